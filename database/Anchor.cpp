@@ -1,0 +1,1 @@
+// Library anchor until the folder has code of its own.
