@@ -1,0 +1,193 @@
+#include "platform/IniFile.h"
+
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    QString WriteFile(const QByteArray& bytes)
+    {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QByteArray FileBytes() const
+    {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+    QTemporaryDir dir;
+    QString path = dir.filePath("talvek.ini");
+};
+
+} // namespace
+
+TEST_F(IniFileTest, ReadsLikeTheProfileFunctions)
+{
+    WriteFile(ToCp1251(QStringLiteral(
+        "stray=before any section\r\n"
+        "; comment=not a key\r\n"
+        "[User]\r\n"
+        "Name = Иванов \r\n"
+        "name=second copy\r\n"
+        "Quoted=\"  spaced  \"\r\n"
+        "Single='x'\r\n"
+        "Half=\"x\r\n"
+        "Eq=a=b\r\n"
+        "no equals sign\r\n"
+        "=nokey\r\n"
+        "Int=  -15 \r\n"
+        "Hex=$1F\r\n"
+        "Hex2=0x10\r\n"
+        "Big=4294967296\r\n"
+        "Word=abc\r\n"
+        "Empty=\r\n"
+        "[ Computer ]\r\n"
+        "Number=7\n"          // a Unix line inside a Windows file
+        "[user]\r\n"
+        "Name=of the second section\r\n"
+        "Late=only here\r\n"
+        "[broken\r\n"
+        "Number=8\r\n")));
+    const TIniFile ini(path);
+
+    const struct { const char* section; const char* key; QString expected; } strings[] = {
+        {"User", "Name", QStringLiteral("Иванов")},   // first match, trimmed
+        {"USER", "NAME", QStringLiteral("Иванов")},   // any letter case
+        {"User", "Quoted", "  spaced  "},              // one pair of quotes removed
+        {"User", "Single", "x"},
+        {"User", "Half", "\"x"},
+        {"User", "Eq", "a=b"},
+        {"User", "Empty", ""},
+        {"User", "Late", "<none>"},                    // only the first section counts
+        {"User", "no equals sign", "<none>"},
+        {"User", "stray", "<none>"},
+        {"User", "; comment", "<none>"},
+        {"Computer", "Number", "7"},                   // section name trimmed
+        {"Nowhere", "Name", "<none>"},
+    };
+    for (const auto& c : strings)
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "<none>"), c.expected) << c.section << "/" << c.key;
+
+    const struct { const char* key; int expected; } ints[] = {
+        {"Int", -15}, {"Hex", 31}, {"Hex2", 16}, {"Big", -1}, {"Word", -1}, {"Empty", -1}, {"Missing", -1},
+    };
+    for (const auto& c : ints)
+        EXPECT_EQ(ini.ReadInteger("User", c.key, -1), c.expected) << c.key;
+
+    EXPECT_TRUE(ini.ReadBool("User", "Int", false));
+    EXPECT_FALSE(ini.ReadBool("User", "Missing", false));
+    EXPECT_TRUE(ini.ReadBool("User", "Word", true));
+
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"User", "Computer"}));
+    EXPECT_EQ(ini.ReadSection("user"),
+              (QStringList{"Name", "Quoted", "Single", "Half", "Eq", "Int", "Hex", "Hex2", "Big", "Word", "Empty"}));
+    EXPECT_TRUE(ini.SectionExists("COMPUTER"));
+    EXPECT_TRUE(ini.ValueExists("user", "empty"));
+    EXPECT_FALSE(ini.ValueExists("user", "late"));
+}
+
+TEST_F(IniFileTest, WritesKeepOrderCommentsAndUnknownLines)
+{
+    WriteFile("; head comment\r\n"
+              "[Common]\r\n"
+              "A=1\r\n"
+              "; about B\r\n"
+              "B=2\r\n"
+              "garbage line\r\n"
+              "\r\n"
+              "[Other]\r\n"
+              "C=3\r\n");
+    TIniFile ini(path);
+    ini.WriteString("common", "b", QStringLiteral("два"));  // replaced in place, key keeps its spelling
+    ini.WriteInteger("Common", "New", 42);                   // after the last line of the section
+    ini.WriteBool("Added", "Flag", true);                    // new section at the end
+    ini.WriteString("Other", "C", "");
+
+    EXPECT_EQ(FileBytes(), QByteArray("; head comment\r\n"
+                                      "[Common]\r\n"
+                                      "A=1\r\n"
+                                      "; about B\r\n"
+                                      "B=") + ToCp1251(QStringLiteral("два")) + QByteArray("\r\n"
+                                      "garbage line\r\n"
+                                      "New=42\r\n"
+                                      "\r\n"
+                                      "[Other]\r\n"
+                                      "C=\r\n"
+                                      "\r\n"
+                                      "[Added]\r\n"
+                                      "Flag=1\r\n"));
+    EXPECT_EQ(ini.ReadString("Common", "B", ""), QStringLiteral("два"));
+
+    ini.DeleteKey("COMMON", "a");
+    ini.EraseSection("other");
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"Common", "Added"}));
+    EXPECT_EQ(ini.ReadSection("Common"), (QStringList{"B", "New"}));
+    EXPECT_TRUE(FileBytes().startsWith("; head comment\r\n[Common]\r\n; about B\r\n"));
+
+    // Nothing but the ini file is left in the folder: the temporary file was renamed.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"talvek.ini"});
+}
+
+TEST_F(IniFileTest, UnixFileStaysUnixAndNewFileIsCreated)
+{
+    WriteFile("[S]\nA=1\n");
+    TIniFile(path).WriteString("S", "B", "2");
+    EXPECT_EQ(FileBytes(), QByteArray("[S]\nA=1\nB=2\n"));
+
+    QFile::remove(path);
+    TIniFile fresh(path);
+    EXPECT_EQ(fresh.ReadString("S", "A", "none"), "none");
+    EXPECT_TRUE(fresh.ReadSections().isEmpty());
+    fresh.WriteString("S", "A", "1");
+    EXPECT_EQ(FileBytes(), QByteArray("[S]\r\nA=1\r\n"));
+}
+
+TEST_F(IniFileTest, BadWritesFailClearlyAndChangeNothing)
+{
+    WriteFile("[S]\r\nA=1\r\n");
+    TIniFile ini(path);
+    const struct { const char* section; const char* key; const char* value; } bad[] = {
+        {"S", "A", "1\r\n[Injected]"}, {"S", "K=V", "x"}, {"S]", "A", "x"}, {"", "A", "x"},
+        {"S", "", "x"}, {"S", ";A", "x"},
+    };
+    for (const auto& c : bad) {
+        EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), Exception) << c.key;
+    }
+    EXPECT_EQ(FileBytes(), QByteArray("[S]\r\nA=1\r\n"));
+
+    TIniFile missing(dir.filePath("no/such/folder/x.ini"));
+    try {
+        missing.WriteString("S", "A", "1");
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Не удалось записать файл"))) << e.what();
+    }
+}
+
+TEST_F(IniFileTest, DamagedFileNeverCrashes)
+{
+    QByteArray junk;
+    for (int i = 0; i < 5000; ++i)
+        junk.append(char((i * 7919) % 256));
+    static const char tail[] = "\0\0[\0]\r\n[[[]]\r\n[S\0x]\r\n=\r\n\r\r\r\n[S]\r\nA=\0b\r\nB=";
+    junk += QByteArray(tail, sizeof tail - 1) + QByteArray(100000, 'z');
+    WriteFile(junk);
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("S", "B", "").size(), 100000);
+    (void)ini.ReadSections();
+    (void)ini.ReadSection("[[");
+    ini.WriteString("S", "C", "ok");
+    EXPECT_EQ(ini.ReadString("S", "C", ""), "ok");
+    EXPECT_EQ(ini.ReadString("S", "B", "").size(), 100000);
+}
