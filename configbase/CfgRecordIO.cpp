@@ -1,0 +1,109 @@
+#include "configbase/CfgRecordIO.h"
+
+#include <QtEndian>
+
+TCfgHandle::~TCfgHandle() noexcept(false)
+{
+    if (m_handle < 0)
+        return;
+    if (std::uncaught_exceptions() > m_exceptions) {
+        try {
+            Close();
+        } catch (...) {
+        }
+    } else {
+        Close();
+    }
+}
+
+void TCfgHandle::Close()
+{
+    if (m_handle < 0)
+        return;
+    const int h = m_handle;
+    m_handle = -1;
+    if (m_collection)
+        m_base->CloseCollection(h);
+    else
+        m_base->ClosePart(h);
+}
+
+bool TCfgProps::ShortByte(int n, uint8_t& v)
+{
+    int16_t s = 0;
+    if (!m_base.ReadShort(m_coll, n, s))
+        return false;
+    v = static_cast<uint8_t>(s);
+    return true;
+}
+
+bool TCfgProps::ShortWord(int n, uint16_t& v)
+{
+    int16_t s = 0;
+    if (!m_base.ReadShort(m_coll, n, s))
+        return false;
+    v = static_cast<uint16_t>(s);
+    return true;
+}
+
+bool TCfgProps::ShortInt(int n, int32_t& v)
+{
+    int16_t s = 0;
+    if (!m_base.ReadShort(m_coll, n, s))
+        return false;
+    v = s;
+    return true;
+}
+
+bool TCfgProps::ShortBool(int n, bool& v)
+{
+    int16_t s = 0;
+    if (!m_base.ReadShort(m_coll, n, s))
+        return false;
+    v = s != 0;
+    return true;
+}
+
+bool TCfgProps::Binary(int n, QByteArray& v)
+{
+    const int size = m_base.GetBinarySize(m_coll, n);
+    if (size < 0)
+        return false;
+    QByteArray bytes(size, '\0');
+    if (size > 0 && !m_base.ReadBinary(m_coll, n, bytes.data(), size))
+        return false;
+    v = bytes;
+    return true;
+}
+
+QByteArray ReadRawCollection(TCustomConfigBase& base, int collection)
+{
+    QByteArray raw;
+    TCfgPropertyRec rec;
+    for (bool more = base.FirstProperty(collection, rec); more; more = base.NextProperty(collection, rec)) {
+        uchar word[2];
+        qToLittleEndian<quint16>(static_cast<quint16>((rec.Number << 4) | (rec.Type & 15)), word);
+        raw.append(reinterpret_cast<const char*>(word), 2);
+        if (rec.Type == cptBinary) {
+            uchar length[4];
+            qToLittleEndian<qint32>(rec.Size, length);
+            raw.append(reinterpret_cast<const char*>(length), 4);
+        }
+        const qsizetype at = raw.size();
+        raw.resize(at + std::max(rec.Size, 0));
+        if (rec.Size > 0)
+            base.ReadBinary(collection, rec.Number, raw.data() + at, rec.Size);
+    }
+    return raw;
+}
+
+std::vector<QString> ListChildren(TCustomConfigBase& base, int part, bool collections)
+{
+    std::vector<QString> names;
+    QString name;
+    TCfgSearchRec rec;
+    for (bool found = base.FindFirst(part, name, rec); found; found = base.FindNext(part, name, rec))
+        if (collections ? rec.IsCollection : rec.IsPart)
+            names.push_back(name);
+    return names;
+}

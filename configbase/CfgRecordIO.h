@@ -1,0 +1,126 @@
+#pragma once
+// Small helpers shared by the description records: an owning collection of
+// items, scoped handles, and typed reads that leave a member alone when its
+// property is absent.
+#include "configbase/CustomConfigBase.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// An owning, ordered collection of one item class (the items of table and
+// table-form descriptions).
+template <class T>
+class TCfgItems {
+public:
+    TCfgItems() = default;
+    virtual ~TCfgItems() = default;
+    TCfgItems(const TCfgItems&) = delete;
+    TCfgItems& operator=(const TCfgItems&) = delete;
+
+    int Count() const { return static_cast<int>(m_items.size()); }
+    T* GetItem(int index) const
+    {
+        return index >= 0 && index < Count() ? m_items[static_cast<size_t>(index)].get() : nullptr;
+    }
+    T* Add()
+    {
+        m_items.push_back(std::make_unique<T>());
+        return m_items.back().get();
+    }
+    void Delete(int index)
+    {
+        if (index >= 0 && index < Count())
+            m_items.erase(m_items.begin() + index);
+    }
+    void Clear() { m_items.clear(); }
+    int IndexOf(const T* item) const
+    {
+        for (int i = 0; i < Count(); ++i)
+            if (m_items[static_cast<size_t>(i)].get() == item)
+                return i;
+        return -1;
+    }
+    // Clears and appends a copy of every item of the other collection; a
+    // collection assigned to itself stays as it is.
+    void Assign(const TCfgItems& other)
+    {
+        if (&other == this)
+            return;
+        Clear();
+        for (const auto& item : other.m_items)
+            Add()->Assign(*item);
+    }
+
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
+
+protected:
+    std::vector<std::unique_ptr<T>> m_items;
+};
+
+// A part or collection handle closed at the end of the scope, also when an
+// exception passes (a second error while unwinding is dropped).
+class TCfgHandle {
+public:
+    TCfgHandle(TCustomConfigBase& base, int handle, bool collection)
+        : m_base(&base), m_handle(handle), m_collection(collection) {}
+    ~TCfgHandle() noexcept(false);
+    TCfgHandle(const TCfgHandle&) = delete;
+    TCfgHandle& operator=(const TCfgHandle&) = delete;
+
+    int Get() const { return m_handle; }
+    bool IsValid() const { return m_handle >= 0; }
+    void Close();
+
+private:
+    TCustomConfigBase* m_base;
+    int m_handle;
+    bool m_collection;
+    int m_exceptions = std::uncaught_exceptions();
+};
+
+// Typed access to one open collection.
+class TCfgProps {
+public:
+    TCfgProps(TCustomConfigBase& base, int collection) : m_base(base), m_coll(collection) {}
+
+    // Each read leaves the member unchanged when the property is absent and
+    // answers whether it was present.
+    bool Str(int n, QString& v) { return m_base.ReadString(m_coll, n, v); }
+    bool Bool(int n, bool& v) { return m_base.ReadBool(m_coll, n, v); }
+    bool Long(int n, int32_t& v) { return m_base.ReadLong(m_coll, n, v); }
+    bool Short(int n, int16_t& v) { return m_base.ReadShort(m_coll, n, v); }
+    bool ShortByte(int n, uint8_t& v); // a 16-bit value kept in a byte member
+    bool ShortWord(int n, uint16_t& v);
+    bool ShortInt(int n, int32_t& v);  // a 16-bit value kept in a 32-bit member
+    bool ShortBool(int n, bool& v);    // a 16-bit value kept as a flag
+    bool Has(int n) { return m_base.GetBinarySize(m_coll, n) >= 0; }
+    bool Binary(int n, QByteArray& v);
+
+    void WStr(int n, const QString& v) { m_base.WriteString(m_coll, n, v); }
+    void WBool(int n, bool v) { m_base.WriteBool(m_coll, n, v); }
+    void WLong(int n, int32_t v) { m_base.WriteLong(m_coll, n, v); }
+    void WShort(int n, int16_t v) { m_base.WriteShort(m_coll, n, v); }
+    void WBinary(int n, const QByteArray& v)
+    {
+        m_base.WriteBinary(m_coll, n, v.isEmpty() ? "" : v.constData(), static_cast<int>(v.size()));
+    }
+
+    TCustomConfigBase& Base() { return m_base; }
+    int Handle() const { return m_coll; }
+
+private:
+    TCustomConfigBase& m_base;
+    int m_coll;
+};
+
+// The stored bytes of a collection, property by property as a DAT file keeps
+// them (header word, the length of a byte block, the value): two descriptions
+// compare equal exactly when these bytes do.
+QByteArray ReadRawCollection(TCustomConfigBase& base, int collection);
+
+// The names of the child collections (or sub-parts) of a part, in stored order.
+std::vector<QString> ListChildren(TCustomConfigBase& base, int part, bool collections);
