@@ -1,0 +1,956 @@
+#include "platform/db/DataSet.h"
+
+#include "platform/db/Database.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+QMetaType MetaTypeOfField(TFieldType type)
+{
+    switch (type) {
+    case ftString:
+    case ftMemo: return QMetaType::fromType<QString>();
+    case ftSmallint:
+    case ftInteger: return QMetaType::fromType<int>();
+    case ftLargeint: return QMetaType::fromType<qlonglong>();
+    case ftFloat:
+    case ftBCD:
+    case ftCurrency: return QMetaType::fromType<double>();
+    case ftBoolean: return QMetaType::fromType<bool>();
+    case ftDate: return QMetaType::fromType<QDate>();
+    case ftTime: return QMetaType::fromType<QTime>();
+    case ftDateTime: return QMetaType::fromType<QDateTime>();
+    case ftBlob: return QMetaType::fromType<QByteArray>();
+    case ftUnknown: break;
+    }
+    return QMetaType();
+}
+
+bool IsTextField(TFieldType type) { return type == ftString || type == ftMemo; }
+
+namespace {
+
+// A value converted to the field's own type; conversion failures raise.
+QVariant ToFieldType(const QVariant& value, TFieldType type, const QString& fieldName)
+{
+    const QMetaType mt = MetaTypeOfField(type);
+    if (!mt.isValid())
+        return value;
+    if (value.isNull())
+        return QVariant(mt);
+    if (value.metaType() == mt)
+        return value;
+    if (value.metaType() == QMetaType::fromType<QString>() && !IsTextField(type) && type != ftBlob
+        && value.toString().trimmed().isEmpty())
+        return QVariant(mt);
+    if (type == ftDate && value.metaType() == QMetaType::fromType<QDateTime>())
+        return QVariant(value.toDateTime().date());
+    if (type == ftDateTime && value.metaType() == QMetaType::fromType<QDate>())
+        return QVariant(QDateTime(value.toDate(), QTime(0, 0)));
+    QVariant v = value;
+    if (type == ftBlob && value.metaType() == QMetaType::fromType<QString>())
+        return QVariant(value.toString().toUtf8());
+    if (!v.convert(mt))
+        throw EDatabaseError(QStringLiteral("'%1' is not a valid value for field '%2'").arg(value.toString(), fieldName));
+    return v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- field
+
+TField::TField(TDataSet* dataSet, int index, QString name, TFieldType type, int size, int precision)
+    : m_dataSet(dataSet), m_index(index), m_name(std::move(name)), m_type(type), m_size(size), m_precision(precision)
+{
+}
+
+int TField::DataSize() const
+{
+    switch (m_type) {
+    case ftString: return m_size + 1;
+    case ftSmallint: return 2;
+    case ftInteger: return 4;
+    case ftLargeint: return 8;
+    case ftFloat:
+    case ftCurrency: return 8;
+    case ftBCD: return 34;
+    case ftBoolean: return 2;
+    case ftDate:
+    case ftTime: return 4;
+    case ftDateTime: return 8;
+    default: return 0;
+    }
+}
+
+QVariant TField::Value() const { return m_dataSet->RawValue(m_index); }
+QVariant TField::OldValue() const { return m_dataSet->RawOldValue(m_index); }
+bool TField::IsNull() const { return Value().isNull(); }
+
+QString TField::AsString() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return {};
+    switch (m_type) {
+    case ftDate: return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case ftDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("dd.MM.yyyy"))
+                                        : dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    }
+    case ftTime: return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case ftBoolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case ftFloat:
+    case ftBCD:
+    case ftCurrency: return QString::number(v.toDouble(), 'g', 15);
+    default: return v.toString();
+    }
+}
+
+qint32 TField::AsInteger() const { return Value().toInt(); }
+qint64 TField::AsLargeInt() const { return Value().toLongLong(); }
+double TField::AsFloat() const { return Value().toDouble(); }
+bool TField::AsBoolean() const { return Value().toBool(); }
+
+QDateTime TField::AsDateTime() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return {};
+    if (v.metaType() == QMetaType::fromType<QDate>())
+        return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.metaType() == QMetaType::fromType<QTime>())
+        return QDateTime(QDate(1899, 12, 30), v.toTime());
+    return v.toDateTime();
+}
+
+QByteArray TField::AsBytes() const
+{
+    const QVariant v = Value();
+    if (v.metaType() == QMetaType::fromType<QString>())
+        return v.toString().toUtf8();
+    return v.toByteArray();
+}
+
+void TField::SetValue(const QVariant& value)
+{
+    m_dataSet->SetRawValue(this, ToFieldType(value, m_type, m_name));
+}
+
+// ---------------------------------------------------------------- blob stream
+
+TBlobStream::TBlobStream(TField* field, QIODevice::OpenMode mode)
+    : m_field(field), m_write(mode & QIODevice::WriteOnly)
+{
+    if (!m_write || (mode & QIODevice::ReadOnly))
+        m_data = field->AsBytes();
+    setBuffer(&m_data);
+    open(mode);
+}
+
+TBlobStream::~TBlobStream() { close(); }
+
+void TBlobStream::close()
+{
+    if (!isOpen())
+        return;
+    QBuffer::close();
+    if (m_write)
+        m_field->SetAsBytes(m_data);
+}
+
+// ---------------------------------------------------------------- data set
+
+TDataSet::TDataSet() = default;
+TDataSet::~TDataSet() = default;
+
+void TDataSet::Open()
+{
+    if (Active())
+        return;
+    m_rows.clear();
+    m_deleted.clear();
+    InternalOpen();
+    m_state = dsBrowse;
+    m_modified = false;
+    First();
+}
+
+void TDataSet::Close()
+{
+    if (!Active())
+        return;
+    InternalClose();
+    m_rows.clear();
+    m_deleted.clear();
+    m_cur = -1;
+    m_eof = m_bof = true;
+    m_modified = false;
+    m_state = dsInactive;
+}
+
+void TDataSet::CheckActive() const
+{
+    if (!Active())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+TField* TDataSet::Fields(int index) const
+{
+    if (index < 0 || index >= FieldCount())
+        throw EDatabaseError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return m_fields[size_t(index)].get();
+}
+
+TField* TDataSet::FindField(const QString& name) const
+{
+    for (const auto& f : m_fields)
+        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+TField* TDataSet::FieldByName(const QString& name) const
+{
+    TField* f = FindField(name);
+    if (!f)
+        throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name), TDbErrorKind::ObjectMissing);
+    return f;
+}
+
+TField* TDataSet::AddField(const QString& name, TFieldType type, int size, int precision)
+{
+    m_fields.push_back(std::make_unique<TField>(this, FieldCount(), name, type, size, precision));
+    return m_fields.back().get();
+}
+
+void TDataSet::AppendRow(QVector<QVariant>&& values)
+{
+    TRow row;
+    row.Values = std::move(values);
+    row.Id = m_nextId++;
+    m_rows.push_back(std::move(row));
+}
+
+const TDataSet::TRow* TDataSet::CurrentRow() const
+{
+    if (m_applyRow)
+        return m_applyRow;
+    if (m_state == dsEdit || m_state == dsInsert)
+        return &m_edit;
+    if (m_cur >= 0 && m_cur < int(m_rows.size()))
+        return &m_rows[size_t(m_cur)];
+    return nullptr;
+}
+
+QVariant TDataSet::RawValue(int field) const
+{
+    const TRow* row = CurrentRow();
+    if (!row || field >= row->Values.size())
+        return QVariant(MetaTypeOfField(m_fields[size_t(field)]->DataType()));
+    return row->Values[field];
+}
+
+QVariant TDataSet::RawOldValue(int field) const
+{
+    const TRow* row = m_applyRow;
+    if (!row) {
+        if (m_state == dsInsert)
+            return QVariant(MetaTypeOfField(m_fields[size_t(field)]->DataType()));
+        if (m_cur >= 0 && m_cur < int(m_rows.size()))
+            row = &m_rows[size_t(m_cur)];
+    }
+    if (!row)
+        return QVariant(MetaTypeOfField(m_fields[size_t(field)]->DataType()));
+    if ((row->Status == usModified || row->Status == usDeleted) && field < row->Old.size())
+        return row->Old[field];
+    if (row->Status == usInserted)
+        return QVariant(MetaTypeOfField(m_fields[size_t(field)]->DataType()));
+    return row->Values[field];
+}
+
+void TDataSet::SetRawValue(TField* field, const QVariant& value)
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    if (field->ReadOnly)
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName()));
+    QVariant& slot = m_edit.Values[field->Index()];
+    const QVariant previous = slot;
+    slot = value;
+    if (field->OnValidate) {
+        try {
+            field->OnValidate(field);
+        } catch (...) {
+            slot = previous;
+            throw;
+        }
+    }
+    m_modified = true;
+    if (field->OnChange)
+        field->OnChange(field);
+}
+
+void TDataSet::Scrolled()
+{
+    if (AfterScroll)
+        AfterScroll(this);
+}
+
+void TDataSet::CheckBrowseState(const char* what) const
+{
+    CheckActive();
+    if (m_state != dsBrowse)
+        throw EDatabaseError(QStringLiteral("Dataset is being edited: cannot %1").arg(QLatin1String(what)));
+}
+
+void TDataSet::First()
+{
+    CheckActive();
+    if (m_state != dsBrowse)
+        CheckBrowseMode();
+    m_cur = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    Scrolled();
+}
+
+void TDataSet::Last()
+{
+    CheckActive();
+    if (m_state != dsBrowse)
+        CheckBrowseMode();
+    m_cur = int(m_rows.size()) - 1;
+    m_eof = true;
+    m_bof = m_rows.empty();
+    Scrolled();
+}
+
+void TDataSet::Next()
+{
+    CheckActive();
+    if (m_state != dsBrowse)
+        CheckBrowseMode();
+    m_bof = false;
+    if (m_cur + 1 < int(m_rows.size())) {
+        ++m_cur;
+        m_eof = false;
+        Scrolled();
+    } else {
+        m_eof = true;
+    }
+}
+
+void TDataSet::Prior()
+{
+    CheckActive();
+    if (m_state != dsBrowse)
+        CheckBrowseMode();
+    m_eof = false;
+    if (m_cur > 0) {
+        --m_cur;
+        m_bof = false;
+        Scrolled();
+    } else {
+        m_bof = true;
+        m_eof = m_rows.empty();
+    }
+}
+
+void TDataSet::MoveBy(int distance)
+{
+    for (; distance > 0 && !m_eof; --distance)
+        Next();
+    for (; distance < 0 && !m_bof; ++distance)
+        Prior();
+}
+
+bool TDataSet::Locate(const QString& keyFields, const QVariantList& values, int options)
+{
+    CheckActive();
+    CheckBrowseMode();
+    std::vector<int> idx;
+    for (const QString& name : keyFields.split(u';', Qt::SkipEmptyParts))
+        idx.push_back(FieldByName(name.trimmed())->Index());
+    if (idx.size() != size_t(values.size()))
+        throw EDatabaseError(QStringLiteral("Locate: %1 fields but %2 values").arg(idx.size()).arg(values.size()));
+    const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    auto matches = [&](const TRow& row) {
+        for (size_t k = 0; k < idx.size(); ++k) {
+            const QVariant& have = row.Values[idx[k]];
+            const QVariant& want = values[int(k)];
+            if (want.isNull() || have.isNull()) {
+                if (want.isNull() != have.isNull())
+                    return false;
+                continue;
+            }
+            if (want.metaType() == QMetaType::fromType<QString>() || IsTextField(m_fields[size_t(idx[k])]->DataType())) {
+                const QString h = have.toString(), w = want.toString();
+                if ((options & loPartialKey) ? !h.startsWith(w, cs) : h.compare(w, cs) != 0)
+                    return false;
+            } else if (QVariant::compare(have, want) != QPartialOrdering::Equivalent) {
+                QVariant conv = want;
+                if (!conv.convert(have.metaType()) || conv != have)
+                    return false;
+            }
+        }
+        return true;
+    };
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (matches(m_rows[i])) {
+            m_cur = int(i);
+            m_eof = m_bof = false;
+            Scrolled();
+            return true;
+        }
+    return false;
+}
+
+TBookmark TDataSet::GetBookmark() const
+{
+    return (m_cur >= 0 && m_cur < int(m_rows.size())) ? m_rows[size_t(m_cur)].Id : 0;
+}
+
+bool TDataSet::BookmarkValid(TBookmark bm) const
+{
+    return bm > 0 && std::any_of(m_rows.begin(), m_rows.end(), [bm](const TRow& r) { return r.Id == bm; });
+}
+
+void TDataSet::GotoBookmark(TBookmark bm)
+{
+    CheckActive();
+    CheckBrowseMode();
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].Id == bm) {
+            m_cur = int(i);
+            m_eof = m_bof = false;
+            Scrolled();
+            return;
+        }
+    throw EDatabaseError(QStringLiteral("Record not found"));
+}
+
+void TDataSet::Edit()
+{
+    CheckActive();
+    if (m_state == dsEdit || m_state == dsInsert)
+        return;
+    if (m_rows.empty()) {
+        Insert();
+        return;
+    }
+    m_edit = m_rows[size_t(m_cur)];
+    m_modified = false;
+    m_state = dsEdit;
+}
+
+void TDataSet::Insert()
+{
+    CheckActive();
+    CheckBrowseMode();
+    m_edit = TRow();
+    m_edit.Values.resize(FieldCount());
+    for (int i = 0; i < FieldCount(); ++i)
+        m_edit.Values[i] = QVariant(MetaTypeOfField(m_fields[size_t(i)]->DataType()));
+    m_edit.Status = usInserted;
+    m_insertAt = m_cur < 0 ? 0 : m_cur;
+    m_modified = false;
+    m_state = dsInsert;
+}
+
+void TDataSet::Append()
+{
+    Insert();
+    m_insertAt = int(m_rows.size());
+}
+
+void TDataSet::Post()
+{
+    CheckActive();
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    if (BeforePost)
+        BeforePost(this);
+    for (const auto& f : m_fields)
+        if (f->Required && m_edit.Values[f->Index()].isNull())
+            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->FieldName()));
+    TRow row = m_edit;
+    if (m_state == dsEdit) {
+        TRow& original = m_rows[size_t(m_cur)];
+        if (original.Status == usUnmodified) {
+            row.Old = original.Values;
+            row.Status = usModified;
+        }
+        if (!CachedUpdates)
+            UpdateNow(row, row.Status == usInserted ? ukInsert : ukModify);
+        m_rows[size_t(m_cur)] = std::move(row);
+    } else {
+        row.Id = m_nextId++;
+        row.Status = usInserted;
+        if (!CachedUpdates)
+            UpdateNow(row, ukInsert);
+        const int at = std::clamp(m_insertAt, 0, int(m_rows.size()));
+        m_rows.insert(m_rows.begin() + at, std::move(row));
+        m_cur = at;
+    }
+    m_state = dsBrowse;
+    m_modified = false;
+    m_eof = m_bof = false;
+    if (AfterPost)
+        AfterPost(this);
+}
+
+void TDataSet::Cancel()
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    m_edit = TRow();
+    m_state = dsBrowse;
+    m_modified = false;
+}
+
+void TDataSet::CheckBrowseMode()
+{
+    CheckActive();
+    if (m_state == dsEdit || m_state == dsInsert) {
+        if (m_modified)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (m_state == dsInsert) {
+        Cancel();
+        return;
+    }
+    Cancel();
+    if (m_rows.empty())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    TRow row = m_rows[size_t(m_cur)];
+    if (!CachedUpdates) {
+        if (row.Status == usUnmodified)
+            row.Old = row.Values;
+        row.Status = usDeleted;
+        UpdateNow(row, ukDelete);
+    } else if (row.Status != usInserted) {
+        if (row.Status == usUnmodified)
+            row.Old = row.Values;
+        row.Status = usDeleted;
+        m_deleted.push_back(std::move(row));
+    }
+    m_rows.erase(m_rows.begin() + m_cur);
+    if (m_cur >= int(m_rows.size()))
+        m_cur = int(m_rows.size()) - 1;
+    m_eof = m_rows.empty();
+    m_bof = m_rows.empty();
+    Scrolled();
+}
+
+bool TDataSet::UpdatesPending() const
+{
+    return !m_deleted.empty()
+        || std::any_of(m_rows.begin(), m_rows.end(), [](const TRow& r) { return r.Status != usUnmodified; });
+}
+
+TUpdateStatus TDataSet::UpdateStatus() const
+{
+    const TRow* row = CurrentRow();
+    return row ? row->Status : usUnmodified;
+}
+
+void TDataSet::ApplyOne(TRow& row, TUpdateKind kind)
+{
+    struct TApplyScope {
+        const TRow*& slot;
+        ~TApplyScope() { slot = nullptr; }
+    } scope{m_applyRow};
+    m_applyRow = &row;
+    TUpdateAction action = uaFail;
+    try {
+        if (OnUpdateRecord) {
+            OnUpdateRecord(this, kind, action);
+            if (action == uaFail)
+                throw EDatabaseError(QStringLiteral("Update failed"), TDbErrorKind::UpdateFailed);
+        } else if (UpdateObject) {
+            UpdateObject->Apply(kind);
+            action = uaApplied;
+        } else {
+            throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+        }
+    } catch (const EDatabaseError& e) {
+        action = uaFail;
+        if (OnUpdateError)
+            OnUpdateError(this, e, kind, action);
+        if (action != uaApplied && action != uaSkip)
+            throw;
+    }
+}
+
+void TDataSet::UpdateNow(TRow& row, TUpdateKind kind)
+{
+    ApplyOne(row, kind);
+    row.Status = usUnmodified;
+    row.Old.clear();
+}
+
+void TDataSet::ApplyUpdates()
+{
+    CheckActive();
+    CheckBrowseMode();
+    for (TRow& row : m_deleted)
+        if (row.Status == usDeleted) {
+            ApplyOne(row, ukDelete);
+            row.Status = usUnmodified;  // applied: not sent again
+        }
+    for (TRow& row : m_rows) {
+        if (row.Status == usUnmodified)
+            continue;
+        ApplyOne(row, row.Status == usInserted ? ukInsert : ukModify);
+        row.Status = usUnmodified;
+        row.Old.clear();
+    }
+}
+
+void TDataSet::CommitUpdates()
+{
+    m_deleted.clear();
+    for (TRow& row : m_rows) {
+        row.Status = usUnmodified;
+        row.Old.clear();
+    }
+}
+
+void TDataSet::CancelUpdates()
+{
+    Cancel();
+    std::vector<TRow> kept;
+    for (TRow& row : m_rows) {
+        if (row.Status == usInserted)
+            continue;
+        if (row.Status == usModified) {
+            row.Values = row.Old;
+            row.Old.clear();
+            row.Status = usUnmodified;
+        }
+        kept.push_back(std::move(row));
+    }
+    for (TRow& row : m_deleted)
+        if (row.Status == usDeleted) {
+            row.Values = row.Old;
+            row.Old.clear();
+            row.Status = usUnmodified;
+            kept.push_back(std::move(row));
+        }
+    m_deleted.clear();
+    m_rows = std::move(kept);
+    m_cur = m_rows.empty() ? -1 : 0;
+    m_eof = m_bof = m_rows.empty();
+}
+
+// ---------------------------------------------------------------- parameters
+
+void TParam::SetValue(const QVariant& v)
+{
+    if (DataType == ftUnknown || !v.isNull()) {
+        switch (v.metaType().id()) {
+        case QMetaType::QString: DataType = ftString; break;
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::UInt: DataType = ftInteger; break;
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong: DataType = ftLargeint; break;
+        case QMetaType::Double:
+        case QMetaType::Float: DataType = ftFloat; break;
+        case QMetaType::Bool: DataType = ftBoolean; break;
+        case QMetaType::QDate: DataType = ftDate; break;
+        case QMetaType::QTime: DataType = ftTime; break;
+        case QMetaType::QDateTime: DataType = ftDateTime; break;
+        case QMetaType::QByteArray: DataType = ftBlob; break;
+        default: break;
+        }
+    }
+    m_value = v.isNull() ? QVariant(MetaTypeOfField(DataType)) : v;
+}
+
+void TParam::SetTyped(TFieldType type, const QVariant& v)
+{
+    DataType = type;
+    m_value = v.isNull() ? QVariant(MetaTypeOfField(type)) : v;
+}
+
+TParam* TParams::FindParam(const QString& name) const
+{
+    for (const auto& p : m_items)
+        if (p->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return p.get();
+    return nullptr;
+}
+
+TParam* TParams::ParamByName(const QString& name) const
+{
+    TParam* p = FindParam(name);
+    if (!p)
+        throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name), TDbErrorKind::ObjectMissing);
+    return p;
+}
+
+// ---------------------------------------------------------------- query
+
+TQuery::TQuery() = default;
+
+TQuery::~TQuery()
+{
+    m_query.reset();
+}
+
+TDatabase* TQuery::Database() const
+{
+    TDatabase* db = TSession::Default().FindDatabase(DatabaseName);
+    if (!db)
+        db = TSession::Default().OpenDatabase(DatabaseName);
+    else
+        db->Open();
+    return db;
+}
+
+void TQuery::SetSQL(const QStringList& lines)
+{
+    Close();
+    UnPrepare();
+    m_sql = lines;
+    ParseSql();
+}
+
+void TQuery::AddSQL(const QString& line)
+{
+    QStringList lines = m_sql;
+    lines << line;
+    SetSQL(lines);
+}
+
+void TQuery::ParseSql()
+{
+    // Parameters are ":NAME" outside quotes and comments; one parameter per
+    // distinct name, values kept across a change of the text.
+    std::vector<std::unique_ptr<TParam>> old = std::move(m_params.m_items);
+    m_params.m_items.clear();
+    m_occurrence.clear();
+    const QString text = SQLText();
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = text[i];
+        if (c == u'\'' || c == u'"') {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (text[j] == c) {
+                    if (j + 1 < n && text[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += QStringView(text).mid(i, std::min(j + 1, n) - i);
+            i = j + 1;
+        } else if (c == u'-' && i + 1 < n && text[i + 1] == u'-') {
+            qsizetype j = text.indexOf(u'\n', i);
+            if (j < 0)
+                j = n;
+            out += QStringView(text).mid(i, j - i);
+            i = j;
+        } else if (c == u'/' && i + 1 < n && text[i + 1] == u'*') {
+            qsizetype j = text.indexOf(QStringLiteral("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out += QStringView(text).mid(i, j - i);
+            i = j;
+        } else if (c == u':' && i + 1 < n && isNameChar(text[i + 1]) && (i == 0 || text[i - 1] != u':')) {
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(text[j]))
+                ++j;
+            const QString name = text.mid(i + 1, j - i - 1);
+            int index = -1;
+            for (int k = 0; k < m_params.Count(); ++k)
+                if (m_params.Items(k)->Name().compare(name, Qt::CaseInsensitive) == 0)
+                    index = k;
+            if (index < 0) {
+                auto p = std::make_unique<TParam>(name);
+                for (auto& o : old)
+                    if (o && o->Name().compare(name, Qt::CaseInsensitive) == 0) {
+                        p = std::move(o);
+                        break;
+                    }
+                index = m_params.Count();
+                m_params.m_items.push_back(std::move(p));
+            }
+            m_occurrence.push_back(index);
+            out += u'?';
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    m_positional = out;
+}
+
+void TQuery::Prepare()
+{
+    TDatabase* db = Database();
+    const QString stamp = db->ConnectionName() + u'#' + QString::number(db->OpenGeneration());
+    if (m_prepared && m_query && m_preparedOn == stamp)
+        return;
+    m_query = std::make_unique<QSqlQuery>(db->Connection());
+    m_query->setForwardOnly(true);
+    if (!m_query->prepare(m_positional))
+        Fail();
+    m_preparedOn = stamp;
+    m_prepared = true;
+}
+
+void TQuery::UnPrepare()
+{
+    m_query.reset();
+    m_prepared = false;
+    m_preparedOn.clear();
+}
+
+void TQuery::Fail()
+{
+    const QSqlError err = m_query ? m_query->lastError() : QSqlError();
+    TDbmsKind kind = TDbmsKind::Unknown;
+    if (TDatabase* db = TSession::Default().FindDatabase(DatabaseName))
+        kind = db->Kind();
+    const QString sql = SQLText();
+    if (m_query)
+        m_query->finish();
+    throw MakeDbError(err, kind, sql);
+}
+
+void TQuery::Bind()
+{
+    for (size_t i = 0; i < m_occurrence.size(); ++i) {
+        const TParam* p = m_params.Items(m_occurrence[i]);
+        m_query->bindValue(int(i), p->Value());
+    }
+}
+
+void TQuery::ExecSQL()
+{
+    Close();
+    Prepare();
+    Bind();
+    if (!m_query->exec())
+        Fail();
+    m_rowsAffected = IsDdlStatement(m_positional) ? -1 : m_query->numRowsAffected();
+    m_query->finish();
+}
+
+void TQuery::InternalOpen()
+{
+    Prepare();
+    Bind();
+    if (!m_query->exec())
+        Fail();
+    m_rowsAffected = -1;
+    const bool interBase = Database()->Kind() == TDbmsKind::InterBase;
+    ClearFields();
+    const QSqlRecord rec = m_query->record();
+    const int n = rec.count();
+    std::vector<bool> memo(size_t(n), false);
+    for (int i = 0; i < n; ++i) {
+        const QSqlField f = rec.field(i);
+        TFieldType type = ftUnknown;
+        int size = 0;
+        const int precision = f.precision();
+        switch (f.metaType().id()) {
+        case QMetaType::QString:
+            type = ftString;
+            // Qt's Firebird driver attaches in UTF8, which reports four
+            // bytes for every declared character.
+            size = interBase ? f.length() / 4 : f.length();
+            break;
+        case QMetaType::Short: type = ftSmallint; break;
+        case QMetaType::Int: type = ftInteger; break;
+        case QMetaType::LongLong: type = ftLargeint; break;
+        case QMetaType::Double: type = precision > 0 ? ftBCD : ftFloat; break;
+        case QMetaType::Bool: type = ftBoolean; break;
+        case QMetaType::QDate: type = ftDate; break;
+        case QMetaType::QTime: type = ftTime; break;
+        case QMetaType::QDateTime: type = ftDateTime; break;
+        case QMetaType::QByteArray:
+            // A text blob carries its character set where a binary one has none.
+            type = (interBase && precision != 0) ? ftMemo : ftBlob;
+            memo[size_t(i)] = type == ftMemo;
+            break;
+        default: type = ftUnknown; break;
+        }
+        AddField(f.name(), type, size, precision);
+    }
+    while (m_query->next()) {
+        QVector<QVariant> values(n);
+        for (int i = 0; i < n; ++i) {
+            QVariant v = m_query->value(i);
+            if (memo[size_t(i)])
+                v = v.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(QString::fromUtf8(v.toByteArray()));
+            values[i] = std::move(v);
+        }
+        AppendRow(std::move(values));
+    }
+    m_query->finish();
+}
+
+// ---------------------------------------------------------------- update SQL
+
+TUpdateSQL::TUpdateSQL() = default;
+TUpdateSQL::~TUpdateSQL() = default;
+
+TQuery* TUpdateSQL::Query(TUpdateKind kind)
+{
+    auto& q = m_queries[kind];
+    if (!q)
+        q = std::make_unique<TQuery>();
+    if (auto* owner = dynamic_cast<TQuery*>(DataSet))
+        q->DatabaseName = owner->DatabaseName;
+    if (q->SQLText() != m_sql[kind])
+        q->SetSQL(m_sql[kind]);
+    return q.get();
+}
+
+void TUpdateSQL::SetParams(TUpdateKind kind)
+{
+    TQuery* q = Query(kind);
+    if (!DataSet)
+        return;
+    for (int i = 0; i < q->Params().Count(); ++i) {
+        TParam* p = q->Params().Items(i);
+        const QString& name = p->Name();
+        if (name.startsWith(QStringLiteral("OLD_"), Qt::CaseInsensitive)) {
+            if (TField* f = DataSet->FindField(name.mid(4))) {
+                p->SetTyped(f->DataType(), f->OldValue());
+                continue;
+            }
+        }
+        if (TField* f = DataSet->FindField(name))
+            p->SetTyped(f->DataType(), f->Value());
+    }
+}
+
+void TUpdateSQL::ExecSQL(TUpdateKind kind)
+{
+    TQuery* q = Query(kind);
+    q->ExecSQL();
+    if (q->RowsAffected() != 1)
+        throw EDatabaseError(QStringLiteral("Update failed"), TDbErrorKind::UpdateFailed);
+}

@@ -1,0 +1,315 @@
+#pragma once
+// The buffered data set: fields by name and position with their types and
+// sizes, a cursor over rows held in memory, edit and insert of the current
+// row, and cached updates that an update object or a handler writes back.
+#include "platform/db/DbError.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDataSet;
+class TUpdateSQL;
+
+enum TFieldType {
+    ftUnknown, ftString, ftSmallint, ftInteger, ftLargeint, ftFloat, ftBCD, ftCurrency, ftBoolean,
+    ftDate, ftTime, ftDateTime, ftBlob, ftMemo,
+};
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+enum TUpdateKind { ukModify = 0, ukInsert = 1, ukDelete = 2 };
+enum TUpdateAction { uaFail = 0, uaAbort = 1, uaSkip = 2, uaRetry = 3, uaApplied = 4 };
+enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
+
+// The Qt value type that carries a field type.
+QMetaType MetaTypeOfField(TFieldType type);
+bool IsTextField(TFieldType type);
+
+class TField {
+public:
+    TField(TDataSet* dataSet, int index, QString name, TFieldType type, int size, int precision = 0);
+
+    TDataSet* DataSet() const { return m_dataSet; }
+    int Index() const { return m_index; }
+    const QString& FieldName() const { return m_name; }
+    TFieldType DataType() const { return m_type; }
+    int Size() const { return m_size; }          // declared characters of a text field
+    int Precision() const { return m_precision; }
+    // Bytes the field takes in a record buffer: a text field's characters and
+    // its terminating zero, a number its binary width.
+    int DataSize() const;
+
+    QVariant Value() const;      // null QVariant of the field's type when null
+    QVariant OldValue() const;   // value before the current change
+    bool IsNull() const;
+    QString AsString() const;
+    qint32 AsInteger() const;
+    qint64 AsLargeInt() const;
+    double AsFloat() const;
+    bool AsBoolean() const;
+    QDateTime AsDateTime() const;
+    QByteArray AsBytes() const;
+    // The text shown when the field is edited.
+    QString Text() const { return AsString(); }
+
+    // Writes need edit or insert state; they run OnValidate, then OnChange.
+    void SetValue(const QVariant& value);
+    void SetAsString(const QString& v) { SetValue(v); }
+    void SetAsInteger(qint32 v) { SetValue(v); }
+    void SetAsFloat(double v) { SetValue(v); }
+    void SetAsBytes(const QByteArray& v) { SetValue(v); }
+    void Clear() { SetValue(QVariant()); }
+
+    int Tag = 0;
+    bool ReadOnly = false;
+    bool Required = false;
+    std::function<void(TField*)> OnValidate;
+    std::function<void(TField*)> OnChange;
+
+private:
+    TDataSet* m_dataSet;
+    int m_index;
+    QString m_name;
+    TFieldType m_type;
+    int m_size;
+    int m_precision;
+};
+
+// Reads or writes a blob field as a byte stream; a write stream stores its
+// bytes into the field when it is closed or destroyed.
+class TBlobStream : public QBuffer {
+public:
+    TBlobStream(TField* field, QIODevice::OpenMode mode);
+    ~TBlobStream() override;
+    void close() override;
+
+private:
+    TField* m_field;
+    QByteArray m_data;
+    bool m_write;
+};
+
+// Links a data set to controls; the data-change handler hears of changes.
+struct TDataSource {
+    TDataSet* DataSet = nullptr;
+    std::function<void(TDataSource*, TField*)> OnDataChange;
+};
+
+using TBookmark = qint64;
+
+enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
+
+class TDataSet {
+public:
+    TDataSet();
+    virtual ~TDataSet();
+    TDataSet(const TDataSet&) = delete;
+    TDataSet& operator=(const TDataSet&) = delete;
+
+    QString Name;
+    TDataSource* MasterSource = nullptr;  // the data source this set takes as master
+
+    void Open();
+    void Close();
+    bool Active() const { return m_state != dsInactive; }
+    TDataSetState State() const { return m_state; }
+
+    int FieldCount() const { return int(m_fields.size()); }
+    TField* Fields(int index) const;               // raises outside the range
+    TField* FindField(const QString& name) const;  // without regard to case; null when none
+    TField* FieldByName(const QString& name) const;  // raises when none
+    QVariant FieldValues(const QString& name) const { return FieldByName(name)->Value(); }
+
+    // Cursor.
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    bool IsEmpty() const { return m_rows.empty(); }
+    int RecordCount() const { return int(m_rows.size()); }
+    int RecNo() const { return m_cur + 1; }  // 1-based, 0 when empty
+    void MoveBy(int distance);
+    bool Locate(const QString& keyFields, const QVariantList& values, int options = 0);
+    TBookmark GetBookmark() const;
+    bool BookmarkValid(TBookmark bm) const;
+    void GotoBookmark(TBookmark bm);
+
+    // Changes.
+    void Edit();
+    void Insert();
+    void Append();
+    void Post();
+    void Cancel();
+    void Delete();
+    void CheckBrowseMode();  // post when modified, else cancel
+    bool Modified() const { return m_modified; }
+
+    bool CachedUpdates = false;
+    TUpdateSQL* UpdateObject = nullptr;
+    bool UpdatesPending() const;
+    TUpdateStatus UpdateStatus() const;
+    void ApplyUpdates();   // every pending change, in the order of the rows
+    void CommitUpdates();  // forgets the applied changes
+    void CancelUpdates();
+
+    std::function<void(TDataSet*, TUpdateKind, TUpdateAction&)> OnUpdateRecord;
+    std::function<void(TDataSet*, const EDatabaseError&, TUpdateKind, TUpdateAction&)> OnUpdateError;
+    std::function<void(TDataSet*)> AfterPost;
+    std::function<void(TDataSet*)> BeforePost;
+    std::function<void(TDataSet*)> AfterScroll;
+
+protected:
+    // Fills the field definitions and the rows; called by Open.
+    virtual void InternalOpen() = 0;
+    virtual void InternalClose() {}
+
+    TField* AddField(const QString& name, TFieldType type, int size, int precision = 0);
+    void ClearFields() { m_fields.clear(); }
+    void ReserveRows(size_t n) { m_rows.reserve(n); }
+    void AppendRow(QVector<QVariant>&& values);
+
+private:
+    friend class TField;
+    struct TRow {
+        QVector<QVariant> Values;
+        QVector<QVariant> Old;  // values before the pending change
+        TUpdateStatus Status = usUnmodified;
+        TBookmark Id = 0;
+    };
+
+    const TRow* CurrentRow() const;
+    QVariant RawValue(int field) const;
+    QVariant RawOldValue(int field) const;
+    void SetRawValue(TField* field, const QVariant& value);
+    void CheckActive() const;
+    void CheckBrowseState(const char* what) const;
+    void Scrolled();
+    void ApplyOne(TRow& row, TUpdateKind kind);
+    void UpdateNow(TRow& row, TUpdateKind kind);
+
+    std::vector<std::unique_ptr<TField>> m_fields;
+    std::vector<TRow> m_rows;
+    std::vector<TRow> m_deleted;
+    TRow m_edit;
+    const TRow* m_applyRow = nullptr;
+    int m_cur = -1;
+    int m_insertAt = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    bool m_modified = false;
+    TDataSetState m_state = dsInactive;
+    TBookmark m_nextId = 1;
+};
+
+// A query parameter: name, data type and value.
+class TParam {
+public:
+    explicit TParam(QString name) : m_name(std::move(name)) {}
+    const QString& Name() const { return m_name; }
+    TFieldType DataType = ftUnknown;
+    QVariant Value() const { return m_value; }
+    bool IsNull() const { return m_value.isNull(); }
+    void SetValue(const QVariant& v);  // takes the type from the value when not set
+    void SetTyped(TFieldType type, const QVariant& v);
+    void Clear() { m_value = QVariant(MetaTypeOfField(DataType)); }
+    QString AsString() const { return m_value.toString(); }
+
+private:
+    QString m_name;
+    QVariant m_value;
+};
+
+class TParams {
+public:
+    int Count() const { return int(m_items.size()); }
+    TParam* Items(int i) const { return m_items.at(size_t(i)).get(); }
+    TParam* FindParam(const QString& name) const;    // without regard to case
+    TParam* ParamByName(const QString& name) const;  // raises when none
+
+private:
+    friend class TQuery;
+    std::vector<std::unique_ptr<TParam>> m_items;
+};
+
+class TDatabase;
+class QSqlQuery;
+
+// A data set from an SQL statement with ":NAME" parameters.
+class TQuery : public TDataSet {
+public:
+    TQuery();
+    ~TQuery() override;
+
+    QString DatabaseName;
+    TDatabase* Database() const;  // the database of that name, opened when needed
+
+    QStringList SQL() const { return m_sql; }
+    QString SQLText() const { return m_sql.join(u'\n'); }
+    void SetSQL(const QStringList& lines);
+    void SetSQL(const QString& text) { SetSQL(QStringList{text}); }
+    void AddSQL(const QString& line);
+    void ClearSQL() { SetSQL(QStringList{}); }
+
+    TParams& Params() { return m_params; }
+    TParam* ParamByName(const QString& name) const { return m_params.ParamByName(name); }
+
+    void Prepare();
+    void UnPrepare();
+    bool Prepared() const { return m_prepared; }
+    void ExecSQL();
+    int RowsAffected() const { return m_rowsAffected; }
+
+protected:
+    void InternalOpen() override;
+
+private:
+    void ParseSql();
+    void Bind();
+    [[noreturn]] void Fail();
+
+    QStringList m_sql;
+    QString m_positional;         // text with "?" in place of the names
+    std::vector<int> m_occurrence;  // parameter index of each "?"
+    TParams m_params;
+    std::unique_ptr<QSqlQuery> m_query;
+    QString m_preparedOn;
+    bool m_prepared = false;
+    int m_rowsAffected = -1;
+};
+
+// Three statements that write a cached change: ":NAME" stands for the new
+// value of the field NAME, ":OLD_NAME" for its value before the change.
+class TUpdateSQL {
+public:
+    TUpdateSQL();
+    virtual ~TUpdateSQL();
+
+    TDataSet* DataSet = nullptr;
+    QString& SQL(TUpdateKind kind) { return m_sql[kind]; }
+    QString ModifySQL() const { return m_sql[ukModify]; }
+    QString InsertSQL() const { return m_sql[ukInsert]; }
+    QString DeleteSQL() const { return m_sql[ukDelete]; }
+    void SetModifySQL(const QString& s) { m_sql[ukModify] = s; }
+    void SetInsertSQL(const QString& s) { m_sql[ukInsert] = s; }
+    void SetDeleteSQL(const QString& s) { m_sql[ukDelete] = s; }
+
+    // The query of one statement, made on first use on the data set's database.
+    TQuery* Query(TUpdateKind kind);
+    void SetParams(TUpdateKind kind);
+    void ExecSQL(TUpdateKind kind);  // raises "Update failed" unless one row was touched
+    void Apply(TUpdateKind kind) { SetParams(kind); ExecSQL(kind); }
+
+private:
+    QString m_sql[3];
+    std::unique_ptr<TQuery> m_queries[3];
+};

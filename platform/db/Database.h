@@ -1,0 +1,132 @@
+#pragma once
+// Database connections by logical name. A session keeps the logical aliases
+// (driver name and parameters) and the open database objects; a database
+// object opens its connection through Qt SQL and carries the one transaction
+// of that connection.
+#include "platform/db/DbError.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDatabase;
+
+enum TTransIsolation { tiDirtyRead = 0, tiReadCommitted = 1, tiRepeatableRead = 2 };
+
+// Parameter lists are "NAME=value" lines, names without regard to case.
+QString ParamValue(const QStringList& params, const QString& name);
+void SetParamValue(QStringList& params, const QString& name, const QString& value);
+
+// Driver names: "INTRBASE" and "INTERBASE" are Firebird, "MSSQL" and
+// "ORACLE" (and any other ODBC driver) go through ODBC, "STANDARD" is a local
+// Paradox/dBase folder.
+TDbmsKind DbmsKindOfDriver(const QString& driverName);
+
+struct TDbAlias {
+    QString Name;
+    QString DriverName;
+    QStringList Params;  // "SERVER NAME=...", "USER NAME=...", "PATH=..."
+};
+
+// Asks the user for a logon; true when confirmed. Replaceable for tests.
+using TLoginDialog = std::function<bool(const QString& databaseName, QString& userName, QString& password)>;
+
+class TSession {
+public:
+    static TSession& Default();
+
+    // Logical aliases.
+    void AddAlias(const TDbAlias& alias);  // replaces one of the same name
+    void DeleteAlias(const QString& name);
+    bool IsAlias(const QString& name) const;
+    const TDbAlias* FindAlias(const QString& name) const;  // without regard to case
+    QString GetAliasDriverName(const QString& name) const;
+    QStringList GetAliasNames() const;
+
+    // Open database objects: a database registers itself while it exists.
+    int DatabaseCount() const { return int(m_databases.size()); }
+    TDatabase* Databases(int index) const { return m_databases.at(size_t(index)); }
+    TDatabase* FindDatabase(const QString& databaseName) const;  // without regard to case
+    // The database of that name, made from the alias of that name when the
+    // session has none yet (owned by the session), and connected.
+    TDatabase* OpenDatabase(const QString& databaseName);
+
+    TLoginDialog SetLoginDialog(TLoginDialog dialog);
+    bool RunLoginDialog(const QString& databaseName, QString& userName, QString& password) const;
+
+private:
+    friend class TDatabase;
+    void Register(TDatabase* db);
+    void Unregister(TDatabase* db);
+
+    std::vector<TDbAlias> m_aliases;
+    std::vector<TDatabase*> m_databases;
+    std::vector<std::unique_ptr<TDatabase>> m_owned;
+    TLoginDialog m_login;
+};
+
+class TDatabase {
+public:
+    explicit TDatabase(TSession* session = nullptr);
+    virtual ~TDatabase();
+    TDatabase(const TDatabase&) = delete;
+    TDatabase& operator=(const TDatabase&) = delete;
+
+    TSession* Session() const { return m_session; }
+
+    QString DatabaseName;
+    QString AliasName;    // logical alias the connection comes from
+    QString DriverName;   // empty: the alias's driver
+    QStringList Params;   // merged over the alias's parameters
+    bool LoginPrompt = false;
+    bool KeepConnection = true;
+    TTransIsolation TransIsolation = tiReadCommitted;
+    // Called before connecting when LoginPrompt is on; fills "USER NAME" and
+    // "PASSWORD" in the login parameters.
+    std::function<void(TDatabase* sender, QStringList& loginParams)> OnLogin;
+
+    void Open();
+    void Close();
+    bool Connected() const;
+    void SetConnected(bool on) { on ? Open() : Close(); }
+
+    // The driver name in force: the database's own, else its alias's.
+    QString EffectiveDriverName() const;
+    TDbmsKind Kind() const;
+    bool IsSQLBased() const;  // false for local Paradox/dBase
+
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return m_inTransaction; }
+
+    // Runs one statement outside any data set; rows affected.
+    int Execute(const QString& sql);
+
+    QSqlDatabase Connection() const;
+    const QString& ConnectionName() const { return m_connection; }
+    // Grows with every connect: prepared statements of an earlier
+    // connection are stale.
+    int OpenGeneration() const { return m_generation; }
+
+private:
+    TSession* m_session;
+    QString m_connection;
+    bool m_inTransaction = false;
+    int m_generation = 0;
+};
+
+// Statements that change metadata report no affected rows.
+bool IsDdlStatement(const QString& sql);
+
+// New and dropped Firebird database files through the client library.
+// The file path may be "host:path" for a server.
+void CreateFirebirdDatabase(const QString& path, const QString& userName = QStringLiteral("SYSDBA"),
+                            const QString& password = {}, int pageSize = 8192,
+                            const QString& charset = QStringLiteral("WIN1251"));
+void DropFirebirdDatabase(const QString& path, const QString& userName = QStringLiteral("SYSDBA"),
+                          const QString& password = {});

@@ -1,0 +1,100 @@
+#include "platform/db/DbError.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+
+namespace {
+
+QString LeadingVerb(const QString& statement)
+{
+    static const QRegularExpression word(QStringLiteral("^\\s*([A-Za-z]+)"));
+    const auto m = word.match(statement);
+    return m.hasMatch() ? m.captured(1).toUpper() : QString();
+}
+
+TDbErrorKind InterBaseKind(int sqlcode, const QString& statement)
+{
+    switch (sqlcode) {
+    case -803: return TDbErrorKind::KeyViolation;
+    case -530: return TDbErrorKind::ForeignKey;
+    case -913: return TDbErrorKind::RecordChanged;  // update conflict / deadlock
+    case -901:
+    case -615: return TDbErrorKind::LockConflict;   // lock conflict, lock time-out
+    case -204:
+    case -205:
+    case -206: return TDbErrorKind::ObjectMissing;
+    case -607: {
+        const QString verb = LeadingVerb(statement);
+        if (verb == u"CREATE" || verb == u"DECLARE" || verb == u"RECREATE")
+            return TDbErrorKind::ObjectExists;
+        if (verb == u"DROP" || verb == u"ALTER")
+            return TDbErrorKind::ObjectMissing;
+        return TDbErrorKind::Other;
+    }
+    default: return TDbErrorKind::Other;
+    }
+}
+
+TDbErrorKind MsSqlKind(int code)
+{
+    switch (code) {
+    case 2627:
+    case 2601: return TDbErrorKind::KeyViolation;
+    case 547: return TDbErrorKind::ForeignKey;
+    case 1205:
+    case 1222: return TDbErrorKind::LockConflict;
+    case 208:
+    case 207:
+    case 3701: return TDbErrorKind::ObjectMissing;
+    case 2714: return TDbErrorKind::ObjectExists;
+    default: return TDbErrorKind::Other;
+    }
+}
+
+TDbErrorKind OracleKind(int code)
+{
+    switch (code) {
+    case 1: return TDbErrorKind::KeyViolation;
+    case 2291:
+    case 2292: return TDbErrorKind::ForeignKey;
+    case 54:
+    case 60: return TDbErrorKind::LockConflict;
+    case 8177: return TDbErrorKind::RecordChanged;
+    case 942:
+    case 904:
+    case 2289: return TDbErrorKind::ObjectMissing;
+    case 955: return TDbErrorKind::ObjectExists;
+    default: return TDbErrorKind::Other;
+    }
+}
+
+}  // namespace
+
+TDbErrorKind DbErrorKindOf(TDbmsKind dbms, const QString& nativeCode, const QString& statement)
+{
+    // ODBC drivers may hand several codes separated by ";": the first decides.
+    QString first = nativeCode.section(u';', 0, 0).trimmed();
+    if (first.startsWith(u"ORA-", Qt::CaseInsensitive))
+        first = first.mid(4);
+    bool ok = false;
+    const int code = first.toInt(&ok);
+    if (!ok)
+        return TDbErrorKind::Other;
+    switch (dbms) {
+    case TDbmsKind::InterBase: return InterBaseKind(code, statement);
+    case TDbmsKind::MsSql: return MsSqlKind(code);
+    case TDbmsKind::Oracle: return OracleKind(std::abs(code));
+    default: return TDbErrorKind::Other;
+    }
+}
+
+EDatabaseError MakeDbError(const QSqlError& error, TDbmsKind dbms, const QString& statement)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    const TDbErrorKind kind = error.type() == QSqlError::ConnectionError
+        ? TDbErrorKind::ConnectFailed
+        : DbErrorKindOf(dbms, error.nativeErrorCode(), statement);
+    return EDatabaseError(text, kind, error.nativeErrorCode());
+}
