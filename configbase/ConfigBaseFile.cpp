@@ -1,0 +1,1367 @@
+#include "configbase/ConfigBaseFile.h"
+
+#include "common/MessageBox.h"
+#include "configbase/ConfigBase.h"
+#include "platform/CodePage.h"
+
+#include <QLocale>
+#include <QtEndian>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Code page 1251 by table: names and texts pass here once per property, so a
+// converter object per call would cost more than the walk itself. The table
+// is filled once from the platform's converter.
+
+struct TCp1251Table {
+    char16_t Decode[256];
+    std::vector<uint8_t> Encode;  // by UTF-16 unit; 0 = not in the code page
+
+    TCp1251Table() : Encode(65536, 0)
+    {
+        for (int b = 0; b < 256; ++b) {
+            char16_t ch = char16_t(b);
+            if (b >= 0x80) {
+                const char c = char(b);
+                const QString s = FromCp1251(QByteArrayView(&c, 1));
+                if (s.size() == 1 && s[0].unicode() != 0xFFFD && Encode[s[0].unicode()] == 0)
+                    ch = s[0].unicode();
+            }
+            Decode[b] = ch;
+            if (b != 0)
+                Encode[ch] = uint8_t(b);
+        }
+    }
+};
+
+const TCp1251Table& Cp1251()
+{
+    static const TCp1251Table table;
+    return table;
+}
+
+// Decodes into the given text, reusing its storage.
+void DecodeInto(QString& out, const uint8_t* bytes, size_t size)
+{
+    const TCp1251Table& t = Cp1251();
+    out.resize(qsizetype(size));
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    for (size_t i = 0; i < size; ++i)
+        dst[i] = t.Decode[bytes[i]];
+}
+
+// Encodes into the given buffer, reusing its storage; characters outside the
+// code page become "?", as the platform's converter makes them. The text ends
+// at a zero character: stored texts cannot hold one.
+void EncodeInto(std::string& out, QStringView text)
+{
+    const TCp1251Table& t = Cp1251();
+    out.resize(size_t(text.size()));
+    size_t n = 0;
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u == 0)
+            break;
+        const uint8_t b = u < 0x80 ? uint8_t(u) : t.Encode[u];
+        out[n++] = char(b ? b : '?');
+    }
+    out.resize(n);
+}
+
+// ---------------------------------------------------------------------------
+
+inline uint16_t GetU16(const uint8_t* p) { return qFromLittleEndian<uint16_t>(p); }
+inline int16_t GetI16(const uint8_t* p) { return qFromLittleEndian<int16_t>(p); }
+inline int32_t GetI32(const uint8_t* p) { return qFromLittleEndian<int32_t>(p); }
+inline void PutU16(uint8_t* p, uint16_t v) { qToLittleEndian<uint16_t>(v, p); }
+inline void PutI32(uint8_t* p, int32_t v) { qToLittleEndian<int32_t>(v, p); }
+
+// Blocks an object of length L takes: the first holds B - 8 data bytes, every
+// further one B - 2.
+int64_t BlocksFor(int64_t length, int blockSize)
+{
+    const int64_t n = (length + blockSize + 3) / (blockSize - 2);
+    return n < 1 ? 1 : n;
+}
+
+inline bool SameName(const uint8_t* a, const char* b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t x = a[i], y = uint8_t(b[i]);
+        if (x == y)
+            continue;
+        if (x >= 'a' && x <= 'z')
+            x -= 32;
+        if (y >= 'a' && y <= 'z')
+            y -= 32;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// The general float text with 15 significant digits: fixed notation while
+// the integer part has at most 15 digits and the value is not below 1E-5,
+// else scientific ("1E20", "1,5E-7"); the locale's decimal separator.
+QString FloatText(double v)
+{
+    if (std::isnan(v))
+        return QStringLiteral("NAN");
+    if (std::isinf(v))
+        return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (v == 0)
+        return QStringLiteral("0");
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", v);  // d.dddddddddddddde±x
+    const bool negative = buf[0] == '-';
+    const char* p = buf + (negative ? 1 : 0);
+    std::string digits;
+    digits += p[0];
+    digits.append(p + 2, 14);
+    const int exponent = std::atoi(std::strchr(p, 'e') + 1);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    const QString sep = QLocale().decimalPoint();
+    QString out = negative ? QStringLiteral("-") : QString();
+    if (exponent >= 15 || exponent < -5) {
+        out += QLatin1Char(digits[0]);
+        if (digits.size() > 1)
+            out += sep + QString::fromLatin1(digits.data() + 1, qsizetype(digits.size() - 1));
+        out += QLatin1Char('E') + QString::number(exponent);
+        return out;
+    }
+    if (exponent < 0) {
+        out += QLatin1Char('0') + sep + QString(-exponent - 1, QLatin1Char('0')) + QString::fromLatin1(digits);
+        return out;
+    }
+    const size_t intDigits = size_t(exponent) + 1;
+    if (digits.size() <= intDigits) {
+        out += QString::fromLatin1(digits) + QString(qsizetype(intDigits - digits.size()), QLatin1Char('0'));
+    } else {
+        out += QString::fromLatin1(digits.data(), qsizetype(intDigits)) + sep +
+               QString::fromLatin1(digits.data() + intDigits, qsizetype(digits.size() - intDigits));
+    }
+    return out;
+}
+
+// A stored text read as a number: the whole text, blanks around it allowed,
+// with the locale's decimal separator or a point.
+bool TextToFloat(const uint8_t* text, size_t size, double& value)
+{
+    size_t b = 0, e = size;
+    while (b < e && (text[b] == ' ' || text[b] == '\t'))
+        ++b;
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t'))
+        --e;
+    if (b == e || e - b > 350)
+        return false;
+    const char sep = QLocale().decimalPoint().front().toLatin1();
+    char buf[352];
+    size_t n = 0, i = b;
+    bool digits = false;
+    if (text[i] == '+' || text[i] == '-') {
+        if (text[i] == '-')
+            buf[n++] = '-';
+        ++i;
+    }
+    for (; i < e && text[i] >= '0' && text[i] <= '9'; ++i, digits = true)
+        buf[n++] = char(text[i]);
+    if (i < e && (text[i] == '.' || (sep && text[i] == uint8_t(sep)))) {
+        buf[n++] = '.';
+        for (++i; i < e && text[i] >= '0' && text[i] <= '9'; ++i, digits = true)
+            buf[n++] = char(text[i]);
+    }
+    if (!digits)
+        return false;
+    if (i < e && (text[i] == 'e' || text[i] == 'E')) {
+        buf[n++] = 'e';
+        ++i;
+        if (i < e && (text[i] == '+' || text[i] == '-'))
+            buf[n++] = char(text[i++]);
+        bool expDigits = false;
+        for (; i < e && text[i] >= '0' && text[i] <= '9'; ++i, expDigits = true)
+            buf[n++] = char(text[i]);
+        if (!expDigits)
+            return false;
+    }
+    if (i != e)
+        return false;
+    double v = 0;
+    const auto res = std::from_chars(buf, buf + n, v);
+    if (res.ec != std::errc() || res.ptr != buf + n || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+TProgramVersionSource& ProgramVersionSource()
+{
+    static TProgramVersionSource source;
+    return source;
+}
+
+struct TContentsText {
+    const char* Code;
+    const char* Text;     // after "описания " / "с описаниями "
+    const char* Further;  // singular only
+};
+
+const TContentsText* FindContents(const QString& code)
+{
+    static const TContentsText texts[] = {
+        {"ME", "пунктов меню", ""},
+        {"TT", "типов таблиц", ""},
+        {"TB", "таблиц", ""},
+        {"TF", "табличных форм", ""},
+        {"QR", "запросов", ""},
+        {"BP", "бизнес-процедур", ""},
+        {"CO", "настроек рабочего места", ""},
+        {"EM", "", ""},
+        {"RE", "отчетов", ""},
+        {"SC", "экранных форм", ".\nМастер экранных форм отключен"},
+        {"PR", "печатных форм", ".\nМастер печатных форм отключен"},
+        {"XL", "настроек импорта из Excel", ""},
+    };
+    for (const TContentsText& t : texts)
+        if (code == QLatin1String(t.Code))
+            return &t;
+    return nullptr;
+}
+
+} // namespace
+
+void SetDatProgramVersionSource(TProgramVersionSource source) { ProgramVersionSource() = std::move(source); }
+
+QString DatContentsPlural(const QString& typeCode)
+{
+    const TContentsText* t = FindContents(typeCode);
+    if (!t)
+        return QString();
+    if (typeCode == QLatin1String("EM"))
+        return QStringLiteral("с описанием массива общих мест");
+    return QStringLiteral("с описаниями ") + QString::fromUtf8(t->Text);
+}
+
+QString DatContentsSingular(const QString& typeCode, bool create)
+{
+    const TContentsText* t = FindContents(typeCode);
+    if (!t)
+        return QStringLiteral("нужного формата");
+    if (typeCode == QLatin1String("EM"))
+        return QStringLiteral("описание массива общих мест.\nДоступ к массиву общих мест закрыт");
+    QString further = QString::fromUtf8(t->Further);
+    if (typeCode == QLatin1String("RE"))
+        further = create ? QStringLiteral(".\nЗапись шаблонов в файл невозможна")
+                         : QStringLiteral(".\nШаблоны из файла не загружены");
+    return QStringLiteral("описания ") + QString::fromUtf8(t->Text) + further;
+}
+
+// ===========================================================================
+
+TConfigBaseFile::TConfigBaseFile() = default;
+
+TConfigBaseFile::~TConfigBaseFile()
+{
+    try {
+        Close();
+    } catch (...) {
+        // Reported already; a destructor must not throw.
+    }
+}
+
+// --- errors ----------------------------------------------------------------
+
+void TConfigBaseFile::FileError(const QString& text)
+{
+    Failed = true;
+    ShowMessageBox(QStringLiteral("Ошибка при открытии или обработке DAT-файла\n") + FileName +
+                       QStringLiteral(":\n") + text,
+                   QString(), MB_ICONHAND);
+    throw EAbort();
+}
+
+void TConfigBaseFile::IoError(int err)
+{
+    FileError(QString::fromLocal8Bit(std::strerror(err)) + QLatin1Char('.'));
+}
+
+// --- file access -----------------------------------------------------------
+
+void TConfigBaseFile::ReadAt(int64_t offset, void* buffer, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(FileHandle, static_cast<char*>(buffer) + done, size - done, off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            IoError(errno);
+        }
+        if (n == 0)
+            IoError(ENODATA);  // the file ends here
+        done += size_t(n);
+    }
+}
+
+void TConfigBaseFile::WriteAt(int64_t offset, const void* buffer, size_t size)
+{
+    if (Failed)
+        throw EAbort();  // reported already; a damaged or failed file is not written to
+    if (ReadOnly)
+        IoError(EACCES);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n =
+            ::pwrite(FileHandle, static_cast<const char*>(buffer) + done, size - done, off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            IoError(errno);
+        }
+        done += size_t(n);
+    }
+    m_fileSize = std::max<int64_t>(m_fileSize, offset + int64_t(size));
+}
+
+void TConfigBaseFile::WriteHeader()
+{
+    uint8_t h[10];
+    PutU16(h, Header.Signature);
+    PutU16(h + 2, Header.Format);
+    PutU16(h + 4, uint16_t(Header.BlockSize));
+    PutU16(h + 6, Header.LastBlock);
+    PutU16(h + 8, Header.FirstFreeBlock);
+    WriteAt(0, h, 10);
+}
+
+void TConfigBaseFile::CloseFile()
+{
+    if (FileHandle != -1)
+        ::close(FileHandle);
+    FileHandle = -1;
+}
+
+int64_t TConfigBaseFile::FileBlocks(int64_t atLeast)
+{
+    // The size is known from opening and from our own writes; another
+    // process may have grown the file meanwhile, so ask again before refusing.
+    if (m_fileSize / Header.BlockSize < atLeast) {
+        struct stat st;
+        if (::fstat(FileHandle, &st) == 0)
+            m_fileSize = std::max<int64_t>(m_fileSize, st.st_size);
+    }
+    return m_fileSize / Header.BlockSize;
+}
+
+// --- blocks ----------------------------------------------------------------
+
+uint16_t TConfigBaseFile::AllocBlock()
+{
+    const QString failed = QStringLiteral("Не удалось выделить свободный блок.");
+    if (Header.FirstFreeBlock == 0) {
+        // Block numbers are 16-bit: past 65535 the file is full.
+        if (Header.LastBlock == 0xFFFF)
+            FileError(failed);
+        return ++Header.LastBlock;
+    }
+    const uint16_t head = Header.FirstFreeBlock;
+    if (head > Header.LastBlock || (m_taken[head >> 6] >> (head & 63) & 1))
+        FileError(failed);
+    for (const TCfgDescriptor& d : Descriptors)
+        if (d.InUse() && std::find(d.Blocks.begin(), d.Blocks.end(), head) != d.Blocks.end())
+            FileError(failed);
+    uint8_t first[8];
+    if (int64_t(head) + 1 > FileBlocks(int64_t(head) + 1))
+        FileError(failed);
+    ReadAt(int64_t(head) * Header.BlockSize, first, 8);
+    if (GetI32(first + 4) != 0)
+        FileError(failed);
+    Header.FirstFreeBlock = GetU16(first);
+    m_taken[head >> 6] |= uint64_t(1) << (head & 63);
+    return head;
+}
+
+void TConfigBaseFile::FreeBlock(uint16_t block)
+{
+    uint8_t first[8] = {};
+    PutU16(first, Header.FirstFreeBlock);
+    WriteAt(int64_t(block) * Header.BlockSize, first, 8);
+    Header.FirstFreeBlock = block;
+    m_taken[block >> 6] &= ~(uint64_t(1) << (block & 63));
+}
+
+// --- descriptors -------------------------------------------------------------
+
+const TCfgDescriptor* TConfigBaseFile::GetHandleInfo(int handle)
+{
+    if (handle < 0 || handle >= DatHandleCount)
+        return nullptr;
+    return &Descriptors[size_t(handle)];
+}
+
+int TConfigBaseFile::TakeDescriptor()
+{
+    for (int i = 0; i < DatHandleCount; ++i)
+        if (!Descriptors[size_t(i)].InUse())
+            return i;
+    FileError(QStringLiteral("Нет свободных описаний."));
+}
+
+void TConfigBaseFile::ReleaseDescriptor(int handle)
+{
+    TCfgDescriptor& d = Descriptors[size_t(handle)];
+    d.Flags = 0;
+    d.Length = 0;
+    d.Blocks.clear();
+    d.BlockCount = 0;
+    d.Hint = 0;
+    d.Repeats = false;
+}
+
+TCfgDescriptor& TConfigBaseFile::CheckHandle(int handle, uint8_t kind)
+{
+    if (!IsOpen() || handle < 0 || handle >= DatHandleCount || !Descriptors[size_t(handle)].InUse() ||
+        Descriptors[size_t(handle)].Kind != kind)
+        FileError(QStringLiteral("Неверный дескриптор."));
+    return Descriptors[size_t(handle)];
+}
+
+void TConfigBaseFile::Reserve(TCfgDescriptor& d, int64_t length)
+{
+    const int b = Header.BlockSize;
+    if (length > INT32_MAX)
+        FileError(QStringLiteral("Неверная длина блока."));
+    const int64_t need = std::max<int64_t>((length + b - 1) / b, 1) * b;
+    if (int64_t(d.Data.size()) < need)
+        d.Data.resize(size_t(need));
+    d.Capacity = int32_t(std::min<int64_t>(int64_t(d.Data.size()), INT32_MAX));
+}
+
+void TConfigBaseFile::ReadChain(uint16_t firstBlock, TCfgDescriptor& d)
+{
+    const int b = Header.BlockSize;
+    const QString incomplete = QStringLiteral("Объект загружен неполностью.");
+    const QString badLength = QStringLiteral("Неверная длина блока.");
+    uint8_t* buf = BlockBuffer.data();
+
+    auto readBlock = [&](uint16_t block) {
+        if (block > Header.LastBlock || int64_t(block) + 1 > FileBlocks(int64_t(block) + 1))
+            FileError(incomplete);
+        ReadAt(int64_t(block) * b, buf, size_t(b));
+    };
+
+    readBlock(firstBlock);
+    const int32_t length = GetI32(buf + 4);
+    if (length < 0)
+        FileError(badLength);
+    // A chain cannot hold more blocks than the file has; checked before the
+    // memory is taken, so a damaged length cannot ask for gigabytes.
+    const int64_t needed = BlocksFor(length, b);
+    if (needed > Header.LastBlock || needed + 1 > FileBlocks(needed + 1))
+        FileError(incomplete);
+    Reserve(d, length);
+    d.Blocks.clear();
+    d.Blocks.push_back(firstBlock);
+
+    int64_t have = std::min<int64_t>(length, b - 8);
+    std::memcpy(d.Data.data(), buf + 8, size_t(have));
+    uint16_t next = GetU16(buf);
+    while (next != 0) {
+        // Every block holds data: a chain that goes on after the last byte
+        // (a loop among them) is too long.
+        if (have >= length)
+            FileError(badLength);
+        readBlock(next);
+        const int64_t part = std::min<int64_t>(length - have, b - 2);
+        std::memcpy(d.Data.data() + have, buf + 2, size_t(part));
+        have += part;
+        d.Blocks.push_back(next);
+        next = GetU16(buf);
+    }
+    if (have < length)
+        FileError(incomplete);
+    d.Length = length;
+    d.BlockCount = int32_t(d.Blocks.size());
+}
+
+void TConfigBaseFile::CheckDirectory(const TCfgDescriptor& d)
+{
+    const uint8_t* p = d.Data.data();
+    int64_t pos = 0;
+    while (pos < d.Length) {
+        if (pos + 6 > d.Length)
+            break;
+        const int16_t n = GetI16(p + pos + 4);
+        if (n < 0)
+            break;
+        pos += 6 + n;
+    }
+    if (pos != d.Length)
+        FileError(QStringLiteral("Нарушена целостность раздела."));
+}
+
+bool TConfigBaseFile::PropertyAt(const TCfgDescriptor& d, int32_t pos, TPropLoc& loc) const
+{
+    // False when no whole property starts here.
+    const uint8_t* p = d.Data.data();
+    const int64_t end = d.Length;
+    if (pos < 0 || int64_t(pos) + 2 > end)
+        return false;
+    const uint16_t h = GetU16(p + pos);
+    loc.Pos = pos;
+    loc.Type = int8_t(h & 15);
+    loc.HeaderSize = 2;
+    switch (loc.Type) {
+    case cptWord: loc.Size = 2; break;
+    case cptDword: loc.Size = 4; break;
+    case cptDouble: loc.Size = 8; break;
+    case cptByte:
+    case cptBool: loc.Size = 1; break;
+    case cptStr: {
+        const void* zero = std::memchr(p + pos + 2, 0, size_t(end - pos - 2));
+        if (!zero)
+            return false;
+        loc.Size = int32_t(static_cast<const uint8_t*>(zero) - (p + pos + 2)) + 1;
+        break;
+    }
+    case cptBinary:
+        if (int64_t(pos) + 6 > end)
+            return false;
+        loc.HeaderSize = 6;
+        loc.Size = GetI32(p + pos + 2);
+        if (loc.Size < 0)
+            return false;
+        break;
+    default:
+        return false;
+    }
+    return int64_t(pos) + loc.HeaderSize + loc.Size <= end;
+}
+
+void TConfigBaseFile::CheckCollection(TCfgDescriptor& d)
+{
+    // Every property must lie whole inside the data, so that walks and reads
+    // need no further bounds checks.
+    uint64_t seen[4096 / 64] = {};
+    bool repeats = false;
+    TPropLoc loc;
+    int32_t pos = 0;
+    while (pos < d.Length) {
+        if (!PropertyAt(d, pos, loc)) {
+            const int type = d.Length - pos >= 2 ? GetU16(d.Data.data() + pos) & 15 : 1;
+            FileError(type == 0 || type > 7 ? QStringLiteral("Неизвестный тип свойства.")
+                                            : QStringLiteral("Нарушена целостность раздела."));
+        }
+        const int number = GetU16(d.Data.data() + pos) >> 4;
+        if (seen[number >> 6] >> (number & 63) & 1)
+            repeats = true;
+        seen[number >> 6] |= uint64_t(1) << (number & 63);
+        pos += loc.HeaderSize + loc.Size;
+    }
+    d.Repeats = repeats;
+    d.Hint = 0;
+}
+
+int TConfigBaseFile::LoadObject(uint16_t firstBlock, uint8_t kind, int handle)
+{
+    if (handle < 0)
+        handle = TakeDescriptor();
+    TCfgDescriptor& d = Descriptors[size_t(handle)];
+    try {
+        d.Kind = kind;
+        ReadChain(firstBlock, d);
+        if (kind == cdkPart)
+            CheckDirectory(d);
+        else
+            CheckCollection(d);
+    } catch (...) {
+        ReleaseDescriptor(handle);
+        throw;
+    }
+    d.Flags = cdfInUse;
+    return handle;
+}
+
+void TConfigBaseFile::WriteObject(TCfgDescriptor& d)
+{
+    const int b = Header.BlockSize;
+    const int64_t n = BlocksFor(d.Length, b);
+    if (n > 0xFFFF)
+        FileError(QStringLiteral("Не удалось выделить свободный блок."));
+    const uint16_t first = d.Blocks.empty() ? 0 : d.Blocks.front();
+    if (int64_t(d.Blocks.size()) != n) {
+        while (int64_t(d.Blocks.size()) < n)
+            d.Blocks.push_back(AllocBlock());
+        while (int64_t(d.Blocks.size()) > n) {
+            const uint16_t last = d.Blocks.back();
+            d.Blocks.pop_back();
+            FreeBlock(last);
+        }
+        d.BlockCount = int32_t(d.Blocks.size());
+        WriteHeader();
+        // Other copies of this object now own the same chain: they grow or
+        // shrink from it when they are written, instead of writing into
+        // blocks that were freed here.
+        for (TCfgDescriptor& other : Descriptors)
+            if (&other != &d && other.InUse() && !other.Blocks.empty() && other.Blocks.front() == first) {
+                other.Blocks = d.Blocks;
+                other.BlockCount = d.BlockCount;
+            }
+    }
+
+    uint8_t* buf = BlockBuffer.data();
+    const uint8_t* data = d.Data.data();
+    int64_t done = 0;
+    for (size_t i = 0; i < d.Blocks.size(); ++i) {
+        const int header = i == 0 ? 8 : 2;
+        const int64_t part = std::min<int64_t>(d.Length - done, b - header);
+        std::memset(buf, 0, size_t(header));
+        if (i == 0)
+            PutI32(buf + 4, d.Length);
+        if (part > 0)
+            std::memcpy(buf + header, data + done, size_t(part));
+        if (header + part < b)
+            std::memset(buf + header + part, 0, size_t(b - header - part));
+        done += std::max<int64_t>(part, 0);
+        PutU16(buf, done < d.Length ? d.Blocks[i + 1] : 0);
+        WriteAt(int64_t(d.Blocks[i]) * b, buf, size_t(b));
+    }
+    d.Flags &= uint16_t(~cdfChanged);
+}
+
+void TConfigBaseFile::CloseHandle(int handle, uint8_t kind)
+{
+    TCfgDescriptor& d = CheckHandle(handle, kind);
+    if ((d.Flags & cdfChanged) && !Failed) {
+        try {
+            WriteObject(d);
+        } catch (...) {
+            ReleaseDescriptor(handle);
+            throw;
+        }
+    }
+    ReleaseDescriptor(handle);
+}
+
+// --- create, open, close ---------------------------------------------------
+
+bool TConfigBaseFile::Create(const QString& name, int blockSize)
+{
+    Close();
+    if (blockSize > DatMaxBlockSize)
+        return false;  // does not fit the header
+    if (blockSize < DatMinBlockSize)
+        blockSize = DatMinBlockSize;
+    FileName = name;
+    const QByteArray path = QFile::encodeName(name);
+    FileHandle = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (FileHandle == -1)
+        return false;
+    ReadOnly = false;
+    Failed = false;
+    m_fileSize = 0;
+    m_taken.assign(65536 / 64, 0);
+    Header = {DatSignature, DatFormat, int16_t(blockSize), 0, 0};
+    BlockBuffer.assign(size_t(blockSize), 0);
+    WriteAt(0, BlockBuffer.data(), size_t(blockSize));
+    const uint16_t root = AllocBlock();
+    WriteHeader();
+    TCfgDescriptor& d = Descriptors[0];
+    d.Kind = cdkPart;
+    d.Flags = cdfInUse | cdfChanged;
+    d.Length = 0;
+    d.Blocks.assign(1, root);
+    d.BlockCount = 1;
+    Reserve(d, 0);
+    return true;
+}
+
+bool TConfigBaseFile::OpenReadOnly(bool readOnly, const QString& name, bool create, const QString& typeCode,
+                                   int priorityThreshold)
+{
+    Close();
+    ReadOnly = readOnly;
+    return Open(name, create, typeCode, priorityThreshold);
+}
+
+bool TConfigBaseFile::Open(const QString& name, bool create, const QString& typeCode, int priorityThreshold)
+{
+    if (IsOpen()) {
+        const bool readOnly = ReadOnly;
+        Close();
+        ReadOnly = readOnly;
+    }
+    FileName = ResolveDatFileName(name);
+    FileHandle = -1;
+    Failed = false;
+    m_fileSize = 0;
+    m_taken.assign(65536 / 64, 0);
+    const QByteArray path = QFile::encodeName(FileName);
+    const bool readOnlyBefore = ReadOnly;
+
+    if (!ReadOnly) {
+        FileHandle = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (FileHandle != -1) {
+            uint8_t priority = 0;
+            if (priorityThreshold > 0 && GetPriority(priority) && priority < priorityThreshold) {
+                ReadOnly = true;
+            } else {
+                CloseFile();
+            }
+        }
+    }
+    if (FileHandle == -1) {
+        FileHandle = ::open(path.constData(), (ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        if (FileHandle == -1 && !ReadOnly) {
+            FileHandle = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            if (FileHandle != -1)
+                ReadOnly = true;
+        }
+    }
+    if (FileHandle == -1) {
+        if (!create || readOnlyBefore)
+            return false;
+        if (FileName.contains(QLatin1String("CONFIG.DAT"), Qt::CaseInsensitive)) {
+            const bool created = Create(FileName, DatMinBlockSize);
+            if (created && !typeCode.isEmpty()) {
+                const TProgramVersionSource& source = ProgramVersionSource();
+                SetVersion(uint8_t((source ? source() : 0) & 0xFF), typeCode);
+            }
+            return created;
+        }
+        const QString contents = DatContentsPlural(typeCode);
+        ShowMessageBox(QStringLiteral("Не могу открыть файл ") +
+                           (contents.isEmpty() ? QString() : contents + QStringLiteral(":\n")) + FileName,
+                       QString(), MB_ICONHAND);
+        return false;
+    }
+    {
+        struct stat st;
+        if (::fstat(FileHandle, &st) == 0)
+            m_fileSize = st.st_size;
+        if (S_ISDIR(st.st_mode))
+            m_fileSize = 0;
+    }
+
+    uint8_t h[10];
+    ssize_t got = m_fileSize >= 10 ? ::pread(FileHandle, h, 10, 0) : 0;
+    Header.Signature = got == 10 ? GetU16(h) : 0;
+    Header.Format = got == 10 ? GetU16(h + 2) : 0;
+    Header.BlockSize = got == 10 ? GetI16(h + 4) : 0;
+    Header.LastBlock = got == 10 ? GetU16(h + 6) : 0;
+    Header.FirstFreeBlock = got == 10 ? GetU16(h + 8) : 0;
+    // A block size outside 128..32767 cannot come from a writer of this
+    // format: the header is damaged.
+    if (got != 10 || Header.Signature != DatSignature || Header.Format != DatFormat ||
+        Header.BlockSize < DatMinBlockSize) {
+        ShowMessageBox(QStringLiteral("Не могу открыть файл \n") + FileName +
+                           QStringLiteral("\n\nФайл разрушен или имеет старую версию."),
+                       QString(), MB_ICONHAND);
+        return false;
+    }
+
+    if (!typeCode.isEmpty()) {
+        uint8_t version = 0;
+        QString fileCode;
+        GetVersion(version, fileCode);
+        if (!fileCode.isEmpty() && fileCode != typeCode) {
+            const QString text = DatContentsSingular(typeCode, create);
+            if (typeCode == QLatin1String("RE") && !create)
+                throw Exception(QStringLiteral("Файл не содержит ") + text);
+            ShowMessageBox(QStringLiteral("Не могу открыть файл ") + FileName +
+                               QStringLiteral("\n\nФайл не содержит ") + text,
+                           QString(), MB_ICONHAND);
+            return false;
+        }
+    }
+
+    BlockBuffer.assign(size_t(Header.BlockSize), 0);
+    LoadObject(1, cdkPart, 0);
+    return true;
+}
+
+void TConfigBaseFile::Close()
+{
+    if (!IsOpen()) {
+        ReadOnly = false;
+        Failed = false;
+        return;
+    }
+    // Every handle goes, written or not; the first error is raised after the
+    // file is closed.
+    std::exception_ptr error;
+    for (int i = 0; i < DatHandleCount; ++i) {
+        TCfgDescriptor& d = Descriptors[size_t(i)];
+        if (!d.InUse())
+            continue;
+        try {
+            CloseHandle(i, d.Kind);
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+            ReleaseDescriptor(i);
+        }
+    }
+    CloseFile();
+    ReadOnly = false;
+    Failed = false;
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// --- parts and collections -----------------------------------------------
+
+int TConfigBaseFile::FindEntry(const TCfgDescriptor& dir, const std::string& name) const
+{
+    const uint8_t* p = dir.Data.data();
+    int32_t pos = 0;
+    while (pos + 6 <= dir.Length) {
+        const int n = GetI16(p + pos + 4);
+        if (n < 0 || pos + 6 + n > dir.Length)
+            break;
+        if (size_t(n) == name.size() && SameName(p + pos + 6, name.data(), name.size()))
+            return pos;
+        pos += 6 + n;
+    }
+    return -1;
+}
+
+int TConfigBaseFile::OpenChild(int parent, const QString& name, uint8_t kind, bool create)
+{
+    if (parent < 0)
+        parent = 0;
+    TCfgDescriptor& dir = CheckHandle(parent, cdkPart);
+    const int fieldOffset = kind == cdkPart ? 0 : 2;
+
+    if (name.isEmpty()) {
+        if (!create)
+            return -1;
+        // A nameless child gets "$" and one more than the largest number
+        // among the "$N" names there.
+        int64_t largest = 0;
+        const uint8_t* p = dir.Data.data();
+        for (int32_t pos = 0; pos + 6 <= dir.Length;) {
+            const int n = GetI16(p + pos + 4);
+            if (n < 0 || pos + 6 + n > dir.Length)
+                break;
+            const uint8_t* s = p + pos + 6;
+            if (n >= 2 && n <= 16 && s[0] == '$') {
+                int64_t v = 0;
+                for (int i = 1; i < n && s[i] >= '0' && s[i] <= '9'; ++i)
+                    v = v * 10 + (s[i] - '0');
+                largest = std::max(largest, v);
+            }
+            pos += 6 + n;
+        }
+        m_name = "$" + std::to_string(largest + 1);
+    } else {
+        EncodeInto(m_name, name);
+    }
+
+    int entry = FindEntry(dir, m_name);
+    if (entry >= 0) {
+        const uint16_t block = GetU16(dir.Data.data() + entry + fieldOffset);
+        if (block != 0)
+            return LoadObject(block, kind);
+    }
+    if (!create)
+        return -1;
+    if (m_name.size() > 0x7FFF)
+        FileError(QStringLiteral("Нарушена целостность раздела."));
+
+    // The handle is taken before anything changes, so that running out of
+    // handles leaves the file as it was.
+    const int handle = TakeDescriptor();
+    if (entry < 0) {
+        entry = dir.Length;
+        const int32_t size = 6 + int32_t(m_name.size());
+        Reserve(dir, int64_t(dir.Length) + size);
+        uint8_t* e = dir.Data.data() + entry;
+        PutU16(e, 0);
+        PutU16(e + 2, 0);
+        PutU16(e + 4, uint16_t(m_name.size()));
+        std::memcpy(e + 6, m_name.data(), m_name.size());
+        dir.Length += size;
+    }
+    const uint16_t block = AllocBlock();
+    PutU16(dir.Data.data() + entry + fieldOffset, block);
+    dir.Flags |= cdfChanged;
+    WriteObject(dir);
+    WriteHeader();
+
+    TCfgDescriptor& d = Descriptors[size_t(handle)];
+    d.Kind = kind;
+    d.Flags = cdfInUse | cdfChanged;
+    d.Length = 0;
+    d.Blocks.assign(1, block);
+    d.BlockCount = 1;
+    d.Hint = 0;
+    d.Repeats = false;
+    Reserve(d, 0);
+    return handle;
+}
+
+int TConfigBaseFile::OpenPart(int parent, const QString& name, bool create)
+{
+    return OpenChild(parent, name, cdkPart, create);
+}
+
+int TConfigBaseFile::OpenCollection(int part, const QString& name, bool create)
+{
+    return OpenChild(part, name, cdkCollection, create);
+}
+
+void TConfigBaseFile::ClosePart(int part) { CloseHandle(part, cdkPart); }
+
+void TConfigBaseFile::CloseCollection(int collection) { CloseHandle(collection, cdkCollection); }
+
+bool TConfigBaseFile::DeleteChild(int parent, const QString& name, uint8_t kind)
+{
+    if (parent < 0)
+        parent = 0;
+    TCfgDescriptor& dir = CheckHandle(parent, cdkPart);
+    EncodeInto(m_name, name);
+    const int entry = FindEntry(dir, m_name);
+    if (entry < 0)
+        return false;
+    uint8_t* e = dir.Data.data() + entry;
+    const int fieldOffset = kind == cdkPart ? 0 : 2;
+    const uint16_t block = GetU16(e + fieldOffset);
+    PutU16(e + fieldOffset, 0);
+    if (GetU16(e) == 0 && GetU16(e + 2) == 0) {
+        const int32_t size = 6 + GetI16(e + 4);
+        std::memmove(e, e + size, size_t(dir.Length - entry - size));
+        dir.Length -= size;
+    }
+    dir.Flags |= cdfChanged;
+    WriteObject(dir);
+    if (block != 0) {
+        // The parent and the root are never deleted as a child of
+        // themselves, whatever a damaged directory says.
+        std::vector<uint16_t> ancestors{1, dir.Blocks.front()};
+        DeleteObject(block, kind, ancestors);
+    }
+    WriteHeader();
+    return true;
+}
+
+void TConfigBaseFile::DeleteObject(uint16_t firstBlock, uint8_t kind, std::vector<uint16_t>& ancestors)
+{
+    if (std::find(ancestors.begin(), ancestors.end(), firstBlock) != ancestors.end())
+        FileError(QStringLiteral("Нарушена целостность раздела."));
+    int handle = -1;
+    for (int i = 0; i < DatHandleCount; ++i) {
+        const TCfgDescriptor& d = Descriptors[size_t(i)];
+        if (d.InUse() && !d.Blocks.empty() && d.Blocks.front() == firstBlock) {
+            if (d.Kind != kind)
+                FileError(QStringLiteral("Объект уже открыт."));
+            handle = i;
+            break;
+        }
+    }
+    if (handle < 0)
+        handle = LoadObject(firstBlock, kind);
+    TCfgDescriptor& d = Descriptors[size_t(handle)];
+    if (kind == cdkPart) {
+        ancestors.push_back(firstBlock);
+        for (int32_t pos = 0; pos + 6 <= d.Length;) {
+            const uint8_t* e = d.Data.data() + pos;
+            const uint16_t sub = GetU16(e);
+            const uint16_t coll = GetU16(e + 2);
+            pos += 6 + GetI16(e + 4);
+            if (sub != 0)
+                DeleteObject(sub, cdkPart, ancestors);
+            if (coll != 0)
+                DeleteObject(coll, cdkCollection, ancestors);
+        }
+        ancestors.pop_back();
+    }
+    for (uint16_t block : d.Blocks)
+        FreeBlock(block);
+    // Every copy of the deleted object goes: a copy written later would
+    // write into blocks that are free now.
+    for (int i = 0; i < DatHandleCount; ++i) {
+        const TCfgDescriptor& other = Descriptors[size_t(i)];
+        if (i != handle && other.InUse() && !other.Blocks.empty() && other.Blocks.front() == firstBlock)
+            ReleaseDescriptor(i);
+    }
+    ReleaseDescriptor(handle);
+}
+
+bool TConfigBaseFile::DeletePart(int parent, const QString& name) { return DeleteChild(parent, name, cdkPart); }
+
+bool TConfigBaseFile::DeleteCollection(int part, const QString& name)
+{
+    return DeleteChild(part, name, cdkCollection);
+}
+
+bool TConfigBaseFile::ReadEntry(const TCfgDescriptor& dir, int cursor, QString& name, TCfgSearchRec& rec)
+{
+    // A cursor that no longer meets a whole entry (the directory changed in
+    // between) ends the walk.
+    if (cursor < 0 || cursor + 6 > dir.Length)
+        return false;
+    const uint8_t* e = dir.Data.data() + cursor;
+    const int n = GetI16(e + 4);
+    if (n < 0 || cursor + 6 + n > dir.Length)
+        return false;
+    rec.Cursor = cursor;
+    rec.IsPart = GetU16(e) != 0;
+    rec.IsCollection = GetU16(e + 2) != 0;
+    rec.Kind = rec.IsPart ? 0 : 1;
+    DecodeInto(name, e + 6, size_t(n));
+    return true;
+}
+
+bool TConfigBaseFile::FindFirst(int part, QString& name, TCfgSearchRec& rec)
+{
+    if (part < 0)
+        part = 0;
+    const TCfgDescriptor& dir = CheckHandle(part, cdkPart);
+    return ReadEntry(dir, 0, name, rec);
+}
+
+bool TConfigBaseFile::FindNext(int part, QString& name, TCfgSearchRec& rec)
+{
+    if (part < 0)
+        part = 0;
+    const TCfgDescriptor& dir = CheckHandle(part, cdkPart);
+    if (rec.Cursor < 0 || rec.Cursor + 6 > dir.Length)
+        return false;
+    const int next = rec.Cursor + 6 + std::max<int>(GetI16(dir.Data.data() + rec.Cursor + 4), 0);
+    return ReadEntry(dir, next, name, rec);
+}
+
+// --- properties ------------------------------------------------------------
+
+bool TConfigBaseFile::FirstProperty(int collection, TCfgPropertyRec& rec)
+{
+    const TCfgDescriptor& d = CheckHandle(collection, cdkCollection);
+    TPropLoc loc;
+    if (!PropertyAt(d, 0, loc))
+        return false;
+    rec.Cursor = 0;
+    rec.HeaderSize = loc.HeaderSize;
+    rec.Number = GetU16(d.Data.data()) >> 4;
+    rec.Type = loc.Type;
+    rec.Size = loc.Size;
+    return true;
+}
+
+bool TConfigBaseFile::NextProperty(int collection, TCfgPropertyRec& rec)
+{
+    const TCfgDescriptor& d = CheckHandle(collection, cdkCollection);
+    const int64_t next = int64_t(rec.Cursor) + rec.HeaderSize + rec.Size;
+    TPropLoc loc;
+    if (rec.Cursor < 0 || next >= d.Length || !PropertyAt(d, int32_t(next), loc))
+        return false;
+    rec.Cursor = int32_t(next);
+    rec.HeaderSize = loc.HeaderSize;
+    rec.Number = GetU16(d.Data.data() + next) >> 4;
+    rec.Type = loc.Type;
+    rec.Size = loc.Size;
+    return true;
+}
+
+bool TConfigBaseFile::FindProperty(TCfgDescriptor& d, int number, TPropLoc& loc)
+{
+    const uint8_t* p = d.Data.data();
+    // Reads in stored order hit the hint at once; numbers are unique unless
+    // the file is damaged, and then only the walk from the start is right.
+    if (!d.Repeats && d.Hint > 0 && d.Hint + 2 <= d.Length && (GetU16(p + d.Hint) >> 4) == number &&
+        PropertyAt(d, d.Hint, loc)) {
+        d.Hint = loc.Pos + loc.HeaderSize + loc.Size;
+        return true;
+    }
+    int32_t pos = 0;
+    while (pos < d.Length) {
+        if (!PropertyAt(d, pos, loc))
+            FileError(QStringLiteral("Неизвестный тип свойства."));
+        if ((GetU16(p + pos) >> 4) == number) {
+            d.Hint = pos + loc.HeaderSize + loc.Size;
+            return true;
+        }
+        pos += loc.HeaderSize + loc.Size;
+    }
+    return false;
+}
+
+uint8_t* TConfigBaseFile::WriteProperty(int collection, int number, int8_t type, int32_t size)
+{
+    TCfgDescriptor& d = CheckHandle(collection, cdkCollection);
+    if (number < 0 || number > CfgMaxPropertyNumber)
+        FileError(QStringLiteral("Неверный номер свойства."));
+    const int32_t headerSize = type == cptBinary ? 6 : 2;
+    const int64_t total = int64_t(headerSize) + size;
+    TPropLoc loc;
+    int32_t pos;
+    if (FindProperty(d, number, loc)) {
+        pos = loc.Pos;
+        const int64_t oldTotal = int64_t(loc.HeaderSize) + loc.Size;
+        if (total != oldTotal) {
+            const int64_t newLength = int64_t(d.Length) - oldTotal + total;
+            Reserve(d, newLength);
+            std::memmove(d.Data.data() + pos + total, d.Data.data() + pos + oldTotal,
+                         size_t(d.Length - pos - oldTotal));
+            d.Length = int32_t(newLength);
+        }
+    } else {
+        pos = d.Length;
+        Reserve(d, int64_t(d.Length) + total);
+        d.Length = int32_t(d.Length + total);
+    }
+    uint8_t* p = d.Data.data() + pos;
+    PutU16(p, uint16_t(number * 16 + type));
+    if (type == cptBinary)
+        PutI32(p + 2, size);
+    d.Flags |= cdfChanged;
+    d.Hint = int32_t(pos + total);
+    return p + headerSize;
+}
+
+void TConfigBaseFile::WriteInteger(int collection, int number, uint32_t value)
+{
+    if (value < 256) {
+        *WriteProperty(collection, number, cptByte, 1) = uint8_t(value);
+    } else if (value <= 0xFFFF) {
+        PutU16(WriteProperty(collection, number, cptWord, 2), uint16_t(value));
+    } else {
+        qToLittleEndian<uint32_t>(value, WriteProperty(collection, number, cptDword, 4));
+    }
+}
+
+void TConfigBaseFile::WriteBool(int collection, int number, bool value)
+{
+    *WriteProperty(collection, number, cptBool, 1) = value ? 1 : 0;
+}
+
+void TConfigBaseFile::WriteByte(int collection, int number, uint8_t value)
+{
+    *WriteProperty(collection, number, cptByte, 1) = value;
+}
+
+void TConfigBaseFile::WriteShort(int collection, int number, int16_t value)
+{
+    const uint16_t v = uint16_t(value);
+    if (v < 256)
+        *WriteProperty(collection, number, cptByte, 1) = uint8_t(v);
+    else
+        PutU16(WriteProperty(collection, number, cptWord, 2), v);
+}
+
+void TConfigBaseFile::WriteInt(int collection, int number, int32_t value)
+{
+    WriteInteger(collection, number, uint32_t(value));
+}
+
+void TConfigBaseFile::WriteLong(int collection, int number, int32_t value)
+{
+    WriteInteger(collection, number, uint32_t(value));
+}
+
+void TConfigBaseFile::WriteFloat(int collection, int number, double value)
+{
+    qToLittleEndian<double>(value, WriteProperty(collection, number, cptDouble, 8));
+}
+
+void TConfigBaseFile::WriteText(int collection, int number, const char* text)
+{
+    if (!text)
+        text = "";
+    const size_t n = std::strlen(text);
+    if (n >= size_t(INT32_MAX))
+        FileError(QStringLiteral("Неверная длина блока."));
+    uint8_t* p = WriteProperty(collection, number, cptStr, int32_t(n + 1));
+    std::memcpy(p, text, n + 1);
+}
+
+void TConfigBaseFile::WriteString(int collection, int number, const QString& value)
+{
+    std::string bytes;
+    EncodeInto(bytes, value);
+    WriteText(collection, number, bytes.c_str());
+}
+
+void TConfigBaseFile::WriteBinary(int collection, int number, const void* buffer, int size)
+{
+    if (!buffer || size < 0)
+        return;
+    uint8_t* p = WriteProperty(collection, number, cptBinary, size);
+    if (size > 0)
+        std::memcpy(p, buffer, size_t(size));
+}
+
+int TConfigBaseFile::GetBinarySize(int collection, int number)
+{
+    TCfgDescriptor& d = CheckHandle(collection, cdkCollection);
+    TPropLoc loc;
+    return FindProperty(d, number, loc) ? loc.Size : -1;
+}
+
+bool TConfigBaseFile::ReadBinary(int collection, int number, void* buffer, int size)
+{
+    TCfgDescriptor& d = CheckHandle(collection, cdkCollection);
+    TPropLoc loc;
+    if (!FindProperty(d, number, loc))
+        return false;
+    int32_t n = loc.Size;
+    if (size >= 0 && size < n)
+        n = size;
+    if (n > 0) {
+        if (!buffer)
+            return false;
+        std::memcpy(buffer, d.Data.data() + loc.Pos + loc.HeaderSize, size_t(n));
+    }
+    return true;
+}
+
+bool TConfigBaseFile::ReadLong(int collection, int number, int32_t& value)
+{
+    TCfgDescriptor& d = CheckHandle(collection, cdkCollection);
+    TPropLoc loc;
+    if (!FindProperty(d, number, loc))
+        return false;
+    const uint8_t* v = d.Data.data() + loc.Pos + loc.HeaderSize;
+    double f;
+    switch (loc.Type) {
+    case cptWord: value = GetU16(v); return true;
+    case cptDword: value = GetI32(v); return true;
+    case cptByte:
+    case cptBool: value = v[0]; return true;
+    case cptDouble: f = qFromLittleEndian<double>(v); break;
+    case cptStr:
+        if (!TextToFloat(v, size_t(loc.Size - 1), f))
+            return false;
+        break;
+    default: return false;
+    }
+    // Truncated toward zero; a value past the 64-bit range has no integer.
+    if (!std::isfinite(f) || std::fabs(f) >= 9223372036854775808.0)
+        return false;
+    value = int32_t(uint32_t(uint64_t(int64_t(std::trunc(f)))));
+    return true;
+}
+
+bool TConfigBaseFile::ReadInt(int collection, int number, int32_t& value)
+{
+    return ReadLong(collection, number, value);
+}
+
+bool TConfigBaseFile::ReadShort(int collection, int number, int16_t& value)
+{
+    int32_t v;
+    if (!ReadLong(collection, number, v))
+        return false;
+    value = int16_t(uint16_t(uint32_t(v)));
+    return true;
+}
+
+bool TConfigBaseFile::ReadByte(int collection, int number, uint8_t& value)
+{
+    int32_t v;
+    if (!ReadLong(collection, number, v))
+        return false;
+    value = uint8_t(uint32_t(v));
+    return true;
+}
+
+bool TConfigBaseFile::ReadBool(int collection, int number, bool& value)
+{
+    int32_t v;
+    if (!ReadLong(collection, number, v))
+        return false;
+    value = v != 0;
+    return true;
+}
+
+bool TConfigBaseFile::ReadFloat(int collection, int number, double& value)
+{
+    TCfgDescriptor& d = CheckHandle(collection, cdkCollection);
+    TPropLoc loc;
+    if (!FindProperty(d, number, loc))
+        return false;
+    const uint8_t* v = d.Data.data() + loc.Pos + loc.HeaderSize;
+    switch (loc.Type) {
+    case cptWord: value = GetU16(v); return true;
+    case cptDword: value = double(qFromLittleEndian<uint32_t>(v)); return true;
+    case cptDouble: value = qFromLittleEndian<double>(v); return true;
+    case cptStr: return TextToFloat(v, size_t(loc.Size - 1), value);
+    case cptByte:
+    case cptBool: value = v[0]; return true;
+    default: return false;
+    }
+}
+
+bool TConfigBaseFile::ReadString(int collection, int number, QString& value)
+{
+    TCfgDescriptor& d = CheckHandle(collection, cdkCollection);
+    TPropLoc loc;
+    if (!FindProperty(d, number, loc))
+        return false;
+    const uint8_t* v = d.Data.data() + loc.Pos + loc.HeaderSize;
+    switch (loc.Type) {
+    case cptWord: value = QString::number(GetU16(v)); return true;
+    case cptDword: value = QString::number(GetI32(v)); return true;
+    case cptDouble: value = FloatText(qFromLittleEndian<double>(v)); return true;
+    case cptStr: DecodeInto(value, v, size_t(loc.Size - 1)); return true;
+    case cptByte:
+    case cptBool: value = QString::number(v[0]); return true;
+    default: return false;
+    }
+}
+
+// --- version and priority ----------------------------------------------------
+
+void TConfigBaseFile::GetVersion(uint8_t& version, QString& typeCode)
+{
+    if (!IsOpen())
+        FileError(QStringLiteral("Неверный дескриптор."));
+    uint8_t b[3];
+    ReadAt(10, b, 3);
+    version = b[0];
+    const size_t n = b[1] == 0 ? 0 : b[2] == 0 ? 1 : 2;
+    DecodeInto(typeCode, b + 1, n);
+}
+
+void TConfigBaseFile::SetVersion(uint8_t version, const QString& typeCode)
+{
+    if (!IsOpen())
+        FileError(QStringLiteral("Неверный дескриптор."));
+    std::string code;
+    EncodeInto(code, QStringView(typeCode).left(2));
+    uint8_t b[2] = {};
+    std::memcpy(b, code.data(), std::min<size_t>(code.size(), 2));
+    WriteAt(10, &version, 1);
+    WriteAt(11, b, 2);
+}
+
+bool TConfigBaseFile::GetPriority(uint8_t& value)
+{
+    if (!IsOpen())
+        FileError(QStringLiteral("Неверный дескриптор."));
+    uint8_t flag;
+    ReadAt(13, &flag, 1);
+    if (flag != 1)
+        return false;
+    ReadAt(14, &value, 1);
+    return true;
+}
+
+void TConfigBaseFile::SetPriority(uint8_t value)
+{
+    if (!IsOpen())
+        FileError(QStringLiteral("Неверный дескриптор."));
+    const uint8_t b[2] = {1, value};
+    WriteAt(13, b, 2);
+}

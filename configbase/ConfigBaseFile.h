@@ -1,0 +1,189 @@
+#pragma once
+// The configuration base kept in a DAT container file: an array of
+// fixed-size blocks in which every part directory and every collection is a
+// chain of blocks. Each open handle holds its whole object in memory; changed
+// objects are written back, whole, when their handle is closed, while
+// directory changes and the header go to the file at once.
+#include "configbase/CustomConfigBase.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Descriptor flags.
+constexpr uint16_t cdfInUse = 1;
+constexpr uint16_t cdfChanged = 2;
+// Descriptor kinds.
+constexpr uint8_t cdkPart = 0;
+constexpr uint8_t cdkCollection = 1;
+
+// One open object of a DAT file.
+struct TCfgDescriptor {
+    uint16_t Flags = 0;
+    uint8_t Kind = cdkPart;
+    std::vector<uint8_t> Data;       // the object's bytes; kept between loads to spare allocations
+    int32_t Capacity = 0;            // size of Data, a multiple of the block size
+    std::vector<uint16_t> Blocks;    // block numbers in chain order
+    int32_t BlockCount = 0;          // entries in Blocks
+    int32_t Length = 0;              // data length
+
+    // Walking aids, not stored: where the last property looked up ended, and
+    // whether a damaged collection repeats a number (then only a walk from
+    // the start finds the property that counts).
+    int32_t Hint = 0;
+    bool Repeats = false;
+
+    bool InUse() const { return Flags & cdfInUse; }
+};
+
+// The first ten bytes of the file, kept in memory.
+struct TDatHeader {
+    uint16_t Signature = 0;
+    uint16_t Format = 0;
+    int16_t BlockSize = 0;
+    uint16_t LastBlock = 0;
+    uint16_t FirstFreeBlock = 0;
+};
+
+constexpr uint16_t DatSignature = 0x4243;  // "CB"
+constexpr uint16_t DatFormat = 2;
+constexpr int DatMinBlockSize = 128;
+constexpr int DatMaxBlockSize = 32767;
+constexpr int DatHandleCount = 30;
+
+class TConfigBaseFile : public TCustomConfigBase {
+public:
+    TConfigBaseFile();
+    ~TConfigBaseFile() override;
+    TConfigBaseFile(const TConfigBaseFile&) = delete;
+    TConfigBaseFile& operator=(const TConfigBaseFile&) = delete;
+
+    const TCfgDescriptor* GetHandleInfo(int handle) override;
+    bool IsReadOnly() override { return ReadOnly; }
+    bool FirstProperty(int collection, TCfgPropertyRec& rec) override;
+    bool NextProperty(int collection, TCfgPropertyRec& rec) override;
+
+    bool Create(const QString& name, int blockSize) override;
+    bool Open(const QString& name, bool create, const QString& typeCode, int priorityThreshold) override;
+    bool OpenReadOnly(bool readOnly, const QString& name, bool create, const QString& typeCode,
+                      int priorityThreshold) override;
+    void Close() override;
+
+    int OpenPart(int parent, const QString& name, bool create) override;
+    bool DeletePart(int parent, const QString& name) override;
+    void ClosePart(int part) override;
+    int OpenCollection(int part, const QString& name, bool create) override;
+    bool DeleteCollection(int part, const QString& name) override;
+    void CloseCollection(int collection) override;
+    bool FindFirst(int part, QString& name, TCfgSearchRec& rec) override;
+    bool FindNext(int part, QString& name, TCfgSearchRec& rec) override;
+
+    bool ReadBool(int collection, int number, bool& value) override;
+    bool ReadByte(int collection, int number, uint8_t& value) override;
+    bool ReadShort(int collection, int number, int16_t& value) override;
+    bool ReadInt(int collection, int number, int32_t& value) override;
+    bool ReadLong(int collection, int number, int32_t& value) override;
+    bool ReadFloat(int collection, int number, double& value) override;
+    bool ReadString(int collection, int number, QString& value) override;
+    bool ReadBinary(int collection, int number, void* buffer, int size) override;
+
+    void WriteBool(int collection, int number, bool value) override;
+    void WriteByte(int collection, int number, uint8_t value) override;
+    void WriteShort(int collection, int number, int16_t value) override;
+    void WriteInt(int collection, int number, int32_t value) override;
+    void WriteLong(int collection, int number, int32_t value) override;
+    void WriteFloat(int collection, int number, double value) override;
+    void WriteText(int collection, int number, const char* text) override;
+    void WriteString(int collection, int number, const QString& value) override;
+    void WriteBinary(int collection, int number, const void* buffer, int size) override;
+    int GetBinarySize(int collection, int number) override;
+
+    void GetVersion(uint8_t& version, QString& typeCode) override;
+    void SetVersion(uint8_t version, const QString& typeCode) override;
+    bool GetPriority(uint8_t& value) override;
+    void SetPriority(uint8_t value) override;
+
+    int GetBlockSize() const { return Header.BlockSize; }
+    const QString& GetFileName() const { return FileName; }
+    bool IsFailed() const { return Failed; }
+
+protected:
+    QString FileName;
+    int FileHandle = -1;
+    TDatHeader Header;
+    std::array<TCfgDescriptor, DatHandleCount> Descriptors;
+    std::vector<uint8_t> BlockBuffer;
+    bool ReadOnly = false;
+    bool Failed = false;
+
+private:
+    struct TPropLoc {
+        int32_t Pos = 0;        // offset of the header word
+        int32_t HeaderSize = 0;
+        int32_t Size = 0;       // value size
+        int8_t Type = 0;
+    };
+
+    // Errors: message box, then a silent abort.
+    [[noreturn]] void FileError(const QString& text);
+    [[noreturn]] void IoError(int err);
+
+    // File access.
+    void ReadAt(int64_t offset, void* buffer, size_t size);
+    void WriteAt(int64_t offset, const void* buffer, size_t size);
+    void WriteHeader();
+    void CloseFile();
+
+    // Blocks.
+    uint16_t AllocBlock();
+    void FreeBlock(uint16_t block);
+    int64_t FileBlocks(int64_t atLeast);
+
+    // Objects and descriptors.
+    int TakeDescriptor();
+    void ReleaseDescriptor(int handle);
+    TCfgDescriptor& CheckHandle(int handle, uint8_t kind);
+    int LoadObject(uint16_t firstBlock, uint8_t kind, int handle = -1);
+    void ReadChain(uint16_t firstBlock, TCfgDescriptor& d);
+    void CheckDirectory(const TCfgDescriptor& d);
+    void CheckCollection(TCfgDescriptor& d);
+    void WriteObject(TCfgDescriptor& d);
+    void CloseHandle(int handle, uint8_t kind);
+    void Reserve(TCfgDescriptor& d, int64_t length);
+
+    // Directory entries.
+    int FindEntry(const TCfgDescriptor& dir, const std::string& name) const;
+    int OpenChild(int parent, const QString& name, uint8_t kind, bool create);
+    bool DeleteChild(int parent, const QString& name, uint8_t kind);
+    void DeleteObject(uint16_t firstBlock, uint8_t kind, std::vector<uint16_t>& ancestors);
+    bool ReadEntry(const TCfgDescriptor& dir, int cursor, QString& name, TCfgSearchRec& rec);
+
+    // Properties.
+    bool FindProperty(TCfgDescriptor& d, int number, TPropLoc& loc);
+    bool PropertyAt(const TCfgDescriptor& d, int32_t pos, TPropLoc& loc) const;
+    uint8_t* WriteProperty(int collection, int number, int8_t type, int32_t size);
+    void WriteInteger(int collection, int number, uint32_t value);
+
+    bool IsOpen() const { return FileHandle != -1; }
+
+    int64_t m_fileSize = 0;
+    std::string m_name;                 // scratch for names in code page 1251
+    std::vector<uint64_t> m_taken;      // blocks taken from the free list, not freed since
+};
+
+// The program's version number (major * 256 + minor); a CONFIG.DAT created
+// by Open carries its low byte. The program entry registers the source at
+// start-up; without one the version byte is 0.
+using TProgramVersionSource = std::function<int()>;
+void SetDatProgramVersionSource(TProgramVersionSource source);
+
+// Texts naming a file's contents by its type code, as messages use them:
+// the plural after "Не могу открыть файл " (empty when the code has no
+// text) and the singular after "Файл не содержит " ("нужного формата" when
+// the code has no text; create chooses between the two texts of reports).
+QString DatContentsPlural(const QString& typeCode);
+QString DatContentsSingular(const QString& typeCode, bool create);
