@@ -1,0 +1,60 @@
+#pragma once
+// Values written into the texts of SQL statements: the literal of a typed
+// value, of a variant and of a field, and small builders over a list of
+// simple conditions. The literal forms are the same for every server.
+#include "common/KList.h"
+#include "common/MValue.h"
+
+#include <QString>
+
+class TField;
+
+// "Неверный тип значения аргумента в функции FmtSQL" for values of type 7, 9
+// and 4 to 6.
+QString FmtSQL(const TMValue& value, bool quoted = true);
+// A variant's literal: NULL for Null and for the empty date; texts quoted.
+QString VariantToSqlText(const Variant& value);
+QString FieldToSqlText(const TField& field, bool oldValue);
+
+// What the builders need of a table description.
+class ISqlTableDescription {
+public:
+    virtual ~ISqlTableDescription() = default;
+    virtual QString TableAlias() const = 0;
+    virtual QString TableName() const = 0;
+    virtual QString DbAlias() const = 0;
+    // The field's name in the table for a field alias (without regard to
+    // case); false when the description has no such field.
+    virtual bool FindFieldNameByAlias(const QString& alias, QString& fieldName) const = 0;
+};
+
+// One simple condition: field alias, comparison operator, value.
+class TFSCond {
+public:
+    TFSCond(const QString& alias, const TMValue& value, const QString& op)
+        : Alias(alias), Operator(op), Value(value) {}
+    TFSCond(const TFSCond&) = default;
+    TFSCond& operator=(const TFSCond& other)
+    {
+        if (this != &other) {
+            Alias = other.Alias;
+            Value = other.Value;
+            Operator = other.Operator;
+        }
+        return *this;
+    }
+    virtual ~TFSCond() = default;
+
+    QString Alias;
+    QString Operator;
+    TMValue Value;
+};
+
+// The field's name in the table; raises "Таблица:  <alias>\nНет поля с
+// псевдонимом '<field alias>'" when there is none.
+QString FieldNameByAlias(const ISqlTableDescription& description, const QString& alias);
+// The conditions joined by AND, without the word WHERE.
+QString BuildCondWhere(const ISqlTableDescription& description, const TTList<TFSCond>& conds);
+int CountRowsByConds(const ISqlTableDescription& description, const TTList<TFSCond>& conds);
+int CountRowsByCond(const ISqlTableDescription& description, const QString& alias, const TMValue& value,
+                    const QString& op);
