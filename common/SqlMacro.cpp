@@ -1,0 +1,156 @@
+#include "common/SqlMacro.h"
+
+#include "common/TextUtils.h"
+#include "platform/Exception.h"
+
+#include <QDeadlineTimer>
+#include <QStringList>
+
+QString StripSqlComments(const QString& source)
+{
+    QString text = source;
+    QChar quote;          // the quote character of the open quoted section
+    int start = -1;       // "/*" of the open comment
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\'' || c == u'"') {
+            if (quote.isNull())
+                quote = c;
+            else if (quote == c)
+                quote = QChar();
+        }
+        if (!quote.isNull())
+            continue;
+        if (c == u'/' && text[i + 1] == u'*') {
+            if (start < 0)
+                start = i;
+        } else if (c == u'*' && text[i + 1] == u'/' && start >= 0) {
+            // The comment runs from its "/*" through this "*/".
+            text.remove(start, i + 2 - start);
+            i = start - 1;
+            start = -1;
+        }
+    }
+    return text;
+}
+
+void SubstituteSqlMacro(QString& text, const QString& value, const QString& name)
+{
+    if (name.isEmpty() || !text.contains(u'%'))
+        return;
+    const QString macro = u'%' + name;
+    if (value.contains(macro))
+        throw Exception(QStringLiteral("Замещающая строка не должна содержать шаблон"));
+    int p;
+    while ((p = text.indexOf(macro)) >= 0) {
+        if (!value.isEmpty()) {
+            text.replace(p, macro.size(), value);
+            continue;
+        }
+        // The optional section around the macro: the nearest marker to the
+        // left must open it, the nearest to the right must close it.
+        int s = -1;
+        for (int i = p - 1; i >= 0; --i) {
+            const QStringView two = QStringView(text).mid(i, 2);
+            if (two == u"/*" || two == u"*/") {
+                if (two == u"/*")
+                    s = i;
+                break;
+            }
+        }
+        int e = -1;
+        if (s >= 0) {
+            for (int i = p; i + 1 < text.size(); ++i) {
+                const QStringView two = QStringView(text).mid(i, 2);
+                if (two == u"/*" || two == u"*/") {
+                    if (two == u"*/")
+                        e = i;
+                    break;
+                }
+            }
+        }
+        if (s >= 0 && e >= 0)
+            text.remove(s, e + 2 - s);
+        else
+            text.remove(p, macro.size());
+    }
+}
+
+namespace {
+QStringList Words(const QString& text)
+{
+    QStringList words;
+    QString cur;
+    for (QChar c : text) {
+        if (c == u' ' || c == u',' || c == u'(' || c == u')' || c == u';' || c == u'\r' || c == u'\n') {
+            if (!cur.isEmpty())
+                words << cur;
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.isEmpty())
+        words << cur;
+    return words;
+}
+
+// Index of the kind word after CREATE [OR REPLACE]; -1 when the text is no
+// CREATE statement.
+int KindIndex(const QStringList& words)
+{
+    if (words.isEmpty() || words[0].toUpper() != QLatin1String("CREATE") || words.size() < 2)
+        return -1;
+    if (words[1].toUpper() == QLatin1String("OR")) {
+        if (words.size() < 4 || words[2].toUpper() != QLatin1String("REPLACE"))
+            return -1;
+        return 3;
+    }
+    return 1;
+}
+}  // namespace
+
+QString GetCreatedObjectKind(const QString& sql)
+{
+    if (sql.isEmpty())
+        return QString();
+    const QStringList words = Words(StripSqlComments(sql).toUpper());
+    const int k = KindIndex(words);
+    return k < 0 ? QString() : words[k];
+}
+
+QString GetCreatedObjectName(const QString& sql)
+{
+    if (sql.isEmpty())
+        return QString();
+    const QStringList words = Words(StripSqlComments(sql));
+    const int k = KindIndex(words);
+    if (k < 0 || k + 1 >= words.size())
+        return QString();
+    return words[k + 1];
+}
+
+void SplitNameValue(const QString& text, QString& name, QString& value)
+{
+    const int eq = text.indexOf(u'=');
+    if (eq < 0) {
+        name = value = TrimText(text);
+        return;
+    }
+    name = TrimText(text.left(eq));
+    value = TrimText(text.mid(eq + 1));
+}
+
+QString MakeTickCountId()
+{
+    static QString last;
+    QString id;
+    do {
+        // The system's millisecond count since boot, as the tick counter gives.
+        id = QString::number(quint32(QDeadlineTimer::current().deadline()));
+        if (id == last)
+            id.clear();
+    } while (id.isEmpty());
+    last = id;
+    return id;
+}

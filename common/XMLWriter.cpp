@@ -1,0 +1,209 @@
+#include "common/XMLWriter.h"
+
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+
+#include <QFile>
+
+QString XmlEscape(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '\t': out += QLatin1String("&#009;"); break;
+        case '\n': out += QLatin1String("&#10;"); break;
+        case '\r': out += QLatin1String("&#13;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        case '&': out += QLatin1String("&amp;"); break;
+        case '\'': out += QLatin1String("&apos;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString CDataEscape(const QString& text)
+{
+    QString body = text;
+    body.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
+    return QLatin1String("<![CDATA[") + body + QLatin1String("]]>");
+}
+
+TXMLWriter::TXMLWriter() : m_lineEnd(QStringLiteral("\n")) {}
+
+TXMLWriter::~TXMLWriter()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+namespace {
+bool IsUtf8(const QString& encoding)
+{
+    return encoding.trimmed().isEmpty() || encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+void TXMLWriter::Begin(QIODevice* stream, const QString& encoding, const QString& instruction)
+{
+    if (!IsUtf8(encoding) && encoding.compare(QLatin1String("windows-1251"), Qt::CaseInsensitive) != 0)
+        throw Exception(QStringLiteral("Не поддерживаемая кодировка: ") + encoding);
+    m_stream = stream;
+    m_encoding = encoding;
+    m_level = 0;
+    if (IsUtf8(encoding))
+        WriteBytes(QByteArray("\xEF\xBB\xBF", 3));
+    QString decl = QStringLiteral("<?xml version=\"1.0\"");
+    if (!encoding.trimmed().isEmpty())
+        decl += QStringLiteral(" encoding=\"") + encoding + u'"';
+    decl += QStringLiteral("?>");
+    WriteBytes(Encode(decl + m_lineEnd));
+    if (!instruction.isEmpty())
+        WriteBytes(Encode(QStringLiteral("<?") + instruction + QStringLiteral("?>") + m_lineEnd));
+    m_elements = std::make_unique<QStringList>();
+}
+
+void TXMLWriter::BeginFile(const QString& fileName, const QString& encoding, const QString& instruction)
+{
+    if (!IsUtf8(encoding) && encoding.compare(QLatin1String("windows-1251"), Qt::CaseInsensitive) != 0)
+        throw Exception(QStringLiteral("Не поддерживаемая кодировка: ") + encoding);
+    auto file = std::make_unique<QFile>(fileName);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Exception(QStringLiteral("Не удается создать файл %1.\n%2").arg(fileName, file->errorString()));
+    Close();
+    m_stream = file.release();
+    m_ownsStream = true;
+    Begin(m_stream, encoding, instruction);
+}
+
+void TXMLWriter::Close()
+{
+    if (m_ownsStream && m_stream) {
+        m_stream->close();
+        delete m_stream;
+    }
+    m_stream = nullptr;
+    m_ownsStream = false;
+    m_elements.reset();
+}
+
+QByteArray TXMLWriter::Encode(const QString& text) const
+{
+    return IsUtf8(m_encoding) ? text.toUtf8() : ToCp1251(text);
+}
+
+void TXMLWriter::CheckOpen() const
+{
+    if (!m_stream)
+        throw Exception(QStringLiteral("Поток XML не открыт"));
+}
+
+void TXMLWriter::WriteBytes(const QByteArray& bytes)
+{
+    CheckOpen();
+    if (m_stream->write(bytes) != bytes.size())
+        throw Exception(QStringLiteral("Ошибка записи в поток: %1").arg(m_stream->errorString()));
+}
+
+void TXMLWriter::WriteLine(const QString& text)
+{
+    WriteBytes(Encode(QString(m_level, u' ') + text + m_lineEnd));
+}
+
+QString TXMLWriter::StartTag(const QString& name, const QStringList& names, const QStringList& values) const
+{
+    QString tag = u'<' + name;
+    for (int i = 0; i < names.size(); ++i)
+        tag += u' ' + names[i] + QStringLiteral("=\"") + XmlEscape(values.value(i)) + u'"';
+    return tag;
+}
+
+namespace {
+void SplitAttributes(const QStringList& attributes, QStringList& names, QStringList& values)
+{
+    for (const QString& line : attributes) {
+        const int eq = line.indexOf(u'=');
+        names << (eq < 0 ? line : line.left(eq));
+        values << (eq < 0 ? QString() : line.mid(eq + 1));
+    }
+}
+}  // namespace
+
+void TXMLWriter::OpenElement(const QString& name)
+{
+    OpenElementAttrs(name, {}, {});
+}
+
+void TXMLWriter::OpenElementAttrs(const QString& name, const QStringList& names, const QStringList& values)
+{
+    CheckOpen();
+    WriteLine(StartTag(name, names, values) + u'>');
+    m_elements->append(name);
+    ++m_level;
+}
+
+void TXMLWriter::OpenElementList(const QString& name, const QStringList& attributes)
+{
+    QStringList names, values;
+    SplitAttributes(attributes, names, values);
+    OpenElementAttrs(name, names, values);
+}
+
+void TXMLWriter::EmptyElementAttrs(const QString& name, const QStringList& names, const QStringList& values)
+{
+    WriteLine(StartTag(name, names, values) + QStringLiteral(" />"));
+}
+
+void TXMLWriter::EmptyElementList(const QString& name, const QStringList& attributes)
+{
+    QStringList names, values;
+    SplitAttributes(attributes, names, values);
+    EmptyElementAttrs(name, names, values);
+}
+
+void TXMLWriter::TextElementAttrs(const QString& name, const QString& text, const QStringList& names,
+                                  const QStringList& values)
+{
+    WriteLine(StartTag(name, names, values) + u'>' + XmlEscape(text) + QStringLiteral("</") + name + u'>');
+}
+
+void TXMLWriter::TextElementList(const QString& name, const QString& text, const QStringList& attributes)
+{
+    QStringList names, values;
+    SplitAttributes(attributes, names, values);
+    TextElementAttrs(name, text, names, values);
+}
+
+void TXMLWriter::CloseElement()
+{
+    CheckOpen();
+    if (!m_elements || m_elements->isEmpty())
+        throw Exception(QStringLiteral("Индекс списка вне границ (-1)"));
+    DecLevel();
+    WriteLine(QStringLiteral("</") + m_elements->takeLast() + u'>');
+}
+
+void TXMLWriter::WriteText(const QString& text)
+{
+    WriteLine(XmlEscape(text));
+}
+
+void TXMLWriter::WriteCData(const QString& text)
+{
+    WriteLine(CDataEscape(text));
+}
+
+void TXMLWriter::Write(const QString& text)
+{
+    WriteBytes(Encode(text));
+}
+
+void TXMLWriter::WriteLineEnd()
+{
+    WriteBytes(Encode(m_lineEnd));
+}

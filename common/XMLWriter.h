@@ -1,0 +1,68 @@
+#pragma once
+// Writes an XML document line by line: declaration, optional processing
+// instruction, nested elements indented by one blank per level, texts and
+// CDATA sections. UTF-8 with a byte-order mark, or windows-1251.
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// Tab, line feed, carriage return, quotes, ampersand and angle brackets as
+// character references.
+QString XmlEscape(const QString& text);
+// "]]>" inside the text is split over two sections.
+QString CDataEscape(const QString& text);
+
+class TXMLWriter {
+public:
+    TXMLWriter();
+    virtual ~TXMLWriter();
+    TXMLWriter(const TXMLWriter&) = delete;
+    TXMLWriter& operator=(const TXMLWriter&) = delete;
+
+    // Encoding blank or "UTF-8" or "windows-1251" (any case); any other raises
+    // "Не поддерживаемая кодировка: <encoding>" and nothing is written.
+    void Begin(QIODevice* stream, const QString& encoding, const QString& instruction);
+    // Creates (or truncates) the file and owns it.
+    void BeginFile(const QString& fileName, const QString& encoding, const QString& instruction);
+    void Close();
+
+    void OpenElement(const QString& name);
+    void OpenElementAttrs(const QString& name, const QStringList& names, const QStringList& values);
+    // Attributes from "name=value" lines.
+    void OpenElementList(const QString& name, const QStringList& attributes);
+    void EmptyElementAttrs(const QString& name, const QStringList& names, const QStringList& values);
+    void EmptyElementList(const QString& name, const QStringList& attributes);
+    void TextElementAttrs(const QString& name, const QString& text, const QStringList& names,
+                          const QStringList& values);
+    void TextElementList(const QString& name, const QString& text, const QStringList& attributes);
+    // Raises when no element is open.
+    void CloseElement();
+    void WriteText(const QString& text);
+    void WriteCData(const QString& text);
+    // The text as it is, without indentation or line end.
+    void Write(const QString& text);
+    void WriteLineEnd();
+    void IncLevel() { ++m_level; }
+    void DecLevel()
+    {
+        if (m_level > 0)
+            --m_level;
+    }
+    int Level() const { return m_level; }
+
+private:
+    QString StartTag(const QString& name, const QStringList& names, const QStringList& values) const;
+    void WriteLine(const QString& text);
+    void WriteBytes(const QByteArray& bytes);
+    QByteArray Encode(const QString& text) const;
+    void CheckOpen() const;
+
+    std::unique_ptr<QStringList> m_elements;
+    QIODevice* m_stream = nullptr;
+    bool m_ownsStream = false;
+    QString m_encoding;
+    int m_level = 0;
+    QString m_lineEnd;
+};
