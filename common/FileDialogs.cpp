@@ -1,0 +1,304 @@
+#include "common/FileDialogs.h"
+
+#include "common/MessageBox.h"
+#include "common/TaskWindows.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString g_browseInitialFolder;
+
+QString ToDialogPath(const QString& path)
+{
+    QString p = path.left(MaxDialogPath);
+    if (p.contains(QLatin1Char('\\')) && !p.contains(QLatin1Char('/')))
+        p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p;
+}
+
+bool DefaultPresenter(TFileDialogRequest& r)
+{
+    QFileDialog dlg(r.Owner, r.Title, r.InitialDir);
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (r.Kind == TFileDialogKind::Folder) {
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly, true);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return false;
+        r.FileName = dlg.selectedFiles().first();
+        return true;
+    }
+    dlg.setAcceptMode(r.Kind == TFileDialogKind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (r.Kind == TFileDialogKind::Open)
+        dlg.setFileMode((r.Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    else
+        dlg.setOption(QFileDialog::DontConfirmOverwrite, !(r.Flags & OFN_OVERWRITEPROMPT));
+    if (!r.Filters.isEmpty()) {
+        dlg.setNameFilters(r.Filters);
+        if (r.FilterIndex >= 1 && r.FilterIndex <= r.Filters.size())
+            dlg.selectNameFilter(r.Filters.at(r.FilterIndex - 1));
+    }
+    if (!r.DefaultExt.isEmpty())
+        dlg.setDefaultSuffix(r.DefaultExt);
+    if (!r.FileName.isEmpty())
+        dlg.selectFile(r.FileName);
+    for (;;) {
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return false;
+        const QString chosen = dlg.selectedFiles().first();
+        const QFileInfo info(chosen);
+        if ((r.Flags & OFN_NOREADONLYRETURN) && info.exists() && !info.isWritable()) {
+            ShowOwnedMessageBox(&dlg,
+                                chosen + QStringLiteral("\nЭтот файл доступен только для чтения.\n"
+                                                        "Используйте другое имя."),
+                                r.Title, MB_ICONEXCLAMATION);
+            continue;
+        }
+        r.FileName = chosen;
+        return true;
+    }
+}
+
+TFileDialogPresenter& Presenter()
+{
+    static TFileDialogPresenter p = DefaultPresenter;
+    return p;
+}
+
+bool RunFileDialog(TFileDialogKind kind, QWidget* owner, bool disableTasks, QString& fileName,
+                   const QString& title, unsigned flags, const QString& initialDir,
+                   const QString& filter, int filterIndex, const QString& defaultExt)
+{
+    TFileDialogRequest r;
+    r.Kind = kind;
+    r.Owner = owner;
+    r.Title = title;
+    r.FileName = ToDialogPath(fileName);
+    r.InitialDir = ToDialogPath(initialDir);
+    r.Filters = FileDialogFilters(filter);
+    r.FilterIndex = filterIndex;
+    r.DefaultExt = defaultExt;
+    r.Flags = flags | OFN_ENABLESIZING | OFN_NOCHANGEDIR | (kind == TFileDialogKind::Open ? OFN_HIDEREADONLY : 0);
+
+    QPointer<QWidget> active = QApplication::activeWindow();
+    TTaskWindowList disabled;
+    if (disableTasks)
+        disabled = DisableTaskWindows();
+    bool ok = false;
+    try {
+        ok = Presenter()(r);
+    } catch (...) {
+        EnableTaskWindows(disabled);
+        if (active)
+            active->activateWindow();
+        throw;
+    }
+    EnableTaskWindows(disabled);
+    if (disableTasks && active)
+        active->activateWindow();
+    if (ok)
+        fileName = r.FileName;
+    return ok;
+}
+
+bool IsDrivePath(const QString& p)
+{
+    return p.size() >= 2 && p.at(1) == QLatin1Char(':') && p.at(0).isLetter();
+}
+
+// Components of an absolute path after removing "." and resolving "..";
+// the root ("/" or the drive) is the first component. Empty when relative.
+QStringList AbsoluteComponents(const QString& path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList out;
+    if (IsDrivePath(p)) {
+        out << p.left(2).toUpper();
+        p = p.mid(2);
+        if (!p.startsWith(QLatin1Char('/')))
+            return {};
+    } else if (p.startsWith(QLatin1Char('/'))) {
+        out << QStringLiteral("/");
+    } else {
+        return {};
+    }
+    for (const QString& part : p.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (out.size() > 1)
+                out.removeLast();
+            continue;
+        }
+        out << part;
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList FileDialogFilters(const QString& filter)
+{
+    QStringList parts;
+    if (filter.contains(QChar(0)))
+        parts = filter.split(QChar(0));
+    else
+        parts = filter.split(QLatin1Char('|'));
+    while (!parts.isEmpty() && parts.last().isEmpty())
+        parts.removeLast();
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString display = parts.at(i).trimmed();
+        QString pattern = parts.at(i + 1).trimmed();
+        pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
+        const QString suffix = QStringLiteral("(") + pattern + QStringLiteral(")");
+        if (!display.endsWith(suffix))
+            display += QLatin1Char(' ') + suffix;
+        out << display;
+    }
+    return out;
+}
+
+TFileDialogPresenter SetFileDialogPresenter(TFileDialogPresenter presenter)
+{
+    TFileDialogPresenter previous = Presenter();
+    Presenter() = presenter ? std::move(presenter) : TFileDialogPresenter(DefaultPresenter);
+    return previous;
+}
+
+QString BrowseForFolder(const QString& initialFolder, const QString& title)
+{
+    g_browseInitialFolder = initialFolder;
+    QWidget* owner = QApplication::activeWindow();
+    TFileDialogRequest r;
+    r.Kind = TFileDialogKind::Folder;
+    r.Owner = owner;
+    r.Title = title.trimmed().isEmpty() ? QStringLiteral("Выберите папку:") : title;
+    r.InitialDir = ToDialogPath(g_browseInitialFolder);
+    r.FileName = r.InitialDir;
+    if (!Presenter()(r) || r.FileName.isEmpty())
+        return QString();
+    return AddTrailingBackslash(r.FileName);
+}
+
+bool ShowOpenFileDialog(QString& fileName, const QString& title, unsigned flags, const QString& initialDir,
+                        const QString& filter, int filterIndex, const QString& defaultExt)
+{
+    return RunFileDialog(TFileDialogKind::Open, nullptr, true, fileName, title, flags, initialDir, filter,
+                         filterIndex, defaultExt);
+}
+
+bool ExecuteOpenFileDialog(QWidget* owner, QString& fileName, const QString& title, unsigned flags,
+                           const QString& initialDir, const QString& filter, int filterIndex,
+                           const QString& defaultExt)
+{
+    return RunFileDialog(TFileDialogKind::Open, owner, false, fileName, title, flags, initialDir, filter,
+                         filterIndex, defaultExt);
+}
+
+bool ShowSaveFileDialog(QString& fileName, const QString& title, unsigned flags, const QString& initialDir,
+                        const QString& filter, int filterIndex, const QString& defaultExt)
+{
+    return RunFileDialog(TFileDialogKind::Save, nullptr, true, fileName, title, flags, initialDir, filter,
+                         filterIndex, defaultExt);
+}
+
+bool ExecuteSaveFileDialog(QWidget* owner, QString& fileName, const QString& title, unsigned flags,
+                           const QString& initialDir, const QString& filter, int filterIndex,
+                           const QString& defaultExt)
+{
+    return RunFileDialog(TFileDialogKind::Save, owner, false, fileName, title, flags, initialDir, filter,
+                         filterIndex, defaultExt);
+}
+
+bool CheckFolderExists(const QString& path, bool ask)
+{
+    if (!path.isEmpty() && QFileInfo(path).isDir())
+        return true;
+    if (!ask)
+        return false;
+    return AskQuestion(QStringLiteral("Такая папка не существует: ") + path + QStringLiteral("\nПринять ввод?"),
+                       QStringLiteral("Проверка имени папки"), QStringLiteral("YN"), 2)
+        == IDYES;
+}
+
+bool CheckFileExists(const QString& path, bool ask)
+{
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        return true;
+    if (!ask)
+        return false;
+    return AskQuestion(QStringLiteral("Такой файл не существует: ") + path + QStringLiteral("\nПринять ввод?"),
+                       QStringLiteral("Проверка имени файла"), QStringLiteral("YN"), 2)
+        == IDYES;
+}
+
+QString AddTrailingBackslash(const QString& path)
+{
+    if (path.trimmed().isEmpty() || path.endsWith(QLatin1Char('\\')) || path.endsWith(QLatin1Char('/')))
+        return path;
+    const bool systemForm = (IsDrivePath(path) && path.size() == 2)
+        || (path.contains(QLatin1Char('\\')) && !path.contains(QLatin1Char('/')));
+    return path + (systemForm ? QLatin1Char('\\') : QLatin1Char('/'));
+}
+
+bool MakeRelativePath(const QString& folder, const QString& filePath, QString& relative)
+{
+    relative.clear();
+    const QStringList from = AbsoluteComponents(folder);
+    const QStringList to = AbsoluteComponents(filePath);
+    if (from.isEmpty() || to.isEmpty() || from.first() != to.first())
+        return false;
+    // Drive-letter paths compare as the system that wrote them did.
+    const Qt::CaseSensitivity cs = IsDrivePath(from.first()) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    int common = 1;
+    while (common < from.size() && common < to.size() && from.at(common).compare(to.at(common), cs) == 0)
+        ++common;
+    QStringList parts;
+    for (int i = common; i < from.size(); ++i)
+        parts << QStringLiteral("..");
+    for (int i = common; i < to.size(); ++i)
+        parts << to.at(i);
+    const QChar sep = (filePath.contains(QLatin1Char('\\')) && !filePath.contains(QLatin1Char('/')))
+        ? QLatin1Char('\\')
+        : QLatin1Char('/');
+    relative = parts.join(sep);
+    return true;
+}
+
+QString GetMyDocumentsFolder()
+{
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (docs.isEmpty())
+        return QString();
+    return AddTrailingBackslash(docs);
+}
+
+int GetFileWriteTime(const QString& fileName, TDateTime& writeTime)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st {};
+    const int rc = ::fstat(fd, &st);
+    const int err = rc == 0 ? 0 : errno;
+    ::close(fd);
+    if (err != 0)
+        return err;
+    const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    writeTime = DateTimeFromQDateTime(QDateTime::fromMSecsSinceEpoch(ms).toLocalTime());
+    return 0;
+}

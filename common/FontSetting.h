@@ -1,0 +1,24 @@
+#pragma once
+// Fonts chosen by a user are kept per user under a key ("PROT_FONT",
+// "COURIER_FONT") in the font text form: style digit, name, ";" and size.
+#include <QString>
+
+#include <functional>
+
+class QFont;
+
+// Save writes the font under the key; restore applies the stored font, an
+// empty or missing value leaves the font as it is.
+void SyncFontSetting(QFont& font, const QString& key, const QString& description, bool save);
+
+// Where the fonts live. The default keeps them in the user's settings
+// ("Software\Talvek\SQL\Settings\Fonts"); the configuration database
+// installs its per-user parameters here once it is in use.
+using TFontSettingHandler =
+    std::function<void(QFont& font, const QString& key, const QString& description, bool save)>;
+TFontSettingHandler SetFontSettingHandler(TFontSettingHandler handler);
+
+// The text form of a font, and a font from it ("1Arial;10" is bold Arial
+// of 10 points); a text that is not one changes nothing.
+QString FontToSettingText(const QFont& font);
+void FontFromSettingText(QFont& font, const QString& text);

@@ -1,0 +1,33 @@
+#pragma once
+// The one way the framework shows a protocol: fill the lines, a caption, a
+// default file name and a date text, then Execute with option bits.
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+class TCashBookProtocolDlg;
+
+constexpr quint16 PROT_DATE = 0x0001;         // date line "Дата:   " + DateText
+constexpr quint16 PROT_ASK_CLOSE = 0x0002;    // ask before closing an unsaved protocol
+constexpr quint16 PROT_FIXED_PITCH = 0x0010;  // "Courier New", kept under "COURIER_FONT"
+constexpr quint16 PROT_SINGLE_CLOSE = 0x0100; // OK in the cancel button's place, no cancel
+constexpr quint16 PROT_NO_OK = 0x1000;        // no OK button
+
+class TProtocolView {
+public:
+    TProtocolView(const QStringList* lines, const QString& caption);
+    virtual ~TProtocolView() = default;
+
+    const QStringList* Lines;  // borrowed
+    QString Caption;
+    QString FileName;
+    QString DateText;
+
+    // Shows the window modally; true when closed with OK. A width above 0
+    // widens the window; below -1 it is the memo's character height.
+    bool Execute(quint16 options, int width = -1);
+
+    // Prepares the window as Execute shows it (used by Execute and to look
+    // at the window without showing it).
+    void Prepare(TCashBookProtocolDlg& dlg, quint16 options, int width) const;
+};
