@@ -28,6 +28,7 @@ public:
     T* Add()
     {
         m_items.push_back(std::make_unique<T>());
+        ItemAdded(m_items.back().get());
         return m_items.back().get();
     }
     void Delete(int index)
@@ -58,6 +59,9 @@ public:
     auto end() const { return m_items.end(); }
 
 protected:
+    // Lets a collection tie a new item to itself.
+    virtual void ItemAdded(T*) {}
+
     std::vector<std::unique_ptr<T>> m_items;
 };
 
