@@ -895,11 +895,6 @@ int TConfigBaseFile::OpenChild(int parent, const QString& name, uint8_t kind, bo
         dir.Length += size;
     }
     const uint16_t block = AllocBlock();
-    PutU16(dir.Data.data() + entry + fieldOffset, block);
-    dir.Flags |= cdfChanged;
-    WriteObject(dir);
-    WriteHeader();
-
     TCfgDescriptor& d = Descriptors[size_t(handle)];
     d.Kind = kind;
     d.Flags = cdfInUse | cdfChanged;
@@ -909,6 +904,19 @@ int TConfigBaseFile::OpenChild(int parent, const QString& name, uint8_t kind, bo
     d.Hint = 0;
     d.Repeats = false;
     Reserve(d, 0);
+    try {
+        // The new object's block holds an empty object before the directory
+        // names it, so that an error or a handle never closed leaves no link
+        // to a block of stale bytes.
+        WriteObject(d);
+        PutU16(dir.Data.data() + entry + fieldOffset, block);
+        dir.Flags |= cdfChanged;
+        WriteObject(dir);
+        WriteHeader();
+    } catch (...) {
+        ReleaseDescriptor(handle);
+        throw;
+    }
     return handle;
 }
 
