@@ -1,1 +1,0 @@
-// Library anchor until the folder has code of its own.

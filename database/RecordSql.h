@@ -1,0 +1,28 @@
+#pragma once
+// Writes the current record of a table data set with one generated UPDATE or
+// INSERT instead of the data set's own posting.
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class IXTableRecord;
+class TKQuery;
+class TQuery;
+class TTblField;
+class TTblInfoBase;
+
+// Audit marker texts: the default value of a column filled on every change.
+extern const QString AuditAuthorMarker;  // "\t<пользователь>\t"
+extern const QString AuditDateMarker;    // "\t<дата>\t"
+
+// The login of the current user, registered by the users subsystem.
+void SetCurrentLoginProvider(std::function<QString()> provider);
+QString CurrentLogin();
+
+bool PostRecordBySql(IXTableRecord* table, bool useSavedDescription, bool serverOnly, const QString& keyAlias);
+std::unique_ptr<TKQuery> BuildRecordSql(IXTableRecord* table, bool serverOnly, const QString& keyAlias);
+int GetAuditFieldKind(const TTblField& field);
+QString BuildAuditAssignments(const TTblInfoBase& info);
+void FillAuditParams(TQuery& query);
+bool IsSqlServerDatabase(const QString& databaseName);

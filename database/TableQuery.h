@@ -1,0 +1,41 @@
+#pragma once
+// An editable query over one described table: it selects every data field
+// under its alias, caches the changes and writes them with statements built
+// from the description's primary key.
+#include "database/KQuery.h"
+
+#include <memory>
+
+class TTblInfoBase;
+
+class TTableQuery : public TKQuery {
+public:
+    TTableQuery();
+    ~TTableQuery() override;
+
+    // Sets the SELECT, the database, cached updates, the update object and
+    // the handlers; whether any field was selected. Raises when the table has
+    // no primary key.
+    bool SetTblInfo(const TTblInfoBase& info);
+    // The update object of the description; sets the auto-increment column
+    // and, on Oracle, the key query.
+    static std::unique_ptr<TKUpdateSQL> BuildUpdateSql(TTableQuery* query, const TTblInfoBase& info);
+
+    void UpdateRecord(TDataSet* dataSet, TUpdateKind kind, TUpdateAction& action);
+    void UpdateError(TDataSet* dataSet, const EDatabaseError& error, TUpdateKind kind, TUpdateAction& action);
+    void AfterPostHandler(TDataSet* dataSet);
+    void StoreNewKey();
+
+    TKUpdateSQL* UpdateSql() const { return m_update.get(); }
+    const QString& AutoIncColumn() const { return m_autoIncColumn; }
+    TKQuery* KeyQuery() const { return m_keyQuery.get(); }
+
+    bool UpdateHandling = true;
+
+private:
+    QString m_autoIncColumn;
+    QString m_autoIncAlias;
+    std::unique_ptr<TKQuery> m_keyQuery;
+    TField* m_autoIncField = nullptr;
+    std::unique_ptr<TKUpdateSQL> m_update;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// What the database layer needs of the metadata-driven table data set, which
+// lives in a later subsystem and implements this interface.
+#include <QString>
+
+class TDataSet;
+class TField;
+class TTblField;
+class TTblInfoBase;
+
+class IXTableRecord {
+public:
+    virtual ~IXTableRecord() = default;
+    // The data set itself: state, modified flag, check-browse-mode, cancel.
+    virtual TDataSet* DataSet() = 0;
+    // The description in force: the saved one while the data set keeps it,
+    // else the working one.
+    virtual const TTblInfoBase* GetTblInfo() const = 0;
+    // The working description (the one loaded by alias).
+    virtual const TTblInfoBase* GetWorkingTblInfo() const = 0;
+    virtual bool KeepsOriginalTblInfo() const = 0;
+    virtual QString GetPhysicalName() const = 0;
+    virtual QString GetDatabaseName() const = 0;
+    // The SQL-server flag of the data set's database.
+    virtual bool IsSQLServer() const = 0;
+    // The description field behind a data-set field, or null.
+    virtual TTblField* GetTblField(const TField* field) const = 0;
+};
+
+// Kind of a description field: 0 for a plain data field. The tables
+// subsystem registers its reader; until then every stored field is plain.
+void SetTblFieldKindReader(int (*reader)(const TTblField&));
+int TblFieldKind(const TTblField& field);
