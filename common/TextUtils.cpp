@@ -17,11 +17,13 @@ bool IsBlankChar(QChar c)
     return c.unicode() <= 32;
 }
 
-// The longest text the system's counted strings can hold; asking for more
-// is an error, not a crash.
+// Longer texts than any the system works with are refused with an error
+// before memory for them is asked: a wild count must not end the program.
+constexpr qint64 kMaxTextLength = qint64(1) << 28;
+
 qsizetype CheckedLength(qint64 length)
 {
-    if (length > INT_MAX)
+    if (length > kMaxTextLength)
         throw Exception(QStringLiteral("Недостаточно памяти"));
     return static_cast<qsizetype>(length < 0 ? 0 : length);
 }
@@ -544,6 +546,8 @@ QByteArray CodePageName(int codePage)
 
 QByteArray RecodeText(const QByteArray& text, int sourceCodePage, int targetCodePage)
 {
+    if (text.isEmpty())
+        return QByteArray();
     const QByteArray sourceName = CodePageName(sourceCodePage);
     const QByteArray targetName = CodePageName(targetCodePage);
     QStringDecoder decoder(sourceName.isEmpty() ? "-" : sourceName.constData(),
@@ -554,8 +558,6 @@ QByteArray RecodeText(const QByteArray& text, int sourceCodePage, int targetCode
                            QStringConverter::Flag::Stateless);
     if (targetName.isEmpty() || !encoder.isValid())
         RaiseCodePageError(targetCodePage);
-    if (text.isEmpty())
-        return QByteArray();
     const QString wide = decoder.decode(text);
     return encoder.encode(wide);
 }
