@@ -1,0 +1,9 @@
+#include "admin/AdminServices.h"
+
+#include "admin/RoundSwitch.h"
+#include "common/NumUtils.h"
+
+void RegisterAdminServices()
+{
+    SetUseRoundNSource(&UseRoundNSwitch);
+}
