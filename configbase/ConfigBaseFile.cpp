@@ -332,6 +332,43 @@ void TConfigBaseFile::WriteAt(int64_t offset, const void* buffer, size_t size)
         done += size_t(n);
     }
     m_fileSize = std::max<int64_t>(m_fileSize, offset + int64_t(size));
+    const int64_t from = std::max<int64_t>(offset, m_cacheStart);
+    const int64_t to = std::min<int64_t>(offset + int64_t(size), m_cacheStart + m_cacheSize);
+    if (from < to)
+        std::memcpy(m_cache.data() + (from - m_cacheStart), static_cast<const char*>(buffer) + (from - offset),
+                    size_t(to - from));
+}
+
+const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
+{
+    // Objects lie mostly in consecutive blocks: one read brings in the
+    // blocks that follow as well, so loading a file costs a system call per
+    // run of blocks, not per block. Our own writes keep the run current.
+    const int b = Header.BlockSize;
+    const int64_t offset = int64_t(block) * b;
+    if (offset >= m_cacheStart && offset + b <= m_cacheStart + m_cacheSize)
+        return m_cache.data() + (offset - m_cacheStart);
+    const int64_t capacity = std::max<int64_t>(b, (DatReadAhead / b) * b);
+    if (int64_t(m_cache.size()) < capacity)
+        m_cache.resize(size_t(capacity));
+    m_cacheSize = 0;
+    int64_t got = 0;
+    while (got < capacity) {
+        const ssize_t n = ::pread(FileHandle, m_cache.data() + got, size_t(capacity - got), off_t(offset + got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            IoError(errno);
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got < b)
+        FileError(QStringLiteral("Объект загружен неполностью."));
+    m_cacheStart = offset;
+    m_cacheSize = got - got % b;
+    return m_cache.data();
 }
 
 void TConfigBaseFile::WriteHeader()
@@ -350,6 +387,7 @@ void TConfigBaseFile::CloseFile()
     if (FileHandle != -1)
         ::close(FileHandle);
     FileHandle = -1;
+    m_cacheStart = m_cacheSize = 0;
 }
 
 int64_t TConfigBaseFile::FileBlocks(int64_t atLeast)
@@ -426,6 +464,7 @@ void TConfigBaseFile::ReleaseDescriptor(int handle)
     d.Blocks.clear();
     d.BlockCount = 0;
     d.Hint = 0;
+    d.StepPos = -1;
     d.Repeats = false;
 }
 
@@ -453,12 +492,12 @@ void TConfigBaseFile::ReadChain(uint16_t firstBlock, TCfgDescriptor& d)
     const int b = Header.BlockSize;
     const QString incomplete = QStringLiteral("Объект загружен неполностью.");
     const QString badLength = QStringLiteral("Неверная длина блока.");
-    uint8_t* buf = BlockBuffer.data();
+    const uint8_t* buf = nullptr;
 
     auto readBlock = [&](uint16_t block) {
         if (block > Header.LastBlock || int64_t(block) + 1 > FileBlocks(int64_t(block) + 1))
             FileError(incomplete);
-        ReadAt(int64_t(block) * b, buf, size_t(b));
+        buf = BlockData(block);
     };
 
     readBlock(firstBlock);
@@ -580,6 +619,8 @@ int TConfigBaseFile::LoadObject(uint16_t firstBlock, uint8_t kind, int handle)
     TCfgDescriptor& d = Descriptors[size_t(handle)];
     try {
         d.Kind = kind;
+        d.Hint = 0;
+        d.StepPos = -1;
         ReadChain(firstBlock, d);
         if (kind == cdkPart)
             CheckDirectory(d);
@@ -668,6 +709,7 @@ bool TConfigBaseFile::Create(const QString& name, int blockSize)
     FileHandle = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (FileHandle == -1)
         return false;
+    m_cacheStart = m_cacheSize = 0;
     ReadOnly = false;
     Failed = false;
     m_fileSize = 0;
@@ -704,6 +746,7 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
     }
     FileName = ResolveDatFileName(name);
     FileHandle = -1;
+    m_cacheStart = m_cacheSize = 0;
     Failed = false;
     m_fileSize = 0;
     m_taken.assign(65536 / 64, 0);
@@ -822,16 +865,28 @@ void TConfigBaseFile::Close()
 
 // --- parts and collections -----------------------------------------------
 
-int TConfigBaseFile::FindEntry(const TCfgDescriptor& dir, const std::string& name) const
+int TConfigBaseFile::FindEntry(TCfgDescriptor& dir, const std::string& name)
 {
     const uint8_t* p = dir.Data.data();
+    // Children opened in stored order meet the hint at once.
+    auto matches = [&](int32_t pos) {
+        const int n = GetI16(p + pos + 4);
+        return size_t(n) == name.size() && SameName(p + pos + 6, name.data(), name.size());
+    };
+    if (dir.Hint > 0 && dir.Hint + 6 <= dir.Length && matches(dir.Hint)) {
+        const int32_t found = dir.Hint;
+        dir.Hint = found + 6 + GetI16(p + found + 4);
+        return found;
+    }
     int32_t pos = 0;
     while (pos + 6 <= dir.Length) {
         const int n = GetI16(p + pos + 4);
         if (n < 0 || pos + 6 + n > dir.Length)
             break;
-        if (size_t(n) == name.size() && SameName(p + pos + 6, name.data(), name.size()))
+        if (matches(pos)) {
+            dir.Hint = pos + 6 + n;
             return pos;
+        }
         pos += 6 + n;
     }
     return -1;
@@ -951,6 +1006,7 @@ bool TConfigBaseFile::DeleteChild(int parent, const QString& name, uint8_t kind)
         const int32_t size = 6 + GetI16(e + 4);
         std::memmove(e, e + size, size_t(dir.Length - entry - size));
         dir.Length -= size;
+        dir.Hint = 0;
     }
     dir.Flags |= cdfChanged;
     WriteObject(dir);
@@ -1053,9 +1109,22 @@ bool TConfigBaseFile::FindNext(int part, QString& name, TCfgSearchRec& rec)
 
 // --- properties ------------------------------------------------------------
 
+namespace {
+
+// Remembers what a walk step measured, for the read that usually follows.
+inline void Step(TCfgDescriptor& d, const auto& loc)
+{
+    d.StepPos = loc.Pos;
+    d.StepHeaderSize = loc.HeaderSize;
+    d.StepSize = loc.Size;
+    d.StepType = loc.Type;
+}
+
+} // namespace
+
 bool TConfigBaseFile::FirstProperty(int collection, TCfgPropertyRec& rec)
 {
-    const TCfgDescriptor& d = CheckHandle(collection, cdkCollection);
+    TCfgDescriptor& d = CheckHandle(collection, cdkCollection);
     TPropLoc loc;
     if (!PropertyAt(d, 0, loc))
         return false;
@@ -1064,12 +1133,13 @@ bool TConfigBaseFile::FirstProperty(int collection, TCfgPropertyRec& rec)
     rec.Number = GetU16(d.Data.data()) >> 4;
     rec.Type = loc.Type;
     rec.Size = loc.Size;
+    Step(d, loc);
     return true;
 }
 
 bool TConfigBaseFile::NextProperty(int collection, TCfgPropertyRec& rec)
 {
-    const TCfgDescriptor& d = CheckHandle(collection, cdkCollection);
+    TCfgDescriptor& d = CheckHandle(collection, cdkCollection);
     const int64_t next = int64_t(rec.Cursor) + rec.HeaderSize + rec.Size;
     TPropLoc loc;
     if (rec.Cursor < 0 || next >= d.Length || !PropertyAt(d, int32_t(next), loc))
@@ -1079,6 +1149,7 @@ bool TConfigBaseFile::NextProperty(int collection, TCfgPropertyRec& rec)
     rec.Number = GetU16(d.Data.data() + next) >> 4;
     rec.Type = loc.Type;
     rec.Size = loc.Size;
+    Step(d, loc);
     return true;
 }
 
@@ -1087,8 +1158,15 @@ bool TConfigBaseFile::FindProperty(TCfgDescriptor& d, int number, TPropLoc& loc)
     const uint8_t* p = d.Data.data();
     // Reads in stored order hit the hint at once; numbers are unique unless
     // the file is damaged, and then only the walk from the start is right.
-    if (!d.Repeats && d.Hint > 0 && d.Hint + 2 <= d.Length && (GetU16(p + d.Hint) >> 4) == number &&
-        PropertyAt(d, d.Hint, loc)) {
+    if (!d.Repeats && d.Hint + 2 <= d.Length && (GetU16(p + d.Hint) >> 4) == number) {
+        if (d.StepPos == d.Hint) {
+            loc.Pos = d.StepPos;
+            loc.HeaderSize = d.StepHeaderSize;
+            loc.Size = d.StepSize;
+            loc.Type = d.StepType;
+        } else if (!PropertyAt(d, d.Hint, loc)) {
+            FileError(QStringLiteral("Неизвестный тип свойства."));
+        }
         d.Hint = loc.Pos + loc.HeaderSize + loc.Size;
         return true;
     }
@@ -1135,6 +1213,7 @@ uint8_t* TConfigBaseFile::WriteProperty(int collection, int number, int8_t type,
         PutI32(p + 2, size);
     d.Flags |= cdfChanged;
     d.Hint = int32_t(pos + total);
+    d.StepPos = -1;
     return p + headerSize;
 }
 

@@ -31,10 +31,16 @@ struct TCfgDescriptor {
     int32_t BlockCount = 0;          // entries in Blocks
     int32_t Length = 0;              // data length
 
-    // Walking aids, not stored: where the last property looked up ended, and
-    // whether a damaged collection repeats a number (then only a walk from
-    // the start finds the property that counts).
+    // Walking aids, not stored: where the last entry or property looked up
+    // ended (always the start of an entry or property, or the end), the
+    // property the last walk step measured, and whether a damaged collection
+    // repeats a number (then only a walk from the start finds the property
+    // that counts).
     int32_t Hint = 0;
+    int32_t StepPos = -1;
+    int32_t StepHeaderSize = 0;
+    int32_t StepSize = 0;
+    int8_t StepType = 0;
     bool Repeats = false;
 
     bool InUse() const { return Flags & cdfInUse; }
@@ -54,6 +60,7 @@ constexpr uint16_t DatFormat = 2;
 constexpr int DatMinBlockSize = 128;
 constexpr int DatMaxBlockSize = 32767;
 constexpr int DatHandleCount = 30;
+constexpr int DatReadAhead = 64 * 1024;
 
 class TConfigBaseFile : public TCustomConfigBase {
 public:
@@ -137,6 +144,7 @@ private:
     void WriteAt(int64_t offset, const void* buffer, size_t size);
     void WriteHeader();
     void CloseFile();
+    const uint8_t* BlockData(uint16_t block);
 
     // Blocks.
     uint16_t AllocBlock();
@@ -156,7 +164,7 @@ private:
     void Reserve(TCfgDescriptor& d, int64_t length);
 
     // Directory entries.
-    int FindEntry(const TCfgDescriptor& dir, const std::string& name) const;
+    int FindEntry(TCfgDescriptor& dir, const std::string& name);
     int OpenChild(int parent, const QString& name, uint8_t kind, bool create);
     bool DeleteChild(int parent, const QString& name, uint8_t kind);
     void DeleteObject(uint16_t firstBlock, uint8_t kind, std::vector<uint16_t>& ancestors);
@@ -173,6 +181,9 @@ private:
     int64_t m_fileSize = 0;
     std::string m_name;                 // scratch for names in code page 1251
     std::vector<uint64_t> m_taken;      // blocks taken from the free list, not freed since
+    std::vector<uint8_t> m_cache;       // a run of blocks read ahead
+    int64_t m_cacheStart = 0;
+    int64_t m_cacheSize = 0;
 };
 
 // The program's version number (major * 256 + minor); a CONFIG.DAT created
