@@ -117,6 +117,29 @@ bool HasAnyBits(quint32 a, quint32 b)
     return (a & b) != 0;
 }
 
+int FieldTypeToValueType(TFieldType type)
+{
+    switch (type) {
+    case ftString:
+    case ftMemo:
+        return 1;
+    case ftSmallint:
+    case ftInteger:
+    case ftFloat:
+    case ftCurrency:
+        return 0;
+    case ftBoolean:
+        return 3;
+    case ftDate:
+    case ftDateTime:
+        return 2;
+    case ftBlob:
+        return 9;
+    default:
+        return 7;
+    }
+}
+
 int TypeCodeMask(qint16 code)
 {
     switch (code) {

@@ -3,6 +3,8 @@
 // Positions count from 1; no function fails on a position or count out of
 // range: the part rule decides (a start below 1 counts as 1, a start past the
 // end or a negative count gives the empty text, a count past the end is cut).
+#include "platform/db/DataSet.h"
+
 #include <QByteArray>
 #include <QChar>
 #include <QIODevice>
@@ -48,6 +50,9 @@ bool IsEmptyValue(const TBlobValue& value);
 bool AreCompatibleValueTypes(qint16 a, qint16 b);
 bool AreConvertibleValueTypes(qint16 a, qint16 b);
 bool HasAnyBits(quint32 a, quint32 b);
+// The value-type code of a database field type; 7 for types without one
+// (time, BCD, large integers among them).
+int FieldTypeToValueType(TFieldType type);
 int TypeCodeMask(qint16 code);
 int TypeCodesMask(const QList<qint16>& codes);
 // Form 0 the adjective ("Числовой"), form 1 the noun ("Число").

@@ -270,6 +270,17 @@ TEST(TextUtils, ValueTypes)
     for (const auto& m : masks)
         EXPECT_EQ(TypeCodeMask(m.code), m.mask) << m.code;
     EXPECT_EQ(TypeCodesMask({0, 1, 8}), 67);
+
+    struct {
+        TFieldType type;
+        int code;
+    } fields[] = {
+        {ftString, 1}, {ftMemo, 1},     {ftSmallint, 0}, {ftInteger, 0}, {ftFloat, 0},
+        {ftCurrency, 0}, {ftBoolean, 3}, {ftDate, 2},     {ftDateTime, 2}, {ftBlob, 9},
+        {ftTime, 7},   {ftBCD, 7},      {ftLargeint, 7}, {ftUnknown, 7},
+    };
+    for (const auto& f : fields)
+        EXPECT_EQ(FieldTypeToValueType(f.type), f.code) << int(f.type);
     EXPECT_EQ(TypeCodesMask({}), 0);
     EXPECT_TRUE(HasAnyBits(6, 3));
     EXPECT_FALSE(HasAnyBits(4, 3));
