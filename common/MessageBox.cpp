@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -36,6 +37,16 @@ int ButtonId(QMessageBox::StandardButton button)
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;
     default: return IDCANCEL;
+    }
+}
+
+QString ButtonCaption(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Cancel: return QStringLiteral("Отмена");
+    case QMessageBox::Yes: return QStringLiteral("Да");
+    case QMessageBox::No: return QStringLiteral("Нет");
+    default: return QStringLiteral("OK");
     }
 }
 
@@ -86,8 +97,10 @@ int PresentWithQMessageBox(const TMessageBoxRequest& request)
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     const auto buttons = ButtonsOf(request.flags);
+    // The captions a Russian desktop gives these buttons, whatever Qt
+    // translations are installed.
     for (auto b : buttons)
-        box.addButton(b);
+        box.addButton(b)->setText(ButtonCaption(b));
     const int defIndex = (request.flags >> 8) & 0x03;
     if (defIndex < buttons.size())
         box.setDefaultButton(buttons[defIndex]);

@@ -233,6 +233,9 @@ TEST(MessageBoxOnScreen, QMessageBoxFollowsFlags)
         EXPECT_EQ(box->icon(), QMessageBox::Question);
         EXPECT_EQ(box->buttons().size(), 3);
         EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        EXPECT_EQ(box->button(QMessageBox::Yes)->text(), "Да");
+        EXPECT_EQ(box->button(QMessageBox::No)->text(), "Нет");
+        EXPECT_EQ(box->button(QMessageBox::Cancel)->text(), "Отмена");
         EXPECT_EQ(box->parentWidget(), &main);
         box->button(QMessageBox::No)->click();
     });
