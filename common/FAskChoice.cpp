@@ -132,17 +132,17 @@ void TFAskChoice::resizeEvent(QResizeEvent* event)
     Arrange();
 }
 
-void TFAskChoice::showEvent(QShowEvent* event)
+void TFAskChoice::setVisible(bool visible)
 {
-    if (!m_fitted) {
-        m_fitted = true;
+    // Fitted before the window is on screen: window flags cannot change later.
+    if (visible && !m_fitted) {
         FormShow();
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect r = screen->availableGeometry();
             move(r.center() - QPoint(width() / 2, height() / 2));
         }
     }
-    QDialog::showEvent(event);
+    QDialog::setVisible(visible);
 }
 
 void TFAskChoice::FormShow()
