@@ -1,6 +1,7 @@
 #include "configbase/ConfigBaseText.h"
 
 #include "common/MessageBox.h"
+#include "configbase/CfgRecordIO.h"
 #include "platform/CodePage.h"
 
 #include <QFile>
@@ -22,46 +23,6 @@ constexpr int kValueLimit = 26;
 constexpr int kBytesPerLine = 25;
 
 const char* const kTypeNames[] = {"", "WORD", "DWORD", "DOUBLE", "STR", "BINARY", "BYTE", "BOOL"};
-
-// ---------------------------------------------------------------------------
-// Handles closed at the end of a scope, also when an exception passes.
-
-class THandle {
-public:
-    THandle(TCustomConfigBase& base, int handle, bool collection)
-        : m_base(base), m_handle(handle), m_collection(collection) {}
-    ~THandle() noexcept(false)
-    {
-        if (m_handle < 0)
-            return;
-        const int h = m_handle;
-        m_handle = -1;
-        if (std::uncaught_exceptions() > m_exceptions) {
-            try {
-                Close(h);
-            } catch (...) {
-            }
-        } else {
-            Close(h);
-        }
-    }
-    THandle(const THandle&) = delete;
-    THandle& operator=(const THandle&) = delete;
-    int Get() const { return m_handle; }
-
-private:
-    void Close(int h)
-    {
-        if (m_collection)
-            m_base.CloseCollection(h);
-        else
-            m_base.ClosePart(h);
-    }
-    TCustomConfigBase& m_base;
-    int m_handle;
-    bool m_collection;
-    int m_exceptions = std::uncaught_exceptions();
-};
 
 // ---------------------------------------------------------------------------
 // Dump
@@ -223,7 +184,7 @@ void DumpChildren(TCustomConfigBase& base, TDumpWriter& out, int part)
         AppendQuoted(quoted, ToCp1251(name));
         if (rec.IsPart) {
             out.Line("PART=" + quoted);
-            THandle sub(base, base.OpenPart(part, name, false), false);
+            TCfgHandle sub(base, base.OpenPart(part, name, false), false);
             if (sub.Get() < 0)
                 throw EConfigBase(QStringLiteral("Не удалось открыть оглавление '") + name + QLatin1Char('\''));
             DumpChildren(base, out, sub.Get());
@@ -231,7 +192,7 @@ void DumpChildren(TCustomConfigBase& base, TDumpWriter& out, int part)
         }
         if (rec.IsCollection) {
             out.Line("COLLECT=" + quoted);
-            THandle coll(base, base.OpenCollection(part, name, false), true);
+            TCfgHandle coll(base, base.OpenCollection(part, name, false), true);
             if (coll.Get() < 0)
                 throw EConfigBase(QStringLiteral("Не удалось открыть коллекцию '") + name + QLatin1Char('\''));
             // A damaged collection still leaves the rest of the base dumpable.
@@ -556,12 +517,12 @@ void WriteChildren(TCustomConfigBase& base, int part, const std::vector<TTextNod
 {
     for (const TTextNode& node : children) {
         if (node.IsPart) {
-            THandle sub(base, base.OpenPart(part, node.Name, true), false);
+            TCfgHandle sub(base, base.OpenPart(part, node.Name, true), false);
             if (sub.Get() < 0)
                 throw EConfigBase(QStringLiteral("Не удалось создать оглавление '") + node.Name + QLatin1Char('\''));
             WriteChildren(base, sub.Get(), node.Children);
         } else {
-            THandle coll(base, base.OpenCollection(part, node.Name, true), true);
+            TCfgHandle coll(base, base.OpenCollection(part, node.Name, true), true);
             if (coll.Get() < 0)
                 throw EConfigBase(QStringLiteral("Не удалось создать коллекцию '") + node.Name + QLatin1Char('\''));
             WriteProperties(base, coll.Get(), node.Properties);

@@ -188,84 +188,84 @@ void TTfInfoBase::SaveGridLayout(TTfInfoBase& info, TLayoutGrid& grid, const QSt
             if (!base.Open(GetConfigDatName(), true, QString(), 0))
                 return;
             {
-            const QString path = firstKey.isEmpty() || secondKey.isEmpty()
-                                     ? kTForms + QLatin1Char('\\') + info.Alias + QLatin1Char('\\')
-                                     : kTForms + QLatin1Char('\\') + MakeLayoutKey(info, firstKey, secondKey);
-            TCfgHandle part(base, base.OpenPath(-1, path, false, true), false);
-            if (!part.IsValid())
-                return;
-
-            {
-                TCfgHandle coll(base, base.OpenCollection(part.Get(), kLayout, true), true);
-                if (!coll.IsValid())
+                const QString path = firstKey.isEmpty() || secondKey.isEmpty()
+                                         ? kTForms + QLatin1Char('\\') + info.Alias + QLatin1Char('\\')
+                                         : kTForms + QLatin1Char('\\') + MakeLayoutKey(info, firstKey, secondKey);
+                TCfgHandle part(base, base.OpenPath(-1, path, false, true), false);
+                if (!part.IsValid())
                     return;
-                TCfgProps p(base, coll.Get());
-                const int fixed = grid.GetFixedColumns();
-                p.WLong(10, fixed == info.FixedColumns ? -1 : fixed);
-                switch (grid.GetWindowKind()) {
-                case TLayoutGrid::wkLookup:
-                    p.WLong(36, info.LookupLeft);
-                    p.WLong(46, info.LookupTop);
-                    p.WLong(56, info.LookupWidth);
-                    p.WLong(66, info.LookupHeight);
-                    p.WLong(67, info.DetailPanelHeight);
-                    break;
-                case TLayoutGrid::wkOwnWindow:
-                    p.WLong(35, info.FormLeft);
-                    p.WLong(45, info.FormTop);
-                    p.WLong(55, info.FormWidth);
-                    p.WLong(65, info.FormHeight);
-                    p.WLong(68, info.CalendarPageShown);
-                    break;
-                case TLayoutGrid::wkMdiChild:
-                    p.WLong(20, info.WindowState);
-                    p.WLong(30, info.ChildLeft);
-                    p.WLong(40, info.ChildTop);
-                    p.WLong(50, info.ChildWidth);
-                    p.WLong(60, info.ChildHeight);
-                    p.WLong(68, info.CalendarPageShown);
-                    break;
-                }
-                p.WLong(70, info.TreePanelWidth);
-                p.WLong(72, info.Calendar.CalendarSetting);
-                if (!info.Calendar.DateField.isEmpty())
-                    p.WBool(73, info.Calendar.CalendarShown);
-            }
 
-            for (const auto& tree : info.Trees) {
-                if (tree->TreeName.isEmpty())
-                    continue;
-                TCfgHandle coll(base, base.OpenCollection(part.Get(), TreeLayoutName(*tree), true), true);
-                if (coll.IsValid())
-                    base.WriteString(coll.Get(), 71, tree->LayoutText);
-            }
-
-            base.DeletePart(part.Get(), kLayoutCols);
-            TCfgHandle cols(base, base.OpenPart(part.Get(), kLayoutCols, true), false);
-            if (cols.IsValid()) {
-                ForEachColumnName(info, [&](const TTfColumn& column, const QString& name) {
-                    if (name.isEmpty())
-                        return;
-                    TCfgHandle coll(base, base.OpenCollection(cols.Get(), name, true), true);
+                {
+                    TCfgHandle coll(base, base.OpenCollection(part.Get(), kLayout, true), true);
                     if (!coll.IsValid())
                         return;
                     TCfgProps p(base, coll.Get());
-                    const bool hiddenByDescription = grid.IsColumnHiddenByDescription(column);
-                    const bool shown = !hiddenByDescription && column.LayoutHidden <= 0;
-                    if (!hiddenByDescription && column.LayoutHidden > 0)
-                        p.WLong(16, column.LayoutHidden);
-                    if (shown && column.GridColumn) {
-                        const int width = grid.GetColumnOwnWidth(column.GridColumn);
-                        if (width >= 0)
-                            p.WLong(15, width);
-                        if (grid.GetColumnPosition(column.GridColumn) >= 0) {
-                            const int index = grid.ColumnIndex(column.GridColumn);
-                            if (index >= 0)
-                                p.WLong(12, index);
-                        }
+                    const int fixed = grid.GetFixedColumns();
+                    p.WLong(10, fixed == info.FixedColumns ? -1 : fixed);
+                    switch (grid.GetWindowKind()) {
+                    case TLayoutGrid::wkLookup:
+                        p.WLong(36, info.LookupLeft);
+                        p.WLong(46, info.LookupTop);
+                        p.WLong(56, info.LookupWidth);
+                        p.WLong(66, info.LookupHeight);
+                        p.WLong(67, info.DetailPanelHeight);
+                        break;
+                    case TLayoutGrid::wkOwnWindow:
+                        p.WLong(35, info.FormLeft);
+                        p.WLong(45, info.FormTop);
+                        p.WLong(55, info.FormWidth);
+                        p.WLong(65, info.FormHeight);
+                        p.WLong(68, info.CalendarPageShown);
+                        break;
+                    case TLayoutGrid::wkMdiChild:
+                        p.WLong(20, info.WindowState);
+                        p.WLong(30, info.ChildLeft);
+                        p.WLong(40, info.ChildTop);
+                        p.WLong(50, info.ChildWidth);
+                        p.WLong(60, info.ChildHeight);
+                        p.WLong(68, info.CalendarPageShown);
+                        break;
                     }
-                });
-            }
+                    p.WLong(70, info.TreePanelWidth);
+                    p.WLong(72, info.Calendar.CalendarSetting);
+                    if (!info.Calendar.DateField.isEmpty())
+                        p.WBool(73, info.Calendar.CalendarShown);
+                }
+
+                for (const auto& tree : info.Trees) {
+                    if (tree->TreeName.isEmpty())
+                        continue;
+                    TCfgHandle coll(base, base.OpenCollection(part.Get(), TreeLayoutName(*tree), true), true);
+                    if (coll.IsValid())
+                        base.WriteString(coll.Get(), 71, tree->LayoutText);
+                }
+
+                base.DeletePart(part.Get(), kLayoutCols);
+                TCfgHandle cols(base, base.OpenPart(part.Get(), kLayoutCols, true), false);
+                if (cols.IsValid()) {
+                    ForEachColumnName(info, [&](const TTfColumn& column, const QString& name) {
+                        if (name.isEmpty())
+                            return;
+                        TCfgHandle coll(base, base.OpenCollection(cols.Get(), name, true), true);
+                        if (!coll.IsValid())
+                            return;
+                        TCfgProps p(base, coll.Get());
+                        const bool hiddenByDescription = grid.IsColumnHiddenByDescription(column);
+                        const bool shown = !hiddenByDescription && column.LayoutHidden <= 0;
+                        if (!hiddenByDescription && column.LayoutHidden > 0)
+                            p.WLong(16, column.LayoutHidden);
+                        if (shown && column.GridColumn) {
+                            const int width = grid.GetColumnOwnWidth(column.GridColumn);
+                            if (width >= 0)
+                                p.WLong(15, width);
+                            if (grid.GetColumnPosition(column.GridColumn) >= 0) {
+                                const int index = grid.ColumnIndex(column.GridColumn);
+                                if (index >= 0)
+                                    p.WLong(12, index);
+                            }
+                        }
+                    });
+                }
             }
             base.Close();
         }
