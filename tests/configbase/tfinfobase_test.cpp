@@ -335,3 +335,23 @@ TEST(TfInfoBaseOps, TreesSettingsAssignAndMerge)
     ASSERT_EQ(copy.ToolBar.Count(), 2);
     EXPECT_EQ(copy.ToolBar.GetItem(1)->ButtonId, "B");
 }
+
+TEST_F(TfInfoBaseTest, TableTypeRecordStoresItsSixTexts)
+{
+    TTTypeInfoBase type;
+    for (int i = 0; i < 10; ++i)
+        type.Texts[i] = QStringLiteral("T%1").arg(i + 1);
+    const int c = base.OpenPath(-1, "TblTypes\\REE", true, true);
+    TCfgProps p(base, c);
+    type.Write(p);
+    TTTypeInfoBase back;
+    back.Read(p);
+    QStringList numbers;
+    TCfgPropertyRec rec;
+    for (bool f = base.FirstProperty(c, rec); f; f = base.NextProperty(c, rec))
+        numbers << QString::number(rec.Number);
+    base.CloseCollection(c);
+    EXPECT_EQ(numbers, QStringList({"0", "1", "2", "3", "103", "104"}));
+    const std::array<QString, 10> expected{"T1", "T2", "T3", "T4", "", "", "", "", "T9", "T10"};
+    EXPECT_EQ(back.Texts, expected);
+}
