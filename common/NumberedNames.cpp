@@ -109,8 +109,9 @@ QString MakeUniqueFileName(const QString& path, QDir::Filters attributes, bool d
     // still stand there (another extension under the doc flag, a name the
     // listing cut short). Never hand out the name of an existing file.
     while (QFileInfo::exists(result)) {
+        if (n.found)
+            ++n.highest;
         n.found = true;
-        ++n.highest;
         result = folder + Compose(n, true, suffix) + ext;
     }
     return result;
