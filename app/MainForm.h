@@ -1,9 +1,66 @@
 #pragma once
+// The tool's main window: one command per master and the service menu.
 #include <QMainWindow>
 
-// The main window: one command per metadata kind and the service menu.
+class QAction;
+class QMdiArea;
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
+
+    // For the About window.
+    const QString& ModuleTitle() const { return m_moduleTitle; }
+    const QString& BuildVersionText() const { return m_buildVersionText; }
+    // 1 at start; a service command sets it to the command's tag.
+    int Tag() const { return m_tag; }
+    int HelpContext() const { return m_helpContext; }
+    // The menu command of that caption, for tests and the status bar.
+    QAction* FindAction(const QString& caption) const;
+
+public slots:
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void miTblManClick();
+    void miPrnManClick();
+    void miScrManClick();
+    void miRoleManClick();
+    void miTfManClick();
+    void miTtManClick();
+    void miMnuAdmClick();
+    void miEMOMClick();
+    void miBMOMClick();
+    void miRepManClick();
+    void miQryManClick();
+    void miBPManClick();
+    void miVspActClick();
+    void miConfigTFClick();
+    void miLFunClick();
+    void miLActClick();
+    void sbuMirrorsClick();
+    void sbuTabtranClick();
+    void miLockOperClick();
+    void miLockObjClick();
+    void miLockListClick();
+    void miExitClick();
+    void miConfigClick();
+    void miPacketOpClick();
+    void miContentsClick();
+    void miAboutClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QAction* AddItem(class QMenu* menu, const QString& caption, const char* name, void (TMainForm::*slot)(),
+                     int tag = 0);
+
+    QString m_moduleTitle;
+    QString m_buildVersionText;
+    int m_tag = 1;
+    int m_helpContext = 0;
+    QMdiArea* m_workspace = nullptr;
 };

@@ -1,15 +1,45 @@
-// Program entry: the start-up order of the update tool.
-#include "app/MainForm.h"
+// Program entry of the update tool.
+//
+// The two lists below are the one place that fixes the order in which the
+// program-wide objects of the framework are made and released. A subsystem
+// that brings program-wide objects, or services that the tool's frame
+// reaches through app/ToolServices.h (master entries, DAT paths, logon,
+// database services), adds its lines here, in the position its step has.
+#include "app/CfgUpgrade.h"
+#include "app/Program.h"
+#include "app/ToolServices.h"
+#include "common/WaitBox.h"
 
-#include <QApplication>
+namespace {
+
+// Start-up, after DisableWindowGhosting:
+//   memory-fill hook; help file name; the evaluator's base-function and
+//   translator-table scopes; its user-function list; the base kinds of
+//   common places; the DAT container's name list; the query catalogues over
+//   "trigger.dat" and "proc.dat"; the comparison protocol's name map; the
+//   per-database extras; the main-connection record; the tool's settings;
+//   the event log's writing switch (off).
+TProgramSteps StartupSteps()
+{
+    return {
+        {"HelpFileName", SetHelpFileName},
+        {"UpgradeSettings", CreateUpgradeSettings},
+    };
+}
+
+// Shut-down: the settings first, then the report-engine wrapper, the user
+// and administration modules, and the start-up objects in reverse order.
+TProgramSteps ShutdownSteps()
+{
+    return {
+        {"UpgradeSettings", FreeUpgradeSettings},
+        {"wait window", DestroyWaitWindow},
+    };
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Обновление"));
-    QApplication::setOrganizationName(QStringLiteral("Talvek"));
-    TMainForm mainForm;
-    mainForm.show();
-    app.exec();
-    return 0;
+    return WinMain(argc, argv, StartupSteps(), ShutdownSteps());
 }

@@ -1,0 +1,175 @@
+#include "app/AutoMode.h"
+
+#include "app/CfgUpgrade.h"
+#include "app/MasterKinds.h"
+#include "app/ToolServices.h"
+#include "app/WorkbenchUtils.h"
+#include "common/AskChoice.h"
+#include "common/MessageBox.h"
+#include "configbase/ConfigBase.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+QStringList ProgramArguments()
+{
+    return QCoreApplication::arguments().mid(1);
+}
+
+bool IsDatPath(const QString& path)
+{
+    return path.toUpper().contains(QLatin1String(".DAT"));
+}
+
+bool IsBlank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
+// Type code, version and own priority of a file opened as a configuration
+// base; false when it cannot be opened (the store has said why).
+bool ReadTypeCode(const QString& path, QString& typeCode, std::uint8_t* priority)
+{
+    TConfigBase base;
+    TCfgBaseOpen open(base, path, true, QString());
+    if (!open.IsOpen())
+        return false;
+    std::uint8_t version = 0;
+    base.GetVersion(version, typeCode);
+    // A store without an own priority leaves the target as it was.
+    if (priority)
+        base.GetPriority(*priority);
+    return true;
+}
+
+struct TAutoMaster {
+    const char* typeCode;
+    MasterKind kind;
+};
+
+const TAutoMaster AutoMasters[] = {
+    {"TB", Tbl}, {"TF", Tf}, {"ME", Menu}, {"TT", Tt}, {"RE", Rep}, {"QR", Qry},
+    {"BP", BP},  {"SC", Scr}, {"PR", Prn}, {"RO", RO},
+};
+
+void StartMaster(const QString& typeCode, const QString& newPath, const QString& installedPath)
+{
+    const QString code = typeCode.toUpper();
+    if (code == QLatin1String("EM")) {
+        const int choice = AskChoice(QStringLiteral("Массив общих мест"), QString(),
+                                     QStringLiteral("Базовый\nЭталонный"), 0, 0, QStringLiteral(" Обновлять "),
+                                     QString(), 0);
+        if (choice == 0)
+            RunMasterEntry(BMOM, newPath, installedPath);
+        else if (choice == 1)
+            RunMasterEntry(EMOM, newPath, installedPath);
+        return;
+    }
+    for (const TAutoMaster& m : AutoMasters) {
+        if (code == QLatin1String(m.typeCode)) {
+            RunMasterEntry(m.kind, newPath, installedPath);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+bool IsAutomaticMode(const QStringList& args)
+{
+    return !args.isEmpty() && args.at(0) == QLatin1String("-a");
+}
+
+bool IsAutomaticMode()
+{
+    return IsAutomaticMode(ProgramArguments());
+}
+
+bool IsSelfTestMode(const QStringList& args)
+{
+    return args.size() >= 2 && args.at(1) == QLatin1String("-t");
+}
+
+bool IsSelfTestMode()
+{
+    return IsSelfTestMode(ProgramArguments());
+}
+
+bool CheckAutomaticArguments(const QStringList& args)
+{
+    if (args.size() < 3) {
+        ShowMessageBox(QStringLiteral("Должно быть указано два dat-файла."), QString(), MB_OK);
+        return false;
+    }
+    if (args.at(0) != QLatin1String("-a"))
+        return false;
+    const QString& newPath = args.at(1);
+    if (IsBlank(newPath)) {
+        ShowMessageBox(QStringLiteral("Не найден файл новой версии."), QString(), MB_OK);
+        return false;
+    }
+    if (!QFileInfo::exists(ResolveDatFileName(newPath))) {
+        ShowMessageBox(QStringLiteral("Не найден файл новой версии\n") + newPath, QString(), MB_OK);
+        return false;
+    }
+    const QString& installedPath = args.at(2);
+    if (IsDatPath(installedPath) && !QFileInfo::exists(ResolveDatFileName(installedPath))) {
+        ShowMessageBox(QStringLiteral("Не найден файл обновляемой версии\n") + installedPath, QString(), MB_OK);
+        return false;
+    }
+    return true;
+}
+
+bool RunSelfTest()
+{
+    const QString input = QStringLiteral("123\n456  \n 7 8 9 \r\n10 11 12 \n   \n13 14 15\r\n  16 17 18  ");
+    const QString expected = QStringLiteral("123\n456\n7 8 9\n10 11 12\n\n13 14 15\n16 17 18");
+    const QString result = NormalizeText(input, true, true, false, false);
+    const bool passed = result == expected;
+    std::fprintf(stderr, "[ TEST ] %s\n", passed ? "PASSED" : "FAILED");
+    if (!passed) {
+        std::fprintf(stderr, "NEED: <%s>\n", expected.toLocal8Bit().constData());
+        std::fprintf(stderr, "GOT: <%s>\n", result.toLocal8Bit().constData());
+    }
+    std::fflush(stderr);
+    return passed;
+}
+
+void RunAutomaticMode(const QStringList& args)
+{
+    if (IsSelfTestMode(args)) {
+        RunSelfTest();
+        return;
+    }
+    SaveDialogSettings = false;
+    if (!CheckAutomaticArguments(args))
+        return;
+
+    const QString& newPath = args.at(1);
+    const QString& installedPath = args.at(2);
+    const bool notDat = !IsDatPath(installedPath);
+
+    QString t1, t2;
+    ReadTypeCode(newPath, t1, UpgradeSettings ? &UpgradeSettings->NewPriority : nullptr);
+    // An installed configuration file is no configuration base: its type
+    // code is not compared, so it is not opened (that would only report it).
+    if (!notDat)
+        ReadTypeCode(installedPath, t2, UpgradeSettings ? &UpgradeSettings->CurPriority : nullptr);
+
+    if (notDat || t1 == t2) {
+        if (UpgradeSettings)
+            UpgradeSettings->IsAutoMode = true;
+        StartMaster(t1, newPath, installedPath);
+    } else {
+        ShowMessageBox(QStringLiteral("Не соответствуют типы файлов."), QString(), MB_OK);
+    }
+}
+
+void RunAutomaticMode()
+{
+    RunAutomaticMode(ProgramArguments());
+}

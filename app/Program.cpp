@@ -1,0 +1,95 @@
+#include "app/Program.h"
+
+#include "app/AutoMode.h"
+#include "app/CfgUpgrade.h"
+#include "app/MainForm.h"
+#include "app/MasterKinds.h"
+#include "common/Help.h"
+#include "common/MessageBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLibrary>
+
+#include <memory>
+
+QString ProgramVersionText;
+
+void DisableWindowGhosting()
+{
+    // Only some window systems offer the switch; every failure is ignored.
+    try {
+        QLibrary user32(QStringLiteral("user32"));
+        using TDisableGhosting = void (*)();
+        if (auto fn = reinterpret_cast<TDisableGhosting>(user32.resolve("DisableProcessWindowsGhosting")))
+            fn();
+    } catch (...) {
+    }
+}
+
+void SetHelpFileName()
+{
+    HelpFileName = QStringLiteral("help\\velmirt.chm");
+}
+
+void CreateUpgradeSettings()
+{
+    // Beside the program file, not in the current folder.
+    QString folder = QCoreApplication::applicationDirPath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    SettingsFilePath = folder + QStringLiteral("upgr_cfg.ini");
+    delete UpgradeSettings;
+    UpgradeSettings = nullptr;
+    UpgradeSettings = new TCfgUpgrade();
+}
+
+void FreeUpgradeSettings()
+{
+    delete UpgradeSettings;
+    UpgradeSettings = nullptr;
+}
+
+void InitializeProgram(const TProgramSteps& startup)
+{
+    DisableWindowGhosting();
+    for (const TProgramStep& step : startup)
+        if (step.Run)
+            step.Run();
+}
+
+void FinalizeProgram(const TProgramSteps& shutdown)
+{
+    for (const TProgramStep& step : shutdown)
+        if (step.Run)
+            step.Run();
+}
+
+int WinMain(int& argc, char** argv, const TProgramSteps& startup, const TProgramSteps& shutdown)
+{
+    // The application object comes first here: the start-up steps need the
+    // program's folder and may have to show a message.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Обновление"));
+    QApplication::setOrganizationName(QStringLiteral("Talvek"));
+    try {
+        InitializeProgram(startup);
+        ProgramVersionText = QStringLiteral("10.86");
+        if (!IsAutomaticMode()) {
+            auto mainForm = std::make_unique<TMainForm>();
+            mainForm->show();
+            app.exec();
+        } else {
+            // Without a main form the message loop has nothing to run.
+            RunAutomaticMode();
+        }
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(&e);
+    }
+    try {
+        FinalizeProgram(shutdown);
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(&e);
+    }
+    return 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Program start-up and shut-down. The program-wide objects of the framework
+// are made and released in a fixed order; that order is written once, as the
+// two lists of steps that main() hands to WinMain.
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// "10.86": two integers joined by a point; DAT files are checked against it.
+extern QString ProgramVersionText;
+
+struct TProgramStep {
+    const char* Name;
+    std::function<void()> Run;
+};
+using TProgramSteps = std::vector<TProgramStep>;
+
+// Asks the window system not to ghost a busy window; nothing to do where the
+// system has no such switch.
+void DisableWindowGhosting();
+
+// The tool's own steps, placed in the lists by main().
+void SetHelpFileName();
+// Sets SettingsFilePath beside the program file and creates UpgradeSettings.
+void CreateUpgradeSettings();
+// Destroys UpgradeSettings when it exists; nothing is written back.
+void FreeUpgradeSettings();
+
+// Runs DisableWindowGhosting, then the start-up steps in order.
+void InitializeProgram(const TProgramSteps& startup);
+// Runs the shut-down steps in order.
+void FinalizeProgram(const TProgramSteps& shutdown);
+
+// The entry point: start-up, the main window unless "-a" comes first, the
+// message loop, the automatic mode, shut-down. Returns 0 in every case.
+int WinMain(int& argc, char** argv, const TProgramSteps& startup, const TProgramSteps& shutdown);

@@ -1,0 +1,67 @@
+#include "app/ServiceCommands.h"
+
+#include "app/CfgUpgrade.h"
+#include "app/MasterKinds.h"
+#include "app/Program.h"
+#include "app/ToolServices.h"
+#include "common/MessageBox.h"
+#include "common/WaitBox.h"
+
+#include <cstdint>
+
+void RunPacketOperation(QWidget* owner, int tag, int& formTag)
+{
+    const QString configPath = UpgradeSettings ? UpgradeSettings->PathToConfigFile : QString();
+    if (configPath.trimmed().isEmpty()) {
+        ShowOwnedMessageBox(owner,
+                            QStringLiteral("Перед запуском процедуры необходимо установить свойство \n'Путь к файлу "
+                                           "конфигурации'\nв меню \\Настройки\\Конфигурация на вкладке 'Параметры "
+                                           "автоматического обновления'"),
+                            QString(), MB_OK);
+        return;
+    }
+    TDatabaseServices& db = DatabaseServices();
+    if (!db.Available()) {
+        ShowOwnedMessageBox(owner, QStringLiteral("Работа с базами данных в этой сборке программы недоступна."),
+                            QString(), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    formTag = tag;
+
+    TWaitBox wait(QStringLiteral("Инициализация..."));
+    std::uint8_t version = 0;
+    if (!CheckSystemDatFile(&version))
+        return;
+
+    try {
+        if (db.LogonToDatabases(QString())) {
+            if (tag == 1)
+                ProgramVersionText = QStringLiteral("10.") + QString::number(version);
+            if (!db.OpenConfigDB()) {
+                // The logical databases stay loaded, as after a refused check.
+                HideWaitWindow();
+                ShowOwnedMessageBox(owner, db.ConfigCheckText(), QString(), MB_OK);
+                return;
+            }
+            QString question;
+            if (tag == 1) {
+                db.LoadSystemTblCatalog();
+                question = QStringLiteral("Путь к файлу конфигурации:\n") + configPath + QStringLiteral(".\n");
+            }
+            question += QStringLiteral("Путь к файлу настройки связи с БД:\n") + db.AliasFilePath() +
+                        QStringLiteral(".\n\nЗапустить процедуру ") +
+                        (tag == 1 ? QStringLiteral("\"Массовые операции\"?") : QStringLiteral("\"Администратор БД\"?"));
+            HideWaitWindow();
+            if (ShowOwnedMessageBox(owner, question, QString(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+                if (tag == 1)
+                    db.ShowBatchOperations();
+                else
+                    db.OpenDbSettings();
+            }
+        }
+    } catch (const std::exception& e) {
+        HideWaitWindow();
+        ShowExceptionMessage(&e);
+    }
+    db.ClearAliases();
+}

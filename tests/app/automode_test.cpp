@@ -1,0 +1,196 @@
+#include "AppTestSupport.h"
+
+#include "app/AutoMode.h"
+#include "app/ToolServices.h"
+
+#include "common/FAskChoice.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace {
+
+class AutoModeTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        for (int k = 0; k < MasterKindCount; ++k)
+            RegisterMasterEntry(MasterKind(k), [this, k](const QString& n, const QString& i) {
+                started << QStringLiteral("%1 %2 %3").arg(MasterSections.at(k), n, i);
+            });
+        MakeSettings();
+    }
+    void TearDown() override
+    {
+        ClearMasterEntries();
+        AppTest::TearDown();
+    }
+    QStringList started;
+};
+
+TEST(AutoModeArguments, ModesFollowTheFirstTwoArgumentsExactly)
+{
+    struct {
+        QStringList args;
+        bool automatic, selfTest;
+    } const cases[] = {
+        {{}, false, false},
+        {{"-a"}, true, false},
+        {{"-A", "-t"}, false, true},
+        {{"-a", "-t"}, true, true},
+        {{"-a", "-T"}, true, false},
+        {{"x.dat", "-a"}, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsAutomaticMode(c.args), c.automatic) << c.args.join(' ').toStdString();
+        EXPECT_EQ(IsSelfTestMode(c.args), c.selfTest) << c.args.join(' ').toStdString();
+    }
+}
+
+TEST_F(AutoModeTest, BadArgumentsAreReportedAndStartNothing)
+{
+    const QString dat = MakeDat("new.dat", "TB", 86);
+    struct {
+        QStringList args;
+        const char* message;  // %A: the path argument named in it
+    } const cases[] = {
+        {{"-a"}, "Должно быть указано два dat-файла."},
+        {{"-a", dat}, "Должно быть указано два dat-файла."},
+        {{"-a", " ", dat}, "Не найден файл новой версии."},
+        {{"-a", Path("none.dat"), dat}, "Не найден файл новой версии\n%A"},
+        {{"-a", dat, Path("none.DAT")}, "Не найден файл обновляемой версии\n%A"},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        RunAutomaticMode(c.args);
+        const QString named = c.args.size() > 2 && QString::fromUtf8(c.message).contains("обновляемой") ? c.args[2]
+                              : c.args.size() > 1                                                      ? c.args[1]
+                                                                                                       : QString();
+        EXPECT_EQ(Texts(), QStringList{QString::fromUtf8(c.message).replace("%A", named)});
+    }
+    EXPECT_TRUE(started.isEmpty());
+    // Even a refused run leaves the settings file to itself.
+    EXPECT_FALSE(SaveDialogSettings);
+}
+
+TEST_F(AutoModeTest, TheNewFilesTypeCodeChoosesTheMaster)
+{
+    struct {
+        const char* newType;
+        const char* installedType;
+        const char* master;  // section of the master started, none for a refusal
+    } const cases[] = {
+        {"TB", "TB", "Tbl"}, {"tb", "tb", "Tbl"}, {"TF", "TF", "Tf"}, {"ME", "ME", "Menu"},
+        {"TT", "TT", "Tt"},  {"RE", "RE", "Rep"}, {"QR", "QR", "Qry"}, {"BP", "BP", "BP"},
+        {"SC", "SC", "Scr"}, {"PR", "PR", "Prn"}, {"RO", "RO", "RO"},  {"CO", "CO", nullptr},
+        {"", "", nullptr},   {"TB", "TF", nullptr}, {"TB", "tb", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.newType) + "/" + c.installedType);
+        started.clear();
+        boxes.clear();
+        const QString n = MakeDat("n.dat", QString::fromLatin1(c.newType), 86);
+        const QString i = MakeDat("i.dat", QString::fromLatin1(c.installedType), 86);
+        RunAutomaticMode({"-a", n, i});
+        if (c.master) {
+            EXPECT_EQ(started, QStringList{QStringLiteral("%1 %2 %3").arg(QLatin1String(c.master), n, i)});
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            EXPECT_TRUE(started.isEmpty());
+        }
+        if (QByteArray(c.newType) != QByteArray(c.installedType))
+            EXPECT_EQ(Texts(), QStringList{"Не соответствуют типы файлов."});
+    }
+    EXPECT_TRUE(UpgradeSettings->IsAutoMode);
+}
+
+// Answers the next choice window as the user would, once it is up.
+void AnswerChoice(int index, QString* seen)
+{
+    QTimer::singleShot(0, [=] {
+        auto* dialog = qobject_cast<TFAskChoice*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            AnswerChoice(index, seen);
+            return;
+        }
+        *seen = dialog->windowTitle() + "|" + dialog->AskGroup->title() + "|" + dialog->Alternatives().join(",");
+        if (index < 0) {
+            dialog->CancelButton->click();
+            return;
+        }
+        dialog->Radio(index)->click();
+        dialog->OkButton->click();
+    });
+}
+
+TEST_F(AutoModeTest, CommonPlacesAskWhichArray)
+{
+    const QString n = MakeDat("n.dat", "EM", 86);
+    const QString i = MakeDat("i.dat", "EM", 86);
+    const struct {
+        int answer;
+        QStringList started;
+    } cases[] = {
+        {0, {"BMOM " + n + " " + i}},
+        {1, {"EMOM " + n + " " + i}},
+        {-1, {}},
+    };
+    for (const auto& c : cases) {
+        started.clear();
+        QString seen;
+        AnswerChoice(c.answer, &seen);
+        RunAutomaticMode({"-a", n, i});
+        EXPECT_EQ(seen, "Массив общих мест| Обновлять |Базовый,Эталонный");
+        EXPECT_EQ(started, c.started);
+    }
+}
+
+TEST_F(AutoModeTest, AnInstalledConfigurationFileIsNeitherTestedNorOpened)
+{
+    const QString n = MakeDat("n.dat", "TB", 86, 40);
+    RunAutomaticMode({"-a", n, Path("missing/inst.cfg")});
+    EXPECT_EQ(started, QStringList{"Tbl " + n + " " + Path("missing/inst.cfg")});
+    EXPECT_TRUE(boxes.empty()) << Texts().join('|').toStdString();
+    EXPECT_EQ(UpgradeSettings->NewPriority, 40);
+}
+
+TEST_F(AutoModeTest, OwnPrioritiesAreReadWhereStored)
+{
+    UpgradeSettings->CurPriority = 7;
+    const QString n = MakeDat("n.dat", "TB", 86, 50);
+    const QString i = MakeDat("i.dat", "TB", 86);
+    RunAutomaticMode({"-a", n, i});
+    EXPECT_EQ(UpgradeSettings->NewPriority, 50);
+    // No priority in the installed file: the member keeps its value.
+    EXPECT_EQ(UpgradeSettings->CurPriority, 7);
+}
+
+TEST(AutoModeProgram, SelfTestWritesPassedAndEndsWithoutAWindow)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TALVEK_UPGRADE_EXE), {"-a", "-t"});
+    ASSERT_TRUE(p.waitForFinished(30000)) << "the program did not end by itself";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_TRUE(err.contains("[ TEST ] PASSED\n")) << err.toStdString();
+    EXPECT_FALSE(err.contains("FAILED"));
+}
+
+TEST(AutoModeProgram, SelfTestOutput)
+{
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(RunSelfTest());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[ TEST ] PASSED\n");
+}
+
+} // namespace
