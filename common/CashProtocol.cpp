@@ -70,13 +70,12 @@ TCashProtocol::TCashProtocol(QWidget* parent) : QDialog(parent)
     CancelBtn->setFixedSize(80, 25);
     auto* downRow = new QHBoxLayout(pDown);
     downRow->setContentsMargins(4, 4, 8, 4);
-    downRow->setSpacing(2);
+    downRow->setSpacing(4);
     downRow->addWidget(PrnBtn);
     downRow->addWidget(SaveBtn);
     downRow->addWidget(bnFont);
     downRow->addStretch(1);
     downRow->addWidget(PrintBtn);
-    downRow->addSpacing(6);
     downRow->addWidget(CancelBtn);
 
     auto* lay = new QVBoxLayout(this);
