@@ -19,7 +19,7 @@ constexpr int kImpForm = 420;
 constexpr int kImpField = 430;
 constexpr int kImpOwnLink = 440;
 constexpr int kImpOnAbsent = 450;
-constexpr int kImpSlots = 10; // the numbering has room for ten entries
+constexpr int kImpSlots = TImportedLookups::MaxStored;
 
 int CompareBytes(const QString& a, const QString& b)
 {
@@ -78,10 +78,26 @@ void TImportedLookups::Read(TCfgProps& props)
     }
 }
 
+int TImportedLookups::StoredCount() const
+{
+    int n = 0;
+    for (const auto& entry : m_items)
+        if (!entry->IsEmpty())
+            ++n;
+    return n;
+}
+
+void TImportedLookups::CheckStorable(const QString& owner) const
+{
+    // Past the tenth, the numbers would fall on the next family's.
+    if (StoredCount() > MaxStored)
+        throw EConfigBase(QStringLiteral("Слишком много значений забора у '") + owner
+                          + QStringLiteral("': сохранить можно не более ") + QString::number(MaxStored) + '.');
+}
+
 void TImportedLookups::Write(TCfgProps& props) const
 {
-    // Empty entries are not stored; the rest are numbered from 0. Past the
-    // tenth, the numbers would fall on the next family's: those are not stored.
+    // Empty entries are not stored; the rest are numbered from 0.
     int i = 0;
     for (const auto& entry : m_items) {
         if (entry->IsEmpty())
@@ -518,6 +534,8 @@ bool TTblInfoBase::ReadFromBase(TCustomConfigBase& base, int parentPart, const Q
 
 void TTblInfoBase::WriteToBase(TCustomConfigBase& base, int parentPart, const QString& owner)
 {
+    for (const auto& field : Fields)
+        field->ImportedLookups.CheckStorable(field->Alias);
     TCfgHandle part(base, base.OpenPart(parentPart, Alias, true), false);
     if (!part.IsValid())
         throw EConfigBase(QStringLiteral("Не удалось создать оглавление '") + Alias + QLatin1Char('\''));

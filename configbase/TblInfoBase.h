@@ -39,7 +39,13 @@ class TImportedLookups : public TCfgItems<TImportedLookup> {
 public:
     // The first entry whose trimmed form, group and trimmed field equal the given one's.
     TImportedLookup* FindEqual(const TImportedLookup& entry) const;
-    // Stored as properties 400+i .. 450+i of the owner's collection.
+    // Stored as properties 400+i .. 450+i of the owner's collection, which
+    // leaves room for ten entries.
+    static constexpr int MaxStored = 10;
+    // The entries that are stored (the non-empty ones).
+    int StoredCount() const;
+    // Refuses, before anything is written, more entries than the numbering holds.
+    void CheckStorable(const QString& owner) const;
     void Read(TCfgProps& props);
     void Write(TCfgProps& props) const;
 };

@@ -769,6 +769,11 @@ bool TTfInfoBase::ReadFromBase(TCustomConfigBase& base, int parentPart, const QS
 
 void TTfInfoBase::WriteToBase(TCustomConfigBase& base, int parentPart)
 {
+    {
+        const QStringList keys = ColumnKeys();
+        for (int i = 0; i < Columns.Count(); ++i)
+            Columns.GetItem(i)->ImportedLookups.CheckStorable(keys[i]);
+    }
     TCfgHandle part(base, base.OpenPart(parentPart, Alias, true), false);
     RequireHandle(part.Get(), QStringLiteral("оглавление"), Alias);
     {

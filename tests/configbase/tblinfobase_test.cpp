@@ -321,3 +321,27 @@ TEST(TblInfoBaseOps, RangeCheckByFieldType)
     bad.RangeFrom = "abc";
     EXPECT_THROW(bad.CheckRange(QVariant(1)), EConvertError);
 }
+
+TEST_F(TblInfoBaseTest, MoreValueImportsThanTheNumberingHoldsAreRefusedBeforeWriting)
+{
+    TTblInfoBase t;
+    t.Alias = "T";
+    TTblField* f = t.Fields.Add();
+    f->Alias = "CODE";
+    for (int i = 0; i < 11; ++i)
+        f->ImportedLookups.Add()->GroupNo = static_cast<uint16_t>(i + 1);
+    try {
+        t.WriteToBase(base, -1);
+        ADD_FAILURE() << "no error";
+    } catch (const EConfigBase& e) {
+        EXPECT_EQ(e.Message(), "Слишком много значений забора у 'CODE': сохранить можно не более 10.");
+    }
+    EXPECT_TRUE(DescribeBase(base).isEmpty());
+
+    f->ImportedLookups.Delete(10);
+    t.WriteToBase(base, -1);
+    TTblInfoBase back;
+    ASSERT_TRUE(back.ReadFromBase(base, -1, "T"));
+    ASSERT_EQ(back.Fields.GetItem(0)->ImportedLookups.Count(), 10);
+    EXPECT_EQ(back.Fields.GetItem(0)->ImportedLookups.GetItem(9)->GroupNo, 10);
+}
