@@ -4,6 +4,7 @@
 #include "configbase/ConfigBase.h"
 #include "platform/CodePage.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QtEndian>
 
@@ -335,7 +336,7 @@ void TConfigBaseFile::WriteAt(int64_t offset, const void* buffer, size_t size)
     const int64_t from = std::max<int64_t>(offset, m_cacheStart);
     const int64_t to = std::min<int64_t>(offset + int64_t(size), m_cacheStart + m_cacheSize);
     if (from < to)
-        std::memcpy(m_cache.data() + (from - m_cacheStart), static_cast<const char*>(buffer) + (from - offset),
+        std::memcpy(m_cache.get() + (from - m_cacheStart), static_cast<const char*>(buffer) + (from - offset),
                     size_t(to - from));
 }
 
@@ -347,14 +348,18 @@ const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
     const int b = Header.BlockSize;
     const int64_t offset = int64_t(block) * b;
     if (offset >= m_cacheStart && offset + b <= m_cacheStart + m_cacheSize)
-        return m_cache.data() + (offset - m_cacheStart);
-    const int64_t capacity = std::max<int64_t>(b, (DatReadAhead / b) * b);
-    if (int64_t(m_cache.size()) < capacity)
-        m_cache.resize(size_t(capacity));
+        return m_cache.get() + (offset - m_cacheStart);
+    // A small file needs no more than itself.
+    const int64_t wanted = std::min<int64_t>(DatReadAhead, std::max<int64_t>(m_fileSize - offset, b));
+    const int64_t capacity = std::max<int64_t>(b, (wanted / b) * b);
+    if (m_cacheCapacity < capacity) {
+        m_cache = std::make_unique_for_overwrite<uint8_t[]>(size_t(capacity));
+        m_cacheCapacity = capacity;
+    }
     m_cacheSize = 0;
     int64_t got = 0;
     while (got < capacity) {
-        const ssize_t n = ::pread(FileHandle, m_cache.data() + got, size_t(capacity - got), off_t(offset + got));
+        const ssize_t n = ::pread(FileHandle, m_cache.get() + got, size_t(capacity - got), off_t(offset + got));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -368,7 +373,7 @@ const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
         FileError(QStringLiteral("Объект загружен неполностью."));
     m_cacheStart = offset;
     m_cacheSize = got - got % b;
-    return m_cache.data();
+    return m_cache.get();
 }
 
 void TConfigBaseFile::WriteHeader()
@@ -414,6 +419,8 @@ uint16_t TConfigBaseFile::AllocBlock()
         return ++Header.LastBlock;
     }
     const uint16_t head = Header.FirstFreeBlock;
+    if (m_taken.empty())
+        m_taken.assign(65536 / 64, 0);
     if (head > Header.LastBlock || (m_taken[head >> 6] >> (head & 63) & 1))
         FileError(failed);
     for (const TCfgDescriptor& d : Descriptors)
@@ -436,7 +443,8 @@ void TConfigBaseFile::FreeBlock(uint16_t block)
     PutU16(first, Header.FirstFreeBlock);
     WriteAt(int64_t(block) * Header.BlockSize, first, 8);
     Header.FirstFreeBlock = block;
-    m_taken[block >> 6] &= ~(uint64_t(1) << (block & 63));
+    if (!m_taken.empty())
+        m_taken[block >> 6] &= ~(uint64_t(1) << (block & 63));
 }
 
 // --- descriptors -------------------------------------------------------------
@@ -713,7 +721,7 @@ bool TConfigBaseFile::Create(const QString& name, int blockSize)
     ReadOnly = false;
     Failed = false;
     m_fileSize = 0;
-    m_taken.assign(65536 / 64, 0);
+    m_taken.clear();
     Header = {DatSignature, DatFormat, int16_t(blockSize), 0, 0};
     BlockBuffer.assign(size_t(blockSize), 0);
     WriteAt(0, BlockBuffer.data(), size_t(blockSize));
@@ -749,7 +757,7 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
     m_cacheStart = m_cacheSize = 0;
     Failed = false;
     m_fileSize = 0;
-    m_taken.assign(65536 / 64, 0);
+    m_taken.clear();
     const QByteArray path = QFile::encodeName(FileName);
     const bool readOnlyBefore = ReadOnly;
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -181,7 +182,8 @@ private:
     int64_t m_fileSize = 0;
     std::string m_name;                 // scratch for names in code page 1251
     std::vector<uint64_t> m_taken;      // blocks taken from the free list, not freed since
-    std::vector<uint8_t> m_cache;       // a run of blocks read ahead
+    std::unique_ptr<uint8_t[]> m_cache; // a run of blocks read ahead
+    int64_t m_cacheCapacity = 0;
     int64_t m_cacheStart = 0;
     int64_t m_cacheSize = 0;
 };

@@ -1,5 +1,6 @@
 #include "configbase/CustomConfigBase.h"
 
+#include <QStringList>
 #include <QtEndian>
 #include <cstring>
 #include <vector>

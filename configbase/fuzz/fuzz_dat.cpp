@@ -1,0 +1,204 @@
+// Opens arbitrary bytes as a DAT file and walks every part, collection and
+// property; a damaged file must be refused with a message, never crash, and
+// never be written by a walk. Then tries a few writes on whatever opened.
+//
+// With DAT_FUZZ_MAKE_SEEDS=<folder> it writes a small seed corpus there and
+// ends.
+#include "configbase/ConfigBaseFile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+QString TempPath()
+{
+    static const QString path = [] {
+        char name[] = "/tmp/fuzz-dat-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd != -1)
+            close(fd);
+        return QString::fromLocal8Bit(name);
+    }();
+    return path;
+}
+
+bool WriteFile(const QString& path, const uint8_t* data, size_t size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size);
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A damaged directory can name its own ancestors: the walk stops after so
+// many objects, the store's handle limit bounds the depth.
+constexpr int MaxObjects = 400;
+
+void WalkCollection(TConfigBaseFile& base, int coll)
+{
+    TCfgPropertyRec rec;
+    QString text;
+    char buffer[64];
+    for (bool f = base.FirstProperty(coll, rec); f; f = base.NextProperty(coll, rec)) {
+        bool b;
+        uint8_t by;
+        int16_t s;
+        int32_t i;
+        double d;
+        base.ReadBool(coll, rec.Number, b);
+        base.ReadByte(coll, rec.Number, by);
+        base.ReadShort(coll, rec.Number, s);
+        base.ReadInt(coll, rec.Number, i);
+        base.ReadLong(coll, rec.Number, i);
+        base.ReadFloat(coll, rec.Number, d);
+        base.ReadString(coll, rec.Number, text);
+        base.ReadBinary(coll, rec.Number, buffer, sizeof buffer);
+        base.GetBinarySize(coll, rec.Number);
+    }
+}
+
+void WalkPart(TConfigBaseFile& base, int part, int& objects)
+{
+    QString name;
+    TCfgSearchRec rec;
+    for (bool f = base.FindFirst(part, name, rec); f && objects < MaxObjects; f = base.FindNext(part, name, rec)) {
+        if (rec.IsPart) {
+            ++objects;
+            // A damaged directory may repeat a name: the first entry of it
+            // may then have no part.
+            const int sub = base.OpenPart(part, name, false);
+            if (sub >= 0) {
+                WalkPart(base, sub, objects);
+                base.ClosePart(sub);
+            }
+        }
+        if (rec.IsCollection) {
+            ++objects;
+            const int coll = base.OpenCollection(part, name, false);
+            if (coll >= 0) {
+                WalkCollection(base, coll);
+                base.CloseCollection(coll);
+            }
+        }
+    }
+}
+
+void Quietly(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const Exception&) {
+    }
+}
+
+void MakeSeeds(const QString& folder)
+{
+    QDir().mkpath(folder);
+    auto seed = [&](const char* name, int blockSize, const std::function<void(TConfigBaseFile&)>& fill) {
+        TConfigBaseFile base;
+        if (!base.Create(folder + QLatin1Char('/') + QLatin1String(name), blockSize))
+            abort();
+        fill(base);
+        base.Close();
+    };
+    seed("empty.dat", 128, [](TConfigBaseFile&) {});
+    seed("example.dat", 128, [](TConfigBaseFile& base) {
+        const int a = base.OpenPart(-1, "A", true);
+        const int b = base.OpenCollection(a, "B", true);
+        base.WriteShort(b, 1, 300);
+        base.CloseCollection(b);
+        base.ClosePart(a);
+    });
+    seed("types.dat", 128, [](TConfigBaseFile& base) {
+        base.SetVersion(86, "TB");
+        base.SetPriority(40);
+        const int c = base.OpenPath(-1, QStringLiteral("Таблица\\Поля\\KEY"), true, true);
+        base.WriteBool(c, 1, true);
+        base.WriteByte(c, 2, 7);
+        base.WriteShort(c, 3, -2);
+        base.WriteInt(c, 4, 100000);
+        base.WriteFloat(c, 5, 2.5);
+        base.WriteString(c, 6, QStringLiteral("Текст 12"));
+        base.WriteBinary(c, 7, "\1\2\3\4\5\6\7\10\11\12\13\14\15\16\17\20", 16);
+        base.WriteString(c, 8, "42");
+        base.CloseCollection(c);
+        const int both = base.OpenPart(-1, "Both", true);
+        base.ClosePart(both);
+        base.CloseCollection(base.OpenCollection(-1, "Both", true));
+    });
+    seed("chains.dat", 128, [](TConfigBaseFile& base) {
+        const int p = base.OpenPart(-1, "P", true);
+        for (int i = 0; i < 4; ++i) {
+            const int c = base.OpenCollection(p, QStringLiteral("C%1").arg(i), true);
+            const QByteArray big(150 + 60 * i, char('a' + i));
+            base.WriteBinary(c, i, big.constData(), int(big.size()));
+            base.CloseCollection(c);
+        }
+        base.DeleteCollection(p, "C1");  // leaves a free list
+        base.ClosePart(p);
+    });
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (const char* folder = std::getenv("DAT_FUZZ_MAKE_SEEDS")) {
+        MakeSeeds(QString::fromLocal8Bit(folder));
+        std::exit(0);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString path = TempPath();
+    if (!WriteFile(path, data, size))
+        return 0;
+    {
+        TConfigBaseFile base;
+        Quietly([&] {
+            if (base.Open(path, false, QString(), 0)) {
+                int objects = 0;
+                WalkPart(base, -1, objects);
+            }
+        });
+        Quietly([&] { base.Close(); });
+    }
+    if (ReadFile(path) != QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)))
+        abort();  // a walk wrote to the file
+
+    TConfigBaseFile base;
+    Quietly([&] {
+        if (!base.Open(path, false, QStringLiteral("TB"), 50))
+            return;
+        const int c = base.OpenPath(-1, "F\\C", true, true);
+        if (c >= 0) {
+            base.WriteString(c, 1, QStringLiteral("значение"));
+            base.WriteInt(c, 2, 70000);
+            base.WriteBinary(c, 1, data, int(std::min<size_t>(size, 300)));
+            base.CloseCollection(c);
+        }
+        QString name;
+        TCfgSearchRec rec;
+        if (base.FindFirst(-1, name, rec))
+            base.DeletePart(-1, name);
+        base.ClearPart(-1);
+    });
+    Quietly([&] { base.Close(); });
+    return 0;
+}
