@@ -545,10 +545,13 @@ QString FormatSection(const QString& section, double value, bool withMinus)
                 quote = c;
                 continue;
             }
-            if (c == u'0' || c == u'#' || c == u'.' || c == u',') {
+            const bool digit = c == u'0' || c == u'#';
+            const bool nextDigit = i + 1 < section.size() && (section[i + 1] == u'0' || section[i + 1] == u'#');
+            if (digit || ((c == u'.' || c == u',') && (nextDigit || first >= 0))) {
                 if (first < 0)
                     first = i;
-                last = i;
+                if (digit)
+                    last = i;
             } else if ((c == u'E' || c == u'e') && i + 1 < section.size() &&
                        (section[i + 1] == u'+' || section[i + 1] == u'-') && first >= 0) {
                 int j = i + 2;
@@ -648,8 +651,6 @@ QString FormatSection(const QString& section, double value, bool withMinus)
     QString number = ip;
     if (!fp.isEmpty())
         number += fs.DecimalSeparator + fp;
-    if (number.isEmpty())
-        number = QStringLiteral("0");
     bool allZero = true;
     for (QChar c : ip + fp)
         if (c.isDigit() && c != u'0')

@@ -1,0 +1,103 @@
+#include "common/SysUtils.h"
+#include "common/Variant.h"
+
+#include <gtest/gtest.h>
+
+TEST(SysUtils, GeneralNumberText)
+{
+    struct Case {
+        double v;
+        const char* text;
+    } cases[] = {{0, "0"},           {1.5, "1,5"},        {-3, "-3"},         {0.1 + 0.2, "0,3"},
+                 {1e15, "1E15"}, {999999999999999.0, "999999999999999"}, {1e16, "1E16"}, {0.0001, "0,0001"}, {0.00001, "1E-5"},
+                 {-1.25e-7, "-1,25E-7"}, {123456789012345.0, "123456789012345"}, {2.0 / 3, "0,666666666666667"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FloatToStr(c.v), QString::fromUtf8(c.text)) << c.text;
+    EXPECT_EQ(FloatToStrSep(1.5, u'.'), QStringLiteral("1.5"));
+}
+
+TEST(SysUtils, StrictNumberReading)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        double v;
+    } cases[] = {{"1,5", true, 1.5}, {" -2 ", true, -2}, {"1e3", true, 1000}, {",5", true, 0.5},
+                 {"1.5", false, 0},  {"", false, 0},     {"1,5x", false, 0}, {"e3", false, 0}, {"1e", false, 0}};
+    for (const Case& c : cases) {
+        double v = 0;
+        EXPECT_EQ(TryStrToFloat(QString::fromUtf8(c.text), v), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(v, c.v) << c.text;
+    }
+    EXPECT_THROW(StrToFloat(QStringLiteral("abc")), EConvertError);
+    EXPECT_EQ(StrToInt(QStringLiteral(" 42")), 42);
+    EXPECT_EQ(StrToInt(QStringLiteral("-7")), -7);
+    EXPECT_THROW(StrToInt(QStringLiteral("4 2")), EConvertError);
+    EXPECT_THROW(StrToInt(QStringLiteral("99999999999")), EConvertError);
+}
+
+TEST(SysUtils, NumberAndDateFormats)
+{
+    struct Case {
+        const char* format;
+        double v;
+        const char* text;
+    } cases[] = {
+        {"0.00", 1234.5, "1234,50"},     {"#,##0.00", 1234567.891, "1\u00A0234\u00A0567,89"},
+        {"0.##", 2.5, "2,5"},            {"0.##", 2, "2"},
+        {"000", 7, "007"},               {"0.00;(0.00)", -3.5, "(3,50)"},
+        {"0.00;;\"ноль\"", 0, "ноль"},  {"0", -0.4, "0"},
+        {"0.00 руб.", 12, "12,00 руб."}, {"0.0E+00", 12345, "1,2E+04"},
+        {"", 1.5, "1,5"},                {"#", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.v), QString::fromUtf8(c.text)) << c.format;
+
+    const TDateTime d(EncodeDate(2024, 3, 5).Val + EncodeTime(14, 7, 9, 0).Val);
+    EXPECT_EQ(FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), d), QStringLiteral("05.03.2024 14:07:09"));
+    EXPECT_EQ(FormatDateTime(QStringLiteral("d/m/yy h:mm"), d), QStringLiteral("5.3.24 14:07"));
+    EXPECT_EQ(FormatDateTime(QStringLiteral("dddd, d mmmm \"года\" yyyy"), d),
+              QStringLiteral("вторник, 5 Март года 2024"));
+    EXPECT_EQ(DateTimeToStr(d), QStringLiteral("05.03.2024 14:07:09"));
+    EXPECT_EQ(DateToStr(EncodeDate(1899, 12, 30)), QStringLiteral("30.12.1899"));
+    EXPECT_EQ(EncodeDate(1899, 12, 30).Val, 0.0);
+    EXPECT_EQ(EncodeDate(1, 1, 1).Val, -693593.0);
+    EXPECT_THROW(EncodeDate(2023, 2, 29), EConvertError);
+    quint16 y, m, dd;
+    DecodeDate(TDateTime(EmptyDateValue), y, m, dd);
+    EXPECT_EQ(y + m + dd, 0);
+    EXPECT_EQ(DateTimeFromQDate(QDate(2024, 3, 5)).Val, EncodeDate(2024, 3, 5).Val);
+    EXPECT_EQ(StrToDateTime(QStringLiteral("5.3.2024 14:07:09")).Val, d.Val);
+    EXPECT_THROW(StrToDateTime(QStringLiteral("31.2.2024")), EConvertError);
+    EXPECT_EQ(FormatMaskText(QStringLiteral(">LL-00;0; "), QStringLiteral("ab12")), QStringLiteral("AB-12"));
+    EXPECT_EQ(FormatMaskText(QStringLiteral("00-00"), QStringLiteral("12-3")), QStringLiteral("12-3 "));
+}
+
+TEST(SysUtils, VariantConversionsAndEquality)
+{
+    EXPECT_EQ(VarToString(QVariant(true)), QStringLiteral("-1"));
+    EXPECT_EQ(VarToString(QVariant(false)), QStringLiteral("0"));
+    EXPECT_EQ(VarToString(VarFromDate(EncodeDate(2024, 3, 5))), QStringLiteral("05.03.2024"));
+    EXPECT_EQ(VarToString(QVariant(QByteArray("\xC0", 1))), QStringLiteral("А"));
+    EXPECT_EQ(VarToInteger(QVariant(QStringLiteral("3,5"))), 4);
+    EXPECT_EQ(VarToInteger(QVariant(-0.5)), 0);
+    EXPECT_THROW(VarToInteger(QVariant(3e10)), EVariantError);
+    EXPECT_THROW(VarToDouble(VarNull()), EVariantError);
+    EXPECT_EQ(VarToDouble(QVariant()), 0.0);
+    EXPECT_TRUE(VarToBool(QVariant(QStringLiteral("TRUE"))));
+    EXPECT_THROW(VarToBool(QVariant(QStringLiteral("maybe"))), EVariantError);
+    EXPECT_EQ(VarToDate(QVariant(QStringLiteral("05.03.2024"))).Val, EncodeDate(2024, 3, 5).Val);
+    EXPECT_EQ(VarToCurrency(QVariant(1.5)).Val, 15000);
+    EXPECT_EQ(VarToCurrency(QVariant(QStringLiteral("2,00007"))).Val, 20001);
+
+    EXPECT_TRUE(VarEquals(QVariant(), QVariant()));
+    EXPECT_TRUE(VarEquals(VarNull(), VarNull()));
+    EXPECT_FALSE(VarEquals(VarNull(), QVariant(0)));
+    EXPECT_FALSE(VarEquals(QVariant(), QVariant(0)));
+    EXPECT_TRUE(VarEquals(QVariant(5), QVariant(5.0)));
+    EXPECT_TRUE(VarEquals(QVariant(QStringLiteral("5")), QVariant(5)));
+    EXPECT_FALSE(VarEquals(QVariant(QStringLiteral("a")), QVariant(QStringLiteral("A"))));
+    EXPECT_TRUE(VarEquals(QVariant(QDate(2024, 3, 5)), VarFromDate(EncodeDate(2024, 3, 5))));
+    EXPECT_EQ(VarType(QVariant(QMetaType(QMetaType::Int))), int(varNull));
+}
