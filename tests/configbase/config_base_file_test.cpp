@@ -2,6 +2,8 @@
 // opening rules, handle limits and damaged files.
 #include "DatTestUtil.h"
 
+#include <cerrno>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -496,6 +498,18 @@ TEST_F(ConfigBaseFileTest, OpenChecksFileKindAndPriority)
     }
     SetDatProgramVersionSource({});
     EXPECT_EQ(ReadAll(config).size(), 256);
+
+    // With a threshold the priority byte is read first: a file too short to
+    // hold it is a file error.
+    const QString shortFile = Path("short.dat");
+    WriteAll(shortFile, QByteArray::fromHex("43420200800001000000"));
+    {
+        TConfigBaseFile base;
+        messages.clear();
+        EXPECT_THROW(base.Open(shortFile, false, QString(), 50), EAbort);
+        EXPECT_EQ(messages, QStringList{FileErrorText(shortFile, QString::fromLocal8Bit(strerror(ENODATA)) + ".")});
+        base.Close();
+    }
 }
 
 TEST_F(ConfigBaseFileTest, ReadOnlyBaseRefusesWrites)
