@@ -1,0 +1,34 @@
+#include "database/ConfigParams.h"
+
+#include "common/NullDate.h"
+#include "platform/Exception.h"
+
+#include <gtest/gtest.h>
+
+TEST(ConfigParams, DefaultsReachTheCommonLibrary)
+{
+    EXPECT_EQ(ConfigParams(), nullptr);
+    EXPECT_EQ(GetYearPivot(), 50);
+    RegisterConfigParams();
+    ASSERT_NE(ConfigParams(), nullptr);
+    int v = -1;
+    EXPECT_TRUE(ReadConfigInteger(QStringLiteral("cfg_inp_year"), v));
+    EXPECT_EQ(v, 50);
+    EXPECT_TRUE(ReadConfigInteger(QStringLiteral("KFG_USEROUNDN"), v));
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(GetYearPivot(), 50);
+    EXPECT_EQ(StrToNullDate(QStringLiteral("1.1.51")).GetValue().Val, EncodeDate(1951, 1, 1).Val);
+    v = 7;
+    EXPECT_FALSE(ReadConfigInteger(QStringLiteral("cfg_SaveHist"), v));  // "True" is no integer
+    EXPECT_EQ(v, 7);
+    QString s;
+    EXPECT_TRUE(ReadConfigString(QStringLiteral("cfg_autorefresh"), s));
+    EXPECT_EQ(s, QStringLiteral("060"));
+    try {
+        ReadConfigInteger(QStringLiteral("cfg_nowhere"), v);
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Неизвестный конфигурационный параметр: cfg_nowhere"));
+    }
+    SetConfigParams(nullptr);
+}
