@@ -222,10 +222,21 @@ TField* TDataSet::FieldByName(const QString& name) const
     return f;
 }
 
-TField* TDataSet::AddField(const QString& name, TFieldType type, int size, int precision)
+void TDataSet::DefineFields(const std::vector<TFieldDef>& defs)
 {
-    m_fields.push_back(std::make_unique<TField>(this, FieldCount(), name, type, size, precision));
-    return m_fields.back().get();
+    bool same = defs.size() == m_fields.size();
+    for (size_t i = 0; same && i < defs.size(); ++i)
+        same = m_fields[i]->FieldName() == defs[i].Name && m_fields[i]->DataType() == defs[i].Type;
+    if (same) {
+        for (size_t i = 0; i < defs.size(); ++i) {
+            m_fields[i]->m_size = defs[i].Size;
+            m_fields[i]->m_precision = defs[i].Precision;
+        }
+        return;
+    }
+    m_fields.clear();
+    for (const TFieldDef& d : defs)
+        m_fields.push_back(std::make_unique<TField>(this, FieldCount(), d.Name, d.Type, d.Size, d.Precision));
 }
 
 void TDataSet::AppendRow(QVector<QVariant>&& values)
@@ -808,7 +819,10 @@ void TQuery::ParseSql()
 void TQuery::Prepare()
 {
     TDatabase* db = Database();
-    const QString stamp = db->ConnectionName() + u'#' + QString::number(db->OpenGeneration());
+    // Qt's Firebird driver ties a prepared statement to the transaction it
+    // was prepared in: prepare again whenever that has changed.
+    const QString stamp = db->ConnectionName() + u'#' + QString::number(db->OpenGeneration()) + u'#'
+        + QString::number(db->TransactionGeneration());
     if (m_prepared && m_query && m_preparedOn == stamp)
         return;
     m_query = std::make_unique<QSqlQuery>(db->Connection());
@@ -865,8 +879,8 @@ void TQuery::InternalOpen()
         Fail();
     m_rowsAffected = -1;
     const bool interBase = Database()->Kind() == TDbmsKind::InterBase;
-    ClearFields();
     const QSqlRecord rec = m_query->record();
+    std::vector<TFieldDef> defs;
     const int n = rec.count();
     std::vector<bool> memo(size_t(n), false);
     for (int i = 0; i < n; ++i) {
@@ -896,8 +910,9 @@ void TQuery::InternalOpen()
             break;
         default: type = ftUnknown; break;
         }
-        AddField(f.name(), type, size, precision);
+        defs.push_back({f.name(), type, size, precision});
     }
+    DefineFields(defs);
     while (m_query->next()) {
         QVector<QVariant> values(n);
         for (int i = 0; i < n; ++i) {
@@ -908,7 +923,9 @@ void TQuery::InternalOpen()
         }
         AppendRow(std::move(values));
     }
-    m_query->finish();
+    // Releasing the statement ends the driver's own read transaction, so
+    // that the next open sees the rows committed since.
+    UnPrepare();
 }
 
 // ---------------------------------------------------------------- update SQL

@@ -75,6 +75,7 @@ public:
     std::function<void(TField*)> OnChange;
 
 private:
+    friend class TDataSet;
     TDataSet* m_dataSet;
     int m_index;
     QString m_name;
@@ -173,8 +174,15 @@ protected:
     virtual void InternalOpen() = 0;
     virtual void InternalClose() {}
 
-    TField* AddField(const QString& name, TFieldType type, int size, int precision = 0);
-    void ClearFields() { m_fields.clear(); }
+    struct TFieldDef {
+        QString Name;
+        TFieldType Type = ftUnknown;
+        int Size = 0;
+        int Precision = 0;
+    };
+    // Sets the fields; field objects of the same names and types are kept, so
+    // that pointers to them and their settings live through a reopen.
+    void DefineFields(const std::vector<TFieldDef>& defs);
     void ReserveRows(size_t n) { m_rows.reserve(n); }
     void AppendRow(QVector<QVariant>&& values);
 

@@ -260,6 +260,7 @@ void TDatabase::Close()
         if (db.isOpen()) {
             if (m_inTransaction)
                 db.rollback();
+            ++m_txGeneration;
             db.close();
         }
     }
@@ -273,6 +274,7 @@ void TDatabase::StartTransaction()
     if (m_inTransaction)
         throw EDatabaseError(QStringLiteral("A transaction is already active on '%1'").arg(DatabaseName));
     QSqlDatabase db = Connection();
+    ++m_txGeneration;
     if (!db.transaction())
         throw MakeDbError(db.lastError(), Kind());
     m_inTransaction = true;
@@ -283,6 +285,7 @@ void TDatabase::Commit()
     if (!m_inTransaction)
         return;
     QSqlDatabase db = Connection();
+    ++m_txGeneration;
     const bool ok = db.commit();
     if (!ok) {
         const QSqlError err = db.lastError();
@@ -301,6 +304,7 @@ void TDatabase::Rollback()
         return;
     QSqlDatabase db = Connection();
     m_inTransaction = false;
+    ++m_txGeneration;
     if (!db.rollback())
         throw MakeDbError(db.lastError(), Kind());
 }

@@ -112,12 +112,16 @@ public:
     // Grows with every connect: prepared statements of an earlier
     // connection are stale.
     int OpenGeneration() const { return m_generation; }
+    // Grows with every begin and end of a transaction: a statement prepared
+    // in one transaction must not run in another.
+    int TransactionGeneration() const { return m_txGeneration; }
 
 private:
     TSession* m_session;
     QString m_connection;
     bool m_inTransaction = false;
     int m_generation = 0;
+    int m_txGeneration = 0;
 };
 
 // Statements that change metadata report no affected rows.

@@ -167,6 +167,30 @@ TEST_F(DbLayer, TransactionsCommitAndRollBack)
     EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM T").toInt(), 1);
 }
 
+TEST_F(DbLayer, ReopenAndReexecuteSeeTheCurrentTransaction)
+{
+    auto other = db->OpenSecond("OTHER");
+    auto sel = Query("SELECT COUNT(*) FROM T");
+    auto ins = Query("INSERT INTO T (ID) VALUES (:ID)");
+    sel->Open();
+    EXPECT_EQ(sel->Fields(0)->AsInteger(), 0);
+    other->Execute("INSERT INTO T (ID) VALUES (1)");
+    sel->Close();
+    sel->Open();
+    EXPECT_EQ(sel->Fields(0)->AsInteger(), 1);
+    // A statement prepared outside a transaction runs inside the one begun
+    // later, and its work goes with that transaction's rollback.
+    ins->ParamByName("ID")->SetValue(2);
+    ins->ExecSQL();
+    db->Db->StartTransaction();
+    ins->ParamByName("ID")->SetValue(3);
+    ins->ExecSQL();
+    db->Db->Rollback();
+    ins->ParamByName("ID")->SetValue(4);
+    ins->ExecSQL();
+    EXPECT_EQ(db->Scalar("SELECT LIST(ID, ',') FROM (SELECT ID FROM T ORDER BY ID)").toString(), "1,2,4");
+}
+
 TEST_F(DbLayer, CachedUpdatesGoThroughTheUpdateObject)
 {
     db->Exec("INSERT INTO T (ID, NAME) VALUES (1, 'a')");
