@@ -12,11 +12,17 @@ class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+        ASSERT_TRUE(dir().isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir().path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir().path());
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Talvek").clear();
     }
-    QTemporaryDir dir;
+    // One folder for the whole program, so the path never points at a removed one.
+    static QTemporaryDir& dir()
+    {
+        static QTemporaryDir d;
+        return d;
+    }
 };
 
 const QString kSecurity = QStringLiteral("SOFTWARE\\Talvek\\SQL\\Security");
@@ -36,7 +42,7 @@ TEST_F(RegistryTest, StoresUnderTheTestFolderAndRoundTrips)
     EXPECT_TRUE(RegKeyExists("SOFTWARE\\Talvek"));
     EXPECT_EQ(RegReadString(kSecurity, "Rights", "x"), QStringLiteral("Пользователь"));
     EXPECT_EQ(RegReadInteger(kSecurity, "Count", 0), -42);
-    EXPECT_TRUE(QFile::exists(dir.path() + "/Talvek.conf"));
+    EXPECT_TRUE(QFile::exists(dir().path() + "/Talvek.conf"));
 }
 
 TEST_F(RegistryTest, KeyPathsAndNamesIgnoreLetterCaseAndSeparator)
