@@ -1,5 +1,6 @@
 #include "common/MValue.h"
 
+#include "common/Clipboard.h"
 #include "common/MessageBox.h"
 #include "common/NumUtils.h"
 #include "platform/CodePage.h"
@@ -44,34 +45,10 @@ Variant EmptyDateVariant()
     return VarFromDate(TDateTime(EmptyDateValue));
 }
 
-// The value type a field of that data type reads as.
-qint16 ValueTypeOfFieldType(TFieldType type)
-{
-    switch (type) {
-    case ftString:
-    case ftMemo:
-        return vtText;
-    case ftSmallint:
-    case ftInteger:
-    case ftFloat:
-    case ftCurrency:
-        return vtNumber;
-    case ftBoolean:
-        return vtLogical;
-    case ftDate:
-    case ftDateTime:
-        return vtDate;
-    case ftBlob:
-        return vtBinary;
-    default:
-        return vtUnknown;
-    }
-}
-
 TMValue MakeValueOf(TFieldType dataType, const Variant& v, bool isNull)
 {
     TMValue result;
-    switch (ValueTypeOfFieldType(dataType)) {
+    switch (FieldTypeToValueType(dataType)) {
     case vtNumber:
         result = IsEmptyValue(v) ? 0.0 : VarToDouble(v);
         break;
@@ -529,6 +506,7 @@ void CopyValueToClipboard(const TMValue& value, const QString& format)
         }
         mime->setText(text);
     }
+    SetClipboardLocaleRussian(mime);
     QGuiApplication::clipboard()->setMimeData(mime);
 }
 
