@@ -1,0 +1,168 @@
+#pragma once
+// The light tree behind each side of the workbench: nodes with a text, a
+// state picture and a data word owned by the master kind. Everything the
+// comparison and the node commands do to a tree is a method here, so they
+// run without any window; a view follows through the observer.
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// State picture of a node.
+enum NodeState : int {
+    nsNone = -1,
+    nsNew = 1,
+    nsDiff = 2,
+};
+
+class TUpgradeTree;
+
+class TUpgradeNode {
+public:
+    const QString& Text() const { return m_text; }
+    NodeState State() const { return m_state; }
+    // The kind's object for object and item nodes, the flag word for
+    // property leaves; never owned by the node.
+    void* Data() const { return m_data; }
+    std::uintptr_t DataWord() const { return reinterpret_cast<std::uintptr_t>(m_data); }
+
+    TUpgradeNode* Parent() const { return m_parent; }
+    TUpgradeTree* Tree() const { return m_tree; }
+    int Level() const { return m_level; }
+    // Position among the siblings (roots count as siblings).
+    int Index() const { return m_index; }
+    bool Expanded() const { return m_expanded; }
+    bool HasChildren() const { return !m_children.empty(); }
+    int Count() const { return static_cast<int>(m_children.size()); }
+    TUpgradeNode* Child(int i) const;
+    TUpgradeNode* FirstChild() const { return m_children.empty() ? nullptr : m_children.front().get(); }
+    TUpgradeNode* LastChild() const { return m_children.empty() ? nullptr : m_children.back().get(); }
+    TUpgradeNode* NextSibling() const;
+    TUpgradeNode* PrevSibling() const;
+    bool IsFirstSibling() const { return m_index == 0; }
+
+    // Pre-order walks over the whole tree.
+    TUpgradeNode* Next() const;
+    TUpgradeNode* Prev() const;
+    // The same over the nodes a view shows (children of expanded nodes only).
+    TUpgradeNode* NextVisible() const;
+    TUpgradeNode* PrevVisible() const;
+    // Whether every ancestor is expanded.
+    bool IsVisible() const;
+    bool HasAsParent(const TUpgradeNode* ancestor) const;
+
+    // Changes go through the tree so that a view hears of them.
+    void SetText(const QString& text);
+    void SetState(NodeState state);
+    void SetData(void* data);
+    void SetDataWord(std::uintptr_t word) { SetData(reinterpret_cast<void*>(word)); }
+
+private:
+    friend class TUpgradeTree;
+    QString m_text;
+    NodeState m_state = nsNone;
+    void* m_data = nullptr;
+    TUpgradeNode* m_parent = nullptr;
+    TUpgradeTree* m_tree = nullptr;
+    int m_level = 0;
+    int m_index = 0;
+    bool m_expanded = false;
+    std::vector<std::unique_ptr<TUpgradeNode>> m_children;
+};
+
+// What a view needs to hear to stay in step with a tree.
+class TUpgradeTreeObserver {
+public:
+    virtual ~TUpgradeTreeObserver() = default;
+    virtual void BeginInsert(TUpgradeNode* parent, int first, int last) = 0;
+    virtual void EndInsert() = 0;
+    virtual void BeginRemove(TUpgradeNode* parent, int first, int last) = 0;
+    virtual void EndRemove() = 0;
+    virtual void BeginReset() = 0;
+    virtual void EndReset() = 0;
+    virtual void NodeChanged(TUpgradeNode* node) = 0;
+    virtual void ExpandedChanged(TUpgradeNode* node) = 0;
+    virtual void SelectionChanged(TUpgradeNode* node) = 0;
+};
+
+class TUpgradeTree {
+public:
+    TUpgradeTree() = default;
+    ~TUpgradeTree();
+    TUpgradeTree(const TUpgradeTree&) = delete;
+    TUpgradeTree& operator=(const TUpgradeTree&) = delete;
+
+    // Children of parent; a null parent means the roots.
+    int ChildCount(const TUpgradeNode* parent) const;
+    TUpgradeNode* ChildAt(const TUpgradeNode* parent, int i) const;
+    int RootCount() const { return static_cast<int>(m_roots.size()); }
+    TUpgradeNode* Root(int i) const { return ChildAt(nullptr, i); }
+    TUpgradeNode* First() const { return m_roots.empty() ? nullptr : m_roots.front().get(); }
+    TUpgradeNode* Last() const;
+    bool IsEmpty() const { return m_roots.empty(); }
+    // Nodes in the whole tree.
+    int Count() const { return m_count; }
+
+    // Appends a child to parent (null: a root).
+    TUpgradeNode* AddChild(TUpgradeNode* parent, const QString& text, void* data = nullptr);
+    TUpgradeNode* AddChildFirst(TUpgradeNode* parent, const QString& text, void* data = nullptr);
+    // Creates a child of parent at position (clamped to 0..count).
+    TUpgradeNode* InsertChild(TUpgradeNode* parent, int position, const QString& text, void* data = nullptr);
+    // A sibling right before or after node.
+    TUpgradeNode* InsertBefore(TUpgradeNode* node, const QString& text, void* data = nullptr);
+    TUpgradeNode* InsertAfter(TUpgradeNode* node, const QString& text, void* data = nullptr);
+    // Moves a node (with its subtree) under newParent at position.
+    void MoveTo(TUpgradeNode* node, TUpgradeNode* newParent, int position);
+
+    // Deletes the node with its subtree; a deleted selection moves nowhere
+    // (the tree then has none), the caller selects what it wants first.
+    void Delete(TUpgradeNode* node);
+    void DeleteChildren(TUpgradeNode* node);
+    void Clear();
+
+    TUpgradeNode* Selected() const { return m_selected; }
+    // Selects a node (null clears); OnChange fires when the selection changes.
+    void Select(TUpgradeNode* node);
+    void Expand(TUpgradeNode* node, bool recursive = false);
+    void Collapse(TUpgradeNode* node, bool recursive = false);
+    void FullCollapse();
+
+    // Next or previous node in pre-order whose state is nsNew or nsDiff;
+    // visibleOnly keeps to the nodes a view shows.
+    TUpgradeNode* NextMarked(const TUpgradeNode* from, bool visibleOnly) const;
+    TUpgradeNode* PrevMarked(const TUpgradeNode* from, bool visibleOnly) const;
+    // Calls visit for every node in pre-order; stops when it returns false.
+    void Walk(const std::function<bool(TUpgradeNode*)>& visit) const;
+
+    // Several changes shown at once; the view resets at the end.
+    void BeginUpdate();
+    void EndUpdate();
+
+    void SetObserver(TUpgradeTreeObserver* observer) { m_observer = observer; }
+    TUpgradeTreeObserver* Observer() const { return m_observer; }
+
+    // Fired when a node's expanded flag or the selection changes, by a
+    // program step or by the user through a view.
+    std::function<void(TUpgradeNode*)> OnChange;
+    std::function<void(TUpgradeNode*)> OnExpanded;
+    std::function<void(TUpgradeNode*)> OnCollapsed;
+
+private:
+    friend class TUpgradeNode;
+    std::vector<std::unique_ptr<TUpgradeNode>>& Siblings(TUpgradeNode* parent);
+    const std::vector<std::unique_ptr<TUpgradeNode>>& Siblings(const TUpgradeNode* parent) const;
+    void Renumber(TUpgradeNode* parent, int from);
+    void SetLevels(TUpgradeNode* node, int level);
+    int CountSubtree(const TUpgradeNode* node) const;
+    bool SelectionInside(const TUpgradeNode* node) const;
+    void Changed(TUpgradeNode* node);
+    bool Notifying() const { return m_observer && m_updateLevel == 0; }
+
+    std::vector<std::unique_ptr<TUpgradeNode>> m_roots;
+    TUpgradeNode* m_selected = nullptr;
+    TUpgradeTreeObserver* m_observer = nullptr;
+    int m_count = 0;
+    int m_updateLevel = 0;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// Choosing the two versions of a master run and preparing their comparison.
+#include <QString>
+
+class TWorkbench;
+
+bool SelectVersions(TWorkbench& workbench, const QString& title, const QString& defaultFileName,
+                    QString& newPath, QString& installedPath);
+bool CheckPathsDiffer(TWorkbench& workbench, const QString& newPath, const QString& installedPath);
+bool PrepareComparison(TWorkbench& workbench);
+// Sort key of a date of last change "dd.mm.yyyy hh:nn:ss": newer dates
+// give smaller keys, an empty date fourteen nines.
+QString SortKeyOfDate(const QString& date);
