@@ -168,6 +168,30 @@ TEST(FmtSQL, CountsRowsOnARealDatabase)
     EXPECT_EQ(CountRowsByCond(desc, QStringLiteral("SUM"), TMValue(15.5), QStringLiteral("=")), 1);
     EXPECT_EQ(CountRowsByCond(desc, QStringLiteral("D"), TMValue(TNullDate()), QStringLiteral("=")), 2);
     EXPECT_EQ(CountRowsByCond(desc, QStringLiteral("D"), Date(2024, 3, 5), QStringLiteral(">")), 1);
+    // Fields of the table read as typed values and as literals.
+    TQuery q;
+    q.DatabaseName = fb.Alias;
+    q.SetSQL(QStringLiteral("SELECT CODE_NAME, SUM_NAME, D_NAME FROM T_ORD WHERE SUM_NAME = 20"));
+    q.Open();
+    const TMValue code(*q.Fields(0)), sum(*q.Fields(1)), date(*q.Fields(2));
+    EXPECT_EQ(code.GetType(), vtText);
+    EXPECT_TRUE(code.Null);
+    EXPECT_EQ(code.AsString(), QString());
+    EXPECT_EQ(sum.GetType(), vtNumber);
+    EXPECT_EQ(sum.AsFloat(), 20.0);
+    EXPECT_FALSE(sum.Null);
+    EXPECT_EQ(date.AsDate(), TNullDate(EncodeDate(2024, 3, 6)));
+    EXPECT_EQ(FieldToSqlText(*q.Fields(0), false), QStringLiteral("NULL"));
+    EXPECT_EQ(FieldToSqlText(*q.Fields(1), false), QStringLiteral("20"));
+    EXPECT_EQ(FieldToSqlText(*q.Fields(2), false), QStringLiteral("'6-MAR-2024'"));
+    q.Close();
+    q.SetSQL(QStringLiteral("SELECT SUM_NAME, D_NAME FROM T_ORD WHERE CODE_NAME = ' '"));
+    q.Open();
+    const TMValue nullDate(*q.Fields(1));
+    EXPECT_EQ(nullDate.GetType(), vtDate);
+    EXPECT_TRUE(nullDate.Null);
+    EXPECT_TRUE(nullDate.AsDate().IsNull());
+
     TTList<TFSCond> none;
     EXPECT_THROW(CountRowsByConds(desc, none), Exception);  // "... Where " alone is refused by the server
 }
