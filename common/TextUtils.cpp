@@ -1,6 +1,7 @@
 #include "common/TextUtils.h"
 
 #include "common/SysUtils.h"
+#include "common/Variant.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 
@@ -602,18 +603,13 @@ QVariant TextToVariant(const QString& text)
 
 QString VariantToText(const QVariant& value)
 {
+    // Null reads as the empty text here, as the platform's text of a variant
+    // does; every other kind as the system's variant gives it.
     if (!value.isValid() || value.isNull())
         return QString();
-    switch (value.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return FloatToStr(value.toDouble());
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default:
-        break;
+    try {
+        return VarToString(value);
+    } catch (const EVariantError&) {
+        return value.toString();
     }
-    if (value.metaType() == QMetaType::fromType<TDateTime>())
-        return DateTimeToStr(value.value<TDateTime>());
-    return value.toString();
 }
