@@ -91,15 +91,22 @@ TCashBookProtocolDlg::TCashBookProtocolDlg(QWidget* parent) : QDialog(parent)
     rbDown->setChecked(true);
     sbCloseFind = ToolButton(sbFind, TGlyph::Close, QStringLiteral("Закрыть"), "sbCloseFind");
     sbCloseFind->setAutoRaise(true);
-    auto* findRow = new QHBoxLayout(sbFind);
-    findRow->setContentsMargins(4, 2, 4, 2);
+    // Two rows, so that the text to find has room in the narrow window.
+    auto* findRows = new QVBoxLayout(sbFind);
+    findRows->setContentsMargins(4, 2, 4, 2);
+    findRows->setSpacing(2);
+    auto* findRow = new QHBoxLayout();
     findRow->addWidget(lbFind);
     findRow->addWidget(eTexToFind, 1);
     findRow->addWidget(bFind);
-    findRow->addWidget(cbMachCase);
-    findRow->addWidget(rbUp);
-    findRow->addWidget(rbDown);
     findRow->addWidget(sbCloseFind);
+    auto* optionRow = new QHBoxLayout();
+    optionRow->addWidget(cbMachCase);
+    optionRow->addStretch(1);
+    optionRow->addWidget(rbUp);
+    optionRow->addWidget(rbDown);
+    findRows->addLayout(findRow);
+    findRows->addLayout(optionRow);
     sbFind->hide();
 
     Protocol = new QPlainTextEdit(this);

@@ -54,7 +54,6 @@ TfrmWait::TfrmWait(QWidget* embedIn)
     Label5->setGeometry(160, 60, 150, 14);
 
     Panel2 = new QFrame(this);
-    Panel2->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     Panel2->setGeometry(0, kPanel2Top, kWidth, 100);
     LabelComm = new QLabel(
         QStringLiteral("Это информационное сообщение, не требующее ответа. По окончании операции окно закроется."),

@@ -46,7 +46,6 @@ QIcon MakeGlyph(TGlyph glyph)
     QStyle* st = QApplication::style();
     switch (glyph) {
     case TGlyph::Save: return st->standardIcon(QStyle::SP_DialogSaveButton);
-    case TGlyph::Help: return st->standardIcon(QStyle::SP_DialogHelpButton);
     case TGlyph::Ok: return st->standardIcon(QStyle::SP_DialogOkButton);
     case TGlyph::Cancel: return st->standardIcon(QStyle::SP_DialogCancelButton);
     case TGlyph::Exit: return st->standardIcon(QStyle::SP_DialogCloseButton);
@@ -114,6 +113,18 @@ QIcon MakeGlyph(TGlyph glyph)
         p.setFont(f);
         p.setPen(Qt::darkRed);
         p.drawText(QRectF(8, 9, 8, 7), Qt::AlignCenter, QStringLiteral("1"));
+        break;
+    }
+    case TGlyph::Help: {
+        p.setBrush(QColor(30, 90, 190));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(1, 1, 14, 14));
+        QFont f;
+        f.setPixelSize(11);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
         break;
     }
     case TGlyph::Word: {

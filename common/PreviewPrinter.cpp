@@ -1,5 +1,6 @@
 #include "common/PreviewPrinter.h"
 
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -82,12 +83,17 @@ protected:
         const QRectF page(kMargin, kMargin, px.width() * s, px.height() * s);
         p.fillRect(page.translated(4, 4), Qt::black);
         p.fillRect(page, Qt::white);
-        p.save();
-        p.setClipRect(page);
-        p.translate(page.topLeft());
-        p.scale(s, s);
-        p.drawPicture(0, 0, m_view->m_recorder->Page(m_view->m_page));
-        p.restore();
+        // Played onto an image of the page: the picture's own clipping
+        // does not mix with the widget's.
+        QImage image(page.size().toSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter ip(&image);
+            ip.setRenderHint(QPainter::TextAntialiasing);
+            ip.scale(s, s);
+            ip.drawPicture(0, 0, m_view->m_recorder->Page(m_view->m_page));
+        }
+        p.drawImage(page.topLeft(), image);
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
