@@ -1,10 +1,10 @@
 #include "common/FontSetting.h"
 
+#include "common/FontRecord.h"
 #include "platform/Registry.h"
 
 #include <QFont>
 
-#include <cmath>
 
 namespace {
 
@@ -43,25 +43,14 @@ TFontSettingHandler SetFontSettingHandler(TFontSettingHandler handler)
 
 QString FontToSettingText(const QFont& font)
 {
-    const int digit = (font.bold() ? 1 : 0) + (font.italic() ? 2 : 0);
-    int size = font.pointSize();
-    if (size <= 0 && font.pixelSize() > 0)
-        size = int(std::lround(font.pixelSize() * 72.0 / 96.0));
-    return QString::number(digit) + font.family().left(31) + QLatin1Char(';') + QString::number(size);
+    return FontRecordToText(TFontRecord(font));
 }
 
 void FontFromSettingText(QFont& font, const QString& text)
 {
     if (text.isEmpty())
         return;
-    const QChar first = text.at(0);
-    const int semi = int(text.indexOf(QLatin1Char(';')));
-    if (semi >= 2) {
-        font.setFamily(text.mid(1, semi - 1).left(31));
-        bool ok = false;
-        const int size = text.mid(semi + 1).trimmed().toInt(&ok);
-        font.setPointSize(ok && size > 0 ? size : 8);
-    }
-    font.setBold(first == QLatin1Char('1') || first == QLatin1Char('3'));
-    font.setItalic(first == QLatin1Char('2') || first == QLatin1Char('3'));
+    TFontRecord rec(font);
+    FontRecordFromText(rec, text);
+    FontRecordToFont(rec, font);
 }
