@@ -8,12 +8,10 @@
 class TUpgradeNode;
 class TWorkbench;
 
-enum : std::uintptr_t {
-    nfTextBody = 1,
-    nfCompared = 2,
-    nfReplaceable = 4,
-    nfExternalText = 8,
-};
+constexpr std::uintptr_t nfTextBody = 1;
+constexpr std::uintptr_t nfCompared = 2;
+constexpr std::uintptr_t nfReplaceable = 4;
+constexpr std::uintptr_t nfExternalText = 8;
 
 void AddFlaggedNode(TUpgradeNode* parent, const QString& text, bool textBody, bool compared, bool replaceable,
                     bool externalText);

@@ -2,6 +2,8 @@
 // Choosing the two versions of a master run and preparing their comparison.
 #include <QString>
 
+#include <functional>
+
 class TWorkbench;
 
 bool SelectVersions(TWorkbench& workbench, const QString& title, const QString& defaultFileName,
@@ -11,3 +13,9 @@ bool PrepareComparison(TWorkbench& workbench);
 // Sort key of a date of last change "dd.mm.yyyy hh:nn:ss": newer dates
 // give smaller keys, an empty date fourteen nines.
 QString SortKeyOfDate(const QString& date);
+
+// The alias chooser of the table-kept kinds: fills the settings' table names
+// and aliases of both versions; false when cancelled. Registered by the
+// database layer; without one these kinds cannot choose their versions.
+using TAliasChooser = std::function<bool(TWorkbench& workbench, const QString& caption)>;
+void SetAliasChooser(TAliasChooser chooser);
