@@ -5,10 +5,13 @@
 // that brings program-wide objects, or services that the tool's frame
 // reaches through app/ToolServices.h (master entries, DAT paths, logon,
 // database services), adds its lines here, in the position its step has.
+#include "admin/AdminServices.h"
 #include "app/CfgUpgrade.h"
 #include "app/Program.h"
 #include "app/ToolServices.h"
+#include "common/MemoryFillHook.h"
 #include "common/WaitBox.h"
+#include "database/ConfigParams.h"
 
 namespace {
 
@@ -22,6 +25,10 @@ namespace {
 TProgramSteps StartupSteps()
 {
     return {
+        {"InstallMemoryFillHook", InstallMemoryFillHook},
+        // Services that later subsystems lend the earlier ones.
+        {"RegisterAdminServices", RegisterAdminServices},
+        {"RegisterConfigParams", RegisterConfigParams},
         {"HelpFileName", SetHelpFileName},
         {"UpgradeSettings", CreateUpgradeSettings},
     };

@@ -1,0 +1,188 @@
+#include "AppTestSupport.h"
+
+#include "app/CfgUpgradeForm.h"
+#include "common/FileDialogs.h"
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+QString SystemTemp()
+{
+    return QDir::toNativeSeparators(QDir::tempPath()) + QDir::separator();
+}
+
+TEST_F(AppTest, SettingsDefaultsWithoutAFile)
+{
+    MakeSettings();
+    const TCfgUpgrade& s = *UpgradeSettings;
+    EXPECT_FALSE(s.MasterProt);
+    EXPECT_TRUE(s.IsInheritingButton);
+    EXPECT_FALSE(s.IsSpecProps);
+    EXPECT_FALSE(s.UseExternalComparer);
+    EXPECT_EQ(s.ExternalComparerParams, "%1 %2");
+    EXPECT_EQ(s.ExternalComparerTempDir, SystemTemp());
+    EXPECT_TRUE(s.PathToConfigFile.isEmpty());
+    EXPECT_TRUE(s.ViewDiff);
+    EXPECT_FALSE(s.IsSupervisor);
+    EXPECT_FALSE(QFile::exists(SettingsFilePath)) << "reading must not create the file";
+}
+
+TEST_F(AppTest, SettingsReadFromCommon)
+{
+    QFile f(SettingsFilePath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Tbl]\r\nMPROT=0\r\n[common]\r\nmprot=2\r\nIsInheritingButton=0\r\nIsSpecProps=1\r\n"
+            "UseExternalComparer=-1\r\nExternalComparerPath=C:\\kdiff\\kdiff3.exe\r\n"
+            "ExternalComparerParams=-d \"%1\" \"%2\"\r\nPathToConfigFile=");
+    // The file speaks code page 1251: "Талвек".
+    f.write(QByteArray("D:\\") + QByteArray::fromHex("d2e0ebe2e5ea") + "\\inst.cfg\r\nExternalComparerTempDir=/tmp/cmp/\r\n");
+    f.close();
+    MakeSettings();
+    const TCfgUpgrade& s = *UpgradeSettings;
+    EXPECT_TRUE(s.MasterProt);
+    EXPECT_FALSE(s.IsInheritingButton);
+    EXPECT_TRUE(s.IsSpecProps);
+    EXPECT_TRUE(s.UseExternalComparer);
+    EXPECT_EQ(s.ExternalComparerPath, "C:\\kdiff\\kdiff3.exe");
+    EXPECT_EQ(s.ExternalComparerParams, "-d \"%1\" \"%2\"");
+    EXPECT_EQ(s.PathToConfigFile, QStringLiteral("D:\\Талвек\\inst.cfg"));
+    EXPECT_EQ(s.ExternalComparerTempDir, "/tmp/cmp/");
+}
+
+TEST_F(AppTest, AdministratorModeOnlyForChiefExactly)
+{
+    const QString key = QStringLiteral("SOFTWARE\\Talvek\\SQL\\Security");
+    struct {
+        const char* value;
+        bool supervisor;
+    } const cases[] = {{"Chief", true}, {"chief", false}, {"Chief ", false}, {"", false}};
+    MakeSettings();
+    EXPECT_FALSE(UpgradeSettings->IsSupervisor) << "no key";
+    for (const auto& c : cases) {
+        RegWriteString(key, QStringLiteral("Rights"), QString::fromLatin1(c.value));
+        MakeSettings();
+        EXPECT_EQ(UpgradeSettings->IsSupervisor, c.supervisor) << c.value;
+    }
+}
+
+class SettingsDialogTest : public AppTest {
+protected:
+    void Open()
+    {
+        MakeSettings();
+        form = std::make_unique<TfmCfgUpgrade>();
+        form->show();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        AppTest::TearDown();
+    }
+    QString Key(const QString& key) const { return TIniFile(SettingsFilePath).ReadString("Common", key, "<none>"); }
+    std::unique_ptr<TfmCfgUpgrade> form;
+};
+
+TEST_F(SettingsDialogTest, ShowsTheObjectAndAppliesEveryKey)
+{
+    Open();
+    EXPECT_EQ(form->windowTitle(), "Конфигурация");
+    EXPECT_EQ(form->pcCfg->tabText(0), "Общие настройки");
+    EXPECT_FALSE(form->cbMasterProt->isChecked());
+    EXPECT_TRUE(form->cbInheritingButton->isChecked());
+    EXPECT_FALSE(form->cbSpecProps->isVisible());
+    EXPECT_EQ(form->geExternalComparerParams->text(), "%1 %2");
+    EXPECT_EQ(form->geExternalComparerTempDir->text(), SystemTemp());
+    EXPECT_FALSE(form->buApply->isEnabled());
+    // The comparer group follows its switch.
+    EXPECT_FALSE(form->geExternalComparerPath->isEnabled());
+
+    // The plain switches do not enable "Применить"; the comparer switch does.
+    form->cbMasterProt->click();
+    EXPECT_FALSE(form->buApply->isEnabled());
+    form->cbUseExternalComparer->click();
+    EXPECT_TRUE(form->buApply->isEnabled());
+    EXPECT_TRUE(form->geExternalComparerPath->isEnabled());
+
+    form->geExternalComparerPath->setText("/usr/bin/meld");
+    form->gePathToConfigFile->setText(Path("inst.cfg"));
+    form->buApply->click();
+    EXPECT_FALSE(form->buApply->isEnabled());
+
+    EXPECT_TRUE(UpgradeSettings->MasterProt);
+    EXPECT_TRUE(UpgradeSettings->UseExternalComparer);
+    EXPECT_EQ(UpgradeSettings->PathToConfigFile, Path("inst.cfg"));
+    EXPECT_EQ(Key("MPROT"), "1");
+    EXPECT_EQ(Key("IsInheritingButton"), "1");
+    EXPECT_EQ(Key("UseExternalComparer"), "1");
+    EXPECT_EQ(Key("ExternalComparerPath"), "/usr/bin/meld");
+    EXPECT_EQ(Key("ExternalComparerParams"), "%1 %2");
+    EXPECT_EQ(Key("ExternalComparerTempDir"), SystemTemp());
+    EXPECT_EQ(Key("PathToConfigFile"), Path("inst.cfg"));
+    // Outside administrator mode the special-cases switch is never written.
+    EXPECT_EQ(Key("IsSpecProps"), "<none>");
+    EXPECT_EQ(TIniFile(SettingsFilePath).ReadSection("Common"),
+              (QStringList{"MPROT", "IsInheritingButton", "UseExternalComparer", "ExternalComparerPath",
+                           "ExternalComparerParams", "ExternalComparerTempDir", "PathToConfigFile"}));
+
+    // Applied values stay after "Отмена"; what was not applied is dropped.
+    form->cbInheritingButton->click();
+    form->buCancel->click();
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_TRUE(UpgradeSettings->IsInheritingButton);
+    EXPECT_EQ(Key("MPROT"), "1");
+
+    // A new settings object reads back what was written.
+    MakeSettings();
+    EXPECT_TRUE(UpgradeSettings->MasterProt);
+    EXPECT_EQ(UpgradeSettings->ExternalComparerPath, "/usr/bin/meld");
+}
+
+TEST_F(SettingsDialogTest, AdministratorSeesAndWritesTheSpecialCases)
+{
+    RegWriteString(QStringLiteral("SOFTWARE\\Talvek\\SQL\\Security"), QStringLiteral("Rights"), QStringLiteral("Chief"));
+    Open();
+    EXPECT_TRUE(form->cbSpecProps->isVisible());
+    form->cbSpecProps->click();
+    form->buOK->click();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_TRUE(UpgradeSettings->IsSpecProps);
+    EXPECT_EQ(Key("IsSpecProps"), "1");
+}
+
+TEST_F(SettingsDialogTest, EditedTextEnablesApply)
+{
+    Open();
+    form->geExternalComparerParams->setFocus();
+    form->geExternalComparerParams->setText("-x %1 %2");
+    form->geExternalComparerParams->setModified(true);
+    emit form->geExternalComparerParams->editingFinished();
+    EXPECT_TRUE(form->buApply->isEnabled());
+}
+
+TEST_F(SettingsDialogTest, FolderChooserStoresOneTrailingSeparator)
+{
+    Open();
+    form->geExternalComparerTempDir->setText(dir.path() + "/");
+    QString startedAt;
+    SetFileDialogPresenter([&](TFileDialogRequest& r) {
+        startedAt = r.FileName.isEmpty() ? r.InitialDir : r.FileName;
+        r.FileName = dir.path() + "/sub";
+        return true;
+    });
+    form->geExternalComparerTempDirF7();
+    SetFileDialogPresenter({});
+    EXPECT_EQ(startedAt, dir.path());
+    EXPECT_TRUE(form->geExternalComparerTempDir->text() == dir.path() + "/sub/" ||
+                form->geExternalComparerTempDir->text() == dir.path() + "/sub\\")
+        << form->geExternalComparerTempDir->text().toStdString();
+    EXPECT_TRUE(form->buApply->isEnabled());
+}
+
+} // namespace

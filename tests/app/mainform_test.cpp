@@ -1,0 +1,200 @@
+#include "AppTestSupport.h"
+
+#include "app/MainForm.h"
+#include "app/Program.h"
+#include "app/ServiceCommands.h"
+#include "app/ToolServices.h"
+#include "common/WaitBox.h"
+#include "platform/Exception.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+class MainFormTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        MakeSettings();
+        form = std::make_unique<TMainForm>();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ClearMasterEntries();
+        DatabaseServices() = {};
+        DatPathServices() = {};
+        AppTest::TearDown();
+    }
+    QStringList MenuTexts(int index) const
+    {
+        QStringList texts;
+        for (QAction* a : form->menuBar()->actions().at(index)->menu()->actions())
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return texts;
+    }
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(MainFormTest, CaptionAndMenus)
+{
+    EXPECT_EQ(form->windowTitle(), "ТАЛВЕК: Обновление. Версия 12.86.03.50 (02.04.2024).");
+    EXPECT_EQ(form->size(), QSize(775, 431));
+    QStringList titles;
+    for (QAction* a : form->menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"Обновление", "Сервис", "?"}));
+    EXPECT_EQ(MenuTexts(0),
+              (QStringList{"Мастер таблиц", "Мастер печатных форм", "Мастер экранных форм", "Менеджер ролей", "-",
+                           "Мастер табличных форм", "Менеджер типов таблиц", "Администратор меню",
+                           "Эталонный массив ОМ", "Базовый массив ОМ", "Мастер отчетов", "Мастер запросов",
+                           "Мастер бизнес-процедур", "Мастер подготовительных действий",
+                           "Мастер заключительных действий", "Мастер настроек рабочего места", "-",
+                           "Мастер списка функций", "Мастер списка действий", "Отражение документов",
+                           "Таблица транслятора", "-", "Мастер монопольных операций", "Мастер объектов блокировок",
+                           "Мастер настроек блокировок", "-", "Выход"}));
+    EXPECT_EQ(MenuTexts(1), (QStringList{"Конфигурация", "Массовые операции", "Администратор БД"}));
+    EXPECT_EQ(MenuTexts(2), (QStringList{"Содержание", "О программе"}));
+    for (QAction* a : form->findChildren<QAction*>())
+        EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+    EXPECT_EQ(form->Tag(), 1);
+}
+
+TEST_F(MainFormTest, EveryMasterCommandStartsItsKind)
+{
+    QStringList started;
+    for (int k = 0; k < MasterKindCount; ++k)
+        RegisterMasterEntry(MasterKind(k), [&started, k](const QString& n, const QString& i) {
+            EXPECT_TRUE(n.isEmpty() && i.isEmpty());
+            started << MasterSections.at(k);
+        });
+    const struct {
+        const char* caption;
+        const char* section;
+    } cases[] = {
+        {"Мастер таблиц", "Tbl"}, {"Мастер печатных форм", "Prn"}, {"Мастер экранных форм", "Scr"},
+        {"Менеджер ролей", "RO"}, {"Мастер табличных форм", "Tf"}, {"Менеджер типов таблиц", "Tt"},
+        {"Администратор меню", "Menu"}, {"Эталонный массив ОМ", "EMOM"}, {"Базовый массив ОМ", "BMOM"},
+        {"Мастер отчетов", "Rep"}, {"Мастер запросов", "Qry"}, {"Мастер бизнес-процедур", "BP"},
+        {"Мастер подготовительных действий", "BegAct"}, {"Мастер заключительных действий", "EndAct"},
+        {"Мастер настроек рабочего места", "Conf"}, {"Мастер списка функций", "LFun"},
+        {"Мастер списка действий", "LAct"}, {"Отражение документов", "Mirrors"}, {"Таблица транслятора", "Tabtran"},
+        {"Мастер монопольных операций", "LockOper"}, {"Мастер объектов блокировок", "LockOper"},
+        {"Мастер настроек блокировок", "LockOper"},
+    };
+    for (const auto& c : cases) {
+        started.clear();
+        QAction* a = form->FindAction(QString::fromUtf8(c.caption));
+        ASSERT_TRUE(a) << c.caption;
+        a->trigger();
+        EXPECT_EQ(started, QStringList{QString::fromLatin1(c.section)}) << c.caption;
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainFormTest, AMasterNotInThisBuildSaysSo)
+{
+    form->FindAction("Мастер отчетов")->trigger();
+    EXPECT_EQ(Texts(), QStringList{"«Мастер отчетов» в этой сборке программы недоступен."});
+}
+
+TEST_F(MainFormTest, ServiceCommandsNeedTheConfigurationFileFirst)
+{
+    bool logon = false;
+    DatabaseServices().LogonToDatabases = [&](const QString&) { return logon = true; };
+    for (const char* caption : {"Массовые операции", "Администратор БД"}) {
+        boxes.clear();
+        form->FindAction(QString::fromUtf8(caption))->trigger();
+        EXPECT_EQ(Texts(), QStringList{"Перед запуском процедуры необходимо установить свойство \n'Путь к файлу "
+                                       "конфигурации'\nв меню \\Настройки\\Конфигурация на вкладке 'Параметры "
+                                       "автоматического обновления'"});
+        EXPECT_FALSE(IsWaitWindowShown());
+    }
+    EXPECT_FALSE(logon);
+    EXPECT_EQ(form->Tag(), 1);
+}
+
+// The database services recorded, over a configuration whose TBLMAN.DAT is real.
+class ServiceCommandTest : public MainFormTest {
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        UpgradeSettings->PathToConfigFile = Path("inst.cfg");
+        const QString tblman = MakeDat("TBLMAN.DAT", "TB", 83);
+        TDatPathServices& p = DatPathServices();
+        p.FreeDatFilePaths = [] {};
+        p.CreateDatFilePaths = [](const QString&) {};
+        p.RegisterDatFiles = [] { return true; };
+        p.GetDatFile = [tblman](const QString&, int) { return tblman; };
+        p.ReadPriorityFile = [](const QString&, int&, int&, int&) {};
+        p.SetPriorities = [](int, int, int) {};
+        TDatabaseServices& d = DatabaseServices();
+        d.LogonToDatabases = [this](const QString& name) { calls << "logon" + name; return logonOk; };
+        d.OpenConfigDB = [this] { calls << "configdb"; return configOk; };
+        d.ConfigCheckText = [] { return QStringLiteral("Версия базы данных не соответствует"); };
+        d.LoadSystemTblCatalog = [this] { calls << "catalog"; };
+        d.AliasFilePath = [] { return QStringLiteral("/inst/vevedoro.ini"); };
+        d.ShowBatchOperations = [this] { calls << "batch"; };
+        d.OpenDbSettings = [this] { calls << "dbsettings"; };
+        d.ClearAliases = [this] { calls << "clear"; };
+        ProgramVersionText = QStringLiteral("10.86");
+    }
+    QStringList calls;
+    bool logonOk = true;
+    bool configOk = true;
+};
+
+TEST_F(ServiceCommandTest, BatchOperationsAskThenOpen)
+{
+    form->FindAction("Массовые операции")->trigger();
+    EXPECT_EQ(form->Tag(), 1);
+    EXPECT_EQ(Texts(), QStringList{"Путь к файлу конфигурации:\n" + Path("inst.cfg") +
+                                   ".\nПуть к файлу настройки связи с БД:\n/inst/vevedoro.ini.\n\nЗапустить процедуру "
+                                   "\"Массовые операции\"?"});
+    EXPECT_EQ(calls, (QStringList{"logon", "configdb", "catalog", "batch", "clear"}));
+    // The version follows the installation's table catalogue.
+    EXPECT_EQ(ProgramVersionText, "10.83");
+    EXPECT_FALSE(IsWaitWindowShown());
+}
+
+TEST_F(ServiceCommandTest, DatabaseAdministratorAnsweredNo)
+{
+    answers = {IDNO};
+    form->FindAction("Администратор БД")->trigger();
+    EXPECT_EQ(form->Tag(), 2);
+    EXPECT_EQ(Texts(), QStringList{"Путь к файлу настройки связи с БД:\n/inst/vevedoro.ini.\n\nЗапустить процедуру "
+                                   "\"Администратор БД\"?"});
+    EXPECT_EQ(calls, (QStringList{"logon", "configdb", "clear"}));
+    EXPECT_EQ(ProgramVersionText, "10.86");
+}
+
+TEST_F(ServiceCommandTest, RefusedLogonAndRefusedConfiguration)
+{
+    logonOk = false;
+    form->FindAction("Массовые операции")->trigger();
+    EXPECT_EQ(calls, (QStringList{"logon", "clear"}));
+    EXPECT_TRUE(boxes.empty());
+
+    calls.clear();
+    logonOk = true;
+    configOk = false;
+    form->FindAction("Администратор БД")->trigger();
+    EXPECT_EQ(Texts(), QStringList{"Версия базы данных не соответствует"});
+    // The logical databases stay loaded after a refused configuration check.
+    EXPECT_EQ(calls, (QStringList{"logon", "configdb"}));
+    EXPECT_FALSE(IsWaitWindowShown());
+}
+
+TEST_F(ServiceCommandTest, AnExceptionIsShownAndTheDatabasesReleased)
+{
+    DatabaseServices().LoadSystemTblCatalog = [] { throw Exception(QStringLiteral("Нет каталога")); };
+    form->FindAction("Массовые операции")->trigger();
+    EXPECT_EQ(Texts(), QStringList{"Нет каталога."});
+    EXPECT_EQ(calls.last(), "clear");
+}
+
+} // namespace
