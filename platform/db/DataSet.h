@@ -183,7 +183,6 @@ protected:
     // Sets the fields; field objects of the same names and types are kept, so
     // that pointers to them and their settings live through a reopen.
     void DefineFields(const std::vector<TFieldDef>& defs);
-    void ReserveRows(size_t n) { m_rows.reserve(n); }
     void AppendRow(QVector<QVariant>&& values);
 
 private:
