@@ -1,0 +1,49 @@
+#include "admin/EventLog.h"
+
+#include "platform/Exception.h"
+#include "tables/TblMan.h"
+
+namespace {
+
+std::unique_ptr<TEventLog>& GlobalSlot()
+{
+    static std::unique_ptr<TEventLog> slot = std::make_unique<TDBEventLog>();
+    return slot;
+}
+
+} // namespace
+
+TEvent::TEvent(const QString& caption, const QString& message, const QString& message1)
+    : Caption(caption), Message(message), Message1(message1)
+{
+}
+
+TChangeMetaDataEvent::TChangeMetaDataEvent(const QString& message, const QString& message1)
+    : TEvent(QStringLiteral("Изменение метаданных"), message, message1)
+{
+}
+
+void TDBEventLog::WriteEvent(const TEvent* event)
+{
+    if (!event)
+        throw Exception(QStringLiteral("Инициализируйте источник сообщений"));
+    // Inactive, the log writes nothing: no event table is reachable yet.
+}
+
+TEventLog& GlobalEventLog()
+{
+    return *GlobalSlot();
+}
+
+void SetGlobalEventLog(std::unique_ptr<TEventLog> log)
+{
+    GlobalSlot() = log ? std::move(log) : std::make_unique<TDBEventLog>();
+}
+
+void RegisterEventLogServices()
+{
+    SetMetaDataChangeWriter([](const QString& message, const QString& message1) {
+        const TChangeMetaDataEvent event(message, message1);
+        GlobalEventLog().WriteEvent(&event);
+    });
+}

@@ -1,0 +1,204 @@
+#pragma once
+// The table catalogue: which table descriptions exist, in which table DAT
+// files ("TBLMAN.DAT", type "TB") they lie and with which priority. It reads
+// its files lazily, keeps only the properties of each description until the
+// full one is needed, resolves descriptions found in several files by
+// priority, writes descriptions back to the right file and logs each change.
+//
+// Entries are shared: an entry or description handed out stays valid for as
+// long as its holder keeps it, whatever reloads and deletions happen meanwhile.
+#include "tables/TblInfo.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class TCustomConfigBase;
+
+class TTblItem : public std::enable_shared_from_this<TTblItem> {
+public:
+    TTblItem() = default;
+    virtual ~TTblItem() = default;
+    TTblItem(const TTblItem&) = delete;
+    TTblItem& operator=(const TTblItem&) = delete;
+
+    // The catalogue's copy of the description (after a load: properties
+    // only). A fresh read or a save puts a new object here; one handed out
+    // before stays as it was for its holders.
+    std::shared_ptr<TTblInfo> TblInfo = std::make_shared<TTblInfo>();
+    QString DatFile;
+    int Priority = 0;
+    // The full description must be read before use.
+    bool Stale = true;
+    // The file was opened read-only when the entry was read.
+    bool ReadOnly = false;
+
+    // The whole description, DatFile, Priority, Stale and ReadOnly.
+    virtual void Assign(const TTblItem& other);
+};
+using TTblItemPtr = std::shared_ptr<TTblItem>;
+
+// A catalogue's DAT file and the priority it was listed with.
+struct TTblDatFile {
+    QString Path;
+    int Priority = 0;
+};
+
+// The priorities of the installation.
+struct TTblPriorities {
+    int System = 40;   // objects at or below it are read-only
+    int Working = 50;  // new and changed objects go into a file of it
+    int Writable = 50; // files below it open read-only
+};
+// The DAT-path resolver registers where the priorities come from; until then
+// the defaults of a "PRIORITY.DAT" without entries hold.
+using TTblPrioritySource = std::function<TTblPriorities()>;
+void SetTblPrioritySource(TTblPrioritySource source);
+TTblPriorities GetTblPriorities();
+// The threshold handed to TConfigBase::Open: the writable priority with
+// priorities in force, else 0.
+int GetReadOnlyThreshold(bool usePriorities);
+// Whether an object may not be changed.
+bool IsReadOnlyByPriority(bool usePriorities, bool readOnlyFlag, int priority);
+
+// The audit event that a change of a description writes: the message and a
+// second text. The event log registers it; until then nothing is written.
+using TMetaDataChangeWriter = std::function<void(const QString& message, const QString& message1)>;
+void SetMetaDataChangeWriter(TMetaDataChangeWriter writer);
+void WriteMetaDataChange(const QString& message, const QString& message1);
+
+// The server kind of a logical database ("MSSQL", "ORACLE", ...), from the
+// alias manager once it registers; empty until then.
+using TAliasDbmsNameSource = std::function<QString(const QString& dbAlias)>;
+void SetAliasDbmsNameSource(TAliasDbmsNameSource source);
+
+// The catalogue itself: the merged entries in order, every entry read by
+// the last load (the merged ones and the losing duplicates), and the file of
+// highest priority of that load.
+class TTblCollect {
+public:
+    int Count() const { return static_cast<int>(m_items.size()); }
+    TTblItemPtr GetItem(int index) const;
+    int IndexOf(const TTblItem* item) const;
+    // A new entry of the catalogue over the file (empty: the default file),
+    // priority 0, an empty description, Stale set.
+    TTblItemPtr AddItem(const QString& datFile);
+    // Takes the entry out of the catalogue and of the loaded entries.
+    void RemoveItem(const TTblItemPtr& item);
+    // The first entry whose alias equals the text without regard to case.
+    TTblItemPtr Find(const QString& alias) const;
+
+    const std::vector<TTblItemPtr>& AllItems() const { return m_all; }
+    const QString& DefaultFile() const { return m_defaultFile; }
+    // Entries changed their aliases: the lookup index is built anew.
+    void AliasesChanged() { m_indexValid = false; }
+
+private:
+    friend class TTblMan;
+    std::vector<TTblItemPtr> m_items;
+    std::vector<TTblItemPtr> m_all;
+    QString m_defaultFile;
+    mutable QHash<QString, TTblItemPtr> m_index;  // lower-case alias -> first entry
+    mutable bool m_indexValid = false;
+
+    void RebuildIndex() const;
+};
+
+struct TTblListEntry {
+    QString Text;
+    TTblItemPtr Item;
+};
+using TTblList = std::vector<TTblListEntry>;
+
+class TTblMan {
+public:
+    TTblMan();
+    virtual ~TTblMan();
+    TTblMan(const TTblMan&) = delete;
+    TTblMan& operator=(const TTblMan&) = delete;
+
+    TTblCollect& GetItems();
+    TTblItemPtr FindItem(const QString& alias);
+
+    // The entry's own description, read in full when it is stale. An
+    // unknown alias raises "Нет описания таблицы".
+    std::shared_ptr<TTblInfo> GetTblInfo(const QString& alias);
+    // Reads the stored description of the alias into the caller's one.
+    void LoadTblInfo(const QString& alias, TTblInfo& info, int options);
+    bool FillTblInfo(QString alias, TTblInfo& info, int options);
+    // The caller's description for an entry: a new entry gives an empty
+    // description on the main database "TALVEK".
+    void GetItemTblInfo(const TTblItemPtr& item, TTblInfo& info);
+
+    // Writes the description into its entry's file at once (see the save
+    // rules there) and logs the change.
+    void SaveTblInfo(TTblInfo& info, bool translateIndexNames);
+    // Deletes the entry's description from its file and the entry from the
+    // catalogue; with rebuild a losing duplicate of the alias comes forward.
+    void DeleteTblInfo(const TTblItemPtr& item, bool rebuild);
+
+    // DAT files to load, in order.
+    void AddDatFile(const QString& path, int priority);
+    void SetDatFiles(const std::vector<TTblDatFile>& files);
+    const std::vector<TTblDatFile>& DatFiles() const { return m_datFiles; }
+    const QString& CurrentFile() const { return m_currentFile; }
+    void SetCurrentFile(const QString& path) { m_currentFile = path; }
+
+    // Reads every description of every file. The catalogue changes only when
+    // all files were read: a file that does not open raises an error and
+    // leaves the catalogue as it was.
+    void LoadCatalog(int options = TBL_READ_PROPERTIES, bool rawCopies = false);
+    void LoadCatalogAndFill(TTblList& list, bool detailed, int options, bool rawCopies);
+    void FillList(TTblList& list, bool detailed);
+    bool IsLoaded() const { return m_loaded; }
+
+    bool UsePriorities() const { return m_usePriorities; }
+    void SetUsePriorities(bool value) { m_usePriorities = value; }
+    int SystemPriority() const { return m_systemPriority; }
+
+    // The lines of the last load's protocol of duplicates.
+    const QStringList& LoadProtocol() const { return m_loadProtocol; }
+    // Shows the protocol of duplicates; by default in the protocol window.
+    std::function<void(const QStringList& lines, const QString& caption)> ShowProtocol;
+    // The open list window refreshes its current entry after a save.
+    std::function<void()> OnSaved;
+
+    // The last folder chosen for an import or a comparison.
+    QString LastImportFolder;
+
+private:
+    TTblCollect m_items;
+    bool m_loaded = false;
+    int m_systemPriority = 0;
+    std::vector<TTblDatFile> m_datFiles;
+    QString m_currentFile;
+    bool m_usePriorities = true;
+    QStringList m_loadProtocol;
+
+    void EnsureLoaded();
+    // Merges the loaded entries into a catalogue by alias and priority.
+    std::vector<TTblItemPtr> Merge(const std::vector<TTblItemPtr>& all, QStringList& protocol) const;
+    // The entry of this catalogue the description belongs to.
+    TTblItemPtr ResolveItem(const TTblInfo& info);
+    void ReadItem(const TTblItem& item, TTblInfo& info, int options);
+};
+
+// "Таблица:  NAME\n" before the message, unless the name is empty or the
+// message already holds that heading.
+QString FormatTableMessage(const QString& tableName, const QString& message);
+// Error box captioned "Менеджер таблиц".
+void ShowTableError(TTblMan* catalogue, const QString& tableName, const QString& message);
+
+// Combo boxes whose items carry a catalogue entry as data.
+void AddComboTable(QComboBox* combo, const QString& text, const TTblItemPtr& item);
+TTblItemPtr SelectComboTable(QComboBox* combo, const QString& alias);
+QString GetComboTableAlias(QComboBox* combo);
+
+// The program's catalogue, made on first use and freed by the finaliser.
+TTblMan& GlobalTblMan();
+void FreeGlobalTblMan();
