@@ -23,6 +23,7 @@ class QWidget;
 struct TCommandState {
     bool Enabled = true;
     bool Visible = true;
+    QString Hint;
 };
 
 // A read-only text pane; BoldRanges are (start, length) in characters.
@@ -39,6 +40,7 @@ struct TTextPane {
 struct TCounterLabel {
     QString Text;
     QColor Color = Qt::black;
+    bool Bold = false;
 };
 
 // Which command asked for the differences report.
@@ -102,6 +104,10 @@ public:
     TCommandState buProtocol, buProtDiffAll, buProtDiffObj, buHideIdentical;
     TCommandState miAdd, miReplace, miMerge, miRaise, miDelete, miAddReplace, miJournal;
     TCounterLabel laNewAll, laNewNew, laCurAll, laCurNew, laDiff;
+    // Captions "Новых" (both versions) and "Различия" beside the counts.
+    TCounterLabel Label6{QStringLiteral("Новых"), Qt::black, true};
+    TCounterLabel Label10{QStringLiteral("Новых"), Qt::black, true};
+    TCounterLabel Label11{QStringLiteral("Различия"), Qt::black, true};
     // The tree that has the focus, as the window reports it.
     TUpgradeTree* FocusedTree = nullptr;
     // The window (owner of questions and wait messages); null in tests.
@@ -213,8 +219,12 @@ public:
     // ---- differences report ----
     void ReportObjectDiffs(TUpgradeNode* newNode, TUpgradeNode* curNode, QStringList& report);
     void JournalObjectDiffs(TUpgradeNode* newNode, TUpgradeNode* curNode, QStringList& report);
-    void ReportSectionHeads(TUpgradeNode* node, const QString& path, QStringList& report, bool journal,
-                            QString& lastPath);
+    // path and lastPath hold one text per tree level (eight).
+    void ReportSectionHeads(TUpgradeNode* node, QStringList& path, QStringList& report, bool journal,
+                            QStringList& lastPath);
+    // The lines of a differences report or change journal; false when the
+    // user stopped it during a full comparison.
+    bool BuildDiffReport(TDiffSender sender, QStringList& report);
 
     // ---- counters and command states ----
     void UpdateCounters();

@@ -1,0 +1,176 @@
+// Counterpart matching, comparison and marking on fixture trees.
+#include "CompareTestKind.h"
+
+#include "common/Progress.h"
+#include "configbase/TblInfoBase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+QString Marks(TUpgradeTree* tree) { return TCompareTestKind::States(*tree); }
+
+struct TMarkCase {
+    const char* name;
+    MasterKind kind;
+    QStringList newTree, curTree;
+    const char* newMarks;
+    const char* curMarks;
+};
+
+class MarkingTest : public ::testing::TestWithParam<TMarkCase> {};
+
+TEST_P(MarkingTest, MarksBothTreesAsTheRulesSay)
+{
+    const TMarkCase& c = GetParam();
+    TWorkbenchFixture f(c.kind);
+    f.Load(c.newTree, c.curTree);
+    f.Compare();
+    EXPECT_EQ(Marks(f.Wb->tvNew), QString::fromUtf8(c.newMarks)) << c.name;
+    EXPECT_EQ(Marks(f.Wb->tvCur), QString::fromUtf8(c.curMarks)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MarkingTest,
+    ::testing::Values(
+        // Only in one version: new object marked at the top, its children
+        // unmarked; an installed-only object marked alone.
+        TMarkCase{"one side only", Tt, {"A", " P=1", "NEWONE", " Q=1"}, {"A", " P=1", "OLDONE", " R=1"},
+                  ".A\n .P\n+NEWONE\n .Q", ".A\n .P\n+OLDONE\n .R"},
+        // A differing property marks the path to it in both trees.
+        TMarkCase{"value differs", Tt, {"A", " S", "  P=1", "  Q=2"}, {"A", " S", "  P=1", "  Q=3"},
+                  "*A\n *S\n  .P\n  *Q", "*A\n *S\n  .P\n  *Q"},
+        // Equal children but one more installed child: the section differs
+        // on both sides.
+        TMarkCase{"installed has one more", Tt, {"A", " S", "  X", "   P=1"},
+                  {"A", " S", "  X", "   P=1", "  Y", "   P=1"}, "*A\n *S\n  .X\n   .P",
+                  "*A\n *S\n  .X\n   .P\n  .Y\n   .P"},
+        // Repeated list entries correspond first to first; the third one is new.
+        TMarkCase{"value list entries", Tbl,
+                  {"T", " Поля", "  F", "   Список допустимых значений", "    a=", "    a=", "    b="},
+                  {"T", " Поля", "  F", "   Список допустимых значений", "    a=", "    a="},
+                  "*T\n *Поля\n  *F\n   *Список допустимых значений\n    .a\n    .a\n    +b",
+                  "*T\n *Поля\n  *F\n   *Список допустимых значений\n    .a\n    .a"},
+        // Stop at the first difference inside an object of an object-level kind.
+        TMarkCase{"stop at first", Tbl, {"T", " Поля", "  F", "   A=1", "   B=1", "   C=1"},
+                  {"T", " Поля", "  F", "   A=2", "   B=2", "   C=2"},
+                  "*T\n *Поля\n  *F\n   *A\n   .B\n   .C", "*T\n *Поля\n  *F\n   *A\n   .B\n   .C"}),
+    [](const auto& info) {
+        std::string s;
+        for (const char* p = info.param.name; *p; ++p)
+            s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return s;
+    });
+
+TEST(CompareTest, ExpandingAnObjectRunsItsFullComparisonOnce)
+{
+    TWorkbenchFixture f(Tbl);
+    f.Load({"T", " Поля", "  F", "   A=1", "   B=1", "   C=1"}, {"T", " Поля", "  F", "   A=2", "   B=2", "   C=2"});
+    f.Compare();
+    f.Wb->tvNew->Expand(f.New("T"));
+    EXPECT_EQ(Marks(f.Wb->tvNew), QStringLiteral("*T\n *Поля\n  *F\n   *A\n   *B\n   *C"));
+    EXPECT_TRUE(f.Wb->FullyCompared.contains(QStringLiteral("T")));
+    EXPECT_TRUE(f.Cur("T")->Expanded());
+}
+
+TEST(CompareTest, FlagWordWithoutComparedBitNeverDiffers)
+{
+    TWorkbenchFixture f(Tt);
+    f.Load({"A", " P=1", " Q=1"}, {"A", " P=2", " Q=2"});
+    f.New("A/P")->SetDataWord(nfTextBody);  // non-zero, bit 2 off
+    f.Compare();
+    EXPECT_EQ(Marks(f.Wb->tvNew), QStringLiteral("*A\n .P\n *Q"));
+}
+
+TEST(CompareTest, SpecialLengthRuleNeedsBothSwitches)
+{
+    struct {
+        int newLength;
+        bool supervisor, specProps;
+        bool differs;
+    } cases[] = {{20, true, true, false}, {40, true, true, true}, {20, false, true, true}, {20, true, false, true}};
+    for (const auto& c : cases) {
+        TWorkbenchFixture f(Tbl);
+        f.Settings().IsSupervisor = c.supervisor;
+        f.Settings().IsSpecProps = c.specProps;
+        f.Load({"T", " Поля", "  F", "   Длина=" + QString::number(c.newLength)}, {"T", " Поля", "  F", "   Длина=30"});
+        TTblField nf, cf;
+        nf.Length = c.newLength;
+        cf.Length = 30;
+        f.New("T/Поля/F")->SetData(&nf);
+        f.Cur("T/Поля/F")->SetData(&cf);
+        f.Compare();
+        EXPECT_EQ(f.New("T/Поля/F/Длина")->State() == nsDiff, c.differs)
+            << c.newLength << " " << c.supervisor << c.specProps;
+    }
+}
+
+TEST(CompareTest, TableNameWithoutDboPrefixIsEqualWhenAsked)
+{
+    struct {
+        const char *newAlias, *curAlias;
+        bool noTypeBd, differs;
+    } cases[] = {{"dbo.ORDERS", "ORDERS", true, false},
+                 {"ORDERS", "orders", true, true},
+                 {"dbo.ORDERS", "ORDERS", false, true}};
+    for (const auto& c : cases) {
+        TWorkbenchFixture f(Tbl);
+        f.Settings().CompNoTypeBD = c.noTypeBd;
+        f.Load({"T", " Имя таблицы=x1"}, {"T", " Имя таблицы=x2"});
+        TTblInfoBase nt, ct;
+        nt.Alias = QString::fromUtf8(c.newAlias);
+        ct.Alias = QString::fromUtf8(c.curAlias);
+        f.New("T")->SetData(&nt);
+        f.Cur("T")->SetData(&ct);
+        f.Compare();
+        EXPECT_EQ(f.New("T")->State() == nsDiff, c.differs) << c.newAlias << " " << c.curAlias;
+    }
+}
+
+TEST(CompareTest, CancelEndsTheWalkAtOnce)
+{
+    TWorkbenchFixture f(Tt);
+    f.Load({"A", " P=1", "B", " P=1"}, {"A", " P=2", "B", " P=2"});
+    WaitClick.Stopped = true;
+    f.Wb->CompareNodes(f.Wb->tvNew, nullptr, false, false, false, nullptr, f.Wb->tvCur);
+    WaitClick.Stopped = false;
+    EXPECT_EQ(f.New("A")->State(), nsDiff);
+    EXPECT_EQ(f.New("B")->State(), nsNone);
+}
+
+TEST(CompareTest, CounterpartsByIdentityAndOccurrenceWithAndWithoutKeys)
+{
+    for (bool keys : {true, false}) {
+        TWorkbenchFixture f(Tt);
+        f.Kind.UseKeys = keys;
+        f.Load({"B", " X", "  P=1", " X", "  P=2", "A", " P=1"}, {"A", " P=1", "B", " X", "  P=1", " X", "  P=2"});
+        f.Compare();
+        EXPECT_EQ(Marks(f.Wb->tvNew), QStringLiteral(".B\n .X\n  .P\n .X\n  .P\n.A\n .P")) << keys;
+        TUpgradeNode* second = f.Wb->tvNew->Root(0)->Child(1)->Child(0);
+        EXPECT_EQ(f.Wb->FindCorrespondingNode(f.Wb->tvCur, second), f.Wb->tvCur->Root(1)->Child(1)->Child(0));
+        EXPECT_EQ(f.Wb->FindCorrespondingNode(f.Wb->tvCur, nullptr), nullptr);
+    }
+}
+
+TEST(CompareTest, RecompareMarksInstalledOnlyPartsAtTheirTop)
+{
+    TWorkbenchFixture f(Tt);
+    f.Load({"A", " S", "  P=1"}, {"A", " S", "  P=1", " OLD", "  Q", "   R=1"});
+    f.Compare();
+    f.Wb->RecompareObject(f.New("A/S/P"));
+    EXPECT_EQ(Marks(f.Wb->tvCur), QStringLiteral("*A\n .S\n  .P\n +OLD\n  .Q\n   .R"));
+    EXPECT_EQ(Marks(f.Wb->tvNew), QStringLiteral("*A\n .S\n  .P"));
+}
+
+TEST(CompareTest, NextAndPreviousMarkedNode)
+{
+    TWorkbenchFixture f(Tt);
+    f.Load({"A", " P=1", "B", " Q=1", " R=1"}, {"A", " P=1", "B", " Q=1", " R=2"});
+    f.Compare();
+    TUpgradeNode* a = f.New("A");
+    EXPECT_EQ(f.Wb->FindNextMarked(a, true), f.New("B"));
+    EXPECT_EQ(f.Wb->FindNextMarked(a, false), f.New("B"));
+    EXPECT_EQ(f.Wb->FindNextMarked(f.New("B"), false), f.New("B/R"));
+    EXPECT_EQ(f.Wb->FindNextMarked(f.New("B"), true), nullptr);  // collapsed
+    EXPECT_EQ(f.Wb->FindPrevMarked(f.New("B/R"), false), f.New("B"));
+}
+}  // namespace
