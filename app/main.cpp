@@ -12,6 +12,7 @@
 #include "common/MemoryFillHook.h"
 #include "common/WaitBox.h"
 #include "database/ConfigParams.h"
+#include "masters/TblMaster.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ TProgramSteps StartupSteps()
         {"RegisterConfigParams", RegisterConfigParams},
         {"HelpFileName", SetHelpFileName},
         {"UpgradeSettings", CreateUpgradeSettings},
+        {"Table master", RegisterTableMaster},
     };
 }
 

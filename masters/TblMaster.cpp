@@ -1,0 +1,443 @@
+#include "masters/TblMaster.h"
+
+#include "app/CfgUpgrade.h"
+#include "app/MasterKinds.h"
+#include "app/ObjectList.h"
+#include "app/ToolServices.h"
+#include "app/UpgradeTree.h"
+#include "app/VersionSelection.h"
+#include "app/Workbench.h"
+#include "app/fmUpgrade.h"
+#include "app/WorkbenchUtils.h"
+#include "common/MessageBox.h"
+#include "common/TextUtils.h"
+#include "common/WaitBox.h"
+#include "masters/CfgItemsAccess.h"
+#include "masters/TblMasterNodes.h"
+#include "masters/TblMasterTexts.h"
+#include "platform/Exception.h"
+
+#include <QApplication>
+
+namespace {
+
+// The configuration's DAT paths could not be read.
+class EDatPathsUnread : public Exception {
+public:
+    EDatPathsUnread() : Exception(QStringLiteral("Не удалось прочитать пути к dat-файлам.")) {}
+};
+
+TTblItem* ItemOf(void* object)
+{
+    return static_cast<TTblItem*>(object);
+}
+
+// Latin letters a..z count as their capitals; other bytes as they are.
+unsigned char FoldLatin(unsigned char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+// Over the first image's length; the callers have checked the lengths.
+bool ImagesEqual(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto* pa = reinterpret_cast<const unsigned char*>(a.constData());
+    const auto* pb = reinterpret_cast<const unsigned char*>(b.constData());
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (pa[i] != pb[i] && FoldLatin(pa[i]) != FoldLatin(pb[i]))
+            return false;
+    return true;
+}
+
+template <class C>
+bool ImageLengthsEqual(const C& a, const C& b)
+{
+    for (int i = 0; i < a.Count(); ++i)
+        if (a.GetItem(i)->RawData.size() != b.GetItem(i)->RawData.size())
+            return false;
+    return true;
+}
+
+template <class C>
+bool ItemImagesEqual(const C& a, const C& b)
+{
+    for (int i = 0; i < a.Count(); ++i)
+        if (!ImagesEqual(a.GetItem(i)->RawData, b.GetItem(i)->RawData))
+            return false;
+    return true;
+}
+
+void FreeImages(TTblInfo& info)
+{
+    info.FreeRawParts();
+    for (const auto& f : info.Fields)
+        f->RawData = QByteArray();
+    for (const auto& i : info.Indexes)
+        i->RawData = QByteArray();
+    for (const auto& t : info.Triggers)
+        t->RawData = QByteArray();
+}
+
+} // namespace
+
+// ---- the table master's collections as the workbench moves their items ----
+
+struct TTblMaster::TCollectionAdapter : TPositionedCollection {
+    TTblFields* Fields = nullptr;
+    void* ItemAt(int position) override { return Fields ? Fields->GetItem(position) : nullptr; }
+    void SetItemPosition(void* item, int position) override
+    {
+        if (Fields)
+            MoveCfgItem(*Fields, Fields->IndexOf(static_cast<TTblField*>(item)), position);
+    }
+};
+
+TTblMaster::TTblMaster() : m_adapter(std::make_unique<TCollectionAdapter>()) {}
+
+TTblMaster::~TTblMaster() = default;
+
+TTblMaster& TableMaster()
+{
+    static TTblMaster master;
+    return master;
+}
+
+// ---- the run ----------------------------------------------------------------
+
+void TTblMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path)
+{
+    auto& man = installed ? m_curMan : m_newMan;
+    man = std::make_unique<TTblMan>();
+    TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
+    list.Clear();
+    if (installed && m_curIsConfiguration) {
+        // Every DAT file of the configuration with its priority, through the
+        // configuration's DAT paths.
+        TDatPathServices& paths = DatPathServices();
+        if (!paths.Available() || !paths.SetTblMan)
+            throw EDatPathsUnread();
+        paths.SetTblMan(man.get());
+        if (!wb.MasterFromCfg.isEmpty())
+            man->SetCurrentFile(wb.MasterFromCfg);
+        if (!paths.RegisterDatFiles())
+            throw EDatPathsUnread();
+    } else {
+        man->SetCurrentFile(path);
+        man->AddDatFile(path, 0);
+        man->SetUsePriorities(false);
+    }
+    (installed ? wb.CurMan : wb.NewMan) = man.get();
+    // Fields, indexes and triggers with their stored images, index names as stored.
+    man->LoadCatalog(TBL_READ_NO_TRANSLATE, true);
+    TTblCollect& items = man->GetItems();
+    for (int i = 0; i < items.Count(); ++i) {
+        TTblItemPtr item = items.GetItem(i);
+        m_keep.push_back(item);
+        m_infos.push_back(item->TblInfo);
+        const TTblInfo& info = *item->TblInfo;
+        const QString text = installed ? info.Alias : info.Alias + QStringLiteral(" - [") + info.Caption + QLatin1Char(']');
+        list.Add(text, item.get());
+    }
+    list.SetSorted(true);
+}
+
+bool TTblMaster::PrepareTbl(TWorkbench& wb, QString newPath, QString installedPath)
+{
+    if (!SelectVersions(wb, QStringLiteral("Мастер таблиц"), QStringLiteral("tblman.dat"), newPath, installedPath))
+        return false;
+    wb.NewPath = newPath;
+    wb.CurPath = installedPath;
+    {
+        TWaitBox wait(QStringLiteral("Подготовка к обновлению..."), {}, qobject_cast<QWidget*>(qApp->activeWindow()));
+        wait.SetStatus(QStringLiteral("Инициализация"));
+        LoadVersion(wb, false, newPath);
+        m_curIsConfiguration = installedPath.toUpper().contains(QStringLiteral(".CFG"));
+        if (m_curIsConfiguration) {
+            FindPriorityFile(installedPath, Tbl, wb.MasterFromCfg, wb.CfgPriority, installedPath);
+            try {
+                LoadVersion(wb, true, installedPath);
+            } catch (const EDatPathsUnread& e) {
+                wait.PopAll();
+                ShowMessageBox(e.Message(), QString(), MB_OK);
+                return false;
+            }
+        } else {
+            LoadVersion(wb, true, installedPath);
+        }
+    }
+    return PrepareComparison(wb);
+}
+
+// ---- object-level operations -------------------------------------------------
+
+std::optional<bool> TTblMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
+{
+    tree.BeginUpdate();
+    try {
+        for (int i = 0; i < objects.Count(); ++i)
+            AddTableNode(tree, ItemOf(objects.Object(i))->TblInfo.get(), installed);
+    } catch (...) {
+        tree.EndUpdate();
+        throw;
+    }
+    tree.EndUpdate();
+    return true;
+}
+
+std::optional<QString> TTblMaster::GetAlias(TWorkbench&, TUpgradeNode* node)
+{
+    const TTblInfo* info = TblOfNode(node);
+    return info ? info->Alias : QString();
+}
+
+std::optional<QString> TTblMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNode* node)
+{
+    return TblPrimaryValue(&wb, node);
+}
+
+std::optional<QString> TTblMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+{
+    return TblSecondaryValue(node);
+}
+
+std::optional<bool> TTblMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other)
+{
+    return TblSyncNode(node, other);
+}
+
+std::optional<int> TTblMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+{
+    const int c = CompareTextNoCase(ItemOf(newObj)->TblInfo->Alias, ItemOf(curObj)->TblInfo->Alias);
+    return c < 0 ? 0 : (c == 0 ? 1 : 2);
+}
+
+bool TTblMaster::StoredImagesEqual(const TTblInfo& a, const TTblInfo& b)
+{
+    if (a.RawPart.size() != b.RawPart.size())
+        return false;
+    if (a.Fields.Count() != b.Fields.Count() || a.Indexes.Count() != b.Indexes.Count() ||
+        a.Triggers.Count() != b.Triggers.Count())
+        return false;
+    if (!ImageLengthsEqual(a.Fields, b.Fields) || !ImageLengthsEqual(a.Indexes, b.Indexes) ||
+        !ImageLengthsEqual(a.Triggers, b.Triggers))
+        return false;
+    if (!ImagesEqual(a.RawPart, b.RawPart))
+        return false;
+    return ItemImagesEqual(a.Fields, b.Fields) && ItemImagesEqual(a.Indexes, b.Indexes) &&
+           ItemImagesEqual(a.Triggers, b.Triggers);
+}
+
+std::optional<bool> TTblMaster::ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+{
+    return StoredImagesEqual(*ItemOf(newObj)->TblInfo, *ItemOf(curObj)->TblInfo);
+}
+
+std::optional<QString> TTblMaster::AddText(TWorkbench&, void* newObj, const QString&)
+{
+    return ItemOf(newObj)->TblInfo->Alias;
+}
+
+bool TTblMaster::DeleteDopObj(TWorkbench& wb)
+{
+    for (TObjectList* list : {wb.NewObjects, wb.CurObjects}) {
+        if (!list)
+            continue;
+        for (const auto& entry : list->Items())
+            if (entry.Object)
+                FreeImages(*ItemOf(entry.Object)->TblInfo);
+    }
+    return true;
+}
+
+bool TTblMaster::DeleteObj(TWorkbench& wb)
+{
+    if (m_curMan || m_newMan) {
+        if (m_curIsConfiguration) {
+            TDatPathServices& paths = DatPathServices();
+            if (paths.SetTblMan)
+                paths.SetTblMan(nullptr);
+            if (paths.FreeDatFilePaths)
+                paths.FreeDatFilePaths();
+        }
+        // The lists and the trees point into the catalogues: they go first.
+        if (wb.NewObjects)
+            wb.NewObjects->Clear();
+        if (wb.CurObjects)
+            wb.CurObjects->Clear();
+        wb.NewMan = nullptr;
+        wb.CurMan = nullptr;
+        m_curMan.reset();
+        m_newMan.reset();
+    }
+    m_keep.clear();
+    m_infos.clear();
+    m_retired.clear();
+    m_curIsConfiguration = false;
+    return true;
+}
+
+bool TTblMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed)
+{
+    const TTblInfo* info = TblOfNode(node);
+    if (!info)
+        return true;
+    author = info->ChangedBy;
+    changed = info->ChangedAt;
+    return true;
+}
+
+bool TTblMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& author, const QString& changed)
+{
+    TTblInfo* info = TblOfNode(node);
+    if (!info)
+        return true;
+    info->ChangedBy = author;
+    info->ChangedAt = changed;
+    SaveTableOfNode(wb, node);
+    return true;
+}
+
+std::optional<QString> TTblMaster::GetValueSort(TWorkbench&, TObjectList& objects, int index, bool)
+{
+    const TTblInfo& info = *ItemOf(objects.Object(index))->TblInfo;
+    return info.Alias + QLatin1Char(';') + info.ChangedAt;
+}
+
+std::optional<QString> TTblMaster::NaimComp(TWorkbench&, const QString&, void* object)
+{
+    return object ? ItemOf(object)->TblInfo->Caption : QString();
+}
+
+std::optional<QString> TTblMaster::DatabaseTypeCaption(TWorkbench& wb, bool newVersion)
+{
+    auto* man = static_cast<TTblMan*>(newVersion ? wb.NewMan : wb.CurMan);
+    if (!man)
+        return std::nullopt;
+    TTblItemPtr item = man->GetItems().Find(QStringLiteral("CFGDB_VAL"));
+    if (!item)
+        return std::nullopt;
+    return GetServerTypeName(item->TblInfo->ServerType);
+}
+
+std::optional<int> TTblMaster::StoredPriority(TWorkbench& wb, void* object, int, bool installedSelection)
+{
+    auto* info = static_cast<TTblInfo*>(object);
+    if (installedSelection) {
+        if (TTblMan* man = CurMan(wb))
+            if (TTblItemPtr item = man->FindItem(info->Alias))
+                return item->Priority;
+        return 0;
+    }
+    if (TTblItemPtr item = info->Item.lock())
+        return item->Priority;
+    return 0;
+}
+
+// ---- what the comparison needs -----------------------------------------------
+
+std::optional<QString> TTblMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
+{
+    if (!node)
+        return std::nullopt;
+    switch (node->Level()) {
+    case 0: {
+        const auto* info = static_cast<const TTblInfo*>(node->Data());
+        return (info ? info->Alias : node->Text()).toUpper();
+    }
+    case 2:
+        // The element's name as its node shows it; the group keeps fields,
+        // indexes and triggers of one name apart.
+        return node->Parent()->Text() + QChar(1) + node->Text();
+    case 4:
+        if (node->Parent()->Text() == TblCaption::ValueList)
+            return ValueCodeOfDisplay(node->Text());
+        return node->Text();
+    default:
+        return node->Text();
+    }
+}
+
+std::optional<int> TTblMaster::ElementSize(TWorkbench&, TUpgradeNode* item)
+{
+    const TTblField* field = FieldOfNode(item);
+    return field ? std::optional<int>(field->Length) : std::nullopt;
+}
+
+std::optional<QString> TTblMaster::TableAlias(TWorkbench&, TUpgradeNode* object)
+{
+    const TTblInfo* info = TblOfNode(object);
+    return info ? std::optional<QString>(info->Alias) : std::nullopt;
+}
+
+std::optional<QString> TTblMaster::ValueListText(TWorkbench&, TUpgradeNode* field)
+{
+    const TTblField* f = FieldOfNode(field);
+    return f ? std::optional<QString>(f->ValueList) : std::nullopt;
+}
+
+TPositionedCollection* TTblMaster::ItemCollection(TWorkbench&, TUpgradeNode* objectNode, TItemCollectionId id,
+                                                  void* element, int& index)
+{
+    TTblInfo* info = TblOfNode(objectNode);
+    if (!info || id != TItemCollectionId::TblFields)
+        return nullptr;
+    m_adapter->Fields = &info->Fields;
+    index = info->Fields.IndexOf(static_cast<TTblField*>(element));
+    return m_adapter.get();
+}
+
+void TTblMaster::LoadSection(TWorkbench&, TUpgradeNode* section, const QString&)
+{
+    TTblInfo* info = TblOfNode(section);
+    if (!info || !section || section->Level() != 1)
+        return;
+    section->Tree()->DeleteChildren(section);
+    BuildGroupChildren(section, info, false);
+}
+
+void TTblMaster::LoadItemNode(TWorkbench&, TUpgradeNode* item, const QString&)
+{
+    if (item)
+        RebuildElementNode(item, false);
+}
+
+void TTblMaster::RevertObject(TWorkbench& wb, TUpgradeNode* curObject)
+{
+    // Drop what a failed command changed but did not save: read the
+    // installed description again from its DAT file.
+    TTblInfo* info = TblOfNode(curObject);
+    TTblMan* man = CurMan(wb);
+    if (!info || !man || info->IsNew())
+        return;
+    TTblItemPtr item = man->FindItem(info->Alias);
+    if (!item)
+        return;
+    TTblInfo fresh;
+    man->LoadTblInfo(info->Alias, fresh, TBL_READ_NO_TRANSLATE);
+    info->Assign(fresh);
+    info->Item = item;
+    TUpgradeTree* tree = curObject->Tree();
+    tree->DeleteChildren(curObject);
+    BuildTableChildren(curObject, info, false);
+}
+
+TTblMan* TTblMaster::CurMan(TWorkbench& wb) const
+{
+    return static_cast<TTblMan*>(wb.CurMan);
+}
+
+// ---- registration and entry ----------------------------------------------------
+
+void UpgradeTbl(const QString& newPath, const QString& installedPath)
+{
+    RunUpgradeMaster(Tbl, [&](TWorkbench& wb) { return TableMaster().PrepareTbl(wb, newPath, installedPath); });
+}
+
+void RegisterTableMaster()
+{
+    RegisterMasterOperations(Tbl, &TableMaster());
+    RegisterCompareServices(Tbl, &TableMaster());
+    RegisterMasterEntry(Tbl, UpgradeTbl);
+}

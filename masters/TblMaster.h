@@ -1,0 +1,129 @@
+#pragma once
+// The table master: carries table descriptions of "TBLMAN.DAT" from a new
+// release into an installed version through the two-tree workbench. The
+// workbench owns the trees and the commands; the master owns the two
+// catalogues, the shape of the trees, the node texts and the changes it
+// writes into the installed catalogue.
+#include "app/CompareServices.h"
+#include "app/MasterDispatch.h"
+#include "tables/TblMan.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TWorkbench;
+class TUpgradeNode;
+class TObjectList;
+
+class TTblMaster : public TMasterOperations, public TCompareServices {
+public:
+    TTblMaster();
+    ~TTblMaster() override;
+
+    // ---- the run ----
+    // Asks for the versions, loads both catalogues and prepares the
+    // comparison; false when the run ends before the workbench is shown.
+    bool PrepareTbl(TWorkbench& wb, QString newPath, QString installedPath);
+    // Loads one version's catalogue into the workbench's list of that side:
+    // a single DAT file, or every DAT file of a configuration.
+    void LoadVersion(TWorkbench& wb, bool installed, const QString& path);
+
+    // ---- the kind's operations ----
+    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetAlias(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+                                        bool whole) override;
+    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<int> SyncObj(TWorkbench&, void* newObj, void* curObj, const QString& curName,
+                               const QString& newName) override;
+    bool DeleteObj(TWorkbench&) override;
+    std::optional<bool> ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString& curName,
+                                 const QString& newName) override;
+    std::optional<QString> AddText(TWorkbench&, void* newObj, const QString& newName) override;
+    bool DeleteDopObj(TWorkbench&) override;
+    bool GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed) override;
+    bool SetLoginData(TWorkbench&, TUpgradeNode* node, const QString& author, const QString& changed) override;
+    std::optional<QString> GetValueSort(TWorkbench&, TObjectList& objects, int index, bool isNewVersion) override;
+    std::optional<QString> NaimComp(TWorkbench&, const QString& alias, void* object) override;
+    std::optional<QString> DatabaseTypeCaption(TWorkbench&, bool newVersion) override;
+    std::optional<int> StoredPriority(TWorkbench&, void* object, int type, bool installedSelection) override;
+
+    // ---- what the comparison and the node commands need beyond them ----
+    std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<int> ElementSize(TWorkbench&, TUpgradeNode* item) override;
+    std::optional<QString> TableAlias(TWorkbench&, TUpgradeNode* object) override;
+    std::optional<QString> ValueListText(TWorkbench&, TUpgradeNode* field) override;
+    TPositionedCollection* ItemCollection(TWorkbench&, TUpgradeNode* objectNode, TItemCollectionId,
+                                          void* element, int& index) override;
+    void LoadSection(TWorkbench&, TUpgradeNode* section, const QString& sectionText) override;
+    void LoadItemNode(TWorkbench&, TUpgradeNode* item, const QString& sectionText) override;
+    void RevertObject(TWorkbench&, TUpgradeNode* curObject) override;
+
+    // Both trees' objects are compared byte for byte, Latin letters without
+    // regard to case.
+    static bool StoredImagesEqual(const TTblInfo& a, const TTblInfo& b);
+
+private:
+    struct TCollectionAdapter;
+
+    // ---- changes ----
+    // Each change alters the installed description in memory, saves it when
+    // asked (a failed save undoes the change in memory), then updates the
+    // installed tree.
+    class TUndo;
+    bool AddTable(TWorkbench& wb, TUpgradeNode* node, bool saveNow);
+    bool AddElement(TWorkbench& wb, TUpgradeNode* node, bool saveNow);
+    bool AddValueItem(TWorkbench& wb, TUpgradeNode* node, bool saveNow);
+    bool AddExtraLookup(TWorkbench& wb, TUpgradeNode* node, bool saveNow);
+    bool ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow);
+    bool ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow);
+    bool DeleteTable(TWorkbench& wb, TUpgradeNode* node);
+    bool DeleteElement(TWorkbench& wb, TUpgradeNode* node);
+    void SaveOrUndo(TWorkbench& wb, TUpgradeNode* node, bool saveNow, TUndo& undo);
+
+    // The installed side's catalogue and list (after a swap: the new one's).
+    TTblMan* CurMan(TWorkbench& wb) const;
+    // Writes the installed table of a node into the installed catalogue.
+    void SaveTableOfNode(TWorkbench& wb, TUpgradeNode* node);
+    // The counterpart of an installed-tree node in the new tree.
+    TUpgradeNode* NewCounterpart(TWorkbench& wb, TUpgradeNode* curNode);
+    // Where a new element goes in its installed collection: right after the
+    // installed counterpart of its nearest predecessor that is not new.
+    int TargetPosition(TWorkbench& wb, TUpgradeNode* curElementNode, TUpgradeNode* newElementNode);
+    // Where the installed field of curField goes to stand where the new
+    // version has it: the position in the collection after the field is
+    // taken out; -1 when it stays.
+    int FieldMoveTarget(TWorkbench& wb, TUpgradeNode* newField, TUpgradeNode* curField);
+    // Rebuilds the installed "Поля" group after a move; curNode follows into
+    // the rebuilt group (the property node of the same position, or the field).
+    void RebuildFieldsGroup(TUpgradeNode*& curNode, int fieldPosition);
+
+    std::unique_ptr<TTblMan> m_newMan;
+    std::unique_ptr<TTblMan> m_curMan;
+    // Every catalogue entry a list or a node points at stays alive until
+    // the run ends, whatever the catalogues delete meanwhile.
+    std::vector<TTblItemPtr> m_keep;
+    // The descriptions the nodes carry: a save gives the catalogue entry a
+    // fresh copy, the nodes keep theirs.
+    std::vector<std::shared_ptr<TTblInfo>> m_infos;
+    bool m_curIsConfiguration = false;
+    std::unique_ptr<TCollectionAdapter> m_adapter;
+    // Elements taken out of the installed descriptions by deletions and
+    // replacements: tree nodes and undo steps may still point at them.
+    std::vector<std::shared_ptr<void>> m_retired;
+};
+
+// The one table master of the program; registered at start-up.
+TTblMaster& TableMaster();
+// Registers the table master's operations and its main-menu and automatic
+// mode entry.
+void RegisterTableMaster();
+// Entry of the master: the new and the installed version's paths (empty
+// from the main menu).
+void UpgradeTbl(const QString& newPath, const QString& installedPath);

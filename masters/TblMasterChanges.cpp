@@ -1,0 +1,830 @@
+// The table master's changes: adding, replacing and deleting tables,
+// fields, indexes, triggers, value-list lines and additional links of the
+// installed catalogue, each saved at once when the workbench asks.
+#include "masters/TblMaster.h"
+
+#include "app/ObjectList.h"
+#include "app/UpgradeTree.h"
+#include "app/Workbench.h"
+#include "common/MessageBox.h"
+#include "masters/CfgItemsAccess.h"
+#include "masters/TblMasterNodes.h"
+
+#include <functional>
+
+class TTblMaster::TUndo {
+public:
+    void Add(std::function<void()> step) { m_steps.push_back(std::move(step)); }
+    void Run()
+    {
+        for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it)
+            (*it)();
+        m_steps.clear();
+    }
+
+private:
+    std::vector<std::function<void()>> m_steps;
+};
+
+namespace {
+
+void Refuse(const QString& text)
+{
+    ShowMessageBox(text, QString(), MB_OK);
+}
+
+// The element kinds below a table, by the group that holds them.
+template <class T>
+TCfgItems<T>& CollectionOf(TTblInfo& table);
+template <>
+TCfgItems<TTblField>& CollectionOf<TTblField>(TTblInfo& table) { return table.Fields; }
+template <>
+TCfgItems<TTblIndex>& CollectionOf<TTblIndex>(TTblInfo& table) { return table.Indexes; }
+template <>
+TCfgItems<TTblTrigger>& CollectionOf<TTblTrigger>(TTblInfo& table) { return table.Triggers; }
+
+// A value snapshot of an element, put back into the same object (its
+// address stays, so the nodes that carry it stay valid).
+template <class T>
+std::function<void()> RestoreElementStep(T* element)
+{
+    auto saved = std::make_shared<T>();
+    saved->Assign(*element);
+    return [element, saved] { element->Assign(*saved); };
+}
+
+template <>
+std::function<void()> RestoreElementStep<TTblField>(TTblField* field)
+{
+    auto saved = std::make_shared<TTblField>();
+    saved->Assign(*field);
+    return [field, saved] {
+        // The field's additional links keep their objects.
+        auto links = TakeCfgItems(field->ImportedLookups);
+        field->Assign(*saved);
+        PutCfgItems(field->ImportedLookups, std::move(links));
+    };
+}
+
+std::function<void()> RestoreTableStep(TTblInfo* table)
+{
+    auto saved = std::make_shared<TTblInfo>();
+    saved->Assign(*table, true);
+    return [table, saved] {
+        const bool isNew = table->IsNew();
+        auto item = table->Item;
+        table->Assign(*saved, true);
+        table->SetNew(isNew);
+        table->Item = item;
+    };
+}
+
+int FlipCreationSwitch(int mode)
+{
+    switch (mode) {
+    case 0: return 2;
+    case 1: return 3;
+    case 2: return 0;
+    case 3: return 1;
+    default: return mode;
+    }
+}
+
+int FlipOpeningSwitch(int mode)
+{
+    switch (mode) {
+    case 0: return 3;
+    case 1: return 2;
+    case 2: return 1;
+    case 3: return 0;
+    default: return mode;
+    }
+}
+
+bool ApplyTableProperty(TTblInfo& cur, const TTblInfo& src, int position)
+{
+    switch (position) {
+    case 0: cur.Alias = src.Alias; break;
+    case 1: cur.Caption = src.Caption; break;
+    case 2: cur.TableType = src.TableType; break;
+    case 3: cur.DbAlias = src.DbAlias; break;
+    case 4: cur.TableName = src.TableName; break;
+    case 5: cur.ServerType = src.ServerType; break;
+    case 6: cur.IndexCreation = FlipCreationSwitch(cur.IndexCreation); break;
+    case 7: cur.IndexCreation = FlipOpeningSwitch(cur.IndexCreation); break;
+    case 8: cur.AutoCreate = src.AutoCreate; break;
+    case 9:
+        cur.RefreshBeforeEdit = src.RefreshBeforeEdit;
+        cur.RefreshAfterSave = src.RefreshAfterSave;
+        break;
+    case 10: cur.RefreshAfterSave = src.RefreshAfterSave; break;
+    case 14: cur.HistoryAlias = src.HistoryAlias; break;
+    case 15: cur.HistoryMode = src.HistoryMode; break;
+    case 16: cur.HistoryKeyFields = src.HistoryKeyFields; break;
+    case 17: cur.HistoryDateField = src.HistoryDateField; break;
+    default:
+        Refuse(QStringLiteral("Нет свойства таблицы"));
+        return false;
+    }
+    return true;
+}
+
+bool ApplyLookupProperty(TTblField& cur, const TTblField& src, int position)
+{
+    switch (position) {
+    case 0: cur.LookupLink = src.LookupLink; break;
+    case 1: cur.LookupSource = src.LookupSource; break;
+    case 2: cur.LookupForm = src.LookupForm; break;
+    case 3: cur.LookupField = src.LookupField; break;
+    case 4: cur.LookupGroup = src.LookupGroup; break;
+    case 5: cur.LookupAutoFill = src.LookupAutoFill; break;
+    case 6:
+        cur.LookupRestrict = src.LookupRestrict;
+        cur.LookupPrefix = src.LookupPrefix;
+        break;
+    case 7:
+    case 12:
+    case 15: cur.LookupFilter = src.LookupFilter; break;
+    case 8: cur.LookupMessage = src.LookupMessage; break;
+    case 9: cur.LookupServerFilter = src.LookupServerFilter; break;
+    case 10: cur.LookupHideEdit = src.LookupHideEdit; break;
+    case 11:
+    case 14: cur.LookupRestrict = src.LookupRestrict; break;
+    case 13: cur.LookupCaption = src.LookupCaption; break;
+    case 16: cur.LookupRestrictCheck = src.LookupRestrictCheck; break;
+    case 17: cur.LookupFilterCheck = src.LookupFilterCheck; break;
+    case 18: cur.LookupServerFilterCheck = src.LookupServerFilterCheck; break;
+    default:
+        Refuse(QStringLiteral("Нет свойства поля"));
+        return false;
+    }
+    return true;
+}
+
+bool ApplyExtraLookupProperty(TImportedLookup& cur, const TImportedLookup& src, int position)
+{
+    switch (position) {
+    case 0: cur.Source = src.Source; break;
+    case 1: cur.GroupNo = src.GroupNo; break;
+    case 2: cur.Form = src.Form; break;
+    case 3: cur.Field = src.Field; break;
+    case 4: cur.UseOwnLink = src.UseOwnLink; break;
+    case 5: cur.OnAbsent = src.OnAbsent; break;
+    default:
+        Refuse(QStringLiteral("Нет свойства дополнительной связи"));
+        return false;
+    }
+    return true;
+}
+
+bool ApplyIndexProperty(TTblIndex& cur, const TTblIndex& src, int position)
+{
+    switch (position) {
+    case 0: cur.IndexName = src.IndexName; break;
+    case 1: cur.Caption = src.Caption; break;
+    case 2: cur.KeyFields = src.KeyFields; break;
+    case 3: cur.Primary = src.Primary; break;
+    case 4: cur.Unique = src.Unique; break;
+    case 5: cur.UniqueMessage = src.UniqueMessage; break;
+    case 6: cur.CaseInsensitive = src.CaseInsensitive; break;
+    case 7: cur.IndexFile = src.IndexFile; break;
+    case 8: cur.KeyIsExpression = src.KeyIsExpression; break;
+    case 9: cur.NoOpenWithout = src.NoOpenWithout; break;
+    default:
+        Refuse(QStringLiteral("Нет свойства индекса"));
+        return false;
+    }
+    return true;
+}
+
+bool ApplyTriggerProperty(TTblTrigger& cur, const TTblTrigger& src, int position)
+{
+    switch (position) {
+    case 0: cur.TriggerName = src.TriggerName; break;
+    case 1: cur.Flag3 = src.Flag3; break;
+    case 2: cur.Flag2 = src.Flag2; break;
+    default:
+        Refuse(QStringLiteral("Нет свойства триггера"));
+        return false;
+    }
+    return true;
+}
+
+// The field's value list rebuilt from the items of its installed group in
+// their order: the n-th old item stands for the n-th old line; `changed`
+// contributes newLine (in place of its old line unless it was just added),
+// `removed` contributes nothing.
+QString RebuildValueList(const TTblField& field, const TUpgradeNode* group, const TUpgradeNode* changed,
+                         const QString& newLine, bool changedIsAdded, const TUpgradeNode* removed)
+{
+    const QStringList old = field.HasValueList ? ValueListLines(field.ValueList) : QStringList();
+    QStringList lines;
+    int k = 0;
+    for (int i = 0; i < group->Count(); ++i) {
+        const TUpgradeNode* item = group->Child(i);
+        if (item == removed) {
+            ++k;
+        } else if (item == changed) {
+            lines << newLine;
+            if (!changedIsAdded)
+                ++k;
+        } else {
+            lines << old.value(k++);
+        }
+    }
+    return JoinValueListLines(lines);
+}
+
+// The line a value-list item of the new tree stands for.
+QString ValueLineOfItem(const TUpgradeNode* newItem)
+{
+    const TTblField* field = FieldOfNode(newItem);
+    return field ? ValueListLines(field->ValueList).value(newItem->Index()) : QString();
+}
+
+} // namespace
+
+// ---- helpers ------------------------------------------------------------------
+
+void TTblMaster::SaveTableOfNode(TWorkbench& wb, TUpgradeNode* node)
+{
+    TTblInfo* info = TblOfNode(node);
+    TTblMan* man = CurMan(wb);
+    if (!info || !man)
+        return;
+    if (TTblItemPtr item = man->FindItem(info->Alias))
+        info->Item = item;
+    man->SaveTblInfo(*info, false);
+}
+
+void TTblMaster::SaveOrUndo(TWorkbench& wb, TUpgradeNode* node, bool saveNow, TUndo& undo)
+{
+    if (!saveNow)
+        return;
+    try {
+        SaveTableOfNode(wb, node);
+    } catch (...) {
+        undo.Run();
+        throw;
+    }
+}
+
+TUpgradeNode* TTblMaster::NewCounterpart(TWorkbench& wb, TUpgradeNode* curNode)
+{
+    return wb.FindCorrespondingNode(wb.tvNew, curNode);
+}
+
+int TTblMaster::TargetPosition(TWorkbench& wb, TUpgradeNode*, TUpgradeNode* newElementNode)
+{
+    // The nearest predecessor in the new version that has an installed
+    // counterpart; in a batch the new ones added before count as well, so
+    // that they keep their order.
+    for (TUpgradeNode* p = newElementNode ? newElementNode->PrevSibling() : nullptr; p; p = p->PrevSibling()) {
+        TUpgradeNode* cp = wb.FindCorrespondingNode(wb.tvCur, p);
+        if (!cp || !cp->Data() || cp->Data() == p->Data())
+            continue;
+        TTblInfo* table = TblOfNode(cp);
+        if (!table)
+            return 0;
+        int index = -1;
+        switch (TblNodeRole(cp)) {
+        case TTblNodeRole::Field: index = table->Fields.IndexOf(static_cast<TTblField*>(cp->Data())); break;
+        case TTblNodeRole::Index: index = table->Indexes.IndexOf(static_cast<TTblIndex*>(cp->Data())); break;
+        case TTblNodeRole::Trigger: index = table->Triggers.IndexOf(static_cast<TTblTrigger*>(cp->Data())); break;
+        default: break;
+        }
+        if (index >= 0)
+            return index + 1;
+    }
+    return 0;
+}
+
+int TTblMaster::FieldMoveTarget(TWorkbench& wb, TUpgradeNode* newField, TUpgradeNode* curField)
+{
+    TTblInfo* table = TblOfNode(curField);
+    auto* field = static_cast<TTblField*>(curField->Data());
+    if (!table || !field)
+        return -1;
+    const int from = table->Fields.IndexOf(field);
+    int predecessor = -1;
+    // As for an added element: the nearest predecessor with an installed
+    // counterpart (new ones added earlier in a batch included).
+    for (TUpgradeNode* p = newField ? newField->PrevSibling() : nullptr; p; p = p->PrevSibling()) {
+        if (TUpgradeNode* cp = wb.FindCorrespondingNode(wb.tvCur, p); cp && cp->Data() && cp->Data() != p->Data()) {
+            predecessor = table->Fields.IndexOf(static_cast<TTblField*>(cp->Data()));
+            break;
+        }
+    }
+    int to = predecessor < 0 ? 0 : (predecessor < from ? predecessor + 1 : predecessor);
+    if (from < 0 || to == from)
+        return -1;
+    return to;
+}
+
+void TTblMaster::RebuildFieldsGroup(TUpgradeNode*& curNode, int fieldPosition)
+{
+    TUpgradeNode* field = AncestorAtLevel(curNode, 2);
+    const int propertyPosition = curNode->Level() == 3 ? curNode->Index() : -1;
+    TUpgradeNode* group = field->Parent();
+    TUpgradeTree* tree = group->Tree();
+    const bool wasSelected = tree->Selected() && tree->Selected()->HasAsParent(group);
+    tree->DeleteChildren(group);
+    BuildGroupChildren(group, TblOfNode(group), false);
+    TUpgradeNode* moved = group->Child(fieldPosition);
+    curNode = propertyPosition >= 0 && moved ? moved->Child(propertyPosition) : moved;
+    if (wasSelected && curNode)
+        tree->Select(curNode);
+}
+
+// ---- add ----------------------------------------------------------------------
+
+std::optional<bool> TTblMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
+{
+    switch (TblNodeRole(node)) {
+    case TTblNodeRole::Table: return AddTable(wb, node, saveNow);
+    case TTblNodeRole::Field:
+    case TTblNodeRole::Index:
+    case TTblNodeRole::Trigger: return AddElement(wb, node, saveNow);
+    case TTblNodeRole::ValueItem: return AddValueItem(wb, node, saveNow);
+    case TTblNodeRole::ExtraLookup: return AddExtraLookup(wb, node, saveNow);
+    default: return true;
+    }
+}
+
+bool TTblMaster::AddTable(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
+{
+    auto* src = static_cast<TTblInfo*>(node->Data());
+    TTblMan* man = CurMan(wb);
+    if (!src || !man)
+        return false;
+    TTblCollect& items = man->GetItems();
+    TTblItemPtr item = items.AddItem(QString());
+    m_keep.push_back(item);
+    m_infos.push_back(item->TblInfo);
+    TTblInfo& info = *item->TblInfo;
+    info.Assign(*src);
+    info.Item = item;
+    // Its first save logs a created description, not a changed one.
+    info.SetNew(true);
+    item->Stale = false;
+    items.AliasesChanged();
+    node->SetData(&info);
+    wb.CurObjects->Add(info.Alias, item.get());
+    if (saveNow) {
+        try {
+            man->SaveTblInfo(info, false);
+        } catch (...) {
+            node->SetData(src);
+            const int at = wb.CurObjects->IndexOfObject(item.get());
+            if (at >= 0)
+                wb.CurObjects->Delete(at);
+            items.RemoveItem(item);
+            throw;
+        }
+    }
+    BuildTableChildren(node, &info, false);
+    return true;
+}
+
+bool TTblMaster::AddElement(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
+{
+    TTblInfo* table = TblOfNode(node);
+    if (!table || !node->Data())
+        return false;
+    TUpgradeNode* newNode = NewCounterpart(wb, node);
+    const int position = TargetPosition(wb, node, newNode);
+    TUndo undo;
+    auto add = [&](auto* src, auto& items) {
+        auto* element = items.Add();
+        element->Assign(*src);
+        MoveCfgItem(items, items.Count() - 1, std::min(position, items.Count() - 1));
+        undo.Add([&items, element] { items.Delete(items.IndexOf(element)); });
+        return element;
+    };
+    void* element = nullptr;
+    switch (TblNodeRole(node)) {
+    case TTblNodeRole::Field: element = add(static_cast<TTblField*>(node->Data()), table->Fields); break;
+    case TTblNodeRole::Index: element = add(static_cast<TTblIndex*>(node->Data()), table->Indexes); break;
+    case TTblNodeRole::Trigger: element = add(static_cast<TTblTrigger*>(node->Data()), table->Triggers); break;
+    default: return true;
+    }
+    SaveOrUndo(wb, node, saveNow, undo);
+    node->SetData(element);
+    RebuildElementNode(node, false);
+    return true;
+}
+
+bool TTblMaster::AddValueItem(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
+{
+    TTblField* field = FieldOfNode(node);
+    if (!field)
+        return false;
+    TUpgradeNode* newItem = NewCounterpart(wb, node);
+    TUndo undo;
+    undo.Add(RestoreElementStep(field));
+    field->ValueList = RebuildValueList(*field, node->Parent(), node, ValueLineOfItem(newItem), true, nullptr);
+    field->HasValueList = true;
+    SaveOrUndo(wb, node, saveNow, undo);
+    return true;
+}
+
+bool TTblMaster::AddExtraLookup(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
+{
+    TTblField* field = FieldOfNode(node);
+    auto* src = static_cast<TImportedLookup*>(node->Data());
+    if (!field || !src)
+        return false;
+    TImportedLookup* link = field->ImportedLookups.Add();
+    link->Assign(*src);
+    TUndo undo;
+    undo.Add([field, link] { field->ImportedLookups.Delete(field->ImportedLookups.IndexOf(link)); });
+    SaveOrUndo(wb, node, saveNow, undo);
+    node->SetData(link);
+    RebuildElementNode(node, false);
+    return true;
+}
+
+// ---- replace --------------------------------------------------------------------
+
+std::optional<bool> TTblMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode,
+                                                bool saveNow, bool whole)
+{
+    if (!newNode || !curNode)
+        return false;
+    if (newNode->Text() == TblCaption::ValueList)
+        whole = false;
+    return whole ? ReplaceWhole(wb, newNode, curNode, saveNow) : ReplaceProperty(wb, newNode, curNode, saveNow);
+}
+
+bool TTblMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow)
+{
+    TTblInfo* cur = TblOfNode(curNode);
+    TTblInfo* src = TblOfNode(newNode);
+    if (!cur || !src)
+        return false;
+    TUndo undo;
+    TUpgradeTree* tree = curNode->Tree();
+    // Replaced elements are retired, not destroyed: the old nodes (which the
+    // workbench puts back when the save fails) still point at them.
+    auto replaceAll = [&](auto& curItems, const auto& srcItems) {
+        auto old = std::make_shared<std::decay_t<decltype(TakeCfgItems(curItems))>>(TakeCfgItems(curItems));
+        curItems.Assign(srcItems);
+        undo.Add([&curItems, old] {
+            PutCfgItems(curItems, std::move(*old));
+        });
+        return old;
+    };
+    const TTblNodeRole role = TblNodeRole(curNode);
+    const QString& text = curNode->Text();
+
+    if (role == TTblNodeRole::Table) {
+        undo.Add(RestoreTableStep(cur));
+        auto fields = replaceAll(cur->Fields, src->Fields);
+        auto indexes = replaceAll(cur->Indexes, src->Indexes);
+        auto triggers = replaceAll(cur->Triggers, src->Triggers);
+        const bool isNew = cur->IsNew();
+        auto item = cur->Item;
+        cur->Assign(*src, true);
+        cur->SetNew(isNew);
+        cur->Item = item;
+        SaveOrUndo(wb, curNode, saveNow, undo);
+        m_retired.push_back(fields);
+        m_retired.push_back(indexes);
+        m_retired.push_back(triggers);
+        tree->DeleteChildren(curNode);
+        BuildTableChildren(curNode, cur, false);
+        return true;
+    }
+    if (role == TTblNodeRole::TableProp && (text == TblCaption::Fields || text == TblCaption::Indexes ||
+                                            text == TblCaption::Triggers)) {
+        std::shared_ptr<void> old;
+        if (text == TblCaption::Fields)
+            old = replaceAll(cur->Fields, src->Fields);
+        else if (text == TblCaption::Indexes)
+            old = replaceAll(cur->Indexes, src->Indexes);
+        else
+            old = replaceAll(cur->Triggers, src->Triggers);
+        SaveOrUndo(wb, curNode, saveNow, undo);
+        m_retired.push_back(old);
+        tree->DeleteChildren(curNode);
+        BuildGroupChildren(curNode, cur, false);
+        return true;
+    }
+    if (role == TTblNodeRole::Field) {
+        auto* curField = static_cast<TTblField*>(curNode->Data());
+        auto* srcField = static_cast<TTblField*>(newNode->Data());
+        if (!curField || !srcField)
+            return false;
+        undo.Add(RestoreElementStep(curField));
+        auto links = std::make_shared<std::vector<std::unique_ptr<TImportedLookup>>>(
+            TakeCfgItems(curField->ImportedLookups));
+        undo.Add([curField, links] { PutCfgItems(curField->ImportedLookups, std::move(*links)); });
+        curField->Assign(*srcField);
+        // A field whose predecessor differs also takes the new version's place.
+        TUpgradeNode* prev = newNode->Child(fpPrevField);
+        int to = -1;
+        if (prev && prev->State() == nsDiff) {
+            to = FieldMoveTarget(wb, newNode, curNode);
+            if (to >= 0) {
+                const int from = cur->Fields.IndexOf(curField);
+                MoveCfgItem(cur->Fields, from, to);
+                undo.Add([cur, curField, from] { MoveCfgItem(cur->Fields, cur->Fields.IndexOf(curField), from); });
+            }
+        }
+        SaveOrUndo(wb, curNode, saveNow, undo);
+        m_retired.push_back(links);
+        if (to >= 0)
+            RebuildFieldsGroup(curNode, to);
+        else
+            RebuildElementNode(curNode, false);
+        return true;
+    }
+    if (role == TTblNodeRole::Index || role == TTblNodeRole::Trigger || role == TTblNodeRole::ExtraLookup) {
+        if (!curNode->Data() || !newNode->Data())
+            return false;
+        if (role == TTblNodeRole::Index) {
+            auto* c = static_cast<TTblIndex*>(curNode->Data());
+            undo.Add(RestoreElementStep(c));
+            c->Assign(*static_cast<TTblIndex*>(newNode->Data()));
+        } else if (role == TTblNodeRole::Trigger) {
+            auto* c = static_cast<TTblTrigger*>(curNode->Data());
+            undo.Add(RestoreElementStep(c));
+            c->Assign(*static_cast<TTblTrigger*>(newNode->Data()));
+        } else {
+            auto* c = static_cast<TImportedLookup*>(curNode->Data());
+            auto saved = std::make_shared<TImportedLookup>(*c);
+            undo.Add([c, saved] { c->Assign(*saved); });
+            c->Assign(*static_cast<TImportedLookup*>(newNode->Data()));
+        }
+        SaveOrUndo(wb, curNode, saveNow, undo);
+        RebuildElementNode(curNode, false);
+        return true;
+    }
+    if (role == TTblNodeRole::FieldProp && text == TblCaption::Lookup) {
+        TTblField* curField = FieldOfNode(curNode);
+        TTblField* srcField = FieldOfNode(newNode);
+        if (!curField || !srcField)
+            return false;
+        undo.Add(RestoreElementStep(curField));
+        for (int position = 0; position < LookupPropertyCaptions().size(); ++position)
+            ApplyLookupProperty(*curField, *srcField, position);
+        SaveOrUndo(wb, curNode, saveNow, undo);
+        return true;
+    }
+    if (role == TTblNodeRole::FieldProp && text == TblCaption::ExtraLookups) {
+        TTblField* curField = FieldOfNode(curNode);
+        TTblField* srcField = FieldOfNode(newNode);
+        if (!curField || !srcField)
+            return false;
+        auto old = replaceAll(curField->ImportedLookups, srcField->ImportedLookups);
+        SaveOrUndo(wb, curNode, saveNow, undo);
+        m_retired.push_back(old);
+        tree->DeleteChildren(curNode);
+        BuildExtraLookupNodes(curNode, curField, false);
+        return true;
+    }
+    return ReplaceProperty(wb, newNode, curNode, saveNow);
+}
+
+bool TTblMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow)
+{
+    TUndo undo;
+    const int position = curNode->Index();
+    switch (TblNodeRole(curNode)) {
+    case TTblNodeRole::TableProp: {
+        TTblInfo* cur = TblOfNode(curNode);
+        TTblInfo* src = TblOfNode(newNode);
+        if (!cur || !src)
+            return false;
+        undo.Add(RestoreTableStep(cur));
+        if (!ApplyTableProperty(*cur, *src, position))
+            return false;
+        SaveOrUndo(wb, curNode, saveNow, undo);
+        return true;
+    }
+    case TTblNodeRole::FieldProp: {
+        TTblField* cur = FieldOfNode(curNode);
+        TTblField* src = FieldOfNode(newNode);
+        if (!cur || !src)
+            return false;
+        undo.Add(RestoreElementStep(cur));
+        int moveTo = -1;
+        switch (position) {
+        case 0: cur->Alias = src->Alias; break;
+        case 1: cur->Caption = src->Caption; break;
+        case 2: cur->FieldName = src->FieldName; break;
+        case 3: cur->AccountGroup = src->AccountGroup; break;
+        case 4: cur->Place = src->Place; break;
+        case 5: cur->FieldType = src->FieldType; break;
+        case 6: cur->SubType = src->SubType; break;
+        case fpLength:
+            if (src->Length < cur->Length &&
+                ShowMessageBox(QStringLiteral("Длина поля ") + cur->Alias + QStringLiteral(" будет уменьшена.\nВы уверены?"),
+                               wb.Caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+                return false;
+            cur->Length = src->Length;
+            break;
+        case fpDecimals: cur->Decimals = src->Decimals; break;
+        case 9: cur->NotNull = src->NotNull; break;
+        case 10: cur->SetMemo(src->IsMemo()); break;
+        case fpValueList:
+            cur->HasValueList = src->HasValueList;
+            cur->ValueList = src->ValueList;
+            break;
+        case 12:
+            cur->HasDefault = src->HasDefault;
+            cur->DefaultValue = src->DefaultValue;
+            if (!cur->HasDefault)
+                cur->DefaultOnChange = false;
+            break;
+        case 13:
+            cur->HasDefault = src->HasDefault;
+            cur->DefaultValue = src->DefaultValue;
+            cur->DefaultOnChange = src->DefaultOnChange;
+            break;
+        case 14:
+            cur->UniqueCheck = src->UniqueCheck;
+            cur->UniqueTrim = src->UniqueTrim;
+            cur->UniqueMessage = src->UniqueMessage;
+            break;
+        case 15:
+            cur->RangeCheck = src->RangeCheck;
+            cur->RangeFrom = src->RangeFrom;
+            cur->RangeTo = src->RangeTo;
+            cur->RangeMessage = src->RangeMessage;
+            break;
+        case 16:
+            cur->VerifyCheck = src->VerifyCheck;
+            cur->VerifyExpr = src->VerifyExpr;
+            cur->VerifyMessage = src->VerifyMessage;
+            break;
+        case 19: cur->NoRename = src->NoRename; break;
+        case 20: cur->NoRetype = src->NoRetype; break;
+        case 21: cur->NoResize = src->NoResize; break;
+        case 22: cur->MayBeAbsent = src->MayBeAbsent; break;
+        case 23: cur->NoHistory = src->NoHistory; break;
+        case fpPrevField: {
+            TTblInfo* table = TblOfNode(curNode);
+            moveTo = FieldMoveTarget(wb, newNode->Parent(), curNode->Parent());
+            if (moveTo >= 0) {
+                const int from = table->Fields.IndexOf(cur);
+                MoveCfgItem(table->Fields, from, moveTo);
+                undo.Add([table, cur, from] { MoveCfgItem(table->Fields, table->Fields.IndexOf(cur), from); });
+            }
+            break;
+        }
+        default:
+            Refuse(QStringLiteral("Нет свойства поля"));
+            return false;
+        }
+        SaveOrUndo(wb, curNode, saveNow, undo);
+        if (position == fpValueList) {
+            curNode->Tree()->DeleteChildren(curNode);
+            BuildValueListItems(curNode, cur, false);
+        }
+        if (moveTo >= 0)
+            RebuildFieldsGroup(curNode, moveTo);
+        return true;
+    }
+    case TTblNodeRole::IndexProp: {
+        TTblIndex* cur = IndexOfNode(curNode);
+        TTblIndex* src = IndexOfNode(newNode);
+        if (!cur || !src)
+            return false;
+        undo.Add(RestoreElementStep(cur));
+        if (!ApplyIndexProperty(*cur, *src, position))
+            return false;
+        SaveOrUndo(wb, curNode, saveNow, undo);
+        if (position == 0)
+            curNode->Parent()->SetText(cur->IndexName);
+        return true;
+    }
+    case TTblNodeRole::TriggerProp: {
+        TTblTrigger* cur = TriggerOfNode(curNode);
+        TTblTrigger* src = TriggerOfNode(newNode);
+        if (!cur || !src)
+            return false;
+        undo.Add(RestoreElementStep(cur));
+        if (!ApplyTriggerProperty(*cur, *src, position))
+            return false;
+        SaveOrUndo(wb, curNode, saveNow, undo);
+        if (position == 0)
+            curNode->Parent()->SetText(cur->TriggerName);
+        return true;
+    }
+    case TTblNodeRole::ValueItem: {
+        TTblField* cur = FieldOfNode(curNode);
+        if (!cur)
+            return false;
+        undo.Add(RestoreElementStep(cur));
+        cur->ValueList = RebuildValueList(*cur, curNode->Parent(), curNode, ValueLineOfItem(newNode), false, nullptr);
+        cur->HasValueList = true;
+        SaveOrUndo(wb, curNode, saveNow, undo);
+        curNode->SetText(newNode->Text());
+        return true;
+    }
+    case TTblNodeRole::LookupProp: {
+        TTblField* cur = FieldOfNode(curNode);
+        TTblField* src = FieldOfNode(newNode);
+        if (!cur || !src)
+            return false;
+        undo.Add(RestoreElementStep(cur));
+        if (!ApplyLookupProperty(*cur, *src, position))
+            return false;
+        SaveOrUndo(wb, curNode, saveNow, undo);
+        return true;
+    }
+    case TTblNodeRole::ExtraLookupProp: {
+        TImportedLookup* cur = ExtraLookupOfNode(curNode);
+        TImportedLookup* src = ExtraLookupOfNode(newNode);
+        if (!cur || !src)
+            return false;
+        auto saved = std::make_shared<TImportedLookup>(*cur);
+        undo.Add([cur, saved] { cur->Assign(*saved); });
+        if (!ApplyExtraLookupProperty(*cur, *src, position))
+            return false;
+        SaveOrUndo(wb, curNode, saveNow, undo);
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+// ---- delete -----------------------------------------------------------------------
+
+std::optional<bool> TTblMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
+{
+    switch (TblNodeRole(node)) {
+    case TTblNodeRole::Table: return DeleteTable(wb, node);
+    case TTblNodeRole::Field:
+    case TTblNodeRole::Index:
+    case TTblNodeRole::Trigger:
+    case TTblNodeRole::ValueItem:
+    case TTblNodeRole::ExtraLookup: return DeleteElement(wb, node);
+    default: return true;
+    }
+}
+
+bool TTblMaster::DeleteTable(TWorkbench& wb, TUpgradeNode* node)
+{
+    TTblInfo* info = TblOfNode(node);
+    TTblMan* man = CurMan(wb);
+    if (!info || !man)
+        return false;
+    TTblItemPtr item = man->FindItem(info->Alias);
+    if (!item)
+        return false;
+    // The entry stays alive for the node until the run ends.
+    m_keep.push_back(item);
+    man->DeleteTblInfo(item, false);
+    // The list entry of exactly this entry (the list may be sorted otherwise
+    // than the tree).
+    const int at = wb.CurObjects->IndexOfObject(item.get());
+    if (at >= 0)
+        wb.CurObjects->Delete(at);
+    return true;
+}
+
+bool TTblMaster::DeleteElement(TWorkbench& wb, TUpgradeNode* node)
+{
+    TTblInfo* table = TblOfNode(node);
+    if (!table)
+        return false;
+    TUndo undo;
+    // The element leaves its collection but lives on: the node still
+    // carries it, and a failed save puts the very object back.
+    auto takeOut = [&](auto& items, auto* element) {
+        const int index = items.IndexOf(element);
+        auto holder = std::make_shared<decltype(TakeCfgItem(items, index))>(TakeCfgItem(items, index));
+        if (!*holder)
+            return;
+        undo.Add([&items, index, holder] { PutCfgItem(items, index, std::move(*holder)); });
+        m_retired.push_back(holder);
+    };
+    switch (TblNodeRole(node)) {
+    case TTblNodeRole::Field: takeOut(table->Fields, static_cast<TTblField*>(node->Data())); break;
+    case TTblNodeRole::Index: takeOut(table->Indexes, static_cast<TTblIndex*>(node->Data())); break;
+    case TTblNodeRole::Trigger: takeOut(table->Triggers, static_cast<TTblTrigger*>(node->Data())); break;
+    case TTblNodeRole::ExtraLookup: {
+        TTblField* field = FieldOfNode(node);
+        if (!field)
+            return false;
+        takeOut(field->ImportedLookups, static_cast<TImportedLookup*>(node->Data()));
+        break;
+    }
+    case TTblNodeRole::ValueItem: {
+        TTblField* field = FieldOfNode(node);
+        if (!field)
+            return false;
+        undo.Add(RestoreElementStep(field));
+        field->ValueList = RebuildValueList(*field, node->Parent(), nullptr, QString(), false, node);
+        field->HasValueList = !field->ValueList.isEmpty();
+        break;
+    }
+    default:
+        return true;
+    }
+    SaveOrUndo(wb, node, true, undo);
+    return true;
+}
