@@ -346,7 +346,7 @@ void TWorkbench::buAddClick()
 
 void TWorkbench::DeleteFromNewVersion(TUpgradeNode* node)
 {
-    if (!node || node->Level() != 0 || !buMove.Enabled || !buMove.Visible)
+    if (!node || node->Level() != 0 || !buMove.Enabled)
         return;
     SwapSides();
     try {
