@@ -1,0 +1,104 @@
+// Counters, command states and hiding identical objects.
+#include "CompareTestKind.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+QStringList Objects(const QString& prefix, int n)
+{
+    QStringList lines;
+    for (int i = 0; i < n; ++i)
+        lines << prefix + QString::number(i) << " P=1";
+    return lines;
+}
+
+TEST(CountersTest, CountsColoursAndHideAfterTheFirstComparison)
+{
+    TWorkbenchFixture f(Tt);
+    // Ten new-version objects: two new, three different; nine installed, one new.
+    QStringList newTree = Objects("S", 5), curTree = Objects("S", 5);
+    newTree << "D0" << " P=1" << "D1" << " P=1" << "D2" << " P=1" << "N0" << " P=1" << "N1" << " P=1";
+    curTree << "D0" << " P=2" << "D1" << " P=2" << "D2" << " P=2" << "OLD" << " P=1";
+    f.Load(newTree, curTree);
+    for (int i = 0; i < f.Wb->tvNew->RootCount(); ++i)
+        f.Wb->NewObjects->Add(f.Wb->tvNew->Root(i)->Text());
+    for (int i = 0; i < f.Wb->tvCur->RootCount(); ++i)
+        f.Wb->CurObjects->Add(f.Wb->tvCur->Root(i)->Text());
+    f.Compare();
+    EXPECT_EQ(f.Wb->laNewAll.Text, "10");
+    EXPECT_EQ(f.Wb->laNewNew.Text, "2");
+    EXPECT_EQ(f.Wb->laCurAll.Text, "9");
+    EXPECT_EQ(f.Wb->laCurNew.Text, "1");
+    EXPECT_EQ(f.Wb->laDiff.Text, "3");
+    EXPECT_TRUE(f.Wb->buHideIdentical.Enabled);
+    EXPECT_EQ(f.Wb->Label6.Color, QColor(Qt::blue));
+    EXPECT_EQ(f.Wb->Label11.Color, QColor(Qt::red));
+    EXPECT_FALSE(f.Wb->Label11.Bold);
+
+    f.Wb->buHideIdenticalClick();
+    EXPECT_EQ(f.Wb->tvNew->RootCount(), 5);
+    EXPECT_EQ(f.Wb->tvCur->RootCount(), 4);
+    EXPECT_EQ(f.Wb->NewObjects->Texts(), (QStringList{"D0", "D1", "D2", "N0", "N1"}));
+    EXPECT_EQ(f.Wb->CurObjects->Texts(), (QStringList{"D0", "D1", "D2", "OLD"}));
+    EXPECT_FALSE(f.Wb->buHideIdentical.Enabled);
+    EXPECT_EQ(f.Wb->laNewAll.Text, "5");
+}
+
+TEST(CountersTest, HidingEverythingClearsBothSides)
+{
+    for (bool keys : {true, false}) {
+        TWorkbenchFixture f(Tt);
+        f.Kind.UseKeys = keys;
+        f.Load(Objects("A", 3), Objects("A", 3));
+        f.Compare();
+        EXPECT_EQ(f.Wb->laDiff.Text, "0");
+        EXPECT_TRUE(f.Wb->Label11.Bold);
+        EXPECT_FALSE(f.Wb->buAdd.Enabled);
+        EXPECT_FALSE(f.Wb->miAddReplace.Enabled);
+        f.Wb->reNew.Text = f.Wb->reCur.Text = QStringLiteral("x");
+        f.Wb->buHideIdenticalClick();
+        EXPECT_TRUE(f.Wb->tvNew->IsEmpty());
+        EXPECT_TRUE(f.Wb->tvCur->IsEmpty());
+        EXPECT_TRUE(f.Wb->reNew.Text.isEmpty());
+        EXPECT_TRUE(f.Wb->reCur.Text.isEmpty());
+        EXPECT_FALSE(f.Wb->buProtDiffObj.Enabled);
+    }
+}
+
+TEST(CountersTest, CommandStatesForTheSelectedNewNode)
+{
+    struct {
+        const char* name;
+        MasterKind kind;
+        QStringList newTree, curTree;
+        const char* node;
+        bool add, replace, merge, raise;
+    } cases[] = {
+        {"new object", Tt, {"A", " P=1"}, {}, "A", true, false, false, false},
+        {"different object with a new part", Tt, {"A", " S", "  P=1", " N", "  P=1"}, {"A", " S", "  P=2"}, "A", false,
+         true, true, true},
+        {"different property", Tt, {"A", " P=1"}, {"A", " P=2"}, "A/P", false, true, false, false},
+        {"table-form events never merge", Tf, {"F", " События", "  E=1"}, {"F", " События", "  E=2"}, "F/События",
+         false, true, false, false},
+        {"longer table field raises", Tbl, {"T", " Поля", "  A", "   Длина=20"}, {"T", " Поля", "  A", "   Длина=10"},
+         "T/Поля", false, true, true, true},
+        {"new row of a table kind", LockOper, {"R", " P=1", " Q=1"}, {"R", " P=1"}, "R/Q", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        TWorkbenchFixture f(c.kind);
+        f.Load(c.newTree, c.curTree);
+        f.Compare();
+        f.Wb->CompareNodes(f.Wb->tvNew, nullptr, false, false, false, nullptr, f.Wb->tvCur);
+        f.Wb->UpdateCommandState(f.New(QString::fromUtf8(c.node)));
+        EXPECT_EQ(f.Wb->buAdd.Enabled, c.add) << c.name;
+        EXPECT_EQ(f.Wb->buReplace.Enabled, c.replace) << c.name;
+        EXPECT_EQ(f.Wb->buMerge.Enabled, c.merge) << c.name;
+        EXPECT_EQ(f.Wb->buRaise.Enabled, c.raise) << c.name;
+        EXPECT_EQ(f.Wb->miAddReplace.Enabled, c.add || c.replace) << c.name;
+    }
+    TWorkbenchFixture f(Tt);
+    f.Wb->UpdateCommandState(nullptr);
+    EXPECT_FALSE(f.Wb->buAdd.Enabled || f.Wb->buReplace.Enabled || f.Wb->buMerge.Enabled || f.Wb->buRaise.Enabled);
+    EXPECT_FALSE(f.Wb->buExternal.Visible);
+}
+}  // namespace
