@@ -1,0 +1,207 @@
+// The table master over two full table catalogues: 1,700 tables of 30
+// fields and 3 indexes each (a DAT file's worth of blocks), 5 % of the tables
+// only in the new version and 5 % different. Measures loading both
+// catalogues, the identical-object pre-pass with the tree fill and the
+// comparison, and a single replace written into the installed file.
+#include "app/CfgUpgrade.h"
+#include "app/MasterKinds.h"
+#include "app/UpgradeTree.h"
+#include "app/VersionSelection.h"
+#include "app/Workbench.h"
+#include "common/MessageBox.h"
+#include "configbase/ConfigBaseFile.h"
+#include "masters/TblMaster.h"
+#include "tables/TblMan.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+constexpr int TableCount = 1700;
+constexpr int FieldCount = 30;
+constexpr int IndexCount = 3;
+
+void FillTable(TTblInfo& t, int n, bool changed)
+{
+    t.Alias = QStringLiteral("TABLE_%1").arg(n, 4, 10, QLatin1Char('0'));
+    t.Caption = QStringLiteral("Таблица номер %1").arg(n);
+    t.DbAlias = QStringLiteral("TALVEK");
+    t.TableName = t.Alias;
+    t.ServerType = 4;
+    t.ChangedAt = QStringLiteral("01.02.2020 10:00:00");
+    for (int i = 0; i < FieldCount; ++i) {
+        TTblField* f = t.Fields.Add();
+        f->Alias = QStringLiteral("FIELD_%1").arg(i);
+        f->FieldName = f->Alias;
+        f->Caption = QStringLiteral("Поле %1").arg(i);
+        f->FieldType = static_cast<uint8_t>(i % 3);
+        f->Length = changed && i == FieldCount / 2 ? 40 : 20;
+    }
+    for (int i = 0; i < IndexCount; ++i) {
+        TTblIndex* x = t.Indexes.Add();
+        x->IndexName = QStringLiteral("IX_%1_%2").arg(n).arg(i);
+        x->KeyFields = QStringLiteral("FIELD_%1").arg(i);
+        x->Primary = i == 0;
+    }
+}
+
+// new: every table; installed: 95 % of them, 5 % of those different.
+void WriteCatalog(const QString& path, bool installed)
+{
+    TConfigBaseFile base;
+    if (!base.Create(path, 512))
+        qFatal("cannot create %s", qPrintable(path));
+    for (int n = 0; n < TableCount; ++n) {
+        if (installed && n % 20 == 19)
+            continue;
+        TTblInfo t;
+        FillTable(t, n, installed && n % 20 == 7);
+        t.WriteParts(base, -1, false);
+    }
+    base.SetVersion(10, QStringLiteral("TB"));
+    base.Close();
+}
+
+struct TPair {
+    QTemporaryDir dir;
+    QString newPath;
+    QString curPath;
+    TPair()
+    {
+        newPath = dir.filePath(QStringLiteral("new.dat"));
+        curPath = dir.filePath(QStringLiteral("cur.dat"));
+        WriteCatalog(newPath, false);
+        WriteCatalog(curPath, true);
+    }
+};
+
+TPair& Pair()
+{
+    static TPair pair;
+    return pair;
+}
+
+void Settings(bool hideIdentical)
+{
+    if (!UpgradeSettings)
+        UpgradeSettings = new TCfgUpgrade();
+    UpgradeSettings->ViewDiff = hideIdentical;
+    UpgradeSettings->SelList = false;
+    UpgradeSettings->MasterProt = true;
+}
+
+std::unique_ptr<TWorkbench> Load()
+{
+    auto wb = std::make_unique<TWorkbench>(Tbl);
+    CurrentWorkbench = wb.get();
+    wb->NewPath = Pair().newPath;
+    wb->CurPath = Pair().curPath;
+    TableMaster().LoadVersion(*wb, false, wb->NewPath);
+    TableMaster().LoadVersion(*wb, true, wb->CurPath);
+    return wb;
+}
+
+void BM_LoadBothCatalogs(benchmark::State& state)
+{
+    Settings(true);
+    Pair();
+    for (auto _ : state) {
+        auto wb = Load();
+        benchmark::DoNotOptimize(wb->CurObjects->Count());
+        state.PauseTiming();
+        wb->FormDestroy();
+        wb.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadBothCatalogs)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Pre-pass, tree fill and comparison; argument 1 hides identical tables.
+void BM_PrepareComparison(benchmark::State& state)
+{
+    Settings(state.range(0) != 0);
+    Pair();
+    int nodes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto wb = Load();
+        state.ResumeTiming();
+        if (!PrepareComparison(*wb))
+            state.SkipWithError("comparison cancelled");
+        nodes = wb->NewTree().Count() + wb->CurTree().Count();
+        state.PauseTiming();
+        wb->FormDestroy();
+        wb.reset();
+        state.ResumeTiming();
+    }
+    state.counters["nodes"] = nodes;
+}
+BENCHMARK(BM_PrepareComparison)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WholeRun(benchmark::State& state)
+{
+    Settings(true);
+    Pair();
+    for (auto _ : state) {
+        auto wb = Load();
+        PrepareComparison(*wb);
+        state.PauseTiming();
+        wb->FormDestroy();
+        wb.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// One field length replaced and saved; reports how many bytes of the
+// installed file changed.
+void BM_ReplaceOneProperty(benchmark::State& state)
+{
+    Settings(true);
+    Pair();
+    auto wb = Load();
+    PrepareComparison(*wb);
+    TUpgradeNode* table = wb->NewTree().First();
+    TUpgradeNode* length = table->Child(11)->Child(FieldCount / 2)->Child(7);
+    const QByteArray before = ReadAll(Pair().curPath);
+    for (auto _ : state) {
+        if (!wb->ReplaceNode(length, true, false))
+            state.SkipWithError("replace refused");
+    }
+    const QByteArray after = ReadAll(Pair().curPath);
+    qsizetype changed = 0;
+    for (qsizetype i = 0; i < std::min(before.size(), after.size()); ++i)
+        changed += before[i] != after[i];
+    state.counters["file_bytes"] = static_cast<double>(after.size());
+    state.counters["changed_bytes"] = static_cast<double>(changed + std::abs(after.size() - before.size()));
+    wb->FormDestroy();
+}
+BENCHMARK(BM_ReplaceOneProperty)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // Questions are answered Yes, messages OK, without a display.
+    SetMessageBoxPresenter([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
+    RegisterTableMaster();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,66 @@
+// The workbench window over a real pair of catalogues, before and after the
+// user merges a table. With TALVEK_SHOT_DIR set the two pictures are saved
+// there (run under a display server to look at them).
+#include "TblMasterFixture.h"
+
+#include "app/fmUpgrade.h"
+
+#include <QImage>
+#include <QPixmap>
+
+TEST_F(TblMasterTest, WindowShowsBothTreesBeforeAndAfterAMerge)
+{
+    TTablePtr newT1 = MakeTable(QStringLiteral("CLIENTS"));
+    newT1->FindField(QStringLiteral("F1"))->Length = 40;
+    TTablePtr field = MakeTable(QStringLiteral("ORDERS"));
+    field->Fields.Add()->Alias = QStringLiteral("SUMMA");
+    newPath = dir.filePath(QStringLiteral("NEW/TBLMAN.DAT"));
+    curPath = dir.filePath(QStringLiteral("CUR/TBLMAN.DAT"));
+    QDir(dir.path()).mkpath(QStringLiteral("NEW"));
+    QDir(dir.path()).mkpath(QStringLiteral("CUR"));
+    WriteCatalog(newPath, {newT1, field, MakeTable(QStringLiteral("GOODS")), MakeTable(QStringLiteral("STORES"))});
+    WriteCatalog(curPath, {MakeTable(QStringLiteral("CLIENTS")), MakeTable(QStringLiteral("ORDERS")),
+                           MakeTable(QStringLiteral("GOODS")), MakeTable(QStringLiteral("OLD_TABLE"))});
+
+    TfmUpgrade window(nullptr, Tbl);
+    TWorkbench& bench = window.Bench();
+    CurrentWorkbench = &bench;
+    bench.NewPath = newPath;
+    bench.CurPath = curPath;
+    bench.edNewPath = newPath;
+    bench.edCurPath = curPath;
+    TableMaster().LoadVersion(bench, false, newPath);
+    TableMaster().LoadVersion(bench, true, curPath);
+    ASSERT_TRUE(PrepareComparison(bench));
+    window.resize(1200, 800);
+    window.show();
+    window.Refresh();
+
+    TUpgradeNode* orders = Find(bench.NewTree(), QStringLiteral("ORDERS"));
+    ASSERT_TRUE(orders);
+    bench.NewTree().Expand(orders);
+    bench.NewTree().Expand(orders->Child(11));
+    bench.NewTree().Select(orders->Child(11)->LastChild());
+    window.Refresh();
+    EXPECT_EQ(orders->State(), nsDiff);
+    EXPECT_EQ(orders->Child(11)->LastChild()->State(), nsNew);
+    EXPECT_EQ(Find(bench.NewTree(), QStringLiteral("STORES"))->State(), nsNew);
+    EXPECT_EQ(Find(bench.CurTree(), QStringLiteral("OLD_TABLE"))->State(), nsNew);
+    EXPECT_EQ(Find(bench.NewTree(), QStringLiteral("GOODS"))->State(), nsNone);
+
+    const QString shots = qEnvironmentVariable("TALVEK_SHOT_DIR");
+    if (!shots.isEmpty())
+        window.grab().save(shots + QStringLiteral("/tblmaster_before.png"));
+
+    // The user merges ORDERS ("Дополнить ->") and answers Yes.
+    bench.NewTree().Select(orders);
+    bench.buRaiseClick();
+    bench.NewTree().Select(orders->Child(11)->LastChild());
+    window.Refresh();
+    EXPECT_EQ(orders->State(), nsNone);
+    EXPECT_EQ(Installed(QStringLiteral("ORDERS"))->Fields.Count(), 5);
+    if (!shots.isEmpty())
+        window.grab().save(shots + QStringLiteral("/tblmaster_after.png"));
+    window.hide();
+    bench.FormDestroy();
+}
