@@ -1,0 +1,86 @@
+// Matching and comparing two workbench trees of a full DAT file's size:
+// 2,000 objects of about 50 nodes each per side.
+#include "app/CompareServices.h"
+#include "app/MasterDispatch.h"
+#include "app/Workbench.h"
+
+#include <QHash>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+class TBenchKind : public TMasterOperations, public TCompareServices {
+public:
+    QHash<const TUpgradeNode*, QString> Values;
+    bool Keys = true;
+
+    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* n) override { return Values.value(n); }
+    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b) override
+    {
+        return a->Text().compare(b->Text(), Qt::CaseInsensitive) == 0;
+    }
+    std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* n) override
+    {
+        if (!Keys)
+            return std::nullopt;
+        return n->Text().toCaseFolded();
+    }
+
+    // Four sections of twelve properties under each object; every fiftieth
+    // object differs in one value, and each side has objects of its own.
+    void Build(TUpgradeTree& tree, int objects, bool installed)
+    {
+        static int data = 0;
+        for (int i = 0; i < objects; ++i) {
+            const bool ownObject = (i % 100) == (installed ? 7 : 3);
+            const QString name = (ownObject ? (installed ? QStringLiteral("OLD%1") : QStringLiteral("NEW%1"))
+                                            : QStringLiteral("OBJ%1"))
+                                     .arg(i, 5, 10, QLatin1Char('0'));
+            TUpgradeNode* o = tree.AddChild(nullptr, name, &data);
+            if (installed)
+                o->SetState(nsNew);
+            for (int s = 0; s < 4; ++s) {
+                TUpgradeNode* section = tree.AddChild(o, QStringLiteral("Раздел %1").arg(s));
+                for (int p = 0; p < 12; ++p) {
+                    TUpgradeNode* leaf = tree.AddChild(section, QStringLiteral("Свойство %1").arg(p));
+                    const bool differs = installed && i % 50 == 0 && s == 3 && p == 11;
+                    Values.insert(leaf, differs ? QStringLiteral("иное") : QStringLiteral("значение %1").arg(p));
+                }
+            }
+        }
+    }
+};
+
+void CompareTrees(benchmark::State& state)
+{
+    TBenchKind kind;
+    kind.Keys = state.range(1) != 0;
+    const MasterKind k = state.range(2) ? Tbl : Tt;
+    RegisterMasterOperations(k, &kind);
+    RegisterCompareServices(k, &kind);
+    {
+        TWorkbench wb(k);
+        const int objects = static_cast<int>(state.range(0));
+        kind.Build(*wb.tvNew, objects, false);
+        kind.Build(*wb.tvCur, objects, true);
+        for (auto _ : state) {
+            state.PauseTiming();
+            wb.tvNew->Walk([](TUpgradeNode* n) { n->SetState(nsNone); return true; });
+            wb.tvCur->Walk([](TUpgradeNode* n) { n->SetState(n->Level() == 0 ? nsNew : nsNone); return true; });
+            state.ResumeTiming();
+            wb.CompareNodes(wb.tvNew, nullptr, false, TCompareRules::ObjectLevelKind(k), false, nullptr, wb.tvCur);
+            wb.ClearNewSubtrees(wb.tvCur, nullptr);
+            wb.UpdateCounters();
+        }
+        state.counters["nodes"] = wb.tvNew->Count() + wb.tvCur->Count();
+        state.counters["diff"] = wb.laDiff.Text.toInt();
+    }
+    UnregisterMasterOperations(k);
+    UnregisterCompareServices(k);
+}
+}  // namespace
+
+// objects, match keys (1) or the plain occurrence search (0), object-level kind
+BENCHMARK(CompareTrees)->Args({2000, 1, 0})->Args({2000, 0, 0})->Args({2000, 1, 1})->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
