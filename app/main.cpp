@@ -11,6 +11,7 @@
 #include "app/ToolServices.h"
 #include "common/MemoryFillHook.h"
 #include "common/WaitBox.h"
+#include "database/DatPathServices.h"
 #include "database/ConfigParams.h"
 #include "masters/TblMaster.h"
 
@@ -31,6 +32,7 @@ TProgramSteps StartupSteps()
         {"RegisterAdminServices", RegisterAdminServices},
         {"RegisterConfigParams", RegisterConfigParams},
         {"HelpFileName", SetHelpFileName},
+        {"DAT paths", RegisterDatPathServices},
         {"UpgradeSettings", CreateUpgradeSettings},
         {"Table master", RegisterTableMaster},
     };
@@ -42,6 +44,7 @@ TProgramSteps ShutdownSteps()
 {
     return {
         {"UpgradeSettings", FreeUpgradeSettings},
+        {"DAT paths and private folder", ReleaseDatPathServices},
         {"wait window", DestroyWaitWindow},
     };
 }

@@ -128,7 +128,7 @@ void ClearDatFilePaths()
     g_datPaths.clear();
 }
 
-QStringList GetDatFilePaths()
+QStringList GetDatFileRedirections()
 {
     return g_datPaths;
 }

@@ -111,6 +111,6 @@ QString ResolveDatFileName(const QString& name);
 // Empties the redirection list (the program's finaliser, tests).
 void ClearDatFilePaths();
 // The lines of the redirection list, in order.
-QStringList GetDatFilePaths();
+QStringList GetDatFileRedirections();
 // The working folder at start-up, with a trailing separator.
 QString GetDefaultDatFolder();

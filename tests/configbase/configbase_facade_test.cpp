@@ -32,13 +32,13 @@ TEST_F(ConfigBaseFacadeTest, RegisterReplacesRemovesAndLooksUpWhateverTheCase)
     RegisterDatFilePath("TBLMAN.DAT", "/a/");
     RegisterDatFilePath("MASOB.DAT", "/m/masob.dat");
     RegisterDatFilePath("tblman.dat", "/b/x.dat"); // same key: replaced in place
-    EXPECT_EQ(GetDatFilePaths(), QStringList({"tblman.dat|/b/x.dat", "MASOB.DAT|/m/masob.dat"}));
+    EXPECT_EQ(GetDatFileRedirections(), QStringList({"tblman.dat|/b/x.dat", "MASOB.DAT|/m/masob.dat"}));
     EXPECT_EQ(LookupDatFilePath("TblMan.Dat"), "/b/x.dat");
 
     RegisterDatFilePath("", "/nowhere/");          // no name: nothing
     RegisterDatFilePath("FORMS.DAT", "");          // empty path for an unknown name: nothing
     RegisterDatFilePath("TBLMAN.DAT", "");         // empty path: removed
-    EXPECT_EQ(GetDatFilePaths(), QStringList({"MASOB.DAT|/m/masob.dat"}));
+    EXPECT_EQ(GetDatFileRedirections(), QStringList({"MASOB.DAT|/m/masob.dat"}));
     EXPECT_EQ(LookupDatFilePath("TBLMAN.DAT"), "");
 }
 

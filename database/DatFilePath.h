@@ -1,0 +1,198 @@
+#pragma once
+// The DAT files of an installation: a configuration file (".cfg") names in
+// its section "DATPATH" the path stores that list the DAT files; the
+// resolver reads them, hands every file to the catalogue of its kind with
+// its priority, redirects the bare DAT names to the configured files, and
+// answers which file serves a DAT name. Priorities come from "PRIORITY.DAT"
+// or from the caller.
+#include "database/DatFileDesc.h"
+#include "platform/Exception.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDatabase;
+class TMenuAdmin;
+class TTblMan;
+class TTfMan;
+class TReportMan;
+class TFWMan;
+class TPWMan;
+class TTTypeMan;
+class TRoleMan;
+class TQueryMan;
+class TBPMan;
+
+// Folder for bare DAT names, with a trailing separator; the program's
+// working folder at start, the configuration's folder after a switch.
+extern QString DatFolder;
+
+// What the logon component tells the resolver: the configuration file
+// (relative to the DAT folder), the default path store, the menu DAT file,
+// and whether a configuration file may be missing.
+struct TDatPathLogon {
+    QString CfgFile;
+    QString PathFile = QStringLiteral("Files.db");
+    QString DataFile;
+    bool NoCfgFileRequired = false;
+};
+TDatPathLogon& DatPathLogon();
+
+// What the catalogue of one kind does with a DAT file handed to it. The
+// catalogues are built after this folder; each registers its receiver at
+// start-up. A kind without a receiver is not part of the build: its files
+// are still redirected, just not handed over.
+template <class T>
+struct TDatCatalogue {
+    std::function<T*()> Global;
+    std::function<void(T* catalogue, const QString& file, int priority)> AddFile;
+};
+
+struct TDatCatalogueHooks {
+    TDatCatalogue<TMenuAdmin> Menu;        // sets the menu's main file
+    std::function<QString(TMenuAdmin*)> MenuFileName;
+    TDatCatalogue<TTblMan> Tbl;            // adds the file and makes it current
+    TDatCatalogue<TTfMan> Tf;
+    TDatCatalogue<TReportMan> Report;      // sets the main file
+    TDatCatalogue<TFWMan> Form;
+    QString FormDatName = QStringLiteral("FORMS.DAT");
+    TDatCatalogue<TPWMan> Template;
+    QString TemplateDatName = QStringLiteral("TMPLS.DAT");
+    TDatCatalogue<TTTypeMan> TableType;
+    TDatCatalogue<TRoleMan> Role;          // takes the file (no priority) and reloads
+    TDatCatalogue<TQueryMan> Query;
+    std::function<QString(TQueryMan*)> QueryMainFile;   // "queries.dat" when empty
+    std::function<void(const QString& folder)> SetQueryDatFolder;
+    TDatCatalogue<TBPMan> BP;
+};
+TDatCatalogueHooks& DatCatalogueHooks();
+
+// The protocol of missing files; by default the protocol window. Tests and
+// the automatic mode put their own.
+using TMissingFilesView = std::function<void(const QStringList& lines, const QString& caption)>;
+TMissingFilesView SetMissingFilesView(TMissingFilesView view);
+
+class EPriorityDatNotFound : public Exception {
+public:
+    explicit EPriorityDatNotFound(const QString& path)
+        : Exception(QStringLiteral("Не найден файл ") + path + QStringLiteral(".\nРабота программы не возможна"))
+    {
+    }
+};
+
+struct TPathFileEntry {
+    QString Text;  // the path store's name as listed
+    std::unique_ptr<TDatFileDescList> List;
+};
+using TPathFileList = std::vector<TPathFileEntry>;
+
+class TDatFilePath {
+public:
+    TDatFilePath() = default;
+    virtual ~TDatFilePath();
+    TDatFilePath(const TDatFilePath&) = delete;
+    TDatFilePath& operator=(const TDatFilePath&) = delete;
+
+    TPathFileList PathFiles;
+    int SystemPriority = -2;
+    int UserPriority = -2;
+    int WritablePriority = -2;
+    bool PrioritiesSet = false;
+    TMenuAdmin* MenuMan = nullptr;
+    TTblMan* TblMan = nullptr;
+    TTfMan* TfMan = nullptr;
+    TReportMan* ReportMan = nullptr;
+    TFWMan* FormMan = nullptr;
+    TPWMan* TemplateMan = nullptr;
+    TTTypeMan* TableTypeMan = nullptr;
+    TRoleMan* RoleMan = nullptr;
+    TQueryMan* QueryMan = nullptr;
+    TBPMan* BPMan = nullptr;
+    QString ConfigFile;
+
+    // The file name of a new path store whose name without extension is given.
+    virtual QString CreateStorage(const QString& name) = 0;
+    virtual void ReadPathStore(const QString& path, TDatFileDescList& list) = 0;
+    virtual void WritePathStore(const QString& path, TDatFileDescList& list) = 0;
+    virtual bool IsReadOnly() { return false; }
+
+    void LoadPaths(const QString& cfgFile);
+    void ReadPathFiles(TPathFileList& list);
+    bool WritePathFiles(const TPathFileList& list);
+    TDatFileDescList* AddPathFile(const QString& path);
+    void ReportMissingFiles();
+    void ListExistingFiles(QStringList& list);
+
+    bool RegisterDatFiles();
+    bool RegisterGroup(TDatFileDescList& list);
+    void AddToCatalogue(const QString& ident, const QString& path, bool folderOnly, int priority);
+
+    TMenuAdmin* GetMenuMan() const;
+    TTblMan* GetTblMan() const;
+    TTfMan* GetTfMan() const;
+    TReportMan* GetReportMan() const;
+    TFWMan* GetFormMan() const;
+    TPWMan* GetTemplateMan() const;
+    TTTypeMan* GetTTypeMan() const;
+    TRoleMan* GetRoleMan() const;
+    TQueryMan* GetQueryMan() const;
+    TBPMan* GetBPMan() const;
+
+    QString GetDatFile(const QString& name, int priority);
+    QString GetUserDatFile(const QString& name);
+    void CollectDescs(const QString& name, TDatFileDescList& list) const;
+    void GetDatFileList(QStringList& list, const QString& name);
+    // A DAT file's own header priority; 0 when it has none or does not open.
+    static int ReadFilePriority(const QString& path);
+    bool HasSystemFiles(const QString& storePath);
+    // The versions recorded in the configuration parameters come from the
+    // caller (0 when none).
+    void CheckFileVersions(const QString& programVersion, int recordedVersion1 = 0, int recordedVersion2 = 0);
+
+    // Priorities.
+    void LoadPriorities();
+    void SetPriorities(int writable, int working, int system);
+    int GetSystemPriority();
+    int GetUserPriority();
+    int GetWritablePriority();
+};
+
+class TDatFileStorageIni : public TDatFilePath {
+public:
+    QString CreateStorage(const QString& name) override;
+    void ReadPathStore(const QString& path, TDatFileDescList& list) override;
+    void WritePathStore(const QString& path, TDatFileDescList& list) override;
+};
+
+// Path stores kept in a password-protected Paradox table; read-only.
+class TDatFileStorageDb : public TDatFilePath {
+public:
+    QString CreateStorage(const QString& name) override;
+    void ReadPathStore(const QString& path, TDatFileDescList& list) override;
+    void WritePathStore(const QString& path, TDatFileDescList& list) override;
+    bool IsReadOnly() override { return true; }
+};
+
+TDatFilePath* GetDatFilePaths();
+void InitDatFilePaths();
+void CreateDatFilePaths(const QString& cfgFile);
+void FreeDatFilePaths();
+
+[[noreturn]] void RaiseNoDatPath(const QString& name, int priority);
+
+// Registers the DAT files of a configuration kept in the database tables;
+// the database is the main connection's.
+void RegisterDatabaseDatFiles(int configurationId, TDatabase* mainDatabase);
+
+// Priority rules.
+void ReadPriorityFile(const QString& path, int& writable, int& working, int& system);
+int GetReadOnlyThreshold(bool usePriorities);
+bool IsReadOnlyByPriority(bool usePriorities, bool readOnlyFlag, int priority);
+QString ChooseDatFile(const QString& datName, const QString& currentFile);
+// The folder of the program file, where "PRIORITY.DAT" lies; replaceable
+// for tests.
+void SetPriorityFileFolder(const QString& folder);

@@ -1,0 +1,251 @@
+#include "database/ParadoxTable.h"
+
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+// The library's header declares no C linkage of its own.
+extern "C" {
+#include <paradox.h>
+}
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+QStringList g_passwords;
+
+struct TPxErrors {
+    QString Text;
+};
+
+void CollectError(pxdoc_t*, int type, const char* msg, void* data)
+{
+    auto* errors = static_cast<TPxErrors*>(data);
+    if (type == PX_Warning || !errors)
+        return;
+    if (!errors->Text.isEmpty())
+        errors->Text += QLatin1Char('\n');
+    errors->Text += QString::fromLocal8Bit(msg).trimmed();
+}
+
+// One pxlib document, deleted on every way out.
+class TPxDoc {
+public:
+    TPxDoc() : m_doc(PX_new3(CollectError, nullptr, nullptr, nullptr, &m_errors))
+    {
+        if (!m_doc)
+            throw Exception(QStringLiteral("Недостаточно памяти для открытия таблицы"));
+    }
+    ~TPxDoc()
+    {
+        if (m_open)
+            PX_close(m_doc);
+        PX_delete(m_doc);
+    }
+    TPxDoc(const TPxDoc&) = delete;
+    TPxDoc& operator=(const TPxDoc&) = delete;
+
+    pxdoc_t* Doc() const { return m_doc; }
+    void SetOpen() { m_open = true; }
+    void Close()
+    {
+        if (m_open)
+            PX_close(m_doc);
+        m_open = false;
+    }
+    [[noreturn]] void Fail(const QString& path) const
+    {
+        throw Exception(path + (m_errors.Text.isEmpty() ? QString() : QStringLiteral(": ") + m_errors.Text));
+    }
+
+private:
+    TPxErrors m_errors;
+    pxdoc_t* m_doc;
+    bool m_open = false;
+};
+
+QString DecodeText(const QByteArray& bytes, int codePage)
+{
+    return codePage == 866 ? FromCp866(bytes) : FromCp1251(bytes);
+}
+
+QByteArray EncodeText(const QString& text, int codePage)
+{
+    return codePage == 866 ? ToCp866(text) : ToCp1251(text);
+}
+
+struct TPxField {
+    QByteArray Name;
+    char Type;
+    int Length;
+};
+
+// Writes a new table file with the fields and raw records.
+void WriteTable(const QString& path, const std::vector<TPxField>& fields, const std::vector<QByteArray>& records,
+                const QString& password, int codePage)
+{
+    TPxDoc px;
+    pxdoc_t* doc = px.Doc();
+    auto* defs = static_cast<pxfield_t*>(doc->malloc(doc, sizeof(pxfield_t) * fields.size(), "fields"));
+    for (size_t i = 0; i < fields.size(); ++i) {
+        defs[i].px_fname = static_cast<char*>(doc->malloc(doc, size_t(fields[i].Name.size() + 1), "name"));
+        std::memcpy(defs[i].px_fname, fields[i].Name.constData(), size_t(fields[i].Name.size() + 1));
+        defs[i].px_ftype = fields[i].Type;
+        defs[i].px_flen = fields[i].Length;
+        defs[i].px_fdc = 0;
+    }
+    const QByteArray file = QFile::encodeName(path);
+    if (PX_create_file(doc, defs, int(fields.size()), file.constData(), pxfFileTypNonIndexDB) < 0)
+        px.Fail(path);
+    px.SetOpen();
+    PX_set_value(doc, "codepage", float(codePage));
+    if (!password.isEmpty())
+        PX_set_parameter(doc, "password", password.toLatin1().constData());
+    for (const QByteArray& rec : records) {
+        QByteArray data = rec;
+        if (PX_put_record(doc, data.data()) < 0)
+            px.Fail(path);
+    }
+    px.Close();
+}
+
+} // namespace
+
+TParadoxTable::TParadoxTable(const QString& path)
+{
+    TPxDoc px;
+    pxdoc_t* doc = px.Doc();
+    const QByteArray file = QFile::encodeName(path);
+    if (PX_open_file(doc, file.constData()) < 0)
+        px.Fail(path);
+    px.SetOpen();
+    const pxhead_t* head = doc->px_head;
+    CodePage = head->px_doscodepage;
+    Encrypted = head->px_encryption != 0;
+    const int n = PX_get_num_fields(doc);
+    pxfield_t* fields = PX_get_fields(doc);
+    for (int i = 0; i < n; ++i)
+        FieldNames << DecodeText(QByteArray(fields[i].px_fname), CodePage);
+
+    QByteArray buffer(PX_get_recordsize(doc), '\0');
+    const int records = PX_get_num_records(doc);
+    for (int r = 0; r < records; ++r) {
+        if (!PX_get_record(doc, r, buffer.data()))
+            px.Fail(path);
+        QStringList row;
+        int offset = 0;
+        for (int i = 0; i < n; ++i) {
+            const int len = fields[i].px_flen;
+            if (fields[i].px_ftype == pxfAlpha) {
+                QByteArray raw(buffer.constData() + offset, len);
+                const qsizetype nul = raw.indexOf('\0');
+                if (nul >= 0)
+                    raw.truncate(nul);
+                row << DecodeText(raw, CodePage).trimmed();
+            } else {
+                row << QString();
+            }
+            offset += len;
+        }
+        Rows.push_back(row);
+    }
+}
+
+int TParadoxTable::FieldIndex(const QString& name) const
+{
+    for (int i = 0; i < FieldNames.size(); ++i)
+        if (FieldNames.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString TParadoxTable::Value(const QStringList& row, const QString& field) const
+{
+    const int i = FieldIndex(field);
+    return i >= 0 && i < row.size() ? row.at(i) : QString();
+}
+
+void CreateParadoxTable(const QString& path, const QStringList& names, const QList<int>& widths,
+                        const std::vector<QStringList>& rows, const QString& password, int codePage)
+{
+    std::vector<TPxField> fields;
+    int size = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        fields.push_back({EncodeText(names.at(i), codePage), char(pxfAlpha), widths.value(i, 255)});
+        size += fields.back().Length;
+    }
+    std::vector<QByteArray> records;
+    for (const QStringList& row : rows) {
+        QByteArray rec(size, '\0');
+        int offset = 0;
+        for (int i = 0; i < names.size(); ++i) {
+            const QByteArray text = EncodeText(row.value(i), codePage).left(fields[size_t(i)].Length);
+            std::memcpy(rec.data() + offset, text.constData(), size_t(text.size()));
+            offset += fields[size_t(i)].Length;
+        }
+        records.push_back(rec);
+    }
+    WriteTable(path, fields, records, password, codePage);
+}
+
+void AddParadoxAlphaField(const QString& path, const QString& name, int width)
+{
+    std::vector<TPxField> fields;
+    std::vector<QByteArray> records;
+    int codePage = 1251;
+    bool encrypted = false;
+    {
+        TPxDoc px;
+        pxdoc_t* doc = px.Doc();
+        const QByteArray file = QFile::encodeName(path);
+        if (PX_open_file(doc, file.constData()) < 0)
+            px.Fail(path);
+        px.SetOpen();
+        codePage = doc->px_head->px_doscodepage;
+        encrypted = doc->px_head->px_encryption != 0;
+        const int n = PX_get_num_fields(doc);
+        pxfield_t* defs = PX_get_fields(doc);
+        for (int i = 0; i < n; ++i)
+            fields.push_back({QByteArray(defs[i].px_fname), defs[i].px_ftype, defs[i].px_flen});
+        const int size = PX_get_recordsize(doc);
+        for (int r = 0, count = PX_get_num_records(doc); r < count; ++r) {
+            QByteArray rec(size + width, '\0');
+            if (!PX_get_record(doc, r, rec.data()))
+                px.Fail(path);
+            records.push_back(rec);
+        }
+    }
+    fields.push_back({EncodeText(name, codePage), char(pxfAlpha), width});
+    // Written beside the table first, so that a failure leaves it as it was.
+    const QString temp = path + QStringLiteral(".new");
+    QFile::remove(temp);
+    try {
+        WriteTable(temp, fields, records, encrypted ? g_passwords.value(0, QString()) : QString(), codePage);
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(temp);
+        throw Exception(QStringLiteral("Не удалось заменить файл ") + path);
+    }
+}
+
+TParadoxPasswordScope::TParadoxPasswordScope(QString password) : m_password(std::move(password))
+{
+    g_passwords << m_password;
+}
+
+TParadoxPasswordScope::~TParadoxPasswordScope()
+{
+    g_passwords.removeOne(m_password);
+}
+
+QStringList ParadoxSessionPasswords()
+{
+    return g_passwords;
+}

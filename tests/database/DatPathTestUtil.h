@@ -1,0 +1,102 @@
+#pragma once
+// A configuration laid out in a temporary folder as the system writes it:
+// files with Windows paths, DAT files with type codes and priorities, and
+// the resolver's global state put back after every test.
+#include "common/MessageBox.h"
+#include "configbase/ConfigBase.h"
+#include "database/DatFilePath.h"
+#include "database/PrivateDir.h"
+#include "platform/CodePage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+class DatPathFixture : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QStringList messages;
+    QStringList missingProtocol;
+    TMessageBoxPresenterScope presenter{[this](const TMessageBoxRequest& r) {
+        messages << r.text;
+        return IDYES;
+    }};
+    TMissingFilesView oldView;
+    QString oldDatFolder;
+
+    void SetUp() override
+    {
+        oldView = SetMissingFilesView([this](const QStringList& lines, const QString& caption) {
+            missingProtocol << caption;
+            missingProtocol += lines;
+        });
+        oldDatFolder = DatFolder;
+        DatPathLogon() = TDatPathLogon();
+        DatCatalogueHooks() = TDatCatalogueHooks();
+        SetPrivateDirRoot(Path("tmp"));
+        QDir().mkpath(Path("tmp"));
+        SetPriorityFileFolder(Path("prog"));
+    }
+    void TearDown() override
+    {
+        FreeDatFilePaths();
+        ReleasePrivateDir();
+        ClearDatFilePaths();
+        SetMissingFilesView(oldView);
+        DatFolder = oldDatFolder;
+        DatPathLogon() = TDatPathLogon();
+        DatCatalogueHooks() = TDatCatalogueHooks();
+        SetPrivateDirRoot(QString());
+        SetPriorityFileFolder(QString());
+    }
+
+    QString Path(const QString& rel) const { return dir.filePath(rel); }
+
+    // A text file in code page 1251, folders made as needed.
+    void WriteText(const QString& rel, const QString& text) const
+    {
+        QDir().mkpath(QFileInfo(Path(rel)).path());
+        QFile f(Path(rel));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(ToCp1251(text));
+    }
+    QString ReadText(const QString& rel) const
+    {
+        QFile f(Path(rel));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return FromCp1251(f.readAll());
+    }
+
+    // A DAT file with a type code and version, with a priority unless it is negative.
+    void MakeDat(const QString& rel, const QString& typeCode, int priority, uint8_t version = 86) const
+    {
+        QDir().mkpath(QFileInfo(Path(rel)).path());
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(Path(rel), 512));
+        base.SetVersion(version, typeCode);
+        if (priority >= 0)
+            base.SetPriority(uint8_t(priority));
+        base.Close();
+    }
+
+    // "PRIORITY.DAT" with the given values; a missing one (-1) stays absent.
+    void MakePriorityFile(const QString& rel, int system, int working, int own) const
+    {
+        QDir().mkpath(QFileInfo(Path(rel)).path());
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(Path(rel), 512));
+        if (own >= 0)
+            base.SetPriority(uint8_t(own));
+        const int coll = base.OpenCollection(0, QStringLiteral("PRIORITY"), true);
+        ASSERT_GE(coll, 0);
+        if (system >= 0)
+            base.WriteLong(coll, 1, system);
+        if (working >= 0)
+            base.WriteLong(coll, 2, working);
+        base.CloseCollection(coll);
+        base.Close();
+    }
+};

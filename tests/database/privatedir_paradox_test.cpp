@@ -1,0 +1,150 @@
+// The private folder per registration, and the Paradox path-store table.
+#include "DatPathTestUtil.h"
+
+#include "database/ParadoxTable.h"
+
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool LockedByOther(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (!locked)
+        ::flock(fd, LOCK_UN);
+    ::close(fd);
+    return locked;
+}
+
+} // namespace
+
+class PrivateDirTest : public DatPathFixture {};
+
+TEST_F(PrivateDirTest, MadePerRegistrationLockedAndEmptiedOnExit)
+{
+    DatFolder = Path("c/");
+    SetupPrivateDir();
+    const QString first = PrivateDir;
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(first.startsWith(Path("tmp") + "/"));
+    EXPECT_TRUE(first.endsWith("/"));
+    EXPECT_TRUE(QFileInfo(first).isDir());
+    EXPECT_TRUE(LockedByOther(first));
+    WriteText(QDir(dir.path()).relativeFilePath(first + "field.txt"), "x");
+
+    SetupPrivateDir();  // the next registration: a new folder, the old one gone
+    const QString second = PrivateDir;
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_TRUE(LockedByOther(second));
+    WriteText(QDir(dir.path()).relativeFilePath(second + "a.tmp"), "x");
+
+    ReleasePrivateDir();
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_TRUE(PrivateDir.isEmpty());
+    EXPECT_EQ(PrivateDirLock, -1);
+    ReleasePrivateDir();  // nothing left to do
+}
+
+TEST_F(PrivateDirTest, WorkstationSwitchLeavesTheFolderUnlocked)
+{
+    DatFolder = Path("c/");
+    WriteText("c/talvek.ini", "[Computer]\r\nNoLockPrivateDir=1\r\n");
+    SetupPrivateDir();
+    const QString folder = PrivateDir;
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_FALSE(LockedByOther(folder));
+    EXPECT_EQ(PrivateDirLock, -1);
+    WriteText(QDir(dir.path()).relativeFilePath(folder + "a.tmp"), "x");
+    ReleasePrivateDir();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
+TEST_F(PrivateDirTest, UnwritableRootGivesNoFolder)
+{
+    SetPrivateDirRoot(Path("missing/deeper"));
+    SetupPrivateDir();
+    EXPECT_TRUE(PrivateDir.isEmpty());
+    EXPECT_EQ(PrivateDirLock, -1);
+    ReleasePrivateDir();
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+class ParadoxStoreTest : public DatPathFixture {
+protected:
+    void MakeStore(const QString& rel, bool withDescription)
+    {
+        QDir().mkpath(QFileInfo(Path(rel)).path());
+        QStringList names{"MASTER_NAME", "MASTER_FILE", "MASTER_ID"};
+        QList<int> widths{60, 120, 20};
+        std::vector<QStringList> rows{{"Мастер таблиц", "..\\SYSDAT\\", "TBLMAN.DAT"},
+                                      {"Мастер форм", "C:\\DATA\\Tf.dat", "tfman.dat"}};
+        if (withDescription) {
+            names << "DESCRIPTION";
+            widths << 255;
+            for (QStringList& r : rows)
+                r << "";
+        }
+        CreateParadoxTable(Path(rel), names, widths, rows, PathTablePassword);
+    }
+};
+
+TEST_F(ParadoxStoreTest, ReadsRowsAddsTheDescriptionColumnOnceAndForgetsThePassword)
+{
+    MakeStore("c/Paths.db", false);
+    DatFolder = Path("c/");
+    TDatFileStorageDb store;
+    TDatFileDescList list;
+    store.ReadPathStore(Path("c/PATHS.DB"), list);
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.At(0)->Ident, QStringLiteral("TBLMAN.DAT"));
+    EXPECT_EQ(list.At(0)->MasterName, QStringLiteral("Мастер таблиц"));
+    EXPECT_EQ(list.At(0)->GetPath(), Path("SYSDAT/TBLMAN.DAT"));
+    EXPECT_EQ(list.At(1)->Ident, QStringLiteral("TFMAN.DAT"));
+    EXPECT_EQ(list.At(1)->GetPath(), QStringLiteral("/DATA/TF.DAT"));
+    EXPECT_TRUE(ParadoxSessionPasswords().isEmpty());
+
+    TParadoxTable table(Path("c/Paths.db"));
+    EXPECT_TRUE(table.Encrypted);
+    EXPECT_EQ(table.FieldNames, QStringList({"MASTER_NAME", "MASTER_FILE", "MASTER_ID", "DESCRIPTION"}));
+    ASSERT_EQ(table.Rows.size(), 2u);
+    EXPECT_EQ(table.Value(table.Rows[1], "DESCRIPTION"), QString());
+    EXPECT_EQ(table.Value(table.Rows[1], "MASTER_FILE"), QStringLiteral("C:\\DATA\\Tf.dat"));
+
+    TDatFileDescList again;
+    store.ReadPathStore(Path("c/Paths.db"), again);
+    EXPECT_EQ(again.GetCount(), 2);
+    EXPECT_EQ(TParadoxTable(Path("c/Paths.db")).FieldNames.size(), 4);
+
+    TDatFileDescList none;
+    store.ReadPathStore(Path("c/absent.db"), none);
+    EXPECT_EQ(none.GetCount(), 0);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ParadoxStoreTest, ConfigurationOfTableStoresRegistersItsFiles)
+{
+    MakeStore("Inst/cfg/upgrade.db", true);
+    MakeDat("Inst/SysDat/TBLMAN.DAT", "TB", 40);
+    MakePriorityFile("prog/PRIORITY.DAT", -1, -1, -1);
+    WriteText("Inst/cfg/main.cfg", "[DATPATH]\r\nDB1=UPGRADE.DB\r\n");
+    DatFolder = Path("Inst/cfg/");
+    DatPathLogon().CfgFile = "main.cfg";
+    QStringList tbl;
+    DatCatalogueHooks().Tbl.AddFile = [&](TTblMan*, const QString& f, int p) { tbl << f + "=" + QString::number(p); };
+    TDatFilePath* paths = GetDatFilePaths();
+    ASSERT_TRUE(paths->IsReadOnly());
+    ASSERT_TRUE(paths->RegisterDatFiles());
+    EXPECT_EQ(tbl, QStringList({Path("Inst/SysDat/TBLMAN.DAT") + "=40"}));
+    ASSERT_EQ(missingProtocol.size(), 3);
+    EXPECT_EQ(missingProtocol[2].left(12), QStringLiteral("/DATA/TF.DAT"));
+}
