@@ -1,5 +1,7 @@
 #include "app/fmUpgrade.h"
 
+#include <vector>
+
 #include "app/CfgUpgrade.h"
 #include "app/ModalRun.h"
 #include "app/UpgradeTreeView.h"
@@ -88,16 +90,33 @@ void ApplyPane(QTextEdit* edit, const TTextPane& pane)
     const QString key = RangesKey(pane);
     if (edit->property("shownText").toString() == pane.Text && edit->property("bold").toString() == key)
         return;
-    edit->setPlainText(pane.Text);
+    // The marks count CR LF as two characters; the document holds one
+    // separator per line break.
+    QString shown;
+    shown.reserve(pane.Text.size());
+    std::vector<int> at(static_cast<std::size_t>(pane.Text.size()) + 1, 0);
+    for (int i = 0; i < pane.Text.size(); ++i) {
+        at[static_cast<std::size_t>(i)] = static_cast<int>(shown.size());
+        const QChar ch = pane.Text.at(i);
+        if (ch == QLatin1Char('\r') && i + 1 < pane.Text.size() && pane.Text.at(i + 1) == QLatin1Char('\n'))
+            continue;
+        shown += ch == QLatin1Char('\r') ? QLatin1Char('\n') : ch;
+    }
+    at[static_cast<std::size_t>(pane.Text.size())] = static_cast<int>(shown.size());
+    edit->setPlainText(shown);
     QTextCursor cursor(edit->document());
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
     const int length = edit->document()->characterCount();
     for (const auto& r : pane.BoldRanges) {
-        if (r.first < 0 || r.first >= length - 1)
+        if (r.first < 0 || r.first >= pane.Text.size())
             continue;
-        cursor.setPosition(r.first);
-        cursor.setPosition(std::min(r.first + r.second, length - 1), QTextCursor::KeepAnchor);
+        const int from = at[static_cast<std::size_t>(r.first)];
+        const int to = at[static_cast<std::size_t>(std::min<qsizetype>(r.first + r.second, pane.Text.size()))];
+        if (from >= length - 1)
+            continue;
+        cursor.setPosition(from);
+        cursor.setPosition(std::min(std::max(to, from + 1), length - 1), QTextCursor::KeepAnchor);
         cursor.mergeCharFormat(bold);
     }
     edit->setProperty("shownText", pane.Text);
@@ -181,12 +200,17 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
     auto* counters = new QGridLayout(Panel12);
     counters->setContentsMargins(0, 0, 0, 0);
     counters->setVerticalSpacing(1);
+    counters->setHorizontalSpacing(2);
     int row = 0;
     auto caption = [&](const QString& text) {
-        counters->addWidget(BoldLabel(text, Panel12), row++, 0, 1, 2);
+        QLabel* l = BoldLabel(text, Panel12);
+        counters->addWidget(l, row++, 0, 1, 2);
+        return l;
     };
+    QLabel* lastCaption = nullptr;
     auto counter = [&](const QString& text) {
-        counters->addWidget(new QLabel(text, Panel12), row, 0);
+        lastCaption = new QLabel(text, Panel12);
+        counters->addWidget(lastCaption, row, 0);
         auto* v = new QLabel(QStringLiteral("0"), Panel12);
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         counters->addWidget(v, row++, 1);
@@ -196,23 +220,34 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
     caption(QStringLiteral("версия"));
     laNewAll = counter(QStringLiteral("Всего"));
     laNewNew = counter(QStringLiteral("Новых"));
+    Label6 = lastCaption;
     caption(QStringLiteral("Обновляемая"));
     caption(QStringLiteral("версия"));
     laCurAll = counter(QStringLiteral("Всего"));
     laCurNew = counter(QStringLiteral("Новых"));
-    caption(QStringLiteral("Различия"));
+    Label10 = lastCaption;
+    Label11 = caption(QStringLiteral("Различия"));
     laDiff = new QLabel(QStringLiteral("0"), Panel12);
     laDiff->setAlignment(Qt::AlignCenter);
     counters->addWidget(laDiff, row++, 0, 1, 2);
     auto legend = [&](NodeState state, const QString& text) {
-        auto* pic = new QLabel(Panel12);
+        auto* line = new QWidget(Panel12);
+        auto* h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(3);
+        auto* pic = new QLabel(line);
         pic->setPixmap(TUpgradeTreeModel::StateIcon(state).pixmap(16, 16));
-        counters->addWidget(pic, row, 0, Qt::AlignRight);
-        counters->addWidget(new QLabel(text, Panel12), row++, 1);
+        h->addWidget(pic);
+        h->addWidget(new QLabel(text, line), 1);
+        counters->addWidget(line, row++, 0, 1, 2);
     };
     legend(nsNew, QStringLiteral("- новые"));
     legend(nsDiff, QStringLiteral("- различные"));
     mid->addWidget(Panel12);
+    // The designed width fits the original's font; a wider font widens the
+    // column just enough for the legend.
+    Panel4->setFixedWidth(std::max(wb.CommandColumnWidth,
+                                   Panel4->fontMetrics().horizontalAdvance(QStringLiteral("- различные")) + 30));
 
     QWidget* right = makeColumn(QStringLiteral("Обновляемая версия"), laCur, edCurPath, tvCur, wb.CurTree(),
                                 RxSplitter2, edObjCur, reCur);
@@ -394,6 +429,15 @@ void TfmUpgrade::Refresh()
     ApplyCounter(laCurAll, wb.laCurAll);
     ApplyCounter(laCurNew, wb.laCurNew);
     ApplyCounter(laDiff, wb.laDiff);
+    for (auto [label, state] : {std::pair{Label6, &wb.Label6}, std::pair{Label10, &wb.Label10},
+                                std::pair{Label11, &wb.Label11}}) {
+        ApplyCounter(label, *state);
+        QFont font = label->font();
+        font.setBold(state->Bold);
+        label->setFont(font);
+    }
+    buExternal->setToolTip(wb.buExternal.Hint.isEmpty() ? QStringLiteral("Сравнить тексты внешней программой")
+                                                        : wb.buExternal.Hint);
 }
 
 void TfmUpgrade::showEvent(QShowEvent* event)

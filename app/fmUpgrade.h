@@ -54,6 +54,10 @@ public:
     QLabel* laCurAll;
     QLabel* laCurNew;
     QLabel* laDiff;
+    // Captions beside the counts whose colours follow them.
+    QLabel* Label6 = nullptr;
+    QLabel* Label10 = nullptr;
+    QLabel* Label11 = nullptr;
     QPushButton* buProtocol;
     QPushButton* buProtDiffAll;
     QPushButton* buProtDiffObj;
