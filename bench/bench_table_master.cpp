@@ -89,8 +89,10 @@ TPair& Pair()
 
 void Settings(bool hideIdentical)
 {
-    if (!UpgradeSettings)
+    if (!UpgradeSettings) {
+        SettingsFilePath = Pair().dir.filePath(QStringLiteral("upgr_cfg.ini"));
         UpgradeSettings = new TCfgUpgrade();
+    }
     UpgradeSettings->ViewDiff = hideIdentical;
     UpgradeSettings->SelList = false;
     UpgradeSettings->MasterProt = true;
