@@ -105,8 +105,8 @@ public:
     TCommandState miAdd, miReplace, miMerge, miRaise, miDelete, miAddReplace, miJournal;
     TCounterLabel laNewAll, laNewNew, laCurAll, laCurNew, laDiff;
     // Captions "Новых" (both versions) and "Различия" beside the counts.
-    TCounterLabel Label6{QStringLiteral("Новых"), Qt::black, true};
-    TCounterLabel Label10{QStringLiteral("Новых"), Qt::black, true};
+    TCounterLabel Label6{QStringLiteral("Новых"), Qt::black, false};
+    TCounterLabel Label10{QStringLiteral("Новых"), Qt::black, false};
     TCounterLabel Label11{QStringLiteral("Различия"), Qt::black, true};
     // The tree that has the focus, as the window reports it.
     TUpgradeTree* FocusedTree = nullptr;
