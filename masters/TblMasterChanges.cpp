@@ -358,7 +358,9 @@ bool TTblMaster::AddTable(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
     if (!src || !man)
         return false;
     TTblCollect& items = man->GetItems();
-    TTblItemPtr item = items.AddItem(QString());
+    // Into the catalogue's default file: the file itself for a single DAT
+    // file, the master file (or the main one) of a configuration.
+    TTblItemPtr item = items.AddItem(man->CurrentFile());
     m_keep.push_back(item);
     m_infos.push_back(item->TblInfo);
     TTblInfo& info = *item->TblInfo;
