@@ -174,6 +174,8 @@ void TDataSet::Open()
         return;
     m_rows.clear();
     m_deleted.clear();
+    m_blocks.clear();
+    m_blockFree = 0;
     InternalOpen();
     m_state = dsBrowse;
     m_modified = false;
@@ -187,6 +189,8 @@ void TDataSet::Close()
     InternalClose();
     m_rows.clear();
     m_deleted.clear();
+    m_blocks.clear();
+    m_blockFree = 0;
     m_cur = -1;
     m_eof = m_bof = true;
     m_modified = false;
@@ -247,6 +251,40 @@ void TDataSet::AppendRow(QVector<QVariant>&& values)
     m_rows.push_back(std::move(row));
 }
 
+QVariant* TDataSet::AppendRowCells()
+{
+    // Blocks never move, so a row keeps a plain pointer to its cells.
+    constexpr qsizetype kRowsPerBlock = 4096;
+    const qsizetype width = qMax(FieldCount(), 1);
+    if (m_blockFree < width) {
+        m_blocks.push_back(std::make_unique<QVariant[]>(size_t(kRowsPerBlock * width)));
+        m_blockFree = kRowsPerBlock * width;
+    }
+    QVariant* cells = m_blocks.back().get() + (kRowsPerBlock * width - m_blockFree);
+    m_blockFree -= width;
+    TRow row;
+    row.Cells = cells;
+    row.Id = m_nextId++;
+    m_rows.push_back(std::move(row));
+    return cells;
+}
+
+QVector<QVariant> TDataSet::RowValues(const TRow& row) const
+{
+    if (!row.Cells)
+        return row.Values;
+    const QVariant* cells = RowCells(row);
+    return QVector<QVariant>(cells, cells + FieldCount());
+}
+
+void TDataSet::OwnCells(TRow& row) const
+{
+    if (!row.Cells)
+        return;
+    row.Values = RowValues(row);
+    row.Cells = nullptr;
+}
+
 const TDataSet::TRow* TDataSet::CurrentRow() const
 {
     if (m_applyRow)
@@ -261,9 +299,9 @@ const TDataSet::TRow* TDataSet::CurrentRow() const
 QVariant TDataSet::RawValue(int field) const
 {
     const TRow* row = CurrentRow();
-    if (!row || field >= row->Values.size())
+    if (!row || field >= RowWidth(*row))
         return QVariant(MetaTypeOfField(m_fields[size_t(field)]->DataType()));
-    return row->Values[field];
+    return RowCells(*row)[field];
 }
 
 QVariant TDataSet::RawOldValue(int field) const
@@ -279,9 +317,9 @@ QVariant TDataSet::RawOldValue(int field) const
         return QVariant(MetaTypeOfField(m_fields[size_t(field)]->DataType()));
     if ((row->Status == usModified || row->Status == usDeleted) && field < row->Old.size())
         return row->Old[field];
-    if (row->Status == usInserted)
+    if (row->Status == usInserted || field >= RowWidth(*row))
         return QVariant(MetaTypeOfField(m_fields[size_t(field)]->DataType()));
-    return row->Values[field];
+    return RowCells(*row)[field];
 }
 
 void TDataSet::SetRawValue(TField* field, const QVariant& value)
@@ -392,7 +430,7 @@ bool TDataSet::Locate(const QString& keyFields, const QVariantList& values, int 
     const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     auto matches = [&](const TRow& row) {
         for (size_t k = 0; k < idx.size(); ++k) {
-            const QVariant& have = row.Values[idx[k]];
+            const QVariant& have = RowCells(row)[idx[k]];
             const QVariant& want = values[int(k)];
             if (want.isNull() || have.isNull()) {
                 if (want.isNull() != have.isNull())
@@ -455,6 +493,7 @@ void TDataSet::Edit()
         return;
     }
     m_edit = m_rows[size_t(m_cur)];
+    OwnCells(m_edit);
     m_modified = false;
     m_state = dsEdit;
 }
@@ -493,7 +532,7 @@ void TDataSet::Post()
     if (m_state == dsEdit) {
         TRow& original = m_rows[size_t(m_cur)];
         if (original.Status == usUnmodified) {
-            row.Old = original.Values;
+            row.Old = RowValues(original);
             row.Status = usModified;
         }
         if (!CachedUpdates)
@@ -548,12 +587,12 @@ void TDataSet::Delete()
     TRow row = m_rows[size_t(m_cur)];
     if (!CachedUpdates) {
         if (row.Status == usUnmodified)
-            row.Old = row.Values;
+            row.Old = RowValues(row);
         row.Status = usDeleted;
         UpdateNow(row, ukDelete);
     } else if (row.Status != usInserted) {
         if (row.Status == usUnmodified)
-            row.Old = row.Values;
+            row.Old = RowValues(row);
         row.Status = usDeleted;
         m_deleted.push_back(std::move(row));
     }
@@ -648,6 +687,7 @@ void TDataSet::CancelUpdates()
             continue;
         if (row.Status == usModified) {
             row.Values = row.Old;
+            row.Cells = nullptr;
             row.Old.clear();
             row.Status = usUnmodified;
         }
@@ -656,6 +696,7 @@ void TDataSet::CancelUpdates()
     for (TRow& row : m_deleted)
         if (row.Status == usDeleted) {
             row.Values = row.Old;
+            row.Cells = nullptr;
             row.Old.clear();
             row.Status = usUnmodified;
             kept.push_back(std::move(row));
@@ -914,14 +955,13 @@ void TQuery::InternalOpen()
     }
     DefineFields(defs);
     while (m_query->next()) {
-        QVector<QVariant> values(n);
+        QVariant* cells = AppendRowCells();
         for (int i = 0; i < n; ++i) {
             QVariant v = m_query->value(i);
             if (memo[size_t(i)])
                 v = v.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(QString::fromUtf8(v.toByteArray()));
-            values[i] = std::move(v);
+            cells[i] = std::move(v);
         }
-        AppendRow(std::move(values));
     }
     // Releasing the statement ends the driver's own read transaction, so
     // that the next open sees the rows committed since.

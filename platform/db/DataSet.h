@@ -184,17 +184,30 @@ protected:
     // that pointers to them and their settings live through a reopen.
     void DefineFields(const std::vector<TFieldDef>& defs);
     void AppendRow(QVector<QVariant>&& values);
+    // A new row at the end whose FieldCount() cells the caller fills; they
+    // live in large blocks shared by the rows read, so that reading
+    // allocates nothing per row.
+    QVariant* AppendRowCells();
 
 private:
     friend class TField;
     struct TRow {
-        QVector<QVariant> Values;
+        QVector<QVariant> Values;         // own cells once changed; unused while Cells is set
+        const QVariant* Cells = nullptr;  // the row's cells as read, in m_blocks
         QVector<QVariant> Old;  // values before the pending change
         TUpdateStatus Status = usUnmodified;
         TBookmark Id = 0;
     };
 
     const TRow* CurrentRow() const;
+    const QVariant* RowCells(const TRow& row) const
+    {
+        return row.Cells ? row.Cells : row.Values.constData();
+    }
+    int RowWidth(const TRow& row) const { return row.Cells ? FieldCount() : int(row.Values.size()); }
+    QVector<QVariant> RowValues(const TRow& row) const;
+    // Gives the row cells of its own, to be changed.
+    void OwnCells(TRow& row) const;
     QVariant RawValue(int field) const;
     QVariant RawOldValue(int field) const;
     void SetRawValue(TField* field, const QVariant& value);
@@ -205,6 +218,8 @@ private:
     void UpdateNow(TRow& row, TUpdateKind kind);
 
     std::vector<std::unique_ptr<TField>> m_fields;
+    std::vector<std::unique_ptr<QVariant[]>> m_blocks;
+    qsizetype m_blockFree = 0;  // cells left in the last block
     std::vector<TRow> m_rows;
     std::vector<TRow> m_deleted;
     TRow m_edit;

@@ -1,0 +1,68 @@
+#include "platform/FbTestDatabase.h"
+
+// Rows read from the server share one cell store; changed rows take cells of
+// their own. Every path between the two must keep each row's values.
+class DataSetRows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<TFbTestDatabase>();
+        db->Exec("CREATE TABLE R (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(10))");
+        for (int i = 1; i <= 4; ++i)
+            db->Exec(QStringLiteral("INSERT INTO R VALUES (%1, 'n%1')").arg(i));
+        q.DatabaseName = db->Alias;
+        q.SetSQL("SELECT ID, NAME FROM R ORDER BY ID");
+        q.CachedUpdates = true;
+        q.OnUpdateRecord = [](TDataSet*, TUpdateKind, TUpdateAction& action) { action = uaApplied; };
+        q.Open();
+    }
+    QString Names()
+    {
+        QStringList out;
+        for (q.First(); !q.Eof(); q.Next())
+            out << QStringLiteral("%1:%2").arg(q.Fields(0)->AsInteger()).arg(q.Fields(1)->AsString());
+        return out.join(u' ');
+    }
+    std::unique_ptr<TFbTestDatabase> db;
+    TQuery q;
+};
+
+TEST_F(DataSetRows, ChangesKeepEveryRowsValuesAndCancelRestoresThem)
+{
+    EXPECT_EQ(Names(), "1:n1 2:n2 3:n3 4:n4");
+    q.Locate("ID", {2});
+    q.Edit();
+    q.FieldByName("NAME")->SetValue("x2");
+    EXPECT_EQ(q.FieldByName("NAME")->OldValue().toString(), "n2");
+    q.Cancel();
+    EXPECT_EQ(q.FieldByName("NAME")->AsString(), "n2");
+
+    q.Edit();
+    q.FieldByName("NAME")->SetValue("y2");
+    q.Post();
+    EXPECT_EQ(q.FieldByName("NAME")->OldValue().toString(), "n2");
+    q.Locate("ID", {3});
+    q.Delete();
+    q.Locate("ID", {1});
+    q.Insert();
+    q.FieldByName("ID")->SetValue(9);
+    q.FieldByName("NAME")->SetValue("new");
+    q.Post();
+    EXPECT_EQ(Names(), "9:new 1:n1 2:y2 4:n4");
+    EXPECT_TRUE(q.Locate("NAME", {"n4"}));
+
+    q.CancelUpdates();
+    EXPECT_EQ(Names(), "1:n1 2:n2 4:n4 3:n3");
+
+    q.Close();
+    q.Open();
+    EXPECT_EQ(Names(), "1:n1 2:n2 3:n3 4:n4");
+    // Applied changes stay in the rows.
+    q.Locate("ID", {4});
+    q.Edit();
+    q.FieldByName("NAME")->SetValue("z4");
+    q.Post();
+    q.ApplyUpdates();
+    q.CommitUpdates();
+    EXPECT_EQ(Names(), "1:n1 2:n2 3:n3 4:z4");
+}
