@@ -14,6 +14,10 @@
 #include "database/DatPathServices.h"
 #include "database/ConfigParams.h"
 #include "masters/TblMaster.h"
+#include "tableforms/FieldTypeNames.h"
+#include "tables/TableServices.h"
+#include "common/Version.h"
+#include "configbase/ConfigBaseFile.h"
 
 namespace {
 
@@ -32,7 +36,10 @@ TProgramSteps StartupSteps()
         {"RegisterAdminServices", RegisterAdminServices},
         {"RegisterConfigParams", RegisterConfigParams},
         {"HelpFileName", SetHelpFileName},
+        {"DAT version byte", [] { SetDatProgramVersionSource([] { return ParseVersion(ProgramVersionText); }); }},
         {"DAT paths", RegisterDatPathServices},
+        {"Comparison name map", CreateFieldSubtypeNames},
+        {"Table services", RegisterTableServices},
         {"UpgradeSettings", CreateUpgradeSettings},
         {"Table master", RegisterTableMaster},
     };
@@ -44,6 +51,8 @@ TProgramSteps ShutdownSteps()
 {
     return {
         {"UpgradeSettings", FreeUpgradeSettings},
+        {"Table services", ReleaseTableServices},
+        {"Comparison name map", DestroyFieldSubtypeNames},
         {"DAT paths and private folder", ReleaseDatPathServices},
         {"wait window", DestroyWaitWindow},
     };

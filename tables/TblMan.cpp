@@ -64,12 +64,12 @@ TTblPriorities GetTblPriorities()
     return source ? source() : TTblPriorities{};
 }
 
-int GetReadOnlyThreshold(bool usePriorities)
+int TblReadOnlyThreshold(bool usePriorities)
 {
     return usePriorities ? GetTblPriorities().Writable : 0;
 }
 
-bool IsReadOnlyByPriority(bool usePriorities, bool readOnlyFlag, int priority)
+bool TblIsReadOnlyByPriority(bool usePriorities, bool readOnlyFlag, int priority)
 {
     if (!usePriorities)
         return readOnlyFlag;
@@ -399,7 +399,7 @@ void TTblMan::SaveTblInfo(TTblInfo& info, bool translateIndexNames)
     const QString target = moving ? m_currentFile : item->DatFile;
 
     TConfigBase base;
-    OpenTableFile(base, target, false, QString(), GetReadOnlyThreshold(m_usePriorities));
+    OpenTableFile(base, target, false, QString(), TblReadOnlyThreshold(m_usePriorities));
     if (!info.IsNew()) {
         const QString oldAlias = item->TblInfo->Alias;
         if (info.Alias != oldAlias && !oldAlias.isEmpty())
@@ -436,7 +436,7 @@ void TTblMan::DeleteTblInfo(const TTblItemPtr& item, bool rebuild)
     const bool stored = !item->TblInfo->IsNew();
     if (stored) {
         TConfigBase base;
-        OpenTableFile(base, item->DatFile, false, QString(), GetReadOnlyThreshold(m_usePriorities));
+        OpenTableFile(base, item->DatFile, false, QString(), TblReadOnlyThreshold(m_usePriorities));
         base.DeletePart(-1, alias);
         base.Close();
         WriteMetaDataChange(QStringLiteral("Удалено описание таблицы ") + alias, QString());

@@ -62,9 +62,9 @@ void SetTblPrioritySource(TTblPrioritySource source);
 TTblPriorities GetTblPriorities();
 // The threshold handed to TConfigBase::Open: the writable priority with
 // priorities in force, else 0.
-int GetReadOnlyThreshold(bool usePriorities);
+int TblReadOnlyThreshold(bool usePriorities);
 // Whether an object may not be changed.
-bool IsReadOnlyByPriority(bool usePriorities, bool readOnlyFlag, int priority);
+bool TblIsReadOnlyByPriority(bool usePriorities, bool readOnlyFlag, int priority);
 
 // The audit event that a change of a description writes: the message and a
 // second text. The event log registers it; until then nothing is written.

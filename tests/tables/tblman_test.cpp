@@ -231,7 +231,7 @@ TEST_F(TblManTest, SaveMovesFromALowerFileIntoTheCurrentOne)
     man.SetDatFiles({{system, 40}, {user, 50}});
     const TTblItemPtr item = man.FindItem("ORDERS");
     ASSERT_EQ(item->DatFile, system);
-    EXPECT_TRUE(IsReadOnlyByPriority(true, false, item->Priority));
+    EXPECT_TRUE(TblIsReadOnlyByPriority(true, false, item->Priority));
 
     TTblInfo info;
     man.GetItemTblInfo(item, info);
@@ -407,9 +407,9 @@ TEST_F(TblManTest, PriorityRules)
         {true, false, 50, false},  {true, true, 50, true},  {true, true, 45, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsReadOnlyByPriority(c.use, c.flag, c.priority), c.readOnly) << c.priority;
-    EXPECT_EQ(GetReadOnlyThreshold(true), 45);
-    EXPECT_EQ(GetReadOnlyThreshold(false), 0);
+        EXPECT_EQ(TblIsReadOnlyByPriority(c.use, c.flag, c.priority), c.readOnly) << c.priority;
+    EXPECT_EQ(TblReadOnlyThreshold(true), 45);
+    EXPECT_EQ(TblReadOnlyThreshold(false), 0);
 }
 
 TEST_F(TblManTest, ComboBoxesOfTables)
