@@ -400,10 +400,12 @@ void TfmUpgrade::Refresh()
     setWindowTitle(wb.Caption);
     laNew->setText(wb.laNew);
     laCur->setText(wb.laCur);
-    edNewPath->setText(wb.edNewPath);
-    edCurPath->setText(wb.edCurPath);
-    edObjNew->setText(wb.edObjNew);
-    edObjCur->setText(wb.edObjCur);
+    // Show long texts from their beginning, as the read-only edits did.
+    for (auto [edit, text] : {std::pair{edNewPath, &wb.edNewPath}, std::pair{edCurPath, &wb.edCurPath},
+                              std::pair{edObjNew, &wb.edObjNew}, std::pair{edObjCur, &wb.edObjCur}}) {
+        edit->setText(*text);
+        edit->setCursorPosition(0);
+    }
     ApplyPane(reNew, wb.reNew);
     ApplyPane(reCur, wb.reCur);
     ApplyCommand(buAdd, wb.buAdd);
