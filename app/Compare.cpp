@@ -11,6 +11,7 @@
 #include "configbase/TblInfoBase.h"
 
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 
 #include <map>
@@ -247,6 +248,13 @@ void TWorkbench::CompareNodes(TUpgradeTree* walked, TUpgradeNode* parent, bool s
     const bool objectLevel = TCompareRules::ObjectLevelKind(Kind);
     TLevelMatcher matcher(*this, other, otherParent);
     const int count = walked->ChildCount(parent);
+    // Objects the pre-pass found identical: a full catalogue has thousands.
+    QSet<QString> skip;
+    if (objectLevel && !parent) {
+        skip.reserve(SkipObjects.size());
+        for (const QString& name : SkipObjects)
+            skip.insert(name.toCaseFolded());
+    }
     for (int i = 0; i < count; ++i) {
         TUpgradeNode* c = walked->ChildAt(parent, i);
         if (showProgress)
@@ -254,7 +262,7 @@ void TWorkbench::CompareNodes(TUpgradeTree* walked, TUpgradeNode* parent, bool s
         TUpgradeNode* x = matcher.Next(c);
         const bool below = c->Level() > 0;
         if (x) {
-            if (objectLevel && c->Level() == 0 && SkipObjects.contains(c->Text(), Qt::CaseInsensitive)) {
+            if (objectLevel && c->Level() == 0 && skip.contains(c->Text().toCaseFolded())) {
                 x->SetState(nsNone);
                 if (Cancelled())
                     return;

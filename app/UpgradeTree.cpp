@@ -1,12 +1,16 @@
 #include "app/UpgradeTree.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include <sys/mman.h>
 
 TUpgradeNode* TUpgradeNode::Child(int i) const
 {
     if (i < 0 || i >= Count())
         return nullptr;
-    return m_children[static_cast<std::size_t>(i)].get();
+    return m_children[static_cast<std::size_t>(i)];
 }
 
 TUpgradeNode* TUpgradeNode::NextSibling() const
@@ -22,7 +26,7 @@ TUpgradeNode* TUpgradeNode::PrevSibling() const
 TUpgradeNode* TUpgradeNode::Next() const
 {
     if (!m_children.empty())
-        return m_children.front().get();
+        return m_children.front();
     for (const TUpgradeNode* n = this; n; n = n->m_parent) {
         if (TUpgradeNode* s = n->NextSibling())
             return s;
@@ -43,7 +47,7 @@ TUpgradeNode* TUpgradeNode::Prev() const
 TUpgradeNode* TUpgradeNode::NextVisible() const
 {
     if (m_expanded && !m_children.empty())
-        return m_children.front().get();
+        return m_children.front();
     for (const TUpgradeNode* n = this; n; n = n->m_parent) {
         if (TUpgradeNode* s = n->NextSibling())
             return s;
@@ -111,15 +115,74 @@ TUpgradeTree::~TUpgradeTree()
     m_observer = nullptr;
     OnChange = nullptr;
     m_selected = nullptr;
-    m_roots.clear();
+    ReleaseAllNodes();
 }
 
-std::vector<std::unique_ptr<TUpgradeNode>>& TUpgradeTree::Siblings(TUpgradeNode* parent)
+void TUpgradeTree::ReleaseAllNodes()
+{
+    auto destroy = [](auto& self, TUpgradeNode* node) -> void {
+        for (TUpgradeNode* c : node->m_children)
+            self(self, c);
+        node->~TUpgradeNode();
+    };
+    for (TUpgradeNode* n : m_roots)
+        destroy(destroy, n);
+    m_roots.clear();
+    m_freeNodes.clear();
+    for (const TNodeBlock& b : m_blocks)
+        std::free(b.Nodes);
+    m_blocks.clear();
+    m_blockUsed = 0;
+}
+
+namespace {
+
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+constexpr std::size_t FirstBlockNodes = 256;
+
+} // namespace
+
+TUpgradeNode* TUpgradeTree::NewNode()
+{
+    if (!m_freeNodes.empty()) {
+        TUpgradeNode* slot = m_freeNodes.back();
+        m_freeNodes.pop_back();
+        return new (slot) TUpgradeNode();
+    }
+    if (m_blocks.empty() || m_blockUsed == m_blocks.back().Capacity) {
+        // Each block doubles the last, up to one huge page of nodes.
+        std::size_t bytes = m_blocks.empty() ? FirstBlockNodes * sizeof(TUpgradeNode)
+                                             : std::min(m_blocks.back().Capacity * sizeof(TUpgradeNode) * 2, HugePage);
+        void* raw = nullptr;
+        if (bytes == HugePage) {
+            raw = std::aligned_alloc(HugePage, HugePage);
+            if (raw)
+                madvise(raw, HugePage, MADV_HUGEPAGE);
+        } else {
+            raw = std::malloc(bytes);
+        }
+        if (!raw)
+            throw std::bad_alloc();
+        m_blocks.push_back({static_cast<TUpgradeNode*>(raw), bytes / sizeof(TUpgradeNode)});
+        m_blockUsed = 0;
+    }
+    return new (m_blocks.back().Nodes + m_blockUsed++) TUpgradeNode();
+}
+
+void TUpgradeTree::FreeSubtree(TUpgradeNode* node)
+{
+    for (TUpgradeNode* c : node->m_children)
+        FreeSubtree(c);
+    node->~TUpgradeNode();
+    m_freeNodes.push_back(node);
+}
+
+TUpgradeTree::TNodeList& TUpgradeTree::Siblings(TUpgradeNode* parent)
 {
     return parent ? parent->m_children : m_roots;
 }
 
-const std::vector<std::unique_ptr<TUpgradeNode>>& TUpgradeTree::Siblings(const TUpgradeNode* parent) const
+const TUpgradeTree::TNodeList& TUpgradeTree::Siblings(const TUpgradeNode* parent) const
 {
     return parent ? parent->m_children : m_roots;
 }
@@ -134,14 +197,14 @@ TUpgradeNode* TUpgradeTree::ChildAt(const TUpgradeNode* parent, int i) const
     const auto& s = Siblings(parent);
     if (i < 0 || i >= static_cast<int>(s.size()))
         return nullptr;
-    return s[static_cast<std::size_t>(i)].get();
+    return s[static_cast<std::size_t>(i)];
 }
 
 TUpgradeNode* TUpgradeTree::Last() const
 {
     if (m_roots.empty())
         return nullptr;
-    TUpgradeNode* n = m_roots.back().get();
+    TUpgradeNode* n = m_roots.back();
     while (n->HasChildren())
         n = n->LastChild();
     return n;
@@ -157,15 +220,15 @@ void TUpgradeTree::Renumber(TUpgradeNode* parent, int from)
 void TUpgradeTree::SetLevels(TUpgradeNode* node, int level)
 {
     node->m_level = level;
-    for (auto& c : node->m_children)
-        SetLevels(c.get(), level + 1);
+    for (TUpgradeNode* c : node->m_children)
+        SetLevels(c, level + 1);
 }
 
 int TUpgradeTree::CountSubtree(const TUpgradeNode* node) const
 {
     int n = 1;
-    for (const auto& c : node->m_children)
-        n += CountSubtree(c.get());
+    for (const TUpgradeNode* c : node->m_children)
+        n += CountSubtree(c);
     return n;
 }
 
@@ -173,21 +236,20 @@ TUpgradeNode* TUpgradeTree::InsertChild(TUpgradeNode* parent, int position, cons
 {
     auto& s = Siblings(parent);
     position = std::clamp(position, 0, static_cast<int>(s.size()));
-    auto node = std::make_unique<TUpgradeNode>();
+    TUpgradeNode* node = NewNode();
     node->m_text = text;
     node->m_data = data;
     node->m_parent = parent;
     node->m_tree = this;
     node->m_level = parent ? parent->m_level + 1 : 0;
-    TUpgradeNode* raw = node.get();
     if (Notifying())
         m_observer->BeginInsert(parent, position, position);
-    s.insert(s.begin() + position, std::move(node));
+    s.insert(s.begin() + position, node);
     Renumber(parent, position);
     ++m_count;
     if (Notifying())
         m_observer->EndInsert();
-    return raw;
+    return node;
 }
 
 TUpgradeNode* TUpgradeTree::AddChild(TUpgradeNode* parent, const QString& text, void* data)
@@ -214,6 +276,12 @@ TUpgradeNode* TUpgradeTree::InsertAfter(TUpgradeNode* node, const QString& text,
     return InsertChild(node->m_parent, node->m_index + 1, text, data);
 }
 
+void TUpgradeTree::ReserveChildren(TUpgradeNode* parent, int count)
+{
+    if (count > 0)
+        Siblings(parent).reserve(static_cast<std::size_t>(count));
+}
+
 void TUpgradeTree::MoveTo(TUpgradeNode* node, TUpgradeNode* newParent, int position)
 {
     if (!node || node->m_tree != this || newParent == node || (newParent && newParent->HasAsParent(node)))
@@ -226,14 +294,14 @@ void TUpgradeTree::MoveTo(TUpgradeNode* node, TUpgradeNode* newParent, int posit
     const bool notify = Notifying();
     if (notify)
         m_observer->BeginReset();
-    std::unique_ptr<TUpgradeNode> owned = std::move(from[static_cast<std::size_t>(oldIndex)]);
+    TUpgradeNode* owned = from[static_cast<std::size_t>(oldIndex)];
     from.erase(from.begin() + oldIndex);
     Renumber(oldParent, oldIndex);
     auto& to = Siblings(newParent);
     position = std::clamp(position, 0, static_cast<int>(to.size()));
     owned->m_parent = newParent;
-    SetLevels(owned.get(), newParent ? newParent->m_level + 1 : 0);
-    to.insert(to.begin() + position, std::move(owned));
+    SetLevels(owned, newParent ? newParent->m_level + 1 : 0);
+    to.insert(to.begin() + position, owned);
     Renumber(newParent, position);
     if (notify)
         m_observer->EndReset();
@@ -262,6 +330,7 @@ void TUpgradeTree::Delete(TUpgradeNode* node)
     s.erase(s.begin() + index);
     Renumber(parent, index);
     m_count -= removed;
+    FreeSubtree(node);
     if (Notifying())
         m_observer->EndRemove();
 }
@@ -278,9 +347,11 @@ void TUpgradeTree::DeleteChildren(TUpgradeNode* node)
     const int last = node->Count() - 1;
     int removed = 0;
     for (const auto& c : node->m_children)
-        removed += CountSubtree(c.get());
+        removed += CountSubtree(c);
     if (Notifying())
         m_observer->BeginRemove(node, 0, last);
+    for (TUpgradeNode* c : node->m_children)
+        FreeSubtree(c);
     node->m_children.clear();
     m_count -= removed;
     if (Notifying())
@@ -292,7 +363,7 @@ void TUpgradeTree::Clear()
     if (m_observer)
         m_observer->BeginReset();
     m_selected = nullptr;
-    m_roots.clear();
+    ReleaseAllNodes();
     m_count = 0;
     if (m_observer)
         m_observer->EndReset();
@@ -324,7 +395,7 @@ void TUpgradeTree::Expand(TUpgradeNode* node, bool recursive)
     }
     if (recursive) {
         for (std::size_t i = 0; i < node->m_children.size(); ++i)
-            Expand(node->m_children[i].get(), true);
+            Expand(node->m_children[i], true);
     }
 }
 
@@ -334,7 +405,7 @@ void TUpgradeTree::Collapse(TUpgradeNode* node, bool recursive)
         return;
     if (recursive) {
         for (std::size_t i = 0; i < node->m_children.size(); ++i)
-            Collapse(node->m_children[i].get(), true);
+            Collapse(node->m_children[i], true);
     }
     if (node->m_expanded) {
         node->m_expanded = false;
@@ -348,7 +419,7 @@ void TUpgradeTree::Collapse(TUpgradeNode* node, bool recursive)
 void TUpgradeTree::FullCollapse()
 {
     for (std::size_t i = 0; i < m_roots.size(); ++i)
-        Collapse(m_roots[i].get(), true);
+        Collapse(m_roots[i], true);
 }
 
 static bool IsMarked(const TUpgradeNode* n)

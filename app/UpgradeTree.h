@@ -37,8 +37,8 @@ public:
     bool HasChildren() const { return !m_children.empty(); }
     int Count() const { return static_cast<int>(m_children.size()); }
     TUpgradeNode* Child(int i) const;
-    TUpgradeNode* FirstChild() const { return m_children.empty() ? nullptr : m_children.front().get(); }
-    TUpgradeNode* LastChild() const { return m_children.empty() ? nullptr : m_children.back().get(); }
+    TUpgradeNode* FirstChild() const { return m_children.empty() ? nullptr : m_children.front(); }
+    TUpgradeNode* LastChild() const { return m_children.empty() ? nullptr : m_children.back(); }
     TUpgradeNode* NextSibling() const;
     TUpgradeNode* PrevSibling() const;
     bool IsFirstSibling() const { return m_index == 0; }
@@ -69,7 +69,8 @@ private:
     int m_level = 0;
     int m_index = 0;
     bool m_expanded = false;
-    std::vector<std::unique_ptr<TUpgradeNode>> m_children;
+    // Owned by the tree, which keeps its nodes in blocks of its own.
+    std::vector<TUpgradeNode*> m_children;
 };
 
 // What a view needs to hear to stay in step with a tree.
@@ -99,7 +100,7 @@ public:
     TUpgradeNode* ChildAt(const TUpgradeNode* parent, int i) const;
     int RootCount() const { return static_cast<int>(m_roots.size()); }
     TUpgradeNode* Root(int i) const { return ChildAt(nullptr, i); }
-    TUpgradeNode* First() const { return m_roots.empty() ? nullptr : m_roots.front().get(); }
+    TUpgradeNode* First() const { return m_roots.empty() ? nullptr : m_roots.front(); }
     TUpgradeNode* Last() const;
     bool IsEmpty() const { return m_roots.empty(); }
     // Nodes in the whole tree.
@@ -113,6 +114,9 @@ public:
     // A sibling right before or after node.
     TUpgradeNode* InsertBefore(TUpgradeNode* node, const QString& text, void* data = nullptr);
     TUpgradeNode* InsertAfter(TUpgradeNode* node, const QString& text, void* data = nullptr);
+    // Room for count children of parent, for a caller that knows how many
+    // it adds.
+    void ReserveChildren(TUpgradeNode* parent, int count);
     // Moves a node (with its subtree) under newParent at position.
     void MoveTo(TUpgradeNode* node, TUpgradeNode* newParent, int position);
 
@@ -151,8 +155,12 @@ public:
 
 private:
     friend class TUpgradeNode;
-    std::vector<std::unique_ptr<TUpgradeNode>>& Siblings(TUpgradeNode* parent);
-    const std::vector<std::unique_ptr<TUpgradeNode>>& Siblings(const TUpgradeNode* parent) const;
+    using TNodeList = std::vector<TUpgradeNode*>;
+    TNodeList& Siblings(TUpgradeNode* parent);
+    const TNodeList& Siblings(const TUpgradeNode* parent) const;
+    TUpgradeNode* NewNode();
+    void FreeSubtree(TUpgradeNode* node);
+    void ReleaseAllNodes();
     void Renumber(TUpgradeNode* parent, int from);
     void SetLevels(TUpgradeNode* node, int level);
     int CountSubtree(const TUpgradeNode* node) const;
@@ -160,7 +168,17 @@ private:
     void Changed(TUpgradeNode* node);
     bool Notifying() const { return m_observer && m_updateLevel == 0; }
 
-    std::vector<std::unique_ptr<TUpgradeNode>> m_roots;
+    TNodeList m_roots;
+    // Node storage: a full catalogue shows millions of nodes; one heap block
+    // each costs more than building them. Blocks grow to large ones that the
+    // system may back with huge pages.
+    struct TNodeBlock {
+        TUpgradeNode* Nodes = nullptr;
+        std::size_t Capacity = 0;
+    };
+    std::vector<TNodeBlock> m_blocks;
+    std::size_t m_blockUsed = 0;
+    std::vector<TUpgradeNode*> m_freeNodes;
     TUpgradeNode* m_selected = nullptr;
     TUpgradeTreeObserver* m_observer = nullptr;
     int m_count = 0;

@@ -1,4 +1,5 @@
 #include "configbase/CfgRecordIO.h"
+#include "configbase/ConfigBaseFile.h"
 
 #include <QtEndian>
 
@@ -78,6 +79,11 @@ bool TCfgProps::Binary(int n, QByteArray& v)
 
 QByteArray ReadRawCollection(TCustomConfigBase& base, int collection)
 {
+    // A sound collection's bytes are already in this form; one that repeats
+    // a number is rebuilt from the properties that count.
+    const TCfgDescriptor* d = base.GetHandleInfo(collection);
+    if (d && d->InUse() && d->Kind == cdkCollection && !d->Repeats)
+        return QByteArray(reinterpret_cast<const char*>(d->Data.data()), d->Length);
     QByteArray raw;
     TCfgPropertyRec rec;
     for (bool more = base.FirstProperty(collection, rec); more; more = base.NextProperty(collection, rec)) {

@@ -474,6 +474,7 @@ void TConfigBaseFile::ReleaseDescriptor(int handle)
     d.Hint = 0;
     d.StepPos = -1;
     d.Repeats = false;
+    d.Present = {};
 }
 
 TCfgDescriptor& TConfigBaseFile::CheckHandle(int handle, uint8_t kind)
@@ -600,7 +601,8 @@ void TConfigBaseFile::CheckCollection(TCfgDescriptor& d)
 {
     // Every property must lie whole inside the data, so that walks and reads
     // need no further bounds checks.
-    uint64_t seen[4096 / 64] = {};
+    auto& seen = d.Present;
+    seen = {};
     bool repeats = false;
     TPropLoc loc;
     int32_t pos = 0;
@@ -966,6 +968,7 @@ int TConfigBaseFile::OpenChild(int parent, const QString& name, uint8_t kind, bo
     d.BlockCount = 1;
     d.Hint = 0;
     d.Repeats = false;
+    d.Present = {};
     Reserve(d, 0);
     try {
         // The new object's block holds an empty object before the directory
@@ -1163,6 +1166,8 @@ bool TConfigBaseFile::NextProperty(int collection, TCfgPropertyRec& rec)
 
 bool TConfigBaseFile::FindProperty(TCfgDescriptor& d, int number, TPropLoc& loc)
 {
+    if (number < 0 || number > CfgMaxPropertyNumber || !(d.Present[size_t(number) >> 6] >> (number & 63) & 1))
+        return false;
     const uint8_t* p = d.Data.data();
     // Reads in stored order hit the hint at once; numbers are unique unless
     // the file is damaged, and then only the walk from the start is right.
@@ -1214,6 +1219,7 @@ uint8_t* TConfigBaseFile::WriteProperty(int collection, int number, int8_t type,
         pos = d.Length;
         Reserve(d, int64_t(d.Length) + total);
         d.Length = int32_t(d.Length + total);
+        d.Present[size_t(number) >> 6] |= uint64_t(1) << (number & 63);
     }
     uint8_t* p = d.Data.data() + pos;
     PutU16(p, uint16_t(number * 16 + type));

@@ -43,6 +43,9 @@ struct TCfgDescriptor {
     int32_t StepSize = 0;
     int8_t StepType = 0;
     bool Repeats = false;
+    // Numbers that may be present in a collection: a clear bit means absent,
+    // so reads of absent properties and appends need no walk.
+    std::array<uint64_t, 4096 / 64> Present{};
 
     bool InUse() const { return Flags & cdfInUse; }
 };

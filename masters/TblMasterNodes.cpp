@@ -157,6 +157,7 @@ TUpgradeNode* AddPlain(TUpgradeNode* parent, const QString& text, void* data = n
 
 void AddPlainList(TUpgradeNode* parent, const QStringList& captions)
 {
+    parent->Tree()->ReserveChildren(parent, parent->Count() + int(captions.size()));
     for (const QString& caption : captions)
         AddPlain(parent, caption);
 }
@@ -357,6 +358,7 @@ void BuildGroupChildren(TUpgradeNode* groupNode, TTblInfo* info, bool markNew)
 void BuildFieldChildren(TUpgradeNode* fieldNode, TTblField* field, bool markNew)
 {
     const QStringList& captions = FieldPropertyCaptions();
+    fieldNode->Tree()->ReserveChildren(fieldNode, fieldNode->Count() + int(captions.size()));
     for (int i = 0; i < captions.size(); ++i) {
         TUpgradeNode* node = AddPlain(fieldNode, captions[i]);
         if (i == fpValueList)

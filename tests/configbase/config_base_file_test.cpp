@@ -1,6 +1,7 @@
 // The DAT container store: exact bytes, block bookkeeping, typed properties,
 // opening rules, handle limits and damaged files.
 #include "DatTestUtil.h"
+#include "configbase/CfgRecordIO.h"
 
 #include <cerrno>
 #include <cstring>
@@ -255,6 +256,75 @@ TEST_F(ConfigBaseFileTest, RewriteReplacesInPlaceAndMovesTheRest)
     EXPECT_TRUE(base.ReadString(c, 7, s));
     EXPECT_EQ(s, QStringLiteral("ab"));
     EXPECT_EQ(base.GetBinarySize(c, 7), 3);
+    base.Close();
+}
+
+// The raw image of a collection is its properties in stored form, read one
+// by one; absent numbers are absent before and after appends.
+TEST_F(ConfigBaseFileTest, RawCollectionAndAbsentPropertiesFollowTheStoredProperties)
+{
+    auto walked = [](TConfigBaseFile& base, int c) {
+        QByteArray raw;
+        TCfgPropertyRec rec;
+        for (bool f = base.FirstProperty(c, rec); f; f = base.NextProperty(c, rec)) {
+            const uint16_t h = uint16_t(rec.Number << 4 | rec.Type);
+            raw.append(char(h & 0xFF)).append(char(h >> 8));
+            if (rec.Type == cptBinary)
+                for (int i = 0; i < 4; ++i)
+                    raw.append(char(uint32_t(rec.Size) >> (8 * i)));
+            QByteArray v(rec.Size, '\0');
+            base.ReadBinary(c, rec.Number, v.data(), rec.Size);
+            raw += v;
+        }
+        return raw;
+    };
+    const QString path = Path("raw.dat");
+    {
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Create(path, 128));
+        const int c = base.OpenCollection(-1, "C", true);
+        base.WriteBool(c, 9, true);
+        base.WriteString(c, 1, "текст");
+        base.WriteInt(c, 4000, 70000);
+        base.WriteFloat(c, 3, 2.5);
+        base.WriteBinary(c, 7, "\0\1\2", 3);
+        base.WriteShort(c, 2, 300);
+        EXPECT_EQ(ReadRawCollection(base, c), walked(base, c));
+        int32_t v = 0;
+        EXPECT_FALSE(base.ReadInt(c, 5, v));
+        base.WriteInt(c, 5, 1);
+        EXPECT_TRUE(base.ReadInt(c, 5, v));
+        EXPECT_FALSE(base.ReadInt(c, 6, v));
+        // Same size, so that the damage below only renumbers it.
+        base.WriteInt(c, 6, 2);
+        base.Close();
+    }
+    // Reopened: the same image; then a damaged copy repeating number 5,
+    // where the first one counts.
+    {
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Open(path, false, "", 0));
+        const int c = base.OpenCollection(-1, "C", false);
+        const QByteArray raw = ReadRawCollection(base, c);
+        EXPECT_EQ(raw, walked(base, c));
+        int32_t v = 0;
+        EXPECT_FALSE(base.ReadInt(c, 8, v));
+        base.Close();
+    }
+    QByteArray f = ReadAll(path);
+    const qsizetype at = f.indexOf(QByteArray::fromHex("6600") + char(2));
+    ASSERT_GT(at, 0);
+    SetU16(f, at, 0x56);
+    const QString damaged = Path("repeats.dat");
+    WriteAll(damaged, f);
+    TConfigBaseFile base;
+    ASSERT_TRUE(base.Open(damaged, false, "", 0));
+    const int c = base.OpenCollection(-1, "C", false);
+    int32_t v = 0;
+    EXPECT_TRUE(base.ReadInt(c, 5, v));
+    EXPECT_EQ(v, 1);
+    EXPECT_FALSE(base.ReadInt(c, 6, v));
+    EXPECT_EQ(ReadRawCollection(base, c), walked(base, c));
     base.Close();
 }
 
