@@ -131,10 +131,9 @@ void TTblMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path
     (installed ? wb.CurMan : wb.NewMan) = man.get();
     // Fields, indexes and triggers with their stored images, index names as stored.
     man->LoadCatalog(TBL_READ_NO_TRANSLATE, true);
-    // The load makes the file of highest priority the default one; the
-    // master file chosen for a configuration stays where new tables go.
-    if (installed && m_curIsConfiguration && !wb.MasterFromCfg.isEmpty())
-        man->SetCurrentFile(wb.MasterFromCfg);
+    // The load makes the file of highest priority the default one: new and
+    // moved tables of a configuration go into the file of the working
+    // priority.
     TTblCollect& items = man->GetItems();
     for (int i = 0; i < items.Count(); ++i) {
         TTblItemPtr item = items.GetItem(i);
