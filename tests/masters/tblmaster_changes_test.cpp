@@ -128,7 +128,8 @@ std::vector<TCommandCase> Cases()
          TCommand::Replace, QStringLiteral("T1/Поля/F1/Значение по умолчанию"), true,
          QStringLiteral("T1@@@Поля@@@F1@@@Значение по умолчанию@@@заменено свойство."),
          [](TblMasterTest& t) {
-             TTblField* f = t.Installed(QStringLiteral("T1"))->FindField(QStringLiteral("F1"));
+             const auto t1 = t.Installed(QStringLiteral("T1"));
+             TTblField* f = t1->FindField(QStringLiteral("F1"));
              EXPECT_FALSE(f->HasDefault);
              EXPECT_FALSE(f->DefaultOnChange);
          }},
@@ -141,7 +142,8 @@ std::vector<TCommandCase> Cases()
          TCommand::Replace, QStringLiteral("T1/Поля/F2/Многострочный текст"), true,
          QStringLiteral("T1@@@Поля@@@F2@@@Многострочный текст@@@заменено свойство."),
          [](TblMasterTest& t) {
-             TTblField* f = t.Installed(QStringLiteral("T1"))->FindField(QStringLiteral("F2"));
+             const auto t1 = t.Installed(QStringLiteral("T1"));
+             TTblField* f = t1->FindField(QStringLiteral("F2"));
              EXPECT_TRUE(f->IsMemo());
              EXPECT_EQ(f->ValueList, QStringLiteral("1\tОдин\r\n2\tДва\r\n3\tТри"));
          }},
@@ -154,7 +156,8 @@ std::vector<TCommandCase> Cases()
          TCommand::Replace, QStringLiteral("T1/Поля/F3/Связь со справочником"), true,
          QStringLiteral("T1@@@Поля@@@F3@@@Связь со справочником@@@заменен объект."),
          [](TblMasterTest& t) {
-             TTblField* f = t.Installed(QStringLiteral("T1"))->FindField(QStringLiteral("F3"));
+             const auto t1 = t.Installed(QStringLiteral("T1"));
+             TTblField* f = t1->FindField(QStringLiteral("F3"));
              EXPECT_TRUE(f->LookupServerFilterCheck);
              EXPECT_EQ(f->LookupForm, QStringLiteral("NEW_FORM"));
              EXPECT_EQ(t.CurNode(QStringLiteral("T1/Поля/F3/Связь со справочником"))->Count(), 19);
@@ -195,7 +198,8 @@ std::vector<TCommandCase> Cases()
          TCommand::Delete, QStringLiteral("T1/Поля/F2/Список допустимых значений/9 <Tab> Девять"), true,
          QStringLiteral("T1@@@Поля@@@F2@@@Список допустимых значений@@@9 <Tab> Девять@@@удален."),
          [](TblMasterTest& t) {
-             TTblField* f = t.Installed(QStringLiteral("T1"))->FindField(QStringLiteral("F2"));
+             const auto t1 = t.Installed(QStringLiteral("T1"));
+             TTblField* f = t1->FindField(QStringLiteral("F2"));
              EXPECT_FALSE(f->HasValueList);
              EXPECT_TRUE(f->ValueList.isEmpty());
          }},
@@ -232,7 +236,8 @@ std::vector<TCommandCase> Cases()
          TCommand::Add, QStringLiteral("T1/Поля/F3/Дополнительные связи со справочником/2 MORE поле - K"), true,
          QStringLiteral("T1@@@Поля@@@F3@@@Дополнительные связи со справочником@@@2 MORE поле - K@@@добавлен."),
          [](TblMasterTest& t) {
-             TTblField* f = t.Installed(QStringLiteral("T1"))->FindField(QStringLiteral("F3"));
+             const auto t1 = t.Installed(QStringLiteral("T1"));
+             TTblField* f = t1->FindField(QStringLiteral("F3"));
              ASSERT_EQ(f->ImportedLookups.Count(), 2);
              EXPECT_EQ(f->ImportedLookups.GetItem(1)->Form, QStringLiteral("MORE"));
          }},
