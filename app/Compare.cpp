@@ -196,11 +196,11 @@ const QString& GrandparentText(const TUpgradeNode* n)
     return n && n->Parent() && n->Parent()->Parent() ? n->Parent()->Parent()->Text() : empty;
 }
 
-QString WithoutDboPrefix(const QString& alias)
+QString WithoutDboPrefix(const QString& name)
 {
-    if (alias.startsWith(QStringLiteral("DBO."), Qt::CaseInsensitive))
-        return alias.mid(4);
-    return alias;
+    if (name.startsWith(QStringLiteral("DBO."), Qt::CaseInsensitive))
+        return name.mid(4);
+    return name;
 }
 
 QStringList TextLines(const QString& text)
@@ -342,7 +342,7 @@ bool TWorkbench::NodeValuesEqual(TUpgradeNode* n, TUpgradeNode* c)
     if (Kind == Tbl && TCompareRules::CompNoTypeBD() && text == QStringLiteral("Имя таблицы")) {
         const auto* nt = n->Parent() ? static_cast<const TTblInfoBase*>(n->Parent()->Data()) : nullptr;
         const auto* ct = c->Parent() ? static_cast<const TTblInfoBase*>(c->Parent()->Data()) : nullptr;
-        if (nt && ct && WithoutDboPrefix(nt->Alias) == WithoutDboPrefix(ct->Alias))
+        if (nt && ct && WithoutDboPrefix(nt->TableName) == WithoutDboPrefix(ct->TableName))
             return true;
     }
 

@@ -106,23 +106,26 @@ TEST(CompareTest, SpecialLengthRuleNeedsBothSwitches)
 
 TEST(CompareTest, TableNameWithoutDboPrefixIsEqualWhenAsked)
 {
+    // Matched tables always share their alias: the names are what differ.
     struct {
-        const char *newAlias, *curAlias;
+        const char *newName, *curName;
         bool noTypeBd, differs;
     } cases[] = {{"dbo.ORDERS", "ORDERS", true, false},
                  {"ORDERS", "orders", true, true},
+                 {"CLIENTS", "ORDERS", true, true},
                  {"dbo.ORDERS", "ORDERS", false, true}};
     for (const auto& c : cases) {
         TWorkbenchFixture f(Tbl);
         f.Settings().CompNoTypeBD = c.noTypeBd;
         f.Load({"T", " Имя таблицы=x1"}, {"T", " Имя таблицы=x2"});
         TTblInfoBase nt, ct;
-        nt.Alias = QString::fromUtf8(c.newAlias);
-        ct.Alias = QString::fromUtf8(c.curAlias);
+        nt.Alias = ct.Alias = QStringLiteral("T");
+        nt.TableName = QString::fromUtf8(c.newName);
+        ct.TableName = QString::fromUtf8(c.curName);
         f.New("T")->SetData(&nt);
         f.Cur("T")->SetData(&ct);
         f.Compare();
-        EXPECT_EQ(f.New("T")->State() == nsDiff, c.differs) << c.newAlias << " " << c.curAlias;
+        EXPECT_EQ(f.New("T")->State() == nsDiff, c.differs) << c.newName << " " << c.curName;
     }
 }
 

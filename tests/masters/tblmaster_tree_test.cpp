@@ -154,6 +154,21 @@ TEST_F(TblMasterTest, WithoutDbmsTheDbmsSwitchesNeverDiffer)
     EXPECT_EQ(NewNode(QStringLiteral("T1"))->State(), nsNone);
 }
 
+// The owner prefix of the physical name does not count then; another name does.
+TEST_F(TblMasterTest, WithoutDbmsTableNamesCompareWithoutTheOwner)
+{
+    UpgradeSettings->CompNoTypeBD = true;
+    TTablePtr newT1 = MakeTable(QStringLiteral("T1"));
+    newT1->TableName = QStringLiteral("dbo.T1");
+    TTablePtr newT2 = MakeTable(QStringLiteral("T2"));
+    newT2->TableName = QStringLiteral("T2_NEW");
+    Open({newT1, newT2}, {MakeTable(QStringLiteral("T1")), MakeTable(QStringLiteral("T2"))});
+    Expand(QStringLiteral("T1"));
+    Expand(QStringLiteral("T2"));
+    EXPECT_EQ(NewNode(QStringLiteral("T1/Имя таблицы"))->State(), nsNone);
+    EXPECT_EQ(NewNode(QStringLiteral("T2/Имя таблицы"))->State(), nsDiff);
+}
+
 TEST(TblMasterNodes, MatchingRules)
 {
     TUpgradeTree a, b;
