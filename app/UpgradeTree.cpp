@@ -120,13 +120,9 @@ TUpgradeTree::~TUpgradeTree()
 
 void TUpgradeTree::ReleaseAllNodes()
 {
-    auto destroy = [](auto& self, TUpgradeNode* node) -> void {
-        for (TUpgradeNode* c : node->m_children)
-            self(self, c);
-        node->~TUpgradeNode();
-    };
+    // The blocks go as a whole: no slot is kept for reuse.
     for (TUpgradeNode* n : m_roots)
-        destroy(destroy, n);
+        FreeSubtree(n, false);
     m_roots.clear();
     m_freeNodes.clear();
     for (const TNodeBlock& b : m_blocks)
@@ -169,12 +165,13 @@ TUpgradeNode* TUpgradeTree::NewNode()
     return new (m_blocks.back().Nodes + m_blockUsed++) TUpgradeNode();
 }
 
-void TUpgradeTree::FreeSubtree(TUpgradeNode* node)
+void TUpgradeTree::FreeSubtree(TUpgradeNode* node, bool reuse)
 {
     for (TUpgradeNode* c : node->m_children)
-        FreeSubtree(c);
+        FreeSubtree(c, reuse);
     node->~TUpgradeNode();
-    m_freeNodes.push_back(node);
+    if (reuse)
+        m_freeNodes.push_back(node);
 }
 
 TUpgradeTree::TNodeList& TUpgradeTree::Siblings(TUpgradeNode* parent)
@@ -330,7 +327,7 @@ void TUpgradeTree::Delete(TUpgradeNode* node)
     s.erase(s.begin() + index);
     Renumber(parent, index);
     m_count -= removed;
-    FreeSubtree(node);
+    FreeSubtree(node, true);
     if (Notifying())
         m_observer->EndRemove();
 }
@@ -351,7 +348,7 @@ void TUpgradeTree::DeleteChildren(TUpgradeNode* node)
     if (Notifying())
         m_observer->BeginRemove(node, 0, last);
     for (TUpgradeNode* c : node->m_children)
-        FreeSubtree(c);
+        FreeSubtree(c, true);
     node->m_children.clear();
     m_count -= removed;
     if (Notifying())

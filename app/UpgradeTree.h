@@ -159,7 +159,7 @@ private:
     TNodeList& Siblings(TUpgradeNode* parent);
     const TNodeList& Siblings(const TUpgradeNode* parent) const;
     TUpgradeNode* NewNode();
-    void FreeSubtree(TUpgradeNode* node);
+    void FreeSubtree(TUpgradeNode* node, bool reuse);
     void ReleaseAllNodes();
     void Renumber(TUpgradeNode* parent, int from);
     void SetLevels(TUpgradeNode* node, int level);

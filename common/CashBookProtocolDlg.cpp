@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
-#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -247,14 +246,9 @@ void TCashBookProtocolDlg::SaveBtnClick()
 
 void TCashBookProtocolDlg::bnFontClick()
 {
-    QFontDialog::FontDialogOptions options = QFontDialog::DontUseNativeDialog;
-    if (FixedPitchOnly)
-        options |= QFontDialog::MonospacedFonts;
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, Protocol->font(), this, QString(), options);
-    if (!ok)
+    QFont font;
+    if (!AskProtocolFont(this, Protocol->font(), FixedPitchOnly, font))
         return;
-    QFont font = chosen;
     Protocol->setFont(font);
     SyncFontSetting(font, FontKey, FontDescription, true);
 }

@@ -11,7 +11,6 @@
 #include "platform/Registry.h"
 
 #include <QDir>
-#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -134,12 +133,8 @@ void TCashProtocol::SaveBtnClick()
 
 void TCashProtocol::bnFontClick()
 {
-    QFontDialog::FontDialogOptions options = QFontDialog::DontUseNativeDialog;
-    if (FixedPitchOnly)
-        options |= QFontDialog::MonospacedFonts;
-    bool ok = false;
-    QFont font = QFontDialog::getFont(&ok, Protocol->font(), this, QString(), options);
-    if (!ok)
+    QFont font;
+    if (!AskProtocolFont(this, Protocol->font(), FixedPitchOnly, font))
         return;
     // The style is not offered here: the font keeps the one it had.
     font.setBold(Protocol->font().bold());

@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 
 #include <QFont>
+#include <QFontDialog>
 
 
 namespace {
@@ -53,4 +54,16 @@ void FontFromSettingText(QFont& font, const QString& text)
     TFontRecord rec(font);
     FontRecordFromText(rec, text);
     FontRecordToFont(rec, font);
+}
+
+bool AskProtocolFont(QWidget* parent, const QFont& current, bool fixedPitchOnly, QFont& chosen)
+{
+    QFontDialog::FontDialogOptions options = QFontDialog::DontUseNativeDialog;
+    if (fixedPitchOnly)
+        options |= QFontDialog::MonospacedFonts;
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, current, parent, QString(), options);
+    if (ok)
+        chosen = font;
+    return ok;
 }

@@ -6,10 +6,15 @@
 #include <functional>
 
 class QFont;
+class QWidget;
 
 // Save writes the font under the key; restore applies the stored font, an
 // empty or missing value leaves the font as it is.
 void SyncFontSetting(QFont& font, const QString& key, const QString& description, bool save);
+
+// The font question of the protocol windows (monospaced fonts only when
+// asked); false when the user cancels.
+bool AskProtocolFont(QWidget* parent, const QFont& current, bool fixedPitchOnly, QFont& chosen);
 
 // Where the fonts live. The default keeps them in the user's settings
 // ("Software\Talvek\SQL\Settings\Fonts"); the configuration database
