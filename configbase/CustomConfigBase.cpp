@@ -1,52 +1,11 @@
 #include "configbase/CustomConfigBase.h"
 
+#include "configbase/CfgRecordIO.h"
+
 #include <QStringList>
 #include <QtEndian>
 #include <cstring>
 #include <vector>
-
-namespace {
-
-// Closes a handle when the scope ends, also when an exception passes.
-class THandleCloser {
-public:
-    THandleCloser(TCustomConfigBase& base, int handle, bool collection)
-        : m_base(base), m_handle(handle), m_collection(collection) {}
-    ~THandleCloser() noexcept(false)
-    {
-        if (m_handle < 0)
-            return;
-        if (std::uncaught_exceptions() > m_exceptions) {
-            // Already unwinding: a second error must not replace the first.
-            try {
-                Close();
-            } catch (...) {
-            }
-        } else {
-            Close();
-        }
-    }
-    THandleCloser(const THandleCloser&) = delete;
-    THandleCloser& operator=(const THandleCloser&) = delete;
-
-private:
-    void Close()
-    {
-        int h = m_handle;
-        m_handle = -1;
-        if (m_collection)
-            m_base.CloseCollection(h);
-        else
-            m_base.ClosePart(h);
-    }
-
-    TCustomConfigBase& m_base;
-    int m_handle;
-    bool m_collection;
-    int m_exceptions = std::uncaught_exceptions();
-};
-
-} // namespace
 
 void TCustomConfigBase::ClearPart(int part)
 {
@@ -119,22 +78,22 @@ void TCustomConfigBase::CopyPart(int destPart, TCustomConfigBase& source, int so
             const int src = source.OpenPart(sourcePart, name, false);
             if (src == -1)
                 throw EConfigBase(QStringLiteral("Не удалось открыть оглавление '%1'").arg(name));
-            THandleCloser srcCloser(source, src, false);
+            TCfgHandle srcCloser(source, src, false);
             const int dst = OpenPart(destPart, name, true);
             if (dst == -1)
                 throw EConfigBase(QStringLiteral("Не удалось создать оглавление '%1'").arg(name));
-            THandleCloser dstCloser(*this, dst, false);
+            TCfgHandle dstCloser(*this, dst, false);
             CopyPart(dst, source, src);
         }
         if (rec.IsCollection) {
             const int src = source.OpenCollection(sourcePart, name, false);
             if (src == -1)
                 throw EConfigBase(QStringLiteral("Не удалось открыть коллекцию '%1'").arg(name));
-            THandleCloser srcCloser(source, src, true);
+            TCfgHandle srcCloser(source, src, true);
             const int dst = OpenCollection(destPart, name, true);
             if (dst == -1)
                 throw EConfigBase(QStringLiteral("Не удалось создать коллекцию '%1'").arg(name));
-            THandleCloser dstCloser(*this, dst, true);
+            TCfgHandle dstCloser(*this, dst, true);
             CopyCollection(dst, source, src);
         }
     }
