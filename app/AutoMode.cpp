@@ -1,9 +1,9 @@
 #include "app/AutoMode.h"
 
-#include "app/CfgUpgrade.h"
-#include "app/MasterKinds.h"
-#include "app/ToolServices.h"
-#include "app/WorkbenchUtils.h"
+#include "workbench/CfgUpgrade.h"
+#include "workbench/MasterKinds.h"
+#include "workbench/ToolServices.h"
+#include "workbench/WorkbenchUtils.h"
 #include "common/AskChoice.h"
 #include "common/MessageBox.h"
 #include "configbase/ConfigBase.h"

@@ -1,6 +1,6 @@
 #include "app/CfgUpgradeForm.h"
 
-#include "app/CfgUpgrade.h"
+#include "workbench/CfgUpgrade.h"
 #include "app/Program.h"
 #include "common/FileDialogs.h"
 #include "common/Help.h"

@@ -1,10 +1,10 @@
 #include "app/MainForm.h"
 
 #include "app/CfgUpgradeForm.h"
-#include "app/MasterKinds.h"
+#include "workbench/MasterKinds.h"
 #include "app/Program.h"
 #include "app/ServiceCommands.h"
-#include "app/ToolServices.h"
+#include "workbench/ToolServices.h"
 #include "common/Help.h"
 #include "common/MessageBox.h"
 

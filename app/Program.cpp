@@ -1,19 +1,18 @@
 #include "app/Program.h"
 
 #include "app/AutoMode.h"
-#include "app/CfgUpgrade.h"
+#include "workbench/CfgUpgrade.h"
 #include "app/MainForm.h"
-#include "app/MasterKinds.h"
+#include "workbench/MasterKinds.h"
 #include "common/Help.h"
 #include "common/MessageBox.h"
+#include "common/Version.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLibrary>
 
 #include <memory>
-
-QString ProgramVersionText;
 
 void DisableWindowGhosting()
 {
@@ -74,7 +73,7 @@ int WinMain(int& argc, char** argv, const TProgramSteps& startup, const TProgram
     QApplication::setOrganizationName(QStringLiteral("Talvek"));
     try {
         InitializeProgram(startup);
-        ProgramVersionText = QStringLiteral("10.86");
+        ProgramVersionText = ProgramVersionOfBuild();
         if (!IsAutomaticMode()) {
             auto mainForm = std::make_unique<TMainForm>();
             mainForm->show();

@@ -7,9 +7,6 @@
 #include <functional>
 #include <vector>
 
-// "10.86": two integers joined by a point; DAT files are checked against it.
-extern QString ProgramVersionText;
-
 struct TProgramStep {
     const char* Name;
     std::function<void()> Run;

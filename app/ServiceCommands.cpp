@@ -1,9 +1,10 @@
 #include "app/ServiceCommands.h"
 
-#include "app/CfgUpgrade.h"
-#include "app/MasterKinds.h"
+#include "workbench/CfgUpgrade.h"
+#include "workbench/MasterKinds.h"
 #include "app/Program.h"
-#include "app/ToolServices.h"
+#include "common/Version.h"
+#include "workbench/ToolServices.h"
 #include "common/MessageBox.h"
 #include "common/WaitBox.h"
 

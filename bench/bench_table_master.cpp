@@ -3,11 +3,11 @@
 // only in the new version and 5 % different. Measures loading both
 // catalogues, the identical-object pre-pass with the tree fill and the
 // comparison, and a single replace written into the installed file.
-#include "app/CfgUpgrade.h"
-#include "app/MasterKinds.h"
-#include "app/UpgradeTree.h"
-#include "app/VersionSelection.h"
-#include "app/Workbench.h"
+#include "workbench/CfgUpgrade.h"
+#include "workbench/MasterKinds.h"
+#include "workbench/UpgradeTree.h"
+#include "workbench/VersionSelection.h"
+#include "workbench/Workbench.h"
 #include "common/MessageBox.h"
 #include "configbase/ConfigBaseFile.h"
 #include "masters/TblMaster.h"

@@ -1,8 +1,8 @@
 // Matching and comparing two workbench trees of a full DAT file's size:
 // 2,000 objects of about 50 nodes each per side.
-#include "app/CompareServices.h"
-#include "app/MasterDispatch.h"
-#include "app/Workbench.h"
+#include "workbench/CompareServices.h"
+#include "workbench/MasterDispatch.h"
+#include "workbench/Workbench.h"
 
 #include <QHash>
 

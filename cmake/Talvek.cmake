@@ -1,36 +1,86 @@
 # Shared build helpers: one static library per subsystem folder, one test
-# program per test folder, one precompiled header for all.
+# program per test folder, two precompiled headers for all.
+#
+# The layers are kept by the build itself: a folder compiles against a view
+# of the source tree that holds only itself and the folders before it in
+# TALVEK_FOLDERS, so an include that points upward does not compile. A folder
+# declared CORE (no windows) links Qt Core and Sql only.
 
+set(TALVEK_QT_CORE Qt6::Core Qt6::Sql)
 set(TALVEK_QT Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport)
 
-# The precompiled header is built once and reused by every target; every
-# target links the same Qt modules, so their flags match.
+# Each precompiled header is built once and reused by every target of its
+# kind; the targets of one kind link the same Qt modules, so their flags match.
 add_library(talvek_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)
 target_link_libraries(talvek_pch PUBLIC ${TALVEK_QT})
 target_precompile_headers(talvek_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
 set_target_properties(talvek_pch PROPERTIES AUTOMOC OFF)
 
+add_library(talvek_pch_core STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)
+target_link_libraries(talvek_pch_core PUBLIC ${TALVEK_QT_CORE})
+target_precompile_headers(talvek_pch_core PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_core.h)
+set_target_properties(talvek_pch_core PROPERTIES AUTOMOC OFF)
+
 function(talvek_use_pch target)
-  target_precompile_headers(${target} REUSE_FROM talvek_pch)
+  get_target_property(core ${target} TALVEK_CORE)
+  if(core)
+    target_precompile_headers(${target} REUSE_FROM talvek_pch_core)
+  else()
+    target_precompile_headers(${target} REUSE_FROM talvek_pch)
+  endif()
 endfunction()
 
-# talvek_library(<folder> [deps...]): every .cpp below the folder.
+# talvek_view(<folder> <out-var>): a folder of the build tree that shows the
+# source folders up to and including <folder>, in TALVEK_FOLDERS order.
+function(talvek_view folder out)
+  set(dir ${CMAKE_BINARY_DIR}/views/${folder})
+  get_property(done GLOBAL PROPERTY TALVEK_VIEW_${folder})
+  if(NOT done)
+    file(REMOVE_RECURSE ${dir})
+    file(MAKE_DIRECTORY ${dir})
+    foreach(f IN LISTS TALVEK_FOLDERS)
+      if(EXISTS ${PROJECT_SOURCE_DIR}/${f})
+        file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${f} ${dir}/${f} SYMBOLIC)
+      endif()
+      if(f STREQUAL folder)
+        break()
+      endif()
+    endforeach()
+    set_property(GLOBAL PROPERTY TALVEK_VIEW_${folder} TRUE)
+  endif()
+  set(${out} ${dir} PARENT_SCOPE)
+endfunction()
+
+# talvek_library(<folder> [CORE] [deps...]): every .cpp below the folder.
 function(talvek_library name)
+  cmake_parse_arguments(L "CORE" "" "" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER srcs EXCLUDE REGEX "/fuzz/|/main\\.cpp$")
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${TALVEK_QT} ${ARGN})
+  talvek_view(${name} view)
+  target_include_directories(${name} PRIVATE ${view})
+  if(L_CORE)
+    set_target_properties(${name} PROPERTIES TALVEK_CORE TRUE)
+    target_link_libraries(${name} PUBLIC ${TALVEK_QT_CORE} ${L_UNPARSED_ARGUMENTS})
+  else()
+    target_link_libraries(${name} PUBLIC ${TALVEK_QT} ${L_UNPARSED_ARGUMENTS})
+  endif()
   target_compile_options(${name} PRIVATE -Wall -Wextra)
   talvek_use_pch(${name})
 endfunction()
 
-# talvek_test(<name> SOURCES ... LIBS ...): a GoogleTest program under CTest,
-# run offscreen so that window tests need no display.
+# talvek_test(<name> [VIEW folder] SOURCES ... LIBS ...): a GoogleTest program
+# under CTest, run offscreen so that window tests need no display. It sees
+# the source folders up to VIEW (all of them without one) and the tests.
 function(talvek_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "VIEW" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_VIEW)
+    list(GET TALVEK_FOLDERS -1 T_VIEW)
+  endif()
   add_executable(${name} ${T_SOURCES})
+  talvek_view(${T_VIEW} view)
+  target_include_directories(${name} PRIVATE ${view} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE talvek_test_main ${T_LIBS})
   talvek_use_pch(${name})
   gtest_discover_tests(${name}
@@ -43,5 +93,5 @@ endfunction()
 # (sub-folders excluded, they may hold programs of their own).
 function(talvek_test_folder folder)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  talvek_test(test_${folder} SOURCES ${srcs} LIBS ${folder} ${ARGN})
+  talvek_test(test_${folder} VIEW ${folder} SOURCES ${srcs} LIBS ${folder} ${ARGN})
 endfunction()

@@ -73,3 +73,10 @@ QString VersionToText(int version)
         return QStringLiteral("нет");
     return QString::number(version / 256) + u'.' + QString::number(minor);
 }
+
+QString ProgramVersionText;
+
+QString ProgramVersionOfBuild()
+{
+    return QStringLiteral(TALVEK_PROGRAM_VERSION);
+}

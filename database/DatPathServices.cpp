@@ -1,7 +1,7 @@
 #include "database/DatPathServices.h"
 
-#include "app/MasterFromCfg.h"
-#include "app/ToolServices.h"
+#include "workbench/MasterFromCfg.h"
+#include "workbench/ToolServices.h"
 #include "database/DatFilePath.h"
 #include "database/PrivateDir.h"
 #include "platform/Exception.h"

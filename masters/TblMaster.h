@@ -4,8 +4,8 @@
 // workbench owns the trees and the commands; the master owns the two
 // catalogues, the shape of the trees, the node texts and the changes it
 // writes into the installed catalogue.
-#include "app/CompareServices.h"
-#include "app/MasterDispatch.h"
+#include "workbench/CompareServices.h"
+#include "workbench/MasterDispatch.h"
 #include "tables/TblMan.h"
 
 #include <QString>

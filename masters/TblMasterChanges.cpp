@@ -3,9 +3,9 @@
 // installed catalogue, each saved at once when the workbench asks.
 #include "masters/TblMaster.h"
 
-#include "app/ObjectList.h"
-#include "app/UpgradeTree.h"
-#include "app/Workbench.h"
+#include "workbench/ObjectList.h"
+#include "workbench/UpgradeTree.h"
+#include "workbench/Workbench.h"
 #include "common/MessageBox.h"
 #include "masters/CfgItemsAccess.h"
 #include "masters/TblMasterNodes.h"

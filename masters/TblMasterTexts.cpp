@@ -1,9 +1,9 @@
 #include "masters/TblMasterTexts.h"
 
-#include "app/CfgUpgrade.h"
-#include "app/NodeFlags.h"
-#include "app/UpgradeTree.h"
-#include "app/WorkbenchUtils.h"
+#include "workbench/CfgUpgrade.h"
+#include "workbench/NodeFlags.h"
+#include "workbench/UpgradeTree.h"
+#include "workbench/WorkbenchUtils.h"
 #include "masters/TblMasterNodes.h"
 #include "tableforms/FieldTypeNames.h"
 #include "tables/TblInfo.h"

@@ -1,7 +1,7 @@
-#include "AppTestSupport.h"
+#include "workbench/WorkbenchTestSupport.h"
 
 #include "app/AutoMode.h"
-#include "app/ToolServices.h"
+#include "workbench/ToolServices.h"
 
 #include "common/FAskChoice.h"
 

@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "workbench/WorkbenchTestSupport.h"
 
 #include "app/CfgUpgradeForm.h"
 #include "common/FileDialogs.h"

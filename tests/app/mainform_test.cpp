@@ -1,9 +1,10 @@
-#include "AppTestSupport.h"
+#include "workbench/WorkbenchTestSupport.h"
 
 #include "app/MainForm.h"
 #include "app/Program.h"
+#include "common/Version.h"
 #include "app/ServiceCommands.h"
-#include "app/ToolServices.h"
+#include "workbench/ToolServices.h"
 #include "common/WaitBox.h"
 #include "platform/Exception.h"
 

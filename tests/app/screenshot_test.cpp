@@ -1,7 +1,7 @@
 // Pictures of the main window, its menus and the settings dialog, for a
 // person to look at: written only when TALVEK_SCREENSHOT_DIR names a folder
 // (run under Xvfb for the real window system).
-#include "AppTestSupport.h"
+#include "workbench/WorkbenchTestSupport.h"
 
 #include "app/CfgUpgradeForm.h"
 #include "app/MainForm.h"

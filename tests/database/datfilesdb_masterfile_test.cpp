@@ -2,8 +2,8 @@
 // Firebird database), and the master file chosen inside a configuration.
 #include "DatPathTestUtil.h"
 
-#include "app/MasterFromCfg.h"
-#include "app/ToolServices.h"
+#include "workbench/MasterFromCfg.h"
+#include "workbench/ToolServices.h"
 #include "database/DatPathServices.h"
 #include "platform/FbTestDatabase.h"
 

@@ -3,11 +3,11 @@
 // into a scratch folder, the workbench prepared over them as the master's
 // run does it (without the version dialog), message boxes seen and
 // answered by the test, and the installed file read back afresh.
-#include "app/CfgUpgrade.h"
-#include "app/MasterKinds.h"
-#include "app/UpgradeTree.h"
-#include "app/VersionSelection.h"
-#include "app/Workbench.h"
+#include "workbench/CfgUpgrade.h"
+#include "workbench/MasterKinds.h"
+#include "workbench/UpgradeTree.h"
+#include "workbench/VersionSelection.h"
+#include "workbench/Workbench.h"
 #include "common/MessageBox.h"
 #include "configbase/ConfigBaseFile.h"
 #include "masters/TblMaster.h"

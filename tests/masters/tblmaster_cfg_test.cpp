@@ -3,8 +3,8 @@
 // every change lands in the file of the working priority.
 #include "TblMasterFixture.h"
 
-#include "app/ModalRun.h"
-#include "app/VersionDialog.h"
+#include "workbench/ModalRun.h"
+#include "workbench/VersionDialog.h"
 #include "configbase/ConfigBase.h"
 #include "database/DatFilePath.h"
 #include "database/DatPathServices.h"

@@ -2,7 +2,7 @@
 // identical-object pre-pass, the node matching and the node texts.
 #include "TblMasterFixture.h"
 
-#include "app/NodeFlags.h"
+#include "workbench/NodeFlags.h"
 #include "masters/TblMasterNodes.h"
 #include "masters/TblMasterTexts.h"
 

@@ -3,7 +3,7 @@
 // there (run under a display server to look at them).
 #include "TblMasterFixture.h"
 
-#include "app/fmUpgrade.h"
+#include "workbench/fmUpgrade.h"
 
 #include <QImage>
 #include <QPixmap>

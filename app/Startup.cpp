@@ -1,0 +1,51 @@
+#include "app/Startup.h"
+
+#include "admin/AdminServices.h"
+#include "common/Version.h"
+#include "common/WaitBox.h"
+#include "configbase/ConfigBaseFile.h"
+#include "database/ConfigParams.h"
+#include "database/DatPathServices.h"
+#include "masters/TblMaster.h"
+#include "tableforms/FieldTypeNames.h"
+#include "tables/TableServices.h"
+#include "workbench/CfgUpgrade.h"
+#include "workbench/ToolServices.h"
+
+// Start-up, after DisableWindowGhosting:
+//   memory-fill hook; help file name; the evaluator's base-function and
+//   translator-table scopes; its user-function list; the base kinds of
+//   common places; the DAT container's name list; the query catalogues over
+//   "trigger.dat" and "proc.dat"; the comparison protocol's name map; the
+//   per-database extras; the main-connection record; the tool's settings;
+//   the event log's writing switch (off).
+TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
+{
+    return {
+        {"InstallMemoryFillHook", std::move(installMemoryFill)},
+        // Services that later subsystems lend the earlier ones.
+        {"RegisterAdminServices", RegisterAdminServices},
+        {"RegisterConfigParams", RegisterConfigParams},
+        {"HelpFileName", SetHelpFileName},
+        {"DAT version byte", [] { SetDatProgramVersionSource([] { return ParseVersion(ProgramVersionText); }); }},
+        {"DAT paths", RegisterDatPathServices},
+        {"Comparison name map", CreateFieldSubtypeNames},
+        {"Table services", RegisterTableServices},
+        {"UpgradeSettings", CreateUpgradeSettings},
+        {"Table master", RegisterTableMaster},
+    };
+}
+
+// Shut-down: the settings first, then the report-engine wrapper, the user
+// and administration modules, and the start-up objects in reverse order.
+TProgramSteps ShutdownSteps()
+{
+    return {
+        {"UpgradeSettings", FreeUpgradeSettings},
+        {"Table services", ReleaseTableServices},
+        {"Comparison name map", DestroyFieldSubtypeNames},
+        {"DAT paths and private folder", ReleaseDatPathServices},
+        {"wait window", DestroyWaitWindow},
+    };
+}
+

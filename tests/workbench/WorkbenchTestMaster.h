@@ -1,0 +1,229 @@
+#pragma once
+// A small master over DAT files made in code: one report-like object per
+// property of the collection "LIST" ("NAME|header|text"), shown as an object
+// node with two leaves. It implements the kind operations the frame calls
+// and records what the frame asked of it.
+#include "workbench/MasterDispatch.h"
+#include "workbench/NodeFlags.h"
+#include "workbench/ObjectList.h"
+#include "workbench/UpgradeTree.h"
+#include "workbench/VersionSelection.h"
+#include "workbench/Workbench.h"
+#include "configbase/ConfigBaseFile.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+struct TTestObject {
+    QString Name;
+    QString Header;
+    QString Text;
+    QString Changed;  // "dd.mm.yyyy hh:nn:ss" or empty
+};
+
+struct TTestCatalogue {
+    std::vector<std::unique_ptr<TTestObject>> Objects;
+    TTestObject* Find(const QString& name) const
+    {
+        for (const auto& o : Objects) {
+            if (QString::compare(o->Name, name, Qt::CaseInsensitive) == 0)
+                return o.get();
+        }
+        return nullptr;
+    }
+    void Remove(const QString& name)
+    {
+        for (auto it = Objects.begin(); it != Objects.end(); ++it) {
+            if (QString::compare((*it)->Name, name, Qt::CaseInsensitive) == 0) {
+                Objects.erase(it);
+                return;
+            }
+        }
+    }
+};
+
+// "NAME|header|text[|changed]" lines into a DAT file of the kind's type.
+inline void WriteFixtureDat(const QString& path, const QString& typeCode, std::uint8_t version,
+                            const QStringList& lines)
+{
+    TConfigBaseFile base;
+    ASSERT_TRUE(base.Create(path, 128));
+    const int part = base.OpenPart(-1, QStringLiteral("Объекты"), true);
+    const int coll = base.OpenCollection(part, QStringLiteral("LIST"), true);
+    for (int i = 0; i < lines.size(); ++i)
+        base.WriteString(coll, i + 1, lines.at(i));
+    base.CloseCollection(coll);
+    base.ClosePart(part);
+    base.SetVersion(version, typeCode);
+    base.Close();
+}
+
+inline std::unique_ptr<TTestCatalogue> ReadFixtureDat(const QString& path)
+{
+    auto cat = std::make_unique<TTestCatalogue>();
+    TConfigBaseFile base;
+    if (!base.OpenReadOnly(true, path, false, QString(), 0))
+        return cat;
+    const int part = base.OpenPart(-1, QStringLiteral("Объекты"), false);
+    const int coll = part >= 0 ? base.OpenCollection(part, QStringLiteral("LIST"), false) : -1;
+    QString line;
+    for (int i = 1; coll >= 0 && base.ReadString(coll, i, line); ++i) {
+        const QStringList f = line.split(QLatin1Char('|'));
+        auto o = std::make_unique<TTestObject>();
+        o->Name = f.value(0);
+        o->Header = f.value(1);
+        o->Text = f.value(2);
+        o->Changed = f.value(3);
+        cat->Objects.push_back(std::move(o));
+    }
+    base.Close();
+    return cat;
+}
+
+class TTestMaster : public TMasterOperations {
+public:
+    QStringList Calls;
+    bool FailNextReplace = false;
+
+    static TTestCatalogue& Cat(void* man) { return *static_cast<TTestCatalogue*>(man); }
+
+    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override
+    {
+        Calls << (installed ? QStringLiteral("LoadTree cur") : QStringLiteral("LoadTree new"));
+        for (int i = 0; i < objects.Count(); ++i) {
+            TUpgradeNode* o = tree.AddChild(nullptr, objects.Text(i), objects.Object(i));
+            AddFlaggedNode(o, QStringLiteral("Заголовок отчета"), false, true, true, true);
+            AddFlaggedNode(o, QStringLiteral("Текст"), true, true, true, true);
+            if (installed) {
+                for (TUpgradeNode* n = o; n && (n == o || n->HasAsParent(o)); n = n->Next())
+                    n->SetState(nsNew);
+            }
+        }
+        return true;
+    }
+    std::optional<QString> GetAlias(TWorkbench&, TUpgradeNode* node) override
+    {
+        TUpgradeNode* o = node;
+        while (o->Parent())
+            o = o->Parent();
+        return o->Text();
+    }
+    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override
+    {
+        return QStringLiteral("Отчет ") + node->Text();
+    }
+    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override
+    {
+        if (node->Level() == 0)
+            return QString();
+        auto* obj = static_cast<TTestObject*>(node->Parent()->Data());
+        if (!obj)
+            return QString();
+        return node->Text() == QStringLiteral("Текст") ? obj->Text : obj->Header;
+    }
+    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b) override
+    {
+        return QString::compare(a->Text(), b->Text(), Qt::CaseInsensitive) == 0;
+    }
+    std::optional<bool> AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool) override
+    {
+        Calls << QStringLiteral("AddNodeData ") + node->Text();
+        if (node->Level() == 0) {
+            TTestObject* src = Cat(wb.NewMan).Find(node->Text());
+            auto copy = std::make_unique<TTestObject>(*src);
+            node->SetData(copy.get());
+            Cat(wb.CurMan).Objects.push_back(std::move(copy));
+        }
+        return true;
+    }
+    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* n, TUpgradeNode*, bool, bool) override
+    {
+        Calls << QStringLiteral("ReplaceNodeData ") + n->Text();
+        const bool ok = !FailNextReplace;
+        FailNextReplace = false;
+        return ok;
+    }
+    std::optional<bool> DeleteNodeData(TWorkbench& wb, TUpgradeNode* node) override
+    {
+        Calls << QStringLiteral("DeleteNodeData ") + node->Text();
+        // Removes the object from the catalogue the workbench calls installed.
+        Cat(wb.CurMan).Remove(node->Text());
+        return true;
+    }
+    std::optional<int> SyncObj(TWorkbench&, void* a, void* b, const QString&, const QString&) override
+    {
+        const int c = CompareObjectText(static_cast<TTestObject*>(a)->Name, static_cast<TTestObject*>(b)->Name);
+        return c < 0 ? 0 : c == 0 ? 1 : 2;
+    }
+    bool DeleteObj(TWorkbench&) override
+    {
+        Calls << QStringLiteral("DeleteObj");
+        return true;
+    }
+    std::optional<bool> ObjIsEqu(TWorkbench&, void* a, void* b, const QString&, const QString&) override
+    {
+        auto* x = static_cast<TTestObject*>(a);
+        auto* y = static_cast<TTestObject*>(b);
+        return x->Header == y->Header && x->Text == y->Text;
+    }
+    std::optional<QString> AddText(TWorkbench&, void* a, const QString&) override
+    {
+        return static_cast<TTestObject*>(a)->Name;
+    }
+    bool DeleteDopObj(TWorkbench&) override
+    {
+        Calls << QStringLiteral("DeleteDopObj");
+        return true;
+    }
+    bool GetLoginData(TWorkbench&, TUpgradeNode*, QString& author, QString& changed) override
+    {
+        author = QStringLiteral("tester");
+        changed = QStringLiteral("01.02.2024 10:00:00");
+        return true;
+    }
+    bool SetLoginData(TWorkbench&, TUpgradeNode* node, const QString&, const QString&) override
+    {
+        Calls << QStringLiteral("SetLoginData ") + node->Text();
+        return true;
+    }
+    std::optional<QString> GetValueSort(TWorkbench&, TObjectList& list, int index, bool) override
+    {
+        auto* o = static_cast<TTestObject*>(list.Object(index));
+        return o->Name + QLatin1Char(';') + o->Changed;
+    }
+    std::optional<QString> NaimComp(TWorkbench&, const QString&, void* object) override
+    {
+        return static_cast<TTestObject*>(object)->Header;
+    }
+    void ApplyComparerText(TWorkbench&, TUpgradeNode* objectNode, const QString& nodeText,
+                           const QString& text) override
+    {
+        if (nodeText == QStringLiteral("Текст"))
+            static_cast<TTestObject*>(objectNode->Data())->Text = text;
+    }
+};
+
+// The master's run function: versions, both catalogues, comparison.
+struct TTestMasterRun {
+    std::unique_ptr<TTestCatalogue> NewCat;
+    std::unique_ptr<TTestCatalogue> CurCat;
+
+    bool operator()(TWorkbench& wb, QString newPath, QString curPath)
+    {
+        if (!SelectVersions(wb, QStringLiteral("Мастер отчетов"), QStringLiteral("repman.dat"), newPath, curPath))
+            return false;
+        NewCat = ReadFixtureDat(wb.NewPath);
+        CurCat = ReadFixtureDat(wb.CurPath);
+        wb.NewMan = NewCat.get();
+        wb.CurMan = CurCat.get();
+        wb.NewObjects->SetSorted(true);
+        wb.CurObjects->SetSorted(true);
+        for (const auto& o : NewCat->Objects)
+            wb.NewObjects->Add(o->Name, o.get());
+        for (const auto& o : CurCat->Objects)
+            wb.CurObjects->Add(o->Name, o.get());
+        return PrepareComparison(wb);
+    }
+};

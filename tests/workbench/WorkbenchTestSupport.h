@@ -1,0 +1,93 @@
+#pragma once
+// Shared ground of the tool's tests: a scratch folder, the registry stand-in
+// kept inside it, a settings object over a settings file there, message
+// boxes seen and answered by the test, and small DAT files.
+#include "workbench/CfgUpgrade.h"
+#include "workbench/MasterKinds.h"
+#include "common/MessageBox.h"
+#include "configbase/ConfigBaseFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <optional>
+
+struct TSeenBox {
+    QString text;
+    QString caption;
+    quint16 flags = 0;
+};
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+        savedFolder = QDir::currentPath();
+        SettingsFilePath = Path("upgr_cfg.ini");
+        SaveDialogSettings = true;
+        presenter.emplace([this](const TMessageBoxRequest& r) {
+            boxes.push_back({r.text, r.caption, r.flags});
+            if (!answers.empty()) {
+                const int a = answers.front();
+                answers.pop_front();
+                return a;
+            }
+            return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK;
+        });
+    }
+
+    void TearDown() override
+    {
+        presenter.reset();
+        delete UpgradeSettings;
+        UpgradeSettings = nullptr;
+        QDir::setCurrent(savedFolder);
+    }
+
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    void MakeSettings() { delete UpgradeSettings; UpgradeSettings = nullptr; UpgradeSettings = new TCfgUpgrade(); }
+
+    // A DAT file with one part, one collection and a few properties.
+    QString MakeDat(const QString& name, const QString& typeCode, std::uint8_t version,
+                    std::optional<std::uint8_t> priority = std::nullopt, int blockSize = 128)
+    {
+        const QString path = Path(name);
+        TConfigBaseFile base;
+        EXPECT_TRUE(base.Create(path, blockSize));
+        const int part = base.OpenPart(-1, QStringLiteral("Таблица"), true);
+        const int coll = base.OpenCollection(part, QStringLiteral("PROPERTY"), true);
+        base.WriteString(coll, 1, QStringLiteral("Описание ") + name);
+        base.WriteInt(coll, 2, 123456);
+        base.WriteFloat(coll, 3, 2.5);
+        base.CloseCollection(coll);
+        base.ClosePart(part);
+        base.SetVersion(version, typeCode);
+        if (priority)
+            base.SetPriority(*priority);
+        base.Close();
+        return path;
+    }
+
+    QStringList Texts() const
+    {
+        QStringList t;
+        for (const TSeenBox& b : boxes)
+            t << b.text;
+        return t;
+    }
+
+    QTemporaryDir dir;
+    QString savedFolder;
+    std::vector<TSeenBox> boxes;
+    std::deque<int> answers;
+    std::optional<TMessageBoxPresenterScope> presenter;
+};

@@ -1,0 +1,110 @@
+// The differences report and the change journal.
+#include "CompareTestKind.h"
+
+#include "workbench/ModalRun.h"
+#include "common/Progress.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const QString Hyphens(75, QLatin1Char('-'));
+
+QStringList Report(TWorkbenchFixture& f, TDiffSender sender)
+{
+    QStringList report;
+    EXPECT_TRUE(f.Wb->BuildDiffReport(sender, report));
+    return report.mid(f.Wb->DiffHeader.size());
+}
+
+TEST(DiffReportTest, ReportsOfOneAndOfAllObjects)
+{
+    struct {
+        const char* name;
+        QStringList newTree, curTree;
+        TDiffSender sender;
+        const char* select;
+        QStringList lines;
+    } cases[] = {
+        {"no differences", {"T", " P=1"}, {"T", " P=1"}, TDiffSender::All, nullptr, {"Различий не выявлено."}},
+        {"field length",
+         {"T", " Поля", "  NAME", "   Длина=20"},
+         {"T", " Поля", "  NAME", "   Длина=30"},
+         TDiffSender::All,
+         nullptr,
+         {"T", "Поля", "    NAME", "        Длина: 20 <---> 30", Hyphens}},
+        {"two properties of one field, heads once",
+         {"T", " Поля", "  NAME", "   Длина=20", "   Тип=C"},
+         {"T", " Поля", "  NAME", "   Длина=30", "   Тип="},
+         TDiffSender::Object,
+         "T",
+         {"T", "Поля", "    NAME", "        Длина: 20 <---> 30", "        Тип: C <---> <нет>", Hyphens}},
+        {"multi-line text",
+         {"Q", " Текст=select a\\nfrom t"},
+         {"Q", " Текст=select a"},
+         TDiffSender::All,
+         nullptr,
+         {"Q", "Текст:", "    select a", "    from t", "    <--->", "    select a", Hyphens}},
+        {"field only in one version",
+         {"T", " Поля", "  NEW", "   Длина=1", "  A", "   Длина=1", "X", " P=1"},
+         {"T", " Поля", "  A", "   Длина=1", "  OLD", "   Длина=1", "Y", " P=1"},
+         TDiffSender::All,
+         nullptr,
+         {"T", "Поля", "    NEW <---> <отсутствует>", "    <отсутствует> <---> OLD", Hyphens,
+          "Отсутствуют в обновляемой версии:", "X", Hyphens, "Отсутствуют в новой версии:", "Y", Hyphens}},
+        {"change journal",
+         {"T", " Поля", "  NAME", "   Длина=20", "  NEW", "   Длина=1", "X", " P=1"},
+         {"T", " Поля", "  NAME", "   Длина=30", "Y", " P=1"},
+         TDiffSender::Journal,
+         nullptr,
+         {"             - T", QString(19, ' ') + "Поля", QString(23, ' ') + "NAME",
+          QString(27, ' ') + "Длина: 20 -> 30", QString(23, ' ') + "удалено: NEW",
+          "Отсутствуют в обновляемой версии:", "             - X: описание удалено", Hyphens,
+          "Отсутствуют в новой версии:", "             - Y: новое описание", Hyphens}},
+    };
+    for (const auto& c : cases) {
+        TWorkbenchFixture f(Tt);
+        f.Wb->DiffHeader << QStringLiteral("--- Сравнение описаний - Мастер ---");
+        f.Load(c.newTree, c.curTree);
+        f.Compare();
+        // A command's recomparison marks installed-only parts as well.
+        for (int i = 0; i < f.Wb->tvNew->RootCount(); ++i) {
+            if (f.Wb->tvNew->Root(i)->State() == nsDiff)
+                f.Wb->RecompareObject(f.Wb->tvNew->Root(i));
+        }
+        if (c.select)
+            f.Wb->tvCur->Select(f.Cur(QString::fromUtf8(c.select)));
+        EXPECT_EQ(Report(f, c.sender), c.lines) << c.name;
+    }
+}
+
+TEST(DiffReportTest, LinkWithoutALinkHidesItsOtherProperties)
+{
+    TWorkbenchFixture f(Tf);
+    f.Load({"F", " Поля", "  A", "   Связь со справочником", "    Тип связи со справочником=Связь отсутствует",
+            "    Форма=", "  B", "   Ширина=2"},
+           {"F", " Поля", "  A", "   Связь со справочником", "    Тип связи со справочником=Строгий контроль",
+            "    Форма=CLI", "  B", "   Ширина=3"});
+    f.Compare();
+    QStringList report;
+    ASSERT_TRUE(f.Wb->BuildDiffReport(TDiffSender::All, report));
+    EXPECT_EQ(report, (QStringList{"F", "Поля", "    A", "        Связь со справочником",
+                                   "            Тип связи со справочником: Связь отсутствует <---> Строгий контроль",
+                                   "    B", "        Ширина: 2 <---> 3", Hyphens}));
+    EXPECT_TRUE(f.Wb->FullyCompared.contains(QStringLiteral("F")));
+}
+
+TEST(DiffReportTest, TheCommandShowsTheReportInTheProtocolWindow)
+{
+    TWorkbenchFixture f(Tt);
+    f.Wb->DiffHeader << QStringLiteral("--- Сравнение описаний - Мастер таблиц ---");
+    f.Load({"T", " P=1"}, {"T", " P=2"});
+    f.Compare();
+    QString caption;
+    TModalPresenterScope modal([&](QDialog& d) {
+        caption = d.windowTitle();
+        return int(QDialog::Rejected);
+    });
+    f.Wb->buProtDiffAllClick(TDiffSender::All);
+    EXPECT_EQ(caption, QStringLiteral("Сравнение описаний - Мастер таблиц"));
+}
+}  // namespace

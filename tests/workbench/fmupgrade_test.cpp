@@ -1,0 +1,95 @@
+// The workbench window over the test master's loaded trees: panes, commands,
+// keys, swapping sides; a picture is left for a look when asked for.
+#include "WorkbenchTestSupport.h"
+#include "WorkbenchTestMaster.h"
+
+#include "workbench/ModalRun.h"
+#include "common/Version.h"
+#include "workbench/UpgradeTreeView.h"
+#include "workbench/fmUpgrade.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QApplication>
+
+namespace {
+
+class FmUpgradeTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ProgramVersionText = QStringLiteral("10.86");
+        MakeSettings();
+        UpgradeSettings->MasterProt = true;
+        RegisterMasterOperations(Rep, &master);
+        const QString code = MasterTypeCode(Rep);
+        WriteFixtureDat(Path("new.dat"), code, 0,
+                        {"AAA|Шапка|текст новый", "BBB|Шапка Б|одинаковый", "CCC|Шапка В|только в новой"});
+        WriteFixtureDat(Path("cur.dat"), code, 0, {"AAA|Шапка|текст старый", "BBB|Шапка Б|одинаковый", "DDD|Г|своя"});
+    }
+    void TearDown() override
+    {
+        UnregisterMasterOperations(Rep);
+        AppTest::TearDown();
+    }
+    TTestMaster master;
+};
+
+TEST_F(FmUpgradeTest, WindowShowsTheLoadedTreesAndFollowsTheSelection)
+{
+    TTestMasterRun run;
+    auto window = std::make_unique<TfmUpgrade>(nullptr, Rep);
+    CurrentWorkbench = &window->Bench();
+    {
+        TModalPresenterScope modal([](QDialog& d) {
+            d.accept();
+            return d.result();
+        });
+        ASSERT_TRUE(run(window->Bench(), Path("new.dat"), Path("cur.dat")));
+    }
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Обновление - Мастер отчетов"));
+    EXPECT_EQ(window->edNewPath->text(), Path("new.dat"));
+    EXPECT_EQ(window->tvNew->model()->rowCount(), 3);
+    EXPECT_EQ(window->tvCur->model()->rowCount(), 3);
+    EXPECT_FALSE(window->buMove->isVisible());
+    EXPECT_TRUE(window->buProtocol->isEnabled()) << "protocol switch on";
+
+    // Selecting an object shows its pair and moves the other tree along.
+    TUpgradeTree& nt = window->Bench().NewTree();
+    window->tvNew->setFocus();
+    window->tvNew->setCurrentIndex(window->tvNew->Model()->IndexOf(nt.Root(0)));
+    EXPECT_EQ(nt.Selected(), nt.Root(0));
+    EXPECT_EQ(window->Bench().CurTree().Selected(), window->Bench().CurTree().Root(0));
+
+    // Shift+Down goes to the next marked object.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::ShiftModifier);
+    QApplication::sendEvent(window->tvNew, &press);
+    EXPECT_EQ(nt.Selected()->Text(), "CCC");
+    // Expanding a node expands its counterpart.
+    window->tvNew->expand(window->tvNew->Model()->IndexOf(nt.Root(0)));
+    EXPECT_TRUE(window->Bench().CurTree().Root(0)->Expanded());
+
+    // Swapping sides leaves the shown trees where they are.
+    window->Bench().SwapSides();
+    window->Refresh();
+    EXPECT_EQ(&window->tvNew->Tree(), &window->Bench().NewTree());
+    window->Bench().SwapSides();
+
+    if (qEnvironmentVariableIsSet("TALVEK_SCREENSHOTS")) {
+        window->resize(900, 650);
+        QCoreApplication::processEvents();
+        window->grab().save(qEnvironmentVariable("TALVEK_SCREENSHOTS") + "/fmupgrade.png");
+    }
+    window->Bench().ChangeList.clear();
+    UpgradeSettings->MasterProt = false;
+    window->close();
+    window.reset();
+    EXPECT_TRUE(master.Calls.contains("DeleteObj")) << "the kind releases its objects with the window";
+}
+
+}  // namespace

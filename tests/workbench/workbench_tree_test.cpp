@@ -1,0 +1,181 @@
+// The workbench's node tree: positions, levels, deletion with the selection,
+// pre-order and visible walks, marked-node search, and its item model.
+#include "workbench/UpgradeTree.h"
+#include "workbench/UpgradeTreeView.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace {
+
+QStringList Walk(const TUpgradeTree& t, bool visibleOnly)
+{
+    QStringList r;
+    for (TUpgradeNode* n = t.First(); n; n = visibleOnly ? n->NextVisible() : n->Next())
+        r << n->Text();
+    return r;
+}
+
+QStringList WalkBack(const TUpgradeTree& t, bool visibleOnly)
+{
+    QStringList r;
+    TUpgradeNode* n = t.Last();
+    while (n && visibleOnly && !n->IsVisible())
+        n = n->Parent();
+    for (; n; n = visibleOnly ? n->PrevVisible() : n->Prev())
+        r << n->Text();
+    return r;
+}
+
+// a(a1(a11), a2), b(b1), c
+struct Sample {
+    TUpgradeTree t;
+    TUpgradeNode *a, *a1, *a11, *a2, *b, *b1, *c;
+    Sample()
+    {
+        a = t.AddChild(nullptr, "a");
+        c = t.AddChild(nullptr, "c");
+        b = t.InsertBefore(c, "b");
+        a2 = t.AddChild(a, "a2");
+        a1 = t.AddChildFirst(a, "a1");
+        a11 = t.AddChild(a1, "a11");
+        b1 = t.InsertChild(b, 5, "b1");
+    }
+};
+
+TEST(UpgradeTree, PositionsLevelsAndWalks)
+{
+    Sample s;
+    EXPECT_EQ(s.t.Count(), 7);
+    EXPECT_EQ(Walk(s.t, false), QStringList({"a", "a1", "a11", "a2", "b", "b1", "c"}));
+    EXPECT_EQ(WalkBack(s.t, false), QStringList({"c", "b1", "b", "a2", "a11", "a1", "a"}));
+    EXPECT_EQ(s.a11->Level(), 2);
+    EXPECT_EQ(s.b->Index(), 1);
+    EXPECT_EQ(s.a2->PrevSibling(), s.a1);
+    EXPECT_TRUE(s.a11->HasAsParent(s.a));
+
+    EXPECT_EQ(Walk(s.t, true), QStringList({"a", "b", "c"}));
+    s.t.Expand(s.a);
+    EXPECT_EQ(Walk(s.t, true), QStringList({"a", "a1", "a2", "b", "c"}));
+    EXPECT_EQ(WalkBack(s.t, true), QStringList({"c", "b", "a2", "a1", "a"}));
+    EXPECT_FALSE(s.a11->IsVisible());
+    s.t.Expand(s.a, true);
+    EXPECT_TRUE(s.a11->IsVisible());
+    s.t.FullCollapse();
+    EXPECT_FALSE(s.a1->Expanded());
+}
+
+TEST(UpgradeTree, MarkedSearchAndMoves)
+{
+    Sample s;
+    s.a11->SetState(nsNew);
+    s.c->SetState(nsDiff);
+    s.b1->SetState(nsNone);
+    EXPECT_EQ(s.t.NextMarked(s.a, false), s.a11);
+    EXPECT_EQ(s.t.NextMarked(s.a, true), s.c) << "a11 is hidden in collapsed a";
+    EXPECT_EQ(s.t.PrevMarked(s.c, false), s.a11);
+    EXPECT_EQ(s.t.PrevMarked(s.c, true), nullptr);
+    EXPECT_EQ(s.t.NextMarked(s.c, false), nullptr);
+
+    s.t.MoveTo(s.a1, s.b, 0);
+    EXPECT_EQ(s.a11->Level(), 2);
+    EXPECT_EQ(s.a1->Parent(), s.b);
+    EXPECT_EQ(s.a2->Index(), 0);
+    EXPECT_EQ(Walk(s.t, false), QStringList({"a", "a2", "b", "a1", "a11", "b1", "c"}));
+    s.t.MoveTo(s.b, s.a11, 0);  // into its own subtree: refused
+    EXPECT_EQ(s.b->Parent(), nullptr);
+}
+
+TEST(UpgradeTree, DeletingTheSelectionLeavesNoneAndCountsFollow)
+{
+    Sample s;
+    std::vector<TUpgradeNode*> changes;
+    s.t.OnChange = [&](TUpgradeNode* n) { changes.push_back(n); };
+    s.t.Select(s.a11);
+    s.t.Select(s.a11);
+    EXPECT_EQ(changes.size(), 1u) << "selecting the same node again is no change";
+    s.t.Delete(s.a1);
+    EXPECT_EQ(s.t.Selected(), nullptr);
+    EXPECT_EQ(s.t.Count(), 5);
+    EXPECT_EQ(s.a2->Index(), 0);
+    s.t.DeleteChildren(s.b);
+    EXPECT_FALSE(s.b->HasChildren());
+    EXPECT_EQ(s.t.Count(), 4);
+    s.t.Clear();
+    EXPECT_TRUE(s.t.IsEmpty());
+    EXPECT_EQ(s.t.Count(), 0);
+}
+
+TEST(UpgradeTree, ModelFollowsTheTree)
+{
+    Sample s;
+    TUpgradeTreeModel model(s.t);
+    EXPECT_EQ(model.rowCount(), 3);
+    const QModelIndex a = model.index(0, 0);
+    EXPECT_EQ(model.rowCount(a), 2);
+    const QModelIndex a11 = model.IndexOf(s.a11);
+    EXPECT_EQ(model.parent(a11), model.IndexOf(s.a1));
+    EXPECT_EQ(model.data(a11).toString(), "a11");
+    EXPECT_TRUE(model.data(a11, Qt::DecorationRole).isNull());
+    s.a11->SetState(nsDiff);
+    EXPECT_FALSE(model.data(a11, Qt::DecorationRole).isNull());
+
+    int inserted = 0, removed = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+    s.t.InsertAfter(s.a, "a+");
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(model.index(1, 0).data().toString(), "a+");
+    s.t.Delete(s.b);
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(removed, 1);
+    s.t.BeginUpdate();
+    for (int i = 0; i < 100; ++i)
+        s.t.AddChild(nullptr, QString::number(i));
+    s.t.EndUpdate();
+    EXPECT_EQ(model.rowCount(), 103);
+    EXPECT_EQ(inserted, 1) << "bulk loading resets once";
+}
+
+TEST(UpgradeTree, ViewCarriesUserExpansionAndSelectionToTheTree)
+{
+    Sample s;
+    TUpgradeTreeView view(s.t);
+    std::vector<TUpgradeNode*> expanded;
+    s.t.OnExpanded = [&](TUpgradeNode* n) { expanded.push_back(n); };
+    view.expand(view.Model()->IndexOf(s.a));
+    EXPECT_TRUE(s.a->Expanded());
+    ASSERT_EQ(expanded.size(), 1u);
+    view.setCurrentIndex(view.Model()->IndexOf(s.a2));
+    EXPECT_EQ(s.t.Selected(), s.a2);
+    s.t.Expand(s.b);
+    EXPECT_TRUE(view.isExpanded(view.Model()->IndexOf(s.b)));
+    s.t.Select(s.b1);
+    EXPECT_EQ(view.currentIndex(), view.Model()->IndexOf(s.b1));
+}
+
+TEST(UpgradeTree, LargeTreesStayFast)
+{
+    // 2,000 objects of 50 nodes: building, walking and searching are linear.
+    TUpgradeTree t;
+    t.BeginUpdate();
+    for (int o = 0; o < 2000; ++o) {
+        TUpgradeNode* obj = t.AddChild(nullptr, QString::number(o));
+        for (int p = 0; p < 7; ++p) {
+            TUpgradeNode* sec = t.AddChild(obj, "s");
+            for (int l = 0; l < 6; ++l)
+                t.AddChild(sec, "l");
+        }
+    }
+    t.EndUpdate();
+    EXPECT_EQ(t.Count(), 2000 * 50);
+    t.Last()->SetState(nsNew);
+    EXPECT_EQ(t.NextMarked(t.First(), false), t.Last());
+    int n = 0;
+    t.Walk([&](TUpgradeNode*) { return ++n > 0; });
+    EXPECT_EQ(n, 100000);
+}
+
+}  // namespace

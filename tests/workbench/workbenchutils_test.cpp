@@ -1,0 +1,50 @@
+#include "workbench/WorkbenchUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TNormalizeCase {
+    const char* input;
+    bool trimRight, trimLeft, pad;
+    const char* expected;
+};
+
+class NormalizeTextTest : public ::testing::TestWithParam<TNormalizeCase> {};
+
+TEST_P(NormalizeTextTest, SplitsPreparesAndJoinsLines)
+{
+    const TNormalizeCase& c = GetParam();
+    EXPECT_EQ(NormalizeText(QString::fromUtf8(c.input), c.trimRight, c.trimLeft, c.pad, false),
+              QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NormalizeTextTest,
+    ::testing::Values(
+        // CR LF and a bare LF both end a line; the final break is dropped.
+        TNormalizeCase{"a\r\nb\n", false, false, false, "a\nb"},
+        // A lone CR stays inside its line.
+        TNormalizeCase{"x\ry", false, false, false, "x\ry"},
+        TNormalizeCase{"a\nb", false, false, true, " a \n b "},
+        TNormalizeCase{"", false, false, false, ""},
+        TNormalizeCase{"\n", false, false, false, ""},
+        // Blank lines inside survive as empty lines.
+        TNormalizeCase{"a\n\n\nb", false, false, false, "a\n\n\nb"},
+        // Trimming drops control characters too (codes 0..32), not letters.
+        TNormalizeCase{"\t a\x01 \nb\t", true, false, false, "\t a\nb"},
+        TNormalizeCase{"\t a \n\x02Я", false, true, false, "a \nЯ"},
+        // "\r\r\n": only the last CR belongs to the line end.
+        TNormalizeCase{"a\r\r\nb", false, false, false, "a\r\nb"},
+        // The self-test's text.
+        TNormalizeCase{"123\n456  \n 7 8 9 \r\n10 11 12 \n   \n13 14 15\r\n  16 17 18  ", true, true, false,
+                       "123\n456\n7 8 9\n10 11 12\n\n13 14 15\n16 17 18"}));
+
+TEST(NormalizeText, TraceWritesEachPreparedLineToStandardError)
+{
+    ::testing::internal::CaptureStderr();
+    NormalizeText(QStringLiteral(" a \nb"), true, false, false, true);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), ":::[ a]\n:::[b]\n");
+}
+
+} // namespace

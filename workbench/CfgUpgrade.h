@@ -1,0 +1,57 @@
+#pragma once
+// The update tool's settings: the "Common" switches of "upgr_cfg.ini", the
+// administrator mode, and the state one master run passes between its
+// version dialog, object chooser, comparison and master.
+#include "workbench/MasterKinds.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+class TCfgUpgrade {
+public:
+    // Reads section "Common" of the file at SettingsFilePath, then the
+    // registry. A failure while reading the file passes on.
+    TCfgUpgrade();
+    ~TCfgUpgrade();
+    TCfgUpgrade(const TCfgUpgrade&) = delete;
+    TCfgUpgrade& operator=(const TCfgUpgrade&) = delete;
+
+    // Writes the "Common" keys to the settings file; "IsSpecProps" only in
+    // administrator mode.
+    void WriteCommon() const;
+
+    bool SelList = false;
+    bool ViewDiff = true;
+    bool MasterProt = false;
+    bool SelFromNew = false;
+    bool IsSupervisor = false;
+    bool CompNoTypeBD = false;
+    bool IsInheritingButton = true;
+    bool IsSpecProps = false;
+    QString CurBDEAlias;
+    QString NewBDEAlias;
+    QString CurTableName;
+    QString NewTableName;
+    std::int32_t SortTree = 0;
+    bool UseExternalComparer = false;
+    QString ExternalComparerPath;
+    QString ExternalComparerTempDir;
+    QString ExternalComparerParams = QStringLiteral("%1 %2");
+    QString PathToConfigFile;
+    // The last confirmed selection of the object chooser per DAT kind.
+    std::array<QStringList, DatMasterKindCount> SelObjLists;
+    bool IsAutoMode = false;
+    // Own priority bytes of the two DAT files; 128 until one is read, the
+    // value the original's start-up memory fill left there.
+    std::uint8_t CurPriority = 0x80;
+    std::uint8_t NewPriority = 0x80;
+};
+
+// The one settings object, from start-up to shut-down.
+extern TCfgUpgrade* UpgradeSettings;
+
+// Section and keys of the tool's own switches.
+inline const QString CommonSection = QStringLiteral("Common");

@@ -1,0 +1,520 @@
+// Counterpart matching, comparison and marking of the two workbench trees.
+#include "workbench/CfgUpgrade.h"
+#include "workbench/CompareServices.h"
+#include "workbench/MasterDispatch.h"
+#include "workbench/NodeFlags.h"
+#include "workbench/Workbench.h"
+#include "workbench/WorkbenchUtils.h"
+#include "common/Progress.h"
+#include "common/TextUtils.h"
+#include "common/WaitBox.h"
+#include "configbase/TblInfoBase.h"
+
+#include <QHash>
+#include <QSet>
+#include <QRegularExpression>
+
+#include <map>
+#include <vector>
+
+// ---- kind services registry ------------------------------------------------
+
+namespace {
+TCompareServices* g_services[MasterKindCount] = {};
+
+TCompareServices& NoServices()
+{
+    static TCompareServices none;
+    return none;
+}
+
+const QString ValueListSection = QStringLiteral("Список допустимых значений");
+const QString PrnAliasSection = QStringLiteral("Псевдоним печатной формы");
+const QString ReportTemplatesSection = QStringLiteral("Шаблоны отчетов");
+}  // namespace
+
+void RegisterCompareServices(MasterKind kind, TCompareServices* services)
+{
+    if (kind < MasterKindCount)
+        g_services[kind] = services;
+}
+
+void UnregisterCompareServices(MasterKind kind)
+{
+    if (kind < MasterKindCount)
+        g_services[kind] = nullptr;
+}
+
+TCompareServices& CompareServices(int kind)
+{
+    if (kind >= 0 && kind < MasterKindCount && g_services[kind])
+        return *g_services[kind];
+    return NoServices();
+}
+
+bool TCompareRules::ObjectLevelKind(int kind)
+{
+    switch (kind) {
+    case Tbl: case Tf: case EMOM: case Rep: case Qry: case Scr:
+        return true;
+    default:
+        return TableKind(kind);
+    }
+}
+
+bool TCompareRules::StampedKind(int kind)
+{
+    switch (kind) {
+    case Tbl: case Tf: case Tt: case Rep: case Qry: case BP: case Scr: case Prn: case BegAct: case EndAct: case RO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TCompareRules::MatchedByOccurrence(int kind, const TUpgradeNode* parent)
+{
+    if (!parent)
+        return false;
+    if (kind == Tbl)
+        return parent->Text() == ValueListSection;
+    if (kind == Tf)
+        return parent->Text() == PrnAliasSection || parent->Text() == ReportTemplatesSection;
+    return false;
+}
+
+bool TCompareRules::MasterProt() { return UpgradeSettings && UpgradeSettings->MasterProt; }
+bool TCompareRules::IsSupervisor() { return UpgradeSettings && UpgradeSettings->IsSupervisor; }
+bool TCompareRules::IsSpecProps() { return UpgradeSettings && UpgradeSettings->IsSpecProps; }
+bool TCompareRules::CompNoTypeBD() { return UpgradeSettings && UpgradeSettings->CompNoTypeBD; }
+
+// ---- counterparts ----------------------------------------------------------
+
+namespace {
+// Matches the children of one parent against the children of its
+// counterpart. With the kind's match keys the occurrence search is an index
+// look-up; without them it scans as the definition says.
+class TLevelMatcher {
+public:
+    TLevelMatcher(TWorkbench& wb, TUpgradeTree* other, TUpgradeNode* otherParent)
+        : m_wb(wb), m_other(other), m_otherParent(otherParent), m_services(CompareServices(wb.Kind))
+    {
+    }
+
+    // Counterpart of child (the walked children must be passed in order,
+    // each exactly once, so the occurrence counts stay right).
+    TUpgradeNode* Next(TUpgradeNode* child)
+    {
+        const bool byPosition = !child->HasChildren() && !TCompareRules::MatchedByOccurrence(m_wb.Kind, child->Parent());
+        std::optional<QString> key;
+        bool eligible = !(child->Level() == 0 && !child->Data());
+        if (m_useKeys && eligible) {
+            key = m_services.MatchKey(m_wb, child);
+            if (!key)
+                m_useKeys = false;
+        }
+        int occurrence = 0;
+        if (m_useKeys && key)
+            occurrence = ++m_seen[*key];
+        if (byPosition)
+            return m_other->ChildAt(m_otherParent, child->Index());
+        if (!eligible)
+            return nullptr;
+        if (m_useKeys && key && BuildIndex()) {
+            auto it = m_index.constFind(*key);
+            if (it == m_index.constEnd() || occurrence > it->size())
+                return nullptr;
+            return it->at(occurrence - 1);
+        }
+        return m_wb.FindChildCounterpart(m_other, m_otherParent, child);
+    }
+
+private:
+    bool BuildIndex()
+    {
+        if (m_built)
+            return m_useKeys;
+        m_built = true;
+        const int n = m_other->ChildCount(m_otherParent);
+        for (int i = 0; i < n; ++i) {
+            TUpgradeNode* x = m_other->ChildAt(m_otherParent, i);
+            if (x->Level() == 0 && !x->Data())
+                continue;
+            std::optional<QString> k = m_services.MatchKey(m_wb, x);
+            if (!k) {
+                m_useKeys = false;
+                return false;
+            }
+            m_index[*k].push_back(x);
+        }
+        return true;
+    }
+
+    TWorkbench& m_wb;
+    TUpgradeTree* m_other;
+    TUpgradeNode* m_otherParent;
+    TCompareServices& m_services;
+    bool m_useKeys = true;
+    bool m_built = false;
+    QHash<QString, int> m_seen;
+    QHash<QString, QVector<TUpgradeNode*>> m_index;
+};
+
+int OccurrenceNumber(TWorkbench& wb, TUpgradeNode* node)
+{
+    int k = 1;
+    TUpgradeTree* tree = node->Tree();
+    for (int i = 0; i < node->Index(); ++i) {
+        if (wb.SyncNode(tree->ChildAt(node->Parent(), i), node))
+            ++k;
+    }
+    return k;
+}
+
+TUpgradeNode* KthSame(TWorkbench& wb, TUpgradeTree* other, TUpgradeNode* otherParent, TUpgradeNode* node, int k)
+{
+    const int n = other->ChildCount(otherParent);
+    for (int i = 0; i < n; ++i) {
+        TUpgradeNode* x = other->ChildAt(otherParent, i);
+        if (wb.SyncNode(node, x) && --k == 0)
+            return x;
+    }
+    return nullptr;
+}
+
+bool Cancelled() { return WaitClick.Stopped; }
+
+const QString& ParentText(const TUpgradeNode* n)
+{
+    static const QString empty;
+    return n && n->Parent() ? n->Parent()->Text() : empty;
+}
+
+const QString& GrandparentText(const TUpgradeNode* n)
+{
+    static const QString empty;
+    return n && n->Parent() && n->Parent()->Parent() ? n->Parent()->Parent()->Text() : empty;
+}
+
+QString WithoutDboPrefix(const QString& name)
+{
+    if (name.startsWith(QStringLiteral("DBO."), Qt::CaseInsensitive))
+        return name.mid(4);
+    return name;
+}
+
+QStringList TextLines(const QString& text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
+    QStringList lines = text.split(breaks);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+}  // namespace
+
+TUpgradeNode* TWorkbench::FindChildCounterpart(TUpgradeTree* other, TUpgradeNode* otherParent, TUpgradeNode* node)
+{
+    if (!other || !node)
+        return nullptr;
+    if (!node->HasChildren() && !TCompareRules::MatchedByOccurrence(Kind, node->Parent()))
+        return other->ChildAt(otherParent, node->Index());
+    return KthSame(*this, other, otherParent, node, OccurrenceNumber(*this, node));
+}
+
+TUpgradeNode* TWorkbench::FindCorrespondingNode(TUpgradeTree* other, TUpgradeNode* node)
+{
+    if (!other || !node)
+        return nullptr;
+    std::vector<TUpgradeNode*> path;
+    for (TUpgradeNode* a = node; a; a = a->Parent())
+        path.push_back(a);
+    TUpgradeNode* found = nullptr;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        found = KthSame(*this, other, found, *it, OccurrenceNumber(*this, *it));
+        if (!found)
+            return nullptr;
+    }
+    return found;
+}
+
+// ---- comparison ------------------------------------------------------------
+
+void TWorkbench::CompareNodes(TUpgradeTree* walked, TUpgradeNode* parent, bool showProgress, bool stopAtFirst,
+                              bool structureOnly, TUpgradeNode* otherParent, TUpgradeTree* other)
+{
+    if (!walked || !other)
+        return;
+    const bool objectLevel = TCompareRules::ObjectLevelKind(Kind);
+    TLevelMatcher matcher(*this, other, otherParent);
+    const int count = walked->ChildCount(parent);
+    // Objects the pre-pass found identical: a full catalogue has thousands.
+    QSet<QString> skip;
+    if (objectLevel && !parent) {
+        skip.reserve(SkipObjects.size());
+        for (const QString& name : SkipObjects)
+            skip.insert(name.toCaseFolded());
+    }
+    for (int i = 0; i < count; ++i) {
+        TUpgradeNode* c = walked->ChildAt(parent, i);
+        if (showProgress)
+            WaitMessage(QStringLiteral("сравнение ") + TrimText(c->Text()), WAIT_STATUS);
+        TUpgradeNode* x = matcher.Next(c);
+        const bool below = c->Level() > 0;
+        if (x) {
+            if (objectLevel && c->Level() == 0 && skip.contains(c->Text().toCaseFolded())) {
+                x->SetState(nsNone);
+                if (Cancelled())
+                    return;
+                continue;
+            }
+            if (x->State() == nsNew)
+                x->SetState(nsNone);
+            if (c->HasChildren()) {
+                CompareNodes(walked, c, false, stopAtFirst, structureOnly, x, other);
+                if (stopAtFirst && below && (c->State() == nsDiff || c->State() == nsNew))
+                    return;
+                if (c->State() == nsNone && c->Count() != x->Count()) {
+                    MarkNodePath(c, nsDiff);
+                    MarkNodePath(x, nsDiff);
+                    if (stopAtFirst && below)
+                        return;
+                } else if (c->State() == nsNone) {
+                    const int xl = x->Level();
+                    for (TUpgradeNode* d = x->Next(); d && d->Level() > xl; d = d->Next()) {
+                        if (d->State() == nsNew) {
+                            MarkNodePath(c, nsDiff);
+                            MarkNodePath(x, nsDiff);
+                            if (stopAtFirst && below)
+                                return;
+                            break;
+                        }
+                    }
+                }
+            } else {
+                if (x->HasChildren() || (!structureOnly && !NodeValuesEqual(c, x))) {
+                    MarkNodePath(c, nsDiff);
+                    MarkNodePath(x, nsDiff);
+                    if (stopAtFirst)
+                        return;
+                }
+            }
+        } else {
+            MarkNodePath(c, nsNew);
+            MarkNodePath(otherParent, nsDiff);
+            if (stopAtFirst && below)
+                return;
+        }
+        if (Cancelled())
+            return;
+    }
+}
+
+bool TWorkbench::NodeValuesEqual(TUpgradeNode* n, TUpgradeNode* c)
+{
+    if (!n || !c)
+        return false;
+    if (!IsComparedNode(n) || !IsComparedNode(c))
+        return true;
+    TCompareServices& services = CompareServices(Kind);
+    const int level = n->Level();
+    const QString& text = n->Text();
+
+    if (TCompareRules::IsSupervisor() && TCompareRules::IsSpecProps() && level == 3) {
+        const QString& grand = GrandparentText(n);
+        std::optional<int> newSize, curSize;
+        if (Kind == Tbl && grand == QStringLiteral("Поля") && text == QStringLiteral("Длина")) {
+            const auto* nf = static_cast<const TTblField*>(n->Parent()->Data());
+            const auto* cf = c->Parent() ? static_cast<const TTblField*>(c->Parent()->Data()) : nullptr;
+            if (nf && cf) {
+                newSize = nf->Length;
+                curSize = cf->Length;
+            }
+        } else if ((Kind == Qry || Kind == Rep) && grand == QStringLiteral("Колонки") &&
+                   text == QStringLiteral("Ширина колонки")) {
+            newSize = services.ElementSize(*this, n->Parent());
+            curSize = services.ElementSize(*this, c->Parent());
+        }
+        if (newSize && curSize && *newSize < *curSize)
+            return true;
+    }
+
+    if (Kind == Tbl && TCompareRules::CompNoTypeBD() && text == QStringLiteral("Имя таблицы")) {
+        const auto* nt = n->Parent() ? static_cast<const TTblInfoBase*>(n->Parent()->Data()) : nullptr;
+        const auto* ct = c->Parent() ? static_cast<const TTblInfoBase*>(c->Parent()->Data()) : nullptr;
+        if (nt && ct && WithoutDboPrefix(nt->TableName) == WithoutDboPrefix(ct->TableName))
+            return true;
+    }
+
+    if (Kind == Tbl && level == 4 && ParentText(n) == ValueListSection) {
+        const auto* nf = n->Parent()->Parent() ? static_cast<const TTblField*>(n->Parent()->Parent()->Data()) : nullptr;
+        const auto* cf = c->Parent() && c->Parent()->Parent()
+                             ? static_cast<const TTblField*>(c->Parent()->Parent()->Data())
+                             : nullptr;
+        if (nf && cf) {
+            if (nf->ValueList == cf->ValueList)
+                return true;
+            const QStringList nl = TextLines(nf->ValueList);
+            const QStringList cl = TextLines(cf->ValueList);
+            const QString a = n->Index() < nl.size() ? nl.at(n->Index()) : QString();
+            const QString b = c->Index() < cl.size() ? cl.at(c->Index()) : QString();
+            return a == b && (n->Index() < nl.size()) == (c->Index() < cl.size());
+        }
+    }
+
+    if (Kind == Prn && level == 1 && text == QStringLiteral("Имя документа"))
+        return GetSecondaryValue(n).toUpper() == GetSecondaryValue(c).toUpper();
+
+    if (Kind == Scr && level == 1 && text == QStringLiteral("Форма")) {
+        if (std::optional<bool> eq = services.ScrFormsEqual(*this, n->Parent(), c->Parent()))
+            return *eq;
+    }
+
+    return GetSecondaryValue(n) == GetSecondaryValue(c);
+}
+
+// ---- marks -----------------------------------------------------------------
+
+void TWorkbench::MarkNodePath(TUpgradeNode* node, NodeState state)
+{
+    if (!node)
+        return;
+    if (node->Level() <= 7)
+        node->SetState(state);
+    for (TUpgradeNode* a = node->Parent(); a; a = a->Parent()) {
+        if (a->Level() <= 7)
+            a->SetState(nsDiff);
+    }
+}
+
+void TWorkbench::MarkSubtree(TUpgradeTree* tree, TUpgradeNode* parent, bool markNew)
+{
+    if (!tree)
+        return;
+    TUpgradeNode* d = parent ? parent->FirstChild() : tree->First();
+    const int floor = parent ? parent->Level() : -1;
+    for (; d && d->Level() > floor; d = d->Next()) {
+        const bool premark =
+            markNew && (d->HasChildren() || TCompareRules::MatchedByOccurrence(Kind, d->Parent()));
+        d->SetState(premark ? nsNew : nsNone);
+    }
+}
+
+void TWorkbench::RecompareObject(TUpgradeNode* node)
+{
+    TUpgradeNode* o = GetObjectNode(node);
+    if (!o)
+        return;
+    o->SetState(nsNone);
+    MarkSubtree(tvNew, o, false);
+    TUpgradeNode* x = FindChildCounterpart(tvCur, nullptr, o);
+    if (!x)
+        return;
+    x->SetState(nsNone);
+    MarkSubtree(tvCur, x, true);
+    CompareNodes(tvNew, o, false, false, false, x, tvCur);
+    bool differs = false;
+    const int xl = x->Level();
+    for (TUpgradeNode* d = x->Next(); d && d->Level() > xl;) {
+        if (d->State() == nsNew || d->State() == nsDiff)
+            differs = true;
+        if (d->State() == nsNew) {
+            MarkSubtree(tvCur, d, false);
+            // The part present only here is marked at its top; go past it.
+            const int dl = d->Level();
+            TUpgradeNode* e = d->Next();
+            while (e && e->Level() > dl)
+                e = e->Next();
+            d = e;
+            continue;
+        }
+        d = d->Next();
+    }
+    // An installed-only leaf is never visited by the walk: the numbers of
+    // children tell it, as in the first comparison.
+    if (o->State() == nsNone && o->Count() != x->Count())
+        differs = true;
+    if (differs) {
+        x->SetState(nsDiff);
+        // Both sides of a differing pair carry the mark, so that the new
+        // object is neither counted nor hidden as identical.
+        o->SetState(nsDiff);
+    }
+}
+
+void TWorkbench::ClearNewSubtrees(TUpgradeTree* tree, TUpgradeNode* parent)
+{
+    if (!tree)
+        return;
+    const int n = tree->ChildCount(parent);
+    for (int i = 0; i < n; ++i) {
+        TUpgradeNode* c = tree->ChildAt(parent, i);
+        if (c->State() == nsNew)
+            MarkSubtree(tree, c, false);
+    }
+}
+
+void TWorkbench::CollapseCounterpart(TUpgradeTree* other, TUpgradeNode* node)
+{
+    Syncing = true;
+    if (TUpgradeNode* x = FindCorrespondingNode(other, node))
+        other->Collapse(x);
+    Syncing = false;
+}
+
+void TWorkbench::ExpandCounterpart(TUpgradeTree* other, TUpgradeNode* node)
+{
+    struct TSyncScope {
+        bool& flag;
+        explicit TSyncScope(bool& f) : flag(f) { flag = true; }
+        ~TSyncScope() { flag = false; }
+    } sync(Syncing);
+    if (!node || !other)
+        return;
+    TCompareServices& services = CompareServices(Kind);
+    auto fillForm = [&](TUpgradeNode* object, bool markNew) {
+        if (TUpgradeNode* form = services.ScrFormContentNode(*this, object)) {
+            if (!form->HasChildren())
+                services.LoadScrFormContent(*this, form, markNew);
+        }
+    };
+    if (Kind == Scr && node->Level() == 0)
+        fillForm(node, false);
+    TUpgradeNode* x = FindCorrespondingNode(other, node);
+    if (!x)
+        return;
+    if (Kind == Scr && x->Level() == 0)
+        fillForm(x, true);
+    if (node->Level() == 0) {
+        if (!TCompareRules::ObjectLevelKind(Kind)) {
+            other->Expand(x);
+            return;
+        }
+        if (other == tvNew) {
+            if (Kind == Scr || !FullyCompared.contains(x->Text(), Qt::CaseInsensitive)) {
+                CompareNodes(tvNew, x, false, false, false, node, tvCur);
+                if (Kind == Scr)
+                    CompareNodes(tvCur, node, false, false, false, x, tvNew);
+                else
+                    FullyCompared.append(x->Text());
+            }
+        } else {
+            if (Kind == Scr || !FullyCompared.contains(node->Text(), Qt::CaseInsensitive)) {
+                CompareNodes(tvNew, node, false, false, false, x, tvCur);
+                if (Kind != Scr)
+                    FullyCompared.append(node->Text());
+            }
+        }
+    }
+    other->Expand(x);
+}
+
+TUpgradeNode* TWorkbench::FindNextMarked(TUpgradeNode* node, bool visibleOnly)
+{
+    return node && node->Tree() ? node->Tree()->NextMarked(node, visibleOnly) : nullptr;
+}
+
+TUpgradeNode* TWorkbench::FindPrevMarked(TUpgradeNode* node, bool visibleOnly)
+{
+    return node && node->Tree() ? node->Tree()->PrevMarked(node, visibleOnly) : nullptr;
+}

@@ -1,0 +1,341 @@
+// Counters of both versions, the enabled state of the commands for the
+// selected new node, and hiding identical object pairs.
+#include "workbench/CfgUpgrade.h"
+#include "workbench/CompareServices.h"
+#include "workbench/NodeFlags.h"
+#include "workbench/ObjectList.h"
+#include "workbench/Workbench.h"
+#include "common/WaitBox.h"
+
+#include <QHash>
+
+#include <deque>
+
+namespace {
+void SetPair(TCommandState& button, TCommandState& item, bool enabled)
+{
+    button.Enabled = enabled;
+    item.Enabled = enabled;
+}
+
+bool UpgradeSettingsUseExternal()
+{
+    return UpgradeSettings && UpgradeSettings->UseExternalComparer &&
+           !UpgradeSettings->ExternalComparerPath.trimmed().isEmpty();
+}
+
+QString ExternalComparerHint()
+{
+    return UpgradeSettings ? UpgradeSettings->ExternalComparerPath : QString();
+}
+
+bool IsUnder(const TUpgradeNode* n, const QString& parentText)
+{
+    return n->Parent() && n->Parent()->Text() == parentText;
+}
+}  // namespace
+
+void TWorkbench::UpdateCounters()
+{
+    int all = 0, fresh = 0, diff = 0;
+    for (int i = 0; i < tvNew->RootCount(); ++i) {
+        const NodeState s = tvNew->Root(i)->State();
+        ++all;
+        if (s == nsNew)
+            ++fresh;
+        else if (s == nsDiff)
+            ++diff;
+    }
+    int curAll = 0, curNew = 0;
+    for (int i = 0; i < tvCur->RootCount(); ++i) {
+        ++curAll;
+        if (tvCur->Root(i)->State() == nsNew)
+            ++curNew;
+    }
+    laNewAll.Text = QString::number(all);
+    laNewNew.Text = QString::number(fresh);
+    laCurAll.Text = QString::number(curAll);
+    laCurNew.Text = QString::number(curNew);
+    laDiff.Text = QString::number(diff);
+
+    if (fresh == 0 && diff == 0) {
+        SetPair(buAdd, miAdd, false);
+        SetPair(buReplace, miReplace, false);
+        SetPair(buMerge, miMerge, false);
+        SetPair(buRaise, miRaise, false);
+        miAddReplace.Enabled = false;
+    }
+    if (fresh + diff == all)
+        buHideIdentical.Enabled = false;
+    else
+        buHideIdentical.Enabled = Kind != Menu;
+
+    Label6.Color = fresh != 0 ? QColor(Qt::blue) : QColor(Qt::black);
+    Label10.Color = curNew != 0 ? QColor(Qt::blue) : QColor(Qt::black);
+    Label11.Color = diff != 0 ? QColor(Qt::red) : QColor(Qt::black);
+    Label11.Bold = diff == 0;
+
+    if (tvNew->IsEmpty() && tvCur->IsEmpty())
+        buProtDiffObj.Enabled = false;
+    emit Changed();
+}
+
+void TWorkbench::UpdateCommandState(TUpgradeNode* n)
+{
+    auto disableChanges = [this] {
+        SetPair(buAdd, miAdd, false);
+        EnableMove(false);
+        SetPair(buReplace, miReplace, false);
+        SetPair(buMerge, miMerge, false);
+        SetPair(buDelete, miDelete, false);
+        SetPair(buRaise, miRaise, false);
+        miAddReplace.Enabled = false;
+    };
+    if (!n) {
+        disableChanges();
+        buExternal.Visible = false;
+        emit Changed();
+        return;
+    }
+
+    const bool showExternal = (Kind == Rep || Kind == Qry || Kind == BP) && UpgradeSettingsUseExternal();
+    if (showExternal) {
+        buExternal.Visible = true;
+        buExternal.Hint = ExternalComparerHint();
+        buExternal.Enabled = n->State() != nsNew && n->Parent() && n->Parent()->State() != nsNew &&
+                             !n->HasChildren() && IsExternalTextNode(n);
+    } else {
+        buExternal.Visible = false;
+    }
+
+    const bool isNew = n->State() == nsNew;
+    const bool isDiff = n->State() == nsDiff;
+    const int level = n->Level();
+
+    if (Kind == Scr) {
+        disableChanges();
+        bool replace = false;
+        if (level == 2) {
+            replace = isDiff && (n->Index() == 0 || n->Index() == 1 || n->Index() == 4);
+        } else if (level >= 3) {
+            replace = isDiff && ((!n->HasChildren() && IsReplaceableNode(n)) || n->Text() == QStringLiteral("Шрифт"));
+        } else {
+            replace = isDiff;
+            if (level == 0) {
+                SetPair(buAdd, miAdd, isNew);
+                EnableMove(isNew);
+            }
+        }
+        SetPair(buReplace, miReplace, replace);
+        miAddReplace.Enabled = miAdd.Enabled || miReplace.Enabled;
+        emit Changed();
+        return;
+    }
+
+    bool add = false, merge = false;
+    if (level % 2 == 0) {
+        const bool blocked =
+            (Kind == Tf && ((level == 4 && IsUnder(n, QStringLiteral("Связь со справочником"))) ||
+                            (level == 2 && IsUnder(n, QStringLiteral("События"))))) ||
+            (Kind == Tbl && level == 4 && IsUnder(n, QStringLiteral("Связь со справочником"))) ||
+            (Kind == Conf && level == 2 && IsUnder(n, QStringLiteral("Настройки для печати табл. формы")));
+        if (!blocked) {
+            add = isNew;
+            merge = isDiff;
+        }
+    } else {
+        add = isNew && !TCompareRules::TableKind(Kind);
+        const QString& t = n->Text();
+        const bool blocked =
+            (Kind == Tf && (t == QStringLiteral("Дерево групп") || t == QStringLiteral("Связь со справочником") ||
+                            t == QStringLiteral("События"))) ||
+            (Kind == Tbl && t == QStringLiteral("Связь со справочником")) ||
+            (Kind == Conf && t == QStringLiteral("Настройки для печати табл. формы"));
+        merge = !blocked && n->HasChildren() && isDiff;
+    }
+    SetPair(buAdd, miAdd, add);
+    EnableMove(add);
+    SetPair(buReplace, miReplace, isDiff);
+    SetPair(buMerge, miMerge, merge);
+    miAddReplace.Enabled = miAdd.Enabled || miReplace.Enabled;
+    SetPair(buRaise, miRaise, false);
+
+    if (isDiff && n->HasChildren()) {
+        for (TUpgradeNode* d = n->Next(); d && d->Level() > level; d = d->Next()) {
+            const bool lengthNode = Kind == Tbl && d->Level() == 3 && d->State() == nsDiff && d->Parent() &&
+                                    d->Parent()->Parent() && d->Parent()->Parent()->Text() == QStringLiteral("Поля") &&
+                                    (d->Text() == QStringLiteral("Длина") ||
+                                     d->Text() == QStringLiteral("Дес. точность"));
+            if (d->State() == nsNew || lengthNode) {
+                SetPair(buRaise, miRaise, true);
+                break;
+            }
+        }
+    }
+    emit Changed();
+}
+
+void TWorkbench::HideIdentical()
+{
+    struct TEventsOff {
+        bool& flag;
+        explicit TEventsOff(bool& f) : flag(f) { flag = false; }
+        ~TEventsOff() { flag = true; }
+    } off(NodeEventsOn);
+    TCompareServices& services = CompareServices(Kind);
+    const bool listsKept = Kind != LockOper && Kind != LockObj && Kind != LockList && Kind != Mirrors && Kind != Tabtran;
+    const bool releases = Kind == LockOper || Kind == Mirrors || Kind == Tabtran;
+
+    // With the kind's match keys the counterparts are found up front: pairs
+    // go together, so the occurrence numbers of later pairs do not change.
+    // Childless objects match by position, which deletions do change; they
+    // take the step-by-step way.
+    bool keyed = true;
+    QHash<QString, std::deque<TUpgradeNode*>> byKey;
+    for (int i = 0; i < tvNew->RootCount() && keyed; ++i)
+        keyed = tvNew->Root(i)->HasChildren();
+    for (int i = 0; i < tvCur->RootCount() && keyed; ++i) {
+        TUpgradeNode* x = tvCur->Root(i);
+        if (!x->Data())
+            continue;
+        if (std::optional<QString> k = services.MatchKey(*this, x))
+            byKey[*k].push_back(x);
+        else
+            keyed = false;
+    }
+    std::vector<std::pair<TUpgradeNode*, TUpgradeNode*>> pairs;
+    if (keyed) {
+        for (int i = 0; i < tvNew->RootCount() && keyed; ++i) {
+            TUpgradeNode* r = tvNew->Root(i);
+            TUpgradeNode* c = nullptr;
+            if (r->Data()) {
+                std::optional<QString> key = services.MatchKey(*this, r);
+                if (!key) {
+                    keyed = false;
+                    break;
+                }
+                auto& queue = byKey[*key];
+                if (!queue.empty()) {
+                    c = queue.front();
+                    queue.pop_front();
+                }
+            }
+            if (r->State() != nsNew && r->State() != nsDiff)
+                pairs.emplace_back(r, c);
+        }
+    }
+    if (!keyed) {
+        pairs.clear();
+        TUpgradeNode* r = tvNew->First();
+        while (r) {
+            TUpgradeNode* next = r->NextSibling();
+            if (r->State() != nsNew && r->State() != nsDiff) {
+                TUpgradeNode* c = FindChildCounterpart(tvCur, nullptr, r);
+                if (listsKept) {
+                    const int i = c ? CurObjects->IndexOf(c->Text()) : -1;
+                    if (r->Index() < NewObjects->Count())
+                        NewObjects->Delete(r->Index());
+                    if (i >= 0)
+                        CurObjects->Delete(i);
+                }
+                if (releases) {
+                    services.ReleaseObject(*this, r);
+                    if (c)
+                        services.ReleaseObject(*this, c);
+                }
+                if (c)
+                    tvCur->Delete(c);
+                tvNew->Delete(r);
+            }
+            r = next;
+        }
+        return;
+    }
+
+    if (listsKept) {
+        // Lines go by position (new) and by first equal text (installed),
+        // as deleting them one by one would.
+        QHash<QString, std::deque<int>> curLines;
+        for (int i = 0; i < CurObjects->Count(); ++i)
+            curLines[CurObjects->Text(i).toCaseFolded()].push_back(i);
+        std::vector<char> dropNew(static_cast<std::size_t>(NewObjects->Count()), 0);
+        std::vector<char> dropCur(static_cast<std::size_t>(CurObjects->Count()), 0);
+        for (auto& [r, c] : pairs) {
+            if (r->Index() < NewObjects->Count())
+                dropNew[static_cast<std::size_t>(r->Index())] = 1;
+            if (c) {
+                auto& lines = curLines[c->Text().toCaseFolded()];
+                if (!lines.empty()) {
+                    dropCur[static_cast<std::size_t>(lines.front())] = 1;
+                    lines.pop_front();
+                }
+            }
+        }
+        for (int i = NewObjects->Count() - 1; i >= 0; --i) {
+            if (dropNew[static_cast<std::size_t>(i)])
+                NewObjects->Delete(i);
+        }
+        for (int i = CurObjects->Count() - 1; i >= 0; --i) {
+            if (dropCur[static_cast<std::size_t>(i)])
+                CurObjects->Delete(i);
+        }
+    }
+    for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) {
+        auto [r, c] = *it;
+        if (releases) {
+            services.ReleaseObject(*this, r);
+            if (c)
+                services.ReleaseObject(*this, c);
+        }
+        if (c)
+            tvCur->Delete(c);
+        tvNew->Delete(r);
+    }
+}
+
+void TWorkbench::buHideIdenticalClick()
+{
+    tvNew->BeginUpdate();
+    tvCur->BeginUpdate();
+    {
+        TWaitBox box(QStringLiteral("Удаление одинаковых..."), {}, Owner);
+        struct TRepaint {
+            TUpgradeTree* a;
+            TUpgradeTree* b;
+            ~TRepaint()
+            {
+                a->EndUpdate();
+                b->EndUpdate();
+            }
+        } repaint{tvNew, tvCur};
+        HideIdentical();
+    }
+    UpdateCounters();
+    buHideIdentical.Enabled = false;
+    if (tvCur->IsEmpty()) {
+        reCur.Clear();
+        edObjCur.clear();
+    }
+    if (tvNew->IsEmpty()) {
+        reNew.Clear();
+        edObjNew.clear();
+    }
+    TUpgradeTree* chosen = nullptr;
+    if (!tvNew->IsEmpty()) {
+        chosen = tvNew;
+        emit FocusRequested(tvNew);
+        ShowNodeTexts(tvCur->Selected(), reCur, edObjCur);
+        tvNewChange(tvNew->Selected());
+        UpdateCommandState(tvNew->Selected());
+    } else if (!tvCur->IsEmpty()) {
+        chosen = tvCur;
+        emit FocusRequested(tvCur);
+        tvCurChange(tvCur->Selected());
+    } else {
+        emit Changed();
+        return;
+    }
+    TUpgradeNode* sel = chosen->Selected();
+    buProtDiffObj.Enabled = sel && sel->State() == nsDiff;
+    emit Changed();
+}

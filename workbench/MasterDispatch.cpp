@@ -1,0 +1,36 @@
+#include "workbench/MasterDispatch.h"
+
+#include <array>
+
+UUpgrade* CurrentUpgrade = nullptr;
+
+namespace {
+std::array<TMasterOperations*, MasterKindCount>& Registry()
+{
+    static std::array<TMasterOperations*, MasterKindCount> r{};
+    return r;
+}
+}  // namespace
+
+void RegisterMasterOperations(MasterKind kind, TMasterOperations* operations)
+{
+    if (kind < MasterKindCount)
+        Registry()[kind] = operations;
+}
+
+void UnregisterMasterOperations(MasterKind kind)
+{
+    if (kind < MasterKindCount)
+        Registry()[kind] = nullptr;
+}
+
+TMasterOperations* MasterOperations(int kind)
+{
+    if (kind < 0 || kind >= MasterKindCount)
+        return nullptr;
+    // Preparatory and final actions share one implementation.
+    TMasterOperations* ops = Registry()[static_cast<std::size_t>(kind)];
+    if (!ops && kind == EndAct)
+        ops = Registry()[BegAct];
+    return ops;
+}

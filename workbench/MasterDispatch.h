@@ -1,0 +1,124 @@
+#pragma once
+// The operations through which the workbench reaches a metadata kind. Each
+// master registers its implementation for its kinds at start-up; an empty
+// answer (std::nullopt, or false from the void-like operations) means the
+// kind has no implementation of that operation, and the workbench then
+// takes the operation's default branch.
+#include "workbench/MasterKinds.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class TWorkbench;
+class TUpgradeTree;
+class TUpgradeNode;
+class TObjectList;
+
+class TMasterOperations {
+public:
+    virtual ~TMasterOperations() = default;
+
+    virtual std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& /*tree*/, TObjectList& /*objects*/,
+                                         bool /*installed*/)
+    {
+        return std::nullopt;
+    }
+    virtual std::optional<QString> GetAlias(TWorkbench&, TUpgradeNode*) { return std::nullopt; }
+    virtual std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode*) { return std::nullopt; }
+    virtual std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode*) { return std::nullopt; }
+    virtual std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* /*node*/, TUpgradeNode* /*other*/)
+    {
+        return std::nullopt;
+    }
+    // saveNow: false only for Tbl and Tf in the middle of a merge.
+    virtual std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* /*node*/, bool /*saveNow*/)
+    {
+        return std::nullopt;
+    }
+    virtual std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* /*newNode*/, TUpgradeNode* /*curNode*/,
+                                                bool /*saveNow*/, bool /*whole*/)
+    {
+        return std::nullopt;
+    }
+    virtual std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode*) { return std::nullopt; }
+    // 0: the new object sorts before the installed one, 1: same, 2: after.
+    virtual std::optional<int> SyncObj(TWorkbench&, void* /*newObj*/, void* /*curObj*/, const QString& /*curName*/,
+                                       const QString& /*newName*/)
+    {
+        return std::nullopt;
+    }
+    virtual bool DeleteObj(TWorkbench&) { return false; }
+    virtual std::optional<bool> ObjIsEqu(TWorkbench&, void* /*newObj*/, void* /*curObj*/, const QString& /*curName*/,
+                                         const QString& /*newName*/)
+    {
+        return std::nullopt;
+    }
+    virtual std::optional<QString> AddText(TWorkbench&, void* /*newObj*/, const QString& /*newName*/)
+    {
+        return std::nullopt;
+    }
+    virtual bool DeleteDopObj(TWorkbench&) { return false; }
+    virtual bool GetLoginData(TWorkbench&, TUpgradeNode*, QString& /*author*/, QString& /*changed*/) { return false; }
+    virtual bool SetLoginData(TWorkbench&, TUpgradeNode*, const QString& /*author*/, const QString& /*changed*/)
+    {
+        return false;
+    }
+    // name + ";" + "dd.mm.yyyy hh:nn:ss" (the date may be empty).
+    virtual std::optional<QString> GetValueSort(TWorkbench&, TObjectList& /*objects*/, int /*index*/,
+                                                bool /*isNewVersion*/)
+    {
+        return std::nullopt;
+    }
+
+    // Naming of an object in the object chooser.
+    virtual std::optional<QString> NaimComp(TWorkbench&, const QString& /*alias*/, void* /*object*/)
+    {
+        return std::nullopt;
+    }
+    // Display text of an action item; pairs the chosen preparatory and final
+    // actions with the other version's.
+    virtual std::optional<QString> ActionText(TWorkbench&, void* /*object*/) { return std::nullopt; }
+    // The kind's part of narrowing the lists after the object chooser (the
+    // screen-form master rebuilds its installed catalogue).
+    virtual void AfterObjectSelection(TWorkbench&) {}
+    // Database type caption of the catalogue's "CFGDB_VAL" description
+    // (table kind); nullopt when there is none.
+    virtual std::optional<QString> DatabaseTypeCaption(TWorkbench&, bool /*newVersion*/) { return std::nullopt; }
+    // Stores a text edited in the external comparer into the installed
+    // object of objectNode; nodeText is the compared node's text.
+    virtual void ApplyComparerText(TWorkbench&, TUpgradeNode* /*objectNode*/, const QString& /*nodeText*/,
+                                   const QString& /*text*/)
+    {
+    }
+    // Stored priority of an object by object type (see GetObjectPriority);
+    // installedSelection: look the object up again in the installed catalogue.
+    virtual std::optional<int> StoredPriority(TWorkbench&, void* /*object*/, int /*type*/,
+                                              bool /*installedSelection*/)
+    {
+        return std::nullopt;
+    }
+};
+
+// Registration by kind; the registry does not own the implementations.
+void RegisterMasterOperations(MasterKind kind, TMasterOperations* operations);
+void UnregisterMasterOperations(MasterKind kind);
+TMasterOperations* MasterOperations(int kind);
+
+// The update object of the table-kept kinds Mirrors and Tabtran: the default
+// branch of the operations they need forwards to it.
+class UUpgrade {
+public:
+    virtual ~UUpgrade() = default;
+    virtual bool LoadTree(TUpgradeTree& tree) = 0;
+    virtual QString GetPrimaryValue(TUpgradeNode* node) = 0;
+    virtual QString GetSecondaryValue(TUpgradeNode* node) = 0;
+    virtual bool SyncNode(TUpgradeNode* node, TUpgradeNode* other) = 0;
+    virtual bool AddNodeData(TUpgradeNode* node) = 0;
+    virtual bool ReplaceNodeData(TUpgradeNode* newNode, TUpgradeNode* curNode) = 0;
+    virtual bool DeleteNodeData(TUpgradeNode* node) = 0;
+};
+
+// The running master's update object (kinds 18 and 21), or null.
+extern UUpgrade* CurrentUpgrade;

@@ -1,0 +1,216 @@
+#include "workbench/MasterFromCfg.h"
+
+#include "workbench/ToolServices.h"
+#include "common/MessageBox.h"
+#include "configbase/ConfigBase.h"
+#include "platform/Exception.h"
+#include "platform/Paths.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+TCollectCfgDatFiles& Collector()
+{
+    static TCollectCfgDatFiles collect;
+    return collect;
+}
+
+QString FileNameOf(const QString& path)
+{
+    QString p = path.trimmed();
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool IsUserFile(const TCfgDatFile& d)
+{
+    return d.FileName.toUpper().startsWith(QLatin1String("USER_"));
+}
+
+// The type code of a DAT file; false when it does not exist or open.
+bool ReadTypeCode(const QString& path, QString& typeCode)
+{
+    const QString found = FindExistingPath(path, QString());
+    if (found.isEmpty())
+        return false;
+    TConfigBase base;
+    if (!base.OpenReadOnly(true, found, false, QString(), 0))
+        return false;
+    uint8_t version = 0;
+    base.GetVersion(version, typeCode);
+    base.Close();
+    typeCode = typeCode.trimmed();
+    return true;
+}
+
+bool SameName(const QString& a, const QString& b)
+{
+    return QString::localeAwareCompare(a.toUpper(), b.trimmed().toUpper()) == 0;
+}
+
+// Switches to the installed configuration with the dialog's priority.
+void UseConfiguration(const TMasterFileQuery& query, const QString& dataName)
+{
+    UseConfigurationFile(query.InstalledPath, dataName);
+    TDatPathServices& paths = DatPathServices();
+    if (!paths.SetPriorities)
+        throw Exception(QStringLiteral("Пути DAT-файлов конфигурации в этой сборке программы недоступны"));
+    paths.SetPriorities(query.CurrentPriority, query.CurrentPriority, -1);
+}
+
+} // namespace
+
+void RegisterCollectCfgDatFiles(TCollectCfgDatFiles collect)
+{
+    Collector() = std::move(collect);
+}
+
+void LoadConfigDatFiles(const QString& path, const QString& typeCode, QList<TCfgDatFile>& list)
+{
+    if (!Collector())
+        throw Exception(QStringLiteral("Пути DAT-файлов конфигурации в этой сборке программы недоступны"));
+    list += Collector()();
+    if (typeCode != QLatin1String("ME"))
+        return;
+    const QString name = FileNameOf(path).toUpper();
+    for (TCfgDatFile& d : list) {
+        // The description keeps the folder where the configuration has its
+        // menu files, and names the menu file of this module there.
+        if (!IsUserFile(d) && d.Ident == QLatin1String("ADMIN.DAT") && d.FileName.toUpper() != name)
+            d.FileName = name;
+    }
+    if (!name.isEmpty() && ConfigurationFileServices().SetDataFile)
+        ConfigurationFileServices().SetDataFile(name);
+}
+
+QString CheckMasterFile(const TMasterFileQuery& query, const QString& masterName, bool strict)
+{
+    if (query.FileType == 0)
+        return masterName;
+    try {
+        QString newType;
+        if (!ReadTypeCode(query.NewPath, newType) || newType.isEmpty())
+            return QString();
+        const QString dataName = query.Kind == Menu ? masterName : QString();
+        UseConfiguration(query, dataName);
+        QList<TCfgDatFile> list;
+        LoadConfigDatFiles(dataName.isEmpty() ? query.NewPath : dataName, newType, list);
+
+        QString candidate;
+        for (const TCfgDatFile& d : list) {
+            if (IsUserFile(d))
+                continue;
+            QString t;
+            if (!ReadTypeCode(d.Path(), t))
+                continue;
+            if (SameName(d.FileName, masterName))
+                return masterName;
+            if (candidate.isEmpty() && !t.isEmpty() && t == newType)
+                candidate = d.FileName.toUpper();
+        }
+        if (strict) {
+            ShowMessageBox(QStringLiteral("В обновляемой версии не найден мастер \"") + masterName +
+                               QStringLiteral("\"."),
+                           QString(), MB_OK);
+            throw EAbort();
+        }
+        return candidate;
+    } catch (const Exception&) {
+        if (strict)
+            throw;
+        return QString();
+    }
+}
+
+bool ListMasterFileCandidates(const TMasterFileQuery& query, const QString& masterName, TMasterFileChoice& choice)
+{
+    choice = TMasterFileChoice();
+    if (query.FileType != 1)
+        return false;
+    QString newType;
+    if (!ReadTypeCode(query.NewPath, newType)) {
+        ShowMessageBox(QStringLiteral("Не могу открыть файл ") + query.NewPath, QString(), MB_OK);
+        return false;
+    }
+    UseConfiguration(query, query.Kind == Menu ? FileNameOf(query.NewPath) : QString());
+    QList<TCfgDatFile> list;
+    LoadConfigDatFiles(query.NewPath, newType, list);
+
+    QStringList names;
+    for (const TCfgDatFile& d : list) {
+        const QString name = d.FileName.toUpper();
+        if (IsUserFile(d) || names.contains(name))
+            continue;
+        QString t;
+        if (!ReadTypeCode(d.Path(), t) || t.isEmpty() || t != newType)
+            continue;
+        names << name;
+        choice.Lines << name + QLatin1Char('\t') + d.MasterName;
+        choice.DescWidth = std::max(choice.DescWidth, int(d.MasterName.size()));
+        choice.NameWidth = std::max(choice.NameWidth, int(name.size()));
+        if (SameName(name, masterName))
+            choice.Selected = int(choice.Lines.size()) - 1;
+    }
+    if (names.size() > 8)
+        choice.TotalWidth = 37;
+    return true;
+}
+
+TChooserGrowth MasterChooserGrowth(const TMasterFileChoice& choice, int section1Width, int section2Width)
+{
+    TChooserGrowth g;
+    if (choice.NameWidth > 10 || choice.DescWidth > choice.TotalWidth - 10) {
+        g.Section1 = section1Width * (choice.NameWidth - 10) / 10;
+        const int rest = choice.TotalWidth - choice.NameWidth;
+        if (rest != 0)
+            g.Section2 = section2Width * (choice.DescWidth - rest) / rest;
+    }
+    return g;
+}
+
+QString ChooseMasterFile(QWidget* owner, const TMasterFileQuery& query, const QString& masterName)
+{
+    try {
+        TMasterFileChoice choice;
+        if (!ListMasterFileCandidates(query, masterName, choice))
+            return masterName;
+
+        QDialog dlg(owner);
+        dlg.setWindowTitle(QStringLiteral("Допустимые значения"));
+        auto* layout = new QVBoxLayout(&dlg);
+        auto* tree = new QTreeWidget(&dlg);
+        tree->setRootIsDecorated(false);
+        tree->setColumnCount(2);
+        tree->setHeaderLabels({QStringLiteral("Значение"), QStringLiteral("Описание")});
+        for (const QString& line : choice.Lines)
+            new QTreeWidgetItem(tree, line.split(QLatin1Char('\t')));
+        const int ch = QFontMetrics(tree->font()).averageCharWidth();
+        const int w1 = 10 * ch;
+        const int w2 = (choice.TotalWidth - 10) * ch;
+        const TChooserGrowth g = MasterChooserGrowth(choice, w1, w2);
+        tree->header()->resizeSection(0, w1 + g.Section1);
+        tree->header()->resizeSection(1, std::max(w2 + g.Section2, ch));
+        if (choice.Selected >= 0)
+            tree->setCurrentItem(tree->topLevelItem(choice.Selected));
+        layout->addWidget(tree);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+        QObject::connect(tree, &QTreeWidget::itemDoubleClicked, &dlg, &QDialog::accept);
+        layout->addWidget(buttons);
+        dlg.resize(w1 + w2 + g.Section1 + g.Section2 + 4 * ch, 20 * QFontMetrics(tree->font()).height());
+        if (dlg.exec() == QDialog::Accepted && tree->currentItem())
+            return tree->currentItem()->text(0);
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        ShowExceptionMessage(&e);
+    }
+    return masterName;
+}

@@ -1,0 +1,131 @@
+#include "workbench/NewDatFile.h"
+
+#include "common/MessageBox.h"
+#include "common/WaitBox.h"
+#include "configbase/ConfigBaseFile.h"
+#include "configbase/ConfigBaseText.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cstdio>
+
+namespace {
+
+// A name beside the target that no other file has.
+QString ScratchName(const QString& target)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
+           QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+}
+
+// Removes the scratch file unless it was moved into place.
+class TScratchFile {
+public:
+    explicit TScratchFile(QString name) : m_name(std::move(name)) {}
+    ~TScratchFile()
+    {
+        if (!m_kept)
+            QFile::remove(m_name);
+    }
+    TScratchFile(const TScratchFile&) = delete;
+    TScratchFile& operator=(const TScratchFile&) = delete;
+    const QString& Name() const { return m_name; }
+    void Keep() { m_kept = true; }
+
+private:
+    QString m_name;
+    bool m_kept = false;
+};
+
+// Closes a store on every way out.
+class TCloseStore {
+public:
+    explicit TCloseStore(TConfigBaseFile& store) : m_store(store) {}
+    ~TCloseStore() { m_store.Close(); }
+    TCloseStore(const TCloseStore&) = delete;
+    TCloseStore& operator=(const TCloseStore&) = delete;
+
+private:
+    TConfigBaseFile& m_store;
+};
+
+} // namespace
+
+bool CreateDatCopy(const QString& source, const QString& target, int blockSize)
+{
+    // Declared first so that it goes last, after both stores are closed.
+    TScratchFile scratch(ScratchName(target));
+    TConfigBaseFile sourceBase;
+    TConfigBaseFile targetBase;
+    TCloseStore closeSource(sourceBase);
+    TCloseStore closeTarget(targetBase);
+
+    if (!sourceBase.Open(source, false, QString(), 0)) {
+        ShowMessageBox(QStringLiteral("Не могу открыть файл ") + source, QString(), MB_OK);
+        return false;
+    }
+    if (QFileInfo::exists(target)) {
+        if (ShowMessageBox(QStringLiteral("Файл ") + target + QStringLiteral(" есть на диске.\n") +
+                               QStringLiteral("Для запуска процедуры копирования файл должен быть удален.\n\n") +
+                               QStringLiteral("Удалить файл ") + target + QStringLiteral(" ?"),
+                           QString(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+            return false;
+    }
+    if (ShowMessageBox(QStringLiteral("Сейчас будет запущена процедура создания файла\n") + target +
+                           QStringLiteral("\nс размером блока - ") + QString::number(blockSize) +
+                           QStringLiteral(" байт.\nВ файл будет скопирована информация из файла\n") + source +
+                           QStringLiteral("\n\nЗапустить процедуру создания файла?"),
+                       QString(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        return false;
+
+    TWaitBox wait(QStringLiteral("Создание файла..."));
+    if (blockSize < 0)
+        blockSize = sourceBase.GetBlockSize();
+
+    // The old target stays until the new file is complete.
+    if (!targetBase.Create(scratch.Name(), blockSize)) {
+        ShowMessageBox(QStringLiteral("Ошибка создания файла ") + target, QString(), MB_OK);
+        return false;
+    }
+
+    // The dump goes through memory: no helper file in the current folder.
+    QBuffer dump;
+    dump.open(QIODevice::ReadWrite);
+    DumpPart(sourceBase, source, dump, -1);
+    dump.seek(0);
+    LoadPart(targetBase, target, dump, -1);
+
+    std::uint8_t version = 0;
+    QString typeCode;
+    sourceBase.GetVersion(version, typeCode);
+    if (!typeCode.isEmpty() && version != 0)
+        targetBase.SetVersion(version, typeCode);
+    std::uint8_t priority = 0;
+    if (sourceBase.GetPriority(priority))
+        targetBase.SetPriority(priority);
+
+    sourceBase.Close();
+    targetBase.Close();
+
+    // rename() replaces an existing target in one step.
+    const QByteArray from = QFile::encodeName(scratch.Name());
+    const QByteArray to = QFile::encodeName(target);
+    if (std::rename(from.constData(), to.constData()) != 0) {
+        ShowMessageBox(QStringLiteral("Ошибка создания файла ") + target, QString(), MB_OK);
+        return false;
+    }
+    scratch.Keep();
+    return true;
+}
+
+void CreateNewDatFile(const QString& source, const QString& target, int blockSize, const QString& caption)
+{
+    if (CreateDatCopy(source, target, blockSize))
+        ShowMessageBox(QStringLiteral("Файл ") + target + QStringLiteral(" успешно создан."), caption,
+                       MB_OK | MB_ICONINFORMATION);
+}

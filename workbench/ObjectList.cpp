@@ -1,0 +1,84 @@
+#include "workbench/ObjectList.h"
+
+#include <algorithm>
+
+int CompareObjectText(const QString& a, const QString& b)
+{
+    const int c = QString::localeAwareCompare(a.toUpper(), b.toUpper());
+    if (c != 0)
+        return c;
+    return QString::compare(a, b, Qt::CaseInsensitive);
+}
+
+void TObjectList::SetText(int i, const QString& text)
+{
+    m_items.at(static_cast<std::size_t>(i)).Text = text;
+    if (m_sorted)
+        Sort();
+}
+
+int TObjectList::Add(const QString& text, void* object)
+{
+    if (!m_sorted) {
+        m_items.push_back({text, object});
+        return Count() - 1;
+    }
+    const auto it = std::upper_bound(m_items.begin(), m_items.end(), text, [](const QString& t, const TItem& item) {
+        return CompareObjectText(t, item.Text) < 0;
+    });
+    const auto pos = it - m_items.begin();
+    m_items.insert(it, {text, object});
+    return static_cast<int>(pos);
+}
+
+void TObjectList::Insert(int index, const QString& text, void* object)
+{
+    index = std::clamp(index, 0, Count());
+    m_items.insert(m_items.begin() + index, {text, object});
+}
+
+void TObjectList::Delete(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    m_items.erase(m_items.begin() + index);
+}
+
+int TObjectList::IndexOf(const QString& text) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        if (QString::compare(m_items[static_cast<std::size_t>(i)].Text, text, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int TObjectList::IndexOfObject(const void* object) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        if (m_items[static_cast<std::size_t>(i)].Object == object)
+            return i;
+    }
+    return -1;
+}
+
+void TObjectList::SetSorted(bool sorted)
+{
+    if (sorted && !m_sorted)
+        Sort();
+    m_sorted = sorted;
+}
+
+void TObjectList::Sort()
+{
+    std::stable_sort(m_items.begin(), m_items.end(),
+                     [](const TItem& a, const TItem& b) { return CompareObjectText(a.Text, b.Text) < 0; });
+}
+
+QStringList TObjectList::Texts() const
+{
+    QStringList t;
+    for (const TItem& i : m_items)
+        t << i.Text;
+    return t;
+}

@@ -1,0 +1,440 @@
+#include "workbench/VersionSelection.h"
+
+#include "workbench/CfgUpgrade.h"
+#include "workbench/MasterDispatch.h"
+#include "workbench/ModalRun.h"
+#include "workbench/ObjectChooser.h"
+#include "common/Version.h"
+#include "workbench/VersionDialog.h"
+#include "workbench/Workbench.h"
+#include "common/MessageBox.h"
+#include "common/Progress.h"
+#include "common/WaitBox.h"
+#include "configbase/ConfigBase.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace {
+TAliasChooser& AliasChooser()
+{
+    static TAliasChooser c;
+    return c;
+}
+
+const QString Dashes35(35, QLatin1Char('-'));
+
+bool IsTableKind(int kind)
+{
+    return kind >= LockOper && kind <= Tabtran;
+}
+
+// The kinds compared object by object, whose full comparison is remembered.
+bool IsObjectLevelKind(int kind)
+{
+    return kind == Tbl || kind == Tf || kind == EMOM || kind == Rep || kind == Qry || kind == Scr ||
+           IsTableKind(kind);
+}
+
+// The text ends with the first occurrence of the suffix.
+bool EndsWithFirst(const QString& lower, const QString& suffix)
+{
+    const qsizetype i = lower.indexOf(suffix);
+    return i >= 0 && i + suffix.size() == lower.size();
+}
+
+QWidget* MainWindow()
+{
+    return QApplication::activeWindow();
+}
+
+// The table kind shows the database type of the catalogue's configuration
+// table beside the version.
+QString VersionCaption(TWorkbench& wb, const QString& base, std::uint8_t version, bool newSide)
+{
+    std::optional<QString> type;
+    if (wb.Kind == Tbl) {
+        if (TMasterOperations* ops = MasterOperations(wb.Kind))
+            type = ops->DatabaseTypeCaption(wb, newSide);
+    }
+    if (type) {
+        if (version != 0)
+            return base + QStringLiteral(" (версия - ") + QString::number(version) + QStringLiteral(", ") + *type +
+                   QLatin1Char(')');
+        return base + QStringLiteral(" (") + *type + QLatin1Char(')');
+    }
+    if (version != 0)
+        return base + QStringLiteral(" (версия - ") + QString::number(version) + QLatin1Char(')');
+    return base;
+}
+
+bool ReadOwnPriority(const QString& path, std::uint8_t& priority)
+{
+    TConfigBase base;
+    if (!base.OpenReadOnly(true, path, false, QString(), 0))
+        return false;
+    std::uint8_t p = 0;
+    const bool has = base.GetPriority(p);
+    base.Close();
+    if (has)
+        priority = p;
+    return has;
+}
+}  // namespace
+
+void SetAliasChooser(TAliasChooser chooser)
+{
+    AliasChooser() = std::move(chooser);
+}
+
+QString SortKeyOfDate(const QString& date)
+{
+    if (date.isEmpty())
+        return QString(14, QLatin1Char('9'));
+    if (date.size() < 6 || date.at(2) != QLatin1Char('.') || date.at(5) != QLatin1Char('.'))
+        return date;
+    bool ok = true;
+    auto num = [&ok](const QString& s) {
+        bool good = false;
+        const int v = s.trimmed().toInt(&good);
+        if (!good)
+            ok = false;
+        return v;
+    };
+    const int day = num(date.mid(0, 2));
+    const int month = num(date.mid(3, 2));
+    const QString rest = date.mid(6);
+    const qsizetype blank = rest.indexOf(QLatin1Char(' '));
+    const int year = num(blank < 0 ? rest : rest.left(blank));
+    const QString time = blank < 0 ? QString() : rest.mid(blank + 1);
+    const qsizetype c1 = time.indexOf(QLatin1Char(':'));
+    const int hour = num(c1 < 0 ? time : time.left(c1));
+    const QString afterHour = c1 < 0 ? QString() : time.mid(c1 + 1);
+    const qsizetype c2 = afterHour.indexOf(QLatin1Char(':'));
+    const int minute = num(c2 < 0 ? afterHour : afterHour.left(c2));
+    const int second = num(c2 < 0 ? QString() : afterHour.mid(c2 + 1));
+    if (!ok)
+        return date;
+    auto pad = [](int v, int width) { return QString::number(v).rightJustified(width, QLatin1Char('0')); };
+    const int y = year < 100 ? 1000 - year : 3000 - year;
+    return pad(y, 4) + pad(12 - month, 2) + pad(31 - day, 2) + pad(24 - hour, 2) + pad(60 - minute, 2) +
+           pad(60 - second, 2);
+}
+
+bool CheckPathsDiffer(TWorkbench& workbench, const QString& newPath, const QString& installedPath)
+{
+    if (QString::compare(newPath, installedPath, Qt::CaseInsensitive) != 0) {
+        workbench.edCurPath = installedPath;
+        workbench.edNewPath = newPath;
+        return true;
+    }
+    ShowMessageBox(QStringLiteral("Сам с собой сравниваться не буду."), workbench.Caption, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+bool SelectVersions(TWorkbench& wb, const QString& title, const QString& defaultFileName, QString& newPath,
+                    QString& installedPath)
+{
+    TCfgUpgrade* s = UpgradeSettings;
+    if (s)
+        s->SortTree = 0;
+    wb.Protocol.clear();
+    if (IsObjectLevelKind(wb.Kind)) {
+        wb.FullyCompared.clear();
+        wb.SkipObjects.clear();
+    }
+    const bool prot = s && s->MasterProt;
+    if (prot)
+        wb.Protocol << QStringLiteral("--- ") + wb.Caption + QStringLiteral(" - ") + title + QStringLiteral(" ---");
+
+    if (IsTableKind(wb.Kind)) {
+        const QString caption = wb.Caption + QStringLiteral(" - ") + title;
+        if (!s || !AliasChooser() || !AliasChooser()(wb, caption)) {
+            wb.Protocol << Dashes35 << QStringLiteral("Операция прервана пользователем.");
+            return false;
+        }
+        const QString newText = s->NewTableName + QStringLiteral(" (") + s->NewBDEAlias + QLatin1Char(')');
+        const QString curText = s->CurTableName + QStringLiteral(" (") + s->CurBDEAlias + QLatin1Char(')');
+        if (prot)
+            wb.Protocol << QStringLiteral("Новая версия - ") + newText << QStringLiteral("Обновляемая версия - ") + curText
+                        << Dashes35;
+        wb.edNewPath = newText;
+        wb.edCurPath = curText;
+        newPath = newText;
+        installedPath = curText;
+        wb.Caption += QStringLiteral(" - ") + title;
+        wb.buMove.Visible = false;
+        wb.DiffHeader << QStringLiteral("--- Сравнение описаний - ") + title + QStringLiteral(" ---");
+        wb.NewPath = newPath;
+        wb.CurPath = installedPath;
+        emit wb.Changed();
+        return true;
+    }
+
+    std::unique_ptr<TKGDialog> dialog;
+    if (wb.Kind == Menu)
+        dialog = std::make_unique<TKGDialogMnu>(wb.Owner);
+    else if (s && s->IsSupervisor && wb.Kind != EMOM && wb.Kind != BMOM && wb.Kind != Conf)
+        dialog = std::make_unique<TKGDialogSrt>(wb.Owner);
+    else
+        dialog = std::make_unique<TKGDialog>(wb.Owner);
+    dialog->setWindowTitle(wb.Caption + QStringLiteral(" - ") + title);
+    dialog->Setup(defaultFileName, wb.Kind);
+    if (!newPath.isEmpty() && !installedPath.isEmpty()) {
+        const bool cfg = newPath.toUpper().contains(QStringLiteral(".CFG")) ||
+                         installedPath.toUpper().contains(QStringLiteral(".CFG"));
+        dialog->SetFileType(cfg ? 1 : 0);
+        dialog->geNewPath->SetValue(newPath);
+        dialog->geCurPath->SetValue(installedPath);
+    }
+    bool ok = ExecModal(*dialog) == QDialog::Accepted;
+    if (ok) {
+        newPath = dialog->geNewPath->text();
+        installedPath = dialog->geCurPath->text();
+        wb.CfgPriority = dialog->GetCurrentPriority();
+        wb.MasterFromCfg = dialog->geMasterFromCfg->text();
+        if (wb.Kind == Menu) {
+            wb.UserAccsPath = static_cast<TKGDialogMnu*>(dialog.get())->geUseraccsPath->text();
+            if (!wb.UserAccsPath.isEmpty() && !QFileInfo::exists(wb.UserAccsPath)) {
+                wb.UserAccsPath.clear();
+                ok = ShowMessageBox(QStringLiteral("Неверно указан путь к dat-файлу прав доступа (useraccs.dat).\n"
+                                                   "Продолжить обновление без учета прав доступа?"),
+                                    wb.Caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+            }
+        }
+    }
+    const int fileType = dialog->GetFileType();
+    dialog.reset();
+    if (!ok)
+        return false;
+    if (prot)
+        wb.Protocol << QStringLiteral("Новая версия - ") + newPath
+                    << QStringLiteral("Обновляемая версия - ") + installedPath << Dashes35;
+    if (!CheckPathsDiffer(wb, newPath, installedPath))
+        return false;
+    if (fileType == 0) {
+        if (!CheckDatVersions(installedPath, newPath, wb.Kind, ProgramVersionText, wb.CurVersionByte,
+                              wb.NewVersionByte))
+            return false;
+        if (wb.NewVersionByte != 0)
+            wb.laNew += QStringLiteral(" (версия - ") + QString::number(wb.NewVersionByte) + QLatin1Char(')');
+        if (wb.CurVersionByte != 0)
+            wb.laCur += QStringLiteral(" (версия - ") + QString::number(wb.CurVersionByte) + QLatin1Char(')');
+    }
+
+    wb.Caption += QStringLiteral(" - ") + title;
+    wb.buMove.Visible = false;
+    wb.DiffHeader << QStringLiteral("--- Сравнение описаний - ") + title + QStringLiteral(" ---");
+    wb.DiffHeader << QStringLiteral("Новая версия - ") + newPath << QStringLiteral("Обновляемая версия - ") + installedPath
+                  << QString(75, QLatin1Char('-')) << QString();
+    wb.NewPath = newPath;
+    wb.CurPath = installedPath;
+    emit wb.Changed();
+    return true;
+}
+
+void TWorkbench::SortObjects(TObjectList* objects, bool isNewVersion)
+{
+    if (!objects)
+        return;
+    objects->SetSorted(false);
+    for (int i = 0; i < objects->Count(); ++i) {
+        const QString s = GetValueSort(objects, i, isNewVersion);
+        const qsizetype semi = s.indexOf(QLatin1Char(';'));
+        const QString name = semi < 0 ? s : s.left(semi);
+        const QString date = semi < 0 ? QString() : s.mid(semi + 1);
+        objects->SetText(i, SortKeyOfDate(date) + name);
+    }
+    objects->SetSorted(true);
+}
+
+void TWorkbench::ApplyObjectSelection()
+{
+    const bool fromNew = UpgradeSettings && UpgradeSettings->SelFromNew;
+    TObjectList* c = fromNew ? NewObjects : CurObjects;
+    TObjectList* o = fromNew ? CurObjects : NewObjects;
+    if (Kind == BegAct || Kind == EndAct) {
+        TMasterOperations* ops = MasterOperations(Kind);
+        auto text = [&](void* obj) {
+            std::optional<QString> t = ops ? ops->ActionText(*this, obj) : std::nullopt;
+            return t.value_or(QString());
+        };
+        std::vector<char> paired(static_cast<std::size_t>(o->Count()), 0);
+        for (int i = 0; i < c->Count(); ++i) {
+            const QString t = text(c->Object(i));
+            for (int j = 0; j < o->Count(); ++j) {
+                if (!paired[static_cast<std::size_t>(j)] && text(o->Object(j)) == t) {
+                    paired[static_cast<std::size_t>(j)] = 1;
+                    break;
+                }
+            }
+        }
+        for (int j = o->Count() - 1; j >= 0; --j) {
+            if (!paired[static_cast<std::size_t>(j)])
+                o->Delete(j);
+        }
+        return;
+    }
+    int pos = 0;
+    for (int i = 0; i < c->Count(); ++i) {
+        while (pos < o->Count()) {
+            const int order = SyncObj(c->Object(i), o->Object(pos), o->Text(pos), c->Text(i));
+            if (order == 0)
+                break;
+            if (order == 1) {
+                ++pos;
+                break;
+            }
+            o->Delete(pos);
+        }
+    }
+    while (o->Count() > pos)
+        o->Delete(pos);
+    if (Kind == Scr) {
+        if (TMasterOperations* ops = MasterOperations(Kind))
+            ops->AfterObjectSelection(*this);
+    }
+}
+
+void TWorkbench::SkipEqualObjects()
+{
+    const bool savedFromNew = UpgradeSettings ? UpgradeSettings->SelFromNew : false;
+    if (Kind == EMOM && UpgradeSettings)
+        UpgradeSettings->SelFromNew = true;
+    try {
+        const bool viewDiff = UpgradeSettings && UpgradeSettings->ViewDiff;
+        int pos = 0;
+        int n = 0;
+        while (n < NewObjects->Count()) {
+            bool removedNew = false;
+            while (pos < CurObjects->Count()) {
+                const int r = SyncObj(NewObjects->Object(n), CurObjects->Object(pos), CurObjects->Text(pos),
+                                      NewObjects->Text(n));
+                if (r == 0)
+                    break;
+                if (r == 2) {
+                    ++pos;
+                    continue;
+                }
+                const bool equal = ObjIsEqu(NewObjects->Object(n), CurObjects->Object(pos), CurObjects->Text(pos),
+                                            NewObjects->Text(n));
+                if (equal) {
+                    const QString shown = AddText(NewObjects->Object(n), NewObjects->Text(n));
+                    if (viewDiff) {
+                        NewObjects->Delete(n);
+                        CurObjects->Delete(pos);
+                        removedNew = true;
+                        break;
+                    }
+                    SkipObjects << shown;
+                }
+                ++pos;
+                break;
+            }
+            if (!removedNew)
+                ++n;
+        }
+        DeleteDopObj();
+    } catch (...) {
+        if (UpgradeSettings)
+            UpgradeSettings->SelFromNew = savedFromNew;
+        throw;
+    }
+    if (UpgradeSettings)
+        UpgradeSettings->SelFromNew = savedFromNew;
+}
+
+bool PrepareComparison(TWorkbench& wb)
+{
+    TCfgUpgrade* s = UpgradeSettings;
+    if (wb.Kind == Tbl) {
+        wb.laNew = VersionCaption(wb, QStringLiteral("Новая версия"), wb.NewVersionByte, true);
+        wb.laCur = VersionCaption(wb, QStringLiteral("Обновляемая версия"), wb.CurVersionByte, false);
+    }
+    if (s && s->SelList && !IsTableKind(wb.Kind)) {
+        TSelObjComp chooser(wb.Owner, wb.Kind);
+        if (wb.Kind != Conf && wb.Kind != BegAct && wb.Kind != EndAct && wb.Kind != Menu)
+            chooser.NaimComp = [&wb](const QString& alias, void* object) { return wb.NaimComp(alias, object); };
+        chooser.Fill(s->SelFromNew ? wb.NewObjects : wb.CurObjects);
+        const bool ok = ExecModal(chooser) == QDialog::Accepted;
+        if (ok)
+            wb.ApplyObjectSelection();
+        chooser.FreeItems();
+        if (!ok)
+            return false;
+    }
+    if (wb.Kind == Tbl || wb.Kind == Tf || wb.Kind == Rep || wb.Kind == Qry || wb.Kind == Scr || wb.Kind == EMOM)
+        wb.SkipEqualObjects();
+
+    WaitClick.Stopped = false;
+    WaitClick.Question = QStringLiteral("Вы действительно хотите прервать обработку?");
+    PushWaitMessage(QStringLiteral("Подготовка к обновлению..."), MainWindow(), WaitClick.GetCancelHandler(1));
+    auto step = [](const QString& text) {
+        WaitMessage(text, WAIT_STATUS);
+        return !WaitClick.Stopped;
+    };
+
+    step(QStringLiteral("загрузка файла новой версии"));
+    if (wb.Kind == EMOM || wb.Kind == BMOM)
+        RegisterDatFilePath(QStringLiteral("MASOB.DAT"), wb.NewPath);
+    if (s && s->IsSupervisor && s->SortTree == 1)
+        wb.SortObjects(wb.NewObjects, true);
+    if (!wb.LoadTree(wb.tvNew, wb.NewObjects, false))
+        return false;
+
+    if (!step(QStringLiteral("загрузка файла обновляемой версии")))
+        return false;
+    if (wb.Kind == EMOM || wb.Kind == BMOM)
+        RegisterDatFilePath(QStringLiteral("MASOB.DAT"), wb.CurPath);
+    if (s && s->IsSupervisor && s->SortTree == 1)
+        wb.SortObjects(wb.CurObjects, false);
+    if (!wb.LoadTree(wb.tvCur, wb.CurObjects, true))
+        return false;
+
+    if (wb.CurPath.toUpper().contains(QStringLiteral(".CFG")))
+        wb.edCurPath += QStringLiteral("  Текущий приоритет: ") + QString::number(wb.CfgPriority);
+
+    if (s) {
+        if (EndsWithFirst(wb.NewPath.toLower(), QStringLiteral(".dat")))
+            ReadOwnPriority(wb.NewPath, s->NewPriority);
+        const QString cur = wb.CurPath.toLower();
+        if (EndsWithFirst(cur, QStringLiteral(".dat")))
+            ReadOwnPriority(wb.CurPath, s->CurPriority);
+        else if (cur.endsWith(QStringLiteral(".cfg")))
+            s->CurPriority = static_cast<std::uint8_t>(wb.CfgPriority & 0xFF);
+    }
+
+    if (!step(QStringLiteral("сравнение")))
+        return false;
+    wb.CompareNodes(wb.tvNew, nullptr, true, IsObjectLevelKind(wb.Kind), false, nullptr, wb.tvCur);
+    if (WaitClick.Stopped)
+        return false;
+
+    if (!step(QStringLiteral("настройка")))
+        return false;
+    wb.ClearNewSubtrees(wb.tvCur, nullptr);
+    wb.buHideIdentical.Enabled = wb.Kind != Menu;
+
+    if (s && s->ViewDiff && wb.Kind != Menu) {
+        if (!step(QStringLiteral("удаление одинаковых")))
+            return false;
+        wb.HideIdentical();
+        wb.buHideIdentical.Enabled = false;
+        if (wb.tvCur->IsEmpty()) {
+            wb.reCur.Clear();
+            wb.edObjCur.clear();
+        }
+        if (wb.tvNew->IsEmpty()) {
+            wb.reNew.Clear();
+            wb.edObjNew.clear();
+        }
+    }
+    if (!step(QStringLiteral("установка счетчиков")))
+        return false;
+    wb.UpdateCounters();
+    WaitMessage(QString(), WAIT_MESSAGE, true);
+    emit wb.Changed();
+    return true;
+}

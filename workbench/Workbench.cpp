@@ -1,0 +1,709 @@
+#include "workbench/Workbench.h"
+
+#include "workbench/CfgUpgrade.h"
+#include "workbench/MasterDispatch.h"
+#include "workbench/WorkbenchUtils.h"
+#include "common/Help.h"
+#include "common/MessageBox.h"
+#include "common/WaitBox.h"
+#include "configbase/TblInfoBase.h"
+#include "common/Progress.h"
+#include "platform/Exception.h"
+
+#include <QCoreApplication>
+
+TWorkbench* CurrentWorkbench = nullptr;
+
+namespace {
+// The placeholder message of an operation a kind does not implement.
+void Stub(const char* operation)
+{
+    ShowMessageBox(QStringLiteral("Заглушка (%1)").arg(QLatin1String(operation)), QString(),
+                   MB_OK | MB_ICONINFORMATION);
+}
+
+bool IsTableUpdateKind(int kind)
+{
+    return kind == Mirrors || kind == Tabtran;
+}
+
+bool Ask(const TWorkbench& wb, const QString& text)
+{
+    return ShowMessageBox(text, wb.Caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+const QChar Quote = QLatin1Char('"');
+}  // namespace
+
+TWorkbench::TWorkbench(MasterKind kind, QObject* parent) : QObject(parent), Kind(kind)
+{
+    NewObjects = &m_newObjects;
+    CurObjects = &m_curObjects;
+    tvNew = &m_newTree;
+    tvCur = &m_curTree;
+    buDelete.Enabled = false;
+    miDelete.Enabled = false;
+    buProtocol.Enabled = false;
+    // The window's controls run their handlers through the trees' events,
+    // whether the user or a command moved the selection.
+    m_newTree.OnChange = [this](TUpgradeNode* n) { tvNewChange(n); };
+    m_curTree.OnChange = [this](TUpgradeNode* n) { tvCurChange(n); };
+    m_newTree.OnExpanded = [this](TUpgradeNode* n) { tvNewExpanded(n); };
+    m_curTree.OnExpanded = [this](TUpgradeNode* n) { tvCurExpanded(n); };
+    m_newTree.OnCollapsed = [this](TUpgradeNode* n) { tvNewCollapsed(n); };
+    m_curTree.OnCollapsed = [this](TUpgradeNode* n) { tvCurCollapsed(n); };
+}
+
+TWorkbench::~TWorkbench()
+{
+    for (TUpgradeTree* t : {&m_newTree, &m_curTree}) {
+        t->OnChange = nullptr;
+        t->OnExpanded = nullptr;
+        t->OnCollapsed = nullptr;
+    }
+    if (CurrentWorkbench == this)
+        CurrentWorkbench = nullptr;
+}
+
+// ---- dispatch ---------------------------------------------------------------
+
+bool TWorkbench::LoadTree(TUpgradeTree* tree, TObjectList* objects, bool installed)
+{
+    if (TMasterOperations* ops = MasterOperations(Kind)) {
+        if (std::optional<bool> r = ops->LoadTree(*this, *tree, *objects, installed)) {
+            // Only the lock kinds' loaders decide whether the preparation goes on.
+            if (Kind == LockOper || Kind == LockObj || Kind == LockList)
+                return *r;
+            return true;
+        }
+    }
+    if (IsTableUpdateKind(Kind) && CurrentUpgrade)
+        return CurrentUpgrade->LoadTree(*tree);
+    Stub("LoadTree");
+    return true;
+}
+
+QString TWorkbench::GetAlias(TUpgradeNode* node)
+{
+    if (!node)
+        return QStringLiteral("Элемент отсутствует");
+    if (TMasterOperations* ops = MasterOperations(Kind)) {
+        if (std::optional<QString> r = ops->GetAlias(*this, node))
+            return *r;
+    }
+    Stub("GetAlias");
+    return QString();
+}
+
+QString TWorkbench::GetPrimaryValue(TUpgradeNode* node)
+{
+    if (!node)
+        return QStringLiteral("Элемент отсутствует");
+    if (TMasterOperations* ops = MasterOperations(Kind)) {
+        if (std::optional<QString> r = ops->GetPrimaryValue(*this, node))
+            return *r;
+    }
+    if (IsTableUpdateKind(Kind) && CurrentUpgrade)
+        return CurrentUpgrade->GetPrimaryValue(node);
+    Stub("GetPrimaryValue");
+    return QString();
+}
+
+QString TWorkbench::GetSecondaryValue(TUpgradeNode* node)
+{
+    if (!node)
+        return QString();
+    if (TMasterOperations* ops = MasterOperations(Kind)) {
+        if (std::optional<QString> r = ops->GetSecondaryValue(*this, node))
+            return *r;
+    }
+    if (IsTableUpdateKind(Kind) && CurrentUpgrade)
+        return CurrentUpgrade->GetSecondaryValue(node);
+    Stub("GetSecondaryValue");
+    return QString();
+}
+
+bool TWorkbench::SyncNode(TUpgradeNode* node, TUpgradeNode* other)
+{
+    if (!node || !other || node->Level() != other->Level())
+        return false;
+    if (node->Level() == 0 && (!node->Data() || !other->Data()))
+        return false;
+    if (TMasterOperations* ops = MasterOperations(Kind)) {
+        if (std::optional<bool> r = ops->SyncNode(*this, node, other))
+            return *r;
+    }
+    if (IsTableUpdateKind(Kind) && CurrentUpgrade)
+        return CurrentUpgrade->SyncNode(node, other);
+    Stub("SyncNode");
+    return true;
+}
+
+bool TWorkbench::AddNodeData(TUpgradeNode* node, bool saveNow)
+{
+    if (!node)
+        return false;
+    if (TMasterOperations* ops = MasterOperations(Kind)) {
+        // Only tables and table forms can defer saving to a later change.
+        const bool save = (Kind == Tbl || Kind == Tf) ? saveNow : true;
+        if (std::optional<bool> r = ops->AddNodeData(*this, node, save))
+            return *r;
+    }
+    if (IsTableUpdateKind(Kind) && CurrentUpgrade)
+        return CurrentUpgrade->AddNodeData(node);
+    Stub("AddNodeData");
+    return false;
+}
+
+bool TWorkbench::ReplaceNodeData(TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow, bool whole)
+{
+    if (!curNode)
+        return false;
+    if (TMasterOperations* ops = MasterOperations(Kind)) {
+        const bool save = (Kind == Tbl || Kind == Tf) ? saveNow : true;
+        if (std::optional<bool> r = ops->ReplaceNodeData(*this, newNode, curNode, save, whole)) {
+            switch (Kind) {
+            case Tbl: case Rep: case Qry: case Scr: case LockOper: case LockObj: case LockList:
+                return *r;
+            default:
+                return true;
+            }
+        }
+    }
+    if (IsTableUpdateKind(Kind) && CurrentUpgrade)
+        return CurrentUpgrade->ReplaceNodeData(newNode, curNode);
+    Stub("ReplaceNodeData");
+    return true;
+}
+
+bool TWorkbench::DeleteNodeData(TUpgradeNode* node)
+{
+    if (!node)
+        return false;
+    if (TMasterOperations* ops = MasterOperations(Kind)) {
+        if (std::optional<bool> r = ops->DeleteNodeData(*this, node))
+            return *r;
+    }
+    if (IsTableUpdateKind(Kind) && CurrentUpgrade)
+        return CurrentUpgrade->DeleteNodeData(node);
+    Stub("DeleteNodeData");
+    return false;
+}
+
+int TWorkbench::SyncObj(void* newObj, void* curObj, const QString& curName, const QString& newName)
+{
+    if (Kind == Menu)
+        return 1;
+    if (TMasterOperations* ops = MasterOperations(Kind)) {
+        if (std::optional<int> r = ops->SyncObj(*this, newObj, curObj, curName, newName))
+            return *r;
+    }
+    Stub("SyncObj");
+    return 1;
+}
+
+void TWorkbench::DeleteObj()
+{
+    if (TMasterOperations* ops = MasterOperations(Kind)) {
+        if (ops->DeleteObj(*this))
+            return;
+    }
+    // The update object's owner releases the objects of these two kinds.
+    if (IsTableUpdateKind(Kind))
+        return;
+    Stub("DeleteObj");
+}
+
+bool TWorkbench::ObjIsEqu(void* newObj, void* curObj, const QString& curName, const QString& newName)
+{
+    if (TMasterOperations* ops = MasterOperations(Kind)) {
+        if (std::optional<bool> r = ops->ObjIsEqu(*this, newObj, curObj, curName, newName))
+            return *r;
+    }
+    Stub("ObjIsEqu");
+    return true;
+}
+
+QString TWorkbench::AddText(void* newObj, const QString& newName)
+{
+    if (TMasterOperations* ops = MasterOperations(Kind)) {
+        if (std::optional<QString> r = ops->AddText(*this, newObj, newName))
+            return *r;
+    }
+    Stub("AddText");
+    return QString();
+}
+
+void TWorkbench::DeleteDopObj()
+{
+    if (TMasterOperations* ops = MasterOperations(Kind)) {
+        if (ops->DeleteDopObj(*this))
+            return;
+    }
+    Stub("DeleteDopObj");
+}
+
+void TWorkbench::GetLoginData(TUpgradeNode* node, QString& author, QString& changed)
+{
+    if (TMasterOperations* ops = MasterOperations(Kind)) {
+        if (ops->GetLoginData(*this, node, author, changed))
+            return;
+    }
+    Stub("GetLoginData");
+}
+
+void TWorkbench::SetLoginData(TUpgradeNode* node, const QString& author, const QString& changed)
+{
+    if (TMasterOperations* ops = MasterOperations(Kind)) {
+        if (ops->SetLoginData(*this, node, author, changed))
+            return;
+    }
+    Stub("SetLoginData");
+}
+
+QString TWorkbench::GetValueSort(TObjectList* objects, int index, bool isNewVersion)
+{
+    if (TMasterOperations* ops = MasterOperations(Kind)) {
+        if (std::optional<QString> r = ops->GetValueSort(*this, *objects, index, isNewVersion))
+            return *r;
+    }
+    Stub("GetValueSort");
+    return QString();
+}
+
+QString TWorkbench::NaimComp(const QString& alias, void* object)
+{
+    if (TMasterOperations* ops = MasterOperations(Kind)) {
+        if (std::optional<QString> r = ops->NaimComp(*this, alias, object))
+            return *r;
+    }
+    Stub("NaimComp");
+    return QString();
+}
+
+void TWorkbench::SwapSides()
+{
+    std::swap(NewMan, CurMan);
+    std::swap(NewObjects, CurObjects);
+    std::swap(tvNew, tvCur);
+    std::swap(NewExtra, CurExtra);
+    std::swap(NewVersionByte, CurVersionByte);
+}
+
+// ---- window events ----------------------------------------------------------
+
+void TWorkbench::FormCreate()
+{
+    // Width of "Добавить ->" with its offsets and the two splitters.
+    CommandColumnWidth = 90 + 2 * 2 + 3 + 3;
+    CounterPanelHeight = 216;
+}
+
+void TWorkbench::FormShow()
+{
+    buProtocol.Enabled = UpgradeSettings && UpgradeSettings->MasterProt;
+    if (Kind == Mirrors || Kind == LFun || Kind == LAct || Kind == Tabtran) {
+        const QString dashes35(35, QLatin1Char('-'));
+        const QStringList lines{QStringLiteral("Новая версия - ") + edNewPath,
+                                QStringLiteral("Обновляемая версия - ") + edCurPath};
+        Protocol << lines << dashes35;
+        DiffHeader << lines << QString(75, QLatin1Char('-')) << QString();
+    }
+    if (!m_newTree.IsEmpty())
+        emit FocusRequested(&m_newTree);
+    else if (!m_curTree.IsEmpty())
+        emit FocusRequested(&m_curTree);
+    emit Changed();
+}
+
+void TWorkbench::FormDestroy()
+{
+    DeleteObj();
+    UserAccsBase.reset();
+}
+
+QString TWorkbench::QuestionPath(TUpgradeNode* node)
+{
+    if (!node || node->Level() == 0)
+        return QString();
+    return NodePath(node, QStringLiteral("/")) + QLatin1Char('/');
+}
+
+void TWorkbench::buAddClick()
+{
+    TUpgradeNode* node = m_newTree.Selected();
+    if (node && node->State() == nsNew &&
+        Ask(*this, QStringLiteral("Добавляем объект ") + Quote + QuestionPath(node) + node->Text() + Quote +
+                       QLatin1Char('?'))) {
+        TWaitBox box(QStringLiteral("Добавление..."), {}, Owner);
+        if (AddNode(node, true, true))
+            tvNewChange(m_newTree.Selected());
+        HideWaitWindow();
+    }
+    emit FocusRequested(&m_newTree);
+    emit Changed();
+}
+
+void TWorkbench::DeleteFromNewVersion(TUpgradeNode* node)
+{
+    if (!node || node->Level() != 0 || !buMove.Enabled)
+        return;
+    SwapSides();
+    try {
+        DeleteNodeData(node);
+    } catch (...) {
+        SwapSides();
+        throw;
+    }
+    SwapSides();
+    node->SetData(nullptr);
+}
+
+void TWorkbench::buMoveClick()
+{
+    TUpgradeNode* node = m_newTree.Selected();
+    if (node && node->State() == nsNew &&
+        Ask(*this, QStringLiteral("Переносим объект ") + Quote + QuestionPath(node) + node->Text() + Quote +
+                       QLatin1Char('?'))) {
+        TWaitBox box(QStringLiteral("Перенос..."), {}, Owner);
+        if (TUpgradeNode* c = AddNode(node, true, true)) {
+            TUpgradeNode* s = node->NextSibling() ? node->NextSibling() : node->PrevSibling();
+            MarkNodePath(c, nsNew);
+            DeleteFromNewVersion(node);
+            NodeEventsOn = false;
+            try {
+                m_newTree.Select(s);
+                m_newTree.Delete(node);
+            } catch (...) {
+                NodeEventsOn = true;
+                throw;
+            }
+            NodeEventsOn = true;
+            QCoreApplication::processEvents();
+            if (m_newTree.Selected()) {
+                tvNewChange(m_newTree.Selected());
+                ShowNodeTexts(s, reNew, edObjNew);
+            } else {
+                // The last object went: nothing is left to show or act on.
+                reNew.Clear();
+                edObjNew.clear();
+                UpdateCommandState(nullptr);
+            }
+        }
+        HideWaitWindow();
+    }
+    emit FocusRequested(&m_newTree);
+    emit Changed();
+}
+
+void TWorkbench::buReplaceClick()
+{
+    TUpgradeNode* node = m_newTree.Selected();
+    if (node && node->State() == nsDiff &&
+        Ask(*this, QStringLiteral("Заменяем объект ") + Quote + QuestionPath(node) + node->Text() + Quote +
+                       QLatin1Char('?'))) {
+        TWaitBox box(QStringLiteral("Замена..."), {}, Owner);
+        bool fullCompare = false;
+        if (node->Level() == 0) {
+            switch (Kind) {
+            case Scr:
+                fullCompare = true;
+                break;
+            case Tbl: case Tf: case EMOM: case Rep: case Qry: case LockOper: case LockObj: case LockList:
+            case Mirrors: case LFun: case LAct: case Tabtran:
+                fullCompare = !FullyCompared.contains(node->Text());
+                break;
+            default:
+                break;
+            }
+        }
+        bool cancelled = false;
+        if (fullCompare) {
+            TUpgradeNode* counterpart = FindChildCounterpart(&m_curTree, nullptr, node);
+            WaitMessage(QStringLiteral("сравнение ") + node->Text().trimmed(), WAIT_STATUS);
+            WaitClick.Stopped = false;
+            CompareNodes(&m_newTree, node, false, false, false, counterpart, &m_curTree);
+            cancelled = WaitClick.Stopped;
+            if (!cancelled && Kind != Scr)
+                FullyCompared << node->Text();
+        }
+        if (!cancelled) {
+            if (ReplaceNode(node, true, true)) {
+                tvNewChange(m_newTree.Selected());
+                tvCurChange(m_curTree.Selected());
+            }
+            HideWaitWindow();
+        }
+    }
+    emit FocusRequested(&m_newTree);
+    emit Changed();
+}
+
+void TWorkbench::buAddReplaceClick()
+{
+    TUpgradeNode* node = m_newTree.Selected();
+    if (!node)
+        return;
+    if (node->State() == nsNew)
+        buAddClick();
+    else if (node->State() == nsDiff)
+        buReplaceClick();
+}
+
+void TWorkbench::buMergeClick()
+{
+    TUpgradeNode* node = m_newTree.Selected();
+    if (node && node->State() == nsDiff &&
+        Ask(*this, QStringLiteral("Обновляем объект ") + Quote + QuestionPath(node) + node->Text() + Quote +
+                       QLatin1Char('?'))) {
+        TWaitBox box(QStringLiteral("Обновление..."), {}, Owner);
+        if (MergeNode(node)) {
+            tvNewChange(m_newTree.Selected());
+            tvCurChange(m_curTree.Selected());
+        }
+        HideWaitWindow();
+    }
+    emit FocusRequested(&m_newTree);
+    emit Changed();
+}
+
+namespace {
+// A table field's length or precision is raised only within the same type
+// and never shrinks.
+bool FieldAllowsGrowth(const TUpgradeNode* d, const TUpgradeNode* e)
+{
+    const auto* nf = d->Parent() ? static_cast<const TTblField*>(d->Parent()->Data()) : nullptr;
+    const auto* cf = e->Parent() ? static_cast<const TTblField*>(e->Parent()->Data()) : nullptr;
+    return nf && cf && nf->FieldType == cf->FieldType && nf->SubType == cf->SubType && nf->Length >= cf->Length;
+}
+
+bool IsLengthNode(const TUpgradeNode* d)
+{
+    return d->Level() == 3 && d->State() == nsDiff &&
+           (d->Text() == QStringLiteral("Длина") || d->Text() == QStringLiteral("Дес. точность")) && d->Parent() &&
+           d->Parent()->Parent() && d->Parent()->Parent()->Text() == QStringLiteral("Поля");
+}
+}  // namespace
+
+void TWorkbench::buRaiseClick()
+{
+    TUpgradeNode* n = m_newTree.Selected();
+    if (!n || n->State() != nsDiff)
+        return;
+    if (!Ask(*this, QStringLiteral("Дополняем объект ") + Quote + QuestionPath(n) + n->Text() + Quote +
+                        QLatin1Char('?'))) {
+        emit FocusRequested(&m_newTree);
+        return;
+    }
+    {
+        TWaitBox box(QStringLiteral("Дополнение..."), {}, Owner);
+        auto isCandidate = [this](const TUpgradeNode* d) {
+            return d->State() == nsNew || (Kind == Tbl && IsLengthNode(d));
+        };
+        auto inside = [n](const TUpgradeNode* d) { return d && d->Level() > n->Level(); };
+        TUpgradeNode* last = nullptr;
+        for (TUpgradeNode* d = n->Next(); inside(d); d = d->Next()) {
+            if (isCandidate(d))
+                last = d;
+        }
+        TUpgradeNode* d = n->Next();
+        while (inside(d)) {
+            if (d->State() == nsNew) {
+                WaitMessage(d->Text(), WAIT_STATUS);
+                AddNode(d, d == last, true);
+            } else if (Kind == Tbl && IsLengthNode(d)) {
+                TUpgradeNode* e = FindCorrespondingNode(&m_curTree, d);
+                if (e && FieldAllowsGrowth(d, e)) {
+                    WaitMessage(d->Text(), WAIT_STATUS);
+                    ReplaceNode(d, d == last, true);
+                }
+            }
+            if (n->State() == nsNone)
+                break;
+            d = d->Next();
+        }
+        HideWaitWindow();
+        buRaise.Enabled = false;
+        miRaise.Enabled = false;
+    }
+    emit FocusRequested(&m_newTree);
+    if (!Syncing)
+        ShowNodePair(&m_curTree, n);
+    emit Changed();
+}
+
+void TWorkbench::buDeleteClick()
+{
+    TUpgradeNode* node = m_curTree.Selected();
+    if (node && node->State() == nsNew) {
+        QString name = node->Text();
+        for (TUpgradeNode* a = node->Parent(); a; a = a->Parent())
+            name = a->Text() + QStringLiteral(" : ") + name;
+        if (Ask(*this, QStringLiteral("Удалить объект ") + name + QLatin1Char('?'))) {
+            TWaitBox box(QStringLiteral("Удаление..."), {}, Owner);
+            TUpgradeNode* s = node->NextSibling() ? node->NextSibling() : node->PrevSibling();
+            if (DeleteNode(node) && s)
+                tvCurChange(s);
+            HideWaitWindow();
+        }
+    }
+    if (!m_curTree.IsEmpty()) {
+        emit FocusRequested(&m_curTree);
+        UpdateDeleteState();
+    } else {
+        buDelete.Enabled = false;
+        miDelete.Enabled = false;
+        reCur.Clear();
+        edObjCur.clear();
+    }
+    emit Changed();
+}
+
+void TWorkbench::buExitClick()
+{
+    emit CloseRequested();
+}
+
+void TWorkbench::buHelpClick()
+{
+    OpenHtmlHelp(Owner, HelpFileName, HH_HELP_CONTEXT, 9);
+}
+
+void TWorkbench::EnableMove(bool addEnabled)
+{
+    buMove.Enabled = addEnabled && ((Kind >= Tbl && Kind <= Prn) || Kind == RO);
+}
+
+namespace {
+bool DeleteAllowed(const TWorkbench& wb, const TUpgradeNode* node)
+{
+    if (!node || node->State() != nsNew)
+        return false;
+    if (node->HasChildren() && (wb.Kind != Scr || node->Level() == 0))
+        return true;
+    const QString parentText = node->Parent() ? node->Parent()->Text() : QString();
+    if (wb.Kind == Tbl && node->Level() == 4 && parentText == QStringLiteral("Список допустимых значений"))
+        return true;
+    if (wb.Kind == Tf && node->Level() == 2 &&
+        (parentText == QStringLiteral("Псевдоним печатной формы") || parentText == QStringLiteral("Шаблоны отчетов")))
+        return true;
+    return false;
+}
+}  // namespace
+
+void TWorkbench::UpdateDeleteState()
+{
+    const bool on = DeleteAllowed(*this, m_curTree.Selected());
+    buDelete.Enabled = on;
+    miDelete.Enabled = on;
+}
+
+void TWorkbench::tvNewEnter()
+{
+    Tag = 1;
+    FocusedTree = &m_newTree;
+    buDelete.Enabled = false;
+    miDelete.Enabled = false;
+}
+
+void TWorkbench::tvCurEnter()
+{
+    Tag = 2;
+    FocusedTree = &m_curTree;
+    UpdateDeleteState();
+}
+
+namespace {
+void DropFinalLineBreak(TTextPane& pane)
+{
+    if (pane.Text.endsWith(QStringLiteral("\r\n")))
+        pane.Text.chop(2);
+}
+
+bool ObjectIsDiff(TUpgradeNode* node)
+{
+    TUpgradeNode* o = GetObjectNode(node);
+    return o && o->State() == nsDiff;
+}
+}  // namespace
+
+void TWorkbench::tvNewChange(TUpgradeNode* node)
+{
+    if (!NodeEventsOn)
+        return;
+    if (!Syncing) {
+        ShowNodeTexts(node, reNew, edObjNew);
+        DropFinalLineBreak(reNew);
+    }
+    UpdateCommandState(node);
+    if (!Syncing)
+        ShowNodePair(&m_curTree, node);
+    buProtDiffObj.Enabled = ObjectIsDiff(node);
+    emit Changed();
+}
+
+void TWorkbench::tvCurChange(TUpgradeNode* node)
+{
+    if (!NodeEventsOn)
+        return;
+    if (!Syncing) {
+        ShowNodeTexts(node, reCur, edObjCur);
+        DropFinalLineBreak(reCur);
+        ShowNodePair(&m_newTree, node);
+    }
+    const bool on = FocusedTree == &m_curTree && DeleteAllowed(*this, node);
+    buDelete.Enabled = on;
+    miDelete.Enabled = on;
+    buProtDiffObj.Enabled = ObjectIsDiff(node);
+    emit Changed();
+}
+
+void TWorkbench::tvNewExpanded(TUpgradeNode* node)
+{
+    if (!Syncing)
+        ExpandCounterpart(&m_curTree, node);
+}
+
+void TWorkbench::tvCurExpanded(TUpgradeNode* node)
+{
+    if (!Syncing)
+        ExpandCounterpart(&m_newTree, node);
+}
+
+void TWorkbench::tvNewCollapsed(TUpgradeNode* node)
+{
+    if (!Syncing)
+        CollapseCounterpart(&m_curTree, node);
+}
+
+void TWorkbench::tvCurCollapsed(TUpgradeNode* node)
+{
+    if (!Syncing)
+        CollapseCounterpart(&m_newTree, node);
+}
+
+bool TWorkbench::tvDatKeyDown(TUpgradeTree* tree, int key, Qt::KeyboardModifiers modifiers)
+{
+    if (!tree || (key != Qt::Key_Up && key != Qt::Key_Down))
+        return false;
+    bool visibleOnly;
+    if (modifiers & Qt::ShiftModifier)
+        visibleOnly = true;
+    else if (modifiers & Qt::ControlModifier)
+        visibleOnly = false;
+    else
+        return false;
+    TUpgradeNode* from = tree->Selected();
+    TUpgradeNode* to = nullptr;
+    if (from)
+        to = key == Qt::Key_Down ? FindNextMarked(from, visibleOnly) : FindPrevMarked(from, visibleOnly);
+    if (to) {
+        // A marked node inside a collapsed branch is brought into view.
+        for (TUpgradeNode* p = to->Parent(); p; p = p->Parent()) {
+            if (!p->Expanded())
+                tree->Expand(p);
+        }
+        tree->Select(to);
+    }
+    return true;
+}

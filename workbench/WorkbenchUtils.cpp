@@ -1,0 +1,245 @@
+#include "workbench/WorkbenchUtils.h"
+
+#include "platform/CodePage.h"
+
+#include <cstdio>
+
+namespace {
+
+bool IsTrimmed(QChar c)
+{
+    return c.unicode() <= 32;
+}
+
+QString PrepareLine(QString line, bool trimRight, bool trimLeft, bool pad)
+{
+    if (trimRight) {
+        qsizetype n = line.size();
+        while (n > 0 && IsTrimmed(line.at(n - 1)))
+            --n;
+        line.truncate(n);
+    }
+    if (trimLeft) {
+        qsizetype i = 0;
+        while (i < line.size() && IsTrimmed(line.at(i)))
+            ++i;
+        line.remove(0, i);
+    }
+    if (pad)
+        line = QLatin1Char(' ') + line + QLatin1Char(' ');
+    return line;
+}
+
+} // namespace
+
+QString NormalizeText(const QString& text, bool trimRight, bool trimLeft, bool pad, bool trace)
+{
+    QString result;
+    bool first = true;
+    auto add = [&](const QString& raw) {
+        const QString line = PrepareLine(raw, trimRight, trimLeft, pad);
+        if (trace) {
+            const QByteArray oem = ToCp866(line);
+            std::fprintf(stderr, ":::[%s]\n", oem.constData());
+        }
+        if (!first)
+            result += QLatin1Char('\n');
+        result += line;
+        first = false;
+    };
+
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype lf = text.indexOf(QLatin1Char('\n'), start);
+        if (lf < 0)
+            break;
+        // "\r\n" found no later than the bare "\n" ends the line before its "\r".
+        const bool crlf = lf > start && text.at(lf - 1) == QLatin1Char('\r');
+        add(text.mid(start, (crlf ? lf - 1 : lf) - start));
+        start = lf + 1;
+    }
+    if (start < text.size())
+        add(text.mid(start));
+    return result;
+}
+
+// ---- routines around the workbench trees ----------------------------------
+
+#include "workbench/ModalRun.h"
+#include "workbench/UpgradeTree.h"
+#include "common/CashProtocol.h"
+
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <memory>
+
+TUpgradeNode* GetObjectNode(TUpgradeNode* node)
+{
+    if (!node || node->Level() > 7)
+        return nullptr;
+    while (node->Parent())
+        node = node->Parent();
+    return node;
+}
+
+QString GetPrecedingItemText(TUpgradeNode* node)
+{
+    TUpgradeNode* parent = node ? node->Parent() : nullptr;
+    if (!parent)
+        return QStringLiteral("<Нет>");
+    TUpgradeNode* before = parent->PrevSibling();
+    return before ? before->Text() : QStringLiteral("<Нет>");
+}
+
+void ShiftCollectionItem(TPositionedCollection* collection, int from, int to)
+{
+    if (!collection)
+        return;
+    if (from > to) {
+        for (int d = from; d >= to + 1; --d) {
+            void* first = collection->ItemAt(d);
+            void* second = collection->ItemAt(d - 1);
+            collection->SetItemPosition(first, d - 1);
+            collection->SetItemPosition(second, d);
+        }
+    } else if (from < to) {
+        for (int a = from; a <= to - 1; ++a) {
+            void* first = collection->ItemAt(a);
+            void* second = collection->ItemAt(a + 1);
+            collection->SetItemPosition(first, a + 1);
+            collection->SetItemPosition(second, a);
+        }
+    }
+}
+
+std::uint32_t ComputeStreamCrc(const QByteArray& stream)
+{
+    const qsizetype n = stream.size() / 4;
+    double sum = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(stream.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        const std::uint32_t w = std::uint32_t(p[4 * i]) | (std::uint32_t(p[4 * i + 1]) << 8) |
+                                (std::uint32_t(p[4 * i + 2]) << 16) | (std::uint32_t(p[4 * i + 3]) << 24);
+        sum += double(w);
+    }
+    const double two32 = 4294967296.0;
+    const double q = static_cast<double>(static_cast<long long>(sum / two32));
+    return static_cast<std::uint32_t>(static_cast<long long>(sum - q * two32));
+}
+
+static std::int32_t NumberOf(std::int32_t v)
+{
+    return v >= 0 ? v : -v - 1;
+}
+
+std::int32_t ReplaceNumberKeepFlag(std::int32_t target, std::int32_t source)
+{
+    const std::int32_t n = NumberOf(source);
+    return target >= 0 ? n : -(n + 1);
+}
+
+std::int32_t ReplaceFlagKeepNumber(std::int32_t target, std::int32_t source)
+{
+    const std::int32_t n = NumberOf(target);
+    return source >= 0 ? n : -(n + 1);
+}
+
+static bool IsBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+QString TrimTrailingBlanks(const QString& source)
+{
+    QString text = source;
+    const QString crlf = QStringLiteral("\r\n");
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype k = text.indexOf(crlf, from);
+        if (k < 0)
+            break;
+        if (k == 0) {
+            from = 2;
+            continue;
+        }
+        qsizetype j = k;  // characters kept before the line end
+        while (j > 0 && IsBlank(text.at(j - 1)))
+            --j;
+        text.remove(j, k - j);
+        from = j + 2;
+    }
+    while (text.endsWith(crlf))
+        text.chop(2);
+    qsizetype n = text.size();
+    while (n > 0 && IsBlank(text.at(n - 1)))
+        --n;
+    text.truncate(n);
+    return text;
+}
+
+QString TfColumnTitleText(const TTfColumnTitle& column)
+{
+    QString title;
+    switch (column.Kind) {
+    case 0:
+        title = column.FieldName;
+        break;
+    case 1:
+    case 2:
+    case 3: {
+        static const char* const fallback[] = {"(выч.)", "(связ.)", "(расш.)"};
+        title = column.Name.trimmed().isEmpty() ? QString::fromUtf8(fallback[column.Kind - 1]) : column.Name;
+        break;
+    }
+    default:
+        break;
+    }
+    return title + QLatin1Char(':') + column.Caption;
+}
+
+QString IgnoreBlanksSuffix(std::uint8_t checkMode, std::uint8_t ignoreBlanks)
+{
+    if ((checkMode == 1 || checkMode == 2) && ignoreBlanks != 0)
+        return QStringLiteral(" без учета пробелов");
+    return QString();
+}
+
+QString LookupGroupTitle(const TLookupGroupTitle& group)
+{
+    return QString::number(group.Group) + QLatin1Char(' ') + group.Name + QStringLiteral(" поле - ") + group.FieldName;
+}
+
+QString LookupKeysText(const TLookupKeysTitle& keys)
+{
+    if (keys.Count == 0)
+        return QStringLiteral("Нет");
+    QStringList lines;
+    const int count = std::min<std::int32_t>(keys.Count, 4);
+    for (int i = 0; i < count; ++i)
+        lines << QString::number(i + 1) + QLatin1Char('.') + keys.Fields[i] + QStringLiteral(" = ") + keys.Values[i];
+    QString text = lines.join(QLatin1Char('\n'));
+    if (keys.ByPrefix)
+        text += QStringLiteral(" (по префиксу)");
+    text += keys.HideKeyColumns ? QStringLiteral("\nНе показывать ключевые колонки")
+                                : QStringLiteral("\nПоказывать ключевые колонки");
+    return text;
+}
+
+bool ShowProtocol(const QStringList& lines, const QString& title, bool saveOnly, int width, QWidget* owner)
+{
+    auto window = std::make_unique<TCashProtocol>(owner);
+    // The button row's layout keeps OK at the right edge at any size.
+    if (width != 0)
+        window->resize(width, window->height());
+    window->Protocol->setAcceptRichText(false);
+    window->setSizeGripEnabled(true);
+    window->SetProtocol(lines, title, QString());
+    window->CancelBtn->hide();
+    window->setMinimumSize(400, 400);
+    if (saveOnly)
+        window->SaveBtnClick();
+    else
+        ExecModal(*window);
+    return window->SaveBtnTag() == 1;
+}

@@ -1,0 +1,514 @@
+#include "workbench/fmUpgrade.h"
+
+#include <vector>
+
+#include "workbench/CfgUpgrade.h"
+#include "workbench/ModalRun.h"
+#include "workbench/UpgradeTreeView.h"
+#include "common/MessageBox.h"
+#include "common/WaitBox.h"
+#include "platform/Exception.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+QLabel* BoldLabel(const QString& text, QWidget* parent, Qt::Alignment align = Qt::AlignHCenter)
+{
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    l->setAlignment(align | Qt::AlignVCenter);
+    return l;
+}
+
+QLineEdit* ReadOnlyEdit(QWidget* parent, bool frame)
+{
+    auto* e = new QLineEdit(parent);
+    e->setReadOnly(true);
+    e->setFrame(frame);
+    return e;
+}
+
+QTextEdit* Pane(QWidget* parent)
+{
+    auto* t = new QTextEdit(parent);
+    t->setReadOnly(true);
+    t->setAcceptRichText(false);
+    t->setLineWrapMode(QTextEdit::NoWrap);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return t;
+}
+
+void ApplyCommand(QPushButton* b, const TCommandState& s)
+{
+    b->setEnabled(s.Enabled);
+    b->setVisible(s.Visible);
+}
+
+void ApplyCommand(QAction* a, const TCommandState& s)
+{
+    a->setEnabled(s.Enabled);
+    a->setVisible(s.Visible);
+}
+
+void ApplyCounter(QLabel* l, const TCounterLabel& c)
+{
+    l->setText(c.Text);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, c.Color);
+    l->setPalette(p);
+}
+
+QString RangesKey(const TTextPane& pane)
+{
+    QStringList parts;
+    for (const auto& r : pane.BoldRanges)
+        parts << QString::number(r.first) + QLatin1Char(':') + QString::number(r.second);
+    return parts.join(QLatin1Char(','));
+}
+
+// Refills a pane only when its text or marks changed: large texts are slow
+// to lay out again.
+void ApplyPane(QTextEdit* edit, const TTextPane& pane)
+{
+    const QString key = RangesKey(pane);
+    if (edit->property("shownText").toString() == pane.Text && edit->property("bold").toString() == key)
+        return;
+    // The marks count CR LF as two characters; the document holds one
+    // separator per line break.
+    QString shown;
+    shown.reserve(pane.Text.size());
+    std::vector<int> at(static_cast<std::size_t>(pane.Text.size()) + 1, 0);
+    for (int i = 0; i < pane.Text.size(); ++i) {
+        at[static_cast<std::size_t>(i)] = static_cast<int>(shown.size());
+        const QChar ch = pane.Text.at(i);
+        if (ch == QLatin1Char('\r') && i + 1 < pane.Text.size() && pane.Text.at(i + 1) == QLatin1Char('\n'))
+            continue;
+        shown += ch == QLatin1Char('\r') ? QLatin1Char('\n') : ch;
+    }
+    at[static_cast<std::size_t>(pane.Text.size())] = static_cast<int>(shown.size());
+    edit->setPlainText(shown);
+    QTextCursor cursor(edit->document());
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    const int length = edit->document()->characterCount();
+    for (const auto& r : pane.BoldRanges) {
+        if (r.first < 0 || r.first >= pane.Text.size())
+            continue;
+        const int from = at[static_cast<std::size_t>(r.first)];
+        const int to = at[static_cast<std::size_t>(std::min<qsizetype>(r.first + r.second, pane.Text.size()))];
+        if (from >= length - 1)
+            continue;
+        cursor.setPosition(from);
+        cursor.setPosition(std::min(std::max(to, from + 1), length - 1), QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(bold);
+    }
+    edit->setProperty("shownText", pane.Text);
+    edit->setProperty("bold", key);
+}
+}  // namespace
+
+TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
+    : QDialog(owner), m_bench(std::make_unique<TWorkbench>(kind))
+{
+    TWorkbench& wb = *m_bench;
+    wb.Owner = this;
+    setObjectName(QStringLiteral("fmUpgrade"));
+    setWindowTitle(wb.Caption);
+    setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowContextHelpButtonHint);
+    resize(647, 622);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(4, 4, 4, 4);
+    auto* columns = new QHBoxLayout;
+    root->addLayout(columns, 1);
+
+    auto makeColumn = [this](const QString& title, QLabel*& label, QLineEdit*& path, TUpgradeTreeView*& tree,
+                             TUpgradeTree& model, QSplitter*& splitter, QLineEdit*& obj, QTextEdit*& pane) {
+        auto* col = new QWidget(this);
+        auto* lay = new QVBoxLayout(col);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(2);
+        label = BoldLabel(title, col);
+        path = ReadOnlyEdit(col, false);
+        lay->addWidget(label);
+        lay->addWidget(path);
+        splitter = new QSplitter(Qt::Vertical, col);
+        tree = new TUpgradeTreeView(model, splitter);
+        auto* lower = new QWidget(splitter);
+        auto* ll = new QVBoxLayout(lower);
+        ll->setContentsMargins(0, 0, 0, 0);
+        ll->setSpacing(1);
+        obj = ReadOnlyEdit(lower, true);
+        pane = Pane(lower);
+        ll->addWidget(obj);
+        ll->addWidget(pane, 1);
+        splitter->addWidget(tree);
+        splitter->addWidget(lower);
+        splitter->setStretchFactor(0, 3);
+        splitter->setStretchFactor(1, 2);
+        splitter->setChildrenCollapsible(false);
+        lay->addWidget(splitter, 1);
+        return col;
+    };
+    QWidget* left = makeColumn(QStringLiteral("Новая версия"), laNew, edNewPath, tvNew, wb.NewTree(), RxSplitter1,
+                               edObjNew, reNew);
+
+    Panel4 = new QWidget(this);
+    wb.FormCreate();
+    Panel4->setFixedWidth(wb.CommandColumnWidth);
+    auto* mid = new QVBoxLayout(Panel4);
+    mid->setContentsMargins(2, 0, 2, 0);
+    mid->setSpacing(4);
+    mid->addSpacing(36);
+    auto command = [this, mid](const QString& text) {
+        auto* b = new QPushButton(text, Panel4);
+        b->setFixedWidth(90);
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        mid->addWidget(b, 0, Qt::AlignHCenter);
+        return b;
+    };
+    buAdd = command(QStringLiteral("Добавить ->"));
+    buReplace = command(QStringLiteral("Заменить ->"));
+    buMerge = command(QStringLiteral("Обновить ->"));
+    buRaise = command(QStringLiteral("Дополнить ->"));
+    buDelete = command(QStringLiteral("Удалить "));
+    buExternal = command(QStringLiteral("Сравнить"));
+    buExternal->setToolTip(QStringLiteral("Сравнить тексты внешней программой"));
+    buMove = command(QStringLiteral("Перенести ->"));
+    mid->addStretch(1);
+
+    Panel12 = new QWidget(Panel4);
+    auto* counters = new QGridLayout(Panel12);
+    counters->setContentsMargins(0, 0, 0, 0);
+    counters->setVerticalSpacing(1);
+    counters->setHorizontalSpacing(2);
+    int row = 0;
+    auto caption = [&](const QString& text) {
+        QLabel* l = BoldLabel(text, Panel12);
+        counters->addWidget(l, row++, 0, 1, 2);
+        return l;
+    };
+    QLabel* lastCaption = nullptr;
+    auto counter = [&](const QString& text) {
+        lastCaption = new QLabel(text, Panel12);
+        counters->addWidget(lastCaption, row, 0);
+        auto* v = new QLabel(QStringLiteral("0"), Panel12);
+        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        counters->addWidget(v, row++, 1);
+        return v;
+    };
+    caption(QStringLiteral("Новая"));
+    caption(QStringLiteral("версия"));
+    laNewAll = counter(QStringLiteral("Всего"));
+    laNewNew = counter(QStringLiteral("Новых"));
+    Label6 = lastCaption;
+    caption(QStringLiteral("Обновляемая"));
+    caption(QStringLiteral("версия"));
+    laCurAll = counter(QStringLiteral("Всего"));
+    laCurNew = counter(QStringLiteral("Новых"));
+    Label10 = lastCaption;
+    Label11 = caption(QStringLiteral("Различия"));
+    laDiff = new QLabel(QStringLiteral("0"), Panel12);
+    laDiff->setAlignment(Qt::AlignCenter);
+    counters->addWidget(laDiff, row++, 0, 1, 2);
+    auto legend = [&](NodeState state, const QString& text) {
+        auto* line = new QWidget(Panel12);
+        auto* h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(3);
+        auto* pic = new QLabel(line);
+        pic->setPixmap(TUpgradeTreeModel::StateIcon(state).pixmap(16, 16));
+        h->addWidget(pic);
+        h->addWidget(new QLabel(text, line), 1);
+        counters->addWidget(line, row++, 0, 1, 2);
+    };
+    legend(nsNew, QStringLiteral("- новые"));
+    legend(nsDiff, QStringLiteral("- различные"));
+    mid->addWidget(Panel12);
+    // The designed width fits the original's font; a wider font widens the
+    // column just enough for the legend.
+    Panel4->setFixedWidth(std::max(wb.CommandColumnWidth,
+                                   Panel4->fontMetrics().horizontalAdvance(QStringLiteral("- различные")) + 30));
+
+    QWidget* right = makeColumn(QStringLiteral("Обновляемая версия"), laCur, edCurPath, tvCur, wb.CurTree(),
+                                RxSplitter2, edObjCur, reCur);
+    laCur->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->addWidget(left, 1);
+    columns->addWidget(Panel4);
+    columns->addWidget(right, 1);
+
+    auto* bar = new QHBoxLayout;
+    auto barButton = [this, bar](const QString& text, const QString& hint) {
+        auto* b = new QPushButton(text, this);
+        b->setAutoDefault(false);
+        if (!hint.isEmpty())
+            b->setToolTip(hint);
+        bar->addStretch(1);
+        bar->addWidget(b);
+        return b;
+    };
+    buProtocol = barButton(QStringLiteral("Протокол"), QStringLiteral("Протокол"));
+    buProtDiffAll = barButton(QStringLiteral("Различия все"), QStringLiteral("Различия по всем объектам"));
+    buProtDiffObj = barButton(QStringLiteral("Различия"), QStringLiteral("Различия по объекту"));
+    buHideIdentical = barButton(QStringLiteral("Скрыть"), QStringLiteral("Скрыть одинаковые"));
+    buExit = barButton(QStringLiteral("Выход"), QString());
+    buHelp = barButton(QStringLiteral("Справка"), QString());
+    bar->addStretch(1);
+    root->addLayout(bar);
+
+    pmTree = new QMenu(this);
+    auto item = [this](const QString& text, const QKeySequence& key) {
+        QAction* a = pmTree->addAction(text);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        return a;
+    };
+    miAdd = item(QStringLiteral("Добавить"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    miReplace = item(QStringLiteral("Заменить"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    miMerge = item(QStringLiteral("Обновить"), QKeySequence(Qt::CTRL | Qt::Key_M));
+    miRaise = item(QStringLiteral("Дополнить"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    miDelete = item(QStringLiteral("Удалить"), QKeySequence(Qt::CTRL | Qt::Key_D));
+    miAddReplace = item(QStringLiteral("Добавить или заменить"), QKeySequence(Qt::CTRL | Qt::Key_W));
+    miJournal = item(QStringLiteral("Журнал изменений"), QKeySequence(Qt::CTRL | Qt::Key_J));
+
+    for (TUpgradeTreeView* v : {tvNew, tvCur}) {
+        v->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(v, &QWidget::customContextMenuRequested, this,
+                [this, v](const QPoint& p) { pmTree->popup(v->viewport()->mapToGlobal(p)); });
+    }
+    tvNew->OnKey = [this](int key, Qt::KeyboardModifiers m) {
+        const bool taken = m_bench->tvDatKeyDown(&m_bench->NewTree(), key, m);
+        if (taken)
+            Refresh();
+        return taken;
+    };
+    tvCur->OnKey = [this](int key, Qt::KeyboardModifiers m) {
+        const bool taken = m_bench->tvDatKeyDown(&m_bench->CurTree(), key, m);
+        if (taken)
+            Refresh();
+        return taken;
+    };
+    connect(tvNew, &TUpgradeTreeView::Entered, this, [this] {
+        m_bench->tvNewEnter();
+        Refresh();
+    });
+    connect(tvCur, &TUpgradeTreeView::Entered, this, [this] {
+        m_bench->tvCurEnter();
+        Refresh();
+    });
+
+    connect(buAdd, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buAddClick); });
+    connect(miAdd, &QAction::triggered, this, [this] { Run(&TWorkbench::buAddClick); });
+    connect(buReplace, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buReplaceClick); });
+    connect(miReplace, &QAction::triggered, this, [this] { Run(&TWorkbench::buReplaceClick); });
+    connect(buMerge, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buMergeClick); });
+    connect(miMerge, &QAction::triggered, this, [this] { Run(&TWorkbench::buMergeClick); });
+    connect(buRaise, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buRaiseClick); });
+    connect(miRaise, &QAction::triggered, this, [this] { Run(&TWorkbench::buRaiseClick); });
+    connect(buDelete, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buDeleteClick); });
+    connect(miDelete, &QAction::triggered, this, [this] { Run(&TWorkbench::buDeleteClick); });
+    connect(miAddReplace, &QAction::triggered, this, [this] { Run(&TWorkbench::buAddReplaceClick); });
+    connect(buMove, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buMoveClick); });
+    connect(buExternal, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buExternalClick); });
+    connect(buProtocol, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buProtocolClick); });
+    connect(buHideIdentical, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buHideIdenticalClick); });
+    connect(buExit, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buExitClick); });
+    connect(buHelp, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buHelpClick); });
+    connect(buProtDiffAll, &QPushButton::clicked, this, [this] {
+        try {
+            m_bench->buProtDiffAllClick(TDiffSender::All);
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(this, &e);
+        }
+        Refresh();
+    });
+    connect(buProtDiffObj, &QPushButton::clicked, this, [this] {
+        try {
+            m_bench->buProtDiffAllClick(TDiffSender::Object);
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(this, &e);
+        }
+        Refresh();
+    });
+    connect(miJournal, &QAction::triggered, this, [this] {
+        try {
+            m_bench->buProtDiffAllClick(TDiffSender::Journal);
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(this, &e);
+        }
+        Refresh();
+    });
+    connect(RxSplitter1, &QSplitter::splitterMoved, this, &TfmUpgrade::RxSplitter1PosChanged);
+    connect(RxSplitter2, &QSplitter::splitterMoved, this, &TfmUpgrade::RxSplitter2PosChanged);
+
+    connect(&wb, &TWorkbench::Changed, this, &TfmUpgrade::Refresh);
+    connect(&wb, &TWorkbench::FocusRequested, this, [this](TUpgradeTree* tree) {
+        if (tree == &m_bench->NewTree())
+            tvNew->setFocus();
+        else if (tree == &m_bench->CurTree())
+            tvCur->setFocus();
+    });
+    connect(&wb, &TWorkbench::CloseRequested, this, [this] { close(); });
+    Refresh();
+}
+
+TfmUpgrade::~TfmUpgrade()
+{
+    m_bench->FormDestroy();
+    // The views go before the trees they show.
+    delete tvNew;
+    delete tvCur;
+    tvNew = tvCur = nullptr;
+}
+
+void TfmUpgrade::Run(void (TWorkbench::*command)())
+{
+    try {
+        (m_bench.get()->*command)();
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
+    Refresh();
+}
+
+void TfmUpgrade::Refresh()
+{
+    if (!tvNew)
+        return;
+    const TWorkbench& wb = *m_bench;
+    setWindowTitle(wb.Caption);
+    laNew->setText(wb.laNew);
+    laCur->setText(wb.laCur);
+    // Show long texts from their beginning, as the read-only edits did.
+    for (auto [edit, text] : {std::pair{edNewPath, &wb.edNewPath}, std::pair{edCurPath, &wb.edCurPath},
+                              std::pair{edObjNew, &wb.edObjNew}, std::pair{edObjCur, &wb.edObjCur}}) {
+        edit->setText(*text);
+        edit->setCursorPosition(0);
+    }
+    ApplyPane(reNew, wb.reNew);
+    ApplyPane(reCur, wb.reCur);
+    ApplyCommand(buAdd, wb.buAdd);
+    ApplyCommand(buReplace, wb.buReplace);
+    ApplyCommand(buMerge, wb.buMerge);
+    ApplyCommand(buRaise, wb.buRaise);
+    ApplyCommand(buDelete, wb.buDelete);
+    ApplyCommand(buExternal, wb.buExternal);
+    ApplyCommand(buMove, wb.buMove);
+    ApplyCommand(buProtocol, wb.buProtocol);
+    ApplyCommand(buProtDiffAll, wb.buProtDiffAll);
+    ApplyCommand(buProtDiffObj, wb.buProtDiffObj);
+    ApplyCommand(buHideIdentical, wb.buHideIdentical);
+    ApplyCommand(miAdd, wb.miAdd);
+    ApplyCommand(miReplace, wb.miReplace);
+    ApplyCommand(miMerge, wb.miMerge);
+    ApplyCommand(miRaise, wb.miRaise);
+    ApplyCommand(miDelete, wb.miDelete);
+    ApplyCommand(miAddReplace, wb.miAddReplace);
+    ApplyCommand(miJournal, wb.miJournal);
+    ApplyCounter(laNewAll, wb.laNewAll);
+    ApplyCounter(laNewNew, wb.laNewNew);
+    ApplyCounter(laCurAll, wb.laCurAll);
+    ApplyCounter(laCurNew, wb.laCurNew);
+    ApplyCounter(laDiff, wb.laDiff);
+    for (auto [label, state] : {std::pair{Label6, &wb.Label6}, std::pair{Label10, &wb.Label10},
+                                std::pair{Label11, &wb.Label11}}) {
+        ApplyCounter(label, *state);
+        QFont font = label->font();
+        font.setBold(state->Bold);
+        label->setFont(font);
+    }
+    buExternal->setToolTip(wb.buExternal.Hint.isEmpty() ? QStringLiteral("Сравнить тексты внешней программой")
+                                                        : wb.buExternal.Hint);
+}
+
+void TfmUpgrade::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfmUpgrade::FormShow()
+{
+    const bool admin = UpgradeSettings && UpgradeSettings->IsSupervisor;
+    setMinimumSize(admin ? QSize(0, 0) : QSize(640, 530));
+    tvNew->SyncFromTree();
+    tvCur->SyncFromTree();
+    m_bench->FormShow();
+    Refresh();
+}
+
+void TfmUpgrade::RxSplitter1PosChanged()
+{
+    // Both tree parts stay equally high.
+    RxSplitter2->setSizes(RxSplitter1->sizes());
+}
+
+void TfmUpgrade::RxSplitter2PosChanged()
+{
+    RxSplitter1->setSizes(RxSplitter2->sizes());
+}
+
+void TfmUpgrade::closeEvent(QCloseEvent* event)
+{
+    bool may = true;
+    try {
+        may = m_bench->FormCloseQuery();
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+        may = false;
+    }
+    if (may) {
+        QDialog::done(QDialog::Rejected);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TfmUpgrade::reject()
+{
+    // Esc and the title bar's close go through the close query too.
+    close();
+}
+
+void RunUpgradeMaster(MasterKind kind, const TMasterRun& run)
+{
+    auto window = std::make_unique<TfmUpgrade>(QApplication::activeWindow(), kind);
+    CurrentWorkbench = &window->Bench();
+    bool ok = false;
+    try {
+        ok = run(window->Bench());
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(&e);
+    }
+    if (ok) {
+        window->Refresh();
+        ExecModal(*window);
+    }
+    TWaitBox box(QStringLiteral("Завершение операции"), {}, QApplication::activeWindow());
+    window.reset();
+}
