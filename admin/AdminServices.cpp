@@ -4,8 +4,22 @@
 #include "admin/RoundSwitch.h"
 #include "common/NumUtils.h"
 
+namespace {
+class TRoundingSwitch : public IRoundingSwitch {
+public:
+    bool UseRoundN() override { return UseRoundNSwitch(); }
+};
+TRoundingSwitch g_rounding;
+} // namespace
+
 void RegisterAdminServices()
 {
-    SetUseRoundNSource(&UseRoundNSwitch);
+    TService<IRoundingSwitch>::Register(&g_rounding);
     RegisterEventLogServices();
+}
+
+void ReleaseAdminServices()
+{
+    TService<IRoundingSwitch>::Unregister(&g_rounding);
+    ReleaseEventLogServices();
 }

@@ -1,4 +1,5 @@
 #pragma once
-// What the users-and-rights subsystem offers the earlier subsystems, which
-// cannot call it directly. The program entry calls this once at start-up.
+// What the users-and-rights folder lends the earlier folders, which cannot
+// call it directly: registered at start-up, released at shut-down.
 void RegisterAdminServices();
+void ReleaseAdminServices();

@@ -40,10 +40,24 @@ void SetGlobalEventLog(std::unique_ptr<TEventLog> log)
     GlobalSlot() = log ? std::move(log) : std::make_unique<TDBEventLog>();
 }
 
-void RegisterEventLogServices()
-{
-    SetMetaDataChangeWriter([](const QString& message, const QString& message1) {
+namespace {
+class TMetaDataChanges : public IMetaDataChanges {
+public:
+    void Write(const QString& message, const QString& message1) override
+    {
         const TChangeMetaDataEvent event(message, message1);
         GlobalEventLog().WriteEvent(&event);
-    });
+    }
+};
+TMetaDataChanges g_metaDataChanges;
+} // namespace
+
+void RegisterEventLogServices()
+{
+    TService<IMetaDataChanges>::Register(&g_metaDataChanges);
+}
+
+void ReleaseEventLogServices()
+{
+    TService<IMetaDataChanges>::Unregister(&g_metaDataChanges);
 }

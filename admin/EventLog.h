@@ -46,3 +46,4 @@ void SetGlobalEventLog(std::unique_ptr<TEventLog> log);
 
 // Lets the description catalogues write their change events through the log.
 void RegisterEventLogServices();
+void ReleaseEventLogServices();

@@ -72,7 +72,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     AddItem(help, QStringLiteral("Содержание"), "miContents", &TMainForm::miContentsClick);
     AddItem(help, QStringLiteral("О программе"), "miAbout", &TMainForm::miAboutClick);
 
-    CreateMainFormParts(this);
 
     resize(775, 431);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -188,5 +187,8 @@ void TMainForm::miContentsClick()
 
 void TMainForm::miAboutClick()
 {
-    RunShowAbout(m_moduleTitle, m_buildVersionText);
+    // The About window with the library list belongs to the diagnostic
+    // report, which this build does not have.
+    ShowMessageBox(QStringLiteral("Окно «О программе» в этой сборке программы недоступно."), QString(),
+                   MB_OK | MB_ICONINFORMATION);
 }

@@ -4,7 +4,7 @@
 #include "workbench/MasterKinds.h"
 #include "app/Program.h"
 #include "common/Version.h"
-#include "workbench/ToolServices.h"
+#include "database/DatabaseServices.h"
 #include "common/MessageBox.h"
 #include "common/WaitBox.h"
 
@@ -21,8 +21,8 @@ void RunPacketOperation(QWidget* owner, int tag, int& formTag)
                             QString(), MB_OK);
         return;
     }
-    TDatabaseServices& db = DatabaseServices();
-    if (!db.Available()) {
+    IDatabaseServices* services = TService<IDatabaseServices>::Find();
+    if (!services) {
         ShowOwnedMessageBox(owner, QStringLiteral("Работа с базами данных в этой сборке программы недоступна."),
                             QString(), MB_OK | MB_ICONINFORMATION);
         return;
@@ -35,34 +35,34 @@ void RunPacketOperation(QWidget* owner, int tag, int& formTag)
         return;
 
     try {
-        if (db.LogonToDatabases(QString())) {
+        if (services->LogonToDatabases(QString())) {
             if (tag == 1)
                 ProgramVersionText = QStringLiteral("10.") + QString::number(version);
-            if (!db.OpenConfigDB()) {
+            if (!services->OpenConfigDB()) {
                 // The logical databases stay loaded, as after a refused check.
                 HideWaitWindow();
-                ShowOwnedMessageBox(owner, db.ConfigCheckText(), QString(), MB_OK);
+                ShowOwnedMessageBox(owner, services->ConfigCheckText(), QString(), MB_OK);
                 return;
             }
             QString question;
             if (tag == 1) {
-                db.LoadSystemTblCatalog();
+                services->LoadSystemTblCatalog();
                 question = QStringLiteral("Путь к файлу конфигурации:\n") + configPath + QStringLiteral(".\n");
             }
-            question += QStringLiteral("Путь к файлу настройки связи с БД:\n") + db.AliasFilePath() +
+            question += QStringLiteral("Путь к файлу настройки связи с БД:\n") + services->AliasFilePath() +
                         QStringLiteral(".\n\nЗапустить процедуру ") +
                         (tag == 1 ? QStringLiteral("\"Массовые операции\"?") : QStringLiteral("\"Администратор БД\"?"));
             HideWaitWindow();
             if (ShowOwnedMessageBox(owner, question, QString(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
                 if (tag == 1)
-                    db.ShowBatchOperations();
+                    services->ShowBatchOperations();
                 else
-                    db.OpenDbSettings();
+                    services->OpenDbSettings();
             }
         }
     } catch (const std::exception& e) {
         HideWaitWindow();
         ShowExceptionMessage(&e);
     }
-    db.ClearAliases();
+    services->ClearAliases();
 }

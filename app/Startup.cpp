@@ -1,16 +1,13 @@
 #include "app/Startup.h"
 
 #include "admin/AdminServices.h"
-#include "common/Version.h"
 #include "common/WaitBox.h"
-#include "configbase/ConfigBaseFile.h"
 #include "database/ConfigParams.h"
 #include "database/DatPathServices.h"
 #include "masters/TblMaster.h"
 #include "tableforms/FieldTypeNames.h"
 #include "tables/TableServices.h"
 #include "workbench/CfgUpgrade.h"
-#include "workbench/ToolServices.h"
 
 // Start-up, after DisableWindowGhosting:
 //   memory-fill hook; help file name; the evaluator's base-function and
@@ -27,7 +24,6 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"RegisterAdminServices", RegisterAdminServices},
         {"RegisterConfigParams", RegisterConfigParams},
         {"HelpFileName", SetHelpFileName},
-        {"DAT version byte", [] { SetDatProgramVersionSource([] { return ParseVersion(ProgramVersionText); }); }},
         {"DAT paths", RegisterDatPathServices},
         {"Comparison name map", CreateFieldSubtypeNames},
         {"Table services", RegisterTableServices},
@@ -42,9 +38,12 @@ TProgramSteps ShutdownSteps()
 {
     return {
         {"UpgradeSettings", FreeUpgradeSettings},
+        {"Table master", UnregisterTableMaster},
         {"Table services", ReleaseTableServices},
         {"Comparison name map", DestroyFieldSubtypeNames},
         {"DAT paths and private folder", ReleaseDatPathServices},
+        {"Configuration parameters", ReleaseConfigParams},
+        {"Admin services", ReleaseAdminServices},
         {"wait window", DestroyWaitWindow},
     };
 }

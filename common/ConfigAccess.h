@@ -1,14 +1,14 @@
 #pragma once
 // Configuration parameters as the common library reads them. The
-// configuration database lives in a later subsystem, which registers its
-// reader here at start-up; until then nothing is registered and callers take
-// their documented defaults.
-#include <QString>
+// configuration database lives in a later folder, which registers its reader
+// at start-up (with the declared defaults until the database is open).
+#include "common/Service.h"
 
-#include <memory>
+#include <QString>
 
 class IConfigParams {
 public:
+    static QString ServiceName() { return QStringLiteral("Конфигурационные параметры"); }
     virtual ~IConfigParams() = default;
     // The current integer value of a parameter found by designation; false
     // when there is none. A designation declared nowhere raises Exception
@@ -17,11 +17,7 @@ public:
     virtual bool GetString(const QString& designation, QString& value) = 0;
 };
 
-// Installs the reader (null removes it).
-void SetConfigParams(std::shared_ptr<IConfigParams> params);
-IConfigParams* ConfigParams();
-
-// Reads through the registered reader; false when none is registered or it
-// has no value.
+// Reads through the registered reader; false when it has no value. Without a
+// registered reader EServiceMissing is raised.
 bool ReadConfigInteger(const QString& designation, int& value);
 bool ReadConfigString(const QString& designation, QString& value);

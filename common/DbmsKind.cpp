@@ -6,7 +6,6 @@
 
 namespace {
 
-TDbmsCatalogHooks g_hooks;
 
 // The engine's InterBase driver is named "INTRBASE": both spellings are
 // InterBase, so the kind of such a database never depends on the catalogue.
@@ -26,7 +25,6 @@ QString AliasDriver(const QString& alias) { return TSession::Default().GetAliasD
 
 }  // namespace
 
-void SetDbmsCatalogHooks(TDbmsCatalogHooks hooks) { g_hooks = std::move(hooks); }
 
 QString DbmsNameOfServerType(int serverType)
 {
@@ -48,8 +46,8 @@ QString GetTableDbmsName(TDataSet* dataSet, const QString& tableAlias)
     TDatabase* db = nullptr;
     if (auto* q = dynamic_cast<TQuery*>(dataSet))
         db = TSession::Default().FindDatabase(q->DatabaseName);
-    else if (g_hooks.SystemDatabase)
-        db = g_hooks.SystemDatabase();
+    else
+        db = TService<IDbmsCatalog>::Get().SystemDatabase();
     QString kind;
     if (db) {
         kind = db->DriverName;
@@ -63,7 +61,7 @@ QString GetTableDbmsName(TDataSet* dataSet, const QString& tableAlias)
         return kind;
     const QString alias = tableAlias.isEmpty() ? QStringLiteral("CFG_USERACCS") : tableAlias;
     int serverType = -1;
-    if (g_hooks.FindTableServerType && g_hooks.FindTableServerType(alias, serverType)) {
+    if (TService<IDbmsCatalog>::Get().FindTableServerType(alias, serverType)) {
         const QString name = DbmsNameOfServerType(serverType);
         if (name.isEmpty())
             throw Exception(QStringLiteral("Неизвестный тип СУБД для таблицы с псевдонимом ") + alias);
@@ -78,9 +76,10 @@ QString GetAliasDbmsName(const QString& alias)
     const QString driver = AliasDriver(alias);
     if (IsNative(driver))
         return Canonical(driver);
-    if (g_hooks.IsStandardAlias && g_hooks.IsStandardAlias(alias))
+    IDbmsCatalog& catalog = TService<IDbmsCatalog>::Get();
+    if (catalog.IsStandardAlias(alias))
         return GetTableDbmsName(nullptr, QStringLiteral("CFG_USERACCS"));
-    const QString table = g_hooks.FindTableOfDbAlias ? g_hooks.FindTableOfDbAlias(alias) : QString();
+    const QString table = catalog.FindTableOfDbAlias(alias);
     if (!table.isEmpty())
         return GetTableDbmsName(nullptr, table);
     return driver;

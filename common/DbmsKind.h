@@ -1,27 +1,30 @@
 #pragma once
 // Which server a database is: the driver's own name for the engine's native
 // drivers, else the server type of the table descriptions.
-#include <QString>
+#include "common/Service.h"
 
-#include <functional>
+#include <QString>
 
 class TDataSet;
 class TDatabase;
 
-// What this module needs of later subsystems, registered at start-up.
-struct TDbmsCatalogHooks {
+// What this module needs of the table catalogue and the alias manager,
+// which come later and register it at start-up.
+class IDbmsCatalog {
+public:
+    static QString ServiceName() { return QStringLiteral("Определение СУБД по каталогу таблиц"); }
+    virtual ~IDbmsCatalog() = default;
     // The system database (the main connection), or null.
-    std::function<TDatabase*()> SystemDatabase;
+    virtual TDatabase* SystemDatabase() = 0;
     // The server type of the table catalogue's description of the alias;
     // false when the catalogue has none.
-    std::function<bool(const QString& tableAlias, int& serverType)> FindTableServerType;
+    virtual bool FindTableServerType(const QString& tableAlias, int& serverType) = 0;
     // The alias of the first catalogue table kept in the given logical
     // database (exact comparison); empty when none.
-    std::function<QString(const QString& dbAlias)> FindTableOfDbAlias;
+    virtual QString FindTableOfDbAlias(const QString& dbAlias) = 0;
     // One of the two built-in aliases of the system.
-    std::function<bool(const QString& alias)> IsStandardAlias;
+    virtual bool IsStandardAlias(const QString& alias) = 0;
 };
-void SetDbmsCatalogHooks(TDbmsCatalogHooks hooks);
 
 bool IsNonNativeDriver(const QString& driverName);
 bool IsNonNativeAlias(const QString& alias);

@@ -11,11 +11,6 @@
 
 namespace {
 
-TXTableAccess& XTableAccess()
-{
-    static TXTableAccess access;
-    return access;
-}
 
 // Our variant kinds that Qt SQL cannot bind travel as its own types.
 QVariant ToDbVariant(const Variant& v)
@@ -211,18 +206,11 @@ TMValue FieldByNameAsValue(const TDataSet* dataSet, const QString& name)
 
 // ---------------------------------------------------------------- by alias
 
-TXTableAccess SetXTableAccess(TXTableAccess access)
-{
-    std::swap(XTableAccess(), access);
-    return access;
-}
-
 TField* AliasField(TXTable* table, const QString& alias)
 {
-    const auto& access = XTableAccess();
-    if (!table || !access.FieldByAlias)
+    if (!table)
         throw Exception(QStringLiteral("Поле '%1' не найдено").arg(alias));
-    return access.FieldByAlias(*table, alias);
+    return TService<IXTableAccess>::Get().FieldByAlias(*table, alias);
 }
 
 QString AliasFieldAsText(TXTable* table, const QString& alias, bool pad)
@@ -320,8 +308,9 @@ public:
     {
         TDataSet* ds = field->DataSet();
         m_source = ds ? ds->MasterSource : nullptr;
-        if (!m_source && ds && XTableAccess().OwnerControlSource)
-            m_source = XTableAccess().OwnerControlSource(*ds);
+        if (!m_source && ds)
+            if (IXTableAccess* access = TService<IXTableAccess>::Find())
+                m_source = access->OwnerControlSource(*ds);
         if (m_source) {
             m_dataChange = std::move(m_source->OnDataChange);
             m_source->OnDataChange = nullptr;
@@ -380,7 +369,8 @@ bool ClearsField(const TMValue& value, bool notNull)
 void SetFieldValue(TField* field, const TMValue& value, bool silent)
 {
     bool notNull = false;
-    if (XTableAccess().DescriptionNotNull && !XTableAccess().DescriptionNotNull(*field, notNull))
+    IXTableAccess* access = TService<IXTableAccess>::Find();
+    if (access && !access->DescriptionNotNull(*field, notNull))
         notNull = false;
     TQuietWrite quiet(field, silent);
     if (ClearsField(value, notNull)) {

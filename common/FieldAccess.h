@@ -2,6 +2,7 @@
 // Null-safe readers of fields, query parameters and variants: a missing value
 // reads as the empty value of its type. Writers of fields and parameters, and
 // the context records of validation and reference-book actions.
+#include "common/Service.h"
 #include "common/MValue.h"
 #include "common/NullDate.h"
 #include "common/TextUtils.h"
@@ -64,18 +65,22 @@ int FieldByNameAsIntegerDef(const TDataSet* dataSet, const QString& name, int de
 TMValue FieldByNameAsValue(const TDataSet* dataSet, const QString& name);
 
 // What this module needs of the table data set, which lives in a later
-// subsystem and registers these at start-up.
-struct TXTableAccess {
+// folder and registers it at start-up. Without it no data set is a table
+// data set: the two questions about a data set answer for a plain one, and
+// a field by alias raises EServiceMissing.
+class IXTableAccess {
+public:
+    static QString ServiceName() { return QStringLiteral("Табличный набор данных"); }
+    virtual ~IXTableAccess() = default;
     // The field of an alias; raises table error 10022 for an unknown alias.
-    std::function<TField*(TXTable& table, const QString& alias)> FieldByAlias;
+    virtual TField* FieldByAlias(TXTable& table, const QString& alias) = 0;
     // For a field of a table data set: true, with the not-null flag of the
     // description field behind it (raises table error 10021 when the field is
     // none of the description's). False for any other data set.
-    std::function<bool(const TField& field, bool& notNull)> DescriptionNotNull;
+    virtual bool DescriptionNotNull(const TField& field, bool& notNull) = 0;
     // The data source of the table-form control that owns the data set, or null.
-    std::function<TDataSource*(TDataSet& dataSet)> OwnerControlSource;
+    virtual TDataSource* OwnerControlSource(TDataSet& dataSet) = 0;
 };
-TXTableAccess SetXTableAccess(TXTableAccess access);
 
 TField* AliasField(TXTable* table, const QString& alias);
 QString AliasFieldAsText(TXTable* table, const QString& alias, bool pad = false);

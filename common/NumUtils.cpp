@@ -1,5 +1,6 @@
 #include "common/NumUtils.h"
 
+#include "common/Service.h"
 #include "common/TextUtils.h"
 
 #include <QByteArray>
@@ -10,12 +11,6 @@
 #include <vector>
 
 namespace {
-
-std::function<bool()>& RoundNSource()
-{
-    static std::function<bool()> source;
-    return source;
-}
 
 bool IsCSpace(char16_t c)
 {
@@ -54,15 +49,9 @@ double RoundScaled(double x, int n, RoundMagnitude roundMagnitude)
 
 }  // namespace
 
-void SetUseRoundNSource(std::function<bool()> source)
-{
-    RoundNSource() = std::move(source);
-}
-
 bool UseRoundN()
 {
-    const auto& source = RoundNSource();
-    return source ? source() : false;
+    return TService<IRoundingSwitch>::Get().UseRoundN();
 }
 
 double TextToFloat(const QString& text)

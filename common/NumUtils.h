@@ -1,6 +1,7 @@
 #pragma once
 // Number helpers: reading, rounding, fixed-width number texts and currency
 // arithmetic on amounts held as integers of 1/10,000.
+#include "common/Service.h"
 #include "common/SysUtils.h"
 #include "common/Variant.h"
 
@@ -35,7 +36,11 @@ bool CurrencyLessThan(Currency value, int k);
 TDateTime CombineDateTime(TDateTime datePart, TDateTime timePart);
 
 // The process-wide rounding switch, off until the logon of a user sets it.
-// The users-and-rights subsystem owns it and registers its reader at start-up;
-// without a reader the switch is off.
-void SetUseRoundNSource(std::function<bool()> source);
+// The users-and-rights folder owns it and registers it at start-up.
+class IRoundingSwitch {
+public:
+    static QString ServiceName() { return QStringLiteral("Режим округления"); }
+    virtual ~IRoundingSwitch() = default;
+    virtual bool UseRoundN() = 0;
+};
 bool UseRoundN();

@@ -18,7 +18,6 @@ const QString g_defaultFolder = [] {
 }();
 
 QStringList g_datPaths;
-TConfigBaseDBFactory g_dbFactory;
 
 const QString kNoStore = QStringLiteral(
     "Перед началом работы с метаданными необходимо создать новое или открыть существующее хранилище "
@@ -138,10 +137,6 @@ QString GetDefaultDatFolder()
     return g_defaultFolder;
 }
 
-void RegisterConfigBaseDBFactory(TConfigBaseDBFactory factory)
-{
-    g_dbFactory = std::move(factory);
-}
 
 // ---------------------------------------------------------------------------
 // TConfigBase
@@ -166,9 +161,10 @@ TCustomConfigBase& TConfigBase::MakeStore(const QString& resolvedName)
 {
     Close();
     if (IsDatabaseStoreName(resolvedName)) {
-        if (!g_dbFactory)
+        IConfigBaseDBStores* stores = TService<IConfigBaseDBStores>::Find();
+        if (!stores)
             throw EConfigBase(QStringLiteral("Хранилище метаданных в базе данных недоступно: ") + resolvedName);
-        m_store = g_dbFactory();
+        m_store = stores->NewStore();
         if (!m_store)
             throw EConfigBase(QStringLiteral("Хранилище метаданных в базе данных недоступно: ") + resolvedName);
     } else {

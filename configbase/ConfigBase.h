@@ -3,6 +3,7 @@
 // the facade picks the store. A name beginning with "~" is a base kept in the
 // database tables; any other name is a DAT file, found through the DAT-name
 // redirection of the configuration in use.
+#include "common/Service.h"
 #include "configbase/CustomConfigBase.h"
 
 #include <QString>
@@ -96,8 +97,12 @@ private:
 // The database store is built over the database layer, which comes later in
 // the build order; it registers its maker here at start-up. Until then a
 // database-store name is refused.
-using TConfigBaseDBFactory = std::function<std::unique_ptr<TCustomConfigBase>()>;
-void RegisterConfigBaseDBFactory(TConfigBaseDBFactory factory);
+class IConfigBaseDBStores {
+public:
+    static QString ServiceName() { return QStringLiteral("Хранилище метаданных в базе данных"); }
+    virtual ~IConfigBaseDBStores() = default;
+    virtual std::unique_ptr<TCustomConfigBase> NewStore() = 0;
+};
 
 // DAT-name redirection: a process-wide list of lines NAME "|" PATH, where PATH
 // is a full file name, a folder, or a database-store name.

@@ -1,6 +1,7 @@
 #include "configbase/ConfigBaseFile.h"
 
 #include "common/MessageBox.h"
+#include "common/Version.h"
 #include "configbase/ConfigBase.h"
 #include "platform/CodePage.h"
 
@@ -206,11 +207,6 @@ bool TextToFloat(const uint8_t* text, size_t size, double& value)
     return true;
 }
 
-TProgramVersionSource& ProgramVersionSource()
-{
-    static TProgramVersionSource source;
-    return source;
-}
 
 struct TContentsText {
     const char* Code;
@@ -242,7 +238,6 @@ const TContentsText* FindContents(const QString& code)
 
 } // namespace
 
-void SetDatProgramVersionSource(TProgramVersionSource source) { ProgramVersionSource() = std::move(source); }
 
 QString DatContentsPlural(const QString& typeCode)
 {
@@ -788,8 +783,9 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
         if (FileName.contains(QLatin1String("CONFIG.DAT"), Qt::CaseInsensitive)) {
             const bool created = Create(FileName, DatMinBlockSize);
             if (created && !typeCode.isEmpty()) {
-                const TProgramVersionSource& source = ProgramVersionSource();
-                SetVersion(uint8_t((source ? source() : 0) & 0xFF), typeCode);
+                // A created CONFIG.DAT carries the minor part of the
+                // program's version.
+                SetVersion(uint8_t((ProgramVersionText.isEmpty() ? 0 : ParseVersion(ProgramVersionText)) & 0xFF), typeCode);
             }
             return created;
         }

@@ -191,11 +191,6 @@ private:
     int64_t m_cacheSize = 0;
 };
 
-// The program's version number (major * 256 + minor); a CONFIG.DAT created
-// by Open carries its low byte. The program entry registers the source at
-// start-up; without one the version byte is 0.
-using TProgramVersionSource = std::function<int()>;
-void SetDatProgramVersionSource(TProgramVersionSource source);
 
 // Texts naming a file's contents by its type code, as messages use them:
 // the plural after "Не могу открыть файл " (empty when the code has no

@@ -1,6 +1,7 @@
 #include "configbase/TblInfoBase.h"
 
 #include "common/SysUtils.h"
+#include "platform/db/DataSet.h"
 #include "platform/CodePage.h"
 
 #include <QDate>
@@ -9,8 +10,6 @@
 #include <cstring>
 
 namespace {
-
-std::function<QVariant(const TField*)> g_fieldValueReader;
 
 // Property numbers of a value import: base + entry.
 constexpr int kImpGroup = 400;
@@ -117,10 +116,6 @@ void TImportedLookups::Write(TCfgProps& props) const
 // ---------------------------------------------------------------------------
 // Fields
 
-void SetTblFieldValueReader(std::function<QVariant(const TField*)> reader)
-{
-    g_fieldValueReader = std::move(reader);
-}
 
 void TTblField::Assign(const TTblField& other)
 {
@@ -192,9 +187,9 @@ void TTblField::SetMemo(bool value)
 
 bool TTblField::CheckRange() const
 {
-    if (!DataField || !g_fieldValueReader)
+    if (!DataField)
         return true;
-    return CheckRange(g_fieldValueReader(DataField));
+    return CheckRange(DataField->Value());
 }
 
 bool TTblField::CheckRange(const QVariant& value) const

@@ -125,8 +125,6 @@ public:
     void Write(TCfgProps& props) const;
 };
 
-// The data-access layer registers how the value of a bound field is read.
-void SetTblFieldValueReader(std::function<QVariant(const TField*)> reader);
 
 class TTblFields : public TCfgItems<TTblField> {
 public:

@@ -5,7 +5,6 @@
 
 namespace {
 
-TLayoutCondGroupFactory g_condGroupFactory;
 
 const QString kTForms = QStringLiteral("TFORMS");
 const QString kLayout = QStringLiteral("LAYOUT");
@@ -33,10 +32,6 @@ void ForEachColumnName(const TTfInfoBase& info, F&& f)
 
 } // namespace
 
-void RegisterLayoutCondGroupFactory(TLayoutCondGroupFactory factory)
-{
-    g_condGroupFactory = std::move(factory);
-}
 
 QString GetConfigDatName()
 {
@@ -155,11 +150,12 @@ void TTfInfoBase::LoadGridLayout(TTfInfoBase& info, TLayoutCondGroup* filter,
             if (!path->IsValid())
                 return;
         }
-        if (colors && g_condGroupFactory) {
+        if (colors) {
             TCfgHandle conds(base, base.OpenPart(path->Get(), kColorCond, false), false);
             if (conds.IsValid()) {
+                ILayoutCondGroups& groups = TService<ILayoutCondGroups>::Get();
                 for (const QString& name : ListChildren(base, conds.Get(), false)) {
-                    std::unique_ptr<TLayoutCondGroup> fresh = g_condGroupFactory();
+                    std::unique_ptr<TLayoutCondGroup> fresh = groups.NewCondGroup();
                     if (!fresh)
                         break;
                     fresh->LoadFromConfig(base, conds.Get(), false, name);
@@ -168,7 +164,7 @@ void TTfInfoBase::LoadGridLayout(TTfInfoBase& info, TLayoutCondGroup* filter,
                         continue;
                     auto& entry = (*colors)[static_cast<size_t>(number - 1)];
                     if (!entry)
-                        entry = g_condGroupFactory();
+                        entry = groups.NewCondGroup();
                     if (entry)
                         entry->Assign(*fresh);
                 }

@@ -12,6 +12,7 @@
 //
 // The windows, grids and condition groups belong to later subsystems; they
 // reach this code through the small interfaces below.
+#include "common/Service.h"
 #include "configbase/TfInfoBase.h"
 
 #include <QString>
@@ -33,9 +34,13 @@ public:
 };
 
 // Makes an empty colouring group (no name, colour white); registered by the
-// conditions subsystem at start-up. Without it no colouring condition loads.
-using TLayoutCondGroupFactory = std::function<std::unique_ptr<TLayoutCondGroup>()>;
-void RegisterLayoutCondGroupFactory(TLayoutCondGroupFactory factory);
+// conditions folder at start-up.
+class ILayoutCondGroups {
+public:
+    static QString ServiceName() { return QStringLiteral("Условия раскраски табличных форм"); }
+    virtual ~ILayoutCondGroups() = default;
+    virtual std::unique_ptr<TLayoutCondGroup> NewCondGroup() = 0;
+};
 
 // The grid of a table-form window, as the layout saves it.
 class TLayoutGrid {

@@ -62,5 +62,11 @@ bool TDefaultConfigParams::GetString(const QString& designation, QString& value)
 
 void RegisterConfigParams()
 {
-    SetConfigParams(std::make_shared<TDefaultConfigParams>());
+    static TDefaultConfigParams defaults;
+    TService<IConfigParams>::Register(&defaults);
+}
+
+void ReleaseConfigParams()
+{
+    TService<IConfigParams>::Register(nullptr);
 }

@@ -22,3 +22,4 @@ private:
 // Registers the default reader with the common library; the program entry
 // calls it once at start-up.
 void RegisterConfigParams();
+void ReleaseConfigParams();

@@ -77,11 +77,6 @@ TDatPathLogon& DatPathLogon()
     return logon;
 }
 
-TDatCatalogueHooks& DatCatalogueHooks()
-{
-    static TDatCatalogueHooks hooks;
-    return hooks;
-}
 
 TMissingFilesView SetMissingFilesView(TMissingFilesView view)
 {
@@ -103,6 +98,11 @@ TDatFilePath* GetDatFilePaths()
 {
     if (!g_resolver)
         InitDatFilePaths();
+    return g_resolver.get();
+}
+
+TDatFilePath* CurrentDatFilePaths()
+{
     return g_resolver.get();
 }
 
@@ -287,19 +287,44 @@ bool TDatFilePath::RegisterGroup(TDatFileDescList& list)
 
 namespace {
 
+// The receiver of a kind, or null when the kind is not part of the build.
 template <class T>
-void Hand(const TDatCatalogue<T>& receiver, T* catalogue, const QString& file, int priority)
+IDatCatalogue<T>* Receiver()
 {
-    if (receiver.AddFile)
-        receiver.AddFile(catalogue, file, priority);
+    return TService<IDatCatalogue<T>>::Find();
+}
+template <>
+IDatCatalogue<TMenuAdmin>* Receiver<TMenuAdmin>()
+{
+    return TService<IMenuCatalogue>::Find();
+}
+template <>
+IDatCatalogue<TQueryMan>* Receiver<TQueryMan>()
+{
+    return TService<IQueryCatalogue>::Find();
 }
 
 template <class T>
-T* Pick(T* own, const TDatCatalogue<T>& receiver)
+void Hand(T* catalogue, const QString& file, int priority)
+{
+    if (IDatCatalogue<T>* receiver = Receiver<T>())
+        receiver->AddFile(catalogue, file, priority);
+}
+
+template <class T>
+T* Pick(T* own)
 {
     if (own)
         return own;
-    return receiver.Global ? receiver.Global() : nullptr;
+    IDatCatalogue<T>* receiver = Receiver<T>();
+    return receiver ? receiver->Global() : nullptr;
+}
+
+QString QueryMainFileName(TQueryMan* catalogue)
+{
+    IQueryCatalogue* queries = TService<IQueryCatalogue>::Find();
+    const QString name = queries ? DatPathFileName(queries->QueryMainFile(catalogue)) : QString();
+    return name.isEmpty() ? QStringLiteral("queries.dat") : name;
 }
 
 } // namespace
@@ -308,7 +333,6 @@ void TDatFilePath::AddToCatalogue(const QString& ident, const QString& path, boo
 {
     if (priority > GetUserPriority())
         return;
-    const TDatCatalogueHooks& h = DatCatalogueHooks();
     auto is = [&](const QString& name) { return ident.compare(name, Qt::CaseInsensitive) == 0; };
     auto fileOf = [&](const QString& standard, bool upper) {
         return CatalogueFile(folderOnly ? path + standard : path, upper);
@@ -318,43 +342,41 @@ void TDatFilePath::AddToCatalogue(const QString& ident, const QString& path, boo
         QString file = path;
         if (DatUpper(DatPathFileName(path)) == DatUpper(ident))
             file = DatPathFolder(path) + DatPathFileName(DatPathLogon().DataFile);
-        Hand(h.Menu, GetMenuMan(), CatalogueFile(file, false), priority);
+        Hand(GetMenuMan(), CatalogueFile(file, false), priority);
     } else if (is(QStringLiteral("TBLMAN.DAT"))) {
-        Hand(h.Tbl, GetTblMan(), fileOf(QStringLiteral("TBLMAN.DAT"), true), priority);
+        Hand(GetTblMan(), fileOf(QStringLiteral("TBLMAN.DAT"), true), priority);
     } else if (is(QStringLiteral("TFMAN.DAT"))) {
-        Hand(h.Tf, GetTfMan(), fileOf(QStringLiteral("TFMAN.DAT"), true), priority);
+        Hand(GetTfMan(), fileOf(QStringLiteral("TFMAN.DAT"), true), priority);
     } else if (is(QStringLiteral("REPMAN.DAT"))) {
-        Hand(h.Report, GetReportMan(), fileOf(QStringLiteral("REPMAN.DAT"), true), priority);
-    } else if (is(h.FormDatName)) {
-        Hand(h.Form, GetFormMan(), fileOf(h.FormDatName, true), priority);
-    } else if (is(h.TemplateDatName)) {
-        Hand(h.Template, GetTemplateMan(), fileOf(h.TemplateDatName, true), priority);
+        Hand(GetReportMan(), fileOf(QStringLiteral("REPMAN.DAT"), true), priority);
+    } else if (is(QLatin1String(FormDatName))) {
+        Hand(GetFormMan(), fileOf(QLatin1String(FormDatName), true), priority);
+    } else if (is(QLatin1String(TemplateDatName))) {
+        Hand(GetTemplateMan(), fileOf(QLatin1String(TemplateDatName), true), priority);
     } else if (is(QStringLiteral("TBLTYPES.DAT"))) {
-        Hand(h.TableType, GetTTypeMan(), fileOf(QStringLiteral("TBLTYPES.DAT"), true), priority);
+        Hand(GetTTypeMan(), fileOf(QStringLiteral("TBLTYPES.DAT"), true), priority);
     } else if (is(QStringLiteral("ROLES.DAT"))) {
-        Hand(h.Role, GetRoleMan(), fileOf(QStringLiteral("ROLES.DAT"), false), priority);
-    } else if (is(DatPathFileName(h.QueryMainFile ? h.QueryMainFile(GetQueryMan()) : QString()).isEmpty()
-                      ? QStringLiteral("queries.dat")
-                      : DatPathFileName(h.QueryMainFile(GetQueryMan())))) {
+        Hand(GetRoleMan(), fileOf(QStringLiteral("ROLES.DAT"), false), priority);
+    } else if (is(QueryMainFileName(GetQueryMan()))) {
         const QString file = fileOf(QStringLiteral("queries.dat"), true);
-        if (h.SetQueryDatFolder)
-            h.SetQueryDatFolder(DatPathFolder(file));
-        Hand(h.Query, GetQueryMan(), file, priority);
+        if (IQueryCatalogue* queries = TService<IQueryCatalogue>::Find())
+            queries->SetQueryDatFolder(DatPathFolder(file));
+        Hand(GetQueryMan(), file, priority);
     } else if (is(QStringLiteral("BP.dat"))) {
-        Hand(h.BP, GetBPMan(), fileOf(QStringLiteral("BP.dat"), true), priority);
+        Hand(GetBPMan(), fileOf(QStringLiteral("BP.dat"), true), priority);
     }
 }
 
-TMenuAdmin* TDatFilePath::GetMenuMan() const { return Pick(MenuMan, DatCatalogueHooks().Menu); }
-TTblMan* TDatFilePath::GetTblMan() const { return Pick(TblMan, DatCatalogueHooks().Tbl); }
-TTfMan* TDatFilePath::GetTfMan() const { return Pick(TfMan, DatCatalogueHooks().Tf); }
-TReportMan* TDatFilePath::GetReportMan() const { return Pick(ReportMan, DatCatalogueHooks().Report); }
-TFWMan* TDatFilePath::GetFormMan() const { return Pick(FormMan, DatCatalogueHooks().Form); }
-TPWMan* TDatFilePath::GetTemplateMan() const { return Pick(TemplateMan, DatCatalogueHooks().Template); }
-TTTypeMan* TDatFilePath::GetTTypeMan() const { return Pick(TableTypeMan, DatCatalogueHooks().TableType); }
-TRoleMan* TDatFilePath::GetRoleMan() const { return Pick(RoleMan, DatCatalogueHooks().Role); }
-TQueryMan* TDatFilePath::GetQueryMan() const { return Pick(QueryMan, DatCatalogueHooks().Query); }
-TBPMan* TDatFilePath::GetBPMan() const { return Pick(BPMan, DatCatalogueHooks().BP); }
+TMenuAdmin* TDatFilePath::GetMenuMan() const { return Pick(MenuMan); }
+TTblMan* TDatFilePath::GetTblMan() const { return Pick(TblMan); }
+TTfMan* TDatFilePath::GetTfMan() const { return Pick(TfMan); }
+TReportMan* TDatFilePath::GetReportMan() const { return Pick(ReportMan); }
+TFWMan* TDatFilePath::GetFormMan() const { return Pick(FormMan); }
+TPWMan* TDatFilePath::GetTemplateMan() const { return Pick(TemplateMan); }
+TTTypeMan* TDatFilePath::GetTTypeMan() const { return Pick(TableTypeMan); }
+TRoleMan* TDatFilePath::GetRoleMan() const { return Pick(RoleMan); }
+TQueryMan* TDatFilePath::GetQueryMan() const { return Pick(QueryMan); }
+TBPMan* TDatFilePath::GetBPMan() const { return Pick(BPMan); }
 
 void RegisterDatabaseDatFiles(int configurationId, TDatabase* mainDatabase)
 {
@@ -367,7 +389,6 @@ void RegisterDatabaseDatFiles(int configurationId, TDatabase* mainDatabase)
     q.ParamByName(QStringLiteral("ID"))->SetTyped(ftInteger, configurationId);
     q.Open();
     TDatFilePath* paths = GetDatFilePaths();
-    const TDatCatalogueHooks& h = DatCatalogueHooks();
     for (q.First(); !q.Eof(); q.Next()) {
         const QString name = q.FieldByName(QStringLiteral("NAME"))->AsString().trimmed();
         const QString base = QStringLiteral("~") + mainDatabase->DatabaseName + QLatin1Char(':') +
@@ -375,12 +396,13 @@ void RegisterDatabaseDatFiles(int configurationId, TDatabase* mainDatabase)
         if (name.compare(QLatin1String("ADMIN.DAT"), Qt::CaseInsensitive) != 0)
             paths->AddToCatalogue(name, base, false, 0);
         else
-            Hand(h.Menu, Pick<TMenuAdmin>(nullptr, h.Menu), base, 0);
+            Hand(Pick<TMenuAdmin>(nullptr), base, 0);
         RegisterDatFilePath(name, base);
     }
-    TMenuAdmin* menu = Pick<TMenuAdmin>(nullptr, h.Menu);
-    if (menu && h.MenuFileName && h.MenuFileName(menu).isEmpty())
-        Hand(h.Menu, menu, DatPathLogon().DataFile, 0);
+    TMenuAdmin* menu = Pick<TMenuAdmin>(nullptr);
+    IMenuCatalogue* menus = TService<IMenuCatalogue>::Find();
+    if (menu && menus && menus->MenuFileName(menu).isEmpty())
+        Hand(menu, DatPathLogon().DataFile, 0);
 }
 
 // --- questions ------------------------------------------------------------

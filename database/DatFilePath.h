@@ -5,6 +5,7 @@
 // its priority, redirects the bare DAT names to the configured files, and
 // answers which file serves a DAT name. Priorities come from "PRIORITY.DAT"
 // or from the caller.
+#include "common/Service.h"
 #include "database/DatFileDesc.h"
 #include "platform/Exception.h"
 
@@ -43,33 +44,54 @@ struct TDatPathLogon {
 TDatPathLogon& DatPathLogon();
 
 // What the catalogue of one kind does with a DAT file handed to it. The
-// catalogues are built after this folder; each registers its receiver at
+// catalogues are built after this folder; each lends its receiver at
 // start-up. A kind without a receiver is not part of the build: its files
 // are still redirected, just not handed over.
 template <class T>
-struct TDatCatalogue {
-    std::function<T*()> Global;
-    std::function<void(T* catalogue, const QString& file, int priority)> AddFile;
+struct TDatCatalogueName;
+
+template <class T>
+class IDatCatalogue {
+public:
+    static QString ServiceName() { return TDatCatalogueName<T>::Text(); }
+    virtual ~IDatCatalogue() = default;
+    // The program's own catalogue of the kind.
+    virtual T* Global() = 0;
+    virtual void AddFile(T* catalogue, const QString& file, int priority) = 0;
 };
 
-struct TDatCatalogueHooks {
-    TDatCatalogue<TMenuAdmin> Menu;        // sets the menu's main file
-    std::function<QString(TMenuAdmin*)> MenuFileName;
-    TDatCatalogue<TTblMan> Tbl;            // adds the file and makes it current
-    TDatCatalogue<TTfMan> Tf;
-    TDatCatalogue<TReportMan> Report;      // sets the main file
-    TDatCatalogue<TFWMan> Form;
-    QString FormDatName = QStringLiteral("FORMS.DAT");
-    TDatCatalogue<TPWMan> Template;
-    QString TemplateDatName = QStringLiteral("TMPLS.DAT");
-    TDatCatalogue<TTTypeMan> TableType;
-    TDatCatalogue<TRoleMan> Role;          // takes the file (no priority) and reloads
-    TDatCatalogue<TQueryMan> Query;
-    std::function<QString(TQueryMan*)> QueryMainFile;   // "queries.dat" when empty
-    std::function<void(const QString& folder)> SetQueryDatFolder;
-    TDatCatalogue<TBPMan> BP;
+#define TALVEK_DAT_CATALOGUE(T, text) \
+    template <> \
+    struct TDatCatalogueName<T> { \
+        static QString Text() { return QStringLiteral(text); } \
+    };
+TALVEK_DAT_CATALOGUE(TMenuAdmin, "Каталог меню")        // sets the menu's main file
+TALVEK_DAT_CATALOGUE(TTblMan, "Каталог таблиц")         // adds the file and makes it current
+TALVEK_DAT_CATALOGUE(TTfMan, "Каталог табличных форм")
+TALVEK_DAT_CATALOGUE(TReportMan, "Каталог отчетов")     // sets the main file
+TALVEK_DAT_CATALOGUE(TFWMan, "Каталог экранных форм")
+TALVEK_DAT_CATALOGUE(TPWMan, "Каталог печатных форм")
+TALVEK_DAT_CATALOGUE(TTTypeMan, "Каталог типов таблиц")
+TALVEK_DAT_CATALOGUE(TRoleMan, "Каталог ролей")         // takes the file (no priority) and reloads
+TALVEK_DAT_CATALOGUE(TQueryMan, "Каталог запросов")
+TALVEK_DAT_CATALOGUE(TBPMan, "Каталог бизнес-процедур")
+#undef TALVEK_DAT_CATALOGUE
+
+// The menu catalogue also tells its main file's name.
+class IMenuCatalogue : public IDatCatalogue<TMenuAdmin> {
+public:
+    virtual QString MenuFileName(TMenuAdmin* catalogue) = 0;
 };
-TDatCatalogueHooks& DatCatalogueHooks();
+// The query catalogue names its main file ("queries.dat" when empty) and
+// takes the folder of bare query file names.
+class IQueryCatalogue : public IDatCatalogue<TQueryMan> {
+public:
+    virtual QString QueryMainFile(TQueryMan* catalogue) = 0;
+    virtual void SetQueryDatFolder(const QString& folder) = 0;
+};
+// The names of the DAT files of the screen and print form stores.
+constexpr const char* FormDatName = "FORMS.DAT";
+constexpr const char* TemplateDatName = "TMPLS.DAT";
 
 // The protocol of missing files; by default the protocol window. Tests and
 // the automatic mode put their own.
@@ -178,6 +200,8 @@ public:
 };
 
 TDatFilePath* GetDatFilePaths();
+// The resolver when one exists, without making one.
+TDatFilePath* CurrentDatFilePaths();
 void InitDatFilePaths();
 void CreateDatFilePaths(const QString& cfgFile);
 void FreeDatFilePaths();

@@ -1,52 +1,75 @@
 #include "database/DatPathServices.h"
 
-#include "workbench/MasterFromCfg.h"
-#include "workbench/ToolServices.h"
 #include "database/DatFilePath.h"
 #include "database/PrivateDir.h"
 #include "platform/Exception.h"
+#include "workbench/MasterFromCfg.h"
+#include "workbench/ToolServices.h"
 
-void RegisterDatPathServices()
-{
-    TDatPathServices& p = DatPathServices();
-    p.FreeDatFilePaths = [] { FreeDatFilePaths(); };
-    p.CreateDatFilePaths = [](const QString& configPath) { CreateDatFilePaths(configPath); };
-    p.SetTblMan = [](TTblMan* tblMan) { GetDatFilePaths()->TblMan = tblMan; };
-    p.RegisterDatFiles = [] { return GetDatFilePaths()->RegisterDatFiles(); };
-    p.GetDatFile = [](const QString& name, int priority) { return GetDatFilePaths()->GetDatFile(name, priority); };
-    p.ReadPriorityFile = [](const QString& path, int& writable, int& working, int& system) {
-        ReadPriorityFile(path, writable, working, system);
-    };
-    p.SetPriorities = [](int writable, int working, int system) {
-        GetDatFilePaths()->SetPriorities(writable, working, system);
-    };
+namespace {
 
-    TConfigurationFileServices& c = ConfigurationFileServices();
-    c.SetDatFolder = [](const QString& folder) {
+class TDatPaths : public IDatPaths {
+public:
+    void FreeDatFilePaths() override { ::FreeDatFilePaths(); }
+    void CreateDatFilePaths(const QString& configPath) override { ::CreateDatFilePaths(configPath); }
+    void SetTblMan(TTblMan* tblMan) override { Resolver().TblMan = tblMan; }
+    bool RegisterDatFiles() override { return Resolver().RegisterDatFiles(); }
+    QString GetDatFile(const QString& name, int priority) override { return Resolver().GetDatFile(name, priority); }
+    void ReadPriorityFile(const QString& path, int& writable, int& working, int& system) override
+    {
+        ::ReadPriorityFile(path, writable, working, system);
+    }
+    void SetPriorities(int writable, int working, int system) override
+    {
+        Resolver().SetPriorities(writable, working, system);
+    }
+    void SetDatFolder(const QString& folder) override
+    {
         DatFolder = folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))
             ? folder
             : folder + QLatin1Char('/');
-    };
-    c.SetCfgFile = [](const QString& name) { DatPathLogon().CfgFile = name; };
-    c.SetDataFile = [](const QString& name) {
+    }
+    void SetCfgFile(const QString& name) override { DatPathLogon().CfgFile = name; }
+    void SetDataFile(const QString& name) override
+    {
         if (name.trimmed().isEmpty())
             return;
         DatPathLogon().DataFile = name;
-    };
-    c.SetPathFile = [](const QString& name) { DatPathLogon().PathFile = name; };
-
-    RegisterCollectCfgDatFiles([] {
+    }
+    void SetPathFile(const QString& name) override { DatPathLogon().PathFile = name; }
+    QList<TCfgDatFile> CollectCfgDatFiles() override
+    {
         TDatFileDescList descs;
-        GetDatFilePaths()->CollectDescs(QString(), descs);
+        Resolver().CollectDescs(QString(), descs);
         QList<TCfgDatFile> list;
         for (const auto& d : descs.Items)
             list.append({d->Ident, d->FileName, d->Folder, d->MasterName});
         return list;
-    });
+    }
+
+private:
+    // The resolver of the current configuration, created on first use.
+    static TDatFilePath& Resolver()
+    {
+        TDatFilePath* paths = GetDatFilePaths();
+        if (!paths)
+            throw Exception(QStringLiteral("Не заданы пути к dat-файлам конфигурации"));
+        return *paths;
+    }
+};
+
+TDatPaths g_datPaths;
+
+} // namespace
+
+void RegisterDatPathServices()
+{
+    TService<IDatPaths>::Register(&g_datPaths);
 }
 
 void ReleaseDatPathServices()
 {
+    TService<IDatPaths>::Unregister(&g_datPaths);
     FreeDatFilePaths();
     ReleasePrivateDir();
 }

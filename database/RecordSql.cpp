@@ -15,8 +15,6 @@ const QString AuditDateMarker = QStringLiteral("\t<дата>\t");
 
 namespace {
 
-int (*g_kindReader)(const TTblField&) = nullptr;
-std::function<QString()> g_login;
 
 bool IsAutoInc(const TTblField& f) { return f.FieldType == 0 && f.SubType == 15; }
 bool IsSpecialText(const TTblField& f) { return f.FieldType == 4 && f.SubType == 133; }
@@ -55,11 +53,9 @@ const TTblField* FindAutoIncField(const TTblInfoBase* info)
 
 }  // namespace
 
-void SetTblFieldKindReader(int (*reader)(const TTblField&)) { g_kindReader = reader; }
-int TblFieldKind(const TTblField& field) { return g_kindReader ? g_kindReader(field) : 0; }
+int TblFieldKind(const TTblField& field) { return TService<ITblFieldKinds>::Get().FieldKind(field); }
 
-void SetCurrentLoginProvider(std::function<QString()> provider) { g_login = std::move(provider); }
-QString CurrentLogin() { return g_login ? g_login() : QString(); }
+QString CurrentLogin() { return TService<ICurrentLogin>::Get().Login(); }
 
 int GetAuditFieldKind(const TTblField& field)
 {

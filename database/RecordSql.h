@@ -1,6 +1,7 @@
 #pragma once
 // Writes the current record of a table data set with one generated UPDATE or
 // INSERT instead of the data set's own posting.
+#include "common/Service.h"
 #include <QString>
 
 #include <functional>
@@ -16,8 +17,13 @@ class TTblInfoBase;
 extern const QString AuditAuthorMarker;  // "\t<пользователь>\t"
 extern const QString AuditDateMarker;    // "\t<дата>\t"
 
-// The login of the current user, registered by the users subsystem.
-void SetCurrentLoginProvider(std::function<QString()> provider);
+// The login of the current user, lent by the users folder with the logon.
+class ICurrentLogin {
+public:
+    static QString ServiceName() { return QStringLiteral("Пользователь текущего сеанса"); }
+    virtual ~ICurrentLogin() = default;
+    virtual QString Login() = 0;
+};
 QString CurrentLogin();
 
 bool PostRecordBySql(IXTableRecord* table, bool useSavedDescription, bool serverOnly, const QString& keyAlias);

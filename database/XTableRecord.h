@@ -1,6 +1,7 @@
 #pragma once
 // What the database layer needs of the metadata-driven table data set, which
 // lives in a later subsystem and implements this interface.
+#include "common/Service.h"
 #include <QString>
 
 class TDataSet;
@@ -27,7 +28,12 @@ public:
     virtual TTblField* GetTblField(const TField* field) const = 0;
 };
 
-// Kind of a description field: 0 for a plain data field. The tables
-// subsystem registers its reader; until then every stored field is plain.
-void SetTblFieldKindReader(int (*reader)(const TTblField&));
+// Kind of a description field: 0 for a plain data field, 1 calculated,
+// 2 and 3 looked up. The tables folder lends the reader at start-up.
+class ITblFieldKinds {
+public:
+    static QString ServiceName() { return QStringLiteral("Виды полей описаний таблиц"); }
+    virtual ~ITblFieldKinds() = default;
+    virtual int FieldKind(const TTblField& field) = 0;
+};
 int TblFieldKind(const TTblField& field);

@@ -10,6 +10,7 @@
 #include "workbench/fmUpgrade.h"
 #include "workbench/WorkbenchUtils.h"
 #include "common/MessageBox.h"
+#include "database/DatFilePath.h"
 #include "common/TextUtils.h"
 #include "common/WaitBox.h"
 #include "masters/CfgItemsAccess.h"
@@ -115,13 +116,13 @@ void TTblMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path
     if (installed && m_curIsConfiguration) {
         // Every DAT file of the configuration with its priority, through the
         // configuration's DAT paths.
-        TDatPathServices& paths = DatPathServices();
-        if (!paths.Available() || !paths.SetTblMan)
+        TDatFilePath* paths = GetDatFilePaths();
+        if (!paths)
             throw EDatPathsUnread();
-        paths.SetTblMan(man.get());
+        paths->TblMan = man.get();
         if (!wb.MasterFromCfg.isEmpty())
             man->SetCurrentFile(wb.MasterFromCfg);
-        if (!paths.RegisterDatFiles())
+        if (!paths->RegisterDatFiles())
             throw EDatPathsUnread();
     } else {
         man->SetCurrentFile(path);
@@ -258,11 +259,9 @@ bool TTblMaster::DeleteObj(TWorkbench& wb)
 {
     if (m_curMan || m_newMan) {
         if (m_curIsConfiguration) {
-            TDatPathServices& paths = DatPathServices();
-            if (paths.SetTblMan)
-                paths.SetTblMan(nullptr);
-            if (paths.FreeDatFilePaths)
-                paths.FreeDatFilePaths();
+            if (TDatFilePath* paths = GetDatFilePaths())
+                paths->TblMan = nullptr;
+            FreeDatFilePaths();
         }
         // The lists and the trees point into the catalogues: they go first.
         if (wb.NewObjects)
@@ -443,4 +442,11 @@ void RegisterTableMaster()
     RegisterMasterOperations(Tbl, &TableMaster());
     RegisterCompareServices(Tbl, &TableMaster());
     RegisterMasterEntry(Tbl, UpgradeTbl);
+}
+
+void UnregisterTableMaster()
+{
+    RegisterMasterEntry(Tbl, nullptr);
+    UnregisterCompareServices(Tbl);
+    UnregisterMasterOperations(Tbl);
 }

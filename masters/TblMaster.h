@@ -124,6 +124,7 @@ TTblMaster& TableMaster();
 // Registers the table master's operations and its main-menu and automatic
 // mode entry.
 void RegisterTableMaster();
+void UnregisterTableMaster();
 // Entry of the master: the new and the installed version's paths (empty
 // from the main menu).
 void UpgradeTbl(const QString& newPath, const QString& installedPath);

@@ -9,12 +9,6 @@ Q_DECLARE_METATYPE(TTblField*)
 
 namespace {
 
-TTblOwnerNameResolver& OwnerResolver()
-{
-    static TTblOwnerNameResolver resolver;
-    return resolver;
-}
-
 bool SameTextNoCase(const QString& a, const QString& b)
 {
     return a.toLower() == b.toLower();
@@ -22,15 +16,10 @@ bool SameTextNoCase(const QString& a, const QString& b)
 
 } // namespace
 
-void SetTblOwnerNameResolver(TTblOwnerNameResolver resolver)
-{
-    OwnerResolver() = std::move(resolver);
-}
-
 QString TblOwnerName(const QString& dbAlias)
 {
-    const TTblOwnerNameResolver& resolver = OwnerResolver();
-    return resolver && !dbAlias.isEmpty() ? resolver(dbAlias).trimmed() : QString();
+    ITblOwnerNames* owners = TService<ITblOwnerNames>::Find();
+    return owners && !dbAlias.isEmpty() ? owners->OwnerName(dbAlias).trimmed() : QString();
 }
 
 bool TTblInfo::ReadParts(TCustomConfigBase& base, int parentPart, const QString& alias, int options, bool keepRaw)

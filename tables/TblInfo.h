@@ -2,6 +2,7 @@
 // The description of one database table as the whole system knows it, read
 // from and written to a configuration base (table DAT files, type "TB", or
 // the configuration tables of the database).
+#include "common/Service.h"
 #include "configbase/TblInfoBase.h"
 
 #include <QString>
@@ -103,9 +104,14 @@ QString GetServerTypeName(int serverType);
 
 // The owner name that index names of a logical database carry ("OWNER"), or
 // empty when the database has none, is unknown or has its owner switched off.
-// The alias manager registers it; until then index names are kept as stored.
-using TTblOwnerNameResolver = std::function<QString(const QString& dbAlias)>;
-void SetTblOwnerNameResolver(TTblOwnerNameResolver resolver);
+// The alias manager lends it with the logon; without an alias manager no
+// logical database has an owner and index names are kept as stored.
+class ITblOwnerNames {
+public:
+    static QString ServiceName() { return QStringLiteral("Владельцы логических баз данных"); }
+    virtual ~ITblOwnerNames() = default;
+    virtual QString OwnerName(const QString& dbAlias) = 0;
+};
 QString TblOwnerName(const QString& dbAlias);
 
 // Combo boxes whose items carry a field (TTblField*) as data.

@@ -1,8 +1,10 @@
 #include "tables/TblMan.h"
 
+#include "common/DbmsKind.h"
 #include "common/MiscUtils.h"
 #include "common/ProtocolView.h"
 #include "configbase/ConfigBase.h"
+#include "database/DatFilePath.h"
 #include "dataset/XTableError.h"
 
 #include <QComboBox>
@@ -14,24 +16,6 @@ Q_DECLARE_METATYPE(TTblItemPtr)
 namespace {
 
 const QString kTypeCode = QStringLiteral("TB");
-
-TTblPrioritySource& PrioritySource()
-{
-    static TTblPrioritySource source;
-    return source;
-}
-
-TMetaDataChangeWriter& ChangeWriter()
-{
-    static TMetaDataChangeWriter writer;
-    return writer;
-}
-
-TAliasDbmsNameSource& DbmsNameSource()
-{
-    static TAliasDbmsNameSource source;
-    return source;
-}
 
 QString AliasKey(const QString& alias)
 {
@@ -51,17 +35,17 @@ void OpenTableFile(TConfigBase& base, const QString& path, bool readOnly, const 
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Services registered by later subsystems
-
-void SetTblPrioritySource(TTblPrioritySource source)
-{
-    PrioritySource() = std::move(source);
-}
+// Priorities and the audit of changes
 
 TTblPriorities GetTblPriorities()
 {
-    const TTblPrioritySource& source = PrioritySource();
-    return source ? source() : TTblPriorities{};
+    TTblPriorities p;
+    if (TDatFilePath* paths = CurrentDatFilePaths()) {
+        p.System = paths->GetSystemPriority();
+        p.Working = paths->GetUserPriority();
+        p.Writable = paths->GetWritablePriority();
+    }
+    return p;
 }
 
 int TblReadOnlyThreshold(bool usePriorities)
@@ -77,21 +61,9 @@ bool TblIsReadOnlyByPriority(bool usePriorities, bool readOnlyFlag, int priority
     return priority <= p.System || (readOnlyFlag && priority == p.Working);
 }
 
-void SetMetaDataChangeWriter(TMetaDataChangeWriter writer)
-{
-    ChangeWriter() = std::move(writer);
-}
-
 void WriteMetaDataChange(const QString& message, const QString& message1)
 {
-    const TMetaDataChangeWriter& writer = ChangeWriter();
-    if (writer)
-        writer(message, message1);
-}
-
-void SetAliasDbmsNameSource(TAliasDbmsNameSource source)
-{
-    DbmsNameSource() = std::move(source);
+    TService<IMetaDataChanges>::Get().Write(message, message1);
 }
 
 // ---------------------------------------------------------------------------
@@ -366,8 +338,9 @@ void TTblMan::GetItemTblInfo(const TTblItemPtr& item, TTblInfo& info)
     if (own.IsNew() && own.Alias.isEmpty()) {
         info.Clear();
         info.DbAlias = QStringLiteral("TALVEK");
-        const TAliasDbmsNameSource& source = DbmsNameSource();
-        const QString kind = source ? source(info.DbAlias) : QString();
+        // The server of a logical database is known through the catalogue
+        // service of the alias manager; without it a new table gets type 0.
+        const QString kind = TService<IDbmsCatalog>::Find() ? GetAliasDbmsName(info.DbAlias) : QString();
         info.ServerType = kind == QLatin1String("MSSQL") ? 3 : kind == QLatin1String("ORACLE") ? 7 : 0;
     } else {
         ReadItem(*item, info, 0);

@@ -7,6 +7,7 @@
 //
 // Entries are shared: an entry or description handed out stays valid for as
 // long as its holder keeps it, whatever reloads and deletions happen meanwhile.
+#include "common/Service.h"
 #include "tables/TblInfo.h"
 
 #include <QHash>
@@ -55,10 +56,8 @@ struct TTblPriorities {
     int Working = 50;  // new and changed objects go into a file of it
     int Writable = 50; // files below it open read-only
 };
-// The DAT-path resolver registers where the priorities come from; until then
-// the defaults of a "PRIORITY.DAT" without entries hold.
-using TTblPrioritySource = std::function<TTblPriorities()>;
-void SetTblPrioritySource(TTblPrioritySource source);
+// The priorities of the current configuration's DAT-path resolver; without
+// a configuration the defaults of a "PRIORITY.DAT" without entries hold.
 TTblPriorities GetTblPriorities();
 // The threshold handed to TConfigBase::Open: the writable priority with
 // priorities in force, else 0.
@@ -67,15 +66,15 @@ int TblReadOnlyThreshold(bool usePriorities);
 bool TblIsReadOnlyByPriority(bool usePriorities, bool readOnlyFlag, int priority);
 
 // The audit event that a change of a description writes: the message and a
-// second text. The event log registers it; until then nothing is written.
-using TMetaDataChangeWriter = std::function<void(const QString& message, const QString& message1)>;
-void SetMetaDataChangeWriter(TMetaDataChangeWriter writer);
+// second text. The event log lends it at start-up (it writes nothing while
+// the log is inactive).
+class IMetaDataChanges {
+public:
+    static QString ServiceName() { return QStringLiteral("Журнал изменений метаданных"); }
+    virtual ~IMetaDataChanges() = default;
+    virtual void Write(const QString& message, const QString& message1) = 0;
+};
 void WriteMetaDataChange(const QString& message, const QString& message1);
-
-// The server kind of a logical database ("MSSQL", "ORACLE", ...), from the
-// alias manager once it registers; empty until then.
-using TAliasDbmsNameSource = std::function<QString(const QString& dbAlias)>;
-void SetAliasDbmsNameSource(TAliasDbmsNameSource source);
 
 // The catalogue itself: the merged entries in order, every entry read by
 // the last load (the merged ones and the losing duplicates), and the file of

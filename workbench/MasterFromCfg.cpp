@@ -15,12 +15,6 @@
 
 namespace {
 
-TCollectCfgDatFiles& Collector()
-{
-    static TCollectCfgDatFiles collect;
-    return collect;
-}
-
 QString FileNameOf(const QString& path)
 {
     QString p = path.trimmed();
@@ -58,24 +52,15 @@ bool SameName(const QString& a, const QString& b)
 void UseConfiguration(const TMasterFileQuery& query, const QString& dataName)
 {
     UseConfigurationFile(query.InstalledPath, dataName);
-    TDatPathServices& paths = DatPathServices();
-    if (!paths.SetPriorities)
-        throw Exception(QStringLiteral("Пути DAT-файлов конфигурации в этой сборке программы недоступны"));
-    paths.SetPriorities(query.CurrentPriority, query.CurrentPriority, -1);
+    TService<IDatPaths>::Get().SetPriorities(query.CurrentPriority, query.CurrentPriority, -1);
 }
 
 } // namespace
 
-void RegisterCollectCfgDatFiles(TCollectCfgDatFiles collect)
-{
-    Collector() = std::move(collect);
-}
-
 void LoadConfigDatFiles(const QString& path, const QString& typeCode, QList<TCfgDatFile>& list)
 {
-    if (!Collector())
-        throw Exception(QStringLiteral("Пути DAT-файлов конфигурации в этой сборке программы недоступны"));
-    list += Collector()();
+    IDatPaths& paths = TService<IDatPaths>::Get();
+    list += paths.CollectCfgDatFiles();
     if (typeCode != QLatin1String("ME"))
         return;
     const QString name = FileNameOf(path).toUpper();
@@ -85,8 +70,8 @@ void LoadConfigDatFiles(const QString& path, const QString& typeCode, QList<TCfg
         if (!IsUserFile(d) && d.Ident == QLatin1String("ADMIN.DAT") && d.FileName.toUpper() != name)
             d.FileName = name;
     }
-    if (!name.isEmpty() && ConfigurationFileServices().SetDataFile)
-        ConfigurationFileServices().SetDataFile(name);
+    if (!name.isEmpty())
+        paths.SetDataFile(name);
 }
 
 QString CheckMasterFile(const TMasterFileQuery& query, const QString& masterName, bool strict)

@@ -5,6 +5,7 @@
 // (lenient from the path edits' validation, strict from OK and the master
 // edit's validation) and ChooseMasterFile from the master edit's F7.
 #include "workbench/MasterKinds.h"
+#include "workbench/ToolServices.h"
 
 #include <QList>
 #include <QString>
@@ -14,19 +15,6 @@
 
 class QWidget;
 
-// One DAT file of the configuration, as its path store describes it.
-struct TCfgDatFile {
-    QString Ident;
-    QString FileName;
-    QString Folder;
-    QString MasterName;
-    QString Path() const { return Folder + FileName; }
-};
-
-// The DAT-file descriptions of the current configuration's resolver; the
-// DAT-path code registers it at start-up.
-using TCollectCfgDatFiles = std::function<QList<TCfgDatFile>()>;
-void RegisterCollectCfgDatFiles(TCollectCfgDatFiles collect);
 
 // What the version dialog holds when a master file is checked or chosen.
 struct TMasterFileQuery {

@@ -103,12 +103,6 @@ QString ChangeFileExt(const QString& name, const QString& ext)
     return (dot > sep ? name.left(dot) : name) + ext;
 }
 
-void RequireDatPathServices()
-{
-    if (!DatPathServices().Available())
-        throw Exception(QStringLiteral("Пути DAT-файлов конфигурации в этой сборке программы недоступны"));
-}
-
 } // namespace
 
 void InitMasterCodes()
@@ -221,16 +215,11 @@ bool CheckDatVersions(const QString& installedPath, const QString& newPath, Mast
 
 bool CheckSystemDatFile(std::uint8_t* version, TTblMan* tblMan)
 {
-    TDatPathServices& paths = DatPathServices();
-    if (!paths.Available()) {
-        ShowMessageBox(QStringLiteral("Пути DAT-файлов конфигурации в этой сборке программы недоступны."),
-                       QString(), MB_OK);
-        return false;
-    }
+    IDatPaths& paths = TService<IDatPaths>::Get();
     const QString configPath = UpgradeSettings ? UpgradeSettings->PathToConfigFile : QString();
     UseConfigurationFile(configPath, QString());
     paths.CreateDatFilePaths(configPath);
-    if (tblMan && paths.SetTblMan)
+    if (tblMan)
         paths.SetTblMan(tblMan);
     if (!paths.RegisterDatFiles())
         return false;
@@ -266,23 +255,18 @@ bool CheckSystemDatFile(std::uint8_t* version, TTblMan* tblMan)
 void UseConfigurationFile(const QString& configPath, const QString& dataName)
 {
     TKeepCurrentFolder keep;
-    if (DatPathServices().FreeDatFilePaths)
-        DatPathServices().FreeDatFilePaths();
+    IDatPaths& cfg = TService<IDatPaths>::Get();
+    cfg.FreeDatFilePaths();
 
     const QFileInfo info(QString(configPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    TConfigurationFileServices& cfg = ConfigurationFileServices();
-    if (cfg.SetDatFolder)
-        cfg.SetDatFolder(WithSeparator(info.path()));
+    cfg.SetDatFolder(WithSeparator(info.path()));
 
     const QString cfgFile = info.fileName();
-    if (cfg.SetCfgFile)
-        cfg.SetCfgFile(cfgFile);
+    cfg.SetCfgFile(cfgFile);
     const QString name = dataName.isEmpty() ? cfgFile : dataName;
     if (!name.isEmpty()) {
-        if (cfg.SetDataFile)
-            cfg.SetDataFile(ChangeFileExt(name, QStringLiteral(".dat")));
-        if (cfg.SetPathFile)
-            cfg.SetPathFile(ChangeFileExt(name, QStringLiteral(".db")));
+        cfg.SetDataFile(ChangeFileExt(name, QStringLiteral(".dat")));
+        cfg.SetPathFile(ChangeFileExt(name, QStringLiteral(".db")));
     }
 }
 
@@ -290,7 +274,6 @@ void FindPriorityFile(const QString& configPath, MasterKind kind, const QString&
                       int currentPriority, const QString& installedPath)
 {
     TKeepCurrentFolder keep;
-    RequireDatPathServices();
     UseConfigurationFile(configPath, kind == Menu ? masterFile : QString());
 
     const QString installed = QString(installedPath).replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -313,7 +296,7 @@ void FindPriorityFile(const QString& configPath, MasterKind kind, const QString&
             found = None;
     }
 
-    TDatPathServices& paths = DatPathServices();
+    IDatPaths& paths = TService<IDatPaths>::Get();
     if (IsSupervisorMode()) {
         paths.SetPriorities(currentPriority, currentPriority, -1);
         return;

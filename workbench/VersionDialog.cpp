@@ -359,11 +359,8 @@ void TKGDialog::SetInstalledPath(const QString& path)
         priorityFile = CurrentFolder() + QStringLiteral("PRIORITY.DAT");
     if (!Exists(priorityFile))
         return;
-    TDatPathServices& paths = DatPathServices();
-    if (!paths.ReadPriorityFile)
-        return;
     int writable = 0, working = 50, system = 40;
-    paths.ReadPriorityFile(priorityFile, writable, working, system);
+    TService<IDatPaths>::Get().ReadPriorityFile(priorityFile, writable, working, system);
     rseCurrentPriority->setValue(working);
 }
 

@@ -18,12 +18,6 @@
 #include <memory>
 
 namespace {
-TAliasChooser& AliasChooser()
-{
-    static TAliasChooser c;
-    return c;
-}
-
 const QString Dashes35(35, QLatin1Char('-'));
 
 bool IsTableKind(int kind)
@@ -83,11 +77,6 @@ bool ReadOwnPriority(const QString& path, std::uint8_t& priority)
     return has;
 }
 }  // namespace
-
-void SetAliasChooser(TAliasChooser chooser)
-{
-    AliasChooser() = std::move(chooser);
-}
 
 QString SortKeyOfDate(const QString& date)
 {
@@ -151,7 +140,7 @@ bool SelectVersions(TWorkbench& wb, const QString& title, const QString& default
 
     if (IsTableKind(wb.Kind)) {
         const QString caption = wb.Caption + QStringLiteral(" - ") + title;
-        if (!s || !AliasChooser() || !AliasChooser()(wb, caption)) {
+        if (!s || !TService<IAliasChooser>::Get().ChooseAliases(wb, caption)) {
             wb.Protocol << Dashes35 << QStringLiteral("Операция прервана пользователем.");
             return false;
         }

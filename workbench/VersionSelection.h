@@ -1,5 +1,7 @@
 #pragma once
 // Choosing the two versions of a master run and preparing their comparison.
+#include "common/Service.h"
+
 #include <QString>
 
 #include <functional>
@@ -15,7 +17,11 @@ bool PrepareComparison(TWorkbench& workbench);
 QString SortKeyOfDate(const QString& date);
 
 // The alias chooser of the table-kept kinds: fills the settings' table names
-// and aliases of both versions; false when cancelled. Registered by the
-// database layer; without one these kinds cannot choose their versions.
-using TAliasChooser = std::function<bool(TWorkbench& workbench, const QString& caption)>;
-void SetAliasChooser(TAliasChooser chooser);
+// and aliases of both versions; false when cancelled. Lent by the database
+// folder; without one these kinds cannot choose their versions.
+class IAliasChooser {
+public:
+    static QString ServiceName() { return QStringLiteral("Выбор логических баз данных"); }
+    virtual ~IAliasChooser() = default;
+    virtual bool ChooseAliases(TWorkbench& workbench, const QString& caption) = 0;
+};

@@ -6,3 +6,9 @@
 int ShowMessageBox(const QString&, const QString&, quint16) { return IDOK; }
 
 QString ResolveDatFileName(const QString& name) { return name; }
+
+#include "common/Version.h"
+
+// A created CONFIG.DAT takes the version byte of the program.
+QString ProgramVersionText;
+int ParseVersion(const QString&) { return 10 * 256 + 86; }

@@ -32,7 +32,7 @@ TEST(EventLog, CatalogueChangesReachTheLog)
     EXPECT_EQ(lines, QStringList{"Изменение метаданных|Изменено описание таблицы T|"});
 
     SetGlobalEventLog(nullptr);
-    SetMetaDataChangeWriter(nullptr);
+    ReleaseEventLogServices();
 }
 
 TEST(EventLog, MissingEventIsRefused)

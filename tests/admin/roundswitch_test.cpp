@@ -50,16 +50,16 @@ protected:
     void SetUp() override
     {
         m_saved = FormatSettings();
-        SetConfigParams(params);
+        TService<IConfigParams>::Register(params.get());
         SetUseRoundNSwitch(false);
         RegisterAdminServices();
     }
     void TearDown() override
     {
         FormatSettings() = m_saved;
-        SetConfigParams(nullptr);
+        TService<IConfigParams>::Register(nullptr);
         SetUseRoundNSwitch(false);
-        SetUseRoundNSource({});
+        ReleaseAdminServices();
     }
 
 private:
@@ -118,22 +118,18 @@ TEST_F(RoundSwitch, ForcedFormatsUnlessTurnedOff)
     }
 }
 
-TEST_F(RoundSwitch, WithoutReaderDefaultsAndReaderErrorsPassOn)
+TEST_F(RoundSwitch, WithoutReaderOrRegistrationTheErrorPassesOn)
 {
-    SetConfigParams(nullptr);
+    TService<IConfigParams>::Register(nullptr);
     SetUseRoundNSwitch(true);
-    FormatSettings().DecimalSeparator = u',';
-    ApplyLogonParameters();
-    EXPECT_FALSE(UseRoundN());
-    EXPECT_EQ(FormatSettings().DecimalSeparator, QChar(u'.'));
+    EXPECT_THROW(ApplyLogonParameters(), EServiceMissing);
+    EXPECT_TRUE(UseRoundN());
 
-    SetConfigParams(params);
+    TService<IConfigParams>::Register(params.get());
     params->fail = true;
     EXPECT_THROW(ApplyLogonParameters(), Exception);
 
-    // Without the registration the common library sees the switch off.
-    SetUseRoundNSwitch(true);
-    EXPECT_TRUE(UseRoundN());
-    SetUseRoundNSource({});
-    EXPECT_FALSE(UseRoundN());
+    // Without the registration nobody answers for the switch.
+    ReleaseAdminServices();
+    EXPECT_THROW(UseRoundN(), EServiceMissing);
 }

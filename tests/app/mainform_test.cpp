@@ -4,6 +4,7 @@
 #include "app/Program.h"
 #include "common/Version.h"
 #include "app/ServiceCommands.h"
+#include "database/DatabaseServices.h"
 #include "workbench/ToolServices.h"
 #include "common/WaitBox.h"
 #include "platform/Exception.h"
@@ -26,8 +27,8 @@ protected:
     {
         form.reset();
         ClearMasterEntries();
-        DatabaseServices() = {};
-        DatPathServices() = {};
+        TService<IDatabaseServices>::Register(nullptr);
+        TService<IDatPaths>::Register(nullptr);
         AppTest::TearDown();
     }
     QStringList MenuTexts(int index) const
@@ -104,8 +105,6 @@ TEST_F(MainFormTest, AMasterNotInThisBuildSaysSo)
 
 TEST_F(MainFormTest, ServiceCommandsNeedTheConfigurationFileFirst)
 {
-    bool logon = false;
-    DatabaseServices().LogonToDatabases = [&](const QString&) { return logon = true; };
     for (const char* caption : {"Массовые операции", "Администратор БД"}) {
         boxes.clear();
         form->FindAction(QString::fromUtf8(caption))->trigger();
@@ -114,7 +113,6 @@ TEST_F(MainFormTest, ServiceCommandsNeedTheConfigurationFileFirst)
                                        "автоматического обновления'"});
         EXPECT_FALSE(IsWaitWindowShown());
     }
-    EXPECT_FALSE(logon);
     EXPECT_EQ(form->Tag(), 1);
 }
 
@@ -126,27 +124,56 @@ protected:
         MainFormTest::SetUp();
         UpgradeSettings->PathToConfigFile = Path("inst.cfg");
         const QString tblman = MakeDat("TBLMAN.DAT", "TB", 83);
-        TDatPathServices& p = DatPathServices();
-        p.FreeDatFilePaths = [] {};
-        p.CreateDatFilePaths = [](const QString&) {};
-        p.RegisterDatFiles = [] { return true; };
-        p.GetDatFile = [tblman](const QString&, int) { return tblman; };
-        p.ReadPriorityFile = [](const QString&, int&, int&, int&) {};
-        p.SetPriorities = [](int, int, int) {};
-        TDatabaseServices& d = DatabaseServices();
-        d.LogonToDatabases = [this](const QString& name) { calls << "logon" + name; return logonOk; };
-        d.OpenConfigDB = [this] { calls << "configdb"; return configOk; };
-        d.ConfigCheckText = [] { return QStringLiteral("Версия базы данных не соответствует"); };
-        d.LoadSystemTblCatalog = [this] { calls << "catalog"; };
-        d.AliasFilePath = [] { return QStringLiteral("/inst/vevedoro.ini"); };
-        d.ShowBatchOperations = [this] { calls << "batch"; };
-        d.OpenDbSettings = [this] { calls << "dbsettings"; };
-        d.ClearAliases = [this] { calls << "clear"; };
+        paths.Tblman = tblman;
+        TService<IDatPaths>::Register(&paths);
+        TService<IDatabaseServices>::Register(&databases);
         ProgramVersionText = QStringLiteral("10.86");
     }
     QStringList calls;
     bool logonOk = true;
     bool configOk = true;
+    bool catalogFails = false;
+
+    struct TPaths : IDatPaths {
+        QString Tblman;
+        void FreeDatFilePaths() override {}
+        void CreateDatFilePaths(const QString&) override {}
+        void SetTblMan(TTblMan*) override {}
+        bool RegisterDatFiles() override { return true; }
+        QString GetDatFile(const QString&, int) override { return Tblman; }
+        void ReadPriorityFile(const QString&, int&, int&, int&) override {}
+        void SetPriorities(int, int, int) override {}
+        void SetDatFolder(const QString&) override {}
+        void SetCfgFile(const QString&) override {}
+        void SetDataFile(const QString&) override {}
+        void SetPathFile(const QString&) override {}
+        QList<TCfgDatFile> CollectCfgDatFiles() override { return {}; }
+    } paths;
+    struct TDatabases : IDatabaseServices {
+        ServiceCommandTest& t;
+        explicit TDatabases(ServiceCommandTest& test) : t(test) {}
+        bool LogonToDatabases(const QString& name) override
+        {
+            t.calls << "logon" + name;
+            return t.logonOk;
+        }
+        bool OpenConfigDB() override
+        {
+            t.calls << "configdb";
+            return t.configOk;
+        }
+        QString ConfigCheckText() override { return QStringLiteral("Версия базы данных не соответствует"); }
+        void LoadSystemTblCatalog() override
+        {
+            if (t.catalogFails)
+                throw Exception(QStringLiteral("Нет каталога"));
+            t.calls << "catalog";
+        }
+        QString AliasFilePath() override { return QStringLiteral("/inst/vevedoro.ini"); }
+        void ShowBatchOperations() override { t.calls << "batch"; }
+        void OpenDbSettings() override { t.calls << "dbsettings"; }
+        void ClearAliases() override { t.calls << "clear"; }
+    } databases{*this};
 };
 
 TEST_F(ServiceCommandTest, BatchOperationsAskThenOpen)
@@ -192,7 +219,7 @@ TEST_F(ServiceCommandTest, RefusedLogonAndRefusedConfiguration)
 
 TEST_F(ServiceCommandTest, AnExceptionIsShownAndTheDatabasesReleased)
 {
-    DatabaseServices().LoadSystemTblCatalog = [] { throw Exception(QStringLiteral("Нет каталога")); };
+    catalogFails = true;
     form->FindAction("Массовые операции")->trigger();
     EXPECT_EQ(Texts(), QStringList{"Нет каталога."});
     EXPECT_EQ(calls.last(), "clear");

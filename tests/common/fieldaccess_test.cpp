@@ -25,25 +25,27 @@ namespace {
 
 TXTable* g_table = nullptr;
 
-TXTableAccess TestAccess()
-{
-    TXTableAccess access;
-    access.FieldByAlias = [](TXTable& table, const QString& alias) -> TField* {
+class TTestAccess : public IXTableAccess {
+public:
+    TField* FieldByAlias(TXTable& table, const QString& alias) override
+    {
         TField* f = table.DataSet->FindField(alias);
         if (!f)
             throw Exception(QStringLiteral("10022"));
         return f;
-    };
-    access.DescriptionNotNull = [](const TField& field, bool& notNull) {
+    }
+    bool DescriptionNotNull(const TField& field, bool& notNull) override
+    {
         if (!g_table || field.DataSet() != g_table->DataSet)
             return false;
         if (g_table->Outside.count(field.FieldName()))
             throw Exception(QStringLiteral("10021"));
         notNull = g_table->NotNull.count(field.FieldName()) > 0;
         return true;
-    };
-    return access;
-}
+    }
+    TDataSource* OwnerControlSource(TDataSet&) override { return nullptr; }
+};
+TTestAccess g_access;
 
 TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {
@@ -67,11 +69,11 @@ protected:
         q.Open();
         table.DataSet = &q;
         g_table = &table;
-        saved = SetXTableAccess(TestAccess());
+        TService<IXTableAccess>::Register(&g_access);
     }
     void TearDown() override
     {
-        SetXTableAccess(saved);
+        TService<IXTableAccess>::Register(nullptr);
         g_table = nullptr;
     }
     void Row(int id)
@@ -82,7 +84,6 @@ protected:
     std::unique_ptr<TFbTestDatabase> db;
     TQuery q;
     TXTable table;
-    TXTableAccess saved;
 };
 
 TEST(VariantReaders, EmptyValuesReadAsTheEmptyValueOfTheirType)

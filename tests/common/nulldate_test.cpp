@@ -12,29 +12,33 @@ TNullDate Ymd(int y, int m, int d)
 // A configuration answering the two-digit-year pivot, installed for one test.
 class TPivotScope {
 public:
+    struct TParams : IConfigParams {
+        int pivot = 0;
+        bool GetInteger(const QString& d, int& v) override
+        {
+            if (d != QLatin1String("cfg_inp_year"))
+                return false;
+            v = pivot;
+            return true;
+        }
+        bool GetString(const QString&, QString&) override { return false; }
+    };
     explicit TPivotScope(int pivot)
     {
-        struct TParams : IConfigParams {
-            int pivot;
-            bool GetInteger(const QString& d, int& v) override
-            {
-                if (d != QLatin1String("cfg_inp_year"))
-                    return false;
-                v = pivot;
-                return true;
-            }
-            bool GetString(const QString&, QString&) override { return false; }
-        };
-        auto p = std::make_shared<TParams>();
-        p->pivot = pivot;
-        SetConfigParams(p);
+        m_params = std::make_unique<TParams>();
+        static_cast<TParams&>(*m_params).pivot = pivot;
+        TService<IConfigParams>::Register(m_params.get());
     }
-    ~TPivotScope() { SetConfigParams(nullptr); }
+    ~TPivotScope() { TService<IConfigParams>::Register(nullptr); }
+
+private:
+    std::unique_ptr<IConfigParams> m_params;
 };
 }  // namespace
 
 TEST(NullDate, ParsesUsersDateTexts)
 {
+    TPivotScope pivot(50);
     struct Case {
         const char* text;
         bool ok;
@@ -85,6 +89,7 @@ TEST(NullDate, TwoDigitYearFollowsTheConfiguredPivot)
 
 TEST(NullDate, RaisingParseTellsMissingTerminatorAndReportsPosition)
 {
+    TPivotScope pivot(50);
     try {
         ParseNullDate(QStringLiteral("1.2.24"), true);
         FAIL() << "no error";

@@ -12,14 +12,21 @@ namespace {
 // them back.
 class NumUtils : public ::testing::Test {
 protected:
-    void SetUp() override { m_separator = FormatSettings().DecimalSeparator; }
+    void SetUp() override
+    {
+        m_separator = FormatSettings().DecimalSeparator;
+        TService<IRoundingSwitch>::Register(&m_off);
+    }
     void TearDown() override
     {
         FormatSettings().DecimalSeparator = m_separator;
-        SetUseRoundNSource({});
+        TService<IRoundingSwitch>::Register(nullptr);
     }
 
 private:
+    struct TOff : IRoundingSwitch {
+        bool UseRoundN() override { return false; }
+    } m_off;
     QChar m_separator;
 };
 
@@ -75,11 +82,19 @@ TEST_F(NumUtils, RoundingSwitchTakesTheTolerantRule)
     EXPECT_DOUBLE_EQ(RoundValueTolerant(2, 1.004), 1.0);
     EXPECT_DOUBLE_EQ(RoundValueTolerant(0, 2.5), 3);
 
+    // Without the users folder nobody owns the switch: rounding says so.
+    TService<IRoundingSwitch>::Register(nullptr);
+    EXPECT_THROW(UseRoundN(), EServiceMissing);
+    struct TSwitch : IRoundingSwitch {
+        bool on = false;
+        bool UseRoundN() override { return on; }
+    } rounding;
+    TService<IRoundingSwitch>::Register(&rounding);
     EXPECT_FALSE(UseRoundN());
     EXPECT_DOUBLE_EQ(RoundValue(1.005, 2), 1.0);
     FormatSettings().DecimalSeparator = u'.';
-    bool on = true;
-    SetUseRoundNSource([&] { return on; });
+    bool& on = rounding.on;
+    on = true;
     EXPECT_TRUE(UseRoundN());
     EXPECT_DOUBLE_EQ(RoundValue(1.005, 2), 1.01);
     EXPECT_EQ(NumberToText(1.005, 6, 2), "  1.01");

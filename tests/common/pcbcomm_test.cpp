@@ -54,16 +54,22 @@ TEST(DbmsKind, DriverNamesAndCatalogue)
 
     TDatabase sys;
     sys.DatabaseName = "KIND_ODBC";
-    TDbmsCatalogHooks hooks;
-    hooks.SystemDatabase = [&] { return &sys; };
-    hooks.FindTableServerType = [](const QString& alias, int& type) {
-        if (alias == "ODBC_TABLE") { type = 3; return true; }
-        if (alias == "ODD_TABLE") { type = 9; return true; }
-        return false;
-    };
-    hooks.FindTableOfDbAlias = [](const QString& db) { return db == "KIND_ODBC" ? QString("ODBC_TABLE") : QString(); };
-    hooks.IsStandardAlias = [](const QString&) { return false; };
-    SetDbmsCatalogHooks(hooks);
+    struct TCatalog : IDbmsCatalog {
+        TDatabase* Sys = nullptr;
+        TDatabase* SystemDatabase() override { return Sys; }
+        bool FindTableServerType(const QString& alias, int& type) override
+        {
+            if (alias == "ODBC_TABLE") { type = 3; return true; }
+            if (alias == "ODD_TABLE") { type = 9; return true; }
+            return false;
+        }
+        QString FindTableOfDbAlias(const QString& db) override { return db == "KIND_ODBC" ? QString("ODBC_TABLE") : QString(); }
+        bool IsStandardAlias(const QString&) override { return false; }
+    } catalog;
+    catalog.Sys = &sys;
+    // Without the catalogue the kind of a non-native alias is not guessed.
+    EXPECT_THROW(GetAliasDbmsName("KIND_ODBC"), EServiceMissing);
+    TServiceScope<IDbmsCatalog> scope(&catalog);
     EXPECT_EQ(GetAliasDbmsName("KIND_ODBC"), "MSSQL");
     EXPECT_EQ(GetTableDbmsName(nullptr, "ODBC_TABLE"), "MSSQL");
     try {
@@ -78,7 +84,6 @@ TEST(DbmsKind, DriverNamesAndCatalogue)
     EXPECT_EQ(GetTableDbmsName(nullptr, "ANY"), "MSSQL");
     sys.DriverName = "INTRBASE";
     EXPECT_EQ(GetTableDbmsName(nullptr, "ANY"), "INTERBASE");
-    SetDbmsCatalogHooks({});
     for (const char* a : {"KIND_IB", "KIND_ODBC", "KIND_MS"})
         TSession::Default().DeleteAlias(a);
 }

@@ -1,5 +1,6 @@
 // The DAT container store: exact bytes, block bookkeeping, typed properties,
 // opening rules, handle limits and damaged files.
+#include "common/Version.h"
 #include "DatTestUtil.h"
 #include "configbase/CfgRecordIO.h"
 
@@ -552,7 +553,7 @@ TEST_F(ConfigBaseFileTest, OpenChecksFileKindAndPriority)
     }
 
     // A missing CONFIG.DAT is created, whatever its letter case.
-    SetDatProgramVersionSource([] { return 10 * 256 + 86; });
+    ProgramVersionText = QStringLiteral("10.86");
     {
         TConfigBaseFile base;
         messages.clear();
@@ -566,7 +567,7 @@ TEST_F(ConfigBaseFileTest, OpenChecksFileKindAndPriority)
         EXPECT_EQ(base.GetBlockSize(), 128);
         base.Close();
     }
-    SetDatProgramVersionSource({});
+    ProgramVersionText.clear();
     EXPECT_EQ(ReadAll(config).size(), 256);
 
     // With a threshold the priority byte is read first: a file too short to

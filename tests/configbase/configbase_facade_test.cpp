@@ -146,14 +146,17 @@ TEST_F(ConfigBaseFacadeTest, RefusesWorkWithoutAStoreAndDatabaseNamesWithoutTheD
     EXPECT_TRUE(QDir(Folder()).entryList(QDir::Files).isEmpty());
 
     // A registered maker serves them.
-    int made = 0;
-    RegisterConfigBaseDBFactory([&made] {
-        ++made;
-        return std::make_unique<TConfigBaseFile>();
-    });
+    struct TStores : IConfigBaseDBStores {
+        int made = 0;
+        std::unique_ptr<TCustomConfigBase> NewStore() override
+        {
+            ++made;
+            return std::make_unique<TConfigBaseFile>();
+        }
+    } stores;
+    TServiceScope<IConfigBaseDBStores> scope(&stores);
     EXPECT_FALSE(base.Open("MENU.DAT", false, "", 0));
-    EXPECT_EQ(made, 1);
-    RegisterConfigBaseDBFactory(nullptr);
+    EXPECT_EQ(stores.made, 1);
 }
 
 TEST_F(ConfigBaseFacadeTest, FailedOpenReportsAndTheScopeStillCloses)

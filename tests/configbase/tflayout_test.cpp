@@ -89,10 +89,13 @@ protected:
     {
         QDir().mkpath(Path("ivanov"));
         QDir().mkpath(Path("petrov"));
-        RegisterLayoutCondGroupFactory([] { return std::make_unique<TFakeCondGroup>(); });
+        TService<ILayoutCondGroups>::Register(&groups);
         User("ivanov");
     }
-    void TearDown() override { RegisterLayoutCondGroupFactory(nullptr); }
+    void TearDown() override { TService<ILayoutCondGroups>::Register(nullptr); }
+    struct TGroups : ILayoutCondGroups {
+        std::unique_ptr<TLayoutCondGroup> NewCondGroup() override { return std::make_unique<TFakeCondGroup>(); }
+    } groups;
     // Each user's CONFIG.DAT lies where the configuration redirects it.
     void User(const QString& name) { RegisterDatFilePath("CONFIG.DAT", Folder() + name + "\\"); }
 

@@ -14,6 +14,33 @@
 
 #include <gtest/gtest.h>
 
+// A catalogue receiver that writes down every file handed to it as
+// "file=priority", registered for the length of its life.
+template <class T, class I = IDatCatalogue<T>>
+class TCatchFiles : public I {
+public:
+    explicit TCatchFiles(QStringList& lines) : m_lines(lines), m_scope(this) {}
+    T* Global() override { return nullptr; }
+    void AddFile(T*, const QString& file, int priority) override { m_lines << file + "=" + QString::number(priority); }
+
+private:
+    QStringList& m_lines;
+    TServiceScope<I> m_scope;
+};
+
+class TCatchMenuFiles : public TCatchFiles<TMenuAdmin, IMenuCatalogue> {
+public:
+    using TCatchFiles::TCatchFiles;
+    QString MenuFileName(TMenuAdmin*) override { return QString(); }
+};
+
+class TCatchQueryFiles : public TCatchFiles<TQueryMan, IQueryCatalogue> {
+public:
+    using TCatchFiles::TCatchFiles;
+    QString QueryMainFile(TQueryMan*) override { return QString(); }
+    void SetQueryDatFolder(const QString&) override {}
+};
+
 class DatPathFixture : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -34,7 +61,6 @@ protected:
         });
         oldDatFolder = DatFolder;
         DatPathLogon() = TDatPathLogon();
-        DatCatalogueHooks() = TDatCatalogueHooks();
         SetPrivateDirRoot(Path("tmp"));
         QDir().mkpath(Path("tmp"));
         SetPriorityFileFolder(Path("prog"));
@@ -47,7 +73,6 @@ protected:
         SetMissingFilesView(oldView);
         DatFolder = oldDatFolder;
         DatPathLogon() = TDatPathLogon();
-        DatCatalogueHooks() = TDatCatalogueHooks();
         SetPrivateDirRoot(QString());
         SetPriorityFileFolder(QString());
     }

@@ -3,12 +3,26 @@
 // description, the description's fields bound to the query's fields by alias.
 #include "configbase/TblInfoBase.h"
 #include "database/KQuery.h"
+#include "database/RecordSql.h"
 #include "database/XTableRecord.h"
 
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" | ").toStdString() << ']'; }
+
+// The services the record writer asks of later folders: every field of a
+// test description is a data field, and the user is "ivanov".
+class TTestRecordServices : public ITblFieldKinds, public ICurrentLogin {
+public:
+    TTestRecordServices() : m_kinds(this), m_login(this) {}
+    int FieldKind(const TTblField&) override { return 0; }
+    QString Login() override { return QStringLiteral("ivanov"); }
+
+private:
+    TServiceScope<ITblFieldKinds> m_kinds;
+    TServiceScope<ICurrentLogin> m_login;
+};
 
 struct TTestFieldDef {
     const char* Alias;

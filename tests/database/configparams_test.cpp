@@ -7,10 +7,10 @@
 
 TEST(ConfigParams, DefaultsReachTheCommonLibrary)
 {
-    EXPECT_EQ(ConfigParams(), nullptr);
-    EXPECT_EQ(GetYearPivot(), 50);
+    EXPECT_EQ(TService<IConfigParams>::Find(), nullptr);
+    EXPECT_THROW(GetYearPivot(), EServiceMissing);
     RegisterConfigParams();
-    ASSERT_NE(ConfigParams(), nullptr);
+    ASSERT_NE(TService<IConfigParams>::Find(), nullptr);
     int v = -1;
     EXPECT_TRUE(ReadConfigInteger(QStringLiteral("cfg_inp_year"), v));
     EXPECT_EQ(v, 50);
@@ -30,5 +30,5 @@ TEST(ConfigParams, DefaultsReachTheCommonLibrary)
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Неизвестный конфигурационный параметр: cfg_nowhere"));
     }
-    SetConfigParams(nullptr);
+    ReleaseConfigParams();
 }

@@ -18,6 +18,10 @@ QString WinPath(const QString& native)
 
 struct TCaught {
     QStringList Tbl, BP, Report, Query;
+    TCatchFiles<TTblMan> TblCatch{Tbl};
+    TCatchFiles<TBPMan> BPCatch{BP};
+    TCatchFiles<TReportMan> ReportCatch{Report};
+    TCatchQueryFiles QueryCatch{Query};
 };
 
 } // namespace
@@ -93,7 +97,7 @@ TEST_F(DatFileDescPriorityTest, PriorityReadOnceAndAgainAfterTheFileChanges)
 
 class ConfigurationTest : public DatPathFixture {
 protected:
-    TCaught caught;
+    std::unique_ptr<TCaught> caught;
 
     void SetUp() override
     {
@@ -115,13 +119,7 @@ protected:
 
         DatFolder = Path("Inst/cfg/");
         DatPathLogon().CfgFile = QStringLiteral("MAIN.CFG");
-        TDatCatalogueHooks& h = DatCatalogueHooks();
-        h.Tbl.AddFile = [this](TTblMan*, const QString& f, int p) { caught.Tbl << f + "=" + QString::number(p); };
-        h.BP.AddFile = [this](TBPMan*, const QString& f, int p) { caught.BP << f + "=" + QString::number(p); };
-        h.Report.AddFile = [this](TReportMan*, const QString& f, int p) {
-            caught.Report << f + "=" + QString::number(p);
-        };
-        h.Query.AddFile = [this](TQueryMan*, const QString& f, int p) { caught.Query << f + "=" + QString::number(p); };
+        caught = std::make_unique<TCaught>();
     }
 };
 
@@ -152,10 +150,10 @@ TEST_F(ConfigurationTest, RegistersEveryKindByPriorityAndRedirectsBareNames)
     TDatFilePath* paths = GetDatFilePaths();
     ASSERT_TRUE(paths->RegisterDatFiles());
 
-    EXPECT_EQ(caught.Tbl, QStringList({Path("Inst/sysdat/tblman.dat") + "=40", Path("Inst/user/TblMan.dat") + "=50"}));
-    EXPECT_EQ(caught.BP, QStringList({Path("Inst/sysdat/bp.dat") + "=40"}));
-    EXPECT_TRUE(caught.Report.isEmpty());  // priority 60 is above the working priority
-    EXPECT_EQ(caught.Query, QStringList({QDir::cleanPath(Path("Inst/nowhere")) + "/Q.DAT=0"}));
+    EXPECT_EQ(caught->Tbl, QStringList({Path("Inst/sysdat/tblman.dat") + "=40", Path("Inst/user/TblMan.dat") + "=50"}));
+    EXPECT_EQ(caught->BP, QStringList({Path("Inst/sysdat/bp.dat") + "=40"}));
+    EXPECT_TRUE(caught->Report.isEmpty());  // priority 60 is above the working priority
+    EXPECT_EQ(caught->Query, QStringList({QDir::cleanPath(Path("Inst/nowhere")) + "/Q.DAT=0"}));
 
     // The bare name opens the file of the last store that describes it.
     EXPECT_EQ(LookupDatFilePath("TBLMAN.DAT"), Path("Inst/user/TblMan.dat"));
@@ -200,7 +198,7 @@ TEST_F(ConfigurationTest, MissingPriorityFileStopsTheRegistration)
         EXPECT_EQ(e.Message(), QStringLiteral("Не найден файл ") + Path("prog") + QStringLiteral("/PRIORITY.DAT.\n") +
                                    QStringLiteral("Работа программы не возможна"));
     }
-    EXPECT_TRUE(caught.Tbl.isEmpty());
+    EXPECT_TRUE(caught->Tbl.isEmpty());
 }
 
 TEST_F(ConfigurationTest, AddedPathStoreIsWrittenRelativeInSystemForm)

@@ -28,10 +28,9 @@ TEST_F(DatabaseDatFilesTest, RowsOfTheConfigurationAreRegisteredAsDatabaseBases)
     DatPathLogon().CfgFile = "x.cfg";
     MakePriorityFile("prog/PRIORITY.DAT", -1, -1, -1);
     QStringList tbl, tf, menu;
-    TDatCatalogueHooks& h = DatCatalogueHooks();
-    h.Tbl.AddFile = [&](TTblMan*, const QString& f, int p) { tbl << f + "=" + QString::number(p); };
-    h.Tf.AddFile = [&](TTfMan*, const QString& f, int p) { tf << f + "=" + QString::number(p); };
-    h.Menu.AddFile = [&](TMenuAdmin*, const QString& f, int p) { menu << f + "=" + QString::number(p); };
+    TCatchFiles<TTblMan> tblCatch(tbl);
+    TCatchFiles<TTfMan> tfCatch(tf);
+    TCatchMenuFiles menuCatch(menu);
 
     RegisterDatabaseDatFiles(1, fb.Db.get());
     EXPECT_EQ(tbl, QStringList({"~CFGDB:Основная\\TBLMAN.DAT=0"}));
@@ -65,9 +64,7 @@ protected:
     }
     void TearDown() override
     {
-        DatPathServices() = {};
-        ConfigurationFileServices() = {};
-        RegisterCollectCfgDatFiles({});
+        ReleaseDatPathServices();
         DatPathFixture::TearDown();
     }
     TMasterFileQuery Query(MasterKind kind, const QString& newFile) const

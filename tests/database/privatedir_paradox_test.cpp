@@ -140,7 +140,7 @@ TEST_F(ParadoxStoreTest, ConfigurationOfTableStoresRegistersItsFiles)
     DatFolder = Path("Inst/cfg/");
     DatPathLogon().CfgFile = "main.cfg";
     QStringList tbl;
-    DatCatalogueHooks().Tbl.AddFile = [&](TTblMan*, const QString& f, int p) { tbl << f + "=" + QString::number(p); };
+    TCatchFiles<TTblMan> tblCatch(tbl);
     TDatFilePath* paths = GetDatFilePaths();
     ASSERT_TRUE(paths->IsReadOnly());
     ASSERT_TRUE(paths->RegisterDatFiles());

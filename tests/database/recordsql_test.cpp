@@ -20,9 +20,8 @@ protected:
                  "IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(ORDERS_GEN, 1); END");
         db->Exec("INSERT INTO ORDERS (ID, NAME, QTY) VALUES (7, 'old', 3)");
         db->Exec("ALTER SEQUENCE ORDERS_GEN RESTART WITH 100");
-        SetCurrentLoginProvider([] { return QStringLiteral("ivanov"); });
     }
-    void TearDown() override { SetCurrentLoginProvider({}); }
+    TTestRecordServices services;
     // The table of the worked example: ID auto-increment, NAME, QTY, and the
     // author column filled on every change.
     std::unique_ptr<TTestXTable> Orders()

@@ -32,6 +32,7 @@ void Describe(TTblInfoBase& info, const QString& db, std::initializer_list<TTest
 
 TEST(TableQueryText, StatementsFollowTheDescription)
 {
+    TTestRecordServices services;
     struct Case {
         const char* name;
         std::initializer_list<TTestFieldDef> fields;
@@ -72,6 +73,7 @@ TEST(TableQueryText, StatementsFollowTheDescription)
 
 TEST(TableQueryText, MissingKeyOrBadNamesAreRefused)
 {
+    TTestRecordServices services;
     TTblInfoBase info;
     Describe(info, "NODB", {{"ID", 0, 0, 0}}, "");
     TTableQuery q;
@@ -111,6 +113,7 @@ protected:
     QString Nums() { return db->Scalar("SELECT LIST(NUM, ',') FROM (SELECT NUM FROM DOCS ORDER BY ID)").toString(); }
     std::unique_ptr<TFbTestDatabase> db;
     TTblInfoBase info;
+    TTestRecordServices services;
 };
 
 TEST_F(TableQuery, PostedRowsAreWrittenAtOnce)

@@ -94,6 +94,12 @@ inline std::unique_ptr<TTblMan> ReadCatalog(const QString& path)
 
 class TblMasterTest : public ::testing::Test {
 public:
+    // The audit lines the master's saves write.
+    struct TChanges : IMetaDataChanges {
+        QStringList Lines;
+        void Write(const QString& m, const QString& m1) override { Lines << m + '|' + m1; }
+    } changes;
+
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -106,6 +112,7 @@ public:
         // Identical tables stay in the trees unless a test asks otherwise.
         UpgradeSettings->ViewDiff = false;
         RegisterTableMaster();
+        TService<IMetaDataChanges>::Register(&changes);
         presenter.emplace([this](const TMessageBoxRequest& r) {
             boxes.push_back(r.text);
             if (!answers.empty()) {
@@ -120,6 +127,7 @@ public:
     void TearDown() override
     {
         Close();
+        TService<IMetaDataChanges>::Register(nullptr);
         presenter.reset();
         delete UpgradeSettings;
         UpgradeSettings = nullptr;

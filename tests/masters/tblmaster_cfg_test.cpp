@@ -83,7 +83,6 @@ public:
         ReleaseDatPathServices();
         DatFolder = savedDatFolder;
         DatPathLogon() = TDatPathLogon();
-        DatCatalogueHooks() = TDatCatalogueHooks();
         SetPrivateDirRoot(QString());
     }
 

@@ -21,15 +21,13 @@ protected:
     TblFixture()
     {
         ClearDatFilePaths();
-        SetMetaDataChangeWriter([this](const QString& m, const QString& m1) { audit << m + '|' + m1; });
-        SetTblPrioritySource(nullptr);
-        SetTblOwnerNameResolver(nullptr);
+        TService<IMetaDataChanges>::Register(&m_changes);
+        TService<ITblOwnerNames>::Register(nullptr);
     }
     ~TblFixture() override
     {
-        SetMetaDataChangeWriter(nullptr);
-        SetTblPrioritySource(nullptr);
-        SetTblOwnerNameResolver(nullptr);
+        TService<IMetaDataChanges>::Register(nullptr);
+        TService<ITblOwnerNames>::Register(nullptr);
         ClearDatFilePaths();
     }
 
@@ -81,6 +79,13 @@ protected:
     QTemporaryDir dir;
     QStringList boxes;
     QStringList audit;
+
+private:
+    struct TRecordedChanges : IMetaDataChanges {
+        QStringList* Lines;
+        explicit TRecordedChanges(QStringList* lines) : Lines(lines) {}
+        void Write(const QString& m, const QString& m1) override { *Lines << m + '|' + m1; }
+    } m_changes{&audit};
     TMessageBoxPresenterScope presenter{[this](const TMessageBoxRequest& r) {
         boxes << r.text;
         return IDOK;

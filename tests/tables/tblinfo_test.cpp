@@ -65,7 +65,10 @@ TEST_F(TblInfoTest, MissingPartOrPropertyLeavesAllButTheAlias)
 
 TEST_F(TblInfoTest, IndexNamesTakeAndLoseTheDatabaseOwner)
 {
-    SetTblOwnerNameResolver([](const QString& db) { return db == "SALES" ? QString("DBO") : QString(); });
+    struct TOwners : ITblOwnerNames {
+        QString OwnerName(const QString& db) override { return db == "SALES" ? QString("DBO") : QString(); }
+    } owners;
+    TServiceScope<ITblOwnerNames> scope(&owners);
     TTblInfo info;
     Describe(info, {"T", "", {"ID"}});
     info.DbAlias = "SALES";

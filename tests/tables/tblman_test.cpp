@@ -1,6 +1,7 @@
 // The table catalogue over several DAT files: merging by priority, lookups,
 // saving into the right file, deleting, and what a file that does not open
 // does to the catalogue.
+#include "database/DatFilePath.h"
 #include "TblTestUtil.h"
 
 #include "dataset/XTableError.h"
@@ -395,7 +396,9 @@ TEST_F(TblManTest, EmptyListLoadsTheCurrentFile)
 
 TEST_F(TblManTest, PriorityRules)
 {
-    SetTblPrioritySource([] { return TTblPriorities{40, 50, 45}; });
+    CreateDatFilePaths(Path("priorities.cfg"));
+    ASSERT_NE(GetDatFilePaths(), nullptr);
+    GetDatFilePaths()->SetPriorities(45, 50, 40);
     struct Case {
         bool use;
         bool flag;

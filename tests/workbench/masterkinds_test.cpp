@@ -127,36 +127,50 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        TDatPathServices& p = DatPathServices();
-        p.FreeDatFilePaths = [this] { calls << "free"; };
-        p.CreateDatFilePaths = [this](const QString& c) { calls << "create " + c; };
-        p.SetTblMan = [this](TTblMan*) { calls << "tblman"; };
-        p.RegisterDatFiles = [this] { calls << "register"; return registerOk; };
-        p.GetDatFile = [this](const QString& n, int prio) { calls << QString("get %1 %2").arg(n).arg(prio); return tblman; };
-        p.ReadPriorityFile = [this](const QString& path, int& w, int& k, int& s) {
-            calls << "read " + path;
-            w = 60, k = 50, s = 40;
-        };
-        p.SetPriorities = [this](int w, int k, int s) { calls << QString("set %1 %2 %3").arg(w).arg(k).arg(s); };
-        TConfigurationFileServices& c = ConfigurationFileServices();
-        c.SetDatFolder = [this](const QString& f) { calls << "folder " + f; };
-        c.SetCfgFile = [this](const QString& f) { calls << "cfg " + f; };
-        c.SetDataFile = [this](const QString& f) {
-            if (f.isEmpty())
-                throw Exception(QStringLiteral("Имя .DAT файла не может быть пустым"));
-            calls << "data " + f;
-        };
-        c.SetPathFile = [this](const QString& f) { calls << "path " + f; };
+        TService<IDatPaths>::Register(&paths);
     }
     void TearDown() override
     {
-        DatPathServices() = {};
-        ConfigurationFileServices() = {};
+        TService<IDatPaths>::Register(nullptr);
         AppTest::TearDown();
     }
     QStringList calls;
     bool registerOk = true;
     QString tblman;
+
+    struct TRecordedPaths : IDatPaths {
+        ConfigurationTest& t;
+        explicit TRecordedPaths(ConfigurationTest& test) : t(test) {}
+        void FreeDatFilePaths() override { t.calls << "free"; }
+        void CreateDatFilePaths(const QString& c) override { t.calls << "create " + c; }
+        void SetTblMan(TTblMan*) override { t.calls << "tblman"; }
+        bool RegisterDatFiles() override
+        {
+            t.calls << "register";
+            return t.registerOk;
+        }
+        QString GetDatFile(const QString& n, int prio) override
+        {
+            t.calls << QString("get %1 %2").arg(n).arg(prio);
+            return t.tblman;
+        }
+        void ReadPriorityFile(const QString& path, int& w, int& k, int& s) override
+        {
+            t.calls << "read " + path;
+            w = 60, k = 50, s = 40;
+        }
+        void SetPriorities(int w, int k, int s) override { t.calls << QString("set %1 %2 %3").arg(w).arg(k).arg(s); }
+        void SetDatFolder(const QString& f) override { t.calls << "folder " + f; }
+        void SetCfgFile(const QString& f) override { t.calls << "cfg " + f; }
+        void SetDataFile(const QString& f) override
+        {
+            if (f.isEmpty())
+                throw Exception(QStringLiteral("Имя .DAT файла не может быть пустым"));
+            t.calls << "data " + f;
+        }
+        void SetPathFile(const QString& f) override { t.calls << "path " + f; }
+        QList<TCfgDatFile> CollectCfgDatFiles() override { return {}; }
+    } paths{*this};
 };
 
 TEST_F(ConfigurationTest, UseConfigurationFileSetsFolderAndFileNames)
@@ -209,8 +223,7 @@ TEST_F(ConfigurationTest, CheckSystemDatFileRefusals)
 TEST_F(AppTest, CheckSystemDatFileWithoutTheResolverSaysSo)
 {
     MakeSettings();
-    EXPECT_FALSE(CheckSystemDatFile());
-    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_THROW(CheckSystemDatFile(), EServiceMissing);
 }
 
 TEST_F(ConfigurationTest, FindPriorityFileBesideTheInstalledVersion)

@@ -1,0 +1,23 @@
+#include "common/Service.h"
+
+namespace {
+std::vector<TServiceSlot>& Slots()
+{
+    static std::vector<TServiceSlot> declared;
+    return declared;
+}
+} // namespace
+
+const std::vector<TServiceSlot>& DeclaredServices()
+{
+    return Slots();
+}
+
+bool DeclareService(const QString& name, bool (*filled)())
+{
+    for (const TServiceSlot& s : Slots())
+        if (s.Name == name)
+            return true;
+    Slots().push_back({name, filled});
+    return true;
+}

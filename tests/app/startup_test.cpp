@@ -1,0 +1,90 @@
+#include "app/Startup.h"
+
+#include "common/Service.h"
+#include "workbench/MasterKinds.h"
+#include "workbench/ToolServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+namespace {
+
+// Services whose lender is not part of this build yet; the command that
+// needs one says so. Each entry leaves this list when its folder lands.
+const QSet<QString> NotYetBuilt = {
+    QStringLiteral("Определение СУБД по каталогу таблиц"),     // alias manager and logon
+    QStringLiteral("Владельцы логических баз данных"),         // alias manager and logon
+    QStringLiteral("Выбор логических баз данных"),             // alias manager and logon
+    QStringLiteral("Пользователь текущего сеанса"),            // logon of a user
+    QStringLiteral("Работа с базами данных"),                  // logon, batch operations, administrator
+    QStringLiteral("Табличный набор данных"),                  // table data set
+    QStringLiteral("Условия раскраски табличных форм"),        // condition groups
+    QStringLiteral("Хранилище метаданных в базе данных"),      // configuration base in tables
+    QStringLiteral("Каталог меню"),
+    QStringLiteral("Каталог табличных форм"),
+    QStringLiteral("Каталог отчетов"),
+    QStringLiteral("Каталог экранных форм"),
+    QStringLiteral("Каталог печатных форм"),
+    QStringLiteral("Каталог типов таблиц"),
+    QStringLiteral("Каталог ролей"),
+    QStringLiteral("Каталог запросов"),
+    QStringLiteral("Каталог бизнес-процедур"),
+};
+
+QStringList Unfilled()
+{
+    QStringList names;
+    for (const TServiceSlot& slot : DeclaredServices())
+        if (!slot.Filled() && !NotYetBuilt.contains(slot.Name))
+            names << slot.Name;
+    return names;
+}
+
+}  // namespace
+
+// The whole start-up without a window: every service that some folder asks
+// for is lent by the folder that owns it, and shut-down takes them back.
+TEST(Startup, EveryDeclaredServiceIsFilled)
+{
+    ASSERT_FALSE(DeclaredServices().empty());
+    const QStringList before = Unfilled();
+    EXPECT_FALSE(before.isEmpty()) << "nothing is registered before start-up";
+
+    InitializeProgram(StartupSteps());
+    EXPECT_EQ(Unfilled(), QStringList()) << Unfilled().join(", ").toStdString();
+    EXPECT_TRUE(HasMasterEntry(Tbl));
+
+    FinalizeProgram(ShutdownSteps());
+    QStringList after = Unfilled();
+    after.sort();
+    QStringList expected = before;
+    expected.sort();
+    EXPECT_EQ(after, expected);
+}
+
+// The steps that lend services to earlier folders.
+const QSet<QString> Lending = {QStringLiteral("RegisterAdminServices"), QStringLiteral("RegisterConfigParams"),
+                               QStringLiteral("DAT paths"), QStringLiteral("Table services")};
+
+// Each step of the list matters: leaving one out leaves its services empty.
+TEST(Startup, LeavingOutARegistrationIsSeen)
+{
+    const TProgramSteps all = StartupSteps();
+    for (const TProgramStep& left : all) {
+        TProgramSteps steps;
+        for (const TProgramStep& s : all)
+            if (&s != &left)
+                steps.push_back(s);
+        InitializeProgram(steps);
+        const QStringList missing = Unfilled();
+        const bool tableMaster = HasMasterEntry(Tbl);
+        FinalizeProgram(ShutdownSteps());
+        const QString name = QString::fromUtf8(left.Name);
+        if (Lending.contains(name))
+            EXPECT_FALSE(missing.isEmpty()) << left.Name;
+        else
+            EXPECT_TRUE(missing.isEmpty()) << left.Name << ": " << missing.join(", ").toStdString();
+        EXPECT_EQ(tableMaster, name != QLatin1String("Table master")) << left.Name;
+    }
+}
