@@ -4,6 +4,7 @@
 #include "common/WaitBox.h"
 #include "database/ConfigParams.h"
 #include "database/DatPathServices.h"
+#include "masters/KindRules.h"
 #include "masters/TblMaster.h"
 #include "tableforms/FieldTypeNames.h"
 #include "tables/TableServices.h"
@@ -29,6 +30,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Table services", RegisterTableServices},
         {"UpgradeSettings", CreateUpgradeSettings},
         {"Table master", RegisterTableMaster},
+        {"Kind rules", RegisterKindRules},
     };
 }
 
@@ -39,6 +41,7 @@ TProgramSteps ShutdownSteps()
     return {
         {"UpgradeSettings", FreeUpgradeSettings},
         {"Table master", UnregisterTableMaster},
+        {"Kind rules", UnregisterKindRules},
         {"Table services", ReleaseTableServices},
         {"Comparison name map", DestroyFieldSubtypeNames},
         {"DAT paths and private folder", ReleaseDatPathServices},

@@ -68,7 +68,7 @@ void CompareTrees(benchmark::State& state)
             wb.tvNew->Walk([](TUpgradeNode* n) { n->SetState(nsNone); return true; });
             wb.tvCur->Walk([](TUpgradeNode* n) { n->SetState(n->Level() == 0 ? nsNew : nsNone); return true; });
             state.ResumeTiming();
-            wb.CompareNodes(wb.tvNew, nullptr, false, TCompareRules::ObjectLevelKind(k), false, nullptr, wb.tvCur);
+            wb.CompareNodes(wb.tvNew, nullptr, false, KindTraits(k).ObjectLevel, false, nullptr, wb.tvCur);
             wb.ClearNewSubtrees(wb.tvCur, nullptr);
             wb.UpdateCounters();
         }

@@ -361,48 +361,148 @@ std::optional<QString> TTblMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
     }
 }
 
-std::optional<int> TTblMaster::ElementSize(TWorkbench&, TUpgradeNode* item)
+bool TTblMaster::MatchedByOccurrence(const TUpgradeNode* parent)
 {
-    const TTblField* field = FieldOfNode(item);
-    return field ? std::optional<int>(field->Length) : std::nullopt;
+    // The lines of a value list.
+    return parent && parent->Text() == TblCaption::ValueList;
 }
 
-std::optional<QString> TTblMaster::TableAlias(TWorkbench&, TUpgradeNode* object)
+namespace {
+const QString& ParentText(const TUpgradeNode* n)
 {
-    const TTblInfo* info = TblOfNode(object);
-    return info ? std::optional<QString>(info->Alias) : std::nullopt;
+    static const QString empty;
+    return n && n->Parent() ? n->Parent()->Text() : empty;
 }
 
-std::optional<QString> TTblMaster::ValueListText(TWorkbench&, TUpgradeNode* field)
+const QString& GrandparentText(const TUpgradeNode* n)
 {
-    const TTblField* f = FieldOfNode(field);
-    return f ? std::optional<QString>(f->ValueList) : std::nullopt;
+    return ParentText(n ? n->Parent() : nullptr);
 }
 
-TPositionedCollection* TTblMaster::ItemCollection(TWorkbench&, TUpgradeNode* objectNode, TItemCollectionId id,
-                                                  void* element, int& index)
+QString WithoutDboPrefix(const QString& name)
 {
-    TTblInfo* info = TblOfNode(objectNode);
-    if (!info || id != TItemCollectionId::TblFields)
+    return name.startsWith(QStringLiteral("DBO."), Qt::CaseInsensitive) ? name.mid(4) : name;
+}
+} // namespace
+
+std::optional<bool> TTblMaster::ValuesEqual(TWorkbench&, TUpgradeNode* n, TUpgradeNode* c)
+{
+    const int level = n->Level();
+    const QString& text = n->Text();
+    // The administrator's special comparison lets a shorter field pass.
+    if (TCompareRules::IsSupervisor() && TCompareRules::IsSpecProps() && level == 3 &&
+        GrandparentText(n) == TblCaption::Fields && text == FieldPropertyCaptions().at(fpLength)) {
+        const TTblField* nf = FieldOfNode(n);
+        const TTblField* cf = FieldOfNode(c);
+        if (nf && cf && nf->Length < cf->Length)
+            return true;
+    }
+    // Without the DBMS the physical names are compared without the owner.
+    if (TCompareRules::CompNoTypeBD() && text == TblPropertyCaptions().at(tpTableName)) {
+        const TTblInfo* nt = TblOfNode(n);
+        const TTblInfo* ct = TblOfNode(c);
+        if (nt && ct && WithoutDboPrefix(nt->TableName) == WithoutDboPrefix(ct->TableName))
+            return true;
+    }
+    // A value-list line: the lines of both lists at the nodes' positions.
+    if (level == 4 && ParentText(n) == TblCaption::ValueList) {
+        const TTblField* nf = FieldOfNode(n);
+        const TTblField* cf = FieldOfNode(c);
+        if (nf && cf) {
+            if (nf->ValueList == cf->ValueList)
+                return true;
+            const QStringList nl = ValueListLines(nf->ValueList);
+            const QStringList cl = ValueListLines(cf->ValueList);
+            const bool nIn = n->Index() < nl.size();
+            const bool cIn = c->Index() < cl.size();
+            return nIn == cIn && (nIn ? nl.at(n->Index()) : QString()) == (cIn ? cl.at(c->Index()) : QString());
+        }
+    }
+    return std::nullopt;
+}
+
+bool TTblMaster::BlocksAddMerge(const TUpgradeNode* node)
+{
+    // The link to a reference book travels with its field.
+    if (node->Level() % 2 == 0)
+        return node->Level() == 4 && ParentText(node) == TblCaption::Lookup;
+    return node->Text() == TblCaption::Lookup;
+}
+
+bool TTblMaster::IsGrowthNode(const TUpgradeNode* d)
+{
+    return TblNodeRole(d) == TTblNodeRole::FieldProp &&
+           (d->Text() == FieldPropertyCaptions().at(fpLength) || d->Text() == FieldPropertyCaptions().at(fpDecimals));
+}
+
+bool TTblMaster::AllowsGrowth(const TUpgradeNode* d, const TUpgradeNode* e)
+{
+    // A length or precision is raised only within the same type and never shrinks.
+    const TTblField* nf = FieldOfNode(d);
+    const TTblField* cf = FieldOfNode(e);
+    return nf && cf && nf->FieldType == cf->FieldType && nf->SubType == cf->SubType && nf->Length >= cf->Length;
+}
+
+std::optional<bool> TTblMaster::DeleteAllowed(const TUpgradeNode* node)
+{
+    if (TblNodeRole(node) == TTblNodeRole::ValueItem)
+        return true;
+    return std::nullopt;
+}
+
+bool TTblMaster::KeepsChildrenOnReplace(const TUpgradeNode* n)
+{
+    return n->Text() == TblCaption::Lookup || TblNodeRole(n) == TTblNodeRole::Field;
+}
+
+TItemPlacement TTblMaster::ItemPlacement(const TUpgradeNode*)
+{
+    return TItemPlacement::Collection;
+}
+
+TPositionedCollection* TTblMaster::ItemCollection(TWorkbench&, TUpgradeNode* curProperty, int& index)
+{
+    TTblInfo* info = TblOfNode(curProperty);
+    if (!info || !curProperty->Parent())
         return nullptr;
     m_adapter->Fields = &info->Fields;
-    index = info->Fields.IndexOf(static_cast<TTblField*>(element));
+    index = info->Fields.IndexOf(static_cast<TTblField*>(curProperty->Parent()->Data()));
     return m_adapter.get();
 }
 
-void TTblMaster::LoadSection(TWorkbench&, TUpgradeNode* section, const QString&)
+bool TTblMaster::LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode*)
 {
     TTblInfo* info = TblOfNode(section);
     if (!info || !section || section->Level() != 1)
-        return;
+        return true;
     section->Tree()->DeleteChildren(section);
     BuildGroupChildren(section, info, false);
+    return true;
 }
 
-void TTblMaster::LoadItemNode(TWorkbench&, TUpgradeNode* item, const QString&)
+bool TTblMaster::LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode*)
 {
     if (item)
         RebuildElementNode(item, false);
+    return true;
+}
+
+bool TTblMaster::ReportsOwnText(const TUpgradeNode* node)
+{
+    return TblNodeRole(node) == TTblNodeRole::ValueItem;
+}
+
+bool TTblMaster::InSkippableSection(const TUpgradeNode* node)
+{
+    return TblNodeRole(node) == TTblNodeRole::LookupProp;
+}
+
+bool TTblMaster::StartsSkip(const TUpgradeNode* node, const QString& curValue, const QString& newValue)
+{
+    // Without a link on either side the rest of the link is left out.
+    const QString none = TblLookupLinkText(0);
+    return TblNodeRole(node) == TTblNodeRole::LookupProp && node->Index() == 0 &&
+           (curValue == none || newValue == none);
 }
 
 void TTblMaster::RevertObject(TWorkbench& wb, TUpgradeNode* curObject)

@@ -56,13 +56,20 @@ public:
 
     // ---- what the comparison and the node commands need beyond them ----
     std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<int> ElementSize(TWorkbench&, TUpgradeNode* item) override;
-    std::optional<QString> TableAlias(TWorkbench&, TUpgradeNode* object) override;
-    std::optional<QString> ValueListText(TWorkbench&, TUpgradeNode* field) override;
-    TPositionedCollection* ItemCollection(TWorkbench&, TUpgradeNode* objectNode, TItemCollectionId,
-                                          void* element, int& index) override;
-    void LoadSection(TWorkbench&, TUpgradeNode* section, const QString& sectionText) override;
-    void LoadItemNode(TWorkbench&, TUpgradeNode* item, const QString& sectionText) override;
+    bool MatchedByOccurrence(const TUpgradeNode* parent) override;
+    std::optional<bool> ValuesEqual(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode) override;
+    bool BlocksAddMerge(const TUpgradeNode* node) override;
+    bool IsGrowthNode(const TUpgradeNode* node) override;
+    bool AllowsGrowth(const TUpgradeNode* newNode, const TUpgradeNode* curNode) override;
+    std::optional<bool> DeleteAllowed(const TUpgradeNode* node) override;
+    bool KeepsChildrenOnReplace(const TUpgradeNode* node) override;
+    TItemPlacement ItemPlacement(const TUpgradeNode* property) override;
+    TPositionedCollection* ItemCollection(TWorkbench&, TUpgradeNode* curProperty, int& index) override;
+    bool LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode* newProperty) override;
+    bool LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode* newProperty) override;
+    bool ReportsOwnText(const TUpgradeNode* node) override;
+    bool InSkippableSection(const TUpgradeNode* node) override;
+    bool StartsSkip(const TUpgradeNode* node, const QString& curValue, const QString& newValue) override;
     void RevertObject(TWorkbench&, TUpgradeNode* curObject) override;
 
     // Both trees' objects are compared byte for byte, Latin letters without

@@ -36,6 +36,7 @@ const QStringList& TriggerPropertyCaptions();  // 3
 
 // Positions of the table properties and field properties that have a role.
 enum : int {
+    tpTableName = 4,
     tpServerType = 5,
     tpIndexOnOpen = 7,
     tpFields = 11,

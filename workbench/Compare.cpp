@@ -8,11 +8,9 @@
 #include "common/Progress.h"
 #include "common/TextUtils.h"
 #include "common/WaitBox.h"
-#include "configbase/TblInfoBase.h"
 
 #include <QHash>
 #include <QSet>
-#include <QRegularExpression>
 
 #include <map>
 #include <vector>
@@ -28,9 +26,6 @@ TCompareServices& NoServices()
     return none;
 }
 
-const QString ValueListSection = QStringLiteral("Список допустимых значений");
-const QString PrnAliasSection = QStringLiteral("Псевдоним печатной формы");
-const QString ReportTemplatesSection = QStringLiteral("Шаблоны отчетов");
 }  // namespace
 
 void RegisterCompareServices(MasterKind kind, TCompareServices* services)
@@ -50,37 +45,6 @@ TCompareServices& CompareServices(int kind)
     if (kind >= 0 && kind < MasterKindCount && g_services[kind])
         return *g_services[kind];
     return NoServices();
-}
-
-bool TCompareRules::ObjectLevelKind(int kind)
-{
-    switch (kind) {
-    case Tbl: case Tf: case EMOM: case Rep: case Qry: case Scr:
-        return true;
-    default:
-        return TableKind(kind);
-    }
-}
-
-bool TCompareRules::StampedKind(int kind)
-{
-    switch (kind) {
-    case Tbl: case Tf: case Tt: case Rep: case Qry: case BP: case Scr: case Prn: case BegAct: case EndAct: case RO:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool TCompareRules::MatchedByOccurrence(int kind, const TUpgradeNode* parent)
-{
-    if (!parent)
-        return false;
-    if (kind == Tbl)
-        return parent->Text() == ValueListSection;
-    if (kind == Tf)
-        return parent->Text() == PrnAliasSection || parent->Text() == ReportTemplatesSection;
-    return false;
 }
 
 bool TCompareRules::MasterProt() { return UpgradeSettings && UpgradeSettings->MasterProt; }
@@ -105,7 +69,7 @@ public:
     // each exactly once, so the occurrence counts stay right).
     TUpgradeNode* Next(TUpgradeNode* child)
     {
-        const bool byPosition = !child->HasChildren() && !TCompareRules::MatchedByOccurrence(m_wb.Kind, child->Parent());
+        const bool byPosition = !child->HasChildren() && !m_services.MatchedByOccurrence(child->Parent());
         std::optional<QString> key;
         bool eligible = !(child->Level() == 0 && !child->Data());
         if (m_useKeys && eligible) {
@@ -184,40 +148,13 @@ TUpgradeNode* KthSame(TWorkbench& wb, TUpgradeTree* other, TUpgradeNode* otherPa
 
 bool Cancelled() { return WaitClick.Stopped; }
 
-const QString& ParentText(const TUpgradeNode* n)
-{
-    static const QString empty;
-    return n && n->Parent() ? n->Parent()->Text() : empty;
-}
-
-const QString& GrandparentText(const TUpgradeNode* n)
-{
-    static const QString empty;
-    return n && n->Parent() && n->Parent()->Parent() ? n->Parent()->Parent()->Text() : empty;
-}
-
-QString WithoutDboPrefix(const QString& name)
-{
-    if (name.startsWith(QStringLiteral("DBO."), Qt::CaseInsensitive))
-        return name.mid(4);
-    return name;
-}
-
-QStringList TextLines(const QString& text)
-{
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
-    QStringList lines = text.split(breaks);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 }  // namespace
 
 TUpgradeNode* TWorkbench::FindChildCounterpart(TUpgradeTree* other, TUpgradeNode* otherParent, TUpgradeNode* node)
 {
     if (!other || !node)
         return nullptr;
-    if (!node->HasChildren() && !TCompareRules::MatchedByOccurrence(Kind, node->Parent()))
+    if (!node->HasChildren() && !CompareServices(Kind).MatchedByOccurrence(node->Parent()))
         return other->ChildAt(otherParent, node->Index());
     return KthSame(*this, other, otherParent, node, OccurrenceNumber(*this, node));
 }
@@ -245,7 +182,7 @@ void TWorkbench::CompareNodes(TUpgradeTree* walked, TUpgradeNode* parent, bool s
 {
     if (!walked || !other)
         return;
-    const bool objectLevel = TCompareRules::ObjectLevelKind(Kind);
+    const bool objectLevel = KindTraits(Kind).ObjectLevel;
     TLevelMatcher matcher(*this, other, otherParent);
     const int count = walked->ChildCount(parent);
     // Objects the pre-pass found identical: a full catalogue has thousands.
@@ -316,60 +253,8 @@ bool TWorkbench::NodeValuesEqual(TUpgradeNode* n, TUpgradeNode* c)
         return false;
     if (!IsComparedNode(n) || !IsComparedNode(c))
         return true;
-    TCompareServices& services = CompareServices(Kind);
-    const int level = n->Level();
-    const QString& text = n->Text();
-
-    if (TCompareRules::IsSupervisor() && TCompareRules::IsSpecProps() && level == 3) {
-        const QString& grand = GrandparentText(n);
-        std::optional<int> newSize, curSize;
-        if (Kind == Tbl && grand == QStringLiteral("Поля") && text == QStringLiteral("Длина")) {
-            const auto* nf = static_cast<const TTblField*>(n->Parent()->Data());
-            const auto* cf = c->Parent() ? static_cast<const TTblField*>(c->Parent()->Data()) : nullptr;
-            if (nf && cf) {
-                newSize = nf->Length;
-                curSize = cf->Length;
-            }
-        } else if ((Kind == Qry || Kind == Rep) && grand == QStringLiteral("Колонки") &&
-                   text == QStringLiteral("Ширина колонки")) {
-            newSize = services.ElementSize(*this, n->Parent());
-            curSize = services.ElementSize(*this, c->Parent());
-        }
-        if (newSize && curSize && *newSize < *curSize)
-            return true;
-    }
-
-    if (Kind == Tbl && TCompareRules::CompNoTypeBD() && text == QStringLiteral("Имя таблицы")) {
-        const auto* nt = n->Parent() ? static_cast<const TTblInfoBase*>(n->Parent()->Data()) : nullptr;
-        const auto* ct = c->Parent() ? static_cast<const TTblInfoBase*>(c->Parent()->Data()) : nullptr;
-        if (nt && ct && WithoutDboPrefix(nt->TableName) == WithoutDboPrefix(ct->TableName))
-            return true;
-    }
-
-    if (Kind == Tbl && level == 4 && ParentText(n) == ValueListSection) {
-        const auto* nf = n->Parent()->Parent() ? static_cast<const TTblField*>(n->Parent()->Parent()->Data()) : nullptr;
-        const auto* cf = c->Parent() && c->Parent()->Parent()
-                             ? static_cast<const TTblField*>(c->Parent()->Parent()->Data())
-                             : nullptr;
-        if (nf && cf) {
-            if (nf->ValueList == cf->ValueList)
-                return true;
-            const QStringList nl = TextLines(nf->ValueList);
-            const QStringList cl = TextLines(cf->ValueList);
-            const QString a = n->Index() < nl.size() ? nl.at(n->Index()) : QString();
-            const QString b = c->Index() < cl.size() ? cl.at(c->Index()) : QString();
-            return a == b && (n->Index() < nl.size()) == (c->Index() < cl.size());
-        }
-    }
-
-    if (Kind == Prn && level == 1 && text == QStringLiteral("Имя документа"))
-        return GetSecondaryValue(n).toUpper() == GetSecondaryValue(c).toUpper();
-
-    if (Kind == Scr && level == 1 && text == QStringLiteral("Форма")) {
-        if (std::optional<bool> eq = services.ScrFormsEqual(*this, n->Parent(), c->Parent()))
-            return *eq;
-    }
-
+    if (std::optional<bool> equal = CompareServices(Kind).ValuesEqual(*this, n, c))
+        return *equal;
     return GetSecondaryValue(n) == GetSecondaryValue(c);
 }
 
@@ -391,11 +276,12 @@ void TWorkbench::MarkSubtree(TUpgradeTree* tree, TUpgradeNode* parent, bool mark
 {
     if (!tree)
         return;
+    TCompareServices& services = CompareServices(Kind);
     TUpgradeNode* d = parent ? parent->FirstChild() : tree->First();
     const int floor = parent ? parent->Level() : -1;
     for (; d && d->Level() > floor; d = d->Next()) {
         const bool premark =
-            markNew && (d->HasChildren() || TCompareRules::MatchedByOccurrence(Kind, d->Parent()));
+            markNew && (d->HasChildren() || services.MatchedByOccurrence(d->Parent()));
         d->SetState(premark ? nsNew : nsNone);
     }
 }
@@ -471,37 +357,38 @@ void TWorkbench::ExpandCounterpart(TUpgradeTree* other, TUpgradeNode* node)
     } sync(Syncing);
     if (!node || !other)
         return;
+    const TKindTraits& traits = KindTraits(Kind);
     TCompareServices& services = CompareServices(Kind);
-    auto fillForm = [&](TUpgradeNode* object, bool markNew) {
-        if (TUpgradeNode* form = services.ScrFormContentNode(*this, object)) {
-            if (!form->HasChildren())
-                services.LoadScrFormContent(*this, form, markNew);
+    auto fillContent = [&](TUpgradeNode* object, bool markNew) {
+        if (TUpgradeNode* content = services.LazyContentNode(*this, object)) {
+            if (!content->HasChildren())
+                services.LoadLazyContent(*this, content, markNew);
         }
     };
-    if (Kind == Scr && node->Level() == 0)
-        fillForm(node, false);
+    if (traits.LazyContent && node->Level() == 0)
+        fillContent(node, false);
     TUpgradeNode* x = FindCorrespondingNode(other, node);
     if (!x)
         return;
-    if (Kind == Scr && x->Level() == 0)
-        fillForm(x, true);
+    if (traits.LazyContent && x->Level() == 0)
+        fillContent(x, true);
     if (node->Level() == 0) {
-        if (!TCompareRules::ObjectLevelKind(Kind)) {
+        if (!traits.ObjectLevel) {
             other->Expand(x);
             return;
         }
         if (other == tvNew) {
-            if (Kind == Scr || !FullyCompared.contains(x->Text(), Qt::CaseInsensitive)) {
+            if (traits.LazyContent || !FullyCompared.contains(x->Text(), Qt::CaseInsensitive)) {
                 CompareNodes(tvNew, x, false, false, false, node, tvCur);
-                if (Kind == Scr)
+                if (traits.LazyContent)
                     CompareNodes(tvCur, node, false, false, false, x, tvNew);
                 else
                     FullyCompared.append(x->Text());
             }
         } else {
-            if (Kind == Scr || !FullyCompared.contains(node->Text(), Qt::CaseInsensitive)) {
+            if (traits.LazyContent || !FullyCompared.contains(node->Text(), Qt::CaseInsensitive)) {
                 CompareNodes(tvNew, node, false, false, false, x, tvCur);
-                if (Kind != Scr)
+                if (!traits.LazyContent)
                     FullyCompared.append(node->Text());
             }
         }

@@ -1,9 +1,9 @@
 #pragma once
-// What the comparison engine and the node commands need to know of a kind
-// beyond its sixteen operations: the sizes behind the administrator's
-// special comparisons, the screen-form contents, the ordered collections of
-// an object and their loaders. A master registers its implementation for
-// its kinds at start-up; an unregistered kind answers "nothing known".
+// What the comparison engine and the node commands ask of a kind beyond its
+// sixteen operations: every rule that a kind decides by its node captions or
+// by what its objects hold. A master registers its implementation for its
+// kinds at start-up; an unregistered kind answers "no special rule", so the
+// frame takes its plain way.
 #include "workbench/MasterKinds.h"
 
 #include <QString>
@@ -14,66 +14,94 @@ class TWorkbench;
 class TUpgradeNode;
 class TPositionedCollection;
 
-// The ordered collections of an object that an added item is placed in.
-enum class TItemCollectionId {
-    TblFields,
-    TfGroupTrees,
-    TfButtons,
-    TfColumns,
-    TfConds,
-    TfTotals,
-    TfSorts,
-    QryColumns,
-    RepParams,
-    RepGroups,
+// The commands the window offers for a selected node of the new tree.
+struct TNodeCommandStates {
+    bool Add = false;
+    bool Replace = false;
+    bool Merge = false;
 };
+
+// Where an added collection item is placed: by position in an ordered
+// collection of the object, in a plain list the kind keeps (print-form
+// parameters), or in a list of bands of the kind's band types.
+enum class TItemPlacement { None, Collection, List, Bands };
 
 class TCompareServices {
 public:
     virtual ~TCompareServices() = default;
 
+    // ---- matching and comparing ----
     // A key such that two nodes of one level stand for the same element
     // exactly when their keys are equal (as SyncNode decides); lets the
     // counterpart search use an index instead of scanning. nullopt: none.
     virtual std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* /*node*/) { return std::nullopt; }
-    // Size of the element an item node carries: the field length of a
-    // table, the width of a query column, the width of the report column of
-    // a report header item.
-    virtual std::optional<int> ElementSize(TWorkbench&, TUpgradeNode* /*item*/) { return std::nullopt; }
-    // Alias of the table description an object node carries.
-    virtual std::optional<QString> TableAlias(TWorkbench&, TUpgradeNode* /*object*/) { return std::nullopt; }
-    // Text of the list of allowed values of the field a field node carries.
-    virtual std::optional<QString> ValueListText(TWorkbench&, TUpgradeNode* /*field*/) { return std::nullopt; }
-    // Structural equality of the screen-form descriptions two nodes carry.
-    virtual std::optional<bool> ScrFormsEqual(TWorkbench&, TUpgradeNode* /*newNode*/, TUpgradeNode* /*curNode*/)
+    // Childless children of this parent are matched by occurrence (a list
+    // of lines) rather than by position (a list of properties).
+    virtual bool MatchedByOccurrence(const TUpgradeNode* /*parent*/) { return false; }
+    // The kind's own equality of two leaves; nullopt: their texts decide.
+    virtual std::optional<bool> ValuesEqual(TWorkbench&, TUpgradeNode* /*newNode*/, TUpgradeNode* /*curNode*/)
     {
         return std::nullopt;
     }
-    // The "Форма" child of a screen-form object; may raise when absent.
-    virtual TUpgradeNode* ScrFormContentNode(TWorkbench&, TUpgradeNode* /*object*/) { return nullptr; }
-    // Fills an empty "Форма" node; control nodes marked new with markNew.
-    virtual void LoadScrFormContent(TWorkbench&, TUpgradeNode* /*formNode*/, bool /*markNew*/) {}
-    // Captions of a menu item's ancestors joined by "\".
-    virtual QString MenuItemParentPath(TWorkbench&, TUpgradeNode* /*object*/) { return QString(); }
 
-    // The collection of the object (objectNode carries the description) and
-    // the index of element in it; null when there is none.
-    virtual TPositionedCollection* ItemCollection(TWorkbench&, TUpgradeNode* /*objectNode*/, TItemCollectionId,
-                                                  void* /*element*/, int& /*index*/)
+    // ---- commands ----
+    // The kind's own command states of a node; nullopt: the frame's rules.
+    virtual std::optional<TNodeCommandStates> NodeCommands(TWorkbench&, const TUpgradeNode* /*node*/)
+    {
+        return std::nullopt;
+    }
+    // Add and merge are never offered on this node (a group whose parts are
+    // carried with their element).
+    virtual bool BlocksAddMerge(const TUpgradeNode* /*node*/) { return false; }
+    // "Дополнить" also carries differences of this leaf (a length that may
+    // grow), when AllowsGrowth agrees for the pair.
+    virtual bool IsGrowthNode(const TUpgradeNode* /*node*/) { return false; }
+    virtual bool AllowsGrowth(const TUpgradeNode* /*newNode*/, const TUpgradeNode* /*curNode*/) { return true; }
+    // Whether an installed node marked new may be deleted; nullopt: when it
+    // has children.
+    virtual std::optional<bool> DeleteAllowed(const TUpgradeNode* /*node*/) { return std::nullopt; }
+    // A replaced node with children keeps its installed children.
+    virtual bool KeepsChildrenOnReplace(const TUpgradeNode* /*node*/) { return false; }
+
+    // ---- positions of added items ----
+    virtual TItemPlacement ItemPlacement(const TUpgradeNode* /*property*/) { return TItemPlacement::None; }
+    // The ordered collection that holds the element of an item node (the
+    // property's parent), with the element's index in it; null when none.
+    virtual TPositionedCollection* ItemCollection(TWorkbench&, TUpgradeNode* /*curProperty*/, int& /*index*/)
     {
         return nullptr;
     }
-    // Report bands and print-form parameters: the element's position in
-    // its plain list (the kind finds the list from the item node), and the
-    // move inside that list.
+    // Plain lists and bands: the element's position in its list (the kind
+    // finds the list from the item node), and the move inside that list.
     virtual std::optional<int> ListIndex(TWorkbench&, TUpgradeNode* /*item*/) { return std::nullopt; }
     virtual void MoveListItem(TWorkbench&, TUpgradeNode* /*item*/, int /*from*/, int /*to*/) {}
-    // Header (0) or footer (1) band an item node carries.
+    // Band type an item node carries (items of one type keep together).
     virtual std::optional<int> BandType(TWorkbench&, TUpgradeNode* /*band*/) { return std::nullopt; }
-    // Section and item loaders; the node is filled unmarked.
-    virtual void LoadSection(TWorkbench&, TUpgradeNode* /*section*/, const QString& /*sectionText*/) {}
-    virtual void LoadItemNode(TWorkbench&, TUpgradeNode* /*item*/, const QString& /*sectionText*/) {}
+    // Section and item loaders; the node is filled unmarked. False when the
+    // kind has no loader for the section of that property.
+    virtual bool LoadSection(TWorkbench&, TUpgradeNode* /*section*/, TUpgradeNode* /*newProperty*/) { return false; }
+    virtual bool LoadItemNode(TWorkbench&, TUpgradeNode* /*item*/, TUpgradeNode* /*newProperty*/) { return false; }
 
+    // ---- the differences report ----
+    // A leaf that the report names by its own text (a line of a list).
+    virtual bool ReportsOwnText(const TUpgradeNode* /*node*/) { return false; }
+    // Leaves of a section whose rest the report leaves out once a switch
+    // node says it is off (no link, no tree), and that switch itself.
+    virtual bool InSkippableSection(const TUpgradeNode* /*node*/) { return false; }
+    virtual bool StartsSkip(const TUpgradeNode* /*node*/, const QString& /*curValue*/, const QString& /*newValue*/)
+    {
+        return false;
+    }
+    // Text after an object's name in the report (a menu item's parents).
+    virtual QString ReportObjectSuffix(TWorkbench&, TUpgradeNode* /*object*/) { return QString(); }
+
+    // ---- content built on demand ----
+    // The node that holds an object's content built on demand (the "Форма"
+    // of a screen form), and its loader; control nodes marked new with markNew.
+    virtual TUpgradeNode* LazyContentNode(TWorkbench&, TUpgradeNode* /*object*/) { return nullptr; }
+    virtual void LoadLazyContent(TWorkbench&, TUpgradeNode* /*contentNode*/, bool /*markNew*/) {}
+
+    // ---- objects ----
     // Releases the object an object node carries (hiding identical rows
     // of the table-kept kinds).
     virtual void ReleaseObject(TWorkbench&, TUpgradeNode* /*object*/) {}
@@ -90,14 +118,6 @@ TCompareServices& CompareServices(int kind);
 
 // Rules of the comparison shared by the workbench's modules.
 struct TCompareRules {
-    // Compared object by object, with the full comparison deferred.
-    static bool ObjectLevelKind(int kind);
-    // Keep the author and date of the last change of an object.
-    static bool StampedKind(int kind);
-    // Kept in database tables.
-    static bool TableKind(int kind) { return kind >= 15 && kind <= 21; }
-    // A childless node matched by occurrence rather than by position.
-    static bool MatchedByOccurrence(int kind, const TUpgradeNode* parent);
     static bool MasterProt();
     static bool IsSupervisor();
     static bool IsSpecProps();

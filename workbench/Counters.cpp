@@ -29,10 +29,6 @@ QString ExternalComparerHint()
     return UpgradeSettings ? UpgradeSettings->ExternalComparerPath : QString();
 }
 
-bool IsUnder(const TUpgradeNode* n, const QString& parentText)
-{
-    return n->Parent() && n->Parent()->Text() == parentText;
-}
 }  // namespace
 
 void TWorkbench::UpdateCounters()
@@ -68,7 +64,7 @@ void TWorkbench::UpdateCounters()
     if (fresh + diff == all)
         buHideIdentical.Enabled = false;
     else
-        buHideIdentical.Enabled = Kind != Menu;
+        buHideIdentical.Enabled = !KindTraits(Kind).FixedOrder;
 
     Label6.Color = fresh != 0 ? QColor(Qt::blue) : QColor(Qt::black);
     Label10.Color = curNew != 0 ? QColor(Qt::blue) : QColor(Qt::black);
@@ -98,7 +94,7 @@ void TWorkbench::UpdateCommandState(TUpgradeNode* n)
         return;
     }
 
-    const bool showExternal = (Kind == Rep || Kind == Qry || Kind == BP) && UpgradeSettingsUseExternal();
+    const bool showExternal = KindTraits(Kind).ComparerExtension && UpgradeSettingsUseExternal();
     if (showExternal) {
         buExternal.Visible = true;
         buExternal.Hint = ExternalComparerHint();
@@ -112,45 +108,27 @@ void TWorkbench::UpdateCommandState(TUpgradeNode* n)
     const bool isDiff = n->State() == nsDiff;
     const int level = n->Level();
 
-    if (Kind == Scr) {
+    TCompareServices& services = CompareServices(Kind);
+    if (std::optional<TNodeCommandStates> own = services.NodeCommands(*this, n)) {
         disableChanges();
-        bool replace = false;
-        if (level == 2) {
-            replace = isDiff && (n->Index() == 0 || n->Index() == 1 || n->Index() == 4);
-        } else if (level >= 3) {
-            replace = isDiff && ((!n->HasChildren() && IsReplaceableNode(n)) || n->Text() == QStringLiteral("Шрифт"));
-        } else {
-            replace = isDiff;
-            if (level == 0) {
-                SetPair(buAdd, miAdd, isNew);
-                EnableMove(isNew);
-            }
-        }
-        SetPair(buReplace, miReplace, replace);
+        SetPair(buAdd, miAdd, own->Add);
+        EnableMove(own->Add);
+        SetPair(buReplace, miReplace, own->Replace);
+        SetPair(buMerge, miMerge, own->Merge);
         miAddReplace.Enabled = miAdd.Enabled || miReplace.Enabled;
         emit Changed();
         return;
     }
 
     bool add = false, merge = false;
+    const bool blocked = services.BlocksAddMerge(n);
     if (level % 2 == 0) {
-        const bool blocked =
-            (Kind == Tf && ((level == 4 && IsUnder(n, QStringLiteral("Связь со справочником"))) ||
-                            (level == 2 && IsUnder(n, QStringLiteral("События"))))) ||
-            (Kind == Tbl && level == 4 && IsUnder(n, QStringLiteral("Связь со справочником"))) ||
-            (Kind == Conf && level == 2 && IsUnder(n, QStringLiteral("Настройки для печати табл. формы")));
         if (!blocked) {
             add = isNew;
             merge = isDiff;
         }
     } else {
-        add = isNew && !TCompareRules::TableKind(Kind);
-        const QString& t = n->Text();
-        const bool blocked =
-            (Kind == Tf && (t == QStringLiteral("Дерево групп") || t == QStringLiteral("Связь со справочником") ||
-                            t == QStringLiteral("События"))) ||
-            (Kind == Tbl && t == QStringLiteral("Связь со справочником")) ||
-            (Kind == Conf && t == QStringLiteral("Настройки для печати табл. формы"));
+        add = isNew && !KindTraits(Kind).TableKept;
         merge = !blocked && n->HasChildren() && isDiff;
     }
     SetPair(buAdd, miAdd, add);
@@ -162,11 +140,7 @@ void TWorkbench::UpdateCommandState(TUpgradeNode* n)
 
     if (isDiff && n->HasChildren()) {
         for (TUpgradeNode* d = n->Next(); d && d->Level() > level; d = d->Next()) {
-            const bool lengthNode = Kind == Tbl && d->Level() == 3 && d->State() == nsDiff && d->Parent() &&
-                                    d->Parent()->Parent() && d->Parent()->Parent()->Text() == QStringLiteral("Поля") &&
-                                    (d->Text() == QStringLiteral("Длина") ||
-                                     d->Text() == QStringLiteral("Дес. точность"));
-            if (d->State() == nsNew || lengthNode) {
+            if (d->State() == nsNew || (d->State() == nsDiff && services.IsGrowthNode(d))) {
                 SetPair(buRaise, miRaise, true);
                 break;
             }
@@ -183,8 +157,8 @@ void TWorkbench::HideIdentical()
         ~TEventsOff() { flag = true; }
     } off(NodeEventsOn);
     TCompareServices& services = CompareServices(Kind);
-    const bool listsKept = Kind != LockOper && Kind != LockObj && Kind != LockList && Kind != Mirrors && Kind != Tabtran;
-    const bool releases = Kind == LockOper || Kind == Mirrors || Kind == Tabtran;
+    const bool listsKept = KindTraits(Kind).KeepsObjectLists;
+    const bool releases = KindTraits(Kind).ReleasesHidden;
 
     // With the kind's match keys the counterparts are found up front: pairs
     // go together, so the occurrence numbers of later pairs do not change.

@@ -28,46 +28,6 @@ QString Indent(int n) { return SpaceText(std::max(n, 0)); }
 
 QString OrMissing(const QString& v) { return v.isEmpty() ? Missing : v; }
 
-const QString& ParentText(const TUpgradeNode* n)
-{
-    static const QString empty;
-    return n->Parent() ? n->Parent()->Text() : empty;
-}
-
-const QString& GrandparentText(const TUpgradeNode* n)
-{
-    static const QString empty;
-    return n->Parent() && n->Parent()->Parent() ? n->Parent()->Parent()->Text() : empty;
-}
-
-bool IsTblListEntry(int kind, const TUpgradeNode* c)
-{
-    return kind == Tbl && c->Level() == 4 && ParentText(c) == QStringLiteral("Список допустимых значений");
-}
-
-// Whether a differing child belongs to a section whose skip flag holds.
-bool InSkipSection(int kind, const TUpgradeNode* c)
-{
-    if (kind == Tf)
-        return (c->Level() == 4 && ParentText(c) == QStringLiteral("Связь со справочником")) ||
-               (c->Level() == 3 && GrandparentText(c) == QStringLiteral("Дерево групп"));
-    if (kind == Tbl)
-        return c->Level() == 4 && ParentText(c) == QStringLiteral("Связь со справочником");
-    return false;
-}
-
-bool SetsSkip(int kind, const TUpgradeNode* c, const QString& d, const QString& e)
-{
-    const int level = c->Level();
-    if ((kind == Tf || kind == Tbl) && level == 4 && ParentText(c) == QStringLiteral("Связь со справочником") &&
-        c->Text() == QStringLiteral("Тип связи со справочником"))
-        return d == QStringLiteral("Связь отсутствует") || e == QStringLiteral("Связь отсутствует");
-    if (kind == Tf && level == 3 && GrandparentText(c) == QStringLiteral("Дерево групп") &&
-        c->Text() == QStringLiteral("Режим дерева"))
-        return d == QStringLiteral("Нет дерева") || e == QStringLiteral("Нет дерева");
-    return false;
-}
-
 bool IsCollectionSection(const QString& t)
 {
     static const QStringList names = {
@@ -144,10 +104,7 @@ struct TDiffWriter {
 
     void Object(TUpgradeNode* c)
     {
-        QString line = c->Text();
-        if (Wb.Kind == Menu)
-            line += QStringLiteral(" (Родитель - ") + CompareServices(Wb.Kind).MenuItemParentPath(Wb, c) +
-                    QStringLiteral(")");
+        const QString line = c->Text() + CompareServices(Wb.Kind).ReportObjectSuffix(Wb, c);
         Out << (Journal ? Indent(13) + QStringLiteral("- ") + line : line);
         for (QString& p : State.LastPath)
             p.clear();
@@ -169,10 +126,11 @@ struct TDiffWriter {
                             : Indent((l - 1) * 4) + c->Text() + QStringLiteral(" - различны."));
             return;
         }
-        const bool listEntry = IsTblListEntry(Wb.Kind, c);
+        TCompareServices& services = CompareServices(Wb.Kind);
+        const bool listEntry = services.ReportsOwnText(c);
         const QString d = listEntry ? c->Text() : Wb.GetSecondaryValue(c);
         const QString e = listEntry ? n->Text() : Wb.GetSecondaryValue(n);
-        if (SetsSkip(Wb.Kind, c, d, e))
+        if (services.StartsSkip(c, d, e))
             State.Skip = true;
         const QString arrow = Journal ? QStringLiteral(" -> ") : QStringLiteral(" <---> ");
         const int head = Journal ? l * 4 + 15 : (l - 1) * 4;
@@ -204,7 +162,7 @@ struct TDiffWriter {
             TUpgradeNode* child = c->Child(i);
             if (child->State() != nsDiff)
                 continue;
-            if (!InSkipSection(Wb.Kind, child))
+            if (!CompareServices(Wb.Kind).InSkippableSection(child))
                 State.Skip = false;
             if (!State.Skip)
                 Pair(Wb.FindChildCounterpart(Wb.tvNew, n, child), child);
@@ -262,15 +220,15 @@ bool TWorkbench::BuildDiffReport(TDiffSender sender, QStringList& report)
             continue;
         any = true;
         std::vector<TUpgradeNode*> filled;
-        const bool objectLevel = TCompareRules::ObjectLevelKind(Kind);
-        if (Kind == Scr || (objectLevel && !FullyCompared.contains(n->Text(), Qt::CaseInsensitive))) {
+        const TKindTraits& traits = KindTraits(Kind);
+        if (traits.LazyContent || (traits.ObjectLevel && !FullyCompared.contains(n->Text(), Qt::CaseInsensitive))) {
             WaitMessage(QStringLiteral("сравнение ") + TrimText(n->Text()), WAIT_STATUS);
-            if (Kind == Scr) {
+            if (traits.LazyContent) {
                 for (auto [object, markNew] : {std::pair{n, false}, std::pair{c, true}}) {
-                    TUpgradeNode* form = services.ScrFormContentNode(*this, object);
-                    if (form && !form->HasChildren()) {
-                        services.LoadScrFormContent(*this, form, markNew);
-                        filled.push_back(form);
+                    TUpgradeNode* content = services.LazyContentNode(*this, object);
+                    if (content && !content->HasChildren()) {
+                        services.LoadLazyContent(*this, content, markNew);
+                        filled.push_back(content);
                     }
                 }
             }
@@ -280,7 +238,7 @@ bool TWorkbench::BuildDiffReport(TDiffSender sender, QStringList& report)
                     form->Tree()->DeleteChildren(form);
                 return false;
             }
-            if (Kind != Scr)
+            if (!traits.LazyContent)
                 FullyCompared.append(n->Text());
         }
         if (journal)
@@ -328,7 +286,7 @@ bool TWorkbench::BuildDiffReport(TDiffSender sender, QStringList& report)
 void TWorkbench::buProtDiffAllClick(TDiffSender sender)
 {
     TNotifyEvent onCancel;
-    if (TCompareRules::ObjectLevelKind(Kind)) {
+    if (KindTraits(Kind).ObjectLevel) {
         onCancel = WaitClick.GetCancelHandler(1);
         WaitClick.Question = QStringLiteral("Вы действительно хотите прервать формирование протокола различий?");
     }

@@ -13,19 +13,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryFile>
+
+#include <memory>
 
 QString ExternalComparerExtension(MasterKind kind)
 {
-    switch (kind) {
-    case Rep:
-        return QStringLiteral(".txt");
-    case Qry:
-        return QStringLiteral(".sql");
-    case BP:
-        return QStringLiteral(".vb");
-    default:
-        return QString();
-    }
+    const char* ext = KindTraits(kind).ComparerExtension;
+    return ext ? QString::fromLatin1(ext) : QString();
 }
 
 QString SafeTempFileName(const QString& name)
@@ -49,24 +44,23 @@ QString SafeTempFileName(const QString& name)
 }
 
 namespace {
-// Removes the temporary files however the comparison ends.
-struct TTempFiles {
-    QStringList paths;
-    ~TTempFiles()
-    {
-        for (const QString& p : paths)
-            QFile::remove(p);
-    }
-};
-
-void WriteText(const QString& path, const QString& text)
+// A file of its own in the folder (created exclusively, readable by the
+// user only), named after the object so that the comparer shows which one
+// it is: "ORDERS_src_Ab12Cd.sql".
+std::unique_ptr<QTemporaryFile> WriteTempText(const QDir& dir, const QString& name, const QString& text)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Exception(QStringLiteral("Не удается создать файл ") + path);
+    const QString safe = SafeTempFileName(name);
+    const qsizetype dot = safe.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? safe.left(dot) : safe;
+    const QString ext = dot > 0 ? safe.mid(dot) : QString();
+    auto file = std::make_unique<QTemporaryFile>(dir.filePath(stem + QStringLiteral("_XXXXXX") + ext));
+    if (!file->open())
+        throw Exception(QStringLiteral("Не удается создать файл ") + dir.filePath(safe));
     const QByteArray bytes = ToCp1251(text);
-    if (f.write(bytes) != bytes.size())
-        throw Exception(QStringLiteral("Ошибка записи в файл ") + path);
+    if (file->write(bytes) != bytes.size() || !file->flush())
+        throw Exception(QStringLiteral("Ошибка записи в файл ") + file->fileName());
+    file->close();
+    return file;
 }
 
 // The pattern is split into arguments before the paths go in, so a path is
@@ -93,13 +87,11 @@ bool RunExternalComparer(const QString& sourceName, const QString& targetName, c
     if (folder.trimmed().isEmpty())
         folder = QDir::tempPath();
     const QDir dir(folder);
-    const QString sourcePath = dir.filePath(SafeTempFileName(sourceName));
-    const QString targetPath = dir.filePath(SafeTempFileName(targetName));
-
-    TTempFiles temp;
-    temp.paths << sourcePath << targetPath;
-    WriteText(sourcePath, sourceText);
-    WriteText(targetPath, targetText);
+    // Both files go when the comparison ends, however it ends.
+    const std::unique_ptr<QTemporaryFile> source = WriteTempText(dir, sourceName, sourceText);
+    const std::unique_ptr<QTemporaryFile> target = WriteTempText(dir, targetName, targetText);
+    const QString sourcePath = source->fileName();
+    const QString targetPath = target->fileName();
 
     QProcess process;
     process.setProgram(UpgradeSettings->ExternalComparerPath);
@@ -126,7 +118,7 @@ bool RunExternalComparer(const QString& sourceName, const QString& targetName, c
 
 void ApplyComparerText(MasterKind kind, TUpgradeNode* node, const QString& text)
 {
-    if (kind != Qry && kind != BP && kind != Rep)
+    if (!KindTraits(kind).ComparerExtension)
         return;
     TWorkbench* wb = CurrentWorkbench;
     TMasterOperations* ops = MasterOperations(kind);
@@ -138,7 +130,7 @@ void ApplyComparerText(MasterKind kind, TUpgradeNode* node, const QString& text)
 void TWorkbench::buExternalClick()
 {
     try {
-        if (Kind != Rep && Kind != Qry && Kind != BP)
+        if (!KindTraits(Kind).ComparerExtension)
             return;
         TUpgradeNode* n = tvNew->Selected();
         TUpgradeNode* i = tvCur->Selected();

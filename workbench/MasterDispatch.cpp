@@ -28,9 +28,10 @@ TMasterOperations* MasterOperations(int kind)
 {
     if (kind < 0 || kind >= MasterKindCount)
         return nullptr;
-    // Preparatory and final actions share one implementation.
+    // Kinds that share one implementation.
     TMasterOperations* ops = Registry()[static_cast<std::size_t>(kind)];
-    if (!ops && kind == EndAct)
-        ops = Registry()[BegAct];
+    const int shared = KindTraits(kind).SharesOperationsOf;
+    if (!ops && shared >= 0)
+        ops = Registry()[static_cast<std::size_t>(shared)];
     return ops;
 }

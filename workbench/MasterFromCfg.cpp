@@ -82,7 +82,7 @@ QString CheckMasterFile(const TMasterFileQuery& query, const QString& masterName
         QString newType;
         if (!ReadTypeCode(query.NewPath, newType) || newType.isEmpty())
             return QString();
-        const QString dataName = query.Kind == Menu ? masterName : QString();
+        const QString dataName = KindTraits(query.Kind).DataFileFromMaster ? masterName : QString();
         UseConfiguration(query, dataName);
         QList<TCfgDatFile> list;
         LoadConfigDatFiles(dataName.isEmpty() ? query.NewPath : dataName, newType, list);
@@ -123,7 +123,7 @@ bool ListMasterFileCandidates(const TMasterFileQuery& query, const QString& mast
         ShowMessageBox(QStringLiteral("Не могу открыть файл ") + query.NewPath, QString(), MB_OK);
         return false;
     }
-    UseConfiguration(query, query.Kind == Menu ? FileNameOf(query.NewPath) : QString());
+    UseConfiguration(query, KindTraits(query.Kind).DataFileFromMaster ? FileNameOf(query.NewPath) : QString());
     QList<TCfgDatFile> list;
     LoadConfigDatFiles(query.NewPath, newType, list);
 

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <QFileInfo>
 
+#include <vector>
+
 QStringList MasterFileCodes;
 QStringList MasterSections;
 bool SaveDialogSettings = true;
@@ -19,37 +21,67 @@ QString SettingsFilePath;
 
 namespace {
 
-struct TKindInfo {
-    const char* caption;
-    const char* defaultDat;
-};
-
-// Captions as the main menu shows them; default DAT files proposed by the
-// version dialog.
-const TKindInfo KindInfo[MasterKindCount] = {
-    {"Мастер таблиц", "tblman.dat"},
-    {"Мастер табличных форм", "tfman.dat"},
-    {"Администратор меню", "admin.dat"},
-    {"Менеджер типов таблиц", "tbltypes.dat"},
-    {"Эталонный массив ОМ", "masob.dat"},
-    {"Базовый массив ОМ", "masob.dat"},
-    {"Мастер отчетов", "repman.dat"},
-    {"Мастер запросов", "queries.dat"},
-    {"Мастер бизнес-процедур", "bp.dat"},
-    {"Мастер экранных форм", "Forms.dat"},
-    {"Мастер печатных форм", "Tmpls.dat"},
-    {"Мастер настроек рабочего места", "Config.dat"},
-    {"Мастер подготовительных действий", "admin.dat"},
-    {"Мастер заключительных действий", "admin.dat"},
-    {"Менеджер ролей", "roles.dat"},
-    {"Мастер монопольных операций", ""},
-    {"Мастер объектов блокировок", ""},
-    {"Мастер настроек блокировок", ""},
-    {"Отражение документов", ""},
-    {"Мастер списка функций", ""},
-    {"Мастер списка действий", ""},
-    {"Таблица транслятора", ""},
-};
+// The kinds' rules as the frame follows them, one row per kind.
+TKindTraits MakeTraits(int kind)
+{
+    static const char* const captions[MasterKindCount][2] = {
+        {"Мастер таблиц", "tblman.dat"},
+        {"Мастер табличных форм", "tfman.dat"},
+        {"Администратор меню", "admin.dat"},
+        {"Менеджер типов таблиц", "tbltypes.dat"},
+        {"Эталонный массив ОМ", "masob.dat"},
+        {"Базовый массив ОМ", "masob.dat"},
+        {"Мастер отчетов", "repman.dat"},
+        {"Мастер запросов", "queries.dat"},
+        {"Мастер бизнес-процедур", "bp.dat"},
+        {"Мастер экранных форм", "Forms.dat"},
+        {"Мастер печатных форм", "Tmpls.dat"},
+        {"Мастер настроек рабочего места", "Config.dat"},
+        {"Мастер подготовительных действий", "admin.dat"},
+        {"Мастер заключительных действий", "admin.dat"},
+        {"Менеджер ролей", "roles.dat"},
+        {"Мастер монопольных операций", ""},
+        {"Мастер объектов блокировок", ""},
+        {"Мастер настроек блокировок", ""},
+        {"Отражение документов", ""},
+        {"Мастер списка функций", ""},
+        {"Мастер списка действий", ""},
+        {"Таблица транслятора", ""},
+    };
+    auto in = [kind](std::initializer_list<int> kinds) {
+        return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+    };
+    TKindTraits t{captions[kind][0], captions[kind][1]};
+    t.TableKept = kind >= LockOper && kind <= Tabtran;
+    t.ObjectLevel = t.TableKept || in({Tbl, Tf, EMOM, Rep, Qry, Scr});
+    t.LazyContent = kind == Scr;
+    t.Stamped = in({Tbl, Tf, Tt, Rep, Qry, BP, Scr, Prn, BegAct, EndAct, RO});
+    t.UpdateObject = in({Mirrors, Tabtran});
+    t.DefersSave = in({Tbl, Tf});
+    t.TrustsReplace = in({Tbl, Rep, Qry, Scr, LockOper, LockObj, LockList});
+    t.LoaderDecides = in({LockOper, LockObj, LockList});
+    t.KeepsChildrenOnReplace = kind == LFun;
+    t.Movable = (kind >= Tbl && kind <= Prn) || kind == RO;
+    t.FixedOrder = kind == Menu;
+    t.SkipsEqualObjects = in({Tbl, Tf, Rep, Qry, Scr, EMOM});
+    t.EqualObjectsFromNew = kind == EMOM;
+    t.ReleasesHidden = in({LockOper, Mirrors, Tabtran});
+    t.KeepsObjectLists = !in({LockOper, LockObj, LockList, Mirrors, Tabtran});
+    t.ProtocolOnShow = in({Mirrors, LFun, LAct, Tabtran});
+    t.ComparerExtension = kind == Rep ? ".txt" : kind == Qry ? ".sql" : kind == BP ? ".vb" : nullptr;
+    t.ChoosesFileType = !in({Tt, EMOM, BMOM, Prn, Conf, RO});
+    t.ComparesDbms = kind == Tbl;
+    t.MenuDialog = kind == Menu;
+    t.SortableList = !in({EMOM, BMOM, Conf});
+    t.FileFilterEntry = in({Menu, BegAct, EndAct}) ? 2 : kind == Qry ? 3 : 1;
+    t.DataFileFromMaster = kind == Menu;
+    t.ChooserDescribes = !in({Conf, BegAct, EndAct});
+    t.ChooserGroups = kind == Qry;
+    t.PairsByAction = in({BegAct, EndAct});
+    t.SharesOperationsOf = kind == EndAct ? BegAct : -1;
+    t.LoadedDatName = in({EMOM, BMOM}) ? "MASOB.DAT" : nullptr;
+    return t;
+}
 
 // Restores the current folder when it goes out of scope, also when an
 // exception passes.
@@ -147,14 +179,26 @@ QString MasterTypeCode(MasterKind kind)
     return MasterFileCodes.at(kind).left(2).toUpper();
 }
 
+const TKindTraits& KindTraits(int kind)
+{
+    static const std::vector<TKindTraits> traits = [] {
+        std::vector<TKindTraits> v;
+        for (int k = 0; k < MasterKindCount; ++k)
+            v.push_back(MakeTraits(k));
+        return v;
+    }();
+    static const TKindTraits none{"", ""};
+    return kind >= 0 && kind < MasterKindCount ? traits[static_cast<std::size_t>(kind)] : none;
+}
+
 QString MasterDefaultDatFile(MasterKind kind)
 {
-    return kind < MasterKindCount ? QString::fromUtf8(KindInfo[kind].defaultDat) : QString();
+    return QString::fromUtf8(KindTraits(kind).DefaultDat);
 }
 
 QString MasterCaption(MasterKind kind)
 {
-    return kind < MasterKindCount ? QString::fromUtf8(KindInfo[kind].caption) : QString();
+    return QString::fromUtf8(KindTraits(kind).Caption);
 }
 
 bool CheckDatVersions(const QString& installedPath, const QString& newPath, MasterKind kind,
@@ -274,7 +318,7 @@ void FindPriorityFile(const QString& configPath, MasterKind kind, const QString&
                       int currentPriority, const QString& installedPath)
 {
     TKeepCurrentFolder keep;
-    UseConfigurationFile(configPath, kind == Menu ? masterFile : QString());
+    UseConfigurationFile(configPath, KindTraits(kind).DataFileFromMaster ? masterFile : QString());
 
     const QString installed = QString(installedPath).replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString p1 = WithSeparator(QFileInfo(installed).path()) + QStringLiteral("PRIORITY.DAT");

@@ -39,6 +39,73 @@ enum MasterKind : std::uint8_t {
 constexpr int DatMasterKindCount = 15;
 constexpr int MasterKindCount = 22;
 
+// What the frame does differently for a kind. The kinds' own rules list
+// these by kind; the table in MasterKinds.cpp is the one place where the
+// frame names kinds. Everything a kind decides by its node captions it
+// answers itself (TCompareServices).
+struct TKindTraits {
+    const char* Caption;     // the master's menu caption
+    const char* DefaultDat;  // the DAT file the version dialog proposes
+    // Compared object by object: an object's full comparison waits until it
+    // is needed (expanded, reported, replaced) and is remembered.
+    bool ObjectLevel = false;
+    // The object content is built when an object is expanded and compared
+    // anew each time; new parts of it are never added by a merge.
+    bool LazyContent = false;
+    // The author and date of the last change are kept on the object.
+    bool Stamped = false;
+    // Rows of two databases chosen by alias rather than DAT files.
+    bool TableKept = false;
+    // The running update object answers what the kind's operations leave.
+    bool UpdateObject = false;
+    // A merge saves once, at its last step.
+    bool DefersSave = false;
+    // The replace dispatch takes the kind's answer (others count as done).
+    bool TrustsReplace = false;
+    // The tree loader may end the preparation.
+    bool LoaderDecides = false;
+    // A replaced node with children keeps them.
+    bool KeepsChildrenOnReplace = false;
+    // "Перенос" is offered.
+    bool Movable = false;
+    // One list in a fixed order: objects are not sorted against each
+    // other, not chosen, narrowed or hidden; the trees are compared again
+    // after a delete; the report names an object's parents.
+    bool FixedOrder = false;
+    // Equal objects are found by their stored bytes before the trees are built.
+    bool SkipsEqualObjects = false;
+    // The pre-pass over equal objects walks the new version's list.
+    bool EqualObjectsFromNew = false;
+    // Hiding identical rows: their objects are released; the object lists
+    // are not kept.
+    bool ReleasesHidden = false;
+    bool KeepsObjectLists = true;
+    // The protocol and the differences report begin with both versions'
+    // names when the window opens.
+    bool ProtocolOnShow = false;
+    // Texts of nodes go to the external comparer with this extension.
+    const char* ComparerExtension = nullptr;
+    // The version dialog: the file type switch, the DBMS switch, the menu
+    // dialog, the sortable object list (administrator), the file filter.
+    bool ChoosesFileType = true;
+    bool ComparesDbms = false;
+    bool MenuDialog = false;
+    bool SortableList = true;
+    int FileFilterEntry = 1;
+    // A configuration's data file is named after the chosen master file.
+    bool DataFileFromMaster = false;
+    // The object chooser: a description column, groups before the first
+    // point, operations paired by their action text.
+    bool ChooserDescribes = true;
+    bool ChooserGroups = false;
+    bool PairsByAction = false;
+    // The kind whose operations this kind shares, or -1.
+    int SharesOperationsOf = -1;
+    // A DAT name that points at the version being loaded while its tree is built.
+    const char* LoadedDatName = nullptr;
+};
+const TKindTraits& KindTraits(int kind);
+
 // Section of "upgr_cfg.ini" holding the two remembered paths of DAT kinds
 // 0..14; kinds sharing a DAT file share the section.
 extern QStringList MasterFileCodes;

@@ -71,27 +71,9 @@ struct TFlagScope {
 
 bool KeepsChildrenOnReplace(int kind, const TUpgradeNode* n)
 {
-    if (kind == LFun || CurrentUpgrade)
+    if (KindTraits(kind).KeepsChildrenOnReplace || CurrentUpgrade)
         return true;
-    const int level = n->Level();
-    const QString parent = n->Parent() ? n->Parent()->Text() : QString();
-    const QString& text = n->Text();
-    switch (kind) {
-    case Tf:
-        return text == QStringLiteral("Связь со справочником") || level == 2;
-    case Tbl:
-        return text == QStringLiteral("Связь со справочником") || (level == 2 && parent == QStringLiteral("Поля"));
-    case Qry:
-        return level == 2 && parent == QStringLiteral("Колонки");
-    case Rep:
-        return (level == 2 && (parent == QStringLiteral("Параметры") || parent == QStringLiteral("Группы") ||
-                               parent == QStringLiteral("Заголовки") || parent == QStringLiteral("Колонки"))) ||
-               (level == 4 && parent == QStringLiteral("Полосы"));
-    case Prn:
-        return level == 2 && parent == QStringLiteral("Параметры");
-    default:
-        return false;
-    }
+    return CompareServices(kind).KeepsChildrenOnReplace(n);
 }
 
 // Set by ApplyDifferences when one of its steps did not go through.
@@ -178,7 +160,7 @@ TUpgradeNode* TWorkbench::AddNode(TUpgradeNode* node, bool saveNow, bool refresh
     }
     if (RefreshOnAdd && refresh) {
         RecompareObject(node);
-        if (TCompareRules::StampedKind(Kind) && node->Level() > 0)
+        if (KindTraits(Kind).Stamped && node->Level() > 0)
             StampLastChange(node, c);
         UpdateCounters();
     }
@@ -227,7 +209,7 @@ bool TWorkbench::ReplaceNode(TUpgradeNode* node, bool saveNow, bool refresh)
     }
     if (refresh) {
         RecompareObject(node);
-        if (TCompareRules::StampedKind(Kind) && node->Level() > 0)
+        if (KindTraits(Kind).Stamped && node->Level() > 0)
             StampLastChange(node, FindCorrespondingNode(tvCur, node));
         UpdateCounters();
     }
@@ -244,7 +226,7 @@ void TWorkbench::ApplyDifferences(TUpgradeNode* node, TUpgradeNode* last)
         return;
     for (int i = 0; i < node->Count() && !g_stepFailed; ++i) {
         TUpgradeNode* d = node->Child(i);
-        if (d->State() == nsNew && Kind != Scr) {
+        if (d->State() == nsNew && !KindTraits(Kind).LazyContent) {
             if (!AddNode(d, d == last, false))
                 g_stepFailed = true;
         } else if (d->State() == nsDiff) {
@@ -265,11 +247,12 @@ bool TWorkbench::MergeNode(TUpgradeNode* node)
     TUpgradeNode* c = FindCorrespondingNode(tvCur, node);
     if (!c)
         return false;
+    const TKindTraits& traits = KindTraits(Kind);
     if (node->Level() == 0 &&
-        (Kind == Scr ||
-         (TCompareRules::ObjectLevelKind(Kind) && !FullyCompared.contains(node->Text(), Qt::CaseInsensitive)))) {
+        (traits.LazyContent ||
+         (traits.ObjectLevel && !FullyCompared.contains(node->Text(), Qt::CaseInsensitive)))) {
         CompareNodes(tvNew, node, false, false, false, c, tvCur);
-        if (Kind != Scr)
+        if (!traits.LazyContent)
             FullyCompared.append(node->Text());
     }
 
@@ -319,7 +302,7 @@ bool TWorkbench::MergeNode(TUpgradeNode* node)
         return false;
     }
     RecompareObject(node);
-    if (TCompareRules::StampedKind(Kind) && node->Level() > 0)
+    if (KindTraits(Kind).Stamped && node->Level() > 0)
         StampLastChange(node, c);
     UpdateCounters();
     return true;
@@ -362,12 +345,12 @@ bool TWorkbench::DeleteNode(TUpgradeNode* d)
                 e = e->Next();
             }
             CompareNodes(tvNew, m, false, false, false, o, tvCur);
-            if (TCompareRules::StampedKind(Kind))
+            if (KindTraits(Kind).Stamped)
                 StampLastChange(m, o);
         }
     }
     UpdateCounters();
-    if (Kind == Menu) {
+    if (KindTraits(Kind).FixedOrder) {
         MarkSubtree(tvNew, nullptr, false);
         MarkSubtree(tvCur, nullptr, true);
         CompareNodes(tvNew, nullptr, false, false, false, nullptr, tvCur);

@@ -130,7 +130,7 @@ TSelObjComp::~TSelObjComp() = default;
 
 bool TSelObjComp::NoDescription() const
 {
-    return m_kind == Conf || m_kind == BegAct || m_kind == EndAct;
+    return !KindTraits(m_kind).ChooserDescribes;
 }
 
 QString TSelObjComp::GroupOf(const QString& alias)
@@ -180,7 +180,8 @@ void TSelObjComp::Fill(TObjectList* objects)
     const bool fromNew = UpgradeSettings && UpgradeSettings->SelFromNew;
     setWindowTitle(windowTitle() + (fromNew ? QStringLiteral(" (объекты из новой версии)")
                                             : QStringLiteral(" (объекты из обновляемой версии)")));
-    if (m_kind == Qry)
+    const TKindTraits& traits = KindTraits(m_kind);
+    if (traits.ChooserGroups)
         cbGroup->addItem(QString());
     int checked = 0;
     QString lastGroup;
@@ -204,7 +205,7 @@ void TSelObjComp::Fill(TObjectList* objects)
         if (entry->Checked)
             ++checked;
         m_entries.push_back(entry);
-        if (m_kind == Qry) {
+        if (traits.ChooserGroups) {
             const QString g = GroupOf(entry->Alias);
             if (!anyGroup || g != lastGroup) {
                 // Runs of equal groups, as the list brings them.
@@ -217,14 +218,14 @@ void TSelObjComp::Fill(TObjectList* objects)
     }
     buComp->setEnabled(checked > 0);
     lSelect->setText(QStringLiteral("Выбрано %1 из %2").arg(checked).arg(m_entries.size()));
-    if (m_kind == Qry)
+    if (traits.ChooserGroups)
         cbGroup->setCurrentIndex(0);
     else
         Panel5->hide();
-    if (m_kind == Conf) {
-        Header->hideSection(1);
-    } else if (m_kind == BegAct || m_kind == EndAct) {
+    if (traits.PairsByAction) {
         m_headerModel->setHorizontalHeaderLabels({QStringLiteral("Наименование операции"), QString()});
+        Header->hideSection(1);
+    } else if (!traits.ChooserDescribes) {
         Header->hideSection(1);
     }
     if (NoDescription())
@@ -405,7 +406,7 @@ void TSelObjComp::buCompClick()
             byIndex.erase(byIndex.begin() + i);
         }
     }
-    if (m_kind == BegAct || m_kind == EndAct) {
+    if (KindTraits(m_kind).PairsByAction) {
         std::vector<std::pair<TObjectList::TItem, const TUChekedItem*>> rows;
         for (int i = 0; i < m_objects->Count(); ++i)
             rows.push_back({m_objects->Items()[static_cast<std::size_t>(i)], byIndex[static_cast<std::size_t>(i)]});

@@ -293,15 +293,16 @@ void TKGDialog::Setup(const QString& defaultFileName, MasterKind kind)
 
     const bool selList = Settings->ReadBool(sect, QStringLiteral("SelList"), false);
     const bool viewDiff = Settings->ReadBool(sect, QStringLiteral("ViewDiff"), false);
-    gcbSelList->setEnabled(kind != Menu);
-    gcbViewDiff->setEnabled(kind != Menu);
+    const TKindTraits& traits = KindTraits(kind);
+    gcbSelList->setEnabled(!traits.FixedOrder);
+    gcbViewDiff->setEnabled(!traits.FixedOrder);
     gcbSelList->setChecked(selList);
     gcbViewDiff->setChecked(viewDiff);
 
-    if (kind == Tbl)
+    if (traits.ComparesDbms)
         gcbCompNoTypeBD->setChecked(Settings->ReadBool(sect, QStringLiteral("CompNoTypeBD"), false));
 
-    if (kind == Tt || kind == EMOM || kind == BMOM || kind == Prn || kind == Conf || kind == RO) {
+    if (!traits.ChoosesFileType) {
         paFileType->hide();
         SetFileType(0);
     } else {
@@ -312,7 +313,7 @@ void TKGDialog::Setup(const QString& defaultFileName, MasterKind kind)
     }
 
     geMasterFromCfg->SetValue(Settings->ReadString(sect, QStringLiteral("MasterFromCfg"), QString()));
-    if (kind != Tbl)
+    if (!traits.ComparesDbms)
         Panel2->hide();
 
     const QString files = FileSection(kind);
@@ -325,7 +326,7 @@ void TKGDialog::Setup(const QString& defaultFileName, MasterKind kind)
     CfgMasterFile = geCurPath->text().toUpper().contains(QStringLiteral(".CFG")) ? PathFileName(InstalledPath)
                                                                                  : QString();
     grgSelObj->SetItemIndex(StoredSelObj);
-    grgSelObj->setEnabled(kind != Menu && selList);
+    grgSelObj->setEnabled(!traits.FixedOrder && selList);
 
     NewVersionPathAtStart = NewVersionPath;
     InstalledPathAtStart = InstalledPath;
@@ -451,7 +452,7 @@ void TKGDialog::geNewPathF7()
         startFolder = found ? path : QStringLiteral("/");
         proposed = GetDefaultFileName() == QStringLiteral("admin.dat") ? QString() : GetDefaultFileName();
     }
-    const int entry = (Kind == Menu || Kind == BegAct || Kind == EndAct) ? 2 : Kind == Qry ? 3 : 1;
+    const int entry = KindTraits(Kind).FileFilterEntry;
     QString chosen = proposed;
     const QString title = NewEditActive ? QStringLiteral("Выберите файл новой версии")
                                         : QStringLiteral("Выберите файл обновляемой версии");
@@ -489,10 +490,11 @@ void TKGDialog::gcbSelListValid(bool newState)
 
 void TKGDialog::gcbNewFileValid(bool n)
 {
-    gcbSelList->setEnabled(Kind != Menu && !n);
-    gcbViewDiff->setEnabled(Kind != Menu && !n);
-    gcbCompNoTypeBD->setEnabled(Kind == Tbl && !n);
-    grgSelObj->setEnabled(Kind != Menu && !n && gcbSelList->isChecked());
+    const TKindTraits& traits = KindTraits(Kind);
+    gcbSelList->setEnabled(!traits.FixedOrder && !n);
+    gcbViewDiff->setEnabled(!traits.FixedOrder && !n);
+    gcbCompNoTypeBD->setEnabled(traits.ComparesDbms && !n);
+    grgSelObj->setEnabled(!traits.FixedOrder && !n && gcbSelList->isChecked());
     Label6->setVisible(n);
     gcbBlkSize->setVisible(n);
     if (n && gcbBlkSize->currentIndex() < 0)
@@ -558,7 +560,7 @@ bool TKGDialog::Accept()
         Settings->WriteString(files, QStringLiteral("CurPath"), newPath);
         Settings->WriteInteger(sect, QStringLiteral("SelObj"), std::max(0, grgSelObj->ItemIndex()));
         Settings->WriteString(files, QStringLiteral("NewPath"), curPath);
-        if (Kind == Tbl)
+        if (KindTraits(Kind).ComparesDbms)
             Settings->WriteBool(sect, QStringLiteral("CompNoTypeBD"), gcbCompNoTypeBD->isChecked());
         if (Admin())
             Settings->WriteInteger(sect, QStringLiteral("FileType"), GetFileType());
@@ -574,7 +576,7 @@ bool TKGDialog::Accept()
         m_closing = true;  // a new file was made: no comparison follows
         return true;
     }
-    if (Kind == Tbl && UpgradeSettings)
+    if (KindTraits(Kind).ComparesDbms && UpgradeSettings)
         UpgradeSettings->CompNoTypeBD = gcbCompNoTypeBD->isChecked();
     const int sel = grgSelObj->ItemIndex();
     const bool changed = sel != StoredSelObj || (sel == 0 && NewVersionPath != NewVersionPathAtStart) ||

@@ -22,14 +22,13 @@ const QString Dashes35(35, QLatin1Char('-'));
 
 bool IsTableKind(int kind)
 {
-    return kind >= LockOper && kind <= Tabtran;
+    return KindTraits(kind).TableKept;
 }
 
 // The kinds compared object by object, whose full comparison is remembered.
 bool IsObjectLevelKind(int kind)
 {
-    return kind == Tbl || kind == Tf || kind == EMOM || kind == Rep || kind == Qry || kind == Scr ||
-           IsTableKind(kind);
+    return KindTraits(kind).ObjectLevel;
 }
 
 // The text ends with the first occurrence of the suffix.
@@ -44,15 +43,9 @@ QWidget* MainWindow()
     return QApplication::activeWindow();
 }
 
-// The table kind shows the database type of the catalogue's configuration
-// table beside the version.
-QString VersionCaption(TWorkbench& wb, const QString& base, std::uint8_t version, bool newSide)
+// A kind may show the database type of its catalogue beside the version.
+QString VersionCaption(const QString& base, std::uint8_t version, const std::optional<QString>& type)
 {
-    std::optional<QString> type;
-    if (wb.Kind == Tbl) {
-        if (TMasterOperations* ops = MasterOperations(wb.Kind))
-            type = ops->DatabaseTypeCaption(wb, newSide);
-    }
     if (type) {
         if (version != 0)
             return base + QStringLiteral(" (версия - ") + QString::number(version) + QStringLiteral(", ") + *type +
@@ -162,10 +155,11 @@ bool SelectVersions(TWorkbench& wb, const QString& title, const QString& default
         return true;
     }
 
+    const TKindTraits& traits = KindTraits(wb.Kind);
     std::unique_ptr<TKGDialog> dialog;
-    if (wb.Kind == Menu)
+    if (traits.MenuDialog)
         dialog = std::make_unique<TKGDialogMnu>(wb.Owner);
-    else if (s && s->IsSupervisor && wb.Kind != EMOM && wb.Kind != BMOM && wb.Kind != Conf)
+    else if (s && s->IsSupervisor && traits.SortableList)
         dialog = std::make_unique<TKGDialogSrt>(wb.Owner);
     else
         dialog = std::make_unique<TKGDialog>(wb.Owner);
@@ -184,7 +178,7 @@ bool SelectVersions(TWorkbench& wb, const QString& title, const QString& default
         installedPath = dialog->geCurPath->text();
         wb.CfgPriority = dialog->GetCurrentPriority();
         wb.MasterFromCfg = dialog->geMasterFromCfg->text();
-        if (wb.Kind == Menu) {
+        if (traits.MenuDialog) {
             wb.UserAccsPath = static_cast<TKGDialogMnu*>(dialog.get())->geUseraccsPath->text();
             if (!wb.UserAccsPath.isEmpty() && !QFileInfo::exists(wb.UserAccsPath)) {
                 wb.UserAccsPath.clear();
@@ -244,7 +238,7 @@ void TWorkbench::ApplyObjectSelection()
     const bool fromNew = UpgradeSettings && UpgradeSettings->SelFromNew;
     TObjectList* c = fromNew ? NewObjects : CurObjects;
     TObjectList* o = fromNew ? CurObjects : NewObjects;
-    if (Kind == BegAct || Kind == EndAct) {
+    if (KindTraits(Kind).PairsByAction) {
         TMasterOperations* ops = MasterOperations(Kind);
         auto text = [&](void* obj) {
             std::optional<QString> t = ops ? ops->ActionText(*this, obj) : std::nullopt;
@@ -281,16 +275,14 @@ void TWorkbench::ApplyObjectSelection()
     }
     while (o->Count() > pos)
         o->Delete(pos);
-    if (Kind == Scr) {
-        if (TMasterOperations* ops = MasterOperations(Kind))
-            ops->AfterObjectSelection(*this);
-    }
+    if (TMasterOperations* ops = MasterOperations(Kind))
+        ops->AfterObjectSelection(*this);
 }
 
 void TWorkbench::SkipEqualObjects()
 {
     const bool savedFromNew = UpgradeSettings ? UpgradeSettings->SelFromNew : false;
-    if (Kind == EMOM && UpgradeSettings)
+    if (KindTraits(Kind).EqualObjectsFromNew && UpgradeSettings)
         UpgradeSettings->SelFromNew = true;
     try {
         const bool viewDiff = UpgradeSettings && UpgradeSettings->ViewDiff;
@@ -338,13 +330,18 @@ void TWorkbench::SkipEqualObjects()
 bool PrepareComparison(TWorkbench& wb)
 {
     TCfgUpgrade* s = UpgradeSettings;
-    if (wb.Kind == Tbl) {
-        wb.laNew = VersionCaption(wb, QStringLiteral("Новая версия"), wb.NewVersionByte, true);
-        wb.laCur = VersionCaption(wb, QStringLiteral("Обновляемая версия"), wb.CurVersionByte, false);
+    const TKindTraits& traits = KindTraits(wb.Kind);
+    if (TMasterOperations* ops = MasterOperations(wb.Kind)) {
+        const std::optional<QString> newType = ops->DatabaseTypeCaption(wb, true);
+        const std::optional<QString> curType = ops->DatabaseTypeCaption(wb, false);
+        if (newType || curType) {
+            wb.laNew = VersionCaption(QStringLiteral("Новая версия"), wb.NewVersionByte, newType);
+            wb.laCur = VersionCaption(QStringLiteral("Обновляемая версия"), wb.CurVersionByte, curType);
+        }
     }
-    if (s && s->SelList && !IsTableKind(wb.Kind)) {
+    if (s && s->SelList && !traits.TableKept) {
         TSelObjComp chooser(wb.Owner, wb.Kind);
-        if (wb.Kind != Conf && wb.Kind != BegAct && wb.Kind != EndAct && wb.Kind != Menu)
+        if (traits.ChooserDescribes && !traits.FixedOrder)
             chooser.NaimComp = [&wb](const QString& alias, void* object) { return wb.NaimComp(alias, object); };
         chooser.Fill(s->SelFromNew ? wb.NewObjects : wb.CurObjects);
         const bool ok = ExecModal(chooser) == QDialog::Accepted;
@@ -354,7 +351,7 @@ bool PrepareComparison(TWorkbench& wb)
         if (!ok)
             return false;
     }
-    if (wb.Kind == Tbl || wb.Kind == Tf || wb.Kind == Rep || wb.Kind == Qry || wb.Kind == Scr || wb.Kind == EMOM)
+    if (traits.SkipsEqualObjects)
         wb.SkipEqualObjects();
 
     WaitClick.Stopped = false;
@@ -366,8 +363,8 @@ bool PrepareComparison(TWorkbench& wb)
     };
 
     step(QStringLiteral("загрузка файла новой версии"));
-    if (wb.Kind == EMOM || wb.Kind == BMOM)
-        RegisterDatFilePath(QStringLiteral("MASOB.DAT"), wb.NewPath);
+    if (traits.LoadedDatName)
+        RegisterDatFilePath(QString::fromLatin1(traits.LoadedDatName), wb.NewPath);
     if (s && s->IsSupervisor && s->SortTree == 1)
         wb.SortObjects(wb.NewObjects, true);
     if (!wb.LoadTree(wb.tvNew, wb.NewObjects, false))
@@ -375,8 +372,8 @@ bool PrepareComparison(TWorkbench& wb)
 
     if (!step(QStringLiteral("загрузка файла обновляемой версии")))
         return false;
-    if (wb.Kind == EMOM || wb.Kind == BMOM)
-        RegisterDatFilePath(QStringLiteral("MASOB.DAT"), wb.CurPath);
+    if (traits.LoadedDatName)
+        RegisterDatFilePath(QString::fromLatin1(traits.LoadedDatName), wb.CurPath);
     if (s && s->IsSupervisor && s->SortTree == 1)
         wb.SortObjects(wb.CurObjects, false);
     if (!wb.LoadTree(wb.tvCur, wb.CurObjects, true))
@@ -404,9 +401,9 @@ bool PrepareComparison(TWorkbench& wb)
     if (!step(QStringLiteral("настройка")))
         return false;
     wb.ClearNewSubtrees(wb.tvCur, nullptr);
-    wb.buHideIdentical.Enabled = wb.Kind != Menu;
+    wb.buHideIdentical.Enabled = !traits.FixedOrder;
 
-    if (s && s->ViewDiff && wb.Kind != Menu) {
+    if (s && s->ViewDiff && !traits.FixedOrder) {
         if (!step(QStringLiteral("удаление одинаковых")))
             return false;
         wb.HideIdentical();

@@ -1,12 +1,12 @@
 #include "workbench/Workbench.h"
 
 #include "workbench/CfgUpgrade.h"
+#include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
 #include "workbench/WorkbenchUtils.h"
 #include "common/Help.h"
 #include "common/MessageBox.h"
 #include "common/WaitBox.h"
-#include "configbase/TblInfoBase.h"
 #include "common/Progress.h"
 #include "platform/Exception.h"
 
@@ -24,7 +24,7 @@ void Stub(const char* operation)
 
 bool IsTableUpdateKind(int kind)
 {
-    return kind == Mirrors || kind == Tabtran;
+    return KindTraits(kind).UpdateObject;
 }
 
 bool Ask(const TWorkbench& wb, const QString& text)
@@ -71,8 +71,8 @@ bool TWorkbench::LoadTree(TUpgradeTree* tree, TObjectList* objects, bool install
 {
     if (TMasterOperations* ops = MasterOperations(Kind)) {
         if (std::optional<bool> r = ops->LoadTree(*this, *tree, *objects, installed)) {
-            // Only the lock kinds' loaders decide whether the preparation goes on.
-            if (Kind == LockOper || Kind == LockObj || Kind == LockList)
+            // Only some kinds' loaders decide whether the preparation goes on.
+            if (KindTraits(Kind).LoaderDecides)
                 return *r;
             return true;
         }
@@ -144,8 +144,8 @@ bool TWorkbench::AddNodeData(TUpgradeNode* node, bool saveNow)
     if (!node)
         return false;
     if (TMasterOperations* ops = MasterOperations(Kind)) {
-        // Only tables and table forms can defer saving to a later change.
-        const bool save = (Kind == Tbl || Kind == Tf) ? saveNow : true;
+        // Only some kinds can defer saving to a later change.
+        const bool save = KindTraits(Kind).DefersSave ? saveNow : true;
         if (std::optional<bool> r = ops->AddNodeData(*this, node, save))
             return *r;
     }
@@ -160,15 +160,9 @@ bool TWorkbench::ReplaceNodeData(TUpgradeNode* newNode, TUpgradeNode* curNode, b
     if (!curNode)
         return false;
     if (TMasterOperations* ops = MasterOperations(Kind)) {
-        const bool save = (Kind == Tbl || Kind == Tf) ? saveNow : true;
-        if (std::optional<bool> r = ops->ReplaceNodeData(*this, newNode, curNode, save, whole)) {
-            switch (Kind) {
-            case Tbl: case Rep: case Qry: case Scr: case LockOper: case LockObj: case LockList:
-                return *r;
-            default:
-                return true;
-            }
-        }
+        const bool save = KindTraits(Kind).DefersSave ? saveNow : true;
+        if (std::optional<bool> r = ops->ReplaceNodeData(*this, newNode, curNode, save, whole))
+            return KindTraits(Kind).TrustsReplace ? *r : true;
     }
     if (IsTableUpdateKind(Kind) && CurrentUpgrade)
         return CurrentUpgrade->ReplaceNodeData(newNode, curNode);
@@ -192,7 +186,7 @@ bool TWorkbench::DeleteNodeData(TUpgradeNode* node)
 
 int TWorkbench::SyncObj(void* newObj, void* curObj, const QString& curName, const QString& newName)
 {
-    if (Kind == Menu)
+    if (KindTraits(Kind).FixedOrder)
         return 1;
     if (TMasterOperations* ops = MasterOperations(Kind)) {
         if (std::optional<int> r = ops->SyncObj(*this, newObj, curObj, curName, newName))
@@ -302,7 +296,7 @@ void TWorkbench::FormCreate()
 void TWorkbench::FormShow()
 {
     buProtocol.Enabled = UpgradeSettings && UpgradeSettings->MasterProt;
-    if (Kind == Mirrors || Kind == LFun || Kind == LAct || Kind == Tabtran) {
+    if (KindTraits(Kind).ProtocolOnShow) {
         const QString dashes35(35, QLatin1Char('-'));
         const QStringList lines{QStringLiteral("Новая версия - ") + edNewPath,
                                 QStringLiteral("Обновляемая версия - ") + edCurPath};
@@ -403,19 +397,13 @@ void TWorkbench::buReplaceClick()
         Ask(*this, QStringLiteral("Заменяем объект ") + Quote + QuestionPath(node) + node->Text() + Quote +
                        QLatin1Char('?'))) {
         TWaitBox box(QStringLiteral("Замена..."), {}, Owner);
+        const TKindTraits& traits = KindTraits(Kind);
         bool fullCompare = false;
         if (node->Level() == 0) {
-            switch (Kind) {
-            case Scr:
+            if (traits.LazyContent)
                 fullCompare = true;
-                break;
-            case Tbl: case Tf: case EMOM: case Rep: case Qry: case LockOper: case LockObj: case LockList:
-            case Mirrors: case LFun: case LAct: case Tabtran:
+            else if (traits.ObjectLevel)
                 fullCompare = !FullyCompared.contains(node->Text());
-                break;
-            default:
-                break;
-            }
         }
         bool cancelled = false;
         if (fullCompare) {
@@ -424,7 +412,7 @@ void TWorkbench::buReplaceClick()
             WaitClick.Stopped = false;
             CompareNodes(&m_newTree, node, false, false, false, counterpart, &m_curTree);
             cancelled = WaitClick.Stopped;
-            if (!cancelled && Kind != Scr)
+            if (!cancelled && !traits.LazyContent)
                 FullyCompared << node->Text();
         }
         if (!cancelled) {
@@ -467,24 +455,6 @@ void TWorkbench::buMergeClick()
     emit Changed();
 }
 
-namespace {
-// A table field's length or precision is raised only within the same type
-// and never shrinks.
-bool FieldAllowsGrowth(const TUpgradeNode* d, const TUpgradeNode* e)
-{
-    const auto* nf = d->Parent() ? static_cast<const TTblField*>(d->Parent()->Data()) : nullptr;
-    const auto* cf = e->Parent() ? static_cast<const TTblField*>(e->Parent()->Data()) : nullptr;
-    return nf && cf && nf->FieldType == cf->FieldType && nf->SubType == cf->SubType && nf->Length >= cf->Length;
-}
-
-bool IsLengthNode(const TUpgradeNode* d)
-{
-    return d->Level() == 3 && d->State() == nsDiff &&
-           (d->Text() == QStringLiteral("Длина") || d->Text() == QStringLiteral("Дес. точность")) && d->Parent() &&
-           d->Parent()->Parent() && d->Parent()->Parent()->Text() == QStringLiteral("Поля");
-}
-}  // namespace
-
 void TWorkbench::buRaiseClick()
 {
     TUpgradeNode* n = m_newTree.Selected();
@@ -497,9 +467,9 @@ void TWorkbench::buRaiseClick()
     }
     {
         TWaitBox box(QStringLiteral("Дополнение..."), {}, Owner);
-        auto isCandidate = [this](const TUpgradeNode* d) {
-            return d->State() == nsNew || (Kind == Tbl && IsLengthNode(d));
-        };
+        TCompareServices& services = CompareServices(Kind);
+        auto grows = [&services](const TUpgradeNode* d) { return d->State() == nsDiff && services.IsGrowthNode(d); };
+        auto isCandidate = [&grows](const TUpgradeNode* d) { return d->State() == nsNew || grows(d); };
         auto inside = [n](const TUpgradeNode* d) { return d && d->Level() > n->Level(); };
         TUpgradeNode* last = nullptr;
         for (TUpgradeNode* d = n->Next(); inside(d); d = d->Next()) {
@@ -511,9 +481,9 @@ void TWorkbench::buRaiseClick()
             if (d->State() == nsNew) {
                 WaitMessage(d->Text(), WAIT_STATUS);
                 AddNode(d, d == last, true);
-            } else if (Kind == Tbl && IsLengthNode(d)) {
+            } else if (grows(d)) {
                 TUpgradeNode* e = FindCorrespondingNode(&m_curTree, d);
-                if (e && FieldAllowsGrowth(d, e)) {
+                if (e && services.AllowsGrowth(d, e)) {
                     WaitMessage(d->Text(), WAIT_STATUS);
                     ReplaceNode(d, d == last, true);
                 }
@@ -571,7 +541,7 @@ void TWorkbench::buHelpClick()
 
 void TWorkbench::EnableMove(bool addEnabled)
 {
-    buMove.Enabled = addEnabled && ((Kind >= Tbl && Kind <= Prn) || Kind == RO);
+    buMove.Enabled = addEnabled && KindTraits(Kind).Movable;
 }
 
 namespace {
@@ -579,15 +549,9 @@ bool DeleteAllowed(const TWorkbench& wb, const TUpgradeNode* node)
 {
     if (!node || node->State() != nsNew)
         return false;
-    if (node->HasChildren() && (wb.Kind != Scr || node->Level() == 0))
-        return true;
-    const QString parentText = node->Parent() ? node->Parent()->Text() : QString();
-    if (wb.Kind == Tbl && node->Level() == 4 && parentText == QStringLiteral("Список допустимых значений"))
-        return true;
-    if (wb.Kind == Tf && node->Level() == 2 &&
-        (parentText == QStringLiteral("Псевдоним печатной формы") || parentText == QStringLiteral("Шаблоны отчетов")))
-        return true;
-    return false;
+    if (std::optional<bool> own = CompareServices(wb.Kind).DeleteAllowed(node))
+        return *own;
+    return node->HasChildren();
 }
 }  // namespace
 

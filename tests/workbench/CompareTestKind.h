@@ -148,6 +148,43 @@ public:
         }
     }
 
+    // The caption rules of a kind the test borrows (a master's own rules,
+    // or a small set of the test's); none: the frame's plain way.
+    TCompareServices* Rules = nullptr;
+    bool MatchedByOccurrence(const TUpgradeNode* parent) override
+    {
+        return Rules && Rules->MatchedByOccurrence(parent);
+    }
+    std::optional<bool> ValuesEqual(TWorkbench& wb, TUpgradeNode* n, TUpgradeNode* c) override
+    {
+        return Rules ? Rules->ValuesEqual(wb, n, c) : std::nullopt;
+    }
+    std::optional<TNodeCommandStates> NodeCommands(TWorkbench& wb, const TUpgradeNode* n) override
+    {
+        return Rules ? Rules->NodeCommands(wb, n) : std::nullopt;
+    }
+    bool BlocksAddMerge(const TUpgradeNode* n) override { return Rules && Rules->BlocksAddMerge(n); }
+    bool IsGrowthNode(const TUpgradeNode* n) override { return Rules && Rules->IsGrowthNode(n); }
+    bool AllowsGrowth(const TUpgradeNode* n, const TUpgradeNode* c) override
+    {
+        return !Rules || Rules->AllowsGrowth(n, c);
+    }
+    std::optional<bool> DeleteAllowed(const TUpgradeNode* n) override
+    {
+        return Rules ? Rules->DeleteAllowed(n) : std::nullopt;
+    }
+    bool KeepsChildrenOnReplace(const TUpgradeNode* n) override { return Rules && Rules->KeepsChildrenOnReplace(n); }
+    bool ReportsOwnText(const TUpgradeNode* n) override { return Rules && Rules->ReportsOwnText(n); }
+    bool InSkippableSection(const TUpgradeNode* n) override { return Rules && Rules->InSkippableSection(n); }
+    bool StartsSkip(const TUpgradeNode* n, const QString& cur, const QString& fresh) override
+    {
+        return Rules && Rules->StartsSkip(n, cur, fresh);
+    }
+    QString ReportObjectSuffix(TWorkbench& wb, TUpgradeNode* object) override
+    {
+        return Rules ? Rules->ReportObjectSuffix(wb, object) : QString();
+    }
+
     // ---- operations ----
     std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* n) override
     {
@@ -278,7 +315,7 @@ public:
     // The set-up's first comparison.
     void Compare()
     {
-        Wb->CompareNodes(Wb->tvNew, nullptr, false, TCompareRules::ObjectLevelKind(Wb->Kind), false, nullptr,
+        Wb->CompareNodes(Wb->tvNew, nullptr, false, KindTraits(Wb->Kind).ObjectLevel, false, nullptr,
                          Wb->tvCur);
         Wb->ClearNewSubtrees(Wb->tvCur, nullptr);
         Wb->UpdateCounters();

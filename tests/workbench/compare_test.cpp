@@ -81,52 +81,20 @@ TEST(CompareTest, FlagWordWithoutComparedBitNeverDiffers)
     EXPECT_EQ(Marks(f.Wb->tvNew), QStringLiteral("*A\n .P\n *Q"));
 }
 
-TEST(CompareTest, SpecialLengthRuleNeedsBothSwitches)
+TEST(CompareTest, TheKindsOwnEqualityDecidesWhereItHasOne)
 {
-    struct {
-        int newLength;
-        bool supervisor, specProps;
-        bool differs;
-    } cases[] = {{20, true, true, false}, {40, true, true, true}, {20, false, true, true}, {20, true, false, true}};
-    for (const auto& c : cases) {
-        TWorkbenchFixture f(Tbl);
-        f.Settings().IsSupervisor = c.supervisor;
-        f.Settings().IsSpecProps = c.specProps;
-        f.Load({"T", " Поля", "  F", "   Длина=" + QString::number(c.newLength)}, {"T", " Поля", "  F", "   Длина=30"});
-        TTblField nf, cf;
-        nf.Length = c.newLength;
-        cf.Length = 30;
-        f.New("T/Поля/F")->SetData(&nf);
-        f.Cur("T/Поля/F")->SetData(&cf);
-        f.Compare();
-        EXPECT_EQ(f.New("T/Поля/F/Длина")->State() == nsDiff, c.differs)
-            << c.newLength << " " << c.supervisor << c.specProps;
-    }
-}
-
-TEST(CompareTest, TableNameWithoutDboPrefixIsEqualWhenAsked)
-{
-    // Matched tables always share their alias: the names are what differ.
-    struct {
-        const char *newName, *curName;
-        bool noTypeBd, differs;
-    } cases[] = {{"dbo.ORDERS", "ORDERS", true, false},
-                 {"ORDERS", "orders", true, true},
-                 {"CLIENTS", "ORDERS", true, true},
-                 {"dbo.ORDERS", "ORDERS", false, true}};
-    for (const auto& c : cases) {
-        TWorkbenchFixture f(Tbl);
-        f.Settings().CompNoTypeBD = c.noTypeBd;
-        f.Load({"T", " Имя таблицы=x1"}, {"T", " Имя таблицы=x2"});
-        TTblInfoBase nt, ct;
-        nt.Alias = ct.Alias = QStringLiteral("T");
-        nt.TableName = QString::fromUtf8(c.newName);
-        ct.TableName = QString::fromUtf8(c.curName);
-        f.New("T")->SetData(&nt);
-        f.Cur("T")->SetData(&ct);
-        f.Compare();
-        EXPECT_EQ(f.New("T")->State() == nsDiff, c.differs) << c.newName << " " << c.curName;
-    }
+    // A kind whose "W" leaves are equal whatever their values.
+    struct TRules : TCompareServices {
+        std::optional<bool> ValuesEqual(TWorkbench&, TUpgradeNode* n, TUpgradeNode*) override
+        {
+            return n->Text() == QStringLiteral("W") ? std::optional<bool>(true) : std::nullopt;
+        }
+    } rules;
+    TWorkbenchFixture f(Tt);
+    f.Kind.Rules = &rules;
+    f.Load({"T", " W=1", " N=1"}, {"T", " W=2", " N=2"});
+    f.Compare();
+    EXPECT_EQ(Marks(f.Wb->tvNew), QStringLiteral("*T\n .W\n *N"));
 }
 
 TEST(CompareTest, CancelEndsTheWalkAtOnce)

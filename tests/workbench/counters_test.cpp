@@ -78,14 +78,20 @@ TEST(CountersTest, CommandStatesForTheSelectedNewNode)
         {"different object with a new part", Tt, {"A", " S", "  P=1", " N", "  P=1"}, {"A", " S", "  P=2"}, "A", false,
          true, true, true},
         {"different property", Tt, {"A", " P=1"}, {"A", " P=2"}, "A/P", false, true, false, false},
-        {"table-form events never merge", Tf, {"F", " События", "  E=1"}, {"F", " События", "  E=2"}, "F/События",
+        {"a blocked group never merges", Tt, {"F", " События", "  E=1"}, {"F", " События", "  E=2"}, "F/События",
          false, true, false, false},
-        {"longer table field raises", Tbl, {"T", " Поля", "  A", "   Длина=20"}, {"T", " Поля", "  A", "   Длина=10"},
+        {"a growing leaf raises", Tt, {"T", " Поля", "  A", "   Длина=20"}, {"T", " Поля", "  A", "   Длина=10"},
          "T/Поля", false, true, true, true},
         {"new row of a table kind", LockOper, {"R", " P=1", " Q=1"}, {"R", " P=1"}, "R/Q", false, false, false, false},
     };
+    // The kind's rules: "События" takes neither add nor merge, "Длина" grows.
+    struct TRules : TCompareServices {
+        bool BlocksAddMerge(const TUpgradeNode* n) override { return n->Text() == QStringLiteral("События"); }
+        bool IsGrowthNode(const TUpgradeNode* n) override { return n->Text() == QStringLiteral("Длина"); }
+    } rules;
     for (const auto& c : cases) {
         TWorkbenchFixture f(c.kind);
+        f.Kind.Rules = &rules;
         f.Load(c.newTree, c.curTree);
         f.Compare();
         f.Wb->CompareNodes(f.Wb->tvNew, nullptr, false, false, false, nullptr, f.Wb->tvCur);

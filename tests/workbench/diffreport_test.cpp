@@ -77,9 +77,23 @@ TEST(DiffReportTest, ReportsOfOneAndOfAllObjects)
     }
 }
 
-TEST(DiffReportTest, LinkWithoutALinkHidesItsOtherProperties)
+TEST(DiffReportTest, ASwitchedOffSectionHidesItsOtherProperties)
 {
-    TWorkbenchFixture f(Tf);
+    // The kind's rule: below "Связь со справочником", a type "Связь
+    // отсутствует" on either side leaves the rest of the link out.
+    struct TRules : TCompareServices {
+        bool InSkippableSection(const TUpgradeNode* n) override
+        {
+            return n->Parent() && n->Parent()->Text() == QStringLiteral("Связь со справочником");
+        }
+        bool StartsSkip(const TUpgradeNode* n, const QString& cur, const QString& fresh) override
+        {
+            return InSkippableSection(n) && n->Text() == QStringLiteral("Тип связи со справочником") &&
+                   (cur == QStringLiteral("Связь отсутствует") || fresh == QStringLiteral("Связь отсутствует"));
+        }
+    } rules;
+    TWorkbenchFixture f(Tt);
+    f.Kind.Rules = &rules;
     f.Load({"F", " Поля", "  A", "   Связь со справочником", "    Тип связи со справочником=Связь отсутствует",
             "    Форма=", "  B", "   Ширина=2"},
            {"F", " Поля", "  A", "   Связь со справочником", "    Тип связи со справочником=Строгий контроль",
@@ -90,7 +104,6 @@ TEST(DiffReportTest, LinkWithoutALinkHidesItsOtherProperties)
     EXPECT_EQ(report, (QStringList{"F", "Поля", "    A", "        Связь со справочником",
                                    "            Тип связи со справочником: Связь отсутствует <---> Строгий контроль",
                                    "    B", "        Ширина: 2 <---> 3", Hyphens}));
-    EXPECT_TRUE(f.Wb->FullyCompared.contains(QStringLiteral("F")));
 }
 
 TEST(DiffReportTest, TheCommandShowsTheReportInTheProtocolWindow)

@@ -135,13 +135,18 @@ TEST(NodeCommandsTest, FailingKindLeavesInstalledTreeAndLinesAsTheyWere)
 
 TEST(NodeCommandsTest, ReplacingKeepsOrRebuildsInstalledChildren)
 {
+    // The kind's rule: an element node (level 2) keeps its installed children.
+    struct TRules : TCompareServices {
+        bool KeepsChildrenOnReplace(const TUpgradeNode* n) override { return n->Level() == 2; }
+    } rules;
     struct {
-        MasterKind kind;
+        bool ruled;
         const char* node;
-        bool whole;
-    } cases[] = {{Tf, "T/Колонки/C", true}, {Tf, "T/Колонки", true}, {Tt, "T/Колонки/C", true}};
+    } cases[] = {{true, "T/Колонки/C"}, {true, "T/Колонки"}, {false, "T/Колонки/C"}};
     for (const auto& c : cases) {
-        TWorkbenchFixture f(c.kind);
+        TWorkbenchFixture f(Tt);
+        if (c.ruled)
+            f.Kind.Rules = &rules;
         f.Load({"T", " Колонки", "  C", "   W=1", "   N=x"}, {"T", " Колонки", "  C", "   W=2"});
         f.Compare();
         f.Wb->FullyCompared << QStringLiteral("T");
@@ -149,8 +154,8 @@ TEST(NodeCommandsTest, ReplacingKeepsOrRebuildsInstalledChildren)
         // Kept children stay as installed (one property); rebuilt ones come
         // from the new version (two).
         const int count = f.Cur(QStringLiteral("T/Колонки/C"))->Count();
-        const bool kept = c.kind == Tf && QString::fromUtf8(c.node).count(QLatin1Char('/')) == 2;
-        EXPECT_EQ(count, kept ? 1 : 2) << c.node << " " << int(c.kind);
+        const bool kept = c.ruled && QString::fromUtf8(c.node).count(QLatin1Char('/')) == 2;
+        EXPECT_EQ(count, kept ? 1 : 2) << c.node << " " << c.ruled;
     }
 }
 

@@ -1,0 +1,70 @@
+#pragma once
+// What the frame asks of the kinds whose masters are not built yet: the rules
+// their node captions carry (which nodes take add and merge, which lines
+// match by occurrence, where added items go, what the report leaves out).
+// Each master takes its kind's class over when it is built.
+#include "workbench/CompareServices.h"
+#include "workbench/MasterDispatch.h"
+
+// Table forms.
+class TTfRules : public TCompareServices {
+public:
+    bool MatchedByOccurrence(const TUpgradeNode* parent) override;
+    bool BlocksAddMerge(const TUpgradeNode* node) override;
+    std::optional<bool> DeleteAllowed(const TUpgradeNode* node) override;
+    bool KeepsChildrenOnReplace(const TUpgradeNode* node) override;
+    TItemPlacement ItemPlacement(const TUpgradeNode* property) override;
+    bool InSkippableSection(const TUpgradeNode* node) override;
+    bool StartsSkip(const TUpgradeNode* node, const QString& curValue, const QString& newValue) override;
+};
+
+// Workplace settings.
+class TConfRules : public TCompareServices {
+public:
+    bool BlocksAddMerge(const TUpgradeNode* node) override;
+};
+
+// Stored queries.
+class TQryRules : public TCompareServices {
+public:
+    bool KeepsChildrenOnReplace(const TUpgradeNode* node) override;
+    TItemPlacement ItemPlacement(const TUpgradeNode* property) override;
+};
+
+// Report templates.
+class TRepRules : public TCompareServices {
+public:
+    bool KeepsChildrenOnReplace(const TUpgradeNode* node) override;
+    TItemPlacement ItemPlacement(const TUpgradeNode* property) override;
+};
+
+// Print forms.
+class TPrnRules : public TCompareServices {
+public:
+    std::optional<bool> ValuesEqual(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode) override;
+    bool KeepsChildrenOnReplace(const TUpgradeNode* node) override;
+    TItemPlacement ItemPlacement(const TUpgradeNode* property) override;
+};
+
+// Screen forms: only the object and its first property groups are replaced
+// whole; below them single properties and fonts.
+class TScrRules : public TCompareServices {
+public:
+    std::optional<TNodeCommandStates> NodeCommands(TWorkbench& wb, const TUpgradeNode* node) override;
+    std::optional<bool> DeleteAllowed(const TUpgradeNode* node) override;
+};
+
+// The main menu: the report names an item's parents.
+class TMenuRules : public TCompareServices {
+public:
+    QString ReportObjectSuffix(TWorkbench& wb, TUpgradeNode* object) override;
+
+protected:
+    // Captions of a menu item's ancestors joined by "\"; the menu master
+    // knows them.
+    virtual QString ParentPath(TWorkbench&, TUpgradeNode*) { return QString(); }
+};
+
+// Registers the rules of the kinds above with the frame.
+void RegisterKindRules();
+void UnregisterKindRules();
