@@ -306,6 +306,37 @@ TEST_F(ExternalComparerTest, AliasesCannotLeaveTheTemporaryFolder)
     EXPECT_TRUE(TempFiles().isEmpty());
 }
 
+TEST_F(ExternalComparerTest, TemporaryFilesAreNewPrivateFilesNeverFollowingALink)
+{
+    // A link planted at the name the files are called after leads nowhere.
+    const QString victim = Path("victim.txt");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    ASSERT_TRUE(QFile::link(victim, Path("tmp/Q_dst.sql")));
+    // The comparer writes down the mode of the file it is given.
+    const QString script = Path("comparer.sh");
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("#!/bin/sh\nstat -c %a \"$2\" > '" + Path("mode.txt") + "'\n").toUtf8());
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    UpgradeSettings->ExternalComparerPath = script;
+    UpgradeSettings->ExternalComparerParams = "%1 %2";
+    QString edited;
+    EXPECT_FALSE(RunExternalComparer("Q_src.sql", "Q_dst.sql", "новый", "старый", nullptr, edited));
+    QFile mode(Path("mode.txt"));
+    ASSERT_TRUE(mode.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mode.readAll().trimmed(), "600");
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+    EXPECT_EQ(v.readAll(), "keep");
+    EXPECT_EQ(TempFiles(), QStringList{"Q_dst.sql"});  // only the planted link is left
+}
+
 TEST_F(ExternalComparerTest, CompareCommandStoresTheEditAndJournalsIt)
 {
     UpgradeSettings->ExternalComparerPath = "/bin/cp";
