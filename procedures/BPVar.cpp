@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 namespace {
@@ -36,14 +37,13 @@ public:
 
     void Release(void* p)
     {
-        auto* bytes = static_cast<unsigned char*>(p);
-        auto* first = m_cells[0].bytes;
-        auto* end = m_cells[ValuePoolCells + 1].bytes;
-        if (bytes < first || bytes >= end) {
+        const auto address = reinterpret_cast<std::uintptr_t>(p);
+        const auto first = reinterpret_cast<std::uintptr_t>(&m_cells[0]);
+        if (address < first || address >= first + sizeof(m_cells)) {
             ::operator delete(p);
             return;
         }
-        const auto cell = quint16((bytes - first) / sizeof(TCell));
+        const auto cell = quint16((address - first) / sizeof(TCell));
         m_next[cell] = m_next[0];
         m_next[0] = cell;
         ++m_free;
