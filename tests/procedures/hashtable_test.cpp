@@ -137,18 +137,23 @@ TEST(CountedReferences, CountsNeverWrap)
     }
     EXPECT_EQ(TCounted::alive, 0);
 
-    T_StrHashTable<int> table(true, 0);
+    // Whole-number keys keep the walk along 256 long chains cheap.
+    struct TNumberTable : T_HashTable<int, int> {
+        TNumberTable() : T_HashTable<int, int>(0) {}
+        quint16 HashKey(const int& key) const override { return quint16(key); }
+        bool KeysEqual(const int& key, const int& cellKey) const override { return key == cellKey; }
+    } table;
     for (int i = 0; i < 65535; ++i)
-        table.Insert(QString::number(i), i);
+        table.Insert(i, i);
     try {
-        table.Insert(u"one more"_qs, 1);
+        table.Insert(70000, 1);
         ADD_FAILURE() << "a 65,536th entry was made";
     } catch (const FuncError& e) {
         EXPECT_EQ(e.Message(), u"Слишком много имён в таблице"_qs);
     }
     EXPECT_EQ(table.Count(), 65535);
-    EXPECT_FALSE(table.Insert(u"7"_qs, 70));  // replacing still works
-    EXPECT_EQ(table.Lookup(u"7"_qs), 70);
+    EXPECT_FALSE(table.Insert(7, 70));  // replacing still works
+    EXPECT_EQ(table.Lookup(7), 70);
 }
 
 TEST(Arrays, GrowToTheLargerOfTheIndexAndDoubleTheCapacity)
