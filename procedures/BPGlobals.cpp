@@ -1,0 +1,7 @@
+#include "procedures/BPGlobals.h"
+
+TBPGlobalTables& BPGlobalTables()
+{
+    static TBPGlobalTables tables;
+    return tables;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The four global tables of the procedure language: functions, classes,
+// constants and keywords. The procedure catalogue owns them for the life of
+// the program; the built-in library registers its classes and functions here
+// before the first procedure text is tokenised.
+#include "procedures/BPKeyWords.h"
+#include "procedures/BPObject.h"
+
+struct TBPGlobalTables {
+    T_StrRefHashTable<TFunction> Functions;
+    T_StrRefHashTable<TClsHandle> Classes;
+    TBPConstList Consts;
+    TKeyWordList KeyWords;
+};
+
+// Made on first use, destroyed at program end.
+TBPGlobalTables& BPGlobalTables();
