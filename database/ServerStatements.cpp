@@ -8,6 +8,14 @@
 namespace {
 
 const QString TableNameKey = QStringLiteral("TABLE_NAME");
+const QString ObjectNameKey = QStringLiteral("OBJECT_NAME");
+const QString ConstraintKey = QStringLiteral("CONSTRAINT_NAME");
+const QString IndexKey = QStringLiteral("INDEX_NAME");
+const QString GeneratorKey = QStringLiteral("GENERATOR_NAME");
+const QString FieldNameKey = QStringLiteral("FIELD_NAME");
+const QString FieldNamesKey = QStringLiteral("FIED_NAMES");
+const QString ValueKey = QStringLiteral("LOC_VAR");
+const QString WhereKey = QStringLiteral("WHERE");
 
 int ExistsTemplateOfKind(int kind)
 {
@@ -80,16 +88,23 @@ QString TServerStoredObject::IndexFieldList(const TTblIndex& index) const
     return names.join(u',');
 }
 
+QString TServerStoredObject::Build(int templateId, TSqlValues statement, TSqlValues messages)
+{
+    SelectOperation(templateId);
+    for (const auto& [name, value] : statement)
+        Fill(name, value);
+    for (const auto& [name, value] : messages)
+        SetMessageMacro(value, name);
+    return Finish();
+}
+
 // Templates whose one placeholder is the table name.
 QString TServerStoredObject::BuildTableOnly(int templateId, bool emptyWithoutTable)
 {
     if (emptyWithoutTable && GetTableName().isEmpty())
         return QString();
     const QString table = CheckedTableName();
-    SelectOperation(templateId);
-    Fill(TableNameKey, table);
-    SetMessageMacro(table, TableNameKey);
-    return Finish();
+    return Build(templateId, {{TableNameKey, table}}, {{TableNameKey, table}});
 }
 
 // Templates of a named object that is no part of a table.
@@ -98,10 +113,7 @@ QString TServerStoredObject::BuildObjectOnly(int templateId, const QString& name
     if (name.trimmed().isEmpty())
         return QString();
     CheckSqlObjectName(name);
-    SelectOperation(templateId);
-    Fill(QStringLiteral("OBJECT_NAME"), name);
-    SetMessageMacro(name, QStringLiteral("OBJECT_NAME"));
-    return Finish();
+    return Build(templateId, {{ObjectNameKey, name}}, {{ObjectNameKey, name}});
 }
 
 // Templates of a named object of the table.
@@ -111,12 +123,15 @@ QString TServerStoredObject::BuildTableObject(int templateId, const QString& nam
         return QString();
     const QString table = CheckedTableName();
     CheckSqlObjectName(name);
-    SelectOperation(templateId);
-    Fill(TableNameKey, table);
-    Fill(QStringLiteral("OBJECT_NAME"), name);
-    SetMessageMacro(table, TableNameKey);
-    SetMessageMacro(name, QStringLiteral("OBJECT_NAME"));
-    return Finish();
+    return Build(templateId, {{TableNameKey, table}, {ObjectNameKey, name}},
+                 {{TableNameKey, table}, {ObjectNameKey, name}});
+}
+
+// Catalogue queries of the table as the catalogue names it.
+QString TServerStoredObject::BuildCatalogQuery(int templateId)
+{
+    const QString table = BareTableName();
+    return Build(templateId, {{TableNameKey, table}}, {{TableNameKey, table}});
 }
 
 // ---------------------------------------------------------------- tables
@@ -168,31 +183,17 @@ QString TServerStoredObject::BuildCreateTableSql(const TTblInfoBase* info)
 
 QString TServerStoredObject::BuildDropTableSql(const QString& name)
 {
-    QString statementName;
-    QString messageName;
-    if (name.trimmed().isEmpty()) {
-        statementName = QuoteIdentifier(CheckedTableName());
-        messageName = GetTableName();
-    } else {
-        CheckSqlTableName(name);
-        statementName = name;
-        messageName = QuoteIdentifier(name);
-    }
-    SelectOperation(10);
-    Fill(TableNameKey, statementName);
-    SetMessageMacro(messageName, TableNameKey);
-    return Finish();
+    if (name.trimmed().isEmpty())
+        return Build(10, {{TableNameKey, QuoteIdentifier(CheckedTableName())}}, {{TableNameKey, GetTableName()}});
+    CheckSqlTableName(name);
+    return Build(10, {{TableNameKey, name}}, {{TableNameKey, QuoteIdentifier(name)}});
 }
 
 QString TServerStoredObject::BuildClearTableSql()
 {
     const QString table = CheckedTableName();
-    const QString deleteTrigger = GetObjectCatalogName(GetTableName(), okDeleteTrigger);
-    SelectOperation(17);
-    Fill(TableNameKey, table);
-    Fill(QStringLiteral("OBJECT_NAME"), deleteTrigger);
-    SetMessageMacro(table, TableNameKey);
-    return Finish();
+    return Build(17, {{TableNameKey, table}, {ObjectNameKey, GetObjectCatalogName(GetTableName(), okDeleteTrigger)}},
+                 {{TableNameKey, table}});
 }
 
 QString TServerStoredObject::BuildRenameTableSql(const QString& newName)
@@ -202,24 +203,19 @@ QString TServerStoredObject::BuildRenameTableSql(const QString& newName)
     const QString table = BareTableName();
     const QString target = GetObjectCatalogName(newName, okTable);
     CheckSqlTableName(target);
-    SelectOperation(32);
-    Fill(TableNameKey, table);
-    Fill(QStringLiteral("TABLE_NEWNAME"), target);
-    SetMessageMacro(table, TableNameKey);
-    SetMessageMacro(target, QStringLiteral("TABLE_NEWNAME"));
-    return Finish();
+    const QString newKey = QStringLiteral("TABLE_NEWNAME");
+    return Build(32, {{TableNameKey, table}, {newKey, target}}, {{TableNameKey, table}, {newKey, target}});
 }
 
 QString TServerStoredObject::BuildCopyTableSql(const QString& copyName, const QString& columnList)
 {
     const QString table = CheckedTableName();
     CheckSqlTableName(copyName);
-    SelectOperation(44);
-    Fill(TableNameKey, table);
-    Fill(QStringLiteral("TABLE_COPY_NAME"), copyName);
-    Fill(QStringLiteral("FIELD_LIST"), columnList);
-    SetMessageMacro(table, TableNameKey);
-    return Finish();
+    return Build(44,
+                 {{TableNameKey, table},
+                  {QStringLiteral("TABLE_COPY_NAME"), copyName},
+                  {QStringLiteral("FIELD_LIST"), columnList}},
+                 {{TableNameKey, table}});
 }
 
 // ---------------------------------------------------------------- keys and indexes
@@ -231,14 +227,10 @@ QString TServerStoredObject::BuildCreatePrimaryKeySql(const TTblIndex* index)
     const QString table = TableNameText();
     const QString constraint = index->IndexName.trimmed();
     CheckSqlObjectName(constraint);
-    const QString fields = IndexFieldList(*index);
-    SelectOperation(3);
-    Fill(TableNameKey, table);
-    Fill(QStringLiteral("CONSTRAINT_NAME"), constraint);
-    Fill(QStringLiteral("PK_FIELDLIST"), fields);
-    SetMessageMacro(GetTableName(), TableNameKey);
-    SetMessageMacro(constraint, QStringLiteral("CONSTRAINT_NAME"));
-    return Finish();
+    return Build(3,
+                 {{TableNameKey, table}, {ConstraintKey, constraint},
+                  {QStringLiteral("PK_FIELDLIST"), IndexFieldList(*index)}},
+                 {{TableNameKey, GetTableName()}, {ConstraintKey, constraint}});
 }
 
 QString TServerStoredObject::BuildCreateIndexSql(const TTblIndex* index)
@@ -248,15 +240,12 @@ QString TServerStoredObject::BuildCreateIndexSql(const TTblIndex* index)
     const QString table = TableNameText();
     const QString name = index->IndexName.trimmed();
     CheckSqlObjectName(name);
-    const QString fields = IndexFieldList(*index);
-    SelectOperation(4);
-    Fill(QStringLiteral("UNIQUE_TOKEN"), index->Unique ? QStringLiteral("UNIQUE") : QStringLiteral(" "));
-    Fill(QStringLiteral("INDEX_NAME"), name);
-    Fill(TableNameKey, table);
-    Fill(QStringLiteral("INDEX_FIELDLIST"), fields);
-    SetMessageMacro(GetTableName(), TableNameKey);
-    SetMessageMacro(name, QStringLiteral("INDEX_NAME"));
-    return Finish();
+    return Build(4,
+                 {{QStringLiteral("UNIQUE_TOKEN"), index->Unique ? QStringLiteral("UNIQUE") : QStringLiteral(" ")},
+                  {IndexKey, name},
+                  {TableNameKey, table},
+                  {QStringLiteral("INDEX_FIELDLIST"), IndexFieldList(*index)}},
+                 {{TableNameKey, GetTableName()}, {IndexKey, name}});
 }
 
 QString TServerStoredObject::BuildDropConstraintSql(const QString& name)
@@ -265,12 +254,7 @@ QString TServerStoredObject::BuildDropConstraintSql(const QString& name)
         return QString();
     const QString table = TableNameText();
     CheckSqlObjectName(name);
-    SelectOperation(11);
-    Fill(TableNameKey, table);
-    Fill(QStringLiteral("CONSTRAINT_NAME"), name);
-    SetMessageMacro(table, TableNameKey);
-    SetMessageMacro(name, QStringLiteral("CONSTRAINT_NAME"));
-    return Finish();
+    return Build(11, {{TableNameKey, table}, {ConstraintKey, name}}, {{TableNameKey, table}, {ConstraintKey, name}});
 }
 
 QString TServerStoredObject::BuildDropPrimaryKeySql(const TTblIndex* index)
@@ -284,12 +268,7 @@ QString TServerStoredObject::BuildDropIndexByNameSql(const QString& name)
         return QString();
     const QString table = IsFileServer() ? QuoteIdentifier(FullTableName()) : BareTableName();
     CheckSqlObjectName(name);
-    SelectOperation(12);
-    Fill(TableNameKey, table);
-    Fill(QStringLiteral("INDEX_NAME"), name);
-    SetMessageMacro(table, TableNameKey);
-    SetMessageMacro(name, QStringLiteral("INDEX_NAME"));
-    return Finish();
+    return Build(12, {{TableNameKey, table}, {IndexKey, name}}, {{TableNameKey, table}, {IndexKey, name}});
 }
 
 QString TServerStoredObject::BuildDropIndexSql(const TTblIndex* index)
@@ -297,14 +276,7 @@ QString TServerStoredObject::BuildDropIndexSql(const TTblIndex* index)
     return index ? BuildDropIndexByNameSql(index->IndexName.trimmed()) : QString();
 }
 
-QString TServerStoredObject::BuildIndexListSql()
-{
-    const QString table = BareTableName();
-    SelectOperation(18);
-    Fill(TableNameKey, table);
-    SetMessageMacro(table, TableNameKey);
-    return Finish();
-}
+QString TServerStoredObject::BuildIndexListSql() { return BuildCatalogQuery(18); }
 
 // ---------------------------------------------------------------- generators and sequences
 
@@ -313,11 +285,7 @@ QString TServerStoredObject::BuildCreateSequence(const QString& name, qint64 sta
     if (name.isEmpty())
         return QString();
     CheckSqlObjectName(name);
-    SelectOperation(5);
-    Fill(QStringLiteral("GENERATOR_NAME"), name);
-    Fill(QStringLiteral("LOC_VAR"), QString::number(startValue));
-    SetMessageMacro(name, QStringLiteral("GENERATOR_NAME"));
-    return Finish();
+    return Build(5, {{GeneratorKey, name}, {ValueKey, QString::number(startValue)}}, {{GeneratorKey, name}});
 }
 
 QString TServerStoredObject::BuildCreateGenerator(qint64 startValue, const QString& field)
@@ -327,26 +295,16 @@ QString TServerStoredObject::BuildCreateGenerator(qint64 startValue, const QStri
     if ((field.isEmpty() ? GetAutoIncFieldName() : field).isEmpty())
         return QString();
     const QString table = CheckedTableName();
-    const QString generator = GetObjectCatalogName(QString(), okTableGenerator);
-    SelectOperation(7);
-    Fill(TableNameKey, table);
-    Fill(QStringLiteral("LOC_VAR"), QString::number(startValue));
-    SetMessageMacro(generator, QStringLiteral("GENERATOR_NAME"));
-    SetMessageMacro(table, TableNameKey);
-    return Finish();
+    return Build(7, {{TableNameKey, table}, {ValueKey, QString::number(startValue)}},
+                 {{GeneratorKey, GetObjectCatalogName(QString(), okTableGenerator)}, {TableNameKey, table}});
 }
 
 QString TServerStoredObject::BuildSetGenerator(qint64 value)
 {
     const QString table = CheckedTableName();
     const QString generator = GetObjectCatalogName(QString(), okTableGenerator);
-    SelectOperation(8);
-    Fill(TableNameKey, table);
-    Fill(QStringLiteral("GENERATOR_NAME"), generator);
-    Fill(QStringLiteral("LOC_VAR"), QString::number(value));
-    SetMessageMacro(generator, QStringLiteral("GENERATOR_NAME"));
-    SetMessageMacro(table, TableNameKey);
-    return Finish();
+    return Build(8, {{TableNameKey, table}, {GeneratorKey, generator}, {ValueKey, QString::number(value)}},
+                 {{GeneratorKey, generator}, {TableNameKey, table}});
 }
 
 QString TServerStoredObject::BuildDropSequenceSql(const QString& name)
@@ -354,10 +312,7 @@ QString TServerStoredObject::BuildDropSequenceSql(const QString& name)
     if (name.isEmpty())
         return QString();
     CheckSqlObjectName(name);
-    SelectOperation(13);
-    Fill(QStringLiteral("GENERATOR_NAME"), name);
-    SetMessageMacro(name, QStringLiteral("GENERATOR_NAME"));
-    return Finish();
+    return Build(13, {{GeneratorKey, name}}, {{GeneratorKey, name}});
 }
 
 QString TServerStoredObject::BuildDropGeneratorSql()
@@ -365,12 +320,8 @@ QString TServerStoredObject::BuildDropGeneratorSql()
     if (GetTableName().isEmpty() || GetAutoIncFieldName().isEmpty())
         return QString();
     const QString table = CheckedTableName();
-    const QString generator = GetObjectCatalogName(QString(), okTableGenerator);
-    SelectOperation(15);
-    Fill(TableNameKey, table);
-    SetMessageMacro(generator, QStringLiteral("GENERATOR_NAME"));
-    SetMessageMacro(table, TableNameKey);
-    return Finish();
+    return Build(15, {{TableNameKey, table}},
+                 {{GeneratorKey, GetObjectCatalogName(QString(), okTableGenerator)}, {TableNameKey, table}});
 }
 
 // ---------------------------------------------------------------- auto-increment
@@ -382,11 +333,7 @@ QString TServerStoredObject::BuildAutoIncTriggerSql(const QString& field)
         return QString();
     const QString table = CheckedTableName();
     CheckSqlObjectName(name);
-    SelectOperation(9);
-    Fill(TableNameKey, table);
-    Fill(QStringLiteral("FIELD_NAME"), name);
-    SetMessageMacro(table, TableNameKey);
-    return Finish();
+    return Build(9, {{TableNameKey, table}, {FieldNameKey, name}}, {{TableNameKey, table}});
 }
 
 QString TServerStoredObject::BuildDropAutoIncTriggerSql() { return BuildTableOnly(16); }
@@ -399,12 +346,10 @@ QString TServerStoredObject::BuildMaxAutoIncSql(const QString& field)
 {
     if (field.isEmpty())
         return QString();
-    const QString table = GetTableReference(CheckedTableName(), QString());
-    SelectOperation(37);
-    Fill(TableNameKey, table);
-    Fill(QStringLiteral("FIELD_NAME"), GetColumnReference(field, QString(), false, QString()));
-    SetMessageMacro(GetTableName(), TableNameKey);
-    return Finish();
+    return Build(37,
+                 {{TableNameKey, GetTableReference(CheckedTableName(), QString())},
+                  {FieldNameKey, GetColumnReference(field, QString(), false, QString())}},
+                 {{TableNameKey, GetTableName()}});
 }
 
 QString TServerStoredObject::BuildDatabaseAutoIncSql()
@@ -414,23 +359,18 @@ QString TServerStoredObject::BuildDatabaseAutoIncSql()
     const QString table = ServerKind == skOracle || ServerKind == skInterbase
                               ? FullTableName()
                               : GetTableReference(CheckedTableName(), QString());
-    const QString field = GetColumnReference(GetAutoIncFieldName(), QString(), false, QString());
-    SelectOperation(38);
-    Fill(TableNameKey, table);
-    Fill(QStringLiteral("FIELD_NAME"), field);
-    SetMessageMacro(GetTableName(), TableNameKey);
-    return Finish();
+    return Build(38,
+                 {{TableNameKey, table},
+                  {FieldNameKey, GetColumnReference(GetAutoIncFieldName(), QString(), false, QString())}},
+                 {{TableNameKey, GetTableName()}});
 }
 
 QString TServerStoredObject::BuildConnectionAutoIncSql()
 {
-    const QString table = FullTableName();
-    const QString field = GetColumnReference(GetAutoIncFieldName(), QString(), false, QString());
-    SelectOperation(40);
-    Fill(TableNameKey, table);
-    Fill(QStringLiteral("FIELD_NAME"), field);
-    SetMessageMacro(GetTableName(), TableNameKey);
-    return Finish();
+    return Build(40,
+                 {{TableNameKey, FullTableName()},
+                  {FieldNameKey, GetColumnReference(GetAutoIncFieldName(), QString(), false, QString())}},
+                 {{TableNameKey, GetTableName()}});
 }
 
 QString TServerStoredObject::BuildNextAutoIncSql()
@@ -438,21 +378,13 @@ QString TServerStoredObject::BuildNextAutoIncSql()
     const QString table = CheckedTableName();
     const QString field = GetAutoIncFieldName();
     CheckSqlObjectName(field);
-    SelectOperation(43);
-    Fill(TableNameKey, table);
-    Fill(QStringLiteral("FIELD_NAME"), field);
-    SetMessageMacro(table, TableNameKey);
-    return Finish();
+    return Build(43, {{TableNameKey, table}, {FieldNameKey, field}}, {{TableNameKey, table}});
 }
 
 QString TServerStoredObject::BuildAutoIncFieldSql()
 {
-    const QString table = BareTableName();
-    SelectOperation(45);
-    Fill(TableNameKey, table);
-    ObjectNameParam = table;
-    SetMessageMacro(table, TableNameKey);
-    return Finish();
+    ObjectNameParam = BareTableName();
+    return BuildCatalogQuery(45);
 }
 
 // ---------------------------------------------------------------- triggers
@@ -469,12 +401,8 @@ QString TServerStoredObject::BuildDropDeleteTriggerSql() { return BuildTableOnly
 
 QString TServerStoredObject::BuildTriggerListSql()
 {
-    const QString table = BareTableName();
-    SelectOperation(49);
-    Fill(TableNameKey, table);
-    ObjectNameParam = table;
-    SetMessageMacro(table, TableNameKey);
-    return Finish();
+    ObjectNameParam = BareTableName();
+    return BuildCatalogQuery(49);
 }
 
 QString TServerStoredObject::BuildEnableTriggerSql(const QString& name)
@@ -511,11 +439,7 @@ QString TServerStoredObject::BuildObjectExistsSql(const QString& name, int kind)
     const QString object = kind == okTable ? GetObjectCatalogName(name, okTable) : name;
     // The catalogue is searched for the name inside a string literal.
     CheckSqlObjectName(object);
-    SelectOperation(id);
-    Fill(QStringLiteral("OBJECT_NAME"), object);
-    SetMessageMacro(object, QStringLiteral("OBJECT_NAME"));
-    SetMessageMacro(GetTableName(), TableNameKey);
-    return Finish();
+    return Build(id, {{ObjectNameKey, object}}, {{ObjectNameKey, object}, {TableNameKey, GetTableName()}});
 }
 
 QString TServerStoredObject::BuildTableExistsSql(const QString& name)
@@ -523,39 +447,18 @@ QString TServerStoredObject::BuildTableExistsSql(const QString& name)
     return BuildObjectExistsSql(name.isEmpty() ? GetTableName() : name, okTable);
 }
 
-QString TServerStoredObject::BuildTableListSql()
-{
-    SelectOperation(35);
-    return Finish();
-}
+QString TServerStoredObject::BuildTableListSql() { return Build(35, {}, {}); }
 
-QString TServerStoredObject::BuildColumnListSql()
-{
-    const QString table = BareTableName();
-    SelectOperation(36);
-    Fill(TableNameKey, table);
-    SetMessageMacro(table, TableNameKey);
-    return Finish();
-}
+QString TServerStoredObject::BuildColumnListSql() { return BuildCatalogQuery(36); }
 
-QString TServerStoredObject::BuildFieldPropertiesSql()
-{
-    const QString table = BareTableName();
-    SelectOperation(39);
-    Fill(TableNameKey, table);
-    SetMessageMacro(table, TableNameKey);
-    return Finish();
-}
+QString TServerStoredObject::BuildFieldPropertiesSql() { return BuildCatalogQuery(39); }
 
 // ---------------------------------------------------------------- rows
 
 QString TServerStoredObject::BuildInsertToSql(const QString& table, const QString& fields)
 {
-    SelectOperation(48);
-    Fill(QStringLiteral("TABLE_NAME_TO"), table);
-    Fill(QStringLiteral("FIED_NAMES_TO"), fields);
-    SetMessageMacro(table, TableNameKey);
-    return Finish();
+    return Build(48, {{QStringLiteral("TABLE_NAME_TO"), table}, {QStringLiteral("FIED_NAMES_TO"), fields}},
+                 {{TableNameKey, table}});
 }
 
 QString TServerStoredObject::BuildInsertSelectSql(const QString& sourceTable, const QString& sourceFields,
@@ -571,13 +474,12 @@ QString TServerStoredObject::BuildInsertValuesSql(const QString& table, const QS
                                                   const QString& followUp)
 {
     const QString target = table.isEmpty() ? CheckedTableName() : table;
-    SelectOperation(63);
-    Fill(QStringLiteral("VALUES"), values);
-    Fill(QStringLiteral("FIED_NAMES"), fields);
-    Fill(TableNameKey, target);
-    Fill(QStringLiteral("SELECT"), followUp.trimmed().isEmpty() ? QString() : u';' + followUp);
-    SetMessageMacro(target, TableNameKey);
-    return Finish();
+    return Build(63,
+                 {{QStringLiteral("VALUES"), values},
+                  {FieldNamesKey, fields},
+                  {TableNameKey, target},
+                  {QStringLiteral("SELECT"), followUp.trimmed().isEmpty() ? QString() : u';' + followUp}},
+                 {{TableNameKey, target}});
 }
 
 QString TServerStoredObject::BuildInsert(const QString& table, const QString& followUp)
@@ -597,23 +499,18 @@ QString TServerStoredObject::MakeSelectSql(const QString& fields, const QString&
                                            const QString& order)
 {
     const QString source = table.isEmpty() ? CheckedTableName() : table;
-    SelectOperation(64);
-    Fill(TableNameKey, source);
-    Fill(QStringLiteral("FIED_NAMES"), fields);
-    Fill(QStringLiteral("WHERE"), condition);
-    Fill(QStringLiteral("GROUP_BY"), grouping);
-    Fill(QStringLiteral("HAVING"), groupCondition);
-    Fill(QStringLiteral("ORDER_BY"), order);
-    SetMessageMacro(source, TableNameKey);
-    return Finish();
+    return Build(64,
+                 {{TableNameKey, source},
+                  {FieldNamesKey, fields},
+                  {WhereKey, condition},
+                  {QStringLiteral("GROUP_BY"), grouping},
+                  {QStringLiteral("HAVING"), groupCondition},
+                  {QStringLiteral("ORDER_BY"), order}},
+                 {{TableNameKey, source}});
 }
 
 QString TServerStoredObject::BuildCountSql(const QString& table, const QString& condition)
 {
     const QString source = table.isEmpty() ? CheckedTableName() : table;
-    SelectOperation(65);
-    Fill(TableNameKey, source);
-    Fill(QStringLiteral("WHERE"), condition);
-    SetMessageMacro(source, TableNameKey);
-    return Finish();
+    return Build(65, {{TableNameKey, source}, {WhereKey, condition}}, {{TableNameKey, source}});
 }

@@ -11,7 +11,9 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 class TKQuery;
 class TTblField;
@@ -218,7 +220,12 @@ private:
     QString FullTableName() const;
     QString IndexFieldList(const TTblIndex& index) const;
     QString BuildFieldDefinition(const TTblField& field, const TTblInfoBase* keyInfo);
+    // Selects the operation, fills the statement's and the messages'
+    // placeholders in order and gives the text.
+    using TSqlValues = std::initializer_list<std::pair<QString, QString>>;
+    QString Build(int templateId, TSqlValues statement, TSqlValues messages);
     QString BuildTableOnly(int templateId, bool emptyWithoutTable = false);
+    QString BuildCatalogQuery(int templateId);
     QString BuildObjectOnly(int templateId, const QString& name);
     QString BuildTableObject(int templateId, const QString& name);
 
