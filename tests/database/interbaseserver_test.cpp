@@ -292,6 +292,10 @@ TEST_F(InterbaseServer, TemplatesNoOperationSelectsRunToo)
 
 TEST_F(InterbaseServer, FactoryByAliasKnowsBothSpellings)
 {
+    // The session's database of the alias, ours so that it ends with the test.
+    TDatabase aliasDb;
+    aliasDb.DatabaseName = "IBALIAS";
+    aliasDb.AliasName = "IBALIAS";
     for (const char* driver : {"INTRBASE", "INTERBASE"}) {
         TSession::Default().AddAlias({"IBALIAS", driver, {"SERVER NAME=" + db->Path, "USER NAME=SYSDBA"}});
         auto object = CreateStoredObjectForAlias("IBALIAS", true, true);
@@ -300,7 +304,8 @@ TEST_F(InterbaseServer, FactoryByAliasKnowsBothSpellings)
         EXPECT_EQ(object->OpenQuery()->DatabaseName, "IBALIAS");
         EXPECT_EQ(object->TblInfo()->ServerType, skInterbase);
     }
-    TSession::Default().FindDatabase("IBALIAS")->Close();
+    EXPECT_TRUE(aliasDb.Connected());
+    aliasDb.Close();
     TSession::Default().DeleteAlias("IBALIAS");
     EXPECT_THROW(CreateStoredObjectForAlias("NO_SUCH_ALIAS", false, false), EDatabaseError);
 }
