@@ -1,0 +1,304 @@
+#include "database/ServerStoredObject.h"
+
+#include "common/DatabaseConnectSave.h"
+#include "common/DbmsKind.h"
+#include "common/SqlMacro.h"
+#include "common/TextUtils.h"
+#include "configbase/TblInfoBase.h"
+#include "database/InterbaseStoredObject.h"
+#include "database/KQuery.h"
+#include "database/RecordSql.h"
+#include "database/SqlNames.h"
+#include "platform/db/Database.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString PlainNameRule = QStringLiteral(
+    ": имя может содержать только латинские буквы, цифры, знаки \"_\" и \"$\" и одну точку после имени владельца");
+
+// Properties, fields, indexes and triggers.
+void CopyTblInfo(TTblInfoBase& to, const TTblInfoBase& from)
+{
+    to.Modified = from.Modified;
+    to.ServerType = from.ServerType;
+    to.Caption = from.Caption;
+    to.Alias = from.Alias;
+    to.TableType = from.TableType;
+    to.DbAlias = from.DbAlias;
+    to.TableName = from.TableName;
+    to.IndexCreation = from.IndexCreation;
+    to.AutoCreate = from.AutoCreate;
+    to.RefreshAfterSave = from.RefreshAfterSave;
+    to.RefreshBeforeEdit = from.RefreshBeforeEdit;
+    to.ChangedBy = from.ChangedBy;
+    to.ChangedAt = from.ChangedAt;
+    to.HistoryAlias = from.HistoryAlias;
+    to.HistoryKeyFields = from.HistoryKeyFields;
+    to.HistoryMode = from.HistoryMode;
+    to.HistoryDateField = from.HistoryDateField;
+    to.Fields.Assign(from.Fields);
+    to.Indexes.Assign(from.Indexes);
+    to.Triggers.Assign(from.Triggers);
+}
+
+[[noreturn]] void RaiseNotIndustrial(const QString& name)
+{
+    throw Exception(QStringLiteral("База данных таблицы '%1' не относится к промышленным серверам").arg(name));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- checks
+
+void CheckSqlTableName(const QString& name)
+{
+    if (!name.isEmpty() && !IsPlainSqlIdentifier(name))
+        throw Exception(QStringLiteral("Недопустимое имя таблицы '%1'").arg(name) + PlainNameRule);
+}
+
+void CheckSqlObjectName(const QString& name)
+{
+    if (!name.isEmpty() && !IsPlainSqlIdentifier(name))
+        throw Exception(QStringLiteral("Недопустимое имя '%1' в тексте SQL").arg(name) + PlainNameRule);
+}
+
+void CheckSqlValue(const QString& value)
+{
+    if (value.contains(QStringLiteral("$#")))
+        throw Exception(
+            QStringLiteral("Недопустимое значение '%1' в тексте SQL: \"$#\" разделяет операторы").arg(value));
+}
+
+// ---------------------------------------------------------------- construction
+
+TServerStoredObject::TServerStoredObject(const TTblInfoBase* info, bool ownsTblInfo, uint8_t serverKind)
+    : ServerKind(serverKind), m_ownsTblInfo(ownsTblInfo)
+{
+    DateDefaultToken = AuditDateMarker;
+    UserDefaultToken = AuditAuthorMarker;
+    m_openQuery = std::make_unique<TKQuery>();
+    if (m_ownsTblInfo) {
+        m_ownInfo = std::make_unique<TTblInfoBase>();
+        m_ownInfo->ServerType = ServerKind;
+        m_tblInfo = m_ownInfo.get();
+    }
+    if (info)
+        SetTblInfo(info);
+    TempNamePrefixes[0] = QStringLiteral("ZZX");
+    TempNamePrefixes[6] = QStringLiteral("I");
+    TempNamePrefixes[7] = QStringLiteral("T");
+    m_constructing = false;
+}
+
+TServerStoredObject::~TServerStoredObject() = default;
+
+void TServerStoredObject::SetTypeMap(const TTypeConversion* rows, int count)
+{
+    m_typeMap = rows;
+    m_typeCount = count;
+}
+
+void TServerStoredObject::SetTblInfo(const TTblInfoBase* info)
+{
+    if (!info)
+        throw Exception(QStringLiteral("Не указан TblInfo"));
+    // While constructing, a dBase object takes descriptions of both dBase types.
+    if (!m_constructing && info->ServerType != ServerKind)
+        throw Exception(QStringLiteral("TblInfo относится к другому серверу"));
+    if (m_ownsTblInfo) {
+        auto copy = std::make_unique<TTblInfoBase>();
+        CopyTblInfo(*copy, *info);
+        m_ownInfo = std::move(copy);
+        m_tblInfo = m_ownInfo.get();
+        WorkTableName.clear();
+    } else {
+        m_tblInfo = info;
+        WorkTableName = info->TableName;
+    }
+    SetDatabaseName(m_tblInfo->DbAlias);
+}
+
+void TServerStoredObject::SetDatabaseName(const QString& alias)
+{
+    if (!alias.trimmed().isEmpty())
+        DATABASE_CONNECT_SAVE::GetSessionDatabase(alias, false);
+    m_openQuery->Close();
+    m_openQuery->DatabaseName = alias;
+    DatabaseAlias = alias;
+}
+
+// ---------------------------------------------------------------- operations
+
+void TServerStoredObject::SelectOperation(int templateId)
+{
+    OperationId = int8_t(templateId);
+    CurrentEM = templateId >= 0 && templateId < ServerEMCount ? ServerEMTable()[size_t(templateId)] : TServerEM();
+    SqlText = GetSqlTemplate(templateId);
+}
+
+void TServerStoredObject::SetMessageMacro(const QString& value, const QString& name)
+{
+    SubstituteSqlMacro(CurrentEM.ProgressText, value, name);
+    SubstituteSqlMacro(CurrentEM.ProgressStatus, value, name);
+    SubstituteSqlMacro(CurrentEM.ErrorText, value, name);
+    SubstituteSqlMacro(CurrentEM.ExtraText, value, name);
+}
+
+void TServerStoredObject::RemoveCommentMarkers(QString& text)
+{
+    text = ReplaceAllText(ReplaceAllText(text, QStringLiteral("/*"), QString()), QStringLiteral("*/"), QString());
+}
+
+QString TServerStoredObject::GetSqlTemplate(int templateId) const
+{
+    switch (templateId) {
+    case 48:
+        return QStringLiteral(" INSERT INTO %TABLE_NAME_TO (%FIED_NAMES_TO) \n");
+    case 63:
+        return QStringLiteral(" INSERT INTO %TABLE_NAME ( %FIED_NAMES ) VALUES ( %VALUES ) %SELECT");
+    case 64:
+        return QStringLiteral("SELECT  %FIED_NAMES \nFROM  %TABLE_NAME \n/*WHERE %WHERE \n*//*GROUP BY %GROUP_BY \n*/"
+                              "/*HAVING %HAVING \n*//*ORDER BY %ORDER_BY \n*/");
+    case 65:
+        return QStringLiteral("SELECT  COUNT(*) \nFROM  %TABLE_NAME \n/*WHERE %WHERE \n*/");
+    default:
+        return QString();
+    }
+}
+
+// ---------------------------------------------------------------- names
+
+QString TServerStoredObject::QuoteIdentifier(const QString& name) const
+{
+    QString inner = name;
+    inner.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + inner + u'"';
+}
+
+QString TServerStoredObject::GetColumnReference(const QString& name, const QString& table, bool qualify,
+                                                const QString& owner) const
+{
+    if (!qualify)
+        return QuoteIdentifier(name);
+    if (!owner.trimmed().isEmpty())
+        return owner + u'.' + QuoteIdentifier(name);
+    return GetTableReference(table, QString()) + u'.' + QuoteIdentifier(name);
+}
+
+QString TServerStoredObject::GetTableReference(const QString& name, const QString& owner) const
+{
+    const QString reference = QuoteIdentifier(GetObjectSqlName(name, okTable));
+    return owner.isEmpty() ? reference : u'[' + owner + QStringLiteral("].") + reference;
+}
+
+QString TServerStoredObject::GetObjectSqlName(const QString& name, int kind) const
+{
+    QString n = name.trimmed();
+    if (n.isEmpty())
+        n = GetTableName();
+    return kind == okTempTable ? GetObjectCatalogName(n, okTable) + QStringLiteral("__") : n;
+}
+
+QString TServerStoredObject::GetObjectCatalogName(const QString& name, int kind) const
+{
+    QString n = name.trimmed();
+    if (n.isEmpty())
+        n = GetTableName();
+    return kind == okTempTable ? n + QStringLiteral("__") : n;
+}
+
+QString TServerStoredObject::GetAutoIncFieldName() const
+{
+    if (!m_tblInfo)
+        return QString();
+    for (int i = 0; i < m_tblInfo->Fields.Count(); ++i) {
+        const TTblField* f = m_tblInfo->Fields.GetItem(i);
+        if (f->SubType == 15)
+            return f->FieldName;
+    }
+    return QString();
+}
+
+int TServerStoredObject::KindOfTypeWord(const QString& typeWord)
+{
+    static const struct {
+        const char* Word;
+        int Kind;
+    } words[] = {{"TABLE", okTable},  {"PROCEDURE", okProcedure}, {"PROC", okProcedure},
+                 {"INDEX", okIndex},  {"TRIGGER", okTrigger},     {"FUNCTION", okFunction},
+                 {"SEQUENCE", okSequence}, {"VIEW", okView},      {"TYPE", okType}};
+    for (const auto& w : words)
+        if (typeWord == QLatin1String(w.Word))
+            return w.Kind;
+    return okUnknown;
+}
+
+// ---------------------------------------------------------------- running
+
+int TServerStoredObject::ExecuteStatement(const QString& statement)
+{
+    static const QRegularExpression commit(QStringLiteral("^\\s*COMMIT(\\s+WORK)?\\s*;?\\s*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    TDatabase* db = m_openQuery->Database();
+    // The engine's own COMMIT would end the transaction behind the
+    // connection's back: the layer's transaction is committed instead.
+    if (commit.match(statement).hasMatch()) {
+        if (db->InTransaction())
+            db->Commit();
+        return 0;
+    }
+    return db->Execute(statement);
+}
+
+bool TServerStoredObject::IsObjectValid(const QString&) { return true; }
+
+void TServerStoredObject::RecompileInvalidObjects(QStringList&) {}
+
+// ---------------------------------------------------------------- factories
+
+std::unique_ptr<TServerStoredObject> CreateStoredObject(const TTblInfoBase* info, bool ownsTblInfo)
+{
+    if (!info)
+        throw Exception(QStringLiteral("Не указан TblInfo, невозможно определить тип сервера БД"));
+    switch (info->ServerType) {
+    case skInterbase:
+        return std::make_unique<TInterbaseStoredObject>(info, ownsTblInfo);
+    default:
+        RaiseNotIndustrial(info->Alias);
+    }
+}
+
+std::unique_ptr<TServerStoredObject> CreateStoredObjectByType(int serverType, bool ownsTblInfo, const QString&)
+{
+    switch (serverType) {
+    case skInterbase:
+        return std::make_unique<TInterbaseStoredObject>(nullptr, ownsTblInfo);
+    default:
+        RaiseNotIndustrial(QString());
+    }
+}
+
+std::unique_ptr<TServerStoredObject> CreateStoredObjectForAlias(const QString& alias, bool ownsTblInfo, bool connect)
+{
+    TDatabase* db = nullptr;
+    try {
+        db = TSession::Default().OpenDatabase(alias);
+    } catch (const EDatabaseError& e) {
+        throw EDatabaseError(QStringLiteral("Ошибка базы данных:\n") + e.Message(), e.Kind(), e.NativeCode());
+    }
+    if (!db)
+        return nullptr;
+    if (connect)
+        db->Open();
+    // The engine names its driver "INTRBASE", the table catalogue "INTERBASE".
+    const QString kind = GetAliasDbmsName(alias);
+    std::unique_ptr<TServerStoredObject> object;
+    if (kind == u"INTRBASE" || kind == u"INTERBASE")
+        object = std::make_unique<TInterbaseStoredObject>(nullptr, ownsTblInfo);
+    else
+        return nullptr;
+    object->SetDatabaseName(alias);
+    return object;
+}
