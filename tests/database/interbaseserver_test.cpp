@@ -1,4 +1,5 @@
 // The InterBase server object's statements run on Firebird 3.
+#include "TestXTable.h"
 #include "database/InterbaseStoredObject.h"
 
 #include "common/SqlMacro.h"
@@ -13,6 +14,7 @@ namespace {
 
 class InterbaseServer : public ::testing::Test {
 protected:
+    TTestRecordServices services;
     void SetUp() override
     {
         db = std::make_unique<TFbTestDatabase>();

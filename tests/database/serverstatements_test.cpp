@@ -1,5 +1,6 @@
 // Statement texts, names, messages and column definitions of the server
 // object, built without a database.
+#include "TestXTable.h"
 #include "database/InterbaseStoredObject.h"
 
 #include "ServerTestInfo.h"
@@ -28,6 +29,7 @@ protected:
 
     std::unique_ptr<TTblInfoBase> info;
     std::unique_ptr<TInterbaseStoredObject> ib;
+    TTestRecordServices services;
 };
 
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -455,6 +457,7 @@ TEST_F(ServerTexts, NamesAndValuesThatWouldChangeTheStatementAreRefused)
 
 TEST(ServerObject, BindingToADescription)
 {
+    TTestRecordServices services;
     auto info = MakeOrdersInfo();
     {
         TInterbaseStoredObject own(nullptr, true);
