@@ -1,6 +1,7 @@
 #include "configbase/TblInfoBase.h"
 
 #include "common/SysUtils.h"
+#include "configbase/CfgRecord.h"
 #include "platform/db/DataSet.h"
 #include "platform/CodePage.h"
 
@@ -121,54 +122,9 @@ void TTblField::Assign(const TTblField& other)
 {
     if (&other == this)
         return;
-    MemoFlag = other.MemoFlag;
-    Caption = other.Caption;
-    Alias = other.Alias;
-    FieldName = other.FieldName;
-    AccountGroup = other.AccountGroup;
-    Place = other.Place;
-    FieldType = other.FieldType;
-    SubType = other.SubType;
-    Length = other.Length;
-    Decimals = other.Decimals;
-    NotNull = other.NotNull;
-    HasValueList = other.HasValueList;
-    ValueList = other.ValueList;
-    HasDefault = other.HasDefault;
-    DefaultOnChange = other.DefaultOnChange;
-    DefaultValue = other.DefaultValue;
-    UniqueCheck = other.UniqueCheck;
-    UniqueMessage = other.UniqueMessage;
-    UniqueTrim = other.UniqueTrim;
-    RangeCheck = other.RangeCheck;
-    RangeFrom = other.RangeFrom;
-    RangeTo = other.RangeTo;
-    RangeMessage = other.RangeMessage;
-    VerifyCheck = other.VerifyCheck;
-    VerifyExpr = other.VerifyExpr;
-    VerifyMessage = other.VerifyMessage;
-    LookupSource = other.LookupSource;
-    LookupLink = other.LookupLink;
-    LookupForm = other.LookupForm;
-    LookupField = other.LookupField;
-    LookupGroup = other.LookupGroup;
-    LookupAutoFill = other.LookupAutoFill;
-    LookupRestrict = other.LookupRestrict;
-    LookupPrefix = other.LookupPrefix;
-    LookupFilter = other.LookupFilter;
-    LookupMessage = other.LookupMessage;
-    LookupCaption = other.LookupCaption;
-    LookupRestrictCheck = other.LookupRestrictCheck;
-    LookupFilterCheck = other.LookupFilterCheck;
-    LookupServerFilter = other.LookupServerFilter;
-    LookupServerFilterCheck = other.LookupServerFilterCheck;
-    LookupHideEdit = other.LookupHideEdit;
+    Alias = other.Alias; // the name of its collection
+    AssignRecord(Props(), *this, other);
     ImportedLookups.Assign(other.ImportedLookups);
-    NoRename = other.NoRename;
-    NoRetype = other.NoRetype;
-    NoResize = other.NoResize;
-    MayBeAbsent = other.MayBeAbsent;
-    NoHistory = other.NoHistory;
     Show = other.Show;
 }
 
@@ -226,107 +182,77 @@ bool TTblField::CheckRange(const QVariant& value) const
     }
 }
 
+// The stored field in the order it is written.
+const TCfgRecordTable<TTblField>& TTblField::Props()
+{
+    using S = TCfgStore;
+    using F = TTblField;
+    static const TCfgRecordTable<F> table{
+        {16, S::Bool, &F::MemoFlag},
+        {1, S::Str, &F::Caption},
+        // A field without its own physical name is named by its alias.
+        {9, S::Str, &F::FieldName, [](TCfgProps& p, F& f) {
+             if (!p.Str(9, f.FieldName) || f.FieldName.isEmpty())
+                 f.FieldName = f.Alias;
+         }},
+        {7, S::Str, &F::AccountGroup},
+        {8, S::Str, &F::Place},
+        {2, S::Short, &F::FieldType},
+        {15, S::Short, &F::SubType},
+        {3, S::Long, &F::Length},
+        {4, S::Long, &F::Decimals},
+        {10, S::Bool, &F::NotNull},
+        {11, S::Bool, &F::HasValueList},
+        {12, S::Str, &F::ValueList},
+        {13, S::Bool, &F::HasDefault},
+        {17, S::Bool, &F::DefaultOnChange},
+        {14, S::Str, &F::DefaultValue},
+        {20, S::Short, &F::UniqueCheck},
+        {28, S::Str, &F::UniqueMessage},
+        {29, S::Bool, &F::UniqueTrim},
+        {21, S::Bool, &F::RangeCheck},
+        {22, S::Str, &F::RangeFrom},
+        {23, S::Str, &F::RangeTo},
+        {27, S::Str, &F::RangeMessage},
+        {24, S::Bool, &F::VerifyCheck},
+        {25, S::Str, &F::VerifyExpr},
+        {26, S::Str, &F::VerifyMessage},
+        {38, S::Short, &F::LookupSource},
+        {30, S::Short, &F::LookupLink},
+        {31, S::Str, &F::LookupForm},
+        {32, S::Str, &F::LookupField},
+        {33, S::Long, &F::LookupGroup},
+        {34, S::Bool, &F::LookupAutoFill},
+        {35, S::Str, &F::LookupRestrict},
+        {36, S::Bool, &F::LookupPrefix},
+        {37, S::Str, &F::LookupFilter},
+        {42, S::Str, &F::LookupMessage},
+        {39, S::Str, &F::LookupCaption},
+        {40, S::Bool, &F::LookupRestrictCheck},
+        {41, S::Bool, &F::LookupFilterCheck},
+        {43, S::Str, &F::LookupServerFilter},
+        {44, S::Bool, &F::LookupServerFilterCheck},
+        {45, S::Bool, &F::LookupHideEdit},
+        // The value imports, properties 400 to 459.
+        {0, S::Str, {}, [](TCfgProps& p, F& f) { f.ImportedLookups.Read(p); },
+         [](TCfgProps& p, const F& f) { f.ImportedLookups.Write(p); }},
+        {50, S::Bool, &F::NoRename},
+        {51, S::Bool, &F::NoRetype},
+        {52, S::Bool, &F::NoResize},
+        {53, S::Bool, &F::MayBeAbsent},
+        {60, S::Bool, &F::NoHistory},
+    };
+    return table;
+}
+
 void TTblField::Read(TCfgProps& p)
 {
-    p.Bool(16, MemoFlag);
-    p.Str(1, Caption);
-    if (!p.Str(9, FieldName) || FieldName.isEmpty())
-        FieldName = Alias;
-    p.Str(7, AccountGroup);
-    p.Str(8, Place);
-    p.ShortByte(2, FieldType);
-    p.ShortByte(15, SubType);
-    p.Long(3, Length);
-    p.Long(4, Decimals);
-    p.Bool(10, NotNull);
-    p.Bool(11, HasValueList);
-    p.Str(12, ValueList);
-    p.Bool(13, HasDefault);
-    p.Bool(17, DefaultOnChange);
-    p.Str(14, DefaultValue);
-    p.ShortByte(20, UniqueCheck);
-    p.Str(28, UniqueMessage);
-    p.Bool(29, UniqueTrim);
-    p.Bool(21, RangeCheck);
-    p.Str(22, RangeFrom);
-    p.Str(23, RangeTo);
-    p.Str(27, RangeMessage);
-    p.Bool(24, VerifyCheck);
-    p.Str(25, VerifyExpr);
-    p.Str(26, VerifyMessage);
-    p.ShortByte(38, LookupSource);
-    p.ShortByte(30, LookupLink);
-    p.Str(31, LookupForm);
-    p.Str(32, LookupField);
-    p.Long(33, LookupGroup);
-    p.Bool(34, LookupAutoFill);
-    p.Str(35, LookupRestrict);
-    p.Bool(36, LookupPrefix);
-    p.Str(37, LookupFilter);
-    p.Str(42, LookupMessage);
-    p.Str(39, LookupCaption);
-    p.Bool(40, LookupRestrictCheck);
-    p.Bool(41, LookupFilterCheck);
-    p.Str(43, LookupServerFilter);
-    p.Bool(44, LookupServerFilterCheck);
-    p.Bool(45, LookupHideEdit);
-    ImportedLookups.Read(p);
-    p.Bool(50, NoRename);
-    p.Bool(51, NoRetype);
-    p.Bool(52, NoResize);
-    p.Bool(53, MayBeAbsent);
-    p.Bool(60, NoHistory);
+    ReadRecord(Props(), p, *this);
 }
 
 void TTblField::Write(TCfgProps& p) const
 {
-    p.WBool(16, MemoFlag);
-    p.WStr(1, Caption);
-    p.WStr(9, FieldName);
-    p.WStr(7, AccountGroup);
-    p.WStr(8, Place);
-    p.WShort(2, FieldType);
-    p.WShort(15, SubType);
-    p.WLong(3, Length);
-    p.WLong(4, Decimals);
-    p.WBool(10, NotNull);
-    p.WBool(11, HasValueList);
-    p.WStr(12, ValueList);
-    p.WBool(13, HasDefault);
-    p.WBool(17, DefaultOnChange);
-    p.WStr(14, DefaultValue);
-    p.WShort(20, UniqueCheck);
-    p.WStr(28, UniqueMessage);
-    p.WBool(29, UniqueTrim);
-    p.WBool(21, RangeCheck);
-    p.WStr(22, RangeFrom);
-    p.WStr(23, RangeTo);
-    p.WStr(27, RangeMessage);
-    p.WBool(24, VerifyCheck);
-    p.WStr(25, VerifyExpr);
-    p.WStr(26, VerifyMessage);
-    p.WShort(38, LookupSource);
-    p.WShort(30, LookupLink);
-    p.WStr(31, LookupForm);
-    p.WStr(32, LookupField);
-    p.WLong(33, LookupGroup);
-    p.WBool(34, LookupAutoFill);
-    p.WStr(35, LookupRestrict);
-    p.WBool(36, LookupPrefix);
-    p.WStr(37, LookupFilter);
-    p.WStr(42, LookupMessage);
-    p.WStr(39, LookupCaption);
-    p.WBool(40, LookupRestrictCheck);
-    p.WBool(41, LookupFilterCheck);
-    p.WStr(43, LookupServerFilter);
-    p.WBool(44, LookupServerFilterCheck);
-    p.WBool(45, LookupHideEdit);
-    ImportedLookups.Write(p);
-    p.WBool(50, NoRename);
-    p.WBool(51, NoRetype);
-    p.WBool(52, NoResize);
-    p.WBool(53, MayBeAbsent);
-    p.WBool(60, NoHistory);
+    WriteRecord(Props(), p, *this);
 }
 
 TTblField* TTblFields::FindByName(const QString& name) const
@@ -350,16 +276,8 @@ void TTblIndex::Assign(const TTblIndex& other)
 {
     if (&other == this)
         return;
-    Caption = other.Caption;
     IndexName = other.IndexName;
-    KeyFields = other.KeyFields;
-    IndexFile = other.IndexFile;
-    Primary = other.Primary;
-    Unique = other.Unique;
-    NoOpenWithout = other.NoOpenWithout;
-    UniqueMessage = other.UniqueMessage;
-    KeyIsExpression = other.KeyIsExpression;
-    CaseInsensitive = other.CaseInsensitive;
+    AssignRecord(Props(), *this, other);
     KeyFieldList.clear();
 }
 
@@ -382,30 +300,26 @@ QString TTblIndex::GetIndexFileName(const QString& defaultName, int serverType) 
     return name;
 }
 
+const TCfgRecordTable<TTblIndex>& TTblIndex::Props()
+{
+    using S = TCfgStore;
+    using I = TTblIndex;
+    static const TCfgRecordTable<I> table{
+        {1, S::Str, &I::Caption},         {2, S::Str, &I::KeyFields},      {3, S::Str, &I::IndexFile},
+        {4, S::Bool, &I::Primary},        {5, S::Bool, &I::Unique},        {9, S::Bool, &I::NoOpenWithout},
+        {7, S::Str, &I::UniqueMessage},   {6, S::Bool, &I::KeyIsExpression}, {8, S::Bool, &I::CaseInsensitive},
+    };
+    return table;
+}
+
 void TTblIndex::Read(TCfgProps& p)
 {
-    p.Str(1, Caption);
-    p.Str(2, KeyFields);
-    p.Str(3, IndexFile);
-    p.Bool(4, Primary);
-    p.Bool(5, Unique);
-    p.Bool(9, NoOpenWithout);
-    p.Str(7, UniqueMessage);
-    p.Bool(6, KeyIsExpression);
-    p.Bool(8, CaseInsensitive);
+    ReadRecord(Props(), p, *this);
 }
 
 void TTblIndex::Write(TCfgProps& p) const
 {
-    p.WStr(1, Caption);
-    p.WStr(2, KeyFields);
-    p.WStr(3, IndexFile);
-    p.WBool(4, Primary);
-    p.WBool(5, Unique);
-    p.WBool(9, NoOpenWithout);
-    p.WStr(7, UniqueMessage);
-    p.WBool(6, KeyIsExpression);
-    p.WBool(8, CaseInsensitive);
+    WriteRecord(Props(), p, *this);
 }
 
 TTblIndex* TTblIndexes::FindByName(const QString& name) const
@@ -424,11 +338,21 @@ TTblIndex* TTblIndexes::FindPrimary() const
     return nullptr;
 }
 
+const TCfgRecordTable<TTblTrigger>& TTblTrigger::Props()
+{
+    using S = TCfgStore;
+    using T = TTblTrigger;
+    static const TCfgRecordTable<T> table{
+        {1, S::Str, &T::TriggerName},
+        {2, S::Bool, &T::Flag2},
+        {3, S::Bool, &T::Flag3},
+    };
+    return table;
+}
+
 void TTblTrigger::Assign(const TTblTrigger& other)
 {
-    TriggerName = other.TriggerName;
-    Flag2 = other.Flag2;
-    Flag3 = other.Flag3;
+    AssignRecord(Props(), *this, other);
 }
 
 TTblTrigger* TTblTriggers::FindByName(const QString& name) const
@@ -441,6 +365,39 @@ TTblTrigger* TTblTriggers::FindByName(const QString& name) const
 
 // ---------------------------------------------------------------------------
 // The description
+
+// The "PROPERTY" collection in the order it is written.
+const TCfgRecordTable<TTblInfoBase>& TTblInfoBase::Props()
+{
+    using S = TCfgStore;
+    using T = TTblInfoBase;
+    static const TCfgRecordTable<T> table{
+        {1, S::Str, &T::Caption},
+        {2, S::Str, &T::DbAlias},
+        {3, S::Str, &T::TableName},
+        {5, S::Str, &T::TableType},
+        {4, S::ShortLong, &T::ServerType},
+        {8, S::Long, &T::IndexCreation},
+        {9, S::Bool, &T::AutoCreate},
+        {110, S::Long, &T::RefreshAfterSave},
+        {111, S::Bool, &T::RefreshBeforeEdit,
+         // A register table ("REE") is never refreshed before an edit.
+         [](TCfgProps& p, T& t) {
+             if (t.TableType == QLatin1String("REE"))
+                 t.RefreshBeforeEdit = false;
+             else
+                 p.Bool(111, t.RefreshBeforeEdit);
+         },
+         [](TCfgProps& p, const T& t) { p.WBool(111, t.TableType == QLatin1String("REE") ? false : t.RefreshBeforeEdit); }},
+        {103, S::Str, &T::ChangedBy},
+        {104, S::Str, &T::ChangedAt},
+        {106, S::Str, &T::HistoryAlias},
+        {107, S::Long, &T::HistoryMode},
+        {108, S::Str, &T::HistoryKeyFields},
+        {109, S::Str, &T::HistoryDateField},
+    };
+    return table;
+}
 
 TTblField* TTblInfoBase::FindField(const QString& name) const
 {
@@ -461,24 +418,7 @@ bool TTblInfoBase::ReadFromBase(TCustomConfigBase& base, int parentPart, const Q
         if (!coll.IsValid())
             return false;
         TCfgProps p(base, coll.Get());
-        p.Str(1, Caption);
-        p.Str(2, DbAlias);
-        p.Str(3, TableName);
-        p.Str(5, TableType);
-        p.Long(8, IndexCreation);
-        p.Bool(9, AutoCreate);
-        p.Long(110, RefreshAfterSave);
-        if (TableType == QLatin1String("REE"))
-            RefreshBeforeEdit = false;
-        else
-            p.Bool(111, RefreshBeforeEdit);
-        p.Str(103, ChangedBy);
-        p.Str(104, ChangedAt);
-        p.Str(106, HistoryAlias);
-        p.Str(108, HistoryKeyFields);
-        p.Str(109, HistoryDateField);
-        p.Long(107, HistoryMode);
-        p.ShortByte(4, ServerType);
+        ReadRecord(Props(), p, *this);
     }
     if (!options.PropertiesOnly) {
         Fields.Clear();
@@ -516,9 +456,7 @@ bool TTblInfoBase::ReadFromBase(TCustomConfigBase& base, int parentPart, const Q
         readItems(QStringLiteral("TRIGGERS"), [&](const QString& name, TCfgProps& p) {
             TTblTrigger* trigger = Triggers.Add();
             trigger->TriggerName = name;
-            p.Str(1, trigger->TriggerName);
-            p.Bool(2, trigger->Flag2);
-            p.Bool(3, trigger->Flag3);
+            ReadRecord(TTblTrigger::Props(), p, *trigger);
             if (options.KeepRaw)
                 trigger->RawData = ReadRawCollection(base, p.Handle());
         });
@@ -539,21 +477,7 @@ void TTblInfoBase::WriteToBase(TCustomConfigBase& base, int parentPart, const QS
         if (!coll.IsValid())
             throw EConfigBase(QStringLiteral("Не удалось создать коллекцию 'PROPERTY'"));
         TCfgProps p(base, coll.Get());
-        p.WStr(1, Caption);
-        p.WStr(2, DbAlias);
-        p.WStr(3, TableName);
-        p.WStr(5, TableType);
-        p.WLong(4, ServerType);
-        p.WLong(8, IndexCreation);
-        p.WBool(9, AutoCreate);
-        p.WLong(110, RefreshAfterSave);
-        p.WBool(111, TableType == QLatin1String("REE") ? false : RefreshBeforeEdit);
-        p.WStr(103, ChangedBy);
-        p.WStr(104, ChangedAt);
-        p.WStr(106, HistoryAlias);
-        p.WLong(107, HistoryMode);
-        p.WStr(108, HistoryKeyFields);
-        p.WStr(109, HistoryDateField);
+        WriteRecord(Props(), p, *this);
     }
     auto writeItems = [&](const QString& partName, int count, auto&& keyOf, auto&& writeOne) {
         base.DeletePart(part.Get(), partName);
@@ -587,12 +511,7 @@ void TTblInfoBase::WriteToBase(TCustomConfigBase& base, int parentPart, const QS
         [&](int i, TCfgProps& p) { Indexes.GetItem(i)->Write(p); });
     writeItems(
         QStringLiteral("TRIGGERS"), Triggers.Count(), [&](int i) { return Triggers.GetItem(i)->TriggerName; },
-        [&](int i, TCfgProps& p) {
-            const TTblTrigger* t = Triggers.GetItem(i);
-            p.WStr(1, t->TriggerName);
-            p.WBool(2, t->Flag2);
-            p.WBool(3, t->Flag3);
-        });
+        [&](int i, TCfgProps& p) { WriteRecord(TTblTrigger::Props(), p, *Triggers.GetItem(i)); });
     Modified = 0;
 }
 

@@ -8,7 +8,7 @@
 //   "FIELDS"    one collection per field, named by its alias
 //   "INDEXES"   one collection per index, named by its database name
 //   "TRIGGERS"  one collection per trigger, named by the trigger
-#include "configbase/CfgRecordIO.h"
+#include "configbase/CfgRecord.h"
 
 #include <QByteArray>
 #include <QString>
@@ -123,8 +123,9 @@ public:
 
     void Read(TCfgProps& props);
     void Write(TCfgProps& props) const;
+    // The stored collection of a field.
+    static const TCfgRecordTable<TTblField>& Props();
 };
-
 
 class TTblFields : public TCfgItems<TTblField> {
 public:
@@ -159,6 +160,7 @@ public:
 
     void Read(TCfgProps& props);
     void Write(TCfgProps& props) const;
+    static const TCfgRecordTable<TTblIndex>& Props();
 };
 
 class TTblIndexes : public TCfgItems<TTblIndex> {
@@ -180,6 +182,7 @@ public:
     TTblTrigger& operator=(const TTblTrigger&) = delete;
 
     void Assign(const TTblTrigger& other);
+    static const TCfgRecordTable<TTblTrigger>& Props();
 };
 
 class TTblTriggers : public TCfgItems<TTblTrigger> {
@@ -232,6 +235,8 @@ public:
     // Writes it under the part named by Alias; the item parts are written
     // anew in list order. With an owner, index names lose their "OWNER." prefix.
     void WriteToBase(TCustomConfigBase& base, int parentPart, const QString& owner = QString());
+    // The stored "PROPERTY" collection.
+    static const TCfgRecordTable<TTblInfoBase>& Props();
 };
 
 // The evaluator's value type of a field type and subtype.

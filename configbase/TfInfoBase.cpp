@@ -20,66 +20,9 @@ void TTfColumn::Assign(const TTfColumn& other)
 {
     if (&other == this)
         return;
-    Caption = other.Caption;
-    ColumnKind = other.ColumnKind;
-    FieldName = other.FieldName;
-    ReadOnly = other.ReadOnly;
-    Formula = other.Formula;
-    ResultLength = other.ResultLength;
-    ResultType = other.ResultType;
-    LookupTable = other.LookupTable;
-    KeyFields = other.KeyFields;
-    LookupKeyFields = other.LookupKeyFields;
-    LookupResultField = other.LookupResultField;
-    HyperlinkForm = other.HyperlinkForm;
-    HyperlinkToCard = other.HyperlinkToCard;
-    RangeCheck = other.RangeCheck;
-    RangeFrom = other.RangeFrom;
-    RangeTo = other.RangeTo;
-    RangeMessage = other.RangeMessage;
-    VerifyCheck = other.VerifyCheck;
-    VerifyExpr = other.VerifyExpr;
-    VerifyMessage = other.VerifyMessage;
-    UniqueCheck = other.UniqueCheck;
-    UniqueMessage = other.UniqueMessage;
-    UniqueTrim = other.UniqueTrim;
-    Width = other.Width;
-    Alignment = other.Alignment;
-    Title = other.Title;
-    TitleAlignment = other.TitleAlignment;
-    LookupVisible = other.LookupVisible;
-    HiddenInEdit = other.HiddenInEdit;
-    LongTextAsHint = other.LongTextAsHint;
-    DisplayFormat = other.DisplayFormat;
-    NullFormat = other.NullFormat;
-    NegativeFormat = other.NegativeFormat;
-    EditFormat = other.EditFormat;
-    LookupSource = other.LookupSource;
-    LookupLink = other.LookupLink;
-    LookupForm = other.LookupForm;
-    LookupField = other.LookupField;
-    LookupGroup = other.LookupGroup;
-    LookupAutoFill = other.LookupAutoFill;
-    LookupRestrict = other.LookupRestrict;
-    LookupPrefix = other.LookupPrefix;
-    LookupFilter = other.LookupFilter;
-    LookupMessage = other.LookupMessage;
-    LookupCaption = other.LookupCaption;
-    LookupRestrictCheck = other.LookupRestrictCheck;
-    LookupFilterCheck = other.LookupFilterCheck;
-    LookupServerFilter = other.LookupServerFilter;
-    LookupServerFilterCheck = other.LookupServerFilterCheck;
-    LookupHideEdit = other.LookupHideEdit;
+    FieldName = other.FieldName; // the column's key, not a property
+    AssignRecord(Props(), *this, other);
     ImportedLookups.Assign(other.ImportedLookups);
-    LookupEvent = other.LookupEvent;
-    ChangeEvent = other.ChangeEvent;
-    ValidateEvent = other.ValidateEvent;
-    CalcEvent = other.CalcEvent;
-    ProcLookupEvent = other.ProcLookupEvent;
-    ProcChangeEvent = other.ProcChangeEvent;
-    ProcValidateEvent = other.ProcValidateEvent;
-    ProcHyperlinkEvent = other.ProcHyperlinkEvent;
-    CalcName = other.CalcName;
 }
 
 QString TTfColumn::GetCalcName(int n) const
@@ -94,20 +37,86 @@ QString TTfColumn::GetColumnName(int n) const
     return FieldName;
 }
 
+// The stored column in the order it is written.
+const TCfgRecordTable<TTfColumn>& TTfColumn::Props()
+{
+    using S = TCfgStore;
+    using C = TTfColumn;
+    static const TCfgRecordTable<C> table{
+        {1, S::Str, &C::Caption},
+        {2, S::Short, &C::UniqueCheck},
+        {103, S::Short, &C::ColumnKind},
+        {104, S::Str, &C::Formula},
+        {106, S::Short, &C::ResultType},
+        {107, S::Long, &C::ResultLength},
+        // A decoding column keeps the opposite of its read-only flag.
+        {105, S::Short, &C::ReadOnly, nullptr,
+         [](TCfgProps& p, const C& c) { p.WShort(105, (c.ColumnKind == 3 ? !c.ReadOnly : c.ReadOnly) ? 1 : 0); }},
+        {111, S::Str, &C::LookupTable},
+        {112, S::Str, &C::KeyFields},
+        {113, S::Str, &C::LookupKeyFields},
+        {114, S::Str, &C::LookupResultField},
+        // The older single check setting; 65535 says the two flags are in force.
+        {201, S::Short, {}, [](TCfgProps&, C&) {}, [](TCfgProps& p, const C&) { p.WShort(201, -1); }},
+        {202, S::Str, &C::RangeFrom},
+        {203, S::Str, &C::RangeTo},
+        {204, S::Str, &C::VerifyExpr},
+        {205, S::Str, &C::VerifyMessage},
+        {206, S::Str, &C::RangeMessage},
+        {207, S::Str, &C::UniqueMessage},
+        {208, S::Bool, &C::RangeCheck},
+        {210, S::Bool, &C::UniqueTrim},
+        {209, S::Bool, &C::VerifyCheck},
+        {3, S::Long, &C::Width},
+        {4, S::Short, &C::Alignment},
+        {5, S::Str, &C::Title},
+        {6, S::Short, &C::TitleAlignment},
+        {7, S::Bool, &C::LookupVisible},
+        {15, S::Bool, &C::HiddenInEdit},
+        {308, S::Str, &C::DisplayFormat},
+        {309, S::Str, &C::NullFormat},
+        {310, S::Str, &C::NegativeFormat},
+        {311, S::Str, &C::EditFormat},
+        {312, S::Bool, &C::LongTextAsHint},
+        {17, S::Short, &C::LookupSource},
+        {8, S::Short, &C::LookupLink},
+        {9, S::Str, &C::LookupForm},
+        {10, S::Str, &C::LookupField},
+        {11, S::Long, &C::LookupGroup},
+        {14, S::Bool, &C::LookupAutoFill},
+        {12, S::Str, &C::LookupRestrict},
+        {13, S::Short, &C::LookupPrefix},
+        {16, S::Str, &C::LookupFilter},
+        {42, S::Str, &C::LookupMessage},
+        {18, S::Str, &C::LookupCaption},
+        {40, S::Short, &C::LookupRestrictCheck},
+        {41, S::Short, &C::LookupFilterCheck},
+        {43, S::Str, &C::LookupServerFilter},
+        {44, S::Short, &C::LookupServerFilterCheck},
+        {45, S::Short, &C::LookupHideEdit},
+        {501, S::Bool, &C::LookupEvent},
+        {502, S::Bool, &C::ChangeEvent},
+        {503, S::Bool, &C::ValidateEvent},
+        {505, S::Bool, &C::CalcEvent},
+        {504, S::Str, &C::CalcName},
+        {506, S::Bool, &C::ProcLookupEvent},
+        {507, S::Bool, &C::ProcChangeEvent},
+        {508, S::Bool, &C::ProcValidateEvent},
+        {509, S::Bool, &C::ProcHyperlinkEvent},
+        {510, S::Bool, &C::HyperlinkToCard},
+        {511, S::Str, &C::HyperlinkForm},
+        // The value imports, properties 400 to 459.
+        {0, S::Str, {}, [](TCfgProps& p, C& c) { c.ImportedLookups.Read(p); },
+         [](TCfgProps& p, const C& c) { c.ImportedLookups.Write(p); }},
+    };
+    return table;
+}
+
 void TTfColumn::Read(TCfgProps& p, const QString& key)
 {
-    p.Str(1, Caption);
-    p.ShortByte(2, UniqueCheck);
-    p.ShortByte(103, ColumnKind);
-    p.Str(104, Formula);
-    p.ShortByte(106, ResultType);
-    p.Long(107, ResultLength);
-    p.ShortBool(105, ReadOnly);
-    p.Str(111, LookupTable);
-    p.Str(112, KeyFields);
-    p.Str(113, LookupKeyFields);
-    p.Str(114, LookupResultField);
-
+    ReadRecord(Props(), p, *this);
+    // A table-field column is named by its key; a decoding column's key ends
+    // with the field it decodes, and its stored flag is the opposite.
     switch (ColumnKind) {
     case 0: FieldName = key; break;
     case 3: {
@@ -118,127 +127,19 @@ void TTfColumn::Read(TCfgProps& p, const QString& key)
     }
     default: FieldName.clear(); break;
     }
-
     // The older single check setting overrides the two flags unless it is
     // the "not used" mark 255.
     int16_t check = 0;
     p.Short(201, check);
-    p.Str(205, VerifyMessage);
-    p.Str(206, RangeMessage);
-    p.Str(207, UniqueMessage);
-    p.Bool(210, UniqueTrim);
-    p.Bool(208, RangeCheck);
-    p.Bool(209, VerifyCheck);
     if (static_cast<uint8_t>(check) != 255) {
         RangeCheck = check == 1;
         VerifyCheck = check == 2;
     }
-    p.Str(202, RangeFrom);
-    p.Str(203, RangeTo);
-    p.Str(204, VerifyExpr);
-    p.Long(3, Width);
-    p.ShortByte(4, Alignment);
-    p.Str(5, Title);
-    p.ShortByte(6, TitleAlignment);
-    p.Bool(7, LookupVisible);
-    p.Bool(15, HiddenInEdit);
-    p.Str(308, DisplayFormat);
-    p.Str(309, NullFormat);
-    p.Str(310, NegativeFormat);
-    p.Str(311, EditFormat);
-    p.Bool(312, LongTextAsHint);
-    p.ShortByte(8, LookupLink);
-    p.ShortByte(17, LookupSource);
-    p.Str(9, LookupForm);
-    p.Str(10, LookupField);
-    p.Long(11, LookupGroup);
-    p.Bool(14, LookupAutoFill);
-    p.Str(12, LookupRestrict);
-    p.ShortByte(13, LookupPrefix);
-    p.Str(16, LookupFilter);
-    p.Str(42, LookupMessage);
-    p.Str(18, LookupCaption);
-    p.ShortByte(40, LookupRestrictCheck);
-    p.ShortByte(41, LookupFilterCheck);
-    p.Str(43, LookupServerFilter);
-    p.ShortByte(44, LookupServerFilterCheck);
-    p.ShortByte(45, LookupHideEdit);
-    p.Bool(501, LookupEvent);
-    p.Bool(502, ChangeEvent);
-    p.Bool(503, ValidateEvent);
-    p.Bool(505, CalcEvent);
-    p.Str(504, CalcName);
-    p.Bool(506, ProcLookupEvent);
-    p.Bool(507, ProcChangeEvent);
-    p.Bool(508, ProcValidateEvent);
-    p.Bool(509, ProcHyperlinkEvent);
-    p.Bool(510, HyperlinkToCard);
-    p.Str(511, HyperlinkForm);
-    ImportedLookups.Read(p);
 }
 
 void TTfColumn::Write(TCfgProps& p) const
 {
-    p.WStr(1, Caption);
-    p.WShort(2, UniqueCheck);
-    p.WShort(103, ColumnKind);
-    p.WStr(104, Formula);
-    p.WShort(106, ResultType);
-    p.WLong(107, ResultLength);
-    p.WShort(105, (ColumnKind == 3 ? !ReadOnly : ReadOnly) ? 1 : 0);
-    p.WStr(111, LookupTable);
-    p.WStr(112, KeyFields);
-    p.WStr(113, LookupKeyFields);
-    p.WStr(114, LookupResultField);
-    p.WShort(201, -1); // 65535: the two flags below are in force
-    p.WStr(202, RangeFrom);
-    p.WStr(203, RangeTo);
-    p.WStr(204, VerifyExpr);
-    p.WStr(205, VerifyMessage);
-    p.WStr(206, RangeMessage);
-    p.WStr(207, UniqueMessage);
-    p.WBool(208, RangeCheck);
-    p.WBool(210, UniqueTrim);
-    p.WBool(209, VerifyCheck);
-    p.WLong(3, Width);
-    p.WShort(4, Alignment);
-    p.WStr(5, Title);
-    p.WShort(6, TitleAlignment);
-    p.WBool(7, LookupVisible);
-    p.WBool(15, HiddenInEdit);
-    p.WStr(308, DisplayFormat);
-    p.WStr(309, NullFormat);
-    p.WStr(310, NegativeFormat);
-    p.WStr(311, EditFormat);
-    p.WBool(312, LongTextAsHint);
-    p.WShort(17, LookupSource);
-    p.WShort(8, LookupLink);
-    p.WStr(9, LookupForm);
-    p.WStr(10, LookupField);
-    p.WLong(11, LookupGroup);
-    p.WBool(14, LookupAutoFill);
-    p.WStr(12, LookupRestrict);
-    p.WShort(13, LookupPrefix);
-    p.WStr(16, LookupFilter);
-    p.WStr(42, LookupMessage);
-    p.WStr(18, LookupCaption);
-    p.WShort(40, LookupRestrictCheck);
-    p.WShort(41, LookupFilterCheck);
-    p.WStr(43, LookupServerFilter);
-    p.WShort(44, LookupServerFilterCheck);
-    p.WShort(45, LookupHideEdit);
-    p.WBool(501, LookupEvent);
-    p.WBool(502, ChangeEvent);
-    p.WBool(503, ValidateEvent);
-    p.WBool(505, CalcEvent);
-    p.WStr(504, CalcName);
-    p.WBool(506, ProcLookupEvent);
-    p.WBool(507, ProcChangeEvent);
-    p.WBool(508, ProcValidateEvent);
-    p.WBool(509, ProcHyperlinkEvent);
-    p.WBool(510, HyperlinkToCard);
-    p.WStr(511, HyperlinkForm);
-    ImportedLookups.Write(p);
+    WriteRecord(Props(), p, *this);
 }
 
 // ---------------------------------------------------------------------------
@@ -248,70 +149,69 @@ void TTfToolItem::Assign(const TTfToolItem& other)
 {
     if (&other == this)
         return;
-    ButtonId = other.ButtonId;
-    Hint = other.Hint;
-    Hidden = other.Hidden;
-    Action = other.Action;
-    DetailForm = other.DetailForm;
-    MasterKey = other.MasterKey;
-    DetailKey = other.DetailKey;
-    DetailCaption = other.DetailCaption;
-    DetailReadOnly = other.DetailReadOnly;
-    InheritReadOnly = other.InheritReadOnly;
-    HideWhenReadOnly = other.HideWhenReadOnly;
-    Glyph = other.Glyph;
-    GlyphCount = other.GlyphCount;
-    Origin = other.Origin;
-    LocalMenu = other.LocalMenu;
-    HotKey = other.HotKey;
+    ButtonId = other.ButtonId; // the button's key, not a property
+    AssignRecord(Props(), *this, other);
+}
+
+// The stored button in the order it is written. A button taken from the
+// table type keeps only its own settings: the full description fills the
+// rest from the type when it is read.
+const TCfgRecordTable<TTfToolItem>& TTfToolItem::Props()
+{
+    using S = TCfgStore;
+    using T = TTfToolItem;
+    // A text the button takes from its type is stored empty.
+    static constexpr auto own = [](const T& t, const QString& v) { return t.Origin == 0 ? QString() : v; };
+    static const TCfgRecordTable<T> table{
+        {51, S::Long, &T::Origin,
+         [](TCfgProps& p, T& t) {
+             if (!p.Long(51, t.Origin))
+                 t.Origin = 2;
+         }},
+        {10, S::Str, &T::Hint, nullptr, [](TCfgProps& p, const T& t) { p.WStr(10, own(t, t.Hint)); }},
+        {20, S::Bool, &T::Hidden},
+        {50, S::Str, &T::Action, nullptr, [](TCfgProps& p, const T& t) { p.WStr(50, own(t, t.Action)); }},
+        {54, S::Str, &T::DetailForm, nullptr, [](TCfgProps& p, const T& t) { p.WStr(54, own(t, t.DetailForm)); }},
+        {55, S::Str, &T::MasterKey, nullptr, [](TCfgProps& p, const T& t) { p.WStr(55, own(t, t.MasterKey)); }},
+        {56, S::Str, &T::DetailKey, nullptr, [](TCfgProps& p, const T& t) { p.WStr(56, own(t, t.DetailKey)); }},
+        {57, S::Str, &T::DetailCaption, nullptr,
+         [](TCfgProps& p, const T& t) { p.WStr(57, own(t, t.DetailCaption)); }},
+        {58, S::Bool, &T::DetailReadOnly, nullptr,
+         [](TCfgProps& p, const T& t) {
+             if (t.Origin == 0)
+                 p.WStr(58, QString());
+             else
+                 p.WBool(58, t.DetailReadOnly);
+         }},
+        // An empty picture leaves the one the button has.
+        {30, S::Binary, &T::Glyph,
+         [](TCfgProps& p, T& t) {
+             QByteArray glyph;
+             if (p.Binary(30, glyph) && !glyph.isEmpty())
+                 t.Glyph = glyph;
+         },
+         [](TCfgProps& p, const T& t) { p.WBinary(30, t.Origin == 0 ? QByteArray() : t.Glyph); }},
+        {40, S::Long, &T::GlyphCount},
+        {52, S::Bool, &T::LocalMenu,
+         [](TCfgProps& p, T& t) {
+             if (!p.Bool(52, t.LocalMenu))
+                 t.LocalMenu = false;
+         }},
+        {53, S::Short, &T::HotKey},
+        {59, S::Bool, &T::InheritReadOnly},
+        {70, S::Bool, &T::HideWhenReadOnly},
+    };
+    return table;
 }
 
 void TTfToolItem::Read(TCfgProps& p)
 {
-    p.Str(10, Hint);
-    p.Bool(20, Hidden);
-    p.Str(50, Action);
-    p.Str(54, DetailForm);
-    p.Str(55, MasterKey);
-    p.Str(56, DetailKey);
-    p.Str(57, DetailCaption);
-    p.Bool(58, DetailReadOnly);
-    QByteArray glyph;
-    if (p.Binary(30, glyph) && !glyph.isEmpty())
-        Glyph = glyph;
-    p.Long(40, GlyphCount);
-    if (!p.Long(51, Origin))
-        Origin = 2;
-    if (!p.Bool(52, LocalMenu))
-        LocalMenu = false;
-    p.ShortWord(53, HotKey);
-    p.Bool(59, InheritReadOnly);
-    p.Bool(70, HideWhenReadOnly);
+    ReadRecord(Props(), p, *this);
 }
 
 void TTfToolItem::Write(TCfgProps& p) const
 {
-    // A button taken from the table type keeps only its own settings: the
-    // full description fills the rest from the type when it is read.
-    const bool fromType = Origin == 0;
-    p.WLong(51, Origin);
-    p.WStr(10, fromType ? QString() : Hint);
-    p.WBool(20, Hidden);
-    p.WStr(50, fromType ? QString() : Action);
-    p.WStr(54, fromType ? QString() : DetailForm);
-    p.WStr(55, fromType ? QString() : MasterKey);
-    p.WStr(56, fromType ? QString() : DetailKey);
-    p.WStr(57, fromType ? QString() : DetailCaption);
-    if (fromType)
-        p.WStr(58, QString());
-    else
-        p.WBool(58, DetailReadOnly);
-    p.WBinary(30, fromType ? QByteArray() : Glyph);
-    p.WLong(40, GlyphCount);
-    p.WBool(52, LocalMenu);
-    p.WShort(53, static_cast<int16_t>(HotKey));
-    p.WBool(59, InheritReadOnly);
-    p.WBool(70, HideWhenReadOnly);
+    WriteRecord(Props(), p, *this);
 }
 
 TTfToolItem* TTfToolBar::FindItem(const QString& id) const
@@ -359,6 +259,60 @@ void TTfToolBar::WriteToPart(TCustomConfigBase& base, int part) const
 }
 
 // ---------------------------------------------------------------------------
+// The column and button parts, also under other names (query descriptions,
+// table types)
+
+void ReadTfColumns(TTfColumns& columns, TCustomConfigBase& base, int parentPart, bool keepRaw,
+                   const QString& partName)
+{
+    columns.Clear();
+    TCfgHandle part(base, base.OpenPart(parentPart, partName, false), false);
+    if (!part.IsValid())
+        return;
+    for (const QString& name : ListChildren(base, part.Get(), true)) {
+        TCfgHandle coll(base, base.OpenCollection(part.Get(), name, false), true);
+        if (!coll.IsValid())
+            continue;
+        TCfgProps p(base, coll.Get());
+        TTfColumn* column = columns.Add();
+        column->Read(p, name);
+        if (keepRaw)
+            column->RawData = ReadRawCollection(base, coll.Get());
+    }
+}
+
+void WriteTfColumns(const TTfColumns& columns, TCustomConfigBase& base, int parentPart, const QString& partName)
+{
+    base.DeletePart(parentPart, partName);
+    TCfgHandle part(base, base.OpenPart(parentPart, partName, true), false);
+    RequireHandle(part.Get(), QStringLiteral("оглавление"), partName);
+    const QStringList keys = columns.Keys();
+    for (int i = 0; i < columns.Count(); ++i) {
+        TCfgHandle coll(base, base.OpenCollection(part.Get(), keys[i], true), true);
+        RequireHandle(coll.Get(), QStringLiteral("коллекцию"), keys[i]);
+        TCfgProps p(base, coll.Get());
+        columns.GetItem(i)->Write(p);
+    }
+}
+
+void ReadTfToolBar(TTfToolBar& buttons, TCustomConfigBase& base, int parentPart, bool keepRaw,
+                   const QString& partName)
+{
+    buttons.Clear();
+    TCfgHandle part(base, base.OpenPart(parentPart, partName, false), false);
+    if (part.IsValid())
+        buttons.ReadFromPart(base, part.Get(), keepRaw);
+}
+
+void WriteTfToolBar(const TTfToolBar& buttons, TCustomConfigBase& base, int parentPart, const QString& partName)
+{
+    base.DeletePart(parentPart, partName);
+    TCfgHandle part(base, base.OpenPart(parentPart, partName, true), false);
+    RequireHandle(part.Get(), QStringLiteral("оглавление"), partName);
+    buttons.WriteToPart(base, part.Get());
+}
+
+// ---------------------------------------------------------------------------
 // Trees
 
 void TTreeInfoItem::SetDefaultNormal(bool value)
@@ -383,96 +337,70 @@ void TTreeInfoItem::Assign(const TTreeInfoItem& other)
 {
     if (&other == this)
         return;
+    // The two default marks clear the other trees' marks.
     SetDefaultNormal(other.m_defaultNormal);
     SetDefaultLookup(other.m_defaultLookup);
-    Off = other.Off;
-    TreeName = other.TreeName;
-    Mode = other.Mode;
-    CodeField = other.CodeField;
-    GroupRefField = other.GroupRefField;
-    NameField = other.NameField;
-    AllGroupsCaption = other.AllGroupsCaption;
-    ByGroupsCaption = other.ByGroupsCaption;
-    StartGroup = other.StartGroup;
-    GroupingMode = other.GroupingMode;
-    CodeFilter = other.CodeFilter;
-    TopGroupCode = other.TopGroupCode;
-    ExtCondition = other.ExtCondition;
-    GroupFlagField = other.GroupFlagField;
-    FullPathField = other.FullPathField;
-    DupCodeMessage = other.DupCodeMessage;
-    GroupMessage = other.GroupMessage;
-    UpdatePath = other.UpdatePath;
-    GroupTable = other.GroupTable;
-    GroupCodeFields = other.GroupCodeFields;
-    KindField = other.KindField;
-    FilterMode = other.FilterMode;
-    NoAddEdit = other.NoAddEdit;
-    NoMove = other.NoMove;
+    AssignRecord(Props(), *this, other);
+}
+
+// The stored tree in the order it is written.
+const TCfgRecordTable<TTreeInfoItem>& TTreeInfoItem::Props()
+{
+    using S = TCfgStore;
+    using T = TTreeInfoItem;
+    static const TCfgRecordTable<T> table{
+        {87, S::Bool, &T::Off},
+        {50, S::Short, &T::Mode,
+         [](TCfgProps& p, T& t) {
+             if (!p.ShortByte(50, t.Mode))
+                 t.Mode = 0;
+         }},
+        {84, S::Str, &T::TreeName,
+         [](TCfgProps& p, T& t) {
+             p.Str(84, t.TreeName);
+             if (t.TreeName.isEmpty())
+                 t.TreeName = kNoTreeName;
+         },
+         [](TCfgProps& p, const T& t) { p.WStr(84, t.TreeName.trimmed()); }},
+        {85, S::Bool, &T::m_defaultNormal},
+        {86, S::Bool, &T::m_defaultLookup},
+        {51, S::Str, &T::CodeField},
+        {52, S::Str, &T::GroupRefField},
+        {53, S::Str, &T::NameField},
+        {54, S::Str, &T::AllGroupsCaption},
+        {55, S::Str, &T::ByGroupsCaption},
+        {56, S::Long, &T::StartGroup},
+        {57, S::Bool, &T::GroupingMode},
+        {91, S::Bool, &T::CodeFilter},
+        {58, S::Str, &T::TopGroupCode},
+        {59, S::Str, &T::ExtCondition},
+        {60, S::Str, &T::GroupFlagField},
+        {61, S::Str, &T::FullPathField},
+        {62, S::Str, &T::DupCodeMessage},
+        {63, S::Str, &T::GroupMessage},
+        {64, S::Bool, &T::UpdatePath},
+        {70, S::Str, &T::GroupTable},
+        {71, S::Str, &T::GroupCodeFields},
+        {69, S::Str, &T::KindField},
+        {72, S::Short, &T::FilterMode,
+         [](TCfgProps& p, T& t) {
+             if (!p.ShortByte(72, t.FilterMode))
+                 t.FilterMode = 0;
+         }},
+        {73, S::Bool, &T::NoAddEdit},
+        {74, S::Bool, &T::NoMove},
+    };
+    return table;
 }
 
 void TTreeInfoItem::Read(TCfgProps& p)
 {
-    p.Bool(87, Off);
-    if (!p.ShortByte(50, Mode))
-        Mode = 0;
-    p.Str(84, TreeName);
-    if (TreeName.isEmpty())
-        TreeName = kNoTreeName;
-    p.Bool(85, m_defaultNormal);
-    p.Bool(86, m_defaultLookup);
-    p.Str(51, CodeField);
-    p.Str(52, GroupRefField);
-    p.Str(53, NameField);
-    p.Str(54, AllGroupsCaption);
-    p.Str(55, ByGroupsCaption);
-    p.Long(56, StartGroup);
-    p.Bool(57, GroupingMode);
-    p.Bool(91, CodeFilter);
-    p.Str(58, TopGroupCode);
-    p.Str(59, ExtCondition);
-    p.Str(60, GroupFlagField);
-    p.Str(61, FullPathField);
-    p.Str(62, DupCodeMessage);
-    p.Str(63, GroupMessage);
-    p.Bool(64, UpdatePath);
-    p.Str(70, GroupTable);
-    p.Str(71, GroupCodeFields);
-    p.Str(69, KindField);
-    if (!p.ShortByte(72, FilterMode))
-        FilterMode = 0;
-    p.Bool(73, NoAddEdit);
-    p.Bool(74, NoMove);
+    ReadRecord(Props(), p, *this);
 }
 
 void TTreeInfoItem::Write(TCfgProps& p) const
 {
-    p.WBool(87, Off);
-    p.WShort(50, Mode);
-    p.WStr(84, TreeName.trimmed());
-    p.WBool(85, m_defaultNormal);
-    p.WBool(86, m_defaultLookup);
-    p.WStr(51, CodeField);
-    p.WStr(52, GroupRefField);
-    p.WStr(53, NameField);
-    p.WStr(54, AllGroupsCaption);
-    p.WStr(55, ByGroupsCaption);
-    p.WLong(56, StartGroup);
-    p.WBool(57, GroupingMode);
-    p.WBool(91, CodeFilter);
-    p.WStr(58, TopGroupCode);
-    p.WStr(59, ExtCondition);
-    p.WStr(60, GroupFlagField);
-    p.WStr(61, FullPathField);
-    p.WStr(62, DupCodeMessage);
-    p.WStr(63, GroupMessage);
-    p.WBool(64, UpdatePath);
-    p.WStr(70, GroupTable);
-    p.WStr(71, GroupCodeFields);
-    p.WStr(69, KindField);
-    p.WShort(72, FilterMode);
-    p.WBool(73, NoAddEdit);
-    p.WBool(74, NoMove);
+    WriteRecord(Props(), p, *this);
 }
 
 TTreeInfoItem* TTreeInfoItems::GetDefaultTree() const
@@ -500,44 +428,62 @@ TTreeInfoItem* TTreeInfoItems::GetDefaultLookupTree() const
 // ---------------------------------------------------------------------------
 // The description
 
+// The "PROPERTY" collection in the order it is written: the settings, the
+// first group tree, then the rest.
+const TCfgRecordTable<TTfInfoBase>& TTfInfoBase::PropsBeforeTrees()
+{
+    using S = TCfgStore;
+    using T = TTfInfoBase;
+    static const TCfgRecordTable<T> table{
+        {1, S::Str, &T::Caption},          {2, S::Str, &T::TblAlias},        {3, S::Short, &T::CanLookup},
+        {4, S::Short, &T::FixedColumns},   {17, S::Str, &T::ScreenForms},    {18, S::Str, &T::PrintForms},
+        {19, S::Str, &T::HelpId},          {20, S::Bool, &T::TotalsByLoop},  {21, S::Str, &T::ReportTemplates},
+    };
+    return table;
+}
+
+const TCfgRecordTable<TTfInfoBase>& TTfInfoBase::PropsAfterTrees()
+{
+    using S = TCfgStore;
+    using T = TTfInfoBase;
+    static const TCfgRecordTable<T> table{
+        {103, S::Str, &T::ChangedBy},
+        {104, S::Str, &T::ChangedAt},
+        {105, S::Bool, &T::LoadFormFieldsOnly},
+        {106, S::Bool, &T::FilterAllColumns},
+        {110, S::Str, {}, [](TCfgProps& p, T& t) { p.Str(110, t.Calendar.DateField); },
+         [](TCfgProps& p, const T& t) { p.WStr(110, t.Calendar.DateField); }},
+        {111, S::Bool, &T::LookupCompat},
+        {112, S::Str, &T::DetailForm},
+        {113, S::Str, &T::DetailMasterFields},
+        {114, S::Str, &T::DetailKeyFields},
+        {115, S::Str, &T::DetailCaption},
+        {118, S::Str, &T::MemoField},
+        {119, S::Str, &T::MemoCaption},
+        {137, S::Long, &T::ExcelAccess},
+        {138, S::Long, &T::DbfAccess},
+        {139, S::Str, &T::ExcelAccessList},
+        {140, S::Str, &T::DbfAccessList},
+        {141, S::Long, &T::CsvAccess},
+        {142, S::Str, &T::CsvAccessList},
+        {151, S::Long, &T::FilterFlags},
+    };
+    return table;
+}
+
 void TTfInfoBase::Assign(const TTfInfoBase& other)
 {
     if (&other == this)
         return;
     Modified = other.Modified;
     Alias = other.Alias;
-    Caption = other.Caption;
-    TblAlias = other.TblAlias;
-    CanLookup = other.CanLookup;
-    LoadFormFieldsOnly = other.LoadFormFieldsOnly;
-    FilterAllColumns = other.FilterAllColumns;
-    FixedColumns = other.FixedColumns;
-    ScreenForms = other.ScreenForms;
-    PrintForms = other.PrintForms;
-    ReportTemplates = other.ReportTemplates;
-    HelpId = other.HelpId;
-    TotalsByLoop = other.TotalsByLoop;
+    AssignRecord(PropsBeforeTrees(), *this, other);
+    AssignRecord(PropsAfterTrees(), *this, other);
+    Calendar = other.Calendar;
     CurrentTree = nullptr; // it pointed into the trees about to be replaced
     Columns.Assign(other.Columns);
     ToolBar.Assign(other.ToolBar);
     Trees.Assign(other.Trees);
-    DetailForm = other.DetailForm;
-    DetailMasterFields = other.DetailMasterFields;
-    DetailKeyFields = other.DetailKeyFields;
-    DetailCaption = other.DetailCaption;
-    MemoField = other.MemoField;
-    MemoCaption = other.MemoCaption;
-    ChangedBy = other.ChangedBy;
-    ChangedAt = other.ChangedAt;
-    Calendar = other.Calendar;
-    LookupCompat = other.LookupCompat;
-    ExcelAccess = other.ExcelAccess;
-    DbfAccess = other.DbfAccess;
-    ExcelAccessList = other.ExcelAccessList;
-    DbfAccessList = other.DbfAccessList;
-    CsvAccess = other.CsvAccess;
-    CsvAccessList = other.CsvAccessList;
-    FilterFlags = other.FilterFlags;
 }
 
 TTfColumn* TTfInfoBase::FindColumn(const QString& name) const
@@ -565,11 +511,11 @@ TTfColumn* TTfInfoBase::FindColumnByField(const TXColumn* gridColumn) const
     return nullptr;
 }
 
-QStringList TTfInfoBase::ColumnKeys() const
+QStringList TTfColumns::Keys() const
 {
     QStringList keys;
     int n = 0;
-    for (const auto& column : Columns) {
+    for (const auto& column : m_items) {
         switch (column->ColumnKind) {
         case 1:
         case 2:
@@ -586,6 +532,11 @@ QStringList TTfInfoBase::ColumnKeys() const
         }
     }
     return keys;
+}
+
+QStringList TTfInfoBase::ColumnKeys() const
+{
+    return Columns.Keys();
 }
 
 TTreeInfoItem* TTfInfoBase::GetSelectedTree() const
@@ -711,58 +662,12 @@ bool TTfInfoBase::ReadFromBase(TCustomConfigBase& base, int parentPart, const QS
         if (!coll.IsValid())
             return false;
         TCfgProps p(base, coll.Get());
-        p.Str(1, Caption);
-        p.Str(2, TblAlias);
-        p.ShortByte(3, CanLookup);
-        p.ShortInt(4, FixedColumns);
-        p.Str(17, ScreenForms);
-        p.Str(18, PrintForms);
-        p.Str(19, HelpId);
-        p.Bool(20, TotalsByLoop);
-        p.Str(21, ReportTemplates);
+        ReadRecord(PropsBeforeTrees(), p, *this);
         ReadTrees(base, part.Get(), p);
-        p.Str(103, ChangedBy);
-        p.Str(104, ChangedAt);
-        p.Bool(105, LoadFormFieldsOnly);
-        p.Bool(106, FilterAllColumns);
-        p.Str(110, Calendar.DateField);
-        p.Bool(111, LookupCompat);
-        p.Str(112, DetailForm);
-        p.Str(113, DetailMasterFields);
-        p.Str(114, DetailKeyFields);
-        p.Str(115, DetailCaption);
-        p.Str(118, MemoField);
-        p.Str(119, MemoCaption);
-        p.Long(137, ExcelAccess);
-        p.Long(138, DbfAccess);
-        p.Str(139, ExcelAccessList);
-        p.Str(140, DbfAccessList);
-        p.Long(141, CsvAccess);
-        p.Str(142, CsvAccessList);
-        p.Long(151, FilterFlags);
+        ReadRecord(PropsAfterTrees(), p, *this);
     }
-    Columns.Clear();
-    {
-        TCfgHandle columns(base, base.OpenPart(part.Get(), QStringLiteral("COLUMNS"), false), false);
-        if (columns.IsValid()) {
-            for (const QString& name : ListChildren(base, columns.Get(), true)) {
-                TCfgHandle coll(base, base.OpenCollection(columns.Get(), name, false), true);
-                if (!coll.IsValid())
-                    continue;
-                TCfgProps p(base, coll.Get());
-                TTfColumn* column = Columns.Add();
-                column->Read(p, name);
-                if (options.KeepRaw)
-                    column->RawData = ReadRawCollection(base, coll.Get());
-            }
-        }
-    }
-    ToolBar.Clear();
-    {
-        TCfgHandle toolbar(base, base.OpenPart(part.Get(), QStringLiteral("TOOLBAR"), false), false);
-        if (toolbar.IsValid())
-            ToolBar.ReadFromPart(base, toolbar.Get(), options.KeepRaw);
-    }
+    ReadTfColumns(Columns, base, part.Get(), options.KeepRaw, QStringLiteral("COLUMNS"));
+    ReadTfToolBar(ToolBar, base, part.Get(), options.KeepRaw, QStringLiteral("TOOLBAR"));
     Modified = 0;
     return true;
 }
@@ -780,76 +685,31 @@ void TTfInfoBase::WriteToBase(TCustomConfigBase& base, int parentPart)
         TCfgHandle coll(base, base.OpenCollection(part.Get(), QStringLiteral("PROPERTY"), true), true);
         RequireHandle(coll.Get(), QStringLiteral("коллекцию"), QStringLiteral("PROPERTY"));
         TCfgProps p(base, coll.Get());
-        p.WStr(1, Caption);
-        p.WStr(2, TblAlias);
-        p.WShort(3, CanLookup);
-        p.WShort(4, static_cast<int16_t>(FixedColumns));
-        p.WStr(17, ScreenForms);
-        p.WStr(18, PrintForms);
-        p.WStr(19, HelpId);
-        p.WBool(20, TotalsByLoop);
-        p.WStr(21, ReportTemplates);
+        WriteRecord(PropsBeforeTrees(), p, *this);
         WriteTrees(base, part.Get(), p);
-        p.WStr(103, ChangedBy);
-        p.WStr(104, ChangedAt);
-        p.WBool(105, LoadFormFieldsOnly);
-        p.WBool(106, FilterAllColumns);
-        p.WStr(110, Calendar.DateField);
-        p.WBool(111, LookupCompat);
-        p.WStr(112, DetailForm);
-        p.WStr(113, DetailMasterFields);
-        p.WStr(114, DetailKeyFields);
-        p.WStr(115, DetailCaption);
-        p.WStr(118, MemoField);
-        p.WStr(119, MemoCaption);
-        p.WLong(137, ExcelAccess);
-        p.WLong(138, DbfAccess);
-        p.WStr(139, ExcelAccessList);
-        p.WStr(140, DbfAccessList);
-        p.WLong(141, CsvAccess);
-        p.WStr(142, CsvAccessList);
-        p.WLong(151, FilterFlags);
+        WriteRecord(PropsAfterTrees(), p, *this);
     }
-    {
-        base.DeletePart(part.Get(), QStringLiteral("COLUMNS"));
-        TCfgHandle columns(base, base.OpenPart(part.Get(), QStringLiteral("COLUMNS"), true), false);
-        RequireHandle(columns.Get(), QStringLiteral("оглавление"), QStringLiteral("COLUMNS"));
-        const QStringList keys = ColumnKeys();
-        for (int i = 0; i < Columns.Count(); ++i) {
-            TCfgHandle coll(base, base.OpenCollection(columns.Get(), keys[i], true), true);
-            RequireHandle(coll.Get(), QStringLiteral("коллекцию"), keys[i]);
-            TCfgProps p(base, coll.Get());
-            Columns.GetItem(i)->Write(p);
-        }
-    }
-    {
-        base.DeletePart(part.Get(), QStringLiteral("TOOLBAR"));
-        TCfgHandle toolbar(base, base.OpenPart(part.Get(), QStringLiteral("TOOLBAR"), true), false);
-        RequireHandle(toolbar.Get(), QStringLiteral("оглавление"), QStringLiteral("TOOLBAR"));
-        ToolBar.WriteToPart(base, toolbar.Get());
-    }
+    WriteTfColumns(Columns, base, part.Get(), QStringLiteral("COLUMNS"));
+    WriteTfToolBar(ToolBar, base, part.Get(), QStringLiteral("TOOLBAR"));
     Modified = 0;
 }
 
 // ---------------------------------------------------------------------------
 // Table types
 
+namespace {
+// Texts 1 to 4, 9 and 10 and the properties that keep them.
+constexpr std::pair<int, int> TypeTexts[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {103, 8}, {104, 9}};
+} // namespace
+
 void TTTypeInfoBase::Read(TCfgProps& p)
 {
-    p.Str(0, Texts[0]);
-    p.Str(1, Texts[1]);
-    p.Str(2, Texts[2]);
-    p.Str(3, Texts[3]);
-    p.Str(103, Texts[8]);
-    p.Str(104, Texts[9]);
+    for (const auto& [number, text] : TypeTexts)
+        p.Str(number, Texts[static_cast<std::size_t>(text)]);
 }
 
 void TTTypeInfoBase::Write(TCfgProps& p) const
 {
-    p.WStr(0, Texts[0]);
-    p.WStr(1, Texts[1]);
-    p.WStr(2, Texts[2]);
-    p.WStr(3, Texts[3]);
-    p.WStr(103, Texts[8]);
-    p.WStr(104, Texts[9]);
+    for (const auto& [number, text] : TypeTexts)
+        p.WStr(number, Texts[static_cast<std::size_t>(text)]);
 }

@@ -112,9 +112,17 @@ public:
 
     void Read(TCfgProps& props, const QString& key);
     void Write(TCfgProps& props) const;
+    // The stored collection of a column (its key is the collection's name).
+    static const TCfgRecordTable<TTfColumn>& Props();
 };
 
-class TTfColumns : public TCfgItems<TTfColumn> {};
+class TTfColumns : public TCfgItems<TTfColumn> {
+public:
+    // The key under which each column is stored, in column order: a
+    // table-field column by its field, a calculated one by its calculated
+    // name, a decoding one as "DICT" + number + "_" + field.
+    QStringList Keys() const;
+};
 
 class TTfToolItem {
 public:
@@ -144,6 +152,7 @@ public:
     void Assign(const TTfToolItem& other);
     void Read(TCfgProps& props);
     void Write(TCfgProps& props) const;
+    static const TCfgRecordTable<TTfToolItem>& Props();
 };
 
 class TTfToolBar : public TCfgItems<TTfToolItem> {
@@ -202,6 +211,7 @@ public:
     void Assign(const TTreeInfoItem& other);
     void Read(TCfgProps& props);
     void Write(TCfgProps& props) const;
+    static const TCfgRecordTable<TTreeInfoItem>& Props();
 
 private:
     friend class TTreeInfoItems;
@@ -336,10 +346,25 @@ public:
     static void SaveGridLayout(TTfInfoBase& info, TLayoutGrid& grid, const QString& firstKey = QString(),
                                const QString& secondKey = QString());
 
+    // The "PROPERTY" collection around the first group tree it holds.
+    static const TCfgRecordTable<TTfInfoBase>& PropsBeforeTrees();
+    static const TCfgRecordTable<TTfInfoBase>& PropsAfterTrees();
+
 private:
     void ReadTrees(TCustomConfigBase& base, int part, TCfgProps& props);
     void WriteTrees(TCustomConfigBase& base, int part, TCfgProps& props) const;
 };
+
+// The column and tool-button parts under a parent part, one collection per
+// item: the table-form descriptions keep them as "COLUMNS" and "TOOLBAR",
+// the query descriptions and the table types under names of their own.
+// Reading clears the collection first; writing rewrites the part.
+void ReadTfColumns(TTfColumns& columns, TCustomConfigBase& base, int parentPart, bool keepRaw,
+                   const QString& partName);
+void WriteTfColumns(const TTfColumns& columns, TCustomConfigBase& base, int parentPart, const QString& partName);
+void ReadTfToolBar(TTfToolBar& buttons, TCustomConfigBase& base, int parentPart, bool keepRaw,
+                   const QString& partName);
+void WriteTfToolBar(const TTfToolBar& buttons, TCustomConfigBase& base, int parentPart, const QString& partName);
 
 // The base record of table-type descriptions: ten texts, of which the
 // table-type catalogue stores 1 to 4, 9 and 10 in one collection per type.

@@ -9,6 +9,7 @@
 #include "common/MessageBox.h"
 #include "masters/CfgItemsAccess.h"
 #include "masters/TblMasterNodes.h"
+#include "masters/TblMasterProps.h"
 
 #include <functional>
 
@@ -32,16 +33,6 @@ void Refuse(const QString& text)
 {
     ShowMessageBox(text, QString(), MB_OK);
 }
-
-// The element kinds below a table, by the group that holds them.
-template <class T>
-TCfgItems<T>& CollectionOf(TTblInfo& table);
-template <>
-TCfgItems<TTblField>& CollectionOf<TTblField>(TTblInfo& table) { return table.Fields; }
-template <>
-TCfgItems<TTblIndex>& CollectionOf<TTblIndex>(TTblInfo& table) { return table.Indexes; }
-template <>
-TCfgItems<TTblTrigger>& CollectionOf<TTblTrigger>(TTblInfo& table) { return table.Triggers; }
 
 // A value snapshot of an element, put back into the same object (its
 // address stays, so the nodes that carry it stay valid).
@@ -79,135 +70,41 @@ std::function<void()> RestoreTableStep(TTblInfo* table)
     };
 }
 
-int FlipCreationSwitch(int mode)
+// A property at a position carried over by its element's list; a position
+// without a rule is refused with the element's text.
+template <class R>
+bool ApplyOrRefuse(const TTblNodeProps<R>& props, R& cur, const R& src, int position, const QString& refusal)
 {
-    switch (mode) {
-    case 0: return 2;
-    case 1: return 3;
-    case 2: return 0;
-    case 3: return 1;
-    default: return mode;
-    }
-}
-
-int FlipOpeningSwitch(int mode)
-{
-    switch (mode) {
-    case 0: return 3;
-    case 1: return 2;
-    case 2: return 1;
-    case 3: return 0;
-    default: return mode;
-    }
+    if (ApplyProperty(props, cur, src, position))
+        return true;
+    Refuse(refusal);
+    return false;
 }
 
 bool ApplyTableProperty(TTblInfo& cur, const TTblInfo& src, int position)
 {
-    switch (position) {
-    case 0: cur.Alias = src.Alias; break;
-    case 1: cur.Caption = src.Caption; break;
-    case 2: cur.TableType = src.TableType; break;
-    case 3: cur.DbAlias = src.DbAlias; break;
-    case 4: cur.TableName = src.TableName; break;
-    case 5: cur.ServerType = src.ServerType; break;
-    case 6: cur.IndexCreation = FlipCreationSwitch(cur.IndexCreation); break;
-    case 7: cur.IndexCreation = FlipOpeningSwitch(cur.IndexCreation); break;
-    case 8: cur.AutoCreate = src.AutoCreate; break;
-    case 9:
-        cur.RefreshBeforeEdit = src.RefreshBeforeEdit;
-        cur.RefreshAfterSave = src.RefreshAfterSave;
-        break;
-    case 10: cur.RefreshAfterSave = src.RefreshAfterSave; break;
-    case 14: cur.HistoryAlias = src.HistoryAlias; break;
-    case 15: cur.HistoryMode = src.HistoryMode; break;
-    case 16: cur.HistoryKeyFields = src.HistoryKeyFields; break;
-    case 17: cur.HistoryDateField = src.HistoryDateField; break;
-    default:
-        Refuse(QStringLiteral("Нет свойства таблицы"));
-        return false;
-    }
-    return true;
+    return ApplyOrRefuse(TableNodeProps(), cur, src, position, QStringLiteral("Нет свойства таблицы"));
 }
 
 bool ApplyLookupProperty(TTblField& cur, const TTblField& src, int position)
 {
-    switch (position) {
-    case 0: cur.LookupLink = src.LookupLink; break;
-    case 1: cur.LookupSource = src.LookupSource; break;
-    case 2: cur.LookupForm = src.LookupForm; break;
-    case 3: cur.LookupField = src.LookupField; break;
-    case 4: cur.LookupGroup = src.LookupGroup; break;
-    case 5: cur.LookupAutoFill = src.LookupAutoFill; break;
-    case 6:
-        cur.LookupRestrict = src.LookupRestrict;
-        cur.LookupPrefix = src.LookupPrefix;
-        break;
-    case 7:
-    case 12:
-    case 15: cur.LookupFilter = src.LookupFilter; break;
-    case 8: cur.LookupMessage = src.LookupMessage; break;
-    case 9: cur.LookupServerFilter = src.LookupServerFilter; break;
-    case 10: cur.LookupHideEdit = src.LookupHideEdit; break;
-    case 11:
-    case 14: cur.LookupRestrict = src.LookupRestrict; break;
-    case 13: cur.LookupCaption = src.LookupCaption; break;
-    case 16: cur.LookupRestrictCheck = src.LookupRestrictCheck; break;
-    case 17: cur.LookupFilterCheck = src.LookupFilterCheck; break;
-    case 18: cur.LookupServerFilterCheck = src.LookupServerFilterCheck; break;
-    default:
-        Refuse(QStringLiteral("Нет свойства поля"));
-        return false;
-    }
-    return true;
+    return ApplyOrRefuse(LookupNodeProps(), cur, src, position, QStringLiteral("Нет свойства поля"));
 }
 
 bool ApplyExtraLookupProperty(TImportedLookup& cur, const TImportedLookup& src, int position)
 {
-    switch (position) {
-    case 0: cur.Source = src.Source; break;
-    case 1: cur.GroupNo = src.GroupNo; break;
-    case 2: cur.Form = src.Form; break;
-    case 3: cur.Field = src.Field; break;
-    case 4: cur.UseOwnLink = src.UseOwnLink; break;
-    case 5: cur.OnAbsent = src.OnAbsent; break;
-    default:
-        Refuse(QStringLiteral("Нет свойства дополнительной связи"));
-        return false;
-    }
-    return true;
+    return ApplyOrRefuse(ExtraLookupNodeProps(), cur, src, position,
+                         QStringLiteral("Нет свойства дополнительной связи"));
 }
 
 bool ApplyIndexProperty(TTblIndex& cur, const TTblIndex& src, int position)
 {
-    switch (position) {
-    case 0: cur.IndexName = src.IndexName; break;
-    case 1: cur.Caption = src.Caption; break;
-    case 2: cur.KeyFields = src.KeyFields; break;
-    case 3: cur.Primary = src.Primary; break;
-    case 4: cur.Unique = src.Unique; break;
-    case 5: cur.UniqueMessage = src.UniqueMessage; break;
-    case 6: cur.CaseInsensitive = src.CaseInsensitive; break;
-    case 7: cur.IndexFile = src.IndexFile; break;
-    case 8: cur.KeyIsExpression = src.KeyIsExpression; break;
-    case 9: cur.NoOpenWithout = src.NoOpenWithout; break;
-    default:
-        Refuse(QStringLiteral("Нет свойства индекса"));
-        return false;
-    }
-    return true;
+    return ApplyOrRefuse(IndexNodeProps(), cur, src, position, QStringLiteral("Нет свойства индекса"));
 }
 
 bool ApplyTriggerProperty(TTblTrigger& cur, const TTblTrigger& src, int position)
 {
-    switch (position) {
-    case 0: cur.TriggerName = src.TriggerName; break;
-    case 1: cur.Flag3 = src.Flag3; break;
-    case 2: cur.Flag2 = src.Flag2; break;
-    default:
-        Refuse(QStringLiteral("Нет свойства триггера"));
-        return false;
-    }
-    return true;
+    return ApplyOrRefuse(TriggerNodeProps(), cur, src, position, QStringLiteral("Нет свойства триггера"));
 }
 
 // The field's value list rebuilt from the items of its installed group in
@@ -611,61 +508,8 @@ bool TTblMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
             return false;
         undo.Add(RestoreElementStep(cur));
         int moveTo = -1;
-        switch (position) {
-        case 0: cur->Alias = src->Alias; break;
-        case 1: cur->Caption = src->Caption; break;
-        case 2: cur->FieldName = src->FieldName; break;
-        case 3: cur->AccountGroup = src->AccountGroup; break;
-        case 4: cur->Place = src->Place; break;
-        case 5: cur->FieldType = src->FieldType; break;
-        case 6: cur->SubType = src->SubType; break;
-        case fpLength:
-            if (src->Length < cur->Length &&
-                ShowMessageBox(QStringLiteral("Длина поля ") + cur->Alias + QStringLiteral(" будет уменьшена.\nВы уверены?"),
-                               wb.Caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
-                return false;
-            cur->Length = src->Length;
-            break;
-        case fpDecimals: cur->Decimals = src->Decimals; break;
-        case 9: cur->NotNull = src->NotNull; break;
-        case 10: cur->SetMemo(src->IsMemo()); break;
-        case fpValueList:
-            cur->HasValueList = src->HasValueList;
-            cur->ValueList = src->ValueList;
-            break;
-        case 12:
-            cur->HasDefault = src->HasDefault;
-            cur->DefaultValue = src->DefaultValue;
-            if (!cur->HasDefault)
-                cur->DefaultOnChange = false;
-            break;
-        case 13:
-            cur->HasDefault = src->HasDefault;
-            cur->DefaultValue = src->DefaultValue;
-            cur->DefaultOnChange = src->DefaultOnChange;
-            break;
-        case 14:
-            cur->UniqueCheck = src->UniqueCheck;
-            cur->UniqueTrim = src->UniqueTrim;
-            cur->UniqueMessage = src->UniqueMessage;
-            break;
-        case 15:
-            cur->RangeCheck = src->RangeCheck;
-            cur->RangeFrom = src->RangeFrom;
-            cur->RangeTo = src->RangeTo;
-            cur->RangeMessage = src->RangeMessage;
-            break;
-        case 16:
-            cur->VerifyCheck = src->VerifyCheck;
-            cur->VerifyExpr = src->VerifyExpr;
-            cur->VerifyMessage = src->VerifyMessage;
-            break;
-        case 19: cur->NoRename = src->NoRename; break;
-        case 20: cur->NoRetype = src->NoRetype; break;
-        case 21: cur->NoResize = src->NoResize; break;
-        case 22: cur->MayBeAbsent = src->MayBeAbsent; break;
-        case 23: cur->NoHistory = src->NoHistory; break;
-        case fpPrevField: {
+        if (position == fpPrevField) {
+            // The field takes the new version's place among the fields.
             TTblInfo* table = TblOfNode(curNode);
             moveTo = FieldMoveTarget(wb, newNode->Parent(), curNode->Parent());
             if (moveTo >= 0) {
@@ -673,11 +517,13 @@ bool TTblMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
                 MoveCfgItem(table->Fields, from, moveTo);
                 undo.Add([table, cur, from] { MoveCfgItem(table->Fields, table->Fields.IndexOf(cur), from); });
             }
-            break;
-        }
-        default:
-            Refuse(QStringLiteral("Нет свойства поля"));
-            return false;
+        } else {
+            if (position == fpLength && src->Length < cur->Length &&
+                ShowMessageBox(QStringLiteral("Длина поля ") + cur->Alias + QStringLiteral(" будет уменьшена.\nВы уверены?"),
+                               wb.Caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+                return false;
+            if (!ApplyOrRefuse(FieldNodeProps(), *cur, *src, position, QStringLiteral("Нет свойства поля")))
+                return false;
         }
         SaveOrUndo(wb, curNode, saveNow, undo);
         if (position == fpValueList) {

@@ -1,5 +1,7 @@
 #include "masters/TblMasterNodes.h"
 
+#include "masters/TblMasterProps.h"
+
 #include "workbench/CfgUpgrade.h"
 #include "workbench/NodeFlags.h"
 #include "workbench/UpgradeTree.h"
@@ -20,125 +22,37 @@ const QString PrevField = QStringLiteral("Предыдущее поле");
 
 const QStringList& TblPropertyCaptions()
 {
-    static const QStringList list{
-        QStringLiteral("Псевдоним таблицы"),
-        QStringLiteral("Полное название таблицы"),
-        QStringLiteral("Тип таблицы"),
-        QStringLiteral("База данных"),
-        QStringLiteral("Имя таблицы"),
-        QStringLiteral("СУБД"),
-        QStringLiteral("Создавать индексы при создании таблицы"),
-        QStringLiteral("Создавать индексы при открытии таблицы"),
-        QStringLiteral("Создавать таблицу в автоматическом режиме"),
-        QStringLiteral("Обновлять запись перед редактированием"),
-        QStringLiteral("Режим обновления после сохранения в табличной форме"),
-        TblCaption::Fields,
-        TblCaption::Indexes,
-        TblCaption::Triggers,
-        QStringLiteral("Псевдоним таблицы с историей"),
-        QStringLiteral("Режим работы с историей"),
-        QStringLiteral("Список псевдонимов полей, идентифицирующих объект"),
-        QStringLiteral("Поле даты для истории"),
-    };
+    static const QStringList list = CaptionsOf(TableNodeProps());
     return list;
 }
 
 const QStringList& FieldPropertyCaptions()
 {
-    static const QStringList list{
-        QStringLiteral("Псевдоним поля"),
-        QStringLiteral("Описание"),
-        QStringLiteral("Физическое имя"),
-        QStringLiteral("Учётная группа"),
-        QStringLiteral("Элемент в МОМ"),
-        QStringLiteral("Тип"),
-        QStringLiteral("Подтип"),
-        QStringLiteral("Длина"),
-        QStringLiteral("Дес. точность"),
-        QStringLiteral("Пустое значение"),
-        QStringLiteral("Многострочный текст"),
-        TblCaption::ValueList,
-        QStringLiteral("Значение по умолчанию"),
-        QStringLiteral("Заполнять при любом изменении"),
-        QStringLiteral("Контроль уникальности"),
-        QStringLiteral("Контроль на попадание в диапазон"),
-        QStringLiteral("Контроль на истинность выражения"),
-        TblCaption::Lookup,
-        TblCaption::ExtraLookups,
-        QStringLiteral("Запрет на удаление"),
-        QStringLiteral("Запрет на изменение типа"),
-        QStringLiteral("Запрет на изменение длины"),
-        QStringLiteral("Поле может не заполнятся сразу при открытии ТФ"),
-        QStringLiteral("Не учитывать при ведении истории"),
-        TblCaption::PrevField,
-    };
+    static const QStringList list = CaptionsOf(FieldNodeProps());
     return list;
 }
 
 const QStringList& LookupPropertyCaptions()
 {
-    static const QStringList list{
-        QStringLiteral("Тип связи со справочником"),
-        QStringLiteral("Источник выбора"),
-        QStringLiteral("Форма справочника"),
-        QStringLiteral("Связь в справочнике"),
-        QStringLiteral("Номер группы полей"),
-        QStringLiteral("Автозаброс новых значений"),
-        QStringLiteral("Ограничение по ключу или ветка дерева"),
-        QStringLiteral("Выражение для фильтра справочника"),
-        // The first letter is a Latin C, as the stored trees have it.
-        QStringLiteral("Cообщение о несоответствии записи фильтру"),
-        QStringLiteral("Серверный фильтр"),
-        QStringLiteral("Скрыть кнопку 'правка'"),
-        QStringLiteral("Выражение для типа документа"),
-        QStringLiteral("Выражение для кода партнера"),
-        QStringLiteral("Выражение для заголовка"),
-        QStringLiteral("Параметры запроса"),
-        QStringLiteral("Макропараметры запроса"),
-        QStringLiteral("Учитывать ограничение по ключу при проверке"),
-        QStringLiteral("Учитывать фильтр при проверке"),
-        QStringLiteral("Учитывать серверный фильтр при проверке"),
-    };
+    static const QStringList list = CaptionsOf(LookupNodeProps());
     return list;
 }
 
 const QStringList& ExtraLookupCaptions()
 {
-    static const QStringList list{
-        QStringLiteral("Источник выбора"),
-        QStringLiteral("Номер группы полей"),
-        QStringLiteral("Форма справочника"),
-        QStringLiteral("Связь в справочнике"),
-        QStringLiteral("Учитывать собственную связь со справочником"),
-        QStringLiteral("При отсутствии значения в справочнике"),
-    };
+    static const QStringList list = CaptionsOf(ExtraLookupNodeProps());
     return list;
 }
 
 const QStringList& IndexPropertyCaptions()
 {
-    static const QStringList list{
-        QStringLiteral("Имя индекса"),
-        QStringLiteral("Описание"),
-        QStringLiteral("Список полей"),
-        QStringLiteral("Первичный"),
-        QStringLiteral("Уникальный"),
-        QStringLiteral("Сообщение о нарушении уникальности"),
-        QStringLiteral("Нечувствительный к регистру"),
-        QStringLiteral("Имя составного индексного файла"),
-        QStringLiteral("Ключ задается списком полей"),
-        QStringLiteral("Не открывать таблицу при отсут. индекса и запрете на созд. индекса"),
-    };
+    static const QStringList list = CaptionsOf(IndexNodeProps());
     return list;
 }
 
 const QStringList& TriggerPropertyCaptions()
 {
-    static const QStringList list{
-        QStringLiteral("Имя триггера"),
-        QStringLiteral("Создавать триггер при создании таблицы"),
-        QStringLiteral("Создавать триггер на временной таблице"),
-    };
+    static const QStringList list = CaptionsOf(TriggerNodeProps());
     return list;
 }
 

@@ -5,19 +5,11 @@
 #include "workbench/UpgradeTree.h"
 #include "workbench/WorkbenchUtils.h"
 #include "masters/TblMasterNodes.h"
+#include "masters/TblMasterProps.h"
 #include "tableforms/FieldTypeNames.h"
 #include "tables/TblInfo.h"
 
 namespace {
-
-const QString Yes = QStringLiteral("Да");
-const QString No = QStringLiteral("Нет");
-const QString Undefined = QStringLiteral("<не определено>");
-
-QString YesNo(bool value)
-{
-    return value ? Yes : No;
-}
 
 QString Num(qint64 value)
 {
@@ -29,158 +21,9 @@ QString TableHeading(const TTblInfo& info)
     return QStringLiteral("Таблица - ") + info.Alias;
 }
 
-QString TableProperty(const TTblInfo& t, int position)
-{
-    switch (position) {
-    case 0: return t.Alias;
-    case 1: return t.Caption;
-    case 2: return t.TableType;
-    case 3: return t.DbAlias;
-    case 4: return t.TableName;
-    case 5: return GetServerTypeName(t.ServerType);
-    case 6: return YesNo(t.IndexCreation == 1 || t.IndexCreation == 2);
-    case 7: return YesNo(t.IndexCreation == 1 || t.IndexCreation == 3);
-    case 8: return YesNo(t.AutoCreate);
-    case 9: return YesNo(t.RefreshBeforeEdit);
-    case 10: return TblRefreshModeText(t.RefreshAfterSave);
-    case 11: return QStringLiteral("Полей - ") + Num(t.Fields.Count());
-    case 12: return QStringLiteral("Индексов - ") + Num(t.Indexes.Count());
-    case 13: return QStringLiteral("Триггеров - ") + Num(t.Triggers.Count());
-    case 14: return t.HistoryAlias;
-    case 15: return t.HistoryMode != 0 ? QStringLiteral("С точностью до даты") : QStringLiteral("Дополнять всегда");
-    case 16: return t.HistoryKeyFields;
-    case 17: return t.HistoryDateField;
-    default: return QString();
-    }
-}
-
 QString NotNullText(const TTblField& f)
 {
     return f.NotNull ? QStringLiteral("Недопустимо") : QStringLiteral("Допустимо");
-}
-
-QString FieldProperty(const TTblField& f, TUpgradeNode* node, int position)
-{
-    switch (position) {
-    case 0: return f.Alias;
-    case 1: return f.Caption;
-    case 2: return f.FieldName;
-    case 3: return f.AccountGroup;
-    case 4: return f.Place;
-    case 5: return GetFieldTypeName(f.FieldType);
-    case 6: return GetFieldSubtypeName(f.SubType);
-    case 7: return Num(f.Length);
-    case 8: return Num(f.Decimals);
-    case 9: return NotNullText(f);
-    case 10: return YesNo(f.IsMemo());
-    case 11: return f.HasValueList ? QStringLiteral("Задан") : QStringLiteral("Не задан");
-    case 12:
-        return f.HasDefault ? QStringLiteral("Задано\n") + f.DefaultValue : QStringLiteral("Не задано\n");
-    case 13: return f.HasDefault ? YesNo(f.DefaultOnChange) : Undefined;
-    case 14:
-        return TblControlModeText(f.UniqueCheck) + IgnoreBlanksSuffix(f.UniqueCheck, f.UniqueTrim ? 1 : 0) +
-               QLatin1Char('\n') + f.UniqueMessage;
-    case 15:
-        return f.RangeCheck ? QStringLiteral("Задан\n") + f.RangeFrom + QStringLiteral(" - ") + f.RangeTo +
-                                  QLatin1Char('\n') + f.RangeMessage
-                            : QStringLiteral("Не задан\n");
-    case 16:
-        return f.VerifyCheck ? QStringLiteral("Задан\n") + f.VerifyExpr + QLatin1Char('\n') + f.VerifyMessage
-                             : QStringLiteral("Не задан\n");
-    case 17: {
-        QString text = QStringLiteral("Тип связи со справочником - ") + TblLookupLinkText(f.LookupLink);
-        if (f.LookupLink != 0)
-            text += QStringLiteral("\nИсточник выбора - ") + TblLookupSourceText(f.LookupSource) +
-                    QStringLiteral("\nФорма справочника - ") + f.LookupForm +
-                    QStringLiteral("\nСвязь в справочнике - ") + f.LookupField +
-                    QStringLiteral("\nНомер группы полей - ") + Num(f.LookupGroup);
-        return text;
-    }
-    case 18: return QStringLiteral("Дополнительных связей - ") + Num(f.ImportedLookups.Count());
-    case 19: return YesNo(f.NoRename);
-    case 20: return YesNo(f.NoRetype);
-    case 21: return YesNo(f.NoResize);
-    case 22: return YesNo(f.MayBeAbsent);
-    case 23: return YesNo(f.NoHistory);
-    case 24: return GetPrecedingItemText(node);
-    default: return QString();
-    }
-}
-
-QString LookupProperty(const TTblField& f, int position)
-{
-    if (position != 0 && f.LookupLink == 0)
-        return Undefined;
-    const bool tableForm = f.LookupSource == 0;
-    const bool registry = f.LookupSource == 1;
-    const bool query = f.LookupSource == 2;
-    switch (position) {
-    case 0: return TblLookupLinkText(f.LookupLink);
-    case 1: return TblLookupSourceText(f.LookupSource);
-    case 2: return f.LookupForm;
-    case 3: return f.LookupField;
-    case 4: return Num(f.LookupGroup);
-    case 5:
-        return f.LookupLink >= 1 && f.LookupLink <= 3 ? YesNo(f.LookupAutoFill) : Undefined;
-    case 6:
-        return tableForm ? f.LookupRestrict + (f.LookupPrefix ? QStringLiteral("(по префиксу)") : QString())
-                         : QString();
-    case 7: return tableForm ? f.LookupFilter : QString();
-    case 8: return tableForm ? f.LookupMessage : QString();
-    case 9: return tableForm ? f.LookupServerFilter : QString();
-    case 10: return YesNo(f.LookupHideEdit);
-    case 11: return registry ? f.LookupRestrict : QString();
-    case 12: return registry ? f.LookupFilter : QString();
-    case 13: return query ? Undefined : f.LookupCaption;
-    case 14: return query ? f.LookupRestrict : QString();
-    case 15: return query ? f.LookupFilter : QString();
-    case 16: return YesNo(f.LookupRestrictCheck);
-    case 17: return YesNo(f.LookupFilterCheck);
-    case 18: return YesNo(f.LookupServerFilterCheck);
-    default: return QString();
-    }
-}
-
-QString ExtraLookupProperty(const TImportedLookup& l, int position)
-{
-    switch (position) {
-    case 0: return TblLookupSourceText(l.Source);
-    case 1: return Num(l.GroupNo);
-    case 2: return l.Form;
-    case 3: return l.Field;
-    case 4: return YesNo(l.UseOwnLink);
-    case 5: return TblFillModeText(l.OnAbsent);
-    default: return QString();
-    }
-}
-
-QString IndexProperty(const TTblIndex& i, int position)
-{
-    switch (position) {
-    case 0: return i.IndexName;
-    case 1: return i.Caption;
-    case 2: return i.KeyFields;
-    case 3: return YesNo(i.Primary);
-    case 4: return YesNo(i.Unique);
-    case 5: return i.UniqueMessage;
-    case 6: return YesNo(i.CaseInsensitive);
-    case 7: return i.IndexFile;
-    // The stored flag says the key is an expression; the caption asks
-    // whether it is a list of fields.
-    case 8: return YesNo(!i.KeyIsExpression);
-    case 9: return YesNo(i.NoOpenWithout);
-    default: return QString();
-    }
-}
-
-QString TriggerProperty(const TTblTrigger& t, int position)
-{
-    switch (position) {
-    case 0: return t.TriggerName;
-    case 1: return YesNo(t.Flag3);
-    case 2: return YesNo(t.Flag2);
-    default: return QString();
-    }
 }
 
 } // namespace
@@ -293,7 +136,7 @@ QString TblSecondaryValue(TUpgradeNode* node)
                QStringLiteral("\nИндексов - ") + Num(table->Indexes.Count()) + QStringLiteral("\nТриггеров - ") +
                Num(table->Triggers.Count());
     case TTblNodeRole::TableProp:
-        return TableProperty(*table, node->Index());
+        return PropertyText(TableNodeProps(), *table, node, node->Index());
     case TTblNodeRole::Field: {
         const TTblField* f = FieldOfNode(node);
         if (!f)
@@ -316,19 +159,19 @@ QString TblSecondaryValue(TUpgradeNode* node)
     }
     case TTblNodeRole::FieldProp: {
         const TTblField* f = FieldOfNode(node);
-        return f ? FieldProperty(*f, node, node->Index()) : QString();
+        return f ? PropertyText(FieldNodeProps(), *f, node, node->Index()) : QString();
     }
     case TTblNodeRole::IndexProp: {
         const TTblIndex* i = IndexOfNode(node);
-        return i ? IndexProperty(*i, node->Index()) : QString();
+        return i ? PropertyText(IndexNodeProps(), *i, node, node->Index()) : QString();
     }
     case TTblNodeRole::TriggerProp: {
         const TTblTrigger* t = TriggerOfNode(node);
-        return t ? TriggerProperty(*t, node->Index()) : QString();
+        return t ? PropertyText(TriggerNodeProps(), *t, node, node->Index()) : QString();
     }
     case TTblNodeRole::LookupProp: {
         const TTblField* f = FieldOfNode(node);
-        return f ? LookupProperty(*f, node->Index()) : QString();
+        return f ? PropertyText(LookupNodeProps(), *f, node, node->Index()) : QString();
     }
     case TTblNodeRole::ExtraLookup: {
         const TImportedLookup* l = ExtraLookupOfNode(node);
@@ -340,7 +183,7 @@ QString TblSecondaryValue(TUpgradeNode* node)
     }
     case TTblNodeRole::ExtraLookupProp: {
         const TImportedLookup* l = ExtraLookupOfNode(node);
-        return l ? ExtraLookupProperty(*l, node->Index()) : QString();
+        return l ? PropertyText(ExtraLookupNodeProps(), *l, node, node->Index()) : QString();
     }
     default:
         return QString();

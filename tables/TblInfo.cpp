@@ -69,22 +69,8 @@ void TTblInfo::Assign(const TTblInfo& other, bool propertiesOnly)
         return;
     Modified = other.Modified;
     Item = other.Item;
-    ServerType = other.ServerType;
-    Caption = other.Caption;
     Alias = other.Alias;
-    TableType = other.TableType;
-    DbAlias = other.DbAlias;
-    TableName = other.TableName;
-    IndexCreation = other.IndexCreation;
-    AutoCreate = other.AutoCreate;
-    RefreshAfterSave = other.RefreshAfterSave;
-    RefreshBeforeEdit = other.RefreshBeforeEdit;
-    ChangedBy = other.ChangedBy;
-    ChangedAt = other.ChangedAt;
-    HistoryAlias = other.HistoryAlias;
-    HistoryKeyFields = other.HistoryKeyFields;
-    HistoryMode = other.HistoryMode;
-    HistoryDateField = other.HistoryDateField;
+    AssignRecord<TTblInfoBase>(TTblInfoBase::Props(), *this, other);
     if (propertiesOnly)
         return;
     Fields.Assign(other.Fields);

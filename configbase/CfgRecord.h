@@ -1,0 +1,141 @@
+#pragma once
+// A stored record described once: the table of its properties (number, how
+// the value is kept, the member that holds it) drives reading, writing and
+// copying, so that the three never drift apart. The table lists the
+// properties in the order they are written, which is the order a DAT file
+// keeps them in. A property whose value is not a plain member copy names its
+// own read or write; an entry without a member is only read or only written
+// by its own form.
+#include "configbase/CfgRecordIO.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <initializer_list>
+#include <variant>
+#include <vector>
+
+// How a value is kept in its property.
+enum class TCfgStore : std::uint8_t {
+    Str,        // text
+    Bool,       // logical
+    Long,       // 32-bit integer
+    Short,      // 16-bit integer (into a byte, word, 32-bit or logical member)
+    ShortLong,  // read as a 16-bit integer, written as a 32-bit one
+    Binary,     // bytes
+};
+
+template <class R>
+struct TCfgRecordProp {
+    using TMember = std::variant<std::monostate, QString R::*, bool R::*, std::int32_t R::*, std::uint8_t R::*,
+                                 std::uint16_t R::*, QByteArray R::*>;
+    int Number = 0;
+    TCfgStore Store = TCfgStore::Str;
+    TMember Member;
+    // Custom forms, for values that are not a plain copy of one member.
+    void (*Read)(TCfgProps&, R&) = nullptr;
+    void (*Write)(TCfgProps&, const R&) = nullptr;
+};
+
+template <class R>
+using TCfgRecordTable = std::vector<TCfgRecordProp<R>>;
+
+namespace CfgRecordDetail {
+
+template <class R, class T>
+void ReadOne(TCfgProps& p, int n, TCfgStore store, R& r, T R::*m)
+{
+    T& v = r.*m;
+    if constexpr (std::is_same_v<T, QString>) {
+        p.Str(n, v);
+    } else if constexpr (std::is_same_v<T, QByteArray>) {
+        p.Binary(n, v);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        if (store == TCfgStore::Short)
+            p.ShortBool(n, v);
+        else
+            p.Bool(n, v);
+    } else if constexpr (std::is_same_v<T, std::int32_t>) {
+        if (store == TCfgStore::Long)
+            p.Long(n, v);
+        else
+            p.ShortInt(n, v);
+    } else if constexpr (std::is_same_v<T, std::uint8_t>) {
+        p.ShortByte(n, v);
+    } else if constexpr (std::is_same_v<T, std::uint16_t>) {
+        p.ShortWord(n, v);
+    }
+}
+
+template <class R, class T>
+void WriteOne(TCfgProps& p, int n, TCfgStore store, const R& r, T R::*m)
+{
+    const T& v = r.*m;
+    if constexpr (std::is_same_v<T, QString>) {
+        p.WStr(n, v);
+    } else if constexpr (std::is_same_v<T, QByteArray>) {
+        p.WBinary(n, v);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        if (store == TCfgStore::Short)
+            p.WShort(n, v ? 1 : 0);
+        else
+            p.WBool(n, v);
+    } else {
+        if (store == TCfgStore::Long || store == TCfgStore::ShortLong)
+            p.WLong(n, static_cast<std::int32_t>(v));
+        else
+            p.WShort(n, static_cast<std::int16_t>(v));
+    }
+}
+
+} // namespace CfgRecordDetail
+
+// Reads every property the table lists; an absent property leaves its member.
+template <class R>
+void ReadRecord(const TCfgRecordTable<R>& table, TCfgProps& p, R& r)
+{
+    for (const TCfgRecordProp<R>& prop : table) {
+        if (prop.Read) {
+            prop.Read(p, r);
+            continue;
+        }
+        std::visit(
+            [&](auto m) {
+                if constexpr (!std::is_same_v<decltype(m), std::monostate>)
+                    CfgRecordDetail::ReadOne(p, prop.Number, prop.Store, r, m);
+            },
+            prop.Member);
+    }
+}
+
+// Writes every property the table lists, in its order.
+template <class R>
+void WriteRecord(const TCfgRecordTable<R>& table, TCfgProps& p, const R& r)
+{
+    for (const TCfgRecordProp<R>& prop : table) {
+        if (prop.Write) {
+            prop.Write(p, r);
+            continue;
+        }
+        std::visit(
+            [&](auto m) {
+                if constexpr (!std::is_same_v<decltype(m), std::monostate>)
+                    CfgRecordDetail::WriteOne(p, prop.Number, prop.Store, r, m);
+            },
+            prop.Member);
+    }
+}
+
+// Copies every member the table names.
+template <class R>
+void AssignRecord(const TCfgRecordTable<R>& table, R& to, const R& from)
+{
+    for (const TCfgRecordProp<R>& prop : table) {
+        std::visit(
+            [&](auto m) {
+                if constexpr (!std::is_same_v<decltype(m), std::monostate>)
+                    to.*m = from.*m;
+            },
+            prop.Member);
+    }
+}
