@@ -13,6 +13,7 @@
 #include "common/WaitBox.h"
 #include "database/DatPathServices.h"
 #include "database/ConfigParams.h"
+#include "evaluator/Evaluate.h"
 #include "masters/TblMaster.h"
 #include "tableforms/FieldTypeNames.h"
 #include "tables/TableServices.h"
@@ -36,6 +37,8 @@ TProgramSteps StartupSteps()
         {"RegisterAdminServices", RegisterAdminServices},
         {"RegisterConfigParams", RegisterConfigParams},
         {"HelpFileName", SetHelpFileName},
+        {"Evaluator scopes", CreateBaseFunctionScopes},
+        {"Evaluator user functions", CreateUserFunctionList},
         {"DAT version byte", [] { SetDatProgramVersionSource([] { return ParseVersion(ProgramVersionText); }); }},
         {"DAT paths", RegisterDatPathServices},
         {"Comparison name map", CreateFieldSubtypeNames},
@@ -55,6 +58,8 @@ TProgramSteps ShutdownSteps()
         {"Comparison name map", DestroyFieldSubtypeNames},
         {"DAT paths and private folder", ReleaseDatPathServices},
         {"wait window", DestroyWaitWindow},
+        {"Evaluator user functions", DestroyUserFunctionList},
+        {"Evaluator scopes", DestroyBaseFunctionScopes},
     };
 }
 
