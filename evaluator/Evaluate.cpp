@@ -159,9 +159,10 @@ TEvError TEvaluate::Evaluate(const QString& text)
                 m_ids.Items(i)->Ids->Prepare();
         }
         m_pos = 1;
-        if (IsEmptyValue(text))
+        const bool kept = (m_flags & efKeepProgram) && m_program->Count() > 0 && text == m_compiledText;
+        if (!kept && IsEmptyValue(text))
             return TEvError(1008, 1, this);
-        if (!(m_flags & efKeepProgram) || text != m_compiledText || m_program->Count() == 0) {
+        if (!kept) {
             m_text = text;
             m_compiledText = text;
             Compile();

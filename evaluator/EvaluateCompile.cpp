@@ -226,6 +226,7 @@ bool TEvaluate::EmitNamedItem(const QString& written, quint8 type, int argCount,
     if (!WritesProgram())
         return false;
     TPolItem item{Number_Value(written)};
+    item.Name = written;
     item.Value.SetType(type);
     item.ArgCount = argCount;
     item.Kind = kind;

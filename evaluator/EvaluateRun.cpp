@@ -115,7 +115,7 @@ void TEvaluate::RunProgram(TPolList& program)
             break;
         }
         case pkEmpty: {
-            m_name = item.Value.AsString();
+            m_name = item.Name;
             const Calc_Value x = pop();
             bool empty = false;
             switch (x.GetType()) {
@@ -136,7 +136,7 @@ void TEvaluate::RunProgram(TPolList& program)
         }
         case pkMin:
         case pkMax: {
-            m_name = item.Value.AsString();
+            m_name = item.Name;
             Calc_Value second = pop();
             const Calc_Value first = pop();
             int order = 0;
@@ -151,7 +151,7 @@ void TEvaluate::RunProgram(TPolList& program)
             if (i + 2 >= count || !item.SubProgram || !program.Items(i + 1)->SubProgram)
                 throw TEvError(kFailure, -1, -1, QString());
             TPolItem& other = *program.Items(i + 1);
-            m_name = program.Items(i + 2)->Value.AsString();
+            m_name = program.Items(i + 2)->Name;
             const Calc_Value condition = pop();
             TPolList& branch = condition.AsBool() ? *item.SubProgram : *other.SubProgram;
             const std::size_t before = m_stack.size();
@@ -175,7 +175,7 @@ void TEvaluate::RunProgram(TPolList& program)
 
 void TEvaluate::RunCall(TPolItem& item)
 {
-    m_name = item.Value.AsString();
+    m_name = item.Name;
     if (!item.Id) {
         // Bound at the first run; later runs of a kept program reuse it.
         item.Id = m_ids.FindId(m_name);

@@ -160,22 +160,19 @@ int CompareDates(const TNullDate& a, const TNullDate& b)
     return a > b ? 1 : 0;
 }
 
-Calc_Value Fresh(const Number_Value& value, quint8 type)
+// A new value with the datum and mark only: no position, flags or width.
+template <class T>
+Calc_Value Fresh(const T& datum, quint8 type)
 {
-    Calc_Value result(value);
+    Calc_Value result;
+    result.SetValue(TMValue(datum));
     result.SetType(type);
-    result.SetPosition(0);
-    result.SetEmitted(false);
-    result.SetOmitted(false);
-    result.SetStar(false);
     return result;
 }
 
 Calc_Value Logical(bool value)
 {
-    Number_Value v;
-    v.SetBool(value);
-    return Fresh(v, evLogical);
+    return Fresh(value, evLogical);
 }
 }  // namespace
 
@@ -207,33 +204,33 @@ Calc_Value ApplyOperation(int code, const Number_Value& left, const Number_Value
     switch (code) {
     case opAdd:
         if (type == evNumber)
-            return Fresh(Number_Value(left.AsFloat() + right.AsFloat()), type);
+            return Fresh(left.AsFloat() + right.AsFloat(), type);
         if (type == evText)
-            return Fresh(Number_Value(left.AsString() + right.AsString()), type);
+            return Fresh(left.AsString() + right.AsString(), type);
         if (left.GetType() == evDate)
-            return Fresh(Number_Value(left.AsDate() + right.AsFloat()), type);
-        return Fresh(Number_Value(right.AsDate() + left.AsFloat()), type);
+            return Fresh(left.AsDate() + right.AsFloat(), type);
+        return Fresh(right.AsDate() + left.AsFloat(), type);
     case opSub:
         if (left.GetType() == evNumber)
-            return Fresh(Number_Value(left.AsFloat() - right.AsFloat()), type);
+            return Fresh(left.AsFloat() - right.AsFloat(), type);
         if (right.GetType() == evNumber)
-            return Fresh(Number_Value(left.AsDate() - right.AsFloat()), type);
-        return Fresh(Number_Value(left.AsDate() - right.AsDate()), type);
+            return Fresh(left.AsDate() - right.AsFloat(), type);
+        return Fresh(left.AsDate() - right.AsDate(), type);
     case opMul:
-        return Fresh(Number_Value(left.AsFloat() * right.AsFloat()), type);
+        return Fresh(left.AsFloat() * right.AsFloat(), type);
     case opDiv:
     case opMod: {
         const double divisor = right.AsFloat();
         if (divisor == 0)
             throw TEvError(1009, right.GetPosition(), QString());
         const double a = left.AsFloat();
-        return Fresh(Number_Value(code == opDiv ? a / divisor : std::fmod(a, divisor)), type);
+        return Fresh(code == opDiv ? a / divisor : std::fmod(a, divisor), type);
     }
     case opNeg:
-        return Fresh(Number_Value(-right.AsFloat()), type);
+        return Fresh(-right.AsFloat(), type);
     case opNot:
         // The result holds the number 1 or 0; both read back as logicals.
-        return Fresh(Number_Value(right.AsFloat() == 0 ? 1.0 : 0.0), type);
+        return Fresh(right.AsFloat() == 0 ? 1.0 : 0.0, type);
     case opAnd:
         return Logical(left.AsBool() && right.AsBool());
     case opOr:

@@ -8,6 +8,7 @@ TPolItem::TPolItem(const Number_Value& value) : Value(value) {}
 
 TPolItem::TPolItem(TPolItem&& other) noexcept
     : Value(other.Value),
+      Name(other.Name),
       ArgCount(other.ArgCount),
       Kind(other.Kind),
       ReleaseId(false),

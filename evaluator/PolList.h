@@ -37,6 +37,8 @@ public:
     // the name as written with the result type. Operations: 0 with the
     // source position.
     Number_Value Value;
+    // The text of Value for named items, read on every run.
+    QString Name;
     int ArgCount = 0;
     quint8 Kind = pkPush;
     // Set on every item a program holds: the identifier goes back through
