@@ -141,93 +141,130 @@ private:
 // Fills the result from the argument block and returns it.
 using TEvCallback = std::function<Calc_Value&(Calc_Value& result, TEvCallArgs& args)>;
 
-// A function or variable computed by a callback.
-class TEvIdMem : public TEvId {
+// Names, description and group, as every identifier kind here keeps them.
+class TEvIdNamed : public TEvId {
 public:
-    TEvIdMem(const TEvSId& latinName, const TEvSId& localName, quint8 type, TEvCallback callback,
-             const QString& description, TEvGroup group = TEvGroup());
-    // Names, callback, type, description and group; no declared arguments.
-    TEvIdMem(const TEvIdMem& other);
-
     TEvSId GetLocalName() const override { return m_localName; }
     TEvSId GetName() const override { return m_latinName; }
     QString GetDescription() const override { return m_description; }
     TEvGroup GetGroup() const override { return m_group; }
+
+protected:
+    TEvIdNamed(const TEvSId& latinName, const TEvSId& localName, const QString& description, TEvGroup group)
+        : m_localName(localName), m_latinName(latinName), m_description(description), m_group(std::move(group))
+    {
+    }
+    TEvIdNamed(const TEvIdNamed& other)
+        : TEvId(),
+          m_localName(other.m_localName),
+          m_latinName(other.m_latinName),
+          m_description(other.m_description),
+          m_group(other.m_group)
+    {
+    }
+
+private:
+    TEvSId m_localName;
+    TEvSId m_latinName;
+    QString m_description;
+    TEvGroup m_group;
+};
+
+// A function: declared arguments and a result type. A copy starts without
+// declared arguments.
+class TEvIdFunction : public TEvIdNamed {
+public:
     int GetArgCount() const override { return int(m_args.size()); }
     void AddArg(const TEvCallArg& arg) override { m_args.push_back(arg); }
     TEvCallArg GetArg(int index) const override { return m_args.at(std::size_t(index)); }
-    void Calculate(Calc_Value& result, TEvCallArgs& args, int depth, TEvaluate* caller) override;
     quint8 GetType() const override { return m_type; }
+
+protected:
+    TEvIdFunction(const TEvSId& latinName, const TEvSId& localName, quint8 type, const QString& description,
+                  TEvGroup group)
+        : TEvIdNamed(latinName, localName, description, std::move(group)), m_type(type)
+    {
+    }
+    TEvIdFunction(const TEvIdFunction& other) : TEvIdNamed(other), m_type(other.m_type) {}
+
+private:
+    std::vector<TEvCallArg> m_args;
+    quint8 m_type;
+};
+
+// A function or variable computed by a callback.
+class TEvIdMem : public TEvIdFunction {
+public:
+    TEvIdMem(const TEvSId& latinName, const TEvSId& localName, quint8 type, TEvCallback callback,
+             const QString& description, TEvGroup group = TEvGroup())
+        : TEvIdFunction(latinName, localName, type, description, std::move(group)), m_callback(std::move(callback))
+    {
+    }
+    // Names, callback, type, description and group; no declared arguments.
+    TEvIdMem(const TEvIdMem& other) : TEvIdFunction(other), m_callback(other.m_callback) {}
+
+    void Calculate(Calc_Value& result, TEvCallArgs& args, int depth, TEvaluate* caller) override;
     bool IsHidden() const override { return m_hidden; }
     void SetHidden(bool hidden) { m_hidden = hidden; }
 
 private:
-    std::vector<TEvCallArg> m_args;
-    TEvSId m_localName;
-    TEvSId m_latinName;
     TEvCallback m_callback;
-    quint8 m_type;
-    QString m_description;
-    TEvGroup m_group;
     bool m_hidden = false;
 };
 
 // A function whose value is a formula over its arguments @1, @2, ...
-class TEvIdMemFml : public TEvId {
+class TEvIdMemFml : public TEvIdFunction {
 public:
     TEvIdMemFml(const TEvSId& latinName, const TEvSId& localName, quint8 type, const QString& formula,
-                const QString& description, TEvGroup group = TEvGroup());
+                const QString& description, TEvGroup group = TEvGroup())
+        : TEvIdFunction(latinName, localName, type, description, std::move(group)), m_formula(formula)
+    {
+    }
     // Everything but the declared arguments.
-    TEvIdMemFml(const TEvIdMemFml& other);
+    TEvIdMemFml(const TEvIdMemFml& other) : TEvIdFunction(other), m_formula(other.m_formula) {}
 
-    TEvSId GetLocalName() const override { return m_localName; }
-    TEvSId GetName() const override { return m_latinName; }
-    QString GetDescription() const override { return m_description; }
-    TEvGroup GetGroup() const override { return m_group; }
-    int GetArgCount() const override { return int(m_args.size()); }
-    void AddArg(const TEvCallArg& arg) override { m_args.push_back(arg); }
-    TEvCallArg GetArg(int index) const override { return m_args.at(std::size_t(index)); }
     // Runs the formula in a private evaluator one level deeper, which sees
     // the caller's scopes except its "ARGUMS" and the arguments as @1, @2...
     void Calculate(Calc_Value& result, TEvCallArgs& args, int depth, TEvaluate* caller) override;
-    quint8 GetType() const override { return m_type; }
     const QString& GetFormula() const { return m_formula; }
 
 private:
-    std::vector<TEvCallArg> m_args;
-    TEvSId m_localName;
-    TEvSId m_latinName;
-    quint8 m_type;
-    QString m_description;
-    TEvGroup m_group;
     QString m_formula;
 };
 
 // A named constant.
-class TEvIdConst : public TEvId {
+class TEvIdConst : public TEvIdNamed {
 public:
     TEvIdConst(const TEvSId& latinName, const TEvSId& localName, const Number_Value& value,
-               const QString& description, TEvGroup group = TEvGroup());
+               const QString& description, TEvGroup group = TEvGroup())
+        : TEvIdNamed(latinName, localName, description, std::move(group)), m_value(value)
+    {
+    }
     TEvIdConst(const TEvSId& latinName, const TEvSId& localName, double value, const QString& description,
-               TEvGroup group = TEvGroup());
+               TEvGroup group = TEvGroup())
+        : TEvIdConst(latinName, localName, Number_Value(value), description, std::move(group))
+    {
+    }
     TEvIdConst(const TEvSId& latinName, const TEvSId& localName, const QString& value,
-               const QString& description, TEvGroup group = TEvGroup());
+               const QString& description, TEvGroup group = TEvGroup())
+        : TEvIdConst(latinName, localName, Number_Value(value), description, std::move(group))
+    {
+    }
     TEvIdConst(const TEvSId& latinName, const TEvSId& localName, const TNullDate& value,
-               const QString& description, TEvGroup group = TEvGroup());
+               const QString& description, TEvGroup group = TEvGroup())
+        : TEvIdConst(latinName, localName, Number_Value(value), description, std::move(group))
+    {
+    }
     // A logical is kept as the number 1 or 0. Only a real bool selects this
     // form, so that a text literal never lands here.
     template <std::same_as<bool> B>
     TEvIdConst(const TEvSId& latinName, const TEvSId& localName, B value, const QString& description,
                TEvGroup group = TEvGroup())
-        : TEvIdConst(latinName, localName, value ? 1.0 : 0.0, description, group)
+        : TEvIdConst(latinName, localName, value ? 1.0 : 0.0, description, std::move(group))
     {
     }
-    TEvIdConst(const TEvIdConst& other);
+    TEvIdConst(const TEvIdConst& other) : TEvIdNamed(other), m_value(other.m_value) {}
 
-    TEvSId GetLocalName() const override { return m_localName; }
-    TEvSId GetName() const override { return m_latinName; }
-    QString GetDescription() const override { return m_description; }
-    TEvGroup GetGroup() const override { return m_group; }
     int GetArgCount() const override { return 0; }
     void AddArg(const TEvCallArg&) override {}
     TEvCallArg GetArg(int) const override { return TEvCallArg(); }
@@ -236,9 +273,5 @@ public:
     const Number_Value& GetValue() const { return m_value; }
 
 private:
-    TEvSId m_localName;
-    TEvSId m_latinName;
-    QString m_description;
-    TEvGroup m_group;
     Number_Value m_value;
 };

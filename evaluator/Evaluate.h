@@ -176,6 +176,9 @@ private:
     // Writes an item that carries the name as written (unless no program is
     // written); true when it was written.
     bool EmitNamedItem(const QString& written, quint8 type, int argCount, quint8 kind, TEvId* id = nullptr);
+    // An operand already in the program, of this type, ending behind the
+    // last token read.
+    void EmittedOperand(Number_Value& value, quint8 type);
     bool WritesProgram() const { return !(m_flags & (efCompileOnly | efNoProgram)); }
 
     void RunProgram(TPolList& program);

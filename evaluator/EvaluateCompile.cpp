@@ -221,6 +221,14 @@ quint8 TEvaluate::EmitOperation(int code, quint8 left, quint8 right)
     return result;
 }
 
+void TEvaluate::EmittedOperand(Number_Value& value, quint8 type)
+{
+    value = Number_Value();
+    value.SetType(type);
+    value.SetEmitted(true);
+    value.SetPosition(m_tokenEnd);
+}
+
 bool TEvaluate::EmitNamedItem(const QString& written, quint8 type, int argCount, quint8 kind, TEvId* id)
 {
     if (!WritesProgram())
@@ -295,10 +303,7 @@ void TEvaluate::ParseConditional(Number_Value& value)
         Fail(1043);
     EmitNamedItem(written, types[1], 3, pkIifMarker);
     NextToken();
-    value = Number_Value();
-    value.SetType(types[1]);
-    value.SetEmitted(true);
-    value.SetPosition(m_tokenEnd);
+    EmittedOperand(value, types[1]);
 }
 
 void TEvaluate::ParseEmpty(Number_Value& value, const QString& written)
@@ -320,10 +325,7 @@ void TEvaluate::ParseEmpty(Number_Value& value, const QString& written)
     FlushValue(arg);
     EmitNamedItem(written, evLogical, 1, pkEmpty);
     NextToken();
-    value = Number_Value();
-    value.SetType(evLogical);
-    value.SetEmitted(true);
-    value.SetPosition(m_tokenEnd);
+    EmittedOperand(value, evLogical);
 }
 
 void TEvaluate::ParseMinMax(Number_Value& value, const QString& written, quint8 kind)
@@ -342,10 +344,7 @@ void TEvaluate::ParseMinMax(Number_Value& value, const QString& written, quint8 
         Fail(1046);
     EmitNamedItem(written, types[0], 2, kind);
     NextToken();
-    value = Number_Value();
-    value.SetType(types[0]);
-    value.SetEmitted(true);
-    value.SetPosition(m_tokenEnd);
+    EmittedOperand(value, types[0]);
 }
 
 void TEvaluate::ParseCall(Number_Value& value)
@@ -385,10 +384,7 @@ void TEvaluate::ParseCall(Number_Value& value)
     }
     if (parenthesised || qualified)
         NextToken();
-    value = Number_Value();
-    value.SetType(type);
-    value.SetEmitted(true);
-    value.SetPosition(m_tokenEnd);
+    EmittedOperand(value, type);
 }
 
 void TEvaluate::ParseCallArguments(TEvId* id, int& pushed)

@@ -13,28 +13,7 @@ constexpr int MaxNameLength = 32;
 // constant directly.
 bool IsOperatorChar(QChar c)
 {
-    switch (c.unicode()) {
-    case u'!':
-    case u'#':
-    case u'%':
-    case u'&':
-    case u'(':
-    case u')':
-    case u'*':
-    case u'+':
-    case u',':
-    case u'-':
-    case u'/':
-    case u'<':
-    case u'=':
-    case u'>':
-    case u'[':
-    case u']':
-    case u'|':
-        return true;
-    default:
-        return false;
-    }
+    return QStringView(u"!#%&()*+,-/<=>[]|").contains(c);
 }
 
 // White space as the C library's isspace sees it.
@@ -97,21 +76,6 @@ void TEvaluate::NextToken(bool bracketMode)
         ++m_pos;
         m_token = at(m_pos) == u'=' ? (++m_pos, tkGreaterEq) : int('>');
         return;
-    case u'#':
-    case u'%':
-    case u'&':
-    case u'(':
-    case u')':
-    case u'*':
-    case u'+':
-    case u',':
-    case u'-':
-    case u'/':
-    case u'=':
-    case u'|':
-        m_token = c.unicode();
-        ++m_pos;
-        return;
     case u'"':
     case u'\'':
         ReadText();
@@ -129,12 +93,16 @@ void TEvaluate::NextToken(bool bracketMode)
     default:
         break;
     }
-    if (IsAsciiDigit(c))
+    if (QStringView(u"#%&()*+,-/=|").contains(c)) {
+        m_token = c.unicode();
+        ++m_pos;
+    } else if (IsAsciiDigit(c)) {
         ReadNumber();
-    else if (IsNameStart(c))
+    } else if (IsNameStart(c)) {
         ReadName();
-    else
+    } else {
         Fail(1011);
+    }
 }
 
 void TEvaluate::ReadNumber()
