@@ -441,3 +441,38 @@ TEST_F(Evaluate, FormulaFunctions)
     EXPECT_EQ(badDefault.Error.Code, 1009);
     EXPECT_EQ(badDefault.Error.Position, 6);
 }
+
+TEST_F(Evaluate, BrokenProgramsFailInsteadOfRunningOff)
+{
+    TEvaluate ev;
+    TPolList empty;
+    EXPECT_EQ(ev.Execute(empty).Code, 1029);
+
+    TPolList twoValues;
+    TPolItem one{Number_Value(1.0)};
+    TPolItem two{Number_Value(2.0)};
+    twoValues.Add(new TPolItem(std::move(one)));
+    twoValues.Add(new TPolItem(std::move(two)));
+    const TEvError left = ev.Execute(twoValues);
+    EXPECT_EQ(left.Code, 1029);
+    EXPECT_EQ(left.Position, 0);
+    EXPECT_EQ(left.GetMessage(), QStringLiteral("Внутренняя ошибка разбора выражения"));
+
+    TPolList underflow;
+    auto* add = new TPolItem;
+    add->Kind = opAdd;
+    underflow.Add(add);
+    EXPECT_EQ(ev.Execute(underflow).Code, 1029);
+
+    TPolList unknown;
+    auto* odd = new TPolItem;
+    odd->Kind = 77;
+    unknown.Add(odd);
+    const TEvError failure = ev.Execute(unknown);
+    EXPECT_EQ(failure.Code, -1);
+    EXPECT_EQ(failure.GetMessage(), QStringLiteral("Сбой при вычислении выражения"));
+
+    // The stack is left as it was found, so the evaluator goes on.
+    ev.Calculate(QStringLiteral("2 * 3"));
+    EXPECT_EQ(ev.GetResult().AsFloat(), 6.0);
+}
