@@ -4,6 +4,7 @@
 #include "common/WaitBox.h"
 #include "database/ConfigParams.h"
 #include "database/DatPathServices.h"
+#include "evaluator/Evaluate.h"
 #include "masters/KindRules.h"
 #include "masters/TblMaster.h"
 #include "tableforms/FieldTypeNames.h"
@@ -25,6 +26,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"RegisterAdminServices", RegisterAdminServices},
         {"RegisterConfigParams", RegisterConfigParams},
         {"HelpFileName", SetHelpFileName},
+        {"Evaluator scopes", CreateBaseFunctionScopes},
+        {"Evaluator user functions", CreateUserFunctionList},
         {"DAT paths", RegisterDatPathServices},
         {"Comparison name map", CreateFieldSubtypeNames},
         {"Table services", RegisterTableServices},
@@ -48,6 +51,8 @@ TProgramSteps ShutdownSteps()
         {"Configuration parameters", ReleaseConfigParams},
         {"Admin services", ReleaseAdminServices},
         {"wait window", DestroyWaitWindow},
+        {"Evaluator user functions", DestroyUserFunctionList},
+        {"Evaluator scopes", DestroyBaseFunctionScopes},
     };
 }
 
