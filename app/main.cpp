@@ -14,6 +14,7 @@
 #include "database/DatPathServices.h"
 #include "database/ConfigParams.h"
 #include "masters/TblMaster.h"
+#include "reports/ReportServices.h"
 #include "tableforms/FieldTypeNames.h"
 #include "tables/TableServices.h"
 #include "common/Version.h"
@@ -40,6 +41,7 @@ TProgramSteps StartupSteps()
         {"DAT paths", RegisterDatPathServices},
         {"Comparison name map", CreateFieldSubtypeNames},
         {"Table services", RegisterTableServices},
+        {"Report catalogue", RegisterReportServices},
         {"UpgradeSettings", CreateUpgradeSettings},
         {"Table master", RegisterTableMaster},
     };
@@ -51,6 +53,7 @@ TProgramSteps ShutdownSteps()
 {
     return {
         {"UpgradeSettings", FreeUpgradeSettings},
+        {"Report catalogue", ReleaseReportServices},
         {"Table services", ReleaseTableServices},
         {"Comparison name map", DestroyFieldSubtypeNames},
         {"DAT paths and private folder", ReleaseDatPathServices},
