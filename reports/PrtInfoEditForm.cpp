@@ -117,6 +117,8 @@ void TPrtInfoEditForm::BuildControls()
     middle->addWidget(orientation);
 
     auto* optionTabs = new QTabWidget(page);
+    optionTabs->setUsesScrollButtons(false);
+    optionTabs->setElideMode(Qt::ElideNone);
     auto* headPage = new QWidget(optionTabs);
     auto* headLayout = new QVBoxLayout(headPage);
     auto* headGroup = new QGroupBox(QStringLiteral("В отчете печатать"), headPage);

@@ -255,7 +255,10 @@ void TXRInfo::LoadPrinterSettings(TCustomConfigBase& base, int templatePart)
         if (config.Open(GetConfigDatName(), false, QStringLiteral("CO"), 0)) {
             bool found = false;
             {
-                TCfgHandle path(config, config.OpenPath(-1, kWorkplacePrintPart + QLatin1Char('\\') + Alias, false, true),
+                // A store that opened read-only gets no new parts: reading must not fail on it.
+                TCfgHandle path(config,
+                                config.OpenPath(-1, kWorkplacePrintPart + QLatin1Char('\\') + Alias, false,
+                                                !config.IsReadOnly()),
                                 false);
                 if (path.IsValid())
                     found = PrtInfo.LoadFromBase(config, path.Get());
@@ -498,7 +501,7 @@ void TXRInfo::FindMarker(const QString& text, int& position, int& length) const
             length = i - open + 1;
             return;
         }
-        if (at(i) == MarkerOpen && i != open)
+        if (at(i) == MarkerOpen)
             return;
     }
 }
