@@ -38,6 +38,26 @@ QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent)
     return label;
 }
 
+// A font page: an optional list above, the name and size panels and the
+// button that chooses the font.
+void FillFontPage(QWidget* page, QWidget* above, QLabel*& name, QLabel*& size, QPushButton*& button)
+{
+    auto* grid = new QGridLayout(page);
+    const int top = above ? 1 : 0;
+    if (above)
+        grid->addWidget(above, 0, 0, 1, 3);
+    name = Panel(page);
+    size = Panel(page);
+    button = new QPushButton(QStringLiteral("&Выбрать..."), page);
+    grid->addWidget(Caption(QStringLiteral("Название:"), nullptr, page), top, 0);
+    grid->addWidget(name, top, 1);
+    grid->addWidget(Caption(QStringLiteral("Размер:"), nullptr, page), top + 1, 0);
+    grid->addWidget(size, top + 1, 1);
+    grid->addWidget(button, top, 2, 2, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(top + 2, 1);
+}
+
 } // namespace
 
 TPrtInfoEditForm::TPrtInfoEditForm(QWidget* owner, TPrtInfo* record, const QString& name, bool showSaveBox)
@@ -73,36 +93,15 @@ void TPrtInfoEditForm::BuildControls()
 
     auto* fontTabs = new QTabWidget(page);
     auto* prnPage = new QWidget(fontTabs);
-    auto* prnGrid = new QGridLayout(prnPage);
     FontTypeCombo = new QComboBox(prnPage);
     FontTypeCombo->addItems({QStringLiteral("Данные"), QStringLiteral("Заголовки колонок"),
                              QStringLiteral("Шапка отчета"), QStringLiteral("Заголовок страницы"),
                              QStringLiteral("Подвал страницы"), QStringLiteral("Подвал отчета"),
                              QStringLiteral("Полосы итогов")});
-    PrnFontName = Panel(prnPage);
-    PrnFontSize = Panel(prnPage);
-    PrnFontBtn = new QPushButton(QStringLiteral("&Выбрать..."), prnPage);
-    prnGrid->addWidget(FontTypeCombo, 0, 0, 1, 3);
-    prnGrid->addWidget(Caption(QStringLiteral("Название:"), nullptr, prnPage), 1, 0);
-    prnGrid->addWidget(PrnFontName, 1, 1);
-    prnGrid->addWidget(Caption(QStringLiteral("Размер:"), nullptr, prnPage), 2, 0);
-    prnGrid->addWidget(PrnFontSize, 2, 1);
-    prnGrid->addWidget(PrnFontBtn, 1, 2, 2, 1);
-    prnGrid->setColumnStretch(1, 1);
+    FillFontPage(prnPage, FontTypeCombo, PrnFontName, PrnFontSize, PrnFontBtn);
     fontTabs->addTab(prnPage, QStringLiteral("Шрифты для печати"));
-
     auto* scrPage = new QWidget(fontTabs);
-    auto* scrGrid = new QGridLayout(scrPage);
-    ScrFontName = Panel(scrPage);
-    ScrFontSize = Panel(scrPage);
-    ScrFontBtn = new QPushButton(QStringLiteral("&Выбрать..."), scrPage);
-    scrGrid->addWidget(Caption(QStringLiteral("Название:"), nullptr, scrPage), 0, 0);
-    scrGrid->addWidget(ScrFontName, 0, 1);
-    scrGrid->addWidget(Caption(QStringLiteral("Размер:"), nullptr, scrPage), 1, 0);
-    scrGrid->addWidget(ScrFontSize, 1, 1);
-    scrGrid->addWidget(ScrFontBtn, 0, 2, 2, 1);
-    scrGrid->setColumnStretch(1, 1);
-    scrGrid->setRowStretch(2, 1);
+    FillFontPage(scrPage, nullptr, ScrFontName, ScrFontSize, ScrFontBtn);
     fontTabs->addTab(scrPage, QStringLiteral("Шрифт для просмотра данных"));
     pageLayout->addWidget(fontTabs);
 

@@ -59,6 +59,12 @@ int32_t NextNameNumber(const QString& prefix, const QStringList& names, int32_t 
 // The prefix followed by NextNameNumber: "TLINE11" after "TLINE2", "TLINE10".
 QString NewNumberedName(const QString& prefix, const QStringList& names);
 
+// Text keys of copies match when equal, or when both are empty.
+inline bool SameTextKey(const QString& own, const QString& wanted)
+{
+    return own.isEmpty() ? wanted.isEmpty() : own == wanted;
+}
+
 // A byte value the report builder keeps per column or total item: the block
 // grows to the largest length asked and is kept while shorter values come.
 class TXRDataValue {

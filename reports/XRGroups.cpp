@@ -230,8 +230,7 @@ TXRTotalItem* TXRTotalLine::FindItemByTextKey(const QString& identifier, const Q
 {
     for (int i = 0; i < Count(); ++i) {
         TXRTotalItem* item = GetItem(i);
-        const bool keyMatches = item->TextKey.isEmpty() ? textKey.isEmpty() : item->TextKey == textKey;
-        if (!item->Identifier.isEmpty() && item->Identifier == identifier && keyMatches)
+        if (!item->Identifier.isEmpty() && item->Identifier == identifier && SameTextKey(item->TextKey, textKey))
             return item;
     }
     return nullptr;

@@ -303,84 +303,85 @@ void TXRHeaderLevel::Assign(const TXRHeaderLevel& source)
         AddItem()->Assign(*source.GetItem(i));
 }
 
-TXRHeaderItem* TXRHeaderLevel::FindItem(const QString& name) const
+namespace {
+
+// The first cell of the level and below, in tree order, that matches.
+template <class Match>
+TXRHeaderItem* FindFirstDeep(const TXRHeaderLevel& level, const Match& match)
 {
-    for (int i = 0; i < Count(); ++i) {
-        TXRHeaderItem* item = GetItem(i);
-        if (NameIs(item, name))
+    for (int i = 0; i < level.Count(); ++i) {
+        TXRHeaderItem* item = level.GetItem(i);
+        if (match(item))
             return item;
         if (item->SubLevel)
-            if (TXRHeaderItem* found = item->SubLevel->FindItem(name))
+            if (TXRHeaderItem* found = FindFirstDeep(*item->SubLevel, match))
                 return found;
     }
     return nullptr;
+}
+
+// Among the cells of the level that qualify, the smallest (the first of
+// equals); then the result of each sub-level replaces it only when smaller.
+template <class Qualifies, class Less>
+TXRHeaderItem* FindSmallestDeep(const TXRHeaderLevel& level, const Qualifies& qualifies, const Less& less)
+{
+    TXRHeaderItem* best = nullptr;
+    for (int i = 0; i < level.Count(); ++i) {
+        TXRHeaderItem* item = level.GetItem(i);
+        if (qualifies(item) && (!best || less(item, best)))
+            best = item;
+    }
+    for (int i = 0; i < level.Count(); ++i) {
+        const TXRHeaderItem* item = level.GetItem(i);
+        if (!item->SubLevel)
+            continue;
+        TXRHeaderItem* found = FindSmallestDeep(*item->SubLevel, qualifies, less);
+        if (found && (!best || less(found, best)))
+            best = found;
+    }
+    return best;
+}
+
+} // namespace
+
+TXRHeaderItem* TXRHeaderLevel::FindItem(const QString& name) const
+{
+    return FindFirstDeep(*this, [&](const TXRHeaderItem* item) { return NameIs(item, name); });
 }
 
 TXRHeaderItem* TXRHeaderLevel::FindItemByKey(const QString& name, int32_t key) const
 {
-    for (int i = 0; i < Count(); ++i) {
-        TXRHeaderItem* item = GetItem(i);
-        if (NameIs(item, name) && item->Key != 0 && item->Key == key)
-            return item;
-        if (item->SubLevel)
-            if (TXRHeaderItem* found = item->SubLevel->FindItemByKey(name, key))
-                return found;
-    }
-    return nullptr;
+    return FindFirstDeep(*this, [&](const TXRHeaderItem* item) {
+        return NameIs(item, name) && item->Key != 0 && item->Key == key;
+    });
 }
 
 TXRHeaderItem* TXRHeaderLevel::FindItemByTextKey(const QString& name, const QString& textKey) const
 {
-    for (int i = 0; i < Count(); ++i) {
-        TXRHeaderItem* item = GetItem(i);
-        const bool keyMatches = item->TextKey.isEmpty() ? textKey.isEmpty() : item->TextKey == textKey;
-        if (NameIs(item, name) && keyMatches)
-            return item;
-        if (item->SubLevel)
-            if (TXRHeaderItem* found = item->SubLevel->FindItemByTextKey(name, textKey))
-                return found;
-    }
-    return nullptr;
+    return FindFirstDeep(*this, [&](const TXRHeaderItem* item) {
+        return NameIs(item, name) && SameTextKey(item->TextKey, textKey);
+    });
 }
 
 TXRHeaderItem* TXRHeaderLevel::FindNextByKey(const QString& name, int32_t minKey) const
 {
-    TXRHeaderItem* best = nullptr;
-    for (int i = 0; i < Count(); ++i) {
-        TXRHeaderItem* item = GetItem(i);
-        if (NameIs(item, name) && item->Key != 0 && item->Key >= minKey && (!best || item->Key < best->Key))
-            best = item;
-    }
-    for (int i = 0; i < Count(); ++i) {
-        const TXRHeaderItem* item = GetItem(i);
-        if (!item->SubLevel)
-            continue;
-        TXRHeaderItem* found = item->SubLevel->FindNextByKey(name, minKey);
-        if (found && (!best || found->Key < best->Key))
-            best = found;
-    }
-    return best;
+    return FindSmallestDeep(
+        *this,
+        [&](const TXRHeaderItem* item) { return NameIs(item, name) && item->Key != 0 && item->Key >= minKey; },
+        [](const TXRHeaderItem* a, const TXRHeaderItem* b) { return a->Key < b->Key; });
 }
 
 TXRHeaderItem* TXRHeaderLevel::FindNextByTextKey(const QString& name, const QString& minTextKey) const
 {
-    TXRHeaderItem* best = nullptr;
-    for (int i = 0; i < Count(); ++i) {
-        TXRHeaderItem* item = GetItem(i);
-        if (NameIs(item, name) && !item->TextKey.isEmpty() &&
-            QString::localeAwareCompare(item->TextKey, minTextKey) >= 0 &&
-            (!best || QString::localeAwareCompare(item->TextKey, best->TextKey) < 0))
-            best = item;
-    }
-    for (int i = 0; i < Count(); ++i) {
-        const TXRHeaderItem* item = GetItem(i);
-        if (!item->SubLevel)
-            continue;
-        TXRHeaderItem* found = item->SubLevel->FindNextByTextKey(name, minTextKey);
-        if (found && (!best || QString::localeAwareCompare(found->TextKey, best->TextKey) < 0))
-            best = found;
-    }
-    return best;
+    return FindSmallestDeep(
+        *this,
+        [&](const TXRHeaderItem* item) {
+            return NameIs(item, name) && !item->TextKey.isEmpty() &&
+                   QString::localeAwareCompare(item->TextKey, minTextKey) >= 0;
+        },
+        [](const TXRHeaderItem* a, const TXRHeaderItem* b) {
+            return QString::localeAwareCompare(a->TextKey, b->TextKey) < 0;
+        });
 }
 
 int32_t TXRHeaderLevel::MaxNameNumber(const QString& prefix, int32_t start) const
