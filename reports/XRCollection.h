@@ -68,4 +68,17 @@ public:
     T* Last() const { return GetItem(Count() - 1); }
     // Moves an item of another collection of this kind to the end of this one.
     void MoveIn(T* item) { TakeItem(item); }
+    // The item at the index takes the source's settings.
+    void SetItem(int index, const T& source)
+    {
+        if (T* item = GetItem(index))
+            item->Assign(source);
+    }
+
+protected:
+    T* Append(T* item, int index = -1)
+    {
+        Adopt(item, index);
+        return item;
+    }
 };

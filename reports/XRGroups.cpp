@@ -162,9 +162,7 @@ void TXRTotalLine::Assign(const TXRTotalLine& source)
         return;
     Clear();
     for (int i = 0; i < source.Count(); ++i) {
-        auto* item = new TXRTotalItem();
-        Adopt(item);
-        item->Assign(*source.GetItem(i));
+        Append(new TXRTotalItem())->Assign(*source.GetItem(i));
     }
     ItemCounter = source.ItemCounter;
     Identifier = source.Identifier;
@@ -181,16 +179,9 @@ void TXRTotalLine::Assign(const TXRTotalLine& source)
     BandKind = source.BandKind;
 }
 
-void TXRTotalLine::SetItem(int index, const TXRTotalItem& source)
-{
-    if (TXRTotalItem* item = GetItem(index))
-        item->Assign(source);
-}
-
 TXRTotalItem* TXRTotalLine::AddItem(TXRColumn* firstColumn, TXRColumn* lastColumn)
 {
-    auto* item = new TXRTotalItem();
-    Adopt(item);
+    TXRTotalItem* item = Append(new TXRTotalItem());
     item->Number = ItemCounter++;
     if (!lastColumn)
         lastColumn = firstColumn;
@@ -425,15 +416,7 @@ void TXRGroup::SaveToBase(TCustomConfigBase& base, int groupsPart) const
 
 TXRGroup* TXRGroups::AddGroup()
 {
-    auto* group = new TXRGroup(Report);
-    Adopt(group);
-    return group;
-}
-
-void TXRGroups::SetItem(int index, const TXRGroup& source)
-{
-    if (TXRGroup* group = GetItem(index))
-        group->Assign(source);
+    return Append(new TXRGroup(Report));
 }
 
 void TXRGroups::Assign(const TXRGroups& source)

@@ -102,7 +102,6 @@ public:
     QByteArray RawData;
 
     void Assign(const TXRTotalLine& source);
-    void SetItem(int index, const TXRTotalItem& source);
     TXRTotalItem* AddItem(TXRColumn* firstColumn, TXRColumn* lastColumn);
     TXRTotalItem* FindItem(const QString& identifier) const;
     TXRTotalItem* FindItemByKey(const QString& identifier, int32_t key) const;
@@ -152,7 +151,6 @@ public:
     TXReport* Report;
 
     TXRGroup* AddGroup();
-    void SetItem(int index, const TXRGroup& source);
     void Assign(const TXRGroups& source);
     // Compared without regard to case.
     TXRGroup* FindGroup(const QString& identifier) const;

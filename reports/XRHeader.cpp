@@ -236,15 +236,7 @@ void TXRColumn::SaveToBase(TCustomConfigBase& base, int collection) const
 
 TXRColumn* TXRColumns::Add()
 {
-    auto* column = new TXRColumn();
-    Adopt(column);
-    return column;
-}
-
-void TXRColumns::SetItem(int index, const TXRColumn& source)
-{
-    if (TXRColumn* column = GetItem(index))
-        column->Assign(source);
+    return Append(new TXRColumn());
 }
 
 TXRColumn* TXRColumns::FindByAlias(const QString& alias) const
@@ -281,17 +273,10 @@ TXRHeaderItem* TXRHeaderLevel::AddItem()
 
 TXRHeaderItem* TXRHeaderLevel::InsertItem(int index)
 {
-    auto* item = new TXRHeaderItem(this);
-    Adopt(item, index);
+    TXRHeaderItem* item = Append(new TXRHeaderItem(this), index);
     if (!m_owner)
         item->MakeSubLevel();
     return item;
-}
-
-void TXRHeaderLevel::SetItem(int index, const TXRHeaderItem& source)
-{
-    if (TXRHeaderItem* item = GetItem(index))
-        item->Assign(source);
 }
 
 void TXRHeaderLevel::Assign(const TXRHeaderLevel& source)

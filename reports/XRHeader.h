@@ -146,7 +146,6 @@ public:
     int32_t Counter = 0;
 
     TXRColumn* Add();
-    void SetItem(int index, const TXRColumn& source);
     // The first column whose alias equals the trimmed text; none for a blank one.
     TXRColumn* FindByAlias(const QString& alias) const;
 };
@@ -165,7 +164,6 @@ public:
 
     TXRHeaderItem* AddItem();
     TXRHeaderItem* InsertItem(int index);
-    void SetItem(int index, const TXRHeaderItem& source);
     // Every cell of the source copied, with its levels whole.
     void Assign(const TXRHeaderLevel& source);
 

@@ -40,15 +40,7 @@ void TXRParam::SaveToBase(TCustomConfigBase& base, int collection) const
 
 TXRParam* TXRParams::AddParam()
 {
-    auto* param = new TXRParam();
-    Adopt(param);
-    return param;
-}
-
-void TXRParams::SetItem(int index, const TXRParam& source)
-{
-    if (TXRParam* param = GetItem(index))
-        param->Assign(source);
+    return Append(new TXRParam());
 }
 
 void TXRParams::Assign(const TXRParams& source)

@@ -33,7 +33,6 @@ public:
 class TXRParams : public TXRCollection<TXRParam> {
 public:
     TXRParam* AddParam();
-    void SetItem(int index, const TXRParam& source);
     void Assign(const TXRParams& source);
     // The first parameter of the name, compared without regard to case.
     TXRParam* FindParam(const QString& name) const;

@@ -247,6 +247,12 @@ TEST_F(XRGroupsTest, ParametersStoredByUpperCaseName)
     hidden->Visible = false;
     hidden->Description = QStringLiteral("Отчетная дата");
     EXPECT_EQ(params.FindParam("sum"), sum);
+    TXRParams copy;
+    copy.Assign(params);
+    copy.SetItem(0, *hidden);
+    EXPECT_EQ(copy.GetItem(0)->Name, "Дата");
+    EXPECT_FALSE(copy.GetItem(0)->Visible);
+    EXPECT_EQ(copy.GetItem(1)->Value, "2");
 
     TConfigBase base;
     const int part = OpenPart(base, "p.dat");
