@@ -7,6 +7,7 @@
 #include "evaluator/Evaluate.h"
 #include "masters/KindRules.h"
 #include "masters/TblMaster.h"
+#include "reports/ReportServices.h"
 #include "tableforms/FieldTypeNames.h"
 #include "tables/TableServices.h"
 #include "workbench/CfgUpgrade.h"
@@ -31,6 +32,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"DAT paths", RegisterDatPathServices},
         {"Comparison name map", CreateFieldSubtypeNames},
         {"Table services", RegisterTableServices},
+        {"Report catalogue", RegisterReportServices},
         {"UpgradeSettings", CreateUpgradeSettings},
         {"Table master", RegisterTableMaster},
         {"Kind rules", RegisterKindRules},
@@ -45,6 +47,7 @@ TProgramSteps ShutdownSteps()
         {"UpgradeSettings", FreeUpgradeSettings},
         {"Table master", UnregisterTableMaster},
         {"Kind rules", UnregisterKindRules},
+        {"Report catalogue", ReleaseReportServices},
         {"Table services", ReleaseTableServices},
         {"Comparison name map", DestroyFieldSubtypeNames},
         {"DAT paths and private folder", ReleaseDatPathServices},

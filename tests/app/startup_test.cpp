@@ -23,7 +23,6 @@ const QSet<QString> NotYetBuilt = {
     QStringLiteral("Хранилище метаданных в базе данных"),      // configuration base in tables
     QStringLiteral("Каталог меню"),
     QStringLiteral("Каталог табличных форм"),
-    QStringLiteral("Каталог отчетов"),
     QStringLiteral("Каталог экранных форм"),
     QStringLiteral("Каталог печатных форм"),
     QStringLiteral("Каталог типов таблиц"),
@@ -65,7 +64,8 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
 
 // The steps that lend services to earlier folders.
 const QSet<QString> Lending = {QStringLiteral("RegisterAdminServices"), QStringLiteral("RegisterConfigParams"),
-                               QStringLiteral("DAT paths"), QStringLiteral("Table services")};
+                               QStringLiteral("DAT paths"), QStringLiteral("Table services"),
+                               QStringLiteral("Report catalogue")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)

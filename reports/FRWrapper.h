@@ -1,0 +1,39 @@
+#pragma once
+// The bridge to the external report engine that designs and prints the
+// templates of kind 3. Without the engine the bridge only carries the
+// engine's template: property 115 is read and written back byte for byte,
+// and every other operation refuses.
+#include "platform/Exception.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+class TCustomConfigBase;
+class TFastReport;  // the engine's report object
+class TXRInfo;
+
+class EFastReportIsOutOfService : public Exception {
+public:
+    EFastReportIsOutOfService();
+};
+
+class TFRWrapper {
+public:
+    virtual ~TFRWrapper();
+
+    // Property 115 of the open collection into the stream (and into the
+    // engine report when one is given).
+    virtual void LoadTemplate(TCustomConfigBase& base, int collection, QByteArray& stream, TFastReport* report);
+    // The stream as property 115.
+    virtual void SaveTemplate(TCustomConfigBase& base, int collection, const QByteArray& stream, TFastReport* report);
+    virtual TFastReport* CreateReport(const QByteArray& stream, TXRInfo& info);
+    virtual void PushParams(TXRInfo& info);
+    virtual void PullParams(TXRInfo& info);
+    // Frees an engine report; none is allowed.
+    virtual void FreeReport(TFastReport* report);
+};
+
+// The bridge in use; the engine installs its own.
+TFRWrapper& FRWrapper();
+void InstallFRWrapper(std::unique_ptr<TFRWrapper> wrapper);

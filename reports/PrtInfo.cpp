@@ -1,0 +1,536 @@
+#include "reports/PrtInfo.h"
+
+#include "common/MessageBox.h"
+#include "configbase/CfgRecordIO.h"
+#include "configbase/ConfigBase.h"
+#include "configbase/TfLayout.h"
+#include "platform/CodePage.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDialog>
+#include <QFontMetrics>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const QString kPrintInfo = QStringLiteral("PRINTINFO");
+constexpr int kStoredFontBytes = PrnStoredFontCount * static_cast<int>(sizeof(TPrnFont));
+
+TPrnFontBlock MakeBlock(const char* face, int32_t size, int32_t weight, uint8_t charSet)
+{
+    TPrnFontBlock block;
+    block.Size = size;
+    block.LogFont.Weight = weight;
+    block.LogFont.CharSet = charSet;
+    block.LogFont.SetFace(QString::fromLatin1(face));
+    return block;
+}
+
+TFontDialogPresenter& FontPresenter()
+{
+    static TFontDialogPresenter presenter;
+    return presenter;
+}
+
+bool DefaultFontDialog(QWidget* owner, QFont& font, bool /*printerFonts*/)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, owner);
+    if (ok)
+        font = chosen;
+    return ok;
+}
+
+std::unique_ptr<TPrtPrinter>& PrinterSlot()
+{
+    static std::unique_ptr<TPrtPrinter> slot;
+    return slot;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Font blocks
+
+QString TRepLogFont::Face() const
+{
+    return FromCp1251(QByteArrayView(FaceName, static_cast<qsizetype>(strnlen(FaceName, sizeof(FaceName)))));
+}
+
+void TRepLogFont::SetFace(const QString& face)
+{
+    const QByteArray bytes = ToCp1251(face).left(static_cast<qsizetype>(sizeof(FaceName)) - 1);
+    std::memset(FaceName, 0, sizeof(FaceName));
+    std::memcpy(FaceName, bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+void TPrnFont::AssignFont(const TPrnFont& source)
+{
+    Font = source.Font;
+    CharHeight = source.CharHeight;
+    DigitWidth = source.DigitWidth;
+    TextHeight = source.TextHeight;
+}
+
+TPrnFontBlock DefaultPrnFont(bool bold)
+{
+    return MakeBlock("Arial", 10, bold ? 700 : 400, 204);
+}
+
+TPrnFonts::TPrnFonts()
+{
+    static constexpr bool bold[PrnStoredFontCount] = {false, true, false, false, false, false, true};
+    for (int i = 0; i < PrnFontCount; ++i)
+        m_items[static_cast<size_t>(i)].Type = static_cast<uint8_t>(i);
+    for (int i = 0; i < PrnStoredFontCount; ++i)
+        m_items[static_cast<size_t>(i)].Font = DefaultPrnFont(bold[i]);
+    DeriveFonts();
+}
+
+TPrnFont& TPrnFonts::GetByType(int type)
+{
+    for (TPrnFont& font : m_items)
+        if (font.Type == type)
+            return font;
+    throw Exception(QStringLiteral("TPrnFonts[TPrFontType]: invalid index"));
+}
+
+const TPrnFont& TPrnFonts::GetByType(int type) const
+{
+    return const_cast<TPrnFonts*>(this)->GetByType(type);
+}
+
+TPrnFont& TPrnFonts::GetItem(int index)
+{
+    if (index < 0 || index >= PrnFontCount)
+        throw Exception(QStringLiteral("TPrnFonts[int]: invalid index"));
+    return m_items[static_cast<size_t>(index)];
+}
+
+const TPrnFont& TPrnFonts::GetItem(int index) const
+{
+    return const_cast<TPrnFonts*>(this)->GetItem(index);
+}
+
+void TPrnFonts::DeriveFonts()
+{
+    auto derive = [this](int type, int source, bool bold, bool italic, bool underline) {
+        TPrnFont& target = m_items[static_cast<size_t>(type)];
+        target.AssignFont(m_items[static_cast<size_t>(source)]);
+        if (bold)
+            target.Font.LogFont.Weight = 700;
+        if (italic)
+            target.Font.LogFont.Italic = 1;
+        if (underline)
+            target.Font.LogFont.Underline = 1;
+    };
+    TPrnFont& turned = m_items[pftColumnHeadsTurned];
+    turned.AssignFont(m_items[pftColumnHeads]);
+    turned.Font.LogFont.Escapement = 900;
+    // Styles 1..7: bold + 2 italic + 4 underline.
+    for (int s = 1; s <= 7; ++s) {
+        derive(pftTotalsBold + s - 1, pftTotals, s & 1, s & 2, s & 4);
+        derive(pftDataBold + s - 1, pftData, s & 1, s & 2, s & 4);
+    }
+}
+
+QByteArray TPrnFonts::StoredBytes() const
+{
+    return QByteArray(reinterpret_cast<const char*>(m_items.data()), kStoredFontBytes);
+}
+
+void TPrnFonts::SetStoredBytes(const QByteArray& bytes)
+{
+    std::memcpy(static_cast<void*>(m_items.data()), bytes.constData(),
+                static_cast<size_t>(std::min<qsizetype>(bytes.size(), kStoredFontBytes)));
+    DeriveFonts();
+}
+
+int32_t MulDiv(int64_t a, int64_t b, int64_t c)
+{
+    if (c == 0)
+        return -1;
+    const double r = std::round(double(a) * double(b) / double(c));
+    if (r > INT32_MAX || r < INT32_MIN)
+        return -1;
+    return static_cast<int32_t>(r);
+}
+
+QFont FontFromLogFont(const TRepLogFont& lf)
+{
+    QFont font(lf.Face());
+    if (lf.Height != 0)
+        font.setPixelSize(std::abs(lf.Height));
+    font.setWeight(lf.Weight > 0 ? QFont::Weight(std::clamp<int32_t>(lf.Weight, 1, 1000)) : QFont::Normal);
+    font.setItalic(lf.Italic != 0);
+    font.setUnderline(lf.Underline != 0);
+    font.setStrikeOut(lf.StrikeOut != 0);
+    return font;
+}
+
+QFont FontFromBlock(const TPrnFontBlock& block, bool usePixelHeight)
+{
+    QFont font = FontFromLogFont(block.LogFont);
+    if (!usePixelHeight || block.LogFont.Height == 0)
+        font.setPointSize(block.Size > 0 ? block.Size : 8);
+    return font;
+}
+
+// ---------------------------------------------------------------------------
+// The application's printer
+
+TPrtPrinter::~TPrtPrinter() = default;
+
+void TPrtPrinter::SetPrinterIndex(int index)
+{
+    if (index < 0 || index >= Printers.size()) {
+        const QString def = DefaultPrinter();
+        index = -1;
+        for (int i = 0; !def.isEmpty() && i < Printers.size(); ++i)
+            if (Printers[i].compare(def, Qt::CaseInsensitive) == 0) {
+                index = i;
+                break;
+            }
+    }
+    m_index = index;
+}
+
+QString TPrtPrinter::CurrentName() const
+{
+    return m_index >= 0 && m_index < Printers.size() ? Printers[m_index] : QString();
+}
+
+QStringList TPrtPrinter::SystemPrinters() const
+{
+    return QPrinterInfo::availablePrinterNames();
+}
+
+QString TPrtPrinter::DefaultPrinter() const
+{
+    return QPrinterInfo::defaultPrinterName();
+}
+
+bool TPrtPrinter::CanOpen(const QString& name) const
+{
+    return !name.isEmpty() && !QPrinterInfo::printerInfo(name).isNull();
+}
+
+QPrinter& TPrtPrinter::Device(bool landscape)
+{
+    if (!m_device)
+        m_device = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    const QString name = CurrentName();
+    if (!name.isEmpty() && m_device->printerName() != name)
+        m_device->setPrinterName(name);
+    m_device->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    m_device->setCopyCount(Copies);
+    return *m_device;
+}
+
+bool TPrtPrinter::ShowProperties(QWidget* owner, bool& landscape)
+{
+    QPrinter& device = Device(landscape);
+    QPageSetupDialog dialog(&device, owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    landscape = device.pageLayout().orientation() == QPageLayout::Landscape;
+    return true;
+}
+
+TPrtPrinter& AppPrinter()
+{
+    std::unique_ptr<TPrtPrinter>& slot = PrinterSlot();
+    if (!slot) {
+        slot = std::make_unique<TPrtPrinter>();
+        slot->Printers = slot->SystemPrinters();
+        slot->SetPrinterIndex(-1);
+    }
+    return *slot;
+}
+
+std::unique_ptr<TPrtPrinter> SetAppPrinter(std::unique_ptr<TPrtPrinter> printer)
+{
+    std::unique_ptr<TPrtPrinter> old = std::move(PrinterSlot());
+    PrinterSlot() = std::move(printer);
+    return old;
+}
+
+TFontDialogPresenter SetFontDialogPresenter(TFontDialogPresenter presenter)
+{
+    TFontDialogPresenter old = FontPresenter();
+    FontPresenter() = std::move(presenter);
+    return old;
+}
+
+bool ChoosePrnFont(QWidget* owner, QPrinter* printer, TPrnFontBlock& block)
+{
+    const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    const int dpi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+    block.LogFont.Height = -MulDiv(block.Size, dpi, 72);
+    QFont font = FontFromBlock(block);
+    const TFontDialogPresenter& presenter = FontPresenter();
+    const bool ok = presenter ? presenter(owner, font, printer != nullptr) : DefaultFontDialog(owner, font, printer != nullptr);
+    if (!ok)
+        return false;
+    block.Size = font.pointSize() > 0 ? font.pointSize() : qRound(font.pointSizeF());
+    TRepLogFont& lf = block.LogFont;
+    lf.SetFace(font.family());
+    lf.Weight = font.weight();
+    lf.Italic = font.italic() ? 1 : 0;
+    lf.Underline = font.underline() ? 1 : 0;
+    lf.StrikeOut = font.strikeOut() ? 1 : 0;
+    lf.Height = -MulDiv(block.Size, dpi, 72);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The record
+
+TPrtInfo::TPrtInfo()
+    : ScreenFont(MakeBlock("MS Sans Serif", 8, 400, 1)),
+      Printer(&AppPrinter()),
+      SettingsFile(GetConfigDatName())
+{
+}
+
+TPrtInfo::~TPrtInfo() = default;
+
+void TPrtInfo::Assign(const TPrtInfo& source)
+{
+    if (&source == this)
+        return;
+    PrinterName = source.PrinterName;
+    DriverBlock = source.DriverBlock;
+    Fonts.Assign(source.Fonts);
+    ScreenFont = source.ScreenFont;
+    HeadingMode = source.HeadingMode;
+    VerticalLines = source.VerticalLines;
+    HorizontalLines = source.HorizontalLines;
+    HeaderLines = source.HeaderLines;
+    Landscape = source.Landscape;
+    LeftMargin = source.LeftMargin;
+    RightMargin = source.RightMargin;
+    TopMargin = source.TopMargin;
+    BottomMargin = source.BottomMargin;
+    DeviceName = source.DeviceName;
+    PrinterValid = source.PrinterValid;
+    Printer = source.Printer;
+    SettingsFile = source.SettingsFile;
+    SettingsPath = source.SettingsPath;
+    KeepGroups = source.KeepGroups;
+    LineInterval = source.LineInterval;
+    Copies = source.Copies;
+}
+
+void TPrtInfo::RefreshPrinters()
+{
+    try {
+        for (const QString& name : Printer->SystemPrinters())
+            if (!Printer->Printers.contains(name, Qt::CaseInsensitive))
+                Printer->Printers << name;
+    } catch (const Exception& e) {
+        ShowExceptionMessage(&e);
+    }
+}
+
+bool TPrtInfo::LoadFromBase(TCustomConfigBase& base, int part)
+{
+    RefreshPrinters();
+    TCfgHandle coll(base, base.OpenCollection(part, kPrintInfo, false), true);
+    if (!coll.IsValid())
+        return false;
+    TCfgProps p(base, coll.Get());
+    p.Str(1, PrinterName);
+    DriverBlock.clear();
+    const int driverSize = base.GetBinarySize(coll.Get(), 2);
+    if (driverSize > 0) {
+        DriverBlock.resize(driverSize);
+        if (!base.ReadBinary(coll.Get(), 2, DriverBlock.data(), driverSize))
+            DriverBlock.clear();
+    }
+    PrinterValid = false;
+    if (base.GetBinarySize(coll.Get(), 3) >= kStoredFontBytes) {
+        QByteArray fonts(kStoredFontBytes, '\0');
+        if (base.ReadBinary(coll.Get(), 3, fonts.data(), kStoredFontBytes))
+            Fonts.SetStoredBytes(fonts);
+    }
+    if (base.GetBinarySize(coll.Get(), 4) == static_cast<int>(sizeof(TPrnFontBlock))) {
+        TPrnFontBlock block;
+        if (base.ReadBinary(coll.Get(), 4, &block, sizeof(block)))
+            ScreenFont = block;
+    }
+    p.ShortByte(5, HeadingMode);
+    p.Bool(6, VerticalLines);
+    if (!p.Bool(15, HorizontalLines))
+        HorizontalLines = false;
+    p.Bool(12, HeaderLines);
+    p.Long(11, Landscape);
+    p.Long(7, LeftMargin);
+    p.Long(8, RightMargin);
+    p.Long(9, TopMargin);
+    p.Long(10, BottomMargin);
+    p.Bool(13, KeepGroups);
+    base.ReadFloat(coll.Get(), 14, LineInterval);
+    coll.Close();
+    return true;
+}
+
+void TPrtInfo::SaveToBase(TCustomConfigBase& base, int part)
+{
+    TCfgHandle coll(base, base.OpenCollection(part, kPrintInfo, true), true);
+    if (!coll.IsValid())
+        throw EConfigBase(QStringLiteral("Не удалось сохранить настройку печати"));
+    TCfgProps p(base, coll.Get());
+    p.WStr(1, PrinterName);
+    p.WBinary(2, DriverBlock);
+    p.WBinary(3, Fonts.StoredBytes());
+    base.WriteBinary(coll.Get(), 4, &ScreenFont, sizeof(ScreenFont));
+    p.WShort(5, HeadingMode);
+    p.WBool(6, VerticalLines);
+    p.WBool(15, HorizontalLines);
+    p.WBool(12, HeaderLines);
+    p.WLong(11, Landscape);
+    p.WLong(7, LeftMargin);
+    p.WLong(8, RightMargin);
+    p.WLong(9, TopMargin);
+    p.WLong(10, BottomMargin);
+    p.WBool(13, KeepGroups);
+    base.WriteFloat(coll.Get(), 14, LineInterval);
+    coll.Close();
+}
+
+void TPrtInfo::LoadDefaults()
+{
+    TConfigBase base;
+    if (!base.Open(GetConfigDatName(), true, QString(), 0))
+        return;
+    LoadFromBase(base, -1);
+    base.Close();
+}
+
+void TPrtInfo::Save()
+{
+    const QString failed = QStringLiteral("Не удалось сохранить настройку печати");
+    try {
+        TConfigBase base;
+        const bool path = !SettingsPath.isEmpty();
+        const bool nested = SettingsPath.contains(QLatin1Char('\\'));
+        if (!base.Open(SettingsFile, !path || nested, QString(), 0)) {
+            ShowMessageBox(QStringLiteral("Не удалось открыть файл ") + SettingsFile, QString(), MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        if (!path) {
+            SaveToBase(base, -1);
+        } else if (!nested) {
+            TCfgHandle part(base, base.OpenPart(-1, SettingsPath, false), false);
+            if (!part.IsValid())
+                ShowMessageBox(failed + QStringLiteral("\nдля отчета с псевдонимом ") + SettingsPath, QString(),
+                               MB_OK | MB_ICONEXCLAMATION);
+            else
+                SaveToBase(base, part.Get());
+        } else {
+            TCfgHandle part(base, base.OpenPath(-1, SettingsPath, false, true), false);
+            if (!part.IsValid())
+                ShowMessageBox(failed, QString(), MB_OK | MB_ICONEXCLAMATION);
+            else
+                SaveToBase(base, part.Get());
+        }
+        base.Close();
+    } catch (const Exception& e) {
+        ShowExceptionMessage(&e);
+    }
+}
+
+bool TPrtInfo::SelectPrinter(bool exactOnly)
+{
+    const QStringList& printers = Printer->Printers;
+    if (printers.isEmpty())
+        return false;
+    for (int i = static_cast<int>(printers.size()) - 1; i >= 0; --i) {
+        if (printers[i] != PrinterName)
+            continue;
+        Printer->SetPrinterIndex(-1);
+        Printer->SetPrinterIndex(i);
+        UpdateDevMode();
+        if (PrinterValid)
+            return true;
+    }
+    if (exactOnly)
+        return false;
+    Printer->SetPrinterIndex(-1);
+    if (Printer->PrinterIndex() < 0)
+        Printer->SetPrinterIndex(0);
+    UpdateDevMode();
+    return true;
+}
+
+void TPrtInfo::UpdateDevMode()
+{
+    PrinterValid = false;
+    if (Printer->PrinterIndex() < 0)
+        return;
+    const QString name = Printer->CurrentName();
+    DeviceName = name;
+    if (!Printer->CanOpen(DeviceName))
+        return;
+    // The driver block of another printer stays as read: only the
+    // Windows programs sharing the store can read or renew it.
+    PrinterName = name;
+    PrinterValid = true;
+}
+
+bool TPrtInfo::PrinterProperties(QWidget* owner)
+{
+    if (!PrinterValid)
+        return false;
+    bool landscape = Landscape != 0;
+    if (!Printer->ShowProperties(owner, landscape))
+        return false;
+    Landscape = landscape ? 1 : 0;
+    return true;
+}
+
+void TPrtInfo::Prepare()
+{
+    SelectPrinter(false);
+    if (!PrinterValid)
+        return;
+    QPrinter& device = Printer->Device(Landscape != 0);
+    const int resolution = device.resolution();
+    const QPageLayout layout = device.pageLayout();
+    const QRect paint = layout.paintRectPixels(resolution);
+    const QRect full = layout.fullRectPixels(resolution);
+    const QRectF paintMm = layout.paintRect(QPageLayout::Millimeter);
+    PrintableWidth = paint.width();
+    PrintableHeight = paint.height();
+    PrintableWidthMm = qRound(paintMm.width());
+    PrintableHeightMm = qRound(paintMm.height());
+    PhysicalWidth = full.width();
+    PhysicalHeight = full.height();
+    PhysicalOffsetX = paint.left();
+    PhysicalOffsetY = paint.top();
+
+    for (int i = 0; i < PrnFontCount; ++i) {
+        TPrnFont& entry = Fonts.GetItem(i);
+        const int32_t height = MulDiv(int64_t(entry.Font.Size) * 254, PrintableHeight, int64_t(PrintableHeightMm) * 720);
+        if (height == -1)
+            throw Exception(QStringLiteral("Не удалось вычислить высоту символа для шрифта ") +
+                            entry.Font.LogFont.Face());
+        entry.Font.LogFont.Height = -height;
+        const QFontMetrics metrics(FontFromBlock(entry.Font, true), &device);
+        entry.CharHeight = height;
+        entry.DigitWidth = metrics.horizontalAdvance(QLatin1Char('0'));
+        entry.TextHeight = metrics.height();
+    }
+    PreviewFlag = false;
+    Printer->Copies = Copies;
+    device.setCopyCount(Copies);
+}

@@ -1,0 +1,263 @@
+#pragma once
+// The column headings of a report as a tree: a root cell, under it the
+// top-level heading cells, under each its sub-cells; every leaf stands over
+// one report column. The same classes serve a template and a built report.
+//
+// Stored form (under a cell's part, each sub-cell): a collection named by the
+// sub-cell with its properties (10..65) and, for a leaf, its column's
+// properties (1000..1098); a sub-cell with sub-cells also has a part of the
+// same name holding them.
+#include "common/KList.h"
+#include "common/MValue.h"
+#include "reports/RUtils.h"
+#include "reports/XRCollection.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TCustomConfigBase;
+class TField;
+class TXRHeaderItem;
+class TXRHeaderLevel;
+class TXRTotalItem;
+
+// The heading of a built report: what the model reads of it. The report
+// view lays it out.
+class TXRHeader {
+public:
+    virtual ~TXRHeader() = default;
+    // Copies of cells keep the reserved cells (else they are dropped).
+    bool KeepReserved = false;
+    int32_t VLineWidth = 0;
+};
+
+// A key of a column copy made by a cross query: the copy shows a record's
+// value only when every key without the flag matches.
+class TXColumnKey {
+public:
+    TXColumnKey(QString name, TField* field, const TMValue& value, uint8_t flag)
+        : Name(std::move(name)), Field(field), Value(value), Flag(flag) {}
+    TXColumnKey(const TXColumnKey&) = default;
+
+    QString Name;
+    TField* Field = nullptr;
+    TMValue Value;
+    uint8_t Flag = 0;
+};
+using TXColumnKeys = TTList<TXColumnKey>;
+// Frees the target's keys and appends a copy of every source key.
+void CopyColumnKeys(TXColumnKeys& target, const TXColumnKeys& source);
+
+// Value types of columns and total items.
+constexpr uint8_t xvtNumber = 0;
+constexpr uint8_t xvtText = 1;
+constexpr uint8_t xvtDate = 2;
+constexpr uint8_t xvtLogical = 3;
+constexpr uint8_t xvtUnknown = 255;
+
+// One report column; it lives in the column collection and belongs to its leaf.
+class TXRColumn : public TXRCollectionItem {
+public:
+    TXRColumn() = default;
+    ~TXRColumn() override;
+
+    int32_t Number = -1;
+    TXRHeaderItem* HeaderItem = nullptr;
+    int32_t ContentWidth = 0;
+    // Widest text per font: high byte characters, low byte font; 0 ends the list.
+    std::array<uint16_t, 16> TextWidths{};
+    int32_t InnerX = 0;
+    int32_t InnerWidth = 0;
+    QString Alias;                 // 1000
+    uint8_t AlignCode = 0;         // 1020: 0 by value type, 1 left, 2 right, 3 centre
+    uint8_t Repeats = 0;           // 1075: 0 print, 1 do not print, 2 "- // -"
+    uint8_t SourceKind = 0;        // 1045: 0 field, 1 expression, 2 lookup, 3 decoded field
+    TXColumnKeys Keys;
+    QString FieldName;             // 1050
+    QString Expression;            // 1055
+    QString LookupFields;          // 1080
+    QString LookupTable;           // 1085
+    QString KeyFields;             // 1090
+    QString ResultField;           // 1095
+    uint8_t ValueType = xvtText;   // 1010
+    QString Format;                // 1060
+    QString ZeroFormat;            // 1065
+    QString NegativeFormat;        // 1070
+    int32_t Width = 0;             // 1030
+    bool Round = false;            // 1041
+    int32_t Decimals = 0;          // 1040
+    bool RunningTotal = false;     // 1056
+    uint8_t SumKind = 1;           // 1057: 0 summed, 1 not, 3 from the other columns
+    bool Bold = false;             // 1031
+    bool Italic = false;           // 1032
+    bool Underline = false;        // 1033
+    bool LineNumbers = false;      // 1096
+    bool NumberPerTable = false;   // 1097
+    bool ByColumns = false;        // 1098
+    QString OfficialNumber;        // 1001
+
+    void Assign(const TXRColumn& source);
+
+    bool IsHidden() const;
+    bool IsFixed() const;
+    TXRColumn* NextVisible() const;
+    TXRColumn* PrevVisible() const;
+    // The laid-out width of the column's cell less the header's vertical line.
+    int32_t GetPrintWidth() const;
+    // 0 left, 1 right, 2 centre: the override, else by the code and value type.
+    int GetAlignment() const;
+    void SetAlignment(int value);
+    void SetData(const void* bytes, int length);
+    // The bytes copied: all, or at most maxLength when that is not negative.
+    int GetData(void* buffer, int maxLength) const;
+    int DataLength() const { return m_data.Length(); }
+
+    // The total items that cover the column; they are freed with it.
+    void LinkTotalItem(TXRTotalItem* item);
+    const std::vector<TXRTotalItem*>* TotalItems() const { return m_totalItems.get(); }
+
+    void LoadFromBase(TCustomConfigBase& base, int collection);
+    void SaveToBase(TCustomConfigBase& base, int collection) const;
+
+private:
+    friend class TXRTotalItem;
+    // A total item copied from another column's item refers here without
+    // covering it; the column forgets it (and it the column) when one goes.
+    void AddReferrer(TXRTotalItem* item);
+    void Unlink(TXRTotalItem* item);
+
+    uint8_t m_alignOverride = 0;
+    bool m_overrideUnset = true;
+    std::unique_ptr<std::vector<TXRTotalItem*>> m_totalItems;
+    std::vector<TXRTotalItem*> m_referrers;
+    TXRDataValue m_data;
+};
+
+class TXRColumns : public TXRCollection<TXRColumn> {
+public:
+    // Numbers the columns of a built report in the order they are made.
+    int32_t Counter = 0;
+
+    TXRColumn* Add();
+    // The first column whose alias equals the trimmed text; none for a blank one.
+    TXRColumn* FindByAlias(const QString& alias) const;
+};
+
+using TXRHeaderItemList = QList<QPair<QString, TXRHeaderItem*>>;
+
+// The cells under one cell (or the root level holding the root cell).
+class TXRHeaderLevel : public TXRCollection<TXRHeaderItem> {
+public:
+    TXRHeaderLevel(TXRHeaderItem* owner, TXRColumns* columns, TXRHeader* header);
+    ~TXRHeaderLevel() override;
+
+    TXRHeaderItem* Owner() const { return m_owner; }
+    TXRColumns* Columns() const { return m_columns; }
+    TXRHeader* Header() const { return m_header; }
+
+    TXRHeaderItem* AddItem();
+    TXRHeaderItem* InsertItem(int index);
+    // Every cell of the source copied, with its levels whole.
+    void Assign(const TXRHeaderLevel& source);
+
+    TXRHeaderItem* FindItem(const QString& name) const;
+    TXRHeaderItem* FindItemByKey(const QString& name, int32_t key) const;
+    TXRHeaderItem* FindItemByTextKey(const QString& name, const QString& textKey) const;
+    TXRHeaderItem* FindNextByKey(const QString& name, int32_t minKey) const;
+    TXRHeaderItem* FindNextByTextKey(const QString& name, const QString& minTextKey) const;
+    int32_t MaxNameNumber(const QString& prefix, int32_t start) const;
+    bool AllDeletable() const;
+    void RemoveReserved();
+    void RemoveGenerated();
+    // Puts the leaves' columns in tree order from the counter on.
+    void RenumberColumns(int& counter);
+    // Appends the cells of this level and below: leaves or inner cells.
+    void ListItems(TXRHeaderItemList& list, bool leaves) const;
+
+private:
+    friend class TXRHeaderItem;
+    TXRHeaderItem* m_owner;
+    TXRColumns* m_columns;
+    TXRHeader* m_header;
+};
+
+class TXRHeaderItem : public TXRCollectionItem {
+public:
+    explicit TXRHeaderItem(TXRHeaderLevel* level);
+    ~TXRHeaderItem() override;
+
+    TXRHeader* Header = nullptr;
+    TXRColumns* Columns = nullptr;
+    bool Fixed = false;            // 65
+    QString Name;
+    QString Description;           // 10
+    QString Caption;               // 20
+    uint8_t CaptionAlign = 2;      // 30: 0 left, 1 right, 2 centre
+    bool Vertical = false;         // 35
+    QString CaptionFormula;        // 21
+    QString CrossQueryAlias;       // 36
+    QString CrossQueryPath;        // 37
+    QString CrossKeyField;         // 38
+    int32_t Key = 0;
+    QString TextKey;
+    bool NoDelete = false;         // 40
+    bool Reserved = false;         // 50
+    bool Hidden = false;           // 55
+    bool Generated = false;
+    bool Wrap = false;             // 60
+    bool ExcelGroupColumn = false; // 61
+    std::unique_ptr<TXRHeaderLevel> SubLevel;
+    TXRColumn* Column = nullptr;   // owned; lives in the column collection
+    void* TreeNode = nullptr;
+    // Layout values of the report view (line count, measured sizes, ...).
+    std::array<int32_t, 11> Layout{};
+    QByteArray RawData;
+
+    TXRHeaderLevel* Level() const { return static_cast<TXRHeaderLevel*>(Collection()); }
+    TXRHeaderItem* GetParent() const;
+    bool IsRoot() const;
+    TXRHeaderItem* FirstSubItem() const;
+    // The last sub-cell and its index; none leaves the index as passed.
+    TXRHeaderItem* LastSubItem(int& index) const;
+    TXRHeaderItem* PrevSibling() const;
+    TXRHeaderItem* NextSibling() const;
+    bool IsLeaf() const;
+    bool Contains(const TXRHeaderItem* other) const;
+    bool IsVisible() const;
+    bool IsFixed() const;
+
+    TXRHeaderItem* AddSubItem();
+    TXRHeaderItem* InsertBefore();
+    TXRHeaderItem* InsertAfter();
+    bool MoveInto(TXRHeaderItem* target);
+    TXRColumn* GetColumn();
+    void Assign(const TXRHeaderItem& source) { CopyFrom(source, true, true); }
+    void CopyFrom(const TXRHeaderItem& source, bool wholeLevels, bool dropEmpty);
+
+    void LoadFromBase(TCustomConfigBase& base, int parentPart, bool keepRaw, bool withSubItems);
+    void SaveToBase(TCustomConfigBase& base, int parentPart);
+
+    void SetNameDeep(const QString& name);
+    void SetKeyDeep(int32_t key);
+    void SetTextKeyDeep(const QString& textKey);
+    void FreeRawCopies();
+
+    TXRHeaderItem* FindItem(const QString& name) const;
+    TXRHeaderItem* FindItemByKey(const QString& name, int32_t key) const;
+    TXRHeaderItem* FindItemByTextKey(const QString& name, const QString& textKey) const;
+    TXRHeaderItem* FindNextByKey(const QString& name, int32_t minKey) const;
+    TXRHeaderItem* FindNextByTextKey(const QString& name, const QString& minTextKey) const;
+
+private:
+    friend class TXRHeaderLevel;
+    TXRHeaderLevel* MakeSubLevel();
+    void FreeColumn();
+    bool HasGeneratedAncestor() const;
+};

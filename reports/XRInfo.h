@@ -1,0 +1,171 @@
+#pragma once
+// The description of one report template: identity, data source, band texts,
+// heading tree with the columns, groups and total lines, parameters, printer
+// settings, chart settings and, for templates of the external engine, the
+// engine's own template.
+//
+// Stored form: a part named by the alias under the caller's part holding the
+// collection "PROPERTIES", the part "REP_PARAMS", for kind 1 the parts
+// "REP_HEADER", "REP_GROUPS" and "REP_TOTALLINES", and the collection
+// "PRINTINFO".
+#include "reports/PrtInfo.h"
+#include "reports/XRGroups.h"
+#include "reports/XRHeader.h"
+#include "reports/XRParams.h"
+#include "tables/TblInfo.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+class TCustomConfigBase;
+class TFastReport;
+class TXRItem;
+
+// Band numbers of the band operations.
+enum TXRBand { xbReportTitle = 0, xbReportFooter = 1, xbPageHeader = 2, xbPageFooter = 3 };
+
+// The switches of property 8, in stored order.
+enum TXRBandSwitch {
+    bsHasTitle,                // "есть заголовок отчета"
+    bsHasPageHead,             // "есть заголовок страницы"
+    bsHasPageFooter,           // "есть подвал страницы"
+    bsHasFooter,               // "есть подвал отчета"
+    bsTitleOwnSheet,           // "печатать заголовок отчета на отдельном листе"
+    bsNoPageHeadBeforeTitle,   // "не печатать заголовок страницы перед заголовком отчета"
+    bsPageHeadFirstFragment,   // "печатать заголовок страницы только на первом фрагменте"
+    bsPageFooterFirstFragment, // "печатать подвал страницы только на первом фрагменте"
+    bsPageFooterAfterText,     // "печатать подвал страницы сразу за текстом таблицы"
+    bsNoPageFooterOnLast,      // "не печатать подвал страницы на последней странице отчета"
+    bsFooterOwnPage,           // "печатать подвал отчета на отдельной странице"
+    bsCount
+};
+
+// Lines as the platform's string list gives them as one text: each line
+// followed by a carriage return and a line feed; and back.
+QString LinesToText(const QStringList& lines);
+QStringList TextToLines(const QString& text);
+
+// The Excel output of reports, kept by the report builder.
+struct TXExcelNoShow {
+    int32_t Value1 = 0;
+    int32_t Value2 = 1;
+    int32_t Value3 = 0;
+    QString Text;
+    bool Flag1 = false;
+    bool Flag2 = false;
+};
+
+class TXRInfo {
+public:
+    TXRInfo();
+    ~TXRInfo();
+    TXRInfo(const TXRInfo&) = delete;
+    TXRInfo& operator=(const TXRInfo&) = delete;
+
+    QString Alias;
+    QString Caption;              // 1 "Краткое описание"
+    QString TableFormAlias;       // 18
+    // 1 laid out by this engine; 2 without stored layout; 3 the external engine's.
+    uint8_t TemplateKind = 1;     // 7
+    TPrtInfo PrtInfo;
+    // 0 a table, 1 a stored query, 2 "Задается программно".
+    uint8_t SourceKind = 2;       // 2
+    QString RecordFilter;         // 6
+    QString MergeCondition;       // 15
+    QString TableAlias;           // 3
+    QString SortFields;           // 4
+    QString QueryAlias;           // 5
+    QString QueryPath;            // 16
+    QString ExcelFinalProc;       // 19
+    TXRColumns Columns;
+    TXRTotalLines TotalLines;
+    TXRGroups Groups;
+    TXRParams Params;
+    QString TitleQueryAlias;      // 13
+    QString TitleQueryPath;       // 17
+    QStringList ReportTitle;      // 9
+    QStringList PageHeader;       // 10
+    QStringList PageFooter;       // 11
+    QStringList ReportFooter;     // 12
+    bool IsNew = true;
+    std::shared_ptr<TXRItem> Item;  // the catalogue's entry
+    QString ChangedBy;            // 103
+    QString ChangedAt;            // 104, "dd.mm.yyyy hh:nn:ss"
+    QByteArray RawData;
+    QString ChartTitle;           // 105
+    QString ChartFooter;          // 106
+    QString ChartLeftText;        // 107
+    QString ChartRightText;       // 108
+    QString YColumnText;          // 109
+    QString XColumnText;          // 110
+    int32_t YColumnIndex = 0;     // 111
+    int32_t XColumnIndex = 0;     // 112
+    QStringList ChartSeries;      // 113
+    QList<int32_t> SeriesColumns; // 114
+    bool GanttChart = false;      // 116
+    std::array<bool, bsCount> BandSwitches{};
+    QChar MarkerOpen;             // 14
+    QChar MarkerClose;
+    TTblInfo TblInfo;
+    TRepQueryInfo MainQuery;
+    TRepQueryInfo TitleQuery;
+    // 1 while the template editor holds it: the workplace printer settings are not read.
+    uint8_t EditorMode = 0;
+
+    TXRHeaderLevel* HeaderRootLevel() const { return m_rootLevel.get(); }
+    TXRHeaderItem* HeaderRoot() const { return m_rootLevel->First(); }
+
+    bool HasTitle() const { return BandSwitches[bsHasTitle]; }
+    bool HasPageHead() const { return BandSwitches[bsHasPageHead]; }
+    bool HasPageFooter() const { return BandSwitches[bsHasPageFooter]; }
+    bool HasFooter() const { return BandSwitches[bsHasFooter]; }
+
+    void Assign(const TXRInfo& source, bool dropEmpty);
+    void Clear();
+
+    bool LoadFromBase(TCustomConfigBase& base, int parentPart, bool keepRaw, const QString& alias);
+    void SaveToBase(TCustomConfigBase& base, int parentPart);
+    void FreeRawCopies();
+
+    QByteArray& GetTemplateStream();
+    bool HasTemplateStream() const { return m_templateStream != nullptr; }
+    TFastReport* GetEngineReport();
+    void PushEngineParams();
+    void PullEngineParams();
+
+    TXRHeaderItem* FindItem(const QString& name) const;
+    TXRHeaderItem* FindItemByKey(const QString& name, int32_t key) const;
+    TXRHeaderItem* FindItemByTextKey(const QString& name, const QString& textKey) const;
+    TXRColumn* FindColumn(const QString& alias) const;
+    TXRGroup* FindGroup(const QString& identifier) const;
+    TXRTotalLine* FindTotalLine(const QString& identifier) const;
+    QString NewItemName() const;
+    QString NewGroupName() const;
+    void ListHeaderItems(TXRHeaderItemList& list, TXRHeaderLevel* level, bool leaves) const;
+    void ReorderColumns();
+
+    void SetBandText(const QString& text, int band);
+    void SetBandLines(const QStringList& lines, int band, bool clearFirst);
+    QStringList* GetBandLines(int band);
+    // The field marker around a 0-based caret: its start and length with both
+    // marks; length 0 when the caret stands in none.
+    void FindMarker(const QString& text, int& position, int& length) const;
+
+    void ParseSeriesColumns(const QString& text);
+    QString FormatSeriesColumns() const;
+    // "EXCEL_COEFF" when it holds digits only and at least 100; else 320.
+    int32_t GetExcelCoefficient() const;
+
+private:
+    void FreeEngineReport();
+    void LoadPrinterSettings(TCustomConfigBase& base, int templatePart);
+
+    std::unique_ptr<TXRHeaderLevel> m_rootLevel;
+    std::unique_ptr<QByteArray> m_templateStream;
+    TFastReport* m_engineReport = nullptr;
+};

@@ -1,0 +1,423 @@
+// The report catalogue over the REPMAN.DAT files of a configuration: what a
+// ".cfg" hands it, remarks and duplicates, the file a save goes to, renames,
+// deletions, the audit texts, alias checks and the catalogue's errors.
+#include "ReportTestUtil.h"
+
+#include "database/DatFilePath.h"
+#include "database/PrivateDir.h"
+#include "platform/CodePage.h"
+#include "reports/ReportMan.h"
+#include "reports/ReportServices.h"
+#include "reports/XRInfo.h"
+
+#include <QComboBox>
+#include <QDir>
+
+namespace {
+
+struct TShownProtocol {
+    QString Caption;
+    QStringList Lines;
+    quint16 Options = 0;
+};
+
+class ReportManTest : public ReportFixture {
+protected:
+    ReportManTest()
+    {
+        savedDatFolder = DatFolder;
+        DatPathLogon() = TDatPathLogon();
+        oldMissingView = SetMissingFilesView([](const QStringList&, const QString&) {});
+        QDir().mkpath(Path("tmp"));
+        SetPrivateDirRoot(Path("tmp"));
+        // An empty "PRIORITY.DAT": system 40, working 50.
+        QDir().mkpath(Path("prog"));
+        {
+            TConfigBase base;
+            EXPECT_TRUE(base.Create(Path("prog/PRIORITY.DAT"), 512));
+            base.CloseCollection(base.OpenCollection(0, QStringLiteral("PRIORITY"), true));
+            base.Close();
+        }
+        SetPriorityFileFolder(Path("prog"));
+        WriteText("cfg/main.cfg", "[DATPATH]\r\nDB1=sys.ini\r\n");
+        WriteText("cfg/sys.ini", "[NAME]\r\n");
+        DatFolder = Path("cfg/");
+        DatPathLogon().CfgFile = QStringLiteral("main.cfg");
+        Watch(man);
+    }
+    ~ReportManTest() override
+    {
+        FreeDatFilePaths();
+        ReleasePrivateDir();
+        SetPrivateDirRoot(QString());
+        SetPriorityFileFolder(QString());
+        SetMissingFilesView(oldMissingView);
+        DatPathLogon() = TDatPathLogon();
+        DatFolder = savedDatFolder;
+    }
+
+    void WriteText(const QString& rel, const QString& text) const
+    {
+        QDir().mkpath(QFileInfo(Path(rel)).path());
+        QFile f(Path(rel));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(ToCp1251(text));
+    }
+
+    void Watch(TReportMan& m)
+    {
+        m.ShowProtocol = [this](const QStringList& lines, const QString& caption, quint16 options) {
+            shown.push_back({caption, lines, options});
+        };
+    }
+
+    // A report DAT file with templates (alias and caption) of kind 1.
+    QString MakeRepDat(const QString& name, int priority, const QList<QPair<QString, QString>>& templates)
+    {
+        const QString path = QFile::exists(Path(name)) ? Path(name) : MakeDat(name, QStringLiteral("RE"), priority);
+        TConfigBase base;
+        EXPECT_TRUE(base.Open(path, false, QString(), 0));
+        for (const auto& [alias, caption] : templates) {
+            TXRInfo info;
+            info.Alias = alias;
+            info.Caption = caption;
+            info.TableAlias = QStringLiteral("T_") + alias;
+            info.SourceKind = 0;
+            info.SaveToBase(base, -1);
+        }
+        base.Close();
+        return path;
+    }
+
+    static QStringList PartsOf(const QString& path)
+    {
+        TConfigBase base;
+        if (!base.OpenReadOnly(true, path, false, QString(), 0))
+            return {QStringLiteral("<not opened>")};
+        QStringList names;
+        for (const QString& name : ListChildren(base, -1, false))
+            names << name;
+        base.Close();
+        return names;
+    }
+
+    QStringList Listed(bool all = true)
+    {
+        TXRItemList list;
+        man.ListItems(list, true, all);
+        QStringList out;
+        for (const auto& entry : list)
+            out << entry.Text;
+        return out;
+    }
+
+    TReportMan man;
+    std::vector<TShownProtocol> shown;
+    QString savedDatFolder;
+    TMissingFilesView oldMissingView;
+};
+
+TEST_F(ReportManTest, ConfigurationHandsItsFilesAndPrioritiesDecide)
+{
+    WriteText("cfg/main.cfg", "[DATPATH]\r\nDB1=sys.ini\r\nDB2=user.ini\r\n");
+    WriteText("cfg/sys.ini", "[NAME]\r\nREPMAN.DAT=Мастер отчетов\r\n[PATH]\r\nREPMAN.DAT=..\\SYS\\REPMAN.DAT\r\n");
+    WriteText("cfg/user.ini", "[NAME]\r\nREPMAN.DAT=Мастер отчетов\r\n[PATH]\r\nREPMAN.DAT=..\\USER\\REPMAN.DAT\r\n");
+    QDir().mkpath(Path("sys"));
+    QDir().mkpath(Path("user"));
+    const QString sys = MakeRepDat("sys/REPMAN.DAT", 40, {{"A", "системный"}, {"B", "только системный"}});
+    const QString user = MakeRepDat("user/REPMAN.DAT", 45, {{"A", "пользовательский"}, {"C", "только свой"}});
+
+    RegisterReportServices();
+    ASSERT_NE(GetReportMan(), nullptr);
+    ASSERT_TRUE(GetDatFilePaths()->RegisterDatFiles());
+    TReportMan& global = *GetReportMan();
+    Watch(global);
+    EXPECT_EQ(global.DatFiles, (QStringList{sys + "=40", user + "=45"}));
+    EXPECT_EQ(global.MainFile, user);
+    EXPECT_FALSE(global.IsLoaded());
+
+    // A template at the system priority stays visible against a higher copy.
+    EXPECT_EQ(global.FindReport("a")->Description, "системный");
+    EXPECT_EQ(global.FindReport("c")->DatFile, user);
+    EXPECT_EQ(global.FindReport("C")->Priority, 45);
+    EXPECT_EQ(global.GetItems().Count(), 3);
+    EXPECT_EQ(global.GetItems().GetListCount(), 4);
+    EXPECT_TRUE(shown.empty());
+    ReleaseReportServices();
+    EXPECT_EQ(GetReportMan(), nullptr);
+    EXPECT_EQ(TService<IDatCatalogue<TReportMan>>::Find(), nullptr);
+}
+
+TEST_F(ReportManTest, RegisteringAFileAgainKeepsTheHigherPriority)
+{
+    man.SetMainFile(Path("a.dat"), 50);
+    man.SetMainFile(Path("b.dat"), 45);
+    man.SetMainFile(Path("A.DAT"), 40);  // the same file in other letters
+    EXPECT_EQ(man.DatFiles, (QStringList{Path("a.dat") + "=50", Path("b.dat") + "=45"}));
+    man.SetMainFile(Path("b.dat"), 60);
+    EXPECT_EQ(man.DatFiles, (QStringList{Path("a.dat") + "=50", Path("b.dat") + "=60"}));
+    EXPECT_EQ(man.MainFile, Path("b.dat"));
+}
+
+TEST_F(ReportManTest, DuplicatesByPriority)
+{
+    struct Case {
+        const char* name;
+        int first, second, third;
+        QString visible;
+        int protocolLines;
+    };
+    // The system priority is 40.
+    const Case cases[] = {
+        {"equal priorities: the first, one line; a lower third adds none", 50, 50, 45, "первый", 1},
+        {"a higher file replaces a user file", 45, 50, 42, "второй", 0},
+        {"a system file is never replaced", 40, 50, 30, "первый", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString tag = QString::number(&c - cases);
+        const QString f1 = MakeRepDat("one" + tag + ".dat", c.first, {{"X", "первый"}});
+        const QString f2 = MakeRepDat("two" + tag + ".dat", c.second, {{"X", "второй"}, {"Y", ""}});
+        const QString f3 = MakeRepDat("three" + tag + ".dat", c.third, {{"X", "третий"}});
+        TReportMan m;
+        m.UsePriorities = true;
+        Watch(m);
+        shown.clear();
+        m.SetMainFile(f1, c.first);
+        m.SetMainFile(f2, c.second);
+        m.SetMainFile(f3, c.third);
+        m.LoadCatalogue();
+        EXPECT_EQ(m.FindReport("X")->Description, c.visible);
+        EXPECT_EQ(m.GetItems().Count(), 2);
+        if (c.protocolLines) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].Caption, "Протокол загрузки мастера отчетов");
+            EXPECT_EQ(shown[0].Options, 0);
+            EXPECT_EQ(shown[0].Lines, QStringList{"Описание 'X' содержится одновременно в дат-файлах " + f2 + " и " + f1});
+        } else {
+            EXPECT_TRUE(shown.empty());
+        }
+        EXPECT_EQ(m.MainFile, c.second > c.first ? f2 : f1);
+    }
+}
+
+TEST_F(ReportManTest, RemarksForFilesThatDoNotOpen)
+{
+    const QString good = MakeRepDat("good.dat", 50, {{"R", "отчет"}});
+    const QString tables = MakeDat("tables.dat", QStringLiteral("TB"), 50);
+    const QString damaged = Path("damaged.dat");
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(700, '\x5a'));
+    }
+    const QByteArray damagedBytes = FileBytes(damaged);
+    const QString missing = Path("missing.dat");
+    man.DatFiles = {missing + "=50", good + "=50", tables + "=50", damaged + "=50", good + "=x"};
+    man.LoadCatalogue();
+
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Caption, "Замечания по перечню шаблонов отчетов");
+    EXPECT_EQ(shown[0].Options, 0x100);
+    EXPECT_EQ(shown[0].Lines,
+              (QStringList{"Файл " + missing + " не найден", "", "Файл " + tables + " - ошибка:",
+                           "Файл не содержит описания отчетов.", "Шаблоны из файла не загружены", "", "Файл " + damaged + " не найден", "",
+                           "Файл " + good + " - ошибка:", "'x' is not a valid integer value"}));
+    EXPECT_EQ(man.DatFiles, (QStringList{good + "=50", tables + "=50", good + "=x"}));
+    EXPECT_TRUE(man.IsLoaded());
+    EXPECT_EQ(man.FindReport("R")->Description, "отчет");
+    // The store said why the damaged file did not open; the file stays as it was.
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes[0].Text.contains("Файл разрушен или имеет старую версию."));
+    EXPECT_EQ(FileBytes(damaged), damagedBytes);
+
+    TXRItemPtr item = man.GetItems().AddNew(1, damaged);
+    TXRInfo info;
+    info.Alias = QStringLiteral("NEW");
+    info.Item = item;
+    man.UsePriorities = false;
+    EXPECT_THROW(man.SaveReport(info), EAbort);
+    EXPECT_EQ(FileBytes(damaged), damagedBytes);
+    EXPECT_TRUE(audit.isEmpty());
+}
+
+TEST_F(ReportManTest, EmptyListLoadsTheMainFileAlone)
+{
+    man.MainFile = MakeRepDat("REPMAN.DAT", -1, {{"ONLY", ""}});
+    man.LoadCatalogue();
+    EXPECT_EQ(man.DatFiles, QStringList{man.MainFile + "=0"});
+    EXPECT_EQ(man.FindReport("only")->Priority, 0);
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ReportManTest, ListsSkipProgramSuppliedTemplatesUnlessAllAreAsked)
+{
+    const QString file = MakeRepDat("r.dat", 50, {{"T", "таблица"}});
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Open(file, false, QString(), 0));
+        TXRInfo program;
+        program.Alias = QStringLiteral("P");
+        program.Caption = QStringLiteral("программный");
+        program.SaveToBase(base, -1);  // source kind 2
+        base.Close();
+    }
+    man.SetMainFile(file, 50);
+    EXPECT_EQ(Listed(false), QStringList{"T - [таблица]"});
+    EXPECT_EQ(Listed(true), (QStringList{"T - [таблица]", "P - [программный]"}));
+    TXRItemList descriptions;
+    man.ListDescriptions(&descriptions, false);
+    ASSERT_EQ(descriptions.size(), 1u);
+    EXPECT_EQ(descriptions[0].Text, "таблица");
+    EXPECT_EQ(descriptions[0].Item->SourceTable, "T_T");
+    TXRItemList all;
+    man.ListAllItems(all, false, true);
+    EXPECT_EQ(all.size(), 2u);
+
+    QComboBox combo;
+    for (const auto& entry : all)
+        AddComboReport(&combo, entry.Text, entry.Item);
+    EXPECT_EQ(man.SelectInComboBox("P", &combo), all[1].Item);
+    EXPECT_EQ(man.GetComboBoxAlias(&combo), "P");
+    EXPECT_EQ(man.SelectInComboBox("p", &combo), nullptr);  // exact alias only
+    EXPECT_EQ(combo.currentIndex(), -1);
+    EXPECT_EQ(man.GetComboBoxAlias(&combo), "");
+}
+
+TEST_F(ReportManTest, LoadsByAliasAndRaisesForAnUnknownOne)
+{
+    const QString file = MakeRepDat("r.dat", 50, {{"SALES", "Продажи"}});
+    man.SetMainFile(file, 50);
+    TXRInfo info;
+    man.LoadReport("sales", info, false);
+    EXPECT_EQ(info.Caption, "Продажи");
+    EXPECT_EQ(info.Item, man.FindReport("SALES"));
+    EXPECT_EQ(info.PrtInfo.SettingsFile, file);
+    EXPECT_EQ(info.PrtInfo.SettingsPath, "SALES");
+    try {
+        man.LoadReport("ZZ", info, false);
+        FAIL() << "no error";
+    } catch (const EXReportError& e) {
+        EXPECT_EQ(e.Ident(), 13011);
+        EXPECT_EQ(e.Message(), "Нет шаблона отчета\nс псевдонимом 'ZZ'");
+    }
+    EXPECT_EQ(EXReportError(13017, QStringList{"SPR", "NAME"}).Message(), "В справочной таблице 'SPR' нет поля 'NAME'");
+    EXPECT_EQ(EXReportError(13022).Message(), "Не задан псевдоним справочной таблицы!");
+    EXPECT_EQ(EXReportError(13015, QStringLiteral("%s")).Message(), "В источнике данных отчета нет поля '%s'");
+}
+
+TEST_F(ReportManTest, SaveBelowTheWorkingPriorityGoesIntoTheMainFile)
+{
+    const QString system = MakeRepDat("sys.dat", 40, {{"A", "системный"}});
+    const QString user = MakeRepDat("user.dat", 50, {{"U", ""}});
+    const QByteArray systemBytes = FileBytes(system);
+    man.SetMainFile(system, 40);
+    man.SetMainFile(user, 50);
+    TXRInfo info;
+    man.LoadReport("A", info, false);
+    info.Caption = QStringLiteral("изменен");
+    man.SaveReport(info);
+
+    EXPECT_EQ(FileBytes(system), systemBytes);
+    EXPECT_EQ(PartsOf(user), (QStringList{"U", "A"}));
+    const TXRItemPtr item = man.FindReport("A");
+    EXPECT_EQ(item, info.Item);
+    EXPECT_EQ(item->DatFile, user);
+    EXPECT_EQ(item->Priority, 50);
+    EXPECT_FALSE(item->ReadOnly);
+    EXPECT_EQ(item->Description, "изменен");
+    EXPECT_EQ(audit, QStringList{"Изменен шаблон отчета A|"});
+
+    // A new template goes into the main file and is "Создан".
+    audit.clear();
+    TXRItemPtr added = man.GetItems().AddNew(1, QString());
+    EXPECT_EQ(added->DatFile, user);
+    TXRInfo created;
+    created.Alias = QStringLiteral("NEW");
+    created.Caption = QStringLiteral("новый");
+    created.TableAlias = QStringLiteral("ORDERS");
+    created.Item = added;
+    ASSERT_TRUE(man.CheckAlias(created));
+    man.SaveReport(created);
+    EXPECT_EQ(audit, QStringList{"Создан шаблон отчета NEW|"});
+    EXPECT_FALSE(added->IsNew);
+    EXPECT_EQ(added->Alias, "NEW");
+    EXPECT_EQ(added->SourceTable, "ORDERS");
+    EXPECT_EQ(added->SourceKind, 2);
+    EXPECT_EQ(PartsOf(user), (QStringList{"U", "A", "NEW"}));
+}
+
+TEST_F(ReportManTest, RenameDeletesTheOldPart)
+{
+    const QString user = MakeRepDat("user.dat", 50, {{"OLD", "x"}, {"KEEP", ""}});
+    man.SetMainFile(user, 50);
+    TXRInfo info;
+    man.LoadReport("OLD", info, false);
+    info.Alias = QStringLiteral("RENAMED");
+    ASSERT_TRUE(man.CheckAlias(info));
+    man.SaveReport(info);
+    EXPECT_EQ(PartsOf(user), (QStringList{"KEEP", "RENAMED"}));
+    EXPECT_EQ(man.FindReport("RENAMED"), info.Item);
+    EXPECT_EQ(man.FindReport("OLD"), nullptr);
+    EXPECT_EQ(audit, QStringList{"Изменен шаблон отчета RENAMED|"});
+
+    // Saved again after a reload: the entry now standing for the template takes it.
+    man.LoadCatalogue();
+    info.Caption = QStringLiteral("после перезагрузки");
+    man.SaveReport(info);
+    EXPECT_EQ(man.FindReport("RENAMED")->Description, "после перезагрузки");
+    EXPECT_EQ(info.Item, man.FindReport("RENAMED"));
+}
+
+TEST_F(ReportManTest, DeleteWithReloadShowsTheShadowedCopy)
+{
+    const QString lower = MakeRepDat("lower.dat", 45, {{"A", "нижний"}});
+    const QString upper = MakeRepDat("upper.dat", 50, {{"A", "верхний"}, {"B", ""}});
+    man.SetMainFile(lower, 45);
+    man.SetMainFile(upper, 50);
+    const TXRItemPtr shadowing = man.FindReport("A");
+    ASSERT_EQ(shadowing->Description, "верхний");
+
+    man.DeleteReport(shadowing, true);
+    EXPECT_EQ(audit, QStringList{"Удален шаблон отчет A|"});
+    EXPECT_EQ(PartsOf(upper), QStringList{"B"});
+    EXPECT_FALSE(man.IsLoaded());
+    EXPECT_EQ(man.FindReport("A")->Description, "нижний");
+    EXPECT_EQ(shadowing->Alias, "A");  // the holder's entry stays whole
+
+    // A new entry that is deleted only leaves the catalogue.
+    audit.clear();
+    TXRItemPtr fresh = man.GetItems().AddNew(1, QString());
+    fresh->Alias = QStringLiteral("B");
+    man.DeleteReport(fresh, false);
+    EXPECT_TRUE(audit.isEmpty());
+    EXPECT_EQ(PartsOf(upper), QStringList{"B"});
+}
+
+TEST_F(ReportManTest, CheckAliasTexts)
+{
+    man.SetMainFile(MakeRepDat("r.dat", 50, {{"Sales", ""}}), 50);
+    TXRInfo info;
+    info.Alias = QStringLiteral("   ");
+    EXPECT_FALSE(man.CheckAlias(info));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, "Менеджер отчетов");
+    EXPECT_EQ(boxes[0].Text, "Не задан псевдоним отчета!");
+
+    boxes.clear();
+    info.Alias = QStringLiteral(" SALES ");
+    EXPECT_FALSE(man.CheckAlias(info));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, "Сообщение");
+    EXPECT_EQ(boxes[0].Text, "Псевдоним 'SALES' уже используется.\nВведите другое имя!");
+
+    boxes.clear();
+    info.Item = man.FindReport("sales");
+    EXPECT_TRUE(man.CheckAlias(info));
+    info.Item = nullptr;
+    info.Alias = QStringLiteral("OTHER");
+    EXPECT_TRUE(man.CheckAlias(info));
+    EXPECT_TRUE(boxes.empty());
+}
+
+} // namespace
