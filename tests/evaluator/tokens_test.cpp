@@ -126,10 +126,10 @@ TEST_F(Tokens, TwoDigitYearsFollowThePivot)
         }
         bool GetString(const QString&, QString&) override { return false; }
     };
-    SetConfigParams(std::make_shared<TParams>());
+    TParams params;
+    TServiceScope<IConfigParams> scope(&params);
     EXPECT_EQ(RunFormula(QStringLiteral("[01.01.31]")).Result.AsDate(), Ymd(1931, 1, 1));
     EXPECT_EQ(RunFormula(QStringLiteral("[01.01.30]")).Result.AsDate(), Ymd(2030, 1, 1));
-    SetConfigParams(nullptr);
 }
 
 TEST_F(Tokens, ScanNameAndIsValidName)

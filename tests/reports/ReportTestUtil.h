@@ -60,11 +60,11 @@ protected:
         SetAppPrinter(std::move(own));
         ClearDatFilePaths();
         RegisterDatFilePath(QStringLiteral("CONFIG.DAT"), Path("CONFIG.DAT"));
-        SetMetaDataChangeWriter([this](const QString& m, const QString& m1) { audit << m + '|' + m1; });
+        TService<IMetaDataChanges>::Register(&m_changes);
     }
     ~ReportFixture() override
     {
-        SetMetaDataChangeWriter(nullptr);
+        TService<IMetaDataChanges>::Register(nullptr);
         ClearDatFilePaths();
         SetAppPrinter(nullptr);
     }
@@ -113,6 +113,11 @@ protected:
     QTemporaryDir dir;
     TTestPrinter* printer = nullptr;
     QStringList audit;
+    struct TRecordedChanges : IMetaDataChanges {
+        QStringList* Lines;
+        explicit TRecordedChanges(QStringList* lines) : Lines(lines) {}
+        void Write(const QString& m, const QString& m1) override { *Lines << m + '|' + m1; }
+    } m_changes{&audit};
     std::vector<TBox> boxes;
     TMessageBoxPresenterScope presenter{[this](const TMessageBoxRequest& r) {
         boxes.push_back({r.caption, r.text});
