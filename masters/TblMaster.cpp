@@ -129,7 +129,6 @@ void TTblMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path
         man->AddDatFile(path, 0);
         man->SetUsePriorities(false);
     }
-    (installed ? wb.CurMan : wb.NewMan) = man.get();
     // Fields, indexes and triggers with their stored images, index names as stored.
     man->LoadCatalog(TBL_READ_NO_TRANSLATE, true);
     // The load makes the file of highest priority the default one: new and
@@ -268,8 +267,6 @@ bool TTblMaster::DeleteObj(TWorkbench& wb)
             wb.NewObjects->Clear();
         if (wb.CurObjects)
             wb.CurObjects->Clear();
-        wb.NewMan = nullptr;
-        wb.CurMan = nullptr;
         m_curMan.reset();
         m_newMan.reset();
     }
@@ -314,7 +311,7 @@ std::optional<QString> TTblMaster::NaimComp(TWorkbench&, const QString&, void* o
 
 std::optional<QString> TTblMaster::DatabaseTypeCaption(TWorkbench& wb, bool newVersion)
 {
-    auto* man = static_cast<TTblMan*>(newVersion ? wb.NewMan : wb.CurMan);
+    TTblMan* man = Side(wb, !newVersion);
     if (!man)
         return std::nullopt;
     TTblItemPtr item = man->GetItems().Find(QStringLiteral("CFGDB_VAL"));
@@ -525,9 +522,15 @@ void TTblMaster::RevertObject(TWorkbench& wb, TUpgradeNode* curObject)
     BuildTableChildren(curObject, info, false);
 }
 
+TTblMan* TTblMaster::Side(TWorkbench& wb, bool installed) const
+{
+    // A command meant for the installed side may run on the new one.
+    return installed != wb.SidesSwapped() ? m_curMan.get() : m_newMan.get();
+}
+
 TTblMan* TTblMaster::CurMan(TWorkbench& wb) const
 {
-    return static_cast<TTblMan*>(wb.CurMan);
+    return Side(wb, true);
 }
 
 // ---- registration and entry ----------------------------------------------------

@@ -94,7 +94,8 @@ private:
     bool DeleteElement(TWorkbench& wb, TUpgradeNode* node);
     void SaveOrUndo(TWorkbench& wb, TUpgradeNode* node, bool saveNow, TUndo& undo);
 
-    // The installed side's catalogue and list (after a swap: the new one's).
+    // The catalogue of a side; the installed side's (after a swap: the new one's).
+    TTblMan* Side(TWorkbench& wb, bool installed) const;
     TTblMan* CurMan(TWorkbench& wb) const;
     // Writes the installed table of a node into the installed catalogue.
     void SaveTableOfNode(TWorkbench& wb, TUpgradeNode* node);

@@ -40,7 +40,7 @@ protected:
 
 TEST_F(FmUpgradeTest, WindowShowsTheLoadedTreesAndFollowsTheSelection)
 {
-    TTestMasterRun run;
+    TTestMasterRun run{nullptr, nullptr, &master};
     auto window = std::make_unique<TfmUpgrade>(nullptr, Rep);
     CurrentWorkbench = &window->Bench();
     {
@@ -85,7 +85,7 @@ TEST_F(FmUpgradeTest, WindowShowsTheLoadedTreesAndFollowsTheSelection)
         QCoreApplication::processEvents();
         window->grab().save(qEnvironmentVariable("TALVEK_SCREENSHOTS") + "/fmupgrade.png");
     }
-    window->Bench().ChangeList.clear();
+    window->Bench().Changes.Clear();
     UpgradeSettings->MasterProt = false;
     window->close();
     window.reset();
