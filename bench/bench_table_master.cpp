@@ -3,6 +3,7 @@
 // only in the new version and 5 % different. Measures loading both
 // catalogues, the identical-object pre-pass with the tree fill and the
 // comparison, and a single replace written into the installed file.
+#include "app/Startup.h"
 #include "workbench/CfgUpgrade.h"
 #include "workbench/MasterKinds.h"
 #include "workbench/UpgradeTree.h"
@@ -104,8 +105,7 @@ std::unique_ptr<TWorkbench> Load()
     CurrentWorkbench = wb.get();
     wb->NewPath = Pair().newPath;
     wb->CurPath = Pair().curPath;
-    TableMaster().LoadVersion(*wb, false, wb->NewPath);
-    TableMaster().LoadVersion(*wb, true, wb->CurPath);
+    LoadVersions(*wb);
     return wb;
 }
 
@@ -201,9 +201,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // Questions are answered Yes, messages OK, without a display.
     SetMessageBoxPresenter([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
-    RegisterTableMaster();
+    // The program's own start-up: every service the master reaches is lent.
+    InitializeProgram(StartupSteps());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    FinalizeProgram(ShutdownSteps());
     return 0;
 }

@@ -23,9 +23,9 @@
 namespace {
 
 // The configuration's DAT paths could not be read.
-class EDatPathsUnread : public Exception {
+class EDatPathsUnread : public EVersionNotLoaded {
 public:
-    EDatPathsUnread() : Exception(QStringLiteral("Не удалось прочитать пути к dat-файлам.")) {}
+    EDatPathsUnread() : EVersionNotLoaded(QStringLiteral("Не удалось прочитать пути к dat-файлам.")) {}
 };
 
 TTblItem* ItemOf(void* object)
@@ -107,8 +107,10 @@ TTblMaster& TableMaster()
 
 // ---- the run ----------------------------------------------------------------
 
-void TTblMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path)
+std::optional<bool> TTblMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool configuration)
 {
+    if (installed)
+        m_curIsConfiguration = configuration;
     auto& man = installed ? m_curMan : m_newMan;
     man = std::make_unique<TTblMan>();
     TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
@@ -144,33 +146,12 @@ void TTblMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path
         list.Add(text, item.get());
     }
     list.SetSorted(true);
+    return true;
 }
 
 bool TTblMaster::PrepareTbl(TWorkbench& wb, QString newPath, QString installedPath)
 {
-    if (!SelectVersions(wb, QStringLiteral("Мастер таблиц"), QStringLiteral("tblman.dat"), newPath, installedPath))
-        return false;
-    wb.NewPath = newPath;
-    wb.CurPath = installedPath;
-    {
-        TWaitBox wait(QStringLiteral("Подготовка к обновлению..."), {}, qobject_cast<QWidget*>(qApp->activeWindow()));
-        wait.SetStatus(QStringLiteral("Инициализация"));
-        LoadVersion(wb, false, newPath);
-        m_curIsConfiguration = installedPath.toUpper().contains(QStringLiteral(".CFG"));
-        if (m_curIsConfiguration) {
-            FindPriorityFile(installedPath, Tbl, wb.MasterFromCfg, wb.CfgPriority, installedPath);
-            try {
-                LoadVersion(wb, true, installedPath);
-            } catch (const EDatPathsUnread& e) {
-                wait.PopAll();
-                ShowMessageBox(e.Message(), QString(), MB_OK);
-                return false;
-            }
-        } else {
-            LoadVersion(wb, true, installedPath);
-        }
-    }
-    return PrepareComparison(wb);
+    return PrepareRun(wb, QStringLiteral("Мастер таблиц"), QStringLiteral("tblman.dat"), newPath, installedPath);
 }
 
 // ---- object-level operations -------------------------------------------------

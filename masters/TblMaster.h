@@ -28,7 +28,8 @@ public:
     bool PrepareTbl(TWorkbench& wb, QString newPath, QString installedPath);
     // Loads one version's catalogue into the workbench's list of that side:
     // a single DAT file, or every DAT file of a configuration.
-    void LoadVersion(TWorkbench& wb, bool installed, const QString& path);
+    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+                                    bool configuration) override;
 
     // ---- the kind's operations ----
     std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;

@@ -29,8 +29,7 @@ TEST_F(TblMasterTest, WindowShowsBothTreesBeforeAndAfterAMerge)
     bench.CurPath = curPath;
     bench.edNewPath = newPath;
     bench.edCurPath = curPath;
-    TableMaster().LoadVersion(bench, false, newPath);
-    TableMaster().LoadVersion(bench, true, curPath);
+    ASSERT_TRUE(LoadVersions(bench));
     ASSERT_TRUE(PrepareComparison(bench));
     window.resize(1200, 800);
     window.show();
