@@ -4,7 +4,7 @@
 #include "workbench/MasterKinds.h"
 #include "workbench/ToolServices.h"
 #include "workbench/WorkbenchUtils.h"
-#include "common/AskChoice.h"
+#include "commonwin/AskChoice.h"
 #include "common/MessageBox.h"
 #include "configbase/ConfigBase.h"
 

@@ -5,7 +5,7 @@
 #include "app/Program.h"
 #include "app/ServiceCommands.h"
 #include "workbench/ToolServices.h"
-#include "common/Help.h"
+#include "commonwin/Help.h"
 #include "common/MessageBox.h"
 
 #include <QAction>

@@ -1,7 +1,8 @@
 #include "app/Startup.h"
 
 #include "admin/AdminServices.h"
-#include "common/WaitBox.h"
+#include "commonwin/CommonWindows.h"
+#include "commonwin/WaitBox.h"
 #include "database/ConfigParams.h"
 #include "database/DatPathServices.h"
 #include "evaluator/Evaluate.h"
@@ -23,6 +24,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
 {
     return {
         {"InstallMemoryFillHook", std::move(installMemoryFill)},
+        {"Common windows", RegisterCommonWindows},
         // Services that later subsystems lend the earlier ones.
         {"RegisterAdminServices", RegisterAdminServices},
         {"RegisterConfigParams", RegisterConfigParams},
@@ -56,6 +58,7 @@ TProgramSteps ShutdownSteps()
         {"wait window", DestroyWaitWindow},
         {"Evaluator user functions", DestroyUserFunctionList},
         {"Evaluator scopes", DestroyBaseFunctionScopes},
+        {"Common windows", ReleaseCommonWindows},
     };
 }
 

@@ -12,7 +12,7 @@
 #include "common/MessageBox.h"
 #include "database/DatFilePath.h"
 #include "common/TextUtils.h"
-#include "common/WaitBox.h"
+#include "commonwin/WaitBox.h"
 #include "masters/CfgItemsAccess.h"
 #include "masters/TblMasterNodes.h"
 #include "masters/TblMasterTexts.h"

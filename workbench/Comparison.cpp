@@ -1,10 +1,10 @@
 // Counterpart matching, comparison and marking of the two trees.
 #include "workbench/Comparison.h"
 
-#include "common/Progress.h"
+#include "commonwin/Progress.h"
 #include "workbench/WorkbenchUtils.h"
 #include "common/TextUtils.h"
-#include "common/WaitBox.h"
+#include "commonwin/WaitBox.h"
 
 #include <QHash>
 #include <QSet>

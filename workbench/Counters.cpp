@@ -5,7 +5,7 @@
 #include "workbench/NodeFlags.h"
 #include "workbench/ObjectList.h"
 #include "workbench/Workbench.h"
-#include "common/WaitBox.h"
+#include "commonwin/WaitBox.h"
 
 #include <QHash>
 

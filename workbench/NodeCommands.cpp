@@ -5,7 +5,7 @@
 #include "workbench/MasterDispatch.h"
 #include "workbench/Workbench.h"
 #include "workbench/WorkbenchUtils.h"
-#include "common/PlatformHelpers.h"
+#include "commonwin/PlatformHelpers.h"
 
 #include <vector>
 

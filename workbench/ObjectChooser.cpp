@@ -2,7 +2,7 @@
 
 #include "workbench/CfgUpgrade.h"
 #include "workbench/ObjectList.h"
-#include "common/Help.h"
+#include "commonwin/Help.h"
 
 #include <QApplication>
 #include <QComboBox>

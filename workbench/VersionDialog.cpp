@@ -5,7 +5,7 @@
 #include "workbench/NewDatFile.h"
 #include "workbench/ToolServices.h"
 #include "common/FileDialogs.h"
-#include "common/Help.h"
+#include "commonwin/Help.h"
 #include "common/MessageBox.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"

@@ -8,8 +8,8 @@
 #include "workbench/VersionDialog.h"
 #include "workbench/Workbench.h"
 #include "common/MessageBox.h"
-#include "common/Progress.h"
-#include "common/WaitBox.h"
+#include "commonwin/Progress.h"
+#include "commonwin/WaitBox.h"
 #include "configbase/ConfigBase.h"
 #include "platform/Exception.h"
 

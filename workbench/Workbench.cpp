@@ -4,10 +4,10 @@
 #include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
 #include "workbench/WorkbenchUtils.h"
-#include "common/Help.h"
+#include "commonwin/Help.h"
 #include "common/MessageBox.h"
-#include "common/WaitBox.h"
-#include "common/Progress.h"
+#include "commonwin/WaitBox.h"
+#include "commonwin/Progress.h"
 #include "platform/Exception.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "workbench/ModalRun.h"
 #include "workbench/UpgradeTreeView.h"
 #include "common/MessageBox.h"
-#include "common/WaitBox.h"
+#include "commonwin/WaitBox.h"
 #include "platform/Exception.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 #include "app/AutoMode.h"
 #include "workbench/ToolServices.h"
 
-#include "common/FAskChoice.h"
+#include "commonwin/FAskChoice.h"
 
 #include <QApplication>
 #include <QGroupBox>

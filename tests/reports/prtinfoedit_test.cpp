@@ -2,7 +2,7 @@
 // default mode, printers, fonts, results) and the window itself offscreen.
 #include "ReportTestUtil.h"
 
-#include "common/WindowTestUtils.h"
+#include "commonwin/WindowTestUtils.h"
 #include "reports/PrtInfoEditForm.h"
 
 #include <QCheckBox>

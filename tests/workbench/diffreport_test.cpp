@@ -2,7 +2,7 @@
 #include "CompareTestKind.h"
 
 #include "workbench/ModalRun.h"
-#include "common/Progress.h"
+#include "commonwin/Progress.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "CompareTestKind.h"
 
 #include "workbench/WorkbenchUtils.h"
-#include "common/PlatformHelpers.h"
+#include "commonwin/PlatformHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "workbench/ObjectChooser.h"
 #include "common/Version.h"
 #include "workbench/VersionDialog.h"
-#include "common/WaitBox.h"
+#include "commonwin/WaitBox.h"
 
 #include <QCheckBox>
 #include <QPushButton>
