@@ -343,7 +343,7 @@ bool PrepareComparison(TWorkbench& wb)
     if (s && s->SelList && !traits.TableKept) {
         TSelObjComp chooser(wb.Owner, wb.Kind);
         if (traits.ChooserDescribes && !traits.FixedOrder)
-            chooser.NaimComp = [&wb](const QString& alias, void* object) { return wb.NaimComp(alias, object); };
+            chooser.Choice.NaimComp = [&wb](const QString& alias, void* object) { return wb.NaimComp(alias, object); };
         chooser.Fill(s->SelFromNew ? wb.NewObjects : wb.CurObjects);
         const bool ok = ExecModal(chooser) == QDialog::Accepted;
         if (ok)

@@ -1,6 +1,7 @@
 // Pictures of the common windows for a person to look at: written only when
-// TALVEK_SHOTS names a folder (run under a real X server for true looks).
+// TALVEK_SCREENSHOTS names a folder (run under a real X server for true looks).
 #include "commonwin/ProtocolWindow.h"
+#include "Screenshots.h"
 #include "commonwin/WindowTestUtils.h"
 #include "commonwin/AskChoice.h"
 #include "commonwin/CashBookProtocolDlg.h"
@@ -24,23 +25,17 @@
 
 namespace {
 
-QString ShotDir()
-{
-    return qEnvironmentVariable("TALVEK_SHOTS");
-}
-
 void Shot(QWidget* w, const QString& name)
 {
-    QApplication::processEvents();
-    w->grab().save(QDir(ShotDir()).filePath(name + QStringLiteral(".png")));
+    SaveScreenshot(w, name);
 }
 
 } // namespace
 
 TEST(WindowShots, CommonWindows)
 {
-    if (ShotDir().isEmpty())
-        GTEST_SKIP() << "TALVEK_SHOTS not set";
+    if (ScreenshotFolder().isEmpty())
+        GTEST_SKIP() << "TALVEK_SCREENSHOTS not set";
     TTempUserSettings settings;
     {
         TWaitBox box(QStringLiteral("Подготовка к обновлению..."), QStringLiteral("Чтение TBLMAN.DAT"),

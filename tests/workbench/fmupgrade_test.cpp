@@ -1,6 +1,7 @@
 // The workbench window over the test master's loaded trees: panes, commands,
 // keys, swapping sides; a picture is left for a look when asked for.
 #include "WorkbenchTestSupport.h"
+#include "Screenshots.h"
 #include "WorkbenchTestMaster.h"
 
 #include "workbench/ModalRun.h"
@@ -80,10 +81,9 @@ TEST_F(FmUpgradeTest, WindowShowsTheLoadedTreesAndFollowsTheSelection)
     EXPECT_EQ(&window->tvNew->Tree(), &window->Bench().NewTree());
     window->Bench().SwapSides();
 
-    if (qEnvironmentVariableIsSet("TALVEK_SCREENSHOTS")) {
+    if (!ScreenshotFolder().isEmpty()) {
         window->resize(900, 650);
-        QCoreApplication::processEvents();
-        window->grab().save(qEnvironmentVariable("TALVEK_SCREENSHOTS") + "/fmupgrade.png");
+        SaveScreenshot(window.get(), "fmupgrade");
     }
     window->Bench().Changes.Clear();
     UpgradeSettings->MasterProt = false;
