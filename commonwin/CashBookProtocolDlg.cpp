@@ -30,9 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QToolButton* ToolButton(QWidget* parent, TGlyph glyph, const QString& hint, const char* name)
+QToolButton* ProtocolToolButton(QWidget* parent, TGlyph glyph, const QString& hint, const char* name)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -43,9 +41,25 @@ QToolButton* ToolButton(QWidget* parent, TGlyph glyph, const QString& hint, cons
     return b;
 }
 
-const QString kSaveFilter = QStringLiteral("Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*");
-
-} // namespace
+bool SaveProtocolAs(QWidget* owner, QString& fileName, const QStringList& lines)
+{
+    // The dialog may move the current folder; it comes back in every case.
+    TLocal_CurrentDirectory keepFolder(QDir::currentPath());
+    try {
+        QString name = fileName;
+        if (!ExecuteSaveFileDialog(owner, name, QString(),
+                                   OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOREADONLYRETURN, QString(),
+                                   QStringLiteral("Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*"), 1,
+                                   QStringLiteral("txt")))
+            return false;
+        SaveProtocolLines(lines, name);
+        fileName = name;
+        return true;
+    } catch (const Exception& e) {
+        ShowExceptionMessage(&e);
+        return false;
+    }
+}
 
 void SaveProtocolLines(const QStringList& lines, const QString& fileName)
 {
@@ -88,7 +102,7 @@ TCashBookProtocolDlg::TCashBookProtocolDlg(QWidget* parent) : QDialog(parent)
     rbUp = new QRadioButton(QStringLiteral("Вверх"), sbFind);
     rbDown = new QRadioButton(QStringLiteral("Вниз"), sbFind);
     rbDown->setChecked(true);
-    sbCloseFind = ToolButton(sbFind, TGlyph::Close, QStringLiteral("Закрыть"), "sbCloseFind");
+    sbCloseFind = ProtocolToolButton(sbFind, TGlyph::Close, QStringLiteral("Закрыть"), "sbCloseFind");
     sbCloseFind->setAutoRaise(true);
     // Two rows, so that the text to find has room in the narrow window.
     auto* findRows = new QVBoxLayout(sbFind);
@@ -125,10 +139,10 @@ TCashBookProtocolDlg::TCashBookProtocolDlg(QWidget* parent) : QDialog(parent)
     pDown = new QFrame(this);
     pDown->setObjectName(QStringLiteral("pDown"));
     pDown->setFixedHeight(33);
-    PrnBtn = ToolButton(pDown, TGlyph::Print, QStringLiteral("Напечатать"), "PrnBtn");
-    SaveBtn = ToolButton(pDown, TGlyph::Save, QStringLiteral("Сохранить"), "SaveBtn");
-    bnFont = ToolButton(pDown, TGlyph::Font, QStringLiteral("Шрифт..."), "bnFont");
-    FindButton = ToolButton(pDown, TGlyph::Find, QStringLiteral("Поиск..."), "FindButton");
+    PrnBtn = ProtocolToolButton(pDown, TGlyph::Print, QStringLiteral("Напечатать"), "PrnBtn");
+    SaveBtn = ProtocolToolButton(pDown, TGlyph::Save, QStringLiteral("Сохранить"), "SaveBtn");
+    bnFont = ProtocolToolButton(pDown, TGlyph::Font, QStringLiteral("Шрифт..."), "bnFont");
+    FindButton = ProtocolToolButton(pDown, TGlyph::Find, QStringLiteral("Поиск..."), "FindButton");
     PrintBtn = new QPushButton(MakeGlyph(TGlyph::Ok), QStringLiteral("OK"), pDown);
     PrintBtn->setObjectName(QStringLiteral("PrintBtn"));
     PrintBtn->setDefault(true);
@@ -226,22 +240,10 @@ void TCashBookProtocolDlg::WriteLines(QStringList& target) const
 
 void TCashBookProtocolDlg::SaveBtnClick()
 {
-    // The dialog may move the current folder; it comes back in every case.
-    TLocal_CurrentDirectory keepFolder(QDir::currentPath());
-    try {
-        QString name = m_saveFileName;
-        if (!ExecuteSaveFileDialog(this, name, QString(),
-                                   OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOREADONLYRETURN, QString(),
-                                   kSaveFilter, 1, QStringLiteral("txt")))
-            return;
-        QStringList lines;
-        WriteLines(lines);
-        SaveProtocolLines(lines, name);
-        m_saveFileName = name;
+    QStringList lines;
+    WriteLines(lines);
+    if (SaveProtocolAs(this, m_saveFileName, lines))
         m_saveTag = 1;
-    } catch (const Exception& e) {
-        ShowExceptionMessage(&e);
-    }
 }
 
 void TCashBookProtocolDlg::bnFontClick()

@@ -1,6 +1,8 @@
 #pragma once
 // The protocol window: a read-only text of lines that can be saved, printed,
 // searched and copied, in a font the user chooses and keeps.
+#include "commonwin/Glyphs.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -95,3 +97,9 @@ private:
 // the file is replaced only once the new text is complete. Raises with the
 // system's message when it cannot be written.
 void SaveProtocolLines(const QStringList& lines, const QString& fileName);
+
+// What both protocol windows share: their tool buttons, and saving the
+// lines under a name the user confirms (the current folder kept; a failure
+// shown). True once written; fileName then holds the name.
+QToolButton* ProtocolToolButton(QWidget* parent, TGlyph glyph, const QString& hint, const char* name);
+bool SaveProtocolAs(QWidget* owner, QString& fileName, const QStringList& lines);

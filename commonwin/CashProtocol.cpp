@@ -24,16 +24,6 @@ namespace {
 const QString kPlacementKey = QStringLiteral("Software\\Talvek\\SQL\\Settings");
 const QString kPlacementValue = QStringLiteral("CashProtocol.Placement");
 
-QToolButton* ToolButton(QWidget* parent, TGlyph glyph, const QString& hint, const char* name)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setIcon(MakeGlyph(glyph));
-    b->setToolTip(hint);
-    b->setFixedSize(27, 25);
-    return b;
-}
-
 } // namespace
 
 TCashProtocol::TCashProtocol(QWidget* parent) : QDialog(parent)
@@ -58,9 +48,9 @@ TCashProtocol::TCashProtocol(QWidget* parent) : QDialog(parent)
 
     pDown = new QFrame(this);
     pDown->setFixedHeight(33);
-    PrnBtn = ToolButton(pDown, TGlyph::Print, QStringLiteral("Напечатать"), "PrnBtn");
-    SaveBtn = ToolButton(pDown, TGlyph::Save, QStringLiteral("Сохранить"), "SaveBtn");
-    bnFont = ToolButton(pDown, TGlyph::Font, QStringLiteral("Шрифт..."), "bnFont");
+    PrnBtn = ProtocolToolButton(pDown, TGlyph::Print, QStringLiteral("Напечатать"), "PrnBtn");
+    SaveBtn = ProtocolToolButton(pDown, TGlyph::Save, QStringLiteral("Сохранить"), "SaveBtn");
+    bnFont = ProtocolToolButton(pDown, TGlyph::Font, QStringLiteral("Шрифт..."), "bnFont");
     PrintBtn = new QPushButton(MakeGlyph(TGlyph::Ok), QStringLiteral("OK"), pDown);
     PrintBtn->setDefault(true);
     CancelBtn = new QPushButton(MakeGlyph(TGlyph::Cancel), QStringLiteral("Отмена"), pDown);
@@ -111,24 +101,12 @@ void TCashProtocol::AddDateAndLines(const QString& text, const QStringList& line
 
 void TCashProtocol::SaveBtnClick()
 {
-    TLocal_CurrentDirectory keepFolder(QDir::currentPath());
-    try {
-        QString name = m_saveFileName;
-        if (!ExecuteSaveFileDialog(this, name, QString(),
-                                   OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOREADONLYRETURN, QString(),
-                                   QStringLiteral("Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*"), 1,
-                                   QStringLiteral("txt")))
-            return;
-        const QString text = Protocol->toPlainText();
-        QStringList lines;
-        if (!text.isEmpty())
-            lines = text.split(QLatin1Char('\n'));
-        SaveProtocolLines(lines, name);
-        m_saveFileName = name;
+    const QString text = Protocol->toPlainText();
+    QStringList lines;
+    if (!text.isEmpty())
+        lines = text.split(QLatin1Char('\n'));
+    if (SaveProtocolAs(this, m_saveFileName, lines))
         m_saveTag = 1;
-    } catch (const Exception& e) {
-        ShowExceptionMessage(&e);
-    }
 }
 
 void TCashProtocol::bnFontClick()

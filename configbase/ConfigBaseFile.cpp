@@ -796,11 +796,10 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
         return false;
     }
     {
+        // A file that cannot be measured, or a folder, counts as empty: its
+        // header read fails and the file is refused.
         struct stat st;
-        if (::fstat(FileHandle, &st) == 0)
-            m_fileSize = st.st_size;
-        if (S_ISDIR(st.st_mode))
-            m_fileSize = 0;
+        m_fileSize = ::fstat(FileHandle, &st) == 0 && !S_ISDIR(st.st_mode) ? st.st_size : 0;
     }
 
     uint8_t h[10];

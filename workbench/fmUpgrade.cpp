@@ -244,7 +244,7 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
     legend(nsNew, QStringLiteral("- новые"));
     legend(nsDiff, QStringLiteral("- различные"));
     mid->addWidget(Panel12);
-    // The designed width fits the original's font; a wider font widens the
+    // The designed width fits the usual font; a wider font widens the
     // column just enough for the legend.
     Panel4->setFixedWidth(std::max(wb.CommandColumnWidth,
                                    Panel4->fontMetrics().horizontalAdvance(QStringLiteral("- различные")) + 30));
