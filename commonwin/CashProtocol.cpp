@@ -80,13 +80,17 @@ TCashProtocol::TCashProtocol(QWidget* parent) : QDialog(parent)
     connect(PrintBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(this, &QDialog::finished, this, &TCashProtocol::SavePlacement);
+    // The kept place and size come back at once, so that a width the caller
+    // sets afterwards wins over the kept one.
+    RestorePlacement();
 }
 
 TCashProtocol::~TCashProtocol() = default;
 
 void TCashProtocol::SetProtocol(const QStringList& lines, const QString& caption, const QString& fileName)
 {
-    Date->hide();
+    // The whole date strip goes: an empty band would stand over the text.
+    pUp->hide();
     Protocol->setPlainText(lines.join(QLatin1Char('\n')));
     setWindowTitle(caption);
     if (!fileName.isEmpty())
@@ -95,6 +99,8 @@ void TCashProtocol::SetProtocol(const QStringList& lines, const QString& caption
 
 void TCashProtocol::AddDateAndLines(const QString& text, const QStringList& lines)
 {
+    pUp->show();
+    Date->show();
     Date->setText(Date->text() + text);
     Protocol->setPlainText(lines.join(QLatin1Char('\n')));
 }
@@ -124,10 +130,6 @@ void TCashProtocol::bnFontClick()
 void TCashProtocol::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!m_placed) {
-        m_placed = true;
-        RestorePlacement();
-    }
     FormShow();
 }
 

@@ -53,5 +53,4 @@ private:
     void RestorePlacement();
     int m_saveTag = 0;
     QString m_saveFileName = QStringLiteral("Protocol.txt");
-    bool m_placed = false;
 };

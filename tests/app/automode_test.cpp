@@ -159,6 +159,23 @@ TEST_F(AutoModeTest, AnInstalledConfigurationFileIsNeitherTestedNorOpened)
     EXPECT_EQ(UpgradeSettings->NewPriority, 40);
 }
 
+TEST_F(AutoModeTest, AFileThatCannotBeOpenedGivesOneMessageAndStartsNothing)
+{
+    const QString good = MakeDat("good.dat", "TB", 86);
+    QFile damaged(Path("damaged.dat"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(300, '\x5a'));
+    damaged.close();
+    for (const auto& [n, i] : {std::pair{good, damaged.fileName()}, std::pair{damaged.fileName(), good}}) {
+        started.clear();
+        boxes.clear();
+        RunAutomaticMode({"-a", n, i});
+        EXPECT_TRUE(started.isEmpty());
+        ASSERT_EQ(boxes.size(), 1u) << Texts().join('|').toStdString();
+        EXPECT_TRUE(Texts().first().startsWith("Не могу открыть файл")) << Texts().first().toStdString();
+    }
+}
+
 TEST_F(AutoModeTest, OwnPrioritiesAreReadWhereStored)
 {
     UpgradeSettings->CurPriority = 7;

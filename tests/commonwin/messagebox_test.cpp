@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -246,4 +247,12 @@ TEST(MessageBoxOnScreen, QMessageBoxFollowsFlags)
     EXPECT_EQ(AskQuestion("<b>Удалить</b> запись?", "", "ync", 2), IDNO);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(main.isEnabled());
+}
+
+// Qt's own buttons and dialogs speak Russian once the common windows are up.
+TEST(QtTranslations, StandardButtonsReadRussian)
+{
+    TCommonWindowsScope windows;
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
 }

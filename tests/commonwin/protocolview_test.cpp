@@ -350,7 +350,7 @@ TEST_F(ProtocolTest, WorkbenchProtocolSavesTheBareLines)
     TCashProtocol prot;
     prot.SetProtocol({QStringLiteral("Добавлена таблица X"), QStringLiteral("Заменена форма Y")},
                      QStringLiteral("Протокол изменений"), QStringLiteral("changes.txt"));
-    EXPECT_TRUE(prot.Date->isHidden());
+    EXPECT_TRUE(prot.pUp->isHidden()) << "no empty date strip above the text";
     ChosenFile = TempFile(QStringLiteral("changes.txt"));
     prot.SaveBtnClick();
     EXPECT_EQ(prot.SaveBtnTag(), 1);

@@ -156,6 +156,26 @@ TEST(UpgradeTree, ViewCarriesUserExpansionAndSelectionToTheTree)
     EXPECT_EQ(view.currentIndex(), view.Model()->IndexOf(s.b1));
 }
 
+TEST(UpgradeTree, RowsHoldTheStatePictureAndTheFont)
+{
+    // The first row has no picture and a small font; a larger font later.
+    for (int pixels : {9, 30}) {
+        Sample s;
+        s.b->SetState(nsDiff);
+        TUpgradeTreeView view(s.t);
+        QFont font = view.font();
+        font.setPixelSize(pixels);
+        view.setFont(font);
+        view.resize(300, 300);
+        view.show();
+        QCoreApplication::processEvents();
+        const int row = view.visualRect(view.Model()->IndexOf(s.a)).height();
+        EXPECT_GE(row, StatePictureSize + 2) << pixels;
+        EXPECT_GE(row, QFontMetrics(font).height()) << pixels;
+        EXPECT_EQ(view.visualRect(view.Model()->IndexOf(s.b)).height(), row);
+    }
+}
+
 TEST(UpgradeTree, LargeTreesStayFast)
 {
     // 2,000 objects of 50 nodes: building, walking and searching are linear.
