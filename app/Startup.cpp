@@ -6,6 +6,8 @@
 #include "database/DatPathServices.h"
 #include "masters/KindRules.h"
 #include "masters/TblMaster.h"
+#include "screenforms/MBases.h"
+#include "screenforms/ScreenFormServices.h"
 #include "tableforms/FieldTypeNames.h"
 #include "tables/TableServices.h"
 #include "workbench/CfgUpgrade.h"
@@ -25,9 +27,11 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"RegisterAdminServices", RegisterAdminServices},
         {"RegisterConfigParams", RegisterConfigParams},
         {"HelpFileName", SetHelpFileName},
+        {"Base kinds of common places", CreateMBases},
         {"DAT paths", RegisterDatPathServices},
         {"Comparison name map", CreateFieldSubtypeNames},
         {"Table services", RegisterTableServices},
+        {"Form stores", RegisterFormStores},
         {"UpgradeSettings", CreateUpgradeSettings},
         {"Table master", RegisterTableMaster},
         {"Kind rules", RegisterKindRules},
@@ -42,9 +46,11 @@ TProgramSteps ShutdownSteps()
         {"UpgradeSettings", FreeUpgradeSettings},
         {"Table master", UnregisterTableMaster},
         {"Kind rules", UnregisterKindRules},
+        {"Form stores", ReleaseFormStores},
         {"Table services", ReleaseTableServices},
         {"Comparison name map", DestroyFieldSubtypeNames},
         {"DAT paths and private folder", ReleaseDatPathServices},
+        {"Base kinds of common places", FreeMBases},
         {"Configuration parameters", ReleaseConfigParams},
         {"Admin services", ReleaseAdminServices},
         {"wait window", DestroyWaitWindow},

@@ -21,11 +21,10 @@ const QSet<QString> NotYetBuilt = {
     QStringLiteral("Табличный набор данных"),                  // table data set
     QStringLiteral("Условия раскраски табличных форм"),        // condition groups
     QStringLiteral("Хранилище метаданных в базе данных"),      // configuration base in tables
+    QStringLiteral("Список типов таблиц"),                     // table-type catalogue
     QStringLiteral("Каталог меню"),
     QStringLiteral("Каталог табличных форм"),
     QStringLiteral("Каталог отчетов"),
-    QStringLiteral("Каталог экранных форм"),
-    QStringLiteral("Каталог печатных форм"),
     QStringLiteral("Каталог типов таблиц"),
     QStringLiteral("Каталог ролей"),
     QStringLiteral("Каталог запросов"),
@@ -65,7 +64,8 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
 
 // The steps that lend services to earlier folders.
 const QSet<QString> Lending = {QStringLiteral("RegisterAdminServices"), QStringLiteral("RegisterConfigParams"),
-                               QStringLiteral("DAT paths"), QStringLiteral("Table services")};
+                               QStringLiteral("DAT paths"), QStringLiteral("Table services"),
+                               QStringLiteral("Form stores")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)
