@@ -9,6 +9,8 @@
 #include "masters/KindRules.h"
 #include "masters/TblMaster.h"
 #include "reports/ReportServices.h"
+#include "screenforms/MBases.h"
+#include "screenforms/ScreenFormServices.h"
 #include "tableforms/FieldTypeNames.h"
 #include "tables/TableServices.h"
 #include "workbench/CfgUpgrade.h"
@@ -35,6 +37,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Comparison name map", CreateFieldSubtypeNames},
         {"Table services", RegisterTableServices},
         {"Report catalogue", RegisterReportServices},
+        {"Base kinds of common places", CreateMBases},
+        {"Form stores", RegisterFormStores},
         {"UpgradeSettings", CreateUpgradeSettings},
         {"Table master", RegisterTableMaster},
         {"Kind rules", RegisterKindRules},
@@ -50,9 +54,11 @@ TProgramSteps ShutdownSteps()
         {"Table master", UnregisterTableMaster},
         {"Kind rules", UnregisterKindRules},
         {"Report catalogue", ReleaseReportServices},
+        {"Form stores", ReleaseFormStores},
         {"Table services", ReleaseTableServices},
         {"Comparison name map", DestroyFieldSubtypeNames},
         {"DAT paths and private folder", ReleaseDatPathServices},
+        {"Base kinds of common places", FreeMBases},
         {"Configuration parameters", ReleaseConfigParams},
         {"Admin services", ReleaseAdminServices},
         {"wait window", DestroyWaitWindow},
