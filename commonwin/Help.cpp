@@ -4,6 +4,7 @@
 #include "common/MessageBox.h"
 #include "platform/Paths.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -34,6 +35,13 @@ THelpViewer& Viewer()
 QString ProgramFolder()
 {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+// A help file's path beside the program as this platform writes paths: the
+// system's names carry "\\" separators.
+QString BesideProgram(const QString& file)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(ProgramFolder() + QString(file).replace(QLatin1Char('\\'), QLatin1Char('/'))));
 }
 
 // The file beside the program, found whatever the letter case; empty when
@@ -96,7 +104,7 @@ bool OpenHtmlHelp(QWidget*, const QString& file, int command, qint64 data)
 {
     const QString path = FindHelpFile(file);
     if (path.isEmpty()) {
-        ShowMessageBox(QStringLiteral("Не удалось найти файл справки ") + ProgramFolder() + file, QString(),
+        ShowMessageBox(QStringLiteral("Не удалось найти файл справки ") + BesideProgram(file), QString(),
                        MB_ICONINFORMATION);
         return false;
     }
@@ -180,7 +188,7 @@ bool ApplicationHelpHandler(quint16 command, qint64 data, const QString& macro, 
         THelpCall call;
         call.Path = FindHelpFile(HelpFileName);
         if (call.Path.isEmpty())
-            call.Path = ProgramFolder() + HelpFileName;
+            call.Path = BesideProgram(HelpFileName);
         call.Command = HH_ALINK_LOOKUP;
         call.Link = MakeHelpAKLink(topic);
         Viewer()(call);

@@ -1,4 +1,5 @@
 #include "commonwin/PlatformHelpers.h"
+#include "platform/SystemError.h"
 
 #include "commonwin/AppContext.h"
 #include "platform/Exception.h"
@@ -283,7 +284,7 @@ bool RaiseLastSystemError()
     const int code = errno;
     if (code == 0)
         return false;
-    const QString text = QString::fromLocal8Bit(std::strerror(code));
+    const QString text = SystemErrorText(code);
     if (text.isEmpty())
         return true;
     throw Exception(text);

@@ -1,4 +1,5 @@
 #include "configbase/ConfigBaseFile.h"
+#include "platform/SystemError.h"
 
 #include "common/MessageBox.h"
 #include "common/Version.h"
@@ -289,7 +290,7 @@ void TConfigBaseFile::FileError(const QString& text)
 
 void TConfigBaseFile::IoError(int err)
 {
-    FileError(QString::fromLocal8Bit(std::strerror(err)) + QLatin1Char('.'));
+    FileError(SystemErrorText(err) + QLatin1Char('.'));
 }
 
 // --- file access -----------------------------------------------------------

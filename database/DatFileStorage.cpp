@@ -1,6 +1,7 @@
 // The two kinds of path stores: INI files (read and written) and the
 // password-protected Paradox table of older installations (read only).
 #include "database/DatFilePath.h"
+#include "platform/SystemError.h"
 #include "database/ParadoxTable.h"
 
 #include "common/MessageBox.h"
@@ -54,7 +55,7 @@ void TDatFileStorageIni::WritePathStore(const QString& path, TDatFileDescList& l
         // rename() replaces an older ".bak" in one step.
         if (std::rename(from.constData(), to.constData()) != 0) {
             const int code = errno;
-            throw Exception(QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(std::strerror(code))).arg(code));
+            throw Exception(QStringLiteral("%1 (%2)").arg(SystemErrorText(code)).arg(code));
         }
     }
     if (list.GetCount() == 0)

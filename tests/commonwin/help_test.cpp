@@ -65,8 +65,9 @@ TEST_F(HelpTest, OpenHtmlHelpFindsTheFileBesideTheProgramOrSaysSo)
 
     EXPECT_FALSE(OpenHtmlHelp(nullptr, Sys(QStringLiteral("help\\нет.chm")), HH_DISPLAY_TOPIC, 0));
     ASSERT_EQ(boxes.Boxes.size(), 1u);
-    EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Не удалось найти файл справки ") + QCoreApplication::applicationDirPath()
-                                       + QLatin1Char('/') + Sys(QStringLiteral("help\\нет.chm")));
+    // The path is shown in the platform's form, one kind of separator.
+    EXPECT_EQ(boxes.Boxes[0].text,
+              QStringLiteral("Не удалось найти файл справки ") + QDir::cleanPath(Real(QStringLiteral("help/нет.chm"))));
     EXPECT_EQ(boxes.Boxes[0].flags & 0xFFF, MB_ICONINFORMATION);
     EXPECT_EQ(Calls.size(), 1u) << "no viewer for a missing file";
 

@@ -1,5 +1,6 @@
 // The DAT container store: exact bytes, block bookkeeping, typed properties,
 // opening rules, handle limits and damaged files.
+#include "platform/SystemError.h"
 #include "common/Version.h"
 #include "DatTestUtil.h"
 #include "configbase/CfgRecordIO.h"
@@ -578,7 +579,7 @@ TEST_F(ConfigBaseFileTest, OpenChecksFileKindAndPriority)
         TConfigBaseFile base;
         messages.clear();
         EXPECT_THROW(base.Open(shortFile, false, QString(), 50), EAbort);
-        EXPECT_EQ(messages, QStringList{FileErrorText(shortFile, QString::fromLocal8Bit(strerror(ENODATA)) + ".")});
+        EXPECT_EQ(messages, QStringList{FileErrorText(shortFile, SystemErrorText(ENODATA) + ".")});
         base.Close();
     }
 }
