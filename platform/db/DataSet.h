@@ -239,7 +239,7 @@ public:
     explicit TParam(QString name) : m_name(std::move(name)) {}
     const QString& Name() const { return m_name; }
     TFieldType DataType = ftUnknown;
-    QVariant Value() const { return m_value; }
+    const QVariant& Value() const { return m_value; }
     bool IsNull() const { return m_value.isNull(); }
     void SetValue(const QVariant& v);  // takes the type from the value when not set
     void SetTyped(TFieldType type, const QVariant& v);
@@ -264,6 +264,8 @@ private:
 };
 
 class TDatabase;
+class TFbStatement;
+class TFbWork;
 class QSqlQuery;
 
 // A data set from an SQL statement with ":NAME" parameters.
@@ -285,10 +287,14 @@ public:
     TParams& Params() { return m_params; }
     TParam* ParamByName(const QString& name) const { return m_params.ParamByName(name); }
 
+    // A statement prepared by the caller stays prepared across opens and
+    // executions until the text changes or UnPrepare.
     void Prepare();
     void UnPrepare();
     bool Prepared() const { return m_prepared; }
     void ExecSQL();
+    // Rows the last ExecSQL (or the open of a change with RETURNING)
+    // inserted, updated or deleted; -1 for other statements.
     int RowsAffected() const { return m_rowsAffected; }
 
 protected:
@@ -296,6 +302,7 @@ protected:
 
 private:
     void ParseSql();
+    void PrepareOn(TDatabase* db, const TFbWork* work);
     void Bind();
     [[noreturn]] void Fail();
 
@@ -304,8 +311,10 @@ private:
     std::vector<int> m_occurrence;  // parameter index of each "?"
     TParams m_params;
     std::unique_ptr<QSqlQuery> m_query;
+    std::unique_ptr<TFbStatement> m_fb;
     QString m_preparedOn;
     bool m_prepared = false;
+    bool m_keepPrepared = false;
     int m_rowsAffected = -1;
 };
 

@@ -1,0 +1,87 @@
+#pragma once
+// A statement prepared once on a Firebird connection and run many times with
+// its parameters bound: values go into the engine's message buffers, rows
+// come out of them as the data set's cells.
+#include "platform/db/DataSet.h"
+#include "platform/db/FbConnection.h"
+
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+class TFbStatement {
+public:
+    struct TColumn {
+        QString Name;
+        TFieldType Type = ftUnknown;
+        int Size = 0;
+        int Precision = 0;
+    };
+    // One value for each "?" of the statement, in order, with the name
+    // that errors give for it.
+    struct TValue {
+        const QVariant* Value = nullptr;
+        const QString* Name = nullptr;
+    };
+    using TRowSink = std::function<QVariant*()>;
+
+    // Prepares in the given transaction; raises the engine's error.
+    TFbStatement(TFbConnection& connection, Firebird::ITransaction* transaction, const QString& sql);
+    ~TFbStatement();
+    TFbStatement(const TFbStatement&) = delete;
+    TFbStatement& operator=(const TFbStatement&) = delete;
+
+    quint64 ConnectionSerial() const { return m_serial; }
+    const QString& Sql() const { return m_sql; }
+    int ParamCount() const { return int(m_params.size()); }
+    const std::vector<TColumn>& Columns() const { return m_columns; }
+
+    // Runs the statement; rows affected (-1 for metadata statements and
+    // for statements that give rows through a cursor).
+    qint64 Execute(const TFbWork& work, const std::vector<TValue>& values);
+    // Runs a statement that gives rows (a select, a procedure or a change
+    // with RETURNING) and hands out each row: the sink gives room for one
+    // cell per column. Rows affected as above.
+    qint64 Open(const TFbWork& work, const std::vector<TValue>& values, const TRowSink& newRow);
+
+private:
+    struct TSlot {
+        unsigned Type = 0;  // SQL_... without the null bit
+        int SubType = 0;
+        int Scale = 0;
+        unsigned Offset = 0;
+        unsigned NullOffset = 0;
+        unsigned Length = 0;
+        unsigned CharSet = 0;
+    };
+    struct TOutSlot : TSlot {
+        TFieldType FieldType = ftUnknown;
+        int Chars = 0;  // characters of a text column
+        QVariant Null;  // the column's typed null
+    };
+
+    void Release();
+    void Bind(const TFbWork& work, const std::vector<TValue>& values);
+    void Put(const TFbWork& work, const TSlot& slot, const QVariant& value, const QString& name);
+    QVariant Get(const TFbWork& work, const TOutSlot& slot) const;
+    QByteArray ReadBlob(const TFbWork& work, const ISC_QUAD& id) const;
+    ISC_QUAD WriteBlob(const TFbWork& work, const QByteArray& bytes, bool text);
+    qint64 AffectedRows();
+    [[noreturn]] void Fail(const Firebird::FbException& e, const TFbWork& work);
+
+    TFbConnection& m_connection;
+    quint64 m_serial;
+    QString m_sql;
+    Firebird::IStatement* m_statement = nullptr;
+    Firebird::IMessageMetadata* m_inMeta = nullptr;
+    Firebird::IMessageMetadata* m_outMeta = nullptr;
+    unsigned m_type = 0;
+    bool m_cursor = false;
+    bool m_changesRows = false;  // INSERT, UPDATE, DELETE, MERGE, with or without RETURNING
+    std::vector<TSlot> m_params;
+    std::vector<TOutSlot> m_outs;
+    std::vector<TColumn> m_columns;
+    std::vector<unsigned char> m_inBuffer;
+    std::vector<unsigned char> m_outBuffer;
+};
