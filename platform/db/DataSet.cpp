@@ -898,6 +898,7 @@ void TQuery::PrepareOn(TDatabase* db, const TFbWork* work)
         // of transactions.
         if (m_fb && m_fb->ConnectionSerial() == fb->Serial())
             return;
+        RowsAffected();
         m_query.reset();
         m_fb.reset();
         m_prepared = false;
@@ -920,8 +921,26 @@ void TQuery::PrepareOn(TDatabase* db, const TFbWork* work)
     m_prepared = true;
 }
 
+int TQuery::RowsAffected() const
+{
+    if (m_rowsPending) {
+        m_rowsPending = false;
+        m_rowsAffected = -1;
+        // Only while the statement's connection is the database's own.
+        const TDatabase* db = TSession::Default().FindDatabase(DatabaseName);
+        if (m_fb && db && db->Firebird() && db->Firebird()->Serial() == m_fb->ConnectionSerial()) {
+            try {
+                m_rowsAffected = int(m_fb->RowsAffected());
+            } catch (const EDatabaseError&) {
+            }
+        }
+    }
+    return m_rowsAffected;
+}
+
 void TQuery::UnPrepare()
 {
+    RowsAffected();  // before the statement that knows them goes
     m_query.reset();
     m_fb.reset();
     m_prepared = false;
@@ -971,12 +990,16 @@ void TQuery::ExecSQL()
     if (TFbConnection* fb = db->Firebird()) {
         TFbWork work(*fb, db->FirebirdMode(db->TransIsolation));
         PrepareOn(db, &work);
-        m_rowsAffected = int(m_fb->Execute(work, FbValues(m_params, m_occurrence)));
+        m_rowsPending = false;
+        m_rowsAffected = -1;
+        m_fb->Execute(work, FbValues(m_params, m_occurrence));
+        m_rowsPending = true;
         work.Commit();
         return;
     }
     PrepareOn(db, nullptr);
     Bind();
+    m_rowsPending = false;
     if (!m_query->exec())
         Fail();
     m_rowsAffected = IsDdlStatement(m_positional) ? -1 : m_query->numRowsAffected();
@@ -993,6 +1016,8 @@ void TQuery::InternalOpen()
         for (const TFbStatement::TColumn& c : m_fb->Columns())
             defs.push_back({c.Name, c.Type, c.Size, c.Precision});
         DefineFields(defs);
+        m_rowsPending = false;
+        m_rowsAffected = -1;
         m_rowsAffected = int(m_fb->Open(work, FbValues(m_params, m_occurrence), [this] { return AppendRowCells(); }));
         work.Commit();
         if (!m_keepPrepared)
@@ -1001,6 +1026,7 @@ void TQuery::InternalOpen()
     }
     PrepareOn(db, nullptr);
     Bind();
+    m_rowsPending = false;
     if (!m_query->exec())
         Fail();
     m_rowsAffected = -1;

@@ -295,7 +295,7 @@ public:
     void ExecSQL();
     // Rows the last ExecSQL (or the open of a change with RETURNING)
     // inserted, updated or deleted; -1 for other statements.
-    int RowsAffected() const { return m_rowsAffected; }
+    int RowsAffected() const;
 
 protected:
     void InternalOpen() override;
@@ -315,7 +315,9 @@ private:
     QString m_preparedOn;
     bool m_prepared = false;
     bool m_keepPrepared = false;
-    int m_rowsAffected = -1;
+    // Asked of the engine only when wanted: most executions never are.
+    mutable int m_rowsAffected = -1;
+    mutable bool m_rowsPending = false;
 };
 
 // Three statements that write a cached change: ":NAME" stands for the new

@@ -361,7 +361,8 @@ int TDatabase::Execute(const QString& sql)
     if (m_fb) {
         TFbWork work(*m_fb, FirebirdMode(TransIsolation));
         TFbStatement statement(*m_fb, work.Transaction(), sql);
-        const qint64 rows = statement.Execute(work, {});
+        statement.Execute(work, {});
+        const qint64 rows = statement.RowsAffected();
         work.Commit();
         return int(rows);
     }

@@ -172,6 +172,7 @@ TFbConnection::TFbConnection(const TOptions& options)
     }
     m_charSetId = cs->Id;
     m_codePage = cs->CodePage;
+    m_codec = m_codePage == "windows-1251" ? TCodec::Cp1251 : m_codePage == "UTF-8" ? TCodec::Utf8 : TCodec::Other;
     try {
         IUtil* util = FbMaster()->getUtilInterface();
         IXpbBuilder* dpb = util->getXpbBuilder(&m_status, IXpbBuilder::DPB, nullptr, 0);
@@ -221,7 +222,15 @@ TFbConnection::~TFbConnection()
     m_status.dispose();
 }
 
-QString TFbConnection::Decode(QByteArrayView bytes) const { return FromCodePage(bytes, m_codePage); }
+QString TFbConnection::Decode(QByteArrayView bytes) const
+{
+    switch (m_codec) {
+    case TCodec::Cp1251: return FromCp1251(bytes);
+    case TCodec::Utf8: return QString::fromUtf8(bytes);
+    case TCodec::Other: break;
+    }
+    return FromCodePage(bytes, m_codePage);
+}
 
 QByteArray TFbConnection::Encode(QStringView text, const QString& what) const
 {

@@ -74,6 +74,7 @@ private:
     TFbTransactionMode m_mode;
     QString m_charSet;
     QByteArray m_codePage;
+    enum class TCodec { Cp1251, Utf8, Other } m_codec = TCodec::Cp1251;
     unsigned m_charSetId = 0;
 };
 

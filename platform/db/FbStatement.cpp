@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 using namespace Firebird;
 
@@ -70,31 +71,43 @@ enum class TParse { Ok, Null, Invalid, Overflow };
 // A decimal number in text ("-12.345", "1,5", "2.5e-3") as an integer
 // scaled by 10^decimals, rounded half away from zero; digit by digit, so
 // that nothing passes through a double.
-TParse ParseScaled(QStringView text, int decimals, qint64& out)
+template <typename Text>
+TParse ParseScaled(Text text, int decimals, qint64& out)
 {
-    text = text.trimmed();
-    if (text.isEmpty())
+    auto isDigit = [](auto c) { return c >= '0' && c <= '9'; };
+    auto isBlank = [](auto c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    size_t b = 0, e = text.size();
+    while (b < e && isBlank(text[b]))
+        ++b;
+    while (e > b && isBlank(text[e - 1]))
+        --e;
+    text = text.substr(b, e - b);
+    if (text.empty())
         return TParse::Null;
-    qsizetype i = 0;
+    size_t i = 0;
     bool negative = false;
-    if (text[i] == u'-' || text[i] == u'+') {
-        negative = text[i] == u'-';
+    if (text[i] == '-' || text[i] == '+') {
+        negative = text[i] == '-';
         ++i;
     }
-    QVarLengthArray<char, 40> digits;
+    char digits[64];
+    size_t count = 0;
     int fraction = 0;
     bool point = false, any = false;
     for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isDigit() && c.unicode() < 0x80) {
+        const auto c = text[i];
+        if (isDigit(c)) {
             any = true;
             if (point)
                 ++fraction;
-            // Leading zeros are no digits of the number (after the
-            // point they count as places only).
-            if (!digits.isEmpty() || c != u'0')
-                digits.append(char(c.unicode()));
-        } else if ((c == u'.' || c == u',') && !point) {
+            // Leading zeros are no digits of the number (after the point
+            // they count as places only).
+            if (count || c != '0') {
+                if (count == sizeof digits)
+                    return TParse::Overflow;
+                digits[count++] = char(c);
+            }
+        } else if ((c == '.' || c == ',') && !point) {
             point = true;
         } else {
             break;
@@ -103,17 +116,17 @@ TParse ParseScaled(QStringView text, int decimals, qint64& out)
     if (!any)
         return TParse::Invalid;
     int exponent = 0;
-    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         bool expNegative = false;
-        if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
-            expNegative = text[i] == u'-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+            expNegative = text[i] == '-';
             ++i;
         }
-        const qsizetype start = i;
-        for (; i < text.size() && text[i].isDigit() && text[i].unicode() < 0x80; ++i) {
+        const size_t start = i;
+        for (; i < text.size() && isDigit(text[i]); ++i) {
             if (exponent < 10000)
-                exponent = exponent * 10 + (text[i].unicode() - '0');
+                exponent = exponent * 10 + int(text[i] - '0');
         }
         if (i == start)
             return TParse::Invalid;
@@ -124,7 +137,7 @@ TParse ParseScaled(QStringView text, int decimals, qint64& out)
         return TParse::Invalid;
     // value = digits * 10^(exponent - fraction); wanted: value * 10^decimals.
     const int shift = exponent - fraction + decimals;
-    qsizetype keep = digits.size() + std::min(shift, 0);
+    const qsizetype keep = qsizetype(count) + std::min(shift, 0);
     __int128 n = 0;
     const __int128 limit = __int128(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
     for (qsizetype k = 0; k < keep; ++k) {
@@ -138,12 +151,29 @@ TParse ParseScaled(QStringView text, int decimals, qint64& out)
             if (n > limit)
                 return TParse::Overflow;
         }
-    } else if (keep >= 0 && keep < digits.size() && digits[keep] >= '5') {
+    } else if (keep >= 0 && keep < qsizetype(count) && digits[keep] >= '5') {
         if (++n > limit)
             return TParse::Overflow;
     }
     out = qint64(negative ? -n : n);
     return TParse::Ok;
+}
+
+TParse ParseScaled(const QString& text, int decimals, qint64& out)
+{
+    return ParseScaled(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())),
+                       decimals, out);
+}
+
+// A double as the scaled integer of its shortest decimal text, the one that
+// reads back as the same double: 0.29 is 29 hundredths, not 28.999...
+TParse ScaledOfDouble(double v, int decimals, qint64& out)
+{
+    if (!std::isfinite(v))
+        return TParse::Invalid;
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return ParseScaled(std::string_view(buf, size_t(r.ptr - buf)), decimals, out);
 }
 
 // The shortest text that reads back as the same double.
@@ -356,7 +386,7 @@ void TFbStatement::Fail(const FbException& e, const TFbWork& work)
     throw m_connection.Error(e, m_sql, work.Snapshot());
 }
 
-qint64 TFbStatement::AffectedRows()
+qint64 TFbStatement::RowsAffected()
 {
     switch (m_type) {
     case isc_info_sql_stmt_insert:
@@ -367,7 +397,7 @@ qint64 TFbStatement::AffectedRows()
     }
 }
 
-qint64 TFbStatement::Execute(const TFbWork& work, const std::vector<TValue>& values)
+void TFbStatement::Execute(const TFbWork& work, const std::vector<TValue>& values)
 {
     Bind(work, values);
     ThrowStatusWrapper& st = m_connection.Status();
@@ -375,11 +405,10 @@ qint64 TFbStatement::Execute(const TFbWork& work, const std::vector<TValue>& val
         if (m_cursor) {
             IResultSet* rs = m_statement->openCursor(&st, work.Transaction(), m_inMeta, m_inBuffer.data(), m_outMeta, 0);
             rs->close(&st);
-            return -1;
+            return;
         }
         m_statement->execute(&st, work.Transaction(), m_inMeta, m_inBuffer.data(), m_outMeta,
                              m_outs.empty() ? nullptr : m_outBuffer.data());
-        return AffectedRows();
     } catch (const FbException& e) {
         Fail(e, work);
     }
@@ -396,7 +425,7 @@ qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values
         if (!m_cursor) {
             m_statement->execute(&st, work.Transaction(), m_inMeta, m_inBuffer.data(), m_outMeta,
                                  n ? buf : nullptr);
-            const qint64 affected = AffectedRows();
+            const qint64 affected = RowsAffected();
             // A change with RETURNING that touched no row gives no row.
             if (n && !(m_changesRows && affected == 0)) {
                 QVariant* cells = newRow();
@@ -486,11 +515,10 @@ void TFbStatement::Put(const TFbWork& work, const TSlot& slot, const QVariant& v
             break;
         }
         default: {
-            const double d = value.toDouble();
-            const QString text = typeId == QMetaType::Double || typeId == QMetaType::Float
-                ? (std::isfinite(d) ? ShortestText(d) : QString())
-                : value.toString();
-            switch (ParseScaled(text, decimals, n)) {
+            const TParse parsed = typeId == QMetaType::Double || typeId == QMetaType::Float
+                ? ScaledOfDouble(value.toDouble(), decimals, n)
+                : ParseScaled(value.toString(), decimals, n);
+            switch (parsed) {
             case TParse::Ok: break;
             case TParse::Null: Store<short>(buf + slot.NullOffset, -1); return;
             case TParse::Overflow: OutOfRange(value, name);

@@ -37,9 +37,11 @@ public:
     int ParamCount() const { return int(m_params.size()); }
     const std::vector<TColumn>& Columns() const { return m_columns; }
 
-    // Runs the statement; rows affected (-1 for metadata statements and
-    // for statements that give rows through a cursor).
-    qint64 Execute(const TFbWork& work, const std::vector<TValue>& values);
+    // Runs the statement.
+    void Execute(const TFbWork& work, const std::vector<TValue>& values);
+    // Rows the last run inserted, updated or deleted (-1 for statements of
+    // other kinds); asked of the engine, so only while the connection lives.
+    qint64 RowsAffected();
     // Runs a statement that gives rows (a select, a procedure or a change
     // with RETURNING) and hands out each row: the sink gives room for one
     // cell per column. Rows affected as above.
@@ -67,7 +69,6 @@ private:
     QVariant Get(const TFbWork& work, const TOutSlot& slot) const;
     QByteArray ReadBlob(const TFbWork& work, const ISC_QUAD& id) const;
     ISC_QUAD WriteBlob(const TFbWork& work, const QByteArray& bytes, bool text);
-    qint64 AffectedRows();
     [[noreturn]] void Fail(const Firebird::FbException& e, const TFbWork& work);
 
     TFbConnection& m_connection;

@@ -214,6 +214,14 @@ TEST_F(Firebird, ReturningGivesTheGeneratedKeyAndRowsAffectedAreExact)
     ins->ExecSQL();
     EXPECT_EQ(ins->RowsAffected(), 1);
 
+    // Asked after the transaction has ended, and after another statement ran.
+    auto two = Query("UPDATE T SET NAME = 'c' WHERE ID <= 2");
+    db->Db->StartTransaction();
+    two->ExecSQL();
+    db->Db->Execute("UPDATE T SET NAME = 'd' WHERE ID = 3");
+    db->Db->Commit();
+    EXPECT_EQ(two->RowsAffected(), 2);
+
     struct Case {
         const char* sql;
         int rows;
