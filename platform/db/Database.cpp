@@ -434,11 +434,7 @@ void DropFirebirdDatabase(const QString& path, const QString& userName, const QS
         try {
             att->dropDatabase(dpb.Status.get());
         } catch (const Firebird::FbException&) {
-            try {
-                att->detach(dpb.Status.get());
-            } catch (const Firebird::FbException&) {
-                att->release();
-            }
+            FbEndOrRelease(att, [&](Firebird::IAttachment* a) { a->detach(dpb.Status.get()); });
             throw;
         }
     } catch (const Firebird::FbException& e) {

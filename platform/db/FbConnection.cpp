@@ -203,22 +203,12 @@ TFbConnection::TFbConnection(const TOptions& options)
 
 TFbConnection::~TFbConnection()
 {
-    if (m_transaction) {
-        try {
-            m_transaction->rollback(&m_status);
-        } catch (const FbException&) {
-            m_transaction->release();
-        }
-        m_transaction = nullptr;
-    }
-    if (m_attachment) {
-        try {
-            m_attachment->detach(&m_status);
-        } catch (const FbException&) {
-            m_attachment->release();
-        }
-        m_attachment = nullptr;
-    }
+    if (m_transaction)
+        FbEndOrRelease(m_transaction, [this](ITransaction* t) { t->rollback(&m_status); });
+    if (m_attachment)
+        FbEndOrRelease(m_attachment, [this](IAttachment* a) { a->detach(&m_status); });
+    m_transaction = nullptr;
+    m_attachment = nullptr;
     m_status.dispose();
 }
 
@@ -341,13 +331,8 @@ TFbWork::TFbWork(TFbConnection& connection, const TFbTransactionMode& mode) : m_
 
 TFbWork::~TFbWork()
 {
-    if (m_own && m_transaction) {
-        try {
-            m_transaction->rollback(&m_connection.Status());
-        } catch (const FbException&) {
-            m_transaction->release();
-        }
-    }
+    if (m_own && m_transaction)
+        FbEndOrRelease(m_transaction, [this](ITransaction* t) { t->rollback(&m_connection.Status()); });
 }
 
 void TFbWork::Commit()

@@ -101,6 +101,18 @@ private:
 
 // The client library's master interface.
 Firebird::IMaster* FbMaster();
+
+// Ends a transaction or an attachment; when that fails, the object is let
+// go all the same (there is nothing left to do with it).
+template <typename T, typename End>
+void FbEndOrRelease(T* object, End end)
+{
+    try {
+        end(object);
+    } catch (const Firebird::FbException&) {
+        object->release();
+    }
+}
 // A status for calls outside any connection.
 class TFbStatus {
 public:

@@ -296,30 +296,15 @@ TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction,
         builder->release();
         builder = nullptr;
         m_inBuffer.assign(m_inMeta->getMessageLength(&st), 0);
-        for (unsigned i = 0; i < inCount; ++i) {
-            TSlot s;
-            s.Type = m_inMeta->getType(&st, i) & ~1u;
-            s.SubType = m_inMeta->getSubType(&st, i);
-            s.Scale = m_inMeta->getScale(&st, i);
-            s.Offset = m_inMeta->getOffset(&st, i);
-            s.NullOffset = m_inMeta->getNullOffset(&st, i);
-            s.Length = m_inMeta->getLength(&st, i);
-            s.CharSet = m_inMeta->getCharSet(&st, i);
-            m_params.push_back(s);
-        }
+        for (unsigned i = 0; i < inCount; ++i)
+            m_params.push_back(SlotOf(st, m_inMeta, i));
 
         m_outMeta = m_statement->getOutputMetadata(&st);
         const unsigned outCount = m_outMeta->getCount(&st);
         m_outBuffer.assign(m_outMeta->getMessageLength(&st), 0);
         for (unsigned i = 0; i < outCount; ++i) {
             TOutSlot s;
-            s.Type = m_outMeta->getType(&st, i) & ~1u;
-            s.SubType = m_outMeta->getSubType(&st, i);
-            s.Scale = m_outMeta->getScale(&st, i);
-            s.Offset = m_outMeta->getOffset(&st, i);
-            s.NullOffset = m_outMeta->getNullOffset(&st, i);
-            s.Length = m_outMeta->getLength(&st, i);
-            s.CharSet = m_outMeta->getCharSet(&st, i);
+            static_cast<TSlot&>(s) = SlotOf(st, m_outMeta, i);
             TColumn c;
             const char* alias = m_outMeta->getAlias(&st, i);
             c.Name = connection.Decode(QByteArrayView(alias && *alias ? alias : m_outMeta->getField(&st, i)));
@@ -363,6 +348,19 @@ TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction,
         Release();
         throw err;
     }
+}
+
+TFbStatement::TSlot TFbStatement::SlotOf(ThrowStatusWrapper& st, IMessageMetadata* meta, unsigned i)
+{
+    TSlot s;
+    s.Type = meta->getType(&st, i) & ~1u;
+    s.SubType = meta->getSubType(&st, i);
+    s.Scale = meta->getScale(&st, i);
+    s.Offset = meta->getOffset(&st, i);
+    s.NullOffset = meta->getNullOffset(&st, i);
+    s.Length = meta->getLength(&st, i);
+    s.CharSet = meta->getCharSet(&st, i);
+    return s;
 }
 
 TFbStatement::~TFbStatement() { Release(); }

@@ -63,6 +63,7 @@ private:
         QVariant Null;  // the column's typed null
     };
 
+    static TSlot SlotOf(Firebird::ThrowStatusWrapper& st, Firebird::IMessageMetadata* meta, unsigned i);
     void Release();
     void Bind(const TFbWork& work, const std::vector<TValue>& values);
     void Put(const TFbWork& work, const TSlot& slot, const QVariant& value, const QString& name);
