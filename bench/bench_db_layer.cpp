@@ -138,6 +138,17 @@ TBenchDb& Db()
     return db;
 }
 
+// The inserts before push the read table out of the engine's page cache:
+// every read starts with its pages in memory, as the first one would not.
+void WarmUp()
+{
+    Db().db->Execute("SELECT COUNT(*) FROM R");
+    TQuery q;
+    q.DatabaseName = "BENCH";
+    q.SetSQL("SELECT COUNT(*), MAX(NAME) FROM R");
+    q.Open();
+}
+
 void BM_InsertLayer(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -193,7 +204,7 @@ void BM_InsertRaw(benchmark::State& state)
 
 void BM_ReadLayer(benchmark::State& state)
 {
-    Db();
+    WarmUp();
     for (auto _ : state) {
         TQuery q;
         q.DatabaseName = "BENCH";
@@ -219,7 +230,7 @@ void BM_ReadLayer(benchmark::State& state)
 
 void BM_ReadQt(benchmark::State& state)
 {
-    Db();
+    WarmUp();
     for (auto _ : state) {
         QSqlQuery q(QSqlDatabase::database(kQtConnection));
         q.setForwardOnly(true);
@@ -242,6 +253,7 @@ void BM_ReadQt(benchmark::State& state)
 
 void BM_ReadRaw(benchmark::State& state)
 {
+    WarmUp();
     TRaw& raw = *Db().raw;
     for (auto _ : state) {
         Firebird::ITransaction* tx = raw.Begin();

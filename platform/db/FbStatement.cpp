@@ -615,6 +615,8 @@ void TFbStatement::Put(const TFbWork& work, const TSlot& slot, const QVariant& v
         Store<ISC_QUAD>(p, WriteBlob(work, bytes, utf8 && slot.CharSet != kUtf8 && slot.CharSet != kOctets));
         return;
     }
+    case SQL_NULL:  // "? IS NULL": only whether there is a value counts
+        return;
     default:
         throw EDatabaseError(QStringLiteral("Parameter '%1' is of a type the layer cannot bind").arg(name));
     }

@@ -389,6 +389,18 @@ TEST_F(Firebird, ErrorsCarrySqlcodeGdsCodeAndTheEnginesText)
     }
 }
 
+TEST_F(Firebird, AParameterMayStandWhereOnlyItsNullnessCounts)
+{
+    auto q = Query("SELECT COUNT(*) FROM T WHERE :P IS NULL OR ID = :P");
+    q->ParamByName("P")->SetValue(QVariant());
+    q->Open();
+    EXPECT_EQ(q->Fields(0)->AsInteger(), 3);
+    q->Close();
+    q->ParamByName("P")->SetValue(2);
+    q->Open();
+    EXPECT_EQ(q->Fields(0)->AsInteger(), 1);
+}
+
 TEST_F(Firebird, StatementsOutliveTransactionsAndReconnects)
 {
     auto count = Query("SELECT COUNT(*) FROM T");
