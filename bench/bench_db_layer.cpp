@@ -41,6 +41,8 @@ struct TRaw {
         Firebird::IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0);
         dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
         dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1251");
+        // The ways are compared, not the disk: commits do not wait for it.
+        dpb->insertInt(&st, isc_dpb_force_write, 0);
         att = master->getDispatcher()->attachDatabase(&st, path.toUtf8().constData(), dpb->getBufferLength(&st),
                                                       dpb->getBuffer(&st));
         dpb->dispose();
@@ -99,6 +101,7 @@ struct TBenchDb {
     {
         path = dir.path() + "/bench.fdb";
         CreateFirebirdDatabase(path);
+        raw = std::make_unique<TRaw>(path);
         TSession::Default().AddAlias({"BENCH", "INTRBASE", {"SERVER NAME=" + path}});
         db = std::make_unique<TDatabase>();
         db->DatabaseName = "BENCH";
@@ -106,7 +109,6 @@ struct TBenchDb {
         for (const char* t : {"L", "Q", "W", "R"})
             db->Execute(QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL, NAME VARCHAR(40), AMOUNT NUMERIC(15,2), D DATE)")
                             .arg(QLatin1String(t)));
-        raw = std::make_unique<TRaw>(path);
         raw->Insert("R", kRows);  // the table every read scans
         QSqlDatabase qt = QSqlDatabase::addDatabase("QIBASE", kQtConnection);
         qt.setDatabaseName(path);
@@ -122,12 +124,17 @@ struct TBenchDb {
         db.reset();
         DropFirebirdDatabase(path);
     }
-    // Empties a table outside the measured time, its old rows swept.
+    // Empties a table, its old rows swept, so that every insert meets the
+    // same database.
+    void Empty(const char* table)
+    {
+        db->Execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        db->Execute(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)));
+    }
     void Empty(benchmark::State& state, const char* table)
     {
         state.PauseTiming();
-        db->Execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
-        db->Execute(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)));
+        Empty(table);
         state.ResumeTiming();
     }
 };
@@ -170,6 +177,7 @@ void BM_InsertLayer(benchmark::State& state)
         }
         Db().db->Commit();
     }
+    Db().Empty("L");
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
@@ -190,6 +198,7 @@ void BM_InsertQt(benchmark::State& state)
         }
         c.commit();
     }
+    Db().Empty("Q");
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
@@ -199,6 +208,7 @@ void BM_InsertRaw(benchmark::State& state)
         Db().Empty(state, "W");
         Db().raw->Insert("W", kRows);
     }
+    Db().Empty("W");
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
