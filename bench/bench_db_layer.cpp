@@ -110,6 +110,10 @@ struct TBenchDb {
             db->Execute(QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL, NAME VARCHAR(40), AMOUNT NUMERIC(15,2), D DATE)")
                             .arg(QLatin1String(t)));
         raw->Insert("R", kRows);  // the table every read scans
+        // The file grows once here: the first way timed would otherwise
+        // pay for the pages that the others find free.
+        raw->Insert("W", kRows);
+        Empty("W");
         QSqlDatabase qt = QSqlDatabase::addDatabase("QIBASE", kQtConnection);
         qt.setDatabaseName(path);
         qt.setUserName("SYSDBA");
