@@ -222,10 +222,20 @@ QString TFbConnection::Decode(QByteArrayView bytes) const
     return FromCodePage(bytes, m_codePage);
 }
 
+QByteArray TFbConnection::Encode(QStringView text, bool* complete) const
+{
+    switch (m_codec) {
+    case TCodec::Cp1251: return ToCp1251(text, complete);
+    case TCodec::Utf8: *complete = true; return text.toUtf8();
+    case TCodec::Other: break;
+    }
+    return ToCodePage(text, m_codePage, complete);
+}
+
 QByteArray TFbConnection::Encode(QStringView text, const QString& what) const
 {
     bool complete = true;
-    QByteArray bytes = ToCodePage(text, m_codePage, &complete);
+    QByteArray bytes = Encode(text, &complete);
     if (!complete)
         throw EDatabaseError(QStringLiteral("%1 holds characters that the connection's character set %2 cannot carry")
                                  .arg(what, m_charSet));

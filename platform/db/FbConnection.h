@@ -47,6 +47,7 @@ public:
     unsigned CharSetId() const { return m_charSetId; }
     QString Decode(QByteArrayView bytes) const;
     QByteArray Encode(QStringView text, const QString& what) const;
+    QByteArray Encode(QStringView text, bool* complete) const;
 
     // The explicit transaction.
     void Start(const TFbTransactionMode& mode);

@@ -265,39 +265,54 @@ TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction,
             || (m_type == isc_info_sql_stmt_exec_procedure
                 && (verb == u"INSERT" || verb == u"UPDATE" || verb == u"DELETE" || verb == u"MERGE"));
 
-        // Parameters: texts travel as UTF-8 and the engine converts them to
-        // the column's character set, so that a character it cannot store
-        // is the engine's error, not a silent "?"; exact numbers travel as
-        // 64-bit integers of the parameter's scale, and the engine checks
-        // the range of the column.
+        // Parameters: texts of the connection's character set travel as
+        // they are, others as UTF-8, and the engine converts them to the
+        // column's character set, so that a character it cannot store is the
+        // engine's error, not a silent "?". Every text has room for four
+        // bytes a character, so that a text too long for its column is the
+        // engine's error too. Exact numbers travel as 64-bit integers of the
+        // parameter's scale, and the engine checks the range of the column.
         IMessageMetadata* described = m_statement->getInputMetadata(&st);
         const unsigned inCount = described->getCount(&st);
-        builder = described->getBuilder(&st);
-        for (unsigned i = 0; i < inCount; ++i) {
-            const unsigned type = described->getType(&st, i) & ~1u;
-            const unsigned cs = described->getCharSet(&st, i);
-            if (type == SQL_TEXT || type == SQL_VARYING) {
-                builder->setType(&st, i, SQL_VARYING + 1);
-                if (cs != kOctets && cs != kNone) {
-                    const unsigned chars = described->getLength(&st, i) / unsigned(TFbConnection::BytesPerChar(cs));
-                    builder->setCharSet(&st, i, kUtf8);
-                    builder->setLength(&st, i, std::min(kMaxVarchar, chars * 4));
+        bool sameCharSet = false;
+        auto build = [&](TInput& input, bool allUtf8) {
+            builder = described->getBuilder(&st);
+            for (unsigned i = 0; i < inCount; ++i) {
+                const unsigned type = described->getType(&st, i) & ~1u;
+                const unsigned cs = described->getCharSet(&st, i);
+                if (type == SQL_TEXT || type == SQL_VARYING) {
+                    builder->setType(&st, i, SQL_VARYING + 1);
+                    if (cs != kOctets && cs != kNone) {
+                        const unsigned chars = described->getLength(&st, i) / unsigned(TFbConnection::BytesPerChar(cs));
+                        const bool same = !allUtf8 && cs == connection.CharSetId();
+                        sameCharSet = sameCharSet || same;
+                        builder->setCharSet(&st, i, same ? cs : kUtf8);
+                        builder->setLength(&st, i, std::min(kMaxVarchar, chars * 4));
+                    }
+                } else if (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64) {
+                    builder->setType(&st, i, SQL_INT64 + 1);
+                    builder->setLength(&st, i, sizeof(ISC_INT64));
+                    builder->setScale(&st, i, described->getScale(&st, i));
+                } else {
+                    builder->setType(&st, i, type | 1);
                 }
-            } else if (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64) {
-                builder->setType(&st, i, SQL_INT64 + 1);
-                builder->setLength(&st, i, sizeof(ISC_INT64));
-                builder->setScale(&st, i, described->getScale(&st, i));
-            } else {
-                builder->setType(&st, i, type | 1);
             }
+            input.Meta = builder->getMetadata(&st);
+            builder->release();
+            builder = nullptr;
+            input.Buffer.assign(input.Meta->getMessageLength(&st), 0);
+            for (unsigned i = 0; i < inCount; ++i)
+                input.Slots.push_back(SlotOf(st, input.Meta, i));
+        };
+        try {
+            build(m_in, connection.CharSetId() == kUtf8);
+            if (sameCharSet)
+                build(m_utf8, true);
+        } catch (...) {
+            described->release();
+            throw;
         }
         described->release();
-        m_inMeta = builder->getMetadata(&st);
-        builder->release();
-        builder = nullptr;
-        m_inBuffer.assign(m_inMeta->getMessageLength(&st), 0);
-        for (unsigned i = 0; i < inCount; ++i)
-            m_params.push_back(SlotOf(st, m_inMeta, i));
 
         m_outMeta = m_statement->getOutputMetadata(&st);
         const unsigned outCount = m_outMeta->getCount(&st);
@@ -371,11 +386,12 @@ void TFbStatement::Release()
     // may be gone already, and the library keeps them valid till released.
     if (m_outMeta)
         m_outMeta->release();
-    if (m_inMeta)
-        m_inMeta->release();
+    for (TInput* input : {&m_in, &m_utf8})
+        if (input->Meta)
+            input->Meta->release();
     if (m_statement)
         m_statement->release();
-    m_outMeta = m_inMeta = nullptr;
+    m_outMeta = m_in.Meta = m_utf8.Meta = nullptr;
     m_statement = nullptr;
 }
 
@@ -397,15 +413,15 @@ qint64 TFbStatement::RowsAffected()
 
 void TFbStatement::Execute(const TFbWork& work, const std::vector<TValue>& values)
 {
-    Bind(work, values);
+    TInput& in = Bind(work, values);
     ThrowStatusWrapper& st = m_connection.Status();
     try {
         if (m_cursor) {
-            IResultSet* rs = m_statement->openCursor(&st, work.Transaction(), m_inMeta, m_inBuffer.data(), m_outMeta, 0);
+            IResultSet* rs = m_statement->openCursor(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta, 0);
             rs->close(&st);
             return;
         }
-        m_statement->execute(&st, work.Transaction(), m_inMeta, m_inBuffer.data(), m_outMeta,
+        m_statement->execute(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta,
                              m_outs.empty() ? nullptr : m_outBuffer.data());
     } catch (const FbException& e) {
         Fail(e, work);
@@ -414,14 +430,14 @@ void TFbStatement::Execute(const TFbWork& work, const std::vector<TValue>& value
 
 qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values, const TRowSink& newRow)
 {
-    Bind(work, values);
+    TInput& in = Bind(work, values);
     ThrowStatusWrapper& st = m_connection.Status();
     const size_t n = m_outs.size();
     unsigned char* buf = m_outBuffer.data();
     IResultSet* rs = nullptr;
     try {
         if (!m_cursor) {
-            m_statement->execute(&st, work.Transaction(), m_inMeta, m_inBuffer.data(), m_outMeta,
+            m_statement->execute(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta,
                                  n ? buf : nullptr);
             const qint64 affected = RowsAffected();
             // A change with RETURNING that touched no row gives no row.
@@ -432,7 +448,7 @@ qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values
             }
             return affected;
         }
-        rs = m_statement->openCursor(&st, work.Transaction(), m_inMeta, m_inBuffer.data(), m_outMeta, 0);
+        rs = m_statement->openCursor(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta, 0);
         while (rs->fetchNext(&st, buf) == IStatus::RESULT_OK) {
             QVariant* cells = newRow();
             for (size_t i = 0; i < n; ++i)
@@ -447,23 +463,31 @@ qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values
     }
 }
 
-void TFbStatement::Bind(const TFbWork& work, const std::vector<TValue>& values)
+TFbStatement::TInput& TFbStatement::Bind(const TFbWork& work, const std::vector<TValue>& values)
 {
-    if (values.size() != m_params.size())
+    if (values.size() != m_in.Slots.size())
         throw EDatabaseError(QStringLiteral("The statement takes %1 parameters, %2 given")
-                                 .arg(m_params.size())
+                                 .arg(m_in.Slots.size())
                                  .arg(values.size()));
     static const QString unnamed;
-    for (size_t i = 0; i < m_params.size(); ++i)
-        Put(work, m_params[i], *values[i].Value, values[i].Name ? *values[i].Name : unnamed);
+    for (TInput* input : {&m_in, &m_utf8}) {
+        if (!input->Meta)
+            break;
+        bool complete = true;
+        for (size_t i = 0; i < input->Slots.size() && complete; ++i)
+            complete = Put(work, *input, input->Slots[i], *values[i].Value, values[i].Name ? *values[i].Name : unnamed);
+        if (complete)
+            return *input;
+    }
+    throw EDatabaseError(QStringLiteral("A text does not fit the connection's character set %1").arg(m_connection.CharSetName()));
 }
 
-void TFbStatement::Put(const TFbWork& work, const TSlot& slot, const QVariant& value, const QString& name)
+bool TFbStatement::Put(const TFbWork& work, TInput& input, const TSlot& slot, const QVariant& value, const QString& name)
 {
-    unsigned char* buf = m_inBuffer.data();
+    unsigned char* buf = input.Buffer.data();
     if (value.isNull() || (slot.Type != SQL_VARYING && slot.Type != SQL_BLOB && IsBlank(value))) {
         Store<short>(buf + slot.NullOffset, -1);
-        return;
+        return true;
     }
     Store<short>(buf + slot.NullOffset, 0);
     unsigned char* p = buf + slot.Offset;
@@ -475,18 +499,31 @@ void TFbStatement::Put(const TFbWork& work, const TSlot& slot, const QVariant& v
             bytes = typeId == QMetaType::Double ? ShortestText(value.toDouble()).toUtf8()
                 : typeId == QMetaType::QByteArray ? value.toByteArray()
                                                   : value.toString().toUtf8();
-        else if (typeId == QMetaType::QByteArray)
+        else if (typeId == QMetaType::QByteArray && slot.CharSet == m_connection.CharSetId()) {
+            // A text's bytes are UTF-8 throughout the layer.
+            bool complete = true;
+            bytes = m_connection.Encode(QString::fromUtf8(value.toByteArray()), &complete);
+            if (!complete)
+                return false;
+        } else if (typeId == QMetaType::QByteArray)
             bytes = value.toByteArray();
         else if (slot.CharSet == kOctets)
             bytes = value.toString().toUtf8();
-        else
+        else if (slot.CharSet == kNone)
             bytes = m_connection.Encode(value.toString(), QStringLiteral("Parameter '%1'").arg(name));
+        else {
+            bool complete = true;
+            bytes = m_connection.Encode(typeId == QMetaType::Double ? ShortestText(value.toDouble()) : value.toString(),
+                                        &complete);
+            if (!complete)
+                return false;
+        }
         if (unsigned(bytes.size()) > slot.Length)
             throw EDatabaseError(
                 QStringLiteral("String right truncation: the text of parameter '%1' is longer than its column").arg(name));
         Store<ISC_USHORT>(p, ISC_USHORT(bytes.size()));
         std::memcpy(p + sizeof(ISC_USHORT), bytes.constData(), size_t(bytes.size()));
-        return;
+        return true;
     }
     case SQL_INT64: {
         const int decimals = -slot.Scale;
@@ -518,14 +555,14 @@ void TFbStatement::Put(const TFbWork& work, const TSlot& slot, const QVariant& v
                 : ParseScaled(value.toString(), decimals, n);
             switch (parsed) {
             case TParse::Ok: break;
-            case TParse::Null: Store<short>(buf + slot.NullOffset, -1); return;
+            case TParse::Null: Store<short>(buf + slot.NullOffset, -1); return true;
             case TParse::Overflow: OutOfRange(value, name);
             case TParse::Invalid: BadValue(value, name);
             }
         }
         }
         Store<ISC_INT64>(p, n);
-        return;
+        return true;
     }
     case SQL_FLOAT:
     case SQL_DOUBLE:
@@ -548,7 +585,7 @@ void TFbStatement::Put(const TFbWork& work, const TSlot& slot, const QVariant& v
             Store<float>(p, float(d));
         else
             Store<double>(p, d);
-        return;
+        return true;
     }
     case SQL_TYPE_DATE: {
         QDate d = typeId == QMetaType::QDate ? value.toDate()
@@ -558,7 +595,7 @@ void TFbStatement::Put(const TFbWork& work, const TSlot& slot, const QVariant& v
         if (!d.isValid())
             BadValue(value, name);
         Store<ISC_DATE>(p, ISC_DATE(d.toJulianDay() - kDateBase));
-        return;
+        return true;
     }
     case SQL_TYPE_TIME: {
         QTime t = typeId == QMetaType::QTime ? value.toTime()
@@ -568,7 +605,7 @@ void TFbStatement::Put(const TFbWork& work, const TSlot& slot, const QVariant& v
         if (!t.isValid())
             BadValue(value, name);
         Store<ISC_TIME>(p, ISC_TIME(t.msecsSinceStartOfDay()) * 10);
-        return;
+        return true;
     }
     case SQL_TIMESTAMP: {
         QDateTime dt = typeId == QMetaType::QDateTime ? value.toDateTime()
@@ -581,7 +618,7 @@ void TFbStatement::Put(const TFbWork& work, const TSlot& slot, const QVariant& v
         ts.timestamp_date = ISC_DATE(dt.date().toJulianDay() - kDateBase);
         ts.timestamp_time = ISC_TIME(dt.time().msecsSinceStartOfDay()) * 10;
         Store<ISC_TIMESTAMP>(p, ts);
-        return;
+        return true;
     }
     case SQL_BOOLEAN: {
         bool b = false;
@@ -597,7 +634,7 @@ void TFbStatement::Put(const TFbWork& work, const TSlot& slot, const QVariant& v
             b = value.toBool();
         }
         Store<FB_BOOLEAN>(p, b ? FB_TRUE : FB_FALSE);
-        return;
+        return true;
     }
     case SQL_BLOB: {
         const bool text = slot.SubType == 1;
@@ -613,10 +650,10 @@ void TFbStatement::Put(const TFbWork& work, const TSlot& slot, const QVariant& v
             utf8 = text;
         }
         Store<ISC_QUAD>(p, WriteBlob(work, bytes, utf8 && slot.CharSet != kUtf8 && slot.CharSet != kOctets));
-        return;
+        return true;
     }
     case SQL_NULL:  // "? IS NULL": only whether there is a value counts
-        return;
+        return true;
     default:
         throw EDatabaseError(QStringLiteral("Parameter '%1' is of a type the layer cannot bind").arg(name));
     }

@@ -34,7 +34,7 @@ public:
 
     quint64 ConnectionSerial() const { return m_serial; }
     const QString& Sql() const { return m_sql; }
-    int ParamCount() const { return int(m_params.size()); }
+    int ParamCount() const { return int(m_in.Slots.size()); }
     const std::vector<TColumn>& Columns() const { return m_columns; }
 
     // Runs the statement.
@@ -63,10 +63,19 @@ private:
         QVariant Null;  // the column's typed null
     };
 
+    // The input message: its layout, its slots, its bytes.
+    struct TInput {
+        Firebird::IMessageMetadata* Meta = nullptr;
+        std::vector<TSlot> Slots;
+        std::vector<unsigned char> Buffer;
+    };
+
     static TSlot SlotOf(Firebird::ThrowStatusWrapper& st, Firebird::IMessageMetadata* meta, unsigned i);
     void Release();
-    void Bind(const TFbWork& work, const std::vector<TValue>& values);
-    void Put(const TFbWork& work, const TSlot& slot, const QVariant& value, const QString& name);
+    // Fills an input message with the values; the message to run with.
+    TInput& Bind(const TFbWork& work, const std::vector<TValue>& values);
+    // False when a text does not fit the connection's character set.
+    bool Put(const TFbWork& work, TInput& input, const TSlot& slot, const QVariant& value, const QString& name);
     QVariant Get(const TFbWork& work, const TOutSlot& slot) const;
     QByteArray ReadBlob(const TFbWork& work, const ISC_QUAD& id) const;
     ISC_QUAD WriteBlob(const TFbWork& work, const QByteArray& bytes, bool text);
@@ -76,14 +85,16 @@ private:
     quint64 m_serial;
     QString m_sql;
     Firebird::IStatement* m_statement = nullptr;
-    Firebird::IMessageMetadata* m_inMeta = nullptr;
     Firebird::IMessageMetadata* m_outMeta = nullptr;
     unsigned m_type = 0;
     bool m_cursor = false;
     bool m_changesRows = false;  // INSERT, UPDATE, DELETE, MERGE, with or without RETURNING
-    std::vector<TSlot> m_params;
+    // Texts of the connection's character set go as they are; when one
+    // cannot be carried, the values go once more as UTF-8, and the engine
+    // reports what does not fit (none when no text would go differently).
+    TInput m_in;
+    TInput m_utf8;
     std::vector<TOutSlot> m_outs;
     std::vector<TColumn> m_columns;
-    std::vector<unsigned char> m_inBuffer;
     std::vector<unsigned char> m_outBuffer;
 };

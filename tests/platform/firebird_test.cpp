@@ -178,6 +178,13 @@ TEST_F(Firebird, CyrillicTextsFillTheirColumnAndSizesAreExact)
             ins->ParamByName("M")->SetValue(Cyrillic(1));
         }
         EXPECT_EQ(Scalar("SELECT COUNT(*) FROM V", database).toInt(), 1);
+
+        // Bytes given for a text are UTF-8, whatever the connection speaks.
+        ins->ParamByName("ID")->SetValue(3);
+        ins->ParamByName("S")->SetValue(Cyrillic(40).toUtf8());
+        ins->ExecSQL();
+        EXPECT_EQ(Scalar("SELECT S FROM V WHERE ID = 3", database).toString(), Cyrillic(40)) << database.toStdString();
+        db->Exec("DELETE FROM V WHERE ID = 3");
     }
     // Statement texts go in the connection's character set too.
     EXPECT_THROW(db->Exec(QString::fromUtf8("UPDATE V SET S = '中'")), EDatabaseError);
