@@ -92,13 +92,13 @@ void TServerStoredObject::RestoreFromInit()
 {
     if (HoldModes)
         return;
-    m_abortPending = false;
     ShowProgress(false);
     ErrorMode = InitErrorMode;
     ProgressMode = InitProgressMode;
     AnswerMode = InitAnswerMode;
     Idle = true;
     Cancelled = false;
+    m_abortPending = false;
 }
 
 // ---------------------------------------------------------------- progress
@@ -120,6 +120,7 @@ void TServerStoredObject::ShowProgress(bool show)
         caption = ProgressCaption;
         status = CurrentEM.ProgressText;
     }
+    m_progressStatus = status;
     if (m_progressBox) {
         m_progressBox->SetText(caption);
         m_progressBox->SetStatus(status);
@@ -138,10 +139,13 @@ void TServerStoredObject::UpdateProgress(const QString& text, const QString& sta
 {
     if (!m_progressBox)
         return;
+    if (!status.isEmpty())
+        m_progressStatus = status;
+    // A new caption blanks the box's status line: the status is put back.
     if (!text.isEmpty())
         m_progressBox->SetText(text);
-    if (!status.isEmpty())
-        m_progressBox->SetStatus(status);
+    if (!text.isEmpty() || !status.isEmpty())
+        m_progressBox->SetStatus(m_progressStatus);
     RaisePendingCancel();
 }
 

@@ -370,6 +370,7 @@ private:
     int m_typeCount = 0;
     std::unique_ptr<TKQuery> m_openQuery;
     std::unique_ptr<TWaitBox> m_progressBox;
+    QString m_progressStatus;  // the status line of the open box
     std::unique_ptr<TfrmEServ> m_errorDialog;
     bool m_abortPending = false;
 };

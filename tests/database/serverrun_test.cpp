@@ -13,6 +13,7 @@
 
 #include "common/WindowTestUtils.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -278,4 +279,43 @@ TEST_F(ServerRun, CancelInTheProgressBoxAbortsBetweenStatements)
     }
     // Nothing left pending: the next run goes through.
     EXPECT_TRUE(ib->ExecSql(statements));
+}
+
+TEST_F(ServerRun, ProgressBoxShowsTheOperationsTexts)
+{
+    const QString insert = QStringLiteral("INSERT INTO T (A) VALUES (1)");
+    ib->HoldModes = true;
+    ib->BuildCreatePrimaryKeySql(info->Indexes.GetItem(0));
+    ASSERT_TRUE(ib->ExecSql(insert));
+    ASSERT_NE(ib->ProgressBox(), nullptr);
+    EXPECT_EQ(WaitWindow()->Lcaption->text(), QStringLiteral("Модификация таблицы ORDERS"));
+    EXPECT_EQ(WaitWindow()->LCurStr->text(), QStringLiteral("Создание первичного ключа PK_ORDERS"));
+    ib->UpdateProgress(QStringLiteral("Шаг 2"), QString());
+    EXPECT_EQ(WaitWindow()->Lcaption->text(), QStringLiteral("Шаг 2"));
+    EXPECT_EQ(WaitWindow()->LCurStr->text(), QStringLiteral("Создание первичного ключа PK_ORDERS"));
+
+    // A batch caption heads the box; the operation's text is its status.
+    ib->ProgressCaption = QStringLiteral("Массовые операции");
+    ASSERT_TRUE(ib->ExecSql(insert));
+    EXPECT_EQ(WaitWindow()->Lcaption->text(), QStringLiteral("Массовые операции"));
+    EXPECT_EQ(WaitWindow()->LCurStr->text(), QStringLiteral("Модификация таблицы ORDERS"));
+    ib->HoldModes = false;
+    ib->RestoreFromInit();
+    EXPECT_FALSE(IsWaitWindowShown());
+    ib->ProgressCaption.clear();
+
+    // Under a wait window already up, a text without a status line goes
+    // into that window's status line; no box of its own.
+    {
+        TWaitBox outer(QStringLiteral("Обновление"));
+        ib->HoldModes = true;
+        ib->BuildDropTableSql("NOPE");
+        ASSERT_TRUE(ib->ExecSql(insert));
+        EXPECT_EQ(ib->ProgressBox(), nullptr);
+        EXPECT_EQ(WaitWindow()->Lcaption->text(), QStringLiteral("Обновление"));
+        EXPECT_EQ(WaitWindow()->LCurStr->text(), QStringLiteral("Удаление таблицы \"NOPE\""));
+        ib->HoldModes = false;
+        ib->RestoreFromInit();
+        EXPECT_EQ(WaitWindow()->LCurStr->text(), QString());
+    }
 }
