@@ -4,6 +4,7 @@
 // reported, how a left-over temporary table is treated and where data is
 // loaded from. Short-lived sets with the defaults serve single tables.
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -24,15 +25,18 @@ public:
     bool Select = false;           // only the checked tables
     bool SelectProc = false;       // only the checked server objects
     bool MoreFld = false;          // restructure a table with fields beyond its description
+    QStringList SelectedTables;   // the checked tables
+    QStringList SelectedObjects;  // the checked server objects
     QString SelAlias;
-    QString LoadSource;
+    QString LoadSourceAlias;
     // A left-over temporary table: 0 an error, 1 ask, 2 the data source, 3 delete it.
     uint8_t TmpTblExist = 1;
 
     // 0 when all six difference switches are on, 1 when none is, 2 when some are.
-    int GetCallMode() const
+    static int GetFormMode(const TCallRestrCond& options)
     {
-        const int on = NoFld + DelFld + TypeFld + LenFld + DecFld + NotNull;
+        const int on = options.NoFld + options.DelFld + options.TypeFld + options.LenFld + options.DecFld +
+                       options.NotNull;
         return on == 6 ? 0 : on == 0 ? 1 : 2;
     }
 };

@@ -1,6 +1,6 @@
 // Reading a table's columns back from the Firebird catalogue, comparing them
 // with the description, and keeping a generator ahead of the stored keys.
-#include "ServerTestInfo.h"
+#include "OrdersFixture.h"
 #include "TestXTable.h"
 #include "common/CashBookProtocolDlg.h"
 #include "common/WindowTestUtils.h"
@@ -28,15 +28,8 @@ public:
     }
 };
 
-class ServerStructure : public ::testing::Test {
+class ServerStructure : public TOrdersOnFirebird {
 protected:
-    void SetUp() override
-    {
-        db = std::make_unique<TFbTestDatabase>();
-        info = MakeOrdersInfo(db->Alias);
-        ib = std::make_unique<TInterbaseStoredObject>(info.get(), false);
-        ib->SetInitModes(0x422);
-    }
     void Catalogue(std::initializer_list<const char*> rows)
     {
         db->Exec("CREATE TABLE CATALOGUE (POS INTEGER, FIELDNAME VARCHAR(31), DATATYPE VARCHAR(31), "
@@ -55,11 +48,6 @@ protected:
             d->PrintBtn->click();
         });
     }
-
-    TTestRecordServices services;
-    std::unique_ptr<TFbTestDatabase> db;
-    std::unique_ptr<TTblInfoBase> info;
-    std::unique_ptr<TInterbaseStoredObject> ib;
 };
 
 }  // namespace
@@ -239,4 +227,18 @@ TEST_F(ServerStructure, SyncGeneratorKeepsAheadOfTheStoredKeys)
     ib->SyncGenerator(10, QString());
     db->Exec("INSERT INTO ORDERS (NAME) VALUES ('b')");
     EXPECT_EQ(db->Scalar("SELECT ID FROM ORDERS WHERE NAME = 'b'").toInt(), 16);
+}
+
+TEST(CallRestrCond, FormModeByTheDifferenceSwitches)
+{
+    TCallRestrCond all;
+    EXPECT_EQ(TCallRestrCond::GetFormMode(all), 0);
+    TCallRestrCond some;
+    some.LenFld = false;
+    EXPECT_EQ(TCallRestrCond::GetFormMode(some), 2);
+    TCallRestrCond none;
+    none.NoFld = none.DelFld = none.TypeFld = none.LenFld = none.DecFld = none.NotNull = false;
+    // The other switches do not count.
+    none.Message = true;
+    EXPECT_EQ(TCallRestrCond::GetFormMode(none), 1);
 }

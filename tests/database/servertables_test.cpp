@@ -1,7 +1,7 @@
 // Table operations of the server object on Firebird: creating with
 // generator, trigger, key and indexes, copying, dropping, counting, loading.
 #include "ErrorWindowAnswers.h"
-#include "ServerTestInfo.h"
+#include "OrdersFixture.h"
 #include "TestXTable.h"
 #include "common/WindowTestUtils.h"
 #include "database/InterbaseStoredObject.h"
@@ -11,16 +11,8 @@
 
 namespace {
 
-class ServerTables : public ::testing::Test {
+class ServerTables : public TOrdersOnFirebird {
 protected:
-    void SetUp() override
-    {
-        db = std::make_unique<TFbTestDatabase>();
-        info = MakeOrdersInfo(db->Alias);
-        ib = std::make_unique<TInterbaseStoredObject>(info.get(), false);
-        // Raise, no skip, no progress box.
-        ib->SetInitModes(0x422);
-    }
     QVariant Scalar(const QString& sql) { return db->Scalar(sql); }
     QStringList Column(const QString& sql)
     {
@@ -40,11 +32,6 @@ protected:
         for (const char* name : {"a", "b", "c"})
             db->Exec(QStringLiteral("INSERT INTO ORDERS (NAME) VALUES ('%1')").arg(name));
     }
-
-    TTestRecordServices services;
-    std::unique_ptr<TFbTestDatabase> db;
-    std::unique_ptr<TTblInfoBase> info;
-    std::unique_ptr<TInterbaseStoredObject> ib;
 };
 
 }  // namespace
