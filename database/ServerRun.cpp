@@ -4,7 +4,7 @@
 #include "common/FieldAccess.h"
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
-#include "common/WaitBox.h"
+#include "commonwin/WaitBox.h"
 #include "database/FrmEServ.h"
 #include "database/KQuery.h"
 #include "database/ServerError.h"

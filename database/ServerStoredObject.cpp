@@ -4,7 +4,7 @@
 #include "common/DbmsKind.h"
 #include "common/SqlMacro.h"
 #include "common/TextUtils.h"
-#include "common/WaitBox.h"
+#include "commonwin/WaitBox.h"
 #include "configbase/TblInfoBase.h"
 #include "database/FrmEServ.h"
 #include "database/InterbaseStoredObject.h"

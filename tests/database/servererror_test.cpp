@@ -3,7 +3,7 @@
 // TALVEK_SHOTS names a folder.
 #include "ServerTestInfo.h"
 #include "TestXTable.h"
-#include "common/WindowTestUtils.h"
+#include "commonwin/WindowTestUtils.h"
 #include "database/FrmEServ.h"
 #include "database/InterbaseStoredObject.h"
 #include "database/ServerError.h"

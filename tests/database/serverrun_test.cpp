@@ -4,14 +4,14 @@
 #include "ErrorWindowAnswers.h"
 #include "ServerTestInfo.h"
 #include "TestXTable.h"
-#include "common/FrmWait.h"
-#include "common/WaitBox.h"
+#include "commonwin/FrmWait.h"
+#include "commonwin/WaitBox.h"
 #include "database/InterbaseStoredObject.h"
 #include "database/KQuery.h"
 #include "database/ServerError.h"
 #include "platform/FbTestDatabase.h"
 
-#include "common/WindowTestUtils.h"
+#include "commonwin/WindowTestUtils.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,8 +2,9 @@
 // with the description, and keeping a generator ahead of the stored keys.
 #include "OrdersFixture.h"
 #include "TestXTable.h"
-#include "common/CashBookProtocolDlg.h"
-#include "common/WindowTestUtils.h"
+#include "commonwin/CashBookProtocolDlg.h"
+#include "commonwin/CommonWindows.h"
+#include "commonwin/WindowTestUtils.h"
 #include "database/CallRestrCond.h"
 #include "database/InterbaseStoredObject.h"
 #include "database/KQuery.h"
@@ -30,6 +31,7 @@ public:
 
 class ServerStructure : public TOrdersOnFirebird {
 protected:
+    TCommonWindowsScope windows;  // the protocol of unconverted fields is a window
     void Catalogue(std::initializer_list<const char*> rows)
     {
         db->Exec("CREATE TABLE CATALOGUE (POS INTEGER, FIELDNAME VARCHAR(31), DATATYPE VARCHAR(31), "

@@ -3,7 +3,7 @@
 #include "ErrorWindowAnswers.h"
 #include "OrdersFixture.h"
 #include "TestXTable.h"
-#include "common/WindowTestUtils.h"
+#include "commonwin/WindowTestUtils.h"
 #include "database/InterbaseStoredObject.h"
 #include "database/KQuery.h"
 #include "database/ServerError.h"
