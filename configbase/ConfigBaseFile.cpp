@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -253,7 +254,7 @@ bool WriteAll(int fd, const QByteArray& path, const void* buffer, size_t size, i
 
 bool FlushFile(int fd, const QByteArray& path)
 {
-    return Allowed(TDatDiskOp::Flush, path) && ::fsync(fd) == 0;
+    return Allowed(TDatDiskOp::Flush, path) && ::fdatasync(fd) == 0;
 }
 
 QByteArray FolderOf(const QByteArray& path)
@@ -329,14 +330,23 @@ bool ReadWhole(const QByteArray& path, std::vector<uint8_t>& out)
 
 // ---------------------------------------------------------------------------
 // The rollback journal: the bytes a save is about to overwrite, written and
-// flushed before the file is touched. Header, 32 bytes: "TVDATJ01", salt,
-// block size, file size before the save (64-bit), record count, checksum of
-// the 28 bytes before it. Each record: block number, checksum of salt,
-// number and bytes, then the block's bytes. A record that does not check out
+// flushed (with its folder) before the file is touched; the save is done
+// once the file is flushed, and the journal is then deleted.
+//
+// Header, 40 bytes: "TVDATJ02", salt, block size, file size before and
+// after the save (64-bit each), record count, checksum of the 36 bytes
+// before it. A record per block the save writes: block number, 1 when the
+// block's old bytes follow (a block inside the old file) else 0, checksum of
+// the block's new bytes, checksum of the record, then the old bytes.
+//
+// A journal found at opening is rolled back, unless the file already holds
+// every new block (the save was done and only the journal's deletion was
+// lost): that deletion need not be flushed. A record that does not check out
 // was never flushed, and then the file was never touched either.
 
-constexpr char JournalMagic[8] = {'T', 'V', 'D', 'A', 'T', 'J', '0', '1'};
-constexpr size_t JournalHeaderSize = 32;
+constexpr char JournalMagic[8] = {'T', 'V', 'D', 'A', 'T', 'J', '0', '2'};
+constexpr size_t JournalHeaderSize = 40;
+constexpr size_t JournalRecordHead = 16;
 
 uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size)
 {
@@ -356,52 +366,87 @@ uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size)
     return ~crc;
 }
 
-uint32_t RecordCrc(uint32_t salt, const uint8_t* record, int blockSize)
+// The record's checksum covers the salt, so that an old journal's records
+// never pass for a new one's.
+uint32_t RecordCrc(uint32_t salt, const uint8_t* record, size_t dataSize)
 {
-    uint8_t head[8];
+    uint8_t head[16];
     qToLittleEndian<uint32_t>(salt, head);
-    std::memcpy(head + 4, record, 4);
-    return Crc32(Crc32(0, head, 8), record + 8, size_t(blockSize));
+    std::memcpy(head + 4, record, 12);
+    return Crc32(Crc32(0, head, 16), record + JournalRecordHead, dataSize);
 }
 
 QByteArray JournalPath(const QByteArray& path) { return path + "-journal"; }
 
-// Puts the journal's blocks back into the file, cuts it to its old size and
-// flushes it. A journal whose header does not check out is ignored (true).
-bool ApplyJournal(int fd, const QByteArray& path, const std::vector<uint8_t>& journal)
+enum class TJournalEnd { Nothing, Done, RolledBack, Failed };
+
+// Ends a journal found beside the file (fd locked by us): nothing when it
+// is no journal, done when the file holds all the save wrote, else rolled
+// back and flushed. forceBack rolls back whatever the file holds.
+TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t>& journal, bool forceBack)
 {
     const uint8_t* j = journal.data();
     if (journal.size() < JournalHeaderSize || std::memcmp(j, JournalMagic, 8) != 0 ||
-        qFromLittleEndian<uint32_t>(j + 28) != Crc32(0, j, 28))
-        return true;
+        qFromLittleEndian<uint32_t>(j + 36) != Crc32(0, j, 36))
+        return TJournalEnd::Nothing;
     const uint32_t salt = qFromLittleEndian<uint32_t>(j + 8);
     const uint32_t blockSize = qFromLittleEndian<uint32_t>(j + 12);
-    const int64_t size = qFromLittleEndian<int64_t>(j + 16);
-    const uint32_t records = qFromLittleEndian<uint32_t>(j + 24);
-    if (blockSize < uint32_t(DatMinBlockSize) || blockSize > uint32_t(DatMaxBlockSize) || size < 0)
-        return true;
-    const size_t recordSize = 8 + blockSize;
-    size_t pos = JournalHeaderSize;
-    for (uint32_t r = 0; r < records && pos + recordSize <= journal.size(); ++r, pos += recordSize) {
+    const int64_t oldSize = qFromLittleEndian<int64_t>(j + 16);
+    const int64_t newSize = qFromLittleEndian<int64_t>(j + 24);
+    const uint32_t count = qFromLittleEndian<uint32_t>(j + 32);
+    if (blockSize < uint32_t(DatMinBlockSize) || blockSize > uint32_t(DatMaxBlockSize) || oldSize < 0)
+        return TJournalEnd::Nothing;
+
+    struct TRecord {
+        uint32_t Block;
+        uint32_t NewCrc;
+        const uint8_t* Old;  // null for a block past the old end
+    };
+    std::vector<TRecord> records;
+    for (size_t pos = JournalHeaderSize; records.size() < count && pos + JournalRecordHead <= journal.size();) {
         const uint8_t* rec = j + pos;
         const uint32_t block = qFromLittleEndian<uint32_t>(rec);
-        if (block > 0xFFFF || qFromLittleEndian<uint32_t>(rec + 4) != RecordCrc(salt, rec, int(blockSize)))
+        const uint32_t hasOld = qFromLittleEndian<uint32_t>(rec + 4);
+        const size_t dataSize = hasOld ? blockSize : 0;
+        if (block > 0xFFFF || hasOld > 1 || pos + JournalRecordHead + dataSize > journal.size() ||
+            qFromLittleEndian<uint32_t>(rec + 12) != RecordCrc(salt, rec, dataSize))
             break;
-        if (!WriteAll(fd, path, rec + 8, blockSize, int64_t(block) * blockSize))
-            return false;
+        records.push_back({block, qFromLittleEndian<uint32_t>(rec + 8), hasOld ? rec + JournalRecordHead : nullptr});
+        pos += JournalRecordHead + dataSize;
     }
-    return TruncateFile(fd, path, size) && FlushFile(fd, path);
+
+    // Done: the journal is whole and the file holds every new block.
+    struct stat st;
+    if (!forceBack && records.size() == count && ::fstat(fd, &st) == 0 && st.st_size == newSize) {
+        std::vector<uint8_t> buffer(blockSize);
+        bool done = true;
+        for (const TRecord& r : records) {
+            if (::pread(fd, buffer.data(), blockSize, off_t(int64_t(r.Block) * blockSize)) != ssize_t(blockSize) ||
+                Crc32(salt, buffer.data(), blockSize) != r.NewCrc) {
+                done = false;
+                break;
+            }
+        }
+        if (done)
+            return TJournalEnd::Done;
+    }
+    for (const TRecord& r : records)
+        if (r.Old && !WriteAll(fd, path, r.Old, blockSize, int64_t(r.Block) * blockSize))
+            return TJournalEnd::Failed;
+    if (!TruncateFile(fd, path, oldSize) || !FlushFile(fd, path))
+        return TJournalEnd::Failed;
+    return TJournalEnd::RolledBack;
 }
 
-// Rolls back a save that did not finish. The caller holds the writer's lock
-// on fd; true when there was nothing to roll back or it is rolled back.
-bool RollBackJournal(int fd, const QByteArray& path)
+// Ends the journal beside the file, if any. The caller holds the writer's
+// lock on fd; false when a needed roll-back failed.
+bool RecoverFrom(int fd, const QByteArray& path)
 {
     const QByteArray journalPath = JournalPath(path);
     std::vector<uint8_t> journal;
     if (!ReadWhole(journalPath, journal))
         return errno == ENOENT;
-    return ApplyJournal(fd, path, journal) && RemoveFile(journalPath) && FlushFolder(journalPath);
+    return EndJournal(fd, path, journal, false) != TJournalEnd::Failed && RemoveFile(journalPath);
 }
 
 // The advisory lock of a writer. False when another writer holds it; a file
@@ -416,10 +461,84 @@ bool Lock(int fd)
     return true;
 }
 
+// What this process knows of files it saved: the file as fstat saw it
+// after the save, its header, and per block what holds it. A save stamps
+// the file's modification time to the nanosecond; any later change of the
+// file by anyone gives it another time (a change or modification time is
+// otherwise the clock's last tick), so a file that still looks the same
+// holds what the save left, which was sound: the next save of it needs no
+// second walk of the whole base.
+struct TSavedFile {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    timespec Modified{};
+    timespec Changed{};
+    TDatHeader Header;
+    std::vector<uint32_t> Owners;
+};
+
+std::vector<TSavedFile>& SavedFiles()
+{
+    thread_local std::vector<TSavedFile> files;  // the latest last
+    return files;
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool SameHeader(const TDatHeader& a, const TDatHeader& b)
+{
+    return a.Signature == b.Signature && a.Format == b.Format && a.BlockSize == b.BlockSize &&
+           a.LastBlock == b.LastBlock && a.FirstFreeBlock == b.FirstFreeBlock;
+}
+
+const std::vector<uint32_t>* SavedOwners(const struct stat& st, const TDatHeader& header)
+{
+    for (const TSavedFile& f : SavedFiles())
+        if (f.Device == st.st_dev && f.Inode == st.st_ino && f.Size == st.st_size &&
+            SameTime(f.Modified, st.st_mtim) && SameTime(f.Changed, st.st_ctim) && SameHeader(f.Header, header))
+            return &f.Owners;
+    return nullptr;
+}
+
 constexpr uint32_t OwnerFree = 0x10001;   // on the free list
 constexpr uint32_t OwnerTaken = 0x10002;  // allocated, not yet part of a written object
 // Bases up to this size are read whole for the check and kept for the save.
 constexpr int64_t WholeReadLimit = int64_t(256) << 20;
+
+void RememberSave(int fd, const TDatHeader& header, const std::vector<uint32_t>& owners)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return;
+    std::vector<TSavedFile>& files = SavedFiles();
+    std::erase_if(files, [&](const TSavedFile& f) { return f.Device == st.st_dev && f.Inode == st.st_ino; });
+    if (std::find(owners.begin(), owners.end(), OwnerTaken) != owners.end())
+        return;
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const timespec times[2] = {{0, UTIME_OMIT}, now};
+    // A file system that keeps coarser times (or a file of another owner)
+    // gets no stamp, and its next save walks it again.
+    if (::futimens(fd, times) != 0 || ::fstat(fd, &st) != 0 || !SameTime(st.st_mtim, now))
+        return;
+    if (files.size() >= 8)
+        files.erase(files.begin());
+    files.push_back({st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, header, owners});
+}
+
+// The memory of the last whole read, kept for the next one: every save
+// reads its file whole, and fresh memory costs more than the read itself.
+struct TSpareCache {
+    std::unique_ptr<uint8_t[]> Data;
+    int64_t Capacity = 0;
+};
+
+TSpareCache& SpareCache()
+{
+    thread_local TSpareCache spare;
+    return spare;
+}
 
 TProgramVersionSource& ProgramVersionSource()
 {
@@ -664,8 +783,15 @@ bool TConfigBaseFile::LoadWholeFile()
     if (m_cacheStart == 0 && m_cacheSize >= size)
         return true;
     if (m_cacheCapacity < std::max<int64_t>(size, b)) {
-        m_cache = std::make_unique_for_overwrite<uint8_t[]>(size_t(std::max<int64_t>(size, b)));
-        m_cacheCapacity = std::max<int64_t>(size, b);
+        TSpareCache& spare = SpareCache();
+        if (spare.Capacity >= size) {
+            m_cache = std::move(spare.Data);
+            m_cacheCapacity = spare.Capacity;
+            spare.Capacity = 0;
+        } else {
+            m_cache = std::make_unique_for_overwrite<uint8_t[]>(size_t(std::max<int64_t>(size, b)));
+            m_cacheCapacity = std::max<int64_t>(size, b);
+        }
     }
     m_cacheStart = m_cacheSize = 0;
     int64_t got = 0;
@@ -703,6 +829,11 @@ void TConfigBaseFile::CloseFile()
     FileHandle = -1;
     m_cacheStart = m_cacheSize = 0;
     if (m_cacheCapacity > DatReadAhead) {
+        TSpareCache& spare = SpareCache();
+        if (m_cacheCapacity > spare.Capacity) {
+            spare.Data = std::move(m_cache);
+            spare.Capacity = m_cacheCapacity;
+        }
         m_cache.reset();
         m_cacheCapacity = 0;
     }
@@ -742,14 +873,18 @@ void TConfigBaseFile::BeginWrite()
     if (m_busy)
         BusyError();
     if (!m_creating) {
-        const QString damage = CheckStructure();
-        if (!damage.isEmpty()) {
-            ReadOnly = true;
-            FileError(damage);
-        }
         struct stat st;
         if (::fstat(FileHandle, &st) != 0)
             IoError(errno);
+        if (const std::vector<uint32_t>* owners = SavedOwners(st, Header)) {
+            m_owner = *owners;
+        } else {
+            const QString damage = WalkStructure(m_owner);
+            if (!damage.isEmpty()) {
+                ReadOnly = true;
+                FileError(damage);
+            }
+        }
         m_originalSize = st.st_size;
         m_dirtySlot.assign(65536, -1);
     }
@@ -794,65 +929,69 @@ void TConfigBaseFile::Commit()
     std::vector<uint16_t> order = m_dirtyBlocks;
     std::sort(order.begin(), order.end());
 
-    // 1. The journal: what the file holds now at every block about to change.
+    // 1. The journal: for every block about to change what the file holds
+    // there now, and the checksum of what it will hold.
     std::vector<uint8_t> journal(JournalHeaderSize);
     const uint32_t salt = QRandomGenerator::system()->generate();
-    uint32_t records = 0;
     for (uint16_t block : order) {
         const int64_t offset = int64_t(block) * b;
-        if (offset >= m_originalSize)
-            continue;  // past the old end: the truncation takes it back
+        const bool hasOld = offset < m_originalSize;  // else the truncation takes it back
         const size_t at = journal.size();
-        journal.resize(at + 8 + size_t(b));
+        journal.resize(at + JournalRecordHead + (hasOld ? size_t(b) : 0));
         uint8_t* rec = journal.data() + at;
         qToLittleEndian<uint32_t>(block, rec);
-        const int64_t have = std::min<int64_t>(b, m_originalSize - offset);
-        ReadFile(offset, rec + 8, size_t(have));
-        std::memset(rec + 8 + have, 0, size_t(b - have));
-        qToLittleEndian<uint32_t>(RecordCrc(salt, rec, b), rec + 4);
-        ++records;
+        qToLittleEndian<uint32_t>(hasOld ? 1 : 0, rec + 4);
+        qToLittleEndian<uint32_t>(Crc32(salt, m_dirty[size_t(m_dirtySlot[block])].get(), size_t(b)), rec + 8);
+        if (hasOld) {
+            const int64_t have = std::min<int64_t>(b, m_originalSize - offset);
+            ReadFile(offset, rec + JournalRecordHead, size_t(have));
+            std::memset(rec + JournalRecordHead + have, 0, size_t(b - have));
+        }
+        qToLittleEndian<uint32_t>(RecordCrc(salt, rec, hasOld ? size_t(b) : 0), rec + 12);
     }
     uint8_t* h = journal.data();
     std::memcpy(h, JournalMagic, 8);
     qToLittleEndian<uint32_t>(salt, h + 8);
     qToLittleEndian<uint32_t>(uint32_t(b), h + 12);
     qToLittleEndian<int64_t>(m_originalSize, h + 16);
-    qToLittleEndian<uint32_t>(records, h + 24);
-    qToLittleEndian<uint32_t>(Crc32(0, h, 28), h + 28);
+    qToLittleEndian<int64_t>(std::max<int64_t>(m_originalSize, (int64_t(order.back()) + 1) * b), h + 24);
+    qToLittleEndian<uint32_t>(uint32_t(order.size()), h + 32);
+    qToLittleEndian<uint32_t>(Crc32(0, h, 36), h + 36);
 
     const QByteArray journalPath = JournalPath(m_path);
     struct stat st;
     const mode_t mode = ::fstat(FileHandle, &st) == 0 ? (st.st_mode & 0666) : 0600;
+    errno = 0;
     int fd = Allowed(TDatDiskOp::Write, journalPath)
                  ? ::open(journalPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode)
                  : -1;
     bool ok = fd != -1 && WriteAll(fd, journalPath, journal.data(), journal.size(), 0) && FlushFile(fd, journalPath);
-    int err = errno;
+    const int err = errno;
     if (fd != -1)
         ::close(fd);
-    ok = ok && FlushFolder(journalPath);
-    if (!ok) {
-        err = errno ? errno : err;
+    if (!ok || !FlushFolder(journalPath)) {
+        const int code = ok ? errno : err;
         RemoveFile(journalPath);  // the file is untouched: the journal is just in the way
-        IoError(err);
+        IoError(code ? code : EIO);
     }
 
-    // 2. The file, flushed; 3. the journal deleted: the save is done.
+    // 2. The file, flushed: the save is done.
     try {
         WriteDirtyBlocks(order);
-        if (!FlushFile(FileHandle, m_path) || !RemoveFile(journalPath))
+        if (!FlushFile(FileHandle, m_path))
             IoError(errno);
     } catch (...) {
         // The old blocks go back at once; when even that fails, the journal
         // stays and the next opening rolls the file back.
         m_cacheStart = m_cacheSize = 0;
-        if (ApplyJournal(FileHandle, m_path, journal))
-            if (RemoveFile(journalPath))
-                FlushFolder(journalPath);
+        if (EndJournal(FileHandle, m_path, journal, true) != TJournalEnd::Failed)
+            RemoveFile(journalPath);
         throw;
     }
-    if (!FlushFolder(journalPath))
-        IoError(errno);
+    // 3. The journal goes. Should its deletion be lost, the next opening
+    // finds the file holding every new block and deletes it again.
+    RemoveFile(journalPath);
+    RememberSave(FileHandle, Header, m_owner);
 
     for (uint16_t block : order) {
         const int64_t offset = int64_t(block) * b;
@@ -868,6 +1007,7 @@ void TConfigBaseFile::CommitCreated()
     if (!FlushFile(FileHandle, m_tempPath) || !RenameFile(m_tempPath, m_path))
         IoError(errno);
     m_tempPath.clear();
+    RememberSave(FileHandle, Header, m_owner);
     if (!FlushFolder(m_path))
         IoError(errno);
 }
@@ -898,7 +1038,7 @@ bool TConfigBaseFile::RecoverJournal()
         return errno == ENOENT;  // no file, nothing to put back
     bool ok = true;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        ok = RollBackJournal(fd, m_path);  // else a live writer: the journal is its own
+        ok = RecoverFrom(fd, m_path);  // else a live writer: the journal is its own
     ::close(fd);
     return ok;
 }
@@ -912,6 +1052,12 @@ void TConfigBaseFile::MarkOwner(uint16_t block, uint32_t owner)
 
 QString TConfigBaseFile::CheckStructure()
 {
+    std::vector<uint32_t> owner;
+    return WalkStructure(owner);
+}
+
+QString TConfigBaseFile::WalkStructure(std::vector<uint32_t>& owners)
+{
     const QString damaged = QStringLiteral("Файл разрушен или имеет старую версию.");
     const QString incomplete = QStringLiteral("Объект загружен неполностью.");
     const QString badLength = QStringLiteral("Неверная длина блока.");
@@ -924,8 +1070,9 @@ QString TConfigBaseFile::CheckStructure()
     const uint32_t last = Header.LastBlock;
     const int64_t present = st.st_size / b;  // whole blocks in the file
     m_fileSize = std::max<int64_t>(m_fileSize, st.st_size);
+    owners.assign(size_t(last) + 1, 0);
+
     LoadWholeFile();
-    m_owner.assign(size_t(last) + 1, 0);
 
     // Every object from the root down; a block met twice is shared (or a
     // loop), so the walk ends.
@@ -940,7 +1087,7 @@ QString TConfigBaseFile::CheckStructure()
         todo.pop_back();
         const uint32_t owner = uint32_t(item.First) + 1;
         uint32_t block = item.First;
-        if (block == 0 || block > last || m_owner[block] != 0)
+        if (block == 0 || block > last || owners[block] != 0)
             return damaged;
         if (block >= present)
             return incomplete;
@@ -957,13 +1104,13 @@ QString TConfigBaseFile::CheckStructure()
             if (isDir && part > 0)
                 std::memcpy(dir.data() + have, p + header, size_t(part));
             have += std::max<int64_t>(part, 0);
-            m_owner[block] = owner;
+            owners[block] = owner;
             const uint16_t next = GetU16(p);
             if (next == 0)
                 break;
             if (have >= length)
                 return badLength;
-            if (next > last || m_owner[next] != 0)
+            if (next > last || owners[next] != 0)
                 return damaged;
             if (next >= present)
                 return incomplete;
@@ -993,12 +1140,12 @@ QString TConfigBaseFile::CheckStructure()
     // The free list: free blocks only, each once, to its end.
     const QString badFree = QStringLiteral("Не удалось выделить свободный блок.");
     for (uint32_t block = Header.FirstFreeBlock; block != 0;) {
-        if (block > last || block >= present || m_owner[block] != 0)
+        if (block > last || block >= present || owners[block] != 0)
             return badFree;
         const uint8_t* p = BlockData(uint16_t(block));
         if (GetI32(p + 4) != 0)
             return badFree;
-        m_owner[block] = OwnerFree;
+        owners[block] = OwnerFree;
         block = GetU16(p);
     }
     return QString();
@@ -1474,7 +1621,7 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
         } else {
             m_lockHandle = FileHandle;
             // Stopped between the roll-back above and the lock.
-            if (Exists(JournalPath(m_path)) && !RollBackJournal(FileHandle, m_path)) {
+            if (Exists(JournalPath(m_path)) && !RecoverFrom(FileHandle, m_path)) {
                 ShowMessageBox(damagedText, QString(), MB_ICONHAND);
                 return false;
             }

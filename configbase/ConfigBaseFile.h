@@ -3,14 +3,15 @@
 // fixed-size blocks in which every part directory and every collection is a
 // chain of blocks. Each open handle holds its whole object in memory; changed
 // objects are written back, whole, when their handle is closed, while
-// directory changes and the header are written at once.
+// directory changes and the header are written at once, all into the save.
 //
 // Everything written between opening (or creating) a file and closing it is
 // one save, all or nothing: written blocks are kept aside until Close, which
 // first copies the blocks it is about to overwrite into a rollback journal
-// beside the file ("<file>-journal", flushed to disk), then writes the file,
-// flushes it and deletes the journal. Opening a file whose journal is still
-// there (a save stopped by a crash or a kill) puts the old blocks back first.
+// beside the file ("<file>-journal", flushed to disk with its folder), then
+// writes the file, flushes it and deletes the journal. Opening a file whose
+// journal is still there (a save stopped by a crash or a kill) puts the old
+// blocks back first, unless the file already holds all the save wrote.
 // A created file is written under a temporary name and renamed over the
 // target at Close. Closing while an exception unwinds the stack, or after a
 // file error, discards the save. Before the first write the whole base is
@@ -143,12 +144,12 @@ public:
     const QString& GetFileName() const { return FileName; }
     bool IsFailed() const { return Failed; }
 
-    // Walks the whole open base as it lies in the file: every block from 1 to
-    // the last one is used at most once, by one object or by the free list;
-    // every chain ends where its length says; every directory parses; the
-    // free list is a chain of free blocks. Blocks that nothing uses (leaked
-    // by an interrupted writer of old) are allowed. Empty when sound, else
-    // the reason; shows nothing.
+    // Walks the whole open base as it lies in the file (a save runs it before
+    // its first write): every block from 1 to the last one is used at most
+    // once, by one object or by the free list; every chain ends where its
+    // length says; every directory parses; the free list is a chain of free
+    // blocks. Blocks that nothing uses (leaked by an interrupted writer of
+    // old) are allowed. Empty when sound, else the reason; shows nothing.
     QString CheckStructure();
 
 protected:
@@ -194,6 +195,7 @@ private:
     void ForgetSave();
     bool RecoverJournal();
     void MarkOwner(uint16_t block, uint32_t owner);
+    QString WalkStructure(std::vector<uint32_t>& owner);
 
     // Blocks.
     uint16_t AllocBlock();

@@ -163,16 +163,17 @@ protected:
     }
 
     // For every n: the save failed at its n-th change, or the process ended
-    // there; then the file is the state before or after, and it is the
-    // state after exactly when the step that ends the save had been made.
-    void RunEveryStep(const std::function<void()>& make, const std::function<void()>& save, int commitStep)
+    // there; then the file is the state before or after it. A failure up to
+    // failCommit is reported and leaves the state before; a stop up to
+    // stopCommit leaves the state before; later, the state after.
+    void RunEveryStep(const std::function<void()>& make, const std::function<void()>& save, int failCommit,
+                      int stopCommit)
     {
         const TStates s = Prepare(make, save);
-        ASSERT_GT(commitStep, 0);
+        ASSERT_GT(failCommit, 0);
+        ASSERT_GT(stopCommit, 0);
         for (int n = 1; n <= int(s.Steps.size()); ++n) {
             SCOPED_TRACE(n);
-            // Failed: the save reports it; the file is as it was, unless only
-            // the last flush after the commit failed.
             WriteAll(path, s.BeforeFile);
             messages.clear();
             bool failed = false;
@@ -184,9 +185,12 @@ protected:
                     failed = true;
                 }
             }
-            EXPECT_TRUE(failed);
+            if (n <= failCommit)
+                EXPECT_TRUE(failed);
+            if (!failed)
+                EXPECT_EQ(messages, QStringList());
             Reopen();
-            EXPECT_EQ(Contents(), n > commitStep ? s.After : s.Before);
+            EXPECT_EQ(Contents(), n > failCommit ? s.After : s.Before);
             EXPECT_EQ(LeftOver(), QStringList());
 
             // Stopped: a child process ends at the n-th change.
@@ -206,7 +210,7 @@ protected:
             ASSERT_TRUE(WIFEXITED(status));
             EXPECT_EQ(WEXITSTATUS(status), 0);
             Reopen();
-            EXPECT_EQ(Contents(), n > commitStep ? s.After : s.Before);
+            EXPECT_EQ(Contents(), n > stopCommit ? s.After : s.Before);
             // A created file that was never renamed is left behind.
             for (const QString& name : LeftOver())
                 QFile::remove(Path(name));
@@ -231,9 +235,10 @@ TEST_F(DatSaveTest, SaveOfSeveralObjectsIsAllOrNothingAtEveryStep)
         Save();
         steps = count.Steps;
     }
-    // The save ends when its journal is deleted.
-    const int commit = StepOf(steps, TDatDiskOp::Remove, QStringLiteral("-journal"));
-    RunEveryStep([this] { MakeBefore(); }, [this] { Save(); }, commit);
+    // The save is done once the file is flushed; stopped after its last
+    // write, the file holds the whole save already.
+    const int flush = StepOf(steps, TDatDiskOp::Flush, QStringLiteral("TBLMAN.DAT"));
+    RunEveryStep([this] { MakeBefore(); }, [this] { Save(); }, flush, flush - 1);
 }
 
 TEST_F(DatSaveTest, CreatedFileReplacesTheOldOneAllOrNothing)
@@ -245,13 +250,12 @@ TEST_F(DatSaveTest, CreatedFileReplacesTheOldOneAllOrNothing)
         CreateOver();
         steps = count.Steps;
     }
-    const int commit = StepOf(steps, TDatDiskOp::Rename, QStringLiteral("TBLMAN.DAT"));
-    RunEveryStep([this] { MakeBefore(); }, [this] { CreateOver(); }, commit);
+    const int rename = StepOf(steps, TDatDiskOp::Rename, QStringLiteral("TBLMAN.DAT"));
+    RunEveryStep([this] { MakeBefore(); }, [this] { CreateOver(); }, rename, rename);
 }
 
 // What reaches the disk, in order: the journal and its folder flushed before
-// the file is touched, the header block written last, the file flushed
-// before the journal goes, the folder flushed after.
+// the file is touched, the file flushed before the journal goes.
 TEST_F(DatSaveTest, JournalIsOnDiskBeforeTheFileChanges)
 {
     MakeBefore();
@@ -276,7 +280,6 @@ TEST_F(DatSaveTest, JournalIsOnDiskBeforeTheFileChanges)
     EXPECT_GE(i - firstFileWrite, 2u);
     EXPECT_TRUE(is(i++, TDatDiskOp::Flush, path));
     EXPECT_TRUE(is(i++, TDatDiskOp::Remove, journal));
-    EXPECT_TRUE(is(i++, TDatDiskOp::FlushFolder, folder));
     EXPECT_EQ(i, steps.size());
     EXPECT_FALSE(QFileInfo::exists(journal));
 
@@ -426,6 +429,44 @@ TEST_F(DatSaveTest, DamagedBaseIsRefusedBeforeTheFirstWrite)
     base.SetVersion(5, "TB");
     base.Close();
     EXPECT_EQ(messages, QStringList());
+}
+
+// A save remembers the sound file it left, so that the next save of it
+// needs no second walk; a file changed behind it right after (same size,
+// same header) is walked again all the same.
+TEST_F(DatSaveTest, FileChangedRightAfterASaveIsCheckedAgain)
+{
+    {
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Create(path, 128));
+        WriteTable(base, "A", 2, 10);
+        WriteTable(base, "B", 2, 10);
+        base.Close();
+    }
+    const QByteArray sound = ReadAll(path);
+    // The root's second entry is made to name the first one's part: two
+    // entries, one object.
+    const qsizetype second = 128 + 8 + 7;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        WriteAll(path, sound);
+        {
+            TConfigBaseFile base;
+            ASSERT_TRUE(base.Open(path, false, QString(), 0));
+            base.SetVersion(uint8_t(round), "TB");
+            base.Close();
+        }
+        QByteArray bytes = ReadAll(path);
+        SetU16(bytes, second, U16(bytes, 128 + 8));
+        WriteAll(path, bytes);
+        messages.clear();
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Open(path, false, QString(), 0));
+        EXPECT_THROW(base.SetVersion(99, "TB"), EAbort);
+        EXPECT_EQ(messages.size(), 1);
+        base.Close();
+        EXPECT_EQ(ReadAll(path), bytes);
+    }
 }
 
 // Reading alone meets shared blocks too: a chain that runs into a block of
