@@ -669,7 +669,7 @@ void TConfigBaseFile::ReadAt(int64_t offset, void* buffer, size_t size)
         const int64_t block = offset / b;
         const size_t at = size_t(offset % b);
         const size_t n = std::min(size, size_t(b) - at);
-        const int32_t slot = block <= 0xFFFF ? m_dirtySlot[size_t(block)] : -1;
+        const int32_t slot = block < int64_t(m_dirtySlot.size()) ? m_dirtySlot[size_t(block)] : -1;
         if (slot >= 0)
             std::memcpy(out, m_dirty[size_t(slot)].get() + at, n);
         else
@@ -715,6 +715,8 @@ void TConfigBaseFile::WriteAt(int64_t offset, const void* buffer, size_t size)
 
 uint8_t* TConfigBaseFile::DirtyBlock(uint16_t block, bool whole)
 {
+    if (block >= m_dirtySlot.size())
+        m_dirtySlot.resize(std::max<size_t>(size_t(block) + 1, m_dirtySlot.size() * 2), -1);
     int32_t& slot = m_dirtySlot[block];
     if (slot >= 0)
         return m_dirty[size_t(slot)].get();
@@ -735,7 +737,7 @@ uint8_t* TConfigBaseFile::DirtyBlock(uint16_t block, bool whole)
 
 const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
 {
-    if (!m_dirtyBlocks.empty() && m_dirtySlot[block] >= 0)
+    if (!m_dirtyBlocks.empty() && block < m_dirtySlot.size() && m_dirtySlot[block] >= 0)
         return m_dirty[size_t(m_dirtySlot[block])].get();
     // Objects lie mostly in consecutive blocks: one read brings in the
     // blocks that follow as well, so loading a file costs a system call per
@@ -886,7 +888,7 @@ void TConfigBaseFile::BeginWrite()
             }
         }
         m_originalSize = st.st_size;
-        m_dirtySlot.assign(65536, -1);
+        m_dirtySlot.assign(size_t(Header.LastBlock) + 1, -1);
     }
     m_writing = true;
     m_unwinding = std::uncaught_exceptions();
@@ -1649,7 +1651,7 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
         ShowMessageBox(damagedText, QString(), MB_ICONHAND);
         return false;
     }
-    m_owner.assign(size_t(Header.LastBlock) + 1, 0);
+    m_owner.clear();  // filled as objects are loaded
 
     if (!typeCode.isEmpty()) {
         uint8_t version = 0;

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 
@@ -21,14 +22,16 @@
 
 namespace {
 
+// In the temporary folder ($TMPDIR): the script puts it in memory, where
+// the flushes of every save cost nothing.
 QString TempPath()
 {
     static const QString path = [] {
-        char name[] = "/tmp/fuzz-dat-XXXXXX";
-        const int fd = mkstemp(name);
+        QByteArray name = QFile::encodeName(QDir::tempPath()) + "/fuzz-dat-XXXXXX";
+        const int fd = mkstemp(name.data());
         if (fd != -1)
             close(fd);
-        return QString::fromLocal8Bit(name);
+        return QFile::decodeName(name);
     }();
     return path;
 }
@@ -220,8 +223,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     });
     save([&] { base.Close(); });
 
-    const QByteArray output = ReadFile(path);
-    if (output == input)
+    // A save may have grown the file far (a new block past a high last
+    // block): its size tells that without reading it.
+    if (QFileInfo(path).size() == qint64(size) && ReadFile(path) == input)
         return 0;
     if (!sound || failed)
         abort();  // written into a base that was refused, or a failed save left a trace
