@@ -226,15 +226,18 @@ int StepOf(const std::vector<TDiskStep>& steps, TDatDiskOp op, const QString& su
     return 0;
 }
 
+// The changes to disk that one save makes, from the state before it.
+std::vector<TDiskStep> CountSteps(const std::function<void()>& make, const std::function<void()>& save)
+{
+    make();
+    TDiskFaults count(TDiskFaults::Count, 0);
+    save();
+    return count.Steps;
+}
+
 TEST_F(DatSaveTest, SaveOfSeveralObjectsIsAllOrNothingAtEveryStep)
 {
-    std::vector<TDiskStep> steps;
-    {
-        MakeBefore();
-        TDiskFaults count(TDiskFaults::Count, 0);
-        Save();
-        steps = count.Steps;
-    }
+    const auto steps = CountSteps([this] { MakeBefore(); }, [this] { Save(); });
     // The save is done once the file is flushed; stopped after its last
     // write, the file holds the whole save already.
     const int flush = StepOf(steps, TDatDiskOp::Flush, QStringLiteral("TBLMAN.DAT"));
@@ -243,13 +246,7 @@ TEST_F(DatSaveTest, SaveOfSeveralObjectsIsAllOrNothingAtEveryStep)
 
 TEST_F(DatSaveTest, CreatedFileReplacesTheOldOneAllOrNothing)
 {
-    std::vector<TDiskStep> steps;
-    {
-        MakeBefore();
-        TDiskFaults count(TDiskFaults::Count, 0);
-        CreateOver();
-        steps = count.Steps;
-    }
+    const auto steps = CountSteps([this] { MakeBefore(); }, [this] { CreateOver(); });
     const int rename = StepOf(steps, TDatDiskOp::Rename, QStringLiteral("TBLMAN.DAT"));
     RunEveryStep([this] { MakeBefore(); }, [this] { CreateOver(); }, rename, rename);
 }
