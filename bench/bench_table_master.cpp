@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -192,6 +193,66 @@ void BM_ReplaceOneProperty(benchmark::State& state)
     wb->FormDestroy();
 }
 BENCHMARK(BM_ReplaceOneProperty)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The whole-base check that precedes the first write of a save, on the
+// installed catalogue.
+void BM_CheckStructure(benchmark::State& state)
+{
+    Pair();
+    TConfigBaseFile base;
+    for (auto _ : state) {
+        if (!base.Open(Pair().curPath, false, QString(), 0))
+            state.SkipWithError("cannot open");
+        if (!base.CheckStructure().isEmpty())
+            state.SkipWithError("damaged");
+        base.Close();
+    }
+    state.counters["file_MB"] = double(QFile(Pair().curPath).size()) / 1e6;
+}
+BENCHMARK(BM_CheckStructure)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One table description saved into the installed catalogue (the table
+// manager's save: its part rewritten item by item); the disk hook times
+// what the journal adds: writing and flushing it with its folder before the
+// file is touched, and deleting it with a flush of the folder after.
+void BM_SaveOneTable(benchmark::State& state)
+{
+    Pair();
+    using TClock = std::chrono::steady_clock;
+    TClock::time_point journalStart, fileStart, removeStart;
+    bool inFile = false;
+    SetDatDiskHook([&](TDatDiskOp op, const QString& path) {
+        const bool journal = path.endsWith(QStringLiteral("-journal"));
+        if (op == TDatDiskOp::Write && journal && journalStart == TClock::time_point())
+            journalStart = TClock::now();
+        if (op == TDatDiskOp::Write && !journal && !inFile) {
+            fileStart = TClock::now();
+            inFile = true;
+        }
+        if (op == TDatDiskOp::Remove && journal)
+            removeStart = TClock::now();
+        return 0;
+    });
+    double journalMs = 0;
+    int n = 0;
+    for (auto _ : state) {
+        journalStart = fileStart = removeStart = TClock::time_point();
+        inFile = false;
+        TConfigBaseFile base;
+        if (!base.Open(Pair().curPath, false, QString(), 0))
+            state.SkipWithError("cannot open");
+        TTblInfo t;
+        FillTable(t, 7, n++ % 2 == 0);
+        t.WriteParts(base, -1, false);
+        base.Close();
+        const TClock::time_point end = TClock::now();
+        journalMs += std::chrono::duration<double, std::milli>(fileStart - journalStart).count() +
+                     std::chrono::duration<double, std::milli>(end - removeStart).count();
+    }
+    SetDatDiskHook({});
+    state.counters["journal_ms"] = journalMs / double(state.iterations());
+}
+BENCHMARK(BM_SaveOneTable)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

@@ -189,13 +189,15 @@ void TDatFilePath::ReadPathFiles(TPathFileList& list)
         auto descs = std::make_unique<TDatFileDescList>();
         descs->SourcePath = value;
         descs->FullPath = ResolveSysPath(value, DatFolder);
+        CheckConfigPath(value, descs->FullPath, ConfigurationRoot(DatFolder));
         list.push_back({DatPathFileName(value), std::move(descs)});
     }
 }
 
 bool TDatFilePath::WritePathFiles(const TPathFileList& list)
 {
-    TIniFile ini(OnDisk(ConfigFile));
+    // The section is rewritten in memory and reaches the file in one step.
+    TMemIniFile ini(OnDisk(ConfigFile));
     ini.EraseSection(DatPathSection);
     int i = 0;
     for (const auto& entry : list) {
@@ -203,6 +205,7 @@ bool TDatFilePath::WritePathFiles(const TPathFileList& list)
         ini.WriteString(DatPathSection, QStringLiteral("DB") + QString::number(++i),
                         rel.isEmpty() ? entry.List->FullPath : rel);
     }
+    ini.UpdateFile();
     return true;
 }
 
