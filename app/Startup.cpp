@@ -5,10 +5,12 @@
 #include "database/ConfigParams.h"
 #include "database/DatPathServices.h"
 #include "evaluator/Evaluate.h"
+#include "filters/FilterServices.h"
 #include "masters/KindRules.h"
 #include "masters/TblMaster.h"
 #include "reports/ReportServices.h"
 #include "tableforms/FieldTypeNames.h"
+#include "tableforms/TableFormServices.h"
 #include "tables/TableServices.h"
 #include "workbench/CfgUpgrade.h"
 
@@ -31,7 +33,9 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Evaluator user functions", CreateUserFunctionList},
         {"DAT paths", RegisterDatPathServices},
         {"Comparison name map", CreateFieldSubtypeNames},
+        {"Condition groups", RegisterFilterServices},
         {"Table services", RegisterTableServices},
+        {"Table-form catalogue", RegisterTableFormServices},
         {"Report catalogue", RegisterReportServices},
         {"UpgradeSettings", CreateUpgradeSettings},
         {"Table master", RegisterTableMaster},
@@ -48,7 +52,9 @@ TProgramSteps ShutdownSteps()
         {"Table master", UnregisterTableMaster},
         {"Kind rules", UnregisterKindRules},
         {"Report catalogue", ReleaseReportServices},
+        {"Table-form catalogue", ReleaseTableFormServices},
         {"Table services", ReleaseTableServices},
+        {"Condition groups", ReleaseFilterServices},
         {"Comparison name map", DestroyFieldSubtypeNames},
         {"DAT paths and private folder", ReleaseDatPathServices},
         {"Configuration parameters", ReleaseConfigParams},
