@@ -6,12 +6,14 @@
 #include "database/ConfigParams.h"
 #include "database/DatPathServices.h"
 #include "evaluator/Evaluate.h"
+#include "filters/FilterServices.h"
 #include "masters/KindRules.h"
 #include "masters/TblMaster.h"
 #include "reports/ReportServices.h"
 #include "screenforms/MBases.h"
 #include "screenforms/ScreenFormServices.h"
 #include "tableforms/FieldTypeNames.h"
+#include "tableforms/TableFormServices.h"
 #include "tables/TableServices.h"
 #include "workbench/CfgUpgrade.h"
 
@@ -35,7 +37,9 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Evaluator user functions", CreateUserFunctionList},
         {"DAT paths", RegisterDatPathServices},
         {"Comparison name map", CreateFieldSubtypeNames},
+        {"Condition groups", RegisterFilterServices},
         {"Table services", RegisterTableServices},
+        {"Table-form catalogue", RegisterTableFormServices},
         {"Report catalogue", RegisterReportServices},
         {"Base kinds of common places", CreateMBases},
         {"Form stores", RegisterFormStores},
@@ -55,7 +59,9 @@ TProgramSteps ShutdownSteps()
         {"Kind rules", UnregisterKindRules},
         {"Report catalogue", ReleaseReportServices},
         {"Form stores", ReleaseFormStores},
+        {"Table-form catalogue", ReleaseTableFormServices},
         {"Table services", ReleaseTableServices},
+        {"Condition groups", ReleaseFilterServices},
         {"Comparison name map", DestroyFieldSubtypeNames},
         {"DAT paths and private folder", ReleaseDatPathServices},
         {"Base kinds of common places", FreeMBases},

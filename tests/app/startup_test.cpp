@@ -19,12 +19,11 @@ const QSet<QString> NotYetBuilt = {
     QStringLiteral("Пользователь текущего сеанса"),            // logon of a user
     QStringLiteral("Работа с базами данных"),                  // logon, batch operations, administrator
     QStringLiteral("Табличный набор данных"),                  // table data set
-    QStringLiteral("Условия раскраски табличных форм"),        // condition groups
     QStringLiteral("Хранилище метаданных в базе данных"),      // configuration base in tables
     QStringLiteral("Список типов таблиц"),                     // table-type catalogue
     QStringLiteral("Каталог меню"),
-    QStringLiteral("Каталог табличных форм"),
     QStringLiteral("Каталог типов таблиц"),
+    QStringLiteral("Кнопки типов таблиц"),                     // table-type catalogue
     QStringLiteral("Каталог ролей"),
     QStringLiteral("Каталог запросов"),
     QStringLiteral("Каталог бизнес-процедур"),
@@ -64,7 +63,8 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
 // The steps that lend services to earlier folders.
 const QSet<QString> Lending = {QStringLiteral("RegisterAdminServices"), QStringLiteral("RegisterConfigParams"),
                                QStringLiteral("DAT paths"), QStringLiteral("Table services"),
-                               QStringLiteral("Report catalogue"), QStringLiteral("Form stores")};
+                               QStringLiteral("Report catalogue"), QStringLiteral("Form stores"),
+                               QStringLiteral("Condition groups"), QStringLiteral("Table-form catalogue")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)
