@@ -1,9 +1,14 @@
 #include "app/Startup.h"
 
 #include "admin/AdminServices.h"
+#include "common/DatabaseConnectSave.h"
 #include "common/WaitBox.h"
 #include "database/ConfigParams.h"
 #include "database/DatPathServices.h"
+#include "database/DatabaseServices.h"
+#include "database/EngineAliases.h"
+#include "database/MainConnection.h"
+#include "platform/DbLoginDialog.h"
 #include "masters/KindRules.h"
 #include "masters/TblMaster.h"
 #include "tableforms/FieldTypeNames.h"
@@ -15,7 +20,8 @@
 //   translator-table scopes; its user-function list; the base kinds of
 //   common places; the DAT container's name list; the query catalogues over
 //   "trigger.dat" and "proc.dat"; the comparison protocol's name map; the
-//   per-database extras; the main-connection record; the tool's settings;
+//   per-database extras (with the session's aliases, its login dialog and
+//   the logon memory); the main-connection record; the tool's settings;
 //   the event log's writing switch (off).
 TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
 {
@@ -28,6 +34,11 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"DAT paths", RegisterDatPathServices},
         {"Comparison name map", CreateFieldSubtypeNames},
         {"Table services", RegisterTableServices},
+        {"Database services", RegisterDatabaseServices},
+        {"Engine aliases", LoadProgramEngineAliases},
+        {"Database login dialog", InstallDbLoginDialog},
+        {"Logon memory", DATABASE_CONNECT_SAVE::CreateLogonMap},
+        {"Main connection", CreateMainConnection},
         {"UpgradeSettings", CreateUpgradeSettings},
         {"Table master", RegisterTableMaster},
         {"Kind rules", RegisterKindRules},
@@ -43,6 +54,10 @@ TProgramSteps ShutdownSteps()
         {"Table master", UnregisterTableMaster},
         {"Kind rules", UnregisterKindRules},
         {"Table services", ReleaseTableServices},
+        {"Database services", ReleaseDatabaseServices},
+        {"Main connection", FreeMainConnection},
+        {"Logon memory", DATABASE_CONNECT_SAVE::FreeLogonMap},
+        {"Database login dialog", RemoveDbLoginDialog},
         {"Comparison name map", DestroyFieldSubtypeNames},
         {"DAT paths and private folder", ReleaseDatPathServices},
         {"Configuration parameters", ReleaseConfigParams},
