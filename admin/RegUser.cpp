@@ -12,34 +12,34 @@ TRegUser::TRegUser(QWidget* owner) : QDialog(owner)
     setObjectName(QStringLiteral("RegUser"));
     setWindowTitle(QStringLiteral("Регистрация пользователя"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(330, 160);
+    setFixedSize(360, 160);
 
     auto* nameLabel = new QLabel(QStringLiteral("Введите Ваше имя :"), this);
-    nameLabel->setGeometry(12, 14, 150, 20);
+    nameLabel->setGeometry(12, 14, 180, 20);
     Ename = new QLineEdit(this);
     Ename->setObjectName(QStringLiteral("Ename"));
-    Ename->setGeometry(168, 12, 150, 24);
+    Ename->setGeometry(198, 12, 150, 24);
 
     auto* passwordLabel = new QLabel(QStringLiteral("Введите Ваш пароль :"), this);
-    passwordLabel->setGeometry(12, 46, 150, 20);
+    passwordLabel->setGeometry(12, 46, 180, 20);
     Epassw = new QLineEdit(this);
     Epassw->setObjectName(QStringLiteral("Epassw"));
     Epassw->setEchoMode(QLineEdit::Password);
-    Epassw->setGeometry(168, 44, 150, 24);
+    Epassw->setGeometry(198, 44, 150, 24);
 
     auto* baseLabel = new QLabel(QStringLiteral("Выберите базу данных :"), this);
-    baseLabel->setGeometry(12, 78, 150, 20);
+    baseLabel->setGeometry(12, 78, 180, 20);
     cmbBase = new QComboBox(this);
     cmbBase->setObjectName(QStringLiteral("cmbBase"));
-    cmbBase->setGeometry(168, 76, 150, 24);
+    cmbBase->setGeometry(198, 76, 150, 24);
 
     Ok = new QPushButton(QStringLiteral("&Применить"), this);
     Ok->setObjectName(QStringLiteral("Ok"));
-    Ok->setGeometry(80, 120, 110, 28);
+    Ok->setGeometry(110, 120, 110, 28);
     Ok->setDefault(true);
     Cancel = new QPushButton(QStringLiteral("&Выход"), this);
     Cancel->setObjectName(QStringLiteral("Cancel"));
-    Cancel->setGeometry(208, 120, 110, 28);
+    Cancel->setGeometry(238, 120, 110, 28);
     connect(Ok, &QPushButton::clicked, this, &TRegUser::OkClick);
     connect(Cancel, &QPushButton::clicked, this, &TRegUser::CancelClick);
 

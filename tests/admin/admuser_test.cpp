@@ -79,10 +79,10 @@ TEST_F(AdmUserTest, PasswordCheckOnFirebird)
         {"IVAN", QStringLiteral("пароль"), "", false},  // the login without regard to case
         {"ivan", QStringLiteral("Пароль"), "Неверный логин или пароль", false},  // the password with it
         {"ivan", QString(), "Неверный логин или пароль", false},
-        {"nobody", QStringLiteral("пароль"), "Неверный логин или пароль", false},
+        {"nobody", QStringLiteral("секрет42"), "Неверный логин или пароль", false},
         {"OLGA", QStringLiteral("пароль"), "", false},
         {"petr", QStringLiteral("пароль"), "", true},
-        {"' or 1=1 --", QStringLiteral("пароль"), "Неверный логин или пароль", false},
+        {"' or 1=1 --", QStringLiteral("секрет42"), "Неверный логин или пароль", false},
     };
     for (const auto& c : cases) {
         AdmUser().MustChangePassword = false;
@@ -91,7 +91,8 @@ TEST_F(AdmUserTest, PasswordCheckOnFirebird)
         const QString error = ErrorOf([&] { result = AdmUser().CheckPassword("TALVEK", c.login, c.password); });
         if (*c.error) {
             EXPECT_EQ(error, c.error) << c.login;
-            EXPECT_FALSE(error.contains(c.password)) << "no password in an error text";
+            if (!c.password.isEmpty())
+                EXPECT_FALSE(error.contains(c.password)) << "no password in an error text";
             continue;
         }
         EXPECT_EQ(error, "no error") << c.login;
