@@ -19,23 +19,23 @@ TSelAliases::TSelAliases(QWidget* owner, MasterKind kind) : QDialog(owner), m_ch
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     // A little wider than the 289 pixels of the original layout, so that
     // the check box's caption fits in this platform's font.
-    setFixedSize(320, 192);
+    setFixedSize(340, 192);
 
     auto* newLabel = new QLabel(QStringLiteral("Псевдоним BDE (новая версия)"), this);
-    newLabel->setGeometry(8, 8, 304, 16);
+    newLabel->setGeometry(8, 8, 324, 16);
     cbNewBDEAlias = new QComboBox(this);
     cbNewBDEAlias->setObjectName(QStringLiteral("cbNewBDEAlias"));
-    cbNewBDEAlias->setGeometry(8, 26, 304, 22);
+    cbNewBDEAlias->setGeometry(8, 26, 324, 22);
 
     auto* curLabel = new QLabel(QStringLiteral("Псевдоним BDE (обновляемая версия)"), this);
-    curLabel->setGeometry(8, 56, 304, 16);
+    curLabel->setGeometry(8, 56, 324, 16);
     cbCurBDEAlias = new QComboBox(this);
     cbCurBDEAlias->setObjectName(QStringLiteral("cbCurBDEAlias"));
-    cbCurBDEAlias->setGeometry(8, 74, 304, 22);
+    cbCurBDEAlias->setGeometry(8, 74, 324, 22);
 
     cbViewDiff = new QCheckBox(QStringLiteral("Показывать только различающиеся описания "), this);
     cbViewDiff->setObjectName(QStringLiteral("cbViewDiff"));
-    cbViewDiff->setGeometry(8, 108, 304, 20);
+    cbViewDiff->setGeometry(8, 108, 324, 20);
 
     OkBtn = new QPushButton(QStringLiteral("OK"), this);
     OkBtn->setObjectName(QStringLiteral("OkBtn"));
@@ -43,10 +43,10 @@ TSelAliases::TSelAliases(QWidget* owner, MasterKind kind) : QDialog(owner), m_ch
     OkBtn->setDefault(true);
     CancelBtn = new QPushButton(QStringLiteral("Отмена"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setGeometry(117, 152, 85, 28);
+    CancelBtn->setGeometry(127, 152, 85, 28);
     HelpBtn = new QPushButton(QStringLiteral("Справка"), this);
     HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
-    HelpBtn->setGeometry(227, 152, 85, 28);
+    HelpBtn->setGeometry(247, 152, 85, 28);
 
     connect(OkBtn, &QPushButton::clicked, this, &TSelAliases::OkBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
