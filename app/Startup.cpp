@@ -1,12 +1,17 @@
 #include "app/Startup.h"
 
 #include "admin/AdminServices.h"
+#include "common/DatabaseConnectSave.h"
 #include "commonwin/CommonWindows.h"
 #include "commonwin/WaitBox.h"
 #include "database/ConfigParams.h"
 #include "database/DatPathServices.h"
 #include "evaluator/Evaluate.h"
 #include "filters/FilterServices.h"
+#include "database/DatabaseServices.h"
+#include "database/EngineAliases.h"
+#include "database/MainConnection.h"
+#include "commonwin/DbLoginDialog.h"
 #include "masters/KindRules.h"
 #include "masters/TblMaster.h"
 #include "reports/ReportServices.h"
@@ -22,7 +27,8 @@
 //   translator-table scopes; its user-function list; the base kinds of
 //   common places; the DAT container's name list; the query catalogues over
 //   "trigger.dat" and "proc.dat"; the comparison protocol's name map; the
-//   per-database extras; the main-connection record; the tool's settings;
+//   per-database extras (with the session's aliases, its login dialog and
+//   the logon memory); the main-connection record; the tool's settings;
 //   the event log's writing switch (off).
 TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
 {
@@ -43,6 +49,11 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Report catalogue", RegisterReportServices},
         {"Base kinds of common places", CreateMBases},
         {"Form stores", RegisterFormStores},
+        {"Database services", RegisterDatabaseServices},
+        {"Engine aliases", LoadProgramEngineAliases},
+        {"Database login dialog", InstallDbLoginDialog},
+        {"Logon memory", DATABASE_CONNECT_SAVE::CreateLogonMap},
+        {"Main connection", CreateMainConnection},
         {"UpgradeSettings", CreateUpgradeSettings},
         {"Table master", RegisterTableMaster},
         {"Kind rules", RegisterKindRules},
@@ -62,6 +73,10 @@ TProgramSteps ShutdownSteps()
         {"Table-form catalogue", ReleaseTableFormServices},
         {"Table services", ReleaseTableServices},
         {"Condition groups", ReleaseFilterServices},
+        {"Database services", ReleaseDatabaseServices},
+        {"Main connection", FreeMainConnection},
+        {"Logon memory", DATABASE_CONNECT_SAVE::FreeLogonMap},
+        {"Database login dialog", RemoveDbLoginDialog},
         {"Comparison name map", DestroyFieldSubtypeNames},
         {"DAT paths and private folder", ReleaseDatPathServices},
         {"Base kinds of common places", FreeMBases},

@@ -71,10 +71,30 @@ QString StripExtension(const QString& path)
 
 } // namespace
 
+namespace {
+TDatPathLogon* g_publishedLogon = nullptr;
+} // namespace
+
 TDatPathLogon& DatPathLogon()
 {
-    static TDatPathLogon logon;
-    return logon;
+    static TDatPathLogon defaults;
+    return g_publishedLogon ? *g_publishedLogon : defaults;
+}
+
+void PublishDatPathLogon(TDatPathLogon* logon)
+{
+    g_publishedLogon = logon;
+}
+
+bool SetLogonDataFile(TDatPathLogon& logon, const QString& name)
+{
+    if (name.trimmed().isEmpty()) {
+        ShowMessageBox(QStringLiteral("Имя .DAT файла не может быть пустым"), QStringLiteral("Предупреждение"),
+                       MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    logon.DataFile = name;
+    return true;
 }
 
 

@@ -41,7 +41,13 @@ struct TDatPathLogon {
     QString DataFile;
     bool NoCfgFileRequired = false;
 };
+// The published one (the program's logon component), else the defaults.
 TDatPathLogon& DatPathLogon();
+// Publishes a logon component's names; null puts the defaults back.
+void PublishDatPathLogon(TDatPathLogon* logon);
+// Sets the menu DAT file; an empty name is refused with the warning
+// "Имя .DAT файла не может быть пустым" and the old name stays.
+bool SetLogonDataFile(TDatPathLogon& logon, const QString& name);
 
 // What the catalogue of one kind does with a DAT file handed to it. The
 // catalogues are built after this folder; each lends its receiver at

@@ -13,11 +13,6 @@ namespace {
 // Services whose lender is not part of this build yet; the command that
 // needs one says so. Each entry leaves this list when its folder lands.
 const QSet<QString> NotYetBuilt = {
-    QStringLiteral("Определение СУБД по каталогу таблиц"),     // alias manager and logon
-    QStringLiteral("Владельцы логических баз данных"),         // alias manager and logon
-    QStringLiteral("Выбор логических баз данных"),             // alias manager and logon
-    QStringLiteral("Пользователь текущего сеанса"),            // logon of a user
-    QStringLiteral("Работа с базами данных"),                  // logon, batch operations, administrator
     QStringLiteral("Табличный набор данных"),                  // table data set
     QStringLiteral("Хранилище метаданных в базе данных"),      // configuration base in tables
     QStringLiteral("Список типов таблиц"),                     // table-type catalogue
@@ -64,7 +59,8 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
 const QSet<QString> Lending = {QStringLiteral("RegisterAdminServices"), QStringLiteral("RegisterConfigParams"),
                                QStringLiteral("DAT paths"), QStringLiteral("Table services"),
                                QStringLiteral("Report catalogue"), QStringLiteral("Form stores"),
-                               QStringLiteral("Condition groups"), QStringLiteral("Table-form catalogue")};
+                               QStringLiteral("Condition groups"), QStringLiteral("Table-form catalogue"),
+                               QStringLiteral("Database services")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)
