@@ -7,6 +7,8 @@
 #include "evaluator/Evaluate.h"
 #include "masters/KindRules.h"
 #include "masters/TblMaster.h"
+#include "procedures/BPServices.h"
+#include "queries/QueryServices.h"
 #include "reports/ReportServices.h"
 #include "tableforms/FieldTypeNames.h"
 #include "tables/TableServices.h"
@@ -30,8 +32,11 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Evaluator scopes", CreateBaseFunctionScopes},
         {"Evaluator user functions", CreateUserFunctionList},
         {"DAT paths", RegisterDatPathServices},
+        {"Server-object query catalogues", CreateServerObjectQueryMans},
         {"Comparison name map", CreateFieldSubtypeNames},
         {"Table services", RegisterTableServices},
+        {"Procedure catalogue", RegisterBPServices},
+        {"Query catalogue", RegisterQueryServices},
         {"Report catalogue", RegisterReportServices},
         {"UpgradeSettings", CreateUpgradeSettings},
         {"Table master", RegisterTableMaster},
@@ -48,8 +53,11 @@ TProgramSteps ShutdownSteps()
         {"Table master", UnregisterTableMaster},
         {"Kind rules", UnregisterKindRules},
         {"Report catalogue", ReleaseReportServices},
+        {"Query catalogue", ReleaseQueryServices},
+        {"Procedure catalogue", ReleaseBPServices},
         {"Table services", ReleaseTableServices},
         {"Comparison name map", DestroyFieldSubtypeNames},
+        {"Server-object query catalogues", ReleaseServerObjectQueryMans},
         {"DAT paths and private folder", ReleaseDatPathServices},
         {"Configuration parameters", ReleaseConfigParams},
         {"Admin services", ReleaseAdminServices},

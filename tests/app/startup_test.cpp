@@ -27,8 +27,6 @@ const QSet<QString> NotYetBuilt = {
     QStringLiteral("Каталог печатных форм"),
     QStringLiteral("Каталог типов таблиц"),
     QStringLiteral("Каталог ролей"),
-    QStringLiteral("Каталог запросов"),
-    QStringLiteral("Каталог бизнес-процедур"),
 };
 
 QStringList Unfilled()
@@ -65,6 +63,7 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
 // The steps that lend services to earlier folders.
 const QSet<QString> Lending = {QStringLiteral("RegisterAdminServices"), QStringLiteral("RegisterConfigParams"),
                                QStringLiteral("DAT paths"), QStringLiteral("Table services"),
+                               QStringLiteral("Procedure catalogue"), QStringLiteral("Query catalogue"),
                                QStringLiteral("Report catalogue")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
