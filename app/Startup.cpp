@@ -14,6 +14,8 @@
 #include "commonwin/DbLoginDialog.h"
 #include "masters/KindRules.h"
 #include "masters/TblMaster.h"
+#include "procedures/BPServices.h"
+#include "queries/QueryServices.h"
 #include "reports/ReportServices.h"
 #include "screenforms/MBases.h"
 #include "screenforms/ScreenFormServices.h"
@@ -42,10 +44,13 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Evaluator scopes", CreateBaseFunctionScopes},
         {"Evaluator user functions", CreateUserFunctionList},
         {"DAT paths", RegisterDatPathServices},
+        {"Server-object query catalogues", CreateServerObjectQueryMans},
         {"Comparison name map", CreateFieldSubtypeNames},
         {"Condition groups", RegisterFilterServices},
         {"Table services", RegisterTableServices},
         {"Table-form catalogue", RegisterTableFormServices},
+        {"Procedure catalogue", RegisterBPServices},
+        {"Query catalogue", RegisterQueryServices},
         {"Report catalogue", RegisterReportServices},
         {"Base kinds of common places", CreateMBases},
         {"Form stores", RegisterFormStores},
@@ -71,6 +76,8 @@ TProgramSteps ShutdownSteps()
         {"Report catalogue", ReleaseReportServices},
         {"Form stores", ReleaseFormStores},
         {"Table-form catalogue", ReleaseTableFormServices},
+        {"Query catalogue", ReleaseQueryServices},
+        {"Procedure catalogue", ReleaseBPServices},
         {"Table services", ReleaseTableServices},
         {"Condition groups", ReleaseFilterServices},
         {"Database services", ReleaseDatabaseServices},
@@ -78,6 +85,7 @@ TProgramSteps ShutdownSteps()
         {"Logon memory", DATABASE_CONNECT_SAVE::FreeLogonMap},
         {"Database login dialog", RemoveDbLoginDialog},
         {"Comparison name map", DestroyFieldSubtypeNames},
+        {"Server-object query catalogues", ReleaseServerObjectQueryMans},
         {"DAT paths and private folder", ReleaseDatPathServices},
         {"Base kinds of common places", FreeMBases},
         {"Configuration parameters", ReleaseConfigParams},

@@ -20,8 +20,6 @@ const QSet<QString> NotYetBuilt = {
     QStringLiteral("Каталог типов таблиц"),
     QStringLiteral("Кнопки типов таблиц"),                     // table-type catalogue
     QStringLiteral("Каталог ролей"),
-    QStringLiteral("Каталог запросов"),
-    QStringLiteral("Каталог бизнес-процедур"),
 };
 
 QStringList Unfilled()
@@ -60,7 +58,8 @@ const QSet<QString> Lending = {QStringLiteral("RegisterAdminServices"), QStringL
                                QStringLiteral("DAT paths"), QStringLiteral("Table services"),
                                QStringLiteral("Report catalogue"), QStringLiteral("Form stores"),
                                QStringLiteral("Condition groups"), QStringLiteral("Table-form catalogue"),
-                               QStringLiteral("Database services")};
+                               QStringLiteral("Database services"),
+                               QStringLiteral("Procedure catalogue"), QStringLiteral("Query catalogue")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)
