@@ -1,6 +1,7 @@
 // What the logon needs of the users part: the password check on a real
 // "CFG_USERACCS" of an embedded Firebird, the logon dialog with its
 // remembered user and database, and the logon component's file names.
+#include "Screenshots.h"
 #include "../database/AliasTestUtil.h"
 #include "../platform/FbTestDatabase.h"
 
@@ -227,16 +228,14 @@ TEST_F(LogonDialogTest, CancelAndEmptyNameEndTheLogon)
 
 TEST_F(LogonDialogTest, Screenshot)
 {
-    const QString out = qEnvironmentVariable("TALVEK_SCREENSHOT_DIR");
-    if (out.isEmpty())
-        GTEST_SKIP() << "TALVEK_SCREENSHOT_DIR not set";
+    if (ScreenshotFolder().isEmpty())
+        GTEST_SKIP() << "TALVEK_SCREENSHOTS not set";
     TRegUser dialog;
     dialog.Ename->setText("ivan");
     dialog.Epassw->setText("secret");
     dialog.cmbBase->addItem("TALVEK");
     dialog.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(dialog.grab().save(out + "/reguser.png"));
+    SaveScreenshot(&dialog, "reguser");
 }
 
 TEST(UserReg, FileNamesArePublished)

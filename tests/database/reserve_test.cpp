@@ -1,5 +1,6 @@
 // Switching the main logical database to a reserve one chosen in "Выбор БД",
 // on a real embedded Firebird.
+#include "Screenshots.h"
 #include "AliasTestUtil.h"
 
 #include "../platform/FbTestDatabase.h"
@@ -111,18 +112,15 @@ TEST_F(ReserveSwitch, CancelAfterAFailureRestoresTheMainDescription)
 
 TEST_F(ReserveSwitch, Screenshot)
 {
-    const QString out = qEnvironmentVariable("TALVEK_SCREENSHOT_DIR");
-    if (out.isEmpty())
-        GTEST_SKIP() << "TALVEK_SCREENSHOT_DIR not set";
+    if (ScreenshotFolder().isEmpty())
+        GTEST_SKIP() << "TALVEK_SCREENSHOTS not set";
     TfrmSelectDB chooser;
     chooser.cbDB->addItems({"RESERVE1", "RESERVE2"});
     chooser.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(chooser.grab().save(out + "/selectdb.png"));
+    SaveScreenshot(&chooser, "selectdb");
     TDbLoginDialog login("TALVEK", "SYSDBA");
     login.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(login.grab().save(out + "/dblogin.png"));
+    SaveScreenshot(&login, "dblogin");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The alias chooser of the table-kept kinds: both aliases per kind section
 // of "upgr_cfg.ini", its checks, the "dbo." owner on MS SQL, and a version
 // selection of such a kind running through it.
+#include "Screenshots.h"
 #include "../workbench/WorkbenchTestSupport.h"
 
 #include "database/SelAliases.h"
@@ -148,16 +149,15 @@ TEST_F(SelAliasesTest, VersionSelectionOfATableKindRunsThroughIt)
 
 TEST_F(SelAliasesTest, Screenshot)
 {
-    const QString out = qEnvironmentVariable("TALVEK_SCREENSHOT_DIR");
-    if (out.isEmpty())
-        GTEST_SKIP() << "TALVEK_SCREENSHOT_DIR not set";
+    if (ScreenshotFolder().isEmpty())
+        GTEST_SKIP() << "TALVEK_SCREENSHOTS not set";
     TSelAliases chooser(nullptr, LAct);
     chooser.setWindowTitle("Список действий");
     chooser.show();
     QApplication::processEvents();
     chooser.cbNewBDEAlias->setCurrentIndex(chooser.cbNewBDEAlias->findText("MS_NEW"));
     chooser.cbCurBDEAlias->setCurrentIndex(chooser.cbCurBDEAlias->findText("FB_CUR"));
-    EXPECT_TRUE(chooser.grab().save(out + "/selaliases.png"));
+    SaveScreenshot(&chooser, "selaliases");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Server errors, what the server-error window shows of them, and the window
 // itself; a picture of it over a real Firebird key violation when
-// TALVEK_SHOTS names a folder.
+// TALVEK_SCREENSHOTS names a folder.
+#include "Screenshots.h"
 #include "ServerTestInfo.h"
 #include "TestXTable.h"
 #include "commonwin/WindowTestUtils.h"
@@ -240,9 +241,8 @@ TEST(FrmEServ, AnswersByTheButtonPressed)
 
 TEST(FrmEServ, PictureOfAFirebirdKeyViolation)
 {
-    const QString dir = qEnvironmentVariable("TALVEK_SHOTS");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "TALVEK_SHOTS not set";
+    if (ScreenshotFolder().isEmpty())
+        GTEST_SKIP() << "TALVEK_SCREENSHOTS not set";
     TTestRecordServices services;
     TFbTestDatabase db;
     db.Exec("CREATE TABLE T (A INTEGER NOT NULL, CONSTRAINT PK_T PRIMARY KEY (A))");
@@ -256,9 +256,8 @@ TEST(FrmEServ, PictureOfAFirebirdKeyViolation)
         FAIL() << "no key violation";
     } catch (const EServerError& e) {
         ASSERT_TRUE(e.HasNativeError(-803));
-        auto shot = [&dir](QWidget* w, const char* name) {
-            QApplication::processEvents();
-            w->grab().save(QDir(dir).filePath(QString::fromUtf8(name)));
+        auto shot = [](QWidget* w, const char* name) {
+            SaveScreenshot(w, QString::fromUtf8(name).remove(QStringLiteral(".png")));
         };
         OnModal<TfrmEServ>([&](TfrmEServ* d) {
             shot(d, "eserv_closed.png");
