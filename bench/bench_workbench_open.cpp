@@ -12,6 +12,7 @@
 // every table of both trees after the window is shown (1).
 // With TALVEK_SCREENSHOTS set the child saves the window it shows there.
 #include "common/MessageBox.h"
+#include "common/Version.h"
 #include "commonwin/CommonWindows.h"
 #include "configbase/ConfigBaseFile.h"
 #include "configbase/ConfigBaseText.h"
@@ -85,14 +86,16 @@ int RunChild(int argc, char** argv)
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    SetMessageBoxPresenter([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
     // The program's start-up steps that the table master's path reaches.
+    ProgramVersionText = ProgramVersionOfBuild();
     RegisterCommonWindows();
     RegisterDatPathServices();
     CreateFieldSubtypeNames();
     RegisterTableServices();
     RegisterTableMaster();
     RegisterKindRules();
+    // Questions are answered Yes, messages OK, without a display.
+    SetMessageBoxPresenter([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
     // The switches live beside the catalogues, not beside the program.
     SettingsFilePath = QFileInfo(newPath).dir().filePath(QStringLiteral("upgr_cfg.ini"));
     delete UpgradeSettings;
