@@ -141,10 +141,11 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // Questions are answered Yes, messages OK, without a display.
-    SetMessageBoxPresenter([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
     // The program's own start-up: every service the master reaches is lent.
     InitializeProgram(StartupSteps());
+    // Questions are answered Yes, messages OK, without a display; after the
+    // start-up, whose common windows bring a presenter of their own.
+    SetMessageBoxPresenter([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
