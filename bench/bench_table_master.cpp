@@ -14,6 +14,8 @@
 #include "masters/TblMaster.h"
 #include "tables/TblMan.h"
 
+#include "TableCatalogPair.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -26,66 +28,11 @@
 namespace {
 
 constexpr int TableCount = 1700;
-constexpr int FieldCount = 30;
-constexpr int IndexCount = 3;
+using benchpair::FieldCount;
 
-void FillTable(TTblInfo& t, int n, bool changed)
+benchpair::TPair& Pair()
 {
-    t.Alias = QStringLiteral("TABLE_%1").arg(n, 4, 10, QLatin1Char('0'));
-    t.Caption = QStringLiteral("Таблица номер %1").arg(n);
-    t.DbAlias = QStringLiteral("TALVEK");
-    t.TableName = t.Alias;
-    t.ServerType = 4;
-    t.ChangedAt = QStringLiteral("01.02.2020 10:00:00");
-    for (int i = 0; i < FieldCount; ++i) {
-        TTblField* f = t.Fields.Add();
-        f->Alias = QStringLiteral("FIELD_%1").arg(i);
-        f->FieldName = f->Alias;
-        f->Caption = QStringLiteral("Поле %1").arg(i);
-        f->FieldType = static_cast<uint8_t>(i % 3);
-        f->Length = changed && i == FieldCount / 2 ? 40 : 20;
-    }
-    for (int i = 0; i < IndexCount; ++i) {
-        TTblIndex* x = t.Indexes.Add();
-        x->IndexName = QStringLiteral("IX_%1_%2").arg(n).arg(i);
-        x->KeyFields = QStringLiteral("FIELD_%1").arg(i);
-        x->Primary = i == 0;
-    }
-}
-
-// new: every table; installed: 95 % of them, 5 % of those different.
-void WriteCatalog(const QString& path, bool installed)
-{
-    TConfigBaseFile base;
-    if (!base.Create(path, 512))
-        qFatal("cannot create %s", qPrintable(path));
-    for (int n = 0; n < TableCount; ++n) {
-        if (installed && n % 20 == 19)
-            continue;
-        TTblInfo t;
-        FillTable(t, n, installed && n % 20 == 7);
-        t.WriteParts(base, -1, false);
-    }
-    base.SetVersion(10, QStringLiteral("TB"));
-    base.Close();
-}
-
-struct TPair {
-    QTemporaryDir dir;
-    QString newPath;
-    QString curPath;
-    TPair()
-    {
-        newPath = dir.filePath(QStringLiteral("new.dat"));
-        curPath = dir.filePath(QStringLiteral("cur.dat"));
-        WriteCatalog(newPath, false);
-        WriteCatalog(curPath, true);
-    }
-};
-
-TPair& Pair()
-{
-    static TPair pair;
+    static benchpair::TPair pair(TableCount);
     return pair;
 }
 
@@ -162,19 +109,14 @@ void BM_WholeRun(benchmark::State& state)
 }
 BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 // One field length replaced and saved; reports how many bytes of the
-// installed file changed.
+// installed file changed. Each repetition starts from the installed file as
+// it was written: the replace of an earlier one is undone first.
 void BM_ReplaceOneProperty(benchmark::State& state)
 {
+    using benchpair::ReadAll;
     Settings(true);
-    Pair();
+    Pair().RestoreInstalled();
     auto wb = Load();
     PrepareComparison(*wb);
     TUpgradeNode* table = wb->NewTree().First();
@@ -260,10 +202,11 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // Questions are answered Yes, messages OK, without a display.
-    SetMessageBoxPresenter([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
     // The program's own start-up: every service the master reaches is lent.
     InitializeProgram(StartupSteps());
+    // Questions are answered Yes, messages OK, without a display; after the
+    // start-up, whose common windows bring a presenter of their own.
+    SetMessageBoxPresenter([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -158,10 +158,15 @@ bool TTblMaster::PrepareTbl(TWorkbench& wb, QString newPath, QString installedPa
 
 std::optional<bool> TTblMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
+    // A table's own nodes are built when something first looks inside it:
+    // the comparison for the tables that differ, the user for the rest.
+    tree.SetChildBuilder([installed](TUpgradeNode* node) {
+        BuildTableChildren(node, static_cast<TTblInfo*>(node->Data()), installed);
+    });
     tree.BeginUpdate();
     try {
         for (int i = 0; i < objects.Count(); ++i)
-            AddTableNode(tree, ItemOf(objects.Object(i))->TblInfo.get(), installed);
+            AddTableNode(tree, ItemOf(objects.Object(i))->TblInfo.get(), installed, true);
     } catch (...) {
         tree.EndUpdate();
         throw;

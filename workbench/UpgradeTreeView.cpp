@@ -82,7 +82,11 @@ int TUpgradeTreeModel::columnCount(const QModelIndex&) const
 
 bool TUpgradeTreeModel::hasChildren(const QModelIndex& parent) const
 {
-    return rowCount(parent) > 0;
+    if (parent.column() > 0)
+        return false;
+    // Asked for every row drawn: children not built yet stay so.
+    const TUpgradeNode* n = NodeOf(parent);
+    return n ? n->HasChildren() : !m_tree.IsEmpty();
 }
 
 QVariant TUpgradeTreeModel::data(const QModelIndex& index, int role) const
@@ -213,7 +217,7 @@ TUpgradeTreeView::TUpgradeTreeView(TUpgradeTree& tree, QWidget* parent)
 void TUpgradeTreeView::SyncFromTree()
 {
     m_syncing = true;
-    for (TUpgradeNode* n = Tree().First(); n; n = n->Next()) {
+    for (TUpgradeNode* n = Tree().First(); n; n = n->NextBuilt()) {
         if (n->Expanded())
             setExpanded(m_model->IndexOf(n), true);
     }
