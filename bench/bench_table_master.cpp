@@ -184,7 +184,7 @@ void BM_SaveOneTable(benchmark::State& state)
         if (!base.Open(Pair().curPath, false, QString(), 0))
             state.SkipWithError("cannot open");
         TTblInfo t;
-        FillTable(t, 7, n++ % 2 == 0);
+        benchpair::FillTable(t, 7, n++ % 2 == 0);
         t.WriteParts(base, -1, false);
         base.Close();
         const TClock::time_point end = TClock::now();
