@@ -41,6 +41,13 @@ QToolButton* ProtocolToolButton(QWidget* parent, TGlyph glyph, const QString& hi
     return b;
 }
 
+void ApplyKeptProtocolFont(QWidget* text, const QString& key, const QString& description)
+{
+    QFont font = text->font();
+    SyncFontSetting(font, key, description, false);
+    text->setFont(font);
+}
+
 bool SaveProtocolAs(QWidget* owner, QString& fileName, const QStringList& lines)
 {
     // The dialog may move the current folder; it comes back in every case.
@@ -263,9 +270,7 @@ void TCashBookProtocolDlg::showEvent(QShowEvent* event)
 
 void TCashBookProtocolDlg::FormShow()
 {
-    QFont font = Protocol->font();
-    SyncFontSetting(font, FontKey, FontDescription, false);
-    Protocol->setFont(font);
+    ApplyKeptProtocolFont(Protocol, FontKey, FontDescription);
 }
 
 void TCashBookProtocolDlg::PrnBtnClick()

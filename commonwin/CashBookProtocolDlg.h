@@ -103,3 +103,5 @@ void SaveProtocolLines(const QStringList& lines, const QString& fileName);
 // shown). True once written; fileName then holds the name.
 QToolButton* ProtocolToolButton(QWidget* parent, TGlyph glyph, const QString& hint, const char* name);
 bool SaveProtocolAs(QWidget* owner, QString& fileName, const QStringList& lines);
+// Gives the text pane the font kept under the key (kept first when new).
+void ApplyKeptProtocolFont(QWidget* text, const QString& key, const QString& description);

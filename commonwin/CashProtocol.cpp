@@ -135,9 +135,7 @@ void TCashProtocol::showEvent(QShowEvent* event)
 
 void TCashProtocol::FormShow()
 {
-    QFont font = Protocol->font();
-    SyncFontSetting(font, FontKey, FontDescription, false);
-    Protocol->setFont(font);
+    ApplyKeptProtocolFont(Protocol, FontKey, FontDescription);
 }
 
 void TCashProtocol::PrnBtnClick()
