@@ -278,9 +278,18 @@ bool TTblMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString&
     TTblInfo* info = TblOfNode(node);
     if (!info)
         return true;
+    const QString oldAuthor = info->ChangedBy;
+    const QString oldChanged = info->ChangedAt;
     info->ChangedBy = author;
     info->ChangedAt = changed;
-    SaveTableOfNode(wb, node);
+    try {
+        SaveTableOfNode(wb, node);
+    } catch (...) {
+        // The file keeps the old stamp, so memory does too.
+        info->ChangedBy = oldAuthor;
+        info->ChangedAt = oldChanged;
+        throw;
+    }
     return true;
 }
 

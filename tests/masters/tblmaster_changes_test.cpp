@@ -431,3 +431,94 @@ TEST_F(TblMasterTest, StampAfterChangeIsStoredWithTheTable)
     EXPECT_EQ(t1->ChangedBy, QStringLiteral("petrov"));
     EXPECT_EQ(t1->ChangedAt, QStringLiteral("05.06.2021 11:12:13"));
 }
+
+namespace {
+
+// What a comparison shows of a table: enough to tell the before- from the
+// after-state of every command below.
+QString Describe(const TTblInfo* t)
+{
+    if (!t)
+        return QStringLiteral("(нет)");
+    QStringList parts{t->ChangedBy + QLatin1Char(' ') + t->ChangedAt, t->Caption};
+    for (const auto& f : t->Fields)
+        parts << f->Alias + QLatin1Char(':') + QString::number(f->Length);
+    for (const auto& x : t->Indexes)
+        parts << x->IndexName;
+    return parts.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+// A save that fails at any of its writes leaves the installed file as it was
+// and the description in memory as the file holds it, so that the same
+// command succeeds once the disk works again. A command saves twice (the
+// change, then the stamp of who made it): a failed stamp keeps the change.
+TEST_F(TblMasterTest, FailedSaveLeavesMemoryAndFileInStep)
+{
+    struct TStep {
+        const char* Name;
+        TCommand Command;
+        QString Path;
+        QString Table;
+    };
+    const std::vector<TStep> steps{
+        {"add a table", TCommand::Add, QStringLiteral("T2"), QStringLiteral("T2")},
+        {"replace a whole table", TCommand::Replace, QStringLiteral("T1"), QStringLiteral("T1")},
+        {"add a field", TCommand::Add, QStringLiteral("T1/Поля/FN"), QStringLiteral("T1")},
+        {"replace a length", TCommand::Replace, QStringLiteral("T1/Поля/F1/Длина"), QStringLiteral("T1")},
+    };
+    for (const TStep& k : steps) {
+        SCOPED_TRACE(k.Name);
+        int failures = 0;
+        for (int failAt = 1;; ++failAt) {
+            SCOPED_TRACE(failAt);
+            TTablePtr newT1 = MakeTable(QStringLiteral("T1"));
+            InsertField(*newT1, 1, QStringLiteral("FN"));
+            newT1->FindField(QStringLiteral("F1"))->Length = 30;
+            newT1->Caption = QStringLiteral("Новая");
+            Open({newT1, MakeTable(QStringLiteral("T2"))}, {MakeTable(QStringLiteral("T1"))});
+            const auto inMemory = [&] { return Describe(TblOfNode(CurNode(k.Table))); };
+            const QString fileBefore = Describe(Installed(k.Table).get());
+            const QString memoryBefore = inMemory();
+            ASSERT_EQ(fileBefore, memoryBefore);
+            auto run = [&] {
+                TUpgradeNode* node = NewNode(k.Path);
+                return k.Command == TCommand::Add ? wb->AddNode(node, true, true) != nullptr
+                                                  : wb->ReplaceNode(node, true, true);
+            };
+
+            int writes = 0;
+            bool failed = false;
+            SetDatDiskHook([&](TDatDiskOp op, const QString&) {
+                if (op != TDatDiskOp::Write || ++writes != failAt)
+                    return 0;
+                failed = true;
+                return EIO;
+            });
+            bool threw = false;
+            try {
+                run();
+            } catch (const std::exception&) {
+                threw = true;
+            }
+            SetDatDiskHook({});
+            if (!failed)
+                break; // past the save's last write
+            ++failures;
+            EXPECT_TRUE(threw);
+            // The stamp is the last save: a failure anywhere leaves the old
+            // one, with the change either not made or made in full.
+            const QString fileAfterFailure = Describe(Installed(k.Table).get());
+            EXPECT_EQ(inMemory().toStdString(), fileAfterFailure.toStdString());
+            EXPECT_EQ(fileAfterFailure.section(QLatin1Char('|'), 0, 0), fileBefore.section(QLatin1Char('|'), 0, 0));
+
+            if (fileAfterFailure != fileBefore)
+                continue; // the change itself was saved
+            ASSERT_TRUE(run());
+            EXPECT_NE(inMemory(), memoryBefore);
+            EXPECT_EQ(Describe(Installed(k.Table).get()).toStdString(), inMemory().toStdString());
+        }
+        EXPECT_GT(failures, 1);
+    }
+}
