@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -57,6 +58,16 @@ std::unique_ptr<TWorkbench> Load()
     return wb;
 }
 
+// Each pass starts from the heap a fresh open meets: without giving the
+// freed pages back, whether the next pass reuses them depends on what lies
+// at the top of the heap, and the figure with it.
+void Release(std::unique_ptr<TWorkbench>& wb)
+{
+    wb->FormDestroy();
+    wb.reset();
+    malloc_trim(0);
+}
+
 void BM_LoadBothCatalogs(benchmark::State& state)
 {
     Settings(true);
@@ -65,8 +76,7 @@ void BM_LoadBothCatalogs(benchmark::State& state)
         auto wb = Load();
         benchmark::DoNotOptimize(wb->CurObjects->Count());
         state.PauseTiming();
-        wb->FormDestroy();
-        wb.reset();
+        Release(wb);
         state.ResumeTiming();
     }
 }
@@ -86,8 +96,7 @@ void BM_PrepareComparison(benchmark::State& state)
             state.SkipWithError("comparison cancelled");
         nodes = wb->NewTree().Count() + wb->CurTree().Count();
         state.PauseTiming();
-        wb->FormDestroy();
-        wb.reset();
+        Release(wb);
         state.ResumeTiming();
     }
     state.counters["nodes"] = nodes;
@@ -102,8 +111,7 @@ void BM_WholeRun(benchmark::State& state)
         auto wb = Load();
         PrepareComparison(*wb);
         state.PauseTiming();
-        wb->FormDestroy();
-        wb.reset();
+        Release(wb);
         state.ResumeTiming();
     }
 }
