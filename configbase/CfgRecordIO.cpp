@@ -65,6 +65,47 @@ bool TCfgProps::ShortBool(int n, bool& v)
     return true;
 }
 
+// A DAT collection keeps a map of the numbers it may hold: a probe of an
+// absent number (the common case when looking for optional entries) then
+// costs a bit test instead of a call through the store.
+const TCfgDescriptor* TCfgProps::Descriptor()
+{
+    if (!m_descAsked) {
+        m_descAsked = true;
+        const TCfgDescriptor* d = m_base.GetHandleInfo(m_coll);
+        if (d && d->InUse() && d->Kind == cdkCollection)
+            m_desc = d;
+    }
+    return m_desc;
+}
+
+bool TCfgProps::MayHave(int n)
+{
+    const TCfgDescriptor* d = Descriptor();
+    if (!d || n < 0 || n > CfgMaxPropertyNumber)
+        return true;
+    return d->Present[size_t(n) >> 6] >> (n & 63) & 1;
+}
+
+bool TCfgProps::MayHaveAny(int first, int last)
+{
+    const TCfgDescriptor* d = Descriptor();
+    if (!d)
+        return true;
+    first = std::max(first, 0);
+    last = std::min(last, CfgMaxPropertyNumber);
+    for (int n = first; n <= last;) {
+        const int word = n >> 6;
+        const int to = std::min(last, word * 64 + 63);
+        const int width = to - n + 1;
+        const uint64_t mask = (width == 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1) << (n & 63);
+        if (d->Present[size_t(word)] & mask)
+            return true;
+        n = to + 1;
+    }
+    return false;
+}
+
 bool TCfgProps::Binary(int n, QByteArray& v)
 {
     const int size = m_base.GetBinarySize(m_coll, n);

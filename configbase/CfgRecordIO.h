@@ -101,7 +101,9 @@ public:
     bool ShortWord(int n, uint16_t& v);
     bool ShortInt(int n, int32_t& v);  // a 16-bit value kept in a 32-bit member
     bool ShortBool(int n, bool& v);    // a 16-bit value kept as a flag
-    bool Has(int n) { return m_base.GetBinarySize(m_coll, n) >= 0; }
+    bool Has(int n) { return MayHave(n) && m_base.GetBinarySize(m_coll, n) >= 0; }
+    // False when no property numbered first..last can be present.
+    bool MayHaveAny(int first, int last);
     bool Binary(int n, QByteArray& v);
 
     void WStr(int n, const QString& v) { m_base.WriteString(m_coll, n, v); }
@@ -117,8 +119,14 @@ public:
     int Handle() const { return m_coll; }
 
 private:
+    // False when the store knows at once that the property is absent.
+    bool MayHave(int n);
+    const TCfgDescriptor* Descriptor();
+
     TCustomConfigBase& m_base;
     int m_coll;
+    const TCfgDescriptor* m_desc = nullptr;
+    bool m_descAsked = false;
 };
 
 // The stored bytes of a collection, property by property as a DAT file keeps

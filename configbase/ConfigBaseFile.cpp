@@ -1716,15 +1716,24 @@ void TConfigBaseFile::Close()
 int TConfigBaseFile::FindEntry(TCfgDescriptor& dir, const std::string& name)
 {
     const uint8_t* p = dir.Data.data();
-    // Children opened in stored order meet the hint at once.
+    // The entry at pos, whole inside the directory, has this name.
     auto matches = [&](int32_t pos) {
         const int n = GetI16(p + pos + 4);
-        return size_t(n) == name.size() && SameName(p + pos + 6, name.data(), name.size());
+        return n >= 0 && int64_t(pos) + 6 + n <= dir.Length && size_t(n) == name.size()
+               && SameName(p + pos + 6, name.data(), name.size());
     };
-    if (dir.Hint > 0 && dir.Hint + 6 <= dir.Length && matches(dir.Hint)) {
-        const int32_t found = dir.Hint;
-        dir.Hint = found + 6 + GetI16(p + found + 4);
-        return found;
+    // The hint is the last child found: a child opened again (a description
+    // read in two steps) meets it, children opened in stored order meet the
+    // entry after it.
+    if (dir.Hint >= 0 && int64_t(dir.Hint) + 6 <= dir.Length) {
+        if (matches(dir.Hint))
+            return dir.Hint;
+        const int n = GetI16(p + dir.Hint + 4);
+        const int64_t next = int64_t(dir.Hint) + 6 + n;
+        if (n >= 0 && next + 6 <= dir.Length && matches(int32_t(next))) {
+            dir.Hint = int32_t(next);
+            return dir.Hint;
+        }
     }
     int32_t pos = 0;
     while (pos + 6 <= dir.Length) {
@@ -1732,7 +1741,7 @@ int TConfigBaseFile::FindEntry(TCfgDescriptor& dir, const std::string& name)
         if (n < 0 || pos + 6 + n > dir.Length)
             break;
         if (matches(pos)) {
-            dir.Hint = pos + 6 + n;
+            dir.Hint = pos;
             return pos;
         }
         pos += 6 + n;

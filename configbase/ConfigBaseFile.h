@@ -46,8 +46,9 @@ struct TCfgDescriptor {
     int32_t BlockCount = 0;          // entries in Blocks
     int32_t Length = 0;              // data length
 
-    // Walking aids, not stored: where the last entry or property looked up
-    // ended (always the start of an entry or property, or the end), the
+    // Walking aids, not stored: the last entry found in a directory, or
+    // where the last property looked up ended (always the start of an entry
+    // or property, or the end), the
     // property the last walk step measured, and whether a damaged collection
     // repeats a number (then only a walk from the start finds the property
     // that counts).

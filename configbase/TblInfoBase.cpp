@@ -66,6 +66,8 @@ void TImportedLookups::Read(TCfgProps& props)
     // Another writer keeps each entry at its own position, so a gap does not
     // end the list; past the tenth, the numbers are the next family's.
     Clear();
+    if (!props.MayHaveAny(kImpGroup, kImpOnAbsent + kImpSlots - 1))
+        return;
     for (int i = 0; i < kImpSlots; ++i) {
         bool stored = false;
         for (int base : {kImpGroup, kImpSource, kImpForm, kImpField, kImpOwnLink, kImpOnAbsent})
