@@ -135,6 +135,13 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowContextHelpButtonHint);
     resize(647, 622);
+    // Centred on the screen at its design size: a large screen does not
+    // stretch it, a small one keeps its caption in sight.
+    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        const QPoint at = area.center() - QPoint(width() / 2, height() / 2);
+        move(std::max(at.x(), area.left()), std::max(at.y(), area.top()));
+    }
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(4, 4, 4, 4);

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QApplication>
+#include <QScreen>
 
 namespace {
 
@@ -54,6 +55,13 @@ TEST_F(FmUpgradeTest, WindowShowsTheLoadedTreesAndFollowsTheSelection)
     window->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Обновление - Мастер отчетов"));
+    // At its design size, centred across the screen with its caption in sight.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(window->size(), QSize(647, 622));
+    EXPECT_LE(std::abs(window->geometry().center().x() - area.center().x()), 2);
+    EXPECT_GE(window->y(), area.top());
+    if (area.height() >= window->height())
+        EXPECT_LE(std::abs(window->geometry().center().y() - area.center().y()), 2);
     EXPECT_EQ(window->edNewPath->text(), Path("new.dat"));
     EXPECT_EQ(window->tvNew->model()->rowCount(), 3);
     EXPECT_EQ(window->tvCur->model()->rowCount(), 3);
