@@ -6,11 +6,10 @@
 
 #include <sys/mman.h>
 
-const std::vector<TUpgradeNode*>& TUpgradeNode::Children() const
+void TUpgradeNode::BuildChildren() const
 {
-    if (m_pending && m_tree)
+    if (m_tree)
         m_tree->BuildPending(const_cast<TUpgradeNode*>(this));
-    return m_children;
 }
 
 TUpgradeNode* TUpgradeNode::Child(int i) const

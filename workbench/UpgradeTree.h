@@ -67,7 +67,14 @@ public:
 
 private:
     friend class TUpgradeTree;
-    const std::vector<TUpgradeNode*>& Children() const;
+    // Inline: a comparison asks for children millions of times.
+    const std::vector<TUpgradeNode*>& Children() const
+    {
+        if (m_pending)
+            BuildChildren();
+        return m_children;
+    }
+    void BuildChildren() const;
     TUpgradeNode* NextAfterSubtree() const;
     QString m_text;
     NodeState m_state = nsNone;
