@@ -116,8 +116,10 @@ QString StrOf(const TEvCallArgs& args)
     const Calc_Value& x = Arg(args, 0);
     const bool widthGiven = Given(args, 1);
     const bool decimalsGiven = Given(args, 2);
-    if (widthGiven && decimalsGiven)
-        return NumberToText(x.AsFloat(), Int(args, 1), Int(args, 2));
+    if (widthGiven && decimalsGiven) {
+        const int d = Int(args, 2);
+        return NumberToText(x.AsFloat(), Int(args, 1), d == INT_MIN ? INT_MAX : std::abs(d));
+    }
     int width = widthGiven ? Int(args, 1) : x.GetWidth();
     if (!widthGiven && width == Calc_Value::NoWidth)
         width = 10;
