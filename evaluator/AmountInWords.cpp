@@ -14,32 +14,62 @@
 namespace {
 const QString kRuble = QStringLiteral("РУБ");
 
-using TWords = std::array<const char16_t*, 10>;  // index = digit, 0 unused
+using TWords = std::array<QString, 10>;  // index = digit, 0 unused
 
-const TWords kUnits = {u"", u"один", u"два", u"три", u"четыре", u"пять", u"шесть", u"семь", u"восемь", u"девять"};
-const TWords kTeens = {u"",          u"одиннадцать", u"двенадцать",  u"тринадцать",   u"четырнадцать",
-                       u"пятнадцать", u"шестнадцать", u"семнадцать", u"восемнадцать", u"девятнадцать"};
-const TWords kTens = {u"",         u"десять",     u"двадцать",   u"тридцать",    u"сорок",
-                      u"пятьдесят", u"шестьдесят", u"семьдесят", u"восемьдесят", u"девяносто"};
-const TWords kHundreds = {u"",       u"сто",      u"двести",  u"триста",    u"четыреста",
-                          u"пятьсот", u"шестьсот", u"семьсот", u"восемьсот", u"девятьсот"};
-const TWords kUnitsEn = {u"", u"one", u"two", u"three", u"four", u"five", u"six", u"seven", u"eight", u"nine"};
-const TWords kTeensEn = {u"",        u"eleven",  u"twelve",    u"thirteen", u"fourteen",
-                         u"fifteen", u"sixteen", u"seventeen", u"eighteen", u"nineteen"};
-const TWords kTensEn = {u"", u"ten", u"twenty", u"thirty", u"forty", u"fifty", u"sixty", u"seventy", u"eighty", u"ninety"};
+// Built once: the words are written for every amount.
+TWords MakeWords(std::initializer_list<const char16_t*> words)
+{
+    TWords result;
+    std::size_t i = 1;
+    for (const char16_t* w : words)
+        result[i++] = QString::fromUtf16(w);
+    return result;
+}
+
+struct TWordTables {
+    TWords units = MakeWords({u"один", u"два", u"три", u"четыре", u"пять", u"шесть", u"семь", u"восемь", u"девять"});
+    TWords teens = MakeWords({u"одиннадцать", u"двенадцать", u"тринадцать", u"четырнадцать", u"пятнадцать",
+                              u"шестнадцать", u"семнадцать", u"восемнадцать", u"девятнадцать"});
+    TWords tens = MakeWords({u"десять", u"двадцать", u"тридцать", u"сорок", u"пятьдесят", u"шестьдесят",
+                             u"семьдесят", u"восемьдесят", u"девяносто"});
+    TWords hundreds = MakeWords({u"сто", u"двести", u"триста", u"четыреста", u"пятьсот", u"шестьсот", u"семьсот",
+                                 u"восемьсот", u"девятьсот"});
+    TWords unitsEn = MakeWords({u"one", u"two", u"three", u"four", u"five", u"six", u"seven", u"eight", u"nine"});
+    TWords teensEn = MakeWords({u"eleven", u"twelve", u"thirteen", u"fourteen", u"fifteen", u"sixteen", u"seventeen",
+                                u"eighteen", u"nineteen"});
+    TWords tensEn = MakeWords({u"ten", u"twenty", u"thirty", u"forty", u"fifty", u"sixty", u"seventy", u"eighty",
+                               u"ninety"});
+    TWords hundredsEn = MakeWords({u"one hundred", u"two hundred", u"three hundred", u"four hundred",
+                                   u"five hundred", u"six hundred", u"seven hundred", u"eight hundred",
+                                   u"nine hundred"});
+};
+
+const TWordTables& Words()
+{
+    static const TWordTables tables;
+    return tables;
+}
 
 struct TGroupWord {
-    const char16_t* forms[3];
-    const char16_t* english;
-    const char16_t* gender;
+    QString forms[3];
+    QString english;
+    QString gender;
 };
 // Thousands, millions, milliards, trillions.
-const TGroupWord kGroups[] = {
-    {{u"тысяча", u"тысячи", u"тысяч"}, u"thousand", u"ж"},
-    {{u"миллион", u"миллиона", u"миллионов"}, u"million", u"м"},
-    {{u"миллиард", u"миллиарда", u"миллиардов"}, u"billion", u"м"},
-    {{u"триллион", u"триллиона", u"триллионов"}, u"trillion", u"м"},
-};
+const TGroupWord& GroupWord(int index)
+{
+    static const TGroupWord groups[] = {
+        {{QStringLiteral("тысяча"), QStringLiteral("тысячи"), QStringLiteral("тысяч")}, QStringLiteral("thousand"),
+         QStringLiteral("ж")},
+        {{QStringLiteral("миллион"), QStringLiteral("миллиона"), QStringLiteral("миллионов")},
+         QStringLiteral("million"), QStringLiteral("м")},
+        {{QStringLiteral("миллиард"), QStringLiteral("миллиарда"), QStringLiteral("миллиардов")},
+         QStringLiteral("billion"), QStringLiteral("м")},
+        {{QStringLiteral("триллион"), QStringLiteral("триллиона"), QStringLiteral("триллионов")},
+         QStringLiteral("trillion"), QStringLiteral("м")},
+    };
+    return groups[index];
+}
 
 QString W(const char16_t* text)
 {
@@ -153,16 +183,17 @@ QString AmountInWords(Currency amount, const QString& unit, bool capitalise, int
         const int k = o % 3;
         step = 1;
         QString word;
+        const TWordTables& words = Words();
         if (k == 1 && index > 0 && s[index - 1] == u'1' && d > 0) {
-            word = W(english ? kTeensEn[d] : kTeens[d]);
+            word = english ? words.teensEn[d] : words.teens[d];
             step = 2;
         } else if (d > 0) {
             if (k == 1)
-                word = W(english ? kUnitsEn[d] : kUnits[d]);
+                word = english ? words.unitsEn[d] : words.units[d];
             else if (k == 2)
-                word = W(english ? kTensEn[d] : kTens[d]);
+                word = english ? words.tensEn[d] : words.tens[d];
             else
-                word = english ? W(kUnitsEn[d]) + QStringLiteral(" hundred") : W(kHundreds[d]);
+                word = english ? words.hundredsEn[d] : words.hundreds[d];
         }
         if (k == 1 && o == 1) {
             if (style == NoUnit) {
@@ -182,18 +213,18 @@ QString AmountInWords(Currency amount, const QString& unit, bool capitalise, int
         }
         const TGroupWord* group = nullptr;
         if (k == 1 && o > 1) {
-            group = &kGroups[std::min((o - 4) / 3, 3)];
+            group = &GroupWord(std::min((o - 4) / 3, 3));
             if (english)
-                pending = W(group->english);
+                pending = group->english;
             else if (step == 2 || d == 0 || d > 4)
-                pending = W(group->forms[2]);
+                pending = group->forms[2];
             else if (d == 1)
-                pending = W(group->forms[0]);
+                pending = group->forms[0];
             else
-                pending = W(group->forms[1]);
+                pending = group->forms[1];
         }
         if (k == 1 && !english && step == 1 && (d == 1 || d == 2)) {
-            const QString g = UpperText(o == 1 ? lowestGender : W(group->gender)).trimmed();
+            const QString g = UpperText(o == 1 ? lowestGender : group->gender).trimmed();
             if (g == QStringLiteral("Ж"))
                 word = W(d == 1 ? u"одна" : u"две");
             else if (g == QStringLiteral("С"))

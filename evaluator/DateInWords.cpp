@@ -73,14 +73,20 @@ QString ThirtiethWord(bool english, bool neuter, bool genitive)
     return neuter ? QStringLiteral("тридцатое") : QStringLiteral("тридцатый");
 }
 
-[[noreturn]] void BadDayParameter(int number, const QString& text)
+// False for a text of the first pair, true for one of the second (in any
+// case); any other text is a bad parameter of that number.
+bool Choose(const QString& text, std::array<const char16_t*, 2> first, std::array<const char16_t*, 2> second,
+            int parameter)
 {
-    throw EConvertError(QStringLiteral("Неверный параметр %1 в функции ДЕНЬ_ПРОПИСЬЮ: ").arg(number) + text);
-}
-
-bool IsOneOf(const QString& upper, const char16_t* a, const char16_t* b)
-{
-    return upper == QStringView(a) || upper == QStringView(b);
+    const QString upper = UpperText(text);
+    const auto in = [&upper](const std::array<const char16_t*, 2>& pair) {
+        return upper == QStringView(pair[0]) || upper == QStringView(pair[1]);
+    };
+    if (in(first))
+        return false;
+    if (in(second))
+        return true;
+    throw EConvertError(QStringLiteral("Неверный параметр %1 в функции ДЕНЬ_ПРОПИСЬЮ: ").arg(parameter) + text);
 }
 }  // namespace
 
@@ -177,24 +183,9 @@ QString DayInWords(int day, const QString& gender, const QString& grammaticalCas
 {
     if (day <= 0 || day >= 32)
         return QStringLiteral("______");
-    const QString lang = UpperText(language);
-    bool english = false;
-    if (IsOneOf(lang, u"ENG", u"АНГ"))
-        english = true;
-    else if (!IsOneOf(lang, u"RUS", u"РУС"))
-        BadDayParameter(4, language);
-    const QString c = UpperText(grammaticalCase);
-    bool genitive = false;
-    if (IsOneOf(c, u"RD", u"РД"))
-        genitive = true;
-    else if (!IsOneOf(c, u"IM", u"ИМ"))
-        BadDayParameter(3, grammaticalCase);
-    const QString g = UpperText(gender);
-    bool neuter = false;
-    if (IsOneOf(g, u"A", u"С"))
-        neuter = true;
-    else if (!IsOneOf(g, u"M", u"М"))
-        BadDayParameter(2, gender);
+    const bool english = Choose(language, {u"RUS", u"РУС"}, {u"ENG", u"АНГ"}, 4);
+    const bool genitive = Choose(grammaticalCase, {u"IM", u"ИМ"}, {u"RD", u"РД"}, 3);
+    const bool neuter = Choose(gender, {u"M", u"М"}, {u"A", u"С"}, 2);
 
     const TOrdinalRow& row = OrdinalRow(english, neuter, genitive);
     if (day <= 20)
