@@ -11,6 +11,8 @@
 #include "database/DatabaseServices.h"
 #include "database/EngineAliases.h"
 #include "database/MainConnection.h"
+#include "documents/CurrencyName.h"
+#include "evaluator/AmountInWords.h"
 #include "commonwin/DbLoginDialog.h"
 #include "masters/KindRules.h"
 #include "masters/TblMaster.h"
@@ -43,6 +45,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"HelpFileName", SetHelpFileName},
         {"Evaluator scopes", CreateBaseFunctionScopes},
         {"Evaluator user functions", CreateUserFunctionList},
+        {"Evaluator word functions", RegisterWordFunctions},
         {"DAT paths", RegisterDatPathServices},
         {"Server-object query catalogues", CreateServerObjectQueryMans},
         {"Comparison name map", CreateFieldSubtypeNames},
@@ -55,6 +58,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Base kinds of common places", CreateMBases},
         {"Form stores", RegisterFormStores},
         {"Database services", RegisterDatabaseServices},
+        {"Document services", RegisterDocumentServices},
         {"Engine aliases", LoadProgramEngineAliases},
         {"Database login dialog", InstallDbLoginDialog},
         {"Logon memory", DATABASE_CONNECT_SAVE::CreateLogonMap},
@@ -81,6 +85,7 @@ TProgramSteps ShutdownSteps()
         {"Table services", ReleaseTableServices},
         {"Condition groups", ReleaseFilterServices},
         {"Database services", ReleaseDatabaseServices},
+        {"Document services", ReleaseDocumentServices},
         {"Main connection", FreeMainConnection},
         {"Logon memory", DATABASE_CONNECT_SAVE::FreeLogonMap},
         {"Database login dialog", RemoveDbLoginDialog},

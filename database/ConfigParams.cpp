@@ -21,6 +21,8 @@ const TDefault kDefaults[] = {
     {"kfg_WorkArea", "1"},       {"kfg_WorkAreaC", ""},      {"kfg_AcsAddress", ""},
     {"kfg_CfsAddress", ""},      {"kfg_ScanVerType", "1"},   {"kfg_OrgTsk_Upd", "0"},
     {"kfg_PFRefresh", "1"},      {"kfg_WebviewType", "0"},   {"kfg_DefColWidth", "50"},
+    // Words in amounts: "Обозначение рубля", "\"Ровно\" по английски".
+    {"kfg_rubli", ""},           {"kfg_even", "only"},
 };
 }  // namespace
 

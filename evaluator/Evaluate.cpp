@@ -4,6 +4,7 @@
 #include "common/TextUtils.h"
 #include "evaluator/BuiltinFunctions.h"
 
+#include <QLocale>
 #include <QStringList>
 
 namespace {
@@ -177,6 +178,9 @@ TEvError TEvaluate::Evaluate(const QString& text)
         }
         if (!(m_flags & efKeepProgram))
             ProgramChanged();
+        m_usedNames->Rewind();
+        if (m_flags & efRecordNames)
+            m_usedNames2->SortByPosition();
         return TEvError();
     } catch (const TEvError& error) {
         ProgramChanged();
@@ -203,6 +207,8 @@ void TEvaluate::Compile()
     m_target = m_program.get();
     m_factorDepth = 0;
     m_result.SetType(evNone);
+    m_usedNames->Clear();
+    m_usedNames2->Clear();
     NextToken();
     Number_Value value;
     ParseOr(value);
@@ -314,6 +320,80 @@ void TEvaluate::CopyIdsExcept(const TEvaluate& other, const QString& captions)
         if (!skipped.contains(ids->GetCaption(), Qt::CaseInsensitive))
             AddIds(ids, true, false);
     }
+}
+
+void TEvaluate::RecordName(const QString& written, const QString& latin, const QString& local, int start, int end)
+{
+    if (m_flags & efCountNames)
+        m_usedNames->Add(written);
+    if (m_flags & efRecordNames)
+        m_usedNames2->Add(written, latin, local, start, end);
+}
+
+void TEvaluate::RecordKeyword(const QString& lower, int start, int end)
+{
+    if (!(m_flags & efRecordNames))
+        return;
+    static const struct {
+        const char16_t* spellings[4];
+        const char16_t* latin;
+        const char16_t* local;
+    } kPairs[] = {
+        {{u"true", u"истина"}, u"true", u"истина"},
+        {{u"false", u"ложь"}, u"false", u"ложь"},
+        {{u"yes", u"да"}, u"yes", u"да"},
+        {{u"no", u"нет"}, u"no", u"нет"},
+        {{u"if", u"iif", u"если", u"кольуж"}, u"iif", u"если"},
+        {{u"empty", u"пусто"}, u"empty", u"пусто"},
+        {{u"min"}, u"MIN", u""},
+        {{u"max"}, u"MAX", u""},
+    };
+    for (const auto& pair : kPairs) {
+        for (const char16_t* spelling : pair.spellings) {
+            if (spelling && lower == QStringView(spelling)) {
+                m_usedNames2->Add(lower, QString::fromUtf16(pair.latin), QString::fromUtf16(pair.local), start, end);
+                return;
+            }
+        }
+    }
+}
+
+TEvError TEvaluate::TranslateNames(bool toLatin, QStringList* messages)
+{
+    const quint32 saved = m_flags;
+    m_flags = efCompileOnly | efRecordNames;
+    const TEvError error = EvaluateSelf();
+    m_flags = saved;
+    if (error.Code != 0)
+        return error;
+    QString language;
+    if (!toLatin) {
+        const QLocale locale = QLocale::system();
+        if (locale.language() != QLocale::C)
+            language = locale.nativeLanguageName();
+        if (language.isEmpty())
+            language = QStringLiteral("локализованного");
+    }
+    QString text = m_text;
+    for (int i = m_usedNames2->Count() - 1; i >= 0; --i) {
+        const TEvUsedId2* name = m_usedNames2->Items(i);
+        const QString& target = toLatin ? name->Latin : name->Local;
+        if (IsEmptyValue(target)) {
+            if (!messages)
+                continue;
+            if (toLatin)
+                messages->append(QStringLiteral("Для имени ") + name->Written +
+                                 QStringLiteral(" нет латинского эквивалента. Это имя оставлено без перевода."));
+            else
+                messages->append(QStringLiteral("Для имени ") + name->Written + QStringLiteral(" нет ") + language +
+                                 QStringLiteral(" эквивалента. Это имя оставлено без перевода."));
+            continue;
+        }
+        if (LowerText(target) != LowerText(name->Written))
+            text.replace(name->Start - 1, name->End - name->Start + 1, UpperText(target));
+    }
+    m_text = text;
+    return error;
 }
 
 void TEvaluate::Fail(int code) const

@@ -13,8 +13,10 @@
 #include "evaluator/EvIds.h"
 #include "evaluator/NumberValue.h"
 #include "evaluator/PolList.h"
+#include "evaluator/UsedNames.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -24,6 +26,9 @@ class TEvalProt;
 
 class TEvaluate {
 public:
+    using TEvUsedId = ::TEvUsedId;
+    using TEvUsedId2 = ::TEvUsedId2;
+
     // Flags.
     static constexpr quint32 efCompileOnly = 0x01;  // run nothing; the result's mark is the static type
     static constexpr quint32 efKeepProgram = 0x02;  // run the kept program again while the text is unchanged
@@ -114,6 +119,16 @@ public:
     // captions (compared without regard to case).
     void CopyIdsExcept(const TEvaluate& other, const QString& captions);
 
+    // Names counted under flag 0x20; rewound by a successful evaluation.
+    TEvUsedList& GetUsedNames() { return *m_usedNames; }
+    // Names and keywords with their spellings, recorded under flag 0x80.
+    TEvUsedList2& GetUsedNames2() { return *m_usedNames2; }
+    // Rewrites the formula text with the Latin (or localised) spelling of
+    // every name; a name without such a spelling stays and, when messages
+    // is given, gets a line there. Returns the compilation's error; after a
+    // failure the text is unchanged.
+    TEvError TranslateNames(bool toLatin, QStringList* messages);
+
     // Runs a compiled program; the result value holds its result.
     TEvError Execute(TPolList& program);
 
@@ -181,6 +196,11 @@ private:
     void EmittedOperand(Number_Value& value, quint8 type);
     bool WritesProgram() const { return !(m_flags & (efCompileOnly | efNoProgram)); }
 
+    // Under flags 0x20 and 0x80: a name the formula uses.
+    void RecordName(const QString& written, const QString& latin, const QString& local, int start, int end);
+    // Under flag 0x80: a keyword with its fixed spellings.
+    void RecordKeyword(const QString& lower, int start, int end);
+
     void RunProgram(TPolList& program);
     void RunCall(TPolItem& item);
     void PrepareArgument(Calc_Value& x, const TEvCallArg& declared, bool convertText);
@@ -207,6 +227,8 @@ private:
     Number_Value m_result;
     TEvalProt* m_protocol = nullptr;
     std::vector<Calc_Value> m_stack;
+    std::unique_ptr<TEvUsedList> m_usedNames = std::make_unique<TEvUsedList>();
+    std::unique_ptr<TEvUsedList2> m_usedNames2 = std::make_unique<TEvUsedList2>();
 };
 
 // The scope of built-in functions ("bfList", "Базовые функции"), searched

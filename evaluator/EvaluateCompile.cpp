@@ -175,6 +175,8 @@ void TEvaluate::ParseFactor(Number_Value& value)
 
     const QString written = m_name;
     const QString lower = LowerText(written);
+    const int nameStart = m_nameStart;
+    const int nameEnd = m_nameEnd;
     if (IsOneOf(lower, {u"true", u"yes", u"истина", u"да"}) || IsOneOf(lower, {u"false", u"no", u"ложь", u"нет"})) {
         const bool truth = IsOneOf(lower, {u"true", u"yes", u"истина", u"да"});
         NextToken();
@@ -190,7 +192,9 @@ void TEvaluate::ParseFactor(Number_Value& value)
         ParseMinMax(value, written, lower == QLatin1String("min") ? pkMin : pkMax);
     } else {
         ParseCall(value);
+        return;
     }
+    RecordKeyword(lower, nameStart, nameEnd);
 }
 
 void TEvaluate::EmitValue(const Number_Value& value)
@@ -360,6 +364,7 @@ void TEvaluate::ParseCall(Number_Value& value)
     const bool qualified = m_token == tkBracket;
     int pushed = 0;
     quint8 type = evNone;
+    QString latin, local;
     if (m_flags & efLenient) {
         // Bound when the program runs.
         if (parenthesised)
@@ -372,6 +377,8 @@ void TEvaluate::ParseCall(Number_Value& value)
         if (!guard.id)
             Fail(1013);
         TEvId* id = guard.id;
+        latin = id->GetName().GetText();
+        local = id->GetLocalName().GetText();
         if (parenthesised)
             ParseCallArguments(id, pushed);
         else if (qualified)
@@ -384,6 +391,7 @@ void TEvaluate::ParseCall(Number_Value& value)
     }
     if (parenthesised || qualified)
         NextToken();
+    RecordName(written, latin, local, nameStart, nameEnd);
     EmittedOperand(value, type);
 }
 

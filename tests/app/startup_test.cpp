@@ -58,7 +58,7 @@ const QSet<QString> Lending = {QStringLiteral("RegisterAdminServices"), QStringL
                                QStringLiteral("DAT paths"), QStringLiteral("Table services"),
                                QStringLiteral("Report catalogue"), QStringLiteral("Form stores"),
                                QStringLiteral("Condition groups"), QStringLiteral("Table-form catalogue"),
-                               QStringLiteral("Database services"),
+                               QStringLiteral("Database services"), QStringLiteral("Document services"),
                                QStringLiteral("Procedure catalogue"), QStringLiteral("Query catalogue")};
 
 // Each step of the list matters: leaving one out leaves its services empty.

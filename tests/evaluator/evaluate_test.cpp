@@ -285,7 +285,7 @@ TEST_F(Evaluate, ScopePriorityAndTheBuiltinFunctions)
     // registered one (priority 0).
     auto* fields = new TTempScope(QStringLiteral("fields"), 100);
     fields->Set(QStringLiteral("v"), Number_Value(1.0));
-    fields->Set(QStringLiteral("abs"), Number_Value(20.0));
+    fields->Set(QStringLiteral("absx"), Number_Value(20.0));
     auto* consts = new TTestScope(QStringLiteral("consts"));
     consts->Const(QStringLiteral("v"), Number_Value(2.0));
     TEvaluate ev;
@@ -299,13 +299,13 @@ TEST_F(Evaluate, ScopePriorityAndTheBuiltinFunctions)
     EXPECT_EQ(ev.GetResult().AsFloat(), 1.0);
 
     // A built-in function wins over a field of the same name unless flag 0x40.
-    GetBaseFunctions()->AddId(new TEvIdConst(QStringLiteral("abs"), QStringLiteral("абс"), 10.0, QString()));
-    ev.Calculate(QStringLiteral("abs + АБС"));
+    GetBaseFunctions()->AddId(new TEvIdConst(QStringLiteral("absx"), QStringLiteral("абсх"), 10.0, QString()));
+    ev.Calculate(QStringLiteral("absx + АБСХ"));
     EXPECT_EQ(ev.GetResult().AsFloat(), 20.0);
     ev.SetFlags(TEvaluate::efNoBuiltins);
-    ev.Calculate(QStringLiteral("abs"));
+    ev.Calculate(QStringLiteral("absx"));
     EXPECT_EQ(ev.GetResult().AsFloat(), 20.0);
-    EXPECT_EQ(ev.Evaluate(QStringLiteral("абс")).Code, 1013);
+    EXPECT_EQ(ev.Evaluate(QStringLiteral("абсх")).Code, 1013);
 }
 
 TEST_F(Evaluate, ScopeListOperations)
