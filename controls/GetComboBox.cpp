@@ -226,6 +226,9 @@ void TGetComboBox::keyPressEvent(QKeyEvent* event)
 void TGetComboBox::focusInEvent(QFocusEvent* event)
 {
     QComboBox::focusInEvent(event);
+    // The focus coming back from the dropped list is no entry.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
     m_saved = currentIndex();
     if (!m_mousePressed && DropOnFocus && !m_dropped && event->reason() != Qt::MouseFocusReason)
         showPopup();
