@@ -344,12 +344,15 @@ int AskValueEx(const QString& caption, const QString& description, TMValue& valu
         }
     }
     form->SetupKind(form->geValue, kind, valueLabel, description, groupCaption, false);
-    form->geValue->SetValue(value);
+    // A value of no type leaves the edit the type of its kind.
+    if (value.GetType() != vtUnknown)
+        form->geValue->SetValue(value);
     form->HelpContext = helpContext;
     if (search) {
         form->geFilter->SetType(form->geValue->Type());
         form->SetupKind(form->geFilter, kind, valueLabel, description, groupCaption, true);
-        form->geFilter->SetValue(secondValue);
+        if (secondValue.GetType() != vtUnknown)
+            form->geFilter->SetValue(secondValue);
     }
     if (!groupCaption.isEmpty())
         form->InputBox->setTitle(groupCaption);
