@@ -1,6 +1,8 @@
 #pragma once
 // The choice window: a question, a radio group of alternatives, OK, cancel
 // and help; and its print variant with a printer and a second output button.
+#include "common/FieldAccess.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -11,11 +13,8 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 
-// Modal results beyond accept and reject.
-constexpr int mrOk = 1;
-constexpr int mrCancel = 2;
-constexpr int mrYes = 6;
-constexpr int mrNo = 7;
+// Modal results beyond accept and reject: mrOk, mrCancel, mrYes, mrNo of
+// common/FieldAccess.h.
 
 class TFAskChoice : public QDialog {
     Q_OBJECT

@@ -20,6 +20,10 @@ const QSet<QString> NotYetBuilt = {
     QStringLiteral("Каталог типов таблиц"),
     QStringLiteral("Кнопки типов таблиц"),                     // table-type catalogue
     QStringLiteral("Каталог ролей"),
+    QStringLiteral("Блокировка экранных форм"),                // form lock of the table-form windows
+    QStringLiteral("Календарь"),                               // value dialog pickers
+    QStringLiteral("Выбор отчетного периода"),
+    QStringLiteral("Выбор значения поля"),
 };
 
 QStringList Unfilled()

@@ -1,0 +1,73 @@
+#pragma once
+// The base of the input dialogs: moves the focus between inputs on their
+// request, ends or cancels every field's editing before the dialog is
+// confirmed or cancelled, runs the dialog's OnWhen, OnValid and OnVCancel,
+// and decides the dialog's result when it closes.
+#include "common/FieldAccess.h"
+#include "common/Service.h"
+#include "controls/GetEdit.h"
+#include "controls/GetMessages.h"
+#include "platform/Exception.h"
+
+#include <QDialog>
+
+// Whether a business procedure runs for the form now (then it neither
+// confirms nor cancels). Optional: without it no form is locked.
+class IFormLockQuery {
+public:
+    static QString ServiceName() { return QStringLiteral("Блокировка экранных форм"); }
+    virtual ~IFormLockQuery() = default;
+    virtual bool IsFormLocked(QWidget* form) = 0;
+};
+
+// The dialog's OnWhen refused it: it is not to be shown.
+class EFormRefused : public Exception {
+public:
+    EFormRefused() : Exception(QStringLiteral("Форма не может быть открыта.")) {}
+};
+
+class TKGetForm : public QDialog, public IGetControl {
+    Q_OBJECT
+public:
+    explicit TKGetForm(QWidget* parent = nullptr);
+
+    TValidEvent OnWhen, OnValid, OnVCancel;
+
+    // Ends construction: runs DoWhen; when it agrees, OnCreate and the
+    // fields' OnInit. A refusal raises EFormRefused, so that the creator
+    // never holds a dialog that has been given up.
+    void Loaded();
+    std::function<void(QObject*)> OnCreate;
+
+    qintptr PerformMessage(quint32 message, qintptr wParam = 0, qintptr lParam = 0);
+    qintptr Broadcast(quint32 message, qintptr wParam = 0, qintptr lParam = 0)
+    {
+        return BroadcastToControls(this, message, wParam, lParam);
+    }
+    int CloseResult() const { return m_closeResult; }
+    int CheckMode() const { return m_checkMode; }
+    // Runs the check of a request code; false when it fails.
+    bool Request(int code) { return GetMessage(kgmCheck, code, 0) == 0; }
+
+    qintptr GetMessage(quint32 message, qintptr wParam, qintptr lParam) override;
+
+    virtual bool DoWhen();
+    virtual bool DoValid();
+    virtual bool DoVCancel();
+
+    void reject() override;
+    void accept() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // The dialog key: Enter to the default button, Esc to the cancel button.
+    virtual void DialogKey(int key);
+
+private:
+    int m_checkMode = 6;
+    int m_closeResult = mrCancel;
+    bool RunCheck(int mode);
+    bool Locked();
+    bool RunEvent(const TValidEvent& event);
+};
