@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 
+#include <unordered_map>
+
 namespace {
 
 QStringView TrimRightBlanks(QStringView text)
@@ -88,20 +90,50 @@ bool TextValue(int op, const QString& field, const TValueItem& value)
     }
 }
 
+// The test runs once per record: a value's text is converted once and
+// kept with the text it was read from, so a changed value reads anew.
+struct TConverted {
+    QString Text;
+    double Number = 0.0;
+    TNullDate Date;
+};
+
+template <class Convert>
+const TConverted& Converted(const TParam& holder, Convert convert)
+{
+    thread_local std::unordered_map<const TParam*, TConverted> cache;
+    const QString text = TValueItem::Text(holder);
+    const auto it = cache.find(&holder);
+    if (it != cache.end() && it->second.Text == text)
+        return it->second;
+    if (cache.size() > 4096)
+        cache.clear();
+    TConverted converted;
+    converted.Text = text;
+    convert(text.trimmed(), converted); // raises before anything is kept
+    return cache[&holder] = converted;
+}
+
+double ValueNumber(const TParam& holder)
+{
+    return Converted(holder, [](const QString& text, TConverted& c) { c.Number = StrToFloat(text); }).Number;
+}
+
 bool NumberValue(int op, double field, const TValueItem& value)
 {
     if (op == coRange) {
-        if (!value.Value.IsNull() && field < StrToFloat(TValueItem::Text(value.Value).trimmed()))
+        if (!value.Value.IsNull() && field < ValueNumber(value.Value))
             return false;
-        return value.RangeEnd.IsNull() || field <= StrToFloat(TValueItem::Text(value.RangeEnd).trimmed());
+        return value.RangeEnd.IsNull() || field <= ValueNumber(value.RangeEnd);
     }
-    return Compare(op, Order(field, StrToFloat(TValueItem::Text(value.Value).trimmed())));
+    return Compare(op, Order(field, ValueNumber(value.Value)));
 }
 
 TNullDate ValueDate(const TParam& holder)
 {
-    const QString text = TValueItem::Text(holder).trimmed();
-    return text.isEmpty() ? TNullDate() : TNullDate(StrToDateTime(text));
+    return Converted(holder, [](const QString& text, TConverted& c) {
+               c.Date = text.isEmpty() ? TNullDate() : TNullDate(StrToDateTime(text));
+           }).Date;
 }
 
 bool DateValue(int op, const TNullDate& field, const TValueItem& value)

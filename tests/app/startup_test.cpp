@@ -20,6 +20,7 @@ const QSet<QString> NotYetBuilt = {
     QStringLiteral("Каталог типов таблиц"),
     QStringLiteral("Кнопки типов таблиц"),                     // table-type catalogue
     QStringLiteral("Каталог ролей"),
+    QStringLiteral("Перевод фильтра табличной формы в SQL"),   // table-form windows
 };
 
 QStringList Unfilled()
