@@ -6,6 +6,7 @@
 #include "common/SysUtils.h"
 #include "common/TextUtils.h"
 #include "dataset/FieldOrigins.h"
+#include "filters/CondCompare.h"
 
 #include <QCoreApplication>
 
@@ -33,25 +34,6 @@ int CompareNoCase(QStringView a, QStringView b)
     if (a.compare(b, Qt::CaseInsensitive) == 0)
         return 0;
     return CompareTextNoCase(a.toString(), b.toString());
-}
-
-bool Compare(int op, int cmp)
-{
-    switch (op) {
-    case coEqual: return cmp == 0;
-    case coNotEqual: return cmp != 0;
-    case coGreater: return cmp > 0;
-    case coLess: return cmp < 0;
-    case coGreaterEqual: return cmp >= 0;
-    case coLessEqual: return cmp <= 0;
-    default: return false;
-    }
-}
-
-template <class T>
-int Order(const T& a, const T& b)
-{
-    return a < b ? -1 : (b < a ? 1 : 0);
 }
 
 bool IsComparison(int op)
@@ -86,7 +68,7 @@ bool TextValue(int op, const QString& field, const TValueItem& value)
         return value.RangeEnd.IsNull() || CompareNoCase(f, to) <= 0;
     }
     default:
-        return Compare(op, CompareNoCase(QStringView(field).trimmed(), QStringView(text).trimmed()));
+        return CondCompare(op, CompareNoCase(QStringView(field).trimmed(), QStringView(text).trimmed()));
     }
 }
 
@@ -126,7 +108,7 @@ bool NumberValue(int op, double field, const TValueItem& value)
             return false;
         return value.RangeEnd.IsNull() || field <= ValueNumber(value.RangeEnd);
     }
-    return Compare(op, Order(field, ValueNumber(value.Value)));
+    return CondCompare(op, CondOrder(field, ValueNumber(value.Value)));
 }
 
 TNullDate ValueDate(const TParam& holder)
@@ -141,7 +123,7 @@ bool DateValue(int op, const TNullDate& field, const TValueItem& value)
     if (op == coRange)
         return (value.Value.IsNull() || field >= ValueDate(value.Value))
                && (value.RangeEnd.IsNull() || field <= ValueDate(value.RangeEnd));
-    return Compare(op, Order(field, ValueDate(value.Value)));
+    return CondCompare(op, CondOrder(field, ValueDate(value.Value)));
 }
 
 // One field against the values: the first satisfying value decides; for

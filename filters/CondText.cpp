@@ -6,6 +6,7 @@
 #include "common/TextUtils.h"
 #include "configbase/TblInfoBase.h"
 #include "database/ServerStoredObject.h"
+#include "filters/CondCompare.h"
 #include "platform/Exception.h"
 
 #include <optional>
@@ -43,25 +44,6 @@ double ReadNumber(const QString& text)
 TNullDate ReadDate(const QString& text)
 {
     return TNullDate(StrToDateTime(text.trimmed()));
-}
-
-bool Compare(int op, int cmp)
-{
-    switch (op) {
-    case coEqual: return cmp == 0;
-    case coNotEqual: return cmp != 0;
-    case coGreater: return cmp > 0;
-    case coLess: return cmp < 0;
-    case coGreaterEqual: return cmp >= 0;
-    case coLessEqual: return cmp <= 0;
-    default: return false;
-    }
-}
-
-template <class T>
-int Order(const T& a, const T& b)
-{
-    return a < b ? -1 : (b < a ? 1 : 0);
 }
 
 const char* OpText(int op)
@@ -196,7 +178,7 @@ private:
         case coLess:
         case coGreaterEqual:
         case coLessEqual:
-            Substitute(Compare(op, CompareTextNoCase(QStringLiteral(" "), v)));
+            Substitute(CondCompare(op, CompareTextNoCase(QStringLiteral(" "), v)));
             return TCmp{Upper(), QLatin1String(OpText(op)), TextLiteral(v)};
         case coLiteralEqual: return TCmp{m_field, QStringLiteral("="), TextLiteral(raw)};
         case coContains: return TCmp{Upper(), like, QStringLiteral("'%") + Pattern(raw.toUpper()) + u'%' + escape};
@@ -248,7 +230,7 @@ private:
         if (op == coLiteralEqual || op > coLessEqual)
             return std::nullopt;
         const double number = ReadNumber(TValueItem::Text(value.Value));
-        Substitute(Compare(op, Order(0.0, number)));
+        Substitute(CondCompare(op, CondOrder(0.0, number)));
         return TCmp{m_field, QLatin1String(OpText(op)), FmtSQL(TMValue(number))};
     }
 
@@ -275,7 +257,7 @@ private:
             return std::nullopt;
         const QString text = TValueItem::Text(value.Value);
         const TNullDate date = text.trimmed().isEmpty() ? TNullDate() : ReadDate(text);
-        Substitute(Compare(op, Order(TNullDate(), date)));
+        Substitute(CondCompare(op, CondOrder(TNullDate(), date)));
         return DateOp(op, date);
     }
 
