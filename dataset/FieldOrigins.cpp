@@ -9,3 +9,12 @@ TFieldOrigin FieldOriginOf(const TField* field)
     const auto* origins = dynamic_cast<const IFieldOrigins*>(field->DataSet());
     return origins ? origins->FieldOrigin(field) : TFieldOrigin::Data;
 }
+
+const TField* ValueFieldOf(const TField* field)
+{
+    if (!field)
+        return nullptr;
+    const auto* origins = dynamic_cast<const IFieldOrigins*>(field->DataSet());
+    const TField* value = origins ? origins->ValueField(field) : field;
+    return value ? value : field;
+}

@@ -15,7 +15,12 @@ class IFieldOrigins {
 public:
     virtual ~IFieldOrigins() = default;
     virtual TFieldOrigin FieldOrigin(const TField* field) const = 0;
+    // The field whose value stands for this one: a calculated field computed
+    // in the query is read from the query's own column.
+    virtual const TField* ValueField(const TField* field) const { return field; }
 };
 
 // The origin of a field of any data set.
 TFieldOrigin FieldOriginOf(const TField* field);
+// The field to read for the value of a field of any data set.
+const TField* ValueFieldOf(const TField* field);

@@ -24,6 +24,7 @@ const QSet<QString> NotYetBuilt = {
     QStringLiteral("Календарь"),                               // value dialog pickers
     QStringLiteral("Выбор отчетного периода"),
     QStringLiteral("Выбор значения поля"),
+    QStringLiteral("Перевод фильтра табличной формы в SQL"),   // table-form windows
 };
 
 QStringList Unfilled()

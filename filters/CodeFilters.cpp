@@ -1,0 +1,234 @@
+#include "filters/CodeFilters.h"
+
+#include "filters/CondMatch.h"
+#include "filters/CondText.h"
+#include "filters/ServFilters.h"
+#include "platform/Exception.h"
+#include "platform/db/DataSet.h"
+
+// ---------------------------------------------------------------------------
+// TCodeFilter
+
+TCodeFilter::TCodeFilter(const QString& caption, bool clientOnly, bool enabled, uint8_t reportUse, bool marked,
+                         uint8_t totalsUse)
+    : Caption(caption), Enabled(enabled), Marked(marked), ClientOnly(clientOnly), ReportUse(reportUse),
+      TotalsUse(totalsUse)
+{
+}
+
+QString TCodeFilter::GetSqlCondition(const QString&)
+{
+    throw Exception(QStringLiteral("Фильтр не может быть преобразован в SQL"));
+}
+
+void TCodeFilter::CopyFrom(TCodeFilter& source)
+{
+    if (&source == this)
+        return;
+    Caption = source.Caption;
+    Enabled = source.Enabled;
+    Marked = source.Marked;
+    ReportUse = source.ReportUse;
+    TotalsUse = source.TotalsUse;
+    ClientOnly = source.IsClientOnly();
+    Bind(source.DataSet);
+}
+
+// ---------------------------------------------------------------------------
+// TCodeFilters
+
+TCodeFilters::~TCodeFilters()
+{
+    for (auto& [name, filter] : m_filters)
+        delete filter;
+}
+
+void TCodeFilters::Add(const QString& name, TCodeFilter* filter)
+{
+    if (m_filters.count(name))
+        throw Exception(QStringLiteral("Фильтр с именем '") + name + QStringLiteral("' уже существует"));
+    m_filters[name] = filter;
+}
+
+TCodeFilter* TCodeFilters::Get(const QString& name) const
+{
+    const auto it = m_filters.find(name);
+    if (it == m_filters.end())
+        throw Exception(FilterNotFoundText(name));
+    return it->second;
+}
+
+void TCodeFilters::Remove(TCodeFilter* filter)
+{
+    for (auto it = m_filters.begin(); it != m_filters.end(); ++it)
+        if (it->second == filter) {
+            m_filters.erase(it);
+            return;
+        }
+}
+
+bool TCodeFilters::HasActive() const
+{
+    for (const auto& [name, filter] : m_filters)
+        if (filter->Enabled)
+            return true;
+    return false;
+}
+
+bool TCodeFilters::HasClientOnly() const
+{
+    for (const auto& [name, filter] : m_filters)
+        if (filter->Enabled && filter->IsClientOnly())
+            return true;
+    return false;
+}
+
+QString TCodeFilters::BuildWhereText(int kind, const QString& alias) const
+{
+    QString out;
+    for (const auto& [name, filter] : m_filters) {
+        if (!filter->Enabled)
+            continue;
+        if ((kind == 0 && filter->ReportUse == 2) || (kind == 1 && !filter->Marked)
+            || (kind == 2 && filter->IsClientOnly()))
+            continue;
+        const QString condition = filter->GetSqlCondition(alias);
+        if (condition.isEmpty())
+            continue;
+        if (!out.isEmpty())
+            out += QStringLiteral(" AND ");
+        out += u'(' + condition + u')';
+    }
+    return out;
+}
+
+bool TCodeFilters::AcceptRecord(TDataSet* dataSet) const
+{
+    for (const auto& [name, filter] : m_filters) {
+        if (!filter->Enabled)
+            continue;
+        if (filter->DataSet != dataSet)
+            filter->Bind(dataSet);
+        bool accepted = true;
+        filter->Accept(accepted);
+        if (!accepted)
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// TTfTreeFilter
+
+TTfTreeFilter::TTfTreeFilter(const QStringList& fieldNames, const QStringList* values)
+    : TCodeFilter(QStringLiteral("Условие отбора строк с учетом ветки дерева"), false, true, 1, true, 1),
+      FieldNames(fieldNames), Values(values)
+{
+}
+
+void TTfTreeFilter::Bind(TDataSet* dataSet)
+{
+    std::vector<TField*> fields;
+    if (dataSet)
+        for (const QString& name : FieldNames)
+            fields.push_back(dataSet->FieldByName(name));
+    Fields = std::move(fields);
+    DataSet = dataSet;
+}
+
+std::unique_ptr<TCodeFilter> TTfTreeFilter::Clone()
+{
+    auto copy = std::make_unique<TTfTreeFilter>(FieldNames, Values);
+    copy->CopyFrom(*this);
+    copy->Keys = Keys;
+    copy->KeyValues = KeyValues;
+    copy->NodeIndex = NodeIndex;
+    copy->Expression = Expression;
+    return copy;
+}
+
+QString TTfTreeFilter::GetSqlCondition(const QString& alias)
+{
+    return TService<IFilterTextToSql>::Get().FilterTextToSql(DataSet, Expression, 0, alias);
+}
+
+void TTfTreeFilter::Accept(bool& accepted)
+{
+    accepted = NodeIndex <= 1;
+    for (qsizetype i = 0; i < FieldNames.size(); ++i) {
+        const QString expected = Values && i < Values->size() ? Values->at(i) : QString();
+        const TField* field = size_t(i) < Fields.size() ? Fields[size_t(i)] : nullptr;
+        const QString text = field ? field->AsString() : QString();
+        if (text.isEmpty())
+            continue;
+        qsizetype at = -1;
+        for (qsizetype k = 0; k < Keys.size() && at < 0; ++k)
+            if (Keys[k].compare(text, Qt::CaseInsensitive) == 0)
+                at = k;
+        bool match = at >= 0;
+        if (match && !expected.isEmpty()) {
+            const QString keyValue = KeyValues.value(at);
+            match = keyValue.isEmpty() || keyValue == expected;
+        }
+        if (match && NodeIndex != 1) {
+            accepted = true;
+            return;
+        }
+        if (!match && NodeIndex == 1) {
+            accepted = false;
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TCondGroupFilter
+
+TCondGroupFilter::TCondGroupFilter(const TCondGroup* source)
+    : TCodeFilter(QStringLiteral("Отчет по данному шаблону не может быть сформирован\n"
+                                 "с учетом обора строк в соответствии с фильтром F6"),
+                  true, true, 0, false, 1),
+      Group(std::make_unique<TCondGroup>(QStringLiteral("Фильтр"), 0xFFFFFF, true, 0, true, false))
+{
+    if (source)
+        Group->Assign(*source);
+}
+
+bool TCondGroupFilter::IsClientOnly()
+{
+    ClientOnly = !Group->CanBuildSql();
+    return ClientOnly;
+}
+
+void TCondGroupFilter::Bind(TDataSet* dataSet)
+{
+    if (dataSet == DataSet)
+        return;
+    Group->BindFields(dataSet);
+    for (const auto& item : *Group)
+        for (int i = 0; i < item->FieldCount; ++i)
+            if (!item->Fields[size_t(i)])
+                throw Exception(QStringLiteral("Фильтр не может быть применен к источнику данных"));
+    DataSet = dataSet;
+}
+
+std::unique_ptr<TCodeFilter> TCondGroupFilter::Clone()
+{
+    auto copy = std::make_unique<TCondGroupFilter>();
+    copy->CopyFrom(*this);
+    copy->Group->Assign(*Group);
+    return copy;
+}
+
+QString TCondGroupFilter::GetSqlCondition(const QString& alias)
+{
+    const auto* table = dynamic_cast<const IDescribedDataSet*>(DataSet);
+    if (!table)
+        return TCodeFilter::GetSqlCondition(alias);
+    return BuildWhereText(*Group, table->TableServerType(), alias, false, false);
+}
+
+void TCondGroupFilter::Accept(bool& accepted)
+{
+    accepted = MatchRecord(*Group, true);
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The test of a data set's current record against a condition group, on
+// the client: the same rows as the group's WHERE text selects (CondText.h).
+// Items are joined by AND, an item's fields by OR, its values by OR (by AND
+// for "не равно"); a null field reads as a blank text, 0 or the empty date.
+//
+// While CallbackInterval is set the test yields to the message loop every
+// so many records, so that a long run can be interrupted: an interrupted
+// group matches every record.
+#include "filters/CondGroup.h"
+
+// With skipCalculated an item over a field the client computes (a lookup or
+// a calculated field not computed in the query) is left out. A number or
+// date value that does not convert raises the conversion error.
+bool MatchRecord(TCondGroup& group, bool skipCalculated);

@@ -1,0 +1,539 @@
+#include "filters/CondText.h"
+
+#include "common/FmtSQL.h"
+#include "common/NullDate.h"
+#include "common/SysUtils.h"
+#include "common/TextUtils.h"
+#include "configbase/TblInfoBase.h"
+#include "database/ServerStoredObject.h"
+#include "filters/CondCompare.h"
+#include "platform/Exception.h"
+
+#include <optional>
+
+namespace {
+
+const QString kOr = QStringLiteral(" OR ");
+
+QString TrimRightBlanks(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    return text.left(end);
+}
+
+QString DoubleQuotes(const QString& text)
+{
+    QString out = text;
+    out.replace(u'\'', QStringLiteral("''"));
+    return out;
+}
+
+// A text literal of the formatter, quotes doubled; a blank text stays " ".
+QString TextLiteral(const QString& text)
+{
+    return FmtSQL(TMValue(text));
+}
+
+double ReadNumber(const QString& text)
+{
+    return StrToFloat(text.trimmed());
+}
+
+TNullDate ReadDate(const QString& text)
+{
+    return TNullDate(StrToDateTime(text.trimmed()));
+}
+
+const char* OpText(int op)
+{
+    switch (op) {
+    case coEqual:
+    case coLiteralEqual: return "=";
+    case coNotEqual: return "<>";
+    case coGreater: return ">";
+    case coLess: return "<";
+    case coGreaterEqual: return ">=";
+    case coLessEqual: return "<=";
+    default: return "";
+    }
+}
+
+// One compared value: a field, an operator and a value; a null test; or a
+// whole form that needs no field at all.
+struct TCmp {
+    QString Field;
+    QString Op;
+    QString Value;
+    int NullMode = lnCompare;
+    QString Whole;
+};
+
+struct TPart {
+    QString Text;
+    bool Subquery = false;
+};
+
+// The values' parts joined: by OR, by AND when the item excludes them.
+QString JoinParts(const TCondItem& item, const QList<TPart>& parts, const QString& orWord, const QString& andWord,
+                  const QString& notWord)
+{
+    const bool allOf = item.Negated != (item.Operator == coNotEqual);
+    QString out;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QString part = parts[i].Text;
+        if (item.Negated && !parts[i].Subquery)
+            part = notWord + part + u')';
+        if (parts.size() == 1)
+            return part;
+        out += u'(' + part + u')';
+        if (i + 1 < parts.size())
+            out += allOf ? andWord : orWord;
+    }
+    return out;
+}
+
+class TItemBuilder {
+public:
+    TItemBuilder(const TCondItem& item, int serverType, const QString& fieldExpr, bool& includeNulls,
+                 const std::optional<TLinkSubquery>& link)
+        : m_item(item), m_server(serverType), m_field(fieldExpr), m_nulls(includeNulls), m_link(link)
+    {
+    }
+
+    QString Build()
+    {
+        QList<TPart> parts;
+        for (const auto& value : m_item.Values) {
+            std::optional<TCmp> cmp;
+            switch (m_item.ValueKind) {
+            case vkText: cmp = TextCmp(*value); break;
+            case vkNumber: cmp = NumberCmp(*value); break;
+            case vkDate: cmp = DateCmp(*value); break;
+            default: break;
+            }
+            if (cmp)
+                parts << Render(*cmp);
+        }
+        return JoinParts(m_item, parts, QStringLiteral(" OR "), QStringLiteral(" AND "), QStringLiteral("NOT ("));
+    }
+
+private:
+    // Whether the null rows belong to the item: a null field stands for a
+    // substitute value that satisfies a value or not. "не равно" joins its
+    // values the other way round.
+    void Substitute(bool satisfies)
+    {
+        if (m_item.Operator != coNotEqual) {
+            if (satisfies)
+                m_nulls = !m_item.Negated;
+        } else if (m_firstValue) {
+            m_nulls = satisfies != m_item.Negated;
+        } else if (m_item.Negated) {
+            m_nulls = m_nulls || !satisfies;
+        } else {
+            m_nulls = m_nulls && satisfies;
+        }
+        m_firstValue = false;
+    }
+
+    TPart Render(const TCmp& c)
+    {
+        if (!c.Whole.isEmpty())
+            return {c.Whole, false};
+        if (m_link)
+            return {BuildLinkSubquery(*m_link, c.Op, c.Field, c.Value, m_nulls, m_item.Negated, c.NullMode), true};
+        switch (c.NullMode) {
+        case lnIsNull: return {c.Field + QStringLiteral(" IS NULL")};
+        case lnIsNotNull: return {c.Field + QStringLiteral(" IS NOT NULL")};
+        default: return {c.Field + c.Op + c.Value};
+        }
+    }
+
+    QString Upper() const { return QStringLiteral("UPPER(") + TrimFieldExpr(m_item, m_server, m_field) + u')'; }
+
+    QString Pattern(const QString& text) const { return LikeEscape(m_item, m_server, DoubleQuotes(text)); }
+
+    std::optional<TCmp> TextCmp(const TValueItem& value)
+    {
+        const int op = m_item.Operator;
+        const QString raw = TValueItem::Text(value.Value);
+        QString v;
+        if (op == coBeginsWith) {
+            v = TrimRightBlanks(raw.toUpper());
+            if (v.isEmpty())
+                v = raw.toUpper();
+        } else {
+            v = raw.toUpper().trimmed();
+        }
+        if (v.isEmpty())
+            v = QStringLiteral(" ");
+        const QString like = QStringLiteral(" LIKE ");
+        const QString escape = QStringLiteral("' escape '\\'");
+        switch (op) {
+        case coEqual:
+        case coNotEqual:
+        case coGreater:
+        case coLess:
+        case coGreaterEqual:
+        case coLessEqual:
+            Substitute(CondCompare(op, CompareTextNoCase(QStringLiteral(" "), v)));
+            return TCmp{Upper(), QLatin1String(OpText(op)), TextLiteral(v)};
+        case coLiteralEqual: return TCmp{m_field, QStringLiteral("="), TextLiteral(raw)};
+        case coContains: return TCmp{Upper(), like, QStringLiteral("'%") + Pattern(raw.toUpper()) + u'%' + escape};
+        case coBeginsWith: return TCmp{Upper(), like, u'\'' + Pattern(v) + u'%' + escape};
+        case coEndsWith: return TCmp{Upper(), like, QStringLiteral("'%") + Pattern(v) + escape};
+        case coRange: return TextRange(value);
+        default: return std::nullopt;
+        }
+    }
+
+    std::optional<TCmp> TextRange(const TValueItem& value)
+    {
+        const bool hasFrom = !value.Value.IsNull();
+        const bool hasTo = !value.RangeEnd.IsNull();
+        const QString from = TrimRightBlanks(TValueItem::Text(value.Value).toUpper());
+        const QString to = TrimRightBlanks(TValueItem::Text(value.RangeEnd).toUpper());
+        const QString field = (from.startsWith(u' ') || to.startsWith(u' '))
+                                  ? QStringLiteral("UPPER(") + m_field + u')'
+                                  : Upper();
+        const QString blank = QStringLiteral(" ");
+        Substitute((!hasFrom || CompareTextNoCase(blank, from) >= 0) && (!hasTo || CompareTextNoCase(blank, to) <= 0));
+        if (!hasFrom && !hasTo)
+            return TCmp{{}, {}, {}, lnCompare, QStringLiteral("1=1")};
+        if (!hasTo)
+            return TCmp{field, QStringLiteral(">="), TextLiteral(from)};
+        if (!hasFrom)
+            return TCmp{field, QStringLiteral("<="), TextLiteral(to)};
+        return TCmp{field, QStringLiteral(" BETWEEN "), TextLiteral(from) + QStringLiteral(" AND ") + TextLiteral(to)};
+    }
+
+    std::optional<TCmp> NumberCmp(const TValueItem& value)
+    {
+        const int op = m_item.Operator;
+        if (op == coRange) {
+            const bool hasFrom = !value.Value.IsNull();
+            const bool hasTo = !value.RangeEnd.IsNull();
+            const double from = hasFrom ? ReadNumber(TValueItem::Text(value.Value)) : 0.0;
+            const double to = hasTo ? ReadNumber(TValueItem::Text(value.RangeEnd)) : 0.0;
+            Substitute((!hasFrom || 0.0 >= from) && (!hasTo || 0.0 <= to));
+            if (!hasFrom && !hasTo)
+                return TCmp{{}, {}, {}, lnCompare, QStringLiteral("1=1")};
+            if (!hasTo)
+                return TCmp{m_field, QStringLiteral(">="), FmtSQL(TMValue(from))};
+            if (!hasFrom)
+                return TCmp{m_field, QStringLiteral("<="), FmtSQL(TMValue(to))};
+            return TCmp{m_field, QStringLiteral(" BETWEEN "),
+                        FmtSQL(TMValue(from)) + QStringLiteral(" AND ") + FmtSQL(TMValue(to))};
+        }
+        if (op == coLiteralEqual || op > coLessEqual)
+            return std::nullopt;
+        const double number = ReadNumber(TValueItem::Text(value.Value));
+        Substitute(CondCompare(op, CondOrder(0.0, number)));
+        return TCmp{m_field, QLatin1String(OpText(op)), FmtSQL(TMValue(number))};
+    }
+
+    std::optional<TCmp> DateCmp(const TValueItem& value)
+    {
+        const int op = m_item.Operator;
+        if (op == coRange) {
+            const bool hasFrom = !value.Value.IsNull();
+            const bool hasTo = !value.RangeEnd.IsNull();
+            const TNullDate from = hasFrom ? ReadDate(TValueItem::Text(value.Value)) : TNullDate();
+            const TNullDate to = hasTo ? ReadDate(TValueItem::Text(value.RangeEnd)) : TNullDate();
+            const TNullDate empty;
+            Substitute((!hasFrom || empty >= from) && (!hasTo || empty <= to));
+            if (!hasFrom && !hasTo)
+                return TCmp{{}, {}, {}, lnCompare, QStringLiteral("1=1")};
+            if (!hasTo)
+                return DateOp(coGreaterEqual, from);
+            if (!hasFrom)
+                return DateOp(coLessEqual, to);
+            return TCmp{m_field, QStringLiteral(" BETWEEN "),
+                        FmtSQL(TMValue(from)) + QStringLiteral(" AND ") + FmtSQL(TMValue(to))};
+        }
+        if (op == coLiteralEqual || op > coLessEqual)
+            return std::nullopt;
+        const QString text = TValueItem::Text(value.Value);
+        const TNullDate date = text.trimmed().isEmpty() ? TNullDate() : ReadDate(text);
+        Substitute(CondCompare(op, CondOrder(TNullDate(), date)));
+        return DateOp(op, date);
+    }
+
+    // An empty date has a null form of its own for every operator: nothing
+    // sorts below it and everything is at least it.
+    TCmp DateOp(int op, const TNullDate& date) const
+    {
+        if (!date.IsNull())
+            return TCmp{m_field, QLatin1String(OpText(op)), FmtSQL(TMValue(date))};
+        switch (op) {
+        case coEqual:
+        case coLessEqual: return TCmp{m_field, {}, {}, lnIsNull};
+        case coNotEqual:
+        case coGreater: return TCmp{m_field, {}, {}, lnIsNotNull};
+        case coLess: return TCmp{{}, {}, {}, lnCompare, QStringLiteral("1=0")};
+        default: return TCmp{{}, {}, {}, lnCompare, QStringLiteral("1=1")};
+        }
+    }
+
+    const TCondItem& m_item;
+    int m_server;
+    QString m_field;
+    bool& m_nulls;
+    const std::optional<TLinkSubquery>& m_link;
+    bool m_firstValue = true;
+};
+
+const IServerFilterSource* SourceOf(const TCondItem& item)
+{
+    for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields; ++i)
+        if (const TField* field = item.Fields[size_t(i)])
+            return dynamic_cast<const IServerFilterSource*>(field->DataSet());
+    return nullptr;
+}
+
+QStringList ServerKeys(const QString& keys, const TTblInfoBase& info, const TServerStoredObject& server)
+{
+    QStringList out;
+    for (const QString& piece : keys.split(u';')) {
+        const QString key = piece.trimmed();
+        if (key.isEmpty())
+            continue;
+        out << (info.FindField(key) ? server.GetColumnReference(key, QString(), false, QString()) : key);
+    }
+    return out;
+}
+
+// The subquery setting of a linked column; fieldExpr becomes the linked
+// table's column.
+TLinkSubquery ResolveLink(const TLinkColumn& column, const QString& prefix, QString& fieldExpr)
+{
+    if (!column.MainInfo || !column.LinkedInfo)
+        throw Exception(QStringLiteral("Не удается установить серверный фильтр"));
+    const auto mainServer = CreateStoredObject(column.MainInfo.get(), false);
+    const auto linkedServer = CreateStoredObject(column.LinkedInfo.get(), false);
+    TLinkSubquery link;
+    link.Prefix = prefix.isEmpty() ? QStringLiteral("MAIN") : prefix;
+    link.MainKeys = ServerKeys(column.MainKeys, *column.MainInfo, *mainServer);
+    link.LinkKeys = ServerKeys(column.LinkKeys, *column.LinkedInfo, *linkedServer);
+    link.LinkedTable = linkedServer->GetTableReference(column.LinkedInfo->TableName, QString());
+    fieldExpr = linkedServer->GetColumnReference(column.ValueField.trimmed(), QString(), false, QString());
+    link.CountField = fieldExpr;
+    return link;
+}
+
+} // namespace
+
+QString TrimFieldExpr(const TCondItem& item, int serverType, const QString& fieldExpr)
+{
+    if (serverType == stMssql || serverType == stOracle) {
+        if (item.Operator == coBeginsWith) {
+            const QString len = serverType == stMssql ? QStringLiteral("len") : QStringLiteral("length");
+            return QStringLiteral("case\nwhen ") + len + QStringLiteral("(RTRIM(") + fieldExpr
+                   + QStringLiteral("))<>0 then RTRIM(") + fieldExpr + QStringLiteral(")\nelse RTRIM(LTRIM(")
+                   + fieldExpr + QStringLiteral("))\nend");
+        }
+        return QStringLiteral("RTRIM(LTRIM(") + fieldExpr + QStringLiteral("))");
+    }
+    return QStringLiteral("TRIM(") + fieldExpr + u')';
+}
+
+QString LikeEscape(const TCondItem&, int serverType, const QString& value)
+{
+    QString out;
+    out.reserve(value.size() * 2);
+    QChar previous;
+    for (const QChar c : value) {
+        if (c == u'%' || c == u'\\' || c == u'_')
+            out += u'\\' + QString(c);
+        else if (c == u'*')
+            out += u'%';
+        else if (c == u'?')
+            out += u'_';
+        else if (serverType == stMssql && c == u'[')
+            out += QStringLiteral("\\[");
+        else if (serverType == stMssql && c == u'^' && previous == u'[')
+            out += QStringLiteral("\\^");
+        else
+            out += c;
+        previous = c;
+    }
+    return out;
+}
+
+QString BuildLinkSubquery(const TLinkSubquery& link, const QString& opText, const QString& fieldPart,
+                          const QString& valueText, bool& includeNulls, bool negated, int nullMode)
+{
+    QString cond = fieldPart;
+    if (nullMode == lnIsNull)
+        cond += QStringLiteral(" IS  NULL");
+    else if (nullMode == lnIsNotNull)
+        cond += QStringLiteral(" IS NOT NULL");
+    else
+        cond += opText + valueText;
+
+    QString part;
+    QString extra;
+    if (link.MainKeys.size() <= 1) {
+        const QString mainKey = link.Prefix + u'.' + link.MainKeys.value(0);
+        const QString linkKey = link.LinkKeys.value(0);
+        part = mainKey + QStringLiteral(" IN (SELECT ") + linkKey + QStringLiteral(" From ") + link.LinkedTable
+               + QStringLiteral(" where ") + cond + u')';
+        if (includeNulls) {
+            includeNulls = false;
+            // The main key is qualified: the linked table may have a column
+            // of the same name.
+            extra = mainKey + QStringLiteral(" IN (SELECT ") + linkKey + QStringLiteral(" From ") + link.LinkedTable
+                    + QStringLiteral(" where ") + fieldPart + QStringLiteral(" IS NULL) OR NOT EXISTS (SELECT ")
+                    + linkKey + QStringLiteral(" FROM ") + link.LinkedTable + QStringLiteral(" WHERE ") + linkKey
+                    + u'=' + mainKey + u')';
+        }
+    } else {
+        QString keys;
+        for (qsizetype i = 0; i < link.MainKeys.size(); ++i) {
+            if (i > 0)
+                keys += QStringLiteral(" AND ");
+            keys += link.Prefix + u'.' + link.MainKeys[i] + QStringLiteral(" = ") + link.LinkKeys.value(i);
+        }
+        part = QStringLiteral("(select count(") + link.CountField + QStringLiteral(") from ") + link.LinkedTable
+               + QStringLiteral(" where ") + keys;
+        if (includeNulls) {
+            includeNulls = false;
+            // Null values are counted by rows, and a missing linked row
+            // counts as a null value.
+            extra = QStringLiteral("(select count(*) from ") + link.LinkedTable + QStringLiteral(" where ") + keys
+                    + QStringLiteral(" AND ") + fieldPart + QStringLiteral(" IS NULL) >0 OR NOT EXISTS (SELECT * FROM ")
+                    + link.LinkedTable + QStringLiteral(" WHERE ") + keys + u')';
+        }
+        part += QStringLiteral(" AND (") + cond + QStringLiteral(")) >0");
+    }
+    if (negated)
+        part = QStringLiteral("NOT (") + part + u')';
+    if (!extra.isEmpty())
+        part += QStringLiteral("\n OR ") + extra;
+    return part;
+}
+
+QString BuildDescription(const TCondItem& item, const QString& caption)
+{
+    const bool isText = item.ValueKind == vkText;
+    QList<TPart> parts;
+    for (const auto& value : item.Values) {
+        const QString vText = TValueItem::Text(value->Value);
+        const QString endText = TValueItem::Text(value->RangeEnd).trimmed();
+        QString shown = vText.toUpper().trimmed();
+        int op = item.Operator;
+        bool bothEnds = false;
+        if (op == coRange) {
+            if (value->RangeEnd.IsNull()) {
+                op = coGreaterEqual;
+            } else if (value->Value.IsNull()) {
+                op = coLessEqual;
+                shown = endText;
+            } else {
+                bothEnds = true;
+            }
+        }
+        if (shown.isEmpty())
+            shown = QStringLiteral(" ");
+        QString text = caption + u' ' + CondOperatorName(op) + u' ' + (isText ? QStringLiteral(" '") : QString());
+        if (op == coLiteralEqual) {
+            text += vText + u'\'';
+        } else {
+            if (op == coContains)
+                text += vText.toUpper();
+            else if (bothEnds)
+                text += shown + (isText ? QStringLiteral("' до '") : QStringLiteral(" до ")) + endText;
+            else
+                text += shown;
+            if (isText)
+                text += QStringLiteral("' ");
+        }
+        parts << TPart{text};
+    }
+    return JoinParts(item, parts, QStringLiteral(" ИЛИ "), QStringLiteral(" И "), QStringLiteral("НЕ ("));
+}
+
+QString BuildSqlText(const TCondItem& item, int serverType, const QString& fieldName, bool textMode,
+                     bool resolveLookups)
+{
+    if (textMode)
+        return BuildDescription(item, fieldName);
+
+    QString name = fieldName;
+    QString linkPrefix;
+    std::optional<TLinkColumn> linkColumn;
+    const qsizetype dot = fieldName.indexOf(u'.');
+    if (dot >= 0) {
+        name = fieldName.mid(dot + 1);
+        linkPrefix = fieldName.left(dot);
+        const IServerFilterSource* source = SourceOf(item);
+        if (resolveLookups) {
+            QString qualified;
+            if (source && source->FindLookupColumn(name, qualified))
+                name = qualified;
+            else if (source && source->IsCalcFieldOverTable(name))
+                throw Exception(QStringLiteral("Не удалось установить серверный фильтр на вычисляемое поле по таблице"));
+            else
+                name = fieldName;
+        } else {
+            if (!source || !source->HasTableForm())
+                throw Exception(QStringLiteral("Не удается установить серверный фильтр"));
+            TLinkColumn column;
+            if (source->FindLinkColumn(name, column)) {
+                linkColumn = column;
+            } else {
+                name = fieldName;
+                linkPrefix.clear();
+            }
+        }
+    }
+
+    QString fieldExpr = name;
+    std::optional<TLinkSubquery> link;
+    if (linkColumn)
+        link = ResolveLink(*linkColumn, linkPrefix, fieldExpr);
+
+    bool includeNulls = item.Negated;
+    const QString text = TItemBuilder(item, serverType, fieldExpr, includeNulls, link).Build();
+    if (includeNulls)
+        return u'(' + text + kOr + fieldName + QStringLiteral(" IS NULL)");
+    return u'(' + text + u')';
+}
+
+QString BuildWhereText(const TCondGroup& group, int serverType, const QString& prefix, bool textMode,
+                       bool resolveLookups)
+{
+    if (group.Interrupted)
+        return QString();
+    QString pre = prefix;
+    if (!pre.isEmpty() && !pre.endsWith(u'.'))
+        pre += u'.';
+    QString out;
+    bool first = true;
+    for (const auto& item : group) {
+        if (!item->IsActive())
+            continue;
+        if (!textMode && item->ValueKind == vkText && (item->Operator == coIn || item->Operator == coLike))
+            continue;
+        if (!first)
+            out += textMode ? QStringLiteral(" И ") : QStringLiteral("AND");
+        first = false;
+        QString fields;
+        const QStringList names = item->FieldNameList();
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (i > 0)
+                fields += textMode ? QStringLiteral(" ИЛИ ") : kOr;
+            fields += textMode ? BuildSqlText(*item, serverType, item->Caption, true, resolveLookups)
+                               : BuildSqlText(*item, serverType, pre + names[i], false, resolveLookups);
+        }
+        out += u'(' + fields + u')';
+    }
+    return out;
+}
+
+QString GetDescription(const TCondGroup& group)
+{
+    return group.HasConditions() ? BuildWhereText(group, stMssql, QString(), true, false) : QString();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Building condition items for the tests of the texts, the client test and
+// the filters.
+#include "filters/CondGroup.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+// One item over the fields with the operator, values and range ends (an
+// empty text leaves its holder absent).
+inline TCondItem* AddCond(TCondGroup& group, const QString& fields, uint8_t op, const QStringList& values = {},
+                          const QStringList& ends = {}, bool negated = false, uint8_t kind = vkText)
+{
+    TCondItem* item = group.Add();
+    item->Caption = fields;
+    item->FieldNames = fields;
+    item->Operator = op;
+    item->Negated = negated;
+    item->ValueKind = kind;
+    for (qsizetype i = 0; i < std::max(values.size(), ends.size()); ++i) {
+        TValueItem* v = item->Values.Add();
+        TValueItem::SetText(v->Value, i < values.size() ? values[i] : QString());
+        TValueItem::SetText(v->RangeEnd, i < ends.size() ? ends[i] : QString());
+    }
+    return item;
+}
+
+#include <ostream>
+
+// Texts in failure messages as texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}

@@ -1,0 +1,225 @@
+// The client test of a record against a condition group selects the same
+// rows of a Firebird table as the group's WHERE text does on the server;
+// the cases only the client can test, the skipped calculated fields and the
+// yield to the message loop.
+#include "CondTestUtils.h"
+#include "common/FuzzyMatch.h"
+#include "common/SysUtils.h"
+#include "dataset/FieldOrigins.h"
+#include "filters/CondMatch.h"
+#include "filters/CondText.h"
+#include "platform/FbTestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+class CondMatchFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        fb = new TFbTestDatabase();
+        fb->Exec("create table T (ID integer not null primary key, S varchar(20), S2 varchar(20), "
+                 "N double precision, D date)");
+        const char* rows[] = {
+            "1, 'abc', 'x', 1.5, '2024-03-05'",   "2, '  ABC  ', 'y', 0, '2024-03-01'",
+            "3, 'Abc', null, -2, null",            "4, 'def', 'X', null, '2024-12-31'",
+            "5, '', 'b', 10, '2023-01-01'",        "6, null, null, 3, '2024-03-05'",
+            "7, 'O''Neil', 'c', 100, '2025-06-30'", "8, 'b', 'C', 1.5, null",
+            "9, '   lead', 'd', 5, '2024-03-06'",
+        };
+        for (const char* row : rows)
+            fb->Exec(QString("insert into T values (%1)").arg(row));
+    }
+    static void TearDownTestSuite()
+    {
+        delete fb;
+        fb = nullptr;
+    }
+
+    QString ServerRows(const QString& where)
+    {
+        TQuery q;
+        q.DatabaseName = fb->Alias;
+        q.SetSQL("select ID from T" + (where.isEmpty() ? QString() : " where " + where) + " order by ID");
+        q.Open();
+        QStringList ids;
+        for (q.First(); !q.Eof(); q.Next())
+            ids << q.Fields(0)->AsString();
+        return ids.join(',');
+    }
+    QString ClientRows(TCondGroup& group)
+    {
+        TQuery q;
+        q.DatabaseName = fb->Alias;
+        q.SetSQL("select * from T order by ID");
+        q.Open();
+        group.BindFields(&q);
+        QStringList ids;
+        for (q.First(); !q.Eof(); q.Next())
+            if (MatchRecord(group, true))
+                ids << q.FieldByName("ID")->AsString();
+        return ids.join(',');
+    }
+
+    static TFbTestDatabase* fb;
+};
+TFbTestDatabase* CondMatchFixture::fb = nullptr;
+
+struct AgreeCase {
+    const char* fields;
+    uint8_t op;
+    QStringList values;
+    QStringList ends;
+    bool negated;
+    const char* rows;
+    bool serverToo = true; // "входит в" and "похоже на" never reach the server
+};
+
+TEST_F(CondMatchFixture, ServerAndClientSelectTheSameRows)
+{
+    const AgreeCase cases[] = {
+        {"S", coEqual, {" abc "}, {}, false, "1,2,3"},
+        {"S", coEqual, {"abc"}, {}, true, "4,5,6,7,8,9"},
+        {"S", coEqual, {""}, {}, false, "5,6"},
+        {"S", coEqual, {""}, {}, true, "1,2,3,4,7,8,9"},
+        {"S", coEqual, {"abc", "DEF"}, {}, false, "1,2,3,4"},
+        {"S", coEqual, {"O'Neil"}, {}, false, "7"},
+        {"S", coLiteralEqual, {"Abc"}, {}, false, "3"},
+        {"S", coIn, {"abc, def"}, {}, false, "1,3,4,5,6,8", false},
+        {"S", coIn, {"abc, def"}, {}, true, "2,7,9", false},
+        {"S", coLike, {"abcd"}, {}, false, "1,2,3", false},
+        {"S", coContains, {"b"}, {}, false, "1,2,3,8"},
+        {"S", coContains, {"'"}, {}, false, "7"},
+        {"S", coBeginsWith, {"o'"}, {}, false, "7"},
+        {"S", coEndsWith, {"c"}, {}, false, "1,2,3"},
+        {"S", coEndsWith, {"xabc"}, {}, false, ""},
+        {"S", coRange, {"a"}, {"c"}, false, "1,2,3,8"},
+        {"S", coRange, {""}, {"b"}, false, "1,2,3,5,6,8"},
+        {"S", coRange, {"c"}, {""}, false, "4,7,9"},
+        {"S", coRange, {"o'n"}, {"p"}, false, "7"},
+        {"S", coGreater, {"b"}, {}, false, "4,7,9"},
+        {"S", coLess, {"b"}, {}, false, "1,2,3,5,6"},
+        {"S;S2", coEqual, {"x"}, {}, false, "1,4"},
+        {"S;S2", coEqual, {"b"}, {}, true, "1,2,3,4,5,6,7,8,9"},
+        {"N", coEqual, {"1,5"}, {}, false, "1,8"},
+        {"N", coEqual, {"0"}, {}, false, "2,4"},
+        {"N", coEqual, {"0"}, {}, true, "1,3,5,6,7,8,9"},
+        {"N", coLess, {"2"}, {}, false, "1,2,3,4,8"},
+        {"N", coRange, {""}, {"10"}, false, "1,2,3,4,5,6,8,9"},
+        {"N", coRange, {"3"}, {"10"}, false, "5,6,9"},
+        {"N", coGreater, {"0"}, {}, true, "2,3,4"},
+        {"D", coEqual, {"05.03.2024"}, {}, false, "1,6"},
+        {"D", coEqual, {""}, {}, false, "3,8"},
+        {"D", coEqual, {""}, {}, true, "1,2,4,5,6,7,9"},
+        {"D", coGreater, {""}, {}, false, "1,2,4,5,6,7,9"},
+        {"D", coLess, {""}, {}, false, ""},
+        {"D", coLess, {""}, {}, true, "1,2,3,4,5,6,7,8,9"},
+        {"D", coGreaterEqual, {""}, {}, false, "1,2,3,4,5,6,7,8,9"},
+        {"D", coLessEqual, {"01.01.2024"}, {}, false, "3,5,8"},
+        {"D", coGreaterEqual, {"01.03.2024"}, {}, false, "1,2,4,6,7,9"},
+        {"D", coRange, {"01.03.2024"}, {"05.03.2024"}, false, "1,2,6"},
+        {"D", coLess, {"01.03.2024", ""}, {}, false, "3,5,8"},
+    };
+    for (const auto& c : cases) {
+        TCondGroup g;
+        AddCond(g, c.fields, c.op, c.values, c.ends, c.negated);
+        const QString name = QString("%1 %2 [%3] %4").arg(c.fields).arg(c.op).arg(c.values.join('|')).arg(c.negated);
+        EXPECT_EQ(ClientRows(g), c.rows) << name.toStdString();
+        const QString where = BuildWhereText(g, stInterbase, QString(), false, false);
+        if (c.serverToo)
+            EXPECT_EQ(ServerRows(where), c.rows) << name.toStdString() << "\n" << where.toStdString();
+        else
+            EXPECT_EQ(where, "") << name.toStdString();
+    }
+}
+
+TEST_F(CondMatchFixture, ItemsJoinedByAnd)
+{
+    TCondGroup g;
+    AddCond(g, "S", coContains, {"b"});
+    AddCond(g, "N", coGreater, {"0"});
+    AddCond(g, "D", coNone, {"01.01.2000"});
+    EXPECT_EQ(ClientRows(g), "1,8");
+    EXPECT_EQ(ServerRows(BuildWhereText(g, stInterbase, "", false, false)), "1,8");
+
+    TCondGroup none;
+    AddCond(none, "S", coNone, {"x"});
+    EXPECT_EQ(ClientRows(none), "1,2,3,4,5,6,7,8,9");
+    g.Interrupted = true;
+    EXPECT_EQ(ClientRows(g), "1,2,3,4,5,6,7,8,9");
+
+    TCondGroup bad;
+    AddCond(bad, "N", coEqual, {"abc"});
+    EXPECT_THROW(ClientRows(bad), EConvertError);
+}
+
+// Texts the Firebird table cannot hold as the client test needs them.
+class TTextDataSet : public TDataSet, public IFieldOrigins {
+public:
+    QList<QVariantList> Rows;
+    TFieldOrigin FieldOrigin(const TField* field) const override
+    {
+        return field->FieldName() == "LOOK" ? TFieldOrigin::ClientComputed : TFieldOrigin::Data;
+    }
+
+protected:
+    void InternalOpen() override
+    {
+        DefineFields({{"S", ftString, 20}, {"LOOK", ftString, 20}});
+        for (const auto& row : Rows)
+            AppendRow(QVector<QVariant>(row.begin(), row.end()));
+    }
+};
+
+TEST(CondMatch, ClientOnlyCases)
+{
+    struct Case {
+        uint8_t op;
+        QString value;
+        QString field;
+        bool matches;
+    };
+    const Case cases[] = {
+        {coLiteralEqual, "Abc", "abc", false}, {coLiteralEqual, "Abc", "Abc  ", true},
+        {coBeginsWith, "   ", "   x", true},  {coBeginsWith, "   ", "x   ", false},
+        {coBeginsWith, "", "anything", true},  {coIn, "abc, def", "DEF", true},
+        {coContains, "b", "ABC", true},        {coLike, "Иванов", "Иваново", true},
+        {coLike, "Иванов", "Петров", false},   {coRange, "", "", true},
+    };
+    for (const auto& c : cases) {
+        TTextDataSet ds;
+        ds.Rows = {{c.field, QVariant()}};
+        ds.Open();
+        TCondGroup g;
+        AddCond(g, "S", c.op, {c.value});
+        g.BindFields(&ds);
+        EXPECT_EQ(MatchRecord(g, true), c.matches) << c.op << " " << c.value.toStdString();
+    }
+    EXPECT_FALSE(FuzzyMatch("", "", 0.7));
+}
+
+TEST(CondMatch, CalculatedFieldsAndYields)
+{
+    TTextDataSet ds;
+    ds.Rows = {{"a", "x"}, {"b", "y"}};
+    ds.Open();
+    TCondGroup g;
+    AddCond(g, "LOOK", coEqual, {"x"});
+    g.BindFields(&ds);
+    ds.Last();
+    EXPECT_TRUE(MatchRecord(g, true));   // a lookup field rejects nothing
+    EXPECT_FALSE(MatchRecord(g, false)); // row colouring tests it
+
+    g.CallbackInterval = 2;
+    g.RecordCounter = 0;
+    const int expected[] = {1, 2, 0, 1};
+    for (int counter : expected) {
+        MatchRecord(g, true);
+        EXPECT_EQ(g.RecordCounter, counter);
+    }
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+// Condition texts: the WHERE text of every operator and value kind per
+// server, the readable description, the field trimming and LIKE escaping,
+// the subqueries over linked tables, and values that must not change the
+// statement.
+#include "CondTestUtils.h"
+#include "common/SysUtils.h"
+#include "configbase/TblInfoBase.h"
+#include "filters/CondText.h"
+#include "platform/FbTestDatabase.h"
+#include "platform/db/DataSet.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TextCase {
+    const char* name;
+    int server;
+    uint8_t kind;
+    uint8_t op;
+    QStringList values;
+    QStringList ends;
+    bool negated;
+    const char* expected;
+};
+
+TEST(CondText, ItemTextsPerServer)
+{
+    const TextCase cases[] = {
+        {"equal two values", stInterbase, vkText, coEqual, {"x", "y"}, {}, false,
+         "(((UPPER(TRIM(F))='X') OR (UPPER(TRIM(F))='Y')))"},
+        {"equal empty", stInterbase, vkText, coEqual, {""}, {}, false, "((UPPER(TRIM(F))=' ' OR F IS NULL))"},
+        {"equal empty negated", stInterbase, vkText, coEqual, {""}, {}, true, "((NOT (UPPER(TRIM(F))=' ')))"},
+        {"negated two values", stInterbase, vkText, coEqual, {"x", "y"}, {}, true,
+         "(((NOT (UPPER(TRIM(F))='X')) AND (NOT (UPPER(TRIM(F))='Y')) OR F IS NULL))"},
+        {"text range only upper", stInterbase, vkText, coRange, {""}, {"b"}, false,
+         "((UPPER(TRIM(F))<='B' OR F IS NULL))"},
+        {"text range both", stInterbase, vkText, coRange, {"a"}, {"c "}, false,
+         "((UPPER(TRIM(F)) BETWEEN 'A' AND 'C'))"},
+        {"text range blank start", stInterbase, vkText, coRange, {" a"}, {}, false, "((UPPER(F)>=' A'))"},
+        {"range lower bound quote", stInterbase, vkText, coRange, {"o'n"}, {"p"}, false,
+         "((UPPER(TRIM(F)) BETWEEN 'O''N' AND 'P'))"},
+        {"quote in value", stInterbase, vkText, coEqual, {"O'Neil"}, {}, false, "((UPPER(TRIM(F))='O''NEIL'))"},
+        {"literal equal", stInterbase, vkText, coLiteralEqual, {" Ab"}, {}, false, "((F=' Ab'))"},
+        {"begins mssql", stMssql, vkText, coBeginsWith, {"50%_a*"}, {}, false,
+         "((UPPER(case\nwhen len(RTRIM(F))<>0 then RTRIM(F)\nelse RTRIM(LTRIM(F))\nend) LIKE '50\\%\\_A%%' escape "
+         "'\\'))"},
+        {"contains", stInterbase, vkText, coContains, {" b?"}, {}, false,
+         "((UPPER(TRIM(F)) LIKE '% B_%' escape '\\'))"},
+        {"ends oracle", stOracle, vkText, coEndsWith, {"z"}, {}, false,
+         "((UPPER(RTRIM(LTRIM(F))) LIKE '%Z' escape '\\'))"},
+        {"greater takes no nulls", stInterbase, vkText, coGreater, {"b"}, {}, false, "((UPPER(TRIM(F))>'B'))"},
+        {"less takes nulls", stInterbase, vkText, coLess, {"b"}, {}, false, "((UPPER(TRIM(F))<'B' OR F IS NULL))"},
+        {"number as typed", stInterbase, vkNumber, coEqual, {"1,5"}, {}, false, "((F=1.5))"},
+        {"number zero", stInterbase, vkNumber, coEqual, {"0"}, {}, false, "((F=0 OR F IS NULL))"},
+        {"number range", stMssql, vkNumber, coRange, {"-2"}, {"10"}, false, "((F BETWEEN -2 AND 10 OR F IS NULL))"},
+        {"number range upper", stInterbase, vkNumber, coRange, {""}, {"10"}, false, "((F<=10 OR F IS NULL))"},
+        {"date", stInterbase, vkDate, coEqual, {"05.03.2024"}, {}, false, "((F='5-MAR-2024'))"},
+        {"empty date", stInterbase, vkDate, coEqual, {""}, {}, false, "((F IS NULL OR F IS NULL))"},
+        {"empty date greater", stInterbase, vkDate, coGreater, {""}, {}, false, "((F IS NOT NULL))"},
+        {"empty date less", stInterbase, vkDate, coLess, {""}, {}, false, "((1=0))"},
+        {"empty date after a date", stInterbase, vkDate, coLessEqual, {"01.01.2024", ""}, {}, false,
+         "(((F<='1-JAN-2024') OR (F IS NULL) OR F IS NULL))"},
+        {"date range", stInterbase, vkDate, coRange, {"01.03.2024"}, {"05.03.2024"}, false,
+         "((F BETWEEN '1-MAR-2024' AND '5-MAR-2024'))"},
+    };
+    for (const auto& c : cases) {
+        TCondGroup g;
+        AddCond(g, "F", c.op, c.values, c.ends, c.negated, c.kind);
+        EXPECT_EQ(BuildWhereText(g, c.server, QString(), false, false).toStdString(), c.expected) << c.name;
+    }
+}
+
+TEST(CondText, GroupJoinsAndSkips)
+{
+    TCondGroup g;
+    AddCond(g, "A", coEqual, {"x"});
+    AddCond(g, "B", coNone, {"y"});
+    AddCond(g, "C", coIn, {"abc, def"});
+    AddCond(g, "D;E", coGreater, {"5"}, {}, false, vkNumber);
+    EXPECT_EQ(BuildWhereText(g, stInterbase, "MAIN", false, true),
+              "((UPPER(TRIM(MAIN.A))='X'))AND((MAIN.D>5) OR (MAIN.E>5))");
+    EXPECT_EQ(BuildWhereText(g, stInterbase, "", true, false),
+              "(A равно  'X' ) И (C входит в  'ABC, DEF' ) И (D;E больше 5 ИЛИ D;E больше 5)");
+    EXPECT_EQ(GetDescription(g), BuildWhereText(g, stMssql, "", true, false));
+
+    g.Interrupted = true;
+    EXPECT_EQ(BuildWhereText(g, stInterbase, "", false, false), "");
+    EXPECT_EQ(GetDescription(g), "");
+}
+
+TEST(CondText, Descriptions)
+{
+    struct Case {
+        uint8_t kind, op;
+        QStringList values, ends;
+        bool negated;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {vkText, coLiteralEqual, {"Ab "}, {}, false, "Поле буквально равно  'Ab '"},
+        {vkText, coRange, {"a"}, {"c"}, false, "Поле в диапазоне от  'A' до 'c' "},
+        {vkText, coRange, {""}, {"c"}, false, "Поле меньше или равно  'c' "},
+        {vkNumber, coRange, {"1"}, {""}, false, "Поле больше или равно 1"},
+        {vkNumber, coEqual, {"1", "2"}, {}, true, "(НЕ (Поле равно 1)) И (НЕ (Поле равно 2))"},
+    };
+    for (const auto& c : cases) {
+        TCondGroup g;
+        TCondItem* item = AddCond(g, "F", c.op, c.values, c.ends, c.negated, c.kind);
+        EXPECT_EQ(BuildDescription(*item, "Поле"), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(CondText, TrimAndEscape)
+{
+    TCondItem item;
+    item.Operator = coBeginsWith;
+    EXPECT_EQ(TrimFieldExpr(item, stMssql, "f"),
+              "case\nwhen len(RTRIM(f))<>0 then RTRIM(f)\nelse RTRIM(LTRIM(f))\nend");
+    EXPECT_EQ(TrimFieldExpr(item, stOracle, "f"),
+              "case\nwhen length(RTRIM(f))<>0 then RTRIM(f)\nelse RTRIM(LTRIM(f))\nend");
+    EXPECT_EQ(TrimFieldExpr(item, stInterbase, "f"), "TRIM(f)");
+    item.Operator = coEqual;
+    EXPECT_EQ(TrimFieldExpr(item, stMssql, "f"), "RTRIM(LTRIM(f))");
+
+    EXPECT_EQ(LikeEscape(item, stMssql, "a[^b]\\"), "a\\[\\^b]\\\\");
+    EXPECT_EQ(LikeEscape(item, stInterbase, "a[^b]*?"), "a[^b]%_");
+}
+
+TEST(CondText, BadValuesBuildNothing)
+{
+    const struct {
+        uint8_t kind;
+        const char* value;
+    } cases[] = {{vkNumber, "abc"}, {vkNumber, ""}, {vkNumber, "1.5"}, {vkDate, "32.13.2024"}};
+    for (const auto& c : cases) {
+        TCondGroup g;
+        AddCond(g, "F", coEqual, {c.value}, {}, false, c.kind);
+        EXPECT_THROW(BuildWhereText(g, stInterbase, "", false, false), EConvertError) << c.value;
+    }
+}
+
+// The table data set's view of a table form with a column over a linked table.
+class TLinkedDataSet : public TDataSet, public IServerFilterSource {
+public:
+    std::shared_ptr<TTblInfoBase> Main = std::make_shared<TTblInfoBase>();
+    std::shared_ptr<TTblInfoBase> Linked = std::make_shared<TTblInfoBase>();
+    QString MainKeys = "ID";
+    QString LinkKeys = "OWNER_ID";
+    bool TableForm = true;
+
+    bool FindLookupColumn(const QString& name, QString& qualified) const override
+    {
+        if (name != "LK")
+            return false;
+        qualified = "L1.NAME";
+        return true;
+    }
+    bool IsCalcFieldOverTable(const QString& name) const override { return name == "CALC"; }
+    bool HasTableForm() const override { return TableForm; }
+    bool FindLinkColumn(const QString& name, TLinkColumn& column) const override
+    {
+        if (name != "PHONE")
+            return false;
+        column = {Main, Linked, MainKeys, LinkKeys, "NUM"};
+        return true;
+    }
+
+protected:
+    void InternalOpen() override { DefineFields({{"ID", ftInteger}, {"LK", ftString, 10}, {"PHONE", ftString, 10},
+                                                 {"CALC", ftString, 10}}); }
+};
+
+TTblField* AddTblField(TTblInfoBase& info, const QString& name)
+{
+    TTblField* f = info.Fields.Add();
+    f->FieldName = name;
+    f->Alias = name;
+    return f;
+}
+
+class CondLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ds.Main->ServerType = stInterbase;
+        ds.Main->TableName = "PERSON";
+        AddTblField(*ds.Main, "ID");
+        AddTblField(*ds.Main, "KIND");
+        ds.Linked->ServerType = stInterbase;
+        ds.Linked->TableName = "PHONE";
+        AddTblField(*ds.Linked, "OWNER_ID");
+        AddTblField(*ds.Linked, "OWNER_KIND");
+        AddTblField(*ds.Linked, "NUM");
+        ds.Open();
+    }
+    QString Where(uint8_t op, const QStringList& values, bool negated = false, const QString& field = "PHONE")
+    {
+        TCondGroup g;
+        AddCond(g, field, op, values, {}, negated);
+        g.BindFields(&ds);
+        return BuildWhereText(g, stInterbase, "MAIN", false, false);
+    }
+    TLinkedDataSet ds;
+};
+
+TEST_F(CondLinkTest, SubqueryForms)
+{
+    EXPECT_EQ(Where(coEqual, {"5"}).toStdString(),
+              "((MAIN.\"ID\" IN (SELECT \"OWNER_ID\" From \"PHONE\" where UPPER(TRIM(\"NUM\"))='5')))");
+    EXPECT_EQ(Where(coEqual, {""}).toStdString(),
+              "((MAIN.\"ID\" IN (SELECT \"OWNER_ID\" From \"PHONE\" where UPPER(TRIM(\"NUM\"))=' ')\n OR "
+              "MAIN.\"ID\" IN (SELECT \"OWNER_ID\" From \"PHONE\" where UPPER(TRIM(\"NUM\")) IS NULL) OR NOT EXISTS (SELECT "
+              "\"OWNER_ID\" FROM \"PHONE\" WHERE \"OWNER_ID\"=MAIN.\"ID\")))");
+    EXPECT_EQ(Where(coEqual, {"5"}, true).toStdString(),
+              "((NOT (MAIN.\"ID\" IN (SELECT \"OWNER_ID\" From \"PHONE\" where UPPER(TRIM(\"NUM\"))='5'))\n OR "
+              "MAIN.\"ID\" IN (SELECT \"OWNER_ID\" From \"PHONE\" where UPPER(TRIM(\"NUM\")) IS NULL) OR NOT EXISTS (SELECT "
+              "\"OWNER_ID\" FROM \"PHONE\" WHERE \"OWNER_ID\"=MAIN.\"ID\")))");
+
+    ds.MainKeys = "ID; KIND";
+    ds.LinkKeys = "OWNER_ID;OWNER_KIND";
+    EXPECT_EQ(Where(coEqual, {"5"}).toStdString(),
+              "(((select count(\"NUM\") from \"PHONE\" where MAIN.\"ID\" = \"OWNER_ID\" AND MAIN.\"KIND\" = "
+              "\"OWNER_KIND\" AND (UPPER(TRIM(\"NUM\"))='5')) >0))");
+}
+
+TEST_F(CondLinkTest, LookupsAndMissingForms)
+{
+    TCondGroup g;
+    AddCond(g, "LK", coEqual, {"a"});
+    g.BindFields(&ds);
+    EXPECT_EQ(BuildWhereText(g, stInterbase, "MAIN", false, true), "((UPPER(TRIM(L1.NAME))='A'))");
+    EXPECT_EQ(BuildWhereText(g, stInterbase, "", false, false), "((UPPER(TRIM(LK))='A'))");
+
+    TCondGroup calc;
+    AddCond(calc, "CALC", coEqual, {"a"});
+    calc.BindFields(&ds);
+    try {
+        BuildWhereText(calc, stInterbase, "MAIN", false, true);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Не удалось установить серверный фильтр на вычисляемое поле по таблице");
+    }
+    ds.TableForm = false;
+    try {
+        Where(coEqual, {"5"});
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Не удается установить серверный фильтр");
+    }
+}
+
+// The subquery forms run on the server and take the rows they mean.
+TEST_F(CondLinkTest, SubqueriesRunOnFirebird)
+{
+    TFbTestDatabase fb;
+    fb.Exec("create table PERSON (ID integer not null, KIND integer not null)");
+    fb.Exec("create table PHONE (OWNER_ID integer, OWNER_KIND integer, NUM varchar(10), ID integer)");
+    for (const char* row : {"1, 1", "2, 1", "3, 2", "4, 1"})
+        fb.Exec(QString("insert into PERSON values (%1)").arg(row));
+    // 1 has 5, 2 has a null number, 3 has 5 under another kind, 4 has none.
+    for (const char* row : {"1, 1, '5', 10", "2, 1, null, 11", "3, 1, '5', 12"})
+        fb.Exec(QString("insert into PHONE values (%1)").arg(row));
+    auto ids = [&](const QString& where) {
+        TQuery q;
+        q.DatabaseName = fb.Alias;
+        q.SetSQL("select ID from PERSON MAIN where " + where + " order by ID");
+        q.Open();
+        QStringList out;
+        for (q.First(); !q.Eof(); q.Next())
+            out << q.Fields(0)->AsString();
+        return out.join(',');
+    };
+    EXPECT_EQ(ids(Where(coEqual, {"5"})), "1,3");
+    EXPECT_EQ(ids(Where(coEqual, {""})), "2,4");
+    EXPECT_EQ(ids(Where(coEqual, {"5"}, true)), "2,4");
+    ds.MainKeys = "ID;KIND";
+    ds.LinkKeys = "OWNER_ID;OWNER_KIND";
+    EXPECT_EQ(ids(Where(coEqual, {"5"})), "1");
+    EXPECT_EQ(ids(Where(coEqual, {""})), "2,3,4");
+}
+
+} // namespace
