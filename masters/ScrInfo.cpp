@@ -1,24 +1,30 @@
 #include "masters/ScrInfo.h"
 
-#include "common/TextUtils.h"
-
 #include <algorithm>
+
+namespace {
+
+// The order of CompareTextNoCase over texts already in lower case.
+bool FoldedLess(const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; }
+
+} // namespace
 
 void TScrContainers::Add(const QString& key, const TContains& item)
 {
     // In front of the entries of the same key.
-    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), key, [](const TEntry& e, const QString& k) {
-        return CompareTextNoCase(e.Key, k) < 0;
-    });
-    m_entries.insert(at, TEntry{key, item});
+    const QString folded = key.toLower();
+    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), folded,
+                                     [](const TEntry& e, const QString& k) { return FoldedLess(e.Folded, k); });
+    m_entries.insert(at, TEntry{key, item, folded});
 }
 
 std::vector<const TContains*> TScrContainers::Of(const QString& key) const
 {
     std::vector<const TContains*> result;
-    auto first = std::find_if(m_entries.begin(), m_entries.end(),
-                              [&](const TEntry& e) { return CompareTextNoCase(e.Key, key) == 0; });
-    if (first == m_entries.end())
+    const QString folded = key.toLower();
+    const auto first = std::lower_bound(m_entries.begin(), m_entries.end(), folded,
+                                        [](const TEntry& e, const QString& k) { return FoldedLess(e.Folded, k); });
+    if (first == m_entries.end() || FoldedLess(folded, first->Folded))
         return result;
     const QString exact = first->Key;
     for (auto it = first; it != m_entries.end() && it->Key == exact; ++it)
@@ -29,17 +35,18 @@ std::vector<const TContains*> TScrContainers::Of(const QString& key) const
 
 void TScrNameList::Add(const QString& name)
 {
-    const auto at = std::lower_bound(m_names.begin(), m_names.end(), name,
-                                     [](const QString& a, const QString& b) { return CompareTextNoCase(a, b) < 0; });
-    if (at != m_names.end() && CompareTextNoCase(*at, name) == 0)
+    const QString folded = name.toLower();
+    const auto at = std::lower_bound(m_folded.begin(), m_folded.end(), folded, FoldedLess);
+    if (at != m_folded.end() && !FoldedLess(folded, *at))
         return;
-    m_names.insert(at, name);
+    const qsizetype index = at - m_folded.begin();
+    m_folded.insert(index, folded);
+    m_names.insert(index, name);
 }
 
 bool TScrNameList::Contains(const QString& name) const
 {
-    return std::binary_search(m_names.begin(), m_names.end(), name,
-                              [](const QString& a, const QString& b) { return CompareTextNoCase(a, b) < 0; });
+    return std::binary_search(m_folded.begin(), m_folded.end(), name.toLower(), FoldedLess);
 }
 
 TScrInfo::TScrInfo(const TWMan::TItem& item)

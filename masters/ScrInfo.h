@@ -31,6 +31,7 @@ public:
     struct TEntry {
         QString Key;
         TContains Item;
+        QString Folded;  // the key in lower case, compared by the locale
     };
 
     void Add(const QString& key, const TContains& item);
@@ -55,6 +56,7 @@ public:
 
 private:
     QStringList m_names;
+    QStringList m_folded;  // the names in lower case, compared by the locale
 };
 
 // The form's size limits; -1 leaves a limit unset.

@@ -8,6 +8,9 @@
 #include <QBuffer>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 // Deeper than any designed form; a stream nested further is damaged.
@@ -349,9 +352,12 @@ bool TScrInfo::ReadForm(bool skipStream)
 {
     if (skipStream)
         return true;
-    QBuffer* stream = GetStream();
-    stream->seek(0);
-    TFWStreamR reader(stream);
+    // The reader looks ahead and steps back at every record: an unbuffered
+    // device over the item's bytes spares refilling a read buffer each time.
+    QByteArray bytes = m_item.BinData.Bytes();
+    QBuffer stream(&bytes);
+    stream.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    TFWStreamR reader(&stream);
     ReadFormElement(reader);
     return ReadControls(reader);
 }
@@ -568,6 +574,36 @@ void TScrInfo::CreateTabSheets()
 
 // ---- Writing ----
 
+namespace {
+
+// A memory device that grows by doubling: a form is written in many small
+// records, and a buffer grown to each exact size copies the whole form
+// every time.
+class TGrowingBuffer : public QIODevice {
+public:
+    TGrowingBuffer() { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    qint64 size() const override { return Data.size(); }
+
+    QByteArray Data;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        const qint64 at = pos();
+        const qint64 end = at + len;
+        if (end > Data.size()) {
+            if (end > Data.capacity())
+                Data.reserve(std::max<qint64>(end, 2 * Data.capacity()));
+            Data.resize(end);
+        }
+        std::memcpy(Data.data() + at, data, size_t(len));
+        return len;
+    }
+};
+
+} // namespace
+
 struct TScrInfo::TWriteState {
     TFWStreamW Writer;
     // Controls written, by class and position: none is written twice, and
@@ -579,11 +615,10 @@ struct TScrInfo::TWriteState {
 
 bool TScrInfo::WriteForm()
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
+    TGrowingBuffer buffer;
     if (!WriteFormTo(buffer))
         return false;
-    m_item.BinData.SetBytes(buffer.data());
+    m_item.BinData.SetBytes(buffer.Data);
     return true;
 }
 
