@@ -142,7 +142,7 @@ struct TMestoDef {
     }
     TRef<TMesto> MakePlace(const QByteArray& rawData) const
     {
-        return MakeRef<TMesto>(TMName(NameOfFullName(FullName), GroupOfFullName(FullName), BaseName, Caption,
+        return MakeRef<TMesto>(TMName(NameOfFullName(FullName), GroupOfMestoName(FullName), BaseName, Caption,
                                       FieldName, TableType, AltName),
                                quint32(Flags), rawData);
     }
@@ -202,7 +202,7 @@ bool TMName::Matches(const QString& written) const
     return SameText(prefix, Group) && (SameText(suffix, Name) || SameText(suffix, AltName));
 }
 
-QString GroupOfFullName(const QString& fullName)
+QString GroupOfMestoName(const QString& fullName)
 {
     const qsizetype at = fullName.indexOf(u'@');
     return at < 0 ? fullName : fullName.left(at);
@@ -680,7 +680,7 @@ TMasObPos TMasOb::SeekGroup(const QString& filter)
 {
     // The first key of the group: every key of it starts with "group@" and
     // sorts at or after that text.
-    const QByteArray prefix = Key(GroupOfFullName(filter)) + '@';
+    const QByteArray prefix = Key(GroupOfMestoName(filter)) + '@';
     const auto it = m_places.lower_bound(prefix);
     m_pos = {&m_places, it != m_places.end() && it->first.startsWith(prefix) ? it : m_places.cend()};
     return m_pos;

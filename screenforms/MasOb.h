@@ -107,7 +107,7 @@ public:
 };
 
 // The parts of GROUP@NAME; a text without "@" is both.
-QString GroupOfFullName(const QString& fullName);
+QString GroupOfMestoName(const QString& fullName);
 QString NameOfFullName(const QString& fullName);
 
 // Form messages between places, controls and their form.

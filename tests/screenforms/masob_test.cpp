@@ -95,9 +95,9 @@ TEST(MName, NameForms)
     for (const Case& c : cases)
         EXPECT_EQ(n.Matches(QString::fromUtf8(c.written)), c.matches) << c.written;
 
-    EXPECT_EQ(GroupOfFullName(QStringLiteral("A@B@C")), QStringLiteral("A"));
+    EXPECT_EQ(GroupOfMestoName(QStringLiteral("A@B@C")), QStringLiteral("A"));
     EXPECT_EQ(NameOfFullName(QStringLiteral("A@B@C")), QStringLiteral("B@C"));
-    EXPECT_EQ(GroupOfFullName(QStringLiteral("LONE")), QStringLiteral("LONE"));
+    EXPECT_EQ(GroupOfMestoName(QStringLiteral("LONE")), QStringLiteral("LONE"));
     EXPECT_EQ(NameOfFullName(QStringLiteral("LONE")), QStringLiteral("LONE"));
 }
 
