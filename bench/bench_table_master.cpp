@@ -130,6 +130,10 @@ void BM_ReplaceOneProperty(benchmark::State& state)
     TUpgradeNode* table = wb->NewTree().First();
     TUpgradeNode* length = table->Child(11)->Child(FieldCount / 2)->Child(7);
     const QByteArray before = ReadAll(Pair().curPath);
+    // Argument 1: the first save, which checks the whole base, goes before
+    // the timing, so the figure is the cost of every further save.
+    if (state.range(0) != 0 && !wb->ReplaceNode(length, true, false))
+        state.SkipWithError("replace refused");
     for (auto _ : state) {
         if (!wb->ReplaceNode(length, true, false))
             state.SkipWithError("replace refused");
@@ -142,7 +146,7 @@ void BM_ReplaceOneProperty(benchmark::State& state)
     state.counters["changed_bytes"] = static_cast<double>(changed + std::abs(after.size() - before.size()));
     wb->FormDestroy();
 }
-BENCHMARK(BM_ReplaceOneProperty)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ReplaceOneProperty)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The whole-base check that precedes the first write of a save, on the
 // installed catalogue.

@@ -30,8 +30,8 @@ TMasterOperations* MasterOperations(int kind)
         return nullptr;
     // Kinds that share one implementation.
     TMasterOperations* ops = Registry()[static_cast<std::size_t>(kind)];
+    if (ops)
+        return ops;
     const int shared = KindTraits(kind).SharesOperationsOf;
-    if (!ops && shared >= 0)
-        ops = Registry()[static_cast<std::size_t>(shared)];
-    return ops;
+    return shared >= 0 ? Registry()[static_cast<std::size_t>(shared)] : nullptr;
 }
