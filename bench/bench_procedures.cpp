@@ -6,8 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
 namespace {
 void BM_LoopWithAssignmentAndIf(benchmark::State& state)
 {
@@ -28,11 +26,4 @@ void BM_LoopWithAssignmentAndIf(benchmark::State& state)
 BENCHMARK(BM_LoopWithAssignmentAndIf)->Unit(benchmark::kMillisecond);
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -77,29 +77,22 @@ TMValue FirstArgument(TValueList& args)
     return TMValue();
 }
 
-class H_BP_ValidInfo : public TClsHandle {
+// "ValidInfo" and "F7Info": a record of the object's own, its value from
+// the first argument.
+template <class T>
+class H_BP_ValueInfo : public TClsHandle {
 public:
-    H_BP_ValidInfo() : TClsHandle(QString()) {}
+    H_BP_ValueInfo() : TClsHandle(QString()) {}
     PBPObject CreateObject(TClsObject*, TValueList& args) override
     {
-        auto* object = new BP_ValidInfo;
+        auto* object = new T;
         PBPObject ref(object);
         object->Info().Value = FirstArgument(args);
         return ref;
     }
 };
-
-class H_BP_F7Info : public TClsHandle {
-public:
-    H_BP_F7Info() : TClsHandle(QString()) {}
-    PBPObject CreateObject(TClsObject*, TValueList& args) override
-    {
-        auto* object = new BP_F7Info;
-        PBPObject ref(object);
-        object->Info().Value = FirstArgument(args);
-        return ref;
-    }
-};
+using H_BP_ValidInfo = H_BP_ValueInfo<BP_ValidInfo>;
+using H_BP_F7Info = H_BP_ValueInfo<BP_F7Info>;
 
 class H_BP_InitInfo : public TClsHandle {
 public:

@@ -88,6 +88,7 @@ BPPrg::~BPPrg()
     Variables().Clear();
     Properties().Clear();
     m_mObject.Release();
+    ProgramDestroyed(this);
 }
 
 void BPPrg::MakePredefined(void* usedObject)

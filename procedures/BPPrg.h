@@ -136,7 +136,7 @@ private:
     void TranslatorCall(const QString& spelling, xVar& result);
     void Calculate(const QString& formula, xVar& result);
     void CallForValue(TFunction* function, TClsObject* owner, xVar& result);
-    void OptionalEmptyParens();
+    void CallArguments(TFunction* function, TValueList& args);
     void ParseArguments(TValueList& args);
     void Argument(TValueList& args);
     // Resolves the name token at the cursor, rewriting it when that helps

@@ -356,17 +356,18 @@ void BPPrg::Calculate(const QString& formula, xVar& result)
 
 void BPPrg::CallForValue(TFunction* function, TClsObject* owner, xVar& result)
 {
-    Next();
     TValueList args;
-    if (function->ArgCount() != 0)
-        ParseArguments(args);
-    else
-        OptionalEmptyParens();
+    CallArguments(function, args);
     function->CallGetValue(args, owner, result);
 }
 
-void BPPrg::OptionalEmptyParens()
+// The arguments after the function's name; a function without arguments
+// takes an optional "()".
+void BPPrg::CallArguments(TFunction* function, TValueList& args)
 {
+    Next();
+    if (function->ArgCount() != 0)
+        return ParseArguments(args);
     if (m_code != lexOpenParen)
         return;
     if (Next() != lexCloseParen)

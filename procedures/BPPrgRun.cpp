@@ -104,12 +104,8 @@ void BPPrg::PropertyAssignment(TProperty* property, TClsObject* owner)
 
 void BPPrg::ProcedureCall(TFunction* function, TClsObject* owner)
 {
-    Next();
     TValueList args;
-    if (function->ArgCount() != 0)
-        ParseArguments(args);
-    else
-        OptionalEmptyParens();
+    CallArguments(function, args);
     function->CallExecute(args, owner);
 }
 

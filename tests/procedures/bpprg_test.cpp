@@ -2,6 +2,7 @@
 
 #include "commonwin/WaitBox.h"
 #include "procedures/BPActionInfo.h"
+#include "screenforms/MBases.h"
 
 namespace {
 const QString Syntax = QStringLiteral("Синтаксическая ошибка");
@@ -348,5 +349,45 @@ TEST_F(BPRunGuards, ARunningProgramIsNotEnteredAgain)
 {
     EXPECT_EQ(Run(QStringLiteral("Out 1\nReenter\nOut 2")), 0);
     EXPECT_EQ(OutLines(), QStringList{"i:1"});
+    EXPECT_EQ(boxes, QStringList());
+}
+
+// An object the procedure made and left in an array its creator shares
+// outlives the procedure; dying later it must not reach the dead program.
+TEST_F(BPRunGuards, ObjectsOutlivingTheirProgramLeaveItAlone)
+{
+    xVar shared;
+    shared.SetItem(xVar(1), xVar(0));
+    {
+        BPPrg program(QStringLiteral("v = ValidInfo(1)\nuse v\n@Arg[2] = v"), nullptr, true, nullptr);
+        SetVariable(&program, QStringLiteral("@Arg"), shared);
+        EXPECT_EQ(program.RunProgram(), 0);
+    }
+    xVar kept;
+    shared.Value().GetItem(xVar(2), kept);
+    EXPECT_TRUE(kept.IsObject());
+    kept = xVar();
+    shared = xVar();
+    EXPECT_EQ(boxes, QStringList());
+}
+
+// The common places of the calling form are read by their names.
+TEST_F(BPRunGuards, CommonPlacesAreFormulaNames)
+{
+    CreateMBases();
+    {
+        TMasOb places;
+        TRef<TMesto> place = MakeRef<TMesto>(
+            TMName(QStringLiteral("NOM_D"), QStringLiteral("DOC"), QString(), QString(), QString(), QString(), QString()),
+            0);
+        place->Value = TMValue(QStringLiteral("A-17"));
+        places.AddMesto(place);
+        QString result;
+        GlobalBPMan().ExecuteProcedure(QStringLiteral("Out DOC@NOM_D"), nullptr, result, true, QStringLiteral("P"),
+                                       nullptr, &places);
+        EXPECT_EQ(result, "0");
+    }
+    FreeMBases();
+    EXPECT_EQ(OutLines(), QStringList{"s:A-17"});
     EXPECT_EQ(boxes, QStringList());
 }
