@@ -1,10 +1,15 @@
 #include "procedures/BPMan.h"
 
+#include "procedures/BPActionInfo.h"
+#include "procedures/BPPrg.h"
+
 #include "common/ProtocolView.h"
 #include "configbase/ConfigBase.h"
 #include "configbase/GroupedParts.h"
 #include "database/DatCatalogue.h"
 #include "database/DatFilePath.h"
+#include "procedures/BPActionInfo.h"
+#include "procedures/BPPrg.h"
 #include "tables/TblMan.h"
 
 namespace {
@@ -272,8 +277,12 @@ void TBPMan::FillListByGroup(TBPList& list, const QString& group, int mode) cons
 TBPMan& GlobalBPMan()
 {
     std::unique_ptr<TBPMan>& slot = GlobalSlot();
-    if (!slot)
+    if (!slot) {
         slot = std::make_unique<TBPMan>();
+        // The built-in classes, before any text is tokenised.
+        RegisterClassM();
+        RegisterFormActionClasses();
+    }
     return *slot;
 }
 

@@ -12,6 +12,9 @@
 #include "procedures/BPGlobals.h"
 #include "procedures/BPInfo.h"
 
+class TEvIds;
+class TMasOb;
+
 #include <QString>
 #include <QStringList>
 
@@ -119,6 +122,21 @@ public:
     const QStringList& Groups() const { return m_groups; }
     // The language's functions, classes, constants and keywords.
     TBPGlobalTables& Tables() { return m_tables; }
+
+    // Running procedures. No procedure error reaches the caller: it is shown
+    // and the result is "ошибка"; a silent abort while the text is prepared
+    // leaves the result empty. The used object is the caller's component or
+    // data set (may be none), the scope an evaluator scope the procedure's
+    // formulas also see, the places those of the calling form.
+    void ExecuteProcedure(const QString& text, void* usedObject, QString& result, bool useObject,
+                          const QString& name, TEvIds* scope, TMasOb* places);
+    // Raises "Нет бизнес-процедуры с псевдонимом " + alias for an alias the
+    // catalogue list does not hold.
+    void ExecuteByAlias(const QString& fullAlias, void* usedObject, QString& result, bool useObject,
+                        TEvIds* scope, TMasOb* places);
+    // 0 after a complete run; the line of an error the run showed.
+    int RunText(const QStringList& lines, const QString& name);
+    int RunProcedureText(const QString& text, const QString& name);
 
     // Lines "file=priority", in the order added.
     QStringList DatFiles;

@@ -2,9 +2,31 @@
 
 #include "procedures/BPGlobals.h"
 
+#include <unordered_set>
+
+namespace {
+// Dead procedures whose place no new object has taken yet.
+std::unordered_set<const TClsObject*>& DeadPrograms()
+{
+    static std::unordered_set<const TClsObject*> programs;
+    return programs;
+}
+}  // namespace
+
+void ProgramDestroyed(const TClsObject* program)
+{
+    DeadPrograms().insert(program);
+}
+
+TClsObject::TClsObject()
+{
+    if (!DeadPrograms().empty())
+        DeadPrograms().erase(this);
+}
+
 TClsObject::~TClsObject()
 {
-    if (m_ownerProgram && m_ownerProgram != this)
+    if (m_ownerProgram && m_ownerProgram != this && !DeadPrograms().count(m_ownerProgram))
         m_ownerProgram->OwnedObjectDestroyed(this);
     m_methods.Clear();
     m_properties.Clear();

@@ -28,7 +28,7 @@ public:
 
 class TClsObject {
 public:
-    TClsObject() = default;
+    TClsObject();
     virtual ~TClsObject();
     TClsObject(const TClsObject&) = delete;
     TClsObject& operator=(const TClsObject&) = delete;
@@ -224,6 +224,10 @@ public:
 private:
     T_Array<bool> m_separators;
 };
+
+// Called by a procedure as it dies. An object it made may outlive it (kept
+// in an array its creator shares); it then tells the dead procedure nothing.
+void ProgramDestroyed(const TClsObject* program);
 
 // Sets the object's variable, making it when the object has none of the name.
 void SetVariable(TClsObject* object, const QString& name, const xVar& value);

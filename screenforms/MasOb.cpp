@@ -4,7 +4,9 @@
 #include "common/TextUtils.h"
 #include "configbase/CfgRecordIO.h"
 #include "configbase/ConfigBase.h"
+#include "evaluator/EvIds.h"
 #include "platform/CodePage.h"
+#include "screenforms/EvIdMesto.h"
 #include "screenforms/FormProtocol.h"
 #include "screenforms/MasObRee.h"
 #include "tables/TblMan.h"
@@ -142,7 +144,7 @@ struct TMestoDef {
     }
     TRef<TMesto> MakePlace(const QByteArray& rawData) const
     {
-        return MakeRef<TMesto>(TMName(NameOfFullName(FullName), GroupOfMestoName(FullName), BaseName, Caption,
+        return MakeRef<TMesto>(TMName(NameOfPlaceName(FullName), GroupOfPlaceName(FullName), BaseName, Caption,
                                       FieldName, TableType, AltName),
                                quint32(Flags), rawData);
     }
@@ -202,13 +204,13 @@ bool TMName::Matches(const QString& written) const
     return SameText(prefix, Group) && (SameText(suffix, Name) || SameText(suffix, AltName));
 }
 
-QString GroupOfMestoName(const QString& fullName)
+QString GroupOfPlaceName(const QString& fullName)
 {
     const qsizetype at = fullName.indexOf(u'@');
     return at < 0 ? fullName : fullName.left(at);
 }
 
-QString NameOfFullName(const QString& fullName)
+QString NameOfPlaceName(const QString& fullName)
 {
     const qsizetype at = fullName.indexOf(u'@');
     return at < 0 ? fullName : fullName.mid(at + 1);
@@ -680,7 +682,7 @@ TMasObPos TMasOb::SeekGroup(const QString& filter)
 {
     // The first key of the group: every key of it starts with "group@" and
     // sorts at or after that text.
-    const QByteArray prefix = Key(GroupOfMestoName(filter)) + '@';
+    const QByteArray prefix = Key(GroupOfPlaceName(filter)) + '@';
     const auto it = m_places.lower_bound(prefix);
     m_pos = {&m_places, it != m_places.end() && it->first.startsWith(prefix) ? it : m_places.cend()};
     return m_pos;
@@ -946,4 +948,43 @@ void TMasOb::NotifyControls(const TMesto* except)
             place->Control->NotifyPlaceChanged(place->FullName());
     }
     m_pos = saved;
+}
+
+namespace {
+// The mask bit of a value type that may become a formula name; 0 for none.
+quint32 EvIdTypeBit(qint16 type)
+{
+    switch (type) {
+    case vtNumber: return 1;
+    case vtText: return 2;
+    case vtDate: return 8;
+    case vtLogical: return 16;
+    case vtInteger: return 64;
+    default: return 0;
+    }
+}
+}  // namespace
+
+TEvIdsBF* TMasOb::CreateEvIds(bool copyValues, quint32 typeMask, bool useMask, bool noSecondNames)
+{
+    auto scope = std::make_unique<TEvIdsBF>(QString(), QString());
+    for (const auto& [key, ref] : m_places) {
+        const TMesto& place = *ref;
+        const quint32 bit = EvIdTypeBit(place.Value.GetType());
+        if (!bit || (useMask && !(typeMask & bit)))
+            continue;
+        const auto group = m_groups.find(Key(place.Name.Group));
+        const TEvGroup evGroup(group == m_groups.end() ? QString() : group->second->Caption, 4);
+        TMValue value = place.Value;
+        if (!copyValues)
+            value.SetEmpty(value.GetType());
+        const Number_Value number(value);
+        scope->AddId(new TEvIdMesto(place.Name.GetFullName().toUpper(), place.Name.GetDotName().toUpper(), number,
+                                    place.Name.Caption, evGroup));
+        const QString second = place.SecondName.GetFullName();
+        if (!noSecondNames && !place.SecondName.Name.isEmpty() && !second.isEmpty())
+            scope->AddId(new TEvIdMesto(second.toUpper(), place.SecondName.GetDotName().toUpper(), number,
+                                        place.SecondName.Caption, evGroup));
+    }
+    return scope.release();
 }

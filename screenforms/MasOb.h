@@ -20,6 +20,7 @@
 #include <memory>
 #include <utility>
 
+class TEvIdsBF;
 class TTblInfo;
 class TXTable;
 class TMasOb;
@@ -107,8 +108,8 @@ public:
 };
 
 // The parts of GROUP@NAME; a text without "@" is both.
-QString GroupOfMestoName(const QString& fullName);
-QString NameOfFullName(const QString& fullName);
+QString GroupOfPlaceName(const QString& fullName);
+QString NameOfPlaceName(const QString& fullName);
 
 // Form messages between places, controls and their form.
 constexpr quint32 DialogCommandMessage = 1424;
@@ -315,13 +316,25 @@ public:
     void LoadFromFile();
     const TTblInfo* GetTblInfo() const { return m_tblInfo.get(); }
 
+    // Formula names for the places: each place under its GROUP@NAME and
+    // dotted spellings (and its second names unless told not to), holding a
+    // copy of its value or the empty value of its type. With useMask only
+    // the value types whose bits are in typeMask (number 1, text 2, date 8,
+    // logical 16, integer 64). The caller owns the scope.
+    TEvIdsBF* CreateEvIds(bool copyValues, quint32 typeMask = 0, bool useMask = false, bool noSecondNames = false);
+
     // Tells every bound control but the excepted place's to reload.
     void NotifyControls(const TMesto* except);
 
     bool Modified = false;
     TXTable* DataSet = nullptr;
 
+    // Expires with the array: a procedure running on it learns that its form
+    // was closed meanwhile.
+    std::weak_ptr<const void> LifeToken() const { return m_life; }
+
 private:
+    std::shared_ptr<const int> m_life = std::make_shared<const int>(0);
     TPlaceMap m_places;
     TPlaceMap m_second;
     TMasObPos m_pos;

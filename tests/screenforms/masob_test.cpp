@@ -5,6 +5,7 @@
 
 #include "configbase/CfgRecordIO.h"
 #include "dataset/XTableError.h"
+#include "evaluator/Evaluate.h"
 #include "screenforms/MasObRee.h"
 #include "screenforms/StdBases.h"
 #include "tables/TblInfo.h"
@@ -95,10 +96,10 @@ TEST(MName, NameForms)
     for (const Case& c : cases)
         EXPECT_EQ(n.Matches(QString::fromUtf8(c.written)), c.matches) << c.written;
 
-    EXPECT_EQ(GroupOfMestoName(QStringLiteral("A@B@C")), QStringLiteral("A"));
-    EXPECT_EQ(NameOfFullName(QStringLiteral("A@B@C")), QStringLiteral("B@C"));
-    EXPECT_EQ(GroupOfMestoName(QStringLiteral("LONE")), QStringLiteral("LONE"));
-    EXPECT_EQ(NameOfFullName(QStringLiteral("LONE")), QStringLiteral("LONE"));
+    EXPECT_EQ(GroupOfPlaceName(QStringLiteral("A@B@C")), QStringLiteral("A"));
+    EXPECT_EQ(NameOfPlaceName(QStringLiteral("A@B@C")), QStringLiteral("B@C"));
+    EXPECT_EQ(GroupOfPlaceName(QStringLiteral("LONE")), QStringLiteral("LONE"));
+    EXPECT_EQ(NameOfPlaceName(QStringLiteral("LONE")), QStringLiteral("LONE"));
 }
 
 TEST_F(MasObTest, StandardRegisterPlaces)
@@ -582,4 +583,50 @@ TEST_F(MasObTest, TypedAccessKeepsThePlaceType)
     second->Value = TMValue(QStringLiteral("x"));
     EXPECT_EQ(array.FindMestoByField(QStringLiteral("F")), second);
     EXPECT_EQ(array.FindMestoByField(QStringLiteral("f")), nullptr);
+}
+
+namespace {
+
+Number_Value EvaluateIn(TEvIds* scope, const QString& formula)
+{
+    TEvaluate evaluator;
+    evaluator.AddIds(scope, true, false);
+    evaluator.Calculate(formula);
+    return evaluator.GetResult();
+}
+
+QString EvaluateText(TEvIds* scope, const QString& formula)
+{
+    return EvaluateIn(scope, formula).AsString();
+}
+
+}  // namespace
+
+// Formulas read places under every spelling; the values are copies taken
+// when the scope is made, and the mask picks value types.
+TEST_F(MasObTest, PlacesBecomeFormulaNames)
+{
+    MakeStandardFile();
+    TMasOb array;
+    array.AddGroup(MakeRef<TMGroup>(QStringLiteral("DOC"), QStringLiteral("Документ")));
+    TRef<TMesto> number = Place(QStringLiteral("DOC"), QStringLiteral("NOM_D"), QStringLiteral("PLTEXT"));
+    number->Name.AltName = QStringLiteral("NOM");
+    number->SecondName = TMName(QStringLiteral("F_NOM"), QStringLiteral("_FIELDS"), QStringLiteral("PLTEXT"),
+                                QString(), QString(), QString(), QString());
+    number->Value = TMValue(QStringLiteral("A-17"));
+    array.AddMesto(number);
+    TRef<TMesto> sum = Place(QStringLiteral("DOC"), QStringLiteral("SUM"), QStringLiteral("PLNUM"));
+    sum->Value = TMValue(12.5);
+    array.AddMesto(sum);
+
+    std::unique_ptr<TEvIdsBF> scope(array.CreateEvIds(true));
+    number->Value = TMValue(QStringLiteral("changed"));
+    EXPECT_EQ(EvaluateText(scope.get(), QStringLiteral("DOC@NOM_D")), QStringLiteral("A-17"));
+    EXPECT_EQ(EvaluateText(scope.get(), QStringLiteral("doc.nom")), QStringLiteral("A-17"));
+    EXPECT_EQ(EvaluateText(scope.get(), QStringLiteral("_FIELDS@F_NOM")), QStringLiteral("A-17"));
+    EXPECT_EQ(EvaluateIn(scope.get(), QStringLiteral("DOC@SUM * 2")).AsFloat(), 25.0);
+
+    std::unique_ptr<TEvIdsBF> numbers(array.CreateEvIds(true, 1, true, true));
+    EXPECT_EQ(EvaluateIn(numbers.get(), QStringLiteral("DOC@SUM")).AsFloat(), 12.5);
+    EXPECT_THROW(EvaluateText(numbers.get(), QStringLiteral("DOC@NOM_D")), EEvExcept);
 }
