@@ -510,6 +510,48 @@ void TDatFilePath::CheckFileVersions(const QString& programVersion, int recorded
         }
 }
 
+// --- lines of the catalogues' file lists ----------------------------------
+
+QString DatFileLine(const QString& file, int priority)
+{
+    return file + QLatin1Char('=') + QString::number(priority);
+}
+
+QString DatFileLineName(const QString& line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? line : line.left(eq);
+}
+
+int DatIntegerValue(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+bool AddDatFileLine(QStringList& lines, const QString& file, int priority)
+{
+    for (QString& line : lines) {
+        const QString listed = DatFileLineName(line);
+        if (listed.compare(file, Qt::CaseInsensitive) != 0)
+            continue;
+        if (line.mid(listed.size() + 1).trimmed().toInt() < priority)
+            line = DatFileLine(listed, priority);
+        return false;
+    }
+    lines << DatFileLine(file, priority);
+    return true;
+}
+
+int DatFileLinePriority(const QString& line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return DatIntegerValue(eq < 0 ? QString() : line.mid(eq + 1));
+}
+
 // --- priorities -----------------------------------------------------------
 
 void ReadPriorityFile(const QString& path, int& writable, int& working, int& system)

@@ -212,6 +212,20 @@ void FreeDatFilePaths();
 // the database is the main connection's.
 void RegisterDatabaseDatFiles(int configurationId, TDatabase* mainDatabase);
 
+// A line of a catalogue's list of DAT files: the file name, "=" and the
+// priority in decimal.
+QString DatFileLine(const QString& file, int priority);
+QString DatFileLineName(const QString& line);
+// The priority of a line; one that is not an integer raises
+// "'<value>' is not a valid integer value".
+int DatFileLinePriority(const QString& line);
+// Registers a file in such a list: a file listed already (whatever the
+// letter case) keeps the higher of the two priorities; false then, true
+// when a line was appended.
+bool AddDatFileLine(QStringList& lines, const QString& file, int priority);
+// The integer of a text such as a priority or a position, with the same error.
+int DatIntegerValue(const QString& text);
+
 // Priority rules.
 void ReadPriorityFile(const QString& path, int& writable, int& working, int& system);
 int GetReadOnlyThreshold(bool usePriorities);
