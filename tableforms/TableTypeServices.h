@@ -1,0 +1,5 @@
+#pragma once
+// The program's table-type catalogue, which the DAT-path resolver hands the
+// configured "TBLTYPES.DAT" files to with their priorities.
+void RegisterTableTypeServices();
+void ReleaseTableTypeServices();
