@@ -22,6 +22,12 @@ public:
     TChangeMetaDataEvent(const QString& message, const QString& message1);
 };
 
+// "Изменение прав пользователя": the change text and a second text.
+class TChangeUserEvent : public TEvent {
+public:
+    TChangeUserEvent(const QString& message, const QString& message1);
+};
+
 class TEventLog {
 public:
     virtual ~TEventLog() = default;
