@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "admin/AdminServices.h"
+#include "admin/MenuServices.h"
 #include "common/WaitBox.h"
 #include "database/ConfigParams.h"
 #include "database/DatPathServices.h"
@@ -9,6 +10,7 @@
 #include "masters/TblMaster.h"
 #include "reports/ReportServices.h"
 #include "tableforms/FieldTypeNames.h"
+#include "tableforms/TableTypeServices.h"
 #include "tables/TableServices.h"
 #include "workbench/CfgUpgrade.h"
 
@@ -32,7 +34,9 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"DAT paths", RegisterDatPathServices},
         {"Comparison name map", CreateFieldSubtypeNames},
         {"Table services", RegisterTableServices},
+        {"Table types", RegisterTableTypeServices},
         {"Report catalogue", RegisterReportServices},
+        {"Menu and roles", RegisterMenuServices},
         {"UpgradeSettings", CreateUpgradeSettings},
         {"Table master", RegisterTableMaster},
         {"Kind rules", RegisterKindRules},
@@ -47,7 +51,9 @@ TProgramSteps ShutdownSteps()
         {"UpgradeSettings", FreeUpgradeSettings},
         {"Table master", UnregisterTableMaster},
         {"Kind rules", UnregisterKindRules},
+        {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},
+        {"Table types", ReleaseTableTypeServices},
         {"Table services", ReleaseTableServices},
         {"Comparison name map", DestroyFieldSubtypeNames},
         {"DAT paths and private folder", ReleaseDatPathServices},

@@ -21,12 +21,9 @@ const QSet<QString> NotYetBuilt = {
     QStringLiteral("Табличный набор данных"),                  // table data set
     QStringLiteral("Условия раскраски табличных форм"),        // condition groups
     QStringLiteral("Хранилище метаданных в базе данных"),      // configuration base in tables
-    QStringLiteral("Каталог меню"),
     QStringLiteral("Каталог табличных форм"),
     QStringLiteral("Каталог экранных форм"),
     QStringLiteral("Каталог печатных форм"),
-    QStringLiteral("Каталог типов таблиц"),
-    QStringLiteral("Каталог ролей"),
     QStringLiteral("Каталог запросов"),
     QStringLiteral("Каталог бизнес-процедур"),
 };
@@ -65,7 +62,8 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
 // The steps that lend services to earlier folders.
 const QSet<QString> Lending = {QStringLiteral("RegisterAdminServices"), QStringLiteral("RegisterConfigParams"),
                                QStringLiteral("DAT paths"), QStringLiteral("Table services"),
-                               QStringLiteral("Report catalogue")};
+                               QStringLiteral("Table types"), QStringLiteral("Report catalogue"),
+                               QStringLiteral("Menu and roles")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)
