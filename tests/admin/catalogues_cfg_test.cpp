@@ -19,10 +19,14 @@ TEST_F(CataloguesCfgTest, RegisterDatFilesHandsEachCatalogueItsFiles)
     QStringList menus;
     for (const auto& [name, priority] : {std::pair{"sys", 40}, {"mid", 45}, {"user", 50}}) {
         const QString folder = QString(name) + "dat";
+        // Only the working store names the roles file: a name without a path
+        // would mean "ROLES.DAT" beside the store itself.
+        const bool roles = priority == 50;
         WriteText(QString("cfg/%1.ini").arg(name),
-                  "[NAME]\r\nTBLTYPES.DAT=Типы таблиц\r\nADMIN.DAT=Меню\r\nROLES.DAT=Роли\r\n"
-                  "[PATH]\r\nTBLTYPES.DAT=..\\" + folder + "\r\nADMIN.DAT=..\\" + folder + "\\ADMIN.DAT\r\n" +
-                      (priority == 50 ? "ROLES.DAT=..\\" + folder + "\\ROLES.DAT\r\n" : QString()));
+                  "[NAME]\r\nTBLTYPES.DAT=Типы таблиц\r\nADMIN.DAT=Меню\r\n" +
+                      (roles ? QString("ROLES.DAT=Роли\r\n") : QString()) +
+                      "[PATH]\r\nTBLTYPES.DAT=..\\" + folder + "\r\nADMIN.DAT=..\\" + folder + "\\ADMIN.DAT\r\n" +
+                      (roles ? "ROLES.DAT=..\\" + folder + "\\ROLES.DAT\r\n" : QString()));
         MakeDat(folder + "/TBLTYPES.DAT", "TT", priority);
         MakeDat(folder + "/ADMIN.DAT", "ME", priority);
         types << Path(folder + "/TBLTYPES.DAT") + "=" + QString::number(priority);

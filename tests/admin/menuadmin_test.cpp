@@ -256,7 +256,9 @@ TEST_F(MenuAdminTest, SavingWritesEachItemIntoItsOwnFileAndOnlyWritableFiles)
 
     // The hidden copy of the middle file stays in it; the system file and
     // the file above the working priority are not written.
-    EXPECT_EQ(Children(mid, "MNUADM"), (QStringList{"A45", "S"}));
+    // Saving walks the level's item list, which keeps the load order: S came
+    // from the system file, read before the middle one.
+    EXPECT_EQ(Children(mid, "MNUADM"), (QStringList{"S", "A45"}));
     EXPECT_EQ(Children(user, "MNUADM"), (QStringList{"A50", added->Code}));
     EXPECT_EQ(Bytes(sys), sysBefore);
     EXPECT_EQ(Bytes(high), highBefore);
@@ -387,7 +389,7 @@ TEST_F(MenuAdminTest, TheTwentyTwoPropertiesKeepTheirTypes)
     item.SystemProcedure = 12;
     item.NoDelete = true;
     item.ToolPanel = 1;
-    item.ToolPosition = 3;
+    item.ToolPosition = 70000;  // wider than 16 bits: written as a 32-bit integer
     item.Position = "2";
     item.Hidden = true;
     QImage picture(16, 16, QImage::Format_RGB32);
@@ -405,8 +407,10 @@ TEST_F(MenuAdminTest, TheTwentyTwoPropertiesKeepTheirTypes)
     TCfgPropertyRec rec;
     for (bool more = base.FirstProperty(coll, rec); more; more = base.NextProperty(coll, rec))
         stored << QString("%1:%2").arg(rec.Number).arg(rec.Type);
-    EXPECT_EQ(stored, (QStringList{"10:4", "11:4", "20:4", "30:1", "40:4", "45:4", "46:4", "47:4", "50:4", "60:4",
-                                   "61:4", "62:4", "70:2", "80:7", "90:7", "100:2", "101:2", "102:5", "103:2", "300:4",
+    // The file keeps an integer below 256 in a byte (type 6) and one up to
+    // 65535 in a word, whichever width it was written with.
+    EXPECT_EQ(stored, (QStringList{"10:4", "11:4", "20:4", "30:6", "40:4", "45:4", "46:4", "47:4", "50:4", "60:4",
+                                   "61:4", "62:4", "70:6", "80:7", "90:7", "100:6", "101:2", "102:5", "103:6", "300:4",
                                    "301:4", "302:7"}));
 
     TCustMenuItem back;
@@ -417,7 +421,7 @@ TEST_F(MenuAdminTest, TheTwentyTwoPropertiesKeepTheirTypes)
     EXPECT_EQ(back.SystemProcedure, 12);
     EXPECT_TRUE(back.NoDelete);
     EXPECT_EQ(back.ToolPanel, 1);
-    EXPECT_EQ(back.ToolPosition, 3);
+    EXPECT_EQ(back.ToolPosition, 70000);
     EXPECT_EQ(back.NumGlyphs, 2);
     EXPECT_EQ(back.Position, "2");
     EXPECT_TRUE(back.Hidden);

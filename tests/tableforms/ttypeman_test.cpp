@@ -293,7 +293,10 @@ TEST_F(TTypeManTest, SaveGoesIntoTheItemsFileAndRenamesLeaveNoOldEntry)
     reopened.AddDatFile(sys, 40);
     reopened.AddDatFile(mid, 45);
     reopened.AddDatFile(user, 50);
-    EXPECT_EQ(Listed(reopened), Listed(man));
+    // The rename took B out of the middle file, so reading again shows the
+    // system file's B it had shadowed; apart from that, what the catalogue shows.
+    EXPECT_EQ(Listed(reopened), QStringList{"B - [" + sys + "]"} + Listed(man));
+    EXPECT_EQ(reopened.FindItem("B")->Info.Description, "B системный");
     EXPECT_EQ(reopened.FindItem("d_copy")->Info.Description, "D");
 }
 
