@@ -1,5 +1,6 @@
 #include "admin/AdminServices.h"
 
+#include "admin/AdmUser.h"
 #include "admin/EventLog.h"
 #include "admin/RoundSwitch.h"
 #include "common/NumUtils.h"
@@ -16,10 +17,12 @@ void RegisterAdminServices()
 {
     TService<IRoundingSwitch>::Register(&g_rounding);
     RegisterEventLogServices();
+    RegisterLogonUsers();
 }
 
 void ReleaseAdminServices()
 {
     TService<IRoundingSwitch>::Unregister(&g_rounding);
     ReleaseEventLogServices();
+    ReleaseLogonUsers();
 }

@@ -28,6 +28,17 @@ TChangeUserEvent::TChangeUserEvent(const QString& message, const QString& messag
 {
 }
 
+TFailedLogonEvent::TFailedLogonEvent(const QString& message, const QString& userName)
+    : TEvent(QStringLiteral("Неудачная регистрация в системе"), message, QString()), UserName(userName)
+{
+}
+
+void WriteAttemptLimitEvent(const QString& userName)
+{
+    const TFailedLogonEvent event(QStringLiteral("Превышено максимальное количество попыток входа"), userName);
+    GlobalEventLog().WriteEvent(&event);
+}
+
 void TDBEventLog::WriteEvent(const TEvent* event)
 {
     if (!event)

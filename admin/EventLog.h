@@ -28,6 +28,15 @@ public:
     TChangeUserEvent(const QString& message, const QString& message1);
 };
 
+// Catalogue event 58 "Неудачная регистрация в системе" written for a user
+// (empty: the logged-on user).
+class TFailedLogonEvent : public TEvent {
+public:
+    static constexpr int Number = 58;
+    TFailedLogonEvent(const QString& message, const QString& userName);
+    QString UserName;
+};
+
 class TEventLog {
 public:
     virtual ~TEventLog() = default;
@@ -49,6 +58,9 @@ private:
 TEventLog& GlobalEventLog();
 // Puts a log in place of the program's one; null puts the program's back.
 void SetGlobalEventLog(std::unique_ptr<TEventLog> log);
+
+// The logon gave up after its third failed attempt.
+void WriteAttemptLimitEvent(const QString& userName);
 
 // Lets the description catalogues write their change events through the log.
 void RegisterEventLogServices();

@@ -1,10 +1,11 @@
 #include "admin/MenuAdmin.h"
 
 #include "admin/AdmUser.h"
-#include "common/PlatformHelpers.h"
+#include "commonwin/PlatformHelpers.h"
 #include "common/TextUtils.h"
 #include "configbase/CfgRecordIO.h"
 #include "configbase/DatOpen.h"
+#include "database/DatCatalogue.h"
 #include "database/DatFilePath.h"
 
 #include <QBuffer>
@@ -717,15 +718,14 @@ TMenuAdmin::~TMenuAdmin() = default;
 
 void TMenuAdmin::SetMainFile(const QString& fileName, int priority)
 {
-    MainFile = ResolveDatFileName(fileName);
-    AddDatFileLine(Files, MainFile, priority);
+    MainFile = AddDatFileLine(Files, fileName, priority);
 }
 
 QString TMenuAdmin::FileByPriority(int priority) const
 {
     for (const QString& line : Files)
-        if (DatFileLinePriority(line) == priority)
-            return DatFileLineName(line);
+        if (DatLinePriority(line) == priority)
+            return DatLineFile(line);
     return QString();
 }
 
@@ -751,12 +751,12 @@ void TMenuAdmin::Load(bool reloadRights)
         TCustMenuItems fresh;
         int highest = -1;
         for (const QString& line : Files) {
-            const QString file = DatFileLineName(line);
+            const QString file = DatLineFile(line);
             TConfigBase base;
             OpenDatFile(base, file, {.Kind = kTypeCode});
-            TCfgHandle menu(base, base.OpenPart(-1, kMenuPart, GlobalAdmUser().NewDatFile && !base.IsReadOnly()),
+            TCfgHandle menu(base, base.OpenPart(-1, kMenuPart, AdmUser().NewDatFile && !base.IsReadOnly()),
                             false);
-            const int priority = DatFileLinePriority(line);
+            const int priority = DatLinePriority(line);
             if (priority > highest) {
                 highest = priority;
                 fresh.DefaultFile = file;
@@ -776,7 +776,7 @@ void TMenuAdmin::Load(bool reloadRights)
         throw;
     }
     if (reloadRights)
-        GlobalAdmUser().LoadMenuRights();
+        AdmUser().LoadMenuRights();
 }
 
 void TMenuAdmin::Save()
@@ -787,7 +787,7 @@ void TMenuAdmin::Save()
 
     QStringList targets;
     for (const QString& line : Files) {
-        const QString file = DatFileLineName(line);
+        const QString file = DatLineFile(line);
         if (UsePriorities) {
             TDatFilePath* paths = GetDatFilePaths();
             const int priority = TDatFilePath::ReadFilePriority(file);
@@ -819,7 +819,7 @@ void TMenuAdmin::Save()
         base.Close();
     }
     if (!NoRightsSave)
-        GlobalAdmUser().SaveMenuRights();
+        AdmUser().SaveMenuRights();
 }
 
 QString TMenuAdmin::NewItemCode()

@@ -49,5 +49,4 @@ void ReleaseMenuServices()
     FreeGlobalVspActions();
     FreeGlobalMenuAdmin();
     FreeGlobalRoleMan();
-    FreeGlobalAdmUser();
 }

@@ -3,6 +3,7 @@
 #include "common/ProtocolView.h"
 #include "configbase/CfgRecordIO.h"
 #include "configbase/DatOpen.h"
+#include "database/DatCatalogue.h"
 #include "database/DatFilePath.h"
 
 namespace {
@@ -161,8 +162,8 @@ void LoadVspActions(TVspActItems& list)
     std::vector<TVspActItemPtr> actions;
     std::vector<std::pair<QString, TVspActItemPtr>> conflicts;
     for (const QString& line : lines) {
-        const QString file = DatFileLineName(line);
-        const int priority = DatFileLinePriority(line);
+        const QString file = DatLineFile(line);
+        const int priority = DatLinePriority(line);
         TConfigBase base;
         OpenDatFile(base, file, {.Kind = kTypeCode});
         TCfgHandle part(base, base.OpenPart(-1, partName, false), false);
@@ -203,9 +204,7 @@ void LoadVspActions(TVspActItems& list)
     for (const auto& [file, found] : conflicts) {
         if (std::find(list.m_items.begin(), list.m_items.end(), found) == list.m_items.end())
             continue;  // replaced later by a file of higher priority
-        protocol << QStringLiteral("Описание '") + found->Caption +
-                        QStringLiteral("' содержится одновременно в дат-файлах ") + file + QStringLiteral(" и ") +
-                        found->FileName;
+        protocol << DuplicateDescriptionLine(found->Caption, file, found->FileName);
     }
     if (!protocol.isEmpty() && list.ShowProtocol)
         list.ShowProtocol(protocol, QStringLiteral("Протокол загрузки мастера подготовительных/заключительных действий"));
@@ -228,7 +227,7 @@ void SaveVspActions(TVspActItems& list)
         lines = &ConfigurationMenu().Files;
     }
     const bool listed = std::any_of(lines->begin(), lines->end(), [&target](const QString& line) {
-        return DatFileLineName(line).compare(target, Qt::CaseInsensitive) == 0;
+        return DatLineFile(line).compare(target, Qt::CaseInsensitive) == 0;
     });
     if (!listed)
         *lines << DatFileLine(target, working);
@@ -239,9 +238,9 @@ void SaveVspActions(TVspActItems& list)
     };
     std::vector<TTarget> targets;
     for (const QString& line : *lines) {
-        const int priority = DatFileLinePriority(line);
+        const int priority = DatLinePriority(line);
         if (priority >= working)
-            targets.push_back({DatFileLineName(line), priority});
+            targets.push_back({DatLineFile(line), priority});
     }
     // Every file must open before any is written; one opened read-only is
     // not written.

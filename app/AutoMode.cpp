@@ -4,7 +4,7 @@
 #include "workbench/MasterKinds.h"
 #include "workbench/ToolServices.h"
 #include "workbench/WorkbenchUtils.h"
-#include "common/AskChoice.h"
+#include "commonwin/AskChoice.h"
 #include "common/MessageBox.h"
 #include "configbase/ConfigBase.h"
 
@@ -154,11 +154,14 @@ void RunAutomaticMode(const QStringList& args)
     const bool notDat = !IsDatPath(installedPath);
 
     QString t1, t2;
-    ReadTypeCode(newPath, t1, UpgradeSettings ? &UpgradeSettings->NewPriority : nullptr);
+    // A file that cannot be opened has been reported; comparing its type
+    // would only add a misleading second message.
+    if (!ReadTypeCode(newPath, t1, UpgradeSettings ? &UpgradeSettings->NewPriority : nullptr))
+        return;
     // An installed configuration file is no configuration base: its type
     // code is not compared, so it is not opened (that would only report it).
-    if (!notDat)
-        ReadTypeCode(installedPath, t2, UpgradeSettings ? &UpgradeSettings->CurPriority : nullptr);
+    if (!notDat && !ReadTypeCode(installedPath, t2, UpgradeSettings ? &UpgradeSettings->CurPriority : nullptr))
+        return;
 
     if (notDat || t1 == t2) {
         if (UpgradeSettings)

@@ -3,7 +3,7 @@
 #include "workbench/CfgUpgrade.h"
 #include "app/Program.h"
 #include "common/FileDialogs.h"
-#include "common/Help.h"
+#include "commonwin/Help.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,11 +1,12 @@
 #include "app/MainForm.h"
 
+#include "admin/UserReg.h"
 #include "app/CfgUpgradeForm.h"
 #include "workbench/MasterKinds.h"
 #include "app/Program.h"
 #include "app/ServiceCommands.h"
 #include "workbench/ToolServices.h"
-#include "common/Help.h"
+#include "commonwin/Help.h"
 #include "common/MessageBox.h"
 
 #include <QAction>
@@ -29,6 +30,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     m_moduleTitle = QStringLiteral("ТАЛВЕК: Обновление");
     m_buildVersionText = QStringLiteral("12.86.03.50 (02.04.2024)");
     setWindowTitle(m_moduleTitle + QStringLiteral(". Версия ") + m_buildVersionText + QStringLiteral("."));
+
+    // The logon component: the menu file and path store of this program,
+    // no logon when it starts and no configuration file required.
+    m_userReg = new TUserReg(this);
+    m_userReg->SetDataFile(QStringLiteral("Upgrade"));
+    m_userReg->SetPathFile(QStringLiteral("UPGRADE.DB"));
+    m_userReg->SetSuppressStart(true);
+    m_userReg->Loaded();
 
     m_workspace = new QMdiArea(this);
     setCentralWidget(m_workspace);

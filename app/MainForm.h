@@ -4,6 +4,7 @@
 
 class QAction;
 class QMdiArea;
+class TUserReg;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -18,6 +19,7 @@ public:
     int HelpContext() const { return m_helpContext; }
     // The menu command of that caption, for tests and the status bar.
     QAction* FindAction(const QString& caption) const;
+    TUserReg* UserReg() const { return m_userReg; }
 
 public slots:
     void FormCreate();
@@ -63,4 +65,5 @@ private:
     int m_tag = 1;
     int m_helpContext = 0;
     QMdiArea* m_workspace = nullptr;
+    TUserReg* m_userReg = nullptr;
 };

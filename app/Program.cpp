@@ -4,7 +4,7 @@
 #include "workbench/CfgUpgrade.h"
 #include "app/MainForm.h"
 #include "workbench/MasterKinds.h"
-#include "common/Help.h"
+#include "commonwin/Help.h"
 #include "common/MessageBox.h"
 #include "common/Version.h"
 

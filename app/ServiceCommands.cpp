@@ -6,7 +6,7 @@
 #include "common/Version.h"
 #include "database/DatabaseServices.h"
 #include "common/MessageBox.h"
-#include "common/WaitBox.h"
+#include "commonwin/WaitBox.h"
 
 #include <cstdint>
 

@@ -2,14 +2,27 @@
 
 #include "admin/AdminServices.h"
 #include "admin/MenuServices.h"
-#include "common/WaitBox.h"
+#include "common/DatabaseConnectSave.h"
+#include "commonwin/CommonWindows.h"
+#include "commonwin/WaitBox.h"
 #include "database/ConfigParams.h"
 #include "database/DatPathServices.h"
 #include "evaluator/Evaluate.h"
+#include "filters/FilterServices.h"
+#include "database/DatabaseServices.h"
+#include "database/EngineAliases.h"
+#include "database/MainConnection.h"
+#include "commonwin/DbLoginDialog.h"
 #include "masters/KindRules.h"
 #include "masters/TblMaster.h"
+#include "procedures/BPServices.h"
+#include "queries/QueryServices.h"
 #include "reports/ReportServices.h"
+#include "screenforms/MBases.h"
+#include "screenforms/ScreenFormServices.h"
+#include "screenforms/TableTypeList.h"
 #include "tableforms/FieldTypeNames.h"
+#include "tableforms/TableFormServices.h"
 #include "tableforms/TableTypeServices.h"
 #include "tables/TableServices.h"
 #include "workbench/CfgUpgrade.h"
@@ -19,12 +32,14 @@
 //   translator-table scopes; its user-function list; the base kinds of
 //   common places; the DAT container's name list; the query catalogues over
 //   "trigger.dat" and "proc.dat"; the comparison protocol's name map; the
-//   per-database extras; the main-connection record; the tool's settings;
+//   per-database extras (with the session's aliases, its login dialog and
+//   the logon memory); the main-connection record; the tool's settings;
 //   the event log's writing switch (off).
 TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
 {
     return {
         {"InstallMemoryFillHook", std::move(installMemoryFill)},
+        {"Common windows", RegisterCommonWindows},
         // Services that later subsystems lend the earlier ones.
         {"RegisterAdminServices", RegisterAdminServices},
         {"RegisterConfigParams", RegisterConfigParams},
@@ -32,11 +47,24 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Evaluator scopes", CreateBaseFunctionScopes},
         {"Evaluator user functions", CreateUserFunctionList},
         {"DAT paths", RegisterDatPathServices},
+        {"Server-object query catalogues", CreateServerObjectQueryMans},
         {"Comparison name map", CreateFieldSubtypeNames},
+        {"Condition groups", RegisterFilterServices},
         {"Table services", RegisterTableServices},
+        {"Table-form catalogue", RegisterTableFormServices},
         {"Table types", RegisterTableTypeServices},
+        {"Procedure catalogue", RegisterBPServices},
+        {"Query catalogue", RegisterQueryServices},
         {"Report catalogue", RegisterReportServices},
         {"Menu and roles", RegisterMenuServices},
+        {"Base kinds of common places", CreateMBases},
+        {"Table-type list", RegisterTableTypeList},
+        {"Form stores", RegisterFormStores},
+        {"Database services", RegisterDatabaseServices},
+        {"Engine aliases", LoadProgramEngineAliases},
+        {"Database login dialog", InstallDbLoginDialog},
+        {"Logon memory", DATABASE_CONNECT_SAVE::CreateLogonMap},
+        {"Main connection", CreateMainConnection},
         {"UpgradeSettings", CreateUpgradeSettings},
         {"Table master", RegisterTableMaster},
         {"Kind rules", RegisterKindRules},
@@ -53,15 +81,28 @@ TProgramSteps ShutdownSteps()
         {"Kind rules", UnregisterKindRules},
         {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},
+        {"Form stores", ReleaseFormStores},
+        {"Table-type list", ReleaseTableTypeList},
         {"Table types", ReleaseTableTypeServices},
+        {"Table-form catalogue", ReleaseTableFormServices},
+        {"Query catalogue", ReleaseQueryServices},
+        {"Procedure catalogue", ReleaseBPServices},
         {"Table services", ReleaseTableServices},
+        {"Condition groups", ReleaseFilterServices},
+        {"Database services", ReleaseDatabaseServices},
+        {"Main connection", FreeMainConnection},
+        {"Logon memory", DATABASE_CONNECT_SAVE::FreeLogonMap},
+        {"Database login dialog", RemoveDbLoginDialog},
         {"Comparison name map", DestroyFieldSubtypeNames},
+        {"Server-object query catalogues", ReleaseServerObjectQueryMans},
         {"DAT paths and private folder", ReleaseDatPathServices},
+        {"Base kinds of common places", FreeMBases},
         {"Configuration parameters", ReleaseConfigParams},
         {"Admin services", ReleaseAdminServices},
         {"wait window", DestroyWaitWindow},
         {"Evaluator user functions", DestroyUserFunctionList},
         {"Evaluator scopes", DestroyBaseFunctionScopes},
+        {"Common windows", ReleaseCommonWindows},
     };
 }
 

@@ -134,8 +134,27 @@ void BM_ReadFileInBlocks(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * size);
 }
 
+// The whole-base check a save runs before its first write, on the file
+// near the block limit.
+void BM_CheckStructure(benchmark::State& state)
+{
+    const QString path = FilePath();
+    if (!QFileInfo::exists(path))
+        WriteFile(path);
+    TConfigBaseFile base;
+    for (auto _ : state) {
+        if (!base.Open(path, false, QString(), 0))
+            state.SkipWithError("cannot open");
+        if (!base.CheckStructure().isEmpty())
+            state.SkipWithError("damaged");
+        base.Close();
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+
 } // namespace
 
+BENCHMARK(BM_CheckStructure)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_WriteDat)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenWalkCloseDat)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadFileInBlocks)->Unit(benchmark::kMillisecond)->MinTime(1.0);

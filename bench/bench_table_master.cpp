@@ -3,6 +3,7 @@
 // only in the new version and 5 % different. Measures loading both
 // catalogues, the identical-object pre-pass with the tree fill and the
 // comparison, and a single replace written into the installed file.
+#include "app/Startup.h"
 #include "workbench/CfgUpgrade.h"
 #include "workbench/MasterKinds.h"
 #include "workbench/UpgradeTree.h"
@@ -13,77 +14,25 @@
 #include "masters/TblMaster.h"
 #include "tables/TblMan.h"
 
+#include "TableCatalogPair.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <memory>
 
 namespace {
 
 constexpr int TableCount = 1700;
-constexpr int FieldCount = 30;
-constexpr int IndexCount = 3;
+using benchpair::FieldCount;
 
-void FillTable(TTblInfo& t, int n, bool changed)
+benchpair::TPair& Pair()
 {
-    t.Alias = QStringLiteral("TABLE_%1").arg(n, 4, 10, QLatin1Char('0'));
-    t.Caption = QStringLiteral("Таблица номер %1").arg(n);
-    t.DbAlias = QStringLiteral("TALVEK");
-    t.TableName = t.Alias;
-    t.ServerType = 4;
-    t.ChangedAt = QStringLiteral("01.02.2020 10:00:00");
-    for (int i = 0; i < FieldCount; ++i) {
-        TTblField* f = t.Fields.Add();
-        f->Alias = QStringLiteral("FIELD_%1").arg(i);
-        f->FieldName = f->Alias;
-        f->Caption = QStringLiteral("Поле %1").arg(i);
-        f->FieldType = static_cast<uint8_t>(i % 3);
-        f->Length = changed && i == FieldCount / 2 ? 40 : 20;
-    }
-    for (int i = 0; i < IndexCount; ++i) {
-        TTblIndex* x = t.Indexes.Add();
-        x->IndexName = QStringLiteral("IX_%1_%2").arg(n).arg(i);
-        x->KeyFields = QStringLiteral("FIELD_%1").arg(i);
-        x->Primary = i == 0;
-    }
-}
-
-// new: every table; installed: 95 % of them, 5 % of those different.
-void WriteCatalog(const QString& path, bool installed)
-{
-    TConfigBaseFile base;
-    if (!base.Create(path, 512))
-        qFatal("cannot create %s", qPrintable(path));
-    for (int n = 0; n < TableCount; ++n) {
-        if (installed && n % 20 == 19)
-            continue;
-        TTblInfo t;
-        FillTable(t, n, installed && n % 20 == 7);
-        t.WriteParts(base, -1, false);
-    }
-    base.SetVersion(10, QStringLiteral("TB"));
-    base.Close();
-}
-
-struct TPair {
-    QTemporaryDir dir;
-    QString newPath;
-    QString curPath;
-    TPair()
-    {
-        newPath = dir.filePath(QStringLiteral("new.dat"));
-        curPath = dir.filePath(QStringLiteral("cur.dat"));
-        WriteCatalog(newPath, false);
-        WriteCatalog(curPath, true);
-    }
-};
-
-TPair& Pair()
-{
-    static TPair pair;
+    static benchpair::TPair pair(TableCount);
     return pair;
 }
 
@@ -104,8 +53,7 @@ std::unique_ptr<TWorkbench> Load()
     CurrentWorkbench = wb.get();
     wb->NewPath = Pair().newPath;
     wb->CurPath = Pair().curPath;
-    TableMaster().LoadVersion(*wb, false, wb->NewPath);
-    TableMaster().LoadVersion(*wb, true, wb->CurPath);
+    LoadVersions(*wb);
     return wb;
 }
 
@@ -161,19 +109,14 @@ void BM_WholeRun(benchmark::State& state)
 }
 BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 // One field length replaced and saved; reports how many bytes of the
-// installed file changed.
+// installed file changed. Each repetition starts from the installed file as
+// it was written: the replace of an earlier one is undone first.
 void BM_ReplaceOneProperty(benchmark::State& state)
 {
+    using benchpair::ReadAll;
     Settings(true);
-    Pair();
+    Pair().RestoreInstalled();
     auto wb = Load();
     PrepareComparison(*wb);
     TUpgradeNode* table = wb->NewTree().First();
@@ -193,17 +136,80 @@ void BM_ReplaceOneProperty(benchmark::State& state)
 }
 BENCHMARK(BM_ReplaceOneProperty)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The whole-base check that precedes the first write of a save, on the
+// installed catalogue.
+void BM_CheckStructure(benchmark::State& state)
+{
+    Pair();
+    TConfigBaseFile base;
+    for (auto _ : state) {
+        if (!base.Open(Pair().curPath, false, QString(), 0))
+            state.SkipWithError("cannot open");
+        if (!base.CheckStructure().isEmpty())
+            state.SkipWithError("damaged");
+        base.Close();
+    }
+    state.counters["file_MB"] = double(QFile(Pair().curPath).size()) / 1e6;
+}
+BENCHMARK(BM_CheckStructure)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One table description saved into the installed catalogue (the table
+// manager's save: its part rewritten item by item); the disk hook times
+// what the journal adds: writing and flushing it with its folder before the
+// file is touched, and deleting it with a flush of the folder after.
+void BM_SaveOneTable(benchmark::State& state)
+{
+    Pair();
+    using TClock = std::chrono::steady_clock;
+    TClock::time_point journalStart, fileStart, removeStart;
+    bool inFile = false;
+    SetDatDiskHook([&](TDatDiskOp op, const QString& path) {
+        const bool journal = path.endsWith(QStringLiteral("-journal"));
+        if (op == TDatDiskOp::Write && journal && journalStart == TClock::time_point())
+            journalStart = TClock::now();
+        if (op == TDatDiskOp::Write && !journal && !inFile) {
+            fileStart = TClock::now();
+            inFile = true;
+        }
+        if (op == TDatDiskOp::Remove && journal)
+            removeStart = TClock::now();
+        return 0;
+    });
+    double journalMs = 0;
+    int n = 0;
+    for (auto _ : state) {
+        journalStart = fileStart = removeStart = TClock::time_point();
+        inFile = false;
+        TConfigBaseFile base;
+        if (!base.Open(Pair().curPath, false, QString(), 0))
+            state.SkipWithError("cannot open");
+        TTblInfo t;
+        benchpair::FillTable(t, 7, n++ % 2 == 0);
+        t.WriteParts(base, -1, false);
+        base.Close();
+        const TClock::time_point end = TClock::now();
+        journalMs += std::chrono::duration<double, std::milli>(fileStart - journalStart).count() +
+                     std::chrono::duration<double, std::milli>(end - removeStart).count();
+    }
+    SetDatDiskHook({});
+    state.counters["journal_ms"] = journalMs / double(state.iterations());
+}
+BENCHMARK(BM_SaveOneTable)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // Questions are answered Yes, messages OK, without a display.
+    // The program's own start-up: every service the master reaches is lent.
+    InitializeProgram(StartupSteps());
+    // Questions are answered Yes, messages OK, without a display; after the
+    // start-up, whose common windows bring a presenter of their own.
     SetMessageBoxPresenter([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
-    RegisterTableMaster();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    FinalizeProgram(ShutdownSteps());
     return 0;
 }

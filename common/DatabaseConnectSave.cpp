@@ -190,6 +190,7 @@ void CopyDatabaseConnection(TDatabase* target, TDatabase* source)
         target->DriverName = source->DriverName;
         target->Params = source->Params;
         target->TransIsolation = source->TransIsolation;
+        target->LockTimeout = source->LockTimeout;
         return;
     }
     if (!target->DatabaseName.isEmpty())

@@ -1,7 +1,5 @@
 #include "common/FieldAccess.h"
 
-#include "common/InputValueDlg.h"
-
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
@@ -430,13 +428,23 @@ bool EditOpenFromText(const QString& text, qint16& editOpen)
 
 // ---------------------------------------------------------------- input dialog
 
+namespace {
+TValueInputPresenter& ValueInputPresenter()
+{
+    static TValueInputPresenter presenter;
+    return presenter;
+}
+}  // namespace
+
 bool InputValue(const QString& prompt, TMValue& value, const QString& caption, bool multiLine)
 {
-    auto dialog = std::make_unique<TInputValueDlg>(prompt, value, caption, multiLine);
-    const bool ok = dialog->exec() == QDialog::Accepted;
-    if (ok)
-        value = dialog->Result();
-    QCoreApplication::processEvents();
-    dialog.reset();
-    return ok;
+    const TValueInputPresenter& presenter = ValueInputPresenter();
+    return presenter && presenter(prompt, value, caption, multiLine);
+}
+
+TValueInputPresenter SetValueInputPresenter(TValueInputPresenter presenter)
+{
+    TValueInputPresenter previous = std::move(ValueInputPresenter());
+    ValueInputPresenter() = std::move(presenter);
+    return previous;
 }

@@ -169,5 +169,10 @@ public:
 };
 
 // Asks for one value in a small modal dialog; true when confirmed, the value
-// unchanged otherwise.
+// unchanged otherwise. The window library installs the dialog at start-up
+// (commonwin/InputValueDlg.h); without it nothing is asked and the value
+// stays as it was.
 bool InputValue(const QString& prompt, TMValue& value, const QString& caption, bool multiLine = false);
+using TValueInputPresenter =
+    std::function<bool(const QString& prompt, TMValue& value, const QString& caption, bool multiLine)>;
+TValueInputPresenter SetValueInputPresenter(TValueInputPresenter presenter);

@@ -1,11 +1,9 @@
 #include "common/FileDialogs.h"
 
 #include "common/MessageBox.h"
-#include "common/TaskWindows.h"
+#include "common/Service.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -17,7 +15,17 @@
 
 namespace {
 
+TFileDialogPresenter& Presenter();
 QString g_browseInitialFolder;
+
+// The window library's dialogs, or a test's.
+bool Present(TFileDialogRequest& r)
+{
+    const TFileDialogPresenter& presenter = Presenter();
+    if (!presenter)
+        throw EServiceMissing(QStringLiteral("Окна выбора файлов"));
+    return presenter(r);
+}
 
 QString ToDialogPath(const QString& path)
 {
@@ -27,52 +35,10 @@ QString ToDialogPath(const QString& path)
     return p;
 }
 
-bool DefaultPresenter(TFileDialogRequest& r)
-{
-    QFileDialog dlg(r.Owner, r.Title, r.InitialDir);
-    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-    if (r.Kind == TFileDialogKind::Folder) {
-        dlg.setFileMode(QFileDialog::Directory);
-        dlg.setOption(QFileDialog::ShowDirsOnly, true);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-            return false;
-        r.FileName = dlg.selectedFiles().first();
-        return true;
-    }
-    dlg.setAcceptMode(r.Kind == TFileDialogKind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    if (r.Kind == TFileDialogKind::Open)
-        dlg.setFileMode((r.Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    else
-        dlg.setOption(QFileDialog::DontConfirmOverwrite, !(r.Flags & OFN_OVERWRITEPROMPT));
-    if (!r.Filters.isEmpty()) {
-        dlg.setNameFilters(r.Filters);
-        if (r.FilterIndex >= 1 && r.FilterIndex <= r.Filters.size())
-            dlg.selectNameFilter(r.Filters.at(r.FilterIndex - 1));
-    }
-    if (!r.DefaultExt.isEmpty())
-        dlg.setDefaultSuffix(r.DefaultExt);
-    if (!r.FileName.isEmpty())
-        dlg.selectFile(r.FileName);
-    for (;;) {
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-            return false;
-        const QString chosen = dlg.selectedFiles().first();
-        const QFileInfo info(chosen);
-        if ((r.Flags & OFN_NOREADONLYRETURN) && info.exists() && !info.isWritable()) {
-            ShowOwnedMessageBox(&dlg,
-                                chosen + QStringLiteral("\nЭтот файл доступен только для чтения.\n"
-                                                        "Используйте другое имя."),
-                                r.Title, MB_ICONEXCLAMATION);
-            continue;
-        }
-        r.FileName = chosen;
-        return true;
-    }
-}
 
 TFileDialogPresenter& Presenter()
 {
-    static TFileDialogPresenter p = DefaultPresenter;
+    static TFileDialogPresenter p;
     return p;
 }
 
@@ -91,22 +57,8 @@ bool RunFileDialog(TFileDialogKind kind, QWidget* owner, bool disableTasks, QStr
     r.DefaultExt = defaultExt;
     r.Flags = flags | OFN_ENABLESIZING | OFN_NOCHANGEDIR | (kind == TFileDialogKind::Open ? OFN_HIDEREADONLY : 0);
 
-    QPointer<QWidget> active = QApplication::activeWindow();
-    TTaskWindowList disabled;
-    if (disableTasks)
-        disabled = DisableTaskWindows();
-    bool ok = false;
-    try {
-        ok = Presenter()(r);
-    } catch (...) {
-        EnableTaskWindows(disabled);
-        if (active)
-            active->activateWindow();
-        throw;
-    }
-    EnableTaskWindows(disabled);
-    if (disableTasks && active)
-        active->activateWindow();
+    r.DisableTasks = disableTasks;
+    const bool ok = Present(r);
     if (ok)
         fileName = r.FileName;
     return ok;
@@ -173,22 +125,20 @@ QStringList FileDialogFilters(const QString& filter)
 
 TFileDialogPresenter SetFileDialogPresenter(TFileDialogPresenter presenter)
 {
-    TFileDialogPresenter previous = Presenter();
-    Presenter() = presenter ? std::move(presenter) : TFileDialogPresenter(DefaultPresenter);
+    TFileDialogPresenter previous = std::move(Presenter());
+    Presenter() = std::move(presenter);
     return previous;
 }
 
 QString BrowseForFolder(const QString& initialFolder, const QString& title)
 {
     g_browseInitialFolder = initialFolder;
-    QWidget* owner = QApplication::activeWindow();
     TFileDialogRequest r;
     r.Kind = TFileDialogKind::Folder;
-    r.Owner = owner;
     r.Title = title.trimmed().isEmpty() ? QStringLiteral("Выберите папку:") : title;
     r.InitialDir = ToDialogPath(g_browseInitialFolder);
     r.FileName = r.InitialDir;
-    if (!Presenter()(r) || r.FileName.isEmpty())
+    if (!Present(r) || r.FileName.isEmpty())
         return QString();
     return AddTrailingBackslash(r.FileName);
 }

@@ -42,9 +42,12 @@ struct TFileDialogRequest {
     int FilterIndex = 1;     // 1-based
     QString DefaultExt;
     unsigned Flags = 0;      // including the ones always added
+    // Every other window waits while the dialog is open.
+    bool DisableTasks = false;
 };
+// The window library installs its dialogs at start-up; tests put their own.
+// Without one a dialog raises EServiceMissing. Returns the previous.
 using TFileDialogPresenter = std::function<bool(TFileDialogRequest&)>;
-// An empty presenter restores the QFileDialog one; returns the previous.
 TFileDialogPresenter SetFileDialogPresenter(TFileDialogPresenter presenter);
 
 // The chosen folder with a trailing separator, empty when cancelled.

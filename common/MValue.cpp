@@ -1,14 +1,10 @@
 #include "common/MValue.h"
 
-#include "common/Clipboard.h"
 #include "common/MessageBox.h"
 #include "common/NumUtils.h"
 #include "platform/CodePage.h"
 #include "platform/db/DataSet.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
 #include <QtEndian>
 
 #include <climits>
@@ -484,32 +480,6 @@ QByteArray ValueToClipboardBlock(const TMValue& value)
     return block;
 }
 
-void CopyValueToClipboard(const TMValue& value, const QString& format)
-{
-    const QByteArray block = ValueToClipboardBlock(value);
-    if (block.isEmpty())
-        return;
-    auto* mime = new QMimeData;
-    mime->setData(RegisterValueClipboardFormat(), block);
-    if (value.GetType() != vtBinary) {
-        QString text;
-        if (value.GetType() == vtDate) {
-            const TNullDate d = value.AsDate();
-            if (d.IsNull())
-                text.clear();
-            else if (IsEmptyValue(format))
-                text = DateToStr(d.GetValue());
-            else
-                text = value.FormatText(format);
-        } else {
-            text = value.FormatText(format);
-        }
-        mime->setText(text);
-    }
-    SetClipboardLocaleRussian(mime);
-    QGuiApplication::clipboard()->setMimeData(mime);
-}
-
 bool ValueFromClipboardBlock(TMValue& value, const QByteArray& block, bool typed, const QString& plainText,
                              bool hasPlainText)
 {
@@ -577,16 +547,3 @@ bool ValueFromClipboardBlock(TMValue& value, const QByteArray& block, bool typed
     return true;
 }
 
-bool PasteValueFromClipboard(TMValue& value, bool typed)
-{
-    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
-    const QString format = RegisterValueClipboardFormat();
-    const bool hasText = mime && mime->hasText();
-    if (!mime || !mime->hasFormat(format)) {
-        if (!hasText || value.GetType() == vtBinary)
-            return false;
-        value.SetAsText(mime->text(), true);
-        return true;
-    }
-    return ValueFromClipboardBlock(value, mime->data(format), typed, hasText ? mime->text() : QString(), hasText);
-}

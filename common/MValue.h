@@ -105,13 +105,8 @@ TMValue MakeValueOfParam(const TParam& param);
 
 // The clipboard format of typed values (a MIME type of our own).
 QString RegisterValueClipboardFormat();
-// Puts the value on the clipboard with its type, and its text (formatted by
-// the edit mask or format given) for other programs; binary values carry no
-// text. Values of type 7 are not copied.
-void CopyValueToClipboard(const TMValue& value, const QString& format);
-// Takes a value from the clipboard; with typed set a value of a fixed type
-// keeps its type. False when nothing fitting was there.
-bool PasteValueFromClipboard(TMValue& value, bool typed);
+// Putting values on the clipboard and taking them back is in
+// commonwin/Clipboard.h.
 // The clipboard block of a value (type, size, data), empty for a value that
 // is not copied; and the reverse.
 QByteArray ValueToClipboardBlock(const TMValue& value);

@@ -1,11 +1,21 @@
 #include "common/MemoryFill.h"
 
-#include "common/AppContext.h"
-
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <new>
+
+void FillDebugPattern(void* block, long long size)
+{
+    if (!block || size <= 0)
+        return;
+    const std::uint32_t pattern = 0x80808080u;
+    auto* p = static_cast<unsigned char*>(block);
+    for (long long i = 0; i < size / 4; ++i)
+        std::memcpy(p + i * 4, &pattern, 4);
+}
 
 namespace {
 
@@ -37,14 +47,14 @@ std::atomic<bool> g_installed{false};
 void* FillingAllocate(std::size_t size)
 {
     void* block = g_kept.Allocate(size);
-    FillDebugPattern(block, static_cast<qint64>(size));
+    FillDebugPattern(block, static_cast<long long>(size));
     return block;
 }
 
 void FillingRelease(void* block)
 {
     if (block)
-        FillDebugPattern(block, static_cast<qint64>(g_kept.UsableSize(block)));
+        FillDebugPattern(block, static_cast<long long>(g_kept.UsableSize(block)));
     g_kept.Release(block);
 }
 
@@ -75,7 +85,7 @@ void* MemoryFillNewAligned(std::size_t size, std::align_val_t align)
         void* p = nullptr;
         if (posix_memalign(&p, a, size) == 0) {
             if (g_installed.load(std::memory_order_acquire))
-                FillDebugPattern(p, static_cast<qint64>(size));
+                FillDebugPattern(p, static_cast<long long>(size));
             return p;
         }
         std::new_handler handler = std::get_new_handler();
@@ -96,7 +106,7 @@ void MemoryFillDeleteAligned(void* block) noexcept
     if (!block)
         return;
     if (g_installed.load(std::memory_order_acquire))
-        FillDebugPattern(block, static_cast<qint64>(malloc_usable_size(block)));
+        FillDebugPattern(block, static_cast<long long>(malloc_usable_size(block)));
     std::free(block);
 }
 

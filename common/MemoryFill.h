@@ -19,6 +19,10 @@ struct TMemoryManager {
     std::size_t (*UsableSize)(void* block) = nullptr;
 };
 
+// Fills size / 4 whole 32-bit words of the block with bytes 0x80; the last
+// one to three bytes stay as they are.
+void FillDebugPattern(void* block, long long size);
+
 TMemoryManager GetMemoryManager();
 void SetMemoryManager(const TMemoryManager& manager);
 

@@ -1,7 +1,8 @@
 #pragma once
 // Every message, warning, error and question of the system goes through
-// ShowMessageBox, so that the box always sits in front of the window the user
-// works in and leaves the enabled state of every window as it found it.
+// ShowMessageBox. The window library puts the boxes on screen (in front of
+// the window the user works in, every other window disabled meanwhile); a
+// program without it writes them to the error stream.
 #include <QString>
 #include <QtGlobal>
 
@@ -54,18 +55,33 @@ void ShowExceptionMessage(QWidget* owner, const std::exception* e);
 // What a box shows; handed to the presenter.
 struct TMessageBoxRequest {
     QWidget* owner = nullptr;  // the window that carries the box, may be none
+    // A box for a given owner; otherwise it belongs to the active window and
+    // every other window waits for it.
+    bool owned = false;
     QString text;
     QString caption;           // already resolved: never blank
     quint16 flags = 0;         // including MB_TASKMODAL
+    // An error box: the arrow cursor back and a beep first.
+    bool arrowCursor = false;
+    bool beep = false;
 };
 
 // The presenter puts the box on screen and returns the button identifier.
-// By default a QMessageBox; tests put their own to see and answer boxes
-// without a display.
+// The window library installs its own at start-up; tests put theirs to see
+// and answer boxes without a display. Without one the box goes to the error
+// stream and answers as Escape would.
 using TMessageBoxPresenter = std::function<int(const TMessageBoxRequest&)>;
 
-// Installs a presenter (an empty one restores the default); returns the previous.
+// Installs a presenter (an empty one restores the error stream); returns the previous.
 TMessageBoxPresenter SetMessageBoxPresenter(TMessageBoxPresenter presenter);
+
+// Without windows the text must not be lost: it goes to the error stream,
+// and the box answers as Escape would.
+int ShowMessageOnErrorStream(const TMessageBoxRequest& request);
+
+// Shows a box of a request the caller filled (an error box with its cursor
+// and beep); a blank caption means the application title.
+int ShowMessageBoxRequest(TMessageBoxRequest request);
 
 // Installs a presenter for the lifetime of the object.
 class TMessageBoxPresenterScope {

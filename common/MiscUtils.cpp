@@ -2,13 +2,6 @@
 
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
-#include "common/WaitBox.h"
-
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QListWidget>
-#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -18,26 +11,32 @@ QString CaptionOr(const QString& caption, const char* fallback)
 {
     return IsEmptyValue(caption) ? QString::fromUtf8(fallback) : caption;
 }
-}  // namespace
+
+int ShowBox(const QString& text, const QString& caption, quint16 flags, bool beep)
+{
+    TMessageBoxRequest r;
+    r.text = text;
+    r.caption = caption;
+    r.flags = flags;
+    r.arrowCursor = true;
+    r.beep = beep;
+    return ShowMessageBoxRequest(r);
+}
+} // namespace
 
 void ShowErrorBox(const QString& text, const QString& caption, bool beep)
 {
-    SetArrowCursor();
-    if (beep)
-        QApplication::beep();
-    ShowMessageBox(text, CaptionOr(caption, "Ошибка"), MB_OK | MB_ICONHAND);
+    ShowBox(text, CaptionOr(caption, "Ошибка"), MB_OK | MB_ICONHAND, beep);
 }
 
 void ShowWarningBox(const QString& text, const QString& caption)
 {
-    SetArrowCursor();
-    ShowMessageBox(text, CaptionOr(caption, "Предупреждение"), MB_OK | MB_ICONEXCLAMATION);
+    ShowBox(text, CaptionOr(caption, "Предупреждение"), MB_OK | MB_ICONEXCLAMATION, false);
 }
 
 void ShowInfoBox(const QString& text, const QString& caption)
 {
-    SetArrowCursor();
-    ShowMessageBox(text, CaptionOr(caption, "Сообщение"), MB_OK | MB_ICONINFORMATION);
+    ShowBox(text, CaptionOr(caption, "Сообщение"), MB_OK | MB_ICONINFORMATION, false);
 }
 
 bool IsSimilarText(const QString& first, const QString& second, double threshold)
@@ -93,71 +92,6 @@ bool IsSimilarText(const QString& first, const QString& second, double threshold
     }
     const double effective = std::min(threshold, double(ls - 1) / ls);
     return sum / ls >= effective;
-}
-
-void TCodeTextList::FillComboBox(QComboBox* combo) const
-{
-    combo->clear();
-    for (const TCodeText* e = m_table; e && e->Text; ++e)
-        combo->addItem(QString::fromUtf8(e->Text));
-}
-
-void TCodeTextList::SelectCode(QComboBox* combo, qint32 code) const
-{
-    int index = 0;
-    for (const TCodeText* e = m_table; e && e->Text; ++e, ++index)
-        if (e->Code == code) {
-            combo->setCurrentIndex(index);
-            return;
-        }
-    combo->setCurrentIndex(-1);
-}
-
-qint32 TCodeTextList::GetSelectedCode(const QComboBox* combo) const
-{
-    const int selected = combo->currentIndex();
-    if (selected < 0)
-        return -1;
-    int index = 0;
-    for (const TCodeText* e = m_table; e && e->Text; ++e, ++index)
-        if (index == selected)
-            return e->Code;
-    return -1;
-}
-
-namespace {
-void ExchangeLines(QListWidget* list, int from, int to)
-{
-    if (!list || from == to || from < 0 || to < 0 || from >= list->count() || to >= list->count())
-        return;
-    list->setUpdatesEnabled(false);
-    const int lo = std::min(from, to), hi = std::max(from, to);
-    QListWidgetItem* high = list->takeItem(hi);
-    QListWidgetItem* low = list->takeItem(lo);
-    list->insertItem(lo, high);
-    list->insertItem(hi, low);
-    list->setUpdatesEnabled(true);
-    list->setCurrentRow(to);
-}
-}  // namespace
-
-void MoveCollectionItem(const std::function<void(int, int)>& exchangeItems, QListWidget* list, int from, int to)
-{
-    if (exchangeItems && from != to)
-        exchangeItems(from, to);
-    ExchangeLines(list, from, to);
-}
-
-void MoveListItem(QList<void*>* objects, QListWidget* list, int from, int to)
-{
-    if (objects && list && from >= 0 && to >= 0 && from < list->count() && to < list->count()) {
-        void* a = list->item(from)->data(Qt::UserRole).value<void*>();
-        void* b = list->item(to)->data(Qt::UserRole).value<void*>();
-        const int ia = int(objects->indexOf(a)), ib = int(objects->indexOf(b));
-        if (ia >= 0 && ib >= 0)
-            objects->swapItemsAt(ia, ib);
-    }
-    ExchangeLines(list, from, to);
 }
 
 QString ReplaceChar(const QString& text, QChar c, QChar replacement)
@@ -288,12 +222,6 @@ QString StripOwnerPrefix(const QString& name)
 {
     const int dot = int(name.indexOf(u'.'));
     return dot < 0 ? name : name.mid(dot + 1);
-}
-
-void SetCheckedSilently(QCheckBox* box, bool checked)
-{
-    const QSignalBlocker blocker(box);
-    box->setChecked(checked);
 }
 
 int AlignmentToReportCode(Qt::Alignment alignment)

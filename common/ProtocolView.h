@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
-class TCashBookProtocolDlg;
+#include <functional>
 
 constexpr quint16 PROT_DATE = 0x0001;         // date line "Дата:   " + DateText
 constexpr quint16 PROT_ASK_CLOSE = 0x0002;    // ask before closing an unsaved protocol
@@ -26,8 +26,10 @@ public:
     // Shows the window modally; true when closed with OK. A width above 0
     // widens the window; below -1 it is the memo's character height.
     bool Execute(quint16 options, int width = -1);
-
-    // Prepares the window as Execute shows it (used by Execute and to look
-    // at the window without showing it).
-    void Prepare(TCashBookProtocolDlg& dlg, quint16 options, int width) const;
 };
+
+// The window library puts protocols on screen (commonwin/ProtocolWindow.h)
+// and installs its presenter at start-up; without one a protocol goes to
+// the error stream and counts as not confirmed.
+using TProtocolPresenter = std::function<bool(const TProtocolView& view, quint16 options, int width)>;
+TProtocolPresenter SetProtocolPresenter(TProtocolPresenter presenter);

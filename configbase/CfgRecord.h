@@ -28,7 +28,7 @@ enum class TCfgStore : std::uint8_t {
 template <class R>
 struct TCfgRecordProp {
     using TMember = std::variant<std::monostate, QString R::*, bool R::*, std::int32_t R::*, std::uint8_t R::*,
-                                 std::uint16_t R::*, QByteArray R::*>;
+                                 std::uint16_t R::*, QByteArray R::*, std::int8_t R::*>;
     int Number = 0;
     TCfgStore Store = TCfgStore::Str;
     TMember Member;
@@ -64,6 +64,11 @@ void ReadOne(TCfgProps& p, int n, TCfgStore store, R& r, T R::*m)
         p.ShortByte(n, v);
     } else if constexpr (std::is_same_v<T, std::uint16_t>) {
         p.ShortWord(n, v);
+    } else if constexpr (std::is_same_v<T, std::int8_t>) {
+        // A signed code kept in a byte: the low byte of the stored number.
+        std::int32_t stored = 0;
+        if (store == TCfgStore::Long ? p.Long(n, stored) : p.ShortInt(n, stored))
+            v = static_cast<std::int8_t>(stored);
     }
 }
 

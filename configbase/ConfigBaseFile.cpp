@@ -1,4 +1,5 @@
 #include "configbase/ConfigBaseFile.h"
+#include "platform/SystemError.h"
 
 #include "common/MessageBox.h"
 #include "common/Version.h"
@@ -7,16 +8,22 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -207,6 +214,333 @@ bool TextToFloat(const uint8_t* text, size_t size, double& value)
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// Changes to disk. Each goes past the fault-injection hook first; false with
+// errno set when it fails.
+
+TDatDiskHook& DiskHook()
+{
+    static TDatDiskHook hook;
+    return hook;
+}
+
+bool Allowed(TDatDiskOp op, const QByteArray& path)
+{
+    const TDatDiskHook& hook = DiskHook();
+    if (!hook)
+        return true;
+    const int err = hook(op, QFile::decodeName(path));
+    if (err == 0)
+        return true;
+    errno = err;
+    return false;
+}
+
+bool WriteAll(int fd, const QByteArray& path, const void* buffer, size_t size, int64_t offset)
+{
+    if (!Allowed(TDatDiskOp::Write, path))
+        return false;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n =
+            ::pwrite(fd, static_cast<const char*>(buffer) + done, size - done, off_t(offset + int64_t(done)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool FlushFile(int fd, const QByteArray& path)
+{
+    return Allowed(TDatDiskOp::Flush, path) && ::fdatasync(fd) == 0;
+}
+
+QByteArray FolderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+// A file's creation, renaming or deletion lasts only once its folder is
+// flushed too.
+bool FlushFolder(const QByteArray& path)
+{
+    const QByteArray folder = FolderOf(path);
+    if (!Allowed(TDatDiskOp::FlushFolder, folder))
+        return false;
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd == -1)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
+}
+
+bool TruncateFile(int fd, const QByteArray& path, int64_t size)
+{
+    return Allowed(TDatDiskOp::Truncate, path) && ::ftruncate(fd, off_t(size)) == 0;
+}
+
+bool RemoveFile(const QByteArray& path)
+{
+    return Allowed(TDatDiskOp::Remove, path) && (::unlink(path.constData()) == 0 || errno == ENOENT);
+}
+
+bool RenameFile(const QByteArray& from, const QByteArray& to)
+{
+    return Allowed(TDatDiskOp::Rename, to) && ::rename(from.constData(), to.constData()) == 0;
+}
+
+bool Exists(const QByteArray& path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+bool ReadWhole(const QByteArray& path, std::vector<uint8_t>& out)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd == -1)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0 && st.st_size <= INT32_MAX;
+    if (ok) {
+        out.resize(size_t(st.st_size));
+        size_t done = 0;
+        while (ok && done < out.size()) {
+            const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, off_t(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                out.resize(done);  // shorter than it was: what is there is what counts
+                break;
+            }
+            done += size_t(n);
+        }
+    }
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// The rollback journal: the bytes a save is about to overwrite, written and
+// flushed (with its folder) before the file is touched; the save is done
+// once the file is flushed, and the journal is then deleted.
+//
+// Header, 40 bytes: "TVDATJ02", salt, block size, file size before and
+// after the save (64-bit each), record count, checksum of the 36 bytes
+// before it. A record per block the save writes: block number, 1 when the
+// block's old bytes follow (a block inside the old file) else 0, checksum of
+// the block's new bytes, checksum of the record, then the old bytes.
+//
+// A journal found at opening is rolled back, unless the file already holds
+// every new block (the save was done and only the journal's deletion was
+// lost): that deletion need not be flushed. A record that does not check out
+// was never flushed, and then the file was never touched either.
+
+constexpr char JournalMagic[8] = {'T', 'V', 'D', 'A', 'T', 'J', '0', '2'};
+constexpr size_t JournalHeaderSize = 40;
+constexpr size_t JournalRecordHead = 16;
+
+uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size)
+{
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+// The record's checksum covers the salt, so that an old journal's records
+// never pass for a new one's.
+uint32_t RecordCrc(uint32_t salt, const uint8_t* record, size_t dataSize)
+{
+    uint8_t head[16];
+    qToLittleEndian<uint32_t>(salt, head);
+    std::memcpy(head + 4, record, 12);
+    return Crc32(Crc32(0, head, 16), record + JournalRecordHead, dataSize);
+}
+
+QByteArray JournalPath(const QByteArray& path) { return path + "-journal"; }
+
+enum class TJournalEnd { Nothing, Done, RolledBack, Failed };
+
+// Ends a journal found beside the file (fd locked by us): nothing when it
+// is no journal, done when the file holds all the save wrote, else rolled
+// back and flushed. forceBack rolls back whatever the file holds.
+TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t>& journal, bool forceBack)
+{
+    const uint8_t* j = journal.data();
+    if (journal.size() < JournalHeaderSize || std::memcmp(j, JournalMagic, 8) != 0 ||
+        qFromLittleEndian<uint32_t>(j + 36) != Crc32(0, j, 36))
+        return TJournalEnd::Nothing;
+    const uint32_t salt = qFromLittleEndian<uint32_t>(j + 8);
+    const uint32_t blockSize = qFromLittleEndian<uint32_t>(j + 12);
+    const int64_t oldSize = qFromLittleEndian<int64_t>(j + 16);
+    const int64_t newSize = qFromLittleEndian<int64_t>(j + 24);
+    const uint32_t count = qFromLittleEndian<uint32_t>(j + 32);
+    if (blockSize < uint32_t(DatMinBlockSize) || blockSize > uint32_t(DatMaxBlockSize) || oldSize < 0)
+        return TJournalEnd::Nothing;
+
+    struct TRecord {
+        uint32_t Block;
+        uint32_t NewCrc;
+        const uint8_t* Old;  // null for a block past the old end
+    };
+    std::vector<TRecord> records;
+    for (size_t pos = JournalHeaderSize; records.size() < count && pos + JournalRecordHead <= journal.size();) {
+        const uint8_t* rec = j + pos;
+        const uint32_t block = qFromLittleEndian<uint32_t>(rec);
+        const uint32_t hasOld = qFromLittleEndian<uint32_t>(rec + 4);
+        const size_t dataSize = hasOld ? blockSize : 0;
+        if (block > 0xFFFF || hasOld > 1 || pos + JournalRecordHead + dataSize > journal.size() ||
+            qFromLittleEndian<uint32_t>(rec + 12) != RecordCrc(salt, rec, dataSize))
+            break;
+        records.push_back({block, qFromLittleEndian<uint32_t>(rec + 8), hasOld ? rec + JournalRecordHead : nullptr});
+        pos += JournalRecordHead + dataSize;
+    }
+
+    // Done: the journal is whole and the file holds every new block.
+    struct stat st;
+    if (!forceBack && records.size() == count && ::fstat(fd, &st) == 0 && st.st_size == newSize) {
+        std::vector<uint8_t> buffer(blockSize);
+        bool done = true;
+        for (const TRecord& r : records) {
+            if (::pread(fd, buffer.data(), blockSize, off_t(int64_t(r.Block) * blockSize)) != ssize_t(blockSize) ||
+                Crc32(salt, buffer.data(), blockSize) != r.NewCrc) {
+                done = false;
+                break;
+            }
+        }
+        if (done)
+            return TJournalEnd::Done;
+    }
+    for (const TRecord& r : records)
+        if (r.Old && !WriteAll(fd, path, r.Old, blockSize, int64_t(r.Block) * blockSize))
+            return TJournalEnd::Failed;
+    if (!TruncateFile(fd, path, oldSize) || !FlushFile(fd, path))
+        return TJournalEnd::Failed;
+    return TJournalEnd::RolledBack;
+}
+
+// Ends the journal beside the file, if any. The caller holds the writer's
+// lock on fd; false when a needed roll-back failed.
+bool RecoverFrom(int fd, const QByteArray& path)
+{
+    const QByteArray journalPath = JournalPath(path);
+    std::vector<uint8_t> journal;
+    if (!ReadWhole(journalPath, journal))
+        return errno == ENOENT;
+    return EndJournal(fd, path, journal, false) != TJournalEnd::Failed && RemoveFile(journalPath);
+}
+
+// The advisory lock of a writer. False when another writer holds it; a file
+// system without locks is written unlocked.
+bool Lock(int fd)
+{
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        return errno != EWOULDBLOCK;
+    }
+    return true;
+}
+
+// What this process knows of files it saved: the file as fstat saw it
+// after the save, its header, and per block what holds it. A save stamps
+// the file's modification time to the nanosecond; any later change of the
+// file by anyone gives it another time (a change or modification time is
+// otherwise the clock's last tick), so a file that still looks the same
+// holds what the save left, which was sound: the next save of it needs no
+// second walk of the whole base.
+struct TSavedFile {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    timespec Modified{};
+    timespec Changed{};
+    TDatHeader Header;
+    std::vector<uint32_t> Owners;
+};
+
+std::vector<TSavedFile>& SavedFiles()
+{
+    thread_local std::vector<TSavedFile> files;  // the latest last
+    return files;
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool SameHeader(const TDatHeader& a, const TDatHeader& b)
+{
+    return a.Signature == b.Signature && a.Format == b.Format && a.BlockSize == b.BlockSize &&
+           a.LastBlock == b.LastBlock && a.FirstFreeBlock == b.FirstFreeBlock;
+}
+
+const std::vector<uint32_t>* SavedOwners(const struct stat& st, const TDatHeader& header)
+{
+    for (const TSavedFile& f : SavedFiles())
+        if (f.Device == st.st_dev && f.Inode == st.st_ino && f.Size == st.st_size &&
+            SameTime(f.Modified, st.st_mtim) && SameTime(f.Changed, st.st_ctim) && SameHeader(f.Header, header))
+            return &f.Owners;
+    return nullptr;
+}
+
+constexpr uint32_t OwnerFree = 0x10001;   // on the free list
+constexpr uint32_t OwnerTaken = 0x10002;  // allocated, not yet part of a written object
+// Bases up to this size are read whole for the check and kept for the save.
+constexpr int64_t WholeReadLimit = int64_t(256) << 20;
+
+void RememberSave(int fd, const TDatHeader& header, const std::vector<uint32_t>& owners)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return;
+    std::vector<TSavedFile>& files = SavedFiles();
+    std::erase_if(files, [&](const TSavedFile& f) { return f.Device == st.st_dev && f.Inode == st.st_ino; });
+    if (std::find(owners.begin(), owners.end(), OwnerTaken) != owners.end())
+        return;
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const timespec times[2] = {{0, UTIME_OMIT}, now};
+    // A file system that keeps coarser times (or a file of another owner)
+    // gets no stamp, and its next save walks it again.
+    if (::futimens(fd, times) != 0 || ::fstat(fd, &st) != 0 || !SameTime(st.st_mtim, now))
+        return;
+    if (files.size() >= 8)
+        files.erase(files.begin());
+    files.push_back({st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, header, owners});
+}
+
+// The memory of the last whole read, kept for the next one: every save
+// reads its file whole, and fresh memory costs more than the read itself.
+struct TSpareCache {
+    std::unique_ptr<uint8_t[]> Data;
+    int64_t Capacity = 0;
+};
+
+TSpareCache& SpareCache()
+{
+    thread_local TSpareCache spare;
+    return spare;
+}
 
 struct TContentsText {
     const char* Code;
@@ -238,6 +572,8 @@ const TContentsText* FindContents(const QString& code)
 
 } // namespace
 
+
+void SetDatDiskHook(TDatDiskHook hook) { DiskHook() = std::move(hook); }
 
 QString DatContentsPlural(const QString& typeCode)
 {
@@ -289,13 +625,18 @@ void TConfigBaseFile::FileError(const QString& text)
 
 void TConfigBaseFile::IoError(int err)
 {
-    FileError(QString::fromLocal8Bit(std::strerror(err)) + QLatin1Char('.'));
+    FileError(SystemErrorText(err) + QLatin1Char('.'));
 }
 
 // --- file access -----------------------------------------------------------
 
-void TConfigBaseFile::ReadAt(int64_t offset, void* buffer, size_t size)
+void TConfigBaseFile::ReadFile(int64_t offset, void* buffer, size_t size)
 {
+    // The file as it lies on disk: the run read ahead always mirrors it.
+    if (offset >= m_cacheStart && offset + int64_t(size) <= m_cacheStart + m_cacheSize) {
+        std::memcpy(buffer, m_cache.get() + (offset - m_cacheStart), size);
+        return;
+    }
     size_t done = 0;
     while (done < size) {
         const ssize_t n = ::pread(FileHandle, static_cast<char*>(buffer) + done, size - done, off_t(offset + done));
@@ -310,36 +651,92 @@ void TConfigBaseFile::ReadAt(int64_t offset, void* buffer, size_t size)
     }
 }
 
+void TConfigBaseFile::ReadAt(int64_t offset, void* buffer, size_t size)
+{
+    if (m_dirtyBlocks.empty()) {
+        ReadFile(offset, buffer, size);
+        return;
+    }
+    // Blocks written by this save are read from the save.
+    const int b = Header.BlockSize;
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (size > 0) {
+        const int64_t block = offset / b;
+        const size_t at = size_t(offset % b);
+        const size_t n = std::min(size, size_t(b) - at);
+        const int32_t slot = block < int64_t(m_dirtySlot.size()) ? m_dirtySlot[size_t(block)] : -1;
+        if (slot >= 0)
+            std::memcpy(out, m_dirty[size_t(slot)].get() + at, n);
+        else
+            ReadFile(offset, out, n);
+        offset += int64_t(n);
+        out += n;
+        size -= n;
+    }
+}
+
 void TConfigBaseFile::WriteAt(int64_t offset, const void* buffer, size_t size)
 {
     if (Failed)
         throw EAbort();  // reported already; a damaged or failed file is not written to
     if (ReadOnly)
         IoError(EACCES);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n =
-            ::pwrite(FileHandle, static_cast<const char*>(buffer) + done, size - done, off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+    BeginWrite();
+    const auto* src = static_cast<const uint8_t*>(buffer);
+    if (m_creating) {
+        // A created file is private until Close renames it: written at once.
+        if (!WriteAll(FileHandle, m_tempPath, src, size, offset))
             IoError(errno);
+        const int64_t from = std::max<int64_t>(offset, m_cacheStart);
+        const int64_t to = std::min<int64_t>(offset + int64_t(size), m_cacheStart + m_cacheSize);
+        if (from < to)
+            std::memcpy(m_cache.get() + (from - m_cacheStart), src + (from - offset), size_t(to - from));
+    } else {
+        const int b = Header.BlockSize;
+        for (int64_t at = offset, left = int64_t(size); left > 0;) {
+            const int64_t block = at / b;
+            const int64_t in = at % b;
+            const int64_t n = std::min<int64_t>(left, b - in);
+            if (block > 0xFFFF)
+                FileError(QStringLiteral("Не удалось выделить свободный блок."));
+            std::memcpy(DirtyBlock(uint16_t(block), in == 0 && n == b) + in, src, size_t(n));
+            at += n;
+            src += n;
+            left -= n;
         }
-        done += size_t(n);
     }
     m_fileSize = std::max<int64_t>(m_fileSize, offset + int64_t(size));
-    const int64_t from = std::max<int64_t>(offset, m_cacheStart);
-    const int64_t to = std::min<int64_t>(offset + int64_t(size), m_cacheStart + m_cacheSize);
-    if (from < to)
-        std::memcpy(m_cache.get() + (from - m_cacheStart), static_cast<const char*>(buffer) + (from - offset),
-                    size_t(to - from));
+}
+
+uint8_t* TConfigBaseFile::DirtyBlock(uint16_t block, bool whole)
+{
+    if (block >= m_dirtySlot.size())
+        m_dirtySlot.resize(std::max<size_t>(size_t(block) + 1, m_dirtySlot.size() * 2), -1);
+    int32_t& slot = m_dirtySlot[block];
+    if (slot >= 0)
+        return m_dirty[size_t(slot)].get();
+    const int b = Header.BlockSize;
+    auto data = std::make_unique_for_overwrite<uint8_t[]>(size_t(b));
+    // A write of part of a block keeps the rest of it.
+    const int64_t offset = int64_t(block) * b;
+    const int64_t have = whole ? 0 : std::clamp<int64_t>(m_originalSize - offset, 0, b);
+    if (have > 0)
+        ReadFile(offset, data.get(), size_t(have));
+    if (have < b)
+        std::memset(data.get() + have, 0, size_t(b - have));
+    slot = int32_t(m_dirty.size());
+    m_dirty.push_back(std::move(data));
+    m_dirtyBlocks.push_back(block);
+    return m_dirty.back().get();
 }
 
 const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
 {
+    if (!m_dirtyBlocks.empty() && block < m_dirtySlot.size() && m_dirtySlot[block] >= 0)
+        return m_dirty[size_t(m_dirtySlot[block])].get();
     // Objects lie mostly in consecutive blocks: one read brings in the
     // blocks that follow as well, so loading a file costs a system call per
-    // run of blocks, not per block. Our own writes keep the run current.
+    // run of blocks, not per block.
     const int b = Header.BlockSize;
     const int64_t offset = int64_t(block) * b;
     if (offset >= m_cacheStart && offset + b <= m_cacheStart + m_cacheSize)
@@ -371,6 +768,43 @@ const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
     return m_cache.get();
 }
 
+bool TConfigBaseFile::LoadWholeFile()
+{
+    // The check walks every block: one read of the whole file, kept for
+    // the loads and the save that follow.
+    struct stat st;
+    if (::fstat(FileHandle, &st) != 0 || st.st_size > WholeReadLimit)
+        return false;
+    const int b = Header.BlockSize;
+    const int64_t size = st.st_size - st.st_size % b;
+    if (m_cacheStart == 0 && m_cacheSize >= size)
+        return true;
+    if (m_cacheCapacity < std::max<int64_t>(size, b)) {
+        TSpareCache& spare = SpareCache();
+        if (spare.Capacity >= size) {
+            m_cache = std::move(spare.Data);
+            m_cacheCapacity = spare.Capacity;
+            spare.Capacity = 0;
+        } else {
+            m_cache = std::make_unique_for_overwrite<uint8_t[]>(size_t(std::max<int64_t>(size, b)));
+            m_cacheCapacity = std::max<int64_t>(size, b);
+        }
+    }
+    m_cacheStart = m_cacheSize = 0;
+    int64_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(FileHandle, m_cache.get() + got, size_t(size - got), off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    m_cacheSize = got - got % b;
+    m_fileSize = std::max<int64_t>(m_fileSize, st.st_size);
+    return true;
+}
+
 void TConfigBaseFile::WriteHeader()
 {
     uint8_t h[10];
@@ -384,10 +818,22 @@ void TConfigBaseFile::WriteHeader()
 
 void TConfigBaseFile::CloseFile()
 {
+    if (m_lockHandle != -1 && m_lockHandle != FileHandle)
+        ::close(m_lockHandle);
+    m_lockHandle = -1;
     if (FileHandle != -1)
         ::close(FileHandle);
     FileHandle = -1;
     m_cacheStart = m_cacheSize = 0;
+    if (m_cacheCapacity > DatReadAhead) {
+        TSpareCache& spare = SpareCache();
+        if (m_cacheCapacity > spare.Capacity) {
+            spare.Data = std::move(m_cache);
+            spare.Capacity = m_cacheCapacity;
+        }
+        m_cache.reset();
+        m_cacheCapacity = 0;
+    }
 }
 
 int64_t TConfigBaseFile::FileBlocks(int64_t atLeast)
@@ -402,25 +848,325 @@ int64_t TConfigBaseFile::FileBlocks(int64_t atLeast)
     return m_fileSize / Header.BlockSize;
 }
 
+// --- the save ----------------------------------------------------------------
+
+QString TConfigBaseFile::BusyText() const { return QStringLiteral("Файл '%1' уже используется").arg(FileName); }
+
+void TConfigBaseFile::BusyError()
+{
+    Failed = true;
+    ShowMessageBox(BusyText(), QString(), MB_ICONHAND);
+    throw EAbort();
+}
+
+void TConfigBaseFile::BeginWrite()
+{
+    if (m_writing)
+        return;
+    if (Failed)
+        throw EAbort();
+    if (ReadOnly)
+        IoError(EACCES);
+    if (m_busy)
+        BusyError();
+    if (!m_creating) {
+        struct stat st;
+        if (::fstat(FileHandle, &st) != 0)
+            IoError(errno);
+        if (const std::vector<uint32_t>* owners = SavedOwners(st, Header)) {
+            m_owner = *owners;
+        } else {
+            const QString damage = WalkStructure(m_owner);
+            if (!damage.isEmpty()) {
+                ReadOnly = true;
+                FileError(damage);
+            }
+        }
+        m_originalSize = st.st_size;
+        m_dirtySlot.assign(size_t(Header.LastBlock) + 1, -1);
+    }
+    m_writing = true;
+    m_unwinding = std::uncaught_exceptions();
+}
+
+void TConfigBaseFile::WriteDirtyBlocks(const std::vector<uint16_t>& order)
+{
+    // Runs of consecutive blocks go in one write each; the header block last.
+    const int b = Header.BlockSize;
+    std::vector<uint8_t>& run = m_scratch;
+    for (size_t i = 0; i < order.size();) {
+        if (order[i] == 0) {
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < order.size() && order[j] == order[j - 1] + 1)
+            ++j;
+        run.resize(size_t(j - i) * size_t(b));
+        for (size_t k = i; k < j; ++k)
+            std::memcpy(run.data() + (k - i) * size_t(b), m_dirty[size_t(m_dirtySlot[order[k]])].get(), size_t(b));
+        if (!WriteAll(FileHandle, m_path, run.data(), run.size(), int64_t(order[i]) * b))
+            IoError(errno);
+        i = j;
+    }
+    if (!order.empty() && order.front() == 0 &&
+        !WriteAll(FileHandle, m_path, m_dirty[size_t(m_dirtySlot[0])].get(), size_t(b), 0))
+        IoError(errno);
+}
+
+void TConfigBaseFile::Commit()
+{
+    if (m_creating) {
+        CommitCreated();
+        return;
+    }
+    if (m_dirtyBlocks.empty())
+        return;
+    const int b = Header.BlockSize;
+    std::vector<uint16_t> order = m_dirtyBlocks;
+    std::sort(order.begin(), order.end());
+
+    // 1. The journal: for every block about to change what the file holds
+    // there now, and the checksum of what it will hold.
+    std::vector<uint8_t> journal(JournalHeaderSize);
+    const uint32_t salt = QRandomGenerator::system()->generate();
+    for (uint16_t block : order) {
+        const int64_t offset = int64_t(block) * b;
+        const bool hasOld = offset < m_originalSize;  // else the truncation takes it back
+        const size_t at = journal.size();
+        journal.resize(at + JournalRecordHead + (hasOld ? size_t(b) : 0));
+        uint8_t* rec = journal.data() + at;
+        qToLittleEndian<uint32_t>(block, rec);
+        qToLittleEndian<uint32_t>(hasOld ? 1 : 0, rec + 4);
+        qToLittleEndian<uint32_t>(Crc32(salt, m_dirty[size_t(m_dirtySlot[block])].get(), size_t(b)), rec + 8);
+        if (hasOld) {
+            const int64_t have = std::min<int64_t>(b, m_originalSize - offset);
+            ReadFile(offset, rec + JournalRecordHead, size_t(have));
+            std::memset(rec + JournalRecordHead + have, 0, size_t(b - have));
+        }
+        qToLittleEndian<uint32_t>(RecordCrc(salt, rec, hasOld ? size_t(b) : 0), rec + 12);
+    }
+    uint8_t* h = journal.data();
+    std::memcpy(h, JournalMagic, 8);
+    qToLittleEndian<uint32_t>(salt, h + 8);
+    qToLittleEndian<uint32_t>(uint32_t(b), h + 12);
+    qToLittleEndian<int64_t>(m_originalSize, h + 16);
+    qToLittleEndian<int64_t>(std::max<int64_t>(m_originalSize, (int64_t(order.back()) + 1) * b), h + 24);
+    qToLittleEndian<uint32_t>(uint32_t(order.size()), h + 32);
+    qToLittleEndian<uint32_t>(Crc32(0, h, 36), h + 36);
+
+    const QByteArray journalPath = JournalPath(m_path);
+    struct stat st;
+    const mode_t mode = ::fstat(FileHandle, &st) == 0 ? (st.st_mode & 0666) : 0600;
+    errno = 0;
+    int fd = Allowed(TDatDiskOp::Write, journalPath)
+                 ? ::open(journalPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode)
+                 : -1;
+    bool ok = fd != -1 && WriteAll(fd, journalPath, journal.data(), journal.size(), 0) && FlushFile(fd, journalPath);
+    const int err = errno;
+    if (fd != -1)
+        ::close(fd);
+    if (!ok || !FlushFolder(journalPath)) {
+        const int code = ok ? errno : err;
+        RemoveFile(journalPath);  // the file is untouched: the journal is just in the way
+        IoError(code ? code : EIO);
+    }
+
+    // 2. The file, flushed: the save is done.
+    try {
+        WriteDirtyBlocks(order);
+        if (!FlushFile(FileHandle, m_path))
+            IoError(errno);
+    } catch (...) {
+        // The old blocks go back at once; when even that fails, the journal
+        // stays and the next opening rolls the file back.
+        m_cacheStart = m_cacheSize = 0;
+        if (EndJournal(FileHandle, m_path, journal, true) != TJournalEnd::Failed)
+            RemoveFile(journalPath);
+        throw;
+    }
+    // 3. The journal goes. Should its deletion be lost, the next opening
+    // finds the file holding every new block and deletes it again.
+    RemoveFile(journalPath);
+    RememberSave(FileHandle, Header, m_owner);
+
+    for (uint16_t block : order) {
+        const int64_t offset = int64_t(block) * b;
+        if (offset >= m_cacheStart && offset + b <= m_cacheStart + m_cacheSize)
+            std::memcpy(m_cache.get() + (offset - m_cacheStart), m_dirty[size_t(m_dirtySlot[block])].get(),
+                        size_t(b));
+    }
+    ForgetSave();
+}
+
+void TConfigBaseFile::CommitCreated()
+{
+    if (!FlushFile(FileHandle, m_tempPath) || !RenameFile(m_tempPath, m_path))
+        IoError(errno);
+    m_tempPath.clear();
+    RememberSave(FileHandle, Header, m_owner);
+    if (!FlushFolder(m_path))
+        IoError(errno);
+}
+
+void TConfigBaseFile::Discard()
+{
+    // Nothing of the save reached the file but a temporary file of our own.
+    if (!m_tempPath.isEmpty())
+        RemoveFile(m_tempPath);
+    m_tempPath.clear();
+    ForgetSave();
+}
+
+void TConfigBaseFile::ForgetSave()
+{
+    m_dirty.clear();
+    m_dirtyBlocks.clear();
+    if (!m_dirtySlot.empty())
+        std::fill(m_dirtySlot.begin(), m_dirtySlot.end(), -1);
+}
+
+bool TConfigBaseFile::RecoverJournal()
+{
+    if (!Exists(JournalPath(m_path)))
+        return true;
+    const int fd = ::open(m_path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd == -1)
+        return errno == ENOENT;  // no file, nothing to put back
+    bool ok = true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ok = RecoverFrom(fd, m_path);  // else a live writer: the journal is its own
+    ::close(fd);
+    return ok;
+}
+
+void TConfigBaseFile::MarkOwner(uint16_t block, uint32_t owner)
+{
+    if (block >= m_owner.size())
+        m_owner.resize(size_t(block) + 1, 0);
+    m_owner[block] = owner;
+}
+
+QString TConfigBaseFile::CheckStructure()
+{
+    std::vector<uint32_t> owner;
+    return WalkStructure(owner);
+}
+
+QString TConfigBaseFile::WalkStructure(std::vector<uint32_t>& owners)
+{
+    const QString damaged = QStringLiteral("Файл разрушен или имеет старую версию.");
+    const QString incomplete = QStringLiteral("Объект загружен неполностью.");
+    const QString badLength = QStringLiteral("Неверная длина блока.");
+    if (!IsOpen() || Header.BlockSize < DatMinBlockSize)
+        return damaged;
+    struct stat st;
+    if (::fstat(FileHandle, &st) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.');
+    const int b = Header.BlockSize;
+    const uint32_t last = Header.LastBlock;
+    const int64_t present = st.st_size / b;  // whole blocks in the file
+    m_fileSize = std::max<int64_t>(m_fileSize, st.st_size);
+    owners.assign(size_t(last) + 1, 0);
+
+    LoadWholeFile();
+
+    // Every object from the root down; a block met twice is shared (or a
+    // loop), so the walk ends.
+    struct TItem {
+        uint16_t First;
+        uint8_t Kind;
+    };
+    std::vector<TItem> todo{{1, cdkPart}};
+    std::vector<uint8_t>& dir = m_scratch;
+    while (!todo.empty()) {
+        const TItem item = todo.back();
+        todo.pop_back();
+        const uint32_t owner = uint32_t(item.First) + 1;
+        uint32_t block = item.First;
+        if (block == 0 || block > last || owners[block] != 0)
+            return damaged;
+        if (block >= present)
+            return incomplete;
+        const uint8_t* p = BlockData(uint16_t(block));
+        const int32_t length = GetI32(p + 4);
+        if (length < 0)
+            return badLength;
+        const bool isDir = item.Kind == cdkPart;
+        if (isDir)
+            dir.resize(size_t(std::min<int64_t>(length, (int64_t(last) + 1) * b)));
+        int64_t have = 0;
+        for (int header = 8;; header = 2) {
+            const int64_t part = std::min<int64_t>(length - have, b - header);
+            if (isDir && part > 0)
+                std::memcpy(dir.data() + have, p + header, size_t(part));
+            have += std::max<int64_t>(part, 0);
+            owners[block] = owner;
+            const uint16_t next = GetU16(p);
+            if (next == 0)
+                break;
+            if (have >= length)
+                return badLength;
+            if (next > last || owners[next] != 0)
+                return damaged;
+            if (next >= present)
+                return incomplete;
+            block = next;
+            p = BlockData(next);
+        }
+        if (have < length)
+            return incomplete;
+        if (!isDir)
+            continue;
+        int64_t pos = 0;
+        while (pos + 6 <= length) {
+            const uint8_t* e = dir.data() + pos;
+            const int16_t n = GetI16(e + 4);
+            if (n < 0 || pos + 6 + n > length)
+                break;
+            if (GetU16(e) != 0)
+                todo.push_back({GetU16(e), cdkPart});
+            if (GetU16(e + 2) != 0)
+                todo.push_back({GetU16(e + 2), cdkCollection});
+            pos += 6 + n;
+        }
+        if (pos != length)
+            return QStringLiteral("Нарушена целостность раздела.");
+    }
+
+    // The free list: free blocks only, each once, to its end.
+    const QString badFree = QStringLiteral("Не удалось выделить свободный блок.");
+    for (uint32_t block = Header.FirstFreeBlock; block != 0;) {
+        if (block > last || block >= present || owners[block] != 0)
+            return badFree;
+        const uint8_t* p = BlockData(uint16_t(block));
+        if (GetI32(p + 4) != 0)
+            return badFree;
+        owners[block] = OwnerFree;
+        block = GetU16(p);
+    }
+    return QString();
+}
+
 // --- blocks ----------------------------------------------------------------
 
 uint16_t TConfigBaseFile::AllocBlock()
 {
+    BeginWrite();
     const QString failed = QStringLiteral("Не удалось выделить свободный блок.");
     if (Header.FirstFreeBlock == 0) {
         // Block numbers are 16-bit: past 65535 the file is full.
         if (Header.LastBlock == 0xFFFF)
             FileError(failed);
-        return ++Header.LastBlock;
+        ++Header.LastBlock;
+        MarkOwner(Header.LastBlock, OwnerTaken);
+        return Header.LastBlock;
     }
+    // The head must be a block the whole check found on the free list, or
+    // one this save freed: never a block in use.
     const uint16_t head = Header.FirstFreeBlock;
-    if (m_taken.empty())
-        m_taken.assign(65536 / 64, 0);
-    if (head > Header.LastBlock || (m_taken[head >> 6] >> (head & 63) & 1))
+    if (head > Header.LastBlock || head >= m_owner.size() || m_owner[head] != OwnerFree)
         FileError(failed);
-    for (const TCfgDescriptor& d : Descriptors)
-        if (d.InUse() && std::find(d.Blocks.begin(), d.Blocks.end(), head) != d.Blocks.end())
-            FileError(failed);
     uint8_t first[8];
     if (int64_t(head) + 1 > FileBlocks(int64_t(head) + 1))
         FileError(failed);
@@ -428,7 +1174,7 @@ uint16_t TConfigBaseFile::AllocBlock()
     if (GetI32(first + 4) != 0)
         FileError(failed);
     Header.FirstFreeBlock = GetU16(first);
-    m_taken[head >> 6] |= uint64_t(1) << (head & 63);
+    MarkOwner(head, OwnerTaken);
     return head;
 }
 
@@ -438,8 +1184,7 @@ void TConfigBaseFile::FreeBlock(uint16_t block)
     PutU16(first, Header.FirstFreeBlock);
     WriteAt(int64_t(block) * Header.BlockSize, first, 8);
     Header.FirstFreeBlock = block;
-    if (!m_taken.empty())
-        m_taken[block >> 6] &= ~(uint64_t(1) << (block & 63));
+    MarkOwner(block, OwnerFree);
 }
 
 // --- descriptors -------------------------------------------------------------
@@ -534,6 +1279,15 @@ void TConfigBaseFile::ReadChain(uint16_t firstBlock, TCfgDescriptor& d)
     }
     if (have < length)
         FileError(incomplete);
+    // A block belongs to one object: a chain that runs into a block that
+    // another object (or the free list) holds is damage, and writing it back
+    // would change that other object.
+    const uint32_t owner = uint32_t(firstBlock) + 1;
+    for (uint16_t block : d.Blocks)
+        if (block < m_owner.size() && m_owner[block] != 0 && m_owner[block] != owner)
+            FileError(QStringLiteral("Нарушена целостность раздела."));
+    for (uint16_t block : d.Blocks)
+        MarkOwner(block, owner);
     d.Length = length;
     d.BlockCount = int32_t(d.Blocks.size());
 }
@@ -665,6 +1419,8 @@ void TConfigBaseFile::WriteObject(TCfgDescriptor& d)
                 other.BlockCount = d.BlockCount;
             }
     }
+    for (uint16_t block : d.Blocks)
+        MarkOwner(block, uint32_t(d.Blocks.front()) + 1);
 
     uint8_t* buf = BlockBuffer.data();
     const uint8_t* data = d.Data.data();
@@ -702,6 +1458,22 @@ void TConfigBaseFile::CloseHandle(int handle, uint8_t kind)
 
 // --- create, open, close ---------------------------------------------------
 
+void TConfigBaseFile::ResetSession()
+{
+    FileHandle = -1;
+    m_lockHandle = -1;
+    m_cacheStart = m_cacheSize = 0;
+    Failed = false;
+    m_fileSize = 0;
+    m_owner.clear();
+    m_writing = false;
+    m_creating = false;
+    m_busy = false;
+    m_originalSize = 0;
+    m_tempPath.clear();
+    ForgetSave();
+}
+
 bool TConfigBaseFile::Create(const QString& name, int blockSize)
 {
     Close();
@@ -710,15 +1482,53 @@ bool TConfigBaseFile::Create(const QString& name, int blockSize)
     if (blockSize < DatMinBlockSize)
         blockSize = DatMinBlockSize;
     FileName = name;
-    const QByteArray path = QFile::encodeName(name);
-    FileHandle = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (FileHandle == -1)
-        return false;
-    m_cacheStart = m_cacheSize = 0;
+    ResetSession();
     ReadOnly = false;
-    Failed = false;
-    m_fileSize = 0;
-    m_taken.clear();
+    // A link is followed: the file it names is the one replaced.
+    m_path = QFile::encodeName(name);
+    if (char* real = ::realpath(m_path.constData(), nullptr)) {
+        m_path = real;
+        std::free(real);
+    }
+
+    // The file that is there now keeps its contents until Close: a save of
+    // it that a crash stopped is rolled back first, and a writer of it keeps
+    // us out.
+    if (!RecoverJournal())
+        return false;
+    mode_t mode = 0666;
+    const int old = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC);
+    if (old != -1) {
+        struct stat st;
+        if (::fstat(old, &st) == 0)
+            mode = st.st_mode & 07777;
+        if (!Lock(old)) {
+            ::close(old);
+            ShowMessageBox(BusyText(), QString(), MB_ICONHAND);
+            return false;
+        }
+        m_lockHandle = old;
+    } else if (Exists(JournalPath(m_path)) && !RemoveFile(JournalPath(m_path))) {
+        return false;  // a journal without its file must not meet the new one
+    }
+
+    // Written under a name of its own, renamed over the target at Close.
+    for (int attempt = 0; attempt < 100 && FileHandle == -1; ++attempt) {
+        m_tempPath = m_path + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        if (!Allowed(TDatDiskOp::Write, m_tempPath))
+            break;
+        FileHandle = ::open(m_tempPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (FileHandle == -1 && errno != EEXIST)
+            break;
+    }
+    if (FileHandle == -1) {
+        m_tempPath.clear();
+        CloseFile();
+        return false;
+    }
+    if (old != -1)
+        ::fchmod(FileHandle, mode);
+    m_creating = true;
     Header = {DatSignature, DatFormat, int16_t(blockSize), 0, 0};
     BlockBuffer.assign(size_t(blockSize), 0);
     WriteAt(0, BlockBuffer.data(), size_t(blockSize));
@@ -750,13 +1560,19 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
         ReadOnly = readOnly;
     }
     FileName = ResolveDatFileName(name);
-    FileHandle = -1;
-    m_cacheStart = m_cacheSize = 0;
-    Failed = false;
-    m_fileSize = 0;
-    m_taken.clear();
+    ResetSession();
     const QByteArray path = QFile::encodeName(FileName);
+    m_path = path;
     const bool readOnlyBefore = ReadOnly;
+    const QString damagedText = QStringLiteral("Не могу открыть файл \n") + FileName +
+                                QStringLiteral("\n\nФайл разрушен или имеет старую версию.");
+
+    // A save that a crash or a kill stopped is rolled back before anything
+    // is read; a file that cannot be rolled back is not read at all.
+    if (!RecoverJournal()) {
+        ShowMessageBox(damagedText, QString(), MB_ICONHAND);
+        return false;
+    }
 
     if (!ReadOnly) {
         FileHandle = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
@@ -795,12 +1611,25 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
                        QString(), MB_ICONHAND);
         return false;
     }
+    // One writer at a time: a file that another writer holds is read, and
+    // refused at the first write.
+    if (!ReadOnly) {
+        if (!Lock(FileHandle)) {
+            m_busy = true;
+        } else {
+            m_lockHandle = FileHandle;
+            // Stopped between the roll-back above and the lock.
+            if (Exists(JournalPath(m_path)) && !RecoverFrom(FileHandle, m_path)) {
+                ShowMessageBox(damagedText, QString(), MB_ICONHAND);
+                return false;
+            }
+        }
+    }
     {
+        // A file that cannot be measured, or a folder, counts as empty: its
+        // header read fails and the file is refused.
         struct stat st;
-        if (::fstat(FileHandle, &st) == 0)
-            m_fileSize = st.st_size;
-        if (S_ISDIR(st.st_mode))
-            m_fileSize = 0;
+        m_fileSize = ::fstat(FileHandle, &st) == 0 && !S_ISDIR(st.st_mode) ? st.st_size : 0;
     }
 
     uint8_t h[10];
@@ -814,11 +1643,10 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
     // format: the header is damaged.
     if (got != 10 || Header.Signature != DatSignature || Header.Format != DatFormat ||
         Header.BlockSize < DatMinBlockSize) {
-        ShowMessageBox(QStringLiteral("Не могу открыть файл \n") + FileName +
-                           QStringLiteral("\n\nФайл разрушен или имеет старую версию."),
-                       QString(), MB_ICONHAND);
+        ShowMessageBox(damagedText, QString(), MB_ICONHAND);
         return false;
     }
+    m_owner.clear();  // filled as objects are loaded
 
     if (!typeCode.isEmpty()) {
         uint8_t version = 0;
@@ -847,6 +1675,10 @@ void TConfigBaseFile::Close()
         Failed = false;
         return;
     }
+    // Closing while an exception unwinds the stack out of the save (a
+    // caller that failed half-way) discards the save, as a file error does.
+    if (m_writing && std::uncaught_exceptions() > m_unwinding)
+        Failed = true;
     // Every handle goes, written or not; the first error is raised after the
     // file is closed.
     std::exception_ptr error;
@@ -862,9 +1694,19 @@ void TConfigBaseFile::Close()
             ReleaseDescriptor(i);
         }
     }
+    if (!Failed) {
+        try {
+            Commit();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    if (Failed)
+        Discard();
     CloseFile();
+    ResetSession();
     ReadOnly = false;
-    Failed = false;
     if (error)
         std::rethrow_exception(error);
 }

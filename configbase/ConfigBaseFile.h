@@ -3,7 +3,21 @@
 // fixed-size blocks in which every part directory and every collection is a
 // chain of blocks. Each open handle holds its whole object in memory; changed
 // objects are written back, whole, when their handle is closed, while
-// directory changes and the header go to the file at once.
+// directory changes and the header are written at once, all into the save.
+//
+// Everything written between opening (or creating) a file and closing it is
+// one save, all or nothing: written blocks are kept aside until Close, which
+// first copies the blocks it is about to overwrite into a rollback journal
+// beside the file ("<file>-journal", flushed to disk with its folder), then
+// writes the file, flushes it and deletes the journal. Opening a file whose
+// journal is still there (a save stopped by a crash or a kill) puts the old
+// blocks back first, unless the file already holds all the save wrote.
+// A created file is written under a temporary name and renamed over the
+// target at Close. Closing while an exception unwinds the stack, or after a
+// file error, discards the save. Before the first write the whole base is
+// checked once; a damaged base is refused and stays read-only. While a
+// process writes a file it holds an advisory lock on it: another writer is
+// refused with "Файл '...' уже используется".
 #include "configbase/CustomConfigBase.h"
 
 #include <QString>
@@ -66,6 +80,14 @@ constexpr int DatMaxBlockSize = 32767;
 constexpr int DatHandleCount = 30;
 constexpr int DatReadAhead = 64 * 1024;
 
+// Fault injection for tests: called before every change that goes to disk
+// (a write, a flush, a truncation, a rename or a deletion of a DAT file, its
+// journal or its temporary file). A non-zero result makes the change fail
+// with that error number; the hook may also end the process.
+enum class TDatDiskOp { Write, Flush, FlushFolder, Truncate, Rename, Remove };
+using TDatDiskHook = std::function<int(TDatDiskOp op, const QString& path)>;
+void SetDatDiskHook(TDatDiskHook hook);
+
 class TConfigBaseFile : public TCustomConfigBase {
 public:
     TConfigBaseFile();
@@ -122,6 +144,14 @@ public:
     const QString& GetFileName() const { return FileName; }
     bool IsFailed() const { return Failed; }
 
+    // Walks the whole open base as it lies in the file (a save runs it before
+    // its first write): every block from 1 to the last one is used at most
+    // once, by one object or by the free list; every chain ends where its
+    // length says; every directory parses; the free list is a chain of free
+    // blocks. Blocks that nothing uses (leaked by an interrupted writer of
+    // old) are allowed. Empty when sound, else the reason; shows nothing.
+    QString CheckStructure();
+
 protected:
     QString FileName;
     int FileHandle = -1;
@@ -145,10 +175,27 @@ private:
 
     // File access.
     void ReadAt(int64_t offset, void* buffer, size_t size);
+    void ReadFile(int64_t offset, void* buffer, size_t size);
     void WriteAt(int64_t offset, const void* buffer, size_t size);
     void WriteHeader();
     void CloseFile();
     const uint8_t* BlockData(uint16_t block);
+    bool LoadWholeFile();
+
+    // The save in progress.
+    QString BusyText() const;
+    [[noreturn]] void BusyError();
+    void ResetSession();
+    void BeginWrite();
+    uint8_t* DirtyBlock(uint16_t block, bool whole);
+    void WriteDirtyBlocks(const std::vector<uint16_t>& order);
+    void Commit();
+    void CommitCreated();
+    void Discard();
+    void ForgetSave();
+    bool RecoverJournal();
+    void MarkOwner(uint16_t block, uint32_t owner);
+    QString WalkStructure(std::vector<uint32_t>& owner);
 
     // Blocks.
     uint16_t AllocBlock();
@@ -184,7 +231,23 @@ private:
 
     int64_t m_fileSize = 0;
     std::string m_name;                 // scratch for names in code page 1251
-    std::vector<uint64_t> m_taken;      // blocks taken from the free list, not freed since
+    // Per block, what this session knows it holds: 0 nothing known, the
+    // first block of its object + 1, or OwnerFree.
+    std::vector<uint32_t> m_owner;
+
+    // The save: blocks written so far, by block number.
+    bool m_writing = false;             // the first write has begun the save
+    bool m_creating = false;            // a created file, written under m_tempPath
+    bool m_busy = false;                // another writer holds the file
+    int m_lockHandle = -1;              // descriptor that holds the writer's lock
+    int m_unwinding = 0;                // exceptions in flight when the save began
+    int64_t m_originalSize = 0;         // file size when the save began
+    QByteArray m_path;                  // the file on disk
+    QByteArray m_tempPath;              // a created file until Close renames it
+    std::vector<int32_t> m_dirtySlot;   // per block: index into m_dirty, -1 when unchanged
+    std::vector<std::unique_ptr<uint8_t[]>> m_dirty;
+    std::vector<uint16_t> m_dirtyBlocks;
+    std::vector<uint8_t> m_scratch;
     std::unique_ptr<uint8_t[]> m_cache; // a run of blocks read ahead
     int64_t m_cacheCapacity = 0;
     int64_t m_cacheStart = 0;

@@ -49,6 +49,15 @@ public:
     using Exception::Exception;
 };
 
+// A part that a full name leads through is not in the base.
+class ECfgBase_NoPart : public EConfigBase {
+public:
+    explicit ECfgBase_NoPart(const QString& name)
+        : EConfigBase(QStringLiteral("Раздел с именем \"") + name + QStringLiteral("\" не найден"))
+    {
+    }
+};
+
 // A store's per-handle descriptor (the DAT store defines it).
 struct TCfgDescriptor;
 

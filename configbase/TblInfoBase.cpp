@@ -63,12 +63,18 @@ TImportedLookup* TImportedLookups::FindEqual(const TImportedLookup& entry) const
 
 void TImportedLookups::Read(TCfgProps& props)
 {
+    // Another writer keeps each entry at its own position, so a gap does not
+    // end the list; past the tenth, the numbers are the next family's.
     Clear();
     for (int i = 0; i < kImpSlots; ++i) {
-        int32_t group = 0;
-        if (!props.Long(kImpGroup + i, group))
-            break;
+        bool stored = false;
+        for (int base : {kImpGroup, kImpSource, kImpForm, kImpField, kImpOwnLink, kImpOnAbsent})
+            stored = stored || props.Has(base + i);
+        if (!stored)
+            continue;
         TImportedLookup* entry = Add();
+        int32_t group = 0;
+        props.Long(kImpGroup + i, group);
         entry->GroupNo = static_cast<uint16_t>(group);
         props.ShortByte(kImpSource + i, entry->Source);
         props.Str(kImpForm + i, entry->Form);

@@ -655,14 +655,37 @@ bool TTfInfoBase::ReadFromBase(TCustomConfigBase& base, int parentPart, const QS
         if (!coll.IsValid())
             return false;
         TCfgProps p(base, coll.Get());
-        ReadRecord(PropsBeforeTrees(), p, *this);
-        ReadTrees(base, part.Get(), p);
-        ReadRecord(PropsAfterTrees(), p, *this);
+        ReadProperties(base, part.Get(), p, options);
     }
-    ReadTfColumns(Columns, base, part.Get(), options.KeepRaw, QStringLiteral("COLUMNS"));
-    ReadTfToolBar(ToolBar, base, part.Get(), options.KeepRaw, QStringLiteral("TOOLBAR"));
+    ReadItemParts(base, part.Get(), options);
     Modified = 0;
     return true;
+}
+
+void TTfInfoBase::ReadProperties(TCustomConfigBase& base, int part, TCfgProps& props, const TTfReadOptions&)
+{
+    ReadRecord(PropsBeforeTrees(), props, *this);
+    ReadTrees(base, part, props);
+    ReadRecord(PropsAfterTrees(), props, *this);
+}
+
+void TTfInfoBase::WriteProperties(TCustomConfigBase& base, int part, TCfgProps& props)
+{
+    WriteRecord(PropsBeforeTrees(), props, *this);
+    WriteTrees(base, part, props);
+    WriteRecord(PropsAfterTrees(), props, *this);
+}
+
+void TTfInfoBase::ReadItemParts(TCustomConfigBase& base, int part, const TTfReadOptions& options)
+{
+    ReadTfColumns(Columns, base, part, options.KeepRaw, QStringLiteral("COLUMNS"));
+    ReadTfToolBar(ToolBar, base, part, options.KeepRaw, QStringLiteral("TOOLBAR"));
+}
+
+void TTfInfoBase::WriteItemParts(TCustomConfigBase& base, int part)
+{
+    WriteTfColumns(Columns, base, part, QStringLiteral("COLUMNS"));
+    WriteTfToolBar(ToolBar, base, part, QStringLiteral("TOOLBAR"));
 }
 
 void TTfInfoBase::WriteToBase(TCustomConfigBase& base, int parentPart)
@@ -678,12 +701,9 @@ void TTfInfoBase::WriteToBase(TCustomConfigBase& base, int parentPart)
         TCfgHandle coll(base, base.OpenCollection(part.Get(), QStringLiteral("PROPERTY"), true), true);
         RequireHandle(coll.Get(), QStringLiteral("коллекцию"), QStringLiteral("PROPERTY"));
         TCfgProps p(base, coll.Get());
-        WriteRecord(PropsBeforeTrees(), p, *this);
-        WriteTrees(base, part.Get(), p);
-        WriteRecord(PropsAfterTrees(), p, *this);
+        WriteProperties(base, part.Get(), p);
     }
-    WriteTfColumns(Columns, base, part.Get(), QStringLiteral("COLUMNS"));
-    WriteTfToolBar(ToolBar, base, part.Get(), QStringLiteral("TOOLBAR"));
+    WriteItemParts(base, part.Get());
     Modified = 0;
 }
 

@@ -350,7 +350,15 @@ public:
     static const TCfgRecordTable<TTfInfoBase>& PropsBeforeTrees();
     static const TCfgRecordTable<TTfInfoBase>& PropsAfterTrees();
 
-private:
+protected:
+    // What is read and written inside the description's part: the
+    // "PROPERTY" collection (settings, trees, settings) and then the item
+    // parts. A fuller description puts its own members in between.
+    virtual void ReadProperties(TCustomConfigBase& base, int part, TCfgProps& props, const TTfReadOptions& options);
+    virtual void WriteProperties(TCustomConfigBase& base, int part, TCfgProps& props);
+    virtual void ReadItemParts(TCustomConfigBase& base, int part, const TTfReadOptions& options);
+    virtual void WriteItemParts(TCustomConfigBase& base, int part);
+
     void ReadTrees(TCustomConfigBase& base, int part, TCfgProps& props);
     void WriteTrees(TCustomConfigBase& base, int part, TCfgProps& props) const;
 };

@@ -70,3 +70,13 @@ void ReleaseConfigParams()
 {
     TService<IConfigParams>::Register(nullptr);
 }
+
+bool ConfigDatabaseActive()
+{
+    return false;
+}
+
+bool OpenConfigParams(bool /*checkVersion*/)
+{
+    throw Exception(QStringLiteral("Конфигурационная база данных в этой сборке программы недоступна."));
+}

@@ -23,3 +23,10 @@ private:
 // calls it once at start-up.
 void RegisterConfigParams();
 void ReleaseConfigParams();
+
+// Whether the parameters come from an open configuration database. Until
+// that database is part of the build the declared defaults answer: never.
+bool ConfigDatabaseActive();
+// Opens the system's configuration parameters with the version check;
+// refused while the configuration database is not part of the build.
+bool OpenConfigParams(bool checkVersion);

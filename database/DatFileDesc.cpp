@@ -1,6 +1,7 @@
 #include "database/DatFileDesc.h"
 
 #include "database/DatFilePath.h"
+#include "platform/Exception.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -160,4 +161,25 @@ void TDatFileDescList::ChangeExtension(const QString& ext)
 void TDatFileDescList::Save()
 {
     GetDatFilePaths()->WritePathStore(FullPath, *this);
+}
+
+QString ConfigurationRoot(const QString& configFolder)
+{
+    return ResolveSysPath(QStringLiteral(".."), configFolder);
+}
+
+void CheckConfigPath(const QString& written, const QString& resolved, const QString& root)
+{
+    if (IsAbsoluteSysPath(written) || IsInsideFolder(resolved, root, QString()))
+        return;
+    throw Exception(QStringLiteral("Путь '%1' ведет за пределы папки установки '%2'").arg(written, root));
+}
+
+void CheckDescPath(const TDatFileDesc& desc, const QString& written, const QString& root)
+{
+    const QString ident = desc.Ident;
+    if (ident.contains(QLatin1Char('/')) || ident.contains(QLatin1Char('\\')) || ident == QLatin1String("..") ||
+        (ident.size() >= 2 && ident[1] == QLatin1Char(':')))
+        throw Exception(QStringLiteral("Недопустимое имя dat-файла '%1'").arg(ident));
+    CheckConfigPath(written, desc.GetPath(), root);
 }

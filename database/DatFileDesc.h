@@ -68,3 +68,15 @@ QString DatPathFileName(const QString& path);
 QString DatPathExtension(const QString& path);
 // Upper case as the system's code page does it (Cyrillic too), trimmed.
 QString DatUpper(const QString& text);
+
+// Paths read from a configuration and its path stores. A path written
+// absolute is the administrator's own choice and taken as it is; a relative
+// one (an empty one included) may climb with ".." from the configuration's
+// folder to its neighbours ("..\SYSDAT"), but not out of the installation
+// folder that holds them: the root, the folder above the configuration's.
+// Raises when it does.
+QString ConfigurationRoot(const QString& configFolder);
+void CheckConfigPath(const QString& written, const QString& resolved, const QString& root);
+// The same for a path-store line, whose DAT name must also be a bare file
+// name, as it may become the file's name.
+void CheckDescPath(const TDatFileDesc& desc, const QString& written, const QString& root);

@@ -3,6 +3,7 @@
 #include "common/FileDialogs.h"
 #include "common/MessageBox.h"
 #include "common/ProtocolView.h"
+#include "common/SysUtils.h"
 #include "common/Version.h"
 #include "configbase/ConfigBase.h"
 #include "database/PrivateDir.h"
@@ -71,10 +72,30 @@ QString StripExtension(const QString& path)
 
 } // namespace
 
+namespace {
+TDatPathLogon* g_publishedLogon = nullptr;
+} // namespace
+
 TDatPathLogon& DatPathLogon()
 {
-    static TDatPathLogon logon;
-    return logon;
+    static TDatPathLogon defaults;
+    return g_publishedLogon ? *g_publishedLogon : defaults;
+}
+
+void PublishDatPathLogon(TDatPathLogon* logon)
+{
+    g_publishedLogon = logon;
+}
+
+bool SetLogonDataFile(TDatPathLogon& logon, const QString& name)
+{
+    if (name.trimmed().isEmpty()) {
+        ShowMessageBox(QStringLiteral("Имя .DAT файла не может быть пустым"), QStringLiteral("Предупреждение"),
+                       MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    logon.DataFile = name;
+    return true;
 }
 
 
@@ -189,13 +210,15 @@ void TDatFilePath::ReadPathFiles(TPathFileList& list)
         auto descs = std::make_unique<TDatFileDescList>();
         descs->SourcePath = value;
         descs->FullPath = ResolveSysPath(value, DatFolder);
+        CheckConfigPath(value, descs->FullPath, ConfigurationRoot(DatFolder));
         list.push_back({DatPathFileName(value), std::move(descs)});
     }
 }
 
 bool TDatFilePath::WritePathFiles(const TPathFileList& list)
 {
-    TIniFile ini(OnDisk(ConfigFile));
+    // The section is rewritten in memory and reaches the file in one step.
+    TMemIniFile ini(OnDisk(ConfigFile));
     ini.EraseSection(DatPathSection);
     int i = 0;
     for (const auto& entry : list) {
@@ -203,6 +226,7 @@ bool TDatFilePath::WritePathFiles(const TPathFileList& list)
         ini.WriteString(DatPathSection, QStringLiteral("DB") + QString::number(++i),
                         rel.isEmpty() ? entry.List->FullPath : rel);
     }
+    ini.UpdateFile();
     return true;
 }
 
@@ -512,44 +536,13 @@ void TDatFilePath::CheckFileVersions(const QString& programVersion, int recorded
 
 // --- lines of the catalogues' file lists ----------------------------------
 
-QString DatFileLine(const QString& file, int priority)
-{
-    return file + QLatin1Char('=') + QString::number(priority);
-}
-
-QString DatFileLineName(const QString& line)
-{
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    return eq < 0 ? line : line.left(eq);
-}
-
 int DatIntegerValue(const QString& text)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     if (!ok)
-        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     return value;
-}
-
-bool AddDatFileLine(QStringList& lines, const QString& file, int priority)
-{
-    for (QString& line : lines) {
-        const QString listed = DatFileLineName(line);
-        if (listed.compare(file, Qt::CaseInsensitive) != 0)
-            continue;
-        if (line.mid(listed.size() + 1).trimmed().toInt() < priority)
-            line = DatFileLine(listed, priority);
-        return false;
-    }
-    lines << DatFileLine(file, priority);
-    return true;
-}
-
-int DatFileLinePriority(const QString& line)
-{
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    return DatIntegerValue(eq < 0 ? QString() : line.mid(eq + 1));
 }
 
 // --- priorities -----------------------------------------------------------

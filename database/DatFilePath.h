@@ -41,7 +41,13 @@ struct TDatPathLogon {
     QString DataFile;
     bool NoCfgFileRequired = false;
 };
+// The published one (the program's logon component), else the defaults.
 TDatPathLogon& DatPathLogon();
+// Publishes a logon component's names; null puts the defaults back.
+void PublishDatPathLogon(TDatPathLogon* logon);
+// Sets the menu DAT file; an empty name is refused with the warning
+// "Имя .DAT файла не может быть пустым" and the old name stays.
+bool SetLogonDataFile(TDatPathLogon& logon, const QString& name);
 
 // What the catalogue of one kind does with a DAT file handed to it. The
 // catalogues are built after this folder; each lends its receiver at
@@ -212,18 +218,8 @@ void FreeDatFilePaths();
 // the database is the main connection's.
 void RegisterDatabaseDatFiles(int configurationId, TDatabase* mainDatabase);
 
-// A line of a catalogue's list of DAT files: the file name, "=" and the
-// priority in decimal.
-QString DatFileLine(const QString& file, int priority);
-QString DatFileLineName(const QString& line);
-// The priority of a line; one that is not an integer raises
-// "'<value>' is not a valid integer value".
-int DatFileLinePriority(const QString& line);
-// Registers a file in such a list: a file listed already (whatever the
-// letter case) keeps the higher of the two priorities; false then, true
-// when a line was appended.
-bool AddDatFileLine(QStringList& lines, const QString& file, int priority);
-// The integer of a text such as a priority or a position, with the same error.
+// The integer of a text such as a priority or a position; another text
+// raises EConvertError "'<text>' is not a valid integer value".
 int DatIntegerValue(const QString& text);
 
 // Priority rules.

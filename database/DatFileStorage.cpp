@@ -1,6 +1,7 @@
 // The two kinds of path stores: INI files (read and written) and the
 // password-protected Paradox table of older installations (read only).
 #include "database/DatFilePath.h"
+#include "platform/SystemError.h"
 #include "database/ParadoxTable.h"
 
 #include "common/MessageBox.h"
@@ -9,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -27,6 +29,17 @@ bool IsBlankIdent(const QString& ident)
     return true;
 }
 
+// Relative lines of a path store stay in the configuration's installation
+// folder; a store that the configuration places elsewhere by an absolute
+// path is the configuration folder of its own lines.
+QString StoreRoot(const QString& path, const TDatFileDescList& list)
+{
+    const QString root = ConfigurationRoot(DatFolder);
+    if (IsAbsoluteSysPath(list.SourcePath) && !IsInsideFolder(path, root, QString()))
+        return ConfigurationRoot(DatPathFolder(path));
+    return root;
+}
+
 } // namespace
 
 // --- INI ------------------------------------------------------------------
@@ -38,34 +51,52 @@ QString TDatFileStorageIni::CreateStorage(const QString& name)
 
 void TDatFileStorageIni::ReadPathStore(const QString& path, TDatFileDescList& list)
 {
-    const TIniFile ini(path);
+    const TMemIniFile ini(path);
     const QString folder = DatPathFolder(path);
+    const QString root = StoreRoot(path, list);
     for (const QString& key : ini.ReadSection(NameSection)) {
-        TDatFileDesc* d = list.AddCopy(TDatFileDesc());
-        d->Set(key, ini.ReadString(PathSection, key, QString()), ini.ReadString(NameSection, key, QString()), folder);
+        const QString written = ini.ReadString(PathSection, key, QString());
+        TDatFileDesc d;
+        d.Set(key, written, ini.ReadString(NameSection, key, QString()), folder);
+        CheckDescPath(d, written, root);
+        list.AddCopy(d);
     }
 }
 
 void TDatFileStorageIni::WritePathStore(const QString& path, TDatFileDescList& list)
 {
-    if (QFileInfo::exists(path)) {
-        const QByteArray from = QFile::encodeName(path);
-        const QByteArray to = QFile::encodeName(path + QStringLiteral(".bak"));
-        // rename() replaces an older ".bak" in one step.
-        if (std::rename(from.constData(), to.constData()) != 0) {
-            const int code = errno;
-            throw Exception(QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(std::strerror(code))).arg(code));
-        }
-    }
-    if (list.GetCount() == 0)
+    auto fail = [](int code) {
+        throw Exception(QStringLiteral("%1 (%2)").arg(SystemErrorText(code)).arg(code));
+    };
+    const QString backup = path + QStringLiteral(".bak");
+    if (list.GetCount() == 0) {
+        // No lines: the store goes to ".bak" (rename() replaces an older one in one step).
+        if (QFileInfo::exists(path) &&
+            std::rename(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) != 0)
+            fail(errno);
         return;
-    TIniFile ini(path);
+    }
+    // The new store is made in memory, the old one kept as ".bak", then the
+    // new one replaces it in one step: a failure at any point leaves a whole
+    // store under the name, the old one or the new.
+    TMemIniFile ini(path);
+    ini.Clear();
     for (const auto& d : list.Items) {
         if (IsBlankIdent(d->Ident))
             continue;
         ini.WriteString(NameSection, d->Ident, d->MasterName);
         ini.WriteString(PathSection, d->Ident, d->SourcePath);
     }
+    QFile old(path);
+    if (old.exists()) {
+        if (!old.open(QIODevice::ReadOnly))
+            fail(EACCES);
+        const QByteArray bytes = old.readAll();
+        QSaveFile bak(backup);
+        if (!bak.open(QIODevice::WriteOnly) || bak.write(bytes) != bytes.size() || !bak.commit())
+            throw Exception(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(backup, bak.errorString()));
+    }
+    ini.UpdateFile();
 }
 
 // --- Paradox table --------------------------------------------------------
@@ -87,10 +118,14 @@ void TDatFileStorageDb::ReadPathStore(const QString& path, TDatFileDescList& lis
     if (!table)
         return;
     const QString folder = DatPathFolder(path);
+    const QString root = StoreRoot(path, list);
     for (const QStringList& row : table->Rows) {
-        TDatFileDesc* d = list.AddCopy(TDatFileDesc());
-        d->Set(table->Value(row, QStringLiteral("MASTER_ID")), table->Value(row, QStringLiteral("MASTER_FILE")),
-               table->Value(row, QStringLiteral("MASTER_NAME")), folder);
+        const QString written = table->Value(row, QStringLiteral("MASTER_FILE"));
+        TDatFileDesc d;
+        d.Set(table->Value(row, QStringLiteral("MASTER_ID")), written, table->Value(row, QStringLiteral("MASTER_NAME")),
+              folder);
+        CheckDescPath(d, written, root);
+        list.AddCopy(d);
     }
 }
 

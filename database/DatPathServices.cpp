@@ -30,12 +30,7 @@ public:
             : folder + QLatin1Char('/');
     }
     void SetCfgFile(const QString& name) override { DatPathLogon().CfgFile = name; }
-    void SetDataFile(const QString& name) override
-    {
-        if (name.trimmed().isEmpty())
-            return;
-        DatPathLogon().DataFile = name;
-    }
+    void SetDataFile(const QString& name) override { SetLogonDataFile(DatPathLogon(), name); }
     void SetPathFile(const QString& name) override { DatPathLogon().PathFile = name; }
     QList<TCfgDatFile> CollectCfgDatFiles() override
     {

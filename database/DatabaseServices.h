@@ -22,3 +22,8 @@ public:
     virtual void OpenDbSettings() = 0;
     virtual void ClearAliases() = 0;
 };
+
+// The logon, the alias file and the release of the logical databases; the
+// parts of the service whose windows are not in this build say so.
+void RegisterDatabaseServices();
+void ReleaseDatabaseServices();

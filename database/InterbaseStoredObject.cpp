@@ -2,6 +2,8 @@
 
 #include "configbase/TblInfoBase.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // Dialect 3 keeps no time in DATE: date fields are TIMESTAMP columns. A
@@ -123,7 +125,7 @@ QString TInterbaseStoredObject::GetSqlTemplate(int templateId) const
     case 38:  // current generator value
         return QStringLiteral("SELECT GEN_ID(%TABLE_NAME_GEN,0) as I, count(*) FROM RDB$DATABASE");
     case 39:  // structure query
-        return QStringLiteral("select TRIM(RDB$RELATION_FIELDS.RDB$FIELD_NAME) as FIELDNAME, RDB$RELATION_FIELDS.RDB$NULL_FLAG  as NOTNULL, TRIM(RDB$TYPES.RDB$TYPE_NAME) as DATATYPE, RDB$FIELDS.RDB$FIELD_SUB_TYPE as SUBTYPE, RDB$FIELDS.RDB$FIELD_LENGTH as LEN, -RDB$FIELDS.RDB$FIELD_SCALE as DECI, RDB$FIELDS.RDB$CHARACTER_SET_ID, RDB$FIELDS.RDB$CHARACTER_LENGTH, RDB$RELATION_FIELDS.RDB$DEFAULT_VALUE as DEFAULTVAL from RDB$RELATION_FIELDS  ,  RDB$FIELDS, RDB$TYPES where  RDB$RELATION_FIELDS.RDB$FIELD_SOURCE = RDB$FIELDS.RDB$FIELD_NAME and RDB$TYPES.RDB$TYPE = RDB$FIELDS.RDB$FIELD_TYPE  and RDB$TYPES.RDB$FIELD_NAME = 'RDB$FIELD_TYPE'  and RDB$RELATION_FIELDS.RDB$RELATION_NAME = upper('%TABLE_NAME') order by RDB$FIELD_ID ");
+        return QStringLiteral("select TRIM(RDB$RELATION_FIELDS.RDB$FIELD_NAME) as FIELDNAME, RDB$RELATION_FIELDS.RDB$NULL_FLAG  as NOTNULL, TRIM(RDB$TYPES.RDB$TYPE_NAME) as DATATYPE, RDB$FIELDS.RDB$FIELD_SUB_TYPE as SUBTYPE, RDB$FIELDS.RDB$FIELD_LENGTH as LEN, -RDB$FIELDS.RDB$FIELD_SCALE as DECI, RDB$FIELDS.RDB$CHARACTER_SET_ID, RDB$FIELDS.RDB$CHARACTER_LENGTH, CAST(RDB$RELATION_FIELDS.RDB$DEFAULT_SOURCE AS VARCHAR(8000)) as DEFAULTVAL from RDB$RELATION_FIELDS  ,  RDB$FIELDS, RDB$TYPES where  RDB$RELATION_FIELDS.RDB$FIELD_SOURCE = RDB$FIELDS.RDB$FIELD_NAME and RDB$TYPES.RDB$TYPE = RDB$FIELDS.RDB$FIELD_TYPE  and RDB$TYPES.RDB$FIELD_NAME = 'RDB$FIELD_TYPE'  and RDB$RELATION_FIELDS.RDB$RELATION_NAME = upper('%TABLE_NAME') order by RDB$FIELD_ID ");
     case 40:  // current value after an insert
         return QStringLiteral("SELECT GEN_ID(%TABLE_NAME_GEN,0) as I, count(*) FROM RDB$DATABASE");
     case 41:  // typed null column
@@ -168,6 +170,20 @@ QString TInterbaseStoredObject::BuildInsert(const QString& table, const QString&
     SqlText = QStringLiteral(" INSERT INTO ") + (table.isEmpty() ? GetTableName() : table) +
               QStringLiteral(" DEFAULT VALUES ") + (followUp.trimmed().isEmpty() ? QString() : u';' + followUp);
     return SqlText;
+}
+
+QString TInterbaseStoredObject::CatalogDefaultText(const QString& catalogText) const
+{
+    // The catalogue keeps the clause as written: "DEFAULT 'O''Brien'".
+    static const QRegularExpression clause(QStringLiteral("^\\s*DEFAULT\\s+(.*?)\\s*$"),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = clause.match(catalogText);
+    QString value = m.hasMatch() ? m.captured(1) : catalogText.trimmed();
+    if (value.size() >= 2 && value.startsWith(u'\'') && value.endsWith(u'\'') &&
+        !value.mid(1, value.size() - 2).replace(QStringLiteral("''"), QString()).contains(u'\''))
+        value = value.mid(1, value.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    return value;
 }
 
 QString TInterbaseStoredObject::GetObjectSqlName(const QString& name, int kind) const

@@ -19,6 +19,9 @@ public:
     // Firebird 3 takes no DEFAULT in a value list: a row of nothing but
     // defaults is inserted with DEFAULT VALUES.
     QString BuildInsert(const QString& table, const QString& followUp) override;
+    // The catalogue's default clause as the description's value: the
+    // keyword dropped, a text literal unquoted.
+    QString CatalogDefaultText(const QString& catalogText) const override;
     QString GetObjectSqlName(const QString& name, int kind) const override;
     QString GetObjectCatalogName(const QString& name, int kind) const override;
 };

@@ -5,14 +5,20 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 // The library's header declares no C linkage of its own.
 extern "C" {
 #include <paradox.h>
 }
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,9 +90,9 @@ struct TPxField {
     int Length;
 };
 
-// Writes a new table file with the fields and raw records.
-void WriteTable(const QString& path, const std::vector<TPxField>& fields, const std::vector<QByteArray>& records,
-                const QString& password, int codePage)
+// Writes a new table with the fields and raw records into an open file.
+void WriteTable(const QString& path, FILE* file, const std::vector<TPxField>& fields,
+                const std::vector<QByteArray>& records, const QString& password, int codePage)
 {
     TPxDoc px;
     pxdoc_t* doc = px.Doc();
@@ -98,8 +104,7 @@ void WriteTable(const QString& path, const std::vector<TPxField>& fields, const 
         defs[i].px_flen = fields[i].Length;
         defs[i].px_fdc = 0;
     }
-    const QByteArray file = QFile::encodeName(path);
-    if (PX_create_file(doc, defs, int(fields.size()), file.constData(), pxfFileTypNonIndexDB) < 0)
+    if (PX_create_fp(doc, defs, int(fields.size()), file, pxfFileTypNonIndexDB) < 0)
         px.Fail(path);
     px.SetOpen();
     PX_set_value(doc, "codepage", float(codePage));
@@ -111,6 +116,49 @@ void WriteTable(const QString& path, const std::vector<TPxField>& fields, const 
             px.Fail(path);
     }
     px.Close();
+}
+
+// Writes the table under a fresh name of its own beside the target (made
+// with O_EXCL, so nothing planted there is followed), flushes it and renames
+// it over the target: a failure leaves the target as it was.
+void ReplaceTable(const QString& path, const std::vector<TPxField>& fields, const std::vector<QByteArray>& records,
+                  const QString& password, int codePage)
+{
+    const QByteArray target = QFile::encodeName(path);
+    struct stat st;
+    const bool existed = ::stat(target.constData(), &st) == 0;
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd == -1; ++attempt) {
+        temp = target + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd == -1 && errno != EEXIST)
+            break;
+    }
+    if (fd == -1)
+        throw Exception(QStringLiteral("Не удалось заменить файл ") + path);
+    if (existed)
+        ::fchmod(fd, st.st_mode & 07777);
+    FILE* file = ::fdopen(fd, "w+b");
+    if (!file) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        throw Exception(QStringLiteral("Не удалось заменить файл ") + path);
+    }
+    bool written = false;
+    try {
+        WriteTable(path, file, fields, records, password, codePage);
+        written = std::fflush(file) == 0 && ::fsync(fd) == 0;
+    } catch (...) {
+        std::fclose(file);
+        ::unlink(temp.constData());
+        throw;
+    }
+    written = std::fclose(file) == 0 && written;
+    if (!written || std::rename(temp.constData(), target.constData()) != 0) {
+        ::unlink(temp.constData());
+        throw Exception(QStringLiteral("Не удалось заменить файл ") + path);
+    }
 }
 
 } // namespace
@@ -189,7 +237,7 @@ void CreateParadoxTable(const QString& path, const QStringList& names, const QLi
         }
         records.push_back(rec);
     }
-    WriteTable(path, fields, records, password, codePage);
+    ReplaceTable(path, fields, records, password, codePage);
 }
 
 void AddParadoxAlphaField(const QString& path, const QString& name, int width)
@@ -220,19 +268,7 @@ void AddParadoxAlphaField(const QString& path, const QString& name, int width)
         }
     }
     fields.push_back({EncodeText(name, codePage), char(pxfAlpha), width});
-    // Written beside the table first, so that a failure leaves it as it was.
-    const QString temp = path + QStringLiteral(".new");
-    QFile::remove(temp);
-    try {
-        WriteTable(temp, fields, records, encrypted ? g_passwords.value(0, QString()) : QString(), codePage);
-    } catch (...) {
-        QFile::remove(temp);
-        throw;
-    }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temp);
-        throw Exception(QStringLiteral("Не удалось заменить файл ") + path);
-    }
+    ReplaceTable(path, fields, records, encrypted ? g_passwords.value(0, QString()) : QString(), codePage);
 }
 
 TParadoxPasswordScope::TParadoxPasswordScope(QString password) : m_password(std::move(password))

@@ -16,16 +16,6 @@ const QString UniqueDefaultToken = QStringLiteral("\t<уник>\t");
 
 bool IsGuidField(const TTblField& field) { return field.FieldType == 4 && field.SubType == 136; }
 
-// Whether the field is one of the key fields of the description's first
-// primary index.
-bool IsPrimaryKeyField(const TTblInfoBase* info, const TTblField& field)
-{
-    const TTblIndex* primary = info ? info->Indexes.FindPrimary() : nullptr;
-    if (!primary)
-        return false;
-    return (u';' + primary->KeyFields + u';').contains(u';' + field.FieldName + u';');
-}
-
 void FillChecked(QString& text, const QString& name, const QString& value)
 {
     CheckSqlValue(value);
@@ -44,6 +34,14 @@ QString BareDefault(const QString& text)
 }
 
 }  // namespace
+
+bool IsPrimaryKeyField(const TTblInfoBase* info, const TTblField& field)
+{
+    const TTblIndex* primary = info ? info->Indexes.FindPrimary() : nullptr;
+    if (!primary)
+        return false;
+    return (u';' + primary->KeyFields + u';').contains(u';' + field.FieldName + u';');
+}
 
 const TTypeConversion& TServerStoredObject::FindTypeConversion(const TTblField& field) const
 {

@@ -4,7 +4,9 @@
 #include "common/DbmsKind.h"
 #include "common/SqlMacro.h"
 #include "common/TextUtils.h"
+#include "commonwin/WaitBox.h"
 #include "configbase/TblInfoBase.h"
+#include "database/FrmEServ.h"
 #include "database/InterbaseStoredObject.h"
 #include "database/KQuery.h"
 #include "database/RecordSql.h"
@@ -211,10 +213,13 @@ QString TServerStoredObject::GetObjectCatalogName(const QString& name, int kind)
 
 QString TServerStoredObject::GetAutoIncFieldName() const
 {
-    if (!m_tblInfo)
-        return QString();
-    for (int i = 0; i < m_tblInfo->Fields.Count(); ++i) {
-        const TTblField* f = m_tblInfo->Fields.GetItem(i);
+    return m_tblInfo ? FindAutoIncField(*m_tblInfo) : QString();
+}
+
+QString FindAutoIncField(const TTblInfoBase& info)
+{
+    for (int i = 0; i < info.Fields.Count(); ++i) {
+        const TTblField* f = info.Fields.GetItem(i);
         if (f->SubType == 15)
             return f->FieldName;
     }

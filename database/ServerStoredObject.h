@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <array>
 #include <cstdint>
@@ -15,10 +16,17 @@
 #include <memory>
 #include <utility>
 
+class EServerError;
+class TCallRestrCond;
+class TDataSet;
+class TField;
 class TKQuery;
+class TQuery;
 class TTblField;
 class TTblIndex;
 class TTblInfoBase;
+class TWaitBox;
+class TfrmEServ;
 
 // Servers of table descriptions and server objects.
 enum : uint8_t {
@@ -169,6 +177,112 @@ public:
     // statement commits the database's open transaction. Rows affected.
     int ExecuteStatement(const QString& statement);
 
+    // Runs a text of statements separated by "$#" under the object's modes:
+    // every statement executed, or the last one opened as a query on the
+    // data set (on OpenQuery() without one). True when every statement ran
+    // or was skipped; an empty text is a success that runs nothing.
+    bool ExecSql(const QString& text);
+    bool OpenSql(const QString& text, TQuery* dataSet = nullptr);
+    bool RunStatements(const QString& text, bool executeOnly, TQuery* dataSet);
+    void SplitStatements(const QString& text);
+
+    // Mode words: error 0x01 ask, 0x02 raise, 0x04 silent; answer 0x10 a
+    // failed statement may be skipped, 0x20 not; progress 0x100/0x200 a
+    // progress box, 0x400 none. The lowest bit of a group wins; a group
+    // without a bit stays. SetModes holds for the next operation only.
+    TServerStoredObject& SetModes(int flags);
+    void SetInitModes(int flags);
+    void SetErrorMode(int mode);
+    void SetAnswerMode(int mode);
+    void SetProgressMode(int mode);
+    // Ends an operation: the modes back to the initial ones, the progress
+    // box closed; nothing while HoldModes is set.
+    void RestoreFromInit();
+    void ShowProgress(bool show);
+    void UpdateProgress(const QString& text, const QString& status);
+    // The progress box's cancel handler. It runs inside the wait window's
+    // event processing, so it only marks the cancel; the running operation
+    // raises the silent abort once that processing has returned.
+    void CancelProgress();
+    int ShowErrorDialog(const EServerError& error, bool skipAllowed);
+    TWaitBox* ProgressBox() const { return m_progressBox.get(); }
+    TfrmEServ* ErrorDialog() const { return m_errorDialog.get(); }
+
+    // ---- tables
+    virtual bool TableExists(const QString& name = QString());
+    // False for a blank name and for a kind the server cannot look up.
+    virtual bool ObjectExists(const QString& name, int kind);
+    // Prefix 0 tables, 6 indexes, 7 fields; empty for another number.
+    QString GetTempObjectName(int prefix) const;
+    void FlushSchemaCache();
+    virtual bool GetTableList(QStringList* list);
+    virtual bool GetColumnList(QStringList& list);
+    virtual QString GetColumnListText();
+    QString GetAutoIncColumnName();
+    // -1 when the count fails.
+    int GetRecordCount(const QString& table = QString(), const QString& condition = QString());
+    bool CreateTable(bool withIndexes, bool withAutoInc, bool withTriggers, qint64 startValue);
+    bool CreateTableCopy(const QString& copyName, bool withGenerator);
+    bool DropTable(bool cautious);
+    virtual bool RenameTable(const QString& newName);
+    bool ClearTable();
+    virtual bool CreateIndex(const TTblIndex* index, bool dropFirst);
+    bool CreateIndexes(bool dropAllFirst, bool withPrimary, bool uniqueOnly);
+    virtual bool DropIndex(const TTblIndex* index);
+    // Each server drops the indexes of its own catalogue.
+    virtual bool DropAllIndexes(bool withPrimary);
+    // The table's catalogued triggers.
+    virtual bool CreateTriggers(bool dropFirst);
+
+    // ---- generators, sequences and auto-increment
+    bool CreateSequence(const QString& name, qint64 startValue);
+    bool RecreateGenerator(qint64 startValue, const QString& field);
+    bool SetGeneratorValue(qint64 value);
+    bool DropSequence(const QString& name);
+    bool DropGenerator();
+    bool CreateAutoIncTrigger(const QString& field);
+    bool DropAutoIncTrigger();
+    bool CreateUpdateTrigger();
+    bool DropUpdateTrigger();
+    bool CreateDeleteTrigger();
+    bool DropDeleteTrigger();
+    bool DropTrigger(const QString& name);
+    bool GetMaxAutoInc(qint64& value, const QString& field);
+    // The value kept in the database, or with the connection flag the value
+    // the connection was last given; set only when it was read.
+    bool GetCurrentAutoInc(qint64& value, bool connection);
+    bool GetNextAutoInc(qint64& value);
+    virtual bool DisableAutoInc();
+    virtual bool EnableAutoInc();
+
+    // ---- loading rows by query
+    virtual QString CastFieldExpression(QString& expression, const TTblField* tblField, const TField* dataField);
+    bool LoadTableByQuery(const QString& sourceTable, const QString& sourceFields, const QString& targetTable,
+                          const QString& targetFields, const QString& condition, const QString& sourceOwner,
+                          const QString& targetOwner);
+    // Pairs "target=source".
+    bool LoadTableByFieldMap(const QString& sourceTable, const QString& targetTable, const QStringList& pairs,
+                             const QString& condition);
+    bool LoadTableFromDataSet(const QString& sourceTable, const QString& targetTable, const QStringList& pairs,
+                              const TDataSet* sourceData, const QString& condition, const QString& sourceOwner,
+                              const QString& targetOwner);
+    // Raises an EServerError of the message unless the error mode is
+    // silent; then whether a failure may be skipped.
+    bool ReportFailure(const QString& message, const QString& caption);
+
+    // ---- structure on the server
+    void ReadTableInfo(TTblInfoBase& info, const QString& name, bool detectAutoInc);
+    virtual void ReadFields(TTblInfoBase& info, const QString& name, bool detectAutoInc);
+    // True when a difference of a kind the options switch on was found; the
+    // list gets every difference.
+    bool CompareStructure(QStringList* list, const TCallRestrCond& options, bool notOracle);
+    // False when a difference whose option is on was found.
+    bool CompareField(const TTblField& serverField, const TTblField& tblField, QStringList* list, bool typeOption,
+                      bool sizeOption, bool decimalsOption, bool notOracle, bool notNullOption);
+    virtual void SyncGenerator(qint64 currentValue, const QString& field);
+    // A column default as the description keeps it, from the catalogue's text.
+    virtual QString CatalogDefaultText(const QString& catalogText) const;
+
     virtual bool IsObjectValid(const QString& createText);
     virtual void RecompileInvalidObjects(QStringList& report);
 
@@ -199,6 +313,7 @@ public:
     int InitProgressMode = 0x100;
     int ProgressMode = 0;
     QString ProgressCaption;
+    QStringList StatementList;
 
     bool OwnsTblInfo() const { return m_ownsTblInfo; }
     TKQuery* OpenQuery() const { return m_openQuery.get(); }
@@ -229,6 +344,24 @@ private:
     QString BuildObjectOnly(int templateId, const QString& name);
     QString BuildTableObject(int templateId, const QString& name);
 
+    // The current modes; 0 acts as the initial one.
+    int CurrentErrorMode() const { return ErrorMode ? ErrorMode : InitErrorMode; }
+    int CurrentAnswerMode() const { return AnswerMode ? AnswerMode : InitAnswerMode; }
+    int CurrentProgressMode() const { return ProgressMode ? ProgressMode : InitProgressMode; }
+    void Attempt(const QString& statement, TQuery* query);
+    // Raises the silent abort the progress box's cancel asked for.
+    void RaisePendingCancel();
+    // Runs an action under another error mode and puts the mode back.
+    template <class F>
+    auto WithErrorMode(int mode, F action);
+    // Opens a text and answers whether it found a row (true when it opened nothing).
+    bool FindsRow(const QString& text);
+    // The first value of the open result set, closed afterwards.
+    bool ReadFirstValue(QVariant& value);
+    void ReadList(QStringList& list);
+    bool ReadAutoIncValue(const QString& text, qint64& value);
+    void ShowUnconvertedColumns(const QStringList& lines);
+
     const TTblInfoBase* m_tblInfo = nullptr;
     std::unique_ptr<TTblInfoBase> m_ownInfo;
     const bool m_ownsTblInfo;
@@ -236,7 +369,30 @@ private:
     const TTypeConversion* m_typeMap = nullptr;
     int m_typeCount = 0;
     std::unique_ptr<TKQuery> m_openQuery;
+    std::unique_ptr<TWaitBox> m_progressBox;
+    QString m_progressStatus;  // the status line of the open box
+    std::unique_ptr<TfrmEServ> m_errorDialog;
+    bool m_abortPending = false;
 };
+
+// Scope of one operation of a server object: the outermost scope returns
+// the object's modes to their initial values and closes its progress box.
+class TLocal_RestoreFromInit {
+public:
+    explicit TLocal_RestoreFromInit(TServerStoredObject* object);
+    virtual ~TLocal_RestoreFromInit();
+    TLocal_RestoreFromInit(const TLocal_RestoreFromInit&) = delete;
+    TLocal_RestoreFromInit& operator=(const TLocal_RestoreFromInit&) = delete;
+
+private:
+    TServerStoredObject* m_object;
+    bool m_restore;
+};
+
+// Whether the field is a key field of the description's primary index.
+bool IsPrimaryKeyField(const TTblInfoBase* info, const TTblField& field);
+// The name of the description's auto-increment field, empty when none.
+QString FindAutoIncField(const TTblInfoBase& info);
 
 // Names that go into statements unquoted must be plain identifiers: letters,
 // digits, "_" and "$", with one "." after an owner. Raise otherwise.

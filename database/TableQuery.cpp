@@ -60,6 +60,7 @@ std::unique_ptr<TKUpdateSQL> TTableQuery::BuildUpdateSql(TTableQuery* query, con
     query->m_autoIncColumn.clear();
     query->m_autoIncAlias.clear();
     query->m_keyQuery.reset();
+    query->m_insertReturnsKey = false;
     query->m_autoIncField = nullptr;
     for (const auto& fp : info.Fields) {
         const TTblField& f = *fp;
@@ -122,6 +123,10 @@ std::unique_ptr<TKUpdateSQL> TTableQuery::BuildUpdateSql(TTableQuery* query, con
             query->m_keyQuery = std::move(key);
         } else if (info.ServerType == 3) {
             insert += QStringLiteral("\nSELECT SCOPE_IDENTITY(),@@ROWCOUNT");
+        } else if (info.ServerType == 4) {
+            // Firebird hands the key its trigger gave back with the insert.
+            insert += QStringLiteral(" RETURNING ") + SqlIdentifier(query->m_autoIncColumn);
+            query->m_insertReturnsKey = true;
         }
     }
     update->SetInsertSQL(insert);
@@ -146,6 +151,14 @@ void TTableQuery::UpdateRecord(TDataSet* dataSet, TUpdateKind kind, TUpdateActio
         m_keyQuery->Open();
         m_autoIncField->Tag = m_keyQuery->Fields(0)->AsInteger();
         m_keyQuery->Close();
+    } else if (m_insertReturnsKey) {
+        TQuery* q = m_update->Query(ukInsert);
+        q->Close();
+        m_update->SetParams(ukInsert);
+        q->Open();
+        if (q->RecordCount() > 0 && !q->Fields(0)->IsNull())
+            m_autoIncField->Tag = q->Fields(0)->AsInteger();
+        q->Close();
     } else if (m_update->InsertSQL().contains(QStringLiteral("@@ROWCOUNT"))) {
         TQuery* q = m_update->Query(ukInsert);
         q->Close();

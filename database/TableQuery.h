@@ -18,7 +18,7 @@ public:
     // no primary key.
     bool SetTblInfo(const TTblInfoBase& info);
     // The update object of the description; sets the auto-increment column
-    // and, on Oracle, the key query.
+    // and, on Oracle, the key query; on InterBase the insert returns the key.
     static std::unique_ptr<TKUpdateSQL> BuildUpdateSql(TTableQuery* query, const TTblInfoBase& info);
 
     void UpdateRecord(TDataSet* dataSet, TUpdateKind kind, TUpdateAction& action);
@@ -36,6 +36,7 @@ private:
     QString m_autoIncColumn;
     QString m_autoIncAlias;
     std::unique_ptr<TKQuery> m_keyQuery;
+    bool m_insertReturnsKey = false;  // the insert statement gives the new key back
     TField* m_autoIncField = nullptr;
     std::unique_ptr<TKUpdateSQL> m_update;
 };

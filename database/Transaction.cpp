@@ -29,10 +29,10 @@ void TXTransaction::Start()
 {
     if (!m_database || !m_database->Connected() || m_owns || IsDatabaseInTransaction())
         return;
-    // Firebird through Qt SQL begins with the engine's own isolation; local
-    // databases would take dirty read, which no driver here offers apart.
+    // Server databases begin with their own isolation, local ones with
+    // dirty read.
     try {
-        m_database->StartTransaction();
+        m_database->StartTransaction(m_database->IsSQLBased() ? m_database->TransIsolation : tiDirtyRead);
         m_owns = true;
     } catch (const Exception&) {
         m_owns = false;

@@ -7,6 +7,7 @@ QString XTableString(int id)
     case XTS_NoTableInfo: return QStringLiteral("Нет описания таблицы '%s'");
     case XTS_BadTableInfo: return QStringLiteral("Ошибка в описании таблицы '%s'");
     case XTS_DatabaseError: return QStringLiteral("Ошибка базы данных:\n%s");
+    case XTS_NoTableField: return QStringLiteral("В описании таблицы нет поля '%s'");
     case XTS_NoFieldAlias: return QStringLiteral("Нет поля с псевдонимом '%s'");
     case XTS_TableHeading: return QStringLiteral("Таблица:  %s\n");
     default: return QString();

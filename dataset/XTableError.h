@@ -12,6 +12,7 @@ enum : int {
     XTS_NoTableInfo = 10011,       // "Нет описания таблицы '%s'"
     XTS_BadTableInfo = 10013,      // "Ошибка в описании таблицы '%s'"
     XTS_DatabaseError = 10014,     // "Ошибка базы данных:\n%s"
+    XTS_NoTableField = 10021,      // "В описании таблицы нет поля '%s'"
     XTS_NoFieldAlias = 10022,      // "Нет поля с псевдонимом '%s'"
     XTS_TableHeading = 11030,      // "Таблица:  %s\n"
 };

@@ -12,7 +12,7 @@
 #include "common/MessageBox.h"
 #include "database/DatFilePath.h"
 #include "common/TextUtils.h"
-#include "common/WaitBox.h"
+#include "commonwin/WaitBox.h"
 #include "masters/CfgItemsAccess.h"
 #include "masters/TblMasterNodes.h"
 #include "masters/TblMasterTexts.h"
@@ -23,9 +23,9 @@
 namespace {
 
 // The configuration's DAT paths could not be read.
-class EDatPathsUnread : public Exception {
+class EDatPathsUnread : public EVersionNotLoaded {
 public:
-    EDatPathsUnread() : Exception(QStringLiteral("Не удалось прочитать пути к dat-файлам.")) {}
+    EDatPathsUnread() : EVersionNotLoaded(QStringLiteral("Не удалось прочитать пути к dat-файлам.")) {}
 };
 
 TTblItem* ItemOf(void* object)
@@ -107,8 +107,10 @@ TTblMaster& TableMaster()
 
 // ---- the run ----------------------------------------------------------------
 
-void TTblMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path)
+std::optional<bool> TTblMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool configuration)
 {
+    if (installed)
+        m_curIsConfiguration = configuration;
     auto& man = installed ? m_curMan : m_newMan;
     man = std::make_unique<TTblMan>();
     TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
@@ -129,7 +131,6 @@ void TTblMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path
         man->AddDatFile(path, 0);
         man->SetUsePriorities(false);
     }
-    (installed ? wb.CurMan : wb.NewMan) = man.get();
     // Fields, indexes and triggers with their stored images, index names as stored.
     man->LoadCatalog(TBL_READ_NO_TRANSLATE, true);
     // The load makes the file of highest priority the default one: new and
@@ -145,43 +146,27 @@ void TTblMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path
         list.Add(text, item.get());
     }
     list.SetSorted(true);
+    return true;
 }
 
 bool TTblMaster::PrepareTbl(TWorkbench& wb, QString newPath, QString installedPath)
 {
-    if (!SelectVersions(wb, QStringLiteral("Мастер таблиц"), QStringLiteral("tblman.dat"), newPath, installedPath))
-        return false;
-    wb.NewPath = newPath;
-    wb.CurPath = installedPath;
-    {
-        TWaitBox wait(QStringLiteral("Подготовка к обновлению..."), {}, qobject_cast<QWidget*>(qApp->activeWindow()));
-        wait.SetStatus(QStringLiteral("Инициализация"));
-        LoadVersion(wb, false, newPath);
-        m_curIsConfiguration = installedPath.toUpper().contains(QStringLiteral(".CFG"));
-        if (m_curIsConfiguration) {
-            FindPriorityFile(installedPath, Tbl, wb.MasterFromCfg, wb.CfgPriority, installedPath);
-            try {
-                LoadVersion(wb, true, installedPath);
-            } catch (const EDatPathsUnread& e) {
-                wait.PopAll();
-                ShowMessageBox(e.Message(), QString(), MB_OK);
-                return false;
-            }
-        } else {
-            LoadVersion(wb, true, installedPath);
-        }
-    }
-    return PrepareComparison(wb);
+    return PrepareRun(wb, QStringLiteral("Мастер таблиц"), QStringLiteral("tblman.dat"), newPath, installedPath);
 }
 
 // ---- object-level operations -------------------------------------------------
 
 std::optional<bool> TTblMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
+    // A table's own nodes are built when something first looks inside it:
+    // the comparison for the tables that differ, the user for the rest.
+    tree.SetChildBuilder([installed](TUpgradeNode* node) {
+        BuildTableChildren(node, static_cast<TTblInfo*>(node->Data()), installed);
+    });
     tree.BeginUpdate();
     try {
         for (int i = 0; i < objects.Count(); ++i)
-            AddTableNode(tree, ItemOf(objects.Object(i))->TblInfo.get(), installed);
+            AddTableNode(tree, ItemOf(objects.Object(i))->TblInfo.get(), installed, true);
     } catch (...) {
         tree.EndUpdate();
         throw;
@@ -268,8 +253,6 @@ bool TTblMaster::DeleteObj(TWorkbench& wb)
             wb.NewObjects->Clear();
         if (wb.CurObjects)
             wb.CurObjects->Clear();
-        wb.NewMan = nullptr;
-        wb.CurMan = nullptr;
         m_curMan.reset();
         m_newMan.reset();
     }
@@ -314,7 +297,7 @@ std::optional<QString> TTblMaster::NaimComp(TWorkbench&, const QString&, void* o
 
 std::optional<QString> TTblMaster::DatabaseTypeCaption(TWorkbench& wb, bool newVersion)
 {
-    auto* man = static_cast<TTblMan*>(newVersion ? wb.NewMan : wb.CurMan);
+    TTblMan* man = Side(wb, !newVersion);
     if (!man)
         return std::nullopt;
     TTblItemPtr item = man->GetItems().Find(QStringLiteral("CFGDB_VAL"));
@@ -525,9 +508,15 @@ void TTblMaster::RevertObject(TWorkbench& wb, TUpgradeNode* curObject)
     BuildTableChildren(curObject, info, false);
 }
 
+TTblMan* TTblMaster::Side(TWorkbench& wb, bool installed) const
+{
+    // A command meant for the installed side may run on the new one.
+    return installed != wb.SidesSwapped() ? m_curMan.get() : m_newMan.get();
+}
+
 TTblMan* TTblMaster::CurMan(TWorkbench& wb) const
 {
-    return static_cast<TTblMan*>(wb.CurMan);
+    return Side(wb, true);
 }
 
 // ---- registration and entry ----------------------------------------------------

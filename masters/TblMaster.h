@@ -28,7 +28,8 @@ public:
     bool PrepareTbl(TWorkbench& wb, QString newPath, QString installedPath);
     // Loads one version's catalogue into the workbench's list of that side:
     // a single DAT file, or every DAT file of a configuration.
-    void LoadVersion(TWorkbench& wb, bool installed, const QString& path);
+    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+                                    bool configuration) override;
 
     // ---- the kind's operations ----
     std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
@@ -94,7 +95,8 @@ private:
     bool DeleteElement(TWorkbench& wb, TUpgradeNode* node);
     void SaveOrUndo(TWorkbench& wb, TUpgradeNode* node, bool saveNow, TUndo& undo);
 
-    // The installed side's catalogue and list (after a swap: the new one's).
+    // The catalogue of a side; the installed side's (after a swap: the new one's).
+    TTblMan* Side(TWorkbench& wb, bool installed) const;
     TTblMan* CurMan(TWorkbench& wb) const;
     // Writes the installed table of a node into the installed catalogue.
     void SaveTableOfNode(TWorkbench& wb, TUpgradeNode* node);

@@ -215,12 +215,13 @@ QString ExtraLinkText(const TImportedLookup& link)
     return QString::number(link.GroupNo) + QLatin1Char(' ') + link.Form + QStringLiteral(" поле - ") + link.Field;
 }
 
-TUpgradeNode* AddTableNode(TUpgradeTree& tree, TTblInfo* info, bool markNew)
+TUpgradeNode* AddTableNode(TUpgradeTree& tree, TTblInfo* info, bool markNew, bool deferred)
 {
     TUpgradeNode* node = tree.AddChild(nullptr, info->Alias, info);
     if (markNew)
         node->SetState(nsNew);
-    BuildTableChildren(node, info, markNew);
+    if (!deferred || !tree.DeferChildren(node))
+        BuildTableChildren(node, info, markNew);
     return node;
 }
 

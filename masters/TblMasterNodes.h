@@ -93,7 +93,8 @@ QString ExtraLinkText(const TImportedLookup& link);
 // Tree building. Installed trees mark every element node new (the
 // comparison clears the marks of the ones that find a counterpart); the
 // added subtrees of the change operations pass markNew false.
-TUpgradeNode* AddTableNode(TUpgradeTree& tree, TTblInfo* info, bool markNew);
+// deferred leaves the table's children to the tree's child builder.
+TUpgradeNode* AddTableNode(TUpgradeTree& tree, TTblInfo* info, bool markNew, bool deferred = false);
 void BuildTableChildren(TUpgradeNode* tableNode, TTblInfo* info, bool markNew);
 void BuildGroupChildren(TUpgradeNode* groupNode, TTblInfo* info, bool markNew);
 void BuildFieldChildren(TUpgradeNode* fieldNode, TTblField* field, bool markNew);

@@ -5,7 +5,15 @@
 #include <QString>
 #include <QStringView>
 
-QByteArray ToCp1251(QStringView text);
+// A character that the code page lacks becomes 0x1A; `complete`, when given,
+// tells whether every character found its place.
+QByteArray ToCp1251(QStringView text, bool* complete = nullptr);
 QString FromCp1251(QByteArrayView bytes);
 QByteArray ToCp866(QStringView text);
 QString FromCp866(QByteArrayView bytes);
+
+// Any code page by its IANA name ("windows-1251", "UTF-8", "KOI8-R"); false
+// from IsCodePage when Qt has no converter of that name.
+bool IsCodePage(const QByteArray& name);
+QByteArray ToCodePage(QStringView text, const QByteArray& name, bool* complete = nullptr);
+QString FromCodePage(QByteArrayView bytes, const QByteArray& name);

@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QSaveFile>
 
-namespace {
-
 // One line of the file as read, with what it means.
 struct TIniLine {
     enum Kind { Other, Section, Key } kind = Other;
@@ -20,6 +18,8 @@ struct TIniText {
     QList<TIniLine> lines;
     QString eol = QStringLiteral("\r\n");
 };
+
+namespace {
 
 QString Unquote(const QString& v)
 {
@@ -150,6 +150,66 @@ void CheckWritable(const QString& fileName, const QString& section, const QStrin
         throw Exception(QStringLiteral("Значение ключа \"%1\" в файле \"%2\" содержит перевод строки").arg(key, fileName));
 }
 
+void SetKey(TIniText& ini, const QString& section, const QString& key, const QString& value)
+{
+    const qsizetype at = FindKey(ini, section, key);
+    if (at >= 0) {
+        TIniLine& l = ini.lines[at];
+        l.value = value;
+        l.text = l.name + QLatin1Char('=') + value;
+        return;
+    }
+    TIniLine l;
+    l.kind = TIniLine::Key;
+    l.name = key.trimmed();
+    l.value = value;
+    l.text = l.name + QLatin1Char('=') + value;
+    qsizetype header = FindSection(ini, section);
+    if (header < 0) {
+        // A new section goes to the end, apart from the one before it.
+        if (!ini.lines.isEmpty() && !ini.lines.back().text.trimmed().isEmpty())
+            ini.lines.append(ParseLine(QString()));
+        ini.lines.append(ParseLine(QLatin1Char('[') + section.trimmed() + QLatin1Char(']')));
+        ini.lines.append(l);
+    } else {
+        // After the section's last non-blank line, so that a blank line
+        // between sections stays between them.
+        qsizetype pos = SectionEnd(ini, header);
+        while (pos > header + 1 && ini.lines[pos - 1].text.trimmed().isEmpty())
+            --pos;
+        ini.lines.insert(pos, l);
+    }
+}
+
+bool RemoveSection(TIniText& ini, const QString& section)
+{
+    bool changed = false;
+    for (qsizetype header = FindSection(ini, section); header >= 0; header = FindSection(ini, section)) {
+        ini.lines.remove(header, SectionEnd(ini, header) - header);
+        changed = true;
+    }
+    return changed;
+}
+
+QStringList SectionKeys(const TIniText& ini, const QString& section)
+{
+    QStringList out;
+    const qsizetype header = FindSection(ini, section);
+    if (header < 0)
+        return out;
+    const qsizetype end = SectionEnd(ini, header);
+    for (qsizetype i = header + 1; i < end; ++i)
+        if (ini.lines[i].kind == TIniLine::Key && !out.contains(ini.lines[i].name, Qt::CaseInsensitive))
+            out.append(ini.lines[i].name);
+    return out;
+}
+
+QString KeyValue(const TIniText& ini, const QString& section, const QString& key, const QString& defaultValue)
+{
+    const qsizetype i = FindKey(ini, section, key);
+    return i < 0 ? defaultValue : ini.lines[i].value;
+}
+
 bool ParseInt(QString t, int& out)
 {
     t = t.trimmed();
@@ -190,9 +250,7 @@ TIniFile::TIniFile(QString fileName) : m_fileName(std::move(fileName)) {}
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
 {
-    const TIniText ini = Load(m_fileName);
-    const qsizetype i = FindKey(ini, section, key);
-    return i < 0 ? defaultValue : ini.lines[i].value;
+    return KeyValue(Load(m_fileName), section, key, defaultValue);
 }
 
 int TIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
@@ -210,33 +268,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
 {
     CheckWritable(m_fileName, section, key, value);
     TIniText ini = Load(m_fileName);
-    const qsizetype at = FindKey(ini, section, key);
-    if (at >= 0) {
-        TIniLine& l = ini.lines[at];
-        l.value = value;
-        l.text = l.name + QLatin1Char('=') + value;
-    } else {
-        TIniLine l;
-        l.kind = TIniLine::Key;
-        l.name = key.trimmed();
-        l.value = value;
-        l.text = l.name + QLatin1Char('=') + value;
-        qsizetype header = FindSection(ini, section);
-        if (header < 0) {
-            // A new section goes to the end, apart from the one before it.
-            if (!ini.lines.isEmpty() && !ini.lines.back().text.trimmed().isEmpty())
-                ini.lines.append(ParseLine(QString()));
-            ini.lines.append(ParseLine(QLatin1Char('[') + section.trimmed() + QLatin1Char(']')));
-            ini.lines.append(l);
-        } else {
-            // After the section's last non-blank line, so that a blank line
-            // between sections stays between them.
-            qsizetype pos = SectionEnd(ini, header);
-            while (pos > header + 1 && ini.lines[pos - 1].text.trimmed().isEmpty())
-                --pos;
-            ini.lines.insert(pos, l);
-        }
-    }
+    SetKey(ini, section, key, value);
     Save(m_fileName, ini);
 }
 
@@ -262,16 +294,7 @@ QStringList TIniFile::ReadSections() const
 
 QStringList TIniFile::ReadSection(const QString& section) const
 {
-    const TIniText ini = Load(m_fileName);
-    QStringList out;
-    const qsizetype header = FindSection(ini, section);
-    if (header < 0)
-        return out;
-    const qsizetype end = SectionEnd(ini, header);
-    for (qsizetype i = header + 1; i < end; ++i)
-        if (ini.lines[i].kind == TIniLine::Key && !out.contains(ini.lines[i].name, Qt::CaseInsensitive))
-            out.append(ini.lines[i].name);
-    return out;
+    return SectionKeys(Load(m_fileName), section);
 }
 
 bool TIniFile::SectionExists(const QString& section) const
@@ -287,12 +310,7 @@ bool TIniFile::ValueExists(const QString& section, const QString& key) const
 void TIniFile::EraseSection(const QString& section)
 {
     TIniText ini = Load(m_fileName);
-    bool changed = false;
-    for (qsizetype header = FindSection(ini, section); header >= 0; header = FindSection(ini, section)) {
-        ini.lines.remove(header, SectionEnd(ini, header) - header);
-        changed = true;
-    }
-    if (changed)
+    if (RemoveSection(ini, section))
         Save(m_fileName, ini);
 }
 
@@ -307,3 +325,31 @@ void TIniFile::DeleteKey(const QString& section, const QString& key)
     if (changed)
         Save(m_fileName, ini);
 }
+
+// ---------------------------------------------------------------------------
+
+TMemIniFile::TMemIniFile(QString fileName)
+    : m_fileName(std::move(fileName)), m_text(std::make_unique<TIniText>(Load(m_fileName)))
+{
+}
+
+TMemIniFile::~TMemIniFile() = default;
+
+QString TMemIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    return KeyValue(*m_text, section, key, defaultValue);
+}
+
+QStringList TMemIniFile::ReadSection(const QString& section) const { return SectionKeys(*m_text, section); }
+
+void TMemIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    CheckWritable(m_fileName, section, key, value);
+    SetKey(*m_text, section, key, value);
+}
+
+void TMemIniFile::EraseSection(const QString& section) { RemoveSection(*m_text, section); }
+
+void TMemIniFile::Clear() { m_text->lines.clear(); }
+
+void TMemIniFile::UpdateFile() const { Save(m_fileName, *m_text); }

@@ -9,6 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+struct TIniText;
+
 class TIniFile {
 public:
     explicit TIniFile(QString fileName);
@@ -40,4 +44,27 @@ public:
 
 private:
     QString m_fileName;
+};
+
+// The file read once into memory: writes change the copy only, and
+// UpdateFile writes it back whole in one step, so that a change of several
+// keys reaches the file all together or not at all.
+class TMemIniFile {
+public:
+    explicit TMemIniFile(QString fileName);
+    ~TMemIniFile();
+    TMemIniFile(const TMemIniFile&) = delete;
+    TMemIniFile& operator=(const TMemIniFile&) = delete;
+
+    QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+    QStringList ReadSection(const QString& section) const;
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void EraseSection(const QString& section);
+    // Forgets every line, as of an empty file.
+    void Clear();
+    void UpdateFile() const;
+
+private:
+    QString m_fileName;
+    std::unique_ptr<TIniText> m_text;
 };

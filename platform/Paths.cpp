@@ -71,6 +71,16 @@ QString ResolveSysPath(const QString& path, const QString& baseFolder)
     return CleanPath(base + QLatin1Char('/') + p);
 }
 
+bool IsInsideFolder(const QString& path, const QString& folder, const QString& baseFolder)
+{
+    const QString p = ResolveSysPath(path, baseFolder);
+    const QString f = ResolveSysPath(folder, baseFolder);
+    if (f == QLatin1String("/"))
+        return true;
+    return p.compare(f, Qt::CaseInsensitive) == 0 ||
+           (p.size() > f.size() && p[f.size()] == QLatin1Char('/') && p.startsWith(f, Qt::CaseInsensitive));
+}
+
 QString TPathLookup::ErrorText() const
 {
     if (Found())

@@ -12,6 +12,11 @@ QString NormalizeSysPath(const QString& path);
 
 bool IsAbsoluteSysPath(const QString& path);
 
+// Whether the path, made absolute against the base folder and cleaned, is
+// the folder itself or lies below it (letter case aside, as the system's
+// files name paths whatever their case).
+bool IsInsideFolder(const QString& path, const QString& folder, const QString& baseFolder);
+
 // The path made absolute against the base folder (itself taken as given,
 // relative to the current folder when it is relative) and cleaned.
 // A blank path gives the base folder.

@@ -1,7 +1,8 @@
 #include "procedures/BPGlobals.h"
 
+#include "procedures/BPMan.h"
+
 TBPGlobalTables& BPGlobalTables()
 {
-    static TBPGlobalTables tables;
-    return tables;
+    return GlobalBPMan().Tables();
 }

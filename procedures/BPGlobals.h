@@ -13,5 +13,6 @@ struct TBPGlobalTables {
     TKeyWordList KeyWords;
 };
 
-// Made on first use, destroyed at program end.
+// The tables of the program's procedure catalogue (GlobalBPMan), which is
+// made on first use and takes them with it when DoneBPMan frees it.
 TBPGlobalTables& BPGlobalTables();

@@ -1,7 +1,7 @@
 #include "reports/PrtInfoEditForm.h"
 
-#include "common/Help.h"
-#include "common/WaitBox.h"
+#include "commonwin/Help.h"
+#include "commonwin/WaitBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

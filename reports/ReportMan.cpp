@@ -4,6 +4,7 @@
 #include "common/ProtocolView.h"
 #include "configbase/CfgRecordIO.h"
 #include "configbase/ConfigBase.h"
+#include "database/DatCatalogue.h"
 #include "database/DatFilePath.h"
 #include "reports/RUtils.h"
 #include "reports/XRInfo.h"
@@ -211,9 +212,7 @@ QStringList TRepCollect::ResolveDuplicates(int systemPriority)
     for (const auto& [file, existing] : sameLevel) {
         if (IndexOf(existing.get()) < 0)
             continue;
-        protocol << QStringLiteral("Описание '") + existing->Alias +
-                        QStringLiteral("' содержится одновременно в дат-файлах ") + file + QStringLiteral(" и ") +
-                        existing->DatFile;
+        protocol << DuplicateDescriptionLine(existing->Alias, file, existing->DatFile);
     }
     return protocol;
 }
@@ -234,8 +233,7 @@ TReportMan::~TReportMan() = default;
 
 void TReportMan::SetMainFile(const QString& fileName, int priority)
 {
-    MainFile = ResolveDatFileName(fileName);
-    AddDatFileLine(DatFiles, MainFile, priority);
+    MainFile = AddDatFileLine(DatFiles, fileName, priority);
 }
 
 void TReportMan::LoadCatalogue()
@@ -251,7 +249,7 @@ void TReportMan::LoadCatalogue()
     int highest = -1;
     QStringList remarks;
     for (qsizetype i = 0; i < DatFiles.size();) {
-        const QString file = DatFileLineName(DatFiles[i]);
+        const QString file = DatLineFile(DatFiles[i]);
         try {
             TConfigBase base;
             if (!base.Open(file, false, kTypeCode, 0)) {
@@ -259,7 +257,7 @@ void TReportMan::LoadCatalogue()
                 DatFiles.removeAt(i);
                 continue;
             }
-            const int priority = DatFileLinePriority(DatFiles[i]);
+            const int priority = DatLinePriority(DatFiles[i]);
             if (priority > highest) {
                 highest = priority;
                 fresh.MainFile = file;

@@ -1,7 +1,7 @@
 #pragma once
 // Display names of field types and subtypes, as comparisons of descriptions
 // and the table masters show them.
-#include "common/MiscUtils.h"
+#include "commonwin/MiscWidgets.h"
 
 #include <QString>
 

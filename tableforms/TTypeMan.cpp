@@ -4,6 +4,7 @@
 #include "common/TextUtils.h"
 #include "configbase/CfgRecordIO.h"
 #include "configbase/DatOpen.h"
+#include "database/DatCatalogue.h"
 #include "database/DatFilePath.h"
 
 #include <QAbstractButton>
@@ -273,8 +274,9 @@ TTTypeMan::~TTTypeMan() = default;
 
 void TTTypeMan::AddDatFile(const QString& fileName, int priority)
 {
-    DatFileName = ResolveDatFileName(fileName);
-    if (AddDatFileLine(DatFiles, DatFileName, priority))
+    const qsizetype listed = DatFiles.size();
+    DatFileName = AddDatFileLine(DatFiles, fileName, priority);
+    if (DatFiles.size() != listed)
         LoadCatalog();
 }
 
@@ -289,8 +291,8 @@ void TTTypeMan::LoadCatalog()
     fresh.MainFile = m_items.MainFile;
     int highest = -1;
     for (const QString& line : DatFiles) {
-        const QString file = DatFileLineName(line);
-        const int priority = DatFileLinePriority(line);
+        const QString file = DatLineFile(line);
+        const int priority = DatLinePriority(line);
         TConfigBase base;
         OpenDatFile(base, file, {.Kind = kTypeCode});
         if (priority > highest) {

@@ -2,6 +2,7 @@
 
 #include "database/DatFilePath.h"
 #include "tableforms/TTypeMan.h"
+#include "tableforms/TableTypeButtons.h"
 
 namespace {
 class TTTypeCatalogue : public IDatCatalogue<TTTypeMan> {
@@ -14,15 +15,31 @@ public:
     }
 };
 TTTypeCatalogue g_catalogue;
+
+// A type's buttons as its stored description holds them; an unknown type
+// raises the catalogue's error.
+class TTypeButtons : public ITableTypeButtons {
+public:
+    void ReadTypeButtons(const QString& typeName, TTfToolBar& buttons) override
+    {
+        buttons.Clear();
+        TTTypeInfo info;
+        GlobalTTypeMan().LoadTTypeInfo(typeName, info);
+        buttons.Assign(info.ToolBar);
+    }
+};
+TTypeButtons g_buttons;
 } // namespace
 
 void RegisterTableTypeServices()
 {
     TService<IDatCatalogue<TTTypeMan>>::Register(&g_catalogue);
+    TService<ITableTypeButtons>::Register(&g_buttons);
 }
 
 void ReleaseTableTypeServices()
 {
     TService<IDatCatalogue<TTTypeMan>>::Unregister(&g_catalogue);
+    TService<ITableTypeButtons>::Unregister(&g_buttons);
     FreeGlobalTTypeMan();
 }

@@ -45,7 +45,7 @@ public:
     std::array<QStringList, DatMasterKindCount> SelObjLists;
     bool IsAutoMode = false;
     // Own priority bytes of the two DAT files; 128 until one is read, the
-    // value the original's start-up memory fill left there.
+    // value the start-up memory fill leaves there.
     std::uint8_t CurPriority = 0x80;
     std::uint8_t NewPriority = 0x80;
 };

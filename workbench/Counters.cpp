@@ -5,7 +5,7 @@
 #include "workbench/NodeFlags.h"
 #include "workbench/ObjectList.h"
 #include "workbench/Workbench.h"
-#include "common/WaitBox.h"
+#include "commonwin/WaitBox.h"
 
 #include <QHash>
 
@@ -33,21 +33,9 @@ QString ExternalComparerHint()
 
 void TWorkbench::UpdateCounters()
 {
-    int all = 0, fresh = 0, diff = 0;
-    for (int i = 0; i < tvNew->RootCount(); ++i) {
-        const NodeState s = tvNew->Root(i)->State();
-        ++all;
-        if (s == nsNew)
-            ++fresh;
-        else if (s == nsDiff)
-            ++diff;
-    }
-    int curAll = 0, curNew = 0;
-    for (int i = 0; i < tvCur->RootCount(); ++i) {
-        ++curAll;
-        if (tvCur->Root(i)->State() == nsNew)
-            ++curNew;
-    }
+    const TCounts counts = Counts();
+    const int all = counts.NewAll, fresh = counts.NewNew, diff = counts.Diff;
+    const int curAll = counts.CurAll, curNew = counts.CurNew;
     laNewAll.Text = QString::number(all);
     laNewNew.Text = QString::number(fresh);
     laCurAll.Text = QString::number(curAll);

@@ -3,9 +3,9 @@
 #include "workbench/NodeFlags.h"
 #include "workbench/Workbench.h"
 #include "workbench/WorkbenchUtils.h"
-#include "common/Progress.h"
+#include "commonwin/Progress.h"
 #include "common/TextUtils.h"
-#include "common/WaitBox.h"
+#include "commonwin/WaitBox.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -150,8 +150,7 @@ void TWorkbench::buExternalClick()
         RecompareObject(n);
         UpdateCounters();
         StampLastChange(n, i);
-        ChangeList << NodePath(i, QStringLiteral("@@@")) + QStringLiteral("@@@") + i->Text() +
-                          QStringLiteral("@@@заменено свойство.");
+        Changes.Add(TChangeAction::PropertyReplaced, i);
         DiffTextLines();
     } catch (const std::exception& e) {
         ShowExceptionMessage(&e);

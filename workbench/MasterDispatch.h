@@ -6,10 +6,18 @@
 // takes the operation's default branch.
 #include "workbench/MasterKinds.h"
 
+#include "platform/Exception.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+
+// A version the master could not read; the run ends with its message.
+class EVersionNotLoaded : public Exception {
+public:
+    using Exception::Exception;
+};
 
 class TWorkbench;
 class TUpgradeTree;
@@ -20,6 +28,15 @@ class TMasterOperations {
 public:
     virtual ~TMasterOperations() = default;
 
+    // Reads one version (a DAT file, or every DAT file of an installed
+    // configuration by its priorities) into the object list of its side.
+    // A version that cannot be read raises EVersionNotLoaded with the
+    // master's message; nullopt: the kind loads its versions itself.
+    virtual std::optional<bool> LoadVersion(TWorkbench&, bool /*installed*/, const QString& /*path*/,
+                                            bool /*configuration*/)
+    {
+        return std::nullopt;
+    }
     virtual std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& /*tree*/, TObjectList& /*objects*/,
                                          bool /*installed*/)
     {

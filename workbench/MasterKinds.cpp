@@ -4,7 +4,7 @@
 #include "workbench/ToolServices.h"
 #include "common/MessageBox.h"
 #include "common/Version.h"
-#include "common/WaitBox.h"
+#include "commonwin/WaitBox.h"
 #include "configbase/ConfigBase.h"
 #include "platform/Exception.h"
 

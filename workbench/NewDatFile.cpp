@@ -1,7 +1,7 @@
 #include "workbench/NewDatFile.h"
 
 #include "common/MessageBox.h"
-#include "common/WaitBox.h"
+#include "commonwin/WaitBox.h"
 #include "configbase/ConfigBaseFile.h"
 #include "configbase/ConfigBaseText.h"
 

@@ -5,7 +5,7 @@
 #include "workbench/MasterDispatch.h"
 #include "workbench/Workbench.h"
 #include "workbench/WorkbenchUtils.h"
-#include "common/PlatformHelpers.h"
+#include "commonwin/PlatformHelpers.h"
 
 #include <vector>
 
@@ -165,8 +165,7 @@ TUpgradeNode* TWorkbench::AddNode(TUpgradeNode* node, bool saveNow, bool refresh
         UpdateCounters();
     }
     if (TCompareRules::MasterProt())
-        ChangeList.append(NodePath(node, QStringLiteral("@@@")) + QStringLiteral("@@@") + node->Text() +
-                          QStringLiteral("@@@добавлен."));
+        Changes.Add(TChangeAction::Added, node);
     return c;
 }
 
@@ -214,9 +213,7 @@ bool TWorkbench::ReplaceNode(TUpgradeNode* node, bool saveNow, bool refresh)
         UpdateCounters();
     }
     if (TCompareRules::MasterProt())
-        ChangeList.append(NodePath(node, QStringLiteral("@@@")) + QStringLiteral("@@@") + node->Text() +
-                          (node->HasChildren() ? QStringLiteral("@@@заменен объект.")
-                                               : QStringLiteral("@@@заменено свойство.")));
+        Changes.Add(node->HasChildren() ? TChangeAction::ObjectReplaced : TChangeAction::PropertyReplaced, node);
     return true;
 }
 
@@ -262,7 +259,7 @@ bool TWorkbench::MergeNode(TUpgradeNode* node)
     TUpgradeNode* curObject = GetObjectNode(c);
     const TSubtreeSnapshot curSaved = TakeSnapshot(curObject);
     const TSubtreeSnapshot newSaved = TakeSnapshot(newObject);
-    const int changeLines = ChangeList.size();
+    const int changeLines = Changes.Count();
     const int protocolLines = Protocol.size();
     auto rollBack = [&] {
         {
@@ -271,8 +268,7 @@ bool TWorkbench::MergeNode(TUpgradeNode* node)
             RestoreNode(curObject->Tree(), curObject, curSaved);
             RestoreStates(newObject, newSaved);
         }
-        while (ChangeList.size() > changeLines)
-            ChangeList.removeLast();
+        Changes.TruncateTo(changeLines);
         while (Protocol.size() > protocolLines)
             Protocol.removeLast();
         CompareServices(Kind).RevertObject(*this, curObject);
@@ -318,8 +314,7 @@ bool TWorkbench::DeleteNode(TUpgradeNode* d)
     if (!DeleteNodeData(d))
         return false;
     if (TCompareRules::MasterProt())
-        ChangeList.append(NodePath(d, QStringLiteral("@@@")) + QStringLiteral("@@@") + d->Text() +
-                          QStringLiteral("@@@удален."));
+        Changes.Add(TChangeAction::Deleted, d);
     {
         TFlagScope events(NodeEventsOn, false);
         d->Tree()->Delete(d);

@@ -1,8 +1,7 @@
 #include "workbench/ObjectChooser.h"
 
 #include "workbench/CfgUpgrade.h"
-#include "workbench/ObjectList.h"
-#include "common/Help.h"
+#include "commonwin/Help.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,7 +16,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 namespace {
 constexpr int EntryRole = Qt::UserRole + 1;
@@ -64,7 +62,7 @@ private:
 };
 }  // namespace
 
-TSelObjComp::TSelObjComp(QWidget* owner, MasterKind kind) : QDialog(owner), m_kind(kind)
+TSelObjComp::TSelObjComp(QWidget* owner, MasterKind kind) : QDialog(owner), Choice(kind), m_kind(kind)
 {
     setObjectName(QStringLiteral("SelObjComp"));
     setWindowTitle(QStringLiteral("Выбор объектов для сравнения"));
@@ -128,36 +126,27 @@ TSelObjComp::TSelObjComp(QWidget* owner, MasterKind kind) : QDialog(owner), m_ki
 
 TSelObjComp::~TSelObjComp() = default;
 
-bool TSelObjComp::NoDescription() const
+void TSelObjComp::ShowRows()
 {
-    return !KindTraits(m_kind).ChooserDescribes;
+    const bool was = m_updating;
+    m_updating = true;
+    rclbSelObj->clear();
+    for (int r = 0; r < Choice.Count(); ++r) {
+        TUChekedItem* entry = Choice.Item(r);
+        auto* item = new QListWidgetItem(entry->Alias);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setData(EntryRole, QVariant::fromValue(static_cast<void*>(entry)));
+        item->setCheckState(entry->Checked ? Qt::Checked : Qt::Unchecked);
+        rclbSelObj->addItem(item);
+    }
+    m_updating = was;
+    ShowCounter();
 }
 
-QString TSelObjComp::GroupOf(const QString& alias)
+void TSelObjComp::ShowCounter()
 {
-    const qsizetype dot = alias.indexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : alias.left(dot);
-}
-
-QListWidgetItem* TSelObjComp::AddItem(TUChekedItem* entry)
-{
-    auto* item = new QListWidgetItem(entry->Alias);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    item->setData(EntryRole, QVariant::fromValue(static_cast<void*>(entry)));
-    item->setCheckState(entry->Checked ? Qt::Checked : Qt::Unchecked);
-    rclbSelObj->addItem(item);
-    return item;
-}
-
-int TSelObjComp::ItemCount() const
-{
-    return rclbSelObj->count();
-}
-
-TUChekedItem* TSelObjComp::Item(int row) const
-{
-    QListWidgetItem* item = rclbSelObj->item(row);
-    return item ? static_cast<TUChekedItem*>(item->data(EntryRole).value<void*>()) : nullptr;
+    buComp->setEnabled(Choice.CheckedCount() > 0);
+    lSelect->setText(Choice.CounterText());
 }
 
 void TSelObjComp::SetChecked(int row, bool checked)
@@ -173,51 +162,13 @@ QString TSelObjComp::CounterText() const
 
 void TSelObjComp::Fill(TObjectList* objects)
 {
-    m_updating = true;
     rclbSelObj->setUpdatesEnabled(false);
-    m_objects = objects;
-    m_selection = UpgradeSettings && m_kind < DatMasterKindCount ? &UpgradeSettings->SelObjLists[m_kind] : nullptr;
     const bool fromNew = UpgradeSettings && UpgradeSettings->SelFromNew;
     setWindowTitle(windowTitle() + (fromNew ? QStringLiteral(" (объекты из новой версии)")
                                             : QStringLiteral(" (объекты из обновляемой версии)")));
+    Choice.Fill(objects);
     const TKindTraits& traits = KindTraits(m_kind);
-    if (traits.ChooserGroups)
-        cbGroup->addItem(QString());
-    int checked = 0;
-    QString lastGroup;
-    bool anyGroup = false;
-    for (int i = 0; objects && i < objects->Count(); ++i) {
-        auto* entry = new TUChekedItem;
-        entry->Alias = objects->Text(i);
-        entry->Data = objects->Object(i);
-        entry->Index = i;
-        if (!NoDescription() && NaimComp)
-            entry->Description = NaimComp(entry->Alias, entry->Data);
-        const QString head = entry->Alias + QStringLiteral(";;;");
-        if (m_selection) {
-            for (const QString& line : *m_selection) {
-                if (line.startsWith(head)) {
-                    entry->Checked = NoDescription() || line.mid(head.size()) == entry->Description;
-                    break;
-                }
-            }
-        }
-        if (entry->Checked)
-            ++checked;
-        m_entries.push_back(entry);
-        if (traits.ChooserGroups) {
-            const QString g = GroupOf(entry->Alias);
-            if (!anyGroup || g != lastGroup) {
-                // Runs of equal groups, as the list brings them.
-                if (!g.isEmpty() || anyGroup)
-                    cbGroup->addItem(g);
-                lastGroup = g;
-                anyGroup = true;
-            }
-        }
-    }
-    buComp->setEnabled(checked > 0);
-    lSelect->setText(QStringLiteral("Выбрано %1 из %2").arg(checked).arg(m_entries.size()));
+    cbGroup->addItems(Choice.Groups());
     if (traits.ChooserGroups)
         cbGroup->setCurrentIndex(0);
     else
@@ -228,73 +179,28 @@ void TSelObjComp::Fill(TObjectList* objects)
     } else if (!traits.ChooserDescribes) {
         Header->hideSection(1);
     }
-    if (NoDescription())
+    if (!Choice.Describes())
         Header->setStretchLastSection(true);
-    rclbSelObj->setItemDelegate(new TSelObjDelegate(Header, !NoDescription(), rclbSelObj));
-    ResortBy(0);
-    m_sortColumn = 0;
-    for (int r = 0; r < ItemCount(); ++r) {
-        if (Item(r)->Checked) {
-            if (m_firstChecked < 0)
-                m_firstChecked = r;
-            m_lastChecked = r;
-        }
-    }
+    rclbSelObj->setItemDelegate(new TSelObjDelegate(Header, Choice.Describes(), rclbSelObj));
+    ShowRows();
+    m_firstChecked = Choice.FirstChecked();
+    m_lastChecked = Choice.LastChecked();
     m_scrollPending = true;
     rclbSelObj->setUpdatesEnabled(true);
-    m_updating = false;
-}
-
-void TSelObjComp::ResortBy(int column)
-{
-    // Entries keep their marks; the list is rebuilt in the column's order.
-    std::vector<TUChekedItem*> shown;
-    for (int r = 0; r < ItemCount(); ++r)
-        shown.push_back(Item(r));
-    if (shown.empty() && rclbSelObj->count() == 0) {
-        for (TUChekedItem* e : m_entries) {
-            if (e->Index >= 0)
-                shown.push_back(e);
-        }
-    }
-    std::stable_sort(shown.begin(), shown.end(), [column](const TUChekedItem* a, const TUChekedItem* b) {
-        return CompareObjectText(column == 0 ? a->Alias : a->Description,
-                                 column == 0 ? b->Alias : b->Description) < 0;
-    });
-    const bool was = m_updating;
-    m_updating = true;
-    rclbSelObj->clear();
-    for (TUChekedItem* e : shown)
-        AddItem(e);
-    m_updating = was;
 }
 
 void TSelObjComp::FreeItems()
 {
     rclbSelObj->clear();
-    for (TUChekedItem* e : m_entries)
-        delete e;
-    m_entries.clear();
-}
-
-void TSelObjComp::Recount()
-{
-    int checked = 0;
-    for (int r = 0; r < ItemCount(); ++r) {
-        if (Item(r)->Checked)
-            ++checked;
-    }
-    buComp->setEnabled(checked > 0);
-    lSelect->setText(QStringLiteral("Выбрано %1 из %2").arg(checked).arg(ItemCount()));
+    Choice.Clear();
 }
 
 void TSelObjComp::rclbSelObjClickCheck(QListWidgetItem* item)
 {
     if (m_updating || !item)
         return;
-    if (auto* e = static_cast<TUChekedItem*>(item->data(EntryRole).value<void*>()))
-        e->Checked = item->checkState() == Qt::Checked;
-    Recount();
+    Choice.SetChecked(rclbSelObj->row(item), item->checkState() == Qt::Checked);
+    ShowCounter();
 }
 
 void TSelObjComp::rclbSelObjDblClick(QListWidgetItem* item)
@@ -306,65 +212,34 @@ void TSelObjComp::rclbSelObjDblClick(QListWidgetItem* item)
 
 void TSelObjComp::buSelAllClick()
 {
-    m_updating = true;
-    for (int r = 0; r < ItemCount(); ++r) {
-        Item(r)->Checked = true;
-        rclbSelObj->item(r)->setCheckState(Qt::Checked);
-    }
-    m_updating = false;
-    buComp->setEnabled(ItemCount() > 0);
-    lSelect->setText(QStringLiteral("Выбрано %1 из %1").arg(ItemCount()));
+    Choice.SetAllChecked(true);
+    ShowRows();
 }
 
 void TSelObjComp::buClearAllClick()
 {
-    m_updating = true;
-    for (int r = 0; r < ItemCount(); ++r) {
-        Item(r)->Checked = false;
-        rclbSelObj->item(r)->setCheckState(Qt::Unchecked);
-    }
-    m_updating = false;
-    buComp->setEnabled(false);
-    lSelect->setText(QStringLiteral("Выбрано 0 из %1").arg(ItemCount()));
+    Choice.SetAllChecked(false);
+    ShowRows();
 }
 
 void TSelObjComp::cbGroupChange()
 {
-    const QString group = cbGroup->currentText();
-    m_updating = true;
-    rclbSelObj->clear();
-    for (TUChekedItem* e : m_entries)
-        delete e;
-    m_entries.clear();
-    for (int i = 0; m_objects && i < m_objects->Count(); ++i) {
-        const QString alias = m_objects->Text(i);
-        if (!group.isEmpty() && GroupOf(alias) != group)
-            continue;
-        auto* e = new TUChekedItem;
-        e->Alias = alias;
-        e->Data = m_objects->Object(i);
-        e->Index = i;
-        if (NaimComp)
-            e->Description = NaimComp(alias, e->Data);
-        m_entries.push_back(e);
-    }
-    ResortBy(m_sortColumn);
-    m_updating = false;
-    lSelect->setText(QStringLiteral("Выбрано 0 из %1").arg(ItemCount()));
-    buComp->setEnabled(false);
+    Choice.SetGroup(cbGroup->currentText());
+    ShowRows();
 }
 
 void TSelObjComp::HeaderSectionClick(int section)
 {
-    if (NoDescription() || section == m_sortColumn || section < 0 || section > 1)
+    if (section == Choice.SortColumn())
         return;
-    TUChekedItem* selected = rclbSelObj->currentRow() >= 0 ? Item(rclbSelObj->currentRow()) : nullptr;
-    ResortBy(section);
+    TUChekedItem* selected = Choice.Item(rclbSelObj->currentRow());
+    if (!Choice.SortBy(section))
+        return;
+    ShowRows();
     for (int r = 0; r < ItemCount(); ++r) {
         if (Item(r) == selected)
             rclbSelObj->setCurrentRow(r);
     }
-    m_sortColumn = section;
 }
 
 void TSelObjComp::HeaderSectionResize()
@@ -386,49 +261,7 @@ void TSelObjComp::resizeEvent(QResizeEvent* event)
 
 void TSelObjComp::buCompClick()
 {
-    if (!m_objects) {
-        accept();
-        return;
-    }
-    // Objects are paired with their entries by position in the object list,
-    // so aliases equal but for letter case cannot be mixed up.
-    std::vector<char> keep(static_cast<std::size_t>(m_objects->Count()), 0);
-    std::vector<const TUChekedItem*> byIndex(static_cast<std::size_t>(m_objects->Count()), nullptr);
-    for (const TUChekedItem* e : m_entries) {
-        if (e->Index >= 0 && e->Index < m_objects->Count()) {
-            keep[static_cast<std::size_t>(e->Index)] = e->Checked ? 1 : 0;
-            byIndex[static_cast<std::size_t>(e->Index)] = e;
-        }
-    }
-    for (int i = m_objects->Count() - 1; i >= 0; --i) {
-        if (!keep[static_cast<std::size_t>(i)]) {
-            m_objects->Delete(i);
-            byIndex.erase(byIndex.begin() + i);
-        }
-    }
-    if (KindTraits(m_kind).PairsByAction) {
-        std::vector<std::pair<TObjectList::TItem, const TUChekedItem*>> rows;
-        for (int i = 0; i < m_objects->Count(); ++i)
-            rows.push_back({m_objects->Items()[static_cast<std::size_t>(i)], byIndex[static_cast<std::size_t>(i)]});
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const auto& a, const auto& b) { return CompareObjectText(a.first.Text, b.first.Text) < 0; });
-        m_objects->Clear();
-        byIndex.clear();
-        for (const auto& r : rows) {
-            m_objects->Insert(m_objects->Count(), r.first.Text, r.first.Object);
-            byIndex.push_back(r.second);
-        }
-        m_objects->SetSorted(false);
-    }
-    if (m_selection) {
-        m_selection->clear();
-        for (int i = 0; i < m_objects->Count(); ++i) {
-            QString line = m_objects->Text(i) + QStringLiteral(";;;");
-            if (!NoDescription() && byIndex[static_cast<std::size_t>(i)])
-                line += byIndex[static_cast<std::size_t>(i)]->Description;
-            m_selection->append(line);
-        }
-    }
+    Choice.Apply();
     accept();
 }
 

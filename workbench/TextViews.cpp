@@ -2,7 +2,7 @@
 // shows in bold what has no partner in the other text.
 #include "workbench/NodeFlags.h"
 #include "workbench/Workbench.h"
-#include "common/WaitBox.h"
+#include "commonwin/WaitBox.h"
 
 #include <functional>
 #include <set>

@@ -6,6 +6,13 @@
 
 #include <sys/mman.h>
 
+const std::vector<TUpgradeNode*>& TUpgradeNode::Children() const
+{
+    if (m_pending && m_tree)
+        m_tree->BuildPending(const_cast<TUpgradeNode*>(this));
+    return m_children;
+}
+
 TUpgradeNode* TUpgradeNode::Child(int i) const
 {
     if (i < 0 || i >= Count())
@@ -23,15 +30,27 @@ TUpgradeNode* TUpgradeNode::PrevSibling() const
     return m_tree && m_index > 0 ? m_tree->ChildAt(m_parent, m_index - 1) : nullptr;
 }
 
-TUpgradeNode* TUpgradeNode::Next() const
+TUpgradeNode* TUpgradeNode::NextAfterSubtree() const
 {
-    if (!m_children.empty())
-        return m_children.front();
     for (const TUpgradeNode* n = this; n; n = n->m_parent) {
         if (TUpgradeNode* s = n->NextSibling())
             return s;
     }
     return nullptr;
+}
+
+TUpgradeNode* TUpgradeNode::Next() const
+{
+    if (!Children().empty())
+        return m_children.front();
+    return NextAfterSubtree();
+}
+
+TUpgradeNode* TUpgradeNode::NextBuilt() const
+{
+    if (!m_children.empty())
+        return m_children.front();
+    return NextAfterSubtree();
 }
 
 TUpgradeNode* TUpgradeNode::Prev() const
@@ -46,13 +65,9 @@ TUpgradeNode* TUpgradeNode::Prev() const
 
 TUpgradeNode* TUpgradeNode::NextVisible() const
 {
-    if (m_expanded && !m_children.empty())
+    if (m_expanded && !Children().empty())
         return m_children.front();
-    for (const TUpgradeNode* n = this; n; n = n->m_parent) {
-        if (TUpgradeNode* s = n->NextSibling())
-            return s;
-    }
-    return nullptr;
+    return NextAfterSubtree();
 }
 
 TUpgradeNode* TUpgradeNode::PrevVisible() const
@@ -176,12 +191,39 @@ void TUpgradeTree::FreeSubtree(TUpgradeNode* node, bool reuse)
 
 TUpgradeTree::TNodeList& TUpgradeTree::Siblings(TUpgradeNode* parent)
 {
-    return parent ? parent->m_children : m_roots;
+    if (!parent)
+        return m_roots;
+    parent->Children();
+    return parent->m_children;
 }
 
 const TUpgradeTree::TNodeList& TUpgradeTree::Siblings(const TUpgradeNode* parent) const
 {
-    return parent ? parent->m_children : m_roots;
+    return parent ? parent->Children() : m_roots;
+}
+
+bool TUpgradeTree::DeferChildren(TUpgradeNode* node)
+{
+    if (!node || node->m_tree != this || !node->m_children.empty() || !m_builder)
+        return false;
+    node->m_pending = true;
+    return true;
+}
+
+void TUpgradeTree::BuildPending(TUpgradeNode* node)
+{
+    node->m_pending = false;
+    if (!m_builder)
+        return;
+    const bool outer = m_building;
+    m_building = true;
+    try {
+        m_builder(node);
+    } catch (...) {
+        m_building = outer;
+        throw;
+    }
+    m_building = outer;
 }
 
 int TUpgradeTree::ChildCount(const TUpgradeNode* parent) const
@@ -334,6 +376,8 @@ void TUpgradeTree::Delete(TUpgradeNode* node)
 
 void TUpgradeTree::DeleteChildren(TUpgradeNode* node)
 {
+    if (node)
+        node->m_pending = false;
     if (!node || node->m_children.empty())
         return;
     if (m_selected && m_selected->HasAsParent(node)) {
@@ -391,7 +435,7 @@ void TUpgradeTree::Expand(TUpgradeNode* node, bool recursive)
             OnExpanded(node);
     }
     if (recursive) {
-        for (std::size_t i = 0; i < node->m_children.size(); ++i)
+        for (std::size_t i = 0; i < node->Children().size(); ++i)
             Expand(node->m_children[i], true);
     }
 }

@@ -34,11 +34,14 @@ public:
     // Position among the siblings (roots count as siblings).
     int Index() const { return m_index; }
     bool Expanded() const { return m_expanded; }
-    bool HasChildren() const { return !m_children.empty(); }
-    int Count() const { return static_cast<int>(m_children.size()); }
+    // A node whose children are still to be built has children; asking for
+    // them builds them (see TUpgradeTree::SetChildBuilder).
+    bool HasChildren() const { return m_pending || !m_children.empty(); }
+    bool ChildrenPending() const { return m_pending; }
+    int Count() const { return static_cast<int>(Children().size()); }
     TUpgradeNode* Child(int i) const;
-    TUpgradeNode* FirstChild() const { return m_children.empty() ? nullptr : m_children.front(); }
-    TUpgradeNode* LastChild() const { return m_children.empty() ? nullptr : m_children.back(); }
+    TUpgradeNode* FirstChild() const { return Children().empty() ? nullptr : m_children.front(); }
+    TUpgradeNode* LastChild() const { return Children().empty() ? nullptr : m_children.back(); }
     TUpgradeNode* NextSibling() const;
     TUpgradeNode* PrevSibling() const;
     bool IsFirstSibling() const { return m_index == 0; }
@@ -46,6 +49,9 @@ public:
     // Pre-order walks over the whole tree.
     TUpgradeNode* Next() const;
     TUpgradeNode* Prev() const;
+    // Pre-order over the nodes built so far: children still to be built
+    // stay so.
+    TUpgradeNode* NextBuilt() const;
     // The same over the nodes a view shows (children of expanded nodes only).
     TUpgradeNode* NextVisible() const;
     TUpgradeNode* PrevVisible() const;
@@ -61,6 +67,8 @@ public:
 
 private:
     friend class TUpgradeTree;
+    const std::vector<TUpgradeNode*>& Children() const;
+    TUpgradeNode* NextAfterSubtree() const;
     QString m_text;
     NodeState m_state = nsNone;
     void* m_data = nullptr;
@@ -69,6 +77,7 @@ private:
     int m_level = 0;
     int m_index = 0;
     bool m_expanded = false;
+    bool m_pending = false;
     // Owned by the tree, which keeps its nodes in blocks of its own.
     std::vector<TUpgradeNode*> m_children;
 };
@@ -117,6 +126,13 @@ public:
     // Room for count children of parent, for a caller that knows how many
     // it adds.
     void ReserveChildren(TUpgradeNode* parent, int count);
+    // Children built only when first asked for: a full catalogue holds
+    // thousands of objects nobody opens. The builder adds the children of a
+    // node marked with DeferChildren the first time anything asks for them;
+    // a view hears nothing of it (to the view they were always there).
+    void SetChildBuilder(std::function<void(TUpgradeNode*)> builder) { m_builder = std::move(builder); }
+    // False (nothing deferred) without a builder or when node has children.
+    bool DeferChildren(TUpgradeNode* node);
     // Moves a node (with its subtree) under newParent at position.
     void MoveTo(TUpgradeNode* node, TUpgradeNode* newParent, int position);
 
@@ -166,7 +182,8 @@ private:
     int CountSubtree(const TUpgradeNode* node) const;
     bool SelectionInside(const TUpgradeNode* node) const;
     void Changed(TUpgradeNode* node);
-    bool Notifying() const { return m_observer && m_updateLevel == 0; }
+    bool Notifying() const { return m_observer && m_updateLevel == 0 && !m_building; }
+    void BuildPending(TUpgradeNode* node);
 
     TNodeList m_roots;
     // Node storage: a full catalogue shows millions of nodes; one heap block
@@ -183,4 +200,6 @@ private:
     TUpgradeTreeObserver* m_observer = nullptr;
     int m_count = 0;
     int m_updateLevel = 0;
+    bool m_building = false;
+    std::function<void(TUpgradeNode*)> m_builder;
 };

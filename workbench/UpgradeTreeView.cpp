@@ -4,6 +4,9 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
 
 TUpgradeTreeModel::TUpgradeTreeModel(TUpgradeTree& tree, QObject* parent) : QAbstractItemModel(parent), m_tree(tree)
 {
@@ -20,7 +23,7 @@ QIcon TUpgradeTreeModel::StateIcon(NodeState state)
 {
     if (state != nsNew && state != nsDiff)
         return QIcon();
-    QPixmap pm(16, 16);
+    QPixmap pm(StatePictureSize, StatePictureSize);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -79,7 +82,11 @@ int TUpgradeTreeModel::columnCount(const QModelIndex&) const
 
 bool TUpgradeTreeModel::hasChildren(const QModelIndex& parent) const
 {
-    return rowCount(parent) > 0;
+    if (parent.column() > 0)
+        return false;
+    // Asked for every row drawn: children not built yet stay so.
+    const TUpgradeNode* n = NodeOf(parent);
+    return n ? n->HasChildren() : !m_tree.IsEmpty();
 }
 
 QVariant TUpgradeTreeModel::data(const QModelIndex& index, int role) const
@@ -150,6 +157,25 @@ void TUpgradeTreeModel::SelectionChanged(TUpgradeNode* node)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Rows share one height (taken from a single row); that height must hold a
+// state picture and a line of the view's font, whether or not the row it is
+// taken from has a picture.
+class TTreeRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const int least = std::max(StatePictureSize + 2, option.fontMetrics.height() + 2);
+        size.setHeight(std::max(size.height(), least));
+        return size;
+    }
+};
+
+}  // namespace
+
 TUpgradeTreeView::TUpgradeTreeView(TUpgradeTree& tree, QWidget* parent)
     : QTreeView(parent), m_model(new TUpgradeTreeModel(tree, this))
 {
@@ -159,6 +185,8 @@ TUpgradeTreeView::TUpgradeTreeView(TUpgradeTree& tree, QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformRowHeights(true);
+    setIconSize(QSize(StatePictureSize, StatePictureSize));
+    setItemDelegate(new TTreeRowDelegate(this));
     setExpandsOnDoubleClick(true);
     connect(m_model, &TUpgradeTreeModel::ExpandNode, this, [this](const QModelIndex& i, bool expanded) {
         m_syncing = true;
@@ -189,7 +217,7 @@ TUpgradeTreeView::TUpgradeTreeView(TUpgradeTree& tree, QWidget* parent)
 void TUpgradeTreeView::SyncFromTree()
 {
     m_syncing = true;
-    for (TUpgradeNode* n = Tree().First(); n; n = n->Next()) {
+    for (TUpgradeNode* n = Tree().First(); n; n = n->NextBuilt()) {
         if (n->Expanded())
             setExpanded(m_model->IndexOf(n), true);
     }

@@ -8,6 +8,9 @@
 #include <QIcon>
 #include <QTreeView>
 
+// The side of the state pictures of nsNew and nsDiff.
+constexpr int StatePictureSize = 16;
+
 class TUpgradeTreeModel : public QAbstractItemModel, public TUpgradeTreeObserver {
     Q_OBJECT
 public:

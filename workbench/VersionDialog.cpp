@@ -5,7 +5,7 @@
 #include "workbench/NewDatFile.h"
 #include "workbench/ToolServices.h"
 #include "common/FileDialogs.h"
-#include "common/Help.h"
+#include "commonwin/Help.h"
 #include "common/MessageBox.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
@@ -24,65 +24,6 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-namespace {
-bool IsSep(QChar c)
-{
-    return c == QLatin1Char('/') || c == QLatin1Char('\\');
-}
-
-qsizetype LastSep(const QString& path)
-{
-    for (qsizetype i = path.size() - 1; i >= 0; --i) {
-        if (IsSep(path.at(i)))
-            return i;
-    }
-    return -1;
-}
-
-bool Admin()
-{
-    return UpgradeSettings && UpgradeSettings->IsSupervisor;
-}
-
-QString Section(MasterKind kind)
-{
-    return kind < MasterSections.size() ? MasterSections.at(kind) : QString();
-}
-
-QString FileSection(MasterKind kind)
-{
-    return kind < MasterFileCodes.size() ? MasterFileCodes.at(kind) : Section(kind);
-}
-
-QString CurrentFolder()
-{
-    return WithTrailingSeparator(QDir::currentPath());
-}
-
-bool Exists(const QString& path)
-{
-    return !path.isEmpty() && QFileInfo(path).isFile();
-}
-}  // namespace
-
-QString PathFileName(const QString& path)
-{
-    return path.mid(LastSep(path) + 1);
-}
-
-QString PathFolder(const QString& path)
-{
-    const qsizetype i = LastSep(path);
-    return i < 0 ? QString() : path.left(i + 1);
-}
-
-QString WithTrailingSeparator(const QString& path)
-{
-    if (path.trimmed().isEmpty() || IsSep(path.back()))
-        return path;
-    return path + QLatin1Char('/');
-}
 
 // ---- small controls ---------------------------------------------------------
 
@@ -278,124 +219,71 @@ TKGDialog::TKGDialog(QWidget* parent) : QDialog(parent)
 
 TKGDialog::~TKGDialog() = default;
 
-void TKGDialog::PlaceButtons()
+void TKGDialog::Collect()
 {
-    // The button row's stretches keep the gaps equal at any width.
+    Choice.NewPathText = geNewPath->text();
+    Choice.InstalledPathText = geCurPath->text();
+    Choice.MasterFromCfg = geMasterFromCfg->text();
+    Choice.CurrentPriority = rseCurrentPriority->value();
+    Choice.ViewDiff = gcbViewDiff->isChecked();
+    Choice.SelList = gcbSelList->isChecked();
+    Choice.SelObj = grgSelObj->ItemIndex();
+    Choice.SetNewFile(gcbNewFile->isChecked());
+    Choice.CompNoTypeBD = gcbCompNoTypeBD->isChecked();
+    if (gcbBlkSize->currentIndex() >= 0)
+        Choice.BlockSizeIndex = gcbBlkSize->currentIndex();
+}
+
+void TKGDialog::ShowSwitches()
+{
+    const QSignalBlocker b1(gcbSelList), b2(gcbNewFile), b3(gcbViewDiff), b4(gcbCompNoTypeBD), b5(gcbBlkSize);
+    paFileType->setVisible(Choice.FileTypeShown());
+    grgFileType->SetItemIndex(Choice.FileType());
+    grgFileType->setEnabled(!Choice.FileTypeShown() || Choice.Admin());
+    laCurrentPriority->setEnabled(Choice.PriorityEnabled());
+    rseCurrentPriority->setEnabled(Choice.PriorityEnabled());
+    geMasterFromCfg->setEnabled(Choice.MasterEnabled());
+    laMaster->setEnabled(Choice.MasterEnabled());
+    gcbNewFile->setChecked(Choice.NewFile);
+    gcbNewFile->setEnabled(Choice.NewFileEnabled());
+    gcbViewDiff->setChecked(Choice.ViewDiff);
+    gcbSelList->setChecked(Choice.SelList);
+    gcbViewDiff->setEnabled(Choice.ListSwitchesEnabled());
+    gcbSelList->setEnabled(Choice.ListSwitchesEnabled());
+    grgSelObj->SetItemIndex(Choice.SelObj);
+    grgSelObj->setEnabled(Choice.SelObjEnabled());
+    Panel2->setVisible(Choice.CompNoTypeBDShown());
+    gcbCompNoTypeBD->setChecked(Choice.CompNoTypeBD);
+    gcbCompNoTypeBD->setEnabled(Choice.CompNoTypeBDEnabled());
+    Label6->setVisible(Choice.BlockSizeShown());
+    gcbBlkSize->setVisible(Choice.BlockSizeShown());
+    gcbBlkSize->setCurrentIndex(Choice.BlockSizeIndex);
+}
+
+void TKGDialog::ShowPaths()
+{
+    geNewPath->SetValue(Choice.NewPathText);
+    geCurPath->SetValue(Choice.InstalledPathText);
+    geMasterFromCfg->SetValue(Choice.MasterFromCfg);
+    rseCurrentPriority->setValue(Choice.CurrentPriority);
 }
 
 void TKGDialog::Setup(const QString& defaultFileName, MasterKind kind)
 {
-    DefaultFileName = defaultFileName;
-    Kind = kind;
-    Settings = std::make_unique<TIniFile>(SettingsFilePath);
-    const QString sect = Section(kind);
-    const QSignalBlocker b1(gcbSelList), b2(gcbNewFile), b3(gcbViewDiff);
-
-    const bool selList = Settings->ReadBool(sect, QStringLiteral("SelList"), false);
-    const bool viewDiff = Settings->ReadBool(sect, QStringLiteral("ViewDiff"), false);
-    const TKindTraits& traits = KindTraits(kind);
-    gcbSelList->setEnabled(!traits.FixedOrder);
-    gcbViewDiff->setEnabled(!traits.FixedOrder);
-    gcbSelList->setChecked(selList);
-    gcbViewDiff->setChecked(viewDiff);
-
-    if (traits.ComparesDbms)
-        gcbCompNoTypeBD->setChecked(Settings->ReadBool(sect, QStringLiteral("CompNoTypeBD"), false));
-
-    if (!traits.ChoosesFileType) {
-        paFileType->hide();
-        SetFileType(0);
-    } else {
-        SetFileType(Admin() ? Settings->ReadInteger(sect, QStringLiteral("FileType"), 1) : 1);
-        grgFileType->setEnabled(Admin());
-        laCurrentPriority->setEnabled(Admin());
-        rseCurrentPriority->setEnabled(Admin());
-    }
-
-    geMasterFromCfg->SetValue(Settings->ReadString(sect, QStringLiteral("MasterFromCfg"), QString()));
-    if (!traits.ComparesDbms)
-        Panel2->hide();
-
-    const QString files = FileSection(kind);
-    InstalledPath = Settings->ReadString(files, QStringLiteral("NewPath"), QString());
-    NewVersionPath = Settings->ReadString(files, QStringLiteral("CurPath"), QString());
-    StoredSelObj = Settings->ReadInteger(sect, QStringLiteral("SelObj"), 0);
-
-    geNewPath->SetValue(GetInitialPath(0, QString()));
-    SetInstalledPath(GetInitialPath(1, QString()));
-    CfgMasterFile = geCurPath->text().toUpper().contains(QStringLiteral(".CFG")) ? PathFileName(InstalledPath)
-                                                                                 : QString();
-    grgSelObj->SetItemIndex(StoredSelObj);
-    grgSelObj->setEnabled(!traits.FixedOrder && selList);
-
-    NewVersionPathAtStart = NewVersionPath;
-    InstalledPathAtStart = InstalledPath;
+    Choice.Load(defaultFileName, kind);
+    ShowSwitches();
+    ShowPaths();
     if (UpgradeSettings && UpgradeSettings->IsAutoMode)
         gbOK->setFocus();
     adjustSize();
 }
 
-QString TKGDialog::GetInitialPath(int which, const QString& fileName) const
-{
-    QString p;
-    if (which == 0 && !NewVersionPath.isEmpty())
-        p = NewVersionPath;
-    else if (which == 1 && !InstalledPath.isEmpty())
-        p = InstalledPath;
-    else
-        p = CurrentFolder() + fileName;
-    const QString up = p.toUpper();
-    if (!up.contains(QStringLiteral(".DAT")) && !up.contains(QStringLiteral(".CFG")))
-        p = WithTrailingSeparator(p) + fileName;
-    else if (!fileName.isEmpty())
-        p = PathFolder(p) + fileName;
-    return p;
-}
-
-void TKGDialog::SetInstalledPath(const QString& path)
-{
-    geCurPath->SetValue(path);
-    QString priorityFile = WithTrailingSeparator(PathFolder(path)) + QStringLiteral("PRIORITY.DAT");
-    if (PathFolder(path).isEmpty() || !Exists(priorityFile))
-        priorityFile = CurrentFolder() + QStringLiteral("PRIORITY.DAT");
-    if (!Exists(priorityFile))
-        return;
-    int writable = 0, working = 50, system = 40;
-    TService<IDatPaths>::Get().ReadPriorityFile(priorityFile, writable, working, system);
-    rseCurrentPriority->setValue(working);
-}
-
-QString TKGDialog::GetInstalledPath() const
-{
-    return geCurPath->text();
-}
-
-int TKGDialog::GetFileType() const
-{
-    return grgFileType->ItemIndex() < 0 ? 0 : grgFileType->ItemIndex();
-}
-
-int TKGDialog::GetCurrentPriority() const
-{
-    return rseCurrentPriority->value();
-}
-
-QString TKGDialog::GetDefaultFileName() const
-{
-    return GetFileType() == 1 ? CfgMasterFile : DefaultFileName;
-}
-
 void TKGDialog::SetFileType(int type)
 {
-    grgFileType->SetItemIndex(type);
-    laCurrentPriority->setEnabled(Admin() && type == 1);
-    rseCurrentPriority->setEnabled(Admin() && type == 1);
-    if (type == 1)
-        gcbNewFile->setChecked(false);
-    gcbNewFile->setEnabled(type == 0);
-    geMasterFromCfg->setEnabled(type == 1);
-    laMaster->setEnabled(type == 1);
-    SetInstalledPath(GetInitialPath(1, GetDefaultFileName()));
+    Collect();
+    Choice.SetFileType(type);
+    ShowSwitches();
+    ShowPaths();
 }
 
 void TKGDialog::grgFileTypeClick()
@@ -405,121 +293,72 @@ void TKGDialog::grgFileTypeClick()
 
 void TKGDialog::geNewPathEnter()
 {
-    NewEditActive = true;
+    Choice.NewEditActive = true;
 }
 
 void TKGDialog::geCurPathEnter()
 {
-    NewEditActive = false;
+    Choice.NewEditActive = false;
 }
 
 void TKGDialog::geNewPathF7()
 {
-    const bool datFilter = NewEditActive || GetFileType() == 0;
-    const QString filter =
-        datFilter ? QStringLiteral("dat файлы (*.dat)|*.dat|dat файлы меню модулей|admin*.dat;buh*.dat;sklad*.dat;"
-                                   "kadr*.dat;zarp*.dat|dat файлы запросов (quer*.dat)|quer*.dat|все файлы (*.*)|*.*")
-                  : QStringLiteral("cfg файлы (*.cfg)|*.cfg|все файлы (*.*)|*.*");
-    TF7Edit* edit = NewEditActive ? geNewPath : geCurPath;
-    QString path = edit->text();
-    QString probe = path;
-    if (!path.toUpper().contains(QStringLiteral(".DAT")))
-        probe = WithTrailingSeparator(probe.isEmpty() ? QStringLiteral("/") : probe) + GetDefaultFileName();
-    bool found = QFileInfo::exists(probe);
-    if (!found) {
-        QString rest = probe;
-        for (;;) {
-            const qsizetype k = LastSep(rest);
-            if (k < 0)
-                break;
-            rest = rest.left(k);
-            const QString folder = rest.isEmpty() ? QStringLiteral("/") : rest;
-            if (QFileInfo(folder).isDir()) {
-                path = folder;
-                found = true;
-                break;
-            }
-        }
-    }
-    QString startFolder;
-    QString proposed;
-    if (path.toUpper().contains(QStringLiteral(".DAT"))) {
-        const qsizetype k = LastSep(path);
-        // Without a folder that exists, the dialog starts at the root.
-        startFolder = found ? path.left(std::max<qsizetype>(k, 1)) : QStringLiteral("/");
-        proposed = (k < 0 ? path : path.mid(k + 1)).left(100);
-    } else {
-        startFolder = found ? path : QStringLiteral("/");
-        proposed = GetDefaultFileName() == QStringLiteral("admin.dat") ? QString() : GetDefaultFileName();
-    }
-    const int entry = KindTraits(Kind).FileFilterEntry;
-    QString chosen = proposed;
-    const QString title = NewEditActive ? QStringLiteral("Выберите файл новой версии")
-                                        : QStringLiteral("Выберите файл обновляемой версии");
-    if (ExecuteOpenFileDialog(this, chosen, title, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST, startFolder,
-                              datFilter ? filter : filter, datFilter ? entry : 1, QStringLiteral("dat"))) {
-        if (NewEditActive) {
-            NewVersionPath = chosen;
-            geNewPath->SetValue(chosen);
-        } else {
-            InstalledPath = chosen;
-            SetInstalledPath(chosen);
-            CfgMasterFile = GetFileType() == 1 ? PathFileName(chosen) : QString();
-        }
+    Collect();
+    const TVersionChoice::TFileRequest r = Choice.FileRequest();
+    QString chosen = r.Name;
+    if (ExecuteOpenFileDialog(this, chosen, r.Title, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST, r.StartFolder, r.Filter,
+                              r.FilterEntry, QStringLiteral("dat"))) {
+        Choice.FileChosen(chosen);
+        ShowPaths();
     }
     gbOK->setFocus();
 }
 
 void TKGDialog::geNewPathValid(const QString& value)
 {
-    if (NewEditActive && GetFileType() == 1)
-        geMasterFromCfg->SetValue(PathFileName(value).toUpper());
-    CheckMasterFileNow(false);
+    Collect();
+    Choice.NewPathText = value;
+    try {
+        Choice.NewPathEntered(value);
+    } catch (...) {
+        ShowPaths();
+        throw;
+    }
+    ShowPaths();
 }
 
 void TKGDialog::geCurPathValid(const QString& value)
 {
-    SetInstalledPath(value);
-    CheckMasterFileNow(false);
+    Collect();
+    try {
+        Choice.InstalledPathEntered(value);
+    } catch (...) {
+        ShowPaths();
+        throw;
+    }
+    ShowPaths();
 }
 
-void TKGDialog::gcbSelListValid(bool newState)
+void TKGDialog::gcbSelListValid(bool)
 {
-    grgSelObj->setEnabled(newState);
+    Collect();
+    ShowSwitches();
 }
 
-void TKGDialog::gcbNewFileValid(bool n)
+void TKGDialog::gcbNewFileValid(bool)
 {
-    const TKindTraits& traits = KindTraits(Kind);
-    gcbSelList->setEnabled(!traits.FixedOrder && !n);
-    gcbViewDiff->setEnabled(!traits.FixedOrder && !n);
-    gcbCompNoTypeBD->setEnabled(traits.ComparesDbms && !n);
-    grgSelObj->setEnabled(!traits.FixedOrder && !n && gcbSelList->isChecked());
-    Label6->setVisible(n);
-    gcbBlkSize->setVisible(n);
-    if (n && gcbBlkSize->currentIndex() < 0)
-        gcbBlkSize->setCurrentIndex(1);
+    Collect();
+    ShowSwitches();
 }
 
 bool TKGDialog::gbOKClick()
 {
-    if (gcbNewFile->isChecked())
-        return true;
-    const QString path = GetInstalledPath();
-    const QString up = path.toUpper();
-    if (GetFileType() == 0 && !up.contains(QStringLiteral(".DAT"))) {
-        ShowMessageBox(QStringLiteral("Неверный тип файла обновляемой версии ") + path +
-                           QStringLiteral(".\nДолжен быть указан dat-файл."),
-                       QString(), MB_OK | MB_ICONEXCLAMATION);
+    const TVersionChoice::TProblem problem = Choice.CheckFileType();
+    if (!problem.Text.isEmpty()) {
+        ShowMessageBox(problem.Text, QString(), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    if (GetFileType() == 1 && !up.contains(QStringLiteral(".CFG"))) {
-        ShowMessageBox(QStringLiteral("Неверный тип файла обновляемой версии ") + path +
-                           QStringLiteral(".\nДолжен быть указан cfg-файл."),
-                       QString(), MB_OK | MB_ICONEXCLAMATION);
-        return false;
-    }
-    if (!geMasterFromCfg->text().trimmed().isEmpty()) {
+    if (!Choice.NewFile && !Choice.MasterFromCfg.trimmed().isEmpty()) {
         try {
             CheckMasterFileNow(true);
         } catch (const EAbort&) {
@@ -531,58 +370,14 @@ bool TKGDialog::gbOKClick()
 
 bool TKGDialog::Accept()
 {
-    const QString newPath = geNewPath->text();
-    const QString curPath = geCurPath->text();
-    if (!Exists(newPath)) {
-        ShowMessageBox(QStringLiteral("Не найден файл новой версии."), windowTitle(), MB_OK | MB_ICONEXCLAMATION);
-        geNewPath->setFocus();
+    const TVersionChoice::TProblem problem = Choice.CheckFiles();
+    if (!problem.Text.isEmpty()) {
+        ShowMessageBox(problem.Text, windowTitle(), MB_OK | MB_ICONEXCLAMATION);
+        (problem.Field == TVersionChoice::TField::NewPath ? geNewPath : geCurPath)->setFocus();
         return false;
     }
-    if (!gcbNewFile->isChecked() && !Exists(curPath)) {
-        ShowMessageBox(QStringLiteral("Не найден файл обновляемой версии."), windowTitle(),
-                       MB_OK | MB_ICONEXCLAMATION);
-        geCurPath->setFocus();
-        return false;
-    }
-    if (gcbNewFile->isChecked() && QFileInfo::exists(curPath)) {
-        ShowMessageBox(QStringLiteral("Файл ") + curPath +
-                           QStringLiteral(" обнаружен на диске.\nДля запуска процедуры создания нового "
-                                          "dat-файла\ncтарый файл должен быть удален."),
-                       windowTitle(), MB_OK | MB_ICONEXCLAMATION);
-        geCurPath->setFocus();
-        return false;
-    }
-    const QString sect = Section(Kind);
-    const QString files = FileSection(Kind);
-    if (SaveDialogSettings && Settings) {
-        Settings->WriteBool(sect, QStringLiteral("SelList"), gcbSelList->isChecked());
-        Settings->WriteBool(sect, QStringLiteral("ViewDiff"), gcbViewDiff->isChecked());
-        Settings->WriteString(files, QStringLiteral("CurPath"), newPath);
-        Settings->WriteInteger(sect, QStringLiteral("SelObj"), std::max(0, grgSelObj->ItemIndex()));
-        Settings->WriteString(files, QStringLiteral("NewPath"), curPath);
-        if (KindTraits(Kind).ComparesDbms)
-            Settings->WriteBool(sect, QStringLiteral("CompNoTypeBD"), gcbCompNoTypeBD->isChecked());
-        if (Admin())
-            Settings->WriteInteger(sect, QStringLiteral("FileType"), GetFileType());
-        Settings->WriteString(sect, QStringLiteral("MasterFromCfg"), geMasterFromCfg->text());
-    }
-    if (UpgradeSettings) {
-        UpgradeSettings->ViewDiff = gcbViewDiff->isChecked();
-        UpgradeSettings->SelList = gcbSelList->isChecked();
-        UpgradeSettings->SelFromNew = grgSelObj->ItemIndex() == 0;
-    }
-    if (gcbNewFile->isChecked()) {
-        CreateNewDatFile(newPath, curPath, gcbBlkSize->currentText().trimmed().toInt(), windowTitle());
-        m_closing = true;  // a new file was made: no comparison follows
-        return true;
-    }
-    if (KindTraits(Kind).ComparesDbms && UpgradeSettings)
-        UpgradeSettings->CompNoTypeBD = gcbCompNoTypeBD->isChecked();
-    const int sel = grgSelObj->ItemIndex();
-    const bool changed = sel != StoredSelObj || (sel == 0 && NewVersionPath != NewVersionPathAtStart) ||
-                         (sel == 1 && InstalledPath != InstalledPathAtStart);
-    if (changed && UpgradeSettings && Kind < DatMasterKindCount)
-        UpgradeSettings->SelObjLists[Kind].clear();
+    // A new file made: no comparison follows.
+    m_closing = !Choice.Store(windowTitle());
     return true;
 }
 
@@ -598,10 +393,8 @@ void TKGDialog::accept()
     // An edit whose change was not yet validated is validated first.
     geNewPath->Commit();
     geCurPath->Commit();
-    if (geNewPath->text() != NewVersionPath && !geNewPath->text().isEmpty())
-        NewVersionPath = geNewPath->text();
-    if (geCurPath->text() != InstalledPath && !geCurPath->text().isEmpty())
-        InstalledPath = geCurPath->text();
+    Collect();
+    Choice.TakeEditedPaths();
     if (!gbOKClick())
         return;
     m_closing = false;
@@ -615,6 +408,7 @@ void TKGDialog::accept()
 
 void TKGDialog::reject()
 {
+    Collect();
     FormClose(false);
     QDialog::reject();
 }
@@ -626,10 +420,11 @@ void TKGDialog::gbHelpClick()
 
 void TKGDialog::geMasterFromCfgF7()
 {
-    if (GetFileType() != 1)
+    if (Choice.FileType() != 1)
         return;
+    Collect();
     try {
-        geMasterFromCfg->SetValue(ChooseMasterFile(this, MasterFileQuery(), geMasterFromCfg->text()));
+        geMasterFromCfg->SetValue(ChooseMasterFile(this, Choice.MasterFileQuery(), Choice.MasterFromCfg));
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
     }
@@ -646,22 +441,16 @@ void TKGDialog::geMasterFromCfgValid(const QString& value)
     }
 }
 
-TMasterFileQuery TKGDialog::MasterFileQuery() const
-{
-    TMasterFileQuery q;
-    q.FileType = GetFileType();
-    q.Kind = Kind;
-    q.NewPath = geNewPath->text();
-    q.InstalledPath = GetInstalledPath();
-    q.CurrentPriority = GetCurrentPriority();
-    return q;
-}
-
 void TKGDialog::CheckMasterFileNow(bool strict)
 {
-    if (GetFileType() != 1)
-        return;
-    geMasterFromCfg->SetValue(CheckMasterFile(MasterFileQuery(), geMasterFromCfg->text(), strict));
+    Collect();
+    try {
+        Choice.CheckMasterFileNow(strict);
+    } catch (...) {
+        geMasterFromCfg->SetValue(Choice.MasterFromCfg);
+        throw;
+    }
+    geMasterFromCfg->SetValue(Choice.MasterFromCfg);
 }
 
 // ---- TKGDialogSrt ------------------------------------------------------------
@@ -688,30 +477,28 @@ void TKGDialogSrt::showEvent(QShowEvent* event)
 
 void TKGDialogSrt::FormShow()
 {
-    const int sort = Settings ? Settings->ReadInteger(MasterSections.value(Kind), QStringLiteral("SortTree"), 0) : 0;
-    grgSort->SetItemIndex(sort);
+    grgSort->SetItemIndex(Choice.Sort);
+}
+
+void TKGDialogSrt::Collect()
+{
+    TKGDialog::Collect();
+    Choice.Sort = grgSort->ItemIndex();
+}
+
+void TKGDialogSrt::ShowSwitches()
+{
+    TKGDialog::ShowSwitches();
+    grgSort->SetItemIndex(Choice.Sort);
+    grgSort->setVisible(!Choice.NewFile);
 }
 
 bool TKGDialogSrt::FormClose(bool ok)
 {
     if (!TKGDialog::FormClose(ok))
         return false;
-    const int sort = std::max(0, grgSort->ItemIndex());
-    if (UpgradeSettings)
-        UpgradeSettings->SortTree = sort;
-    try {
-        if (Settings)
-            Settings->WriteInteger(MasterSections.value(Kind), QStringLiteral("SortTree"), sort);
-    } catch (...) {
-        // The sort order is a convenience; a failed write changes nothing else.
-    }
+    Choice.StoreSort();
     return true;
-}
-
-void TKGDialogSrt::gcbNewFileValid(bool newState)
-{
-    TKGDialog::gcbNewFileValid(newState);
-    grgSort->setVisible(!newState);
 }
 
 // ---- TKGDialogMnu ------------------------------------------------------------
@@ -730,15 +517,20 @@ TKGDialogMnu::TKGDialogMnu(QWidget* parent) : TKGDialog(parent)
 void TKGDialogMnu::Setup(const QString& defaultFileName, MasterKind kind)
 {
     TKGDialog::Setup(defaultFileName, kind);
-    geUseraccsPath->SetValue(Settings->ReadString(QStringLiteral("UA"), QStringLiteral("UseraccsPath"), QString()));
+    geUseraccsPath->SetValue(Choice.UseraccsPath);
+}
+
+void TKGDialogMnu::Collect()
+{
+    TKGDialog::Collect();
+    Choice.UseraccsPath = geUseraccsPath->text();
 }
 
 bool TKGDialogMnu::Accept()
 {
     if (!TKGDialog::Accept())
         return false;
-    if (Settings)
-        Settings->WriteString(QStringLiteral("UA"), QStringLiteral("UseraccsPath"), geUseraccsPath->text());
+    Choice.StoreUseraccsPath();
     return true;
 }
 

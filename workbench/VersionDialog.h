@@ -1,8 +1,7 @@
 #pragma once
-// The version dialog of the DAT-file masters: the files of the new and the
-// installed version, the installed version's file type, and the switches of
-// the run, remembered per master in "upgr_cfg.ini".
+// The version dialog of the DAT-file masters and its two variants.
 #include "workbench/MasterKinds.h"
+#include "workbench/VersionChoice.h"
 
 #include <QDialog>
 #include <QGroupBox>
@@ -18,7 +17,6 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QVBoxLayout;
-class TIniFile;
 
 // An input edit with F7 (a chooser) and a validation of a changed value.
 class TF7Edit : public QLineEdit {
@@ -65,8 +63,8 @@ private:
     QButtonGroup* m_group;
 };
 
-struct TMasterFileQuery;
-
+// The version dialog: a thin window over TVersionChoice. Every handler takes
+// the controls into the choice, lets the choice act, and shows it again.
 class TKGDialog : public QDialog {
     Q_OBJECT
 public:
@@ -77,17 +75,9 @@ public:
     virtual void Setup(const QString& defaultFileName, MasterKind kind);
 
     void SetFileType(int type);
-    int GetFileType() const;
-    int GetCurrentPriority() const;
-    QString GetInstalledPath() const;
-    // The master file inside a configuration: what the check and the chooser
-    // are asked about, and the check itself (strict: a name not found is
-    // reported and ends with EAbort).
-    TMasterFileQuery MasterFileQuery() const;
-    void CheckMasterFileNow(bool strict);
-    void SetInstalledPath(const QString& path);
-    QString GetDefaultFileName() const;
-    QString GetInitialPath(int which, const QString& fileName) const;
+    int GetFileType() const { return Choice.FileType(); }
+    int GetCurrentPriority() const { return rseCurrentPriority->value(); }
+    QString GetInstalledPath() const { return geCurPath->text(); }
 
     // Controls.
     QWidget* Panel3;
@@ -114,17 +104,7 @@ public:
     QPushButton* gbCancel;
     QPushButton* gbHelp;
 
-    // Members.
-    bool NewEditActive = true;
-    QString NewVersionPath;
-    QString InstalledPath;
-    QString NewVersionPathAtStart;
-    QString InstalledPathAtStart;
-    QString DefaultFileName;
-    QString CfgMasterFile;
-    std::int32_t StoredSelObj = 0;
-    std::unique_ptr<TIniFile> Settings;
-    MasterKind Kind = Tbl;
+    TVersionChoice Choice;
 
 public slots:
     void geNewPathEnter();
@@ -149,7 +129,13 @@ public slots:
 protected:
     QVBoxLayout* TopLayout() const { return m_topLayout; }
     QVBoxLayout* SwitchLayout() const { return m_switchLayout; }
-    void PlaceButtons();
+    // The controls into the choice (every one; reading changes nothing).
+    virtual void Collect();
+    // The choice's switches and enablings onto the controls; the path edits
+    // only where the choice changed them, so that typing is never lost.
+    virtual void ShowSwitches();
+    void ShowPaths();
+    void CheckMasterFileNow(bool strict);
 
 private:
     QVBoxLayout* m_topLayout = nullptr;
@@ -167,10 +153,11 @@ public:
 public slots:
     void FormShow();
     bool FormClose(bool ok) override;
-    void gcbNewFileValid(bool newState) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void Collect() override;
+    void ShowSwitches() override;
 };
 
 // The menu master: adds the access-rights file.
@@ -186,9 +173,8 @@ public:
 
 public slots:
     void geUseraccsPathF7();
+
+protected:
+    void Collect() override;
 };
 
-// Path helpers of the dialogs: both separators are understood, "/" is written.
-QString PathFileName(const QString& path);
-QString PathFolder(const QString& path);  // with a trailing separator, or empty
-QString WithTrailingSeparator(const QString& path);

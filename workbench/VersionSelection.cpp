@@ -8,9 +8,10 @@
 #include "workbench/VersionDialog.h"
 #include "workbench/Workbench.h"
 #include "common/MessageBox.h"
-#include "common/Progress.h"
-#include "common/WaitBox.h"
+#include "commonwin/Progress.h"
+#include "commonwin/WaitBox.h"
 #include "configbase/ConfigBase.h"
+#include "platform/Exception.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -342,7 +343,7 @@ bool PrepareComparison(TWorkbench& wb)
     if (s && s->SelList && !traits.TableKept) {
         TSelObjComp chooser(wb.Owner, wb.Kind);
         if (traits.ChooserDescribes && !traits.FixedOrder)
-            chooser.NaimComp = [&wb](const QString& alias, void* object) { return wb.NaimComp(alias, object); };
+            chooser.Choice.NaimComp = [&wb](const QString& alias, void* object) { return wb.NaimComp(alias, object); };
         chooser.Fill(s->SelFromNew ? wb.NewObjects : wb.CurObjects);
         const bool ok = ExecModal(chooser) == QDialog::Accepted;
         if (ok)
@@ -423,4 +424,35 @@ bool PrepareComparison(TWorkbench& wb)
     WaitMessage(QString(), WAIT_MESSAGE, true);
     emit wb.Changed();
     return true;
+}
+
+bool LoadVersions(TWorkbench& wb)
+{
+    TMasterOperations* ops = MasterOperations(wb.Kind);
+    if (!ops)
+        throw Exception(QStringLiteral("«%1» в этой сборке программы недоступен.").arg(MasterCaption(wb.Kind)));
+    TWaitBox wait(QStringLiteral("Подготовка к обновлению..."), {}, MainWindow());
+    wait.SetStatus(QStringLiteral("Инициализация"));
+    ops->LoadVersion(wb, false, wb.NewPath, false);
+    const bool configuration = wb.CurPath.toUpper().contains(QStringLiteral(".CFG"));
+    if (configuration)
+        FindPriorityFile(wb.CurPath, wb.Kind, wb.MasterFromCfg, wb.CfgPriority, wb.CurPath);
+    try {
+        ops->LoadVersion(wb, true, wb.CurPath, configuration);
+    } catch (const EVersionNotLoaded& e) {
+        wait.PopAll();
+        ShowMessageBox(e.Message(), QString(), MB_OK);
+        return false;
+    }
+    return true;
+}
+
+bool PrepareRun(TWorkbench& wb, const QString& title, const QString& defaultFileName, QString newPath,
+                QString installedPath)
+{
+    if (!SelectVersions(wb, title, defaultFileName, newPath, installedPath))
+        return false;
+    wb.NewPath = newPath;
+    wb.CurPath = installedPath;
+    return LoadVersions(wb) && PrepareComparison(wb);
 }

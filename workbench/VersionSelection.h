@@ -10,6 +10,14 @@ class TWorkbench;
 
 bool SelectVersions(TWorkbench& workbench, const QString& title, const QString& defaultFileName,
                     QString& newPath, QString& installedPath);
+// Loads both versions the workbench names (NewPath, CurPath) through the
+// kind's LoadVersion, under the wait box of the preparation; an installed
+// configuration is read by its priorities. False when a version could not
+// be read (the message has been shown).
+bool LoadVersions(TWorkbench& workbench);
+// A master run's preparation: the versions chosen, both loaded, compared.
+bool PrepareRun(TWorkbench& workbench, const QString& title, const QString& defaultFileName, QString newPath,
+                QString installedPath);
 bool CheckPathsDiffer(TWorkbench& workbench, const QString& newPath, const QString& installedPath);
 bool PrepareComparison(TWorkbench& workbench);
 // Sort key of a date of last change "dd.mm.yyyy hh:nn:ss": newer dates

@@ -4,10 +4,10 @@
 #include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
 #include "workbench/WorkbenchUtils.h"
-#include "common/Help.h"
+#include "commonwin/Help.h"
 #include "common/MessageBox.h"
-#include "common/WaitBox.h"
-#include "common/Progress.h"
+#include "commonwin/WaitBox.h"
+#include "commonwin/Progress.h"
 #include "platform/Exception.h"
 
 #include <QCoreApplication>
@@ -37,26 +37,22 @@ const QChar Quote = QLatin1Char('"');
 
 TWorkbench::TWorkbench(MasterKind kind, QObject* parent) : QObject(parent), Kind(kind)
 {
-    NewObjects = &m_newObjects;
-    CurObjects = &m_curObjects;
-    tvNew = &m_newTree;
-    tvCur = &m_curTree;
     buDelete.Enabled = false;
     miDelete.Enabled = false;
     buProtocol.Enabled = false;
     // The window's controls run their handlers through the trees' events,
     // whether the user or a command moved the selection.
-    m_newTree.OnChange = [this](TUpgradeNode* n) { tvNewChange(n); };
-    m_curTree.OnChange = [this](TUpgradeNode* n) { tvCurChange(n); };
-    m_newTree.OnExpanded = [this](TUpgradeNode* n) { tvNewExpanded(n); };
-    m_curTree.OnExpanded = [this](TUpgradeNode* n) { tvCurExpanded(n); };
-    m_newTree.OnCollapsed = [this](TUpgradeNode* n) { tvNewCollapsed(n); };
-    m_curTree.OnCollapsed = [this](TUpgradeNode* n) { tvCurCollapsed(n); };
+    NewTree().OnChange = [this](TUpgradeNode* n) { tvNewChange(n); };
+    CurTree().OnChange = [this](TUpgradeNode* n) { tvCurChange(n); };
+    NewTree().OnExpanded = [this](TUpgradeNode* n) { tvNewExpanded(n); };
+    CurTree().OnExpanded = [this](TUpgradeNode* n) { tvCurExpanded(n); };
+    NewTree().OnCollapsed = [this](TUpgradeNode* n) { tvNewCollapsed(n); };
+    CurTree().OnCollapsed = [this](TUpgradeNode* n) { tvCurCollapsed(n); };
 }
 
 TWorkbench::~TWorkbench()
 {
-    for (TUpgradeTree* t : {&m_newTree, &m_curTree}) {
+    for (TUpgradeTree* t : {&NewTree(), &CurTree()}) {
         t->OnChange = nullptr;
         t->OnExpanded = nullptr;
         t->OnCollapsed = nullptr;
@@ -277,11 +273,23 @@ QString TWorkbench::NaimComp(const QString& alias, void* object)
 
 void TWorkbench::SwapSides()
 {
-    std::swap(NewMan, CurMan);
-    std::swap(NewObjects, CurObjects);
-    std::swap(tvNew, tvCur);
-    std::swap(NewExtra, CurExtra);
+    TComparison::SwapSides();
     std::swap(NewVersionByte, CurVersionByte);
+}
+
+std::optional<QString> TWorkbench::ElementKey(TUpgradeNode* node)
+{
+    return CompareServices(Kind).MatchKey(*this, node);
+}
+
+bool TWorkbench::MatchedByOccurrence(const TUpgradeNode* parent)
+{
+    return CompareServices(Kind).MatchedByOccurrence(parent);
+}
+
+bool TWorkbench::ObjectLevel() const
+{
+    return KindTraits(Kind).ObjectLevel;
 }
 
 // ---- window events ----------------------------------------------------------
@@ -303,17 +311,16 @@ void TWorkbench::FormShow()
         Protocol << lines << dashes35;
         DiffHeader << lines << QString(75, QLatin1Char('-')) << QString();
     }
-    if (!m_newTree.IsEmpty())
-        emit FocusRequested(&m_newTree);
-    else if (!m_curTree.IsEmpty())
-        emit FocusRequested(&m_curTree);
+    if (!NewTree().IsEmpty())
+        emit FocusRequested(&NewTree());
+    else if (!CurTree().IsEmpty())
+        emit FocusRequested(&CurTree());
     emit Changed();
 }
 
 void TWorkbench::FormDestroy()
 {
     DeleteObj();
-    UserAccsBase.reset();
 }
 
 QString TWorkbench::QuestionPath(TUpgradeNode* node)
@@ -325,16 +332,16 @@ QString TWorkbench::QuestionPath(TUpgradeNode* node)
 
 void TWorkbench::buAddClick()
 {
-    TUpgradeNode* node = m_newTree.Selected();
+    TUpgradeNode* node = NewTree().Selected();
     if (node && node->State() == nsNew &&
         Ask(*this, QStringLiteral("Добавляем объект ") + Quote + QuestionPath(node) + node->Text() + Quote +
                        QLatin1Char('?'))) {
         TWaitBox box(QStringLiteral("Добавление..."), {}, Owner);
         if (AddNode(node, true, true))
-            tvNewChange(m_newTree.Selected());
+            tvNewChange(NewTree().Selected());
         HideWaitWindow();
     }
-    emit FocusRequested(&m_newTree);
+    emit FocusRequested(&NewTree());
     emit Changed();
 }
 
@@ -355,7 +362,7 @@ void TWorkbench::DeleteFromNewVersion(TUpgradeNode* node)
 
 void TWorkbench::buMoveClick()
 {
-    TUpgradeNode* node = m_newTree.Selected();
+    TUpgradeNode* node = NewTree().Selected();
     if (node && node->State() == nsNew &&
         Ask(*this, QStringLiteral("Переносим объект ") + Quote + QuestionPath(node) + node->Text() + Quote +
                        QLatin1Char('?'))) {
@@ -366,16 +373,16 @@ void TWorkbench::buMoveClick()
             DeleteFromNewVersion(node);
             NodeEventsOn = false;
             try {
-                m_newTree.Select(s);
-                m_newTree.Delete(node);
+                NewTree().Select(s);
+                NewTree().Delete(node);
             } catch (...) {
                 NodeEventsOn = true;
                 throw;
             }
             NodeEventsOn = true;
             QCoreApplication::processEvents();
-            if (m_newTree.Selected()) {
-                tvNewChange(m_newTree.Selected());
+            if (NewTree().Selected()) {
+                tvNewChange(NewTree().Selected());
                 ShowNodeTexts(s, reNew, edObjNew);
             } else {
                 // The last object went: nothing is left to show or act on.
@@ -386,13 +393,13 @@ void TWorkbench::buMoveClick()
         }
         HideWaitWindow();
     }
-    emit FocusRequested(&m_newTree);
+    emit FocusRequested(&NewTree());
     emit Changed();
 }
 
 void TWorkbench::buReplaceClick()
 {
-    TUpgradeNode* node = m_newTree.Selected();
+    TUpgradeNode* node = NewTree().Selected();
     if (node && node->State() == nsDiff &&
         Ask(*this, QStringLiteral("Заменяем объект ") + Quote + QuestionPath(node) + node->Text() + Quote +
                        QLatin1Char('?'))) {
@@ -407,29 +414,29 @@ void TWorkbench::buReplaceClick()
         }
         bool cancelled = false;
         if (fullCompare) {
-            TUpgradeNode* counterpart = FindChildCounterpart(&m_curTree, nullptr, node);
+            TUpgradeNode* counterpart = FindChildCounterpart(&CurTree(), nullptr, node);
             WaitMessage(QStringLiteral("сравнение ") + node->Text().trimmed(), WAIT_STATUS);
             WaitClick.Stopped = false;
-            CompareNodes(&m_newTree, node, false, false, false, counterpart, &m_curTree);
+            CompareNodes(&NewTree(), node, false, false, false, counterpart, &CurTree());
             cancelled = WaitClick.Stopped;
             if (!cancelled && !traits.LazyContent)
                 FullyCompared << node->Text();
         }
         if (!cancelled) {
             if (ReplaceNode(node, true, true)) {
-                tvNewChange(m_newTree.Selected());
-                tvCurChange(m_curTree.Selected());
+                tvNewChange(NewTree().Selected());
+                tvCurChange(CurTree().Selected());
             }
             HideWaitWindow();
         }
     }
-    emit FocusRequested(&m_newTree);
+    emit FocusRequested(&NewTree());
     emit Changed();
 }
 
 void TWorkbench::buAddReplaceClick()
 {
-    TUpgradeNode* node = m_newTree.Selected();
+    TUpgradeNode* node = NewTree().Selected();
     if (!node)
         return;
     if (node->State() == nsNew)
@@ -440,29 +447,29 @@ void TWorkbench::buAddReplaceClick()
 
 void TWorkbench::buMergeClick()
 {
-    TUpgradeNode* node = m_newTree.Selected();
+    TUpgradeNode* node = NewTree().Selected();
     if (node && node->State() == nsDiff &&
         Ask(*this, QStringLiteral("Обновляем объект ") + Quote + QuestionPath(node) + node->Text() + Quote +
                        QLatin1Char('?'))) {
         TWaitBox box(QStringLiteral("Обновление..."), {}, Owner);
         if (MergeNode(node)) {
-            tvNewChange(m_newTree.Selected());
-            tvCurChange(m_curTree.Selected());
+            tvNewChange(NewTree().Selected());
+            tvCurChange(CurTree().Selected());
         }
         HideWaitWindow();
     }
-    emit FocusRequested(&m_newTree);
+    emit FocusRequested(&NewTree());
     emit Changed();
 }
 
 void TWorkbench::buRaiseClick()
 {
-    TUpgradeNode* n = m_newTree.Selected();
+    TUpgradeNode* n = NewTree().Selected();
     if (!n || n->State() != nsDiff)
         return;
     if (!Ask(*this, QStringLiteral("Дополняем объект ") + Quote + QuestionPath(n) + n->Text() + Quote +
                         QLatin1Char('?'))) {
-        emit FocusRequested(&m_newTree);
+        emit FocusRequested(&NewTree());
         return;
     }
     {
@@ -482,7 +489,7 @@ void TWorkbench::buRaiseClick()
                 WaitMessage(d->Text(), WAIT_STATUS);
                 AddNode(d, d == last, true);
             } else if (grows(d)) {
-                TUpgradeNode* e = FindCorrespondingNode(&m_curTree, d);
+                TUpgradeNode* e = FindCorrespondingNode(&CurTree(), d);
                 if (e && services.AllowsGrowth(d, e)) {
                     WaitMessage(d->Text(), WAIT_STATUS);
                     ReplaceNode(d, d == last, true);
@@ -496,15 +503,15 @@ void TWorkbench::buRaiseClick()
         buRaise.Enabled = false;
         miRaise.Enabled = false;
     }
-    emit FocusRequested(&m_newTree);
+    emit FocusRequested(&NewTree());
     if (!Syncing)
-        ShowNodePair(&m_curTree, n);
+        ShowNodePair(&CurTree(), n);
     emit Changed();
 }
 
 void TWorkbench::buDeleteClick()
 {
-    TUpgradeNode* node = m_curTree.Selected();
+    TUpgradeNode* node = CurTree().Selected();
     if (node && node->State() == nsNew) {
         QString name = node->Text();
         for (TUpgradeNode* a = node->Parent(); a; a = a->Parent())
@@ -517,8 +524,8 @@ void TWorkbench::buDeleteClick()
             HideWaitWindow();
         }
     }
-    if (!m_curTree.IsEmpty()) {
-        emit FocusRequested(&m_curTree);
+    if (!CurTree().IsEmpty()) {
+        emit FocusRequested(&CurTree());
         UpdateDeleteState();
     } else {
         buDelete.Enabled = false;
@@ -557,7 +564,7 @@ bool DeleteAllowed(const TWorkbench& wb, const TUpgradeNode* node)
 
 void TWorkbench::UpdateDeleteState()
 {
-    const bool on = DeleteAllowed(*this, m_curTree.Selected());
+    const bool on = DeleteAllowed(*this, CurTree().Selected());
     buDelete.Enabled = on;
     miDelete.Enabled = on;
 }
@@ -565,7 +572,7 @@ void TWorkbench::UpdateDeleteState()
 void TWorkbench::tvNewEnter()
 {
     Tag = 1;
-    FocusedTree = &m_newTree;
+    FocusedTree = &NewTree();
     buDelete.Enabled = false;
     miDelete.Enabled = false;
 }
@@ -573,7 +580,7 @@ void TWorkbench::tvNewEnter()
 void TWorkbench::tvCurEnter()
 {
     Tag = 2;
-    FocusedTree = &m_curTree;
+    FocusedTree = &CurTree();
     UpdateDeleteState();
 }
 
@@ -601,7 +608,7 @@ void TWorkbench::tvNewChange(TUpgradeNode* node)
     }
     UpdateCommandState(node);
     if (!Syncing)
-        ShowNodePair(&m_curTree, node);
+        ShowNodePair(&CurTree(), node);
     buProtDiffObj.Enabled = ObjectIsDiff(node);
     emit Changed();
 }
@@ -613,9 +620,9 @@ void TWorkbench::tvCurChange(TUpgradeNode* node)
     if (!Syncing) {
         ShowNodeTexts(node, reCur, edObjCur);
         DropFinalLineBreak(reCur);
-        ShowNodePair(&m_newTree, node);
+        ShowNodePair(&NewTree(), node);
     }
-    const bool on = FocusedTree == &m_curTree && DeleteAllowed(*this, node);
+    const bool on = FocusedTree == &CurTree() && DeleteAllowed(*this, node);
     buDelete.Enabled = on;
     miDelete.Enabled = on;
     buProtDiffObj.Enabled = ObjectIsDiff(node);
@@ -625,25 +632,25 @@ void TWorkbench::tvCurChange(TUpgradeNode* node)
 void TWorkbench::tvNewExpanded(TUpgradeNode* node)
 {
     if (!Syncing)
-        ExpandCounterpart(&m_curTree, node);
+        ExpandCounterpart(&CurTree(), node);
 }
 
 void TWorkbench::tvCurExpanded(TUpgradeNode* node)
 {
     if (!Syncing)
-        ExpandCounterpart(&m_newTree, node);
+        ExpandCounterpart(&NewTree(), node);
 }
 
 void TWorkbench::tvNewCollapsed(TUpgradeNode* node)
 {
     if (!Syncing)
-        CollapseCounterpart(&m_curTree, node);
+        CollapseCounterpart(&CurTree(), node);
 }
 
 void TWorkbench::tvCurCollapsed(TUpgradeNode* node)
 {
     if (!Syncing)
-        CollapseCounterpart(&m_newTree, node);
+        CollapseCounterpart(&NewTree(), node);
 }
 
 bool TWorkbench::tvDatKeyDown(TUpgradeTree* tree, int key, Qt::KeyboardModifiers modifiers)

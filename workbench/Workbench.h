@@ -1,124 +1,54 @@
 #pragma once
-// The update workbench without its window: the two trees, the lists and
-// members of one master run, the state of the window's controls, the
-// dispatch to the kind's operations and the commands. TfmUpgrade shows it;
-// tests drive it directly.
+// The update workbench without its window: one master run's comparison of
+// the two versions (TComparison), what the window shows (TWorkbenchView),
+// and the commands with the list of changes they made, dispatched to the
+// kind's operations. TfmUpgrade shows it; tests drive it directly.
+#include "workbench/ChangeList.h"
+#include "workbench/Comparison.h"
 #include "workbench/MasterKinds.h"
-#include "workbench/ObjectList.h"
-#include "workbench/UpgradeTree.h"
+#include "workbench/WorkbenchView.h"
 
-#include <QColor>
-#include <QList>
 #include <QObject>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
-#include <memory>
-
-class QWidget;
-
-// Enabled and visible state of a button or menu item.
-struct TCommandState {
-    bool Enabled = true;
-    bool Visible = true;
-    QString Hint;
-};
-
-// A read-only text pane; BoldRanges are (start, length) in characters.
-struct TTextPane {
-    QString Text;
-    QList<QPair<int, int>> BoldRanges;
-    void Clear()
-    {
-        Text.clear();
-        BoldRanges.clear();
-    }
-};
-
-struct TCounterLabel {
-    QString Text;
-    QColor Color = Qt::black;
-    bool Bold = false;
-};
 
 // Which command asked for the differences report.
 enum class TDiffSender { All, Object, Journal };
 
-class TWorkbench : public QObject {
+class TWorkbench : public QObject, public TWorkbenchView, public TComparison {
     Q_OBJECT
 public:
     explicit TWorkbench(MasterKind kind, QObject* parent = nullptr);
     ~TWorkbench() override;
 
-    // ---- members of one run ----
-    bool Syncing = false;
-    bool NodeEventsOn = true;
-    QStringList Protocol;
-    QStringList DiffHeader;
-    std::uint8_t NewVersionByte = 0;
-    std::uint8_t CurVersionByte = 0;
-    bool RefreshOnAdd = true;
-    QStringList FullyCompared;
-    QStringList SkipObjects;
-    QStringList ChangeList;
-    std::int32_t CommandColumnWidth = 0;
-    std::int32_t CounterPanelHeight = 0;
     MasterKind Kind;
-    // The kind's catalogues of the two versions (owned by the kind).
-    void* NewMan = nullptr;
-    void* CurMan = nullptr;
-    // Object lists of the two versions; SwapSides exchanges the pointers.
-    TObjectList* NewObjects = nullptr;
-    TObjectList* CurObjects = nullptr;
-    void* NewExtra = nullptr;
-    void* CurExtra = nullptr;
+
+    // ---- the run ----
     QString NewPath;
     QString CurPath;
+    std::uint8_t NewVersionByte = 0;
+    std::uint8_t CurVersionByte = 0;
+    // The installed configuration's current priority and master file, and
+    // the access-rights file of the menu kind, as the version dialog gave them.
     std::int32_t CfgPriority = 50;
     QString MasterFromCfg;
     QString UserAccsPath;
-    // The access-rights base of the menu master; released with the workbench.
-    std::unique_ptr<QObject> UserAccsBase;
-
-    // ---- the two trees; SwapSides exchanges tvNew and tvCur ----
-    TUpgradeTree* tvNew = nullptr;
-    TUpgradeTree* tvCur = nullptr;
-    // The trees themselves, as the window shows them (never swapped).
-    TUpgradeTree& NewTree() { return m_newTree; }
-    TUpgradeTree& CurTree() { return m_curTree; }
-
-    // ---- state of the window's controls ----
-    QString Caption = QStringLiteral("Обновление");
-    int Tag = 0;
-    QString laNew = QStringLiteral("Новая версия");
-    QString laCur = QStringLiteral("Обновляемая версия");
-    QString edNewPath;
-    QString edCurPath;
-    QString edObjNew;
-    QString edObjCur;
-    TTextPane reNew;
-    TTextPane reCur;
-    TCommandState buAdd, buReplace, buMerge, buRaise, buDelete, buExternal, buMove;
-    TCommandState buProtocol, buProtDiffAll, buProtDiffObj, buHideIdentical;
-    TCommandState miAdd, miReplace, miMerge, miRaise, miDelete, miAddReplace, miJournal;
-    TCounterLabel laNewAll, laNewNew, laCurAll, laCurNew, laDiff;
-    // Captions "Новых" (both versions) and "Различия" beside the counts.
-    TCounterLabel Label6{QStringLiteral("Новых"), Qt::black, false};
-    TCounterLabel Label10{QStringLiteral("Новых"), Qt::black, false};
-    TCounterLabel Label11{QStringLiteral("Различия"), Qt::black, true};
-    // The tree that has the focus, as the window reports it.
-    TUpgradeTree* FocusedTree = nullptr;
-    // The window (owner of questions and wait messages); null in tests.
-    QWidget* Owner = nullptr;
+    // A command compares its object again and updates the counters.
+    bool RefreshOnAdd = true;
+    // The changes the commands made, the update protocol built from them
+    // (with its header lines) and the header of the differences report.
+    TChangeList Changes;
+    QStringList Protocol;
+    QStringList DiffHeader;
 
     // ---- dispatch to the kind ----
     bool LoadTree(TUpgradeTree* tree, TObjectList* objects, bool installed);
     QString GetAlias(TUpgradeNode* node);
     QString GetPrimaryValue(TUpgradeNode* node);
     QString GetSecondaryValue(TUpgradeNode* node);
-    bool SyncNode(TUpgradeNode* node, TUpgradeNode* other);
+    bool SyncNode(TUpgradeNode* node, TUpgradeNode* other) override;
     bool AddNodeData(TUpgradeNode* node, bool saveNow);
     bool ReplaceNodeData(TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow, bool whole);
     bool DeleteNodeData(TUpgradeNode* node);
@@ -133,6 +63,10 @@ public:
     QString NaimComp(const QString& alias, void* object);
     // Exchanges the members that say which side is which.
     void SwapSides();
+    // What the comparison asks of the kind.
+    std::optional<QString> ElementKey(TUpgradeNode* node) override;
+    bool MatchedByOccurrence(const TUpgradeNode* parent) override;
+    bool ObjectLevel() const override;
 
     // ---- window events and commands ----
     void FormCreate();
@@ -174,20 +108,10 @@ public:
     void ApplyObjectSelection();
     void SkipEqualObjects();
 
-    // ---- comparison and marking ----
-    TUpgradeNode* FindCorrespondingNode(TUpgradeTree* other, TUpgradeNode* node);
-    TUpgradeNode* FindChildCounterpart(TUpgradeTree* other, TUpgradeNode* otherParent, TUpgradeNode* node);
-    void CompareNodes(TUpgradeTree* walked, TUpgradeNode* parent, bool showProgress, bool stopAtFirst,
-                      bool structureOnly, TUpgradeNode* otherParent, TUpgradeTree* other);
-    bool NodeValuesEqual(TUpgradeNode* node, TUpgradeNode* counterpart);
-    void MarkNodePath(TUpgradeNode* node, NodeState state);
-    void MarkSubtree(TUpgradeTree* tree, TUpgradeNode* parent, bool markNew);
-    void RecompareObject(TUpgradeNode* node);
-    void ClearNewSubtrees(TUpgradeTree* tree, TUpgradeNode* parent);
+    // ---- comparison ----
+    bool NodeValuesEqual(TUpgradeNode* node, TUpgradeNode* counterpart) override;
     void CollapseCounterpart(TUpgradeTree* other, TUpgradeNode* node);
     void ExpandCounterpart(TUpgradeTree* other, TUpgradeNode* node);
-    TUpgradeNode* FindNextMarked(TUpgradeNode* node, bool visibleOnly);
-    TUpgradeNode* FindPrevMarked(TUpgradeNode* node, bool visibleOnly);
 
     // ---- node commands ----
     TUpgradeNode* AddNode(TUpgradeNode* node, bool saveNow, bool refresh);
@@ -207,8 +131,8 @@ public:
     void ReloadItemNode(TUpgradeNode* curItem, TUpgradeNode* newProperty);
 
     // ---- change protocol ----
+    // The update protocol: its header lines and the report of the changes.
     void BuildChangeReport();
-    QString JoinChangeFields(const QString& line, int start);
 
     // ---- text views ----
     void ShowNodeTexts(TUpgradeNode* node, TTextPane& pane, QString& objectEdit);
@@ -243,11 +167,6 @@ signals:
     // "Выход": the window should close (its close query still runs).
     void CloseRequested();
 
-private:
-    TUpgradeTree m_newTree;
-    TUpgradeTree m_curTree;
-    TObjectList m_newObjects;
-    TObjectList m_curObjects;
 };
 
 // The workbench of the running master, for the kinds' operations.

@@ -67,7 +67,7 @@ QString NormalizeText(const QString& text, bool trimRight, bool trimLeft, bool p
 
 #include "workbench/ModalRun.h"
 #include "workbench/UpgradeTree.h"
-#include "common/CashProtocol.h"
+#include "commonwin/CashProtocol.h"
 
 #include <QPushButton>
 #include <QTextEdit>

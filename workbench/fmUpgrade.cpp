@@ -6,7 +6,7 @@
 #include "workbench/ModalRun.h"
 #include "workbench/UpgradeTreeView.h"
 #include "common/MessageBox.h"
-#include "common/WaitBox.h"
+#include "commonwin/WaitBox.h"
 #include "platform/Exception.h"
 
 #include <QAction>
@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -244,7 +245,7 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
     legend(nsNew, QStringLiteral("- новые"));
     legend(nsDiff, QStringLiteral("- различные"));
     mid->addWidget(Panel12);
-    // The designed width fits the original's font; a wider font widens the
+    // The designed width fits the usual font; a wider font widens the
     // column just enough for the legend.
     Panel4->setFixedWidth(std::max(wb.CommandColumnWidth,
                                    Panel4->fontMetrics().horizontalAdvance(QStringLiteral("- различные")) + 30));
@@ -293,9 +294,15 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
 
     for (TUpgradeTreeView* v : {tvNew, tvCur}) {
         v->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(v, &QWidget::customContextMenuRequested, this,
-                [this, v](const QPoint& p) { pmTree->popup(v->viewport()->mapToGlobal(p)); });
+        connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint& p) {
+            PreparePopup(v, p);
+            pmTree->popup(v->viewport()->mapToGlobal(p));
+        });
     }
+    connect(pmTree, &QMenu::aboutToHide, this, [this] {
+        // The popup's own restrictions end with it; the shortcuts follow the buttons again.
+        QTimer::singleShot(0, this, &TfmUpgrade::Refresh);
+    });
     tvNew->OnKey = [this](int key, Qt::KeyboardModifiers m) {
         const bool taken = m_bench->tvDatKeyDown(&m_bench->NewTree(), key, m);
         if (taken)
@@ -459,6 +466,20 @@ void TfmUpgrade::FormShow()
     tvCur->SyncFromTree();
     m_bench->FormShow();
     Refresh();
+}
+
+void TfmUpgrade::PreparePopup(TUpgradeTreeView* view, const QPoint& pos)
+{
+    const QModelIndex index = view->indexAt(pos);
+    if (index.isValid())
+        view->setCurrentIndex(index);
+    Refresh();
+    // Add, replace, update, extend read the new tree's selection; delete the
+    // installed tree's; the journal covers both.
+    const bool overNew = view == tvNew;
+    for (QAction* a : {miAdd, miReplace, miMerge, miRaise, miAddReplace})
+        a->setEnabled(a->isEnabled() && overNew);
+    miDelete->setEnabled(miDelete->isEnabled() && !overNew);
 }
 
 void TfmUpgrade::RxSplitter1PosChanged()

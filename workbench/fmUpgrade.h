@@ -79,6 +79,10 @@ public slots:
     void FormShow();
     void RxSplitter1PosChanged();
     void RxSplitter2PosChanged();
+    // Before the popup opens over a tree at a point of its viewport: the
+    // node there becomes selected, and every item that acts on the other
+    // tree's selection is disabled until the popup closes.
+    void PreparePopup(TUpgradeTreeView* view, const QPoint& pos);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,6 +1,9 @@
 // Opens arbitrary bytes as a DAT file and walks every part, collection and
 // property; a damaged file must be refused with a message, never crash, and
-// never be written by a walk. Then tries a few writes on whatever opened.
+// never be written by a walk. Then tries a save of a few writes on whatever
+// opened: a base that fails the whole check must not be written at all, a
+// save that failed must leave the file as it was, and a file that a save
+// changed must pass the whole check.
 //
 // With DAT_FUZZ_MAKE_SEEDS=<folder> it writes a small seed corpus there and
 // ends.
@@ -8,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 
@@ -18,14 +22,16 @@
 
 namespace {
 
+// In the temporary folder ($TMPDIR): the script puts it in memory, where
+// the flushes of every save cost nothing.
 QString TempPath()
 {
     static const QString path = [] {
-        char name[] = "/tmp/fuzz-dat-XXXXXX";
-        const int fd = mkstemp(name);
+        QByteArray name = QFile::encodeName(QDir::tempPath()) + "/fuzz-dat-XXXXXX";
+        const int fd = mkstemp(name.data());
         if (fd != -1)
             close(fd);
-        return QString::fromLocal8Bit(name);
+        return QFile::decodeName(name);
     }();
     return path;
 }
@@ -182,8 +188,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ReadFile(path) != QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)))
         abort();  // a walk wrote to the file
 
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    bool sound = false;
+    {
+        TConfigBaseFile probe;
+        Quietly([&] { sound = probe.OpenReadOnly(true, path, false, QString(), 0) && probe.CheckStructure().isEmpty(); });
+        Quietly([&] { probe.Close(); });
+    }
+
+    bool failed = false;
+    auto save = [&](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const Exception&) {
+            failed = true;
+        }
+    };
     TConfigBaseFile base;
-    Quietly([&] {
+    save([&] {
         if (!base.Open(path, false, QStringLiteral("TB"), 50))
             return;
         const int c = base.OpenPath(-1, "F\\C", true, true);
@@ -199,6 +221,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             base.DeletePart(-1, name);
         base.ClearPart(-1);
     });
-    Quietly([&] { base.Close(); });
+    save([&] { base.Close(); });
+
+    // A save may have grown the file far (a new block past a high last
+    // block): its size tells that without reading it.
+    if (QFileInfo(path).size() == qint64(size) && ReadFile(path) == input)
+        return 0;
+    if (!sound || failed)
+        abort();  // written into a base that was refused, or a failed save left a trace
+    TConfigBaseFile check;
+    bool written = false;
+    Quietly([&] { written = check.OpenReadOnly(true, path, false, QString(), 0) && check.CheckStructure().isEmpty(); });
+    Quietly([&] { check.Close(); });
+    if (!written)
+        abort();  // the save damaged the base
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/db/DataSet.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/FbStatement.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -116,13 +117,33 @@ qint64 TField::AsLargeInt() const { return Value().toLongLong(); }
 double TField::AsFloat() const { return Value().toDouble(); }
 bool TField::AsBoolean() const { return Value().toBool(); }
 
+namespace {
+
+// Midnight of a day in local time. Qt looks the time zone up again for every
+// local time it builds, and a date field is read row after row.
+QDateTime LocalMidnight(QDate date)
+{
+    thread_local QHash<qint64, QDateTime> cache;
+    const qint64 day = date.toJulianDay();
+    const auto it = cache.constFind(day);
+    if (it != cache.cend())
+        return *it;
+    if (cache.size() >= 50000)
+        cache.clear();
+    const QDateTime dt(date, QTime(0, 0));
+    cache.insert(day, dt);
+    return dt;
+}
+
+}  // namespace
+
 QDateTime TField::AsDateTime() const
 {
     const QVariant v = Value();
     if (v.isNull())
         return {};
     if (v.metaType() == QMetaType::fromType<QDate>())
-        return QDateTime(v.toDate(), QTime(0, 0));
+        return LocalMidnight(v.toDate());
     if (v.metaType() == QMetaType::fromType<QTime>())
         return QDateTime(QDate(1899, 12, 30), v.toTime());
     return v.toDateTime();
@@ -860,8 +881,34 @@ void TQuery::ParseSql()
 void TQuery::Prepare()
 {
     TDatabase* db = Database();
-    // Qt's Firebird driver ties a prepared statement to the transaction it
-    // was prepared in: prepare again whenever that has changed.
+    m_keepPrepared = true;
+    if (TFbConnection* fb = db->Firebird()) {
+        TFbWork work(*fb, db->FirebirdMode(db->TransIsolation));
+        PrepareOn(db, &work);
+        work.Commit();
+    } else {
+        PrepareOn(db, nullptr);
+    }
+}
+
+void TQuery::PrepareOn(TDatabase* db, const TFbWork* work)
+{
+    if (TFbConnection* fb = db->Firebird()) {
+        // A statement lives as long as its connection, through any number
+        // of transactions.
+        if (m_fb && m_fb->ConnectionSerial() == fb->Serial())
+            return;
+        RowsAffected();
+        m_query.reset();
+        m_fb.reset();
+        m_prepared = false;
+        m_fb = std::make_unique<TFbStatement>(*fb, work->Transaction(), m_positional);
+        m_prepared = true;
+        return;
+    }
+    m_fb.reset();
+    // Qt's drivers may tie a prepared statement to the transaction it was
+    // prepared in: prepare again whenever that has changed.
     const QString stamp = db->ConnectionName() + u'#' + QString::number(db->OpenGeneration()) + u'#'
         + QString::number(db->TransactionGeneration());
     if (m_prepared && m_query && m_preparedOn == stamp)
@@ -874,10 +921,30 @@ void TQuery::Prepare()
     m_prepared = true;
 }
 
+int TQuery::RowsAffected() const
+{
+    if (m_rowsPending) {
+        m_rowsPending = false;
+        m_rowsAffected = -1;
+        // Only while the statement's connection is the database's own.
+        const TDatabase* db = TSession::Default().FindDatabase(DatabaseName);
+        if (m_fb && db && db->Firebird() && db->Firebird()->Serial() == m_fb->ConnectionSerial()) {
+            try {
+                m_rowsAffected = int(m_fb->RowsAffected());
+            } catch (const EDatabaseError&) {
+            }
+        }
+    }
+    return m_rowsAffected;
+}
+
 void TQuery::UnPrepare()
 {
+    RowsAffected();  // before the statement that knows them goes
     m_query.reset();
+    m_fb.reset();
     m_prepared = false;
+    m_keepPrepared = false;
     m_preparedOn.clear();
 }
 
@@ -901,11 +968,38 @@ void TQuery::Bind()
     }
 }
 
+namespace {
+
+std::vector<TFbStatement::TValue> FbValues(const TParams& params, const std::vector<int>& occurrence)
+{
+    std::vector<TFbStatement::TValue> values;
+    values.reserve(occurrence.size());
+    for (const int index : occurrence) {
+        const TParam* p = params.Items(index);
+        values.push_back({&p->Value(), &p->Name()});
+    }
+    return values;
+}
+
+}  // namespace
+
 void TQuery::ExecSQL()
 {
     Close();
-    Prepare();
+    TDatabase* db = Database();
+    if (TFbConnection* fb = db->Firebird()) {
+        TFbWork work(*fb, db->FirebirdMode(db->TransIsolation));
+        PrepareOn(db, &work);
+        m_rowsPending = false;
+        m_rowsAffected = -1;
+        m_fb->Execute(work, FbValues(m_params, m_occurrence));
+        m_rowsPending = true;
+        work.Commit();
+        return;
+    }
+    PrepareOn(db, nullptr);
     Bind();
+    m_rowsPending = false;
     if (!m_query->exec())
         Fail();
     m_rowsAffected = IsDdlStatement(m_positional) ? -1 : m_query->numRowsAffected();
@@ -914,16 +1008,31 @@ void TQuery::ExecSQL()
 
 void TQuery::InternalOpen()
 {
-    Prepare();
+    TDatabase* db = Database();
+    if (TFbConnection* fb = db->Firebird()) {
+        TFbWork work(*fb, db->FirebirdMode(db->TransIsolation));
+        PrepareOn(db, &work);
+        std::vector<TFieldDef> defs;
+        for (const TFbStatement::TColumn& c : m_fb->Columns())
+            defs.push_back({c.Name, c.Type, c.Size, c.Precision});
+        DefineFields(defs);
+        m_rowsPending = false;
+        m_rowsAffected = -1;
+        m_rowsAffected = int(m_fb->Open(work, FbValues(m_params, m_occurrence), [this] { return AppendRowCells(); }));
+        work.Commit();
+        if (!m_keepPrepared)
+            UnPrepare();
+        return;
+    }
+    PrepareOn(db, nullptr);
     Bind();
+    m_rowsPending = false;
     if (!m_query->exec())
         Fail();
     m_rowsAffected = -1;
-    const bool interBase = Database()->Kind() == TDbmsKind::InterBase;
     const QSqlRecord rec = m_query->record();
     std::vector<TFieldDef> defs;
     const int n = rec.count();
-    std::vector<bool> memo(size_t(n), false);
     for (int i = 0; i < n; ++i) {
         const QSqlField f = rec.field(i);
         TFieldType type = ftUnknown;
@@ -932,9 +1041,7 @@ void TQuery::InternalOpen()
         switch (f.metaType().id()) {
         case QMetaType::QString:
             type = ftString;
-            // Qt's Firebird driver attaches in UTF8, which reports four
-            // bytes for every declared character.
-            size = interBase ? f.length() / 4 : f.length();
+            size = f.length();
             break;
         case QMetaType::Short: type = ftSmallint; break;
         case QMetaType::Int: type = ftInteger; break;
@@ -944,11 +1051,7 @@ void TQuery::InternalOpen()
         case QMetaType::QDate: type = ftDate; break;
         case QMetaType::QTime: type = ftTime; break;
         case QMetaType::QDateTime: type = ftDateTime; break;
-        case QMetaType::QByteArray:
-            // A text blob carries its character set where a binary one has none.
-            type = (interBase && precision != 0) ? ftMemo : ftBlob;
-            memo[size_t(i)] = type == ftMemo;
-            break;
+        case QMetaType::QByteArray: type = ftBlob; break;
         default: type = ftUnknown; break;
         }
         defs.push_back({f.name(), type, size, precision});
@@ -956,12 +1059,8 @@ void TQuery::InternalOpen()
     DefineFields(defs);
     while (m_query->next()) {
         QVariant* cells = AppendRowCells();
-        for (int i = 0; i < n; ++i) {
-            QVariant v = m_query->value(i);
-            if (memo[size_t(i)])
-                v = v.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(QString::fromUtf8(v.toByteArray()));
-            cells[i] = std::move(v);
-        }
+        for (int i = 0; i < n; ++i)
+            cells[i] = m_query->value(i);
     }
     // Releasing the statement ends the driver's own read transaction, so
     // that the next open sees the rows committed since.

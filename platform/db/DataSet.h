@@ -239,7 +239,7 @@ public:
     explicit TParam(QString name) : m_name(std::move(name)) {}
     const QString& Name() const { return m_name; }
     TFieldType DataType = ftUnknown;
-    QVariant Value() const { return m_value; }
+    const QVariant& Value() const { return m_value; }
     bool IsNull() const { return m_value.isNull(); }
     void SetValue(const QVariant& v);  // takes the type from the value when not set
     void SetTyped(TFieldType type, const QVariant& v);
@@ -264,6 +264,8 @@ private:
 };
 
 class TDatabase;
+class TFbStatement;
+class TFbWork;
 class QSqlQuery;
 
 // A data set from an SQL statement with ":NAME" parameters.
@@ -285,17 +287,22 @@ public:
     TParams& Params() { return m_params; }
     TParam* ParamByName(const QString& name) const { return m_params.ParamByName(name); }
 
+    // A statement prepared by the caller stays prepared across opens and
+    // executions until the text changes or UnPrepare.
     void Prepare();
     void UnPrepare();
     bool Prepared() const { return m_prepared; }
     void ExecSQL();
-    int RowsAffected() const { return m_rowsAffected; }
+    // Rows the last ExecSQL (or the open of a change with RETURNING)
+    // inserted, updated or deleted; -1 for other statements.
+    int RowsAffected() const;
 
 protected:
     void InternalOpen() override;
 
 private:
     void ParseSql();
+    void PrepareOn(TDatabase* db, const TFbWork* work);
     void Bind();
     [[noreturn]] void Fail();
 
@@ -304,9 +311,13 @@ private:
     std::vector<int> m_occurrence;  // parameter index of each "?"
     TParams m_params;
     std::unique_ptr<QSqlQuery> m_query;
+    std::unique_ptr<TFbStatement> m_fb;
     QString m_preparedOn;
     bool m_prepared = false;
-    int m_rowsAffected = -1;
+    bool m_keepPrepared = false;
+    // Asked of the engine only when wanted: most executions never are.
+    mutable int m_rowsAffected = -1;
+    mutable bool m_rowsPending = false;
 };
 
 // Three statements that write a cached change: ":NAME" stands for the new

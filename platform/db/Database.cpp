@@ -1,12 +1,12 @@
 #include "platform/db/Database.h"
 
+#include "platform/db/FbConnection.h"
+#include "platform/db/FbStatement.h"
+
 #include <QAtomicInt>
-#include <QLibrary>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-
-#include <ibase.h>
 
 #include <algorithm>
 
@@ -176,10 +176,34 @@ bool TDatabase::IsSQLBased() const
 
 bool TDatabase::Connected() const
 {
+    if (m_fb)
+        return true;
     return QSqlDatabase::contains(m_connection) && QSqlDatabase::database(m_connection, false).isOpen();
 }
 
 QSqlDatabase TDatabase::Connection() const { return QSqlDatabase::database(m_connection, false); }
+
+TFbTransactionMode TDatabase::FirebirdMode(TTransIsolation isolation) const
+{
+    TFbTransactionMode mode;
+    // Dirty read and read committed both read the last committed version
+    // of a row; repeatable read is the engine's snapshot.
+    mode.Snapshot = isolation == tiRepeatableRead;
+    mode.LockTimeout = qMax(LockTimeout, 0);
+    return mode;
+}
+
+QString OdbcConnectValue(const QString& value)
+{
+    const bool plain = !value.contains(u';') && !value.startsWith(u'{') && value.trimmed() == value;
+    if (plain)
+        return value;
+    if (value.contains(u'}') || value.contains(QChar(0)))
+        throw EDatabaseError(QStringLiteral("A user name or password with \"}\" together with \";\", \"{\" or outer blanks "
+                                            "cannot be passed to an ODBC driver"),
+                             TDbErrorKind::ConnectFailed);
+    return u'{' + value + u'}';
+}
 
 void TDatabase::Open()
 {
@@ -212,50 +236,58 @@ void TDatabase::Open()
     }
 
     const TDbmsKind kind = Kind();
-    QSqlDatabase db;
     if (kind == TDbmsKind::InterBase) {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connection);
-        QString path = ParamValue(params, QStringLiteral("SERVER NAME"));
-        if (path.isEmpty())
-            path = ParamValue(params, QStringLiteral("PATH"));
-        // A plain path opens the embedded engine, "host:path" a server.
-        db.setDatabaseName(path);
-        QString user = ParamValue(params, QStringLiteral("USER NAME"));
-        db.setUserName(user.isEmpty() ? QStringLiteral("SYSDBA") : user);
-        db.setPassword(ParamValue(params, QStringLiteral("PASSWORD")));
-        const QString role = ParamValue(params, QStringLiteral("ROLE NAME"));
-        if (!role.isEmpty())
-            db.setConnectOptions(QStringLiteral("ISC_DPB_SQL_ROLE_NAME=") + role);
+        TFbConnection::TOptions o;
+        o.Path = ParamValue(params, QStringLiteral("SERVER NAME"));
+        if (o.Path.isEmpty())
+            o.Path = ParamValue(params, QStringLiteral("PATH"));
+        o.UserName = ParamValue(params, QStringLiteral("USER NAME"));
+        o.Password = ParamValue(params, QStringLiteral("PASSWORD"));
+        o.RoleName = ParamValue(params, QStringLiteral("ROLE NAME"));
+        o.CharSet = ParamValue(params, QStringLiteral("CHARACTER SET"));
+        try {
+            m_fb = std::make_unique<TFbConnection>(o);
+        } catch (const EDatabaseError& e) {
+            throw EDatabaseError(QStringLiteral("Cannot connect to database '%1'\n%2").arg(DatabaseName, e.Message()),
+                                 TDbErrorKind::ConnectFailed, e.NativeCode(), e.GdsCode());
+        }
     } else if (kind == TDbmsKind::MsSql || kind == TDbmsKind::Oracle || kind == TDbmsKind::Odbc) {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connection);
+        // Qt's ODBC driver appends ";UID=" and ";PWD=" with the values as
+        // they are: a ";" in them would add attributes of its own.
+        const QString user = OdbcConnectValue(ParamValue(params, QStringLiteral("USER NAME")));
+        const QString password = OdbcConnectValue(ParamValue(params, QStringLiteral("PASSWORD")));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connection);
         QString dsn = ParamValue(params, QStringLiteral("ODBC DSN"));
         if (dsn.isEmpty())
             dsn = ParamValue(params, QStringLiteral("SERVER NAME"));
         db.setDatabaseName(dsn);
-        db.setUserName(ParamValue(params, QStringLiteral("USER NAME")));
-        db.setPassword(ParamValue(params, QStringLiteral("PASSWORD")));
+        db.setUserName(user);
+        db.setPassword(password);
+        if (!db.open()) {
+            const QSqlError err = db.lastError();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connection);
+            EDatabaseError e = MakeDbError(err, kind);
+            throw EDatabaseError(QStringLiteral("Cannot connect to database '%1'\n%2").arg(DatabaseName, e.Message()),
+                                 TDbErrorKind::ConnectFailed, e.NativeCode());
+        }
     } else {
         throw EDatabaseError(QStringLiteral("Cannot connect to database '%1': driver '%2' is not available")
                                  .arg(DatabaseName, EffectiveDriverName()),
                              TDbErrorKind::ConnectFailed);
     }
-    if (!db.open()) {
-        const QSqlError err = db.lastError();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connection);
-        EDatabaseError e = MakeDbError(err, kind);
-        throw EDatabaseError(QStringLiteral("Cannot connect to database '%1'\n%2").arg(DatabaseName, e.Message()),
-                             TDbErrorKind::ConnectFailed, e.NativeCode());
-    }
+    m_connectParams = params;
     m_inTransaction = false;
     ++m_generation;
 }
 
 void TDatabase::Close()
 {
-    if (!QSqlDatabase::contains(m_connection))
-        return;
-    {
+    if (m_fb) {
+        m_fb.reset();  // rolls back what is running, then detaches
+        ++m_txGeneration;
+    }
+    if (QSqlDatabase::contains(m_connection)) {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (db.isOpen()) {
             if (m_inTransaction)
@@ -265,18 +297,23 @@ void TDatabase::Close()
         }
     }
     m_inTransaction = false;
+    m_connectParams.clear();
 }
 
-void TDatabase::StartTransaction()
+void TDatabase::StartTransaction(TTransIsolation isolation)
 {
     if (!Connected())
         throw EDatabaseError(QStringLiteral("Database '%1' is not open").arg(DatabaseName));
     if (m_inTransaction)
         throw EDatabaseError(QStringLiteral("A transaction is already active on '%1'").arg(DatabaseName));
-    QSqlDatabase db = Connection();
     ++m_txGeneration;
-    if (!db.transaction())
-        throw MakeDbError(db.lastError(), Kind());
+    if (m_fb) {
+        m_fb->Start(FirebirdMode(isolation));
+    } else {
+        QSqlDatabase db = Connection();
+        if (!db.transaction())
+            throw MakeDbError(db.lastError(), Kind());
+    }
     m_inTransaction = true;
 }
 
@@ -284,8 +321,13 @@ void TDatabase::Commit()
 {
     if (!m_inTransaction)
         return;
-    QSqlDatabase db = Connection();
     ++m_txGeneration;
+    if (m_fb) {
+        m_inTransaction = false;
+        m_fb->Commit();  // a failed commit is rolled back
+        return;
+    }
+    QSqlDatabase db = Connection();
     const bool ok = db.commit();
     if (!ok) {
         const QSqlError err = db.lastError();
@@ -302,9 +344,13 @@ void TDatabase::Rollback()
 {
     if (!m_inTransaction)
         return;
-    QSqlDatabase db = Connection();
     m_inTransaction = false;
     ++m_txGeneration;
+    if (m_fb) {
+        m_fb->Rollback();
+        return;
+    }
+    QSqlDatabase db = Connection();
     if (!db.rollback())
         throw MakeDbError(db.lastError(), Kind());
 }
@@ -312,6 +358,14 @@ void TDatabase::Rollback()
 int TDatabase::Execute(const QString& sql)
 {
     Open();
+    if (m_fb) {
+        TFbWork work(*m_fb, FirebirdMode(TransIsolation));
+        TFbStatement statement(*m_fb, work.Transaction(), sql);
+        statement.Execute(work, {});
+        const qint64 rows = statement.RowsAffected();
+        work.Commit();
+        return int(rows);
+    }
     QSqlQuery q(Connection());
     if (!q.exec(sql))
         throw MakeDbError(q.lastError(), Kind(), sql);
@@ -329,96 +383,61 @@ bool IsDdlStatement(const QString& sql)
 
 namespace {
 
-struct TFbClient {
-    decltype(&isc_dsql_execute_immediate) ExecuteImmediate = nullptr;
-    decltype(&isc_attach_database) Attach = nullptr;
-    decltype(&isc_detach_database) Detach = nullptr;
-    decltype(&isc_drop_database) Drop = nullptr;
-    decltype(&isc_sqlcode) SqlCode = nullptr;
-    decltype(&fb_interpret) Interpret = nullptr;
-};
+// A database parameter block with the user's name and password; its texts
+// are UTF-8.
+struct TFbParameterBlock {
+    TFbStatus Status;
+    Firebird::IXpbBuilder* Builder;
 
-const TFbClient& FbClient()
-{
-    static const TFbClient client = [] {
-        TFbClient c;
-        QLibrary lib(QStringLiteral("fbclient"), 2);
-        if (!lib.load())
-            throw EDatabaseError(QStringLiteral("The Firebird client library cannot be loaded: ") + lib.errorString());
-        c.ExecuteImmediate = reinterpret_cast<decltype(c.ExecuteImmediate)>(lib.resolve("isc_dsql_execute_immediate"));
-        c.Attach = reinterpret_cast<decltype(c.Attach)>(lib.resolve("isc_attach_database"));
-        c.Detach = reinterpret_cast<decltype(c.Detach)>(lib.resolve("isc_detach_database"));
-        c.Drop = reinterpret_cast<decltype(c.Drop)>(lib.resolve("isc_drop_database"));
-        c.SqlCode = reinterpret_cast<decltype(c.SqlCode)>(lib.resolve("isc_sqlcode"));
-        c.Interpret = reinterpret_cast<decltype(c.Interpret)>(lib.resolve("fb_interpret"));
-        if (!c.ExecuteImmediate || !c.Attach || !c.Detach || !c.Drop || !c.SqlCode || !c.Interpret)
-            throw EDatabaseError(QStringLiteral("The Firebird client library lacks a needed entry"));
-        return c;
-    }();
-    return client;
-}
-
-[[noreturn]] void ThrowStatus(const TFbClient& c, ISC_STATUS* status, const QString& statement)
-{
-    QString text;
-    char buf[512];
-    const ISC_STATUS* p = status;
-    while (c.Interpret(buf, sizeof buf, &p) > 0) {
-        if (!text.isEmpty())
-            text += u'\n';
-        text += QString::fromLocal8Bit(buf);
+    TFbParameterBlock(const QString& userName, const QString& password)
+        : Builder(FbMaster()->getUtilInterface()->getXpbBuilder(Status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0))
+    {
+        Builder->insertTag(Status.get(), isc_dpb_utf8_filename);
+        Builder->insertString(Status.get(), isc_dpb_user_name,
+                              (userName.isEmpty() ? QStringLiteral("SYSDBA") : userName).toUtf8().constData());
+        if (!password.isEmpty())
+            Builder->insertString(Status.get(), isc_dpb_password, password.toUtf8().constData());
     }
-    const QString code = QString::number(c.SqlCode(status));
-    throw EDatabaseError(text, DbErrorKindOf(TDbmsKind::InterBase, code, statement), code);
-}
-
-QString QuoteFbText(const QString& s)
-{
-    QString q = s;
-    q.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + q + u'\'';
-}
+    ~TFbParameterBlock() { Builder->dispose(); }
+    unsigned Length() { return Builder->getBufferLength(Status.get()); }
+    const unsigned char* Bytes() { return Builder->getBuffer(Status.get()); }
+};
 
 }  // namespace
 
 void CreateFirebirdDatabase(const QString& path, const QString& userName, const QString& password, int pageSize,
                             const QString& charset)
 {
-    const TFbClient& c = FbClient();
-    static const QRegularExpression charsetName(QStringLiteral("^[A-Za-z0-9_]+$"));
-    if (!charsetName.match(charset).hasMatch())
-        throw EDatabaseError(QStringLiteral("Invalid character set name: ") + charset);
-    QString sql = QStringLiteral("CREATE DATABASE %1 USER %2").arg(QuoteFbText(path), QuoteFbText(userName));
-    if (!password.isEmpty())
-        sql += QStringLiteral(" PASSWORD ") + QuoteFbText(password);
-    sql += QStringLiteral(" PAGE_SIZE %1 DEFAULT CHARACTER SET %2").arg(pageSize).arg(charset);
-    const QByteArray text = sql.toUtf8();
-    ISC_STATUS_ARRAY status{};
-    isc_db_handle db = 0;
-    isc_tr_handle tr = 0;
-    if (c.ExecuteImmediate(status, &db, &tr, 0, text.constData(), 3, nullptr))
-        ThrowStatus(c, status, sql);
-    c.Detach(status, &db);
+    const QString statement = QStringLiteral("CREATE DATABASE");
+    try {
+        TFbParameterBlock dpb(userName, password);
+        dpb.Builder->insertInt(dpb.Status.get(), isc_dpb_page_size, pageSize);
+        dpb.Builder->insertInt(dpb.Status.get(), isc_dpb_sql_dialect, SQL_DIALECT_V6);
+        if (!charset.isEmpty())
+            dpb.Builder->insertString(dpb.Status.get(), isc_dpb_set_db_charset, charset.toUtf8().constData());
+        // The engine refuses a file that exists already: nothing is written
+        // over it.
+        Firebird::IAttachment* att =
+            FbMaster()->getDispatcher()->createDatabase(dpb.Status.get(), path.toUtf8().constData(), dpb.Length(), dpb.Bytes());
+        att->detach(dpb.Status.get());
+    } catch (const Firebird::FbException& e) {
+        throw FbError(e, statement);
+    }
 }
 
 void DropFirebirdDatabase(const QString& path, const QString& userName, const QString& password)
 {
-    const TFbClient& c = FbClient();
-    QByteArray dpb;
-    dpb.append(char(isc_dpb_version1));
-    auto add = [&](char tag, const QByteArray& v) {
-        dpb.append(tag);
-        dpb.append(char(v.size()));
-        dpb.append(v);
-    };
-    add(char(isc_dpb_user_name), userName.toUtf8());
-    if (!password.isEmpty())
-        add(char(isc_dpb_password), password.toUtf8());
-    const QByteArray file = path.toLocal8Bit();
-    ISC_STATUS_ARRAY status{};
-    isc_db_handle db = 0;
-    if (c.Attach(status, short(file.size()), file.constData(), &db, short(dpb.size()), dpb.constData()))
-        ThrowStatus(c, status, QString());
-    if (c.Drop(status, &db))
-        ThrowStatus(c, status, QStringLiteral("DROP DATABASE"));
+    try {
+        TFbParameterBlock dpb(userName, password);
+        Firebird::IAttachment* att =
+            FbMaster()->getDispatcher()->attachDatabase(dpb.Status.get(), path.toUtf8().constData(), dpb.Length(), dpb.Bytes());
+        try {
+            att->dropDatabase(dpb.Status.get());
+        } catch (const Firebird::FbException&) {
+            FbEndOrRelease(att, [&](Firebird::IAttachment* a) { a->detach(dpb.Status.get()); });
+            throw;
+        }
+    } catch (const Firebird::FbException& e) {
+        throw FbError(e, QStringLiteral("DROP DATABASE"));
+    }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Database connections by logical name. A session keeps the logical aliases
 // (driver name and parameters) and the open database objects; a database
-// object opens its connection through Qt SQL and carries the one transaction
-// of that connection.
+// object opens its connection and carries the one transaction of that
+// connection. Firebird is reached through its own client library, the
+// servers of the other kinds through Qt SQL over ODBC.
 #include "platform/db/DbError.h"
 
 #include <QSqlDatabase>
@@ -14,6 +15,8 @@
 #include <vector>
 
 class TDatabase;
+class TFbConnection;
+struct TFbTransactionMode;
 
 enum TTransIsolation { tiDirtyRead = 0, tiReadCommitted = 1, tiRepeatableRead = 2 };
 
@@ -29,8 +32,16 @@ TDbmsKind DbmsKindOfDriver(const QString& driverName);
 struct TDbAlias {
     QString Name;
     QString DriverName;
-    QStringList Params;  // "SERVER NAME=...", "USER NAME=...", "PATH=..."
+    // "SERVER NAME=...", "USER NAME=...", "PASSWORD=...", "ROLE NAME=...",
+    // "PATH=...", "ODBC DSN=..."; for Firebird "CHARACTER SET=..." (WIN1251
+    // when not given).
+    QStringList Params;
 };
+
+// A user name or password as a value of an ODBC connection string: in braces
+// when it holds a character that would end the value or begin another one;
+// refused when even braces cannot carry it.
+QString OdbcConnectValue(const QString& value);
 
 // Asks the user for a logon; true when confirmed. Replaceable for tests.
 using TLoginDialog = std::function<bool(const QString& databaseName, QString& userName, QString& password)>;
@@ -85,6 +96,9 @@ public:
     bool LoginPrompt = false;
     bool KeepConnection = true;
     TTransIsolation TransIsolation = tiReadCommitted;
+    // Seconds a Firebird transaction waits for a row that another one holds
+    // before the lock conflict is raised; 0: it does not wait.
+    int LockTimeout = 0;
     // Called before connecting when LoginPrompt is on; fills "USER NAME" and
     // "PASSWORD" in the login parameters.
     std::function<void(TDatabase* sender, QStringList& loginParams)> OnLogin;
@@ -99,7 +113,8 @@ public:
     TDbmsKind Kind() const;
     bool IsSQLBased() const;  // false for local Paradox/dBase
 
-    void StartTransaction();
+    void StartTransaction() { StartTransaction(TransIsolation); }
+    void StartTransaction(TTransIsolation isolation);
     void Commit();
     void Rollback();
     bool InTransaction() const { return m_inTransaction; }
@@ -107,6 +122,10 @@ public:
     // Runs one statement outside any data set; rows affected.
     int Execute(const QString& sql);
 
+    // The parameter lines the open connection was made with: the alias's,
+    // the database's own and the logon's.
+    const QStringList& ConnectParams() const { return m_connectParams; }
+    // Qt's connection of an ODBC database (none for Firebird).
     QSqlDatabase Connection() const;
     const QString& ConnectionName() const { return m_connection; }
     // Grows with every connect: prepared statements of an earlier
@@ -117,8 +136,14 @@ public:
     int TransactionGeneration() const { return m_txGeneration; }
 
 private:
+    friend class TQuery;
+    TFbConnection* Firebird() const { return m_fb.get(); }
+    TFbTransactionMode FirebirdMode(TTransIsolation isolation) const;
+
     TSession* m_session;
     QString m_connection;
+    QStringList m_connectParams;
+    std::unique_ptr<TFbConnection> m_fb;
     bool m_inTransaction = false;
     int m_generation = 0;
     int m_txGeneration = 0;

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QSqlError>
 
+#include <ibase.h>
+
 namespace {
 
 QString LeadingVerb(const QString& statement)
@@ -86,6 +88,17 @@ TDbErrorKind DbErrorKindOf(TDbmsKind dbms, const QString& nativeCode, const QStr
     case TDbmsKind::Oracle: return OracleKind(std::abs(code));
     default: return TDbErrorKind::Other;
     }
+}
+
+TDbErrorKind FirebirdErrorKind(int sqlcode, const QList<qint64>& gdsCodes, bool rowLocked, const QString& statement)
+{
+    for (const qint64 code : gdsCodes) {
+        if (code == isc_lock_conflict || code == isc_lock_timeout)
+            return TDbErrorKind::LockConflict;
+        if (code == isc_deadlock || code == isc_update_conflict)
+            return rowLocked ? TDbErrorKind::LockConflict : TDbErrorKind::RecordChanged;
+    }
+    return InterBaseKind(sqlcode, statement);
 }
 
 EDatabaseError MakeDbError(const QSqlError& error, TDbmsKind dbms, const QString& statement)

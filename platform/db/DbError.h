@@ -4,6 +4,7 @@
 // the wording of its message.
 #include "platform/Exception.h"
 
+#include <QList>
 #include <QString>
 
 class QSqlError;
@@ -24,20 +25,31 @@ enum class TDbErrorKind {
 
 class EDatabaseError : public Exception {
 public:
-    EDatabaseError(QString message, TDbErrorKind kind = TDbErrorKind::Other, QString nativeCode = {})
-        : Exception(std::move(message)), m_kind(kind), m_native(std::move(nativeCode)) {}
+    EDatabaseError(QString message, TDbErrorKind kind = TDbErrorKind::Other, QString nativeCode = {},
+                   qint64 gdsCode = 0)
+        : Exception(std::move(message)), m_kind(kind), m_native(std::move(nativeCode)), m_gds(gdsCode) {}
     TDbErrorKind Kind() const noexcept { return m_kind; }
+    // The engine's own code: Firebird's SQLCODE, the server's error number.
     const QString& NativeCode() const noexcept { return m_native; }
+    // Firebird's GDS code of the first error in the status vector; 0 elsewhere.
+    qint64 GdsCode() const noexcept { return m_gds; }
 
 private:
     TDbErrorKind m_kind;
     QString m_native;
+    qint64 m_gds;
 };
 
 // Category of an engine error code. For InterBase/Firebird the code is the
 // SQLCODE; a failed metadata update (-607) is told apart by the statement's
 // own verb (CREATE/DECLARE: exists, DROP/ALTER: missing).
 TDbErrorKind DbErrorKindOf(TDbmsKind dbms, const QString& nativeCode, const QString& statement = {});
+
+// Category of a Firebird error from its status vector's GDS codes, in their
+// order, then from its SQLCODE as above. An update conflict is a lock
+// conflict when the row is held by a transaction still running (rowLocked),
+// else the row was changed by a transaction that has committed.
+TDbErrorKind FirebirdErrorKind(int sqlcode, const QList<qint64>& gdsCodes, bool rowLocked, const QString& statement = {});
 
 // The exception for a failed Qt SQL call.
 EDatabaseError MakeDbError(const QSqlError& error, TDbmsKind dbms, const QString& statement = {});

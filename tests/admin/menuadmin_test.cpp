@@ -581,13 +581,13 @@ TEST_F(MenuAdminTest, RightsGoWithTheMenuUnlessToldOtherwise)
     menu.SetMainFile(user, 50);
     menu.NoRightsSave = false;
     menu.Load(false);
-    GlobalAdmUser().AddMenuAccessItem("A")->ListKind = alkWhite;
+    AdmUser().AddMenuAccessItem("A")->ListKind = alkWhite;
     menu.Save();
     EXPECT_EQ(Children(Path("u/USERACCS.DAT"), "MNUUSERadmin"), QStringList{"A"});
-    GlobalAdmUser().ClearMenuRights();
+    AdmUser().ClearMenuRights();
     menu.Load(true);
-    EXPECT_EQ(GlobalAdmUser().MenuAccessCount(), 1);
-    FreeGlobalAdmUser();
+    EXPECT_EQ(AdmUser().MenuAccessCount(), 1);
+    FreeAdmUser();
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "app/AutoMode.h"
 #include "workbench/ToolServices.h"
 
-#include "common/FAskChoice.h"
+#include "commonwin/FAskChoice.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -157,6 +157,23 @@ TEST_F(AutoModeTest, AnInstalledConfigurationFileIsNeitherTestedNorOpened)
     EXPECT_EQ(started, QStringList{"Tbl " + n + " " + Path("missing/inst.cfg")});
     EXPECT_TRUE(boxes.empty()) << Texts().join('|').toStdString();
     EXPECT_EQ(UpgradeSettings->NewPriority, 40);
+}
+
+TEST_F(AutoModeTest, AFileThatCannotBeOpenedGivesOneMessageAndStartsNothing)
+{
+    const QString good = MakeDat("good.dat", "TB", 86);
+    QFile damaged(Path("damaged.dat"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(300, '\x5a'));
+    damaged.close();
+    for (const auto& [n, i] : {std::pair{good, damaged.fileName()}, std::pair{damaged.fileName(), good}}) {
+        started.clear();
+        boxes.clear();
+        RunAutomaticMode({"-a", n, i});
+        EXPECT_TRUE(started.isEmpty());
+        ASSERT_EQ(boxes.size(), 1u) << Texts().join('|').toStdString();
+        EXPECT_TRUE(Texts().first().startsWith("Не могу открыть файл")) << Texts().first().toStdString();
+    }
 }
 
 TEST_F(AutoModeTest, OwnPrioritiesAreReadWhereStored)

@@ -6,7 +6,7 @@
 #include "app/ServiceCommands.h"
 #include "database/DatabaseServices.h"
 #include "workbench/ToolServices.h"
-#include "common/WaitBox.h"
+#include "commonwin/WaitBox.h"
 #include "platform/Exception.h"
 
 #include <QAction>

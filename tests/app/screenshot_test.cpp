@@ -1,7 +1,8 @@
 // Pictures of the main window, its menus and the settings dialog, for a
-// person to look at: written only when TALVEK_SCREENSHOT_DIR names a folder
+// person to look at: written only when TALVEK_SCREENSHOTS names a folder
 // (run under Xvfb for the real window system).
 #include "workbench/WorkbenchTestSupport.h"
+#include "Screenshots.h"
 
 #include "app/CfgUpgradeForm.h"
 #include "app/MainForm.h"
@@ -14,26 +15,22 @@ namespace {
 
 TEST_F(AppTest, Screenshots)
 {
-    const QString out = qEnvironmentVariable("TALVEK_SCREENSHOT_DIR");
-    if (out.isEmpty())
-        GTEST_SKIP() << "TALVEK_SCREENSHOT_DIR not set";
+    if (ScreenshotFolder().isEmpty())
+        GTEST_SKIP() << "TALVEK_SCREENSHOTS not set";
     MakeSettings();
     TMainForm form;
     form.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(form.grab().save(out + "/mainform.png"));
+    SaveScreenshot(&form, "mainform");
     int i = 0;
     for (QAction* a : form.menuBar()->actions()) {
         QMenu* menu = a->menu();
         menu->popup(form.mapToGlobal(QPoint(0, 0)));
-        QApplication::processEvents();
-        EXPECT_TRUE(menu->grab().save(out + QStringLiteral("/menu%1.png").arg(i++)));
+        SaveScreenshot(menu, QStringLiteral("menu%1").arg(i++));
         menu->hide();
     }
     TfmCfgUpgrade dialog;
     dialog.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(dialog.grab().save(out + "/settings.png"));
+    SaveScreenshot(&dialog, "settings");
 }
 
 } // namespace

@@ -13,19 +13,8 @@ namespace {
 // Services whose lender is not part of this build yet; the command that
 // needs one says so. Each entry leaves this list when its folder lands.
 const QSet<QString> NotYetBuilt = {
-    QStringLiteral("Определение СУБД по каталогу таблиц"),     // alias manager and logon
-    QStringLiteral("Владельцы логических баз данных"),         // alias manager and logon
-    QStringLiteral("Выбор логических баз данных"),             // alias manager and logon
-    QStringLiteral("Пользователь текущего сеанса"),            // logon of a user
-    QStringLiteral("Работа с базами данных"),                  // logon, batch operations, administrator
     QStringLiteral("Табличный набор данных"),                  // table data set
-    QStringLiteral("Условия раскраски табличных форм"),        // condition groups
     QStringLiteral("Хранилище метаданных в базе данных"),      // configuration base in tables
-    QStringLiteral("Каталог табличных форм"),
-    QStringLiteral("Каталог экранных форм"),
-    QStringLiteral("Каталог печатных форм"),
-    QStringLiteral("Каталог запросов"),
-    QStringLiteral("Каталог бизнес-процедур"),
 };
 
 QStringList Unfilled()
@@ -62,8 +51,11 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
 // The steps that lend services to earlier folders.
 const QSet<QString> Lending = {QStringLiteral("RegisterAdminServices"), QStringLiteral("RegisterConfigParams"),
                                QStringLiteral("DAT paths"), QStringLiteral("Table services"),
-                               QStringLiteral("Table types"), QStringLiteral("Report catalogue"),
-                               QStringLiteral("Menu and roles")};
+                               QStringLiteral("Report catalogue"), QStringLiteral("Form stores"),
+                               QStringLiteral("Condition groups"), QStringLiteral("Table-form catalogue"),
+                               QStringLiteral("Database services"), QStringLiteral("Table types"),
+                               QStringLiteral("Menu and roles"), QStringLiteral("Table-type list"),
+                               QStringLiteral("Procedure catalogue"), QStringLiteral("Query catalogue")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)

@@ -57,8 +57,8 @@ TEST_F(DatabaseLogon, TwoConnectionsOfOneNameAskOnce)
     second->Open();
     EXPECT_TRUE(second->Connected());
     EXPECT_EQ(asked.size(), 1);
-    EXPECT_EQ(second->Connection().userName(), "SYSDBA");
-    EXPECT_EQ(second->Connection().password(), "secret");
+    EXPECT_EQ(ParamValue(second->ConnectParams(), "USER NAME"), "SYSDBA");
+    EXPECT_EQ(ParamValue(second->ConnectParams(), "PASSWORD"), "secret");
     ASSERT_NE(FindDatabaseLogon("MAIN"), nullptr);
     EXPECT_EQ(FindDatabaseLogon("MAIN")->GetUserName(), "SYSDBA");
 

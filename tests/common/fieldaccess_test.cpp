@@ -1,13 +1,6 @@
 #include "common/FieldAccess.h"
-#include "common/InputValueDlg.h"
 #include "platform/FbTestDatabase.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTimer>
 
 #include <cmath>
 #include <set>
@@ -334,48 +327,11 @@ TEST(ActionContexts, InitialValuesAndTexts)
     EXPECT_EQ(EditOpenText(mrOk), "mrOk");
 }
 
-TEST(InputValueDialog, CaptionLayoutAndResult)
+TEST(InputValueWithoutWindows, AsksNothingAndKeepsTheValue)
 {
-    TInputValueDlg single("Сумма", TMValue(12.0), "  ", false);
-    EXPECT_EQ(single.windowTitle(), QString::fromUtf8("Введите значение"));
-    EXPECT_EQ(single.size(), QSize(287, 97));
-    EXPECT_EQ(single.Prompt()->geometry().bottom() + 1, 27);
-    EXPECT_EQ(single.OkButton()->geometry(), QRect(12, 64, 75, 25));
-    EXPECT_EQ(single.CancelButton()->text(), QString::fromUtf8("Отмена"));
-    single.Edit()->setText("34");
-    single.OkBtnClick();
-    EXPECT_EQ(single.result(), QDialog::Accepted);
-    EXPECT_EQ(single.Result().GetType(), vtNumber);
-    EXPECT_DOUBLE_EQ(single.Result().AsFloat(), 34.0);
-
-    TInputValueDlg multi("Длинная подсказка, которая не помещается в одну строку и переносится на следующие",
-                         TMValue(7.0), "Заголовок", true);
-    EXPECT_EQ(multi.windowTitle(), QString::fromUtf8("Заголовок"));
-    EXPECT_EQ(multi.size(), QSize(287, 150));
-    EXPECT_EQ(multi.Prompt()->geometry().bottom() + 1, 27);
-    EXPECT_EQ(multi.OkButton()->geometry().top(), 124);
-    multi.Memo()->setPlainText("строка 1\nстрока 2");
-    multi.OkBtnClick();
-    EXPECT_EQ(multi.Result().GetType(), vtText);
-    EXPECT_EQ(multi.Result().AsString(), QString::fromUtf8("строка 1\nстрока 2"));
-    multi.grab().save("/tmp/db2_inputvalue.png");
-}
-
-TEST(InputValueDialog, CancelLeavesTheValueAndConfirmTakesIt)
-{
-    for (bool confirm : {false, true}) {
-        TMValue value(QStringLiteral("было"));
-        QTimer::singleShot(0, [confirm] {
-            auto* dlg = qobject_cast<TInputValueDlg*>(QApplication::activeModalWidget());
-            ASSERT_NE(dlg, nullptr);
-            if (confirm) {
-                dlg->Edit()->setText(QStringLiteral("стало"));
-                dlg->OkButton()->click();
-            } else {
-                dlg->CancelButton()->click();
-            }
-        });
-        EXPECT_EQ(InputValue("Текст", value, "", false), confirm);
-        EXPECT_EQ(value.AsString(), confirm ? QStringLiteral("стало") : QStringLiteral("было"));
-    }
+    const TValueInputPresenter saved = SetValueInputPresenter(nullptr);
+    TMValue value(QStringLiteral("было"));
+    EXPECT_FALSE(InputValue("Текст", value, "", false));
+    EXPECT_EQ(value.AsString(), QStringLiteral("было"));
+    SetValueInputPresenter(saved);
 }

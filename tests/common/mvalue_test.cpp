@@ -3,10 +3,6 @@
 #include "common/MessageBox.h"
 #include "platform/db/DataSet.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -258,60 +254,6 @@ TEST(MValue, ReadsParametersByDataType)
     time.SetTyped(ftTime, QVariant(QTime(1, 2)));
     EXPECT_EQ(TMValue(time).GetType(), vtUnknown);
     EXPECT_FALSE(TMValue(time).Defined);
-}
-
-TEST(MValue, ClipboardKeepsTypeAndBytes)
-{
-    const QByteArray bytes("\x00\x01\xFFzz", 5);
-    TMValue binary{TBlobValue(QVariant(bytes))};
-    CopyValueToClipboard(binary, QString());
-    TMValue out;
-    ASSERT_TRUE(PasteValueFromClipboard(out, false));
-    EXPECT_EQ(out.GetType(), vtBinary);
-    EXPECT_EQ(out.AsBlob().Data(), bytes);
-
-    struct Case {
-        double number;
-        int integer;
-    } cases[] = {{2.9, 2}, {-2.9, -2}, {0.5, 0}};
-    for (const Case& c : cases) {
-        CopyValueToClipboard(TMValue(c.number), QString());
-        TMValue target(0);
-        ASSERT_TRUE(PasteValueFromClipboard(target, true));
-        EXPECT_EQ(target.GetType(), vtInteger);
-        EXPECT_EQ(target.AsInteger(), c.integer);
-    }
-
-    CopyValueToClipboard(TMValue(Ymd(2024, 3, 5)), QString());
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("05.03.2024"));
-    TMValue text(QStringLiteral("old"));
-    ASSERT_TRUE(PasteValueFromClipboard(text, true));
-    EXPECT_EQ(text.GetType(), vtText);
-    EXPECT_EQ(text.AsString(), QStringLiteral("05.03.2024"));
-    TMValue flag(false);
-    EXPECT_FALSE(PasteValueFromClipboard(flag, true));  // a date does not fit a logical control
-    TMValue any;
-    ASSERT_TRUE(PasteValueFromClipboard(any, false));
-    EXPECT_EQ(any.AsDate(), Ymd(2024, 3, 5));
-
-    CopyValueToClipboard(TMValue(TNullDate()), QString());
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
-    TMValue emptyDate(Ymd(2000, 1, 1));
-    ASSERT_TRUE(PasteValueFromClipboard(emptyDate, true));
-    EXPECT_TRUE(emptyDate.AsDate().IsNull());
-
-    CopyValueToClipboard(TMValue(QStringLiteral("Ёлка")), QString());
-    TMValue t;
-    ASSERT_TRUE(PasteValueFromClipboard(t, false));
-    EXPECT_EQ(t.AsString(), QStringLiteral("Ёлка"));
-
-    // Plain text from another program is parsed by the value's type.
-    QGuiApplication::clipboard()->setText(QStringLiteral("12,5"));
-    TMValue n(0.0);
-    ASSERT_TRUE(PasteValueFromClipboard(n, true));
-    EXPECT_EQ(n.AsFloat(), 12.5);
-    TMValue b{TBlobValue()};
-    EXPECT_FALSE(PasteValueFromClipboard(b, true));
 }
 
 TEST(MValue, DamagedClipboardBlockIsRefused)

@@ -65,11 +65,14 @@ inline void SetI32(QByteArray& b, qsizetype at, int32_t v)
 
 // Reads a DAT file's layout on its own, independent of the store: the
 // objects reachable from the root and the free list must use every block
-// from 1 to the last block exactly once.
+// from 1 to the last block exactly once. Contents holds every object's
+// data by its path ("/" for the root, "/A/" for part A, "/A/B" for its
+// collection B) and the header bytes 10 to 14 under "#".
 struct TDatLayout {
     int BlockSize = 0;
     int LastBlock = 0;
     std::map<int, int> Uses;  // block -> times used
+    std::map<QString, QByteArray> Contents;
     QString Error;
 
     QByteArray ReadObject(const QByteArray& file, int first)
@@ -99,17 +102,19 @@ struct TDatLayout {
         return data;
     }
 
-    void WalkPart(const QByteArray& file, int first)
+    void WalkPart(const QByteArray& file, int first, const QString& path = QStringLiteral("/"))
     {
         const QByteArray dir = ReadObject(file, first);
+        Contents[path] = dir;
         for (qsizetype pos = 0; pos + 6 <= dir.size() && Error.isEmpty();) {
             const int sub = U16(dir, pos), coll = U16(dir, pos + 2), n = U16(dir, pos + 4);
+            const QString name = QString::fromLatin1(dir.mid(pos + 6, n));
             if (sub == 0 && coll == 0)
                 Error = QStringLiteral("empty entry kept");
             if (sub)
-                WalkPart(file, sub);
+                WalkPart(file, sub, path + name + QLatin1Char('/'));
             if (coll)
-                ReadObject(file, coll);
+                Contents[path + name] = ReadObject(file, coll);
             pos += 6 + n;
         }
     }
@@ -117,8 +122,13 @@ struct TDatLayout {
     // Empty Error when the file is consistent.
     bool Check(const QByteArray& file)
     {
+        if (file.size() < 15) {
+            Error = QStringLiteral("no header");
+            return false;
+        }
         BlockSize = U16(file, 4);
         LastBlock = U16(file, 6);
+        Contents[QStringLiteral("#")] = file.mid(10, 5);
         WalkPart(file, 1);
         for (int free = U16(file, 8); free != 0 && Error.isEmpty(); free = U16(file, qsizetype(free) * BlockSize)) {
             if (free > LastBlock || ++Uses[free] > 1 || I32(file, qsizetype(free) * BlockSize + 4) != 0)

@@ -1,5 +1,6 @@
 // The DAT container store: exact bytes, block bookkeeping, typed properties,
 // opening rules, handle limits and damaged files.
+#include "platform/SystemError.h"
 #include "common/Version.h"
 #include "DatTestUtil.h"
 #include "configbase/CfgRecordIO.h"
@@ -123,8 +124,10 @@ TEST_F(ConfigBaseFileTest, ShrinkFreesFromTheEndAndReusesTheBlockFreedLast)
     ASSERT_EQ(before.size(), 4u);
     base.WriteBinary(c, 1, "x", 1);
     base.CloseCollection(c);
+    base.Close();  // the file holds what a save wrote once it is closed
     const QByteArray f = ReadAll(path);
     EXPECT_EQ(U16(f, 8), before[1]);  // freed last, from the end: 4th, 3rd, 2nd
+    ASSERT_TRUE(base.Open(path, false, QString(), 0));
     const int d = base.OpenCollection(-1, "D", true);
     EXPECT_EQ(base.GetHandleInfo(d)->Blocks.front(), before[1]);
     base.Close();
@@ -456,13 +459,17 @@ TEST_F(ConfigBaseFileTest, HandleErrors)
 
     // 30 handles, the root's included: the 31st fails.
     ASSERT_TRUE(base.Create(path, 128));
+    base.Close();
+    const QByteArray empty = ReadAll(path);
+    ASSERT_TRUE(base.Open(path, false, QString(), 0));
     for (int i = 1; i < 30; ++i)
         EXPECT_EQ(base.OpenCollection(-1, QString::number(i), true), i);
     messages.clear();
     EXPECT_THROW(base.OpenCollection(-1, "31", true), EAbort);
     EXPECT_EQ(messages, QStringList{FileErrorText(path, QStringLiteral("Нет свободных описаний."))});
     base.Close();
-    // Running out of handles changed nothing: no entry "31".
+    // The failed save changed nothing, so no entry "31" either.
+    EXPECT_EQ(ReadAll(path), empty);
     ASSERT_TRUE(base.Open(path, false, QString(), 0));
     EXPECT_EQ(base.OpenCollection(-1, "31", false), -1);
     // The root goes with handle 0 until the next Open.
@@ -578,7 +585,7 @@ TEST_F(ConfigBaseFileTest, OpenChecksFileKindAndPriority)
         TConfigBaseFile base;
         messages.clear();
         EXPECT_THROW(base.Open(shortFile, false, QString(), 50), EAbort);
-        EXPECT_EQ(messages, QStringList{FileErrorText(shortFile, QString::fromLocal8Bit(strerror(ENODATA)) + ".")});
+        EXPECT_EQ(messages, QStringList{FileErrorText(shortFile, SystemErrorText(ENODATA) + ".")});
         base.Close();
     }
 }

@@ -345,3 +345,44 @@ TEST_F(TblInfoBaseTest, MoreValueImportsThanTheNumberingHoldsAreRefusedBeforeWri
     ASSERT_EQ(back.Fields.GetItem(0)->ImportedLookups.Count(), 10);
     EXPECT_EQ(back.Fields.GetItem(0)->ImportedLookups.GetItem(9)->GroupNo, 10);
 }
+
+// Another writer keeps each value import at its own position: a gap ends
+// nothing, and the numbers past the tenth entry belong to the next family.
+TEST_F(TblInfoBaseTest, ValueImportsAtTheirPositions)
+{
+    const int c = base.OpenPath(-1, "T\\FIELDS\\CODE", true, true);
+    const int props = base.OpenPath(-1, "T\\PROPERTY", true, true);
+    base.WriteString(props, 1, "x");
+    base.CloseCollection(props);
+    for (int i : {0, 2, 9}) {
+        base.WriteLong(c, 400 + i, 100 + i);
+        base.WriteShort(c, 410 + i, 2);
+        base.WriteString(c, 420 + i, QStringLiteral("FORM%1").arg(i));
+        base.WriteString(c, 430 + i, "KOD");
+        base.WriteBool(c, 440 + i, true);
+        base.WriteShort(c, 450 + i, 3);
+    }
+    base.WriteString(c, 423, "ONLY_A_FORM"); // an entry without its group number
+    base.CloseCollection(c);
+
+    TTblInfoBase t;
+    ASSERT_TRUE(t.ReadFromBase(base, -1, "T"));
+    const TImportedLookups& imports = t.Fields.GetItem(0)->ImportedLookups;
+    QStringList read;
+    for (const auto& e : imports)
+        read << QStringLiteral("%1/%2/%3/%4/%5").arg(e->GroupNo).arg(e->Source).arg(e->Form).arg(e->UseOwnLink).arg(e->OnAbsent);
+    EXPECT_EQ(read, QStringList({"100/2/FORM0/1/3", "102/2/FORM2/1/3", "0/0/ONLY_A_FORM/0/2", "109/2/FORM9/1/3"}));
+
+    // Written back, the entries are numbered from 0 on.
+    t.WriteToBase(base, -1);
+    TTblInfoBase back;
+    ASSERT_TRUE(back.ReadFromBase(base, -1, "T"));
+    ASSERT_EQ(back.Fields.GetItem(0)->ImportedLookups.Count(), 4);
+    EXPECT_EQ(back.Fields.GetItem(0)->ImportedLookups.GetItem(3)->GroupNo, 109);
+    const int again = base.OpenPath(-1, "T\\FIELDS\\CODE", true, false);
+    int32_t group = 0;
+    EXPECT_TRUE(base.ReadLong(again, 403, group));
+    EXPECT_EQ(group, 109);
+    EXPECT_FALSE(base.ReadLong(again, 409, group));
+    base.CloseCollection(again);
+}

@@ -301,6 +301,8 @@ TEST_F(StoreKindTest, IniStoreKeepsItsBackupAndSkipsBlankIdents)
     EXPECT_FALSE(QFileInfo::exists(store));
     EXPECT_EQ(ReadText("c/p.ini.bak"), first);
 
+    EXPECT_EQ(QDir(Path("c")).entryList(QDir::Files), QStringList({"p.ini.bak"}));  // nothing half-written left
+
     TDatFileDescList onlyName;
     WriteText("c/q.ini", "[PATH]\r\nTBLMAN.DAT=x.dat\r\n");
     ini.ReadPathStore(Path("c/q.ini"), onlyName);
@@ -329,6 +331,74 @@ TEST_F(StoreKindTest, UnreadableConfigurationIsReportedAndAborts)
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Пути к dat-файлам доступны только для чтения"));
     }
+}
+
+// --- paths from the configuration -----------------------------------------
+
+// A relative path of the configuration or of a path store may reach the
+// configuration's neighbours, not leave the installation folder above it;
+// absolute paths are the administrator's and taken as written; a DAT name
+// is a bare file name.
+class PathRuleTest : public DatPathFixture {
+protected:
+    QStringList Idents(const TDatFileDescList& list) const
+    {
+        QStringList out;
+        for (const auto& d : list.Items)
+            out << d->Ident;
+        return out;
+    }
+    QString Refused(const QString& path) const
+    {
+        return QStringLiteral("Ошибка при считывании путей к дат-файлам:\nПуть '") + path +
+               QStringLiteral("' ведет за пределы папки установки '") + Path("Inst") + "'";
+    }
+};
+
+TEST_F(PathRuleTest, RelativePathsStayInTheInstallationFolder)
+{
+    DatFolder = Path("Inst/cfg/");
+    DatPathLogon().NoCfgFileRequired = true;
+
+    // A path store out of the installation.
+    WriteText("Inst/cfg/a.cfg", "[DATPATH]\r\nDB1=Sys.ini\r\nDB2=..\\..\\Out\\s.ini\r\n");
+    WriteText("Inst/cfg/Sys.ini", "[NAME]\r\nTBLMAN.DAT=x\r\n[PATH]\r\nTBLMAN.DAT=..\\SYSDAT\r\n");
+    CreateDatFilePaths(Path("Inst/cfg/a.cfg"));
+    EXPECT_EQ(messages, QStringList{Refused("..\\..\\Out\\s.ini")});
+    EXPECT_EQ(GetDatFilePaths()->PathFiles.size(), 1u);
+
+    // Lines of a store: neighbours and absolute paths pass; a path out of
+    // the installation stops the store there.
+    messages.clear();
+    WriteText("Inst/cfg/b.cfg", "[DATPATH]\r\nDB1=..\\paths\\Sys.ini\r\n");
+    WriteText("Inst/paths/Sys.ini",
+              "[NAME]\r\nTBLMAN.DAT=x\r\nTFMAN.DAT=x\r\nBP.DAT=x\r\nREPMAN.DAT=x\r\n"
+              "[PATH]\r\nTBLMAN.DAT=..\\SYSDAT\r\nTFMAN.DAT=C:\\Elsewhere\\Tf.dat\r\n"
+              "BP.DAT=..\\..\\..\\etc\\bp.dat\r\nREPMAN.DAT=Rep.dat\r\n");
+    CreateDatFilePaths(Path("Inst/cfg/b.cfg"));
+    EXPECT_EQ(messages, QStringList{Refused("..\\..\\..\\etc\\bp.dat")});
+    ASSERT_EQ(GetDatFilePaths()->PathFiles.size(), 1u);
+    const TDatFileDescList& list = *GetDatFilePaths()->PathFiles[0].List;
+    EXPECT_EQ(Idents(list), QStringList({"TBLMAN.DAT", "TFMAN.DAT"}));
+    EXPECT_EQ(list.At(0)->GetPath(), Path("Inst/SYSDAT/TBLMAN.DAT"));
+    EXPECT_EQ(list.At(1)->GetPath(), QStringLiteral("/Elsewhere/TF.DAT"));
+
+    // A DAT name with a folder in it would lead anywhere.
+    messages.clear();
+    WriteText("Inst/paths/Sys.ini", "[NAME]\r\n..\\EVIL.DAT=x\r\n[PATH]\r\n..\\EVIL.DAT=C:\\Data\\\r\n");
+    CreateDatFilePaths(Path("Inst/cfg/b.cfg"));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Ошибка при считывании путей к дат-файлам:\n"
+                                                   "Недопустимое имя dat-файла '..\\EVIL.DAT'")});
+
+    // A store that the configuration places elsewhere by an absolute path
+    // is the configuration of its own lines.
+    messages.clear();
+    WriteText("Other/set/Own.ini", "[NAME]\r\nTBLMAN.DAT=x\r\n[PATH]\r\nTBLMAN.DAT=..\\dat\\\r\n");
+    WriteText("Inst/cfg/c.cfg", "[DATPATH]\r\nDB1=" + Path("Other/set/Own.ini") + "\r\n");
+    CreateDatFilePaths(Path("Inst/cfg/c.cfg"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    ASSERT_EQ(GetDatFilePaths()->PathFiles.size(), 1u);
+    EXPECT_EQ(GetDatFilePaths()->PathFiles[0].List->At(0)->GetPath(), Path("Other/dat/TBLMAN.DAT"));
 }
 
 // --- priorities -----------------------------------------------------------

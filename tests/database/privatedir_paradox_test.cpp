@@ -131,6 +131,25 @@ TEST_F(ParadoxStoreTest, ReadsRowsAddsTheDescriptionColumnOnceAndForgetsThePassw
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// The table is rewritten under a fresh name of its own and renamed over the
+// old one: a file or link already lying at a fixed name beside it is left
+// alone, and nothing else stays behind.
+TEST_F(ParadoxStoreTest, TableRewriteUsesAFreshNameOfItsOwn)
+{
+    MakeStore("c/Paths.db", false);
+    WriteText("c/target.txt", "keep");
+    ASSERT_TRUE(QFile::link(Path("c/target.txt"), Path("c/Paths.db.new")));
+    DatFolder = Path("c/");
+    TDatFileStorageDb store;
+    TDatFileDescList list;
+    store.ReadPathStore(Path("c/Paths.db"), list);
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(TParadoxTable(Path("c/Paths.db")).FieldNames.size(), 4);
+    EXPECT_EQ(ReadText("c/target.txt"), QStringLiteral("keep"));
+    EXPECT_EQ(QDir(Path("c")).entryList(QDir::Files | QDir::System, QDir::Name),
+              QStringList({"Paths.db", "Paths.db.new", "target.txt"}));
+}
+
 TEST_F(ParadoxStoreTest, ConfigurationOfTableStoresRegistersItsFiles)
 {
     MakeStore("Inst/cfg/upgrade.db", true);

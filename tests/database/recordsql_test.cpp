@@ -161,6 +161,9 @@ TEST_F(RecordSql, WhenTheDataSetPostsItself)
 TEST_F(RecordSql, ConflictingUpdateIsRaisedNotCounted)
 {
     auto t = Orders();
+    // A snapshot: a row another user changes and commits meanwhile is not
+    // written over.
+    db->Db->TransIsolation = tiRepeatableRead;
     db->Db->StartTransaction();
     t->Open("ID = 7");
     auto other = db->OpenSecond("OTHER");

@@ -42,7 +42,7 @@ TEST(TableQueryText, StatementsFollowTheDescription)
     } cases[] = {
         {"auto-increment key", {{"ID", 0, 15, 0}, {"NUM", 1, 0, 10}}, "ID", 4,
          "SELECT (ID) as ID,(NUM) as NUM FROM DOCS", "UPDATE DOCS SET NUM= :NUM WHERE ID = :ID",
-         "INSERT INTO DOCS (NUM) VALUES (:NUM)", "DELETE FROM DOCS WHERE ID = :OLD_ID", ""},
+         "INSERT INTO DOCS (NUM) VALUES (:NUM) RETURNING ID", "DELETE FROM DOCS WHERE ID = :OLD_ID", ""},
         {"composite key", {{"A", 0, 0, 0}, {"B", 1, 0, 10}, {"C", 1, 0, 10}}, "A;B", 4,
          "SELECT (A) as A,(B) as B,(C) as C FROM DOCS", "UPDATE DOCS SET A= :A,B= :B,C= :C WHERE A = :OLD_A AND B = :OLD_B",
          "INSERT INTO DOCS (A,B,C) VALUES (:A,:B,:C)", "DELETE FROM DOCS WHERE A = :OLD_A AND B = :OLD_B", ""},
@@ -131,6 +131,7 @@ TEST_F(TableQuery, PostedRowsAreWrittenAtOnce)
     q.FieldByName("NUM")->SetValue("A-3");
     q.Post();
     EXPECT_EQ(Nums(), QString::fromUtf8("Б-1,A-2,A-3"));
+    EXPECT_EQ(q.FieldByName("ID")->AsInteger(), 3);  // the key the trigger gave
     EXPECT_FALSE(q.UpdatesPending());
     q.Locate("NUM", {QString("A-2")});
     q.Delete();
@@ -151,6 +152,9 @@ TEST_F(TableQuery, RowGoneCountsAsAppliedButConflictIsRaised)
     EXPECT_NO_THROW(q.Post());
     EXPECT_EQ(Nums(), "A-2");
 
+    // A snapshot: the row that another user changes and commits meanwhile
+    // cannot be written over.
+    db->Db->TransIsolation = tiRepeatableRead;
     db->Db->StartTransaction();
     q.Close();
     q.Open();

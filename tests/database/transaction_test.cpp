@@ -108,3 +108,22 @@ TEST_F(Transactions, UnfinishedTransactionWarnsAndIsNotLeftOpen)
     EXPECT_FALSE(probe.IsDatabaseInTransaction());
     EXPECT_EQ(Count(), 0);
 }
+
+TEST_F(Transactions, BeginWithTheDatabasesIsolation)
+{
+    struct Case {
+        TTransIsolation isolation;
+        int seen;  // rows seen after another user added one
+    } cases[] = {{tiReadCommitted, 1}, {tiDirtyRead, 1}, {tiRepeatableRead, 0}};
+    auto other = db->OpenSecond("OTHER");
+    int id = 0;
+    for (const Case& c : cases) {
+        db->Exec("DELETE FROM T");
+        db->Db->TransIsolation = c.isolation;
+        TLocXTransaction local("TESTDB");
+        ASSERT_TRUE(local.IsActive());
+        EXPECT_EQ(Count(), 0);
+        other->Execute(QStringLiteral("INSERT INTO T (ID) VALUES (%1)").arg(++id));
+        EXPECT_EQ(Count(), c.seen) << c.isolation;
+    }
+}

@@ -152,8 +152,7 @@ public:
         CurrentWorkbench = wb.get();
         wb->NewPath = newPath;
         wb->CurPath = curPath;
-        TableMaster().LoadVersion(*wb, false, newPath);
-        TableMaster().LoadVersion(*wb, true, curPath);
+        ASSERT_TRUE(LoadVersions(*wb));
         ASSERT_TRUE(PrepareComparison(*wb));
     }
 

@@ -17,7 +17,7 @@ struct TCommandCase {
     TCommand Command;
     QString Path;  // in the new tree; in the installed tree for Delete
     bool Done;
-    QString ChangeLine;  // the last change-list line, empty for none
+    QString ChangeLine;  // the last change record, empty for none
     std::function<void(TblMasterTest&)> Check;
 };
 
@@ -52,7 +52,7 @@ std::vector<TCommandCase> Cases()
     using L = QStringList;
     return {
         {"add a table", [](TTblInfo&, TTblInfo&, auto& n, auto&) { n.push_back(MakeTable(QStringLiteral("T2"))); },
-         TCommand::Add, QStringLiteral("T2"), true, QStringLiteral("@@@T2@@@добавлен."),
+         TCommand::Add, QStringLiteral("T2"), true, QStringLiteral("T2: добавлен."),
          [](TblMasterTest& t) {
              auto t2 = t.Installed(QStringLiteral("T2"));
              ASSERT_TRUE(t2);
@@ -70,7 +70,7 @@ std::vector<TCommandCase> Cases()
              c.Fields.Delete(3);
              c.Caption = QStringLiteral("Старое");
          },
-         TCommand::Replace, QStringLiteral("T1"), true, QStringLiteral("@@@T1@@@заменен объект."),
+         TCommand::Replace, QStringLiteral("T1"), true, QStringLiteral("T1: заменен объект."),
          [](TblMasterTest& t) {
              auto t1 = t.Installed(QStringLiteral("T1"));
              EXPECT_EQ(TblMasterTest::FieldAliases(*t1), (L{"F1", "F2", "F3", "F4"}));
@@ -80,7 +80,7 @@ std::vector<TCommandCase> Cases()
          }},
         {"delete a table only installed",
          [](TTblInfo&, TTblInfo&, auto&, auto& c) { c.push_back(MakeTable(QStringLiteral("T9"))); },
-         TCommand::Delete, QStringLiteral("T9"), true, QStringLiteral("@@@T9@@@удален."),
+         TCommand::Delete, QStringLiteral("T9"), true, QStringLiteral("T9: удален."),
          [](TblMasterTest& t) {
              EXPECT_FALSE(t.Installed(QStringLiteral("T9")));
              EXPECT_TRUE(t.Installed(QStringLiteral("T1")));
@@ -89,7 +89,7 @@ std::vector<TCommandCase> Cases()
          }},
         {"add a field whose predecessors are all new",
          [](TTblInfo& n, TTblInfo&, auto&, auto&) { InsertField(n, 0, QStringLiteral("F0")); }, TCommand::Add,
-         QStringLiteral("T1/Поля/F0"), true, QStringLiteral("T1@@@Поля@@@F0@@@добавлен."),
+         QStringLiteral("T1/Поля/F0"), true, QStringLiteral("T1/Поля/F0: добавлен."),
          [](TblMasterTest& t) {
              EXPECT_EQ(TblMasterTest::FieldAliases(*t.Installed(QStringLiteral("T1"))),
                        (L{"F0", "F1", "F2", "F3", "F4"}));
@@ -97,7 +97,7 @@ std::vector<TCommandCase> Cases()
          }},
         {"add a field behind an existing one",
          [](TTblInfo& n, TTblInfo&, auto&, auto&) { InsertField(n, 2, QStringLiteral("FX")); }, TCommand::Add,
-         QStringLiteral("T1/Поля/FX"), true, QStringLiteral("T1@@@Поля@@@FX@@@добавлен."),
+         QStringLiteral("T1/Поля/FX"), true, QStringLiteral("T1/Поля/FX: добавлен."),
          [](TblMasterTest& t) {
              EXPECT_EQ(TblMasterTest::FieldAliases(*t.Installed(QStringLiteral("T1"))),
                        (L{"F1", "F2", "FX", "F3", "F4"}));
@@ -105,7 +105,7 @@ std::vector<TCommandCase> Cases()
         {"longer field asks nothing",
          [](TTblInfo& n, TTblInfo&, auto&, auto&) { Field(n, QStringLiteral("F1"))->Length = 20; },
          TCommand::Replace, QStringLiteral("T1/Поля/F1/Длина"), true,
-         QStringLiteral("T1@@@Поля@@@F1@@@Длина@@@заменено свойство."),
+         QStringLiteral("T1/Поля/F1/Длина: заменено свойство."),
          [](TblMasterTest& t) {
              EXPECT_EQ(t.Installed(QStringLiteral("T1"))->FindField(QStringLiteral("F1"))->Length, 20);
              EXPECT_TRUE(t.boxes.empty());
@@ -126,7 +126,7 @@ std::vector<TCommandCase> Cases()
              f->DefaultOnChange = true;
          },
          TCommand::Replace, QStringLiteral("T1/Поля/F1/Значение по умолчанию"), true,
-         QStringLiteral("T1@@@Поля@@@F1@@@Значение по умолчанию@@@заменено свойство."),
+         QStringLiteral("T1/Поля/F1/Значение по умолчанию: заменено свойство."),
          [](TblMasterTest& t) {
              const auto t1 = t.Installed(QStringLiteral("T1"));
              TTblField* f = t1->FindField(QStringLiteral("F1"));
@@ -140,7 +140,7 @@ std::vector<TCommandCase> Cases()
              f->ValueList = QStringLiteral("другой");
          },
          TCommand::Replace, QStringLiteral("T1/Поля/F2/Многострочный текст"), true,
-         QStringLiteral("T1@@@Поля@@@F2@@@Многострочный текст@@@заменено свойство."),
+         QStringLiteral("T1/Поля/F2/Многострочный текст: заменено свойство."),
          [](TblMasterTest& t) {
              const auto t1 = t.Installed(QStringLiteral("T1"));
              TTblField* f = t1->FindField(QStringLiteral("F2"));
@@ -154,7 +154,7 @@ std::vector<TCommandCase> Cases()
              f->LookupForm = QStringLiteral("NEW_FORM");
          },
          TCommand::Replace, QStringLiteral("T1/Поля/F3/Связь со справочником"), true,
-         QStringLiteral("T1@@@Поля@@@F3@@@Связь со справочником@@@заменен объект."),
+         QStringLiteral("T1/Поля/F3/Связь со справочником: заменен объект."),
          [](TblMasterTest& t) {
              const auto t1 = t.Installed(QStringLiteral("T1"));
              TTblField* f = t1->FindField(QStringLiteral("F3"));
@@ -168,7 +168,7 @@ std::vector<TCommandCase> Cases()
              n.RefreshAfterSave = 2;
          },
          TCommand::Replace, QStringLiteral("T1/Обновлять запись перед редактированием"), true,
-         QStringLiteral("T1@@@Обновлять запись перед редактированием@@@заменено свойство."),
+         QStringLiteral("T1/Обновлять запись перед редактированием: заменено свойство."),
          [](TblMasterTest& t) {
              auto t1 = t.Installed(QStringLiteral("T1"));
              EXPECT_TRUE(t1->RefreshBeforeEdit);
@@ -177,14 +177,14 @@ std::vector<TCommandCase> Cases()
         {"index creation switch flips to the new one",
          [](TTblInfo& n, TTblInfo&, auto&, auto&) { n.IndexCreation = 3; }, TCommand::Replace,
          QStringLiteral("T1/Создавать индексы при создании таблицы"), true,
-         QStringLiteral("T1@@@Создавать индексы при создании таблицы@@@заменено свойство."),
+         QStringLiteral("T1/Создавать индексы при создании таблицы: заменено свойство."),
          [](TblMasterTest& t) { EXPECT_EQ(t.Installed(QStringLiteral("T1"))->IndexCreation, 3); }},
         {"add a value-list line",
          [](TTblInfo& n, TTblInfo&, auto&, auto&) {
              Field(n, QStringLiteral("F2"))->ValueList += QStringLiteral("\r\n4\tЧетыре");
          },
          TCommand::Add, QStringLiteral("T1/Поля/F2/Список допустимых значений/4 <Tab> Четыре"), true,
-         QStringLiteral("T1@@@Поля@@@F2@@@Список допустимых значений@@@4 <Tab> Четыре@@@добавлен."),
+         QStringLiteral("T1/Поля/F2/Список допустимых значений/4 <Tab> Четыре: добавлен."),
          [](TblMasterTest& t) {
              EXPECT_EQ(t.Installed(QStringLiteral("T1"))->FindField(QStringLiteral("F2"))->ValueList,
                        QStringLiteral("1\tОдин\r\n2\tДва\r\n3\tТри\r\n4\tЧетыре"));
@@ -196,7 +196,7 @@ std::vector<TCommandCase> Cases()
              Field(c, QStringLiteral("F2"))->ValueList = QStringLiteral("9\tДевять");
          },
          TCommand::Delete, QStringLiteral("T1/Поля/F2/Список допустимых значений/9 <Tab> Девять"), true,
-         QStringLiteral("T1@@@Поля@@@F2@@@Список допустимых значений@@@9 <Tab> Девять@@@удален."),
+         QStringLiteral("T1/Поля/F2/Список допустимых значений/9 <Tab> Девять: удален."),
          [](TblMasterTest& t) {
              const auto t1 = t.Installed(QStringLiteral("T1"));
              TTblField* f = t1->FindField(QStringLiteral("F2"));
@@ -210,7 +210,7 @@ std::vector<TCommandCase> Cases()
                  QStringLiteral("1\t") + LongCaption + QStringLiteral("\r\n\r\n7\tСемь");
          },
          TCommand::Delete, QStringLiteral("T1/Поля/F2/Список допустимых значений/7 <Tab> Семь"), true,
-         QStringLiteral("T1@@@Поля@@@F2@@@Список допустимых значений@@@7 <Tab> Семь@@@удален."),
+         QStringLiteral("T1/Поля/F2/Список допустимых значений/7 <Tab> Семь: удален."),
          [](TblMasterTest& t) {
              EXPECT_EQ(t.Installed(QStringLiteral("T1"))->FindField(QStringLiteral("F2"))->ValueList,
                        QStringLiteral("1\t") + LongCaption + QStringLiteral("\r\n"));
@@ -220,7 +220,7 @@ std::vector<TCommandCase> Cases()
              Field(n, QStringLiteral("F2"))->ValueList = QStringLiteral("1\tОдин\r\n2\tДВА\r\n3\tТри");
          },
          TCommand::Replace, QStringLiteral("T1/Поля/F2/Список допустимых значений/2 <Tab> ДВА"), true,
-         QStringLiteral("T1@@@Поля@@@F2@@@Список допустимых значений@@@2 <Tab> ДВА@@@заменено свойство."),
+         QStringLiteral("T1/Поля/F2/Список допустимых значений/2 <Tab> ДВА: заменено свойство."),
          [](TblMasterTest& t) {
              EXPECT_EQ(t.Installed(QStringLiteral("T1"))->FindField(QStringLiteral("F2"))->ValueList,
                        QStringLiteral("1\tОдин\r\n2\tДВА\r\n3\tТри"));
@@ -234,7 +234,7 @@ std::vector<TCommandCase> Cases()
              l->Field = QStringLiteral("K");
          },
          TCommand::Add, QStringLiteral("T1/Поля/F3/Дополнительные связи со справочником/2 MORE поле - K"), true,
-         QStringLiteral("T1@@@Поля@@@F3@@@Дополнительные связи со справочником@@@2 MORE поле - K@@@добавлен."),
+         QStringLiteral("T1/Поля/F3/Дополнительные связи со справочником/2 MORE поле - K: добавлен."),
          [](TblMasterTest& t) {
              const auto t1 = t.Installed(QStringLiteral("T1"));
              TTblField* f = t1->FindField(QStringLiteral("F3"));
@@ -244,13 +244,13 @@ std::vector<TCommandCase> Cases()
         {"delete an additional link",
          [](TTblInfo& n, TTblInfo&, auto&, auto&) { Field(n, QStringLiteral("F3"))->ImportedLookups.Clear(); },
          TCommand::Delete, QStringLiteral("T1/Поля/F3/Дополнительные связи со справочником/1 EXTRA поле - ID"),
-         true, QStringLiteral("T1@@@Поля@@@F3@@@Дополнительные связи со справочником@@@1 EXTRA поле - ID@@@удален."),
+         true, QStringLiteral("T1/Поля/F3/Дополнительные связи со справочником/1 EXTRA поле - ID: удален."),
          [](TblMasterTest& t) {
              EXPECT_EQ(t.Installed(QStringLiteral("T1"))->FindField(QStringLiteral("F3"))->ImportedLookups.Count(), 0);
          }},
         {"delete an index only installed",
          [](TTblInfo&, TTblInfo& c, auto&, auto&) { c.Indexes.Add()->IndexName = QStringLiteral("IX2"); },
-         TCommand::Delete, QStringLiteral("T1/Индексы/IX2"), true, QStringLiteral("T1@@@Индексы@@@IX2@@@удален."),
+         TCommand::Delete, QStringLiteral("T1/Индексы/IX2"), true, QStringLiteral("T1/Индексы/IX2: удален."),
          [](TblMasterTest& t) {
              auto t1 = t.Installed(QStringLiteral("T1"));
              ASSERT_EQ(t1->Indexes.Count(), 1);
@@ -259,11 +259,11 @@ std::vector<TCommandCase> Cases()
         {"replace an index property",
          [](TTblInfo& n, TTblInfo&, auto&, auto&) { n.Indexes.GetItem(0)->Unique = true; }, TCommand::Replace,
          QStringLiteral("T1/Индексы/IX1/Уникальный"), true,
-         QStringLiteral("T1@@@Индексы@@@IX1@@@Уникальный@@@заменено свойство."),
+         QStringLiteral("T1/Индексы/IX1/Уникальный: заменено свойство."),
          [](TblMasterTest& t) { EXPECT_TRUE(t.Installed(QStringLiteral("T1"))->Indexes.GetItem(0)->Unique); }},
         {"add a trigger",
          [](TTblInfo& n, TTblInfo&, auto&, auto&) { n.Triggers.Add()->TriggerName = QStringLiteral("TR2"); },
-         TCommand::Add, QStringLiteral("T1/Триггеры/TR2"), true, QStringLiteral("T1@@@Триггеры@@@TR2@@@добавлен."),
+         TCommand::Add, QStringLiteral("T1/Триггеры/TR2"), true, QStringLiteral("T1/Триггеры/TR2: добавлен."),
          [](TblMasterTest& t) {
              auto t1 = t.Installed(QStringLiteral("T1"));
              ASSERT_EQ(t1->Triggers.Count(), 2);
@@ -272,7 +272,7 @@ std::vector<TCommandCase> Cases()
         {"replace a trigger property",
          [](TTblInfo& n, TTblInfo&, auto&, auto&) { n.Triggers.GetItem(0)->Flag3 = true; }, TCommand::Replace,
          QStringLiteral("T1/Триггеры/TR1/Создавать триггер при создании таблицы"), true,
-         QStringLiteral("T1@@@Триггеры@@@TR1@@@Создавать триггер при создании таблицы@@@заменено свойство."),
+         QStringLiteral("T1/Триггеры/TR1/Создавать триггер при создании таблицы: заменено свойство."),
          [](TblMasterTest& t) { EXPECT_TRUE(t.Installed(QStringLiteral("T1"))->Triggers.GetItem(0)->Flag3); }},
         {"previous field moves the field",
          [](TTblInfo&, TTblInfo& c, auto&, auto&) {
@@ -282,7 +282,7 @@ std::vector<TCommandCase> Cases()
              c.Fields.Assign(copy);
          },
          TCommand::Replace, QStringLiteral("T1/Поля/F1/Предыдущее поле"), true,
-         QStringLiteral("T1@@@Поля@@@F1@@@Предыдущее поле@@@заменено свойство."),
+         QStringLiteral("T1/Поля/F1/Предыдущее поле: заменено свойство."),
          [](TblMasterTest& t) {
              EXPECT_EQ(TblMasterTest::FieldAliases(*t.Installed(QStringLiteral("T1"))),
                        (L{"F1", "F2", "F3", "F4"}));
@@ -298,7 +298,7 @@ std::vector<TCommandCase> Cases()
              Field(n, QStringLiteral("F1"))->Length = 30;
              Field(n, QStringLiteral("F4"))->Caption = QStringLiteral("не переносится");
          },
-         TCommand::Merge, QStringLiteral("T1"), true, QStringLiteral("T1@@@Поля@@@F6@@@добавлен."),
+         TCommand::Merge, QStringLiteral("T1"), true, QStringLiteral("T1/Поля/F6: добавлен."),
          [](TblMasterTest& t) {
              auto t1 = t.Installed(QStringLiteral("T1"));
              EXPECT_EQ(TblMasterTest::FieldAliases(*t1), (L{"F1", "F2", "F3", "F4", "F5", "F6"}));
@@ -307,7 +307,7 @@ std::vector<TCommandCase> Cases()
          }},
         {"transfer a table",
          [](TTblInfo&, TTblInfo&, auto& n, auto&) { n.push_back(MakeTable(QStringLiteral("T2"))); },
-         TCommand::Move, QStringLiteral("T2"), true, QStringLiteral("@@@T2@@@добавлен."),
+         TCommand::Move, QStringLiteral("T2"), true, QStringLiteral("T2: добавлен."),
          [](TblMasterTest& t) {
              EXPECT_TRUE(t.Installed(QStringLiteral("T2")));
              EXPECT_FALSE(ReadCatalog(t.newPath)->FindItem(QStringLiteral("T2")));
@@ -358,9 +358,9 @@ TEST_F(TblMasterTest, EveryCommandChangesTheInstalledFile)
         }
         EXPECT_EQ(done, k.Done);
         if (k.ChangeLine.isEmpty())
-            EXPECT_TRUE(wb->ChangeList.isEmpty()) << wb->ChangeList.join('|').toStdString();
+            EXPECT_TRUE(wb->Changes.IsEmpty()) << wb->Changes.Describe().join('|').toStdString();
         else
-            EXPECT_EQ(wb->ChangeList.value(wb->ChangeList.size() - 1), k.ChangeLine);
+            EXPECT_EQ(wb->Changes.IsEmpty() ? QString() : wb->Changes.Last().Describe(), k.ChangeLine);
         k.Check(*this);
     }
 }

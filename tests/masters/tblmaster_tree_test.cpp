@@ -142,6 +142,40 @@ TEST_F(TblMasterTest, IdenticalTablesAreFoundByTheirStoredBytes)
     }
 }
 
+TEST_F(TblMasterTest, IdenticalTablesGetTheirNodesWhenOpened)
+{
+    TTablePtr newT2 = MakeTable(QStringLiteral("T2"));
+    newT2->FindField(QStringLiteral("F1"))->Length = 20;
+    Open({MakeTable(QStringLiteral("T1")), newT2}, {MakeTable(QStringLiteral("T1")), MakeTable(QStringLiteral("T2"))});
+    TUpgradeNode* newT1 = wb->NewTree().Root(0);
+    TUpgradeNode* curT1 = wb->CurTree().Root(0);
+    // Only the pair that differs was looked into.
+    EXPECT_TRUE(newT1->ChildrenPending());
+    EXPECT_TRUE(curT1->ChildrenPending());
+    EXPECT_TRUE(newT1->HasChildren());
+    EXPECT_FALSE(wb->NewTree().Root(1)->ChildrenPending());
+    EXPECT_FALSE(wb->CurTree().Root(1)->ChildrenPending());
+    const QString counter = wb->laDiff.Text;
+
+    // Opened, the pair shows every node and no mark on either side.
+    Expand(QStringLiteral("T1"));
+    ASSERT_EQ(newT1->Count(), TblPropertyCaptions().size());
+    ASSERT_EQ(curT1->Count(), TblPropertyCaptions().size());
+    for (TUpgradeNode* top : {newT1, curT1}) {
+        int nodes = 0;
+        for (TUpgradeNode* d = top->Next(); d && d->Level() > 0; d = d->Next()) {
+            ++nodes;
+            EXPECT_EQ(d->State(), nsNone) << d->Text().toStdString();
+        }
+        EXPECT_GT(nodes, 4 * FieldPropertyCaptions().size());
+        EXPECT_EQ(top->State(), nsNone);
+    }
+    EXPECT_EQ(NewNode(QStringLiteral("T1/Поля/F2")), newT1->Child(tpFields)->Child(1));
+    EXPECT_EQ(CurNode(QStringLiteral("T1/Поля/F3/Связь со справочником"))->Count(),
+              LookupPropertyCaptions().size());
+    EXPECT_EQ(wb->laDiff.Text, counter);
+}
+
 TEST_F(TblMasterTest, WithoutDbmsTheDbmsSwitchesNeverDiffer)
 {
     UpgradeSettings->CompNoTypeBD = true;

@@ -1,7 +1,8 @@
 // The workbench window over a real pair of catalogues, before and after the
-// user merges a table. With TALVEK_SHOT_DIR set the two pictures are saved
+// user merges a table. With TALVEK_SCREENSHOTS set the two pictures are saved
 // there (run under a display server to look at them).
 #include "TblMasterFixture.h"
+#include "Screenshots.h"
 
 #include "workbench/fmUpgrade.h"
 
@@ -29,8 +30,7 @@ TEST_F(TblMasterTest, WindowShowsBothTreesBeforeAndAfterAMerge)
     bench.CurPath = curPath;
     bench.edNewPath = newPath;
     bench.edCurPath = curPath;
-    TableMaster().LoadVersion(bench, false, newPath);
-    TableMaster().LoadVersion(bench, true, curPath);
+    ASSERT_TRUE(LoadVersions(bench));
     ASSERT_TRUE(PrepareComparison(bench));
     window.resize(1200, 800);
     window.show();
@@ -48,9 +48,7 @@ TEST_F(TblMasterTest, WindowShowsBothTreesBeforeAndAfterAMerge)
     EXPECT_EQ(Find(bench.CurTree(), QStringLiteral("OLD_TABLE"))->State(), nsNew);
     EXPECT_EQ(Find(bench.NewTree(), QStringLiteral("GOODS"))->State(), nsNone);
 
-    const QString shots = qEnvironmentVariable("TALVEK_SHOT_DIR");
-    if (!shots.isEmpty())
-        window.grab().save(shots + QStringLiteral("/tblmaster_before.png"));
+    SaveScreenshot(&window, "tblmaster_before");
 
     // The user merges ORDERS ("Дополнить ->") and answers Yes.
     bench.NewTree().Select(orders);
@@ -59,8 +57,7 @@ TEST_F(TblMasterTest, WindowShowsBothTreesBeforeAndAfterAMerge)
     window.Refresh();
     EXPECT_EQ(orders->State(), nsNone);
     EXPECT_EQ(Installed(QStringLiteral("ORDERS"))->Fields.Count(), 5);
-    if (!shots.isEmpty())
-        window.grab().save(shots + QStringLiteral("/tblmaster_after.png"));
+    SaveScreenshot(&window, "tblmaster_after");
     window.hide();
     bench.FormDestroy();
 }

@@ -138,6 +138,8 @@ TEST_F(DbLayer, ConcurrentChangeIsAFailureNotAWrite)
 {
     db->Exec("INSERT INTO T (ID, NAME) VALUES (1, 'first')");
     auto other = db->OpenSecond("OTHER");
+    // A snapshot: what another user commits meanwhile is not written over.
+    db->Db->TransIsolation = tiRepeatableRead;
     db->Db->StartTransaction();
     EXPECT_EQ(db->Scalar("SELECT NAME FROM T WHERE ID = 1").toString(), "first");
     other->Execute("UPDATE T SET NAME = 'other' WHERE ID = 1");

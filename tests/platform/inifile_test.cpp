@@ -191,3 +191,28 @@ TEST_F(IniFileTest, DamagedFileNeverCrashes)
     EXPECT_EQ(ini.ReadString("S", "C", ""), "ok");
     EXPECT_EQ(ini.ReadString("S", "B", "").size(), 100000);
 }
+
+// Several changes made in memory reach the file in one rewrite, and not at
+// all without UpdateFile; the file in between stays as it was.
+TEST_F(IniFileTest, MemoryCopyWritesAllChangesAtOnce)
+{
+    WriteFile("; paths\r\n[DATPATH]\r\nDB1=a.ini\r\nDB2=b.ini\r\n[OTHER]\r\nX=1\r\n");
+    {
+        TMemIniFile ini(path);
+        EXPECT_EQ(ini.ReadSection("datpath"), QStringList({"DB1", "DB2"}));
+        ini.EraseSection("DATPATH");
+        ini.WriteString("DATPATH", "DB1", "c.ini");
+        EXPECT_EQ(ini.ReadString("DatPath", "db1", ""), "c.ini");
+        EXPECT_EQ(FileBytes(), QByteArray("; paths\r\n[DATPATH]\r\nDB1=a.ini\r\nDB2=b.ini\r\n[OTHER]\r\nX=1\r\n"));
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(FileBytes(), QByteArray("; paths\r\n[OTHER]\r\nX=1\r\n\r\n[DATPATH]\r\nDB1=c.ini\r\n"));
+
+    TMemIniFile fresh(path);
+    fresh.Clear();
+    fresh.WriteString("NAME", "TBLMAN.DAT", QStringLiteral("Мастер таблиц"));
+    EXPECT_THROW(fresh.WriteString("PATH", "A", "1\r\n[X]"), Exception);
+    fresh.UpdateFile();
+    EXPECT_EQ(FileBytes(), ToCp1251(QStringLiteral("[NAME]\r\nTBLMAN.DAT=Мастер таблиц\r\n")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"talvek.ini"});
+}

@@ -81,3 +81,20 @@ TEST(Paths, ExactSpellingWinsOverOtherCase)
     EXPECT_EQ(FindExistingPath("TBLMAN.DAT", dir.path()), dir.filePath("TBLMAN.DAT"));
     EXPECT_EQ(FindExistingPath("TblMan.Dat", dir.path()), dir.filePath("TBLMAN.DAT"));  // sorted: upper case first
 }
+
+TEST(Paths, InsideFolder)
+{
+    const struct { QString path; QString folder; bool inside; } cases[] = {
+        {"/inst/cfg/x.dat", "/inst", true},
+        {"/inst", "/inst/", true},
+        {"C:\\INST\\Sys\\x.dat", "/inst", true},   // letter case aside
+        {"/inst/cfg/../../etc/passwd", "/inst", false},
+        {"/institute/x", "/inst", false},
+        {"/other/x", "/inst", false},
+        {"..\\x", "/inst/cfg", false},                  // relative to the base folder
+        {"sub\\..\\x", "/inst", true},
+        {"/anything", "/", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsInsideFolder(c.path, c.folder, "/inst/cfg"), c.inside) << c.path.toStdString();
+}

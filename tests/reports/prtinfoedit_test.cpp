@@ -1,8 +1,9 @@
 // The printer settings window: its logic without a display (local and
 // default mode, printers, fonts, results) and the window itself offscreen.
 #include "ReportTestUtil.h"
+#include "Screenshots.h"
 
-#include "common/WindowTestUtils.h"
+#include "commonwin/WindowTestUtils.h"
 #include "reports/PrtInfoEditForm.h"
 
 #include <QCheckBox>
@@ -17,14 +18,9 @@
 
 namespace {
 
-// A picture for a person to look at, only when TALVEK_SHOTS names a folder.
 void Shot(QWidget* window, const QString& name)
 {
-    const QString shots = qEnvironmentVariable("TALVEK_SHOTS");
-    if (shots.isEmpty())
-        return;
-    QApplication::processEvents();
-    window->grab().save(QDir(shots).filePath(name + QStringLiteral(".png")));
+    SaveScreenshot(window, name);
 }
 
 class PrtInfoEditTest : public ReportFixture {

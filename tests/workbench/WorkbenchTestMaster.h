@@ -87,7 +87,11 @@ public:
     QStringList Calls;
     bool FailNextReplace = false;
 
-    static TTestCatalogue& Cat(void* man) { return *static_cast<TTestCatalogue*>(man); }
+    // The two versions' catalogues (the run's); a command meant for the
+    // installed side may run on the new one.
+    TTestCatalogue* NewCat = nullptr;
+    TTestCatalogue* CurCat = nullptr;
+    TTestCatalogue& Side(TWorkbench& wb, bool installed) { return installed != wb.SidesSwapped() ? *CurCat : *NewCat; }
 
     std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override
     {
@@ -131,10 +135,10 @@ public:
     {
         Calls << QStringLiteral("AddNodeData ") + node->Text();
         if (node->Level() == 0) {
-            TTestObject* src = Cat(wb.NewMan).Find(node->Text());
+            TTestObject* src = Side(wb, false).Find(node->Text());
             auto copy = std::make_unique<TTestObject>(*src);
             node->SetData(copy.get());
-            Cat(wb.CurMan).Objects.push_back(std::move(copy));
+            Side(wb, true).Objects.push_back(std::move(copy));
         }
         return true;
     }
@@ -149,7 +153,7 @@ public:
     {
         Calls << QStringLiteral("DeleteNodeData ") + node->Text();
         // Removes the object from the catalogue the workbench calls installed.
-        Cat(wb.CurMan).Remove(node->Text());
+        Side(wb, true).Remove(node->Text());
         return true;
     }
     std::optional<int> SyncObj(TWorkbench&, void* a, void* b, const QString&, const QString&) override
@@ -209,6 +213,7 @@ public:
 struct TTestMasterRun {
     std::unique_ptr<TTestCatalogue> NewCat;
     std::unique_ptr<TTestCatalogue> CurCat;
+    TTestMaster* Master = nullptr;
 
     bool operator()(TWorkbench& wb, QString newPath, QString curPath)
     {
@@ -216,8 +221,10 @@ struct TTestMasterRun {
             return false;
         NewCat = ReadFixtureDat(wb.NewPath);
         CurCat = ReadFixtureDat(wb.CurPath);
-        wb.NewMan = NewCat.get();
-        wb.CurMan = CurCat.get();
+        if (Master) {
+            Master->NewCat = NewCat.get();
+            Master->CurCat = CurCat.get();
+        }
         wb.NewObjects->SetSorted(true);
         wb.CurObjects->SetSorted(true);
         for (const auto& o : NewCat->Objects)

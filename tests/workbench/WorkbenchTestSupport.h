@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -53,6 +55,15 @@ protected:
     }
 
     QString Path(const QString& name) const { return dir.filePath(name); }
+
+    // An empty file at name, its folders made.
+    QString Touch(const QString& name)
+    {
+        QDir().mkpath(QFileInfo(Path(name)).path());
+        QFile f(Path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return Path(name);
+    }
 
     void MakeSettings() { delete UpgradeSettings; UpgradeSettings = nullptr; UpgradeSettings = new TCfgUpgrade(); }
 

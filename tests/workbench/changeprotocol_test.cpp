@@ -10,6 +10,22 @@
 namespace {
 QStringList ReportPart(const QStringList& protocol) { return protocol.mid(7); }
 
+// A record written as "T/S/X: удален." (an object alone as "T: добавлен.").
+TChangeRecord Record(const QString& text)
+{
+    const qsizetype colon = text.lastIndexOf(QStringLiteral(": "));
+    QStringList path = text.left(colon).split(QLatin1Char('/'));
+    const QString action = text.mid(colon + 2);
+    TChangeRecord r;
+    for (TChangeAction a : {TChangeAction::Added, TChangeAction::ObjectReplaced, TChangeAction::PropertyReplaced,
+                            TChangeAction::Deleted})
+        if (ChangeActionText(a) == action)
+            r.What = a;
+    r.Text = path.takeLast();
+    r.Path = path;
+    return r;
+}
+
 TEST(ChangeProtocolTest, ReportOfTheOrdersAndClientsExample)
 {
     TWorkbenchFixture f(Tbl);
@@ -52,29 +68,25 @@ TEST(ChangeProtocolTest, GroupsAndSuffixesByLine)
         QStringList lines;
         QStringList report;
     } cases[] = {
-        {"whole object replaced", {"@@@T@@@заменен объект."}, {"- T", "     T"}},
-        {"element deleted", {"T@@@OLD@@@удален."}, {"- T", "     OLD - удален."}},
+        {"whole object replaced", {"T: заменен объект."}, {"- T", "     T"}},
+        {"element deleted", {"T/OLD: удален."}, {"- T", "     OLD - удален."}},
         {"names differing in case form two groups",
-         {"@@@abc@@@добавлен.", "@@@ABC@@@добавлен."},
+         {"abc: добавлен.", "ABC: добавлен."},
          {"- abc", "     abc - добавлен.", "- ABC", "     ABC - добавлен."}},
         {"replaced, added and deleted deep lines in that order",
-         {"T@@@S@@@X@@@удален.", "T@@@S@@@Y@@@добавлен.", "T@@@S@@@Z@@@заменено свойство."},
+         {"T/S/X: удален.", "T/S/Y: добавлен.", "T/S/Z: заменено свойство."},
          {"- T", "     S/Z", "     S/Y - добавлен.", "     S/X - удален."}},
+        {"a deep line shorter than the deepest one is padded, a blank step ends the path",
+         {"T/S/X/Y: заменено свойство.", "T/S/Z: добавлен.", "T/ /W: удален."},
+         {"- T", "     S/X/Y", "     S/Z - добавлен.", "      - удален."}},
     };
     for (const auto& c : cases) {
         TWorkbenchFixture f(Tt);
-        f.Wb->ChangeList = c.lines;
+        for (const QString& line : c.lines)
+            f.Wb->Changes.Add(Record(line));
         f.Wb->BuildChangeReport();
         EXPECT_EQ(ReportPart(f.Wb->Protocol), c.report) << c.name;
     }
-}
-
-TEST(ChangeProtocolTest, JoinChangeFieldsStopsAtAnEmptyPieceAndBeforeTheAction)
-{
-    TWorkbenchFixture f(Tt);
-    EXPECT_EQ(f.Wb->JoinChangeFields(QStringLiteral("T  @@@S @@@X@@@   добавлен."), 1), QStringLiteral("T/S/X"));
-    EXPECT_EQ(f.Wb->JoinChangeFields(QStringLiteral("T@@@S@@@   @@@X@@@a"), 5), QStringLiteral("S"));
-    EXPECT_EQ(f.Wb->JoinChangeFields(QStringLiteral("T@@@добавлен."), 5), QString());
 }
 
 TEST(ChangeProtocolTest, CloseQuestionOffersToSave)
@@ -100,7 +112,7 @@ TEST(ChangeProtocolTest, CloseQuestionOffersToSave)
         QFile::remove(file);
         TWorkbenchFixture f(Tt, c.masterProt);
         if (c.changes)
-            f.Wb->ChangeList << QStringLiteral("@@@A@@@добавлен.");
+            f.Wb->Changes.Add(Record(QStringLiteral("A: добавлен.")));
         TAnswerBoxes boxes(c.answer);
         const TFileDialogPresenter saved = SetFileDialogPresenter([&](TFileDialogRequest& r) {
             r.FileName = file;

@@ -1,7 +1,7 @@
 // Counterpart matching, comparison and marking on fixture trees.
 #include "CompareTestKind.h"
 
-#include "common/Progress.h"
+#include "commonwin/Progress.h"
 #include "configbase/TblInfoBase.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,13 @@
 #include "CompareTestKind.h"
 
 #include "workbench/ModalRun.h"
-#include "common/Progress.h"
+#include "commonwin/Progress.h"
+#include "commonwin/CashProtocol.h"
+#include "commonwin/WindowTestUtils.h"
+#include "platform/Registry.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -112,12 +118,23 @@ TEST(DiffReportTest, TheCommandShowsTheReportInTheProtocolWindow)
     f.Wb->DiffHeader << QStringLiteral("--- Сравнение описаний - Мастер таблиц ---");
     f.Load({"T", " P=1"}, {"T", " P=2"});
     f.Compare();
+    // A narrow place kept from an earlier window does not narrow the report.
+    TTempUserSettings settings;
+    RegWriteString("Software\\Talvek\\SQL\\Settings", "CashProtocol.Placement", "10,10,419,422");
     QString caption;
+    int width = 0;
+    bool strip = true;
     TModalPresenterScope modal([&](QDialog& d) {
         caption = d.windowTitle();
+        d.show();
+        width = d.width();
+        d.hide();
+        strip = !static_cast<TCashProtocol&>(d).pUp->isHidden();
         return int(QDialog::Rejected);
     });
     f.Wb->buProtDiffAllClick(TDiffSender::All);
     EXPECT_EQ(caption, QStringLiteral("Сравнение описаний - Мастер таблиц"));
+    EXPECT_EQ(width, QGuiApplication::primaryScreen()->geometry().width() * 7 / 8);
+    EXPECT_FALSE(strip);
 }
 }  // namespace

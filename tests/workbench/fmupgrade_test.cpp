@@ -1,6 +1,7 @@
 // The workbench window over the test master's loaded trees: panes, commands,
 // keys, swapping sides; a picture is left for a look when asked for.
 #include "WorkbenchTestSupport.h"
+#include "Screenshots.h"
 #include "WorkbenchTestMaster.h"
 
 #include "workbench/ModalRun.h"
@@ -40,7 +41,7 @@ protected:
 
 TEST_F(FmUpgradeTest, WindowShowsTheLoadedTreesAndFollowsTheSelection)
 {
-    TTestMasterRun run;
+    TTestMasterRun run{nullptr, nullptr, &master};
     auto window = std::make_unique<TfmUpgrade>(nullptr, Rep);
     CurrentWorkbench = &window->Bench();
     {
@@ -80,16 +81,71 @@ TEST_F(FmUpgradeTest, WindowShowsTheLoadedTreesAndFollowsTheSelection)
     EXPECT_EQ(&window->tvNew->Tree(), &window->Bench().NewTree());
     window->Bench().SwapSides();
 
-    if (qEnvironmentVariableIsSet("TALVEK_SCREENSHOTS")) {
+    if (!ScreenshotFolder().isEmpty()) {
         window->resize(900, 650);
-        QCoreApplication::processEvents();
-        window->grab().save(qEnvironmentVariable("TALVEK_SCREENSHOTS") + "/fmupgrade.png");
+        SaveScreenshot(window.get(), "fmupgrade");
     }
-    window->Bench().ChangeList.clear();
+    window->Bench().Changes.Clear();
     UpgradeSettings->MasterProt = false;
     window->close();
     window.reset();
     EXPECT_TRUE(master.Calls.contains("DeleteObj")) << "the kind releases its objects with the window";
+}
+
+// A popup command acts on the node under the popup: a right click selects it,
+// and what would act on the other tree's selection is disabled there.
+TEST_F(FmUpgradeTest, PopupCommandsActOnTheNodeUnderThePopup)
+{
+    TTestMasterRun run{nullptr, nullptr, &master};
+    auto window = std::make_unique<TfmUpgrade>(nullptr, Rep);
+    CurrentWorkbench = &window->Bench();
+    {
+        TModalPresenterScope modal([](QDialog& d) {
+            d.accept();
+            return d.result();
+        });
+        ASSERT_TRUE(run(window->Bench(), Path("new.dat"), Path("cur.dat")));
+    }
+    window->show();
+    QCoreApplication::processEvents();
+    TWorkbench& wb = window->Bench();
+    // "CCC" only in the new version, "DDD" only in the installed one, "AAA" differs.
+    const struct {
+        bool overNew;
+        const char* object;
+        bool add, replace, addReplace;
+    } cases[] = {
+        {true, "CCC", true, false, true},
+        {true, "AAA", false, true, true},
+        {false, "AAA", false, false, false},
+        {false, "DDD", false, false, false},
+    };
+    for (const auto& c : cases) {
+        // The other tree's selection points elsewhere before the click.
+        wb.NewTree().Select(wb.NewTree().Root(1));
+        TUpgradeTreeView* view = c.overNew ? window->tvNew : window->tvCur;
+        TUpgradeTree& tree = c.overNew ? wb.NewTree() : wb.CurTree();
+        TUpgradeNode* target = nullptr;
+        for (int i = 0; i < tree.RootCount(); ++i)
+            if (tree.Root(i)->Text() == c.object)
+                target = tree.Root(i);
+        ASSERT_NE(target, nullptr) << c.object;
+        const QPoint at = view->visualRect(view->Model()->IndexOf(target)).center();
+        window->PreparePopup(view, at);
+        EXPECT_EQ(tree.Selected(), target) << c.object;
+        const std::string where = std::string(c.overNew ? "new " : "installed ") + c.object;
+        EXPECT_EQ(window->miAdd->isEnabled(), c.add) << where;
+        EXPECT_EQ(window->miReplace->isEnabled(), c.replace) << where;
+        // Deleting follows its button over the installed tree only.
+        EXPECT_EQ(window->miDelete->isEnabled(), !c.overNew && window->buDelete->isEnabled()) << where;
+        EXPECT_EQ(window->miAddReplace->isEnabled(), c.addReplace) << where;
+        if (!c.overNew) {
+            EXPECT_FALSE(window->miMerge->isEnabled()) << where;
+            EXPECT_FALSE(window->miRaise->isEnabled()) << where;
+        }
+        window->Refresh();
+    }
+    window->close();
 }
 
 }  // namespace

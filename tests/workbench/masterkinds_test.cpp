@@ -2,7 +2,7 @@
 
 #include "workbench/MasterKinds.h"
 #include "workbench/ToolServices.h"
-#include "common/WaitBox.h"
+#include "commonwin/WaitBox.h"
 #include "platform/Exception.h"
 
 #include <QDir>

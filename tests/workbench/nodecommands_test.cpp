@@ -3,7 +3,7 @@
 #include "CompareTestKind.h"
 
 #include "workbench/WorkbenchUtils.h"
-#include "common/PlatformHelpers.h"
+#include "commonwin/PlatformHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ TEST(NodeCommandsTest, NodeUnderANewParentCannotBeAdded)
     EXPECT_EQ(f.Wb->AddNode(f.New("T/NEW/X"), true, true), nullptr);
     EXPECT_EQ(Dump(f), QStringLiteral("T"));
     EXPECT_TRUE(f.Kind.Calls.isEmpty());
-    EXPECT_TRUE(f.Wb->ChangeList.isEmpty());
+    EXPECT_TRUE(f.Wb->Changes.IsEmpty());
 }
 
 TEST(NodeCommandsTest, ChangeLinesOfEachCommand)
@@ -57,8 +57,8 @@ TEST(NodeCommandsTest, ChangeLinesOfEachCommand)
     f.Wb->AddNode(f.New("T/Поля/B"), true, true);
     f.Wb->AddNode(f.New("U"), true, true);
     f.Wb->DeleteNode(f.Cur("T/OLD"));
-    EXPECT_EQ(f.Wb->ChangeList, (QStringList{"T@@@Поля@@@A@@@Длина@@@заменено свойство.",
-                                             "T@@@Поля@@@B@@@добавлен.", "@@@U@@@добавлен.", "T@@@OLD@@@удален."}));
+    EXPECT_EQ(f.Wb->Changes.Describe(), (QStringList{"T/Поля/A/Длина: заменено свойство.", "T/Поля/B: добавлен.",
+                                                     "U: добавлен.", "T/OLD: удален."}));
     EXPECT_EQ(Marks(f), QStringLiteral(".T\n .Поля\n  .A\n   .Длина\n  .B\n.U\n .P"));
 }
 
@@ -69,7 +69,7 @@ TEST(NodeCommandsTest, NoLinesWithoutTheProtocolSwitch)
     f.Compare();
     f.Wb->ReplaceNode(f.New("T/A"), true, true);
     f.Wb->MergeNode(f.New("T"));
-    EXPECT_TRUE(f.Wb->ChangeList.isEmpty());
+    EXPECT_TRUE(f.Wb->Changes.IsEmpty());
     EXPECT_TRUE(f.Wb->Protocol.isEmpty());
 }
 
@@ -127,7 +127,7 @@ TEST(NodeCommandsTest, FailingKindLeavesInstalledTreeAndLinesAsTheyWere)
         EXPECT_EQ(Dump(f), before) << c.name;
         EXPECT_EQ(Marks(f), newMarks) << c.name;
         EXPECT_EQ(TCompareTestKind::States(*f.Wb->tvCur), curMarks) << c.name;
-        EXPECT_TRUE(f.Wb->ChangeList.isEmpty()) << c.name;
+        EXPECT_TRUE(f.Wb->Changes.IsEmpty()) << c.name;
         EXPECT_TRUE(f.Kind.Store.isEmpty()) << c.name << f.Kind.Calls.join(QLatin1Char(',')).toStdString();
         EXPECT_TRUE(f.Kind.Reverted) << c.name;
     }

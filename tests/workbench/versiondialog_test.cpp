@@ -1,6 +1,7 @@
 // The version dialog: what it remembers in "upgr_cfg.ini" and where, and
 // how its switches depend on each other.
 #include "WorkbenchTestSupport.h"
+#include "Screenshots.h"
 
 #include "workbench/VersionDialog.h"
 #include "platform/IniFile.h"
@@ -20,13 +21,6 @@ protected:
     {
         AppTest::SetUp();
         MakeSettings();
-    }
-    QString Touch(const QString& name)
-    {
-        QDir().mkpath(QFileInfo(Path(name)).path());
-        QFile f(Path(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        return Path(name);
     }
 };
 
@@ -117,6 +111,8 @@ TEST_F(VersionDialogTest, NewFileSwitchesAndTypeChanges)
     d.gcbNewFile->setChecked(true);
     EXPECT_FALSE(d.gcbBlkSize->isHidden());
     EXPECT_EQ(d.gcbBlkSize->currentText(), "128");
+    d.show();
+    SaveScreenshot(&d, "versiondialog_newfile");
     EXPECT_FALSE(d.gcbSelList->isEnabled());
     d.gcbNewFile->setChecked(false);
     EXPECT_TRUE(d.gcbBlkSize->isHidden());

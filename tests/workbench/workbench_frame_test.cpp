@@ -9,7 +9,7 @@
 #include "workbench/ObjectChooser.h"
 #include "common/Version.h"
 #include "workbench/VersionDialog.h"
-#include "common/WaitBox.h"
+#include "commonwin/WaitBox.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -83,7 +83,7 @@ protected:
     }
 
     TTestMaster master;
-    TTestMasterRun run;
+    TTestMasterRun run{nullptr, nullptr, &master};
     QString newPath;
     QString curPath;
     int dialogsShown = 0;
@@ -190,7 +190,7 @@ TEST_F(WorkbenchFrameTest, ObjectChoiceNarrowsTheOtherVersionAndIsRemembered)
 
     // Next time the same object comes pre-checked; a changed description does not.
     TSelObjComp again(nullptr, Rep);
-    again.NaimComp = [](const QString& alias, void*) { return alias == "AAA" ? QString("Шапка") : QString("x"); };
+    again.Choice.NaimComp = [](const QString& alias, void*) { return alias == "AAA" ? QString("Шапка") : QString("x"); };
     TObjectList list;
     int a = 1, b = 2;
     list.Add("AAA", &a);
@@ -234,7 +234,7 @@ TEST_F(WorkbenchFrameTest, TransferDeletesFromTheNewVersionThroughSwappedSides)
     EXPECT_EQ(Root(wb.NewTree(), "CCC"), nullptr);
     EXPECT_NE(Root(wb.CurTree(), "CCC"), nullptr);
     EXPECT_EQ(wb.tvNew, &wb.NewTree()) << "sides restored";
-    EXPECT_EQ(wb.NewMan, run.NewCat.get());
+    EXPECT_FALSE(wb.SidesSwapped());
     EXPECT_TRUE(wb.NodeEventsOn);
     EXPECT_EQ(Texts().first(), QStringLiteral("Переносим объект \"CCC\"?"));
 }
@@ -464,25 +464,19 @@ TEST_F(WorkbenchFrameTest, UpdateObjectTakesTheDefaultBranchOfMirrorsAndTabtran)
 TEST_F(WorkbenchFrameTest, SwapSidesTwiceRestoresTheWindow)
 {
     TWorkbench wb(Rep);
-    int a = 0, b = 0, x = 0, y = 0;
-    wb.NewMan = &a;
-    wb.CurMan = &b;
-    wb.NewExtra = &x;
-    wb.CurExtra = &y;
     wb.NewVersionByte = 3;
     wb.CurVersionByte = 4;
     wb.NewPath = "n";
     wb.CurPath = "c";
     TObjectList* newObjects = wb.NewObjects;
     wb.SwapSides();
-    EXPECT_EQ(wb.NewMan, &b);
-    EXPECT_EQ(wb.CurExtra, &x);
+    EXPECT_TRUE(wb.SidesSwapped());
     EXPECT_EQ(wb.tvNew, &wb.CurTree());
     EXPECT_EQ(wb.CurObjects, newObjects);
     EXPECT_EQ(wb.NewVersionByte, 4);
     EXPECT_EQ(wb.NewPath, "n") << "paths are not exchanged";
     wb.SwapSides();
-    EXPECT_EQ(wb.NewMan, &a);
+    EXPECT_FALSE(wb.SidesSwapped());
     EXPECT_EQ(wb.tvNew, &wb.NewTree());
     EXPECT_EQ(wb.NewObjects, newObjects);
     EXPECT_EQ(wb.NewVersionByte, 3);

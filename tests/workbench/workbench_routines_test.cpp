@@ -358,8 +358,8 @@ TEST_F(ExternalComparerTest, CompareCommandStoresTheEditAndJournalsIt)
     UnregisterMasterOperations(Qry);
     EXPECT_EQ(cobj.Text, "select 2");
     EXPECT_TRUE(wb.reCur.Text.startsWith("select 2"));
-    ASSERT_EQ(wb.ChangeList.size(), 1);
-    EXPECT_TRUE(wb.ChangeList.first().endsWith("@@@Текст@@@заменено свойство."));
+    ASSERT_EQ(wb.Changes.Count(), 1);
+    EXPECT_TRUE(wb.Changes.Last().Describe().endsWith("/Текст: заменено свойство."));
     EXPECT_TRUE(master.Calls.contains("SetLoginData Текст") || master.Calls.contains("SetLoginData Q1"))
         << master.Calls.join(",").toStdString();
     EXPECT_TRUE(TempFiles().isEmpty());

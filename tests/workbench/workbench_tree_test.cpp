@@ -156,6 +156,85 @@ TEST(UpgradeTree, ViewCarriesUserExpansionAndSelectionToTheTree)
     EXPECT_EQ(view.currentIndex(), view.Model()->IndexOf(s.b1));
 }
 
+TEST(UpgradeTree, RowsHoldTheStatePictureAndTheFont)
+{
+    // The first row has no picture and a small font; a larger font later.
+    for (int pixels : {9, 30}) {
+        Sample s;
+        s.b->SetState(nsDiff);
+        TUpgradeTreeView view(s.t);
+        QFont font = view.font();
+        font.setPixelSize(pixels);
+        view.setFont(font);
+        view.resize(300, 300);
+        view.show();
+        QCoreApplication::processEvents();
+        const int row = view.visualRect(view.Model()->IndexOf(s.a)).height();
+        EXPECT_GE(row, StatePictureSize + 2) << pixels;
+        EXPECT_GE(row, QFontMetrics(font).height()) << pixels;
+        EXPECT_EQ(view.visualRect(view.Model()->IndexOf(s.b)).height(), row);
+    }
+}
+
+TEST(UpgradeTree, DeferredChildrenAreBuiltOnceWhenFirstAskedForAndViewsHearNothing)
+{
+    TUpgradeTree t;
+    int built = 0;
+    t.SetChildBuilder([&](TUpgradeNode* n) {
+        ++built;
+        t.AddChild(n, n->Text() + "1")->SetState(nsNew);
+        t.AddChild(n, n->Text() + "2");
+    });
+    TUpgradeNode* a = t.AddChild(nullptr, "a");
+    TUpgradeNode* b = t.AddChild(nullptr, "b");
+    TUpgradeNode* c = t.AddChild(nullptr, "c");
+    for (TUpgradeNode* n : {a, b, c})
+        EXPECT_TRUE(t.DeferChildren(n));
+    EXPECT_FALSE(t.DeferChildren(nullptr));
+    TUpgradeTreeView view(t);
+    TUpgradeTreeModel* model = view.Model();
+    int heard = 0;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] { ++heard; });
+    QObject::connect(model, &QAbstractItemModel::dataChanged, [&] { ++heard; });
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++heard; });
+
+    // Drawing a row asks whether it has children: nothing is built for that.
+    EXPECT_TRUE(model->hasChildren(model->IndexOf(a)));
+    EXPECT_TRUE(a->HasChildren());
+    EXPECT_TRUE(a->ChildrenPending());
+    EXPECT_EQ(a->NextBuilt(), b);
+    EXPECT_EQ(built, 0);
+    EXPECT_EQ(t.Count(), 3);
+
+    // Any look inside builds: the walk, the counts, the view's rows.
+    EXPECT_EQ(a->Next()->Text(), "a1");
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(model->rowCount(model->IndexOf(b)), 2);
+    EXPECT_EQ(built, 2);
+    EXPECT_EQ(a->Count(), 2);
+    EXPECT_EQ(built, 2) << "built once";
+    EXPECT_EQ(t.Count(), 7);
+    EXPECT_EQ(t.NextMarked(b, false)->Text(), "b1");
+    EXPECT_EQ(heard, 0);
+    view.expand(model->IndexOf(c));
+    EXPECT_TRUE(c->Expanded());
+    EXPECT_EQ(c->Child(0)->Level(), 1);
+    EXPECT_EQ(c->Child(1)->Index(), 1);
+
+    // Children deleted before they were built are not built afterwards.
+    TUpgradeNode* d = t.AddChild(nullptr, "d");
+    ASSERT_TRUE(t.DeferChildren(d));
+    t.DeleteChildren(d);
+    EXPECT_FALSE(d->HasChildren());
+    EXPECT_EQ(d->Count(), 0);
+    EXPECT_EQ(built, 3);
+    EXPECT_FALSE(t.DeferChildren(a)) << "a node with children is not deferred again";
+
+    // Without a builder nothing is deferred.
+    TUpgradeTree plain;
+    EXPECT_FALSE(plain.DeferChildren(plain.AddChild(nullptr, "x")));
+}
+
 TEST(UpgradeTree, LargeTreesStayFast)
 {
     // 2,000 objects of 50 nodes: building, walking and searching are linear.

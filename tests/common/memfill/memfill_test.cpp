@@ -126,3 +126,16 @@ TEST_F(MemoryFillTest, SecondInstallWrapsNothingTwice)
     delete new int(5);
     EXPECT_EQ(g_allocations - before, 1);
 }
+
+TEST(MemoryFill, DebugPatternFillsWholeWords)
+{
+    const struct { long long size; int filled; } cases[] = {{7, 4}, {8, 8}, {3, 0}, {0, 0}, {-4, 0}};
+    for (const auto& c : cases) {
+        unsigned char block[12];
+        std::memset(block, 0x11, sizeof block);
+        FillDebugPattern(block, c.size);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(block[i], i < c.filled ? 0x80 : 0x11) << "size " << c.size << " byte " << i;
+    }
+    FillDebugPattern(nullptr, 16);  // nothing happens
+}

@@ -1,0 +1,67 @@
+#include "commonwin/CommonWindows.h"
+
+#include "common/FieldAccess.h"
+#include "common/FileDialogs.h"
+#include "common/MessageBox.h"
+#include "common/ProtocolView.h"
+#include "commonwin/FileDialogWindow.h"
+#include "commonwin/InputValueDlg.h"
+#include "commonwin/MessageBoxWindow.h"
+#include "commonwin/ProtocolWindow.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <memory>
+
+namespace {
+
+// Qt's own dialogs and menus (file and print dialogs, the text panes' edit
+// menu) speak the user's language only with Qt's translations loaded.
+std::unique_ptr<QTranslator>& QtTranslator()
+{
+    static std::unique_ptr<QTranslator> translator;
+    return translator;
+}
+
+void LoadQtTranslations()
+{
+    if (QtTranslator())
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    QCoreApplication::installTranslator(translator.get());
+    QtTranslator() = std::move(translator);
+}
+
+void UnloadQtTranslations()
+{
+    if (!QtTranslator())
+        return;
+    QCoreApplication::removeTranslator(QtTranslator().get());
+    QtTranslator().reset();
+}
+
+}  // namespace
+
+void RegisterCommonWindows()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    SetMessageBoxPresenter(ShowWindowMessageBox);
+    SetFileDialogPresenter(PresentFileDialog);
+    SetProtocolPresenter(ShowProtocolWindow);
+    SetValueInputPresenter(ExecuteInputValueDlg);
+    LoadQtTranslations();
+}
+
+void ReleaseCommonWindows()
+{
+    SetMessageBoxPresenter({});
+    SetFileDialogPresenter({});
+    SetProtocolPresenter({});
+    SetValueInputPresenter({});
+    UnloadQtTranslations();
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Puts the common dialogs on screen: message boxes, file dialogs, protocols
+// and the value prompt, which the lower folders only ask for. Start-up
+// installs them once a widget application exists; a console run keeps the
+// error-stream fallbacks.
+void RegisterCommonWindows();
+void ReleaseCommonWindows();
+
+// The common windows for the length of a scope (window tests).
+class TCommonWindowsScope {
+public:
+    TCommonWindowsScope() { RegisterCommonWindows(); }
+    ~TCommonWindowsScope() { ReleaseCommonWindows(); }
+    TCommonWindowsScope(const TCommonWindowsScope&) = delete;
+    TCommonWindowsScope& operator=(const TCommonWindowsScope&) = delete;
+};

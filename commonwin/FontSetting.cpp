@@ -1,0 +1,69 @@
+#include "commonwin/FontSetting.h"
+
+#include "commonwin/FontRecord.h"
+#include "platform/Registry.h"
+
+#include <QFont>
+#include <QFontDialog>
+
+
+namespace {
+
+const QString kFontsKey = QStringLiteral("Software\\Talvek\\SQL\\Settings\\Fonts");
+
+void UserSettingsHandler(QFont& font, const QString& key, const QString&, bool save)
+{
+    if (save) {
+        RegWriteString(kFontsKey, key, FontToSettingText(font));
+        return;
+    }
+    const std::optional<QString> text = RegReadString(kFontsKey, key);
+    if (text && !text->isEmpty())
+        FontFromSettingText(font, *text);
+}
+
+TFontSettingHandler& Handler()
+{
+    static TFontSettingHandler h = UserSettingsHandler;
+    return h;
+}
+
+} // namespace
+
+void SyncFontSetting(QFont& font, const QString& key, const QString& description, bool save)
+{
+    Handler()(font, key, description, save);
+}
+
+TFontSettingHandler SetFontSettingHandler(TFontSettingHandler handler)
+{
+    TFontSettingHandler previous = Handler();
+    Handler() = handler ? std::move(handler) : TFontSettingHandler(UserSettingsHandler);
+    return previous;
+}
+
+QString FontToSettingText(const QFont& font)
+{
+    return FontRecordToText(TFontRecord(font));
+}
+
+void FontFromSettingText(QFont& font, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    TFontRecord rec(font);
+    FontRecordFromText(rec, text);
+    FontRecordToFont(rec, font);
+}
+
+bool AskProtocolFont(QWidget* parent, const QFont& current, bool fixedPitchOnly, QFont& chosen)
+{
+    QFontDialog::FontDialogOptions options = QFontDialog::DontUseNativeDialog;
+    if (fixedPitchOnly)
+        options |= QFontDialog::MonospacedFonts;
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, current, parent, QString(), options);
+    if (ok)
+        chosen = font;
+    return ok;
+}

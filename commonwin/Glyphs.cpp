@@ -1,0 +1,144 @@
+#include "commonwin/Glyphs.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QStyle>
+
+namespace {
+
+void Page(QPainter& p, const QRectF& r)
+{
+    p.setBrush(Qt::white);
+    p.drawRect(r);
+}
+
+void Triangle(QPainter& p, QPointF a, QPointF b, QPointF c)
+{
+    QPainterPath path;
+    path.moveTo(a);
+    path.lineTo(b);
+    path.lineTo(c);
+    path.closeSubpath();
+    p.fillPath(path, QColor(20, 60, 150));
+}
+
+void Magnifier(QPainter& p, const QString& sign)
+{
+    p.setPen(QPen(QColor(40, 40, 40), 1.5));
+    p.setBrush(QColor(220, 235, 255));
+    p.drawEllipse(QRectF(2, 2, 10, 10));
+    p.setPen(QPen(QColor(40, 40, 40), 2.5));
+    p.drawLine(QPointF(11, 11), QPointF(15, 15));
+    p.setPen(QPen(Qt::black, 1.5));
+    if (!sign.isEmpty()) {
+        p.drawLine(QPointF(4.5, 7), QPointF(9.5, 7));
+        if (sign == QLatin1String("+"))
+            p.drawLine(QPointF(7, 4.5), QPointF(7, 9.5));
+    }
+}
+
+} // namespace
+
+QIcon MakeGlyph(TGlyph glyph)
+{
+    QStyle* st = QApplication::style();
+    switch (glyph) {
+    case TGlyph::Save: return st->standardIcon(QStyle::SP_DialogSaveButton);
+    case TGlyph::Ok: return st->standardIcon(QStyle::SP_DialogOkButton);
+    case TGlyph::Cancel: return st->standardIcon(QStyle::SP_DialogCancelButton);
+    case TGlyph::Exit: return st->standardIcon(QStyle::SP_DialogCloseButton);
+    default: break;
+    }
+
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 1));
+    switch (glyph) {
+    case TGlyph::Print:
+        Page(p, QRectF(4.5, 1.5, 7, 5));
+        p.setBrush(QColor(170, 170, 170));
+        p.drawRect(QRectF(1.5, 6.5, 13, 6));
+        Page(p, QRectF(4.5, 10.5, 7, 4));
+        p.fillRect(QRectF(11.5, 8, 1.5, 1.5), Qt::green);
+        break;
+    case TGlyph::Font: {
+        QFont f(QStringLiteral("DejaVu Serif"));
+        f.setPixelSize(14);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(QColor(20, 20, 120));
+        p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("A"));
+        break;
+    }
+    case TGlyph::Find: Magnifier(p, QString()); break;
+    case TGlyph::ZoomIn: Magnifier(p, QStringLiteral("+")); break;
+    case TGlyph::ZoomOut: Magnifier(p, QStringLiteral("-")); break;
+    case TGlyph::Close:
+        p.setPen(QPen(QColor(60, 60, 60), 2));
+        p.drawLine(QPointF(4, 4), QPointF(12, 12));
+        p.drawLine(QPointF(12, 4), QPointF(4, 12));
+        break;
+    case TGlyph::First:
+        p.fillRect(QRectF(3, 3, 2, 10), QColor(20, 60, 150));
+        Triangle(p, {13, 3}, {13, 13}, {6, 8});
+        break;
+    case TGlyph::Prev: Triangle(p, {11, 3}, {11, 13}, {4, 8}); break;
+    case TGlyph::Next: Triangle(p, {5, 3}, {5, 13}, {12, 8}); break;
+    case TGlyph::Last:
+        p.fillRect(QRectF(11, 3, 2, 10), QColor(20, 60, 150));
+        Triangle(p, {3, 3}, {3, 13}, {10, 8});
+        break;
+    case TGlyph::WholePage:
+        Page(p, QRectF(3.5, 1.5, 9, 13));
+        p.drawLine(QPointF(5, 5), QPointF(11, 5));
+        p.drawLine(QPointF(5, 8), QPointF(11, 8));
+        p.drawLine(QPointF(5, 11), QPointF(9, 11));
+        break;
+    case TGlyph::PageWidth:
+        Page(p, QRectF(3.5, 1.5, 9, 13));
+        p.setPen(QPen(QColor(20, 60, 150), 1.5));
+        p.drawLine(QPointF(1, 8), QPointF(15, 8));
+        Triangle(p, {0, 8}, {3, 5.5}, {3, 10.5});
+        Triangle(p, {16, 8}, {13, 5.5}, {13, 10.5});
+        break;
+    case TGlyph::MaxZoom: {
+        Magnifier(p, QStringLiteral("+"));
+        QFont f;
+        f.setPixelSize(7);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::darkRed);
+        p.drawText(QRectF(8, 9, 8, 7), Qt::AlignCenter, QStringLiteral("1"));
+        break;
+    }
+    case TGlyph::Help: {
+        p.setBrush(QColor(30, 90, 190));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(1, 1, 14, 14));
+        QFont f;
+        f.setPixelSize(11);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
+        break;
+    }
+    case TGlyph::Word: {
+        QFont f;
+        f.setPixelSize(12);
+        f.setBold(true);
+        p.setFont(f);
+        p.fillRect(QRectF(1, 1, 14, 14), QColor(40, 80, 170));
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("W"));
+        break;
+    }
+    default: break;
+    }
+    p.end();
+    return QIcon(pm);
+}

@@ -1,0 +1,167 @@
+#include "commonwin/MessageBoxWindow.h"
+
+#include "commonwin/TaskWindows.h"
+#include "commonwin/WaitBox.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+#include <utility>
+
+namespace {
+
+int ButtonId(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return IDCANCEL;
+    }
+}
+
+QString ButtonCaption(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Cancel: return QStringLiteral("Отмена");
+    case QMessageBox::Yes: return QStringLiteral("Да");
+    case QMessageBox::No: return QStringLiteral("Нет");
+    default: return QStringLiteral("OK");
+    }
+}
+
+QList<QMessageBox::StandardButton> ButtonsOf(quint16 flags)
+{
+    switch (flags & 0x0F) {
+    case MB_OKCANCEL: return {QMessageBox::Ok, QMessageBox::Cancel};
+    case MB_YESNOCANCEL: return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    case MB_YESNO: return {QMessageBox::Yes, QMessageBox::No};
+    default: return {QMessageBox::Ok};
+    }
+}
+
+QMessageBox::Icon IconOf(quint16 flags)
+{
+    switch (flags & 0xF0) {
+    case MB_ICONHAND: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+int PresentWithQMessageBox(const TMessageBoxRequest& request)
+{
+    QMessageBox box(IconOf(request.flags), request.caption, request.text, QMessageBox::NoButton,
+                    request.owner);
+    // Messages carry file names and user data: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    const auto buttons = ButtonsOf(request.flags);
+    // The captions a Russian desktop gives these buttons, whatever Qt
+    // translations are installed.
+    for (auto b : buttons)
+        box.addButton(b)->setText(ButtonCaption(b));
+    const int defIndex = (request.flags >> 8) & 0x03;
+    if (defIndex < buttons.size())
+        box.setDefaultButton(buttons[defIndex]);
+    else
+        box.setDefaultButton(buttons.first());
+    if (buttons.contains(QMessageBox::Cancel))
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (buttons.size() == 1)
+        box.setEscapeButton(buttons.first());
+    const int result = box.exec();
+    return ButtonId(static_cast<QMessageBox::StandardButton>(result));
+}
+
+TMessageBoxPresenter& Box()
+{
+    static TMessageBoxPresenter b;
+    return b;
+}
+
+int PresentBox(const TMessageBoxRequest& request)
+{
+    return Box() ? Box()(request) : PresentWithQMessageBox(request);
+}
+
+QWidget* MainForm()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w))
+            return w;
+    return nullptr;
+}
+
+QWidget* FindOwner()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    if (QWidget* w = QApplication::activeWindow())
+        return w;
+    if (QWidget* w = QApplication::activeModalWidget())
+        return w;
+    return MainForm();
+}
+
+// Disables every top-level window but the owner for the life of the box and
+// gives each its own state back afterwards, also when the box raised.
+class TBoxWindowsScope {
+public:
+    explicit TBoxWindowsScope(QWidget* owner) : m_owner(owner)
+    {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return;
+        if (m_owner)
+            m_ownerWasDisabled = m_owner->testAttribute(Qt::WA_ForceDisabled);
+        m_disabled = DisableTaskWindows();
+        if (m_owner)
+            m_owner->setEnabled(true);
+    }
+    ~TBoxWindowsScope()
+    {
+        EnableTaskWindows(m_disabled);
+        if (m_owner) {
+            m_owner->setEnabled(!m_ownerWasDisabled);
+            m_owner->activateWindow();
+        }
+    }
+    TBoxWindowsScope(const TBoxWindowsScope&) = delete;
+    TBoxWindowsScope& operator=(const TBoxWindowsScope&) = delete;
+
+private:
+    QPointer<QWidget> m_owner;
+    bool m_ownerWasDisabled = false;
+    TTaskWindowList m_disabled;
+};
+
+
+}  // namespace
+
+int ShowWindowMessageBox(const TMessageBoxRequest& request)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return ShowMessageOnErrorStream(request);
+    if (request.arrowCursor)
+        SetArrowCursor();
+    if (request.beep)
+        QApplication::beep();
+    if (request.owned)
+        return PresentBox(request);
+    TMessageBoxRequest owned = request;
+    owned.owner = FindOwner();
+    TBoxWindowsScope scope(owned.owner);
+    return PresentBox(owned);
+}
+
+TMessageBoxPresenter SetMessageBoxWindow(TMessageBoxPresenter box)
+{
+    return std::exchange(Box(), std::move(box));
+}

@@ -1,0 +1,141 @@
+#include "commonwin/Progress.h"
+
+#include "common/MessageBox.h"
+#include "commonwin/ProgresControlForm.h"
+#include "commonwin/ProgresSimpleForm.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScreen>
+
+TWaitClick WaitClick;
+
+TProgressDialog::TProgressDialog(QWidget* ownerWindow) : Form(new TProgresControlForm(ownerWindow)) {}
+
+TProgressDialog::~TProgressDialog()
+{
+    SetShown(false);
+    delete Form;
+}
+
+int TProgressDialog::GetMin() const { return Form->ProgressBar->minimum(); }
+void TProgressDialog::SetMin(int value) { Form->ProgressBar->setMinimum(value); }
+int TProgressDialog::GetMax() const { return Form->ProgressBar->maximum(); }
+void TProgressDialog::SetMax(int value) { Form->ProgressBar->setMaximum(value); }
+quint16 TProgressDialog::GetPosition() const { return quint16(Form->ProgressBar->value()); }
+
+void TProgressDialog::SetPosition(int value)
+{
+    Form->ProgressBar->setValue(value);
+    QCoreApplication::processEvents();
+}
+
+QString TProgressDialog::GetCaption() const { return Form->windowTitle(); }
+void TProgressDialog::SetCaption(const QString& caption) { Form->setWindowTitle(caption); }
+QString TProgressDialog::GetText() const { return Form->TextLabel->text(); }
+void TProgressDialog::SetText(const QString& text) { Form->TextLabel->setText(text); }
+bool TProgressDialog::IsStopped() const { return Form->StopRequested; }
+
+void TProgressDialog::SetShown(bool shown)
+{
+    if (shown == Shown)
+        return;
+    if (shown) {
+        Form->StopRequested = false;
+        Form->Closed = false;
+        Form->show();
+        Form->raise();
+        Form->activateWindow();
+        if (Form->OwnerWindow)
+            Form->OwnerWindow->setEnabled(false);
+    } else {
+        Form->close();
+        Form->hide();
+    }
+    Shown = shown;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+QPointer<TProgresSimpleForm> g_simple;
+}
+
+void ShowSimpleProgress(int minimum, int maximum, int step, const QString& text)
+{
+    if (g_simple)
+        return;
+    auto* form = new TProgresSimpleForm();
+    try {
+        form->ProgressBar->setRange(minimum, maximum);
+        form->ProgressBar->setValue(minimum);
+        form->Step = step;
+        form->TextLabel->setText(text);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect r = screen->availableGeometry();
+            form->move(r.center() - QPoint(form->width() / 2, form->height() / 2));
+        }
+        form->show();
+        form->grabMouse();
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    g_simple = form;
+    QCoreApplication::processEvents();
+}
+
+void UpdateSimpleProgress(int position, const QString& text)
+{
+    if (!g_simple)
+        return;
+    g_simple->ProgressBar->setValue(position);
+    if (!text.isEmpty())
+        g_simple->TextLabel->setText(text);
+}
+
+void HideSimpleProgress()
+{
+    if (!g_simple)
+        return;
+    TProgresSimpleForm* form = g_simple;
+    g_simple = nullptr;
+    form->releaseMouse();
+    form->close();
+    delete form;
+}
+
+TProgresSimpleForm* SimpleProgressForm()
+{
+    return g_simple;
+}
+
+// ---------------------------------------------------------------------------
+
+TNotifyEvent TWaitClick::GetCancelHandler(int mode)
+{
+    Stopped = false;
+    FinishCurrent = mode == 2;
+    if (mode == 0)
+        Question.clear();
+    else if (mode == 1)
+        Question = QStringLiteral("Вы действительно хотите прервать обработку?");
+    else
+        Question = QStringLiteral("Вы действительно хотите прервать обработку?\n(текущая строка будет обработана до конца)");
+    return [this](QObject* sender) { AskStop(sender); };
+}
+
+void TWaitClick::AskStop(QObject*)
+{
+    if (Question.isEmpty()) {
+        Stopped = true;
+        return;
+    }
+    HideWaitWindow();
+    const int answer = ShowMessageBox(Question, QString(), MB_YESNO | MB_ICONQUESTION);
+    Stopped = answer == IDYES;
+    if (!Stopped || FinishCurrent)
+        ShowWaitWindow(true);
+}

@@ -1,0 +1,42 @@
+#include "database/DatabaseServices.h"
+
+#include "database/AliasMan.h"
+#include "database/ConfigParams.h"
+#include "database/Logon.h"
+#include "database/SelAliases.h"
+#include "platform/Exception.h"
+
+namespace {
+
+[[noreturn]] void NotInBuild(const QString& what)
+{
+    throw Exception(what + QStringLiteral(" в этой сборке программы недоступно."));
+}
+
+class TDatabaseServices : public IDatabaseServices {
+public:
+    bool LogonToDatabases(const QString& databaseName) override { return ::LogonToDatabases(databaseName); }
+    bool OpenConfigDB() override { return OpenConfigParams(true); }
+    QString ConfigCheckText() override { NotInBuild(QStringLiteral("Проверка конфигурационных параметров")); }
+    void LoadSystemTblCatalog() override { NotInBuild(QStringLiteral("Чтение каталога таблиц конфигурации")); }
+    QString AliasFilePath() override { return AliasMan().IniFileName(); }
+    void ShowBatchOperations() override { NotInBuild(QStringLiteral("Окно массовых операций")); }
+    void OpenDbSettings() override { NotInBuild(QStringLiteral("Окно администратора БД")); }
+    void ClearAliases() override { AliasMan().Clear(); }
+};
+TDatabaseServices g_services;
+
+}  // namespace
+
+void RegisterDatabaseServices()
+{
+    TService<IDatabaseServices>::Register(&g_services);
+    RegisterAliasChooser();
+}
+
+void ReleaseDatabaseServices()
+{
+    TService<IDatabaseServices>::Unregister(&g_services);
+    ReleaseAliasChooser();
+    AliasMan().Clear();
+}

@@ -1,0 +1,300 @@
+#include "database/Logon.h"
+
+#include "common/DatabaseConnectSave.h"
+#include "common/DbmsKind.h"
+#include "common/MessageBox.h"
+#include "database/AliasMan.h"
+#include "database/ConfigParams.h"
+#include "database/DatFilePath.h"
+#include "database/MainConnection.h"
+#include "platform/Paths.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Database.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+const QString kOracle = QStringLiteral("ORACLE");
+const QString kMsSql = QStringLiteral("MSSQL");
+
+bool g_terminating = false;
+
+TTerminateAction& TerminateSlot()
+{
+    static TTerminateAction action;
+    return action;
+}
+
+// The user check on the main connection while the configuration database
+// is active: the stored logon first, then up to three tries of the dialog.
+void CheckMainConnectionUser(const QString& aliasName, TDatabase& database)
+{
+    ILogonUsers& users = TService<ILogonUsers>::Get();
+    TDBDop* dop = MainConnection();
+    const QString storedUser = dop ? dop->UserName : QString();
+    const QString storedPassword = dop ? dop->Password : QString();
+    users.SetPasswordExpired(false);
+    bool ok = false;
+    try {
+        ok = users.CheckPassword(aliasName, storedUser, storedPassword);
+    } catch (const Exception&) {
+        ok = false;
+    }
+    if (ok) {
+        if (users.PasswordExpired() && users.ChangePassword(storedUser))
+            users.SetPasswordExpired(false);
+    } else {
+        for (int attempt = 1; attempt <= 3 && !ok; ++attempt) {
+            TLogonInfo logon;
+            if (!users.LogonDialog(logon)) {
+                database.Close();
+                throw EAbort();
+            }
+            try {
+                ok = users.CheckPassword(aliasName, logon.UserName, logon.Password);
+                if (ok && users.PasswordExpired()) {
+                    ok = users.ChangePassword(logon.UserName);
+                    if (ok)
+                        users.SetPasswordExpired(false);
+                }
+            } catch (const Exception& e) {
+                if (attempt == 3) {
+                    database.Close();
+                    throw;
+                }
+                ShowExceptionMessage(&e);
+            }
+        }
+    }
+    if (!ok) {
+        database.Close();
+        throw Exception(QStringLiteral("При подключении к БД не удалось пройти аутентификацию"));
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- ending the program
+
+TTerminateAction SetTerminateAction(TTerminateAction action)
+{
+    std::swap(action, TerminateSlot());
+    g_terminating = false;
+    return action;
+}
+
+void TerminateApplication()
+{
+    g_terminating = true;
+    if (TerminateSlot())
+        TerminateSlot()();
+    else if (QCoreApplication::instance())
+        QCoreApplication::exit(0);
+}
+
+bool ApplicationTerminating()
+{
+    return g_terminating;
+}
+
+// ---------------------------------------------------------------- alias file
+
+QString AliasIniPath()
+{
+    const QString path = DatFolder + AliasIniName;
+    const QString existing = FindExistingPath(path, QString());
+    return existing.isEmpty() ? path : existing;
+}
+
+void SaveAliasIni()
+{
+    AliasMan().SaveToIni(AliasIniPath());
+}
+
+// ---------------------------------------------------------------- session settings
+
+QStringList SessionSetupStatements(const QString& serverKind, bool ansiPadding)
+{
+    if (serverKind == kOracle)
+        return {QStringLiteral("alter session set NLS_DATE_FORMAT=\"DD.MM.YYYY\""),
+                QStringLiteral("alter session set NLS_DATE_LANGUAGE=\"AMERICAN\""),
+                QStringLiteral("alter session set NLS_NUMERIC_CHARACTERS=\".,\""),
+                QStringLiteral("alter session set NLS_SORT=BINARY")};
+    if (serverKind == kMsSql)
+        return {QStringLiteral("set dateformat dmy\n") +
+                (ansiPadding ? QStringLiteral("set ANSI_PADDING ON") : QStringLiteral("set ANSI_PADDING OFF"))};
+    return {};
+}
+
+QString BuildSessionSetupSql(const TAliasInfo& info)
+{
+    return SessionSetupStatements(GetAliasDbmsName(info.BdeAlias), info.ANSIPadding).join(QStringLiteral("\n/\n"));
+}
+
+bool SetupSession(const QString& aliasName, const QString& databaseName)
+{
+    if (aliasName.isEmpty())
+        return false;
+    TAliasInfo* info = AliasMan().FindAlias(aliasName);
+    const QString kind = AliasServerKind(aliasName);
+    if (kind != kOracle && kind != kMsSql)
+        return false;
+    TQuery query;
+    query.DatabaseName = databaseName.isEmpty() ? aliasName : databaseName;
+    if (kind == kOracle && info) {
+        query.SetSQL(QStringLiteral("select table_name, user from user_tables where table_name='X_VALUE'"));
+        query.Open();
+        if (!query.IsEmpty()) {
+            info->OwnerIsUser = true;
+            info->OwnerBase = query.Fields(1)->AsString();
+        }
+        query.Close();
+    }
+    for (const QString& statement : SessionSetupStatements(kind, info && info->ANSIPadding)) {
+        query.SetSQL(statement);
+        query.ExecSQL();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- connection
+
+bool ConnectAlias(const QString& name, bool quiet, bool checkVersion)
+{
+    TAliasInfo* info = AliasMan().FindAlias(name);
+    if (!info) {
+        ShowMessageBox(QStringLiteral("Псевдоним '") + name +
+                           QStringLiteral("' не найден в списке допустимых псевдонимов."),
+                       QString(), MB_OK);
+        return false;
+    }
+    bool connected = false;
+    try {
+        const bool main = name == MainAliasName;
+        if (!info->Database) {
+            info->Database = std::make_unique<TDatabase>();
+            if (main) {
+                if (TDBDop* dop = MainConnection())
+                    dop->MainDatabase = info->Database.get();
+                info->Database->DatabaseName = MainAliasName;
+                DATABASE_CONNECT_SAVE::CopyDatabaseConnection(info->Database.get(), nullptr);
+            }
+        }
+        info->OpenDatabase();
+        if (info->Connected) {
+            TDBDop* dop = MainConnection();
+            if (dop && dop->UserName.isEmpty()) {
+                dop->UserName = info->Credentials.UserName;
+                dop->Password = info->Credentials.GetPassword();
+            }
+            SetupSession(name, QString());
+            if (AliasServerKind(name) == kOracle) {
+                if (!info->OwnerIsUser)
+                    info->CreateOracleSynonyms();
+            } else {
+                info->OwnerIsUser = true;
+            }
+            if (main && ConfigDatabaseActive()) {
+                CheckMainConnectionUser(name, *info->Database);
+                if (!OpenConfigParams(checkVersion))
+                    info->Database->Close();
+            }
+            DATABASE_CONNECT_SAVE::MarkDatabaseLoggedOn(info->Database.get());
+        }
+        connected = info->Database->Connected();
+    } catch (const EAbort&) {
+        connected = false;
+    } catch (const Exception& e) {
+        const Exception shown(QStringLiteral("Не установить связь с '") + info->BdeAlias + QStringLiteral("'\n") +
+                              e.Message());
+        ShowExceptionMessage(&shown);
+        connected = false;
+    }
+    info->Connected = connected;
+    if (connected)
+        return true;
+    info->OwnerIsUser = false;
+    if (quiet)
+        return false;
+    // The database settings window, where the connection could be mended,
+    // is not part of this build: the logical databases stay unconnected.
+    if (!ApplicationTerminating())
+        TerminateApplication();
+    return false;
+}
+
+// ---------------------------------------------------------------- logon
+
+bool LogonToDatabases(const QString& databaseName)
+{
+    TAliasMan& man = AliasMan();
+    // The alias base is the table-types base, a bare DAT name resolved
+    // through the configuration.
+    man.AliasBaseName = QStringLiteral("TBLTYPES.DAT");
+    const QString iniPath = AliasIniPath();
+    man.LoadFromIni(iniPath);
+
+    ILogonUsers& users = TService<ILogonUsers>::Get();
+    QString lastUser;
+    int attempts = 0;
+    bool loggedOn = false;
+    while (attempts < 3) {
+        TLogonInfo logon;
+        logon.Clear();
+        if (ApplicationTerminating() || !users.LogonDialog(logon) || ApplicationTerminating())
+            break;
+        lastUser = logon.UserName;
+        bool ok = true;
+        try {
+            if (logon.Database != MainAliasName)
+                SwitchMainAlias(man, logon.Database);
+            // The 33 declarations of the logon are the declared defaults of
+            // the configuration parameters (ConfigParams.cpp).
+            const bool directory = users.DirectoryLogon();
+            std::vector<TAliasEntry>& list = man.GetList();
+            const bool sqlServer = IsSqlServerVersion(man);
+            for (size_t i = 0; i < list.size() && ok; ++i) {
+                TAliasInfo* info = list[i].Info.get();
+                if (!info)
+                    continue;
+                if (!databaseName.isEmpty() && info->Name == MainAliasName) {
+                    info->BdeAlias = databaseName;
+                    info->Connected = false;
+                }
+                if (info->IsUsable(sqlServer) && !info->Connected)
+                    ok = ConnectAlias(info->Name, directory, true);
+            }
+            if (ok) {
+                ok = users.CheckUser(logon);
+                if (ok)
+                    users.StorePendingModuleAdm();
+            }
+        } catch (const Exception& e) {
+            ShowExceptionMessage(&e);
+            ok = false;
+        }
+        if (ok) {
+            loggedOn = true;
+            break;
+        }
+        if (users.DirectoryLogon()) {
+            users.WriteFailedLogon(lastUser);
+            return false;
+        }
+        ++attempts;
+    }
+    if (loggedOn) {
+        if (!QFileInfo::exists(iniPath))
+            SaveAliasIni();
+        // The role-list report registration follows the logon component's
+        // start-up logon, which this program switches off.
+        return true;
+    }
+    if (attempts >= 3)
+        users.WriteFailedLogon(lastUser);
+    if (!ApplicationTerminating())
+        TerminateApplication();
+    return false;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Logon to the logical databases: the alias file is loaded, the user logs
+// on, every logical database the running version uses is connected and the
+// user is checked. Also the per-server session settings.
+#include "common/Service.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TAliasInfo;
+
+// The data of one logon attempt.
+struct TLogonInfo {
+    QString UserName;
+    QString Password;
+    QString Database;  // the logical database chosen in the logon dialog
+    void Clear()
+    {
+        UserName.clear();
+        Password.clear();
+        Database.clear();
+    }
+};
+
+// What the logon needs of the users part, which comes later and lends it
+// at start-up.
+class ILogonUsers {
+public:
+    static QString ServiceName() { return QStringLiteral("Регистрация пользователей"); }
+    virtual ~ILogonUsers() = default;
+    // The logon dialog; false when cancelled or no user name was given.
+    virtual bool LogonDialog(TLogonInfo& info) = 0;
+    // Identifies the user once the databases are connected.
+    virtual bool CheckUser(const TLogonInfo& info) = 0;
+    virtual bool CheckPassword(const QString& databaseName, const QString& userName, const QString& password) = 0;
+    // The user was identified by the domain account, without the dialog.
+    virtual bool DirectoryLogon() = 0;
+    virtual bool PasswordExpired() = 0;
+    virtual void SetPasswordExpired(bool expired) = 0;
+    // The password window for that user; true when a new password was stored.
+    virtual bool ChangePassword(const QString& userName) = 0;
+    // Stores a pending module-administrator entry for the logged-on user.
+    virtual void StorePendingModuleAdm() = 0;
+    // The failed-logon event of the audit log.
+    virtual void WriteFailedLogon(const QString& userName) = 0;
+    virtual void CurrentUser(QString& login, QString& password) = 0;
+};
+
+// The alias file of the DAT folder.
+QString AliasIniPath();
+void SaveAliasIni();
+
+bool LogonToDatabases(const QString& databaseName);
+bool ConnectAlias(const QString& name, bool quiet, bool checkVersion);
+bool SetupSession(const QString& aliasName, const QString& databaseName);
+// The session statements of a server kind, each run on its own.
+QStringList SessionSetupStatements(const QString& serverKind, bool ansiPadding);
+// The session settings as one script, statements separated by lines of "/".
+QString BuildSessionSetupSql(const TAliasInfo& info);
+
+// Ending the program after a failed logon. By default the application's
+// event loops end; tests put their own action.
+using TTerminateAction = std::function<void()>;
+TTerminateAction SetTerminateAction(TTerminateAction action);
+void TerminateApplication();
+bool ApplicationTerminating();

@@ -1,0 +1,109 @@
+#include "database/ServerError.h"
+
+namespace {
+
+TDbErrorKind KindOf(const std::exception* source)
+{
+    const auto* db = dynamic_cast<const EDatabaseError*>(source);
+    return db ? db->Kind() : TDbErrorKind::Other;
+}
+
+QString NativeCodeOf(const std::exception* source)
+{
+    const auto* db = dynamic_cast<const EDatabaseError*>(source);
+    return db ? db->NativeCode() : QString();
+}
+
+QString MessageOf(const std::exception* source)
+{
+    const auto* plain = dynamic_cast<const Exception*>(source);
+    return plain ? plain->Message() : QString::fromUtf8(source->what());
+}
+
+}  // namespace
+
+int NativeErrorNumber(const QString& nativeCode)
+{
+    QString first = nativeCode.section(u';', 0, 0).trimmed();
+    if (first.startsWith(QLatin1String("ORA-"), Qt::CaseInsensitive))
+        first = first.mid(4);
+    bool ok = false;
+    const int number = first.toInt(&ok);
+    return ok ? number : 0;
+}
+
+bool EngineErrorsOf(const std::exception* error, QList<TDBError>& entries, int& firstOwn)
+{
+    entries.clear();
+    firstOwn = 0;
+    if (const auto* server = dynamic_cast<const EServerError*>(error)) {
+        entries = server->Errors();
+        firstOwn = server->FirstOwnError;
+        return true;
+    }
+    if (const auto* db = dynamic_cast<const EDatabaseError*>(error)) {
+        // The data-access layer reports the server's code only.
+        entries.append({0, NativeErrorNumber(db->NativeCode()), db->Message()});
+        return true;
+    }
+    return false;
+}
+
+EServerError::EServerError(const QString& message, const QString& caption, int detailsPage,
+                           const std::exception* source)
+    : EDatabaseError(message, KindOf(source), NativeCodeOf(source))
+{
+    DetailsPage = detailsPage == -1 ? 0 : detailsPage;
+    const auto* sourceServer = dynamic_cast<const EServerError*>(source);
+    if (!source) {
+        Details = message;
+        DialogCaption = caption;
+    } else {
+        if (sourceServer && detailsPage == -1)
+            DetailsPage = sourceServer->DetailsPage;
+        if (sourceServer && !sourceServer->Details.isEmpty()) {
+            DialogCaption = sourceServer->DialogCaption;
+            Details = sourceServer->Details;
+        } else if (!message.isEmpty()) {
+            Details = message;
+        } else {
+            Details = MessageOf(source);
+        }
+        if (DialogCaption.isEmpty())
+            DialogCaption = caption;
+    }
+    // The base keeps no entries of its own: every entry belongs to this error.
+    FirstOwnError = int(m_errors.size());
+    if (!source)
+        return;
+    QList<TDBError> entries;
+    int first = 0;
+    if (EngineErrorsOf(source, entries, first)) {
+        for (int i = first; i < entries.size(); ++i)
+            m_errors.append(entries[i]);
+        return;
+    }
+    if (Details != MessageOf(source))
+        m_errors.append({0, 0, MessageOf(source)});
+}
+
+EServerError::EServerError(const QString& message, const QString& caption, int detailsPage,
+                           const QStringList* texts)
+    : EDatabaseError(message)
+{
+    Details = message;
+    DialogCaption = caption;
+    DetailsPage = detailsPage == -1 ? 0 : detailsPage;
+    FirstOwnError = int(m_errors.size());
+    if (texts)
+        for (const QString& text : *texts)
+            m_errors.append({0, 0, text});
+}
+
+bool EServerError::HasNativeError(int nativeError) const
+{
+    for (int i = FirstOwnError; i < m_errors.size(); ++i)
+        if (m_errors[i].NativeError == nativeError)
+            return true;
+    return false;
+}

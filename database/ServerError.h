@@ -1,0 +1,53 @@
+#pragma once
+// The error of a failed server operation: a database error with a text for
+// the user, an optional window caption, the page its details open on and its
+// own list of engine entries, which the server-error window walks through.
+#include "platform/db/DbError.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+
+// One entry of an engine error: the engine's code (its low byte the
+// sub-code), the server's own code and the server's message.
+struct TDBError {
+    int ErrorCode = 0;
+    int NativeError = 0;
+    QString Message;
+
+    int SubCode() const { return ErrorCode & 0xFF; }
+};
+
+class EServerError : public EDatabaseError {
+public:
+    // Made from the error that caused it (may be null). A page of -1 takes
+    // the cause's page when the cause is a server error, else the first.
+    EServerError(const QString& message, const QString& caption, int detailsPage, const std::exception* source);
+    // An error whose entries are the given texts (may be null).
+    EServerError(const QString& message, const QString& caption, int detailsPage, const QStringList* texts);
+
+    QString Details;
+    QString DialogCaption;
+    int DetailsPage = 0;
+    int FirstOwnError = 0;
+
+    const QList<TDBError>& Errors() const { return m_errors; }
+    int ErrorCount() const { return int(m_errors.size()); }
+    // Whether one of the error's own entries has that server code.
+    bool HasNativeError(int nativeError) const;
+
+private:
+    QList<TDBError> m_errors;
+};
+
+// The engine entries an error carries and the index of its first own one:
+// a server error's list, one entry for another database error (the server's
+// code read from its native code), none for anything else. False for an
+// error that is no engine error at all.
+bool EngineErrorsOf(const std::exception* error, QList<TDBError>& entries, int& firstOwn);
+
+// The number in a server's native error code ("-803", "2627;...",
+// "ORA-00955"), 0 when it holds none.
+int NativeErrorNumber(const QString& nativeCode);

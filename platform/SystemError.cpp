@@ -1,0 +1,44 @@
+#include "platform/SystemError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <locale.h>
+
+namespace {
+
+const char* OwnText(int code)
+{
+    switch (code) {
+    case EACCES:
+    case EPERM: return "Отказано в доступе";
+    case ENOSPC: return "Нет места на диске";
+    case EDQUOT: return "Превышена дисковая квота";
+    case EROFS: return "Файловая система доступна только для чтения";
+    case ENOENT: return "Файл или папка не найдены";
+    case EEXIST: return "Файл уже существует";
+    case EISDIR: return "Это папка, а не файл";
+    case ENOTDIR: return "Часть пути не является папкой";
+    case EBUSY: return "Файл занят";
+    case EIO: return "Ошибка ввода-вывода";
+    case EMFILE:
+    case ENFILE: return "Открыто слишком много файлов";
+    case ENAMETOOLONG: return "Слишком длинное имя файла";
+    case EFBIG: return "Файл слишком велик";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+QString SystemErrorText(int code)
+{
+    if (const char* own = OwnText(code))
+        return QString::fromUtf8(own);
+    // The system's text, in Russian where that locale is installed.
+    if (locale_t ru = newlocale(LC_MESSAGES_MASK, "ru_RU.UTF-8", static_cast<locale_t>(nullptr))) {
+        const QString text = QString::fromUtf8(strerror_l(code, ru));
+        freelocale(ru);
+        return text;
+    }
+    return QString::fromLocal8Bit(std::strerror(code));
+}

@@ -1,0 +1,359 @@
+#include "platform/db/FbConnection.h"
+
+#include "platform/CodePage.h"
+
+#include <QAtomicInteger>
+
+using namespace Firebird;
+
+namespace {
+
+QAtomicInteger<quint64> g_serial;
+
+// The character sets a connection may speak, with the code page of their
+// bytes. NONE passes bytes unconverted: they are taken as the system's own
+// code page.
+struct TCharSet {
+    const char* Name;
+    unsigned Id;
+    const char* CodePage;
+};
+constexpr TCharSet kCharSets[] = {
+    {"WIN1251", 52, "windows-1251"}, {"UTF8", 4, "UTF-8"},        {"UNICODE_FSS", 3, "UTF-8"},
+    {"NONE", 0, "windows-1251"},     {"ASCII", 2, "ISO-8859-1"},  {"WIN1250", 51, "windows-1250"},
+    {"WIN1252", 53, "windows-1252"}, {"DOS866", 48, "IBM866"},    {"KOI8R", 63, "KOI8-R"},
+    {"KOI8U", 64, "KOI8-U"},         {"ISO8859_1", 21, "ISO-8859-1"}, {"ISO8859_5", 35, "ISO-8859-5"},
+};
+
+// isc_tpb_lock_timeout takes the seconds as a little-endian number.
+void AppendNumber(QByteArray& tpb, int value)
+{
+    tpb.append(char(4));
+    for (int i = 0; i < 4; ++i)
+        tpb.append(char((quint32(value) >> (8 * i)) & 0xFF));
+}
+
+QByteArray TransactionParameters(const TFbTransactionMode& mode)
+{
+    QByteArray tpb;
+    tpb.append(char(isc_tpb_version3));
+    tpb.append(char(isc_tpb_write));
+    if (mode.Snapshot) {
+        tpb.append(char(isc_tpb_concurrency));
+    } else {
+        tpb.append(char(isc_tpb_read_committed));
+        tpb.append(char(isc_tpb_rec_version));
+    }
+    if (mode.LockTimeout > 0) {
+        tpb.append(char(isc_tpb_wait));
+        tpb.append(char(isc_tpb_lock_timeout));
+        AppendNumber(tpb, mode.LockTimeout);
+    } else {
+        tpb.append(char(isc_tpb_nowait));
+    }
+    return tpb;
+}
+
+// The engine's messages, one line each; their arguments (names, values)
+// arrive in the connection's character set.
+QString StatusText(const intptr_t* vector, const TFbConnection* connection)
+{
+    QString text;
+    char buf[1024];
+    const ISC_STATUS* p = vector;
+    while (fb_interpret(buf, sizeof buf, &p) > 0) {
+        if (!text.isEmpty())
+            text += u'\n';
+        text += connection ? connection->Decode(QByteArrayView(buf)) : QString::fromUtf8(buf);
+    }
+    return text;
+}
+
+QList<qint64> GdsCodes(const intptr_t* vector)
+{
+    QList<qint64> codes;
+    for (const intptr_t* p = vector; *p != isc_arg_end;) {
+        const intptr_t type = *p++;
+        if (type == isc_arg_cstring) {
+            p += 2;
+            continue;
+        }
+        if (type == isc_arg_gds)
+            codes << qint64(*p);
+        ++p;
+    }
+    return codes;
+}
+
+// The number of the transaction that holds a conflicting row, when the
+// engine names it (-1 when not).
+qint64 ConcurrentTransaction(const intptr_t* vector)
+{
+    for (const intptr_t* p = vector; *p != isc_arg_end;) {
+        const intptr_t type = *p++;
+        if (type == isc_arg_cstring) {
+            p += 2;
+            continue;
+        }
+        if (type == isc_arg_gds && *p == isc_concurrent_transaction) {
+            const intptr_t argType = p[1];
+            if (argType == isc_arg_number)
+                return qint64(p[2]);
+            if (argType == isc_arg_string) {
+                bool ok = false;
+                const qint64 n = QByteArray(reinterpret_cast<const char*>(p[2])).toLongLong(&ok);
+                return ok ? n : -1;
+            }
+            return -1;
+        }
+        ++p;
+    }
+    return -1;
+}
+
+EDatabaseError MakeError(const intptr_t* vector, const TFbConnection* connection, const QString& statement,
+                         bool rowLocked, TDbErrorKind forcedKind)
+{
+    const int sqlcode = int(isc_sqlcode(vector));
+    const QList<qint64> codes = GdsCodes(vector);
+    const TDbErrorKind kind =
+        forcedKind != TDbErrorKind::Other ? forcedKind : FirebirdErrorKind(sqlcode, codes, rowLocked, statement);
+    return EDatabaseError(StatusText(vector, connection), kind, QString::number(sqlcode),
+                          codes.isEmpty() ? 0 : codes.first());
+}
+
+}  // namespace
+
+IMaster* FbMaster()
+{
+    static IMaster* master = fb_get_master_interface();
+    return master;
+}
+
+TFbStatus::TFbStatus() : m_wrapper(FbMaster()->getStatus()) {}
+TFbStatus::~TFbStatus() { m_wrapper.dispose(); }
+
+EDatabaseError FbError(const FbException& e, const QString& statement, TDbErrorKind kind)
+{
+    return MakeError(e.getStatus()->getErrors(), nullptr, statement, true, kind);
+}
+
+int TFbConnection::BytesPerChar(unsigned charSetId)
+{
+    switch (charSetId) {
+    case 3: return 3;   // UNICODE_FSS
+    case 4:             // UTF8
+    case 69: return 4;  // GB18030
+    case 5:
+    case 6:
+    case 44:
+    case 56:
+    case 57:
+    case 67:
+    case 68: return 2;  // the double-byte East Asian sets
+    default: return 1;
+    }
+}
+
+TFbConnection::TFbConnection(const TOptions& options)
+    : m_serial(g_serial.fetchAndAddRelaxed(1) + 1), m_status(FbMaster()->getStatus())
+{
+    m_charSet = options.CharSet.trimmed().toUpper();
+    if (m_charSet.isEmpty())
+        m_charSet = QStringLiteral("WIN1251");
+    const TCharSet* cs = nullptr;
+    for (const TCharSet& c : kCharSets)
+        if (m_charSet == QLatin1String(c.Name))
+            cs = &c;
+    if (!cs) {
+        m_status.dispose();
+        throw EDatabaseError(QStringLiteral("Character set %1 is not supported for a connection").arg(options.CharSet),
+                             TDbErrorKind::ConnectFailed);
+    }
+    m_charSetId = cs->Id;
+    m_codePage = cs->CodePage;
+    m_codec = m_codePage == "windows-1251" ? TCodec::Cp1251 : m_codePage == "UTF-8" ? TCodec::Utf8 : TCodec::Other;
+    try {
+        IUtil* util = FbMaster()->getUtilInterface();
+        IXpbBuilder* dpb = util->getXpbBuilder(&m_status, IXpbBuilder::DPB, nullptr, 0);
+        struct TDispose {
+            IXpbBuilder* b;
+            ~TDispose() { b->dispose(); }
+        } guard{dpb};
+        // Every text of the parameter block is UTF-8; each is an item of
+        // its own, so no value can add another.
+        dpb->insertTag(&m_status, isc_dpb_utf8_filename);
+        dpb->insertString(&m_status, isc_dpb_user_name,
+                          (options.UserName.isEmpty() ? QStringLiteral("SYSDBA") : options.UserName).toUtf8().constData());
+        if (!options.Password.isEmpty())
+            dpb->insertString(&m_status, isc_dpb_password, options.Password.toUtf8().constData());
+        if (!options.RoleName.isEmpty())
+            dpb->insertString(&m_status, isc_dpb_sql_role_name, options.RoleName.toUtf8().constData());
+        dpb->insertString(&m_status, isc_dpb_lc_ctype, cs->Name);
+        const QByteArray path = options.Path.toUtf8();
+        m_attachment = FbMaster()->getDispatcher()->attachDatabase(&m_status, path.constData(),
+                                                                   dpb->getBufferLength(&m_status),
+                                                                   dpb->getBuffer(&m_status));
+    } catch (const FbException& e) {
+        EDatabaseError err = MakeError(e.getStatus()->getErrors(), this, QString(), true, TDbErrorKind::ConnectFailed);
+        m_status.dispose();
+        throw err;
+    }
+}
+
+TFbConnection::~TFbConnection()
+{
+    if (m_transaction)
+        FbEndOrRelease(m_transaction, [this](ITransaction* t) { t->rollback(&m_status); });
+    if (m_attachment)
+        FbEndOrRelease(m_attachment, [this](IAttachment* a) { a->detach(&m_status); });
+    m_transaction = nullptr;
+    m_attachment = nullptr;
+    m_status.dispose();
+}
+
+QString TFbConnection::Decode(QByteArrayView bytes) const
+{
+    switch (m_codec) {
+    case TCodec::Cp1251: return FromCp1251(bytes);
+    case TCodec::Utf8: return QString::fromUtf8(bytes);
+    case TCodec::Other: break;
+    }
+    return FromCodePage(bytes, m_codePage);
+}
+
+QByteArray TFbConnection::Encode(QStringView text, bool* complete) const
+{
+    switch (m_codec) {
+    case TCodec::Cp1251: return ToCp1251(text, complete);
+    case TCodec::Utf8: *complete = true; return text.toUtf8();
+    case TCodec::Other: break;
+    }
+    return ToCodePage(text, m_codePage, complete);
+}
+
+QByteArray TFbConnection::Encode(QStringView text, const QString& what) const
+{
+    bool complete = true;
+    QByteArray bytes = Encode(text, &complete);
+    if (!complete)
+        throw EDatabaseError(QStringLiteral("%1 holds characters that the connection's character set %2 cannot carry")
+                                 .arg(what, m_charSet));
+    return bytes;
+}
+
+ITransaction* TFbConnection::Begin(const TFbTransactionMode& mode)
+{
+    const QByteArray tpb = TransactionParameters(mode);
+    try {
+        return m_attachment->startTransaction(&m_status, unsigned(tpb.size()),
+                                              reinterpret_cast<const unsigned char*>(tpb.constData()));
+    } catch (const FbException& e) {
+        throw Error(e, QString(), mode.Snapshot);
+    }
+}
+
+void TFbConnection::Start(const TFbTransactionMode& mode)
+{
+    if (m_transaction)
+        return;
+    m_transaction = Begin(mode);
+    m_mode = mode;
+}
+
+void TFbConnection::Commit()
+{
+    if (!m_transaction)
+        return;
+    try {
+        m_transaction->commit(&m_status);
+        m_transaction = nullptr;
+    } catch (const FbException& e) {
+        // The engine keeps a transaction whose commit failed: end it, so
+        // that the connection does not go on holding its locks.
+        EDatabaseError err = Error(e, QStringLiteral("COMMIT"), m_mode.Snapshot);
+        Rollback();
+        throw err;
+    }
+}
+
+void TFbConnection::Rollback()
+{
+    ITransaction* tx = m_transaction;
+    if (!tx)
+        return;
+    m_transaction = nullptr;
+    try {
+        tx->rollback(&m_status);
+    } catch (const FbException& e) {
+        tx->release();
+        throw Error(e, QStringLiteral("ROLLBACK"), m_mode.Snapshot);
+    }
+}
+
+bool TFbConnection::IsTransactionActive(qint64 number)
+{
+    const unsigned char items[] = {isc_info_active_transactions, isc_info_end};
+    unsigned char buf[4096];
+    try {
+        m_attachment->getInfo(&m_status, sizeof items, items, sizeof buf, buf);
+    } catch (const FbException&) {
+        return true;  // cannot tell: the row may well be held still
+    }
+    for (const unsigned char* p = buf; p < buf + sizeof buf && *p == isc_info_active_transactions;) {
+        const int len = int(isc_portable_integer(p + 1, 2));
+        if (isc_portable_integer(p + 3, short(len)) == number)
+            return true;
+        p += 3 + len;
+    }
+    return false;
+}
+
+EDatabaseError TFbConnection::Error(const FbException& e, const QString& statement, bool snapshot)
+{
+    const intptr_t* vector = e.getStatus()->getErrors();
+    // A read-committed transaction meets an update conflict only on a row
+    // that another transaction holds: a retry may succeed. A snapshot meets
+    // it also on a row changed and committed since the snapshot began,
+    // which no retry can write.
+    bool rowLocked = true;
+    if (snapshot) {
+        const qint64 holder = ConcurrentTransaction(vector);
+        if (holder >= 0)
+            rowLocked = IsTransactionActive(holder);
+    }
+    return MakeError(vector, this, statement, rowLocked, TDbErrorKind::Other);
+}
+
+// ---------------------------------------------------------------- work
+
+TFbWork::TFbWork(TFbConnection& connection, const TFbTransactionMode& mode) : m_connection(connection)
+{
+    if (connection.InTransaction()) {
+        m_transaction = connection.Transaction();
+        m_snapshot = connection.TransactionMode().Snapshot;
+    } else {
+        m_transaction = connection.Begin(mode);
+        m_own = true;
+        m_snapshot = mode.Snapshot;
+    }
+}
+
+TFbWork::~TFbWork()
+{
+    if (m_own && m_transaction)
+        FbEndOrRelease(m_transaction, [this](ITransaction* t) { t->rollback(&m_connection.Status()); });
+}
+
+void TFbWork::Commit()
+{
+    if (!m_own || !m_transaction)
+        return;
+    ITransaction* tx = m_transaction;
+    try {
+        tx->commit(&m_connection.Status());
+        m_transaction = nullptr;
+    } catch (const FbException& e) {
+        throw m_connection.Error(e, QStringLiteral("COMMIT"), m_snapshot);
+    }
+}

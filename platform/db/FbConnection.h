@@ -1,0 +1,131 @@
+#pragma once
+// One attachment to a Firebird database through the client library's object
+// interface: a file path opens the embedded engine, "host:path" a server.
+// The attachment speaks its character set; it carries at most one explicit
+// transaction, and work outside it runs in a transaction of its own.
+#include "platform/db/DbError.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <firebird/Interface.h>
+
+// How a transaction begins: read committed (record versions) or snapshot,
+// and how long it waits for a row that another transaction holds (0: not at
+// all, the conflict is reported at once).
+struct TFbTransactionMode {
+    bool Snapshot = false;
+    int LockTimeout = 0;
+};
+
+class TFbConnection {
+public:
+    struct TOptions {
+        QString Path;
+        QString UserName;
+        QString Password;
+        QString RoleName;
+        QString CharSet;  // Firebird's name: WIN1251, UTF8, ...
+    };
+
+    // Attaches; raises the engine's error.
+    explicit TFbConnection(const TOptions& options);
+    // Rolls back a running transaction and detaches.
+    ~TFbConnection();
+    TFbConnection(const TFbConnection&) = delete;
+    TFbConnection& operator=(const TFbConnection&) = delete;
+
+    // Unique among all connections of the process, never reused: prepared
+    // statements remember it to know whether they still belong here.
+    quint64 Serial() const { return m_serial; }
+    Firebird::IAttachment* Attachment() const { return m_attachment; }
+    Firebird::ThrowStatusWrapper& Status() { return m_status; }
+
+    // Texts in the connection's character set. A text the character set
+    // cannot carry is refused, never altered.
+    const QString& CharSetName() const { return m_charSet; }
+    unsigned CharSetId() const { return m_charSetId; }
+    QString Decode(QByteArrayView bytes) const;
+    QByteArray Encode(QStringView text, const QString& what) const;
+    QByteArray Encode(QStringView text, bool* complete) const;
+
+    // The explicit transaction.
+    void Start(const TFbTransactionMode& mode);
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return m_transaction != nullptr; }
+    Firebird::ITransaction* Transaction() const { return m_transaction; }
+    const TFbTransactionMode& TransactionMode() const { return m_mode; }
+
+    Firebird::ITransaction* Begin(const TFbTransactionMode& mode);
+
+    // The layer's exception for a failed call of the client library.
+    EDatabaseError Error(const Firebird::FbException& e, const QString& statement, bool snapshot);
+
+    // Bytes of one character of a Firebird character set, by its number.
+    static int BytesPerChar(unsigned charSetId);
+
+private:
+    bool IsTransactionActive(qint64 number);
+
+    quint64 m_serial;
+    Firebird::ThrowStatusWrapper m_status;
+    Firebird::IAttachment* m_attachment = nullptr;
+    Firebird::ITransaction* m_transaction = nullptr;
+    TFbTransactionMode m_mode;
+    QString m_charSet;
+    QByteArray m_codePage;
+    enum class TCodec { Cp1251, Utf8, Other } m_codec = TCodec::Cp1251;
+    unsigned m_charSetId = 0;
+};
+
+// The transaction one piece of work runs in: the connection's explicit one
+// when it is running, else one begun here, committed by Commit and rolled
+// back when the work is left without it.
+class TFbWork {
+public:
+    TFbWork(TFbConnection& connection, const TFbTransactionMode& mode);
+    ~TFbWork();
+    TFbWork(const TFbWork&) = delete;
+    TFbWork& operator=(const TFbWork&) = delete;
+
+    Firebird::ITransaction* Transaction() const { return m_transaction; }
+    bool Snapshot() const { return m_snapshot; }
+    void Commit();
+
+private:
+    TFbConnection& m_connection;
+    Firebird::ITransaction* m_transaction = nullptr;
+    bool m_own = false;
+    bool m_snapshot = false;
+};
+
+// The client library's master interface.
+Firebird::IMaster* FbMaster();
+
+// Ends a transaction or an attachment; when that fails, the object is let
+// go all the same (there is nothing left to do with it).
+template <typename T, typename End>
+void FbEndOrRelease(T* object, End end)
+{
+    try {
+        end(object);
+    } catch (const Firebird::FbException&) {
+        object->release();
+    }
+}
+// A status for calls outside any connection.
+class TFbStatus {
+public:
+    TFbStatus();
+    ~TFbStatus();
+    Firebird::ThrowStatusWrapper& operator*() { return m_wrapper; }
+    Firebird::ThrowStatusWrapper* operator->() { return &m_wrapper; }
+    Firebird::ThrowStatusWrapper* get() { return &m_wrapper; }
+
+private:
+    Firebird::ThrowStatusWrapper m_wrapper;
+};
+// The exception for a failed call with no connection behind it.
+EDatabaseError FbError(const Firebird::FbException& e, const QString& statement = {},
+                       TDbErrorKind kind = TDbErrorKind::Other);

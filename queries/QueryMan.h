@@ -1,0 +1,169 @@
+#pragma once
+// The catalogue of stored queries of one DAT name ("queries.dat" for the
+// program's catalogue; "trigger.dat" and "proc.dat" hold the texts of server
+// objects): every query of every file of that name the configuration lists,
+// one description per full name chosen by the files' priorities, and the
+// file a changed description goes back to.
+//
+// Entries are shared: an entry or description handed out stays valid for as
+// long as its holder keeps it, whatever loads and deletions happen meanwhile.
+// A load reads every file aside and puts the result in place at the end.
+#include "database/DatCatalogue.h"
+#include "queries/QueryInfo.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// "queries.dat".
+extern const QString DefaultQueryDatName;
+// The folder of the configured queries file, set by the DAT-path registration.
+extern QString QueryDatFolder;
+// A bare name: the path registered for it (a folder gets the name), else
+// QueryDatFolder and the name, else the name; a name with a folder as it is.
+QString ResolveQueryDatPath(const QString& name);
+
+// One query as one DAT file holds it.
+class TQueryItem {
+public:
+    QString FullName;  // the part path: root part, or group part "." alias part
+    QString DatFile;
+    int32_t Priority = 0;
+    std::shared_ptr<TQueryInfo> Info = std::make_shared<TQueryInfo>();
+    bool ReadOnly = false;
+
+    // Full name, file, priority, read-only flag and the description.
+    void Assign(const TQueryItem& other);
+};
+using TQueryItemPtr = std::shared_ptr<TQueryItem>;
+
+class TQueryCollect : public TDatEntries<TQueryItem> {
+public:
+    int GetReadCount() const { return ReadCount(); }
+    TQueryItemPtr GetReadItem(int index) const { return ReadItem(index); }
+    void SetReadItem(int index, const TQueryItemPtr& item);
+
+    // A new entry of the catalogue over the file (blank: the main file),
+    // priority 0; the caller fills the description and the priority.
+    TQueryItemPtr AddItem(const QString& file) { return AddEntry(file, 0); }
+    void RemoveItem(const TQueryItemPtr& item) { RemoveEntry(item); }
+    // Appends an entry for every query of an open base to the read ones.
+    void ReadBase(TConfigBase& base, bool keepRaw, int priority, const QString& file);
+    // Chooses one entry per full name; answers the protocol of equal priorities.
+    QStringList SelectItems(int systemPriority) { return Choose(systemPriority, TReplacePlace::InPlace); }
+
+private:
+    friend class TQueryMan;
+};
+
+struct TQueryListEntry {
+    QString Text;
+    std::shared_ptr<TQueryInfo> Info;
+};
+using TQueryList = std::vector<TQueryListEntry>;
+
+// Bits of FindQueryInfo's flags.
+constexpr int QI_SHOW_REASON = 1;    // say in a box why nothing is answered
+constexpr int QI_NEED_DATA_SET = 2;  // refuse a query that returns no values
+
+class TQueryMan {
+public:
+    explicit TQueryMan(const QString& mainFile = DefaultQueryDatName);
+    virtual ~TQueryMan();
+    TQueryMan(const TQueryMan&) = delete;
+    TQueryMan& operator=(const TQueryMan&) = delete;
+
+    // Reads every file of the list (from the configuration when it is empty
+    // and DAT paths are in use, else the main file). The catalogue changes
+    // only when every file was read: one that does not open raises an error
+    // naming it.
+    void Load(bool keepRaw = false);
+    // Forgets the files and loads again.
+    void Reload();
+    bool IsLoaded() const { return m_loaded; }
+    // Loads when needed and fills the list with each entry's full name and
+    // description; answers the count.
+    int GetQueryList(TQueryList& list, bool keepRaw = false);
+    // Loads when needed; the first entry of the full name, whatever its case.
+    TQueryItemPtr FindItem(const QString& fullName);
+    // Copies the catalogue's description into the caller's and ties it to
+    // the entry; an empty or unknown name raises.
+    bool LoadQuery(const QString& fullName, TQueryInfo& info);
+    // The catalogue's own description, or none (see QI_...).
+    std::shared_ptr<TQueryInfo> FindQueryInfo(const QString& fullName, int flags);
+    bool GroupExists(const QString& group) const;
+    // Whether the description list holds one of the same alias and group.
+    bool QueryExists(const TQueryInfoBase& info) const;
+    static bool SameQuery(const TQueryInfoBase* a, const TQueryInfoBase* b);
+
+    // Each entry's full name, or with captions name, " [", caption and "]";
+    // reference books only when asked.
+    void FillAliasList(TQueryList& list, bool withCaptions, bool referenceBooksOnly);
+    // The description list's aliases, or alias, " - [", caption and "]".
+    void GetAliasList(TQueryList& list, bool withCaptions);
+    // Appends the description list's queries of the group (empty: all): the
+    // alias (mode 0), the caption (mode 1) or the list text.
+    void FillList(TQueryList& list, const QString& group, int mode) const;
+    // The fields of the query: names, or name, " [", description and "]".
+    void GetFieldList(const QString& fullName, QStringList& list, bool withDescriptions) const;
+    static QString GetUniqueFieldName(const TQueryInfoBase& info);
+    // The name and the caption of a list text "name [caption]".
+    static QString AliasFromListText(const QString& text);
+    static QString CaptionFromListText(const QString& text);
+
+    // Writes one description into its file (see the rules there).
+    void SaveQuery(const TQueryInfo& info);
+    void DeleteQuery(const TQueryInfo& info);
+    // Deletes from the file, then drops the description's entry.
+    void DeleteQueryItem(const TQueryInfo& info);
+    // Deletes every read query of the group and forgets the group.
+    void DeleteGroup(const QString& group);
+    // Lists a file (resolved; a listed one takes the higher priority).
+    void AddDatFile(const QString& file, int priority);
+
+    // The tables of the FROM clause.
+    static void GetFromTables(const QString& sql, QStringList& tables);
+    // Puts the ordering in place of the text's ORDER BY, or adds one.
+    static void AddOrderBy(QStringList& sqlLines, const QString& order);
+
+    TQueryCollect& Items() { return m_items; }
+    const TQueryList& QueryList() const { return m_list; }
+    const QStringList& Groups() const { return m_groups; }
+
+    int Status = 0;           // -1: the last load failed
+    QStringList DatFiles;     // lines "file=priority"
+    QString MainFile;         // the DAT name the catalogue covers
+    bool UseDatabasePaths = true;
+
+    const QStringList& LoadProtocol() const { return m_protocol; }
+    // Shows the protocol of duplicates; by default in the protocol window.
+    std::function<void(const QStringList& lines, const QString& caption)> ShowProtocol;
+
+private:
+    void EnsureLoaded(bool keepRaw);
+    void FillGroupList();
+    TQueryItemPtr ResolveItem(const TQueryInfo& info);
+    bool BelowWorking(const TQueryItem& item) const;
+    QString MissingText(const QString& fullName) const;
+    void DeleteQuery(const TQueryInfo& info, const TQueryItemPtr& item);
+
+    TQueryCollect m_items;
+    bool m_loaded = false;
+    TQueryList m_list;
+    QStringList m_groups;
+    QStringList m_protocol;
+};
+
+// The program's catalogue over "queries.dat", and the two of server objects.
+TQueryMan& GlobalQueryMan();
+TQueryMan& TriggerQueryMan();
+TQueryMan& ProcQueryMan();
+void InitQueryMan();
+void DoneQueryMan();
+void CreateTriggerQueryMan();
+void CreateProcQueryMan();
+// Frees the "proc.dat" catalogue, then the "trigger.dat" one.
+void ReleaseQueryMans();

@@ -1,0 +1,32 @@
+#include "tableforms/TableFormServices.h"
+
+#include "database/DatFilePath.h"
+#include "tableforms/FieldGroupMan.h"
+#include "tableforms/TfMan.h"
+
+namespace {
+// DAT files of a configuration join the program's table-form catalogue, the
+// last one handed over becoming its current file.
+class TTfCatalogue : public IDatCatalogue<TTfMan> {
+public:
+    TTfMan* Global() override { return &GlobalTfMan(); }
+    void AddFile(TTfMan* man, const QString& file, int priority) override
+    {
+        if (man)
+            man->AddDatFile(file, priority);
+    }
+};
+TTfCatalogue g_catalogue;
+} // namespace
+
+void RegisterTableFormServices()
+{
+    TService<IDatCatalogue<TTfMan>>::Register(&g_catalogue);
+}
+
+void ReleaseTableFormServices()
+{
+    TService<IDatCatalogue<TTfMan>>::Unregister(&g_catalogue);
+    FreeGlobalTfMan();
+    FreeGlobalFieldGroupMan();
+}

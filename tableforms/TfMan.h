@@ -1,0 +1,168 @@
+#pragma once
+// The table-form catalogue: which table-form descriptions exist, in which
+// DAT files ("TFMAN.DAT", type "TF") they lie and with which priority. A
+// user's own file may override a system file's description of the same
+// alias. It reads the files lazily, resolves duplicates by priority, writes
+// descriptions back into the right file with an audit event, and keeps the
+// components registered for table forms.
+#include "platform/Exception.h"
+#include "tableforms/TfInfo.h"
+#include "tables/TblMan.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TTfCom;
+
+// String resources of the catalogue.
+enum : int {
+    TFS_NoTfAlias = 12010, // "Не задан псевдоним табличной формы"
+    TFS_NoTfInfo = 12011,  // "Нет описания табличной формы\nс псевдонимом '%s'"
+    TFS_BadTfInfo = 12012, // "Ошибка в описании табличной формы '%s'"
+};
+QString TfManString(int id);
+
+class ETfError : public Exception {
+public:
+    ETfError(int code, const QString& message) : Exception(message), m_code(code) {}
+    static ETfError Res(int id) { return ETfError(id, TfManString(id)); }
+    static ETfError ResFmt(int id, const QString& argument);
+    int Code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+// One description in one DAT file.
+class TTfItem {
+public:
+    virtual ~TTfItem() = default;
+
+    bool New = true;       // never stored
+    QString Alias;
+    QString TblAlias;      // property 2
+    QString Caption;       // property 1
+    QString ScreenForm;    // property 17
+    QString DatFile;
+    int Priority = 0;
+    bool CanLookup = false;    // property 3
+    bool ReadOnlyFile = false; // the file opened read-only when the item was read
+    // One-shot requests for the next opening.
+    bool ReadOnlyRequest = false;
+    QString ReadOnlyReason;
+    bool AuthorizationRequest = false;
+    QPointer<QWidget> OpenWindow;
+
+    // The stored members; not the requests, the reason or the window.
+    virtual void Assign(const TTfItem& other);
+    void SetReadOnlyRequest(bool value, const QString* reason = nullptr);
+};
+using TTfItemPtr = std::shared_ptr<TTfItem>;
+
+// The catalogue proper (one item per alias) and every item read, the
+// overridden ones too.
+class TTfCollect {
+public:
+    int Count() const { return static_cast<int>(m_items.size()); }
+    TTfItemPtr GetItem(int index) const;
+    int IndexOf(const TTfItem* item) const;
+    // A new item over the file (blank: the default file), priority 0.
+    TTfItemPtr AddItem(const QString& datFile);
+    void RemoveItem(const TTfItemPtr& item);
+    // The first item whose alias equals the text whatever the letter case.
+    TTfItemPtr Find(const QString& alias) const;
+
+    const std::vector<TTfItemPtr>& AllItems() const { return m_all; }
+    const QString& DefaultFile() const { return m_defaultFile; }
+
+private:
+    friend class TTfMan;
+    std::vector<TTfItemPtr> m_items;
+    std::vector<TTfItemPtr> m_all;
+    QString m_defaultFile;
+};
+
+struct TTfListEntry {
+    QString Text;
+    TTfItemPtr Item;
+};
+using TTfList = std::vector<TTfListEntry>;
+
+class TTfMan {
+public:
+    TTfMan();
+    virtual ~TTfMan();
+    TTfMan(const TTfMan&) = delete;
+    TTfMan& operator=(const TTfMan&) = delete;
+
+    // DAT files to load, in order; the last one added becomes the current file.
+    void AddDatFile(const QString& path, int priority);
+    const std::vector<TTblDatFile>& DatFiles() const { return m_datFiles; }
+    const QString& CurrentFile() const { return m_currentFile; }
+    void SetCurrentFile(const QString& path) { m_currentFile = path; }
+    bool UsePriorities() const { return m_usePriorities; }
+    void SetUsePriorities(bool value) { m_usePriorities = value; }
+
+    // Reads the items of every file. The catalogue changes only when all
+    // files were read: a file that does not open raises an error naming it.
+    void LoadCatalog();
+    bool IsLoaded() const { return m_loaded; }
+    void SetLoaded(bool value) { m_loaded = value; }
+    TTfCollect& GetItems();
+    TTfItemPtr FindItem(const QString& alias);
+    void ListAliases(TTfList& list);
+    // Every item read, duplicates too; items without an alias left out.
+    void ListAllAliases(TTfList& list);
+
+    void LoadTfInfo(const QString& alias, TTfInfo& info, bool keepRaw, bool withTableType, bool mergeTypeButtons);
+    void LoadTfInfoFromItem(const TTfItemPtr& item, TTfInfo& info, bool keepRaw, bool withTableType,
+                            bool mergeTypeButtons);
+    // Writes the description into its item's file (the current file when
+    // the item's priority is below the working one) and logs the change.
+    void SaveTfInfo(TTfInfo& info, bool withTableType);
+    void DeleteTfInfo(const TTfItemPtr& item, bool reload);
+
+    void RegisterTfCom(TTfCom* component);
+    void UnregisterTfCom(TTfCom* component);
+    // The component registered last for the alias (exactly or by a "*"
+    // prefix), else for the table type.
+    TTfCom* FindTfCom(const QString& alias, const QString& tableType, bool lookupMode) const;
+
+    // Every "@" of the text replaced by the value.
+    static QString SubstituteKeyValue(const QString& text, const QString& value);
+
+    // The table catalogue that tells a form's table type and database; the
+    // program's when none.
+    TTblMan* Tables = nullptr;
+    // The lines of the last load's protocol of duplicates.
+    const QStringList& LoadProtocol() const { return m_loadProtocol; }
+    // Shows the protocol of duplicates; by default in the protocol window.
+    std::function<void(const QStringList& lines, const QString& caption)> ShowProtocol;
+    // The open list window refreshes its lines after a save.
+    std::function<void()> OnSaved;
+
+private:
+    TTfCollect m_items;
+    bool m_loaded = false;
+    std::vector<TTblDatFile> m_datFiles;
+    QString m_currentFile;
+    bool m_usePriorities = true;
+    QStringList m_loadProtocol;
+    std::vector<TTfCom*> m_components;
+
+    void EnsureLoaded();
+    std::vector<TTfItemPtr> Resolve(const std::vector<TTfItemPtr>& all, QStringList& protocol) const;
+};
+
+// A warning captioned "Менеджер табличных форм" naming the form.
+void ShowTfManagerMessage(const QString& alias, const QString& text);
+
+// The program's catalogue, made on first use and freed by the finaliser.
+TTfMan& GlobalTfMan();
+void FreeGlobalTfMan();

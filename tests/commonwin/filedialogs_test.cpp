@@ -1,0 +1,176 @@
+#include "commonwin/WindowTestUtils.h"
+#include "common/FileDialogs.h"
+#include "commonwin/CommonWindows.h"
+#include "commonwin/FileDialogWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <cerrno>
+
+TEST(FileDialogs, AddTrailingBackslash)
+{
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {QString(), QString()},
+        {QStringLiteral("   "), QStringLiteral("   ")},
+        {QStringLiteral("C:"), QStringLiteral("C:\\")},
+        {QStringLiteral("C:\\TALVEK"), QStringLiteral("C:\\TALVEK\\")},
+        {QStringLiteral("C:\\TALVEK\\"), QStringLiteral("C:\\TALVEK\\")},
+        {QStringLiteral("/home/user"), QStringLiteral("/home/user/")},
+        {QStringLiteral("/home/user/"), QStringLiteral("/home/user/")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AddTrailingBackslash(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(FileDialogs, MakeRelativePath)
+{
+    const struct {
+        QString folder, file;
+        bool ok;
+        QString rel;
+    } cases[] = {
+        {QStringLiteral("C:\\TALVEK\\DAT"), QStringLiteral("C:\\TALVEK\\DAT\\TBLMAN.DAT"), true, QStringLiteral("TBLMAN.DAT")},
+        {QStringLiteral("C:\\TALVEK\\DAT\\"), QStringLiteral("c:\\talvek\\help\\x.chm"), true, QStringLiteral("..\\help\\x.chm")},
+        {QStringLiteral("C:\\TALVEK"), QStringLiteral("D:\\TALVEK\\A.DAT"), false, QString()},
+        {QStringLiteral("/opt/talvek/dat"), QStringLiteral("/opt/talvek/dat/tblman.dat"), true, QStringLiteral("tblman.dat")},
+        {QStringLiteral("/opt/talvek/dat"), QStringLiteral("/opt/talvek/help/a.chm"), true, QStringLiteral("../help/a.chm")},
+        {QStringLiteral("/opt/talvek/dat"), QStringLiteral("/opt/Talvek/dat/a.dat"), true, QStringLiteral("../../Talvek/dat/a.dat")},
+        {QStringLiteral("dat"), QStringLiteral("/opt/a.dat"), false, QString()},
+    };
+    for (const auto& c : cases) {
+        QString rel = QStringLiteral("junk");
+        EXPECT_EQ(MakeRelativePath(c.folder, c.file, rel), c.ok) << c.file.toStdString();
+        EXPECT_EQ(rel, c.rel) << c.file.toStdString();
+    }
+}
+
+TEST(FileDialogs, FiltersInBothClassicForms)
+{
+    const QStringList expected{QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("Все файлы (*.*)")};
+    EXPECT_EQ(FileDialogFilters(QStringLiteral("Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*")), expected);
+    QString nul = QStringLiteral("Текстовые файлы|*.txt") + QChar(0) + QStringLiteral("Все файлы (*.*)") + QChar(0)
+        + QStringLiteral("*.*") + QChar(0) + QChar(0);
+    nul.replace(QLatin1Char('|'), QChar(0));
+    EXPECT_EQ(FileDialogFilters(nul), expected);
+    EXPECT_EQ(FileDialogFilters(QStringLiteral("Базы|*.dat;*.DAT")),
+              QStringList{QStringLiteral("Базы (*.dat *.DAT)")});
+}
+
+TEST(FileDialogs, ExistenceChecksAskOnlyWhenToldAndAcceptTheAnswer)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a.dat"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+
+    TBoxRecorder boxes(IDNO);
+    EXPECT_TRUE(CheckFolderExists(dir.path(), true));
+    EXPECT_TRUE(CheckFileExists(file, true));
+    EXPECT_TRUE(boxes.Boxes.empty());
+
+    EXPECT_FALSE(CheckFolderExists(file, false)) << "a file is not a folder";
+    EXPECT_TRUE(boxes.Boxes.empty());
+    EXPECT_FALSE(CheckFolderExists(file, true));
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Такая папка не существует: ") + file + QStringLiteral("\nПринять ввод?"));
+    EXPECT_EQ(boxes.Boxes[0].caption, QStringLiteral("Проверка имени папки"));
+    EXPECT_EQ(boxes.Boxes[0].flags & 0xFFF, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+
+    boxes.SetAnswer(IDYES);
+    EXPECT_TRUE(CheckFileExists(dir.path(), true)) << "the user accepts the input";
+    EXPECT_EQ(boxes.Boxes.back().caption, QStringLiteral("Проверка имени файла"));
+    EXPECT_TRUE(boxes.Boxes.back().text.startsWith(QStringLiteral("Такой файл не существует: ")));
+}
+
+TEST(FileDialogs, WriteTimeOrTheSystemErrorWithTheOutputUnchanged)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("t.txt"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    const QDateTime stamp(QDate(2021, 6, 15), QTime(13, 45, 10, 250));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    f.close();
+
+    TDateTime t = 0;
+    EXPECT_EQ(GetFileWriteTime(file, t), 0);
+    EXPECT_EQ(DateTimeToQDateTime(t), stamp);
+
+    TDateTime untouched = 42.0;
+    EXPECT_EQ(GetFileWriteTime(dir.filePath(QStringLiteral("нет.txt")), untouched), ENOENT);
+    EXPECT_EQ(untouched.Val, 42.0);
+}
+
+TEST(FileDialogs, ShowDialogsDisableOtherWindowsAndReplaceTheNameOnlyOnConfirm)
+{
+    QWidget main;
+    main.show();
+    std::vector<TFileDialogRequest> seen;
+    bool mainEnabledDuring = true;
+    bool confirm = false;
+    TCommonWindowsScope windows;
+    TFileDialogPresenter previous = SetFileDialogWindow([&](TFileDialogRequest& r) {
+        seen.push_back(r);
+        mainEnabledDuring = main.isEnabled();
+        r.FileName = QStringLiteral("/tmp/выбран.txt");
+        return confirm;
+    });
+
+    QString name = QStringLiteral("C:\\PROT\\Protocol.txt");
+    EXPECT_FALSE(ShowSaveFileDialog(name, QStringLiteral("Сохранить"), OFN_OVERWRITEPROMPT, QString(),
+                                    QStringLiteral("Текст|*.txt"), 1, QStringLiteral("txt")));
+    EXPECT_EQ(name, QStringLiteral("C:\\PROT\\Protocol.txt"));
+    EXPECT_FALSE(mainEnabledDuring);
+    EXPECT_TRUE(main.isEnabled());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Kind, TFileDialogKind::Save);
+    EXPECT_EQ(seen[0].Flags, OFN_OVERWRITEPROMPT | OFN_ENABLESIZING | OFN_NOCHANGEDIR);
+    EXPECT_EQ(seen[0].Filters, QStringList{QStringLiteral("Текст (*.txt)")});
+    EXPECT_EQ(seen[0].FileName, QStringLiteral("C:/PROT/Protocol.txt"));
+
+    confirm = true;
+    EXPECT_TRUE(ExecuteOpenFileDialog(&main, name, QStringLiteral("Открыть")));
+    EXPECT_TRUE(mainEnabledDuring) << "the owner-given form leaves windows alone";
+    EXPECT_EQ(name, QStringLiteral("/tmp/выбран.txt"));
+    EXPECT_EQ(seen[1].Flags, OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR);
+
+    const QString longName(300, QLatin1Char('a'));
+    name = longName;
+    ShowOpenFileDialog(name, QString());
+    EXPECT_EQ(seen[2].FileName.size(), MaxDialogPath);
+
+    EXPECT_EQ(BrowseForFolder(QStringLiteral("/tmp"), QString()), QStringLiteral("/tmp/выбран.txt/"));
+    EXPECT_EQ(seen[3].Title, QStringLiteral("Выберите папку:"));
+    EXPECT_EQ(seen[3].InitialDir, QStringLiteral("/tmp"));
+    confirm = false;
+    EXPECT_EQ(BrowseForFolder(QStringLiteral("/tmp"), QStringLiteral("Папка")), QString());
+    SetFileDialogWindow(previous);
+}
+
+TEST(FileDialogs, RealSaveDialogGivesTheTypedNameWithTheDefaultExtension)
+{
+    TCommonWindowsScope windows;
+    QTemporaryDir dir;
+    OnModal<QFileDialog>([&](QFileDialog* d) {
+        EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+        d->selectFile(dir.filePath(QStringLiteral("отчет")));
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    QString name;
+    ASSERT_TRUE(ExecuteSaveFileDialog(nullptr, name, QStringLiteral("Сохранить"), OFN_OVERWRITEPROMPT, dir.path(),
+                                      QStringLiteral("Текстовые файлы (*.txt)|*.txt"), 1, QStringLiteral("txt")));
+    EXPECT_EQ(QFileInfo(name).fileName(), QStringLiteral("отчет.txt"));
+}

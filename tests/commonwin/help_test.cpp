@@ -1,0 +1,138 @@
+#include "commonwin/WindowTestUtils.h"
+#include "commonwin/Help.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// Help files in a temporary folder, named relative to the program's folder
+// as the system names them.
+class HelpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previous = SetHelpViewer([this](const THelpCall& c) {
+            Calls.push_back(c);
+            return ViewerOpens;
+        });
+        QDir().mkpath(m_dir.filePath(QStringLiteral("help")));
+        QFile f(m_dir.filePath(QStringLiteral("help/velmirt.chm")));
+        f.open(QIODevice::WriteOnly);
+        f.close();
+        QFile g(m_dir.filePath(QStringLiteral("help/DOZOVE.chm")));
+        g.open(QIODevice::WriteOnly);
+        g.close();
+        m_rel = QDir(QCoreApplication::applicationDirPath()).relativeFilePath(m_dir.path());
+        m_rel.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        m_savedHelp = HelpFileName;
+        HelpFileName.clear();
+    }
+    void TearDown() override
+    {
+        SetHelpViewer(m_previous);
+        HelpFileName = m_savedHelp;
+    }
+    // A file as the system writes it: "..\..\tmp\x\help\velmirt.chm".
+    QString Sys(const QString& tail) const { return m_rel + QLatin1Char('\\') + tail; }
+    QString Real(const QString& tail) const { return m_dir.filePath(tail); }
+
+    std::vector<THelpCall> Calls;
+    bool ViewerOpens = true;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_rel;
+    QString m_savedHelp;
+    THelpViewer m_previous;
+};
+
+} // namespace
+
+TEST_F(HelpTest, OpenHtmlHelpFindsTheFileBesideTheProgramOrSaysSo)
+{
+    TBoxRecorder boxes;
+    EXPECT_TRUE(OpenHtmlHelp(nullptr, Sys(QStringLiteral("HELP\\VELMIRT.CHM")), HH_HELP_CONTEXT, 9));
+    ASSERT_EQ(Calls.size(), 1u);
+    EXPECT_EQ(Calls[0].Path, Real(QStringLiteral("help/velmirt.chm")));
+    EXPECT_EQ(Calls[0].Command, HH_HELP_CONTEXT);
+    EXPECT_EQ(Calls[0].Data, 9);
+    EXPECT_TRUE(boxes.Boxes.empty());
+
+    EXPECT_FALSE(OpenHtmlHelp(nullptr, Sys(QStringLiteral("help\\нет.chm")), HH_DISPLAY_TOPIC, 0));
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    // The path is shown in the platform's form, one kind of separator.
+    EXPECT_EQ(boxes.Boxes[0].text,
+              QStringLiteral("Не удалось найти файл справки ") + QDir::cleanPath(Real(QStringLiteral("help/нет.chm"))));
+    EXPECT_EQ(boxes.Boxes[0].flags & 0xFFF, MB_ICONINFORMATION);
+    EXPECT_EQ(Calls.size(), 1u) << "no viewer for a missing file";
+
+    ViewerOpens = false;
+    EXPECT_FALSE(OpenHtmlHelp(nullptr, Sys(QStringLiteral("help\\velmirt.chm")), HH_DISPLAY_TOPIC, 0));
+    EXPECT_EQ(boxes.Boxes.back().text, QStringLiteral("Не удалось открыть файл справки"));
+}
+
+TEST_F(HelpTest, ReferencesGoToTheRightViewerAndCommand)
+{
+    TBoxRecorder boxes;
+    struct Expect {
+        bool winHelp;
+        int command;
+        qint64 data;
+        QString macroOrKeyword;
+    };
+    const QString dozove = Sys(QStringLiteral("HELP\\DOZOVE.chm"));
+    const struct {
+        QString helpFile, reference;
+        std::vector<Expect> calls;
+    } cases[] = {
+        // General help of the formula builder: the program's help when there is one.
+        {Sys(QStringLiteral("help\\velmirt.chm")), QStringLiteral("@") + dozove, {{false, HH_DISPLAY_TOPIC, 0, {}}}},
+        {QString(), QStringLiteral("@") + dozove, {{false, HH_DISPLAY_TOPIC, 0, {}}}},
+        {QString(), QStringLiteral(" 12 @") + dozove, {{false, HH_HELP_CONTEXT, 12, {}}}},
+        {Sys(QStringLiteral("help\\velmirt.chm")), QStringLiteral(" 12 "), {{false, HH_HELP_CONTEXT, 12, {}}}},
+        {QString(), QStringLiteral("Проводки"), {}},
+        {QString(), QStringLiteral("Проводки@") + dozove,
+         {{false, HH_DISPLAY_TOPIC, 0, {}}, {false, HH_ALINK_LOOKUP, 0, QStringLiteral("Проводки")}}},
+        {Sys(QStringLiteral("help\\velmirt.chm")), QStringLiteral("Проводки"),
+         {{false, HH_DISPLAY_TOPIC, 0, {}}, {false, HH_ALINK_LOOKUP, 0, QStringLiteral("Проводки")}}},
+        {QString(), QStringLiteral("12@old\\talvek.hlp"), {{true, HELP_CONTEXT, 12, {}}}},
+        {QString(), QStringLiteral("@old\\talvek.Hlp"), {{true, HELP_FINDER, 0, {}}}},
+        {QString(), QStringLiteral("old\\talvek.HLP"), {{true, HELP_FINDER, 0, {}}}},
+        {QString(), QStringLiteral("Счета@old\\talvek.hlp"),
+         {{true, HELP_CONTENTS, 0, {}}, {true, HELP_COMMAND, 0, QStringLiteral("JumpID(\"\",\"Счета\")")}}},
+    };
+    for (const auto& c : cases) {
+        Calls.clear();
+        HelpFileName = c.helpFile;
+        ShowHelpTopic(nullptr, c.reference);
+        ASSERT_EQ(Calls.size(), c.calls.size()) << c.reference.toStdString();
+        for (size_t i = 0; i < Calls.size(); ++i) {
+            const THelpCall& got = Calls[i];
+            const Expect& want = c.calls[i];
+            EXPECT_EQ(got.WinHelp, want.winHelp) << c.reference.toStdString();
+            EXPECT_EQ(got.Command, want.command) << c.reference.toStdString();
+            EXPECT_EQ(got.Data, want.data) << c.reference.toStdString();
+            if (want.winHelp) {
+                EXPECT_EQ(got.Path, QStringLiteral("OLD\\TALVEK.HLP")) << "handed over as written";
+                EXPECT_EQ(got.Macro, want.macroOrKeyword);
+            } else if (want.command == HH_ALINK_LOOKUP) {
+                EXPECT_EQ(got.Link.Keywords, want.macroOrKeyword);
+            }
+        }
+    }
+    EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+TEST(Help, KeywordLookupMessageNamesTheTopicAndTheCompany)
+{
+    const THHAKLink link = MakeHelpAKLink(QStringLiteral("Сальдо"));
+    EXPECT_EQ(link.MsgText, QStringLiteral("Раздел с идентификатором \"Сальдо\" не существует.\nОбратитесь в компанию "
+                                           "\"Талвек\" за обновленной версией файла справки"));
+    EXPECT_FALSE(link.IndexOnFail);
+    EXPECT_EQ(FrameworkHelpFileName, QStringLiteral("..\\help\\Talvek2.chm"));
+}

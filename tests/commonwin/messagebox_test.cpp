@@ -1,0 +1,258 @@
+#include "common/MessageBox.h"
+#include "commonwin/CommonWindows.h"
+#include "commonwin/MessageBoxWindow.h"
+
+#include "platform/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// Records every box instead of showing it and answers with a fixed button.
+class MessageBoxes : public ::testing::Test {
+protected:
+    std::vector<TMessageBoxRequest> shown;
+    int answer = IDOK;
+    std::function<void(const TMessageBoxRequest&)> whileShown;
+
+    void SetUp() override
+    {
+        RegisterCommonWindows();
+        SetMessageBoxWindow([this](const TMessageBoxRequest& r) {
+            shown.push_back(r);
+            if (whileShown)
+                whileShown(r);
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxWindow({});
+        ReleaseCommonWindows();
+        // A dialog goes with its parent: delete only what is still alive.
+        for (const auto& w : m_windows)
+            delete w.data();
+    }
+
+    template <class W, class... Args>
+    W* Make(Args... args)
+    {
+        W* w = new W(args...);
+        m_windows.append(w);
+        return w;
+    }
+
+    static QString Title() { return QGuiApplication::applicationDisplayName(); }
+
+private:
+    QList<QPointer<QWidget>> m_windows;
+};
+
+}  // namespace
+
+TEST_F(MessageBoxes, BlankCaptionMeansApplicationTitle)
+{
+    ASSERT_FALSE(Title().isEmpty());
+    struct {
+        QString caption, shown;
+    } cases[] = {
+        {QString(), Title()},
+        {QStringLiteral("   "), Title()},
+        {QStringLiteral("\t\r\n"), Title()},
+        {QStringLiteral("Заголовок"), QStringLiteral("Заголовок")},
+        {QStringLiteral(" x "), QStringLiteral(" x ")},
+    };
+    answer = IDYES;
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShowMessageBox("текст", c.caption, MB_YESNO), IDYES);
+        EXPECT_EQ(ShowOwnedMessageBox(nullptr, "текст", c.caption, MB_OK), IDYES);
+    }
+    ASSERT_EQ(shown.size(), std::size(cases) * 2);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].caption, cases[i / 2].shown) << i;
+        EXPECT_EQ(shown[i].text, QStringLiteral("текст"));
+        EXPECT_TRUE(shown[i].flags & MB_TASKMODAL);
+    }
+    EXPECT_EQ(shown[0].flags, MB_YESNO | MB_TASKMODAL);
+}
+
+TEST_F(MessageBoxes, QuestionButtonsAndDefault)
+{
+    struct {
+        const char* code;
+        quint16 def;
+        quint16 flags;
+    } cases[] = {
+        {"YN", 1, MB_YESNO},
+        {"yn", 0, MB_YESNO},
+        {"", 1, MB_YESNO},
+        {"  ", 1, MB_YESNO},
+        {"O", 1, MB_OK},
+        {"oc", 2, MB_OKCANCEL | MB_DEFBUTTON2},
+        {"YNC", 3, MB_YESNOCANCEL | MB_DEFBUTTON3},
+        {"YN", 2, MB_YESNO | MB_DEFBUTTON2},
+        {"xyz", 1, MB_OK},
+        {"Y N", 1, MB_OK},
+        {"YN", 9, MB_YESNO | 768},  // never spills beyond the default-button bits
+    };
+    for (const auto& c : cases)
+        AskQuestion("Удалить?", "", c.code, c.def);
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i].flags, cases[i].flags | MB_ICONQUESTION | MB_TASKMODAL) << cases[i].code << " " << cases[i].def;
+}
+
+TEST_F(MessageBoxes, ErrorsWarningsAndExceptions)
+{
+    ShowErrorMessage("Нет файла");
+    ShowWarningMessage("Осторожно");
+    const Exception withStop(QStringLiteral("Файл не найден."));
+    ShowExceptionMessage(&withStop);
+    const std::runtime_error foreign("boom");
+    ShowExceptionMessage(&foreign);
+    const EAbort abort;
+    ShowExceptionMessage(&abort);
+    ShowExceptionMessage(nullptr);
+    QWidget owner;
+    const Exception plain(QStringLiteral("Сбой"));
+    ShowExceptionMessage(&owner, &plain);
+    ShowExceptionMessage(&owner, &abort);
+
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[0].caption, "Ошибка");
+    EXPECT_EQ(shown[0].flags, MB_ICONHAND | MB_TASKMODAL);
+    EXPECT_EQ(shown[1].caption, "Предупреждение");
+    EXPECT_EQ(shown[1].flags, MB_ICONEXCLAMATION | MB_TASKMODAL);
+    EXPECT_EQ(shown[2].text, "Файл не найден..");
+    EXPECT_EQ(shown[2].caption, Title());
+    EXPECT_EQ(shown[2].flags, MB_ICONHAND | MB_TASKMODAL);
+    EXPECT_EQ(shown[3].text, "boom.");
+    EXPECT_EQ(shown[4].text, "Сбой.");
+    EXPECT_EQ(shown[4].owner, &owner);
+    EXPECT_EQ(shown[4].caption, Title());
+}
+
+TEST_F(MessageBoxes, OwnerIsActiveWindowOthersDisabledMeanwhile)
+{
+    auto* main = Make<QMainWindow>();
+    main->show();
+    auto* dialog = Make<QDialog>(main);
+    dialog->show();
+    auto* other = Make<QWidget>();
+    other->show();
+    QApplication::setActiveWindow(dialog);
+    ASSERT_EQ(QApplication::activeWindow(), dialog);
+
+    whileShown = [&](const TMessageBoxRequest& r) {
+        EXPECT_EQ(r.owner, dialog);
+        EXPECT_TRUE(dialog->isEnabled());
+        EXPECT_FALSE(main->isEnabled());
+        EXPECT_FALSE(other->isEnabled());
+    };
+    ShowMessageBox("a", "", MB_OK);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(main->isEnabled());
+    EXPECT_TRUE(other->isEnabled());
+    EXPECT_TRUE(dialog->isEnabled());
+}
+
+TEST_F(MessageBoxes, WindowsDisabledBeforeStayDisabled)
+{
+    auto* main = Make<QMainWindow>();
+    main->show();
+    auto* dialog = Make<QDialog>(main);
+    dialog->show();
+    auto* other = Make<QWidget>();
+    other->show();
+    main->setEnabled(false);  // as under a modal dialog
+    other->setEnabled(false);
+    QApplication::setActiveWindow(dialog);
+
+    whileShown = [&](const TMessageBoxRequest& r) {
+        EXPECT_EQ(r.owner, dialog);
+        EXPECT_TRUE(dialog->isEnabled());
+    };
+    ShowMessageBox("a", "", MB_OK);
+    EXPECT_FALSE(main->isEnabled());
+    EXPECT_FALSE(other->isEnabled());
+    EXPECT_TRUE(dialog->isEnabled());
+    EXPECT_EQ(QApplication::activeWindow(), dialog);
+}
+
+TEST_F(MessageBoxes, ExceptionWhileShownLeavesNothingDisabled)
+{
+    auto* main = Make<QMainWindow>();
+    main->show();
+    auto* other = Make<QWidget>();
+    other->show();
+    QApplication::setActiveWindow(main);
+    whileShown = [](const TMessageBoxRequest&) { throw Exception(QStringLiteral("сбой")); };
+    EXPECT_THROW(ShowMessageBox("a", "", MB_OK), Exception);
+    EXPECT_TRUE(main->isEnabled());
+    EXPECT_TRUE(other->isEnabled());
+}
+
+TEST_F(MessageBoxes, WithoutActiveWindowMainFormOwnsTheBox)
+{
+    QApplication::setActiveWindow(nullptr);
+    bool anyMainForm = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        anyMainForm = anyMainForm || qobject_cast<QMainWindow*>(w);
+    ShowMessageBox("before main form", "", MB_OK);
+    auto* main = Make<QMainWindow>();
+    ShowMessageBox("main form hidden", "", MB_OK);
+    ASSERT_EQ(shown.size(), 2u);
+    if (!anyMainForm)
+        EXPECT_EQ(shown[0].owner, nullptr);
+    EXPECT_EQ(shown[1].owner, main);
+}
+
+// The real box: buttons, default, icon and plain text follow the flags.
+TEST(MessageBoxOnScreen, QMessageBoxFollowsFlags)
+{
+    TCommonWindowsScope windows;
+    QMainWindow main;
+    main.show();
+    QApplication::setActiveWindow(&main);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = true;
+        EXPECT_EQ(box->windowTitle(), QGuiApplication::applicationDisplayName());
+        EXPECT_EQ(box->text(), "<b>Удалить</b> запись?");
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+        EXPECT_EQ(box->buttons().size(), 3);
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        EXPECT_EQ(box->button(QMessageBox::Yes)->text(), "Да");
+        EXPECT_EQ(box->button(QMessageBox::No)->text(), "Нет");
+        EXPECT_EQ(box->button(QMessageBox::Cancel)->text(), "Отмена");
+        EXPECT_EQ(box->parentWidget(), &main);
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(AskQuestion("<b>Удалить</b> запись?", "", "ync", 2), IDNO);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(main.isEnabled());
+}
+
+// Qt's own buttons and dialogs speak Russian once the common windows are up.
+TEST(QtTranslations, StandardButtonsReadRussian)
+{
+    TCommonWindowsScope windows;
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+}

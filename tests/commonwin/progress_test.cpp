@@ -1,0 +1,100 @@
+#include "commonwin/WindowTestUtils.h"
+#include "commonwin/FrmWait.h"
+#include "commonwin/ProgresControlForm.h"
+#include "commonwin/ProgresSimpleForm.h"
+#include "commonwin/Progress.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+TEST(Progress, DialogShowsOnceStopsAndReleasesItsOwner)
+{
+    QWidget owner;
+    owner.show();
+    {
+        TProgressDialog dlg(&owner);
+        dlg.SetCaption(QStringLiteral("Печать отчета"));
+        dlg.SetText(QStringLiteral("Страница 1"));
+        dlg.SetMin(1);
+        dlg.SetMax(11);
+        dlg.SetShown(true);
+        dlg.SetShown(true);
+        EXPECT_TRUE(dlg.Form->isVisible());
+        EXPECT_FALSE(owner.isEnabled()) << "the owner waits while the progress is open";
+        EXPECT_EQ(dlg.Form->StopBtn->text(), QStringLiteral("Прервать"));
+        dlg.SetPosition(5);
+        EXPECT_EQ(dlg.GetPosition(), 5);
+        EXPECT_FALSE(dlg.IsStopped());
+        dlg.Form->StopBtn->click();
+        EXPECT_TRUE(dlg.IsStopped());
+        EXPECT_TRUE(dlg.Form->isVisible()) << "the stop button does not close";
+        dlg.SetShown(false);
+        EXPECT_FALSE(dlg.Form->isVisible());
+        EXPECT_TRUE(owner.isEnabled());
+        dlg.SetShown(true);
+        EXPECT_FALSE(dlg.IsStopped()) << "showing again clears the stop request";
+    }
+    EXPECT_TRUE(owner.isEnabled()) << "destroying a shown dialog releases the owner";
+}
+
+TEST(Progress, SimpleProgressKeepsTheFirstCallersWindow)
+{
+    UpdateSimpleProgress(5, QStringLiteral("ничего"));
+    HideSimpleProgress();
+    EXPECT_EQ(SimpleProgressForm(), nullptr);
+
+    ShowSimpleProgress(0, 50, 1, QStringLiteral("Первый"));
+    TProgresSimpleForm* form = SimpleProgressForm();
+    ASSERT_NE(form, nullptr);
+    ShowSimpleProgress(0, 10, 1, QStringLiteral("Второй"));
+    EXPECT_EQ(SimpleProgressForm(), form);
+    EXPECT_EQ(form->ProgressBar->maximum(), 50);
+    EXPECT_EQ(form->TextLabel->text(), QStringLiteral("Первый"));
+    UpdateSimpleProgress(20, QString());
+    EXPECT_EQ(form->ProgressBar->value(), 20);
+    EXPECT_EQ(form->TextLabel->text(), QStringLiteral("Первый"));
+    UpdateSimpleProgress(30, QStringLiteral("Строка 30"));
+    EXPECT_EQ(form->TextLabel->text(), QStringLiteral("Строка 30"));
+    HideSimpleProgress();
+    EXPECT_EQ(SimpleProgressForm(), nullptr);
+}
+
+TEST(Progress, StopRequestByMode)
+{
+    const struct {
+        int mode;
+        int answer;
+        bool asked, stopped, waitShownAfter;
+    } cases[] = {
+        {0, IDYES, false, true, true},
+        {1, IDNO, true, false, true},
+        {1, IDYES, true, true, false},
+        {2, IDYES, true, true, true},
+        {2, IDNO, true, false, true},
+    };
+    for (const auto& c : cases) {
+        TBoxRecorder boxes(c.answer);
+        bool waitShownDuringQuestion = true;
+        boxes.OnBox = [&](const TMessageBoxRequest&) { waitShownDuringQuestion = IsWaitWindowShown(); };
+        TWaitBox box(QStringLiteral("Обработка строк"), WaitClick.GetCancelHandler(c.mode));
+        EXPECT_FALSE(WaitClick.Stopped);
+        WaitWindow()->BitBtn1->click();
+        EXPECT_EQ(!boxes.Boxes.empty(), c.asked) << c.mode;
+        EXPECT_EQ(WaitClick.Stopped, c.stopped) << c.mode << " " << c.answer;
+        EXPECT_EQ(IsWaitWindowShown(), c.waitShownAfter) << c.mode << " " << c.answer;
+        if (c.asked) {
+            EXPECT_FALSE(waitShownDuringQuestion) << "the wait window steps aside for the question";
+            QString q = QStringLiteral("Вы действительно хотите прервать обработку?");
+            if (c.mode == 2)
+                q += QStringLiteral("\n(текущая строка будет обработана до конца)");
+            EXPECT_EQ(boxes.Boxes[0].text, q);
+            EXPECT_EQ(boxes.Boxes[0].flags & 0xFFF, MB_YESNO | MB_ICONQUESTION);
+        }
+    }
+    WaitClick.GetCancelHandler(1);
+    EXPECT_FALSE(WaitClick.Stopped) << "a new handler resets the request";
+    EXPECT_FALSE(WaitClick.FinishCurrent);
+}

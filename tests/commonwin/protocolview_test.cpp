@@ -1,0 +1,364 @@
+#include "commonwin/WindowTestUtils.h"
+#include "commonwin/CashBookProtocolDlg.h"
+#include "commonwin/CashProtocol.h"
+#include "common/FileDialogs.h"
+#include "commonwin/FindInMemo.h"
+#include "commonwin/FontSetting.h"
+#include "commonwin/ProtocolWindow.h"
+#include "commonwin/TextPrint.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDir>
+#include <QStringEncoder>
+#include <QFile>
+#include <QFontDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace {
+
+class ProtocolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previous = SetFileDialogPresenter([this](TFileDialogRequest& r) {
+            Requests.push_back(r);
+            QDir::setCurrent(m_dir.path());  // a dialog may move the current folder
+            if (ChosenFile.isEmpty())
+                return false;
+            r.FileName = ChosenFile;
+            return true;
+        });
+        m_startFolder = QDir::currentPath();
+    }
+    void TearDown() override
+    {
+        SetFileDialogPresenter(m_previous);
+        QDir::setCurrent(m_startFolder);
+    }
+    QString TempFile(const QString& name) const { return m_dir.filePath(name); }
+
+    TTempUserSettings Settings;
+    std::vector<TFileDialogRequest> Requests;
+    QString ChosenFile;
+    QString m_startFolder;
+
+private:
+    QTemporaryDir m_dir;
+    TFileDialogPresenter m_previous;
+};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+TEST_F(ProtocolTest, SavingWritesHeaderAndLinesInCp1251WithCrLf)
+{
+    const QStringList lines{QStringLiteral("Таблица CLIENTS добавлена"), QStringLiteral("Поле NAME: длина 40")};
+    TProtocolView view(&lines, QStringLiteral("Протокол обновления"));
+    view.FileName = QStringLiteral("upgrade.txt");
+    view.DateText = QStringLiteral("13.12.2026");
+    TCashBookProtocolDlg dlg;
+    PrepareProtocolWindow(dlg, view, PROT_DATE, -1);
+
+    dlg.SaveBtnClick();  // the user cancels
+    EXPECT_EQ(dlg.SaveBtnTag(), 0);
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_EQ(Requests[0].FileName, QStringLiteral("upgrade.txt"));
+    EXPECT_EQ(Requests[0].DefaultExt, QStringLiteral("txt"));
+    EXPECT_TRUE(Requests[0].Flags & OFN_OVERWRITEPROMPT);
+    EXPECT_EQ(Requests[0].Filters, (QStringList{QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("Все файлы (*.*)")}));
+    EXPECT_EQ(QDir::currentPath(), m_startFolder) << "current folder restored";
+
+    ChosenFile = TempFile(QStringLiteral("upgrade.txt"));
+    QFile old(ChosenFile);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old text that is longer than the new protocol, so a partial write would show");
+    old.close();
+    dlg.SaveBtnClick();
+    EXPECT_EQ(dlg.SaveBtnTag(), 1);
+    EXPECT_EQ(QDir::currentPath(), m_startFolder);
+    const QByteArray expected = QStringLiteral("Протокол обновления\r\nДата:   13.12.2026\r\n\r\n"
+                                               "Таблица CLIENTS добавлена\r\nПоле NAME: длина 40\r\n")
+                                    .toUtf8();
+    const QByteArray got = ReadAll(ChosenFile);
+    EXPECT_EQ(got, QByteArray(QStringEncoder("windows-1251").encode(QString::fromUtf8(expected))));
+    EXPECT_FALSE(got.contains('\xD0')) << "not UTF-8";
+}
+
+TEST_F(ProtocolTest, EmptyProtocolWithoutDateSavesCaptionAndOneEmptyLine)
+{
+    const QStringList none;
+    TProtocolView view(&none, QStringLiteral("Пусто"));
+    TCashBookProtocolDlg dlg;
+    PrepareProtocolWindow(dlg, view, 0, -1);
+    EXPECT_TRUE(dlg.pUp->isHidden());
+    EXPECT_TRUE(dlg.Protocol->toPlainText().isEmpty());
+    ChosenFile = TempFile(QStringLiteral("empty.txt"));
+    dlg.SaveBtnClick();
+    EXPECT_EQ(ReadAll(ChosenFile), QByteArray(QStringEncoder("windows-1251").encode(QStringLiteral("Пусто\r\n\r\n"))));
+    EXPECT_EQ(Requests[0].FileName, QStringLiteral("Protocol.txt")) << "the window's own default name";
+}
+
+TEST_F(ProtocolTest, ASaveThatFailsIsReportedAndLeavesTheMarkAndTheFolder)
+{
+    const QStringList lines{QStringLiteral("строка")};
+    TBoxRecorder boxes;
+    TCashBookProtocolDlg dlg;
+    dlg.SetProtocol(lines, QStringLiteral("Протокол"), QString());
+    ChosenFile = TempFile(QStringLiteral("нет/папки/p.txt"));
+    dlg.SaveBtnClick();
+    EXPECT_EQ(dlg.SaveBtnTag(), 0);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_TRUE(boxes.Boxes[0].text.startsWith(QStringLiteral("Невозможно создать файл \"") + ChosenFile));
+    EXPECT_EQ(boxes.Boxes[0].flags & 0xFFF, MB_ICONHAND);
+    EXPECT_EQ(QDir::currentPath(), m_startFolder);
+}
+
+TEST_F(ProtocolTest, CloseQuestionOnlyForAnUnsavedProtocol)
+{
+    const QStringList lines{QStringLiteral("x")};
+    TProtocolView view(&lines, QStringLiteral("Протокол проверки"));
+    {
+        TBoxRecorder boxes(IDNO);
+        TCashBookProtocolDlg dlg;
+        PrepareProtocolWindow(dlg, view, PROT_ASK_CLOSE, -1);
+        dlg.show();
+        dlg.reject();
+        EXPECT_TRUE(dlg.isVisible()) << "No keeps the window";
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].text,
+                  QStringLiteral("Этот протокол не был сохранен в файл.\nВы уверены, что можно закрывать окно?"));
+        EXPECT_EQ(boxes.Boxes[0].caption, QStringLiteral("Протокол проверки"));
+        EXPECT_EQ(boxes.Boxes[0].flags & 0xFFF, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
+        boxes.SetAnswer(IDYES);
+        dlg.close();
+        EXPECT_FALSE(dlg.isVisible());
+    }
+    {
+        TBoxRecorder boxes(IDNO);
+        TCashBookProtocolDlg dlg;
+        PrepareProtocolWindow(dlg, view, PROT_ASK_CLOSE, -1);
+        dlg.show();
+        ChosenFile = TempFile(QStringLiteral("saved.txt"));
+        dlg.SaveBtnClick();
+        dlg.accept();
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_TRUE(boxes.Boxes.empty()) << "a saved protocol closes without a question";
+    }
+}
+
+TEST_F(ProtocolTest, OptionsShapeTheWindow)
+{
+    const QStringList lines{QStringLiteral("x")};
+    TProtocolView view(&lines, QStringLiteral("Протокол"));
+    {
+        TCashBookProtocolDlg dlg;
+        PrepareProtocolWindow(dlg, view, PROT_SINGLE_CLOSE | PROT_NO_OK, -1);
+        EXPECT_TRUE(dlg.PrintBtn->isHidden());
+        EXPECT_TRUE(dlg.CancelBtn->isHidden());
+        dlg.show();
+        EXPECT_TRUE(dlg.close()) << "the close box still closes";
+    }
+    {
+        TCashBookProtocolDlg narrow;
+        PrepareProtocolWindow(narrow, view, 0, -1);
+        narrow.show();
+        TCashBookProtocolDlg wide;
+        PrepareProtocolWindow(wide, view, PROT_SINGLE_CLOSE, 800);
+        wide.show();
+        QApplication::processEvents();
+        EXPECT_EQ(wide.width(), 800);
+        const auto fromRight = [](TCashBookProtocolDlg& d, QWidget* b) {
+            return d.width() - b->mapTo(&d, QPoint(b->width(), 0)).x();
+        };
+        EXPECT_EQ(fromRight(wide, wide.PrintBtn), fromRight(narrow, narrow.CancelBtn))
+            << "OK takes the cancel button's place at the right edge";
+    }
+    const struct {
+        quint16 options;
+        int width;
+        QString key;
+        bool fixed;
+    } keys[] = {
+        {0, -1, QStringLiteral("PROT_FONT"), false},
+        {0, -12, QStringLiteral("PROT_FONT12"), false},
+        {PROT_FIXED_PITCH, -1, QStringLiteral("COURIER_FONT"), true},
+        {PROT_FIXED_PITCH, -12, QStringLiteral("COURIER_FONT12"), true},
+        {0, 0, QStringLiteral("PROT_FONT"), false},
+    };
+    for (const auto& k : keys) {
+        TCashBookProtocolDlg dlg;
+        PrepareProtocolWindow(dlg, view, k.options, k.width);
+        EXPECT_EQ(dlg.FontKey, k.key);
+        EXPECT_EQ(dlg.FixedPitchOnly, k.fixed);
+        if (k.width == -12)
+            EXPECT_EQ(dlg.Protocol->font().pixelSize(), 12);
+        if (k.fixed)
+            EXPECT_EQ(dlg.FontDescription, QStringLiteral("Шрифт, заменяющий Courier New"));
+    }
+}
+
+TEST_F(ProtocolTest, ChosenFontIsKeptPerUserAndPerKey)
+{
+    const QStringList lines{QStringLiteral("x")};
+    TProtocolView view(&lines, QStringLiteral("Протокол"));
+    {
+        TCashBookProtocolDlg dlg;
+        PrepareProtocolWindow(dlg, view, 0, -1);
+        OnModal<QFontDialog>([](QFontDialog* d) {
+            QFont f(QStringLiteral("DejaVu Serif"), 14);
+            f.setBold(true);
+            d->setCurrentFont(f);
+            d->accept();
+        });
+        dlg.bnFontClick();
+        EXPECT_EQ(dlg.Protocol->font().family(), QStringLiteral("DejaVu Serif"));
+    }
+    {
+        TCashBookProtocolDlg dlg;
+        PrepareProtocolWindow(dlg, view, 0, -1);
+        dlg.show();
+        EXPECT_EQ(dlg.Protocol->font().family(), QStringLiteral("DejaVu Serif"));
+        EXPECT_EQ(dlg.Protocol->font().pointSize(), 14);
+        EXPECT_TRUE(dlg.Protocol->font().bold());
+    }
+    {
+        TCashBookProtocolDlg dlg;
+        PrepareProtocolWindow(dlg, view, PROT_FIXED_PITCH, -1);
+        dlg.show();
+        EXPECT_EQ(dlg.Protocol->font().family(), QStringLiteral("Courier New")) << "another key, another font";
+    }
+    QFont probe;
+    SyncFontSetting(probe, QStringLiteral("PROT_FONT"), QString(), false);
+    EXPECT_EQ(FontToSettingText(probe), QStringLiteral("1DejaVu Serif;14"));
+
+    const struct {
+        QString text, family;
+        int size;
+        bool bold, italic;
+    } forms[] = {
+        {QStringLiteral("3Courier New;9"), QStringLiteral("Courier New"), 9, true, true},
+        {QStringLiteral("0Arial;x"), QStringLiteral("Arial"), 8, false, false},
+        {QStringLiteral("2;12"), QStringLiteral("Keep"), 10, false, true},
+    };
+    for (const auto& f : forms) {
+        QFont font(QStringLiteral("Keep"), 10);
+        font.setBold(true);
+        FontFromSettingText(font, f.text);
+        EXPECT_EQ(font.family(), f.family) << f.text.toStdString();
+        EXPECT_EQ(font.pointSize(), f.size) << f.text.toStdString();
+        EXPECT_EQ(font.bold(), f.bold) << f.text.toStdString();
+        EXPECT_EQ(font.italic(), f.italic) << f.text.toStdString();
+    }
+}
+
+TEST(FindInMemo, ForwardSkipsTheCurrentMatchBackwardTakesTheLastBeforeTheCaret)
+{
+    const QString text = QStringLiteral("Ошибка в строке 1\nошибка в строке 2\nОШИБКА");
+    const struct {
+        int selStart, selLength;
+        QString what;
+        bool matchCase, forward;
+        int expected;
+    } cases[] = {
+        {0, 0, QStringLiteral("ошибка"), false, true, 0},
+        {0, 6, QStringLiteral("ошибка"), false, true, 18},
+        {0, 0, QStringLiteral("ошибка"), true, true, 18},
+        {18, 6, QStringLiteral("ошибка"), false, true, 36},
+        {36, 6, QStringLiteral("ошибка"), false, true, -1},
+        {36, 0, QStringLiteral("ошибка"), false, false, 18},
+        {18, 0, QStringLiteral("ОШИБКА"), true, false, -1},
+        {5, 0, QStringLiteral("ошибка"), false, false, -1},
+        {0, 0, QString(), false, true, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindInText(text, c.selStart, c.selLength, c.what, c.matchCase, c.forward), c.expected)
+            << c.selStart << " " << c.what.toStdString() << " " << c.forward;
+}
+
+TEST_F(ProtocolTest, FindPanelSearchesTheProtocolAndReportsNoMatch)
+{
+    const QStringList lines{QStringLiteral("Таблица A"), QStringLiteral("таблица B"), QStringLiteral("Конец")};
+    TProtocolView view(&lines, QStringLiteral("Протокол"));
+    TCashBookProtocolDlg dlg;
+    PrepareProtocolWindow(dlg, view, 0, -1);
+    dlg.show();
+    EXPECT_TRUE(dlg.sbFind->isHidden());
+    dlg.FindButtonClick();
+    EXPECT_FALSE(dlg.sbFind->isHidden());
+    EXPECT_TRUE(dlg.rbDown->isChecked());
+    dlg.eTexToFind->setText(QStringLiteral("таблица"));
+    dlg.eTexToFindEnter();
+    EXPECT_TRUE(dlg.bFind->isDefault());
+    EXPECT_FALSE(dlg.PrintBtn->isDefault());
+    dlg.bFindClick();
+    EXPECT_EQ(dlg.Protocol->textCursor().selectionStart(), 0);
+    dlg.bFindClick();
+    EXPECT_EQ(dlg.Protocol->textCursor().selectionStart(), 10);
+    EXPECT_EQ(dlg.Protocol->textCursor().selectedText(), QStringLiteral("таблица"));
+
+    TBoxRecorder boxes;
+    dlg.bFindClick();
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Не найдено."));
+    EXPECT_EQ(dlg.Protocol->textCursor().selectionStart(), 10) << "selection unchanged";
+
+    dlg.EditMenuPopup();
+    EXPECT_TRUE(dlg.CopyItem->isEnabled());
+    dlg.CopyItemClick();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("таблица"));
+    dlg.SelAllItemClick();
+    EXPECT_EQ(dlg.Protocol->textCursor().selectedText().size(), dlg.Protocol->toPlainText().size());
+    dlg.sbCloseFindClick();
+    EXPECT_TRUE(dlg.sbFind->isHidden());
+}
+
+TEST_F(ProtocolTest, PrintingOffersTheSelectionRangeOnlyWithASelection)
+{
+    const QStringList lines{QStringLiteral("a"), QStringLiteral("b")};
+    TProtocolView view(&lines, QStringLiteral("Протокол"));
+    TCashBookProtocolDlg dlg;
+    PrepareProtocolWindow(dlg, view, 0, -1);
+    std::vector<bool> offered;
+    TPrintDialogPresenter previous = SetPrintDialogPresenter([&](QPrintDialog& d) {
+        offered.push_back(d.testOption(QAbstractPrintDialog::PrintSelection));
+        return false;
+    });
+    dlg.PrnBtnClick();
+    dlg.Protocol->selectAll();
+    dlg.PrnBtnClick();
+    SetPrintDialogPresenter(previous);
+    EXPECT_EQ(offered, (std::vector<bool>{false, true}));
+}
+
+TEST_F(ProtocolTest, WorkbenchProtocolSavesTheBareLines)
+{
+    TCashProtocol prot;
+    prot.SetProtocol({QStringLiteral("Добавлена таблица X"), QStringLiteral("Заменена форма Y")},
+                     QStringLiteral("Протокол изменений"), QStringLiteral("changes.txt"));
+    EXPECT_TRUE(prot.pUp->isHidden()) << "no empty date strip above the text";
+    ChosenFile = TempFile(QStringLiteral("changes.txt"));
+    prot.SaveBtnClick();
+    EXPECT_EQ(prot.SaveBtnTag(), 1);
+    EXPECT_EQ(Requests.back().FileName, QStringLiteral("changes.txt"));
+    EXPECT_EQ(ReadAll(ChosenFile),
+              QByteArray(QStringEncoder("windows-1251").encode(QStringLiteral("Добавлена таблица X\r\nЗаменена форма Y\r\n"))));
+    prot.show();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(prot.Protocol, &esc);
+    EXPECT_FALSE(prot.isVisible()) << "Esc closes the window";
+}

@@ -1,0 +1,186 @@
+#include "commonwin/WindowTestUtils.h"
+#include "commonwin/EdPrnPrew.h"
+#include "commonwin/PreviewPrinter.h"
+#include "common/ProtocolView.h"
+#include "commonwin/TextPrint.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+QString Line(int i)
+{
+    return QStringLiteral("Строка протокола %1").arg(i, 3, 10, QLatin1Char('0'));
+}
+
+QStringList Numbered(int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << Line(i);
+    return lines;
+}
+
+int PdfPages(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    p.waitForFinished(30000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    for (const QString& line : out.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+QString PdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void ToPdf(QPrinter* printer, const QString& file)
+{
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(file);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+}
+
+// Counts the documents sent to the printer.
+class TCountingJob : public TEditPrn {
+public:
+    int Documents = 0;
+    void EndDoc(bool toPreview) override
+    {
+        if (!toPreview)
+            ++Documents;
+        TEditPrn::EndDoc(toPreview);
+    }
+};
+
+} // namespace
+
+TEST(TextPrint, PagesHoldAFixedNumberOfLinesAndTheTextIsInThePdf)
+{
+    QTemporaryDir dir;
+    TEditPrn job;
+    ToPdf(job.Printer.get(), dir.filePath(QStringLiteral("all.pdf")));
+    const int n = job.LinesPerPage();
+    // A4 minus 4 mm, in lines of 8 points plus 1.5 mm.
+    EXPECT_EQ(n, int((job.Printer->heightMM() * 720 - 2880) / (8 * 254 + 1080)));
+    EXPECT_GT(n, 50);
+    EXPECT_LT(job.LineTop(0), job.LineTop(1));
+    EXPECT_GT(job.LeftMargin(), 0);
+
+    job.Lines = Numbered(2 * n + 5);
+    job.PrintLines(false, 1, 0);
+    EXPECT_EQ(PdfPages(dir.filePath(QStringLiteral("all.pdf"))), 3);
+    const QString text = PdfText(dir.filePath(QStringLiteral("all.pdf")));
+    EXPECT_TRUE(text.contains(Line(0)));
+    EXPECT_TRUE(text.contains(Line(n)));
+    EXPECT_TRUE(text.contains(Line(2 * n + 4)));
+
+    // Page 2 alone: exactly lines n .. 2n-1.
+    ToPdf(job.Printer.get(), dir.filePath(QStringLiteral("p2.pdf")));
+    job.PrintLines(false, 2, 2);
+    EXPECT_EQ(PdfPages(dir.filePath(QStringLiteral("p2.pdf"))), 1);
+    const QString page2 = PdfText(dir.filePath(QStringLiteral("p2.pdf")));
+    EXPECT_FALSE(page2.contains(Line(n - 1)));
+    EXPECT_TRUE(page2.contains(Line(n)));
+    EXPECT_TRUE(page2.contains(Line(2 * n - 1)));
+    EXPECT_FALSE(page2.contains(Line(2 * n)));
+
+    // A last page beyond the end prints to the end.
+    ToPdf(job.Printer.get(), dir.filePath(QStringLiteral("p2on.pdf")));
+    job.PrintLines(false, 2, 99);
+    EXPECT_EQ(PdfPages(dir.filePath(QStringLiteral("p2on.pdf"))), 2);
+
+    job.PrintLines(true, 1, 0);
+    EXPECT_EQ(job.PreviewPrinter->PageCount(), 3) << "the preview records the same pages";
+}
+
+TEST(TextPrint, ProtocolPrintsTheChosenSelectionThroughThePreview)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("sel.pdf"));
+    const QStringList lines = Numbered(30);
+    TPrintDialogPresenter previous = SetPrintDialogPresenter([&](QPrintDialog& d) {
+        EXPECT_TRUE(d.testOption(QAbstractPrintDialog::PrintSelection));
+        ToPdf(d.printer(), pdf);
+        d.setPrintRange(QAbstractPrintDialog::Selection);
+        return true;
+    });
+    int pages = -1;
+    QString numText;
+    OnModal<TFEdPrnPrew>([&](TFEdPrnPrew* w) {
+        pages = w->PageCount;
+        numText = w->lbNumPage->text();
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Предварительный просмотр печати"));
+        w->sbPrint->click();
+        w->sbExit->click();
+    });
+    PrintStrings(lines, QStringLiteral("Протокол"), nullptr, Line(7) + QChar(0x2029) + Line(8));
+    SetPrintDialogPresenter(previous);
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(numText, QStringLiteral("из  1"));
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(Line(7)));
+    EXPECT_TRUE(text.contains(Line(8)));
+    EXPECT_FALSE(text.contains(Line(0)));
+    EXPECT_FALSE(text.contains(Line(9)));
+}
+
+TEST(TextPrint, PreviewNavigatesZoomsAndPrintsEachCopy)
+{
+    QTemporaryDir dir;
+    TCountingJob job;
+    ToPdf(job.Printer.get(), dir.filePath(QStringLiteral("copies.pdf")));
+    job.Lines = Numbered(job.LinesPerPage() * 3);
+    job.PrintLines(true, 1, 0);
+    job.Copies = 2;
+    TFEdPrnPrew w(&job, job.PreviewPrinter.get());
+    w.show();
+    EXPECT_EQ(w.PageCount, 3);
+    EXPECT_EQ(w.Preview->Zoom(), 60);
+    EXPECT_EQ(w.seTo->value(), 3);
+    EXPECT_FALSE(w.sbPrev->isEnabled());
+    EXPECT_FALSE(w.sbFirst->isEnabled());
+    w.sbNextClick();
+    EXPECT_EQ(w.Preview->GetPreviewPage(), 2);
+    EXPECT_TRUE(w.sbPrev->isEnabled());
+    w.sbLastClick();
+    EXPECT_EQ(w.sePage->value(), 3);
+    EXPECT_FALSE(w.sbNext->isEnabled());
+    w.sePage->setValue(9);
+    EXPECT_EQ(w.sePage->value(), 3) << "bounded by the page count";
+    w.seFrom->setValue(7);
+    EXPECT_EQ(w.seFrom->value(), 3);
+
+    w.sbZoomInClick();
+    w.sbZoomInClick();
+    EXPECT_EQ(w.Preview->Zoom(), 100);
+    EXPECT_FALSE(w.sbZoomIn->isEnabled());
+    for (int i = 0; i < 6; ++i)
+        w.sbZoomOutClick();
+    EXPECT_EQ(w.Preview->Zoom(), 20);
+    EXPECT_FALSE(w.sbZoomOut->isEnabled());
+    EXPECT_TRUE(w.sbZoomIn->isEnabled());
+    w.sbMaxClick();
+    EXPECT_EQ(w.Preview->Zoom(), 100);
+
+    w.seFrom->setValue(2);
+    w.seTo->setValue(2);
+    w.sbPrintClick();
+    EXPECT_EQ(job.Documents, 2) << "one document per copy";
+    EXPECT_EQ(PdfPages(dir.filePath(QStringLiteral("copies.pdf"))), 1);
+}

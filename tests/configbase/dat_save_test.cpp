@@ -1,0 +1,541 @@
+// A save of a DAT file is all or nothing: stopped or failed at any change to
+// disk, the file reads afterwards (read on its own, not by the store) as it
+// was before the save or as it is after it. Also the writer's lock, the
+// whole-base check before the first write and the refusal of shared blocks.
+#include "DatTestUtil.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <functional>
+#include <optional>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct TDiskStep {
+    TDatDiskOp Op;
+    QString Path;
+};
+
+// Counts every change to disk; fails the n-th with EIO, or ends the process
+// there (the change not made), as a kill would.
+class TDiskFaults {
+public:
+    enum TMode { Count, Fail, Stop };
+
+    TDiskFaults(TMode mode, int at) : m_mode(mode), m_at(at)
+    {
+        SetDatDiskHook([this](TDatDiskOp op, const QString& path) {
+            Steps.push_back({op, path});
+            if (int(Steps.size()) != m_at)
+                return 0;
+            if (m_mode == Stop)
+                ::_exit(0);
+            return m_mode == Fail ? EIO : 0;
+        });
+    }
+    ~TDiskFaults() { SetDatDiskHook({}); }
+    TDiskFaults(const TDiskFaults&) = delete;
+    TDiskFaults& operator=(const TDiskFaults&) = delete;
+
+    std::vector<TDiskStep> Steps;
+
+private:
+    TMode m_mode;
+    int m_at;
+};
+
+class DatSaveTest : public DatFixture {
+protected:
+    QString path = Path(QStringLiteral("TBLMAN.DAT"));
+
+    static void WriteTable(TConfigBaseFile& base, const QString& alias, int fields, int size)
+    {
+        const int t = base.OpenPart(-1, alias, true);
+        const int prop = base.OpenCollection(t, "PROPERTY", true);
+        base.WriteString(prop, 1, alias);
+        base.WriteInt(prop, 2, fields);
+        base.CloseCollection(prop);
+        const int f = base.OpenPart(t, "FIELDS", true);
+        for (int i = 0; i < fields; ++i) {
+            const int c = base.OpenCollection(f, QStringLiteral("F%1").arg(i), true);
+            base.WriteString(c, 1, QString(size, QChar(u'a' + i % 26)));
+            base.WriteInt(c, 2, i * 1000);
+            base.CloseCollection(c);
+        }
+        base.ClosePart(f);
+        base.ClosePart(t);
+    }
+
+    // Six tables; the sixth deleted again, so that a free list exists.
+    void MakeBefore()
+    {
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Create(path, 128));
+        base.SetVersion(86, "TB");
+        for (int i = 1; i <= 6; ++i)
+            WriteTable(base, QStringLiteral("T%1").arg(i), 3 + i, 40 + 20 * i);
+        base.Close();
+        ASSERT_TRUE(base.Open(path, false, QString(), 0));
+        base.DeletePart(-1, "T6");
+        base.Close();
+    }
+
+    // One save that touches many objects: a table deleted, one rewritten
+    // larger (blocks from the free list and past the end), one added, a
+    // property changed, the version and the priority set.
+    void Save()
+    {
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Open(path, false, QString(), 0));
+        base.DeletePart(-1, "T1");
+        const int t2 = base.OpenPart(-1, "T2", false);
+        base.DeletePart(t2, "FIELDS");
+        base.ClosePart(t2);
+        WriteTable(base, "T2", 7, 150);
+        WriteTable(base, "T9", 2, 30);
+        const int p = base.OpenPath(-1, "T3\\PROPERTY", true, false);
+        base.WriteString(p, 1, "Третья таблица");
+        base.CloseCollection(p);
+        base.SetVersion(87, "TB");
+        base.SetPriority(45);
+        base.Close();
+    }
+
+    void CreateOver()
+    {
+        TConfigBaseFile base;
+        if (!base.Create(path, 256))
+            throw EAbort();  // a failed creation reports nothing more
+        WriteTable(base, "NEW", 3, 300);
+        base.SetVersion(90, "TB");
+        base.Close();
+    }
+
+    std::map<QString, QByteArray> Contents()
+    {
+        TDatLayout layout;
+        EXPECT_TRUE(layout.Check(ReadAll(path))) << layout.Error.toStdString();
+        return layout.Contents;
+    }
+
+    // Opens and closes the file with the store: a save that did not finish
+    // is rolled back.
+    void Reopen()
+    {
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Open(path, false, QString(), 0));
+        base.Close();
+    }
+
+    QStringList LeftOver() const
+    {
+        QStringList names = QDir(dir.path()).entryList(QDir::Files);
+        names.removeAll(QStringLiteral("TBLMAN.DAT"));
+        names.removeAll(QStringLiteral("before.dat"));
+        return names;
+    }
+
+    struct TStates {
+        QByteArray BeforeFile;
+        std::map<QString, QByteArray> Before, After;
+        std::vector<TDiskStep> Steps;
+    };
+
+    TStates Prepare(const std::function<void()>& make, const std::function<void()>& save)
+    {
+        TStates s;
+        make();
+        s.BeforeFile = ReadAll(path);
+        s.Before = Contents();
+        {
+            TDiskFaults count(TDiskFaults::Count, 0);
+            save();
+            s.Steps = count.Steps;
+        }
+        s.After = Contents();
+        EXPECT_NE(s.Before, s.After);
+        EXPECT_TRUE(messages.isEmpty());
+        return s;
+    }
+
+    // For every n: the save failed at its n-th change, or the process ended
+    // there; then the file is the state before or after it. A failure up to
+    // failCommit is reported and leaves the state before; a stop up to
+    // stopCommit leaves the state before; later, the state after.
+    void RunEveryStep(const std::function<void()>& make, const std::function<void()>& save, int failCommit,
+                      int stopCommit)
+    {
+        const TStates s = Prepare(make, save);
+        ASSERT_GT(failCommit, 0);
+        ASSERT_GT(stopCommit, 0);
+        for (int n = 1; n <= int(s.Steps.size()); ++n) {
+            SCOPED_TRACE(n);
+            WriteAll(path, s.BeforeFile);
+            messages.clear();
+            bool failed = false;
+            {
+                TDiskFaults fail(TDiskFaults::Fail, n);
+                try {
+                    save();
+                } catch (const EAbort&) {
+                    failed = true;
+                }
+            }
+            if (n <= failCommit)
+                EXPECT_TRUE(failed);
+            if (!failed)
+                EXPECT_EQ(messages, QStringList());
+            Reopen();
+            EXPECT_EQ(Contents(), n > failCommit ? s.After : s.Before);
+            EXPECT_EQ(LeftOver(), QStringList());
+
+            // Stopped: a child process ends at the n-th change.
+            WriteAll(path, s.BeforeFile);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                TDiskFaults stop(TDiskFaults::Stop, n);
+                try {
+                    save();
+                } catch (...) {
+                }
+                ::_exit(1);  // the step was never reached
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            Reopen();
+            EXPECT_EQ(Contents(), n > stopCommit ? s.After : s.Before);
+            // A created file that was never renamed is left behind.
+            for (const QString& name : LeftOver())
+                QFile::remove(Path(name));
+        }
+    }
+};
+
+int StepOf(const std::vector<TDiskStep>& steps, TDatDiskOp op, const QString& suffix)
+{
+    for (size_t i = 0; i < steps.size(); ++i)
+        if (steps[i].Op == op && steps[i].Path.endsWith(suffix))
+            return int(i) + 1;
+    return 0;
+}
+
+// The changes to disk that one save makes, from the state before it.
+std::vector<TDiskStep> CountSteps(const std::function<void()>& make, const std::function<void()>& save)
+{
+    make();
+    TDiskFaults count(TDiskFaults::Count, 0);
+    save();
+    return count.Steps;
+}
+
+TEST_F(DatSaveTest, SaveOfSeveralObjectsIsAllOrNothingAtEveryStep)
+{
+    const auto steps = CountSteps([this] { MakeBefore(); }, [this] { Save(); });
+    // The save is done once the file is flushed; stopped after its last
+    // write, the file holds the whole save already.
+    const int flush = StepOf(steps, TDatDiskOp::Flush, QStringLiteral("TBLMAN.DAT"));
+    RunEveryStep([this] { MakeBefore(); }, [this] { Save(); }, flush, flush - 1);
+}
+
+TEST_F(DatSaveTest, CreatedFileReplacesTheOldOneAllOrNothing)
+{
+    const auto steps = CountSteps([this] { MakeBefore(); }, [this] { CreateOver(); });
+    const int rename = StepOf(steps, TDatDiskOp::Rename, QStringLiteral("TBLMAN.DAT"));
+    RunEveryStep([this] { MakeBefore(); }, [this] { CreateOver(); }, rename, rename);
+}
+
+// What reaches the disk, in order: the journal and its folder flushed before
+// the file is touched, the file flushed before the journal goes.
+TEST_F(DatSaveTest, JournalIsOnDiskBeforeTheFileChanges)
+{
+    MakeBefore();
+    const QString journal = path + QStringLiteral("-journal");
+    std::vector<TDiskStep> steps;
+    {
+        TDiskFaults count(TDiskFaults::Count, 0);
+        Save();
+        steps = count.Steps;
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    auto is = [&](size_t i, TDatDiskOp op, const QString& p) { return steps[i].Op == op && steps[i].Path == p; };
+    ASSERT_GE(steps.size(), 8u);
+    size_t i = 0;
+    EXPECT_TRUE(is(i++, TDatDiskOp::Write, journal));   // created
+    EXPECT_TRUE(is(i++, TDatDiskOp::Write, journal));   // filled
+    EXPECT_TRUE(is(i++, TDatDiskOp::Flush, journal));
+    EXPECT_TRUE(is(i++, TDatDiskOp::FlushFolder, folder));
+    const size_t firstFileWrite = i;
+    while (i < steps.size() && is(i, TDatDiskOp::Write, path))
+        ++i;
+    EXPECT_GE(i - firstFileWrite, 2u);
+    EXPECT_TRUE(is(i++, TDatDiskOp::Flush, path));
+    EXPECT_TRUE(is(i++, TDatDiskOp::Remove, journal));
+    EXPECT_EQ(i, steps.size());
+    EXPECT_FALSE(QFileInfo::exists(journal));
+
+    // A save that changes nothing writes nothing.
+    const QByteArray file = ReadAll(path);
+    TDiskFaults count(TDiskFaults::Count, 0);
+    TConfigBaseFile base;
+    ASSERT_TRUE(base.Open(path, false, QString(), 0));
+    base.CloseCollection(base.OpenPath(-1, "T2\\PROPERTY", true, false));
+    base.Close();
+    EXPECT_TRUE(count.Steps.empty());
+    EXPECT_EQ(ReadAll(path), file);
+}
+
+// A caller that fails half-way through its save (an exception leaves the
+// scope of the open base) leaves the file as it was.
+TEST_F(DatSaveTest, ExceptionOutOfASaveDiscardsIt)
+{
+    MakeBefore();
+    const QByteArray before = ReadAll(path);
+    try {
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Open(path, false, QString(), 0));
+        base.DeletePart(-1, "T1");
+        WriteTable(base, "T7", 3, 10);
+        throw Exception(QStringLiteral("stopped"));
+    } catch (const Exception&) {
+    }
+    EXPECT_EQ(ReadAll(path), before);
+
+    // A file error discards the whole save, also what came before it.
+    TConfigBaseFile base;
+    ASSERT_TRUE(base.Open(path, false, QString(), 0));
+    base.DeletePart(-1, "T1");
+    const int c = base.OpenCollection(-1, "C", true);
+    EXPECT_THROW(base.WriteInt(c, 5000, 1), EAbort);
+    base.Close();
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(DatSaveTest, SecondWriterIsRefused)
+{
+    MakeBefore();
+    const QByteArray before = ReadAll(path);
+    const QString busy = QStringLiteral("Файл '%1' уже используется").arg(path);
+
+    TConfigBaseFile first;
+    ASSERT_TRUE(first.Open(path, false, QString(), 0));
+    {
+        // Reading is allowed; the first write is refused, and so is a
+        // replacement of the file.
+        TConfigBaseFile second;
+        ASSERT_TRUE(second.Open(path, false, QString(), 0));
+        EXPECT_FALSE(second.IsReadOnly());
+        const int p = second.OpenPart(-1, "T2", false);
+        EXPECT_GE(p, 0);
+        EXPECT_THROW(second.SetVersion(1, "TB"), EAbort);
+        EXPECT_EQ(messages, QStringList{busy});
+        second.Close();
+        messages.clear();
+        TConfigBaseFile third;
+        EXPECT_FALSE(third.Create(path, 128));
+        EXPECT_EQ(messages, QStringList{busy});
+    }
+    first.DeletePart(-1, "T2");
+    first.Close();
+    EXPECT_NE(ReadAll(path), before);
+
+    // Once the first writer has closed, the file is free again.
+    messages.clear();
+    TConfigBaseFile next;
+    ASSERT_TRUE(next.Open(path, false, QString(), 0));
+    next.DeletePart(-1, "T3");
+    next.Close();
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// A file that two objects share blocks in, or whose free list holds a block
+// in use, is refused before the first write and stays read-only; the file
+// is not written.
+TEST_F(DatSaveTest, DamagedBaseIsRefusedBeforeTheFirstWrite)
+{
+    // Root: parts A (block 2) and B (block 4); A holds collection X (block
+    // 3), B holds collection Y (block 5), an empty one.
+    {
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Create(path, 128));
+        const int a = base.OpenPart(-1, "A", true);
+        const int x = base.OpenCollection(a, "X", true);
+        base.WriteString(x, 1, "x");
+        base.CloseCollection(x);
+        base.ClosePart(a);
+        const int b = base.OpenPart(-1, "B", true);
+        base.CloseCollection(base.OpenCollection(b, "Y", true));
+        base.ClosePart(b);
+        base.Close();
+    }
+    const QByteArray sound = ReadAll(path);
+    ASSERT_EQ(sound.size(), 6 * 128);
+    ASSERT_EQ(U16(sound, 4 * 128 + 8 + 2), 5);  // B's entry names Y in block 5
+    const QString damaged = QStringLiteral("Файл разрушен или имеет старую версию.");
+    struct {
+        const char* Name;
+        std::function<void(QByteArray&)> Damage;
+        const char* Text;
+    } cases[] = {
+        // B's collection is A's X: saving B's collection would change A's.
+        {"two entries share an object", [](QByteArray& f) { SetU16(f, 4 * 128 + 8 + 2, 3); }, nullptr},
+        // B names the root as its sub-part: a loop.
+        {"directory names an ancestor", [](QByteArray& f) { SetU16(f, 4 * 128 + 8, 1); }, nullptr},
+        // Y's block is also the head of the free list; its bytes 4 to 7 are 0.
+        {"free list head in use", [](QByteArray& f) { SetU16(f, 8, 5); }, "Не удалось выделить свободный блок."},
+        {"free list past the end", [](QByteArray& f) { SetU16(f, 8, 6); SetU16(f, 6, 6); },
+         "Не удалось выделить свободный блок."},
+        {"directory does not parse", [](QByteArray& f) { SetU16(f, 2 * 128 + 8 + 4, 9); },
+         "Нарушена целостность раздела."},
+        {"chain shorter than its length", [](QByteArray& f) { SetI32(f, 5 * 128 + 4, 500); },
+         "Объект загружен неполностью."},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.Name);
+        QByteArray bytes = sound;
+        t.Damage(bytes);
+        WriteAll(path, bytes);
+        messages.clear();
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Open(path, false, QString(), 0));
+        EXPECT_EQ(base.CheckStructure(), t.Text ? QString::fromUtf8(t.Text) : damaged);
+        EXPECT_TRUE(messages.isEmpty());
+        EXPECT_THROW(base.SetVersion(1, "TB"), EAbort);
+        EXPECT_TRUE(base.IsReadOnly());
+        EXPECT_EQ(messages, QStringList{FileErrorText(path, t.Text ? QString::fromUtf8(t.Text) : damaged)});
+        base.Close();
+        EXPECT_EQ(ReadAll(path), bytes);
+    }
+
+    // Blocks that nothing uses (left by an old writer) are only lost space.
+    QByteArray leaked = sound;
+    leaked.append(QByteArray(2 * 128, '\x55'));
+    SetU16(leaked, 6, 7);
+    WriteAll(path, leaked);
+    messages.clear();
+    TConfigBaseFile base;
+    ASSERT_TRUE(base.Open(path, false, QString(), 0));
+    EXPECT_EQ(base.CheckStructure(), QString());
+    base.SetVersion(5, "TB");
+    base.Close();
+    EXPECT_EQ(messages, QStringList());
+}
+
+// A save remembers the sound file it left, so that the next save of it
+// needs no second walk; a file changed behind it right after (same size,
+// same header) is walked again all the same.
+TEST_F(DatSaveTest, FileChangedRightAfterASaveIsCheckedAgain)
+{
+    {
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Create(path, 128));
+        WriteTable(base, "A", 2, 10);
+        WriteTable(base, "B", 2, 10);
+        base.Close();
+    }
+    const QByteArray sound = ReadAll(path);
+    // The root's second entry is made to name the first one's part: two
+    // entries, one object.
+    const qsizetype second = 128 + 8 + 7;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        WriteAll(path, sound);
+        {
+            TConfigBaseFile base;
+            ASSERT_TRUE(base.Open(path, false, QString(), 0));
+            base.SetVersion(uint8_t(round), "TB");
+            base.Close();
+        }
+        QByteArray bytes = ReadAll(path);
+        SetU16(bytes, second, U16(bytes, 128 + 8));
+        WriteAll(path, bytes);
+        messages.clear();
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Open(path, false, QString(), 0));
+        EXPECT_THROW(base.SetVersion(99, "TB"), EAbort);
+        EXPECT_EQ(messages.size(), 1);
+        base.Close();
+        EXPECT_EQ(ReadAll(path), bytes);
+    }
+}
+
+// Reading alone meets shared blocks too: a chain that runs into a block of
+// an object loaded before is refused, whichever comes first.
+TEST_F(DatSaveTest, LoadRefusesABlockOfAnotherObject)
+{
+    {
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Create(path, 128));
+        const int a = base.OpenCollection(-1, "A", true);
+        base.WriteBinary(a, 1, QByteArray(300, 'a').constData(), 300);  // blocks 2, 3, 4
+        base.CloseCollection(a);
+        base.CloseCollection(base.OpenCollection(-1, "B", true));     // block 5
+        base.Close();
+    }
+    QByteArray bytes = ReadAll(path);
+    ASSERT_EQ(U16(bytes, 2 * 128), 3);
+    // B's entry names block 4, the end of A's chain, which then reads as an
+    // empty collection of its own.
+    const qsizetype bEntry = 128 + 8 + 7;
+    ASSERT_EQ(U16(bytes, bEntry + 2), 5);
+    SetU16(bytes, bEntry + 2, 4);
+    SetI32(bytes, 4 * 128 + 4, 0);
+    WriteAll(path, bytes);
+    for (const char* first : {"A", "B"}) {
+        SCOPED_TRACE(first);
+        messages.clear();
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Open(path, false, QString(), 0));
+        base.CloseCollection(base.OpenCollection(-1, first, false));
+        EXPECT_THROW(base.OpenCollection(-1, first[0] == 'A' ? "B" : "A", false), EAbort);
+        EXPECT_EQ(messages, QStringList{FileErrorText(path, QStringLiteral("Нарушена целостность раздела."))});
+        base.Close();
+    }
+    EXPECT_EQ(ReadAll(path), bytes);
+}
+
+// A journal left by a save that was stopped after the file was partly
+// written is rolled back by the next opening, a read-only one included;
+// while its writer still holds the file, the journal is left alone.
+TEST_F(DatSaveTest, HotJournalIsRolledBackOnOpen)
+{
+    MakeBefore();
+    const QByteArray before = ReadAll(path);
+    const QString journal = path + QStringLiteral("-journal");
+    // Stop right after the first write into the file itself.
+    std::vector<TDiskStep> steps;
+    {
+        TDiskFaults count(TDiskFaults::Count, 0);
+        Save();
+        steps = count.Steps;
+    }
+    const int firstFileWrite = StepOf(steps, TDatDiskOp::Write, QStringLiteral("TBLMAN.DAT"));
+    WriteAll(path, before);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TDiskFaults stop(TDiskFaults::Stop, firstFileWrite + 1);
+        Save();
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    ASSERT_NE(ReadAll(path), before);
+
+    TConfigBaseFile base;
+    ASSERT_TRUE(base.OpenReadOnly(true, path, false, QString(), 0));
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    base.Close();
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,325 @@
+// The logical databases of "vevedoro.ini": loading with the built-in ones in
+// front, the file's key order and forms, usable types, the manager's list
+// operations and the settings a description gives its database object.
+#include "AliasTestUtil.h"
+
+#include "configbase/ConfigBase.h"
+#include "configbase/CfgRecordIO.h"
+#include "platform/IniFile.h"
+
+#include <QDir>
+
+namespace {
+
+using AliasMan_ = AliasFixture;
+
+TEST_F(AliasMan_, BuiltInsGoInFrontAndTheFileStaysUnchanged)
+{
+    const QString text = "[ARCH]\nBdeAlias=ARCHDB\nType=2\n";
+    WriteIni(text);
+    AliasMan().LoadFromIni(IniPath());
+    EXPECT_EQ(ListNames(), (QStringList{"TALVEK", "TalvekTMP", "ARCH"}));
+    EXPECT_EQ(Info("TALVEK").BdeAlias, "TALVEK");
+    EXPECT_EQ(Info("TalvekTMP").BdeAlias, "TalvekTMP");
+    EXPECT_EQ(Info("TalvekTMP").Type, AliasForAll);
+    EXPECT_EQ(ReadIni(), text);
+    EXPECT_EQ(AliasMan().IniFileName(), IniPath());
+}
+
+TEST_F(AliasMan_, BuiltInOfTypeZeroIsRewrittenAsTwo)
+{
+    WriteIni("[TALVEK]\nBdeAlias=MAINDB\nType=0\n[ARCH]\nType=0\n");
+    AliasMan().LoadFromIni(IniPath());
+    EXPECT_EQ(Info("TALVEK").Type, AliasForAll);
+    EXPECT_EQ(Info("ARCH").Type, AliasForSqlServer) << "only the built-in ones";
+    const TIniFile ini(IniPath());
+    EXPECT_EQ(ini.ReadInteger("TALVEK", "Type", -1), 2);
+    EXPECT_EQ(ini.ReadString("TALVEK", "BdeAlias", ""), "MAINDB");
+    EXPECT_EQ(ini.ReadInteger("ARCH", "Type", -1), 0);
+    EXPECT_EQ(ListNames(), (QStringList{"TalvekTMP", "TALVEK", "ARCH"})) << "the missing one in front";
+}
+
+TEST_F(AliasMan_, KeysAreWrittenInOrderAndReadBack)
+{
+    WriteIni("");
+    AliasMan().LoadFromIni(IniPath());
+    TAliasInfo info;
+    info.Name = "ARCH";
+    info.BdeAlias = "ARCHDB";
+    info.OwnerBase = "OWN";
+    info.OneConnect = true;
+    info.TI = 1;
+    info.LP = false;
+    info.Params = "USER NAME=ivan\nPASSWORD=x;y";
+    info.Credentials.UserName = "SYSDBA";
+    info.Credentials.SetPassword("пароль");
+    info.Type = AliasReserve;
+    info.Description = "архив\nстарый";
+    info.TerminalMode = true;
+    info.ANSIPadding = true;
+    ASSERT_TRUE(AliasMan().SaveAlias(info));
+
+    const QString text = ReadIni();
+    QStringList keys;
+    for (const QString& line : text.split('\n'))
+        if (line.contains('='))
+            keys << line.section('=', 0, 0);
+    EXPECT_EQ(keys, (QStringList{"BdeAlias", "OwnerBase", "OneConnect", "TI", "LP", "Params", "Login", "Password",
+                                 "Type", "Description", "TerminalMode", "ANSIPadding"}))
+        << "ODBCAlias only when not empty";
+    EXPECT_TRUE(text.contains("Params=USER NAME=ivan;PASSWORD=x;y\n"));
+    EXPECT_TRUE(text.contains("Description=архив;старый\n"));
+    EXPECT_FALSE(text.contains("пароль")) << "the password is stored encrypted";
+
+    AliasMan().LoadFromIni(IniPath());
+    TAliasInfo& back = Info("arch");
+    EXPECT_EQ(back.ParamLines(), (QStringList{"USER NAME=ivan", "PASSWORD=x", "y"})) << "\";\" comes back as a break";
+    EXPECT_EQ(back.Description, "архив\nстарый");
+    EXPECT_EQ(back.Credentials.GetPassword(), "пароль");
+    EXPECT_EQ(back.Credentials.UserName, "SYSDBA");
+    EXPECT_EQ(back.OwnerBase, "OWN");
+    EXPECT_TRUE(back.OneConnect);
+    EXPECT_EQ(back.TI, 1);
+    EXPECT_FALSE(back.LP);
+    EXPECT_EQ(back.Type, AliasReserve);
+    EXPECT_TRUE(back.TerminalMode);
+    EXPECT_TRUE(back.ANSIPadding);
+
+    back.ODBCAlias = "dsn";
+    ASSERT_TRUE(AliasMan().SaveAlias(back));
+    EXPECT_TRUE(ReadIni().contains("ODBCAlias=dsn\n"));
+    back.ODBCAlias.clear();
+    ASSERT_TRUE(AliasMan().SaveAlias(back));
+    EXPECT_FALSE(ReadIni().contains("ODBCAlias"));
+}
+
+TEST_F(AliasMan_, NamesAndLookUps)
+{
+    WriteIni("[ARCH]\n[RES]\nType=3\n");
+    AliasMan().LoadFromIni(IniPath());
+    EXPECT_EQ(AliasMan().FindAlias("talvek"), AliasMan().FindAlias("TALVEK"));
+    EXPECT_NE(AliasMan().FindAlias("talvek"), nullptr);
+    EXPECT_EQ(AliasMan().FindAlias(""), nullptr);
+    EXPECT_EQ(AliasMan().FindAlias("NONE"), nullptr);
+    EXPECT_TRUE(IsStandardAlias("TALVEK"));
+    EXPECT_TRUE(IsStandardAlias("TalvekTMP"));
+    EXPECT_FALSE(IsStandardAlias("talvek"));
+    EXPECT_EQ(AliasMan().GetAliasAt(2)->Name, "ARCH");
+
+    // Deleting a name the list lacks still erases its section.
+    {
+        TIniFile ini(IniPath());
+        ini.WriteString("GHOST", "Type", "2");
+    }
+    EXPECT_TRUE(AliasMan().DeleteAlias("ghost"));
+    EXPECT_FALSE(TIniFile(IniPath()).SectionExists("GHOST"));
+    EXPECT_TRUE(AliasMan().DeleteAlias("arch"));
+    EXPECT_EQ(ListNames(), (QStringList{"TALVEK", "TalvekTMP", "RES"}));
+    EXPECT_FALSE(TIniFile(IniPath()).SectionExists("ARCH"));
+}
+
+TEST_F(AliasMan_, UsableTypesFollowTheMainServer)
+{
+    AddEngineAlias("PDX", "STANDARD", {"PATH=/tmp"});
+    AddEngineAlias("ORA", "ORACLE");
+    const struct {
+        const char* mainAlias;
+        QStringList usable;
+    } cases[] = {
+        {"PDX", {"TalvekTMP", "TALVEK", "FILE", "ALL"}},
+        {"ORA", {"TalvekTMP", "TALVEK", "SQL", "ALL"}},
+    };
+    for (const auto& c : cases) {
+        WriteIni(QStringLiteral("[TALVEK]\nBdeAlias=%1\n[SQL]\nType=0\n[FILE]\nType=1\n[ALL]\nType=2\n[RES]\nType=3\n")
+                     .arg(c.mainAlias));
+        AliasMan().LoadFromIni(IniPath());
+        QStringList usable{"ALL"};
+        AliasMan().GetUsableAliases(usable);
+        EXPECT_EQ(usable, c.usable) << c.mainAlias << ": names not yet listed come in front, in the list's order";
+        EXPECT_EQ(IsSqlServerVersion(AliasMan()), QString(c.mainAlias) == "ORA");
+    }
+}
+
+TEST_F(AliasMan_, ClearFreesTheDescriptionsAndTheMainConnection)
+{
+    WriteIni("[TALVEK]\nBdeAlias=MAINDB\n");
+    AliasMan().LoadFromIni(IniPath());
+    TAliasInfo& main = Info("TALVEK");
+    main.Database = std::make_unique<TDatabase>();
+    MainConnection()->MainDatabase = main.Database.get();
+
+    AliasMan().Clear();
+    EXPECT_EQ(MainConnection()->MainDatabase, nullptr) << "no record keeps the freed database object";
+    EXPECT_FALSE(AliasMan().IsLoaded());
+    // The missing built-in went in front; asking for the list loads the
+    // (here absent) alias base behind the names that stayed.
+    EXPECT_EQ(ListNames(), (QStringList{"TalvekTMP", "TALVEK"})) << "the names stay";
+    try {
+        AliasMan().GetAliasAt(0);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Информация о псевдониме не загружена");
+    }
+}
+
+TEST_F(AliasMan_, ListBeforeAnyIniLoadComesFromTheAliasBase)
+{
+    const QString base = Dir.path() + "/TBLTYPES.DAT";
+    {
+        TConfigBase cfg;
+        ASSERT_TRUE(cfg.Create(base, 512));
+        cfg.SetVersion(1, "TT");
+        TCfgHandle part(cfg, cfg.OpenPath(-1, "DATABASES\\ARCH", false, true), false);
+        TCfgHandle coll(cfg, cfg.OpenCollection(part.Get(), "COMMON", true), true);
+        const std::uint8_t type = AliasReserve;
+        cfg.WriteBinary(coll.Get(), 0, &type, 1);
+        cfg.WriteString(coll.Get(), 1, "архив");
+        coll.Close();
+        part.Close();
+        cfg.Close();
+    }
+    AliasMan().AliasBaseName = base;
+    const TAliasInfo* arch = AliasMan().FindAlias("ARCH");
+    ASSERT_NE(arch, nullptr);
+    EXPECT_EQ(arch->Type, AliasReserve);
+    EXPECT_EQ(arch->Description, "архив");
+    EXPECT_TRUE(arch->BdeAlias.isEmpty()) << "the base carries no connection settings";
+
+    // A base that does not open ends the load silently; the list counts as loaded.
+    AliasMan().Clear();
+    AliasMan().AliasBaseName = Dir.path() + "/missing.dat";
+    TBoxRecorder boxes;
+    EXPECT_THROW(AliasMan().GetList(), EAbort);
+    EXPECT_TRUE(AliasMan().IsLoaded());
+}
+
+TEST_F(AliasMan_, SwitchMainAliasTakesTheOtherSettings)
+{
+    WriteIni("[TALVEK]\nBdeAlias=MAINDB\nType=2\n[RES]\nBdeAlias=RESDB\nType=3\nLogin=ivan\nTI=2\n");
+    AliasMan().LoadFromIni(IniPath());
+    SwitchMainAlias(AliasMan(), "RES");
+    const TIniFile ini(IniPath());
+    EXPECT_EQ(ini.ReadString("TALVEK", "BdeAlias", ""), "RESDB");
+    EXPECT_EQ(ini.ReadString("TALVEK", "Login", ""), "ivan");
+    EXPECT_EQ(ini.ReadInteger("TALVEK", "Type", -1), 2);
+    EXPECT_EQ(ini.ReadInteger("TALVEK", "TI", -1), 2);
+    EXPECT_EQ(Info("TALVEK").Name, "TALVEK");
+    EXPECT_EQ(Info("RES").BdeAlias, "RESDB");
+}
+
+TEST_F(AliasMan_, LoginValuesByTheDescription)
+{
+    TAliasInfo info;
+    info.Name = "ARCH";
+    TDatabase db;
+    db.DatabaseName = "ARCH";
+    const struct {
+        bool lp;
+        QString login;
+        QString params;
+        QString user;
+        QString password;
+    } cases[] = {
+        {false, "ivan", "USER NAME=petr\nPASSWORD=p", "ivan", "secret"},   // the stored login first
+        {false, "", "USER NAME=petr\nPASSWORD=p", "petr", "p"},            // then the parameter lines
+        {true, "ivan", "", "typed", "typed-password"},                      // the login dialog
+    };
+    auto dialog = TSession::Default().SetLoginDialog([](const QString&, QString& user, QString& password) {
+        user = "typed";
+        password = "typed-password";
+        return true;
+    });
+    for (const auto& c : cases) {
+        info.LP = c.lp;
+        info.Credentials.UserName = c.login;
+        info.Credentials.SetPassword("secret");
+        info.Params = c.params;
+        db.Params = info.ParamLines();
+        QStringList login{"USER NAME=", "PASSWORD="};
+        info.DatabaseLogin(&db, login);
+        EXPECT_EQ(ParamValue(login, "USER NAME"), c.user);
+        EXPECT_EQ(ParamValue(login, "PASSWORD"), c.password);
+        EXPECT_EQ(ParamValue(db.Params, "USER NAME"), c.user) << "kept for copies of the connection";
+        EXPECT_EQ(ParamValue(db.Params, "PASSWORD"), c.password);
+    }
+    // A cancelled dialog ends silently.
+    TSession::Default().SetLoginDialog([](const QString&, QString&, QString&) { return false; });
+    info.LP = true;
+    QStringList login;
+    EXPECT_THROW(info.DatabaseLogin(&db, login), EAbort);
+    TSession::Default().SetLoginDialog(dialog);
+}
+
+TEST_F(AliasMan_, OpenDatabaseRefusals)
+{
+    TAliasInfo info;
+    info.Name = "ARCH";
+    auto message = [&] {
+        try {
+            info.OpenDatabase();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(message(), "Не создан объект БД");
+    info.Database = std::make_unique<TDatabase>();
+    EXPECT_EQ(message(), "Не задан псевдоним BDE");
+    info.BdeAlias = "NO_SUCH_ENGINE_ALIAS";
+    EXPECT_EQ(message(), "Псевдоним BDE NO_SUCH_ENGINE_ALIAS не найден");
+    EXPECT_FALSE(info.Connected);
+}
+
+TEST_F(AliasMan_, TemporaryTablesFolderPerUser)
+{
+    const QString base = Dir.path() + "/tmp";
+    ASSERT_TRUE(QDir().mkpath(base));
+    AddEngineAlias("PDX", "STANDARD", {"PATH=" + base});
+    TAliasInfo info;
+    info.Name = TempAliasName;
+    info.BdeAlias = "PDX";
+    info.TerminalMode = true;
+    info.Credentials.UserName = "ivan";
+    info.Database = std::make_unique<TDatabase>();
+    info.PrepareTempPath();
+    EXPECT_EQ(ParamValue(info.Database->Params, "PATH"), base + "/ivan");
+    EXPECT_TRUE(QDir(base + "/ivan").exists());
+
+    // Without a folder anywhere the alias cannot serve.
+    AddEngineAlias("NOPATH", "STANDARD");
+    info.BdeAlias = "NOPATH";
+    info.Database->Params.clear();
+    try {
+        info.PrepareTempPath();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Псевдоним BDE NOPATH нельзя использовать для временных таблиц.\nВыберите другой псевдоним.");
+    }
+    // A parent folder that does not exist.
+    info.Database->Params = QStringList{"PATH=" + Dir.path() + "/none/deeper"};
+    try {
+        info.PrepareTempPath();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith("Нет такого каталога:\n")) << e.Message().toStdString();
+    }
+}
+
+TEST_F(AliasMan_, OwnerPrefixesAndSynonymStatements)
+{
+    TAliasInfo info;
+    EXPECT_EQ(info.QualifyTableName("T"), "T") << "no owner";
+    info.OwnerBase = "OWN";
+    EXPECT_EQ(info.QualifyTableName(" T "), "OWN.T");
+    EXPECT_EQ(info.QualifyTableName("X.T"), "X.T");
+    EXPECT_EQ(info.UnqualifyTableName("OWN.T"), "T");
+    info.OwnerIsUser = true;
+    EXPECT_EQ(info.QualifyTableName("T"), "T");
+    EXPECT_EQ(info.UnqualifyTableName("OWN.T"), "OWN.T");
+
+    EXPECT_EQ(OracleSynonymSql("OWN", "X_VALUE"), "create or replace synonym\n\"X_VALUE\"\nfor\nOWN.\"X_VALUE\"");
+    EXPECT_EQ(OracleSynonymSql("OWN", "A\"B"), "create or replace synonym\n\"A\"\"B\"\nfor\nOWN.\"A\"\"B\"");
+    EXPECT_THROW(OracleSynonymSql("OWN; drop table X", "T"), Exception);
+}
+
+} // namespace

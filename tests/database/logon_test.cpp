@@ -1,0 +1,325 @@
+// The logon and the connection of logical databases on a real embedded
+// Firebird: attempts, the failed-logon event, the end of the program, the
+// main connection, further connections on it and the session settings.
+#include "AliasTestUtil.h"
+
+#include "../platform/FbTestDatabase.h"
+
+#include "platform/IniFile.h"
+
+namespace {
+
+// The users part as the logon sees it, played by the test.
+class TScriptedUsers : public ILogonUsers {
+public:
+    // One entry per dialog: the database chosen, or empty for a cancel.
+    QStringList Dialogs;
+    QList<bool> CheckResults;  // per CheckUser call; true when exhausted
+    bool Directory = false;
+    bool CheckPasswordResult = true;
+    QStringList Calls;
+    QStringList FailedLogons;
+
+    bool LogonDialog(TLogonInfo& info) override
+    {
+        Calls << "dialog";
+        if (Dialogs.isEmpty() || Dialogs.first().isEmpty()) {
+            if (!Dialogs.isEmpty())
+                Dialogs.removeFirst();
+            return false;
+        }
+        info.UserName = "ivan";
+        info.Password = "secret";
+        info.Database = Dialogs.takeFirst();
+        return true;
+    }
+    bool CheckUser(const TLogonInfo& info) override
+    {
+        Calls << "check " + info.Database;
+        return CheckResults.isEmpty() ? true : CheckResults.takeFirst();
+    }
+    bool CheckPassword(const QString& db, const QString& user, const QString&) override
+    {
+        Calls << "password " + db + " " + user;
+        return CheckPasswordResult;
+    }
+    bool DirectoryLogon() override { return Directory; }
+    bool PasswordExpired() override { return false; }
+    void SetPasswordExpired(bool) override {}
+    bool ChangePassword(const QString&) override { return false; }
+    void StorePendingModuleAdm() override { Calls << "module"; }
+    void WriteFailedLogon(const QString& user) override { FailedLogons << user; }
+    void CurrentUser(QString& login, QString& password) override
+    {
+        login = "ivan";
+        password = "secret";
+    }
+};
+
+class Logon : public AliasFixture {
+protected:
+    void SetUp() override
+    {
+        AliasFixture::SetUp();
+        Fb = std::make_unique<TFbTestDatabase>("FBMAIN");
+        // Our own connections only: the fixture's object would answer to the name.
+        Fb->Db->DatabaseName = "FBMAIN_FIXTURE";
+    }
+    void TearDown() override
+    {
+        // Every connection goes before the file is dropped.
+        AliasMan().Clear();
+        FreeMainConnection();
+        Fb.reset();
+        AliasFixture::TearDown();
+    }
+
+    // TALVEK and TalvekTMP on the test database, plus the given sections.
+    void WriteAliases(const QString& more = QString())
+    {
+        WriteIni("[TALVEK]\nBdeAlias=FBMAIN\nLP=0\nLogin=SYSDBA\n[TalvekTMP]\nBdeAlias=FBMAIN\nLP=0\nLogin=SYSDBA\n" +
+                 more);
+    }
+
+    std::unique_ptr<TFbTestDatabase> Fb;
+    TScriptedUsers Users;
+    TServiceScope<ILogonUsers> UsersScope{&Users};
+    TBoxRecorder Boxes;
+};
+
+TEST_F(Logon, ConnectAliasOpensTheEmbeddedEngine)
+{
+    WriteAliases("[ARCH]\nBdeAlias=FBMAIN\nLP=0\nLogin=SYSDBA\nTI=2\nParams=LANGDRIVER=ancyrr\n");
+    AliasMan().LoadFromIni(IniPath());
+    ASSERT_TRUE(ConnectAlias("ARCH", false, true));
+    TAliasInfo& arch = Info("ARCH");
+    EXPECT_TRUE(arch.Connected);
+    EXPECT_TRUE(arch.Database->Connected());
+    EXPECT_EQ(arch.Database->DatabaseName, "ARCH");
+    EXPECT_EQ(arch.Database->AliasName, "FBMAIN");
+    EXPECT_EQ(arch.Database->TransIsolation, tiRepeatableRead);
+    EXPECT_EQ(ParamValue(arch.Database->Params, "LANGDRIVER"), "ancyrr");
+    EXPECT_EQ(ParamValue(arch.Database->Params, "ROWSET SIZE"), "70");
+    EXPECT_TRUE(arch.OwnerIsUser) << "not on Oracle: the user owns the tables";
+    EXPECT_EQ(MainConnection()->MainDatabase, nullptr) << "not the main logical database";
+    EXPECT_EQ(MainConnection()->UserName, "SYSDBA") << "the first that connects";
+
+    ASSERT_TRUE(ConnectAlias("TALVEK", false, true));
+    TAliasInfo& main = Info("TALVEK");
+    EXPECT_EQ(MainConnection()->MainDatabase, main.Database.get());
+    EXPECT_EQ(main.Database->DatabaseName, "TALVEK");
+    EXPECT_TRUE(MainConnection()->IsMainDatabase(main.Database.get()));
+    EXPECT_TRUE(IsMainDatabaseName("TALVEK"));
+    EXPECT_TRUE(IsMainDatabaseName("ARCH")) << "the same engine alias";
+    EXPECT_EQ(Terminated, 0);
+    EXPECT_TRUE(Boxes.Boxes.empty());
+
+    TQuery q;
+    q.DatabaseName = "TALVEK";
+    q.SetSQL("select count(*) from RDB$DATABASE");
+    q.Open();
+    EXPECT_EQ(q.Fields(0)->AsInteger(), 1);
+}
+
+TEST_F(Logon, ConnectAliasFailures)
+{
+    AddEngineAlias("BADDB", "INTRBASE", {"SERVER NAME=" + Dir.path() + "/missing.fdb", "USER NAME=SYSDBA"});
+    WriteAliases("[BAD]\nBdeAlias=BADDB\nLP=0\nLogin=SYSDBA\n");
+    AliasMan().LoadFromIni(IniPath());
+
+    EXPECT_FALSE(ConnectAlias("NONE", true, true));
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].text, "Псевдоним 'NONE' не найден в списке допустимых псевдонимов.");
+
+    EXPECT_FALSE(ConnectAlias("BAD", true, true));
+    ASSERT_EQ(Boxes.Boxes.size(), 2u);
+    EXPECT_TRUE(Boxes.Boxes[1].text.startsWith("Не установить связь с 'BADDB'\n")) << Boxes.Boxes[1].text.toStdString();
+    EXPECT_FALSE(Info("BAD").Connected);
+    EXPECT_FALSE(Info("BAD").OwnerIsUser);
+    EXPECT_EQ(Terminated, 0) << "quiet";
+
+    // Not quiet: without the settings window the program ends.
+    EXPECT_FALSE(ConnectAlias("BAD", false, true));
+    EXPECT_EQ(Terminated, 1);
+
+    // A login dialog that is cancelled is silent.
+    Info("BAD").LP = true;
+    auto saved = TSession::Default().SetLoginDialog([](const QString&, QString&, QString&) { return false; });
+    const size_t before = Boxes.Boxes.size();
+    EXPECT_FALSE(ConnectAlias("BAD", true, true));
+    EXPECT_EQ(Boxes.Boxes.size(), before);
+    TSession::Default().SetLoginDialog(saved);
+}
+
+TEST_F(Logon, StoredPasswordThatDoesNotDecryptIsNamedAndKept)
+{
+    WriteAliases("[ARCH]\nBdeAlias=FBMAIN\nLP=0\nLogin=SYSDBA\nPassword=0123\n");
+    AliasMan().LoadFromIni(IniPath());
+    const QString before = ReadIni();
+    EXPECT_FALSE(ConnectAlias("ARCH", true, true));
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_TRUE(Boxes.Boxes[0].text.startsWith("Не установить связь с 'FBMAIN'\n"));
+    EXPECT_FALSE(Boxes.Boxes[0].text.contains("0123"));
+    EXPECT_EQ(Info("ARCH").Credentials.GetEncryptedPassword(), "0123");
+    EXPECT_EQ(ReadIni(), before);
+}
+
+TEST_F(Logon, SuccessfulLogonConnectsAllButReserves)
+{
+    WriteAliases("[ARCH]\nBdeAlias=FBMAIN\nLP=0\nLogin=SYSDBA\n[RES]\nBdeAlias=FBMAIN\nType=3\n");
+    const QString before = ReadIni();
+    Users.Dialogs = {"TALVEK"};
+    ASSERT_TRUE(LogonToDatabases(QString()));
+    EXPECT_TRUE(Info("TALVEK").Connected);
+    EXPECT_TRUE(Info("TalvekTMP").Connected);
+    EXPECT_TRUE(Info("ARCH").Connected);
+    EXPECT_FALSE(Info("RES").Connected);
+    EXPECT_EQ(Info("RES").Database, nullptr) << "a reserve database is never connected by the logon";
+    EXPECT_EQ(Users.Calls, (QStringList{"dialog", "check TALVEK", "module"}));
+    EXPECT_EQ(ReadIni(), before) << "choosing TALVEK leaves the alias file unchanged";
+    EXPECT_EQ(Terminated, 0);
+    EXPECT_TRUE(Users.FailedLogons.isEmpty());
+}
+
+TEST_F(Logon, AliasFileIsWrittenWhenMissing)
+{
+    Users.Dialogs = {"TALVEK"};
+    AddEngineAlias("TALVEK", "INTRBASE", {"SERVER NAME=" + Fb->Path, "USER NAME=SYSDBA"});
+    AddEngineAlias("TalvekTMP", "INTRBASE", {"SERVER NAME=" + Fb->Path, "USER NAME=SYSDBA"});
+    auto saved = TSession::Default().SetLoginDialog([](const QString&, QString& user, QString& password) {
+        user = "SYSDBA";
+        password.clear();
+        return true;
+    });
+    ASSERT_TRUE(LogonToDatabases(QString()));
+    TSession::Default().SetLoginDialog(saved);
+    const TIniFile ini(IniPath());
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"TALVEK", "TalvekTMP"}));
+    EXPECT_EQ(ini.ReadString("TALVEK", "BdeAlias", ""), "TALVEK");
+}
+
+TEST_F(Logon, ThreeFailedAttemptsWriteTheEventAndEndTheProgram)
+{
+    WriteAliases();
+    Users.Dialogs = {"TALVEK", "TALVEK", "TALVEK", "TALVEK"};
+    Users.CheckResults = {false, false, false};
+    EXPECT_FALSE(LogonToDatabases(QString()));
+    EXPECT_EQ(Users.Calls.count("dialog"), 3);
+    EXPECT_EQ(Users.FailedLogons, QStringList{"ivan"});
+    EXPECT_EQ(Terminated, 1);
+}
+
+TEST_F(Logon, CancelEndsTheProgramWithoutEvent)
+{
+    WriteAliases();
+    Users.Dialogs = {"TALVEK", ""};
+    Users.CheckResults = {false};
+    EXPECT_FALSE(LogonToDatabases(QString()));
+    EXPECT_EQ(Users.Calls.count("dialog"), 2);
+    EXPECT_TRUE(Users.FailedLogons.isEmpty());
+    EXPECT_EQ(Terminated, 1);
+}
+
+TEST_F(Logon, DirectoryLogonFailsAtOnce)
+{
+    AddEngineAlias("BADDB", "INTRBASE", {"SERVER NAME=" + Dir.path() + "/missing.fdb"});
+    WriteIni("[TALVEK]\nBdeAlias=BADDB\nLP=0\nLogin=SYSDBA\n");
+    Users.Directory = true;
+    Users.Dialogs = {"TALVEK", "TALVEK"};
+    EXPECT_FALSE(LogonToDatabases(QString()));
+    EXPECT_EQ(Users.Calls, QStringList{"dialog"}) << "no retry";
+    EXPECT_EQ(Users.FailedLogons, QStringList{"ivan"});
+    EXPECT_EQ(Terminated, 0) << "quiet: no settings window, no end";
+}
+
+TEST_F(Logon, ChoosingAReserveDatabaseSwitchesTheMainOne)
+{
+    WriteIni("[TALVEK]\nBdeAlias=NOTHERE\nLP=0\n[TalvekTMP]\nBdeAlias=FBMAIN\nLP=0\nLogin=SYSDBA\n"
+             "[RES]\nBdeAlias=FBMAIN\nType=3\nLP=0\nLogin=SYSDBA\n");
+    Users.Dialogs = {"RES"};
+    ASSERT_TRUE(LogonToDatabases(QString()));
+    EXPECT_EQ(Info("TALVEK").BdeAlias, "FBMAIN");
+    const TIniFile ini(IniPath());
+    EXPECT_EQ(ini.ReadString("TALVEK", "BdeAlias", ""), "FBMAIN");
+    EXPECT_EQ(ini.ReadInteger("TALVEK", "Type", -1), 2);
+    EXPECT_EQ(Users.Calls, (QStringList{"dialog", "check RES", "module"}));
+}
+
+TEST_F(Logon, TemporaryConnectionOnTheMainDatabase)
+{
+    WriteAliases();
+    AliasMan().LoadFromIni(IniPath());
+    ASSERT_TRUE(ConnectAlias("TALVEK", true, true));
+    EXPECT_EQ(OpenTemporaryConnection("TMP1", "NONE", true, ""), nullptr);
+
+    TDatabase* tmp = OpenTemporaryConnection("TMP1", "TALVEK", true, "");
+    ASSERT_NE(tmp, nullptr);
+    EXPECT_TRUE(tmp->Connected());
+    EXPECT_EQ(Users.Calls, QStringList{"password TMP1 ivan"}) << "checked on the new connection";
+    EXPECT_TRUE(IsMainDatabaseName("TMP1"));
+    EXPECT_EQ(OpenTemporaryConnection("TMP1", "TALVEK", true, ""), tmp) << "an existing one is returned";
+
+    Users.CheckPasswordResult = false;
+    try {
+        OpenTemporaryConnection("TMP2", "TALVEK", true, "");
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "При создании временного подключения не удалось пройти аутентификацию");
+    }
+    EXPECT_EQ(TSession::Default().FindDatabase("TMP2"), nullptr) << "freed on the error";
+    CloseTemporaryConnection(tmp);
+    EXPECT_EQ(TSession::Default().FindDatabase("TMP1"), nullptr);
+}
+
+TEST_F(Logon, MainDatabaseChain)
+{
+    WriteAliases();
+    AliasMan().LoadFromIni(IniPath());
+    ASSERT_TRUE(ConnectAlias("TALVEK", true, true));
+    TDatabase link;
+    link.DatabaseName = "LINK";
+    link.AliasName = "TALVEK";  // a database object named like that, not an engine alias
+    EXPECT_TRUE(MainConnection()->IsMainDatabase(&link));
+    TDatabase dangling;
+    dangling.DatabaseName = "DANGLING";
+    dangling.AliasName = "NOWHERE";
+    try {
+        MainConnection()->IsMainDatabase(&dangling);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Псевдоним NOWHERE не найден");
+    }
+    try {
+        IsMainDatabaseName("NO_DB");
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "БД с именем 'NO_DB' не найдена");
+    }
+}
+
+TEST_F(Logon, SessionSettingsByServer)
+{
+    AddEngineAlias("ORA", "ORACLE");
+    AddEngineAlias("MS", "MSSQL");
+    TAliasInfo info;
+    info.BdeAlias = "ORA";
+    EXPECT_EQ(BuildSessionSetupSql(info),
+              "alter session set NLS_DATE_FORMAT=\"DD.MM.YYYY\"\n/\n"
+              "alter session set NLS_DATE_LANGUAGE=\"AMERICAN\"\n/\n"
+              "alter session set NLS_NUMERIC_CHARACTERS=\".,\"\n/\n"
+              "alter session set NLS_SORT=BINARY");
+    info.BdeAlias = "MS";
+    EXPECT_EQ(BuildSessionSetupSql(info), "set dateformat dmy\nset ANSI_PADDING OFF");
+    EXPECT_EQ(SessionSetupStatements("MSSQL", false), QStringList{"set dateformat dmy\nset ANSI_PADDING OFF"})
+        << "one batch";
+    info.ANSIPadding = true;
+    EXPECT_EQ(BuildSessionSetupSql(info), "set dateformat dmy\nset ANSI_PADDING ON");
+    info.BdeAlias = "FBMAIN";
+    EXPECT_EQ(BuildSessionSetupSql(info), "");
+    EXPECT_FALSE(SetupSession("", ""));
+    WriteAliases();
+    AliasMan().LoadFromIni(IniPath());
+    EXPECT_FALSE(SetupSession("TALVEK", "")) << "nothing to set on Firebird";
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+#pragma once
+// What the workbench window shows: captions, the two text panes, the path
+// and object edits, the counters and the state of every command. The window
+// draws it; the commands and tests read and set it.
+#include <QColor>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class QWidget;
+class TUpgradeTree;
+
+// Enabled and visible state of a button or menu item.
+struct TCommandState {
+    bool Enabled = true;
+    bool Visible = true;
+    QString Hint;
+};
+
+// A read-only text pane; BoldRanges are (start, length) in characters.
+struct TTextPane {
+    QString Text;
+    QList<QPair<int, int>> BoldRanges;
+    void Clear()
+    {
+        Text.clear();
+        BoldRanges.clear();
+    }
+};
+
+struct TCounterLabel {
+    QString Text;
+    QColor Color = Qt::black;
+    bool Bold = false;
+};
+
+struct TWorkbenchView {
+    QString Caption = QStringLiteral("Обновление");
+    // Which tree had the focus last: 1 the new one, 2 the installed one.
+    int Tag = 0;
+    QString laNew = QStringLiteral("Новая версия");
+    QString laCur = QStringLiteral("Обновляемая версия");
+    QString edNewPath;
+    QString edCurPath;
+    QString edObjNew;
+    QString edObjCur;
+    TTextPane reNew;
+    TTextPane reCur;
+    TCommandState buAdd, buReplace, buMerge, buRaise, buDelete, buExternal, buMove;
+    TCommandState buProtocol, buProtDiffAll, buProtDiffObj, buHideIdentical;
+    TCommandState miAdd, miReplace, miMerge, miRaise, miDelete, miAddReplace, miJournal;
+    TCounterLabel laNewAll, laNewNew, laCurAll, laCurNew, laDiff;
+    // Captions "Новых" (both versions) and "Различия" beside the counts.
+    TCounterLabel Label6{QStringLiteral("Новых"), Qt::black, false};
+    TCounterLabel Label10{QStringLiteral("Новых"), Qt::black, false};
+    TCounterLabel Label11{QStringLiteral("Различия"), Qt::black, true};
+    // The tree that has the focus, as the window reports it.
+    TUpgradeTree* FocusedTree = nullptr;
+    // The window (owner of questions and wait messages); null in tests.
+    QWidget* Owner = nullptr;
+    // Width of the command column and height of the counter panel.
+    int CommandColumnWidth = 0;
+    int CounterPanelHeight = 0;
+};
