@@ -6,6 +6,8 @@
 
 #include "configbase/CfgRecordIO.h"
 #include "tableforms/TTypeMan.h"
+#include "tableforms/TableTypeButtons.h"
+#include "tableforms/TableTypeServices.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -431,6 +433,26 @@ TEST_F(TTypeManTest, BuiltInButtonsAndBoxesOfTypes)
     man.RemoveTypeFromList("c", &box);
     EXPECT_EQ(box.count(), 4);
     EXPECT_EQ(box.item(3)->text(), "D");
+}
+
+// Table forms inherit the buttons of the program's catalogue: the buttons of
+// the type that wins, nothing left of what the list held, the catalogue's
+// error for an unknown type.
+TEST_F(TTypeManTest, TypeButtonsComeFromTheProgramsCatalogue)
+{
+    RegisterTableTypeServices();
+    ThreeFiles(GlobalTTypeMan());
+    TTfToolBar buttons;
+    buttons.Add()->ButtonId = "OLD";
+    TService<ITableTypeButtons>::Get().ReadTypeButtons("b", buttons);
+    ASSERT_EQ(buttons.Count(), 1);
+    EXPECT_EQ(buttons.GetItem(0)->ButtonId, "X");
+    EXPECT_EQ(buttons.GetItem(0)->Hint, "X hint");
+    TService<ITableTypeButtons>::Get().ReadTypeButtons("A", buttons);
+    EXPECT_EQ(buttons.Count(), 0);
+    EXPECT_THROW(TService<ITableTypeButtons>::Get().ReadTypeButtons("NONE", buttons), EXTTypeError);
+    ReleaseTableTypeServices();
+    EXPECT_FALSE(TService<ITableTypeButtons>::Filled());
 }
 
 } // namespace
