@@ -1,9 +1,15 @@
 #include "admin/AdmUser.h"
 
 #include "admin/EventLog.h"
+#include "admin/MenuAdmin.h"
 #include "admin/RegUser.h"
+#include "admin/RoleMan.h"
 #include "admin/UserReg.h"
+#include "common/ConfigAccess.h"
 #include "common/MessageBox.h"
+#include "commonwin/PlatformHelpers.h"
+#include "configbase/CfgRecord.h"
+#include "configbase/DatOpen.h"
 #include "configbase/PGP.h"
 #include "database/AliasMan.h"
 #include "database/DatFilePath.h"
@@ -20,6 +26,434 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QLineEdit>
+#include <algorithm>
+
+namespace {
+
+const QString kRightsPart = QStringLiteral("MNUUSER");
+const QString kItemProps = QStringLiteral("MNUITEMPROP");
+const QString kUsersPart = QStringLiteral("LSTUSER");
+const QString kBansPart = QStringLiteral("LSTBANUSER");
+
+bool IsKnownCode(int32_t value)
+{
+    return value >= 0 && value <= 2;
+}
+
+// A kind or level: read only a known value, written only when known.
+template <class T>
+void ReadCode(TCfgProps& p, int number, T& field)
+{
+    int32_t v = 0;
+    if (p.Long(number, v) && IsKnownCode(v))
+        field = static_cast<T>(v);
+}
+
+template <class T>
+void WriteCode(TCfgProps& p, int number, T value)
+{
+    if (IsKnownCode(value))
+        p.WLong(number, value);
+}
+
+const TCfgRecordTable<TAccessMenuIt>& ItemProps()
+{
+    using R = TAccessMenuIt;
+    static const TCfgRecordTable<R> table{
+        {20, TCfgStore::Str, &R::DefaultParam},
+        {10, TCfgStore::Long, {},
+         [](TCfgProps& p, R& r) {
+             if (NewRightsModel())
+                 r.ListKind = alkWhite;  // the role model knows white lists only
+             else
+                 ReadCode(p, 10, r.ListKind);
+         },
+         [](TCfgProps& p, const R& r) { WriteCode(p, 10, r.ListKind); }},
+        {30, TCfgStore::Long, {}, [](TCfgProps& p, R& r) { ReadCode(p, 30, r.Level); },
+         [](TCfgProps& p, const R& r) { WriteCode(p, 30, r.Level); }},
+    };
+    return table;
+}
+
+const TCfgRecordTable<TAcsUser>& UserProps()
+{
+    using R = TAcsUser;
+    static const TCfgRecordTable<R> table{
+        {20, TCfgStore::Long, {}, [](TCfgProps& p, R& r) { ReadCode(p, 20, r.Level); },
+         [](TCfgProps& p, const R& r) { WriteCode(p, 20, r.Level); }},
+        {10, TCfgStore::Binary, {}, [](TCfgProps& p, R& r) { p.Base().ReadGuid(p.Handle(), 10, r.GUID); },
+         [](TCfgProps& p, const R& r) { p.Base().WriteGuid(p.Handle(), 10, r.GUID); }},
+        {30, TCfgStore::Str, &R::AccessParam},
+        {40, TCfgStore::Bool, &R::RecordAuth},
+        {50, TCfgStore::Str, &R::RoleName},
+    };
+    return table;
+}
+
+const TCfgRecordTable<TBanUser>& BanProps()
+{
+    using R = TBanUser;
+    static const TCfgRecordTable<R> table{
+        {10, TCfgStore::Binary, {}, [](TCfgProps& p, R& r) { p.Base().ReadGuid(p.Handle(), 10, r.GUID); },
+         [](TCfgProps& p, const R& r) { p.Base().WriteGuid(p.Handle(), 10, r.GUID); }},
+        {20, TCfgStore::Str, &R::Name},
+    };
+    return table;
+}
+
+// The collection of an entry: "ROLE" + role name, or "USER" + the GUID in
+// registry form.
+QString EntryName(bool isRole, const QUuid& guid, const QString& roleName)
+{
+    return isRole ? QStringLiteral("ROLE") + roleName : QStringLiteral("USER") + GuidToText(guid);
+}
+
+// Reads every collection of a sub-part into a list of entries.
+template <class E>
+void ReadEntries(TCustomConfigBase& base, int parent, const QString& partName, const TCfgRecordTable<E>& props,
+                 std::vector<std::unique_ptr<E>>& entries)
+{
+    TCfgHandle part(base, base.OpenPart(parent, partName, false), false);
+    if (!part.IsValid())
+        return;
+    for (const QString& name : ListChildren(base, part.Get(), true)) {
+        TCfgHandle coll(base, base.OpenCollection(part.Get(), name, false), true);
+        if (!coll.IsValid())
+            continue;
+        auto entry = std::make_unique<E>();
+        TCfgProps p(base, coll.Get());
+        ReadRecord(props, p, *entry);
+        entries.push_back(std::move(entry));
+    }
+}
+
+template <class E>
+void WriteEntries(TCustomConfigBase& base, int parent, const QString& partName, const TCfgRecordTable<E>& props,
+                  const std::vector<std::unique_ptr<E>>& entries, QString (*nameOf)(const E&))
+{
+    TCfgHandle part(base, base.OpenPart(parent, partName, true), false);
+    RequireHandle(part.Get(), QStringLiteral("оглавление"), partName);
+    for (const auto& entry : entries) {
+        const QString name = nameOf(*entry);
+        TCfgHandle coll(base, base.OpenCollection(part.Get(), name, true), true);
+        RequireHandle(coll.Get(), QStringLiteral("коллекцию"), name);
+        TCfgProps p(base, coll.Get());
+        WriteRecord(props, p, *entry);
+    }
+}
+
+// An entry of a person, not of a role, whose GUID is the user's.
+template <class E>
+bool IsUsersEntry(const E& entry, const QUuid& user)
+{
+    return !entry.IsRole() && entry.GUID == user;
+}
+
+std::unique_ptr<TAdmUser>& GlobalSlot()
+{
+    static std::unique_ptr<TAdmUser> slot;
+    return slot;
+}
+
+} // namespace
+
+QString AccessLevelText(int level)
+{
+    switch (level) {
+    case aclFull: return QStringLiteral("Полный доступ");
+    case aclReadOnly: return QStringLiteral("Только чтение");
+    case aclNone: return QStringLiteral("Пункт недоступен");
+    default: return QStringLiteral("<>");
+    }
+}
+
+bool NewRightsModel()
+{
+    int value = 0;
+    return ReadConfigInteger(QStringLiteral("kfg_NewRights"), value) && value != 0;
+}
+
+// ---------------------------------------------------------------------------
+// One item's record
+
+TAcsUser* TAccessMenuIt::FindUserEntry(const QUuid& guid, const QString& roleName) const
+{
+    for (const auto& entry : Users)
+        if (guid.isNull() ? entry->IsRole() && entry->RoleName == roleName : entry->GUID == guid)
+            return entry.get();
+    return nullptr;
+}
+
+TBanUser* TAccessMenuIt::FindBanEntry(const QUuid& guid, const QString& name) const
+{
+    for (const auto& entry : Bans)
+        if (guid.isNull() ? entry->IsRole() && entry->Name == name : entry->GUID == guid)
+            return entry.get();
+    return nullptr;
+}
+
+int TAccessMenuIt::MergeFrom(const TAccessMenuIt& source, TEventLog* log)
+{
+    auto listed = [](const TAccessMenuIt& record, const TAcsUser& entry) {
+        return record.FindBanEntry(entry.GUID, entry.RoleName) || record.FindUserEntry(entry.GUID, entry.RoleName);
+    };
+    std::vector<TAcsUser> added;
+    for (const auto& entry : source.Users) {
+        if (listed(*this, *entry))
+            continue;
+        TAcsUser fresh;
+        if (entry->IsRole())
+            fresh.RoleName = entry->RoleName;
+        else
+            fresh.GUID = entry->GUID;
+        fresh.Level = entry->Level;
+        fresh.AccessParam = DefaultParam;
+        added.push_back(fresh);
+    }
+    std::vector<const TAcsUser*> removed;
+    for (const auto& entry : Users)
+        if (!listed(source, *entry))
+            removed.push_back(entry.get());
+
+    auto message = [this](const TAcsUser& entry, const QString& change) {
+        QString who;
+        if (entry.IsRole()) {
+            who = QStringLiteral("Изменен доступ роли ") + entry.RoleName;
+        } else {
+            const TDescUser* user = AdmUser().FindUserByGuid(entry.GUID);
+            who = QStringLiteral("Изменен доступ пользователя ") + (user ? user->Login : GuidToText(entry.GUID));
+        }
+        return who + QStringLiteral(" к объекту ") + Code + change + AccessLevelText(Level);
+    };
+    int count = 0;
+    for (const TAcsUser* entry : removed) {
+        const QString text = message(*entry, QStringLiteral(". Удален из списка: "));
+        std::erase_if(Users, [entry](const auto& e) { return e.get() == entry; });
+        ++count;
+        if (log) {
+            const TChangeUserEvent event(text, QString());
+            log->WriteEvent(&event);
+        }
+    }
+    for (const TAcsUser& entry : added) {
+        Users.push_back(std::make_unique<TAcsUser>(entry));
+        ++count;
+        if (log) {
+            const TChangeUserEvent event(message(entry, QStringLiteral(". Добавлен в список: ")), QString());
+            log->WriteEvent(&event);
+        }
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// The users module
+
+QString TAdmUser::GetMenuFileKey()
+{
+    const QString file = DatPathFileName(DatPathLogon().DataFile).toLower();
+    const qsizetype dot = file.indexOf(QLatin1Char('.'));
+    return dot < 0 ? file : file.left(dot);
+}
+
+QString TAdmUser::GetUsersFileName()
+{
+    return GetDatFilePaths()->GetDatFile(QStringLiteral("USERACCS.DAT"), 0);
+}
+
+TDescUser* TAdmUser::FindUserByGuid(const QUuid& guid) const
+{
+    for (const auto& user : Users)
+        if (user->GUID == guid)
+            return user.get();
+    return nullptr;
+}
+
+TAccessMenuIt* TAdmUser::MenuAccessItem(int index) const
+{
+    return index >= 0 && index < MenuAccessCount() ? m_records[static_cast<size_t>(index)].get() : nullptr;
+}
+
+void TAdmUser::LoadMenuRights()
+{
+    TConfigBase base;
+    OpenDatFile(base, GetUsersFileName(), {.Kind = QString(), .CheckKind = false});
+    std::vector<std::unique_ptr<TAccessMenuIt>> records;
+    TCfgHandle root(base, base.OpenPart(-1, kRightsPart + GetMenuFileKey(), false), false);
+    if (root.IsValid()) {
+        for (const auto& [code, hasPart] : ListChildNames(base, root.Get())) {
+            auto record = std::make_unique<TAccessMenuIt>();
+            record->Code = code;
+            TCfgHandle part(base, base.OpenPart(root.Get(), code, false), false);
+            if (part.IsValid()) {
+                TCfgHandle coll(base, base.OpenCollection(part.Get(), kItemProps, false), true);
+                if (coll.IsValid()) {
+                    TCfgProps p(base, coll.Get());
+                    ReadRecord(ItemProps(), p, *record);
+                }
+                coll.Close();
+                ReadEntries(base, part.Get(), kUsersPart, UserProps(), record->Users);
+                ReadEntries(base, part.Get(), kBansPart, BanProps(), record->Bans);
+            }
+            records.push_back(std::move(record));
+        }
+    }
+    root.Close();
+    base.Close();
+    m_records = std::move(records);
+}
+
+void TAdmUser::SaveMenuRights()
+{
+    TConfigBase base;
+    OpenDatFile(base, GetUsersFileName(), {.Kind = QString(), .CheckKind = false, .ForWriting = true});
+    const QString rootName = kRightsPart + GetMenuFileKey();
+    base.DeletePart(-1, rootName);
+    TCfgHandle root(base, base.OpenPart(-1, rootName, true), false);
+    RequireHandle(root.Get(), QStringLiteral("оглавление"), rootName);
+    for (const auto& record : m_records) {
+        TCfgHandle part(base, base.OpenPart(root.Get(), record->Code, true), false);
+        RequireHandle(part.Get(), QStringLiteral("оглавление"), record->Code);
+        {
+            TCfgHandle coll(base, base.OpenCollection(part.Get(), kItemProps, true), true);
+            RequireHandle(coll.Get(), QStringLiteral("коллекцию"), kItemProps);
+            TCfgProps p(base, coll.Get());
+            WriteRecord(ItemProps(), p, *record);
+        }
+        WriteEntries<TAcsUser>(base, part.Get(), kUsersPart, UserProps(), record->Users, [](const TAcsUser& e) {
+            return EntryName(e.IsRole(), e.GUID, e.RoleName);
+        });
+        WriteEntries<TBanUser>(base, part.Get(), kBansPart, BanProps(), record->Bans,
+                               [](const TBanUser& e) { return EntryName(e.IsRole(), e.GUID, e.Name); });
+    }
+    root.Close();
+    base.Close();
+}
+
+void TAdmUser::ClearMenuRights()
+{
+    m_records.clear();
+}
+
+TAccessMenuIt* TAdmUser::AddMenuAccessItem(const QString& code)
+{
+    m_records.push_back(std::make_unique<TAccessMenuIt>());
+    m_records.back()->Code = code;
+    return m_records.back().get();
+}
+
+int TAdmUser::FindMenuAccessItem(const QString& code) const
+{
+    for (int i = 0; i < MenuAccessCount(); ++i)
+        if (m_records[static_cast<size_t>(i)]->Code == code)
+            return i;
+    return -1;
+}
+
+void TAdmUser::DeleteMenuAccessItems(const TCustMenuItem* item)
+{
+    if (!item || item->Priority <= 0 || item->ReadOnly || item->Priority < GetDatFilePaths()->GetUserPriority())
+        return;
+    if (item->SubItems)
+        for (int i = 0; i < item->SubItems->ListCount(); ++i)
+            DeleteMenuAccessItems(item->SubItems->GetListItem(i));
+    // An item that overrides one of another file keeps its record.
+    const int index = FindMenuAccessItem(item->Code);
+    if (index >= 0 && item->MergeState == 1)
+        m_records.erase(m_records.begin() + index);
+}
+
+void TAdmUser::GetMenuItemAccess(const TCustMenuItem& item, TAcsUser& access)
+{
+    const QUuid me = Current.GUID;
+    access = TAcsUser();
+    access.GUID = me;
+    const int index = FindMenuAccessItem(item.Code);
+    const TAccessMenuIt* record = index >= 0 ? m_records[static_cast<size_t>(index)].get() : nullptr;
+
+    if (!NewRightsModel()) {
+        if (!record)
+            return;  // full access
+        for (const auto& entry : record->Users) {
+            if (IsUsersEntry(*entry, me)) {
+                access.Level = entry->Level;
+                access.AccessParam = entry->AccessParam;
+                access.RecordAuth = entry->RecordAuth;
+                return;
+            }
+        }
+        const bool open = record->ListKind == alkBlack || (record->ListKind == alkAdmins && Current.UserType == 1);
+        access.Level = open ? aclFull : aclNone;
+        if (open && item.ActionKind == makActivator)
+            access.AccessParam = record->DefaultParam;
+        return;
+    }
+
+    access.Level = aclNone;
+    if (!record)
+        return;
+    auto banned = [&access](const QString& roleName) {
+        access.Level = aclNone;
+        access.AccessParam.clear();
+        access.RecordAuth = false;
+        access.RoleName = roleName;
+    };
+    for (const auto& ban : record->Bans) {
+        if (IsUsersEntry(*ban, me)) {
+            banned(QString());
+            return;
+        }
+    }
+    bool found = false;
+    for (const auto& entry : record->Users) {
+        if (IsUsersEntry(*entry, me)) {
+            access = *entry;
+            found = true;
+        }
+    }
+    for (const QString& role : Current.Roles) {
+        const TRoleItemPtr known = GlobalRoleMan().FindRole(role);
+        if (!known || !known->Info.Enabled)
+            continue;  // neither grants nor bans
+        for (const auto& ban : record->Bans) {
+            if (ban->IsRole() && ban->Name == role) {
+                banned(role);
+                return;
+            }
+        }
+        for (const auto& entry : record->Users) {
+            if (!entry->IsRole() || entry->RoleName != role)
+                continue;
+            access.Level = std::min(access.Level, entry->Level);
+            if (!found)
+                access.AccessParam = entry->AccessParam;
+            access.RecordAuth = access.RecordAuth || entry->RecordAuth;
+            access.RoleName.clear();
+            found = true;
+        }
+    }
+    if (!found) {
+        access.Level = aclNone;
+        access.RecordAuth = false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TAdmUser& AdmUser()
+{
+    std::unique_ptr<TAdmUser>& slot = GlobalSlot();
+    if (!slot)
+        slot = std::make_unique<TAdmUser>();
+    return *slot;
+}
+
+void FreeAdmUser()
+{
+    GlobalSlot().reset();
+}
+
+// ---------------------------------------------------------------- logon
 
 namespace {
 
@@ -38,12 +472,6 @@ void ShowExpired()
 }
 
 }  // namespace
-
-TAdmUser& AdmUser()
-{
-    static TAdmUser user;
-    return user;
-}
 
 QString UserSettingsPath()
 {
@@ -96,7 +524,7 @@ bool TAdmUser::CheckUser(const TLogonInfo& info)
     // which is not part of this build; the password decides.
     if (!CheckPassword(info.Database, info.UserName, info.Password))
         return false;
-    CurrentLogin = info.UserName;
+    Current.Login = info.UserName;
     CurrentPassword = info.Password;
     TIniFile ini(UserSettingsPath());
     ini.WriteString(kUserSection, QStringLiteral("LastName"), info.UserName);
@@ -216,13 +644,13 @@ public:
         const TUserReg* reg = CurrentUserReg();
         if (user.ModuleAdmState != 1 || !reg || reg->SCodReg.isEmpty())
             return;
-        user.StoreModuleAdm(user.CurrentLogin, user.ModuleAdmValue);
+        user.StoreModuleAdm(user.Current.Login, user.ModuleAdmValue);
         user.ModuleAdmState = 2;
     }
     void WriteFailedLogon(const QString& userName) override { WriteAttemptLimitEvent(userName); }
     void CurrentUser(QString& login, QString& password) override
     {
-        login = AdmUser().CurrentLogin;
+        login = AdmUser().Current.Login;
         password = AdmUser().CurrentPassword;
     }
 };
@@ -230,7 +658,7 @@ TLogonUsers g_logonUsers;
 
 class TCurrentLogin : public ICurrentLogin {
 public:
-    QString Login() override { return AdmUser().CurrentLogin; }
+    QString Login() override { return AdmUser().Current.Login; }
 };
 TCurrentLogin g_currentLogin;
 
@@ -246,4 +674,5 @@ void ReleaseLogonUsers()
 {
     TService<ILogonUsers>::Unregister(&g_logonUsers);
     TService<ICurrentLogin>::Unregister(&g_currentLogin);
+    FreeAdmUser();
 }

@@ -23,6 +23,11 @@ TChangeMetaDataEvent::TChangeMetaDataEvent(const QString& message, const QString
 {
 }
 
+TChangeUserEvent::TChangeUserEvent(const QString& message, const QString& message1)
+    : TEvent(QStringLiteral("Изменение прав пользователя"), message, message1)
+{
+}
+
 TFailedLogonEvent::TFailedLogonEvent(const QString& message, const QString& userName)
     : TEvent(QStringLiteral("Неудачная регистрация в системе"), message, QString()), UserName(userName)
 {

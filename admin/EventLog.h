@@ -22,6 +22,12 @@ public:
     TChangeMetaDataEvent(const QString& message, const QString& message1);
 };
 
+// "Изменение прав пользователя": the change text and a second text.
+class TChangeUserEvent : public TEvent {
+public:
+    TChangeUserEvent(const QString& message, const QString& message1);
+};
+
 // Catalogue event 58 "Неудачная регистрация в системе" written for a user
 // (empty: the logged-on user).
 class TFailedLogonEvent : public TEvent {

@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "admin/AdminServices.h"
+#include "admin/MenuServices.h"
 #include "common/DatabaseConnectSave.h"
 #include "commonwin/CommonWindows.h"
 #include "commonwin/WaitBox.h"
@@ -21,8 +22,10 @@
 #include "reports/ReportServices.h"
 #include "screenforms/MBases.h"
 #include "screenforms/ScreenFormServices.h"
+#include "screenforms/TableTypeList.h"
 #include "tableforms/FieldTypeNames.h"
 #include "tableforms/TableFormServices.h"
+#include "tableforms/TableTypeServices.h"
 #include "tables/TableServices.h"
 #include "workbench/CfgUpgrade.h"
 
@@ -52,10 +55,13 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Condition groups", RegisterFilterServices},
         {"Table services", RegisterTableServices},
         {"Table-form catalogue", RegisterTableFormServices},
+        {"Table types", RegisterTableTypeServices},
         {"Procedure catalogue", RegisterBPServices},
         {"Query catalogue", RegisterQueryServices},
         {"Report catalogue", RegisterReportServices},
+        {"Menu and roles", RegisterMenuServices},
         {"Base kinds of common places", CreateMBases},
+        {"Table-type list", RegisterTableTypeList},
         {"Form stores", RegisterFormStores},
         {"Database services", RegisterDatabaseServices},
         {"Document services", RegisterDocumentServices},
@@ -77,8 +83,11 @@ TProgramSteps ShutdownSteps()
         {"UpgradeSettings", FreeUpgradeSettings},
         {"Table master", UnregisterTableMaster},
         {"Kind rules", UnregisterKindRules},
+        {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},
         {"Form stores", ReleaseFormStores},
+        {"Table-type list", ReleaseTableTypeList},
+        {"Table types", ReleaseTableTypeServices},
         {"Table-form catalogue", ReleaseTableFormServices},
         {"Query catalogue", ReleaseQueryServices},
         {"Procedure catalogue", ReleaseBPServices},

@@ -444,12 +444,6 @@ QString FormatCountWithNoun(const QString& forms, int n)
     return ReplaceAllText(form, QStringLiteral("@"), QString::number(n));
 }
 
-namespace {
-
-// The format function of the platform for text arguments: "%s" takes the next
-// argument, "%0:s" a given one, with width ("-" left-aligns) and precision
-// (the most characters); "%%" is a percent sign. A directive that does not
-// read so stays as it stands.
 QString FormatTexts(const QString& format, const QStringList& args)
 {
     QString out;
@@ -520,7 +514,6 @@ QString FormatTexts(const QString& format, const QStringList& args)
     return out;
 }
 
-}  // namespace
 
 QString FormatCountWithForms(const QString& form1, const QString& form2, const QString& form3, int n)
 {

@@ -112,6 +112,12 @@ int SplitText(const QString& text, QStringList& list, const QString& delimiter);
 int FindNameIndex(const std::function<QString(int)>& nameOf, int count, const QString& name,
                   int skipIndex);
 
+// The format function of the platform for text arguments: "%s" takes the next
+// argument, "%0:s" a given one, with width ("-" left-aligns) and precision
+// (the most characters); "%%" is a percent sign. A directive that does not
+// read so stays as it stands; an argument is never read as a format.
+QString FormatTexts(const QString& format, const QStringList& args);
+
 // Counted nouns: "файл;файла;файлов" and 3 gives "файла"; "@" becomes the number.
 QString FormatCountWithNoun(const QString& forms, int n);
 // The chosen form is a format ("%s файлов") with two arguments, both the number.

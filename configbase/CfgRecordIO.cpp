@@ -154,3 +154,20 @@ std::vector<QString> ListChildren(TCustomConfigBase& base, int part, bool collec
             names.push_back(name);
     return names;
 }
+
+std::vector<std::pair<QString, bool>> ListChildNames(TCustomConfigBase& base, int part)
+{
+    std::vector<std::pair<QString, bool>> out;
+    QString name;
+    TCfgSearchRec rec;
+    for (bool found = base.FindFirst(part, name, rec); found; found = base.FindNext(part, name, rec))
+        out.emplace_back(name, rec.IsPart);
+    return out;
+}
+
+void RequireHandle(int handle, const QString& what, const QString& name)
+{
+    if (handle < 0)
+        throw EConfigBase(QStringLiteral("Не удалось создать ") + what + QStringLiteral(" '") + name +
+                          QLatin1Char('\''));
+}

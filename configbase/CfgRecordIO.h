@@ -136,3 +136,9 @@ QByteArray ReadRawCollection(TCustomConfigBase& base, int collection);
 
 // The names of the child collections (or sub-parts) of a part, in stored order.
 std::vector<QString> ListChildren(TCustomConfigBase& base, int part, bool collections);
+// Every child name of a part in stored order, each with whether it has a part.
+std::vector<std::pair<QString, bool>> ListChildNames(TCustomConfigBase& base, int part);
+
+// Raises "Не удалось создать <what> '<name>'" for a handle the store refused
+// to create ("оглавление" for a part, "коллекцию" for a collection).
+void RequireHandle(int handle, const QString& what, const QString& name);

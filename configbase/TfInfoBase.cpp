@@ -4,13 +4,6 @@ namespace {
 
 const QString kNoTreeName = QStringLiteral("<нет наименования>");
 
-void RequireHandle(int handle, const QString& what, const QString& name)
-{
-    if (handle < 0)
-        throw EConfigBase(QStringLiteral("Не удалось создать ") + what + QStringLiteral(" '") + name
-                          + QLatin1Char('\''));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------

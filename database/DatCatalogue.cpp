@@ -1,8 +1,13 @@
 #include "database/DatCatalogue.h"
 
-#include "common/SysUtils.h"
 #include "configbase/ConfigBase.h"
 #include "configbase/ConfigBaseFile.h"
+#include "database/DatFilePath.h"
+
+QString DatFileLine(const QString& file, int priority)
+{
+    return file + QLatin1Char('=') + QString::number(priority);
+}
 
 QString DatLineFile(const QString& line)
 {
@@ -13,7 +18,7 @@ QString DatLineFile(const QString& line)
 int DatLinePriority(const QString& line)
 {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
-    return StrToInt(eq < 0 ? QString() : line.mid(eq + 1).trimmed());
+    return DatIntegerValue(eq < 0 ? QString() : line.mid(eq + 1));
 }
 
 QString AddDatFileLine(QStringList& lines, const QString& file, int priority)
@@ -24,10 +29,10 @@ QString AddDatFileLine(QStringList& lines, const QString& file, int priority)
         if (DatLineFile(line).toUpper() != key)
             continue;
         if (DatLinePriority(line) < priority)
-            line = DatLineFile(line) + QLatin1Char('=') + QString::number(priority);
+            line = DatFileLine(DatLineFile(line), priority);
         return resolved;
     }
-    lines << resolved + QLatin1Char('=') + QString::number(priority);
+    lines << DatFileLine(resolved, priority);
     return resolved;
 }
 

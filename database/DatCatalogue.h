@@ -15,9 +15,12 @@
 #include <utility>
 #include <vector>
 
+// A line "file=priority" of a catalogue's list of DAT files.
+QString DatFileLine(const QString& file, int priority);
 // The file of a line "file=priority".
 QString DatLineFile(const QString& line);
-// The priority of a line; one that is no whole number raises EConvertError.
+// The priority of a line; one that is no whole number raises EConvertError
+// "'<value>' is not a valid integer value".
 int DatLinePriority(const QString& line);
 // Resolves the file name and lists it with the priority; a file listed
 // already (names compared in capitals) only takes the higher priority.

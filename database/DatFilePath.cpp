@@ -3,6 +3,7 @@
 #include "common/FileDialogs.h"
 #include "common/MessageBox.h"
 #include "common/ProtocolView.h"
+#include "common/SysUtils.h"
 #include "common/Version.h"
 #include "configbase/ConfigBase.h"
 #include "database/PrivateDir.h"
@@ -531,6 +532,17 @@ void TDatFilePath::CheckFileVersions(const QString& programVersion, int recorded
                                 VersionToText(major + version) + QStringLiteral(")\nменьше версии программы (") +
                                 VersionToText(required) + QStringLiteral(").\nРабота программы невозможна"));
         }
+}
+
+// --- lines of the catalogues' file lists ----------------------------------
+
+int DatIntegerValue(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
 }
 
 // --- priorities -----------------------------------------------------------

@@ -218,6 +218,10 @@ void FreeDatFilePaths();
 // the database is the main connection's.
 void RegisterDatabaseDatFiles(int configurationId, TDatabase* mainDatabase);
 
+// The integer of a text such as a priority or a position; another text
+// raises EConvertError "'<text>' is not a valid integer value".
+int DatIntegerValue(const QString& text);
+
 // Priority rules.
 void ReadPriorityFile(const QString& path, int& writable, int& working, int& system);
 int GetReadOnlyThreshold(bool usePriorities);

@@ -162,12 +162,3 @@ int ReportAlignment(bool overrideSet, uint8_t overrideValue, uint8_t code, uint8
     return a & Qt::AlignRight ? 1 : a & Qt::AlignHCenter ? 2 : 0;
 }
 
-std::vector<std::pair<QString, bool>> ListChildNames(TCustomConfigBase& base, int part)
-{
-    std::vector<std::pair<QString, bool>> out;
-    QString name;
-    TCfgSearchRec rec;
-    for (bool found = base.FindFirst(part, name, rec); found; found = base.FindNext(part, name, rec))
-        out.emplace_back(name, rec.IsPart);
-    return out;
-}

@@ -86,5 +86,3 @@ private:
 // code 0 by the value type.
 int ReportAlignment(bool overrideSet, uint8_t overrideValue, uint8_t code, uint8_t valueType);
 
-// The children of a part in stored order, each with whether it has a part.
-std::vector<std::pair<QString, bool>> ListChildNames(TCustomConfigBase& base, int part);

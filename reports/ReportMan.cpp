@@ -4,6 +4,7 @@
 #include "common/ProtocolView.h"
 #include "configbase/CfgRecordIO.h"
 #include "configbase/ConfigBase.h"
+#include "database/DatCatalogue.h"
 #include "database/DatFilePath.h"
 #include "reports/RUtils.h"
 #include "reports/XRInfo.h"
@@ -18,28 +19,6 @@ Q_DECLARE_METATYPE(TXRItemPtr)
 namespace {
 
 const QString kTypeCode = QStringLiteral("RE");
-
-QString NamePart(const QString& line)
-{
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    return eq < 0 ? line : line.left(eq);
-}
-
-QString ValuePart(const QString& line)
-{
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    return eq < 0 ? QString() : line.mid(eq + 1);
-}
-
-int PriorityOf(const QString& line)
-{
-    const QString value = ValuePart(line);
-    bool ok = false;
-    const int priority = value.trimmed().toInt(&ok);
-    if (!ok)
-        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(value));
-    return priority;
-}
 
 void AddRemark(QStringList& remarks, const QString& text)
 {
@@ -233,9 +212,7 @@ QStringList TRepCollect::ResolveDuplicates(int systemPriority)
     for (const auto& [file, existing] : sameLevel) {
         if (IndexOf(existing.get()) < 0)
             continue;
-        protocol << QStringLiteral("Описание '") + existing->Alias +
-                        QStringLiteral("' содержится одновременно в дат-файлах ") + file + QStringLiteral(" и ") +
-                        existing->DatFile;
+        protocol << DuplicateDescriptionLine(existing->Alias, file, existing->DatFile);
     }
     return protocol;
 }
@@ -256,19 +233,7 @@ TReportMan::~TReportMan() = default;
 
 void TReportMan::SetMainFile(const QString& fileName, int priority)
 {
-    const QString name = ResolveDatFileName(fileName);
-    const QString key = name.toUpper();
-    for (QString& line : DatFiles) {
-        const QString listed = NamePart(line);
-        if (listed.toUpper() != key)
-            continue;
-        if (ValuePart(line).trimmed().toInt() < priority)
-            line = listed + QLatin1Char('=') + QString::number(priority);
-        MainFile = name;
-        return;
-    }
-    MainFile = name;
-    DatFiles << name + QLatin1Char('=') + QString::number(priority);
+    MainFile = AddDatFileLine(DatFiles, fileName, priority);
 }
 
 void TReportMan::LoadCatalogue()
@@ -284,7 +249,7 @@ void TReportMan::LoadCatalogue()
     int highest = -1;
     QStringList remarks;
     for (qsizetype i = 0; i < DatFiles.size();) {
-        const QString file = NamePart(DatFiles[i]);
+        const QString file = DatLineFile(DatFiles[i]);
         try {
             TConfigBase base;
             if (!base.Open(file, false, kTypeCode, 0)) {
@@ -292,7 +257,7 @@ void TReportMan::LoadCatalogue()
                 DatFiles.removeAt(i);
                 continue;
             }
-            const int priority = PriorityOf(DatFiles[i]);
+            const int priority = DatLinePriority(DatFiles[i]);
             if (priority > highest) {
                 highest = priority;
                 fresh.MainFile = file;

@@ -35,6 +35,16 @@ TEST(EventLog, CatalogueChangesReachTheLog)
     ReleaseEventLogServices();
 }
 
+TEST(EventLog, EventCaptions)
+{
+    const TChangeMetaDataEvent metaData("m", "m1");
+    const TChangeUserEvent rights("Изменен доступ роли R к объекту X. Добавлен в список: Полный доступ", "второй");
+    EXPECT_EQ(metaData.Caption, "Изменение метаданных");
+    EXPECT_EQ(rights.Caption, "Изменение прав пользователя");
+    EXPECT_EQ(rights.Message, "Изменен доступ роли R к объекту X. Добавлен в список: Полный доступ");
+    EXPECT_EQ(rights.Message1, "второй");
+}
+
 TEST(EventLog, MissingEventIsRefused)
 {
     TDBEventLog log;

@@ -15,11 +15,6 @@ namespace {
 const QSet<QString> NotYetBuilt = {
     QStringLiteral("Табличный набор данных"),                  // table data set
     QStringLiteral("Хранилище метаданных в базе данных"),      // configuration base in tables
-    QStringLiteral("Список типов таблиц"),                     // table-type catalogue
-    QStringLiteral("Каталог меню"),
-    QStringLiteral("Каталог типов таблиц"),
-    QStringLiteral("Кнопки типов таблиц"),                     // table-type catalogue
-    QStringLiteral("Каталог ролей"),
     QStringLiteral("Блокировка экранных форм"),                // form lock of the table-form windows
     QStringLiteral("Календарь"),                               // value dialog pickers
     QStringLiteral("Выбор отчетного периода"),
@@ -64,6 +59,8 @@ const QSet<QString> Lending = {QStringLiteral("RegisterAdminServices"), QStringL
                                QStringLiteral("Report catalogue"), QStringLiteral("Form stores"),
                                QStringLiteral("Condition groups"), QStringLiteral("Table-form catalogue"),
                                QStringLiteral("Database services"), QStringLiteral("Document services"),
+                               QStringLiteral("Table types"), QStringLiteral("Menu and roles"),
+                               QStringLiteral("Table-type list"),
                                QStringLiteral("Procedure catalogue"), QStringLiteral("Query catalogue")};
 
 // Each step of the list matters: leaving one out leaves its services empty.

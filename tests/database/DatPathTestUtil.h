@@ -14,6 +14,54 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+// A file that may not be written for the length of the object's life: its
+// write permissions go, and for a user who writes anyway (root) it is made
+// immutable. Ok() is false when neither could be done.
+class TReadOnlyFile {
+public:
+    explicit TReadOnlyFile(const QString& path) : m_path(path), m_permissions(QFile::permissions(path))
+    {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        if (::geteuid() == 0)
+            m_immutable = SetImmutable(true);
+    }
+    ~TReadOnlyFile()
+    {
+        if (m_immutable)
+            SetImmutable(false);
+        QFile::setPermissions(m_path, m_permissions);
+    }
+    TReadOnlyFile(const TReadOnlyFile&) = delete;
+    TReadOnlyFile& operator=(const TReadOnlyFile&) = delete;
+
+    bool Ok() const { return ::geteuid() != 0 || m_immutable; }
+
+private:
+    bool SetImmutable(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    QString m_path;
+    QFile::Permissions m_permissions;
+    bool m_immutable = false;
+};
+
 // A catalogue receiver that writes down every file handed to it as
 // "file=priority", registered for the length of its life.
 template <class T, class I = IDatCatalogue<T>>
