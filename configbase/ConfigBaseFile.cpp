@@ -22,6 +22,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -768,6 +769,24 @@ const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
     return m_cache.get();
 }
 
+namespace {
+
+// Fresh memory is filled page by page on first touch, which for a base of
+// tens of megabytes costs more than reading it: large pages cut the count of
+// those faults by hundreds. Only a hint; the kernel may refuse it.
+void AskForLargePages(uint8_t* data, int64_t size)
+{
+    constexpr uintptr_t Large = uintptr_t(2) << 20;
+    if (size < int64_t(4 * Large))
+        return;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + Large - 1) & ~(Large - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + uintptr_t(size)) & ~(Large - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+} // namespace
+
 bool TConfigBaseFile::LoadWholeFile()
 {
     // The check walks every block: one read of the whole file, kept for
@@ -788,6 +807,7 @@ bool TConfigBaseFile::LoadWholeFile()
         } else {
             m_cache = std::make_unique_for_overwrite<uint8_t[]>(size_t(std::max<int64_t>(size, b)));
             m_cacheCapacity = std::max<int64_t>(size, b);
+            AskForLargePages(m_cache.get(), m_cacheCapacity);
         }
     }
     m_cacheStart = m_cacheSize = 0;
