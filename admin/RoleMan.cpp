@@ -1,4 +1,5 @@
 #include "admin/RoleMan.h"
+#include "commonwin/ItemWidgets.h"
 
 #include "common/MiscUtils.h"
 #include "common/TextUtils.h"
@@ -339,34 +340,20 @@ void TRoleMan::DeleteRole(const TRoleItemPtr& item)
 
 TRoleItemPtr TRoleMan::SelectInComboBox(const QString& name, QComboBox* combo)
 {
-    for (int i = 0; i < combo->count(); ++i) {
-        const TRoleItemPtr item = combo->itemData(i).value<TRoleItemPtr>();
-        if (item && item->Info.RoleName.compare(name, Qt::CaseInsensitive) == 0) {
-            combo->setCurrentIndex(i);
-            return item;
-        }
-    }
-    combo->setCurrentIndex(-1);
-    return nullptr;
+    return SelectItemInCombo<TRoleItemPtr>(
+        combo, [&](const TRoleItem& item) { return item.Info.RoleName.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 QString TRoleMan::GetComboBoxRole(QComboBox* combo)
 {
-    if (combo->currentIndex() < 0)
-        return QString();
-    const TRoleItemPtr item = combo->currentData().value<TRoleItemPtr>();
+    const TRoleItemPtr item = SelectedComboItem<TRoleItemPtr>(combo);
     return item ? item->Info.RoleName : QString();
 }
 
 void TRoleMan::RemoveFromList(const QString& name, QListWidget* list)
 {
-    for (int i = 0; i < list->count(); ++i) {
-        const TRoleItemPtr item = list->item(i)->data(Qt::UserRole).value<TRoleItemPtr>();
-        if (item && item->Info.RoleName.compare(name, Qt::CaseInsensitive) == 0) {
-            delete list->takeItem(i);
-            return;
-        }
-    }
+    RemoveListItem<TRoleItemPtr>(
+        list, [&](const TRoleItem& item) { return item.Info.RoleName.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 void TRoleMan::ShowRoleError(const QString& text)

@@ -1,4 +1,5 @@
 #include "tableforms/TTypeMan.h"
+#include "commonwin/ItemWidgets.h"
 
 #include "common/MiscUtils.h"
 #include "common/TextUtils.h"
@@ -453,34 +454,18 @@ void TTTypeMan::DeleteItem(const TTTypeItemPtr& item)
 
 TTTypeItemPtr TTTypeMan::SelectTypeInCombo(const QString& name, QComboBox* combo)
 {
-    for (int i = 0; i < combo->count(); ++i) {
-        const TTTypeItemPtr item = combo->itemData(i).value<TTTypeItemPtr>();
-        if (item && item->Info.Name == name) {
-            combo->setCurrentIndex(i);
-            return item;
-        }
-    }
-    combo->setCurrentIndex(-1);
-    return nullptr;
+    return SelectItemInCombo<TTTypeItemPtr>(combo, [&](const TTTypeItem& item) { return item.Info.Name == name; });
 }
 
 QString TTTypeMan::GetTypeFromCombo(QComboBox* combo)
 {
-    if (combo->currentIndex() < 0)
-        return QString();
-    const TTTypeItemPtr item = combo->currentData().value<TTTypeItemPtr>();
+    const TTTypeItemPtr item = SelectedComboItem<TTTypeItemPtr>(combo);
     return item ? item->Info.Name : QString();
 }
 
 void TTTypeMan::RemoveTypeFromList(const QString& name, QListWidget* list)
 {
-    for (int i = 0; i < list->count(); ++i) {
-        const TTTypeItemPtr item = list->item(i)->data(Qt::UserRole).value<TTTypeItemPtr>();
-        if (item && item->Info.Name == name) {
-            delete list->takeItem(i);
-            return;
-        }
-    }
+    RemoveListItem<TTTypeItemPtr>(list, [&](const TTTypeItem& item) { return item.Info.Name == name; });
 }
 
 void TTTypeMan::ShowError(const QString& text)
