@@ -17,8 +17,9 @@
 // look-up; without them it scans as the definition says.
 class TLevelMatcher {
 public:
-    TLevelMatcher(TComparison& cmp, TUpgradeTree* other, TUpgradeNode* otherParent)
-        : m_cmp(cmp), m_other(other), m_otherParent(otherParent)
+    TLevelMatcher(TComparison& cmp, TUpgradeTree* walked, TUpgradeNode* parent, TUpgradeTree* other,
+                  TUpgradeNode* otherParent)
+        : m_cmp(cmp), m_walked(walked), m_parent(parent), m_other(other), m_otherParent(otherParent)
     {
     }
 
@@ -26,31 +27,56 @@ public:
     // each exactly once, so the occurrence counts stay right).
     TUpgradeNode* Next(TUpgradeNode* child)
     {
-        const bool byPosition = !child->HasChildren() && !m_cmp.MatchedByOccurrence(child->Parent());
-        std::optional<QString> key;
-        bool eligible = !(child->Level() == 0 && !child->Data());
-        if (m_useKeys && eligible) {
-            key = m_cmp.ElementKey(child);
-            if (!key)
-                m_useKeys = false;
-        }
-        int occurrence = 0;
-        if (m_useKeys && key)
-            occurrence = ++m_seen[*key];
-        if (byPosition)
+        if (!child->HasChildren() && !ChildlessByOccurrence(child))
             return m_other->ChildAt(m_otherParent, child->Index());
-        if (!eligible)
+        if (!HasKey(child))
             return nullptr;
-        if (m_useKeys && key && BuildIndex()) {
-            auto it = m_index.constFind(*key);
-            if (it == m_index.constEnd() || occurrence > it->size())
-                return nullptr;
-            return it->at(occurrence - 1);
+        // Childless siblings matched by position need no key; their keys
+        // count only towards the occurrences of the ones that follow.
+        CountKeysBefore(child->Index());
+        std::optional<QString> key;
+        if (m_useKeys && !(key = m_cmp.ElementKey(child)))
+            m_useKeys = false;
+        m_counted = child->Index() + 1;
+        if (m_useKeys && BuildIndex()) {
+            TSlot& slot = m_slots[*key];
+            const int occurrence = ++slot.Seen;
+            return occurrence > slot.Nodes.size() ? nullptr : slot.Nodes.at(occurrence - 1);
         }
         return m_cmp.FindChildCounterpart(m_other, m_otherParent, child);
     }
 
 private:
+    struct TSlot {
+        QVector<TUpgradeNode*> Nodes;  // the other side's children of this key
+        int Seen = 0;                  // walked children of this key so far
+    };
+
+    static bool HasKey(const TUpgradeNode* n) { return !(n->Level() == 0 && !n->Data()); }
+
+    // All children passed share one parent: ask the kind once.
+    bool ChildlessByOccurrence(TUpgradeNode* child)
+    {
+        if (m_byOccurrence < 0)
+            m_byOccurrence = m_cmp.MatchedByOccurrence(child->Parent()) ? 1 : 0;
+        return m_byOccurrence == 1;
+    }
+
+    void CountKeysBefore(int index)
+    {
+        if (!m_useKeys || m_counted >= index)
+            return;
+        for (; m_counted < index && m_useKeys; ++m_counted) {
+            TUpgradeNode* x = m_walked->ChildAt(m_parent, m_counted);
+            if (!HasKey(x))
+                continue;
+            if (std::optional<QString> k = m_cmp.ElementKey(x))
+                ++m_slots[*k].Seen;
+            else
+                m_useKeys = false;
+        }
+    }
+
     bool BuildIndex()
     {
         if (m_built)
@@ -59,25 +85,28 @@ private:
         const int n = m_other->ChildCount(m_otherParent);
         for (int i = 0; i < n; ++i) {
             TUpgradeNode* x = m_other->ChildAt(m_otherParent, i);
-            if (x->Level() == 0 && !x->Data())
+            if (!HasKey(x))
                 continue;
             std::optional<QString> k = m_cmp.ElementKey(x);
             if (!k) {
                 m_useKeys = false;
                 return false;
             }
-            m_index[*k].push_back(x);
+            m_slots[*k].Nodes.push_back(x);
         }
         return true;
     }
 
     TComparison& m_cmp;
+    TUpgradeTree* m_walked;
+    TUpgradeNode* m_parent;
     TUpgradeTree* m_other;
     TUpgradeNode* m_otherParent;
     bool m_useKeys = true;
     bool m_built = false;
-    QHash<QString, int> m_seen;
-    QHash<QString, QVector<TUpgradeNode*>> m_index;
+    int m_byOccurrence = -1;
+    int m_counted = 0;  // leading walked children whose keys are counted
+    QHash<QString, TSlot> m_slots;
 };
 
 namespace {
@@ -155,7 +184,7 @@ void TComparison::CompareNodes(TUpgradeTree* walked, TUpgradeNode* parent, bool 
     if (!walked || !other)
         return;
     const bool objectLevel = ObjectLevel();
-    TLevelMatcher matcher(*this, other, otherParent);
+    TLevelMatcher matcher(*this, walked, parent, other, otherParent);
     const int count = walked->ChildCount(parent);
     // Objects the pre-pass found identical: a full catalogue has thousands.
     QSet<QString> skip;

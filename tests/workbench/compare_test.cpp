@@ -122,6 +122,30 @@ TEST(CompareTest, CounterpartsByIdentityAndOccurrenceWithAndWithoutKeys)
     }
 }
 
+// Childless siblings matched by position still count towards the occurrence
+// of a same-named sibling with children: the index look-up must pair as the
+// plain scan does.
+TEST(CompareTest, KeysPairAsTheScanWhereLeavesShareTheirNames)
+{
+    const std::vector<std::pair<QStringList, QStringList>> cases = {
+        {{"A", " X=1", " X", "  P=1"}, {"A", " X", "  P=1", " X=1"}},
+        {{"A", " X=1", " X=2", " X", "  P=1"}, {"A", " X=1", " X", "  P=1", " X", "  P=2"}},
+        {{"A", " Y=1", " X", "  P=1", " X=1", " X", "  P=2"}, {"A", " X", "  P=2", " Y=1", " X", "  P=1"}},
+        {{"A", " X", "  P=1", " X=1"}, {"A", " X=1", " X", "  P=1"}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        QString marks[2];
+        for (bool keys : {true, false}) {
+            TWorkbenchFixture f(Tt);
+            f.Kind.UseKeys = keys;
+            f.Load(cases[i].first, cases[i].second);
+            f.Compare();
+            marks[keys] = Marks(f.Wb->tvNew) + QStringLiteral("\n--\n") + Marks(f.Wb->tvCur);
+        }
+        EXPECT_EQ(marks[1], marks[0]) << "case " << i;
+    }
+}
+
 TEST(CompareTest, RecompareMarksInstalledOnlyPartsAtTheirTop)
 {
     TWorkbenchFixture f(Tt);
