@@ -29,14 +29,31 @@ QString Latin(const char* name)
 
 // ---------------------------------------------------------------- variants
 
+// Records are read field by field in tight loops: the kinds rows hold most
+// are taken straight from the variant, the rest through the conversions.
 QString VariantAsText(const Variant& value)
 {
+    if (value.typeId() == QMetaType::QString) {
+        if (value.isNull())
+            return QString();
+        const QString& text = *static_cast<const QString*>(value.constData());
+        return IsEmptyValue(text) ? QString() : text;
+    }
     return IsEmptyValue(value) ? QString() : VarToString(value);
 }
 
 double VariantAsFloat(const Variant& value)
 {
-    return IsEmptyValue(value) ? 0.0 : VarToDouble(value);
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        return value.isNull() ? 0.0 : *static_cast<const double*>(value.constData());
+    case QMetaType::Int:
+        return value.isNull() ? 0.0 : double(*static_cast<const int*>(value.constData()));
+    case QMetaType::LongLong:
+        return value.isNull() ? 0.0 : double(*static_cast<const qlonglong*>(value.constData()));
+    default:
+        return IsEmptyValue(value) ? 0.0 : VarToDouble(value);
+    }
 }
 
 bool VariantAsBool(const Variant& value)

@@ -84,7 +84,10 @@ TEST(VariantReaders, EmptyValuesReadAsTheEmptyValueOfTheirType)
     const Variant empty;
     const Variant null = VarNull();
     const Variant blanks(QStringLiteral("   "));
-    for (const Variant& v : {empty, null, blanks}) {
+    // Rows hold typed nulls for their columns' types.
+    const Variant nullText(QMetaType::fromType<QString>()), nullNumber(QMetaType::fromType<double>()),
+        nullInt(QMetaType::fromType<int>()), nullLong(QMetaType::fromType<qlonglong>());
+    for (const Variant& v : {empty, null, blanks, nullText, nullNumber, nullInt, nullLong}) {
         EXPECT_EQ(VariantAsText(v), QString());
         EXPECT_EQ(VariantAsFloat(v), 0.0);
         EXPECT_FALSE(VariantAsBool(v));
@@ -96,6 +99,10 @@ TEST(VariantReaders, EmptyValuesReadAsTheEmptyValueOfTheirType)
     EXPECT_EQ(VariantAsCurrency(Variant(1.23456)).Val, 12346);
     EXPECT_TRUE(VariantAsBool(Variant(1)));
     EXPECT_THROW(VariantAsFloat(Variant(QStringLiteral("abc"))), EVariantError);
+    EXPECT_EQ(VariantAsFloat(Variant(-7)), -7.0);
+    EXPECT_EQ(VariantAsFloat(Variant(qlonglong(1) << 40)), double(qlonglong(1) << 40));
+    EXPECT_EQ(VariantAsFloat(Variant(QStringLiteral(" 2"))), 2.0);
+    EXPECT_EQ(VariantAsText(Variant(QStringLiteral(" a "))), QStringLiteral(" a "));
 }
 
 TEST(VariantReaders, BlobOfEmptyIsEmptyAndOfNullRaises)
