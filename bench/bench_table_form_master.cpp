@@ -1,5 +1,7 @@
-// The table-form master over two full catalogues: 2,000 forms of 30 columns
-// each, 5 % of them only in the new version and 5 % different. Measures
+// The table-form master over two full catalogues of forms of 30 columns
+// each, 5 % of them only in the new version and 5 % different. A DAT file
+// numbers its blocks in 16 bits and every column is a collection of its
+// own: about 1,600 such forms fill a file, so each version holds 1,500. Measures
 // loading both catalogues, the identical-object pass with the tree fill and
 // the comparison (identical forms hidden), and one property replaced and
 // saved into the installed file.
@@ -24,7 +26,7 @@
 
 namespace {
 
-constexpr int FormCount = 2000;
+constexpr int FormCount = 1500;
 constexpr int ColumnCount = 30;
 
 void FillForm(TTfInfo& f, int n, bool changed)
@@ -43,7 +45,7 @@ void FillForm(TTfInfo& f, int n, bool changed)
         c->Width = changed && i == 7 ? 99 : 12;
         c->DisplayFormat = QStringLiteral("#,##0.00");
     }
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 1; ++i) {
         TCondItem* cond = f.Conds.Add();
         cond->Id = i;
         cond->Caption = QStringLiteral("Условие %1").arg(i);

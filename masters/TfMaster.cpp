@@ -171,16 +171,21 @@ std::optional<bool> TTfMaster::LoadVersion(TWorkbench& wb, bool installed, const
     }
     // A file that does not open ends the run with its message here.
     TTfCollect& items = man->GetItems();
+    std::vector<TTfItemPtr> loaded;
+    std::vector<TTfInfo*> infos;
     objects.reserve(std::size_t(items.Count()));
     for (int i = 0; i < items.Count(); ++i) {
-        TTfItemPtr item = items.GetItem(i);
         auto obj = std::make_unique<TfInfoObj>();
-        // The stored images stay until the identity pass is over.
-        man->LoadTfInfo(item->Alias, obj->Info, true, false, false);
-        obj->Item = item;
-        m_keep.push_back(item);
-        list.Add(item->Alias, obj.get());
+        obj->Item = items.GetItem(i);
+        loaded.push_back(obj->Item);
+        infos.push_back(&obj->Info);
         objects.push_back(std::move(obj));
+    }
+    // The stored images stay until the identity pass is over.
+    man->LoadTfInfos(loaded, infos, true);
+    for (const auto& obj : objects) {
+        m_keep.push_back(obj->Item);
+        list.Add(obj->Item->Alias, obj.get());
     }
     list.SetSorted(true);
     return true;

@@ -53,7 +53,8 @@ QString TreeText(const TTreeInfoItem& t)
     if (t.Mode == 0)
         return text;
     return text + QStringLiteral("\nПоле с собственным кодом - ") + t.CodeField +
-           QStringLiteral("\nПоле с кодом группы - ") + t.GroupRefField + QStringLiteral("\nПоле с названием группы - ") +
+           QStringLiteral("\nПоле с кодом группы - ") + (t.Mode == 2 ? t.GroupCodeFields : t.GroupRefField) +
+           QStringLiteral("\nПоле с названием группы - ") +
            t.NameField + QStringLiteral("\nЗаголовок \"Все группы\" - ") + OrNone(t.AllGroupsCaption) +
            QStringLiteral("\nЗаголовок \"По группам\" - ") + OrNone(t.ByGroupsCaption);
 }
