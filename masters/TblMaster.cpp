@@ -14,6 +14,7 @@
 #include "common/TextUtils.h"
 #include "commonwin/WaitBox.h"
 #include "masters/CfgItemsAccess.h"
+#include "masters/ChangeStamp.h"
 #include "masters/StoredImages.h"
 #include "masters/TblMasterNodes.h"
 #include "masters/TblMasterTexts.h"
@@ -243,18 +244,7 @@ bool TTblMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString&
     TTblInfo* info = TblOfNode(node);
     if (!info)
         return true;
-    const QString oldAuthor = info->ChangedBy;
-    const QString oldChanged = info->ChangedAt;
-    info->ChangedBy = author;
-    info->ChangedAt = changed;
-    try {
-        SaveTableOfNode(wb, node);
-    } catch (...) {
-        // The file keeps the old stamp, so memory does too.
-        info->ChangedBy = oldAuthor;
-        info->ChangedAt = oldChanged;
-        throw;
-    }
+    SetStampAndSave(*info, author, changed, [&] { SaveTableOfNode(wb, node); });
     return true;
 }
 

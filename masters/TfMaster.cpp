@@ -12,6 +12,7 @@
 #include "common/TextUtils.h"
 #include "database/DatFilePath.h"
 #include "masters/CfgItemsAccess.h"
+#include "masters/ChangeStamp.h"
 #include "masters/StoredImages.h"
 #include "masters/TfMasterNodes.h"
 #include "masters/TfMasterTexts.h"
@@ -320,18 +321,7 @@ bool TTfMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& 
     TTfInfo* info = TfOfNode(node);
     if (!info)
         return true;
-    const QString oldAuthor = info->ChangedBy;
-    const QString oldChanged = info->ChangedAt;
-    info->ChangedBy = author;
-    info->ChangedAt = changed;
-    try {
-        SaveFormOfNode(wb, node);
-    } catch (...) {
-        // The file keeps the old stamp, so memory does too.
-        info->ChangedBy = oldAuthor;
-        info->ChangedAt = oldChanged;
-        throw;
-    }
+    SetStampAndSave(*info, author, changed, [&] { SaveFormOfNode(wb, node); });
     return true;
 }
 

@@ -375,28 +375,20 @@ bool TTfMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode
     if (!info)
         return false;
     TUndo undo(*this);
-    if (role == TTfNodeRole::ColumnProp && curNode->Index() == tcpLookup) {
-        TTfColumn* cur = TfColumnOfNode(curNode);
-        const TTfColumn* src = TfColumnOfNode(newNode);
+    // A link to a reference book: every one of its properties.
+    auto copyAll = [&](const auto& props, auto* cur, const auto* src) {
         if (!cur || !src)
             return false;
         undo.Snapshot(info);
-        for (int position = 0; position < TfColumnLookupCaptions().size(); ++position)
-            ApplyProperty(TfColumnLookupNodeProps(), *cur, *src, position);
+        for (int position = 0; position < int(props.size()); ++position)
+            ApplyProperty(props, *cur, *src, position);
         SaveOrUndo(wb, curNode, saveNow, undo);
         return true;
-    }
-    if (role == TTfNodeRole::CondProp && curNode->Index() == tcdLookup) {
-        TCondItem* cur = TfCondOfNode(curNode);
-        const TCondItem* src = TfCondOfNode(newNode);
-        if (!cur || !src)
-            return false;
-        undo.Snapshot(info);
-        for (int position = 0; position < TfCondLookupCaptions().size(); ++position)
-            ApplyProperty(TfCondLookupNodeProps(), *cur, *src, position);
-        SaveOrUndo(wb, curNode, saveNow, undo);
-        return true;
-    }
+    };
+    if (role == TTfNodeRole::ColumnProp && curNode->Index() == tcpLookup)
+        return copyAll(TfColumnLookupNodeProps(), TfColumnOfNode(curNode), TfColumnOfNode(newNode));
+    if (role == TTfNodeRole::CondProp && curNode->Index() == tcdLookup)
+        return copyAll(TfCondLookupNodeProps(), TfCondOfNode(curNode), TfCondOfNode(newNode));
     if (role == TTfNodeRole::ColumnProp && curNode->Index() == tcpExtraLookups) {
         TTfColumn* cur = TfColumnOfNode(curNode);
         const TTfColumn* src = TfColumnOfNode(newNode);
@@ -594,7 +586,7 @@ bool TTfMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeN
     TUndo undo(*this);
     undo.Snapshot(info);
     const int position = curNode->Index();
-    TUpgradeNode* element = curNode->Parent();
+    TUpgradeNode* parent = curNode->Parent();
     // The element's place: the workbench moves it and rebuilds its group.
     auto move = [&] {
         TUpgradeNode* object = GetObjectNode(curNode);
@@ -608,6 +600,16 @@ bool TTfMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeN
         if (!ApplyOrRefuse(props, *cur, *src, position, refusal))
             return false;
         SaveOrUndo(wb, curNode, saveNow, undo);
+        return true;
+    };
+    // A property of an element: its place is moved, the others carried
+    // over, and the element's node captioned anew (its name may have changed).
+    auto element = [&](const auto& props, auto* cur, const auto* src, const QString& refusal) {
+        if (position == PrevPosition(TfNodeRole(parent)))
+            return move();
+        if (!apply(props, cur, src, refusal))
+            return false;
+        parent->SetText(ElementCaption(parent));
         return true;
     };
     switch (TfNodeRole(curNode)) {
@@ -630,61 +632,29 @@ bool TTfMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeN
         SaveOrUndo(wb, curNode, saveNow, undo);
         return true;
     case TTfNodeRole::TreeProp:
-        if (position == ttrPrev)
-            return move();
-        return apply(TfTreeNodeProps(), TfTreeOfNode(curNode), TfTreeOfNode(newNode),
-                     QStringLiteral("Нет свойства дерева групп"));
-    case TTfNodeRole::ColumnProp: {
-        if (position == tcpPrev)
-            return move();
-        TTfColumn* cur = TfColumnOfNode(curNode);
-        if (!apply(TfColumnNodeProps(), cur, TfColumnOfNode(newNode), QStringLiteral("Нет свойства колонки")))
-            return false;
-        element->SetText(TfColumnCaption(*cur));
-        return true;
-    }
-    case TTfNodeRole::CondProp: {
-        if (position == tcdPrev)
-            return move();
-        TCondItem* cur = TfCondOfNode(curNode);
-        if (!apply(TfCondNodeProps(), cur, TfCondOfNode(newNode), QStringLiteral("Нет свойства условия")))
-            return false;
-        element->SetText(TfCondCaption(*cur));
-        return true;
-    }
+        return element(TfTreeNodeProps(), TfTreeOfNode(curNode), TfTreeOfNode(newNode),
+                       QStringLiteral("Нет свойства дерева групп"));
+    case TTfNodeRole::ColumnProp:
+        return element(TfColumnNodeProps(), TfColumnOfNode(curNode), TfColumnOfNode(newNode),
+                       QStringLiteral("Нет свойства колонки"));
+    case TTfNodeRole::CondProp:
+        return element(TfCondNodeProps(), TfCondOfNode(curNode), TfCondOfNode(newNode),
+                       QStringLiteral("Нет свойства условия"));
+    case TTfNodeRole::TotalProp:
+        return element(TfTotalNodeProps(), TfTotalOfNode(curNode), TfTotalOfNode(newNode),
+                       QStringLiteral("Нет свойства итога"));
+    case TTfNodeRole::OrderProp:
+        return element(TfOrderNodeProps(), TfOrderOfNode(curNode), TfOrderOfNode(newNode),
+                       QStringLiteral("Нет свойства сортировки"));
+    case TTfNodeRole::ButtonProp:
+        return element(TfButtonNodeProps(), TfButtonOfNode(curNode), TfButtonOfNode(newNode),
+                       QStringLiteral("Нет свойства кнопки"));
     case TTfNodeRole::ColumnLookupProp:
         return apply(TfColumnLookupNodeProps(), TfColumnOfNode(curNode), TfColumnOfNode(newNode),
                      QStringLiteral("Нет свойства колонки"));
     case TTfNodeRole::CondLookupProp:
         return apply(TfCondLookupNodeProps(), TfCondOfNode(curNode), TfCondOfNode(newNode),
                      QStringLiteral("Нет свойства условия"));
-    case TTfNodeRole::TotalProp: {
-        if (position == ttoPrev)
-            return move();
-        TXTotal* cur = TfTotalOfNode(curNode);
-        if (!apply(TfTotalNodeProps(), cur, TfTotalOfNode(newNode), QStringLiteral("Нет свойства итога")))
-            return false;
-        element->SetText(cur->Name);
-        return true;
-    }
-    case TTfNodeRole::OrderProp: {
-        if (position == torPrev)
-            return move();
-        TOrder* cur = TfOrderOfNode(curNode);
-        if (!apply(TfOrderNodeProps(), cur, TfOrderOfNode(newNode), QStringLiteral("Нет свойства сортировки")))
-            return false;
-        element->SetText(cur->Caption);
-        return true;
-    }
-    case TTfNodeRole::ButtonProp: {
-        if (position == tbtPrev)
-            return move();
-        TTfToolItem* cur = TfButtonOfNode(curNode);
-        if (!apply(TfButtonNodeProps(), cur, TfButtonOfNode(newNode), QStringLiteral("Нет свойства кнопки")))
-            return false;
-        element->SetText(TfButtonCaption(*cur));
-        return true;
-    }
     case TTfNodeRole::ColorProp:
         return apply(TfColorNodeProps(), TfColorOfNode(curNode), TfColorOfNode(newNode),
                      QStringLiteral("Нет свойства условия"));

@@ -47,22 +47,12 @@ TF_CAPTIONS(TfColorPropertyCaptions, TfColorNodeProps)
 
 const QStringList& TfEventCaptions()
 {
-    static const QStringList list = {
-        QStringLiteral("показ табличной формы"),
-        QStringLiteral("добавление записи"),
-        QStringLiteral("перед сохранением новой записи"),
-        QStringLiteral("после сохранения новой записи"),
-        QStringLiteral("перед сохранением старой записи"),
-        QStringLiteral("после сохранения старой записи"),
-        QStringLiteral("перед удалением записи"),
-        QStringLiteral("после удаления записи"),
-        QStringLiteral("перед закрытием формы"),
-        QStringLiteral("вызов справочника"),
-        QStringLiteral("изменение значения поля"),
-        QStringLiteral("проверка введённого значения"),
-        QStringLiteral("внешнее событие (сканер шк и т.п.)"),
-        QStringLiteral("переход по гиперссылке"),
-    };
+    // The tree spells one of the events with "ё".
+    static const QStringList list = [] {
+        QStringList names = TfEventNames();
+        names[11] = QStringLiteral("проверка введённого значения");
+        return names;
+    }();
     return list;
 }
 

@@ -1,28 +1,14 @@
 #pragma once
 // Ground of the table-form master's tests: two table-form catalogues written
-// in code into a scratch folder, the workbench prepared over them as the
-// master's run does it (without the version dialog), message boxes seen and
-// answered by the test, and the installed file read back afresh.
-#include "workbench/CfgUpgrade.h"
-#include "workbench/MasterKinds.h"
-#include "workbench/UpgradeTree.h"
-#include "workbench/VersionSelection.h"
-#include "workbench/Workbench.h"
-#include "common/MessageBox.h"
+// in code into a scratch folder and the installed file read back afresh.
+#include "MasterFixtureBase.h"
+
 #include "configbase/ConfigBaseFile.h"
 #include "masters/TfMaster.h"
 #include "masters/TfMasterNodes.h"
 #include "tables/TblMan.h"
 
-#include <gtest/gtest.h>
-
-#include <QDir>
-#include <QSettings>
-#include <QTemporaryDir>
-
-#include <deque>
 #include <memory>
-#include <optional>
 #include <vector>
 
 using TFormPtr = std::shared_ptr<TTfInfo>;
@@ -134,46 +120,22 @@ inline TFormPtr ReadForm(const QString& path, const QString& alias)
     return info;
 }
 
-class TfMasterTest : public ::testing::Test {
+class TfMasterTest : public TMasterTestBase {
 public:
-    struct TChanges : IMetaDataChanges {
-        QStringList Lines;
-        void Write(const QString& m, const QString& m1) override { Lines << m + '|' + m1; }
-    } changes;
+    TfMasterTest() : TMasterTestBase(Tf) {}
 
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
-        SettingsFilePath = dir.filePath(QStringLiteral("upgr_cfg.ini"));
-        delete UpgradeSettings;
-        UpgradeSettings = new TCfgUpgrade();
-        UpgradeSettings->MasterProt = true;
-        UpgradeSettings->ViewDiff = false;
+        TMasterTestBase::SetUp();
         RegisterTableFormMaster();
-        TService<IMetaDataChanges>::Register(&changes);
-        presenter.emplace([this](const TMessageBoxRequest& r) {
-            boxes.push_back(r.text);
-            if (!answers.empty()) {
-                const int a = answers.front();
-                answers.pop_front();
-                return a;
-            }
-            return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK;
-        });
         newPath = dir.filePath(QStringLiteral("new/TFMAN.DAT"));
         curPath = dir.filePath(QStringLiteral("cur/TFMAN.DAT"));
     }
 
     void TearDown() override
     {
-        Close();
-        TService<IMetaDataChanges>::Register(nullptr);
+        TMasterTestBase::TearDown();
         UnregisterTableFormMaster();
-        presenter.reset();
-        delete UpgradeSettings;
-        UpgradeSettings = nullptr;
     }
 
     void Open(const std::vector<TFormPtr>& newForms, const std::vector<TFormPtr>& curForms)
@@ -183,45 +145,6 @@ public:
         Prepare();
     }
 
-    void Prepare()
-    {
-        Close();
-        wb = std::make_unique<TWorkbench>(Tf);
-        CurrentWorkbench = wb.get();
-        wb->NewPath = newPath;
-        wb->CurPath = curPath;
-        ASSERT_TRUE(LoadVersions(*wb));
-        ASSERT_TRUE(PrepareComparison(*wb));
-    }
-
-    void Close()
-    {
-        if (wb) {
-            wb->FormDestroy();
-            wb.reset();
-        }
-    }
-
-    // A node by the texts of its path, "TF_A/Колонки/F1:Колонка 1".
-    static TUpgradeNode* Find(TUpgradeTree& tree, const QString& path)
-    {
-        TUpgradeNode* node = nullptr;
-        for (const QString& part : path.split(QLatin1Char('/'))) {
-            TUpgradeNode* found = nullptr;
-            for (int i = 0; i < tree.ChildCount(node); ++i) {
-                if (tree.ChildAt(node, i)->Text() == part) {
-                    found = tree.ChildAt(node, i);
-                    break;
-                }
-            }
-            if (!found)
-                return nullptr;
-            node = found;
-        }
-        return node;
-    }
-    TUpgradeNode* NewNode(const QString& path) { return Find(wb->NewTree(), path); }
-    TUpgradeNode* CurNode(const QString& path) { return Find(wb->CurTree(), path); }
     TFormPtr Installed(const QString& alias) { return ReadForm(curPath, alias); }
 
     static QStringList ChildTexts(const TUpgradeNode* node)
@@ -231,12 +154,4 @@ public:
             texts << node->Child(i)->Text();
         return texts;
     }
-
-    QTemporaryDir dir;
-    QString newPath;
-    QString curPath;
-    std::unique_ptr<TWorkbench> wb;
-    std::vector<QString> boxes;
-    std::deque<int> answers;
-    std::optional<TMessageBoxPresenterScope> presenter;
 };

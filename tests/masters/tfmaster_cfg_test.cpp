@@ -5,59 +5,28 @@
 
 #include "workbench/ModalRun.h"
 #include "workbench/VersionDialog.h"
-#include "configbase/ConfigBase.h"
-#include "database/DatFilePath.h"
-#include "database/DatPathServices.h"
-#include "database/PrivateDir.h"
-#include "platform/CodePage.h"
 #include "tableforms/TableFormServices.h"
-#include "tables/TableServices.h"
-
-#include <QFile>
-
-namespace {
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TfMasterCfgTest : public TfMasterTest {
 public:
     void SetUp() override
     {
         TfMasterTest::SetUp();
-        RegisterDatPathServices();
-        RegisterTableServices();
+        // Its name in capitals: a configuration whatever the letter case.
+        cfg.emplace(dir, QStringLiteral("TFMAN.DAT"), QStringLiteral("Мастер табличных форм"),
+                    QStringLiteral("Main.CFG"));
         RegisterTableFormServices();
-        savedDatFolder = DatFolder;
-        DatPathLogon() = TDatPathLogon();
-        QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
-        SetPrivateDirRoot(dir.filePath(QStringLiteral("tmp")));
-
-        WriteText(QStringLiteral("inst/cfg/Main.CFG"), "[DATPATH]\r\nDB1=..\\PATHS\\Sys.INI\r\nDB2=User.ini\r\n");
-        WriteText(QStringLiteral("inst/paths/sys.ini"),
-                  "[NAME]\r\nTFMAN.DAT=Мастер табличных форм\r\n[PATH]\r\nTFMAN.DAT=..\\SYSDAT\r\n");
-        WriteText(QStringLiteral("inst/cfg/user.ini"),
-                  "[NAME]\r\nTFMAN.DAT=Мастер табличных форм\r\n[PATH]\r\nTFMAN.DAT=..\\USER\\TFMAN.DAT\r\n");
-        systemPath = dir.filePath(QStringLiteral("inst/sysdat/tfman.dat"));
-        userPath = dir.filePath(QStringLiteral("inst/user/TfMan.dat"));
-        cfgPath = dir.filePath(QStringLiteral("inst/cfg/Main.CFG"));
+        systemPath = cfg->SystemPath;
+        userPath = cfg->UserPath;
+        cfgPath = cfg->CfgPath;
 
         // System file: A and B; user file: its own B and C.
         auto userB = MakeForm(QStringLiteral("TF_B"));
         userB->Caption = QStringLiteral("B пользователя");
         WriteFormCatalog(systemPath, {MakeForm(QStringLiteral("TF_A")), MakeForm(QStringLiteral("TF_B"))});
         WriteFormCatalog(userPath, {userB, MakeForm(QStringLiteral("TF_C"))});
-        SetPriority(systemPath, 40);
-        SetPriority(userPath, 50);
-        TConfigBase priority;
-        ASSERT_TRUE(priority.Create(dir.filePath(QStringLiteral("inst/cfg/PRIORITY.DAT")), 512));
-        priority.CloseCollection(priority.OpenCollection(0, QStringLiteral("PRIORITY"), true));
-        priority.Close();
+        TCfgInstallation::SetPriority(systemPath, 40);
+        TCfgInstallation::SetPriority(userPath, 50);
 
         // The new version: A and C changed, D new.
         auto newA = MakeForm(QStringLiteral("TF_A"));
@@ -71,31 +40,8 @@ public:
     void TearDown() override
     {
         TfMasterTest::TearDown();
-        FreeDatFilePaths();
-        ReleasePrivateDir();
-        ClearDatFilePaths();
         ReleaseTableFormServices();
-        ReleaseTableServices();
-        ReleaseDatPathServices();
-        DatFolder = savedDatFolder;
-        DatPathLogon() = TDatPathLogon();
-        SetPrivateDirRoot(QString());
-    }
-
-    void WriteText(const QString& rel, const QString& text)
-    {
-        QDir().mkpath(QFileInfo(dir.filePath(rel)).path());
-        QFile f(dir.filePath(rel));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(ToCp1251(text));
-    }
-
-    static void SetPriority(const QString& path, int priority)
-    {
-        TConfigBase base;
-        ASSERT_TRUE(base.Open(path, false, QString(), 0));
-        base.SetPriority(uint8_t(priority));
-        base.Close();
+        cfg.reset();
     }
 
     // The master's own run: the version dialog filled as a user would.
@@ -116,15 +62,7 @@ public:
         return TableFormMaster().PrepareTf(*wb, newPath, cfgPath);
     }
 
-    static QStringList RootTexts(TUpgradeTree& tree)
-    {
-        QStringList texts;
-        for (int i = 0; i < tree.RootCount(); ++i)
-            texts << tree.Root(i)->Text();
-        return texts;
-    }
-
-    QString savedDatFolder;
+    std::optional<TCfgInstallation> cfg;
     QString systemPath;
     QString userPath;
     QString cfgPath;
@@ -132,7 +70,7 @@ public:
 
 TEST_F(TfMasterCfgTest, UserChangesLandInTheFileOfWorkingPriority)
 {
-    const QByteArray systemBefore = FileBytes(systemPath);
+    const QByteArray systemBefore = TCfgInstallation::FileBytes(systemPath);
     ASSERT_TRUE(Run()) << (boxes.empty() ? std::string() : boxes.front().toStdString());
     EXPECT_EQ(RootTexts(wb->CurTree()), (QStringList{"TF_A", "TF_B", "TF_C"}));
     EXPECT_EQ(RootTexts(wb->NewTree()), (QStringList{"TF_A", "TF_C", "TF_D"}));
@@ -148,7 +86,7 @@ TEST_F(TfMasterCfgTest, UserChangesLandInTheFileOfWorkingPriority)
     ASSERT_NE(wb->AddNode(NewNode(QStringLiteral("TF_D")), true, true), nullptr);
     Close();
 
-    EXPECT_EQ(FileBytes(systemPath), systemBefore);
+    EXPECT_EQ(TCfgInstallation::FileBytes(systemPath), systemBefore);
     EXPECT_EQ(ReadForm(userPath, QStringLiteral("TF_A"))->HelpId, QStringLiteral("HELP_A"));
     EXPECT_EQ(ReadForm(userPath, QStringLiteral("TF_C"))->HelpId, QStringLiteral("HELP_C"));
     EXPECT_TRUE(ReadForm(userPath, QStringLiteral("TF_D")));
@@ -164,14 +102,14 @@ TEST_F(TfMasterCfgTest, UserChangesLandInTheFileOfWorkingPriority)
 TEST_F(TfMasterCfgTest, AdministratorWorksInTheFileOfTheChosenPriority)
 {
     UpgradeSettings->IsSupervisor = true;
-    const QByteArray userBefore = FileBytes(userPath);
+    const QByteArray userBefore = TCfgInstallation::FileBytes(userPath);
     ASSERT_TRUE(Run(40)) << (boxes.empty() ? std::string() : boxes.front().toStdString());
     EXPECT_EQ(RootTexts(wb->CurTree()), (QStringList{"TF_A", "TF_B"}));
     wb->NewTree().Expand(NewNode(QStringLiteral("TF_A")));
     ASSERT_TRUE(wb->ReplaceNode(NewNode(QStringLiteral("TF_A/Идентификатор справки")), true, true));
     ASSERT_NE(wb->AddNode(NewNode(QStringLiteral("TF_D")), true, true), nullptr);
     Close();
-    EXPECT_EQ(FileBytes(userPath), userBefore);
+    EXPECT_EQ(TCfgInstallation::FileBytes(userPath), userBefore);
     EXPECT_EQ(ReadForm(systemPath, QStringLiteral("TF_A"))->HelpId, QStringLiteral("HELP_A"));
     EXPECT_TRUE(ReadForm(systemPath, QStringLiteral("TF_D")));
 }
