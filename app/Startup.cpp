@@ -17,6 +17,7 @@
 #include "commonwin/DbLoginDialog.h"
 #include "masters/KindRules.h"
 #include "masters/TblMaster.h"
+#include "masters/TfMaster.h"
 #include "procedures/BPServices.h"
 #include "queries/QueryServices.h"
 #include "reports/ReportServices.h"
@@ -71,6 +72,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Main connection", CreateMainConnection},
         {"UpgradeSettings", CreateUpgradeSettings},
         {"Table master", RegisterTableMaster},
+        {"Table-form master", RegisterTableFormMaster},
         {"Kind rules", RegisterKindRules},
     };
 }
@@ -82,6 +84,7 @@ TProgramSteps ShutdownSteps()
     return {
         {"UpgradeSettings", FreeUpgradeSettings},
         {"Table master", UnregisterTableMaster},
+        {"Table-form master", UnregisterTableFormMaster},
         {"Kind rules", UnregisterKindRules},
         {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},

@@ -14,6 +14,8 @@
 #include "common/TextUtils.h"
 #include "commonwin/WaitBox.h"
 #include "masters/CfgItemsAccess.h"
+#include "masters/ChangeStamp.h"
+#include "masters/StoredImages.h"
 #include "masters/TblMasterNodes.h"
 #include "masters/TblMasterTexts.h"
 #include "platform/Exception.h"
@@ -33,42 +35,6 @@ TTblItem* ItemOf(void* object)
     return static_cast<TTblItem*>(object);
 }
 
-// Latin letters a..z count as their capitals; other bytes as they are.
-unsigned char FoldLatin(unsigned char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
-// Over the first image's length; the callers have checked the lengths.
-bool ImagesEqual(const QByteArray& a, const QByteArray& b)
-{
-    if (a.size() != b.size())
-        return false;
-    const auto* pa = reinterpret_cast<const unsigned char*>(a.constData());
-    const auto* pb = reinterpret_cast<const unsigned char*>(b.constData());
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (pa[i] != pb[i] && FoldLatin(pa[i]) != FoldLatin(pb[i]))
-            return false;
-    return true;
-}
-
-template <class C>
-bool ImageLengthsEqual(const C& a, const C& b)
-{
-    for (int i = 0; i < a.Count(); ++i)
-        if (a.GetItem(i)->RawData.size() != b.GetItem(i)->RawData.size())
-            return false;
-    return true;
-}
-
-template <class C>
-bool ItemImagesEqual(const C& a, const C& b)
-{
-    for (int i = 0; i < a.Count(); ++i)
-        if (!ImagesEqual(a.GetItem(i)->RawData, b.GetItem(i)->RawData))
-            return false;
-    return true;
-}
 
 void FreeImages(TTblInfo& info)
 {
@@ -212,7 +178,7 @@ bool TTblMaster::StoredImagesEqual(const TTblInfo& a, const TTblInfo& b)
     if (!ImageLengthsEqual(a.Fields, b.Fields) || !ImageLengthsEqual(a.Indexes, b.Indexes) ||
         !ImageLengthsEqual(a.Triggers, b.Triggers))
         return false;
-    if (!ImagesEqual(a.RawPart, b.RawPart))
+    if (!StoredImageEqual(a.RawPart, b.RawPart))
         return false;
     return ItemImagesEqual(a.Fields, b.Fields) && ItemImagesEqual(a.Indexes, b.Indexes) &&
            ItemImagesEqual(a.Triggers, b.Triggers);
@@ -278,18 +244,7 @@ bool TTblMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString&
     TTblInfo* info = TblOfNode(node);
     if (!info)
         return true;
-    const QString oldAuthor = info->ChangedBy;
-    const QString oldChanged = info->ChangedAt;
-    info->ChangedBy = author;
-    info->ChangedAt = changed;
-    try {
-        SaveTableOfNode(wb, node);
-    } catch (...) {
-        // The file keeps the old stamp, so memory does too.
-        info->ChangedBy = oldAuthor;
-        info->ChangedAt = oldChanged;
-        throw;
-    }
+    SetStampAndSave(*info, author, changed, [&] { SaveTableOfNode(wb, node); });
     return true;
 }
 

@@ -223,7 +223,9 @@ bool TTfInfo::ReadParts(TCustomConfigBase& base, int parentPart, bool keepRaw, b
     if (withTableType && mergeTypeButtons)
         if (const std::shared_ptr<TTblItem> table = TableItem())
             MergeTypeToolBar(*table);
-    ReadRowColors(base, parentPart);
+    ReadRowColors(base, parentPart, keepRaw);
+    if (keepRaw)
+        ReadRawTrees(base, parentPart);
     return true;
 }
 
@@ -236,7 +238,7 @@ void TTfInfo::WriteParts(TCustomConfigBase& base, int parentPart, bool withTable
 
 // The colourings are read under the same parent as the rest: a description
 // kept below another part finds them where they were written.
-void TTfInfo::ReadRowColors(TCustomConfigBase& base, int parentPart)
+void TTfInfo::ReadRowColors(TCustomConfigBase& base, int parentPart, bool keepRaw)
 {
     for (auto& slot : RowColors)
         slot.reset();
@@ -258,7 +260,32 @@ void TTfInfo::ReadRowColors(TCustomConfigBase& base, int parentPart)
         auto group = std::make_unique<TCondGroup>();
         group->AssignWithName(working);
         group->Number = next + 1;
+        if (keepRaw) {
+            TCfgHandle stored(base, base.OpenPart(colors.Get(), name, false), false);
+            for (const auto& item : *group) {
+                TCfgHandle coll(base, stored.IsValid() ? base.OpenCollection(stored.Get(), item->FieldNames, false) : -1,
+                                true);
+                if (coll.IsValid())
+                    item->RawData = ReadRawCollection(base, coll.Get());
+            }
+        }
         RowColors[next++] = std::move(group);
+    }
+}
+
+void TTfInfo::ReadRawTrees(TCustomConfigBase& base, int parentPart)
+{
+    RawTrees.clear();
+    TCfgHandle part(base, base.OpenPart(parentPart, Alias, false), false);
+    if (!part.IsValid())
+        return;
+    TCfgHandle trees(base, base.OpenPart(part.Get(), QStringLiteral("TREES"), false), false);
+    if (!trees.IsValid())
+        return;
+    for (const QString& name : ListChildren(base, trees.Get(), true)) {
+        TCfgHandle coll(base, base.OpenCollection(trees.Get(), name, false), true);
+        if (coll.IsValid())
+            RawTrees.push_back(ReadRawCollection(base, coll.Get()));
     }
 }
 
@@ -303,6 +330,11 @@ void TTfInfo::FreeRawCopies()
         order->RawData.clear();
     for (const auto& button : ToolBar)
         button->RawData.clear();
+    RawTrees.clear();
+    for (const auto& color : RowColors)
+        if (color)
+            for (const auto& item : *color)
+                item->RawData.clear();
 }
 
 // ---------------------------------------------------------------------------

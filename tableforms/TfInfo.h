@@ -20,6 +20,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class TTblItem;
 class TTblMan;
@@ -60,8 +61,11 @@ public:
     // The catalogue item the description was read from or is saved into.
     std::weak_ptr<TTfItem> Item;
     TTfScreenFormOptions ScreenFormOptions;
-    // The stored "PROPERTY" collection, kept when asked.
+    // The stored "PROPERTY" collection and the stored further trees
+    // ("TREES", in stored order), kept when asked; the colourings' items
+    // keep theirs in their RawData.
     QByteArray RawPart;
+    std::vector<QByteArray> RawTrees;
 
     TTfInfo() = default;
     ~TTfInfo() override = default;
@@ -111,7 +115,8 @@ private:
     // The table catalogue's entry of the form's table when asked for.
     std::shared_ptr<TTblItem> TableItem() const;
     QString OrdersOwner() const;
-    void ReadRowColors(TCustomConfigBase& base, int parentPart);
+    void ReadRowColors(TCustomConfigBase& base, int parentPart, bool keepRaw);
+    void ReadRawTrees(TCustomConfigBase& base, int parentPart);
 
     bool m_withTableType = false;
     TTblMan* m_tables = nullptr;

@@ -280,6 +280,26 @@ void TTfMan::LoadTfInfoFromItem(const TTfItemPtr& item, TTfInfo& info, bool keep
     info.Item = item;
 }
 
+void TTfMan::LoadTfInfos(const std::vector<TTfItemPtr>& items, const std::vector<TTfInfo*>& infos, bool keepRaw)
+{
+    std::unique_ptr<TConfigBase> base;
+    QString openPath;
+    for (std::size_t i = 0; i < items.size() && i < infos.size(); ++i) {
+        const TTfItemPtr& item = items[i];
+        if (!base || item->DatFile != openPath) {
+            if (base)
+                base->Close();
+            base = std::make_unique<TConfigBase>();
+            openPath = item->DatFile;
+            OpenFormFile(*base, openPath, true, QString(), 0);
+        }
+        infos[i]->ReadParts(*base, -1, keepRaw, false, false, item->Alias, Tables);
+        infos[i]->Item = item;
+    }
+    if (base)
+        base->Close();
+}
+
 void TTfMan::SaveTfInfo(TTfInfo& info, bool withTableType)
 {
     const TTfItemPtr item = info.Item.lock();

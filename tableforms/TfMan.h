@@ -123,6 +123,9 @@ public:
     void LoadTfInfo(const QString& alias, TTfInfo& info, bool keepRaw, bool withTableType, bool mergeTypeButtons);
     void LoadTfInfoFromItem(const TTfItemPtr& item, TTfInfo& info, bool keepRaw, bool withTableType,
                             bool mergeTypeButtons);
+    // The descriptions of many items, each DAT file opened once: infos[i]
+    // is read from items[i].
+    void LoadTfInfos(const std::vector<TTfItemPtr>& items, const std::vector<TTfInfo*>& infos, bool keepRaw);
     // Writes the description into its item's file (the current file when
     // the item's priority is below the working one) and logs the change.
     void SaveTfInfo(TTfInfo& info, bool withTableType);

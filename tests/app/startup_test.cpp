@@ -44,6 +44,7 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
     InitializeProgram(StartupSteps());
     EXPECT_EQ(Unfilled(), QStringList()) << Unfilled().join(", ").toStdString();
     EXPECT_TRUE(HasMasterEntry(Tbl));
+    EXPECT_TRUE(HasMasterEntry(Tf));
 
     FinalizeProgram(ShutdownSteps());
     QStringList after = Unfilled();
@@ -75,6 +76,7 @@ TEST(Startup, LeavingOutARegistrationIsSeen)
         InitializeProgram(steps);
         const QStringList missing = Unfilled();
         const bool tableMaster = HasMasterEntry(Tbl);
+        const bool formMaster = HasMasterEntry(Tf);
         FinalizeProgram(ShutdownSteps());
         const QString name = QString::fromUtf8(left.Name);
         if (Lending.contains(name))
@@ -82,5 +84,6 @@ TEST(Startup, LeavingOutARegistrationIsSeen)
         else
             EXPECT_TRUE(missing.isEmpty()) << left.Name << ": " << missing.join(", ").toStdString();
         EXPECT_EQ(tableMaster, name != QLatin1String("Table master")) << left.Name;
+        EXPECT_EQ(formMaster, name != QLatin1String("Table-form master")) << left.Name;
     }
 }

@@ -1,14 +1,8 @@
 #pragma once
 // Ground of the table master's tests: two table catalogues written in code
-// into a scratch folder, the workbench prepared over them as the master's
-// run does it (without the version dialog), message boxes seen and
-// answered by the test, and the installed file read back afresh.
-#include "workbench/CfgUpgrade.h"
-#include "workbench/MasterKinds.h"
-#include "workbench/UpgradeTree.h"
-#include "workbench/VersionSelection.h"
-#include "workbench/Workbench.h"
-#include "common/MessageBox.h"
+// into a scratch folder and the installed file read back afresh.
+#include "MasterFixtureBase.h"
+
 #include "configbase/ConfigBaseFile.h"
 #include "masters/TblMaster.h"
 #include "tables/TblMan.h"
@@ -92,45 +86,14 @@ inline std::unique_ptr<TTblMan> ReadCatalog(const QString& path)
     return man;
 }
 
-class TblMasterTest : public ::testing::Test {
+class TblMasterTest : public TMasterTestBase {
 public:
-    // The audit lines the master's saves write.
-    struct TChanges : IMetaDataChanges {
-        QStringList Lines;
-        void Write(const QString& m, const QString& m1) override { Lines << m + '|' + m1; }
-    } changes;
+    TblMasterTest() : TMasterTestBase(Tbl) {}
 
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
-        SettingsFilePath = dir.filePath(QStringLiteral("upgr_cfg.ini"));
-        delete UpgradeSettings;
-        UpgradeSettings = new TCfgUpgrade();
-        UpgradeSettings->MasterProt = true;
-        // Identical tables stay in the trees unless a test asks otherwise.
-        UpgradeSettings->ViewDiff = false;
+        TMasterTestBase::SetUp();
         RegisterTableMaster();
-        TService<IMetaDataChanges>::Register(&changes);
-        presenter.emplace([this](const TMessageBoxRequest& r) {
-            boxes.push_back(r.text);
-            if (!answers.empty()) {
-                const int a = answers.front();
-                answers.pop_front();
-                return a;
-            }
-            return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK;
-        });
-    }
-
-    void TearDown() override
-    {
-        Close();
-        TService<IMetaDataChanges>::Register(nullptr);
-        presenter.reset();
-        delete UpgradeSettings;
-        UpgradeSettings = nullptr;
     }
 
     // Writes both catalogues and prepares the workbench over them.
@@ -145,52 +108,12 @@ public:
         Prepare();
     }
 
-    void Prepare()
-    {
-        Close();
-        wb = std::make_unique<TWorkbench>(Tbl);
-        CurrentWorkbench = wb.get();
-        wb->NewPath = newPath;
-        wb->CurPath = curPath;
-        ASSERT_TRUE(LoadVersions(*wb));
-        ASSERT_TRUE(PrepareComparison(*wb));
-    }
-
     // Objects are compared in full when opened (expanded), as in the window.
     void Expand(const QString& alias)
     {
         if (TUpgradeNode* n = NewNode(alias))
             wb->NewTree().Expand(n);
     }
-
-    void Close()
-    {
-        if (wb) {
-            wb->FormDestroy();
-            wb.reset();
-        }
-    }
-
-    // A node by the texts of its path, "T1/Поля/F2/Длина".
-    static TUpgradeNode* Find(TUpgradeTree& tree, const QString& path)
-    {
-        TUpgradeNode* node = nullptr;
-        for (const QString& part : path.split(QLatin1Char('/'))) {
-            TUpgradeNode* found = nullptr;
-            for (int i = 0; i < tree.ChildCount(node); ++i) {
-                if (tree.ChildAt(node, i)->Text() == part) {
-                    found = tree.ChildAt(node, i);
-                    break;
-                }
-            }
-            if (!found)
-                return nullptr;
-            node = found;
-        }
-        return node;
-    }
-    TUpgradeNode* NewNode(const QString& path) { return Find(wb->NewTree(), path); }
-    TUpgradeNode* CurNode(const QString& path) { return Find(wb->CurTree(), path); }
 
     // The installed table as its file now holds it (null when absent).
     std::shared_ptr<TTblInfo> Installed(const QString& alias)
@@ -211,12 +134,4 @@ public:
             list << f->Alias;
         return list;
     }
-
-    QTemporaryDir dir;
-    QString newPath;
-    QString curPath;
-    std::unique_ptr<TWorkbench> wb;
-    std::vector<QString> boxes;
-    std::deque<int> answers;
-    std::optional<TMessageBoxPresenterScope> presenter;
 };

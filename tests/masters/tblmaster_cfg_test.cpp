@@ -15,52 +15,25 @@
 
 #include <QFile>
 
-namespace {
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
-
 class TblMasterCfgTest : public TblMasterTest {
 public:
     void SetUp() override
     {
         TblMasterTest::SetUp();
-        RegisterDatPathServices();
+        cfg.emplace(dir, QStringLiteral("TBLMAN.DAT"), QStringLiteral("Мастер таблиц"));
         RegisterTableServices();
-        savedDatFolder = DatFolder;
-        DatPathLogon() = TDatPathLogon();
-        QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
-        SetPrivateDirRoot(dir.filePath(QStringLiteral("tmp")));
-
-        // Windows paths as the system writes them, letter case unlike the disk.
-        WriteText(QStringLiteral("inst/cfg/Main.cfg"), "[DATPATH]\r\nDB1=..\\PATHS\\Sys.INI\r\nDB2=User.ini\r\n");
-        WriteText(QStringLiteral("inst/paths/sys.ini"),
-                  "[NAME]\r\nTBLMAN.DAT=Мастер таблиц\r\n[PATH]\r\nTBLMAN.DAT=..\\SYSDAT\r\n");
-        WriteText(QStringLiteral("inst/cfg/user.ini"),
-                  "[NAME]\r\nTBLMAN.DAT=Мастер таблиц\r\n[PATH]\r\nTBLMAN.DAT=..\\USER\\TBLMAN.DAT\r\n");
-        systemPath = dir.filePath(QStringLiteral("inst/sysdat/tblman.dat"));
-        userPath = dir.filePath(QStringLiteral("inst/user/TblMan.dat"));
-        cfgPath = dir.filePath(QStringLiteral("inst/cfg/Main.cfg"));
-        QDir().mkpath(dir.filePath(QStringLiteral("inst/sysdat")));
-        QDir().mkpath(dir.filePath(QStringLiteral("inst/user")));
+        systemPath = cfg->SystemPath;
+        userPath = cfg->UserPath;
+        cfgPath = cfg->CfgPath;
 
         // System file: A and B; user file: its own B and C.
         auto userB = MakeTable(QStringLiteral("B"));
         userB->Caption = QStringLiteral("B пользователя");
         WriteCatalog(systemPath, {MakeTable(QStringLiteral("A")), MakeTable(QStringLiteral("B"))});
         WriteCatalog(userPath, {userB, MakeTable(QStringLiteral("C"))});
-        SetPriority(systemPath, 40);
-        SetPriority(userPath, 50);
-        // An empty "PRIORITY.DAT" beside the configuration: system 40, working 50.
-        TConfigBase priority;
-        ASSERT_TRUE(priority.Create(dir.filePath(QStringLiteral("inst/cfg/PRIORITY.DAT")), 512));
-        priority.CloseCollection(priority.OpenCollection(0, QStringLiteral("PRIORITY"), true));
-        priority.Close();
+        // System 40, working 50 under the empty "PRIORITY.DAT".
+        TCfgInstallation::SetPriority(systemPath, 40);
+        TCfgInstallation::SetPriority(userPath, 50);
 
         // The new version: A and C changed, D new.
         auto newA = MakeTable(QStringLiteral("A"));
@@ -76,30 +49,8 @@ public:
     void TearDown() override
     {
         TblMasterTest::TearDown();
-        FreeDatFilePaths();
-        ReleasePrivateDir();
-        ClearDatFilePaths();
         ReleaseTableServices();
-        ReleaseDatPathServices();
-        DatFolder = savedDatFolder;
-        DatPathLogon() = TDatPathLogon();
-        SetPrivateDirRoot(QString());
-    }
-
-    void WriteText(const QString& rel, const QString& text)
-    {
-        QDir().mkpath(QFileInfo(dir.filePath(rel)).path());
-        QFile f(dir.filePath(rel));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(ToCp1251(text));
-    }
-
-    static void SetPriority(const QString& path, int priority)
-    {
-        TConfigBase base;
-        ASSERT_TRUE(base.Open(path, false, QString(), 0));
-        base.SetPriority(uint8_t(priority));
-        base.Close();
+        cfg.reset();
     }
 
     // The master's own run: the version dialog filled as a user would
@@ -124,14 +75,6 @@ public:
         return TableMaster().PrepareTbl(*wb, newPath, cfgPath);
     }
 
-    QStringList RootTexts(TUpgradeTree& tree)
-    {
-        QStringList texts;
-        for (int i = 0; i < tree.RootCount(); ++i)
-            texts << tree.Root(i)->Text();
-        return texts;
-    }
-
     std::shared_ptr<TTblInfo> TableIn(const QString& path, const QString& alias)
     {
         auto man = ReadCatalog(path);
@@ -142,7 +85,7 @@ public:
         return info;
     }
 
-    QString savedDatFolder;
+    std::optional<TCfgInstallation> cfg;
     QString systemPath;
     QString userPath;
     QString cfgPath;
@@ -152,7 +95,7 @@ public:
 // user file's copy; a changed one is saved into the user file.
 TEST_F(TblMasterCfgTest, UserChangesLandInTheFileOfWorkingPriority)
 {
-    const QByteArray systemBefore = FileBytes(systemPath);
+    const QByteArray systemBefore = TCfgInstallation::FileBytes(systemPath);
     ASSERT_TRUE(Run()) << (boxes.empty() ? std::string() : boxes.front().toStdString());
     EXPECT_EQ(wb->CurPath, cfgPath);
     EXPECT_EQ(wb->MasterFromCfg, QStringLiteral("TBLMAN.DAT"));
@@ -168,7 +111,7 @@ TEST_F(TblMasterCfgTest, UserChangesLandInTheFileOfWorkingPriority)
     ASSERT_NE(wb->AddNode(NewNode(QStringLiteral("D")), true, true), nullptr);
     Close();
 
-    EXPECT_EQ(FileBytes(systemPath), systemBefore);
+    EXPECT_EQ(TCfgInstallation::FileBytes(systemPath), systemBefore);
     const auto a = TableIn(userPath, QStringLiteral("A"));
     ASSERT_TRUE(a);
     EXPECT_EQ(a->FindField(QStringLiteral("F1"))->Length, 20);
@@ -190,7 +133,7 @@ TEST_F(TblMasterCfgTest, UserChangesLandInTheFileOfWorkingPriority)
 TEST_F(TblMasterCfgTest, AdministratorWorksInTheFileOfTheChosenPriority)
 {
     UpgradeSettings->IsSupervisor = true;
-    const QByteArray userBefore = FileBytes(userPath);
+    const QByteArray userBefore = TCfgInstallation::FileBytes(userPath);
     ASSERT_TRUE(Run(40)) << (boxes.empty() ? std::string() : boxes.front().toStdString());
     EXPECT_EQ(RootTexts(wb->CurTree()), (QStringList{"A", "B"}));
 
@@ -198,7 +141,7 @@ TEST_F(TblMasterCfgTest, AdministratorWorksInTheFileOfTheChosenPriority)
     ASSERT_NE(wb->AddNode(NewNode(QStringLiteral("D")), true, true), nullptr);
     Close();
 
-    EXPECT_EQ(FileBytes(userPath), userBefore);
+    EXPECT_EQ(TCfgInstallation::FileBytes(userPath), userBefore);
     EXPECT_EQ(TableIn(systemPath, QStringLiteral("A"))->FindField(QStringLiteral("F1"))->Length, 20);
     EXPECT_TRUE(TableIn(systemPath, QStringLiteral("D")));
 }

@@ -1,0 +1,497 @@
+#include "masters/TfMaster.h"
+
+#include "workbench/CfgUpgrade.h"
+#include "workbench/MasterKinds.h"
+#include "workbench/ObjectList.h"
+#include "workbench/ToolServices.h"
+#include "workbench/UpgradeTree.h"
+#include "workbench/VersionSelection.h"
+#include "workbench/Workbench.h"
+#include "workbench/WorkbenchUtils.h"
+#include "workbench/fmUpgrade.h"
+#include "common/TextUtils.h"
+#include "database/DatFilePath.h"
+#include "masters/CfgItemsAccess.h"
+#include "masters/ChangeStamp.h"
+#include "masters/StoredImages.h"
+#include "masters/TfMasterNodes.h"
+#include "masters/TfMasterTexts.h"
+
+namespace {
+
+// The configuration's DAT paths could not be read.
+class EDatPathsUnread : public EVersionNotLoaded {
+public:
+    EDatPathsUnread() : EVersionNotLoaded(QStringLiteral("Не удалось прочитать пути к dat-файлам.")) {}
+};
+
+TfInfoObj* ObjOf(void* object)
+{
+    return static_cast<TfInfoObj*>(object);
+}
+
+bool OrderImagesEqual(const TOrders& a, const TOrders& b)
+{
+    for (int i = 0; i < a.Count(); ++i) {
+        if (QString::localeAwareCompare(a.GetItem(i)->Name, b.GetItem(i)->Name) != 0 ||
+            !StoredImageEqual(a.GetItem(i)->RawData, b.GetItem(i)->RawData))
+            return false;
+    }
+    return true;
+}
+
+bool ColumnFieldsEqual(const TTfColumns& a, const TTfColumns& b)
+{
+    for (int i = 0; i < a.Count(); ++i)
+        if (a.GetItem(i)->FieldName != b.GetItem(i)->FieldName)
+            return false;
+    return true;
+}
+
+bool ColorImagesEqual(const TTfInfo& a, const TTfInfo& b)
+{
+    for (int k = 0; k < TfColorSlots; ++k) {
+        const TCondGroup* x = a.RowColors[std::size_t(k)].get();
+        const TCondGroup* y = b.RowColors[std::size_t(k)].get();
+        if (!x && !y)
+            return true;
+        if (!x || !y || x->Count() != y->Count() || !ItemImagesEqual(*x, *y))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- the installed collections as the workbench moves their items ------------------
+
+struct TTfMaster::TCollectionAdapter : TPositionedCollection {
+    TTfInfo* Info = nullptr;
+    TTfNodeRole Role = TTfNodeRole::None;
+
+    template <class T>
+    static void Move(TCfgItems<T>& items, void* item, int position)
+    {
+        MoveCfgItem(items, items.IndexOf(static_cast<T*>(item)), position);
+    }
+    // The collection index of the button the group shows at a position.
+    int ButtonIndex(int position) const
+    {
+        for (int i = 0, shown = 0; i < Info->ToolBar.Count(); ++i)
+            if (TfButtonListed(*Info->ToolBar.GetItem(i)) && shown++ == position)
+                return i;
+        return -1;
+    }
+    void* ItemAt(int position) override
+    {
+        if (!Info)
+            return nullptr;
+        switch (Role) {
+        case TTfNodeRole::Tree: return Info->Trees.GetItem(position);
+        case TTfNodeRole::Column: return Info->Columns.GetItem(position);
+        case TTfNodeRole::Cond: return Info->Conds.GetItem(position);
+        case TTfNodeRole::Total: return Info->Totals.GetItem(position);
+        case TTfNodeRole::Order: return Info->Orders.GetItem(position);
+        case TTfNodeRole::Button: return Info->ToolBar.GetItem(ButtonIndex(position));
+        default: return nullptr;
+        }
+    }
+    void SetItemPosition(void* item, int position) override
+    {
+        if (!Info)
+            return;
+        switch (Role) {
+        case TTfNodeRole::Tree: Move(Info->Trees, item, position); break;
+        case TTfNodeRole::Column: Move(Info->Columns, item, position); break;
+        case TTfNodeRole::Cond: Move(Info->Conds, item, position); break;
+        case TTfNodeRole::Total: Move(Info->Totals, item, position); break;
+        case TTfNodeRole::Order: Move(Info->Orders, item, position); break;
+        case TTfNodeRole::Button: Move(Info->ToolBar, item, ButtonIndex(position)); break;
+        default: break;
+        }
+    }
+    // The node position of an element in its group.
+    int PositionOf(void* item) const
+    {
+        switch (Role) {
+        case TTfNodeRole::Tree: return Info->Trees.IndexOf(static_cast<TTreeInfoItem*>(item));
+        case TTfNodeRole::Column: return Info->Columns.IndexOf(static_cast<TTfColumn*>(item));
+        case TTfNodeRole::Cond: return Info->Conds.IndexOf(static_cast<TCondItem*>(item));
+        case TTfNodeRole::Total: return Info->Totals.IndexOf(static_cast<TXTotal*>(item));
+        case TTfNodeRole::Order: return Info->Orders.IndexOf(static_cast<TOrder*>(item));
+        case TTfNodeRole::Button: {
+            for (int i = 0, shown = 0; i < Info->ToolBar.Count(); ++i) {
+                const TTfToolItem* b = Info->ToolBar.GetItem(i);
+                if (b == item)
+                    return TfButtonListed(*b) ? shown : -1;
+                shown += TfButtonListed(*b) ? 1 : 0;
+            }
+            return -1;
+        }
+        default: return -1;
+        }
+    }
+};
+
+TTfMaster::TTfMaster() : m_adapter(std::make_unique<TCollectionAdapter>()) {}
+
+TTfMaster::~TTfMaster() = default;
+
+TTfMaster& TableFormMaster()
+{
+    static TTfMaster master;
+    return master;
+}
+
+// ---- the run ---------------------------------------------------------------------
+
+std::optional<bool> TTfMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool configuration)
+{
+    if (installed)
+        m_curIsConfiguration = configuration;
+    auto& man = installed ? m_curMan : m_newMan;
+    auto& objects = installed ? m_curObjs : m_newObjs;
+    man = std::make_unique<TTfMan>();
+    objects.clear();
+    TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
+    list.Clear();
+    if (installed && m_curIsConfiguration) {
+        // Every DAT file of the configuration with its priority.
+        TDatFilePath* paths = GetDatFilePaths();
+        if (!paths)
+            throw EDatPathsUnread();
+        paths->TfMan = man.get();
+        if (!wb.MasterFromCfg.isEmpty())
+            man->SetCurrentFile(wb.MasterFromCfg);
+        if (!paths->RegisterDatFiles())
+            throw EDatPathsUnread();
+    } else {
+        man->SetCurrentFile(path);
+        man->AddDatFile(path, 0);
+        man->SetUsePriorities(false);
+    }
+    // A file that does not open ends the run with its message here.
+    TTfCollect& items = man->GetItems();
+    std::vector<TTfItemPtr> loaded;
+    std::vector<TTfInfo*> infos;
+    objects.reserve(std::size_t(items.Count()));
+    for (int i = 0; i < items.Count(); ++i) {
+        auto obj = std::make_unique<TfInfoObj>();
+        obj->Item = items.GetItem(i);
+        loaded.push_back(obj->Item);
+        infos.push_back(&obj->Info);
+        objects.push_back(std::move(obj));
+    }
+    // The stored images stay until the identity pass is over.
+    man->LoadTfInfos(loaded, infos, true);
+    for (const auto& obj : objects) {
+        m_keep.push_back(obj->Item);
+        list.Add(obj->Item->Alias, obj.get());
+    }
+    list.SetSorted(true);
+    return true;
+}
+
+bool TTfMaster::PrepareTf(TWorkbench& wb, QString newPath, QString installedPath)
+{
+    return PrepareRun(wb, QStringLiteral("Мастер табличных форм"), QStringLiteral("tfman.dat"), newPath,
+                      installedPath);
+}
+
+// ---- object-level operations ---------------------------------------------------
+
+std::optional<bool> TTfMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
+{
+    // A form's own nodes are built when something first looks inside it.
+    tree.SetChildBuilder([installed](TUpgradeNode* node) {
+        BuildFormChildren(node, static_cast<TTfInfo*>(node->Data()), installed);
+    });
+    tree.BeginUpdate();
+    try {
+        for (int i = 0; i < objects.Count(); ++i)
+            AddFormNode(tree, &ObjOf(objects.Object(i))->Info, installed, true);
+    } catch (...) {
+        tree.EndUpdate();
+        throw;
+    }
+    tree.EndUpdate();
+    return true;
+}
+
+std::optional<QString> TTfMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNode* node)
+{
+    return TfPrimaryValue(&wb, node);
+}
+
+std::optional<QString> TTfMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+{
+    return TfSecondaryValue(node);
+}
+
+std::optional<bool> TTfMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other)
+{
+    return TfSyncNode(node, other);
+}
+
+std::optional<int> TTfMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+{
+    const int c = CompareTextNoCase(ObjOf(newObj)->Item->Alias, ObjOf(curObj)->Item->Alias);
+    return c < 0 ? 0 : (c == 0 ? 1 : 2);
+}
+
+bool TTfMaster::StoredImagesEqual(const TTfInfo& a, const TTfInfo& b)
+{
+    if (a.RawPart.size() != b.RawPart.size() || a.Columns.Count() != b.Columns.Count() ||
+        a.Conds.Count() != b.Conds.Count() || a.Totals.Count() != b.Totals.Count() ||
+        a.Orders.Count() != b.Orders.Count() || a.ToolBar.Count() != b.ToolBar.Count())
+        return false;
+    if (!ImageLengthsEqual(a.Columns, b.Columns) || !ColumnFieldsEqual(a.Columns, b.Columns) ||
+        !ImageLengthsEqual(a.Conds, b.Conds) || !ImageLengthsEqual(a.Totals, b.Totals) ||
+        !ImageLengthsEqual(a.Orders, b.Orders) || !ImageLengthsEqual(a.ToolBar, b.ToolBar))
+        return false;
+    if (!StoredImageEqual(a.RawPart, b.RawPart) || !ItemImagesEqual(a.Columns, b.Columns) ||
+        !ItemImagesEqual(a.Conds, b.Conds) || !ItemImagesEqual(a.Totals, b.Totals) ||
+        !OrderImagesEqual(a.Orders, b.Orders) || !ItemImagesEqual(a.ToolBar, b.ToolBar))
+        return false;
+    if (!ColorImagesEqual(a, b))
+        return false;
+    // The first group tree lives in "PROPERTY"; the further ones are stored
+    // apart and count as well.
+    if (a.RawTrees.size() != b.RawTrees.size())
+        return false;
+    for (std::size_t i = 0; i < a.RawTrees.size(); ++i)
+        if (!StoredImageEqual(a.RawTrees[i], b.RawTrees[i]))
+            return false;
+    return true;
+}
+
+std::optional<bool> TTfMaster::ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+{
+    return StoredImagesEqual(ObjOf(newObj)->Info, ObjOf(curObj)->Info);
+}
+
+std::optional<QString> TTfMaster::AddText(TWorkbench&, void* newObj, const QString&)
+{
+    return ObjOf(newObj)->Item->Alias;
+}
+
+bool TTfMaster::DeleteDopObj(TWorkbench&)
+{
+    for (auto* objects : {&m_newObjs, &m_curObjs})
+        for (const auto& obj : *objects)
+            obj->Info.FreeRawCopies();
+    return true;
+}
+
+bool TTfMaster::DeleteObj(TWorkbench& wb)
+{
+    if (m_curMan || m_newMan) {
+        if (m_curIsConfiguration) {
+            if (TDatFilePath* paths = GetDatFilePaths())
+                paths->TfMan = nullptr;
+            FreeDatFilePaths();
+        }
+        // The lists and the trees point into the maps: they go first.
+        if (wb.NewObjects)
+            wb.NewObjects->Clear();
+        if (wb.CurObjects)
+            wb.CurObjects->Clear();
+        m_curMan.reset();
+        m_newMan.reset();
+    }
+    m_curObjs.clear();
+    m_newObjs.clear();
+    m_keep.clear();
+    m_retired.clear();
+    m_curIsConfiguration = false;
+    return true;
+}
+
+bool TTfMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed)
+{
+    if (const TTfInfo* info = TfOfNode(node)) {
+        author = info->ChangedBy;
+        changed = info->ChangedAt;
+    }
+    return true;
+}
+
+bool TTfMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& author, const QString& changed)
+{
+    TTfInfo* info = TfOfNode(node);
+    if (!info)
+        return true;
+    SetStampAndSave(*info, author, changed, [&] { SaveFormOfNode(wb, node); });
+    return true;
+}
+
+std::optional<QString> TTfMaster::GetValueSort(TWorkbench&, TObjectList& objects, int index, bool)
+{
+    const TTfInfo& info = ObjOf(objects.Object(index))->Info;
+    return info.Alias + QLatin1Char(';') + info.ChangedAt;
+}
+
+std::optional<QString> TTfMaster::NaimComp(TWorkbench&, const QString&, void* object)
+{
+    return object ? ObjOf(object)->Item->Caption : QString();
+}
+
+std::optional<int> TTfMaster::StoredPriority(TWorkbench& wb, void* object, int, bool installedSelection)
+{
+    auto* info = static_cast<TTfInfo*>(object);
+    if (installedSelection) {
+        if (TTfMan* man = CurMan(wb))
+            if (TTfItemPtr item = man->FindItem(info->Alias))
+                return item->Priority;
+        return 0;
+    }
+    // A form deleted from the installed version has no item any more.
+    if (TTfItemPtr item = info->Item.lock())
+        return item->Priority;
+    return 0;
+}
+
+// ---- what the comparison needs -------------------------------------------------
+
+std::optional<QString> TTfMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
+{
+    if (!node)
+        return std::nullopt;
+    return TfMatchKey(node);
+}
+
+bool TTfMaster::BlocksAddMerge(const TUpgradeNode* node)
+{
+    // The links to a reference book travel with their column or condition.
+    const TTfNodeRole role = TfNodeRole(node);
+    return role == TTfNodeRole::ColumnLookupProp || role == TTfNodeRole::CondLookupProp ||
+           ((role == TTfNodeRole::ColumnProp || role == TTfNodeRole::CondProp) && node->Text() == TfCaption::Lookup);
+}
+
+std::optional<bool> TTfMaster::DeleteAllowed(const TUpgradeNode* node)
+{
+    const TTfNodeRole role = TfNodeRole(node);
+    if (role == TTfNodeRole::PrintForm || role == TTfNodeRole::Report)
+        return true;
+    return std::nullopt;
+}
+
+bool TTfMaster::KeepsChildrenOnReplace(const TUpgradeNode* node)
+{
+    const TTfNodeRole role = TfNodeRole(node);
+    return node->Level() == 2 || ((role == TTfNodeRole::ColumnProp || role == TTfNodeRole::CondProp) &&
+                                  node->Text() == TfCaption::Lookup);
+}
+
+TItemPlacement TTfMaster::ItemPlacement(const TUpgradeNode*)
+{
+    return TItemPlacement::Collection;
+}
+
+TPositionedCollection* TTfMaster::ItemCollection(TWorkbench&, TUpgradeNode* curProperty, int& index)
+{
+    TUpgradeNode* element = curProperty ? curProperty->Parent() : nullptr;
+    TTfInfo* info = TfOfNode(curProperty);
+    if (!info || !element || element->Level() != 2)
+        return nullptr;
+    m_adapter->Info = info;
+    m_adapter->Role = TfNodeRole(element);
+    index = m_adapter->PositionOf(element->Data());
+    return index < 0 ? nullptr : m_adapter.get();
+}
+
+bool TTfMaster::LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode*)
+{
+    TTfInfo* info = TfOfNode(section);
+    if (!info || !section || section->Level() != 1)
+        return true;
+    section->Tree()->DeleteChildren(section);
+    BuildTfGroupChildren(section, info, false);
+    return true;
+}
+
+bool TTfMaster::LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode*)
+{
+    if (item)
+        RebuildTfElementNode(item, false);
+    return true;
+}
+
+bool TTfMaster::ReportsOwnText(const TUpgradeNode* node)
+{
+    const TTfNodeRole role = TfNodeRole(node);
+    return role == TTfNodeRole::PrintForm || role == TTfNodeRole::Report;
+}
+
+void TTfMaster::RevertObject(TWorkbench& wb, TUpgradeNode* curObject)
+{
+    // Drop what a failed command changed but did not save: read the
+    // installed description again from its DAT file.
+    TTfInfo* info = TfOfNode(curObject);
+    TTfMan* man = CurMan(wb);
+    if (!info || !man)
+        return;
+    if (!info->IsNew()) {
+        TTfItemPtr item = man->FindItem(info->Alias);
+        if (!item)
+            return;
+        TTfInfo fresh;
+        man->LoadTfInfoFromItem(item, fresh, false, false, false);
+        RetireElements(*info);
+        info->Assign(fresh);
+        info->Item = item;
+    }
+    TUpgradeTree* tree = curObject->Tree();
+    tree->DeleteChildren(curObject);
+    BuildFormChildren(curObject, info, false);
+}
+
+TTfMan* TTfMaster::Side(TWorkbench& wb, bool installed) const
+{
+    // A command meant for the installed side may run on the new one.
+    return installed != wb.SidesSwapped() ? m_curMan.get() : m_newMan.get();
+}
+
+TTfMan* TTfMaster::CurMan(TWorkbench& wb) const
+{
+    return Side(wb, true);
+}
+
+void TTfMaster::RetireElements(TTfInfo& info)
+{
+    auto retireAll = [this](auto& items) {
+        for (auto& item : TakeCfgItems(items))
+            Retire(std::move(item));
+    };
+    retireAll(info.Trees);
+    info.CurrentTree = nullptr;
+    retireAll(info.Columns);
+    retireAll(info.Conds);
+    retireAll(info.Totals);
+    info.Orders.Current = info.Orders.Previous = nullptr;
+    retireAll(info.Orders);
+    retireAll(info.ToolBar);
+    for (auto& color : info.RowColors)
+        Retire(std::move(color));
+}
+
+// ---- registration and entry ------------------------------------------------------
+
+void UpgradeTf(const QString& newPath, const QString& installedPath)
+{
+    RunUpgradeMaster(Tf, [&](TWorkbench& wb) { return TableFormMaster().PrepareTf(wb, newPath, installedPath); });
+}
+
+void RegisterTableFormMaster()
+{
+    RegisterMasterOperations(Tf, &TableFormMaster());
+    RegisterCompareServices(Tf, &TableFormMaster());
+    RegisterMasterEntry(Tf, UpgradeTf);
+}
+
+void UnregisterTableFormMaster()
+{
+    RegisterMasterEntry(Tf, nullptr);
+    UnregisterCompareServices(Tf);
+    UnregisterMasterOperations(Tf);
+}

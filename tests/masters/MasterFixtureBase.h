@@ -1,0 +1,207 @@
+#pragma once
+// What the tests of every DAT-file master stand on: the tool's settings in a
+// scratch folder, the audit lines the saves write, message boxes seen and
+// answered by the test, the workbench prepared over a new and an installed
+// file as the master's run does it (without the version dialog), and nodes
+// found by the texts of their path. TCfgInstallation adds an installed
+// configuration read through its DAT paths.
+#include "workbench/CfgUpgrade.h"
+#include "workbench/MasterKinds.h"
+#include "workbench/UpgradeTree.h"
+#include "workbench/VersionSelection.h"
+#include "workbench/Workbench.h"
+#include "common/MessageBox.h"
+#include "configbase/ConfigBase.h"
+#include "database/DatFilePath.h"
+#include "database/DatPathServices.h"
+#include "database/PrivateDir.h"
+#include "platform/CodePage.h"
+#include "tables/TblMan.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TMasterTestBase : public ::testing::Test {
+public:
+    struct TChanges : IMetaDataChanges {
+        QStringList Lines;
+        void Write(const QString& m, const QString& m1) override { Lines << m + '|' + m1; }
+    } changes;
+
+    explicit TMasterTestBase(MasterKind kind) : m_kind(kind) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+        SettingsFilePath = dir.filePath(QStringLiteral("upgr_cfg.ini"));
+        delete UpgradeSettings;
+        UpgradeSettings = new TCfgUpgrade();
+        UpgradeSettings->MasterProt = true;
+        // Identical objects stay in the trees unless a test asks otherwise.
+        UpgradeSettings->ViewDiff = false;
+        TService<IMetaDataChanges>::Register(&changes);
+        presenter.emplace([this](const TMessageBoxRequest& r) {
+            boxes.push_back(r.text);
+            if (!answers.empty()) {
+                const int a = answers.front();
+                answers.pop_front();
+                return a;
+            }
+            return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK;
+        });
+    }
+
+    void TearDown() override
+    {
+        Close();
+        TService<IMetaDataChanges>::Register(nullptr);
+        presenter.reset();
+        delete UpgradeSettings;
+        UpgradeSettings = nullptr;
+    }
+
+    // Both versions loaded and compared, as the run does after its dialog.
+    void Prepare()
+    {
+        Close();
+        wb = std::make_unique<TWorkbench>(m_kind);
+        CurrentWorkbench = wb.get();
+        wb->NewPath = newPath;
+        wb->CurPath = curPath;
+        ASSERT_TRUE(LoadVersions(*wb));
+        ASSERT_TRUE(PrepareComparison(*wb));
+    }
+
+    void Close()
+    {
+        if (wb) {
+            wb->FormDestroy();
+            wb.reset();
+        }
+    }
+
+    // A node by the texts of its path, "T1/Поля/F2/Длина".
+    static TUpgradeNode* Find(TUpgradeTree& tree, const QString& path)
+    {
+        TUpgradeNode* node = nullptr;
+        for (const QString& part : path.split(QLatin1Char('/'))) {
+            TUpgradeNode* found = nullptr;
+            for (int i = 0; i < tree.ChildCount(node); ++i) {
+                if (tree.ChildAt(node, i)->Text() == part) {
+                    found = tree.ChildAt(node, i);
+                    break;
+                }
+            }
+            if (!found)
+                return nullptr;
+            node = found;
+        }
+        return node;
+    }
+    TUpgradeNode* NewNode(const QString& path) { return Find(wb->NewTree(), path); }
+    TUpgradeNode* CurNode(const QString& path) { return Find(wb->CurTree(), path); }
+
+    static QStringList RootTexts(TUpgradeTree& tree)
+    {
+        QStringList texts;
+        for (int i = 0; i < tree.RootCount(); ++i)
+            texts << tree.Root(i)->Text();
+        return texts;
+    }
+
+    QTemporaryDir dir;
+    QString newPath;
+    QString curPath;
+    std::unique_ptr<TWorkbench> wb;
+    std::vector<QString> boxes;
+    std::deque<int> answers;
+    std::optional<TMessageBoxPresenterScope> presenter;
+
+private:
+    MasterKind m_kind;
+};
+
+// An installed configuration under a scratch folder: "inst/cfg/Main.cfg"
+// (or the name given) with a system paths file and a user paths file that
+// name one DAT file each, and an empty "PRIORITY.DAT" beside it; the DAT-path
+// services lent for the time of the test.
+class TCfgInstallation {
+public:
+    TCfgInstallation(QTemporaryDir& dir, const QString& datName, const QString& masterCaption,
+                     const QString& cfgName = QStringLiteral("Main.cfg"))
+        : m_dir(dir)
+    {
+        RegisterDatPathServices();
+        m_savedDatFolder = DatFolder;
+        DatPathLogon() = TDatPathLogon();
+        QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
+        SetPrivateDirRoot(dir.filePath(QStringLiteral("tmp")));
+        // Windows paths as the system writes them, letter case unlike the disk.
+        WriteText(QStringLiteral("inst/cfg/") + cfgName, "[DATPATH]\r\nDB1=..\\PATHS\\Sys.INI\r\nDB2=User.ini\r\n");
+        WriteText(QStringLiteral("inst/paths/sys.ini"), QStringLiteral("[NAME]\r\n%1=%2\r\n[PATH]\r\n%1=..\\SYSDAT\r\n")
+                                                            .arg(datName, masterCaption));
+        WriteText(QStringLiteral("inst/cfg/user.ini"),
+                  QStringLiteral("[NAME]\r\n%1=%2\r\n[PATH]\r\n%1=..\\USER\\%1\r\n").arg(datName, masterCaption));
+        SystemPath = dir.filePath(QStringLiteral("inst/sysdat/") + datName.toLower());
+        UserPath = dir.filePath(QStringLiteral("inst/user/") + datName.left(1) + datName.mid(1).toLower());
+        CfgPath = dir.filePath(QStringLiteral("inst/cfg/") + cfgName);
+        QDir().mkpath(dir.filePath(QStringLiteral("inst/sysdat")));
+        QDir().mkpath(dir.filePath(QStringLiteral("inst/user")));
+        TConfigBase priority;
+        EXPECT_TRUE(priority.Create(dir.filePath(QStringLiteral("inst/cfg/PRIORITY.DAT")), 512));
+        priority.CloseCollection(priority.OpenCollection(0, QStringLiteral("PRIORITY"), true));
+        priority.Close();
+    }
+
+    ~TCfgInstallation()
+    {
+        FreeDatFilePaths();
+        ReleasePrivateDir();
+        ClearDatFilePaths();
+        ReleaseDatPathServices();
+        DatFolder = m_savedDatFolder;
+        DatPathLogon() = TDatPathLogon();
+        SetPrivateDirRoot(QString());
+    }
+
+    void WriteText(const QString& rel, const QString& text)
+    {
+        QDir().mkpath(QFileInfo(m_dir.filePath(rel)).path());
+        QFile f(m_dir.filePath(rel));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(ToCp1251(text));
+    }
+
+    static void SetPriority(const QString& path, int priority)
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Open(path, false, QString(), 0));
+        base.SetPriority(uint8_t(priority));
+        base.Close();
+    }
+
+    static QByteArray FileBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QString SystemPath;
+    QString UserPath;
+    QString CfgPath;
+
+private:
+    QTemporaryDir& m_dir;
+    QString m_savedDatFolder;
+};
