@@ -427,17 +427,18 @@ int FindNameIndex(const std::function<QString(int)>& nameOf, int count, const QS
 
 // ---- counted nouns
 
-QString FormatCountWithNoun(const QString& forms, int n)
+int NounFormOfCount(int n)
 {
     const int a = n % 10;
     const int b = n % 100;
-    int index;
     if (a == 0 || a > 4 || (b > 4 && b < 21))
-        index = 3;
-    else if (a == 1)
-        index = 1;
-    else
-        index = 2;
+        return 3;
+    return a == 1 ? 1 : 2;
+}
+
+QString FormatCountWithNoun(const QString& forms, int n)
+{
+    const int index = NounFormOfCount(n);
     QStringList pieces;
     const int count = SplitText(forms, pieces, QStringLiteral(";"));
     const QString& form = pieces[(count < index ? count : index) - 1];

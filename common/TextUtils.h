@@ -120,6 +120,9 @@ QString FormatTexts(const QString& format, const QStringList& args);
 
 // Counted nouns: "файл;файла;файлов" and 3 gives "файла"; "@" becomes the number.
 QString FormatCountWithNoun(const QString& forms, int n);
+// Which of the three forms of a noun goes with the count n: 1 ("рубль"),
+// 2 ("рубля") or 3 ("рублей").
+int NounFormOfCount(int n);
 // The chosen form is a format ("%s файлов") with two arguments, both the number.
 QString FormatCountWithForms(const QString& form1, const QString& form2, const QString& form3, int n);
 

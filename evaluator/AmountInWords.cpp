@@ -8,6 +8,8 @@
 #include "evaluator/EvIds.h"
 #include "evaluator/Evaluate.h"
 
+#include <QStringBuilder>
+
 #include <array>
 #include <cstdlib>
 
@@ -104,10 +106,14 @@ TAmountParts SplitAmount(Currency amount)
     return parts;
 }
 
-int FormIndex(const QString& forms, int n)
+// The currency name forms: main unit and fraction, each for the counts of
+// form 1, 2 and 3, Russian and English.
+int FormIndex(const std::array<int, 3>& forms, int n)
 {
-    return FormatCountWithNoun(forms, n).toInt();
+    return forms[size_t(NounFormOfCount(n) - 1)];
 }
+constexpr std::array<int, 3> kMainForms{2, 4, 6}, kFractionForms{8, 10, 12};
+constexpr std::array<int, 3> kMainFormsEnglish{1, 3, 5}, kFractionFormsEnglish{7, 9, 11};
 
 QString CurrencyName(const QString& code, int form)
 {
@@ -201,13 +207,13 @@ QString AmountInWords(Currency amount, const QString& unit, bool capitalise, int
             } else if (!IsEmptyValue(unit) && unit != QLatin1String("0")) {
                 result = unit;
             } else {
-                const int main = FormIndex(english ? QStringLiteral("1;3;5") : QStringLiteral("2;4;6"), parts.count);
+                const int main = FormIndex(english ? kMainFormsEnglish : kMainForms, parts.count);
                 const int part =
-                    FormIndex(english ? QStringLiteral("7;9;11") : QStringLiteral("8;10;12"), parts.fractionValue);
+                    FormIndex(english ? kFractionFormsEnglish : kFractionForms, parts.fractionValue);
                 if (style == WithoutFraction)
                     result = CurrencyName(code, main) + tail;
                 else
-                    result = CurrencyName(code, main) + u' ' + parts.fraction + u' ' + CurrencyName(code, part);
+                    result = CurrencyName(code, main) % u' ' % parts.fraction % u' ' % CurrencyName(code, part);
             }
             unitLength = result.size();
         }
@@ -233,7 +239,11 @@ QString AmountInWords(Currency amount, const QString& unit, bool capitalise, int
         if (k == 1 && o > 1)
             pending += u' ';
         if (!word.isEmpty()) {
-            result = word + u' ' + pending + andText + result;
+            // Words come from the lowest digits up: the text grows at its front.
+            result.prepend(andText);
+            result.prepend(pending);
+            result.prepend(u' ');
+            result.prepend(word);
             pending.clear();
             andText.clear();
             lastWord = k != 0 ? o : 0;
@@ -249,9 +259,9 @@ QString AmountInWords(Currency amount, const QString& unit, bool capitalise, int
         }
     }
     if (result.size() <= unitLength)
-        result = (english ? QStringLiteral("zero ") : QStringLiteral("ноль ")) + result;
+        result.prepend(english ? QStringLiteral("zero ") : QStringLiteral("ноль "));
     else if (parts.negative)
-        result = (english ? QStringLiteral("minus ") : QStringLiteral("минус ")) + result;
+        result.prepend(english ? QStringLiteral("minus ") : QStringLiteral("минус "));
     if (capitalise)
         result = UpperFirst(result);
     return result;
@@ -269,8 +279,8 @@ QString AmountWithCurrency(Currency amount, int mode, const QString& currency)
     if (IsEmptyValue(code))
         code = kRuble;
     const bool english = mode & acEnglish;
-    const int main = FormIndex(english ? QStringLiteral("1;3;5") : QStringLiteral("2;4;6"), parts.count);
-    const int part = FormIndex(english ? QStringLiteral("7;9;11") : QStringLiteral("8;10;12"), parts.fractionValue);
+    const int main = FormIndex(english ? kMainFormsEnglish : kMainForms, parts.count);
+    const int part = FormIndex(english ? kFractionFormsEnglish : kFractionForms, parts.fractionValue);
     const QString evenWord = english ? even.trimmed() : QStringLiteral("ровно");
     QString tail;
     if (mode & acNoFraction)
