@@ -88,14 +88,28 @@ void BM_SumPropis(benchmark::State& state)
 }
 BENCHMARK(BM_SumPropis)->Unit(benchmark::kMillisecond);
 
+// The records' names, made once, as a data set's rows hold them.
+const QStringList& RecordNames()
+{
+    static const QStringList names = [] {
+        QStringList list;
+        list.reserve(Records);
+        for (int i = 0; i < Records; ++i)
+            list.append(QStringLiteral("  запись %1 ").arg(i));
+        return list;
+    }();
+    return names;
+}
+
 void BM_KeptFormulaOfBuiltins(benchmark::State& state)
 {
+    RecordNames();
     RunOverRecords(
         state,
         QStringLiteral("upper(left(alltrim(name), 5)) + str(round(amount, 2), 12, 2) + padl(substr(name, 2), 8)"),
         [](TRecordScope& record, int i) {
             record.Amount = i * 1.005;
-            record.Name = QStringLiteral("  запись %1 ").arg(i);
+            record.Name = RecordNames()[i];
         });
 }
 BENCHMARK(BM_KeptFormulaOfBuiltins)->Unit(benchmark::kMillisecond);

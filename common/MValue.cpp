@@ -1,5 +1,6 @@
 #include "common/MValue.h"
 
+#include "common/FieldAccess.h"
 #include "common/MessageBox.h"
 #include "common/NumUtils.h"
 #include "platform/CodePage.h"
@@ -124,6 +125,15 @@ TMValue& TMValue::operator=(const TMValue& other)
     return *this;
 }
 
+TMValue& TMValue::operator=(TMValue&& other) noexcept
+{
+    Defined = other.Defined;
+    Type = other.Type;
+    Value = std::move(other.Value);
+    Null = other.Null;
+    return *this;
+}
+
 Variant TMValue::AsVariant() const
 {
     if (Type == vtDate && VariantEqualsNumber(Value, EmptyDateValue))
@@ -133,7 +143,7 @@ Variant TMValue::AsVariant() const
 
 double TMValue::AsFloat() const
 {
-    return IsEmptyValue(Value) ? 0.0 : VarToDouble(Value);
+    return VariantAsFloat(Value);
 }
 
 int TMValue::AsInteger() const
@@ -148,6 +158,9 @@ Currency TMValue::AsCurrency() const
 
 QString TMValue::AsString() const
 {
+    // Texts are what formulas pass around most: taken as they are.
+    if (Value.typeId() == QMetaType::QString)
+        return Value.isNull() ? QString() : *static_cast<const QString*>(Value.constData());
     if (VarIsNull(Value) || VarIsEmpty(Value))
         return QString();
     if (VarType(Value) == varDate && VariantEqualsNumber(Value, EmptyDateValue))

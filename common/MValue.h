@@ -37,11 +37,13 @@ public:
     explicit TMValue(const TField& field);
     explicit TMValue(const TParam& param);
     TMValue(const TMValue& other) = default;
+    TMValue(TMValue&& other) noexcept = default;
     // Relabels the value with another type code without converting it.
     TMValue(const TMValue& other, qint16 type);
     virtual ~TMValue() = default;
 
     TMValue& operator=(const TMValue& other);
+    TMValue& operator=(TMValue&& other) noexcept;
     TMValue& operator=(const TField& field) { return *this = TMValue(field); }
     TMValue& operator=(double value) { return *this = TMValue(value); }
     TMValue& operator=(int value) { return *this = TMValue(value); }

@@ -166,13 +166,17 @@ QString NumberToText(double x, int width, int decimals)
     } else if (std::isinf(rounded)) {
         text = rounded < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     } else {
-        // At most 309 integer digits, a sign and a point before the decimals.
-        std::vector<char> buffer(static_cast<size_t>(d) + 320);
-        const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), rounded,
-                                             std::chars_format::fixed, static_cast<int>(d));
+        // At most 309 integer digits, a sign and a point before the decimals;
+        // the usual few decimals fit the buffer on the stack.
+        const size_t size = static_cast<size_t>(d) + 320;
+        char local[400];
+        std::vector<char> heap(size > sizeof local ? size : 0);
+        char* const first = heap.empty() ? local : heap.data();
+        const auto [end, ec] =
+            std::to_chars(first, first + size, rounded, std::chars_format::fixed, static_cast<int>(d));
         if (ec != std::errc())
             return ReplicateChar(QChar(u'*'), static_cast<int>(w));
-        text = QString::fromLatin1(buffer.data(), end - buffer.data());
+        text = QString::fromLatin1(first, end - first);
         text.replace(u'.', FormatSettings().DecimalSeparator);
     }
     if (text.size() > w)
