@@ -16,6 +16,9 @@
 #include "evaluator/AmountInWords.h"
 #include "commonwin/DbLoginDialog.h"
 #include "masters/KindRules.h"
+#include "masters/MenuMaster.h"
+#include "masters/RoleMaster.h"
+#include "masters/TtMaster.h"
 #include "masters/TblMaster.h"
 #include "procedures/BPServices.h"
 #include "queries/QueryServices.h"
@@ -71,6 +74,9 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Main connection", CreateMainConnection},
         {"UpgradeSettings", CreateUpgradeSettings},
         {"Table master", RegisterTableMaster},
+        {"Table-type master", RegisterTableTypeMaster},
+        {"Roles master", RegisterRoleMaster},
+        {"Menu master", RegisterMenuMaster},
         {"Kind rules", RegisterKindRules},
     };
 }
@@ -82,6 +88,9 @@ TProgramSteps ShutdownSteps()
     return {
         {"UpgradeSettings", FreeUpgradeSettings},
         {"Table master", UnregisterTableMaster},
+        {"Table-type master", UnregisterTableTypeMaster},
+        {"Roles master", UnregisterRoleMaster},
+        {"Menu master", UnregisterMenuMaster},
         {"Kind rules", UnregisterKindRules},
         {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},

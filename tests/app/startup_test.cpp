@@ -44,6 +44,8 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
     InitializeProgram(StartupSteps());
     EXPECT_EQ(Unfilled(), QStringList()) << Unfilled().join(", ").toStdString();
     EXPECT_TRUE(HasMasterEntry(Tbl));
+    for (MasterKind kind : {Tt, RO, Menu})
+        EXPECT_TRUE(HasMasterEntry(kind)) << int(kind);
 
     FinalizeProgram(ShutdownSteps());
     QStringList after = Unfilled();
@@ -75,6 +77,7 @@ TEST(Startup, LeavingOutARegistrationIsSeen)
         InitializeProgram(steps);
         const QStringList missing = Unfilled();
         const bool tableMaster = HasMasterEntry(Tbl);
+        const bool menuMaster = HasMasterEntry(Menu);
         FinalizeProgram(ShutdownSteps());
         const QString name = QString::fromUtf8(left.Name);
         if (Lending.contains(name))
@@ -82,5 +85,6 @@ TEST(Startup, LeavingOutARegistrationIsSeen)
         else
             EXPECT_TRUE(missing.isEmpty()) << left.Name << ": " << missing.join(", ").toStdString();
         EXPECT_EQ(tableMaster, name != QLatin1String("Table master")) << left.Name;
+        EXPECT_EQ(menuMaster, name != QLatin1String("Menu master")) << left.Name;
     }
 }
