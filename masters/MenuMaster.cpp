@@ -254,6 +254,7 @@ void TMenuMaster::OpenRightsStore(TWorkbench& wb)
         return;
     }
     m_rights = std::move(store);
+    m_rightsPath = wb.UserAccsPath;
 }
 
 // ---- tree and texts -------------------------------------------------------------

@@ -91,6 +91,7 @@ private:
     std::unique_ptr<TMenuAdmin> m_curMenu;
     std::unique_ptr<TCustomConfigBase> m_rights;
     QString m_rightsPart;
+    QString m_rightsPath;
     bool m_withRightsLine = false;
     bool m_configuration = false;
     // Cleared while an item's missing parent is added first.

@@ -112,7 +112,20 @@ void TMenuMaster::CarryMenuRights(const TCustMenuItem* source, const TCustMenuIt
 {
     if (!m_rights || !source || !destination || source->Code == destination->Code)
         return;
-    MoveMenuItemRights(*m_rights, m_rightsPart, source->Code, destination->Code);
+    // The store writes what a move did when it is closed: it is closed and
+    // opened again after every move, so that the file holds it at once.
+    auto reopen = [this] {
+        m_rights->Close();
+        if (!m_rights->Open(m_rightsPath, false, QString(), 0))
+            m_rights.reset();
+    };
+    try {
+        MoveMenuItemRights(*m_rights, m_rightsPart, source->Code, destination->Code);
+    } catch (...) {
+        reopen();
+        throw;
+    }
+    reopen();
 }
 
 void TMenuMaster::CarryRightsAfterSave(const TCustMenuItem* source, const TCustMenuItem* destination)
