@@ -12,3 +12,4 @@ QString ChangeStampText(TWorkbench* workbench, void* object, int priorityType, T
         return QStringLiteral(" (") + user + QLatin1Char(' ') + time + QLatin1Char(')');
     return QStringLiteral(" (") + time + QLatin1Char(')');
 }
+

@@ -11,3 +11,21 @@ class TWorkbench;
 // a priority of its own, and the user is known; " (time)" otherwise.
 QString ChangeStampText(TWorkbench* workbench, void* object, int priorityType, TUpgradeNode* node,
                         const QString& user, const QString& time);
+
+// Sets the change stamp of a description and saves it; a failed save puts
+// the old stamp back, so that memory keeps what the file holds.
+template <class Info, class Save>
+void SetChangeStamp(Info& info, const QString& user, const QString& time, Save save)
+{
+    const QString oldUser = info.ChangedBy;
+    const QString oldTime = info.ChangedAt;
+    info.ChangedBy = user;
+    info.ChangedAt = time;
+    try {
+        save();
+    } catch (...) {
+        info.ChangedBy = oldUser;
+        info.ChangedAt = oldTime;
+        throw;
+    }
+}

@@ -11,6 +11,7 @@
 #include "common/MessageBox.h"
 #include "configbase/ConfigBaseFile.h"
 #include "database/DatFilePath.h"
+#include "masters/MasterRegistration.h"
 #include "masters/MenuRights.h"
 #include "platform/Exception.h"
 
@@ -402,15 +403,11 @@ void UpgradeMenu(const QString& newPath, const QString& installedPath)
 void RegisterMenuMaster()
 {
     SetSystemProcedureNames([](std::int32_t number) { return SystemProcedureCaption(number); });
-    RegisterMasterOperations(Menu, &MenuMaster());
-    RegisterCompareServices(Menu, &MenuMaster());
-    RegisterMasterEntry(Menu, UpgradeMenu);
+    RegisterMasterKind(Menu, &MenuMaster(), &MenuMaster(), UpgradeMenu);
 }
 
 void UnregisterMenuMaster()
 {
-    RegisterMasterEntry(Menu, nullptr);
-    UnregisterCompareServices(Menu);
-    UnregisterMasterOperations(Menu);
+    UnregisterMasterKind(Menu);
     SetSystemProcedureNames({});
 }

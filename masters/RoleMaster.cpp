@@ -11,6 +11,7 @@
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
 #include "masters/ChangeStamp.h"
+#include "masters/MasterRegistration.h"
 
 namespace {
 
@@ -292,14 +293,8 @@ bool TRoleMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author,
 
 bool TRoleMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& author, const QString& changed)
 {
-    TRoleInfo* info = RoleOfNode(node);
-    if (!info)
-        return true;
-    TRoleInfo before;
-    before.Assign(*info);
-    info->ChangedBy = author;
-    info->ChangedAt = changed;
-    SaveOrRestore(wb, node, before);
+    if (TRoleInfo* info = RoleOfNode(node))
+        SetChangeStamp(*info, author, changed, [&] { SaveRoleOfNode(wb, node); });
     return true;
 }
 
@@ -331,14 +326,10 @@ void UpgradeRO(const QString& newPath, const QString& installedPath)
 
 void RegisterRoleMaster()
 {
-    RegisterMasterOperations(RO, &RoleMaster());
-    RegisterCompareServices(RO, &RoleMaster());
-    RegisterMasterEntry(RO, UpgradeRO);
+    RegisterMasterKind(RO, &RoleMaster(), &RoleMaster(), UpgradeRO);
 }
 
 void UnregisterRoleMaster()
 {
-    RegisterMasterEntry(RO, nullptr);
-    UnregisterCompareServices(RO);
-    UnregisterMasterOperations(RO);
+    UnregisterMasterKind(RO);
 }

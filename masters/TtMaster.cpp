@@ -13,6 +13,7 @@
 #include "common/TextUtils.h"
 #include "masters/CfgItemsAccess.h"
 #include "masters/ChangeStamp.h"
+#include "masters/MasterRegistration.h"
 #include "platform/ShortCut.h"
 
 namespace {
@@ -584,20 +585,8 @@ bool TTtMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, Q
 
 bool TTtMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& author, const QString& changed)
 {
-    TTTypeInfo* info = TypeOfNode(node);
-    if (!info)
-        return true;
-    const QString oldAuthor = info->ChangedBy;
-    const QString oldChanged = info->ChangedAt;
-    info->ChangedBy = author;
-    info->ChangedAt = changed;
-    try {
-        SaveType(wb, node);
-    } catch (...) {
-        info->ChangedBy = oldAuthor;
-        info->ChangedAt = oldChanged;
-        throw;
-    }
+    if (TTTypeInfo* info = TypeOfNode(node))
+        SetChangeStamp(*info, author, changed, [&] { SaveType(wb, node); });
     return true;
 }
 
@@ -651,14 +640,10 @@ void UpgradeTt(const QString& newPath, const QString& installedPath)
 
 void RegisterTableTypeMaster()
 {
-    RegisterMasterOperations(Tt, &TableTypeMaster());
-    RegisterCompareServices(Tt, &TableTypeMaster());
-    RegisterMasterEntry(Tt, UpgradeTt);
+    RegisterMasterKind(Tt, &TableTypeMaster(), &TableTypeMaster(), UpgradeTt);
 }
 
 void UnregisterTableTypeMaster()
 {
-    RegisterMasterEntry(Tt, nullptr);
-    UnregisterCompareServices(Tt);
-    UnregisterMasterOperations(Tt);
+    UnregisterMasterKind(Tt);
 }
