@@ -2,6 +2,7 @@
 // files of the configuration are read by priority, and every change lands
 // in the file of the working priority.
 #include "DatMasterFixture.h"
+#include "CfgTestFiles.h"
 
 #include "configbase/ConfigBase.h"
 #include "database/DatFilePath.h"
@@ -61,21 +62,9 @@ public:
         SetPrivateDirRoot(QString());
     }
 
-    void WriteText(const QString& rel, const QString& text)
-    {
-        QDir().mkpath(QFileInfo(dir.filePath(rel)).path());
-        QFile f(dir.filePath(rel));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(ToCp1251(text));
-    }
+    void WriteText(const QString& rel, const QString& text) { WriteCfgText(QDir(dir.path()), rel, text); }
 
-    static void SetPriority(const QString& path, int priority)
-    {
-        TConfigBase base;
-        ASSERT_TRUE(base.Open(path, false, QString(), 0));
-        base.SetPriority(uint8_t(priority));
-        base.Close();
-    }
+    static void SetPriority(const QString& path, int priority) { SetDatPriority(path, priority); }
 
     static QByteArray FileBytes(const QString& path)
     {

@@ -2,6 +2,7 @@
 // configuration's system and user table catalogues are read by priority, and
 // every change lands in the file of the working priority.
 #include "TblMasterFixture.h"
+#include "CfgTestFiles.h"
 
 #include "workbench/ModalRun.h"
 #include "workbench/VersionDialog.h"
@@ -86,21 +87,9 @@ public:
         SetPrivateDirRoot(QString());
     }
 
-    void WriteText(const QString& rel, const QString& text)
-    {
-        QDir().mkpath(QFileInfo(dir.filePath(rel)).path());
-        QFile f(dir.filePath(rel));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(ToCp1251(text));
-    }
+    void WriteText(const QString& rel, const QString& text) { WriteCfgText(QDir(dir.path()), rel, text); }
 
-    static void SetPriority(const QString& path, int priority)
-    {
-        TConfigBase base;
-        ASSERT_TRUE(base.Open(path, false, QString(), 0));
-        base.SetPriority(uint8_t(priority));
-        base.Close();
-    }
+    static void SetPriority(const QString& path, int priority) { SetDatPriority(path, priority); }
 
     // The master's own run: the version dialog filled as a user would
     // (configuration as the installed version, its table catalogue as the
