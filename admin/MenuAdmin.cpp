@@ -363,6 +363,38 @@ void TCustMenuItems::DeleteItem(TCustMenuItem* item)
     std::erase_if(m_list, [item](const auto& owned) { return owned.get() == item; });
 }
 
+std::unique_ptr<TCustMenuItem> TCustMenuItems::TakeItem(TCustMenuItem* item)
+{
+    const auto it = std::find_if(m_list.begin(), m_list.end(), [item](const auto& owned) { return owned.get() == item; });
+    if (it == m_list.end())
+        return nullptr;
+    std::unique_ptr<TCustMenuItem> taken = std::move(*it);
+    m_list.erase(it);
+    std::erase(m_shown, item);
+    taken->m_level = nullptr;
+    return taken;
+}
+
+TCustMenuItem* TCustMenuItems::InsertItem(std::unique_ptr<TCustMenuItem> item, int index)
+{
+    TCustMenuItem* raw = Adopt(std::move(item), false);
+    index = std::clamp(index, 0, Count());
+    m_shown.insert(m_shown.begin() + index, raw);
+    return raw;
+}
+
+void TCustMenuItems::MoveShownItem(int from, int to)
+{
+    const int n = Count();
+    if (from >= 0 && from < n && to >= 0 && to < n && from != to) {
+        TCustMenuItem* item = m_shown[static_cast<size_t>(from)];
+        m_shown.erase(m_shown.begin() + from);
+        m_shown.insert(m_shown.begin() + to, item);
+    }
+    for (int i = 0; i < n; ++i)
+        m_shown[static_cast<size_t>(i)]->Position = QString::number(i);
+}
+
 void TCustMenuItems::Assign(const TCustMenuItems& other)
 {
     if (&other == this)

@@ -174,6 +174,15 @@ public:
     // Exchanges the items of two lines of a list box whose lines carry items.
     void MoveItem(QListWidget* list, int sourceLine, int targetLine);
 
+    // Takes the item out of the level without destroying it (its submenu
+    // goes with it); null when the level does not hold it.
+    std::unique_ptr<TCustMenuItem> TakeItem(TCustMenuItem* item);
+    // Puts a taken item into this level, shown at the index (clamped).
+    TCustMenuItem* InsertItem(std::unique_ptr<TCustMenuItem> item, int index);
+    // Moves the shown item at from to to; every shown item's position then
+    // is its index, so that a save keeps this order.
+    void MoveShownItem(int from, int to);
+
     // Takes the other level's items, list and menu order (a finished load).
     void TakeFrom(TCustMenuItems& other);
 

@@ -16,6 +16,9 @@
 #include "evaluator/AmountInWords.h"
 #include "commonwin/DbLoginDialog.h"
 #include "masters/KindRules.h"
+#include "masters/MenuMaster.h"
+#include "masters/RoleMaster.h"
+#include "masters/TtMaster.h"
 #include "masters/TblMaster.h"
 #include "masters/TfMaster.h"
 #include "procedures/BPServices.h"
@@ -73,6 +76,9 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"UpgradeSettings", CreateUpgradeSettings},
         {"Table master", RegisterTableMaster},
         {"Table-form master", RegisterTableFormMaster},
+        {"Table-type master", RegisterTableTypeMaster},
+        {"Roles master", RegisterRoleMaster},
+        {"Menu master", RegisterMenuMaster},
         {"Kind rules", RegisterKindRules},
     };
 }
@@ -85,6 +91,9 @@ TProgramSteps ShutdownSteps()
         {"UpgradeSettings", FreeUpgradeSettings},
         {"Table master", UnregisterTableMaster},
         {"Table-form master", UnregisterTableFormMaster},
+        {"Table-type master", UnregisterTableTypeMaster},
+        {"Roles master", UnregisterRoleMaster},
+        {"Menu master", UnregisterMenuMaster},
         {"Kind rules", UnregisterKindRules},
         {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},

@@ -1,21 +1,31 @@
 #pragma once
-// The change stamp of a description (who changed it last, and when), set
-// and saved at once: when the save fails the file keeps the old stamp, and
-// so does memory.
+// The change stamp a master shows after an object's name in its heading:
+// the user and the time of the last change, or only the time when the user
+// is not to be shown.
 #include <QString>
 
+class TUpgradeNode;
+class TWorkbench;
+
+// " (user time)" when the tool is in administrator mode or the object has
+// a priority of its own, and the user is known; " (time)" otherwise.
+QString ChangeStampText(TWorkbench* workbench, void* object, int priorityType, TUpgradeNode* node,
+                        const QString& user, const QString& time);
+
+// Sets the change stamp of a description and saves it; a failed save puts
+// the old stamp back, so that memory keeps what the file holds.
 template <class Info, class Save>
-void SetStampAndSave(Info& info, const QString& author, const QString& changed, Save save)
+void SetChangeStamp(Info& info, const QString& user, const QString& time, Save save)
 {
-    const QString oldAuthor = info.ChangedBy;
-    const QString oldChanged = info.ChangedAt;
-    info.ChangedBy = author;
-    info.ChangedAt = changed;
+    const QString oldUser = info.ChangedBy;
+    const QString oldTime = info.ChangedAt;
+    info.ChangedBy = user;
+    info.ChangedAt = time;
     try {
         save();
     } catch (...) {
-        info.ChangedBy = oldAuthor;
-        info.ChangedAt = oldChanged;
+        info.ChangedBy = oldUser;
+        info.ChangedAt = oldTime;
         throw;
     }
 }

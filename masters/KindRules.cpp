@@ -187,10 +187,9 @@ TQryRules g_qry;
 TRepRules g_rep;
 TPrnRules g_prn;
 TScrRules g_scr;
-TMenuRules g_menu;
 
 const std::pair<MasterKind, TCompareServices*> Rules[] = {
-    {Tf, &g_tf}, {Conf, &g_conf}, {Qry, &g_qry}, {Rep, &g_rep}, {Prn, &g_prn}, {Scr, &g_scr}, {Menu, &g_menu},
+    {Tf, &g_tf}, {Conf, &g_conf}, {Qry, &g_qry}, {Rep, &g_rep}, {Prn, &g_prn}, {Scr, &g_scr},
 };
 } // namespace
 

@@ -54,7 +54,7 @@ public:
     std::optional<bool> DeleteAllowed(const TUpgradeNode* node) override;
 };
 
-// The main menu: the report names an item's parents.
+// The main menu: the report names an item's parents (the menu master's rules).
 class TMenuRules : public TCompareServices {
 public:
     QString ReportObjectSuffix(TWorkbench& wb, TUpgradeNode* object) override;

@@ -244,7 +244,7 @@ bool TTblMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString&
     TTblInfo* info = TblOfNode(node);
     if (!info)
         return true;
-    SetStampAndSave(*info, author, changed, [&] { SaveTableOfNode(wb, node); });
+    SetChangeStamp(*info, author, changed, [&] { SaveTableOfNode(wb, node); });
     return true;
 }
 

@@ -321,7 +321,7 @@ bool TTfMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& 
     TTfInfo* info = TfOfNode(node);
     if (!info)
         return true;
-    SetStampAndSave(*info, author, changed, [&] { SaveFormOfNode(wb, node); });
+    SetChangeStamp(*info, author, changed, [&] { SaveFormOfNode(wb, node); });
     return true;
 }
 

@@ -45,6 +45,8 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
     EXPECT_EQ(Unfilled(), QStringList()) << Unfilled().join(", ").toStdString();
     EXPECT_TRUE(HasMasterEntry(Tbl));
     EXPECT_TRUE(HasMasterEntry(Tf));
+    for (MasterKind kind : {Tt, RO, Menu})
+        EXPECT_TRUE(HasMasterEntry(kind)) << int(kind);
 
     FinalizeProgram(ShutdownSteps());
     QStringList after = Unfilled();
@@ -77,6 +79,7 @@ TEST(Startup, LeavingOutARegistrationIsSeen)
         const QStringList missing = Unfilled();
         const bool tableMaster = HasMasterEntry(Tbl);
         const bool formMaster = HasMasterEntry(Tf);
+        const bool menuMaster = HasMasterEntry(Menu);
         FinalizeProgram(ShutdownSteps());
         const QString name = QString::fromUtf8(left.Name);
         if (Lending.contains(name))
@@ -85,5 +88,6 @@ TEST(Startup, LeavingOutARegistrationIsSeen)
             EXPECT_TRUE(missing.isEmpty()) << left.Name << ": " << missing.join(", ").toStdString();
         EXPECT_EQ(tableMaster, name != QLatin1String("Table master")) << left.Name;
         EXPECT_EQ(formMaster, name != QLatin1String("Table-form master")) << left.Name;
+        EXPECT_EQ(menuMaster, name != QLatin1String("Menu master")) << left.Name;
     }
 }

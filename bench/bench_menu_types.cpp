@@ -1,0 +1,165 @@
+// The menu and table-type masters' preparation: both versions loaded and
+// their trees built and compared, as the workbench does before it shows its
+// window. Two menus of 3,000 items (60 submenus of 49 items, every fifth
+// item of the new one changed or new) and two catalogues of 500 types of 20
+// buttons each (every tenth type changed).
+#include "admin/MenuAdmin.h"
+#include "admin/MenuServices.h"
+#include "common/MessageBox.h"
+#include "commonwin/CommonWindows.h"
+#include "configbase/ConfigBase.h"
+#include "masters/MenuMaster.h"
+#include "masters/TtMaster.h"
+#include "tableforms/TTypeMan.h"
+#include "workbench/CfgUpgrade.h"
+#include "workbench/MasterKinds.h"
+#include "workbench/VersionSelection.h"
+#include "workbench/Workbench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+void CreateDat(const QString& path, const QString& code)
+{
+    QFile::remove(path);
+    TConfigBase base;
+    base.Create(path, 1024);
+    base.SetVersion(10, code);
+    base.Close();
+}
+
+void WriteMenuFile(const QString& path, bool newVersion)
+{
+    CreateDat(path, QStringLiteral("ME"));
+    TMenuAdmin menu;
+    menu.SetMainFile(path, 0);
+    menu.UsePriorities = false;
+    menu.NoRightsSave = true;
+    menu.GetItems()->DefaultFile = path;
+    int n = 0;
+    for (int s = 0; s < 60; ++s) {
+        TCustMenuItem* sub = menu.GetItems()->AddItem(path, false);
+        sub->Caption = QStringLiteral("Раздел %1").arg(s);
+        sub->Code = QStringLiteral("S%1").arg(s);
+        sub->Path = TCustMenuItems::MakePath(sub);
+        sub->SubItems = std::make_unique<TCustMenuItems>(sub);
+        ++n;
+        for (int i = 0; i < 49; ++i, ++n) {
+            TCustMenuItem* item = sub->SubItems->AddItem(path, false);
+            const bool changed = newVersion && n % 5 == 0;
+            item->Caption = QStringLiteral("Пункт %1%2").arg(n).arg(changed ? QStringLiteral(" (новый)") : QString());
+            item->Code = QStringLiteral("I%1").arg(n);
+            item->ActionKind = makTableForm;
+            item->TableFormAlias = QStringLiteral("FORM%1").arg(changed && n % 10 == 0 ? n + 100000 : n);
+            item->Path = TCustMenuItems::MakePath(item);
+        }
+        sub->SubItems->MoveShownItem(0, 0);
+    }
+    menu.GetItems()->MoveShownItem(0, 0);
+    menu.Save();
+}
+
+void WriteTypesFile(const QString& path, bool newVersion)
+{
+    CreateDat(path, QStringLiteral("TT"));
+    TConfigBase base;
+    base.Open(path, false, QString(), 0);
+    const int part = base.OpenPart(-1, QStringLiteral("TblTypes"), true);
+    for (int t = 0; t < 500; ++t) {
+        TTTypeInfo info;
+        info.Name = QStringLiteral("TYPE%1").arg(t);
+        info.Description = QStringLiteral("Тип %1").arg(t);
+        info.ChangedAt = QStringLiteral("01.02.2020 10:00:00");
+        for (int b = 0; b < 20; ++b) {
+            TTfToolItem* button = info.ToolBar.Add();
+            button->ButtonId = QStringLiteral("B%1").arg(b);
+            button->Hint = QStringLiteral("Кнопка %1").arg(b);
+            button->Action = newVersion && t % 10 == 0 && b == 3 ? QStringLiteral("NEW_BP") : QStringLiteral("BP%1").arg(b);
+        }
+        info.Write(base, part);
+    }
+    base.ClosePart(part);
+    base.Close();
+}
+
+struct TGround {
+    QTemporaryDir dir;
+    QString newMenu, curMenu, newTypes, curTypes;
+    TGround()
+    {
+        QDir().mkpath(dir.filePath(QStringLiteral("new")));
+        QDir().mkpath(dir.filePath(QStringLiteral("cur")));
+        newMenu = dir.filePath(QStringLiteral("new/ADMIN.DAT"));
+        curMenu = dir.filePath(QStringLiteral("cur/ADMIN.DAT"));
+        newTypes = dir.filePath(QStringLiteral("new/TBLTYPES.DAT"));
+        curTypes = dir.filePath(QStringLiteral("cur/TBLTYPES.DAT"));
+        SetMessageBoxPresenter([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
+        SettingsFilePath = dir.filePath(QStringLiteral("upgr_cfg.ini"));
+        delete UpgradeSettings;
+        UpgradeSettings = new TCfgUpgrade();
+        UpgradeSettings->ViewDiff = false;
+        RegisterMenuServices();
+        RegisterMenuMaster();
+        RegisterTableTypeMaster();
+        WriteMenuFile(newMenu, true);
+        WriteMenuFile(curMenu, false);
+        WriteTypesFile(newTypes, true);
+        WriteTypesFile(curTypes, false);
+    }
+};
+
+TGround& Ground()
+{
+    static TGround ground;
+    return ground;
+}
+
+void Prepare(benchmark::State& state, MasterKind kind, const QString& newPath, const QString& curPath)
+{
+    for (auto _ : state) {
+        TWorkbench wb(kind);
+        CurrentWorkbench = &wb;
+        wb.NewPath = newPath;
+        wb.CurPath = curPath;
+        if (!LoadVersions(wb) || !PrepareComparison(wb))
+            state.SkipWithError("preparation failed");
+        benchmark::DoNotOptimize(wb.Counts().Diff);
+        state.PauseTiming();
+        wb.FormDestroy();
+        CurrentWorkbench = nullptr;
+        state.ResumeTiming();
+    }
+}
+
+void BM_MenuOf3000Items(benchmark::State& state)
+{
+    Prepare(state, Menu, Ground().newMenu, Ground().curMenu);
+}
+BENCHMARK(BM_MenuOf3000Items)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+
+void BM_TableTypes500x20(benchmark::State& state)
+{
+    Prepare(state, Tt, Ground().newTypes, Ground().curTypes);
+}
+BENCHMARK(BM_TableTypes500x20)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    RegisterCommonWindows();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,335 @@
+#include "masters/RoleMaster.h"
+
+#include "workbench/NodeFlags.h"
+#include "workbench/ObjectList.h"
+#include "workbench/ToolServices.h"
+#include "workbench/UpgradeTree.h"
+#include "workbench/VersionSelection.h"
+#include "workbench/Workbench.h"
+#include "workbench/WorkbenchUtils.h"
+#include "workbench/fmUpgrade.h"
+#include "common/MessageBox.h"
+#include "common/TextUtils.h"
+#include "masters/ChangeStamp.h"
+#include "masters/MasterRegistration.h"
+
+namespace {
+
+enum : int { rpName = 0, rpTitle = 1, rpEnabled = 2 };
+
+TRoleItem* ItemOf(void* object)
+{
+    return static_cast<TRoleItem*>(object);
+}
+
+TRoleInfo* RoleOfNode(TUpgradeNode* node)
+{
+    TUpgradeNode* o = GetObjectNode(node);
+    return o ? static_cast<TRoleInfo*>(o->Data()) : nullptr;
+}
+
+QString RoleText(const TRoleInfo& info)
+{
+    return info.RoleName + QLatin1Char(':') + info.RoleDesc;
+}
+
+void AddRoleProperties(TUpgradeNode* node)
+{
+    for (const QString& caption : RoleCaptions())
+        AddChildNode(node, caption);
+}
+
+// Roles are told apart as the role file tells them: without regard to case.
+int CompareDesignations(const QString& a, const QString& b)
+{
+    return CompareTextNoCase(a, b);
+}
+
+} // namespace
+
+const QStringList& RoleCaptions()
+{
+    static const QStringList captions{QStringLiteral("Обозначение роли"), QStringLiteral("Наименование роли"),
+                                      QStringLiteral("Включена")};
+    return captions;
+}
+
+TRoleMaster::TRoleMaster() = default;
+TRoleMaster::~TRoleMaster() = default;
+
+TRoleMaster& RoleMaster()
+{
+    static TRoleMaster master;
+    return master;
+}
+
+TRoleMan* TRoleMaster::Side(TWorkbench& wb, bool installed) const
+{
+    return installed != wb.SidesSwapped() ? m_curMan.get() : m_newMan.get();
+}
+
+// ---- the run ----------------------------------------------------------------
+
+bool TRoleMaster::PrepareRO(TWorkbench& wb, QString newPath, QString installedPath)
+{
+    return PrepareRun(wb, QStringLiteral("Менеджер ролей"), QStringLiteral("roles.dat"), newPath, installedPath);
+}
+
+std::optional<bool> TRoleMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
+{
+    auto& man = installed ? m_curMan : m_newMan;
+    man = std::make_unique<TRoleMan>();
+    man->FileName = path;
+    TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
+    list.Clear();
+    TRoleList roles;
+    man->FillRoleList(&roles, false);
+    for (const TRoleListEntry& entry : roles) {
+        m_keep.push_back(entry.Item);
+        list.Add(entry.Text, entry.Item.get());
+    }
+    list.SetSorted(true);
+    return true;
+}
+
+std::optional<bool> TRoleMaster::LoadTree(TWorkbench& wb, TUpgradeTree& tree, TObjectList& objects, bool installed)
+{
+    TRoleMan* man = Side(wb, installed);
+    tree.BeginUpdate();
+    try {
+        for (int i = 0; i < objects.Count(); ++i) {
+            if (!objects.Object(i))
+                continue;
+            auto info = std::make_unique<TRoleInfo>();
+            man->ReadRole(ItemOf(objects.Object(i))->Info.RoleName, *info);
+            TUpgradeNode* node = tree.AddChild(nullptr, RoleText(*info), info.get());
+            m_infos.push_back(std::move(info));
+            if (installed)
+                node->SetState(nsNew);
+            AddRoleProperties(node);
+        }
+    } catch (...) {
+        tree.EndUpdate();
+        throw;
+    }
+    tree.EndUpdate();
+    return true;
+}
+
+// ---- texts and matching -------------------------------------------------------
+
+std::optional<QString> TRoleMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNode* node)
+{
+    TRoleInfo* info = RoleOfNode(node);
+    if (!info || node->Level() > 1)
+        return QString();
+    return QStringLiteral("Роль - ") + info->RoleName +
+           ChangeStampText(&wb, info, potRole, node, info->ChangedBy, info->ChangedAt);
+}
+
+std::optional<QString> TRoleMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+{
+    TRoleInfo* info = RoleOfNode(node);
+    if (!node || !info)
+        return QString();
+    if (node->Level() == 0)
+        return info->RoleDesc;
+    if (node->Level() != 1)
+        return QString();
+    switch (node->Index()) {
+    case rpName: return info->RoleName;
+    case rpTitle: return info->RoleDesc;
+    case rpEnabled: return info->Enabled ? QStringLiteral("Да") : QStringLiteral("Нет");
+    default: return QString();
+    }
+}
+
+std::optional<bool> TRoleMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b)
+{
+    if (a->Level() == 0) {
+        auto* x = static_cast<TRoleInfo*>(a->Data());
+        auto* y = static_cast<TRoleInfo*>(b->Data());
+        return x && y && CompareDesignations(x->RoleName, y->RoleName) == 0;
+    }
+    if (a->Level() == 1)
+        return a->Text() == b->Text();
+    return false;
+}
+
+std::optional<QString> TRoleMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
+{
+    if (node->Level() == 0) {
+        auto* x = static_cast<TRoleInfo*>(node->Data());
+        return x ? x->RoleName.toLower() : QString();
+    }
+    return node->Text();
+}
+
+std::optional<int> TRoleMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+{
+    const int c = CompareDesignations(ItemOf(newObj)->Info.RoleName, ItemOf(curObj)->Info.RoleName);
+    return c < 0 ? 0 : (c == 0 ? 1 : 2);
+}
+
+std::optional<QString> TRoleMaster::NaimComp(TWorkbench&, const QString&, void* object)
+{
+    return object ? ItemOf(object)->Info.RoleDesc : QString();
+}
+
+// ---- changes ------------------------------------------------------------------
+
+void TRoleMaster::SaveRoleOfNode(TWorkbench& wb, TUpgradeNode* node)
+{
+    TRoleInfo* info = RoleOfNode(node);
+    TRoleMan* man = Side(wb, true);
+    if (!info || !man)
+        return;
+    // The description's own entry: a new spelling of the designation is a
+    // rename of that role, never a save over another.
+    if (!info->Item)
+        info->Item = man->FindRole(info->RoleName);
+    man->SaveRole(*info);
+}
+
+void TRoleMaster::SaveOrRestore(TWorkbench& wb, TUpgradeNode* node, const TRoleInfo& before)
+{
+    try {
+        SaveRoleOfNode(wb, node);
+    } catch (...) {
+        if (TRoleInfo* info = RoleOfNode(node))
+            info->Assign(before);
+        throw;
+    }
+}
+
+std::optional<bool> TRoleMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool)
+{
+    if (node->Level() != 0)
+        return true;
+    TRoleMan* man = Side(wb, true);
+    auto* source = static_cast<TRoleInfo*>(node->Data());
+    if (!man || !source)
+        return true;
+    TRoleItemPtr item = man->GetItems().Add();
+    auto copy = std::make_unique<TRoleInfo>();
+    copy->Assign(*source);
+    copy->IsNew = true;
+    copy->Item = item;
+    try {
+        man->SaveRole(*copy);
+    } catch (...) {
+        man->GetItems().Remove(item);
+        throw;
+    }
+    node->SetData(copy.get());
+    m_infos.push_back(std::move(copy));
+    m_keep.push_back(item);
+    wb.CurObjects->Add(node->Text(), item.get());
+    AddRoleProperties(node);
+    return true;
+}
+
+std::optional<bool> TRoleMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
+                                                 bool whole)
+{
+    TRoleInfo* from = RoleOfNode(newNode);
+    TRoleInfo* to = RoleOfNode(curNode);
+    if (!from || !to)
+        return true;
+    TRoleInfo before;
+    before.Assign(*to);
+    if (whole) {
+        if (curNode->Level() != 0)
+            return true;
+        const bool isNew = to->IsNew;
+        to->Assign(*from);
+        to->IsNew = isNew;
+        SaveOrRestore(wb, curNode, before);
+        curNode->SetText(RoleText(*to));
+        curNode->Tree()->DeleteChildren(curNode);
+        AddRoleProperties(curNode);
+        return true;
+    }
+    if (curNode->Level() != 1)
+        return true;
+    switch (curNode->Index()) {
+    case rpName: to->RoleName = from->RoleName; break;
+    case rpTitle: to->RoleDesc = from->RoleDesc; break;
+    case rpEnabled: to->Enabled = from->Enabled; break;
+    default:
+        ShowMessageBox(QStringLiteral("Нет свойства роли"), QString(), MB_OK);
+        return true;
+    }
+    SaveOrRestore(wb, curNode, before);
+    return true;
+}
+
+std::optional<bool> TRoleMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
+{
+    if (node->Level() != 0)
+        return true;
+    TRoleInfo* info = RoleOfNode(node);
+    TRoleMan* man = Side(wb, true);
+    if (!info || !man)
+        return true;
+    TRoleItemPtr item = info->Item ? info->Item : man->FindRole(info->RoleName);
+    if (!item)
+        return true;
+    man->DeleteRole(item);
+    const int index = wb.CurObjects->IndexOfObject(item.get());
+    if (index >= 0)
+        wb.CurObjects->Delete(index);
+    return true;
+}
+
+bool TRoleMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed)
+{
+    if (const TRoleInfo* info = RoleOfNode(node)) {
+        author = info->ChangedBy;
+        changed = info->ChangedAt;
+    }
+    return true;
+}
+
+bool TRoleMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& author, const QString& changed)
+{
+    if (TRoleInfo* info = RoleOfNode(node))
+        SetChangeStamp(*info, author, changed, [&] { SaveRoleOfNode(wb, node); });
+    return true;
+}
+
+std::optional<QString> TRoleMaster::GetValueSort(TWorkbench&, TObjectList& objects, int index, bool)
+{
+    const TRoleInfo& info = ItemOf(objects.Object(index))->Info;
+    return info.RoleName + QLatin1Char(';') + info.ChangedAt;
+}
+
+bool TRoleMaster::DeleteObj(TWorkbench& wb)
+{
+    if (wb.NewObjects)
+        wb.NewObjects->Clear();
+    if (wb.CurObjects)
+        wb.CurObjects->Clear();
+    m_curMan.reset();
+    m_newMan.reset();
+    m_infos.clear();
+    m_keep.clear();
+    return true;
+}
+
+// ---- registration and entry ------------------------------------------------------
+
+void UpgradeRO(const QString& newPath, const QString& installedPath)
+{
+    RunUpgradeMaster(RO, [&](TWorkbench& wb) { return RoleMaster().PrepareRO(wb, newPath, installedPath); });
+}
+
+void RegisterRoleMaster()
+{
+    RegisterMasterKind(RO, &RoleMaster(), &RoleMaster(), UpgradeRO);
+}
+
+void UnregisterRoleMaster()
+{
+    UnregisterMasterKind(RO);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The roles master: carries the roles of "ROLES.DAT" (designation, title,
+// switch) from a new release into the installed version, writing every
+// change into the installed file at once.
+//
+// Roles pair by designation without regard to letter case, as the role
+// file itself keeps them: a role of the new release is never written over
+// an installed role of another spelling as a role of its own.
+#include "workbench/CompareServices.h"
+#include "workbench/MasterDispatch.h"
+#include "admin/RoleMan.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class TWorkbench;
+class TUpgradeNode;
+class TObjectList;
+
+// Property nodes of a role, in the order of their positions.
+const QStringList& RoleCaptions();
+
+class TRoleMaster : public TMasterOperations, public TCompareServices {
+public:
+    TRoleMaster();
+    ~TRoleMaster() override;
+
+    bool PrepareRO(TWorkbench& wb, QString newPath, QString installedPath);
+    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+                                    bool configuration) override;
+
+    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<int> SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&) override;
+    std::optional<QString> NaimComp(TWorkbench&, const QString& alias, void* object) override;
+    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+                                        bool whole) override;
+    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
+    bool GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed) override;
+    bool SetLoginData(TWorkbench&, TUpgradeNode* node, const QString& author, const QString& changed) override;
+    std::optional<QString> GetValueSort(TWorkbench&, TObjectList& objects, int index, bool isNewVersion) override;
+    bool DeleteObj(TWorkbench&) override;
+
+    std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
+
+private:
+    TRoleMan* Side(TWorkbench& wb, bool installed) const;
+    void SaveRoleOfNode(TWorkbench& wb, TUpgradeNode* node);
+    // Saves the role of the node; a failed save puts the role in memory
+    // back as it was before the change.
+    void SaveOrRestore(TWorkbench& wb, TUpgradeNode* node, const TRoleInfo& before);
+
+    std::unique_ptr<TRoleMan> m_newMan;
+    std::unique_ptr<TRoleMan> m_curMan;
+    // The descriptions the nodes show, and every entry a list points at.
+    std::vector<std::unique_ptr<TRoleInfo>> m_infos;
+    std::vector<TRoleItemPtr> m_keep;
+};
+
+TRoleMaster& RoleMaster();
+void RegisterRoleMaster();
+void UnregisterRoleMaster();
+void UpgradeRO(const QString& newPath, const QString& installedPath);

@@ -1,0 +1,75 @@
+#pragma once
+// The table-type master: carries the table types of "TBLTYPES.DAT" (their
+// texts and tool buttons) from a new release into the installed version.
+// Every change is written into the installed file at once.
+#include "workbench/CompareServices.h"
+#include "workbench/MasterDispatch.h"
+#include "tableforms/TTypeMan.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class TWorkbench;
+class TUpgradeNode;
+class TObjectList;
+
+// Property nodes of a type and of a button, in the order of their positions.
+const QStringList& TtTypeCaptions();    // 5, the last "Кнопки"
+const QStringList& TtButtonCaptions();  // 8
+
+class TTtMaster : public TMasterOperations, public TCompareServices {
+public:
+    TTtMaster();
+    ~TTtMaster() override;
+
+    bool PrepareTt(TWorkbench& wb, QString newPath, QString installedPath);
+    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+                                    bool configuration) override;
+
+    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<int> SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&) override;
+    std::optional<QString> NaimComp(TWorkbench&, const QString& alias, void* object) override;
+    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+                                        bool whole) override;
+    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
+    bool GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed) override;
+    bool SetLoginData(TWorkbench&, TUpgradeNode* node, const QString& author, const QString& changed) override;
+    std::optional<QString> GetValueSort(TWorkbench&, TObjectList& objects, int index, bool isNewVersion) override;
+    bool DeleteObj(TWorkbench&) override;
+    std::optional<int> StoredPriority(TWorkbench&, void* object, int type, bool installedSelection) override;
+
+    std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
+
+private:
+    class TBackup;
+    // Saves the installed type of the node; a failed save puts the type in
+    // memory back as the backup holds it, so that memory, tree and file agree.
+    void SaveOrRestore(TWorkbench& wb, TUpgradeNode* node, TBackup& backup);
+    TTTypeMan* Side(TWorkbench& wb, bool installed) const;
+    // A full description of the entry, read from its file, owned here.
+    TTTypeInfo* ReadInfo(TTTypeMan& man, const QString& name);
+    // Takes the buttons out of the description and keeps them alive.
+    void RetireButtons(TTTypeInfo& info);
+    void SaveType(TWorkbench& wb, TUpgradeNode* node);
+    bool AddType(TWorkbench& wb, TUpgradeNode* node);
+    bool AddButton(TWorkbench& wb, TUpgradeNode* node);
+
+    std::unique_ptr<TTTypeMan> m_newMan;
+    std::unique_ptr<TTTypeMan> m_curMan;
+    // The descriptions the nodes show, and the buttons taken out of them:
+    // nodes and undo steps may still point at them until the run ends.
+    std::vector<std::unique_ptr<TTTypeInfo>> m_infos;
+    std::vector<TTTypeItemPtr> m_keep;
+    std::vector<std::unique_ptr<TTfToolItem>> m_retired;
+};
+
+TTtMaster& TableTypeMaster();
+void RegisterTableTypeMaster();
+void UnregisterTableTypeMaster();
+void UpgradeTt(const QString& newPath, const QString& installedPath);

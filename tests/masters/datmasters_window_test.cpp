@@ -1,0 +1,112 @@
+// The workbench window of the table-type, roles and menu masters over real
+// pairs of files, before and after a command. With TALVEK_SCREENSHOTS set
+// the pictures are saved there.
+#include "DatMasterFixture.h"
+#include "Screenshots.h"
+
+#include "workbench/fmUpgrade.h"
+
+class DatMastersWindowTest : public DatMasterTest {
+public:
+    // Shows the window of the kind over newPath and curPath, runs the
+    // command on it and takes the two pictures.
+    void ShowAround(MasterKind kind, const QString& name, const std::function<void(TWorkbench&)>& select,
+                    const std::function<void(TWorkbench&)>& command)
+    {
+        TfmUpgrade window(nullptr, kind);
+        TWorkbench& bench = window.Bench();
+        CurrentWorkbench = &bench;
+        bench.NewPath = newPath;
+        bench.CurPath = curPath;
+        bench.edNewPath = newPath;
+        bench.edCurPath = curPath;
+        ASSERT_TRUE(LoadVersions(bench));
+        if (kind == Menu)
+            MenuMaster().OpenRightsStore(bench);
+        ASSERT_TRUE(PrepareComparison(bench));
+        window.resize(1200, 800);
+        window.show();
+        select(bench);
+        window.Refresh();
+        SaveScreenshot(&window, name + QStringLiteral("_before"));
+        command(bench);
+        window.Refresh();
+        SaveScreenshot(&window, name + QStringLiteral("_after"));
+        window.hide();
+        bench.FormDestroy();
+    }
+};
+
+TEST_F(DatMastersWindowTest, TableTypes)
+{
+    auto newDoc = MakeType({QStringLiteral("DOC"), QString(), {QStringLiteral("A"), QStringLiteral("N1")}});
+    auto curDoc = MakeType({QStringLiteral("DOC"), QString(), {QStringLiteral("A")}});
+    auto spr = MakeType({QStringLiteral("SPR"), QString(), {}});
+    newPath = dir.filePath(QStringLiteral("new/TBLTYPES.DAT"));
+    curPath = dir.filePath(QStringLiteral("cur/TBLTYPES.DAT"));
+    WriteTypes(newPath, {newDoc.get(), spr.get()});
+    WriteTypes(curPath, {curDoc.get()});
+    ShowAround(
+        Tt, QStringLiteral("ttmaster"),
+        [](TWorkbench& b) {
+            TUpgradeNode* doc = b.NewTree().Root(0);
+            b.NewTree().Expand(doc);
+            b.NewTree().Expand(doc->Child(4));
+            b.NewTree().Select(doc->Child(4)->Child(1));
+            EXPECT_EQ(doc->Child(4)->Child(1)->State(), nsNew);
+        },
+        [](TWorkbench& b) {
+            TUpgradeNode* doc = b.NewTree().Root(0);
+            ASSERT_TRUE(b.AddNode(doc->Child(4)->Child(1), true, true));
+            EXPECT_EQ(doc->State(), nsNone);
+        });
+}
+
+TEST_F(DatMastersWindowTest, Roles)
+{
+    auto nAdmin = MakeRole(QStringLiteral("ADMIN"), QStringLiteral("Администратор"), false);
+    auto cAdmin = MakeRole(QStringLiteral("ADMIN"), QStringLiteral("Администратор"));
+    auto nBuh = MakeRole(QStringLiteral("BUH"), QStringLiteral("Бухгалтер"));
+    newPath = dir.filePath(QStringLiteral("new/ROLES.DAT"));
+    curPath = dir.filePath(QStringLiteral("cur/ROLES.DAT"));
+    WriteRoles(newPath, {nAdmin.get(), nBuh.get()});
+    WriteRoles(curPath, {cAdmin.get()});
+    ShowAround(
+        RO, QStringLiteral("rolemaster"),
+        [](TWorkbench& b) {
+            TUpgradeNode* admin = b.NewTree().Root(0);
+            b.NewTree().Expand(admin);
+            b.NewTree().Select(admin->Child(2));
+            EXPECT_EQ(admin->Child(2)->State(), nsDiff);
+        },
+        [](TWorkbench& b) {
+            TUpgradeNode* admin = b.NewTree().Root(0);
+            ASSERT_TRUE(b.ReplaceNode(admin->Child(2), true, true));
+            EXPECT_EQ(admin->State(), nsNone);
+        });
+}
+
+TEST_F(DatMastersWindowTest, Menu)
+{
+    newPath = dir.filePath(QStringLiteral("new/ADMIN.DAT"));
+    curPath = dir.filePath(QStringLiteral("cur/ADMIN.DAT"));
+    WriteMenu(newPath, {MI(QStringLiteral("Документы"), QStringLiteral("D"),
+                           {MI(QStringLiteral("Счета=ACC"), QStringLiteral("A")),
+                            MI(QStringLiteral("Новый=NEWF"), QStringLiteral("N"))}),
+                        MI(QStringLiteral("Выход=EXIT"), QStringLiteral("X"))});
+    WriteMenu(curPath, {MI(QStringLiteral("Документы"), QStringLiteral("d1"), {MI(QStringLiteral("Счета=ACC"), QStringLiteral("a1"))}),
+                        MI(QStringLiteral("Выход=EXIT"), QStringLiteral("x1"))});
+    ShowAround(
+        Menu, QStringLiteral("menumaster"),
+        [](TWorkbench& b) {
+            TUpgradeNode* fresh = Root(b.NewTree(), QStringLiteral("Новый"));
+            b.NewTree().Expand(fresh);
+            b.NewTree().Select(fresh);
+            EXPECT_EQ(fresh->State(), nsNew);
+        },
+        [](TWorkbench& b) {
+            ASSERT_TRUE(b.AddNode(Root(b.NewTree(), QStringLiteral("Новый")), true, true));
+            EXPECT_EQ(Root(b.NewTree(), QStringLiteral("Новый"))->State(), nsNone);
+            EXPECT_EQ(MenuShape(*ReadMenu(b.CurPath)->GetItems()), QStringLiteral("Документы[Счета,Новый],Выход"));
+        });
+}
