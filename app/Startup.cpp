@@ -16,6 +16,7 @@
 #include "evaluator/AmountInWords.h"
 #include "commonwin/DbLoginDialog.h"
 #include "masters/KindRules.h"
+#include "masters/RepMaster.h"
 #include "masters/TblMaster.h"
 #include "procedures/BPServices.h"
 #include "queries/QueryServices.h"
@@ -72,6 +73,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"UpgradeSettings", CreateUpgradeSettings},
         {"Table master", RegisterTableMaster},
         {"Kind rules", RegisterKindRules},
+        {"Report master", RegisterReportMaster},
     };
 }
 
@@ -82,6 +84,7 @@ TProgramSteps ShutdownSteps()
     return {
         {"UpgradeSettings", FreeUpgradeSettings},
         {"Table master", UnregisterTableMaster},
+        {"Report master", UnregisterReportMaster},
         {"Kind rules", UnregisterKindRules},
         {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},

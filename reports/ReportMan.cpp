@@ -270,6 +270,7 @@ void TReportMan::LoadCatalogue()
         }
         ++i;
     }
+    LoadRemarks = remarks;
     if (!remarks.isEmpty() && ShowProtocol)
         ShowProtocol(remarks, QStringLiteral("Замечания по перечню шаблонов отчетов"), PROT_SINGLE_CLOSE);
 

@@ -118,6 +118,9 @@ public:
     // An error box captioned "Менеджер отчетов".
     static void ReportError(const QString& text);
 
+    // What the last load could not read (missing or failing files); empty
+    // when every file was read.
+    QStringList LoadRemarks;
     // Lines "file=priority", in order.
     QStringList DatFiles;
     QString MainFile;

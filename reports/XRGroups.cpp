@@ -384,7 +384,7 @@ void TXRGroup::LoadFromBase(TCustomConfigBase& base, int groupsPart, bool keepRa
     for (const auto& [name, hasPart] : ListChildNames(base, part.Get())) {
         auto line = std::make_unique<TXRTotalLine>(this);
         line->Identifier = name;
-        line->LoadFromBase(base, part.Get(), false);
+        line->LoadFromBase(base, part.Get(), keepRaw);
         Lines.push_back(std::move(line));
     }
     part.Close();

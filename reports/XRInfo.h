@@ -97,6 +97,8 @@ public:
     QString ChangedBy;            // 103
     QString ChangedAt;            // 104, "dd.mm.yyyy hh:nn:ss"
     QByteArray RawData;
+    // The stored "PRINTINFO" collection of the template, kept with the records.
+    QByteArray PrintInfoRaw;
     QString ChartTitle;           // 105
     QString ChartFooter;          // 106
     QString ChartLeftText;        // 107
