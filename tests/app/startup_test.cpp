@@ -44,6 +44,7 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
     InitializeProgram(StartupSteps());
     EXPECT_EQ(Unfilled(), QStringList()) << Unfilled().join(", ").toStdString();
     EXPECT_TRUE(HasMasterEntry(Tbl));
+    EXPECT_TRUE(HasMasterEntry(Rep));
 
     FinalizeProgram(ShutdownSteps());
     QStringList after = Unfilled();
