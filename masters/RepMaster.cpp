@@ -79,6 +79,8 @@ TXRInfoObj::TXRInfoObj() : Info(std::make_unique<TXRInfo>())
 {
     // The template's own printer settings, not a workplace's.
     Info->EditorMode = 1;
+    // Two reports alike but for a group's band are not identical.
+    Info->KeepBandRecords = true;
 }
 
 TXRInfoObj::~TXRInfoObj() = default;
@@ -161,12 +163,11 @@ std::optional<bool> TRepMaster::LoadVersion(TWorkbench& wb, bool installed, cons
         side.Keep.push_back(item);
         list.Add(item->Alias, item.get());
     }
-    for (int i = 0; i < list.Count(); ++i) {
-        TXRItemPtr item = side.Keep[std::size_t(i)];
-        auto holder = std::make_unique<TXRInfoObj>();
-        man.LoadReportItem(item, *holder->Info, true);
-        side.Add(std::move(holder), item->Alias);
-    }
+    std::vector<std::pair<TXRItemPtr, TXRInfo*>> reports;
+    reports.reserve(side.Keep.size());
+    for (const TXRItemPtr& item : side.Keep)
+        reports.emplace_back(item, side.Add(std::make_unique<TXRInfoObj>(), item->Alias)->Info.get());
+    man.LoadReportItems(reports, true);
     list.SetSorted(true);
     return true;
 }

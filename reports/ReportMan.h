@@ -112,6 +112,8 @@ public:
     // An unknown alias raises 13011.
     void LoadReport(const QString& alias, TXRInfo& info, bool keepRaw);
     void LoadReportItem(const TXRItemPtr& item, TXRInfo& info, bool keepRaw);
+    // Several reports read with one opening of each DAT file.
+    void LoadReportItems(const std::vector<std::pair<TXRItemPtr, TXRInfo*>>& reports, bool keepRaw);
     void SaveReport(TXRInfo& info);
     void DeleteReport(const TXRItemPtr& item, bool reload);
     bool CheckAlias(const TXRInfo& info);

@@ -221,7 +221,7 @@ bool TXRInfo::LoadFromBase(TCustomConfigBase& base, int parentPart, bool keepRaw
 
         HeaderRoot()->Name = kHeaderPart;
         HeaderRoot()->LoadFromBase(base, part.Get(), keepRaw, true);
-        Groups.LoadFromBase(base, part.Get(), keepRaw, kGroupsPart);
+        Groups.LoadFromBase(base, part.Get(), keepRaw, kGroupsPart, keepRaw && KeepBandRecords);
         // A template without the part is read as one without report total
         // lines: the rest of it, printer settings included, still counts.
         TotalLines.clear();

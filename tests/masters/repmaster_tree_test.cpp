@@ -212,6 +212,7 @@ TEST_F(RepMasterTest, IdenticalReportsAreHiddenAndOneByteShowsADifference)
         Open({n}, {MakeReport(QStringLiteral("R1"))});
         TXRInfo a, b;
         a.EditorMode = b.EditorMode = 1;
+        a.KeepBandRecords = b.KeepBandRecords = true;
         ReportMaster().NewMan()->LoadReport(QStringLiteral("R1"), a, true);
         ReportMaster().CurMan()->LoadReport(QStringLiteral("R1"), b, true);
         EXPECT_EQ(TRepMaster::StoredRecordsEqual(a, b), c.Identical);
