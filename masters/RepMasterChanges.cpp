@@ -649,11 +649,7 @@ bool TRepMaster::ReplaceElement(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeN
     const bool moved = moves && FollowPredecessor(wb, newNode, curNode);
     SaveInstalledReport(object);
     if (moved) {
-        TUpgradeNode* section = curNode->Parent();
-        if (role == TRepNodeRole::GroupBand)
-            LoadSection(wb, section, newPred);
-        else
-            LoadSection(wb, section, newPred);
+        LoadSection(wb, curNode->Parent(), newPred);
     } else {
         if (role != TRepNodeRole::Param)
             curNode->SetText(role == TRepNodeRole::Group ? DataOf<TXRGroup>(curNode)->Name
@@ -669,6 +665,15 @@ bool TRepMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
     TUpgradeNode* curElement = curNode->Parent();
     TUpgradeNode* newElement = newNode->Parent();
     const int pos = curNode->Index();
+    // "Предыдущий параметр", "Предыдущая группа", "Предыдущая полоса": the
+    // element follows its new predecessor; the section is rebuilt once saved.
+    const auto followPredecessor = [&] {
+        const bool moved = FollowPredecessor(wb, newElement, curElement);
+        SaveInstalledReport(object);
+        if (moved)
+            LoadSection(wb, curElement->Parent(), newNode);
+        return true;
+    };
     switch (RepNodeRole(curNode)) {
     case TRepNodeRole::ReportProp: {
         TXRInfo* cur = RepOfNode(curNode);
@@ -715,13 +720,8 @@ bool TRepMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
         return true;
     }
     case TRepNodeRole::ParamProp: {
-        if (pos == ppPrevious) {
-            const bool moved = FollowPredecessor(wb, newElement, curElement);
-            SaveInstalledReport(object);
-            if (moved)
-                LoadSection(wb, curElement->Parent(), newNode);
-            return true;
-        }
+        if (pos == ppPrevious)
+            return followPredecessor();
         auto* cur = DataOf<TXRParam>(curElement);
         const auto* src = DataOf<TXRParam>(newElement);
         if (!cur || !src || !ApplyOrRefuse(ParamNodeProps(), *cur, *src, pos, u"Нет свойства параметра"))
@@ -732,13 +732,8 @@ bool TRepMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
     case TRepNodeRole::FreeBandProp:
     case TRepNodeRole::GroupBandProp: {
         const bool group = RepNodeRole(curNode) == TRepNodeRole::GroupBandProp;
-        if (group && pos == bpPrevious) {
-            const bool moved = FollowPredecessor(wb, newElement, curElement);
-            SaveInstalledReport(object);
-            if (moved)
-                LoadSection(wb, curElement->Parent(), newNode);
-            return true;
-        }
+        if (group && pos == bpPrevious)
+            return followPredecessor();
         auto* cur = DataOf<TXRTotalLine>(curElement);
         const auto* src = DataOf<TXRTotalLine>(newElement);
         if (!cur || !src || (!group && pos > bpItems) ||
@@ -750,13 +745,8 @@ bool TRepMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
         return true;
     }
     case TRepNodeRole::GroupProp: {
-        if (pos == gpPrevious) {
-            const bool moved = FollowPredecessor(wb, newElement, curElement);
-            SaveInstalledReport(object);
-            if (moved)
-                LoadSection(wb, curElement->Parent(), newNode);
-            return true;
-        }
+        if (pos == gpPrevious)
+            return followPredecessor();
         auto* cur = DataOf<TXRGroup>(curElement);
         const auto* src = DataOf<TXRGroup>(newElement);
         if (!cur || !src || !ApplyOrRefuse(GroupNodeProps(), *cur, *src, pos, u"Нет свойства группы"))

@@ -205,11 +205,11 @@ public:
     TUpgradeNode* NewNode(const QString& path) { return Find(wb->NewTree(), path); }
     TUpgradeNode* CurNode(const QString& path) { return Find(wb->CurTree(), path); }
 
-    // The installed report as its file now holds it (null when absent).
-    TReportPtr Installed(const QString& alias)
+    // A report as a catalogue file now holds it (null when absent).
+    static TReportPtr ReadReport(const QString& path, const QString& alias)
     {
         TReportMan man;
-        man.SetMainFile(curPath, 0);
+        man.SetMainFile(path, 0);
         man.UsePriorities = false;
         man.ShowProtocol = nullptr;
         if (!man.FindReport(alias))
@@ -219,6 +219,7 @@ public:
         man.LoadReport(alias, *info, true);
         return info;
     }
+    TReportPtr Installed(const QString& alias) { return ReadReport(curPath, alias); }
 
     static QStringList Names(const QList<TXRHeaderItem*>& items)
     {

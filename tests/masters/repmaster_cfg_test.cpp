@@ -106,20 +106,6 @@ public:
         return texts;
     }
 
-    TReportPtr ReportIn(const QString& path, const QString& alias)
-    {
-        TReportMan man;
-        man.SetMainFile(path, 0);
-        man.UsePriorities = false;
-        man.ShowProtocol = nullptr;
-        if (!man.FindReport(alias))
-            return nullptr;
-        auto info = std::make_shared<TXRInfo>();
-        info->EditorMode = 1;
-        man.LoadReport(alias, *info, false);
-        return info;
-    }
-
     QString savedDatFolder;
     QString systemPath;
     QString userPath;
@@ -142,8 +128,8 @@ TEST_F(RepMasterCfgTest, EveryReportFileOfTheConfigurationIsReadByPriority)
 
     // The system file stays; every change is in the user file.
     EXPECT_EQ(FileBytes(systemPath), systemBefore);
-    ASSERT_TRUE(ReportIn(userPath, QStringLiteral("A")));
-    EXPECT_EQ(ReportIn(userPath, QStringLiteral("A"))->Params.GetItem(0)->Value, QStringLiteral("20"));
-    EXPECT_EQ(ReportIn(userPath, QStringLiteral("C"))->Params.GetItem(0)->Value, QStringLiteral("30"));
-    EXPECT_TRUE(ReportIn(userPath, QStringLiteral("D")));
+    ASSERT_TRUE(ReadReport(userPath, QStringLiteral("A")));
+    EXPECT_EQ(ReadReport(userPath, QStringLiteral("A"))->Params.GetItem(0)->Value, QStringLiteral("20"));
+    EXPECT_EQ(ReadReport(userPath, QStringLiteral("C"))->Params.GetItem(0)->Value, QStringLiteral("30"));
+    EXPECT_TRUE(ReadReport(userPath, QStringLiteral("D")));
 }

@@ -4,6 +4,7 @@
 
 #include "workbench/WorkbenchUtils.h"
 #include "configbase/CfgRecordIO.h"
+#include "reports/FRWrapper.h"
 #include "tableforms/FieldTypeNames.h"
 
 namespace {
@@ -247,4 +248,19 @@ TEST_F(RepMasterTest, UnreadableInstalledFileEndsTheRunAndWritesNothing)
     EXPECT_THROW(LoadVersions(*wb), EAbort);
     EXPECT_EQ(FileBytes(curPath), before);
     EXPECT_EQ(wb->CurObjects->Count(), 0);
+}
+
+// The run starts with a fresh report-engine bridge, and its end leaves a
+// fresh one without an engine in place, never none.
+TEST_F(RepMasterTest, RunRecreatesTheEngineBridge)
+{
+    struct TMarked : TFRWrapper {};
+    InstallFRWrapper(std::make_unique<TMarked>());
+    Open({MakeReport(QStringLiteral("R1"))}, {});
+    EXPECT_EQ(dynamic_cast<TMarked*>(&FRWrapper()), nullptr);
+    InstallFRWrapper(std::make_unique<TMarked>());
+    Close();
+    EXPECT_EQ(dynamic_cast<TMarked*>(&FRWrapper()), nullptr);
+    const QByteArray stream("\x01\x02", 2);
+    EXPECT_THROW(FRWrapper().CreateReport(stream, *MakeReport(QStringLiteral("X"))), EFastReportIsOutOfService);
 }
