@@ -19,6 +19,7 @@
 #include "masters/MenuMaster.h"
 #include "masters/RoleMaster.h"
 #include "masters/TtMaster.h"
+#include "masters/RepMaster.h"
 #include "masters/TblMaster.h"
 #include "masters/TfMaster.h"
 #include "procedures/BPServices.h"
@@ -80,6 +81,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Roles master", RegisterRoleMaster},
         {"Menu master", RegisterMenuMaster},
         {"Kind rules", RegisterKindRules},
+        {"Report master", RegisterReportMaster},
     };
 }
 
@@ -94,6 +96,7 @@ TProgramSteps ShutdownSteps()
         {"Table-type master", UnregisterTableTypeMaster},
         {"Roles master", UnregisterRoleMaster},
         {"Menu master", UnregisterMenuMaster},
+        {"Report master", UnregisterReportMaster},
         {"Kind rules", UnregisterKindRules},
         {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},

@@ -108,24 +108,6 @@ TItemPlacement TQryRules::ItemPlacement(const TUpgradeNode*)
     return TItemPlacement::Collection;
 }
 
-// ---- reports ----
-
-bool TRepRules::KeepsChildrenOnReplace(const TUpgradeNode* node)
-{
-    return (node->Level() == 2 && IsOneOf(ParentText(node), {u"Параметры", u"Группы", u"Заголовки", u"Колонки"})) ||
-           (node->Level() == 4 && ParentText(node) == QStringView(u"Полосы"));
-}
-
-TItemPlacement TRepRules::ItemPlacement(const TUpgradeNode* property)
-{
-    const QString& section = GrandparentText(property);
-    if (section == QStringView(u"Полосы"))
-        return TItemPlacement::Bands;
-    if (IsOneOf(section, {u"Параметры", u"Группы"}))
-        return TItemPlacement::Collection;
-    return TItemPlacement::None;
-}
-
 // ---- print forms ----
 
 std::optional<bool> TPrnRules::ValuesEqual(TWorkbench& wb, TUpgradeNode* n, TUpgradeNode* c)
@@ -181,15 +163,13 @@ QString TMenuRules::ReportObjectSuffix(TWorkbench& wb, TUpgradeNode* object)
 // ---- registration ----
 
 namespace {
-TTfRules g_tf;
 TConfRules g_conf;
 TQryRules g_qry;
-TRepRules g_rep;
 TPrnRules g_prn;
 TScrRules g_scr;
 
 const std::pair<MasterKind, TCompareServices*> Rules[] = {
-    {Tf, &g_tf}, {Conf, &g_conf}, {Qry, &g_qry}, {Rep, &g_rep}, {Prn, &g_prn}, {Scr, &g_scr},
+    {Conf, &g_conf}, {Qry, &g_qry}, {Prn, &g_prn}, {Scr, &g_scr},
 };
 } // namespace
 

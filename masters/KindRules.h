@@ -31,13 +31,6 @@ public:
     TItemPlacement ItemPlacement(const TUpgradeNode* property) override;
 };
 
-// Report templates.
-class TRepRules : public TCompareServices {
-public:
-    bool KeepsChildrenOnReplace(const TUpgradeNode* node) override;
-    TItemPlacement ItemPlacement(const TUpgradeNode* property) override;
-};
-
 // Print forms.
 class TPrnRules : public TCompareServices {
 public:

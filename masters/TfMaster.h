@@ -4,6 +4,7 @@
 // element by element, saving each change at once. The workbench owns the
 // trees and the commands; the master owns the two catalogues, the loaded
 // descriptions, the shape of the trees, the node texts and the changes.
+#include "masters/KindRules.h"
 #include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
 #include "tableforms/TfMan.h"
@@ -25,7 +26,7 @@ public:
     TTfItemPtr Item;
 };
 
-class TTfMaster : public TMasterOperations, public TCompareServices {
+class TTfMaster : public TMasterOperations, public TTfRules {
 public:
     TTfMaster();
     ~TTfMaster() override;

@@ -74,3 +74,9 @@ void InstallFRWrapper(std::unique_ptr<TFRWrapper> wrapper)
 {
     Slot() = std::move(wrapper);
 }
+
+void RecreateFRWrapper()
+{
+    Slot().reset();
+    Slot() = std::make_unique<TFRWrapper>();
+}

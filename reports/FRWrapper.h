@@ -37,3 +37,6 @@ public:
 // The bridge in use; the engine installs its own.
 TFRWrapper& FRWrapper();
 void InstallFRWrapper(std::unique_ptr<TFRWrapper> wrapper);
+// Lets the bridge in use go and puts a fresh one without an engine in its
+// place: the bridge is never missing.
+void RecreateFRWrapper();

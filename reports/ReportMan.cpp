@@ -270,6 +270,7 @@ void TReportMan::LoadCatalogue()
         }
         ++i;
     }
+    LoadRemarks = remarks;
     if (!remarks.isEmpty() && ShowProtocol)
         ShowProtocol(remarks, QStringLiteral("Замечания по перечню шаблонов отчетов"), PROT_SINGLE_CLOSE);
 
@@ -387,15 +388,33 @@ void TReportMan::LoadReport(const QString& alias, TXRInfo& info, bool keepRaw)
 
 void TReportMan::LoadReportItem(const TXRItemPtr& item, TXRInfo& info, bool keepRaw)
 {
-    const QString file = FileOf(*item);
-    TConfigBase base;
-    if (!base.OpenReadOnly(true, file, false, kTypeCode, 0))
-        throw EAbort();
-    info.LoadFromBase(base, -1, keepRaw, item->Alias);
-    base.Close();
-    info.Item = item;
-    info.PrtInfo.SettingsFile = file;
-    info.PrtInfo.SettingsPath = item->Alias;
+    LoadReportItems({{item, &info}}, keepRaw);
+}
+
+void TReportMan::LoadReportItems(const std::vector<std::pair<TXRItemPtr, TXRInfo*>>& reports, bool keepRaw)
+{
+    // Opening a DAT file reads it whole: each file is opened once.
+    std::vector<bool> done(reports.size(), false);
+    for (std::size_t first = 0; first < reports.size(); ++first) {
+        if (done[first])
+            continue;
+        const QString file = FileOf(*reports[first].first);
+        TConfigBase base;
+        if (!base.OpenReadOnly(true, file, false, kTypeCode, 0))
+            throw EAbort();
+        for (std::size_t i = first; i < reports.size(); ++i) {
+            if (done[i] || FileOf(*reports[i].first) != file)
+                continue;
+            const TXRItemPtr& item = reports[i].first;
+            TXRInfo& info = *reports[i].second;
+            info.LoadFromBase(base, -1, keepRaw, item->Alias);
+            info.Item = item;
+            info.PrtInfo.SettingsFile = file;
+            info.PrtInfo.SettingsPath = item->Alias;
+            done[i] = true;
+        }
+        base.Close();
+    }
 }
 
 TXRItemPtr TReportMan::ResolveItem(const TXRInfo& info)

@@ -112,12 +112,17 @@ public:
     // An unknown alias raises 13011.
     void LoadReport(const QString& alias, TXRInfo& info, bool keepRaw);
     void LoadReportItem(const TXRItemPtr& item, TXRInfo& info, bool keepRaw);
+    // Several reports read with one opening of each DAT file.
+    void LoadReportItems(const std::vector<std::pair<TXRItemPtr, TXRInfo*>>& reports, bool keepRaw);
     void SaveReport(TXRInfo& info);
     void DeleteReport(const TXRItemPtr& item, bool reload);
     bool CheckAlias(const TXRInfo& info);
     // An error box captioned "Менеджер отчетов".
     static void ReportError(const QString& text);
 
+    // What the last load could not read (missing or failing files); empty
+    // when every file was read.
+    QStringList LoadRemarks;
     // Lines "file=priority", in order.
     QStringList DatFiles;
     QString MainFile;

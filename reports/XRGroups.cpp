@@ -360,7 +360,7 @@ TXRTotalLine* TXRGroup::FindTotalLine(const QString& identifier) const
     return nullptr;
 }
 
-void TXRGroup::LoadFromBase(TCustomConfigBase& base, int groupsPart, bool keepRaw)
+void TXRGroup::LoadFromBase(TCustomConfigBase& base, int groupsPart, bool keepRaw, bool keepLineRaw)
 {
     TCfgHandle coll(base, base.OpenCollection(groupsPart, Identifier, false), true);
     if (coll.IsValid()) {
@@ -384,7 +384,7 @@ void TXRGroup::LoadFromBase(TCustomConfigBase& base, int groupsPart, bool keepRa
     for (const auto& [name, hasPart] : ListChildNames(base, part.Get())) {
         auto line = std::make_unique<TXRTotalLine>(this);
         line->Identifier = name;
-        line->LoadFromBase(base, part.Get(), false);
+        line->LoadFromBase(base, part.Get(), keepLineRaw);
         Lines.push_back(std::move(line));
     }
     part.Close();
@@ -436,7 +436,8 @@ TXRGroup* TXRGroups::FindGroup(const QString& identifier) const
     return nullptr;
 }
 
-void TXRGroups::LoadFromBase(TCustomConfigBase& base, int parentPart, bool keepRaw, const QString& partName)
+void TXRGroups::LoadFromBase(TCustomConfigBase& base, int parentPart, bool keepRaw, const QString& partName,
+                             bool keepLineRaw)
 {
     Clear();
     TCfgHandle part(base, base.OpenPart(parentPart, partName, false), false);
@@ -445,7 +446,7 @@ void TXRGroups::LoadFromBase(TCustomConfigBase& base, int parentPart, bool keepR
     for (const auto& [name, hasPart] : ListChildNames(base, part.Get())) {
         TXRGroup* group = AddGroup();
         group->Identifier = name;
-        group->LoadFromBase(base, part.Get(), keepRaw);
+        group->LoadFromBase(base, part.Get(), keepRaw, keepLineRaw);
     }
     part.Close();
 }

@@ -140,7 +140,8 @@ public:
     QString NewTotalLineName() const;
     TXRTotalLine* FindTotalLine(const QString& identifier) const;
 
-    void LoadFromBase(TCustomConfigBase& base, int groupsPart, bool keepRaw);
+    // A group's lines keep their raw copies only when keepLineRaw asks.
+    void LoadFromBase(TCustomConfigBase& base, int groupsPart, bool keepRaw, bool keepLineRaw = false);
     void SaveToBase(TCustomConfigBase& base, int groupsPart) const;
 };
 
@@ -155,6 +156,7 @@ public:
     // Compared without regard to case.
     TXRGroup* FindGroup(const QString& identifier) const;
 
-    void LoadFromBase(TCustomConfigBase& base, int parentPart, bool keepRaw, const QString& partName);
+    void LoadFromBase(TCustomConfigBase& base, int parentPart, bool keepRaw, const QString& partName,
+                      bool keepLineRaw = false);
     void SaveToBase(TCustomConfigBase& base, int parentPart, const QString& partName) const;
 };

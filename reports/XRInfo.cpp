@@ -221,7 +221,7 @@ bool TXRInfo::LoadFromBase(TCustomConfigBase& base, int parentPart, bool keepRaw
 
         HeaderRoot()->Name = kHeaderPart;
         HeaderRoot()->LoadFromBase(base, part.Get(), keepRaw, true);
-        Groups.LoadFromBase(base, part.Get(), keepRaw, kGroupsPart);
+        Groups.LoadFromBase(base, part.Get(), keepRaw, kGroupsPart, keepRaw && KeepBandRecords);
         // A template without the part is read as one without report total
         // lines: the rest of it, printer settings included, still counts.
         TotalLines.clear();
@@ -243,6 +243,13 @@ bool TXRInfo::LoadFromBase(TCustomConfigBase& base, int parentPart, bool keepRaw
     }
 
     LoadPrinterSettings(base, part.Get());
+    PrintInfoRaw.clear();
+    if (keepRaw) {
+        TCfgHandle print(base, base.OpenCollection(part.Get(), QStringLiteral("PRINTINFO"), false), true);
+        if (print.IsValid())
+            PrintInfoRaw = ReadRawCollection(base, print.Get());
+        print.Close();
+    }
     part.Close();
     IsNew = false;
     return true;
@@ -359,9 +366,15 @@ void TXRInfo::FreeRawCopies()
     for (const auto& line : TotalLines)
         if (line)
             line->FreeRawCopies();
-    for (int i = 0; i < Groups.Count(); ++i)
-        Groups.GetItem(i)->RawData.clear();
+    for (int i = 0; i < Groups.Count(); ++i) {
+        TXRGroup* group = Groups.GetItem(i);
+        group->RawData.clear();
+        for (const auto& line : group->Lines)
+            if (line)
+                line->FreeRawCopies();
+    }
     HeaderRoot()->FreeRawCopies();
+    PrintInfoRaw.clear();
 }
 
 QByteArray& TXRInfo::GetTemplateStream()

@@ -97,6 +97,10 @@ public:
     QString ChangedBy;            // 103
     QString ChangedAt;            // 104, "dd.mm.yyyy hh:nn:ss"
     QByteArray RawData;
+    // The stored "PRINTINFO" collection of the template, kept with the records.
+    QByteArray PrintInfoRaw;
+    // The records kept also hold the groups' bands and their items.
+    bool KeepBandRecords = false;
     QString ChartTitle;           // 105
     QString ChartFooter;          // 106
     QString ChartLeftText;        // 107

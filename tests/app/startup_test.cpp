@@ -47,6 +47,7 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
     EXPECT_TRUE(HasMasterEntry(Tf));
     for (MasterKind kind : {Tt, RO, Menu})
         EXPECT_TRUE(HasMasterEntry(kind)) << int(kind);
+    EXPECT_TRUE(HasMasterEntry(Rep));
 
     FinalizeProgram(ShutdownSteps());
     QStringList after = Unfilled();

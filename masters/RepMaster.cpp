@@ -1,0 +1,531 @@
+#include "masters/RepMaster.h"
+
+#include "workbench/MasterKinds.h"
+#include "workbench/NodeFlags.h"
+#include "workbench/ObjectList.h"
+#include "workbench/ToolServices.h"
+#include "workbench/UpgradeTree.h"
+#include "workbench/VersionSelection.h"
+#include "workbench/Workbench.h"
+#include "workbench/WorkbenchUtils.h"
+#include "workbench/fmUpgrade.h"
+#include "common/TextUtils.h"
+#include "database/DatFilePath.h"
+#include "masters/RepMasterNodes.h"
+#include "platform/Exception.h"
+#include "reports/FRWrapper.h"
+#include "reports/XRInfo.h"
+
+namespace {
+
+class EDatPathsUnread : public EVersionNotLoaded {
+public:
+    EDatPathsUnread() : EVersionNotLoaded(QStringLiteral("Не удалось прочитать пути к dat-файлам.")) {}
+};
+
+TXRItem* ItemOf(void* object)
+{
+    return static_cast<TXRItem*>(object);
+}
+
+template <class C>
+bool RecordLengthsEqual(const C& a, const C& b)
+{
+    for (int i = 0; i < a.Count(); ++i)
+        if (a.GetItem(i)->RawData.size() != b.GetItem(i)->RawData.size())
+            return false;
+    return true;
+}
+
+template <class C>
+bool RecordsEqual(const C& a, const C& b)
+{
+    for (int i = 0; i < a.Count(); ++i)
+        if (a.GetItem(i)->RawData != b.GetItem(i)->RawData)
+            return false;
+    return true;
+}
+
+bool BandListsEqual(const TXRTotalLines& a, const TXRTotalLines& b, bool bytes)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const TXRTotalLine& x = *a[i];
+        const TXRTotalLine& y = *b[i];
+        if (x.Count() != y.Count())
+            return false;
+        if (bytes ? x.RawData != y.RawData : x.RawData.size() != y.RawData.size())
+            return false;
+        if (bytes ? !RecordsEqual(x, y) : !RecordLengthsEqual(x, y))
+            return false;
+    }
+    return true;
+}
+
+bool HeaderListsEqual(const QList<TXRHeaderItem*>& a, const QList<TXRHeaderItem*>& b, bool bytes)
+{
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (bytes ? a[i]->RawData != b[i]->RawData : a[i]->RawData.size() != b[i]->RawData.size())
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---- holders and sides -------------------------------------------------------------
+
+TXRInfoObj::TXRInfoObj() : Info(std::make_unique<TXRInfo>())
+{
+    // The template's own printer settings, not a workplace's.
+    Info->EditorMode = 1;
+    // Two reports alike but for a group's band are not identical.
+    Info->KeepBandRecords = true;
+}
+
+TXRInfoObj::~TXRInfoObj() = default;
+
+TXRInfoObj* TRepMaster::TSide::Find(const QString& alias) const
+{
+    return ByAlias.value(alias.toUpper(), nullptr);
+}
+
+TXRInfoObj* TRepMaster::TSide::Add(std::unique_ptr<TXRInfoObj> holder, const QString& alias)
+{
+    TXRInfoObj* h = holder.get();
+    Holders.push_back(std::move(holder));
+    const QString key = alias.toUpper();
+    if (!ByAlias.contains(key))
+        ByAlias.insert(key, h);
+    return h;
+}
+
+void TRepMaster::TSide::Clear()
+{
+    ByAlias.clear();
+    Holders.clear();
+    Keep.clear();
+    Man.reset();
+}
+
+TRepMaster::TRepMaster() : m_adapter(std::make_unique<TCollectionAdapter>()) {}
+
+TRepMaster::~TRepMaster() = default;
+
+TRepMaster& ReportMaster()
+{
+    static TRepMaster master;
+    return master;
+}
+
+// ---- the run ------------------------------------------------------------------------
+
+bool TRepMaster::PrepareRep(TWorkbench& wb, QString newPath, QString installedPath)
+{
+    return PrepareRun(wb, QStringLiteral("Мастер отчетов"), QStringLiteral("repman.dat"), newPath, installedPath);
+}
+
+std::optional<bool> TRepMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool configuration)
+{
+    TSide& side = installed ? m_cur : m_new;
+    TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
+    if (!installed) {
+        // The run starts with a fresh report-engine bridge.
+        RecreateFRWrapper();
+    } else {
+        m_curIsConfiguration = configuration;
+    }
+    list.Clear();
+    side.Clear();
+    side.Man = std::make_unique<TReportMan>();
+    TReportMan& man = *side.Man;
+    if (installed && configuration) {
+        // Every report DAT file of the configuration with its priority.
+        TDatFilePath* paths = GetDatFilePaths();
+        if (!paths)
+            throw EDatPathsUnread();
+        paths->ReportMan = &man;
+        if (!wb.MasterFromCfg.isEmpty())
+            man.MainFile = wb.MasterFromCfg;
+        if (!paths->RegisterDatFiles())
+            throw EDatPathsUnread();
+    } else {
+        man.SetMainFile(path, 0);
+        man.UsePriorities = false;
+    }
+    TRepCollect& items = man.GetItems();
+    // A file left out would make its installed reports look new and the
+    // commands would write over them: the catalogue has said why, the run ends.
+    if (!man.LoadRemarks.isEmpty())
+        throw EAbort();
+    for (int i = 0; i < items.Count(); ++i) {
+        TXRItemPtr item = items.GetItem(i);
+        side.Keep.push_back(item);
+        list.Add(item->Alias, item.get());
+    }
+    std::vector<std::pair<TXRItemPtr, TXRInfo*>> reports;
+    reports.reserve(side.Keep.size());
+    for (const TXRItemPtr& item : side.Keep)
+        reports.emplace_back(item, side.Add(std::make_unique<TXRInfoObj>(), item->Alias)->Info.get());
+    man.LoadReportItems(reports, true);
+    list.SetSorted(true);
+    return true;
+}
+
+// ---- object-level operations --------------------------------------------------------
+
+std::optional<bool> TRepMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
+{
+    const TSide& side = installed ? m_cur : m_new;
+    // A report's nodes are built when something first looks inside it.
+    tree.SetChildBuilder([installed](TUpgradeNode* node) {
+        AddReportNodes(node, static_cast<TXRInfo*>(node->Data()), installed);
+    });
+    tree.BeginUpdate();
+    try {
+        for (int i = 0; i < objects.Count(); ++i) {
+            TXRInfoObj* holder = side.Find(ItemOf(objects.Object(i))->Alias);
+            if (holder)
+                AddReportNode(tree, holder->Info.get(), installed, true);
+        }
+    } catch (...) {
+        tree.EndUpdate();
+        throw;
+    }
+    tree.EndUpdate();
+    return true;
+}
+
+std::optional<QString> TRepMaster::GetAlias(TWorkbench&, TUpgradeNode* node)
+{
+    const TXRInfo* info = RepOfNode(node);
+    return info ? info->Alias : QString();
+}
+
+std::optional<QString> TRepMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNode* node)
+{
+    return RepPrimaryValue(&wb, node);
+}
+
+std::optional<QString> TRepMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+{
+    return RepSecondaryValue(node);
+}
+
+std::optional<bool> TRepMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other)
+{
+    return RepSyncNode(node, other);
+}
+
+std::optional<int> TRepMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+{
+    const int c = CompareTextNoCase(ItemOf(newObj)->Alias, ItemOf(curObj)->Alias);
+    return c < 0 ? 0 : (c == 0 ? 1 : 2);
+}
+
+bool TRepMaster::StoredRecordsEqual(const TXRInfo& a, const TXRInfo& b)
+{
+    QList<TXRHeaderItem*> ha, hb, ca, cb;
+    CollectHeaderItems(ha, a.HeaderRootLevel(), false);
+    CollectHeaderItems(hb, b.HeaderRootLevel(), false);
+    CollectHeaderItems(ca, a.HeaderRootLevel(), true);
+    CollectHeaderItems(cb, b.HeaderRootLevel(), true);
+    // Lengths and counts first: most differing reports differ there.
+    if (a.RawData.size() != b.RawData.size() || a.Params.Count() != b.Params.Count() ||
+        a.TotalLines.size() != b.TotalLines.size() || a.Groups.Count() != b.Groups.Count() ||
+        ha.size() != hb.size() || ca.size() != cb.size() || a.PrintInfoRaw.size() != b.PrintInfoRaw.size())
+        return false;
+    if (!RecordLengthsEqual(a.Params, b.Params) || !BandListsEqual(a.TotalLines, b.TotalLines, false) ||
+        !RecordLengthsEqual(a.Groups, b.Groups) || !HeaderListsEqual(ha, hb, false) ||
+        !HeaderListsEqual(ca, cb, false))
+        return false;
+    for (int i = 0; i < a.Groups.Count(); ++i)
+        if (!BandListsEqual(a.Groups.GetItem(i)->Lines, b.Groups.GetItem(i)->Lines, false))
+            return false;
+    if (a.RawData != b.RawData || !RecordsEqual(a.Params, b.Params) ||
+        !BandListsEqual(a.TotalLines, b.TotalLines, true) || !RecordsEqual(a.Groups, b.Groups) ||
+        !HeaderListsEqual(ha, hb, true) || !HeaderListsEqual(ca, cb, true))
+        return false;
+    for (int i = 0; i < a.Groups.Count(); ++i)
+        if (!BandListsEqual(a.Groups.GetItem(i)->Lines, b.Groups.GetItem(i)->Lines, true))
+            return false;
+    return a.PrintInfoRaw == b.PrintInfoRaw;
+}
+
+std::optional<bool> TRepMaster::ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+{
+    const TXRInfoObj* n = m_new.Find(ItemOf(newObj)->Alias);
+    const TXRInfoObj* c = m_cur.Find(ItemOf(curObj)->Alias);
+    return n && c && StoredRecordsEqual(*n->Info, *c->Info);
+}
+
+std::optional<QString> TRepMaster::AddText(TWorkbench&, void* newObj, const QString&)
+{
+    const TXRInfoObj* n = m_new.Find(ItemOf(newObj)->Alias);
+    return n ? RepObjectText(*n->Info) : ItemOf(newObj)->Alias;
+}
+
+bool TRepMaster::DeleteDopObj(TWorkbench&)
+{
+    for (const TSide* side : {&m_new, &m_cur})
+        for (const auto& holder : side->Holders)
+            holder->Info->FreeRawCopies();
+    return true;
+}
+
+bool TRepMaster::DeleteObj(TWorkbench& wb)
+{
+    if (wb.CurObjects)
+        wb.CurObjects->Clear();
+    if (wb.NewObjects)
+        wb.NewObjects->Clear();
+    if (m_curIsConfiguration) {
+        if (TDatFilePath* paths = GetDatFilePaths(); paths && paths->ReportMan == m_cur.Man.get())
+            paths->ReportMan = nullptr;
+    }
+    m_cur.Clear();
+    m_new.Clear();
+    m_retired.clear();
+    m_curIsConfiguration = false;
+    m_addingParentHeader = false;
+    m_nestedAdds = 0;
+    // The bridge goes with the run; a fresh one without an engine stays.
+    RecreateFRWrapper();
+    return true;
+}
+
+bool TRepMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed)
+{
+    if (const TXRInfo* info = RepOfNode(node)) {
+        author = info->ChangedBy;
+        changed = info->ChangedAt;
+    }
+    return true;
+}
+
+bool TRepMaster::SetLoginData(TWorkbench&, TUpgradeNode* node, const QString& author, const QString& changed)
+{
+    TXRInfo* info = RepOfNode(node);
+    if (!info)
+        return true;
+    const QString oldAuthor = info->ChangedBy;
+    const QString oldChanged = info->ChangedAt;
+    info->ChangedBy = author;
+    info->ChangedAt = changed;
+    try {
+        SaveInstalledReport(node);
+    } catch (...) {
+        // The file keeps the old stamp, so memory does too.
+        info->ChangedBy = oldAuthor;
+        info->ChangedAt = oldChanged;
+        throw;
+    }
+    return true;
+}
+
+std::optional<QString> TRepMaster::GetValueSort(TWorkbench&, TObjectList& objects, int index, bool isNewVersion)
+{
+    const QString alias = objects.Text(index);
+    const TXRInfoObj* holder = (isNewVersion ? m_new : m_cur).Find(alias);
+    if (!holder)
+        return alias + QLatin1Char(';');
+    return holder->Info->Alias + QLatin1Char(';') + holder->Info->ChangedAt;
+}
+
+std::optional<QString> TRepMaster::NaimComp(TWorkbench&, const QString&, void* object)
+{
+    return object ? ItemOf(object)->Description : QString();
+}
+
+void TRepMaster::ApplyComparerText(TWorkbench&, TUpgradeNode* objectNode, const QString& nodeText,
+                                   const QString& text)
+{
+    TXRInfo* info = RepOfNode(objectNode);
+    if (!info)
+        return;
+    const auto& props = ReportNodeProps();
+    QStringList* targets[] = {&info->ReportTitle, &info->ReportFooter, &info->PageHeader, &info->PageFooter};
+    for (int i = rpReportTitle; i <= rpPageFooter; ++i)
+        if (props[std::size_t(i)].Caption == nodeText)
+            *targets[i - rpReportTitle] = TextToLines(text);
+}
+
+std::optional<int> TRepMaster::StoredPriority(TWorkbench&, void* object, int, bool installedSelection)
+{
+    const auto* info = static_cast<const TXRInfo*>(object);
+    if (!info)
+        return 0;
+    if (installedSelection) {
+        if (m_cur.Man)
+            if (TXRItemPtr item = m_cur.Man->FindReport(info->Alias))
+                return item->Priority;
+        return 0;
+    }
+    return info->Item ? info->Item->Priority : 0;
+}
+
+// ---- what the comparison needs --------------------------------------------------------
+
+std::optional<QString> TRepMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
+{
+    if (!node)
+        return std::nullopt;
+    return RepMatchKey(node);
+}
+
+bool TRepMaster::KeepsChildrenOnReplace(const TUpgradeNode* node)
+{
+    // Elements keep their property nodes: a changed predecessor moves the
+    // element rather than rebuilding it.
+    switch (RepNodeRole(node)) {
+    case TRepNodeRole::Header:
+    case TRepNodeRole::Column:
+    case TRepNodeRole::Param:
+    case TRepNodeRole::Group:
+    case TRepNodeRole::GroupBand: return true;
+    default: return false;
+    }
+}
+
+TItemPlacement TRepMaster::ItemPlacement(const TUpgradeNode* property)
+{
+    switch (RepNodeRole(property)) {
+    case TRepNodeRole::GroupBandProp: return TItemPlacement::Bands;
+    case TRepNodeRole::ParamProp:
+    case TRepNodeRole::GroupProp: return TItemPlacement::Collection;
+    default: return TItemPlacement::None;
+    }
+}
+
+TPositionedCollection* TRepMaster::ItemCollection(TWorkbench&, TUpgradeNode* curProperty, int& index)
+{
+    TXRInfo* info = RepOfNode(curProperty);
+    TUpgradeNode* element = curProperty ? curProperty->Parent() : nullptr;
+    if (!info || !element || !element->Data())
+        return nullptr;
+    switch (RepNodeRole(curProperty)) {
+    case TRepNodeRole::ParamProp:
+        m_adapter->At = [info](int i) -> TXRCollectionItem* { return info->Params.GetItem(i); };
+        index = info->Params.IndexOf(static_cast<TXRParam*>(element->Data()));
+        return m_adapter.get();
+    case TRepNodeRole::GroupProp:
+        m_adapter->At = [info](int i) -> TXRCollectionItem* { return info->Groups.GetItem(i); };
+        index = info->Groups.IndexOf(static_cast<TXRGroup*>(element->Data()));
+        return m_adapter.get();
+    default: return nullptr;
+    }
+}
+
+std::optional<int> TRepMaster::ListIndex(TWorkbench&, TUpgradeNode* item)
+{
+    if (RepNodeRole(item) != TRepNodeRole::GroupBand || !item->Data())
+        return std::nullopt;
+    const auto* band = static_cast<const TXRTotalLine*>(item->Data());
+    if (!band->Group)
+        return std::nullopt;
+    const TXRTotalLines& lines = band->Group->Lines;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].get() == band)
+            return int(i);
+    return std::nullopt;
+}
+
+void TRepMaster::MoveListItem(TWorkbench&, TUpgradeNode* item, int from, int to)
+{
+    if (RepNodeRole(item) != TRepNodeRole::GroupBand || !item->Data())
+        return;
+    auto* band = static_cast<TXRTotalLine*>(item->Data());
+    if (!band->Group)
+        return;
+    TXRTotalLines& lines = band->Group->Lines;
+    const int n = int(lines.size());
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to)
+        return;
+    auto moved = std::move(lines[std::size_t(from)]);
+    lines.erase(lines.begin() + from);
+    lines.insert(lines.begin() + to, std::move(moved));
+}
+
+std::optional<int> TRepMaster::BandType(TWorkbench&, TUpgradeNode* band)
+{
+    if (RepNodeRole(band) != TRepNodeRole::GroupBand || !band->Data())
+        return std::nullopt;
+    return static_cast<const TXRTotalLine*>(band->Data())->BandKind;
+}
+
+bool TRepMaster::LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode*)
+{
+    if (!section)
+        return false;
+    TXRInfo* info = RepOfNode(section);
+    if (!info)
+        return false;
+    section->Tree()->DeleteChildren(section);
+    if (section->Level() == 1) {
+        if (section->Text() == RepCaption::Params)
+            FillParams(section, info, false);
+        else if (section->Text() == RepCaption::Groups)
+            FillGroups(section, info, false);
+        else
+            return false;
+        return true;
+    }
+    if (section->Level() == 3 && section->Text() == RepCaption::Bands && section->Parent()->Data()) {
+        FillGroupBands(section, static_cast<TXRGroup*>(section->Parent()->Data()), false);
+        return true;
+    }
+    return false;
+}
+
+bool TRepMaster::LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode*)
+{
+    if (!item)
+        return false;
+    item->Tree()->DeleteChildren(item);
+    AddElementNodes(item, false);
+    return true;
+}
+
+void TRepMaster::RevertObject(TWorkbench&, TUpgradeNode* curObject)
+{
+    // What a failed command changed but did not save goes: the installed
+    // report is read again from its DAT file.
+    TXRInfo* info = RepOfNode(curObject);
+    if (!info || !m_cur.Man || info->IsNew || m_nestedAdds > 0)
+        return;
+    TXRItemPtr item = m_cur.Man->FindReport(info->Alias);
+    if (!item && info->Item && m_cur.Man->GetItems().IndexOf(info->Item.get()) >= 0)
+        item = info->Item;
+    if (!item)
+        return;
+    TXRInfo fresh;
+    fresh.EditorMode = 1;
+    m_cur.Man->LoadReportItem(item, fresh, false);
+    info->Assign(fresh, false);
+    info->Item = item;
+    info->IsNew = false;
+    curObject->SetText(RepObjectText(*info));
+    curObject->Tree()->DeleteChildren(curObject);
+    AddReportNodes(curObject, info, false);
+}
+
+// ---- registration and entry ------------------------------------------------------------
+
+void UpgradeRep(const QString& newPath, const QString& installedPath)
+{
+    RunUpgradeMaster(Rep, [&](TWorkbench& wb) { return ReportMaster().PrepareRep(wb, newPath, installedPath); });
+}
+
+void RegisterReportMaster()
+{
+    RegisterMasterOperations(Rep, &ReportMaster());
+    RegisterCompareServices(Rep, &ReportMaster());
+    RegisterMasterEntry(Rep, UpgradeRep);
+}
+
+void UnregisterReportMaster()
+{
+    RegisterMasterEntry(Rep, nullptr);
+    UnregisterCompareServices(Rep);
+    UnregisterMasterOperations(Rep);
+}

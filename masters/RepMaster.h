@@ -1,0 +1,158 @@
+#pragma once
+// The report master: carries report templates of "REPMAN.DAT" from a new
+// release into an installed version through the two-tree workbench: whole
+// reports, header chains, columns, parameters, bands, groups and single
+// properties, each change saved into the installed version at once.
+#include "workbench/CompareServices.h"
+#include "workbench/MasterDispatch.h"
+#include "workbench/WorkbenchUtils.h"
+#include "reports/ReportMan.h"
+#include "reports/XRCollection.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TWorkbench;
+class TUpgradeNode;
+class TObjectList;
+class TXRInfo;
+class TXRHeaderItem;
+
+// The holder of one report description: it owns the description.
+class TXRInfoObj {
+public:
+    TXRInfoObj();
+    ~TXRInfoObj();
+    std::unique_ptr<TXRInfo> Info;
+};
+
+class TRepMaster : public TMasterOperations, public TCompareServices {
+public:
+    TRepMaster();
+    ~TRepMaster() override;
+
+    // ---- the run ----
+    bool PrepareRep(TWorkbench& wb, QString newPath, QString installedPath);
+    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+                                    bool configuration) override;
+
+    // ---- the kind's operations ----
+    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetAlias(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+                                        bool whole) override;
+    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<int> SyncObj(TWorkbench&, void* newObj, void* curObj, const QString& curName,
+                               const QString& newName) override;
+    bool DeleteObj(TWorkbench&) override;
+    std::optional<bool> ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString& curName,
+                                 const QString& newName) override;
+    std::optional<QString> AddText(TWorkbench&, void* newObj, const QString& newName) override;
+    bool DeleteDopObj(TWorkbench&) override;
+    bool GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed) override;
+    bool SetLoginData(TWorkbench&, TUpgradeNode* node, const QString& author, const QString& changed) override;
+    std::optional<QString> GetValueSort(TWorkbench&, TObjectList& objects, int index, bool isNewVersion) override;
+    std::optional<QString> NaimComp(TWorkbench&, const QString& alias, void* object) override;
+    void ApplyComparerText(TWorkbench&, TUpgradeNode* objectNode, const QString& nodeText,
+                           const QString& text) override;
+    std::optional<int> StoredPriority(TWorkbench&, void* object, int type, bool installedSelection) override;
+
+    // ---- what the comparison and the node commands need beyond them ----
+    std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
+    bool KeepsChildrenOnReplace(const TUpgradeNode* node) override;
+    TItemPlacement ItemPlacement(const TUpgradeNode* property) override;
+    TPositionedCollection* ItemCollection(TWorkbench&, TUpgradeNode* curProperty, int& index) override;
+    std::optional<int> ListIndex(TWorkbench&, TUpgradeNode* item) override;
+    void MoveListItem(TWorkbench&, TUpgradeNode* item, int from, int to) override;
+    std::optional<int> BandType(TWorkbench&, TUpgradeNode* band) override;
+    bool LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode* newProperty) override;
+    bool LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode* newProperty) override;
+    void RevertObject(TWorkbench&, TUpgradeNode* curObject) override;
+
+    // Two reports are identical when every stored record of one equals the
+    // other's: properties, parameters, free bands and their items, groups,
+    // the groups' bands and their items, header items, columns and the
+    // printer settings.
+    static bool StoredRecordsEqual(const TXRInfo& a, const TXRInfo& b);
+
+    // The two catalogues of the run (tests read them).
+    TReportMan* NewMan() const { return m_new.Man.get(); }
+    TReportMan* CurMan() const { return m_cur.Man.get(); }
+
+private:
+    struct TSide {
+        std::unique_ptr<TReportMan> Man;
+        // The report map: one holder per report in catalogue order, found by
+        // alias without regard to case.
+        std::vector<std::unique_ptr<TXRInfoObj>> Holders;
+        QHash<QString, TXRInfoObj*> ByAlias;
+        // Catalogue entries the object list points at stay alive.
+        std::vector<TXRItemPtr> Keep;
+        TXRInfoObj* Find(const QString& alias) const;
+        TXRInfoObj* Add(std::unique_ptr<TXRInfoObj> holder, const QString& alias);
+        void Clear();
+    };
+
+    // ---- changes ----
+    bool AddReport(TWorkbench& wb, TUpgradeNode* node);
+    bool AddHeaderItem(TWorkbench& wb, TUpgradeNode* node);
+    bool AddElement(TWorkbench& wb, TUpgradeNode* node);
+    bool DeleteReport(TWorkbench& wb, TUpgradeNode* node);
+    bool DeleteElement(TWorkbench& wb, TUpgradeNode* node);
+    bool ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
+    bool ReplaceElement(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
+    bool ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
+    // Writes the report of the node's object node into the installed catalogue.
+    void SaveInstalledReport(TUpgradeNode* node);
+    TUpgradeNode* FindHeaderNode(const TXRHeaderItem* item, TUpgradeNode* objectNode) const;
+    int FindHeaderInsertPosition(TWorkbench& wb, TUpgradeNode* curNode) const;
+    void MoveHeaderItemAfterPrevious(TUpgradeNode* newProperty, TUpgradeNode* curProperty);
+    void ReparentHeaderItem(TUpgradeNode* curProperty, TUpgradeNode* newProperty);
+    // The header and column groups of the installed report built again.
+    void RefillHeaderSections(TUpgradeNode* objectNode);
+    // Moves an installed parameter, group or group band to follow the
+    // counterpart of its predecessor in the new version, in memory only (the
+    // tree is rebuilt once the report is saved); true when it moved.
+    bool FollowPredecessor(TWorkbench& wb, TUpgradeNode* newElement, TUpgradeNode* curElement);
+
+    TSide m_new;
+    TSide m_cur;
+    // Set while a column adds its missing header: only then is a header
+    // accepted on its own.
+    bool m_addingParentHeader = false;
+    // Inside the add of a missing header: a failure there is undone by the
+    // column's command, whose node must outlive the header's undo.
+    int m_nestedAdds = 0;
+    bool m_curIsConfiguration = false;
+    // The ordered collections of a report as the workbench's shifting moves
+    // their items.
+    struct TCollectionAdapter : TPositionedCollection {
+        std::function<TXRCollectionItem*(int)> At;
+        void* ItemAt(int position) override { return At ? At(position) : nullptr; }
+        void SetItemPosition(void* item, int position) override
+        {
+            if (item)
+                static_cast<TXRCollectionItem*>(item)->SetIndex(position);
+        }
+    };
+    std::unique_ptr<TCollectionAdapter> m_adapter;
+    // Holders of deleted reports: nodes of the run may still point at them.
+    std::vector<std::unique_ptr<TXRInfoObj>> m_retired;
+};
+
+TRepMaster& ReportMaster();
+// Registers the report master's operations and its main-menu and automatic
+// mode entry.
+void RegisterReportMaster();
+void UnregisterReportMaster();
+// Entry of the master: the new and the installed version's paths (empty
+// from the main menu).
+void UpgradeRep(const QString& newPath, const QString& installedPath);
