@@ -15,7 +15,9 @@
 #include "documents/CurrencyName.h"
 #include "evaluator/AmountInWords.h"
 #include "commonwin/DbLoginDialog.h"
+#include "masters/BPMaster.h"
 #include "masters/KindRules.h"
+#include "masters/QryMaster.h"
 #include "masters/TblMaster.h"
 #include "procedures/BPServices.h"
 #include "queries/QueryServices.h"
@@ -71,6 +73,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Main connection", CreateMainConnection},
         {"UpgradeSettings", CreateUpgradeSettings},
         {"Table master", RegisterTableMaster},
+        {"Query master", RegisterQueryMaster},
+        {"Procedure master", RegisterBPMaster},
         {"Kind rules", RegisterKindRules},
     };
 }
@@ -82,6 +86,8 @@ TProgramSteps ShutdownSteps()
     return {
         {"UpgradeSettings", FreeUpgradeSettings},
         {"Table master", UnregisterTableMaster},
+        {"Query master", UnregisterQueryMaster},
+        {"Procedure master", UnregisterBPMaster},
         {"Kind rules", UnregisterKindRules},
         {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},

@@ -96,18 +96,6 @@ bool TConfRules::BlocksAddMerge(const TUpgradeNode* node)
     return node->Text() == QStringView(PrintSettings);
 }
 
-// ---- queries ----
-
-bool TQryRules::KeepsChildrenOnReplace(const TUpgradeNode* node)
-{
-    return node->Level() == 2 && ParentText(node) == QStringView(u"Колонки");
-}
-
-TItemPlacement TQryRules::ItemPlacement(const TUpgradeNode*)
-{
-    return TItemPlacement::Collection;
-}
-
 // ---- reports ----
 
 bool TRepRules::KeepsChildrenOnReplace(const TUpgradeNode* node)
@@ -183,14 +171,13 @@ QString TMenuRules::ReportObjectSuffix(TWorkbench& wb, TUpgradeNode* object)
 namespace {
 TTfRules g_tf;
 TConfRules g_conf;
-TQryRules g_qry;
 TRepRules g_rep;
 TPrnRules g_prn;
 TScrRules g_scr;
 TMenuRules g_menu;
 
 const std::pair<MasterKind, TCompareServices*> Rules[] = {
-    {Tf, &g_tf}, {Conf, &g_conf}, {Qry, &g_qry}, {Rep, &g_rep}, {Prn, &g_prn}, {Scr, &g_scr}, {Menu, &g_menu},
+    {Tf, &g_tf}, {Conf, &g_conf}, {Rep, &g_rep}, {Prn, &g_prn}, {Scr, &g_scr}, {Menu, &g_menu},
 };
 } // namespace
 

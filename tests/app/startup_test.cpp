@@ -44,6 +44,8 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
     InitializeProgram(StartupSteps());
     EXPECT_EQ(Unfilled(), QStringList()) << Unfilled().join(", ").toStdString();
     EXPECT_TRUE(HasMasterEntry(Tbl));
+    EXPECT_TRUE(HasMasterEntry(Qry));
+    EXPECT_TRUE(HasMasterEntry(BP));
 
     FinalizeProgram(ShutdownSteps());
     QStringList after = Unfilled();
