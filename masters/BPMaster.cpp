@@ -225,6 +225,19 @@ std::optional<QString> TBPMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
     return std::nullopt;
 }
 
+std::optional<bool> TBPMaster::ValuesEqual(TWorkbench&, TUpgradeNode* n, TUpgradeNode* c)
+{
+    // Texts alike as stored are alike normalised: most are, and they need
+    // no normalising.
+    if (n->Level() == 1 && n->Index() == bpText) {
+        const TBPInfo* a = ProcedureOfNode(n);
+        const TBPInfo* b = ProcedureOfNode(c);
+        if (a && b && a->Text == b->Text)
+            return true;
+    }
+    return std::nullopt;
+}
+
 bool TBPMaster::DeleteObj(TWorkbench& wb)
 {
     if (m_curMan || m_newMan) {

@@ -56,6 +56,7 @@ public:
     std::optional<int> StoredPriority(TWorkbench&, void* object, int type, bool installedSelection) override;
 
     std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<bool> ValuesEqual(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode) override;
     void RevertObject(TWorkbench&, TUpgradeNode* curObject) override;
 
 private:

@@ -292,6 +292,18 @@ std::optional<bool> TQryMaster::ValuesEqual(TWorkbench&, TUpgradeNode* n, TUpgra
         if (nc && cc && nc->Width < cc->Width)
             return true;
     }
+    // Texts alike as stored are alike normalised, without normalising them.
+    if (n->Level() == 1 && IsComparedNode(n)) {
+        const TQueryInfo* a = QueryOfNode(n);
+        const TQueryInfo* b = QueryOfNode(c);
+        const int i = n->Index();
+        auto same = [&](QString TQueryInfoBase::*text) { return a->*text == b->*text; };
+        if (a && b &&
+            ((i == qpSql && same(&TQueryInfoBase::SQL)) || (i == qpModifySql && same(&TQueryInfoBase::ModifySQL)) ||
+             (i == qpInsertSql && same(&TQueryInfoBase::InsertSQL)) ||
+             (i == qpDeleteSql && same(&TQueryInfoBase::DeleteSQL))))
+            return true;
+    }
     return std::nullopt;
 }
 
