@@ -4,6 +4,7 @@
 // or failed one leaves memory, tree and file as they were.
 #include "QryMasterFixture.h"
 
+#include "masters/CfgItemsAccess.h"
 #include "masters/QryMasterNodes.h"
 #include "masters/QryMasterTexts.h"
 
@@ -462,4 +463,38 @@ TEST_F(QryChangesTest, UnknownPositionsSaveNothing)
         EXPECT_EQ(boxes, std::vector<QString>{QString::fromUtf8(k.text)});
     }
     EXPECT_EQ(FileBytes(curPath), before);
+}
+
+// A column standing elsewhere in the new version moves there, by a whole
+// replace or by its "Предыдущая колонка".
+TEST_F(QryChangesTest, AReplacedColumnMovesToItsNewPlace)
+{
+    auto keys = [](const TQueryInfo& q) {
+        QStringList list;
+        for (const auto& c : q.Columns)
+            list << QryColumnKey(*c) + QLatin1Char('/') + QString::number(c->Width);
+        return list;
+    };
+    for (const char* node : {"Колонки/KOD:Код", "Колонки/KOD:Код/Предыдущая колонка"}) {
+        SCOPED_TRACE(node);
+        auto n = MakeQuery(QStringLiteral("G"), QStringLiteral("Q1"));
+        n->Columns.GetItem(0)->Width = 40;
+        auto c = MakeQuery(QStringLiteral("G"), QStringLiteral("Q1"));
+        auto columns = TakeCfgItems(c->Columns);
+        std::swap(columns[0], columns[1]);
+        PutCfgItems(c->Columns, std::move(columns));
+        OpenQueries({n}, {c});
+        Expand(kQ);
+        ASSERT_EQ(NewNode(kQ + QStringLiteral("/Колонки/KOD:Код/Предыдущая колонка"))->State(), nsDiff);
+        ASSERT_TRUE(wb->ReplaceNode(NewNode(kQ + QLatin1Char('/') + QString::fromUtf8(node)), true, true));
+        const bool whole = QString::fromUtf8(node).count(QLatin1Char('/')) == 1;
+        EXPECT_EQ(keys(*InstalledQuery(kQ)),
+                  (QStringList{whole ? "KOD/40" : "KOD/10", "SUMMA:Сумма/12"}));
+        TUpgradeNode* group = CurNode(kQ + QStringLiteral("/Колонки"));
+        ASSERT_EQ(group->Count(), 2);
+        EXPECT_EQ(group->Child(0)->Text(), QStringLiteral("KOD:Код"));
+        EXPECT_EQ(group->Child(0)->Count(), 42);
+        EXPECT_EQ(group->Child(0)->Data(), static_cast<TQueryInfo*>(CurNode(kQ)->Data())->Columns.GetItem(0));
+        EXPECT_EQ(NewNode(kQ + QStringLiteral("/Колонки/KOD:Код/Предыдущая колонка"))->State(), nsNone);
+    }
 }

@@ -306,3 +306,17 @@ TEST_F(QryTreeTest, HeadingsAndSmallOperations)
     EXPECT_EQ(wb->NaimComp(QString(), wb->NewObjects->Object(0)), QStringLiteral("Запрос Q1"));
     EXPECT_EQ(wb->AddText(wb->NewObjects->Object(0), QString()), QStringLiteral("G.Q1"));
 }
+
+// An identical query opened later shows nothing new on either side.
+TEST_F(QryTreeTest, AnIdenticalQueryOpenedLaterIsUnmarked)
+{
+    OpenQueries({MakeQuery(QStringLiteral("G"), QStringLiteral("SAME"))}, {MakeQuery(QStringLiteral("G"), QStringLiteral("SAME"))});
+    ASSERT_EQ(wb->SkipObjects, QStringList{"G.SAME"});
+    TUpgradeNode* cur = CurNode(QStringLiteral("G.SAME"));
+    wb->CurTree().Expand(cur);
+    wb->tvCurExpanded(cur);
+    int marked = 0;
+    wb->CurTree().Walk([&](TUpgradeNode* n) { marked += n->State() > 0; return true; });
+    wb->NewTree().Walk([&](TUpgradeNode* n) { marked += n->State() > 0; return true; });
+    EXPECT_EQ(marked, 0);
+}
