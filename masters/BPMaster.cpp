@@ -276,17 +276,7 @@ bool TBPMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& 
     TBPInfo* info = ProcedureOfNode(node);
     if (!info)
         return true;
-    const QString oldAuthor = info->ChangedBy;
-    const QString oldChanged = info->ChangedAt;
-    info->ChangedBy = author;
-    info->ChangedAt = changed;
-    try {
-        SaveProcedure(wb, *info);
-    } catch (...) {
-        info->ChangedBy = oldAuthor;
-        info->ChangedAt = oldChanged;
-        throw;
-    }
+    StampAndSave(*info, author, changed, [&] { SaveProcedure(wb, *info); });
     return true;
 }
 

@@ -48,3 +48,21 @@ void SaveUnderNewName(const QString& oldName, const QString& newName, SaveNew sa
         throw;
     }
 }
+
+// Stamps a description with the user and time of its change and saves it;
+// when the save fails the description keeps its old stamp, as the file does.
+template <class Info, class Save>
+void StampAndSave(Info& info, const QString& user, const QString& time, Save save)
+{
+    const QString oldUser = info.ChangedBy;
+    const QString oldTime = info.ChangedAt;
+    info.ChangedBy = user;
+    info.ChangedAt = time;
+    try {
+        save();
+    } catch (...) {
+        info.ChangedBy = oldUser;
+        info.ChangedAt = oldTime;
+        throw;
+    }
+}

@@ -220,18 +220,7 @@ bool TQryMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString&
     TQueryMan* man = CurMan(wb);
     if (!info || !man)
         return true;
-    const QString oldAuthor = info->ChangedBy;
-    const QString oldChanged = info->ChangedAt;
-    info->ChangedBy = author;
-    info->ChangedAt = changed;
-    try {
-        man->SaveQuery(*info);
-    } catch (...) {
-        // The file keeps the old stamp, so memory does too.
-        info->ChangedBy = oldAuthor;
-        info->ChangedAt = oldChanged;
-        throw;
-    }
+    StampAndSave(*info, author, changed, [&] { man->SaveQuery(*info); });
     return true;
 }
 

@@ -498,3 +498,46 @@ TEST_F(QryChangesTest, AReplacedColumnMovesToItsNewPlace)
         EXPECT_EQ(NewNode(kQ + QStringLiteral("/Колонки/KOD:Код/Предыдущая колонка"))->State(), nsNone);
     }
 }
+
+// Every property of a parameter, macro parameter, field and button,
+// replaced one at a time by an administrator, is in the file afterwards.
+TEST_F(QryChangesTest, EveryElementPropertyIsReplacedAlone)
+{
+    UpgradeSettings->IsSupervisor = true;
+    auto n = MakeQuery(QStringLiteral("G"), QStringLiteral("Q1"));
+    TQueryParam& p = *n->Params.GetItem(0);
+    p.Type = 2; p.Length = 99; p.Direction = 1; p.Value = "v"; p.Description = "d";
+    TMacroParam& m = *n->MacroParams.GetItem(0);
+    m.Value = "2=2"; m.Description = "md";
+    TFieldDesc& f = *n->Fields.GetItem(0);
+    f.Type = 3; f.Precision = 4; f.Description = "fd"; f.Unique = true; f.Totals = true; f.Required = true;
+    f.DefaultValue = "0"; f.Place = "PL"; f.Searchable = false;
+    TTfToolItem& b = *n->ToolBar.GetItem(0);
+    b.Hint = "Новая подсказка"; b.Action = "A = 1\r\nB = 2"; b.Hidden = true; b.GlyphCount = 2; b.LocalMenu = true;
+    b.HotKey = 0x2000 | 'P'; b.Origin = 1; b.Glyph = QByteArray(8, '\x05');
+    OpenQueries({n}, {MakeQuery(QStringLiteral("G"), QStringLiteral("Q1"))});
+    Expand(kQ);
+    int replaced = 0;
+    for (int group : {qpParams, qpMacroParams, qpFields, qpButtons}) {
+        for (int i = 0;; ++i) {
+            TUpgradeNode* element = NewNode(kQ)->Child(group)->Child(0);
+            if (i >= element->Count())
+                break;
+            if (element->Child(i)->State() != nsDiff)
+                continue;
+            ASSERT_TRUE(wb->ReplaceNode(element->Child(i), true, true)) << group << "/" << i;
+            ++replaced;
+        }
+    }
+    // All but the names, by which the elements correspond.
+    EXPECT_EQ(replaced, 5 + 2 + 9 + 7);
+    EXPECT_TRUE(boxes.empty());
+    TUpgradeTree a, c;
+    const auto q = InstalledQuery(kQ);
+    TUpgradeNode* na = AddQueryNode(a, n.get(), false, false);
+    TUpgradeNode* nc = AddQueryNode(c, q.get(), false, false);
+    for (int group : {qpParams, qpMacroParams, qpFields, qpButtons})
+        EXPECT_EQ(Texts(nc->Child(group)->Child(0)), Texts(na->Child(group)->Child(0))) << group;
+    EXPECT_EQ(CurNode(kQ + QStringLiteral("/Кнопки"))->Child(0)->Text(), QStringLiteral("Новая подсказка"));
+    EXPECT_EQ(NewNode(kQ)->State(), nsNone);
+}
