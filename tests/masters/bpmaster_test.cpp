@@ -167,6 +167,14 @@ TEST_F(BPMasterTest, CommandsWriteTheInstalledFile)
     ASSERT_TRUE(wb->ReplaceNode(NewNode(QStringLiteral("Склад.P1/Описание")), true, true));
     EXPECT_EQ(InstalledProcedure(QStringLiteral("Склад.P1"))->Caption, QStringLiteral("Новое описание"));
     EXPECT_EQ(NewNode(QStringLiteral("Склад.P1"))->State(), nsNone);
+    // A whole procedure, its stamp included.
+    changed->Text = QStringLiteral("Y = 3");
+    changed->ChangedBy = QStringLiteral("petrov");
+    static_cast<TBPInfo*>(NewNode(QStringLiteral("Склад.P1"))->Data())->Assign(*changed);
+    ASSERT_TRUE(wb->ReplaceNode(NewNode(QStringLiteral("Склад.P1")), true, true));
+    EXPECT_EQ(InstalledProcedure(QStringLiteral("Склад.P1"))->Text, QStringLiteral("Y = 3"));
+    EXPECT_EQ(InstalledProcedure(QStringLiteral("Склад.P1"))->ChangedBy, QStringLiteral("petrov"));
+    EXPECT_EQ(CurNode(QStringLiteral("Склад.P1"))->Count(), 4);
 
     // Deleting: the last procedure of a group takes the group's part along;
     // the list entry goes by its procedure.
@@ -181,15 +189,33 @@ TEST_F(BPMasterTest, CommandsWriteTheInstalledFile)
 // A replaced group or alias leaves no part behind under the old names.
 TEST_F(BPMasterTest, AMovedProcedureLeavesNoOldPart)
 {
-    OpenProcedures({MakeProcedure(QStringLiteral("NEWG"), QStringLiteral("P1"))},
-                   {MakeProcedure(QStringLiteral("OLDG"), QStringLiteral("P1")),
-                    MakeProcedure(QStringLiteral("OLDG"), QStringLiteral("P2"))});
-    TUpgradeNode* n = NewNode(QStringLiteral("NEWG.P1"));
-    TUpgradeNode* c = CurNode(QStringLiteral("OLDG.P1"));
-    ASSERT_EQ(ProcedureMaster().ReplaceNodeData(*wb, n->Child(1), c->Child(1), true, false), std::optional<bool>(true));
-    EXPECT_EQ(PartNames(curPath, QStringLiteral("OLDG")), QStringList{"P2"});
-    EXPECT_EQ(PartNames(curPath, QStringLiteral("NEWG")), QStringList{"P1"});
-    ASSERT_TRUE(InstalledProcedure(QStringLiteral("NEWG.P1")));
+    const struct {
+        int position;
+        const char* newGroup;
+        const char* newAlias;
+        const char* root;          // the root parts afterwards
+        const char* oldGroupHolds; // what the old group's part holds
+    } cases[] = {
+        {1, "NEWG", "P1", "NEWG,OLDG", "[P2]"},
+        {0, "OLDG", "P9", "OLDG", "[P2,P9]"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.position);
+        OpenProcedures({MakeProcedure(QString::fromUtf8(k.newGroup), QString::fromUtf8(k.newAlias))},
+                       {MakeProcedure(QStringLiteral("OLDG"), QStringLiteral("P1")),
+                        MakeProcedure(QStringLiteral("OLDG"), QStringLiteral("P2"))});
+        TUpgradeNode* n = wb->NewTree().Root(0);
+        TUpgradeNode* c = CurNode(QStringLiteral("OLDG.P1"));
+        ASSERT_EQ(ProcedureMaster().ReplaceNodeData(*wb, n->Child(k.position), c->Child(k.position), true, false),
+                  std::optional<bool>(true));
+        QStringList root = PartNames(curPath);
+        root.sort();
+        EXPECT_EQ(root.join(','), QString::fromUtf8(k.root));
+        QStringList held = PartNames(curPath, QStringLiteral("OLDG"));
+        held.sort();
+        EXPECT_EQ(QLatin1Char('[') + held.join(',') + QLatin1Char(']'), QString::fromUtf8(k.oldGroupHolds));
+        EXPECT_TRUE(InstalledProcedure(QString::fromUtf8(k.newGroup) + QLatin1Char('.') + QString::fromUtf8(k.newAlias)));
+    }
 }
 
 TEST_F(BPMasterTest, SortValuesLeaveTheGroupOut)
