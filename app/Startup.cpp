@@ -15,11 +15,13 @@
 #include "documents/CurrencyName.h"
 #include "evaluator/AmountInWords.h"
 #include "commonwin/DbLoginDialog.h"
+#include "masters/BPMaster.h"
 #include "masters/KindRules.h"
 #include "masters/MenuMaster.h"
 #include "masters/RoleMaster.h"
 #include "masters/TtMaster.h"
 #include "masters/RepMaster.h"
+#include "masters/QryMaster.h"
 #include "masters/TblMaster.h"
 #include "masters/TfMaster.h"
 #include "procedures/BPServices.h"
@@ -80,6 +82,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Table-type master", RegisterTableTypeMaster},
         {"Roles master", RegisterRoleMaster},
         {"Menu master", RegisterMenuMaster},
+        {"Query master", RegisterQueryMaster},
+        {"Procedure master", RegisterBPMaster},
         {"Kind rules", RegisterKindRules},
         {"Report master", RegisterReportMaster},
     };
@@ -97,6 +101,8 @@ TProgramSteps ShutdownSteps()
         {"Roles master", UnregisterRoleMaster},
         {"Menu master", UnregisterMenuMaster},
         {"Report master", UnregisterReportMaster},
+        {"Query master", UnregisterQueryMaster},
+        {"Procedure master", UnregisterBPMaster},
         {"Kind rules", UnregisterKindRules},
         {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},

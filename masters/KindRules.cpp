@@ -96,18 +96,6 @@ bool TConfRules::BlocksAddMerge(const TUpgradeNode* node)
     return node->Text() == QStringView(PrintSettings);
 }
 
-// ---- queries ----
-
-bool TQryRules::KeepsChildrenOnReplace(const TUpgradeNode* node)
-{
-    return node->Level() == 2 && ParentText(node) == QStringView(u"Колонки");
-}
-
-TItemPlacement TQryRules::ItemPlacement(const TUpgradeNode*)
-{
-    return TItemPlacement::Collection;
-}
-
 // ---- print forms ----
 
 std::optional<bool> TPrnRules::ValuesEqual(TWorkbench& wb, TUpgradeNode* n, TUpgradeNode* c)
@@ -164,12 +152,11 @@ QString TMenuRules::ReportObjectSuffix(TWorkbench& wb, TUpgradeNode* object)
 
 namespace {
 TConfRules g_conf;
-TQryRules g_qry;
 TPrnRules g_prn;
 TScrRules g_scr;
 
 const std::pair<MasterKind, TCompareServices*> Rules[] = {
-    {Conf, &g_conf}, {Qry, &g_qry}, {Prn, &g_prn}, {Scr, &g_scr},
+    {Conf, &g_conf}, {Prn, &g_prn}, {Scr, &g_scr},
 };
 } // namespace
 

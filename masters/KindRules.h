@@ -24,13 +24,6 @@ public:
     bool BlocksAddMerge(const TUpgradeNode* node) override;
 };
 
-// Stored queries.
-class TQryRules : public TCompareServices {
-public:
-    bool KeepsChildrenOnReplace(const TUpgradeNode* node) override;
-    TItemPlacement ItemPlacement(const TUpgradeNode* property) override;
-};
-
 // Print forms.
 class TPrnRules : public TCompareServices {
 public:

@@ -48,6 +48,8 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
     for (MasterKind kind : {Tt, RO, Menu})
         EXPECT_TRUE(HasMasterEntry(kind)) << int(kind);
     EXPECT_TRUE(HasMasterEntry(Rep));
+    EXPECT_TRUE(HasMasterEntry(Qry));
+    EXPECT_TRUE(HasMasterEntry(BP));
 
     FinalizeProgram(ShutdownSteps());
     QStringList after = Unfilled();

@@ -1,0 +1,458 @@
+#include "masters/BPMaster.h"
+
+#include "workbench/NodeFlags.h"
+#include "workbench/ObjectList.h"
+#include "workbench/ToolServices.h"
+#include "workbench/UpgradeTree.h"
+#include "workbench/VersionSelection.h"
+#include "workbench/Workbench.h"
+#include "workbench/WorkbenchUtils.h"
+#include "workbench/fmUpgrade.h"
+#include "common/MessageBox.h"
+#include "database/DatFilePath.h"
+#include "masters/MasterCommon.h"
+
+namespace {
+
+enum : int { bpAlias = 0, bpGroup = 1, bpCaption = 2, bpText = 3 };
+
+TBPInfo* InfoOf(void* object)
+{
+    return static_cast<TBPInfo*>(object);
+}
+
+TBPInfo* ProcedureOfNode(TUpgradeNode* node)
+{
+    TUpgradeNode* object = GetObjectNode(node);
+    return object ? InfoOf(object->Data()) : nullptr;
+}
+
+QString NodeText(const TBPInfoBase& info)
+{
+    return info.Group + QLatin1Char('.') + info.Alias;
+}
+
+// The group as the correspondence sees it: exactly "Основная" is the same
+// group as none.
+QString MatchedGroup(const TBPInfoBase& info)
+{
+    return info.Group == BPDefaultGroup() ? QString() : info.Group;
+}
+
+QString StoredName(const TBPInfoBase& info)
+{
+    return BPStoredGroup(info) + QLatin1Char('.') + info.Alias;
+}
+
+QString TrimmedLines(const QString& text)
+{
+    return NormalizeText(text, true, false, false, false);
+}
+
+int CompareCased(const QString& a, const QString& b)
+{
+    if (a == b)
+        return 0;
+    const int c = QString::localeAwareCompare(a, b);
+    return c != 0 ? c : QString::compare(a, b);
+}
+
+void AddPropertyNodes(TUpgradeNode* node)
+{
+    const QStringList& captions = BPPropertyCaptions();
+    TUpgradeTree* tree = node->Tree();
+    for (int i = 0; i < bpText; ++i)
+        tree->AddChild(node, captions.at(i));
+    AddFlaggedNode(node, captions.at(bpText), true, true, true, true);
+}
+
+} // namespace
+
+const QStringList& BPPropertyCaptions()
+{
+    static const QStringList captions = {QStringLiteral("Псевдоним процедуры"), QStringLiteral("Группа"),
+                                         QStringLiteral("Описание"), QStringLiteral("Текст процедуры")};
+    return captions;
+}
+
+QString BPStoredGroup(const TBPInfoBase& info)
+{
+    return info.Group.trimmed().isEmpty() || IsBPDefaultGroup(info.Group) ? QString() : info.Group;
+}
+
+int CompareProcedureNames(const TBPInfoBase& a, const TBPInfoBase& b)
+{
+    // Group and alias as a pair: group AB with alias C is another procedure
+    // than group A with alias BC.
+    int c = CompareCased(MatchedGroup(a), MatchedGroup(b));
+    if (c == 0)
+        c = CompareCased(a.Alias, b.Alias);
+    return c < 0 ? 0 : (c == 0 ? 1 : 2);
+}
+
+TBPMaster::TBPMaster() = default;
+TBPMaster::~TBPMaster() = default;
+
+TBPMaster& ProcedureMaster()
+{
+    static TBPMaster master;
+    return master;
+}
+
+// ---- the run ----------------------------------------------------------------
+
+bool TBPMaster::PrepareBP(TWorkbench& wb, QString newPath, QString installedPath)
+{
+    return PrepareRun(wb, QStringLiteral("Мастер бизнес-процедур"), QStringLiteral("bp.dat"), newPath,
+                      installedPath);
+}
+
+std::optional<bool> TBPMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool configuration)
+{
+    if (installed)
+        m_curIsConfiguration = configuration;
+    auto& man = installed ? m_curMan : m_newMan;
+    man = std::make_unique<TBPMan>();
+    TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
+    list.Clear();
+    if (installed && configuration) {
+        // Every procedure file of the configuration with its priority.
+        TDatFilePath* paths = GetDatFilePaths();
+        if (!paths)
+            throw EDatPathsUnread();
+        paths->BPMan = man.get();
+        if (!wb.MasterFromCfg.isEmpty())
+            man->MainFile = wb.MasterFromCfg;
+        if (!paths->RegisterDatFiles())
+            throw EDatPathsUnread();
+    } else {
+        man->AddDatFile(path, 0);
+        man->UsePriorities = false;
+    }
+    man->Refresh();
+    for (const TBPListEntry& e : man->CatalogueList()) {
+        m_keep.push_back(e.Info);
+        list.Add(e.Text, e.Info.get());
+    }
+    list.SetSorted(true);
+    return true;
+}
+
+// ---- object-level operations -------------------------------------------------
+
+std::optional<bool> TBPMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
+{
+    tree.BeginUpdate();
+    try {
+        for (int i = 0; i < objects.Count(); ++i) {
+            TBPInfo* info = InfoOf(objects.Object(i));
+            TUpgradeNode* node = tree.AddChild(nullptr, NodeText(*info), info);
+            if (installed)
+                node->SetState(nsNew);
+            AddPropertyNodes(node);
+        }
+    } catch (...) {
+        tree.EndUpdate();
+        throw;
+    }
+    tree.EndUpdate();
+    return true;
+}
+
+std::optional<QString> TBPMaster::GetAlias(TWorkbench&, TUpgradeNode* node)
+{
+    const TBPInfo* info = ProcedureOfNode(node);
+    return info ? info->Alias : QString();
+}
+
+std::optional<QString> TBPMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNode* node)
+{
+    TBPInfo* info = ProcedureOfNode(node);
+    if (!info)
+        return QString();
+    return QStringLiteral("Бизнес-процедура - ") + NodeText(*info) +
+           ChangeStampText(&wb, info, potProcedure, node, info->ChangedBy, info->ChangedAt);
+}
+
+std::optional<QString> TBPMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+{
+    const TBPInfo* info = ProcedureOfNode(node);
+    if (!node || !info)
+        return QString();
+    if (node->Level() == 0)
+        return info->Caption;
+    if (node->Level() != 1)
+        return QString();
+    switch (node->Index()) {
+    case bpAlias: return info->Alias;
+    case bpGroup: return info->Group;
+    case bpCaption: return info->Caption;
+    // Equal up to trailing blanks and line ends; indentation counts.
+    case bpText: return NormalizeText(info->Text, true, false, true, false);
+    default: return QString();
+    }
+}
+
+std::optional<bool> TBPMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other)
+{
+    if (!node || !other)
+        return false;
+    if (node->Level() == 0) {
+        const TBPInfo* a = InfoOf(node->Data());
+        const TBPInfo* b = InfoOf(other->Data());
+        return a && b && CompareProcedureNames(*a, *b) == 1;
+    }
+    if (node->Level() == 1)
+        return TrimmedLines(node->Text()) == TrimmedLines(other->Text());
+    return false;
+}
+
+std::optional<int> TBPMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+{
+    return CompareProcedureNames(*InfoOf(newObj), *InfoOf(curObj));
+}
+
+std::optional<QString> TBPMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
+{
+    if (!node)
+        return std::nullopt;
+    if (node->Level() == 0) {
+        const TBPInfo* info = InfoOf(node->Data());
+        return info ? MatchedGroup(*info) + QChar(1) + info->Alias : QString();
+    }
+    if (node->Level() == 1)
+        return TrimmedLines(node->Text());
+    return std::nullopt;
+}
+
+std::optional<bool> TBPMaster::ValuesEqual(TWorkbench&, TUpgradeNode* n, TUpgradeNode* c)
+{
+    // Texts alike as stored are alike normalised: most are, and they need
+    // no normalising.
+    if (n->Level() == 1 && n->Index() == bpText) {
+        const TBPInfo* a = ProcedureOfNode(n);
+        const TBPInfo* b = ProcedureOfNode(c);
+        if (a && b && a->Text == b->Text)
+            return true;
+    }
+    return std::nullopt;
+}
+
+bool TBPMaster::DeleteObj(TWorkbench& wb)
+{
+    if (m_curMan || m_newMan) {
+        if (m_curIsConfiguration) {
+            if (TDatFilePath* paths = GetDatFilePaths())
+                if (paths->BPMan == m_curMan.get())
+                    paths->BPMan = nullptr;
+            FreeDatFilePaths();
+        }
+        if (wb.NewObjects)
+            wb.NewObjects->Clear();
+        if (wb.CurObjects)
+            wb.CurObjects->Clear();
+        m_curMan.reset();
+        m_newMan.reset();
+    }
+    m_keep.clear();
+    m_before = nullptr;
+    m_beforeCopy.reset();
+    m_changed = false;
+    m_curIsConfiguration = false;
+    return true;
+}
+
+bool TBPMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed)
+{
+    if (const TBPInfo* info = ProcedureOfNode(node)) {
+        author = info->ChangedBy;
+        changed = info->ChangedAt;
+    }
+    return true;
+}
+
+bool TBPMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& author, const QString& changed)
+{
+    TBPInfo* info = ProcedureOfNode(node);
+    if (!info)
+        return true;
+    StampAndSave(*info, author, changed, [&] { SaveProcedure(wb, *info); });
+    return true;
+}
+
+std::optional<QString> TBPMaster::GetValueSort(TWorkbench&, TObjectList& objects, int index, bool)
+{
+    // The group is no part of it.
+    const TBPInfo* info = InfoOf(objects.Object(index));
+    return info->Alias + QLatin1Char(';') + info->ChangedAt;
+}
+
+std::optional<QString> TBPMaster::NaimComp(TWorkbench&, const QString&, void* object)
+{
+    return object ? InfoOf(object)->Caption : QString();
+}
+
+void TBPMaster::ApplyComparerText(TWorkbench&, TUpgradeNode* objectNode, const QString&, const QString& text)
+{
+    if (TBPInfo* info = ProcedureOfNode(objectNode))
+        info->Text = text;
+}
+
+std::optional<int> TBPMaster::StoredPriority(TWorkbench&, void* object, int, bool)
+{
+    if (const TBPInfo* info = InfoOf(object))
+        if (TBPItemPtr item = info->Item.lock())
+            return item->Priority;
+    return 0;
+}
+
+// ---- changes --------------------------------------------------------------------
+
+TBPMan* TBPMaster::CurMan(TWorkbench& wb) const
+{
+    return wb.SidesSwapped() ? m_newMan.get() : m_curMan.get();
+}
+
+void TBPMaster::Remember(TBPInfo* info)
+{
+    m_before = info;
+    m_beforeCopy = std::make_unique<TBPInfoBase>(*info);
+    m_changed = false;
+}
+
+void TBPMaster::SaveProcedure(TWorkbench& wb, TBPInfo& info)
+{
+    TBPMan* man = CurMan(wb);
+    if (!man)
+        return;
+    if (m_before != &info || !m_beforeCopy) {
+        man->SaveInfo(info);
+        return;
+    }
+    TBPInfo old(info);
+    old.Assign(*m_beforeCopy);
+    SaveUnderNewName(
+        StoredName(old), StoredName(info), [&] { man->SaveInfo(info); }, [&] { man->DeleteFromFile(old); },
+        [&] { man->SaveInfo(old); });
+    if (TBPItemPtr item = info.Item.lock())
+        item->FullName = info.GetFullAlias();
+    m_beforeCopy->Group = info.Group;
+    m_beforeCopy->Alias = info.Alias;
+}
+
+std::optional<bool> TBPMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool)
+{
+    if (!node || node->Level() != 0)
+        return true;
+    const TBPInfo* source = InfoOf(node->Data());
+    TBPMan* man = CurMan(wb);
+    if (!source || !man)
+        return false;
+    // A description of its own, with no catalogue item: it goes into the
+    // installed catalogue's main file.
+    auto info = std::make_shared<TBPInfo>();
+    info->Assign(*source);
+    man->SaveInfo(*info);
+    m_keep.push_back(info);
+    node->SetData(info.get());
+    if (wb.CurObjects)
+        wb.CurObjects->Add(node->Text(), info.get());
+    AddPropertyNodes(node);
+    return true;
+}
+
+std::optional<bool> TBPMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
+                                               bool whole)
+{
+    if (!newNode || !curNode)
+        return false;
+    const TBPInfo* source = ProcedureOfNode(newNode);
+    TBPInfo* info = ProcedureOfNode(curNode);
+    if (!source || !info)
+        return false;
+    if (whole) {
+        if (curNode->Level() != 0)
+            return true;
+        Remember(info);
+        m_changed = true;
+        info->Assign(*source);
+        SaveProcedure(wb, *info);
+        curNode->Tree()->DeleteChildren(curNode);
+        AddPropertyNodes(curNode);
+        return true;
+    }
+    if (curNode->Level() != 1)
+        return true;
+    Remember(info);
+    switch (curNode->Index()) {
+    case bpAlias: info->Alias = source->Alias; break;
+    case bpGroup: info->Group = source->Group; break;
+    case bpCaption: info->Caption = source->Caption; break;
+    case bpText: info->Text = source->Text; break;
+    default:
+        ShowMessageBox(QStringLiteral("Нет свойства бизнес-процедуры"), QString(), MB_OK);
+        return false;
+    }
+    m_changed = true;
+    SaveProcedure(wb, *info);
+    return true;
+}
+
+std::optional<bool> TBPMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
+{
+    if (!node || node->Level() != 0)
+        return true;
+    TBPInfo* info = InfoOf(node->Data());
+    TBPMan* man = CurMan(wb);
+    if (!info || !man)
+        return false;
+    // From the file that holds it; a group left empty goes too.
+    man->Delete(info);
+    // The entry goes by its procedure, wherever the tree shows it.
+    if (wb.CurObjects) {
+        const int i = wb.CurObjects->IndexOfObject(info);
+        if (i >= 0)
+            wb.CurObjects->Delete(i);
+    }
+    return true;
+}
+
+void TBPMaster::RevertObject(TWorkbench& wb, TUpgradeNode*)
+{
+    if (!m_changed || !m_before || !m_beforeCopy)
+        return;
+    m_changed = false;
+    m_before->Assign(*m_beforeCopy);
+    TUpgradeTree* tree = wb.tvCur;
+    for (int i = 0; tree && i < tree->RootCount(); ++i) {
+        TUpgradeNode* object = tree->Root(i);
+        if (object->Data() != m_before)
+            continue;
+        if (object->Count() == 0)
+            AddPropertyNodes(object);
+        if (TUpgradeNode* n = wb.FindCorrespondingNode(wb.tvNew, object))
+            wb.RecompareObject(n);
+        break;
+    }
+}
+
+// ---- registration and entry ----------------------------------------------------
+
+void UpgradeBP(const QString& newPath, const QString& installedPath)
+{
+    RunUpgradeMaster(BP, [&](TWorkbench& wb) { return ProcedureMaster().PrepareBP(wb, newPath, installedPath); });
+}
+
+void RegisterBPMaster()
+{
+    RegisterMasterOperations(BP, &ProcedureMaster());
+    RegisterCompareServices(BP, &ProcedureMaster());
+    RegisterMasterEntry(BP, UpgradeBP);
+}
+
+void UnregisterBPMaster()
+{
+    RegisterMasterEntry(BP, nullptr);
+    UnregisterCompareServices(BP);
+    UnregisterMasterOperations(BP);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The business-procedure master: carries the procedures of "BP.DAT" from a
+// new release into an installed version through the two-tree workbench. A
+// procedure shows four property nodes; its text is compared without
+// trailing blanks and line-end conventions and may go to the external
+// comparer.
+#include "workbench/CompareServices.h"
+#include "workbench/MasterDispatch.h"
+#include "procedures/BPMan.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TWorkbench;
+class TUpgradeNode;
+class TObjectList;
+
+// The captions of a procedure's property nodes, by position.
+const QStringList& BPPropertyCaptions();
+// The group a procedure is stored under: empty for the default group.
+QString BPStoredGroup(const TBPInfoBase& info);
+// Order of two procedures by group ("Основная" and an empty group being
+// one) and then alias, letter case counting: 0 a before b, 1 the same
+// procedure, 2 after.
+int CompareProcedureNames(const TBPInfoBase& a, const TBPInfoBase& b);
+
+class TBPMaster : public TMasterOperations, public TCompareServices {
+public:
+    TBPMaster();
+    ~TBPMaster() override;
+
+    bool PrepareBP(TWorkbench& wb, QString newPath, QString installedPath);
+    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+                                    bool configuration) override;
+
+    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetAlias(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+                                        bool whole) override;
+    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<int> SyncObj(TWorkbench&, void* newObj, void* curObj, const QString& curName,
+                               const QString& newName) override;
+    bool DeleteObj(TWorkbench&) override;
+    bool GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed) override;
+    bool SetLoginData(TWorkbench&, TUpgradeNode* node, const QString& author, const QString& changed) override;
+    std::optional<QString> GetValueSort(TWorkbench&, TObjectList& objects, int index, bool isNewVersion) override;
+    std::optional<QString> NaimComp(TWorkbench&, const QString& alias, void* object) override;
+    void ApplyComparerText(TWorkbench&, TUpgradeNode* objectNode, const QString& nodeText,
+                           const QString& text) override;
+    std::optional<int> StoredPriority(TWorkbench&, void* object, int type, bool installedSelection) override;
+
+    std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<bool> ValuesEqual(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode) override;
+    void RevertObject(TWorkbench&, TUpgradeNode* curObject) override;
+
+private:
+    TBPMan* CurMan(TWorkbench& wb) const;
+    // Writes the installed procedure through the catalogue, into the file
+    // its priorities choose; a procedure whose group or alias changed since
+    // the command began leaves no part behind under the old names.
+    void SaveProcedure(TWorkbench& wb, TBPInfo& info);
+    void Remember(TBPInfo* info);
+
+    std::unique_ptr<TBPMan> m_newMan;
+    std::unique_ptr<TBPMan> m_curMan;
+    // Descriptions the lists and nodes point at, those this master made
+    // included, live until the run ends.
+    std::vector<std::shared_ptr<TBPInfo>> m_keep;
+    bool m_curIsConfiguration = false;
+    TBPInfo* m_before = nullptr;
+    std::unique_ptr<TBPInfoBase> m_beforeCopy;
+    bool m_changed = false;
+};
+
+TBPMaster& ProcedureMaster();
+void RegisterBPMaster();
+void UnregisterBPMaster();
+void UpgradeBP(const QString& newPath, const QString& installedPath);

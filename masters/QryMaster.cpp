@@ -1,0 +1,396 @@
+#include "masters/QryMaster.h"
+
+#include "workbench/CfgUpgrade.h"
+#include "workbench/NodeFlags.h"
+#include "workbench/ObjectList.h"
+#include "workbench/ToolServices.h"
+#include "workbench/UpgradeTree.h"
+#include "workbench/VersionSelection.h"
+#include "workbench/Workbench.h"
+#include "workbench/fmUpgrade.h"
+#include "database/DatFilePath.h"
+#include "masters/CfgItemsAccess.h"
+#include "masters/MasterCommon.h"
+#include "masters/QryMasterNodes.h"
+#include "masters/QryMasterTexts.h"
+
+namespace {
+
+TQueryInfo* InfoOf(void* object)
+{
+    return static_cast<TQueryInfo*>(object);
+}
+
+template <class C>
+bool BlocksEqual(const C& a, const C& b)
+{
+    for (int i = 0; i < a.Count(); ++i)
+        if (a.GetItem(i)->RawData != b.GetItem(i)->RawData)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---- the installed columns as the workbench moves them ----
+
+struct TQryMaster::TColumnsAdapter : TPositionedCollection {
+    TTfColumns* Columns = nullptr;
+    void* ItemAt(int position) override { return Columns ? Columns->GetItem(position) : nullptr; }
+    void SetItemPosition(void* item, int position) override
+    {
+        if (Columns)
+            MoveCfgItem(*Columns, Columns->IndexOf(static_cast<TTfColumn*>(item)), position);
+    }
+};
+
+TQryMaster::TQryMaster() : m_adapter(std::make_unique<TColumnsAdapter>()) {}
+
+TQryMaster::~TQryMaster() = default;
+
+TQryMaster& QueryMaster()
+{
+    static TQryMaster master;
+    return master;
+}
+
+// ---- the run ----------------------------------------------------------------
+
+bool TQryMaster::PrepareQry(TWorkbench& wb, QString newPath, QString installedPath)
+{
+    return PrepareRun(wb, QStringLiteral("Мастер запросов"), DefaultQueryDatName, newPath, installedPath);
+}
+
+std::optional<bool> TQryMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool configuration)
+{
+    if (installed)
+        m_curIsConfiguration = configuration;
+    auto& man = installed ? m_curMan : m_newMan;
+    man = std::make_unique<TQueryMan>();
+    TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
+    list.Clear();
+    if (installed && configuration) {
+        // Every query file of the configuration with its priority.
+        if (!wb.MasterFromCfg.isEmpty())
+            man->MainFile = wb.MasterFromCfg;
+        TDatFilePath* paths = GetDatFilePaths();
+        if (!paths)
+            throw EDatPathsUnread();
+        paths->QueryMan = man.get();
+        if (!paths->RegisterDatFiles())
+            throw EDatPathsUnread();
+    } else {
+        man->MainFile = path;
+        man->UseDatabasePaths = false;
+    }
+    // The stored blocks are kept for the identical-object pass.
+    TQueryList entries;
+    man->GetQueryList(entries, true);
+    m_keep.reserve(m_keep.size() + entries.size());
+    for (const TQueryListEntry& e : entries) {
+        m_keep.push_back(e.Info);
+        const QString text =
+            e.Text.contains(QLatin1Char('.')) ? e.Text : e.Info->Group + QLatin1Char('.') + e.Info->Alias;
+        list.Add(text, e.Info.get());
+    }
+    list.SetSorted(true);
+    return true;
+}
+
+// ---- object-level operations -------------------------------------------------
+
+std::optional<bool> TQryMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
+{
+    // A query's own nodes are built when something first looks inside it.
+    tree.SetChildBuilder(
+        [installed](TUpgradeNode* node) { AddPropertyNodesQry(node, InfoOf(node->Data()), installed); });
+    tree.BeginUpdate();
+    try {
+        for (int i = 0; i < objects.Count(); ++i)
+            AddQueryNode(tree, InfoOf(objects.Object(i)), installed, true);
+    } catch (...) {
+        tree.EndUpdate();
+        throw;
+    }
+    tree.EndUpdate();
+    return true;
+}
+
+std::optional<QString> TQryMaster::GetAlias(TWorkbench&, TUpgradeNode* node)
+{
+    const TQueryInfo* info = QueryOfNode(node);
+    return info ? info->Alias : QString();
+}
+
+std::optional<QString> TQryMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNode* node)
+{
+    return QryPrimaryValue(&wb, node);
+}
+
+std::optional<QString> TQryMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+{
+    return QrySecondaryValue(node);
+}
+
+std::optional<bool> TQryMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other)
+{
+    return QrySyncNode(node, other);
+}
+
+std::optional<int> TQryMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+{
+    return CompareQueryNames(*InfoOf(newObj), *InfoOf(curObj));
+}
+
+bool TQryMaster::StoredBlocksEqual(const TQueryInfo& a, const TQueryInfo& b)
+{
+    if (a.RawData.size() != b.RawData.size())
+        return false;
+    if (a.Params.Count() != b.Params.Count() || a.MacroParams.Count() != b.MacroParams.Count() ||
+        a.Fields.Count() != b.Fields.Count() || a.Columns.Count() != b.Columns.Count() ||
+        a.ToolBar.Count() != b.ToolBar.Count())
+        return false;
+    if (a.RawData != b.RawData)
+        return false;
+    return BlocksEqual(a.Params, b.Params) && BlocksEqual(a.MacroParams, b.MacroParams) &&
+           BlocksEqual(a.Fields, b.Fields) && BlocksEqual(a.Columns, b.Columns) && BlocksEqual(a.ToolBar, b.ToolBar);
+}
+
+std::optional<bool> TQryMaster::ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+{
+    return StoredBlocksEqual(*InfoOf(newObj), *InfoOf(curObj));
+}
+
+std::optional<QString> TQryMaster::AddText(TWorkbench&, void* newObj, const QString&)
+{
+    const TQueryInfo* info = InfoOf(newObj);
+    return info->Group + QLatin1Char('.') + info->Alias;
+}
+
+bool TQryMaster::DeleteDopObj(TWorkbench& wb)
+{
+    for (TObjectList* list : {wb.NewObjects, wb.CurObjects}) {
+        if (!list)
+            continue;
+        for (const auto& entry : list->Items())
+            if (entry.Object)
+                InfoOf(entry.Object)->FreeRawData();
+    }
+    return true;
+}
+
+bool TQryMaster::DeleteObj(TWorkbench& wb)
+{
+    if (m_curMan || m_newMan) {
+        if (m_curIsConfiguration) {
+            if (TDatFilePath* paths = GetDatFilePaths())
+                if (paths->QueryMan == m_curMan.get())
+                    paths->QueryMan = nullptr;
+            FreeDatFilePaths();
+        }
+        // The lists and the trees point into the catalogues: they go first.
+        if (wb.NewObjects)
+            wb.NewObjects->Clear();
+        if (wb.CurObjects)
+            wb.CurObjects->Clear();
+        m_curMan.reset();
+        m_newMan.reset();
+    }
+    m_keep.clear();
+    m_retired.clear();
+    m_before = nullptr;
+    m_beforeCopy.reset();
+    m_changed = false;
+    m_curIsConfiguration = false;
+    return true;
+}
+
+bool TQryMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed)
+{
+    if (const TQueryInfo* info = QueryOfNode(node)) {
+        author = info->ChangedBy;
+        changed = info->ChangedAt;
+    }
+    return true;
+}
+
+bool TQryMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& author, const QString& changed)
+{
+    TQueryInfo* info = QueryOfNode(node);
+    TQueryMan* man = CurMan(wb);
+    if (!info || !man)
+        return true;
+    StampAndSave(*info, author, changed, [&] { man->SaveQuery(*info); });
+    return true;
+}
+
+std::optional<QString> TQryMaster::GetValueSort(TWorkbench&, TObjectList& objects, int index, bool)
+{
+    const TQueryInfo* info = InfoOf(objects.Object(index));
+    return info->Group + QLatin1Char('.') + info->Alias + QLatin1Char(';') + info->ChangedAt;
+}
+
+std::optional<QString> TQryMaster::NaimComp(TWorkbench&, const QString&, void* object)
+{
+    return object ? InfoOf(object)->Caption : QString();
+}
+
+void TQryMaster::ApplyComparerText(TWorkbench&, TUpgradeNode* objectNode, const QString& nodeText,
+                                   const QString& text)
+{
+    TQueryInfo* info = QueryOfNode(objectNode);
+    if (!info)
+        return;
+    const QStringList& captions = QryPropertyCaptions();
+    if (nodeText == captions.at(qpModifySql))
+        info->ModifySQL = text;
+    else if (nodeText == captions.at(qpInsertSql))
+        info->InsertSQL = text;
+    else if (nodeText == captions.at(qpDeleteSql))
+        info->DeleteSQL = text;
+    else if (nodeText == captions.at(qpTreeQuery))
+        info->TreeQuery = text;
+    else
+        info->SQL = text;
+}
+
+std::optional<int> TQryMaster::StoredPriority(TWorkbench&, void* object, int, bool)
+{
+    if (const TQueryInfo* info = InfoOf(object))
+        if (TQueryItemPtr item = info->Item.lock())
+            return item->Priority;
+    return 0;
+}
+
+// ---- what the comparison needs -----------------------------------------------
+
+std::optional<QString> TQryMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
+{
+    if (!node)
+        return std::nullopt;
+    return QryMatchKey(node);
+}
+
+std::optional<bool> TQryMaster::ValuesEqual(TWorkbench&, TUpgradeNode* n, TUpgradeNode* c)
+{
+    // The administrator's special comparison lets a narrower column pass.
+    if (TCompareRules::IsSupervisor() && TCompareRules::IsSpecProps() && n->Level() == 3 &&
+        n->Text() == QryCaption::ColumnWidth && QryElementGroup(n) == TQryGroup::Columns) {
+        const auto* nc = static_cast<const TTfColumn*>(n->Parent()->Data());
+        const auto* cc = static_cast<const TTfColumn*>(c->Parent()->Data());
+        if (nc && cc && nc->Width < cc->Width)
+            return true;
+    }
+    // Texts alike as stored are alike normalised, without normalising them.
+    if (n->Level() == 1 && IsComparedNode(n)) {
+        const TQueryInfo* a = QueryOfNode(n);
+        const TQueryInfo* b = QueryOfNode(c);
+        const int i = n->Index();
+        auto same = [&](QString TQueryInfoBase::*text) { return a->*text == b->*text; };
+        if (a && b &&
+            ((i == qpSql && same(&TQueryInfoBase::SQL)) || (i == qpModifySql && same(&TQueryInfoBase::ModifySQL)) ||
+             (i == qpInsertSql && same(&TQueryInfoBase::InsertSQL)) ||
+             (i == qpDeleteSql && same(&TQueryInfoBase::DeleteSQL))))
+            return true;
+    }
+    return std::nullopt;
+}
+
+bool TQryMaster::KeepsChildrenOnReplace(const TUpgradeNode* node)
+{
+    // A column is replaced in place: its nodes follow it when it moves.
+    return node->Level() == 2 && node->Parent()->Text() == QryCaption::Columns;
+}
+
+TItemPlacement TQryMaster::ItemPlacement(const TUpgradeNode*)
+{
+    return TItemPlacement::Collection;
+}
+
+TPositionedCollection* TQryMaster::ItemCollection(TWorkbench&, TUpgradeNode* curProperty, int& index)
+{
+    TQueryInfo* info = QueryOfNode(curProperty);
+    if (!info || !curProperty->Parent() || QryElementGroup(curProperty) != TQryGroup::Columns)
+        return nullptr;
+    m_adapter->Columns = &info->Columns;
+    index = info->Columns.IndexOf(static_cast<TTfColumn*>(curProperty->Parent()->Data()));
+    return m_adapter.get();
+}
+
+bool TQryMaster::LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode*)
+{
+    TQueryInfo* info = QueryOfNode(section);
+    if (!info || section->Level() != 1)
+        return true;
+    section->Tree()->DeleteChildren(section);
+    AddGroupNodesQry(section, info, false);
+    return true;
+}
+
+bool TQryMaster::LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode*)
+{
+    if (!item || item->Level() != 2)
+        return true;
+    item->Tree()->DeleteChildren(item);
+    item->SetText(QryElementNodeText(QryElementGroup(item), item->Data(), item->Index()));
+    AddElementPropertyNodesQry(item);
+    return true;
+}
+
+void TQryMaster::RevertObject(TWorkbench& wb, TUpgradeNode*)
+{
+    // Only a command that changed the installed query and then failed puts
+    // it back; the node handed in may be gone with a rebuilt section, so the
+    // query's node is looked up afresh.
+    if (!m_changed || !m_before || !m_beforeCopy)
+        return;
+    m_changed = false;
+    TQueryInfo* info = m_before;
+    info->Assign(*m_beforeCopy);
+    TUpgradeTree* tree = wb.tvCur;
+    TUpgradeNode* object = nullptr;
+    for (int i = 0; tree && i < tree->RootCount() && !object; ++i)
+        if (tree->Root(i)->Data() == info)
+            object = tree->Root(i);
+    if (!object)
+        return;
+    const bool saved = wb.NodeEventsOn;
+    wb.NodeEventsOn = false;
+    tree->DeleteChildren(object);
+    AddPropertyNodesQry(object, info, false);
+    wb.NodeEventsOn = saved;
+    if (TUpgradeNode* n = wb.FindCorrespondingNode(wb.tvNew, object))
+        wb.RecompareObject(n);
+}
+
+TQueryMan* TQryMaster::Side(TWorkbench& wb, bool installed) const
+{
+    // A command meant for the installed side may run on the new one.
+    return installed != wb.SidesSwapped() ? m_curMan.get() : m_newMan.get();
+}
+
+TUpgradeNode* TQryMaster::NewCounterpart(TWorkbench& wb, TUpgradeNode* curNode)
+{
+    return wb.FindCorrespondingNode(wb.tvNew, curNode);
+}
+
+// ---- registration and entry ----------------------------------------------------
+
+void UpgradeQry(const QString& newPath, const QString& installedPath)
+{
+    RunUpgradeMaster(Qry, [&](TWorkbench& wb) { return QueryMaster().PrepareQry(wb, newPath, installedPath); });
+}
+
+void RegisterQueryMaster()
+{
+    RegisterMasterOperations(Qry, &QueryMaster());
+    RegisterCompareServices(Qry, &QueryMaster());
+    RegisterMasterEntry(Qry, UpgradeQry);
+}
+
+void UnregisterQueryMaster()
+{
+    RegisterMasterEntry(Qry, nullptr);
+    UnregisterCompareServices(Qry);
+    UnregisterMasterOperations(Qry);
+}

@@ -1,0 +1,161 @@
+// The query and business-procedure masters over a configuration as the
+// installed version: every file of the kind is read by its priority, and
+// changes land in the file the priorities choose, never in the system file.
+#include "QryMasterFixture.h"
+
+#include "workbench/ModalRun.h"
+#include "workbench/VersionDialog.h"
+#include "database/DatFilePath.h"
+#include "database/DatPathServices.h"
+#include "database/PrivateDir.h"
+#include "platform/CodePage.h"
+#include "procedures/BPServices.h"
+#include "queries/QueryServices.h"
+
+#include <QFile>
+
+namespace {
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class MasterCfgTest : public MasterTest {
+public:
+    void SetUp() override
+    {
+        MasterTest::SetUp();
+        RegisterDatPathServices();
+        RegisterQueryServices();
+        RegisterBPServices();
+        savedDatFolder = DatFolder;
+        DatPathLogon() = TDatPathLogon();
+        QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
+        SetPrivateDirRoot(dir.filePath(QStringLiteral("tmp")));
+
+        // Windows paths as the system writes them, letter case unlike the disk.
+        WriteText(QStringLiteral("inst/cfg/Main.Cfg"), "[DATPATH]\r\nDB1=..\\PATHS\\Sys.INI\r\nDB2=User.ini\r\n");
+        WriteText(QStringLiteral("inst/paths/sys.ini"),
+                  "[NAME]\r\nQUERIES.DAT=Запросы\r\nBP.DAT=Бизнес-процедуры\r\n"
+                  "[PATH]\r\nQUERIES.DAT=..\\SYSDAT\r\nBP.DAT=..\\SYSDAT\r\n");
+        WriteText(QStringLiteral("inst/cfg/user.ini"),
+                  "[NAME]\r\nQUERIES.DAT=Запросы\r\nBP.DAT=Бизнес-процедуры\r\n"
+                  "[PATH]\r\nQUERIES.DAT=..\\USER\\QUERIES.DAT\r\nBP.DAT=..\\USER\\BP.DAT\r\n");
+        cfgPath = dir.filePath(QStringLiteral("inst/cfg/Main.Cfg"));
+        TConfigBase priority;
+        ASSERT_TRUE(priority.Create(dir.filePath(QStringLiteral("inst/cfg/PRIORITY.DAT")), 512));
+        priority.CloseCollection(priority.OpenCollection(0, QStringLiteral("PRIORITY"), true));
+        priority.Close();
+    }
+
+    void TearDown() override
+    {
+        MasterTest::TearDown();
+        FreeDatFilePaths();
+        ReleasePrivateDir();
+        ClearDatFilePaths();
+        ReleaseBPServices();
+        ReleaseQueryServices();
+        ReleaseDatPathServices();
+        QueryDatFolder.clear();
+        DatFolder = savedDatFolder;
+        DatPathLogon() = TDatPathLogon();
+        SetPrivateDirRoot(QString());
+    }
+
+    void WriteText(const QString& rel, const QString& text)
+    {
+        QDir().mkpath(QFileInfo(dir.filePath(rel)).path());
+        QFile f(dir.filePath(rel));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(ToCp1251(text));
+    }
+
+    // The master's own run: the version dialog filled as a user would.
+    bool Run(MasterKind kind, const QString& masterFile)
+    {
+        Close();
+        wb = std::make_unique<TWorkbench>(kind);
+        CurrentWorkbench = wb.get();
+        TModalPresenterScope modal([masterFile](QDialog& d) {
+            auto& dialog = static_cast<TKGDialog&>(d);
+            EXPECT_EQ(dialog.GetFileType(), 1);
+            dialog.geMasterFromCfg->SetValue(masterFile);
+            dialog.gbOK->click();
+            return d.result();
+        });
+        boxes.clear();
+        curPath = cfgPath;
+        if (kind == Qry)
+            return QueryMaster().PrepareQry(*wb, newPath, cfgPath);
+        return ProcedureMaster().PrepareBP(*wb, newPath, cfgPath);
+    }
+
+    QString savedDatFolder;
+    QString cfgPath;
+};
+
+TEST_F(MasterCfgTest, QueriesAreReadByPriorityAndChangedInTheWorkingFile)
+{
+    const QString systemPath = dir.filePath(QStringLiteral("inst/sysdat/queries.dat"));
+    const QString userPath = dir.filePath(QStringLiteral("inst/user/Queries.dat"));
+    auto userB = MakeQuery(QStringLiteral("G"), QStringLiteral("B"));
+    userB->Caption = QStringLiteral("B пользователя");
+    WriteQueries(systemPath, {MakeQuery(QStringLiteral("G"), QStringLiteral("A")), MakeQuery(QStringLiteral("G"), QStringLiteral("B"))}, 40);
+    WriteQueries(userPath, {userB, MakeQuery(QStringLiteral("G"), QStringLiteral("C"))}, 50);
+    auto newA = MakeQuery(QStringLiteral("G"), QStringLiteral("A"));
+    newA->Caption = QStringLiteral("A новое");
+    newPath = dir.filePath(QStringLiteral("new/queries.dat"));
+    WriteQueries(newPath, {newA, MakeQuery(QStringLiteral("G"), QStringLiteral("D"))});
+    const QByteArray systemBefore = FileBytes(systemPath);
+
+    ASSERT_TRUE(Run(Qry, QStringLiteral("QUERIES.DAT"))) << (boxes.empty() ? std::string() : boxes.front().toStdString());
+    EXPECT_EQ(RootTexts(wb->CurTree()), (QStringList{"G.A", "G.B", "G.C"}));
+    EXPECT_EQ(RootTexts(wb->NewTree()), (QStringList{"G.A", "G.D"}));
+    EXPECT_EQ(CurNode(QStringLiteral("G.A"))->State(), nsDiff);
+    ASSERT_TRUE(wb->ReplaceNode(NewNode(QStringLiteral("G.A/Описание")), true, true));
+    ASSERT_TRUE(wb->AddNode(NewNode(QStringLiteral("G.D")), true, true));
+    Close();
+
+    EXPECT_EQ(FileBytes(systemPath), systemBefore);
+    auto user = ReadQueries(userPath);
+    ASSERT_TRUE(user->FindItem(QStringLiteral("G.A")));
+    EXPECT_EQ(user->FindItem(QStringLiteral("G.A"))->Info->Caption, QStringLiteral("A новое"));
+    EXPECT_TRUE(user->FindItem(QStringLiteral("G.D")));
+
+    ASSERT_TRUE(Run(Qry, QStringLiteral("QUERIES.DAT")));
+    EXPECT_EQ(RootTexts(wb->CurTree()), (QStringList{"G.A", "G.B", "G.C", "G.D"}));
+    EXPECT_EQ(CurNode(QStringLiteral("G.D"))->State(), nsNone);
+}
+
+TEST_F(MasterCfgTest, ProceduresAreReadByPriorityAndChangedInTheWorkingFile)
+{
+    const QString systemPath = dir.filePath(QStringLiteral("inst/sysdat/bp.dat"));
+    const QString userPath = dir.filePath(QStringLiteral("inst/user/Bp.dat"));
+    WriteProcedures(systemPath, {MakeProcedure(QStringLiteral("G"), QStringLiteral("A")), MakeProcedure(QStringLiteral("G"), QStringLiteral("B"))}, 40);
+    WriteProcedures(userPath, {MakeProcedure(QStringLiteral("G"), QStringLiteral("C")), MakeProcedure(QStringLiteral("U"), QStringLiteral("OLD"))}, 50);
+    newPath = dir.filePath(QStringLiteral("new/bp.dat"));
+    WriteProcedures(newPath, {MakeProcedure(QStringLiteral("G"), QStringLiteral("A"), QStringLiteral("X = 9")),
+                              MakeProcedure(QStringLiteral("G"), QStringLiteral("D"))});
+    const QByteArray systemBefore = FileBytes(systemPath);
+
+    ASSERT_TRUE(Run(BP, QStringLiteral("BP.DAT"))) << (boxes.empty() ? std::string() : boxes.front().toStdString());
+    EXPECT_EQ(RootTexts(wb->CurTree()), (QStringList{"G.A", "G.B", "G.C", "U.OLD"}));
+    ASSERT_TRUE(wb->ReplaceNode(NewNode(QStringLiteral("G.A/Текст процедуры")), true, true));
+    ASSERT_TRUE(wb->AddNode(NewNode(QStringLiteral("G.D")), true, true));
+    // Deleted from the file that holds it, the group's part with it.
+    ASSERT_TRUE(wb->DeleteNode(CurNode(QStringLiteral("U.OLD"))));
+    Close();
+
+    EXPECT_EQ(FileBytes(systemPath), systemBefore);
+    auto user = ReadProcedures(userPath);
+    ASSERT_TRUE(user->FindItem(QStringLiteral("G.A")));
+    EXPECT_EQ(user->FindItem(QStringLiteral("G.A"))->Info->Text, QStringLiteral("X = 9"));
+    EXPECT_TRUE(user->FindItem(QStringLiteral("G.D")));
+    EXPECT_FALSE(user->FindItem(QStringLiteral("U.OLD")));
+    EXPECT_FALSE(user->GroupExists(QStringLiteral("U")));
+}
