@@ -243,8 +243,12 @@ bool TConfigDB::ReadDescrTable(TDescript& descript, QString& error)
 
 TDescript* TConfigDB::FindDescript(const QString& designation, int mode)
 {
-    if (mode < 0)
-        throw Exception(QStringLiteral("Выбор и выгрузка параметров конфигурации в этой сборке программы недоступны."));
+    if (mode == -1)
+        return ChooseDescript(designation);
+    if (mode < -1) {
+        ExportDescripts(mode <= -3);
+        return nullptr;
+    }
     for (TDescript* d : Registered)
         if (d->Designation.compare(designation, Qt::CaseInsensitive) == 0)
             return d;

@@ -198,6 +198,9 @@ public:
 
 private:
     bool ReadDescrTable(TDescript& descript, QString& error);
+    // Modes -2 (the missing declarations) and -3 (the table emptied first).
+    void ExportDescripts(bool replaceAll);
+    TDescript* ChooseDescript(const QString& designation);
     void PrepareQueries(const TTblInfoBase& valueInfo, const TTblInfoBase& descrInfo, const TTblInfoBase* branchInfo);
     void AddParameterIdentifiers(IConfigDBSupport& support);
     void CheckVersions();

@@ -1,9 +1,12 @@
 #include "ConfigDBFixture.h"
 
 #include "database/CfgDBdef.h"
+#include "database/CfgParamChoice.h"
+#include "workbench/ModalRun.h"
 #include "database/KQuery.h"
 
 #include <QLocale>
+#include <QTreeWidget>
 
 // ---------------------------------------------------------------- text forms
 
@@ -376,4 +379,66 @@ TEST_F(ConfigDBTest, LoggedWritesShowLogicalsInWords)
     EXPECT_TRUE(ConfigDB().SetDescriptBool(flag, true, 1, TDateTime(2.0), TDateTime(71565.0)));
     EXPECT_EQ(Services.Events,
               QStringList{QStringLiteral("Изменения в конфигурации|Параметр: Флаг (kfg_f), значение: да")});
+}
+
+// ---------------------------------------------------------------- chooser and export
+
+TEST_F(ConfigDBTest, ChooserListsRegisteredAndComponentDeclarations)
+{
+    OpenOrFail();
+    TDescript a(QStringLiteral("kfg_b"), QStringLiteral("Второй"), cfgText, false, QString());
+    ConfigDB().RegisterDescripts(&a, 1);
+    TCfgDBdef def;
+    def.SetDescripts({QStringLiteral("kfg_a=Первый&020&"), QStringLiteral("kfg_b=Дубль&020&")});
+    def.Loaded();
+    QStringList shown;
+    QString current;
+    TModalPresenterScope presenter{[&](QDialog& dialog) {
+        auto& chooser = static_cast<TfrmCfgParamChoice&>(dialog);
+        shown << dialog.windowTitle();
+        for (int i = 0; i < chooser.List->topLevelItemCount(); ++i)
+            shown << chooser.List->topLevelItem(i)->text(0) + u'|' + chooser.List->topLevelItem(i)->text(1);
+        current = chooser.ChosenDesignation();
+        chooser.List->setCurrentItem(chooser.List->topLevelItem(0));
+        return int(QDialog::Accepted);
+    }};
+    TDescript* chosen = ConfigDB().FindDescript(QStringLiteral("KFG_B"), -1);
+    EXPECT_EQ(shown, QStringList({QStringLiteral("Зарегистрированные параметры конфигурации"),
+                                  QStringLiteral("kfg_a|Первый"), QStringLiteral("kfg_b|Второй")}));
+    EXPECT_EQ(current, QStringLiteral("kfg_b"));
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->Name, QStringLiteral("Первый"));
+}
+
+TEST_F(ConfigDBTest, ExportWritesEachDesignationOnce)
+{
+    Db.Exec("CREATE TABLE CFG_XAR (XAR_OBOZ VARCHAR(15) NOT NULL PRIMARY KEY, XAR_NAIM VARCHAR(80), "
+            "XAR_TYPE NUMERIC(1), XAR_PRIV CHAR(1))");
+    const QString db = Db.Alias;
+    Services.Tables[QStringLiteral("CFGDB_XAR")] = [db] {
+        return DescribeTable(QStringLiteral("CFGDB_XAR"), QStringLiteral("CFG_XAR"), db,
+                             {{"XAR_OBOZ", 1, 15}, {"XAR_NAIM", 1, 80}, {"XAR_TYPE", 0, 1}, {"XAR_PRIV", 1, 1}},
+                             QStringLiteral("XAR_OBOZ"));
+    };
+    Db.Exec("INSERT INTO CFG_XAR VALUES ('KFG_ONE', 'Старое имя', 0, 'F')");
+    TDescript one(QStringLiteral("kfg_one"), QStringLiteral("Один"), cfgInteger, false, QString());
+    TDescript own(QStringLiteral("kfg_own"), QStringLiteral("Свой"), cfgText, true, QString());
+    ConfigDB().RegisterDescripts(std::vector<TDescript*>{&one, &own, &own});
+    auto rows = [this] {
+        TQuery q;
+        q.DatabaseName = Db.Alias;
+        q.SetSQL(QStringLiteral("SELECT XAR_OBOZ, XAR_NAIM, XAR_TYPE, XAR_PRIV FROM CFG_XAR ORDER BY XAR_OBOZ"));
+        q.Open();
+        QStringList out;
+        for (q.First(); !q.Eof(); q.Next())
+            out << QStringList{q.Fields(0)->AsString(), q.Fields(1)->AsString(), q.Fields(2)->AsString(),
+                               q.Fields(3)->AsString()}
+                       .join(u'|');
+        return out;
+    };
+    EXPECT_EQ(ConfigDB().FindDescript(QString(), -2), nullptr);
+    EXPECT_EQ(rows(), QStringList({QStringLiteral("KFG_ONE|Старое имя|0|F"), QStringLiteral("KFG_OWN|Свой|2|T")}));
+    EXPECT_EQ(ConfigDB().FindDescript(QString(), -3), nullptr);
+    EXPECT_EQ(rows(), QStringList({QStringLiteral("KFG_ONE|Один|0|F"), QStringLiteral("KFG_OWN|Свой|2|T")}));
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(" / ").toStdString();
 }
