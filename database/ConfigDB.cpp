@@ -334,6 +334,14 @@ bool Cached(const TDescript& d, int expected, int generation)
 
 }  // namespace
 
+void TConfigDB::Refresh(TDescript& descript, int expectedType)
+{
+    if (Cached(descript, expectedType, Generation))
+        return;
+    QString text;
+    ReadValue(descript, text);
+}
+
 bool TConfigDB::GetDescriptString(TDescript& descript, QString& value)
 {
     if (Cached(descript, cfgText, Generation)) {
@@ -348,40 +356,28 @@ bool TConfigDB::GetDescriptString(TDescript& descript, QString& value)
 
 bool TConfigDB::GetDescriptInteger(TDescript& descript, int& value)
 {
-    if (!Cached(descript, cfgInteger, Generation)) {
-        QString text;
-        ReadValue(descript, text);
-    }
+    Refresh(descript, cfgInteger);
     value = descript.Value.AsInteger();
     return true;
 }
 
 bool TConfigDB::GetDescriptFloat(TDescript& descript, double& value)
 {
-    if (!Cached(descript, cfgFloat, Generation)) {
-        QString text;
-        ReadValue(descript, text);
-    }
+    Refresh(descript, cfgFloat);
     value = descript.Value.AsFloat();
     return true;
 }
 
 bool TConfigDB::GetDescriptDate(TDescript& descript, TDateTime& value)
 {
-    if (!Cached(descript, cfgDate, Generation)) {
-        QString text;
-        ReadValue(descript, text);
-    }
+    Refresh(descript, cfgDate);
     value = descript.Value.AsDate().AsDateTime();
     return true;
 }
 
 bool TConfigDB::GetDescriptBool(TDescript& descript, bool& value)
 {
-    if (!Cached(descript, cfgLogical, Generation)) {
-        QString text;
-        ReadValue(descript, text);
-    }
+    Refresh(descript, cfgLogical);
     value = descript.Value.AsBool();
     return true;
 }

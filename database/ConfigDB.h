@@ -198,6 +198,8 @@ public:
 
 private:
     bool ReadDescrTable(TDescript& descript, QString& error);
+    // Reads the value unless the cache holds it as the expected type.
+    void Refresh(TDescript& descript, int expectedType);
     // Modes -2 (the missing declarations) and -3 (the table emptied first).
     void ExportDescripts(bool replaceAll);
     TDescript* ChooseDescript(const QString& designation);

@@ -68,6 +68,23 @@ QStringList ValueQueryLines()
             QStringLiteral("AND (DAT_END >= :dbuf OR DAT_END IS NULL)")};
 }
 
+// The description of the alias when it names the physical table (an owner
+// prefix aside); otherwise none, and the finding.
+std::unique_ptr<TTblInfoBase> DescribedTable(IConfigDBSupport& support, const QString& alias, const QString& physical)
+{
+    std::unique_ptr<TTblInfoBase> info;
+    try {
+        info = support.TableDescription(alias);
+    } catch (const Exception&) {
+        info.reset();
+    }
+    if (!info || PhysicalName(info->TableName) != physical) {
+        ConfigCheckText() += QStringLiteral("\nНеверно описана таблица с псевдонимом ") + alias;
+        info.reset();
+    }
+    return info;
+}
+
 // Opens the described table with no row read, and closes it.
 void ProbeTable(const TTblInfoBase& info, bool primaryKeyRequired)
 {
@@ -190,16 +207,9 @@ bool TConfigDB::Open(bool checkVersion)
     support.BeginIdentifiers();
 
     // The value table.
-    std::unique_ptr<TTblInfoBase> valueInfo;
+    std::unique_ptr<TTblInfoBase> valueInfo = DescribedTable(support, kValueAlias, QStringLiteral("X_VALUE"));
     int obozWidth = 0;
-    try {
-        valueInfo = support.TableDescription(kValueAlias);
-    } catch (const Exception&) {
-        valueInfo.reset();
-    }
-    if (!valueInfo || PhysicalName(valueInfo->TableName) != QLatin1String("X_VALUE")) {
-        found += QStringLiteral("\nНеверно описана таблица с псевдонимом ") + kValueAlias;
-    } else {
+    if (valueInfo) {
         DatabaseName = valueInfo->DbAlias;
         obozWidth = CheckColumns(*valueInfo, QStringLiteral("X_VALUE"),
                                  {{"XAR_OBOZ", ckText, 15, 0},
@@ -213,15 +223,8 @@ bool TConfigDB::Open(bool checkVersion)
         obozWidth = 15;
 
     // The descriptions table.
-    std::unique_ptr<TTblInfoBase> descrInfo;
-    try {
-        descrInfo = support.TableDescription(kDescrAlias);
-    } catch (const Exception&) {
-        descrInfo.reset();
-    }
-    if (!descrInfo || PhysicalName(descrInfo->TableName) != QLatin1String("X_DESCR")) {
-        found += QStringLiteral("\nНеверно описана таблица с псевдонимом ") + kDescrAlias;
-    } else {
+    std::unique_ptr<TTblInfoBase> descrInfo = DescribedTable(support, kDescrAlias, QStringLiteral("X_DESCR"));
+    if (descrInfo) {
         CheckColumns(*descrInfo, QStringLiteral("X_DESCR"),
                      {{"XAR_OBOZ", ckText, 15, obozWidth},
                       {"XAR_NAIM", ckText, 80, 0},

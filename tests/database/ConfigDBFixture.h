@@ -15,6 +15,17 @@
 #include <functional>
 #include <map>
 
+// "X_VALUE", "X_DESCR" and "CFG_BRANCH" as the system creates them.
+inline void CreateConfigTables(const TFbTestDatabase& db)
+{
+    db.Exec("CREATE TABLE X_VALUE (XAR_OBOZ VARCHAR(15), COD_OPER VARCHAR(20), DAT_BEG DATE, DAT_END DATE, "
+            "XVALUE VARCHAR(250), FIO_OPER VARCHAR(25))");
+    db.Exec("CREATE TABLE X_DESCR (XAR_OBOZ VARCHAR(15) NOT NULL PRIMARY KEY, XAR_NAIM VARCHAR(80), "
+            "XAR_TYPE NUMERIC(1), XAR_PRIV CHAR(1), XAR_ALIAS VARCHAR(30), ADM_ONLY INTEGER)");
+    db.Exec("CREATE TABLE CFG_BRANCH (COD1 VARCHAR(10), XAR_OBOZ VARCHAR(15), PR_OPER VARCHAR(20), "
+            "XVALUE VARCHAR(250))");
+}
+
 struct TColumnDef {
     const char* Name;
     uint8_t Type;  // 0 numeric, 1 text, 2 date
@@ -108,12 +119,7 @@ protected:
         ConfigCheckText().clear();
         m_savedVersion = ProgramVersionText;
         ProgramVersionText = QStringLiteral("10.86");
-        Db.Exec("CREATE TABLE X_VALUE (XAR_OBOZ VARCHAR(15), COD_OPER VARCHAR(20), DAT_BEG DATE, DAT_END DATE, "
-                "XVALUE VARCHAR(250), FIO_OPER VARCHAR(25))");
-        Db.Exec("CREATE TABLE X_DESCR (XAR_OBOZ VARCHAR(15) NOT NULL PRIMARY KEY, XAR_NAIM VARCHAR(80), "
-                "XAR_TYPE NUMERIC(1), XAR_PRIV CHAR(1), XAR_ALIAS VARCHAR(30), ADM_ONLY INTEGER)");
-        Db.Exec("CREATE TABLE CFG_BRANCH (COD1 VARCHAR(10), XAR_OBOZ VARCHAR(15), PR_OPER VARCHAR(20), "
-                "XVALUE VARCHAR(250))");
+        CreateConfigTables(Db);
         const QString db = Db.Alias;
         Services.Tables[QStringLiteral("CFGDB_VAL")] = [db] { return ValueTable(db); };
         Services.Tables[QStringLiteral("CFGDB_DSC")] = [db] { return DescrTable(db); };

@@ -3,6 +3,7 @@
 #include "database/CfgDBdef.h"
 #include "database/CfgParamChoice.h"
 #include "workbench/ModalRun.h"
+#include "Screenshots.h"
 #include "database/KQuery.h"
 
 #include <QLocale>
@@ -399,6 +400,8 @@ TEST_F(ConfigDBTest, ChooserListsRegisteredAndComponentDeclarations)
         for (int i = 0; i < chooser.List->topLevelItemCount(); ++i)
             shown << chooser.List->topLevelItem(i)->text(0) + u'|' + chooser.List->topLevelItem(i)->text(1);
         current = chooser.ChosenDesignation();
+        chooser.show();
+        SaveScreenshot(&chooser, QStringLiteral("cfg_param_choice"));
         chooser.List->setCurrentItem(chooser.List->topLevelItem(0));
         return int(QDialog::Accepted);
     }};

@@ -1,6 +1,8 @@
 // The configuration database opened as the program opens it: table
 // descriptions from a "TBLMAN.DAT", the branch query from a "QUERCOMM.DAT",
 // the tables on Firebird; its parameters with an alias answer in formulas.
+#include "database/ConfigDBFixture.h"
+
 #include "common/MessageBox.h"
 #include "configbase/ConfigBaseFile.h"
 #include "database/ConfigDB.h"
@@ -19,14 +21,8 @@
 
 namespace {
 
-struct TCol {
-    const char* Name;
-    uint8_t Type;
-    int Length;
-};
-
 void AddTable(TConfigBaseFile& base, const QString& alias, const QString& table, const QString& db,
-              std::initializer_list<TCol> columns, const QString& key)
+              std::initializer_list<TColumnDef> columns, const QString& key)
 {
     TTblInfo info;
     info.Alias = alias;
@@ -34,7 +30,7 @@ void AddTable(TConfigBaseFile& base, const QString& alias, const QString& table,
     info.TableName = table;
     info.DbAlias = db;
     info.ServerType = 4;
-    for (const TCol& c : columns) {
+    for (const TColumnDef& c : columns) {
         TTblField* f = info.Fields.Add();
         f->Alias = f->FieldName = QString::fromLatin1(c.Name);
         f->Caption = f->Alias;
@@ -70,12 +66,7 @@ protected:
         CreateUserFunctionList();
         RegisterDocumentServices();
         RegisterTableServices();
-        Db.Exec("CREATE TABLE X_VALUE (XAR_OBOZ VARCHAR(15), COD_OPER VARCHAR(20), DAT_BEG DATE, DAT_END DATE, "
-                "XVALUE VARCHAR(250), FIO_OPER VARCHAR(25))");
-        Db.Exec("CREATE TABLE X_DESCR (XAR_OBOZ VARCHAR(15) NOT NULL PRIMARY KEY, XAR_NAIM VARCHAR(80), "
-                "XAR_TYPE NUMERIC(1), XAR_PRIV CHAR(1), XAR_ALIAS VARCHAR(30), ADM_ONLY INTEGER)");
-        Db.Exec("CREATE TABLE CFG_BRANCH (COD1 VARCHAR(10), XAR_OBOZ VARCHAR(15), PR_OPER VARCHAR(20), "
-                "XVALUE VARCHAR(250))");
+        CreateConfigTables(Db);
 
         const QString db = Db.Alias;
         const QString tblman = m_dir.path() + QStringLiteral("/TBLMAN.DAT");
