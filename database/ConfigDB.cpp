@@ -449,7 +449,8 @@ void TConfigDB::LoadValues(TDescript* const* descripts, int count)
                 }
                 if (answer == 1 || answer == 2)
                     branchAnswers[std::size_t(i)] = answer;
-                continue;
+                if (answer != 0)
+                    continue;
             }
             AddValueCondition(d, lines, conditions);
             designations << d.Designation;

@@ -105,6 +105,8 @@ void RegisterConfigParams()
 void ReleaseConfigParams()
 {
     TService<IConfigParams>::Unregister(&ConfigDB());
+    // The prepared queries go while the databases are still there.
+    ConfigDB().Clear();
 }
 
 bool ConfigDatabaseActive()

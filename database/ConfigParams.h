@@ -8,6 +8,7 @@
 // logon's declarations and those of the words in amounts, so that their
 // defaults answer before any logon.
 void RegisterConfigParams();
+// Takes it back and empties it: the registry and its prepared queries.
 void ReleaseConfigParams();
 // The logon registers its 33 declarations on every attempt.
 void RegisterLogonDescripts();

@@ -207,6 +207,9 @@ TEST_F(ConfigDBTest, ReadsFollowPeriodsOperatorsAndCase)
     AddRow(QStringLiteral("kfg_oper"), QStringLiteral("чужой"), QString(), QString(), QStringLiteral("OTHER"));
     AddRow(QStringLiteral("kfg_oper"), QStringLiteral("мой"), QString(), QString(), QStringLiteral("OPER1"));
     AddRow(QStringLiteral("kfg_open"), QStringLiteral("без начала"), QString(), Day(3));
+    // A branch parameter that the branch data do not answer is read from the table.
+    TDescript self(QStringLiteral("kfg_self"), QStringLiteral("Своя организация"), cfgText, false, QString());
+    AddRow(QStringLiteral("kfg_self"), QStringLiteral("ООО"), Day(-1), Day(1));
 
     int i = 0;
     EXPECT_TRUE(ConfigDB().GetInteger(QStringLiteral("KFG_ONE"), i, 3));
@@ -220,8 +223,9 @@ TEST_F(ConfigDBTest, ReadsFollowPeriodsOperatorsAndCase)
     EXPECT_TRUE(ConfigDB().GetString(QStringLiteral("kfg_open"), s, 3));
     EXPECT_EQ(s, QStringLiteral("без начала"));
     open.CacheStamp = 0;
-    ConfigDB().LoadValues(std::vector<TDescript*>{&single, &perOper, &open});
+    ConfigDB().LoadValues(std::vector<TDescript*>{&single, &perOper, &open, &self});
     EXPECT_EQ(open.Value.AsString(), QStringLiteral("без начала"));
+    EXPECT_EQ(self.Value.AsString(), QStringLiteral("ООО"));
     EXPECT_EQ(perOper.Value.AsString(), QStringLiteral("мой"));
     EXPECT_EQ(single.Value.AsInteger(), 2);
 
