@@ -4,6 +4,7 @@
 #include "admin/EventLog.h"
 #include "admin/RoundSwitch.h"
 #include "common/NumUtils.h"
+#include "database/ConfigDB.h"
 
 namespace {
 class TRoundingSwitch : public IRoundingSwitch {
@@ -11,11 +12,31 @@ public:
     bool UseRoundN() override { return UseRoundNSwitch(); }
 };
 TRoundingSwitch g_rounding;
+
+// The users list with operator codes and names, and access by branches, are
+// not part of this build: the login stands for the operator's code, and the
+// branch data never answer.
+class TConfigOperator : public IConfigOperator {
+public:
+    QString OperatorCode() override { return AdmUser().Current.Login; }
+    QString OperatorName() override { return QString(); }
+    bool IsAdministrator() override { return AdmUser().Current.UserType == 1; }
+    bool BranchAccessEnabled() override { return false; }
+    int ReadBranchValue(TDescript&) override { return 0; }
+    int WriteBranchValue(TDescript&, const TMValue&) override { return 0; }
+    void WriteEvent(const QString& caption, const QString& message) override
+    {
+        const TEvent event(caption, message, QString());
+        GlobalEventLog().WriteEvent(&event);
+    }
+};
+TConfigOperator g_configOperator;
 } // namespace
 
 void RegisterAdminServices()
 {
     TService<IRoundingSwitch>::Register(&g_rounding);
+    TService<IConfigOperator>::Register(&g_configOperator);
     RegisterEventLogServices();
     RegisterLogonUsers();
 }
@@ -23,6 +44,7 @@ void RegisterAdminServices()
 void ReleaseAdminServices()
 {
     TService<IRoundingSwitch>::Unregister(&g_rounding);
+    TService<IConfigOperator>::Unregister(&g_configOperator);
     ReleaseEventLogServices();
     ReleaseLogonUsers();
 }

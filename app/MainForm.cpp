@@ -1,5 +1,7 @@
 #include "app/MainForm.h"
 
+#include "app/MainFormCfgDBdef.h"
+
 #include "admin/UserReg.h"
 #include "app/CfgUpgradeForm.h"
 #include "workbench/MasterKinds.h"
@@ -38,6 +40,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     m_userReg->SetPathFile(QStringLiteral("UPGRADE.DB"));
     m_userReg->SetSuppressStart(true);
     m_userReg->Loaded();
+    m_cfgDef = CreateMainFormCfgDBdef(this);
 
     m_workspace = new QMdiArea(this);
     setCentralWidget(m_workspace);

@@ -4,6 +4,7 @@
 
 class QAction;
 class QMdiArea;
+class TCfgDBdef;
 class TUserReg;
 
 class TMainForm : public QMainWindow {
@@ -20,6 +21,8 @@ public:
     // The menu command of that caption, for tests and the status bar.
     QAction* FindAction(const QString& caption) const;
     TUserReg* UserReg() const { return m_userReg; }
+    // The declarations of the configuration parameters.
+    TCfgDBdef* CfgDBdef() const { return m_cfgDef; }
 
 public slots:
     void FormCreate();
@@ -66,4 +69,5 @@ private:
     int m_helpContext = 0;
     QMdiArea* m_workspace = nullptr;
     TUserReg* m_userReg = nullptr;
+    TCfgDBdef* m_cfgDef = nullptr;
 };

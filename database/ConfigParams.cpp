@@ -1,84 +1,120 @@
 #include "database/ConfigParams.h"
 
-#include "platform/Exception.h"
+#include "database/ConfigDB.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace {
-struct TDefault {
-    const char* designation;
-    const char* text;
+
+struct TDeclaration {
+    const char* Designation;
+    const char* Name;
+    const char* Default;
+    bool PerOperator;
+    int Type;
 };
 
-// The parameters declared at logon with their default texts.
-const TDefault kDefaults[] = {
-    {"cfg_CheckLookup", "True"}, {"cfg_autorefresh", "060"}, {"cfg_ForceDateFm", "True"},
-    {"kfg_MS2000", "0"},         {"cfg_NotesSize", "1"},     {"kfg_MSPrimary", "True"},
-    {"kfg_ServFilters", "1"},    {"cfg_SpecRegion", "True"}, {"kfg_UseRoundN", "0"},
-    {"kfg_NewRights", "0"},      {"kfg_MAAccess", "0"},      {"cfg_FiltCallbk", "0"},
-    {"cfg_FiltRecs", "20"},      {"cfg_SaveHist", "True"},   {"cfg_HRecCount", "20"},
-    {"cfg_BPRefresh", "0"},      {"cfg_MNRefresh", "0"},     {"kfg_RepExelNum", "0"},
-    {"kfg_DopAudit", "1"},       {"cfg_inp_year", "50"},     {"kfg_OpenClear", "0"},
-    {"kfg_RepSlow2007", "0"},    {"kfg_AutoCreate", "0"},    {"kfg_AutoStruct", "0"},
-    {"kfg_WorkArea", "1"},       {"kfg_WorkAreaC", ""},      {"kfg_AcsAddress", ""},
-    {"kfg_CfsAddress", ""},      {"kfg_ScanVerType", "1"},   {"kfg_OrgTsk_Upd", "0"},
-    {"kfg_PFRefresh", "1"},      {"kfg_WebviewType", "0"},   {"kfg_DefColWidth", "50"},
-    // Words in amounts: "Обозначение рубля", "\"Ровно\" по английски".
-    {"kfg_rubli", ""},           {"kfg_even", "only"},
+// The declarations of the logon, in their order.
+const TDeclaration kLogon[] = {
+    {"cfg_CheckLookup", "Проверять Lookup-таблицы", "True", true, cfgLogical},
+    {"cfg_autorefresh", "Режим автообновления таблиц в MDI-окнах", "060", true, cfgText},
+    {"cfg_ForceDateFm", "Форсировать формат даты для задачи", "True", true, cfgLogical},
+    {"kfg_MS2000", "Работаем с устаревшим сервером MS SQL 2000", "0", false, cfgInteger},
+    {"cfg_NotesSize", "Максимальный размер записной книжки, Mб", "1", true, cfgInteger},
+    {"kfg_MSPrimary", "Дублировать кластерный индекс на MS SQL", "True", false, cfgLogical},
+    {"kfg_ServFilters", "Отбор строк по сроку - серверным фильтром", "1", false, cfgInteger},
+    {"cfg_SpecRegion", "Специальный режим учета региональных настроек", "True", true, cfgLogical},
+    {"kfg_UseRoundN", "Округление по правилам ФНС", "0", false, cfgInteger},
+    {"kfg_NewRights", "Вариант настроек прав доступа", "0", false, cfgInteger},
+    {"kfg_MAAccess", "Доступ к пункту Администратора меню", "0", false, cfgInteger},
+    {"cfg_FiltCallbk", "Возможность прервать процесс фильтрации таблицы", "0", true, cfgLogical},
+    {"cfg_FiltRecs", "Интервал callback в записях при фильтрации", "20", true, cfgInteger},
+    {"cfg_SaveHist", "Хранить историю значений запросов и отчётов", "True", true, cfgLogical},
+    {"cfg_HRecCount", "Количество хранимых значений истории", "20", false, cfgInteger},
+    {"cfg_BPRefresh", "Обновлять данные после запросов из БП", "0", true, cfgInteger},
+    {"cfg_MNRefresh", "Обновлять данные после запросов из меню", "0", true, cfgInteger},
+    {"kfg_RepExelNum", "Использовать стандартный формат для чисел в Excel", "0", false, cfgInteger},
+    {"kfg_DopAudit", "Расширенный аудит ручных операций", "1", false, cfgInteger},
+    {"cfg_inp_year", "До какого двузначного числа год относится к XXI веку?", "50", false, cfgInteger},
+    {"kfg_OpenClear", "Временные таблицы для отчетов очищать, а не пересоздавать", "0", false, cfgInteger},
+    {"kfg_RepSlow2007", "Медленная выгрузка отчетов в Excel 2007", "0", false, cfgInteger},
+    {"kfg_AutoCreate", "Создание таблиц 'на ходу'", "0", false, cfgInteger},
+    {"kfg_AutoStruct", "Реструктуризация таблиц 'на ходу'", "0", false, cfgInteger},
+    {"kfg_WorkArea", "Возможность настройки рабочего стола", "1", false, cfgInteger},
+    {"kfg_WorkAreaC", "Цвет рабочего стола", "", false, cfgText},
+    {"kfg_AcsAddress", "Адрес асинхронного сервера Талвек", "", false, cfgText},
+    {"kfg_CfsAddress", "Адрес файлового сервера Талвек", "", false, cfgText},
+    {"kfg_ScanVerType", "Версия сканирования", "1", false, cfgInteger},
+    {"kfg_OrgTsk_Upd", "Обновление списка задач", "0", false, cfgInteger},
+    {"kfg_PFRefresh", "Перед формированием ПФ обновлять строку таблицы", "1", false, cfgInteger},
+    {"kfg_WebviewType", "Тип webview", "0", false, cfgInteger},
+    {"kfg_DefColWidth", "Ширина колонки по-умолчанию", "50", false, cfgInteger},
 };
+
+// The words in amounts.
+const TDeclaration kWords[] = {
+    {"kfg_rubli", "Обозначение рубля", "", false, cfgText},
+    {"kfg_even", "\"Ровно\" по английски", "only", false, cfgText},
+};
+
+std::vector<TDescript*> Build(const TDeclaration* first, const TDeclaration* last)
+{
+    std::vector<TDescript*> list;
+    for (const TDeclaration* d = first; d != last; ++d)
+        list.push_back(new TDescript(QString::fromUtf8(d->Designation), QString::fromUtf8(d->Name), d->Type,
+                                     d->PerOperator, QString::fromUtf8(d->Default)));
+    return list;
+}
+
+// Built once and kept for the whole run: the registry never frees them, and
+// it may outlive any owner of theirs.
+const std::vector<TDescript*>& LogonDescripts()
+{
+    static const std::vector<TDescript*> list = Build(std::begin(kLogon), std::end(kLogon));
+    return list;
+}
+
+const std::vector<TDescript*>& WordDescripts()
+{
+    static const std::vector<TDescript*> list = Build(std::begin(kWords), std::end(kWords));
+    return list;
+}
+
 }  // namespace
 
-TDefaultConfigParams::TDefaultConfigParams()
+void RegisterLogonDescripts()
 {
-    for (const TDefault& d : kDefaults)
-        m_defaults.insert(QString::fromLatin1(d.designation).toLower(), QString::fromUtf8(d.text));
-}
-
-const QString* TDefaultConfigParams::Find(const QString& designation) const
-{
-    auto it = m_defaults.constFind(designation.toLower());
-    if (it == m_defaults.constEnd())
-        throw Exception(QStringLiteral("Неизвестный конфигурационный параметр: ") + designation);
-    return &it.value();
-}
-
-bool TDefaultConfigParams::IsDeclared(const QString& designation) const
-{
-    return m_defaults.contains(designation.toLower());
-}
-
-bool TDefaultConfigParams::GetInteger(const QString& designation, int& value)
-{
-    const QString* text = Find(designation);
-    bool ok = false;
-    int v = text->trimmed().toInt(&ok);
-    if (!ok)
-        return false;
-    value = v;
-    return true;
-}
-
-bool TDefaultConfigParams::GetString(const QString& designation, QString& value)
-{
-    value = *Find(designation);
-    return true;
+    ConfigDB().RegisterDescripts(LogonDescripts());
 }
 
 void RegisterConfigParams()
 {
-    static TDefaultConfigParams defaults;
-    TService<IConfigParams>::Register(&defaults);
+    TConfigDB& db = ConfigDB();
+    auto registered = [&db](const std::vector<TDescript*>& list) {
+        for (TDescript* d : list)
+            if (std::find(db.Registered.begin(), db.Registered.end(), d) == db.Registered.end())
+                db.Registered.push_back(d);
+    };
+    registered(LogonDescripts());
+    registered(WordDescripts());
+    TService<IConfigParams>::Register(&db);
 }
 
 void ReleaseConfigParams()
 {
-    TService<IConfigParams>::Register(nullptr);
+    TService<IConfigParams>::Unregister(&ConfigDB());
+    // The prepared queries go while the databases are still there.
+    ConfigDB().Clear();
 }
 
 bool ConfigDatabaseActive()
 {
-    return false;
+    return ConfigDB().Generation != 0;
 }
 
-bool OpenConfigParams(bool /*checkVersion*/)
+bool OpenConfigParams(bool checkVersion)
 {
-    throw Exception(QStringLiteral("Конфигурационная база данных в этой сборке программы недоступна."));
+    return ConfigDB().RegisterDef(nullptr, checkVersion);
 }

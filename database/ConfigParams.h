@@ -1,32 +1,19 @@
 #pragma once
-// The configuration parameters the common library reads, answered with their
-// declared defaults until the configuration database is connected.
-#include "common/ConfigAccess.h"
+// The configuration parameters as the program reaches them: the
+// configuration database lent to the common library, answering with the
+// declared defaults until it is open, and the declarations of the logon.
+#include <QString>
 
-#include <QHash>
-
-class TDefaultConfigParams : public IConfigParams {
-public:
-    TDefaultConfigParams();
-    bool GetInteger(const QString& designation, int& value) override;
-    bool GetString(const QString& designation, QString& value) override;
-    // Whether the designation is declared (case-insensitive).
-    bool IsDeclared(const QString& designation) const;
-
-private:
-    // Designation in lower case -> default text.
-    QHash<QString, QString> m_defaults;
-    const QString* Find(const QString& designation) const;
-};
-
-// Registers the default reader with the common library; the program entry
-// calls it once at start-up.
+// Lends the configuration database to the common library and registers the
+// logon's declarations and those of the words in amounts, so that their
+// defaults answer before any logon.
 void RegisterConfigParams();
+// Takes it back and empties it: the registry and its prepared queries.
 void ReleaseConfigParams();
+// The logon registers its 33 declarations on every attempt.
+void RegisterLogonDescripts();
 
-// Whether the parameters come from an open configuration database. Until
-// that database is part of the build the declared defaults answer: never.
+// Whether the configuration database has been opened (a non-zero generation).
 bool ConfigDatabaseActive();
-// Opens the system's configuration parameters with the version check;
-// refused while the configuration database is not part of the build.
+// Opens the configuration database again with the configuration warning.
 bool OpenConfigParams(bool checkVersion);

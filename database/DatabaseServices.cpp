@@ -1,7 +1,7 @@
 #include "database/DatabaseServices.h"
 
 #include "database/AliasMan.h"
-#include "database/ConfigParams.h"
+#include "database/ConfigDB.h"
 #include "database/Logon.h"
 #include "database/SelAliases.h"
 #include "platform/Exception.h"
@@ -16,8 +16,8 @@ namespace {
 class TDatabaseServices : public IDatabaseServices {
 public:
     bool LogonToDatabases(const QString& databaseName) override { return ::LogonToDatabases(databaseName); }
-    bool OpenConfigDB() override { return OpenConfigParams(true); }
-    QString ConfigCheckText() override { NotInBuild(QStringLiteral("Проверка конфигурационных параметров")); }
+    bool OpenConfigDB() override { return ConfigDB().Open(true); }
+    QString ConfigCheckText() override { return ::ConfigCheckText(); }
     void LoadSystemTblCatalog() override { NotInBuild(QStringLiteral("Чтение каталога таблиц конфигурации")); }
     QString AliasFilePath() override { return AliasMan().IniFileName(); }
     void ShowBatchOperations() override { NotInBuild(QStringLiteral("Окно массовых операций")); }

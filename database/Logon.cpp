@@ -250,8 +250,7 @@ bool LogonToDatabases(const QString& databaseName)
         try {
             if (logon.Database != MainAliasName)
                 SwitchMainAlias(man, logon.Database);
-            // The 33 declarations of the logon are the declared defaults of
-            // the configuration parameters (ConfigParams.cpp).
+            RegisterLogonDescripts();
             const bool directory = users.DirectoryLogon();
             std::vector<TAliasEntry>& list = man.GetList();
             const bool sqlServer = IsSqlServerVersion(man);

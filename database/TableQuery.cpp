@@ -4,6 +4,8 @@
 #include "database/SqlNames.h"
 #include "database/XTableRecord.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsAutoInc(const TTblField& f) { return f.FieldType == 0 && f.SubType == 15; }
@@ -28,7 +30,7 @@ TTableQuery::~TTableQuery()
     m_update.reset();
 }
 
-bool TTableQuery::SetTblInfo(const TTblInfoBase& info)
+bool TTableQuery::SetTblInfo(const TTblInfoBase& info, bool primaryKeyRequired)
 {
     QString items;
     for (const auto& fp : info.Fields) {
@@ -43,7 +45,11 @@ bool TTableQuery::SetTblInfo(const TTblInfoBase& info)
     DatabaseName = info.DbAlias;
     CachedUpdates = true;
     UpdateObject = nullptr;
-    m_update = BuildUpdateSql(this, info);
+    m_update.reset();
+    const bool hasPrimary = std::any_of(info.Indexes.begin(), info.Indexes.end(),
+                                        [](const auto& ix) { return ix->Primary && ix->Unique; });
+    if (primaryKeyRequired || hasPrimary)
+        m_update = BuildUpdateSql(this, info);
     UpdateObject = m_update.get();
     OnUpdateError = [this](TDataSet* ds, const EDatabaseError& e, TUpdateKind k, TUpdateAction& a) {
         UpdateError(ds, e, k, a);

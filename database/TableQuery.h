@@ -15,8 +15,8 @@ public:
 
     // Sets the SELECT, the database, cached updates, the update object and
     // the handlers; whether any field was selected. Raises when the table has
-    // no primary key.
-    bool SetTblInfo(const TTblInfoBase& info);
+    // no primary key, unless none is required: it is then read-only.
+    bool SetTblInfo(const TTblInfoBase& info, bool primaryKeyRequired = true);
     // The update object of the description; sets the auto-increment column
     // and, on Oracle, the key query; on InterBase the insert returns the key.
     static std::unique_ptr<TKUpdateSQL> BuildUpdateSql(TTableQuery* query, const TTblInfoBase& info);

@@ -1,5 +1,7 @@
 #include "documents/CurrencyName.h"
 
+#include "documents/ConfigIdentifiers.h"
+
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
 #include "database/MainConnection.h"
@@ -115,9 +117,11 @@ QString GetCurrencyName(const QString& code, int form, bool pad, int* rounding)
 void RegisterDocumentServices()
 {
     TService<ICurrencyNames>::Register(&g_currencyNames);
+    RegisterConfigDBSupport();
 }
 
 void ReleaseDocumentServices()
 {
     TService<ICurrencyNames>::Unregister(&g_currencyNames);
+    ReleaseConfigDBSupport();
 }

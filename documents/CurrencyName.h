@@ -11,6 +11,7 @@
 // gives the blank answer.
 QString GetCurrencyName(const QString& code, int form, bool pad = false, int* rounding = nullptr);
 
-// Lends the currency names to the evaluator's words in amounts.
+// Lends the currency names to the evaluator's words in amounts, and the
+// configuration database what its opening needs of the later folders.
 void RegisterDocumentServices();
 void ReleaseDocumentServices();

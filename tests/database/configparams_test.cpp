@@ -1,5 +1,7 @@
 #include "database/ConfigParams.h"
 
+#include "database/ConfigDB.h"
+
 #include "common/NullDate.h"
 #include "platform/Exception.h"
 
@@ -19,11 +21,15 @@ TEST(ConfigParams, DefaultsReachTheCommonLibrary)
     EXPECT_EQ(GetYearPivot(), 50);
     EXPECT_EQ(StrToNullDate(QStringLiteral("1.1.51")).GetValue().Val, EncodeDate(1951, 1, 1).Val);
     v = 7;
-    EXPECT_FALSE(ReadConfigInteger(QStringLiteral("cfg_SaveHist"), v));  // "True" is no integer
-    EXPECT_EQ(v, 7);
+    // A logical read as an integer converts as a variant does: true is -1.
+    EXPECT_TRUE(ReadConfigInteger(QStringLiteral("cfg_SaveHist"), v));
+    EXPECT_EQ(v, -1);
     QString s;
     EXPECT_TRUE(ReadConfigString(QStringLiteral("cfg_autorefresh"), s));
     EXPECT_EQ(s, QStringLiteral("060"));
+    EXPECT_TRUE(ReadConfigString(QStringLiteral("kfg_even"), s));
+    EXPECT_EQ(s, QStringLiteral("only"));
+    EXPECT_FALSE(ConfigDatabaseActive());
     try {
         ReadConfigInteger(QStringLiteral("cfg_nowhere"), v);
         FAIL() << "no error";
@@ -31,4 +37,6 @@ TEST(ConfigParams, DefaultsReachTheCommonLibrary)
         EXPECT_EQ(e.Message(), QStringLiteral("Неизвестный конфигурационный параметр: cfg_nowhere"));
     }
     ReleaseConfigParams();
+    EXPECT_EQ(TService<IConfigParams>::Find(), nullptr);
+    ConfigDB().Clear();
 }
