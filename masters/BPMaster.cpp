@@ -276,7 +276,7 @@ bool TBPMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& 
     TBPInfo* info = ProcedureOfNode(node);
     if (!info)
         return true;
-    StampAndSave(*info, author, changed, [&] { SaveProcedure(wb, *info); });
+    SetChangeStamp(*info, author, changed, [&] { SaveProcedure(wb, *info); });
     return true;
 }
 

@@ -1,18 +1,11 @@
 #pragma once
-// What the query and business-procedure masters share: the change stamp in
-// a node's heading, the error of unreadable configuration paths, and the
-// writing of a description whose stored name changed.
+// What the query and business-procedure masters share: the error of
+// unreadable configuration paths and the writing of a description whose
+// stored name changed (the change stamp comes from masters/ChangeStamp.h).
+#include "masters/ChangeStamp.h"
 #include "workbench/MasterDispatch.h"
 
 #include <QString>
-
-class TUpgradeNode;
-class TWorkbench;
-
-// " (user time)" or " (time)": the user is shown to an administrator and
-// for objects of a raised priority.
-QString ChangeStampText(TWorkbench* workbench, void* object, int priorityType, TUpgradeNode* node,
-                        const QString& user, const QString& time);
 
 // The configuration's DAT paths could not be read.
 class EDatPathsUnread : public EVersionNotLoaded {
@@ -45,24 +38,6 @@ void SaveUnderNewName(const QString& oldName, const QString& newName, SaveNew sa
             saveOld();
         } catch (...) {
         }
-        throw;
-    }
-}
-
-// Stamps a description with the user and time of its change and saves it;
-// when the save fails the description keeps its old stamp, as the file does.
-template <class Info, class Save>
-void StampAndSave(Info& info, const QString& user, const QString& time, Save save)
-{
-    const QString oldUser = info.ChangedBy;
-    const QString oldTime = info.ChangedAt;
-    info.ChangedBy = user;
-    info.ChangedAt = time;
-    try {
-        save();
-    } catch (...) {
-        info.ChangedBy = oldUser;
-        info.ChangedAt = oldTime;
         throw;
     }
 }

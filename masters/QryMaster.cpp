@@ -220,7 +220,7 @@ bool TQryMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString&
     TQueryMan* man = CurMan(wb);
     if (!info || !man)
         return true;
-    StampAndSave(*info, author, changed, [&] { man->SaveQuery(*info); });
+    SetChangeStamp(*info, author, changed, [&] { man->SaveQuery(*info); });
     return true;
 }
 
