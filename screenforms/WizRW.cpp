@@ -117,9 +117,14 @@ void TFWStream::WriteBytes(const char* data, qint64 count)
 {
     if (count <= 0)
         return;
-    if (m_memory && m_memory->Target)
-        m_memory->Target->append(data, qsizetype(count));
-    else if (m_memory || m_stream->write(data, count) != count)
+    if (m_memory && m_memory->Target) {
+        // Grown by resize, which keeps the reserved room; append goes the
+        // long way of a general insert.
+        QByteArray& target = *m_memory->Target;
+        const qsizetype at = target.size();
+        target.resize(at + qsizetype(count));
+        std::memcpy(target.data() + at, data, size_t(count));
+    } else if (m_memory || m_stream->write(data, count) != count)
         throw EFWException(QStringLiteral("Ошибка записи в поток"));
 }
 
@@ -215,9 +220,10 @@ void TFWStreamW::EndElement()
 
 void TFWStreamW::WriteText(quint16 tag, const QString& text)
 {
-    QByteArray bytes = ToCp1251(text);
-    bytes.append('\0');
-    WriteRecord({tag, quint32(bytes.size())}, bytes.constData());
+    const QByteArray bytes = ToCp1251(text);
+    WriteHeader({tag, quint32(bytes.size() + 1)});
+    // The zero byte QByteArray keeps after its data ends the text.
+    WriteBytes(bytes.constData(), bytes.size() + 1);
 }
 
 void TFWStreamW::WriteInt(quint16 tag, qint32 value)
