@@ -469,18 +469,18 @@ double StrToFloat(const QString& text)
     return v;
 }
 
-bool TryStrToInt(const QString& text, int& value)
+bool TryStrToInt(QStringView text, int& value)
 {
-    QString t = text;
+    QStringView t = text;
     while (!t.isEmpty() && t[0] == u' ')
-        t.remove(0, 1);
+        t = t.mid(1);
     bool ok = false;
     qint64 v;
     if (t.startsWith(u'$'))
         v = t.mid(1).toLongLong(&ok, 16);
     else {
         if (t.startsWith(u'+'))
-            t.remove(0, 1);
+            t = t.mid(1);
         for (QChar c : t)
             if (!(c.isDigit() && c.unicode() < 128) && c != u'-')
                 return false;
@@ -492,13 +492,17 @@ bool TryStrToInt(const QString& text, int& value)
     return true;
 }
 
-int StrToInt(const QString& text)
+bool TryStrToInt(const QString& text, int& value) { return TryStrToInt(QStringView(text), value); }
+
+int StrToInt(QStringView text)
 {
     int v = 0;
     if (!TryStrToInt(text, v))
         throw EConvertError(QStringLiteral("'%1' не является правильным целым числом").arg(text));
     return v;
 }
+
+int StrToInt(const QString& text) { return StrToInt(QStringView(text)); }
 
 namespace {
 QStringList SplitSections(const QString& format)

@@ -90,7 +90,9 @@ QString FloatToStrSep(double value, QChar decimalSeparator);
 // The whole text must be a number with the settings' decimal separator.
 bool TryStrToFloat(const QString& text, double& value);
 double StrToFloat(const QString& text);
+bool TryStrToInt(QStringView text, int& value);
 bool TryStrToInt(const QString& text, int& value);
+int StrToInt(QStringView text);
 int StrToInt(const QString& text);
 // Number format with "0", "#", ".", ",", "E+", "E-", quoted texts and up to
 // three sections ("positive;negative;zero").

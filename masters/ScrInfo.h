@@ -11,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <set>
 
 class QBuffer;
 class QIODevice;
@@ -189,6 +188,7 @@ private:
 
     // Writing.
     struct TWriteState;
+    bool WriteFormWith(TFWStreamW& writer);
     void WriteElement(TWriteState& state, const QString& className, int position, qint32 parentIndex);
     void WriteContained(TWriteState& state, const TContains& contains, qint32 parentIndex);
     void WriteContents(TWriteState& state, const QString& className, int position);

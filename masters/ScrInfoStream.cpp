@@ -5,11 +5,10 @@
 
 #include "common/MessageBox.h"
 
-#include <QBuffer>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -352,12 +351,8 @@ bool TScrInfo::ReadForm(bool skipStream)
 {
     if (skipStream)
         return true;
-    // The reader looks ahead and steps back at every record: an unbuffered
-    // device over the item's bytes spares refilling a read buffer each time.
-    QByteArray bytes = m_item.BinData.Bytes();
-    QBuffer stream(&bytes);
-    stream.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    TFWStreamR reader(&stream);
+    const QByteArray bytes = m_item.BinData.Bytes();
+    TFWStreamR reader(bytes);
     ReadFormElement(reader);
     return ReadControls(reader);
 }
@@ -574,58 +569,35 @@ void TScrInfo::CreateTabSheets()
 
 // ---- Writing ----
 
-namespace {
-
-// A memory device that grows by doubling: a form is written in many small
-// records, and a buffer grown to each exact size copies the whole form
-// every time.
-class TGrowingBuffer : public QIODevice {
-public:
-    TGrowingBuffer() { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
-    qint64 size() const override { return Data.size(); }
-
-    QByteArray Data;
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 len) override
-    {
-        const qint64 at = pos();
-        const qint64 end = at + len;
-        if (end > Data.size()) {
-            if (end > Data.capacity())
-                Data.reserve(std::max<qint64>(end, 2 * Data.capacity()));
-            Data.resize(end);
-        }
-        std::memcpy(Data.data() + at, data, size_t(len));
-        return len;
-    }
-};
-
-} // namespace
-
 struct TScrInfo::TWriteState {
-    TFWStreamW Writer;
-    // Controls written, by class and position: none is written twice, and
-    // those left over are reported.
-    std::set<std::pair<QString, int>> Written;
-
-    explicit TWriteState(QIODevice* device) : Writer(device) {}
+    TFWStreamW& Writer;
+    // Controls written: none is written twice, and those left over are
+    // reported.
+    std::unordered_set<const TScrControl*> Written;
 };
 
 bool TScrInfo::WriteForm()
 {
-    TGrowingBuffer buffer;
-    if (!WriteFormTo(buffer))
+    // A form written again takes about the room it took before.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(GetStreamSize()) + 1024);
+    TFWStreamW writer(&bytes);
+    if (!WriteFormWith(writer))
         return false;
-    m_item.BinData.SetBytes(buffer.Data);
+    m_item.BinData.SetBytes(bytes);
     return true;
 }
 
 bool TScrInfo::WriteFormTo(QIODevice& target)
 {
+    TFWStreamW writer(&target);
+    return WriteFormWith(writer);
+}
+
+bool TScrInfo::WriteFormWith(TFWStreamW& writer)
+{
     try {
-        TWriteState state(&target);
+        TWriteState state{writer, {}};
         state.Writer.BeginGroup();
         WriteElement(state, ScrClass::Form, 0, -1);
         state.Writer.EndGroup();
@@ -634,7 +606,7 @@ bool TScrInfo::WriteFormTo(QIODevice& target)
         bool opened = false;
         auto writeTop = [&](const QString& className, const auto& items) {
             for (int i = 0; i < items.Count(); ++i) {
-                if (items[i]->ContainerText != ScrTopLevel || state.Written.count({className, i}))
+                if (items[i]->ContainerText != ScrTopLevel || state.Written.count(items[i]))
                     continue;
                 if (!opened) {
                     state.Writer.BeginGroup();
@@ -709,7 +681,7 @@ void TScrInfo::WriteElement(TWriteState& state, const QString& className, int po
         state.Writer.WriteElement(record);
         if (className != ScrClass::Form) {
             state.Writer.GetObjectWriter()->WriteInt(parentIndex);
-            state.Written.insert({className, position});
+            state.Written.insert(ControlAt(className, position));
         }
     } catch (const EAbort&) {
         throw;
@@ -770,7 +742,7 @@ void TScrInfo::WriteContained(TWriteState& state, const TContains& contains, qin
         ShowExceptionMessage(&error);
         return;
     }
-    if (state.Written.count({contains.ClassName, position}))
+    if (state.Written.count(ControlAt(contains.ClassName, position)))
         return;
     WriteElement(state, contains.ClassName, position, parentIndex);
     WriteContents(state, contains.ClassName, position);
@@ -779,22 +751,22 @@ void TScrInfo::WriteContained(TWriteState& state, const TContains& contains, qin
 void TScrInfo::ReportUnwritten(const TWriteState& state)
 {
     QStringList names;
-    auto collect = [&](const QString& className, const auto& items) {
-        for (int i = 0; i < items.Count(); ++i)
-            if (!state.Written.count({className, i}))
-                names.append(items[i]->Name);
+    auto collect = [&](const auto& items) {
+        for (const auto& item : items)
+            if (!state.Written.count(item.get()))
+                names.append(item->Name);
     };
-    collect(ScrClass::Pages, Pages);
-    collect(ScrClass::Group, Groups);
-    collect(ScrClass::Edit, Edits);
-    collect(ScrClass::Label, Labels);
-    collect(ScrClass::Button, Buttons);
-    collect(ScrClass::Shape, Shapes);
-    collect(ScrClass::Grid, Grids);
-    collect(ScrClass::CheckBox, CheckBoxes);
-    collect(ScrClass::RadioGroup, RadioGroups);
-    collect(ScrClass::ComboBox, ComboBoxes);
-    collect(ScrClass::Image, Images);
+    collect(Pages);
+    collect(Groups);
+    collect(Edits);
+    collect(Labels);
+    collect(Buttons);
+    collect(Shapes);
+    collect(Grids);
+    collect(CheckBoxes);
+    collect(RadioGroups);
+    collect(ComboBoxes);
+    collect(Images);
     if (names.isEmpty())
         return;
     ShowMessageBox(QStringLiteral("Элементы экранной формы \"%1\", не найденные ни в одном контейнере, "

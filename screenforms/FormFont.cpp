@@ -23,12 +23,12 @@ void FontFromText(const QString& text, TFormFont& font)
 {
     if (text.isEmpty())
         return;
-    QString rest = text;
+    QStringView rest = text;
     for (int field = 0; field <= 11; ++field) {
         // The field up to the next ";"; without one the whole rest, which
         // then stays as it is.
         const qsizetype semicolon = rest.indexOf(u';');
-        const QString value = semicolon < 0 ? rest : rest.left(semicolon);
+        const QStringView value = semicolon < 0 ? rest : rest.left(semicolon);
         if (semicolon >= 0)
             rest = rest.mid(semicolon + 1);
         switch (field) {
@@ -54,7 +54,7 @@ void FontFromText(const QString& text, TFormFont& font)
             font.Charset = StrToInt(value);
             break;
         case 11:
-            font.Name = value;
+            font.Name = value.toString();
             break;
         default:
             break;
@@ -64,9 +64,20 @@ void FontFromText(const QString& text, TFormFont& font)
 
 QString FontToText(const TFormFont& font)
 {
-    auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    return QStringList{QString::number(font.Color), QString::number(font.Size), flag(font.Bold),
-                       flag(font.Italic),           flag(font.Underline),       flag(font.StrikeOut),
-                       QString::number(font.Charset), QString(), QString(), QString(), QString(), font.Name}
-        .join(u';');
+    QString text;
+    text.reserve(40 + font.Name.size());
+    auto field = [&text](qint32 value) {
+        text += QString::number(value);
+        text += u';';
+    };
+    field(font.Color);
+    field(font.Size);
+    field(font.Bold);
+    field(font.Italic);
+    field(font.Underline);
+    field(font.StrikeOut);
+    field(font.Charset);
+    text += QStringLiteral(";;;;");
+    text += font.Name;
+    return text;
 }

@@ -25,17 +25,12 @@ int TParentsProps::IndexOf(const TParentProp& prop) const
 
 namespace {
 
-QByteArray TextBytes(const Variant& value)
-{
-    return ToCp1251(VarToString(value));
-}
-
 // Copies at most size bytes of the data into the target and fills the rest
 // with zeros, so that a size that does not match the value never writes
 // outside the target.
 void CopyInto(char* target, int size, const char* data, qsizetype count)
 {
-    const qsizetype n = std::min<qsizetype>(std::max(size, 0), count);
+    const qsizetype n = std::min<qsizetype>(std::max(size, 0), std::max<qsizetype>(count, 0));
     if (n > 0)
         std::memcpy(target, data, size_t(n));
     if (size > n)
@@ -58,7 +53,7 @@ int SizeOfPT(int kind, const Variant& value)
         return 8;
     case pkText:
     case pkControlName:
-        return int(TextBytes(value).size()) + 1;
+        return int(ToCp1251(VarToString(value)).size()) + 1;
     case pkLogical:
         return 1;
     case pkBinary:
@@ -68,44 +63,49 @@ int SizeOfPT(int kind, const Variant& value)
     }
 }
 
-void VariantToData(int kind, const Variant& value, int size, char* target)
+namespace {
+
+// The payload of a value of the kind, a text with its zero byte; another
+// kind raises "<function>(): неверный тип".
+QByteArray PayloadOf(int kind, const Variant& value, const char* function)
 {
     switch (kind) {
     case pkInteger: {
-        char bytes[4];
-        qToLittleEndian<qint32>(VarToInteger(value), bytes);
-        CopyInto(target, size, bytes, 4);
-        break;
+        QByteArray bytes(4, Qt::Uninitialized);
+        qToLittleEndian<qint32>(VarToInteger(value), bytes.data());
+        return bytes;
     }
     case pkReal: {
         const double d = VarToDouble(value);
         quint64 bits;
         std::memcpy(&bits, &d, 8);
-        char bytes[8];
-        qToLittleEndian<quint64>(bits, bytes);
-        CopyInto(target, size, bytes, 8);
-        break;
+        QByteArray bytes(8, Qt::Uninitialized);
+        qToLittleEndian<quint64>(bits, bytes.data());
+        return bytes;
     }
     case pkText:
     case pkControlName: {
-        // The text keeps room for its zero byte whatever the size.
-        const QByteArray text = TextBytes(value);
-        CopyInto(target, size, text.constData(), std::min<qsizetype>(text.size(), size - 1));
-        break;
+        QByteArray text = ToCp1251(VarToString(value));
+        text.append('\0');
+        return text;
     }
-    case pkLogical: {
-        const char byte = VarToBool(value) ? 1 : 0;
-        CopyInto(target, size, &byte, 1);
-        break;
-    }
-    case pkBinary: {
-        const QByteArray bytes = VarToBytes(value);
-        CopyInto(target, size, bytes.constData(), bytes.size());
-        break;
-    }
+    case pkLogical:
+        return QByteArray(1, VarToBool(value) ? 1 : 0);
+    case pkBinary:
+        return VarToBytes(value);
     default:
-        throw Exception(QStringLiteral("VariantToData(): неверный тип"));
+        throw Exception(QString::fromLatin1(function) + QStringLiteral("(): неверный тип"));
     }
+}
+
+} // namespace
+
+void VariantToData(int kind, const Variant& value, int size, char* target)
+{
+    const QByteArray data = PayloadOf(kind, value, "VariantToData");
+    // A text keeps room for its zero byte whatever the size.
+    const bool text = kind == pkText || kind == pkControlName;
+    CopyInto(target, size, data.constData(), text ? std::min<qsizetype>(data.size() - 1, size - 1) : data.size());
 }
 
 Variant DataToVariant(int kind, const char* source, int size)
@@ -143,9 +143,5 @@ Variant DataToVariant(int kind, const char* source, int size)
 
 QByteArray PropValueToData(const TPropValue& value)
 {
-    const int kind = GetPropKind(value.Code);
-    const int size = SizeOfPT(kind, value.Value);
-    QByteArray data(size, '\0');
-    VariantToData(kind, value.Value, size, data.data());
-    return data;
+    return PayloadOf(GetPropKind(value.Code), value.Value, "PropValueToData");
 }

@@ -25,39 +25,106 @@ void TFWStream::Attach(QIODevice* stream)
 {
     m_stream = stream;
     m_start = stream ? stream->pos() : 0;
+    m_memory = nullptr;
+}
+
+void TFWStream::Attach(QByteArrayView data)
+{
+    m_stream = nullptr;
+    m_start = 0;
+    m_own = TMemory{data, 0, nullptr};
+    m_memory = &m_own;
+}
+
+void TFWStream::Attach(QByteArray* target)
+{
+    m_stream = nullptr;
+    m_start = target->size();
+    m_own = TMemory{{}, 0, target};
+    m_memory = &m_own;
+}
+
+void TFWStream::Share(TFWStream& other)
+{
+    if (other.m_memory) {
+        m_stream = nullptr;
+        m_start = other.m_start;
+        m_memory = other.m_memory;
+    } else {
+        Attach(other.m_stream);
+    }
 }
 
 void TFWStream::Seek(qint64 position)
 {
-    if (!m_stream->seek(m_start + position))
+    if (!m_memory) {
+        if (!m_stream->seek(m_start + position))
+            ReadFailed();
+    } else if (m_memory->Target || position < 0 || position > m_memory->Data.size()) {
         ReadFailed();
+    } else {
+        m_memory->Pos = position;
+    }
 }
 
 qint64 TFWStream::GetPos() const
 {
-    return m_stream->pos() - m_start;
+    if (!m_memory)
+        return m_stream->pos() - m_start;
+    return m_memory->Target ? m_memory->Target->size() - m_start : m_memory->Pos;
 }
 
 qint64 TFWStream::Remaining() const
 {
-    return std::max<qint64>(m_stream->size() - m_stream->pos(), 0);
+    if (!m_memory)
+        return std::max<qint64>(m_stream->size() - m_stream->pos(), 0);
+    return m_memory->Data.size() - m_memory->Pos;
+}
+
+QByteArrayView TFWStream::Take(qint64 count)
+{
+    if (count < 0 || count > Remaining())
+        ReadFailed();
+    if (m_memory) {
+        const QByteArrayView bytes = m_memory->Data.sliced(m_memory->Pos, count);
+        m_memory->Pos += count;
+        return bytes;
+    }
+    m_buffer.resize(qsizetype(count));
+    if (m_stream->read(m_buffer.data(), count) != count)
+        ReadFailed();
+    return m_buffer;
 }
 
 void TFWStream::ReadBytes(char* target, qint64 count)
 {
-    if (count < 0 || count > Remaining() || m_stream->read(target, count) != count)
-        ReadFailed();
+    const QByteArrayView bytes = Take(count);
+    if (count > 0)
+        std::memcpy(target, bytes.data(), size_t(count));
 }
 
 void TFWStream::Skip(qint64 count)
 {
-    if (count < 0 || count > Remaining() || !m_stream->seek(m_stream->pos() + count))
+    if (count < 0 || count > Remaining())
+        ReadFailed();
+    if (m_memory)
+        m_memory->Pos += count;
+    else if (!m_stream->seek(m_stream->pos() + count))
         ReadFailed();
 }
 
 void TFWStream::WriteBytes(const char* data, qint64 count)
 {
-    if (count > 0 && m_stream->write(data, count) != count)
+    if (count <= 0)
+        return;
+    if (m_memory && m_memory->Target) {
+        // Grown by resize, which keeps the reserved room; append goes the
+        // long way of a general insert.
+        QByteArray& target = *m_memory->Target;
+        const qsizetype at = target.size();
+        target.resize(at + qsizetype(count));
+        std::memcpy(target.data() + at, data, size_t(count));
+    } else if (m_memory || m_stream->write(data, count) != count)
         throw EFWException(QStringLiteral("Ошибка записи в поток"));
 }
 
@@ -78,15 +145,13 @@ void TFWStream::WriteRecord(const TFWRecordHeader& header, const char* data)
 
 bool TFWStream::ReadHeader(TFWRecordHeader& header, quint16 expectedTag)
 {
-    const qint64 at = m_stream->pos();
-    char bytes[HeaderSize];
-    if (Remaining() < HeaderSize || m_stream->read(bytes, HeaderSize) != HeaderSize) {
-        m_stream->seek(at);
+    if (Remaining() < HeaderSize)
         return false;
-    }
+    const qint64 at = GetPos();
+    const char* bytes = Take(HeaderSize).data();
     const quint16 tag = qFromLittleEndian<quint16>(bytes);
     if (expectedTag != fwtAny && tag != expectedTag) {
-        m_stream->seek(at);
+        Seek(at);
         return false;
     }
     header.Tag = tag;
@@ -94,32 +159,29 @@ bool TFWStream::ReadHeader(TFWRecordHeader& header, quint16 expectedTag)
     return true;
 }
 
-bool TFWStream::ReadRecord(TFWRecordHeader& header, QByteArray& buffer, quint16 expectedTag)
+bool TFWStream::ReadRecord(TFWRecordHeader& header, QByteArrayView& payload, quint16 expectedTag)
 {
     if (!ReadHeader(header, expectedTag))
         return false;
     // The length is checked against the bytes there before anything is
     // allocated for it.
-    if (qint64(header.Length) > Remaining())
-        ReadFailed();
-    buffer.resize(qsizetype(header.Length));
-    ReadBytes(buffer.data(), header.Length);
+    payload = Take(header.Length);
     return true;
 }
 
-QString FWTextOf(const QByteArray& payload)
+QString FWTextOf(QByteArrayView payload)
 {
     const qsizetype zero = payload.indexOf('\0');
     if (zero < 0)
         ReadFailed();
-    return FromCp1251(QByteArrayView(payload.constData(), zero));
+    return FromCp1251(payload.first(zero));
 }
 
-qint32 FWIntOf(const QByteArray& payload)
+qint32 FWIntOf(QByteArrayView payload)
 {
     if (payload.size() != 4)
         ReadFailed();
-    return qFromLittleEndian<qint32>(payload.constData());
+    return qFromLittleEndian<qint32>(payload.data());
 }
 
 // --- writers ---------------------------------------------------------------
@@ -158,9 +220,10 @@ void TFWStreamW::EndElement()
 
 void TFWStreamW::WriteText(quint16 tag, const QString& text)
 {
-    QByteArray bytes = ToCp1251(text);
-    bytes.append('\0');
-    WriteRecord({tag, quint32(bytes.size())}, bytes.constData());
+    const QByteArray bytes = ToCp1251(text);
+    WriteHeader({tag, quint32(bytes.size() + 1)});
+    // The zero byte QByteArray keeps after its data ends the text.
+    WriteBytes(bytes.constData(), bytes.size() + 1);
 }
 
 void TFWStreamW::WriteInt(quint16 tag, qint32 value)
@@ -205,7 +268,7 @@ void TFWStreamW::WriteElement(const TWizBaseProp& element)
 TFWStreamOW* TFWStreamW::NewObjectWriter()
 {
     m_writer.reset();
-    m_writer = std::make_unique<TFWStreamOW>(Device());
+    m_writer = std::make_unique<TFWStreamOW>(*this);
     return m_writer.get();
 }
 
@@ -214,14 +277,14 @@ TFWStreamOW* TFWStreamW::NewObjectWriter()
 bool TFWStreamOR::AtEnd()
 {
     TFWRecordHeader header;
-    QByteArray payload;
+    QByteArrayView payload;
     return m_stream.ReadRecord(header, payload, fwtEnd);
 }
 
 qint32 TFWStreamOR::ReadInt()
 {
     TFWRecordHeader header;
-    QByteArray payload;
+    QByteArrayView payload;
     if (!m_stream.ReadRecord(header, payload, fwtNumber))
         return -1;
     return FWIntOf(payload);
@@ -232,15 +295,10 @@ TPropValue TFWStreamOR::ReadProp()
     TFWRecordHeader header;
     if (!m_stream.ReadHeader(header, fwtProp))
         return TPropValue();
-    // The payload and the code after it must both be there.
-    if (qint64(header.Length) + 2 > m_stream.Remaining())
-        ReadFailed();
-    QByteArray payload(qsizetype(header.Length), '\0');
-    m_stream.ReadBytes(payload.data(), header.Length);
-    char code[2];
-    m_stream.ReadBytes(code, 2);
-    const TPropCode propCode = qFromLittleEndian<quint16>(code);
-    return TPropValue(propCode, DataToVariant(GetPropKind(propCode), payload.constData(), int(payload.size())));
+    // The payload and the code after it in one piece.
+    const QByteArrayView data = m_stream.Take(qint64(header.Length) + 2);
+    const TPropCode propCode = qFromLittleEndian<quint16>(data.data() + header.Length);
+    return TPropValue(propCode, DataToVariant(GetPropKind(propCode), data.data(), int(header.Length)));
 }
 
 void TFWStreamOR::SkipProps()
@@ -254,7 +312,7 @@ void TFWStreamOR::SkipProps()
 bool TFWStreamR::BeginGroup(bool required)
 {
     TFWRecordHeader header;
-    QByteArray payload;
+    QByteArrayView payload;
     if (m_stream.ReadRecord(header, payload, fwtGroup))
         return true;
     if (required)
@@ -265,14 +323,14 @@ bool TFWStreamR::BeginGroup(bool required)
 bool TFWStreamR::EndGroup()
 {
     TFWRecordHeader header;
-    QByteArray payload;
+    QByteArrayView payload;
     return m_stream.ReadRecord(header, payload, fwtEnd);
 }
 
 TParentProp TFWStreamR::ReadParentProp()
 {
     TFWRecordHeader header;
-    QByteArray payload;
+    QByteArrayView payload;
     if (!m_stream.ReadRecord(header, payload, fwtPage))
         return TParentProp();
     auto text = [&](quint16 tag) {
@@ -291,7 +349,7 @@ TParentProp TFWStreamR::ReadParentProp()
 TPropHeader TFWStreamR::ReadElement()
 {
     TFWRecordHeader header;
-    QByteArray payload;
+    QByteArrayView payload;
     if (!m_stream.ReadRecord(header, payload, fwtElement))
         throw EFWException(QStringLiteral("Ошибка открытия элемента"));
     TPropHeader result;
@@ -328,6 +386,6 @@ TPropHeader TFWStreamR::ReadElement()
 TFWStreamOR* TFWStreamR::NewObjectReader()
 {
     m_reader.reset();
-    m_reader = std::make_unique<TFWStreamOR>(m_stream.Device());
+    m_reader = std::make_unique<TFWStreamOR>(m_stream);
     return m_reader.get();
 }

@@ -48,11 +48,22 @@ struct TFWRecordHeader {
     quint32 Length = 0;
 };
 
-// The record layer over a stream the caller keeps alive. Positions are
-// relative to the start, so a form stream may lie inside a larger stream.
+// The record layer over a stream the caller keeps alive, or over bytes in
+// memory. Positions are relative to the start, so a form stream may lie
+// inside a larger stream.
 class TFWStream {
 public:
+    TFWStream() = default;
+    TFWStream(const TFWStream&) = delete;
+    TFWStream& operator=(const TFWStream&) = delete;
+
     void Attach(QIODevice* stream);
+    // Reads the bytes, which the caller keeps alive, from their start.
+    void Attach(QByteArrayView data);
+    // Writes at the end of the bytes.
+    void Attach(QByteArray* target);
+    // Reads or writes where the other stream does: the two share one position.
+    void Share(TFWStream& other);
     void Seek(qint64 position);
     qint64 GetPos() const;
 
@@ -62,8 +73,10 @@ public:
     // False, with the position put back, when the stream ends before a whole
     // header or the tag is not the expected one (fwtAny accepts any tag).
     bool ReadHeader(TFWRecordHeader& header, quint16 expectedTag);
-    // ReadHeader, then the payload into the buffer.
-    bool ReadRecord(TFWRecordHeader& header, QByteArray& buffer, quint16 expectedTag);
+    // ReadHeader, then the payload, which holds until the next read.
+    bool ReadRecord(TFWRecordHeader& header, QByteArrayView& payload, quint16 expectedTag);
+    // The next count bytes, which hold until the next read.
+    QByteArrayView Take(qint64 count);
 
     // Raw bytes; a short read raises "Ошибка чтения потока", a short write
     // "Ошибка записи в поток".
@@ -75,14 +88,25 @@ public:
     QIODevice* Device() const { return m_stream; }
 
 private:
+    // Bytes in memory and the position every stream sharing them reads at;
+    // or the bytes they all append to.
+    struct TMemory {
+        QByteArrayView Data;
+        qint64 Pos = 0;
+        QByteArray* Target = nullptr;
+    };
+
     qint64 m_start = 0;
     QIODevice* m_stream = nullptr;
+    TMemory m_own;
+    TMemory* m_memory = nullptr;  // m_own or another stream's; none over a device
+    QByteArray m_buffer;          // what Take last read from a device
 };
 
 // A text record's payload: its 8-bit characters up to the zero byte.
-QString FWTextOf(const QByteArray& payload);
+QString FWTextOf(QByteArrayView payload);
 // A number record's or an edge's payload: exactly four bytes.
-qint32 FWIntOf(const QByteArray& payload);
+qint32 FWIntOf(QByteArrayView payload);
 
 // Writer of one element's values.
 class TFWObjectWriter {
@@ -95,6 +119,7 @@ public:
 class TFWStreamOW : public TFWObjectWriter, public TFWStream {
 public:
     explicit TFWStreamOW(QIODevice* stream) { Attach(stream); }
+    explicit TFWStreamOW(TFWStream& shared) { Share(shared); }
     // A number record.
     void WriteInt(qint32 value) override;
     // A property record of the value's kind, then its code.
@@ -116,6 +141,8 @@ class TFWStreamW : public TFWWriter, public TFWStream {
 public:
     // Attaches at the stream's current position.
     explicit TFWStreamW(QIODevice* stream) { Attach(stream); }
+    // Appends to the bytes.
+    explicit TFWStreamW(QByteArray* target) { Attach(target); }
 
     void BeginGroup() override;
     void EndGroup() override;
@@ -165,6 +192,7 @@ protected:
 class TFWStreamOR : public TFWObjectReader {
 public:
     explicit TFWStreamOR(QIODevice* stream) { m_stream.Attach(stream); }
+    explicit TFWStreamOR(TFWStream& shared) { m_stream.Share(shared); }
     // Reads an end record when one follows.
     bool AtEnd() override;
     // The value of a number record; -1, position unchanged, when none follows.
@@ -195,6 +223,8 @@ class TFWStreamR : public TFWReader {
 public:
     // Attaches at the stream's current position.
     explicit TFWStreamR(QIODevice* stream) { m_stream.Attach(stream); }
+    // Reads the bytes, which the caller keeps alive.
+    explicit TFWStreamR(QByteArrayView data) { m_stream.Attach(data); }
 
     // A group begin; when something else follows: false, or with required
     // "Ошибка открытия группы".

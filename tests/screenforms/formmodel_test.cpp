@@ -96,6 +96,9 @@ TEST(PropValue, ConversionsToAndFromBytes)
     char small[3] = {'x', 'x', 'x'};
     VariantToData(pkText, QStringLiteral("abcdef"), 3, small);
     EXPECT_EQ(QByteArray(small, 3), QByteArray("ab\0", 3));
+    char guard[2] = {'x', 'x'};
+    VariantToData(pkText, QStringLiteral("abc"), 0, guard + 1);
+    EXPECT_EQ(QByteArray(guard, 2), QByteArray("xx"));
 }
 
 TEST(ParentProps, PagesByIndexAndName)

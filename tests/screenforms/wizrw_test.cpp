@@ -347,13 +347,8 @@ TEST(FormStream, DamagedStreamsAreRefused)
         {"skipped property past the end", Prop(Int(1), 97) + Record(fwtProp, Int(1)).left(9), SkipPropsOp,
          "Ошибка чтения потока"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QByteArray data = c.bytes;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        TFWStreamR reader(&buffer);
-        TFWStreamOR values(&buffer);
+    // Over a device and over the bytes in memory alike.
+    auto refuse = [](const Case& c, TFWStreamR& reader, TFWObjectReader& values) {
         try {
             switch (c.op) {
             case ReadPropOp:
@@ -379,6 +374,17 @@ TEST(FormStream, DamagedStreamsAreRefused)
         } catch (const EFWException& e) {
             EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
         }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray data = c.bytes;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        TFWStreamR reader(&buffer);
+        TFWStreamOR values(&buffer);
+        refuse(c, reader, values);
+        TFWStreamR memory(QByteArrayView{c.bytes});
+        refuse(c, memory, *memory.NewObjectReader());
     }
 }
 
