@@ -1,5 +1,6 @@
 #include "masters/BPMaster.h"
 
+#include "masters/ObjectNodes.h"
 #include "workbench/NodeFlags.h"
 #include "workbench/ObjectList.h"
 #include "workbench/ToolServices.h"
@@ -87,7 +88,7 @@ int CompareProcedureNames(const TBPInfoBase& a, const TBPInfoBase& b)
     int c = CompareCased(MatchedGroup(a), MatchedGroup(b));
     if (c == 0)
         c = CompareCased(a.Alias, b.Alias);
-    return c < 0 ? 0 : (c == 0 ? 1 : 2);
+    return ObjectOrder(c);
 }
 
 TBPMaster::TBPMaster() = default;
@@ -142,20 +143,13 @@ std::optional<bool> TBPMaster::LoadVersion(TWorkbench& wb, bool installed, const
 
 std::optional<bool> TBPMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
-    tree.BeginUpdate();
-    try {
-        for (int i = 0; i < objects.Count(); ++i) {
-            TBPInfo* info = InfoOf(objects.Object(i));
-            TUpgradeNode* node = tree.AddChild(nullptr, NodeText(*info), info);
-            if (installed)
-                node->SetState(nsNew);
-            AddPropertyNodes(node);
-        }
-    } catch (...) {
-        tree.EndUpdate();
-        throw;
-    }
-    tree.EndUpdate();
+    AddObjectNodes(tree, objects, [&](int i) {
+        TBPInfo* info = InfoOf(objects.Object(i));
+        TUpgradeNode* node = tree.AddChild(nullptr, NodeText(*info), info);
+        if (installed)
+            node->SetState(nsNew);
+        AddPropertyNodes(node);
+    });
     return true;
 }
 

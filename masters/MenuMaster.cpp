@@ -1,5 +1,6 @@
 #include "masters/MenuMaster.h"
 
+#include "masters/ObjectNodes.h"
 #include "workbench/DisplayTexts.h"
 #include "workbench/ObjectList.h"
 #include "workbench/ToolServices.h"
@@ -273,16 +274,14 @@ void TMenuMaster::AddMenuItemLines(TUpgradeNode* node) const
 std::optional<bool> TMenuMaster::LoadTree(TWorkbench& wb, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
     m_withRightsLine = !wb.UserAccsPath.isEmpty();
-    tree.BeginUpdate();
     tree.ReserveChildren(nullptr, objects.Count());
-    for (int i = 0; i < objects.Count(); ++i) {
+    AddObjectNodes(tree, objects, [&](int i) {
         auto* item = static_cast<TCustMenuItem*>(objects.Object(i));
         TUpgradeNode* node = tree.AddChild(nullptr, item->Caption, item);
         if (installed)
             node->SetState(nsNew);
         AddMenuItemLines(node);
-    }
-    tree.EndUpdate();
+    });
     return true;
 }
 

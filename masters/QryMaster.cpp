@@ -1,5 +1,6 @@
 #include "masters/QryMaster.h"
 
+#include "masters/ObjectNodes.h"
 #include "workbench/CfgUpgrade.h"
 #include "workbench/NodeFlags.h"
 #include "workbench/ObjectList.h"
@@ -104,15 +105,7 @@ std::optional<bool> TQryMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjec
     // A query's own nodes are built when something first looks inside it.
     tree.SetChildBuilder(
         [installed](TUpgradeNode* node) { AddPropertyNodesQry(node, InfoOf(node->Data()), installed); });
-    tree.BeginUpdate();
-    try {
-        for (int i = 0; i < objects.Count(); ++i)
-            AddQueryNode(tree, InfoOf(objects.Object(i)), installed, true);
-    } catch (...) {
-        tree.EndUpdate();
-        throw;
-    }
-    tree.EndUpdate();
+    AddObjectNodes(tree, objects, [&](int i) { AddQueryNode(tree, InfoOf(objects.Object(i)), installed, true); });
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "masters/QryMasterTexts.h"
 
+#include "masters/ObjectNodes.h"
 #include "workbench/DisplayTexts.h"
 #include "workbench/NodeFlags.h"
 #include "workbench/UpgradeTree.h"
@@ -306,7 +307,7 @@ int CompareQueryNames(const TQueryInfoBase& a, const TQueryInfoBase& b)
     int c = CompareNoCase(a.Group, b.Group);
     if (c == 0)
         c = CompareNoCase(a.Alias, b.Alias);
-    return c < 0 ? 0 : (c == 0 ? 1 : 2);
+    return ObjectOrder(c);
 }
 
 QString QryPrimaryValue(TWorkbench* workbench, TUpgradeNode* node)

@@ -1,5 +1,6 @@
 #include "masters/RepMaster.h"
 
+#include "masters/ObjectNodes.h"
 #include "workbench/MasterKinds.h"
 #include "workbench/NodeFlags.h"
 #include "workbench/ObjectList.h"
@@ -181,18 +182,11 @@ std::optional<bool> TRepMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjec
     tree.SetChildBuilder([installed](TUpgradeNode* node) {
         AddReportNodes(node, static_cast<TXRInfo*>(node->Data()), installed);
     });
-    tree.BeginUpdate();
-    try {
-        for (int i = 0; i < objects.Count(); ++i) {
-            TXRInfoObj* holder = side.Find(ItemOf(objects.Object(i))->Alias);
-            if (holder)
-                AddReportNode(tree, holder->Info.get(), installed, true);
-        }
-    } catch (...) {
-        tree.EndUpdate();
-        throw;
-    }
-    tree.EndUpdate();
+    AddObjectNodes(tree, objects, [&](int i) {
+        TXRInfoObj* holder = side.Find(ItemOf(objects.Object(i))->Alias);
+        if (holder)
+            AddReportNode(tree, holder->Info.get(), installed, true);
+    });
     return true;
 }
 
@@ -220,7 +214,7 @@ std::optional<bool> TRepMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgra
 std::optional<int> TRepMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
 {
     const int c = CompareTextNoCase(ItemOf(newObj)->Alias, ItemOf(curObj)->Alias);
-    return c < 0 ? 0 : (c == 0 ? 1 : 2);
+    return ObjectOrder(c);
 }
 
 bool TRepMaster::StoredRecordsEqual(const TXRInfo& a, const TXRInfo& b)

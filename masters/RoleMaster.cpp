@@ -1,5 +1,6 @@
 #include "masters/RoleMaster.h"
 
+#include "masters/ObjectNodes.h"
 #include "workbench/NodeFlags.h"
 #include "workbench/ObjectList.h"
 #include "workbench/ToolServices.h"
@@ -95,24 +96,17 @@ std::optional<bool> TRoleMaster::LoadVersion(TWorkbench& wb, bool installed, con
 std::optional<bool> TRoleMaster::LoadTree(TWorkbench& wb, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
     TRoleMan* man = Side(wb, installed);
-    tree.BeginUpdate();
-    try {
-        for (int i = 0; i < objects.Count(); ++i) {
-            if (!objects.Object(i))
-                continue;
-            auto info = std::make_unique<TRoleInfo>();
-            man->ReadRole(ItemOf(objects.Object(i))->Info.RoleName, *info);
-            TUpgradeNode* node = tree.AddChild(nullptr, RoleText(*info), info.get());
-            m_infos.push_back(std::move(info));
-            if (installed)
-                node->SetState(nsNew);
-            AddRoleProperties(node);
-        }
-    } catch (...) {
-        tree.EndUpdate();
-        throw;
-    }
-    tree.EndUpdate();
+    AddObjectNodes(tree, objects, [&](int i) {
+        if (!objects.Object(i))
+            return;
+        auto info = std::make_unique<TRoleInfo>();
+        man->ReadRole(ItemOf(objects.Object(i))->Info.RoleName, *info);
+        TUpgradeNode* node = tree.AddChild(nullptr, RoleText(*info), info.get());
+        m_infos.push_back(std::move(info));
+        if (installed)
+            node->SetState(nsNew);
+        AddRoleProperties(node);
+    });
     return true;
 }
 
@@ -168,7 +162,7 @@ std::optional<QString> TRoleMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
 std::optional<int> TRoleMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
 {
     const int c = CompareDesignations(ItemOf(newObj)->Info.RoleName, ItemOf(curObj)->Info.RoleName);
-    return c < 0 ? 0 : (c == 0 ? 1 : 2);
+    return ObjectOrder(c);
 }
 
 std::optional<QString> TRoleMaster::NaimComp(TWorkbench&, const QString&, void* object)

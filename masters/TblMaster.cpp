@@ -1,5 +1,6 @@
 #include "masters/TblMaster.h"
 
+#include "masters/ObjectNodes.h"
 #include "workbench/CfgUpgrade.h"
 #include "workbench/MasterKinds.h"
 #include "workbench/ObjectList.h"
@@ -129,15 +130,7 @@ std::optional<bool> TTblMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjec
     tree.SetChildBuilder([installed](TUpgradeNode* node) {
         BuildTableChildren(node, static_cast<TTblInfo*>(node->Data()), installed);
     });
-    tree.BeginUpdate();
-    try {
-        for (int i = 0; i < objects.Count(); ++i)
-            AddTableNode(tree, ItemOf(objects.Object(i))->TblInfo.get(), installed, true);
-    } catch (...) {
-        tree.EndUpdate();
-        throw;
-    }
-    tree.EndUpdate();
+    AddObjectNodes(tree, objects, [&](int i) { AddTableNode(tree, ItemOf(objects.Object(i))->TblInfo.get(), installed, true); });
     return true;
 }
 
@@ -165,7 +158,7 @@ std::optional<bool> TTblMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgra
 std::optional<int> TTblMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
 {
     const int c = CompareTextNoCase(ItemOf(newObj)->TblInfo->Alias, ItemOf(curObj)->TblInfo->Alias);
-    return c < 0 ? 0 : (c == 0 ? 1 : 2);
+    return ObjectOrder(c);
 }
 
 bool TTblMaster::StoredImagesEqual(const TTblInfo& a, const TTblInfo& b)

@@ -1,5 +1,6 @@
 #include "masters/TfMaster.h"
 
+#include "masters/ObjectNodes.h"
 #include "workbench/CfgUpgrade.h"
 #include "workbench/MasterKinds.h"
 #include "workbench/ObjectList.h"
@@ -206,15 +207,7 @@ std::optional<bool> TTfMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObject
     tree.SetChildBuilder([installed](TUpgradeNode* node) {
         BuildFormChildren(node, static_cast<TTfInfo*>(node->Data()), installed);
     });
-    tree.BeginUpdate();
-    try {
-        for (int i = 0; i < objects.Count(); ++i)
-            AddFormNode(tree, &ObjOf(objects.Object(i))->Info, installed, true);
-    } catch (...) {
-        tree.EndUpdate();
-        throw;
-    }
-    tree.EndUpdate();
+    AddObjectNodes(tree, objects, [&](int i) { AddFormNode(tree, &ObjOf(objects.Object(i))->Info, installed, true); });
     return true;
 }
 
@@ -236,7 +229,7 @@ std::optional<bool> TTfMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgrad
 std::optional<int> TTfMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
 {
     const int c = CompareTextNoCase(ObjOf(newObj)->Item->Alias, ObjOf(curObj)->Item->Alias);
-    return c < 0 ? 0 : (c == 0 ? 1 : 2);
+    return ObjectOrder(c);
 }
 
 bool TTfMaster::StoredImagesEqual(const TTfInfo& a, const TTfInfo& b)

@@ -1,5 +1,6 @@
 #include "masters/TtMaster.h"
 
+#include "masters/ObjectNodes.h"
 #include "workbench/DisplayTexts.h"
 #include "workbench/NodeFlags.h"
 #include "workbench/ObjectList.h"
@@ -232,20 +233,13 @@ TTTypeInfo* TTtMaster::ReadInfo(TTTypeMan& man, const QString& name)
 std::optional<bool> TTtMaster::LoadTree(TWorkbench& wb, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
     TTTypeMan* man = Side(wb, installed);
-    tree.BeginUpdate();
-    try {
-        for (int i = 0; i < objects.Count(); ++i) {
-            TTTypeInfo* info = ReadInfo(*man, ItemOf(objects.Object(i))->Info.Name);
-            TUpgradeNode* node = tree.AddChild(nullptr, TypeText(*info), info);
-            if (installed)
-                node->SetState(nsNew);
-            AddTypeChildren(node, *info, installed);
-        }
-    } catch (...) {
-        tree.EndUpdate();
-        throw;
-    }
-    tree.EndUpdate();
+    AddObjectNodes(tree, objects, [&](int i) {
+        TTTypeInfo* info = ReadInfo(*man, ItemOf(objects.Object(i))->Info.Name);
+        TUpgradeNode* node = tree.AddChild(nullptr, TypeText(*info), info);
+        if (installed)
+            node->SetState(nsNew);
+        AddTypeChildren(node, *info, installed);
+    });
     return true;
 }
 
@@ -339,7 +333,7 @@ std::optional<QString> TTtMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
 std::optional<int> TTtMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
 {
     const int c = CompareTextNoCase(ItemOf(newObj)->Info.Name, ItemOf(curObj)->Info.Name);
-    return c < 0 ? 0 : (c == 0 ? 1 : 2);
+    return ObjectOrder(c);
 }
 
 std::optional<QString> TTtMaster::NaimComp(TWorkbench&, const QString&, void* object)
