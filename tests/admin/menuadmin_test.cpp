@@ -12,25 +12,25 @@
 
 namespace {
 
-struct TMenuSpec {
+struct TMenuRow {
     QString Code;
     QString Caption;
     int Kind = makTableForm;
     QString Target;  // the table-form alias of kind 1
     QString Position;
-    std::vector<TMenuSpec> Sub;
+    std::vector<TMenuRow> Sub;
     bool Submenu = false;
 };
 
-TMenuSpec Leaf(const QString& code, const QString& caption, const QString& form, const QString& position = {})
+TMenuRow Leaf(const QString& code, const QString& caption, const QString& form, const QString& position = {})
 {
     return {code, caption, makTableForm, form, position, {}, false};
 }
-TMenuSpec NoAction(const QString& code, const QString& caption)
+TMenuRow NoAction(const QString& code, const QString& caption)
 {
     return {code, caption, makSystemProcedure, {}, {}, {}, false};
 }
-TMenuSpec Submenu(const QString& code, const QString& caption, std::vector<TMenuSpec> items)
+TMenuRow Submenu(const QString& code, const QString& caption, std::vector<TMenuRow> items)
 {
     return {code, caption, makSystemProcedure, {}, {}, std::move(items), true};
 }
@@ -44,7 +44,7 @@ protected:
     }
 
     // Items written with the store's own calls, as another program would.
-    static void WriteSpec(TConfigBase& base, int part, const TMenuSpec& s)
+    static void WriteRow(TConfigBase& base, int part, const TMenuRow& s)
     {
         int coll = -1;
         int sub = -1;
@@ -60,20 +60,20 @@ protected:
         if (!s.Position.isEmpty())
             base.WriteString(coll, 301, s.Position);
         base.CloseCollection(coll);
-        for (const TMenuSpec& child : s.Sub)
-            WriteSpec(base, sub, child);
+        for (const TMenuRow& child : s.Sub)
+            WriteRow(base, sub, child);
         if (sub >= 0)
             base.ClosePart(sub);
     }
 
-    QString MakeMenu(const QString& rel, int priority, const std::vector<TMenuSpec>& items)
+    QString MakeMenu(const QString& rel, int priority, const std::vector<TMenuRow>& items)
     {
         MakeDat(rel, "ME", priority);
         TConfigBase base;
         EXPECT_TRUE(base.Open(Path(rel), false, QString(), 0));
         const int part = base.OpenPart(-1, "MNUADM", true);
-        for (const TMenuSpec& s : items)
-            WriteSpec(base, part, s);
+        for (const TMenuRow& s : items)
+            WriteRow(base, part, s);
         base.ClosePart(part);
         base.Close();
         return Path(rel);
@@ -101,7 +101,7 @@ TEST_F(MenuAdminTest, OneItemShowsForItemsThatStandForOneAnother)
 {
     struct Case {
         const char* Name;
-        std::vector<std::pair<int, std::vector<TMenuSpec>>> Files;
+        std::vector<std::pair<int, std::vector<TMenuRow>>> Files;
         QStringList Shown;
         std::vector<int> States;  // MergeState of each item in load order
     };

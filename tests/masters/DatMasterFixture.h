@@ -19,22 +19,22 @@
 
 // ---- table types ----
 
-struct TTypeSpec {
+struct TTypeRow {
     QString Name;
     QString Description;
     QStringList Buttons;  // identifiers; the hint is "Подсказка " and the identifier
 };
 
-inline std::unique_ptr<TTTypeInfo> MakeType(const TTypeSpec& spec)
+inline std::unique_ptr<TTTypeInfo> MakeType(const TTypeRow& row)
 {
     auto t = std::make_unique<TTTypeInfo>();
-    t->Name = spec.Name;
-    t->Description = spec.Description.isEmpty() ? QStringLiteral("Тип ") + spec.Name : spec.Description;
+    t->Name = row.Name;
+    t->Description = row.Description.isEmpty() ? QStringLiteral("Тип ") + row.Name : row.Description;
     t->TmplModule = QStringLiteral("DOCS");
-    t->TmplFunc = QStringLiteral("Print") + spec.Name;
+    t->TmplFunc = QStringLiteral("Print") + row.Name;
     t->ChangedBy = QStringLiteral("ivanov");
     t->ChangedAt = QStringLiteral("01.02.2020 10:00:00");
-    for (const QString& id : spec.Buttons) {
+    for (const QString& id : row.Buttons) {
         TTfToolItem* b = t->ToolBar.Add();
         b->ButtonId = id;
         b->Hint = QStringLiteral("Подсказка ") + id;
@@ -90,43 +90,43 @@ inline void WriteRoles(const QString& path, const std::vector<TRoleInfo*>& roles
 
 // ---- menus ----
 
-// An item spec "Caption" or "Caption=form" (calls the table form), with its
+// An item "Caption" or "Caption=form" (calls the table form), with its
 // subitems; "-" is a separator.
-struct TMenuSpec {
+struct TMenuRow {
     QString Caption;
     QString Code;
-    std::vector<TMenuSpec> Sub;
+    std::vector<TMenuRow> Sub;
     bool HasSub = false;
 };
 
-inline TMenuSpec MI(const QString& caption, const QString& code, std::vector<TMenuSpec> sub = {})
+inline TMenuRow MI(const QString& caption, const QString& code, std::vector<TMenuRow> sub = {})
 {
-    TMenuSpec s{caption, code, std::move(sub), false};
+    TMenuRow s{caption, code, std::move(sub), false};
     s.HasSub = !s.Sub.empty();
     return s;
 }
 
-inline void FillMenuLevel(TCustMenuItems& level, const std::vector<TMenuSpec>& specs, const QString& file)
+inline void FillMenuLevel(TCustMenuItems& level, const std::vector<TMenuRow>& rows, const QString& file)
 {
-    for (const TMenuSpec& spec : specs) {
+    for (const TMenuRow& row : rows) {
         TCustMenuItem* item = level.AddItem(file, false);
-        const qsizetype eq = spec.Caption.indexOf(QLatin1Char('='));
-        item->Caption = eq < 0 ? spec.Caption : spec.Caption.left(eq);
+        const qsizetype eq = row.Caption.indexOf(QLatin1Char('='));
+        item->Caption = eq < 0 ? row.Caption : row.Caption.left(eq);
         if (eq >= 0) {
             item->ActionKind = makTableForm;
-            item->TableFormAlias = spec.Caption.mid(eq + 1);
+            item->TableFormAlias = row.Caption.mid(eq + 1);
         }
-        item->Code = spec.Code;
+        item->Code = row.Code;
         item->Path = TCustMenuItems::MakePath(item);
-        if (spec.HasSub) {
+        if (row.HasSub) {
             item->SubItems = std::make_unique<TCustMenuItems>(item);
-            FillMenuLevel(*item->SubItems, spec.Sub, file);
+            FillMenuLevel(*item->SubItems, row.Sub, file);
         }
     }
     level.MoveShownItem(0, 0);
 }
 
-inline void WriteMenu(const QString& path, const std::vector<TMenuSpec>& items)
+inline void WriteMenu(const QString& path, const std::vector<TMenuRow>& items)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile::remove(path);

@@ -9,7 +9,7 @@
 namespace {
 
 // New release.
-std::vector<TMenuSpec> NewMenuSpec()
+std::vector<TMenuRow> NewMenuRows()
 {
     return {
         MI(QStringLiteral("Документы"), QStringLiteral("D"),
@@ -25,7 +25,7 @@ std::vector<TMenuSpec> NewMenuSpec()
 }
 
 // Installed version.
-std::vector<TMenuSpec> CurMenuSpec()
+std::vector<TMenuRow> CurMenuRows()
 {
     return {
         MI(QStringLiteral("Документы"), QStringLiteral("d1"),
@@ -51,8 +51,8 @@ public:
         newPath = dir.filePath(QStringLiteral("new/ADMIN.DAT"));
         curPath = dir.filePath(QStringLiteral("cur/admin.dat"));
         rightsPath = dir.filePath(QStringLiteral("cur/useraccs.dat"));
-        WriteMenu(newPath, NewMenuSpec());
-        WriteMenu(curPath, CurMenuSpec());
+        WriteMenu(newPath, NewMenuRows());
+        WriteMenu(curPath, CurMenuRows());
         if (withRights)
             WriteRights({QStringLiteral("N"), QStringLiteral("a1"), QStringLiteral("X")});
         PrepareKind(Menu, withRights ? rightsPath : QString());
@@ -390,7 +390,7 @@ TEST_F(MenuMasterTest, UnopenableInstalledMenuEndsTheRunAndWritesNothing)
 {
     newPath = dir.filePath(QStringLiteral("new/ADMIN.DAT"));
     curPath = dir.filePath(QStringLiteral("cur/ADMIN.DAT"));
-    WriteMenu(newPath, NewMenuSpec());
+    WriteMenu(newPath, NewMenuRows());
     WriteTypes(curPath, {});  // a DAT file of another kind
     const QByteArray before = FileBytes(curPath);
     wb = std::make_unique<TWorkbench>(Menu);
@@ -409,8 +409,8 @@ TEST_F(MenuMasterTest, MenuFilesOfOtherNamesAskBeforeGoingOnWithoutRights)
     newPath = dir.filePath(QStringLiteral("new/ADMIN.DAT"));
     curPath = dir.filePath(QStringLiteral("cur/menu2.dat"));
     rightsPath = dir.filePath(QStringLiteral("cur/useraccs.dat"));
-    WriteMenu(newPath, NewMenuSpec());
-    WriteMenu(curPath, CurMenuSpec());
+    WriteMenu(newPath, NewMenuRows());
+    WriteMenu(curPath, CurMenuRows());
     WriteRights({QStringLiteral("N")});
     PrepareKind(Menu, rightsPath);
     ASSERT_FALSE(boxes.empty());

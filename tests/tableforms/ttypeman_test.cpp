@@ -14,7 +14,7 @@
 
 namespace {
 
-struct TTypeSpec {
+struct TTypeRow {
     QString Name;
     QString Description;
     QStringList Buttons;  // identifiers, each an own button with a hint
@@ -34,13 +34,13 @@ protected:
     }
 
     // A "TT" file of that priority holding the types.
-    QString MakeTypes(const QString& rel, int priority, const std::vector<TTypeSpec>& types)
+    QString MakeTypes(const QString& rel, int priority, const std::vector<TTypeRow>& types)
     {
         MakeDat(rel, "TT", priority);
         TConfigBase base;
         EXPECT_TRUE(base.Open(Path(rel), false, QString(), 0));
         const int part = base.OpenPart(-1, "TblTypes", true);
-        for (const TTypeSpec& t : types) {
+        for (const TTypeRow& t : types) {
             TTTypeInfo info;
             info.Name = t.Name;
             info.Description = t.Description;
