@@ -5,6 +5,7 @@
 // file as the master's run does it (without the version dialog), and nodes
 // found by the texts of their path. TCfgInstallation adds an installed
 // configuration read through its DAT paths.
+#include "TreePaths.h"
 #include "workbench/CfgUpgrade.h"
 #include "workbench/MasterKinds.h"
 #include "workbench/UpgradeTree.h"
@@ -91,34 +92,11 @@ public:
         }
     }
 
-    // A node by the texts of its path, "T1/Поля/F2/Длина".
-    static TUpgradeNode* Find(TUpgradeTree& tree, const QString& path)
-    {
-        TUpgradeNode* node = nullptr;
-        for (const QString& part : path.split(QLatin1Char('/'))) {
-            TUpgradeNode* found = nullptr;
-            for (int i = 0; i < tree.ChildCount(node); ++i) {
-                if (tree.ChildAt(node, i)->Text() == part) {
-                    found = tree.ChildAt(node, i);
-                    break;
-                }
-            }
-            if (!found)
-                return nullptr;
-            node = found;
-        }
-        return node;
-    }
+    static TUpgradeNode* Find(TUpgradeTree& tree, const QString& path) { return FindNodeByPath(tree, path); }
     TUpgradeNode* NewNode(const QString& path) { return Find(wb->NewTree(), path); }
     TUpgradeNode* CurNode(const QString& path) { return Find(wb->CurTree(), path); }
 
-    static QStringList RootTexts(TUpgradeTree& tree)
-    {
-        QStringList texts;
-        for (int i = 0; i < tree.RootCount(); ++i)
-            texts << tree.Root(i)->Text();
-        return texts;
-    }
+    static QStringList RootTexts(TUpgradeTree& tree) { return RootNodeTexts(tree); }
 
     QTemporaryDir dir;
     QString newPath;

@@ -3,6 +3,7 @@
 // written in code into a scratch folder, the workbench prepared over them as
 // the master's run does it (without the version dialog), message boxes seen
 // and answered by the test, and the installed file read back afresh.
+#include "TreePaths.h"
 #include "workbench/CfgUpgrade.h"
 #include "workbench/MasterKinds.h"
 #include "workbench/UpgradeTree.h"
@@ -214,34 +215,11 @@ public:
         }
     }
 
-    // A node by the texts of its path, "Основная.Q1/Поля/KOD/Имя".
-    static TUpgradeNode* Find(TUpgradeTree& tree, const QString& path)
-    {
-        TUpgradeNode* node = nullptr;
-        for (const QString& part : path.split(QLatin1Char('/'))) {
-            TUpgradeNode* found = nullptr;
-            for (int i = 0; i < tree.ChildCount(node); ++i) {
-                if (tree.ChildAt(node, i)->Text() == part) {
-                    found = tree.ChildAt(node, i);
-                    break;
-                }
-            }
-            if (!found)
-                return nullptr;
-            node = found;
-        }
-        return node;
-    }
+    static TUpgradeNode* Find(TUpgradeTree& tree, const QString& path) { return FindNodeByPath(tree, path); }
     TUpgradeNode* NewNode(const QString& path) { return Find(wb->NewTree(), path); }
     TUpgradeNode* CurNode(const QString& path) { return Find(wb->CurTree(), path); }
 
-    static QStringList RootTexts(TUpgradeTree& tree)
-    {
-        QStringList texts;
-        for (int i = 0; i < tree.RootCount(); ++i)
-            texts << tree.Root(i)->Text();
-        return texts;
-    }
+    static QStringList RootTexts(TUpgradeTree& tree) { return RootNodeTexts(tree); }
 
     // The installed query as its file now holds it (null when absent).
     std::shared_ptr<TQueryInfo> InstalledQuery(const QString& fullName)
