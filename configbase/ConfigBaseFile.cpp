@@ -64,6 +64,10 @@ const TCp1251Table& Cp1251()
 // Decodes into the given text, reusing its storage.
 void DecodeInto(QString& out, const uint8_t* bytes, size_t size)
 {
+    if (size == 0) {
+        out.clear();  // a null text: resizing one would allocate
+        return;
+    }
     const TCp1251Table& t = Cp1251();
     out.resize(qsizetype(size));
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
@@ -1232,9 +1236,9 @@ void TConfigBaseFile::ReleaseDescriptor(int handle)
     d.Blocks.clear();
     d.BlockCount = 0;
     d.Hint = 0;
-    d.StepPos = -1;
     d.Repeats = false;
     d.Present = {};
+    d.Indexed = false;
 }
 
 TCfgDescriptor& TConfigBaseFile::CheckHandle(int handle, uint8_t kind)
@@ -1372,6 +1376,8 @@ void TConfigBaseFile::CheckCollection(TCfgDescriptor& d)
     // need no further bounds checks.
     auto& seen = d.Present;
     seen = {};
+    d.Starts.clear();
+    d.NextStart = 0;
     bool repeats = false;
     TPropLoc loc;
     int32_t pos = 0;
@@ -1385,10 +1391,12 @@ void TConfigBaseFile::CheckCollection(TCfgDescriptor& d)
         if (seen[number >> 6] >> (number & 63) & 1)
             repeats = true;
         seen[number >> 6] |= uint64_t(1) << (number & 63);
+        d.Starts.push_back({uint16_t(number), loc.Type, uint8_t(loc.HeaderSize), pos, loc.Size});
         pos += loc.HeaderSize + loc.Size;
     }
     d.Repeats = repeats;
     d.Hint = 0;
+    d.Indexed = true;
 }
 
 int TConfigBaseFile::LoadObject(uint16_t firstBlock, uint8_t kind, int handle)
@@ -1399,7 +1407,6 @@ int TConfigBaseFile::LoadObject(uint16_t firstBlock, uint8_t kind, int handle)
     try {
         d.Kind = kind;
         d.Hint = 0;
-        d.StepPos = -1;
         ReadChain(firstBlock, d);
         if (kind == cdkPart)
             CheckDirectory(d);
@@ -1836,6 +1843,9 @@ int TConfigBaseFile::OpenChild(int parent, const QString& name, uint8_t kind, bo
     d.Hint = 0;
     d.Repeats = false;
     d.Present = {};
+    d.Starts.clear();
+    d.NextStart = 0;
+    d.Indexed = true;
     Reserve(d, 0);
     try {
         // The new object's block holds an empty object before the directory
@@ -1987,19 +1997,6 @@ bool TConfigBaseFile::FindNext(int part, QString& name, TCfgSearchRec& rec)
 
 // --- properties ------------------------------------------------------------
 
-namespace {
-
-// Remembers what a walk step measured, for the read that usually follows.
-inline void Step(TCfgDescriptor& d, const auto& loc)
-{
-    d.StepPos = loc.Pos;
-    d.StepHeaderSize = loc.HeaderSize;
-    d.StepSize = loc.Size;
-    d.StepType = loc.Type;
-}
-
-} // namespace
-
 bool TConfigBaseFile::FirstProperty(int collection, TCfgPropertyRec& rec)
 {
     TCfgDescriptor& d = CheckHandle(collection, cdkCollection);
@@ -2011,7 +2008,6 @@ bool TConfigBaseFile::FirstProperty(int collection, TCfgPropertyRec& rec)
     rec.Number = GetU16(d.Data.data()) >> 4;
     rec.Type = loc.Type;
     rec.Size = loc.Size;
-    Step(d, loc);
     return true;
 }
 
@@ -2027,37 +2023,55 @@ bool TConfigBaseFile::NextProperty(int collection, TCfgPropertyRec& rec)
     rec.Number = GetU16(d.Data.data() + next) >> 4;
     rec.Type = loc.Type;
     rec.Size = loc.Size;
-    Step(d, loc);
     return true;
+}
+
+void TConfigBaseFile::IndexProperties(TCfgDescriptor& d)
+{
+    d.Starts.clear();
+    d.NextStart = 0;
+    TPropLoc loc;
+    int32_t pos = 0;
+    while (pos < d.Length) {
+        if (!PropertyAt(d, pos, loc))
+            FileError(QStringLiteral("Неизвестный тип свойства."));
+        d.Starts.push_back({uint16_t(GetU16(d.Data.data() + pos) >> 4), loc.Type, uint8_t(loc.HeaderSize), pos, loc.Size});
+        pos += loc.HeaderSize + loc.Size;
+    }
+    d.Indexed = true;
 }
 
 bool TConfigBaseFile::FindProperty(TCfgDescriptor& d, int number, TPropLoc& loc)
 {
     if (number < 0 || number > CfgMaxPropertyNumber || !(d.Present[size_t(number) >> 6] >> (number & 63) & 1))
         return false;
-    const uint8_t* p = d.Data.data();
-    // Reads in stored order hit the hint at once; numbers are unique unless
-    // the file is damaged, and then only the walk from the start is right.
-    if (!d.Repeats && d.Hint + 2 <= d.Length && (GetU16(p + d.Hint) >> 4) == number) {
-        if (d.StepPos == d.Hint) {
-            loc.Pos = d.StepPos;
-            loc.HeaderSize = d.StepHeaderSize;
-            loc.Size = d.StepSize;
-            loc.Type = d.StepType;
-        } else if (!PropertyAt(d, d.Hint, loc)) {
-            FileError(QStringLiteral("Неизвестный тип свойства."));
+    if (!d.Repeats) {
+        if (!d.Indexed)
+            IndexProperties(d);
+        // Reads mostly follow some fixed order: look on from the last find,
+        // so reads in stored order hit at once.
+        const size_t count = d.Starts.size();
+        size_t i = d.NextStart < count ? d.NextStart : 0;
+        for (size_t k = 0; k < count; ++k, i = i + 1 == count ? 0 : i + 1) {
+            const TCfgPropStart& s = d.Starts[i];
+            if (s.Number == number) {
+                loc.Pos = s.Pos;
+                loc.HeaderSize = s.HeaderSize;
+                loc.Size = s.Size;
+                loc.Type = s.Type;
+                d.NextStart = i + 1;
+                return true;
+            }
         }
-        d.Hint = loc.Pos + loc.HeaderSize + loc.Size;
-        return true;
+        return false;
     }
+    // A damaged collection that repeats a number: the first one counts.
     int32_t pos = 0;
     while (pos < d.Length) {
         if (!PropertyAt(d, pos, loc))
             FileError(QStringLiteral("Неизвестный тип свойства."));
-        if ((GetU16(p + pos) >> 4) == number) {
-            d.Hint = pos + loc.HeaderSize + loc.Size;
+        if ((GetU16(d.Data.data() + pos) >> 4) == number)
             return true;
-        }
         pos += loc.HeaderSize + loc.Size;
     }
     return false;
@@ -2081,20 +2095,23 @@ uint8_t* TConfigBaseFile::WriteProperty(int collection, int number, int8_t type,
             std::memmove(d.Data.data() + pos + total, d.Data.data() + pos + oldTotal,
                          size_t(d.Length - pos - oldTotal));
             d.Length = int32_t(newLength);
+            d.Indexed = false;
+        } else if (type != loc.Type || headerSize != loc.HeaderSize) {
+            d.Indexed = false;
         }
     } else {
         pos = d.Length;
         Reserve(d, int64_t(d.Length) + total);
         d.Length = int32_t(d.Length + total);
         d.Present[size_t(number) >> 6] |= uint64_t(1) << (number & 63);
+        if (d.Indexed)
+            d.Starts.push_back({uint16_t(number), type, uint8_t(headerSize), pos, size});
     }
     uint8_t* p = d.Data.data() + pos;
     PutU16(p, uint16_t(number * 16 + type));
     if (type == cptBinary)
         PutI32(p + 2, size);
     d.Flags |= cdfChanged;
-    d.Hint = int32_t(pos + total);
-    d.StepPos = -1;
     return p + headerSize;
 }
 

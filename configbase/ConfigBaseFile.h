@@ -37,6 +37,15 @@ constexpr uint8_t cdkPart = 0;
 constexpr uint8_t cdkCollection = 1;
 
 // One open object of a DAT file.
+// Where one property of a loaded collection lies.
+struct TCfgPropStart {
+    uint16_t Number = 0;
+    int8_t Type = 0;
+    uint8_t HeaderSize = 0;
+    int32_t Pos = 0;
+    int32_t Size = 0;  // value size
+};
+
 struct TCfgDescriptor {
     uint16_t Flags = 0;
     uint8_t Kind = cdkPart;
@@ -46,21 +55,21 @@ struct TCfgDescriptor {
     int32_t BlockCount = 0;          // entries in Blocks
     int32_t Length = 0;              // data length
 
-    // Walking aids, not stored: the last entry found in a directory, or
-    // where the last property looked up ended (always the start of an entry
-    // or property, or the end), the
-    // property the last walk step measured, and whether a damaged collection
+    // Walking aids, not stored: the last entry found in a directory (always
+    // the start of an entry, or the end), and whether a damaged collection
     // repeats a number (then only a walk from the start finds the property
     // that counts).
     int32_t Hint = 0;
-    int32_t StepPos = -1;
-    int32_t StepHeaderSize = 0;
-    int32_t StepSize = 0;
-    int8_t StepType = 0;
     bool Repeats = false;
     // Numbers that may be present in a collection: a clear bit means absent,
     // so reads of absent properties and appends need no walk.
     std::array<uint64_t, 4096 / 64> Present{};
+    // Number and place of each property in stored order, so that no read
+    // walks the collection: taken when it loads, dropped when a write moves
+    // properties and taken again at the next read.
+    std::vector<TCfgPropStart> Starts;
+    size_t NextStart = 0;  // where the next look-up in Starts begins
+    bool Indexed = false;
 
     bool InUse() const { return Flags & cdfInUse; }
 };
@@ -223,6 +232,7 @@ private:
     bool ReadEntry(const TCfgDescriptor& dir, int cursor, QString& name, TCfgSearchRec& rec);
 
     // Properties.
+    void IndexProperties(TCfgDescriptor& d);
     bool FindProperty(TCfgDescriptor& d, int number, TPropLoc& loc);
     bool PropertyAt(const TCfgDescriptor& d, int32_t pos, TPropLoc& loc) const;
     uint8_t* WriteProperty(int collection, int number, int8_t type, int32_t size);

@@ -5,7 +5,9 @@
 #include "DatTestUtil.h"
 #include "configbase/CfgRecordIO.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
 #include <cstring>
 #include <random>
 
@@ -260,6 +262,61 @@ TEST_F(ConfigBaseFileTest, RewriteReplacesInPlaceAndMovesTheRest)
     EXPECT_TRUE(base.ReadString(c, 7, s));
     EXPECT_EQ(s, QStringLiteral("ab"));
     EXPECT_EQ(base.GetBinarySize(c, 7), 3);
+    base.Close();
+}
+
+// Reads out of stored order find every property, also after writes that
+// move the properties behind a rewritten one or append new ones.
+TEST_F(ConfigBaseFileTest, ReadsInAnyOrderFollowWritesThatMoveProperties)
+{
+    TConfigBaseFile base;
+    ASSERT_TRUE(base.Create(Path("order.dat"), 128));
+    const int c = base.OpenCollection(-1, "C", true);
+    std::map<int, QByteArray> model;  // number -> text
+    std::mt19937 rng(1214);
+    std::vector<int> numbers;
+    for (int n = 0; n < 40; ++n)
+        numbers.push_back(n * 97 % 4096);  // spread over the whole number range
+    auto write = [&](int number) {
+        const QByteArray text(int(rng() % 30), char('a' + number % 26));
+        base.WriteText(c, number, text.constData());
+        model[number] = text;
+    };
+    auto checkAll = [&](const char* step) {
+        std::vector<int> order;
+        for (const auto& [number, text] : model)
+            order.push_back(number);
+        std::shuffle(order.begin(), order.end(), rng);
+        for (int number : order) {
+            QString read;
+            ASSERT_TRUE(base.ReadString(c, number, read)) << step << " " << number;
+            EXPECT_EQ(read.toLatin1(), model[number]) << step << " " << number;
+        }
+        for (int absent : {1, 4095, 2000})
+            if (!model.count(absent)) {
+                QString read;
+                EXPECT_FALSE(base.ReadString(c, absent, read)) << step << " " << absent;
+            }
+    };
+    std::shuffle(numbers.begin(), numbers.end(), rng);
+    for (int number : numbers)
+        write(number);
+    checkAll("written");
+    for (int round = 0; round < 20; ++round) {
+        write(numbers[rng() % numbers.size()]);  // a new size moves what follows
+        checkAll("rewritten");
+        const int fresh = int(rng() % 4096);
+        write(fresh);  // an append, or a rewrite of a present number
+        checkAll("appended");
+        // The same room taken by a value of another type.
+        const int same = numbers[rng() % numbers.size()];
+        base.WriteInt(c, same, 300);
+        model[same] = "300";
+        checkAll("a number");
+        base.WriteText(c, same, "a");
+        model[same] = "a";
+        checkAll("same size, other type");
+    }
     base.Close();
 }
 
