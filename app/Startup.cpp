@@ -34,6 +34,7 @@
 #include "tableforms/TableFormServices.h"
 #include "tableforms/TableTypeServices.h"
 #include "tables/TableServices.h"
+#include "tables/XTableServices.h"
 #include "workbench/CfgUpgrade.h"
 
 // Start-up, after DisableWindowGhosting:
@@ -61,6 +62,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Comparison name map", CreateFieldSubtypeNames},
         {"Condition groups", RegisterFilterServices},
         {"Table services", RegisterTableServices},
+        {"Table data set", RegisterXTableServices},
         {"Table-form catalogue", RegisterTableFormServices},
         {"Table types", RegisterTableTypeServices},
         {"Procedure catalogue", RegisterBPServices},
@@ -112,6 +114,7 @@ TProgramSteps ShutdownSteps()
         {"Table-form catalogue", ReleaseTableFormServices},
         {"Query catalogue", ReleaseQueryServices},
         {"Procedure catalogue", ReleaseBPServices},
+        {"Table data set", ReleaseXTableServices},
         {"Table services", ReleaseTableServices},
         {"Condition groups", ReleaseFilterServices},
         {"Database services", ReleaseDatabaseServices},

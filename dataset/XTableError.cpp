@@ -1,5 +1,7 @@
 #include "dataset/XTableError.h"
 
+#include "platform/db/DbError.h"
+
 QString XTableString(int id)
 {
     switch (id) {
@@ -7,20 +9,66 @@ QString XTableString(int id)
     case XTS_NoTableInfo: return QStringLiteral("Нет описания таблицы '%s'");
     case XTS_BadTableInfo: return QStringLiteral("Ошибка в описании таблицы '%s'");
     case XTS_DatabaseError: return QStringLiteral("Ошибка базы данных:\n%s");
+    case XTS_NoWorkTable:
+        return QStringLiteral("Невозможно создать временную таблицу по описанию '%s'.\nСообщение:\n%s");
+    case XTS_NoIndex: return QStringLiteral("Невозможно установить индекс '%s':\n%s");
     case XTS_NoTableField: return QStringLiteral("В описании таблицы нет поля '%s'");
     case XTS_NoFieldAlias: return QStringLiteral("Нет поля с псевдонимом '%s'");
+    case XTS_RestrictError: return QStringLiteral("Ошибка ограничения по ключу.\n%s");
+    case XTS_RestrictNoField: return QStringLiteral("Ошибка ограничения по ключу.\nНет поля '%s'");
+    case XTS_BadDefault: return QStringLiteral("Ошибочное значение по умолчанию '%s' для поля %s");
+    case XTS_NotWorkTable: return QStringLiteral("Таблица не открыта как временная");
+    case XTS_TableExists: return QStringLiteral("Таблица '%s' уже есть в базе");
+    case XTS_FieldRequired: return QStringLiteral("Поле \"%s\" должно быть заполнено!");
     case XTS_TableHeading: return QStringLiteral("Таблица:  %s\n");
+    case XTS_RecordGone:
+        return QStringLiteral("Ошибка обновления данных: запись была удалена на сервере\n"
+                              "или были изменены значения ключевых полей");
     default: return QString();
     }
 }
 
 QString XTableStringFmt(int id, const QString& argument)
 {
+    return XTableStringArgs(id, {argument});
+}
+
+QString XTableStringArgs(int id, const QStringList& arguments)
+{
     QString text = XTableString(id);
-    const qsizetype at = text.indexOf(QLatin1String("%s"));
-    if (at >= 0)
-        text.replace(at, 2, argument);  // the argument is not scanned again
+    qsizetype from = 0;
+    for (const QString& argument : arguments) {
+        const qsizetype at = text.indexOf(QLatin1String("%s"), from);
+        if (at < 0)
+            break;
+        text.replace(at, 2, argument);
+        from = at + argument.size();  // the argument is not scanned again
+    }
     return text;
+}
+
+QString EngineErrorText(const QStringList& messages)
+{
+    QString text;
+    QString last;
+    bool first = true;
+    for (const QString& message : messages) {
+        const QString line = message.trimmed();
+        if (first) {
+            text = line;
+            first = false;
+        } else if (line != last) {
+            text += u'\n' + line;
+        }
+        last = line;
+    }
+    return text;
+}
+
+QString EngineErrorText(const EDatabaseError& error)
+{
+    // The status vector reaches us as the lines of the message.
+    return EngineErrorText(error.Message().split(u'\n'));
 }
 
 QString FormatTableErrorText(const QString& table, const QString& text)
@@ -51,4 +99,23 @@ EXTableError EXTableError::ResFmt(const QString& table, const QString& argument,
 EXTableError EXTableError::ResFmtPlain(int id, const QString& argument)
 {
     return EXTableError(QString(), XTableStringFmt(id, argument));
+}
+
+EXTableError EXTableError::ResFmtArgs(const QString& table, const QStringList& arguments, int id)
+{
+    return EXTableError(table, XTableStringArgs(id, arguments));
+}
+
+EXTableError EXTableError::Code(const QString& table, const QString& argument, int code, int id)
+{
+    EXTableError error = ResFmt(table, argument, id);
+    error.m_code = code;
+    return error;
+}
+
+EXTableError EXTableError::CodeArgs(const QString& table, const QStringList& arguments, int code, int id)
+{
+    EXTableError error = ResFmtArgs(table, arguments, id);
+    error.m_code = code;
+    return error;
 }

@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 
 #include <QString>
+#include <QStringList>
 
 // String resources of table errors.
 enum : int {
@@ -12,15 +13,33 @@ enum : int {
     XTS_NoTableInfo = 10011,       // "Нет описания таблицы '%s'"
     XTS_BadTableInfo = 10013,      // "Ошибка в описании таблицы '%s'"
     XTS_DatabaseError = 10014,     // "Ошибка базы данных:\n%s"
+    XTS_NoWorkTable = 10016,       // work table not created: description, message
+    XTS_NoIndex = 10019,           // sort order by name: index, message
     XTS_NoTableField = 10021,      // "В описании таблицы нет поля '%s'"
     XTS_NoFieldAlias = 10022,      // "Нет поля с псевдонимом '%s'"
+    XTS_RestrictError = 10032,     // key restriction: message
+    XTS_RestrictNoField = 10034,   // key restriction: field
+    XTS_BadDefault = 10036,        // default text, field name
+    XTS_NotWorkTable = 10041,      // "Таблица не открыта как временная"
+    XTS_TableExists = 10047,       // "Таблица '%s' уже есть в базе"
+    XTS_FieldRequired = 11015,     // Поле "%s" должно быть заполнено!
     XTS_TableHeading = 11030,      // "Таблица:  %s\n"
+    XTS_RecordGone = 16010,        // the record is no longer on the server
 };
 
 // The text of a table-error string; empty for an unknown id.
 QString XTableString(int id);
 // The string formatted with one text argument in place of its "%s".
 QString XTableStringFmt(int id, const QString& argument);
+// The string with its "%s" places filled in order; an argument is never
+// scanned again, a place without argument stays as it is.
+QString XTableStringArgs(int id, const QStringList& arguments);
+
+// The engine's text of a failure: its message and the messages of its error
+// stack, one a line, each trimmed, a line equal to the one before left out.
+// Empty for no failure.
+QString EngineErrorText(const QStringList& messages);
+QString EngineErrorText(const class EDatabaseError& error);
 
 // The heading "Таблица:  NAME\n" followed by the text; the text alone for an
 // empty table name or when it already holds the heading (upper case compared).
@@ -38,6 +57,11 @@ public:
     static EXTableError ResFmt(const QString& table, const QString& argument, int id);
     // The string resource with one argument, without heading.
     static EXTableError ResFmtPlain(int id, const QString& argument);
+    // Heading + the string resource with its argument list.
+    static EXTableError ResFmtArgs(const QString& table, const QStringList& arguments, int id);
+    // As ResFmt and ResFmtArgs, with the code set.
+    static EXTableError Code(const QString& table, const QString& argument, int code, int id);
+    static EXTableError CodeArgs(const QString& table, const QStringList& arguments, int code, int id);
 
 private:
     int m_code = 0;

@@ -367,8 +367,25 @@ void TDataSet::SetRawValue(TField* field, const QVariant& value)
 
 void TDataSet::Scrolled()
 {
+    DoAfterScroll();
     if (AfterScroll)
         AfterScroll(this);
+    // A listener may remove itself or others while it runs.
+    const auto listeners = m_scrollListeners;
+    for (const auto& [id, listener] : listeners)
+        listener(this);
+}
+
+int TDataSet::AddScrollListener(std::function<void(TDataSet*)> listener)
+{
+    const int id = m_nextListener++;
+    m_scrollListeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void TDataSet::RemoveScrollListener(int id)
+{
+    std::erase_if(m_scrollListeners, [id](const auto& entry) { return entry.first == id; });
 }
 
 void TDataSet::CheckBrowseState(const char* what) const
@@ -531,6 +548,7 @@ void TDataSet::Insert()
     m_insertAt = m_cur < 0 ? 0 : m_cur;
     m_modified = false;
     m_state = dsInsert;
+    DoOnNewRecord();
 }
 
 void TDataSet::Append()

@@ -169,7 +169,19 @@ public:
     std::function<void(TDataSet*)> BeforePost;
     std::function<void(TDataSet*)> AfterScroll;
 
+    // Told of every move of the cursor, after AfterScroll: data sets that
+    // follow this one (details of a master) listen here. Returns the id that
+    // removes the listener.
+    int AddScrollListener(std::function<void(TDataSet*)> listener);
+    void RemoveScrollListener(int id);
+
 protected:
+    // The data set's own work after every move of the cursor, before
+    // AfterScroll.
+    virtual void DoAfterScroll() {}
+    // Fills a new record once Insert or Append made it, in the insert state.
+    virtual void DoOnNewRecord() {}
+
     // Fills the field definitions and the rows; called by Open.
     virtual void InternalOpen() = 0;
     virtual void InternalClose() {}
@@ -231,6 +243,8 @@ private:
     bool m_modified = false;
     TDataSetState m_state = dsInactive;
     TBookmark m_nextId = 1;
+    std::vector<std::pair<int, std::function<void(TDataSet*)>>> m_scrollListeners;
+    int m_nextListener = 1;
 };
 
 // A query parameter: name, data type and value.

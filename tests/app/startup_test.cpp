@@ -13,7 +13,6 @@ namespace {
 // Services whose lender is not part of this build yet; the command that
 // needs one says so. Each entry leaves this list when its folder lands.
 const QSet<QString> NotYetBuilt = {
-    QStringLiteral("Табличный набор данных"),                  // table data set
     QStringLiteral("Хранилище метаданных в базе данных"),      // configuration base in tables
     QStringLiteral("Блокировка экранных форм"),                // form lock of the table-form windows
     QStringLiteral("Календарь"),                               // value dialog pickers
@@ -66,7 +65,7 @@ const QSet<QString> Lending = {QStringLiteral("RegisterAdminServices"), QStringL
                                QStringLiteral("Condition groups"), QStringLiteral("Table-form catalogue"),
                                QStringLiteral("Database services"), QStringLiteral("Document services"),
                                QStringLiteral("Table types"), QStringLiteral("Menu and roles"),
-                               QStringLiteral("Table-type list"),
+                               QStringLiteral("Table-type list"), QStringLiteral("Table data set"),
                                QStringLiteral("Procedure catalogue"), QStringLiteral("Query catalogue")};
 
 // Each step of the list matters: leaving one out leaves its services empty.

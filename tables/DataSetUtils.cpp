@@ -1,0 +1,154 @@
+#include "tables/DataSetUtils.h"
+
+#include "common/FmtSQL.h"
+#include "common/MessageBox.h"
+#include "common/MValue.h"
+#include "database/ServerStoredObject.h"
+#include "database/XTableRecord.h"
+#include "platform/Exception.h"
+#include "platform/db/DataSet.h"
+#include "tables/TblInfo.h"
+#include "tables/XTable.h"
+
+#include <QCoreApplication>
+
+QString TableMessageCaption(const TDataSet* dataSet, const QString& caption)
+{
+    QString text;
+    if (const auto* table = dynamic_cast<const TXTable*>(dataSet); table && !table->TableName.isEmpty())
+        text = QStringLiteral("Таблица ") + table->TableName;
+    return text + QStringLiteral(". ") + (caption.isEmpty() ? QCoreApplication::applicationName() : caption);
+}
+
+int ShowTableMessageBox(const QString& text, const TDataSet* dataSet, const QString& caption, quint16 flags)
+{
+    return ShowMessageBox(text, TableMessageCaption(dataSet, caption), flags);
+}
+
+int SplitTrimmedText(QStringList* list, const QString& text, const QString& separator)
+{
+    const QStringList pieces = text.split(separator);
+    if (list)
+        for (const QString& piece : pieces)
+            *list << piece.trimmed();
+    return int(pieces.size());
+}
+
+bool HasValueList(const TTblField* field)
+{
+    return field && field->HasValueList && !field->ValueList.trimmed().isEmpty() && field->ValueList.contains(u'\t');
+}
+
+bool IsInValueList(const TTblField& field, const QString& text)
+{
+    if (!field.HasValueList || field.ValueList.trimmed().isEmpty())
+        return true;
+    const QString value = text.trimmed();
+    const QStringList lines = field.ValueList.split(u'\n');
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        QString line = lines[i];
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab >= 0)
+            line.truncate(tab);
+        if (line.trimmed() == value)
+            return true;
+    }
+    return false;
+}
+
+bool IsInValueList(const TField* field)
+{
+    if (!field)
+        return false;
+    const auto* table = dynamic_cast<const TXTable*>(field->DataSet());
+    const TTblField* described = table ? table->GetTblField(field) : nullptr;
+    return !described || IsInValueList(*described, field->AsString());
+}
+
+QString BuildQuotedFieldList(const TServerStoredObject& server, const TTblInfoBase* info, bool withAutoInc)
+{
+    if (!info)
+        return QString();
+    QStringList names;
+    for (const auto& fieldItem : info->Fields) {
+        const TTblField* field = fieldItem.get();
+        if (TblFieldKind(*field) != 0 || (!withAutoInc && field->SubType == 15))
+            continue;
+        names << server.GetColumnReference(field->FieldName, QString(), false, QString());
+    }
+    return names.join(u',');
+}
+
+QString BuildValuesCondition(const QString& names, const QVariant& values)
+{
+    try {
+        QStringList list;
+        const int count = SplitTrimmedText(&list, names, QStringLiteral(";"));
+        const QVariantList array = count > 1 ? values.toList() : QVariantList{values};
+        if (array.size() < count)
+            throw Exception(QStringLiteral("Значений меньше, чем полей"));
+        QStringList items;
+        for (int i = 0; i < count; ++i)
+            items << list[i] + u'=' + FmtSQL(TMValue(array[i]));
+        return items.join(QStringLiteral(" AND "));
+    } catch (const std::exception& e) {
+        throw Exception(QStringLiteral("Ошибка при формировании условия фильтрации:\n") + QString::fromUtf8(e.what()));
+    }
+}
+
+bool IsFieldValueChanged(const TField& field)
+{
+    TDataSet* dataSet = field.DataSet();
+    if (field.IsNull())
+        return false;
+    const QString text = field.AsString();
+    if (dataSet && dataSet->State() == dsInsert)
+        return !text.trimmed().isEmpty();
+    const QVariant old = field.OldValue();
+    if (old.isNull())
+        return !text.trimmed().isEmpty();
+    return old.toString().compare(text, Qt::CaseInsensitive) != 0;
+}
+
+bool TrimPrimaryKeyFromIndexes(TTblInfo& info)
+{
+    const TTblIndex* primary = info.Indexes.FindPrimary();
+    if (!primary)
+        return false;
+    const QString tail = u';' + primary->KeyFields;
+    bool changed = false;
+    for (const auto& indexItem : info.Indexes) {
+        TTblIndex* index = indexItem.get();
+        if (index == primary)
+            continue;
+        const qsizetype at = index->KeyFields.indexOf(tail);
+        if (at >= 0 && at + tail.size() == index->KeyFields.size()) {
+            index->KeyFields.truncate(at);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool DropUniqueOverAutoInc(TTblInfo& info)
+{
+    const TTblIndex* primary = info.Indexes.FindPrimary();
+    if (!primary || primary->KeyFields.contains(u';'))
+        return false;
+    const TTblField* field = info.TTblInfoBase::FindField(primary->KeyFields.trimmed());
+    if (!field || field->SubType != 15)
+        return false;
+    const QString tail = u';' + field->FieldName;
+    bool changed = false;
+    for (int i = info.Indexes.Count() - 1; i >= 0; --i) {
+        TTblIndex* index = info.Indexes.GetItem(i);
+        if (index == primary)
+            continue;
+        const qsizetype at = index->KeyFields.indexOf(tail);
+        if (at >= 0 && at + tail.size() == index->KeyFields.size() && index->Unique) {
+            index->Unique = false;
+            changed = true;
+        }
+    }
+    return changed;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Helpers shared by the table data set and the code that uses it: its
+// message box, separated texts, value lists of description fields, field
+// lists and conditions for statements, and upkeep of table descriptions.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class TDataSet;
+class TField;
+class TServerStoredObject;
+class TTblField;
+class TTblInfo;
+class TTblInfoBase;
+
+// The caption "Таблица <name>. <caption>" (the application title for a blank
+// caption; no table part without a data set or name).
+QString TableMessageCaption(const TDataSet* dataSet, const QString& caption);
+int ShowTableMessageBox(const QString& text, const TDataSet* dataSet, const QString& caption, quint16 flags);
+
+// Cuts the text at every separator, trims the pieces and appends them to the
+// list when one is given; the number of pieces.
+int SplitTrimmedText(QStringList* list, const QString& text, const QString& separator);
+
+// Whether the description field has a value list with captions.
+bool HasValueList(const TTblField* field);
+// Whether the text is one of the values of the field's list (any text when
+// the field has none): each line's value is the part before its tab.
+bool IsInValueList(const TTblField& field, const QString& text);
+// The same for a data-set field of a table data set; false for none.
+bool IsInValueList(const TField* field);
+
+// The quoted physical names of the description's data fields joined by ",";
+// auto-increment fields only when asked.
+QString BuildQuotedFieldList(const TServerStoredObject& server, const TTblInfoBase* info, bool withAutoInc);
+// "A=1 AND B='x'": the names split at ";", one value for one name, else the
+// values in the same positions; raises "Ошибка при формировании условия
+// фильтрации:\n" + the cause.
+QString BuildValuesCondition(const QString& names, const QVariant& values);
+// Whether the field's value changed in the current edit; a change of letter
+// case alone is none.
+bool IsFieldValueChanged(const TField& field);
+
+// Other indexes lose the primary key's fields at their end; whether any changed.
+bool TrimPrimaryKeyFromIndexes(TTblInfo& info);
+// Other indexes that end with a single auto-increment primary key field are
+// no longer unique; whether any changed.
+bool DropUniqueOverAutoInc(TTblInfo& info);

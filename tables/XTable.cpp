@@ -1,0 +1,414 @@
+#include "tables/XTable.h"
+
+#include "common/DatabaseConnectSave.h"
+#include "common/DbmsKind.h"
+#include "common/FmtSQL.h"
+#include "common/SqlMacro.h"
+#include "database/AliasMan.h"
+#include "database/Logon.h"
+#include "database/ServerStoredObject.h"
+#include "dataset/XTableError.h"
+#include "filters/CondMatch.h"
+#include "platform/db/Database.h"
+#include "tables/MasterDetailFilter.h"
+#include "tables/TblMan.h"
+
+using namespace DATABASE_CONNECT_SAVE;
+
+// ---------------------------------------------------------------- description
+
+void TInternalTblInfo::CopyFrom(const TTblInfo& other)
+{
+    if (&other != this)
+        Assign(other);
+    PrimaryKeyRequired = !other.Item.expired();
+    ForgetKeyInfo();
+}
+
+QString TInternalTblInfo::GetAutoIncField()
+{
+    if (!m_autoIncLooked) {
+        m_autoInc = FindAutoIncField(*this);
+        m_autoIncLooked = true;
+    }
+    return m_autoInc;
+}
+
+void TInternalTblInfo::ForgetKeyInfo()
+{
+    m_autoIncLooked = false;
+    m_autoInc.clear();
+    KeyIndex = nullptr;
+    KeyFields.clear();
+    KeyInfoComputed = false;
+}
+
+// ---------------------------------------------------------------- life
+
+TXTable::TXTable()
+{
+    CachedUpdates = true;
+    SelfSource.DataSet = this;
+    m_tblInfo.DataSet = this;
+}
+
+TXTable::~TXTable()
+{
+    StopFollowingMaster();
+    Close();
+    ConnectDatabase(nullptr);
+}
+
+const TTblInfoBase* TXTable::GetTblInfo() const
+{
+    if (KeepOriginal && Active() && SavedTblInfo)
+        return SavedTblInfo.get();
+    return &m_tblInfo;
+}
+
+void TXTable::SetTblInfo(const TTblInfo* info)
+{
+    ApplyTblInfo(info);
+}
+
+void TXTable::ApplyTblInfo(const TTblInfo* info)
+{
+    if (Active())
+        throw Exception(QStringLiteral("Нельзя менять описание открытой таблицы"));
+    if (!info)
+        info = &m_tblInfo;
+    BindFieldsToDescription(false);
+    if (m_server && m_server->TblInfo() && m_server->TblInfo()->ServerType != info->ServerType)
+        m_server.reset();
+    m_tblInfo.CopyFrom(*info);
+    if (m_server)
+        m_server->SetTblInfo(&m_tblInfo);
+    else
+        m_server = CreateStoredObject(&m_tblInfo, false);
+    if (m_server)
+        m_server->SetInitModes(0x02 | 0x20 | 0x400);
+    TableName = m_tblInfo.Alias;
+    Orders.SetTblInfo(&m_tblInfo);
+    SetDatabase(m_tblInfo.DbAlias.isEmpty() ? nullptr : GetSessionDatabase(m_tblInfo.DbAlias, false));
+    DatabaseChecked = false;
+}
+
+void TXTable::SetTableAlias(const QString& alias)
+{
+    LoadTblInfo(alias);
+}
+
+void TXTable::LoadTblInfo(const QString& alias)
+{
+    Close();
+    if (alias.isEmpty()) {
+        SetDatabaseByName(QString());
+        return;
+    }
+    TTblInfo info;
+    GlobalTblMan().LoadTblInfo(alias, info, 0);
+    ApplyTblInfo(&info);
+}
+
+void TXTable::SetDatabaseByName(const QString& name)
+{
+    TDatabase* database = name.isEmpty() ? nullptr : GetSessionDatabase(name, false);
+    if (database != m_database)
+        SetDatabase(database);
+}
+
+QString TXTable::GetDatabaseName() const
+{
+    return m_database ? m_database->DatabaseName : QString();
+}
+
+void TXTable::SetDatabase(TDatabase* database)
+{
+    if (database == m_database)
+        return;
+    Close();
+    m_database = database;
+    if (database) {
+        CopyDatabaseConnection(database, nullptr);
+        ConnectDatabase(database);
+        if (m_server)
+            m_server->SetDatabaseName(DatabaseName);
+    } else {
+        ConnectDatabase(nullptr);
+    }
+}
+
+void TXTable::SetUseSharedDatabase(bool shared)
+{
+    ConnectDatabase(nullptr);
+    SharedDatabase = shared;
+    ConnectDatabase(m_database);
+}
+
+void TXTable::ConnectDatabase(TDatabase* database)
+{
+    DatabaseChecked = false;
+    if (!database) {
+        m_ownDatabase.reset();
+        m_privateDatabase = nullptr;
+        DatabaseName.clear();
+        return;
+    }
+    if (!SharedDatabase) {
+        TAliasInfo* alias = AliasMan().FindAlias(database->DatabaseName);
+        if (alias && alias->OneConnect)
+            SharedDatabase = true;
+    }
+    if (SharedDatabase) {
+        m_ownDatabase.reset();
+        m_privateDatabase = database;
+        DatabaseName = database->DatabaseName;
+        return;
+    }
+    if (m_ownDatabase) {
+        m_ownDatabase->Close();
+    } else {
+        m_ownDatabase = std::make_unique<TDatabase>(database->Session());
+        m_ownDatabase->DatabaseName = QStringLiteral("TMP") + MakeTickCountId();
+    }
+    m_privateDatabase = m_ownDatabase.get();
+    TSession* session = database->Session() ? database->Session() : &TSession::Default();
+    const bool localFolder = database->AliasName.isEmpty() && m_tblInfo.ServerType == 1 &&
+                             !session->IsAlias(database->DatabaseName);
+    if (!database->IsSQLBased())
+        database->TransIsolation = tiDirtyRead;
+    if (localFolder) {
+        m_ownDatabase->DriverName = QStringLiteral("STANDARD");
+        m_ownDatabase->KeepConnection = true;
+        m_ownDatabase->LoginPrompt = false;
+        m_ownDatabase->Params = {QStringLiteral("DEFAULT DRIVER=DBASE"), QStringLiteral("ENABLE BCD=FALSE"),
+                                 QStringLiteral("PATH=") + database->DatabaseName};
+    } else {
+        m_ownDatabase->AliasName = database->AliasName.isEmpty() ? database->DatabaseName : database->AliasName;
+        CopyDatabaseConnection(m_ownDatabase.get(), database);
+        if (m_ownDatabase->AliasName.isEmpty())
+            m_ownDatabase->AliasName = database->AliasName;
+    }
+    try {
+        m_ownDatabase->Open();
+        SetupSession(m_ownDatabase->AliasName, m_ownDatabase->DatabaseName);
+    } catch (...) {
+        m_ownDatabase.reset();
+        m_privateDatabase = nullptr;
+        DatabaseName.clear();
+        throw;
+    }
+    DatabaseName = m_ownDatabase->DatabaseName;
+}
+
+const QStringList& TXTable::GetKeyFields()
+{
+    if (m_tblInfo.KeyInfoComputed)
+        return m_tblInfo.KeyFields;
+    m_tblInfo.KeyFields.clear();
+    m_tblInfo.KeyIndex = nullptr;
+    if (m_tblInfo.ServerType == 1 || m_tblInfo.ServerType == 2) {
+        // dBase has no primary key: every plain data column is part of it.
+        for (const auto& field : m_tblInfo.Fields)
+            if (TblFieldKind(*field) == 0)
+                m_tblInfo.KeyFields << field->FieldName;
+    } else {
+        m_tblInfo.KeyIndex = m_tblInfo.Indexes.FindPrimary();
+        if (m_tblInfo.KeyIndex) {
+            for (const QString& name : m_tblInfo.KeyIndex->KeyFields.split(u';', Qt::SkipEmptyParts))
+                m_tblInfo.KeyFields << name.trimmed();
+        } else if (m_tblInfo.PrimaryKeyRequired) {
+            throw Exception(QStringLiteral("В описании таблицы '") + m_tblInfo.Alias +
+                            QStringLiteral("' не определен первичный ключ"));
+        }
+    }
+    m_tblInfo.KeyInfoComputed = true;
+    return m_tblInfo.KeyFields;
+}
+
+bool TXTable::HasMasterDetailFilter() const
+{
+    if (!MasterSource)
+        return false;
+    const auto* filter = dynamic_cast<const TMasterDetailServFilter*>(
+        const_cast<TServFilters&>(ServFilters).Find(MasterDetailFilterName));
+    return filter && filter->Active;
+}
+
+bool TXTable::IsSQLServer() const
+{
+    return m_privateDatabase ? m_privateDatabase->IsSQLBased() : GetTblInfo()->ServerType > 2;
+}
+
+// ---------------------------------------------------------------- fields
+
+TTblField* TXTable::FindDescriptionField(const QString& name) const
+{
+    for (const auto& field : GetTblInfo()->Fields)
+        if (field->FieldName.compare(name, Qt::CaseInsensitive) == 0)
+            return field.get();
+    return nullptr;
+}
+
+TTblField* TXTable::GetTblField(const TField* field) const
+{
+    if (!field || field->DataSet() != this)
+        return nullptr;
+    return FindDescriptionField(field->FieldName());
+}
+
+TField* TXTable::FieldByAlias(const QString& alias) const
+{
+    const auto* info = static_cast<const TTblInfo*>(GetTblInfo());
+    TTblField* described = info->FindField(alias);
+    TField* field = described ? FindField(described->FieldName) : nullptr;
+    if (!field)
+        throw EXTableError::ResFmt(TableName, alias, XTS_NoFieldAlias);
+    return field;
+}
+
+void TXTable::BindFieldsToDescription(bool bind)
+{
+    for (const auto& field : m_tblInfo.Fields)
+        field->DataField = bind ? FindField(field->FieldName) : nullptr;
+}
+
+bool TXTable::FindLookupColumn(const QString&, QString&) const
+{
+    return false;  // lookup columns come with the table-form columns
+}
+
+bool TXTable::IsCalcFieldOverTable(const QString& name) const
+{
+    const TTblField* field = FindDescriptionField(name);
+    return field && TblFieldKind(*field) == 2;
+}
+
+bool TXTable::FindLinkColumn(const QString&, TLinkColumn&) const
+{
+    return false;
+}
+
+TFieldOrigin TXTable::FieldOrigin(const TField* field) const
+{
+    const TTblField* described = GetTblField(field);
+    if (!described)
+        return TFieldOrigin::ClientComputed;
+    switch (TblFieldKind(*described)) {
+    case 0: return TFieldOrigin::Data;
+    case 2: return TFieldOrigin::ServerCalculated;
+    default: return TFieldOrigin::ClientComputed;
+    }
+}
+
+// ---------------------------------------------------------------- open, move
+
+void TXTable::InternalOpen()
+{
+    if (!m_server)
+        throw EXTableError::Res(TableName, XTS_NoTableAlias);
+    if (!m_database)
+        throw EXTableError::ResFmt(TableName, m_tblInfo.DbAlias, XTS_DatabaseError);
+    // A transaction running on the database must see our reads: share it.
+    if (!SharedDatabase && m_database->InTransaction())
+        SetUseSharedDatabase(true);
+    GetKeyFields();
+    PrepareSelect(true);
+    FillMasterParams(*this);
+    for (const auto& filter : ServFilters)
+        if (filter->Active && !filter->Condition.trimmed().isEmpty())
+            filter->DoBeforeQuery(this);
+    TKQuery::InternalOpen();
+    BindFieldsToDescription(true);
+    if (FilterActive)
+        FilterGroup.BindFields(this);
+    for (auto* groups : {&UserColorGroups, &FormColorGroups})
+        for (auto& group : *groups)
+            if (group)
+                group->BindFields(this);
+}
+
+void TXTable::InternalClose()
+{
+    BindFieldsToDescription(false);
+    TKQuery::InternalClose();
+    ColorGroupsUsed = ColorGroupsUsed && QuietReopen;
+}
+
+void TXTable::DoAfterScroll()
+{
+    ++RecordVisit;
+    DoOnCalcFields();
+}
+
+void TXTable::DoOnCalcFields()
+{
+    if (NoCalcFields)
+        return;
+    CalcCondDraw = CalcCondDrawT = 0;
+    if (!ColorGroupsUsed || IsEmpty())
+        return;
+    auto mask = [](std::array<std::unique_ptr<TCondGroup>, 16>& groups) {
+        quint16 bits = 0;
+        for (int n = 0; n < 16; ++n)
+            if (groups[size_t(n)] && groups[size_t(n)]->Active && MatchRecord(*groups[size_t(n)], false))
+                bits |= quint16(1u << (15 - n));
+        return bits;
+    };
+    CalcCondDraw = mask(UserColorGroups);
+    CalcCondDrawT = mask(FormColorGroups);
+}
+
+void TXTable::FollowMaster(TXTable* master)
+{
+    StopFollowingMaster();
+    if (!master)
+        return;
+    m_master = master;
+    MasterSource = &master->SelfSource;
+    m_masterListener = master->AddScrollListener([this](TDataSet*) {
+        if (!Active())
+            return;
+        const bool quiet = QuietReopen;
+        QuietReopen = true;
+        Close();
+        Open();
+        QuietReopen = quiet;
+    });
+}
+
+void TXTable::StopFollowingMaster()
+{
+    if (m_master)
+        m_master->RemoveScrollListener(m_masterListener);
+    m_master = nullptr;
+    m_masterListener = 0;
+    MasterSource = nullptr;
+}
+
+void TXTable::FillMasterParams(TQuery& query) const
+{
+    const TDataSet* master = MasterSource ? MasterSource->DataSet : nullptr;
+    for (int i = 0; i < query.Params().Count(); ++i) {
+        TParam* param = query.Params().Items(i);
+        const TField* field = master ? master->FindField(param->Name()) : nullptr;
+        if (!field)
+            continue;
+        if (!master->Active() || master->IsEmpty())
+            param->SetTyped(field->DataType(), QVariant());
+        else
+            param->SetTyped(field->DataType(), field->Value());
+    }
+}
+
+QString TXTable::ReadBlobText(TField* field)
+{
+    ++BlobReads;
+    TKQuery query;
+    query.DatabaseName = DatabaseName;
+    query.SetSQL(m_server->MakeSelectSql(ColumnReference(field->FieldName(), QStringLiteral("MAIN"), true),
+                                         GetFromText(QStringLiteral("MAIN"), false, false, NoLock),
+                                         BuildKeyList(true, false, QStringLiteral("MAIN"), true, true)));
+    query.Open();
+    return query.IsEmpty() ? QString() : query.Fields(0)->AsString();
+}

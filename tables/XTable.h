@@ -1,0 +1,195 @@
+#pragma once
+// The table data set: given a table description and a database it builds
+// its own SELECT, opens it on a private connection of its own and follows a
+// master data set. Forms, lookups, reports and procedures read a described
+// table through it.
+#include "database/KQuery.h"
+#include "database/XTableRecord.h"
+#include "dataset/FieldOrigins.h"
+#include "dataset/Orders.h"
+#include "filters/CodeFilters.h"
+#include "filters/CondGroup.h"
+#include "filters/CondText.h"
+#include "filters/ServFilters.h"
+#include "tables/TblInfo.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class TDatabase;
+class TServerStoredObject;
+
+// The working description a data set owns, with its key information.
+class TInternalTblInfo : public TTblInfo {
+public:
+    // Copies the whole description; a description of the table catalogue
+    // demands a primary key, one built in memory does not.
+    void CopyFrom(const TTblInfo& other);
+    // The name of the auto-increment field, looked up once; empty when none.
+    QString GetAutoIncField();
+    void ForgetKeyInfo();
+
+    const TTblIndex* KeyIndex = nullptr;
+    QStringList KeyFields;
+    bool PrimaryKeyRequired = true;
+    bool KeyInfoComputed = false;
+
+private:
+    QString m_autoInc;
+    bool m_autoIncLooked = false;
+};
+
+// The name of the master/detail server filter of a detail data set.
+inline const QString MasterDetailFilterName = QStringLiteral("MASTER/DETAIL_SERVFILTER");
+
+class TXTable : public TKQuery,
+                public IXTableRecord,
+                public IServerFilterSource,
+                public IDescribedDataSet,
+                public IFieldOrigins {
+public:
+    TXTable();
+    ~TXTable() override;
+
+    // ---- description and database
+    // Copies the description; refused while the data set is open.
+    void SetTblInfo(const TTblInfo* info);
+    void ApplyTblInfo(const TTblInfo* info);
+    // Reads the description of the alias from the table catalogue.
+    void SetTableAlias(const QString& alias);
+    void LoadTblInfo(const QString& alias);
+    void SetDatabaseByName(const QString& name);
+    void SetDatabase(TDatabase* database);
+    TDatabase* GetDatabase() const { return m_database; }
+    void ConnectDatabase(TDatabase* database);
+    void SetUseSharedDatabase(bool shared);
+    QString GetDatabaseName() const override;
+    TDatabase* GetPrivateDatabase() const { return m_privateDatabase; }
+    TInternalTblInfo& WorkingTblInfo() { return m_tblInfo; }
+    TServerStoredObject* Server() const { return m_server.get(); }
+
+    // The key field names of the working description, computed on first use;
+    // raises for a catalogue description without primary key.
+    const QStringList& GetKeyFields();
+    QString GetAutoIncField() { return m_tblInfo.GetAutoIncField(); }
+    bool IsPrimaryKeyRequired() const { return m_tblInfo.PrimaryKeyRequired; }
+    void SetPrimaryKeyRequired(bool required) { m_tblInfo.PrimaryKeyRequired = required; }
+    bool HasMasterDetailFilter() const;
+
+    // ---- SELECT building
+    void PrepareSelect(bool rebuild);
+    // The description fields that become columns of the SELECT, in order.
+    std::vector<TTblField*> SelectFields() const;
+    QString BuildColumnText(const TTblField& field, const QString& alias) const;
+    // The select items of the fields named in the text.
+    QString BuildColumnList(const QString& names, const QString& alias) const;
+    virtual QString GetFromText(const QString& alias, bool joins, bool useSaved, bool noLock) const;
+    virtual QString BuildFromText(const QString& alias, bool joins, bool useSaved, bool noLock) const;
+    QString BuildOrderBy(bool qualify, const QString& alias) const;
+    QString BuildKeyList(bool conditions, bool useOld, const QString& alias, bool literal, bool qualify);
+    QString BuildKeyCondition(bool useOld, bool qualify, const QString& alias, bool literal);
+    QString BuildFieldCondition(const QString& name, bool useOld, bool skipNull, const QString& alias, bool literal,
+                                bool qualify) const;
+    QString BuildAllFieldsCondition(bool skipNull, const QString& alias) const;
+    QString BuildFilterWhere(int kind, const QString& alias) const;
+    int GetRecordCount();
+    QString GetSelectText();
+    // The column reference of a physical name, qualified with the alias (the
+    // quoted table when the alias is empty).
+    QString ColumnReference(const QString& name, const QString& alias, bool qualify) const;
+
+    bool UsesFieldInFilter(const QString& fieldName) const;
+    bool ColorGroupsUseField(const QString& fieldName) const;
+
+    // ---- the calculated-fields hook: colouring masks of the current record
+    void DoOnCalcFields();
+    quint16 CalcCondDraw = 0;   // "X_CalcCondDraw": user colouring groups
+    quint16 CalcCondDrawT = 0;  // "X_CalcCondDrawT": table-form colouring groups
+
+    // ---- picture columns: read once per record visit
+    QString ReadBlobText(TField* field);
+    int BlobReads = 0;
+    // Grows with every move of the cursor: a picture loaded on an earlier
+    // visit is stale.
+    quint64 RecordVisit = 0;
+
+    // ---- IXTableRecord
+    TDataSet* DataSet() override { return this; }
+    const TTblInfoBase* GetTblInfo() const override;
+    const TTblInfoBase* GetWorkingTblInfo() const override { return &m_tblInfo; }
+    bool KeepsOriginalTblInfo() const override { return KeepOriginal; }
+    QString GetPhysicalName() const override { return GetTblInfo()->TableName; }
+    bool IsSQLServer() const override;
+    TTblField* GetTblField(const TField* field) const override;
+    // The data-set field of a description field alias; raises 10022.
+    TField* FieldByAlias(const QString& alias) const;
+
+    // ---- IServerFilterSource
+    bool FindLookupColumn(const QString& name, QString& qualifiedColumn) const override;
+    bool IsCalcFieldOverTable(const QString& name) const override;
+    bool HasTableForm() const override { return false; }
+    bool FindLinkColumn(const QString& name, TLinkColumn& column) const override;
+    // ---- IDescribedDataSet
+    int TableServerType() const override { return GetTblInfo()->ServerType; }
+    // ---- IFieldOrigins
+    TFieldOrigin FieldOrigin(const TField* field) const override;
+
+    // ---- settings
+    QString TableName;
+    bool LoadAllFields = true;
+    bool NoLock = true;
+    bool NoCalcFields = false;
+    bool KeepOriginal = false;
+    bool FilterActive = false;
+    bool ColorGroupsUsed = false;
+    bool SharedDatabase = false;
+    bool DatabaseChecked = false;
+    bool QuietReopen = false;
+    // Fields (physical names) left out of loading: selected as typed NULLs.
+    QStringList DeferredFields;
+    QString SelectColumns, SelectWhere, SelectOrder;
+    std::function<QString(const TXTable*, const QString& alias, bool joins, bool useSaved, bool noLock)>
+        OnGetFromText;
+
+    TOrders Orders;
+    TServFilters ServFilters;
+    TServFilters ExtraServFilters;
+    TCodeFilters CodeFilters;
+    TCondGroup FilterGroup{QStringLiteral("Фильтр")};
+    TCondGroup SearchGroup{QStringLiteral("Поиск")};
+    TCondGroup InitialGroup{QStringLiteral("Исходный")};
+    std::array<std::unique_ptr<TCondGroup>, 16> UserColorGroups;
+    std::array<std::unique_ptr<TCondGroup>, 16> FormColorGroups;
+    TDataSource SelfSource;
+    std::unique_ptr<TTblInfo> SavedTblInfo;
+
+    // ---- master/detail: the detail follows the master's moves
+    void FollowMaster(TXTable* master);
+    void StopFollowingMaster();
+    TXTable* Master() const { return m_master; }
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+    void DoAfterScroll() override;
+    void DoOnNewRecord() override;
+
+private:
+    void BindFieldsToDescription(bool bind);
+    // The master's fields fill the query's parameters named after them.
+    void FillMasterParams(TQuery& query) const;
+    TTblField* FindDescriptionField(const QString& name) const;
+    QString CheckedDirection(const QString& field, const QString& direction) const;
+
+    TInternalTblInfo m_tblInfo;
+    std::unique_ptr<TServerStoredObject> m_server;
+    TDatabase* m_database = nullptr;
+    TDatabase* m_privateDatabase = nullptr;
+    std::unique_ptr<TDatabase> m_ownDatabase;
+    TXTable* m_master = nullptr;
+    int m_masterListener = 0;
+};

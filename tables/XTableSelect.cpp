@@ -1,0 +1,256 @@
+// The SELECT of the table data set and the text primitives its statements share.
+#include "tables/XTable.h"
+
+#include "common/FmtSQL.h"
+#include "database/ServerStoredObject.h"
+#include "dataset/XTableError.h"
+#include "platform/db/Database.h"
+
+#include <QRegularExpression>
+
+namespace {
+const QString Main = QStringLiteral("MAIN");
+}
+
+QString TXTable::ColumnReference(const QString& name, const QString& alias, bool qualify) const
+{
+    // The alias goes in the owner's place: "MAIN"."COL" without the table.
+    return m_server->GetColumnReference(name, GetTblInfo()->TableName, qualify, alias);
+}
+
+std::vector<TTblField*> TXTable::SelectFields() const
+{
+    std::vector<TTblField*> fields;
+    for (const auto& field : GetTblInfo()->Fields)
+        if (TblFieldKind(*field) == 0)
+            fields.push_back(field.get());
+    return fields;
+}
+
+QString TXTable::BuildColumnText(const TTblField& field, const QString& alias) const
+{
+    const QString reference = ColumnReference(field.FieldName, alias, true);
+    const bool deferred = DeferredFields.contains(field.FieldName, Qt::CaseInsensitive) && !LoadAllFields &&
+                          !(Orders.Current && Orders.Current->HasField(field.FieldName)) &&
+                          !UsesFieldInFilter(field.FieldName) && !ColorGroupsUseField(field.FieldName);
+    if (deferred)
+        return m_server->GetFieldTypeSql(field, field.FieldName, true).trimmed();
+    const int serverType = GetTblInfo()->ServerType;
+    if (field.SubType == 136) {
+        const QString column = ColumnReference(field.FieldName, alias, false);
+        if (serverType == stOracle)
+            return QStringLiteral("to_char(") + reference + QStringLiteral(") ") + column;
+        return QStringLiteral("convert(char(36),") + reference + QStringLiteral(") ") + column;
+    }
+    if (field.SubType == 135) {
+        QString expression = reference;
+        m_server->CastFieldExpression(expression, &field, nullptr);
+        return expression + u' ' + ColumnReference(field.FieldName, alias, false);
+    }
+    return reference;
+}
+
+QString TXTable::BuildColumnList(const QString& names, const QString& alias) const
+{
+    static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
+    QStringList items;
+    for (const QString& name : names.split(separators, Qt::SkipEmptyParts)) {
+        const TTblField* field = FindDescriptionField(name);
+        if (!field || TblFieldKind(*field) != 0)
+            throw Exception(QStringLiteral("Не найдено поле: ") + name);
+        items << BuildColumnText(*field, alias);
+    }
+    return items.join(u',');
+}
+
+QString TXTable::GetFromText(const QString& alias, bool joins, bool useSaved, bool noLock) const
+{
+    if (OnGetFromText)
+        return OnGetFromText(this, alias, joins, useSaved, noLock);
+    return BuildFromText(alias, joins, useSaved, noLock);
+}
+
+QString TXTable::BuildFromText(const QString& alias, bool, bool useSaved, bool noLock) const
+{
+    const QString table = useSaved && SavedTblInfo ? SavedTblInfo->TableName : m_tblInfo.TableName;
+    QString text = m_server->GetTableReference(table, QString()) + u' ' + alias;
+    if (noLock && m_tblInfo.ServerType == stMssql)
+        text += QStringLiteral(" WITH (NOLOCK) ");
+    return text;  // lookup joins come with the table-form's lookup columns
+}
+
+QString TXTable::CheckedDirection(const QString& field, const QString& direction) const
+{
+    // The order comes from a settings file any user can write: only a known
+    // column with ASC or DESC goes into the statement.
+    if (!FindDescriptionField(field))
+        throw EXTableError::ResFmt(TableName, field, XTS_NoTableField);
+    const QString word = direction.trimmed().toUpper();
+    if (!word.isEmpty() && word != QLatin1String("ASC") && word != QLatin1String("DESC"))
+        throw EXTableError(TableName, QStringLiteral("Недопустимое направление сортировки '%1' для поля '%2'")
+                                          .arg(direction.trimmed(), field));
+    return word;
+}
+
+QString TXTable::BuildOrderBy(bool qualify, const QString& alias) const
+{
+    const TOrder* order = Orders.Current;
+    if (!order)
+        return QString();
+    QStringList items;
+    for (int i = 0; i < order->FieldCount(); ++i) {
+        const QString name = order->GetFieldName(i).trimmed();
+        if (name.isEmpty())
+            continue;
+        const QString direction = CheckedDirection(name, order->GetDirection(i));
+        QString item = ColumnReference(FindDescriptionField(name)->FieldName, alias, qualify);
+        if (!direction.isEmpty())
+            item += u' ' + direction;
+        items << item;
+    }
+    return items.join(QStringLiteral(", "));
+}
+
+QString TXTable::BuildKeyList(bool conditions, bool useOld, const QString& alias, bool literal, bool qualify)
+{
+    QStringList items;
+    for (const QString& name : GetKeyFields()) {
+        if (conditions)
+            items << BuildFieldCondition(name, useOld, false, alias, literal, qualify);
+        else
+            items << ColumnReference(name, alias, qualify);
+    }
+    return items.join(conditions ? QStringLiteral(" AND ") : QStringLiteral(", "));
+}
+
+QString TXTable::BuildFieldCondition(const QString& name, bool useOld, bool skipNull, const QString& alias,
+                                     bool literal, bool qualify) const
+{
+    QString value;
+    if (literal) {
+        const TField* field = FieldByName(name);
+        value = FieldToSqlText(*field, useOld && State() == dsEdit);
+    } else {
+        value = (useOld ? QStringLiteral(":OLD_") : QStringLiteral(":")) + name;
+    }
+    if (skipNull && value == QLatin1String("NULL"))
+        return QString();
+    const QString column = ColumnReference(name, alias, qualify);
+    return value == QLatin1String("NULL") ? column + QStringLiteral(" IS NULL") : column + QStringLiteral(" = ") + value;
+}
+
+QString TXTable::BuildKeyCondition(bool useOld, bool qualify, const QString& alias, bool literal)
+{
+    if (!GetKeyFields().isEmpty())
+        return BuildKeyList(true, useOld, alias, literal, qualify);
+    const QString autoInc = GetAutoIncField();
+    if (autoInc.isEmpty())
+        return BuildAllFieldsCondition(true, alias);
+    return BuildFieldCondition(autoInc, useOld, false, alias, literal, qualify);
+}
+
+QString TXTable::BuildAllFieldsCondition(bool skipNull, const QString& alias) const
+{
+    QStringList items;
+    for (int i = 0; i < FieldCount(); ++i) {
+        const TField* field = Fields(i);
+        const TTblField* described = GetTblField(field);
+        if (!described || TblFieldKind(*described) != 0 || field->DataType() == ftBlob)
+            continue;
+        const TFieldType type = field->DataType();
+        const bool always = type == ftString || type == ftDate || type == ftDateTime || type == ftMemo;
+        if (!always && described->SubType != 136 && described->FieldType != 1)
+            continue;
+        const QString item = BuildFieldCondition(field->FieldName(), false, skipNull, alias, true, true);
+        if (!item.isEmpty())
+            items << item;
+    }
+    return items.join(QStringLiteral(" AND "));
+}
+
+QString TXTable::BuildFilterWhere(int kind, const QString& alias) const
+{
+    // The platform's filter text has no translation here: the table-form
+    // windows lend it, and this data set carries none.
+    return CodeFilters.BuildWhereText(kind, alias).trimmed();
+}
+
+bool TXTable::UsesFieldInFilter(const QString& fieldName) const
+{
+    return FilterActive && FilterGroup.UsesField(fieldName);
+}
+
+bool TXTable::ColorGroupsUseField(const QString& fieldName) const
+{
+    if (!ColorGroupsUsed)
+        return false;
+    for (const auto* groups : {&UserColorGroups, &FormColorGroups})
+        for (const auto& group : *groups)
+            if (group && group->UsesField(fieldName))
+                return true;
+    return false;
+}
+
+void TXTable::PrepareSelect(bool rebuild)
+{
+    QStringList columns;
+    for (const TTblField* field : SelectFields())
+        columns << BuildColumnText(*field, Main);
+    SelectColumns = columns.join(QStringLiteral(", "));
+
+    SelectWhere.clear();
+    for (const auto& filter : ServFilters) {
+        if (!filter->Active || filter->Condition.trimmed().isEmpty())
+            continue;
+        SelectWhere += (SelectWhere.isEmpty() ? QStringLiteral("(") : QStringLiteral(" AND (")) + filter->Condition +
+                       u')';
+    }
+
+    const TOrder* order = Orders.Current;
+    if (order && order->FieldCount() > 0 && !order->GetOrderText().isEmpty())
+        SelectOrder = BuildOrderBy(true, Main);
+    else if (GetTblInfo()->ServerType == 1 && [this] {
+                 for (const TTblField* field : SelectFields())
+                     if (field->FieldType >= 4)
+                         return true;
+                 return false;
+             }())
+        SelectOrder.clear();
+    else
+        SelectOrder = BuildKeyList(false, false, Main, false, true);
+
+    if (rebuild) {
+        Close();
+        SetSQL(m_server->MakeSelectSql(SelectColumns, GetFromText(Main, true, false, NoLock), SelectWhere, QString(),
+                                       QString(), SelectOrder));
+    }
+}
+
+int TXTable::GetRecordCount()
+{
+    if (Active())
+        return RecordCount();
+    QString condition = BuildFilterWhere(3, QString());
+    PrepareSelect(false);
+    if (!condition.isEmpty() && !SelectWhere.isEmpty())
+        condition = SelectWhere + QStringLiteral(" AND ") + condition;
+    else if (condition.isEmpty())
+        condition = SelectWhere;
+    TKQuery query;
+    query.DatabaseName = DatabaseName;
+    query.SetSQL(m_server->MakeSelectSql(QStringLiteral("COUNT(*)"), GetFromText(Main, true, false, true), condition));
+    for (int i = 0; i < query.Params().Count(); ++i) {
+        TParam* param = query.Params().Items(i);
+        if (const TParam* own = Params().FindParam(param->Name()))
+            param->SetTyped(own->DataType, own->Value());
+    }
+    FillMasterParams(query);
+    query.Open();
+    return query.Fields(0)->AsInteger();
+}
+
+QString TXTable::GetSelectText()
+{
+    return QStringLiteral("SELECT * FROM ") + m_server->GetTableReference(GetTblInfo()->TableName, QString()) +
+           QStringLiteral(" WHERE ") + BuildKeyList(true, false, QString(), true, false);
+}

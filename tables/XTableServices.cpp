@@ -1,0 +1,42 @@
+#include "tables/XTableServices.h"
+
+#include "common/FieldAccess.h"
+#include "common/Service.h"
+#include "dataset/XTableError.h"
+#include "tables/XTable.h"
+
+namespace {
+
+class TXTableAccess : public IXTableAccess {
+public:
+    TField* FieldByAlias(TXTable& table, const QString& alias) override { return table.FieldByAlias(alias); }
+
+    bool DescriptionNotNull(const TField& field, bool& notNull) override
+    {
+        const auto* table = dynamic_cast<const TXTable*>(field.DataSet());
+        if (!table)
+            return false;
+        const TTblField* described = table->GetTblField(&field);
+        if (!described)
+            throw EXTableError::ResFmt(table->TableName, field.FieldName(), XTS_NoTableField);
+        notNull = described->NotNull;
+        return true;
+    }
+
+    // Table-form controls are not among the owners a data set knows yet.
+    TDataSource* OwnerControlSource(TDataSet&) override { return nullptr; }
+};
+
+TXTableAccess g_access;
+
+}  // namespace
+
+void RegisterXTableServices()
+{
+    TService<IXTableAccess>::Register(&g_access);
+}
+
+void ReleaseXTableServices()
+{
+    TService<IXTableAccess>::Unregister(&g_access);
+}

@@ -1,0 +1,114 @@
+// The helpers of the table data set: texts, value lists, conditions and the
+// upkeep of descriptions.
+#include "common/MessageBox.h"
+#include "database/ServerStoredObject.h"
+#include "database/XTableRecord.h"
+#include "filters/CondText.h"
+#include "tables/DataSetUtils.h"
+#include "tables/TblInfo.h"
+#include "tables/XTable.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DataSetUtils, SplitTrimmedText)
+{
+    struct TCase {
+        const char* Text;
+        int Count;
+        QStringList Pieces;
+    };
+    for (const TCase& c : {TCase{" a ; b ;", 3, {"a", "b", ""}}, TCase{"", 1, {""}}, TCase{"a", 1, {"a"}}}) {
+        QStringList list;
+        EXPECT_EQ(SplitTrimmedText(&list, c.Text, ";"), c.Count) << c.Text;
+        EXPECT_EQ(list, c.Pieces) << c.Text;
+        EXPECT_EQ(SplitTrimmedText(nullptr, c.Text, ";"), c.Count);
+    }
+}
+
+TEST(DataSetUtils, ValueListAcceptsTheValueNotTheCaption)
+{
+    TTblField field;
+    field.HasValueList = true;
+    field.ValueList = "01\tПервый\n 02 \tВторой";
+    EXPECT_TRUE(HasValueList(&field));
+    struct TCase {
+        const char* Text;
+        bool Accepted;
+    };
+    for (const TCase& c : {TCase{"01", true}, TCase{" 02", true}, TCase{"Первый", false}, TCase{"1", false},
+                           TCase{"", false}})
+        EXPECT_EQ(IsInValueList(field, QString::fromUtf8(c.Text)), c.Accepted) << c.Text;
+    field.ValueList = "01\n02";
+    EXPECT_FALSE(HasValueList(&field)) << "no captions";
+    field.HasValueList = false;
+    EXPECT_TRUE(IsInValueList(field, "x"));
+    EXPECT_FALSE(IsInValueList(nullptr));
+}
+
+TEST(DataSetUtils, ValuesCondition)
+{
+    EXPECT_EQ(BuildValuesCondition("A;B", QVariantList{1, "x"}), "A=1 AND B='x'");
+    EXPECT_EQ(BuildValuesCondition("A", QVariant("it's")), "A='it''s'");
+    try {
+        BuildValuesCondition("A;B;C", QVariantList{1});
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith("Ошибка при формировании условия фильтрации:\n")) << e.Message().toStdString();
+    }
+}
+
+TEST(DataSetUtils, MessageCaption)
+{
+    QCoreApplication::setApplicationName("Талвек");
+    EXPECT_EQ(TableMessageCaption(nullptr, ""), ". Талвек");
+    TXTable t;
+    t.TableName = "T";
+    EXPECT_EQ(TableMessageCaption(&t, "Ошибка"), "Таблица T. Ошибка");
+}
+
+class TPlainKinds : public ITblFieldKinds {
+public:
+    int FieldKind(const TTblField& f) override { return f.Alias == "CALC" ? 1 : 0; }
+};
+
+TEST(DataSetUtils, DescriptionUpkeepAndFieldList)
+{
+    TPlainKinds kinds;
+    TServiceScope<ITblFieldKinds> scope(&kinds);
+    TTblInfo info;
+    info.ServerType = stInterbase;
+    info.TableName = "T";
+    for (const char* name : {"ID", "CODE", "CALC"}) {
+        TTblField* f = info.Fields.Add();
+        f->Alias = f->FieldName = name;
+    }
+    info.Fields.GetItem(0)->SubType = 15;
+    auto index = [&](const char* keys, bool primary) {
+        TTblIndex* i = info.Indexes.Add();
+        i->KeyFields = keys;
+        i->Primary = primary;
+        i->Unique = true;
+        return i;
+    };
+    index("ID", true);
+    TTblIndex* tail = index("CODE;ID", false);
+    TTblIndex* middle = index("ID;CODE", false);
+    auto server = CreateStoredObject(&info, false);
+    EXPECT_EQ(BuildQuotedFieldList(*server, &info, false), R"("CODE")");
+    EXPECT_EQ(BuildQuotedFieldList(*server, &info, true), R"("ID","CODE")");
+    EXPECT_EQ(BuildQuotedFieldList(*server, nullptr, true), "");
+
+    EXPECT_TRUE(DropUniqueOverAutoInc(info));
+    EXPECT_FALSE(tail->Unique);
+    EXPECT_TRUE(middle->Unique);
+    EXPECT_TRUE(TrimPrimaryKeyFromIndexes(info));
+    EXPECT_EQ(tail->KeyFields, "CODE");
+    EXPECT_EQ(middle->KeyFields, "ID;CODE");
+    EXPECT_FALSE(TrimPrimaryKeyFromIndexes(info));
+}
+
+}  // namespace

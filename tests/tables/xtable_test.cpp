@@ -1,0 +1,440 @@
+// The table data set on a real embedded Firebird: its generated SELECT as
+// text and run, private connections, key information, master/detail links
+// and the picture read once per record visit.
+#include "../platform/FbTestDatabase.h"
+
+#include "common/DatabaseConnectSave.h"
+#include "common/FieldAccess.h"
+#include "common/FmtSQL.h"
+#include "database/AliasMan.h"
+#include "database/ServerStoredObject.h"
+#include "database/XTableRecord.h"
+#include "dataset/XTableError.h"
+#include "filters/CondMatch.h"
+#include "configbase/ConfigBase.h"
+#include "platform/IniFile.h"
+#include "tables/MasterDetailFilter.h"
+#include "tables/TblMan.h"
+#include "tables/XBlobFields.h"
+#include "tables/XTable.h"
+#include "tables/XTableServices.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+class TPlainKinds : public ITblFieldKinds {
+public:
+    int FieldKind(const TTblField&) override { return 0; }
+};
+
+struct TFieldDef {
+    const char* Name;
+    uint8_t Type;  // 0 N, 1 C
+    uint8_t SubType = 0;
+};
+
+void Describe(TTblInfo& info, const QString& alias, const QString& db, int serverType,
+              std::initializer_list<TFieldDef> fields, const QString& key)
+{
+    info.Alias = info.TableName = alias;
+    info.DbAlias = db;
+    info.ServerType = uint8_t(serverType);
+    for (const TFieldDef& d : fields) {
+        TTblField* f = info.Fields.Add();
+        f->Alias = f->FieldName = QString::fromUtf8(d.Name);
+        f->FieldType = d.Type;
+        f->SubType = d.SubType;
+        f->Length = d.Type == 1 ? 20 : 0;
+    }
+    if (!key.isEmpty()) {
+        TTblIndex* index = info.Indexes.Add();
+        index->IndexName = QStringLiteral("PK_") + alias;
+        index->KeyFields = key;
+        index->Primary = true;
+    }
+}
+
+class XTable_ : public ::testing::Test {
+protected:
+    XTable_()
+    {
+        DATABASE_CONNECT_SAVE::CreateLogonMap();
+        AliasMan().Clear();
+        AliasMan().AliasBaseName.clear();
+        Db.Exec("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, PARENT INTEGER, NAME VARCHAR(20), PIC BLOB SUB_TYPE 1)");
+        Db.Exec("INSERT INTO T VALUES (1, NULL, 'корень', 'картинка 1')");
+        Db.Exec("INSERT INTO T VALUES (2, 1, 'b:1', 'картинка 2')");
+        Db.Exec("INSERT INTO T VALUES (3, 1, 'a', NULL)");
+        Db.Exec("INSERT INTO T VALUES (4, 2, 'c', NULL)");
+        Describe(Info, "T", "XTDB", stInterbase, {{"ID", 0}, {"PARENT", 0}, {"NAME", 1}, {"PIC", 6}}, "ID");
+    }
+    ~XTable_() override
+    {
+        AliasMan().Clear();
+        DATABASE_CONNECT_SAVE::FreeLogonMap();
+    }
+    static QStringList Column(TDataSet& set, const char* name)
+    {
+        QStringList values;
+        for (set.First(); !set.Eof(); set.Next())
+            values << set.FieldByName(name)->AsString();
+        return values;
+    }
+
+    TPlainKinds kinds;
+    TServiceScope<ITblFieldKinds> kindsScope{&kinds};
+    TFbTestDatabase Db{QStringLiteral("XTDB")};
+    TTblInfo Info;
+};
+
+TEST_F(XTable_, OpensWithItsGeneratedSelectOrderedByTheKey)
+{
+    TXTable t;
+    t.SetTblInfo(&Info);
+    EXPECT_EQ(t.TableName, "T");
+    t.Open();
+    EXPECT_EQ(t.SelectColumns, R"(MAIN."ID", MAIN."PARENT", MAIN."NAME", MAIN."PIC")");
+    EXPECT_EQ(t.SelectWhere, "");
+    EXPECT_EQ(t.SelectOrder, R"(MAIN."ID")");
+    EXPECT_TRUE(t.SQLText().contains(R"("T" MAIN)")) << t.SQLText().toStdString();
+    EXPECT_EQ(Column(t, "NAME"), (QStringList{"корень", "b:1", "a", "c"}));
+    EXPECT_EQ(t.GetRecordCount(), 4);
+    try {
+        t.SetTblInfo(&Info);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Нельзя менять описание открытой таблицы");
+    }
+    t.Close();
+    EXPECT_EQ(t.GetRecordCount(), 4) << "counted on the server when closed";
+}
+
+TEST_F(XTable_, ServerFiltersJoinAndValuesStayLiterals)
+{
+    TXTable t;
+    t.SetTblInfo(&Info);
+    t.ServFilters.Add("MAIN.PARENT = 1");
+    t.ServFilters.Add("");  // switched on, empty: nothing
+    TServFilter* off = t.ServFilters.Add("1 = 0");
+    off->Active = false;
+    t.ServFilters.Add("MAIN.NAME <> " + FmtSQL(TMValue(QStringLiteral("it's :NAME"))));
+    t.Open();
+    EXPECT_EQ(t.SelectWhere, "(MAIN.PARENT = 1) AND (MAIN.NAME <> 'it''s :NAME')");
+    EXPECT_EQ(t.Params().Count(), 0) << "a colon inside a literal is no parameter";
+    EXPECT_EQ(Column(t, "ID"), (QStringList{"2", "3"}));
+}
+
+TEST_F(XTable_, SortOrderFromSettingsIsCheckedBeforeItReachesTheStatement)
+{
+    TXTable t;
+    t.SetTblInfo(&Info);
+    TOrder* order = t.Orders.Add();
+    order->Name = "_USERSORT";
+    t.Orders.Current = order;
+    order->SetOrderText("NAME DESC");
+    t.Open();
+    EXPECT_EQ(t.SelectOrder, R"(MAIN."NAME" DESC)");
+    EXPECT_EQ(Column(t, "NAME").first(), "корень");
+    t.Close();
+
+    struct TCase {
+        const char* Text;
+        const char* Message;
+    };
+    for (const TCase& c : {TCase{"NAME; DROP TABLE T", "В описании таблицы нет поля"},
+                           TCase{"NAME DESC, (SELECT 1)", "Недопустимое направление сортировки"},
+                           TCase{"NOPE", "В описании таблицы нет поля 'NOPE'"}}) {
+        order->SetOrderText(c.Text);
+        try {
+            t.Open();
+            ADD_FAILURE() << c.Text;
+        } catch (const EXTableError& e) {
+            EXPECT_TRUE(e.Message().startsWith("Таблица:  T\n")) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.Message))) << e.Message().toStdString();
+        }
+        EXPECT_FALSE(t.Active());
+    }
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM T").toInt(), 4);
+}
+
+TEST_F(XTable_, KeyConditionsAndServerForms)
+{
+    TXTable t;
+    t.SetTblInfo(&Info);
+    t.Open();
+    t.Locate("ID", {1});
+    EXPECT_EQ(t.BuildFieldCondition("PARENT", false, false, "MAIN", true, true), R"(MAIN."PARENT" IS NULL)");
+    EXPECT_EQ(t.BuildFieldCondition("PARENT", false, true, "MAIN", true, true), "");
+    EXPECT_EQ(t.BuildFieldCondition("ID", false, false, "", false, false), R"("ID" = :ID)");
+    EXPECT_EQ(t.BuildKeyCondition(false, true, "MAIN", true), R"(MAIN."ID" = 1)");
+    EXPECT_EQ(t.GetSelectText(), R"(SELECT * FROM "T" WHERE "ID" = 1)");
+    EXPECT_EQ(t.BuildColumnList("NAME;ID, PARENT", "M"), R"(M."NAME",M."ID",M."PARENT")");
+    try {
+        t.BuildColumnList("NAME NOPE", "M");
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Не найдено поле: NOPE");
+    }
+
+    struct TCase {
+        int ServerType;
+        const char* From;
+        const char* Guid;
+    };
+    for (const TCase& c : {TCase{stMssql, "\"T\" MAIN WITH (NOLOCK) ", "convert(char(36),MAIN.\"G\") \"G\""},
+                           TCase{stOracle, "\"T\" MAIN", "to_char(MAIN.\"G\") \"G\""}}) {
+        // Only the Firebird server object is built: the texts of the other
+        // servers are checked with its quoting.
+        TTblInfo other;
+        Describe(other, "T", "", stInterbase, {{"ID", 0}, {"G", 1, 136}}, "ID");
+        TXTable s;
+        s.SetTblInfo(&other);
+        s.WorkingTblInfo().ServerType = uint8_t(c.ServerType);
+        EXPECT_EQ(s.GetFromText("MAIN", true, false, s.NoLock), QString::fromUtf8(c.From)) << c.ServerType;
+        EXPECT_EQ(s.BuildColumnText(*s.WorkingTblInfo().FindField("G"), "MAIN"), QString::fromUtf8(c.Guid))
+            << c.ServerType;
+    }
+}
+
+TEST_F(XTable_, DeferredFieldIsLoadedWhenTheOrderOrTheFilterUsesIt)
+{
+    TXTable t;
+    t.SetTblInfo(&Info);
+    t.LoadAllFields = false;
+    t.DeferredFields << "NAME";
+    TTblField& name = *t.WorkingTblInfo().FindField("NAME");
+    EXPECT_TRUE(t.BuildColumnText(name, "MAIN").startsWith("CAST")) << t.BuildColumnText(name, "MAIN").toStdString();
+    t.Open();
+    EXPECT_TRUE(t.FieldByName("NAME")->IsNull()) << "selected as a typed NULL";
+    t.Close();
+
+    TOrder* order = t.Orders.Add();
+    order->SetOrderText("NAME");
+    t.Orders.Current = order;
+    EXPECT_EQ(t.BuildColumnText(name, "MAIN"), R"(MAIN."NAME")");
+    t.Orders.Current = nullptr;
+
+    TCondItem* item = t.FilterGroup.Add();
+    item->FieldNames = "NAME";
+    item->Operator = 0;
+    t.FilterActive = true;
+    EXPECT_EQ(t.BuildColumnText(name, "MAIN"), R"(MAIN."NAME")");
+}
+
+TEST_F(XTable_, ColouringGroupsGiveTheirBits)
+{
+    TXTable t;
+    t.SetTblInfo(&Info);
+    auto group = [](const char* value) {
+        auto g = std::make_unique<TCondGroup>(QStringLiteral("c"));
+        TCondItem* item = g->Add();
+        item->FieldNames = "NAME";
+        item->Operator = 0;  // equal
+        item->Values.SetFromText(QString::fromUtf8(value), true);
+        return g;
+    };
+    t.ColorGroupsUsed = true;
+    t.UserColorGroups[0] = group("a");
+    t.UserColorGroups[15] = group("c");
+    t.FormColorGroups[15] = group("a");
+    t.Open();
+    t.Locate("ID", {3});
+    EXPECT_EQ(t.CalcCondDraw, 32768);
+    EXPECT_EQ(t.CalcCondDrawT, 1);
+    t.Locate("ID", {4});
+    EXPECT_EQ(t.CalcCondDraw, 1);
+    EXPECT_EQ(t.CalcCondDrawT, 0);
+}
+
+TEST_F(XTable_, TwoDataSetsOpenPrivateConnectionsUnlessShared)
+{
+    TXTable a, b;
+    a.SetTblInfo(&Info);
+    b.SetTblInfo(&Info);
+    EXPECT_TRUE(a.DatabaseName.startsWith("TMP")) << a.DatabaseName.toStdString();
+    EXPECT_TRUE(b.DatabaseName.startsWith("TMP"));
+    EXPECT_NE(a.DatabaseName, b.DatabaseName);
+    EXPECT_EQ(a.GetDatabaseName(), "XTDB");
+    a.Open();
+    b.Open();
+    EXPECT_EQ(a.RecordCount(), b.RecordCount());
+
+    TXTable c;
+    c.SetTblInfo(&Info);
+    c.GetDatabase()->StartTransaction();
+    c.Open();
+    EXPECT_EQ(c.DatabaseName, "XTDB") << "a running transaction is shared";
+    c.Close();
+    c.GetDatabase()->Rollback();
+
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("vevedoro.ini");
+    {
+        TIniFile file(ini);
+        file.WriteString("XTDB", "BdeAlias", "XTDB");
+        file.WriteInteger("XTDB", "OneConnect", 1);
+    }
+    AliasMan().LoadFromIni(ini);
+    TXTable d;
+    d.SetTblInfo(&Info);
+    EXPECT_EQ(d.DatabaseName, "XTDB") << "OneConnect";
+}
+
+TEST_F(XTable_, PrimaryKeyIsDemandedOfCatalogueDescriptionsOnly)
+{
+    TTblInfo keyless;
+    Describe(keyless, "K", "XTDB", stInterbase, {{"ID", 0}}, "");
+    TXTable t;
+    t.SetTblInfo(&keyless);
+    EXPECT_TRUE(t.GetKeyFields().isEmpty()) << "built in memory";
+
+    // The same description from the catalogue.
+    QTemporaryDir dir;
+    const QString dat = dir.filePath("tbl.dat");
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(dat, 512));
+        base.SetVersion(86, QStringLiteral("TB"));
+        keyless.WriteParts(base, -1, false);
+        base.Close();
+    }
+    ClearDatFilePaths();
+    GlobalTblMan().SetDatFiles({});
+    GlobalTblMan().AddDatFile(dat, 0);
+    GlobalTblMan().LoadCatalog();
+    t.SetTableAlias("K");
+    try {
+        t.Open();
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "В описании таблицы 'K' не определен первичный ключ");
+    }
+    EXPECT_FALSE(t.Active());
+
+    TXTable u;
+    try {
+        u.SetTableAlias("NOSUCH");
+        ADD_FAILURE();
+    } catch (const EXTableError& e) {
+        EXPECT_EQ(e.Message(), "Таблица:  NOSUCH\nНет описания таблицы 'NOSUCH'");
+    }
+    EXPECT_FALSE(u.Active());
+    EXPECT_EQ(u.Server(), nullptr);
+    FreeGlobalTblMan();
+}
+
+TEST_F(XTable_, DetailFollowsItsMaster)
+{
+    TXTable master, detail;
+    master.SetTblInfo(&Info);
+    detail.SetTblInfo(&Info);
+    LinkMasterDetail(detail, master, "ID\nPARENT\nNAME");  // the odd line is ignored
+    TMasterDetailServFilter* filter = FindMasterDetailFilter(detail);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->GetPairCount(), 1);
+    EXPECT_EQ(filter->Condition, "MAIN.PARENT = :ID");
+    EXPECT_TRUE(detail.HasMasterDetailFilter());
+
+    master.Open();
+    detail.Open();
+    EXPECT_EQ(Column(detail, "ID"), (QStringList{"2", "3"}));
+    master.Locate("ID", {2});
+    EXPECT_EQ(Column(detail, "ID"), (QStringList{"4"}));
+    master.Locate("ID", {4});
+    EXPECT_TRUE(detail.IsEmpty());
+
+    detail.Append();
+    EXPECT_EQ(detail.FieldByName("PARENT")->AsInteger(), 4) << "takes the master's value";
+    detail.Cancel();
+
+    UnlinkMasterDetail(detail);
+    EXPECT_FALSE(detail.HasMasterDetailFilter());
+    detail.Close();
+    detail.Open();
+    EXPECT_EQ(detail.RecordCount(), 4);
+}
+
+TEST_F(XTable_, MasterDetailClauses)
+{
+    TTblInfo master, detail;
+    Describe(master, "M", "", stInterbase, {{"ID", 0}, {"KIND", 0}}, "ID");
+    Describe(detail, "D", "", stInterbase, {{"MID", 0}, {"MKIND", 0}}, "MID");
+    detail.FindField("MID")->Alias = "LINK";
+    TMasterDetailServFilter two("ID\nLINK\nKIND\nMKIND\n");
+    two.BuildClause("MAIN", master, detail);
+    EXPECT_EQ(two.Condition, "MAIN.MID = :ID AND MAIN.MKIND = :KIND");
+    EXPECT_EQ(two.BuildJoinText("M", master, 1, detail, "D"), "D.MKIND = M.KIND");
+    QStringList fields;
+    two.ListDetailFields(fields, &detail);
+    EXPECT_EQ(fields, (QStringList{"MID", "MKIND"}));
+
+    for (const char* pairs : {"NOPE\nLINK", "ID\nNOPE"}) {
+        TMasterDetailServFilter bad(pairs);
+        try {
+            bad.BuildClause("MAIN", master, detail);
+            ADD_FAILURE() << pairs;
+        } catch (const Exception& e) {
+            const bool masterSide = QString(pairs).startsWith("NOPE");
+            EXPECT_EQ(e.Message(), QString("В описании таблицы '%1' отсутствует поле 'NOPE'").arg(masterSide ? "M" : "D"));
+        }
+    }
+}
+
+TEST_F(XTable_, LinkWithAMissingFieldIsRefusedBeforeLinking)
+{
+    TXTable master, detail;
+    master.SetTblInfo(&Info);
+    detail.SetTblInfo(&Info);
+    try {
+        LinkMasterDetail(detail, master, "ID\nNOPE");
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Ошибка в настройке связи с главной таблицей:\n"
+                               "В описании таблицы 'T' отсутствует поле 'NOPE'");
+    }
+    EXPECT_EQ(detail.ServFilters.Count(), 0);
+    EXPECT_EQ(detail.MasterSource, nullptr);
+}
+
+TEST_F(XTable_, PictureIsReadOncePerRecordVisit)
+{
+    TXTable t;
+    t.SetTblInfo(&Info);
+    t.Open();
+    TXGraphicField pic(t, *t.FieldByName("PIC"));
+    EXPECT_EQ(pic.Text(), "картинка 1");
+    EXPECT_EQ(pic.Text(), "картинка 1");
+    EXPECT_EQ(t.BlobReads, 1);
+    t.Next();
+    EXPECT_EQ(pic.Text(), "картинка 2");
+    t.Prior();
+    pic.Text();
+    EXPECT_EQ(t.BlobReads, 3) << "read again after moving away and back";
+    t.Append();
+    pic.Text();
+    EXPECT_EQ(t.BlobReads, 3) << "a new record has nothing on the server";
+    t.Cancel();
+}
+
+TEST_F(XTable_, ServicesAnswerForTheDataSet)
+{
+    RegisterXTableServices();
+    Info.FindField("NAME")->NotNull = true;
+    Info.FindField("NAME")->Alias = "Имя";
+    TXTable t;
+    t.SetTblInfo(&Info);
+    t.Open();
+    EXPECT_EQ(AliasFieldAsText(&t, "Имя"), "корень");
+    bool notNull = false;
+    EXPECT_TRUE(TService<IXTableAccess>::Get().DescriptionNotNull(*t.FieldByName("NAME"), notNull));
+    EXPECT_TRUE(notNull);
+    EXPECT_THROW(AliasField(&t, "NOPE"), EXTableError);
+    const IDescribedDataSet* described = dynamic_cast<const IDescribedDataSet*>(static_cast<TDataSet*>(&t));
+    ASSERT_NE(described, nullptr);
+    EXPECT_EQ(described->TableServerType(), stInterbase);
+    EXPECT_EQ(FieldOriginOf(t.FieldByName("NAME")), TFieldOrigin::Data);
+    ReleaseXTableServices();
+}
+
+}  // namespace
