@@ -14,7 +14,6 @@ namespace {
 // needs one says so. Each entry leaves this list when its folder lands.
 const QSet<QString> NotYetBuilt = {
     QStringLiteral("Табличный набор данных"),                  // table data set
-    QStringLiteral("Хранилище метаданных в базе данных"),      // configuration base in tables
     QStringLiteral("Блокировка экранных форм"),                // form lock of the table-form windows
     QStringLiteral("Календарь"),                               // value dialog pickers
     QStringLiteral("Выбор отчетного периода"),
