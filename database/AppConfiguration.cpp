@@ -33,16 +33,21 @@ QString TAppConfiguration::ThisComputer()
     return QString::fromLocal8Bit(buffer).toUpper();
 }
 
+void TAppConfiguration::BindAssignment(TQuery& query, int configurationId) const
+{
+    query.ParamByName(QStringLiteral("CFG_ID"))->SetTyped(ftInteger, configurationId);
+    query.ParamByName(QStringLiteral("COMPUTER"))->SetTyped(ftString, Computer);
+    query.ParamByName(QStringLiteral("MODULE"))->SetTyped(ftString, Module);
+    query.ParamByName(QStringLiteral("USER_NAME"))->SetTyped(ftString, UserName);
+}
+
 int TAppConfiguration::Assign(int configurationId)
 {
     TKQuery upd;
     upd.DatabaseName = DatabaseName;
     upd.SetSQL(QStringLiteral("update CFG_APPLICATION set CFG_ID = :CFG_ID where COMPUTER = :COMPUTER and "
                               "MODULE = :MODULE and USER_NAME = :USER_NAME"));
-    upd.ParamByName(QStringLiteral("CFG_ID"))->SetTyped(ftInteger, configurationId);
-    upd.ParamByName(QStringLiteral("COMPUTER"))->SetTyped(ftString, Computer);
-    upd.ParamByName(QStringLiteral("MODULE"))->SetTyped(ftString, Module);
-    upd.ParamByName(QStringLiteral("USER_NAME"))->SetTyped(ftString, UserName);
+    BindAssignment(upd, configurationId);
     upd.ExecSQL();
     if (upd.RowsAffected() != 0)
         return -1;
@@ -57,10 +62,7 @@ int TAppConfiguration::Assign(int configurationId)
         ins.SetSQL(QStringLiteral("insert into CFG_APPLICATION(ID, COMPUTER, MODULE, CFG_ID, USER_NAME)values(:ID, "
                                   ":COMPUTER, :MODULE, :CFG_ID, :USER_NAME)"));
         ins.ParamByName(QStringLiteral("ID"))->SetTyped(ftInteger, id);
-        ins.ParamByName(QStringLiteral("COMPUTER"))->SetTyped(ftString, Computer);
-        ins.ParamByName(QStringLiteral("MODULE"))->SetTyped(ftString, Module);
-        ins.ParamByName(QStringLiteral("CFG_ID"))->SetTyped(ftInteger, configurationId);
-        ins.ParamByName(QStringLiteral("USER_NAME"))->SetTyped(ftString, UserName);
+        BindAssignment(ins, configurationId);
         try {
             ins.ExecSQL();
             return id;

@@ -3,6 +3,8 @@
 // per computer, program module and user in the table "CFG_APPLICATION".
 #include <QString>
 
+class TQuery;
+
 class TAppConfiguration {
 public:
     // This computer (the host name in upper case) with the module code and
@@ -25,6 +27,7 @@ public:
     QString DatabaseName = QStringLiteral("TALVEK");
 
 private:
+    void BindAssignment(TQuery& query, int configurationId) const;
     // The best rank and its configuration for one user name; false without rows.
     bool Ranked(const QString& userName, int& rank, int& configurationId);
 };

@@ -33,6 +33,18 @@ void InTransaction(const QString& alias, F&& body)
     tr.Commit();
 }
 
+// The same, false in place of the error: deletions report only success.
+template <typename F>
+bool QuietlyInTransaction(const QString& alias, F&& body)
+{
+    try {
+        InTransaction(alias, std::forward<F>(body));
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
 QString Num(int v) { return QString::number(v); }
 
 // Blanks only (and control characters): Trim gives an empty text.
@@ -178,6 +190,15 @@ void TConfigBaseDB::Exec(const QString& sql)
     TKQuery q;
     q.DatabaseName = FAlias;
     q.SetSQL(sql);
+    q.ExecSQL();
+}
+
+void TConfigBaseDB::ExecById(const QString& sql, int id)
+{
+    TKQuery q;
+    q.DatabaseName = FAlias;
+    q.SetSQL(sql);
+    q.ParamByName(QStringLiteral("ID"))->SetTyped(ftInteger, id);
     q.ExecSQL();
 }
 
@@ -361,56 +382,52 @@ void TConfigBaseDB::ClearPart(int part)
     InTransaction(FAlias, [&] { TCustomConfigBase::ClearPart(part); });
 }
 
-int TConfigBaseDB::OpenPart(int parent, const QString& name, bool create)
+int TConfigBaseDB::FindOrAddRow(const QString& table, const QString& select, const QString& insert,
+                                const QString& ownerParam, int owner, const QString& name, bool create)
 {
-    if (parent < 0)
-        parent = 0;
     TKQuery q;
     q.DatabaseName = FAlias;
-    q.SetSQL(QStringLiteral("select ID from CFG_PART where NAME = :NAME and METADATA_ID = ") + Num(FMetadataId) +
-             QStringLiteral(" and OWNER_ID = ") + Num(parent));
+    q.SetSQL(select);
     q.ParamByName(QStringLiteral("NAME"))->SetTyped(ftString, name);
     q.Open();
     if (!q.IsEmpty())
         return q.Fields(0)->AsInteger();
     if (!create)
         return -1;
-    const int id = NewId(QStringLiteral("CFG_PART"));
+    const int id = NewId(table);
     TKQuery ins;
     ins.DatabaseName = FAlias;
-    ins.SetSQL(QStringLiteral("insert into CFG_PART(ID, METADATA_ID, OWNER_ID, NAME)values(:ID, :METADATA_ID, :OWNER_ID, :NAME)"));
+    ins.SetSQL(insert);
     ins.ParamByName(QStringLiteral("ID"))->SetTyped(ftInteger, id);
     ins.ParamByName(QStringLiteral("METADATA_ID"))->SetTyped(ftInteger, FMetadataId);
-    ins.ParamByName(QStringLiteral("OWNER_ID"))->SetTyped(ftInteger, parent);
+    ins.ParamByName(ownerParam)->SetTyped(ftInteger, owner);
     ins.ParamByName(QStringLiteral("NAME"))->SetTyped(ftString, name);
     ins.ExecSQL();
     return id;
+}
+
+int TConfigBaseDB::OpenPart(int parent, const QString& name, bool create)
+{
+    if (parent < 0)
+        parent = 0;
+    return FindOrAddRow(
+        QStringLiteral("CFG_PART"),
+        QStringLiteral("select ID from CFG_PART where NAME = :NAME and METADATA_ID = ") + Num(FMetadataId) +
+            QStringLiteral(" and OWNER_ID = ") + Num(parent),
+        QStringLiteral("insert into CFG_PART(ID, METADATA_ID, OWNER_ID, NAME)values(:ID, :METADATA_ID, :OWNER_ID, :NAME)"),
+        QStringLiteral("OWNER_ID"), parent, name, create);
 }
 
 int TConfigBaseDB::OpenCollection(int part, const QString& name, bool create)
 {
     if (part < 0)
         part = 0;
-    TKQuery q;
-    q.DatabaseName = FAlias;
-    q.SetSQL(QStringLiteral("select ID from CFG_COLLECTION where NAME = :NAME and PART_ID = ") + Num(part) +
-             QStringLiteral(" and METADATA_ID = ") + Num(FMetadataId));
-    q.ParamByName(QStringLiteral("NAME"))->SetTyped(ftString, name);
-    q.Open();
-    if (!q.IsEmpty())
-        return q.Fields(0)->AsInteger();
-    if (!create)
-        return -1;
-    const int id = NewId(QStringLiteral("CFG_COLLECTION"));
-    TKQuery ins;
-    ins.DatabaseName = FAlias;
-    ins.SetSQL(QStringLiteral("insert into CFG_COLLECTION(ID, PART_ID, NAME, METADATA_ID) values(:ID, :PART_ID, :NAME, :METADATA_ID)"));
-    ins.ParamByName(QStringLiteral("ID"))->SetTyped(ftInteger, id);
-    ins.ParamByName(QStringLiteral("PART_ID"))->SetTyped(ftInteger, part);
-    ins.ParamByName(QStringLiteral("NAME"))->SetTyped(ftString, name);
-    ins.ParamByName(QStringLiteral("METADATA_ID"))->SetTyped(ftInteger, FMetadataId);
-    ins.ExecSQL();
-    return id;
+    return FindOrAddRow(
+        QStringLiteral("CFG_COLLECTION"),
+        QStringLiteral("select ID from CFG_COLLECTION where NAME = :NAME and PART_ID = ") + Num(part) +
+            QStringLiteral(" and METADATA_ID = ") + Num(FMetadataId),
+        QStringLiteral("insert into CFG_COLLECTION(ID, PART_ID, NAME, METADATA_ID) values(:ID, :PART_ID, :NAME, :METADATA_ID)"),
+        QStringLiteral("PART_ID"), part, name, create);
 }
 
 bool TConfigBaseDB::DeletePart(int parent, const QString& name)
@@ -418,19 +435,10 @@ bool TConfigBaseDB::DeletePart(int parent, const QString& name)
     const int id = OpenPart(parent, name, false);
     if (id <= 0)
         return true;
-    bool result = true;
-    try {
-        InTransaction(FAlias, [&] {
-            ClearPart(id);
-            TKQuery del;
-            del.DatabaseName = FAlias;
-            del.SetSQL(QStringLiteral("delete from CFG_PART where ID = :ID"));
-            del.ParamByName(QStringLiteral("ID"))->SetTyped(ftInteger, id);
-            del.ExecSQL();
-        });
-    } catch (const Exception&) {
-        result = false;
-    }
+    const bool result = QuietlyInTransaction(FAlias, [&] {
+        ClearPart(id);
+        ExecById(QStringLiteral("delete from CFG_PART where ID = :ID"), id);
+    });
     ClosePart(id);
     return result;
 }
@@ -440,20 +448,11 @@ bool TConfigBaseDB::DeleteCollection(int part, const QString& name)
     const int id = OpenCollection(part, name, false);
     if (id <= 0)
         return true;
-    bool result = true;
-    try {
-        InTransaction(FAlias, [&] {
-            Exec(QStringLiteral("delete from ") + BlobTableName() + QStringLiteral(" where COLLECTION_ID = ") + Num(id));
-            Exec(QStringLiteral("delete from CFG_PROPERTY where COLLECTION_ID = ") + Num(id));
-            TKQuery del;
-            del.DatabaseName = FAlias;
-            del.SetSQL(QStringLiteral("delete from CFG_COLLECTION where ID = :ID"));
-            del.ParamByName(QStringLiteral("ID"))->SetTyped(ftInteger, id);
-            del.ExecSQL();
-        });
-    } catch (const Exception&) {
-        result = false;
-    }
+    const bool result = QuietlyInTransaction(FAlias, [&] {
+        Exec(QStringLiteral("delete from ") + BlobTableName() + QStringLiteral(" where COLLECTION_ID = ") + Num(id));
+        Exec(QStringLiteral("delete from CFG_PROPERTY where COLLECTION_ID = ") + Num(id));
+        ExecById(QStringLiteral("delete from CFG_COLLECTION where ID = :ID"), id);
+    });
     CloseCollection(id);
     return result;
 }

@@ -140,6 +140,9 @@ public:
 
 private:
     void AttachByName(const QString& name);
+    // The ID of the named part or collection row, added when asked.
+    int FindOrAddRow(const QString& table, const QString& select, const QString& insert, const QString& ownerParam,
+                     int owner, const QString& name, bool create);
     bool ReadValueText(int collection, int number, QString& text);
     void WriteValueText(int collection, int number, const QString& text, int type);
     bool ReadBlob(int collection, int number, QByteArray& bytes, int size);
@@ -150,6 +153,7 @@ private:
     void Changed(int collection);
     int NewId(const QString& table);
     void Exec(const QString& sql);
+    void ExecById(const QString& sql, int id);
     QString BlobTableName() const { return FBlobTable.TableName; }
     // The statement with the column VALUE named as the alias's server wants.
     QString Q(const QString& sql) const;

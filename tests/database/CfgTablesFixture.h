@@ -42,9 +42,8 @@ inline const char* const kCfgTables[] = {
     "USER_NAME VARCHAR(60), CFG_ID INTEGER)",
 };
 
-class CfgTablesFixture : public ::testing::Test {
-protected:
-    CfgTablesFixture()
+struct TCfgTablesDb {
+    TCfgTablesDb()
     {
         for (const char* sql : kCfgTables)
             Db.Exec(QString::fromUtf8(sql));
@@ -52,7 +51,7 @@ protected:
         Db.Exec(QStringLiteral("INSERT INTO CFG_CONFIGURATION (ID, NAME) VALUES (2, 'Вторая')"));
         ResetKeyService();
     }
-    ~CfgTablesFixture() override
+    ~TCfgTablesDb()
     {
         if (TDatabase* lock = TSession::Default().FindDatabase(QStringLiteral("TMP_LOCKOPER")))
             CloseTemporaryConnection(lock);
@@ -71,3 +70,5 @@ protected:
     TFbTestDatabase Db{QStringLiteral("TALVEK")};
     TTestDbmsCatalog Catalog{Db.Db.get()};
 };
+
+class CfgTablesFixture : public ::testing::Test, public TCfgTablesDb {};

@@ -336,3 +336,22 @@ TEST_F(ConfigBaseDBTest, CopyFromClosesTheSourceAlsoWhenItFails)
     EXPECT_EQ(source.MetadataId(), 0);
     EXPECT_EQ(StoreValues(dest), before);
 }
+
+TEST_F(ConfigBaseDBTest, TheFacadeOpensRedirectedNamesInTheTables)
+{
+    RegisterConfigBaseDBStores();
+    ClearDatFilePaths();
+    RegisterDatFilePath(QStringLiteral("QUERIES.DAT"), Name("QUERIES.DAT"));
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Open(QStringLiteral("QUERIES.DAT"), true, QStringLiteral("QR"), 0));
+        EXPECT_TRUE(dynamic_cast<TConfigBaseDB*>(base.GetStore()));
+        const int c = base.OpenCollection(-1, "C", true);
+        base.WriteInt(c, 1, 42);
+        base.Close();
+    }
+    EXPECT_EQ(Count("CFG_CONFIGDATA", "NAME = 'QUERIES.DAT'"), 1);
+    EXPECT_EQ(Db.Scalar("select SIGN from CFG_METADATA").toString(), QStringLiteral("QR"));
+    ClearDatFilePaths();
+    ReleaseConfigBaseDBStores();
+}
