@@ -374,7 +374,9 @@ void TConfigBaseDB::DeleteMetadata()
 
 const TCfgDescriptor* TConfigBaseDB::GetHandleInfo(int)
 {
-    throw EConfigBaseDB(QStringLiteral("Метод не поддерживается"));
+    // No handle here has a DAT descriptor; readers that probe for one go on
+    // without it.
+    return nullptr;
 }
 
 void TConfigBaseDB::ClearPart(int part)

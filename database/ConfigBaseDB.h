@@ -75,6 +75,7 @@ public:
     static QString ParseMetadataName(const QString& name);
 
     void ClearPart(int part) override;
+    // Always null: the handles are rows, not DAT blocks.
     const TCfgDescriptor* GetHandleInfo(int handle) override;
     bool IsReadOnly() override { return FReadOnly; }
     bool FirstProperty(int collection, TCfgPropertyRec& rec) override;

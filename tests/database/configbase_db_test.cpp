@@ -106,7 +106,7 @@ TEST_F(ConfigBaseDBTest, MissingNamesGiveTheirMessages)
     } catch (const EMetadataNotFound& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Метаданные с именем 'X.DAT' не найдены"));
     }
-    EXPECT_THROW(base.GetHandleInfo(0), EConfigBaseDB);
+    EXPECT_EQ(base.GetHandleInfo(0), nullptr);
     EXPECT_EQ(Count("CFG_METADATA"), 0);
 }
 
