@@ -5,6 +5,7 @@
 #include "common/DatabaseConnectSave.h"
 #include "commonwin/CommonWindows.h"
 #include "commonwin/WaitBox.h"
+#include "database/ConfigBaseDB.h"
 #include "database/ConfigParams.h"
 #include "database/DatPathServices.h"
 #include "evaluator/Evaluate.h"
@@ -73,6 +74,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Table-type list", RegisterTableTypeList},
         {"Form stores", RegisterFormStores},
         {"Database services", RegisterDatabaseServices},
+        {"Metadata in database tables", RegisterConfigBaseDBStores},
         {"Document services", RegisterDocumentServices},
         {"Engine aliases", LoadProgramEngineAliases},
         {"Database login dialog", InstallDbLoginDialog},
@@ -118,6 +120,7 @@ TProgramSteps ShutdownSteps()
         {"Table services", ReleaseTableServices},
         {"Condition groups", ReleaseFilterServices},
         {"Database services", ReleaseDatabaseServices},
+        {"Metadata in database tables", ReleaseConfigBaseDBStores},
         {"Document services", ReleaseDocumentServices},
         {"Main connection", FreeMainConnection},
         {"Logon memory", DATABASE_CONNECT_SAVE::FreeLogonMap},

@@ -14,6 +14,7 @@ struct TDeclaration {
     const char* Default;
     bool PerOperator;
     int Type;
+    bool NoCache = false;
 };
 
 // The declarations of the logon, in their order.
@@ -59,12 +60,19 @@ const TDeclaration kWords[] = {
     {"kfg_even", "\"Ровно\" по английски", "only", false, cfgText},
 };
 
+// The key service's range and time-out, always read from the database.
+const TDeclaration kKeyService[] = {
+    {"cid_DBEGIN", "Начало диапазона новых ID", "0", false, cfgInteger, true},
+    {"cid_DEND", "Конец диапазона новых ID", "0", false, cfgInteger, true},
+    {"cfg_ID_TimeOut", "Время ожидания выдачи нового ID, сек", "0", false, cfgInteger, true},
+};
+
 std::vector<TDescript*> Build(const TDeclaration* first, const TDeclaration* last)
 {
     std::vector<TDescript*> list;
     for (const TDeclaration* d = first; d != last; ++d)
         list.push_back(new TDescript(QString::fromUtf8(d->Designation), QString::fromUtf8(d->Name), d->Type,
-                                     d->PerOperator, QString::fromUtf8(d->Default)));
+                                     d->PerOperator, QString::fromUtf8(d->Default), d->NoCache));
     return list;
 }
 
@@ -82,7 +90,21 @@ const std::vector<TDescript*>& WordDescripts()
     return list;
 }
 
+const std::vector<TDescript*>& KeyDescripts()
+{
+    static const std::vector<TDescript*> list = Build(std::begin(kKeyService), std::end(kKeyService));
+    return list;
+}
+
 }  // namespace
+
+TDescript* KeyServiceDescript(const QString& designation)
+{
+    for (TDescript* d : KeyDescripts())
+        if (d->Designation == designation)
+            return d;
+    throw Exception(QStringLiteral("Параметр ") + designation + QStringLiteral(" не объявлен"));
+}
 
 void RegisterLogonDescripts()
 {
@@ -99,6 +121,7 @@ void RegisterConfigParams()
     };
     registered(LogonDescripts());
     registered(WordDescripts());
+    registered(KeyDescripts());
     TService<IConfigParams>::Register(&db);
 }
 

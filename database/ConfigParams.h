@@ -4,6 +4,8 @@
 // declared defaults until it is open, and the declarations of the logon.
 #include <QString>
 
+class TDescript;
+
 // Lends the configuration database to the common library and registers the
 // logon's declarations and those of the words in amounts, so that their
 // defaults answer before any logon.
@@ -17,3 +19,6 @@ void RegisterLogonDescripts();
 bool ConfigDatabaseActive();
 // Opens the configuration database again with the configuration warning.
 bool OpenConfigParams(bool checkVersion);
+
+// The key service's declarations "cid_DBEGIN", "cid_DEND", "cfg_ID_TimeOut".
+TDescript* KeyServiceDescript(const QString& designation);

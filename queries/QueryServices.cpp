@@ -1,6 +1,9 @@
 #include "queries/QueryServices.h"
 
 #include "database/DatFilePath.h"
+#include "database/KQuery.h"
+#include "database/KeyService.h"
+#include "queries/QueryInfo.h"
 #include "queries/QueryMan.h"
 
 namespace {
@@ -18,17 +21,38 @@ public:
     void SetQueryDatFolder(const QString& folder) override { QueryDatFolder = folder; }
 };
 TQueryCatalogue g_catalogue;
+
+// The key service's stored query "GET_AND_INC" of the program's catalogue.
+class TKeyServerQuery : public IKeyServerQuery {
+public:
+    std::unique_ptr<TQuery> OpenKeyQuery() override
+    {
+        const std::shared_ptr<TQueryInfo> info = GlobalQueryMan().FindQueryInfo(kName, 0);
+        if (!info)
+            throw Exception(QStringLiteral("Нет запроса с псевдонимом GET_AND_INC."));
+        auto query = std::make_unique<TKQuery>();
+        query->SetSQL(info->SQL);
+        return query;
+    }
+    bool HasKeyQuery() override { return GlobalQueryMan().FindQueryInfo(kName, 0) != nullptr; }
+
+private:
+    const QString kName = QStringLiteral("GET_AND_INC");
+};
+TKeyServerQuery g_keyQuery;
 } // namespace
 
 void RegisterQueryServices()
 {
     InitQueryMan();
     TService<IQueryCatalogue>::Register(&g_catalogue);
+    TService<IKeyServerQuery>::Register(&g_keyQuery);
 }
 
 void ReleaseQueryServices()
 {
     TService<IQueryCatalogue>::Unregister(&g_catalogue);
+    TService<IKeyServerQuery>::Unregister(&g_keyQuery);
     DoneQueryMan();
     QueryDatFolder.clear();
 }

@@ -5,6 +5,7 @@
 #include "database/AliasMan.h"
 #include "database/DatFilePath.h"
 #include "database/MainConnection.h"
+#include "database/StorData.h"
 #include "database/XTableRecord.h"
 #include "tables/TblMan.h"
 
@@ -74,6 +75,16 @@ public:
     }
 };
 TTblOwnerNames g_ownerNames;
+
+// The row statements' descriptions by alias.
+class TTblDescriptions : public ITblDescriptions {
+public:
+    std::shared_ptr<const TTblInfoBase> GetTblInfo(const QString& alias) override
+    {
+        return GlobalTblMan().GetTblInfo(alias);
+    }
+};
+TTblDescriptions g_descriptions;
 } // namespace
 
 void RegisterTableServices()
@@ -82,6 +93,7 @@ void RegisterTableServices()
     TService<IDatCatalogue<TTblMan>>::Register(&g_catalogue);
     TService<IDbmsCatalog>::Register(&g_dbmsCatalog);
     TService<ITblOwnerNames>::Register(&g_ownerNames);
+    TService<ITblDescriptions>::Register(&g_descriptions);
 }
 
 void ReleaseTableServices()
@@ -90,5 +102,6 @@ void ReleaseTableServices()
     TService<IDatCatalogue<TTblMan>>::Unregister(&g_catalogue);
     TService<IDbmsCatalog>::Unregister(&g_dbmsCatalog);
     TService<ITblOwnerNames>::Unregister(&g_ownerNames);
+    TService<ITblDescriptions>::Unregister(&g_descriptions);
     FreeGlobalTblMan();
 }

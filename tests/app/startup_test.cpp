@@ -13,7 +13,6 @@ namespace {
 // Services whose lender is not part of this build yet; the command that
 // needs one says so. Each entry leaves this list when its folder lands.
 const QSet<QString> NotYetBuilt = {
-    QStringLiteral("Хранилище метаданных в базе данных"),      // configuration base in tables
     QStringLiteral("Блокировка экранных форм"),                // form lock of the table-form windows
     QStringLiteral("Календарь"),                               // value dialog pickers
     QStringLiteral("Выбор отчетного периода"),

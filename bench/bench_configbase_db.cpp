@@ -1,0 +1,198 @@
+// One base of 3,000 collections (100 parts of 30, ten properties each) kept
+// once in a DAT file and once in the configuration tables of an embedded
+// Firebird database, walked through the facade: every part, every
+// collection, every property read in ascending order.
+#include "common/DbmsKind.h"
+#include "configbase/ConfigBase.h"
+#include "configbase/ConfigBaseFile.h"
+#include "database/ConfigBaseDB.h"
+#include "database/KQuery.h"
+#include "platform/db/Database.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int Parts = 100;
+constexpr int CollectionsPerPart = 30;
+constexpr int Properties = 10;
+
+const char* const kTables[] = {
+    "CREATE TABLE CFG_CONFIGURATION (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(60))",
+    "CREATE TABLE CFG_CONFIGDATA (ID INTEGER NOT NULL, METADATA_ID INTEGER NOT NULL, NAME VARCHAR(60), "
+    "PRIMARY KEY (ID, METADATA_ID))",
+    "CREATE TABLE CFG_METADATA (ID INTEGER NOT NULL PRIMARY KEY, DESCRIPTION VARCHAR(255), VERSION INTEGER, "
+    "SIGN VARCHAR(2), PRIORITY INTEGER)",
+    "CREATE TABLE CFG_PART (ID INTEGER NOT NULL PRIMARY KEY, METADATA_ID INTEGER, OWNER_ID INTEGER, NAME VARCHAR(60))",
+    "CREATE TABLE CFG_COLLECTION (ID INTEGER NOT NULL PRIMARY KEY, PART_ID INTEGER, NAME VARCHAR(60), "
+    "METADATA_ID INTEGER)",
+    "CREATE TABLE CFG_PROPERTY (ID INTEGER NOT NULL, COLLECTION_ID INTEGER NOT NULL, TYPE INTEGER, "
+    "\"VALUE\" VARCHAR(255), PRIMARY KEY (COLLECTION_ID, ID))",
+    "CREATE TABLE CFG_BLB_PROPERTY (ID INTEGER NOT NULL, COLLECTION_ID INTEGER NOT NULL, \"VALUE\" BLOB SUB_TYPE 0, "
+    "PRIMARY KEY (ID, COLLECTION_ID))",
+    "CREATE TABLE ID_SRVC (TABLENAME VARCHAR(60) NOT NULL PRIMARY KEY, ID INTEGER, ID_VALUE INTEGER)",
+};
+
+class TBenchCatalog : public IDbmsCatalog {
+public:
+    TDatabase* Db = nullptr;
+    TDatabase* SystemDatabase() override { return Db; }
+    bool FindTableServerType(const QString&, int&) override { return false; }
+    QString FindTableOfDbAlias(const QString&) override { return {}; }
+    bool IsStandardAlias(const QString&) override { return false; }
+};
+
+struct TBench {
+    QTemporaryDir Dir;
+    QString DatPath;
+    std::unique_ptr<TDatabase> Db;
+    TBenchCatalog Catalog;
+
+    TBench()
+    {
+        DatPath = Dir.filePath(QStringLiteral("BENCH.DAT"));
+        const QString fdb = Dir.filePath(QStringLiteral("bench.fdb"));
+        CreateFirebirdDatabase(fdb);
+        TSession::Default().AddAlias({QStringLiteral("TALVEK"), QStringLiteral("INTRBASE"),
+                                      {QStringLiteral("SERVER NAME=") + fdb, QStringLiteral("USER NAME=SYSDBA")}});
+        Db = std::make_unique<TDatabase>();
+        Db->DatabaseName = Db->AliasName = QStringLiteral("TALVEK");
+        Db->Open();
+        Catalog.Db = Db.get();
+        TService<IDbmsCatalog>::Register(&Catalog);
+        RegisterConfigBaseDBStores();
+        for (const char* sql : kTables)
+            Db->Execute(QString::fromUtf8(sql));
+        Db->Execute(QStringLiteral("INSERT INTO CFG_CONFIGURATION (ID, NAME) VALUES (1, 'BENCH')"));
+        Fill();
+    }
+
+    // The DAT file through its store; the tables row by row in one
+    // transaction, as the database store itself would leave them.
+    void Fill()
+    {
+        TConfigBaseFile dat;
+        dat.Create(DatPath, 1024);
+        TConfigBaseDB db;
+        db.Create(QStringLiteral("~TALVEK:BENCH\\BENCH.DAT"), 0);
+        const int metadata = db.MetadataId();
+        db.Close();
+        Db->StartTransaction();
+        TKQuery part, coll, prop;
+        for (TKQuery* q : {&part, &coll, &prop})
+            q->DatabaseName = QStringLiteral("TALVEK");
+        part.SetSQL(QStringLiteral("insert into CFG_PART(ID, METADATA_ID, OWNER_ID, NAME) values (:ID, :M, 0, :NAME)"));
+        coll.SetSQL(QStringLiteral("insert into CFG_COLLECTION(ID, PART_ID, NAME, METADATA_ID) values (:ID, :P, :NAME, :M)"));
+        prop.SetSQL(QStringLiteral("insert into CFG_PROPERTY(ID, COLLECTION_ID, TYPE, \"VALUE\") values (:ID, :C, :T, :V)"));
+        int collId = 0;
+        for (int p = 1; p <= Parts; ++p) {
+            const QString partName = QStringLiteral("P%1").arg(p, 4, 10, QLatin1Char('0'));
+            part.ParamByName(QStringLiteral("ID"))->SetTyped(ftInteger, p);
+            part.ParamByName(QStringLiteral("M"))->SetTyped(ftInteger, metadata);
+            part.ParamByName(QStringLiteral("NAME"))->SetTyped(ftString, partName);
+            part.ExecSQL();
+            const int datPart = dat.OpenPart(-1, partName, true);
+            for (int c = 0; c < CollectionsPerPart; ++c) {
+                const QString collName = QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0'));
+                coll.ParamByName(QStringLiteral("ID"))->SetTyped(ftInteger, ++collId);
+                coll.ParamByName(QStringLiteral("P"))->SetTyped(ftInteger, p);
+                coll.ParamByName(QStringLiteral("NAME"))->SetTyped(ftString, collName);
+                coll.ParamByName(QStringLiteral("M"))->SetTyped(ftInteger, metadata);
+                coll.ExecSQL();
+                const int datColl = dat.OpenCollection(datPart, collName, true);
+                for (int n = 1; n <= Properties; ++n) {
+                    const bool text = n % 2 == 0;
+                    const QString value = text ? QStringLiteral("Наименование %1").arg(n) : QString::number(n * c);
+                    if (text)
+                        dat.WriteString(datColl, n, value);
+                    else
+                        dat.WriteInt(datColl, n, n * c);
+                    prop.ParamByName(QStringLiteral("ID"))->SetTyped(ftInteger, n);
+                    prop.ParamByName(QStringLiteral("C"))->SetTyped(ftInteger, collId);
+                    prop.ParamByName(QStringLiteral("T"))->SetTyped(ftInteger, text ? 4 : 2);
+                    prop.ParamByName(QStringLiteral("V"))->SetTyped(ftString, value);
+                    prop.ExecSQL();
+                }
+                dat.CloseCollection(datColl);
+            }
+            dat.ClosePart(datPart);
+        }
+        Db->Commit();
+        dat.Close();
+    }
+};
+
+TBench& Bench()
+{
+    static TBench bench;
+    return bench;
+}
+
+// Every part, every collection, every property by its type.
+int64_t Walk(const QString& name)
+{
+    TConfigBase base;
+    if (!base.Open(name, false, QString(), 0))
+        throw std::runtime_error("cannot open the base");
+    int64_t sum = 0;
+    QString partName, collName, text;
+    TCfgSearchRec pr, cr;
+    for (bool p = base.FindFirst(-1, partName, pr); p; p = base.FindNext(-1, partName, pr)) {
+        const int part = base.OpenPart(-1, partName, false);
+        for (bool c = base.FindFirst(part, collName, cr); c; c = base.FindNext(part, collName, cr)) {
+            const int coll = base.OpenCollection(part, collName, false);
+            for (int n = 1; n <= Properties; ++n) {
+                if (n % 2 == 0) {
+                    base.ReadString(coll, n, text);
+                    sum += text.size();
+                } else {
+                    int32_t v = 0;
+                    base.ReadInt(coll, n, v);
+                    sum += v;
+                }
+            }
+            base.CloseCollection(coll);
+        }
+        base.ClosePart(part);
+    }
+    base.Close();
+    return sum;
+}
+
+void BM_WalkDat(benchmark::State& state)
+{
+    const QString path = Bench().DatPath;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Walk(path));
+    state.SetItemsProcessed(state.iterations() * Parts * CollectionsPerPart);
+}
+
+void BM_WalkDatabase(benchmark::State& state)
+{
+    Bench();
+    int64_t dat = Walk(Bench().DatPath);
+    for (auto _ : state) {
+        const int64_t sum = Walk(QStringLiteral("~TALVEK:BENCH\\BENCH.DAT"));
+        if (sum != dat)
+            state.SkipWithError("the two stores differ");
+    }
+    state.SetItemsProcessed(state.iterations() * Parts * CollectionsPerPart);
+}
+
+BENCHMARK(BM_WalkDat)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WalkDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
