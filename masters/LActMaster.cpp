@@ -129,7 +129,7 @@ QString TLActMaster::InsertSql(const QString& table, const TLAct& a)
            QStringLiteral(" (TAB_FORM, AGROUP, FIELD_N, NPP, FUNC_NO, PREC, IS_ACTIVE, ID) VALUES (") +
            SqlText(a.TabForm) + sep + SqlText(a.Group) + sep + SqlText(a.Field) + sep + QString::number(a.Number) +
            sep + SqlText(a.FuncKey) + sep + (a.PrecNull ? QStringLiteral("NULL") : QString::number(a.Prec)) + sep +
-           SqlText(a.Active) + sep + SqlText(a.Id) + u')';
+           SqlText(a.Active) + sep + SqlText(a.Id) + QLatin1Char(')');
 }
 
 // ---- the run ------------------------------------------------------------------
@@ -251,10 +251,10 @@ std::optional<QString> TLActMaster::GetPrimaryValue(TWorkbench&, TUpgradeNode* n
     switch (node->Level()) {
     case 0: return head + node->Text() + QLatin1Char('.');
     case 1: return head + node->Parent()->Text() + QLatin1Char('.');
-    case 2: return head + node->Parent()->Parent()->Text() + QStringLiteral(". Поле - ") + node->Text() + u'.';
+    case 2: return head + node->Parent()->Parent()->Text() + QStringLiteral(". Поле - ") + node->Text() + QLatin1Char('.');
     case 3:
         return head + node->Parent()->Parent()->Parent()->Text() + QStringLiteral(". Поле - ") +
-               node->Parent()->Text() + u'.';
+               node->Parent()->Text() + QLatin1Char('.');
     default: return QString();
     }
 }

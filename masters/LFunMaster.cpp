@@ -118,7 +118,7 @@ QString TLFunMaster::InsertSql(const QString& table, const TLFun& f)
            QStringLiteral(" (FUNC_NO, FIELD_N, NPP, FUNC, COMMNT, TBLALIAS) VALUES (") + SqlText(f.Key) +
            QStringLiteral(", ") + SqlText(f.Field) + QStringLiteral(", ") + QString::number(f.Number) +
            QStringLiteral(", ") + SqlText(f.Function) + QStringLiteral(", ") + SqlText(f.Comment) +
-           QStringLiteral(", ") + SqlText(f.TableAlias) + u')';
+           QStringLiteral(", ") + SqlText(f.TableAlias) + QLatin1Char(')');
 }
 
 // ---- the run ------------------------------------------------------------------

@@ -87,7 +87,7 @@ QString TLockListMaster::LoadSql(const TVersionTables& t) const
 QString TLockListMaster::InsertObjectSql(const TVersionTables& t, const TLockObject& o) const
 {
     return QStringLiteral("Insert Into ") + Operations(t) + QStringLiteral(" (OPERCODE, OPERNAME, SUBCODE) Values (") +
-           SqlText(o.Code()) + u',' + SqlText(o.Fields.at(1)) + QStringLiteral(",'0')");
+           SqlText(o.Code()) + QLatin1Char(',') + SqlText(o.Fields.at(1)) + QStringLiteral(",'0')");
 }
 
 QString TLockListMaster::CountLockObjectSql(const TVersionTables& t, const TLockElement& e) const
@@ -99,7 +99,7 @@ QString TLockListMaster::CountLockObjectSql(const TVersionTables& t, const TLock
 QString TLockListMaster::InsertLockObjectSql(const TVersionTables& t, const TLockElement& e) const
 {
     return QStringLiteral("Insert Into ") + LockObjects(t) + QStringLiteral(" (OBJCODE, OBJNAME, SUBCODE) Values (") +
-           SqlText(e.Code()) + u',' + SqlText(e.Name()) + QStringLiteral(",'0')");
+           SqlText(e.Code()) + QLatin1Char(',') + SqlText(e.Name()) + QStringLiteral(",'0')");
 }
 
 QString TLockListMaster::InsertElementSql(const TVersionTables& t, const QString& objectCode,
@@ -107,8 +107,8 @@ QString TLockListMaster::InsertElementSql(const TVersionTables& t, const QString
 {
     return QStringLiteral("Insert Into ") + t.Chosen +
            QStringLiteral(" (OPERCODE, OBJCODE, OBJNAME, LOCKREGIM, BREAKABLE, FORMULA) Values (") +
-           SqlText(objectCode) + u',' + SqlText(e.Code()) + u',' + SqlText(e.Name()) + u',' + Int(e.Fields.at(2)) +
-           u',' + Int(e.Fields.at(3)) + u',' + SqlText(e.Fields.at(4)) + u')';
+           SqlText(objectCode) + QLatin1Char(',') + SqlText(e.Code()) + QLatin1Char(',') + SqlText(e.Name()) + QLatin1Char(',') + Int(e.Fields.at(2)) +
+           QLatin1Char(',') + Int(e.Fields.at(3)) + QLatin1Char(',') + SqlText(e.Fields.at(4)) + QLatin1Char(')');
 }
 
 void TLockListMaster::EnsureLockObject(TInstalledWork& w, const TVersionTables& t, const TLockElement& e) const

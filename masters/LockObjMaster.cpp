@@ -37,7 +37,7 @@ QString TLockObjMaster::LoadSql(const TVersionTables& t) const
 QString TLockObjMaster::InsertObjectSql(const TVersionTables& t, const TLockObject& o) const
 {
     return QStringLiteral("Insert Into ") + t.Chosen + QStringLiteral(" (OBJCODE, OBJNAME, SUBCODE) Values (") +
-           SqlText(o.Fields.at(0)) + u',' + SqlText(o.Fields.at(1)) + u',' + SqlText(o.Fields.at(2)) + u')';
+           SqlText(o.Fields.at(0)) + QLatin1Char(',') + SqlText(o.Fields.at(1)) + QLatin1Char(',') + SqlText(o.Fields.at(2)) + QLatin1Char(')');
 }
 
 QString TLockObjMaster::InsertElementSql(const TVersionTables& t, const QString& objectCode,
@@ -47,8 +47,8 @@ QString TLockObjMaster::InsertElementSql(const TVersionTables& t, const QString&
                   QStringLiteral(" (OBJCODE, PRMCODE, PRMNAME, KEYPARM, FUNCNAME, DLLNAME) Values (") +
                   SqlText(objectCode);
     for (const QString& f : e.Fields)
-        sql += u',' + SqlText(f);
-    return sql + u')';
+        sql += QStringLiteral(",") + SqlText(f);
+    return sql + QStringLiteral(")");
 }
 
 void TLockObjMaster::InsertObject(TInstalledWork& w, const TVersionTables& t, const TLockObject& o) const

@@ -31,14 +31,14 @@ QString TLockOperMaster::LoadSql(const TVersionTables& t) const
 QString TLockOperMaster::InsertObjectSql(const TVersionTables& t, const TLockObject& o) const
 {
     return QStringLiteral("Insert Into ") + t.Chosen + QStringLiteral(" (OPERCODE, OPERNAME, SUBCODE) Values (") +
-           SqlText(o.Fields.at(0)) + u',' + SqlText(o.Fields.at(1)) + u',' + SqlText(o.Fields.at(2)) + u')';
+           SqlText(o.Fields.at(0)) + QLatin1Char(',') + SqlText(o.Fields.at(1)) + QLatin1Char(',') + SqlText(o.Fields.at(2)) + QLatin1Char(')');
 }
 
 QString TLockOperMaster::InsertElementSql(const TVersionTables& t, const QString& objectCode,
                                           const TLockElement& e) const
 {
     return QStringLiteral("Insert Into ") + Params(t) + QStringLiteral(" (OPERCODE, PRMCODE, PRMNAME) Values (") +
-           SqlText(objectCode) + u',' + SqlText(e.Code()) + u',' + SqlText(e.Name()) + u')';
+           SqlText(objectCode) + QLatin1Char(',') + SqlText(e.Code()) + QLatin1Char(',') + SqlText(e.Name()) + QLatin1Char(')');
 }
 
 void TLockOperMaster::InsertObject(TInstalledWork& w, const TVersionTables& t, const TLockObject& o) const
