@@ -411,9 +411,7 @@ bool TLActMaster::DeleteObj(TWorkbench& wb)
 
 bool TLActMaster::SaveActionGroup(const TLActHeader& group, bool insert)
 {
-    try {
-        const TVersionTables t = VersionTables(LAct, true);
-        TInstalledWork w(t.Alias);
+    return WriteInstalled(LAct, [&](TInstalledWork& w, const TVersionTables& t) {
         const bool found = !w.Open(SelectGroupSql(t.Chosen, group.TabForm, group.Group)).Eof();
         if (insert && found)
             return DataConflict(QStringLiteral("Ошибка в данных. Действия для данной таблицы и группы уже имеются."));
@@ -425,76 +423,37 @@ bool TLActMaster::SaveActionGroup(const TLActHeader& group, bool insert)
             w.Exec(InsertSql(t.Chosen, *group.Action(i)));
         w.Commit();
         return true;
-    } catch (const std::exception& e) {
-        ShowExceptionMessage(&e);
-        return false;
-    }
+    });
 }
 
 bool TLActMaster::SaveActionRow(const TLAct& action, bool insert)
 {
-    try {
-        const TVersionTables t = VersionTables(LAct, true);
-        TInstalledWork w(t.Alias);
-        TKQuery& q = w.Open(SelectPlaceSql(t.Chosen, action));
-        int rows = 0;
-        bool sameId = false;
-        for (; !q.Eof(); q.Next()) {
-            if (rows++ == 0)
-                sameId = q.Fields(7)->AsString() == action.Id;
-        }
-        if (insert && rows > 0)
-            return DataConflict(QStringLiteral(
-                "Ошибка в данных. Действие для данной таблицы, группы и поля с данным номером уже имеется."));
-        if (!insert && rows == 0)
-            return DataConflict(QStringLiteral("Ошибка в данных. Строка для замены отсутствует."));
-        if (!insert && rows > 1)
-            return DataConflict(QStringLiteral("Ошибка в данных. Строк для замены больше одной."));
-        if ((insert || !sameId) && !w.Open(SelectKeySql(t.Chosen, action.Id)).Eof())
-            return DataConflict(QStringLiteral("Ошибка в данных. Строка с таким ключом уже имеется."));
+    return WriteInstalled(LAct, [&](TInstalledWork& w, const TVersionTables& t) {
+        if (!CheckRowPlace(w, SelectPlaceSql(t.Chosen, action), 7, action.Id, SelectKeySql(t.Chosen, action.Id),
+                           insert,
+                           QStringLiteral("Ошибка в данных. Действие для данной таблицы, группы и поля с данным "
+                                          "номером уже имеется.")))
+            return false;
         if (!insert)
             w.Exec(DeletePlaceSql(t.Chosen, action));
         w.Exec(InsertSql(t.Chosen, action));
         w.Commit();
         return true;
-    } catch (const std::exception& e) {
-        ShowExceptionMessage(&e);
-        return false;
-    }
+    });
 }
 
 bool TLActMaster::DeleteActionGroup(const TLActHeader& group)
 {
-    try {
-        const TVersionTables t = VersionTables(LAct, true);
-        TInstalledWork w(t.Alias);
-        const int rows = w.Exec(DeleteGroupSql(t.Chosen, group.TabForm, group.Group));
-        w.Commit();
-        if (rows == 0)
-            ShowMessageBox(QStringLiteral("Ошибка в данных. Отсутствует удаляемая строка."), QString(), MB_OK);
-        return true;
-    } catch (const std::exception& e) {
-        ShowExceptionMessage(&e);
-        return false;
-    }
+    return WriteInstalled(LAct, [&](TInstalledWork& w, const TVersionTables& t) {
+        return DeleteRows(w, DeleteGroupSql(t.Chosen, group.TabForm, group.Group), true);
+    });
 }
 
 bool TLActMaster::DeleteActionRow(const TLAct& action)
 {
-    try {
-        const TVersionTables t = VersionTables(LAct, true);
-        TInstalledWork w(t.Alias);
-        const int rows = w.Exec(DeletePlaceSql(t.Chosen, action));
-        w.Commit();
-        if (rows == 0)
-            ShowMessageBox(QStringLiteral("Ошибка в данных. Отсутствует удаляемая строка."), QString(), MB_OK);
-        else if (rows > 1)
-            ShowMessageBox(QStringLiteral("Ошибка в данных. Удалено больше одной строки."), QString(), MB_OK);
-        return true;
-    } catch (const std::exception& e) {
-        ShowExceptionMessage(&e);
-        return false;
-    }
+    return WriteInstalled(LAct, [&](TInstalledWork& w, const TVersionTables& t) {
+        return DeleteRows(w, DeletePlaceSql(t.Chosen, action), false);
+    });
 }
 
 // ---- registration and entry -----------------------------------------------------

@@ -66,6 +66,38 @@ bool DataConflict(const QString& text)
     return false;
 }
 
+bool CheckRowPlace(TInstalledWork& w, const QString& placeSql, int keyColumn, const QString& key,
+                   const QString& keySql, bool insert, const QString& placeTaken)
+{
+    TKQuery& q = w.Open(placeSql);
+    int rows = 0;
+    bool sameKey = false;
+    for (; !q.Eof(); q.Next()) {
+        if (rows++ == 0)
+            sameKey = q.Fields(keyColumn)->AsString() == key;
+    }
+    if (insert && rows > 0)
+        return DataConflict(placeTaken);
+    if (!insert && rows == 0)
+        return DataConflict(QStringLiteral("Ошибка в данных. Строка для замены отсутствует."));
+    if (!insert && rows > 1)
+        return DataConflict(QStringLiteral("Ошибка в данных. Строк для замены больше одной."));
+    if ((insert || !sameKey) && !w.Open(keySql).Eof())
+        return DataConflict(QStringLiteral("Ошибка в данных. Строка с таким ключом уже имеется."));
+    return true;
+}
+
+bool DeleteRows(TInstalledWork& w, const QString& sql, bool several)
+{
+    const int rows = w.Exec(sql);
+    w.Commit();
+    if (rows == 0)
+        ShowMessageBox(QStringLiteral("Ошибка в данных. Отсутствует удаляемая строка."), QString(), MB_OK);
+    else if (rows > 1 && !several)
+        ShowMessageBox(QStringLiteral("Ошибка в данных. Удалено больше одной строки."), QString(), MB_OK);
+    return true;
+}
+
 bool PrepareTableList(TWorkbench& wb, const QString& title, const std::function<bool(bool isNew)>& load)
 {
     WaitClick.Stopped = false;
@@ -283,54 +315,24 @@ bool TLFunMaster::DeleteObj(TWorkbench& wb)
 
 bool TLFunMaster::SaveFunctionRow(const TLFun& fun, bool insert)
 {
-    try {
-        const TVersionTables t = VersionTables(LFun, true);
-        TInstalledWork w(t.Alias);
-        TKQuery& q = w.Open(SelectPlaceSql(t.Chosen, fun));
-        int rows = 0;
-        bool sameKey = false;
-        for (; !q.Eof(); q.Next()) {
-            if (rows++ == 0)
-                sameKey = q.Fields(0)->AsString() == fun.Key;
-        }
-        if (insert && rows > 0)
-            return DataConflict(
-                QStringLiteral("Ошибка в данных. Функция для данной таблицы и поля с данным номером уже имеется."));
-        if (!insert && rows == 0)
-            return DataConflict(QStringLiteral("Ошибка в данных. Строка для замены отсутствует."));
-        if (!insert && rows > 1)
-            return DataConflict(QStringLiteral("Ошибка в данных. Строк для замены больше одной."));
-        if (insert || !sameKey) {
-            if (!w.Open(SelectKeySql(t.Chosen, fun.Key)).Eof())
-                return DataConflict(QStringLiteral("Ошибка в данных. Строка с таким ключом уже имеется."));
-        }
+    return WriteInstalled(LFun, [&](TInstalledWork& w, const TVersionTables& t) {
+        if (!CheckRowPlace(w, SelectPlaceSql(t.Chosen, fun), 0, fun.Key, SelectKeySql(t.Chosen, fun.Key), insert,
+                           QStringLiteral("Ошибка в данных. Функция для данной таблицы и поля с данным номером уже "
+                                          "имеется.")))
+            return false;
         if (!insert)
             w.Exec(DeletePlaceSql(t.Chosen, fun));
         w.Exec(InsertSql(t.Chosen, fun));
         w.Commit();
         return true;
-    } catch (const std::exception& e) {
-        ShowExceptionMessage(&e);
-        return false;
-    }
+    });
 }
 
 bool TLFunMaster::DeleteFunctionRow(const TLFun& fun)
 {
-    try {
-        const TVersionTables t = VersionTables(LFun, true);
-        TInstalledWork w(t.Alias);
-        const int rows = w.Exec(DeletePlaceSql(t.Chosen, fun));
-        w.Commit();
-        if (rows == 0)
-            ShowMessageBox(QStringLiteral("Ошибка в данных. Отсутствует удаляемая строка."), QString(), MB_OK);
-        else if (rows > 1)
-            ShowMessageBox(QStringLiteral("Ошибка в данных. Удалено больше одной строки."), QString(), MB_OK);
-        return true;
-    } catch (const std::exception& e) {
-        ShowExceptionMessage(&e);
-        return false;
-    }
+    return WriteInstalled(LFun, [&](TInstalledWork& w, const TVersionTables& t) {
+        return DeleteRows(w, DeletePlaceSql(t.Chosen, fun), false);
+    });
 }
 
 // ---- registration and entry -----------------------------------------------------

@@ -39,6 +39,14 @@ public:
 bool PrepareTableList(TWorkbench& wb, const QString& title, const std::function<bool(bool isNew)>& load);
 // A data conflict found before writing: its message; nothing is written.
 bool DataConflict(const QString& text);
+// The checks of a one-row write: the rows at the row's place (placeSql;
+// keyColumn of it holds the key) and, for an insert or a changed key, the
+// key's own row (keySql). False after a conflict, whose message is shown.
+bool CheckRowPlace(TInstalledWork& w, const QString& placeSql, int keyColumn, const QString& key,
+                   const QString& keySql, bool insert, const QString& placeTaken);
+// Runs a delete and commits, telling when no row went (and when several,
+// unless several are meant).
+bool DeleteRows(TInstalledWork& w, const QString& sql, bool several);
 
 class TLFunMaster final : public TMasterOperations {
 public:

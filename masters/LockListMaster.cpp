@@ -1,8 +1,6 @@
 #include "masters/LockListMaster.h"
 
 #include "common/TextUtils.h"
-#include "masters/MasterRegistration.h"
-#include "workbench/fmUpgrade.h"
 
 namespace {
 QString Operations(const TVersionTables& t) { return t.Named(QStringLiteral("LOCKOPER")); }
@@ -117,18 +115,6 @@ void TLockListMaster::EnsureLockObject(TInstalledWork& w, const TVersionTables& 
         w.Exec(InsertLockObjectSql(t, e));
 }
 
-void TLockListMaster::InsertObject(TInstalledWork& w, const TVersionTables& t, const TLockObject& o) const
-{
-    w.Exec(InsertObjectSql(t, o));
-}
-
-void TLockListMaster::InsertElement(TInstalledWork& w, const TVersionTables& t, const QString& objectCode,
-                                    const TLockElement& e) const
-{
-    EnsureLockObject(w, t, e);
-    w.Exec(InsertElementSql(t, objectCode, e));
-}
-
 QString TLockListMaster::DeleteElementsSql(const TVersionTables& t, const QString& objectCode) const
 {
     return QStringLiteral("Delete From ") + t.Chosen + QStringLiteral(" Where OPERCODE = ") + SqlText(objectCode);
@@ -188,16 +174,15 @@ TLockListMaster& LockListMaster()
 
 void UpgradeLockList()
 {
-    RunUpgradeMaster(LockList, [](TWorkbench& wb) { return LockListMaster().Prepare(wb); });
+    LockListMaster().Upgrade();
 }
 
 void RegisterLockListMaster()
 {
-    RegisterMasterKind(LockList, &LockListMaster(), nullptr,
-                       [](const QString&, const QString&) { UpgradeLockList(); });
+    LockListMaster().Register();
 }
 
 void UnregisterLockListMaster()
 {
-    UnregisterMasterKind(LockList);
+    LockListMaster().Unregister();
 }

@@ -9,10 +9,8 @@ public:
     TLockListMaster();
 
     QString LoadSql(const TVersionTables& t) const override;
-    void InsertObject(TInstalledWork& w, const TVersionTables& t, const TLockObject& o) const override;
-    // EnsureLockObject, then S4.
-    void InsertElement(TInstalledWork& w, const TVersionTables& t, const QString& objectCode,
-                       const TLockElement& e) const override;
+    QString InsertObjectSql(const TVersionTables& t, const TLockObject& o) const override;
+    QString InsertElementSql(const TVersionTables& t, const QString& objectCode, const TLockElement& e) const override;
     QString DeleteElementsSql(const TVersionTables& t, const QString& objectCode) const override;
     QString UpdateObjectSql(const TVersionTables& t, const TLockObject& o) const override;
     QString UpdateObjectFieldSql(const TVersionTables& t, const TLockObject& o, int position) const override;
@@ -26,17 +24,19 @@ public:
 
     // Makes sure the installed lock-object table holds the setting's lock object.
     void EnsureLockObject(TInstalledWork& w, const TVersionTables& t, const TLockElement& e) const;
-    // S1 to S4.
-    QString InsertObjectSql(const TVersionTables& t, const TLockObject& o) const;
+    // S2 and S3.
     QString CountLockObjectSql(const TVersionTables& t, const TLockElement& e) const;
     QString InsertLockObjectSql(const TVersionTables& t, const TLockElement& e) const;
-    QString InsertElementSql(const TVersionTables& t, const QString& objectCode, const TLockElement& e) const;
 
     // The words of the lock mode and of the breaking flag.
     static QString LockRegimText(int value);
     static QString BreakableText(int value);
 
 protected:
+    void BeforeElementInsert(TInstalledWork& w, const TVersionTables& t, const TLockElement& e) const override
+    {
+        EnsureLockObject(w, t, e);
+    }
     std::optional<QStringList> ReadElement(const TKQuery& q) const override;
     QString LeafValue(const TLockElement& e, int position) const override;
 };

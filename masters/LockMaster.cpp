@@ -8,6 +8,8 @@
 #include "workbench/UpgradeTree.h"
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
+#include "masters/MasterRegistration.h"
+#include "workbench/fmUpgrade.h"
 
 #include <QCoreApplication>
 
@@ -41,6 +43,21 @@ bool TLockMaster::Prepare(TWorkbench& wb)
     if (!SelectVersions(wb, m_caption, QString(), newText, curText))
         return false;
     return PrepareComparison(wb);
+}
+
+void TLockMaster::Upgrade()
+{
+    RunUpgradeMaster(m_kind, [this](TWorkbench& wb) { return Prepare(wb); });
+}
+
+void TLockMaster::Register()
+{
+    RegisterMasterKind(m_kind, this, nullptr, [this](const QString&, const QString&) { Upgrade(); });
+}
+
+void TLockMaster::Unregister()
+{
+    UnregisterMasterKind(m_kind);
 }
 
 // ---- reading ------------------------------------------------------------------
@@ -208,6 +225,13 @@ void TLockMaster::AssignElements(TLockObject& target, const TLockObject& source)
     target.Elements = std::move(copies);
 }
 
+void TLockMaster::InsertElement(TInstalledWork& w, const TVersionTables& t, const QString& objectCode,
+                                const TLockElement& e) const
+{
+    BeforeElementInsert(w, t, e);
+    w.Exec(InsertElementSql(t, objectCode, e));
+}
+
 void TLockMaster::RewriteElements(TInstalledWork& w, const TVersionTables& t, const TLockObject& o) const
 {
     w.Exec(DeleteElementsSql(t, o.Code()));
@@ -220,13 +244,11 @@ std::optional<bool> TLockMaster::AddNodeData(TWorkbench&, TUpgradeNode* node, bo
     const int level = node->Level();
     if (level != 0 && level != 2)
         return false;
-    try {
-        const TVersionTables t = VersionTables(m_kind, true);
-        TInstalledWork w(t.Alias);
+    return WriteInstalled(m_kind, [&](TInstalledWork& w, const TVersionTables& t) {
         TUpgradeTree& tree = *node->Tree();
         if (level == 0) {
             const auto* source = static_cast<const TLockObject*>(node->Data());
-            InsertObject(w, t, *source);
+            w.Exec(InsertObjectSql(t, *source));
             for (const TLockElement* e : source->Elements)
                 InsertElement(w, t, source->Code(), *e);
             w.Commit();
@@ -248,10 +270,7 @@ std::optional<bool> TLockMaster::AddNodeData(TWorkbench&, TUpgradeNode* node, bo
         tree.DeleteChildren(node);
         BuildLeaves(tree, node);
         return true;
-    } catch (const std::exception& e) {
-        ShowExceptionMessage(&e);
-        return false;
-    }
+    });
 }
 
 std::optional<bool> TLockMaster::ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
@@ -259,24 +278,21 @@ std::optional<bool> TLockMaster::ReplaceNodeData(TWorkbench&, TUpgradeNode* newN
 {
     if (!newNode || !curNode)
         return false;
-    try {
-        return Replace(newNode, curNode);
-    } catch (const std::exception& e) {
-        ShowExceptionMessage(&e);
-        return false;
-    }
+    return WriteInstalled(m_kind, [&](TInstalledWork& w, const TVersionTables& t) {
+        return Replace(w, t, newNode, curNode);
+    });
 }
 
-bool TLockMaster::Replace(TUpgradeNode* newNode, TUpgradeNode* curNode)
+// The statements of the replace run on w; memory and tree follow only what
+// was committed.
+bool TLockMaster::Replace(TInstalledWork& w, const TVersionTables& t, TUpgradeNode* newNode, TUpgradeNode* curNode)
 {
-    const TVersionTables t = VersionTables(m_kind, true);
     TUpgradeTree& tree = *curNode->Tree();
     TLockObject* source = LockObjectOf(newNode);
     TLockObject* target = LockObjectOf(curNode);
     const int position = curNode->Index();
     switch (curNode->Level()) {
     case 0: {
-        TInstalledWork w(t.Alias);
         if (source->Fields.mid(1) != target->Fields.mid(1))
             w.Exec(UpdateObjectSql(t, *source));
         TUpgradeNode* group = newNode->Child(GroupPosition());
@@ -293,7 +309,6 @@ bool TLockMaster::Replace(TUpgradeNode* newNode, TUpgradeNode* curNode)
         return true;
     }
     case 1: {
-        TInstalledWork w(t.Alias);
         if (position == GroupPosition()) {
             RewriteElements(w, t, *source);
             w.Commit();
@@ -315,7 +330,6 @@ bool TLockMaster::Replace(TUpgradeNode* newNode, TUpgradeNode* curNode)
     case 2: {
         const auto* from = static_cast<const TLockElement*>(newNode->Data());
         auto* to = static_cast<TLockElement*>(curNode->Data());
-        TInstalledWork w(t.Alias);
         w.Exec(UpdateElementSql(t, source->Code(), *from));
         w.Commit();
         to->Fields = from->Fields;
@@ -331,7 +345,6 @@ bool TLockMaster::Replace(TUpgradeNode* newNode, TUpgradeNode* curNode)
         // Paired elements have equal codes: nothing to write for the code.
         if (sql.isEmpty())
             return true;
-        TInstalledWork w(t.Alias);
         w.Exec(sql);
         w.Commit();
         if (LeafWritesElement())
@@ -351,9 +364,7 @@ std::optional<bool> TLockMaster::DeleteNodeData(TWorkbench&, TUpgradeNode* node)
     const int level = node->Level();
     if (level != 0 && level != 2)
         return false;
-    try {
-        const TVersionTables t = VersionTables(m_kind, true);
-        TInstalledWork w(t.Alias);
+    return WriteInstalled(m_kind, [&](TInstalledWork& w, const TVersionTables& t) {
         TLockObject* o = LockObjectOf(node);
         if (level == 0) {
             for (const QString& sql : DeleteObjectSql(t, *o))
@@ -366,10 +377,7 @@ std::optional<bool> TLockMaster::DeleteNodeData(TWorkbench&, TUpgradeNode* node)
         w.Commit();
         std::erase(o->Elements, e);
         return true;
-    } catch (const std::exception& e) {
-        ShowExceptionMessage(&e);
-        return false;
-    }
+    });
 }
 
 bool TLockMaster::DeleteObj(TWorkbench&)

@@ -47,6 +47,10 @@ public:
 
     // The master's run: the alias dialog, then both versions read and compared.
     bool Prepare(TWorkbench& wb);
+    // The entry of the menu command, and the master registered for its kind.
+    void Upgrade();
+    void Register();
+    void Unregister();
 
     std::optional<bool> LoadTree(TWorkbench& wb, TUpgradeTree& tree, TObjectList&, bool installed) override;
     std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
@@ -62,9 +66,9 @@ public:
     // The load statement of a version.
     virtual QString LoadSql(const TVersionTables& t) const = 0;
     // Statements on the installed database (t: its names).
-    virtual void InsertObject(TInstalledWork& w, const TVersionTables& t, const TLockObject& o) const = 0;
-    virtual void InsertElement(TInstalledWork& w, const TVersionTables& t, const QString& objectCode,
-                               const TLockElement& e) const = 0;
+    virtual QString InsertObjectSql(const TVersionTables& t, const TLockObject& o) const = 0;
+    virtual QString InsertElementSql(const TVersionTables& t, const QString& objectCode,
+                                     const TLockElement& e) const = 0;
     virtual QString DeleteElementsSql(const TVersionTables& t, const QString& objectCode) const = 0;
     // Writes the object's columns other than its code.
     virtual QString UpdateObjectSql(const TVersionTables& t, const TLockObject& o) const = 0;
@@ -80,6 +84,9 @@ public:
                                      const TLockElement& e) const = 0;
 
 protected:
+    // Runs before each element's insert (kind 17 brings its lock object).
+    virtual void BeforeElementInsert(TInstalledWork&, const TVersionTables&, const TLockElement&) const {}
+
     struct TLabels {
         QStringList ObjectProperties;  // level 1 before the group node
         QString Group;
@@ -100,6 +107,8 @@ protected:
     virtual bool LeafWritesElement() const { return false; }
 
 private:
+    void InsertElement(TInstalledWork& w, const TVersionTables& t, const QString& objectCode,
+                       const TLockElement& e) const;
     bool ReadVersion(TUpgradeTree& tree, TKQuery& q, bool installed);
     void BuildObjectChildren(TUpgradeTree& tree, TUpgradeNode* node, TLockObject* o, bool installed);
     void BuildElements(TUpgradeTree& tree, TUpgradeNode* group, TLockObject* o, bool installed);
@@ -108,7 +117,7 @@ private:
     TLockElement* NewElement(const TLockElement& from);
     void AssignElements(TLockObject& target, const TLockObject& source);
     void RewriteElements(TInstalledWork& w, const TVersionTables& t, const TLockObject& o) const;
-    bool Replace(TUpgradeNode* newNode, TUpgradeNode* curNode);
+    bool Replace(TInstalledWork& w, const TVersionTables& t, TUpgradeNode* newNode, TUpgradeNode* curNode);
     QString ElementCaption(const TLockElement& e) const { return e.Code() + QLatin1Char(':') + e.Name(); }
     int GroupPosition() const { return int(m_labels.ObjectProperties.size()); }
 

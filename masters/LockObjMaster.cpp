@@ -1,14 +1,27 @@
 #include "masters/LockObjMaster.h"
 
-#include "masters/MasterRegistration.h"
-#include "workbench/fmUpgrade.h"
-
 namespace {
 QString Params(const TVersionTables& t) { return t.Named(QStringLiteral("LOCKSPRM")); }
 
 // Columns of a parameter's leaves 1 to 4.
 const char* const LeafColumns[] = {"PRMCODE", "PRMNAME", "KEYPARM", "FUNCNAME", "DLLNAME"};
-}  // namespace
+
+class TLockObjMaster final : public TLockMaster {
+public:
+    TLockObjMaster();
+
+    QString LoadSql(const TVersionTables& t) const override;
+    QString InsertObjectSql(const TVersionTables& t, const TLockObject& o) const override;
+    QString InsertElementSql(const TVersionTables& t, const QString& objectCode, const TLockElement& e) const override;
+    QString DeleteElementsSql(const TVersionTables& t, const QString& objectCode) const override;
+    QString UpdateObjectSql(const TVersionTables& t, const TLockObject& o) const override;
+    QString UpdateObjectFieldSql(const TVersionTables& t, const TLockObject& o, int position) const override;
+    QString UpdateElementSql(const TVersionTables& t, const QString& objectCode, const TLockElement& e) const override;
+    QString UpdateElementFieldSql(const TVersionTables& t, const QString& objectCode, const TLockElement& e,
+                                  int position) const override;
+    QStringList DeleteObjectSql(const TVersionTables& t, const TLockObject& o) const override;
+    QString DeleteElementSql(const TVersionTables& t, const QString& objectCode, const TLockElement& e) const override;
+};
 
 TLockObjMaster::TLockObjMaster()
     : TLockMaster(LockObj, QStringLiteral("Мастер объектов блокировки"),
@@ -49,17 +62,6 @@ QString TLockObjMaster::InsertElementSql(const TVersionTables& t, const QString&
     for (const QString& f : e.Fields)
         sql += QStringLiteral(",") + SqlText(f);
     return sql + QStringLiteral(")");
-}
-
-void TLockObjMaster::InsertObject(TInstalledWork& w, const TVersionTables& t, const TLockObject& o) const
-{
-    w.Exec(InsertObjectSql(t, o));
-}
-
-void TLockObjMaster::InsertElement(TInstalledWork& w, const TVersionTables& t, const QString& objectCode,
-                                   const TLockElement& e) const
-{
-    w.Exec(InsertElementSql(t, objectCode, e));
 }
 
 QString TLockObjMaster::DeleteElementsSql(const TVersionTables& t, const QString& objectCode) const
@@ -117,7 +119,9 @@ QString TLockObjMaster::DeleteElementSql(const TVersionTables& t, const QString&
            QStringLiteral(" And PRMCODE = ") + SqlText(e.Code());
 }
 
-TLockObjMaster& LockObjMaster()
+}  // namespace
+
+TLockMaster& LockObjMaster()
 {
     static TLockObjMaster master;
     return master;
@@ -125,15 +129,15 @@ TLockObjMaster& LockObjMaster()
 
 void UpgradeLockObj()
 {
-    RunUpgradeMaster(LockObj, [](TWorkbench& wb) { return LockObjMaster().Prepare(wb); });
+    LockObjMaster().Upgrade();
 }
 
 void RegisterLockObjMaster()
 {
-    RegisterMasterKind(LockObj, &LockObjMaster(), nullptr, [](const QString&, const QString&) { UpgradeLockObj(); });
+    LockObjMaster().Register();
 }
 
 void UnregisterLockObjMaster()
 {
-    UnregisterMasterKind(LockObj);
+    LockObjMaster().Unregister();
 }

@@ -1,11 +1,28 @@
 #include "masters/LockOperMaster.h"
 
-#include "masters/MasterRegistration.h"
-#include "workbench/fmUpgrade.h"
-
 namespace {
 QString Params(const TVersionTables& t) { return t.Named(QStringLiteral("LOCKOPRM")); }
-}  // namespace
+
+class TLockOperMaster final : public TLockMaster {
+public:
+    TLockOperMaster();
+
+    QString LoadSql(const TVersionTables& t) const override;
+    QString InsertObjectSql(const TVersionTables& t, const TLockObject& o) const override;
+    QString InsertElementSql(const TVersionTables& t, const QString& objectCode, const TLockElement& e) const override;
+    QString DeleteElementsSql(const TVersionTables& t, const QString& objectCode) const override;
+    QString UpdateObjectSql(const TVersionTables& t, const TLockObject& o) const override;
+    QString UpdateObjectFieldSql(const TVersionTables& t, const TLockObject& o, int position) const override;
+    QString UpdateElementSql(const TVersionTables& t, const QString& objectCode, const TLockElement& e) const override;
+    QString UpdateElementFieldSql(const TVersionTables& t, const QString& objectCode, const TLockElement& e,
+                                  int position) const override;
+    QStringList DeleteObjectSql(const TVersionTables& t, const TLockObject& o) const override;
+    QString DeleteElementSql(const TVersionTables& t, const QString& objectCode, const TLockElement& e) const override;
+
+protected:
+    // Either leaf writes the parameter's name.
+    bool LeafWritesElement() const override { return true; }
+};
 
 TLockOperMaster::TLockOperMaster()
     : TLockMaster(LockOper, QStringLiteral("Мастер монопольных операций"),
@@ -39,17 +56,6 @@ QString TLockOperMaster::InsertElementSql(const TVersionTables& t, const QString
 {
     return QStringLiteral("Insert Into ") + Params(t) + QStringLiteral(" (OPERCODE, PRMCODE, PRMNAME) Values (") +
            SqlText(objectCode) + QLatin1Char(',') + SqlText(e.Code()) + QLatin1Char(',') + SqlText(e.Name()) + QLatin1Char(')');
-}
-
-void TLockOperMaster::InsertObject(TInstalledWork& w, const TVersionTables& t, const TLockObject& o) const
-{
-    w.Exec(InsertObjectSql(t, o));
-}
-
-void TLockOperMaster::InsertElement(TInstalledWork& w, const TVersionTables& t, const QString& objectCode,
-                                    const TLockElement& e) const
-{
-    w.Exec(InsertElementSql(t, objectCode, e));
 }
 
 QString TLockOperMaster::DeleteElementsSql(const TVersionTables& t, const QString& objectCode) const
@@ -102,7 +108,9 @@ QString TLockOperMaster::DeleteElementSql(const TVersionTables& t, const QString
            QStringLiteral(" And  PRMCODE = ") + SqlText(e.Code());
 }
 
-TLockOperMaster& LockOperMaster()
+}  // namespace
+
+TLockMaster& LockOperMaster()
 {
     static TLockOperMaster master;
     return master;
@@ -110,15 +118,15 @@ TLockOperMaster& LockOperMaster()
 
 void UpgradeLockOper()
 {
-    RunUpgradeMaster(LockOper, [](TWorkbench& wb) { return LockOperMaster().Prepare(wb); });
+    LockOperMaster().Upgrade();
 }
 
 void RegisterLockOperMaster()
 {
-    RegisterMasterKind(LockOper, &LockOperMaster(), nullptr, [](const QString&, const QString&) { UpgradeLockOper(); });
+    LockOperMaster().Register();
 }
 
 void UnregisterLockOperMaster()
 {
-    UnregisterMasterKind(LockOper);
+    LockOperMaster().Unregister();
 }

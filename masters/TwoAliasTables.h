@@ -7,6 +7,7 @@
 // database.
 #include "workbench/MasterKinds.h"
 
+#include "common/MessageBox.h"
 #include "database/KQuery.h"
 
 #include <QString>
@@ -64,3 +65,18 @@ private:
     std::unique_ptr<TKQuery> m_query;
     std::unique_ptr<TLocXTransaction> m_transaction;
 };
+
+// Runs body(work, tables) on the installed database of the kind; body
+// commits. An error is shown and gives false, with nothing written.
+template <class Body>
+bool WriteInstalled(MasterKind kind, Body body)
+{
+    try {
+        const TVersionTables t = VersionTables(kind, true);
+        TInstalledWork w(t.Alias);
+        return body(w, t);
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(&e);
+        return false;
+    }
+}
