@@ -201,6 +201,17 @@ std::optional<bool> TLockMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgr
 
 // ---- changes ------------------------------------------------------------------
 
+bool TLockMaster::ElementsDiffer(const TLockObject& a, const TLockObject& b)
+{
+    if (a.Elements.size() != b.Elements.size())
+        return true;
+    for (std::size_t i = 0; i < a.Elements.size(); ++i) {
+        if (a.Elements[i]->Fields != b.Elements[i]->Fields)
+            return true;
+    }
+    return false;
+}
+
 TLockObject* TLockMaster::NewObject(const TLockObject& from)
 {
     m_objects.push_back(std::make_unique<TLockObject>(from.Fields));
@@ -295,8 +306,10 @@ bool TLockMaster::Replace(TInstalledWork& w, const TVersionTables& t, TUpgradeNo
     case 0: {
         if (source->Fields.mid(1) != target->Fields.mid(1))
             w.Exec(UpdateObjectSql(t, *source));
-        TUpgradeNode* group = newNode->Child(GroupPosition());
-        if (group && group->State() != nsNone)
+        // The workbench compares an object's content only once it is opened:
+        // the two collections themselves say whether an element is new or
+        // differs.
+        if (ElementsDiffer(*source, *target))
             RewriteElements(w, t, *source);
         w.Commit();
         if (source != target) {

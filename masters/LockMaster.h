@@ -113,6 +113,7 @@ private:
     void BuildObjectChildren(TUpgradeTree& tree, TUpgradeNode* node, TLockObject* o, bool installed);
     void BuildElements(TUpgradeTree& tree, TUpgradeNode* group, TLockObject* o, bool installed);
     void BuildLeaves(TUpgradeTree& tree, TUpgradeNode* node);
+    static bool ElementsDiffer(const TLockObject& a, const TLockObject& b);
     TLockObject* NewObject(const TLockObject& from);
     TLockElement* NewElement(const TLockElement& from);
     void AssignElements(TLockObject& target, const TLockObject& source);

@@ -223,6 +223,8 @@ TEST_F(ListMastersTest, ActionCommandsWriteTheInstalledRowsAtOnce)
         boxes.clear();
     }
     // A replaced group carries exactly its three nodes.
+    Seed(ActNew, ActCur);
+    ASSERT_TRUE(Run(LAct));
     ASSERT_TRUE(wb->ReplaceNode(NewNode("F. Группа G."), true, true));
     EXPECT_EQ(CurNode("F. Группа G.")->Count(), 3);
     EXPECT_EQ(CurNode("F. Группа G./Инициирующие поля")->Count(), 2);

@@ -50,6 +50,8 @@ TEST_F(LockMastersTest, OperationsTreeShowsOperationsParametersAndCounts)
     }
     // Same code, other name: one object whose name differs.
     EXPECT_EQ(NewNode("OP1:Печать")->State(), nsDiff);
+    // An object's content is compared once it is opened.
+    wb->NewTree().Expand(NewNode("OP1:Печать"));
     EXPECT_EQ(NewNode("OP1:Печать/Параметры/P2:Второй")->State(), nsNew);
     EXPECT_EQ(NewNode("OP2:O'Neil")->State(), nsNew);
     EXPECT_EQ(CurNode("OP3:Лишняя")->State(), nsNew);
@@ -143,7 +145,7 @@ TEST_F(LockMastersTest, AnAddedOperationIsBuiltAndReplacedAgainWithItsParameters
 TEST_F(LockMastersTest, AFailingInsertOfAReplaceRollsTheWholeCommandBack)
 {
     Seed(OperNew, OperCur);
-    curDb->Exec("ALTER TABLE LOCKOPRM ADD CONSTRAINT NO_SECOND CHECK (PRMNAME <> 'Второй')");
+    curDb->Exec("ALTER TABLE LOCKOPRM ADD CONSTRAINT NO_SECOND CHECK (PRMCODE <> 'P2')");
     ASSERT_TRUE(Run(LockOper));
     EXPECT_FALSE(wb->ReplaceNode(NewNode("OP1:Печать"), true, true));
     EXPECT_EQ(boxes.size(), 1u);
