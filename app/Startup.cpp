@@ -18,6 +18,11 @@
 #include "commonwin/DbLoginDialog.h"
 #include "masters/BPMaster.h"
 #include "masters/KindRules.h"
+#include "masters/LActMaster.h"
+#include "masters/LFunMaster.h"
+#include "masters/LockListMaster.h"
+#include "masters/LockObjMaster.h"
+#include "masters/LockOperMaster.h"
 #include "masters/MenuMaster.h"
 #include "masters/RoleMaster.h"
 #include "masters/TtMaster.h"
@@ -90,6 +95,11 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Procedure master", RegisterBPMaster},
         {"Kind rules", RegisterKindRules},
         {"Report master", RegisterReportMaster},
+        {"Lock-operations master", RegisterLockOperMaster},
+        {"Lock-objects master", RegisterLockObjMaster},
+        {"Lock-settings master", RegisterLockListMaster},
+        {"Function-list master", RegisterLFunMaster},
+        {"Action-list master", RegisterLActMaster},
     };
 }
 
@@ -99,6 +109,11 @@ TProgramSteps ShutdownSteps()
 {
     return {
         {"UpgradeSettings", FreeUpgradeSettings},
+        {"Action-list master", UnregisterLActMaster},
+        {"Function-list master", UnregisterLFunMaster},
+        {"Lock-settings master", UnregisterLockListMaster},
+        {"Lock-objects master", UnregisterLockObjMaster},
+        {"Lock-operations master", UnregisterLockOperMaster},
         {"Table master", UnregisterTableMaster},
         {"Table-form master", UnregisterTableFormMaster},
         {"Table-type master", UnregisterTableTypeMaster},

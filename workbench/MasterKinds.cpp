@@ -58,7 +58,7 @@ TKindTraits MakeTraits(int kind)
     t.Stamped = in({Tbl, Tf, Tt, Rep, Qry, BP, Scr, Prn, BegAct, EndAct, RO});
     t.UpdateObject = in({Mirrors, Tabtran});
     t.DefersSave = in({Tbl, Tf});
-    t.TrustsReplace = in({Tbl, Rep, Qry, Scr, LockOper, LockObj, LockList});
+    t.TrustsReplace = in({Tbl, Rep, Qry, Scr, LockOper, LockObj, LockList, LFun, LAct});
     t.LoaderDecides = in({LockOper, LockObj, LockList});
     t.KeepsChildrenOnReplace = kind == LFun;
     t.Movable = (kind >= Tbl && kind <= Prn) || kind == RO;

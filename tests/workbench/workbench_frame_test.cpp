@@ -426,7 +426,7 @@ TEST_F(WorkbenchFrameTest, KindAnswersAreHandedOnOnlyWhereTheKindDecides)
         bool saveHandedOn;
     } cases[] = {
         {Tbl, false, true, true}, {Tf, true, true, true},      {Rep, false, true, false},
-        {BP, true, true, false},  {LockOper, false, false, false}, {LAct, true, true, false},
+        {BP, true, true, false},  {LockOper, false, false, false}, {LAct, false, true, false},
     };
     for (const auto& c : cases) {
         RegisterMasterOperations(c.kind, &ops);
