@@ -16,6 +16,8 @@
 #include "evaluator/AmountInWords.h"
 #include "commonwin/DbLoginDialog.h"
 #include "masters/BPMaster.h"
+#include "masters/ConfMaster.h"
+#include "masters/VspActMaster.h"
 #include "masters/KindRules.h"
 #include "masters/MenuMaster.h"
 #include "masters/RoleMaster.h"
@@ -82,6 +84,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Table-type master", RegisterTableTypeMaster},
         {"Roles master", RegisterRoleMaster},
         {"Menu master", RegisterMenuMaster},
+        {"Workplace-settings master", RegisterConfMaster},
+        {"Action masters", RegisterVspActMaster},
         {"Query master", RegisterQueryMaster},
         {"Procedure master", RegisterBPMaster},
         {"Kind rules", RegisterKindRules},
@@ -100,6 +104,8 @@ TProgramSteps ShutdownSteps()
         {"Table-type master", UnregisterTableTypeMaster},
         {"Roles master", UnregisterRoleMaster},
         {"Menu master", UnregisterMenuMaster},
+        {"Workplace-settings master", UnregisterConfMaster},
+        {"Action masters", UnregisterVspActMaster},
         {"Report master", UnregisterReportMaster},
         {"Query master", UnregisterQueryMaster},
         {"Procedure master", UnregisterBPMaster},
