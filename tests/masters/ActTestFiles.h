@@ -39,6 +39,7 @@ inline void WriteActions(const QString& path, bool preparatory, const std::vecto
         a->TableFormAlias = row.Spec.mid(eq + 1);
         a->Code = row.Code;
         a->RunOnce = row.RunOnce;
+        a->Priority = 0;
         a->EditedBy = QStringLiteral("ivanov");
         a->EditedAt = QStringLiteral("01.02.2020 10:00:00");
     }

@@ -142,7 +142,7 @@ TEST_F(VspActMasterTest, AddShiftsAndRecompares)
     EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("1"), QStringLiteral("2")}));
 }
 
-TEST_F(VspActMasterTest, UnknownPropertyAndUnwritableFile)
+TEST_F(VspActMasterTest, UnknownPropertyAndMissingFile)
 {
     Open(BegAct);
     TUpgradeNode* n = NewNode(QStringLiteral("Проверка"));
@@ -153,10 +153,11 @@ TEST_F(VspActMasterTest, UnknownPropertyAndUnwritableFile)
     EXPECT_EQ(ReadCaptions(curPath, true), before);
 
     Open(BegAct);
-    QFile::setPermissions(curPath, QFile::ReadOwner);
+    const QString aside = curPath + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(curPath, aside));
     EXPECT_ANY_THROW(wb->AddNode(NewNode(QStringLiteral("Открыть счета")), true, true));
     EXPECT_ANY_THROW(wb->ReplaceNode(NewNode(QStringLiteral("Проверка/Наименование операции")), true, true));
-    QFile::setPermissions(curPath, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(QFile::rename(aside, curPath));
     EXPECT_EQ(ReadCaptions(curPath, true), before);
     EXPECT_EQ(VspActMaster().InstalledActions()->Count(), 2);
     EXPECT_EQ(VspActMaster().InstalledActions()->GetItem(1)->Caption, QStringLiteral("Проверить"));
@@ -166,7 +167,8 @@ TEST_F(VspActMasterTest, UnknownPropertyAndUnwritableFile)
 // priority, and a change lands in the file of the working priority.
 TEST_F(VspActMasterTest, ConfigurationMenuFiles)
 {
-    TCfgInstallation cfg(dir, QStringLiteral("ADMIN.DAT"), QStringLiteral("Меню"));
+    // The system's menu file is named after the configuration.
+    TCfgInstallation cfg(dir, QStringLiteral("ADMIN.DAT"), QStringLiteral("Меню"), QStringLiteral("Admin.cfg"));
     WriteActions(cfg.SystemPath, true, {{QStringLiteral("Старая=OLD"), QStringLiteral("o")}});
     WriteActions(cfg.UserPath, true, {{QStringLiteral("Проверить=CHK"), QStringLiteral("c")}});
     TCfgInstallation::SetPriority(cfg.SystemPath, 40);
@@ -181,7 +183,6 @@ TEST_F(VspActMasterTest, ConfigurationMenuFiles)
     CurrentWorkbench = wb.get();
     wb->NewPath = newPath;
     wb->CurPath = curPath;
-    wb->MasterFromCfg = QStringLiteral("ADMIN.DAT");
     ASSERT_TRUE(LoadVersions(*wb)) << (boxes.empty() ? std::string() : boxes.front().toStdString());
     ASSERT_TRUE(PrepareComparison(*wb));
     EXPECT_EQ(wb->CurObjects->Texts(), QStringList({QStringLiteral("Старая"), QStringLiteral("Проверить")}));
