@@ -140,6 +140,32 @@ void TVspActItems::Delete(int index)
         m_items.erase(m_items.begin() + index);
 }
 
+int TVspActItems::IndexOf(const TVspActItem* item) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (m_items[static_cast<size_t>(i)].get() == item)
+            return i;
+    return -1;
+}
+
+void TVspActItems::Move(int from, int to)
+{
+    if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to)
+        return;
+    TVspActItemPtr item = m_items[static_cast<size_t>(from)];
+    m_items.erase(m_items.begin() + from);
+    m_items.insert(m_items.begin() + to, std::move(item));
+}
+
+TVspActItemPtr TVspActItems::Take(int index)
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    TVspActItemPtr item = m_items[static_cast<size_t>(index)];
+    m_items.erase(m_items.begin() + index);
+    return item;
+}
+
 void TVspActItems::Assign(const TVspActItems& other)
 {
     if (&other == this)

@@ -54,6 +54,15 @@ public:
     TVspActItem* Add();
     void Delete(int index);
     void Clear() { m_items.clear(); }
+    // The position of the action, or -1.
+    int IndexOf(const TVspActItem* item) const;
+    // Moves the action at from to to (the run order changes).
+    void Move(int from, int to);
+    // Takes the action out without destroying it.
+    TVspActItemPtr Take(int index);
+    // The actions in run order, and that order set back.
+    const std::vector<TVspActItemPtr>& Items() const { return m_items; }
+    void SetItems(std::vector<TVspActItemPtr> items) { m_items = std::move(items); }
     // A copy of the other list's actions, and whether it was loaded.
     void Assign(const TVspActItems& other);
 

@@ -17,6 +17,8 @@
 #include "evaluator/AmountInWords.h"
 #include "commonwin/DbLoginDialog.h"
 #include "masters/BPMaster.h"
+#include "masters/ConfMaster.h"
+#include "masters/VspActMaster.h"
 #include "masters/KindRules.h"
 #include "masters/LActMaster.h"
 #include "masters/LFunMaster.h"
@@ -91,6 +93,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Table-type master", RegisterTableTypeMaster},
         {"Roles master", RegisterRoleMaster},
         {"Menu master", RegisterMenuMaster},
+        {"Workplace-settings master", RegisterConfMaster},
+        {"Action masters", RegisterVspActMaster},
         {"Query master", RegisterQueryMaster},
         {"Procedure master", RegisterBPMaster},
         {"Kind rules", RegisterKindRules},
@@ -119,6 +123,8 @@ TProgramSteps ShutdownSteps()
         {"Table-type master", UnregisterTableTypeMaster},
         {"Roles master", UnregisterRoleMaster},
         {"Menu master", UnregisterMenuMaster},
+        {"Workplace-settings master", UnregisterConfMaster},
+        {"Action masters", UnregisterVspActMaster},
         {"Report master", UnregisterReportMaster},
         {"Query master", UnregisterQueryMaster},
         {"Procedure master", UnregisterBPMaster},

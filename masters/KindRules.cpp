@@ -151,12 +151,11 @@ QString TMenuRules::ReportObjectSuffix(TWorkbench& wb, TUpgradeNode* object)
 // ---- registration ----
 
 namespace {
-TConfRules g_conf;
 TPrnRules g_prn;
 TScrRules g_scr;
 
 const std::pair<MasterKind, TCompareServices*> Rules[] = {
-    {Conf, &g_conf}, {Prn, &g_prn}, {Scr, &g_scr},
+    {Prn, &g_prn}, {Scr, &g_scr},
 };
 } // namespace
 

@@ -35,25 +35,6 @@ TCustMenuItem* ItemOfNode(TUpgradeNode* node)
     return o ? static_cast<TCustMenuItem*>(o->Data()) : nullptr;
 }
 
-QString MenuItemActionText(const TCustMenuItem& item)
-{
-    TMenuActionRecord r;
-    r.ActionType = static_cast<std::uint8_t>(item.ActionKind);
-    r.SystemProcedure = item.SystemProcedure;
-    r.TableForm = item.TableFormAlias;
-    r.Report = item.ReportAlias;
-    r.Query = AliasFromListText(item.QueryText);
-    r.Procedure = AliasFromListText(item.ProcedureText);
-    r.Activator = item.ActivatorName;
-    r.ActivatorParam = item.ActivatorParam;
-    r.AddIn = item.AddInModule;
-    r.AddInFunction = item.AddInFunction;
-    r.HasSubItems = item.SubItems != nullptr;
-    if (item.ActionKind < 0 || item.ActionKind > 255)
-        r.ActionType = 255;
-    return MenuActionText(r);
-}
-
 // Items calling an object pair by the object and their place; items
 // without an action by their caption and place.
 QString MenuKey(const TCustMenuItem& item)
@@ -98,6 +79,25 @@ QString FileNameOf(const QString& path)
 }
 
 } // namespace
+
+QString MenuItemActionText(const TCustMenuItem& item)
+{
+    TMenuActionRecord r;
+    r.ActionType = static_cast<std::uint8_t>(item.ActionKind);
+    r.SystemProcedure = item.SystemProcedure;
+    r.TableForm = item.TableFormAlias;
+    r.Report = item.ReportAlias;
+    r.Query = AliasFromListText(item.QueryText);
+    r.Procedure = AliasFromListText(item.ProcedureText);
+    r.Activator = item.ActivatorName;
+    r.ActivatorParam = item.ActivatorParam;
+    r.AddIn = item.AddInModule;
+    r.AddInFunction = item.AddInFunction;
+    r.HasSubItems = item.SubItems != nullptr;
+    if (item.ActionKind < 0 || item.ActionKind > 255)
+        r.ActionType = 255;
+    return MenuActionText(r);
+}
 
 const QStringList& MenuLineCaptions()
 {

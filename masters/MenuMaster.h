@@ -24,6 +24,9 @@ class TWorkbench;
 const QStringList& MenuLineCaptions();
 enum : int { mlCaption = 0, mlParent = 1, mlPrevious = 11, mlRights = 12 };
 
+// What the item calls, as the action text shows it.
+QString MenuItemActionText(const TCustMenuItem& item);
+
 // The captions of the item's owners from the outermost down, joined by "\";
 // "Нет" for an item of the top level.
 QString MenuParentPath(const TCustMenuItem* item);

@@ -233,6 +233,15 @@ QString RefreshModeText(std::int32_t c)
                   "Неизвестное значение");
 }
 
+QString UserChangeModeText(std::int32_t c)
+{
+    return Lookup(c,
+                  {{0, "Должна выполняться"},
+                   {1, "Не должна выполняться"},
+                   {2, "Должна выполняться только при смене пользователя"}},
+                  "Неизвестный тип");
+}
+
 void SetSystemProcedureNames(TSystemProcedureNames names) { ProcedureNames() = std::move(names); }
 
 QString MenuActionText(const TMenuActionRecord& item)

@@ -37,6 +37,8 @@ QString ParamTypeText(std::int32_t code);
 QString ActionRunModeText(std::uint8_t code);
 QString ColumnHeadersModeText(std::uint8_t code);
 QString RefreshModeText(std::int32_t code);
+// What a preparatory or final action does when the user changes.
+QString UserChangeModeText(std::int32_t code);
 
 // The parts of a main-menu item that its action text shows.
 struct TMenuActionRecord {

@@ -43,7 +43,7 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
     EXPECT_EQ(Unfilled(), QStringList()) << Unfilled().join(", ").toStdString();
     EXPECT_TRUE(HasMasterEntry(Tbl));
     EXPECT_TRUE(HasMasterEntry(Tf));
-    for (MasterKind kind : {Tt, RO, Menu})
+    for (MasterKind kind : {Tt, RO, Menu, Conf, BegAct, EndAct})
         EXPECT_TRUE(HasMasterEntry(kind)) << int(kind);
     EXPECT_TRUE(HasMasterEntry(Rep));
     EXPECT_TRUE(HasMasterEntry(Qry));

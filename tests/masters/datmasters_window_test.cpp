@@ -1,9 +1,13 @@
 // The workbench window of the table-type, roles and menu masters over real
 // pairs of files, before and after a command. With TALVEK_SCREENSHOTS set
 // the pictures are saved there.
+#include "ActTestFiles.h"
+#include "ConfTestFiles.h"
 #include "DatMasterFixture.h"
 #include "Screenshots.h"
 
+#include "masters/ConfMaster.h"
+#include "masters/VspActMaster.h"
 #include "workbench/fmUpgrade.h"
 
 class DatMastersWindowTest : public DatMasterTest {
@@ -109,4 +113,52 @@ TEST_F(DatMastersWindowTest, Menu)
             EXPECT_EQ(Root(b.NewTree(), QStringLiteral("Новый"))->State(), nsNone);
             EXPECT_EQ(MenuShape(*ReadMenu(b.CurPath)->GetItems()), QStringLiteral("Документы[Счета,Новый],Выход"));
         });
+}
+
+TEST_F(DatMastersWindowTest, WorkplaceSettings)
+{
+    RegisterConfMaster();
+    newPath = dir.filePath(QStringLiteral("new/Config.dat"));
+    curPath = dir.filePath(QStringLiteral("cur/Config.dat"));
+    WriteConf(newPath, {{QStringLiteral("ACCOUNTS"), {QStringLiteral("f1=2"), QStringLiteral("f2")}, {}, {},
+                         {{QStringLiteral("SUM"), true}}, true, 1}});
+    WriteConf(curPath, {{QStringLiteral("ACCOUNTS"), {QStringLiteral("f1")}, {}, {}, {{QStringLiteral("SUM"), false}}}});
+    ShowAround(
+        Conf, QStringLiteral("confmaster"),
+        [](TWorkbench& b) {
+            TUpgradeNode* acc = b.NewTree().Root(0);
+            b.NewTree().Expand(acc);
+            b.NewTree().Expand(acc->Child(1));
+            b.NewTree().Select(acc->Child(1));
+            EXPECT_EQ(acc->Child(1)->State(), nsDiff);
+        },
+        [](TWorkbench& b) {
+            TUpgradeNode* acc = b.NewTree().Root(0);
+            ASSERT_TRUE(b.ReplaceNode(acc->Child(1), true, true));
+            EXPECT_EQ(acc->Child(1)->State(), nsNone);
+        });
+    UnregisterConfMaster();
+}
+
+TEST_F(DatMastersWindowTest, FinalActions)
+{
+    RegisterVspActMaster();
+    newPath = dir.filePath(QStringLiteral("new/ADMIN.DAT"));
+    curPath = dir.filePath(QStringLiteral("cur/ADMIN.DAT"));
+    WriteActions(newPath, false, {{QStringLiteral("Открыть счета=ACC"), QStringLiteral("a")},
+                                  {QStringLiteral("Проверка=CHK"), QStringLiteral("c"), true}});
+    WriteActions(curPath, false, {{QStringLiteral("Проверить=CHK"), QStringLiteral("c")}});
+    ShowAround(
+        EndAct, QStringLiteral("endactmaster"),
+        [](TWorkbench& b) {
+            TUpgradeNode* open = Root(b.NewTree(), QStringLiteral("Открыть счета"));
+            b.NewTree().Expand(Root(b.NewTree(), QStringLiteral("Проверка")));
+            b.NewTree().Select(open);
+            EXPECT_EQ(open->State(), nsNew);
+        },
+        [](TWorkbench& b) {
+            ASSERT_TRUE(b.AddNode(Root(b.NewTree(), QStringLiteral("Открыть счета")), true, true));
+            EXPECT_EQ(ReadCaptions(b.CurPath, false), QStringList({QStringLiteral("Открыть счета"), QStringLiteral("Проверить")}));
+        });
+    UnregisterVspActMaster();
 }

@@ -1,0 +1,72 @@
+#pragma once
+// The workplace-settings master: carries the table-form settings of a
+// workplace ("Config.dat") from a new release into the installed store.
+// Each table form shows six groups: its alias, its filter, search and
+// colouring settings, its printed columns and its printer setup. Every
+// change is written into the installed store at once, and the installed
+// objects in memory follow the store.
+//
+// Table forms pair by alias without regard to letter case, as the store
+// names its parts.
+#include "masters/ConfigTFMan.h"
+#include "masters/KindRules.h"
+#include "workbench/MasterDispatch.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class TObjectList;
+class TUpgradeNode;
+class TWorkbench;
+
+// The six groups under a table form, in their order.
+const QStringList& ConfGroupCaptions();
+enum : int { cgAlias = 0, cgFilters = 1, cgSearches = 2, cgColourings = 3, cgColumns = 4, cgPrinter = 5 };
+// The fourteen printer properties, in their order.
+const QStringList& ConfPrinterCaptions();
+
+class TConfMaster : public TMasterOperations, public TConfRules {
+public:
+    TConfMaster();
+    ~TConfMaster() override;
+
+    bool PrepareConf(TWorkbench& wb, QString newPath, QString installedPath);
+    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+                                    bool configuration) override;
+
+    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<int> SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&) override;
+    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+                                        bool whole) override;
+    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
+    bool DeleteObj(TWorkbench&) override;
+    std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
+
+    TConfigTFMan* InstalledMan() const { return m_curMan.get(); }
+    TConfigTFMan* NewMan() const { return m_newMan.get(); }
+
+private:
+    TConfigTFMan& Installed(TWorkbench& wb) const;
+    void AddFormNode(TWorkbench& wb, TUpgradeNode* node, const TConfigTFInfo& source);
+    void ReplaceGroup(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
+    void ReplaceSetting(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
+    void ReplaceValue(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
+
+    std::unique_ptr<TConfigTFMan> m_newMan;
+    std::unique_ptr<TConfigTFMan> m_curMan;
+    // Settings taken out of the installed objects; their nodes may still
+    // point at them until the workbench removes them.
+    std::vector<std::unique_ptr<TAllCondsItem>> m_retiredConds;
+    std::vector<std::unique_ptr<TPrintItogItem>> m_retiredColumns;
+};
+
+TConfMaster& ConfMaster();
+void RegisterConfMaster();
+void UnregisterConfMaster();
+void UpgradeConf(const QString& newPath, const QString& installedPath);

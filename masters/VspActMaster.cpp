@@ -1,0 +1,467 @@
+#include "masters/VspActMaster.h"
+
+#include "masters/ChangeStamp.h"
+#include "masters/MasterCommon.h"
+#include "masters/MasterRegistration.h"
+#include "masters/MenuMaster.h"
+#include "masters/ObjectNodes.h"
+#include "workbench/DisplayTexts.h"
+#include "workbench/NodeFlags.h"
+#include "workbench/ObjectList.h"
+#include "workbench/UpgradeTree.h"
+#include "workbench/VersionSelection.h"
+#include "workbench/Workbench.h"
+#include "workbench/WorkbenchUtils.h"
+#include "workbench/fmUpgrade.h"
+#include "admin/MenuAdmin.h"
+#include "common/MessageBox.h"
+#include "database/DatFilePath.h"
+
+#include <algorithm>
+
+namespace {
+
+enum : int { vlName = 0, vlAction = 1, vlUserChange = 2, vlRunOnce = 3 };
+
+TVspActItem* ActionOfNode(TUpgradeNode* node)
+{
+    TUpgradeNode* o = GetObjectNode(node);
+    return o ? static_cast<TVspActItem*>(o->Data()) : nullptr;
+}
+
+void AddActionLines(TUpgradeNode* node, bool final)
+{
+    for (const QString& caption : VspActLineCaptions(final))
+        AddChildNode(node, caption);
+}
+
+// The line a position stands for, the same for both kinds; -1 for none.
+int LineOfPosition(int position, bool final)
+{
+    const int count = final ? 5 : 4;
+    if (position < 0 || position >= count)
+        return -1;
+    if (position == count - 1)
+        return 4;  // "Предыдущая операция"
+    return position;
+}
+
+// In a configuration a changed operation is written into the menu file of
+// the working priority (where it overrides a copy of lower priority): one
+// left at a lower priority would be skipped by the save, the change lost.
+void KeepWritable(const TVspActItems& list, TVspActItem* item)
+{
+    if (!list.FileName.isEmpty() || !item)
+        return;
+    const int working = GetDatFilePaths()->GetUserPriority();
+    if (item->Priority < working)
+        item->Priority = working;
+}
+
+void FillObjects(const TVspActItems& list, TObjectList& objects)
+{
+    objects.Clear();
+    for (int i = 0; i < list.Count(); ++i)
+        objects.Add(list.GetItem(i)->Caption, list.GetItem(i));
+}
+
+} // namespace
+
+QStringList VspActLineCaptions(bool final)
+{
+    QStringList captions{QStringLiteral("Наименование операции"), QStringLiteral("Вызываемый объект"),
+                         QStringLiteral("Действия при смене пользователя")};
+    if (final)
+        captions << QStringLiteral("Выполняется один раз");
+    captions << QStringLiteral("Предыдущая операция");
+    return captions;
+}
+
+bool SameVspAction(const TVspActItem& a, const TVspActItem& b)
+{
+    return MenuItemActionText(a) == MenuItemActionText(b);
+}
+
+TVspActMaster::TVspActMaster() = default;
+TVspActMaster::~TVspActMaster() = default;
+
+TVspActMaster& VspActMaster()
+{
+    static TVspActMaster master;
+    return master;
+}
+
+TVspActItems& TVspActMaster::Installed(TWorkbench& wb) const
+{
+    return wb.SidesSwapped() ? *m_new : *m_cur;
+}
+
+TVspActItems& TVspActMaster::Incoming(TWorkbench& wb) const
+{
+    return wb.SidesSwapped() ? *m_cur : *m_new;
+}
+
+const TVspActItems* TVspActMaster::ListOf(const TVspActItem* item) const
+{
+    if (m_cur && m_cur->IndexOf(item) >= 0)
+        return m_cur.get();
+    if (m_new && m_new->IndexOf(item) >= 0)
+        return m_new.get();
+    return nullptr;
+}
+
+// ---- the run ----------------------------------------------------------------
+
+bool TVspActMaster::PrepareVspAct(TWorkbench& wb, bool preparatory, QString newPath, QString installedPath)
+{
+    // An earlier run's workbench has released its menu administration.
+    m_menu.reset();
+    return PrepareRun(wb,
+                      preparatory ? QStringLiteral("Мастер подготовительных действий")
+                                  : QStringLiteral("Мастер заключительных действий"),
+                      QStringLiteral("admin.dat"), newPath, installedPath);
+}
+
+std::optional<bool> TVspActMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+                                               bool configuration)
+{
+    const bool preparatory = wb.Kind == BegAct;
+    m_final = !preparatory;
+    auto& list = installed ? m_cur : m_new;
+    list = std::make_unique<TVspActItems>(preparatory);
+    if (!installed || !configuration) {
+        list->FileName = path;
+    } else {
+        // The configuration's menu files, each with its priority.
+        m_menu = std::make_unique<TMenuAdmin>();
+        m_menu->NoRightsSave = true;
+        TDatFilePath* paths = GetDatFilePaths();
+        if (!paths)
+            throw EDatPathsUnread();
+        paths->MenuMan = m_menu.get();
+        if (!paths->RegisterDatFiles())
+            throw EDatPathsUnread();
+    }
+    LoadVspActions(*list);
+    FillObjects(*list, installed ? *wb.CurObjects : *wb.NewObjects);
+    return true;
+}
+
+// ---- tree and texts -------------------------------------------------------------
+
+std::optional<bool> TVspActMaster::LoadTree(TWorkbench& wb, TUpgradeTree& tree, TObjectList& objects, bool installed)
+{
+    m_final = wb.Kind == EndAct;
+    AddObjectNodes(tree, objects, [&](int i) {
+        auto* action = static_cast<TVspActItem*>(objects.Object(i));
+        TUpgradeNode* node = tree.AddChild(nullptr, objects.Text(i), action);
+        if (installed)
+            node->SetState(nsNew);
+        AddActionLines(node, m_final);
+    });
+    return true;
+}
+
+std::optional<QString> TVspActMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNode* node)
+{
+    TVspActItem* action = ActionOfNode(node);
+    if (!action || node->Level() > 1)
+        return QString();
+    return QStringLiteral("Операция - ") + action->Caption +
+           ChangeStampText(&wb, action, potAction, node, action->EditedBy, action->EditedAt);
+}
+
+QString TVspActMaster::LineText(TWorkbench&, TUpgradeNode* line) const
+{
+    const auto* action = static_cast<TVspActItem*>(line->Parent()->Data());
+    if (!action)
+        return QString();
+    switch (LineOfPosition(line->Index(), m_final)) {
+    case vlName: return action->Caption;
+    case vlAction: return MenuItemActionText(*action);
+    case vlUserChange: return UserChangeModeText(action->ChangeUserMode);
+    case vlRunOnce: return action->RunOnce ? QStringLiteral("Да") : QStringLiteral("Нет");
+    case 4: {
+        const TVspActItems* list = ListOf(action);
+        const int index = list ? list->IndexOf(action) : -1;
+        return index > 0 ? list->GetItem(index - 1)->Caption : QStringLiteral("<Нет>");
+    }
+    default: return QString();
+    }
+}
+
+std::optional<QString> TVspActMaster::GetSecondaryValue(TWorkbench& wb, TUpgradeNode* node)
+{
+    if (!node)
+        return QString();
+    if (node->Level() == 0) {
+        const auto* action = static_cast<TVspActItem*>(node->Data());
+        return action ? MenuItemActionText(*action) : QString();
+    }
+    return node->Level() == 1 ? LineText(wb, node) : QString();
+}
+
+std::optional<bool> TVspActMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b)
+{
+    if (a->Level() == 0) {
+        auto* x = static_cast<TVspActItem*>(a->Data());
+        auto* y = static_cast<TVspActItem*>(b->Data());
+        return x && y && SameVspAction(*x, *y);
+    }
+    if (a->Level() == 1)
+        return a->Text() == b->Text();
+    return false;
+}
+
+std::optional<QString> TVspActMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
+{
+    if (node->Level() == 0) {
+        auto* x = static_cast<TVspActItem*>(node->Data());
+        return x ? MenuItemActionText(*x) : QString();
+    }
+    return node->Text();
+}
+
+std::optional<QString> TVspActMaster::ActionText(TWorkbench&, void* object)
+{
+    return object ? MenuItemActionText(*static_cast<TVspActItem*>(object)) : QString();
+}
+
+std::optional<int> TVspActMaster::StoredPriority(TWorkbench&, void* object, int type, bool)
+{
+    if (type != potAction || !object)
+        return 0;
+    return static_cast<TVspActItem*>(object)->Priority;
+}
+
+// ---- changes ------------------------------------------------------------------
+
+template <class Change>
+void TVspActMaster::ChangeAndSave(TWorkbench& wb, Change change)
+{
+    TVspActItems& list = Installed(wb);
+    const std::vector<TVspActItemPtr> order = list.Items();
+    std::vector<std::unique_ptr<TVspActItem>> values;
+    for (const TVspActItemPtr& item : order) {
+        values.push_back(std::make_unique<TVspActItem>());
+        values.back()->Assign(*item);
+    }
+    try {
+        change(list);
+        SaveVspActions(list);
+    } catch (...) {
+        list.SetItems(order);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i]->Assign(*values[i]);
+        throw;
+    }
+}
+
+void TVspActMaster::RecompareAll(TWorkbench& wb)
+{
+    wb.MarkSubtree(wb.tvNew, nullptr, false);
+    wb.MarkSubtree(wb.tvCur, nullptr, true);
+    wb.CompareNodes(wb.tvNew, nullptr, false, false, false, nullptr, wb.tvCur);
+}
+
+std::optional<bool> TVspActMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool)
+{
+    auto* source = static_cast<TVspActItem*>(node->Data());
+    if (node->Level() != 0 || !source)
+        return true;
+    TVspActItem* added = nullptr;
+    ChangeAndSave(wb, [&](TVspActItems& list) {
+        added = list.Add();
+        added->Assign(*source);
+        added->Priority = 0;
+        KeepWritable(list, added);
+        TUpgradeNode* prev = node->PrevSibling();
+        const int after = prev ? list.IndexOf(static_cast<TVspActItem*>(prev->Data())) : -1;
+        list.Move(list.Count() - 1, after + 1);
+    });
+    node->SetData(added);
+    AddActionLines(node, m_final);
+    wb.CurObjects->Add(node->Text(), added);
+    RecompareAll(wb);
+    return true;
+}
+
+void TVspActMaster::CopyPosition(TWorkbench& wb, TVspActItem* newOp, TVspActItem* curOp)
+{
+    TVspActItems& incoming = Incoming(wb);
+    const int newIndex = incoming.IndexOf(newOp);
+    ChangeAndSave(wb, [&](TVspActItems& list) {
+        const int curIndex = list.IndexOf(curOp);
+        KeepWritable(list, curOp);
+        if (newIndex > 0) {
+            const TVspActItem* prevOp = incoming.GetItem(newIndex - 1);
+            TUpgradeNode* prevNode = nullptr;
+            for (int i = 0; i < wb.tvNew->RootCount() && !prevNode; ++i)
+                if (wb.tvNew->Root(i)->Data() == prevOp)
+                    prevNode = wb.tvNew->Root(i);
+            if (!prevNode)
+                return;
+            TUpgradeNode* counterpart = wb.FindCorrespondingNode(wb.tvCur, prevNode);
+            const int target =
+                counterpart ? list.IndexOf(static_cast<TVspActItem*>(counterpart->Data())) : -1;
+            if (curIndex != target + 1)
+                list.Move(curIndex, target < curIndex ? target + 1 : target);
+        } else if (curIndex != 0) {
+            list.Move(curIndex, 0);
+        }
+    });
+    RecompareAll(wb);
+}
+
+std::optional<bool> TVspActMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode,
+                                                   bool, bool whole)
+{
+    if (!curNode || !newNode)
+        return true;
+    if (whole) {
+        auto* to = static_cast<TVspActItem*>(curNode->Data());
+        auto* from = static_cast<TVspActItem*>(newNode->Data());
+        if (curNode->Level() != 0 || !to || !from)
+            return true;
+        TUpgradeNode* prev = newNode->PrevSibling();
+        const int after = prev ? Incoming(wb).IndexOf(static_cast<TVspActItem*>(prev->Data())) : -1;
+        ChangeAndSave(wb, [&](TVspActItems& list) {
+            // The installed operation keeps its own file.
+            const int priority = to->Priority;
+            const QString file = to->FileName;
+            to->Assign(*from);
+            to->Priority = priority;
+            to->FileName = file;
+            KeepWritable(list, to);
+            const int target = std::min(after + 1, list.Count() - 1);
+            list.Move(list.IndexOf(to), target);
+        });
+        curNode->Tree()->DeleteChildren(curNode);
+        AddActionLines(curNode, m_final);
+        RecompareAll(wb);
+        return true;
+    }
+    if (curNode->Level() != 1)
+        return true;
+    auto* to = static_cast<TVspActItem*>(curNode->Parent()->Data());
+    auto* from = static_cast<TVspActItem*>(newNode->Parent()->Data());
+    if (!to || !from)
+        return true;
+    const int line = LineOfPosition(curNode->Index(), m_final);
+    if (line < 0) {
+        ShowMessageBox(QStringLiteral("Нет свойства операции"), QString(), MB_OK);
+        return true;
+    }
+    if (line == 4) {
+        CopyPosition(wb, from, to);
+        return true;
+    }
+    ChangeAndSave(wb, [&](TVspActItems& list) {
+        KeepWritable(list, to);
+        switch (line) {
+        case vlName: to->Caption = from->Caption; break;
+        case vlAction:
+            to->ActionKind = from->ActionKind;
+            to->TableFormAlias = from->TableFormAlias;
+            to->ReportAlias = from->ReportAlias;
+            to->QueryText = from->QueryText;
+            to->ProcedureText = from->ProcedureText;
+            to->ActivatorName = from->ActivatorName;
+            to->ActivatorParam = from->ActivatorParam;
+            to->AddInModule = from->AddInModule;
+            to->AddInFunction = from->AddInFunction;
+            to->SystemProcedure = from->SystemProcedure;
+            break;
+        case vlUserChange: to->ChangeUserMode = from->ChangeUserMode; break;
+        case vlRunOnce: to->RunOnce = from->RunOnce; break;
+        default: break;
+        }
+    });
+    if (line == vlName)
+        curNode->Parent()->SetText(to->Caption);
+    return true;
+}
+
+std::optional<bool> TVspActMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
+{
+    auto* action = static_cast<TVspActItem*>(node->Data());
+    if (node->Level() != 0 || !action)
+        return true;
+    TVspActItemPtr taken;
+    ChangeAndSave(wb, [&](TVspActItems& list) { taken = list.Take(list.IndexOf(action)); });
+    if (taken)
+        m_retired.push_back(taken);
+    const int index = wb.CurObjects->IndexOfObject(action);
+    if (index >= 0)
+        wb.CurObjects->Delete(index);
+    return true;
+}
+
+bool TVspActMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed)
+{
+    if (const TVspActItem* action = ActionOfNode(node)) {
+        author = action->EditedBy;
+        changed = action->EditedAt;
+    }
+    return true;
+}
+
+bool TVspActMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& author, const QString& changed)
+{
+    TVspActItem* action = ActionOfNode(node);
+    if (!action)
+        return true;
+    ChangeAndSave(wb, [&](TVspActItems& list) {
+        KeepWritable(list, action);
+        action->EditedBy = author;
+        action->EditedAt = changed;
+    });
+    return true;
+}
+
+std::optional<QString> TVspActMaster::GetValueSort(TWorkbench&, TObjectList& objects, int index, bool)
+{
+    const auto* action = static_cast<TVspActItem*>(objects.Object(index));
+    return action->Caption + QLatin1Char(';') + action->EditedAt;
+}
+
+bool TVspActMaster::DeleteObj(TWorkbench& wb)
+{
+    if (wb.NewObjects)
+        wb.NewObjects->Clear();
+    if (wb.CurObjects)
+        wb.CurObjects->Clear();
+    if (m_menu) {
+        if (TDatFilePath* paths = GetDatFilePaths())
+            paths->MenuMan = nullptr;
+        FreeDatFilePaths();
+    }
+    m_cur.reset();
+    m_new.reset();
+    m_menu.reset();
+    m_retired.clear();
+    return true;
+}
+
+// ---- registration and entry ------------------------------------------------------
+
+void UpgradeVspAct(bool preparatory, const QString& newPath, const QString& installedPath)
+{
+    RunUpgradeMaster(preparatory ? BegAct : EndAct, [&](TWorkbench& wb) {
+        return VspActMaster().PrepareVspAct(wb, preparatory, newPath, installedPath);
+    });
+}
+
+void RegisterVspActMaster()
+{
+    RegisterMasterKind(BegAct, &VspActMaster(), &VspActMaster(),
+                       [](const QString& n, const QString& c) { UpgradeVspAct(true, n, c); });
+    RegisterMasterKind(EndAct, &VspActMaster(), &VspActMaster(),
+                       [](const QString& n, const QString& c) { UpgradeVspAct(false, n, c); });
+}
+
+void UnregisterVspActMaster()
+{
+    UnregisterMasterKind(EndAct);
+    UnregisterMasterKind(BegAct);
+}

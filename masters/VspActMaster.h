@@ -1,0 +1,82 @@
+#pragma once
+// The preparatory- and final-actions master: carries one of the two action
+// lists of the menu files ("BEG_ACT" or "END_ACT" of "admin.dat") from a
+// new release into the installed menu files, a single file or the menu
+// files of a configuration by their priorities. Operations pair by the
+// object they call, not by their names; the position of an operation is
+// its place in the run order. Every change is saved at once.
+#include "admin/VspAct.h"
+#include "workbench/CompareServices.h"
+#include "workbench/MasterDispatch.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class TMenuAdmin;
+class TObjectList;
+class TUpgradeNode;
+class TWorkbench;
+
+// The property lines of an operation of the kind (four preparatory, five final).
+QStringList VspActLineCaptions(bool final);
+// Both operations call the same object.
+bool SameVspAction(const TVspActItem& a, const TVspActItem& b);
+
+class TVspActMaster : public TMasterOperations, public TCompareServices {
+public:
+    TVspActMaster();
+    ~TVspActMaster() override;
+
+    bool PrepareVspAct(TWorkbench& wb, bool preparatory, QString newPath, QString installedPath);
+    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+                                    bool configuration) override;
+
+    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+                                        bool whole) override;
+    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
+    bool GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed) override;
+    bool SetLoginData(TWorkbench&, TUpgradeNode* node, const QString& author, const QString& changed) override;
+    std::optional<QString> GetValueSort(TWorkbench&, TObjectList& objects, int index, bool isNewVersion) override;
+    std::optional<QString> ActionText(TWorkbench&, void* object) override;
+    std::optional<int> StoredPriority(TWorkbench&, void* object, int type, bool installedSelection) override;
+    bool DeleteObj(TWorkbench&) override;
+    std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
+
+    TVspActItems* InstalledActions() const { return m_cur.get(); }
+    TVspActItems* NewActions() const { return m_new.get(); }
+
+private:
+    TVspActItems& Installed(TWorkbench& wb) const;
+    TVspActItems& Incoming(TWorkbench& wb) const;
+    // The collection that holds the operation.
+    const TVspActItems* ListOf(const TVspActItem* item) const;
+    QString LineText(TWorkbench& wb, TUpgradeNode* line) const;
+    // The position line's change: right after the counterpart of the new
+    // operation's predecessor, or first.
+    void CopyPosition(TWorkbench& wb, TVspActItem* newOp, TVspActItem* curOp);
+    // Changes the installed list and saves it; a failed save puts the list
+    // back as it was, order and values.
+    template <class Change>
+    void ChangeAndSave(TWorkbench& wb, Change change);
+    void RecompareAll(TWorkbench& wb);
+
+    std::unique_ptr<TVspActItems> m_new;
+    std::unique_ptr<TVspActItems> m_cur;
+    std::unique_ptr<TMenuAdmin> m_menu;
+    bool m_final = false;
+    // Operations taken out of the installed list; nodes may still point at them.
+    std::vector<TVspActItemPtr> m_retired;
+};
+
+TVspActMaster& VspActMaster();
+void RegisterVspActMaster();
+void UnregisterVspActMaster();
+// The entry of both menu commands.
+void UpgradeVspAct(bool preparatory, const QString& newPath, const QString& installedPath);
