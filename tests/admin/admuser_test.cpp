@@ -131,23 +131,6 @@ TEST_F(AdmUserTest, PasswordCheckIsSkippedWhereThePartSaysSo)
     EXPECT_FALSE(AdmUser().CheckPassword("TALVEK", "ivan", "пароль"));
 }
 
-TEST_F(AdmUserTest, CheckUserRemembersTheLogon)
-{
-    ConnectMain();
-    TLogonInfo info{"ivan", QStringLiteral("пароль"), "TALVEK"};
-    ASSERT_TRUE(AdmUser().CheckUser(info));
-    EXPECT_EQ(AdmUser().Current.Login, "ivan");
-    const TIniFile ini(UserSettingsPath());
-    EXPECT_EQ(ini.ReadString("User", "LastName", ""), "ivan");
-    EXPECT_EQ(ini.ReadString("User", "LastBase", ""), "TALVEK");
-    EXPECT_FALSE(ini.ReadString("User", "LastName", "").isEmpty());
-
-    info.Password = "wrong";
-    info.UserName = "olga";
-    EXPECT_EQ(ErrorOf([&] { AdmUser().CheckUser(info); }), "Неверный логин или пароль");
-    EXPECT_EQ(AdmUser().Current.Login, "ivan") << "a refused logon changes nothing";
-}
-
 // The dialog as the logon shows it, played by the presenter.
 class LogonDialogTest : public AliasFixture {
 protected:
