@@ -23,16 +23,6 @@
 
 namespace {
 
-QString ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("no error");
-}
-
 class AdmUserTest : public AliasFixture {
 protected:
     void SetUp() override

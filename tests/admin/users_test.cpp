@@ -39,16 +39,6 @@ const QUuid G2 = QUuid::fromString(QStringLiteral("{22222222-2222-3333-4444-5555
 const QUuid G3 = QUuid::fromString(QStringLiteral("{33333333-2222-3333-4444-555555555555}"));
 const QUuid G4 = QUuid::fromString(QStringLiteral("{44444444-2222-3333-4444-555555555555}"));
 
-QString ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("no error");
-}
-
 // Events as "number|message|message1|user", or "caption|message" for an
 // event without a number.
 class TRecordingLog : public TEventLog {
@@ -823,6 +813,24 @@ TEST_F(UserParamsTest, FontsAreKeptPerKey)
     EXPECT_EQ(FontRecordToText(b), "0Times;12");
     SyncFontRecordSetting(a, "PROT_FONT", "", false);
     EXPECT_EQ(FontRecordToText(a), "1Arial;10") << "switching keys retargets the one declaration";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdmModules, StartSetsTheOracleLanguage)
+{
+    const QByteArray saved = qgetenv("NLS_LANG");
+    qunsetenv("NLS_LANG");
+    TBoxRecorder boxes;
+    InitAdmModules();
+    EXPECT_EQ(qgetenv("NLS_LANG"), "RUSSIAN_CIS.CL8MSWIN1251");
+    EXPECT_TRUE(boxes.Boxes.empty());
+    if (saved.isNull())
+        qunsetenv("NLS_LANG");
+    else
+        qputenv("NLS_LANG", saved);
 }
 
 }  // namespace
