@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class IDirectoryClient;
 class TCustMenuItem;
 class TEventLog;
 
@@ -169,7 +170,7 @@ public:
     // (directory logons only); AddDirectoryRoles does it for any user with
     // the groups of his ADIdent.
     void AddSessionDirectoryRoles(TDescUser& user);
-    void AddDirectoryRoles(TDescUser& user, class IDirectoryClient& client);
+    void AddDirectoryRoles(TDescUser& user, IDirectoryClient& client);
     // Forgets the directory user (a change of user).
     void ClearDirectoryLogon();
 

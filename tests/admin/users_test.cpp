@@ -30,6 +30,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -91,6 +92,7 @@ protected:
         Reg->SetCfgFile("main.cfg");
         Reg->SCodReg = "UPG";
         Reg->Loaded();
+        Reg->StartTimer()->stop();  // no session starts here
         MakeDat("u/ROLES.DAT", "RO", -1);
         GlobalRoleMan().FileName = Path("u/ROLES.DAT");
     }
@@ -831,6 +833,88 @@ TEST(AdmModules, StartSetsTheOracleLanguage)
         qunsetenv("NLS_LANG");
     else
         qputenv("NLS_LANG", saved);
+}
+
+}  // namespace
+
+namespace {
+
+class TRecordingStart : public ISessionStart {
+public:
+    int Runs = 0;
+    bool OwnerEnabled = true;
+    QWidget* Owner = nullptr;
+    QString Error;
+    void StartSession(TUserReg&) override
+    {
+        ++Runs;
+        OwnerEnabled = Owner->isEnabled();
+        if (!Error.isEmpty())
+            throw Exception(Error);
+    }
+};
+
+TEST(UserRegStart, TheSessionStartsAfterTheFirstActivation)
+{
+    TBoxRecorder boxes;
+    TRecordingStart start;
+    TServiceScope<ISessionStart> scope(&start);
+    QWidget form;
+    start.Owner = &form;
+    auto* reg = new TUserReg(&form);
+    reg->SetCfgFile("main.cfg");
+    reg->Loaded();
+    EXPECT_EQ(reg->StartTimer(), nullptr) << "armed for the window's activation";
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&form, &activate);
+    QTimer* timer = reg->StartTimer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 250);
+    EXPECT_TRUE(timer->isActive());
+    QCoreApplication::sendEvent(&form, &activate);
+    EXPECT_EQ(reg->StartTimer(), timer) << "only the first activation arms";
+
+    reg->StartTimerTick();
+    EXPECT_EQ(start.Runs, 1);
+    EXPECT_FALSE(start.OwnerEnabled) << "the window waits while the session starts";
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_FALSE(timer->isActive());
+
+    start.Error = "сбой";
+    reg->StartTimerTick();
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, "сбой.");
+    EXPECT_TRUE(form.isEnabled());
+}
+
+TEST(UserRegStart, SuppressedOrWithoutConfigurationFile)
+{
+    TBoxRecorder boxes;
+    TRecordingStart start;
+    TServiceScope<ISessionStart> scope(&start);
+    int terminated = 0;
+    TTerminateAction saved = SetTerminateAction([&] { ++terminated; });
+    {
+        QWidget form;
+        start.Owner = &form;
+        auto* reg = new TUserReg(&form);
+        reg->Loaded();
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(&form, &activate);
+        EXPECT_EQ(terminated, 1);
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].text, "Не задано имя конфигурационного файла");
+        EXPECT_EQ(reg->StartTimer(), nullptr);
+    }
+    SetTerminateAction(std::move(saved));
+    {
+        TUserReg reg(nullptr);
+        reg.SetSuppressStart(true);
+        reg.Loaded();
+        ASSERT_NE(reg.StartTimer(), nullptr) << "without a window the timer is made at once";
+        reg.StartTimerTick();
+        EXPECT_EQ(start.Runs, 0) << "a suppressed start does nothing";
+    }
 }
 
 }  // namespace

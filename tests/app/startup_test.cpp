@@ -22,6 +22,7 @@ const QSet<QString> NotYetBuilt = {
     QStringLiteral("Перевод фильтра табличной формы в SQL"),   // table-form windows
     QStringLiteral("Служба каталогов"),                        // directory client (optional)
     QStringLiteral("Конфигурация ролей"),                      // DAT configuration of roles (optional)
+    QStringLiteral("Начало сеанса пользователя"),              // session start (the tool suppresses it)
 };
 
 QStringList Unfilled()
