@@ -1,6 +1,8 @@
 #include "admin/AdmUser.h"
 
+#include "admin/DirectoryClient.h"
 #include "admin/EventLog.h"
+#include "admin/PasswordHash.h"
 #include "admin/MenuAdmin.h"
 #include "admin/RegUser.h"
 #include "admin/RoleMan.h"
@@ -463,7 +465,7 @@ const QString kWrongLogin = QStringLiteral("Неверный логин или �
 
 QString PasswordHash(const QString& password)
 {
-    return TPGPHash(PGPHashMD5).HashText(password);
+    return TPasswordHash().HashText(password);
 }
 
 void ShowExpired()
@@ -482,9 +484,28 @@ QString UserSettingsPath()
 
 bool TAdmUser::LogonDialog(TLogonInfo& info)
 {
-    // Recognising the Windows user through the directory needs a directory
-    // client, which this build does not have: the dialog always asks.
+    // A system user known to the directory whose name equals a user's
+    // ADIdent as a whole logs on as that user without a password.
     QString userName;
+    if (IDirectoryClient* directory = TService<IDirectoryClient>::Find()) {
+        QString name;
+        try {
+            name = directory->GetCurrentUserDN();
+        } catch (const Exception& e) {
+            ShowExceptionMessage(&e);
+        }
+        if (!name.isEmpty()) {
+            LoadUsersFromFile();
+            for (const auto& user : Users) {
+                if (!user->ADIdent.isEmpty() && user->ADIdent.compare(name, Qt::CaseInsensitive) == 0) {
+                    userName = user->Login;
+                    AutoLogon = true;
+                    DirectoryName = name;
+                    break;
+                }
+            }
+        }
+    }
     const TIniFile ini(UserSettingsPath());
     if (!AutoLogon)
         userName = ini.ReadString(kUserSection, QStringLiteral("LastName"), QString()).left(19);
@@ -520,16 +541,89 @@ bool TAdmUser::LogonDialog(TLogonInfo& info)
 
 bool TAdmUser::CheckUser(const TLogonInfo& info)
 {
-    // Loading the user's description and rights belongs to the users list,
-    // which is not part of this build; the password decides.
     if (!CheckPassword(info.Database, info.UserName, info.Password))
         return false;
-    Current.Login = info.UserName;
-    CurrentPassword = info.Password;
+    const QString notFound = QStringLiteral("Пользователь не найден");
+    LoadUsersFromDatabase();
+    TDescUser* user = UserByLogin(info.UserName);
+    if (!user)
+        throw Exception(notFound);
+    // The typed password is kept for the session's user alone.
+    user->Password = info.Password;
+    Current = *user;
+    const TUserReg* reg = CurrentUserReg();
+    const QString module = reg ? reg->SCodReg : QString();
+    if (!module.isEmpty() && Current.BannedModules.contains(module))
+        throw Exception(QStringLiteral("Пользователь не имеет права на запуск данного модуля"));
+    if (IRoleConfiguration* roles = TService<IRoleConfiguration>::Find())
+        roles->ApplyRoleConfiguration(Current);
+    ReloadUsers();
+    user = UserByLogin(info.UserName);
+    if (!user)
+        throw Exception(notFound);
+    user->Password = info.Password;
+    Current = *user;
+    AddSessionDirectoryRoles(Current);
+    bool refused = false;
+    if (Current.UserType == utWithdrawn) {
+        ShowMessageBox(QStringLiteral("Вы временно не допущены к работе с этой задачей"), kDenied,
+                       MB_OK | MB_ICONHAND);
+        MustChangePassword = false;
+        refused = true;
+    }
     TIniFile ini(UserSettingsPath());
     ini.WriteString(kUserSection, QStringLiteral("LastName"), info.UserName);
     ini.WriteString(kUserSection, QStringLiteral("LastBase"), info.Database);
-    return true;
+    return !refused;
+}
+
+namespace {
+
+void AddRolesOfGroups(TDescUser& user, const QStringList& groups, IDirectoryClient& directory)
+{
+    TRoleCollect& roles = GlobalRoleMan().GetItems();
+    for (int i = 0; i < roles.Count(); ++i) {
+        const TRoleInfo& role = roles.GetItem(i)->Info;
+        if (role.ADGroup.isEmpty())
+            continue;
+        for (const QString& group : groups) {
+            if (directory.CompareNames(group, role.ADGroup)) {
+                user.Roles << role.RoleName;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void TAdmUser::AddSessionDirectoryRoles(TDescUser& user)
+{
+    if (!AutoLogon || user.ADIdent.isEmpty())
+        return;
+    IDirectoryClient* directory = TService<IDirectoryClient>::Find();
+    if (!directory)
+        return;
+    if (DirectoryGroupsStale) {
+        DirectoryGroups = directory->GetUserGroups(DirectoryName);
+        DirectoryGroupsStale = false;
+    }
+    AddRolesOfGroups(user, DirectoryGroups, *directory);
+}
+
+void TAdmUser::AddDirectoryRoles(TDescUser& user, IDirectoryClient& client)
+{
+    if (user.ADIdent.isEmpty())
+        return;
+    AddRolesOfGroups(user, client.GetUserGroups(user.ADIdent), client);
+}
+
+void TAdmUser::ClearDirectoryLogon()
+{
+    AutoLogon = false;
+    DirectoryName.clear();
+    DirectoryGroups.clear();
+    DirectoryGroupsStale = true;
 }
 
 bool TAdmUser::CheckPassword(const QString& databaseName, const QString& userName, const QString& password)
@@ -634,9 +728,15 @@ public:
     bool DirectoryLogon() override { return AdmUser().AutoLogon; }
     bool PasswordExpired() override { return AdmUser().MustChangePassword; }
     void SetPasswordExpired(bool expired) override { AdmUser().MustChangePassword = expired; }
-    bool ChangePassword(const QString&) override
+    bool ChangePassword(const QString& userName) override
     {
-        throw Exception(QStringLiteral("Смена пароля в этой сборке программы недоступна."));
+        TAdmUser& adm = AdmUser();
+        if (adm.Users.empty() || !adm.UserByLogin(userName))
+            adm.LoadUsersFromDatabase();
+        TDescUser* user = adm.UserByLogin(userName);
+        if (!user)
+            throw Exception(QStringLiteral("Пользователь не найден"));
+        return adm.EditPassword(*user);
     }
     void StorePendingModuleAdm() override
     {
@@ -651,7 +751,7 @@ public:
     void CurrentUser(QString& login, QString& password) override
     {
         login = AdmUser().Current.Login;
-        password = AdmUser().CurrentPassword;
+        password = AdmUser().Current.Password;
     }
 };
 TLogonUsers g_logonUsers;

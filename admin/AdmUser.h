@@ -7,6 +7,7 @@
 // roles and bans).
 #include "database/Logon.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class IDirectoryClient;
 class TCustMenuItem;
 class TEventLog;
 
@@ -88,16 +90,58 @@ public:
     int MergeFrom(const TAccessMenuIt& source, TEventLog* log);
 };
 
-// The user as the rights know him (the users module keeps more).
+// User types.
+enum : uint8_t {
+    utModuleUnset = 0,  // take the general type
+    utAdministrator = 1,
+    utSimple = 2,
+    utWithdrawn = 3,  // access withdrawn for now
+};
+// "Администратор", "Простой пользователь", "Пользователь временно лишенный
+// доступа"; "<>" for another value (0 included).
+QString UserTypeText(int type);
+// 0, 1 and 2 are kept; every other stored value means access withdrawn.
+uint8_t MapUserType(int value);
+
+// Where a user description came from.
+enum : uint8_t {
+    uoDatabase = 0,  // the users table only
+    uoFile = 1,      // the users file only, or made in this session
+    uoBoth = 2,      // both stores, or saved
+};
+
 class TDescUser {
 public:
+    explicit TDescUser(uint8_t origin = uoFile) : Origin(origin) {}
+    TDescUser(const TDescUser&) = default;
+    TDescUser& operator=(const TDescUser&) = default;
     virtual ~TDescUser() = default;
 
+    QStringList Roles;
     QUuid GUID;
     QString Login;
-    uint8_t UserType = 3;  // 1 administrator, 2 simple user, 3 access withdrawn
-    QStringList Roles;
+    QString ADIdent;  // the name in the directory
+    QString FullName;
+    // The typed password: kept in memory for the session's user only, and
+    // stored only as its hash.
+    QString Password;
+    uint8_t UserType = utWithdrawn;  // for the running module
+    uint8_t GeneralType = utWithdrawn;
+    int32_t Extra = 0;
+    QDateTime ExpiryDate;  // the password's; null never expires
+    QString BannedModules;
+    uint8_t SaveState = 2;
+    uint8_t Origin;
+
+    // The roles joined with ";"; SplitRoles keeps empty pieces.
+    QString JoinRoles() const;
+    void SplitRoles(const QString& text);
+    bool HasRole(const QString& role) const;
 };
+
+// Sort orders of the user list: logins, or full names, without regard to case.
+int CompareUsersByLogin(const TDescUser& a, const TDescUser& b);
+int CompareUsersByFullName(const TDescUser& a, const TDescUser& b);
 
 class TAdmUser {
 public:
@@ -106,10 +150,14 @@ public:
     TAdmUser(const TAdmUser&) = delete;
     TAdmUser& operator=(const TAdmUser&) = delete;
 
-    // Shows the logon dialog; true when confirmed with a user name.
+    // ---- logon
+    // Shows the logon dialog; true when confirmed with a user name. A user
+    // recognised by the directory (whole name equal to his ADIdent) logs on
+    // without a password.
     bool LogonDialog(TLogonInfo& info);
-    // Checks the password of the logon on its database; the logged-on user
-    // and "LastName"/"LastBase" follow a success.
+    // Identifies the user once the databases are connected: the password,
+    // the users table ("Пользователь не найден"), the barred modules, the
+    // user's type; "LastName"/"LastBase" follow. False refuses the logon.
     bool CheckUser(const TLogonInfo& info);
     // True when the logon may go on. On Oracle the server's procedure
     // decides; on MS SQL Server and Firebird the MD5 of the password (code
@@ -118,10 +166,19 @@ public:
     bool CheckPassword(const QString& databaseName, const QString& userName, const QString& password);
     // Sets "ADM" of the user's module row on the main connection.
     void StoreModuleAdm(const QString& login, int value);
+    // Roles whose directory group the current directory user belongs to
+    // (directory logons only); AddDirectoryRoles does it for any user with
+    // the groups of his ADIdent.
+    void AddSessionDirectoryRoles(TDescUser& user);
+    void AddDirectoryRoles(TDescUser& user, IDirectoryClient& client);
+    // Forgets the directory user (a change of user).
+    void ClearDirectoryLogon();
 
-    // The user was identified by the domain account (no directory client
-    // in this build: never).
+    // The user was identified by the directory, without a password.
     bool AutoLogon = false;
+    QString DirectoryName;
+    QStringList DirectoryGroups;
+    bool DirectoryGroupsStale = true;
     bool MustChangePassword = false;
     // "kfg_MS2000" of "TALVEK.INI": the configuration flag to switch on
     // before the configuration parameters are read.
@@ -130,10 +187,48 @@ public:
     int ModuleAdmState = 0;
     int ModuleAdmValue = 0;
 
-    // The logged-on user; his login is Current.Login.
+    // The logged-on user (a copy).
     TDescUser Current;
-    QString CurrentPassword;
+
+    // ---- users: "CFG_USERACCS" (with "CFG_USERACCS_M" and "CFG_ROLELIST")
+    // of the configuration database, merged with "USERS" of the users file.
     std::vector<std::unique_ptr<TDescUser>> Users;
+    void ReloadUsers();
+    // Silent on errors: what was read stays.
+    void LoadUsersFromDatabase();
+    void LoadUsersFromFile();
+    void ClearUsers() { Users.clear(); }
+    // Index of the login (without regard to case) in Users, or -1.
+    int FindUser(const QString& login) const;
+    TDescUser* UserByLogin(const QString& login) const;
+    // Checks and saves one user into both stores.
+    void SaveUser(TDescUser& user, bool passwordChanged);
+    void SaveUserToFile(TDescUser& user);
+    void SaveUserToDatabase(TDescUser& user, bool passwordChanged);
+    void SaveUserRoles(const TDescUser& user);
+    // Removes the user from the users table, then from the users file and
+    // the menu rights.
+    void DeleteUser(const QUuid& guid);
+    int GetModuleType(const QString& login);
+    void SetModuleType(const QString& login, int type);
+    void MigrateRoles();
+    // Saves every user the users table lacks; the errors, one text per user.
+    void SyncUsersToDatabase(QString& errors);
+    static void NewGuid(QUuid& guid);
+    bool HasModuleTable();
+    bool HasRoleTable();
+    int GetRoleNameLimit();
+    static bool HasAdmRole(const TDescUser& user);
+
+    // ---- passwords
+    int GetMinPasswordLength();
+    bool SetMinPasswordLength(int value);
+    int GetPasswordValidity();
+    bool SetPasswordValidity(int value);
+    // The password window for the user; true only when a new password was
+    // stored.
+    bool EditPassword(TDescUser& user);
+
     // The logon's setting: a menu load creates a missing "MNUADM".
     bool NewDatFile = false;
 
@@ -161,7 +256,14 @@ public:
     void GetMenuItemAccess(const TCustMenuItem& item, TAcsUser& access);
 
 private:
+    QString DatabaseName() const;
+    // "HASHP" of the login; empty when there is none.
+    QString StoredPasswordHash(const QString& login);
+    bool TableHasColumn(const QString& table, const QString& column);
+
     std::vector<std::unique_ptr<TAccessMenuIt>> m_records;
+    int m_minPasswordLength = -1;
+    int m_passwordValidity = -1;
 };
 
 // Whether the rights model of roles is on ("kfg_NewRights").
@@ -173,6 +275,11 @@ void FreeAdmUser();
 
 // "TALVEK.INI" in the folder of the configuration file.
 QString UserSettingsPath();
+
+// The password parameters "cfg_MinPassLen" and "cfg_PassValPer" among the
+// program's declarations.
+void RegisterUserParams();
+void ReleaseUserParams();
 
 // Lends the logon what it needs of the users part, and the current login.
 void RegisterLogonUsers();

@@ -1,5 +1,6 @@
 #include "admin/AdminServices.h"
 
+#include "admin/AdmModules.h"
 #include "admin/AdmUser.h"
 #include "admin/EventLog.h"
 #include "admin/RoundSwitch.h"
@@ -13,13 +14,13 @@ public:
 };
 TRoundingSwitch g_rounding;
 
-// The users list with operator codes and names, and access by branches, are
-// not part of this build: the login stands for the operator's code, and the
-// branch data never answer.
+// The operator is the logged-on user: his login is the code, his full name
+// the name. Access by branches is not part of this build: the branch data
+// never answer.
 class TConfigOperator : public IConfigOperator {
 public:
     QString OperatorCode() override { return AdmUser().Current.Login; }
-    QString OperatorName() override { return QString(); }
+    QString OperatorName() override { return AdmUser().Current.FullName; }
     bool IsAdministrator() override { return AdmUser().Current.UserType == 1; }
     bool BranchAccessEnabled() override { return false; }
     int ReadBranchValue(TDescript&) override { return 0; }
@@ -39,6 +40,8 @@ void RegisterAdminServices()
     TService<IConfigOperator>::Register(&g_configOperator);
     RegisterEventLogServices();
     RegisterLogonUsers();
+    RegisterUserParams();
+    InstallConfigFontSettings();
 }
 
 void ReleaseAdminServices()
@@ -47,4 +50,6 @@ void ReleaseAdminServices()
     TService<IConfigOperator>::Unregister(&g_configOperator);
     ReleaseEventLogServices();
     ReleaseLogonUsers();
+    ReleaseUserParams();
+    RemoveConfigFontSettings();
 }

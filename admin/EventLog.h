@@ -28,13 +28,35 @@ public:
     TChangeUserEvent(const QString& message, const QString& message1);
 };
 
-// Catalogue event 58 "Неудачная регистрация в системе" written for a user
-// (empty: the logged-on user).
-class TFailedLogonEvent : public TEvent {
+// An event of the log's catalogue, by its number (0 "Регистрация в
+// системе", 7 "Изменение метаданных", 58 "Неудачная регистрация в
+// системе"), written for a user (empty: the logged-on user).
+class TNumberedEvent : public TEvent {
 public:
-    static constexpr int Number = 58;
-    TFailedLogonEvent(const QString& message, const QString& userName);
+    TNumberedEvent(int number, const QString& message, const QString& message1, const QString& userName,
+                   const QString& message2);
+    int Number;
     QString UserName;
+    QString Message2;
+};
+// The catalogue's caption of the number; empty for an unknown one.
+QString NumberedEventCaption(int number);
+void WriteNumberedEvent(int number, const QString& message, const QString& message1, const QString& userName,
+                        const QString& message2);
+
+// "Смена пароля пользователя", "Удаление пользователя", "Создание нового
+// пользователя": the login as the message.
+class TChangePassEvent : public TEvent {
+public:
+    explicit TChangePassEvent(const QString& login);
+};
+class TDelUserEvent : public TEvent {
+public:
+    explicit TDelUserEvent(const QString& login);
+};
+class TNewUserEvent : public TEvent {
+public:
+    explicit TNewUserEvent(const QString& login);
 };
 
 class TEventLog {
@@ -59,8 +81,19 @@ TEventLog& GlobalEventLog();
 // Puts a log in place of the program's one; null puts the program's back.
 void SetGlobalEventLog(std::unique_ptr<TEventLog> log);
 
-// The logon gave up after its third failed attempt.
+// The logon gave up after its third failed attempt (event 58).
 void WriteAttemptLimitEvent(const QString& userName);
+// The change of user gave up after its third failed attempt (event 58).
+void WriteChangeAttemptLimitEvent(const QString& userName);
+
+// Role events (event 7): added (followed by the switch event), changed
+// (followed by the switch event when the switch changed), switched on or
+// off, deleted.
+void WriteRoleAdded(const QString& roleName, bool enabled);
+void WriteRoleChanged(const QString& roleName, const QString& adGroup, const QString& description,
+                      bool enabledChanged, bool enabled);
+void WriteRoleEnabled(const QString& roleName, bool enabled);
+void WriteRoleDeleted(const QString& roleName);
 
 // Lets the description catalogues write their change events through the log.
 void RegisterEventLogServices();

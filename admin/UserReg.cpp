@@ -1,9 +1,13 @@
 #include "admin/UserReg.h"
 
 #include "common/MessageBox.h"
+#include "database/Logon.h"
 #include "platform/Exception.h"
 
+#include <QEvent>
 #include <QFileInfo>
+#include <QTimer>
+#include <QWidget>
 
 namespace {
 TUserReg* g_current = nullptr;
@@ -43,6 +47,65 @@ void TUserReg::Loaded()
     if (QFileInfo(m_logon.DataFile).suffix().isEmpty())
         m_logon.DataFile += QStringLiteral(".dat");
     Publish();
+    if (auto* form = qobject_cast<QWidget*>(parent())) {
+        form->installEventFilter(this);
+        form->setEnabled(true);
+    } else {
+        MakeTimer();
+    }
+}
+
+void TUserReg::MakeTimer()
+{
+    if (m_timer)
+        return;
+    m_timer = new QTimer(this);
+    m_timer->setInterval(250);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &TUserReg::StartTimerTick);
+    m_timer->start();
+}
+
+bool TUserReg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent() && event->type() == QEvent::WindowActivate && !m_activated) {
+        m_activated = true;
+        watched->removeEventFilter(this);
+        FirstActivation();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TUserReg::FirstActivation()
+{
+    if (!SuppressStart() && m_logon.CfgFile.isEmpty()) {
+        ShowMessageBox(QStringLiteral("Не задано имя конфигурационного файла"), QString(), MB_OK);
+        TerminateApplication();
+        return;
+    }
+    if (QFileInfo(m_logon.DataFile).suffix().isEmpty())
+        m_logon.DataFile += QStringLiteral(".dat");
+    Publish();
+    if (!ApplicationTerminating())
+        MakeTimer();
+}
+
+void TUserReg::StartTimerTick()
+{
+    if (m_timer)
+        m_timer->stop();
+    if (SuppressStart())
+        return;
+    auto* form = qobject_cast<QWidget*>(parent());
+    if (form)
+        form->setEnabled(false);
+    try {
+        TService<ISessionStart>::Get().StartSession(*this);
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(&e);
+    }
+    if (form)
+        form->setEnabled(true);
 }
 
 void TUserReg::PublishSettings()

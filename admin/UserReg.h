@@ -2,12 +2,25 @@
 // The logon component a program puts on its main window: the menu DAT
 // file, the module code and version, and the files that locate the DAT
 // files, which it publishes to the DAT-path code.
+#include "common/Service.h"
 #include "database/DatFilePath.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
+
+class QTimer;
+class TUserReg;
+
+// The user session a program starts once its main window is first
+// activated: lent by the part that builds it.
+class ISessionStart {
+public:
+    static QString ServiceName() { return QStringLiteral("Начало сеанса пользователя"); }
+    virtual ~ISessionStart() = default;
+    virtual void StartSession(TUserReg& reg) = 0;
+};
 
 class TUserReg : public QObject {
     Q_OBJECT
@@ -36,16 +49,30 @@ public:
     void SetSuppressStart(bool on) { m_logon.NoCfgFileRequired = on; }
 
     // After the owner is built: ".dat" is added to a data file without an
-    // extension and the component is published.
+    // extension and the component is published. The session start is armed:
+    // on the owner window's first activation, or at once without a window.
     void Loaded();
     // For a component made in code: refuses an empty configuration file
     // name with "Не задано имя конфигурационного файла", else publishes.
     void PublishSettings();
 
+    // The start timer (250 ms), made when the start is armed.
+    QTimer* StartTimer() const { return m_timer; }
+    // The timer's tick: the session starts with the owner window disabled;
+    // an error is shown. Nothing happens when the start is suppressed.
+    void StartTimerTick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Publish();
+    void MakeTimer();
+    void FirstActivation();
 
     TDatPathLogon m_logon;
+    QTimer* m_timer = nullptr;
+    bool m_activated = false;
 };
 
 // The published component, or null.

@@ -10,6 +10,19 @@
 
 #include <QFile>
 
+#include <functional>
+
+// The message of the error the call raises, or "no error".
+inline QString ErrorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QStringLiteral("no error");
+}
+
 // The configuration parameters the rights read: "kfg_NewRights" only.
 class TNewRights : public IConfigParams {
 public:

@@ -23,16 +23,6 @@
 
 namespace {
 
-QString ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("no error");
-}
-
 class AdmUserTest : public AliasFixture {
 protected:
     void SetUp() override
@@ -129,23 +119,6 @@ TEST_F(AdmUserTest, PasswordCheckIsSkippedWhereThePartSaysSo)
     // Without a connected main database the logon cannot go on.
     Info("TALVEK").Connected = false;
     EXPECT_FALSE(AdmUser().CheckPassword("TALVEK", "ivan", "пароль"));
-}
-
-TEST_F(AdmUserTest, CheckUserRemembersTheLogon)
-{
-    ConnectMain();
-    TLogonInfo info{"ivan", QStringLiteral("пароль"), "TALVEK"};
-    ASSERT_TRUE(AdmUser().CheckUser(info));
-    EXPECT_EQ(AdmUser().Current.Login, "ivan");
-    const TIniFile ini(UserSettingsPath());
-    EXPECT_EQ(ini.ReadString("User", "LastName", ""), "ivan");
-    EXPECT_EQ(ini.ReadString("User", "LastBase", ""), "TALVEK");
-    EXPECT_FALSE(ini.ReadString("User", "LastName", "").isEmpty());
-
-    info.Password = "wrong";
-    info.UserName = "olga";
-    EXPECT_EQ(ErrorOf([&] { AdmUser().CheckUser(info); }), "Неверный логин или пароль");
-    EXPECT_EQ(AdmUser().Current.Login, "ivan") << "a refused logon changes nothing";
 }
 
 // The dialog as the logon shows it, played by the presenter.

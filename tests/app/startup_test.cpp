@@ -18,6 +18,9 @@ const QSet<QString> NotYetBuilt = {
     QStringLiteral("Выбор отчетного периода"),
     QStringLiteral("Выбор значения поля"),
     QStringLiteral("Перевод фильтра табличной формы в SQL"),   // table-form windows
+    QStringLiteral("Служба каталогов"),                        // directory client (optional)
+    QStringLiteral("Конфигурация ролей"),                      // DAT configuration of roles (optional)
+    QStringLiteral("Начало сеанса пользователя"),              // session start (the tool suppresses it)
 };
 
 QStringList Unfilled()

@@ -1,0 +1,920 @@
+// The users of the program on a real Firebird file and a users file: the
+// merge of both stores, saving and deleting, the logon's identification of
+// the user, the password hash, the password window, the password and font
+// parameters, the role events and the role column.
+#include "AdminTestUtil.h"
+#include "Screenshots.h"
+#include "../commonwin/WindowTestUtils.h"
+#include "../database/ConfigDBFixture.h"
+#include "../platform/FbTestDatabase.h"
+
+#include "admin/AdmModules.h"
+#include "admin/AdmUser.h"
+#include "admin/DirectoryClient.h"
+#include "admin/EventLog.h"
+#include "admin/PasswUser.h"
+#include "admin/PasswordHash.h"
+#include "admin/RegUser.h"
+#include "admin/RoleMan.h"
+#include "admin/UserReg.h"
+#include "commonwin/FontRecord.h"
+#include "commonwin/PlatformHelpers.h"
+#include "common/DatabaseConnectSave.h"
+#include "database/AliasMan.h"
+#include "database/Logon.h"
+#include "database/MainConnection.h"
+#include "platform/IniFile.h"
+#include "workbench/ModalRun.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QString kHashOfPassword = QStringLiteral("749789E4982B0C563F6729AAC100A614");  // "пароль"
+const QUuid G1 = QUuid::fromString(QStringLiteral("{11111111-2222-3333-4444-555555555555}"));
+const QUuid G2 = QUuid::fromString(QStringLiteral("{22222222-2222-3333-4444-555555555555}"));
+const QUuid G3 = QUuid::fromString(QStringLiteral("{33333333-2222-3333-4444-555555555555}"));
+const QUuid G4 = QUuid::fromString(QStringLiteral("{44444444-2222-3333-4444-555555555555}"));
+
+// Events as "number|message|message1|user", or "caption|message" for an
+// event without a number.
+class TRecordingLog : public TEventLog {
+public:
+    QStringList Lines;
+    void WriteEvent(const TEvent* event) override
+    {
+        if (const auto* n = dynamic_cast<const TNumberedEvent*>(event))
+            Lines << QString::number(n->Number) + '|' + n->Message + '|' + n->Message1 + '|' + n->UserName;
+        else
+            Lines << event->Caption + '|' + event->Message;
+    }
+};
+
+// Puts a recording log in place of the program's one for a test.
+class TLogScope {
+public:
+    TLogScope()
+    {
+        auto log = std::make_unique<TRecordingLog>();
+        Log = log.get();
+        SetGlobalEventLog(std::move(log));
+    }
+    ~TLogScope() { SetGlobalEventLog(nullptr); }
+    TRecordingLog* Log;
+};
+
+struct TFileUser {
+    QUuid Guid;
+    QString Login;
+    QString FullName;
+    QString Roles;
+    QString ADIdent;
+    int Type;  // under "USERS" + menu key; -1 none
+};
+
+// The users tables on a Firebird file, the users file "USERACCS.DAT" under
+// the menu key "upgrade", and the logon component of module "UPG".
+class UsersFixture : public AdminFixture {
+protected:
+    void SetUp() override
+    {
+        AdminFixture::SetUp();
+        FreeAdmUser();
+        MakeDat("u/USERACCS.DAT", "", -1);
+        WriteText("cfg/sys.ini",
+                  "[NAME]\r\nUSERACCS.DAT=Пользователи\r\n[PATH]\r\nUSERACCS.DAT=..\\u\\USERACCS.DAT\r\n");
+        Reg = std::make_unique<TUserReg>(nullptr);
+        Reg->SetDataFile("Upgrade");
+        Reg->SetCfgFile("main.cfg");
+        Reg->SCodReg = "UPG";
+        Reg->Loaded();
+        Reg->StartTimer()->stop();  // no session starts here
+        MakeDat("u/ROLES.DAT", "RO", -1);
+        GlobalRoleMan().FileName = Path("u/ROLES.DAT");
+    }
+    void TearDown() override
+    {
+        FreeAdmUser();
+        ConfigDB().DatabaseName.clear();
+        Reg.reset();
+        Fb.reset();
+        FreeGlobalRoleMan();
+        AdminFixture::TearDown();
+    }
+
+    // The users tables; the module and role tables on request.
+    void MakeTables(bool moduleTable, bool roleTable, const QString& alias = "USERSDB")
+    {
+        Fb = std::make_unique<TFbTestDatabase>(alias);
+        Fb->Exec("create table CFG_USERACCS (LOGIN varchar(30), HASHP varchar(32), D_EXPIRE timestamp, "
+                 "FIO varchar(60), ROLELIST varchar(255), BANMODULELIST varchar(100), ADM integer)");
+        if (moduleTable)
+            Fb->Exec("create table CFG_USERACCS_M (LOGIN varchar(30), MODULE varchar(20), ADM integer)");
+        if (roleTable)
+            Fb->Exec("create table CFG_ROLELIST (LOGIN varchar(30), ROLE varchar(300))");
+        ConfigDB().DatabaseName = alias;
+    }
+
+    void WriteFileUsers(const std::vector<TFileUser>& users)
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.OpenReadOnly(false, Path("u/USERACCS.DAT"), false, QString(), 0));
+        const int root = base.OpenPart(-1, "USERS", true);
+        const int types = base.OpenPart(-1, "USERSupgrade", true);
+        for (const TFileUser& u : users) {
+            const QString name = "USER" + GuidToText(u.Guid);
+            const int part = base.OpenPart(root, name, true);
+            const int coll = base.OpenCollection(part, "DESCUSER", true);
+            base.WriteGuid(coll, 1, u.Guid);
+            base.WriteString(coll, 2, u.Login);
+            base.WriteString(coll, 3, u.FullName);
+            base.WriteString(coll, 7, u.Roles);
+            base.WriteString(coll, 10, u.ADIdent);
+            base.CloseCollection(coll);
+            base.ClosePart(part);
+            if (u.Type >= 0) {
+                const int t = base.OpenCollection(types, name, true);
+                base.WriteLong(t, 5, u.Type);
+                base.CloseCollection(t);
+            }
+        }
+        base.ClosePart(types);
+        base.ClosePart(root);
+        base.Close();
+    }
+
+    QVariant Scalar(const QString& sql) const { return Fb->Scalar(sql); }
+    QStringList Column(const QString& sql) const
+    {
+        TQuery q;
+        q.DatabaseName = Fb->Alias;
+        q.SetSQL(sql);
+        q.Open();
+        QStringList values;
+        for (q.First(); !q.Eof(); q.Next())
+            values << q.Fields(0)->AsString();
+        return values;
+    }
+
+    std::unique_ptr<TFbTestDatabase> Fb;
+    std::unique_ptr<TUserReg> Reg;
+};
+
+// ---------------------------------------------------------------- merge
+
+TEST_F(UsersFixture, BothStoresMergeIntoOneList)
+{
+    MakeTables(true, true);
+    Fb->Exec("insert into CFG_USERACCS values ('Ivan', null, null, 'Иванов И.', 'OLD1;OLD2', '', 1)");
+    Fb->Exec("insert into CFG_USERACCS values ('PETR', null, '2030-01-02', 'Петров', 'R1;;R2', 'X', 2)");
+    Fb->Exec("insert into CFG_USERACCS values ('  ', null, null, 'пустой', '', '', 1)");
+    Fb->Exec("insert into CFG_USERACCS values ('olga', null, null, 'Ольга', '', '', 7)");
+    Fb->Exec("insert into CFG_USERACCS_M values ('PETR', 'UPG', 1)");
+    Fb->Exec("insert into CFG_USERACCS_M values ('Ivan', 'OTHER', 2)");
+    Fb->Exec("insert into CFG_ROLELIST values ('Ivan', 'ROLE_A')");
+    WriteFileUsers({{G1, "IVAN", "из файла", "F1", "CN=Ivan", 2},
+                    {G2, "fileonly", "Только файл", "A;B", "", 2},
+                    {G3, "Talvek", "система", "", "", 1},
+                    {G4, "notype", "", "", "", -1}});
+
+    TAdmUser& adm = AdmUser();
+    adm.ReloadUsers();
+    QStringList logins;
+    for (const auto& u : adm.Users)
+        logins << u->Login;
+    EXPECT_EQ(logins, (QStringList{"Ivan", "PETR", "olga", "fileonly", "notype"})) << "TALVEK is never listed";
+
+    const TDescUser* ivan = adm.UserByLogin("IVAN");
+    ASSERT_NE(ivan, nullptr);
+    EXPECT_EQ(ivan->Origin, uoBoth);
+    EXPECT_EQ(ivan->FullName, "Иванов И.") << "the database's name";
+    EXPECT_EQ(ivan->Roles, QStringList{"ROLE_A"}) << "the role rows before ROLELIST";
+    EXPECT_EQ(ivan->GUID, G1) << "the file's GUID";
+    EXPECT_EQ(ivan->ADIdent, "CN=Ivan");
+    EXPECT_EQ(ivan->UserType, utAdministrator) << "no row for this module: the general type";
+
+    const TDescUser* petr = adm.UserByLogin("petr");
+    ASSERT_NE(petr, nullptr);
+    EXPECT_EQ(petr->Origin, uoDatabase);
+    EXPECT_EQ(petr->GeneralType, utSimple);
+    EXPECT_EQ(petr->UserType, utAdministrator) << "the module's row";
+    EXPECT_EQ(petr->Roles, (QStringList{"R1", "", "R2"})) << "ROLELIST split, empty pieces kept";
+    EXPECT_EQ(petr->ExpiryDate.date(), QDate(2030, 1, 2));
+    EXPECT_EQ(petr->BannedModules, "X");
+    EXPECT_EQ(adm.UserByLogin("olga")->UserType, utWithdrawn) << "an unknown stored type";
+
+    const TDescUser* fileOnly = adm.UserByLogin("FILEONLY");
+    ASSERT_NE(fileOnly, nullptr);
+    EXPECT_EQ(fileOnly->Origin, uoFile);
+    EXPECT_EQ(fileOnly->FullName, "Только файл");
+    EXPECT_EQ(fileOnly->Roles, (QStringList{"A", "B"}));
+    EXPECT_EQ(fileOnly->UserType, utSimple) << "from \"USERS\" + menu key";
+    EXPECT_EQ(adm.UserByLogin("notype")->UserType, utWithdrawn);
+    EXPECT_EQ(adm.FindUser("nobody"), -1);
+}
+
+TEST_F(UsersFixture, WithoutTheModuleTableTheFileGivesTheType)
+{
+    MakeTables(false, false);
+    Fb->Exec("insert into CFG_USERACCS values ('a', null, null, '', 'X;Y', '', 1)");
+    Fb->Exec("insert into CFG_USERACCS values ('b', null, null, '', '', '', 1)");
+    Fb->Exec("insert into CFG_USERACCS values ('c', null, null, '', '', '', 1)");
+    Fb->Exec("insert into CFG_USERACCS values ('d', null, null, '', '', '', 1)");
+    WriteFileUsers({{G1, "A", "", "", "", 2}, {G2, "B", "", "", "", 0}, {G3, "C", "", "", "", -1}});
+    TAdmUser& adm = AdmUser();
+    EXPECT_FALSE(adm.HasModuleTable());
+    EXPECT_FALSE(adm.HasRoleTable());
+    adm.ReloadUsers();
+    const std::pair<const char*, int> cases[] = {
+        {"a", utSimple},      // the file's type
+        {"b", utWithdrawn},   // a stored 0
+        {"c", utWithdrawn},   // no collection under the menu key
+        {"d", utWithdrawn},   // not in the file: no GUID
+    };
+    for (const auto& [login, type] : cases)
+        EXPECT_EQ(adm.UserByLogin(login)->UserType, type) << login;
+    EXPECT_EQ(adm.UserByLogin("a")->Roles, (QStringList{"X", "Y"}));
+}
+
+TEST(UserTypes, TextsAndMapping)
+{
+    const std::tuple<int, uint8_t, const char*> cases[] = {
+        {0, 0, "<>"},
+        {1, 1, "Администратор"},
+        {2, 2, "Простой пользователь"},
+        {3, 3, "Пользователь временно лишенный доступа"},
+        {4, 3, "<>"},
+        {-1, 3, "<>"},
+    };
+    for (const auto& [value, mapped, text] : cases) {
+        EXPECT_EQ(MapUserType(value), mapped) << value;
+        EXPECT_EQ(UserTypeText(value), text) << value;
+    }
+    TDescUser user;
+    EXPECT_EQ(user.Origin, uoFile);
+    EXPECT_EQ(user.UserType, utWithdrawn);
+    user.SplitRoles("");
+    EXPECT_TRUE(user.Roles.isEmpty());
+    EXPECT_EQ(user.JoinRoles(), "");
+    user.SplitRoles("ADMIN;;B");
+    EXPECT_EQ(user.JoinRoles(), "ADMIN;;B");
+    EXPECT_TRUE(TAdmUser::HasAdmRole(user));
+    EXPECT_FALSE(user.HasRole("admin"));
+}
+
+// ---------------------------------------------------------------- saving
+
+TEST_F(UsersFixture, SaveWritesBothStoresAndTheHash)
+{
+    MakeTables(true, true);
+    TAdmUser& adm = AdmUser();
+    TDescUser user(uoFile);
+    user.Login = "Новый";
+    user.FullName = "Новиков Н.";
+    user.Password = "password";
+    user.GeneralType = utSimple;
+    user.UserType = utAdministrator;
+    user.ADIdent = "CN=Novikov";
+    user.Roles = QStringList{"R1", "", "R2"};
+    user.ExpiryDate = QDateTime(QDate(2031, 5, 6), QTime());
+    adm.SaveUser(user, true);
+    EXPECT_FALSE(user.GUID.isNull());
+    EXPECT_EQ(user.Origin, uoBoth);
+
+    EXPECT_EQ(Scalar("select HASHP from CFG_USERACCS where LOGIN = 'Новый'").toString(),
+              "5F4DCC3B5AA765D61D8327DEB882CF99");
+    EXPECT_EQ(Scalar("select ROLELIST from CFG_USERACCS").toString(), "R1;;R2");
+    EXPECT_EQ(Scalar("select ADM from CFG_USERACCS").toInt(), 2);
+    EXPECT_EQ(Column("select ROLE from CFG_ROLELIST order by ROLE"), (QStringList{"R1", "R2"}));
+    EXPECT_EQ(Column("select MODULE || '=' || ADM from CFG_USERACCS_M"), QStringList{"UPG=1"});
+    EXPECT_EQ(adm.GetModuleType("Новый"), utAdministrator);
+    EXPECT_EQ(Children(Path("u/USERACCS.DAT"), "USERS"), QStringList{"USER" + GuidToText(user.GUID)});
+    EXPECT_EQ(Children(Path("u/USERACCS.DAT"), "USERSupgrade"), QStringList{"USER" + GuidToText(user.GUID)});
+
+    // Without a changed password the hash stays; the rest follows.
+    user.FullName = "Новиков Н.Н.";
+    user.Password = "другой";
+    user.UserType = utSimple;
+    adm.SaveUser(user, false);
+    EXPECT_EQ(Scalar("select HASHP from CFG_USERACCS").toString(), "5F4DCC3B5AA765D61D8327DEB882CF99");
+    EXPECT_EQ(Scalar("select FIO from CFG_USERACCS").toString(), "Новиков Н.Н.");
+    EXPECT_EQ(Scalar("select count(*) from CFG_USERACCS").toInt(), 1);
+    EXPECT_EQ(Column("select ADM from CFG_USERACCS_M"), QStringList{"2"});
+
+    // Read back, the file's and the database's halves meet again.
+    adm.ReloadUsers();
+    ASSERT_EQ(adm.Users.size(), 1u);
+    EXPECT_EQ(adm.Users[0]->GUID, user.GUID);
+    EXPECT_EQ(adm.Users[0]->ADIdent, "CN=Novikov");
+    EXPECT_EQ(adm.Users[0]->Origin, uoBoth);
+    EXPECT_TRUE(adm.Users[0]->Password.isEmpty()) << "no password is read back";
+
+    TDescUser blank;
+    blank.Login = "  ";
+    EXPECT_EQ(ErrorOf([&] { adm.SaveUser(blank, false); }), "Имя пользователя не может быть пустым");
+}
+
+TEST_F(UsersFixture, LongRoleListsGoToTheRoleTableOnly)
+{
+    const QString roles255 = QString(127, 'a') + ';' + QString(127, 'b');
+    const QString roles256 = QString(128, 'a') + ';' + QString(127, 'b');
+    ASSERT_EQ(roles255.length(), 255);
+    MakeTables(false, true);
+    TAdmUser& adm = AdmUser();
+    TDescUser user;
+    user.Login = "u";
+    user.SplitRoles(roles255);
+    adm.SaveUser(user, true);
+    EXPECT_EQ(Scalar("select ROLELIST from CFG_USERACCS").toString(), roles255);
+    user.SplitRoles(roles256);
+    adm.SaveUser(user, false);
+    EXPECT_EQ(Scalar("select ROLELIST from CFG_USERACCS").toString(), "");
+    EXPECT_EQ(Column("select ROLE from CFG_ROLELIST order by ROLE"), user.Roles);
+    adm.ReloadUsers();
+    EXPECT_EQ(adm.UserByLogin("u")->JoinRoles(), roles256);
+}
+
+TEST_F(UsersFixture, LongRoleListsWithoutTheRoleTableAreRefused)
+{
+    MakeTables(false, false);
+    TDescUser user;
+    user.Login = "u";
+    user.SplitRoles(QString(128, 'a') + ';' + QString(127, 'b'));
+    EXPECT_EQ(ErrorOf([&] { AdmUser().SaveUser(user, true); }),
+              "Отсутствует таблица CFG_ROLELIST. Сохранение пользователя не возможно.");
+    EXPECT_EQ(Scalar("select count(*) from CFG_USERACCS").toInt(), 0);
+}
+
+TEST_F(UsersFixture, DeleteRemovesTheUserEverywhere)
+{
+    MakeTables(false, true);
+    TLogScope log;
+    TNewRights params;
+    TServiceScope<IConfigParams> paramsScope{&params};
+    TAdmUser& adm = AdmUser();
+    TDescUser user;
+    user.Login = "gone";
+    user.Roles = QStringList{"R"};
+    adm.SaveUser(user, true);
+    TDescUser keep;
+    keep.Login = "kept";
+    adm.SaveUser(keep, true);
+    TAccessMenuIt* item = adm.AddMenuAccessItem("ITEM");
+    item->Users.push_back(std::make_unique<TAcsUser>());
+    item->Users.back()->GUID = user.GUID;
+    item->Users.push_back(std::make_unique<TAcsUser>());
+    item->Users.back()->GUID = keep.GUID;
+    item->Bans.push_back(std::make_unique<TBanUser>());
+    item->Bans.back()->GUID = user.GUID;
+    adm.SaveMenuRights();
+    adm.ReloadUsers();
+
+    adm.DeleteUser(user.GUID);
+    EXPECT_EQ(Column("select LOGIN from CFG_USERACCS"), QStringList{"kept"});
+    EXPECT_EQ(Scalar("select count(*) from CFG_ROLELIST").toInt(), 0);
+    EXPECT_EQ(Children(Path("u/USERACCS.DAT"), "USERS"), QStringList{"USER" + GuidToText(keep.GUID)});
+    EXPECT_EQ(Children(Path("u/USERACCS.DAT"), "USERSupgrade"), QStringList{"USER" + GuidToText(keep.GUID)});
+    adm.LoadMenuRights();
+    const TAccessMenuIt* read = adm.MenuAccessItem(0);
+    ASSERT_EQ(read->Users.size(), 1u);
+    EXPECT_EQ(read->Users[0]->GUID, keep.GUID);
+    EXPECT_TRUE(read->Bans.empty());
+    EXPECT_EQ(log.Log->Lines, QStringList{"Удаление пользователя|gone"});
+}
+
+TEST_F(UsersFixture, AFailedDeleteLeavesTheFileAlone)
+{
+    MakeTables(false, false);
+    TAdmUser& adm = AdmUser();
+    TDescUser user;
+    user.Login = "stays";
+    adm.SaveUser(user, true);
+    adm.ReloadUsers();
+    Fb->Exec("drop table CFG_USERACCS");
+    TLogScope log;
+    EXPECT_NE(ErrorOf([&] { adm.DeleteUser(user.GUID); }), "no error");
+    EXPECT_EQ(Children(Path("u/USERACCS.DAT"), "USERS"), QStringList{"USER" + GuidToText(user.GUID)});
+    EXPECT_TRUE(log.Log->Lines.isEmpty());
+}
+
+TEST_F(UsersFixture, MigrationAndSynchronisation)
+{
+    MakeTables(false, true);
+    TAdmUser& adm = AdmUser();
+    TDescUser one;
+    one.Login = "one";
+    one.Roles = QStringList{"R1", "R2"};
+    adm.SaveUser(one, true);
+    Fb->Exec("delete from CFG_ROLELIST");
+    WriteFileUsers({{G2, "fileonly", "Ф", "A", "", 2}});
+    adm.ReloadUsers();
+
+    QString errors;
+    adm.SyncUsersToDatabase(errors);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(Column("select LOGIN from CFG_USERACCS order by LOGIN"), (QStringList{"fileonly", "one"}));
+    Fb->Exec("delete from CFG_ROLELIST");
+    adm.ReloadUsers();
+    // The role table is filled from the lists once; the limit comes from the
+    // table descriptions, which this test does not have.
+    EXPECT_NE(ErrorOf([&] { adm.MigrateRoles(); }), "no error");
+    Fb->Exec("insert into CFG_ROLELIST values ('x', 'y')");
+    EXPECT_EQ(ErrorOf([&] { adm.MigrateRoles(); }), "no error") << "a filled table is left";
+}
+
+TEST_F(UsersFixture, MigrationWithoutTheRoleTable)
+{
+    MakeTables(false, false);
+    EXPECT_TRUE(ErrorOf([] { AdmUser().MigrateRoles(); })
+                    .startsWith("Ошибка при выполнении запроса по таблице CFG_ROLELIST: "));
+}
+
+// ---------------------------------------------------------------- passwords
+
+TEST(PasswordHash, IsTheMd5OfCodePage1251)
+{
+    const std::pair<QString, const char*> cases[] = {
+        {QString(), "D41D8CD98F00B204E9800998ECF8427E"},
+        {QStringLiteral("password"), "5F4DCC3B5AA765D61D8327DEB882CF99"},
+        {QStringLiteral("пароль"), "749789E4982B0C563F6729AAC100A614"},
+    };
+    for (const auto& [text, hash] : cases)
+        EXPECT_EQ(TPasswordHash().HashText(text), hash) << text.toStdString();
+}
+
+TEST(PasswordWindow, EntriesAreCheckedInOrder)
+{
+    const struct {
+        const char* current;
+        const char* fresh;
+        const char* confirmation;
+        int minimum;
+        QString stored;
+        const char* error;
+    } cases[] = {
+        {"пароль", "новый1", "новый1", 3, kHashOfPassword, ""},
+        {"неверно", "новый1", "новый1", 3, kHashOfPassword, "Неверный текущий пароль"},
+        {"пароль", "пароль", "пароль", 10, kHashOfPassword, "Новый пароль идентичен старому"},
+        {"пароль", "ab", "ab", 3, kHashOfPassword, "Пароль должен быть не менее 3 символов"},
+        {"пароль", "abcd", "abce", 3, kHashOfPassword, "Новый пароль и его подтверждение не совпадают"},
+        {"x", "", "", 0, QString(), ""},  // no stored hash: nothing to compare
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PasswordEntryError(c.current, c.fresh, c.confirmation, c.minimum, c.stored), c.error) << c.fresh;
+}
+
+class PasswordEditTest : public UsersFixture {
+protected:
+    void SetUp() override
+    {
+        UsersFixture::SetUp();
+        MakeTables(false, false);
+        Fb->Exec("insert into CFG_USERACCS values ('ivan', '" + kHashOfPassword + "', null, 'Иванов', '', '', 1)");
+        AdmUser().ReloadUsers();
+        AdmUser().Current = *AdmUser().UserByLogin("ivan");
+        AdmUser().Current.UserType = utSimple;
+        AdmUser().Current.Password = "пароль";
+    }
+    // Types into the window, presses "Применить", and then "Отмена" when the
+    // window stayed open.
+    bool Edit(TDescUser& user, const QString& current, const QString& fresh, const QString& confirmation)
+    {
+        TModalPresenterScope scope([&](QDialog& d) {
+            auto& w = dynamic_cast<TFPasswUser&>(d);
+            Seen.current = w.Epassw->text();
+            Seen.user = w.Euser->text();
+            Seen.expiry = w.deExpDate->date();
+            Seen.dateEnabled = w.deExpDate->isEnabled();
+            SaveScreenshot(&w, "passwuser");
+            w.Epassw->setText(current);
+            w.Enewpassw->setText(fresh);
+            w.Eoknewpassw->setText(confirmation);
+            w.BitBtn1->click();
+            if (w.result() != QDialog::Accepted)
+                w.BitBtn2->click();
+            return w.result();
+        });
+        return AdmUser().EditPassword(user);
+    }
+    struct {
+        QString current, user;
+        QDate expiry;
+        bool dateEnabled = true;
+    } Seen;
+    TBoxRecorder Boxes;
+    TLogScope Log;
+};
+
+TEST_F(PasswordEditTest, TheCurrentPasswordIsTypedAndChecked)
+{
+    TDescUser& user = *AdmUser().UserByLogin("ivan");
+    EXPECT_FALSE(Edit(user, "неверно", "новый", "новый"));
+    EXPECT_TRUE(Seen.current.isEmpty()) << "the window does not show the session's password";
+    EXPECT_EQ(Seen.user, "ivan");
+    EXPECT_EQ(Seen.expiry, QDate::currentDate().addDays(30)) << "cfg_PassValPer's default";
+    EXPECT_FALSE(Seen.dateEnabled) << "only an administrator sets the date";
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].text, "Неверный текущий пароль");
+    EXPECT_EQ(Boxes.Boxes[0].caption, "Ошибка ввода");
+    EXPECT_EQ(Scalar("select HASHP from CFG_USERACCS").toString(), kHashOfPassword);
+    EXPECT_TRUE(Log.Log->Lines.isEmpty());
+
+    Boxes.Boxes.clear();
+    EXPECT_TRUE(Edit(user, "пароль", "password", "password"));
+    EXPECT_TRUE(Boxes.Boxes.empty());
+    EXPECT_EQ(Scalar("select HASHP from CFG_USERACCS").toString(), "5F4DCC3B5AA765D61D8327DEB882CF99");
+    EXPECT_EQ(Scalar("select D_EXPIRE from CFG_USERACCS").toDateTime().date(), QDate::currentDate().addDays(30));
+    EXPECT_EQ(AdmUser().Current.Password, "password") << "the session's user takes the new password";
+    EXPECT_EQ(Log.Log->Lines, QStringList{"Смена пароля пользователя|ivan"});
+}
+
+TEST_F(PasswordEditTest, AFailedSaveAnswersFalse)
+{
+    TDescUser nameless;
+    nameless.Login = "";
+    nameless.Password = "old";
+    EXPECT_FALSE(Edit(nameless, "", "new", "new"));
+    ASSERT_FALSE(Boxes.Boxes.empty());
+    EXPECT_EQ(Boxes.Boxes.back().text, "Имя пользователя не может быть пустым.");
+    EXPECT_EQ(nameless.Password, "old") << "the record keeps what it had";
+    EXPECT_TRUE(Log.Log->Lines.isEmpty());
+}
+
+TEST_F(PasswordEditTest, AnAdministratorSetsAnotherUsersPassword)
+{
+    Fb->Exec("insert into CFG_USERACCS values ('petr', '" + kHashOfPassword + "', '2030-01-01', '', '', '', 2)");
+    AdmUser().ReloadUsers();
+    AdmUser().Current.UserType = utAdministrator;
+    TDescUser& petr = *AdmUser().UserByLogin("petr");
+    EXPECT_TRUE(Edit(petr, "", "abc", "abc"));
+    EXPECT_TRUE(Seen.dateEnabled);
+    EXPECT_EQ(Seen.expiry, QDate(2030, 1, 1)) << "the record's date";
+    EXPECT_EQ(Scalar("select HASHP from CFG_USERACCS where LOGIN = 'petr'").toString(),
+              TPasswordHash().HashText("abc"));
+    EXPECT_TRUE(petr.Password.isEmpty()) << "another user's password is not kept";
+    EXPECT_EQ(AdmUser().Current.Login, "ivan");
+}
+
+// ---------------------------------------------------------------- logon
+
+class CheckUserTest : public UsersFixture {
+protected:
+    void SetUp() override
+    {
+        UsersFixture::SetUp();
+        DATABASE_CONNECT_SAVE::CreateLogonMap();
+        CreateMainConnection();
+        MakeTables(true, true, "FBLOGON");
+        ConfigDB().DatabaseName.clear();  // the main connection's
+        Fb->Exec("insert into CFG_USERACCS values ('Ivan', '" + kHashOfPassword + "', null, 'Иванов', '', '', 1)");
+        Fb->Exec("insert into CFG_USERACCS values ('barred', '" + kHashOfPassword + "', null, '', '', 'A;UPG', 1)");
+        Fb->Exec("insert into CFG_USERACCS values ('off', '" + kHashOfPassword + "', null, '', '', '', 3)");
+        WriteText("cfg/vevedoro.ini", "[TALVEK]\r\nBdeAlias=FBLOGON\r\nLP=0\r\nLogin=SYSDBA\r\n[TalvekTMP]\r\n"
+                                      "BdeAlias=FBLOGON\r\nLP=0\r\n");
+        AliasMan().LoadFromIni(AliasIniPath());
+        ASSERT_TRUE(ConnectAlias("TALVEK", true, true));
+    }
+    void TearDown() override
+    {
+        AliasMan().Clear();
+        FreeMainConnection();
+        DATABASE_CONNECT_SAVE::FreeLogonMap();
+        UsersFixture::TearDown();
+    }
+    TBoxRecorder Boxes;
+};
+
+TEST_F(CheckUserTest, IdentifiesTheUser)
+{
+    TAdmUser& adm = AdmUser();
+    ASSERT_TRUE(adm.CheckUser({"IVAN", QStringLiteral("пароль"), "TALVEK"}));
+    EXPECT_EQ(adm.Current.Login, "Ivan");
+    EXPECT_EQ(adm.Current.FullName, "Иванов");
+    EXPECT_EQ(adm.Current.Password, "пароль");
+    const TIniFile ini(UserSettingsPath());
+    EXPECT_EQ(ini.ReadString("User", "LastName", ""), "IVAN");
+    EXPECT_EQ(ini.ReadString("User", "LastBase", ""), "TALVEK");
+    for (const auto& user : adm.Users)
+        if (user->Login != "Ivan")
+            EXPECT_TRUE(user->Password.isEmpty()) << "plain passwords stay with the session's user";
+    EXPECT_TRUE(Boxes.Boxes.empty());
+
+    EXPECT_EQ(ErrorOf([&] { adm.CheckUser({"ivan", "wrong", "TALVEK"}); }), "Неверный логин или пароль");
+    EXPECT_EQ(adm.Current.Login, "Ivan") << "a refused logon changes nothing";
+    EXPECT_EQ(adm.Current.Password, "пароль");
+}
+
+TEST_F(CheckUserTest, RefusesWhatThePartRefuses)
+{
+    TAdmUser& adm = AdmUser();
+    EXPECT_EQ(ErrorOf([&] { adm.CheckUser({"Ivan", "wrong", "TALVEK"}); }), "Неверный логин или пароль");
+    EXPECT_EQ(ErrorOf([&] { adm.CheckUser({"barred", QStringLiteral("пароль"), "TALVEK"}); }),
+              "Пользователь не имеет права на запуск данного модуля");
+
+    // A user the password check lets through (a directory logon) but the
+    // users table does not know.
+    adm.AutoLogon = true;
+    EXPECT_EQ(ErrorOf([&] { adm.CheckUser({"ghost", "", "TALVEK"}); }), "Пользователь не найден");
+    adm.AutoLogon = false;
+
+    adm.MustChangePassword = true;
+    bool result = true;
+    EXPECT_EQ(ErrorOf([&] { result = adm.CheckUser({"off", QStringLiteral("пароль"), "TALVEK"}); }), "no error");
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(adm.MustChangePassword);
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].text, "Вы временно не допущены к работе с этой задачей");
+    EXPECT_EQ(Boxes.Boxes[0].caption, "Отказано в доступе");
+    EXPECT_EQ(TIniFile(UserSettingsPath()).ReadString("User", "LastName", ""), "off") << "written for type 3 too";
+}
+
+TEST_F(CheckUserTest, AttemptLimitEvents)
+{
+    TLogScope log;
+    RegisterLogonUsers();
+    TService<ILogonUsers>::Get().WriteFailedLogon("ivan");
+    WriteChangeAttemptLimitEvent("petr");
+    ReleaseLogonUsers();
+    EXPECT_EQ(log.Log->Lines,
+              (QStringList{"58|Превышено максимальное количество попыток входа||ivan",
+                           "58|Превышено максимальное количество попыток входа при смене пользователя|"
+                           "Попытка войти как \"petr\"|"}));
+    EXPECT_EQ(NumberedEventCaption(58), "Неудачная регистрация в системе");
+}
+
+// A directory that knows the system user under one name.
+class TFakeDirectory : public IDirectoryClient {
+public:
+    QString Name;
+    QStringList Groups;
+    QString GetCurrentUserDN() override { return Name; }
+    QStringList GetUserGroups(const QString&) override { return Groups; }
+    bool CompareNames(const QString& a, const QString& b) override { return a.compare(b, Qt::CaseInsensitive) == 0; }
+};
+
+TEST_F(CheckUserTest, DirectoryLogonTakesOnlyTheWholeName)
+{
+    WriteFileUsers({{G1, "Ivan", "", "", "CN=Ivan,OU=Staff", 1}});
+    TFakeDirectory directory;
+    directory.Groups = QStringList{"cn=buh"};
+    TServiceScope<IDirectoryClient> scope(&directory);
+    TRoleInfo role;
+    role.RoleName = "BUH";
+    role.ADGroup = "CN=Buh";
+    role.Item = GlobalRoleMan().GetItems().Add();
+    GlobalRoleMan().SaveRole(role);
+
+    int shown = 0;
+    TModalPresenterScope dialogs([&](QDialog& d) {
+        ++shown;
+        auto& dialog = dynamic_cast<TRegUser&>(d);
+        dialog.Ok->click();
+        return dialog.result();
+    });
+    const struct {
+        const char* name;
+        bool recognised;
+    } cases[] = {
+        {"CN=Ivan", false},                   // only the beginning of the user's name
+        {"CN=Ivan,OU=Staff,DC=x", false},     // longer than it
+        {"cn=ivan,ou=staff", true},           // the whole name, letter case aside
+    };
+    for (const auto& c : cases) {
+        AdmUser().ClearDirectoryLogon();
+        shown = 0;
+        directory.Name = c.name;
+        TLogonInfo info;
+        AdmUser().LogonDialog(info);
+        EXPECT_EQ(AdmUser().AutoLogon, c.recognised) << c.name;
+        EXPECT_EQ(shown, c.recognised ? 0 : 1) << "one database: no dialog for a recognised user";
+        if (c.recognised)
+            EXPECT_EQ(info.UserName, "Ivan");
+    }
+    // The recognised user needs no password and gets the roles of his groups.
+    ASSERT_TRUE(AdmUser().CheckUser({"Ivan", "", "TALVEK"}));
+    EXPECT_TRUE(AdmUser().Current.HasRole("BUH"));
+}
+
+TEST(PasswordWindow, Screenshot)
+{
+    if (ScreenshotFolder().isEmpty())
+        GTEST_SKIP() << "TALVEK_SCREENSHOTS not set";
+    TFPasswUser window;
+    window.Euser->setText("ivan");
+    window.Epassw->setText("secret");
+    window.deExpDate->setDate(QDate(2027, 1, 13));
+    window.show();
+    SaveScreenshot(&window, "passwuser_window");
+}
+
+// ---------------------------------------------------------------- roles
+
+TEST(RoleEvents, TextsAndTheSwitchEvent)
+{
+    TLogScope log;
+    WriteRoleAdded("R", true);
+    WriteRoleChanged("R", "CN=G", "Описание", false, true);
+    WriteRoleChanged("R", "", "", true, false);
+    WriteRoleEnabled("R", true);
+    WriteRoleDeleted("R");
+    EXPECT_EQ(log.Log->Lines, (QStringList{
+                                  "7|Добавлена роль \"R\"||",
+                                  "7|Включена роль \"R\"||",
+                                  "7|Изменена роль \"R\"|Группа AD=\"CN=G\"\nОписание=\"Описание\"|",
+                                  "7|Изменена роль \"R\"|Группа AD=\"\"\nОписание=\"\"|",
+                                  "7|Отключена роль \"R\"||",
+                                  "7|Включена роль \"R\"||",
+                                  "7|Удалена роль \"R\"||",
+                              }));
+}
+
+TEST_F(UsersFixture, RoleColumn)
+{
+    for (const auto& [name, desc] : {std::pair{"Б", "второй"}, {"A", "первый"}}) {
+        TRoleInfo role;
+        role.RoleName = name;
+        role.RoleDesc = desc;
+        role.Item = GlobalRoleMan().GetItems().Add();
+        GlobalRoleMan().SaveRole(role);
+    }
+    EXPECT_EQ(RoleLookupLines(), (QStringList{"A\tпервый", "Б\tвторой"}));
+    EXPECT_EQ(RoleLookupHeader(), "Перечень ролей\nРоль\nОписание роли");
+    EXPECT_EQ(ErrorOf([] { CheckRoleField("ROLE", "a"); }), "no error") << "letter case aside";
+    EXPECT_EQ(ErrorOf([] { CheckRoleField("ROLE", ""); }), "no error");
+    EXPECT_EQ(ErrorOf([] { CheckRoleField("OTHER", "X"); }), "no error");
+    EXPECT_EQ(ErrorOf([] { CheckRoleField("ROLE", "X"); }), "Нет роли с именем X");
+}
+
+// ---------------------------------------------------------------- parameters
+
+class UserParamsTest : public ConfigDBTest {
+protected:
+    UserParamsTest()
+    {
+        FreeAdmUser();
+        RegisterUserParams();
+    }
+    ~UserParamsTest() override
+    {
+        ReleaseUserParams();
+        FreeAdmUser();
+    }
+};
+
+TEST_F(UserParamsTest, PasswordParametersAreCachedAndWritten)
+{
+    OpenOrFail();
+    EXPECT_EQ(AdmUser().GetMinPasswordLength(), 0);
+    EXPECT_EQ(AdmUser().GetPasswordValidity(), 30);
+    EXPECT_TRUE(AdmUser().SetMinPasswordLength(6));
+    EXPECT_TRUE(AdmUser().SetPasswordValidity(90));
+    EXPECT_EQ(AdmUser().GetMinPasswordLength(), 6);
+    FreeAdmUser();
+    ConfigDB().Invalidate();
+    EXPECT_EQ(AdmUser().GetMinPasswordLength(), 6) << "read back from the database";
+    EXPECT_EQ(AdmUser().GetPasswordValidity(), 90);
+
+    // A short password is refused before anything is written.
+    TDescUser user;
+    user.Login = "u";
+    user.Password = "12345";
+    EXPECT_EQ(ErrorOf([&] { AdmUser().SaveUser(user, true); }), "Пароль пользователя 'u' должен быть не менее 6 символов");
+    EXPECT_TRUE(user.GUID.isNull());
+}
+
+TEST_F(UserParamsTest, FontsAreKeptPerKey)
+{
+    TFontRecord font;
+    font.Name = "Arial";
+    font.Size = 10;
+    // Not open: nothing is written or read.
+    SyncFontRecordSetting(font, "PROT_FONT", "Шрифт протокола", true);
+    OpenOrFail();
+    EXPECT_TRUE(Rows("PROT_FONT").isEmpty());
+
+    TFontRecord missing;
+    missing.Name = "Courier";
+    SyncFontRecordSetting(missing, "NO_FONT", "", false);
+    EXPECT_EQ(missing.Name, "Courier") << "no stored value: unchanged";
+
+    font.Style = TFontRecord::Bold;
+    SyncFontRecordSetting(font, "PROT_FONT", "Шрифт протокола", true);
+    TFontRecord other;
+    other.Name = "Times";
+    other.Size = 12;
+    SyncFontRecordSetting(other, "COURIER_FONT", "Шрифт", true);
+
+    TFontRecord a, b;
+    SyncFontRecordSetting(a, "PROT_FONT", "", false);
+    SyncFontRecordSetting(b, "COURIER_FONT", "", false);
+    EXPECT_EQ(FontRecordToText(a), "1Arial;10");
+    EXPECT_EQ(FontRecordToText(b), "0Times;12");
+    SyncFontRecordSetting(a, "PROT_FONT", "", false);
+    EXPECT_EQ(FontRecordToText(a), "1Arial;10") << "switching keys retargets the one declaration";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdmModules, StartSetsTheOracleLanguage)
+{
+    const QByteArray saved = qgetenv("NLS_LANG");
+    qunsetenv("NLS_LANG");
+    TBoxRecorder boxes;
+    InitAdmModules();
+    EXPECT_EQ(qgetenv("NLS_LANG"), "RUSSIAN_CIS.CL8MSWIN1251");
+    EXPECT_TRUE(boxes.Boxes.empty());
+    if (saved.isNull())
+        qunsetenv("NLS_LANG");
+    else
+        qputenv("NLS_LANG", saved);
+}
+
+}  // namespace
+
+namespace {
+
+class TRecordingStart : public ISessionStart {
+public:
+    int Runs = 0;
+    bool OwnerEnabled = true;
+    QWidget* Owner = nullptr;
+    QString Error;
+    void StartSession(TUserReg&) override
+    {
+        ++Runs;
+        OwnerEnabled = Owner->isEnabled();
+        if (!Error.isEmpty())
+            throw Exception(Error);
+    }
+};
+
+TEST(UserRegStart, TheSessionStartsAfterTheFirstActivation)
+{
+    TBoxRecorder boxes;
+    TRecordingStart start;
+    TServiceScope<ISessionStart> scope(&start);
+    QWidget form;
+    start.Owner = &form;
+    auto* reg = new TUserReg(&form);
+    reg->SetCfgFile("main.cfg");
+    reg->Loaded();
+    EXPECT_EQ(reg->StartTimer(), nullptr) << "armed for the window's activation";
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&form, &activate);
+    QTimer* timer = reg->StartTimer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 250);
+    EXPECT_TRUE(timer->isActive());
+    QCoreApplication::sendEvent(&form, &activate);
+    EXPECT_EQ(reg->StartTimer(), timer) << "only the first activation arms";
+
+    reg->StartTimerTick();
+    EXPECT_EQ(start.Runs, 1);
+    EXPECT_FALSE(start.OwnerEnabled) << "the window waits while the session starts";
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_FALSE(timer->isActive());
+
+    start.Error = "сбой";
+    reg->StartTimerTick();
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, "сбой.");
+    EXPECT_TRUE(form.isEnabled());
+}
+
+TEST(UserRegStart, SuppressedOrWithoutConfigurationFile)
+{
+    TBoxRecorder boxes;
+    TRecordingStart start;
+    TServiceScope<ISessionStart> scope(&start);
+    int terminated = 0;
+    TTerminateAction saved = SetTerminateAction([&] { ++terminated; });
+    {
+        QWidget form;
+        start.Owner = &form;
+        auto* reg = new TUserReg(&form);
+        reg->Loaded();
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(&form, &activate);
+        EXPECT_EQ(terminated, 1);
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].text, "Не задано имя конфигурационного файла");
+        EXPECT_EQ(reg->StartTimer(), nullptr);
+    }
+    SetTerminateAction(std::move(saved));
+    {
+        TUserReg reg(nullptr);
+        reg.SetSuppressStart(true);
+        reg.Loaded();
+        ASSERT_NE(reg.StartTimer(), nullptr) << "without a window the timer is made at once";
+        reg.StartTimerTick();
+        EXPECT_EQ(start.Runs, 0) << "a suppressed start does nothing";
+    }
+}
+
+}  // namespace
