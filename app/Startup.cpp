@@ -24,6 +24,8 @@
 #include "masters/QryMaster.h"
 #include "masters/TblMaster.h"
 #include "masters/TfMaster.h"
+#include "masters/UpgrMirr.h"
+#include "masters/UpgrTabTran.h"
 #include "procedures/BPServices.h"
 #include "queries/QueryServices.h"
 #include "reports/ReportServices.h"
@@ -86,6 +88,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Procedure master", RegisterBPMaster},
         {"Kind rules", RegisterKindRules},
         {"Report master", RegisterReportMaster},
+        {"Document-mirroring master", RegisterMirrorsMaster},
+        {"Translator-table master", RegisterTabtranMaster},
     };
 }
 
@@ -103,6 +107,8 @@ TProgramSteps ShutdownSteps()
         {"Report master", UnregisterReportMaster},
         {"Query master", UnregisterQueryMaster},
         {"Procedure master", UnregisterBPMaster},
+        {"Document-mirroring master", UnregisterMirrorsMaster},
+        {"Translator-table master", UnregisterTabtranMaster},
         {"Kind rules", UnregisterKindRules},
         {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},

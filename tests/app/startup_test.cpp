@@ -50,6 +50,8 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
     EXPECT_TRUE(HasMasterEntry(Rep));
     EXPECT_TRUE(HasMasterEntry(Qry));
     EXPECT_TRUE(HasMasterEntry(BP));
+    EXPECT_TRUE(HasMasterEntry(Mirrors));
+    EXPECT_TRUE(HasMasterEntry(Tabtran));
 
     FinalizeProgram(ShutdownSteps());
     QStringList after = Unfilled();
