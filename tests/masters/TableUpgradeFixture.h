@@ -8,6 +8,7 @@
 #include "TblMasterFixture.h"
 #include "../platform/FbTestDatabase.h"
 
+#include "database/TableQuery.h"
 #include "masters/UpgradeFromTable.h"
 #include "tables/TableServices.h"
 #include "workbench/MasterDispatch.h"
@@ -116,7 +117,7 @@ public:
             descriptions.push_back(TestDescription(t));
         }
         // Every row written to the installed database, in order.
-        curDb->Exec("CREATE TABLE OPLOG (NO INTEGER, OP VARCHAR(80))");
+        curDb->Exec("CREATE TABLE OPLOG (SEQ INTEGER, OP VARCHAR(80))");
         curDb->Exec("CREATE SEQUENCE OPLOG_NO");
         for (const TTestTable& t : TestTables()) {
             const QString& key = t.Key;
@@ -126,6 +127,8 @@ public:
                         key + ", OLD." + key + ") AS VARCHAR(60)), '')); END");
         }
         WriteCatalog(cfg->SystemPath, descriptions);
+        WriteCatalog(cfg->UserPath, {});
+        SetPriorityFileFolder(QFileInfo(cfg->CfgPath).path());
         chooser.emplace(&confirming);
     }
 
@@ -136,6 +139,7 @@ public:
         CurrentUpgrade = nullptr;
         chooser.reset();
         TMasterTestBase::TearDown();
+        SetPriorityFileFolder(QString());
         cfg.reset();
         ReleaseTableServices();
         newDb.reset();
@@ -178,7 +182,7 @@ public:
         QStringList lines;
         TQuery q;
         q.DatabaseName = curDb->Alias;
-        q.SetSQL("SELECT OP FROM OPLOG ORDER BY NO");
+        q.SetSQL("SELECT OP FROM OPLOG ORDER BY SEQ");
         q.Open();
         for (q.First(); !q.Eof(); q.Next())
             lines << q.Fields(0)->AsString().trimmed();
