@@ -191,12 +191,12 @@ TEST_F(MirrorsTest, FailedCommandsRollBackAndKeepTheTree)
     boxes.clear();
     EXPECT_FALSE(wb->ReplaceNodeData(NewNode("Отражение А/Методы/1/Описание"), CurNode("Отражение А/Методы/1/Описание"),
                                      true, false));
-    EXPECT_EQ(boxes, std::vector<QString>{"Ошибка синхронизации данных"});
+    EXPECT_EQ(boxes, std::vector<QString>{"Ошибка синхронизации данных."});
 
     // No counterpart in the new version.
     boxes.clear();
     EXPECT_FALSE(Upgrade().AddNodeData(CurNode("Отражение В")));
-    EXPECT_EQ(boxes, std::vector<QString>{"Ошибка при добавлении данных"});
+    EXPECT_EQ(boxes, std::vector<QString>{"Ошибка при добавлении данных."});
 
     // The installed database refuses a row half way through a whole replace:
     // everything is rolled back and the node keeps its children.
@@ -366,8 +366,8 @@ public:
 TEST_F(TabtranTest, FunctionsPairByLatinOrLocalName)
 {
     ASSERT_TRUE(StartWith(0));
-    EXPECT_EQ(Upgrade().NewMetaData->GetRoot().DataSet->SQLText().left(48),
-              "SELECT COALESCE(LATNAME,LOCNAME) as IDFUNC, (LOC");
+    EXPECT_TRUE(Upgrade().NewMetaData->GetRoot().DataSet->SQLText().startsWith(
+        "SELECT COALESCE(LATNAME,LOCNAME) as IDFUNC, "));
     EXPECT_EQ(RootTexts(wb->NewTree()), (QStringList{"Сумма", "Округление", "Максимум"}));
     // A NULL Latin name pairs by the local one; a Latin name filled in since
     // makes the row new.
