@@ -32,6 +32,8 @@
 #include "masters/QryMaster.h"
 #include "masters/TblMaster.h"
 #include "masters/TfMaster.h"
+#include "masters/UpgrMirr.h"
+#include "masters/UpgrTabTran.h"
 #include "procedures/BPServices.h"
 #include "queries/QueryServices.h"
 #include "reports/ReportServices.h"
@@ -104,6 +106,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Lock-settings master", RegisterLockListMaster},
         {"Function-list master", RegisterLFunMaster},
         {"Action-list master", RegisterLActMaster},
+        {"Document-mirroring master", RegisterMirrorsMaster},
+        {"Translator-table master", RegisterTabtranMaster},
     };
 }
 
@@ -128,6 +132,8 @@ TProgramSteps ShutdownSteps()
         {"Report master", UnregisterReportMaster},
         {"Query master", UnregisterQueryMaster},
         {"Procedure master", UnregisterBPMaster},
+        {"Document-mirroring master", UnregisterMirrorsMaster},
+        {"Translator-table master", UnregisterTabtranMaster},
         {"Kind rules", UnregisterKindRules},
         {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},

@@ -53,6 +53,8 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
     EXPECT_TRUE(HasMasterEntry(BP));
     for (MasterKind kind : {LockOper, LockObj, LockList, LFun, LAct})
         EXPECT_TRUE(HasMasterEntry(kind)) << int(kind);
+    EXPECT_TRUE(HasMasterEntry(Mirrors));
+    EXPECT_TRUE(HasMasterEntry(Tabtran));
 
     FinalizeProgram(ShutdownSteps());
     QStringList after = Unfilled();

@@ -1,0 +1,19 @@
+#pragma once
+// The translator-table master: the functions formulas may call ("TABTRAN")
+// or their groups ("TABGROUP"), as the administrator chooses, carried from
+// the new version's database into the installed one.
+#include "masters/UpgradeFromTable.h"
+
+class UUpgrTabTran : public UUpgradeFromTable {
+public:
+    bool Run() override;
+    // Functions pair by their Latin name, or the local one where the Latin
+    // name is NULL; groups by "GRP".
+    void PrepareTable(TMetaDataItem& item);
+};
+
+bool StartUpgrTabTran();
+// The main menu's "Таблица транслятора".
+void UpgradeTabtran(const QString& newPath = QString(), const QString& installedPath = QString());
+void RegisterTabtranMaster();
+void UnregisterTabtranMaster();
