@@ -17,7 +17,9 @@
 #include "commonwin/DbLoginDialog.h"
 #include "masters/BPMaster.h"
 #include "masters/KindRules.h"
+#include "masters/MasObMasters.h"
 #include "masters/MenuMaster.h"
+#include "masters/PrnMaster.h"
 #include "masters/RoleMaster.h"
 #include "masters/TtMaster.h"
 #include "masters/RepMaster.h"
@@ -86,6 +88,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Procedure master", RegisterBPMaster},
         {"Kind rules", RegisterKindRules},
         {"Report master", RegisterReportMaster},
+        {"Print-form master", RegisterPrintFormMaster},
+        {"Common-places masters", RegisterMasObMasters},
     };
 }
 
@@ -101,6 +105,8 @@ TProgramSteps ShutdownSteps()
         {"Roles master", UnregisterRoleMaster},
         {"Menu master", UnregisterMenuMaster},
         {"Report master", UnregisterReportMaster},
+        {"Print-form master", UnregisterPrintFormMaster},
+        {"Common-places masters", UnregisterMasObMasters},
         {"Query master", UnregisterQueryMaster},
         {"Procedure master", UnregisterBPMaster},
         {"Kind rules", UnregisterKindRules},

@@ -152,11 +152,10 @@ QString TMenuRules::ReportObjectSuffix(TWorkbench& wb, TUpgradeNode* object)
 
 namespace {
 TConfRules g_conf;
-TPrnRules g_prn;
 TScrRules g_scr;
 
 const std::pair<MasterKind, TCompareServices*> Rules[] = {
-    {Conf, &g_conf}, {Prn, &g_prn}, {Scr, &g_scr},
+    {Conf, &g_conf}, {Scr, &g_scr},
 };
 } // namespace
 

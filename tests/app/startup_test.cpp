@@ -50,6 +50,8 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
     EXPECT_TRUE(HasMasterEntry(Rep));
     EXPECT_TRUE(HasMasterEntry(Qry));
     EXPECT_TRUE(HasMasterEntry(BP));
+    for (MasterKind kind : {Prn, EMOM, BMOM})
+        EXPECT_TRUE(HasMasterEntry(kind)) << int(kind);
 
     FinalizeProgram(ShutdownSteps());
     QStringList after = Unfilled();
