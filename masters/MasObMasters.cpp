@@ -32,6 +32,14 @@ private:
     QString m_saved;
 };
 
+void ClearObjectLists(TWorkbench& wb)
+{
+    if (wb.NewObjects)
+        wb.NewObjects->Clear();
+    if (wb.CurObjects)
+        wb.CurObjects->Clear();
+}
+
 void NoProperty()
 {
     ShowMessageBox(QStringLiteral("Нет свойства элемента МОМ"), QString(), MB_OK);
@@ -418,10 +426,7 @@ std::optional<bool> TEmomMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* no
 
 bool TEmomMaster::DeleteObj(TWorkbench& wb)
 {
-    if (wb.NewObjects)
-        wb.NewObjects->Clear();
-    if (wb.CurObjects)
-        wb.CurObjects->Clear();
+    ClearObjectLists(wb);
     m_new = TSide();
     m_cur = TSide();
     return true;
@@ -642,10 +647,7 @@ std::optional<bool> TBmomMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* no
 
 bool TBmomMaster::DeleteObj(TWorkbench& wb)
 {
-    if (wb.NewObjects)
-        wb.NewObjects->Clear();
-    if (wb.CurObjects)
-        wb.CurObjects->Clear();
+    ClearObjectLists(wb);
     m_new = TSide();
     m_cur = TSide();
     return true;

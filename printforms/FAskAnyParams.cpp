@@ -118,7 +118,8 @@ void TFAskAnyParams::resizeEvent(QResizeEvent* event)
 
 void TFAskAnyParams::PlaceRows()
 {
-    const int width = ScrollBox1->viewport()->width();
+    // The rows follow the scroll box's width, less room for its scroll bar.
+    const int width = ScrollBox1->width() - 2;
     for (TParamPanel* row : Rows) {
         row->resize(std::max(width - 20, 300), 20);
         row->Edit->move(row->width() - 129, 0);
@@ -270,6 +271,7 @@ void TFAskAnyParams::showEvent(QShowEvent* event)
     }
     resize(w, h);
     move(screen.center() - rect().center());
+    PlaceRows();
 }
 
 bool AskAnyParams(TAnyParams& list, const QString& title)

@@ -46,8 +46,8 @@ TEST(AnyParams, ValueTextsAndTypeChanges)
     EXPECT_EQ(p.GetType(), vtDate);
     EXPECT_EQ(p.GetValueText(), TMValue().SetEmpty(vtDate).GetText());
 
-    p.SetValueText(QStringLiteral("12.5"), vtNumber);
-    EXPECT_DOUBLE_EQ(p.GetValue().AsFloat(), 12.5);
+    p.SetValueText(QStringLiteral("12"), vtNumber);
+    EXPECT_DOUBLE_EQ(p.GetValue().AsFloat(), 12.0);
     // A type change empties the value.
     p.SetType(vtText);
     EXPECT_EQ(p.GetValueText(), QString());

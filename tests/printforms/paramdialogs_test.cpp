@@ -5,6 +5,7 @@
 #include "printforms/FCreateAnyParams.h"
 #include "printforms/FQPrmHist.h"
 #include "common/MessageBox.h"
+#include "controls/GetButton.h"
 #include "controls/GetEdit.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,7 @@ TEST_F(ParamDialogs, DefiningParameters)
         EXPECT_EQ(e.Message(), QStringLiteral("Параметр с таким именем уже существует"));
     }
     EXPECT_EQ(defined.GetItem(2)->GetName(), QStringLiteral("NEW_PARAM2"));
+    dialog.edParamName->SetValue(TMValue(QStringLiteral("TOTAL")));
     dialog.edParamNameValid(QStringLiteral("TOTAL"));
     EXPECT_EQ(dialog.lbParamList->item(2)->text(), QStringLiteral("TOTAL"));
 
