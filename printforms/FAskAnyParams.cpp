@@ -70,7 +70,9 @@ TFAskAnyParams::TFAskAnyParams(TAnyParams& list, const QString& title, QWidget* 
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ScrollBox1->verticalScrollBar()->setTracking(true);
+    // The host of the rows takes the scroll box's width; its height is the rows'.
     m_rowsHost = new QWidget;
+    ScrollBox1->setWidgetResizable(true);
     ScrollBox1->setWidget(m_rowsHost);
 
     BottomPanel = new QWidget(this);
@@ -124,7 +126,7 @@ void TFAskAnyParams::PlaceRows()
         row->resize(std::max(width - 20, 300), 20);
         row->Edit->move(row->width() - 129, 0);
     }
-    m_rowsHost->resize(std::max(width, 1), 22 * int(Rows.size()) + 3);
+    m_rowsHost->setMinimumHeight(22 * int(Rows.size()) + 3);
 }
 
 TFAskAnyParams::TParamPanel* TFAskAnyParams::AddRow(const QString& label, const TMValue& value)
