@@ -560,27 +560,10 @@ TMBase* TBmomMaster::ReplaceBase(TWorkbench& wb, const TMBase& base)
 {
     TSide& cur = Side(wb, true);
     TMasObRedirect redirect(cur.Path);
-    TMBase* old = cur.Registry->FindBase(base.Name);
-    std::unique_ptr<TMBase> backup = old ? std::make_unique<TMBase>(*old) : nullptr;
-    auto putBack = [&] {
-        if (backup)
-            cur.Registry->AddBase(backup.release());
-    };
-    if (old && !cur.Registry->DeleteBase(base.Name))
+    // The new base is written in the same save that drops the old one, so a
+    // failed write leaves the installed base in the file and the registry.
+    if (!cur.Registry->ReplaceBase(new TMBase(base)))
         return nullptr;
-    bool added = false;
-    try {
-        added = cur.Registry->AddBase(new TMBase(base));
-    } catch (...) {
-        putBack();
-        Refile(wb, base.Name, cur.Registry->FindBase(base.Name));
-        throw;
-    }
-    if (!added) {
-        putBack();
-        Refile(wb, base.Name, cur.Registry->FindBase(base.Name));
-        return nullptr;
-    }
     TMBase* stored = cur.Registry->FindBase(base.Name);
     Refile(wb, base.Name, stored);
     return stored;

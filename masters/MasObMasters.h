@@ -74,8 +74,8 @@ private:
     };
     TSide m_new, m_cur;
     TSide& Side(TWorkbench& wb, bool installed);
-    // Writes the base in place of the installed base of its code: the old
-    // one is put back when the new one cannot be written. The installed
+    // Writes the base in place of the installed base of its code in one
+    // save, so that a failed write leaves the old one. The installed
     // registry's base of the code, or null when nothing changed.
     TMBase* ReplaceBase(TWorkbench& wb, const TMBase& base);
     void Refile(TWorkbench& wb, const QString& code, TMBase* base);

@@ -5,6 +5,9 @@
 
 #include "masters/MasObMasters.h"
 #include "workbench/NodeFlags.h"
+#include "configbase/ConfigBaseFile.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -95,6 +98,22 @@ public:
         const bool found = p >= 0 && base.OpenCollection(p, name, false) >= 0;
         base.Close();
         return found;
+    }
+
+    // A text of the installed base's description collection; nullopt when
+    // the file does not hold it.
+    std::optional<QString> StoredBaseText(const QString& code, int number)
+    {
+        TConfigBase base;
+        if (!base.Open(curPath, false, QString(), 0))
+            return std::nullopt;
+        const int bases = base.OpenPart(-1, QStringLiteral("Bases"), false);
+        const int part = bases >= 0 ? base.OpenPart(bases, code, false) : -1;
+        const int coll = part >= 0 ? base.OpenCollection(part, code, false) : -1;
+        QString value;
+        const bool found = coll >= 0 && base.ReadString(coll, number, value);
+        base.Close();
+        return found ? std::optional<QString>(value) : std::nullopt;
     }
 
     // The installed base as the file now holds it.
@@ -221,14 +240,16 @@ TEST_F(BaseMasterTest, EighteenLinesAndTheirTexts)
               QStringLiteral("заголовок - Текст старый\nописание - Описание TXT\nтип - Символьный\nтип таблицы - "));
 }
 
-// Not passing yet: see the branch report.
-TEST_F(BaseMasterTest, DISABLED_CommandsWriteTheInstalledFile)
+TEST_F(BaseMasterTest, CommandsWriteTheInstalledFile)
 {
     OpenBases();
     ASSERT_TRUE(wb->AddNode(NewNode(QStringLiteral("NEWB")), true, true));
     ASSERT_TRUE(StoredBase(QStringLiteral("NEWB")));
-    // Actions supplied empty are written with empty texts.
-    EXPECT_EQ(StoredBase(QStringLiteral("NEWB"))->Spr->Module, QString());
+    // Actions supplied empty are written with empty texts (and read back as
+    // absent actions).
+    for (const int number : {6, 7, 8, 10, 11, 12, 13, 14})
+        EXPECT_EQ(StoredBaseText(QStringLiteral("NEWB"), number), QString()) << number;
+    EXPECT_FALSE(StoredBase(QStringLiteral("NEWB"))->Spr);
 
     ASSERT_TRUE(wb->ReplaceNode(NewNode(QStringLiteral("NUM/Заголовок")), true, true));
     auto num = StoredBase(QStringLiteral("NUM"));
@@ -253,15 +274,16 @@ TEST_F(BaseMasterTest, DISABLED_CommandsWriteTheInstalledFile)
     }
 }
 
-// Not passing yet: see the branch report.
-TEST_F(BaseMasterTest, DISABLED_AFailedReplacementLeavesTheInstalledBase)
+// Replacing a base writes the new one in the same save that drops the old
+// one: a write that fails leaves the installed base in file and registry.
+TEST_F(BaseMasterTest, AFailedReplacementLeavesTheInstalledBase)
 {
     OpenBases();
     const QByteArray before = TCfgInstallation::FileBytes(curPath);
-    QFile::setPermissions(curPath, QFile::ReadOwner);
-    wb->ReplaceNode(NewNode(QStringLiteral("NUM")), true, true);
-    wb->ReplaceNode(NewNode(QStringLiteral("NUM/Заголовок")), true, true);
-    QFile::setPermissions(curPath, QFile::ReadOwner | QFile::WriteOwner);
+    SetDatDiskHook([](TDatDiskOp op, const QString&) { return op == TDatDiskOp::Write ? EIO : 0; });
+    EXPECT_ANY_THROW(wb->ReplaceNode(NewNode(QStringLiteral("NUM")), true, true));
+    EXPECT_ANY_THROW(wb->ReplaceNode(NewNode(QStringLiteral("NUM/Заголовок")), true, true));
+    SetDatDiskHook({});
     EXPECT_EQ(TCfgInstallation::FileBytes(curPath), before);
     auto num = StoredBase(QStringLiteral("NUM"));
     ASSERT_TRUE(num);
@@ -269,4 +291,10 @@ TEST_F(BaseMasterTest, DISABLED_AFailedReplacementLeavesTheInstalledBase)
     TMBase* held = BaseArrayMaster().Registry(*wb, true)->FindBase(QStringLiteral("NUM"));
     ASSERT_TRUE(held);
     EXPECT_EQ(held->Caption, QStringLiteral("Число"));
+    EXPECT_EQ(static_cast<TMBase*>(CurNode(QStringLiteral("NUM"))->Data()), held);
+    EXPECT_EQ(CurNode(QStringLiteral("NUM"))->Count(), 18);
+
+    // With the disk back the same command goes through.
+    ASSERT_TRUE(wb->ReplaceNode(NewNode(QStringLiteral("NUM/Заголовок")), true, true));
+    EXPECT_EQ(StoredBase(QStringLiteral("NUM"))->Caption, QStringLiteral("Число новое"));
 }
