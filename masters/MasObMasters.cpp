@@ -246,7 +246,10 @@ std::optional<bool> TEmomMaster::LoadVersion(TWorkbench& wb, bool installed, con
     list.Clear();
     TMasObRedirect redirect(path);
     side.Array->LoadFromFile();
-    for (TMGroup* g = side.Array->FirstGroup(); g; g = side.Array->NextGroup()) {
+    // FirstGroup positions the enumeration at the first group, which
+    // NextGroup then returns.
+    side.Array->FirstGroup();
+    while (TMGroup* g = side.Array->NextGroup()) {
         side.Array->SeekGroup(g->Name);
         QStringList names;
         for (TMesto* p = side.Array->NextMesto(g->Name); p; p = side.Array->NextMesto(g->Name))

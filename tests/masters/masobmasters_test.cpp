@@ -141,8 +141,7 @@ public:
 
 } // namespace
 
-// Not passing yet: see the branch report.
-TEST_F(MasObMasterTest, DISABLED_PlacesTreesTextsAndIdenticalPlaces)
+TEST_F(MasObMasterTest, PlacesTreesTextsAndIdenticalPlaces)
 {
     const std::vector<TPlaceRow> common{{"doc@sum", "NUM", "Сумма", 2}, {"DOC@SAME", "NUM", "Одинаковое"}};
     std::vector<TPlaceRow> fresh = common;
@@ -168,14 +167,14 @@ TEST_F(MasObMasterTest, DISABLED_PlacesTreesTextsAndIdenticalPlaces)
     EXPECT_EQ(sum->Child(5)->State(), nsDiff);
 }
 
-// Not passing yet: see the branch report.
-TEST_F(MasObMasterTest, DISABLED_PlaceCommandsWriteTheInstalledFile)
+TEST_F(MasObMasterTest, PlaceCommandsWriteTheInstalledFile)
 {
     Write(newPath, {{"DOC", "Документ"}, {"ORD", "Заказ"}},
           {{"DOC@SUM", "NUM", "Сумма новая"}, {"ORD@NUM", "NUM", "Номер"}, {"DOC@EXTRA", "NUM", "Ещё"}}, {});
     Write(curPath, {{"DOC", "Документ"}}, {{"DOC@SUM", "NUM", "Сумма"}, {"DOC@OLD", "NUM", "Старое"}}, {});
-    RegisterDatFilePath(MasOb, dir.filePath(QStringLiteral("elsewhere.dat")));
     PrepareKind(EMOM);
+    // Whatever the name points at before a command, it points there after it.
+    RegisterDatFilePath(MasOb, dir.filePath(QStringLiteral("elsewhere.dat")));
 
     // A place of a group the installed file lacks brings its group along.
     EXPECT_FALSE(Holds(QStringLiteral("Groups"), QStringLiteral("ORD")));
