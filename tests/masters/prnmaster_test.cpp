@@ -211,8 +211,7 @@ TEST_F(PrnMasterTest, AddingAFormWorksOnTheInstalledCopy)
     EXPECT_GE(wb->CurObjects->IndexOf(QStringLiteral("NEWONE")), 0);
 }
 
-// Not passing yet: see the branch report.
-TEST_F(PrnMasterTest, DISABLED_ReplacingFormsAndParameters)
+TEST_F(PrnMasterTest, ReplacingFormsAndParameters)
 {
     OpenForms();
     TUpgradeNode* inv = NewNode(QStringLiteral("INV:Счёт"));
@@ -241,30 +240,50 @@ TEST_F(PrnMasterTest, DISABLED_ReplacingFormsAndParameters)
     EXPECT_EQ(Names(Stored(QStringLiteral("inv"))->Params), (QStringList{"A", "B", "C"}));
     EXPECT_EQ(CurNode(QStringLiteral("inv:Счёт/Параметры"))->Count(), 3);
 
-    // Replacing the whole form.
+    // Replacing the whole form; the installed file keeps the form under the
+    // name it was stored with.
     ASSERT_TRUE(wb->ReplaceNode(inv, true, true));
-    auto stored = Stored(QStringLiteral("INV"));
+    auto stored = Stored(QStringLiteral("inv"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->DocumentName, QStringLiteral("INV.DOC"));
     EXPECT_EQ(stored->BinData.Bytes(), QByteArray("form"));
     EXPECT_EQ(CurNode(QStringLiteral("INV:Счёт/Параметры"))->Count(), 3);
 }
 
-// Not passing yet: see the branch report.
-TEST_F(PrnMasterTest, DISABLED_UnreadableListEndsTheRunAndWritesNothing)
+// A list that cannot be read ends the run before anything is written: the
+// new version's error goes to the run's exception message, the installed
+// version's is shown and loading answers false.
+TEST_F(PrnMasterTest, UnreadableListEndsTheRunAndWritesNothing)
 {
     newPath = dir.filePath(QStringLiteral("new/TMPLS.DAT"));
     curPath = dir.filePath(QStringLiteral("cur/TMPLS.DAT"));
-    WriteForms(newPath, {{"BAD", "Плохая", "", {Param("D", "32.13.2024", 2)}, {}}});
-    WriteForms(curPath, {{"OLD", "Старая", "", {}, {}}});
-    const QByteArray before = TCfgInstallation::FileBytes(curPath);
-    wb = std::make_unique<TWorkbench>(Prn);
-    CurrentWorkbench = wb.get();
-    wb->NewPath = newPath;
-    wb->CurPath = curPath;
-    EXPECT_FALSE(LoadVersions(*wb));
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_TRUE(boxes.back().contains(QStringLiteral("при чтении печатной формы \"BAD\".")))
-        << boxes.back().toStdString();
-    EXPECT_EQ(TCfgInstallation::FileBytes(curPath), before);
+    const TFormRow bad{"BAD", "Плохая", "", {Param("D", "32.13.2024", 2)}, {}};
+    const TFormRow good{"OLD", "Старая", "", {}, {}};
+    for (const bool installedBad : {false, true}) {
+        WriteForms(newPath, {installedBad ? good : bad});
+        WriteForms(curPath, {installedBad ? bad : good});
+        const QByteArray before = TCfgInstallation::FileBytes(curPath);
+        Close();
+        wb = std::make_unique<TWorkbench>(Prn);
+        CurrentWorkbench = wb.get();
+        wb->NewPath = newPath;
+        wb->CurPath = curPath;
+        boxes.clear();
+        QString message;
+        if (installedBad) {
+            EXPECT_FALSE(LoadVersions(*wb));
+            ASSERT_FALSE(boxes.empty());
+            message = boxes.back();
+        } else {
+            try {
+                LoadVersions(*wb);
+                ADD_FAILURE();
+            } catch (const EVersionNotLoaded& e) {
+                message = e.Message();
+            }
+        }
+        EXPECT_TRUE(message.contains(QStringLiteral("при чтении печатной формы \"BAD\".")))
+            << installedBad << message.toStdString();
+        EXPECT_EQ(TCfgInstallation::FileBytes(curPath), before) << installedBad;
+    }
 }
