@@ -25,7 +25,9 @@
 #include "masters/LockListMaster.h"
 #include "masters/LockObjMaster.h"
 #include "masters/LockOperMaster.h"
+#include "masters/MasObMasters.h"
 #include "masters/MenuMaster.h"
+#include "masters/PrnMaster.h"
 #include "masters/RoleMaster.h"
 #include "masters/TtMaster.h"
 #include "masters/RepMaster.h"
@@ -108,6 +110,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Action-list master", RegisterLActMaster},
         {"Document-mirroring master", RegisterMirrorsMaster},
         {"Translator-table master", RegisterTabtranMaster},
+        {"Print-form master", RegisterPrintFormMaster},
+        {"Common-places masters", RegisterMasObMasters},
     };
 }
 
@@ -130,6 +134,8 @@ TProgramSteps ShutdownSteps()
         {"Workplace-settings master", UnregisterConfMaster},
         {"Action masters", UnregisterVspActMaster},
         {"Report master", UnregisterReportMaster},
+        {"Print-form master", UnregisterPrintFormMaster},
+        {"Common-places masters", UnregisterMasObMasters},
         {"Query master", UnregisterQueryMaster},
         {"Procedure master", UnregisterBPMaster},
         {"Document-mirroring master", UnregisterMirrorsMaster},

@@ -151,11 +151,10 @@ QString TMenuRules::ReportObjectSuffix(TWorkbench& wb, TUpgradeNode* object)
 // ---- registration ----
 
 namespace {
-TPrnRules g_prn;
 TScrRules g_scr;
 
 const std::pair<MasterKind, TCompareServices*> Rules[] = {
-    {Prn, &g_prn}, {Scr, &g_scr},
+    {Scr, &g_scr},
 };
 } // namespace
 

@@ -24,7 +24,7 @@ public:
     bool BlocksAddMerge(const TUpgradeNode* node) override;
 };
 
-// Print forms.
+// Print forms (the print-form master's rules).
 class TPrnRules : public TCompareServices {
 public:
     std::optional<bool> ValuesEqual(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode) override;

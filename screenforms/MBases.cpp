@@ -307,21 +307,12 @@ TMBase* TMBases::NextBase()
     return base;
 }
 
-bool TMBases::AddBase(TMBase* added)
+namespace {
+
+// Writes a base into its sub-part of "Bases": the description collection and
+// the control description.
+void WriteBase(TConfigBase& base, int bases, const TMBase& b)
 {
-    std::unique_ptr<TMBase> owned(added);
-    Load();
-    TConfigBase base;
-    if (!base.Open(QLatin1String(MasObDatName), true, QString(), 0)) {
-        ShowMessageBox(QStringLiteral("Не открыть файл \"MASOB.DAT\"\nНе добавить базовое место!"), QString(), MB_OK);
-        return false;
-    }
-    const int bases = base.OpenPart(-1, BasesPart, true);
-    if (bases < 0) {
-        ShowMessageBox(QStringLiteral("Не добавить базовое место!"), QString(), MB_OK);
-        return false;
-    }
-    const TMBase& b = *owned;
     const int part = base.OpenPart(bases, b.Name, true);
     const int coll = base.OpenCollection(part, b.Name, true);
     base.WriteLong(coll, 0, b.ValueType);
@@ -357,22 +348,11 @@ bool TMBases::AddBase(TMBase* added)
         base.ClosePart(ctl);
     }
     base.ClosePart(part);
-    base.ClosePart(bases);
-    base.Close();
-    File(std::move(owned));
-    return true;
 }
 
-bool TMBases::DeleteBase(const QString& name)
+// Removes the sub-part of a base from "Bases", control description included.
+void EraseBase(TConfigBase& base, int bases, const QString& name)
 {
-    Load();
-    TConfigBase base;
-    const int bases = base.Open(QLatin1String(MasObDatName), false, QString(), 0) ? base.OpenPart(-1, BasesPart, false)
-                                                                                   : -1;
-    if (bases < 0) {
-        ShowMessageBox(QStringLiteral("Не удалить место!"), QString(), MB_OK);
-        return false;
-    }
     const int part = base.OpenPart(bases, name, false);
     if (part >= 0) {
         std::vector<std::pair<QString, TCfgSearchRec>> children;
@@ -389,6 +369,74 @@ bool TMBases::DeleteBase(const QString& name)
         base.ClosePart(part);
     }
     base.DeletePart(bases, name);
+}
+
+} // namespace
+
+bool TMBases::AddBase(TMBase* added)
+{
+    std::unique_ptr<TMBase> owned(added);
+    Load();
+    TConfigBase base;
+    if (!base.Open(QLatin1String(MasObDatName), true, QString(), 0)) {
+        ShowMessageBox(QStringLiteral("Не открыть файл \"MASOB.DAT\"\nНе добавить базовое место!"), QString(), MB_OK);
+        return false;
+    }
+    const int bases = base.OpenPart(-1, BasesPart, true);
+    if (bases < 0) {
+        ShowMessageBox(QStringLiteral("Не добавить базовое место!"), QString(), MB_OK);
+        return false;
+    }
+    WriteBase(base, bases, *owned);
+    base.ClosePart(bases);
+    base.Close();
+    File(std::move(owned));
+    return true;
+}
+
+bool TMBases::ReplaceBase(TMBase* replacement)
+{
+    std::unique_ptr<TMBase> owned(replacement);
+    Load();
+    TConfigBase base;
+    if (!base.Open(QLatin1String(MasObDatName), true, QString(), 0)) {
+        ShowMessageBox(QStringLiteral("Не открыть файл \"MASOB.DAT\"\nНе добавить базовое место!"), QString(), MB_OK);
+        return false;
+    }
+    const int bases = base.OpenPart(-1, BasesPart, true);
+    if (bases < 0) {
+        ShowMessageBox(QStringLiteral("Не добавить базовое место!"), QString(), MB_OK);
+        return false;
+    }
+    // One save: the old sub-part goes and the new one comes together, or
+    // neither when the file cannot be written.
+    EraseBase(base, bases, owned->Name);
+    WriteBase(base, bases, *owned);
+    base.ClosePart(bases);
+    base.Close();
+
+    const QByteArray key = Key(owned->Name);
+    const auto it = m_bases.find(key);
+    if (it != m_bases.end()) {
+        if (m_pos == it)
+            ++m_pos;
+        m_bases.erase(it);
+    }
+    m_bases.emplace(key, std::move(owned));
+    return true;
+}
+
+bool TMBases::DeleteBase(const QString& name)
+{
+    Load();
+    TConfigBase base;
+    const int bases = base.Open(QLatin1String(MasObDatName), false, QString(), 0) ? base.OpenPart(-1, BasesPart, false)
+                                                                                   : -1;
+    if (bases < 0) {
+        ShowMessageBox(QStringLiteral("Не удалить место!"), QString(), MB_OK);
+        return false;
+    }
+    EraseBase(base, bases, name);
     base.ClosePart(bases);
     base.Close();
 

@@ -154,6 +154,10 @@ public:
     // Stores the base in "MASOB.DAT" and registers it (taken over; a name
     // already registered keeps its base).
     bool AddBase(TMBase* base);
+    // Writes the base (taken over) in place of the stored and registered
+    // base of its name in one save of "MASOB.DAT": when the file cannot be
+    // written, the stored and registered base stay as they were.
+    bool ReplaceBase(TMBase* base);
     // Removes the base from "MASOB.DAT" and from the registry.
     bool DeleteBase(const QString& name);
 

@@ -480,3 +480,34 @@ QString WordVersionText(const QString& document, std::int32_t version)
     default: return QStringLiteral("DocVer = ") + QString::number(version);
     }
 }
+
+QString StandardCheckText(std::int32_t c)
+{
+    return Lookup(c,
+                  {{0, "не проводить"},
+                   {1, "проводить перед выполнением процедуры"},
+                   {2, "проводить после выполнения процедуры"}},
+                  "не известно");
+}
+
+QString ValueKindText(std::uint16_t c)
+{
+    return Lookup(c,
+                  {{0, "Числовой"},
+                   {1, "Символьный"},
+                   {2, "Дата"},
+                   {3, "Логический"},
+                   {8, "Целый"},
+                   {0x8001, "Таблица"},
+                   {0x8002, "Команда"}},
+                  "Неизвестный тип элемента");
+}
+
+QString SpecialPropertyText(std::int32_t c)
+{
+    return QStringLiteral("Для таблиц (GRID) - избыточное свойство\n") +
+           QStringLiteral("Для команд (CMD) - состояние в режиме просмотра - ") +
+           Lookup(c, {{0, "неактивное"}, {2, "активное"}}, "неизвестный тип") +
+           QStringLiteral("\nДля остальных - действия при заимствовании по образцу - ") +
+           Lookup(c, {{0, "заимствовать"}, {1, "не заимствовать"}, {2, "суммировать"}}, "неизвестный тип");
+}

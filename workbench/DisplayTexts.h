@@ -75,3 +75,8 @@ QString CalcListText(const QStringList& triples);
 QString ControlSourceText(const QString& source, std::uint8_t controlKind);
 QString ButtonActionText(std::int32_t action, const QString& actionText);
 QString WordVersionText(const QString& document, std::int32_t version);
+// The common places: the standard check of a validation action, the value
+// kind of a base, and the special property of a place.
+QString StandardCheckText(std::int32_t mode);
+QString ValueKindText(std::uint16_t kind);
+QString SpecialPropertyText(std::int32_t value);

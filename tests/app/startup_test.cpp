@@ -55,6 +55,7 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
         EXPECT_TRUE(HasMasterEntry(kind)) << int(kind);
     EXPECT_TRUE(HasMasterEntry(Mirrors));
     EXPECT_TRUE(HasMasterEntry(Tabtran));
+    for (MasterKind kind : {Prn, EMOM, BMOM})
 
     FinalizeProgram(ShutdownSteps());
     QStringList after = Unfilled();

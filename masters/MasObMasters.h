@@ -1,0 +1,89 @@
+#pragma once
+// The masters of the common places in "MASOB.DAT": the reference array of
+// places GROUP@NAME (kind 4) and the base array of their base kinds (kind 5).
+// Every change is written into the installed file at once; the DAT name
+// "MASOB.DAT" points at the file in hand for each read or write and is put
+// back afterwards.
+#include "screenforms/MasOb.h"
+#include "workbench/CompareServices.h"
+#include "workbench/MasterDispatch.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// The eight lines of a place and the eighteen of a base.
+const QStringList& PlaceLineCaptions();
+const QStringList& BaseLineCaptions();
+
+class TEmomMaster : public TMasterOperations, public TCompareServices {
+public:
+    bool PrepareEMOM(TWorkbench& wb, QString newPath, QString installedPath);
+    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+                                    bool configuration) override;
+    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<int> SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&) override;
+    std::optional<bool> ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&) override;
+    std::optional<QString> AddText(TWorkbench&, void* newObj, const QString&) override;
+    bool DeleteDopObj(TWorkbench&) override;
+    std::optional<QString> NaimComp(TWorkbench&, const QString& alias, void* object) override;
+    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+                                        bool whole) override;
+    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
+    bool DeleteObj(TWorkbench&) override;
+
+private:
+    struct TSide {
+        std::unique_ptr<TMasOb> Array;
+        QString Path;
+        std::vector<TRef<TMesto>> Definitions;
+    };
+    TSide m_new, m_cur;
+    TSide& Side(TWorkbench& wb, bool installed);
+    void SavePlace(TSide& side, const TRef<TMesto>& place);
+};
+
+class TBmomMaster : public TMasterOperations, public TCompareServices {
+public:
+    bool PrepareBMOM(TWorkbench& wb, QString newPath, QString installedPath);
+    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+                                    bool configuration) override;
+    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<int> SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&) override;
+    std::optional<QString> NaimComp(TWorkbench&, const QString& alias, void* object) override;
+    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+                                        bool whole) override;
+    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
+    bool DeleteObj(TWorkbench&) override;
+
+    TMBases* Registry(TWorkbench& wb, bool installed);
+
+private:
+    struct TSide {
+        std::unique_ptr<TMBases> Registry;
+        QString Path;
+    };
+    TSide m_new, m_cur;
+    TSide& Side(TWorkbench& wb, bool installed);
+    // Writes the base in place of the installed base of its code in one
+    // save, so that a failed write leaves the old one. The installed
+    // registry's base of the code, or null when nothing changed.
+    TMBase* ReplaceBase(TWorkbench& wb, const TMBase& base);
+    void Refile(TWorkbench& wb, const QString& code, TMBase* base);
+};
+
+TEmomMaster& PlaceArrayMaster();
+TBmomMaster& BaseArrayMaster();
+void RegisterMasObMasters();
+void UnregisterMasObMasters();
+void UpgradeEMOM(const QString& newPath, const QString& installedPath);
+void UpgradeBMOM(const QString& newPath, const QString& installedPath);

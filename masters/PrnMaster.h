@@ -1,0 +1,72 @@
+#pragma once
+// The print-form master: carries the print forms of "TMPLS.DAT" (their
+// texts, document, internal form and free parameters) from a new release
+// into the installed version. Every change is saved into the installed
+// file at once; the installed side works on descriptions of its own.
+#include "masters/KindRules.h"
+#include "masters/PrnInfo.h"
+#include "workbench/MasterDispatch.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Property nodes of a form (10, the last "Параметры") and of a parameter (5).
+const QStringList& PrnFormCaptions();
+const QStringList& PrnParamCaptions();
+
+class TPrnMaster : public TMasterOperations, public TPrnRules {
+public:
+    TPrnMaster();
+    ~TPrnMaster() override;
+
+    bool PreparePrn(TWorkbench& wb, QString newPath, QString installedPath);
+    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+                                    bool configuration) override;
+    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<int> SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&) override;
+    std::optional<QString> NaimComp(TWorkbench&, const QString& alias, void* object) override;
+    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+                                        bool whole) override;
+    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
+    bool GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed) override;
+    bool SetLoginData(TWorkbench&, TUpgradeNode* node, const QString& author, const QString& changed) override;
+    std::optional<QString> GetValueSort(TWorkbench&, TObjectList& objects, int index, bool isNewVersion) override;
+    bool DeleteObj(TWorkbench&) override;
+
+    // Where a moved parameter stands in its form's list, and the move.
+    std::optional<int> ListIndex(TWorkbench&, TUpgradeNode* item) override;
+    void MoveListItem(TWorkbench&, TUpgradeNode* item, int from, int to) override;
+    bool LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode* newProperty) override;
+    bool LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode* newProperty) override;
+
+    // The document-path question: the chosen position, -1 when cancelled.
+    // Tests answer it in place of the choice box.
+    std::function<int(const QString& caption, const QString& question, const QString& choices)> AskDocPath;
+
+    TPrnMan* Side(TWorkbench& wb, bool installed) const;
+
+private:
+    std::unique_ptr<TPrnMan> m_newMan;
+    std::unique_ptr<TPrnMan> m_curMan;
+    // Parameters taken out of a list: nodes and undo steps may still point
+    // at them until the run ends.
+    std::vector<std::unique_ptr<TAnyParam>> m_retired;
+
+    int AskPath(TWorkbench& wb, const QString& nodeText, const QString& objectText, bool add);
+    void Save(TWorkbench& wb, TPrnInfo& info);
+    bool AddForm(TWorkbench& wb, TUpgradeNode* node);
+    bool AddParam(TWorkbench& wb, TUpgradeNode* node);
+    void RetireParams(TPrnInfo& info);
+};
+
+TPrnMaster& PrintFormMaster();
+void RegisterPrintFormMaster();
+void UnregisterPrintFormMaster();
+void UpgradePrn(const QString& newPath, const QString& installedPath);

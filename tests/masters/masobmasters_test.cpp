@@ -1,0 +1,299 @@
+// The masters of the common places over two "MASOB.DAT" files: places
+// GROUP@NAME (kind 4) and their bases (kind 5), every command read back
+// from the installed file.
+#include "MasterFixtureBase.h"
+
+#include "masters/MasObMasters.h"
+#include "workbench/NodeFlags.h"
+#include "configbase/ConfigBaseFile.h"
+
+#include <cerrno>
+
+namespace {
+
+struct TPlaceRow {
+    QString FullName;  // as stored, any case
+    QString Base;
+    QString Caption;
+    qint32 Flags = 0;
+};
+
+struct TBaseRow {
+    QString Code;
+    QString Caption;
+    bool WithValidation = true;
+};
+
+const QString MasOb = QStringLiteral("MASOB.DAT");
+
+class MasObMasterTest : public TMasterTestBase {
+public:
+    explicit MasObMasterTest(MasterKind kind = EMOM) : TMasterTestBase(kind) {}
+
+    void SetUp() override
+    {
+        TMasterTestBase::SetUp();
+        RegisterMasObMasters();
+        newPath = dir.filePath(QStringLiteral("new/MASOB.DAT"));
+        curPath = dir.filePath(QStringLiteral("cur/MASOB.DAT"));
+    }
+
+    void TearDown() override
+    {
+        TMasterTestBase::TearDown();
+        UnregisterMasObMasters();
+        RegisterDatFilePath(MasOb, QString());
+    }
+
+    static void Write(const QString& path, const QList<QPair<QString, QString>>& groups,
+                      const std::vector<TPlaceRow>& places, const std::vector<TBaseRow>& bases)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile::remove(path);
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(path, 256));
+        base.SetVersion(10, QStringLiteral("EM"));
+        const int g = base.OpenPart(-1, QStringLiteral("Groups"), true);
+        for (const auto& [name, caption] : groups) {
+            const int c = base.OpenCollection(g, name, true);
+            base.WriteString(c, 1, name);
+            base.WriteString(c, 3, caption);
+            base.CloseCollection(c);
+        }
+        base.ClosePart(g);
+        const int m = base.OpenPart(-1, QStringLiteral("Mesta"), true);
+        for (const TPlaceRow& p : places) {
+            const int c = base.OpenCollection(m, p.FullName, true);
+            base.WriteString(c, 0, p.Base);
+            base.WriteString(c, 1, p.FullName);
+            base.WriteString(c, 2, QString());
+            base.WriteString(c, 3, p.Caption);
+            base.WriteString(c, 4, QString());
+            base.WriteString(c, 5, QString());
+            base.WriteLong(c, 6, p.Flags);
+            base.CloseCollection(c);
+        }
+        base.ClosePart(m);
+        base.Close();
+        RegisterDatFilePath(MasOb, path);
+        TMBases registry;
+        registry.Load();
+        for (const TBaseRow& b : bases) {
+            TMValid* valid = b.WithValidation ? new TMValid(QStringLiteral("Check"), QStringLiteral("mod"), true)
+                                              : nullptr;
+            ASSERT_TRUE(registry.AddBase(new TMBase(1, b.Code, b.Caption, QStringLiteral("Описание ") + b.Code,
+                                                    QString(), QString(), valid, nullptr, nullptr, nullptr,
+                                                    nullptr)));
+        }
+        RegisterDatFilePath(MasOb, QString());
+    }
+
+    // Whether the installed file holds the collection of a place or group.
+    bool Holds(const QString& part, const QString& name)
+    {
+        TConfigBase base;
+        if (!base.Open(curPath, false, QString(), 0))
+            return false;
+        const int p = base.OpenPart(-1, part, false);
+        const bool found = p >= 0 && base.OpenCollection(p, name, false) >= 0;
+        base.Close();
+        return found;
+    }
+
+    // A text of the installed base's description collection; nullopt when
+    // the file does not hold it.
+    std::optional<QString> StoredBaseText(const QString& code, int number)
+    {
+        TConfigBase base;
+        if (!base.Open(curPath, false, QString(), 0))
+            return std::nullopt;
+        const int bases = base.OpenPart(-1, QStringLiteral("Bases"), false);
+        const int part = bases >= 0 ? base.OpenPart(bases, code, false) : -1;
+        const int coll = part >= 0 ? base.OpenCollection(part, code, false) : -1;
+        QString value;
+        const bool found = coll >= 0 && base.ReadString(coll, number, value);
+        base.Close();
+        return found ? std::optional<QString>(value) : std::nullopt;
+    }
+
+    // The installed base as the file now holds it.
+    std::unique_ptr<TMBase> StoredBase(const QString& code)
+    {
+        RegisterDatFilePath(MasOb, curPath);
+        TMBases registry;
+        registry.Load();
+        TMBase* b = registry.FindBase(code);
+        RegisterDatFilePath(MasOb, QString());
+        return b ? std::make_unique<TMBase>(*b) : nullptr;
+    }
+
+    void PrepareKind(MasterKind kind)
+    {
+        Close();
+        wb = std::make_unique<TWorkbench>(kind);
+        CurrentWorkbench = wb.get();
+        wb->NewPath = newPath;
+        wb->CurPath = curPath;
+        ASSERT_TRUE(LoadVersions(*wb));
+        ASSERT_TRUE(PrepareComparison(*wb));
+    }
+};
+
+} // namespace
+
+TEST_F(MasObMasterTest, PlacesTreesTextsAndIdenticalPlaces)
+{
+    const std::vector<TPlaceRow> common{{"doc@sum", "NUM", "Сумма", 2}, {"DOC@SAME", "NUM", "Одинаковое"}};
+    std::vector<TPlaceRow> fresh = common;
+    fresh.push_back({"ORD@NUM", "NUM", "Номер"});
+    std::vector<TPlaceRow> installed{{"doc@sum", "NUM", "Сумма старая", 2}, {"DOC@SAME", "NUM", "Одинаковое"}};
+    Write(newPath, {{"DOC", "Документ"}, {"ORD", "Заказ"}}, fresh, {});
+    Write(curPath, {{"DOC", "Документ"}}, installed, {});
+
+    for (const bool onlyDifferent : {false, true}) {
+        UpgradeSettings->ViewDiff = onlyDifferent;
+        PrepareKind(EMOM);
+        const QStringList expected = onlyDifferent ? QStringList{"DOC@SUM", "ORD@NUM"}
+                                                   : QStringList{"DOC@SAME", "DOC@SUM", "ORD@NUM"};
+        EXPECT_EQ(RootTexts(wb->NewTree()), expected) << onlyDifferent;
+    }
+    TUpgradeNode* sum = CurNode(QStringLiteral("DOC@SUM"));
+    ASSERT_TRUE(sum);
+    ASSERT_EQ(sum->Count(), 8);
+    EXPECT_EQ(wb->GetSecondaryValue(sum),
+              QStringLiteral("Сумма старая\nгруппа - DOC\nбазовый элемент - NUM\nимя в формуле - "));
+    EXPECT_EQ(wb->GetPrimaryValue(sum->Child(1)), QStringLiteral("Элемент - DOC@SUM"));
+    EXPECT_TRUE(wb->GetSecondaryValue(sum->Child(7)).contains(QStringLiteral("состояние в режиме просмотра - активное")));
+    EXPECT_EQ(sum->Child(5)->State(), nsDiff);
+}
+
+TEST_F(MasObMasterTest, PlaceCommandsWriteTheInstalledFile)
+{
+    Write(newPath, {{"DOC", "Документ"}, {"ORD", "Заказ"}},
+          {{"DOC@SUM", "NUM", "Сумма новая"}, {"ORD@NUM", "NUM", "Номер"}, {"DOC@EXTRA", "NUM", "Ещё"}}, {});
+    Write(curPath, {{"DOC", "Документ"}}, {{"DOC@SUM", "NUM", "Сумма"}, {"DOC@OLD", "NUM", "Старое"}}, {});
+    PrepareKind(EMOM);
+    // Whatever the name points at before a command, it points there after it.
+    RegisterDatFilePath(MasOb, dir.filePath(QStringLiteral("elsewhere.dat")));
+
+    // A place of a group the installed file lacks brings its group along.
+    EXPECT_FALSE(Holds(QStringLiteral("Groups"), QStringLiteral("ORD")));
+    ASSERT_TRUE(wb->AddNode(NewNode(QStringLiteral("ORD@NUM")), true, true));
+    EXPECT_TRUE(Holds(QStringLiteral("Mesta"), QStringLiteral("ORD@NUM")));
+    EXPECT_TRUE(Holds(QStringLiteral("Groups"), QStringLiteral("ORD")));
+    EXPECT_NE(CurNode(QStringLiteral("ORD@NUM"))->Data(), NewNode(QStringLiteral("ORD@NUM"))->Data());
+    // The redirection is put back after every command.
+    EXPECT_EQ(LookupDatFilePath(MasOb), dir.filePath(QStringLiteral("elsewhere.dat")));
+
+    // One line, then a line the place does not have.
+    ASSERT_TRUE(wb->ReplaceNode(NewNode(QStringLiteral("DOC@SUM/Описание")), true, true));
+    {
+        RegisterDatFilePath(MasOb, curPath);
+        TRef<TMesto> stored = LoadMestoDef(QStringLiteral("DOC@SUM"), false);
+        RegisterDatFilePath(MasOb, dir.filePath(QStringLiteral("elsewhere.dat")));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->Name.Caption, QStringLiteral("Сумма новая"));
+    }
+    TUpgradeNode* n = NewNode(QStringLiteral("DOC@SUM"));
+    TUpgradeNode* c = CurNode(QStringLiteral("DOC@SUM"));
+    TUpgradeNode* extraNew = wb->NewTree().AddChild(n, QStringLiteral("Лишняя"));
+    TUpgradeNode* extraCur = wb->CurTree().AddChild(c, QStringLiteral("Лишняя"));
+    PlaceArrayMaster().ReplaceNodeData(*wb, extraNew, extraCur, true, false);
+    EXPECT_EQ(boxes.back(), QStringLiteral("Нет свойства элемента МОМ"));
+
+    // Deleting leaves the group.
+    ASSERT_TRUE(wb->DeleteNode(CurNode(QStringLiteral("DOC@OLD"))));
+    EXPECT_FALSE(Holds(QStringLiteral("Mesta"), QStringLiteral("DOC@OLD")));
+    EXPECT_TRUE(Holds(QStringLiteral("Groups"), QStringLiteral("DOC")));
+    EXPECT_LT(wb->CurObjects->IndexOf(QStringLiteral("DOC@OLD")), 0);
+    RegisterDatFilePath(MasOb, QString());
+}
+
+class BaseMasterTest : public MasObMasterTest {
+public:
+    BaseMasterTest() : MasObMasterTest(BMOM) {}
+
+    void OpenBases()
+    {
+        Write(newPath, {}, {}, {{"NUM", "Число новое"}, {"NEWB", "Новая"}, {"TXT", "Текст", false}});
+        Write(curPath, {}, {}, {{"NUM", "Число"}, {"OLDB", "Старая"}, {"TXT", "Текст старый", false}});
+        PrepareKind(BMOM);
+    }
+};
+
+TEST_F(BaseMasterTest, EighteenLinesAndTheirTexts)
+{
+    OpenBases();
+    TUpgradeNode* txt = CurNode(QStringLiteral("TXT"));
+    ASSERT_TRUE(txt);
+    ASSERT_EQ(txt->Count(), 18);
+    const struct {
+        int Line;
+        const char* Text;
+    } cases[] = {{0, "TXT"}, {2, "Символьный"}, {8, ""}, {10, "не проводить"}, {16, ""}, {17, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(wb->GetSecondaryValue(txt->Child(c.Line)), QString::fromUtf8(c.Text)) << c.Line;
+    EXPECT_EQ(wb->GetSecondaryValue(CurNode(QStringLiteral("NUM"))->Child(10)),
+              QStringLiteral("проводить перед выполнением процедуры"));
+    EXPECT_EQ(wb->GetSecondaryValue(txt),
+              QStringLiteral("заголовок - Текст старый\nописание - Описание TXT\nтип - Символьный\nтип таблицы - "));
+}
+
+TEST_F(BaseMasterTest, CommandsWriteTheInstalledFile)
+{
+    OpenBases();
+    ASSERT_TRUE(wb->AddNode(NewNode(QStringLiteral("NEWB")), true, true));
+    ASSERT_TRUE(StoredBase(QStringLiteral("NEWB")));
+    // Actions supplied empty are written with empty texts (and read back as
+    // absent actions).
+    for (const int number : {6, 7, 8, 10, 11, 12, 13, 14})
+        EXPECT_EQ(StoredBaseText(QStringLiteral("NEWB"), number), QString()) << number;
+    EXPECT_FALSE(StoredBase(QStringLiteral("NEWB"))->Spr);
+
+    ASSERT_TRUE(wb->ReplaceNode(NewNode(QStringLiteral("NUM/Заголовок")), true, true));
+    auto num = StoredBase(QStringLiteral("NUM"));
+    EXPECT_EQ(num->Caption, QStringLiteral("Число новое"));
+    EXPECT_TRUE(num->Valid && num->Valid->StdCheck);
+
+    ASSERT_TRUE(wb->ReplaceNode(NewNode(QStringLiteral("TXT")), true, true));
+    EXPECT_EQ(StoredBase(QStringLiteral("TXT"))->Caption, QStringLiteral("Текст"));
+    EXPECT_EQ(static_cast<TMBase*>(CurNode(QStringLiteral("TXT"))->Data()),
+              BaseArrayMaster().Registry(*wb, true)->FindBase(QStringLiteral("TXT")));
+
+    ASSERT_TRUE(wb->DeleteNode(CurNode(QStringLiteral("OLDB"))));
+    EXPECT_FALSE(StoredBase(QStringLiteral("OLDB")));
+
+    // A node without a base.
+    TUpgradeNode* empty = wb->CurTree().AddChild(nullptr, QStringLiteral("NONE"));
+    try {
+        BaseArrayMaster().AddNodeData(*wb, empty, true);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Не найден копируемый базовый элемент МОМ"));
+    }
+}
+
+// Replacing a base writes the new one in the same save that drops the old
+// one: a write that fails leaves the installed base in file and registry.
+TEST_F(BaseMasterTest, AFailedReplacementLeavesTheInstalledBase)
+{
+    OpenBases();
+    const QByteArray before = TCfgInstallation::FileBytes(curPath);
+    SetDatDiskHook([](TDatDiskOp op, const QString&) { return op == TDatDiskOp::Write ? EIO : 0; });
+    EXPECT_ANY_THROW(wb->ReplaceNode(NewNode(QStringLiteral("NUM")), true, true));
+    EXPECT_ANY_THROW(wb->ReplaceNode(NewNode(QStringLiteral("NUM/Заголовок")), true, true));
+    SetDatDiskHook({});
+    EXPECT_EQ(TCfgInstallation::FileBytes(curPath), before);
+    auto num = StoredBase(QStringLiteral("NUM"));
+    ASSERT_TRUE(num);
+    EXPECT_EQ(num->Caption, QStringLiteral("Число"));
+    TMBase* held = BaseArrayMaster().Registry(*wb, true)->FindBase(QStringLiteral("NUM"));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->Caption, QStringLiteral("Число"));
+    EXPECT_EQ(static_cast<TMBase*>(CurNode(QStringLiteral("NUM"))->Data()), held);
+    EXPECT_EQ(CurNode(QStringLiteral("NUM"))->Count(), 18);
+
+    // With the disk back the same command goes through.
+    ASSERT_TRUE(wb->ReplaceNode(NewNode(QStringLiteral("NUM/Заголовок")), true, true));
+    EXPECT_EQ(StoredBase(QStringLiteral("NUM"))->Caption, QStringLiteral("Число новое"));
+}
