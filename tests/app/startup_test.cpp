@@ -73,7 +73,8 @@ const QSet<QString> Lending = {QStringLiteral("RegisterAdminServices"), QStringL
                                QStringLiteral("Database services"), QStringLiteral("Document services"),
                                QStringLiteral("Table types"), QStringLiteral("Menu and roles"),
                                QStringLiteral("Table-type list"), QStringLiteral("Table data set"),
-                               QStringLiteral("Procedure catalogue"), QStringLiteral("Query catalogue")};
+                               QStringLiteral("Procedure catalogue"), QStringLiteral("Query catalogue"),
+                               QStringLiteral("Metadata in database tables")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)
