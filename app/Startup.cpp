@@ -5,6 +5,7 @@
 #include "common/DatabaseConnectSave.h"
 #include "commonwin/CommonWindows.h"
 #include "commonwin/WaitBox.h"
+#include "controls/GetDialogInputs.h"
 #include "database/ConfigParams.h"
 #include "database/DatPathServices.h"
 #include "evaluator/Evaluate.h"
@@ -12,6 +13,8 @@
 #include "database/DatabaseServices.h"
 #include "database/EngineAliases.h"
 #include "database/MainConnection.h"
+#include "documents/AccountingMonth.h"
+#include "documents/Calendar.h"
 #include "documents/CurrencyName.h"
 #include "evaluator/AmountInWords.h"
 #include "commonwin/DbLoginDialog.h"
@@ -49,6 +52,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
     return {
         {"InstallMemoryFillHook", std::move(installMemoryFill)},
         {"Common windows", RegisterCommonWindows},
+        {"Dialog inputs", RegisterDialogInputs},
         // Services that later subsystems lend the earlier ones.
         {"RegisterAdminServices", RegisterAdminServices},
         {"RegisterConfigParams", RegisterConfigParams},
@@ -72,6 +76,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Form stores", RegisterFormStores},
         {"Database services", RegisterDatabaseServices},
         {"Document services", RegisterDocumentServices},
+        {"Accounting month", RegisterAccountingMonth},
+        {"Calendar", RegisterCalendar},
         {"Engine aliases", LoadProgramEngineAliases},
         {"Database login dialog", InstallDbLoginDialog},
         {"Logon memory", DATABASE_CONNECT_SAVE::CreateLogonMap},
@@ -115,6 +121,8 @@ TProgramSteps ShutdownSteps()
         {"Table services", ReleaseTableServices},
         {"Condition groups", ReleaseFilterServices},
         {"Database services", ReleaseDatabaseServices},
+        {"Calendar", ReleaseCalendar},
+        {"Accounting month", ReleaseAccountingMonth},
         {"Document services", ReleaseDocumentServices},
         {"Main connection", FreeMainConnection},
         {"Logon memory", DATABASE_CONNECT_SAVE::FreeLogonMap},
@@ -128,6 +136,7 @@ TProgramSteps ShutdownSteps()
         {"wait window", DestroyWaitWindow},
         {"Evaluator user functions", DestroyUserFunctionList},
         {"Evaluator scopes", DestroyBaseFunctionScopes},
+        {"Dialog inputs", ReleaseDialogInputs},
         {"Common windows", ReleaseCommonWindows},
     };
 }

@@ -16,9 +16,7 @@ const QSet<QString> NotYetBuilt = {
     QStringLiteral("Табличный набор данных"),                  // table data set
     QStringLiteral("Хранилище метаданных в базе данных"),      // configuration base in tables
     QStringLiteral("Блокировка экранных форм"),                // form lock of the table-form windows
-    QStringLiteral("Календарь"),                               // value dialog pickers
-    QStringLiteral("Выбор отчетного периода"),
-    QStringLiteral("Выбор значения поля"),
+    QStringLiteral("Выбор значения поля"),                     // value dialog: the table data set's lookups
     QStringLiteral("Перевод фильтра табличной формы в SQL"),   // table-form windows
 };
 
@@ -66,7 +64,8 @@ const QSet<QString> Lending = {QStringLiteral("RegisterAdminServices"), QStringL
                                QStringLiteral("Condition groups"), QStringLiteral("Table-form catalogue"),
                                QStringLiteral("Database services"), QStringLiteral("Document services"),
                                QStringLiteral("Table types"), QStringLiteral("Menu and roles"),
-                               QStringLiteral("Table-type list"),
+                               QStringLiteral("Table-type list"), QStringLiteral("Dialog inputs"),
+                               QStringLiteral("Accounting month"), QStringLiteral("Calendar"),
                                QStringLiteral("Procedure catalogue"), QStringLiteral("Query catalogue")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
