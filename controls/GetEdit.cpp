@@ -840,7 +840,8 @@ void TGetEdit::LayoutWrapped(QTextLayout& layout, QRect& area, qreal& shift) con
     area.adjust(2, 1, -2, -1);
     // Same length as the text, so that positions stay the edit's: a line
     // feed breaks the line, a carriage return takes no room.
-    QString shown = displayText();
+    // The line edit's display text has its line breaks as blanks.
+    QString shown = echoMode() == QLineEdit::Normal ? text() : displayText();
     for (QChar& c : shown)
         if (c == u'\n')
             c = QChar::LineSeparator;

@@ -415,6 +415,14 @@ TEST(GetEdit, WordWrapFieldWrapsAndBreaksLines)
     TypeText(d.A, QStringLiteral("девять"));
     EXPECT_TRUE(d.A->InEditMode()) << "Enter breaks the line and keeps editing";
     EXPECT_TRUE(d.A->text().endsWith(QStringLiteral("\nдевять")));
+    const int lines = d.A->WrappedLineCount();
+    for (int i = 0; i < 7; ++i)
+        d.A->backspace();
+    EXPECT_EQ(d.A->WrappedLineCount(), lines - 1) << "the broken line went with its break";
+    SendKey(d.A, Qt::Key_Return);
+    TypeText(d.A, QStringLiteral("девять"));
+    EXPECT_EQ(d.A->WrappedLineCount(), lines);
+    d.A->raise();
     SaveScreenshot(d.A->window(), "getedit_wordwrap");
     SendKey(d.A, Qt::Key_F9);
     EXPECT_FALSE(d.A->InEditMode());
