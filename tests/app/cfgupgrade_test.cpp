@@ -136,7 +136,7 @@ TEST_F(SettingsDialogTest, ShowsTheObjectAndAppliesEveryKey)
     // Applied values stay after "Отмена"; what was not applied is dropped.
     form->cbInheritingButton->click();
     form->buCancel->click();
-    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_EQ(form->result(), mrCancel) << "the input form closes with the cancel result";
     EXPECT_TRUE(UpgradeSettings->IsInheritingButton);
     EXPECT_EQ(Key("MPROT"), "1");
 
