@@ -5,29 +5,51 @@
 #include "common/FileDialogs.h"
 #include "commonwin/Help.h"
 
-#include <QCheckBox>
+#include "controls/GetButton.h"
+#include "controls/GetCheckBox.h"
+#include "controls/GetEdit.h"
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QShortcut>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
 // Sets a check box without running its click handler.
-void SetSilently(QCheckBox* box, bool on)
+void SetSilently(TGetCheckBox* box, bool on)
 {
     const QSignalBlocker block(box);
-    box->setChecked(on);
+    box->SetState(on);
+}
+
+QString TextOf(const TGetEdit* edit)
+{
+    return edit->Value().AsString();
+}
+
+void ShowText(TGetEdit* edit, const QString& text)
+{
+    edit->SetValue(TMValue(text));
+}
+
+bool Changed(const TValidInfo& info)
+{
+    return info.Value.AsString() != info.OldValue.AsString();
+}
+
+// The button's own click (mouse, Space, Enter) and Qt's both run the handler.
+template <class F>
+void OnClick(TGetButton* button, QObject* context, F handler)
+{
+    QObject::connect(button, &TGetButton::Clicked, context, handler);
+    QObject::connect(button, &QPushButton::clicked, context, handler);
 }
 
 } // namespace
 
-TfmCfgUpgrade::TfmCfgUpgrade(QWidget* owner) : QDialog(owner)
+TfmCfgUpgrade::TfmCfgUpgrade(QWidget* owner) : TKGetForm(owner)
 {
     setObjectName(QStringLiteral("fmCfgUpgrade"));
     setWindowTitle(QStringLiteral("Конфигурация"));
@@ -43,18 +65,18 @@ TfmCfgUpgrade::TfmCfgUpgrade(QWidget* owner) : QDialog(owner)
     pcCfg->addTab(tsCommon, QStringLiteral("Общие настройки"));
     auto* page = new QVBoxLayout(tsCommon);
 
-    cbMasterProt = new QCheckBox(QStringLiteral("Вести протокол обновления"), tsCommon);
+    cbMasterProt = new TGetCheckBox(QStringLiteral("Вести протокол обновления"), tsCommon);
     cbMasterProt->setObjectName(QStringLiteral("cbMasterProt"));
-    cbInheritingButton = new QCheckBox(
+    cbInheritingButton = new TGetCheckBox(
         QStringLiteral("Показывать наследуемые от мастера типов таблиц кнопки (для мастера табличных форм)"), tsCommon);
     cbInheritingButton->setObjectName(QStringLiteral("cbInheritingButton"));
-    cbSpecProps = new QCheckBox(
+    cbSpecProps = new TGetCheckBox(
         QStringLiteral("Не показывать различие свойств для особых случаев, перечень которых приведен в справке"),
         tsCommon);
     cbSpecProps->setObjectName(QStringLiteral("cbSpecProps"));
-    cbUseExternalComparer = new QCheckBox(QStringLiteral("Использовать внешнюю программу сравнения текстов"), tsCommon);
+    cbUseExternalComparer = new TGetCheckBox(QStringLiteral("Использовать внешнюю программу сравнения текстов"), tsCommon);
     cbUseExternalComparer->setObjectName(QStringLiteral("cbUseExternalComparer"));
-    for (QCheckBox* box : {cbMasterProt, cbInheritingButton, cbSpecProps, cbUseExternalComparer})
+    for (TGetCheckBox* box : {cbMasterProt, cbInheritingButton, cbSpecProps, cbUseExternalComparer})
         page->addWidget(box);
     connect(cbUseExternalComparer, &QCheckBox::clicked, this, &TfmCfgUpgrade::cbUseExternalComparerClick);
 
@@ -73,63 +95,65 @@ TfmCfgUpgrade::TfmCfgUpgrade(QWidget* owner) : QDialog(owner)
     geExternalComparerTempDir =
         AddEdit(gbExternalComparer, group, "geExternalComparerTempDir", &TfmCfgUpgrade::geExternalComparerTempDirF7);
     page->addWidget(gbExternalComparer);
-    for (QLineEdit* edit : {geExternalComparerPath, geExternalComparerParams, geExternalComparerTempDir})
-        connect(edit, &QLineEdit::editingFinished, this, &TfmCfgUpgrade::geExternalComparerPathValid);
+    for (TGetEdit* edit : {geExternalComparerPath, geExternalComparerParams, geExternalComparerTempDir})
+        edit->OnValid = [this](QObject*, TValidInfo& info) {
+            if (Changed(info))
+                geExternalComparerPathValid();
+        };
 
     page->addWidget(new QLabel(QStringLiteral("Путь к файлу конфигурации"), tsCommon));
     gePathToConfigFile = AddEdit(tsCommon, page, "gePathToConfigFile", &TfmCfgUpgrade::gePathToConfigFileF7);
-    connect(gePathToConfigFile, &QLineEdit::editingFinished, this, &TfmCfgUpgrade::gePathToConfigFileValid);
+    gePathToConfigFile->OnValid = [this](QObject*, TValidInfo& info) {
+        if (Changed(info))
+            gePathToConfigFileValid();
+    };
     page->addStretch(1);
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    buOK = new QPushButton(QStringLiteral("OK"), this);
+    buOK = new TGetButton(QStringLiteral("OK"), this);
     buOK->setObjectName(QStringLiteral("buOK"));
     buOK->setDefault(true);
-    buCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    buCancel = new TGetButton(QStringLiteral("Отмена"), this);
     buCancel->setObjectName(QStringLiteral("buCancel"));
-    buApply = new QPushButton(QStringLiteral("Применить"), this);
+    buApply = new TGetButton(QStringLiteral("Применить"), this);
     buApply->setObjectName(QStringLiteral("buApply"));
-    buHelp = new QPushButton(QStringLiteral("Справка"), this);
+    buHelp = new TGetButton(QStringLiteral("Справка"), this);
     buHelp->setObjectName(QStringLiteral("buHelp"));
-    for (QPushButton* b : {buOK, buCancel, buApply, buHelp}) {
-        b->setAutoDefault(false);
+    for (TGetButton* b : {buOK, buCancel, buApply, buHelp})
         buttons->addWidget(b);
-    }
     buOK->setDefault(true);
+    // The cancel button closes the form itself, through the form's checks.
+    buCancel->Cancel = true;
+    buCancel->AutoClose = true;
+    buCancel->ModalResult = mrCancel;
     root->addLayout(buttons);
-    connect(buOK, &QPushButton::clicked, this, &TfmCfgUpgrade::buOKClick);
-    connect(buCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(buApply, &QPushButton::clicked, this, &TfmCfgUpgrade::buApplyClick);
-    connect(buHelp, &QPushButton::clicked, this, &TfmCfgUpgrade::buHelpClick);
+    OnClick(buOK, this, [this] { buOKClick(); });
+    connect(buCancel, &QPushButton::clicked, this, &TfmCfgUpgrade::reject);
+    OnClick(buApply, this, [this] { buApplyClick(); });
+    OnClick(buHelp, this, [this] { buHelpClick(); });
 
     resize(638, 424);
 }
 
-QLineEdit* TfmCfgUpgrade::AddEdit(QWidget* parent, QBoxLayout* layout, const char* name, void (TfmCfgUpgrade::*f7)())
+TGetEdit* TfmCfgUpgrade::AddEdit(QWidget* parent, QBoxLayout* layout, const char* name, void (TfmCfgUpgrade::*f7)())
 {
-    auto* row = new QHBoxLayout();
-    auto* edit = new QLineEdit(parent);
+    auto* edit = new TGetEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    row->addWidget(edit, 1);
-    if (f7) {
-        auto* button = new QToolButton(parent);
-        button->setText(QStringLiteral("..."));
-        button->setToolTip(QStringLiteral("Справочник"));
-        button->setFocusPolicy(Qt::NoFocus);
-        row->addWidget(button);
-        connect(button, &QToolButton::clicked, this, f7);
-        auto* key = new QShortcut(QKeySequence(Qt::Key_F7), edit, nullptr, nullptr, Qt::WidgetShortcut);
-        connect(key, &QShortcut::activated, this, f7);
-        edit->setToolTip(QStringLiteral("Справочник"));
-    }
-    layout->addLayout(row);
+    edit->SetType(gtChar);
+    // F7 and the field's reference button choose; the choice sets the value.
+    if (f7)
+        edit->SetOnF7([this, f7](QObject*, TF7Info& info) {
+            info.Apply = false;
+            (this->*f7)();
+        });
+    layout->addWidget(edit);
     return edit;
 }
 
 void TfmCfgUpgrade::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    TKGetForm::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
@@ -143,10 +167,10 @@ void TfmCfgUpgrade::FormShow()
     if (cfg.IsSupervisor)
         SetSilently(cbSpecProps, cfg.IsSpecProps);
     SetSilently(cbUseExternalComparer, cfg.UseExternalComparer);
-    geExternalComparerPath->setText(cfg.ExternalComparerPath);
-    geExternalComparerParams->setText(cfg.ExternalComparerParams);
-    geExternalComparerTempDir->setText(cfg.ExternalComparerTempDir);
-    gePathToConfigFile->setText(cfg.PathToConfigFile);
+    ShowText(geExternalComparerPath, cfg.ExternalComparerPath);
+    ShowText(geExternalComparerParams, cfg.ExternalComparerParams);
+    ShowText(geExternalComparerTempDir, cfg.ExternalComparerTempDir);
+    ShowText(gePathToConfigFile, cfg.PathToConfigFile);
     cbUseExternalComparerClick();
     buApply->setEnabled(false);
 }
@@ -157,9 +181,6 @@ void TfmCfgUpgrade::EnableComparer(bool on)
                                                       laExternalComparerParams, geExternalComparerParams,
                                                       laExternalComparerTempDir, geExternalComparerTempDir})
         w->setEnabled(on);
-    // The reference-book buttons follow their edits.
-    for (QToolButton* b : gbExternalComparer->findChildren<QToolButton*>())
-        b->setEnabled(on);
 }
 
 void TfmCfgUpgrade::cbUseExternalComparerClick()
@@ -170,50 +191,46 @@ void TfmCfgUpgrade::cbUseExternalComparerClick()
 
 void TfmCfgUpgrade::geExternalComparerPathValid()
 {
-    if (auto* edit = qobject_cast<QLineEdit*>(sender()); edit && !edit->isModified())
-        return;
     buApply->setEnabled(true);
 }
 
 void TfmCfgUpgrade::gePathToConfigFileValid()
 {
-    if (!gePathToConfigFile->isModified())
-        return;
     buApply->setEnabled(true);
 }
 
 void TfmCfgUpgrade::geExternalComparerPathF7()
 {
-    QString fileName = geExternalComparerPath->text();
+    QString fileName = TextOf(geExternalComparerPath);
     if (ExecuteOpenFileDialog(this, fileName, QStringLiteral("Выберите файл программы сравнения текстов"), 0,
                               QString(),
                               QStringLiteral("программы (*.exe)|*.exe|все файлы (*.*)|*.*"),
                               1, QStringLiteral("exe"))) {
-        geExternalComparerPath->setText(fileName);
+        ShowText(geExternalComparerPath, fileName);
         buApply->setEnabled(true);
     }
 }
 
 void TfmCfgUpgrade::gePathToConfigFileF7()
 {
-    QString fileName = gePathToConfigFile->text();
+    QString fileName = TextOf(gePathToConfigFile);
     if (ExecuteOpenFileDialog(this, fileName, QStringLiteral("Выберите файл конфигурации"), 0, QString(),
                               QStringLiteral("Файлы конфигурации (*.cfg)|*.cfg|Все файлы (*.*)|*.*"),
                               1, QStringLiteral("cfg"))) {
-        gePathToConfigFile->setText(fileName);
+        ShowText(gePathToConfigFile, fileName);
         buApply->setEnabled(true);
     }
 }
 
 void TfmCfgUpgrade::geExternalComparerTempDirF7()
 {
-    QString folder = geExternalComparerTempDir->text();
+    QString folder = TextOf(geExternalComparerTempDir);
     if (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     const QString chosen = BrowseForFolder(folder, QStringLiteral("Выберите папку для хранения временных файлов"));
     if (chosen.isEmpty())
         return;
-    geExternalComparerTempDir->setText(chosen);
+    ShowText(geExternalComparerTempDir, chosen);
     buApply->setEnabled(true);
 }
 
@@ -225,10 +242,10 @@ void TfmCfgUpgrade::buApplyClick()
     if (cfg.IsSupervisor)
         cfg.IsSpecProps = cbSpecProps->isChecked();
     cfg.UseExternalComparer = cbUseExternalComparer->isChecked();
-    cfg.ExternalComparerPath = geExternalComparerPath->text();
-    cfg.ExternalComparerParams = geExternalComparerParams->text();
-    cfg.ExternalComparerTempDir = geExternalComparerTempDir->text();
-    cfg.PathToConfigFile = gePathToConfigFile->text();
+    cfg.ExternalComparerPath = TextOf(geExternalComparerPath);
+    cfg.ExternalComparerParams = TextOf(geExternalComparerParams);
+    cfg.ExternalComparerTempDir = TextOf(geExternalComparerTempDir);
+    cfg.PathToConfigFile = TextOf(gePathToConfigFile);
     cfg.WriteCommon();
     buApply->setEnabled(false);
 }

@@ -1,39 +1,39 @@
 #pragma once
 // The settings dialog "Конфигурация": the "Common" switches of the tool. It
 // edits UpgradeSettings in place and writes section "Common" itself.
-#include <QDialog>
+#include "controls/KGetForm.h"
 
-class QCheckBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QPushButton;
 class QTabWidget;
 class QWidget;
+class TGetButton;
+class TGetCheckBox;
+class TGetEdit;
 
-class TfmCfgUpgrade : public QDialog {
+class TfmCfgUpgrade : public TKGetForm {
     Q_OBJECT
 public:
     explicit TfmCfgUpgrade(QWidget* owner = nullptr);
 
     QTabWidget* pcCfg;
     QWidget* tsCommon;
-    QCheckBox* cbMasterProt;
-    QCheckBox* cbInheritingButton;
-    QCheckBox* cbSpecProps;
-    QCheckBox* cbUseExternalComparer;
+    TGetCheckBox* cbMasterProt;
+    TGetCheckBox* cbInheritingButton;
+    TGetCheckBox* cbSpecProps;
+    TGetCheckBox* cbUseExternalComparer;
     QGroupBox* gbExternalComparer;
     QLabel* laExternalComparerPath;
-    QLineEdit* geExternalComparerPath;
+    TGetEdit* geExternalComparerPath;
     QLabel* laExternalComparerParams;
-    QLineEdit* geExternalComparerParams;
+    TGetEdit* geExternalComparerParams;
     QLabel* laExternalComparerTempDir;
-    QLineEdit* geExternalComparerTempDir;
-    QLineEdit* gePathToConfigFile;
-    QPushButton* buOK;
-    QPushButton* buCancel;
-    QPushButton* buApply;
-    QPushButton* buHelp;
+    TGetEdit* geExternalComparerTempDir;
+    TGetEdit* gePathToConfigFile;
+    TGetButton* buOK;
+    TGetButton* buCancel;
+    TGetButton* buApply;
+    TGetButton* buHelp;
 
 public slots:
     void FormShow();
@@ -52,6 +52,6 @@ protected:
 
 private:
     // An input edit with its reference-book button and F7 key.
-    QLineEdit* AddEdit(QWidget* parent, class QBoxLayout* layout, const char* name, void (TfmCfgUpgrade::*f7)());
+    TGetEdit* AddEdit(QWidget* parent, class QBoxLayout* layout, const char* name, void (TfmCfgUpgrade::*f7)());
     void EnableComparer(bool on);
 };

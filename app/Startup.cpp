@@ -6,6 +6,7 @@
 #include "commonwin/CommonWindows.h"
 #include "commonwin/WaitBox.h"
 #include "database/ConfigBaseDB.h"
+#include "controls/GetDialogInputs.h"
 #include "database/ConfigParams.h"
 #include "database/DatPathServices.h"
 #include "evaluator/Evaluate.h"
@@ -13,6 +14,8 @@
 #include "database/DatabaseServices.h"
 #include "database/EngineAliases.h"
 #include "database/MainConnection.h"
+#include "documents/AccountingMonth.h"
+#include "documents/Calendar.h"
 #include "documents/CurrencyName.h"
 #include "evaluator/AmountInWords.h"
 #include "commonwin/DbLoginDialog.h"
@@ -62,6 +65,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
     return {
         {"InstallMemoryFillHook", std::move(installMemoryFill)},
         {"Common windows", RegisterCommonWindows},
+        {"Dialog inputs", RegisterDialogInputs},
         // Services that later subsystems lend the earlier ones.
         {"RegisterAdminServices", RegisterAdminServices},
         {"RegisterConfigParams", RegisterConfigParams},
@@ -87,6 +91,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Database services", RegisterDatabaseServices},
         {"Metadata in database tables", RegisterConfigBaseDBStores},
         {"Document services", RegisterDocumentServices},
+        {"Accounting month", RegisterAccountingMonth},
+        {"Calendar", RegisterCalendar},
         {"Engine aliases", LoadProgramEngineAliases},
         {"Database login dialog", InstallDbLoginDialog},
         {"Logon memory", DATABASE_CONNECT_SAVE::CreateLogonMap},
@@ -154,6 +160,8 @@ TProgramSteps ShutdownSteps()
         {"Condition groups", ReleaseFilterServices},
         {"Database services", ReleaseDatabaseServices},
         {"Metadata in database tables", ReleaseConfigBaseDBStores},
+        {"Calendar", ReleaseCalendar},
+        {"Accounting month", ReleaseAccountingMonth},
         {"Document services", ReleaseDocumentServices},
         {"Main connection", FreeMainConnection},
         {"Logon memory", DATABASE_CONNECT_SAVE::FreeLogonMap},
@@ -167,6 +175,7 @@ TProgramSteps ShutdownSteps()
         {"wait window", DestroyWaitWindow},
         {"Evaluator user functions", DestroyUserFunctionList},
         {"Evaluator scopes", DestroyBaseFunctionScopes},
+        {"Dialog inputs", ReleaseDialogInputs},
         {"Common windows", ReleaseCommonWindows},
     };
 }

@@ -28,6 +28,7 @@
 #include "workbench/UpgradeTree.h"
 #include "workbench/UpgradeTreeView.h"
 #include "workbench/VersionDialog.h"
+#include "controls/GetDialogInputs.h"
 #include "workbench/Workbench.h"
 #include "workbench/fmUpgrade.h"
 
@@ -94,6 +95,7 @@ int RunChild(int argc, char** argv)
     RegisterTableServices();
     RegisterTableMaster();
     RegisterKindRules();
+    RegisterDialogInputs();
     // Questions are answered Yes, messages OK, without a display.
     SetMessageBoxPresenter([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
     // The switches live beside the catalogues, not beside the program.

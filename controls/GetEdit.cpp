@@ -15,7 +15,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTextLayout>
 
 namespace {
 
@@ -180,6 +184,14 @@ TGetEdit::TGetEdit(QWidget* parent)
     m_normalColor = palette().color(QPalette::Base);
     QLineEdit::setReadOnly(true);
     ShowValue();
+    // The line edit repaints only its one line's cursor; wrapped lines repaint whole.
+    const auto repaint = [this] {
+        if (m_wordWrap)
+            update();
+    };
+    connect(this, &QLineEdit::cursorPositionChanged, this, repaint);
+    connect(this, &QLineEdit::selectionChanged, this, repaint);
+    connect(this, &QLineEdit::textChanged, this, repaint);
 }
 
 TGetEdit::~TGetEdit()
@@ -814,8 +826,106 @@ void TGetEdit::keyReleaseEvent(QKeyEvent* event)
     QLineEdit::keyReleaseEvent(event);
 }
 
+void TGetEdit::SetWordWrap(bool wrap)
+{
+    m_wordWrap = wrap;
+    update();
+}
+
+void TGetEdit::LayoutWrapped(QTextLayout& layout, QRect& area, qreal& shift) const
+{
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    area = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    area.adjust(2, 1, -2, -1);
+    // Same length as the text, so that positions stay the edit's: a line
+    // feed breaks the line, a carriage return takes no room.
+    // The line edit's display text has its line breaks as blanks.
+    QString shown = echoMode() == QLineEdit::Normal ? text() : displayText();
+    for (QChar& c : shown)
+        if (c == u'\n')
+            c = QChar::LineSeparator;
+        else if (c == u'\r')
+            c = QChar(0x200B);
+    layout.setText(shown);
+    layout.setFont(font());
+    QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(area.width());
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    shift = 0;
+    const QTextLine current = layout.lineForTextPosition(cursorPosition());
+    if (current.isValid() && current.y() + current.height() > area.height())
+        shift = area.height() - (current.y() + current.height());
+}
+
+int TGetEdit::WrappedLineCount() const
+{
+    if (!m_wordWrap)
+        return 1;
+    QTextLayout layout;
+    QRect area;
+    qreal shift;
+    LayoutWrapped(layout, area, shift);
+    return layout.lineCount();
+}
+
+void TGetEdit::paintEvent(QPaintEvent* event)
+{
+    if (!m_wordWrap) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
+    QTextLayout layout;
+    QRect area;
+    qreal shift;
+    LayoutWrapped(layout, area, shift);
+    QList<QTextLayout::FormatRange> selection;
+    if (hasSelectedText()) {
+        QTextLayout::FormatRange range;
+        range.start = selectionStart();
+        range.length = selectionLength();
+        range.format.setBackground(palette().brush(QPalette::Highlight));
+        range.format.setForeground(palette().brush(QPalette::HighlightedText));
+        selection << range;
+    }
+    p.setClipRect(area);
+    p.setPen(palette().color(QPalette::Text));
+    const QPointF origin(area.left(), area.top() + shift);
+    layout.draw(&p, origin, selection);
+    if (hasFocus() && m_editMode)
+        layout.drawCursor(&p, origin, cursorPosition());
+}
+
 void TGetEdit::mousePressEvent(QMouseEvent* event)
 {
+    if (m_wordWrap && m_editMode && event->button() == Qt::LeftButton && hasFocus()) {
+        // The line edit knows one line only: place the cursor by the wrapped lines.
+        QTextLayout layout;
+        QRect area;
+        qreal shift;
+        LayoutWrapped(layout, area, shift);
+        const QPointF at = event->position() - QPointF(area.left(), area.top() + shift);
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (at.y() < line.y() + line.height() || i == layout.lineCount() - 1) {
+                setCursorPosition(line.xToCursor(at.x()));
+                break;
+            }
+        }
+        return;
+    }
     if (event->button() == Qt::RightButton) {
         setFocus(Qt::MouseFocusReason);
         PrepareContextMenu()->popup(event->globalPosition().toPoint());

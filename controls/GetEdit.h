@@ -113,7 +113,9 @@ public:
     const QString& EditMask() const { return m_editMask; }
     void SetEditMask(const QString& mask);
     bool WordWrap() const { return m_wordWrap; }
-    void SetWordWrap(bool wrap) { m_wordWrap = wrap; }
+    void SetWordWrap(bool wrap);
+    // The lines a word-wrapping field shows its text in (1 otherwise).
+    int WrappedLineCount() const;
     bool OCButtons() const { return m_ocButtons; }
     void SetOCButtons(bool on);
     bool First = false;
@@ -166,6 +168,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -208,6 +211,9 @@ private:
     void SendMove(bool forward);
     void TakeF7Value(const TMValue& value);
     void PlaceStrip();
+    // The text of a word-wrapping field laid out in its text rectangle;
+    // shift is the vertical offset that keeps the cursor's line in view.
+    void LayoutWrapped(class QTextLayout& layout, QRect& area, qreal& shift) const;
 };
 
 // The kind of reference-book action of the modifiers held: Shift alone 1,

@@ -2,6 +2,7 @@
 #include "workbench/MasterFromCfg.h"
 
 #include "workbench/CfgUpgrade.h"
+#include "workbench/DialogInputs.h"
 #include "workbench/NewDatFile.h"
 #include "workbench/ToolServices.h"
 #include "common/FileDialogs.h"
@@ -10,98 +11,22 @@
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-// ---- small controls ---------------------------------------------------------
-
-TF7Edit::TF7Edit(QWidget* parent) : QLineEdit(parent)
-{
-    connect(this, &QLineEdit::returnPressed, this, &TF7Edit::Commit);
-}
-
-void TF7Edit::SetValue(const QString& value)
-{
-    m_value = value;
-    setText(value);
-}
-
-void TF7Edit::Commit()
-{
-    if (text() == m_value)
-        return;
-    const QString v = text();
-    m_value = v;
-    emit Valid(v);
-}
-
-void TF7Edit::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F7) {
-        emit F7();
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
-}
-
-void TF7Edit::focusInEvent(QFocusEvent* event)
-{
-    QLineEdit::focusInEvent(event);
-    emit Entered();
-}
-
-void TF7Edit::focusOutEvent(QFocusEvent* event)
-{
-    QLineEdit::focusOutEvent(event);
-    Commit();
-}
-
-TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
-    : QGroupBox(caption, parent), m_group(new QButtonGroup(this))
-{
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(8, 4, 8, 4);
-    lay->setSpacing(2);
-    for (int i = 0; i < items.size(); ++i) {
-        auto* b = new QRadioButton(items.at(i), this);
-        m_group->addButton(b, i);
-        lay->addWidget(b);
-    }
-    connect(m_group, &QButtonGroup::idClicked, this, &TRadioGroup::Clicked);
-}
-
-int TRadioGroup::ItemIndex() const
-{
-    return m_group->checkedId();
-}
-
-void TRadioGroup::SetItemIndex(int index)
-{
-    if (QAbstractButton* b = m_group->button(index))
-        b->setChecked(true);
-}
-
-int TRadioGroup::Count() const
-{
-    return static_cast<int>(m_group->buttons().size());
-}
 
 // ---- TKGDialog ---------------------------------------------------------------
 
 TKGDialog::TKGDialog(QWidget* parent) : QDialog(parent)
 {
+    IDialogInputs& inputs = TService<IDialogInputs>::Get();
     setObjectName(QStringLiteral("KGDialog"));
     setWindowTitle(QStringLiteral("KGDialog"));
     auto* root = new QVBoxLayout(this);
@@ -111,29 +36,26 @@ TKGDialog::TKGDialog(QWidget* parent) : QDialog(parent)
     m_topLayout = new QVBoxLayout(Panel3);
     m_topLayout->setContentsMargins(0, 0, 0, 0);
     Label2 = new QLabel(QStringLiteral("Путь к dat-файлу (новая версия)"), Panel3);
-    geNewPath = new TF7Edit(Panel3);
-    geNewPath->setObjectName(QStringLiteral("geNewPath"));
+    geNewPath = inputs.NewEdit(Panel3, QStringLiteral("geNewPath"));
     Label1 = new QLabel(QStringLiteral("Путь к dat-файлу (обновляемая версия)"), Panel3);
-    geCurPath = new TF7Edit(Panel3);
-    geCurPath->setObjectName(QStringLiteral("geCurPath"));
-    for (QWidget* w : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(geNewPath),
-                       static_cast<QWidget*>(Label1), static_cast<QWidget*>(geCurPath)})
+    geCurPath = inputs.NewEdit(Panel3, QStringLiteral("geCurPath"));
+    for (QWidget* w : {static_cast<QWidget*>(Label2), geNewPath->Widget(),
+                       static_cast<QWidget*>(Label1), geCurPath->Widget()})
         m_topLayout->addWidget(w);
     root->addWidget(Panel3);
 
     paFileType = new QWidget(this);
     auto* ft = new QHBoxLayout(paFileType);
     ft->setContentsMargins(0, 0, 0, 0);
-    grgFileType = new TRadioGroup(QStringLiteral("Тип файла обновляемой версии"),
-                                  {QStringLiteral("dat-файл"), QStringLiteral("cfg-файл")}, paFileType);
+    grgFileType = inputs.NewChoice(QStringLiteral("Тип файла обновляемой версии"),
+                                   {QStringLiteral("dat-файл"), QStringLiteral("cfg-файл")}, paFileType);
     grgFileType->SetItemIndex(0);
-    ft->addWidget(grgFileType);
+    ft->addWidget(grgFileType->Widget());
     auto* mf = new QVBoxLayout;
     laMaster = new QLabel(QStringLiteral("Мастер"), paFileType);
-    geMasterFromCfg = new TF7Edit(paFileType);
-    geMasterFromCfg->setObjectName(QStringLiteral("geMasterFromCfg"));
+    geMasterFromCfg = inputs.NewEdit(paFileType, QStringLiteral("geMasterFromCfg"));
     mf->addWidget(laMaster);
-    mf->addWidget(geMasterFromCfg);
+    mf->addWidget(geMasterFromCfg->Widget());
     ft->addLayout(mf, 1);
     auto* pr = new QVBoxLayout;
     laCurrentPriority = new QLabel(QStringLiteral("Текущий приоритет"), paFileType);
@@ -148,16 +70,16 @@ TKGDialog::TKGDialog(QWidget* parent) : QDialog(parent)
     Panel1 = new QWidget(this);
     m_switchLayout = new QVBoxLayout(Panel1);
     m_switchLayout->setContentsMargins(0, 0, 0, 0);
-    gcbViewDiff = new QCheckBox(QStringLiteral("Показывать только различающиеся описания "), Panel1);
-    gcbSelList = new QCheckBox(QStringLiteral("Выбирать необходимые объекты из списка"), Panel1);
-    grgSelObj = new TRadioGroup(QStringLiteral("Формирование списка"),
+    gcbViewDiff = inputs.NewCheckBox(QStringLiteral("Показывать только различающиеся описания "), Panel1);
+    gcbSelList = inputs.NewCheckBox(QStringLiteral("Выбирать необходимые объекты из списка"), Panel1);
+    grgSelObj = inputs.NewChoice(QStringLiteral("Формирование списка"),
                                 {QStringLiteral("Выбор из объектов новой версии"),
                                  QStringLiteral("Выбор из объектов обновляемой версии")},
                                 Panel1);
-    gcbNewFile = new QCheckBox(QStringLiteral("Создать новый dat-файл"), Panel1);
+    gcbNewFile = inputs.NewCheckBox(QStringLiteral("Создать новый dat-файл"), Panel1);
     auto* blk = new QHBoxLayout;
     Label6 = new QLabel(QStringLiteral("Размер блока dat-файла"), Panel1);
-    gcbBlkSize = new QComboBox(Panel1);
+    gcbBlkSize = inputs.NewComboBox(Panel1);
     gcbBlkSize->addItems({QStringLiteral("64  "), QStringLiteral("128"), QStringLiteral("256")});
     gcbBlkSize->setCurrentIndex(-1);
     blk->addWidget(Label6);
@@ -167,7 +89,7 @@ TKGDialog::TKGDialog(QWidget* parent) : QDialog(parent)
     gcbBlkSize->hide();
     m_switchLayout->addWidget(gcbViewDiff);
     m_switchLayout->addWidget(gcbSelList);
-    m_switchLayout->addWidget(grgSelObj);
+    m_switchLayout->addWidget(grgSelObj->Widget());
     m_switchLayout->addWidget(gcbNewFile);
     m_switchLayout->addLayout(blk);
     root->addWidget(Panel1);
@@ -175,16 +97,16 @@ TKGDialog::TKGDialog(QWidget* parent) : QDialog(parent)
     Panel2 = new QWidget(this);
     auto* p2 = new QHBoxLayout(Panel2);
     p2->setContentsMargins(0, 0, 0, 0);
-    gcbCompNoTypeBD = new QCheckBox(QStringLiteral("Сравнивать dat-файлы без учета СУБД"), Panel2);
+    gcbCompNoTypeBD = inputs.NewCheckBox(QStringLiteral("Сравнивать dat-файлы без учета СУБД"), Panel2);
     p2->addWidget(gcbCompNoTypeBD);
     root->addWidget(Panel2);
     root->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
-    gbOK = new QPushButton(QStringLiteral("OK"), this);
+    gbOK = inputs.NewButton(QStringLiteral("OK"), this);
     gbOK->setDefault(true);
-    gbCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    gbHelp = new QPushButton(QStringLiteral("Справка"), this);
+    gbCancel = inputs.NewButton(QStringLiteral("Отмена"), this);
+    gbHelp = inputs.NewButton(QStringLiteral("Справка"), this);
     for (QPushButton* b : {gbOK, gbCancel, gbHelp}) {
         b->setAutoDefault(false);
         b->setFixedWidth(90);
@@ -201,17 +123,17 @@ TKGDialog::TKGDialog(QWidget* parent) : QDialog(parent)
     root->addLayout(buttons);
     resize(458, 421);
 
-    connect(geNewPath, &TF7Edit::Entered, this, &TKGDialog::geNewPathEnter);
-    connect(geCurPath, &TF7Edit::Entered, this, &TKGDialog::geCurPathEnter);
-    connect(geNewPath, &TF7Edit::F7, this, &TKGDialog::geNewPathF7);
-    connect(geCurPath, &TF7Edit::F7, this, &TKGDialog::geNewPathF7);
-    connect(geNewPath, &TF7Edit::Valid, this, &TKGDialog::geNewPathValid);
-    connect(geCurPath, &TF7Edit::Valid, this, &TKGDialog::geCurPathValid);
-    connect(geMasterFromCfg, &TF7Edit::F7, this, &TKGDialog::geMasterFromCfgF7);
-    connect(geMasterFromCfg, &TF7Edit::Valid, this, &TKGDialog::geMasterFromCfgValid);
+    geNewPath->OnEnter = [this] { geNewPathEnter(); };
+    geCurPath->OnEnter = [this] { geCurPathEnter(); };
+    geNewPath->OnF7 = [this] { geNewPathF7(); };
+    geCurPath->OnF7 = [this] { geNewPathF7(); };
+    geNewPath->OnValid = [this](const QString& value) { geNewPathValid(value); };
+    geCurPath->OnValid = [this](const QString& value) { geCurPathValid(value); };
+    geMasterFromCfg->OnF7 = [this] { geMasterFromCfgF7(); };
+    geMasterFromCfg->OnValid = [this](const QString& value) { geMasterFromCfgValid(value); };
     connect(gcbSelList, &QCheckBox::toggled, this, &TKGDialog::gcbSelListValid);
     connect(gcbNewFile, &QCheckBox::toggled, this, [this](bool on) { gcbNewFileValid(on); });
-    connect(grgFileType, &TRadioGroup::Clicked, this, &TKGDialog::grgFileTypeClick);
+    grgFileType->OnClick = [this](int) { grgFileTypeClick(); };
     connect(gbOK, &QPushButton::clicked, this, &TKGDialog::accept);
     connect(gbCancel, &QPushButton::clicked, this, &TKGDialog::reject);
     connect(gbHelp, &QPushButton::clicked, this, &TKGDialog::gbHelpClick);
@@ -221,9 +143,9 @@ TKGDialog::~TKGDialog() = default;
 
 void TKGDialog::Collect()
 {
-    Choice.NewPathText = geNewPath->text();
-    Choice.InstalledPathText = geCurPath->text();
-    Choice.MasterFromCfg = geMasterFromCfg->text();
+    Choice.NewPathText = geNewPath->Text();
+    Choice.InstalledPathText = geCurPath->Text();
+    Choice.MasterFromCfg = geMasterFromCfg->Text();
     Choice.CurrentPriority = rseCurrentPriority->value();
     Choice.ViewDiff = gcbViewDiff->isChecked();
     Choice.SelList = gcbSelList->isChecked();
@@ -239,10 +161,10 @@ void TKGDialog::ShowSwitches()
     const QSignalBlocker b1(gcbSelList), b2(gcbNewFile), b3(gcbViewDiff), b4(gcbCompNoTypeBD), b5(gcbBlkSize);
     paFileType->setVisible(Choice.FileTypeShown());
     grgFileType->SetItemIndex(Choice.FileType());
-    grgFileType->setEnabled(!Choice.FileTypeShown() || Choice.Admin());
+    grgFileType->Widget()->setEnabled(!Choice.FileTypeShown() || Choice.Admin());
     laCurrentPriority->setEnabled(Choice.PriorityEnabled());
     rseCurrentPriority->setEnabled(Choice.PriorityEnabled());
-    geMasterFromCfg->setEnabled(Choice.MasterEnabled());
+    geMasterFromCfg->Widget()->setEnabled(Choice.MasterEnabled());
     laMaster->setEnabled(Choice.MasterEnabled());
     gcbNewFile->setChecked(Choice.NewFile);
     gcbNewFile->setEnabled(Choice.NewFileEnabled());
@@ -251,7 +173,7 @@ void TKGDialog::ShowSwitches()
     gcbViewDiff->setEnabled(Choice.ListSwitchesEnabled());
     gcbSelList->setEnabled(Choice.ListSwitchesEnabled());
     grgSelObj->SetItemIndex(Choice.SelObj);
-    grgSelObj->setEnabled(Choice.SelObjEnabled());
+    grgSelObj->Widget()->setEnabled(Choice.SelObjEnabled());
     Panel2->setVisible(Choice.CompNoTypeBDShown());
     gcbCompNoTypeBD->setChecked(Choice.CompNoTypeBD);
     gcbCompNoTypeBD->setEnabled(Choice.CompNoTypeBDEnabled());
@@ -373,7 +295,7 @@ bool TKGDialog::Accept()
     const TVersionChoice::TProblem problem = Choice.CheckFiles();
     if (!problem.Text.isEmpty()) {
         ShowMessageBox(problem.Text, windowTitle(), MB_OK | MB_ICONEXCLAMATION);
-        (problem.Field == TVersionChoice::TField::NewPath ? geNewPath : geCurPath)->setFocus();
+        (problem.Field == TVersionChoice::TField::NewPath ? geNewPath : geCurPath)->Widget()->setFocus();
         return false;
     }
     // A new file made: no comparison follows.
@@ -437,7 +359,7 @@ void TKGDialog::geMasterFromCfgValid(const QString& value)
     try {
         CheckMasterFileNow(true);
     } catch (const EAbort&) {
-        geMasterFromCfg->setFocus();
+        geMasterFromCfg->Widget()->setFocus();
     }
 }
 
@@ -457,14 +379,14 @@ void TKGDialog::CheckMasterFileNow(bool strict)
 
 TKGDialogSrt::TKGDialogSrt(QWidget* parent) : TKGDialog(parent)
 {
-    grgSort = new TRadioGroup(QStringLiteral("Сортировка"),
+    grgSort = TService<IDialogInputs>::Get().NewChoice(QStringLiteral("Сортировка"),
                               {QStringLiteral("По имени объекта"), QStringLiteral("По дате последнего изменения объекта")},
                               Panel1);
     // Beside the object-list source, at its height.
     auto* row = new QHBoxLayout;
-    SwitchLayout()->removeWidget(grgSelObj);
-    row->addWidget(grgSelObj);
-    row->addWidget(grgSort);
+    SwitchLayout()->removeWidget(grgSelObj->Widget());
+    row->addWidget(grgSelObj->Widget());
+    row->addWidget(grgSort->Widget());
     SwitchLayout()->insertLayout(2, row);
     resize(547, height());
 }
@@ -490,7 +412,7 @@ void TKGDialogSrt::ShowSwitches()
 {
     TKGDialog::ShowSwitches();
     grgSort->SetItemIndex(Choice.Sort);
-    grgSort->setVisible(!Choice.NewFile);
+    grgSort->Widget()->setVisible(!Choice.NewFile);
 }
 
 bool TKGDialogSrt::FormClose(bool ok)
@@ -506,11 +428,10 @@ bool TKGDialogSrt::FormClose(bool ok)
 TKGDialogMnu::TKGDialogMnu(QWidget* parent) : TKGDialog(parent)
 {
     Label7 = new QLabel(QStringLiteral("Путь к dat-файлу прав доступа (useraccs.dat)"), Panel3);
-    geUseraccsPath = new TF7Edit(Panel3);
-    geUseraccsPath->setObjectName(QStringLiteral("geUseraccsPath"));
+    geUseraccsPath = TService<IDialogInputs>::Get().NewEdit(Panel3, QStringLiteral("geUseraccsPath"));
     TopLayout()->addWidget(Label7);
-    TopLayout()->addWidget(geUseraccsPath);
-    connect(geUseraccsPath, &TF7Edit::F7, this, &TKGDialogMnu::geUseraccsPathF7);
+    TopLayout()->addWidget(geUseraccsPath->Widget());
+    geUseraccsPath->OnF7 = [this] { geUseraccsPathF7(); };
     resize(width(), 468);
 }
 
@@ -523,7 +444,7 @@ void TKGDialogMnu::Setup(const QString& defaultFileName, MasterKind kind)
 void TKGDialogMnu::Collect()
 {
     TKGDialog::Collect();
-    Choice.UseraccsPath = geUseraccsPath->text();
+    Choice.UseraccsPath = geUseraccsPath->Text();
 }
 
 bool TKGDialogMnu::Accept()
@@ -536,7 +457,7 @@ bool TKGDialogMnu::Accept()
 
 void TKGDialogMnu::geUseraccsPathF7()
 {
-    const QString path = geUseraccsPath->text();
+    const QString path = geUseraccsPath->Text();
     // Upper case names the file as the Windows dialogs showed it; the folder
     // keeps its case, which matters here.
     QString chosen = PathFileName(path).toUpper();

@@ -1,16 +1,14 @@
 #pragma once
 // The version dialog of the DAT-file masters and its two variants.
 #include "workbench/MasterKinds.h"
+#include "workbench/DialogInputs.h"
 #include "workbench/VersionChoice.h"
 
 #include <QDialog>
-#include <QGroupBox>
-#include <QLineEdit>
 
 #include <functional>
 #include <memory>
 
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -18,52 +16,8 @@ class QPushButton;
 class QSpinBox;
 class QVBoxLayout;
 
-// An input edit with F7 (a chooser) and a validation of a changed value.
-class TF7Edit : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit TF7Edit(QWidget* parent = nullptr);
-    // The value as last validated.
-    const QString& Value() const { return m_value; }
-    // Sets text and value without validation.
-    void SetValue(const QString& value);
-
-signals:
-    void F7();
-    void Entered();
-    // A changed value was entered; the handler may change the text.
-    void Valid(const QString& value);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-
-public:
-    // Validates the text when it differs from the value.
-    void Commit();
-
-private:
-    QString m_value;
-};
-
-// A captioned group of exclusive radio buttons with an item index.
-class TRadioGroup : public QGroupBox {
-    Q_OBJECT
-public:
-    TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
-    int ItemIndex() const;
-    void SetItemIndex(int index);
-    int Count() const;
-
-signals:
-    void Clicked(int index);
-
-private:
-    QButtonGroup* m_group;
-};
-
-// The version dialog: a thin window over TVersionChoice. Every handler takes
+// The version dialog: a thin window over TVersionChoice, built of the
+// inputs that IDialogInputs lends. Every handler takes
 // the controls into the choice, lets the choice act, and shows it again.
 class TKGDialog : public QDialog {
     Q_OBJECT
@@ -77,18 +31,18 @@ public:
     void SetFileType(int type);
     int GetFileType() const { return Choice.FileType(); }
     int GetCurrentPriority() const { return rseCurrentPriority->value(); }
-    QString GetInstalledPath() const { return geCurPath->text(); }
+    QString GetInstalledPath() const { return geCurPath->Text(); }
 
     // Controls.
     QWidget* Panel3;
     QLabel* Label2;
-    TF7Edit* geNewPath;
+    IInputEdit* geNewPath;
     QLabel* Label1;
-    TF7Edit* geCurPath;
+    IInputEdit* geCurPath;
     QWidget* paFileType;
-    TRadioGroup* grgFileType;
+    IInputChoice* grgFileType;
     QLabel* laMaster;
-    TF7Edit* geMasterFromCfg;
+    IInputEdit* geMasterFromCfg;
     QLabel* laCurrentPriority;
     QSpinBox* rseCurrentPriority;
     QWidget* Panel2;
@@ -96,7 +50,7 @@ public:
     QWidget* Panel1;
     QCheckBox* gcbViewDiff;
     QCheckBox* gcbSelList;
-    TRadioGroup* grgSelObj;
+    IInputChoice* grgSelObj;
     QCheckBox* gcbNewFile;
     QLabel* Label6;
     QComboBox* gcbBlkSize;
@@ -148,7 +102,7 @@ class TKGDialogSrt : public TKGDialog {
     Q_OBJECT
 public:
     explicit TKGDialogSrt(QWidget* parent = nullptr);
-    TRadioGroup* grgSort;
+    IInputChoice* grgSort;
 
 public slots:
     void FormShow();
@@ -169,7 +123,7 @@ public:
     void Setup(const QString& defaultFileName, MasterKind kind) override;
 
     QLabel* Label7;
-    TF7Edit* geUseraccsPath;
+    IInputEdit* geUseraccsPath;
 
 public slots:
     void geUseraccsPathF7();

@@ -175,12 +175,12 @@ bool SelectVersions(TWorkbench& wb, const QString& title, const QString& default
     }
     bool ok = ExecModal(*dialog) == QDialog::Accepted;
     if (ok) {
-        newPath = dialog->geNewPath->text();
-        installedPath = dialog->geCurPath->text();
+        newPath = dialog->geNewPath->Text();
+        installedPath = dialog->geCurPath->Text();
         wb.CfgPriority = dialog->GetCurrentPriority();
-        wb.MasterFromCfg = dialog->geMasterFromCfg->text();
+        wb.MasterFromCfg = dialog->geMasterFromCfg->Text();
         if (traits.MenuDialog) {
-            wb.UserAccsPath = static_cast<TKGDialogMnu*>(dialog.get())->geUseraccsPath->text();
+            wb.UserAccsPath = static_cast<TKGDialogMnu*>(dialog.get())->geUseraccsPath->Text();
             if (!wb.UserAccsPath.isEmpty() && !QFileInfo::exists(wb.UserAccsPath)) {
                 wb.UserAccsPath.clear();
                 ok = ShowMessageBox(QStringLiteral("Неверно указан путь к dat-файлу прав доступа (useraccs.dat).\n"

@@ -8,7 +8,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
+#include "controls/GetButton.h"
+#include "controls/GetCheckBox.h"
+#include "controls/GetEdit.h"
 #include <QPushButton>
 
 namespace {
@@ -97,8 +99,8 @@ TEST_F(SettingsDialogTest, ShowsTheObjectAndAppliesEveryKey)
     EXPECT_FALSE(form->cbMasterProt->isChecked());
     EXPECT_TRUE(form->cbInheritingButton->isChecked());
     EXPECT_FALSE(form->cbSpecProps->isVisible());
-    EXPECT_EQ(form->geExternalComparerParams->text(), "%1 %2");
-    EXPECT_EQ(form->geExternalComparerTempDir->text(), SystemTemp());
+    EXPECT_EQ(form->geExternalComparerParams->Value().AsString(), "%1 %2");
+    EXPECT_EQ(form->geExternalComparerTempDir->Value().AsString(), SystemTemp());
     EXPECT_FALSE(form->buApply->isEnabled());
     // The comparer group follows its switch.
     EXPECT_FALSE(form->geExternalComparerPath->isEnabled());
@@ -110,8 +112,8 @@ TEST_F(SettingsDialogTest, ShowsTheObjectAndAppliesEveryKey)
     EXPECT_TRUE(form->buApply->isEnabled());
     EXPECT_TRUE(form->geExternalComparerPath->isEnabled());
 
-    form->geExternalComparerPath->setText("/usr/bin/meld");
-    form->gePathToConfigFile->setText(Path("inst.cfg"));
+    form->geExternalComparerPath->SetValue(TMValue(QString("/usr/bin/meld")));
+    form->gePathToConfigFile->SetValue(TMValue(Path("inst.cfg")));
     form->buApply->click();
     EXPECT_FALSE(form->buApply->isEnabled());
 
@@ -134,7 +136,7 @@ TEST_F(SettingsDialogTest, ShowsTheObjectAndAppliesEveryKey)
     // Applied values stay after "Отмена"; what was not applied is dropped.
     form->cbInheritingButton->click();
     form->buCancel->click();
-    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_EQ(form->result(), mrCancel) << "the input form closes with the cancel result";
     EXPECT_TRUE(UpgradeSettings->IsInheritingButton);
     EXPECT_EQ(Key("MPROT"), "1");
 
@@ -159,17 +161,24 @@ TEST_F(SettingsDialogTest, AdministratorSeesAndWritesTheSpecialCases)
 TEST_F(SettingsDialogTest, EditedTextEnablesApply)
 {
     Open();
-    form->geExternalComparerParams->setFocus();
-    form->geExternalComparerParams->setText("-x %1 %2");
-    form->geExternalComparerParams->setModified(true);
-    emit form->geExternalComparerParams->editingFinished();
+    TGetEdit* edit = form->geExternalComparerParams;
+    edit->setFocus();
+    ASSERT_TRUE(edit->SetEditMode(true));
+    edit->setText("%1 %2");
+    edit->EndEdit();
+    EXPECT_FALSE(form->buApply->isEnabled()) << "the same value is no change";
+    ASSERT_TRUE(edit->SetEditMode(true));
+    edit->setText("-x %1 %2");
+    edit->EndEdit();
+    EXPECT_FALSE(edit->InEditMode());
     EXPECT_TRUE(form->buApply->isEnabled());
+    EXPECT_EQ(edit->Value().AsString(), "-x %1 %2");
 }
 
 TEST_F(SettingsDialogTest, FolderChooserStoresOneTrailingSeparator)
 {
     Open();
-    form->geExternalComparerTempDir->setText(dir.path() + "/");
+    form->geExternalComparerTempDir->SetValue(TMValue(dir.path() + "/"));
     QString startedAt;
     SetFileDialogPresenter([&](TFileDialogRequest& r) {
         startedAt = r.FileName.isEmpty() ? r.InitialDir : r.FileName;
@@ -179,9 +188,9 @@ TEST_F(SettingsDialogTest, FolderChooserStoresOneTrailingSeparator)
     form->geExternalComparerTempDirF7();
     SetFileDialogPresenter({});
     EXPECT_EQ(startedAt, dir.path());
-    EXPECT_TRUE(form->geExternalComparerTempDir->text() == dir.path() + "/sub/" ||
-                form->geExternalComparerTempDir->text() == dir.path() + "/sub\\")
-        << form->geExternalComparerTempDir->text().toStdString();
+    EXPECT_TRUE(form->geExternalComparerTempDir->Value().AsString() == dir.path() + "/sub/" ||
+                form->geExternalComparerTempDir->Value().AsString() == dir.path() + "/sub\\")
+        << form->geExternalComparerTempDir->Value().AsString().toStdString();
     EXPECT_TRUE(form->buApply->isEnabled());
 }
 

@@ -14,9 +14,7 @@ namespace {
 // needs one says so. Each entry leaves this list when its folder lands.
 const QSet<QString> NotYetBuilt = {
     QStringLiteral("Блокировка экранных форм"),                // form lock of the table-form windows
-    QStringLiteral("Календарь"),                               // value dialog pickers
-    QStringLiteral("Выбор отчетного периода"),
-    QStringLiteral("Выбор значения поля"),
+    QStringLiteral("Выбор значения поля"),                     // value dialog: the table data set's lookups
     QStringLiteral("Перевод фильтра табличной формы в SQL"),   // table-form windows
     QStringLiteral("Служба каталогов"),                        // directory client (optional)
     QStringLiteral("Конфигурация ролей"),                      // DAT configuration of roles (optional)
@@ -73,8 +71,9 @@ const QSet<QString> Lending = {QStringLiteral("RegisterAdminServices"), QStringL
                                QStringLiteral("Database services"), QStringLiteral("Document services"),
                                QStringLiteral("Table types"), QStringLiteral("Menu and roles"),
                                QStringLiteral("Table-type list"), QStringLiteral("Table data set"),
-                               QStringLiteral("Procedure catalogue"), QStringLiteral("Query catalogue"),
-                               QStringLiteral("Metadata in database tables")};
+                               QStringLiteral("Dialog inputs"), QStringLiteral("Accounting month"),
+                               QStringLiteral("Calendar"), QStringLiteral("Procedure catalogue"),
+                               QStringLiteral("Query catalogue"), QStringLiteral("Metadata in database tables")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)

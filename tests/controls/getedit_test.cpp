@@ -1,4 +1,5 @@
 #include "ControlsTestUtils.h"
+#include "Screenshots.h"
 #include "commonwin/Clipboard.h"
 #include "controls/GetEdit.h"
 
@@ -393,4 +394,37 @@ TEST(GetEdit, DatesEditUnderTheDateMask)
     d.A->SetTextQuiet(QString());
     EXPECT_FALSE(d.A->SetEditMode(false));
     EXPECT_TRUE(d.A->Value().IsEmpty());
+}
+
+// A multi-line field wraps its text and takes Enter as a line break.
+TEST(GetEdit, WordWrapFieldWrapsAndBreaksLines)
+{
+    TTestDialog d;
+    d.A->SetWordWrap(true);
+    d.A->resize(120, 70);
+    d.A->SetValue(TMValue(QStringLiteral("один два три четыре пять шесть семь восемь")));
+    EXPECT_GT(d.A->WrappedLineCount(), 2) << "a long text wraps at the field's width";
+    d.B->SetValue(TMValue(QStringLiteral("один два три четыре пять шесть семь восемь")));
+    EXPECT_EQ(d.B->WrappedLineCount(), 1) << "a one-line field does not";
+    d.Show();
+    ASSERT_TRUE(d.A->hasFocus());
+    SendKey(d.A, Qt::Key_Return);
+    ASSERT_TRUE(d.A->InEditMode());
+    d.A->end(false);
+    SendKey(d.A, Qt::Key_Return);
+    TypeText(d.A, QStringLiteral("девять"));
+    EXPECT_TRUE(d.A->InEditMode()) << "Enter breaks the line and keeps editing";
+    EXPECT_TRUE(d.A->text().endsWith(QStringLiteral("\nдевять")));
+    const int lines = d.A->WrappedLineCount();
+    for (int i = 0; i < 7; ++i)
+        d.A->backspace();
+    EXPECT_EQ(d.A->WrappedLineCount(), lines - 1) << "the broken line went with its break";
+    SendKey(d.A, Qt::Key_Return);
+    TypeText(d.A, QStringLiteral("девять"));
+    EXPECT_EQ(d.A->WrappedLineCount(), lines);
+    d.A->raise();
+    SaveScreenshot(d.A->window(), "getedit_wordwrap");
+    SendKey(d.A, Qt::Key_F9);
+    EXPECT_FALSE(d.A->InEditMode());
+    EXPECT_TRUE(d.A->Value().AsString().endsWith(QStringLiteral("\nдевять")));
 }

@@ -12,6 +12,7 @@
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
 #include "common/MessageBox.h"
+#include "controls/GetDialogInputs.h"
 #include "configbase/ConfigBase.h"
 #include "database/DatFilePath.h"
 #include "database/DatPathServices.h"
@@ -105,6 +106,9 @@ public:
     std::vector<QString> boxes;
     std::deque<int> answers;
     std::optional<TMessageBoxPresenterScope> presenter;
+    // The version dialog on the real input controls.
+    TGetDialogInputs inputs;
+    TServiceScope<IDialogInputs> inputsScope{&inputs};
 
 private:
     MasterKind m_kind;

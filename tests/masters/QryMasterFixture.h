@@ -10,6 +10,7 @@
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
 #include "common/MessageBox.h"
+#include "controls/GetDialogInputs.h"
 #include "configbase/ConfigBase.h"
 #include "masters/BPMaster.h"
 #include "masters/QryMaster.h"
@@ -242,4 +243,7 @@ public:
     std::vector<QString> boxes;
     std::deque<int> answers;
     std::optional<TMessageBoxPresenterScope> presenter;
+    // The version dialog on the real input controls.
+    TGetDialogInputs inputs;
+    TServiceScope<IDialogInputs> inputsScope{&inputs};
 };

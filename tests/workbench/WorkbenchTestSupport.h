@@ -2,6 +2,7 @@
 // Shared ground of the tool's tests: a scratch folder, the registry stand-in
 // kept inside it, a settings object over a settings file there, message
 // boxes seen and answered by the test, and small DAT files.
+#include "PlainDialogInputs.h"
 #include "workbench/CfgUpgrade.h"
 #include "workbench/MasterKinds.h"
 #include "common/MessageBox.h"
@@ -101,4 +102,6 @@ protected:
     std::vector<TSeenBox> boxes;
     std::deque<int> answers;
     std::optional<TMessageBoxPresenterScope> presenter;
+    TPlainDialogInputs plainInputs;
+    TServiceScope<IDialogInputs> inputsScope{&plainInputs};
 };

@@ -52,7 +52,7 @@ TEST_F(VersionDialogTest, OkRemembersPathsUnderTheirHistoricKeysAndSections)
         // The next dialog of the kind starts from what was remembered.
         TKGDialog next;
         next.Setup("tblman.dat", c.kind);
-        EXPECT_EQ(next.geNewPath->text(), n);
+        EXPECT_EQ(next.geNewPath->Text(), n);
         EXPECT_EQ(next.gcbSelList->isChecked(), true);
     }
     EXPECT_EQ(TIniFile(SettingsFilePath).ReadString("Tbl", "FileType", ""), "0") << "admin mode keeps the type";
@@ -96,7 +96,7 @@ TEST_F(VersionDialogTest, FileTypeFollowsKindAndMode)
         EXPECT_EQ(!d.paFileType->isHidden(), c.panelShown) << int(c.kind);
         EXPECT_EQ(d.GetFileType(), c.type) << int(c.kind);
         if (c.panelShown)
-            EXPECT_EQ(d.grgFileType->isEnabled(), c.groupEnabled) << int(c.kind);
+            EXPECT_EQ(d.grgFileType->Widget()->isEnabled(), c.groupEnabled) << int(c.kind);
         EXPECT_EQ(d.Panel2->isHidden(), c.kind != Tbl);
     }
 }
@@ -121,7 +121,7 @@ TEST_F(VersionDialogTest, NewFileSwitchesAndTypeChanges)
     d.SetFileType(1);
     EXPECT_FALSE(d.gcbNewFile->isChecked());
     EXPECT_FALSE(d.gcbNewFile->isEnabled());
-    EXPECT_TRUE(d.geMasterFromCfg->isEnabled());
+    EXPECT_TRUE(d.geMasterFromCfg->Widget()->isEnabled());
 }
 
 TEST_F(VersionDialogTest, RememberedFolderGetsTheDefaultFileOnTypeSwitch)
@@ -132,9 +132,9 @@ TEST_F(VersionDialogTest, RememberedFolderGetsTheDefaultFileOnTypeSwitch)
     TKGDialog d;
     d.Setup("tblman.dat", Tbl);
     d.SetFileType(1);
-    EXPECT_EQ(d.geCurPath->text(), folder);
+    EXPECT_EQ(d.geCurPath->Text(), folder);
     d.SetFileType(0);
-    EXPECT_EQ(d.geCurPath->text(), folder + "tblman.dat");
+    EXPECT_EQ(d.geCurPath->Text(), folder + "tblman.dat");
 }
 
 TEST_F(VersionDialogTest, WrongOrMissingFilesKeepTheDialogOpen)

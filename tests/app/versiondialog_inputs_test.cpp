@@ -1,0 +1,88 @@
+// The version dialog on the input controls the program lends it: typing,
+// F7 and the radio groups reach the dialog as they do a user's.
+#include "workbench/WorkbenchTestSupport.h"
+#include "Screenshots.h"
+
+#include "controls/GetButton.h"
+#include "controls/GetCheckBox.h"
+#include "controls/GetDialogInputs.h"
+#include "workbench/VersionDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace {
+
+void Key(QWidget* target, int key, const QString& text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+class VersionDialogInputs : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        MakeSettings();
+        UpgradeSettings->IsSupervisor = true;
+    }
+    TGetDialogInputs inputs;
+    TServiceScope<IDialogInputs> scope{&inputs};
+};
+
+TEST_F(VersionDialogInputs, TheDialogIsBuiltOfTheInputControls)
+{
+    TKGDialogSrt d;
+    d.Setup("tblman.dat", Tbl);
+    EXPECT_NE(dynamic_cast<TGetInputEdit*>(d.geNewPath), nullptr);
+    EXPECT_NE(dynamic_cast<TGetInputChoice*>(d.grgSort), nullptr);
+    EXPECT_NE(qobject_cast<TGetCheckBox*>(d.gcbSelList), nullptr);
+    EXPECT_NE(qobject_cast<TGetButton*>(d.gbOK), nullptr);
+    EXPECT_EQ(static_cast<TGetEdit*>(static_cast<TGetInputEdit*>(d.geNewPath))->Strip()->Count(), 1)
+        << "the reference-book button of F7";
+    d.show();
+    SaveScreenshot(&d, "versiondialog_controls");
+}
+
+TEST_F(VersionDialogInputs, TypedPathIsValidatedOnLeavingAndF7Chooses)
+{
+    const QString n = Touch("n/tblman.dat");
+    const QString i = Touch("i/tblman.dat");
+    TKGDialog d;
+    d.Setup("tblman.dat", Tbl);
+    d.SetFileType(0);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    auto* edit = static_cast<TGetInputEdit*>(d.geNewPath);
+    edit->setFocus();
+    EXPECT_TRUE(d.Choice.NewEditActive) << "entering the field";
+    Key(edit, Qt::Key_F9);
+    ASSERT_TRUE(edit->InEditMode());
+    edit->selectAll();
+    edit->insert(n);
+    Key(edit, Qt::Key_F9);
+    EXPECT_FALSE(edit->InEditMode());
+    EXPECT_EQ(d.geNewPath->Value(), n);
+    EXPECT_EQ(d.Choice.NewPathText, n) << "the dialog saw the validated value";
+
+    int f7 = 0;
+    d.geCurPath->OnF7 = [&] { ++f7; };
+    Key(static_cast<TGetInputEdit*>(d.geCurPath), Qt::Key_F7);
+    EXPECT_EQ(f7, 1);
+
+    d.geCurPath->SetValue(i);
+    d.grgSelObj->SetItemIndex(1);
+    int clicked = -1;
+    d.grgSelObj->OnClick = [&](int index) { clicked = index; };
+    static_cast<TGetInputChoice*>(d.grgSelObj)->ClickItem(0);
+    EXPECT_EQ(clicked, 0);
+    d.gbOK->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted) << Texts().join("|").toStdString();
+}
+
+}  // namespace
