@@ -25,14 +25,14 @@ struct TConfRow {
     int Landscape = 0;
 };
 
-inline void FillCond(TCondGroup& g, const QString& spec)
+inline void FillCond(TCondGroup& g, const QString& setting)
 {
-    const qsizetype eq = spec.indexOf(QLatin1Char('='));
-    g.Name = eq < 0 ? spec : spec.left(eq);
+    const qsizetype eq = setting.indexOf(QLatin1Char('='));
+    g.Name = eq < 0 ? setting : setting.left(eq);
     TCondItem* item = g.Add();
     item->FieldNames = QStringLiteral("F1");
     item->Operator = coEqual;
-    TValueItem::SetText(item->Values.Add()->Value, eq < 0 ? QStringLiteral("1") : spec.mid(eq + 1));
+    TValueItem::SetText(item->Values.Add()->Value, eq < 0 ? QStringLiteral("1") : setting.mid(eq + 1));
 }
 
 inline std::unique_ptr<TConfigTFInfo> MakeConfForm(const TConfRow& row)
