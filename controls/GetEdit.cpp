@@ -896,8 +896,16 @@ void TGetEdit::SetWordWrap(bool wrap)
     update();
 }
 
-void TGetEdit::LayoutWrapped(QTextLayout& layout, QRect& area, qreal& shift) const
+struct TGetEdit::TWrappedText {
+    QTextLayout Layout;
+    QRect Area;
+    qreal Shift = 0;
+};
+
+void TGetEdit::LayoutWrapped(TWrappedText& w) const
 {
+    QTextLayout& layout = w.Layout;
+    QRect& area = w.Area;
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     area = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
@@ -924,7 +932,7 @@ void TGetEdit::LayoutWrapped(QTextLayout& layout, QRect& area, qreal& shift) con
         y += line.height();
     }
     layout.endLayout();
-    shift = -m_scrollTop;
+    w.Shift = -m_scrollTop;
 }
 
 void TGetEdit::SyncWrapScroll(bool followCursor)
@@ -933,20 +941,18 @@ void TGetEdit::SyncWrapScroll(bool followCursor)
         m_scrollTop = 0;
         return;
     }
-    QTextLayout layout;
-    QRect area;
-    qreal shift;
-    LayoutWrapped(layout, area, shift);
+    TWrappedText w;
+    LayoutWrapped(w);
     int content = 0;
-    if (layout.lineCount() > 0) {
-        const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+    if (w.Layout.lineCount() > 0) {
+        const QTextLine last = w.Layout.lineAt(w.Layout.lineCount() - 1);
         content = int(std::ceil(last.y() + last.height()));
     }
-    const int page = qMax(1, area.height());
+    const int page = qMax(1, w.Area.height());
     const int maxTop = qMax(0, content - page);
     int top = m_scrollTop;
     if (followCursor) {
-        const QTextLine current = layout.lineForTextPosition(cursorPosition());
+        const QTextLine current = w.Layout.lineForTextPosition(cursorPosition());
         if (current.isValid()) {
             if (current.y() < top)
                 top = int(std::floor(current.y()));
@@ -967,29 +973,25 @@ int TGetEdit::CursorLine() const
 {
     if (!m_wordWrap)
         return 0;
-    QTextLayout layout;
-    QRect area;
-    qreal shift;
-    LayoutWrapped(layout, area, shift);
-    const QTextLine current = layout.lineForTextPosition(cursorPosition());
+    TWrappedText w;
+    LayoutWrapped(w);
+    const QTextLine current = w.Layout.lineForTextPosition(cursorPosition());
     return current.isValid() ? current.lineNumber() : 0;
 }
 
 bool TGetEdit::MoveWrappedLine(bool down, bool mark)
 {
-    QTextLayout layout;
-    QRect area;
-    qreal shift;
-    LayoutWrapped(layout, area, shift);
+    TWrappedText w;
+    LayoutWrapped(w);
     const int pos = cursorPosition();
-    const QTextLine current = layout.lineForTextPosition(pos);
+    const QTextLine current = w.Layout.lineForTextPosition(pos);
     if (!current.isValid())
         return false;
     const int target = current.lineNumber() + (down ? 1 : -1);
-    if (target < 0 || target >= layout.lineCount())
+    if (target < 0 || target >= w.Layout.lineCount())
         return false;
-    const QTextLine line = layout.lineAt(target);
-    const int to = CursorInLine(layout, line, current.cursorToX(pos));
+    const QTextLine line = w.Layout.lineAt(target);
+    const int to = CursorInLine(w.Layout, line, current.cursorToX(pos));
     cursorForward(mark, to - pos);
     return true;
 }
@@ -998,11 +1000,9 @@ int TGetEdit::WrappedLineCount() const
 {
     if (!m_wordWrap)
         return 1;
-    QTextLayout layout;
-    QRect area;
-    qreal shift;
-    LayoutWrapped(layout, area, shift);
-    return layout.lineCount();
+    TWrappedText w;
+    LayoutWrapped(w);
+    return w.Layout.lineCount();
 }
 
 void TGetEdit::paintEvent(QPaintEvent* event)
@@ -1015,10 +1015,8 @@ void TGetEdit::paintEvent(QPaintEvent* event)
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
-    QTextLayout layout;
-    QRect area;
-    qreal shift;
-    LayoutWrapped(layout, area, shift);
+    TWrappedText w;
+    LayoutWrapped(w);
     QList<QTextLayout::FormatRange> selection;
     if (hasSelectedText()) {
         QTextLayout::FormatRange range;
@@ -1028,27 +1026,25 @@ void TGetEdit::paintEvent(QPaintEvent* event)
         range.format.setForeground(palette().brush(QPalette::HighlightedText));
         selection << range;
     }
-    p.setClipRect(area);
+    p.setClipRect(w.Area);
     p.setPen(palette().color(QPalette::Text));
-    const QPointF origin(area.left(), area.top() + shift);
-    layout.draw(&p, origin, selection);
+    const QPointF origin(w.Area.left(), w.Area.top() + w.Shift);
+    w.Layout.draw(&p, origin, selection);
     if (hasFocus() && m_editMode)
-        layout.drawCursor(&p, origin, cursorPosition());
+        w.Layout.drawCursor(&p, origin, cursorPosition());
 }
 
 void TGetEdit::mousePressEvent(QMouseEvent* event)
 {
     if (m_wordWrap && m_editMode && event->button() == Qt::LeftButton && hasFocus()) {
         // The line edit knows one line only: place the cursor by the wrapped lines.
-        QTextLayout layout;
-        QRect area;
-        qreal shift;
-        LayoutWrapped(layout, area, shift);
-        const QPointF at = event->position() - QPointF(area.left(), area.top() + shift);
-        for (int i = 0; i < layout.lineCount(); ++i) {
-            const QTextLine line = layout.lineAt(i);
-            if (at.y() < line.y() + line.height() || i == layout.lineCount() - 1) {
-                setCursorPosition(CursorInLine(layout, line, at.x()));
+        TWrappedText w;
+        LayoutWrapped(w);
+        const QPointF at = event->position() - QPointF(w.Area.left(), w.Area.top() + w.Shift);
+        for (int i = 0; i < w.Layout.lineCount(); ++i) {
+            const QTextLine line = w.Layout.lineAt(i);
+            if (at.y() < line.y() + line.height() || i == w.Layout.lineCount() - 1) {
+                setCursorPosition(CursorInLine(w.Layout, line, at.x()));
                 break;
             }
         }

@@ -221,9 +221,10 @@ private:
     void SendMove(bool forward);
     void TakeF7Value(const TMValue& value);
     void PlaceStrip();
-    // The text of a word-wrapping field laid out in its text rectangle;
-    // shift is the vertical offset of the lines scrolled.
-    void LayoutWrapped(class QTextLayout& layout, QRect& area, qreal& shift) const;
+    // The text of a word-wrapping field laid out in its text rectangle
+    // (Area); Shift is the vertical offset of the lines scrolled.
+    struct TWrappedText;
+    void LayoutWrapped(TWrappedText& w) const;
     // Sets the scroll range to the wrapped text; with followCursor the
     // cursor's line is scrolled into view.
     void SyncWrapScroll(bool followCursor);

@@ -1,6 +1,7 @@
 // The working-day calendar: what the holiday rows make of a month, and the
 // window that shows it.
 #include "Screenshots.h"
+#include "commonwin/WindowTestUtils.h"
 
 #include "common/DatabaseConnectSave.h"
 #include "common/MessageBox.h"
@@ -304,11 +305,14 @@ protected:
 
     QTemporaryDir m_dir;
     TFbTestDatabase Db{QStringLiteral("KALDB")};
-    QStringList boxes;
-    TMessageBoxPresenterScope presenter{[this](const TMessageBoxRequest& r) {
-        boxes << r.text;
-        return IDOK;
-    }};
+    TBoxRecorder boxes;
+    QString Shown() const
+    {
+        QStringList texts;
+        for (const TMessageBoxRequest& r : boxes.Boxes)
+            texts << r.text;
+        return texts.join(u'|');
+    }
 };
 
 TEST_F(CalendarConnection, HolidaysAreReadOnlyOnceTheTableOpensForTheConnection)
@@ -329,10 +333,10 @@ TEST_F(CalendarConnection, HolidaysAreReadOnlyOnceTheTableOpensForTheConnection)
         Catalogue(c.described);
         ConfigDB().Generation = c.connection;
         KalendOpenedConnection() = 0;
-        boxes.clear();
+        boxes.Boxes.clear();
         TfrmCCalendar w;
         w.SetDate(QDate(2009, 3, 10));
-        EXPECT_TRUE(boxes.isEmpty()) << c.name << ": " << boxes.join("|").toStdString();
+        EXPECT_EQ(Shown(), QString()) << c.name;
         EXPECT_EQ(KalendOpenedConnection(), c.read ? c.connection : 0) << c.name;
         // Monday the 9th is a day off only after the Sunday holiday of the table.
         EXPECT_EQ(DayOf(w.Month(), 9).Class, c.read ? 1 : 3) << c.name;
@@ -346,7 +350,7 @@ TEST_F(CalendarConnection, HolidaysAreReadOnlyOnceTheTableOpensForTheConnection)
     w.SetDate(QDate(2009, 3, 10));
     EXPECT_EQ(KalendOpenedConnection(), 2);
     EXPECT_EQ(DayOf(w.Month(), 10).Kind, 3);
-    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+    EXPECT_EQ(Shown(), QString());
 }
 
 }  // namespace
