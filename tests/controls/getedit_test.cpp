@@ -486,6 +486,7 @@ TEST(GetEdit, WordWrapFieldWalksItsLinesWithUpAndDown)
     SendKey(d.A, Qt::Key_Down);
     EXPECT_EQ(d.A->cursorPosition(), atLast) << "nothing below the last line";
     EXPECT_TRUE(d.A->InEditMode());
+    d.A->raise();
     SaveScreenshot(d.A->window(), "getedit_wordwrap_scrolled");
 
     bar->setValue(0);
