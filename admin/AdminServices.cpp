@@ -4,6 +4,8 @@
 #include "admin/AdmUser.h"
 #include "admin/EventLog.h"
 #include "admin/RoundSwitch.h"
+#include "admin/UserReg.h"
+#include "database/AppConfiguration.h"
 #include "common/NumUtils.h"
 #include "database/ConfigDB.h"
 
@@ -32,12 +34,28 @@ public:
     }
 };
 TConfigOperator g_configOperator;
+
+// The module code of the program's logon component and the login of the
+// user logged on.
+class TAppRegistration : public IAppRegistration {
+public:
+    QString ModuleCode() override
+    {
+        TUserReg* reg = CurrentUserReg();
+        if (!reg)
+            throw Exception(QStringLiteral("Не удалось получить регистрационные данные приложения"));
+        return reg->SCodReg;
+    }
+    QString UserLogin() override { return AdmUser().Current.Login; }
+};
+TAppRegistration g_appRegistration;
 } // namespace
 
 void RegisterAdminServices()
 {
     TService<IRoundingSwitch>::Register(&g_rounding);
     TService<IConfigOperator>::Register(&g_configOperator);
+    TService<IAppRegistration>::Register(&g_appRegistration);
     RegisterEventLogServices();
     RegisterLogonUsers();
     RegisterUserParams();
@@ -48,6 +66,7 @@ void ReleaseAdminServices()
 {
     TService<IRoundingSwitch>::Unregister(&g_rounding);
     TService<IConfigOperator>::Unregister(&g_configOperator);
+    TService<IAppRegistration>::Unregister(&g_appRegistration);
     ReleaseEventLogServices();
     ReleaseLogonUsers();
     ReleaseUserParams();

@@ -40,7 +40,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     m_userReg->SetPathFile(QStringLiteral("UPGRADE.DB"));
     m_userReg->SetSuppressStart(true);
     m_userReg->Loaded();
-    m_cfgDef = CreateMainFormCfgDBdef(this);
+    m_cfgDef = MainFormCfgDBdef();
 
     m_workspace = new QMdiArea(this);
     setCentralWidget(m_workspace);

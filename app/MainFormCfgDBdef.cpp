@@ -11,6 +11,7 @@ const char* const kDeclarations[] = {
     "kfg_ot_p=Размер отчетного периода: 0-месяц, 1-квартал&020&",
     "cfg_inp_year=До какого двузначного числа год относится к XXI веку?&0150&",
     "kfg_podnal=При расчете налогов нужна автоподгонка процентов?&42False&",
+    "kfg_perd=Отчетный период&22&",
 };
 
 const char* const kGroups[] = {
@@ -18,11 +19,19 @@ const char* const kGroups[] = {
     "kfg_znaba&",
 };
 
+TCfgDBdef*& Registered()
+{
+    static TCfgDBdef* def = nullptr;
+    return def;
+}
+
 }  // namespace
 
-TCfgDBdef* CreateMainFormCfgDBdef(QObject* owner)
+void RegisterMainFormCfgDBdef()
 {
-    auto* def = new TCfgDBdef(owner);
+    if (Registered())
+        return;
+    auto* def = new TCfgDBdef(nullptr);
     def->setObjectName(QStringLiteral("CfgDBdef"));
     QStringList descripts, groups{QStringLiteral("0")};
     for (const char* line : kDeclarations)
@@ -36,5 +45,17 @@ TCfgDBdef* CreateMainFormCfgDBdef(QObject* owner)
     def->SetDescripts(descripts);
     def->Designing = false;
     def->Loaded();
-    return def;
+    Registered() = def;
+}
+
+void ReleaseMainFormCfgDBdef()
+{
+    // The component withdraws its registration when it goes.
+    delete Registered();
+    Registered() = nullptr;
+}
+
+TCfgDBdef* MainFormCfgDBdef()
+{
+    return Registered();
 }

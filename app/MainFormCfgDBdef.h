@@ -1,9 +1,10 @@
 #pragma once
-// The parameter declarations the main window carries: forty declarations
-// and their four groups.
-class QObject;
+// The parameter declarations the program carries, with their groups, lent to
+// the configuration database at start-up so that they answer before and
+// without the main window.
 class TCfgDBdef;
 
-// The component, owned by the window and registered with the configuration
-// database.
-TCfgDBdef* CreateMainFormCfgDBdef(QObject* owner);
+void RegisterMainFormCfgDBdef();
+void ReleaseMainFormCfgDBdef();
+// The registered component; nullptr outside start-up and shut-down.
+TCfgDBdef* MainFormCfgDBdef();

@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "app/MainFormCfgDBdef.h"
+
 #include "admin/AdminServices.h"
 #include "admin/MenuServices.h"
 #include "common/DatabaseConnectSave.h"
@@ -69,6 +71,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         // Services that later subsystems lend the earlier ones.
         {"RegisterAdminServices", RegisterAdminServices},
         {"RegisterConfigParams", RegisterConfigParams},
+        {"Parameter declarations", RegisterMainFormCfgDBdef},
         {"HelpFileName", SetHelpFileName},
         {"Evaluator scopes", CreateBaseFunctionScopes},
         {"Evaluator user functions", CreateUserFunctionList},
@@ -170,6 +173,7 @@ TProgramSteps ShutdownSteps()
         {"Server-object query catalogues", ReleaseServerObjectQueryMans},
         {"DAT paths and private folder", ReleaseDatPathServices},
         {"Base kinds of common places", FreeMBases},
+        {"Parameter declarations", ReleaseMainFormCfgDBdef},
         {"Configuration parameters", ReleaseConfigParams},
         {"Admin services", ReleaseAdminServices},
         {"wait window", DestroyWaitWindow},

@@ -17,11 +17,35 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextLayout>
+#include <QWheelEvent>
+
+#include <cmath>
 
 namespace {
+
+// The cursor position at x in a wrapped line. The end of a line that wraps or
+// breaks is the start of the next one: the cursor stays before its break (the
+// CR LF of a line break, the blank or last character of a wrapped line).
+int CursorInLine(const QTextLayout& layout, const QTextLine& line, qreal x)
+{
+    const int to = line.xToCursor(x);
+    if (line.lineNumber() == layout.lineCount() - 1)
+        return to;
+    const QString& text = layout.text();
+    int end = line.textStart() + line.textLength();
+    if (end > line.textStart() && text.at(end - 1) == QChar::LineSeparator) {
+        --end;
+        if (end > line.textStart() && text.at(end - 1) == QChar(0x200B))
+            --end;
+    } else if (end > line.textStart()) {
+        --end;
+    }
+    return qMin(to, end);
+}
 
 QString WithCrLf(QString text)
 {
@@ -174,6 +198,14 @@ void TGetEButton::UpdateHints()
 TGetEdit::TGetEdit(QWidget* parent)
     : QLineEdit(parent), m_value(QString()), m_oldValue(QString())
 {
+    m_vScroll = new QScrollBar(Qt::Vertical, this);
+    m_vScroll->setFocusPolicy(Qt::NoFocus);
+    m_vScroll->setCursor(Qt::ArrowCursor);
+    m_vScroll->hide();
+    connect(m_vScroll, &QScrollBar::valueChanged, this, [this](int top) {
+        m_scrollTop = top;
+        update();
+    });
     m_strip = new TGetEButton(this);
     m_f7Keys = new TF7EventDescs(m_strip);
     m_strip->OnOkClick = [this] { EndEdit(); };
@@ -184,14 +216,17 @@ TGetEdit::TGetEdit(QWidget* parent)
     m_normalColor = palette().color(QPalette::Base);
     QLineEdit::setReadOnly(true);
     ShowValue();
-    // The line edit repaints only its one line's cursor; wrapped lines repaint whole.
-    const auto repaint = [this] {
-        if (m_wordWrap)
+    // The line edit repaints only its one line's cursor; wrapped lines repaint
+    // whole, and the cursor's line stays in view.
+    const auto follow = [this] {
+        if (m_wordWrap) {
+            SyncWrapScroll(true);
             update();
+        }
     };
-    connect(this, &QLineEdit::cursorPositionChanged, this, repaint);
-    connect(this, &QLineEdit::selectionChanged, this, repaint);
-    connect(this, &QLineEdit::textChanged, this, repaint);
+    connect(this, &QLineEdit::cursorPositionChanged, this, follow);
+    connect(this, &QLineEdit::selectionChanged, this, follow);
+    connect(this, &QLineEdit::textChanged, this, follow);
 }
 
 TGetEdit::~TGetEdit()
@@ -336,9 +371,30 @@ void TGetEdit::PlaceStrip()
     m_strip->move(width() - m_strip->width() - 1, 1);
 }
 
+bool TGetEdit::HasVerticalScrollBar() const
+{
+    return m_wordWrap && Ctl3D && m_strip->Count() == 0;
+}
+
+void TGetEdit::PlaceScrollBar()
+{
+    if (!HasVerticalScrollBar()) {
+        m_vScroll->hide();
+        return;
+    }
+    const int w = m_vScroll->sizeHint().width();
+    m_vScroll->setGeometry(width() - w - 1, 1, w, qMax(0, height() - 2));
+    m_vScroll->show();
+}
+
 void TGetEdit::ApplyTextMargins()
 {
-    setTextMargins(0, 0, m_strip->Count() ? m_strip->width() : 0, 0);
+    PlaceScrollBar();
+    int right = m_strip->Count() ? m_strip->width() : 0;
+    if (HasVerticalScrollBar())
+        right += m_vScroll->width();
+    setTextMargins(0, 0, right, 0);
+    SyncWrapScroll(false);
 }
 
 void TGetEdit::ShowColor(bool alt)
@@ -684,6 +740,12 @@ bool TGetEdit::KeyDown(int key, Qt::KeyboardModifiers mods)
             undo();
             return true;
         }
+        // The line edit knows one line: Up and Down walk the wrapped lines.
+        if (m_wordWrap && (key == Qt::Key_Up || key == Qt::Key_Down) &&
+            !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+            MoveWrappedLine(key == Qt::Key_Down, mods & Qt::ShiftModifier);
+            return true;
+        }
         return false;  // the edit (or the character check) takes it
     }
     if (none && (enter || key == Qt::Key_Delete || key == Qt::Key_F9)) {
@@ -829,11 +891,21 @@ void TGetEdit::keyReleaseEvent(QKeyEvent* event)
 void TGetEdit::SetWordWrap(bool wrap)
 {
     m_wordWrap = wrap;
+    m_scrollTop = 0;
+    ApplyTextMargins();
     update();
 }
 
-void TGetEdit::LayoutWrapped(QTextLayout& layout, QRect& area, qreal& shift) const
+struct TGetEdit::TWrappedText {
+    QTextLayout Layout;
+    QRect Area;
+    qreal Shift = 0;
+};
+
+void TGetEdit::LayoutWrapped(TWrappedText& w) const
 {
+    QTextLayout& layout = w.Layout;
+    QRect& area = w.Area;
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     area = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
@@ -860,21 +932,77 @@ void TGetEdit::LayoutWrapped(QTextLayout& layout, QRect& area, qreal& shift) con
         y += line.height();
     }
     layout.endLayout();
-    shift = 0;
-    const QTextLine current = layout.lineForTextPosition(cursorPosition());
-    if (current.isValid() && current.y() + current.height() > area.height())
-        shift = area.height() - (current.y() + current.height());
+    w.Shift = -m_scrollTop;
+}
+
+void TGetEdit::SyncWrapScroll(bool followCursor)
+{
+    if (!m_wordWrap) {
+        m_scrollTop = 0;
+        return;
+    }
+    TWrappedText w;
+    LayoutWrapped(w);
+    int content = 0;
+    if (w.Layout.lineCount() > 0) {
+        const QTextLine last = w.Layout.lineAt(w.Layout.lineCount() - 1);
+        content = int(std::ceil(last.y() + last.height()));
+    }
+    const int page = qMax(1, w.Area.height());
+    const int maxTop = qMax(0, content - page);
+    int top = m_scrollTop;
+    if (followCursor) {
+        const QTextLine current = w.Layout.lineForTextPosition(cursorPosition());
+        if (current.isValid()) {
+            if (current.y() < top)
+                top = int(std::floor(current.y()));
+            else if (current.y() + current.height() > top + page)
+                top = int(std::ceil(current.y() + current.height())) - page;
+        }
+    }
+    m_scrollTop = qBound(0, top, maxTop);
+    const QSignalBlocker block(m_vScroll);
+    m_vScroll->setRange(0, maxTop);
+    m_vScroll->setPageStep(page);
+    m_vScroll->setSingleStep(qMax(1, fontMetrics().height()));
+    m_vScroll->setValue(m_scrollTop);
+    m_vScroll->setEnabled(maxTop > 0);
+}
+
+int TGetEdit::CursorLine() const
+{
+    if (!m_wordWrap)
+        return 0;
+    TWrappedText w;
+    LayoutWrapped(w);
+    const QTextLine current = w.Layout.lineForTextPosition(cursorPosition());
+    return current.isValid() ? current.lineNumber() : 0;
+}
+
+bool TGetEdit::MoveWrappedLine(bool down, bool mark)
+{
+    TWrappedText w;
+    LayoutWrapped(w);
+    const int pos = cursorPosition();
+    const QTextLine current = w.Layout.lineForTextPosition(pos);
+    if (!current.isValid())
+        return false;
+    const int target = current.lineNumber() + (down ? 1 : -1);
+    if (target < 0 || target >= w.Layout.lineCount())
+        return false;
+    const QTextLine line = w.Layout.lineAt(target);
+    const int to = CursorInLine(w.Layout, line, current.cursorToX(pos));
+    cursorForward(mark, to - pos);
+    return true;
 }
 
 int TGetEdit::WrappedLineCount() const
 {
     if (!m_wordWrap)
         return 1;
-    QTextLayout layout;
-    QRect area;
-    qreal shift;
-    LayoutWrapped(layout, area, shift);
-    return layout.lineCount();
+    TWrappedText w;
+    LayoutWrapped(w);
+    return w.Layout.lineCount();
 }
 
 void TGetEdit::paintEvent(QPaintEvent* event)
@@ -887,10 +1015,8 @@ void TGetEdit::paintEvent(QPaintEvent* event)
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
-    QTextLayout layout;
-    QRect area;
-    qreal shift;
-    LayoutWrapped(layout, area, shift);
+    TWrappedText w;
+    LayoutWrapped(w);
     QList<QTextLayout::FormatRange> selection;
     if (hasSelectedText()) {
         QTextLayout::FormatRange range;
@@ -900,27 +1026,25 @@ void TGetEdit::paintEvent(QPaintEvent* event)
         range.format.setForeground(palette().brush(QPalette::HighlightedText));
         selection << range;
     }
-    p.setClipRect(area);
+    p.setClipRect(w.Area);
     p.setPen(palette().color(QPalette::Text));
-    const QPointF origin(area.left(), area.top() + shift);
-    layout.draw(&p, origin, selection);
+    const QPointF origin(w.Area.left(), w.Area.top() + w.Shift);
+    w.Layout.draw(&p, origin, selection);
     if (hasFocus() && m_editMode)
-        layout.drawCursor(&p, origin, cursorPosition());
+        w.Layout.drawCursor(&p, origin, cursorPosition());
 }
 
 void TGetEdit::mousePressEvent(QMouseEvent* event)
 {
     if (m_wordWrap && m_editMode && event->button() == Qt::LeftButton && hasFocus()) {
         // The line edit knows one line only: place the cursor by the wrapped lines.
-        QTextLayout layout;
-        QRect area;
-        qreal shift;
-        LayoutWrapped(layout, area, shift);
-        const QPointF at = event->position() - QPointF(area.left(), area.top() + shift);
-        for (int i = 0; i < layout.lineCount(); ++i) {
-            const QTextLine line = layout.lineAt(i);
-            if (at.y() < line.y() + line.height() || i == layout.lineCount() - 1) {
-                setCursorPosition(line.xToCursor(at.x()));
+        TWrappedText w;
+        LayoutWrapped(w);
+        const QPointF at = event->position() - QPointF(w.Area.left(), w.Area.top() + w.Shift);
+        for (int i = 0; i < w.Layout.lineCount(); ++i) {
+            const QTextLine line = w.Layout.lineAt(i);
+            if (at.y() < line.y() + line.height() || i == w.Layout.lineCount() - 1) {
+                setCursorPosition(CursorInLine(w.Layout, line, at.x()));
                 break;
             }
         }
@@ -949,6 +1073,15 @@ void TGetEdit::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     QLineEdit::mouseDoubleClickEvent(event);
+}
+
+void TGetEdit::wheelEvent(QWheelEvent* event)
+{
+    if (m_wordWrap && m_vScroll->isVisible()) {
+        QApplication::sendEvent(m_vScroll, event);
+        return;
+    }
+    QLineEdit::wheelEvent(event);
 }
 
 void TGetEdit::mouseMoveEvent(QMouseEvent* event)

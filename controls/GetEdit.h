@@ -15,6 +15,7 @@
 #include <functional>
 
 class QMenu;
+class QScrollBar;
 class TGetEdit;
 class TGetEButton;
 
@@ -116,6 +117,12 @@ public:
     void SetWordWrap(bool wrap);
     // The lines a word-wrapping field shows its text in (1 otherwise).
     int WrappedLineCount() const;
+    // The wrapped line the cursor stands on (0 for a one-line field).
+    int CursorLine() const;
+    // A word-wrapping field without buttons and with the 3D look scrolls its
+    // lines with a vertical scroll bar; its value is the pixels scrolled.
+    bool HasVerticalScrollBar() const;
+    QScrollBar* VerticalScrollBar() const { return m_vScroll; }
     bool OCButtons() const { return m_ocButtons; }
     void SetOCButtons(bool on);
     bool First = false;
@@ -171,6 +178,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -202,6 +210,8 @@ private:
     TGetEButton* m_strip;
     TF7EventDescs* m_f7Keys;
     QMenu* m_menu = nullptr;
+    QScrollBar* m_vScroll;
+    int m_scrollTop = 0;  // pixels of wrapped lines scrolled out at the top
 
     void ShowValue();
     void ApplyTextMargins();
@@ -211,9 +221,16 @@ private:
     void SendMove(bool forward);
     void TakeF7Value(const TMValue& value);
     void PlaceStrip();
-    // The text of a word-wrapping field laid out in its text rectangle;
-    // shift is the vertical offset that keeps the cursor's line in view.
-    void LayoutWrapped(class QTextLayout& layout, QRect& area, qreal& shift) const;
+    // The text of a word-wrapping field laid out in its text rectangle
+    // (Area); Shift is the vertical offset of the lines scrolled.
+    struct TWrappedText;
+    void LayoutWrapped(TWrappedText& w) const;
+    // Sets the scroll range to the wrapped text; with followCursor the
+    // cursor's line is scrolled into view.
+    void SyncWrapScroll(bool followCursor);
+    void PlaceScrollBar();
+    // Up or Down over the wrapped lines; false on the first or last line.
+    bool MoveWrappedLine(bool down, bool mark);
 };
 
 // The kind of reference-book action of the modifiers held: Shift alone 1,

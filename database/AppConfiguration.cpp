@@ -15,9 +15,11 @@ constexpr int kInsertAttempts = 20;
 
 }  // namespace
 
-TAppConfiguration::TAppConfiguration(const QString& module, const QString& userName)
-    : TAppConfiguration(ThisComputer(), module, userName)
+TAppConfiguration::TAppConfiguration() : Computer(ThisComputer())
 {
+    IAppRegistration& registration = TService<IAppRegistration>::Get();
+    Module = registration.ModuleCode();
+    UserName = registration.UserLogin();
 }
 
 TAppConfiguration::TAppConfiguration(const QString& computer, const QString& module, const QString& userName)

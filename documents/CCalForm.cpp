@@ -201,6 +201,7 @@ TfrmCCalendar::TfrmCCalendar(QWidget* owner) : TKGetForm(owner)
     connect(bnCancel, &QPushButton::clicked, this, [this] { bnCancel->ClickEx(false); });
 
     RegisterCalendarWindow(this);
+    OpenKalendOnce();
     SetDate(QDate::currentDate());
     SetCountPanel(false);
 }
@@ -216,7 +217,8 @@ void TfrmCCalendar::SetDate(const QDate& date)
         return;
     if (!m_rowsRead) {
         m_rowsRead = true;
-        m_rows = KalendMaster().Loader ? KalendMaster().Loader() : std::vector<TKalDay>();
+        if (KalendReadable())
+            m_rows = KalendMaster().Loader ? KalendMaster().Loader() : std::vector<TKalDay>();
     }
     m_date = date;
     m_month = BuildCalendarMonth(date.year(), date.month(), m_rows);

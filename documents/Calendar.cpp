@@ -10,6 +10,7 @@
 #include "platform/db/Database.h"
 #include "tables/TblInfo.h"
 #include "tables/TblMan.h"
+#include "tables/XTable.h"
 #include "workbench/ModalRun.h"
 
 #include <QApplication>
@@ -104,6 +105,32 @@ TKalendMaster& KalendMaster()
 {
     static TKalendMaster master;
     return master;
+}
+
+int& KalendOpenedConnection()
+{
+    static int connection = 0;
+    return connection;
+}
+
+void OpenKalendOnce()
+{
+    const int connection = ConfigDB().Generation;
+    if (KalendOpenedConnection() >= connection)
+        return;
+    try {
+        TXTable table;
+        table.SetTableAlias(QStringLiteral("KALEND"));
+        table.Open();
+        table.Close();
+        KalendOpenedConnection() = connection;
+    } catch (const Exception&) {
+    }
+}
+
+bool KalendReadable()
+{
+    return KalendOpenedConnection() > 0 && KalendOpenedConnection() == ConfigDB().Generation;
 }
 
 bool IsLeapYear(int year)

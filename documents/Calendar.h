@@ -41,6 +41,16 @@ private:
 };
 TKalendMaster& KalendMaster();
 
+// The configuration connection number for which "KALEND" last opened (0
+// before any). A calendar window opens the table once per connection and
+// reads its rows only while that connection lasts: without a connected
+// configuration database there is nothing to read.
+int& KalendOpenedConnection();
+// Opens and closes "KALEND" when it has not opened for the current
+// connection; a failure leaves the rows unread and is not shown.
+void OpenKalendOnce();
+bool KalendReadable();
+
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 

@@ -9,6 +9,8 @@
 #include "../platform/FbTestDatabase.h"
 
 #include "admin/AdmUser.h"
+#include "admin/AdminServices.h"
+#include "database/AppConfiguration.h"
 #include "admin/EventLog.h"
 #include "admin/MenuAdmin.h"
 #include "admin/RoleMan.h"
@@ -556,6 +558,36 @@ TEST_F(MenuRightsTest, RecordsOfDeletedItemsGoOnlyInTheWorkingLayer)
         EXPECT_EQ(adm.FindMenuAccessItem("SUB") < 0, c.Dropped);
         EXPECT_EQ(adm.FindMenuAccessItem("LEAF") < 0, c.SubmenuDropped);
     }
+}
+
+// The configuration store learns the running program from the logon: the
+// module code of the published logon component and the current user's login.
+TEST(UserReg, LendsTheModuleAndLoginOfTheRunningProgram)
+{
+    RegisterAdminServices();
+    const QString savedLogin = AdmUser().Current.Login;
+    AdmUser().Current.Login = "IVANOV";
+    try {
+        TAppConfiguration app;
+        ADD_FAILURE() << "no logon component";
+    } catch (const EServiceMissing&) {
+        ADD_FAILURE() << "the service is lent";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Не удалось получить регистрационные данные приложения");
+    }
+    {
+        TUserReg reg(nullptr);
+        reg.SCodReg = "UPGR";
+        reg.SetSuppressStart(true);
+        reg.Loaded();
+        TAppConfiguration app;
+        EXPECT_EQ(app.Module, "UPGR");
+        EXPECT_EQ(app.UserName, "IVANOV");
+        EXPECT_EQ(app.Computer, TAppConfiguration::ThisComputer());
+    }
+    AdmUser().Current.Login = savedLogin;
+    ReleaseAdminServices();
+    EXPECT_THROW(TAppConfiguration(), EServiceMissing);
 }
 
 } // namespace

@@ -1,5 +1,10 @@
 #include "app/Startup.h"
 
+#include "app/MainFormCfgDBdef.h"
+#include "common/ConfigAccess.h"
+#include "database/ConfigDB.h"
+#include "platform/Exception.h"
+
 #include "common/Service.h"
 #include "workbench/MasterKinds.h"
 #include "workbench/ToolServices.h"
@@ -99,4 +104,37 @@ TEST(Startup, LeavingOutARegistrationIsSeen)
         EXPECT_EQ(formMaster, name != QLatin1String("Table-form master")) << left.Name;
         EXPECT_EQ(menuMaster, name != QLatin1String("Menu master")) << left.Name;
     }
+}
+
+// The program's parameter declarations answer from start-up on, before any
+// window and without a configuration database, with their declared defaults.
+TEST(Startup, ParameterDeclarationsAnswerWithTheirDefaults)
+{
+    InitializeProgram(StartupSteps());
+    ASSERT_NE(MainFormCfgDBdef(), nullptr);
+    EXPECT_EQ(ConfigDB().Def, MainFormCfgDBdef());
+    struct Case {
+        const char* designation;
+        QString text;
+    };
+    const Case cases[] = {
+        {"kfg_ot_p", "0"}, {"KFG_PERD", ""}, {"cfg_inp_year", "50"}, {"kfg_podnal", "False"}};
+    for (const Case& c : cases) {
+        QString text = QStringLiteral("unread");
+        EXPECT_TRUE(ReadConfigString(QString::fromLatin1(c.designation), text)) << c.designation;
+        EXPECT_EQ(text, c.text) << c.designation;
+    }
+    int kind = -1;
+    EXPECT_TRUE(ReadConfigInteger(QStringLiteral("kfg_ot_p"), kind));
+    EXPECT_EQ(kind, 0);
+    try {
+        QString text;
+        ReadConfigString(QStringLiteral("kfg_nosuch"), text);
+        ADD_FAILURE() << "an undeclared parameter is refused";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Неизвестный конфигурационный параметр: kfg_nosuch"));
+    }
+    FinalizeProgram(ShutdownSteps());
+    EXPECT_EQ(MainFormCfgDBdef(), nullptr);
+    EXPECT_FALSE(ConfigDB().DefRegistered) << "shut-down withdraws the component";
 }

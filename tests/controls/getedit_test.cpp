@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QMenu>
+#include <QScrollBar>
 
 namespace {
 
@@ -427,4 +428,102 @@ TEST(GetEdit, WordWrapFieldWrapsAndBreaksLines)
     SendKey(d.A, Qt::Key_F9);
     EXPECT_FALSE(d.A->InEditMode());
     EXPECT_TRUE(d.A->Value().AsString().endsWith(QStringLiteral("\nдевять")));
+}
+
+// Only a word-wrapping field without buttons and with the 3D look scrolls.
+TEST(GetEdit, WordWrapFieldHasAScrollBarWithoutButtons)
+{
+    struct Case {
+        bool wrap, ctl3d, f7, scrolls;
+    };
+    const Case cases[] = {
+        {true, true, false, true},
+        {false, true, false, false},
+        {true, false, false, false},
+        {true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        TTestDialog d;
+        d.A->Ctl3D = c.ctl3d;
+        if (c.f7)
+            d.A->SetOnF7([](QObject*, TF7Info&) {});
+        d.A->SetWordWrap(c.wrap);
+        d.Show();
+        const QString name = QStringLiteral("wrap %1, 3D %2, F7 %3").arg(c.wrap).arg(c.ctl3d).arg(c.f7);
+        EXPECT_EQ(d.A->HasVerticalScrollBar(), c.scrolls) << name.toStdString();
+        EXPECT_EQ(d.A->VerticalScrollBar()->isVisible(), c.scrolls) << name.toStdString();
+        if (c.scrolls)
+            EXPECT_LE(d.A->VerticalScrollBar()->geometry().right(), d.A->width())
+                << "the bar stands inside the field";
+    }
+}
+
+// Up and Down walk the wrapped lines while editing; the lines scroll so that
+// the cursor stays in view, and the bar scrolls them without moving it.
+TEST(GetEdit, WordWrapFieldWalksItsLinesWithUpAndDown)
+{
+    TTestDialog d;
+    d.A->SetWordWrap(true);
+    d.A->resize(120, 40);
+    d.A->SetValue(TMValue(QStringLiteral("один два три четыре пять шесть семь восемь девять десять")));
+    d.Show();
+    const int lines = d.A->WrappedLineCount();
+    ASSERT_GT(lines, 3);
+    QScrollBar* bar = d.A->VerticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0) << "more lines than the field shows";
+    EXPECT_EQ(bar->value(), 0);
+
+    SendKey(d.A, Qt::Key_Return);
+    ASSERT_TRUE(d.A->InEditMode());
+    ASSERT_EQ(d.A->cursorPosition(), 0);
+    for (int i = 1; i < lines; ++i) {
+        SendKey(d.A, Qt::Key_Down);
+        EXPECT_EQ(d.A->CursorLine(), i);
+    }
+    EXPECT_TRUE(d.A->hasFocus()) << "Down in edit mode does not leave the field";
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the last line scrolled into view";
+    const int atLast = d.A->cursorPosition();
+    SendKey(d.A, Qt::Key_Down);
+    EXPECT_EQ(d.A->cursorPosition(), atLast) << "nothing below the last line";
+    EXPECT_TRUE(d.A->InEditMode());
+    d.A->raise();
+    SaveScreenshot(d.A->window(), "getedit_wordwrap_scrolled");
+
+    bar->setValue(0);
+    EXPECT_EQ(d.A->cursorPosition(), atLast) << "the bar scrolls, the cursor stays";
+    SendKey(d.A, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(d.A->CursorLine(), lines - 2);
+    EXPECT_TRUE(d.A->hasSelectedText()) << "Shift+Up selects";
+    EXPECT_EQ(d.A->selectionEnd(), atLast);
+    for (int i = 0; i < lines; ++i)
+        SendKey(d.A, Qt::Key_Up);
+    EXPECT_EQ(d.A->CursorLine(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(d.A->hasFocus()) << "Up on the first line stays in the field";
+    EXPECT_TRUE(d.A->InEditMode());
+}
+
+// Down from the end of a long line stops before the break of a shorter one,
+// never after it.
+TEST(GetEdit, WordWrapFieldKeepsTheCursorBeforeALineBreak)
+{
+    TTestDialog d;
+    d.A->SetWordWrap(true);
+    d.A->resize(150, 80);
+    d.A->SetValue(TMValue(QStringLiteral("abcdefgh\nab\nabcdefgh")));
+    d.Show();
+    SendKey(d.A, Qt::Key_F9);
+    ASSERT_TRUE(d.A->InEditMode());
+    const QString text = d.A->text();
+    ASSERT_EQ(text, QStringLiteral("abcdefgh\r\nab\r\nabcdefgh"));
+    d.A->setCursorPosition(8);
+    SendKey(d.A, Qt::Key_Down);
+    EXPECT_EQ(d.A->CursorLine(), 1);
+    EXPECT_EQ(d.A->cursorPosition(), text.indexOf(QStringLiteral("ab\r")) + 2) << "after \"ab\", before CR LF";
+    SendKey(d.A, Qt::Key_Down);
+    EXPECT_EQ(d.A->CursorLine(), 2);
+    SendKey(d.A, Qt::Key_Up);
+    SendKey(d.A, Qt::Key_Up);
+    EXPECT_EQ(d.A->CursorLine(), 0);
+    EXPECT_LE(d.A->cursorPosition(), 8);
 }

@@ -113,6 +113,15 @@ TEST_F(StorDataTest, HolderBuildsOnceAndKeepsNothingOnFailure)
     EXPECT_EQ(catalogue.Calls, 3);
 }
 
+namespace {
+class TAppRegistrationStub : public IAppRegistration {
+public:
+    QString ModuleCode() override { return QStringLiteral("UPGR"); }
+    QString UserLogin() override { return Login; }
+    QString Login = QStringLiteral("IVANOV");
+};
+}  // namespace
+
 class AppConfigurationTest : public CfgTablesFixture {
 public:
     void Row(int id, const QString& computer, const QString& user, int cfg)
@@ -176,5 +185,25 @@ TEST_F(AppConfigurationTest, AssignAddsOrChangesAndThisComputerIsTheHostName)
 
     char host[256] = {};
     ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
-    EXPECT_EQ(TAppConfiguration("UPGR", "IVANOV").Computer, QString::fromLocal8Bit(host).toUpper());
+    TAppRegistrationStub registration;
+    TServiceScope<IAppRegistration> scope(&registration);
+    EXPECT_EQ(TAppConfiguration().Computer, QString::fromLocal8Bit(host).toUpper());
+}
+
+// The running program is the module and login that the logon lends; without
+// a lender it is not identified at all.
+TEST_F(AppConfigurationTest, TheRunningProgramIsTheLogonsModuleAndLogin)
+{
+    EXPECT_THROW(TAppConfiguration(), EServiceMissing);
+    TAppRegistrationStub registration;
+    TServiceScope<IAppRegistration> scope(&registration);
+    Db.Exec("DELETE FROM CFG_APPLICATION");
+    Row(1, TAppConfiguration::ThisComputer(), "IVANOV", 70);
+    Row(2, TAppConfiguration::ThisComputer(), "ЛЮБОЙ", 80);
+    TAppConfiguration app;
+    EXPECT_EQ(app.Module, "UPGR");
+    EXPECT_EQ(app.UserName, "IVANOV");
+    EXPECT_EQ(app.FindConfiguration(QString()), 70);
+    registration.Login = "PETROV";
+    EXPECT_EQ(TAppConfiguration().FindConfiguration(QString()), 80);
 }

@@ -1,8 +1,16 @@
 // The working-day calendar: what the holiday rows make of a month, and the
 // window that shows it.
 #include "Screenshots.h"
+#include "commonwin/WindowTestUtils.h"
 
+#include "common/DatabaseConnectSave.h"
 #include "common/MessageBox.h"
+#include "configbase/ConfigBase.h"
+#include "database/ConfigDB.h"
+#include "platform/FbTestDatabase.h"
+#include "tables/TableServices.h"
+#include "tables/TblMan.h"
+#include "tables/XTableServices.h"
 #include "controls/GetButton.h"
 #include "controls/InputPickers.h"
 #include "database/ConfigParams.h"
@@ -14,6 +22,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -124,9 +133,14 @@ protected:
         RegisterConfigParams();
         RegisterCalendar();
         KalendMaster().Loader = [] { return Sorted({Row("08.03.2009", 3), Row("01.01", 3)}); };
+        // A configuration database connected, "KALEND" opened for it.
+        ConfigDB().Generation = 1;
+        KalendOpenedConnection() = 1;
     }
     ~CalendarWindow() override
     {
+        ConfigDB().Generation = 0;
+        KalendOpenedConnection() = 0;
         KalendMaster().Loader = &TKalendMaster::LoadDays;
         ReleaseCalendar();
         ReleaseConfigParams();
@@ -220,6 +234,123 @@ TEST_F(CalendarWindow, ShowCalendarGivesTheChosenDay)
     EXPECT_FALSE(TService<IDatePicker>::Get().PickDate(nullptr, QPoint(10, 10), date));
     EXPECT_EQ(date.GetValue().Val, EncodeDate(2009, 3, 5).Val);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+
+// The window reads "KALEND" only from a connected configuration database
+// whose table opens: a real table on Firebird, its description in a
+// TBLMAN.DAT.
+class CalendarConnection : public testing::Test {
+protected:
+    CalendarConnection()
+    {
+        DATABASE_CONNECT_SAVE::CreateLogonMap();
+        RegisterConfigParams();
+        RegisterCalendar();
+        RegisterTableServices();
+        RegisterXTableServices();
+        Db.Exec("CREATE TABLE KALEND (DT VARCHAR(10) NOT NULL PRIMARY KEY, PR_PR INTEGER, DATE_N DATE, "
+                "DATE_K DATE)");
+        Db.Exec("INSERT INTO KALEND (DT, PR_PR) VALUES ('08.03.2009', 3)");
+        Db.Exec("INSERT INTO KALEND (DT, PR_PR) VALUES ('01.01', 3)");
+    }
+    ~CalendarConnection() override
+    {
+        ConfigDB().Generation = 0;
+        KalendOpenedConnection() = 0;
+        FreeGlobalTblMan();
+        ClearDatFilePaths();
+        ReleaseXTableServices();
+        ReleaseTableServices();
+        ReleaseCalendar();
+        ReleaseConfigParams();
+        DATABASE_CONNECT_SAVE::FreeLogonMap();
+    }
+    // The catalogue, with or without the description of "KALEND".
+    void Catalogue(bool withKalend)
+    {
+        FreeGlobalTblMan();
+        const QString dat = m_dir.filePath(QStringLiteral("TBLMAN.DAT"));
+        QFile::remove(dat);
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(dat, 512));
+        base.SetVersion(86, QStringLiteral("TB"));
+        if (withKalend) {
+            TTblInfo info;
+            info.Alias = info.TableName = QStringLiteral("KALEND");
+            info.DbAlias = Db.Alias;
+            info.ServerType = 4;
+            const struct {
+                const char* name;
+                uint8_t type;
+                int length;
+            } fields[] = {{"DT", 1, 10}, {"PR_PR", 0, 0}, {"DATE_N", 2, 0}, {"DATE_K", 2, 0}};
+            for (const auto& d : fields) {
+                TTblField* f = info.Fields.Add();
+                f->Alias = f->FieldName = QString::fromLatin1(d.name);
+                f->FieldType = d.type;
+                f->Length = d.length;
+            }
+            TTblIndex* key = info.Indexes.Add();
+            key->IndexName = QStringLiteral("PK_KALEND");
+            key->KeyFields = QStringLiteral("DT");
+            key->Primary = key->Unique = true;
+            info.WriteParts(base, -1, false);
+        }
+        base.Close();
+        ClearDatFilePaths();
+        GlobalTblMan().SetDatFiles({});
+        GlobalTblMan().AddDatFile(dat, 0);
+        GlobalTblMan().LoadCatalog();
+    }
+
+    QTemporaryDir m_dir;
+    TFbTestDatabase Db{QStringLiteral("KALDB")};
+    TBoxRecorder boxes;
+    QString Shown() const
+    {
+        QStringList texts;
+        for (const TMessageBoxRequest& r : boxes.Boxes)
+            texts << r.text;
+        return texts.join(u'|');
+    }
+};
+
+TEST_F(CalendarConnection, HolidaysAreReadOnlyOnceTheTableOpensForTheConnection)
+{
+    struct Case {
+        const char* name;
+        bool described;
+        int connection;
+        bool read;
+    };
+    const Case cases[] = {
+        {"no configuration database", false, 0, false},
+        {"a table not yet connected", true, 0, false},
+        {"connected, table not described", false, 1, false},
+        {"connected", true, 1, true},
+    };
+    for (const Case& c : cases) {
+        Catalogue(c.described);
+        ConfigDB().Generation = c.connection;
+        KalendOpenedConnection() = 0;
+        boxes.Boxes.clear();
+        TfrmCCalendar w;
+        w.SetDate(QDate(2009, 3, 10));
+        EXPECT_EQ(Shown(), QString()) << c.name;
+        EXPECT_EQ(KalendOpenedConnection(), c.read ? c.connection : 0) << c.name;
+        // Monday the 9th is a day off only after the Sunday holiday of the table.
+        EXPECT_EQ(DayOf(w.Month(), 9).Class, c.read ? 1 : 3) << c.name;
+        EXPECT_EQ(DayOf(w.Month(), 8).Kind, c.read ? 3 : 0) << c.name;
+    }
+
+    // A new connection opens the table again; each window reads it once.
+    Db.Exec("INSERT INTO KALEND (DT, PR_PR) VALUES ('10.03.2009', 3)");
+    ConfigDB().Generation = 2;
+    TfrmCCalendar w;
+    w.SetDate(QDate(2009, 3, 10));
+    EXPECT_EQ(KalendOpenedConnection(), 2);
+    EXPECT_EQ(DayOf(w.Month(), 10).Kind, 3);
+    EXPECT_EQ(Shown(), QString());
 }
 
 }  // namespace
