@@ -101,6 +101,11 @@ public:
     // Closes and opens the deferred query on the current record.
     void ReopenDeferredQuery();
 
+    // Text fields of the record being edited made fit for their columns:
+    // line breaks of a single-line field become blanks (bit 0), a text
+    // longer than the field is cut (bit 1). 0 outside edit and insert.
+    int NormalizeTextFields();
+
     // ---- table-form event procedures and client filtering
     bool RunEventProc(const QString& name, int quiet);
     void RefreshClientFilter();

@@ -195,6 +195,44 @@ void TXTable::ApplyRecord(TUpdateKind kind, bool)
     }
 }
 
+int TXTable::NormalizeTextFields()
+{
+    if (State() != dsEdit && State() != dsInsert)
+        return 0;
+    int answer = 0;
+    for (const auto& described : GetTblInfo()->Fields) {
+        if (TblFieldKind(*described) != 0 || described->FieldType != 1)
+            continue;
+        TField* field = FindField(described->FieldName);
+        if (!field)
+            continue;
+        QString text = field->AsString();
+        if (text.isEmpty())
+            continue;
+        int bits = 0;
+        if (!described->IsMemo() && (text.contains(u'\r') || text.contains(u'\n'))) {
+            text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+            text.replace(QLatin1String("\n\r"), QLatin1String(" "));
+            text.replace(u'\r', u' ');
+            text.replace(u'\n', u' ');
+            qsizetype end = text.size();
+            while (end > 0 && text[end - 1] == u' ')
+                --end;
+            text.truncate(end);
+            bits |= 1;
+        }
+        if (field->Size() > 0 && text.size() > field->Size()) {
+            text.truncate(field->Size());
+            bits |= 2;
+        }
+        if (bits) {
+            field->SetValue(text);
+            answer |= bits;
+        }
+    }
+    return answer;
+}
+
 // ---------------------------------------------------------------- BLOB columns
 
 bool TXTable::IsBlobField(const TField* field) const

@@ -478,9 +478,8 @@ protected:
                 "MEMO BLOB SUB_TYPE 1)");
         Db.Exec("INSERT INTO B VALUES (1, 'a', NULL, 'заметка 1')");
         Db.Exec("INSERT INTO B VALUES (2, 'b', NULL, NULL)");
-        auto second = Db.OpenSecond("XTDB_BYTES");
         TQuery q;
-        q.DatabaseName = "XTDB_BYTES";
+        q.DatabaseName = "XTDB";
         q.SetSQL("UPDATE B SET DOC = :DOC WHERE ID = 1");
         q.ParamByName("DOC")->SetTyped(ftBlob, ToCp1251(u"документ №1"));
         q.ExecSQL();
@@ -643,6 +642,34 @@ TEST_F(XTable_, RecordChecksAgainstTheServer)
     t.Append();
     EXPECT_TRUE(t.RecordStillOnServer(true)) << "a new record";
     t.Cancel();
+}
+
+TEST_F(XTable_, TextFieldsAreMadeFitForTheirColumns)
+{
+    TXTable t;
+    t.SetTblInfo(&Info);
+    t.Open();
+    struct TCase {
+        const char* Text;
+        const char* Result;
+        int Answer;
+    };
+    const TCase cases[] = {
+        {"one line", "one line", 0},
+        {"a\r\nb\n\rc\rd\ne", "a b c d e", 1},
+        {"tail\r\n\n", "tail", 1},
+        {"123456789012345678901", "12345678901234567890", 2},
+        {"1234567890\n1234567890\n", "1234567890 123456789", 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        t.Edit();
+        t.FieldByName("NAME")->SetValue(QString::fromUtf8(c.Text));
+        EXPECT_EQ(t.NormalizeTextFields(), c.Answer);
+        EXPECT_EQ(t.FieldByName("NAME")->AsString(), QString::fromUtf8(c.Result));
+        t.Cancel();
+    }
+    EXPECT_EQ(t.NormalizeTextFields(), 0) << "browsing";
 }
 
 // The event procedures of a table form, run by the business procedures.
