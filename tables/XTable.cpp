@@ -383,6 +383,7 @@ void TXTable::InternalClose()
 void TXTable::DoAfterScroll()
 {
     RecordRefreshed = false;
+    m_blobsWritten.clear();
     ++RecordVisit;
     DoOnCalcFields();
 }

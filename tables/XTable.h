@@ -133,6 +133,8 @@ public:
     QString BuildAllFieldsCondition(bool skipNull, const QString& alias) const;
     QString BuildFilterWhere(int kind, const QString& alias) const;
     int GetRecordCount();
+    // The table's column names as the server reports them.
+    virtual void GetServerColumns(QStringList& list);
     QString GetSelectText();
     // The column reference of a physical name, qualified with the alias (the
     // quoted table when the alias is empty).

@@ -36,6 +36,11 @@ QString BlobValueText(const TField& field, const QVariant& value)
     return value.toString();
 }
 
+bool BlobChanged(const TField& field)
+{
+    return field.Value() != field.OldValue();
+}
+
 QVariant BlobTextValue(const TField& field, const QString& text)
 {
     if (field.DataType() == ftBlob)
@@ -245,7 +250,7 @@ QString TXTable::ReadBlobText(TField* field)
     if (!IsBlobField(field))
         throw Exception(QStringLiteral("Не нашли BLOB-поле"));
     // A new record, or a text given in this edit, is not on the server yet.
-    if (State() == dsInsert || (State() == dsEdit && m_blobsWritten.contains(field)))
+    if (State() == dsInsert || (State() == dsEdit && m_blobsWritten.contains(field) && BlobChanged(*field)))
         return BlobValueText(*field, field->Value());
     if (IsEmpty())
         return QString();
@@ -292,6 +297,9 @@ void TXTable::WriteBlobFields()
         if (rows > 1)
             throw Exception(QStringLiteral("Найдено больше одной записи для обновления BLOB-поля"));
         for (TField* field : m_blobsWritten) {
+            // A text given in an edit that was cancelled is no change.
+            if (State() == dsEdit && !BlobChanged(*field))
+                continue;
             TKQuery update;
             update.DatabaseName = DatabaseName;
             update.SetSQL(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +

@@ -63,6 +63,13 @@ QString TXTable::BuildColumnList(const QString& names, const QString& alias) con
     return items.join(u',');
 }
 
+void TXTable::GetServerColumns(QStringList& list)
+{
+    if (!m_server)
+        throw EXTableError::Res(TableName, XTS_NoTableAlias);
+    m_server->SetModes(0x400).GetColumnList(list);
+}
+
 void TXTable::BuildDeferredSelect()
 {
     if (GetKeyFields().isEmpty())

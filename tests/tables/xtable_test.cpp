@@ -144,6 +144,9 @@ TEST_F(XTable_, OpensWithItsGeneratedSelectOrderedByTheKey)
     }
     t.Close();
     EXPECT_EQ(t.GetRecordCount(), 4) << "counted on the server when closed";
+    QStringList columns;
+    t.GetServerColumns(columns);
+    EXPECT_EQ(columns, (QStringList{"ID", "PARENT", "NAME", "PIC"}));
 }
 
 TEST_F(XTable_, ServerFiltersJoinAndValuesStayLiterals)
@@ -548,6 +551,18 @@ TEST_F(XTableBlob_, TextsWrittenReachTheServerWithTheRecord)
         EXPECT_EQ(doc.Text(), "акт №5");
     }
     EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM B").toInt(), 3);
+
+    // A text given in a cancelled edit does not come back with a later write.
+    ASSERT_TRUE(Table.Locate("ID", {1}));
+    TXMemoField memo(Table, *Table.FieldByName("MEMO"));
+    memo.SetText("отменено");
+    Table.Cancel();
+    Db.Exec("UPDATE B SET MEMO = 'с сервера' WHERE ID = 1");
+    Table.Edit();
+    EXPECT_EQ(memo.Text(), "с сервера");
+    Table.FieldByName("NAME")->SetValue("z");
+    EXPECT_TRUE(Table.PostOrCheck());
+    EXPECT_EQ(Db.Scalar("SELECT MEMO FROM B WHERE ID = 1").toString(), "с сервера");
 }
 
 TEST_F(XTableBlob_, BlobOfARecordGoneFromTheServerIsAnError)
