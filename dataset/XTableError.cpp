@@ -24,6 +24,10 @@ QString XTableString(int id)
     case XTS_RecordGone:
         return QStringLiteral("Ошибка обновления данных: запись была удалена на сервере\n"
                               "или были изменены значения ключевых полей");
+    case XTS_RecordNotOnServer: return QStringLiteral("Запись не обнаружена на сервере. Удалить запись ?");
+    case XTS_ModifyCaption: return QStringLiteral("Ошибка при модификации данных");
+    case XTS_ModifyError: return QStringLiteral("Ошибка при модификации данных в таблице '%s'");
+    case XTS_BlobWriteError: return QStringLiteral("Ошибка при модификации BLOB-полей в таблице '%s'");
     default: return QString();
     }
 }

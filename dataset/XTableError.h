@@ -25,6 +25,10 @@ enum : int {
     XTS_FieldRequired = 11015,     // Поле "%s" должно быть заполнено!
     XTS_TableHeading = 11030,      // "Таблица:  %s\n"
     XTS_RecordGone = 16010,        // the record is no longer on the server
+    XTS_RecordNotOnServer = 50012, // "Запись не обнаружена на сервере. Удалить запись ?"
+    XTS_ModifyCaption = 50016,     // "Ошибка при модификации данных"
+    XTS_ModifyError = 50019,       // "Ошибка при модификации данных в таблице '%s'"
+    XTS_BlobWriteError = 50037,    // "Ошибка при модификации BLOB-полей в таблице '%s'"
 };
 
 // The text of a table-error string; empty for an unknown id.

@@ -8,6 +8,7 @@
 #include "platform/Exception.h"
 #include "platform/db/DataSet.h"
 #include "tables/TblInfo.h"
+#include "tables/TblMan.h"
 #include "tables/XTable.h"
 
 #include <QCoreApplication>
@@ -151,4 +152,86 @@ bool DropUniqueOverAutoInc(TTblInfo& info)
         }
     }
     return changed;
+}
+
+namespace {
+
+bool IsAutoIncField(const TTblField& field)
+{
+    return field.FieldType == 0 && field.SubType == 15;
+}
+
+// A GUID the server makes itself: its default is the date keyword.
+bool IsServerGuidField(const TTblField& field)
+{
+    return field.FieldType == 4 && field.SubType == 136 && field.DefaultValue == QLatin1String("\t<дата>\t");
+}
+
+}  // namespace
+
+void BuildFieldAssignList(const TDataSet* source, const TDataSet* target, QStringList& list, bool copyAll)
+{
+    list.clear();
+    if (!source || !target)
+        return;
+    const auto* sourceTable = dynamic_cast<const TXTable*>(source);
+    QStringList names;
+    if (sourceTable) {
+        for (const auto& field : sourceTable->GetTblInfo()->Fields)
+            names << field->FieldName;
+    } else {
+        for (int i = 0; i < source->FieldCount(); ++i)
+            names << source->Fields(i)->FieldName();
+    }
+    const auto* targetTable = dynamic_cast<const TXTable*>(target);
+    for (const QString& name : names) {
+        if (targetTable && !targetTable->Active()) {
+            const TTblField* described = targetTable->GetTblInfo()->FindField(name);
+            if (!described || TblFieldKind(*described) != 0)
+                continue;
+            if (!copyAll && (IsAutoIncField(*described) || IsServerGuidField(*described)))
+                continue;
+            list << described->FieldName + u'=' + name;
+            continue;
+        }
+        const TField* field = target->FindField(name);
+        if (!field)
+            continue;
+        const TTblField* described = targetTable ? targetTable->GetTblField(field) : nullptr;
+        if (!described && sourceTable)
+            described = sourceTable->GetTblInfo()->FindField(name);
+        if (targetTable && (!described || TblFieldKind(*described) != 0))
+            continue;  // calculated or lookup
+        if (!copyAll && described && (IsAutoIncField(*described) || IsServerGuidField(*described)))
+            continue;
+        list << name + u'=' + name;
+    }
+}
+
+void RenameTablePrimaryKeys()
+{
+    TTblMan& catalogue = GlobalTblMan();
+    catalogue.LoadCatalog();
+    QStringList aliases;
+    for (int i = 0; i < catalogue.GetItems().Count(); ++i)
+        aliases << catalogue.GetItems().GetItem(i)->TblInfo->Alias;
+    for (const QString& alias : aliases) {
+        try {
+            TTblInfo info;
+            catalogue.LoadTblInfo(alias, info, 0);
+            QString table = info.TableName;
+            if (info.ServerType == 3 && table.contains(QLatin1String("dbo.")))
+                table = table.mid(4);
+            bool changed = false;
+            for (const auto& index : info.Indexes)
+                if (index->Primary && index->IndexName.compare(table, Qt::CaseInsensitive) == 0) {
+                    index->IndexName = QStringLiteral("PK_") + index->IndexName;
+                    changed = true;
+                }
+            if (changed)
+                catalogue.SaveTblInfo(info, false);
+        } catch (const Exception&) {
+            // one description that cannot be read or saved stops no other
+        }
+    }
 }

@@ -41,6 +41,17 @@ QString BuildValuesCondition(const QString& names, const QVariant& values);
 // case alone is none.
 bool IsFieldValueChanged(const TField& field);
 
+// One line "target=source" per field both data sets have. A table data set
+// as source gives its description's fields, as target its data-set fields
+// when open and its description when closed. Without copyAll the
+// auto-increment and server-made GUID fields are left out.
+void BuildFieldAssignList(const TDataSet* source, const TDataSet* target, QStringList& list, bool copyAll);
+
+// In every description of the table catalogue a primary index named like
+// its table is renamed "PK_" + its name; a description that fails is passed
+// over.
+void RenameTablePrimaryKeys();
+
 // Other indexes lose the primary key's fields at their end; whether any changed.
 bool TrimPrimaryKeyFromIndexes(TTblInfo& info);
 // Other indexes that end with a single auto-increment primary key field are

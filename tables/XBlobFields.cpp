@@ -18,3 +18,13 @@ QString TXGraphicField::Text()
     }
     return m_text;
 }
+
+QString TXBlobField::Text() const
+{
+    return m_table.ReadBlobText(&m_field);
+}
+
+void TXBlobField::SetText(const QString& text)
+{
+    m_table.WriteBlobText(&m_field, text);
+}

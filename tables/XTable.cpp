@@ -12,6 +12,7 @@
 #include "platform/db/Database.h"
 #include "tables/MasterDetailFilter.h"
 #include "tables/TblMan.h"
+#include "tables/TfEventProcedures.h"
 
 using namespace DATABASE_CONNECT_SAVE;
 
@@ -45,9 +46,31 @@ void TInternalTblInfo::ForgetKeyInfo()
 
 // ---------------------------------------------------------------- life
 
+namespace {
+
+// The data set writes its own statements: the cache only holds the record
+// buffers, so every cached change counts as applied.
+void MarkRecordApplied(TDataSet*, TUpdateKind, TUpdateAction& action)
+{
+    action = uaApplied;
+}
+
+void IgnoreUpdateFailed(TDataSet*, const EDatabaseError& error, TUpdateKind, TUpdateAction& action)
+{
+    if (error.Message().toLower().contains(QLatin1String("update failed")))
+        action = uaApplied;
+}
+
+}  // namespace
+
 TXTable::TXTable()
 {
     CachedUpdates = true;
+    OnUpdateRecord = MarkRecordApplied;
+    OnUpdateError = IgnoreUpdateFailed;
+    DeferredQuery.CachedUpdates = true;
+    DeferredQuery.OnUpdateRecord = MarkRecordApplied;
+    DeferredQuery.OnUpdateError = IgnoreUpdateFailed;
     SelfSource.DataSet = this;
     m_tblInfo.DataSet = this;
 }
@@ -69,6 +92,8 @@ const TTblInfoBase* TXTable::GetTblInfo() const
 void TXTable::SetTblInfo(const TTblInfo* info)
 {
     ApplyTblInfo(info);
+    FromTfInfo = false;
+    ExplicitKeyValues = false;
 }
 
 void TXTable::ApplyTblInfo(const TTblInfo* info)
@@ -94,6 +119,12 @@ void TXTable::ApplyTblInfo(const TTblInfo* info)
 }
 
 void TXTable::SetTableAlias(const QString& alias)
+{
+    LoadTblInfo(alias);
+    FromTfInfo = false;
+}
+
+void TXTable::LoadTableAlias(const QString& alias)
 {
     LoadTblInfo(alias);
 }
@@ -148,6 +179,7 @@ void TXTable::SetUseSharedDatabase(bool shared)
 void TXTable::ConnectDatabase(TDatabase* database)
 {
     DatabaseChecked = false;
+    DeferredQuery.Close();
     if (!database) {
         m_ownDatabase.reset();
         m_privateDatabase = nullptr;
@@ -191,6 +223,12 @@ void TXTable::ConnectDatabase(TDatabase* database)
     }
     try {
         m_ownDatabase->Open();
+        // The user's logon is checked on every connection of its own; the
+        // answer does not matter here, a refusal raises.
+        ILogonUsers& users = TService<ILogonUsers>::Get();
+        QString login, password;
+        users.CurrentUser(login, password);
+        users.CheckPassword(m_ownDatabase->AliasName, login, password);
         SetupSession(m_ownDatabase->AliasName, m_ownDatabase->DatabaseName);
     } catch (...) {
         m_ownDatabase.reset();
@@ -320,6 +358,10 @@ void TXTable::InternalOpen()
             filter->DoBeforeQuery(this);
     TKQuery::InternalOpen();
     BindFieldsToDescription(true);
+    BlobFields.clear();
+    for (int i = 0; i < FieldCount(); ++i)
+        if (Fields(i)->DataType() == ftBlob || Fields(i)->DataType() == ftMemo)
+            BlobFields.push_back(Fields(i));
     if (FilterActive)
         FilterGroup.BindFields(this);
     for (auto* groups : {&UserColorGroups, &FormColorGroups})
@@ -330,6 +372,9 @@ void TXTable::InternalOpen()
 
 void TXTable::InternalClose()
 {
+    DeferredQuery.Close();
+    m_blobsWritten.clear();
+    BlobFields.clear();
     BindFieldsToDescription(false);
     TKQuery::InternalClose();
     ColorGroupsUsed = ColorGroupsUsed && QuietReopen;
@@ -337,6 +382,8 @@ void TXTable::InternalClose()
 
 void TXTable::DoAfterScroll()
 {
+    RecordRefreshed = false;
+    m_blobsWritten.clear();
     ++RecordVisit;
     DoOnCalcFields();
 }
@@ -401,14 +448,18 @@ void TXTable::FillMasterParams(TQuery& query) const
     }
 }
 
-QString TXTable::ReadBlobText(TField* field)
+// ---------------------------------------------------------------- procedures, client filter
+
+bool TXTable::RunEventProc(const QString& name, int quiet)
 {
-    ++BlobReads;
-    TKQuery query;
-    query.DatabaseName = DatabaseName;
-    query.SetSQL(m_server->MakeSelectSql(ColumnReference(field->FieldName(), QStringLiteral("MAIN"), true),
-                                         GetFromText(QStringLiteral("MAIN"), false, false, NoLock),
-                                         BuildKeyList(true, false, QStringLiteral("MAIN"), true, true)));
-    query.Open();
-    return query.IsEmpty() ? QString() : query.Fields(0)->AsString();
+    if (!ProceduresEnabled || name.trimmed().isEmpty())
+        return true;
+    return TService<ITfEventProcedures>::Get().RunTfEventProcedure(name, *this, quiet == 0);
+}
+
+void TXTable::RefreshClientFilter()
+{
+    // The platform data set has no filter text of its own: the user's record
+    // filter and the code filters are what filter on the client.
+    ClientFiltering = bool(OnFilterRecord) || CodeFilters.HasActive();
 }

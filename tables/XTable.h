@@ -60,7 +60,10 @@ public:
     void SetTblInfo(const TTblInfo* info);
     void ApplyTblInfo(const TTblInfo* info);
     // Reads the description of the alias from the table catalogue.
+    // Reads the description of the alias from the table catalogue; the
+    // first forgets that it came from a table form, the second keeps it.
     void SetTableAlias(const QString& alias);
+    void LoadTableAlias(const QString& alias);
     void LoadTblInfo(const QString& alias);
     void SetDatabaseByName(const QString& name);
     void SetDatabase(TDatabase* database);
@@ -80,11 +83,44 @@ public:
     void SetPrimaryKeyRequired(bool required) { m_tblInfo.PrimaryKeyRequired = required; }
     bool HasMasterDetailFilter() const;
 
+    // ---- the current record against the server
+    // Re-reads the current record when the description asks for it (or when
+    // forced); false when the record is gone or could not be read.
+    bool CheckRecordOnServer(bool force);
+    // Whether the current record is still on the server; with `ask` the user
+    // is told when it is not.
+    bool RecordStillOnServer(bool ask);
+    // Writes a modified record being edited at once; false when there was
+    // nothing to write.
+    bool PostOrCheck();
+    // Writes the current record with a statement of its own: modify or
+    // insert, then its BLOB columns.
+    void ApplyRecord(TUpdateKind kind, bool noKeyReadBack);
+    // The SELECT of the deferred query: the current record by its key.
+    void BuildDeferredSelect();
+    // Closes and opens the deferred query on the current record.
+    void ReopenDeferredQuery();
+
+    // Text fields of the record being edited made fit for their columns:
+    // line breaks of a single-line field become blanks (bit 0), a text
+    // longer than the field is cut (bit 1). 0 outside edit and insert.
+    int NormalizeTextFields();
+
+    // ---- table-form event procedures and client filtering
+    bool RunEventProc(const QString& name, int quiet);
+    void RefreshClientFilter();
+    void DisableAutoRefresh() { NoAutoRefresh = true; }
+    void EnableAutoRefresh() { NoAutoRefresh = false; }
+    void DisableCalcFields() { NoCalcFields = true; }
+    void EnableCalcFields() { NoCalcFields = false; }
+    void SetLookupOption1(bool on) { LookupOption1 = on; }
+    void SetLookupOption2(bool on) { LookupOption2 = on; }
+
     // ---- SELECT building
     void PrepareSelect(bool rebuild);
     // The description fields that become columns of the SELECT, in order.
     std::vector<TTblField*> SelectFields() const;
-    QString BuildColumnText(const TTblField& field, const QString& alias) const;
+    QString BuildColumnText(const TTblField& field, const QString& alias, bool mayDefer = true) const;
     // The select items of the fields named in the text.
     QString BuildColumnList(const QString& names, const QString& alias) const;
     virtual QString GetFromText(const QString& alias, bool joins, bool useSaved, bool noLock) const;
@@ -97,6 +133,8 @@ public:
     QString BuildAllFieldsCondition(bool skipNull, const QString& alias) const;
     QString BuildFilterWhere(int kind, const QString& alias) const;
     int GetRecordCount();
+    // The table's column names as the server reports them.
+    virtual void GetServerColumns(QStringList& list);
     QString GetSelectText();
     // The column reference of a physical name, qualified with the alias (the
     // quoted table when the alias is empty).
@@ -110,9 +148,15 @@ public:
     quint16 CalcCondDraw = 0;   // "X_CalcCondDraw": user colouring groups
     quint16 CalcCondDrawT = 0;  // "X_CalcCondDrawT": table-form colouring groups
 
-    // ---- picture columns: read once per record visit
+    // ---- BLOB, memo and picture columns: read for the current record by a
+    // query of their own, written by statements of their own
     QString ReadBlobText(TField* field);
+    void WriteBlobText(TField* field, const QString& text);
+    // Writes the BLOB columns changed in the current record.
+    void WriteBlobFields();
     int BlobReads = 0;
+    // The data-set fields whose values go to the server by separate statements.
+    std::vector<TField*> BlobFields;
     // Grows with every move of the cursor: a picture loaded on an earlier
     // visit is stale.
     quint64 RecordVisit = 0;
@@ -138,7 +182,68 @@ public:
     // ---- IFieldOrigins
     TFieldOrigin FieldOrigin(const TField* field) const override;
 
-    // ---- settings
+    // ---- settings and events
+    std::function<void(TField*, TXTable*)> OnFieldCheck;
+    bool EmptyFieldValid = false;
+    std::function<void(TField*, const QVariant&)> OnFieldChange;
+    std::function<void(TXTable*)> OnCallLookup;
+    std::function<bool(TXTable*)> OnLookupFilter;
+    std::function<void(TXTable*)> OnDeleteRecord;
+    QString SettingsBase = QStringLiteral("CONFIG.DAT");
+    QString SettingsSection;
+    bool FromTfInfo = false;
+    bool InternalPost = false;
+    bool CommitPending = false;
+    quint8 AfterPostRefresh = 0;
+    bool InRecordCheck = false;
+    bool NoFieldChange = false;
+    bool FilterOnClient = true;
+    bool ClientFiltering = false;
+    bool SearchOption = true;
+    bool DataChanged = false;
+    bool WorkTableMode = false;
+    bool ReadOnly = false;
+    bool WorkTableCreated = false;
+    bool RightsReadOnly = false;
+    bool ExplicitKeyValues = false;
+    bool RecordRefreshed = false;
+    bool LookupOption1 = false;
+    bool LookupOption2 = false;
+    bool NoAutoRefresh = false;
+    bool UpdateRunning = false;
+    QString KeyText;
+    int PostCount = 0;
+    int CommitEvery = 50;
+    QString WorkTableSource;
+    // Answer codes: 1 cancel, 2 skip, 3 retry, 4 applied.
+    std::function<void(TXTable*, const std::exception&, int& answer, TUpdateKind)> OnUpdateServerError;
+    std::function<void(TXTable*, const std::exception&, int& answer)> OnOpenServerError;
+    std::function<bool(TXTable*)> OnFilterRecord;
+    std::function<void(TXTable*)> OnRecordCheck;
+    std::function<void(TXTable*)> OnDopCallLookup;
+    std::function<void(TXTable*)> OnRecordCheck2;
+    std::function<void(TXTable*)> OnDeleteQuery;
+    std::function<void(TXTable*)> OnCalcCallLookup;
+    std::function<void(TXTable*)> OnFormEvent;
+    bool LookupTablesChecked = false;
+    bool TableNotCreated = false;
+    bool NoOpenChecks = false;
+    quint8 WorkTableFill = 0;
+    bool InFieldSetup = false;
+    QString NewRecordProc, BeforeEditPostProc, BeforeInsertPostProc, AfterEditPostProc, AfterInsertPostProc,
+        BeforeDeleteProc, AfterDeleteProc;
+    quint8 LastPostState = 0;
+    int NewRecordProcQuiet = 0, BeforeEditPostQuiet = 0, BeforeInsertPostQuiet = 0, BeforeDeleteQuiet = 0;
+    QString SearchText;
+    bool ProceduresEnabled = true;
+    QString ProcText;
+    bool Posted = false;
+    bool DeleteProcPending = false;
+    quint8 Reserved = 0;
+    // The single-record query over the same table that re-reads the
+    // current record.
+    TKQuery DeferredQuery;
+
     QString TableName;
     bool LoadAllFields = true;
     bool NoLock = true;
@@ -185,7 +290,14 @@ private:
     TTblField* FindDescriptionField(const QString& name) const;
     QString CheckedDirection(const QString& field, const QString& direction) const;
 
+    // The current record's values as the deferred query read them; 1 when
+    // the record is gone (dropped from the data set), 2 when the read failed.
+    int RereadCurrentRecord();
+    bool IsBlobField(const TField* field) const;
+
     TInternalTblInfo m_tblInfo;
+    // BLOB columns given a text in the current edit, still to be written.
+    QList<TField*> m_blobsWritten;
     std::unique_ptr<TServerStoredObject> m_server;
     TDatabase* m_database = nullptr;
     TDatabase* m_privateDatabase = nullptr;

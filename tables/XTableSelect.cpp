@@ -27,10 +27,10 @@ std::vector<TTblField*> TXTable::SelectFields() const
     return fields;
 }
 
-QString TXTable::BuildColumnText(const TTblField& field, const QString& alias) const
+QString TXTable::BuildColumnText(const TTblField& field, const QString& alias, bool mayDefer) const
 {
     const QString reference = ColumnReference(field.FieldName, alias, true);
-    const bool deferred = DeferredFields.contains(field.FieldName, Qt::CaseInsensitive) && !LoadAllFields &&
+    const bool deferred = mayDefer && DeferredFields.contains(field.FieldName, Qt::CaseInsensitive) && !LoadAllFields &&
                           !(Orders.Current && Orders.Current->HasField(field.FieldName)) &&
                           !UsesFieldInFilter(field.FieldName) && !ColorGroupsUseField(field.FieldName);
     if (deferred)
@@ -61,6 +61,26 @@ QString TXTable::BuildColumnList(const QString& names, const QString& alias) con
         items << BuildColumnText(*field, alias);
     }
     return items.join(u',');
+}
+
+void TXTable::GetServerColumns(QStringList& list)
+{
+    if (!m_server)
+        throw EXTableError::Res(TableName, XTS_NoTableAlias);
+    m_server->SetModes(0x400).GetColumnList(list);
+}
+
+void TXTable::BuildDeferredSelect()
+{
+    if (GetKeyFields().isEmpty())
+        return;
+    QStringList items;
+    for (TTblField* field : SelectFields())
+        items << BuildColumnText(*field, Main, false);
+    if (items.isEmpty())
+        return;
+    DeferredQuery.SetSQL(m_server->MakeSelectSql(items.join(QStringLiteral(", ")), GetFromText(Main, true, false, true),
+                                                 BuildKeyList(true, false, Main, true, true)));
 }
 
 QString TXTable::GetFromText(const QString& alias, bool joins, bool useSaved, bool noLock) const

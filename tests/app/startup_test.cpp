@@ -24,6 +24,7 @@ const QSet<QString> NotYetBuilt = {
     QStringLiteral("Служба каталогов"),                        // directory client (optional)
     QStringLiteral("Конфигурация ролей"),                      // DAT configuration of roles (optional)
     QStringLiteral("Начало сеанса пользователя"),              // session start (the tool suppresses it)
+    QStringLiteral("Процедуры событий табличной формы"),       // table-form event procedures: procedures/
 };
 
 QStringList Unfilled()

@@ -7,6 +7,7 @@
 #include "tables/DataSetUtils.h"
 #include "tables/TblInfo.h"
 #include "tables/XTable.h"
+#include "TblTestUtil.h"
 
 #include <QCoreApplication>
 
@@ -109,6 +110,60 @@ TEST(DataSetUtils, DescriptionUpkeepAndFieldList)
     EXPECT_EQ(tail->KeyFields, "CODE");
     EXPECT_EQ(middle->KeyFields, "ID;CODE");
     EXPECT_FALSE(TrimPrimaryKeyFromIndexes(info));
+}
+
+class RenamePrimaryKeys_ : public TblFixture {
+protected:
+    // A description whose primary index has the name given.
+    static void AddTable(TConfigBase& base, const QString& alias, const QString& table, int serverType,
+                         const QString& primaryName, bool primary = true)
+    {
+        TTblInfo info;
+        Describe(info, {alias, QString(), {"ID"}});
+        info.TableName = table;
+        info.ServerType = uint8_t(serverType);
+        TTblIndex* index = info.Indexes.Add();
+        index->IndexName = primaryName;
+        index->KeyFields = "ID";
+        index->Primary = primary;
+        info.WriteParts(base, -1, false);
+    }
+    static QString IndexNameOf(const QString& alias)
+    {
+        return (*GlobalTblMan().GetTblInfo(alias)->Indexes.begin())->IndexName;
+    }
+};
+
+TEST_F(RenamePrimaryKeys_, PrimaryIndexesNamedLikeTheirTableGetThePrefix)
+{
+    const QString dat = Path("tbl.dat");
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(dat, 512));
+        base.SetVersion(86, QStringLiteral("TB"));
+        base.SetPriority(50);
+        AddTable(base, "A", "ORDERS", 4, "orders");
+        AddTable(base, "B", "dbo.GOODS", 3, "GOODS");
+        AddTable(base, "C", "PEOPLE", 4, "PK_PEOPLE");
+        AddTable(base, "D", "ITEMS", 4, "ITEMS", false);
+        base.Close();
+    }
+    GlobalTblMan().SetUsePriorities(false);
+    GlobalTblMan().SetDatFiles({{dat, 50}});
+    RenameTablePrimaryKeys();
+    FreeGlobalTblMan();
+    GlobalTblMan().SetDatFiles({{dat, 50}});
+    GlobalTblMan().LoadCatalog();
+    struct TCase {
+        const char* Alias;
+        const char* Name;
+    };
+    for (const TCase& c : {TCase{"A", "PK_orders"}, TCase{"B", "PK_GOODS"}, TCase{"C", "PK_PEOPLE"},
+                           TCase{"D", "ITEMS"}}) {
+        EXPECT_EQ(IndexNameOf(c.Alias), c.Name) << c.Alias;
+    }
+    EXPECT_EQ(audit.size(), 2) << "only changed descriptions are saved";
+    FreeGlobalTblMan();
 }
 
 }  // namespace

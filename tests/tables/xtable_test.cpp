@@ -11,8 +11,14 @@
 #include "database/XTableRecord.h"
 #include "dataset/XTableError.h"
 #include "filters/CondMatch.h"
+#include "common/MessageBox.h"
 #include "configbase/ConfigBase.h"
+#include "database/Logon.h"
+#include "database/ServerError.h"
+#include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "tables/DataSetUtils.h"
+#include "tables/TfEventProcedures.h"
 #include "tables/MasterDetailFilter.h"
 #include "tables/TblMan.h"
 #include "tables/XBlobFields.h"
@@ -26,6 +32,34 @@ namespace {
 class TPlainKinds : public ITblFieldKinds {
 public:
     int FieldKind(const TTblField&) override { return 0; }
+};
+
+// The users part as the data set sees it: the logged-on user and the
+// password checks asked of each connection of its own.
+class TCheckedUsers : public ILogonUsers {
+public:
+    bool LogonDialog(TLogonInfo&) override { return false; }
+    bool CheckUser(const TLogonInfo&) override { return true; }
+    bool CheckPassword(const QString& db, const QString& user, const QString& password) override
+    {
+        Checks << db + u'/' + user + u'/' + password;
+        if (!Refusal.isEmpty())
+            throw Exception(Refusal);
+        return false;  // the answer is not used
+    }
+    bool DirectoryLogon() override { return false; }
+    bool PasswordExpired() override { return false; }
+    void SetPasswordExpired(bool) override {}
+    bool ChangePassword(const QString&) override { return false; }
+    void StorePendingModuleAdm() override {}
+    void WriteFailedLogon(const QString&) override {}
+    void CurrentUser(QString& login, QString& password) override
+    {
+        login = QStringLiteral("ivan");
+        password = QStringLiteral("секрет");
+    }
+    QStringList Checks;
+    QString Refusal;
 };
 
 struct TFieldDef {
@@ -84,6 +118,8 @@ protected:
 
     TPlainKinds kinds;
     TServiceScope<ITblFieldKinds> kindsScope{&kinds};
+    TCheckedUsers users;
+    TServiceScope<ILogonUsers> usersScope{&users};
     TFbTestDatabase Db{QStringLiteral("XTDB")};
     TTblInfo Info;
 };
@@ -108,6 +144,9 @@ TEST_F(XTable_, OpensWithItsGeneratedSelectOrderedByTheKey)
     }
     t.Close();
     EXPECT_EQ(t.GetRecordCount(), 4) << "counted on the server when closed";
+    QStringList columns;
+    t.GetServerColumns(columns);
+    EXPECT_EQ(columns, (QStringList{"ID", "PARENT", "NAME", "PIC"}));
 }
 
 TEST_F(XTable_, ServerFiltersJoinAndValuesStayLiterals)
@@ -279,6 +318,22 @@ TEST_F(XTable_, TwoDataSetsOpenPrivateConnectionsUnlessShared)
     TXTable d;
     d.SetTblInfo(&Info);
     EXPECT_EQ(d.DatabaseName, "XTDB") << "OneConnect";
+    EXPECT_EQ(users.Checks, QStringList(3, "XTDB/ivan/секрет")) << "each connection of its own checks the user";
+}
+
+TEST_F(XTable_, RefusedUserLeavesNoConnectionOpen)
+{
+    users.Refusal = "Неверный логин или пароль";
+    TXTable t;
+    try {
+        t.SetTblInfo(&Info);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Неверный логин или пароль");
+    }
+    EXPECT_EQ(t.GetPrivateDatabase(), nullptr);
+    EXPECT_EQ(t.DatabaseName, "");
+    EXPECT_THROW(t.Open(), Exception);
 }
 
 TEST_F(XTable_, PrimaryKeyIsDemandedOfCatalogueDescriptionsOnly)
@@ -415,6 +470,320 @@ TEST_F(XTable_, PictureIsReadOncePerRecordVisit)
     pic.Text();
     EXPECT_EQ(t.BlobReads, 3) << "a new record has nothing on the server";
     t.Cancel();
+}
+
+// A table with a binary BLOB (texts in the databases' code page) and a memo.
+class XTableBlob_ : public XTable_ {
+protected:
+    XTableBlob_()
+    {
+        Db.Exec("CREATE TABLE B (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), DOC BLOB SUB_TYPE 0, "
+                "MEMO BLOB SUB_TYPE 1)");
+        Db.Exec("INSERT INTO B VALUES (1, 'a', NULL, 'заметка 1')");
+        Db.Exec("INSERT INTO B VALUES (2, 'b', NULL, NULL)");
+        TQuery q;
+        q.DatabaseName = "XTDB";
+        q.SetSQL("UPDATE B SET DOC = :DOC WHERE ID = 1");
+        q.ParamByName("DOC")->SetTyped(ftBlob, ToCp1251(u"документ №1"));
+        q.ExecSQL();
+        Describe(BlobInfo, "B", "XTDB", stInterbase, {{"ID", 0}, {"NAME", 1}, {"DOC", 6}, {"MEMO", 6}}, "ID");
+        Table.SetTblInfo(&BlobInfo);
+        Table.Open();
+    }
+    QByteArray ServerBytes(int id) const
+    {
+        return Db.Scalar(QStringLiteral("SELECT DOC FROM B WHERE ID = %1").arg(id)).toByteArray();
+    }
+    TTblInfo BlobInfo;
+    TXTable Table;
+};
+
+TEST_F(XTableBlob_, BlobAndMemoTextsAreReadForTheCurrentRecord)
+{
+    TXBlobField doc(Table, *Table.FieldByName("DOC"));
+    TXMemoField memo(Table, *Table.FieldByName("MEMO"));
+    EXPECT_EQ(doc.Text(), "документ №1") << "code page 1251 bytes become text";
+    EXPECT_EQ(memo.Text(), "заметка 1");
+    Db.Exec("UPDATE B SET MEMO = 'заметка новая' WHERE ID = 1");
+    EXPECT_EQ(memo.Text(), "заметка новая") << "read from the server, not the row of the SELECT";
+    Table.Next();
+    EXPECT_EQ(doc.Text(), "");
+    EXPECT_EQ(memo.Text(), "");
+    const int reads = Table.BlobReads;
+    Table.Append();
+    EXPECT_EQ(doc.Text(), "");
+    EXPECT_EQ(Table.BlobReads, reads) << "a new record has nothing on the server";
+    Table.Cancel();
+    TXBlobField notBlob(Table, *Table.FieldByName("NAME"));
+    try {
+        notBlob.Text();
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Не нашли BLOB-поле");
+    }
+}
+
+TEST_F(XTableBlob_, TextsWrittenReachTheServerWithTheRecord)
+{
+    struct TCase {
+        const char* Name;
+        bool Insert;
+        int Id;
+    };
+    for (const TCase& c : {TCase{"edited record", false, 2}, TCase{"new record", true, 7}}) {
+        SCOPED_TRACE(c.Name);
+        if (c.Insert) {
+            Table.Append();
+            Table.FieldByName("ID")->SetValue(c.Id);
+        } else {
+            ASSERT_TRUE(Table.Locate("ID", {c.Id}));
+        }
+        TXBlobField doc(Table, *Table.FieldByName("DOC"));
+        TXMemoField memo(Table, *Table.FieldByName("MEMO"));
+        doc.SetText("акт №5");
+        memo.SetText("строка 1\nстрока 2");
+        EXPECT_EQ(doc.Text(), "акт №5") << "the text given is read back before it is written";
+        EXPECT_TRUE(Table.PostOrCheck());
+        EXPECT_EQ(Table.State(), dsBrowse);
+        EXPECT_EQ(ServerBytes(c.Id), ToCp1251(u"акт №5"));
+        EXPECT_EQ(Db.Scalar(QStringLiteral("SELECT MEMO FROM B WHERE ID = %1").arg(c.Id)).toString(),
+                  "строка 1\nстрока 2");
+        EXPECT_EQ(doc.Text(), "акт №5");
+    }
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM B").toInt(), 3);
+
+    // A text given in a cancelled edit does not come back with a later write.
+    ASSERT_TRUE(Table.Locate("ID", {1}));
+    TXMemoField memo(Table, *Table.FieldByName("MEMO"));
+    memo.SetText("отменено");
+    Table.Cancel();
+    Db.Exec("UPDATE B SET MEMO = 'с сервера' WHERE ID = 1");
+    Table.Edit();
+    EXPECT_EQ(memo.Text(), "с сервера");
+    Table.FieldByName("NAME")->SetValue("z");
+    EXPECT_TRUE(Table.PostOrCheck());
+    EXPECT_EQ(Db.Scalar("SELECT MEMO FROM B WHERE ID = 1").toString(), "с сервера");
+}
+
+TEST_F(XTableBlob_, BlobOfARecordGoneFromTheServerIsAnError)
+{
+    Db.Exec("DELETE FROM B WHERE ID = 1");
+    TXMemoField memo(Table, *Table.FieldByName("MEMO"));
+    memo.SetText("потеряно?");
+    try {
+        Table.WriteBlobFields();
+        ADD_FAILURE();
+    } catch (const EServerError& e) {
+        EXPECT_EQ(e.Message(), "Ошибка при модификации BLOB-полей в таблице 'B'");
+        EXPECT_EQ(e.DialogCaption, "Ошибка при модификации данных");
+    }
+    EXPECT_EQ(Table.State(), dsEdit) << "the text stays in the record";
+    EXPECT_EQ(memo.Text(), "потеряно?");
+    Table.Cancel();
+}
+
+TEST_F(XTable_, PostOrCheckWritesAModifiedRecordAtOnce)
+{
+    TXTable t;
+    t.SetTblInfo(&Info);
+    t.Open();
+    t.Edit();
+    EXPECT_FALSE(t.PostOrCheck()) << "nothing changed";
+    EXPECT_EQ(t.State(), dsBrowse);
+
+    t.Edit();
+    t.FieldByName("NAME")->SetValue("новое имя");
+    EXPECT_TRUE(t.PostOrCheck());
+    EXPECT_EQ(t.State(), dsBrowse);
+    EXPECT_EQ(t.FieldByName("NAME")->AsString(), "новое имя") << "the record keeps what was written";
+    EXPECT_EQ(Db.Scalar("SELECT NAME FROM T WHERE ID = 1").toString(), "новое имя");
+
+    t.Append();
+    t.FieldByName("ID")->SetValue(9);
+    t.FieldByName("NAME")->SetValue("it's new");
+    EXPECT_TRUE(t.PostOrCheck());
+    EXPECT_EQ(Db.Scalar("SELECT NAME FROM T WHERE ID = 9").toString(), "it's new");
+
+    // A key taken by another record: the server's refusal, headed for the table.
+    t.Append();
+    t.FieldByName("ID")->SetValue(2);
+    try {
+        t.PostOrCheck();
+        ADD_FAILURE();
+    } catch (const EServerError& e) {
+        EXPECT_TRUE(e.Message().startsWith("Ошибка при модификации данных в таблице 'T'\n")) << e.Message().toStdString();
+    }
+    EXPECT_EQ(t.State(), dsInsert) << "nothing is lost";
+    t.Cancel();
+}
+
+TEST_F(XTable_, RecordChecksAgainstTheServer)
+{
+    TXTable t;
+    t.SetTblInfo(&Info);
+    t.Open();
+    QStringList boxes;
+    TMessageBoxPresenterScope presenter([&](const TMessageBoxRequest& r) {
+        boxes << r.caption + " | " + r.text;
+        return 7;
+    });
+    EXPECT_TRUE(t.RecordStillOnServer(true));
+    Db.Exec("UPDATE T SET NAME = 'с сервера' WHERE ID = 1");
+    EXPECT_TRUE(t.CheckRecordOnServer(false)) << "the description does not ask for it";
+    EXPECT_EQ(t.FieldByName("NAME")->AsString(), "корень");
+    EXPECT_TRUE(t.CheckRecordOnServer(true));
+    EXPECT_EQ(t.FieldByName("NAME")->AsString(), "с сервера");
+    EXPECT_TRUE(t.RecordRefreshed);
+    EXPECT_FALSE(t.UpdatesPending()) << "a re-read is no change";
+
+    Db.Exec("DELETE FROM T WHERE ID = 1");
+    EXPECT_FALSE(t.RecordStillOnServer(false));
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(t.RecordStillOnServer(true));
+    EXPECT_EQ(boxes, QStringList{"Таблица T. " + QCoreApplication::applicationName() +
+                                 " | Запись не обнаружена на сервере. Удалить запись ?"});
+    EXPECT_FALSE(t.DeferredQuery.Active());
+    EXPECT_EQ(t.RecordCount(), 4) << "asking removes nothing";
+
+    t.Edit();
+    EXPECT_TRUE(t.CheckRecordOnServer(true)) << "only a browsing data set is re-read";
+    t.Cancel();
+    t.WorkingTblInfo().RefreshBeforeEdit = true;
+    EXPECT_FALSE(t.CheckRecordOnServer(false)) << "the description asks for it";
+    EXPECT_EQ(t.RecordCount(), 3) << "the vanished record leaves the data set silently";
+    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 2);
+    EXPECT_EQ(boxes.size(), 1);
+
+    t.Append();
+    EXPECT_TRUE(t.RecordStillOnServer(true)) << "a new record";
+    t.Cancel();
+}
+
+TEST_F(XTable_, TextFieldsAreMadeFitForTheirColumns)
+{
+    TXTable t;
+    t.SetTblInfo(&Info);
+    t.Open();
+    struct TCase {
+        const char* Text;
+        const char* Result;
+        int Answer;
+    };
+    const TCase cases[] = {
+        {"one line", "one line", 0},
+        {"a\r\nb\n\rc\rd\ne", "a b c d e", 1},
+        {"tail\r\n\n", "tail", 1},
+        {"123456789012345678901", "12345678901234567890", 2},
+        {"1234567890\n1234567890\n", "1234567890 123456789", 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        t.Edit();
+        t.FieldByName("NAME")->SetValue(QString::fromUtf8(c.Text));
+        EXPECT_EQ(t.NormalizeTextFields(), c.Answer);
+        EXPECT_EQ(t.FieldByName("NAME")->AsString(), QString::fromUtf8(c.Result));
+        t.Cancel();
+    }
+    EXPECT_EQ(t.NormalizeTextFields(), 0) << "browsing";
+}
+
+// The event procedures of a table form, run by the business procedures.
+class TRecordedProcedures : public ITfEventProcedures {
+public:
+    bool RunTfEventProcedure(const QString& procedure, TXTable& dataSet, bool quiet) override
+    {
+        Runs << QStringLiteral("%1 %2 %3").arg(procedure, dataSet.TableName).arg(quiet);
+        return Answer;
+    }
+    QStringList Runs;
+    bool Answer = false;
+};
+
+TEST_F(XTable_, EventProceduresRunThroughTheProcedureService)
+{
+    TXTable t;
+    t.SetTblInfo(&Info);
+    EXPECT_THROW(t.RunEventProc("PROC", 0), EServiceMissing);
+    TRecordedProcedures procedures;
+    TServiceScope<ITfEventProcedures> scope(&procedures);
+    EXPECT_FALSE(t.RunEventProc("PROC", 0));
+    EXPECT_FALSE(t.RunEventProc("PROC", 1));
+    EXPECT_TRUE(t.RunEventProc("", 0)) << "no procedure, nothing to run";
+    t.ProceduresEnabled = false;
+    EXPECT_TRUE(t.RunEventProc("PROC", 0));
+    EXPECT_EQ(procedures.Runs, (QStringList{"PROC T 1", "PROC T 0"})) << "the flag goes negated";
+}
+
+class TRejectAll : public TCodeFilter {
+public:
+    TRejectAll() : TCodeFilter("нет", true, true, 0, false, 1) {}
+    void Accept(bool& accepted) override { accepted = false; }
+};
+
+TEST_F(XTable_, ClientFilteringIsOnWithAUserOrCodeFilter)
+{
+    struct TCase {
+        const char* Name;
+        bool UserFilter;
+        int CodeFilter;  // 0 none, 1 enabled, 2 disabled
+        bool On;
+    };
+    const TCase cases[] = {
+        {"nothing", false, 0, false},
+        {"the user's record filter", true, 0, true},
+        {"a code filter switched on", false, 1, true},
+        {"a code filter switched off", false, 2, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TXTable t;
+        t.ClientFiltering = !c.On;
+        if (c.UserFilter)
+            t.OnFilterRecord = [](TXTable*) { return true; };
+        if (c.CodeFilter) {
+            auto* filter = new TRejectAll;
+            filter->Enabled = c.CodeFilter == 1;
+            t.CodeFilters.Add("F", filter);
+        }
+        t.RefreshClientFilter();
+        EXPECT_EQ(t.ClientFiltering, c.On);
+    }
+}
+
+TEST_F(XTable_, FieldAssignListsMatchTheFieldsBothSidesHave)
+{
+    TTblInfo target;
+    Describe(target, "T", "XTDB", stInterbase, {{"ID", 0, 15}, {"NAME", 1}, {"PIC", 6}, {"EXTRA", 1}}, "ID");
+    TXTable source, closedTarget, openTarget;
+    source.SetTblInfo(&Info);
+    closedTarget.SetTblInfo(&target);
+    openTarget.SetTblInfo(&target);
+    Db.Exec("ALTER TABLE T ADD EXTRA VARCHAR(20)");
+    openTarget.Open();
+    TQuery plain;
+    plain.DatabaseName = "XTDB";
+    plain.SetSQL("SELECT ID, NAME AS NOTHERE FROM T");
+    plain.Open();
+    struct TCase {
+        const char* Name;
+        TDataSet* Source;
+        TDataSet* Target;
+        bool CopyAll;
+        QStringList Lines;
+    };
+    const TCase cases[] = {
+        {"closed target, its description", &source, &closedTarget, false, {"NAME=NAME", "PIC=PIC"}},
+        {"closed target, copy all", &source, &closedTarget, true, {"ID=ID", "NAME=NAME", "PIC=PIC"}},
+        {"open target, its fields", &source, &openTarget, false, {"NAME=NAME", "PIC=PIC"}},
+        {"plain source", &plain, &openTarget, true, {"ID=ID"}},
+        {"no target", &source, nullptr, true, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QStringList list{"old line"};
+        BuildFieldAssignList(c.Source, c.Target, list, c.CopyAll);
+        EXPECT_EQ(list, c.Lines);
+    }
 }
 
 TEST_F(XTable_, ServicesAnswerForTheDataSet)
