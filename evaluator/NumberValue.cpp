@@ -2,9 +2,9 @@
 
 #include "evaluator/EvError.h"
 
-#include <cmath>
+#include <QStringBuilder>
 
-Number_Value::Number_Value() = default;
+#include <cmath>
 
 Number_Value::Number_Value(const QString& text) : m_holder(text), m_type(evText) {}
 
@@ -206,7 +206,7 @@ Calc_Value ApplyOperation(int code, const Number_Value& left, const Number_Value
         if (type == evNumber)
             return Fresh(left.AsFloat() + right.AsFloat(), type);
         if (type == evText)
-            return Fresh(left.AsString() + right.AsString(), type);
+            return Fresh(QString(left.AsString() % right.AsString()), type);
         if (left.GetType() == evDate)
             return Fresh(left.AsDate() + right.AsFloat(), type);
         return Fresh(right.AsDate() + left.AsFloat(), type);
