@@ -177,7 +177,9 @@ QString NumberToText(double x, int width, int decimals)
         if (ec != std::errc())
             return ReplicateChar(QChar(u'*'), static_cast<int>(w));
         text = QString::fromLatin1(first, end - first);
-        text.replace(u'.', FormatSettings().DecimalSeparator);
+        const QChar separator = FormatSettings().DecimalSeparator;
+        if (separator != u'.')
+            text.replace(u'.', separator);
     }
     if (text.size() > w)
         return ReplicateChar(QChar(u'*'), static_cast<int>(w));
