@@ -11,6 +11,7 @@
 #include <QStringBuilder>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -274,12 +275,16 @@ QString AmountInWords(Currency amount, const QString& unit, bool capitalise, int
     qsizetype size = lead.size() + unitText.size();
     for (const QStringView piece : pieces)
         size += piece.size();
-    QString result;
-    result.reserve(size);
-    result.append(lead);
+    QString result(size, Qt::Uninitialized);
+    QChar* out = result.data();
+    const auto put = [&out](QStringView piece) {
+        std::copy(piece.begin(), piece.end(), out);
+        out += piece.size();
+    };
+    put(lead);
     for (auto piece = pieces.crbegin(); piece != pieces.crend(); ++piece)
-        result.append(*piece);
-    result.append(unitText);
+        put(*piece);
+    put(unitText);
     if (capitalise)
         result = UpperFirst(result);
     return result;
