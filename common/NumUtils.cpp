@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -176,8 +177,22 @@ QString NumberToText(double x, int width, int decimals)
             std::to_chars(first, first + size, rounded, std::chars_format::fixed, static_cast<int>(d));
         if (ec != std::errc())
             return ReplicateChar(QChar(u'*'), static_cast<int>(w));
+        const qsizetype length = end - first;
+        if (length > w)
+            return ReplicateChar(QChar(u'*'), static_cast<int>(w));
+        if (w <= 1024) {
+            // The usual widths: padded and with the separator in one copy.
+            const QChar separator = FormatSettings().DecimalSeparator;
+            QString padded(w, Qt::Uninitialized);
+            QChar* out = std::fill_n(padded.data(), w - length, QChar(u' '));
+            for (const char* c = first; c != end; ++c)
+                *out++ = *c == '.' ? separator : QChar(char16_t(static_cast<unsigned char>(*c)));
+            return padded;
+        }
         text = QString::fromLatin1(first, end - first);
-        text.replace(u'.', FormatSettings().DecimalSeparator);
+        const QChar separator = FormatSettings().DecimalSeparator;
+        if (separator != u'.')
+            text.replace(u'.', separator);
     }
     if (text.size() > w)
         return ReplicateChar(QChar(u'*'), static_cast<int>(w));

@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -219,7 +220,16 @@ QString SubTextFrom(const QString& text, int start)
 
 QString TrimText(const QString& text)
 {
-    return TrimTextRight(TrimTextLeft(text));
+    // Both ends found first: one copy, not two.
+    qsizetype first = 0;
+    qsizetype end = text.size();
+    while (first < end && IsBlankChar(text[first]))
+        ++first;
+    while (end > first && IsBlankChar(text[end - 1]))
+        --end;
+    if (first == 0 && end == text.size())
+        return text;
+    return QString(text.constData() + first, end - first);
 }
 
 QString TrimTextLeft(const QString& text)
@@ -285,7 +295,11 @@ QString PadTextRight(const QString& text, int width, QChar fill)
         return QString();
     if (text.size() >= width)
         return text.left(width);
-    return text + ReplicateChar(fill, width - static_cast<int>(text.size()));
+    const qsizetype pad = CheckedLength(width - text.size());
+    QString result(text.size() + pad, Qt::Uninitialized);
+    QChar* out = std::copy(text.cbegin(), text.cend(), result.data());
+    std::fill_n(out, pad, fill);
+    return result;
 }
 
 QString PadTextLeft(const QString& text, int width, QChar fill)
@@ -294,7 +308,11 @@ QString PadTextLeft(const QString& text, int width, QChar fill)
         return QString();
     if (text.size() >= width)
         return text.right(width);
-    return ReplicateChar(fill, width - static_cast<int>(text.size())) + text;
+    const qsizetype pad = CheckedLength(width - text.size());
+    QString result(pad + text.size(), Qt::Uninitialized);
+    std::fill_n(result.data(), pad, fill);
+    std::copy(text.cbegin(), text.cend(), result.data() + pad);
+    return result;
 }
 
 bool IsLatinLetter(QChar c)

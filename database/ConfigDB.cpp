@@ -249,8 +249,12 @@ TDescript* TConfigDB::FindDescript(const QString& designation, int mode)
         ExportDescripts(mode <= -3);
         return nullptr;
     }
+    // Asked on every formula that writes an amount: the length test spares
+    // most of the case-blind comparisons, which never match texts of
+    // different lengths.
+    const qsizetype length = designation.size();
     for (TDescript* d : Registered)
-        if (d->Designation.compare(designation, Qt::CaseInsensitive) == 0)
+        if (d->Designation.size() == length && d->Designation.compare(designation, Qt::CaseInsensitive) == 0)
             return d;
     if (mode == 0)
         return nullptr;

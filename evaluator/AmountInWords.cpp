@@ -9,7 +9,9 @@
 #include "evaluator/Evaluate.h"
 
 #include <QStringBuilder>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -55,20 +57,20 @@ const TWordTables& Words()
 struct TGroupWord {
     QString forms[3];
     QString english;
-    QString gender;
+    QString genderKey;  // upper-cased
 };
 // Thousands, millions, milliards, trillions.
 const TGroupWord& GroupWord(int index)
 {
     static const TGroupWord groups[] = {
         {{QStringLiteral("тысяча"), QStringLiteral("тысячи"), QStringLiteral("тысяч")}, QStringLiteral("thousand"),
-         QStringLiteral("ж")},
+         QStringLiteral("Ж")},
         {{QStringLiteral("миллион"), QStringLiteral("миллиона"), QStringLiteral("миллионов")},
-         QStringLiteral("million"), QStringLiteral("м")},
+         QStringLiteral("million"), QStringLiteral("М")},
         {{QStringLiteral("миллиард"), QStringLiteral("миллиарда"), QStringLiteral("миллиардов")},
-         QStringLiteral("billion"), QStringLiteral("м")},
+         QStringLiteral("billion"), QStringLiteral("М")},
         {{QStringLiteral("триллион"), QStringLiteral("триллиона"), QStringLiteral("триллионов")},
-         QStringLiteral("trillion"), QStringLiteral("м")},
+         QStringLiteral("trillion"), QStringLiteral("М")},
     };
     return groups[index];
 }
@@ -120,10 +122,13 @@ QString CurrencyName(const QString& code, int form)
     return TService<ICurrencyNames>::Get().CurrencyName(code, form);
 }
 
-QString ReadParameter(const char* designation)
+const QString kRubliParameter = QStringLiteral("kfg_rubli");
+const QString kEvenParameter = QStringLiteral("kfg_even");
+
+QString ReadParameter(const QString& designation)
 {
     QString value;
-    if (!ReadConfigString(QString::fromLatin1(designation), value))
+    if (!ReadConfigString(designation, value))
         return QString();
     return value;
 }
@@ -139,10 +144,10 @@ QString UpperFirst(const QString& text)
 QString AmountInWords(Currency amount, const QString& unit, bool capitalise, int mode, const QString& currency,
                       const QString& gender)
 {
-    QString ruble = ReadParameter("kfg_rubli");
+    QString ruble = ReadParameter(kRubliParameter);
     if (IsEmptyValue(ruble))
         ruble = kRuble;
-    const QString even = ReadParameter("kfg_even");
+    const QString even = ReadParameter(kEvenParameter);
 
     const TAmountParts parts = SplitAmount(amount);
     const bool english = mode & awEnglish;
@@ -170,15 +175,20 @@ QString AmountInWords(Currency amount, const QString& unit, bool capitalise, int
     QString lowestGender = gender;
     if (IsEmptyValue(lowestGender) && !english && style != NoUnit && code != kRuble)
         lowestGender = CurrencyName(code, 99);
+    const QString lowestGenderKey = UpperText(lowestGender).trimmed();
 
     const QString s = parts.integer.trimmed();
     const int length = int(s.size());
-    QString result;
-    QString pending;   // Q
-    QString andText;   // H
-    int lastWord = 0;  // P
-    qsizetype unitLength = 0;
+    // The unit words close the text; the number's words come from the
+    // lowest digits up and are kept as pieces in that order, then joined
+    // back to front once.
+    QString unitText;
+    QVarLengthArray<QStringView, 64> pieces;
+    const QString* pending = nullptr;  // Q: a group word, written with a blank after it
+    bool andText = false;              // H: "and "
+    int lastWord = 0;                  // P
     int step = 1;
+    const TWordTables& words = Words();
     for (int o = 1; o <= length; o += step) {
         const int index = length - o;
         const auto digitAt = [&s](int i) {
@@ -188,8 +198,7 @@ QString AmountInWords(Currency amount, const QString& unit, bool capitalise, int
         const int d = digitAt(index);
         const int k = o % 3;
         step = 1;
-        QString word;
-        const TWordTables& words = Words();
+        QStringView word;
         if (k == 1 && index > 0 && s[index - 1] == u'1' && d > 0) {
             word = english ? words.teensEn[d] : words.teens[d];
             step = 2;
@@ -203,65 +212,79 @@ QString AmountInWords(Currency amount, const QString& unit, bool capitalise, int
         }
         if (k == 1 && o == 1) {
             if (style == NoUnit) {
-                result.clear();
+                unitText.clear();
             } else if (!IsEmptyValue(unit) && unit != QLatin1String("0")) {
-                result = unit;
+                unitText = unit;
             } else {
                 const int main = FormIndex(english ? kMainFormsEnglish : kMainForms, parts.count);
                 const int part =
                     FormIndex(english ? kFractionFormsEnglish : kFractionForms, parts.fractionValue);
                 if (style == WithoutFraction)
-                    result = CurrencyName(code, main) + tail;
+                    unitText = CurrencyName(code, main) + tail;
                 else
-                    result = CurrencyName(code, main) % u' ' % parts.fraction % u' ' % CurrencyName(code, part);
+                    unitText = CurrencyName(code, main) % u' ' % parts.fraction % u' ' % CurrencyName(code, part);
             }
-            unitLength = result.size();
         }
         const TGroupWord* group = nullptr;
         if (k == 1 && o > 1) {
             group = &GroupWord(std::min((o - 4) / 3, 3));
             if (english)
-                pending = group->english;
+                pending = &group->english;
             else if (step == 2 || d == 0 || d > 4)
-                pending = group->forms[2];
+                pending = &group->forms[2];
             else if (d == 1)
-                pending = group->forms[0];
+                pending = &group->forms[0];
             else
-                pending = group->forms[1];
+                pending = &group->forms[1];
         }
         if (k == 1 && !english && step == 1 && (d == 1 || d == 2)) {
-            const QString g = UpperText(o == 1 ? lowestGender : group->gender).trimmed();
+            const QString& g = o == 1 ? lowestGenderKey : group->genderKey;
             if (g == QStringLiteral("Ж"))
-                word = W(d == 1 ? u"одна" : u"две");
+                word = d == 1 ? u"одна" : u"две";
             else if (g == QStringLiteral("С"))
-                word = W(d == 1 ? u"одно" : u"два");
+                word = d == 1 ? u"одно" : u"два";
         }
-        if (k == 1 && o > 1)
-            pending += u' ';
         if (!word.isEmpty()) {
-            // Words come from the lowest digits up: the text grows at its front.
-            result.prepend(andText);
-            result.prepend(pending);
-            result.prepend(u' ');
-            result.prepend(word);
-            pending.clear();
-            andText.clear();
+            if (andText)
+                pieces.append(u"and ");
+            if (pending) {
+                pieces.append(u" ");
+                pieces.append(*pending);
+            }
+            pieces.append(u" ");
+            pieces.append(word);
+            pending = nullptr;
+            andText = false;
             lastWord = k != 0 ? o : 0;
         }
         if (english) {
             const int next = o + step;
-            if (next % 3 == 0 && andText.isEmpty() && lastWord > 0)
-                andText = QStringLiteral("and ");
+            if (next % 3 == 0 && !andText && lastWord > 0)
+                andText = true;
             if (next % 3 == 1 && lastWord > 3) {
                 lastWord = 0;
-                andText.clear();
+                andText = false;
             }
         }
     }
-    if (result.size() <= unitLength)
-        result.prepend(english ? QStringLiteral("zero ") : QStringLiteral("ноль "));
+    QStringView lead;
+    if (pieces.isEmpty())
+        lead = english ? u"zero " : u"ноль ";
     else if (parts.negative)
-        result.prepend(english ? QStringLiteral("minus ") : QStringLiteral("минус "));
+        lead = english ? u"minus " : u"минус ";
+    qsizetype size = lead.size() + unitText.size();
+    for (const QStringView piece : pieces)
+        size += piece.size();
+    QString result(size, Qt::Uninitialized);
+    QChar* out = result.data();
+    const auto put = [&out](QStringView piece) {
+        std::copy(piece.begin(), piece.end(), out);
+        out += piece.size();
+    };
+    put(lead);
+    for (auto piece = pieces.crbegin(); piece != pieces.crend(); ++piece)
+        put(*piece);
+    put(unitText);
     if (capitalise)
         result = UpperFirst(result);
     return result;
@@ -273,9 +296,9 @@ QString AmountWithCurrency(Currency amount, int mode, const QString& currency)
     if (mode & acDigitsOnly)
         return parts.integer;
     QString code = currency;
-    const QString even = ReadParameter("kfg_even");
+    const QString even = ReadParameter(kEvenParameter);
     if (IsEmptyValue(code))
-        code = ReadParameter("kfg_rubli");
+        code = ReadParameter(kRubliParameter);
     if (IsEmptyValue(code))
         code = kRuble;
     const bool english = mode & acEnglish;

@@ -64,9 +64,16 @@ bool Given(const TEvCallArgs& args, int i)
     return i < args.Count() && !Arg(args, i).IsOmitted();
 }
 
+// As Calc_Value(Number_Value(text)), filled in place.
 Calc_Value& SetText(Calc_Value& result, const QString& text)
 {
-    result = Calc_Value(Number_Value(text));
+    result.SetString(text);
+    result.SetType(evText);
+    result.SetWidth(Calc_Value::NoWidth);
+    result.SetPosition(0);
+    result.SetEmitted(false);
+    result.SetOmitted(false);
+    result.SetStar(false);
     return result;
 }
 

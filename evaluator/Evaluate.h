@@ -227,6 +227,9 @@ private:
     Number_Value m_result;
     TEvalProt* m_protocol = nullptr;
     std::vector<Calc_Value> m_stack;
+    // Emptied argument blocks of finished calls, kept for their storage: a
+    // kept program run per record would otherwise allocate one per call.
+    std::vector<std::vector<Calc_Value>> m_argBlocks;
     std::unique_ptr<TEvUsedList> m_usedNames = std::make_unique<TEvUsedList>();
     std::unique_ptr<TEvUsedList2> m_usedNames2 = std::make_unique<TEvUsedList2>();
 };

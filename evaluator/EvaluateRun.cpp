@@ -185,22 +185,30 @@ void TEvaluate::RunCall(TPolItem& item)
     TEvId* id = item.Id;
     const int n = item.ArgCount;
     const int declared = id->GetArgCount();
-    // A late-bound call may give fewer values than declared; the rest count
-    // as left empty, so that the function always gets all it declares.
-    TEvCallArgs args(std::max(n, declared), id, this);
     if (m_stack.size() < std::size_t(n))
         throw TEvError(1029, 0, this);
+    // A late-bound call may give fewer values than declared; the rest count
+    // as left empty, so that the function always gets all it declares.
+    TEvCallArgs args(0, id, this);
+    if (!m_argBlocks.empty()) {
+        args.Values = std::move(m_argBlocks.back());
+        m_argBlocks.pop_back();
+    }
+    std::vector<Calc_Value>& values = args.Values;
+    values.reserve(std::size_t(std::max(n, declared)));
+    const auto first = m_stack.end() - n;
+    values.insert(values.end(), std::make_move_iterator(first), std::make_move_iterator(m_stack.end()));
+    m_stack.erase(first, m_stack.end());
+    // Checked from the last value to the first, as they leave the stack.
     const bool convert = item.Kind == pkLateCall;
     for (int i = n - 1; i >= 0; --i) {
-        Calc_Value x = std::move(m_stack.back());
-        m_stack.pop_back();
+        Calc_Value& x = values[std::size_t(i)];
         if (i == n - 1 && declared < n)
             throw TEvError(1027, x.GetPosition(), this);
         PrepareArgument(x, id->GetArg(i), convert);
-        args.Values[std::size_t(i)] = std::move(x);
     }
     for (int i = n; i < declared; ++i) {
-        Calc_Value& x = args.Values[std::size_t(i)];
+        Calc_Value& x = values.emplace_back();
         x.SetType(evEmptyArg);
         PrepareArgument(x, id->GetArg(i), false);
     }
@@ -208,6 +216,8 @@ void TEvaluate::RunCall(TPolItem& item)
     id->Calculate(result, args, m_depth + 1, this);
     result.SetType(id->GetType());
     m_stack.push_back(std::move(result));
+    args.Values.clear();
+    m_argBlocks.push_back(std::move(args.Values));
 }
 
 void TEvaluate::PrepareArgument(Calc_Value& x, const TEvCallArg& declared, bool convertText)

@@ -2,9 +2,8 @@
 
 #include "evaluator/EvError.h"
 
+#include <algorithm>
 #include <cmath>
-
-Number_Value::Number_Value() = default;
 
 Number_Value::Number_Value(const QString& text) : m_holder(text), m_type(evText) {}
 
@@ -170,6 +169,19 @@ Calc_Value Fresh(const T& datum, quint8 type)
     return result;
 }
 
+// a + b as QString's own sum gives it (a null side gives the other side
+// itself), with the joined text made at its final length.
+QString JoinTexts(const QString& a, const QString& b)
+{
+    if (b.isNull() || (!a.isNull() && b.isEmpty()))
+        return a;
+    if (a.isNull())
+        return b;
+    QString sum(a.size() + b.size(), Qt::Uninitialized);
+    std::copy(b.cbegin(), b.cend(), std::copy(a.cbegin(), a.cend(), sum.data()));
+    return sum;
+}
+
 Calc_Value Logical(bool value)
 {
     return Fresh(value, evLogical);
@@ -206,7 +218,7 @@ Calc_Value ApplyOperation(int code, const Number_Value& left, const Number_Value
         if (type == evNumber)
             return Fresh(left.AsFloat() + right.AsFloat(), type);
         if (type == evText)
-            return Fresh(left.AsString() + right.AsString(), type);
+            return Fresh(JoinTexts(left.AsString(), right.AsString()), type);
         if (left.GetType() == evDate)
             return Fresh(left.AsDate() + right.AsFloat(), type);
         return Fresh(right.AsDate() + left.AsFloat(), type);

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <utility>
+
 // Type marks of the evaluator. 4 and 5 only travel between compiler and
 // executor: an argument whose default-value formula is still to be run, and
 // an argument left empty in lenient mode.
@@ -44,7 +46,7 @@ class Calc_Value;
 
 class Number_Value {
 public:
-    Number_Value();
+    Number_Value() = default;
     explicit Number_Value(const QString& text);
     Number_Value(double value);
     Number_Value(const TNullDate& date);
@@ -74,6 +76,7 @@ public:
     const TMValue& Holder() const { return m_holder; }
     // Replaces the datum; the type mark stays.
     void SetValue(const TMValue& value) { m_holder = value; }
+    void SetValue(TMValue&& value) { m_holder = std::move(value); }
     void Assign(const Number_Value& other);
 
     quint8 GetType() const { return m_type; }
@@ -113,6 +116,9 @@ public:
     Calc_Value(Calc_Value&& other) noexcept = default;
     Calc_Value(const Number_Value& value) : Number_Value(value) {}
     Calc_Value(const Number_Value& value, qint16 width) : Number_Value(value), m_width(width) {}
+    // A value made for the result is taken over, not copied.
+    Calc_Value(Number_Value&& value) noexcept : Number_Value(std::move(value)) {}
+    Calc_Value(Number_Value&& value, qint16 width) noexcept : Number_Value(std::move(value)), m_width(width) {}
     Calc_Value& operator=(const Calc_Value& other)
     {
         Assign(other);

@@ -145,6 +145,9 @@ TEST_F(NumUtils, NumberToTextIsFixedWidth)
             << c.x << " " << c.width << " " << c.decimals;
     EXPECT_EQ(NumberToText(std::nan(""), 5, 0), "  NAN");
     EXPECT_EQ(NumberToText(-kInf, 5, 0), " -INF");
+    // The usual widths and very wide ones are built apart; both pad alike.
+    for (int width : {1024, 1025})
+        EXPECT_EQ(NumberToText(-2.5, width, 1), QString(width - 4, u' ') + QStringLiteral("-2.5")) << width;
 
     FormatSettings().DecimalSeparator = u',';
     EXPECT_EQ(NumberToText(1.5, 6, 2), "  1,50");

@@ -78,6 +78,11 @@ TEST_F(Evaluate, ResultsOfFormulas)
         {"d - [01.01.2000]", evNumber, "9"},
         {"dayof[15.02.2003] + dayof[ ]", evNumber, "18"},
         {"t + 'd' = 'abcd' & !false", evLogical, "-1"},
+        {"'' + t", evText, "abc"},
+        {"t + ''", evText, "abc"},
+        {"'' + '' = ''", evLogical, "-1"},
+        {"t + ' ' + t + 'd'", evText, "abc abcd"},
+        {"pick(pick(t + 'x') + pick())", evText, "abcxдефолт"},
         {"1 = 1 = true", evLogical, "-1"},
     };
     for (const Case& c : cases) {
