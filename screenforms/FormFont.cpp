@@ -19,6 +19,46 @@ QColor TFormFont::ToQColor() const
     return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
 }
 
+namespace {
+
+// A field's number: plain decimal digits, perhaps after a minus, are read
+// here; anything else goes the general way with its checks and errors.
+int FieldNumber(QStringView value)
+{
+    const qsizetype size = value.size();
+    const bool minus = size > 0 && value[0] == u'-';
+    const qsizetype from = minus ? 1 : 0;
+    if (size - from < 1 || size - from > 9)
+        return StrToInt(value);
+    int n = 0;
+    for (qsizetype i = from; i < size; ++i) {
+        const char16_t c = value[i].unicode();
+        if (c < u'0' || c > u'9')
+            return StrToInt(value);
+        n = n * 10 + (c - u'0');
+    }
+    return minus ? -n : n;
+}
+
+// Decimal digits of the number and the separator after them.
+void AppendField(QString& text, qint32 value)
+{
+    char16_t digits[12];
+    char16_t* end = digits + 12;
+    char16_t* p = end;
+    *--p = u';';
+    quint32 n = value < 0 ? 0u - quint32(value) : quint32(value);
+    do {
+        *--p = char16_t(u'0' + n % 10);
+        n /= 10;
+    } while (n);
+    if (value < 0)
+        *--p = u'-';
+    text.append(reinterpret_cast<const QChar*>(p), end - p);
+}
+
+} // namespace
+
 void FontFromText(const QString& text, TFormFont& font)
 {
     if (text.isEmpty())
@@ -33,25 +73,25 @@ void FontFromText(const QString& text, TFormFont& font)
             rest = rest.mid(semicolon + 1);
         switch (field) {
         case 0:
-            font.Color = StrToInt(value);
+            font.Color = FieldNumber(value);
             break;
         case 1:
-            font.Size = StrToInt(value);
+            font.Size = FieldNumber(value);
             break;
         case 2:
-            font.Bold = StrToInt(value) != 0;
+            font.Bold = FieldNumber(value) != 0;
             break;
         case 3:
-            font.Italic = StrToInt(value) != 0;
+            font.Italic = FieldNumber(value) != 0;
             break;
         case 4:
-            font.Underline = StrToInt(value) != 0;
+            font.Underline = FieldNumber(value) != 0;
             break;
         case 5:
-            font.StrikeOut = StrToInt(value) != 0;
+            font.StrikeOut = FieldNumber(value) != 0;
             break;
         case 6:
-            font.Charset = StrToInt(value);
+            font.Charset = FieldNumber(value);
             break;
         case 11:
             font.Name = value.toString();
@@ -66,10 +106,7 @@ QString FontToText(const TFormFont& font)
 {
     QString text;
     text.reserve(40 + font.Name.size());
-    auto field = [&text](qint32 value) {
-        text += QString::number(value);
-        text += u';';
-    };
+    auto field = [&text](qint32 value) { AppendField(text, value); };
     field(font.Color);
     field(font.Size);
     field(font.Bold);
