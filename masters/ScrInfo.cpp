@@ -11,10 +11,18 @@ bool FoldedLess(const QString& a, const QString& b) { return QString::localeAwar
 
 void TScrContainers::Add(const QString& key, const TContains& item)
 {
-    // In front of the entries of the same key.
+    // In front of the entries of the same key. A container's elements are
+    // read one after the other: the key of the entry added last, which
+    // stands in front of its equals, gives the place without a search.
+    if (m_lastAdded >= 0 && key == m_entries[size_t(m_lastAdded)].Key) {
+        const QString folded = m_entries[size_t(m_lastAdded)].Folded;
+        m_entries.insert(m_entries.begin() + m_lastAdded, TEntry{key, item, folded});
+        return;
+    }
     const QString folded = key.toLower();
     const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), folded,
                                      [](const TEntry& e, const QString& k) { return FoldedLess(e.Folded, k); });
+    m_lastAdded = int(at - m_entries.begin());
     m_entries.insert(at, TEntry{key, item, folded});
 }
 
@@ -36,6 +44,12 @@ std::vector<const TContains*> TScrContainers::Of(const QString& key) const
 void TScrNameList::Add(const QString& name)
 {
     const QString folded = name.toLower();
+    // Names often come in order: one after the last goes to the end.
+    if (!m_folded.isEmpty() && FoldedLess(m_folded.last(), folded)) {
+        m_folded.append(folded);
+        m_names.append(name);
+        return;
+    }
     const auto at = std::lower_bound(m_folded.begin(), m_folded.end(), folded, FoldedLess);
     if (at != m_folded.end() && !FoldedLess(folded, *at))
         return;

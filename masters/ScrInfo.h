@@ -38,11 +38,16 @@ public:
     std::vector<const TContains*> Of(const QString& key) const;
     int Count() const { return int(m_entries.size()); }
     const TEntry& At(int index) const { return m_entries.at(size_t(index)); }
-    void Clear() { m_entries.clear(); }
+    void Clear()
+    {
+        m_entries.clear();
+        m_lastAdded = -1;
+    }
 
 private:
     // Sorted by key; within one key the entry read last comes first.
     std::vector<TEntry> m_entries;
+    int m_lastAdded = -1;  // where the last Add put its entry
 };
 
 // Names of one kind's elements: sorted, case does not count, no repeats.
