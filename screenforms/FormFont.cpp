@@ -2,6 +2,8 @@
 
 #include "common/SysUtils.h"
 
+#include <algorithm>
+
 QFont TFormFont::ToQFont() const
 {
     QFont font(Name);
@@ -40,13 +42,13 @@ int FieldNumber(QStringView value)
     return minus ? -n : n;
 }
 
-// Decimal digits of the number and the separator after them.
-void AppendField(QString& text, qint32 value)
+// Decimal digits of the number and the separator after them, at out;
+// answers the place after them.
+char16_t* PutField(char16_t* out, qint32 value)
 {
-    char16_t digits[12];
-    char16_t* end = digits + 12;
+    char16_t digits[11];
+    char16_t* end = digits + 11;
     char16_t* p = end;
-    *--p = u';';
     quint32 n = value < 0 ? 0u - quint32(value) : quint32(value);
     do {
         *--p = char16_t(u'0' + n % 10);
@@ -54,7 +56,9 @@ void AppendField(QString& text, qint32 value)
     } while (n);
     if (value < 0)
         *--p = u'-';
-    text.append(reinterpret_cast<const QChar*>(p), end - p);
+    out = std::copy(p, end, out);
+    *out++ = u';';
+    return out;
 }
 
 } // namespace
@@ -67,7 +71,8 @@ void FontFromText(const QString& text, TFormFont& font)
     for (int field = 0; field <= 11; ++field) {
         // The field up to the next ";"; without one the whole rest, which
         // then stays as it is.
-        const qsizetype semicolon = rest.indexOf(u';');
+        const auto found = std::find(rest.begin(), rest.end(), u';');
+        const qsizetype semicolon = found == rest.end() ? -1 : found - rest.begin();
         const QStringView value = semicolon < 0 ? rest : rest.left(semicolon);
         if (semicolon >= 0)
             rest = rest.mid(semicolon + 1);
@@ -104,17 +109,17 @@ void FontFromText(const QString& text, TFormFont& font)
 
 QString FontToText(const TFormFont& font)
 {
+    // Seven numbers of at most 12 characters each, then the four empty fields.
+    char16_t fields[7 * 12 + 4];
+    char16_t* out = fields;
+    for (qint32 value : {font.Color, font.Size, qint32(font.Bold), qint32(font.Italic), qint32(font.Underline),
+                         qint32(font.StrikeOut), font.Charset})
+        out = PutField(out, value);
+    for (int i = 0; i < 4; ++i)
+        *out++ = u';';
     QString text;
-    text.reserve(40 + font.Name.size());
-    auto field = [&text](qint32 value) { AppendField(text, value); };
-    field(font.Color);
-    field(font.Size);
-    field(font.Bold);
-    field(font.Italic);
-    field(font.Underline);
-    field(font.StrikeOut);
-    field(font.Charset);
-    text += QStringLiteral(";;;;");
+    text.reserve((out - fields) + font.Name.size());
+    text.append(reinterpret_cast<const QChar*>(fields), out - fields);
     text += font.Name;
     return text;
 }
