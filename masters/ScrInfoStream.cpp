@@ -321,16 +321,18 @@ public:
     void GetClassName(QString& className) const override { className = ClassName; }
     void GetName(QString& name) const override { name = Name; }
     void GetBounds(TFWRect& bounds) const override { bounds = Bounds; }
+    // The writer asks for each property once, in order: it is handed over
+    // rather than copied.
     TPropValue GetProperty(int index) const override
     {
-        return index < int(Props.size()) ? Props[size_t(index)] : TPropValue();
+        return index < int(Props.size()) ? std::move(Props[size_t(index)]) : TPropValue();
     }
     TParentProp GetPage() const override { return TParentProp(); }
 
     QString ClassName;
     QString Name;
     TFWRect Bounds;
-    TScrPropList Props;
+    mutable TScrPropList Props;
 };
 
 template <class T>
@@ -574,6 +576,9 @@ struct TScrInfo::TWriteState {
     // Controls written: none is written twice, and those left over are
     // reported.
     std::unordered_set<const TScrControl*> Written;
+    // One record filled for each element in turn, its property list keeping
+    // its room.
+    TElementRecord Record;
 };
 
 bool TScrInfo::WriteForm()
@@ -597,7 +602,7 @@ bool TScrInfo::WriteFormTo(QIODevice& target)
 bool TScrInfo::WriteFormWith(TFWStreamW& writer)
 {
     try {
-        TWriteState state{writer, {}};
+        TWriteState state{writer, {}, {}};
         state.Writer.BeginGroup();
         WriteElement(state, ScrClass::Form, 0, -1);
         state.Writer.EndGroup();
@@ -639,8 +644,9 @@ bool TScrInfo::WriteFormWith(TFWStreamW& writer)
 
 void TScrInfo::WriteElement(TWriteState& state, const QString& className, int position, qint32 parentIndex)
 {
-    TElementRecord record;
+    TElementRecord& record = state.Record;
     record.ClassName = className;
+    record.Name.clear();
     try {
         if (className == ScrClass::Form) {
             record.Name = GetCaption();
