@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -310,10 +311,16 @@ void TFWStreamW::WriteElement(const TWizBaseProp& element)
     WriteHeader({fwtElement, 0});
     WriteText(fwtClassName, className);
     WriteText(fwtName, name);
-    WriteInt(fwtLeft, bounds.Left);
-    WriteInt(fwtTop, bounds.Top);
-    WriteInt(fwtRight, bounds.Right);
-    WriteInt(fwtBottom, bounds.Bottom);
+    // The four edges in one piece.
+    char edges[4 * (HeaderSize + 4)];
+    char* at = edges;
+    for (const auto& [tag, value] : {std::pair<quint16, qint32>{fwtLeft, bounds.Left}, {fwtTop, bounds.Top},
+                                     {fwtRight, bounds.Right}, {fwtBottom, bounds.Bottom}}) {
+        PutHeader({tag, 4}, at);
+        qToLittleEndian<qint32>(value, at + HeaderSize);
+        at += HeaderSize + 4;
+    }
+    WriteBytes(edges, sizeof edges);
     TFWStreamOW* writer = NewObjectWriter();
     for (int i = 0;; ++i) {
         const TPropValue value = element.GetProperty(i);
