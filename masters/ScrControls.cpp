@@ -64,14 +64,14 @@ bool CtlCommon::GetCtlCommon(const TPropValue& value, const char* place)
     case ScrProp::Font:
         if (Font) {
             try {
-                FontFromText(VarToString(value.Value), *Font);
+                FontFromText(PropString(value.Value), *Font);
             } catch (const Exception&) {
                 ErrorLine("CtlCommon::GetCtlCommon", place);
             }
         }
         return true;
     case ScrProp::Anchors:
-        Anchors = VarToInteger(value.Value);
+        Anchors = PropInt(value.Value);
         return true;
     default:
         return false;

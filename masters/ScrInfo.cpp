@@ -11,24 +11,59 @@ bool FoldedLess(const QString& a, const QString& b) { return QString::localeAwar
 
 void TScrContainers::Add(const QString& key, const TContains& item)
 {
-    // In front of the entries of the same key.
+    m_groupsFound = false;
+    const int index = int(m_entries.size());
+    // In front of the entries of the same key. A container's elements are
+    // read one after the other: the key of the entry added last, which
+    // stands in front of its equals, gives the place without a search.
+    if (m_lastAdded >= 0 && key == Sorted(size_t(m_lastAdded)).Key) {
+        const QString folded = Sorted(size_t(m_lastAdded)).Folded;
+        m_entries.push_back(TEntry{key, item, folded});
+        m_order.insert(m_order.begin() + m_lastAdded, index);
+        return;
+    }
     const QString folded = key.toLower();
-    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), folded,
-                                     [](const TEntry& e, const QString& k) { return FoldedLess(e.Folded, k); });
-    m_entries.insert(at, TEntry{key, item, folded});
+    const auto at = std::lower_bound(m_order.begin(), m_order.end(), folded, [this](int e, const QString& k) {
+        return FoldedLess(m_entries[size_t(e)].Folded, k);
+    });
+    m_lastAdded = int(at - m_order.begin());
+    m_entries.push_back(TEntry{key, item, folded});
+    m_order.insert(at, index);
+}
+
+void TScrContainers::Clear()
+{
+    m_entries.clear();
+    m_order.clear();
+    m_lastAdded = -1;
+    m_groupsFound = false;
+}
+
+void TScrContainers::FindGroups() const
+{
+    m_groups.clear();
+    for (size_t i = 0; i < m_order.size(); ++i) {
+        // Equal texts are equal keys without asking the locale.
+        if (i == 0 || (Sorted(i - 1).Folded != Sorted(i).Folded && FoldedLess(Sorted(i - 1).Folded, Sorted(i).Folded)))
+            m_groups.push_back(int(i));
+    }
+    m_groupsFound = true;
 }
 
 std::vector<const TContains*> TScrContainers::Of(const QString& key) const
 {
     std::vector<const TContains*> result;
+    if (!m_groupsFound)
+        FindGroups();
     const QString folded = key.toLower();
-    const auto first = std::lower_bound(m_entries.begin(), m_entries.end(), folded,
-                                        [](const TEntry& e, const QString& k) { return FoldedLess(e.Folded, k); });
-    if (first == m_entries.end() || FoldedLess(folded, first->Folded))
+    const auto group = std::lower_bound(m_groups.begin(), m_groups.end(), folded, [this](int place, const QString& k) {
+        return FoldedLess(Sorted(size_t(place)).Folded, k);
+    });
+    if (group == m_groups.end() || FoldedLess(folded, Sorted(size_t(*group)).Folded))
         return result;
-    const QString exact = first->Key;
-    for (auto it = first; it != m_entries.end() && it->Key == exact; ++it)
-        result.push_back(&it->Item);
+    const QString exact = Sorted(size_t(*group)).Key;
+    for (size_t i = size_t(*group); i < m_order.size() && Sorted(i).Key == exact; ++i)
+        result.push_back(&Sorted(i).Item);
     std::reverse(result.begin(), result.end());
     return result;
 }
@@ -36,6 +71,12 @@ std::vector<const TContains*> TScrContainers::Of(const QString& key) const
 void TScrNameList::Add(const QString& name)
 {
     const QString folded = name.toLower();
+    // Names often come in order: one after the last goes to the end.
+    if (!m_folded.isEmpty() && FoldedLess(m_folded.last(), folded)) {
+        m_folded.append(folded);
+        m_names.append(name);
+        return;
+    }
     const auto at = std::lower_bound(m_folded.begin(), m_folded.end(), folded, FoldedLess);
     if (at != m_folded.end() && !FoldedLess(folded, *at))
         return;

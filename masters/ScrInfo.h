@@ -36,13 +36,24 @@ public:
     void Add(const QString& key, const TContains& item);
     // The elements of the container in reading order.
     std::vector<const TContains*> Of(const QString& key) const;
-    int Count() const { return int(m_entries.size()); }
-    const TEntry& At(int index) const { return m_entries.at(size_t(index)); }
-    void Clear() { m_entries.clear(); }
+    int Count() const { return int(m_order.size()); }
+    // Sorted by key; within one key the entry read last comes first.
+    const TEntry& At(int index) const { return m_entries[size_t(m_order.at(size_t(index)))]; }
+    void Clear();
 
 private:
-    // Sorted by key; within one key the entry read last comes first.
+    const TEntry& Sorted(size_t place) const { return m_entries[size_t(m_order[place])]; }
+    void FindGroups() const;
+
+    // The entries in reading order, and their places in key order: an
+    // entry added moves only a number along.
     std::vector<TEntry> m_entries;
+    std::vector<int> m_order;
+    int m_lastAdded = -1;  // the place in m_order the last Add took
+    // The first place of each run of keys that compare equal, found when
+    // first asked after a change; a lookup searches these and not every entry.
+    mutable std::vector<int> m_groups;
+    mutable bool m_groupsFound = false;
 };
 
 // Names of one kind's elements: sorted, case does not count, no repeats.

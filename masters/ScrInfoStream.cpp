@@ -55,14 +55,14 @@ Variant Text(const QString& v) { return Variant(v); }
 bool TakeProp(TScrEdit& c, const TPropValue& v)
 {
     switch (v.Code) {
-    case ScrProp::DataSource: c.DataSource = VarToString(v.Value); return true;
-    case ScrProp::OkCancelButtons: c.OkCancelButtons = VarToBool(v.Value); return true;
-    case ScrProp::WordWrap: c.WordWrap = VarToBool(v.Value); return true;
-    case ScrProp::Formula: c.Formula = VarToString(v.Value); return true;
-    case ScrProp::ReadOnly: c.ReadOnly = VarToBool(v.Value); return true;
-    case ScrProp::Ctl3D: c.Ctl3D = VarToInteger(v.Value) != 0; return true;
-    case ScrProp::EditAlignment: c.Alignment = VarToInteger(v.Value); return true;
-    case ScrProp::TabOrder: c.TabOrder = VarToInteger(v.Value); return true;
+    case ScrProp::DataSource: c.DataSource = PropString(v.Value); return true;
+    case ScrProp::OkCancelButtons: c.OkCancelButtons = PropBool(v.Value); return true;
+    case ScrProp::WordWrap: c.WordWrap = PropBool(v.Value); return true;
+    case ScrProp::Formula: c.Formula = PropString(v.Value); return true;
+    case ScrProp::ReadOnly: c.ReadOnly = PropBool(v.Value); return true;
+    case ScrProp::Ctl3D: c.Ctl3D = PropInt(v.Value) != 0; return true;
+    case ScrProp::EditAlignment: c.Alignment = PropInt(v.Value); return true;
+    case ScrProp::TabOrder: c.TabOrder = PropInt(v.Value); return true;
     default: return false;
     }
 }
@@ -79,8 +79,8 @@ void PutProps(const TScrEdit& c, TScrPropList& p)
 bool TakeProp(TScrLabel& c, const TPropValue& v)
 {
     switch (v.Code) {
-    case ScrProp::FocusControl: c.FocusControl = VarToString(v.Value); return true;
-    case ScrProp::WordWrap: c.WordWrap = VarToBool(v.Value); return true;
+    case ScrProp::FocusControl: c.FocusControl = PropString(v.Value); return true;
+    case ScrProp::WordWrap: c.WordWrap = PropBool(v.Value); return true;
     default: return false;
     }
 }
@@ -94,10 +94,10 @@ void PutProps(const TScrLabel& c, TScrPropList& p)
 bool TakeProp(TScrButton& c, const TPropValue& v)
 {
     switch (v.Code) {
-    case ScrProp::Default: c.Default = VarToBool(v.Value); return true;
-    case ScrProp::Cancel: c.Cancel = VarToBool(v.Value); return true;
-    case ScrProp::ActionKind: c.ActionKind = VarToInteger(v.Value); return true;
-    case ScrProp::DataSource: c.ActionArg = VarToString(v.Value); return true;
+    case ScrProp::Default: c.Default = PropBool(v.Value); return true;
+    case ScrProp::Cancel: c.Cancel = PropBool(v.Value); return true;
+    case ScrProp::ActionKind: c.ActionKind = PropInt(v.Value); return true;
+    case ScrProp::DataSource: c.ActionArg = PropString(v.Value); return true;
     case ScrProp::Glyph: {
         // An image of no bytes is how a button without image is stored.
         if (VarIsEmpty(v.Value) || VarIsNull(v.Value))
@@ -109,10 +109,10 @@ bool TakeProp(TScrButton& c, const TPropValue& v)
             c.Glyph = bytes;
         return true;
     }
-    case ScrProp::NumGlyphs: c.NumGlyphs = VarToInteger(v.Value); return true;
-    case ScrProp::Hint: c.Hint = VarToString(v.Value); return true;
-    case ScrProp::TabOrder: c.TabOrder = VarToInteger(v.Value); return true;
-    case ScrProp::ReadOnly: c.ReadOnlyDisabled = VarToBool(v.Value); return true;
+    case ScrProp::NumGlyphs: c.NumGlyphs = PropInt(v.Value); return true;
+    case ScrProp::Hint: c.Hint = PropString(v.Value); return true;
+    case ScrProp::TabOrder: c.TabOrder = PropInt(v.Value); return true;
+    case ScrProp::ReadOnly: c.ReadOnlyDisabled = PropBool(v.Value); return true;
     default: return false;
     }
 }
@@ -135,7 +135,7 @@ bool TakeProp(TScrPage& c, const TPropValue& v)
 {
     if (v.Code != ScrProp::TabOrder)
         return false;
-    c.TabOrder = VarToInteger(v.Value);
+    c.TabOrder = PropInt(v.Value);
     return true;
 }
 
@@ -148,7 +148,7 @@ bool TakeProp(TScrGroup& c, const TPropValue& v)
 {
     if (v.Code != ScrProp::TabOrder)
         return false;
-    c.TabOrder = VarToInteger(v.Value);
+    c.TabOrder = PropInt(v.Value);
     return true;
 }
 
@@ -164,15 +164,15 @@ void PutProps(const TScrShape& c, TScrPropList& p) { p = {{ScrProp::Text, Text(c
 bool TakeProp(TScrGrid& c, const TPropValue& v)
 {
     switch (v.Code) {
-    case ScrProp::TableForm: c.TableForm = VarToString(v.Value); return true;
-    case ScrProp::DataSource: c.DataSource = VarToString(v.Value); return true;
-    case ScrProp::KeyFields: c.KeyFields = LinesOf(VarToString(v.Value)); return true;
-    case ScrProp::Calculations: c.Calculations = LinesOf(VarToString(v.Value)); return true;
-    case ScrProp::ReadOnly: c.ReadOnly = VarToBool(v.Value); return true;
-    case ScrProp::TabOrder: c.TabOrder = VarToInteger(v.Value); return true;
-    case ScrProp::DelayedInit: c.DelayedInit = VarToBool(v.Value); return true;
-    case ScrProp::MasterElement: c.MasterElement = VarToString(v.Value); return true;
-    case ScrProp::MasterLinkFields: c.MasterLinkFields = VarToString(v.Value); return true;
+    case ScrProp::TableForm: c.TableForm = PropString(v.Value); return true;
+    case ScrProp::DataSource: c.DataSource = PropString(v.Value); return true;
+    case ScrProp::KeyFields: c.KeyFields = LinesOf(PropString(v.Value)); return true;
+    case ScrProp::Calculations: c.Calculations = LinesOf(PropString(v.Value)); return true;
+    case ScrProp::ReadOnly: c.ReadOnly = PropBool(v.Value); return true;
+    case ScrProp::TabOrder: c.TabOrder = PropInt(v.Value); return true;
+    case ScrProp::DelayedInit: c.DelayedInit = PropBool(v.Value); return true;
+    case ScrProp::MasterElement: c.MasterElement = PropString(v.Value); return true;
+    case ScrProp::MasterLinkFields: c.MasterLinkFields = PropString(v.Value); return true;
     default: return false;
     }
 }
@@ -194,10 +194,10 @@ void PutProps(const TScrGrid& c, TScrPropList& p)
 bool TakeProp(TScrCheckBox& c, const TPropValue& v)
 {
     switch (v.Code) {
-    case ScrProp::DataSource: c.DataSource = VarToString(v.Value); return true;
-    case ScrProp::CheckAlignment: c.Alignment = VarToInteger(v.Value) != 0; return true;
-    case ScrProp::TabOrder: c.TabOrder = VarToInteger(v.Value); return true;
-    case ScrProp::IgnoreFieldChecks: c.IgnoreFieldChecks = VarToInteger(v.Value); return true;
+    case ScrProp::DataSource: c.DataSource = PropString(v.Value); return true;
+    case ScrProp::CheckAlignment: c.Alignment = PropInt(v.Value) != 0; return true;
+    case ScrProp::TabOrder: c.TabOrder = PropInt(v.Value); return true;
+    case ScrProp::IgnoreFieldChecks: c.IgnoreFieldChecks = PropInt(v.Value); return true;
     default: return false;
     }
 }
@@ -214,10 +214,10 @@ void PutProps(const TScrCheckBox& c, TScrPropList& p)
 bool TakeProp(TScrRadioGroup& c, const TPropValue& v)
 {
     switch (v.Code) {
-    case ScrProp::DataSource: c.DataSource = VarToString(v.Value); return true;
-    case ScrProp::Columns: c.Columns = VarToInteger(v.Value); return true;
-    case ScrProp::TabOrder: c.TabOrder = VarToInteger(v.Value); return true;
-    case ScrProp::IgnoreFieldChecks: c.IgnoreFieldChecks = VarToInteger(v.Value); return true;
+    case ScrProp::DataSource: c.DataSource = PropString(v.Value); return true;
+    case ScrProp::Columns: c.Columns = PropInt(v.Value); return true;
+    case ScrProp::TabOrder: c.TabOrder = PropInt(v.Value); return true;
+    case ScrProp::IgnoreFieldChecks: c.IgnoreFieldChecks = PropInt(v.Value); return true;
     default: return false;
     }
 }
@@ -234,10 +234,10 @@ void PutProps(const TScrRadioGroup& c, TScrPropList& p)
 bool TakeProp(TScrComboBox& c, const TPropValue& v)
 {
     switch (v.Code) {
-    case ScrProp::DataSource: c.DataSource = VarToString(v.Value); return true;
-    case ScrProp::ListStyle: c.ListStyle = VarToString(v.Value); return true;
-    case ScrProp::TabOrder: c.TabOrder = VarToInteger(v.Value); return true;
-    case ScrProp::IgnoreFieldChecks: c.IgnoreFieldChecks = VarToInteger(v.Value); return true;
+    case ScrProp::DataSource: c.DataSource = PropString(v.Value); return true;
+    case ScrProp::ListStyle: c.ListStyle = PropString(v.Value); return true;
+    case ScrProp::TabOrder: c.TabOrder = PropInt(v.Value); return true;
+    case ScrProp::IgnoreFieldChecks: c.IgnoreFieldChecks = PropInt(v.Value); return true;
     default: return false;
     }
 }
@@ -254,8 +254,8 @@ void PutProps(const TScrComboBox& c, TScrPropList& p)
 bool TakeProp(TScrImage& c, const TPropValue& v)
 {
     switch (v.Code) {
-    case ScrProp::DataSource: c.DataSource = VarToString(v.Value); return true;
-    case ScrProp::TabOrder: c.TabOrder = VarToInteger(v.Value); return true;
+    case ScrProp::DataSource: c.DataSource = PropString(v.Value); return true;
+    case ScrProp::TabOrder: c.TabOrder = PropInt(v.Value); return true;
     default: return false;
     }
 }
@@ -278,7 +278,7 @@ T* ReadKind(TScrCollection<T>& items, TScrNameList& names, const TPropHeader& he
     names.Add(header.Name);
     for (TPropValue value = reader.ReadProp(); !value.IsEmpty(); value = reader.ReadProp()) {
         if (value.Code == ScrProp::Text)
-            control->Text = VarToString(value.Value);
+            control->Text = PropString(value.Value);
         else if (!TakeProp(*control, value))
             control->GetCtlCommon(value, place);
     }
@@ -321,16 +321,18 @@ public:
     void GetClassName(QString& className) const override { className = ClassName; }
     void GetName(QString& name) const override { name = Name; }
     void GetBounds(TFWRect& bounds) const override { bounds = Bounds; }
+    // The writer asks for each property once, in order: it is handed over
+    // rather than copied.
     TPropValue GetProperty(int index) const override
     {
-        return index < int(Props.size()) ? Props[size_t(index)] : TPropValue();
+        return index < int(Props.size()) ? std::move(Props[size_t(index)]) : TPropValue();
     }
     TParentProp GetPage() const override { return TParentProp(); }
 
     QString ClassName;
     QString Name;
     TFWRect Bounds;
-    TScrPropList Props;
+    mutable TScrPropList Props;
 };
 
 template <class T>
@@ -366,12 +368,12 @@ void TScrInfo::ReadFormElement(TFWStreamR& reader)
     TFWObjectReader& props = *reader.GetObjectReader();
     for (TPropValue value = props.ReadProp(); !value.IsEmpty(); value = props.ReadProp()) {
         switch (value.Code) {
-        case ScrProp::Centered: Centered = VarToBool(value.Value); break;
-        case ScrProp::MinWidth: Constraints.MinWidth = VarToInteger(value.Value); break;
-        case ScrProp::MinHeight: Constraints.MinHeight = VarToInteger(value.Value); break;
-        case ScrProp::MaxWidth: Constraints.MaxWidth = VarToInteger(value.Value); break;
-        case ScrProp::MaxHeight: Constraints.MaxHeight = VarToInteger(value.Value); break;
-        case ScrProp::ExternalEvent: ExternalEvent = VarToString(value.Value); break;
+        case ScrProp::Centered: Centered = PropBool(value.Value); break;
+        case ScrProp::MinWidth: Constraints.MinWidth = PropInt(value.Value); break;
+        case ScrProp::MinHeight: Constraints.MinHeight = PropInt(value.Value); break;
+        case ScrProp::MaxWidth: Constraints.MaxWidth = PropInt(value.Value); break;
+        case ScrProp::MaxHeight: Constraints.MaxHeight = PropInt(value.Value); break;
+        case ScrProp::ExternalEvent: ExternalEvent = PropString(value.Value); break;
         default: break;
         }
     }
@@ -574,6 +576,9 @@ struct TScrInfo::TWriteState {
     // Controls written: none is written twice, and those left over are
     // reported.
     std::unordered_set<const TScrControl*> Written;
+    // One record filled for each element in turn, its property list keeping
+    // its room.
+    TElementRecord Record;
 };
 
 bool TScrInfo::WriteForm()
@@ -597,7 +602,7 @@ bool TScrInfo::WriteFormTo(QIODevice& target)
 bool TScrInfo::WriteFormWith(TFWStreamW& writer)
 {
     try {
-        TWriteState state{writer, {}};
+        TWriteState state{writer, {}, {}};
         state.Writer.BeginGroup();
         WriteElement(state, ScrClass::Form, 0, -1);
         state.Writer.EndGroup();
@@ -639,8 +644,9 @@ bool TScrInfo::WriteFormWith(TFWStreamW& writer)
 
 void TScrInfo::WriteElement(TWriteState& state, const QString& className, int position, qint32 parentIndex)
 {
-    TElementRecord record;
+    TElementRecord& record = state.Record;
     record.ClassName = className;
+    record.Name.clear();
     try {
         if (className == ScrClass::Form) {
             record.Name = GetCaption();

@@ -141,7 +141,65 @@ Variant DataToVariant(int kind, const char* source, int size)
     }
 }
 
+int ScalarPropToData(const TPropValue& value, char* target)
+{
+    const Variant& v = value.Value;
+    const int id = v.metaType().id();
+    switch (GetPropKind(value.Code)) {
+    case pkInteger:
+        if (id != QMetaType::Int || v.isNull())
+            return -1;
+        qToLittleEndian<qint32>(*static_cast<const int*>(v.constData()), target);
+        return 4;
+    case pkReal: {
+        if (id != QMetaType::Double || v.isNull())
+            return -1;
+        quint64 bits;
+        std::memcpy(&bits, v.constData(), 8);
+        qToLittleEndian<quint64>(bits, target);
+        return 8;
+    }
+    case pkLogical:
+        if (id != QMetaType::Bool || v.isNull())
+            return -1;
+        target[0] = *static_cast<const bool*>(v.constData()) ? 1 : 0;
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+const QString* PropTextOf(const TPropValue& value)
+{
+    const int kind = GetPropKind(value.Code);
+    if ((kind != pkText && kind != pkControlName) || value.Value.metaType().id() != QMetaType::QString ||
+        value.Value.isNull())
+        return nullptr;
+    return static_cast<const QString*>(value.Value.constData());
+}
+
 QByteArray PropValueToData(const TPropValue& value)
 {
     return PayloadOf(GetPropKind(value.Code), value.Value, "PropValueToData");
+}
+
+qint32 PropInt(const Variant& value)
+{
+    if (value.metaType().id() == QMetaType::Int && !value.isNull())
+        return *static_cast<const int*>(value.constData());
+    return VarToInteger(value);
+}
+
+bool PropBool(const Variant& value)
+{
+    if (value.metaType().id() == QMetaType::Bool && !value.isNull())
+        return *static_cast<const bool*>(value.constData());
+    return VarToBool(value);
+}
+
+QString PropString(const Variant& value)
+{
+    if (value.metaType().id() == QMetaType::QString && !value.isNull())
+        return *static_cast<const QString*>(value.constData());
+    return VarToString(value);
 }

@@ -95,3 +95,15 @@ void VariantToData(int kind, const Variant& value, int size, char* target);
 Variant DataToVariant(int kind, const char* source, int size);
 // The payload of a value as one block.
 QByteArray PropValueToData(const TPropValue& value);
+// The payload of an integer, real or logical value held in its own type,
+// written into the target (room for 8 bytes): its size; -1, nothing written,
+// for any other value, which PropValueToData converts.
+int ScalarPropToData(const TPropValue& value, char* target);
+// The text of a text or control-name value held as a text; none otherwise.
+const QString* PropTextOf(const TPropValue& value);
+
+// A value as VarToInteger, VarToBool and VarToString give it; a value held
+// in the asked type is taken as it is.
+qint32 PropInt(const Variant& value);
+bool PropBool(const Variant& value);
+QString PropString(const Variant& value);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -115,36 +116,79 @@ void TFWStream::Skip(qint64 count)
 
 void TFWStream::WriteBytes(const char* data, qint64 count)
 {
-    if (count <= 0)
-        return;
+    WriteParts({{data, count}});
+}
+
+void TFWStream::WriteParts(std::initializer_list<TPart> parts)
+{
     if (m_memory && m_memory->Target) {
-        // Grown by resize, which keeps the reserved room; append goes the
-        // long way of a general insert.
+        // Grown once for all the parts, by resize, which keeps the reserved
+        // room; append goes the long way of a general insert.
+        qint64 count = 0;
+        for (const TPart& part : parts)
+            count += std::max<qint64>(part.Count, 0);
+        if (count == 0)
+            return;
         QByteArray& target = *m_memory->Target;
         const qsizetype at = target.size();
         target.resize(at + qsizetype(count));
-        std::memcpy(target.data() + at, data, size_t(count));
-    } else if (m_memory || m_stream->write(data, count) != count)
-        throw EFWException(QStringLiteral("Ошибка записи в поток"));
+        char* out = target.data() + at;
+        for (const TPart& part : parts)
+            if (part.Count > 0) {
+                std::memcpy(out, part.Data, size_t(part.Count));
+                out += part.Count;
+            }
+        return;
+    }
+    for (const TPart& part : parts) {
+        if (part.Count <= 0)
+            continue;
+        if (m_memory || m_stream->write(part.Data, part.Count) != part.Count)
+            throw EFWException(QStringLiteral("Ошибка записи в поток"));
+    }
 }
+
+namespace {
+
+void PutHeader(const TFWRecordHeader& header, char* bytes)
+{
+    qToLittleEndian<quint16>(header.Tag, bytes);
+    qToLittleEndian<quint16>(0, bytes + 2);
+    qToLittleEndian<quint32>(header.Length, bytes + 4);
+}
+
+} // namespace
 
 void TFWStream::WriteHeader(const TFWRecordHeader& header)
 {
     char bytes[HeaderSize];
-    qToLittleEndian<quint16>(header.Tag, bytes);
-    qToLittleEndian<quint16>(0, bytes + 2);
-    qToLittleEndian<quint32>(header.Length, bytes + 4);
+    PutHeader(header, bytes);
     WriteBytes(bytes, HeaderSize);
 }
 
 void TFWStream::WriteRecord(const TFWRecordHeader& header, const char* data)
 {
-    WriteHeader(header);
-    WriteBytes(data, header.Length);
+    char bytes[HeaderSize];
+    PutHeader(header, bytes);
+    WriteParts({{bytes, HeaderSize}, {data, header.Length}});
 }
 
 bool TFWStream::ReadHeader(TFWRecordHeader& header, quint16 expectedTag)
 {
+    if (m_memory && !m_memory->Target) {
+        // Bytes in memory: looked at in place, the position moved only when
+        // the record is taken.
+        if (m_memory->Data.size() - m_memory->Pos < HeaderSize)
+            return false;
+        const char* bytes = m_memory->Data.data() + m_memory->Pos;
+        const quint16 tag = qFromLittleEndian<quint16>(bytes);
+        if (expectedTag != fwtAny && tag != expectedTag)
+            return false;
+        header.Tag = tag;
+        header.Length = qFromLittleEndian<quint32>(bytes + 4);
+        m_memory->Pos += HeaderSize;
+        return true;
+    }
     if (Remaining() < HeaderSize)
         return false;
     const qint64 at = GetPos();
@@ -196,11 +240,26 @@ void TFWStreamOW::WriteInt(qint32 value)
 void TFWStreamOW::WriteProp(const TPropValue& value)
 {
     // Converted first: a value that does not convert writes nothing.
-    const QByteArray data = PropValueToData(value);
-    WriteRecord({fwtProp, quint32(data.size())}, data.constData());
+    char header[HeaderSize];
     char code[2];
     qToLittleEndian<quint16>(value.Code, code);
-    WriteBytes(code, 2);
+    char scalar[8];
+    const int size = ScalarPropToData(value, scalar);
+    if (size >= 0) {
+        PutHeader({fwtProp, quint32(size)}, header);
+        WriteParts({{header, HeaderSize}, {scalar, size}, {code, 2}});
+        return;
+    }
+    if (const QString* text = PropTextOf(value)) {
+        // The zero byte QByteArray keeps after its data ends the text.
+        const QByteArray bytes = ToCp1251(*text);
+        PutHeader({fwtProp, quint32(bytes.size() + 1)}, header);
+        WriteParts({{header, HeaderSize}, {bytes.constData(), bytes.size() + 1}, {code, 2}});
+        return;
+    }
+    const QByteArray data = PropValueToData(value);
+    PutHeader({fwtProp, quint32(data.size())}, header);
+    WriteParts({{header, HeaderSize}, {data.constData(), data.size()}, {code, 2}});
 }
 
 void TFWStreamW::BeginGroup()
@@ -221,9 +280,10 @@ void TFWStreamW::EndElement()
 void TFWStreamW::WriteText(quint16 tag, const QString& text)
 {
     const QByteArray bytes = ToCp1251(text);
-    WriteHeader({tag, quint32(bytes.size() + 1)});
+    char header[HeaderSize];
+    PutHeader({tag, quint32(bytes.size() + 1)}, header);
     // The zero byte QByteArray keeps after its data ends the text.
-    WriteBytes(bytes.constData(), bytes.size() + 1);
+    WriteParts({{header, HeaderSize}, {bytes.constData(), bytes.size() + 1}});
 }
 
 void TFWStreamW::WriteInt(quint16 tag, qint32 value)
@@ -251,10 +311,16 @@ void TFWStreamW::WriteElement(const TWizBaseProp& element)
     WriteHeader({fwtElement, 0});
     WriteText(fwtClassName, className);
     WriteText(fwtName, name);
-    WriteInt(fwtLeft, bounds.Left);
-    WriteInt(fwtTop, bounds.Top);
-    WriteInt(fwtRight, bounds.Right);
-    WriteInt(fwtBottom, bounds.Bottom);
+    // The four edges in one piece.
+    char edges[4 * (HeaderSize + 4)];
+    char* at = edges;
+    for (const auto& [tag, value] : {std::pair<quint16, qint32>{fwtLeft, bounds.Left}, {fwtTop, bounds.Top},
+                                     {fwtRight, bounds.Right}, {fwtBottom, bounds.Bottom}}) {
+        PutHeader({tag, 4}, at);
+        qToLittleEndian<qint32>(value, at + HeaderSize);
+        at += HeaderSize + 4;
+    }
+    WriteBytes(edges, sizeof edges);
     TFWStreamOW* writer = NewObjectWriter();
     for (int i = 0;; ++i) {
         const TPropValue value = element.GetProperty(i);

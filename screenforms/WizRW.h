@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 
 class QIODevice;
@@ -82,6 +83,12 @@ public:
     // "Ошибка записи в поток".
     void ReadBytes(char* target, qint64 count);
     void WriteBytes(const char* data, qint64 count);
+    // Bytes from several places written one after the other.
+    struct TPart {
+        const char* Data;
+        qint64 Count;
+    };
+    void WriteParts(std::initializer_list<TPart> parts);
     void Skip(qint64 count);
     // Bytes left from the current position to the end of the stream.
     qint64 Remaining() const;
