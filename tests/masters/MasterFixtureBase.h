@@ -11,6 +11,8 @@
 #include "workbench/UpgradeTree.h"
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
+#include "workbench/fmUpgrade.h"
+#include "Screenshots.h"
 #include "common/MessageBox.h"
 #include "controls/GetDialogInputs.h"
 #include "configbase/ConfigBase.h"
@@ -28,6 +30,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -83,6 +86,37 @@ public:
         wb->CurPath = curPath;
         ASSERT_TRUE(LoadVersions(*wb));
         ASSERT_TRUE(PrepareComparison(*wb));
+    }
+
+    // Shows the workbench window of the kind over newPath and curPath,
+    // selects, runs the command and takes a picture before and after it
+    // (with TALVEK_SCREENSHOTS set). beforeComparison runs once both
+    // versions are loaded.
+    void ShowAround(MasterKind kind, const QString& name, const std::function<void(TWorkbench&)>& select,
+                    const std::function<void(TWorkbench&)>& command,
+                    const std::function<void(TWorkbench&)>& beforeComparison = {})
+    {
+        TfmUpgrade window(nullptr, kind);
+        TWorkbench& bench = window.Bench();
+        CurrentWorkbench = &bench;
+        bench.NewPath = newPath;
+        bench.CurPath = curPath;
+        bench.edNewPath = newPath;
+        bench.edCurPath = curPath;
+        ASSERT_TRUE(LoadVersions(bench));
+        if (beforeComparison)
+            beforeComparison(bench);
+        ASSERT_TRUE(PrepareComparison(bench));
+        window.resize(1200, 800);
+        window.show();
+        select(bench);
+        window.Refresh();
+        SaveScreenshot(&window, name + QStringLiteral("_before"));
+        command(bench);
+        window.Refresh();
+        SaveScreenshot(&window, name + QStringLiteral("_after"));
+        window.hide();
+        bench.FormDestroy();
     }
 
     void Close()

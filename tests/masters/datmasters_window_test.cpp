@@ -4,42 +4,11 @@
 #include "ActTestFiles.h"
 #include "ConfTestFiles.h"
 #include "DatMasterFixture.h"
-#include "Screenshots.h"
 
 #include "masters/ConfMaster.h"
 #include "masters/VspActMaster.h"
-#include "workbench/fmUpgrade.h"
 
-class DatMastersWindowTest : public DatMasterTest {
-public:
-    // Shows the window of the kind over newPath and curPath, runs the
-    // command on it and takes the two pictures.
-    void ShowAround(MasterKind kind, const QString& name, const std::function<void(TWorkbench&)>& select,
-                    const std::function<void(TWorkbench&)>& command)
-    {
-        TfmUpgrade window(nullptr, kind);
-        TWorkbench& bench = window.Bench();
-        CurrentWorkbench = &bench;
-        bench.NewPath = newPath;
-        bench.CurPath = curPath;
-        bench.edNewPath = newPath;
-        bench.edCurPath = curPath;
-        ASSERT_TRUE(LoadVersions(bench));
-        if (kind == Menu)
-            MenuMaster().OpenRightsStore(bench);
-        ASSERT_TRUE(PrepareComparison(bench));
-        window.resize(1200, 800);
-        window.show();
-        select(bench);
-        window.Refresh();
-        SaveScreenshot(&window, name + QStringLiteral("_before"));
-        command(bench);
-        window.Refresh();
-        SaveScreenshot(&window, name + QStringLiteral("_after"));
-        window.hide();
-        bench.FormDestroy();
-    }
-};
+class DatMastersWindowTest : public DatMasterTest {};
 
 TEST_F(DatMastersWindowTest, TableTypes)
 {
@@ -112,7 +81,8 @@ TEST_F(DatMastersWindowTest, Menu)
             ASSERT_TRUE(b.AddNode(Root(b.NewTree(), QStringLiteral("Новый")), true, true));
             EXPECT_EQ(Root(b.NewTree(), QStringLiteral("Новый"))->State(), nsNone);
             EXPECT_EQ(MenuShape(*ReadMenu(b.CurPath)->GetItems()), QStringLiteral("Документы[Счета,Новый],Выход"));
-        });
+        },
+        [](TWorkbench& b) { MenuMaster().OpenRightsStore(b); });
 }
 
 TEST_F(DatMastersWindowTest, WorkplaceSettings)

@@ -297,3 +297,50 @@ TEST_F(BaseMasterTest, AFailedReplacementLeavesTheInstalledBase)
     ASSERT_TRUE(wb->ReplaceNode(NewNode(QStringLiteral("NUM/Заголовок")), true, true));
     EXPECT_EQ(StoredBase(QStringLiteral("NUM"))->Caption, QStringLiteral("Число новое"));
 }
+
+// The workbench windows of both masters before and after an add; with
+// TALVEK_SCREENSHOTS set the pictures are saved there.
+TEST_F(MasObMasterTest, WorkbenchWindowAroundAnAdd)
+{
+    Write(newPath, {{"DOC", "Документ"}, {"ORD", "Заказ"}},
+          {{"DOC@SUM", "NUM", "Сумма новая"}, {"ORD@NUM", "NUM", "Номер"}, {"DOC@SAME", "NUM", "Одинаковое"}}, {});
+    Write(curPath, {{"DOC", "Документ"}}, {{"DOC@SUM", "NUM", "Сумма"}, {"DOC@SAME", "NUM", "Одинаковое"}}, {});
+    ShowAround(
+        EMOM, QStringLiteral("masobmaster"),
+        [](TWorkbench& b) {
+            TUpgradeNode* place = FindNodeByPath(b.NewTree(), QStringLiteral("ORD@NUM"));
+            ASSERT_TRUE(place);
+            EXPECT_EQ(place->State(), nsNew);
+            b.NewTree().Expand(place);
+            b.NewTree().Select(place);
+        },
+        [this](TWorkbench& b) {
+            ASSERT_TRUE(b.AddNode(FindNodeByPath(b.NewTree(), QStringLiteral("ORD@NUM")), true, true));
+            EXPECT_TRUE(Holds(QStringLiteral("Mesta"), QStringLiteral("ORD@NUM")));
+            TUpgradeNode* installed = FindNodeByPath(b.CurTree(), QStringLiteral("ORD@NUM"));
+            ASSERT_TRUE(installed);
+            b.CurTree().Select(installed);
+        });
+}
+
+TEST_F(BaseMasterTest, WorkbenchWindowAroundAnAdd)
+{
+    Write(newPath, {}, {}, {{"NUM", "Число новое"}, {"NEWB", "Новая"}, {"TXT", "Текст", false}});
+    Write(curPath, {}, {}, {{"NUM", "Число"}, {"TXT", "Текст", false}});
+    ShowAround(
+        BMOM, QStringLiteral("basemaster"),
+        [](TWorkbench& b) {
+            TUpgradeNode* fresh = FindNodeByPath(b.NewTree(), QStringLiteral("NEWB"));
+            ASSERT_TRUE(fresh);
+            EXPECT_EQ(fresh->State(), nsNew);
+            b.NewTree().Expand(fresh);
+            b.NewTree().Select(fresh);
+        },
+        [this](TWorkbench& b) {
+            ASSERT_TRUE(b.AddNode(FindNodeByPath(b.NewTree(), QStringLiteral("NEWB")), true, true));
+            EXPECT_TRUE(StoredBase(QStringLiteral("NEWB")));
+            TUpgradeNode* installed = FindNodeByPath(b.CurTree(), QStringLiteral("NEWB"));
+            ASSERT_TRUE(installed);
+            b.CurTree().Select(installed);
+        });
+}

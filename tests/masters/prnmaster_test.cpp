@@ -96,12 +96,17 @@ public:
     // doc with folders); installed: inv (params X), OLD (installed only, Y).
     void OpenForms()
     {
+        WriteVersions();
+        Prepare();
+    }
+
+    void WriteVersions()
+    {
         newPath = dir.filePath(QStringLiteral("new/TMPLS.DAT"));
         curPath = dir.filePath(QStringLiteral("cur/TMPLS.DAT"));
         WriteForms(newPath, {{"INV", "Счёт", "C:\\DOCS\\INV.DOC", {Param("A"), Param("B"), Param("C")}, "form"},
                              {"NEWONE", "Новая", "C:\\DOCS\\NEW.DOC", {Param("P", "05.03.2024", 2)}, {}}});
         WriteForms(curPath, {{"inv", "Счёт", "", {Param("X")}, {}}, {"OLD", "Старая", "", {Param("Y")}, {}}});
-        Prepare();
     }
 
     QStringList questions;
@@ -286,4 +291,29 @@ TEST_F(PrnMasterTest, UnreadableListEndsTheRunAndWritesNothing)
             << installedBad << message.toStdString();
         EXPECT_EQ(TCfgInstallation::FileBytes(curPath), before) << installedBad;
     }
+}
+
+// The workbench window before and after an add; with TALVEK_SCREENSHOTS set
+// the pictures are saved there.
+TEST_F(PrnMasterTest, WorkbenchWindowAroundAnAdd)
+{
+    WriteVersions();
+    answer = 1;
+    ShowAround(
+        Prn, QStringLiteral("prnmaster"),
+        [](TWorkbench& b) {
+            TUpgradeNode* fresh = FindNodeByPath(b.NewTree(), QStringLiteral("NEWONE:Новая"));
+            ASSERT_TRUE(fresh);
+            EXPECT_EQ(fresh->State(), nsNew);
+            b.NewTree().Expand(fresh);
+            b.NewTree().Select(fresh);
+        },
+        [this](TWorkbench& b) {
+            ASSERT_TRUE(b.AddNode(FindNodeByPath(b.NewTree(), QStringLiteral("NEWONE:Новая")), true, true));
+            EXPECT_TRUE(Stored(QStringLiteral("NEWONE")));
+            TUpgradeNode* installed = FindNodeByPath(b.CurTree(), QStringLiteral("NEWONE:Новая"));
+            ASSERT_TRUE(installed);
+            b.CurTree().Expand(installed);
+            b.CurTree().Select(installed);
+        });
 }
