@@ -6,6 +6,7 @@
 #include "common/DatabaseConnectSave.h"
 #include "common/MessageBox.h"
 #include "configbase/ConfigBase.h"
+#include "database/CheckedLogonUsers.h"
 #include "database/ConfigDB.h"
 #include "platform/FbTestDatabase.h"
 #include "tables/TableServices.h"
@@ -304,6 +305,9 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    // The table opens a connection of its own, which checks the user.
+    TCheckedUsers users;
+    TServiceScope<ILogonUsers> usersScope{&users};
     TFbTestDatabase Db{QStringLiteral("KALDB")};
     TBoxRecorder boxes;
     QString Shown() const

@@ -1,6 +1,7 @@
 // The table data set on a real embedded Firebird: its generated SELECT as
 // text and run, private connections, key information, master/detail links
 // and the picture read once per record visit.
+#include "../database/CheckedLogonUsers.h"
 #include "../platform/FbTestDatabase.h"
 
 #include "common/DatabaseConnectSave.h"
@@ -32,34 +33,6 @@ namespace {
 class TPlainKinds : public ITblFieldKinds {
 public:
     int FieldKind(const TTblField&) override { return 0; }
-};
-
-// The users part as the data set sees it: the logged-on user and the
-// password checks asked of each connection of its own.
-class TCheckedUsers : public ILogonUsers {
-public:
-    bool LogonDialog(TLogonInfo&) override { return false; }
-    bool CheckUser(const TLogonInfo&) override { return true; }
-    bool CheckPassword(const QString& db, const QString& user, const QString& password) override
-    {
-        Checks << db + u'/' + user + u'/' + password;
-        if (!Refusal.isEmpty())
-            throw Exception(Refusal);
-        return false;  // the answer is not used
-    }
-    bool DirectoryLogon() override { return false; }
-    bool PasswordExpired() override { return false; }
-    void SetPasswordExpired(bool) override {}
-    bool ChangePassword(const QString&) override { return false; }
-    void StorePendingModuleAdm() override {}
-    void WriteFailedLogon(const QString&) override {}
-    void CurrentUser(QString& login, QString& password) override
-    {
-        login = QStringLiteral("ivan");
-        password = QStringLiteral("секрет");
-    }
-    QStringList Checks;
-    QString Refusal;
 };
 
 struct TFieldDef {
