@@ -766,6 +766,11 @@ const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
     const int64_t offset = int64_t(block) * b;
     if (offset >= m_cacheStart && offset + b <= m_cacheStart + m_cacheSize)
         return m_cache.get() + (offset - m_cacheStart);
+    // Objects written over many saves lie scattered: a window slid from
+    // block to block would read the file many times over, so a file of
+    // moderate size is read whole at the first miss.
+    if (!m_creating && LoadWholeFile() && offset + b <= m_cacheStart + m_cacheSize)
+        return m_cache.get() + (offset - m_cacheStart);
     // A small file needs no more than itself.
     const int64_t wanted = std::min<int64_t>(DatReadAhead, std::max<int64_t>(m_fileSize - offset, b));
     const int64_t capacity = std::max<int64_t>(b, (wanted / b) * b);
