@@ -29,10 +29,94 @@ void TCfgHandle::Close()
         m_base->ClosePart(h);
 }
 
+TCfgProps::TLook TCfgProps::Look(int n, const uint8_t*& value, int8_t& type, int32_t& size)
+{
+    const TCfgDescriptor* d = Descriptor();
+    // A collection changed by a write is indexed again by the store's own
+    // read; one that repeats a number is walked there.
+    if (!d || !d->InUse() || d->Kind != cdkCollection || !d->Indexed || d->Repeats || n < 0 ||
+        n > CfgMaxPropertyNumber)
+        return TLook::Ask;
+    if (!(d->Present[size_t(n) >> 6] >> (n & 63) & 1))
+        return TLook::Absent;
+    const size_t slot = d->Slot[size_t(n)];
+    if (slot >= d->Starts.size() || d->Starts[slot].Number != n)
+        return TLook::Ask;
+    const TCfgPropStart& s = d->Starts[slot];
+    value = d->Data.data() + s.Pos + s.HeaderSize;
+    type = s.Type;
+    size = s.Size;
+    return TLook::Found;
+}
+
+bool TCfgProps::Str(int n, QString& v)
+{
+    const uint8_t* value;
+    int8_t type;
+    int32_t size;
+    switch (Look(n, value, type, size)) {
+    case TLook::Absent: return false;
+    case TLook::Found: return DatValueString(type, value, size, v);
+    case TLook::Ask: break;
+    }
+    return m_base.ReadString(m_coll, n, v);
+}
+
+bool TCfgProps::Long(int n, int32_t& v)
+{
+    const uint8_t* value;
+    int8_t type;
+    int32_t size;
+    switch (Look(n, value, type, size)) {
+    case TLook::Absent: return false;
+    case TLook::Found: return DatValueLong(type, value, size, v);
+    case TLook::Ask: break;
+    }
+    return m_base.ReadLong(m_coll, n, v);
+}
+
+bool TCfgProps::Bool(int n, bool& v)
+{
+    const uint8_t* value;
+    int8_t type;
+    int32_t size;
+    switch (Look(n, value, type, size)) {
+    case TLook::Absent: return false;
+    case TLook::Found: {
+        int32_t stored;
+        if (!DatValueLong(type, value, size, stored))
+            return false;
+        v = stored != 0;
+        return true;
+    }
+    case TLook::Ask: break;
+    }
+    return m_base.ReadBool(m_coll, n, v);
+}
+
+bool TCfgProps::Short(int n, int16_t& v)
+{
+    const uint8_t* value;
+    int8_t type;
+    int32_t size;
+    switch (Look(n, value, type, size)) {
+    case TLook::Absent: return false;
+    case TLook::Found: {
+        int32_t stored;
+        if (!DatValueLong(type, value, size, stored))
+            return false;
+        v = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(stored)));
+        return true;
+    }
+    case TLook::Ask: break;
+    }
+    return m_base.ReadShort(m_coll, n, v);
+}
+
 bool TCfgProps::ShortByte(int n, uint8_t& v)
 {
     int16_t s = 0;
-    if (!m_base.ReadShort(m_coll, n, s))
+    if (!Short(n, s))
         return false;
     v = static_cast<uint8_t>(s);
     return true;
@@ -41,7 +125,7 @@ bool TCfgProps::ShortByte(int n, uint8_t& v)
 bool TCfgProps::ShortWord(int n, uint16_t& v)
 {
     int16_t s = 0;
-    if (!m_base.ReadShort(m_coll, n, s))
+    if (!Short(n, s))
         return false;
     v = static_cast<uint16_t>(s);
     return true;
@@ -50,7 +134,7 @@ bool TCfgProps::ShortWord(int n, uint16_t& v)
 bool TCfgProps::ShortInt(int n, int32_t& v)
 {
     int16_t s = 0;
-    if (!m_base.ReadShort(m_coll, n, s))
+    if (!Short(n, s))
         return false;
     v = s;
     return true;
@@ -59,7 +143,7 @@ bool TCfgProps::ShortInt(int n, int32_t& v)
 bool TCfgProps::ShortBool(int n, bool& v)
 {
     int16_t s = 0;
-    if (!m_base.ReadShort(m_coll, n, s))
+    if (!Short(n, s))
         return false;
     v = s != 0;
     return true;

@@ -93,10 +93,10 @@ public:
 
     // Each read leaves the member unchanged when the property is absent and
     // answers whether it was present.
-    bool Str(int n, QString& v) { return m_base.ReadString(m_coll, n, v); }
-    bool Bool(int n, bool& v) { return m_base.ReadBool(m_coll, n, v); }
-    bool Long(int n, int32_t& v) { return m_base.ReadLong(m_coll, n, v); }
-    bool Short(int n, int16_t& v) { return m_base.ReadShort(m_coll, n, v); }
+    bool Str(int n, QString& v);
+    bool Bool(int n, bool& v);
+    bool Long(int n, int32_t& v);
+    bool Short(int n, int16_t& v);
     bool ShortByte(int n, uint8_t& v); // a 16-bit value kept in a byte member
     bool ShortWord(int n, uint16_t& v);
     bool ShortInt(int n, int32_t& v);  // a 16-bit value kept in a 32-bit member
@@ -122,6 +122,11 @@ private:
     // False when the store knows at once that the property is absent.
     bool MayHave(int n);
     const TCfgDescriptor* Descriptor();
+    // A loaded DAT collection answers from its index, without the calls
+    // through the store: Absent or Found (with the value's place), or Ask
+    // when the store must answer.
+    enum class TLook { Ask, Absent, Found };
+    TLook Look(int n, const uint8_t*& value, int8_t& type, int32_t& size);
 
     TCustomConfigBase& m_base;
     int m_coll;

@@ -20,6 +20,10 @@
 #include <cstring>
 #include <exception>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -71,7 +75,23 @@ void DecodeInto(QString& out, const uint8_t* bytes, size_t size)
     const TCp1251Table& t = Cp1251();
     out.resize(qsizetype(size));
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
-    for (size_t i = 0; i < size; ++i)
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Stored texts are mostly ASCII, which maps to itself: sixteen bytes
+    // at a time are widened unless one of them is above 0x7F.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        if (_mm_movemask_epi8(chunk) != 0) {
+            for (size_t k = i; k < i + 16; ++k)
+                dst[k] = t.Decode[bytes[k]];
+            continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpackhi_epi8(chunk, zero));
+    }
+#endif
+    for (; i < size; ++i)
         dst[i] = t.Decode[bytes[i]];
 }
 
@@ -746,6 +766,11 @@ const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
     const int64_t offset = int64_t(block) * b;
     if (offset >= m_cacheStart && offset + b <= m_cacheStart + m_cacheSize)
         return m_cache.get() + (offset - m_cacheStart);
+    // Objects written over many saves lie scattered: a window slid from
+    // block to block would read the file many times over, so a file of
+    // moderate size is read whole at the first miss.
+    if (!m_creating && LoadWholeFile() && offset + b <= m_cacheStart + m_cacheSize)
+        return m_cache.get() + (offset - m_cacheStart);
     // A small file needs no more than itself.
     const int64_t wanted = std::min<int64_t>(DatReadAhead, std::max<int64_t>(m_fileSize - offset, b));
     const int64_t capacity = std::max<int64_t>(b, (wanted / b) * b);
@@ -1241,12 +1266,9 @@ void TConfigBaseFile::ReleaseDescriptor(int handle)
     d.Indexed = false;
 }
 
-TCfgDescriptor& TConfigBaseFile::CheckHandle(int handle, uint8_t kind)
+void TConfigBaseFile::BadHandle()
 {
-    if (!IsOpen() || handle < 0 || handle >= DatHandleCount || !Descriptors[size_t(handle)].InUse() ||
-        Descriptors[size_t(handle)].Kind != kind)
-        FileError(QStringLiteral("Неверный дескриптор."));
-    return Descriptors[size_t(handle)];
+    FileError(QStringLiteral("Неверный дескриптор."));
 }
 
 void TConfigBaseFile::Reserve(TCfgDescriptor& d, int64_t length)
@@ -1377,22 +1399,60 @@ void TConfigBaseFile::CheckCollection(TCfgDescriptor& d)
     auto& seen = d.Present;
     seen = {};
     d.Starts.clear();
-    d.NextStart = 0;
+    if (d.Slot.empty())
+        d.Slot.resize(size_t(CfgMaxPropertyNumber) + 1);
     bool repeats = false;
-    TPropLoc loc;
+    const uint8_t* p = d.Data.data();
+    const int32_t end = d.Length;
     int32_t pos = 0;
-    while (pos < d.Length) {
-        if (!PropertyAt(d, pos, loc)) {
-            const int type = d.Length - pos >= 2 ? GetU16(d.Data.data() + pos) & 15 : 1;
-            FileError(type == 0 || type > 7 ? QStringLiteral("Неизвестный тип свойства.")
-                                            : QStringLiteral("Нарушена целостность раздела."));
+    while (pos < end) {
+        // The fixed-size kinds inline; texts and byte blocks through the
+        // full check.
+        int32_t size = 0;
+        int headerSize = 2;
+        int8_t type = 0;
+        bool whole = false;
+        if (end - pos >= 2) {
+            const uint16_t h = GetU16(p + pos);
+            type = int8_t(h & 15);
+            switch (type) {
+            case cptWord: size = 2; whole = true; break;
+            case cptDword: size = 4; whole = true; break;
+            case cptDouble: size = 8; whole = true; break;
+            case cptByte:
+            case cptBool: size = 1; whole = true; break;
+            case cptStr:
+                if (const void* zero = std::memchr(p + pos + 2, 0, size_t(end - pos - 2))) {
+                    size = int32_t(static_cast<const uint8_t*>(zero) - (p + pos + 2)) + 1;
+                    whole = true;
+                }
+                break;
+            default: break;
+            }
+            if (whole)
+                whole = int64_t(pos) + 2 + size <= end;
         }
-        const int number = GetU16(d.Data.data() + pos) >> 4;
-        if (seen[number >> 6] >> (number & 63) & 1)
+        if (!whole) {
+            TPropLoc loc;
+            if (!PropertyAt(d, pos, loc)) {
+                const int bad = end - pos >= 2 ? GetU16(p + pos) & 15 : 1;
+                FileError(bad == 0 || bad > 7 ? QStringLiteral("Неизвестный тип свойства.")
+                                              : QStringLiteral("Нарушена целостность раздела."));
+            }
+            type = loc.Type;
+            headerSize = loc.HeaderSize;
+            size = loc.Size;
+        }
+        const int number = GetU16(p + pos) >> 4;
+        uint64_t& word = seen[size_t(number) >> 6];
+        const uint64_t bit = uint64_t(1) << (number & 63);
+        if (word & bit)
             repeats = true;
-        seen[number >> 6] |= uint64_t(1) << (number & 63);
-        d.Starts.push_back({uint16_t(number), loc.Type, uint8_t(loc.HeaderSize), pos, loc.Size});
-        pos += loc.HeaderSize + loc.Size;
+        else
+            d.Slot[size_t(number)] = uint16_t(d.Starts.size());
+        word |= bit;
+        d.Starts.push_back({uint16_t(number), type, uint8_t(headerSize), pos, size});
+        pos += headerSize + size;
     }
     d.Repeats = repeats;
     d.Hint = 0;
@@ -1844,7 +1904,8 @@ int TConfigBaseFile::OpenChild(int parent, const QString& name, uint8_t kind, bo
     d.Repeats = false;
     d.Present = {};
     d.Starts.clear();
-    d.NextStart = 0;
+    if (d.Slot.empty())
+        d.Slot.resize(size_t(CfgMaxPropertyNumber) + 1);
     d.Indexed = true;
     Reserve(d, 0);
     try {
@@ -2029,13 +2090,16 @@ bool TConfigBaseFile::NextProperty(int collection, TCfgPropertyRec& rec)
 void TConfigBaseFile::IndexProperties(TCfgDescriptor& d)
 {
     d.Starts.clear();
-    d.NextStart = 0;
+    if (d.Slot.empty())
+        d.Slot.resize(size_t(CfgMaxPropertyNumber) + 1);
     TPropLoc loc;
     int32_t pos = 0;
     while (pos < d.Length) {
         if (!PropertyAt(d, pos, loc))
             FileError(QStringLiteral("Неизвестный тип свойства."));
-        d.Starts.push_back({uint16_t(GetU16(d.Data.data() + pos) >> 4), loc.Type, uint8_t(loc.HeaderSize), pos, loc.Size});
+        const uint16_t number = uint16_t(GetU16(d.Data.data() + pos) >> 4);
+        d.Slot[number] = uint16_t(d.Starts.size());
+        d.Starts.push_back({number, loc.Type, uint8_t(loc.HeaderSize), pos, loc.Size});
         pos += loc.HeaderSize + loc.Size;
     }
     d.Indexed = true;
@@ -2048,22 +2112,15 @@ bool TConfigBaseFile::FindProperty(TCfgDescriptor& d, int number, TPropLoc& loc)
     if (!d.Repeats) {
         if (!d.Indexed)
             IndexProperties(d);
-        // Reads mostly follow some fixed order: look on from the last find,
-        // so reads in stored order hit at once.
-        const size_t count = d.Starts.size();
-        size_t i = d.NextStart < count ? d.NextStart : 0;
-        for (size_t k = 0; k < count; ++k, i = i + 1 == count ? 0 : i + 1) {
-            const TCfgPropStart& s = d.Starts[i];
-            if (s.Number == number) {
-                loc.Pos = s.Pos;
-                loc.HeaderSize = s.HeaderSize;
-                loc.Size = s.Size;
-                loc.Type = s.Type;
-                d.NextStart = i + 1;
-                return true;
-            }
-        }
-        return false;
+        const size_t slot = d.Slot[size_t(number)];
+        if (slot >= d.Starts.size() || d.Starts[slot].Number != number)
+            return false;
+        const TCfgPropStart& s = d.Starts[slot];
+        loc.Pos = s.Pos;
+        loc.HeaderSize = s.HeaderSize;
+        loc.Size = s.Size;
+        loc.Type = s.Type;
+        return true;
     }
     // A damaged collection that repeats a number: the first one counts.
     int32_t pos = 0;
@@ -2104,8 +2161,10 @@ uint8_t* TConfigBaseFile::WriteProperty(int collection, int number, int8_t type,
         Reserve(d, int64_t(d.Length) + total);
         d.Length = int32_t(d.Length + total);
         d.Present[size_t(number) >> 6] |= uint64_t(1) << (number & 63);
-        if (d.Indexed)
+        if (d.Indexed) {
+            d.Slot[size_t(number)] = uint16_t(d.Starts.size());
             d.Starts.push_back({uint16_t(number), type, uint8_t(headerSize), pos, size});
+        }
     }
     uint8_t* p = d.Data.data() + pos;
     PutU16(p, uint16_t(number * 16 + type));
@@ -2211,22 +2270,17 @@ bool TConfigBaseFile::ReadBinary(int collection, int number, void* buffer, int s
     return true;
 }
 
-bool TConfigBaseFile::ReadLong(int collection, int number, int32_t& value)
+bool DatValueLong(int8_t type, const uint8_t* v, int32_t size, int32_t& value)
 {
-    TCfgDescriptor& d = CheckHandle(collection, cdkCollection);
-    TPropLoc loc;
-    if (!FindProperty(d, number, loc))
-        return false;
-    const uint8_t* v = d.Data.data() + loc.Pos + loc.HeaderSize;
     double f;
-    switch (loc.Type) {
+    switch (type) {
     case cptWord: value = GetU16(v); return true;
     case cptDword: value = GetI32(v); return true;
     case cptByte:
     case cptBool: value = v[0]; return true;
     case cptDouble: f = qFromLittleEndian<double>(v); break;
     case cptStr:
-        if (!TextToFloat(v, size_t(loc.Size - 1), f))
+        if (!TextToFloat(v, size_t(size - 1), f))
             return false;
         break;
     default: return false;
@@ -2236,6 +2290,28 @@ bool TConfigBaseFile::ReadLong(int collection, int number, int32_t& value)
         return false;
     value = int32_t(uint32_t(uint64_t(int64_t(std::trunc(f)))));
     return true;
+}
+
+bool DatValueString(int8_t type, const uint8_t* v, int32_t size, QString& value)
+{
+    switch (type) {
+    case cptWord: value = QString::number(GetU16(v)); return true;
+    case cptDword: value = QString::number(GetI32(v)); return true;
+    case cptDouble: value = FloatText(qFromLittleEndian<double>(v)); return true;
+    case cptStr: DecodeInto(value, v, size_t(size - 1)); return true;
+    case cptByte:
+    case cptBool: value = QString::number(v[0]); return true;
+    default: return false;
+    }
+}
+
+bool TConfigBaseFile::ReadLong(int collection, int number, int32_t& value)
+{
+    TCfgDescriptor& d = CheckHandle(collection, cdkCollection);
+    TPropLoc loc;
+    if (!FindProperty(d, number, loc))
+        return false;
+    return DatValueLong(loc.Type, d.Data.data() + loc.Pos + loc.HeaderSize, loc.Size, value);
 }
 
 bool TConfigBaseFile::ReadInt(int collection, int number, int32_t& value)
@@ -2294,16 +2370,7 @@ bool TConfigBaseFile::ReadString(int collection, int number, QString& value)
     TPropLoc loc;
     if (!FindProperty(d, number, loc))
         return false;
-    const uint8_t* v = d.Data.data() + loc.Pos + loc.HeaderSize;
-    switch (loc.Type) {
-    case cptWord: value = QString::number(GetU16(v)); return true;
-    case cptDword: value = QString::number(GetI32(v)); return true;
-    case cptDouble: value = FloatText(qFromLittleEndian<double>(v)); return true;
-    case cptStr: DecodeInto(value, v, size_t(loc.Size - 1)); return true;
-    case cptByte:
-    case cptBool: value = QString::number(v[0]); return true;
-    default: return false;
-    }
+    return DatValueString(loc.Type, d.Data.data() + loc.Pos + loc.HeaderSize, loc.Size, value);
 }
 
 // --- version and priority ----------------------------------------------------

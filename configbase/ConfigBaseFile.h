@@ -68,8 +68,10 @@ struct TCfgDescriptor {
     // walks the collection: taken when it loads, dropped when a write moves
     // properties and taken again at the next read.
     std::vector<TCfgPropStart> Starts;
-    size_t NextStart = 0;  // where the next look-up in Starts begins
     bool Indexed = false;
+    // By number, where in Starts the property lies; only entries whose bit
+    // is set in Present mean anything, so a load never clears it.
+    std::vector<uint16_t> Slot;
 
     bool InUse() const { return Flags & cdfInUse; }
 };
@@ -215,7 +217,17 @@ private:
     // Objects and descriptors.
     int TakeDescriptor();
     void ReleaseDescriptor(int handle);
-    TCfgDescriptor& CheckHandle(int handle, uint8_t kind);
+    // Every read passes here: the check inline, the error out of line.
+    TCfgDescriptor& CheckHandle(int handle, uint8_t kind)
+    {
+        if (IsOpen() && unsigned(handle) < unsigned(DatHandleCount)) {
+            TCfgDescriptor& d = Descriptors[size_t(handle)];
+            if (d.InUse() && d.Kind == kind)
+                return d;
+        }
+        BadHandle();
+    }
+    [[noreturn]] void BadHandle();
     int LoadObject(uint16_t firstBlock, uint8_t kind, int handle = -1);
     void ReadChain(uint16_t firstBlock, TCfgDescriptor& d);
     void CheckDirectory(const TCfgDescriptor& d);
@@ -265,6 +277,11 @@ private:
     int64_t m_cacheSize = 0;
 };
 
+
+// A stored value (type, bytes, size) as the integer and text reads give it;
+// false when it has none.
+bool DatValueLong(int8_t type, const uint8_t* value, int32_t size, int32_t& out);
+bool DatValueString(int8_t type, const uint8_t* value, int32_t size, QString& out);
 
 // Texts naming a file's contents by its type code, as messages use them:
 // the plural after "Не могу открыть файл " (empty when the code has no

@@ -71,8 +71,27 @@ void TObjectList::SetSorted(bool sorted)
 
 void TObjectList::Sort()
 {
-    std::stable_sort(m_items.begin(), m_items.end(),
-                     [](const TItem& a, const TItem& b) { return CompareObjectText(a.Text, b.Text) < 0; });
+    // The order of CompareObjectText, with each text put in capitals once
+    // instead of at every comparison.
+    struct TKey {
+        QString Upper;
+        std::size_t Index;
+    };
+    std::vector<TKey> keys;
+    keys.reserve(m_items.size());
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        keys.push_back({m_items[i].Text.toUpper(), i});
+    std::stable_sort(keys.begin(), keys.end(), [&](const TKey& a, const TKey& b) {
+        const int c = QString::localeAwareCompare(a.Upper, b.Upper);
+        if (c != 0)
+            return c < 0;
+        return QString::compare(m_items[a.Index].Text, m_items[b.Index].Text, Qt::CaseInsensitive) < 0;
+    });
+    std::vector<TItem> sorted;
+    sorted.reserve(m_items.size());
+    for (const TKey& key : keys)
+        sorted.push_back(std::move(m_items[key.Index]));
+    m_items = std::move(sorted);
 }
 
 QStringList TObjectList::Texts() const

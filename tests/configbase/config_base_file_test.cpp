@@ -184,6 +184,9 @@ TEST_F(ConfigBaseFileTest, ReadsConvertFromEveryStoredType)
     base.WriteByte(c, 8, 200);
     base.WriteFloat(c, 9, 1e20);
     base.WriteString(c, 10, "Текст");
+    // Long enough to be decoded sixteen bytes at a time, with letters past
+    // ASCII inside a run and at its end.
+    base.WriteString(c, 11, "Sixteen ASCII bytes, затем кириллица and ASCII again: ё");
 
     struct {
         int Number;
@@ -204,8 +207,34 @@ TEST_F(ConfigBaseFileTest, ReadsConvertFromEveryStoredType)
         {8, true, 200, true, 200, true, "200"},
         {9, false, 0, true, 1e20, true, "1E20"},
         {10, false, 0, false, 0, true, "Текст"},
+        {11, false, 0, false, 0, true, "Sixteen ASCII bytes, затем кириллица and ASCII again: ё"},
         {99, false, 0, false, 0, false, nullptr},
     };
+    // Typed record reads answer from a loaded collection's index; they must
+    // agree with the store's reads, fresh, after a write that moved the
+    // properties, and after the file is loaded again.
+    auto sameThroughProps = [&](int coll) {
+        for (const auto& t : cases) {
+            SCOPED_TRACE(t.Number);
+            TCfgProps p(base, coll);
+            int32_t l1 = 5, l2 = 5;
+            EXPECT_EQ(p.Long(t.Number, l1), base.ReadLong(coll, t.Number, l2));
+            EXPECT_EQ(l1, l2);
+            int16_t h1 = 5, h2 = 5;
+            EXPECT_EQ(p.Short(t.Number, h1), base.ReadShort(coll, t.Number, h2));
+            EXPECT_EQ(h1, h2);
+            bool b1 = false, b2 = false;
+            EXPECT_EQ(p.Bool(t.Number, b1), base.ReadBool(coll, t.Number, b2));
+            EXPECT_EQ(b1, b2);
+            QString s1 = QStringLiteral("same"), s2 = s1;
+            EXPECT_EQ(p.Str(t.Number, s1), base.ReadString(coll, t.Number, s2));
+            EXPECT_EQ(s1, s2);
+        }
+    };
+    sameThroughProps(c);
+    base.WriteString(c, 4, " 42 and more ");
+    sameThroughProps(c);
+    base.WriteString(c, 4, " 42 ");
     for (const auto& t : cases) {
         SCOPED_TRACE(t.Number);
         int32_t l = 777;
@@ -234,6 +263,11 @@ TEST_F(ConfigBaseFileTest, ReadsConvertFromEveryStoredType)
     EXPECT_EQ(base.GetBinarySize(c, 4), 5);  // text and its zero byte
     EXPECT_EQ(base.GetBinarySize(c, 6), 2);
     EXPECT_EQ(base.GetBinarySize(c, 99), -1);
+    base.CloseCollection(c);
+    base.Close();
+    ASSERT_TRUE(base.Open(Path("conv.dat"), false, "", 0));
+    const int loaded = base.OpenCollection(-1, "C", false);
+    sameThroughProps(loaded);
     base.Close();
 }
 
