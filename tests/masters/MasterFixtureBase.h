@@ -5,6 +5,7 @@
 // file as the master's run does it (without the version dialog), and nodes
 // found by the texts of their path. TCfgInstallation adds an installed
 // configuration read through its DAT paths.
+#include "ShowWorkbenchWindow.h"
 #include "TreePaths.h"
 #include "workbench/CfgUpgrade.h"
 #include "workbench/MasterKinds.h"
@@ -97,18 +98,10 @@ public:
                     const std::function<void(TWorkbench&)>& beforeComparison = {})
     {
         TfmUpgrade window(nullptr, kind);
+        ShowWorkbenchWindow(window, newPath, curPath, beforeComparison);
+        if (HasFatalFailure())
+            return;
         TWorkbench& bench = window.Bench();
-        CurrentWorkbench = &bench;
-        bench.NewPath = newPath;
-        bench.CurPath = curPath;
-        bench.edNewPath = newPath;
-        bench.edCurPath = curPath;
-        ASSERT_TRUE(LoadVersions(bench));
-        if (beforeComparison)
-            beforeComparison(bench);
-        ASSERT_TRUE(PrepareComparison(bench));
-        window.resize(1200, 800);
-        window.show();
         select(bench);
         window.Refresh();
         SaveScreenshot(&window, name + QStringLiteral("_before"));

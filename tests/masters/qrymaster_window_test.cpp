@@ -3,6 +3,7 @@
 // and the edit stored back. With TALVEK_SCREENSHOTS set the pictures are
 // saved there.
 #include "QryMasterFixture.h"
+#include "ShowWorkbenchWindow.h"
 #include "Screenshots.h"
 
 #include "workbench/fmUpgrade.h"
@@ -40,20 +41,7 @@ QStringList ComparerLog(const QDir& dir)
 class MasterWindowTest : public MasterTest {
 public:
     // The window for the kind over newPath and curPath, both trees loaded.
-    void Show(TfmUpgrade& window)
-    {
-        TWorkbench& bench = window.Bench();
-        CurrentWorkbench = &bench;
-        bench.NewPath = newPath;
-        bench.CurPath = curPath;
-        bench.edNewPath = newPath;
-        bench.edCurPath = curPath;
-        ASSERT_TRUE(LoadVersions(bench));
-        ASSERT_TRUE(PrepareComparison(bench));
-        window.resize(1200, 800);
-        window.show();
-        window.Refresh();
-    }
+    void Show(TfmUpgrade& window) { ShowWorkbenchWindow(window, newPath, curPath); }
 
     // Selects a node and its installed counterpart, as the user does.
     void SelectPair(TWorkbench& bench, const QString& path)
@@ -94,6 +82,7 @@ TEST_F(MasterWindowTest, QueriesWithTheComparersTextStoredBack)
 
     TfmUpgrade window(nullptr, Qry);
     Show(window);
+    ASSERT_FALSE(HasFatalFailure());
     TWorkbench& bench = window.Bench();
     const QString sql = QStringLiteral("Склад...\\ORDERS/Текст запроса");
     SelectPair(bench, sql);
@@ -140,6 +129,7 @@ TEST_F(MasterWindowTest, ProceduresWithTheComparersTextStoredBack)
 
     TfmUpgrade window(nullptr, BP);
     Show(window);
+    ASSERT_FALSE(HasFatalFailure());
     TWorkbench& bench = window.Bench();
     const QString text = QStringLiteral("Склад.RECALC/Текст процедуры");
     SelectPair(bench, text);

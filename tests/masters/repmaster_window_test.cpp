@@ -2,6 +2,7 @@
 // before and after the user adds a column. With TALVEK_SCREENSHOTS set the
 // two pictures are saved there.
 #include "RepMasterFixture.h"
+#include "ShowWorkbenchWindow.h"
 #include "Screenshots.h"
 
 #include "workbench/fmUpgrade.h"
@@ -22,17 +23,9 @@ TEST_F(RepMasterTest, WindowShowsBothTreesBeforeAndAfterAColumnAdd)
                            MakeReport(QStringLiteral("OLD_REPORT"))});
 
     TfmUpgrade window(nullptr, Rep);
+    ShowWorkbenchWindow(window, newPath, curPath);
+    ASSERT_FALSE(HasFatalFailure());
     TWorkbench& bench = window.Bench();
-    CurrentWorkbench = &bench;
-    bench.NewPath = newPath;
-    bench.CurPath = curPath;
-    bench.edNewPath = newPath;
-    bench.edCurPath = curPath;
-    ASSERT_TRUE(LoadVersions(bench));
-    ASSERT_TRUE(PrepareComparison(bench));
-    window.resize(1200, 800);
-    window.show();
-    window.Refresh();
 
     TUpgradeNode* report = Find(bench.NewTree(), QStringLiteral("SALES:Отчет SALES"));
     ASSERT_TRUE(report);

@@ -2,6 +2,7 @@
 // user merges a table. With TALVEK_SCREENSHOTS set the two pictures are saved
 // there (run under a display server to look at them).
 #include "TblMasterFixture.h"
+#include "ShowWorkbenchWindow.h"
 #include "Screenshots.h"
 
 #include "workbench/fmUpgrade.h"
@@ -24,17 +25,9 @@ TEST_F(TblMasterTest, WindowShowsBothTreesBeforeAndAfterAMerge)
                            MakeTable(QStringLiteral("GOODS")), MakeTable(QStringLiteral("OLD_TABLE"))});
 
     TfmUpgrade window(nullptr, Tbl);
+    ShowWorkbenchWindow(window, newPath, curPath);
+    ASSERT_FALSE(HasFatalFailure());
     TWorkbench& bench = window.Bench();
-    CurrentWorkbench = &bench;
-    bench.NewPath = newPath;
-    bench.CurPath = curPath;
-    bench.edNewPath = newPath;
-    bench.edCurPath = curPath;
-    ASSERT_TRUE(LoadVersions(bench));
-    ASSERT_TRUE(PrepareComparison(bench));
-    window.resize(1200, 800);
-    window.show();
-    window.Refresh();
 
     TUpgradeNode* orders = Find(bench.NewTree(), QStringLiteral("ORDERS"));
     ASSERT_TRUE(orders);

@@ -2,6 +2,7 @@
 // catalogues, before and after the user merges a form ("Дополнить ->").
 // With TALVEK_SCREENSHOTS set the two pictures are saved there.
 #include "TfMasterFixture.h"
+#include "ShowWorkbenchWindow.h"
 #include "Screenshots.h"
 
 #include "workbench/fmUpgrade.h"
@@ -15,17 +16,9 @@ TEST_F(TfMasterTest, WindowShowsBothTreesBeforeAndAfterAMerge)
                                MakeForm(QStringLiteral("OLD_FORM"))});
 
     TfmUpgrade window(nullptr, Tf);
+    ShowWorkbenchWindow(window, newPath, curPath);
+    ASSERT_FALSE(HasFatalFailure());
     TWorkbench& bench = window.Bench();
-    CurrentWorkbench = &bench;
-    bench.NewPath = newPath;
-    bench.CurPath = curPath;
-    bench.edNewPath = newPath;
-    bench.edCurPath = curPath;
-    ASSERT_TRUE(LoadVersions(bench));
-    ASSERT_TRUE(PrepareComparison(bench));
-    window.resize(1200, 800);
-    window.show();
-    window.Refresh();
 
     TUpgradeNode* form = Find(bench.NewTree(), QStringLiteral("CLIENTS"));
     ASSERT_TRUE(form);
