@@ -2,6 +2,7 @@
 // VARCHAR(40), NUMERIC(15,2), DATE) through the table data set, beside the
 // plain query of the data-access layer over the same table and order
 // (the read of bench_db_layer).
+#include "../tests/database/CheckedLogonUsers.h"
 #include "common/DatabaseConnectSave.h"
 #include "database/XTableRecord.h"
 #include "platform/db/DataSet.h"
@@ -26,11 +27,14 @@ struct TBenchDb {
     QTemporaryDir dir;
     std::unique_ptr<TDatabase> db;
     TPlainKinds kinds;
+    // A table's own connection checks the logged-on user.
+    TCheckedUsers users;
     TTblInfo info;
 
     TBenchDb()
     {
         TService<ITblFieldKinds>::Register(&kinds);
+        TService<ILogonUsers>::Register(&users);
         DATABASE_CONNECT_SAVE::CreateLogonMap();
         const QString path = dir.path() + "/bench.fdb";
         CreateFirebirdDatabase(path);
