@@ -10,8 +10,10 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -42,34 +44,26 @@ using TCfgRecordTable = std::vector<TCfgRecordProp<R>>;
 
 namespace CfgRecordDetail {
 
-template <class R, class T>
-void ReadOne(TCfgProps& p, int n, TCfgStore store, R& r, T R::*m)
+// How a member of type T takes a value kept as store.
+template <class T>
+constexpr TCfgPlainRead::TKind PlainKind(TCfgStore store)
 {
-    T& v = r.*m;
-    if constexpr (std::is_same_v<T, QString>) {
-        p.Str(n, v);
-    } else if constexpr (std::is_same_v<T, QByteArray>) {
-        p.Binary(n, v);
-    } else if constexpr (std::is_same_v<T, bool>) {
-        if (store == TCfgStore::Short)
-            p.ShortBool(n, v);
-        else
-            p.Bool(n, v);
-    } else if constexpr (std::is_same_v<T, std::int32_t>) {
-        if (store == TCfgStore::Long)
-            p.Long(n, v);
-        else
-            p.ShortInt(n, v);
-    } else if constexpr (std::is_same_v<T, std::uint8_t>) {
-        p.ShortByte(n, v);
-    } else if constexpr (std::is_same_v<T, std::uint16_t>) {
-        p.ShortWord(n, v);
-    } else if constexpr (std::is_same_v<T, std::int8_t>) {
+    using K = TCfgPlainRead::TKind;
+    if constexpr (std::is_same_v<T, QString>)
+        return K::Str;
+    else if constexpr (std::is_same_v<T, QByteArray>)
+        return K::Binary;
+    else if constexpr (std::is_same_v<T, bool>)
+        return store == TCfgStore::Short ? K::ShortBool : K::Bool;
+    else if constexpr (std::is_same_v<T, std::int32_t>)
+        return store == TCfgStore::Long ? K::Long : K::ShortInt;
+    else if constexpr (std::is_same_v<T, std::uint8_t>)
+        return K::ShortByte;
+    else if constexpr (std::is_same_v<T, std::uint16_t>)
+        return K::ShortWord;
+    else
         // A signed code kept in a byte: the low byte of the stored number.
-        std::int32_t stored = 0;
-        if (store == TCfgStore::Long ? p.Long(n, stored) : p.ShortInt(n, stored))
-            v = static_cast<std::int8_t>(stored);
-    }
+        return store == TCfgStore::Long ? K::LongChar : K::ShortChar;
 }
 
 template <class R, class T>
@@ -96,21 +90,36 @@ void WriteOne(TCfgProps& p, int n, TCfgStore store, const R& r, T R::*m)
 } // namespace CfgRecordDetail
 
 // Reads every property the table lists; an absent property leaves its member.
+// Plain members go to the store in batches, in table order; an entry with its
+// own read runs after the members before it are read.
 template <class R>
 void ReadRecord(const TCfgRecordTable<R>& table, TCfgProps& p, R& r)
 {
+    constexpr std::size_t batchSize = 32;
+    TCfgPlainRead batch[batchSize];
+    std::size_t pending = 0;
     for (const TCfgRecordProp<R>& prop : table) {
         if (prop.Read) {
+            p.ReadPlain(batch, pending);
+            pending = 0;
             prop.Read(p, r);
             continue;
         }
         std::visit(
             [&](auto m) {
-                if constexpr (!std::is_same_v<decltype(m), std::monostate>)
-                    CfgRecordDetail::ReadOne(p, prop.Number, prop.Store, r, m);
+                using M = decltype(m);
+                if constexpr (!std::is_same_v<M, std::monostate>) {
+                    using T = std::remove_reference_t<decltype(r.*m)>;
+                    batch[pending++] = {prop.Number, CfgRecordDetail::PlainKind<T>(prop.Store), &(r.*m)};
+                    if (pending == batchSize) {
+                        p.ReadPlain(batch, pending);
+                        pending = 0;
+                    }
+                }
             },
             prop.Member);
     }
+    p.ReadPlain(batch, pending);
 }
 
 // Writes every property the table lists, in its order.

@@ -37,11 +37,15 @@ TCfgProps::TLook TCfgProps::Look(int n, const uint8_t*& value, int8_t& type, int
     if (!d || !d->InUse() || d->Kind != cdkCollection || !d->Indexed || d->Repeats || n < 0 ||
         n > CfgMaxPropertyNumber)
         return TLook::Ask;
-    if (!(d->Present[size_t(n) >> 6] >> (n & 63) & 1))
-        return TLook::Absent;
-    const size_t slot = d->Slot[size_t(n)];
-    if (slot >= d->Starts.size() || d->Starts[slot].Number != n)
-        return TLook::Ask;
+    size_t slot = m_next;
+    if (slot >= d->Starts.size() || d->Starts[slot].Number != n) {
+        if (!(d->Present[size_t(n) >> 6] >> (n & 63) & 1))
+            return TLook::Absent;
+        slot = d->Slot[size_t(n)];
+        if (slot >= d->Starts.size() || d->Starts[slot].Number != n)
+            return TLook::Ask;
+    }
+    m_next = slot + 1;
     const TCfgPropStart& s = d->Starts[slot];
     value = d->Data.data() + s.Pos + s.HeaderSize;
     type = s.Type;
@@ -200,6 +204,117 @@ bool TCfgProps::Binary(int n, QByteArray& v)
         return false;
     v = bytes;
     return true;
+}
+
+namespace {
+
+// The fixed-size kinds inline; the rest through the store's conversion.
+inline bool StoredLong(int8_t type, const uint8_t* v, int32_t size, int32_t& out)
+{
+    switch (type) {
+    case cptWord: out = qFromLittleEndian<quint16>(v); return true;
+    case cptDword: out = qFromLittleEndian<qint32>(v); return true;
+    case cptByte:
+    case cptBool: out = v[0]; return true;
+    default: return DatValueLong(type, v, size, out);
+    }
+}
+
+using TPlainKind = TCfgPlainRead::TKind;
+
+// Sets a numeric member from its stored 32-bit value as the typed reads do:
+// a 16-bit value is the low word of what is stored.
+void AssignNumber(const TCfgPlainRead& r, int32_t stored)
+{
+    const auto shortValue = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(stored)));
+    switch (r.Kind) {
+    case TPlainKind::Bool: *static_cast<bool*>(r.Member) = stored != 0; break;
+    case TPlainKind::ShortBool: *static_cast<bool*>(r.Member) = shortValue != 0; break;
+    case TPlainKind::Long: *static_cast<int32_t*>(r.Member) = stored; break;
+    case TPlainKind::ShortInt: *static_cast<int32_t*>(r.Member) = shortValue; break;
+    case TPlainKind::ShortByte: *static_cast<uint8_t*>(r.Member) = static_cast<uint8_t>(shortValue); break;
+    case TPlainKind::ShortWord: *static_cast<uint16_t*>(r.Member) = static_cast<uint16_t>(shortValue); break;
+    case TPlainKind::LongChar: *static_cast<int8_t*>(r.Member) = static_cast<int8_t>(stored); break;
+    case TPlainKind::ShortChar: *static_cast<int8_t*>(r.Member) = static_cast<int8_t>(shortValue); break;
+    case TPlainKind::Str:
+    case TPlainKind::Binary: break;
+    }
+}
+
+} // namespace
+
+void TCfgProps::ReadPlainAsking(const TCfgPlainRead& r)
+{
+    const int n = r.Number;
+    int32_t stored = 0;
+    int16_t shortValue = 0;
+    bool found = false;
+    switch (r.Kind) {
+    case TPlainKind::Str: Str(n, *static_cast<QString*>(r.Member)); return;
+    case TPlainKind::Binary: Binary(n, *static_cast<QByteArray*>(r.Member)); return;
+    case TPlainKind::Bool: Bool(n, *static_cast<bool*>(r.Member)); return;
+    case TPlainKind::Long:
+    case TPlainKind::LongChar: found = Long(n, stored); break;
+    case TPlainKind::ShortBool:
+    case TPlainKind::ShortInt:
+    case TPlainKind::ShortByte:
+    case TPlainKind::ShortWord:
+    case TPlainKind::ShortChar:
+        found = Short(n, shortValue);
+        stored = static_cast<uint16_t>(shortValue);
+        break;
+    }
+    if (found)
+        AssignNumber(r, stored);
+}
+
+void TCfgProps::ReadPlain(const TCfgPlainRead* reads, size_t count)
+{
+    const TCfgDescriptor* d = Descriptor();
+    const TCfgPropStart* starts = nullptr;
+    size_t stored = 0;
+    const uint8_t* data = nullptr;
+    // Only a loaded, indexed collection without repeated numbers is read
+    // here; a read through the store may index it again.
+    auto direct = [&] {
+        if (!d || !d->InUse() || d->Kind != cdkCollection || !d->Indexed || d->Repeats)
+            return false;
+        starts = d->Starts.data();
+        stored = d->Starts.size();
+        data = d->Data.data();
+        return true;
+    };
+    bool fast = direct();
+    for (size_t i = 0; i < count; ++i) {
+        const TCfgPlainRead& r = reads[i];
+        const int n = r.Number;
+        if (!fast || n < 0 || n > CfgMaxPropertyNumber || r.Kind == TPlainKind::Binary) {
+            ReadPlainAsking(r);
+            fast = direct();
+            continue;
+        }
+        size_t slot = m_next;
+        if (slot >= stored || starts[slot].Number != n) {
+            if (!(d->Present[size_t(n) >> 6] >> (n & 63) & 1))
+                continue;
+            slot = d->Slot[size_t(n)];
+            if (slot >= stored || starts[slot].Number != n) {
+                ReadPlainAsking(r);
+                fast = direct();
+                continue;
+            }
+        }
+        m_next = slot + 1;
+        const TCfgPropStart& s = starts[slot];
+        const uint8_t* value = data + s.Pos + s.HeaderSize;
+        if (r.Kind == TPlainKind::Str) {
+            DatValueString(s.Type, value, s.Size, *static_cast<QString*>(r.Member));
+        } else {
+            int32_t v;
+            if (StoredLong(s.Type, value, s.Size, v))
+                AssignNumber(r, v);
+        }
+    }
 }
 
 QByteArray ReadRawCollection(TCustomConfigBase& base, int collection)

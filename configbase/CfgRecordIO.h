@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -87,6 +89,26 @@ private:
 };
 
 // Typed access to one open collection.
+// One plain member for TCfgProps::ReadPlain: the property, how its value
+// is kept in the member, and the member itself.
+struct TCfgPlainRead {
+    enum class TKind : std::uint8_t {
+        Str,        // QString
+        Binary,     // QByteArray
+        Bool,       // bool from a logical
+        ShortBool,  // bool from a 16-bit value
+        Long,       // int32 from a 32-bit value
+        ShortInt,   // int32 from a 16-bit value
+        ShortByte,  // uint8 from a 16-bit value
+        ShortWord,  // uint16 from a 16-bit value
+        LongChar,   // int8: the low byte of a 32-bit value
+        ShortChar,  // int8: the low byte of a 16-bit value
+    };
+    int Number;
+    TKind Kind;
+    void* Member;
+};
+
 class TCfgProps {
 public:
     TCfgProps(TCustomConfigBase& base, int collection) : m_base(base), m_coll(collection) {}
@@ -105,6 +127,9 @@ public:
     // False when no property numbered first..last can be present.
     bool MayHaveAny(int first, int last);
     bool Binary(int n, QByteArray& v);
+    // Reads each listed member as the typed reads above would, in one pass
+    // over a loaded collection; an absent property leaves its member.
+    void ReadPlain(const TCfgPlainRead* reads, std::size_t count);
 
     void WStr(int n, const QString& v) { m_base.WriteString(m_coll, n, v); }
     void WBool(int n, bool v) { m_base.WriteBool(m_coll, n, v); }
@@ -130,8 +155,13 @@ private:
 
     TCustomConfigBase& m_base;
     int m_coll;
+    void ReadPlainAsking(const TCfgPlainRead& read);
+
     const TCfgDescriptor* m_desc = nullptr;
     bool m_descAsked = false;
+    // Where in stored order the next read most likely finds its property:
+    // records are read in the order they were written.
+    std::size_t m_next = 0;
 };
 
 // The stored bytes of a collection, property by property as a DAT file keeps

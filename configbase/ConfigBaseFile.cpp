@@ -1392,6 +1392,35 @@ bool TConfigBaseFile::PropertyAt(const TCfgDescriptor& d, int32_t pos, TPropLoc&
     return int64_t(pos) + loc.HeaderSize + loc.Size <= end;
 }
 
+namespace {
+
+// The zero that ends a stored text starting at from, before end, or nullptr.
+// Most texts are short: their end is found in the first sixteen bytes, which
+// may be read up to limit, the end of the buffer.
+const uint8_t* FindTextEnd(const uint8_t* from, const uint8_t* end, const uint8_t* limit)
+{
+    if (from >= end)
+        return nullptr;
+#if defined(__SSE2__)
+    if (limit - from >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_setzero_si128())));
+        if (mask) {
+            const uint8_t* zero = from + __builtin_ctz(mask);
+            return zero < end ? zero : nullptr;
+        }
+        if (end - from <= 16)
+            return nullptr;
+        return static_cast<const uint8_t*>(std::memchr(from + 16, 0, size_t(end - from - 16)));
+    }
+#else
+    (void)limit;
+#endif
+    return static_cast<const uint8_t*>(std::memchr(from, 0, size_t(end - from)));
+}
+
+} // namespace
+
 void TConfigBaseFile::CheckCollection(TCfgDescriptor& d)
 {
     // Every property must lie whole inside the data, so that walks and reads
@@ -1404,6 +1433,7 @@ void TConfigBaseFile::CheckCollection(TCfgDescriptor& d)
     bool repeats = false;
     const uint8_t* p = d.Data.data();
     const int32_t end = d.Length;
+    const size_t allocated = d.Data.size();
     int32_t pos = 0;
     while (pos < end) {
         // The fixed-size kinds inline; texts and byte blocks through the
@@ -1422,8 +1452,8 @@ void TConfigBaseFile::CheckCollection(TCfgDescriptor& d)
             case cptByte:
             case cptBool: size = 1; whole = true; break;
             case cptStr:
-                if (const void* zero = std::memchr(p + pos + 2, 0, size_t(end - pos - 2))) {
-                    size = int32_t(static_cast<const uint8_t*>(zero) - (p + pos + 2)) + 1;
+                if (const uint8_t* zero = FindTextEnd(p + pos + 2, p + end, p + allocated)) {
+                    size = int32_t(zero - (p + pos + 2)) + 1;
                     whole = true;
                 }
                 break;
