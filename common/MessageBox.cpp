@@ -1,5 +1,6 @@
 #include "common/MessageBox.h"
 
+#include "common/Pieces.h"
 #include "common/TextUtils.h"
 #include "platform/Exception.h"
 
@@ -39,6 +40,8 @@ int UnattendedAnswer(quint16 flags)
 
 int Present(const TMessageBoxRequest& request)
 {
+    if (HoldPieceBox(request))
+        return UnattendedAnswer(request.flags);
     const auto& presenter = Presenter();
     return presenter ? presenter(request) : ShowMessageOnErrorStream(request);
 }

@@ -1,6 +1,7 @@
 #include "tableforms/TfMan.h"
 
 #include "common/MessageBox.h"
+#include "common/Pieces.h"
 #include "common/ProtocolView.h"
 #include "common/TextUtils.h"
 #include "configbase/ConfigBase.h"
@@ -11,6 +12,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
+
+#include <algorithm>
 
 namespace {
 
@@ -282,22 +285,37 @@ void TTfMan::LoadTfInfoFromItem(const TTfItemPtr& item, TTfInfo& info, bool keep
 
 void TTfMan::LoadTfInfos(const std::vector<TTfItemPtr>& items, const std::vector<TTfInfo*>& infos, bool keepRaw)
 {
-    std::unique_ptr<TConfigBase> base;
-    QString openPath;
-    for (std::size_t i = 0; i < items.size() && i < infos.size(); ++i) {
-        const TTfItemPtr& item = items[i];
-        if (!base || item->DatFile != openPath) {
-            if (base)
-                base->Close();
-            base = std::make_unique<TConfigBase>();
-            openPath = item->DatFile;
-            OpenFormFile(*base, openPath, true, QString(), 0);
-        }
-        infos[i]->ReadParts(*base, -1, keepRaw, false, false, item->Alias, Tables);
-        infos[i]->Item = item;
+    // Forms of one file are read in pieces side by side, each piece through
+    // its own read-only copy of the file; a piece is worth its copy from a
+    // few hundred forms on.
+    constexpr std::size_t formsPerPiece = 250;
+    struct TPiece {
+        std::size_t Begin;
+        std::size_t End;
+    };
+    const std::size_t count = std::min(items.size(), infos.size());
+    std::vector<TPiece> pieces;
+    for (std::size_t begin = 0; begin < count;) {
+        std::size_t end = begin + 1;
+        while (end < count && items[end]->DatFile == items[begin]->DatFile)
+            ++end;
+        const std::size_t forms = end - begin;
+        const std::size_t parts =
+            std::clamp<std::size_t>(forms / formsPerPiece, 1, std::size_t(PieceThreads()));
+        for (std::size_t k = 0; k < parts; ++k)
+            pieces.push_back({begin + forms * k / parts, begin + forms * (k + 1) / parts});
+        begin = end;
     }
-    if (base)
-        base->Close();
+    RunPieces(int(pieces.size()), [&](int k) {
+        const TPiece& piece = pieces[std::size_t(k)];
+        TConfigBase base;
+        OpenFormFile(base, items[piece.Begin]->DatFile, true, QString(), 0);
+        for (std::size_t i = piece.Begin; i < piece.End; ++i) {
+            infos[i]->ReadParts(base, -1, keepRaw, false, false, items[i]->Alias, Tables);
+            infos[i]->Item = items[i];
+        }
+        base.Close();
+    });
 }
 
 void TTfMan::SaveTfInfo(TTfInfo& info, bool withTableType)

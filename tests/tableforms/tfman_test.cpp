@@ -155,6 +155,54 @@ TEST_F(TfManTest, LookupIgnoresCaseAndAnswersTheFirst)
     EXPECT_FALSE(info.IsNew());
 }
 
+// Large catalogues are read in pieces side by side: every description still
+// lands in its own record, whichever file and piece it came from.
+TEST_F(TfManTest, ManyFormsOfSeveralFilesEachLandInTheirOwnDescription)
+{
+    auto write = [&](const QString& name, const QString& prefix, int count) {
+        const QString path = MakeDat(name, "TF", 50);
+        TConfigBase base;
+        EXPECT_TRUE(base.Open(path, false, QString(), 0));
+        for (int i = 0; i < count; ++i) {
+            TTfInfo info;
+            info.Alias = prefix + QString::number(i);
+            info.Caption = "Форма " + info.Alias;
+            TTfColumn* column = info.Columns.Add();
+            column->FieldName = "F" + QString::number(i);
+            column->Caption = "Колонка " + info.Alias;
+            column->Width = i;
+            info.WriteParts(base, -1, false);
+        }
+        base.Close();
+        return path;
+    };
+    man.AddDatFile(write("a.dat", "A", 700), 50);
+    man.AddDatFile(write("b.dat", "B", 300), 50);
+
+    TTfCollect& items = man.GetItems();
+    ASSERT_EQ(items.Count(), 1000);
+    std::vector<TTfItemPtr> loaded;
+    std::vector<std::unique_ptr<TTfInfo>> owned;
+    std::vector<TTfInfo*> infos;
+    for (int i = 0; i < items.Count(); ++i) {
+        loaded.push_back(items.GetItem(i));
+        owned.push_back(std::make_unique<TTfInfo>());
+        infos.push_back(owned.back().get());
+    }
+    man.LoadTfInfos(loaded, infos, true);
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        const TTfInfo& info = *infos[i];
+        const QString alias = loaded[i]->Alias;
+        ASSERT_EQ(info.Alias, alias);
+        EXPECT_EQ(info.Caption, "Форма " + alias);
+        EXPECT_EQ(info.Item.lock(), loaded[i]);
+        EXPECT_FALSE(info.RawPart.isEmpty());
+        ASSERT_EQ(info.Columns.Count(), 1) << alias.toStdString();
+        EXPECT_EQ(info.Columns.GetItem(0)->Caption, "Колонка " + alias);
+        EXPECT_EQ("F" + QString::number(info.Columns.GetItem(0)->Width), info.Columns.GetItem(0)->FieldName);
+    }
+}
+
 TEST_F(TfManTest, FileThatDoesNotOpenIsReportedAndNothingIsShownAsComplete)
 {
     const QString good = MakeTfDat("good.dat", 50, {{"A", ""}});

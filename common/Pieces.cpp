@@ -1,0 +1,76 @@
+#include "common/Pieces.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct TPieceResult {
+    std::vector<TMessageBoxRequest> Boxes;
+    std::exception_ptr Failure;
+};
+
+thread_local std::vector<TMessageBoxRequest>* t_heldBoxes = nullptr;
+
+void RunOne(int index, const std::function<void(int)>& piece, TPieceResult& result)
+{
+    std::vector<TMessageBoxRequest>* outer = t_heldBoxes;
+    t_heldBoxes = &result.Boxes;
+    try {
+        piece(index);
+    } catch (...) {
+        result.Failure = std::current_exception();
+    }
+    t_heldBoxes = outer;
+}
+
+} // namespace
+
+int PieceThreads()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return int(std::clamp(n, 1u, 8u));
+}
+
+bool HoldPieceBox(const TMessageBoxRequest& request)
+{
+    if (!t_heldBoxes)
+        return false;
+    t_heldBoxes->push_back(request);
+    return true;
+}
+
+void RunPieces(int count, const std::function<void(int)>& piece)
+{
+    if (count <= 0)
+        return;
+    std::vector<TPieceResult> results(static_cast<size_t>(count));
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int i = next++; i < count; i = next++)
+            RunOne(i, piece, results[size_t(i)]);
+    };
+    const int helpers = std::min(count, PieceThreads()) - 1;
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(std::max(helpers, 0)));
+    for (int t = 0; t < helpers; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer threads share the pieces
+        }
+    }
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    for (TPieceResult& r : results) {
+        for (const TMessageBoxRequest& box : r.Boxes)
+            ShowMessageBoxRequest(box);
+        if (r.Failure)
+            std::rethrow_exception(r.Failure);
+    }
+}
