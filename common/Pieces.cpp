@@ -1,5 +1,7 @@
 #include "common/Pieces.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -32,8 +34,8 @@ void RunOne(int index, const std::function<void(int)>& piece, TPieceResult& resu
 
 int PieceThreads()
 {
-    const unsigned n = std::thread::hardware_concurrency();
-    return int(std::clamp(n, 1u, 8u));
+    // The processors this process may run on, not all the machine has.
+    return std::clamp(QThread::idealThreadCount(), 1, 8);
 }
 
 bool HoldPieceBox(const TMessageBoxRequest& request)
