@@ -12,6 +12,8 @@
 #include "procedures/BPPrg.h"
 #include "tables/TblMan.h"
 
+#include <QSet>
+
 namespace {
 
 const QString kTypeCode = QStringLiteral("BP");
@@ -94,9 +96,15 @@ void TBPMan::Load()
     fresh.ReadFiles(DatFiles, false, kTypeCode, TGroupWalk::CollectionEndsGroup, ReadProcedure);
     m_protocol = fresh.ResolveDuplicates(GetTblPriorities().System);
 
+    // Thousands of procedures share a few dozen groups: each text is
+    // placed in the sorted list once.
     QStringList groups;
+    QSet<QString> seen;
     for (const TBPItemPtr& item : fresh.m_all)
-        AddGroupName(groups, item->Info->Group);
+        if (const QString& group = item->Info->Group; !seen.contains(group)) {
+            seen.insert(group);
+            AddGroupName(groups, group);
+        }
 
     m_items.TakeFrom(fresh);
     m_groups = std::move(groups);

@@ -10,6 +10,7 @@
 #include "tables/TblMan.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 const QString DefaultQueryDatName = QStringLiteral("queries.dat");
 QString QueryDatFolder;
@@ -126,9 +127,15 @@ void TQueryMan::Load(bool keepRaw)
 
 void TQueryMan::FillGroupList()
 {
+    // Thousands of queries share a few dozen groups: each text is placed
+    // in the sorted list once.
     m_groups.clear();
+    QSet<QString> seen;
     for (const TQueryItemPtr& item : m_items.m_all)
-        AddGroupName(m_groups, item->Info->Group);
+        if (const QString& group = item->Info->Group; !seen.contains(group)) {
+            seen.insert(group);
+            AddGroupName(m_groups, group);
+        }
 }
 
 void TQueryMan::EnsureLoaded(bool keepRaw)

@@ -6,6 +6,7 @@
 #include "common/TextUtils.h"
 #include "commonwin/WaitBox.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QVector>
@@ -112,6 +113,24 @@ private:
 namespace {
 bool Cancelled() { return WaitClick.Stopped; }
 
+// The status line names the object being compared. Thousands of objects
+// go by in a second: it is repainted (and a click on cancel taken) a few
+// times a second, not once per object.
+class TStatusPace {
+public:
+    bool Due()
+    {
+        if (m_timer.isValid() && m_timer.elapsed() < IntervalMs)
+            return false;
+        m_timer.start();
+        return true;
+    }
+
+private:
+    static constexpr qint64 IntervalMs = 40;
+    QElapsedTimer m_timer;
+};
+
 }  // namespace
 
 TComparison::TComparison()
@@ -193,9 +212,10 @@ void TComparison::CompareNodes(TUpgradeTree* walked, TUpgradeNode* parent, bool 
         for (const QString& name : SkipObjects)
             skip.insert(name.toCaseFolded());
     }
+    TStatusPace pace;
     for (int i = 0; i < count; ++i) {
         TUpgradeNode* c = walked->ChildAt(parent, i);
-        if (showProgress)
+        if (showProgress && pace.Due())
             WaitMessage(QStringLiteral("сравнение ") + TrimText(c->Text()), WAIT_STATUS);
         TUpgradeNode* x = matcher.Next(c);
         const bool below = c->Level() > 0;

@@ -11,7 +11,7 @@ bool IsTrimmed(QChar c)
     return c.unicode() <= 32;
 }
 
-QString PrepareLine(QString line, bool trimRight, bool trimLeft, bool pad)
+QStringView PrepareLine(QStringView line, bool trimRight, bool trimLeft)
 {
     if (trimRight) {
         qsizetype n = line.size();
@@ -23,10 +23,8 @@ QString PrepareLine(QString line, bool trimRight, bool trimLeft, bool pad)
         qsizetype i = 0;
         while (i < line.size() && IsTrimmed(line.at(i)))
             ++i;
-        line.remove(0, i);
+        line = line.sliced(i);
     }
-    if (pad)
-        line = QLatin1Char(' ') + line + QLatin1Char(' ');
     return line;
 }
 
@@ -34,32 +32,41 @@ QString PrepareLine(QString line, bool trimRight, bool trimLeft, bool pad)
 
 QString NormalizeText(const QString& text, bool trimRight, bool trimLeft, bool pad, bool trace)
 {
+    // One pass into one buffer: long texts of many lines are compared whole.
     QString result;
+    if (!text.isEmpty())
+        result.reserve(text.size() + (pad ? text.count(QLatin1Char('\n')) * 2 + 2 : 0));
     bool first = true;
-    auto add = [&](const QString& raw) {
-        const QString line = PrepareLine(raw, trimRight, trimLeft, pad);
-        if (trace) {
-            const QByteArray oem = ToCp866(line);
-            std::fprintf(stderr, ":::[%s]\n", oem.constData());
-        }
+    auto add = [&](QStringView raw) {
+        const QStringView line = PrepareLine(raw, trimRight, trimLeft);
         if (!first)
             result += QLatin1Char('\n');
+        const qsizetype at = result.size();
+        if (pad)
+            result += QLatin1Char(' ');
         result += line;
+        if (pad)
+            result += QLatin1Char(' ');
+        if (trace) {
+            const QByteArray oem = ToCp866(QStringView(result).sliced(at));
+            std::fprintf(stderr, ":::[%s]\n", oem.constData());
+        }
         first = false;
     };
 
+    const QStringView all(text);
     qsizetype start = 0;
     for (;;) {
-        const qsizetype lf = text.indexOf(QLatin1Char('\n'), start);
+        const qsizetype lf = all.indexOf(QLatin1Char('\n'), start);
         if (lf < 0)
             break;
         // "\r\n" found no later than the bare "\n" ends the line before its "\r".
-        const bool crlf = lf > start && text.at(lf - 1) == QLatin1Char('\r');
-        add(text.mid(start, (crlf ? lf - 1 : lf) - start));
+        const bool crlf = lf > start && all.at(lf - 1) == QLatin1Char('\r');
+        add(all.sliced(start, (crlf ? lf - 1 : lf) - start));
         start = lf + 1;
     }
-    if (start < text.size())
-        add(text.mid(start));
+    if (start < all.size())
+        add(all.sliced(start));
     return result;
 }
 

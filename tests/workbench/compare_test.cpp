@@ -1,7 +1,9 @@
 // Counterpart matching, comparison and marking on fixture trees.
 #include "CompareTestKind.h"
 
+#include "commonwin/FrmWait.h"
 #include "commonwin/Progress.h"
+#include "commonwin/WaitBox.h"
 #include "configbase/TblInfoBase.h"
 
 #include <gtest/gtest.h>
@@ -169,3 +171,32 @@ TEST(CompareTest, NextAndPreviousMarkedNode)
     EXPECT_EQ(f.Wb->FindPrevMarked(f.New("B/R"), false), f.New("B"));
 }
 }  // namespace
+
+namespace {
+// The status line of a walk with progress names the objects walked, and
+// the marks are those of a walk without it.
+TEST(CompareTest, ProgressNamesObjectsAndMarksAlike)
+{
+    QString marks[2];
+    for (bool progress : {false, true}) {
+        TWorkbenchFixture f(Tt);
+        QStringList installed;
+        QStringList fresh;
+        for (int i = 0; i < 200; ++i) {
+            fresh << QStringLiteral("O%1").arg(i) << QStringLiteral(" P=%1").arg(i);
+            installed << QStringLiteral("O%1").arg(i) << QStringLiteral(" P=%1").arg(i % 7 == 0 ? -1 : i);
+        }
+        f.Load(fresh, installed);
+        PushWaitMessage(QStringLiteral("Сравнение"));
+        f.Wb->CompareNodes(f.Wb->tvNew, nullptr, progress, false, false, nullptr, f.Wb->tvCur);
+        if (progress) {
+            ASSERT_NE(WaitWindow(), nullptr);
+            EXPECT_TRUE(WaitWindow()->LCurStr->text().startsWith(QStringLiteral("сравнение O")));
+        }
+        WaitMessage(QString(), WAIT_MESSAGE, true);
+        marks[progress] = Marks(f.Wb->tvNew);
+    }
+    EXPECT_EQ(marks[1], marks[0]);
+    EXPECT_TRUE(marks[0].startsWith(QStringLiteral("*O0\n *P\n.O1\n .P")));
+}
+} // namespace
