@@ -285,24 +285,9 @@ void TXRTotalLine::LoadFromBase(TCustomConfigBase& base, int part, bool keepRaw)
 
 void TXRTotalLine::ReadRecords(TCustomConfigBase& base, int part, const QString& identifier, TXRRecordSink& out)
 {
-    {
-        TCfgHandle coll(base, base.OpenCollection(part, identifier, false), true);
-        out.Record(coll.IsValid() ? ReadRawCollection(base, coll.Get()) : QByteArray());
-        coll.Close();
-    }
-    TCfgHandle linePart(base, base.OpenPart(part, identifier, false), false);
-    if (!linePart.IsValid()) {
-        out.Count(0);
-        return;
-    }
-    const auto names = ListChildNames(base, linePart.Get());
-    out.Count(qsizetype(names.size()));
-    for (const auto& [name, hasPart] : names) {
-        TCfgHandle coll(base, base.OpenCollection(linePart.Get(), name, false), true);
-        out.Record(coll.IsValid() ? ReadRawCollection(base, coll.Get()) : QByteArray());
-        coll.Close();
-    }
-    linePart.Close();
+    out.Collection(base, part, identifier);
+    out.Children(base, part, identifier,
+                 [&](int linePart, const QString& item) { out.Collection(base, linePart, item); });
 }
 
 void TXRTotalLine::SaveToBase(TCustomConfigBase& base, int part) const
@@ -476,31 +461,11 @@ void TXRGroups::LoadFromBase(TCustomConfigBase& base, int parentPart, bool keepR
 
 void TXRGroups::ReadRecords(TCustomConfigBase& base, int parentPart, const QString& partName, TXRRecordSink& out)
 {
-    TCfgHandle part(base, base.OpenPart(parentPart, partName, false), false);
-    if (!part.IsValid()) {
-        out.Count(0);
-        return;
-    }
-    const auto groups = ListChildNames(base, part.Get());
-    out.Count(qsizetype(groups.size()));
-    for (const auto& [group, groupHasPart] : groups) {
-        {
-            TCfgHandle coll(base, base.OpenCollection(part.Get(), group, false), true);
-            out.Record(coll.IsValid() ? ReadRawCollection(base, coll.Get()) : QByteArray());
-            coll.Close();
-        }
-        TCfgHandle groupPart(base, base.OpenPart(part.Get(), group, false), false);
-        if (!groupPart.IsValid()) {
-            out.Count(0);
-            continue;
-        }
-        const auto lines = ListChildNames(base, groupPart.Get());
-        out.Count(qsizetype(lines.size()));
-        for (const auto& [line, lineHasPart] : lines)
-            TXRTotalLine::ReadRecords(base, groupPart.Get(), line, out);
-        groupPart.Close();
-    }
-    part.Close();
+    out.Children(base, parentPart, partName, [&](int part, const QString& group) {
+        out.Collection(base, part, group);
+        out.Children(base, part, group,
+                     [&](int groupPart, const QString& line) { TXRTotalLine::ReadRecords(base, groupPart, line, out); });
+    });
 }
 
 void TXRGroups::SaveToBase(TCustomConfigBase& base, int parentPart, const QString& partName) const

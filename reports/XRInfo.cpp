@@ -32,18 +32,8 @@ void ReadHeaderRecords(TCustomConfigBase& base, int part, TXRRecordSink& headers
     const auto names = ListChildNames(base, part);
     shape.Count(qsizetype(names.size()));
     for (const auto& [name, hasPart] : names) {
-        {
-            TCfgHandle coll(base, base.OpenCollection(part, name, false), true);
-            QByteArray raw = coll.IsValid() ? ReadRawCollection(base, coll.Get()) : QByteArray();
-            coll.Close();
-            if (hasPart) {
-                headers.Record(raw);
-                ++headerCount;
-            } else {
-                columns.Record(raw);
-                ++columnCount;
-            }
-        }
+        (hasPart ? headers : columns).Collection(base, part, name);
+        ++(hasPart ? headerCount : columnCount);
         if (!hasPart) {
             shape.Count(-1);
             continue;
@@ -65,14 +55,20 @@ TXRStoredRecords ReadStoredRecords(TCustomConfigBase& base, int parentPart, cons
     TXRRecordSink out;
     TCfgHandle part(base, base.OpenPart(parentPart, alias, false), false);
     TCfgHandle coll(base, part.IsValid() ? base.OpenCollection(part.Get(), kProperties, false) : -1, true);
-    if (!coll.IsValid()) {
-        // Read as a template of nothing stored: equal to every other such.
-        out.Record(QByteArray());
-        for (int list = 0; list < 5; ++list)
+    // Free bands, groups, header items and columns: none; the heading tree
+    // is its root alone.
+    auto noLayout = [&out] {
+        for (int list = 0; list < 4; ++list)
             out.Count(0);
         TXRRecordSink shape;
         shape.Count(0);
         out.Append(shape);
+    };
+    if (!coll.IsValid()) {
+        // Read as a template of nothing stored: equal to every other such.
+        out.Record(QByteArray());
+        out.Count(0);
+        noLayout();
         out.Record(QByteArray());
         result.Records = out.Bytes;
         return result;
@@ -89,16 +85,8 @@ TXRStoredRecords ReadStoredRecords(TCustomConfigBase& base, int parentPart, cons
     coll.Close();
     TXRParams::ReadRecords(base, part.Get(), out);
     if (kind == 1) {
-        TCfgHandle lines(base, base.OpenPart(part.Get(), kTotalLinesPart, false), false);
-        if (lines.IsValid()) {
-            const auto names = ListChildNames(base, lines.Get());
-            out.Count(qsizetype(names.size()));
-            for (const auto& [name, hasPart] : names)
-                TXRTotalLine::ReadRecords(base, lines.Get(), name, out);
-            lines.Close();
-        } else {
-            out.Count(0);
-        }
+        out.Children(base, part.Get(), kTotalLinesPart,
+                     [&](int lines, const QString& line) { TXRTotalLine::ReadRecords(base, lines, line, out); });
         TXRGroups::ReadRecords(base, part.Get(), kGroupsPart, out);
         TXRRecordSink headers, columns, shape;
         int headerCount = 0;
@@ -115,17 +103,9 @@ TXRStoredRecords ReadStoredRecords(TCustomConfigBase& base, int parentPart, cons
         out.Bytes.append(columns.Bytes);
         out.Append(shape);
     } else {
-        // Free bands, groups, header items and columns: none; the heading
-        // tree is its root alone.
-        for (int list = 0; list < 4; ++list)
-            out.Count(0);
-        TXRRecordSink shape;
-        shape.Count(0);
-        out.Append(shape);
+        noLayout();
     }
-    TCfgHandle print(base, base.OpenCollection(part.Get(), QStringLiteral("PRINTINFO"), false), true);
-    out.Record(print.IsValid() ? ReadRawCollection(base, print.Get()) : QByteArray());
-    print.Close();
+    out.Collection(base, part.Get(), QStringLiteral("PRINTINFO"));
     part.Close();
     result.Records = std::move(out.Bytes);
     return result;

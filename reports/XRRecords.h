@@ -3,31 +3,23 @@
 // record after record, each with its length, and the counts of each list, so
 // that two such sequences are equal exactly when the records they hold are.
 #include <QByteArray>
-#include <QtEndian>
+#include <QString>
 
-#include <cstdint>
+#include <functional>
+
+class TCustomConfigBase;
 
 class TXRRecordSink {
 public:
     QByteArray Bytes;
 
-    void Record(const QByteArray& raw)
-    {
-        Length(raw.size());
-        Bytes.append(raw);
-    }
-    void Count(qsizetype n) { Length(n); }
-    void Append(const TXRRecordSink& other)
-    {
-        Length(other.Bytes.size());
-        Bytes.append(other.Bytes);
-    }
-
-private:
-    void Length(qsizetype n)
-    {
-        uchar word[4];
-        qToLittleEndian<quint32>(static_cast<quint32>(n), word);
-        Bytes.append(reinterpret_cast<const char*>(word), 4);
-    }
+    void Record(const QByteArray& raw);
+    void Count(qsizetype n);
+    void Append(const TXRRecordSink& other);
+    // The stored bytes of the part's collection of the name; none when it is absent.
+    void Collection(TCustomConfigBase& base, int part, const QString& name);
+    // The number of children of the part's sub-part of the name (0 without
+    // it), then each child in stored order.
+    void Children(TCustomConfigBase& base, int part, const QString& name,
+                  const std::function<void(int subPart, const QString& child)>& each);
 };
