@@ -1,6 +1,7 @@
 #include "masters/RepMaster.h"
 
 #include "masters/ObjectNodes.h"
+#include "workbench/CfgUpgrade.h"
 #include "workbench/MasterKinds.h"
 #include "workbench/NodeFlags.h"
 #include "workbench/ObjectList.h"
@@ -72,6 +73,18 @@ bool HeaderListsEqual(const QList<TXRHeaderItem*>& a, const QList<TXRHeaderItem*
     return true;
 }
 
+// The heading tree's shape, depth first from the root: each header's number
+// of items, -1 for a column.
+void HeaderShape(QList<int>& shape, const TXRHeaderLevel* level)
+{
+    for (int i = 0; level && i < level->Count(); ++i) {
+        const TXRHeaderItem* item = level->GetItem(i);
+        shape.append(item->SubLevel ? item->SubLevel->Count() : -1);
+        if (item->SubLevel)
+            HeaderShape(shape, item->SubLevel.get());
+    }
+}
+
 } // namespace
 
 // ---- holders and sides -------------------------------------------------------------
@@ -99,6 +112,22 @@ TXRInfoObj* TRepMaster::TSide::Add(std::unique_ptr<TXRInfoObj> holder, const QSt
     if (!ByAlias.contains(key))
         ByAlias.insert(key, h);
     return h;
+}
+
+void TRepMaster::TSide::Describe(const std::vector<TXRInfoObj*>& holders)
+{
+    std::vector<std::pair<TXRItemPtr, TXRInfo*>> reports;
+    std::vector<TXRInfoObj*> read;
+    for (TXRInfoObj* holder : holders)
+        if (holder && !holder->Described && holder->Info->Item) {
+            reports.emplace_back(holder->Info->Item, holder->Info.get());
+            read.push_back(holder);
+        }
+    if (reports.empty() || !Man)
+        return;
+    Man->LoadReportItems(reports, true);
+    for (TXRInfoObj* holder : read)
+        holder->Described = true;
 }
 
 void TRepMaster::TSide::Clear()
@@ -164,11 +193,33 @@ std::optional<bool> TRepMaster::LoadVersion(TWorkbench& wb, bool installed, cons
         side.Keep.push_back(item);
         list.Add(item->Alias, item.get());
     }
-    std::vector<std::pair<TXRItemPtr, TXRInfo*>> reports;
-    reports.reserve(side.Keep.size());
     for (const TXRItemPtr& item : side.Keep)
-        reports.emplace_back(item, side.Add(std::make_unique<TXRInfoObj>(), item->Alias)->Info.get());
-    man.LoadReportItems(reports, true);
+        side.Add(std::make_unique<TXRInfoObj>(), item->Alias);
+    // Where identical reports are hidden or a chooser picks some, most
+    // reports are never shown: their stored records serve the identity pass
+    // and the rest of a description is read once a tree shows it.
+    const bool describeLater = UpgradeSettings && (UpgradeSettings->ViewDiff || UpgradeSettings->SelList);
+    if (describeLater) {
+        man.ReadItems(side.Keep, [&](TCustomConfigBase& base, std::size_t i) {
+            const TXRItemPtr& item = side.Keep[i];
+            TXRInfoObj& holder = *side.Holders[i];
+            TXRStoredRecords stored = ReadStoredRecords(base, -1, item->Alias);
+            TXRInfo& info = *holder.Info;
+            info.Alias = item->Alias;
+            info.Caption = stored.Caption;
+            info.ChangedAt = stored.ChangedAt;
+            info.Item = item;
+            holder.Records = std::move(stored.Records);
+            holder.HasRecords = true;
+            holder.Described = false;
+        });
+    } else {
+        std::vector<std::pair<TXRItemPtr, TXRInfo*>> reports;
+        reports.reserve(side.Keep.size());
+        for (std::size_t i = 0; i < side.Keep.size(); ++i)
+            reports.emplace_back(side.Keep[i], side.Holders[i]->Info.get());
+        man.LoadReportItems(reports, true);
+    }
     list.SetSorted(true);
     return true;
 }
@@ -177,7 +228,12 @@ std::optional<bool> TRepMaster::LoadVersion(TWorkbench& wb, bool installed, cons
 
 std::optional<bool> TRepMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
-    const TSide& side = installed ? m_cur : m_new;
+    TSide& side = installed ? m_cur : m_new;
+    std::vector<TXRInfoObj*> shown;
+    shown.reserve(std::size_t(objects.Count()));
+    for (int i = 0; i < objects.Count(); ++i)
+        shown.push_back(side.Find(ItemOf(objects.Object(i))->Alias));
+    side.Describe(shown);
     // A report's nodes are built when something first looks inside it.
     tree.SetChildBuilder([installed](TUpgradeNode* node) {
         AddReportNodes(node, static_cast<TXRInfo*>(node->Data()), installed);
@@ -243,14 +299,26 @@ bool TRepMaster::StoredRecordsEqual(const TXRInfo& a, const TXRInfo& b)
     for (int i = 0; i < a.Groups.Count(); ++i)
         if (!BandListsEqual(a.Groups.GetItem(i)->Lines, b.Groups.GetItem(i)->Lines, true))
             return false;
-    return a.PrintInfoRaw == b.PrintInfoRaw;
+    if (a.PrintInfoRaw != b.PrintInfoRaw)
+        return false;
+    // A column moved under another header changes no record of its own.
+    QList<int> sa, sb;
+    HeaderShape(sa, a.HeaderRootLevel());
+    HeaderShape(sb, b.HeaderRootLevel());
+    return sa == sb;
 }
 
 std::optional<bool> TRepMaster::ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
 {
-    const TXRInfoObj* n = m_new.Find(ItemOf(newObj)->Alias);
-    const TXRInfoObj* c = m_cur.Find(ItemOf(curObj)->Alias);
-    return n && c && StoredRecordsEqual(*n->Info, *c->Info);
+    TXRInfoObj* n = m_new.Find(ItemOf(newObj)->Alias);
+    TXRInfoObj* c = m_cur.Find(ItemOf(curObj)->Alias);
+    if (!n || !c)
+        return false;
+    if (n->HasRecords && c->HasRecords)
+        return n->Records == c->Records;
+    m_new.Describe({n});
+    m_cur.Describe({c});
+    return StoredRecordsEqual(*n->Info, *c->Info);
 }
 
 std::optional<QString> TRepMaster::AddText(TWorkbench&, void* newObj, const QString&)
@@ -262,8 +330,11 @@ std::optional<QString> TRepMaster::AddText(TWorkbench&, void* newObj, const QStr
 bool TRepMaster::DeleteDopObj(TWorkbench&)
 {
     for (const TSide* side : {&m_new, &m_cur})
-        for (const auto& holder : side->Holders)
+        for (const auto& holder : side->Holders) {
             holder->Info->FreeRawCopies();
+            holder->Records = QByteArray();
+            holder->HasRecords = false;
+        }
     return true;
 }
 

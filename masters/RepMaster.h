@@ -22,12 +22,18 @@ class TObjectList;
 class TXRInfo;
 class TXRHeaderItem;
 
-// The holder of one report description: it owns the description.
+// The holder of one report description: it owns the description. A report
+// read for the identity pass alone holds its stored records and, of its
+// description, only the alias, caption, time of change and catalogue entry,
+// until something needs the rest.
 class TXRInfoObj {
 public:
     TXRInfoObj();
     ~TXRInfoObj();
     std::unique_ptr<TXRInfo> Info;
+    bool Described = true;
+    bool HasRecords = false;
+    QByteArray Records;
 };
 
 class TRepMaster : public TMasterOperations, public TCompareServices {
@@ -80,7 +86,7 @@ public:
     // Two reports are identical when every stored record of one equals the
     // other's: properties, parameters, free bands and their items, groups,
     // the groups' bands and their items, header items, columns and the
-    // printer settings.
+    // printer settings, and the heading trees have one shape.
     static bool StoredRecordsEqual(const TXRInfo& a, const TXRInfo& b);
 
     // The two catalogues of the run (tests read them).
@@ -98,6 +104,9 @@ private:
         std::vector<TXRItemPtr> Keep;
         TXRInfoObj* Find(const QString& alias) const;
         TXRInfoObj* Add(std::unique_ptr<TXRInfoObj> holder, const QString& alias);
+        // Reads the whole description of the holders that hold only their
+        // records, each DAT file opened once.
+        void Describe(const std::vector<TXRInfoObj*>& holders);
         void Clear();
     };
 

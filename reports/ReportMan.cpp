@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QHash>
 #include <QVariant>
 
 Q_DECLARE_METATYPE(TXRItemPtr)
@@ -393,26 +394,44 @@ void TReportMan::LoadReportItem(const TXRItemPtr& item, TXRInfo& info, bool keep
 
 void TReportMan::LoadReportItems(const std::vector<std::pair<TXRItemPtr, TXRInfo*>>& reports, bool keepRaw)
 {
-    // Opening a DAT file reads it whole: each file is opened once.
-    std::vector<bool> done(reports.size(), false);
-    for (std::size_t first = 0; first < reports.size(); ++first) {
-        if (done[first])
-            continue;
-        const QString file = FileOf(*reports[first].first);
-        TConfigBase base;
-        if (!base.OpenReadOnly(true, file, false, kTypeCode, 0))
-            throw EAbort();
-        for (std::size_t i = first; i < reports.size(); ++i) {
-            if (done[i] || FileOf(*reports[i].first) != file)
-                continue;
-            const TXRItemPtr& item = reports[i].first;
-            TXRInfo& info = *reports[i].second;
-            info.LoadFromBase(base, -1, keepRaw, item->Alias);
-            info.Item = item;
-            info.PrtInfo.SettingsFile = file;
-            info.PrtInfo.SettingsPath = item->Alias;
-            done[i] = true;
+    std::vector<TXRItemPtr> items;
+    items.reserve(reports.size());
+    for (const auto& report : reports)
+        items.push_back(report.first);
+    ReadItems(items, [&](TCustomConfigBase& base, std::size_t i) {
+        const TXRItemPtr& item = reports[i].first;
+        TXRInfo& info = *reports[i].second;
+        info.LoadFromBase(base, -1, keepRaw, item->Alias);
+        info.Item = item;
+        info.PrtInfo.SettingsFile = FileOf(*item);
+        info.PrtInfo.SettingsPath = item->Alias;
+    });
+}
+
+void TReportMan::ReadItems(const std::vector<TXRItemPtr>& items,
+                           const std::function<void(TCustomConfigBase& base, std::size_t index)>& read)
+{
+    // Opening a DAT file reads it whole: each file is opened once, its
+    // entries read in the given order.
+    QStringList files;
+    std::vector<std::vector<std::size_t>> byFile;
+    QHash<QString, int> fileIndex;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const QString file = FileOf(*items[i]);
+        auto it = fileIndex.constFind(file);
+        if (it == fileIndex.constEnd()) {
+            it = fileIndex.insert(file, int(files.size()));
+            files << file;
+            byFile.emplace_back();
         }
+        byFile[std::size_t(*it)].push_back(i);
+    }
+    for (qsizetype f = 0; f < files.size(); ++f) {
+        TConfigBase base;
+        if (!base.OpenReadOnly(true, files[f], false, kTypeCode, 0))
+            throw EAbort();
+        for (std::size_t i : byFile[std::size_t(f)])
+            read(base, i);
         base.Close();
     }
 }

@@ -20,6 +20,7 @@
 
 class QComboBox;
 class TConfigBase;
+class TCustomConfigBase;
 class TXRInfo;
 
 class TXRItem {
@@ -114,6 +115,11 @@ public:
     void LoadReportItem(const TXRItemPtr& item, TXRInfo& info, bool keepRaw);
     // Several reports read with one opening of each DAT file.
     void LoadReportItems(const std::vector<std::pair<TXRItemPtr, TXRInfo*>>& reports, bool keepRaw);
+    // Opens the DAT file of each entry once, read-only, and calls read with it
+    // for every entry stored there (the entry's index); a file that cannot be
+    // opened ends the read (EAbort).
+    void ReadItems(const std::vector<TXRItemPtr>& items,
+                   const std::function<void(TCustomConfigBase& base, std::size_t index)>& read);
     void SaveReport(TXRInfo& info);
     void DeleteReport(const TXRItemPtr& item, bool reload);
     bool CheckAlias(const TXRInfo& info);

@@ -1,6 +1,7 @@
 #include "reports/XRGroups.h"
 
 #include "configbase/CfgRecordIO.h"
+#include "reports/XRRecords.h"
 
 // ---------------------------------------------------------------------------
 // Total items
@@ -282,6 +283,13 @@ void TXRTotalLine::LoadFromBase(TCustomConfigBase& base, int part, bool keepRaw)
     linePart.Close();
 }
 
+void TXRTotalLine::ReadRecords(TCustomConfigBase& base, int part, const QString& identifier, TXRRecordSink& out)
+{
+    out.Collection(base, part, identifier);
+    out.Children(base, part, identifier,
+                 [&](int linePart, const QString& item) { out.Collection(base, linePart, item); });
+}
+
 void TXRTotalLine::SaveToBase(TCustomConfigBase& base, int part) const
 {
     TCfgHandle coll(base, base.OpenCollection(part, Identifier, true), true);
@@ -449,6 +457,15 @@ void TXRGroups::LoadFromBase(TCustomConfigBase& base, int parentPart, bool keepR
         group->LoadFromBase(base, part.Get(), keepRaw, keepLineRaw);
     }
     part.Close();
+}
+
+void TXRGroups::ReadRecords(TCustomConfigBase& base, int parentPart, const QString& partName, TXRRecordSink& out)
+{
+    out.Children(base, parentPart, partName, [&](int part, const QString& group) {
+        out.Collection(base, part, group);
+        out.Children(base, part, group,
+                     [&](int groupPart, const QString& line) { TXRTotalLine::ReadRecords(base, groupPart, line, out); });
+    });
 }
 
 void TXRGroups::SaveToBase(TCustomConfigBase& base, int parentPart, const QString& partName) const

@@ -17,6 +17,7 @@
 #include <vector>
 
 class TCustomConfigBase;
+class TXRRecordSink;
 class TXReport;
 class TXRGroup;
 class TXRTotalLine;
@@ -111,6 +112,8 @@ public:
     void FreeRawCopies();
 
     void LoadFromBase(TCustomConfigBase& base, int part, bool keepRaw);
+    // The records a load with records kept reads: the line's and its items'.
+    static void ReadRecords(TCustomConfigBase& base, int part, const QString& identifier, TXRRecordSink& out);
     void SaveToBase(TCustomConfigBase& base, int part) const;
 };
 
@@ -156,6 +159,9 @@ public:
     // Compared without regard to case.
     TXRGroup* FindGroup(const QString& identifier) const;
 
+    // The records a load with every record kept reads: each group's, its
+    // bands' and their items'.
+    static void ReadRecords(TCustomConfigBase& base, int parentPart, const QString& partName, TXRRecordSink& out);
     void LoadFromBase(TCustomConfigBase& base, int parentPart, bool keepRaw, const QString& partName,
                       bool keepLineRaw = false);
     void SaveToBase(TCustomConfigBase& base, int parentPart, const QString& partName) const;

@@ -4,6 +4,7 @@
 #include "configbase/ConfigBase.h"
 #include "configbase/TfLayout.h"
 #include "reports/FRWrapper.h"
+#include "reports/XRRecords.h"
 
 namespace {
 
@@ -21,7 +22,94 @@ QString PageHeaderLine(QChar open, QChar close)
            QStringLiteral("НОМЕР_СТР") + close + QLatin1Char('/') + open + QStringLiteral("НОМЕР_ФРАГМ") + close;
 }
 
+// Header items in stored order, depth first: an item with a part of its own
+// is a header, one without it a column. The shape holds, in the same order
+// and starting with the level itself, each header's number of items and -1
+// for each column.
+void ReadHeaderRecords(TCustomConfigBase& base, int part, TXRRecordSink& headers, int& headerCount,
+                       TXRRecordSink& columns, int& columnCount, TXRRecordSink& shape)
+{
+    const auto names = ListChildNames(base, part);
+    shape.Count(qsizetype(names.size()));
+    for (const auto& [name, hasPart] : names) {
+        (hasPart ? headers : columns).Collection(base, part, name);
+        ++(hasPart ? headerCount : columnCount);
+        if (!hasPart) {
+            shape.Count(-1);
+            continue;
+        }
+        TCfgHandle sub(base, base.OpenPart(part, name, false), false);
+        if (sub.IsValid())
+            ReadHeaderRecords(base, sub.Get(), headers, headerCount, columns, columnCount, shape);
+        else
+            shape.Count(0);
+        sub.Close();
+    }
+}
+
 } // namespace
+
+TXRStoredRecords ReadStoredRecords(TCustomConfigBase& base, int parentPart, const QString& alias)
+{
+    TXRStoredRecords result;
+    TXRRecordSink out;
+    TCfgHandle part(base, base.OpenPart(parentPart, alias, false), false);
+    TCfgHandle coll(base, part.IsValid() ? base.OpenCollection(part.Get(), kProperties, false) : -1, true);
+    // Free bands, groups, header items and columns: none; the heading tree
+    // is its root alone.
+    auto noLayout = [&out] {
+        for (int list = 0; list < 4; ++list)
+            out.Count(0);
+        TXRRecordSink shape;
+        shape.Count(0);
+        out.Append(shape);
+    };
+    if (!coll.IsValid()) {
+        // Read as a template of nothing stored: equal to every other such.
+        out.Record(QByteArray());
+        out.Count(0);
+        noLayout();
+        out.Record(QByteArray());
+        result.Records = out.Bytes;
+        return result;
+    }
+    result.Found = true;
+    out.Record(ReadRawCollection(base, coll.Get()));
+    uint8_t kind = 1;
+    {
+        TCfgProps p(base, coll.Get());
+        p.Str(1, result.Caption);
+        p.Str(104, result.ChangedAt);
+        p.ShortByte(7, kind);
+    }
+    coll.Close();
+    TXRParams::ReadRecords(base, part.Get(), out);
+    if (kind == 1) {
+        out.Children(base, part.Get(), kTotalLinesPart,
+                     [&](int lines, const QString& line) { TXRTotalLine::ReadRecords(base, lines, line, out); });
+        TXRGroups::ReadRecords(base, part.Get(), kGroupsPart, out);
+        TXRRecordSink headers, columns, shape;
+        int headerCount = 0;
+        int columnCount = 0;
+        TCfgHandle header(base, base.OpenPart(part.Get(), kHeaderPart, false), false);
+        if (header.IsValid())
+            ReadHeaderRecords(base, header.Get(), headers, headerCount, columns, columnCount, shape);
+        else
+            shape.Count(0);
+        header.Close();
+        out.Count(headerCount);
+        out.Bytes.append(headers.Bytes);
+        out.Count(columnCount);
+        out.Bytes.append(columns.Bytes);
+        out.Append(shape);
+    } else {
+        noLayout();
+    }
+    out.Collection(base, part.Get(), QStringLiteral("PRINTINFO"));
+    part.Close();
+    result.Records = std::move(out.Bytes);
+    return result;
+}
 
 QString LinesToText(const QStringList& lines)
 {

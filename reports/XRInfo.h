@@ -50,6 +50,20 @@ enum TXRBandSwitch {
 QString LinesToText(const QStringList& lines);
 QStringList TextToLines(const QString& text);
 
+// A template's stored records as its identity, read without building its
+// description: the properties, the parameters, the free bands and their
+// items, the groups, their bands and the bands' items, the header items, the
+// columns and "PRINTINFO", all that a load with every record kept reads, and
+// the shape of the heading tree. Two templates whose records and heading
+// trees are equal have equal Records, and only those.
+struct TXRStoredRecords {
+    bool Found = false;    // the template and its properties are stored
+    QString Caption;       // 1
+    QString ChangedAt;     // 104
+    QByteArray Records;
+};
+TXRStoredRecords ReadStoredRecords(TCustomConfigBase& base, int parentPart, const QString& alias);
+
 // The Excel output of reports, kept by the report builder.
 struct TXExcelNoShow {
     int32_t Value1 = 0;

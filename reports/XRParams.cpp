@@ -2,6 +2,7 @@
 
 #include "configbase/CfgRecordIO.h"
 #include "reports/RUtils.h"
+#include "reports/XRRecords.h"
 
 namespace {
 const QString kParamsPart = QStringLiteral("REP_PARAMS");
@@ -83,6 +84,26 @@ void TXRParams::LoadFromBase(TCustomConfigBase& base, int templatePart, bool kee
         coll.Close();
     }
     part.Close();
+}
+
+void TXRParams::ReadRecords(TCustomConfigBase& base, int templatePart, TXRRecordSink& out)
+{
+    TXRRecordSink records;
+    int count = 0;
+    TCfgHandle part(base, base.OpenPart(templatePart, kParamsPart, false), false);
+    if (part.IsValid()) {
+        for (const auto& [name, hasPart] : ListChildNames(base, part.Get())) {
+            TCfgHandle coll(base, base.OpenCollection(part.Get(), name, false), true);
+            if (!coll.IsValid())
+                continue;
+            records.Record(ReadRawCollection(base, coll.Get()));
+            ++count;
+            coll.Close();
+        }
+        part.Close();
+    }
+    out.Count(count);
+    out.Bytes.append(records.Bytes);
 }
 
 void TXRParams::SaveToBase(TCustomConfigBase& base, int templatePart) const

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class TCustomConfigBase;
+class TXRRecordSink;
 
 class TXRParam : public TXRCollectionItem {
 public:
@@ -39,6 +40,8 @@ public:
     void FreeRawCopies();
 
     void LoadFromBase(TCustomConfigBase& base, int templatePart, bool keepRaw);
+    // The records a load with records kept reads, without the parameters.
+    static void ReadRecords(TCustomConfigBase& base, int templatePart, TXRRecordSink& out);
     void SaveToBase(TCustomConfigBase& base, int templatePart) const;
 };
 

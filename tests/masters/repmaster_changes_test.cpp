@@ -75,7 +75,8 @@ std::vector<TCommandCase> Cases()
              EXPECT_FALSE(t.Installed(QStringLiteral("R9")));
              EXPECT_TRUE(t.changes.Lines.contains(QStringLiteral("Удален шаблон отчет R9")));
              EXPECT_EQ(t.wb->CurObjects->IndexOf(QStringLiteral("R9")), -1);
-             EXPECT_GE(t.wb->CurObjects->IndexOf(QStringLiteral("R1")), 0);
+             // R1 alike in both versions leaves the list where identical reports are hidden.
+             EXPECT_EQ(t.wb->CurObjects->IndexOf(QStringLiteral("R1")) >= 0, !UpgradeSettings->ViewDiff);
          }},
         {"a column under a missing header adds the header first",
          [](TXRInfo& n, TXRInfo&, V&, V&) { AddSecondHeader(n); }, TCommand::Add, "Колонки/Колонка C4", true, {}, {},
@@ -220,44 +221,56 @@ std::vector<TCommandCase> Cases()
 
 } // namespace
 
+// Each command runs with identical reports kept and with them hidden: hidden
+// ones are read for the identity pass alone, the shown ones in full.
 TEST_F(RepMasterTest, EveryCommandOnTheInstalledFile)
 {
-    for (const TCommandCase& k : Cases()) {
-        SCOPED_TRACE(k.Name);
-        TReportPtr newR1 = MakeReport(QStringLiteral("R1"));
-        TReportPtr curR1 = MakeReport(QStringLiteral("R1"));
-        std::vector<TReportPtr> newReports, curReports;
-        k.Setup(*newR1, *curR1, newReports, curReports);
-        newReports.insert(newReports.begin(), newR1);
-        curReports.insert(curReports.begin(), curR1);
-        Open(newReports, curReports);
-        for (int i = 0; i < wb->NewTree().RootCount(); ++i)
-            wb->NewTree().Expand(wb->NewTree().Root(i));
-        boxes.clear();
-        changes.Lines.clear();
-        answers.assign(k.Answers.begin(), k.Answers.end());
-        QString path = QString::fromUtf8(k.Path);
-        if (!path.contains(QLatin1Char(':')))
-            path = QStringLiteral("R1:Отчет R1/") + path;
-        bool done = false;
-        if (k.Command == TCommand::Delete) {
-            TUpgradeNode* node = CurNode(path);
-            ASSERT_TRUE(node) << path.toStdString();
-            done = wb->DeleteNode(node);
-        } else {
-            TUpgradeNode* node = NewNode(path);
-            ASSERT_TRUE(node) << path.toStdString();
-            done = k.Command == TCommand::Add ? wb->AddNode(node, true, true) != nullptr
-                                              : wb->ReplaceNode(node, true, true);
+    for (const bool hideIdentical : {false, true})
+        for (const TCommandCase& k : Cases()) {
+            SCOPED_TRACE(k.Name);
+            SCOPED_TRACE(hideIdentical ? "identical reports hidden" : "identical reports kept");
+            UpgradeSettings->ViewDiff = hideIdentical;
+            TReportPtr newR1 = MakeReport(QStringLiteral("R1"));
+            TReportPtr curR1 = MakeReport(QStringLiteral("R1"));
+            std::vector<TReportPtr> newReports, curReports;
+            k.Setup(*newR1, *curR1, newReports, curReports);
+            newReports.insert(newReports.begin(), newR1);
+            curReports.insert(curReports.begin(), curR1);
+            Open(newReports, curReports);
+            QString path = QString::fromUtf8(k.Path);
+            if (!path.contains(QLatin1Char(':')))
+                path = QStringLiteral("R1:Отчет R1/") + path;
+            const QString report = path.section(QLatin1Char('/'), 0, 0);
+            if (hideIdentical && !NewNode(report) && !CurNode(report)) {
+                // Alike in both versions: hidden, nothing to command.
+                Close();
+                continue;
+            }
+            for (int i = 0; i < wb->NewTree().RootCount(); ++i)
+                wb->NewTree().Expand(wb->NewTree().Root(i));
+            boxes.clear();
+            changes.Lines.clear();
+            answers.assign(k.Answers.begin(), k.Answers.end());
+            bool done = false;
+            if (k.Command == TCommand::Delete) {
+                TUpgradeNode* node = CurNode(path);
+                ASSERT_TRUE(node) << path.toStdString();
+                done = wb->DeleteNode(node);
+            } else {
+                TUpgradeNode* node = NewNode(path);
+                ASSERT_TRUE(node) << path.toStdString();
+                done = k.Command == TCommand::Add ? wb->AddNode(node, true, true) != nullptr
+                                                  : wb->ReplaceNode(node, true, true);
+            }
+            EXPECT_EQ(done, k.Done);
+            QStringList shown(boxes.begin(), boxes.end());
+            EXPECT_EQ(shown, k.Boxes);
+            TReportPtr installed = Installed(QStringLiteral("R1"));
+            ASSERT_TRUE(installed);
+            k.Check(*this, *installed);
+            Close();
         }
-        EXPECT_EQ(done, k.Done);
-        QStringList shown(boxes.begin(), boxes.end());
-        EXPECT_EQ(shown, k.Boxes);
-        TReportPtr installed = Installed(QStringLiteral("R1"));
-        ASSERT_TRUE(installed);
-        k.Check(*this, *installed);
-        Close();
-    }
+    UpgradeSettings->ViewDiff = false;
 }
 
 // The installed copy of a report added whole is its own: deleting its column

@@ -188,8 +188,9 @@ TEST_F(RepMasterTest, SortKeyIsAliasAndTimeOfChange)
               QStringLiteral("B;01.02.2020 10:00:00"));
 }
 
-// Identical means every stored record alike: a one-byte change in a group's
-// band, in an item of it, or in the printer settings makes the reports differ.
+// Identical means every stored record alike and one heading tree: a one-byte
+// change in a group's band, in an item of it, or in the printer settings, or
+// a column moved under another header makes the reports differ.
 TEST_F(RepMasterTest, IdenticalReportsAreHiddenAndOneByteShowsADifference)
 {
     struct TCase {
@@ -205,6 +206,16 @@ TEST_F(RepMasterTest, IdenticalReportsAreHiddenAndOneByteShowsADifference)
         {"printer settings", [](TXRInfo& r) { r.PrtInfo.LeftMargin = 6; }, false},
         {"column", [](TXRInfo& r) { r.FindColumn(QStringLiteral("C2"))->Width = 11; }, false},
         {"free band item", [](TXRInfo& r) { r.TotalLines[0]->GetItem(0)->Name = QStringLiteral("Сумми"); }, false},
+        {"free band", [](TXRInfo& r) { r.TotalLines[0]->Name = QStringLiteral("Итог"); }, false},
+        {"parameter", [](TXRInfo& r) { r.Params.GetItem(1)->Value = QStringLiteral("1"); }, false},
+        {"one parameter more", [](TXRInfo& r) { r.Params.AddParam()->Name = QStringLiteral("P3"); }, false},
+        {"group", [](TXRInfo& r) { r.Groups.GetItem(0)->Expression = QStringLiteral("DU"); }, false},
+        {"header", [](TXRInfo& r) { r.FindItem(QStringLiteral("H1"))->Description = QStringLiteral("Шапка 2"); }, false},
+        {"report property", [](TXRInfo& r) { r.SortFields = QStringLiteral("DT"); }, false},
+        {"a column moved under the header",
+         [](TXRInfo& r) { r.FindItem(QStringLiteral("C3"))->MoveInto(r.FindItem(QStringLiteral("H1"))); }, false},
+        {"one column more", [](TXRInfo& r) { r.FindItem(QStringLiteral("H1"))->AddSubItem()->Name = QStringLiteral("C4"); },
+         false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -217,6 +228,19 @@ TEST_F(RepMasterTest, IdenticalReportsAreHiddenAndOneByteShowsADifference)
         ReportMaster().NewMan()->LoadReport(QStringLiteral("R1"), a, true);
         ReportMaster().CurMan()->LoadReport(QStringLiteral("R1"), b, true);
         EXPECT_EQ(TRepMaster::StoredRecordsEqual(a, b), c.Identical);
+        // The records read without the descriptions agree.
+        {
+            TConfigBase na, cu;
+            ASSERT_TRUE(na.OpenReadOnly(true, newPath, false, QStringLiteral("RE"), 0));
+            ASSERT_TRUE(cu.OpenReadOnly(true, curPath, false, QStringLiteral("RE"), 0));
+            const TXRStoredRecords x = ReadStoredRecords(na, -1, QStringLiteral("R1"));
+            const TXRStoredRecords y = ReadStoredRecords(cu, -1, QStringLiteral("R1"));
+            EXPECT_TRUE(x.Found && y.Found);
+            EXPECT_EQ(x.Records == y.Records, c.Identical);
+            EXPECT_EQ(x.Caption, a.Caption);
+            EXPECT_EQ(x.ChangedAt, a.ChangedAt);
+            EXPECT_FALSE(ReadStoredRecords(na, -1, QStringLiteral("NONE")).Found);
+        }
         Close();
         UpgradeSettings->ViewDiff = true;
         Open({n}, {MakeReport(QStringLiteral("R1"))});
