@@ -1,8 +1,11 @@
 #include "database/DatCatalogue.h"
 
+#include "common/Pieces.h"
 #include "configbase/ConfigBase.h"
 #include "configbase/ConfigBaseFile.h"
 #include "database/DatFilePath.h"
+
+#include <algorithm>
 
 QString DatFileLine(const QString& file, int priority)
 {
@@ -41,6 +44,28 @@ void RaiseDatNotOpened(const QString& file, const QString& typeCode)
     const QString contents = DatContentsPlural(typeCode);
     throw EConfigBase(QStringLiteral("Не могу открыть файл ") +
                       (contents.isEmpty() ? QString() : contents + QStringLiteral(":\n")) + file);
+}
+
+void ReadInPieces(TConfigBase& base, const QString& file, std::size_t count,
+                  const std::function<void(TConfigBase&, std::size_t)>& read)
+{
+    // A piece is worth its copy of the file from a few hundred descriptions
+    // on. A base in database tables is read where its connection lives.
+    constexpr std::size_t perPiece = 250;
+    const std::size_t parts = std::min(count / perPiece, std::size_t(PieceThreads()));
+    if (parts < 2 || !dynamic_cast<TConfigBaseFile*>(base.GetStore())) {
+        for (std::size_t i = 0; i < count; ++i)
+            read(base, i);
+        return;
+    }
+    RunPieces(int(parts), [&](int k) {
+        TConfigBase copy;
+        if (!copy.OpenReadOnly(true, file, false, QString(), 0))
+            RaiseDatNotOpened(file, QString());
+        for (std::size_t i = count * std::size_t(k) / parts; i < count * std::size_t(k + 1) / parts; ++i)
+            read(copy, i);
+        copy.Close();
+    });
 }
 
 QString DuplicateDescriptionLine(const QString& fullName, const QString& file, const QString& chosenFile)

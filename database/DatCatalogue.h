@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -28,6 +31,13 @@ int DatLinePriority(const QString& line);
 QString AddDatFileLine(QStringList& lines, const QString& file, int priority);
 // A file that did not open must never pass for one without descriptions.
 [[noreturn]] void RaiseDatNotOpened(const QString& file, const QString& typeCode);
+
+// Runs read(base, i) for every i below count over the open base of file; a
+// DAT file of many descriptions is read in pieces side by side instead, each
+// through its own read-only copy of the file, with the boxes and failure of
+// RunPieces (common/Pieces.h). read must not change what another i reads.
+void ReadInPieces(TConfigBase& base, const QString& file, std::size_t count,
+                  const std::function<void(TConfigBase&, std::size_t)>& read);
 // "Описание '<name>' содержится одновременно в дат-файлах <file> и <chosen file>".
 QString DuplicateDescriptionLine(const QString& fullName, const QString& file, const QString& chosenFile);
 
@@ -135,15 +145,21 @@ protected:
     }
     // Appends an entry for every item of an open base to the read ones;
     // read(base, info, group, alias) fills each description.
+    // read may run beside itself for other entries (ReadInPieces).
     template <class Read>
     void ReadEntries(TConfigBase& base, const QString& file, int priority, TGroupWalk walk, Read read)
     {
-        for (const TGroupedName& name : ListGroupedItems(base, walk)) {
-            TPtr item = NewEntry(file, priority, base.IsReadOnly());
-            item->FullName = name.FullName();
-            read(base, *item->Info, name.Group, name.Alias);
-            m_all.push_back(std::move(item));
+        const std::vector<TGroupedName> names = ListGroupedItems(base, walk);
+        std::vector<TPtr> items;
+        items.reserve(names.size());
+        for (const TGroupedName& name : names) {
+            items.push_back(NewEntry(file, priority, base.IsReadOnly()));
+            items.back()->FullName = name.FullName();
         }
+        ReadInPieces(base, file, names.size(), [&](TConfigBase& from, std::size_t i) {
+            read(from, *items[i]->Info, names[i].Group, names[i].Alias);
+        });
+        m_all.insert(m_all.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     }
     // Reads every file of the lines "file=priority" (the last line first
     // when asked) with ReadEntries; the file of the highest priority, the

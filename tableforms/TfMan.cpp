@@ -1,11 +1,11 @@
 #include "tableforms/TfMan.h"
 
 #include "common/MessageBox.h"
-#include "common/Pieces.h"
 #include "common/ProtocolView.h"
 #include "common/TextUtils.h"
 #include "configbase/ConfigBase.h"
 #include "configbase/ConfigBaseFile.h"
+#include "database/DatCatalogue.h"
 #include "database/DatFilePath.h"
 #include "tableforms/TfCom.h"
 
@@ -285,37 +285,23 @@ void TTfMan::LoadTfInfoFromItem(const TTfItemPtr& item, TTfInfo& info, bool keep
 
 void TTfMan::LoadTfInfos(const std::vector<TTfItemPtr>& items, const std::vector<TTfInfo*>& infos, bool keepRaw)
 {
-    // Forms of one file are read in pieces side by side, each piece through
-    // its own read-only copy of the file; a piece is worth its copy from a
-    // few hundred forms on.
-    constexpr std::size_t formsPerPiece = 250;
-    struct TPiece {
-        std::size_t Begin;
-        std::size_t End;
-    };
     const std::size_t count = std::min(items.size(), infos.size());
-    std::vector<TPiece> pieces;
     for (std::size_t begin = 0; begin < count;) {
+        // The forms of one file in a row are read over one opening.
         std::size_t end = begin + 1;
         while (end < count && items[end]->DatFile == items[begin]->DatFile)
             ++end;
-        const std::size_t forms = end - begin;
-        const std::size_t parts =
-            std::clamp<std::size_t>(forms / formsPerPiece, 1, std::size_t(PieceThreads()));
-        for (std::size_t k = 0; k < parts; ++k)
-            pieces.push_back({begin + forms * k / parts, begin + forms * (k + 1) / parts});
+        const QString& file = items[begin]->DatFile;
+        TConfigBase base;
+        OpenFormFile(base, file, true, QString(), 0);
+        ReadInPieces(base, file, end - begin, [&](TConfigBase& from, std::size_t k) {
+            const std::size_t i = begin + k;
+            infos[i]->ReadParts(from, -1, keepRaw, false, false, items[i]->Alias, Tables);
+            infos[i]->Item = items[i];
+        });
+        base.Close();
         begin = end;
     }
-    RunPieces(int(pieces.size()), [&](int k) {
-        const TPiece& piece = pieces[std::size_t(k)];
-        TConfigBase base;
-        OpenFormFile(base, items[piece.Begin]->DatFile, true, QString(), 0);
-        for (std::size_t i = piece.Begin; i < piece.End; ++i) {
-            infos[i]->ReadParts(base, -1, keepRaw, false, false, items[i]->Alias, Tables);
-            infos[i]->Item = items[i];
-        }
-        base.Close();
-    });
 }
 
 void TTfMan::SaveTfInfo(TTfInfo& info, bool withTableType)

@@ -320,6 +320,31 @@ TEST_F(BPManTest, AFileThatDoesNotOpenKeepsTheCatalogue)
     EXPECT_NE(man.FindInfo("Касса"), nullptr);
 }
 
+// A large file is read in pieces side by side: every procedure still lands
+// in its own entry, in the file's order.
+TEST_F(BPManTest, ManyProceduresEachLandInTheirOwnEntry)
+{
+    const QString path = MakeDat("many.dat", "BP", 50, [&](TConfigBase& base) {
+        for (int i = 0; i < 900; ++i) {
+            TBPInfo info;
+            info.Group = i % 3 ? QStringLiteral("Группа%1").arg(i % 3) : QString();
+            info.Alias = QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'));
+            info.Caption = "Процедура " + info.Alias;
+            info.SaveToBase(base);
+        }
+    });
+    man.AddDatFile(path, 50);
+    TBPList list;
+    ASSERT_EQ(man.GetList(list), 900);
+    for (const TBPListEntry& e : list) {
+        ASSERT_TRUE(e.Info);
+        EXPECT_EQ(e.Text, e.Info->GetFullAlias());
+        EXPECT_EQ(e.Info->Caption, "Процедура " + e.Info->Alias);
+        EXPECT_EQ(e.Info->Group.isEmpty(), e.Info->Alias.right(4).toInt() % 3 == 0) << e.Text.toStdString();
+    }
+    EXPECT_TRUE(protocol.isEmpty());
+}
+
 TEST_F(BPManTest, FilesOfAnotherKindOrDamagedAreRefused)
 {
     const QString queries = MakeDat("queries.dat", "QR", 50);
