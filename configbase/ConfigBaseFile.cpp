@@ -768,8 +768,11 @@ const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
         return m_cache.get() + (offset - m_cacheStart);
     // Objects written over many saves lie scattered: a window slid from
     // block to block would read the file many times over, so a file of
-    // moderate size is read whole at the first miss.
-    if (!m_creating && LoadWholeFile() && offset + b <= m_cacheStart + m_cacheSize)
+    // moderate size is read whole once a few windows have missed. A save of
+    // one description needs no more than those few.
+    constexpr int windowsBeforeWhole = 32;
+    if (!m_creating && ++m_windowReads > windowsBeforeWhole && LoadWholeFile() &&
+        offset + b <= m_cacheStart + m_cacheSize)
         return m_cache.get() + (offset - m_cacheStart);
     // A small file needs no more than itself.
     const int64_t wanted = std::min<int64_t>(DatReadAhead, std::max<int64_t>(m_fileSize - offset, b));
@@ -932,7 +935,9 @@ void TConfigBaseFile::BeginWrite()
             }
         }
         m_originalSize = st.st_size;
-        m_dirtySlot.assign(size_t(Header.LastBlock) + 1, -1);
+        // Every slot is free between saves.
+        if (m_dirtySlot.size() < size_t(Header.LastBlock) + 1)
+            m_dirtySlot.resize(size_t(Header.LastBlock) + 1, -1);
     }
     m_writing = true;
     m_unwinding = std::uncaught_exceptions();
@@ -1069,10 +1074,12 @@ void TConfigBaseFile::Discard()
 
 void TConfigBaseFile::ForgetSave()
 {
+    // Only the blocks of the save hold a slot.
+    for (uint16_t block : m_dirtyBlocks)
+        if (block < m_dirtySlot.size())
+            m_dirtySlot[block] = -1;
     m_dirty.clear();
     m_dirtyBlocks.clear();
-    if (!m_dirtySlot.empty())
-        std::fill(m_dirtySlot.begin(), m_dirtySlot.end(), -1);
 }
 
 bool TConfigBaseFile::RecoverJournal()
@@ -1580,6 +1587,7 @@ void TConfigBaseFile::ResetSession()
     FileHandle = -1;
     m_lockHandle = -1;
     m_cacheStart = m_cacheSize = 0;
+    m_windowReads = 0;
     Failed = false;
     m_fileSize = 0;
     m_owner.clear();

@@ -275,6 +275,7 @@ private:
     int64_t m_cacheCapacity = 0;
     int64_t m_cacheStart = 0;
     int64_t m_cacheSize = 0;
+    int m_windowReads = 0;              // runs read ahead since the file opened
 };
 
 
