@@ -4,6 +4,7 @@
 #include "common/MiscUtils.h"
 #include "common/ProtocolView.h"
 #include "configbase/ConfigBase.h"
+#include "database/DatCatalogue.h"
 #include "database/DatFilePath.h"
 #include "dataset/XTableError.h"
 
@@ -246,13 +247,29 @@ void TTblMan::LoadCatalog(int options, bool rawCopies)
             defaultFile = file.Path;
         }
         const bool readOnly = base.IsReadOnly();
-        for (const QString& name : ListChildren(base, -1, false)) {
+        const std::vector<QString> names = ListChildren(base, -1, false);
+        std::vector<TTblItemPtr> items;
+        items.reserve(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
             auto item = std::make_shared<TTblItem>();
             item->DatFile = file.Path;
             item->Priority = file.Priority;
-            item->TblInfo->ReadParts(base, -1, name, options, rawCopies);
-            item->TblInfo->Item = item;
             item->ReadOnly = readOnly;
+            items.push_back(std::move(item));
+        }
+        auto read = [&](TConfigBase& from, std::size_t i) {
+            items[i]->TblInfo->ReadParts(from, -1, names[i], options, rawCopies);
+        };
+        // Index names with their owner ask the database aliases, which are
+        // read only where they live.
+        if (options & (TBL_READ_PROPERTIES | TBL_READ_NO_TRANSLATE)) {
+            ReadInPieces(base, file.Path, names.size(), read);
+        } else {
+            for (std::size_t i = 0; i < names.size(); ++i)
+                read(base, i);
+        }
+        for (TTblItemPtr& item : items) {
+            item->TblInfo->Item = item;
             all.push_back(std::move(item));
         }
         base.Close();

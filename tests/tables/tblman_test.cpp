@@ -76,6 +76,44 @@ TEST_F(TblManTest, MergeByPriority)
     }
 }
 
+// A large file is read in pieces side by side when the reading needs no
+// database: every table still lands in its own description, in file order.
+TEST_F(TblManTest, ManyTablesEachLandInTheirOwnDescription)
+{
+    const QString path = Path("many.dat");
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(path, 512));
+        base.SetVersion(86, QStringLiteral("TB"));
+        for (int i = 0; i < 800; ++i) {
+            TTblInfo info;
+            const QString alias = QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0'));
+            Describe(info, {alias, "Таблица " + alias, {"F" + alias}});
+            info.WriteParts(base, -1, false);
+        }
+        base.Close();
+    }
+    for (int options : {int(TBL_READ_NO_TRANSLATE), int(TBL_READ_PROPERTIES)}) {
+        TTblMan m;
+        m.SetDatFiles({{path, 50}});
+        m.LoadCatalog(options, true);
+        const auto& items = m.GetItems().AllItems();
+        ASSERT_EQ(items.size(), 800u);
+        for (size_t i = 0; i < items.size(); ++i) {
+            const TTblInfo& info = *items[i]->TblInfo;
+            const QString alias = QStringLiteral("T%1").arg(int(i), 4, 10, QLatin1Char('0'));
+            ASSERT_EQ(info.Alias, alias);
+            EXPECT_EQ(info.Caption, "Таблица " + alias);
+            EXPECT_EQ(info.Item.lock(), items[i]);
+            EXPECT_FALSE(info.RawPart.isEmpty());
+            if (options == TBL_READ_NO_TRANSLATE) {
+                ASSERT_EQ(info.Fields.Count(), 1);
+                EXPECT_EQ(info.Fields.GetItem(0)->Alias, "F" + alias);
+            }
+        }
+    }
+}
+
 TEST_F(TblManTest, ProtocolWindowCaption)
 {
     const QString a = MakeDat("a.dat", 50, {{"T", "", {}}});
