@@ -186,6 +186,34 @@ TEST_F(QueryManTest, FindingAndLoading)
     EXPECT_EQ(man.FindQueryInfo("Пересчет", 0), man.FindItem("пересчет")->Info);  // the catalogue's own
 }
 
+// A large file is read in pieces side by side: every query still lands in
+// its own description, with its fields and stored image.
+TEST_F(QueryManTest, ManyQueriesEachLandInTheirOwnDescription)
+{
+    const QString path = MakeDat("many.dat", "QR", 50, [&](TConfigBase& base) {
+        for (int i = 0; i < 700; ++i) {
+            TQueryInfo info;
+            info.Group = i % 2 ? QStringLiteral("Склад") : QString();
+            info.Alias = QStringLiteral("Q%1").arg(i, 4, 10, QLatin1Char('0'));
+            info.Caption = "Запрос " + info.Alias;
+            info.Fields.Add()->Name = "F" + info.Alias;
+            info.SaveToBase(base);
+        }
+    });
+    man.AddDatFile(path, 50);
+    TQueryList list;
+    ASSERT_EQ(man.GetQueryList(list, true), 700);
+    for (const TQueryListEntry& e : list) {
+        ASSERT_TRUE(e.Info);
+        const TQueryInfo& info = *e.Info;
+        EXPECT_EQ(info.Caption, "Запрос " + info.Alias);
+        EXPECT_EQ(info.Group.isEmpty(), info.Alias.right(4).toInt() % 2 == 0) << info.Alias.toStdString();
+        ASSERT_EQ(info.Fields.Count(), 1);
+        EXPECT_EQ(info.Fields.GetItem(0)->Name, "F" + info.Alias);
+        EXPECT_FALSE(info.RawData.isEmpty());
+    }
+}
+
 TEST_F(QueryManTest, Lists)
 {
     man.AddDatFile(MakeQR("q.dat", 50,
