@@ -1,6 +1,6 @@
 #include "common/MessageBox.h"
 
-#include "common/Pieces.h"
+#include "common/Parallel.h"
 #include "common/TextUtils.h"
 #include "platform/Exception.h"
 
@@ -40,7 +40,7 @@ int UnattendedAnswer(quint16 flags)
 
 int Present(const TMessageBoxRequest& request)
 {
-    if (HoldPieceBox(request))
+    if (HoldParallelBox(request))
         return UnattendedAnswer(request.flags);
     const auto& presenter = Presenter();
     return presenter ? presenter(request) : ShowMessageOnErrorStream(request);

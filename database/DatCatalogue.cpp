@@ -1,6 +1,6 @@
 #include "database/DatCatalogue.h"
 
-#include "common/Pieces.h"
+#include "common/Parallel.h"
 #include "configbase/ConfigBase.h"
 #include "configbase/ConfigBaseFile.h"
 #include "database/DatFilePath.h"
@@ -46,19 +46,19 @@ void RaiseDatNotOpened(const QString& file, const QString& typeCode)
                       (contents.isEmpty() ? QString() : contents + QStringLiteral(":\n")) + file);
 }
 
-void ReadInPieces(TConfigBase& base, const QString& file, std::size_t count,
+void ReadInParallel(TConfigBase& base, const QString& file, std::size_t count,
                   const std::function<void(TConfigBase&, std::size_t)>& read)
 {
-    // A piece is worth its copy of the file from a few hundred descriptions
+    // A part is worth its copy of the file from a few hundred descriptions
     // on. A base in database tables is read where its connection lives.
-    constexpr std::size_t perPiece = 250;
-    const std::size_t parts = std::min(count / perPiece, std::size_t(PieceThreads()));
+    constexpr std::size_t perPart = 250;
+    const std::size_t parts = std::min(count / perPart, std::size_t(ParallelThreads()));
     if (parts < 2 || !dynamic_cast<TConfigBaseFile*>(base.GetStore())) {
         for (std::size_t i = 0; i < count; ++i)
             read(base, i);
         return;
     }
-    RunPieces(int(parts), [&](int k) {
+    RunInParallel(int(parts), [&](int k) {
         TConfigBase copy;
         if (!copy.OpenReadOnly(true, file, false, QString(), 0))
             RaiseDatNotOpened(file, QString());

@@ -33,10 +33,10 @@ QString AddDatFileLine(QStringList& lines, const QString& file, int priority);
 [[noreturn]] void RaiseDatNotOpened(const QString& file, const QString& typeCode);
 
 // Runs read(base, i) for every i below count over the open base of file; a
-// DAT file of many descriptions is read in pieces side by side instead, each
+// DAT file of many descriptions is read in parts side by side instead, each
 // through its own read-only copy of the file, with the boxes and failure of
-// RunPieces (common/Pieces.h). read must not change what another i reads.
-void ReadInPieces(TConfigBase& base, const QString& file, std::size_t count,
+// RunInParallel (common/Parallel.h). read must not change what another i reads.
+void ReadInParallel(TConfigBase& base, const QString& file, std::size_t count,
                   const std::function<void(TConfigBase&, std::size_t)>& read);
 // "Описание '<name>' содержится одновременно в дат-файлах <file> и <chosen file>".
 QString DuplicateDescriptionLine(const QString& fullName, const QString& file, const QString& chosenFile);
@@ -145,7 +145,7 @@ protected:
     }
     // Appends an entry for every item of an open base to the read ones;
     // read(base, info, group, alias) fills each description.
-    // read may run beside itself for other entries (ReadInPieces).
+    // read may run beside itself for other entries (ReadInParallel).
     template <class Read>
     void ReadEntries(TConfigBase& base, const QString& file, int priority, TGroupWalk walk, Read read)
     {
@@ -156,7 +156,7 @@ protected:
             items.push_back(NewEntry(file, priority, base.IsReadOnly()));
             items.back()->FullName = name.FullName();
         }
-        ReadInPieces(base, file, names.size(), [&](TConfigBase& from, std::size_t i) {
+        ReadInParallel(base, file, names.size(), [&](TConfigBase& from, std::size_t i) {
             read(from, *items[i]->Info, names[i].Group, names[i].Alias);
         });
         m_all.insert(m_all.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));

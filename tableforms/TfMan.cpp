@@ -294,7 +294,7 @@ void TTfMan::LoadTfInfos(const std::vector<TTfItemPtr>& items, const std::vector
         const QString& file = items[begin]->DatFile;
         TConfigBase base;
         OpenFormFile(base, file, true, QString(), 0);
-        ReadInPieces(base, file, end - begin, [&](TConfigBase& from, std::size_t k) {
+        ReadInParallel(base, file, end - begin, [&](TConfigBase& from, std::size_t k) {
             const std::size_t i = begin + k;
             infos[i]->ReadParts(from, -1, keepRaw, false, false, items[i]->Alias, Tables);
             infos[i]->Item = items[i];

@@ -263,7 +263,7 @@ void TTblMan::LoadCatalog(int options, bool rawCopies)
         // Index names with their owner ask the database aliases, which are
         // read only where they live.
         if (options & (TBL_READ_PROPERTIES | TBL_READ_NO_TRANSLATE)) {
-            ReadInPieces(base, file.Path, names.size(), read);
+            ReadInParallel(base, file.Path, names.size(), read);
         } else {
             for (std::size_t i = 0; i < names.size(); ++i)
                 read(base, i);

@@ -320,7 +320,7 @@ TEST_F(BPManTest, AFileThatDoesNotOpenKeepsTheCatalogue)
     EXPECT_NE(man.FindInfo("Касса"), nullptr);
 }
 
-// A large file is read in pieces side by side: every procedure still lands
+// A large file is read in parts side by side: every procedure still lands
 // in its own entry, in the file's order.
 TEST_F(BPManTest, ManyProceduresEachLandInTheirOwnEntry)
 {

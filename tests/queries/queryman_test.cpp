@@ -186,7 +186,7 @@ TEST_F(QueryManTest, FindingAndLoading)
     EXPECT_EQ(man.FindQueryInfo("Пересчет", 0), man.FindItem("пересчет")->Info);  // the catalogue's own
 }
 
-// A large file is read in pieces side by side: every query still lands in
+// A large file is read in parts side by side: every query still lands in
 // its own description, with its fields and stored image.
 TEST_F(QueryManTest, ManyQueriesEachLandInTheirOwnDescription)
 {

@@ -155,8 +155,8 @@ TEST_F(TfManTest, LookupIgnoresCaseAndAnswersTheFirst)
     EXPECT_FALSE(info.IsNew());
 }
 
-// Large catalogues are read in pieces side by side: every description still
-// lands in its own record, whichever file and piece it came from.
+// Large catalogues are read in parts side by side: every description still
+// lands in its own record, whichever file and part it came from.
 TEST_F(TfManTest, ManyFormsOfSeveralFilesEachLandInTheirOwnDescription)
 {
     auto write = [&](const QString& name, const QString& prefix, int count) {

@@ -76,7 +76,7 @@ TEST_F(TblManTest, MergeByPriority)
     }
 }
 
-// A large file is read in pieces side by side when the reading needs no
+// A large file is read in parts side by side when the reading needs no
 // database: every table still lands in its own description, in file order.
 TEST_F(TblManTest, ManyTablesEachLandInTheirOwnDescription)
 {

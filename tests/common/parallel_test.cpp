@@ -1,4 +1,4 @@
-#include "common/Pieces.h"
+#include "common/Parallel.h"
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +10,20 @@
 
 namespace {
 
-TEST(RunPieces, RunsEveryPieceOnceAcrossThreads)
+TEST(RunInParallel, RunsEveryPartOnceAcrossThreads)
 {
     constexpr int count = 200;
     std::vector<std::atomic<int>> runs(count);
-    RunPieces(count, [&](int i) { ++runs[size_t(i)]; });
+    RunInParallel(count, [&](int i) { ++runs[size_t(i)]; });
     for (int i = 0; i < count; ++i)
         EXPECT_EQ(runs[size_t(i)], 1) << i;
-    RunPieces(0, [](int) { FAIL(); });
+    RunInParallel(0, [](int) { FAIL(); });
 }
 
-// Boxes come out as a run one piece after another would show them: in piece
-// order, up to and including the first piece that failed, whose exception
+// Boxes come out as a run one part after another would show them: in part
+// order, up to and including the first part that failed, whose exception
 // is raised; a held question answers as Escape would.
-TEST(RunPieces, ShowsHeldBoxesInPieceOrderUpToTheFirstFailure)
+TEST(RunInParallel, ShowsHeldBoxesInPartOrderUpToTheFirstFailure)
 {
     QStringList shown;
     TMessageBoxPresenterScope presenter([&](const TMessageBoxRequest& r) {
@@ -32,20 +32,20 @@ TEST(RunPieces, ShowsHeldBoxesInPieceOrderUpToTheFirstFailure)
     });
     std::vector<int> answers(8, 0);
     try {
-        RunPieces(8, [&](int i) {
+        RunInParallel(8, [&](int i) {
             answers[size_t(i)] = ShowMessageBox(QString::number(i), QString(), MB_YESNO);
             if (i == 5 || i == 6)
-                throw Exception(QStringLiteral("piece %1").arg(i));
+                throw Exception(QStringLiteral("part %1").arg(i));
         });
         FAIL() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("piece 5"));
+        EXPECT_EQ(e.Message(), QStringLiteral("part 5"));
     }
     EXPECT_EQ(shown, QStringList({"0", "1", "2", "3", "4", "5"}));
     for (int answer : answers)
         EXPECT_EQ(answer, IDNO);
 
-    // Outside a piece a box is shown at once and answered.
+    // Outside a part a box is shown at once and answered.
     shown.clear();
     EXPECT_EQ(ShowMessageBox(QStringLiteral("now"), QString(), MB_YESNO), IDYES);
     EXPECT_EQ(shown, QStringList({"now"}));

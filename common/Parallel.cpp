@@ -1,4 +1,4 @@
-#include "common/Pieces.h"
+#include "common/Parallel.h"
 
 #include <QThread>
 
@@ -11,19 +11,19 @@
 
 namespace {
 
-struct TPieceResult {
+struct TPartResult {
     std::vector<TMessageBoxRequest> Boxes;
     std::exception_ptr Failure;
 };
 
 thread_local std::vector<TMessageBoxRequest>* t_heldBoxes = nullptr;
 
-void RunOne(int index, const std::function<void(int)>& piece, TPieceResult& result)
+void RunOne(int index, const std::function<void(int)>& part, TPartResult& result)
 {
     std::vector<TMessageBoxRequest>* outer = t_heldBoxes;
     t_heldBoxes = &result.Boxes;
     try {
-        piece(index);
+        part(index);
     } catch (...) {
         result.Failure = std::current_exception();
     }
@@ -32,13 +32,13 @@ void RunOne(int index, const std::function<void(int)>& piece, TPieceResult& resu
 
 } // namespace
 
-int PieceThreads()
+int ParallelThreads()
 {
     // The processors this process may run on, not all the machine has.
     return std::clamp(QThread::idealThreadCount(), 1, 8);
 }
 
-bool HoldPieceBox(const TMessageBoxRequest& request)
+bool HoldParallelBox(const TMessageBoxRequest& request)
 {
     if (!t_heldBoxes)
         return false;
@@ -46,30 +46,30 @@ bool HoldPieceBox(const TMessageBoxRequest& request)
     return true;
 }
 
-void RunPieces(int count, const std::function<void(int)>& piece)
+void RunInParallel(int count, const std::function<void(int)>& part)
 {
     if (count <= 0)
         return;
-    std::vector<TPieceResult> results(static_cast<size_t>(count));
+    std::vector<TPartResult> results(static_cast<size_t>(count));
     std::atomic<int> next{0};
     auto work = [&] {
         for (int i = next++; i < count; i = next++)
-            RunOne(i, piece, results[size_t(i)]);
+            RunOne(i, part, results[size_t(i)]);
     };
-    const int helpers = std::min(count, PieceThreads()) - 1;
+    const int helpers = std::min(count, ParallelThreads()) - 1;
     std::vector<std::thread> threads;
     threads.reserve(size_t(std::max(helpers, 0)));
     for (int t = 0; t < helpers; ++t) {
         try {
             threads.emplace_back(work);
         } catch (const std::system_error&) {
-            break;  // fewer threads share the pieces
+            break;  // fewer threads share the parts
         }
     }
     work();
     for (std::thread& t : threads)
         t.join();
-    for (TPieceResult& r : results) {
+    for (TPartResult& r : results) {
         for (const TMessageBoxRequest& box : r.Boxes)
             ShowMessageBoxRequest(box);
         if (r.Failure)
