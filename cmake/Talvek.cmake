@@ -1,5 +1,5 @@
 # Shared build helpers: one static library per subsystem folder, one test
-# program per test folder, two precompiled headers for all.
+# program per test folder.
 #
 # The layers are kept by the build itself: a folder compiles against a view
 # of the source tree that holds only itself and the folders before it in
@@ -9,26 +9,21 @@
 set(TALVEK_QT_CORE Qt6::Core Qt6::Sql)
 set(TALVEK_QT Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport)
 
-# Each precompiled header is built once and reused by every target of its
-# kind; the targets of one kind link the same Qt modules, so their flags match.
-add_library(talvek_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)
-target_link_libraries(talvek_pch PUBLIC ${TALVEK_QT})
-target_precompile_headers(talvek_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
-set_target_properties(talvek_pch PROPERTIES AUTOMOC OFF)
+# Build cost: no precompiled header (the umbrella one cost more in page faults
+# than it saved in parsing), unity batches of a folder's files, and lld where
+# it is installed. scripts/build-cost measures the whole build in CPU seconds.
+option(TALVEK_UNITY "Compile each target's files in unity batches" OFF)
+set(TALVEK_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
+if(TALVEK_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TALVEK_UNITY_BATCH})
+endif()
 
-add_library(talvek_pch_core STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)
-target_link_libraries(talvek_pch_core PUBLIC ${TALVEK_QT_CORE})
-target_precompile_headers(talvek_pch_core PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_core.h)
-set_target_properties(talvek_pch_core PROPERTIES AUTOMOC OFF)
-
-function(talvek_use_pch target)
-  get_target_property(core ${target} TALVEK_CORE)
-  if(core)
-    target_precompile_headers(${target} REUSE_FROM talvek_pch_core)
-  else()
-    target_precompile_headers(${target} REUSE_FROM talvek_pch)
-  endif()
-endfunction()
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" TALVEK_HAVE_LLD)
+if(TALVEK_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 
 # talvek_view(<folder> <out-var>): a folder of the build tree that shows the
 # source folders up to and including <folder>, in TALVEK_FOLDERS order.
@@ -67,7 +62,6 @@ function(talvek_library name)
     target_link_libraries(${name} PUBLIC ${TALVEK_QT} ${L_UNPARSED_ARGUMENTS})
   endif()
   target_compile_options(${name} PRIVATE -Wall -Wextra)
-  talvek_use_pch(${name})
 endfunction()
 
 # talvek_test(<name> [VIEW folder] SOURCES ... LIBS ...): a GoogleTest program
@@ -82,7 +76,6 @@ function(talvek_test name)
   talvek_view(${T_VIEW} view)
   target_include_directories(${name} PRIVATE ${view} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE talvek_test_main ${T_LIBS})
-  talvek_use_pch(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -15,13 +15,13 @@
 
 namespace {
 
-TFileDialogPresenter& Presenter();
+TFileDialogPresenter& FileDialogPresenter();
 QString g_browseInitialFolder;
 
 // The window library's dialogs, or a test's.
 bool Present(TFileDialogRequest& r)
 {
-    const TFileDialogPresenter& presenter = Presenter();
+    const TFileDialogPresenter& presenter = FileDialogPresenter();
     if (!presenter)
         throw EServiceMissing(QStringLiteral("Окна выбора файлов"));
     return presenter(r);
@@ -36,7 +36,7 @@ QString ToDialogPath(const QString& path)
 }
 
 
-TFileDialogPresenter& Presenter()
+TFileDialogPresenter& FileDialogPresenter()
 {
     static TFileDialogPresenter p;
     return p;
@@ -125,8 +125,8 @@ QStringList FileDialogFilters(const QString& filter)
 
 TFileDialogPresenter SetFileDialogPresenter(TFileDialogPresenter presenter)
 {
-    TFileDialogPresenter previous = std::move(Presenter());
-    Presenter() = std::move(presenter);
+    TFileDialogPresenter previous = std::move(FileDialogPresenter());
+    FileDialogPresenter() = std::move(presenter);
     return previous;
 }
 

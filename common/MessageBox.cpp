@@ -11,7 +11,7 @@
 
 namespace {
 
-TMessageBoxPresenter& Presenter()
+TMessageBoxPresenter& MessageBoxPresenter()
 {
     static TMessageBoxPresenter presenter;
     return presenter;
@@ -42,7 +42,7 @@ int Present(const TMessageBoxRequest& request)
 {
     if (HoldParallelBox(request))
         return UnattendedAnswer(request.flags);
-    const auto& presenter = Presenter();
+    const auto& presenter = MessageBoxPresenter();
     return presenter ? presenter(request) : ShowMessageOnErrorStream(request);
 }
 
@@ -69,8 +69,8 @@ int ShowMessageOnErrorStream(const TMessageBoxRequest& request)
 
 TMessageBoxPresenter SetMessageBoxPresenter(TMessageBoxPresenter presenter)
 {
-    TMessageBoxPresenter previous = std::move(Presenter());
-    Presenter() = std::move(presenter);
+    TMessageBoxPresenter previous = std::move(MessageBoxPresenter());
+    MessageBoxPresenter() = std::move(presenter);
     return previous;
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 namespace {
-TProtocolPresenter& Presenter()
+TProtocolPresenter& ProtocolPresenter()
 {
     static TProtocolPresenter presenter;
     return presenter;
@@ -14,7 +14,7 @@ TProtocolView::TProtocolView(const QStringList* lines, const QString& caption) :
 
 bool TProtocolView::Execute(quint16 options, int width)
 {
-    if (const TProtocolPresenter& presenter = Presenter())
+    if (const TProtocolPresenter& presenter = ProtocolPresenter())
         return presenter(*this, options, width);
     std::fprintf(stderr, "%s\n", Caption.toLocal8Bit().constData());
     if (Lines)
@@ -25,7 +25,7 @@ bool TProtocolView::Execute(quint16 options, int width)
 
 TProtocolPresenter SetProtocolPresenter(TProtocolPresenter presenter)
 {
-    TProtocolPresenter previous = std::move(Presenter());
-    Presenter() = std::move(presenter);
+    TProtocolPresenter previous = std::move(ProtocolPresenter());
+    ProtocolPresenter() = std::move(presenter);
     return previous;
 }

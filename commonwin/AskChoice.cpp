@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>

@@ -38,7 +38,7 @@ void ApplyCursor(Qt::CursorShape cursor)
     }
 }
 
-QMainWindow* MainForm()
+QMainWindow* WaitBoxMainForm()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* m = qobject_cast<QMainWindow*>(w))
@@ -51,7 +51,7 @@ QWidget* EmbeddingForm(QWidget* owner)
     QWidget* form = owner;
     for (QWidget* p = owner; p; p = p->parentWidget()) {
         if (qobject_cast<QMdiSubWindow*>(p)) {
-            if (QMainWindow* main = MainForm())
+            if (QMainWindow* main = WaitBoxMainForm())
                 return main;
             break;
         }

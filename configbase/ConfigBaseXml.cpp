@@ -6,7 +6,7 @@
 
 namespace {
 
-const char* const kTypeNames[] = {"", "WORD", "DWORD", "DOUBLE", "STR", "BINARY", "BYTE", "BOOL"};
+const char* const kXmlTypeNames[] = {"", "WORD", "DWORD", "DOUBLE", "STR", "BINARY", "BYTE", "BOOL"};
 
 QStringList ItemNames(bool withValue)
 {
@@ -35,7 +35,7 @@ void WriteItem(TCustomConfigBase& base, TXMLWriter& xml, int coll, const TCfgPro
     if (rec.Type < 1 || rec.Type > 7)
         throw EConfigBase(QStringLiteral("Неизвестный тип свойства ") + QString::number(rec.Number));
     const QString id = QString::number(rec.Number);
-    const QString type = QString::fromLatin1(kTypeNames[rec.Type]);
+    const QString type = QString::fromLatin1(kXmlTypeNames[rec.Type]);
     QString value;
     switch (rec.Type) {
     case cptWord: {

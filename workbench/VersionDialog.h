@@ -5,6 +5,7 @@
 #include "workbench/VersionChoice.h"
 
 #include <QDialog>
+#include <QSpinBox>
 
 #include <functional>
 #include <memory>

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-TNullDate Ymd(int y, int m, int d)
+TNullDate DateYmd(int y, int m, int d)
 {
     return TNullDate(EncodeDate(y, m, d));
 }
@@ -74,7 +74,7 @@ TEST(NullDate, ParsesUsersDateTexts)
         if (c.y == 0) {
             EXPECT_TRUE(d.IsNull());
         } else {
-            EXPECT_EQ(d, Ymd(c.y, c.m, c.d));
+            EXPECT_EQ(d, DateYmd(c.y, c.m, c.d));
         }
     }
 }
@@ -82,9 +82,9 @@ TEST(NullDate, ParsesUsersDateTexts)
 TEST(NullDate, TwoDigitYearFollowsTheConfiguredPivot)
 {
     TPivotScope pivot(30);
-    EXPECT_EQ(StrToNullDate(QStringLiteral("1.1.31")), Ymd(1931, 1, 1));
-    EXPECT_EQ(StrToNullDate(QStringLiteral("1.1.30")), Ymd(2030, 1, 1));
-    EXPECT_EQ(StrToNullDate(QStringLiteral("1.1.1930")), Ymd(1930, 1, 1));
+    EXPECT_EQ(StrToNullDate(QStringLiteral("1.1.31")), DateYmd(1931, 1, 1));
+    EXPECT_EQ(StrToNullDate(QStringLiteral("1.1.30")), DateYmd(2030, 1, 1));
+    EXPECT_EQ(StrToNullDate(QStringLiteral("1.1.1930")), DateYmd(1930, 1, 1));
 }
 
 TEST(NullDate, RaisingParseTellsMissingTerminatorAndReportsPosition)
@@ -105,7 +105,7 @@ TEST(NullDate, RaisingParseTellsMissingTerminatorAndReportsPosition)
     int position = 0;
     const TNullDate d =
         ParseNullDate(QStringLiteral("1.2.24]+5"), true, &position, [](QChar c) { return c == u'+'; });
-    EXPECT_EQ(d, Ymd(2024, 2, 1));
+    EXPECT_EQ(d, DateYmd(2024, 2, 1));
     EXPECT_EQ(position, 8);  // the "+" after "]"
 
     bool ok = true;
@@ -116,8 +116,8 @@ TEST(NullDate, RaisingParseTellsMissingTerminatorAndReportsPosition)
 TEST(NullDate, EmptyDateSortsFirstAndStaysEmptyInArithmetic)
 {
     const TNullDate empty;
-    const TNullDate first = Ymd(1, 1, 1);
-    const TNullDate d = Ymd(2024, 3, 5);
+    const TNullDate first = DateYmd(1, 1, 1);
+    const TNullDate d = DateYmd(2024, 3, 5);
     EXPECT_TRUE(empty < first);
     EXPECT_FALSE(first < empty);
     EXPECT_TRUE(d > empty);
@@ -132,11 +132,11 @@ TEST(NullDate, EmptyDateSortsFirstAndStaysEmptyInArithmetic)
     EXPECT_NE(empty, d);
     EXPECT_EQ(empty - d, 0.0);
     EXPECT_EQ(d - empty, 0.0);
-    EXPECT_EQ(d - Ymd(2024, 3, 1), 4.0);
+    EXPECT_EQ(d - DateYmd(2024, 3, 1), 4.0);
     EXPECT_TRUE((empty + 5).IsNull());
-    EXPECT_EQ(d + 1, Ymd(2024, 3, 6));
-    EXPECT_EQ(2 + d, Ymd(2024, 3, 7));
-    EXPECT_EQ(d - 5, Ymd(2024, 2, 29));
+    EXPECT_EQ(d + 1, DateYmd(2024, 3, 6));
+    EXPECT_EQ(2 + d, DateYmd(2024, 3, 7));
+    EXPECT_EQ(d - 5, DateYmd(2024, 2, 29));
 
     TNullDate e;
     e += 3;
@@ -145,10 +145,10 @@ TEST(NullDate, EmptyDateSortsFirstAndStaysEmptyInArithmetic)
     TNullDate x = d;
     const TNullDate before = x++;
     EXPECT_EQ(before, d);
-    EXPECT_EQ(x, Ymd(2024, 3, 6));
+    EXPECT_EQ(x, DateYmd(2024, 3, 6));
     --x;
     x -= 1.0;
-    EXPECT_EQ(x, Ymd(2024, 3, 4));
+    EXPECT_EQ(x, DateYmd(2024, 3, 4));
     EXPECT_EQ(empty.AsDateTime().Val, EmptyDateValue);
     EXPECT_EQ(d.AsDateTime().Val, d.GetValue().Val);
 }
@@ -156,7 +156,7 @@ TEST(NullDate, EmptyDateSortsFirstAndStaysEmptyInArithmetic)
 TEST(NullDate, PrintsDisplayCompactAndNames)
 {
     const TNullDate empty;
-    const TNullDate d = Ymd(2024, 3, 5);
+    const TNullDate d = DateYmd(2024, 3, 5);
     EXPECT_EQ(NullDateToYmd(empty), QString(8, u' '));
     EXPECT_EQ(NullDateToYmd(d), QStringLiteral("20240305"));
     EXPECT_EQ(NullDateToDisplayText(d), QStringLiteral("05.03.2024"));
@@ -181,8 +181,8 @@ TEST(NullDate, PrintsDisplayCompactAndNames)
     EXPECT_EQ(MonthOfDate(d), 3);
     EXPECT_EQ(DayOfDate(d), 5);
     EXPECT_EQ(d.ToFileDate(), (44u << 25) | (3u << 21) | (5u << 16));
-    EXPECT_EQ(Ymd(1979, 12, 31).ToFileDate(), 0u);
-    EXPECT_EQ(Ymd(2100, 1, 1).ToFileDate(), 0u);
+    EXPECT_EQ(DateYmd(1979, 12, 31).ToFileDate(), 0u);
+    EXPECT_EQ(DateYmd(2100, 1, 1).ToFileDate(), 0u);
     EXPECT_TRUE(IsEmptyValue(empty));
     EXPECT_FALSE(IsEmptyValue(d));
     EXPECT_TRUE(TNullDate(QStringLiteral("нет даты")).IsNull());

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QLabel>
 #include <QTimer>
 
 #include <deque>

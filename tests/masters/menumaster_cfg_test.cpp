@@ -11,6 +11,7 @@
 #include "platform/CodePage.h"
 #include "workbench/ModalRun.h"
 #include "workbench/VersionDialog.h"
+#include <QPushButton>
 
 class MenuMasterCfgTest : public DatMasterTest {
 public:

@@ -13,6 +13,7 @@
 #include "queries/QueryServices.h"
 
 #include <QFile>
+#include <QPushButton>
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "tables/TableServices.h"
 
 #include <QFileInfo>
+#include <QPushButton>
 
 class RepMasterCfgTest : public RepMasterTest {
 public:

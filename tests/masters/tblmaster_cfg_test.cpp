@@ -14,6 +14,7 @@
 #include "tables/TableServices.h"
 
 #include <QFile>
+#include <QPushButton>
 
 class TblMasterCfgTest : public TblMasterTest {
 public:

@@ -6,6 +6,7 @@
 #include "workbench/ModalRun.h"
 #include "workbench/VersionDialog.h"
 #include "tableforms/TableFormServices.h"
+#include <QPushButton>
 
 class TfMasterCfgTest : public TfMasterTest {
 public:

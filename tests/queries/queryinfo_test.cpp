@@ -6,6 +6,8 @@
 #include "queries/QueryInfo.h"
 #include "queries/QueryMan.h"
 
+#include <QRegularExpression>
+
 #include <set>
 
 namespace {

@@ -26,6 +26,7 @@
 #include "tables/XTable.h"
 #include "tables/XTableServices.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 namespace {
 QString Marks(TUpgradeTree* tree) { return TCompareTestKind::States(*tree); }
 

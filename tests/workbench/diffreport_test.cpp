@@ -7,6 +7,7 @@
 #include "commonwin/WindowTestUtils.h"
 #include "platform/Registry.h"
 
+#include <QFrame>
 #include <QGuiApplication>
 #include <QScreen>
 
