@@ -9,5 +9,5 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 
 configure_and_build() {
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$BUILD" "$@"
+  cmake --build "$BUILD" ${TALVEK_BUILD_JOBS:+-j "$TALVEK_BUILD_JOBS"} "$@"
 }
