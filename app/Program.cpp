@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QLibrary>
 
+#include <cstdio>
 #include <memory>
 
 void DisableWindowGhosting()
@@ -64,8 +65,44 @@ void FinalizeProgram(const TProgramSteps& shutdown)
             step.Run();
 }
 
+namespace {
+
+QStringList ArgumentsAfterProgram(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+} // namespace
+
+bool DisplayAvailable()
+{
+    // A platform named by the user (offscreen, wayland, ...) is its business;
+    // the default X11 one needs a display to connect to.
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")))
+        return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+}
+
+const char* const NoDisplayText =
+    "Не найден дисплей (переменная DISPLAY не задана): программе нужен графический экран.\n";
+
 int WinMain(int& argc, char** argv, const TProgramSteps& startup, const TProgramSteps& shutdown)
 {
+    const QStringList args = ArgumentsAfterProgram(argc, argv);
+    // The self-test checks a text routine and shows nothing: it runs
+    // without a display.
+    if (IsAutomaticMode(args) && IsSelfTestMode(args)) {
+        QCoreApplication app(argc, argv);
+        return RunSelfTest() ? 0 : 1;
+    }
+    if (!DisplayAvailable()) {
+        std::fputs(NoDisplayText, stderr);
+        return 1;
+    }
     // The application object comes first here: the start-up steps need the
     // program's folder and may have to show a message.
     QApplication app(argc, argv);

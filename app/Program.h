@@ -31,4 +31,9 @@ void FinalizeProgram(const TProgramSteps& shutdown);
 
 // The entry point: start-up, the main window unless "-a" comes first, the
 // message loop, the automatic mode, shut-down. Returns 0 in every case.
+// Whether a window can be shown: the chosen Qt platform needs no display, or
+// one is named.
+bool DisplayAvailable();
+// The one line a run without a display ends with.
+extern const char* const NoDisplayText;
 int WinMain(int& argc, char** argv, const TProgramSteps& startup, const TProgramSteps& shutdown);

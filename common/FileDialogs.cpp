@@ -2,6 +2,7 @@
 
 #include "common/MessageBox.h"
 #include "common/Service.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +18,12 @@ namespace {
 
 TFileDialogPresenter& FileDialogPresenter();
 QString g_browseInitialFolder;
+
+int& LastFilterIndex()
+{
+    static int index = 1;
+    return index;
+}
 
 // The window library's dialogs, or a test's.
 bool Present(TFileDialogRequest& r)
@@ -52,6 +59,17 @@ bool RunFileDialog(TFileDialogKind kind, QWidget* owner, bool disableTasks, QStr
     r.Title = title;
     r.FileName = ToDialogPath(fileName);
     r.InitialDir = ToDialogPath(initialDir);
+    if (kind == TFileDialogKind::Open && !r.FileName.isEmpty()) {
+        // The system's files name DAT files in any case ("tblman.dat" for
+        // TBLMAN.DAT): an existing file is proposed as spelled on disk.
+        const QString found = FindExistingPath(r.FileName, r.InitialDir);
+        if (!found.isEmpty()) {
+            const QFileInfo proposed(r.FileName);
+            r.FileName = proposed.isAbsolute() || r.FileName.contains(QLatin1Char('/'))
+                ? found
+                : QFileInfo(found).fileName();
+        }
+    }
     r.Filters = FileDialogFilters(filter);
     r.FilterIndex = filterIndex;
     r.DefaultExt = defaultExt;
@@ -59,8 +77,10 @@ bool RunFileDialog(TFileDialogKind kind, QWidget* owner, bool disableTasks, QStr
 
     r.DisableTasks = disableTasks;
     const bool ok = Present(r);
-    if (ok)
+    if (ok) {
         fileName = r.FileName;
+        LastFilterIndex() = r.FilterIndex;
+    }
     return ok;
 }
 
@@ -121,6 +141,11 @@ QStringList FileDialogFilters(const QString& filter)
         out << display;
     }
     return out;
+}
+
+int ChosenFilterIndex()
+{
+    return LastFilterIndex();
 }
 
 TFileDialogPresenter SetFileDialogPresenter(TFileDialogPresenter presenter)

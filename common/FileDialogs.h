@@ -39,7 +39,7 @@ struct TFileDialogRequest {
     QString FileName;        // in: proposed, out: chosen
     QString InitialDir;
     QStringList Filters;     // display forms "Text (*.txt)"
-    int FilterIndex = 1;     // 1-based
+    int FilterIndex = 1;     // 1-based; out: the entry chosen
     QString DefaultExt;
     unsigned Flags = 0;      // including the ones always added
     // Every other window waits while the dialog is open.
@@ -65,6 +65,10 @@ bool ShowSaveFileDialog(QString& fileName, const QString& title, unsigned flags 
 bool ExecuteSaveFileDialog(QWidget* owner, QString& fileName, const QString& title, unsigned flags = 0,
                            const QString& initialDir = QString(), const QString& filter = QString(),
                            int filterIndex = 1, const QString& defaultExt = QString());
+
+// The filter entry (1-based) under which the last confirmed open or save
+// dialog chose its file.
+int ChosenFilterIndex();
 
 // True for an existing folder (file); otherwise, when asked, the user's answer.
 bool CheckFolderExists(const QString& path, bool ask);

@@ -9,6 +9,7 @@
 #include "commonwin/TextPrint.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/FileKind.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,10 +57,11 @@ bool SaveProtocolAs(QWidget* owner, QString& fileName, const QStringList& lines)
         QString name = fileName;
         if (!ExecuteSaveFileDialog(owner, name, QString(),
                                    OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOREADONLYRETURN, QString(),
-                                   QStringLiteral("Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*"), 1,
-                                   QStringLiteral("txt")))
+                                   QStringLiteral("Текстовые файлы (*.txt)|*.txt|"
+                                                  "Текстовые файлы Windows, 1251 (*.txt)|*.txt|Все файлы (*.*)|*.*"),
+                                   1, QStringLiteral("txt")))
             return false;
-        SaveProtocolLines(lines, name);
+        SaveProtocolLines(lines, name, ChosenFilterIndex() == 2 ? TTextForm::Windows : TTextForm::Unix);
         fileName = name;
         return true;
     } catch (const Exception& e) {
@@ -68,12 +70,18 @@ bool SaveProtocolAs(QWidget* owner, QString& fileName, const QStringList& lines)
     }
 }
 
-void SaveProtocolLines(const QStringList& lines, const QString& fileName)
+void SaveProtocolLines(const QStringList& lines, const QString& fileName, TTextForm form)
 {
+    CheckWriteTarget(fileName, TFileKind::Text);
     QByteArray data;
     for (const QString& line : lines) {
-        data += ToCp1251(line);
-        data += "\r\n";
+        if (form == TTextForm::Windows) {
+            data += ToCp1251(line);
+            data += "\r\n";
+        } else {
+            data += line.toUtf8();
+            data += '\n';
+        }
     }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())

@@ -93,10 +93,12 @@ private:
     bool m_escCloses = true;
 };
 
-// Writes lines as 8-bit text in code page 1251, every line ended by CR LF;
-// the file is replaced only once the new text is complete. Raises with the
-// system's message when it cannot be written.
-void SaveProtocolLines(const QStringList& lines, const QString& fileName);
+// Writes lines as this system's text (UTF-8, every line ended by LF), or, in
+// the Windows form, as code page 1251 with CR LF; the file is replaced only
+// once the new text is complete, and only a text file or a new one is
+// replaced. Raises with the system's message when it cannot be written.
+enum class TTextForm { Unix, Windows };
+void SaveProtocolLines(const QStringList& lines, const QString& fileName, TTextForm form = TTextForm::Unix);
 
 // What both protocol windows share: their tool buttons, and saving the
 // lines under a name the user confirms (the current folder kept; a failure

@@ -2,6 +2,7 @@
 
 #include "common/MessageBox.h"
 #include "commonwin/TaskWindows.h"
+#include "platform/Paths.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -25,8 +26,11 @@ bool ShowFileDialogWindow(TFileDialogRequest& r)
         return true;
     }
     dlg.setAcceptMode(r.Kind == TFileDialogKind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // A file that must exist is looked up here, whatever the letter case of
+    // the typed name; the dialog itself would only take the exact spelling.
+    const bool mustExist = r.Kind == TFileDialogKind::Open && (r.Flags & OFN_FILEMUSTEXIST);
     if (r.Kind == TFileDialogKind::Open)
-        dlg.setFileMode((r.Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dlg.setFileMode(QFileDialog::AnyFile);
     else
         dlg.setOption(QFileDialog::DontConfirmOverwrite, !(r.Flags & OFN_OVERWRITEPROMPT));
     if (!r.Filters.isEmpty()) {
@@ -41,7 +45,16 @@ bool ShowFileDialogWindow(TFileDialogRequest& r)
     for (;;) {
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
             return false;
-        const QString chosen = dlg.selectedFiles().first();
+        QString chosen = dlg.selectedFiles().first();
+        if (mustExist) {
+            const QString found = FindExistingPath(chosen, dlg.directory().absolutePath());
+            if (found.isEmpty() || QFileInfo(found).isDir()) {
+                ShowOwnedMessageBox(&dlg, chosen + QStringLiteral("\nФайл не найден.\nПроверьте правильность имени файла."),
+                                    r.Title, MB_ICONEXCLAMATION);
+                continue;
+            }
+            chosen = found;
+        }
         const QFileInfo info(chosen);
         if ((r.Flags & OFN_NOREADONLYRETURN) && info.exists() && !info.isWritable()) {
             ShowOwnedMessageBox(&dlg,
@@ -51,6 +64,9 @@ bool ShowFileDialogWindow(TFileDialogRequest& r)
             continue;
         }
         r.FileName = chosen;
+        const qsizetype entry = r.Filters.indexOf(dlg.selectedNameFilter());
+        if (entry >= 0)
+            r.FilterIndex = int(entry) + 1;
         return true;
     }
 }

@@ -6,6 +6,9 @@
 #include "controls/GetComboBox.h"
 #include "platform/Exception.h"
 
+#include <QDialog>
+#include <QKeyEvent>
+
 TGetInputEdit::TGetInputEdit(QWidget* parent) : TGetEdit(parent)
 {
     SetOnF7([this](QObject*, TF7Info& info) {
@@ -52,6 +55,30 @@ void TGetInputEdit::focusInEvent(QFocusEvent* event)
     TGetEdit::focusInEvent(event);
     if (IInputEdit::OnEnter)
         IInputEdit::OnEnter();
+}
+
+bool TGetInputEdit::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods =
+            k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+        if (tab && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+            if (InEditMode())
+                EndEdit();
+            if (!InEditMode())  // a refused value keeps the field being edited
+                focusNextPrevChild(k->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape && mods == Qt::NoModifier && !InEditMode()) {
+            if (auto* dialog = qobject_cast<QDialog*>(window())) {
+                dialog->reject();
+                return true;
+            }
+        }
+    }
+    return TGetEdit::event(event);
 }
 
 TGetInputChoice::TGetInputChoice(const QString& caption, const QStringList& items, QWidget* parent)

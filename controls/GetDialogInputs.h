@@ -20,6 +20,10 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    // In a plain dialog no input form moves the focus or closes: Tab and
+    // Backtab move on (after the typed value was validated), Esc outside
+    // typing cancels the dialog.
+    bool event(QEvent* event) override;
 };
 
 class TGetInputChoice : public TGetRadioGroup, public IInputChoice {

@@ -7,6 +7,7 @@
 #include "common/Version.h"
 #include "configbase/ConfigBase.h"
 #include "database/PrivateDir.h"
+#include "platform/FileKind.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/db/DataSet.h"
@@ -16,12 +17,15 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 QString DatFolder = QDir::currentPath() + QLatin1Char('/');
 
 namespace {
 
 std::unique_ptr<TDatFilePath> g_resolver;
 QString g_priorityFolder;
+bool g_loadOnly = false;
 
 TMissingFilesView& MissingFilesView()
 {
@@ -80,6 +84,11 @@ TDatPathLogon& DatPathLogon()
 {
     static TDatPathLogon defaults;
     return g_publishedLogon ? *g_publishedLogon : defaults;
+}
+
+bool SetDatPathsLoadOnly(bool on)
+{
+    return std::exchange(g_loadOnly, on);
 }
 
 void PublishDatPathLogon(TDatPathLogon* logon)
@@ -182,8 +191,10 @@ void TDatFilePath::LoadPaths(const QString& cfgFile)
             list->SourcePath = source;
             list->FullPath = ResolveSysPath(source, DatFolder);
             PathFiles.push_back({source, std::move(list)});
-            WritePathFiles(PathFiles);
-            ReadPathFiles(PathFiles);
+            if (!g_loadOnly) {
+                WritePathFiles(PathFiles);
+                ReadPathFiles(PathFiles);
+            }
             if (PathFiles.empty())
                 throw Exception(QStringLiteral("Конфигурационный файл '") + ConfigFile +
                                 QStringLiteral("' отсутствует либо пуст"));
@@ -217,8 +228,11 @@ void TDatFilePath::ReadPathFiles(TPathFileList& list)
 
 bool TDatFilePath::WritePathFiles(const TPathFileList& list)
 {
-    // The section is rewritten in memory and reaches the file in one step.
-    TMemIniFile ini(OnDisk(ConfigFile));
+    // The section is rewritten in memory and reaches the file in one step,
+    // and only into a configuration: never over a DAT file or a folder.
+    const QString file = OnDisk(ConfigFile);
+    CheckWriteTarget(file, TFileKind::Configuration);
+    TMemIniFile ini(file);
     ini.EraseSection(DatPathSection);
     int i = 0;
     for (const auto& entry : list) {

@@ -43,6 +43,10 @@ struct TDatPathLogon {
 };
 // The published one (the program's logon component), else the defaults.
 TDatPathLogon& DatPathLogon();
+// While set, loading a configuration changes nothing on disk: an empty path
+// list gets the default store in memory only. The checks and choosers of
+// paths set it; the logon and the paths window leave it clear.
+bool SetDatPathsLoadOnly(bool on);
 // Publishes a logon component's names; null puts the defaults back.
 void PublishDatPathLogon(TDatPathLogon* logon);
 // Sets the menu DAT file; an empty name is refused with the warning
@@ -107,9 +111,11 @@ TMissingFilesView SetMissingFilesView(TMissingFilesView view);
 class EPriorityDatNotFound : public Exception {
 public:
     explicit EPriorityDatNotFound(const QString& path)
-        : Exception(QStringLiteral("Не найден файл ") + path + QStringLiteral(".\nРабота программы не возможна"))
+        : Exception(QStringLiteral("Не найден файл ") + path + QStringLiteral(".\nРабота программы не возможна")),
+          Path(path)
     {
     }
+    QString Path;
 };
 
 struct TPathFileEntry {

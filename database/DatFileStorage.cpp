@@ -5,6 +5,7 @@
 #include "database/ParadoxTable.h"
 
 #include "common/MessageBox.h"
+#include "platform/FileKind.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
@@ -69,6 +70,7 @@ void TDatFileStorageIni::WritePathStore(const QString& path, TDatFileDescList& l
         throw Exception(QStringLiteral("%1 (%2)").arg(SystemErrorText(code)).arg(code));
     };
     const QString backup = path + QStringLiteral(".bak");
+    CheckWriteTarget(path, TFileKind::Configuration);
     if (list.GetCount() == 0) {
         // No lines: the store goes to ".bak" (rename() replaces an older one in one step).
         if (QFileInfo::exists(path) &&

@@ -13,7 +13,15 @@ public:
     void FreeDatFilePaths() override { ::FreeDatFilePaths(); }
     void CreateDatFilePaths(const QString& configPath) override { ::CreateDatFilePaths(configPath); }
     void SetTblMan(TTblMan* tblMan) override { Resolver().TblMan = tblMan; }
-    bool RegisterDatFiles() override { return Resolver().RegisterDatFiles(); }
+    bool RegisterDatFiles() override
+    {
+        try {
+            return Resolver().RegisterDatFiles();
+        } catch (const EPriorityDatNotFound& e) {
+            // The tool goes on after this: the message says what it cannot do.
+            throw Exception(PriorityMissingText(e.Path));
+        }
+    }
     QString GetDatFile(const QString& name, int priority) override { return Resolver().GetDatFile(name, priority); }
     void ReadPriorityFile(const QString& path, int& writable, int& working, int& system) override
     {
@@ -42,6 +50,8 @@ public:
         return list;
     }
 
+    bool SetLoadOnly(bool on) override { return SetDatPathsLoadOnly(on); }
+
 private:
     // The resolver of the current configuration, created on first use.
     static TDatFilePath& Resolver()
@@ -56,6 +66,13 @@ private:
 TDatPaths g_datPaths;
 
 } // namespace
+
+QString PriorityMissingText(const QString& path)
+{
+    return QStringLiteral("Не найден файл ") + path +
+           QStringLiteral(".\nБез него не определить приоритеты dat-файлов конфигурации: "
+                          "конфигурация не загружена, обновление по ней невозможно.");
+}
 
 void RegisterDatPathServices()
 {

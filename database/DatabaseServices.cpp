@@ -15,7 +15,12 @@ namespace {
 
 class TDatabaseServices : public IDatabaseServices {
 public:
-    bool LogonToDatabases(const QString& databaseName) override { return ::LogonToDatabases(databaseName); }
+    bool LogonToDatabases(const QString& databaseName) override
+    {
+        // The tool's service commands log on while the main window stays.
+        const TKeepApplicationRunning keep;
+        return ::LogonToDatabases(databaseName);
+    }
     bool OpenConfigDB() override { return ConfigDB().Open(true); }
     QString ConfigCheckText() override { return ::ConfigCheckText(); }
     void LoadSystemTblCatalog() override { NotInBuild(QStringLiteral("Чтение каталога таблиц конфигурации")); }

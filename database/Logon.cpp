@@ -99,6 +99,17 @@ bool ApplicationTerminating()
     return g_terminating;
 }
 
+TKeepApplicationRunning::TKeepApplicationRunning()
+    : m_previous(SetTerminateAction([] {})), m_wasTerminating(g_terminating)
+{
+}
+
+TKeepApplicationRunning::~TKeepApplicationRunning()
+{
+    SetTerminateAction(std::move(m_previous));
+    g_terminating = m_wasTerminating;
+}
+
 // ---------------------------------------------------------------- alias file
 
 QString AliasIniPath()

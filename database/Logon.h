@@ -66,3 +66,17 @@ using TTerminateAction = std::function<void()>;
 TTerminateAction SetTerminateAction(TTerminateAction action);
 void TerminateApplication();
 bool ApplicationTerminating();
+// For a logon that a command of a running program asks for: a failed or
+// cancelled logon ends that command, not the program. The program's own
+// ending stays in force when it was under way before.
+class TKeepApplicationRunning {
+public:
+    TKeepApplicationRunning();
+    ~TKeepApplicationRunning();
+    TKeepApplicationRunning(const TKeepApplicationRunning&) = delete;
+    TKeepApplicationRunning& operator=(const TKeepApplicationRunning&) = delete;
+
+private:
+    TTerminateAction m_previous;
+    bool m_wasTerminating;
+};

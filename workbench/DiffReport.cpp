@@ -307,7 +307,7 @@ void TWorkbench::buProtDiffAllClick(TDiffSender sender)
                                     ? QGuiApplication::primaryScreen()
                                     : nullptr;
         const int width = screen ? screen->geometry().width() * 7 / 8 : 0;
-        ShowProtocol(report, caption, false, width, Owner);
+        ShowProtocol(report, caption, false, width, Owner, DiffReportFileName);
     }
     emit FocusRequested(Tag == 2 ? tvCur : tvNew);
 }

@@ -4,6 +4,7 @@
 #include "common/MessageBox.h"
 #include "configbase/ConfigBase.h"
 #include "platform/Exception.h"
+#include "platform/FileKind.h"
 #include "platform/Paths.h"
 
 #include <QDialog>
@@ -49,6 +50,27 @@ bool SameName(const QString& a, const QString& b)
     return QString::localeAwareCompare(a.toUpper(), b.trimmed().toUpper()) == 0;
 }
 
+// Checking and choosing only read: a configuration loaded meanwhile writes
+// nothing, not even its default path list.
+class TLoadOnly {
+public:
+    TLoadOnly() : m_was(TService<IDatPaths>::Get().SetLoadOnly(true)) {}
+    ~TLoadOnly() { TService<IDatPaths>::Get().SetLoadOnly(m_was); }
+    TLoadOnly(const TLoadOnly&) = delete;
+    TLoadOnly& operator=(const TLoadOnly&) = delete;
+
+private:
+    bool m_was;
+};
+
+// Whether the installed path names a configuration file; anything else (a
+// DAT file, a folder, a missing file) has no master files to offer.
+bool IsConfigurationFile(const QString& path)
+{
+    const QString found = FindExistingPath(path, QString());
+    return !found.isEmpty() && DetectFileKind(found) == TFileKind::Configuration;
+}
+
 // Switches to the installed configuration with the dialog's priority.
 void UseConfiguration(const TMasterFileQuery& query, const QString& dataName)
 {
@@ -79,7 +101,16 @@ QString CheckMasterFile(const TMasterFileQuery& query, const QString& masterName
 {
     if (query.FileType == 0)
         return masterName;
+    const TLoadOnly loadOnly;
     try {
+        if (!IsConfigurationFile(query.InstalledPath)) {
+            if (!strict)
+                return masterName;
+            ShowMessageBox(QStringLiteral("Файл ") + query.InstalledPath +
+                               QStringLiteral(" не является cfg-файлом: мастер в нем не найти."),
+                           QString(), MB_OK);
+            throw EAbort();
+        }
         QString newType;
         if (!ReadTypeCode(query.NewPath, newType) || newType.isEmpty())
             return QString();
@@ -119,6 +150,12 @@ bool ListMasterFileCandidates(const TMasterFileQuery& query, const QString& mast
     choice = TMasterFileChoice();
     if (query.FileType != 1)
         return false;
+    const TLoadOnly loadOnly;
+    if (!IsConfigurationFile(query.InstalledPath)) {
+        ShowMessageBox(QStringLiteral("Файл ") + query.InstalledPath + QStringLiteral(" не является cfg-файлом."),
+                       QString(), MB_OK);
+        return false;
+    }
     QString newType;
     if (!ReadTypeCode(query.NewPath, newType)) {
         ShowMessageBox(QStringLiteral("Не могу открыть файл ") + query.NewPath, QString(), MB_OK);

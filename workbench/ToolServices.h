@@ -53,4 +53,7 @@ public:
     virtual void SetPathFile(const QString& name) = 0;
     // The DAT-file descriptions of the current configuration's resolver.
     virtual QList<TCfgDatFile> CollectCfgDatFiles() = 0;
+    // While set, loading a configuration writes nothing to disk; returns
+    // the previous state.
+    virtual bool SetLoadOnly(bool) { return false; }
 };

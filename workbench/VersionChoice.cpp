@@ -4,6 +4,7 @@
 #include "workbench/NewDatFile.h"
 #include "workbench/ToolServices.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,9 +42,29 @@ QString CurrentFolder()
     return WithTrailingSeparator(QDir::currentPath());
 }
 
+// The file as spelled on disk, whatever the letter case the user typed (the
+// system's files name "TBLMAN.DAT" as "tblman.dat" too); empty when none.
+QString OnDisk(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        return QString();
+    const QString found = FindExistingPath(path, QString());
+    return !found.isEmpty() && QFileInfo(found).isFile() ? found : QString();
+}
+
 bool Exists(const QString& path)
 {
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    return !OnDisk(path).isEmpty();
+}
+
+// A typed path that names an existing file in another letter case becomes
+// the file's own spelling; any other text stays as typed.
+QString SpelledOnDisk(const QString& path)
+{
+    if (QFileInfo(path).isFile())
+        return path;
+    const QString found = OnDisk(path);
+    return found.isEmpty() ? path : found;
 }
 
 bool HasDat(const QString& path)
@@ -213,7 +234,10 @@ TVersionChoice::TFileRequest TVersionChoice::FileRequest() const
     QString probe = path;
     if (!HasDat(path))
         probe = WithTrailingSeparator(probe.isEmpty() ? QStringLiteral("/") : probe) + DefaultFileName();
-    bool found = QFileInfo::exists(probe);
+    const QString spelled = QFileInfo::exists(probe) ? probe : OnDisk(probe);
+    bool found = !spelled.isEmpty();
+    if (found && HasDat(path))
+        path = spelled;
     if (!found) {
         // The nearest folder of the path that exists.
         QString rest = probe;
@@ -288,6 +312,8 @@ void TVersionChoice::CheckMasterFileNow(bool strict)
 
 void TVersionChoice::TakeEditedPaths()
 {
+    NewPathText = SpelledOnDisk(NewPathText);
+    InstalledPathText = SpelledOnDisk(InstalledPathText);
     if (NewPathText != m_newVersionPath && !NewPathText.isEmpty())
         m_newVersionPath = NewPathText;
     if (InstalledPathText != m_installedPath && !InstalledPathText.isEmpty())

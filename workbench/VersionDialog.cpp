@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +24,14 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // ---- TKGDialog ---------------------------------------------------------------
+
+const QString TKGDialog::AdminModeHint = QStringLiteral(
+    "Выбор типа файла доступен только в режиме администратора.\n"
+    "Режим администратора задается строкой Talvek\\SQL\\Security\\Rights=Chief\n"
+    "в разделе [SOFTWARE] файла ~/.config/Talvek.conf.");
 
 TKGDialog::TKGDialog(QWidget* parent) : QDialog(parent)
 {
@@ -162,6 +171,9 @@ void TKGDialog::ShowSwitches()
     paFileType->setVisible(Choice.FileTypeShown());
     grgFileType->SetItemIndex(Choice.FileType());
     grgFileType->Widget()->setEnabled(!Choice.FileTypeShown() || Choice.Admin());
+    // Without administrator mode the installed version is always a
+    // configuration; say how that mode is set where the choice is greyed.
+    grgFileType->Widget()->setToolTip(Choice.FileTypeShown() && !Choice.Admin() ? AdminModeHint : QString());
     laCurrentPriority->setEnabled(Choice.PriorityEnabled());
     rseCurrentPriority->setEnabled(Choice.PriorityEnabled());
     geMasterFromCfg->Widget()->setEnabled(Choice.MasterEnabled());
@@ -197,7 +209,34 @@ void TKGDialog::Setup(const QString& defaultFileName, MasterKind kind)
     ShowPaths();
     if (UpgradeSettings && UpgradeSettings->IsAutoMode)
         gbOK->setFocus();
+    // Hidden panels take their height away; the width stays the form's.
+    const int formWidth = width();
     adjustSize();
+    resize(std::max(formWidth, width()), height());
+    FitTitle();
+}
+
+int TKGDialog::TitleWidth() const
+{
+    // The title bar's font is the window system's; the application font in
+    // bold is a fair measure, and the icon and the three buttons take room
+    // beside the text.
+    QFont bold = font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(windowTitle()) + 160;
+}
+
+void TKGDialog::FitTitle()
+{
+    if (width() < TitleWidth())
+        resize(TitleWidth(), height());
+}
+
+void TKGDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange)
+        FitTitle();
 }
 
 void TKGDialog::SetFileType(int type)
@@ -317,6 +356,8 @@ void TKGDialog::accept()
     geCurPath->Commit();
     Collect();
     Choice.TakeEditedPaths();
+    geNewPath->SetValue(Choice.NewPathText);
+    geCurPath->SetValue(Choice.InstalledPathText);
     if (!gbOKClick())
         return;
     m_closing = false;

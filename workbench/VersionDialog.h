@@ -61,6 +61,11 @@ public:
 
     TVersionChoice Choice;
 
+    // The tool tip of the greyed file-type choice: how administrator mode is set.
+    static const QString AdminModeHint;
+    // The width the window's title needs to be read whole.
+    int TitleWidth() const;
+
 public slots:
     void geNewPathEnter();
     void geCurPathEnter();
@@ -91,8 +96,10 @@ protected:
     virtual void ShowSwitches();
     void ShowPaths();
     void CheckMasterFileNow(bool strict);
+    void changeEvent(QEvent* event) override;
 
 private:
+    void FitTitle();
     QVBoxLayout* m_topLayout = nullptr;
     QVBoxLayout* m_switchLayout = nullptr;
     bool m_closing = false;

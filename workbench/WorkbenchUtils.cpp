@@ -233,7 +233,8 @@ QString LookupKeysText(const TLookupKeysTitle& keys)
     return text;
 }
 
-bool ShowProtocol(const QStringList& lines, const QString& title, bool saveOnly, int width, QWidget* owner)
+bool ShowProtocol(const QStringList& lines, const QString& title, bool saveOnly, int width, QWidget* owner,
+                  const QString& fileName)
 {
     auto window = std::make_unique<TCashProtocol>(owner);
     // The button row's layout keeps OK at the right edge at any size.
@@ -241,7 +242,7 @@ bool ShowProtocol(const QStringList& lines, const QString& title, bool saveOnly,
         window->resize(width, window->height());
     window->Protocol->setAcceptRichText(false);
     window->setSizeGripEnabled(true);
-    window->SetProtocol(lines, title, QString());
+    window->SetProtocol(lines, title, fileName);
     window->CancelBtn->hide();
     window->setMinimumSize(400, 400);
     if (saveOnly)

@@ -76,6 +76,9 @@ struct TLookupKeysTitle {
 QString LookupKeysText(const TLookupKeysTitle& keys);
 
 // Shows the lines in the protocol window, or with saveOnly saves them at
-// once; true when they were saved to a file.
+// once; true when they were saved to a file. fileName is the name the save
+// proposes (the protocol window's own "Protocol.txt" when empty).
 bool ShowProtocol(const QStringList& lines, const QString& title, bool saveOnly, int width = 0,
-                  QWidget* owner = nullptr);
+                  QWidget* owner = nullptr, const QString& fileName = QString());
+// The name the differences report is offered to be saved under.
+inline const QString DiffReportFileName = QStringLiteral("Differences.txt");
