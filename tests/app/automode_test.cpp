@@ -1,6 +1,7 @@
 #include "workbench/WorkbenchTestSupport.h"
 
 #include "app/AutoMode.h"
+#include "app/Program.h"
 #include "workbench/ToolServices.h"
 
 #include "commonwin/FAskChoice.h"
@@ -201,6 +202,31 @@ TEST(AutoModeProgram, SelfTestWritesPassedAndEndsWithoutAWindow)
     const QByteArray err = p.readAllStandardError();
     EXPECT_TRUE(err.contains("[ TEST ] PASSED\n")) << err.toStdString();
     EXPECT_FALSE(err.contains("FAILED"));
+}
+
+TEST(AutoModeProgram, WithoutADisplayTheSelfTestRunsAndOtherRunsEndWithOneLine)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(name);
+    const struct {
+        QStringList args;
+        int status;
+        QByteArray err;
+    } cases[] = {
+        {{"-a", "-t"}, 0, "[ TEST ] PASSED\n"},
+        {{}, 1, QByteArray(NoDisplayText)},
+        {{"-a", "n.dat", "i.dat"}, 1, QByteArray(NoDisplayText)},
+    };
+    for (const auto& c : cases) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TALVEK_UPGRADE_EXE), c.args);
+        ASSERT_TRUE(p.waitForFinished(30000)) << c.args.join(' ').toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.status) << c.args.join(' ').toStdString();
+        EXPECT_EQ(p.readAllStandardError(), c.err) << c.args.join(' ').toStdString();
+    }
 }
 
 TEST(AutoModeProgram, SelfTestOutput)

@@ -35,6 +35,8 @@ protected:
             if (ChosenFile.isEmpty())
                 return false;
             r.FileName = ChosenFile;
+            if (ChosenFilter > 0)
+                r.FilterIndex = ChosenFilter;
             return true;
         });
         m_startFolder = QDir::currentPath();
@@ -49,6 +51,7 @@ protected:
     TTempUserSettings Settings;
     std::vector<TFileDialogRequest> Requests;
     QString ChosenFile;
+    int ChosenFilter = 0;  // the filter entry the user picks; 0 keeps the proposed one
     QString m_startFolder;
 
 private:
@@ -65,7 +68,7 @@ QByteArray ReadAll(const QString& path)
 
 } // namespace
 
-TEST_F(ProtocolTest, SavingWritesHeaderAndLinesInCp1251WithCrLf)
+TEST_F(ProtocolTest, SavingWritesHeaderAndLinesAsUtf8WithLfOrAsTheWindowsFormWhenChosen)
 {
     const QStringList lines{QStringLiteral("Таблица CLIENTS добавлена"), QStringLiteral("Поле NAME: длина 40")};
     TProtocolView view(&lines, QStringLiteral("Протокол обновления"));
@@ -80,7 +83,10 @@ TEST_F(ProtocolTest, SavingWritesHeaderAndLinesInCp1251WithCrLf)
     EXPECT_EQ(Requests[0].FileName, QStringLiteral("upgrade.txt"));
     EXPECT_EQ(Requests[0].DefaultExt, QStringLiteral("txt"));
     EXPECT_TRUE(Requests[0].Flags & OFN_OVERWRITEPROMPT);
-    EXPECT_EQ(Requests[0].Filters, (QStringList{QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("Все файлы (*.*)")}));
+    EXPECT_EQ(Requests[0].Filters, (QStringList{QStringLiteral("Текстовые файлы (*.txt)"),
+                                                QStringLiteral("Текстовые файлы Windows, 1251 (*.txt)"),
+                                                QStringLiteral("Все файлы (*.*)")}));
+    EXPECT_EQ(Requests[0].FilterIndex, 1) << "this system's text first";
     EXPECT_EQ(QDir::currentPath(), m_startFolder) << "current folder restored";
 
     ChosenFile = TempFile(QStringLiteral("upgrade.txt"));
@@ -91,11 +97,17 @@ TEST_F(ProtocolTest, SavingWritesHeaderAndLinesInCp1251WithCrLf)
     dlg.SaveBtnClick();
     EXPECT_EQ(dlg.SaveBtnTag(), 1);
     EXPECT_EQ(QDir::currentPath(), m_startFolder);
-    const QByteArray expected = QStringLiteral("Протокол обновления\r\nДата:   13.12.2026\r\n\r\n"
-                                               "Таблица CLIENTS добавлена\r\nПоле NAME: длина 40\r\n")
-                                    .toUtf8();
+    const QString expected = QStringLiteral("Протокол обновления\nДата:   13.12.2026\n\n"
+                                            "Таблица CLIENTS добавлена\nПоле NAME: длина 40\n");
+    EXPECT_EQ(ReadAll(ChosenFile), expected.toUtf8());
+
+    // The user picks the Windows form: code page 1251 and CR LF.
+    ChosenFilter = 2;
+    dlg.SaveBtnClick();
+    QString windows = expected;
+    windows.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     const QByteArray got = ReadAll(ChosenFile);
-    EXPECT_EQ(got, QByteArray(QStringEncoder("windows-1251").encode(QString::fromUtf8(expected))));
+    EXPECT_EQ(got, QByteArray(QStringEncoder("windows-1251").encode(windows)));
     EXPECT_FALSE(got.contains('\xD0')) << "not UTF-8";
 }
 
@@ -109,7 +121,7 @@ TEST_F(ProtocolTest, EmptyProtocolWithoutDateSavesCaptionAndOneEmptyLine)
     EXPECT_TRUE(dlg.Protocol->toPlainText().isEmpty());
     ChosenFile = TempFile(QStringLiteral("empty.txt"));
     dlg.SaveBtnClick();
-    EXPECT_EQ(ReadAll(ChosenFile), QByteArray(QStringEncoder("windows-1251").encode(QStringLiteral("Пусто\r\n\r\n"))));
+    EXPECT_EQ(ReadAll(ChosenFile), QStringLiteral("Пусто\n\n").toUtf8());
     EXPECT_EQ(Requests[0].FileName, QStringLiteral("Protocol.txt")) << "the window's own default name";
 }
 
@@ -355,8 +367,7 @@ TEST_F(ProtocolTest, WorkbenchProtocolSavesTheBareLines)
     prot.SaveBtnClick();
     EXPECT_EQ(prot.SaveBtnTag(), 1);
     EXPECT_EQ(Requests.back().FileName, QStringLiteral("changes.txt"));
-    EXPECT_EQ(ReadAll(ChosenFile),
-              QByteArray(QStringEncoder("windows-1251").encode(QStringLiteral("Добавлена таблица X\r\nЗаменена форма Y\r\n"))));
+    EXPECT_EQ(ReadAll(ChosenFile), QStringLiteral("Добавлена таблица X\nЗаменена форма Y\n").toUtf8());
     prot.show();
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(prot.Protocol, &esc);

@@ -2,6 +2,8 @@
 // machine whatever the letter case on disk, path stores read and written,
 // registration with priorities, and the priority rules.
 #include "DatPathTestUtil.h"
+#include "workbench/ToolServices.h"
+#include "database/DatPathServices.h"
 
 #include "database/ParadoxTable.h"
 
@@ -199,6 +201,21 @@ TEST_F(ConfigurationTest, MissingPriorityFileStopsTheRegistration)
                                    QStringLiteral("Работа программы не возможна"));
     }
     EXPECT_TRUE(caught->Tbl.isEmpty());
+}
+
+TEST_F(ConfigurationTest, TheToolSaysWhatAMissingPriorityFileStops)
+{
+    QFile::remove(Path("prog/PRIORITY.DAT"));
+    GetDatFilePaths();
+    RegisterDatPathServices();
+    try {
+        TService<IDatPaths>::Get().RegisterDatFiles();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), PriorityMissingText(Path("prog") + QStringLiteral("/PRIORITY.DAT")));
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("Работа программы"))) << "the program goes on";
+    }
+    ReleaseDatPathServices();
 }
 
 TEST_F(ConfigurationTest, AddedPathStoreIsWrittenRelativeInSystemForm)

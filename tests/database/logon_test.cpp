@@ -5,6 +5,7 @@
 
 #include "../platform/FbTestDatabase.h"
 
+#include "database/DatabaseServices.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -218,6 +219,28 @@ TEST_F(Logon, CancelEndsTheProgramWithoutEvent)
     EXPECT_EQ(Users.Calls.count("dialog"), 2);
     EXPECT_TRUE(Users.FailedLogons.isEmpty());
     EXPECT_EQ(Terminated, 1);
+}
+
+TEST_F(Logon, ACommandsCancelledOrFailedLogonLeavesTheProgramRunning)
+{
+    RegisterDatabaseServices();
+    WriteAliases();
+    const bool terminatingBefore = ApplicationTerminating();
+    const struct {
+        QStringList dialogs;
+        QList<bool> checks;
+    } cases[] = {
+        {{"TALVEK", ""}, {false}},                      // "Выход" in the second dialog
+        {{"TALVEK", "TALVEK", "TALVEK"}, {false, false, false}},  // three refusals
+    };
+    for (const auto& c : cases) {
+        Users.Dialogs = c.dialogs;
+        Users.CheckResults = c.checks;
+        EXPECT_FALSE(TService<IDatabaseServices>::Get().LogonToDatabases(QString()));
+        EXPECT_EQ(Terminated, 0) << "the main window stays";
+        EXPECT_EQ(ApplicationTerminating(), terminatingBefore);
+    }
+    ReleaseDatabaseServices();
 }
 
 TEST_F(Logon, DirectoryLogonFailsAtOnce)
