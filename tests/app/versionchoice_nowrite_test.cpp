@@ -40,6 +40,8 @@ protected:
         savedLogon = DatPathLogon();
         RegisterDatPathServices();
         SetMissingFilesView([](const QStringList&, const QString&) {});
+        QDir().mkpath(Path("new"));
+        QDir().mkpath(Path("inst"));
         MakeDat("new/TBLMAN.DAT", "TB", 86);
         MakeDat("inst/TBLMAN.DAT", "TB", 86);
         Write("inst/empty.cfg", "[DATPATH]\r\n");
