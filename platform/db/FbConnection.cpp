@@ -47,7 +47,10 @@ QByteArray TransactionParameters(const TFbTransactionMode& mode)
     if (mode.LockTimeout > 0) {
         tpb.append(char(isc_tpb_wait));
         tpb.append(char(isc_tpb_lock_timeout));
-        AppendNumber(tpb, mode.LockTimeout);
+        // The engine ends the wait when its clock of whole seconds has
+        // ticked that many times, which may come up to a second early: one
+        // tick more makes the wait last at least the seconds asked for.
+        AppendNumber(tpb, mode.LockTimeout + 1);
     } else {
         tpb.append(char(isc_tpb_nowait));
     }
@@ -111,6 +114,31 @@ qint64 ConcurrentTransaction(const intptr_t* vector)
     return -1;
 }
 
+// The table of a violated key or reference, the second name the engine
+// gives with it (the first is the constraint's).
+QString ConstraintTable(const intptr_t* vector, const TFbConnection* connection)
+{
+    for (const intptr_t* p = vector; *p != isc_arg_end;) {
+        const intptr_t type = *p++;
+        if (type == isc_arg_cstring) {
+            p += 2;
+            continue;
+        }
+        if (type == isc_arg_gds && (*p == isc_unique_key_violation || *p == isc_foreign_key)) {
+            ++p;
+            QStringList names;
+            while (*p == isc_arg_string && names.size() < 2) {
+                const char* text = reinterpret_cast<const char*>(p[1]);
+                names << (connection ? connection->Decode(QByteArrayView(text)) : QString::fromUtf8(text));
+                p += 2;
+            }
+            return names.size() == 2 ? names[1] : QString();
+        }
+        ++p;
+    }
+    return QString();
+}
+
 EDatabaseError MakeError(const intptr_t* vector, const TFbConnection* connection, const QString& statement,
                          bool rowLocked, TDbErrorKind forcedKind)
 {
@@ -119,7 +147,7 @@ EDatabaseError MakeError(const intptr_t* vector, const TFbConnection* connection
     const TDbErrorKind kind =
         forcedKind != TDbErrorKind::Other ? forcedKind : FirebirdErrorKind(sqlcode, codes, rowLocked, statement);
     return EDatabaseError(StatusText(vector, connection), kind, QString::number(sqlcode),
-                          codes.isEmpty() ? 0 : codes.first());
+                          codes.isEmpty() ? 0 : codes.first(), ConstraintTable(vector, connection));
 }
 
 }  // namespace
