@@ -41,6 +41,19 @@ TMValue HistoryValueOfType(const QString& text, int type)
     }
 }
 
+namespace {
+
+// The history keeps a value by what its edit shows: an empty date is its
+// mask's separators (a date's value text would be empty, like an absent value).
+QString HistoryText(const TGetEdit& edit)
+{
+    if (edit.Type() == vtDate)
+        return edit.displayText().trimmed();
+    return edit.Value().AsString();
+}
+
+} // namespace
+
 TFAskAnyParams::TParamPanel::TParamPanel(QWidget* parent) : QFrame(parent)
 {
     setFrameShape(QFrame::NoFrame);
@@ -200,7 +213,7 @@ void TFAskAnyParams::SyncHistory(bool save)
         for (TParamPanel* row : Rows) {
             const QString param = row->Label->text();
             if (save) {
-                history.AddValue(phPrintForm, m_title, param, row->Edit->Value().AsString());
+                history.AddValue(phPrintForm, m_title, param, HistoryText(*row->Edit));
                 continue;
             }
             if (!history.LoadHistory(phPrintForm, m_title, param)) {
@@ -226,7 +239,7 @@ void TFAskAnyParams::btnHistoryClick()
     try {
         TFQPrmHist history(this);
         history.LoadHistory(phPrintForm, m_title, row->Label->text());
-        const QString picked = history.PickValue(row->Edit->Value().AsString());
+        const QString picked = history.PickValue(HistoryText(*row->Edit));
         row->Edit->SetValue(HistoryValueOfType(picked, row->Edit->Type()));
         row->Entered = true;
     } catch (const std::exception& e) {
