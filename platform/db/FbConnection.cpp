@@ -1,6 +1,7 @@
 #include "platform/db/FbConnection.h"
 
 #include "platform/CodePage.h"
+#include "platform/db/Termination.h"
 
 #include <QAtomicInteger>
 
@@ -222,6 +223,8 @@ TFbConnection::TFbConnection(const TOptions& options)
         m_attachment = FbMaster()->getDispatcher()->attachDatabase(&m_status, path.constData(),
                                                                    dpb->getBufferLength(&m_status),
                                                                    dpb->getBuffer(&m_status));
+        // The engine, loaded by the first attachment, takes SIGTERM for itself.
+        TTerminationWatch::Reinstall();
     } catch (const FbException& e) {
         EDatabaseError err = MakeError(e.getStatus()->getErrors(), this, QString(), true, TDbErrorKind::ConnectFailed);
         m_status.dispose();
