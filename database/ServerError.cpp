@@ -92,13 +92,14 @@ EServerError::EServerError(const QString& message, const QString& caption, int d
         } else {
             Details = MessageOf(source);
         }
-        // An everyday engine error is told in the user's words; the
-        // engine's own text stays among the entries (the details).
+        // An everyday engine error without a text of the operation is told
+        // in the user's words; the engine's own text stays among the
+        // entries (the details).
         const auto* engine = dynamic_cast<const EDatabaseError*>(source);
-        if (engine && !sourceServer) {
+        if (engine && !sourceServer && message.isEmpty()) {
             const QString words = EngineErrorUserText(engine->Kind(), engine->Table());
-            if (!words.isEmpty() && !Details.contains(EngineErrorKindText(engine->Kind())))
-                Details = message.isEmpty() ? words : message + u'\n' + words;
+            if (!words.isEmpty())
+                Details = words;
         }
         if (DialogCaption.isEmpty())
             DialogCaption = caption;

@@ -850,7 +850,7 @@ TEST_F(XTable_, MixedCaseFieldNamesRoundTrip)
     EXPECT_TRUE(t.PostOrCheck());
     EXPECT_EQ(Db.Scalar(R"(SELECT "qty" FROM GOODS WHERE "Id" = 1)").toInt(), 7);
     ASSERT_TRUE(t.Locate("Id", {2}));
-    t.Delete();
+    t.ApplyRecord(ukDelete, false);
     EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM GOODS").toInt(), 1);
     t.Close();
 
@@ -915,7 +915,7 @@ TEST_F(XTable_, EverydayEngineErrorsReachTheUserInTheirOwnWords)
         {"master still referenced",
          [](TXTable& t) {
              ASSERT_TRUE(t.Locate("ID", {2}));
-             t.Delete();
+             t.ApplyRecord(ukDelete, false);
          },
          TDbErrorKind::ForeignKey,
          "Нарушение ссылочной целостности: нет связанной записи или на запись есть ссылки.",
