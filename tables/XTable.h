@@ -309,4 +309,4 @@ private:
 // The user's words for a failed record change: "Таблица ALIAS" (when a
 // description is given) over what went wrong, a key violation told by the
 // unique index it names when the description has one.
-QString TranslateUpdateError(const TTblInfo* info, const std::exception& error);
+QString TranslateUpdateError(const TTblInfoBase* info, const std::exception& error);

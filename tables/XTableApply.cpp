@@ -200,7 +200,7 @@ void TXTable::ApplyRecord(TUpdateKind kind, bool)
     }
 }
 
-QString TranslateUpdateError(const TTblInfo* info, const std::exception& error)
+QString TranslateUpdateError(const TTblInfoBase* info, const std::exception& error)
 {
     const auto* plain = dynamic_cast<const Exception*>(&error);
     const QString message = plain ? plain->Message() : QString::fromUtf8(error.what());

@@ -73,19 +73,30 @@ QString StatusText(const intptr_t* vector, const TFbConnection* connection)
     return text;
 }
 
-QList<qint64> GdsCodes(const intptr_t* vector)
+// Calls visit with a pointer at each GDS code of the status vector, in
+// order, until it answers false.
+template <typename F>
+void WalkGdsCodes(const intptr_t* vector, F visit)
 {
-    QList<qint64> codes;
     for (const intptr_t* p = vector; *p != isc_arg_end;) {
         const intptr_t type = *p++;
         if (type == isc_arg_cstring) {
             p += 2;
             continue;
         }
-        if (type == isc_arg_gds)
-            codes << qint64(*p);
+        if (type == isc_arg_gds && !visit(p))
+            return;
         ++p;
     }
+}
+
+QList<qint64> GdsCodes(const intptr_t* vector)
+{
+    QList<qint64> codes;
+    WalkGdsCodes(vector, [&codes](const intptr_t* p) {
+        codes << qint64(*p);
+        return true;
+    });
     return codes;
 }
 
@@ -93,51 +104,37 @@ QList<qint64> GdsCodes(const intptr_t* vector)
 // engine names it (-1 when not).
 qint64 ConcurrentTransaction(const intptr_t* vector)
 {
-    for (const intptr_t* p = vector; *p != isc_arg_end;) {
-        const intptr_t type = *p++;
-        if (type == isc_arg_cstring) {
-            p += 2;
-            continue;
+    qint64 number = -1;
+    WalkGdsCodes(vector, [&number](const intptr_t* p) {
+        if (*p != isc_concurrent_transaction)
+            return true;
+        if (p[1] == isc_arg_number) {
+            number = qint64(p[2]);
+        } else if (p[1] == isc_arg_string) {
+            bool ok = false;
+            const qint64 n = QByteArray(reinterpret_cast<const char*>(p[2])).toLongLong(&ok);
+            number = ok ? n : -1;
         }
-        if (type == isc_arg_gds && *p == isc_concurrent_transaction) {
-            const intptr_t argType = p[1];
-            if (argType == isc_arg_number)
-                return qint64(p[2]);
-            if (argType == isc_arg_string) {
-                bool ok = false;
-                const qint64 n = QByteArray(reinterpret_cast<const char*>(p[2])).toLongLong(&ok);
-                return ok ? n : -1;
-            }
-            return -1;
-        }
-        ++p;
-    }
-    return -1;
+        return false;
+    });
+    return number;
 }
 
-// The table of a violated key or reference, the second name the engine
+// The table of a violated key or reference: the second name the engine
 // gives with it (the first is the constraint's).
 QString ConstraintTable(const intptr_t* vector, const TFbConnection* connection)
 {
-    for (const intptr_t* p = vector; *p != isc_arg_end;) {
-        const intptr_t type = *p++;
-        if (type == isc_arg_cstring) {
-            p += 2;
-            continue;
+    QString table;
+    WalkGdsCodes(vector, [&](const intptr_t* p) {
+        if (*p != isc_unique_key_violation && *p != isc_foreign_key)
+            return true;
+        if (p[1] == isc_arg_string && p[3] == isc_arg_string) {
+            const char* text = reinterpret_cast<const char*>(p[4]);
+            table = connection ? connection->Decode(QByteArrayView(text)) : QString::fromUtf8(text);
         }
-        if (type == isc_arg_gds && (*p == isc_unique_key_violation || *p == isc_foreign_key)) {
-            ++p;
-            QStringList names;
-            while (*p == isc_arg_string && names.size() < 2) {
-                const char* text = reinterpret_cast<const char*>(p[1]);
-                names << (connection ? connection->Decode(QByteArrayView(text)) : QString::fromUtf8(text));
-                p += 2;
-            }
-            return names.size() == 2 ? names[1] : QString();
-        }
-        ++p;
-    }
-    return QString();
+        return false;
+    });
+    return table;
 }
 
 EDatabaseError MakeError(const intptr_t* vector, const TFbConnection* connection, const QString& statement,

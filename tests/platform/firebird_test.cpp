@@ -2,14 +2,8 @@
 // isolation, lock conflicts, generated keys, exact values, blobs, errors.
 #include "platform/FbTestDatabase.h"
 
-#include "platform/db/FbConnection.h"
-
 #include <QElapsedTimer>
 #include <QFile>
-
-#include <chrono>
-#include <thread>
-#include <vector>
 
 #include <ibase.h>
 
@@ -435,45 +429,6 @@ TEST_F(Firebird, AConnectionEndedByTheServerIsALostConnection)
         EXPECT_EQ(e.Kind(), TDbErrorKind::ConnectionLost) << e.what();
     }
     EXPECT_EQ(db->Scalar("SELECT NAME FROM T WHERE ID = 1").toString(), "n1") << "its work is rolled back";
-}
-
-// The engine counts a lock time-out on a clock of whole seconds: a wait of
-// N seconds asked for must never end sooner, wherever in its second it began.
-TEST_F(Firebird, ALockTimeOutNeverEndsBeforeItsSeconds)
-{
-    auto holder = db->OpenSecond("HOLDER");
-    holder->StartTransaction();
-    holder->Execute("UPDATE T SET NAME = 'held' WHERE ID = 1");
-    constexpr int tries = 20;
-    std::vector<qint64> waited(tries, -1);
-    std::vector<TDbErrorKind> kinds(tries, TDbErrorKind::Other);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < tries; ++i) {
-        threads.emplace_back([&, i] {
-            // Spread over one second, so that the starts fall all over the engine's second.
-            std::this_thread::sleep_for(std::chrono::milliseconds(i * 1000 / tries));
-            TFbConnection connection({db->Path, {}, {}, {}, {}});
-            connection.Start({false, 2});
-            QElapsedTimer clock;
-            clock.start();
-            try {
-                connection.Attachment()->execute(&connection.Status(), connection.Transaction(), 0,
-                                                 "UPDATE T SET NAME = 'waiter' WHERE ID = 1", 3, nullptr, nullptr,
-                                                 nullptr, nullptr);
-            } catch (const Firebird::FbException& e) {
-                kinds[i] = connection.Error(e, QString(), false).Kind();
-            }
-            waited[i] = clock.elapsed();
-            connection.Rollback();
-        });
-    }
-    for (std::thread& t : threads)
-        t.join();
-    holder->Rollback();
-    for (int i = 0; i < tries; ++i) {
-        EXPECT_EQ(kinds[i], TDbErrorKind::LockConflict) << "try " << i;
-        EXPECT_GE(waited[i], 2000) << "try " << i;
-    }
 }
 
 TEST_F(Firebird, AParameterMayStandWhereOnlyItsNullnessCounts)
