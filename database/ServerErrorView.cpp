@@ -42,12 +42,6 @@ bool TServerErrorView::Load(const std::exception* error, int flags, int page)
             WindowCaption = server->DialogCaption;
     } else if (const auto* plain = dynamic_cast<const Exception*>(error)) {
         MessageText = plain->Message();
-        // The engine's own text of an everyday error is in the details.
-        if (const auto* engine = dynamic_cast<const EDatabaseError*>(error)) {
-            const QString words = EngineErrorUserText(engine->Kind(), engine->Table());
-            if (!words.isEmpty())
-                MessageText = words;
-        }
     } else {
         MessageText = QString::fromUtf8(error->what());
     }
