@@ -43,13 +43,15 @@ TMValue HistoryValueOfType(const QString& text, int type)
 
 namespace {
 
-// The history keeps a value by what its edit shows: an empty date is its
-// mask's separators (a date's value text would be empty, like an absent value).
+// The history keeps a value by the text its edit shows while it is typed
+// in: an empty date is the blanks and separators of its mask, trimmed, not
+// an empty text (which is what an absent value of any type gives).
 QString HistoryText(const TGetEdit& edit)
 {
-    if (edit.Type() == vtDate)
-        return edit.displayText().trimmed();
-    return edit.Value().AsString();
+    const TMValue& value = edit.Value();
+    if (edit.Type() == vtDate && value.IsEmpty())
+        return QStringLiteral(".  .");
+    return value.AsString();
 }
 
 } // namespace

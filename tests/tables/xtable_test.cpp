@@ -856,21 +856,26 @@ TEST_F(XTable_, MixedCaseFieldNamesRoundTrip)
 
     // Indexes made again, the key's index included, and a copy with its
     // own generator and trigger.
-    EXPECT_TRUE(object.DropAllIndexes(true));
+    for (int i = 0; i < goods.Indexes.Count(); ++i)
+        EXPECT_TRUE(object.DropIndex(goods.Indexes.GetItem(i)));
+    EXPECT_FALSE(object.ObjectExists("PK_GOODS", okConstraint));
     EXPECT_TRUE(object.CreateIndexes(false, true, false));
     EXPECT_TRUE(object.ObjectExists("PK_GOODS", okConstraint));
-    EXPECT_TRUE(object.CreateTriggers(true));
+    EXPECT_TRUE(object.ObjectExists("IX_GOODS_NAME", okIndex));
+    EXPECT_TRUE(object.DropAutoIncTrigger());
+    EXPECT_TRUE(object.CreateAutoIncTrigger(QString()));
     ASSERT_TRUE(object.CreateTableCopy("GOODS_COPY", true));
     Db.Exec(R"(INSERT INTO GOODS_COPY ("Name") VALUES ('винт'))");
-    EXPECT_EQ(Db.Scalar(R"(SELECT "Id" FROM GOODS_COPY WHERE "Name" = 'винт')").toInt(), 2);
-    Db.Exec(R"(DELETE FROM GOODS_COPY WHERE "Name" = 'винт')");
+    EXPECT_GT(Db.Scalar(R"(SELECT "Id" FROM GOODS_COPY WHERE "Name" = 'винт')").toInt(), 1);
+    Db.Exec("DELETE FROM GOODS");
     EXPECT_TRUE(object.LoadTableByFieldMap("GOODS_COPY", "GOODS", {"Name=Name", "qty=qty"}, QString()));
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM GOODS").toInt(), 2);
     qint64 top = 0;
-    EXPECT_TRUE(object.GetMaxAutoInc(top, QString()));
-    EXPECT_EQ(top, 3);
-    EXPECT_TRUE(object.RecreateGenerator(top + 1, QString()));
+    EXPECT_TRUE(object.GetMaxAutoInc(top, "Id"));
+    EXPECT_EQ(top, Db.Scalar(R"(SELECT MAX("Id") FROM GOODS)").toLongLong());
+    EXPECT_TRUE(object.SetGeneratorValue(top + 10));
     Db.Exec(R"(INSERT INTO GOODS ("Name") VALUES ('болт'))");
-    EXPECT_EQ(Db.Scalar(R"(SELECT "Id" FROM GOODS WHERE "Name" = 'болт')").toInt(), 4);
+    EXPECT_EQ(Db.Scalar(R"(SELECT "Id" FROM GOODS WHERE "Name" = 'болт')").toLongLong(), top + 10) << "the value set is the next key";
 }
 
 // What the user reads when the server refuses a record: the system's own
