@@ -7,6 +7,7 @@
 #include "commonwin/Help.h"
 #include "common/MessageBox.h"
 #include "common/Version.h"
+#include "platform/db/Termination.h"
 
 #include <QApplication>
 #include <QDir>
@@ -108,6 +109,7 @@ int WinMain(int& argc, char** argv, const TProgramSteps& startup, const TProgram
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Обновление"));
     QApplication::setOrganizationName(QStringLiteral("Talvek"));
+    TTerminationWatch termination;
     try {
         InitializeProgram(startup);
         ProgramVersionText = ProgramVersionOfBuild();
@@ -127,5 +129,5 @@ int WinMain(int& argc, char** argv, const TProgramSteps& startup, const TProgram
     } catch (const std::exception& e) {
         ShowExceptionMessage(&e);
     }
-    return 0;
+    return TTerminationWatch::ExitStatus(0);
 }

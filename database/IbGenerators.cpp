@@ -18,16 +18,6 @@ QString GeneratorName(const QString& text)
     return t.toUpper();
 }
 
-// The name as it must be written in a statement.
-QString GeneratorIdentifier(const QString& name)
-{
-    if (IsPlainSqlIdentifier(name) && !name.contains(u'.') && name == name.toUpper())
-        return name;
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
 bool ExistsByName(const QString& databaseName, const QString& name)
 {
     TKQuery q;
@@ -53,7 +43,7 @@ int ValueByName(const QString& name, const QString& databaseName)
         // RDB$DATABASE has exactly one row in every database.
         TKQuery q;
         q.DatabaseName = databaseName;
-        q.SetSQL(QStringLiteral("SELECT  Gen_Id(") + GeneratorIdentifier(name) + QStringLiteral(", 0) FROM RDB$DATABASE"));
+        q.SetSQL(QStringLiteral("SELECT  Gen_Id(") + SqlColumnName(name) + QStringLiteral(", 0) FROM RDB$DATABASE"));
         q.Open();
         bool ok = false;
         const qlonglong v = q.Fields(0)->Value().toLongLong(&ok);
@@ -87,7 +77,7 @@ void DropIbTableGenerator(const QString& tableName, const QString& databaseName,
     try {
         TKQuery q;
         q.DatabaseName = databaseName;
-        q.SetSQL(QStringLiteral("DROP SEQUENCE ") + GeneratorIdentifier(name));
+        q.SetSQL(QStringLiteral("DROP SEQUENCE ") + SqlColumnName(name));
         q.ExecSQL();
     } catch (const Exception&) {
     }

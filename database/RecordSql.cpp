@@ -78,9 +78,9 @@ QString BuildAuditAssignments(const TTblInfoBase& info)
     for (int i = 0; i < info.Fields.Count(); ++i) {
         const TTblField& f = *info.Fields.GetItem(i);
         switch (GetAuditFieldKind(f)) {
-        case 1: out += u',' + SqlIdentifier(f.FieldName) + QStringLiteral("=:ChangedBy"); break;
-        case 2: out += u',' + SqlIdentifier(f.FieldName) + QStringLiteral("=:ChangedOnDate"); break;
-        case 3: out += u',' + SqlIdentifier(f.FieldName) + QStringLiteral("=:ChangedOnTime"); break;
+        case 1: out += u',' + SqlColumnName(f.FieldName) + QStringLiteral("=:ChangedBy"); break;
+        case 2: out += u',' + SqlColumnName(f.FieldName) + QStringLiteral("=:ChangedOnDate"); break;
+        case 3: out += u',' + SqlColumnName(f.FieldName) + QStringLiteral("=:ChangedOnTime"); break;
         default: break;
         }
     }
@@ -126,28 +126,28 @@ std::unique_ptr<TKQuery> BuildRecordSql(IXTableRecord* table, bool serverOnly, c
             if (!columns.isEmpty())
                 columns += u',';
             if (isInsert) {
-                columns += SqlIdentifier(f.FieldName);
+                columns += SqlColumnName(f.FieldName);
                 if (!values.isEmpty())
                     values += u',';
                 values += value;
             } else {
-                columns += SqlIdentifier(f.FieldName) + u'=' + value;
+                columns += SqlColumnName(f.FieldName) + u'=' + value;
             }
         } else if (!isInsert && condition.isEmpty()) {
             if (f.FieldType != 0) {
-                condition = SqlIdentifier(f.FieldName) + u'=' + FmtSQL(TMValue(f.DataField->AsString()), true);
+                condition = SqlColumnName(f.FieldName) + u'=' + FmtSQL(TMValue(f.DataField->AsString()), true);
             } else if (f.DataField->IsNull()) {
                 // The working description's auto-increment field stands in
                 // for a key that the saved description left empty.
                 if (table->KeepsOriginalTblInfo() && !serverOnly) {
                     const TTblField* ai = FindAutoIncField(table->GetWorkingTblInfo());
                     if (ai && ai->DataField && !ai->DataField->IsNull())
-                        condition = SqlIdentifier(ai->FieldName) + u'=' + NumericKeyText(ai->DataField);
+                        condition = SqlColumnName(ai->FieldName) + u'=' + NumericKeyText(ai->DataField);
                 }
                 // Otherwise no condition: an update without a key value
                 // must not run ("ID=" would be a broken statement).
             } else {
-                condition = SqlIdentifier(f.FieldName) + u'=' + NumericKeyText(f.DataField);
+                condition = SqlColumnName(f.FieldName) + u'=' + NumericKeyText(f.DataField);
             }
         }
     }

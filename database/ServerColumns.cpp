@@ -5,6 +5,7 @@
 #include "common/SqlMacro.h"
 #include "configbase/TblInfoBase.h"
 #include "database/ServerStoredObject.h"
+#include "database/SqlNames.h"
 
 #include <QRegularExpression>
 
@@ -154,7 +155,7 @@ QString TServerStoredObject::BuildSetDefaultSql(const QString& fieldName)
     SelectOperation(27);
     QString text = SqlText;
     FillChecked(text, QStringLiteral("TABLE_NAME"), table);
-    FillChecked(text, QStringLiteral("FIELD_NAME"), fieldName);
+    FillChecked(text, QStringLiteral("FIELD_NAME"), SqlColumnName(fieldName));
     if (!FillDefaultValue(text, *field))
         return QString();
     return text;

@@ -22,6 +22,29 @@ QString MessageOf(const std::exception* source)
 
 }  // namespace
 
+QString EngineErrorKindText(TDbErrorKind kind)
+{
+    switch (kind) {
+    case TDbErrorKind::LockConflict:
+        return QStringLiteral("Запись заблокирована другим пользователем. Повторите попытку позже.");
+    case TDbErrorKind::RecordChanged: return QStringLiteral("Запись была изменена другим пользователем.");
+    case TDbErrorKind::KeyViolation: return QStringLiteral("Нарушение уникальности ключа");
+    case TDbErrorKind::ForeignKey:
+        return QStringLiteral("Нарушение ссылочной целостности: нет связанной записи или на запись есть ссылки.");
+    case TDbErrorKind::ValueTooLong: return QStringLiteral("Значение не помещается в поле.");
+    case TDbErrorKind::ConnectionLost: return QStringLiteral("Соединение с сервером потеряно.");
+    default: return QString();
+    }
+}
+
+QString EngineErrorUserText(TDbErrorKind kind, const QString& table)
+{
+    const QString text = EngineErrorKindText(kind);
+    if (text.isEmpty() || table.isEmpty())
+        return text;
+    return QStringLiteral("Таблица ") + table + u'\n' + text;
+}
+
 int NativeErrorNumber(const QString& nativeCode)
 {
     QString first = nativeCode.section(u';', 0, 0).trimmed();
@@ -68,6 +91,15 @@ EServerError::EServerError(const QString& message, const QString& caption, int d
             Details = message;
         } else {
             Details = MessageOf(source);
+        }
+        // An everyday engine error without a text of the operation is told
+        // in the user's words; the engine's own text stays among the
+        // entries (the details).
+        const auto* engine = dynamic_cast<const EDatabaseError*>(source);
+        if (engine && !sourceServer && message.isEmpty()) {
+            const QString words = EngineErrorUserText(engine->Kind(), engine->Table());
+            if (!words.isEmpty())
+                Details = words;
         }
         if (DialogCaption.isEmpty())
             DialogCaption = caption;

@@ -42,6 +42,13 @@ private:
     QList<TDBError> m_errors;
 };
 
+// The user's words for the engine errors met every day (a row held or
+// changed by another user, a key or reference violated, a text too long, a
+// lost connection); empty for any other kind.
+QString EngineErrorKindText(TDbErrorKind kind);
+// Those words headed by "Таблица NAME" when the table is known; empty as above.
+QString EngineErrorUserText(TDbErrorKind kind, const QString& table);
+
 // The engine entries an error carries and the index of its first own one:
 // a server error's list, one entry for another database error (the server's
 // code read from its native code), none for anything else. False for an

@@ -3,6 +3,7 @@
 #include "configbase/TblInfoBase.h"
 #include "common/SqlMacro.h"
 #include "database/ServerStoredObject.h"
+#include "database/SqlNames.h"
 #include "database/XTableRecord.h"
 
 namespace {
@@ -84,6 +85,7 @@ QString TServerStoredObject::IndexFieldList(const TTblIndex& index) const
     for (QString& n : names) {
         n = n.trimmed();
         CheckSqlObjectName(n);
+        n = SqlColumnName(n);
     }
     return names.join(u',');
 }
@@ -333,7 +335,7 @@ QString TServerStoredObject::BuildAutoIncTriggerSql(const QString& field)
         return QString();
     const QString table = CheckedTableName();
     CheckSqlObjectName(name);
-    return Build(9, {{TableNameKey, table}, {FieldNameKey, name}}, {{TableNameKey, table}});
+    return Build(9, {{TableNameKey, table}, {FieldNameKey, SqlColumnName(name)}}, {{TableNameKey, table}});
 }
 
 QString TServerStoredObject::BuildDropAutoIncTriggerSql() { return BuildTableOnly(16); }
@@ -378,7 +380,7 @@ QString TServerStoredObject::BuildNextAutoIncSql()
     const QString table = CheckedTableName();
     const QString field = GetAutoIncFieldName();
     CheckSqlObjectName(field);
-    return Build(43, {{TableNameKey, table}, {FieldNameKey, field}}, {{TableNameKey, table}});
+    return Build(43, {{TableNameKey, table}, {FieldNameKey, SqlColumnName(field)}}, {{TableNameKey, table}});
 }
 
 QString TServerStoredObject::BuildAutoIncFieldSql()

@@ -172,12 +172,7 @@ QString TServerStoredObject::GetSqlTemplate(int templateId) const
 
 // ---------------------------------------------------------------- names
 
-QString TServerStoredObject::QuoteIdentifier(const QString& name) const
-{
-    QString inner = name;
-    inner.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + inner + u'"';
-}
+QString TServerStoredObject::QuoteIdentifier(const QString& name) const { return QuotedSqlName(name); }
 
 QString TServerStoredObject::GetColumnReference(const QString& name, const QString& table, bool qualify,
                                                 const QString& owner) const

@@ -9,11 +9,21 @@ bool IsPlainSqlIdentifier(const QString& name)
     return plain.match(name).hasMatch();
 }
 
-QString SqlIdentifier(const QString& name)
+QString QuotedSqlName(const QString& name)
 {
-    if (IsPlainSqlIdentifier(name))
-        return name;
     QString quoted = name;
     quoted.replace(u'"', QStringLiteral("\"\""));
     return u'"' + quoted + u'"';
+}
+
+QString SqlIdentifier(const QString& name)
+{
+    return IsPlainSqlIdentifier(name) ? name : QuotedSqlName(name);
+}
+
+QString SqlColumnName(const QString& name)
+{
+    if (IsPlainSqlIdentifier(name) && !name.contains(u'.') && name == name.toUpper())
+        return name;
+    return QuotedSqlName(name);
 }

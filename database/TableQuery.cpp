@@ -39,7 +39,7 @@ bool TTableQuery::SetTblInfo(const TTblInfoBase& info, bool primaryKeyRequired)
             continue;
         if (!items.isEmpty())
             items += u',';
-        items += u'(' + SqlIdentifier(f.FieldName) + QStringLiteral(") as ") + CheckedAlias(f, info);
+        items += u'(' + SqlColumnName(f.FieldName) + QStringLiteral(") as ") + CheckedAlias(f, info);
     }
     AddSQL(QStringLiteral("SELECT ") + items + QStringLiteral(" FROM ") + SqlIdentifier(info.TableName));
     DatabaseName = info.DbAlias;
@@ -78,7 +78,7 @@ std::unique_ptr<TKUpdateSQL> TTableQuery::BuildUpdateSql(TTableQuery* query, con
             query->m_autoIncAlias = alias;
             continue;
         }
-        const QString name = SqlIdentifier(f.FieldName);
+        const QString name = SqlColumnName(f.FieldName);
         auto join = [](QString& list, const QString& item) {
             if (!list.isEmpty())
                 list += u',';
@@ -104,7 +104,7 @@ std::unique_ptr<TKUpdateSQL> TTableQuery::BuildUpdateSql(TTableQuery* query, con
             throw Exception(QStringLiteral("Поле '%1' первичного ключа таблицы '%2' не найдено в описании.")
                                 .arg(name, info.Alias));
         const QString& alias = CheckedAlias(*f, info);
-        const QString column = SqlIdentifier(name);
+        const QString column = SqlColumnName(name);
         if (!updateCond.isEmpty()) {
             updateCond += QStringLiteral(" AND ");
             deleteCond += QStringLiteral(" AND ");
@@ -131,7 +131,7 @@ std::unique_ptr<TKUpdateSQL> TTableQuery::BuildUpdateSql(TTableQuery* query, con
             insert += QStringLiteral("\nSELECT SCOPE_IDENTITY(),@@ROWCOUNT");
         } else if (info.ServerType == 4) {
             // Firebird hands the key its trigger gave back with the insert.
-            insert += QStringLiteral(" RETURNING ") + SqlIdentifier(query->m_autoIncColumn);
+            insert += QStringLiteral(" RETURNING ") + SqlColumnName(query->m_autoIncColumn);
             query->m_insertReturnsKey = true;
         }
     }

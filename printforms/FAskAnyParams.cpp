@@ -41,6 +41,21 @@ TMValue HistoryValueOfType(const QString& text, int type)
     }
 }
 
+namespace {
+
+// The history keeps a value by the text its edit shows while it is typed
+// in: an empty date is the blanks and separators of its mask, trimmed, not
+// an empty text (which is what an absent value of any type gives).
+QString HistoryText(const TGetEdit& edit)
+{
+    const TMValue& value = edit.Value();
+    if (edit.Type() == vtDate && value.IsEmpty())
+        return QStringLiteral(".  .");
+    return value.AsString();
+}
+
+} // namespace
+
 TFAskAnyParams::TParamPanel::TParamPanel(QWidget* parent) : QFrame(parent)
 {
     setFrameShape(QFrame::NoFrame);
@@ -200,7 +215,7 @@ void TFAskAnyParams::SyncHistory(bool save)
         for (TParamPanel* row : Rows) {
             const QString param = row->Label->text();
             if (save) {
-                history.AddValue(phPrintForm, m_title, param, row->Edit->Value().AsString());
+                history.AddValue(phPrintForm, m_title, param, HistoryText(*row->Edit));
                 continue;
             }
             if (!history.LoadHistory(phPrintForm, m_title, param)) {
@@ -226,7 +241,7 @@ void TFAskAnyParams::btnHistoryClick()
     try {
         TFQPrmHist history(this);
         history.LoadHistory(phPrintForm, m_title, row->Label->text());
-        const QString picked = history.PickValue(row->Edit->Value().AsString());
+        const QString picked = history.PickValue(HistoryText(*row->Edit));
         row->Edit->SetValue(HistoryValueOfType(picked, row->Edit->Type()));
         row->Entered = true;
     } catch (const std::exception& e) {

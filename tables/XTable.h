@@ -305,3 +305,8 @@ private:
     TXTable* m_master = nullptr;
     int m_masterListener = 0;
 };
+
+// The user's words for a failed record change: "Таблица ALIAS" (when a
+// description is given) over what went wrong, a key violation told by the
+// unique index it names when the description has one.
+QString TranslateUpdateError(const TTblInfoBase* info, const std::exception& error);

@@ -195,9 +195,51 @@ void TXTable::ApplyRecord(TUpdateKind kind, bool)
     } catch (const EServerError&) {
         throw;
     } catch (const Exception& e) {
-        throw EServerError(XTableStringFmt(XTS_ModifyError, TableName) + u'\n' + e.Message(),
+        throw EServerError(XTableStringFmt(XTS_ModifyError, TableName) + u'\n' + TranslateUpdateError(GetTblInfo(), e),
                            XTableString(XTS_ModifyCaption), -1, &e);
     }
+}
+
+QString TranslateUpdateError(const TTblInfoBase* info, const std::exception& error)
+{
+    const auto* plain = dynamic_cast<const Exception*>(&error);
+    const QString message = plain ? plain->Message() : QString::fromUtf8(error.what());
+    const auto* engine = dynamic_cast<const EDatabaseError*>(&error);
+    const TDbErrorKind kind = engine ? engine->Kind() : TDbErrorKind::Other;
+    QString result = info ? QStringLiteral("Таблица ") + info->Alias + u'\n' : QString();
+    if (kind == TDbErrorKind::RecordChanged || message.contains(QLatin1String("another user")))
+        return result + EngineErrorKindText(TDbErrorKind::RecordChanged);
+    if (message.contains(QLatin1String("deleted")))
+        return result + QStringLiteral("Запись была удалена другим пользователем.");
+    if (message.contains(QLatin1String("identity column")))
+        return result + QStringLiteral("Нельзя изменять автоинкрементное поле.");
+    if (kind == TDbErrorKind::KeyViolation || message.contains(QLatin1String("ey violation"))) {
+        result += EngineErrorKindText(TDbErrorKind::KeyViolation);
+        if (!info)
+            return result;
+        // A server that names the constraint says which index it was; one
+        // that names none puts the violation at the end of its text.
+        const qsizetype violation = message.indexOf(QLatin1String("violation"));
+        const bool atEnd = violation > message.size() - 10;
+        for (int i = 0; i < info->Indexes.Count(); ++i) {
+            const TTblIndex* index = info->Indexes.GetItem(i);
+            if (!index->Unique)
+                continue;
+            const QString name = index->IndexName.trimmed();
+            const bool matches = (atEnd && index->Primary) || (!atEnd && !name.isEmpty() && message.contains(name));
+            if (!matches)
+                continue;
+            if (!index->UniqueMessage.isEmpty())
+                result = index->UniqueMessage;
+            else if (!atEnd)
+                result = QStringLiteral("Нарушение уникальности индекса ") + (index->Caption.isEmpty() ? name : index->Caption);
+        }
+        return result;
+    }
+    if (!engine)
+        return message;
+    const QString words = EngineErrorKindText(kind);
+    return result + (words.isEmpty() ? message : words);
 }
 
 int TXTable::NormalizeTextFields()

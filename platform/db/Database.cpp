@@ -2,6 +2,7 @@
 
 #include "platform/db/FbConnection.h"
 #include "platform/db/FbStatement.h"
+#include "platform/db/Termination.h"
 
 #include <QAtomicInt>
 #include <QRegularExpression>
@@ -419,6 +420,7 @@ void CreateFirebirdDatabase(const QString& path, const QString& userName, const 
         // over it.
         Firebird::IAttachment* att =
             FbMaster()->getDispatcher()->createDatabase(dpb.Status.get(), path.toUtf8().constData(), dpb.Length(), dpb.Bytes());
+        TTerminationWatch::Reinstall();
         att->detach(dpb.Status.get());
     } catch (const Firebird::FbException& e) {
         throw FbError(e, statement);
@@ -431,6 +433,7 @@ void DropFirebirdDatabase(const QString& path, const QString& userName, const QS
         TFbParameterBlock dpb(userName, password);
         Firebird::IAttachment* att =
             FbMaster()->getDispatcher()->attachDatabase(dpb.Status.get(), path.toUtf8().constData(), dpb.Length(), dpb.Bytes());
+        TTerminationWatch::Reinstall();
         try {
             att->dropDatabase(dpb.Status.get());
         } catch (const Firebird::FbException&) {

@@ -96,8 +96,9 @@ public:
     bool LoginPrompt = false;
     bool KeepConnection = true;
     TTransIsolation TransIsolation = tiReadCommitted;
-    // Seconds a Firebird transaction waits for a row that another one holds
-    // before the lock conflict is raised; 0: it does not wait.
+    // Seconds a Firebird transaction waits at least (and at most about one
+    // more) for a row that another one holds before the lock conflict is
+    // raised; 0: it does not wait.
     int LockTimeout = 0;
     // Called before connecting when LoginPrompt is on; fills "USER NAME" and
     // "PASSWORD" in the login parameters.

@@ -93,10 +93,21 @@ TDbErrorKind DbErrorKindOf(TDbmsKind dbms, const QString& nativeCode, const QStr
 TDbErrorKind FirebirdErrorKind(int sqlcode, const QList<qint64>& gdsCodes, bool rowLocked, const QString& statement)
 {
     for (const qint64 code : gdsCodes) {
-        if (code == isc_lock_conflict || code == isc_lock_timeout)
-            return TDbErrorKind::LockConflict;
-        if (code == isc_deadlock || code == isc_update_conflict)
-            return rowLocked ? TDbErrorKind::LockConflict : TDbErrorKind::RecordChanged;
+        switch (code) {
+        case isc_lock_conflict:
+        case isc_lock_timeout: return TDbErrorKind::LockConflict;
+        case isc_deadlock:
+        case isc_update_conflict: return rowLocked ? TDbErrorKind::LockConflict : TDbErrorKind::RecordChanged;
+        case isc_string_truncation: return TDbErrorKind::ValueTooLong;
+        case isc_network_error:
+        case isc_net_read_err:
+        case isc_net_write_err:
+        case isc_lost_db_connection:
+        case isc_conn_lost:
+        case isc_shutdown:
+        case isc_att_shutdown: return TDbErrorKind::ConnectionLost;
+        default: break;
+        }
     }
     return InterBaseKind(sqlcode, statement);
 }

@@ -21,23 +21,30 @@ enum class TDbErrorKind {
     ObjectExists,    // object to create already exists
     UpdateFailed,    // an update statement did not touch exactly one row
     ConnectFailed,
+    ValueTooLong,    // a text longer than its column
+    ConnectionLost,  // the server ended the connection or cannot be reached any more
 };
 
 class EDatabaseError : public Exception {
 public:
     EDatabaseError(QString message, TDbErrorKind kind = TDbErrorKind::Other, QString nativeCode = {},
-                   qint64 gdsCode = 0)
-        : Exception(std::move(message)), m_kind(kind), m_native(std::move(nativeCode)), m_gds(gdsCode) {}
+                   qint64 gdsCode = 0, QString table = {})
+        : Exception(std::move(message)), m_kind(kind), m_native(std::move(nativeCode)), m_gds(gdsCode),
+          m_table(std::move(table)) {}
     TDbErrorKind Kind() const noexcept { return m_kind; }
     // The engine's own code: Firebird's SQLCODE, the server's error number.
     const QString& NativeCode() const noexcept { return m_native; }
     // Firebird's GDS code of the first error in the status vector; 0 elsewhere.
     qint64 GdsCode() const noexcept { return m_gds; }
+    // The table the engine names in its error (a violated constraint's
+    // table); empty when it names none.
+    const QString& Table() const noexcept { return m_table; }
 
 private:
     TDbErrorKind m_kind;
     QString m_native;
     qint64 m_gds;
+    QString m_table;
 };
 
 // Category of an engine error code. For InterBase/Firebird the code is the

@@ -1,6 +1,7 @@
 #include "platform/db/FbConnection.h"
 
 #include "platform/CodePage.h"
+#include "platform/db/Termination.h"
 
 #include <QAtomicInteger>
 
@@ -47,7 +48,10 @@ QByteArray TransactionParameters(const TFbTransactionMode& mode)
     if (mode.LockTimeout > 0) {
         tpb.append(char(isc_tpb_wait));
         tpb.append(char(isc_tpb_lock_timeout));
-        AppendNumber(tpb, mode.LockTimeout);
+        // The engine ends the wait when its clock of whole seconds has
+        // ticked that many times, which may come up to a second early: one
+        // tick more makes the wait last at least the seconds asked for.
+        AppendNumber(tpb, mode.LockTimeout + 1);
     } else {
         tpb.append(char(isc_tpb_nowait));
     }
@@ -69,19 +73,30 @@ QString StatusText(const intptr_t* vector, const TFbConnection* connection)
     return text;
 }
 
-QList<qint64> GdsCodes(const intptr_t* vector)
+// Calls visit with a pointer at each GDS code of the status vector, in
+// order, until it answers false.
+template <typename F>
+void WalkGdsCodes(const intptr_t* vector, F visit)
 {
-    QList<qint64> codes;
     for (const intptr_t* p = vector; *p != isc_arg_end;) {
         const intptr_t type = *p++;
         if (type == isc_arg_cstring) {
             p += 2;
             continue;
         }
-        if (type == isc_arg_gds)
-            codes << qint64(*p);
+        if (type == isc_arg_gds && !visit(p))
+            return;
         ++p;
     }
+}
+
+QList<qint64> GdsCodes(const intptr_t* vector)
+{
+    QList<qint64> codes;
+    WalkGdsCodes(vector, [&codes](const intptr_t* p) {
+        codes << qint64(*p);
+        return true;
+    });
     return codes;
 }
 
@@ -89,26 +104,37 @@ QList<qint64> GdsCodes(const intptr_t* vector)
 // engine names it (-1 when not).
 qint64 ConcurrentTransaction(const intptr_t* vector)
 {
-    for (const intptr_t* p = vector; *p != isc_arg_end;) {
-        const intptr_t type = *p++;
-        if (type == isc_arg_cstring) {
-            p += 2;
-            continue;
+    qint64 number = -1;
+    WalkGdsCodes(vector, [&number](const intptr_t* p) {
+        if (*p != isc_concurrent_transaction)
+            return true;
+        if (p[1] == isc_arg_number) {
+            number = qint64(p[2]);
+        } else if (p[1] == isc_arg_string) {
+            bool ok = false;
+            const qint64 n = QByteArray(reinterpret_cast<const char*>(p[2])).toLongLong(&ok);
+            number = ok ? n : -1;
         }
-        if (type == isc_arg_gds && *p == isc_concurrent_transaction) {
-            const intptr_t argType = p[1];
-            if (argType == isc_arg_number)
-                return qint64(p[2]);
-            if (argType == isc_arg_string) {
-                bool ok = false;
-                const qint64 n = QByteArray(reinterpret_cast<const char*>(p[2])).toLongLong(&ok);
-                return ok ? n : -1;
-            }
-            return -1;
+        return false;
+    });
+    return number;
+}
+
+// The table of a violated key or reference: the second name the engine
+// gives with it (the first is the constraint's).
+QString ConstraintTable(const intptr_t* vector, const TFbConnection* connection)
+{
+    QString table;
+    WalkGdsCodes(vector, [&](const intptr_t* p) {
+        if (*p != isc_unique_key_violation && *p != isc_foreign_key)
+            return true;
+        if (p[1] == isc_arg_string && p[3] == isc_arg_string) {
+            const char* text = reinterpret_cast<const char*>(p[4]);
+            table = connection ? connection->Decode(QByteArrayView(text)) : QString::fromUtf8(text);
         }
-        ++p;
-    }
-    return -1;
+        return false;
+    });
+    return table;
 }
 
 EDatabaseError MakeError(const intptr_t* vector, const TFbConnection* connection, const QString& statement,
@@ -119,7 +145,7 @@ EDatabaseError MakeError(const intptr_t* vector, const TFbConnection* connection
     const TDbErrorKind kind =
         forcedKind != TDbErrorKind::Other ? forcedKind : FirebirdErrorKind(sqlcode, codes, rowLocked, statement);
     return EDatabaseError(StatusText(vector, connection), kind, QString::number(sqlcode),
-                          codes.isEmpty() ? 0 : codes.first());
+                          codes.isEmpty() ? 0 : codes.first(), ConstraintTable(vector, connection));
 }
 
 }  // namespace
@@ -194,6 +220,8 @@ TFbConnection::TFbConnection(const TOptions& options)
         m_attachment = FbMaster()->getDispatcher()->attachDatabase(&m_status, path.constData(),
                                                                    dpb->getBufferLength(&m_status),
                                                                    dpb->getBuffer(&m_status));
+        // The engine, loaded by the first attachment, takes SIGTERM for itself.
+        TTerminationWatch::Reinstall();
     } catch (const FbException& e) {
         EDatabaseError err = MakeError(e.getStatus()->getErrors(), this, QString(), true, TDbErrorKind::ConnectFailed);
         m_status.dispose();

@@ -520,7 +520,8 @@ bool TFbStatement::Put(const TFbWork& work, TInput& input, const TSlot& slot, co
         }
         if (unsigned(bytes.size()) > slot.Length)
             throw EDatabaseError(
-                QStringLiteral("String right truncation: the text of parameter '%1' is longer than its column").arg(name));
+                QStringLiteral("String right truncation: the text of parameter '%1' is longer than its column").arg(name),
+                TDbErrorKind::ValueTooLong);
         Store<ISC_USHORT>(p, ISC_USHORT(bytes.size()));
         std::memcpy(p + sizeof(ISC_USHORT), bytes.constData(), size_t(bytes.size()));
         return true;

@@ -319,3 +319,21 @@ TEST_F(ServerRun, ProgressBoxShowsTheOperationsTexts)
         EXPECT_EQ(WaitWindow()->LCurStr->text(), QString());
     }
 }
+
+// An operation without a text of its own shows an everyday engine error in
+// the user's words, naming the table; the engine's text is in the details.
+TEST_F(ServerRun, AnEverydayEngineErrorIsToldInTheUsersWords)
+{
+    db->Exec("CREATE TABLE KV (A INTEGER NOT NULL, CONSTRAINT PK_KV PRIMARY KEY (A))");
+    db->Exec("INSERT INTO KV (A) VALUES (1)");
+    ib->SelectOperation(64);
+    try {
+        ib->SetModes(0x402).ExecSql("INSERT INTO KV (A) VALUES (1)");
+        FAIL() << "no key violation";
+    } catch (const EServerError& e) {
+        EXPECT_EQ(e.Kind(), TDbErrorKind::KeyViolation);
+        EXPECT_EQ(e.Details, QStringLiteral("Таблица KV\nНарушение уникальности ключа"));
+        ASSERT_EQ(e.ErrorCount(), 1);
+        EXPECT_TRUE(e.Errors()[0].Message.contains(QLatin1String("violation of PRIMARY or UNIQUE KEY"))) << e.what();
+    }
+}

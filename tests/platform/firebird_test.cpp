@@ -79,7 +79,7 @@ TEST_F(Firebird, ARowHeldByAnotherTransactionIsALockConflictAtOnceOrAfterTheTime
         if (c.timeout == 0)
             EXPECT_LT(clock.elapsed(), 1000) << "no wait";
         else  // the engine counts the time-out in whole seconds of its clock
-            EXPECT_GE(clock.elapsed(), 900) << "waited for the time-out";
+            EXPECT_GE(clock.elapsed(), 2000) << "waited for the whole time-out";
         second->Rollback();
     }
     // Once the holder is done, the row is free again.
@@ -382,7 +382,15 @@ TEST_F(Firebird, ErrorsCarrySqlcodeGdsCodeAndTheEnginesText)
          "violation of PRIMARY or UNIQUE KEY constraint"},
         {"SELECT * FROM NOPE", TDbErrorKind::ObjectMissing, "-204", isc_dsql_error, "Table unknown"},
         {"SELEC 1", TDbErrorKind::Other, "-104", isc_dsql_error, "Token unknown"},
+        {"INSERT INTO D VALUES (1, 99)", TDbErrorKind::ForeignKey, "-530", isc_foreign_key,
+         "violation of FOREIGN KEY constraint"},
+        {"DELETE FROM T WHERE ID = 2", TDbErrorKind::ForeignKey, "-530", isc_foreign_key,
+         "violation of FOREIGN KEY constraint"},
+        {"UPDATE T SET NAME = 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx' WHERE ID = 1",
+         TDbErrorKind::ValueTooLong, "-802", isc_arith_except, "string right truncation"},
     };
+    db->Exec("CREATE TABLE D (ID INTEGER NOT NULL PRIMARY KEY, T_ID INTEGER REFERENCES T (ID))");
+    db->Exec("INSERT INTO D VALUES (2, 2)");
     for (const Case& c : cases) {
         try {
             db->Exec(c.sql);
@@ -392,8 +400,35 @@ TEST_F(Firebird, ErrorsCarrySqlcodeGdsCodeAndTheEnginesText)
             EXPECT_EQ(e.NativeCode(), c.sqlcode) << c.sql;
             EXPECT_EQ(e.GdsCode(), c.gds) << c.sql;
             EXPECT_TRUE(e.Message().contains(c.text)) << e.what();
+            // The engine names the table of a violated constraint.
+            EXPECT_EQ(e.Table(), c.kind == TDbErrorKind::KeyViolation ? "T"
+                                 : c.kind == TDbErrorKind::ForeignKey ? "D" : "") << c.sql;
         }
     }
+    // A text too long for its parameter is refused before it reaches the engine.
+    auto q = Query("UPDATE T SET NAME = :NAME WHERE ID = 1");
+    q->ParamByName("NAME")->SetValue(QString(41, u'x'));
+    try {
+        q->ExecSQL();
+        ADD_FAILURE() << "a text longer than its column was written";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Kind(), TDbErrorKind::ValueTooLong) << e.what();
+    }
+}
+
+TEST_F(Firebird, AConnectionEndedByTheServerIsALostConnection)
+{
+    auto victim = db->OpenSecond("VICTIM");
+    victim->StartTransaction();
+    victim->Execute("UPDATE T SET NAME = 'lost' WHERE ID = 1");
+    db->Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    try {
+        victim->Execute("UPDATE T SET NAME = 'lost' WHERE ID = 2");
+        ADD_FAILURE() << "a statement ran on a connection the server ended";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Kind(), TDbErrorKind::ConnectionLost) << e.what();
+    }
+    EXPECT_EQ(db->Scalar("SELECT NAME FROM T WHERE ID = 1").toString(), "n1") << "its work is rolled back";
 }
 
 TEST_F(Firebird, AParameterMayStandWhereOnlyItsNullnessCounts)

@@ -110,6 +110,31 @@ TEST_F(ParamDialogs, OkStoresEnteredValuesAndTheHistory)
     EXPECT_TRUE(IsEmptyValue(list.GetItem(0)->GetValue()));
 }
 
+// The history keeps what the edit shows: an empty date is its mask's
+// separators, trimmed, and reads back as an empty date.
+TEST_F(ParamDialogs, AnEmptyDateIsRememberedAsItsEditShowsIt)
+{
+    const QString day = QStringLiteral("Дата документа");
+    {
+        TFAskAnyParams dialog(list, QStringLiteral("Счёт"));
+        dialog.FillRows();
+        dialog.Row(1)->Edit->SetValue(TMValue(TextToNullDate(QString())));
+        dialog.Row(1)->Entered = true;
+        dialog.done(mrOk);
+    }
+    EXPECT_EQ(StoredHistory(QStringLiteral("Счёт"), day), QStringList{QStringLiteral(".  .")});
+    EXPECT_TRUE(IsEmptyValue(list.GetItem(2)->GetValue()));
+
+    TFAskAnyParams again(list, QStringLiteral("Счёт"));
+    again.FillRows();
+    EXPECT_TRUE(IsEmptyValue(again.Row(1)->Edit->Value()));
+    EXPECT_EQ(again.Row(1)->Edit->Type(), vtDate);
+    again.Row(1)->Edit->SetValue(TMValue(TextToNullDate(QStringLiteral("03.04.2025"))));
+    again.done(mrOk);
+    EXPECT_EQ(StoredHistory(QStringLiteral("Счёт"), day), (QStringList{QStringLiteral("03.04.2025"), QStringLiteral(".  .")}));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+}
+
 TEST_F(ParamDialogs, HistoryErrorsAreShownWithThePrefixAndNeverStopTheDialog)
 {
     store.Settings.Values[QStringLiteral("cfg_HRecCount")] = QStringLiteral("много");

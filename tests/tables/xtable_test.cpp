@@ -8,6 +8,8 @@
 #include "common/FieldAccess.h"
 #include "common/FmtSQL.h"
 #include "database/AliasMan.h"
+#include "database/CallRestrCond.h"
+#include "database/InterbaseStoredObject.h"
 #include "database/ServerStoredObject.h"
 #include "database/XTableRecord.h"
 #include "dataset/XTableError.h"
@@ -16,6 +18,7 @@
 #include "configbase/ConfigBase.h"
 #include "database/Logon.h"
 #include "database/ServerError.h"
+#include "database/ServerErrorView.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "tables/DataSetUtils.h"
@@ -28,6 +31,8 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -781,3 +786,186 @@ TEST_F(XTable_, ServicesAnswerForTheDataSet)
 }
 
 }  // namespace
+
+// Field names in mixed case are created quoted, so every statement that
+// names them must quote them alike: key, indexes, generator trigger, copy,
+// structure check, and the data set's own reading and writing.
+TEST_F(XTable_, MixedCaseFieldNamesRoundTrip)
+{
+    TTblInfo goods;
+    goods.Alias = goods.TableName = QStringLiteral("GOODS");
+    goods.DbAlias = QStringLiteral("XTDB");
+    goods.ServerType = stInterbase;
+    struct Field {
+        const char* Name;
+        uint8_t Type, SubType;
+        int Length;
+    };
+    for (const Field& d : {Field{"Id", 0, 15, 0}, Field{"Name", 1, 33, 20}, Field{"qty", 0, 11, 0}}) {
+        TTblField* f = goods.Fields.Add();
+        f->Alias = f->FieldName = QString::fromUtf8(d.Name);
+        f->FieldType = d.Type;
+        f->SubType = d.SubType;
+        f->Length = d.Length;
+    }
+    auto index = [&goods](const char* name, const char* fields, bool primary, bool unique) {
+        TTblIndex* i = goods.Indexes.Add();
+        i->IndexName = QString::fromUtf8(name);
+        i->KeyFields = QString::fromUtf8(fields);
+        i->Primary = primary;
+        i->Unique = unique;
+    };
+    index("PK_GOODS", "Id", true, true);
+    index("IX_GOODS_NAME", "Name;qty", false, true);
+
+    TInterbaseStoredObject object(&goods, false);
+    object.SetInitModes(0x422);
+    ASSERT_TRUE(object.CreateTable(true, true, true, 1));
+    EXPECT_TRUE(object.ObjectExists("PK_GOODS", okConstraint));
+    EXPECT_TRUE(object.ObjectExists("IX_GOODS_NAME", okIndex));
+    EXPECT_TRUE(object.ObjectExists("GOODS_GEN", okSequence));
+    EXPECT_TRUE(object.ObjectExists("GOODS_ATRG", okTrigger));
+    QStringList differences{QStringLiteral("old")};
+    EXPECT_FALSE(object.CompareStructure(&differences, TCallRestrCond(), true));
+    EXPECT_EQ(differences, QStringList());
+
+    // The data set reads and writes the table; the trigger draws the key.
+    TXTable t;
+    t.SetTblInfo(&goods);
+    t.Open();
+    t.Append();
+    t.FieldByName("Name")->SetValue("гвоздь");
+    t.FieldByName("qty")->SetValue(5);
+    EXPECT_TRUE(t.PostOrCheck());
+    t.Append();
+    t.FieldByName("Name")->SetValue("шуруп");
+    EXPECT_TRUE(t.PostOrCheck());
+    t.Close();
+    t.Open();
+    EXPECT_EQ(Column(t, "Name"), (QStringList{"гвоздь", "шуруп"}));
+    EXPECT_EQ(Column(t, "Id"), (QStringList{"1", "2"}));
+    ASSERT_TRUE(t.Locate("Id", {1}));
+    t.Edit();
+    t.FieldByName("qty")->SetValue(7);
+    EXPECT_TRUE(t.PostOrCheck());
+    EXPECT_EQ(Db.Scalar(R"(SELECT "qty" FROM GOODS WHERE "Id" = 1)").toInt(), 7);
+    ASSERT_TRUE(t.Locate("Id", {2}));
+    t.ApplyRecord(ukDelete, false);
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM GOODS").toInt(), 1);
+    t.Close();
+
+    // Indexes made again, the key's index included, and a copy with its
+    // own generator and trigger.
+    for (int i = 0; i < goods.Indexes.Count(); ++i)
+        EXPECT_TRUE(object.DropIndex(goods.Indexes.GetItem(i)));
+    EXPECT_FALSE(object.ObjectExists("PK_GOODS", okConstraint));
+    EXPECT_TRUE(object.CreateIndexes(false, true, false));
+    EXPECT_TRUE(object.ObjectExists("PK_GOODS", okConstraint));
+    EXPECT_TRUE(object.ObjectExists("IX_GOODS_NAME", okIndex));
+    EXPECT_TRUE(object.DropAutoIncTrigger());
+    EXPECT_TRUE(object.CreateAutoIncTrigger(QString()));
+    ASSERT_TRUE(object.CreateTableCopy("GOODS_COPY", true));
+    Db.Exec(R"(INSERT INTO GOODS_COPY ("Name") VALUES ('винт'))");
+    EXPECT_GT(Db.Scalar(R"(SELECT "Id" FROM GOODS_COPY WHERE "Name" = 'винт')").toInt(), 1);
+    Db.Exec("DELETE FROM GOODS");
+    EXPECT_TRUE(object.LoadTableByFieldMap("GOODS_COPY", "GOODS", {"Name=Name", "qty=qty"}, QString()));
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM GOODS").toInt(), 2);
+    qint64 top = 0;
+    EXPECT_TRUE(object.GetMaxAutoInc(top, "Id"));
+    EXPECT_EQ(top, Db.Scalar(R"(SELECT MAX("Id") FROM GOODS)").toLongLong());
+    EXPECT_TRUE(object.SetGeneratorValue(top + 10));
+    Db.Exec(R"(INSERT INTO GOODS ("Name") VALUES ('болт'))");
+    EXPECT_EQ(Db.Scalar(R"(SELECT "Id" FROM GOODS WHERE "Name" = 'болт')").toLongLong(), top + 10) << "the value set is the next key";
+}
+
+// What the user reads when the server refuses a record: the system's own
+// words naming the table, the engine's text among the error's entries (the
+// window's details), the kind of failure for the callers.
+TEST_F(XTable_, EverydayEngineErrorsReachTheUserInTheirOwnWords)
+{
+    Db.Exec("ALTER TABLE T ADD CONSTRAINT FK_T_PARENT FOREIGN KEY (PARENT) REFERENCES T (ID)");
+    auto other = Db.OpenSecond("OTHER");
+    struct Case {
+        const char* name;
+        std::function<void(TXTable&)> change;
+        TDbErrorKind kind;
+        QString words;
+        const char* engine;  // in the engine's text
+    } cases[] = {
+        {"held row",
+         [&](TXTable& t) {
+             other->StartTransaction();
+             other->Execute("UPDATE T SET NAME = 'held' WHERE ID = 3");
+             ASSERT_TRUE(t.Locate("ID", {3}));
+             t.Edit();
+             t.FieldByName("NAME")->SetValue("mine");
+         },
+         TDbErrorKind::LockConflict, "Запись заблокирована другим пользователем. Повторите попытку позже.",
+         "update conflicts with concurrent update"},
+        {"key taken",
+         [](TXTable& t) {
+             t.Append();
+             t.FieldByName("ID")->SetValue(2);
+         },
+         TDbErrorKind::KeyViolation, "Нарушение уникальности ключа", "violation of PRIMARY or UNIQUE KEY"},
+        {"missing master",
+         [](TXTable& t) {
+             ASSERT_TRUE(t.Locate("ID", {3}));
+             t.Edit();
+             t.FieldByName("PARENT")->SetValue(99);
+         },
+         TDbErrorKind::ForeignKey,
+         "Нарушение ссылочной целостности: нет связанной записи или на запись есть ссылки.",
+         "violation of FOREIGN KEY constraint"},
+        {"master still referenced",
+         [](TXTable& t) {
+             ASSERT_TRUE(t.Locate("ID", {2}));
+             t.ApplyRecord(ukDelete, false);
+         },
+         TDbErrorKind::ForeignKey,
+         "Нарушение ссылочной целостности: нет связанной записи или на запись есть ссылки.",
+         "violation of FOREIGN KEY constraint"},
+        {"text too long",
+         [](TXTable& t) {
+             ASSERT_TRUE(t.Locate("ID", {3}));
+             t.Edit();
+             t.FieldByName("NAME")->SetValue(QString(30, u'ж'));
+         },
+         TDbErrorKind::ValueTooLong, "Значение не помещается в поле.", "truncation"},
+        {"connection lost",
+         [&](TXTable& t) {
+             ASSERT_TRUE(t.Locate("ID", {3}));
+             t.Edit();
+             t.FieldByName("NAME")->SetValue("late");
+             Db.Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+         },
+         TDbErrorKind::ConnectionLost, "Соединение с сервером потеряно.", "shutdown"},
+    };
+    for (const Case& c : cases) {
+        TXTable t;
+        t.SetTblInfo(&Info);
+        t.Open();
+        try {
+            c.change(t);
+            if (t.State() == dsEdit || t.State() == dsInsert)
+                t.PostOrCheck();
+            ADD_FAILURE() << c.name << ": the change went through";
+        } catch (const EServerError& e) {
+            EXPECT_EQ(e.Kind(), c.kind) << c.name;
+            EXPECT_EQ(e.Message(), "Ошибка при модификации данных в таблице 'T'\nТаблица T\n" + c.words) << c.name;
+            EXPECT_EQ(e.DialogCaption, "Ошибка при модификации данных") << c.name;
+            // The server-error window shows the words; its details the engine's text.
+            TServerErrorView view;
+            ASSERT_TRUE(view.Load(&e, 0, 0));
+            EXPECT_EQ(view.MessageText, e.Message()) << c.name;
+            ASSERT_EQ(view.Entries.size(), 1) << c.name;
+            EXPECT_TRUE(view.Entries[0].Message.contains(QLatin1String(c.engine)))
+                << c.name << ": " << view.Entries[0].Message.toStdString();
+            EXPECT_FALSE(view.MessageText.contains(QLatin1String(c.engine))) << c.name;
+        }
+        if (other->InTransaction())
+            other->Rollback();
+    }
+    EXPECT_EQ(Db.Scalar("SELECT NAME || '/' || COALESCE(PARENT, 0) FROM T WHERE ID = 3").toString(), "a/1")
+        << "nothing was written";
+}

@@ -1,0 +1,30 @@
+#pragma once
+// SIGTERM (a desktop session's log-out, a service manager, a harness) ends
+// the program in order: open transactions are rolled back, every event loop,
+// modal windows' included, is left, and the program's exit status says it was
+// terminated (128 + SIGTERM). The signal handler only writes to a pipe that
+// the event loop watches. The embedded Firebird engine installs handlers of
+// its own when it is loaded, so each new connection installs ours again.
+#include <QObject>
+
+class QSocketNotifier;
+
+class TTerminationWatch : public QObject {
+    Q_OBJECT
+public:
+    // One at a time, made in the thread of the event loop.
+    TTerminationWatch();
+    ~TTerminationWatch() override;
+
+    // Whether SIGTERM has arrived.
+    static bool Requested();
+    // 128 + SIGTERM after it arrived, else the given status.
+    static int ExitStatus(int otherwise);
+    // Puts our handler back over another one (the engine's).
+    static void Reinstall();
+
+private:
+    void Terminate();
+
+    QSocketNotifier* m_notifier = nullptr;
+};
