@@ -19,7 +19,7 @@ TFileDialogPresenter& FileDialogPresenter();
 QString g_browseInitialFolder;
 
 // The window library's dialogs, or a test's.
-bool Present(TFileDialogRequest& r)
+bool PresentFileDialog(TFileDialogRequest& r)
 {
     const TFileDialogPresenter& presenter = FileDialogPresenter();
     if (!presenter)
@@ -58,7 +58,7 @@ bool RunFileDialog(TFileDialogKind kind, QWidget* owner, bool disableTasks, QStr
     r.Flags = flags | OFN_ENABLESIZING | OFN_NOCHANGEDIR | (kind == TFileDialogKind::Open ? OFN_HIDEREADONLY : 0);
 
     r.DisableTasks = disableTasks;
-    const bool ok = Present(r);
+    const bool ok = PresentFileDialog(r);
     if (ok)
         fileName = r.FileName;
     return ok;
@@ -138,7 +138,7 @@ QString BrowseForFolder(const QString& initialFolder, const QString& title)
     r.Title = title.trimmed().isEmpty() ? QStringLiteral("Выберите папку:") : title;
     r.InitialDir = ToDialogPath(g_browseInitialFolder);
     r.FileName = r.InitialDir;
-    if (!Present(r) || r.FileName.isEmpty())
+    if (!PresentFileDialog(r) || r.FileName.isEmpty())
         return QString();
     return AddTrailingBackslash(r.FileName);
 }
