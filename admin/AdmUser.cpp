@@ -151,7 +151,7 @@ bool IsUsersEntry(const E& entry, const QUuid& user)
     return !entry.IsRole() && entry.GUID == user;
 }
 
-std::unique_ptr<TAdmUser>& GlobalSlot()
+std::unique_ptr<TAdmUser>& AdmUserSlot()
 {
     static std::unique_ptr<TAdmUser> slot;
     return slot;
@@ -444,7 +444,7 @@ void TAdmUser::GetMenuItemAccess(const TCustMenuItem& item, TAcsUser& access)
 
 TAdmUser& AdmUser()
 {
-    std::unique_ptr<TAdmUser>& slot = GlobalSlot();
+    std::unique_ptr<TAdmUser>& slot = AdmUserSlot();
     if (!slot)
         slot = std::make_unique<TAdmUser>();
     return *slot;
@@ -452,7 +452,7 @@ TAdmUser& AdmUser()
 
 void FreeAdmUser()
 {
-    GlobalSlot().reset();
+    AdmUserSlot().reset();
 }
 
 // ---------------------------------------------------------------- logon

@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString kUsersPart = QStringLiteral("USERS");
+const QString kStoredUsersPart = QStringLiteral("USERS");
 const QString kDescUser = QStringLiteral("DESCUSER");
 // The system's own database account is never a user of the list.
 const QString kSystemLogin = QStringLiteral("TALVEK");
@@ -244,7 +244,7 @@ void TAdmUser::LoadUsersFromFile()
     TConfigBase base;
     OpenDatFile(base, GetUsersFileName(), {.Kind = QString(), .CheckKind = false, .ReadOnly = true});
     {
-        TCfgHandle users(base, base.OpenPart(-1, kUsersPart, false), false);
+        TCfgHandle users(base, base.OpenPart(-1, kStoredUsersPart, false), false);
         if (users.IsValid()) {
             for (const QString& name : ListChildren(base, users.Get(), false)) {
                 TCfgHandle part(base, base.OpenPart(users.Get(), name, false), false);
@@ -278,7 +278,7 @@ void TAdmUser::LoadUsersFromFile()
             }
         }
     }
-    TCfgHandle types(base, base.OpenPart(-1, kUsersPart + GetMenuFileKey(), false), false);
+    TCfgHandle types(base, base.OpenPart(-1, kStoredUsersPart + GetMenuFileKey(), false), false);
     for (const auto& user : Users) {
         if (user->UserType != utModuleUnset)
             continue;
@@ -324,8 +324,8 @@ void TAdmUser::SaveUserToFile(TDescUser& user)
         NewGuid(user.GUID);
     const QString name = UserCollection(user.GUID);
     {
-        TCfgHandle users(base, base.OpenPart(-1, kUsersPart, true), false);
-        RequireHandle(users.Get(), QStringLiteral("оглавление"), kUsersPart);
+        TCfgHandle users(base, base.OpenPart(-1, kStoredUsersPart, true), false);
+        RequireHandle(users.Get(), QStringLiteral("оглавление"), kStoredUsersPart);
         TCfgHandle part(base, base.OpenPart(users.Get(), name, true), false);
         RequireHandle(part.Get(), QStringLiteral("оглавление"), name);
         TCfgHandle coll(base, base.OpenCollection(part.Get(), kDescUser, true), true);
@@ -339,7 +339,7 @@ void TAdmUser::SaveUserToFile(TDescUser& user)
         p.WStr(upBanned, user.BannedModules);
         p.WStr(upADIdent, user.ADIdent);
     }
-    const QString typesName = kUsersPart + GetMenuFileKey();
+    const QString typesName = kStoredUsersPart + GetMenuFileKey();
     TCfgHandle types(base, base.OpenPart(-1, typesName, true), false);
     RequireHandle(types.Get(), QStringLiteral("оглавление"), typesName);
     TCfgHandle coll(base, base.OpenCollection(types.Get(), name, true), true);
@@ -490,10 +490,10 @@ void TAdmUser::DeleteUser(const QUuid& guid)
     TConfigBase base;
     OpenDatFile(base, GetUsersFileName(), {.Kind = QString(), .CheckKind = false, .ForWriting = true});
     {
-        TCfgHandle users(base, base.OpenPart(-1, kUsersPart, false), false);
+        TCfgHandle users(base, base.OpenPart(-1, kStoredUsersPart, false), false);
         if (users.IsValid())
             base.DeletePart(users.Get(), UserCollection(guid));
-        TCfgHandle types(base, base.OpenPart(-1, kUsersPart + GetMenuFileKey(), false), false);
+        TCfgHandle types(base, base.OpenPart(-1, kStoredUsersPart + GetMenuFileKey(), false), false);
         if (types.IsValid())
             base.DeleteCollection(types.Get(), UserCollection(guid));
     }

@@ -5,7 +5,7 @@
 
 namespace {
 
-std::unique_ptr<TEventLog>& GlobalSlot()
+std::unique_ptr<TEventLog>& EventLogSlot()
 {
     static std::unique_ptr<TEventLog> slot = std::make_unique<TDBEventLog>();
     return slot;
@@ -126,12 +126,12 @@ void TDBEventLog::WriteEvent(const TEvent* event)
 
 TEventLog& GlobalEventLog()
 {
-    return *GlobalSlot();
+    return *EventLogSlot();
 }
 
 void SetGlobalEventLog(std::unique_ptr<TEventLog> log)
 {
-    GlobalSlot() = log ? std::move(log) : std::make_unique<TDBEventLog>();
+    EventLogSlot() = log ? std::move(log) : std::make_unique<TDBEventLog>();
 }
 
 namespace {

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString kTypeCode = QStringLiteral("ME");
+const QString kMenuTypeCode = QStringLiteral("ME");
 const QString kMenuPart = QStringLiteral("MNUADM");
 const QString kFrame = QStringLiteral("__SUBMNU__");
 const QString kNoAction = QStringLiteral("нет действий");
@@ -44,7 +44,7 @@ bool Shown(const std::vector<TCustMenuItem*>& shown, const TCustMenuItem* item)
     return std::find(shown.begin(), shown.end(), item) != shown.end();
 }
 
-std::unique_ptr<TMenuAdmin>& GlobalSlot()
+std::unique_ptr<TMenuAdmin>& MenuAdminSlot()
 {
     static std::unique_ptr<TMenuAdmin> slot;
     return slot;
@@ -785,7 +785,7 @@ void TMenuAdmin::Load(bool reloadRights)
         for (const QString& line : Files) {
             const QString file = DatLineFile(line);
             TConfigBase base;
-            OpenDatFile(base, file, {.Kind = kTypeCode});
+            OpenDatFile(base, file, {.Kind = kMenuTypeCode});
             TCfgHandle menu(base, base.OpenPart(-1, kMenuPart, AdmUser().NewDatFile && !base.IsReadOnly()),
                             false);
             const int priority = DatLinePriority(line);
@@ -829,7 +829,7 @@ void TMenuAdmin::Save()
         targets << file;
     }
     const int threshold = GetReadOnlyThreshold(UsePriorities);
-    const TDatOpenMode mode{.Kind = kTypeCode, .CheckKind = false, .Threshold = threshold};
+    const TDatOpenMode mode{.Kind = kMenuTypeCode, .CheckKind = false, .Threshold = threshold};
     // Every file must open before any is written; one opened read-only is
     // not written.
     QStringList writable;
@@ -863,7 +863,7 @@ QString TMenuAdmin::NewItemCode()
 
 TMenuAdmin& GlobalMenuAdmin()
 {
-    std::unique_ptr<TMenuAdmin>& slot = GlobalSlot();
+    std::unique_ptr<TMenuAdmin>& slot = MenuAdminSlot();
     if (!slot)
         slot = std::make_unique<TMenuAdmin>();
     return *slot;
@@ -871,5 +871,5 @@ TMenuAdmin& GlobalMenuAdmin()
 
 void FreeGlobalMenuAdmin()
 {
-    GlobalSlot().reset();
+    MenuAdminSlot().reset();
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kTypeCode = QStringLiteral("RO");
+const QString kRoleTypeCode = QStringLiteral("RO");
 const QString kRolesPart = QStringLiteral("Roles");
 
 QString RoleMessageText(int ident)
@@ -30,7 +30,7 @@ int OpenRolesPart(TCustomConfigBase& base)
     return base.OpenPart(-1, kRolesPart, !base.IsReadOnly());
 }
 
-std::unique_ptr<TRoleMan>& GlobalSlot()
+std::unique_ptr<TRoleMan>& RoleManSlot()
 {
     static std::unique_ptr<TRoleMan> slot;
     return slot;
@@ -168,13 +168,13 @@ TRoleMan::~TRoleMan() = default;
 
 void TRoleMan::OpenFile(TConfigBase& base, bool forWriting)
 {
-    OpenDatFile(base, FileName, {.Kind = kTypeCode, .CheckKind = false, .Create = true, .ForWriting = forWriting});
+    OpenDatFile(base, FileName, {.Kind = kRoleTypeCode, .CheckKind = false, .Create = true, .ForWriting = forWriting});
 }
 
 void TRoleMan::Load()
 {
     TConfigBase base;
-    OpenDatFile(base, FileName, {.Kind = kTypeCode, .Create = true});
+    OpenDatFile(base, FileName, {.Kind = kRoleTypeCode, .Create = true});
     const bool readOnly = base.IsReadOnly();
     TCfgHandle roles(base, OpenRolesPart(base), false);
 
@@ -376,7 +376,7 @@ void AddListRole(QListWidget* list, const QString& text, const TRoleItemPtr& ite
 
 TRoleMan& GlobalRoleMan()
 {
-    std::unique_ptr<TRoleMan>& slot = GlobalSlot();
+    std::unique_ptr<TRoleMan>& slot = RoleManSlot();
     if (!slot)
         slot = std::make_unique<TRoleMan>();
     return *slot;
@@ -384,5 +384,5 @@ TRoleMan& GlobalRoleMan()
 
 void FreeGlobalRoleMan()
 {
-    GlobalSlot().reset();
+    RoleManSlot().reset();
 }

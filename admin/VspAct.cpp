@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kTypeCode = QStringLiteral("ME");
+const QString kVspActTypeCode = QStringLiteral("ME");
 
 QString PartName(const TVspActItems& list)
 {
@@ -22,7 +22,7 @@ TMenuAdmin& ConfigurationMenu()
     return paths->MenuMan ? *paths->MenuMan : GlobalMenuAdmin();
 }
 
-std::unique_ptr<TVspActItems>& GlobalSlot(bool preparatory)
+std::unique_ptr<TVspActItems>& VspActSlot(bool preparatory)
 {
     static std::unique_ptr<TVspActItems> lists[2];
     return lists[preparatory ? 1 : 0];
@@ -191,7 +191,7 @@ void LoadVspActions(TVspActItems& list)
         const QString file = DatLineFile(line);
         const int priority = DatLinePriority(line);
         TConfigBase base;
-        OpenDatFile(base, file, {.Kind = kTypeCode});
+        OpenDatFile(base, file, {.Kind = kVspActTypeCode});
         TCfgHandle part(base, base.OpenPart(-1, partName, false), false);
         if (!part.IsValid())
             continue;
@@ -270,7 +270,7 @@ void SaveVspActions(TVspActItems& list)
     }
     // Every file must open before any is written; one opened read-only is
     // not written.
-    const TDatOpenMode mode{.Kind = kTypeCode};
+    const TDatOpenMode mode{.Kind = kVspActTypeCode};
     std::vector<TTarget> writable;
     for (const TTarget& t : targets) {
         TConfigBase base;
@@ -309,7 +309,7 @@ void SaveVspActions(TVspActItems& list)
 
 TVspActItems& GlobalVspActions(bool preparatory)
 {
-    std::unique_ptr<TVspActItems>& slot = GlobalSlot(preparatory);
+    std::unique_ptr<TVspActItems>& slot = VspActSlot(preparatory);
     if (!slot)
         slot = std::make_unique<TVspActItems>(preparatory);
     return *slot;
@@ -317,6 +317,6 @@ TVspActItems& GlobalVspActions(bool preparatory)
 
 void FreeGlobalVspActions()
 {
-    GlobalSlot(true).reset();
-    GlobalSlot(false).reset();
+    VspActSlot(true).reset();
+    VspActSlot(false).reset();
 }

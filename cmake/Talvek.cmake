@@ -12,11 +12,14 @@ set(TALVEK_QT Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport)
 # Build cost: no precompiled header (the umbrella one cost more in page faults
 # than it saved in parsing), unity batches of a folder's files, and lld where
 # it is installed. scripts/build-cost measures the whole build in CPU seconds.
-option(TALVEK_UNITY "Compile each target's files in unity batches" OFF)
+option(TALVEK_UNITY "Compile each target's files in unity batches" ON)
 set(TALVEK_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
 if(TALVEK_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TALVEK_UNITY_BATCH})
+  # A test fixture in a file's anonymous namespace is no fault once the file
+  # is compiled as part of a batch.
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endif()
 
 include(CheckLinkerFlag)

@@ -26,7 +26,7 @@ int& LastFilterIndex()
 }
 
 // The window library's dialogs, or a test's.
-bool Present(TFileDialogRequest& r)
+bool PresentFileDialog(TFileDialogRequest& r)
 {
     const TFileDialogPresenter& presenter = FileDialogPresenter();
     if (!presenter)
@@ -76,7 +76,7 @@ bool RunFileDialog(TFileDialogKind kind, QWidget* owner, bool disableTasks, QStr
     r.Flags = flags | OFN_ENABLESIZING | OFN_NOCHANGEDIR | (kind == TFileDialogKind::Open ? OFN_HIDEREADONLY : 0);
 
     r.DisableTasks = disableTasks;
-    const bool ok = Present(r);
+    const bool ok = PresentFileDialog(r);
     if (ok) {
         fileName = r.FileName;
         LastFilterIndex() = r.FilterIndex;
@@ -163,7 +163,7 @@ QString BrowseForFolder(const QString& initialFolder, const QString& title)
     r.Title = title.trimmed().isEmpty() ? QStringLiteral("Выберите папку:") : title;
     r.InitialDir = ToDialogPath(g_browseInitialFolder);
     r.FileName = r.InitialDir;
-    if (!Present(r) || r.FileName.isEmpty())
+    if (!PresentFileDialog(r) || r.FileName.isEmpty())
         return QString();
     return AddTrailingBackslash(r.FileName);
 }

@@ -38,7 +38,7 @@ int UnattendedAnswer(quint16 flags)
     }
 }
 
-int Present(const TMessageBoxRequest& request)
+int PresentMessageBox(const TMessageBoxRequest& request)
 {
     if (HoldParallelBox(request))
         return UnattendedAnswer(request.flags);
@@ -80,7 +80,7 @@ int ShowMessageBox(const QString& text, const QString& caption, quint16 flags)
     request.caption = ResolveCaption(caption);
     request.text = text;
     request.flags = flags | MB_TASKMODAL;
-    return Present(request);
+    return PresentMessageBox(request);
 }
 
 int ShowOwnedMessageBox(QWidget* owner, const QString& text, const QString& caption, quint16 flags)
@@ -91,7 +91,7 @@ int ShowOwnedMessageBox(QWidget* owner, const QString& text, const QString& capt
     request.caption = ResolveCaption(caption);
     request.text = text;
     request.flags = flags | MB_TASKMODAL;
-    return Present(request);
+    return PresentMessageBox(request);
 }
 
 int AskQuestion(const QString& text, const QString& caption, const QString& buttons,
@@ -142,5 +142,5 @@ int ShowMessageBoxRequest(TMessageBoxRequest request)
 {
     request.caption = ResolveCaption(request.caption);
     request.flags |= MB_TASKMODAL;
-    return Present(request);
+    return PresentMessageBox(request);
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool IsAutoInc(const TTblField& f) { return f.FieldType == 0 && f.SubType == 15; }
+bool IsAutoIncField(const TTblField& f) { return f.FieldType == 0 && f.SubType == 15; }
 
 // Aliases become parameter and column names: only plain names will do.
 const QString& CheckedAlias(const TTblField& f, const TTblInfoBase& info)
@@ -73,7 +73,7 @@ std::unique_ptr<TKUpdateSQL> TTableQuery::BuildUpdateSql(TTableQuery* query, con
         if (TblFieldKind(f) != 0)
             continue;
         const QString& alias = CheckedAlias(f, info);
-        if (IsAutoInc(f)) {
+        if (IsAutoIncField(f)) {
             query->m_autoIncColumn = f.FieldName;
             query->m_autoIncAlias = alias;
             continue;

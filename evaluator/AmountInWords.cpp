@@ -326,22 +326,22 @@ Currency AmountArg(const A& a)
     return Currency::FromDouble(a.GetArg(0).AsFloat());
 }
 
-bool Given(const A& a, int i)
+bool ArgGiven(const A& a, int i)
 {
     return i < a.Count() && !a.GetArg(i).IsOmitted();
 }
 
 QString TextOr(const A& a, int i)
 {
-    return Given(a, i) ? a.GetArg(i).AsString() : QString();
+    return ArgGiven(a, i) ? a.GetArg(i).AsString() : QString();
 }
 
 int IntOr(const A& a, int i, int otherwise)
 {
-    return Given(a, i) ? TruncToInt(a.GetArg(i).AsFloat()) : otherwise;
+    return ArgGiven(a, i) ? TruncToInt(a.GetArg(i).AsFloat()) : otherwise;
 }
 
-R& SetText(R& r, const QString& text)
+R& SetWordsText(R& r, const QString& text)
 {
     r = Calc_Value(Number_Value(text));
     return r;
@@ -367,45 +367,45 @@ const std::vector<TWordFunction>& WordFunctions()
     static const TWordArg Dat{evDate, nullptr};
     static const std::vector<TWordFunction> list = {
         {u"SUM_PROPIS", u"СУММА_ПРОПИСЬЮ", {Num}, u"Сумма прописью",
-         [](R& r, A& a) -> R& { return SetText(r, AmountInWords(AmountArg(a), QStringLiteral("0"), false, 0, {}, {})); }},
+         [](R& r, A& a) -> R& { return SetWordsText(r, AmountInWords(AmountArg(a), QStringLiteral("0"), false, 0, {}, {})); }},
         {u"PROPIS", u"ПРОПИСЬ", {Num, {evText, u""}, {evNumber, u"0"}, {evLogical, u"1"}},
          u"Сумма прописью (расширенная)",
          [](R& r, A& a) -> R& {
-             const bool capital = Given(a, 3) ? a.GetArg(3).AsBool() : true;
-             return SetText(r, AmountInWords(AmountArg(a), QStringLiteral("0"), capital, IntOr(a, 2, 0), TextOr(a, 1),
+             const bool capital = ArgGiven(a, 3) ? a.GetArg(3).AsBool() : true;
+             return SetWordsText(r, AmountInWords(AmountArg(a), QStringLiteral("0"), capital, IntOr(a, 2, 0), TextOr(a, 1),
                                              {}));
          }},
         {u"RUB_KOP", u"РУБ_КОП", {Num, {evText, u""}, {evNumber, u"0"}}, u"Сумма рублей и копеек (расширенная)",
-         [](R& r, A& a) -> R& { return SetText(r, AmountWithCurrency(AmountArg(a), IntOr(a, 2, 0), TextOr(a, 1))); }},
+         [](R& r, A& a) -> R& { return SetWordsText(r, AmountWithCurrency(AmountArg(a), IntOr(a, 2, 0), TextOr(a, 1))); }},
         {u"SUM_RUB_KOP", u"СУММА_РУБ_КОП", {Num}, u"Сумма с обозначением рублей и копеек",
-         [](R& r, A& a) -> R& { return SetText(r, AmountWithCurrency(AmountArg(a), 0, {})); }},
+         [](R& r, A& a) -> R& { return SetWordsText(r, AmountWithCurrency(AmountArg(a), 0, {})); }},
         {u"SUM_PROPIS_ENG", u"СУММА_ПРОПИСЬЮ_АНГ", {Num}, u"Сумма прописью (по-английски)",
          [](R& r, A& a) -> R& {
-             return SetText(r, AmountInWords(AmountArg(a), QStringLiteral("0"), false, awEnglish, {}, {}));
+             return SetWordsText(r, AmountInWords(AmountArg(a), QStringLiteral("0"), false, awEnglish, {}, {}));
          }},
         {u"SUM_RUB_KOP_ENG", u"СУММА_РУБ_КОП_АНГ", {Num}, u"Сумма с обозначением рублей и копеек (по-английски)",
-         [](R& r, A& a) -> R& { return SetText(r, AmountWithCurrency(AmountArg(a), acEnglish, {})); }},
+         [](R& r, A& a) -> R& { return SetWordsText(r, AmountWithCurrency(AmountArg(a), acEnglish, {})); }},
         {u"FULL_DATE", u"ДАТА_СТРОКОЙ", {Dat}, u"Дата прописью",
-         [](R& r, A& a) -> R& { return SetText(r, DateInWords(a.GetArg(0).AsDate(), QString(), 0)); }},
+         [](R& r, A& a) -> R& { return SetWordsText(r, DateInWords(a.GetArg(0).AsDate(), QString(), 0)); }},
         {u"FULL_MONTH", u"МЕСЯЦ_СТРОКОЙ", {Txt}, u"Месяц прописью",
-         [](R& r, A& a) -> R& { return SetText(r, MonthInWords(a.GetArg(0).AsString(), 0)); }},
+         [](R& r, A& a) -> R& { return SetWordsText(r, MonthInWords(a.GetArg(0).AsString(), 0)); }},
         {u"FULL_DATE_ENG", u"ДАТА_СТРОКОЙ_АНГ", {Dat}, u"Дата прописью (английский)",
          [](R& r, A& a) -> R& {
-             return SetText(r, DateInWords(a.GetArg(0).AsDate(), QString(), dwEnglish | dwNoYearWord));
+             return SetWordsText(r, DateInWords(a.GetArg(0).AsDate(), QString(), dwEnglish | dwNoYearWord));
          }},
         {u"FULL_MONTH_ENG", u"МЕСЯЦ_СТРОКОЙ_АНГ", {Txt}, u"Месяц прописью (английский)",
-         [](R& r, A& a) -> R& { return SetText(r, MonthInWords(a.GetArg(0).AsString(), dwEnglish | dwNoYearWord)); }},
+         [](R& r, A& a) -> R& { return SetWordsText(r, MonthInWords(a.GetArg(0).AsString(), dwEnglish | dwNoYearWord)); }},
         {u"NUM_PROPIS_ENG", u"ЧИСЛО_ПРОПИСЬЮ_АНГ", {Num, Txt}, u"Число прописью (по-английски)",
          [](R& r, A& a) -> R& {
-             return SetText(r, AmountInWords(AmountArg(a), a.GetArg(1).AsString(), false, awEnglish, {}, {}));
+             return SetWordsText(r, AmountInWords(AmountArg(a), a.GetArg(1).AsString(), false, awEnglish, {}, {}));
          }},
         {u"NUM_PROPIS", u"ЧИСЛО_ПРОПИСЬЮ", {Num, Txt}, u"Число прописью",
          [](R& r, A& a) -> R& {
-             return SetText(r, AmountInWords(AmountArg(a), a.GetArg(1).AsString(), false, 0, {}, {}));
+             return SetWordsText(r, AmountInWords(AmountArg(a), a.GetArg(1).AsString(), false, 0, {}, {}));
          }},
         {u"DAY_PROPIS", u"ДЕНЬ_ПРОПИСЬЮ", {Num, Txt, Txt, Txt}, u"День месяца прописью",
          [](R& r, A& a) -> R& {
-             return SetText(r, DayInWords(TruncToInt(a.GetArg(0).AsFloat()), a.GetArg(1).AsString(),
+             return SetWordsText(r, DayInWords(TruncToInt(a.GetArg(0).AsFloat()), a.GetArg(1).AsString(),
                                           a.GetArg(2).AsString(), a.GetArg(3).AsString()));
          }},
     };

@@ -327,7 +327,7 @@ void TEvaluate::ParseEmpty(Number_Value& value, const QString& written)
     if (!(m_flags & efLenient) && type != evNumber && type != evText && type != evDate)
         throw TEvError(1028, arg.GetPosition(), this);
     FlushValue(arg);
-    EmitNamedItem(written, evLogical, 1, pkEmpty);
+    EmitNamedItem(written, evLogical, 1, pkEmptyItem);
     NextToken();
     EmittedOperand(value, evLogical);
 }

@@ -6,7 +6,7 @@
 #include "common/TextUtils.h"
 
 namespace {
-const QString kFailure = QStringLiteral("Сбой при вычислении выражения");
+const QString kRunFailure = QStringLiteral("Сбой при вычислении выражения");
 
 Calc_Value LogicalValue(bool value)
 {
@@ -62,7 +62,7 @@ TEvError TEvaluate::Execute(TPolList& program)
         return TEvError(e.Message(), -1, -1, QString());
     } catch (...) {
         m_stack.erase(m_stack.begin() + std::ptrdiff_t(std::min(base, m_stack.size())), m_stack.end());
-        return TEvError(kFailure, -1, -1, QString());
+        return TEvError(kRunFailure, -1, -1, QString());
     }
 }
 
@@ -114,7 +114,7 @@ void TEvaluate::RunProgram(TPolList& program)
             operand = ApplyOperation(item.Kind, noOperand, operand);
             break;
         }
-        case pkEmpty: {
+        case pkEmptyItem: {
             m_name = item.Name;
             const Calc_Value x = pop();
             bool empty = false;
@@ -149,7 +149,7 @@ void TEvaluate::RunProgram(TPolList& program)
         }
         case pkIifBranch: {
             if (i + 2 >= count || !item.SubProgram || !program.Items(i + 1)->SubProgram)
-                throw TEvError(kFailure, -1, -1, QString());
+                throw TEvError(kRunFailure, -1, -1, QString());
             TPolItem& other = *program.Items(i + 1);
             m_name = program.Items(i + 2)->Name;
             const Calc_Value condition = pop();
@@ -168,7 +168,7 @@ void TEvaluate::RunProgram(TPolList& program)
             RunCall(item);
             break;
         default:
-            throw TEvError(kFailure, -1, -1, QString());
+            throw TEvError(kRunFailure, -1, -1, QString());
         }
     }
 }

@@ -16,7 +16,7 @@ enum TPolItemKind : quint8 {
     pkCall = 8,
     pkLateCall = 9,  // late-bound call written without parentheses
     pkIifMarker = 20,
-    pkEmpty = 21,
+    pkEmptyItem = 21,
     pkIifBranch = 22,
     pkMin = 23,
     pkMax = 24,

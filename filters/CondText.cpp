@@ -15,7 +15,7 @@ namespace {
 
 const QString kOr = QStringLiteral(" OR ");
 
-QString TrimRightBlanks(const QString& text)
+QString TrimBlanksRight(const QString& text)
 {
     qsizetype end = text.size();
     while (end > 0 && text[end - 1] == u' ')
@@ -161,7 +161,7 @@ private:
         const QString raw = TValueItem::Text(value.Value);
         QString v;
         if (op == coBeginsWith) {
-            v = TrimRightBlanks(raw.toUpper());
+            v = TrimBlanksRight(raw.toUpper());
             if (v.isEmpty())
                 v = raw.toUpper();
         } else {
@@ -193,8 +193,8 @@ private:
     {
         const bool hasFrom = !value.Value.IsNull();
         const bool hasTo = !value.RangeEnd.IsNull();
-        const QString from = TrimRightBlanks(TValueItem::Text(value.Value).toUpper());
-        const QString to = TrimRightBlanks(TValueItem::Text(value.RangeEnd).toUpper());
+        const QString from = TrimBlanksRight(TValueItem::Text(value.Value).toUpper());
+        const QString to = TrimBlanksRight(TValueItem::Text(value.RangeEnd).toUpper());
         const QString field = (from.startsWith(u' ') || to.startsWith(u' '))
                                   ? QStringLiteral("UPPER(") + m_field + u')'
                                   : Upper();

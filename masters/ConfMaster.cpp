@@ -1,4 +1,5 @@
 #include "masters/ConfMaster.h"
+#include "masters/MasterTexts.h"
 
 #include "masters/CfgItemsAccess.h"
 #include "masters/MasterRegistration.h"
@@ -17,16 +18,6 @@
 namespace {
 
 const QString FormPrefix = QStringLiteral("Табл. форма - ");
-
-QString YesNo(bool value)
-{
-    return value ? QStringLiteral("Да") : QStringLiteral("Нет");
-}
-
-QString Num(qint64 value)
-{
-    return QString::number(value);
-}
 
 TConfigTFInfo* InfoOfNode(TUpgradeNode* node)
 {

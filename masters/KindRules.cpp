@@ -1,21 +1,11 @@
 #include "masters/KindRules.h"
+#include "masters/MasterTexts.h"
 
 #include "workbench/NodeFlags.h"
 #include "workbench/UpgradeTree.h"
 #include "workbench/Workbench.h"
 
 namespace {
-
-const QString& ParentText(const TUpgradeNode* n)
-{
-    static const QString empty;
-    return n && n->Parent() ? n->Parent()->Text() : empty;
-}
-
-const QString& GrandparentText(const TUpgradeNode* n)
-{
-    return ParentText(n ? n->Parent() : nullptr);
-}
 
 bool IsOneOf(const QString& text, std::initializer_list<const char16_t*> captions)
 {

@@ -45,9 +45,9 @@ void CopyProperty(TLFun& to, const TLFun& from, int position)
     }
 }
 
-const QString Columns = QStringLiteral("SELECT FUNC_NO, FIELD_N, NPP, FUNC, COMMNT, TBLALIAS FROM ");
+const QString FunColumns = QStringLiteral("SELECT FUNC_NO, FIELD_N, NPP, FUNC, COMMNT, TBLALIAS FROM ");
 
-QString PlaceCondition(const TLFun& f)
+QString FunPlaceCondition(const TLFun& f)
 {
     return QStringLiteral(" WHERE FIELD_N = ") + SqlText(f.Field) + QStringLiteral(" AND NPP = ") +
            QString::number(f.Number) + QStringLiteral(" AND TBLALIAS=") + SqlText(f.TableAlias);
@@ -126,22 +126,22 @@ QString TLFunMaster::NullAliasSql(const QString& table)
 
 QString TLFunMaster::LoadSql(const QString& table)
 {
-    return Columns + table + QStringLiteral(" ORDER BY TBLALIAS, FIELD_N, NPP");
+    return FunColumns + table + QStringLiteral(" ORDER BY TBLALIAS, FIELD_N, NPP");
 }
 
 QString TLFunMaster::SelectPlaceSql(const QString& table, const TLFun& fun)
 {
-    return Columns + table + PlaceCondition(fun);
+    return FunColumns + table + FunPlaceCondition(fun);
 }
 
 QString TLFunMaster::SelectKeySql(const QString& table, const QString& key)
 {
-    return Columns + table + QStringLiteral(" WHERE FUNC_NO = ") + SqlText(key);
+    return FunColumns + table + QStringLiteral(" WHERE FUNC_NO = ") + SqlText(key);
 }
 
 QString TLFunMaster::DeletePlaceSql(const QString& table, const TLFun& fun)
 {
-    return QStringLiteral("DELETE FROM ") + table + PlaceCondition(fun);
+    return QStringLiteral("DELETE FROM ") + table + FunPlaceCondition(fun);
 }
 
 QString TLFunMaster::InsertSql(const QString& table, const TLFun& f)

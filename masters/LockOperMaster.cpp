@@ -1,7 +1,7 @@
 #include "masters/LockOperMaster.h"
 
 namespace {
-QString Params(const TVersionTables& t) { return t.Named(QStringLiteral("LOCKOPRM")); }
+QString OperParams(const TVersionTables& t) { return t.Named(QStringLiteral("LOCKOPRM")); }
 
 class TLockOperMaster final : public TLockMaster {
 public:
@@ -41,7 +41,7 @@ TLockOperMaster::TLockOperMaster()
 QString TLockOperMaster::LoadSql(const TVersionTables& t) const
 {
     return QStringLiteral("Select a1.OPERCODE, a1.OPERNAME, a1.SUBCODE, a2.PRMCODE, a2.PRMNAME From ") + t.Chosen +
-           QStringLiteral(" a1 Left Join ") + Params(t) +
+           QStringLiteral(" a1 Left Join ") + OperParams(t) +
            QStringLiteral(" a2 On a1.OPERCODE = a2.OPERCODE Order By a1.OPERCODE, a2.PRMCODE");
 }
 
@@ -54,13 +54,13 @@ QString TLockOperMaster::InsertObjectSql(const TVersionTables& t, const TLockObj
 QString TLockOperMaster::InsertElementSql(const TVersionTables& t, const QString& objectCode,
                                           const TLockElement& e) const
 {
-    return QStringLiteral("Insert Into ") + Params(t) + QStringLiteral(" (OPERCODE, PRMCODE, PRMNAME) Values (") +
+    return QStringLiteral("Insert Into ") + OperParams(t) + QStringLiteral(" (OPERCODE, PRMCODE, PRMNAME) Values (") +
            SqlText(objectCode) + QLatin1Char(',') + SqlText(e.Code()) + QLatin1Char(',') + SqlText(e.Name()) + QLatin1Char(')');
 }
 
 QString TLockOperMaster::DeleteElementsSql(const TVersionTables& t, const QString& objectCode) const
 {
-    return QStringLiteral("Delete From ") + Params(t) + QStringLiteral(" Where OPERCODE = ") + SqlText(objectCode);
+    return QStringLiteral("Delete From ") + OperParams(t) + QStringLiteral(" Where OPERCODE = ") + SqlText(objectCode);
 }
 
 QString TLockOperMaster::UpdateObjectSql(const TVersionTables& t, const TLockObject& o) const
@@ -80,7 +80,7 @@ QString TLockOperMaster::UpdateObjectFieldSql(const TVersionTables& t, const TLo
 QString TLockOperMaster::UpdateElementSql(const TVersionTables& t, const QString& objectCode,
                                           const TLockElement& e) const
 {
-    return QStringLiteral("Update ") + Params(t) + QStringLiteral(" Set PRMNAME = ") + SqlText(e.Name()) +
+    return QStringLiteral("Update ") + OperParams(t) + QStringLiteral(" Set PRMNAME = ") + SqlText(e.Name()) +
            QStringLiteral(" Where OPERCODE = ") + SqlText(objectCode) + QStringLiteral(" And  PRMCODE = ") +
            SqlText(e.Code());
 }
@@ -104,7 +104,7 @@ QStringList TLockOperMaster::DeleteObjectSql(const TVersionTables& t, const TLoc
 QString TLockOperMaster::DeleteElementSql(const TVersionTables& t, const QString& objectCode,
                                           const TLockElement& e) const
 {
-    return QStringLiteral("Delete From ") + Params(t) + QStringLiteral(" Where OPERCODE = ") + SqlText(objectCode) +
+    return QStringLiteral("Delete From ") + OperParams(t) + QStringLiteral(" Where OPERCODE = ") + SqlText(objectCode) +
            QStringLiteral(" And  PRMCODE = ") + SqlText(e.Code());
 }
 

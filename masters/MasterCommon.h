@@ -1,5 +1,5 @@
 #pragma once
-// What the query and business-procedure masters share: the error of
+// What several masters share: the error of
 // unreadable configuration paths and the writing of a description whose
 // stored name changed (the change stamp comes from masters/ChangeStamp.h).
 #include "masters/ChangeStamp.h"

@@ -1,4 +1,6 @@
 #include "masters/MenuMaster.h"
+#include "masters/MasterCommon.h"
+#include "masters/MasterTexts.h"
 
 #include "masters/ObjectNodes.h"
 #include "workbench/DisplayTexts.h"
@@ -23,12 +25,6 @@ namespace {
 const QString Separator = QStringLiteral("-");
 const QString NoAction = QStringLiteral("нет действий");
 
-// The configuration's DAT paths could not be read.
-class EDatPathsUnread : public EVersionNotLoaded {
-public:
-    EDatPathsUnread() : EVersionNotLoaded(QStringLiteral("Не удалось прочитать пути к dat-файлам.")) {}
-};
-
 TCustMenuItem* ItemOfNode(TUpgradeNode* node)
 {
     TUpgradeNode* o = GetObjectNode(node);
@@ -43,11 +39,6 @@ QString MenuKey(const TCustMenuItem& item)
     if (t == NoAction)
         return t + QLatin1Char(':') + item.Caption + QLatin1Char(':') + MenuParentPath(&item);
     return t + QLatin1Char(':') + MenuParentPath(&item);
-}
-
-QString YesNo(bool value)
-{
-    return value ? QStringLiteral("Да") : QStringLiteral("Нет");
 }
 
 QString PanelText(int panel)

@@ -15,9 +15,9 @@
 
 namespace {
 
-const QString Separator = QStringLiteral("-");
+const QString MenuSeparator = QStringLiteral("-");
 
-TCustMenuItem* ItemOf(TUpgradeNode* node)
+TCustMenuItem* MenuItemOf(TUpgradeNode* node)
 {
     return node ? static_cast<TCustMenuItem*>(node->Data()) : nullptr;
 }
@@ -153,7 +153,7 @@ TUpgradeNode* TMenuMaster::FindNewMenuNode(TWorkbench& wb, const TCustMenuItem* 
         return nullptr;
     for (int i = 0; i < wb.tvNew->RootCount(); ++i) {
         TUpgradeNode* n = wb.tvNew->Root(i);
-        if (const TCustMenuItem* x = ItemOf(n); x && x->Code == item->Code)
+        if (const TCustMenuItem* x = MenuItemOf(n); x && x->Code == item->Code)
             return n;
     }
     return nullptr;
@@ -162,7 +162,7 @@ TUpgradeNode* TMenuMaster::FindNewMenuNode(TWorkbench& wb, const TCustMenuItem* 
 TCustMenuItem* TMenuMaster::FindPrecedingCounterpart(TWorkbench& wb, TUpgradeNode* curItemNode)
 {
     TUpgradeNode* newNode = wb.FindCorrespondingNode(wb.tvNew, curItemNode);
-    const TCustMenuItem* n = ItemOf(newNode);
+    const TCustMenuItem* n = MenuItemOf(newNode);
     if (!n || !n->Level())
         return nullptr;
     const TCustMenuItems* level = n->Level();
@@ -172,7 +172,7 @@ TCustMenuItem* TMenuMaster::FindPrecedingCounterpart(TWorkbench& wb, TUpgradeNod
         if (!node)
             continue;
         TUpgradeNode* counterpart = wb.FindCorrespondingNode(wb.tvCur, node);
-        if (TCustMenuItem* c = ItemOf(counterpart); c && MenuParentPath(c) == path)
+        if (TCustMenuItem* c = MenuItemOf(counterpart); c && MenuParentPath(c) == path)
             return c;
     }
     return nullptr;
@@ -193,7 +193,7 @@ std::optional<bool> TMenuMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
 {
     if (node->Level() != 0)
         return true;
-    auto* source = ItemOf(node);
+    auto* source = MenuItemOf(node);
     if (!source || !m_curMenu)
         return false;
     TUndo undo;
@@ -214,7 +214,7 @@ std::optional<bool> TMenuMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
             }
             m_nested = true;
         }
-        TCustMenuItem* destination = ItemOf(wb.FindCorrespondingNode(wb.tvCur, parentNode));
+        TCustMenuItem* destination = MenuItemOf(wb.FindCorrespondingNode(wb.tvCur, parentNode));
         if (!destination)
             return false;
         undo.KeepItem(destination);
@@ -256,8 +256,8 @@ std::optional<bool> TMenuMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
 
 void TMenuMaster::PlaceAfterPrecedingItem(TWorkbench& wb, TUpgradeNode* newLine, TUpgradeNode* curLine)
 {
-    const TCustMenuItem* n = ItemOf(newLine->Parent());
-    TCustMenuItem* i = ItemOf(curLine->Parent());
+    const TCustMenuItem* n = MenuItemOf(newLine->Parent());
+    TCustMenuItem* i = MenuItemOf(curLine->Parent());
     if (!n || !i || !n->Level() || !i->Level())
         return;
     const TCustMenuItems* nl = n->Level();
@@ -271,7 +271,7 @@ void TMenuMaster::PlaceAfterPrecedingItem(TWorkbench& wb, TUpgradeNode* newLine,
     }
     const TCustMenuItem* p = nullptr;
     for (int j = nIndex - 1; j >= 0 && !p; --j)
-        if (nl->GetItem(j)->Caption != Separator)
+        if (nl->GetItem(j)->Caption != MenuSeparator)
             p = nl->GetItem(j);
     int target = -1;
     if (p) {
@@ -281,7 +281,7 @@ void TMenuMaster::PlaceAfterPrecedingItem(TWorkbench& wb, TUpgradeNode* newLine,
                 pNode = wb.tvNew->Root(r);
         if (!pNode)
             return;
-        if (TCustMenuItem* c = ItemOf(wb.FindCorrespondingNode(wb.tvCur, pNode)))
+        if (TCustMenuItem* c = MenuItemOf(wb.FindCorrespondingNode(wb.tvCur, pNode)))
             if (il->FindByCode(c->Code.trimmed()))
                 target = il->IndexOf(c);
     }
@@ -295,14 +295,14 @@ void TMenuMaster::PlaceAfterPrecedingItem(TWorkbench& wb, TUpgradeNode* newLine,
 bool TMenuMaster::MoveMenuItemToParent(TWorkbench& wb, TUpgradeNode* curNode, TUpgradeNode* newNode, bool keep,
                                        TUndo& undo)
 {
-    const TCustMenuItem* n = ItemOf(newNode);
-    TCustMenuItem* i = ItemOf(curNode);
+    const TCustMenuItem* n = MenuItemOf(newNode);
+    TCustMenuItem* i = MenuItemOf(curNode);
     if (!n || !i || !i->Level())
         return false;
     TCustMenuItems* destination = m_curMenu->GetItems();
     if (TCustMenuItem* owner = n->Parent()) {
         TUpgradeNode* ownerNode = FindNewMenuNode(wb, owner);
-        TCustMenuItem* counterpart = ownerNode ? ItemOf(wb.FindCorrespondingNode(wb.tvCur, ownerNode)) : nullptr;
+        TCustMenuItem* counterpart = ownerNode ? MenuItemOf(wb.FindCorrespondingNode(wb.tvCur, ownerNode)) : nullptr;
         if (!counterpart) {
             ShowMessageBox(QStringLiteral("Корректировка не может быть выполнена.\nНеобходимо предварительно "
                                           "добавить пункт\nменю \"") +
@@ -342,8 +342,8 @@ bool TMenuMaster::MoveMenuItemToParent(TWorkbench& wb, TUpgradeNode* curNode, TU
 
 void TMenuMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool& recompare)
 {
-    TCustMenuItem* n = ItemOf(newNode);
-    TCustMenuItem* i = ItemOf(curNode);
+    TCustMenuItem* n = MenuItemOf(newNode);
+    TCustMenuItem* i = MenuItemOf(curNode);
     if (i->SubItems) {
         ShowMessageBox(QStringLiteral("Родительский пункт меню не может быть заменен.\nВозможна только построчная "
                                       "замена свойств родительского пункта меню."),
@@ -392,13 +392,13 @@ void TMenuMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNo
     if (recompare && curPrevious)
         PlaceAfterPrecedingItem(wb, newPrevious, curPrevious);
     SaveOrUndo(undo);
-    CarryRightsAfterSave(n, ItemOf(curNode));
+    CarryRightsAfterSave(n, MenuItemOf(curNode));
 }
 
 void TMenuMaster::ReplaceMenuItemLine(TWorkbench& wb, TUpgradeNode* newLine, TUpgradeNode* curLine)
 {
-    const TCustMenuItem* n = ItemOf(newLine->Parent());
-    TCustMenuItem* i = ItemOf(curLine->Parent());
+    const TCustMenuItem* n = MenuItemOf(newLine->Parent());
+    TCustMenuItem* i = MenuItemOf(curLine->Parent());
     if (!n || !i)
         return;
     TUndo undo;
@@ -465,10 +465,10 @@ std::optional<bool> TMenuMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* n
         return true;
     TUpgradeNode* newObject = GetObjectNode(newNode);
     TUpgradeNode* curObject = GetObjectNode(curNode);
-    if (!ItemOf(newObject) || !ItemOf(curObject))
+    if (!MenuItemOf(newObject) || !MenuItemOf(curObject))
         return true;
-    const QString newPath = MenuParentPath(ItemOf(newObject));
-    const QString instPath = MenuParentPath(ItemOf(curObject));
+    const QString newPath = MenuParentPath(MenuItemOf(newObject));
+    const QString instPath = MenuParentPath(MenuItemOf(curObject));
     bool recompare = false;
     if (whole && curNode->Level() == 0) {
         ReplaceWhole(wb, newNode, curNode, recompare);
@@ -476,7 +476,7 @@ std::optional<bool> TMenuMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* n
         ReplaceMenuItemLine(wb, newNode, curNode);
         recompare = curNode->Index() == mlPrevious;
     }
-    const QString afterPath = MenuParentPath(ItemOf(curObject));
+    const QString afterPath = MenuParentPath(MenuItemOf(curObject));
     if (recompare) {
         RecompareAll(wb);
     } else if (newPath != instPath && newPath == afterPath) {
@@ -505,12 +505,12 @@ std::optional<bool> TMenuMaster::DeleteNodeData(TWorkbench&, TUpgradeNode* node)
 {
     if (node->Level() != 0)
         return true;
-    TCustMenuItem* i = ItemOf(node);
+    TCustMenuItem* i = MenuItemOf(node);
     if (!i || !i->Level() || !m_curMenu)
         return true;
     if (i->SubItems) {
         for (int k = 0; k < i->SubItems->Count(); ++k) {
-            if (i->SubItems->GetItem(k)->Caption != Separator) {
+            if (i->SubItems->GetItem(k)->Caption != MenuSeparator) {
                 ShowMessageBox(QStringLiteral("Удаление данного пункта меню невозможно,\nт.к. данный пункт меню "
                                               "является родительским.\nДля удаления выбранного пункта меню "
                                               "необходимо\nудалить все вызываемые из него пункты меню."),

@@ -1,4 +1,5 @@
 #include "masters/PrnMaster.h"
+#include "masters/MasterTexts.h"
 
 #include "masters/ChangeStamp.h"
 #include "masters/MasterRegistration.h"
@@ -53,14 +54,9 @@ TAnyParam* ParamOfNode(TUpgradeNode* node)
     return p ? static_cast<TAnyParam*>(p->Data()) : nullptr;
 }
 
-QString FormText(const TPrnInfo& info)
+QString PrnFormText(const TPrnInfo& info)
 {
     return info.GetAlias() + QLatin1Char(':') + info.GetCaption();
-}
-
-QString YesNo(bool value)
-{
-    return value ? QStringLiteral("Да") : QStringLiteral("Нет");
 }
 
 QString ParamCountText(const TPrnInfo& info)
@@ -68,7 +64,7 @@ QString ParamCountText(const TPrnInfo& info)
     return QStringLiteral("Параметров - ") + QString::number(info.GetParams().Count());
 }
 
-QString FileNameOf(const QString& path)
+QString PrnFileNameOf(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
 }
@@ -282,7 +278,7 @@ std::optional<bool> TPrnMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjec
 {
     AddObjectNodes(tree, objects, [&](int i) {
         auto* info = static_cast<TPrnInfo*>(objects.Object(i));
-        TUpgradeNode* node = tree.AddChild(nullptr, FormText(*info), info);
+        TUpgradeNode* node = tree.AddChild(nullptr, PrnFormText(*info), info);
         if (installed)
             node->SetState(nsNew);
         AddFormChildren(node, *info, installed);
@@ -402,7 +398,7 @@ bool TPrnMaster::AddForm(TWorkbench& wb, TUpgradeNode* node)
     auto copy = std::make_unique<TPrnInfo>();
     copy->Assign(*source);
     if (choice == 1)
-        copy->SetDocPath(FileNameOf(copy->GetDocPath()));
+        copy->SetDocPath(PrnFileNameOf(copy->GetDocPath()));
     Save(wb, *copy);
     // The installed node carries the installed copy, so that later commands
     // change and save that one, never the new version's description.
@@ -495,9 +491,9 @@ std::optional<bool> TPrnMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* ne
             RetireParams(*to);
             to->Assign(*from);
             if (choice == 1)
-                to->SetDocPath(FileNameOf(to->GetDocPath()));
+                to->SetDocPath(PrnFileNameOf(to->GetDocPath()));
             save();
-            curNode->SetText(FormText(*to));
+            curNode->SetText(PrnFormText(*to));
             tree->DeleteChildren(curNode);
             AddFormChildren(curNode, *to, false);
             break;
@@ -538,14 +534,14 @@ std::optional<bool> TPrnMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* ne
             const int choice = AskPath(wb, newNode->Text(), GetObjectNode(newNode)->Text(), false);
             if (choice < 0 || choice == 2)
                 return true;
-            to->SetDocPath(choice == 1 ? FileNameOf(from->GetDocPath()) : from->GetDocPath());
+            to->SetDocPath(choice == 1 ? PrnFileNameOf(from->GetDocPath()) : from->GetDocPath());
         } else if (!CopyFormProperty(*to, *from, position)) {
             ShowMessageBox(QStringLiteral("Нет свойства"), QString(), MB_OK);
             return true;
         }
         save();
         if (position == pfAlias || position == pfCaption)
-            curNode->Parent()->SetText(FormText(*to));
+            curNode->Parent()->SetText(PrnFormText(*to));
     } else if (curNode->Level() == 3) {
         TAnyParam* np = ParamOfNode(newNode);
         TAnyParam* cp = ParamOfNode(curNode);

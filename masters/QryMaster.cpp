@@ -17,7 +17,7 @@
 
 namespace {
 
-TQueryInfo* InfoOf(void* object)
+TQueryInfo* QryInfoOf(void* object)
 {
     return static_cast<TQueryInfo*>(object);
 }
@@ -104,8 +104,8 @@ std::optional<bool> TQryMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjec
 {
     // A query's own nodes are built when something first looks inside it.
     tree.SetChildBuilder(
-        [installed](TUpgradeNode* node) { AddPropertyNodesQry(node, InfoOf(node->Data()), installed); });
-    AddObjectNodes(tree, objects, [&](int i) { AddQueryNode(tree, InfoOf(objects.Object(i)), installed, true); });
+        [installed](TUpgradeNode* node) { AddPropertyNodesQry(node, QryInfoOf(node->Data()), installed); });
+    AddObjectNodes(tree, objects, [&](int i) { AddQueryNode(tree, QryInfoOf(objects.Object(i)), installed, true); });
     return true;
 }
 
@@ -132,7 +132,7 @@ std::optional<bool> TQryMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgra
 
 std::optional<int> TQryMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
 {
-    return CompareQueryNames(*InfoOf(newObj), *InfoOf(curObj));
+    return CompareQueryNames(*QryInfoOf(newObj), *QryInfoOf(curObj));
 }
 
 bool TQryMaster::StoredBlocksEqual(const TQueryInfo& a, const TQueryInfo& b)
@@ -151,12 +151,12 @@ bool TQryMaster::StoredBlocksEqual(const TQueryInfo& a, const TQueryInfo& b)
 
 std::optional<bool> TQryMaster::ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
 {
-    return StoredBlocksEqual(*InfoOf(newObj), *InfoOf(curObj));
+    return StoredBlocksEqual(*QryInfoOf(newObj), *QryInfoOf(curObj));
 }
 
 std::optional<QString> TQryMaster::AddText(TWorkbench&, void* newObj, const QString&)
 {
-    const TQueryInfo* info = InfoOf(newObj);
+    const TQueryInfo* info = QryInfoOf(newObj);
     return info->Group + QLatin1Char('.') + info->Alias;
 }
 
@@ -167,7 +167,7 @@ bool TQryMaster::DeleteDopObj(TWorkbench& wb)
             continue;
         for (const auto& entry : list->Items())
             if (entry.Object)
-                InfoOf(entry.Object)->FreeRawData();
+                QryInfoOf(entry.Object)->FreeRawData();
     }
     return true;
 }
@@ -219,13 +219,13 @@ bool TQryMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString&
 
 std::optional<QString> TQryMaster::GetValueSort(TWorkbench&, TObjectList& objects, int index, bool)
 {
-    const TQueryInfo* info = InfoOf(objects.Object(index));
+    const TQueryInfo* info = QryInfoOf(objects.Object(index));
     return info->Group + QLatin1Char('.') + info->Alias + QLatin1Char(';') + info->ChangedAt;
 }
 
 std::optional<QString> TQryMaster::NaimComp(TWorkbench&, const QString&, void* object)
 {
-    return object ? InfoOf(object)->Caption : QString();
+    return object ? QryInfoOf(object)->Caption : QString();
 }
 
 void TQryMaster::ApplyComparerText(TWorkbench&, TUpgradeNode* objectNode, const QString& nodeText,
@@ -249,7 +249,7 @@ void TQryMaster::ApplyComparerText(TWorkbench&, TUpgradeNode* objectNode, const 
 
 std::optional<int> TQryMaster::StoredPriority(TWorkbench&, void* object, int, bool)
 {
-    if (const TQueryInfo* info = InfoOf(object))
+    if (const TQueryInfo* info = QryInfoOf(object))
         if (TQueryItemPtr item = info->Item.lock())
             return item->Priority;
     return 0;

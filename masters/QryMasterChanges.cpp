@@ -3,6 +3,7 @@
 // installed catalogue, each written at once. The SQL text and the three
 // groups bound to it travel together unless an administrator works.
 #include "masters/QryMaster.h"
+#include "masters/MasterTexts.h"
 
 #include "workbench/CfgUpgrade.h"
 #include "workbench/ObjectList.h"
@@ -30,11 +31,6 @@ const QString& OnlyTextTail()
 bool IsAdministrator()
 {
     return UpgradeSettings && UpgradeSettings->IsSupervisor;
-}
-
-void Refuse(const QString& text)
-{
-    ShowMessageBox(text, QString(), MB_OK);
 }
 
 bool Confirm(TWorkbench& wb, const QString& text)
@@ -97,13 +93,13 @@ void RenumberMacroNodes(TUpgradeNode* group, int skip = -1)
             group->Child(i)->SetText(QStringLiteral("Параметр ") + QString::number(++n));
 }
 
-void RebuildGroup(TUpgradeNode* groupNode, TQueryInfo* info)
+void RebuildQryGroup(TUpgradeNode* groupNode, TQueryInfo* info)
 {
     groupNode->Tree()->DeleteChildren(groupNode);
     AddGroupNodesQry(groupNode, info, false);
 }
 
-QString StoredName(const TQueryInfo& info)
+QString QryStoredName(const TQueryInfo& info)
 {
     return info.StoredGroup() + QLatin1Char('.') + info.Alias;
 }
@@ -152,10 +148,10 @@ void TQryMaster::SaveQueryOfNode(TWorkbench& wb, TUpgradeNode* node)
     TQueryInfo old(*info);
     old.Assign(*m_beforeCopy);
     SaveUnderNewName(
-        StoredName(old), StoredName(*info), [&] { man->SaveQuery(*info); }, [&] { man->DeleteQuery(old); },
+        QryStoredName(old), QryStoredName(*info), [&] { man->SaveQuery(*info); }, [&] { man->DeleteQuery(old); },
         [&] { man->SaveQuery(old); });
     if (TQueryItemPtr item = info->Item.lock())
-        item->FullName = info->StoredGroup().isEmpty() ? info->Alias : StoredName(*info);
+        item->FullName = info->StoredGroup().isEmpty() ? info->Alias : QryStoredName(*info);
     m_beforeCopy->Group = info->Group;
     m_beforeCopy->Alias = info->Alias;
     // The query's node and list entry follow the new names.
@@ -195,7 +191,7 @@ bool TQryMaster::AddQuery(TWorkbench& wb, TUpgradeNode* node)
     TQueryInfo* info = item->Info.get();
     try {
         CopyDescription(*source, *info);
-        item->FullName = info->StoredGroup().isEmpty() ? info->Alias : StoredName(*info);
+        item->FullName = info->StoredGroup().isEmpty() ? info->Alias : QryStoredName(*info);
         man->SaveQuery(*info);
     } catch (...) {
         man->Items().RemoveItem(item);
@@ -316,7 +312,7 @@ bool TQryMaster::ReplaceGroup(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNod
     Touch();
     WithCollections(*QueryOfNode(newNode), *info, group, [](auto& src, auto& dst) { dst.Assign(src); });
     SaveQueryOfNode(wb, curNode);
-    RebuildGroup(curNode, info);
+    RebuildQryGroup(curNode, info);
     return true;
 }
 
@@ -343,7 +339,7 @@ void TQryMaster::ReplaceQueryText(TWorkbench& wb, TUpgradeNode* newNode, TUpgrad
             continue;
         Touch();
         WithCollections(*source, *info, group, [](auto& src, auto& dst) { dst.Assign(src); });
-        RebuildGroup(c, info);
+        RebuildQryGroup(c, info);
     }
     SaveQueryOfNode(wb, curNode);
 }

@@ -1,4 +1,5 @@
 #include "masters/QryMasterTexts.h"
+#include "masters/MasterTexts.h"
 
 #include "masters/ObjectNodes.h"
 #include "workbench/DisplayTexts.h"
@@ -14,16 +15,6 @@
 
 namespace {
 
-QString YesNo(bool value)
-{
-    return value ? QStringLiteral("Да") : QStringLiteral("Нет");
-}
-
-QString Num(qint64 value)
-{
-    return QString::number(value);
-}
-
 // Query value types count from "number" = 0 with -1 for unknown; the
 // display table counts from "unknown" = 0.
 QString ValueTypeText(std::int8_t code)
@@ -36,7 +27,7 @@ QString ResultText(bool returnsDataSet)
     return returnsDataSet ? QStringLiteral("Возвращает множество значений") : QStringLiteral("Не возвращает значений");
 }
 
-QString Special(bool value, bool masculine)
+QString QrySpecial(bool value, bool masculine)
 {
     if (masculine)
         return value ? QStringLiteral("Специальный") : QStringLiteral("Обычный");
@@ -182,10 +173,10 @@ QString ColumnPropertyText(const TTfColumn& c, int position, TUpgradeNode* node)
     case 33: return source1 ? c.LookupFilter : QString();
     case 34: return source2 ? c.LookupRestrict : QString();
     case 35: return source2 ? c.LookupFilter : QString();
-    case 36: return Special(c.LookupEvent, false);
-    case 37: return Special(c.ChangeEvent, false);
-    case 38: return Special(c.ValidateEvent, true);
-    case 39: return Special(c.CalcEvent, false);
+    case 36: return QrySpecial(c.LookupEvent, false);
+    case 37: return QrySpecial(c.ChangeEvent, false);
+    case 38: return QrySpecial(c.ValidateEvent, true);
+    case 39: return QrySpecial(c.CalcEvent, false);
     case 40: return c.CalcName;
     case 41: return GetPrecedingItemText(node);
     default: return QString();
@@ -254,7 +245,7 @@ QString ElementPropertyText(TQryGroup group, const void* element, int position, 
 }
 
 // The element's key within its group, as its nodes are matched.
-QString ElementKey(TUpgradeNode* node)
+QString QryElementKey(TUpgradeNode* node)
 {
     const TQryGroup group = QryGroupOfCaption(node->Parent()->Text());
     void* data = node->Data();
@@ -277,7 +268,7 @@ QString ElementKey(TUpgradeNode* node)
     return node->Text();
 }
 
-QString TrimmedLines(const QString& text)
+QString QryTrimmedLines(const QString& text)
 {
     return NormalizeText(text, true, false, false, false);
 }
@@ -381,9 +372,9 @@ bool QrySyncNode(TUpgradeNode* node, TUpgradeNode* other)
         return a && b && CompareQueryNames(*a, *b) == 1;
     }
     case 1:
-        return TrimmedLines(node->Text()) == TrimmedLines(other->Text());
+        return QryTrimmedLines(node->Text()) == QryTrimmedLines(other->Text());
     case 2:
-        return node->Parent()->Text() == other->Parent()->Text() && ElementKey(node) == ElementKey(other);
+        return node->Parent()->Text() == other->Parent()->Text() && QryElementKey(node) == QryElementKey(other);
     case 3:
         return node->Text() == other->Text();
     default:
@@ -399,9 +390,9 @@ QString QryMatchKey(TUpgradeNode* node)
         return q ? q->Group.toLower() + QChar(1) + q->Alias.toLower() : QString();
     }
     case 1:
-        return TrimmedLines(node->Text());
+        return QryTrimmedLines(node->Text());
     case 2:
-        return node->Parent()->Text() + QChar(1) + ElementKey(node);
+        return node->Parent()->Text() + QChar(1) + QryElementKey(node);
     default:
         return node->Text();
     }

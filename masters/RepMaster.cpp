@@ -1,4 +1,5 @@
 #include "masters/RepMaster.h"
+#include "masters/MasterCommon.h"
 
 #include "masters/ObjectNodes.h"
 #include "workbench/CfgUpgrade.h"
@@ -20,12 +21,7 @@
 
 namespace {
 
-class EDatPathsUnread : public EVersionNotLoaded {
-public:
-    EDatPathsUnread() : EVersionNotLoaded(QStringLiteral("Не удалось прочитать пути к dat-файлам.")) {}
-};
-
-TXRItem* ItemOf(void* object)
+TXRItem* RepItemOf(void* object)
 {
     return static_cast<TXRItem*>(object);
 }
@@ -232,14 +228,14 @@ std::optional<bool> TRepMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjec
     std::vector<TXRInfoObj*> shown;
     shown.reserve(std::size_t(objects.Count()));
     for (int i = 0; i < objects.Count(); ++i)
-        shown.push_back(side.Find(ItemOf(objects.Object(i))->Alias));
+        shown.push_back(side.Find(RepItemOf(objects.Object(i))->Alias));
     side.Describe(shown);
     // A report's nodes are built when something first looks inside it.
     tree.SetChildBuilder([installed](TUpgradeNode* node) {
         AddReportNodes(node, static_cast<TXRInfo*>(node->Data()), installed);
     });
     AddObjectNodes(tree, objects, [&](int i) {
-        TXRInfoObj* holder = side.Find(ItemOf(objects.Object(i))->Alias);
+        TXRInfoObj* holder = side.Find(RepItemOf(objects.Object(i))->Alias);
         if (holder)
             AddReportNode(tree, holder->Info.get(), installed, true);
     });
@@ -269,7 +265,7 @@ std::optional<bool> TRepMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgra
 
 std::optional<int> TRepMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
 {
-    const int c = CompareTextNoCase(ItemOf(newObj)->Alias, ItemOf(curObj)->Alias);
+    const int c = CompareTextNoCase(RepItemOf(newObj)->Alias, RepItemOf(curObj)->Alias);
     return ObjectOrder(c);
 }
 
@@ -310,8 +306,8 @@ bool TRepMaster::StoredRecordsEqual(const TXRInfo& a, const TXRInfo& b)
 
 std::optional<bool> TRepMaster::ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
 {
-    TXRInfoObj* n = m_new.Find(ItemOf(newObj)->Alias);
-    TXRInfoObj* c = m_cur.Find(ItemOf(curObj)->Alias);
+    TXRInfoObj* n = m_new.Find(RepItemOf(newObj)->Alias);
+    TXRInfoObj* c = m_cur.Find(RepItemOf(curObj)->Alias);
     if (!n || !c)
         return false;
     if (n->HasRecords && c->HasRecords)
@@ -323,8 +319,8 @@ std::optional<bool> TRepMaster::ObjIsEqu(TWorkbench&, void* newObj, void* curObj
 
 std::optional<QString> TRepMaster::AddText(TWorkbench&, void* newObj, const QString&)
 {
-    const TXRInfoObj* n = m_new.Find(ItemOf(newObj)->Alias);
-    return n ? RepObjectText(*n->Info) : ItemOf(newObj)->Alias;
+    const TXRInfoObj* n = m_new.Find(RepItemOf(newObj)->Alias);
+    return n ? RepObjectText(*n->Info) : RepItemOf(newObj)->Alias;
 }
 
 bool TRepMaster::DeleteDopObj(TWorkbench&)
@@ -399,7 +395,7 @@ std::optional<QString> TRepMaster::GetValueSort(TWorkbench&, TObjectList& object
 
 std::optional<QString> TRepMaster::NaimComp(TWorkbench&, const QString&, void* object)
 {
-    return object ? ItemOf(object)->Description : QString();
+    return object ? RepItemOf(object)->Description : QString();
 }
 
 void TRepMaster::ApplyComparerText(TWorkbench&, TUpgradeNode* objectNode, const QString& nodeText,

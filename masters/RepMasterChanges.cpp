@@ -4,6 +4,7 @@
 // installed tree is rebuilt only after the save, so that a failed save
 // leaves the tree as the workbench knows it and the report is read again.
 #include "masters/RepMaster.h"
+#include "masters/MasterTexts.h"
 
 #include "workbench/MasterKinds.h"
 #include "workbench/ObjectList.h"
@@ -16,13 +17,8 @@
 
 namespace {
 
-void Refuse(const QString& text)
-{
-    ShowMessageBox(text, QString(), MB_OK);
-}
-
 template <class R>
-bool ApplyOrRefuse(const TTblNodeProps<R>& props, R& cur, const R& src, int position, const char16_t* refusal)
+bool ApplyRepOrRefuse(const TTblNodeProps<R>& props, R& cur, const R& src, int position, const char16_t* refusal)
 {
     if (ApplyProperty(props, cur, src, position))
         return true;
@@ -678,7 +674,7 @@ bool TRepMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
     case TRepNodeRole::ReportProp: {
         TXRInfo* cur = RepOfNode(curNode);
         const TXRInfo* src = RepOfNode(newNode);
-        if (!cur || !src || !ApplyOrRefuse(ReportNodeProps(), *cur, *src, pos, u"Нет свойства отчета"))
+        if (!cur || !src || !ApplyRepOrRefuse(ReportNodeProps(), *cur, *src, pos, u"Нет свойства отчета"))
             return false;
         SaveInstalledReport(object);
         if (pos <= 1)
@@ -710,7 +706,7 @@ bool TRepMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
                                MasterCaption(Rep), MB_YESNO | MB_ICONQUESTION) != IDYES)
                 return false;
             target->Width = width;
-        } else if (!ApplyOrRefuse(column ? ColumnNodeProps() : HeaderNodeProps(), *cur, *src, pos,
+        } else if (!ApplyRepOrRefuse(column ? ColumnNodeProps() : HeaderNodeProps(), *cur, *src, pos,
                                   column ? u"Нет свойства колонки" : u"Нет свойства заголовка")) {
             return false;
         }
@@ -724,7 +720,7 @@ bool TRepMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
             return followPredecessor();
         auto* cur = DataOf<TXRParam>(curElement);
         const auto* src = DataOf<TXRParam>(newElement);
-        if (!cur || !src || !ApplyOrRefuse(ParamNodeProps(), *cur, *src, pos, u"Нет свойства параметра"))
+        if (!cur || !src || !ApplyRepOrRefuse(ParamNodeProps(), *cur, *src, pos, u"Нет свойства параметра"))
             return false;
         SaveInstalledReport(object);
         return true;
@@ -737,7 +733,7 @@ bool TRepMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
         auto* cur = DataOf<TXRTotalLine>(curElement);
         const auto* src = DataOf<TXRTotalLine>(newElement);
         if (!cur || !src || (!group && pos > bpItems) ||
-            !ApplyOrRefuse(BandNodeProps(), *cur, *src, pos, u"Нет свойства полосы"))
+            !ApplyRepOrRefuse(BandNodeProps(), *cur, *src, pos, u"Нет свойства полосы"))
             return false;
         SaveInstalledReport(object);
         if (pos == bpTitle)
@@ -749,7 +745,7 @@ bool TRepMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
             return followPredecessor();
         auto* cur = DataOf<TXRGroup>(curElement);
         const auto* src = DataOf<TXRGroup>(newElement);
-        if (!cur || !src || !ApplyOrRefuse(GroupNodeProps(), *cur, *src, pos, u"Нет свойства группы"))
+        if (!cur || !src || !ApplyRepOrRefuse(GroupNodeProps(), *cur, *src, pos, u"Нет свойства группы"))
             return false;
         SaveInstalledReport(object);
         if (pos == 1)
@@ -759,7 +755,7 @@ bool TRepMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
     case TRepNodeRole::BandItemProp: {
         auto* cur = DataOf<TXRTotalItem>(curElement);
         const auto* src = DataOf<TXRTotalItem>(newElement);
-        if (!cur || !src || !ApplyOrRefuse(BandItemNodeProps(), *cur, *src, pos, u"Нет свойства элемента"))
+        if (!cur || !src || !ApplyRepOrRefuse(BandItemNodeProps(), *cur, *src, pos, u"Нет свойства элемента"))
             return false;
         SaveInstalledReport(object);
         if (pos == ipTitle)

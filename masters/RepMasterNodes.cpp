@@ -1,4 +1,5 @@
 #include "masters/RepMasterNodes.h"
+#include "masters/MasterTexts.h"
 
 #include "masters/PrtInfoTexts.h"
 
@@ -23,22 +24,6 @@ const QString Bands = QStringLiteral("Полосы");
 
 namespace {
 
-const QString& ParentText(const TUpgradeNode* n)
-{
-    static const QString empty;
-    return n && n->Parent() ? n->Parent()->Text() : empty;
-}
-
-const QString& GrandparentText(const TUpgradeNode* n)
-{
-    return ParentText(n ? n->Parent() : nullptr);
-}
-
-QString YesNo(bool b)
-{
-    return b ? QStringLiteral("Да") : QStringLiteral("Нет");
-}
-
 QString Inverted(bool b)
 {
     return YesNo(!b);
@@ -47,17 +32,6 @@ QString Inverted(bool b)
 QString Present(bool b)
 {
     return b ? QStringLiteral("Есть") : QStringLiteral("Нет");
-}
-
-const QString& Undefined()
-{
-    static const QString text = QStringLiteral("<не определено>");
-    return text;
-}
-
-QString Num(qint64 v)
-{
-    return QString::number(v);
 }
 
 QString Markers(const TXRInfo& r)
@@ -201,7 +175,7 @@ P<TXRInfo> SwitchProp(const char16_t* label)
             [](TXRInfo& c, const TXRInfo& s) { c.BandSwitches[S] = s.BandSwitches[S]; }};
 }
 
-TUpgradeNode* AddPlain(TUpgradeNode* parent, const QString& text)
+TUpgradeNode* AddRepPlain(TUpgradeNode* parent, const QString& text)
 {
     return parent->Tree()->AddChild(parent, text);
 }
@@ -218,7 +192,7 @@ template <class R>
 void AddLeaves(TUpgradeNode* node, const TTblNodeProps<R>& props, std::size_t count)
 {
     for (std::size_t i = 0; i < count && i < props.size(); ++i)
-        AddPlain(node, props[i].Caption);
+        AddRepPlain(node, props[i].Caption);
 }
 
 } // namespace
@@ -383,37 +357,37 @@ const TTblNodeProps<TXRHeaderItem>& ColumnNodeProps()
             {QStringLiteral("Тип данных"),
              [](const I& i, N) {
                  const TXRColumn& k = ColumnOf(i);
-                 return k.SourceKind == 1 ? GetFieldTypeName(k.ValueType) : Undefined();
+                 return k.SourceKind == 1 ? GetFieldTypeName(k.ValueType) : UndefinedText();
              },
              [](I& c, const I& s) { ColumnOf(c).ValueType = ColumnOf(s).ValueType; }},
             {QStringLiteral("Выравнивание"), [](const I& i, N) { return ReportAlignmentText(ColumnOf(i).AlignCode); },
              [](I& c, const I& s) { ColumnOf(c).AlignCode = ColumnOf(s).AlignCode; }},
             {QStringLiteral("Поле"),
-             [](const I& i, N) { return ColumnOf(i).SourceKind == 0 ? ColumnOf(i).FieldName : Undefined(); },
+             [](const I& i, N) { return ColumnOf(i).SourceKind == 0 ? ColumnOf(i).FieldName : UndefinedText(); },
              [](I& c, const I& s) { ColumnOf(c).FieldName = ColumnOf(s).FieldName; }},
             {QStringLiteral("Вычисляемое выражение"),
-             [](const I& i, N) { return ColumnOf(i).SourceKind == 1 ? ColumnOf(i).Expression : Undefined(); },
+             [](const I& i, N) { return ColumnOf(i).SourceKind == 1 ? ColumnOf(i).Expression : UndefinedText(); },
              [](I& c, const I& s) { ColumnOf(c).Expression = ColumnOf(s).Expression; }},
             {QStringLiteral("Колонка с номерами строк"),
-             [](const I& i, N) { return ColumnOf(i).SourceKind == 1 ? YesNo(ColumnOf(i).LineNumbers) : Undefined(); },
+             [](const I& i, N) { return ColumnOf(i).SourceKind == 1 ? YesNo(ColumnOf(i).LineNumbers) : UndefinedText(); },
              [](I& c, const I& s) { ColumnOf(c).LineNumbers = ColumnOf(s).LineNumbers; }},
             {QStringLiteral("В пределах каждой таблицы"),
              [](const I& i, N) {
                  const TXRColumn& k = ColumnOf(i);
-                 return k.SourceKind == 1 && k.LineNumbers ? YesNo(k.NumberPerTable) : Undefined();
+                 return k.SourceKind == 1 && k.LineNumbers ? YesNo(k.NumberPerTable) : UndefinedText();
              },
              [](I& c, const I& s) { ColumnOf(c).NumberPerTable = ColumnOf(s).NumberPerTable; }},
             {QStringLiteral("Поле(я) для расшифровки"),
-             [](const I& i, N) { return ColumnOf(i).SourceKind == 2 ? ColumnOf(i).LookupFields : Undefined(); },
+             [](const I& i, N) { return ColumnOf(i).SourceKind == 2 ? ColumnOf(i).LookupFields : UndefinedText(); },
              [](I& c, const I& s) { ColumnOf(c).LookupFields = ColumnOf(s).LookupFields; }},
             {QStringLiteral("Справочная таблица"),
-             [](const I& i, N) { return ColumnOf(i).SourceKind == 2 ? ColumnOf(i).LookupTable : Undefined(); },
+             [](const I& i, N) { return ColumnOf(i).SourceKind == 2 ? ColumnOf(i).LookupTable : UndefinedText(); },
              [](I& c, const I& s) { ColumnOf(c).LookupTable = ColumnOf(s).LookupTable; }},
             {QStringLiteral("Ключевое поле(я) в справ.таблице"),
-             [](const I& i, N) { return ColumnOf(i).SourceKind == 2 ? ColumnOf(i).KeyFields : Undefined(); },
+             [](const I& i, N) { return ColumnOf(i).SourceKind == 2 ? ColumnOf(i).KeyFields : UndefinedText(); },
              [](I& c, const I& s) { ColumnOf(c).KeyFields = ColumnOf(s).KeyFields; }},
             {QStringLiteral("Поле расшифровки в справ.таблице"),
-             [](const I& i, N) { return ColumnOf(i).SourceKind == 2 ? ColumnOf(i).ResultField : Undefined(); },
+             [](const I& i, N) { return ColumnOf(i).SourceKind == 2 ? ColumnOf(i).ResultField : UndefinedText(); },
              [](I& c, const I& s) { ColumnOf(c).ResultField = ColumnOf(s).ResultField; }},
             {QStringLiteral("Основной шаблон"), [](const I& i, N) { return ColumnOf(i).Format; },
              [](I& c, const I& s) { ColumnOf(c).Format = ColumnOf(s).Format; }},
@@ -426,7 +400,7 @@ const TTblNodeProps<TXRHeaderItem>& ColumnNodeProps()
             {QStringLiteral("Округлять ли значение в колонке"), [](const I& i, N) { return YesNo(ColumnOf(i).Round); },
              [](I& c, const I& s) { ColumnOf(c).Round = ColumnOf(s).Round; }},
             {QStringLiteral("Десятичная точность"),
-             [](const I& i, N) { return ColumnOf(i).Round ? Num(ColumnOf(i).Decimals) : Undefined(); },
+             [](const I& i, N) { return ColumnOf(i).Round ? Num(ColumnOf(i).Decimals) : UndefinedText(); },
              [](I& c, const I& s) { ColumnOf(c).Decimals = ColumnOf(s).Decimals; }},
             {QStringLiteral("Способ подсчета"), [](const I& i, N) { return SumKindText(ColumnOf(i).SumKind); },
              [](I& c, const I& s) { ColumnOf(c).SumKind = ColumnOf(s).SumKind; }},
@@ -566,7 +540,7 @@ const TTblNodeProps<TXRTotalItem>& BandItemNodeProps()
          [](R& c, const R& s) { c.Underline = s.Underline; }},
         {QStringLiteral("Округлять ли итоговое значение"), [](const R& r, N) { return YesNo(r.Round); },
          [](R& c, const R& s) { c.Round = s.Round; }},
-        {QStringLiteral("Десятичная точность"), [](const R& r, N) { return r.Round ? Num(r.Decimals) : Undefined(); },
+        {QStringLiteral("Десятичная точность"), [](const R& r, N) { return r.Round ? Num(r.Decimals) : UndefinedText(); },
          [](R& c, const R& s) { c.Decimals = s.Decimals; }},
     };
     return props;
@@ -710,7 +684,7 @@ void AddReportNodes(TUpgradeNode* reportNode, TXRInfo* info, bool markNew)
             AddFlaggedNode(reportNode, caption, true, true, true, false);
             continue;
         }
-        TUpgradeNode* node = AddPlain(reportNode, caption);
+        TUpgradeNode* node = AddRepPlain(reportNode, caption);
         switch (i) {
         case rpHeaders: FillHeaders(node, info, markNew); break;
         case rpColumns: FillColumns(node, info, markNew); break;
@@ -788,7 +762,7 @@ void AddElementNodes(TUpgradeNode* node, bool markNew)
         const auto& props = BandNodeProps();
         const bool free = RepNodeRole(node) == TRepNodeRole::FreeBand;
         for (int i = 0; i < (free ? bpItems + 1 : int(props.size())); ++i) {
-            TUpgradeNode* leaf = AddPlain(node, props[std::size_t(i)].Caption);
+            TUpgradeNode* leaf = AddRepPlain(node, props[std::size_t(i)].Caption);
             if (i == bpItems)
                 FillBandItems(leaf, static_cast<TXRTotalLine*>(node->Data()), markNew);
         }
@@ -797,7 +771,7 @@ void AddElementNodes(TUpgradeNode* node, bool markNew)
     case TRepNodeRole::Group: {
         const auto& props = GroupNodeProps();
         for (int i = 0; i < int(props.size()); ++i) {
-            TUpgradeNode* leaf = AddPlain(node, props[std::size_t(i)].Caption);
+            TUpgradeNode* leaf = AddRepPlain(node, props[std::size_t(i)].Caption);
             if (i == gpBands)
                 FillGroupBands(leaf, static_cast<TXRGroup*>(node->Data()), markNew);
         }
@@ -822,7 +796,7 @@ TUpgradeNode* ReportSection(TUpgradeNode* reportNode, const QString& caption)
 namespace {
 
 // The key of an element node: what SyncNode compares.
-QString ElementKey(const TUpgradeNode* node)
+QString RepElementKey(const TUpgradeNode* node)
 {
     const void* data = node->Data();
     if (!data)
@@ -860,7 +834,7 @@ bool RepSyncNode(const TUpgradeNode* a, const TUpgradeNode* b)
         return ObjectAlias(a).compare(ObjectAlias(b), Qt::CaseInsensitive) == 0;
     if (ParentText(a) != ParentText(b) || RepNodeRole(a) == TRepNodeRole::None)
         return false;
-    return ElementKey(a) == ElementKey(b);
+    return RepElementKey(a) == RepElementKey(b);
 }
 
 QString RepMatchKey(const TUpgradeNode* node)
@@ -872,7 +846,7 @@ QString RepMatchKey(const TUpgradeNode* node)
         return ObjectAlias(node).toUpper();
     if (RepNodeRole(node) == TRepNodeRole::None)
         return QStringLiteral("\x01") + QString::number(quintptr(node));
-    return ParentText(node) + QChar(1) + ElementKey(node);
+    return ParentText(node) + QChar(1) + RepElementKey(node);
 }
 
 // ---- texts ---------------------------------------------------------------------------
@@ -975,7 +949,7 @@ QString RepSecondaryValue(TUpgradeNode* node)
         const auto* item = static_cast<const TXRHeaderItem*>(data);
         const TXRColumn& c = ColumnOf(*item);
         return QStringLiteral("Описание - ") + item->Description + QStringLiteral("\nИмя колонки - ") + c.Alias +
-               QStringLiteral("\nПоле - ") + (c.SourceKind == 0 ? c.FieldName : Undefined());
+               QStringLiteral("\nПоле - ") + (c.SourceKind == 0 ? c.FieldName : UndefinedText());
     }
     case TRepNodeRole::Param: {
         if (!data)

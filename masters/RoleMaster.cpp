@@ -18,7 +18,7 @@ namespace {
 
 enum : int { rpName = 0, rpTitle = 1, rpEnabled = 2 };
 
-TRoleItem* ItemOf(void* object)
+TRoleItem* RoleItemOf(void* object)
 {
     return static_cast<TRoleItem*>(object);
 }
@@ -100,7 +100,7 @@ std::optional<bool> TRoleMaster::LoadTree(TWorkbench& wb, TUpgradeTree& tree, TO
         if (!objects.Object(i))
             return;
         auto info = std::make_unique<TRoleInfo>();
-        man->ReadRole(ItemOf(objects.Object(i))->Info.RoleName, *info);
+        man->ReadRole(RoleItemOf(objects.Object(i))->Info.RoleName, *info);
         TUpgradeNode* node = tree.AddChild(nullptr, RoleText(*info), info.get());
         m_infos.push_back(std::move(info));
         if (installed)
@@ -161,13 +161,13 @@ std::optional<QString> TRoleMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
 
 std::optional<int> TRoleMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
 {
-    const int c = CompareDesignations(ItemOf(newObj)->Info.RoleName, ItemOf(curObj)->Info.RoleName);
+    const int c = CompareDesignations(RoleItemOf(newObj)->Info.RoleName, RoleItemOf(curObj)->Info.RoleName);
     return ObjectOrder(c);
 }
 
 std::optional<QString> TRoleMaster::NaimComp(TWorkbench&, const QString&, void* object)
 {
-    return object ? ItemOf(object)->Info.RoleDesc : QString();
+    return object ? RoleItemOf(object)->Info.RoleDesc : QString();
 }
 
 // ---- changes ------------------------------------------------------------------
@@ -294,7 +294,7 @@ bool TRoleMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString
 
 std::optional<QString> TRoleMaster::GetValueSort(TWorkbench&, TObjectList& objects, int index, bool)
 {
-    const TRoleInfo& info = ItemOf(objects.Object(index))->Info;
+    const TRoleInfo& info = RoleItemOf(objects.Object(index))->Info;
     return info.RoleName + QLatin1Char(';') + info.ChangedAt;
 }
 

@@ -47,7 +47,7 @@ QString TextOf(const QStringList& lines)
     return text;
 }
 
-Variant Int(qint32 v) { return Variant(v); }
+Variant StreamInt(qint32 v) { return Variant(v); }
 Variant Bool(bool v) { return Variant(v); }
 Variant Text(const QString& v) { return Variant(v); }
 
@@ -71,8 +71,8 @@ void PutProps(const TScrEdit& c, TScrPropList& p)
 {
     p = {{ScrProp::DataSource, Text(c.DataSource)}, {ScrProp::OkCancelButtons, Bool(c.OkCancelButtons)},
          {ScrProp::WordWrap, Bool(c.WordWrap)},     {ScrProp::Formula, Text(c.Formula)},
-         {ScrProp::ReadOnly, Bool(c.ReadOnly)},     {ScrProp::Ctl3D, Int(c.Ctl3D ? 1 : 0)},
-         {ScrProp::EditAlignment, Int(c.Alignment)}, {ScrProp::TabOrder, Int(c.TabOrder)},
+         {ScrProp::ReadOnly, Bool(c.ReadOnly)},     {ScrProp::Ctl3D, StreamInt(c.Ctl3D ? 1 : 0)},
+         {ScrProp::EditAlignment, StreamInt(c.Alignment)}, {ScrProp::TabOrder, StreamInt(c.TabOrder)},
          {ScrProp::Text, Text(c.Text)}};
 }
 
@@ -121,12 +121,12 @@ void PutProps(const TScrButton& c, TScrPropList& p)
 {
     p = {{ScrProp::Default, Bool(c.Default)},
          {ScrProp::Cancel, Bool(c.Cancel)},
-         {ScrProp::ActionKind, Int(c.ActionKind)},
+         {ScrProp::ActionKind, StreamInt(c.ActionKind)},
          {ScrProp::DataSource, Text(c.ActionArg)},
          {ScrProp::Glyph, Variant(c.Glyph.value_or(QByteArray()))},
-         {ScrProp::NumGlyphs, Int(c.NumGlyphs)},
+         {ScrProp::NumGlyphs, StreamInt(c.NumGlyphs)},
          {ScrProp::Hint, Text(c.Hint)},
-         {ScrProp::TabOrder, Int(c.TabOrder)},
+         {ScrProp::TabOrder, StreamInt(c.TabOrder)},
          {ScrProp::Text, Text(c.Text)},
          {ScrProp::ReadOnly, Bool(c.ReadOnlyDisabled)}};
 }
@@ -141,7 +141,7 @@ bool TakeProp(TScrPage& c, const TPropValue& v)
 
 void PutProps(const TScrPage& c, TScrPropList& p)
 {
-    p = {{ScrProp::TabOrder, Int(c.TabOrder)}, {ScrProp::Text, Text(c.Text)}};
+    p = {{ScrProp::TabOrder, StreamInt(c.TabOrder)}, {ScrProp::Text, Text(c.Text)}};
 }
 
 bool TakeProp(TScrGroup& c, const TPropValue& v)
@@ -154,7 +154,7 @@ bool TakeProp(TScrGroup& c, const TPropValue& v)
 
 void PutProps(const TScrGroup& c, TScrPropList& p)
 {
-    p = {{ScrProp::TabOrder, Int(c.TabOrder)}, {ScrProp::Text, Text(c.Text)}};
+    p = {{ScrProp::TabOrder, StreamInt(c.TabOrder)}, {ScrProp::Text, Text(c.Text)}};
 }
 
 bool TakeProp(TScrShape&, const TPropValue&) { return false; }
@@ -184,7 +184,7 @@ void PutProps(const TScrGrid& c, TScrPropList& p)
          {ScrProp::KeyFields, Text(TextOf(c.KeyFields))},
          {ScrProp::Calculations, Text(TextOf(c.Calculations))},
          {ScrProp::ReadOnly, Bool(c.ReadOnly)},
-         {ScrProp::TabOrder, Int(c.TabOrder)},
+         {ScrProp::TabOrder, StreamInt(c.TabOrder)},
          {ScrProp::Text, Text(c.Text)},
          {ScrProp::DelayedInit, Bool(c.DelayedInit)},
          {ScrProp::MasterElement, Text(c.MasterElement)},
@@ -205,10 +205,10 @@ bool TakeProp(TScrCheckBox& c, const TPropValue& v)
 void PutProps(const TScrCheckBox& c, TScrPropList& p)
 {
     p = {{ScrProp::DataSource, Text(c.DataSource)},
-         {ScrProp::CheckAlignment, Int(c.Alignment ? 1 : 0)},
-         {ScrProp::TabOrder, Int(c.TabOrder)},
+         {ScrProp::CheckAlignment, StreamInt(c.Alignment ? 1 : 0)},
+         {ScrProp::TabOrder, StreamInt(c.TabOrder)},
          {ScrProp::Text, Text(c.Text)},
-         {ScrProp::IgnoreFieldChecks, Int(c.IgnoreFieldChecks)}};
+         {ScrProp::IgnoreFieldChecks, StreamInt(c.IgnoreFieldChecks)}};
 }
 
 bool TakeProp(TScrRadioGroup& c, const TPropValue& v)
@@ -225,10 +225,10 @@ bool TakeProp(TScrRadioGroup& c, const TPropValue& v)
 void PutProps(const TScrRadioGroup& c, TScrPropList& p)
 {
     p = {{ScrProp::DataSource, Text(c.DataSource)},
-         {ScrProp::Columns, Int(c.Columns)},
-         {ScrProp::TabOrder, Int(c.TabOrder)},
+         {ScrProp::Columns, StreamInt(c.Columns)},
+         {ScrProp::TabOrder, StreamInt(c.TabOrder)},
          {ScrProp::Text, Text(c.Text)},
-         {ScrProp::IgnoreFieldChecks, Int(c.IgnoreFieldChecks)}};
+         {ScrProp::IgnoreFieldChecks, StreamInt(c.IgnoreFieldChecks)}};
 }
 
 bool TakeProp(TScrComboBox& c, const TPropValue& v)
@@ -246,9 +246,9 @@ void PutProps(const TScrComboBox& c, TScrPropList& p)
 {
     p = {{ScrProp::DataSource, Text(c.DataSource)},
          {ScrProp::ListStyle, Text(c.ListStyle)},
-         {ScrProp::TabOrder, Int(c.TabOrder)},
+         {ScrProp::TabOrder, StreamInt(c.TabOrder)},
          {ScrProp::Text, Text(c.Text)},
-         {ScrProp::IgnoreFieldChecks, Int(c.IgnoreFieldChecks)}};
+         {ScrProp::IgnoreFieldChecks, StreamInt(c.IgnoreFieldChecks)}};
 }
 
 bool TakeProp(TScrImage& c, const TPropValue& v)
@@ -262,7 +262,7 @@ bool TakeProp(TScrImage& c, const TPropValue& v)
 
 void PutProps(const TScrImage& c, TScrPropList& p)
 {
-    p = {{ScrProp::DataSource, Text(c.DataSource)}, {ScrProp::TabOrder, Int(c.TabOrder)},
+    p = {{ScrProp::DataSource, Text(c.DataSource)}, {ScrProp::TabOrder, StreamInt(c.TabOrder)},
          {ScrProp::Text, Text(c.Text)}};
 }
 
@@ -653,10 +653,10 @@ void TScrInfo::WriteElement(TWriteState& state, const QString& className, int po
             record.Bounds = Bounds;
             record.Props = {{ScrProp::Centered, Bool(Centered)},
                             {ScrProp::TableName, Text(GetTableName())},
-                            {ScrProp::MinWidth, Int(Constraints.MinWidth)},
-                            {ScrProp::MinHeight, Int(Constraints.MinHeight)},
-                            {ScrProp::MaxWidth, Int(Constraints.MaxWidth)},
-                            {ScrProp::MaxHeight, Int(Constraints.MaxHeight)},
+                            {ScrProp::MinWidth, StreamInt(Constraints.MinWidth)},
+                            {ScrProp::MinHeight, StreamInt(Constraints.MinHeight)},
+                            {ScrProp::MaxWidth, StreamInt(Constraints.MaxWidth)},
+                            {ScrProp::MaxHeight, StreamInt(Constraints.MaxHeight)},
                             {ScrProp::ExternalEvent, Text(ExternalEvent)}};
         } else if (className == ScrClass::Edit) {
             FillRecord(Edits, position, record);

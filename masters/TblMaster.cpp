@@ -1,4 +1,6 @@
 #include "masters/TblMaster.h"
+#include "masters/MasterCommon.h"
+#include "masters/MasterTexts.h"
 
 #include "masters/ObjectNodes.h"
 #include "workbench/CfgUpgrade.h"
@@ -24,12 +26,6 @@
 #include <QApplication>
 
 namespace {
-
-// The configuration's DAT paths could not be read.
-class EDatPathsUnread : public EVersionNotLoaded {
-public:
-    EDatPathsUnread() : EVersionNotLoaded(QStringLiteral("Не удалось прочитать пути к dat-файлам.")) {}
-};
 
 TTblItem* ItemOf(void* object)
 {
@@ -308,16 +304,6 @@ bool TTblMaster::MatchedByOccurrence(const TUpgradeNode* parent)
 }
 
 namespace {
-const QString& ParentText(const TUpgradeNode* n)
-{
-    static const QString empty;
-    return n && n->Parent() ? n->Parent()->Text() : empty;
-}
-
-const QString& GrandparentText(const TUpgradeNode* n)
-{
-    return ParentText(n ? n->Parent() : nullptr);
-}
 
 QString WithoutDboPrefix(const QString& name)
 {

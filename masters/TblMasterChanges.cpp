@@ -2,6 +2,7 @@
 // fields, indexes, triggers, value-list lines and additional links of the
 // installed catalogue, each saved at once when the workbench asks.
 #include "masters/TblMaster.h"
+#include "masters/MasterTexts.h"
 
 #include "workbench/ObjectList.h"
 #include "workbench/UpgradeTree.h"
@@ -28,11 +29,6 @@ private:
 };
 
 namespace {
-
-void Refuse(const QString& text)
-{
-    ShowMessageBox(text, QString(), MB_OK);
-}
 
 // A value snapshot of an element, put back into the same object (its
 // address stays, so the nodes that carry it stay valid).

@@ -1,4 +1,5 @@
 #include "masters/TblMasterNodes.h"
+#include "masters/MasterTexts.h"
 
 #include "masters/TblMasterProps.h"
 
@@ -57,12 +58,6 @@ const QStringList& TriggerPropertyCaptions()
 }
 
 namespace {
-
-const QString& ParentText(const TUpgradeNode* node)
-{
-    static const QString empty;
-    return node && node->Parent() ? node->Parent()->Text() : empty;
-}
 
 TUpgradeNode* AddPlain(TUpgradeNode* parent, const QString& text, void* data = nullptr)
 {

@@ -1,4 +1,5 @@
 #include "masters/TblMasterProps.h"
+#include "masters/MasterTexts.h"
 
 #include "masters/TblMasterTexts.h"
 #include "tableforms/FieldTypeNames.h"
@@ -8,12 +9,6 @@
 
 namespace {
 
-const QString Yes = QStringLiteral("Да");
-const QString No = QStringLiteral("Нет");
-const QString Undefined = QStringLiteral("<не определено>");
-
-QString YesNo(bool value) { return value ? Yes : No; }
-QString Num(qint64 value) { return QString::number(value); }
 
 // The two index switches of a table share one stored number: its bits are
 // flipped one at a time.
@@ -140,7 +135,7 @@ const TTblNodeProps<TTblField>& FieldNodeProps()
                  c.DefaultOnChange = false;
          }},
         {QStringLiteral("Заполнять при любом изменении"),
-         [](const F& f, const TUpgradeNode*) { return f.HasDefault ? YesNo(f.DefaultOnChange) : Undefined; },
+         [](const F& f, const TUpgradeNode*) { return f.HasDefault ? YesNo(f.DefaultOnChange) : UndefinedText(); },
          TBL_COPY(F, c.HasDefault = s.HasDefault; c.DefaultValue = s.DefaultValue; c.DefaultOnChange = s.DefaultOnChange)},
         {QStringLiteral("Контроль уникальности"),
          [](const F& f, const TUpgradeNode*) {
@@ -204,26 +199,26 @@ const TTblNodeProps<TTblField>& LookupNodeProps()
          [](const F& f, const TUpgradeNode*) { return TblLookupLinkText(f.LookupLink); },
          TBL_COPY(F, c.LookupLink = s.LookupLink)},
         {QStringLiteral("Источник выбора"),
-         [](const F& f, const TUpgradeNode*) { return f.LookupLink ? TblLookupSourceText(f.LookupSource) : Undefined; },
+         [](const F& f, const TUpgradeNode*) { return f.LookupLink ? TblLookupSourceText(f.LookupSource) : UndefinedText(); },
          TBL_COPY(F, c.LookupSource = s.LookupSource)},
         {QStringLiteral("Форма справочника"),
-         [](const F& f, const TUpgradeNode*) { return f.LookupLink ? f.LookupForm : Undefined; },
+         [](const F& f, const TUpgradeNode*) { return f.LookupLink ? f.LookupForm : UndefinedText(); },
          TBL_COPY(F, c.LookupForm = s.LookupForm)},
         {QStringLiteral("Связь в справочнике"),
-         [](const F& f, const TUpgradeNode*) { return f.LookupLink ? f.LookupField : Undefined; },
+         [](const F& f, const TUpgradeNode*) { return f.LookupLink ? f.LookupField : UndefinedText(); },
          TBL_COPY(F, c.LookupField = s.LookupField)},
         {QStringLiteral("Номер группы полей"),
-         [](const F& f, const TUpgradeNode*) { return f.LookupLink ? Num(f.LookupGroup) : Undefined; },
+         [](const F& f, const TUpgradeNode*) { return f.LookupLink ? Num(f.LookupGroup) : UndefinedText(); },
          TBL_COPY(F, c.LookupGroup = s.LookupGroup)},
         {QStringLiteral("Автозаброс новых значений"),
          [](const F& f, const TUpgradeNode*) {
-             return f.LookupLink >= 1 && f.LookupLink <= 3 ? YesNo(f.LookupAutoFill) : Undefined;
+             return f.LookupLink >= 1 && f.LookupLink <= 3 ? YesNo(f.LookupAutoFill) : UndefinedText();
          },
          TBL_COPY(F, c.LookupAutoFill = s.LookupAutoFill)},
         {QStringLiteral("Ограничение по ключу или ветка дерева"),
          [](const F& f, const TUpgradeNode*) {
              if (!f.LookupLink)
-                 return Undefined;
+                 return UndefinedText();
              return f.LookupSource == 0
                         ? f.LookupRestrict + (f.LookupPrefix ? QStringLiteral("(по префиксу)") : QString())
                         : QString();
@@ -231,56 +226,56 @@ const TTblNodeProps<TTblField>& LookupNodeProps()
          TBL_COPY(F, c.LookupRestrict = s.LookupRestrict; c.LookupPrefix = s.LookupPrefix)},
         {QStringLiteral("Выражение для фильтра справочника"),
          [](const F& f, const TUpgradeNode*) {
-             return !f.LookupLink ? Undefined : f.LookupSource == 0 ? f.LookupFilter : QString();
+             return !f.LookupLink ? UndefinedText() : f.LookupSource == 0 ? f.LookupFilter : QString();
          },
          TBL_COPY(F, c.LookupFilter = s.LookupFilter)},
         // The first letter is a Latin C, as the stored trees have it.
         {QStringLiteral("Cообщение о несоответствии записи фильтру"),
          [](const F& f, const TUpgradeNode*) {
-             return !f.LookupLink ? Undefined : f.LookupSource == 0 ? f.LookupMessage : QString();
+             return !f.LookupLink ? UndefinedText() : f.LookupSource == 0 ? f.LookupMessage : QString();
          },
          TBL_COPY(F, c.LookupMessage = s.LookupMessage)},
         {QStringLiteral("Серверный фильтр"),
          [](const F& f, const TUpgradeNode*) {
-             return !f.LookupLink ? Undefined : f.LookupSource == 0 ? f.LookupServerFilter : QString();
+             return !f.LookupLink ? UndefinedText() : f.LookupSource == 0 ? f.LookupServerFilter : QString();
          },
          TBL_COPY(F, c.LookupServerFilter = s.LookupServerFilter)},
         {QStringLiteral("Скрыть кнопку 'правка'"),
-         [](const F& f, const TUpgradeNode*) { return f.LookupLink ? YesNo(f.LookupHideEdit) : Undefined; },
+         [](const F& f, const TUpgradeNode*) { return f.LookupLink ? YesNo(f.LookupHideEdit) : UndefinedText(); },
          TBL_COPY(F, c.LookupHideEdit = s.LookupHideEdit)},
         {QStringLiteral("Выражение для типа документа"),
          [](const F& f, const TUpgradeNode*) {
-             return !f.LookupLink ? Undefined : f.LookupSource == 1 ? f.LookupRestrict : QString();
+             return !f.LookupLink ? UndefinedText() : f.LookupSource == 1 ? f.LookupRestrict : QString();
          },
          TBL_COPY(F, c.LookupRestrict = s.LookupRestrict)},
         {QStringLiteral("Выражение для кода партнера"),
          [](const F& f, const TUpgradeNode*) {
-             return !f.LookupLink ? Undefined : f.LookupSource == 1 ? f.LookupFilter : QString();
+             return !f.LookupLink ? UndefinedText() : f.LookupSource == 1 ? f.LookupFilter : QString();
          },
          TBL_COPY(F, c.LookupFilter = s.LookupFilter)},
         {QStringLiteral("Выражение для заголовка"),
          [](const F& f, const TUpgradeNode*) {
-             return !f.LookupLink || f.LookupSource == 2 ? Undefined : f.LookupCaption;
+             return !f.LookupLink || f.LookupSource == 2 ? UndefinedText() : f.LookupCaption;
          },
          TBL_COPY(F, c.LookupCaption = s.LookupCaption)},
         {QStringLiteral("Параметры запроса"),
          [](const F& f, const TUpgradeNode*) {
-             return !f.LookupLink ? Undefined : f.LookupSource == 2 ? f.LookupRestrict : QString();
+             return !f.LookupLink ? UndefinedText() : f.LookupSource == 2 ? f.LookupRestrict : QString();
          },
          TBL_COPY(F, c.LookupRestrict = s.LookupRestrict)},
         {QStringLiteral("Макропараметры запроса"),
          [](const F& f, const TUpgradeNode*) {
-             return !f.LookupLink ? Undefined : f.LookupSource == 2 ? f.LookupFilter : QString();
+             return !f.LookupLink ? UndefinedText() : f.LookupSource == 2 ? f.LookupFilter : QString();
          },
          TBL_COPY(F, c.LookupFilter = s.LookupFilter)},
         {QStringLiteral("Учитывать ограничение по ключу при проверке"),
-         [](const F& f, const TUpgradeNode*) { return f.LookupLink ? YesNo(f.LookupRestrictCheck) : Undefined; },
+         [](const F& f, const TUpgradeNode*) { return f.LookupLink ? YesNo(f.LookupRestrictCheck) : UndefinedText(); },
          TBL_COPY(F, c.LookupRestrictCheck = s.LookupRestrictCheck)},
         {QStringLiteral("Учитывать фильтр при проверке"),
-         [](const F& f, const TUpgradeNode*) { return f.LookupLink ? YesNo(f.LookupFilterCheck) : Undefined; },
+         [](const F& f, const TUpgradeNode*) { return f.LookupLink ? YesNo(f.LookupFilterCheck) : UndefinedText(); },
          TBL_COPY(F, c.LookupFilterCheck = s.LookupFilterCheck)},
         {QStringLiteral("Учитывать серверный фильтр при проверке"),
-         [](const F& f, const TUpgradeNode*) { return f.LookupLink ? YesNo(f.LookupServerFilterCheck) : Undefined; },
+         [](const F& f, const TUpgradeNode*) { return f.LookupLink ? YesNo(f.LookupServerFilterCheck) : UndefinedText(); },
          TBL_COPY(F, c.LookupServerFilterCheck = s.LookupServerFilterCheck)},
     };
     return props;

@@ -1,4 +1,5 @@
 #include "masters/TblMasterTexts.h"
+#include "masters/MasterTexts.h"
 
 #include "workbench/CfgUpgrade.h"
 #include "workbench/NodeFlags.h"
@@ -10,11 +11,6 @@
 #include "tables/TblInfo.h"
 
 namespace {
-
-QString Num(qint64 value)
-{
-    return QString::number(value);
-}
 
 QString TableHeading(const TTblInfo& info)
 {

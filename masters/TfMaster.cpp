@@ -1,4 +1,5 @@
 #include "masters/TfMaster.h"
+#include "masters/MasterCommon.h"
 
 #include "masters/ObjectNodes.h"
 #include "workbench/CfgUpgrade.h"
@@ -19,12 +20,6 @@
 #include "masters/TfMasterTexts.h"
 
 namespace {
-
-// The configuration's DAT paths could not be read.
-class EDatPathsUnread : public EVersionNotLoaded {
-public:
-    EDatPathsUnread() : EVersionNotLoaded(QStringLiteral("Не удалось прочитать пути к dat-файлам.")) {}
-};
 
 TfInfoObj* ObjOf(void* object)
 {

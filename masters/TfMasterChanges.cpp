@@ -2,6 +2,7 @@
 // forms, their elements and single properties in the installed catalogue,
 // each saved at once when the workbench asks.
 #include "masters/TfMaster.h"
+#include "masters/MasterTexts.h"
 
 #include "workbench/ObjectList.h"
 #include "workbench/UpgradeTree.h"
@@ -51,13 +52,8 @@ private:
 
 namespace {
 
-void Refuse(const QString& text)
-{
-    ShowMessageBox(text, QString(), MB_OK);
-}
-
 template <class R>
-bool ApplyOrRefuse(const TTblNodeProps<R>& props, R& cur, const R& src, int position, const QString& refusal)
+bool ApplyTfOrRefuse(const TTblNodeProps<R>& props, R& cur, const R& src, int position, const QString& refusal)
 {
     if (ApplyProperty(props, cur, src, position))
         return true;
@@ -597,7 +593,7 @@ bool TTfMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeN
     auto apply = [&](const auto& props, auto* cur, const auto* src, const QString& refusal) {
         if (!cur || !src)
             return false;
-        if (!ApplyOrRefuse(props, *cur, *src, position, refusal))
+        if (!ApplyTfOrRefuse(props, *cur, *src, position, refusal))
             return false;
         SaveOrUndo(wb, curNode, saveNow, undo);
         return true;

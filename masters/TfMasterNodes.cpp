@@ -1,4 +1,5 @@
 #include "masters/TfMasterNodes.h"
+#include "masters/MasterTexts.h"
 
 #include "masters/TblMasterNodes.h"
 #include "masters/TfMasterProps.h"
@@ -58,12 +59,6 @@ const QStringList& TfEventCaptions()
 
 namespace {
 
-const QString& ParentText(const TUpgradeNode* node)
-{
-    static const QString empty;
-    return node && node->Parent() ? node->Parent()->Text() : empty;
-}
-
 TTfNodeRole ElementRoleOfGroup(const QString& group)
 {
     if (group == TfCaption::PrintForms)
@@ -103,28 +98,28 @@ TTfNodeRole PropertyRoleOf(TTfNodeRole element)
     }
 }
 
-TUpgradeNode* AddPlain(TUpgradeNode* parent, const QString& text, void* data = nullptr)
+TUpgradeNode* AddTfPlain(TUpgradeNode* parent, const QString& text, void* data = nullptr)
 {
     return parent->Tree()->AddChild(parent, text, data);
 }
 
-void AddPlainList(TUpgradeNode* parent, const QStringList& captions)
+void AddTfPlainList(TUpgradeNode* parent, const QStringList& captions)
 {
     parent->Tree()->ReserveChildren(parent, parent->Count() + int(captions.size()));
     for (const QString& caption : captions)
-        AddPlain(parent, caption);
+        AddTfPlain(parent, caption);
 }
 
-TUpgradeNode* AddElement(TUpgradeNode* group, const QString& caption, void* data, bool markNew)
+TUpgradeNode* AddTfElement(TUpgradeNode* group, const QString& caption, void* data, bool markNew)
 {
-    TUpgradeNode* node = AddPlain(group, caption, data);
+    TUpgradeNode* node = AddTfPlain(group, caption, data);
     if (markNew)
         node->SetState(nsNew);
     return node;
 }
 
 template <class T>
-T* ElementOfNode(const TUpgradeNode* node, TTfNodeRole elementRole)
+T* TfElementOfNode(const TUpgradeNode* node, TTfNodeRole elementRole)
 {
     TUpgradeNode* element = TfAncestorAtLevel(const_cast<TUpgradeNode*>(node), 2);
     if (!element || TfNodeRole(element) != elementRole)
@@ -200,13 +195,13 @@ TTfInfo* TfOfNode(const TUpgradeNode* node)
     return top ? static_cast<TTfInfo*>(top->Data()) : nullptr;
 }
 
-TTreeInfoItem* TfTreeOfNode(const TUpgradeNode* n) { return ElementOfNode<TTreeInfoItem>(n, TTfNodeRole::Tree); }
-TTfColumn* TfColumnOfNode(const TUpgradeNode* n) { return ElementOfNode<TTfColumn>(n, TTfNodeRole::Column); }
-TCondItem* TfCondOfNode(const TUpgradeNode* n) { return ElementOfNode<TCondItem>(n, TTfNodeRole::Cond); }
-TXTotal* TfTotalOfNode(const TUpgradeNode* n) { return ElementOfNode<TXTotal>(n, TTfNodeRole::Total); }
-TOrder* TfOrderOfNode(const TUpgradeNode* n) { return ElementOfNode<TOrder>(n, TTfNodeRole::Order); }
-TTfToolItem* TfButtonOfNode(const TUpgradeNode* n) { return ElementOfNode<TTfToolItem>(n, TTfNodeRole::Button); }
-TCondGroup* TfColorOfNode(const TUpgradeNode* n) { return ElementOfNode<TCondGroup>(n, TTfNodeRole::Color); }
+TTreeInfoItem* TfTreeOfNode(const TUpgradeNode* n) { return TfElementOfNode<TTreeInfoItem>(n, TTfNodeRole::Tree); }
+TTfColumn* TfColumnOfNode(const TUpgradeNode* n) { return TfElementOfNode<TTfColumn>(n, TTfNodeRole::Column); }
+TCondItem* TfCondOfNode(const TUpgradeNode* n) { return TfElementOfNode<TCondItem>(n, TTfNodeRole::Cond); }
+TXTotal* TfTotalOfNode(const TUpgradeNode* n) { return TfElementOfNode<TXTotal>(n, TTfNodeRole::Total); }
+TOrder* TfOrderOfNode(const TUpgradeNode* n) { return TfElementOfNode<TOrder>(n, TTfNodeRole::Order); }
+TTfToolItem* TfButtonOfNode(const TUpgradeNode* n) { return TfElementOfNode<TTfToolItem>(n, TTfNodeRole::Button); }
+TCondGroup* TfColorOfNode(const TUpgradeNode* n) { return TfElementOfNode<TCondGroup>(n, TTfNodeRole::Color); }
 
 TImportedLookup* TfExtraLookupOfNode(const TUpgradeNode* node)
 {
@@ -282,7 +277,7 @@ void BuildFormChildren(TUpgradeNode* formNode, TTfInfo* info, bool markNew)
     const QStringList& captions = TfPropertyCaptions();
     formNode->Tree()->ReserveChildren(formNode, formNode->Count() + int(captions.size()));
     for (int i = 0; i < captions.size(); ++i) {
-        TUpgradeNode* node = AddPlain(formNode, captions[i]);
+        TUpgradeNode* node = AddTfPlain(formNode, captions[i]);
         if (i == tfpPrintForms || i == tfpReports || i >= tfpTrees)
             BuildTfGroupChildren(node, info, markNew);
     }
@@ -292,7 +287,7 @@ void BuildTfGroupChildren(TUpgradeNode* groupNode, TTfInfo* info, bool markNew)
 {
     const TTfNodeRole role = ElementRoleOfGroup(groupNode->Text());
     auto build = [&](const QString& caption, void* data) {
-        TUpgradeNode* node = AddElement(groupNode, caption, data, markNew);
+        TUpgradeNode* node = AddTfElement(groupNode, caption, data, markNew);
         BuildTfElementChildren(node, markNew);
     };
     switch (role) {
@@ -300,14 +295,14 @@ void BuildTfGroupChildren(TUpgradeNode* groupNode, TTfInfo* info, bool markNew)
     case TTfNodeRole::Report:
         for (const QString& piece : TfListPieces(role == TTfNodeRole::PrintForm ? info->PrintForms
                                                                                 : info->ReportTemplates))
-            AddElement(groupNode, piece, nullptr, markNew);
+            AddTfElement(groupNode, piece, nullptr, markNew);
         break;
     case TTfNodeRole::Tree:
         for (const auto& tree : info->Trees)
             build(tree->TreeName, tree.get());
         break;
     case TTfNodeRole::Event:
-        AddPlainList(groupNode, TfEventCaptions());
+        AddTfPlainList(groupNode, TfEventCaptions());
         break;
     case TTfNodeRole::Column:
         for (const auto& column : info->Columns)
@@ -343,8 +338,8 @@ void BuildTfGroupChildren(TUpgradeNode* groupNode, TTfInfo* info, bool markNew)
 void BuildTfExtraLookupNodes(TUpgradeNode* groupNode, TTfColumn* column, bool markNew)
 {
     for (const auto& link : column->ImportedLookups) {
-        TUpgradeNode* node = AddElement(groupNode, ExtraLinkText(*link), link.get(), markNew);
-        AddPlainList(node, ExtraLookupCaptions());
+        TUpgradeNode* node = AddTfElement(groupNode, ExtraLinkText(*link), link.get(), markNew);
+        AddTfPlainList(node, ExtraLookupCaptions());
     }
 }
 
@@ -352,15 +347,15 @@ void BuildTfElementChildren(TUpgradeNode* elementNode, bool markNew)
 {
     switch (TfNodeRole(elementNode)) {
     case TTfNodeRole::Tree:
-        AddPlainList(elementNode, TfTreePropertyCaptions());
+        AddTfPlainList(elementNode, TfTreePropertyCaptions());
         break;
     case TTfNodeRole::Column: {
         const QStringList& captions = TfColumnPropertyCaptions();
         elementNode->Tree()->ReserveChildren(elementNode, int(captions.size()));
         for (int i = 0; i < captions.size(); ++i) {
-            TUpgradeNode* node = AddPlain(elementNode, captions[i]);
+            TUpgradeNode* node = AddTfPlain(elementNode, captions[i]);
             if (i == tcpLookup)
-                AddPlainList(node, TfColumnLookupCaptions());
+                AddTfPlainList(node, TfColumnLookupCaptions());
             else if (i == tcpExtraLookups)
                 BuildTfExtraLookupNodes(node, static_cast<TTfColumn*>(elementNode->Data()), markNew);
         }
@@ -369,17 +364,17 @@ void BuildTfElementChildren(TUpgradeNode* elementNode, bool markNew)
     case TTfNodeRole::Cond: {
         const QStringList& captions = TfCondPropertyCaptions();
         for (int i = 0; i < captions.size(); ++i) {
-            TUpgradeNode* node = AddPlain(elementNode, captions[i]);
+            TUpgradeNode* node = AddTfPlain(elementNode, captions[i]);
             if (i == tcdLookup)
-                AddPlainList(node, TfCondLookupCaptions());
+                AddTfPlainList(node, TfCondLookupCaptions());
         }
         break;
     }
     case TTfNodeRole::Total:
-        AddPlainList(elementNode, TfTotalPropertyCaptions());
+        AddTfPlainList(elementNode, TfTotalPropertyCaptions());
         break;
     case TTfNodeRole::Order:
-        AddPlainList(elementNode, TfOrderPropertyCaptions());
+        AddTfPlainList(elementNode, TfOrderPropertyCaptions());
         break;
     case TTfNodeRole::Button: {
         const QStringList& captions = TfButtonPropertyCaptions();
@@ -387,23 +382,23 @@ void BuildTfElementChildren(TUpgradeNode* elementNode, bool markNew)
             if (i == tbtProcedure)
                 AddFlaggedNode(elementNode, captions[i], true, true, true, false);
             else
-                AddPlain(elementNode, captions[i]);
+                AddTfPlain(elementNode, captions[i]);
         }
         break;
     }
     case TTfNodeRole::Color: {
         const QStringList& captions = TfColorPropertyCaptions();
         for (int i = 0; i < captions.size(); ++i) {
-            TUpgradeNode* node = AddPlain(elementNode, captions[i]);
+            TUpgradeNode* node = AddTfPlain(elementNode, captions[i]);
             if (i == tclConds)
                 for (const auto& cond : *static_cast<TCondGroup*>(elementNode->Data()))
                     if (cond->Operator != coNone)
-                        AddPlain(node, BuildDescription(*cond, cond->Caption), cond.get());
+                        AddTfPlain(node, BuildDescription(*cond, cond->Caption), cond.get());
         }
         break;
     }
     case TTfNodeRole::ExtraLookup:
-        AddPlainList(elementNode, ExtraLookupCaptions());
+        AddTfPlainList(elementNode, ExtraLookupCaptions());
         break;
     default:
         break;
@@ -421,7 +416,7 @@ void RebuildTfElementNode(TUpgradeNode* elementNode, bool markNew)
 namespace {
 
 // The key of a level-2 element within its group; the caption for the plain ones.
-QString ElementKey(const TUpgradeNode* node)
+QString TfNodeElementKey(const TUpgradeNode* node)
 {
     const void* data = node->Data();
     if (!data)
@@ -451,7 +446,7 @@ bool TfSyncNode(const TUpgradeNode* node, const TUpgradeNode* candidate)
         return CompareTextNoCase(a ? a->Alias : node->Text(), b ? b->Alias : candidate->Text()) == 0;
     }
     case 2:
-        return ParentText(node) == ParentText(candidate) && ElementKey(node) == ElementKey(candidate);
+        return ParentText(node) == ParentText(candidate) && TfNodeElementKey(node) == TfNodeElementKey(candidate);
     default:
         return node->Text() == candidate->Text();
     }
@@ -465,7 +460,7 @@ QString TfMatchKey(const TUpgradeNode* node)
         return (info ? info->Alias : node->Text()).toUpper();
     }
     case 2:
-        return ParentText(node) + QChar(1) + ElementKey(node);
+        return ParentText(node) + QChar(1) + TfNodeElementKey(node);
     default:
         return node->Text();
     }

@@ -1,4 +1,5 @@
 #include "masters/TfMasterProps.h"
+#include "masters/MasterTexts.h"
 
 #include "masters/TfMasterNodes.h"
 #include "tableforms/FieldTypeNames.h"
@@ -10,13 +11,8 @@
 
 namespace {
 
-const QString Yes = QStringLiteral("Да");
-const QString No = QStringLiteral("Нет");
-const QString Undefined = QStringLiteral("<не определено>");
 
-QString YesNo(bool value) { return value ? Yes : No; }
-QString Num(qint64 value) { return QString::number(value); }
-QString OrNone(const QString& text) { return text.isEmpty() ? QStringLiteral("<нет>") : text; }
+QString OrNoneText(const QString& text) { return text.isEmpty() ? QStringLiteral("<нет>") : text; }
 QString Special(bool value) { return value ? QStringLiteral("Специальная") : QStringLiteral("Обычная"); }
 QString Switched(bool value) { return value ? QStringLiteral("Включена") : QStringLiteral("Выключена"); }
 QString Prev(const TUpgradeNode* node) { return GetPrecedingItemText(const_cast<TUpgradeNode*>(node)); }
@@ -72,7 +68,7 @@ const TTblNodeProps<TTfInfo>& TfFormNodeProps()
          TF_TEXT(T, return TfServerFilterText(r.FilterFlags)), TF_COPY(T, c.FilterFlags = s.FilterFlags)},
         // Stored as "load every field": shown the other way round.
         {QStringLiteral("При открытии заполнять значениями поля из таблицы только присутствующие в табличной форме"),
-         TF_TEXT(T, return r.LoadFormFieldsOnly ? No : Yes), TF_COPY(T, c.LoadFormFieldsOnly = s.LoadFormFieldsOnly)},
+         TF_TEXT(T, return r.LoadFormFieldsOnly ? YesNo(false) : YesNo(true)), TF_COPY(T, c.LoadFormFieldsOnly = s.LoadFormFieldsOnly)},
         {QStringLiteral("Режим совместимости с 10 версией для полей, вычисляемых по другой таблице"),
          TF_TEXT(T, return YesNo(r.LookupCompat)), TF_COPY(T, c.LookupCompat = s.LookupCompat)},
         {QStringLiteral("Поиск и фильтр по всем колонкам"), TF_TEXT(T, return YesNo(r.FilterAllColumns)),
@@ -114,60 +110,60 @@ const TTblNodeProps<TTreeInfoItem>& TfTreeNodeProps()
     static const TTblNodeProps<T> props{
         {QStringLiteral("Наименование дерева"), TF_TEXT(T, return r.TreeName), TF_COPY(T, c.TreeName = s.TreeName)},
         {QStringLiteral("Режим дерева"), TF_TEXT(T, return TreeModeText(r.Mode)), TF_COPY(T, c.Mode = s.Mode)},
-        {QStringLiteral("Поле с собственным кодом"), TF_TEXT(T, return r.Mode ? r.CodeField : Undefined),
+        {QStringLiteral("Поле с собственным кодом"), TF_TEXT(T, return r.Mode ? r.CodeField : UndefinedText()),
          TF_COPY(T, c.CodeField = s.CodeField)},
         // The group code lives in the field of the new tree's mode.
         {QStringLiteral("Поле с кодом группы"),
-         TF_TEXT(T, return r.Mode == 2 ? r.GroupCodeFields : r.Mode == 1 ? r.GroupRefField : Undefined),
+         TF_TEXT(T, return r.Mode == 2 ? r.GroupCodeFields : r.Mode == 1 ? r.GroupRefField : UndefinedText()),
          [](T& c, const T& s) {
              if (s.Mode == 2)
                  c.GroupCodeFields = s.GroupCodeFields;
              else if (s.Mode == 1)
                  c.GroupRefField = s.GroupRefField;
          }},
-        {QStringLiteral("Поле с названием группы"), TF_TEXT(T, return r.Mode ? r.NameField : Undefined),
+        {QStringLiteral("Поле с названием группы"), TF_TEXT(T, return r.Mode ? r.NameField : UndefinedText()),
          TF_COPY(T, c.NameField = s.NameField)},
-        {QStringLiteral("Заголовок \"Все группы\""), TF_TEXT(T, return r.Mode ? OrNone(r.AllGroupsCaption) : Undefined),
+        {QStringLiteral("Заголовок \"Все группы\""), TF_TEXT(T, return r.Mode ? OrNoneText(r.AllGroupsCaption) : UndefinedText()),
          TF_COPY(T, c.AllGroupsCaption = s.AllGroupsCaption)},
-        {QStringLiteral("Заголовок \"По группам\""), TF_TEXT(T, return r.Mode ? OrNone(r.ByGroupsCaption) : Undefined),
+        {QStringLiteral("Заголовок \"По группам\""), TF_TEXT(T, return r.Mode ? OrNoneText(r.ByGroupsCaption) : UndefinedText()),
          TF_COPY(T, c.ByGroupsCaption = s.ByGroupsCaption)},
         // Group number and sort type share one stored value.
-        {QStringLiteral("Номер группы"), TF_TEXT(T, return r.Mode ? Num(GroupNumber(r.StartGroup)) : Undefined),
+        {QStringLiteral("Номер группы"), TF_TEXT(T, return r.Mode ? Num(GroupNumber(r.StartGroup)) : UndefinedText()),
          TF_COPY(T, c.StartGroup = ReplaceNumberKeepFlag(c.StartGroup, s.StartGroup))},
         {QStringLiteral("Тип сортировки"),
-         TF_TEXT(T, return !r.Mode ? Undefined : r.StartGroup < 0 ? QStringLiteral("по коду") : QStringLiteral("по имени")),
+         TF_TEXT(T, return !r.Mode ? UndefinedText() : r.StartGroup < 0 ? QStringLiteral("по коду") : QStringLiteral("по имени")),
          TF_COPY(T, c.StartGroup = ReplaceFlagKeepNumber(c.StartGroup, s.StartGroup))},
         {QStringLiteral("Механизм группировки"),
-         TF_TEXT(T, return !r.Mode ? Undefined
+         TF_TEXT(T, return !r.Mode ? UndefinedText()
                                    : r.GroupingMode ? QStringLiteral("ограничение по ключу") : QStringLiteral("фильтр")),
          TF_COPY(T, c.GroupingMode = s.GroupingMode)},
-        {QStringLiteral("Код для верхней группы"), TF_TEXT(T, return r.Mode ? r.TopGroupCode : Undefined),
+        {QStringLiteral("Код для верхней группы"), TF_TEXT(T, return r.Mode ? r.TopGroupCode : UndefinedText()),
          TF_COPY(T, c.TopGroupCode = s.TopGroupCode)},
-        {QStringLiteral("Дополнительное условие отбора"), TF_TEXT(T, return r.Mode ? r.ExtCondition : Undefined),
+        {QStringLiteral("Дополнительное условие отбора"), TF_TEXT(T, return r.Mode ? r.ExtCondition : UndefinedText()),
          TF_COPY(T, c.ExtCondition = s.ExtCondition)},
-        {QStringLiteral("Поле с признаком группы"), TF_TEXT(T, return r.Mode == 1 ? r.GroupFlagField : Undefined),
+        {QStringLiteral("Поле с признаком группы"), TF_TEXT(T, return r.Mode == 1 ? r.GroupFlagField : UndefinedText()),
          TF_COPY(T, c.GroupFlagField = s.GroupFlagField)},
         {QStringLiteral("Поле с полным путем"),
-         TF_TEXT(T, if (r.Mode != 1) return Undefined;
+         TF_TEXT(T, if (r.Mode != 1) return UndefinedText();
                  return r.FullPathField + (r.UpdatePath ? QStringLiteral(" обновлять пути при закрытии формы") : QString())),
          TF_COPY(T, c.FullPathField = s.FullPathField; c.UpdatePath = s.UpdatePath)},
-        {QStringLiteral("Сообщение \"... уже есть такой код\""), TF_TEXT(T, return r.Mode == 1 ? r.DupCodeMessage : Undefined),
+        {QStringLiteral("Сообщение \"... уже есть такой код\""), TF_TEXT(T, return r.Mode == 1 ? r.DupCodeMessage : UndefinedText()),
          TF_COPY(T, c.DupCodeMessage = s.DupCodeMessage)},
-        {QStringLiteral("Сообщение \"В группе с кодом N\""), TF_TEXT(T, return r.Mode == 1 ? r.GroupMessage : Undefined),
+        {QStringLiteral("Сообщение \"В группе с кодом N\""), TF_TEXT(T, return r.Mode == 1 ? r.GroupMessage : UndefinedText()),
          TF_COPY(T, c.GroupMessage = s.GroupMessage)},
-        {QStringLiteral("Таблица групп"), TF_TEXT(T, return r.Mode == 2 ? r.GroupTable : Undefined),
+        {QStringLiteral("Таблица групп"), TF_TEXT(T, return r.Mode == 2 ? r.GroupTable : UndefinedText()),
          TF_COPY(T, c.GroupTable = s.GroupTable)},
-        {QStringLiteral("Поле со ссылкой на группу"), TF_TEXT(T, return r.Mode == 2 ? r.GroupRefField : Undefined),
+        {QStringLiteral("Поле со ссылкой на группу"), TF_TEXT(T, return r.Mode == 2 ? r.GroupRefField : UndefinedText()),
          TF_COPY(T, c.GroupRefField = s.GroupRefField)},
-        {QStringLiteral("Режим фильтрации"), TF_TEXT(T, return r.Mode == 2 ? FilterModeText(r.FilterMode) : Undefined),
+        {QStringLiteral("Режим фильтрации"), TF_TEXT(T, return r.Mode == 2 ? FilterModeText(r.FilterMode) : UndefinedText()),
          TF_COPY(T, c.FilterMode = s.FilterMode)},
         {QStringLiteral("Запрет редактирования групп"),
-         TF_TEXT(T, return r.Mode != 2 ? Undefined : r.NoAddEdit ? QStringLiteral("нет") : QStringLiteral("да")),
+         TF_TEXT(T, return r.Mode != 2 ? UndefinedText() : r.NoAddEdit ? QStringLiteral("нет") : QStringLiteral("да")),
          TF_COPY(T, c.NoAddEdit = s.NoAddEdit)},
         {QStringLiteral("Запрет перетаскивания групп"),
-         TF_TEXT(T, return r.Mode != 2 ? Undefined : r.NoMove ? QStringLiteral("нет") : QStringLiteral("да")),
+         TF_TEXT(T, return r.Mode != 2 ? UndefinedText() : r.NoMove ? QStringLiteral("нет") : QStringLiteral("да")),
          TF_COPY(T, c.NoMove = s.NoMove)},
-        {QStringLiteral("Поле с типом группы"), TF_TEXT(T, return r.Mode == 2 ? r.KindField : Undefined),
+        {QStringLiteral("Поле с типом группы"), TF_TEXT(T, return r.Mode == 2 ? r.KindField : UndefinedText()),
          TF_COPY(T, c.KindField = s.KindField)},
         // A default mark is the description's one: the setters clear it on the other trees.
         {QStringLiteral("По умолчанию в обычном режиме"), TF_TEXT(T, return YesNo(r.GetDefaultNormal())),
@@ -271,9 +267,9 @@ const TTblNodeProps<TTfColumn>& TfColumnNodeProps()
         // The place among the columns: the master moves the column itself.
         {QStringLiteral("Предыдущая колонка"), TF_TEXT(C, return Prev(node))},
         {QStringLiteral("Гиперссылка"),
-         TF_TEXT(C, if (!r.HyperlinkToCard && !r.ProcHyperlinkEvent) return No;
+         TF_TEXT(C, if (!r.HyperlinkToCard && !r.ProcHyperlinkEvent) return YesNo(false);
                  return YesNo(r.HyperlinkToCard) + QStringLiteral(" - ") + r.HyperlinkForm + QStringLiteral(" - ") +
-                        (r.ProcHyperlinkEvent ? QStringLiteral("Событие") : No)),
+                        (r.ProcHyperlinkEvent ? QStringLiteral("Событие") : YesNo(false))),
          TF_COPY(C, c.HyperlinkForm = s.HyperlinkForm; c.HyperlinkToCard = s.HyperlinkToCard;
                  c.ProcHyperlinkEvent = s.ProcHyperlinkEvent)},
     };
@@ -287,20 +283,20 @@ const TTblNodeProps<TTfColumn>& TfColumnLookupNodeProps()
     // to one source (0 table form, 1 document register, 2 query form), and
     // the register's and the query's texts share the stored ones.
 #define TF_SOURCE(source, text) \
-    TF_TEXT(C, return !r.LookupLink ? Undefined : r.LookupSource == (source) ? (text) : QString())
+    TF_TEXT(C, return !r.LookupLink ? UndefinedText() : r.LookupSource == (source) ? (text) : QString())
     static const TTblNodeProps<C> props{
         {QStringLiteral("Тип связи со справочником"), TF_TEXT(C, return LookupLinkText(std::int8_t(r.LookupLink))),
          TF_COPY(C, c.LookupLink = s.LookupLink)},
-        {QStringLiteral("Источник выбора"), TF_TEXT(C, return r.LookupLink ? LookupSourceText(r.LookupSource) : Undefined),
+        {QStringLiteral("Источник выбора"), TF_TEXT(C, return r.LookupLink ? LookupSourceText(r.LookupSource) : UndefinedText()),
          TF_COPY(C, c.LookupSource = s.LookupSource)},
-        {QStringLiteral("Форма справочника"), TF_TEXT(C, return r.LookupLink ? r.LookupForm : Undefined),
+        {QStringLiteral("Форма справочника"), TF_TEXT(C, return r.LookupLink ? r.LookupForm : UndefinedText()),
          TF_COPY(C, c.LookupForm = s.LookupForm)},
-        {QStringLiteral("Связь в справочнике"), TF_TEXT(C, return r.LookupLink ? r.LookupField : Undefined),
+        {QStringLiteral("Связь в справочнике"), TF_TEXT(C, return r.LookupLink ? r.LookupField : UndefinedText()),
          TF_COPY(C, c.LookupField = s.LookupField)},
-        {QStringLiteral("Номер группы полей"), TF_TEXT(C, return r.LookupLink ? Num(r.LookupGroup) : Undefined),
+        {QStringLiteral("Номер группы полей"), TF_TEXT(C, return r.LookupLink ? Num(r.LookupGroup) : UndefinedText()),
          TF_COPY(C, c.LookupGroup = s.LookupGroup)},
         {QStringLiteral("Автозаброс новых значений"),
-         TF_TEXT(C, return r.LookupLink >= 1 && r.LookupLink <= 3 ? YesNo(r.LookupAutoFill) : Undefined),
+         TF_TEXT(C, return r.LookupLink >= 1 && r.LookupLink <= 3 ? YesNo(r.LookupAutoFill) : UndefinedText()),
          TF_COPY(C, c.LookupAutoFill = s.LookupAutoFill)},
         {QStringLiteral("Ограничение по ключу или ветка дерева"),
          TF_SOURCE(0, r.LookupRestrict + (r.LookupPrefix ? QStringLiteral("(по префиксу)") : QString())),
@@ -312,10 +308,10 @@ const TTblNodeProps<TTfColumn>& TfColumnLookupNodeProps()
          TF_COPY(C, c.LookupMessage = s.LookupMessage)},
         {QStringLiteral("Серверный фильтр"), TF_SOURCE(0, r.LookupServerFilter),
          TF_COPY(C, c.LookupServerFilter = s.LookupServerFilter)},
-        {QStringLiteral("Скрыть кнопку 'правка'"), TF_TEXT(C, return r.LookupLink ? YesNo(r.LookupHideEdit) : Undefined),
+        {QStringLiteral("Скрыть кнопку 'правка'"), TF_TEXT(C, return r.LookupLink ? YesNo(r.LookupHideEdit) : UndefinedText()),
          TF_COPY(C, c.LookupHideEdit = s.LookupHideEdit)},
         {QStringLiteral("Выражение для заголовка"),
-         TF_TEXT(C, return r.LookupLink && r.LookupSource != 2 ? r.LookupCaption : Undefined),
+         TF_TEXT(C, return r.LookupLink && r.LookupSource != 2 ? r.LookupCaption : UndefinedText()),
          TF_COPY(C, c.LookupCaption = s.LookupCaption)},
         {QStringLiteral("Выражение для типа документа"), TF_SOURCE(1, r.LookupRestrict),
          TF_COPY(C, c.LookupRestrict = s.LookupRestrict)},
@@ -324,13 +320,13 @@ const TTblNodeProps<TTfColumn>& TfColumnLookupNodeProps()
         {QStringLiteral("Параметры запроса"), TF_SOURCE(2, r.LookupRestrict), TF_COPY(C, c.LookupRestrict = s.LookupRestrict)},
         {QStringLiteral("Макропараметры запроса"), TF_SOURCE(2, r.LookupFilter), TF_COPY(C, c.LookupFilter = s.LookupFilter)},
         {QStringLiteral("Учитывать ограничение по ключу при проверке"),
-         TF_TEXT(C, return r.LookupLink ? YesNo(r.LookupRestrictCheck) : Undefined),
+         TF_TEXT(C, return r.LookupLink ? YesNo(r.LookupRestrictCheck) : UndefinedText()),
          TF_COPY(C, c.LookupRestrictCheck = s.LookupRestrictCheck)},
         {QStringLiteral("Учитывать фильтр при проверке"),
-         TF_TEXT(C, return r.LookupLink ? YesNo(r.LookupFilterCheck) : Undefined),
+         TF_TEXT(C, return r.LookupLink ? YesNo(r.LookupFilterCheck) : UndefinedText()),
          TF_COPY(C, c.LookupFilterCheck = s.LookupFilterCheck)},
         {QStringLiteral("Учитывать серверный фильтр при проверке"),
-         TF_TEXT(C, return r.LookupLink ? YesNo(r.LookupServerFilterCheck) : Undefined),
+         TF_TEXT(C, return r.LookupLink ? YesNo(r.LookupServerFilterCheck) : UndefinedText()),
          TF_COPY(C, c.LookupServerFilterCheck = s.LookupServerFilterCheck)},
     };
 #undef TF_SOURCE
@@ -355,14 +351,14 @@ const TTblNodeProps<TCondItem>& TfCondLookupNodeProps()
 {
     using D = TCondItem;
 #define TF_SOURCE(source, text) \
-    TF_TEXT(D, return !r.LookupLink ? Undefined : r.LookupSource == (source) ? (text) : QString())
+    TF_TEXT(D, return !r.LookupLink ? UndefinedText() : r.LookupSource == (source) ? (text) : QString())
     static const TTblNodeProps<D> props{
         {TfCaption::Lookup, TF_TEXT(D, return YesNo(r.LookupLink)), TF_COPY(D, c.LookupLink = s.LookupLink)},
-        {QStringLiteral("Источник выбора"), TF_TEXT(D, return r.LookupLink ? LookupSourceText(r.LookupSource) : Undefined),
+        {QStringLiteral("Источник выбора"), TF_TEXT(D, return r.LookupLink ? LookupSourceText(r.LookupSource) : UndefinedText()),
          TF_COPY(D, c.LookupSource = s.LookupSource)},
-        {QStringLiteral("Форма справочника"), TF_TEXT(D, return r.LookupLink ? r.LookupForm : Undefined),
+        {QStringLiteral("Форма справочника"), TF_TEXT(D, return r.LookupLink ? r.LookupForm : UndefinedText()),
          TF_COPY(D, c.LookupForm = s.LookupForm)},
-        {QStringLiteral("Связь в справочнике"), TF_TEXT(D, return r.LookupLink ? r.LookupField : Undefined),
+        {QStringLiteral("Связь в справочнике"), TF_TEXT(D, return r.LookupLink ? r.LookupField : UndefinedText()),
          TF_COPY(D, c.LookupField = s.LookupField)},
         {QStringLiteral("Выражение для ограничения справочника по ключу"),
          TF_SOURCE(0, r.LookupRestriction + (r.RestrictByPrefix ? QStringLiteral("(по префиксу)") : QString())),
@@ -412,7 +408,7 @@ const TTblNodeProps<TTfToolItem>& TfButtonNodeProps()
 {
     using B = TTfToolItem;
     // The slave-form settings mean nothing without a slave form.
-#define TF_SLAVE(text) TF_TEXT(B, return r.DetailForm.isEmpty() ? Undefined : (text))
+#define TF_SLAVE(text) TF_TEXT(B, return r.DetailForm.isEmpty() ? UndefinedText() : (text))
     static const TTblNodeProps<B> props{
         {QStringLiteral("Идентификатор"), TF_TEXT(B, return r.ButtonId), TF_COPY(B, c.ButtonId = s.ButtonId)},
         {QStringLiteral("Подсказка для кнопки"), TF_TEXT(B, return r.Hint), TF_COPY(B, c.Hint = s.Hint)},
@@ -422,7 +418,7 @@ const TTblNodeProps<TTfToolItem>& TfButtonNodeProps()
         {QStringLiteral("Количество изображений"), TF_TEXT(B, return Num(r.GlyphCount)),
          TF_COPY(B, c.GlyphCount = s.GlyphCount)},
         {QStringLiteral("Пункт меню"),
-         TF_TEXT(B, return r.LocalMenu ? QStringLiteral("Да\n") + ShortCutToText(r.HotKey) : No),
+         TF_TEXT(B, return r.LocalMenu ? QStringLiteral("Да\n") + ShortCutToText(r.HotKey) : YesNo(false)),
          TF_COPY(B, c.LocalMenu = s.LocalMenu; c.HotKey = s.HotKey)},
         {QStringLiteral("Тип наследования"), TF_TEXT(B, return InheritanceText(r.Origin)), TF_COPY(B, c.Origin = s.Origin)},
         {QStringLiteral("Изображение на кнопке"), TF_TEXT(B, return QStringLiteral("CRC = ") + QString::number(ComputeStreamCrc(r.Glyph))),

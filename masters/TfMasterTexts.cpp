@@ -1,4 +1,5 @@
 #include "masters/TfMasterTexts.h"
+#include "masters/MasterTexts.h"
 
 #include "masters/TblMasterNodes.h"
 #include "masters/TblMasterProps.h"
@@ -12,16 +13,6 @@
 #include "workbench/UpgradeTree.h"
 
 namespace {
-
-QString Num(qint64 value)
-{
-    return QString::number(value);
-}
-
-QString YesNo(bool value)
-{
-    return value ? QStringLiteral("Да") : QStringLiteral("Нет");
-}
 
 QString OrNone(const QString& text)
 {

@@ -1,4 +1,5 @@
 #include "masters/TtMaster.h"
+#include "masters/MasterTexts.h"
 
 #include "masters/ObjectNodes.h"
 #include "workbench/DisplayTexts.h"
@@ -31,7 +32,7 @@ enum : int {
     btGlyph = 7,
 };
 
-TTTypeItem* ItemOf(void* object)
+TTTypeItem* TtItemOf(void* object)
 {
     return static_cast<TTTypeItem*>(object);
 }
@@ -63,14 +64,9 @@ QString TypeText(const TTTypeInfo& info)
     return info.Name + QLatin1Char(':') + info.Description;
 }
 
-QString ButtonText(const TTfToolItem& button)
+QString TtButtonText(const TTfToolItem& button)
 {
     return button.ButtonId + QLatin1Char(':') + button.Hint;
-}
-
-QString YesNo(bool value)
-{
-    return value ? QStringLiteral("Да") : QStringLiteral("Нет");
 }
 
 void AddButtonProperties(TUpgradeNode* buttonNode)
@@ -88,7 +84,7 @@ void AddButtonNodes(TUpgradeNode* buttonsNode, TTTypeInfo& info, bool markNew)
 {
     TUpgradeTree* tree = buttonsNode->Tree();
     for (const auto& button : info.ToolBar) {
-        TUpgradeNode* b = tree->AddChild(buttonsNode, ButtonText(*button), button.get());
+        TUpgradeNode* b = tree->AddChild(buttonsNode, TtButtonText(*button), button.get());
         if (markNew)
             b->SetState(nsNew);
         AddButtonProperties(b);
@@ -234,7 +230,7 @@ std::optional<bool> TTtMaster::LoadTree(TWorkbench& wb, TUpgradeTree& tree, TObj
 {
     TTTypeMan* man = Side(wb, installed);
     AddObjectNodes(tree, objects, [&](int i) {
-        TTTypeInfo* info = ReadInfo(*man, ItemOf(objects.Object(i))->Info.Name);
+        TTTypeInfo* info = ReadInfo(*man, TtItemOf(objects.Object(i))->Info.Name);
         TUpgradeNode* node = tree.AddChild(nullptr, TypeText(*info), info);
         if (installed)
             node->SetState(nsNew);
@@ -332,13 +328,13 @@ std::optional<QString> TTtMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
 
 std::optional<int> TTtMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
 {
-    const int c = CompareTextNoCase(ItemOf(newObj)->Info.Name, ItemOf(curObj)->Info.Name);
+    const int c = CompareTextNoCase(TtItemOf(newObj)->Info.Name, TtItemOf(curObj)->Info.Name);
     return ObjectOrder(c);
 }
 
 std::optional<QString> TTtMaster::NaimComp(TWorkbench&, const QString&, void* object)
 {
-    return object ? ItemOf(object)->Info.Description : QString();
+    return object ? TtItemOf(object)->Info.Description : QString();
 }
 
 // ---- changes ------------------------------------------------------------------
@@ -510,7 +506,7 @@ std::optional<bool> TTtMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* new
                 break;
             cb->Assign(*nb);
             SaveOrRestore(wb, curNode, backup);
-            curNode->SetText(ButtonText(*cb));
+            curNode->SetText(TtButtonText(*cb));
             tree->DeleteChildren(curNode);
             AddButtonProperties(curNode);
             break;
@@ -538,7 +534,7 @@ std::optional<bool> TTtMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* new
         }
         SaveOrRestore(wb, curNode, backup);
         if (curNode->Index() == btHint)
-            curNode->Parent()->SetText(ButtonText(*cb));
+            curNode->Parent()->SetText(TtButtonText(*cb));
     }
     return true;
 }
@@ -588,7 +584,7 @@ std::optional<QString> TTtMaster::GetValueSort(TWorkbench& wb, TObjectList& obje
 {
     TTTypeMan* man = Side(wb, !isNewVersion);
     TTTypeInfo fresh;
-    man->LoadTTypeInfo(ItemOf(objects.Object(index))->Info.Name, fresh);
+    man->LoadTTypeInfo(TtItemOf(objects.Object(index))->Info.Name, fresh);
     return fresh.Name + QLatin1Char(';') + fresh.ChangedAt;
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 // Character classes of code page 1251 texts, independent of the locale.
-bool IsBlank(QChar c)
+bool IsLexBlank(QChar c)
 {
     const char16_t u = c.unicode();
     return u == u' ' || u == u'\t' || u == u'\v' || u == u'\f' || u == u'\r' || u == u'\n';
@@ -167,7 +167,7 @@ constexpr TOperator kOperators[] = {
 LexElem* Tokenize(const QString& text, int& position, int line)
 {
     int i = position - 1;
-    while (i < text.size() && text[i] != u'\n' && IsBlank(text[i]))
+    while (i < text.size() && text[i] != u'\n' && IsLexBlank(text[i]))
         ++i;
     std::unique_ptr<LexElem> elem(NewElem(lexEndOfLine, line));
     if (i >= text.size()) {

@@ -9,7 +9,7 @@ bool Among(quint8 code, std::initializer_list<quint8> codes)
     return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
-bool IsLineEnd(quint8 code)
+bool IsRunLineEnd(quint8 code)
 {
     return code == lexEndOfLine || code == lexEndOfText;
 }
@@ -97,7 +97,7 @@ void BPPrg::PropertyAssignment(TProperty* property, TClsObject* owner)
     Next();
     xVar value;
     Expression(value);
-    if (!IsLineEnd(m_code))
+    if (!IsRunLineEnd(m_code))
         throw FuncSyntaxError();
     property->SetValue(owner, value);
 }
@@ -118,7 +118,7 @@ void BPPrg::SkipBlankLines()
 // To the first token of the next line that is not blank.
 void BPPrg::NextLine()
 {
-    while (!IsLineEnd(m_code))
+    while (!IsRunLineEnd(m_code))
         Next();
     SkipBlankLines();
 }
@@ -130,7 +130,7 @@ void BPPrg::CheckNextName(const QString& loopVariable)
             throw FuncEndNotFoundError();
         Next();
     }
-    if (!IsLineEnd(m_code))
+    if (!IsRunLineEnd(m_code))
         throw FuncSyntaxError();
 }
 
@@ -214,7 +214,7 @@ void BPPrg::WhileLoop(quint8 opening, quint8 closing, bool continueWhen, int con
     int passes = 0;
     for (;;) {
         RestorePos(condition);
-        if (IsLineEnd(Next()))
+        if (IsRunLineEnd(Next()))
             throw FuncSyntaxError();
         xVar value;
         Expression(value);
@@ -224,7 +224,7 @@ void BPPrg::WhileLoop(quint8 opening, quint8 closing, bool continueWhen, int con
             throw FuncSyntaxError();
         ++passes;
         RunBlock({closing}, false);
-        if (!IsLineEnd(Next()))
+        if (!IsRunLineEnd(Next()))
             throw FuncSyntaxError();
         after = SavePos();
     }
@@ -257,7 +257,7 @@ void BPPrg::DoLoop()
         if (m_code != lexWhile && m_code != lexUntil)
             throw FuncSyntaxError();
         const bool stopWhen = m_code == lexUntil;
-        if (IsLineEnd(Next()))
+        if (IsRunLineEnd(Next()))
             throw FuncSyntaxError();
         xVar value;
         Expression(value);
@@ -307,7 +307,7 @@ void BPPrg::SkipBlock(std::initializer_list<quint8> stops)
 
 void BPPrg::IfStatement()
 {
-    if (IsLineEnd(Next()))
+    if (IsRunLineEnd(Next()))
         throw FuncSyntaxError();
     xVar condition;
     Expression(condition);
@@ -337,7 +337,7 @@ void BPPrg::SelectStatement()
 {
     if (Next() == lexCase)
         Next();
-    if (IsLineEnd(m_code))
+    if (IsRunLineEnd(m_code))
         throw FuncSyntaxError();
     xVar selector;
     Expression(selector);
@@ -383,7 +383,7 @@ void BPPrg::SelectStatement()
 
 void BPPrg::UseStatement()
 {
-    if (IsLineEnd(Next()))
+    if (IsRunLineEnd(Next()))
         throw FuncSyntaxError();
     xVar value;
     Primary(value);

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QString kModule = QStringLiteral("..\\reports\\XReport");
+const QString kHeaderModule = QStringLiteral("..\\reports\\XReport");
 
 bool NameIs(const TXRHeaderItem* item, const QString& name)
 {
@@ -576,7 +576,7 @@ bool TXRHeaderItem::MoveInto(TXRHeaderItem* target)
 TXRColumn* TXRHeaderItem::GetColumn()
 {
     if (SubLevel && SubLevel->Count() > 0)
-        ReportInternalError(kModule, 524);
+        ReportInternalError(kHeaderModule, 524);
     if (Column)
         return Column;
     Column = Columns ? Columns->Add() : new TXRColumn();

@@ -39,7 +39,7 @@ QString LineOf(const QString& file, int number)
     return file + u'=' + QString::number(number);
 }
 
-QString ReadText(TConfigBase& base, int coll, int number)
+QString ReadFormText(TConfigBase& base, int coll, int number)
 {
     QString value;
     base.ReadString(coll, number, value);
@@ -158,16 +158,16 @@ TWMan::TItemPtr TWMan::ReadItem(TConfigBase& base, int part, const QString& name
     TItemPtr item = NewItem();
     item->Name = name;
     item->ReadOnly = base.IsReadOnly();
-    item->Caption = ReadText(base, form, 3);
-    item->TableName = ReadText(base, form, 2);
-    item->Author = ReadText(base, form, 103);
-    item->SaveTime = ReadText(base, form, 104);
-    item->ExtraText = ReadText(base, form, 963);
+    item->Caption = ReadFormText(base, form, 3);
+    item->TableName = ReadFormText(base, form, 2);
+    item->Author = ReadFormText(base, form, 103);
+    item->SaveTime = ReadFormText(base, form, 104);
+    item->ExtraText = ReadFormText(base, form, 963);
     base.CloseCollection(form);
 
     const int tableForm = base.OpenCollection(part, TableFormColl, false);
     if (tableForm >= 0) {
-        item->TableForm = ReadText(base, tableForm, 0);
+        item->TableForm = ReadFormText(base, tableForm, 0);
         base.CloseCollection(tableForm);
     }
     if (item->TableForm == NoTableForm)
@@ -479,7 +479,7 @@ void TPWMan::ReadItemExtra(TConfigBase& base, int part, TItem& item)
     auto& t = static_cast<TPWItem&>(item);
     const int form = base.OpenCollection(part, FormColl, false);
     if (form >= 0) {
-        t.DocumentName = ReadText(base, form, 1);
+        t.DocumentName = ReadFormText(base, form, 1);
         base.ReadBool(form, 739, t.GoodsSectionFlag);
         base.CloseCollection(form);
     }

@@ -164,7 +164,7 @@ bool TFieldGroupMan::DeleteGroup(const QString& code)
 }
 
 namespace {
-std::unique_ptr<TFieldGroupMan>& GlobalSlot()
+std::unique_ptr<TFieldGroupMan>& FieldGroupSlot()
 {
     static std::unique_ptr<TFieldGroupMan> slot;
     return slot;
@@ -173,7 +173,7 @@ std::unique_ptr<TFieldGroupMan>& GlobalSlot()
 
 TFieldGroupMan& GlobalFieldGroupMan()
 {
-    std::unique_ptr<TFieldGroupMan>& slot = GlobalSlot();
+    std::unique_ptr<TFieldGroupMan>& slot = FieldGroupSlot();
     if (!slot)
         slot = std::make_unique<TFieldGroupMan>();
     return *slot;
@@ -181,5 +181,5 @@ TFieldGroupMan& GlobalFieldGroupMan()
 
 void FreeGlobalFieldGroupMan()
 {
-    GlobalSlot().reset();
+    FieldGroupSlot().reset();
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kTypeCode = QStringLiteral("TT");
+const QString kTTypeTypeCode = QStringLiteral("TT");
 const QString kTypesPart = QStringLiteral("TblTypes");
 const QString kToolBarPart = QStringLiteral("TFTOOLBAR");
 
@@ -40,7 +40,7 @@ int OpenTypesPart(TCustomConfigBase& base)
     return base.OpenPart(-1, kTypesPart, !base.IsReadOnly());
 }
 
-std::unique_ptr<TTTypeMan>& GlobalSlot()
+std::unique_ptr<TTTypeMan>& TTypeManSlot()
 {
     static std::unique_ptr<TTTypeMan> slot;
     return slot;
@@ -295,7 +295,7 @@ void TTTypeMan::LoadCatalog()
         const QString file = DatLineFile(line);
         const int priority = DatLinePriority(line);
         TConfigBase base;
-        OpenDatFile(base, file, {.Kind = kTypeCode});
+        OpenDatFile(base, file, {.Kind = kTTypeTypeCode});
         if (priority > highest) {
             highest = priority;
             fresh.MainFile = file;
@@ -363,7 +363,7 @@ void TTTypeMan::GetAllNames(TTTypeList* list, bool withFile)
 void TTTypeMan::ReadFromItemFile(const TTTypeItem& item, const QString& name, TTTypeInfo& info)
 {
     TConfigBase base;
-    OpenDatFile(base, item.DatFile, {.Kind = kTypeCode, .CheckKind = false, .ReadOnly = true});
+    OpenDatFile(base, item.DatFile, {.Kind = kTTypeTypeCode, .CheckKind = false, .ReadOnly = true});
     TCfgHandle types(base, OpenTypesPart(base), false);
     info.Read(base, types.Get(), false, name);
     types.Close();
@@ -392,7 +392,7 @@ void TTTypeMan::LoadTTypeInfoFromItem(const TTTypeItemPtr& item, TTTypeInfo& inf
 void TTTypeMan::OpenForChange(TConfigBase& base, const TTTypeItem& item)
 {
     OpenDatFile(base, item.DatFile,
-                {.Kind = kTypeCode, .CheckKind = false, .Threshold = GetReadOnlyThreshold(UsePriorities),
+                {.Kind = kTTypeTypeCode, .CheckKind = false, .Threshold = GetReadOnlyThreshold(UsePriorities),
                  .ForWriting = true});
 }
 
@@ -503,7 +503,7 @@ void SetReeButtonGlyph(QAbstractButton* button, const QString& buttonId)
 
 TTTypeMan& GlobalTTypeMan()
 {
-    std::unique_ptr<TTTypeMan>& slot = GlobalSlot();
+    std::unique_ptr<TTTypeMan>& slot = TTypeManSlot();
     if (!slot)
         slot = std::make_unique<TTTypeMan>();
     return *slot;
@@ -511,5 +511,5 @@ TTTypeMan& GlobalTTypeMan()
 
 void FreeGlobalTTypeMan()
 {
-    GlobalSlot().reset();
+    TTypeManSlot().reset();
 }

@@ -14,7 +14,7 @@ public:
             man->AddDatFile(file, priority);
     }
 };
-TTTypeCatalogue g_catalogue;
+TTTypeCatalogue g_typeCatalogue;
 
 // A type's buttons as its stored description holds them; an unknown type
 // raises the catalogue's error.
@@ -33,13 +33,13 @@ TTypeButtons g_buttons;
 
 void RegisterTableTypeServices()
 {
-    TService<IDatCatalogue<TTTypeMan>>::Register(&g_catalogue);
+    TService<IDatCatalogue<TTTypeMan>>::Register(&g_typeCatalogue);
     TService<ITableTypeButtons>::Register(&g_buttons);
 }
 
 void ReleaseTableTypeServices()
 {
-    TService<IDatCatalogue<TTTypeMan>>::Unregister(&g_catalogue);
+    TService<IDatCatalogue<TTTypeMan>>::Unregister(&g_typeCatalogue);
     TService<ITableTypeButtons>::Unregister(&g_buttons);
     FreeGlobalTTypeMan();
 }

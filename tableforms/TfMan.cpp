@@ -417,7 +417,7 @@ void ShowTfManagerMessage(const QString& alias, const QString& text)
 }
 
 namespace {
-std::unique_ptr<TTfMan>& GlobalSlot()
+std::unique_ptr<TTfMan>& TfManSlot()
 {
     static std::unique_ptr<TTfMan> slot;
     return slot;
@@ -426,7 +426,7 @@ std::unique_ptr<TTfMan>& GlobalSlot()
 
 TTfMan& GlobalTfMan()
 {
-    std::unique_ptr<TTfMan>& slot = GlobalSlot();
+    std::unique_ptr<TTfMan>& slot = TfManSlot();
     if (!slot)
         slot = std::make_unique<TTfMan>();
     return *slot;
@@ -434,5 +434,5 @@ TTfMan& GlobalTfMan()
 
 void FreeGlobalTfMan()
 {
-    GlobalSlot().reset();
+    TfManSlot().reset();
 }

@@ -7,9 +7,9 @@
 
 namespace {
 
-class RecordingLog : public TEventLog {
+class EventRecordingLog : public TEventLog {
 public:
-    explicit RecordingLog(QStringList& lines) : m_lines(lines) {}
+    explicit EventRecordingLog(QStringList& lines) : m_lines(lines) {}
     void WriteEvent(const TEvent* event) override
     {
         m_lines << event->Caption + '|' + event->Message + '|' + event->Message1;
@@ -27,7 +27,7 @@ TEST(EventLog, CatalogueChangesReachTheLog)
     EXPECT_FALSE(static_cast<TDBEventLog&>(GlobalEventLog()).Active());
 
     QStringList lines;
-    SetGlobalEventLog(std::make_unique<RecordingLog>(lines));
+    SetGlobalEventLog(std::make_unique<EventRecordingLog>(lines));
     WriteMetaDataChange("Изменено описание таблицы T", "");
     EXPECT_EQ(lines, QStringList{"Изменение метаданных|Изменено описание таблицы T|"});
 

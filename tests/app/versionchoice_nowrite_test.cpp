@@ -22,7 +22,7 @@
 
 namespace {
 
-void Key(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString())
+void PressKey(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString())
 {
     QKeyEvent press(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(target, &press);
@@ -173,10 +173,10 @@ TEST_F(VersionDialogNoWrite, TypingPathsAndPressingOkInTheWindowWritesNothing)
             for (auto [edit, text] : {std::pair{d.geNewPath, Path("new/TBLMAN.DAT")}, std::pair{d.geCurPath, installed}}) {
                 auto* field = static_cast<TGetInputEdit*>(edit);
                 field->setFocus();
-                Key(field, Qt::Key_F9);
+                PressKey(field, Qt::Key_F9);
                 field->selectAll();
                 field->insert(text);
-                Key(field, Qt::Key_Tab);
+                PressKey(field, Qt::Key_Tab);
             }
             d.gbOK->click();
             EXPECT_EQ(Snapshot(), before);
@@ -199,17 +199,17 @@ TEST_F(VersionDialogNoWrite, EscCancelsFromAPathFieldAndTabMovesOn)
 
     // Tab leaves the field at once, typing or not, and keeps what was typed.
     newPath->setFocus();
-    Key(newPath, Qt::Key_F9);
+    PressKey(newPath, Qt::Key_F9);
     newPath->selectAll();
     newPath->insert(Path("new/TBLMAN.DAT"));
-    Key(newPath, Qt::Key_Tab);
+    PressKey(newPath, Qt::Key_Tab);
     EXPECT_FALSE(newPath->hasFocus());
     EXPECT_TRUE(curPath->hasFocus()) << "the next field";
     EXPECT_EQ(d.geNewPath->Value(), Path("new/TBLMAN.DAT"));
-    Key(curPath, Qt::Key_Tab);
+    PressKey(curPath, Qt::Key_Tab);
     EXPECT_FALSE(curPath->hasFocus());
     curPath->setFocus();
-    Key(curPath, Qt::Key_Backtab);
+    PressKey(curPath, Qt::Key_Backtab);
     EXPECT_TRUE(newPath->hasFocus()) << "Shift+Tab goes back";
 
     // The greyed file-type choice says why and how administrator mode is set.
@@ -219,12 +219,12 @@ TEST_F(VersionDialogNoWrite, EscCancelsFromAPathFieldAndTabMovesOn)
     SaveScreenshot(&d, "versiondialog_long_title");
 
     // Esc while typing drops the typing; Esc in the field cancels the dialog.
-    Key(newPath, Qt::Key_F9);
+    PressKey(newPath, Qt::Key_F9);
     newPath->insert("x");
-    Key(newPath, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    PressKey(newPath, Qt::Key_Escape, Qt::NoModifier, "\x1b");
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(d.geNewPath->Value(), Path("new/TBLMAN.DAT"));
-    Key(newPath, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    PressKey(newPath, Qt::Key_Escape, Qt::NoModifier, "\x1b");
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Rejected);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "QtPrinters.h"
 // A small table data set for the tests: a query over one table with its
 // description, the description's fields bound to the query's fields by alias.
 #include "configbase/TblInfoBase.h"
@@ -8,8 +9,6 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" | ").toStdString() << ']'; }
 
 // The services the record writer asks of later folders: every field of a
 // test description is a data field, and the user is "ivanov".

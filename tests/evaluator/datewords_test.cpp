@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString Q(const char* text)
+QString Words(const char* text)
 {
     return QString::fromUtf8(text);
 }
@@ -40,13 +40,13 @@ TEST_F(DateWords, DatesByFormat)
         {TNullDate(), "dd", 0, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DateInWords(c.date, Q(c.format), c.flags), Q(c.expected)) << c.format;
+        EXPECT_EQ(DateInWords(c.date, Words(c.format), c.flags), Words(c.expected)) << c.format;
     for (const char* bad : {"ddd", "mmmmm", "yyy", "y"}) {
         try {
-            DateInWords(Ymd(2024, 1, 5), Q(bad), 0);
+            DateInWords(Ymd(2024, 1, 5), Words(bad), 0);
             ADD_FAILURE() << bad;
         } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(), Q("Неверный формат даты в функции propis: ") + Q(bad));
+            EXPECT_EQ(e.Message(), Words("Неверный формат даты в функции propis: ") + Words(bad));
         }
     }
 }
@@ -67,9 +67,9 @@ TEST_F(DateWords, Periods)
         {"  ", 0, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MonthInWords(Q(c.period), c.flags), Q(c.expected)) << c.period;
+        EXPECT_EQ(MonthInWords(Words(c.period), c.flags), Words(c.expected)) << c.period;
     for (const char* bad : {"202413", "2024", "00.2024", "20240101"})
-        EXPECT_THROW(MonthInWords(Q(bad), 0), EConvertError) << bad;
+        EXPECT_THROW(MonthInWords(Words(bad), 0), EConvertError) << bad;
 }
 
 TEST_F(DateWords, Days)
@@ -94,23 +94,23 @@ TEST_F(DateWords, Days)
         {32, "M", "IM", "RUS", "______"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DayInWords(c.day, Q(c.gender), Q(c.grammaticalCase), Q(c.language)), Q(c.expected)) << c.day;
+        EXPECT_EQ(DayInWords(c.day, Words(c.gender), Words(c.grammaticalCase), Words(c.language)), Words(c.expected)) << c.day;
     const struct {
         const char* gender;
         const char* grammaticalCase;
         const char* language;
         const char* message;
     } bad[] = {
-        {"Q", "IM", "X", "Неверный параметр 4 в функции ДЕНЬ_ПРОПИСЬЮ: X"},
-        {"Q", "Q", "RUS", "Неверный параметр 3 в функции ДЕНЬ_ПРОПИСЬЮ: Q"},
+        {"Words", "IM", "X", "Неверный параметр 4 в функции ДЕНЬ_ПРОПИСЬЮ: X"},
+        {"Words", "Words", "RUS", "Неверный параметр 3 в функции ДЕНЬ_ПРОПИСЬЮ: Words"},
         {"ж", "IM", "RUS", "Неверный параметр 2 в функции ДЕНЬ_ПРОПИСЬЮ: ж"},
     };
     for (const auto& c : bad) {
         try {
-            DayInWords(5, Q(c.gender), Q(c.grammaticalCase), Q(c.language));
+            DayInWords(5, Words(c.gender), Words(c.grammaticalCase), Words(c.language));
             ADD_FAILURE() << c.message;
         } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(), Q(c.message));
+            EXPECT_EQ(e.Message(), Words(c.message));
         }
     }
 }
@@ -132,10 +132,10 @@ TEST_F(DateWords, ThroughFormulas)
         {"ДЕНЬ_ПРОПИСЬЮ(32, \"M\", \"IM\", \"RUS\")", "______"},
     };
     for (const auto& c : cases) {
-        const TEvalRun run = RunFormula(Q(c.formula));
+        const TEvalRun run = RunFormula(Words(c.formula));
         ASSERT_EQ(run.Error.Code, 0) << c.formula << ": " << run.Error.Message.toStdString();
         EXPECT_EQ(run.Result.GetType(), evText);
-        EXPECT_EQ(run.Result.AsString(), Q(c.expected)) << c.formula;
+        EXPECT_EQ(run.Result.AsString(), Words(c.expected)) << c.formula;
     }
     // A conversion error becomes the formula's error.
     const TEvalRun bad = RunFormula(QStringLiteral("FULL_MONTH(\"202413\")"));

@@ -1,4 +1,5 @@
 #pragma once
+#include "QtPrinters.h"
 // Building condition items for the tests of the texts, the client test and
 // the filters.
 #include "filters/CondGroup.h"
@@ -28,8 +29,3 @@ inline TCondItem* AddCond(TCondGroup& group, const QString& fields, uint8_t op, 
 
 #include <ostream>
 
-// Texts in failure messages as texts.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}

@@ -12,7 +12,7 @@ using BPMasterTest = MasterTest;
 
 namespace {
 
-QByteArray FileBytes(const QString& path)
+QByteArray BpFileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -41,7 +41,7 @@ QStringList PartNames(const QString& path, const QString& under = QString())
     return names;
 }
 
-QStringList Names(const TObjectList& list)
+QStringList BpNames(const TObjectList& list)
 {
     return list.Texts();
 }
@@ -182,7 +182,7 @@ TEST_F(BPMasterTest, CommandsWriteTheInstalledFile)
     EXPECT_EQ(PartNames(curPath, QStringLiteral("Учет")), QStringList{"LAST"});
     ASSERT_TRUE(wb->DeleteNode(CurNode(QStringLiteral("Учет.LAST"))));
     EXPECT_FALSE(PartNames(curPath).contains(QStringLiteral("Учет")));
-    EXPECT_FALSE(Names(*wb->CurObjects).join(',').contains(QStringLiteral("LAST")));
+    EXPECT_FALSE(BpNames(*wb->CurObjects).join(',').contains(QStringLiteral("LAST")));
     EXPECT_EQ(wb->CurObjects->Count(), 3);
 }
 
@@ -233,7 +233,7 @@ TEST_F(BPMasterTest, FailuresChangeNothing)
     OpenProcedures({MakeProcedure(QStringLiteral("G"), QStringLiteral("P1"), QStringLiteral("X = 2")),
                     MakeProcedure(QStringLiteral("G"), QStringLiteral("P2"))},
                    {MakeProcedure(QStringLiteral("G"), QStringLiteral("P1"))});
-    const QByteArray before = FileBytes(curPath);
+    const QByteArray before = BpFileBytes(curPath);
     TUpgradeNode* n = NewNode(QStringLiteral("G.P1"));
     TUpgradeNode* c = CurNode(QStringLiteral("G.P1"));
     TUpgradeNode* x = wb->NewTree().AddChild(n, QStringLiteral("Лишнее"));
@@ -257,5 +257,5 @@ TEST_F(BPMasterTest, FailuresChangeNothing)
     EXPECT_EQ(NewNode(QStringLiteral("G.P1/Текст процедуры"))->State(), nsDiff);
     ASSERT_TRUE(QDir(curPath).removeRecursively());
     ASSERT_TRUE(QFile::rename(aside, curPath));
-    EXPECT_EQ(FileBytes(curPath), before);
+    EXPECT_EQ(BpFileBytes(curPath), before);
 }

@@ -10,15 +10,15 @@
 
 namespace {
 
-enum class TCommand { Add, Replace, Delete };
+enum class TRepCommand { Add, Replace, Delete };
 
-struct TCommandCase {
+struct TRepCommandCase {
     const char* Name;
     // Adjusts the new and the installed R1 and adds further reports.
     std::function<void(TXRInfo& newR1, TXRInfo& curR1, std::vector<TReportPtr>& newReports,
                        std::vector<TReportPtr>& curReports)>
         Setup;
-    TCommand Command;
+    TRepCommand Command;
     const char* Path;  // below "R1:Отчет R1" unless it names a report; installed tree for Delete
     bool Done;
     std::vector<int> Answers;
@@ -51,13 +51,13 @@ const QString HeaderAddRefused = QStringLiteral(
     "Корректировка не может быть выполнена.\nДля добавления заголовка необходимо добавить\nколонку, относящуюся к "
     "данному заголовку.");
 
-std::vector<TCommandCase> Cases()
+std::vector<TRepCommandCase> RepCases()
 {
     using L = QStringList;
     using V = std::vector<TReportPtr>;
     return {
         {"add a whole report", [](TXRInfo&, TXRInfo&, V& n, V&) { n.push_back(MakeReport(QStringLiteral("R2"))); },
-         TCommand::Add, "R2:Отчет R2", true, {}, {},
+         TRepCommand::Add, "R2:Отчет R2", true, {}, {},
          [](RepMasterTest& t, TXRInfo&) {
              TReportPtr r2 = t.Installed(QStringLiteral("R2"));
              ASSERT_TRUE(r2);
@@ -70,7 +70,7 @@ std::vector<TCommandCase> Cases()
              EXPECT_GE(t.wb->CurObjects->IndexOf(QStringLiteral("R2")), 0);
          }},
         {"delete a report only installed", [](TXRInfo&, TXRInfo&, V&, V& c) { c.push_back(MakeReport(QStringLiteral("R9"))); },
-         TCommand::Delete, "R9:Отчет R9", true, {}, {},
+         TRepCommand::Delete, "R9:Отчет R9", true, {}, {},
          [](RepMasterTest& t, TXRInfo&) {
              EXPECT_FALSE(t.Installed(QStringLiteral("R9")));
              EXPECT_TRUE(t.changes.Lines.contains(QStringLiteral("Удален шаблон отчет R9")));
@@ -79,7 +79,7 @@ std::vector<TCommandCase> Cases()
              EXPECT_EQ(t.wb->CurObjects->IndexOf(QStringLiteral("R1")) >= 0, !UpgradeSettings->ViewDiff);
          }},
         {"a column under a missing header adds the header first",
-         [](TXRInfo& n, TXRInfo&, V&, V&) { AddSecondHeader(n); }, TCommand::Add, "Колонки/Колонка C4", true, {}, {},
+         [](TXRInfo& n, TXRInfo&, V&, V&) { AddSecondHeader(n); }, TRepCommand::Add, "Колонки/Колонка C4", true, {}, {},
          [](RepMasterTest& t, TXRInfo& r) {
              EXPECT_EQ(RepMasterTest::HeaderNames(r, false), (L{"REP_HEADER", "H1", "H2"}));
              EXPECT_EQ(RepMasterTest::HeaderNames(r, true), (L{"C1", "C2", "C3", "C4"}));
@@ -95,52 +95,52 @@ std::vector<TCommandCase> Cases()
              c->Description = QStringLiteral("Колонка C0");
              c->GetColumn()->Alias = QStringLiteral("C0");
          },
-         TCommand::Add, "Колонки/Колонка C0", true, {}, {},
+         TRepCommand::Add, "Колонки/Колонка C0", true, {}, {},
          [](RepMasterTest&, TXRInfo& r) {
              EXPECT_EQ(RepMasterTest::HeaderNames(r, false), (L{"REP_HEADER", "H1"}));
              EXPECT_EQ(RepMasterTest::HeaderNames(r, true), (L{"C1", "C2", "C3", "C0"}));
          }},
-        {"a header alone is refused", [](TXRInfo& n, TXRInfo&, V&, V&) { AddSecondHeader(n); }, TCommand::Add,
+        {"a header alone is refused", [](TXRInfo& n, TXRInfo&, V&, V&) { AddSecondHeader(n); }, TRepCommand::Add,
          "Заголовки/Шапка 2", false, {}, {HeaderAddRefused},
          [](RepMasterTest& t, TXRInfo& r) {
              EXPECT_EQ(RepMasterTest::HeaderNames(r, false), (L{"REP_HEADER", "H1"}));
              EXPECT_FALSE(t.CurNode(QStringLiteral("R1:Отчет R1/Заголовки/Шапка 2")));
          }},
-        {"a header is never deleted", [](TXRInfo&, TXRInfo&, V&, V&) {}, TCommand::Delete, "Заголовки/Шапка", false, {},
+        {"a header is never deleted", [](TXRInfo&, TXRInfo&, V&, V&) {}, TRepCommand::Delete, "Заголовки/Шапка", false, {},
          {QStringLiteral("Удаление не может быть выполнено.\nДля удаления заголовка необходимо удалить\nвсе колонки, "
                          "относящиеся к данному заголовку.")},
          [](RepMasterTest&, TXRInfo& r) { EXPECT_EQ(RepMasterTest::HeaderNames(r, false), (L{"REP_HEADER", "H1"})); }},
-        {"a free band is never deleted", [](TXRInfo&, TXRInfo&, V&, V&) {}, TCommand::Delete, "Свободные полосы/Итого",
+        {"a free band is never deleted", [](TXRInfo&, TXRInfo&, V&, V&) {}, TRepCommand::Delete, "Свободные полосы/Итого",
          false, {}, {QStringLiteral("В данной версии программы удаление свободной полосы\nне может быть выполнено.\n")},
          [](RepMasterTest&, TXRInfo& r) { EXPECT_EQ(r.TotalLines.size(), 1u); }},
         {"replacing the columns rebuilds the headers", [](TXRInfo& n, TXRInfo&, V&, V&) { AddSecondHeader(n); },
-         TCommand::Replace, "Колонки", true, {}, {},
+         TRepCommand::Replace, "Колонки", true, {}, {},
          [](RepMasterTest& t, TXRInfo& r) {
              EXPECT_EQ(RepMasterTest::HeaderNames(r, true), (L{"C1", "C2", "C3", "C4", "C5"}));
              EXPECT_TRUE(t.CurNode(QStringLiteral("R1:Отчет R1/Заголовки/Шапка 2")));
              EXPECT_TRUE(t.CurNode(QStringLiteral("R1:Отчет R1/Колонки/Колонка C5")));
          }},
         {"replacing the headers rebuilds the columns", [](TXRInfo& n, TXRInfo&, V&, V&) { AddSecondHeader(n); },
-         TCommand::Replace, "Заголовки", true, {}, {},
+         TRepCommand::Replace, "Заголовки", true, {}, {},
          [](RepMasterTest& t, TXRInfo& r) {
              EXPECT_EQ(RepMasterTest::HeaderNames(r, false), (L{"REP_HEADER", "H1", "H2"}));
              EXPECT_TRUE(t.CurNode(QStringLiteral("R1:Отчет R1/Колонки/Колонка C4")));
          }},
         {"narrowing a column answered no keeps it",
-         [](TXRInfo& n, TXRInfo&, V&, V&) { n.FindColumn(QStringLiteral("C1"))->Width = 5; }, TCommand::Replace,
+         [](TXRInfo& n, TXRInfo&, V&, V&) { n.FindColumn(QStringLiteral("C1"))->Width = 5; }, TRepCommand::Replace,
          "Колонки/Колонка C1/Ширина колонки", false, {IDNO},
          {QStringLiteral("Ширина колонки \"Колонка C1\" будет уменьшена.\nВы уверены?")},
          [](RepMasterTest&, TXRInfo& r) { EXPECT_EQ(r.FindColumn(QStringLiteral("C1"))->Width, 10); }},
         {"narrowing a column answered yes",
-         [](TXRInfo& n, TXRInfo&, V&, V&) { n.FindColumn(QStringLiteral("C1"))->Width = 5; }, TCommand::Replace,
+         [](TXRInfo& n, TXRInfo&, V&, V&) { n.FindColumn(QStringLiteral("C1"))->Width = 5; }, TRepCommand::Replace,
          "Колонки/Колонка C1/Ширина колонки", true, {IDYES},
          {QStringLiteral("Ширина колонки \"Колонка C1\" будет уменьшена.\nВы уверены?")},
          [](RepMasterTest&, TXRInfo& r) { EXPECT_EQ(r.FindColumn(QStringLiteral("C1"))->Width, 5); }},
         {"a wider column asks nothing",
-         [](TXRInfo& n, TXRInfo&, V&, V&) { n.FindColumn(QStringLiteral("C1"))->Width = 30; }, TCommand::Replace,
+         [](TXRInfo& n, TXRInfo&, V&, V&) { n.FindColumn(QStringLiteral("C1"))->Width = 30; }, TRepCommand::Replace,
          "Колонки/Колонка C1/Ширина колонки", true, {}, {},
          [](RepMasterTest&, TXRInfo& r) { EXPECT_EQ(r.FindColumn(QStringLiteral("C1"))->Width, 30); }},
-        {"the report type never changes", [](TXRInfo&, TXRInfo& c, V&, V&) { c.TemplateKind = 2; }, TCommand::Replace,
+        {"the report type never changes", [](TXRInfo&, TXRInfo& c, V&, V&) { c.TemplateKind = 2; }, TRepCommand::Replace,
          "Тип отчета", true, {}, {},
          [](RepMasterTest& t, TXRInfo& r) {
              EXPECT_EQ(r.TemplateKind, 2);
@@ -148,18 +148,18 @@ std::vector<TCommandCase> Cases()
          }},
         {"the parent element moves the column",
          [](TXRInfo& n, TXRInfo&, V&, V&) { n.FindItem(QStringLiteral("C3"))->MoveInto(n.FindItem(QStringLiteral("H1"))); },
-         TCommand::Replace, "Колонки/Колонка C3/Родительский элемент", true, {}, {},
+         TRepCommand::Replace, "Колонки/Колонка C3/Родительский элемент", true, {}, {},
          [](RepMasterTest& t, TXRInfo& r) {
              EXPECT_EQ(ParentName(r, QStringLiteral("C3")), QStringLiteral("H1"));
              EXPECT_EQ(t.wb->GetSecondaryValue(t.CurNode(QStringLiteral("R1:Отчет R1/Колонки/Колонка C3/Родительский элемент"))),
                        QStringLiteral("Шапка"));
          }},
         {"a previous column moves the column to the front",
-         [](TXRInfo& n, TXRInfo&, V&, V&) { n.FindItem(QStringLiteral("C2"))->SetIndex(0); }, TCommand::Replace,
+         [](TXRInfo& n, TXRInfo&, V&, V&) { n.FindItem(QStringLiteral("C2"))->SetIndex(0); }, TRepCommand::Replace,
          "Колонки/Колонка C2/Предыдущая колонка/заголовок", true, {}, {},
          [](RepMasterTest&, TXRInfo& r) { EXPECT_EQ(RepMasterTest::HeaderNames(r, true), (L{"C2", "C1", "C3"})); }},
         {"a parameter's value", [](TXRInfo& n, TXRInfo&, V&, V&) { n.Params.GetItem(0)->Value = QStringLiteral("5"); },
-         TCommand::Replace, "Параметры/P1/Значение", true, {}, {},
+         TRepCommand::Replace, "Параметры/P1/Значение", true, {}, {},
          [](RepMasterTest&, TXRInfo& r) { EXPECT_EQ(r.Params.GetItem(0)->Value, QStringLiteral("5")); }},
         {"a parameter added after its predecessor",
          [](TXRInfo& n, TXRInfo&, V&, V&) {
@@ -167,26 +167,26 @@ std::vector<TCommandCase> Cases()
              p->Name = QStringLiteral("PX");
              p->SetIndex(1);
          },
-         TCommand::Add, "Параметры/PX", true, {}, {},
+         TRepCommand::Add, "Параметры/PX", true, {}, {},
          [](RepMasterTest&, TXRInfo& r) { EXPECT_EQ(RepMasterTest::ParamNames(r), (L{"P1", "PX", "P2"})); }},
         {"a whole parameter moved after its new predecessor",
          [](TXRInfo& n, TXRInfo&, V&, V&) {
              n.Params.GetItem(1)->SetIndex(0);
              n.Params.GetItem(1)->Value = QStringLiteral("7");
          },
-         TCommand::Replace, "Параметры/P1", true, {}, {},
+         TRepCommand::Replace, "Параметры/P1", true, {}, {},
          [](RepMasterTest& t, TXRInfo& r) {
              EXPECT_EQ(RepMasterTest::ParamNames(r), (L{"P2", "P1"}));
              EXPECT_EQ(r.Params.GetItem(1)->Value, QStringLiteral("7"));
              EXPECT_TRUE(t.CurNode(QStringLiteral("R1:Отчет R1/Параметры/P1/Значение")));
          }},
-        {"a column deleted", [](TXRInfo&, TXRInfo&, V&, V&) {}, TCommand::Delete, "Колонки/Колонка C3", true, {}, {},
+        {"a column deleted", [](TXRInfo&, TXRInfo&, V&, V&) {}, TRepCommand::Delete, "Колонки/Колонка C3", true, {}, {},
          [](RepMasterTest&, TXRInfo& r) { EXPECT_EQ(RepMasterTest::HeaderNames(r, true), (L{"C1", "C2"})); }},
         {"a group band item's expression",
          [](TXRInfo& n, TXRInfo&, V&, V&) {
              n.Groups.GetItem(0)->Lines[0]->GetItem(0)->Expression = QStringLiteral("SUM(X)");
          },
-         TCommand::Replace, "Группы/Группа 1/Полосы/Полоса 1/Элементы полосы/Элемент 1/Выражение", true, {}, {},
+         TRepCommand::Replace, "Группы/Группа 1/Полосы/Полоса 1/Элементы полосы/Элемент 1/Выражение", true, {}, {},
          [](RepMasterTest&, TXRInfo& r) {
              EXPECT_EQ(r.Groups.GetItem(0)->Lines[0]->GetItem(0)->Expression, QStringLiteral("SUM(X)"));
          }},
@@ -197,21 +197,21 @@ std::vector<TCommandCase> Cases()
              g->Lines[1]->Identifier = QStringLiteral("B3");
              g->Lines[1]->Name = QStringLiteral("Полоса 3");
          },
-         TCommand::Add, "Группы/Группа 1/Полосы/Полоса 3", true, {}, {},
+         TRepCommand::Add, "Группы/Группа 1/Полосы/Полоса 3", true, {}, {},
          [](RepMasterTest&, TXRInfo& r) {
              const TXRTotalLines& lines = r.Groups.GetItem(0)->Lines;
              ASSERT_EQ(lines.size(), 3u);
              EXPECT_EQ(lines[1]->Identifier, QStringLiteral("B3"));
          }},
         {"the free bands replaced", [](TXRInfo& n, TXRInfo&, V&, V&) { n.TotalLines[0]->Name = QStringLiteral("Всего"); },
-         TCommand::Replace, "Свободные полосы", true, {}, {},
+         TRepCommand::Replace, "Свободные полосы", true, {}, {},
          [](RepMasterTest& t, TXRInfo& r) {
              EXPECT_EQ(r.TotalLines[0]->Name, QStringLiteral("Всего"));
              EXPECT_EQ(r.TotalLines[0]->Count(), 1);
              EXPECT_TRUE(t.CurNode(QStringLiteral("R1:Отчет R1/Свободные полосы/Всего/Элементы полосы/Сумма")));
          }},
         {"a band title renames its node", [](TXRInfo& n, TXRInfo&, V&, V&) { n.TotalLines[0]->Name = QStringLiteral("Всего"); },
-         TCommand::Replace, "Свободные полосы/Всего/Название", true, {}, {},
+         TRepCommand::Replace, "Свободные полосы/Всего/Название", true, {}, {},
          [](RepMasterTest& t, TXRInfo& r) {
              EXPECT_EQ(r.TotalLines[0]->Name, QStringLiteral("Всего"));
              EXPECT_TRUE(t.CurNode(QStringLiteral("R1:Отчет R1/Свободные полосы/Всего")));
@@ -226,7 +226,7 @@ std::vector<TCommandCase> Cases()
 TEST_F(RepMasterTest, EveryCommandOnTheInstalledFile)
 {
     for (const bool hideIdentical : {false, true})
-        for (const TCommandCase& k : Cases()) {
+        for (const TRepCommandCase& k : RepCases()) {
             SCOPED_TRACE(k.Name);
             SCOPED_TRACE(hideIdentical ? "identical reports hidden" : "identical reports kept");
             UpgradeSettings->ViewDiff = hideIdentical;
@@ -252,14 +252,14 @@ TEST_F(RepMasterTest, EveryCommandOnTheInstalledFile)
             changes.Lines.clear();
             answers.assign(k.Answers.begin(), k.Answers.end());
             bool done = false;
-            if (k.Command == TCommand::Delete) {
+            if (k.Command == TRepCommand::Delete) {
                 TUpgradeNode* node = CurNode(path);
                 ASSERT_TRUE(node) << path.toStdString();
                 done = wb->DeleteNode(node);
             } else {
                 TUpgradeNode* node = NewNode(path);
                 ASSERT_TRUE(node) << path.toStdString();
-                done = k.Command == TCommand::Add ? wb->AddNode(node, true, true) != nullptr
+                done = k.Command == TRepCommand::Add ? wb->AddNode(node, true, true) != nullptr
                                                   : wb->ReplaceNode(node, true, true);
             }
             EXPECT_EQ(done, k.Done);
@@ -350,14 +350,14 @@ TEST_F(RepMasterTest, FailedSaveLeavesMemoryTreeAndFileAsTheyWere)
 {
     struct TStep {
         const char* Name;
-        TCommand Command;
+        TRepCommand Command;
         QString Path;
     };
     const std::vector<TStep> steps{
-        {"replace a caption", TCommand::Replace, QStringLiteral("R1:Новое описание/Краткое описание")},
-        {"add a column", TCommand::Add, QStringLiteral("R1:Новое описание/Колонки/Колонка C4")},
-        {"replace a parameter", TCommand::Replace, QStringLiteral("R1:Новое описание/Параметры/P1")},
-        {"delete a column", TCommand::Delete, QStringLiteral("R1:Отчет R1/Колонки/Колонка C3")},
+        {"replace a caption", TRepCommand::Replace, QStringLiteral("R1:Новое описание/Краткое описание")},
+        {"add a column", TRepCommand::Add, QStringLiteral("R1:Новое описание/Колонки/Колонка C4")},
+        {"replace a parameter", TRepCommand::Replace, QStringLiteral("R1:Новое описание/Параметры/P1")},
+        {"delete a column", TRepCommand::Delete, QStringLiteral("R1:Отчет R1/Колонки/Колонка C3")},
     };
     for (const TStep& k : steps) {
         SCOPED_TRACE(k.Name);
@@ -375,10 +375,10 @@ TEST_F(RepMasterTest, FailedSaveLeavesMemoryTreeAndFileAsTheyWere)
         const QString memoryBefore = describe(*static_cast<TXRInfo*>(curObject->Data()));
         const int nodesBefore = wb->CurTree().Count();
         auto run = [&] {
-            if (k.Command == TCommand::Delete)
+            if (k.Command == TRepCommand::Delete)
                 return wb->DeleteNode(CurNode(k.Path));
             TUpgradeNode* node = NewNode(k.Path);
-            return k.Command == TCommand::Add ? wb->AddNode(node, true, true) != nullptr
+            return k.Command == TRepCommand::Add ? wb->AddNode(node, true, true) != nullptr
                                               : wb->ReplaceNode(node, true, true);
         };
         SetDatDiskHook([](TDatDiskOp op, const QString&) { return op == TDatDiskOp::Write ? EIO : 0; });

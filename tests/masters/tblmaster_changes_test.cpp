@@ -6,15 +6,15 @@
 
 namespace {
 
-enum class TCommand { Add, Replace, Delete, Merge, Move };
+enum class TTblCommand { Add, Replace, Delete, Merge, Move };
 
-struct TCommandCase {
+struct TTblCommandCase {
     const char* Name;
     // Adjusts the new and the installed T1 and adds further tables.
     std::function<void(TTblInfo& newT1, TTblInfo& curT1, std::vector<TTablePtr>& newTables,
                        std::vector<TTablePtr>& curTables)>
         Setup;
-    TCommand Command;
+    TTblCommand Command;
     QString Path;  // in the new tree; in the installed tree for Delete
     bool Done;
     QString ChangeLine;  // the last change record, empty for none
@@ -47,12 +47,12 @@ TTblField* InsertField(TTblInfo& t, int position, const QString& alias)
 
 const QString LongCaption = QString(150, QLatin1Char('z'));
 
-std::vector<TCommandCase> Cases()
+std::vector<TTblCommandCase> TblCases()
 {
     using L = QStringList;
     return {
         {"add a table", [](TTblInfo&, TTblInfo&, auto& n, auto&) { n.push_back(MakeTable(QStringLiteral("T2"))); },
-         TCommand::Add, QStringLiteral("T2"), true, QStringLiteral("T2: добавлен."),
+         TTblCommand::Add, QStringLiteral("T2"), true, QStringLiteral("T2: добавлен."),
          [](TblMasterTest& t) {
              auto t2 = t.Installed(QStringLiteral("T2"));
              ASSERT_TRUE(t2);
@@ -70,7 +70,7 @@ std::vector<TCommandCase> Cases()
              c.Fields.Delete(3);
              c.Caption = QStringLiteral("Старое");
          },
-         TCommand::Replace, QStringLiteral("T1"), true, QStringLiteral("T1: заменен объект."),
+         TTblCommand::Replace, QStringLiteral("T1"), true, QStringLiteral("T1: заменен объект."),
          [](TblMasterTest& t) {
              auto t1 = t.Installed(QStringLiteral("T1"));
              EXPECT_EQ(TblMasterTest::FieldAliases(*t1), (L{"F1", "F2", "F3", "F4"}));
@@ -80,7 +80,7 @@ std::vector<TCommandCase> Cases()
          }},
         {"delete a table only installed",
          [](TTblInfo&, TTblInfo&, auto&, auto& c) { c.push_back(MakeTable(QStringLiteral("T9"))); },
-         TCommand::Delete, QStringLiteral("T9"), true, QStringLiteral("T9: удален."),
+         TTblCommand::Delete, QStringLiteral("T9"), true, QStringLiteral("T9: удален."),
          [](TblMasterTest& t) {
              EXPECT_FALSE(t.Installed(QStringLiteral("T9")));
              EXPECT_TRUE(t.Installed(QStringLiteral("T1")));
@@ -88,7 +88,7 @@ std::vector<TCommandCase> Cases()
              EXPECT_EQ(t.wb->CurObjects->IndexOf(QStringLiteral("T9")), -1);
          }},
         {"add a field whose predecessors are all new",
-         [](TTblInfo& n, TTblInfo&, auto&, auto&) { InsertField(n, 0, QStringLiteral("F0")); }, TCommand::Add,
+         [](TTblInfo& n, TTblInfo&, auto&, auto&) { InsertField(n, 0, QStringLiteral("F0")); }, TTblCommand::Add,
          QStringLiteral("T1/Поля/F0"), true, QStringLiteral("T1/Поля/F0: добавлен."),
          [](TblMasterTest& t) {
              EXPECT_EQ(TblMasterTest::FieldAliases(*t.Installed(QStringLiteral("T1"))),
@@ -96,7 +96,7 @@ std::vector<TCommandCase> Cases()
              EXPECT_EQ(t.CurNode(QStringLiteral("T1/Поля/F0"))->Count(), 25);
          }},
         {"add a field behind an existing one",
-         [](TTblInfo& n, TTblInfo&, auto&, auto&) { InsertField(n, 2, QStringLiteral("FX")); }, TCommand::Add,
+         [](TTblInfo& n, TTblInfo&, auto&, auto&) { InsertField(n, 2, QStringLiteral("FX")); }, TTblCommand::Add,
          QStringLiteral("T1/Поля/FX"), true, QStringLiteral("T1/Поля/FX: добавлен."),
          [](TblMasterTest& t) {
              EXPECT_EQ(TblMasterTest::FieldAliases(*t.Installed(QStringLiteral("T1"))),
@@ -104,7 +104,7 @@ std::vector<TCommandCase> Cases()
          }},
         {"longer field asks nothing",
          [](TTblInfo& n, TTblInfo&, auto&, auto&) { Field(n, QStringLiteral("F1"))->Length = 20; },
-         TCommand::Replace, QStringLiteral("T1/Поля/F1/Длина"), true,
+         TTblCommand::Replace, QStringLiteral("T1/Поля/F1/Длина"), true,
          QStringLiteral("T1/Поля/F1/Длина: заменено свойство."),
          [](TblMasterTest& t) {
              EXPECT_EQ(t.Installed(QStringLiteral("T1"))->FindField(QStringLiteral("F1"))->Length, 20);
@@ -112,7 +112,7 @@ std::vector<TCommandCase> Cases()
          }},
         {"shorter field declined",
          [](TTblInfo& n, TTblInfo&, auto&, auto&) { Field(n, QStringLiteral("F1"))->Length = 5; },
-         TCommand::Replace, QStringLiteral("T1/Поля/F1/Длина"), false, QString(),
+         TTblCommand::Replace, QStringLiteral("T1/Поля/F1/Длина"), false, QString(),
          [](TblMasterTest& t) {
              EXPECT_EQ(t.Installed(QStringLiteral("T1"))->FindField(QStringLiteral("F1"))->Length, 10);
              ASSERT_EQ(t.boxes.size(), 1u);
@@ -125,7 +125,7 @@ std::vector<TCommandCase> Cases()
              f->DefaultValue = QStringLiteral("X");
              f->DefaultOnChange = true;
          },
-         TCommand::Replace, QStringLiteral("T1/Поля/F1/Значение по умолчанию"), true,
+         TTblCommand::Replace, QStringLiteral("T1/Поля/F1/Значение по умолчанию"), true,
          QStringLiteral("T1/Поля/F1/Значение по умолчанию: заменено свойство."),
          [](TblMasterTest& t) {
              const auto t1 = t.Installed(QStringLiteral("T1"));
@@ -139,7 +139,7 @@ std::vector<TCommandCase> Cases()
              f->SetMemo(true);
              f->ValueList = QStringLiteral("другой");
          },
-         TCommand::Replace, QStringLiteral("T1/Поля/F2/Многострочный текст"), true,
+         TTblCommand::Replace, QStringLiteral("T1/Поля/F2/Многострочный текст"), true,
          QStringLiteral("T1/Поля/F2/Многострочный текст: заменено свойство."),
          [](TblMasterTest& t) {
              const auto t1 = t.Installed(QStringLiteral("T1"));
@@ -153,7 +153,7 @@ std::vector<TCommandCase> Cases()
              f->LookupServerFilterCheck = true;
              f->LookupForm = QStringLiteral("NEW_FORM");
          },
-         TCommand::Replace, QStringLiteral("T1/Поля/F3/Связь со справочником"), true,
+         TTblCommand::Replace, QStringLiteral("T1/Поля/F3/Связь со справочником"), true,
          QStringLiteral("T1/Поля/F3/Связь со справочником: заменен объект."),
          [](TblMasterTest& t) {
              const auto t1 = t.Installed(QStringLiteral("T1"));
@@ -167,7 +167,7 @@ std::vector<TCommandCase> Cases()
              n.RefreshBeforeEdit = true;
              n.RefreshAfterSave = 2;
          },
-         TCommand::Replace, QStringLiteral("T1/Обновлять запись перед редактированием"), true,
+         TTblCommand::Replace, QStringLiteral("T1/Обновлять запись перед редактированием"), true,
          QStringLiteral("T1/Обновлять запись перед редактированием: заменено свойство."),
          [](TblMasterTest& t) {
              auto t1 = t.Installed(QStringLiteral("T1"));
@@ -175,7 +175,7 @@ std::vector<TCommandCase> Cases()
              EXPECT_EQ(t1->RefreshAfterSave, 2);
          }},
         {"index creation switch flips to the new one",
-         [](TTblInfo& n, TTblInfo&, auto&, auto&) { n.IndexCreation = 3; }, TCommand::Replace,
+         [](TTblInfo& n, TTblInfo&, auto&, auto&) { n.IndexCreation = 3; }, TTblCommand::Replace,
          QStringLiteral("T1/Создавать индексы при создании таблицы"), true,
          QStringLiteral("T1/Создавать индексы при создании таблицы: заменено свойство."),
          [](TblMasterTest& t) { EXPECT_EQ(t.Installed(QStringLiteral("T1"))->IndexCreation, 3); }},
@@ -183,7 +183,7 @@ std::vector<TCommandCase> Cases()
          [](TTblInfo& n, TTblInfo&, auto&, auto&) {
              Field(n, QStringLiteral("F2"))->ValueList += QStringLiteral("\r\n4\tЧетыре");
          },
-         TCommand::Add, QStringLiteral("T1/Поля/F2/Список допустимых значений/4 <Tab> Четыре"), true,
+         TTblCommand::Add, QStringLiteral("T1/Поля/F2/Список допустимых значений/4 <Tab> Четыре"), true,
          QStringLiteral("T1/Поля/F2/Список допустимых значений/4 <Tab> Четыре: добавлен."),
          [](TblMasterTest& t) {
              EXPECT_EQ(t.Installed(QStringLiteral("T1"))->FindField(QStringLiteral("F2"))->ValueList,
@@ -195,7 +195,7 @@ std::vector<TCommandCase> Cases()
              Field(n, QStringLiteral("F2"))->ValueList.clear();
              Field(c, QStringLiteral("F2"))->ValueList = QStringLiteral("9\tДевять");
          },
-         TCommand::Delete, QStringLiteral("T1/Поля/F2/Список допустимых значений/9 <Tab> Девять"), true,
+         TTblCommand::Delete, QStringLiteral("T1/Поля/F2/Список допустимых значений/9 <Tab> Девять"), true,
          QStringLiteral("T1/Поля/F2/Список допустимых значений/9 <Tab> Девять: удален."),
          [](TblMasterTest& t) {
              const auto t1 = t.Installed(QStringLiteral("T1"));
@@ -209,7 +209,7 @@ std::vector<TCommandCase> Cases()
              Field(c, QStringLiteral("F2"))->ValueList =
                  QStringLiteral("1\t") + LongCaption + QStringLiteral("\r\n\r\n7\tСемь");
          },
-         TCommand::Delete, QStringLiteral("T1/Поля/F2/Список допустимых значений/7 <Tab> Семь"), true,
+         TTblCommand::Delete, QStringLiteral("T1/Поля/F2/Список допустимых значений/7 <Tab> Семь"), true,
          QStringLiteral("T1/Поля/F2/Список допустимых значений/7 <Tab> Семь: удален."),
          [](TblMasterTest& t) {
              EXPECT_EQ(t.Installed(QStringLiteral("T1"))->FindField(QStringLiteral("F2"))->ValueList,
@@ -219,7 +219,7 @@ std::vector<TCommandCase> Cases()
          [](TTblInfo& n, TTblInfo&, auto&, auto&) {
              Field(n, QStringLiteral("F2"))->ValueList = QStringLiteral("1\tОдин\r\n2\tДВА\r\n3\tТри");
          },
-         TCommand::Replace, QStringLiteral("T1/Поля/F2/Список допустимых значений/2 <Tab> ДВА"), true,
+         TTblCommand::Replace, QStringLiteral("T1/Поля/F2/Список допустимых значений/2 <Tab> ДВА"), true,
          QStringLiteral("T1/Поля/F2/Список допустимых значений/2 <Tab> ДВА: заменено свойство."),
          [](TblMasterTest& t) {
              EXPECT_EQ(t.Installed(QStringLiteral("T1"))->FindField(QStringLiteral("F2"))->ValueList,
@@ -233,7 +233,7 @@ std::vector<TCommandCase> Cases()
              l->Form = QStringLiteral("MORE");
              l->Field = QStringLiteral("K");
          },
-         TCommand::Add, QStringLiteral("T1/Поля/F3/Дополнительные связи со справочником/2 MORE поле - K"), true,
+         TTblCommand::Add, QStringLiteral("T1/Поля/F3/Дополнительные связи со справочником/2 MORE поле - K"), true,
          QStringLiteral("T1/Поля/F3/Дополнительные связи со справочником/2 MORE поле - K: добавлен."),
          [](TblMasterTest& t) {
              const auto t1 = t.Installed(QStringLiteral("T1"));
@@ -243,34 +243,34 @@ std::vector<TCommandCase> Cases()
          }},
         {"delete an additional link",
          [](TTblInfo& n, TTblInfo&, auto&, auto&) { Field(n, QStringLiteral("F3"))->ImportedLookups.Clear(); },
-         TCommand::Delete, QStringLiteral("T1/Поля/F3/Дополнительные связи со справочником/1 EXTRA поле - ID"),
+         TTblCommand::Delete, QStringLiteral("T1/Поля/F3/Дополнительные связи со справочником/1 EXTRA поле - ID"),
          true, QStringLiteral("T1/Поля/F3/Дополнительные связи со справочником/1 EXTRA поле - ID: удален."),
          [](TblMasterTest& t) {
              EXPECT_EQ(t.Installed(QStringLiteral("T1"))->FindField(QStringLiteral("F3"))->ImportedLookups.Count(), 0);
          }},
         {"delete an index only installed",
          [](TTblInfo&, TTblInfo& c, auto&, auto&) { c.Indexes.Add()->IndexName = QStringLiteral("IX2"); },
-         TCommand::Delete, QStringLiteral("T1/Индексы/IX2"), true, QStringLiteral("T1/Индексы/IX2: удален."),
+         TTblCommand::Delete, QStringLiteral("T1/Индексы/IX2"), true, QStringLiteral("T1/Индексы/IX2: удален."),
          [](TblMasterTest& t) {
              auto t1 = t.Installed(QStringLiteral("T1"));
              ASSERT_EQ(t1->Indexes.Count(), 1);
              EXPECT_EQ(t1->Indexes.GetItem(0)->IndexName, QStringLiteral("IX1"));
          }},
         {"replace an index property",
-         [](TTblInfo& n, TTblInfo&, auto&, auto&) { n.Indexes.GetItem(0)->Unique = true; }, TCommand::Replace,
+         [](TTblInfo& n, TTblInfo&, auto&, auto&) { n.Indexes.GetItem(0)->Unique = true; }, TTblCommand::Replace,
          QStringLiteral("T1/Индексы/IX1/Уникальный"), true,
          QStringLiteral("T1/Индексы/IX1/Уникальный: заменено свойство."),
          [](TblMasterTest& t) { EXPECT_TRUE(t.Installed(QStringLiteral("T1"))->Indexes.GetItem(0)->Unique); }},
         {"add a trigger",
          [](TTblInfo& n, TTblInfo&, auto&, auto&) { n.Triggers.Add()->TriggerName = QStringLiteral("TR2"); },
-         TCommand::Add, QStringLiteral("T1/Триггеры/TR2"), true, QStringLiteral("T1/Триггеры/TR2: добавлен."),
+         TTblCommand::Add, QStringLiteral("T1/Триггеры/TR2"), true, QStringLiteral("T1/Триггеры/TR2: добавлен."),
          [](TblMasterTest& t) {
              auto t1 = t.Installed(QStringLiteral("T1"));
              ASSERT_EQ(t1->Triggers.Count(), 2);
              EXPECT_EQ(t1->Triggers.GetItem(1)->TriggerName, QStringLiteral("TR2"));
          }},
         {"replace a trigger property",
-         [](TTblInfo& n, TTblInfo&, auto&, auto&) { n.Triggers.GetItem(0)->Flag3 = true; }, TCommand::Replace,
+         [](TTblInfo& n, TTblInfo&, auto&, auto&) { n.Triggers.GetItem(0)->Flag3 = true; }, TTblCommand::Replace,
          QStringLiteral("T1/Триггеры/TR1/Создавать триггер при создании таблицы"), true,
          QStringLiteral("T1/Триггеры/TR1/Создавать триггер при создании таблицы: заменено свойство."),
          [](TblMasterTest& t) { EXPECT_TRUE(t.Installed(QStringLiteral("T1"))->Triggers.GetItem(0)->Flag3); }},
@@ -281,7 +281,7 @@ std::vector<TCommandCase> Cases()
                  copy.Add()->Assign(*c.FindField(QString::fromLatin1(a)));
              c.Fields.Assign(copy);
          },
-         TCommand::Replace, QStringLiteral("T1/Поля/F1/Предыдущее поле"), true,
+         TTblCommand::Replace, QStringLiteral("T1/Поля/F1/Предыдущее поле"), true,
          QStringLiteral("T1/Поля/F1/Предыдущее поле: заменено свойство."),
          [](TblMasterTest& t) {
              EXPECT_EQ(TblMasterTest::FieldAliases(*t.Installed(QStringLiteral("T1"))),
@@ -298,7 +298,7 @@ std::vector<TCommandCase> Cases()
              Field(n, QStringLiteral("F1"))->Length = 30;
              Field(n, QStringLiteral("F4"))->Caption = QStringLiteral("не переносится");
          },
-         TCommand::Merge, QStringLiteral("T1"), true, QStringLiteral("T1/Поля/F6: добавлен."),
+         TTblCommand::Merge, QStringLiteral("T1"), true, QStringLiteral("T1/Поля/F6: добавлен."),
          [](TblMasterTest& t) {
              auto t1 = t.Installed(QStringLiteral("T1"));
              EXPECT_EQ(TblMasterTest::FieldAliases(*t1), (L{"F1", "F2", "F3", "F4", "F5", "F6"}));
@@ -307,7 +307,7 @@ std::vector<TCommandCase> Cases()
          }},
         {"transfer a table",
          [](TTblInfo&, TTblInfo&, auto& n, auto&) { n.push_back(MakeTable(QStringLiteral("T2"))); },
-         TCommand::Move, QStringLiteral("T2"), true, QStringLiteral("T2: добавлен."),
+         TTblCommand::Move, QStringLiteral("T2"), true, QStringLiteral("T2: добавлен."),
          [](TblMasterTest& t) {
              EXPECT_TRUE(t.Installed(QStringLiteral("T2")));
              EXPECT_FALSE(ReadCatalog(t.newPath)->FindItem(QStringLiteral("T2")));
@@ -324,7 +324,7 @@ std::vector<TCommandCase> Cases()
 
 TEST_F(TblMasterTest, EveryCommandChangesTheInstalledFile)
 {
-    for (const TCommandCase& k : Cases()) {
+    for (const TTblCommandCase& k : TblCases()) {
         SCOPED_TRACE(k.Name);
         TTablePtr newT1 = MakeTable(QStringLiteral("T1"));
         TTablePtr curT1 = MakeTable(QStringLiteral("T1"));
@@ -336,20 +336,20 @@ TEST_F(TblMasterTest, EveryCommandChangesTheInstalledFile)
         answers.clear();
         if (!k.Done)
             answers.push_back(IDNO);
-        TUpgradeNode* node = k.Command == TCommand::Delete ? CurNode(k.Path) : NewNode(k.Path);
+        TUpgradeNode* node = k.Command == TTblCommand::Delete ? CurNode(k.Path) : NewNode(k.Path);
         ASSERT_TRUE(node) << k.Path.toStdString();
         bool done = false;
         switch (k.Command) {
-        case TCommand::Add: done = wb->AddNode(node, true, true) != nullptr; break;
-        case TCommand::Replace: done = wb->ReplaceNode(node, true, true); break;
-        case TCommand::Delete: done = wb->DeleteNode(node); break;
-        case TCommand::Merge:
+        case TTblCommand::Add: done = wb->AddNode(node, true, true) != nullptr; break;
+        case TTblCommand::Replace: done = wb->ReplaceNode(node, true, true); break;
+        case TTblCommand::Delete: done = wb->DeleteNode(node); break;
+        case TTblCommand::Merge:
             wb->NewTree().Select(node);
             wb->buRaiseClick();
             done = true;
             boxes.clear();
             break;
-        case TCommand::Move:
+        case TTblCommand::Move:
             wb->NewTree().Select(node);
             wb->buMoveClick();
             done = true;
@@ -458,15 +458,15 @@ TEST_F(TblMasterTest, FailedSaveLeavesMemoryAndFileInStep)
 {
     struct TStep {
         const char* Name;
-        TCommand Command;
+        TTblCommand Command;
         QString Path;
         QString Table;
     };
     const std::vector<TStep> steps{
-        {"add a table", TCommand::Add, QStringLiteral("T2"), QStringLiteral("T2")},
-        {"replace a whole table", TCommand::Replace, QStringLiteral("T1"), QStringLiteral("T1")},
-        {"add a field", TCommand::Add, QStringLiteral("T1/Поля/FN"), QStringLiteral("T1")},
-        {"replace a length", TCommand::Replace, QStringLiteral("T1/Поля/F1/Длина"), QStringLiteral("T1")},
+        {"add a table", TTblCommand::Add, QStringLiteral("T2"), QStringLiteral("T2")},
+        {"replace a whole table", TTblCommand::Replace, QStringLiteral("T1"), QStringLiteral("T1")},
+        {"add a field", TTblCommand::Add, QStringLiteral("T1/Поля/FN"), QStringLiteral("T1")},
+        {"replace a length", TTblCommand::Replace, QStringLiteral("T1/Поля/F1/Длина"), QStringLiteral("T1")},
     };
     for (const TStep& k : steps) {
         SCOPED_TRACE(k.Name);
@@ -484,7 +484,7 @@ TEST_F(TblMasterTest, FailedSaveLeavesMemoryAndFileInStep)
             ASSERT_EQ(fileBefore, memoryBefore);
             auto run = [&] {
                 TUpgradeNode* node = NewNode(k.Path);
-                return k.Command == TCommand::Add ? wb->AddNode(node, true, true) != nullptr
+                return k.Command == TTblCommand::Add ? wb->AddNode(node, true, true) != nullptr
                                                   : wb->ReplaceNode(node, true, true);
             };
 

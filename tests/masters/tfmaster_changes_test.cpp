@@ -10,14 +10,14 @@
 
 namespace {
 
-enum class TCommand { Add, Replace, ReplaceOne, Delete };
+enum class TTfCommand { Add, Replace, ReplaceOne, Delete };
 
-struct TCommandCase {
+struct TTfCommandCase {
     const char* Name;
     // Adjusts the new and the installed TF_A and adds further forms.
     std::function<void(TTfInfo& newA, TTfInfo& curA, std::vector<TFormPtr>& newForms, std::vector<TFormPtr>& curForms)>
         Setup;
-    TCommand Command;
+    TTfCommand Command;
     QString Path;  // in the new tree; in the installed tree for Delete
     bool Done;
     std::function<void(TfMasterTest&, const TTfInfo* installedA)> Check;
@@ -62,11 +62,11 @@ void MoveLastColumn(TTfInfo& f, int position)
     MoveCfgItem(f.Columns, f.Columns.Count() - 1, position);
 }
 
-std::vector<TCommandCase> Cases()
+std::vector<TTfCommandCase> TfCases()
 {
     return {
         {"add a form", [](TTfInfo&, TTfInfo&, auto& n, auto&) { n.push_back(MakeForm(QStringLiteral("TF_B"))); },
-         TCommand::Add, QStringLiteral("TF_B"), true,
+         TTfCommand::Add, QStringLiteral("TF_B"), true,
          [](TfMasterTest& t, const TTfInfo*) {
              auto b = t.Installed(QStringLiteral("TF_B"));
              ASSERT_TRUE(b);
@@ -81,7 +81,7 @@ std::vector<TCommandCase> Cases()
              n.ExcelAccessList = n.DbfAccessList = n.CsvAccessList = QStringLiteral("all");
              n.ExcelAccess = n.DbfAccess = n.CsvAccess = 0;
          },
-         TCommand::Replace, QStringLiteral("TF_A"), true,
+         TTfCommand::Replace, QStringLiteral("TF_A"), true,
          [](TfMasterTest&, const TTfInfo* a) {
              EXPECT_EQ(a->Caption, QStringLiteral("Форма TF_A"));
              EXPECT_EQ(ColumnKeys(*a), (L{"F1", "F2", "F3", "SUMMA"}));
@@ -91,44 +91,44 @@ std::vector<TCommandCase> Cases()
              EXPECT_EQ(a->ExcelAccess + a->DbfAccess + a->CsvAccess, 3);
          }},
         {"delete a form only installed", [](TTfInfo&, TTfInfo&, auto&, auto& c) { c.push_back(MakeForm(QStringLiteral("TF_Z"))); },
-         TCommand::Delete, QStringLiteral("TF_Z"), true,
+         TTfCommand::Delete, QStringLiteral("TF_Z"), true,
          [](TfMasterTest& t, const TTfInfo* a) {
              EXPECT_FALSE(t.Installed(QStringLiteral("TF_Z")));
              EXPECT_TRUE(a);
              EXPECT_EQ(t.wb->CurObjects->Texts(), (L{"TF_A"}));
          }},
         {"replace a property of the form", [](TTfInfo& n, auto&, auto&, auto&) { n.HelpId = QStringLiteral("HLP"); },
-         TCommand::ReplaceOne, QStringLiteral("TF_A/Идентификатор справки"), true,
+         TTfCommand::ReplaceOne, QStringLiteral("TF_A/Идентификатор справки"), true,
          [](TfMasterTest&, const TTfInfo* a) { EXPECT_EQ(a->HelpId, QStringLiteral("HLP")); }},
         {"add column X between A and B",
          [](TTfInfo& n, auto&, auto&, auto&) {
              n.Columns.Add()->FieldName = QStringLiteral("X");
              MoveLastColumn(n, 1);
          },
-         TCommand::Add, QStringLiteral("TF_A/Колонки/X:"), true,
+         TTfCommand::Add, QStringLiteral("TF_A/Колонки/X:"), true,
          [](TfMasterTest&, const TTfInfo* a) { EXPECT_EQ(ColumnKeys(*a), (L{"F1", "X", "F2", "F3", "SUMMA"})); }},
         {"add a new first column",
          [](TTfInfo& n, auto&, auto&, auto&) {
              n.Columns.Add()->FieldName = QStringLiteral("X");
              MoveLastColumn(n, 0);
          },
-         TCommand::Add, QStringLiteral("TF_A/Колонки/X:"), true,
+         TTfCommand::Add, QStringLiteral("TF_A/Колонки/X:"), true,
          [](TfMasterTest&, const TTfInfo* a) { EXPECT_EQ(ColumnKeys(*a), (L{"X", "F1", "F2", "F3", "SUMMA"})); }},
         {"replace a column property", [](TTfInfo& n, auto&, auto&, auto&) { n.Columns.GetItem(1)->Width = 77; },
-         TCommand::ReplaceOne, QStringLiteral("TF_A/Колонки/F2:Колонка 2/Ширина колонки"), true,
+         TTfCommand::ReplaceOne, QStringLiteral("TF_A/Колонки/F2:Колонка 2/Ширина колонки"), true,
          [](TfMasterTest&, const TTfInfo* a) { EXPECT_EQ(a->Columns.GetItem(1)->Width, 77); }},
         {"replace a whole column",
          [](TTfInfo& n, auto&, auto&, auto&) {
              n.Columns.GetItem(1)->Width = 55;
              n.Columns.GetItem(1)->ImportedLookups.Add()->Form = QStringLiteral("EXTRA");
          },
-         TCommand::Replace, QStringLiteral("TF_A/Колонки/F2:Колонка 2"), true,
+         TTfCommand::Replace, QStringLiteral("TF_A/Колонки/F2:Колонка 2"), true,
          [](TfMasterTest&, const TTfInfo* a) {
              EXPECT_EQ(a->Columns.GetItem(1)->Width, 55);
              EXPECT_EQ(a->Columns.GetItem(1)->ImportedLookups.Count(), 1);
          }},
         {"delete a column", [](TTfInfo&, TTfInfo& c, auto&, auto&) { c.Columns.Add()->FieldName = QStringLiteral("OLD"); },
-         TCommand::Delete, QStringLiteral("TF_A/Колонки/OLD:"), true,
+         TTfCommand::Delete, QStringLiteral("TF_A/Колонки/OLD:"), true,
          [](TfMasterTest&, const TTfInfo* a) { EXPECT_EQ(ColumnKeys(*a), (L{"F1", "F2", "F3", "SUMMA"})); }},
         {"add an additional link",
          [](TTfInfo& n, auto&, auto&, auto&) {
@@ -137,7 +137,7 @@ std::vector<TCommandCase> Cases()
              l->Form = QStringLiteral("EXTRA");
              l->Field = QStringLiteral("ID");
          },
-         TCommand::Add, QStringLiteral("TF_A/Колонки/F1:Колонка 1/Дополнительные связи со справочником/2 EXTRA поле - ID"),
+         TTfCommand::Add, QStringLiteral("TF_A/Колонки/F1:Колонка 1/Дополнительные связи со справочником/2 EXTRA поле - ID"),
          true, [](TfMasterTest&, const TTfInfo* a) { EXPECT_EQ(a->Columns.GetItem(0)->ImportedLookups.Count(), 1); }},
         {"condition numbered after the largest",
          [](TTfInfo& n, auto&, auto&, auto&) {
@@ -146,7 +146,7 @@ std::vector<TCommandCase> Cases()
              c->Caption = QStringLiteral("Новое");
              c->FieldNames = QStringLiteral("F3");
          },
-         TCommand::Add, QStringLiteral("TF_A/Условия/Новое:F3"), true,
+         TTfCommand::Add, QStringLiteral("TF_A/Условия/Новое:F3"), true,
          [](TfMasterTest&, const TTfInfo* a) { EXPECT_EQ(CondIds(*a), (std::vector<int>{3, 7, 8})); }},
         {"condition into an empty group",
          [](TTfInfo& n, TTfInfo& c, auto&, auto&) {
@@ -154,10 +154,10 @@ std::vector<TCommandCase> Cases()
              c.RowColors = {};
              n.Conds.GetItem(0)->Id = 5;
          },
-         TCommand::Add, QStringLiteral("TF_A/Условия/Условие 3:F1"), true,
+         TTfCommand::Add, QStringLiteral("TF_A/Условия/Условие 3:F1"), true,
          [](TfMasterTest&, const TTfInfo* a) { EXPECT_EQ(CondIds(*a), (std::vector<int>{0})); }},
         {"replace a condition's name", [](TTfInfo& n, auto&, auto&, auto&) { n.Conds.GetItem(1)->Caption = QStringLiteral("Имя"); },
-         TCommand::ReplaceOne, QStringLiteral("TF_A/Условия/Имя:F2/Название условия"), true,
+         TTfCommand::ReplaceOne, QStringLiteral("TF_A/Условия/Имя:F2/Название условия"), true,
          [](TfMasterTest& t, const TTfInfo* a) {
              EXPECT_EQ(a->Conds.GetItem(1)->Caption, QStringLiteral("Имя"));
              EXPECT_TRUE(t.CurNode(QStringLiteral("TF_A/Условия/Имя:F2")));
@@ -167,49 +167,49 @@ std::vector<TCommandCase> Cases()
              n.Totals.GetItem(1)->Name = QStringLiteral("Другой");
              c.Totals.Delete(2);
          },
-         TCommand::Replace, QStringLiteral("TF_A/Итоги"), true,
+         TTfCommand::Replace, QStringLiteral("TF_A/Итоги"), true,
          [](TfMasterTest&, const TTfInfo* a) {
              EXPECT_EQ(TotalNumbers(*a), (std::vector<int>{1, 2, 3}));
              EXPECT_EQ(a->Totals.GetItem(1)->Name, QStringLiteral("Другой"));
          }},
         {"add a total", [](TTfInfo&, TTfInfo& c, auto&, auto&) { c.Totals.Delete(1); },
-         TCommand::Add, QStringLiteral("TF_A/Итоги/Итог 1"), true,
+         TTfCommand::Add, QStringLiteral("TF_A/Итоги/Итог 1"), true,
          [](TfMasterTest&, const TTfInfo* a) { EXPECT_EQ(TotalNumbers(*a), (std::vector<int>{0, 3, 2})); }},
         {"group number over a sort by code", [](TTfInfo& n, auto&, auto&, auto&) { n.Trees.GetItem(0)->StartGroup = 5; },
-         TCommand::ReplaceOne, QStringLiteral("TF_A/Дерево групп/Основное/Номер группы"), true,
+         TTfCommand::ReplaceOne, QStringLiteral("TF_A/Дерево групп/Основное/Номер группы"), true,
          [](TfMasterTest&, const TTfInfo* a) { EXPECT_EQ(a->Trees.GetItem(0)->StartGroup, -6); }},
         {"sort type over a group number", [](TTfInfo& n, auto&, auto&, auto&) { n.Trees.GetItem(0)->StartGroup = 5; },
-         TCommand::ReplaceOne, QStringLiteral("TF_A/Дерево групп/Основное/Тип сортировки"), true,
+         TTfCommand::ReplaceOne, QStringLiteral("TF_A/Дерево групп/Основное/Тип сортировки"), true,
          [](TfMasterTest&, const TTfInfo* a) { EXPECT_EQ(a->Trees.GetItem(0)->StartGroup, 2); }},
         {"add a group tree", [](TTfInfo& n, auto&, auto&, auto&) { n.Trees.Add()->TreeName = QStringLiteral("Второе"); },
-         TCommand::Add, QStringLiteral("TF_A/Дерево групп/Второе"), true,
+         TTfCommand::Add, QStringLiteral("TF_A/Дерево групп/Второе"), true,
          [](TfMasterTest&, const TTfInfo* a) { EXPECT_EQ(a->Trees.Count(), 2); }},
         {"replace an event", [](TTfInfo& n, auto&, auto&, auto&) { n.Events[6] = {QStringLiteral("DEL_PROC"), 1}; },
-         TCommand::ReplaceOne, QStringLiteral("TF_A/События/перед удалением записи"), true,
+         TTfCommand::ReplaceOne, QStringLiteral("TF_A/События/перед удалением записи"), true,
          [](TfMasterTest&, const TTfInfo* a) {
              EXPECT_EQ(a->Events[6].Text, QStringLiteral("DEL_PROC"));
              EXPECT_EQ(a->Events[6].Mode, 1);
          }},
         {"add an order", [](TTfInfo& n, auto&, auto&, auto&) { TOrder* o = n.Orders.Add(); o->Caption = QStringLiteral("По имени"); o->Name = QStringLiteral("IX_NAME"); },
-         TCommand::Add, QStringLiteral("TF_A/Сортировки/По имени"), true,
+         TTfCommand::Add, QStringLiteral("TF_A/Сортировки/По имени"), true,
          [](TfMasterTest&, const TTfInfo* a) { EXPECT_EQ(a->Orders.Count(), 2); }},
         {"replace a button's image", [](TTfInfo& n, auto&, auto&, auto&) { n.ToolBar.GetItem(0)->Glyph = QByteArray("ABCD"); },
-         TCommand::ReplaceOne, QStringLiteral("TF_A/Кнопки/PRINT:Печать/Изображение на кнопке"), true,
+         TTfCommand::ReplaceOne, QStringLiteral("TF_A/Кнопки/PRINT:Печать/Изображение на кнопке"), true,
          [](TfMasterTest&, const TTfInfo* a) { EXPECT_EQ(a->ToolBar.GetItem(0)->Glyph, QByteArray("ABCD")); }},
         {"delete a button", [](TTfInfo& n, auto&, auto&, auto&) { n.ToolBar.Delete(1); },
-         TCommand::Delete, QStringLiteral("TF_A/Кнопки/TYPE_BTN"), true,
+         TTfCommand::Delete, QStringLiteral("TF_A/Кнопки/TYPE_BTN"), true,
          [](TfMasterTest&, const TTfInfo* a) { EXPECT_EQ(a->ToolBar.Count(), 1); }},
         {"add a print form", [](TTfInfo& n, auto&, auto&, auto&) { n.PrintForms = QStringLiteral("A;B;C;D"); },
-         TCommand::Add, QStringLiteral("TF_A/Псевдоним печатной формы/D"), true,
+         TTfCommand::Add, QStringLiteral("TF_A/Псевдоним печатной формы/D"), true,
          [](TfMasterTest&, const TTfInfo* a) { EXPECT_EQ(a->PrintForms, QStringLiteral("A;B;C;D")); }},
         {"delete a print form", [](TTfInfo& n, auto&, auto&, auto&) { n.PrintForms = QStringLiteral("A;C"); },
-         TCommand::Delete, QStringLiteral("TF_A/Псевдоним печатной формы/B"), true,
+         TTfCommand::Delete, QStringLiteral("TF_A/Псевдоним печатной формы/B"), true,
          [](TfMasterTest& t, const TTfInfo* a) {
              EXPECT_EQ(a->PrintForms, QStringLiteral("A;C"));
              EXPECT_EQ(TfMasterTest::ChildTexts(t.CurNode(QStringLiteral("TF_A/Псевдоним печатной формы"))), (L{"A", "C"}));
          }},
         {"replace the print-form list", [](TTfInfo& n, auto&, auto&, auto&) { n.PrintForms = QStringLiteral("X;A"); },
-         TCommand::Replace, QStringLiteral("TF_A/Псевдоним печатной формы"), true,
+         TTfCommand::Replace, QStringLiteral("TF_A/Псевдоним печатной формы"), true,
          [](TfMasterTest& t, const TTfInfo* a) {
              EXPECT_EQ(a->PrintForms, QStringLiteral("X;A"));
              EXPECT_EQ(TfMasterTest::ChildTexts(t.CurNode(QStringLiteral("TF_A/Псевдоним печатной формы"))), (L{"X", "A"}));
@@ -219,7 +219,7 @@ std::vector<TCommandCase> Cases()
              c.RowColors[2] = MakeColor(c, QStringLiteral("Лишние"), 0x00FF00);
              n.RowColors[1]->Color = 0x123456;
          },
-         TCommand::Replace, QStringLiteral("TF_A/Раскраски"), true,
+         TTfCommand::Replace, QStringLiteral("TF_A/Раскраски"), true,
          [](TfMasterTest&, const TTfInfo* a) {
              EXPECT_EQ(ColorNames(*a), (L{"Красные", "Синие"}));
              EXPECT_EQ(a->RowColors[1]->Color, 0x123456u);
@@ -229,7 +229,7 @@ std::vector<TCommandCase> Cases()
              c.RowColors[1].reset();
              n.RowColors[2] = MakeColor(n, QStringLiteral("Зелёные"), 0x00FF00);
          },
-         TCommand::Add, QStringLiteral("TF_A/Раскраски/Зелёные"), true,
+         TTfCommand::Add, QStringLiteral("TF_A/Раскраски/Зелёные"), true,
          [](TfMasterTest&, const TTfInfo* a) {
              EXPECT_EQ(ColorNames(*a), (L{"Красные", "Зелёные"}));
              EXPECT_EQ(a->RowColors[1]->Color, 0x00FF00u);
@@ -240,7 +240,7 @@ std::vector<TCommandCase> Cases()
                  c.RowColors[std::size_t(k)] = MakeColor(c, QStringLiteral("R%1").arg(k), 0);
              n.RowColors[0] = MakeColor(n, QStringLiteral("Новая"), 0);
          },
-         TCommand::Add, QStringLiteral("TF_A/Раскраски/Новая"), false,
+         TTfCommand::Add, QStringLiteral("TF_A/Раскраски/Новая"), false,
          [](TfMasterTest& t, const TTfInfo* a) {
              EXPECT_EQ(t.boxes, (std::vector<QString>{QStringLiteral("Превышен лимит раскрасок поля. Добавить нельзя!")}));
              EXPECT_EQ(ColorNames(*a).size(), 16);
@@ -248,7 +248,7 @@ std::vector<TCommandCase> Cases()
          }},
         {"delete a colouring",
          [](TTfInfo&, TTfInfo& c, auto&, auto&) { c.RowColors[2] = MakeColor(c, QStringLiteral("Лишние"), 0); },
-         TCommand::Delete, QStringLiteral("TF_A/Раскраски/Лишние"), true,
+         TTfCommand::Delete, QStringLiteral("TF_A/Раскраски/Лишние"), true,
          [](TfMasterTest&, const TTfInfo* a) { EXPECT_EQ(ColorNames(*a), (L{"Красные", "Синие"})); }},
         {"delete the first of three colourings",
          [](TTfInfo& n, TTfInfo& c, auto&, auto&) {
@@ -257,7 +257,7 @@ std::vector<TCommandCase> Cases()
              c.RowColors[0] = MakeColor(c, QStringLiteral("Лишние"), 0);
              (void)n;
          },
-         TCommand::Delete, QStringLiteral("TF_A/Раскраски/Лишние"), true,
+         TTfCommand::Delete, QStringLiteral("TF_A/Раскраски/Лишние"), true,
          [](TfMasterTest& t, const TTfInfo* a) {
              EXPECT_EQ(ColorNames(*a), (L{"Красные", "Синие"}));
              EXPECT_EQ(TfMasterTest::ChildTexts(t.CurNode(QStringLiteral("TF_A/Раскраски"))), (L{"Красные", "Синие"}));
@@ -269,7 +269,7 @@ std::vector<TCommandCase> Cases()
 
 TEST_F(TfMasterTest, EveryCommandChangesTheInstalledFile)
 {
-    for (const TCommandCase& k : Cases()) {
+    for (const TTfCommandCase& k : TfCases()) {
         SCOPED_TRACE(k.Name);
         TFormPtr newA = MakeForm(QStringLiteral("TF_A"));
         TFormPtr curA = MakeForm(QStringLiteral("TF_A"));
@@ -279,17 +279,17 @@ TEST_F(TfMasterTest, EveryCommandChangesTheInstalledFile)
         Open(newForms, curForms);
         boxes.clear();
         changes.Lines.clear();
-        const bool onInstalled = k.Command == TCommand::Delete;
+        const bool onInstalled = k.Command == TTfCommand::Delete;
         const QString object = k.Path.section(QLatin1Char('/'), 0, 0);
         (onInstalled ? wb->CurTree() : wb->NewTree()).Expand(onInstalled ? CurNode(object) : NewNode(object));
         TUpgradeNode* node = onInstalled ? CurNode(k.Path) : NewNode(k.Path);
         ASSERT_TRUE(node) << k.Path.toStdString();
         bool done = false;
         switch (k.Command) {
-        case TCommand::Add: done = wb->AddNode(node, true, true) != nullptr; break;
-        case TCommand::Replace:
-        case TCommand::ReplaceOne: done = wb->ReplaceNode(node, true, true); break;
-        case TCommand::Delete: done = wb->DeleteNode(node); break;
+        case TTfCommand::Add: done = wb->AddNode(node, true, true) != nullptr; break;
+        case TTfCommand::Replace:
+        case TTfCommand::ReplaceOne: done = wb->ReplaceNode(node, true, true); break;
+        case TTfCommand::Delete: done = wb->DeleteNode(node); break;
         }
         EXPECT_EQ(done, k.Done);
         if (k.Done)

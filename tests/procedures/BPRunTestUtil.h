@@ -1,4 +1,5 @@
 #pragma once
+#include "QtPrinters.h"
 // Procedure texts run headless: message boxes caught, and a few global
 // functions that let a text show what it computed.
 //   Out a, b     records each value with its kind: "i:4", "d:1.5", "s:x",
@@ -17,8 +18,6 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" | ").toStdString() << ']'; }
 
 inline QStringList& OutLines()
 {

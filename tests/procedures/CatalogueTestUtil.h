@@ -1,4 +1,5 @@
 #pragma once
+#include "QtPrinters.h"
 // DAT files of descriptions kept by group, made in a temporary folder; the
 // tree of a file as text; message boxes captured; no configuration in force
 // (so the default priorities hold: system 40, working and writable 50).
@@ -13,8 +14,6 @@
 #include <functional>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" | ").toStdString() << ']'; }
 
 class CatalogueFixture : public ::testing::Test {
 protected:

@@ -71,14 +71,14 @@ TEST(DataSetUtils, MessageCaption)
     EXPECT_EQ(TableMessageCaption(&t, "Ошибка"), "Таблица T. Ошибка");
 }
 
-class TPlainKinds : public ITblFieldKinds {
+class TUtilPlainKinds : public ITblFieldKinds {
 public:
     int FieldKind(const TTblField& f) override { return f.Alias == "CALC" ? 1 : 0; }
 };
 
 TEST(DataSetUtils, DescriptionUpkeepAndFieldList)
 {
-    TPlainKinds kinds;
+    TUtilPlainKinds kinds;
     TServiceScope<ITblFieldKinds> scope(&kinds);
     TTblInfo info;
     info.ServerType = stInterbase;

@@ -1,4 +1,5 @@
 #pragma once
+#include "QtPrinters.h"
 // A small master kind for the workbench tests: trees are written as
 // indented text ("NAME" or "NAME=value", one blank of indent per level),
 // values live beside the nodes, and the installed "store" is the dump of the
@@ -17,8 +18,6 @@
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& s, std::ostream* os) { PrintTo(s.join(QStringLiteral(" | ")), os); }
 
 class TCompareTestKind : public TMasterOperations, public TCompareServices {
 public:

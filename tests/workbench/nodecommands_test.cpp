@@ -9,7 +9,7 @@
 
 namespace {
 QString Dump(TWorkbenchFixture& f) { return f.Kind.Dump(*f.Wb->tvCur).join(QLatin1Char('|')); }
-QString Marks(TWorkbenchFixture& f) { return TCompareTestKind::States(*f.Wb->tvNew); }
+QString CommandMarks(TWorkbenchFixture& f) { return TCompareTestKind::States(*f.Wb->tvNew); }
 
 TEST(NodeCommandsTest, AddedNodeLandsAfterItsInstalledPredecessor)
 {
@@ -59,7 +59,7 @@ TEST(NodeCommandsTest, ChangeLinesOfEachCommand)
     f.Wb->DeleteNode(f.Cur("T/OLD"));
     EXPECT_EQ(f.Wb->Changes.Describe(), (QStringList{"T/Поля/A/Длина: заменено свойство.", "T/Поля/B: добавлен.",
                                                      "U: добавлен.", "T/OLD: удален."}));
-    EXPECT_EQ(Marks(f), QStringLiteral(".T\n .Поля\n  .A\n   .Длина\n  .B\n.U\n .P"));
+    EXPECT_EQ(CommandMarks(f), QStringLiteral(".T\n .Поля\n  .A\n   .Длина\n  .B\n.U\n .P"));
 }
 
 TEST(NodeCommandsTest, NoLinesWithoutTheProtocolSwitch)
@@ -110,7 +110,7 @@ TEST(NodeCommandsTest, FailingKindLeavesInstalledTreeAndLinesAsTheyWere)
         f.Kind.FailReplaceAt = c.failReplace;
         f.Kind.ThrowReplaceAt = c.throwReplace;
         const QString before = Dump(f);
-        const QString newMarks = Marks(f);
+        const QString newMarks = CommandMarks(f);
         const QString curMarks = TCompareTestKind::States(*f.Wb->tvCur);
         bool threw = false;
         try {
@@ -125,7 +125,7 @@ TEST(NodeCommandsTest, FailingKindLeavesInstalledTreeAndLinesAsTheyWere)
         }
         EXPECT_EQ(threw, c.throwAdd || c.throwReplace) << c.name;
         EXPECT_EQ(Dump(f), before) << c.name;
-        EXPECT_EQ(Marks(f), newMarks) << c.name;
+        EXPECT_EQ(CommandMarks(f), newMarks) << c.name;
         EXPECT_EQ(TCompareTestKind::States(*f.Wb->tvCur), curMarks) << c.name;
         EXPECT_TRUE(f.Wb->Changes.IsEmpty()) << c.name;
         EXPECT_TRUE(f.Kind.Store.isEmpty()) << c.name << f.Kind.Calls.join(QLatin1Char(',')).toStdString();
@@ -167,7 +167,7 @@ TEST(NodeCommandsTest, DeletingAnInstalledOnlySectionRecomparesTheObject)
     ASSERT_EQ(f.New("T")->State(), nsDiff);
     ASSERT_TRUE(f.Wb->DeleteNode(f.Cur("T/OLD")));
     EXPECT_EQ(TCompareTestKind::States(*f.Wb->tvCur), QStringLiteral(".T\n .A\n  .P"));
-    EXPECT_EQ(Marks(f), QStringLiteral(".T\n .A\n  .P"));
+    EXPECT_EQ(CommandMarks(f), QStringLiteral(".T\n .A\n  .P"));
     EXPECT_EQ(f.Kind.Store.join(QLatin1Char('|')), QStringLiteral("T| A|  P=1"));
     // The object became identical: it carries the new version's author.
     EXPECT_EQ(f.Kind.Stamps.value(f.Cur("T")).first, QStringLiteral("dev"));
