@@ -9,7 +9,9 @@ bool TWorkbench::NodeValuesEqual(TUpgradeNode* n, TUpgradeNode* c)
 {
     if (!n || !c)
         return false;
-    if (!IsComparedNode(n) || !IsComparedNode(c))
+    // The leaves of the kinds served by an update object carry the row's
+    // node object, not a flag word: every one of them is compared.
+    if (!KindTraits(Kind).UpdateObject && (!IsComparedNode(n) || !IsComparedNode(c)))
         return true;
     if (std::optional<bool> equal = CompareServices(Kind).ValuesEqual(*this, n, c))
         return *equal;

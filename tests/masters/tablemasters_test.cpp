@@ -117,6 +117,9 @@ TEST_F(MirrorsTest, TreesTextsAndPairs)
     EXPECT_EQ(NewNode("Отражение Б")->State(), nsNew);
     EXPECT_NE(NewNode("Отражение А")->State(), nsNew);
     EXPECT_NE(CurNode("Отражение А")->State(), nsNew);
+    // A field value that differs marks its leaf and the row above it.
+    EXPECT_EQ(NewNode("Отражение А/Методы/1/Описание")->State(), nsDiff);
+    EXPECT_EQ(CurNode("Отражение А")->State(), nsDiff);
     EXPECT_EQ(Snapshot(*newDb), newRows);
     EXPECT_TRUE(NoOpenTransaction());
 }
@@ -388,6 +391,42 @@ TEST_F(TabtranTest, GroupsPairByTrailingBlanksNotByCaseAndChangeOnlyGroups)
     ASSERT_TRUE(wb->AddNode(NewNode("Даты"), true, true));
     EXPECT_EQ(Count(*curDb, "TABGROUP"), 4);
     EXPECT_EQ(Snapshot(*curDb).filter("TABTRAN|").join('\n'), functions);
+}
+
+TEST_F(TabtranTest, AChangedDescriptionIsMarkedCountedAndClearedByReplace)
+{
+    ASSERT_TRUE(StartWith(0));
+    // 'ОКРУГЛ' differs only in its description.
+    const struct {
+        bool installed;
+        const char* path;
+        NodeState state;
+    } marks[] = {
+        {false, "Округление", nsDiff},
+        {false, "Округление/Описание", nsDiff},
+        {false, "Округление/Имя", nsNone},
+        {false, "Округление/Группа", nsNone},
+        {true, "Округление старое", nsDiff},
+        {true, "Округление старое/Описание", nsDiff},
+        {false, "Сумма", nsNone},
+        {true, "Сумма", nsNone},
+    };
+    for (const auto& m : marks) {
+        TUpgradeNode* node = m.installed ? CurNode(QString::fromUtf8(m.path)) : NewNode(QString::fromUtf8(m.path));
+        ASSERT_TRUE(node) << m.path;
+        EXPECT_EQ(node->State(), m.state) << (m.installed ? "installed " : "new ") << m.path;
+    }
+    EXPECT_EQ(wb->laDiff.Text, "1");
+
+    // Carrying the description over leaves nothing to mark.
+    ASSERT_TRUE(wb->ReplaceNode(NewNode("Округление/Описание"), true, true));
+    EXPECT_EQ(curDb->Scalar("SELECT DESCR FROM TABTRAN WHERE LOCNAME = 'ОКРУГЛ'").toString(), "Округление");
+    ASSERT_TRUE(CurNode("Округление"));
+    EXPECT_EQ(NewNode("Округление")->State(), nsNone);
+    EXPECT_EQ(NewNode("Округление/Описание")->State(), nsNone);
+    EXPECT_EQ(CurNode("Округление")->State(), nsNone);
+    EXPECT_EQ(wb->laDiff.Text, "0");
+    EXPECT_TRUE(NoOpenTransaction());
 }
 
 TEST_F(TabtranTest, CancelledChoiceEndsQuietly)
