@@ -26,7 +26,7 @@ QByteArray FileBytes(const QString& path)
 
 }  // namespace
 
-class Firebird : public ::testing::Test {
+class FirebirdEngine : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -51,7 +51,7 @@ protected:
     std::unique_ptr<TFbTestDatabase> db;
 };
 
-TEST_F(Firebird, ARowHeldByAnotherTransactionIsALockConflictAtOnceOrAfterTheTimeOut)
+TEST_F(FirebirdEngine, ARowHeldByAnotherTransactionIsALockConflictAtOnceOrAfterTheTimeOut)
 {
     auto first = db->OpenSecond("FIRST");
     first->StartTransaction();
@@ -88,7 +88,7 @@ TEST_F(Firebird, ARowHeldByAnotherTransactionIsALockConflictAtOnceOrAfterTheTime
     EXPECT_EQ(second->Execute("UPDATE T SET NAME = 'second' WHERE ID = 1"), 1);
 }
 
-TEST_F(Firebird, ReadCommittedSeesAnotherCommitASnapshotDoesNot)
+TEST_F(FirebirdEngine, ReadCommittedSeesAnotherCommitASnapshotDoesNot)
 {
     struct Case {
         TTransIsolation isolation;
@@ -107,7 +107,7 @@ TEST_F(Firebird, ReadCommittedSeesAnotherCommitASnapshotDoesNot)
     }
 }
 
-TEST_F(Firebird, ASnapshotCannotWriteOverARowCommittedSinceItBegan)
+TEST_F(FirebirdEngine, ASnapshotCannotWriteOverARowCommittedSinceItBegan)
 {
     auto mine = db->OpenSecond("MINE");
     mine->TransIsolation = tiRepeatableRead;
@@ -123,7 +123,7 @@ TEST_F(Firebird, ASnapshotCannotWriteOverARowCommittedSinceItBegan)
     mine->Rollback();
 }
 
-TEST_F(Firebird, CyrillicTextsFillTheirColumnAndSizesAreExact)
+TEST_F(FirebirdEngine, CyrillicTextsFillTheirColumnAndSizesAreExact)
 {
     db->Exec("CREATE TABLE V (ID INTEGER NOT NULL, S VARCHAR(40), C CHAR(5), U VARCHAR(10) CHARACTER SET UTF8, "
              "M BLOB SUB_TYPE 1)");
@@ -204,7 +204,7 @@ TEST_F(Firebird, CyrillicTextsFillTheirColumnAndSizesAreExact)
     TSession::Default().DeleteAlias("BADCS");
 }
 
-TEST_F(Firebird, ReturningGivesTheGeneratedKeyAndRowsAffectedAreExact)
+TEST_F(FirebirdEngine, ReturningGivesTheGeneratedKeyAndRowsAffectedAreExact)
 {
     db->Exec("CREATE SEQUENCE K_GEN");
     db->Exec("CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(10))");
@@ -255,7 +255,7 @@ TEST_F(Firebird, ReturningGivesTheGeneratedKeyAndRowsAffectedAreExact)
     EXPECT_EQ(none->RowsAffected(), 0);
 }
 
-TEST_F(Firebird, NumbersDatesAndTimesAreExact)
+TEST_F(FirebirdEngine, NumbersDatesAndTimesAreExact)
 {
     db->Exec("CREATE TABLE N (ID INTEGER NOT NULL, A NUMERIC(15,2), B NUMERIC(18,4), C BIGINT, D NUMERIC(15,0), "
              "E DATE, F TIME, G TIMESTAMP, H SMALLINT, I DOUBLE PRECISION, J DECIMAL(9,3), K BOOLEAN)");
@@ -349,7 +349,7 @@ TEST_F(Firebird, NumbersDatesAndTimesAreExact)
     EXPECT_THROW(byText->ExecSQL(), EDatabaseError);
 }
 
-TEST_F(Firebird, BlobsTravelInSegments)
+TEST_F(FirebirdEngine, BlobsTravelInSegments)
 {
     db->Exec("CREATE TABLE B (ID INTEGER NOT NULL, BIN BLOB SUB_TYPE 0, MEMO BLOB SUB_TYPE 1)");
     QByteArray bin;
@@ -369,7 +369,7 @@ TEST_F(Firebird, BlobsTravelInSegments)
     EXPECT_EQ(q->FieldByName("MEMO")->AsString(), memo);
 }
 
-TEST_F(Firebird, ErrorsCarrySqlcodeGdsCodeAndTheEnginesText)
+TEST_F(FirebirdEngine, ErrorsCarrySqlcodeGdsCodeAndTheEnginesText)
 {
     struct Case {
         const char* sql;
@@ -416,7 +416,7 @@ TEST_F(Firebird, ErrorsCarrySqlcodeGdsCodeAndTheEnginesText)
     }
 }
 
-TEST_F(Firebird, AConnectionEndedByTheServerIsALostConnection)
+TEST_F(FirebirdEngine, AConnectionEndedByTheServerIsALostConnection)
 {
     auto victim = db->OpenSecond("VICTIM");
     victim->StartTransaction();
@@ -431,7 +431,7 @@ TEST_F(Firebird, AConnectionEndedByTheServerIsALostConnection)
     EXPECT_EQ(db->Scalar("SELECT NAME FROM T WHERE ID = 1").toString(), "n1") << "its work is rolled back";
 }
 
-TEST_F(Firebird, AParameterMayStandWhereOnlyItsNullnessCounts)
+TEST_F(FirebirdEngine, AParameterMayStandWhereOnlyItsNullnessCounts)
 {
     auto q = Query("SELECT COUNT(*) FROM T WHERE :P IS NULL OR ID = :P");
     q->ParamByName("P")->SetValue(QVariant());
@@ -443,7 +443,7 @@ TEST_F(Firebird, AParameterMayStandWhereOnlyItsNullnessCounts)
     EXPECT_EQ(q->Fields(0)->AsInteger(), 1);
 }
 
-TEST_F(Firebird, StatementsOutliveTransactionsAndReconnects)
+TEST_F(FirebirdEngine, StatementsOutliveTransactionsAndReconnects)
 {
     auto count = Query("SELECT COUNT(*) FROM T");
     count->Prepare();
@@ -467,7 +467,7 @@ TEST_F(Firebird, StatementsOutliveTransactionsAndReconnects)
     EXPECT_EQ(count->Fields(0)->AsInteger(), 5);
 }
 
-TEST_F(Firebird, TheRoleIsOneItemOfTheConnection)
+TEST_F(FirebirdEngine, TheRoleIsOneItemOfTheConnection)
 {
     db->Exec("CREATE ROLE CLERK");
     db->Exec("GRANT CLERK TO SYSDBA");
