@@ -530,6 +530,7 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
         struct stat st;
         m_fileSize = ::fstat(FileHandle, &st) == 0 && !S_ISDIR(st.st_mode) ? st.st_size : 0;
     }
+    NoteVersion();
 
     uint8_t h[10];
     ssize_t got = m_fileSize >= 10 ? ::pread(FileHandle, h, 10, 0) : 0;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <new>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -49,20 +51,122 @@ bool SameHeader(const TDatHeader& a, const TDatHeader& b)
            a.LastBlock == b.LastBlock && a.FirstFreeBlock == b.FirstFreeBlock;
 }
 
-// The memory of the last whole read, kept for the next one: every save
-// reads its file whole, and fresh memory costs more than the read itself.
-struct TSpareCache {
-    std::unique_ptr<uint8_t[]> Data;
-    int64_t Capacity = 0;
+// Fresh memory is filled page by page on first touch, which for a base of
+// tens of megabytes costs more than reading it: large pages cut the count of
+// those faults by hundreds. Only a hint; the kernel may refuse it.
+constexpr int64_t LargePage = int64_t(2) << 20;
+
+// The images this process keeps, the latest last, within WholeReadLimit
+// bytes in all. Parts of one run read side by side share them.
+struct TKeptImages {
+    std::mutex Lock;
+    std::vector<std::shared_ptr<const TImage>> Images;
 };
 
-TSpareCache& SpareCache()
+TKeptImages& Kept()
 {
-    thread_local TSpareCache spare;
-    return spare;
+    static TKeptImages* kept = new TKeptImages;  // outlives every base
+    return *kept;
+}
+
+std::shared_ptr<const TImage> FindKept(TKeptImages& kept, const TDatVersion& version)
+{
+    for (const auto& image : kept.Images)
+        if (image->Version() == version)
+            return image;
+    return nullptr;
 }
 
 } // namespace
+
+TDatVersion VersionOf(const struct stat& st)
+{
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+            int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+TImage::TImage(const TDatVersion& version, int64_t length) : m_version(version), m_length(length)
+{
+    // A mapping of its own: the memory is the file's bytes alone, and goes
+    // back to the system whole when the last reader lets go.
+    m_mapped = std::max<int64_t>(length, 1);
+    void* p = ::mmap(nullptr, size_t(m_mapped), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    m_data = static_cast<uint8_t*>(p);
+    if (m_mapped >= 4 * LargePage)
+        ::madvise(p, size_t(m_mapped), MADV_HUGEPAGE);
+}
+
+TImage::~TImage()
+{
+    ::munmap(m_data, size_t(m_mapped));
+}
+
+std::shared_ptr<const TImage> KeptImage(const TDatVersion& version)
+{
+    TKeptImages& kept = Kept();
+    std::lock_guard guard(kept.Lock);
+    return FindKept(kept, version);
+}
+
+std::shared_ptr<const TImage> ShareImage(int fd, const TDatVersion& version, int blockSize, bool& changed)
+{
+    changed = false;
+    TKeptImages& kept = Kept();
+    // Held over the read: parts that start together wait for one read
+    // instead of making one each.
+    std::lock_guard guard(kept.Lock);
+    if (auto image = FindKept(kept, version))
+        return image;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return nullptr;
+    if (VersionOf(st) != version) {
+        changed = true;
+        return nullptr;
+    }
+    if (st.st_size > WholeReadLimit || blockSize <= 0)
+        return nullptr;
+    const int64_t size = st.st_size - st.st_size % blockSize;
+    auto image = std::make_shared<TImage>(version, size);
+    uint8_t* data = image->m_data;
+    int64_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, data + got, size_t(size - got), off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return nullptr;
+        got += n;
+    }
+    // Changed while it was read: half of one version and half of another.
+    if (::fstat(fd, &st) != 0 || VersionOf(st) != version) {
+        changed = true;
+        return nullptr;
+    }
+    std::erase_if(kept.Images, [&](const auto& i) {
+        return i->Version().Device == version.Device && i->Version().Inode == version.Inode;
+    });
+    int64_t total = size;
+    for (const auto& i : kept.Images)
+        total += i->Length();
+    while (!kept.Images.empty() && total > WholeReadLimit) {
+        total -= kept.Images.front()->Length();
+        kept.Images.erase(kept.Images.begin());
+    }
+    kept.Images.push_back(image);
+    return image;
+}
+
+void ForgetImages(uint64_t device, uint64_t inode)
+{
+    TKeptImages& kept = Kept();
+    std::lock_guard guard(kept.Lock);
+    std::erase_if(kept.Images,
+                  [&](const auto& i) { return i->Version().Device == device && i->Version().Inode == inode; });
+}
 
 const std::vector<uint32_t>* SavedOwners(const struct stat& st, const TDatHeader& header)
 {
@@ -78,6 +182,7 @@ void RememberSave(int fd, const TDatHeader& header, const std::vector<uint32_t>&
     struct stat st;
     if (::fstat(fd, &st) != 0)
         return;
+    ForgetImages(uint64_t(st.st_dev), uint64_t(st.st_ino));
     std::vector<TSavedFile>& files = SavedFiles();
     std::erase_if(files, [&](const TSavedFile& f) { return f.Device == st.st_dev && f.Inode == st.st_ino; });
     if (std::find(owners.begin(), owners.end(), OwnerTaken) != owners.end())
@@ -98,13 +203,41 @@ void RememberSave(int fd, const TDatHeader& header, const std::vector<uint32_t>&
 
 using namespace Dat;
 
+void TConfigBaseFile::NoteVersion()
+{
+    struct stat st;
+    if (::fstat(FileHandle, &st) != 0)
+        return;  // the header read that follows fails
+    m_version = VersionOf(st);
+    m_image = KeptImage(m_version);
+}
+
+void TConfigBaseFile::CheckUnchanged()
+{
+    // Another program that writes the file while it is read would leave a
+    // base of half the old blocks and half the new: refused instead.
+    if (m_version.Size < 0 || m_creating)
+        return;
+    struct stat st;
+    if (::fstat(FileHandle, &st) != 0)
+        IoError(errno);
+    if (VersionOf(st) != m_version)
+        IoError(ESTALE);
+}
+
 void TConfigBaseFile::ReadFile(int64_t offset, void* buffer, size_t size)
 {
-    // The file as it lies on disk: the run read ahead always mirrors it.
+    // The file as it lies on disk: the image and the run read ahead always
+    // mirror it.
+    if (m_image && offset + int64_t(size) <= m_image->Length()) {
+        std::memcpy(buffer, m_image->Data() + offset, size);
+        return;
+    }
     if (offset >= m_cacheStart && offset + int64_t(size) <= m_cacheStart + m_cacheSize) {
         std::memcpy(buffer, m_cache.get() + (offset - m_cacheStart), size);
         return;
     }
+    CheckUnchanged();
     size_t done = 0;
     while (done < size) {
         const ssize_t n = ::pread(FileHandle, static_cast<char*>(buffer) + done, size - done, off_t(offset + done));
@@ -123,11 +256,13 @@ const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
 {
     if (!m_dirtyBlocks.empty() && block < m_dirtySlot.size() && m_dirtySlot[block] >= 0)
         return m_dirty[size_t(m_dirtySlot[block])].get();
+    const int b = Header.BlockSize;
+    const int64_t offset = int64_t(block) * b;
+    if (m_image && offset + b <= m_image->Length())
+        return m_image->Data() + offset;
     // Objects lie mostly in consecutive blocks: one read brings in the
     // blocks that follow as well, so loading a file costs a system call per
     // run of blocks, not per block.
-    const int b = Header.BlockSize;
-    const int64_t offset = int64_t(block) * b;
     if (offset >= m_cacheStart && offset + b <= m_cacheStart + m_cacheSize)
         return m_cache.get() + (offset - m_cacheStart);
     // Objects written over many saves lie scattered: a window slid from
@@ -135,14 +270,17 @@ const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
     // moderate size is read whole once a few windows have missed. A save of
     // one description needs no more than those few.
     constexpr int windowsBeforeWhole = 32;
-    if (!m_creating && ++m_windowReads > windowsBeforeWhole && LoadWholeFile() &&
-        offset + b <= m_cacheStart + m_cacheSize)
-        return m_cache.get() + (offset - m_cacheStart);
+    if (!m_creating && ++m_windowReads > windowsBeforeWhole && LoadWholeFile() && offset + b <= m_image->Length())
+        return m_image->Data() + offset;
+    CheckUnchanged();
     // A small file needs no more than itself.
     const int64_t wanted = std::min<int64_t>(DatReadAhead, std::max<int64_t>(m_fileSize - offset, b));
     const int64_t capacity = std::max<int64_t>(b, (wanted / b) * b);
     if (m_cacheCapacity < capacity) {
-        m_cache = std::make_unique_for_overwrite<uint8_t[]>(size_t(capacity));
+        // Read into at once: taken past the allocation fill.
+        m_cache.reset(static_cast<uint8_t*>(std::malloc(size_t(capacity))));
+        if (!m_cache)
+            throw std::bad_alloc();
         m_cacheCapacity = capacity;
     }
     m_cacheSize = 0;
@@ -165,60 +303,32 @@ const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
     return m_cache.get();
 }
 
-namespace {
-
-// Fresh memory is filled page by page on first touch, which for a base of
-// tens of megabytes costs more than reading it: large pages cut the count of
-// those faults by hundreds. Only a hint; the kernel may refuse it.
-void AskForLargePages(uint8_t* data, int64_t size)
-{
-    constexpr uintptr_t Large = uintptr_t(2) << 20;
-    if (size < int64_t(4 * Large))
-        return;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + Large - 1) & ~(Large - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + uintptr_t(size)) & ~(Large - 1);
-    if (to > from)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-}
-
-} // namespace
-
 bool TConfigBaseFile::LoadWholeFile()
 {
     // The check walks every block: one read of the whole file, kept for
-    // the loads and the save that follow.
-    struct stat st;
-    if (::fstat(FileHandle, &st) != 0 || st.st_size > WholeReadLimit)
-        return false;
-    const int b = Header.BlockSize;
-    const int64_t size = st.st_size - st.st_size % b;
-    if (m_cacheStart == 0 && m_cacheSize >= size)
+    // the loads and the save that follow, and for other bases of the run.
+    if (m_image)
         return true;
-    if (m_cacheCapacity < std::max<int64_t>(size, b)) {
-        TSpareCache& spare = SpareCache();
-        if (spare.Capacity >= size) {
-            m_cache = std::move(spare.Data);
-            m_cacheCapacity = spare.Capacity;
-            spare.Capacity = 0;
-        } else {
-            m_cache = std::make_unique_for_overwrite<uint8_t[]>(size_t(std::max<int64_t>(size, b)));
-            m_cacheCapacity = std::max<int64_t>(size, b);
-            AskForLargePages(m_cache.get(), m_cacheCapacity);
-        }
-    }
-    m_cacheStart = m_cacheSize = 0;
-    int64_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(FileHandle, m_cache.get() + got, size_t(size - got), off_t(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    m_cacheSize = got - got % b;
-    m_fileSize = std::max<int64_t>(m_fileSize, st.st_size);
-    return true;
+    if (m_creating || m_version.Size < 0)
+        return false;
+    bool changed = false;
+    m_image = ShareImage(FileHandle, m_version, Header.BlockSize, changed);
+    if (changed)
+        IoError(ESTALE);
+    return m_image != nullptr;
+}
+
+bool TConfigBaseFile::ShareWholeFile()
+{
+    if (!IsOpen())
+        return false;
+    return LoadWholeFile();
+}
+
+void TConfigBaseFile::RequireVersionOf(const TConfigBaseFile& first)
+{
+    if (m_version != first.m_version)
+        IoError(ESTALE);
 }
 
 void TConfigBaseFile::CloseFile()
@@ -230,13 +340,6 @@ void TConfigBaseFile::CloseFile()
         ::close(FileHandle);
     FileHandle = -1;
     m_cacheStart = m_cacheSize = 0;
-    if (m_cacheCapacity > DatReadAhead) {
-        TSpareCache& spare = SpareCache();
-        if (m_cacheCapacity > spare.Capacity) {
-            spare.Data = std::move(m_cache);
-            spare.Capacity = m_cacheCapacity;
-        }
-        m_cache.reset();
-        m_cacheCapacity = 0;
-    }
+    m_image.reset();
+    m_version = TDatVersion();
 }
