@@ -56,11 +56,12 @@ bool SameHeader(const TDatHeader& a, const TDatHeader& b)
 // those faults by hundreds. Only a hint; the kernel may refuse it.
 constexpr int64_t LargePage = int64_t(2) << 20;
 
-// The images this process keeps, the latest last, within WholeReadLimit
-// bytes in all. Parts of one run read side by side share them.
+// The images in use in this process. An image lives as long as a base
+// reads it (the parts of one run share it) and gives its memory back when
+// the last one closes: holding it longer would only raise the peak.
 struct TKeptImages {
     std::mutex Lock;
-    std::vector<std::shared_ptr<const TImage>> Images;
+    std::vector<std::weak_ptr<const TImage>> Images;
 };
 
 TKeptImages& Kept()
@@ -71,8 +72,9 @@ TKeptImages& Kept()
 
 std::shared_ptr<const TImage> FindKept(TKeptImages& kept, const TDatVersion& version)
 {
-    for (const auto& image : kept.Images)
-        if (image->Version() == version)
+    std::erase_if(kept.Images, [](const auto& i) { return i.expired(); });
+    for (const auto& weak : kept.Images)
+        if (auto image = weak.lock(); image && image->Version() == version)
             return image;
     return nullptr;
 }
@@ -146,16 +148,6 @@ std::shared_ptr<const TImage> ShareImage(int fd, const TDatVersion& version, int
         changed = true;
         return nullptr;
     }
-    std::erase_if(kept.Images, [&](const auto& i) {
-        return i->Version().Device == version.Device && i->Version().Inode == version.Inode;
-    });
-    int64_t total = size;
-    for (const auto& i : kept.Images)
-        total += i->Length();
-    while (!kept.Images.empty() && total > WholeReadLimit) {
-        total -= kept.Images.front()->Length();
-        kept.Images.erase(kept.Images.begin());
-    }
     kept.Images.push_back(image);
     return image;
 }
@@ -164,8 +156,10 @@ void ForgetImages(uint64_t device, uint64_t inode)
 {
     TKeptImages& kept = Kept();
     std::lock_guard guard(kept.Lock);
-    std::erase_if(kept.Images,
-                  [&](const auto& i) { return i->Version().Device == device && i->Version().Inode == inode; });
+    std::erase_if(kept.Images, [&](const auto& weak) {
+        const auto i = weak.lock();
+        return !i || (i->Version().Device == device && i->Version().Inode == inode);
+    });
 }
 
 const std::vector<uint32_t>* SavedOwners(const struct stat& st, const TDatHeader& header)

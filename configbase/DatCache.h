@@ -36,10 +36,10 @@ private:
     int64_t m_mapped = 0;
 };
 
-// The image of `version` kept by this process, or null.
+// The image of `version` that a base of this process reads, or null.
 std::shared_ptr<const TImage> KeptImage(const TDatVersion& version);
 // The image of the file open at fd, which the caller opened as `version`:
-// the one kept, or read now and kept. Null when the file is too large or
+// the one in use, or read now. Null when the file is too large or
 // cannot be read; then `changed` tells whether it is no longer that version.
 std::shared_ptr<const TImage> ShareImage(int fd, const TDatVersion& version, int blockSize, bool& changed);
 // Drops the images of a file (device, inode) that this process changed.
