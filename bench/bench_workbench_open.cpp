@@ -67,11 +67,18 @@ extern char** environ;
 
 namespace {
 
+// The peak of this process's own memory. Not the resource usage's maximum:
+// a process started by posix_spawn keeps there the parent's size at the
+// moment it was started.
 long PeakKilobytes()
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
 }
 
 void Settle()
@@ -195,12 +202,10 @@ TSized& Sized(bool lean, int tables)
     return s;
 }
 
-// One whole process: its wall and CPU seconds, peak memory and what it
-// printed.
+// One whole process: its wall and CPU seconds and what it printed.
 struct TProcessRun {
     double Wall = 0;
     double Cpu = 0;
-    double PeakBytes = 0;
     int Status = -1;
     std::string Out;
 };
@@ -241,7 +246,6 @@ TProcessRun RunProcess(const std::vector<QByteArray>& argv, bool keepOutput)
     run.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.Cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.PeakBytes = double(usage.ru_maxrss) * 1024.0;
     run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
@@ -288,7 +292,7 @@ void BM_OpenWorkbench(benchmark::State& state)
         toolCpu.push_back(tool.Cpu);
         open.push_back(f[0].toDouble());
         expanded.push_back(f[2].toDouble());
-        peak.push_back(tool.PeakBytes);
+        peak.push_back(f[3].toDouble() * 1024.0);
         nodes.push_back(f[4].toDouble() + f[5].toDouble());
     }
     if (toolWall.empty())
