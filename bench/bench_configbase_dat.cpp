@@ -1,11 +1,26 @@
 // A DAT file near the 16-bit block limit: 3,000 parts of 20 collections,
 // each collection a mix of property types in one 1024-byte block. Written
-// once, then opened, walked property by property and closed.
+// once, then opened, walked property by property and closed; and its first
+// read in a fresh process of its own, with the program's memory fill on.
+#include "common/MemoryFillHook.h"
 #include "configbase/ConfigBaseFile.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -152,11 +167,93 @@ void BM_CheckStructure(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
 }
 
+// The child of BM_FirstReadFresh: opens the file, reads it whole and prints
+// the seconds that took, then the seconds of walking every property.
+int FirstReadChild(const char* file)
+{
+    InstallMemoryFillHook();
+    const QString path = QString::fromLocal8Bit(file);
+    const auto start = std::chrono::steady_clock::now();
+    TConfigBaseFile base;
+    if (!base.Open(path, false, QStringLiteral("TB"), 0) || !base.ShareWholeFile())
+        return 2;
+    const auto read = std::chrono::steady_clock::now();
+    base.Close();
+    WalkFile(path);
+    const auto walked = std::chrono::steady_clock::now();
+    std::printf("%.6f %.6f\n", std::chrono::duration<double>(read - start).count(),
+                std::chrono::duration<double>(walked - read).count());
+    return 0;
+}
+
+// The first read of the file in a fresh process (the file itself in the
+// system's cache, as after any recent use): opened and read whole, and then
+// walked, medians of the runs.
+void BM_FirstReadFresh(benchmark::State& state)
+{
+    const QString path = FilePath();
+    if (!QFileInfo::exists(path))
+        WriteFile(path);
+    const QByteArray self = QCoreApplication::applicationFilePath().toLocal8Bit();
+    const QByteArray file = path.toLocal8Bit();
+    std::vector<double> reads, walks;
+    for (auto _ : state) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        char* args[] = {const_cast<char*>(self.constData()), const_cast<char*>("--first-read"),
+                        const_cast<char*>(file.constData()), nullptr};
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        char out[128] = {};
+        const ssize_t n = spawned == 0 ? ::read(fds[0], out, sizeof out - 1) : -1;
+        ::close(fds[0]);
+        int status = 0;
+        if (spawned == 0)
+            ::waitpid(pid, &status, 0);
+        double read = 0, walk = 0;
+        if (n <= 0 || std::sscanf(out, "%lf %lf", &read, &walk) != 2) {
+            state.SkipWithError("the child failed");
+            break;
+        }
+        state.SetIterationTime(read);
+        reads.push_back(read);
+        walks.push_back(walk);
+    }
+    if (reads.empty())
+        return;
+    std::sort(reads.begin(), reads.end());
+    std::sort(walks.begin(), walks.end());
+    const double size = double(QFileInfo(path).size());
+    state.counters["file_MB"] = size / 1e6;
+    state.counters["read_s"] = reads[reads.size() / 2];
+    state.counters["read_GB_per_s"] = size / reads[reads.size() / 2] / 1e9;
+    state.counters["walk_s"] = walks[walks.size() / 2];
+}
+
 } // namespace
 
+BENCHMARK(BM_FirstReadFresh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_CheckStructure)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_WriteDat)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenWalkCloseDat)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadFileInBlocks)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc > 2 && std::strcmp(argv[1], "--first-read") == 0)
+        return FirstReadChild(argv[2]);
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

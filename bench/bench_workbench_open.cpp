@@ -1,16 +1,22 @@
-// The table master as the user meets it: a fresh program process, the
-// version dialog answered with "OK", until the workbench window is shown
-// with both trees filled and the counters set. Each measurement runs this
-// program again as a child (--child), which prints its figures; the parent
-// times GNU diff over the two catalogues' text dumps in the same run.
+// The table master as the user meets it: a fresh program process that runs
+// the program's own start-up (the memory-fill hook first), the version
+// dialog answered with "OK", until the workbench window is shown with both
+// trees filled and the counters set. Each measurement runs this program
+// again as a child (--child) and, alternated with it, GNU diff over the two
+// catalogues' text dumps: whole process against whole process, wall and CPU
+// seconds, medians of the runs (at least five).
 //
-// The child lends the program's start-up steps that this path reaches
-// (common windows, DAT paths, field type names, table services, the table
-// master, kind rules), so the benchmark needs no folder above the masters.
+// Two pairs of each size: the full one (every field property written) and
+// the lean one (only the properties that say something; see
+// TableCatalogPair.h).
 //
-// Arguments: tables, hide identical (1) or show everything (0), and expand
-// every table of both trees after the window is shown (1).
+// Arguments: lean pair (1) or full (0), tables, hide identical (1) or show
+// everything (0), and expand every table of both trees after the window is
+// shown (1).
 // With TALVEK_SCREENSHOTS set the child saves the window it shows there.
+#include "app/Program.h"
+#include "app/Startup.h"
+#include "common/MemoryFillHook.h"
 #include "common/MessageBox.h"
 #include "common/Version.h"
 #include "commonwin/CommonWindows.h"
@@ -41,13 +47,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPixmap>
-#include <QProcess>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -58,11 +67,18 @@ extern char** environ;
 
 namespace {
 
+// The peak of this process's own memory. Not the resource usage's maximum:
+// a process started by posix_spawn keeps there the parent's size at the
+// moment it was started.
 long PeakKilobytes()
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
 }
 
 void Settle()
@@ -86,16 +102,13 @@ int RunChild(int argc, char** argv)
     const QString shotName = QString::fromLocal8Bit(argv[6]);
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program's main does: the application object, then the start-up
+    // steps, the memory-fill hook first.
     QApplication app(argc, argv);
-    // The program's start-up steps that the table master's path reaches.
+    QApplication::setApplicationName(QStringLiteral("Обновление"));
+    QApplication::setOrganizationName(QStringLiteral("Talvek"));
+    InitializeProgram(StartupSteps(InstallMemoryFillHook));
     ProgramVersionText = ProgramVersionOfBuild();
-    RegisterCommonWindows();
-    RegisterDatPathServices();
-    CreateFieldSubtypeNames();
-    RegisterTableServices();
-    RegisterTableMaster();
-    RegisterKindRules();
-    RegisterDialogInputs();
     // Questions are answered Yes, messages OK, without a display.
     SetMessageBoxPresenter([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
     // The switches live beside the catalogues, not beside the program.
@@ -158,6 +171,7 @@ struct TSized {
     QString newText;
     QString curText;
     double datBytes = 0;
+    double textBytes = 0;
 };
 
 void Dump(const QString& dat, const QString& text)
@@ -169,100 +183,145 @@ void Dump(const QString& dat, const QString& text)
     base.Close();
 }
 
-TSized& Sized(int tables)
+TSized& Sized(bool lean, int tables)
 {
-    static std::map<int, TSized> all;
-    TSized& s = all[tables];
+    static std::map<std::pair<bool, int>, TSized> all;
+    TSized& s = all[{lean, tables}];
     if (!s.pair) {
-        s.pair = std::make_unique<benchpair::TPair>(tables);
+        s.pair = std::make_unique<benchpair::TPair>(tables, lean);
         s.newText = s.pair->dir.filePath(QStringLiteral("new.txt"));
         s.curText = s.pair->dir.filePath(QStringLiteral("cur.txt"));
         Dump(s.pair->newPath, s.newText);
         Dump(s.pair->curPath, s.curText);
         s.datBytes = double(QFileInfo(s.pair->newPath).size() + QFileInfo(s.pair->curPath).size());
+        s.textBytes = double(QFileInfo(s.newText).size() + QFileInfo(s.curText).size());
         if (qEnvironmentVariableIsSet("TALVEK_BENCH_KEEP"))
-            std::fprintf(stderr, "%d tables kept in %s\n", tables, qPrintable(s.pair->dir.path()));
+            std::fprintf(stderr, "%s pair of %d tables kept in %s\n", lean ? "lean" : "full", tables,
+                         qPrintable(s.pair->dir.path()));
     }
     return s;
 }
 
-double TimeDiff(const TSized& s)
+// One whole process: its wall and CPU seconds and what it printed.
+struct TProcessRun {
+    double Wall = 0;
+    double Cpu = 0;
+    int Status = -1;
+    std::string Out;
+};
+
+TProcessRun RunProcess(const std::vector<QByteArray>& argv, bool keepOutput)
 {
-    const QByteArray a = s.newText.toLocal8Bit(), b = s.curText.toLocal8Bit();
-    char* args[] = {const_cast<char*>("diff"), const_cast<char*>(a.constData()), const_cast<char*>(b.constData()),
-                    nullptr};
+    std::vector<char*> args;
+    for (const QByteArray& a : argv)
+        args.push_back(const_cast<char*>(a.constData()));
+    args.push_back(nullptr);
+    int pipeFds[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (keepOutput) {
+        if (::pipe(pipeFds) != 0)
+            qFatal("no pipe");
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    TProcessRun run;
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "diff", &actions, nullptr, args, environ) != 0)
-        qFatal("cannot run diff");
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+        qFatal("cannot run %s", args[0]);
     posix_spawn_file_actions_destroy(&actions);
-    return seconds;
+    if (keepOutput) {
+        ::close(pipeFds[1]);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+            run.Out.append(buffer, size_t(n));
+        ::close(pipeFds[0]);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    run.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.Cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 void BM_OpenWorkbench(benchmark::State& state)
 {
-    const int tables = static_cast<int>(state.range(0));
-    const bool hide = state.range(1) != 0;
-    const bool expand = state.range(2) != 0;
-    TSized& s = Sized(tables);
+    const bool lean = state.range(0) != 0;
+    const int tables = static_cast<int>(state.range(1));
+    const bool hide = state.range(2) != 0;
+    const bool expand = state.range(3) != 0;
+    TSized& s = Sized(lean, tables);
     const QByteArray shots = qgetenv("TALVEK_SCREENSHOTS");
-    double open = 0, expanded = 0, peak = 0, expandPeak = 0, diff = 0, nodes = 0;
-    int runs = 0;
+    std::vector<double> toolWall, toolCpu, diffWall, diffCpu, open, expanded, peak, nodes;
     for (auto _ : state) {
-        diff += TimeDiff(s);
+        const TProcessRun diff = RunProcess({"diff", s.newText.toLocal8Bit(), s.curText.toLocal8Bit()}, false);
+        diffWall.push_back(diff.Wall);
+        diffCpu.push_back(diff.Cpu);
         QString shot = QStringLiteral("-");
         if (!shots.isEmpty())
             shot = QDir(QString::fromLocal8Bit(shots))
-                       .filePath(QStringLiteral("workbench_open_%1_%2").arg(tables).arg(hide ? "hide" : "all"));
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--child"), s.pair->newPath, s.pair->curPath, QString::number(hide),
-                     QString::number(expand), shot});
-        if (!child.waitForFinished(600000) || child.exitCode() != 0) {
-            state.SkipWithError(("child failed: " + child.readAllStandardError().toStdString()).c_str());
+                       .filePath(QStringLiteral("workbench_open_%1_%2_%3")
+                                     .arg(lean ? "lean" : "full")
+                                     .arg(tables)
+                                     .arg(hide ? "hide" : "all"));
+        const TProcessRun tool = RunProcess({QCoreApplication::applicationFilePath().toLocal8Bit(), "--child",
+                                             s.pair->newPath.toLocal8Bit(), s.pair->curPath.toLocal8Bit(),
+                                             QByteArray::number(int(hide)), QByteArray::number(int(expand)),
+                                             shot.toLocal8Bit()},
+                                            true);
+        const QStringList f = QString::fromStdString(tool.Out).simplified().split(' ');
+        if (tool.Status != 0 || f.size() < 6) {
+            state.SkipWithError("the child failed or printed no figures");
             break;
         }
-        const QStringList f = QString::fromLocal8Bit(child.readAllStandardOutput()).simplified().split(' ');
-        if (f.size() < 6) {
-            state.SkipWithError("child printed no figures");
-            break;
-        }
-        state.SetIterationTime(f[0].toDouble() + f[2].toDouble());
-        open += f[0].toDouble();
-        expanded += f[2].toDouble();
-        peak += f[1].toDouble() * 1024.0;
-        expandPeak += f[3].toDouble() * 1024.0;
-        nodes += f[4].toDouble() + f[5].toDouble();
-        ++runs;
+        state.SetIterationTime(tool.Wall);
+        toolWall.push_back(tool.Wall);
+        toolCpu.push_back(tool.Cpu);
+        open.push_back(f[0].toDouble());
+        expanded.push_back(f[2].toDouble());
+        peak.push_back(f[3].toDouble() * 1024.0);
+        nodes.push_back(f[4].toDouble() + f[5].toDouble());
     }
-    if (runs == 0)
+    if (toolWall.empty())
         return;
-    state.counters["open_s"] = open / runs;
-    if (expand) {
-        state.counters["expand_s"] = expanded / runs;
-        state.counters["expand_peak_MB"] = expandPeak / runs / 1e6;
-    }
-    state.counters["diff_s"] = diff / runs;
-    state.counters["ratio"] = open / diff;
-    state.counters["peak_MB"] = peak / runs / 1e6;
+    // The tool's whole process against diff's whole process.
+    state.counters["tool_s"] = Median(toolWall);
+    state.counters["diff_s"] = Median(diffWall);
+    state.counters["ratio"] = Median(toolWall) / Median(diffWall);
+    state.counters["tool_cpu_s"] = Median(toolCpu);
+    state.counters["diff_cpu_s"] = Median(diffCpu);
+    state.counters["cpu_ratio"] = Median(toolCpu) / Median(diffCpu);
+    // From "OK" to the filled window, inside the process.
+    state.counters["open_s"] = Median(open);
+    if (expand)
+        state.counters["expand_s"] = Median(expanded);
+    state.counters["peak_MB"] = Median(peak) / 1e6;
     state.counters["dat_MB"] = s.datBytes / 1e6;
-    state.counters["peak_per_dat"] = peak / runs / s.datBytes;
+    state.counters["dump_MB"] = s.textBytes / 1e6;
+    state.counters["peak_per_dat"] = Median(peak) / s.datBytes;
     // Nodes built when the last figure was taken.
-    state.counters["nodes"] = nodes / runs;
+    state.counters["nodes"] = Median(nodes);
 }
 BENCHMARK(BM_OpenWorkbench)
-    ->ArgNames({"tables", "hide", "expand"})
-    ->ArgsProduct({{200, 800, 1700}, {1, 0}, {0}})
-    ->Args({1700, 0, 1})
+    ->ArgNames({"lean", "tables", "hide", "expand"})
+    ->ArgsProduct({{0, 1}, {200, 800, 1700}, {1, 0}, {0}})
+    ->Args({0, 1700, 0, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 
 } // namespace
 

@@ -8,6 +8,10 @@
 // only the program's main.cpp includes (so test programs and fuzzers keep
 // the library's operators); main() then calls InstallMemoryFillHook() first
 // thing, before any framework object is created.
+//
+// Memory the program fills itself before anything reads it (file images,
+// buffers read into) is taken with malloc or mmap, past the fill: filling
+// it first would only touch every page twice.
 #include <cstddef>
 #include <new>
 

@@ -1,6 +1,6 @@
 #pragma once
 // One job cut into independent parts that run side by side: reading many
-// descriptions out of one file, each part through its own copy of the file.
+// descriptions out of one file, each part through its own handle on it.
 #include "common/MessageBox.h"
 
 #include <functional>

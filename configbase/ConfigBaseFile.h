@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -91,6 +92,21 @@ constexpr int DatMinBlockSize = 128;
 constexpr int DatMaxBlockSize = 32767;
 constexpr int DatHandleCount = 30;
 constexpr int DatReadAhead = 64 * 1024;
+
+// Which file and which version of it a base opened: a file changed on disk
+// by anyone gets another size or time.
+struct TDatVersion {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    int64_t Size = -1;
+    int64_t Modified = 0;  // nanoseconds
+    int64_t Changed = 0;
+    bool operator==(const TDatVersion&) const = default;
+};
+
+namespace Dat {
+class TImage;
+}
 
 // Fault injection for tests: called before every change that goes to disk
 // (a write, a flush, a truncation, a rename or a deletion of a DAT file, its
@@ -163,6 +179,15 @@ public:
     // blocks. Blocks that nothing uses (leaked by an interrupted writer of
     // old) are allowed. Empty when sound, else the reason; shows nothing.
     QString CheckStructure();
+
+    // Reads the whole file into memory once for the process, or takes the
+    // image another base already read of the same version: bases opened for
+    // the same run then read from it instead of the disk. False for a file
+    // too large to be held whole.
+    bool ShareWholeFile();
+    // A base opened beside `first` to read a share of the same run: a file
+    // error unless the file is still the version `first` opened.
+    void RequireVersionOf(const TConfigBaseFile& first);
 
 protected:
     QString FileName;
@@ -271,7 +296,14 @@ private:
     std::vector<std::unique_ptr<uint8_t[]>> m_dirty;
     std::vector<uint16_t> m_dirtyBlocks;
     std::vector<uint8_t> m_scratch;
-    std::unique_ptr<uint8_t[]> m_cache; // a run of blocks read ahead
+    // The whole file, read once and shared with every base that reads the
+    // same version; reads look here first. The run read ahead serves
+    // before it is there.
+    std::shared_ptr<const Dat::TImage> m_image;
+    TDatVersion m_version;              // the file as it opened; Size -1 until then
+    void NoteVersion();
+    void CheckUnchanged();
+    std::unique_ptr<uint8_t[], void (*)(void*)> m_cache{nullptr, &std::free}; // a run of blocks read ahead
     int64_t m_cacheCapacity = 0;
     int64_t m_cacheStart = 0;
     int64_t m_cacheSize = 0;

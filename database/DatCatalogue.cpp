@@ -49,11 +49,13 @@ void RaiseDatNotOpened(const QString& file, const QString& typeCode)
 void ReadInParallel(TConfigBase& base, const QString& file, std::size_t count,
                   const std::function<void(TConfigBase&, std::size_t)>& read)
 {
-    // A part is worth its copy of the file from a few hundred descriptions
-    // on. A base in database tables is read where its connection lives.
+    // A part is worth opening from a few hundred descriptions on. A base in
+    // database tables is read where its connection lives.
     constexpr std::size_t perPart = 250;
     const std::size_t parts = std::min(count / perPart, std::size_t(ParallelThreads()));
-    if (parts < 2 || !dynamic_cast<TConfigBaseFile*>(base.GetStore())) {
+    auto* store = dynamic_cast<TConfigBaseFile*>(base.GetStore());
+    // Every part reads the one image of the file that the base reads.
+    if (parts < 2 || !store || !store->ShareWholeFile()) {
         for (std::size_t i = 0; i < count; ++i)
             read(base, i);
         return;
@@ -62,6 +64,9 @@ void ReadInParallel(TConfigBase& base, const QString& file, std::size_t count,
         TConfigBase copy;
         if (!copy.OpenReadOnly(true, file, false, QString(), 0))
             RaiseDatNotOpened(file, QString());
+        // A file changed since the base opened it would give a catalogue of
+        // two versions.
+        static_cast<TConfigBaseFile*>(copy.GetStore())->RequireVersionOf(*store);
         for (std::size_t i = count * std::size_t(k) / parts; i < count * std::size_t(k + 1) / parts; ++i)
             read(copy, i);
         copy.Close();

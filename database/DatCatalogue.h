@@ -34,8 +34,10 @@ QString AddDatFileLine(QStringList& lines, const QString& file, int priority);
 
 // Runs read(base, i) for every i below count over the open base of file; a
 // DAT file of many descriptions is read in parts side by side instead, each
-// through its own read-only copy of the file, with the boxes and failure of
-// RunInParallel (common/Parallel.h). read must not change what another i reads.
+// through a read-only base of its own over the one image of the file that
+// the base reads (a file changed on disk meanwhile is refused), with the
+// boxes and failure of RunInParallel (common/Parallel.h). read must not
+// change what another i reads.
 void ReadInParallel(TConfigBase& base, const QString& file, std::size_t count,
                   const std::function<void(TConfigBase&, std::size_t)>& read);
 // "Описание '<name>' содержится одновременно в дат-файлах <file> и <chosen file>".

@@ -1,0 +1,198 @@
+#include "configbase/DatCodePage.h"
+
+#include "platform/CodePage.h"
+
+#include <QLocale>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Dat {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Code page 1251 by table: names and texts pass here once per property, so a
+// converter object per call would cost more than the walk itself. The table
+// is filled once from the platform's converter.
+
+struct TCp1251Table {
+    char16_t Decode[256];
+    std::vector<uint8_t> Encode;  // by UTF-16 unit; 0 = not in the code page
+
+    TCp1251Table() : Encode(65536, 0)
+    {
+        for (int b = 0; b < 256; ++b) {
+            char16_t ch = char16_t(b);
+            if (b >= 0x80) {
+                const char c = char(b);
+                const QString s = FromCp1251(QByteArrayView(&c, 1));
+                if (s.size() == 1 && s[0].unicode() != 0xFFFD && Encode[s[0].unicode()] == 0)
+                    ch = s[0].unicode();
+            }
+            Decode[b] = ch;
+            if (b != 0)
+                Encode[ch] = uint8_t(b);
+        }
+    }
+};
+
+const TCp1251Table& Cp1251()
+{
+    static const TCp1251Table table;
+    return table;
+}
+
+} // namespace
+
+// Decodes into the given text, reusing its storage.
+void DecodeInto(QString& out, const uint8_t* bytes, size_t size)
+{
+    if (size == 0) {
+        out.clear();  // a null text: resizing one would allocate
+        return;
+    }
+    const TCp1251Table& t = Cp1251();
+    out.resize(qsizetype(size));
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Stored texts are mostly ASCII, which maps to itself: sixteen bytes
+    // at a time are widened unless one of them is above 0x7F.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        if (_mm_movemask_epi8(chunk) != 0) {
+            for (size_t k = i; k < i + 16; ++k)
+                dst[k] = t.Decode[bytes[k]];
+            continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpackhi_epi8(chunk, zero));
+    }
+#endif
+    for (; i < size; ++i)
+        dst[i] = t.Decode[bytes[i]];
+}
+
+// Encodes into the given buffer, reusing its storage; characters outside the
+// code page become "?", as the platform's converter makes them. The text ends
+// at a zero character: stored texts cannot hold one.
+void EncodeInto(std::string& out, QStringView text)
+{
+    const TCp1251Table& t = Cp1251();
+    out.resize(size_t(text.size()));
+    size_t n = 0;
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u == 0)
+            break;
+        const uint8_t b = u < 0x80 ? uint8_t(u) : t.Encode[u];
+        out[n++] = char(b ? b : '?');
+    }
+    out.resize(n);
+}
+
+// The general float text with 15 significant digits: fixed notation while
+// the integer part has at most 15 digits and the value is not below 1E-5,
+// else scientific ("1E20", "1,5E-7"); the locale's decimal separator.
+QString FloatText(double v)
+{
+    if (std::isnan(v))
+        return QStringLiteral("NAN");
+    if (std::isinf(v))
+        return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (v == 0)
+        return QStringLiteral("0");
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", v);  // d.dddddddddddddde±x
+    const bool negative = buf[0] == '-';
+    const char* p = buf + (negative ? 1 : 0);
+    std::string digits;
+    digits += p[0];
+    digits.append(p + 2, 14);
+    const int exponent = std::atoi(std::strchr(p, 'e') + 1);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    const QString sep = QLocale().decimalPoint();
+    QString out = negative ? QStringLiteral("-") : QString();
+    if (exponent >= 15 || exponent < -5) {
+        out += QLatin1Char(digits[0]);
+        if (digits.size() > 1)
+            out += sep + QString::fromLatin1(digits.data() + 1, qsizetype(digits.size() - 1));
+        out += QLatin1Char('E') + QString::number(exponent);
+        return out;
+    }
+    if (exponent < 0) {
+        out += QLatin1Char('0') + sep + QString(-exponent - 1, QLatin1Char('0')) + QString::fromLatin1(digits);
+        return out;
+    }
+    const size_t intDigits = size_t(exponent) + 1;
+    if (digits.size() <= intDigits) {
+        out += QString::fromLatin1(digits) + QString(qsizetype(intDigits - digits.size()), QLatin1Char('0'));
+    } else {
+        out += QString::fromLatin1(digits.data(), qsizetype(intDigits)) + sep +
+               QString::fromLatin1(digits.data() + intDigits, qsizetype(digits.size() - intDigits));
+    }
+    return out;
+}
+
+// A stored text read as a number: the whole text, blanks around it allowed,
+// with the locale's decimal separator or a point.
+bool TextToFloat(const uint8_t* text, size_t size, double& value)
+{
+    size_t b = 0, e = size;
+    while (b < e && (text[b] == ' ' || text[b] == '\t'))
+        ++b;
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t'))
+        --e;
+    if (b == e || e - b > 350)
+        return false;
+    const char sep = QLocale().decimalPoint().front().toLatin1();
+    char buf[352];
+    size_t n = 0, i = b;
+    bool digits = false;
+    if (text[i] == '+' || text[i] == '-') {
+        if (text[i] == '-')
+            buf[n++] = '-';
+        ++i;
+    }
+    for (; i < e && text[i] >= '0' && text[i] <= '9'; ++i, digits = true)
+        buf[n++] = char(text[i]);
+    if (i < e && (text[i] == '.' || (sep && text[i] == uint8_t(sep)))) {
+        buf[n++] = '.';
+        for (++i; i < e && text[i] >= '0' && text[i] <= '9'; ++i, digits = true)
+            buf[n++] = char(text[i]);
+    }
+    if (!digits)
+        return false;
+    if (i < e && (text[i] == 'e' || text[i] == 'E')) {
+        buf[n++] = 'e';
+        ++i;
+        if (i < e && (text[i] == '+' || text[i] == '-'))
+            buf[n++] = char(text[i++]);
+        bool expDigits = false;
+        for (; i < e && text[i] >= '0' && text[i] <= '9'; ++i, expDigits = true)
+            buf[n++] = char(text[i]);
+        if (!expDigits)
+            return false;
+    }
+    if (i != e)
+        return false;
+    double v = 0;
+    const auto res = std::from_chars(buf, buf + n, v);
+    if (res.ec != std::errc() || res.ptr != buf + n || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+} // namespace Dat

@@ -1,0 +1,22 @@
+#pragma once
+// Stored names and texts in code page 1251, and numbers stored as text.
+#include <QString>
+#include <QStringView>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace Dat {
+
+// Decodes into the given text, reusing its storage.
+void DecodeInto(QString& out, const uint8_t* bytes, size_t size);
+// Encodes into the given buffer, reusing its storage; characters outside the
+// code page become "?". The text ends at a zero character.
+void EncodeInto(std::string& out, QStringView text);
+// The general float text with 15 significant digits.
+QString FloatText(double v);
+// A stored text read as a number: the whole text, blanks around it allowed.
+bool TextToFloat(const uint8_t* text, size_t size, double& value);
+
+} // namespace Dat

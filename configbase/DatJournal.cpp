@@ -1,0 +1,410 @@
+// The save in progress and its rollback journal: blocks a save writes are
+// kept aside until Close, which journals the old blocks, writes the file and
+// deletes the journal; opening ends a journal a stopped save left.
+#include "configbase/ConfigBaseFile.h"
+#include "configbase/DatBlockFormat.h"
+#include "configbase/DatCache.h"
+#include "configbase/DatDisk.h"
+#include "configbase/DatJournal.h"
+
+#include <QRandomGenerator>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Dat {
+
+// ---------------------------------------------------------------------------
+// The rollback journal: the bytes a save is about to overwrite, written and
+// flushed (with its folder) before the file is touched; the save is done
+// once the file is flushed, and the journal is then deleted.
+//
+// Header, 40 bytes: "TVDATJ02", salt, block size, file size before and
+// after the save (64-bit each), record count, checksum of the 36 bytes
+// before it. A record per block the save writes: block number, 1 when the
+// block's old bytes follow (a block inside the old file) else 0, checksum of
+// the block's new bytes, checksum of the record, then the old bytes.
+//
+// A journal found at opening is rolled back, unless the file already holds
+// every new block (the save was done and only the journal's deletion was
+// lost): that deletion need not be flushed. A record that does not check out
+// was never flushed, and then the file was never touched either.
+
+constexpr char JournalMagic[8] = {'T', 'V', 'D', 'A', 'T', 'J', '0', '2'};
+constexpr size_t JournalHeaderSize = 40;
+constexpr size_t JournalRecordHead = 16;
+
+uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size)
+{
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+// The record's checksum covers the salt, so that an old journal's records
+// never pass for a new one's.
+uint32_t RecordCrc(uint32_t salt, const uint8_t* record, size_t dataSize)
+{
+    uint8_t head[16];
+    qToLittleEndian<uint32_t>(salt, head);
+    std::memcpy(head + 4, record, 12);
+    return Crc32(Crc32(0, head, 16), record + JournalRecordHead, dataSize);
+}
+
+QByteArray JournalPath(const QByteArray& path) { return path + "-journal"; }
+
+// Ends a journal found beside the file (fd locked by us): nothing when it
+// is no journal, done when the file holds all the save wrote, else rolled
+// back and flushed. forceBack rolls back whatever the file holds.
+TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t>& journal, bool forceBack)
+{
+    const uint8_t* j = journal.data();
+    if (journal.size() < JournalHeaderSize || std::memcmp(j, JournalMagic, 8) != 0 ||
+        qFromLittleEndian<uint32_t>(j + 36) != Crc32(0, j, 36))
+        return TJournalEnd::Nothing;
+    const uint32_t salt = qFromLittleEndian<uint32_t>(j + 8);
+    const uint32_t blockSize = qFromLittleEndian<uint32_t>(j + 12);
+    const int64_t oldSize = qFromLittleEndian<int64_t>(j + 16);
+    const int64_t newSize = qFromLittleEndian<int64_t>(j + 24);
+    const uint32_t count = qFromLittleEndian<uint32_t>(j + 32);
+    if (blockSize < uint32_t(DatMinBlockSize) || blockSize > uint32_t(DatMaxBlockSize) || oldSize < 0)
+        return TJournalEnd::Nothing;
+
+    struct TRecord {
+        uint32_t Block;
+        uint32_t NewCrc;
+        const uint8_t* Old;  // null for a block past the old end
+    };
+    std::vector<TRecord> records;
+    for (size_t pos = JournalHeaderSize; records.size() < count && pos + JournalRecordHead <= journal.size();) {
+        const uint8_t* rec = j + pos;
+        const uint32_t block = qFromLittleEndian<uint32_t>(rec);
+        const uint32_t hasOld = qFromLittleEndian<uint32_t>(rec + 4);
+        const size_t dataSize = hasOld ? blockSize : 0;
+        if (block > 0xFFFF || hasOld > 1 || pos + JournalRecordHead + dataSize > journal.size() ||
+            qFromLittleEndian<uint32_t>(rec + 12) != RecordCrc(salt, rec, dataSize))
+            break;
+        records.push_back({block, qFromLittleEndian<uint32_t>(rec + 8), hasOld ? rec + JournalRecordHead : nullptr});
+        pos += JournalRecordHead + dataSize;
+    }
+
+    // Done: the journal is whole and the file holds every new block.
+    struct stat st;
+    if (!forceBack && records.size() == count && ::fstat(fd, &st) == 0 && st.st_size == newSize) {
+        std::vector<uint8_t> buffer(blockSize);
+        bool done = true;
+        for (const TRecord& r : records) {
+            if (::pread(fd, buffer.data(), blockSize, off_t(int64_t(r.Block) * blockSize)) != ssize_t(blockSize) ||
+                Crc32(salt, buffer.data(), blockSize) != r.NewCrc) {
+                done = false;
+                break;
+            }
+        }
+        if (done)
+            return TJournalEnd::Done;
+    }
+    for (const TRecord& r : records)
+        if (r.Old && !WriteAll(fd, path, r.Old, blockSize, int64_t(r.Block) * blockSize))
+            return TJournalEnd::Failed;
+    if (!TruncateFile(fd, path, oldSize) || !FlushFile(fd, path))
+        return TJournalEnd::Failed;
+    return TJournalEnd::RolledBack;
+}
+
+// Ends the journal beside the file, if any. The caller holds the writer's
+// lock on fd; false when a needed roll-back failed.
+bool RecoverFrom(int fd, const QByteArray& path)
+{
+    const QByteArray journalPath = JournalPath(path);
+    std::vector<uint8_t> journal;
+    if (!ReadWhole(journalPath, journal))
+        return errno == ENOENT;
+    return EndJournal(fd, path, journal, false) != TJournalEnd::Failed && RemoveFile(journalPath);
+}
+
+} // namespace Dat
+
+using namespace Dat;
+
+void TConfigBaseFile::ReadAt(int64_t offset, void* buffer, size_t size)
+{
+    if (m_dirtyBlocks.empty()) {
+        ReadFile(offset, buffer, size);
+        return;
+    }
+    // Blocks written by this save are read from the save.
+    const int b = Header.BlockSize;
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (size > 0) {
+        const int64_t block = offset / b;
+        const size_t at = size_t(offset % b);
+        const size_t n = std::min(size, size_t(b) - at);
+        const int32_t slot = block < int64_t(m_dirtySlot.size()) ? m_dirtySlot[size_t(block)] : -1;
+        if (slot >= 0)
+            std::memcpy(out, m_dirty[size_t(slot)].get() + at, n);
+        else
+            ReadFile(offset, out, n);
+        offset += int64_t(n);
+        out += n;
+        size -= n;
+    }
+}
+
+void TConfigBaseFile::WriteAt(int64_t offset, const void* buffer, size_t size)
+{
+    if (Failed)
+        throw EAbort();  // reported already; a damaged or failed file is not written to
+    if (ReadOnly)
+        IoError(EACCES);
+    BeginWrite();
+    const auto* src = static_cast<const uint8_t*>(buffer);
+    if (m_creating) {
+        // A created file is private until Close renames it: written at once.
+        if (!WriteAll(FileHandle, m_tempPath, src, size, offset))
+            IoError(errno);
+        const int64_t from = std::max<int64_t>(offset, m_cacheStart);
+        const int64_t to = std::min<int64_t>(offset + int64_t(size), m_cacheStart + m_cacheSize);
+        if (from < to)
+            std::memcpy(m_cache.get() + (from - m_cacheStart), src + (from - offset), size_t(to - from));
+    } else {
+        const int b = Header.BlockSize;
+        for (int64_t at = offset, left = int64_t(size); left > 0;) {
+            const int64_t block = at / b;
+            const int64_t in = at % b;
+            const int64_t n = std::min<int64_t>(left, b - in);
+            if (block > 0xFFFF)
+                FileError(QStringLiteral("Не удалось выделить свободный блок."));
+            std::memcpy(DirtyBlock(uint16_t(block), in == 0 && n == b) + in, src, size_t(n));
+            at += n;
+            src += n;
+            left -= n;
+        }
+    }
+    m_fileSize = std::max<int64_t>(m_fileSize, offset + int64_t(size));
+}
+
+uint8_t* TConfigBaseFile::DirtyBlock(uint16_t block, bool whole)
+{
+    if (block >= m_dirtySlot.size())
+        m_dirtySlot.resize(std::max<size_t>(size_t(block) + 1, m_dirtySlot.size() * 2), -1);
+    int32_t& slot = m_dirtySlot[block];
+    if (slot >= 0)
+        return m_dirty[size_t(slot)].get();
+    const int b = Header.BlockSize;
+    auto data = std::make_unique_for_overwrite<uint8_t[]>(size_t(b));
+    // A write of part of a block keeps the rest of it.
+    const int64_t offset = int64_t(block) * b;
+    const int64_t have = whole ? 0 : std::clamp<int64_t>(m_originalSize - offset, 0, b);
+    if (have > 0)
+        ReadFile(offset, data.get(), size_t(have));
+    if (have < b)
+        std::memset(data.get() + have, 0, size_t(b - have));
+    slot = int32_t(m_dirty.size());
+    m_dirty.push_back(std::move(data));
+    m_dirtyBlocks.push_back(block);
+    return m_dirty.back().get();
+}
+
+void TConfigBaseFile::BeginWrite()
+{
+    if (m_writing)
+        return;
+    if (Failed)
+        throw EAbort();
+    if (ReadOnly)
+        IoError(EACCES);
+    if (m_busy)
+        BusyError();
+    if (!m_creating) {
+        struct stat st;
+        if (::fstat(FileHandle, &st) != 0)
+            IoError(errno);
+        if (const std::vector<uint32_t>* owners = SavedOwners(st, Header)) {
+            m_owner = *owners;
+        } else {
+            const QString damage = WalkStructure(m_owner);
+            if (!damage.isEmpty()) {
+                ReadOnly = true;
+                FileError(damage);
+            }
+        }
+        m_originalSize = st.st_size;
+        // Every slot is free between saves.
+        if (m_dirtySlot.size() < size_t(Header.LastBlock) + 1)
+            m_dirtySlot.resize(size_t(Header.LastBlock) + 1, -1);
+    }
+    m_writing = true;
+    m_unwinding = std::uncaught_exceptions();
+}
+
+void TConfigBaseFile::WriteDirtyBlocks(const std::vector<uint16_t>& order)
+{
+    // Runs of consecutive blocks go in one write each; the header block last.
+    const int b = Header.BlockSize;
+    std::vector<uint8_t>& run = m_scratch;
+    for (size_t i = 0; i < order.size();) {
+        if (order[i] == 0) {
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < order.size() && order[j] == order[j - 1] + 1)
+            ++j;
+        run.resize(size_t(j - i) * size_t(b));
+        for (size_t k = i; k < j; ++k)
+            std::memcpy(run.data() + (k - i) * size_t(b), m_dirty[size_t(m_dirtySlot[order[k]])].get(), size_t(b));
+        if (!WriteAll(FileHandle, m_path, run.data(), run.size(), int64_t(order[i]) * b))
+            IoError(errno);
+        i = j;
+    }
+    if (!order.empty() && order.front() == 0 &&
+        !WriteAll(FileHandle, m_path, m_dirty[size_t(m_dirtySlot[0])].get(), size_t(b), 0))
+        IoError(errno);
+}
+
+void TConfigBaseFile::Commit()
+{
+    if (m_creating) {
+        CommitCreated();
+        return;
+    }
+    if (m_dirtyBlocks.empty())
+        return;
+    const int b = Header.BlockSize;
+    std::vector<uint16_t> order = m_dirtyBlocks;
+    std::sort(order.begin(), order.end());
+
+    // 1. The journal: for every block about to change what the file holds
+    // there now, and the checksum of what it will hold.
+    std::vector<uint8_t> journal(JournalHeaderSize);
+    const uint32_t salt = QRandomGenerator::system()->generate();
+    for (uint16_t block : order) {
+        const int64_t offset = int64_t(block) * b;
+        const bool hasOld = offset < m_originalSize;  // else the truncation takes it back
+        const size_t at = journal.size();
+        journal.resize(at + JournalRecordHead + (hasOld ? size_t(b) : 0));
+        uint8_t* rec = journal.data() + at;
+        qToLittleEndian<uint32_t>(block, rec);
+        qToLittleEndian<uint32_t>(hasOld ? 1 : 0, rec + 4);
+        qToLittleEndian<uint32_t>(Crc32(salt, m_dirty[size_t(m_dirtySlot[block])].get(), size_t(b)), rec + 8);
+        if (hasOld) {
+            const int64_t have = std::min<int64_t>(b, m_originalSize - offset);
+            ReadFile(offset, rec + JournalRecordHead, size_t(have));
+            std::memset(rec + JournalRecordHead + have, 0, size_t(b - have));
+        }
+        qToLittleEndian<uint32_t>(RecordCrc(salt, rec, hasOld ? size_t(b) : 0), rec + 12);
+    }
+    uint8_t* h = journal.data();
+    std::memcpy(h, JournalMagic, 8);
+    qToLittleEndian<uint32_t>(salt, h + 8);
+    qToLittleEndian<uint32_t>(uint32_t(b), h + 12);
+    qToLittleEndian<int64_t>(m_originalSize, h + 16);
+    qToLittleEndian<int64_t>(std::max<int64_t>(m_originalSize, (int64_t(order.back()) + 1) * b), h + 24);
+    qToLittleEndian<uint32_t>(uint32_t(order.size()), h + 32);
+    qToLittleEndian<uint32_t>(Crc32(0, h, 36), h + 36);
+
+    const QByteArray journalPath = JournalPath(m_path);
+    struct stat st;
+    const mode_t mode = ::fstat(FileHandle, &st) == 0 ? (st.st_mode & 0666) : 0600;
+    errno = 0;
+    int fd = Allowed(TDatDiskOp::Write, journalPath)
+                 ? ::open(journalPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode)
+                 : -1;
+    bool ok = fd != -1 && WriteAll(fd, journalPath, journal.data(), journal.size(), 0) && FlushFile(fd, journalPath);
+    const int err = errno;
+    if (fd != -1)
+        ::close(fd);
+    if (!ok || !FlushFolder(journalPath)) {
+        const int code = ok ? errno : err;
+        RemoveFile(journalPath);  // the file is untouched: the journal is just in the way
+        IoError(code ? code : EIO);
+    }
+
+    // 2. The file, flushed: the save is done.
+    try {
+        WriteDirtyBlocks(order);
+        if (!FlushFile(FileHandle, m_path))
+            IoError(errno);
+    } catch (...) {
+        // The old blocks go back at once; when even that fails, the journal
+        // stays and the next opening rolls the file back.
+        m_cacheStart = m_cacheSize = 0;
+        if (EndJournal(FileHandle, m_path, journal, true) != TJournalEnd::Failed)
+            RemoveFile(journalPath);
+        throw;
+    }
+    // 3. The journal goes. Should its deletion be lost, the next opening
+    // finds the file holding every new block and deletes it again.
+    RemoveFile(journalPath);
+    RememberSave(FileHandle, Header, m_owner);
+
+    for (uint16_t block : order) {
+        const int64_t offset = int64_t(block) * b;
+        if (offset >= m_cacheStart && offset + b <= m_cacheStart + m_cacheSize)
+            std::memcpy(m_cache.get() + (offset - m_cacheStart), m_dirty[size_t(m_dirtySlot[block])].get(),
+                        size_t(b));
+    }
+    ForgetSave();
+}
+
+void TConfigBaseFile::CommitCreated()
+{
+    if (!FlushFile(FileHandle, m_tempPath) || !RenameFile(m_tempPath, m_path))
+        IoError(errno);
+    m_tempPath.clear();
+    RememberSave(FileHandle, Header, m_owner);
+    if (!FlushFolder(m_path))
+        IoError(errno);
+}
+
+void TConfigBaseFile::Discard()
+{
+    // Nothing of the save reached the file but a temporary file of our own.
+    if (!m_tempPath.isEmpty())
+        RemoveFile(m_tempPath);
+    m_tempPath.clear();
+    ForgetSave();
+}
+
+void TConfigBaseFile::ForgetSave()
+{
+    // Only the blocks of the save hold a slot.
+    for (uint16_t block : m_dirtyBlocks)
+        if (block < m_dirtySlot.size())
+            m_dirtySlot[block] = -1;
+    m_dirty.clear();
+    m_dirtyBlocks.clear();
+}
+
+bool TConfigBaseFile::RecoverJournal()
+{
+    if (!Exists(JournalPath(m_path)))
+        return true;
+    const int fd = ::open(m_path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd == -1)
+        return errno == ENOENT;  // no file, nothing to put back
+    bool ok = true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ok = RecoverFrom(fd, m_path);  // else a live writer: the journal is its own
+    ::close(fd);
+    return ok;
+}
