@@ -11,6 +11,7 @@
 #include "platform/FbTestDatabase.h"
 
 #include <QDate>
+#include <QScopeGuard>
 
 #include <functional>
 #include <map>
@@ -127,6 +128,13 @@ protected:
             return DescribeTable(QStringLiteral("CFG_BRANCH"), QStringLiteral("CFG_BRANCH"), db,
                                  {{"COD1", 1, 10}, {"XAR_OBOZ", 1, 15}, {"PR_OPER", 1, 20}, {"XVALUE", 1, 250}});
         };
+    }
+    // Declarations made in a test body are let go of before they go out of
+    // scope: the registry reads them when it is cleared.
+    [[nodiscard]] static auto RegisterLocal(const std::vector<TDescript*>& descripts)
+    {
+        ConfigDB().RegisterDescripts(descripts);
+        return qScopeGuard([] { ConfigDB().Clear(); });
     }
     ~ConfigDBTest() override
     {

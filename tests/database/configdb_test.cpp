@@ -200,7 +200,7 @@ TEST_F(ConfigDBTest, ReadsFollowPeriodsOperatorsAndCase)
     TDescript single(QStringLiteral("kfg_one"), QStringLiteral("Один"), cfgInteger, false, QStringLiteral("7"));
     TDescript perOper(QStringLiteral("kfg_oper"), QStringLiteral("Свой"), cfgText, true, QStringLiteral("нет"));
     TDescript open(QStringLiteral("kfg_open"), QStringLiteral("Открытый"), cfgText, false, QStringLiteral("деф"));
-    ConfigDB().RegisterDescripts(std::vector<TDescript*>{&single, &perOper, &open});
+    const auto registered = RegisterLocal({&single, &perOper, &open});
 
     AddRow(QStringLiteral("kfg_one"), QStringLiteral("1"), Day(-10), Day(-1));  // ended
     AddRow(QStringLiteral("kfg_one"), QStringLiteral("2"), Day(0), Day(5));     // current
@@ -271,7 +271,7 @@ TEST_F(ConfigDBTest, ListValuesNamesBlanks)
     TDescript blanks(QStringLiteral("kfg_b"), QStringLiteral("Пробелы"), cfgText, false, QString());
     TDescript empty(QStringLiteral("kfg_e"), QStringLiteral("Пусто"), cfgText, false, QString());
     TDescript number(QStringLiteral("kfg_n"), QStringLiteral("Число"), cfgInteger, false, QStringLiteral("5"));
-    ConfigDB().RegisterDescripts(std::vector<TDescript*>{&blanks, &empty, &number});
+    const auto registered = RegisterLocal({&blanks, &empty, &number});
     AddRow(QStringLiteral("kfg_b"), QStringLiteral("   "), QString(), QString());
     QStringList list{QStringLiteral("old")};
     ConfigDB().ListValues(list);
@@ -392,7 +392,7 @@ TEST_F(ConfigDBTest, ChooserListsRegisteredAndComponentDeclarations)
 {
     OpenOrFail();
     TDescript a(QStringLiteral("kfg_b"), QStringLiteral("Второй"), cfgText, false, QString());
-    ConfigDB().RegisterDescripts(&a, 1);
+    const auto registered = RegisterLocal({&a});
     TCfgDBdef def;
     def.SetDescripts({QStringLiteral("kfg_a=Первый&020&"), QStringLiteral("kfg_b=Дубль&020&")});
     def.Loaded();
@@ -430,7 +430,7 @@ TEST_F(ConfigDBTest, ExportWritesEachDesignationOnce)
     Db.Exec("INSERT INTO CFG_XAR VALUES ('KFG_ONE', 'Старое имя', 0, 'F')");
     TDescript one(QStringLiteral("kfg_one"), QStringLiteral("Один"), cfgInteger, false, QString());
     TDescript own(QStringLiteral("kfg_own"), QStringLiteral("Свой"), cfgText, true, QString());
-    ConfigDB().RegisterDescripts(std::vector<TDescript*>{&one, &own, &own});
+    const auto registered = RegisterLocal({&one, &own, &own});
     auto rows = [this] {
         TQuery q;
         q.DatabaseName = Db.Alias;
