@@ -11,6 +11,7 @@
 #include "configbase/DatJournal.h"
 #include "configbase/DatLock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtEndian>
@@ -373,6 +374,22 @@ void TConfigBaseFile::ResetSession()
     ForgetSave();
 }
 
+void TConfigBaseFile::RemoveStaleTemporaries()
+{
+    // Left by a Create that a crash or a kill stopped: "<file>.tmp" and a
+    // random base-36 number. Called with the target locked, or absent.
+    const QByteArray prefix = m_path.mid(m_path.lastIndexOf('/') + 1) + ".tmp";
+    const QString folder = QFile::decodeName(FolderOf(m_path));
+    const QStringList names = QDir(folder).entryList({QFile::decodeName(prefix) + QLatin1Char('*')}, QDir::Files);
+    for (const QString& name : names) {
+        const QByteArray rest = QFile::encodeName(name).mid(prefix.size());
+        if (rest.isEmpty() || rest.size() > 7 ||
+            !std::all_of(rest.begin(), rest.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
+            continue;
+        RemoveFile(FolderOf(m_path) + '/' + QFile::encodeName(name));
+    }
+}
+
 bool TConfigBaseFile::Create(const QString& name, int blockSize)
 {
     Close();
@@ -396,7 +413,9 @@ bool TConfigBaseFile::Create(const QString& name, int blockSize)
     if (!RecoverJournal())
         return false;
     mode_t mode = 0666;
-    const int old = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC);
+    int old = ::open(m_path.constData(), O_RDWR | O_CLOEXEC);
+    if (old == -1 && errno != ENOENT)
+        old = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC);
     if (old != -1) {
         struct stat st;
         if (::fstat(old, &st) == 0)
@@ -410,6 +429,7 @@ bool TConfigBaseFile::Create(const QString& name, int blockSize)
     } else if (Exists(JournalPath(m_path)) && !RemoveFile(JournalPath(m_path))) {
         return false;  // a journal without its file must not meet the new one
     }
+    RemoveStaleTemporaries();
 
     // Written under a name of its own, renamed over the target at Close.
     for (int attempt = 0; attempt < 100 && FileHandle == -1; ++attempt) {
@@ -468,10 +488,8 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
 
     // A save that a crash or a kill stopped is rolled back before anything
     // is read; a file that cannot be rolled back is not read at all.
-    if (!RecoverJournal()) {
-        ShowMessageBox(damagedText, QString(), MB_ICONHAND);
+    if (!RecoverJournal())
         return false;
-    }
 
     if (!ReadOnly) {
         FileHandle = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
@@ -517,12 +535,20 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
             m_busy = true;
         } else {
             m_lockHandle = FileHandle;
-            // Stopped between the roll-back above and the lock.
-            if (Exists(JournalPath(m_path)) && !RecoverFrom(FileHandle, m_path)) {
-                ShowMessageBox(damagedText, QString(), MB_ICONHAND);
-                return false;
-            }
         }
+    }
+    // Read only between saves: a save in progress is waited for. A writer
+    // stopped between the roll-back above and this lock left its journal.
+    for (int round = 0;; ++round) {
+        if (!LockContents(FileHandle, TLockKind::Shared, ContentsWaitMs)) {
+            ShowMessageBox(BusyText(), QString(), MB_ICONHAND);
+            return false;
+        }
+        if (round == 3 || !Exists(JournalPath(m_path)))
+            break;
+        LockContents(FileHandle, TLockKind::None, 0);
+        if (!RecoverJournal())
+            return false;
     }
     {
         // A file that cannot be measured, or a folder, counts as empty: its

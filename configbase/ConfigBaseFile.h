@@ -205,7 +205,10 @@ private:
     void CommitCreated();
     void Discard();
     void ForgetSave();
+    // Ends a journal left beside the file; false (the reason shown) when
+    // the file must not be read.
     bool RecoverJournal();
+    void RemoveStaleTemporaries();
     void MarkOwner(uint16_t block, uint32_t owner);
     QString WalkStructure(std::vector<uint32_t>& owner);
 
