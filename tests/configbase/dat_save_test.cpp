@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+#include <cstdio>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -536,6 +538,176 @@ TEST_F(DatSaveTest, HotJournalIsRolledBackOnOpen)
     EXPECT_FALSE(QFileInfo::exists(journal));
     base.Close();
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// A journal that another file's save left (the file was replaced after a
+// kill) never touches the file: it is set aside under another name and the
+// user is told. Also one from a file of the same size.
+TEST_F(DatSaveTest, JournalOfAnotherFileIsSetAside)
+{
+    const QString journal = path + QStringLiteral("-journal");
+    MakeBefore();
+    const QByteArray before = ReadAll(path);
+    // The same catalogue but for its version byte: a file of the same size.
+    QByteArray sameSize = before;
+    sameSize[10] = char(uint8_t(sameSize[10]) ^ 0x5A);
+    // A good catalogue of another size, as an administrator would copy in.
+    {
+        TConfigBaseFile other;
+        ASSERT_TRUE(other.Create(Path("other.dat"), 128));
+        WriteTable(other, "OTHER", 2, 20);
+        other.Close();
+    }
+    const QByteArray otherFile = ReadAll(Path("other.dat"));
+    QFile::remove(Path("other.dat"));
+
+    struct TCase {
+        const char* Name;
+        QByteArray Replacement;
+        bool ByRename;  // a new file renamed over the old, else written in place
+    };
+    const TCase cases[] = {
+        {"copied in place", otherFile, false},
+        {"renamed over", otherFile, true},
+        {"same size", sameSize, false},
+    };
+    const int firstFileWrite = [&] {
+        std::vector<TDiskStep> steps = CountSteps([this] { MakeBefore(); }, [this] { Save(); });
+        return StepOf(steps, TDatDiskOp::Write, QStringLiteral("TBLMAN.DAT"));
+    }();
+    ASSERT_GT(firstFileWrite, 0);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteAll(path, before);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TDiskFaults stop(TDiskFaults::Stop, firstFileWrite + 1);
+            Save();
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(QFileInfo::exists(journal));
+        if (c.ByRename) {
+            WriteAll(Path("new.dat"), c.Replacement);
+            ASSERT_EQ(::rename(QFile::encodeName(Path("new.dat")).constData(), QFile::encodeName(path).constData()), 0);
+        } else {
+            WriteAll(path, c.Replacement);
+        }
+        messages.clear();
+        {
+            TConfigBaseFile base;
+            ASSERT_TRUE(base.Open(path, false, QString(), 0));
+            base.Close();
+        }
+        EXPECT_EQ(ReadAll(path), c.Replacement);
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        const QString aside = journal + QStringLiteral("-1");
+        EXPECT_TRUE(QFileInfo::exists(aside));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(path) && messages[0].contains(aside)) << messages[0].toStdString();
+        // Set aside once: the next opening says nothing.
+        messages.clear();
+        TConfigBaseFile again;
+        ASSERT_TRUE(again.Open(path, false, QString(), 0));
+        again.Close();
+        EXPECT_TRUE(messages.isEmpty());
+        EXPECT_EQ(ReadAll(path), c.Replacement);
+        QFile::remove(aside);
+    }
+}
+
+// A header whose last block lies past the end of the file (a save would
+// make blocks nothing holds) fails the whole check and is never written.
+TEST_F(DatSaveTest, HeaderPastTheEndIsRefusedBeforeTheFirstWrite)
+{
+    MakeBefore();
+    QByteArray bytes = ReadAll(path);
+    SetU16(bytes, 6, uint16_t(bytes.size() / 128 + 7));
+    WriteAll(path, bytes);
+    TConfigBaseFile base;
+    ASSERT_TRUE(base.Open(path, false, QString(), 0));
+    const QString damaged = QStringLiteral("Файл разрушен или имеет старую версию.");
+    EXPECT_EQ(base.CheckStructure(), damaged);
+    EXPECT_THROW(WriteTable(base, "T8", 2, 10), EAbort);
+    EXPECT_EQ(messages, QStringList{FileErrorText(path, damaged)});
+    base.Close();
+    EXPECT_EQ(ReadAll(path), bytes);
+}
+
+// One process saves in a loop while another loads in a loop: a load never
+// sees a save half-done, and a load never keeps a save out.
+TEST_F(DatSaveTest, LoadsAndSavesOfTwoProcessesNeverRefuseEachOther)
+{
+    MakeBefore();
+    constexpr int Rounds = 300;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int refused = 0;
+        for (int i = 0; i < Rounds; ++i) {
+            try {
+                TConfigBaseFile base;
+                if (!base.Open(path, false, QString(), 0)) {
+                    ++refused;
+                    continue;
+                }
+                // Deleted and written again, larger or smaller: blocks move.
+                base.DeletePart(-1, "T2");
+                WriteTable(base, "T2", 3 + i % 5, 20 + (i * 37) % 200);
+                base.Close();
+            } catch (...) {
+                ++refused;
+            }
+        }
+        ::_exit(std::min(refused, 255));
+    }
+    int refusedLoads = 0, loads = 0;
+    int status = 0;
+    pid_t done = 0;
+    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 || loads < 50) {
+        ++loads;
+        try {
+            TConfigBaseFile base;
+            if (!base.OpenReadOnly(true, path, false, QString(), 0)) {
+                ++refusedLoads;
+                continue;
+            }
+            // Every table whole, as a catalogue load reads it.
+            QString name, text;
+            TCfgSearchRec rec;
+            for (bool f = base.FindFirst(-1, name, rec); f; f = base.FindNext(-1, name, rec)) {
+                const int fields = base.OpenPath(-1, name + QStringLiteral("\\FIELDS"), false, false);
+                if (fields < 0) {
+                    ++refusedLoads;
+                    continue;
+                }
+                QString field;
+                TCfgSearchRec fieldRec;
+                for (bool g = base.FindFirst(fields, field, fieldRec); g; g = base.FindNext(fields, field, fieldRec)) {
+                    const int c = base.OpenCollection(fields, field, false);
+                    if (c < 0 || !base.ReadString(c, 1, text))
+                        ++refusedLoads;
+                    if (c >= 0)
+                        base.CloseCollection(c);
+                }
+                base.ClosePart(fields);
+            }
+            base.Close();
+        } catch (...) {
+            ++refusedLoads;
+        }
+        if (done == child)
+            break;
+    }
+    if (done == 0)
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    std::printf("[ figures  ] %d saves, %d loads side by side\n", Rounds, loads);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "refused saves";
+    EXPECT_EQ(refusedLoads, 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
 } // namespace
