@@ -223,12 +223,11 @@ bool TConfigBaseFile::LoadWholeFile()
 
 void TConfigBaseFile::CloseFile()
 {
-    if (m_lockHandle != -1 && m_lockHandle != FileHandle)
-        ::close(m_lockHandle);
-    m_lockHandle = -1;
-    if (FileHandle != -1)
+    // A created file is this store's own; an opened one the process's.
+    if (FileHandle != -1 && (!m_share || FileHandle != m_share->Fd))
         ::close(FileHandle);
     FileHandle = -1;
+    LeaveFile();
     m_cacheStart = m_cacheSize = 0;
     if (m_cacheCapacity > DatReadAhead) {
         TSpareCache& spare = SpareCache();

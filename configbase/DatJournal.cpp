@@ -260,6 +260,8 @@ uint8_t* TConfigBaseFile::DirtyBlock(uint16_t block, bool whole)
 
 void TConfigBaseFile::BeginWrite()
 {
+    if (!Synced())
+        SyncShared();
     if (m_writing)
         return;
     if (Failed)
@@ -285,6 +287,11 @@ void TConfigBaseFile::BeginWrite()
         // Every slot is free between saves.
         if (m_dirtySlot.size() < size_t(Header.LastBlock) + 1)
             m_dirtySlot.resize(size_t(Header.LastBlock) + 1, -1);
+        // The other stores of the process wait for this save.
+        if (m_share) {
+            m_share->Holder = this;
+            m_stamp = ++m_share->Stamp;
+        }
     }
     m_writing = true;
     m_unwinding = std::uncaught_exceptions();
@@ -331,8 +338,10 @@ void TConfigBaseFile::Commit()
         CommitCreated();
         return;
     }
-    if (m_dirtyBlocks.empty())
+    if (m_dirtyBlocks.empty()) {
+        EndOwnTurn();
         return;
+    }
     const int b = Header.BlockSize;
     std::vector<uint16_t> order = m_dirtyBlocks;
     std::sort(order.begin(), order.end());
@@ -414,6 +423,7 @@ void TConfigBaseFile::Commit()
                         size_t(b));
     }
     ForgetSave();
+    PublishSave();
 }
 
 void TConfigBaseFile::CommitCreated()
@@ -433,6 +443,7 @@ void TConfigBaseFile::Discard()
         RemoveFile(m_tempPath);
     m_tempPath.clear();
     ForgetSave();
+    EndOwnTurn();
 }
 
 void TConfigBaseFile::ForgetSave()

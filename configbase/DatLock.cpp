@@ -42,6 +42,8 @@ bool Lock(int fd)
     return err == 0 || !Conflict(err);
 }
 
+void Unlock(int fd) { SetLock(fd, WriterByte, F_UNLCK); }
+
 bool LockContents(int fd, TLockKind kind, int waitMs)
 {
     const short type = kind == TLockKind::Shared ? F_RDLCK : kind == TLockKind::Exclusive ? F_WRLCK : F_UNLCK;

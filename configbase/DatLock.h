@@ -1,7 +1,7 @@
 #pragma once
-// Locks on a DAT file, taken by open file description (so that they hold
-// between processes and between descriptors of one process alike) on two
-// bytes far past any DAT file's end:
+// Locks on a DAT file, taken by open file description on two bytes far past
+// any DAT file's end. Descriptions of one process would lock each other out:
+// a process opens a file once, whatever number of stores use it.
 // - the writer's byte, held exclusively by a writer from opening to closing:
 //   one writer at a time;
 // - the contents byte, held shared by every reader from opening to closing
@@ -14,6 +14,7 @@ namespace Dat {
 // The writer's lock (fd open for writing). False when another writer holds
 // it; a file system without locks is written unlocked.
 bool Lock(int fd);
+void Unlock(int fd);
 
 enum class TLockKind { Shared, Exclusive, None };
 // Takes (or drops, with None) the lock on the contents byte, waiting up to

@@ -329,20 +329,35 @@ TEST_F(DatSaveTest, SecondWriterIsRefused)
     TConfigBaseFile first;
     ASSERT_TRUE(first.Open(path, false, QString(), 0));
     {
-        // Reading is allowed; the first write is refused, and so is a
-        // replacement of the file.
-        TConfigBaseFile second;
-        ASSERT_TRUE(second.Open(path, false, QString(), 0));
-        EXPECT_FALSE(second.IsReadOnly());
-        const int p = second.OpenPart(-1, "T2", false);
-        EXPECT_GE(p, 0);
-        EXPECT_THROW(second.SetVersion(1, "TB"), EAbort);
-        EXPECT_EQ(messages, QStringList{busy});
-        second.Close();
-        messages.clear();
-        TConfigBaseFile third;
-        EXPECT_FALSE(third.Create(path, 128));
-        EXPECT_EQ(messages, QStringList{busy});
+        // A writer of another process: reading is allowed; the first write
+        // is refused, and so is a replacement of the file. (A second store
+        // of the same process shares the file instead: see the test of
+        // stores taking turns.)
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int faults = 0;
+            TConfigBaseFile second;
+            if (!second.Open(path, false, QString(), 0) || second.IsReadOnly() || second.OpenPart(-1, "T2", false) < 0)
+                faults |= 1;
+            try {
+                second.SetVersion(1, "TB");
+                faults |= 2;
+            } catch (const EAbort&) {
+            }
+            if (messages != QStringList{busy})
+                faults |= 4;
+            second.Close();
+            messages.clear();
+            TConfigBaseFile third;
+            if (third.Create(path, 128) || messages != QStringList{busy})
+                faults |= 8;
+            ::_exit(faults);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1 open, 2 write allowed, 4 message, 8 create";
     }
     first.DeletePart(-1, "T2");
     first.Close();
@@ -355,6 +370,102 @@ TEST_F(DatSaveTest, SecondWriterIsRefused)
     next.DeletePart(-1, "T3");
     next.Close();
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// Two stores of one process on one file take turns: what one wrote the
+// other reads, a handle on an object the other deleted is gone, and a copy
+// changed here is written over the chain as the other left it (the copy
+// closed last wins). The file stays sound and no store is told the file is
+// in use.
+TEST_F(DatSaveTest, StoresOfOneProcessTakeTurns)
+{
+    const QString badHandle = FileErrorText(path, QStringLiteral("Неверный дескриптор."));
+    auto text = [](TConfigBaseFile& base, const char* collection, int number) {
+        QString value;
+        const int c = base.OpenPath(-1, QString::fromLatin1(collection), true, false);
+        if (c < 0)
+            return QStringLiteral("<none>");
+        base.ReadString(c, number, value);
+        base.CloseCollection(c);
+        return value;
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(TConfigBaseFile& a, TConfigBaseFile& b)> Steps;
+        QStringList Messages;
+        std::map<QString, QString> Expected;  // collection and property 1
+    };
+    const QString longText(900, QChar(u'x'));
+    const TCase cases[] = {
+        {"each reads what the other wrote, both saves unfinished",
+         [&](TConfigBaseFile& a, TConfigBaseFile& b) {
+             WriteTable(a, "T7", 2, 30);
+             EXPECT_EQ(text(b, "T7\\PROPERTY", 1), "T7");
+             WriteTable(b, "T8", 2, 30);
+             EXPECT_EQ(text(a, "T8\\PROPERTY", 1), "T8");
+             a.DeletePart(-1, "T1");
+             EXPECT_EQ(text(b, "T1\\PROPERTY", 1), "<none>");
+         },
+         {},
+         {{"T7\\PROPERTY", "T7"}, {"T8\\PROPERTY", "T8"}, {"T1\\PROPERTY", "<none>"}}},
+        {"a handle on an object the other deleted",
+         [&](TConfigBaseFile& a, TConfigBaseFile& b) {
+             const int c = a.OpenPath(-1, "T2\\FIELDS\\F0", true, false);
+             ASSERT_GE(c, 0);
+             b.DeletePart(-1, "T2");
+             b.Close();
+             QString value;
+             EXPECT_THROW(a.ReadString(c, 1, value), EAbort);
+         },
+         {badHandle},
+         {{"T2\\PROPERTY", "<none>"}, {"T3\\PROPERTY", "T3"}}},
+        {"changed here, grown by the other",
+         [&](TConfigBaseFile& a, TConfigBaseFile& b) {
+             const int c = a.OpenPath(-1, "T3\\PROPERTY", true, false);
+             a.WriteString(c, 1, "mine");
+             const int d = b.OpenPath(-1, "T3\\PROPERTY", true, false);
+             b.WriteString(d, 1, longText);
+             b.CloseCollection(d);
+             WriteTable(b, "T9", 3, 200);  // takes the blocks after it
+             b.Close();
+             a.CloseCollection(c);
+         },
+         {},
+         {{"T3\\PROPERTY", "mine"}, {"T9\\PROPERTY", "T9"}}},
+        {"changed here, shrunk by the other",
+         [&](TConfigBaseFile& a, TConfigBaseFile& b) {
+             const int c = a.OpenPath(-1, "T5\\FIELDS\\F1", true, false);
+             a.WriteString(c, 1, longText);
+             const int d = b.OpenPath(-1, "T5\\FIELDS\\F1", true, false);
+             b.WriteString(d, 1, "short");
+             b.CloseCollection(d);
+             WriteTable(b, "T9", 3, 20);  // takes the blocks freed
+             a.CloseCollection(c);
+         },
+         {},
+         {{"T5\\FIELDS\\F1", longText}, {"T9\\PROPERTY", "T9"}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MakeBefore();
+        messages.clear();
+        {
+            TConfigBaseFile a, b;
+            ASSERT_TRUE(a.Open(path, false, QString(), 0));
+            ASSERT_TRUE(b.Open(path, false, QString(), 0));
+            c.Steps(a, b);
+            a.Close();
+            b.Close();
+        }
+        EXPECT_EQ(messages, c.Messages);
+        Contents();  // an independent reader finds the file sound
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Open(path, false, QString(), 0));
+        EXPECT_EQ(base.CheckStructure(), QString());
+        for (const auto& [collection, value] : c.Expected)
+            EXPECT_EQ(text(base, collection.toLatin1().constData(), 1), value) << collection.toStdString();
+        base.Close();
+    }
 }
 
 // A file that two objects share blocks in, or whose free list holds a block
