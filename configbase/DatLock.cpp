@@ -16,6 +16,7 @@ namespace {
 
 constexpr off_t WriterByte = off_t(1) << 40;
 constexpr off_t ContentsByte = WriterByte + 1;
+constexpr off_t TurnByte = WriterByte + 2;
 
 // 0 when set, else errno.
 int SetLock(int fd, off_t at, short type)
@@ -44,13 +45,15 @@ bool Lock(int fd)
 
 void Unlock(int fd) { SetLock(fd, WriterByte, F_UNLCK); }
 
-bool LockContents(int fd, TLockKind kind, int waitMs)
+namespace {
+
+// Sets a lock, waiting until the deadline for a conflicting holder to let
+// go; a file system without locks counts as locked.
+bool SetLockBy(int fd, off_t at, short type, std::chrono::steady_clock::time_point deadline)
 {
-    const short type = kind == TLockKind::Shared ? F_RDLCK : kind == TLockKind::Exclusive ? F_WRLCK : F_UNLCK;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     auto pause = std::chrono::microseconds(200);
     for (;;) {
-        const int err = SetLock(fd, ContentsByte, type);
+        const int err = SetLock(fd, at, type);
         if (err == 0 || !Conflict(err))
             return true;
         if (std::chrono::steady_clock::now() >= deadline)
@@ -58,6 +61,32 @@ bool LockContents(int fd, TLockKind kind, int waitMs)
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(20000));
     }
+}
+
+} // namespace
+
+bool LockContents(int fd, TLockKind kind, int waitMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    if (kind == TLockKind::None) {
+        SetLock(fd, ContentsByte, F_UNLCK);
+        SetLock(fd, TurnByte, F_UNLCK);
+        return true;
+    }
+    // A save waiting for the readers holds the turn byte, which readers pass
+    // on their way in: new readers wait behind it instead of keeping it out
+    // for ever.
+    if (kind == TLockKind::Shared) {
+        const bool ok = SetLockBy(fd, TurnByte, F_RDLCK, deadline) && SetLockBy(fd, ContentsByte, F_RDLCK, deadline);
+        SetLock(fd, TurnByte, F_UNLCK);
+        return ok;
+    }
+    if (!SetLockBy(fd, TurnByte, F_WRLCK, deadline))
+        return false;
+    if (SetLockBy(fd, ContentsByte, F_WRLCK, deadline))
+        return true;  // the turn byte goes with the contents lock
+    SetLock(fd, TurnByte, F_UNLCK);
+    return false;
 }
 
 } // namespace Dat

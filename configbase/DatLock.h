@@ -7,7 +7,10 @@
 // - the contents byte, held shared by every reader from opening to closing
 //   and exclusively by a writer while its save reaches the file (journal,
 //   blocks, flush): a reader never sees a save half-done, and a save waits
-//   for the readers that are reading.
+//   for the readers that are reading;
+// - the turn byte, held by a save from asking for the contents lock until
+//   it lets go of it, and passed by readers on their way in: a save waits
+//   only for the readers that came before it.
 
 namespace Dat {
 

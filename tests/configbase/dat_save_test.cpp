@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include <cstdio>
 
@@ -54,6 +56,7 @@ class DatSaveTest : public DatFixture {
 protected:
     QString path = Path(QStringLiteral("TBLMAN.DAT"));
 
+public:
     static void WriteTable(TConfigBaseFile& base, const QString& alias, int fields, int size)
     {
         const int t = base.OpenPart(-1, alias, true);
@@ -749,49 +752,62 @@ TEST_F(DatSaveTest, HeaderPastTheEndIsRefusedBeforeTheFirstWrite)
 
 // One process saves in a loop while another loads in a loop: a load never
 // sees a save half-done, and a load never keeps a save out.
-TEST_F(DatSaveTest, LoadsAndSavesOfTwoProcessesNeverRefuseEachOther)
+struct TSideBySide {
+    int Saves = 0, RefusedSaves = 0, Loads = 0, RefusedLoads = 0;
+};
+
+// The child saves (tables deleted and written again, larger or smaller, so
+// that blocks move) for the given rounds or until the time is up; this
+// process loads every table whole, as a catalogue load reads it, meanwhile,
+// pausing after each table as a catalogue does to build its item.
+TSideBySide LoadBesideSaves(const QString& path, const QStringList& tables, int rounds, int seconds,
+                            std::chrono::microseconds perTable)
 {
-    MakeBefore();
-    constexpr int Rounds = 300;
+    TSideBySide r;
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {0, 1, 0, 0};
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
-        int refused = 0;
-        for (int i = 0; i < Rounds; ++i) {
+        ::close(channel[0]);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        for (; r.Saves < rounds && std::chrono::steady_clock::now() < end; ++r.Saves) {
             try {
                 TConfigBaseFile base;
                 if (!base.Open(path, false, QString(), 0)) {
-                    ++refused;
+                    ++r.RefusedSaves;
                     continue;
                 }
-                // Deleted and written again, larger or smaller: blocks move.
-                base.DeletePart(-1, "T2");
-                WriteTable(base, "T2", 3 + i % 5, 20 + (i * 37) % 200);
+                for (const QString& table : tables) {
+                    base.DeletePart(-1, table);
+                    DatSaveTest::WriteTable(base, table, 3 + r.Saves % 5, 20 + (r.Saves * 37) % 200);
+                }
                 base.Close();
             } catch (...) {
-                ++refused;
+                ++r.RefusedSaves;
             }
         }
-        ::_exit(std::min(refused, 255));
+        const int counts[2] = {r.Saves, r.RefusedSaves};
+        const bool sent = ::write(channel[1], counts, sizeof counts) == ssize_t(sizeof counts);
+        ::_exit(sent ? 0 : 1);
     }
-    int refusedLoads = 0, loads = 0;
+    ::close(channel[1]);
     int status = 0;
     pid_t done = 0;
-    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 || loads < 50) {
-        ++loads;
+    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 || r.Loads < 50) {
+        ++r.Loads;
         try {
             TConfigBaseFile base;
             if (!base.OpenReadOnly(true, path, false, QString(), 0)) {
-                ++refusedLoads;
+                ++r.RefusedLoads;
                 continue;
             }
-            // Every table whole, as a catalogue load reads it.
             QString name, text;
             TCfgSearchRec rec;
             for (bool f = base.FindFirst(-1, name, rec); f; f = base.FindNext(-1, name, rec)) {
                 const int fields = base.OpenPath(-1, name + QStringLiteral("\\FIELDS"), false, false);
                 if (fields < 0) {
-                    ++refusedLoads;
+                    ++r.RefusedLoads;
                     continue;
                 }
                 QString field;
@@ -799,26 +815,62 @@ TEST_F(DatSaveTest, LoadsAndSavesOfTwoProcessesNeverRefuseEachOther)
                 for (bool g = base.FindFirst(fields, field, fieldRec); g; g = base.FindNext(fields, field, fieldRec)) {
                     const int c = base.OpenCollection(fields, field, false);
                     if (c < 0 || !base.ReadString(c, 1, text))
-                        ++refusedLoads;
+                        ++r.RefusedLoads;
                     if (c >= 0)
                         base.CloseCollection(c);
                 }
                 base.ClosePart(fields);
+                // What a catalogue does with each table before the next.
+                std::this_thread::sleep_for(perTable);
             }
             base.Close();
         } catch (...) {
-            ++refusedLoads;
+            ++r.RefusedLoads;
         }
         if (done == child)
             break;
     }
     if (done == 0)
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    std::printf("[ figures  ] %d saves, %d loads side by side\n", Rounds, loads);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "refused saves";
-    EXPECT_EQ(refusedLoads, 0);
-    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        ::waitpid(child, &status, 0);
+    int counts[2] = {0, 1};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || ::read(channel[0], counts, sizeof counts) != ssize_t(sizeof counts))
+        counts[1] = 1;
+    ::close(channel[0]);
+    r.Saves = counts[0];
+    r.RefusedSaves = counts[1];
+    return r;
+}
+
+TEST_F(DatSaveTest, LoadsAndSavesOfTwoProcessesNeverRefuseEachOther)
+{
+    // A small catalogue, read in one piece, and one large enough that a
+    // load reads it in many pieces, between which a save could fall.
+    const struct {
+        const char* Name;
+        int Tables;
+        QStringList Saved;  // the tables each save writes again
+        int Rounds;
+        int PerTableUs;
+    } cases[] = {{"small", 0, {"T2"}, 300, 0}, {"large", 80, {"T2", "T40", "T85"}, 150, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MakeBefore();
+        if (c.Tables > 0) {
+            TConfigBaseFile base;
+            ASSERT_TRUE(base.Open(path, false, QString(), 0));
+            for (int i = 10; i < 10 + c.Tables; ++i)
+                WriteTable(base, QStringLiteral("T%1").arg(i), 12, 150);
+            base.Close();
+            ASSERT_GT(QFileInfo(path).size(), 4 * DatReadAhead);
+        }
+        messages.clear();
+        const TSideBySide r = LoadBesideSaves(path, c.Saved, c.Rounds, 20, std::chrono::microseconds(c.PerTableUs));
+        std::printf("[ figures  ] %s: %d saves, %d loads side by side\n", c.Name, r.Saves, r.Loads);
+        EXPECT_GT(r.Saves, 0);
+        EXPECT_EQ(r.RefusedSaves, 0);
+        EXPECT_EQ(r.RefusedLoads, 0);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    }
 }
 
 } // namespace
