@@ -81,11 +81,24 @@ bool LockContents(int fd, TLockKind kind, int waitMs)
         SetLock(fd, TurnByte, F_UNLCK);
         return ok;
     }
-    if (!SetLockBy(fd, TurnByte, F_WRLCK, deadline))
-        return false;
-    if (SetLockBy(fd, ContentsByte, F_WRLCK, deadline))
-        return true;  // the turn byte goes with the contents lock
-    SetLock(fd, TurnByte, F_UNLCK);
+    // The turn byte is taken when it is free, never waited for: a save that
+    // holds the contents lock shared, as every open store does, must not
+    // wait behind another that waits for it to let go.
+    bool turn = false;
+    auto pause = std::chrono::microseconds(200);
+    for (;;) {
+        if (!turn)
+            turn = !Conflict(SetLock(fd, TurnByte, F_WRLCK));
+        const int err = SetLock(fd, ContentsByte, F_WRLCK);
+        if (err == 0 || !Conflict(err))
+            return true;  // the turn byte goes with the contents lock
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(20000));
+    }
+    if (turn)
+        SetLock(fd, TurnByte, F_UNLCK);
     return false;
 }
 

@@ -9,7 +9,7 @@
 //   blocks, flush): a reader never sees a save half-done, and a save waits
 //   for the readers that are reading;
 // - the turn byte, held by a save from asking for the contents lock until
-//   it lets go of it, and passed by readers on their way in: a save waits
+//   it lets go of it (taken when free, never waited for), and passed by readers on their way in: a save waits
 //   only for the readers that came before it.
 
 namespace Dat {
