@@ -110,6 +110,22 @@ public:
         base.Close();
     }
 
+    // A save killed after its n-th change to disk, by another process: its
+    // journal stays.
+    void KillSaveAfter(int n)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TDiskFaults stop(TDiskFaults::Stop, n + 1);
+            Save();
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral("-journal")));
+    }
+
     void CreateOver()
     {
         TConfigBaseFile base;
@@ -634,16 +650,7 @@ TEST_F(DatSaveTest, HotJournalIsRolledBackOnOpen)
     }
     const int firstFileWrite = StepOf(steps, TDatDiskOp::Write, QStringLiteral("TBLMAN.DAT"));
     WriteAll(path, before);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        TDiskFaults stop(TDiskFaults::Stop, firstFileWrite + 1);
-        Save();
-        ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(QFileInfo::exists(journal));
+    ASSERT_NO_FATAL_FAILURE(KillSaveAfter(firstFileWrite));
     ASSERT_NE(ReadAll(path), before);
 
     TConfigBaseFile base;
@@ -693,16 +700,7 @@ TEST_F(DatSaveTest, JournalOfAnotherFileIsSetAside)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         WriteAll(path, before);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            TDiskFaults stop(TDiskFaults::Stop, firstFileWrite + 1);
-            Save();
-            ::_exit(1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(QFileInfo::exists(journal));
+        ASSERT_NO_FATAL_FAILURE(KillSaveAfter(firstFileWrite));
         if (c.ByRename) {
             WriteAll(Path("new.dat"), c.Replacement);
             ASSERT_EQ(::rename(QFile::encodeName(Path("new.dat")).constData(), QFile::encodeName(path).constData()), 0);
@@ -730,6 +728,27 @@ TEST_F(DatSaveTest, JournalOfAnotherFileIsSetAside)
         EXPECT_EQ(ReadAll(path), c.Replacement);
         QFile::remove(aside);
     }
+}
+
+// A Create that a kill stopped left its temporary file; the next Create of
+// the same file removes it, and only names of its own pattern.
+TEST_F(DatSaveTest, CreateRemovesTemporaryFilesAStoppedCreateLeft)
+{
+    MakeBefore();
+    const struct {
+        const char* Name;
+        bool Removed;
+    } cases[] = {
+        {"TBLMAN.DAT.tmp1x9z", true},  {"TBLMAN.DAT.tmp0", true},       {"TBLMAN.DAT.tmp", false},
+        {"TBLMAN.DAT.tmpABC", false},  {"TBLMAN.DAT.tmp12345678", false}, {"OTHER.DAT.tmp1x9z", false},
+        {"TBLMAN.DAT.tmp1.bak", false},
+    };
+    for (const auto& c : cases)
+        WriteAll(Path(QString::fromLatin1(c.Name)), "left");
+    CreateOver();
+    for (const auto& c : cases)
+        EXPECT_EQ(QFileInfo::exists(Path(QString::fromLatin1(c.Name))), !c.Removed) << c.Name;
+    EXPECT_TRUE(Contents().count(QStringLiteral("/NEW/PROPERTY")));
 }
 
 // A header whose last block lies past the end of the file (a save would
