@@ -11,6 +11,7 @@
 #include "configbase/DatJournal.h"
 #include "configbase/DatLock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtEndian>
@@ -359,7 +360,6 @@ void TConfigBaseFile::CloseHandle(int handle, uint8_t kind)
 void TConfigBaseFile::ResetSession()
 {
     FileHandle = -1;
-    m_lockHandle = -1;
     m_cacheStart = m_cacheSize = 0;
     m_windowReads = 0;
     Failed = false;
@@ -371,6 +371,22 @@ void TConfigBaseFile::ResetSession()
     m_originalSize = 0;
     m_tempPath.clear();
     ForgetSave();
+}
+
+void TConfigBaseFile::RemoveStaleTemporaries()
+{
+    // Left by a Create that a crash or a kill stopped: "<file>.tmp" and a
+    // random base-36 number. Called with the target locked, or absent.
+    const QByteArray prefix = m_path.mid(m_path.lastIndexOf('/') + 1) + ".tmp";
+    const QString folder = QFile::decodeName(FolderOf(m_path));
+    const QStringList names = QDir(folder).entryList({QFile::decodeName(prefix) + QLatin1Char('*')}, QDir::Files);
+    for (const QString& name : names) {
+        const QByteArray rest = QFile::encodeName(name).mid(prefix.size());
+        if (rest.isEmpty() || rest.size() > 7 ||
+            !std::all_of(rest.begin(), rest.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
+            continue;
+        RemoveFile(FolderOf(m_path) + '/' + QFile::encodeName(name));
+    }
 }
 
 bool TConfigBaseFile::Create(const QString& name, int blockSize)
@@ -391,25 +407,29 @@ bool TConfigBaseFile::Create(const QString& name, int blockSize)
     }
 
     // The file that is there now keeps its contents until Close: a save of
-    // it that a crash stopped is rolled back first, and a writer of it keeps
-    // us out.
-    if (!RecoverJournal())
+    // it that a crash stopped is rolled back first, and a writer of it in
+    // another process keeps us out.
+    if (!IsOpenInProcess(m_path) && !RecoverJournal())
         return false;
     mode_t mode = 0666;
-    const int old = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC);
-    if (old != -1) {
+    bool fresh = false;
+    if (JoinFile(true, fresh)) {
         struct stat st;
-        if (::fstat(old, &st) == 0)
+        if (::fstat(m_share->Fd, &st) == 0)
             mode = st.st_mode & 07777;
-        if (!Lock(old)) {
-            ::close(old);
-            ShowMessageBox(BusyText(), QString(), MB_ICONHAND);
-            return false;
+        if (m_share->Writable) {
+            BecomeWriter();
+            if (m_busy) {
+                LeaveFile();
+                ShowMessageBox(BusyText(), QString(), MB_ICONHAND);
+                return false;
+            }
         }
-        m_lockHandle = old;
     } else if (Exists(JournalPath(m_path)) && !RemoveFile(JournalPath(m_path))) {
         return false;  // a journal without its file must not meet the new one
     }
+    FileHandle = -1;  // the old file is only held, never written
+    RemoveStaleTemporaries();
 
     // Written under a name of its own, renamed over the target at Close.
     for (int attempt = 0; attempt < 100 && FileHandle == -1; ++attempt) {
@@ -425,7 +445,7 @@ bool TConfigBaseFile::Create(const QString& name, int blockSize)
         CloseFile();
         return false;
     }
-    if (old != -1)
+    if (m_share)
         ::fchmod(FileHandle, mode);
     m_creating = true;
     Header = {DatSignature, DatFormat, int16_t(blockSize), 0, 0};
@@ -467,42 +487,27 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
                                 QStringLiteral("\n\nФайл разрушен или имеет старую версию.");
 
     // A save that a crash or a kill stopped is rolled back before anything
-    // is read; a file that cannot be rolled back is not read at all.
-    if (!RecoverJournal()) {
-        ShowMessageBox(damagedText, QString(), MB_ICONHAND);
+    // is read; a file that cannot be rolled back is not read at all. A file
+    // this process has open already has been through this.
+    if (!IsOpenInProcess(path) && !RecoverJournal())
         return false;
-    }
 
-    if (!ReadOnly) {
-        FileHandle = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        if (FileHandle != -1) {
-            uint8_t priority = 0;
-            if (priorityThreshold > 0 && GetPriority(priority) && priority < priorityThreshold) {
-                ReadOnly = true;
-            } else {
-                CloseFile();
-            }
-        }
-    }
-    if (FileHandle == -1) {
-        FileHandle = ::open(path.constData(), (ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-        if (FileHandle == -1 && !ReadOnly) {
-            FileHandle = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-            if (FileHandle != -1)
-                ReadOnly = true;
-        }
-    }
-    if (FileHandle == -1) {
+    bool fresh = false;
+    if (!JoinFile(!ReadOnly, fresh)) {
         if (!create || readOnlyBefore)
             return false;
         if (FileName.contains(QLatin1String("CONFIG.DAT"), Qt::CaseInsensitive)) {
-            const bool created = Create(FileName, DatMinBlockSize);
-            if (created && !typeCode.isEmpty()) {
+            if (!Create(FileName, DatMinBlockSize))
+                return false;
+            if (!typeCode.isEmpty()) {
                 // A created CONFIG.DAT carries the minor part of the
                 // program's version.
                 SetVersion(uint8_t((ProgramVersionText.isEmpty() ? 0 : ParseVersion(ProgramVersionText)) & 0xFF), typeCode);
             }
-            return created;
+            // On disk at once, so that other stores of the process open
+            // this file with us instead of making one each.
+            Close();
+            return Open(FileName, false, typeCode, priorityThreshold);
         }
         const QString contents = DatContentsPlural(typeCode);
         ShowMessageBox(QStringLiteral("Не могу открыть файл ") +
@@ -510,19 +515,30 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
                        QString(), MB_ICONHAND);
         return false;
     }
-    // One writer at a time: a file that another writer holds is read, and
-    // refused at the first write.
-    if (!ReadOnly) {
-        if (!Lock(FileHandle)) {
-            m_busy = true;
-        } else {
-            m_lockHandle = FileHandle;
-            // Stopped between the roll-back above and the lock.
-            if (Exists(JournalPath(m_path)) && !RecoverFrom(FileHandle, m_path)) {
-                ShowMessageBox(damagedText, QString(), MB_ICONHAND);
+    FileHandle = m_share->Fd;
+    if (fresh) {
+        // Read only between saves: a save in progress is waited for. A writer
+        // stopped between the roll-back above and this lock left its journal.
+        for (int round = 0;; ++round) {
+            if (!LockContents(FileHandle, TLockKind::Shared, ContentsWaitMs)) {
+                ShowMessageBox(BusyText(), QString(), MB_ICONHAND);
                 return false;
             }
+            if (round == 3 || !Exists(JournalPath(m_path)))
+                break;
+            LockContents(FileHandle, TLockKind::None, 0);
+            if (!RecoverJournal())
+                return false;
         }
+    }
+    if (!ReadOnly) {
+        uint8_t priority = 0;
+        if (priorityThreshold > 0 && GetPriority(priority) && priority < priorityThreshold)
+            ReadOnly = true;
+        else
+            // One writer at a time: a file that another process writes is
+            // read, and refused at the first write.
+            BecomeWriter();
     }
     {
         // A file that cannot be measured, or a folder, counts as empty: its
@@ -815,6 +831,8 @@ void TConfigBaseFile::DeleteObject(uint16_t firstBlock, uint8_t kind, std::vecto
     }
     for (uint16_t block : d.Blocks)
         FreeBlock(block);
+    if (m_share)
+        m_deleted.push_back(firstBlock);
     // Every copy of the deleted object goes: a copy written later would
     // write into blocks that are free now.
     for (int i = 0; i < DatHandleCount; ++i) {
@@ -1192,6 +1210,8 @@ void TConfigBaseFile::GetVersion(uint8_t& version, QString& typeCode)
 {
     if (!IsOpen())
         FileError(QStringLiteral("Неверный дескриптор."));
+    if (!Synced())
+        SyncShared();
     uint8_t b[3];
     ReadAt(10, b, 3);
     version = b[0];
@@ -1215,6 +1235,8 @@ bool TConfigBaseFile::GetPriority(uint8_t& value)
 {
     if (!IsOpen())
         FileError(QStringLiteral("Неверный дескриптор."));
+    if (!Synced())
+        SyncShared();
     uint8_t flag;
     ReadAt(13, &flag, 1);
     if (flag != 1)

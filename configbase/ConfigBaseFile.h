@@ -16,8 +16,13 @@
 // target at Close. Closing while an exception unwinds the stack, or after a
 // file error, discards the save. Before the first write the whole base is
 // checked once; a damaged base is refused and stays read-only. While a
-// process writes a file it holds an advisory lock on it: another writer is
-// refused with "Файл '...' уже используется".
+// process writes a file it holds an advisory lock on it: a writer of another
+// process is refused with "Файл '...' уже используется".
+//
+// Stores of one process that open one file share one open file (so that
+// their locks never meet) and take turns: before a store touches the file,
+// the save another store of the process has begun is written (its changed
+// objects first), and the store takes up what that save changed.
 #include "configbase/CustomConfigBase.h"
 
 #include <QString>
@@ -29,6 +34,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 // Descriptor flags.
 constexpr uint16_t cdfInUse = 1;
@@ -115,6 +122,26 @@ class TImage;
 enum class TDatDiskOp { Write, Flush, FlushFolder, Truncate, Rename, Remove };
 using TDatDiskHook = std::function<int(TDatDiskOp op, const QString& path)>;
 void SetDatDiskHook(TDatDiskHook hook);
+
+class TConfigBaseFile;
+
+// The one open file of a DAT file in a process, shared by every store of
+// the process that has it open.
+struct TDatOpenFile {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    int Fd = -1;
+    bool Writable = false;
+    int Users = 0;
+    int Writers = 0;                  // stores open for writing
+    bool WriterLocked = false;        // the writer's lock is ours
+    TConfigBaseFile* Holder = nullptr;  // the store whose save is not on disk yet
+    uint64_t Saves = 0;               // saves written by stores of the process
+    uint64_t Stamp = 0;               // moves whenever Holder or Saves do
+    // First blocks of the objects each save deleted, by save number.
+    std::vector<std::pair<uint64_t, uint16_t>> Deleted;
+    std::vector<TConfigBaseFile*> Stores;
+};
 
 class TConfigBaseFile : public TCustomConfigBase {
 public:
@@ -230,7 +257,10 @@ private:
     void CommitCreated();
     void Discard();
     void ForgetSave();
+    // Ends a journal left beside the file; false (the reason shown) when
+    // the file must not be read.
     bool RecoverJournal();
+    void RemoveStaleTemporaries();
     void MarkOwner(uint16_t block, uint32_t owner);
     QString WalkStructure(std::vector<uint32_t>& owner);
 
@@ -246,6 +276,8 @@ private:
     TCfgDescriptor& CheckHandle(int handle, uint8_t kind)
     {
         if (IsOpen() && unsigned(handle) < unsigned(DatHandleCount)) {
+            if (!Synced()) [[unlikely]]
+                SyncShared();
             TCfgDescriptor& d = Descriptors[size_t(handle)];
             if (d.InUse() && d.Kind == kind)
                 return d;
@@ -277,6 +309,18 @@ private:
 
     bool IsOpen() const { return FileHandle != -1; }
 
+    // The shared open file.
+    static bool IsOpenInProcess(const QByteArray& path);
+    bool JoinFile(bool write, bool& fresh);
+    void BecomeWriter();
+    void LeaveFile();
+    void SyncShared();
+    void EndTurn();
+    void EndOwnTurn();
+    void PublishSave();
+    void Resync();
+    bool Synced() const { return !m_share || m_share->Stamp == m_stamp; }
+
     int64_t m_fileSize = 0;
     std::string m_name;                 // scratch for names in code page 1251
     // Per block, what this session knows it holds: 0 nothing known, the
@@ -287,7 +331,11 @@ private:
     bool m_writing = false;             // the first write has begun the save
     bool m_creating = false;            // a created file, written under m_tempPath
     bool m_busy = false;                // another writer holds the file
-    int m_lockHandle = -1;              // descriptor that holds the writer's lock
+    TDatOpenFile* m_share = nullptr;    // the file as this process has it open
+    bool m_writer = false;              // counted among its writers
+    uint64_t m_stamp = 0;               // its Stamp when this store last looked
+    uint64_t m_saves = 0;               // its saves this store has taken up
+    std::vector<uint16_t> m_deleted;    // objects the save in progress deleted
     int m_unwinding = 0;                // exceptions in flight when the save began
     int64_t m_originalSize = 0;         // file size when the save began
     QByteArray m_path;                  // the file on disk

@@ -140,6 +140,10 @@ QString TConfigBaseFile::WalkStructure(std::vector<uint32_t>& owners)
         owners[block] = OwnerFree;
         block = GetU16(p);
     }
+    // Last, the header names every block up to the last: a file that ends before
+    // it would have blocks past its end that nothing holds once written.
+    if (int64_t(last) + 1 > present)
+        return damaged;
     return QString();
 }
 
@@ -147,12 +151,13 @@ QString TConfigBaseFile::WalkStructure(std::vector<uint32_t>& owners)
 
 uint16_t TConfigBaseFile::AllocBlock()
 {
-    BeginWrite();
     const QString failed = QStringLiteral("Не удалось выделить свободный блок.");
+    // Block numbers are 16-bit: past 65535 the file is full, whatever else
+    // the save would find.
+    if (Header.FirstFreeBlock == 0 && Header.LastBlock == 0xFFFF)
+        FileError(failed);
+    BeginWrite();
     if (Header.FirstFreeBlock == 0) {
-        // Block numbers are 16-bit: past 65535 the file is full.
-        if (Header.LastBlock == 0xFFFF)
-            FileError(failed);
         ++Header.LastBlock;
         MarkOwner(Header.LastBlock, OwnerTaken);
         return Header.LastBlock;

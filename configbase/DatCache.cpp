@@ -327,12 +327,11 @@ void TConfigBaseFile::RequireVersionOf(const TConfigBaseFile& first)
 
 void TConfigBaseFile::CloseFile()
 {
-    if (m_lockHandle != -1 && m_lockHandle != FileHandle)
-        ::close(m_lockHandle);
-    m_lockHandle = -1;
-    if (FileHandle != -1)
+    // A created file is this store's own; an opened one the process's.
+    if (FileHandle != -1 && (!m_share || FileHandle != m_share->Fd))
         ::close(FileHandle);
     FileHandle = -1;
+    LeaveFile();
     m_cacheStart = m_cacheSize = 0;
     m_image.reset();
     m_version = TDatVersion();

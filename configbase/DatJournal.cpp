@@ -6,7 +6,12 @@
 #include "configbase/DatCache.h"
 #include "configbase/DatDisk.h"
 #include "configbase/DatJournal.h"
+#include "configbase/DatLock.h"
 
+#include "common/MessageBox.h"
+#include "platform/SystemError.h"
+
+#include <QFile>
 #include <QRandomGenerator>
 #include <QtEndian>
 
@@ -72,9 +77,11 @@ uint32_t RecordCrc(uint32_t salt, const uint8_t* record, size_t dataSize)
 
 QByteArray JournalPath(const QByteArray& path) { return path + "-journal"; }
 
-// Ends a journal found beside the file (fd locked by us): nothing when it
-// is no journal, done when the file holds all the save wrote, else rolled
-// back and flushed. forceBack rolls back whatever the file holds.
+// Ends a journal found beside the file (fd locked by us). A journal
+// belongs to the file when the file's block size is the journal's, its size
+// lies between the sizes before and after the save, and every block the
+// save overwrote holds its old or its new contents; only then is it rolled
+// back (or found done). forceBack rolls back whatever the file holds.
 TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t>& journal, bool forceBack)
 {
     const uint8_t* j = journal.data();
@@ -86,8 +93,9 @@ TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t
     const int64_t oldSize = qFromLittleEndian<int64_t>(j + 16);
     const int64_t newSize = qFromLittleEndian<int64_t>(j + 24);
     const uint32_t count = qFromLittleEndian<uint32_t>(j + 32);
-    if (blockSize < uint32_t(DatMinBlockSize) || blockSize > uint32_t(DatMaxBlockSize) || oldSize < 0)
-        return TJournalEnd::Nothing;
+    if (blockSize < uint32_t(DatMinBlockSize) || blockSize > uint32_t(DatMaxBlockSize) || oldSize < 10 ||
+        newSize < oldSize)
+        return TJournalEnd::Foreign;
 
     struct TRecord {
         uint32_t Block;
@@ -107,19 +115,33 @@ TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t
         pos += JournalRecordHead + dataSize;
     }
 
-    // Done: the journal is whole and the file holds every new block.
     struct stat st;
-    if (!forceBack && records.size() == count && ::fstat(fd, &st) == 0 && st.st_size == newSize) {
+    if (::fstat(fd, &st) != 0)
+        return TJournalEnd::Failed;
+    bool allNew = records.size() == count && st.st_size == newSize;
+    if (!forceBack) {
+        uint8_t h[6];
+        if (st.st_size < oldSize || st.st_size > newSize || ::pread(fd, h, 6, 4) < 2 ||
+            qFromLittleEndian<int16_t>(h) != int16_t(blockSize))
+            return TJournalEnd::Foreign;
         std::vector<uint8_t> buffer(blockSize);
-        bool done = true;
         for (const TRecord& r : records) {
-            if (::pread(fd, buffer.data(), blockSize, off_t(int64_t(r.Block) * blockSize)) != ssize_t(blockSize) ||
-                Crc32(salt, buffer.data(), blockSize) != r.NewCrc) {
-                done = false;
-                break;
-            }
+            const int64_t offset = int64_t(r.Block) * blockSize;
+            const int64_t have = std::clamp<int64_t>(st.st_size - offset, 0, blockSize);
+            const ssize_t got = have > 0 ? ::pread(fd, buffer.data(), size_t(have), off_t(offset)) : 0;
+            if (got != have)
+                return TJournalEnd::Failed;
+            const bool isNew = have == int64_t(blockSize) && Crc32(salt, buffer.data(), blockSize) == r.NewCrc;
+            allNew = allNew && isNew;
+            // A block inside the old file holds its old bytes, as far as
+            // the old file went, or the new ones.
+            const int64_t oldHave = std::clamp<int64_t>(oldSize - offset, 0, blockSize);
+            const bool isOld = r.Old && have >= oldHave && std::memcmp(buffer.data(), r.Old, size_t(oldHave)) == 0;
+            if (r.Old && !isOld && !isNew)
+                return TJournalEnd::Foreign;
         }
-        if (done)
+        // Done: the journal is whole and the file holds every new block.
+        if (allNew)
             return TJournalEnd::Done;
     }
     for (const TRecord& r : records)
@@ -130,15 +152,27 @@ TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t
     return TJournalEnd::RolledBack;
 }
 
-// Ends the journal beside the file, if any. The caller holds the writer's
-// lock on fd; false when a needed roll-back failed.
-bool RecoverFrom(int fd, const QByteArray& path)
+TRecovery RecoverFrom(int fd, const QByteArray& path, QByteArray& aside)
 {
     const QByteArray journalPath = JournalPath(path);
     std::vector<uint8_t> journal;
     if (!ReadWhole(journalPath, journal))
-        return errno == ENOENT;
-    return EndJournal(fd, path, journal, false) != TJournalEnd::Failed && RemoveFile(journalPath);
+        return errno == ENOENT ? TRecovery::Nothing : TRecovery::Unreadable;
+    switch (EndJournal(fd, path, journal, false)) {
+    case TJournalEnd::Failed: return TRecovery::Failed;
+    case TJournalEnd::Foreign:
+        // Kept for whoever knows which file it belongs to.
+        for (int n = 1; n < 1000; ++n) {
+            aside = journalPath + "-" + QByteArray::number(n);
+            if (!Exists(aside))
+                break;
+        }
+        return RenameFile(journalPath, aside) && FlushFolder(aside) ? TRecovery::SetAside : TRecovery::Failed;
+    default:
+        // A journal whose header never reached the disk was never followed
+        // by a change of the file.
+        return RemoveFile(journalPath) ? TRecovery::Ended : TRecovery::Failed;
+    }
 }
 
 } // namespace Dat
@@ -226,6 +260,8 @@ uint8_t* TConfigBaseFile::DirtyBlock(uint16_t block, bool whole)
 
 void TConfigBaseFile::BeginWrite()
 {
+    if (!Synced())
+        SyncShared();
     if (m_writing)
         return;
     if (Failed)
@@ -251,6 +287,11 @@ void TConfigBaseFile::BeginWrite()
         // Every slot is free between saves.
         if (m_dirtySlot.size() < size_t(Header.LastBlock) + 1)
             m_dirtySlot.resize(size_t(Header.LastBlock) + 1, -1);
+        // The other stores of the process wait for this save.
+        if (m_share) {
+            m_share->Holder = this;
+            m_stamp = ++m_share->Stamp;
+        }
     }
     m_writing = true;
     m_unwinding = std::uncaught_exceptions();
@@ -281,14 +322,26 @@ void TConfigBaseFile::WriteDirtyBlocks(const std::vector<uint16_t>& order)
         IoError(errno);
 }
 
+namespace {
+
+// Back to a reader's lock when the save has reached the file, or failed.
+struct TContentsRelease {
+    int Fd;
+    ~TContentsRelease() { LockContents(Fd, TLockKind::Shared, 0); }
+};
+
+} // namespace
+
 void TConfigBaseFile::Commit()
 {
     if (m_creating) {
         CommitCreated();
         return;
     }
-    if (m_dirtyBlocks.empty())
+    if (m_dirtyBlocks.empty()) {
+        EndOwnTurn();
         return;
+    }
     const int b = Header.BlockSize;
     std::vector<uint16_t> order = m_dirtyBlocks;
     std::sort(order.begin(), order.end());
@@ -321,6 +374,12 @@ void TConfigBaseFile::Commit()
     qToLittleEndian<int64_t>(std::max<int64_t>(m_originalSize, (int64_t(order.back()) + 1) * b), h + 24);
     qToLittleEndian<uint32_t>(uint32_t(order.size()), h + 32);
     qToLittleEndian<uint32_t>(Crc32(0, h, 36), h + 36);
+
+    // Readers finish what they read before the file changes, and start
+    // again once it is whole.
+    if (!LockContents(FileHandle, TLockKind::Exclusive, ContentsWaitMs))
+        BusyError();
+    TContentsRelease release{FileHandle};
 
     const QByteArray journalPath = JournalPath(m_path);
     struct stat st;
@@ -364,6 +423,7 @@ void TConfigBaseFile::Commit()
                         size_t(b));
     }
     ForgetSave();
+    PublishSave();
 }
 
 void TConfigBaseFile::CommitCreated()
@@ -383,6 +443,7 @@ void TConfigBaseFile::Discard()
         RemoveFile(m_tempPath);
     m_tempPath.clear();
     ForgetSave();
+    EndOwnTurn();
 }
 
 void TConfigBaseFile::ForgetSave()
@@ -397,14 +458,48 @@ void TConfigBaseFile::ForgetSave()
 
 bool TConfigBaseFile::RecoverJournal()
 {
-    if (!Exists(JournalPath(m_path)))
+    const QByteArray journalPath = JournalPath(m_path);
+    if (!Exists(journalPath))
         return true;
+    const QString damagedText = QStringLiteral("Не могу открыть файл \n") + FileName +
+                                QStringLiteral("\n\nФайл разрушен или имеет старую версию.");
     const int fd = ::open(m_path.constData(), O_RDWR | O_CLOEXEC);
-    if (fd == -1)
-        return errno == ENOENT;  // no file, nothing to put back
-    bool ok = true;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        ok = RecoverFrom(fd, m_path);  // else a live writer: the journal is its own
+    if (fd == -1) {
+        if (errno == ENOENT)
+            return true;  // no file, nothing to put back
+        ShowMessageBox(QStringLiteral("Не могу открыть файл \n") + FileName +
+                           QStringLiteral("\n\nСохранение файла не завершено; завершить его может пользователь "
+                                          "с правом записи в файл."),
+                       QString(), MB_ICONHAND);
+        return false;
+    }
+    // A save in progress holds the contents lock: its journal is its own.
+    if (!LockContents(fd, TLockKind::Exclusive, ContentsWaitMs)) {
+        ::close(fd);
+        ShowMessageBox(BusyText(), QString(), MB_ICONHAND);
+        return false;
+    }
+    QByteArray aside;
+    const TRecovery end = RecoverFrom(fd, m_path, aside);
     ::close(fd);
-    return ok;
+    switch (end) {
+    case TRecovery::Nothing:
+    case TRecovery::Ended: return true;
+    case TRecovery::SetAside:
+        ShowMessageBox(QStringLiteral("Журнал незавершенного сохранения\n") + QFile::decodeName(journalPath) +
+                           QStringLiteral("\nне относится к файлу\n") + FileName +
+                           QStringLiteral("\nи отложен под именем\n") + QFile::decodeName(aside) +
+                           QStringLiteral("\nФайл не изменен."),
+                       QString(), MB_ICONEXCLAMATION);
+        return true;
+    case TRecovery::Unreadable:
+        ShowMessageBox(QStringLiteral("Не могу прочитать журнал незавершенного сохранения\n") +
+                           QFile::decodeName(journalPath) + QStringLiteral("\nфайла ") + FileName +
+                           QStringLiteral(":\n") + SystemErrorText(errno) + QStringLiteral(".\nФайл не изменен."),
+                       QString(), MB_ICONHAND);
+        return false;
+    case TRecovery::Failed: break;
+    }
+    ShowMessageBox(damagedText, QString(), MB_ICONHAND);
+    return false;
 }

@@ -13,14 +13,19 @@ namespace Dat {
 uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size);
 QByteArray JournalPath(const QByteArray& path);
 
-enum class TJournalEnd { Nothing, Done, RolledBack, Failed };
+enum class TJournalEnd { Nothing, Done, RolledBack, Foreign, Failed };
 
-// Ends a journal found beside the file (fd locked by us): nothing when it
-// is no journal, done when the file holds all the save wrote, else rolled
-// back and flushed. forceBack rolls back whatever the file holds.
+// Ends a journal found beside the file (fd locked by us). A journal
+// belongs to the file when the file's block size is the journal's, its size
+// lies between the sizes before and after the save, and every block the
+// save overwrote holds its old or its new contents: then it is rolled back,
+// or found done. forceBack rolls back whatever the file holds.
 TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t>& journal, bool forceBack);
-// Ends the journal beside the file, if any. The caller holds the writer's
-// lock on fd; false when a needed roll-back failed.
-bool RecoverFrom(int fd, const QByteArray& path);
+
+enum class TRecovery { Nothing, Ended, SetAside, Unreadable, Failed };
+// Ends the journal beside the file, if any; the caller holds the contents
+// lock exclusively on fd, open for writing. A journal of another file is
+// renamed to aside and the file left alone.
+TRecovery RecoverFrom(int fd, const QByteArray& path, QByteArray& aside);
 
 } // namespace Dat

@@ -1,10 +1,31 @@
 #pragma once
-// The advisory lock that keeps a second writer out of a DAT file.
+// Locks on a DAT file, taken by open file description on two bytes far past
+// any DAT file's end. Descriptions of one process would lock each other out:
+// a process opens a file once, whatever number of stores use it.
+// - the writer's byte, held exclusively by a writer from opening to closing:
+//   one writer at a time;
+// - the contents byte, held shared by every reader from opening to closing
+//   and exclusively by a writer while its save reaches the file (journal,
+//   blocks, flush): a reader never sees a save half-done, and a save waits
+//   for the readers that are reading;
+// - the turn byte, held by a save from asking for the contents lock until
+//   it lets go of it (taken when free, never waited for), and passed by readers on their way in: a save waits
+//   only for the readers that came before it.
 
 namespace Dat {
 
-// The advisory lock of a writer. False when another writer holds it; a file
-// system without locks is written unlocked.
+// The writer's lock (fd open for writing). False when another writer holds
+// it; a file system without locks is written unlocked.
 bool Lock(int fd);
+void Unlock(int fd);
+
+enum class TLockKind { Shared, Exclusive, None };
+// Takes (or drops, with None) the lock on the contents byte, waiting up to
+// waitMs for a conflicting holder to let go. False when the wait ran out;
+// a file system without locks counts as locked.
+bool LockContents(int fd, TLockKind kind, int waitMs);
+
+// How long a reader waits for a save in progress, and a save for readers.
+constexpr int ContentsWaitMs = 10000;
 
 } // namespace Dat

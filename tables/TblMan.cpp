@@ -1,5 +1,7 @@
 #include "tables/TblMan.h"
 
+#include <QFileInfo>
+
 #include "common/DbmsKind.h"
 #include "common/MiscUtils.h"
 #include "common/ProtocolView.h"
@@ -240,13 +242,18 @@ void TTblMan::LoadCatalog(int options, bool rawCopies)
     QString defaultFile;
     int best = -1;
     for (const TTblDatFile& file : m_datFiles) {
+        // A load only reads: it takes no writer's lock, so that a save by
+        // another process is not refused meanwhile. Whether the file can be
+        // written is asked of the file.
+        const QString resolved = ResolveDatFileName(file.Path);
+        const bool datFile = !resolved.startsWith(QLatin1Char('~'));
         TConfigBase base;
-        OpenTableFile(base, file.Path, false, kTypeCode, 0);
+        OpenTableFile(base, file.Path, datFile, kTypeCode, 0);
         if (file.Priority > best) {
             best = file.Priority;
             defaultFile = file.Path;
         }
-        const bool readOnly = base.IsReadOnly();
+        const bool readOnly = datFile ? !QFileInfo(resolved).isWritable() : base.IsReadOnly();
         const std::vector<QString> names = ListChildren(base, -1, false);
         std::vector<TTblItemPtr> items;
         items.reserve(names.size());

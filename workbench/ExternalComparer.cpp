@@ -67,10 +67,19 @@ std::unique_ptr<QTemporaryFile> WriteTempText(const QDir& dir, const QString& na
 // always one argument and never read by a shell.
 QStringList ComparerArguments(const QString& pattern, const QString& source, const QString& target)
 {
+    // One pass, so that a "%2" inside the source path stays as it is.
     QStringList args = QProcess::splitCommand(pattern);
     for (QString& a : args) {
-        a.replace(QStringLiteral("%1"), source);
-        a.replace(QStringLiteral("%2"), target);
+        QString out;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (a[i] == QLatin1Char('%') && i + 1 < a.size() && (a[i + 1] == QLatin1Char('1') || a[i + 1] == QLatin1Char('2'))) {
+                out += a[i + 1] == QLatin1Char('1') ? source : target;
+                ++i;
+            } else {
+                out += a[i];
+            }
+        }
+        a = out;
     }
     return args;
 }

@@ -6,41 +6,9 @@
 #include "configbase/ConfigBaseText.h"
 
 #include <QBuffer>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QUuid>
-
-#include <cstdio>
 
 namespace {
-
-// A name beside the target that no other file has.
-QString ScratchName(const QString& target)
-{
-    const QFileInfo info(target);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
-           QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
-}
-
-// Removes the scratch file unless it was moved into place.
-class TScratchFile {
-public:
-    explicit TScratchFile(QString name) : m_name(std::move(name)) {}
-    ~TScratchFile()
-    {
-        if (!m_kept)
-            QFile::remove(m_name);
-    }
-    TScratchFile(const TScratchFile&) = delete;
-    TScratchFile& operator=(const TScratchFile&) = delete;
-    const QString& Name() const { return m_name; }
-    void Keep() { m_kept = true; }
-
-private:
-    QString m_name;
-    bool m_kept = false;
-};
 
 // Closes a store on every way out.
 class TCloseStore {
@@ -58,14 +26,12 @@ private:
 
 bool CreateDatCopy(const QString& source, const QString& target, int blockSize)
 {
-    // Declared first so that it goes last, after both stores are closed.
-    TScratchFile scratch(ScratchName(target));
     TConfigBaseFile sourceBase;
     TConfigBaseFile targetBase;
     TCloseStore closeSource(sourceBase);
     TCloseStore closeTarget(targetBase);
 
-    if (!sourceBase.Open(source, false, QString(), 0)) {
+    if (!sourceBase.OpenReadOnly(true, source, false, QString(), 0)) {
         ShowMessageBox(QStringLiteral("Не могу открыть файл ") + source, QString(), MB_OK);
         return false;
     }
@@ -87,8 +53,10 @@ bool CreateDatCopy(const QString& source, const QString& target, int blockSize)
     if (blockSize < 0)
         blockSize = sourceBase.GetBlockSize();
 
-    // The old target stays until the new file is complete.
-    if (!targetBase.Create(scratch.Name(), blockSize)) {
+    // The old target stays until the new file is complete: Create writes
+    // under a name of its own, ends a save of the old target that a crash
+    // stopped, keeps its writers out and renames over it at Close.
+    if (!targetBase.Create(target, blockSize)) {
         ShowMessageBox(QStringLiteral("Ошибка создания файла ") + target, QString(), MB_OK);
         return false;
     }
@@ -111,15 +79,6 @@ bool CreateDatCopy(const QString& source, const QString& target, int blockSize)
 
     sourceBase.Close();
     targetBase.Close();
-
-    // rename() replaces an existing target in one step.
-    const QByteArray from = QFile::encodeName(scratch.Name());
-    const QByteArray to = QFile::encodeName(target);
-    if (std::rename(from.constData(), to.constData()) != 0) {
-        ShowMessageBox(QStringLiteral("Ошибка создания файла ") + target, QString(), MB_OK);
-        return false;
-    }
-    scratch.Keep();
     return true;
 }
 

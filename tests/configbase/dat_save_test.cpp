@@ -7,8 +7,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
+
+#include <cstdio>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +56,7 @@ class DatSaveTest : public DatFixture {
 protected:
     QString path = Path(QStringLiteral("TBLMAN.DAT"));
 
+public:
     static void WriteTable(TConfigBaseFile& base, const QString& alias, int fields, int size)
     {
         const int t = base.OpenPart(-1, alias, true);
@@ -103,6 +108,22 @@ protected:
         base.SetVersion(87, "TB");
         base.SetPriority(45);
         base.Close();
+    }
+
+    // A save killed after its n-th change to disk, by another process: its
+    // journal stays.
+    void KillSaveAfter(int n)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TDiskFaults stop(TDiskFaults::Stop, n + 1);
+            Save();
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral("-journal")));
     }
 
     void CreateOver()
@@ -327,20 +348,35 @@ TEST_F(DatSaveTest, SecondWriterIsRefused)
     TConfigBaseFile first;
     ASSERT_TRUE(first.Open(path, false, QString(), 0));
     {
-        // Reading is allowed; the first write is refused, and so is a
-        // replacement of the file.
-        TConfigBaseFile second;
-        ASSERT_TRUE(second.Open(path, false, QString(), 0));
-        EXPECT_FALSE(second.IsReadOnly());
-        const int p = second.OpenPart(-1, "T2", false);
-        EXPECT_GE(p, 0);
-        EXPECT_THROW(second.SetVersion(1, "TB"), EAbort);
-        EXPECT_EQ(messages, QStringList{busy});
-        second.Close();
-        messages.clear();
-        TConfigBaseFile third;
-        EXPECT_FALSE(third.Create(path, 128));
-        EXPECT_EQ(messages, QStringList{busy});
+        // A writer of another process: reading is allowed; the first write
+        // is refused, and so is a replacement of the file. (A second store
+        // of the same process shares the file instead: see the test of
+        // stores taking turns.)
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int faults = 0;
+            TConfigBaseFile second;
+            if (!second.Open(path, false, QString(), 0) || second.IsReadOnly() || second.OpenPart(-1, "T2", false) < 0)
+                faults |= 1;
+            try {
+                second.SetVersion(1, "TB");
+                faults |= 2;
+            } catch (const EAbort&) {
+            }
+            if (messages != QStringList{busy})
+                faults |= 4;
+            second.Close();
+            messages.clear();
+            TConfigBaseFile third;
+            if (third.Create(path, 128) || messages != QStringList{busy})
+                faults |= 8;
+            ::_exit(faults);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1 open, 2 write allowed, 4 message, 8 create";
     }
     first.DeletePart(-1, "T2");
     first.Close();
@@ -353,6 +389,102 @@ TEST_F(DatSaveTest, SecondWriterIsRefused)
     next.DeletePart(-1, "T3");
     next.Close();
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// Two stores of one process on one file take turns: what one wrote the
+// other reads, a handle on an object the other deleted is gone, and a copy
+// changed here is written over the chain as the other left it (the copy
+// closed last wins). The file stays sound and no store is told the file is
+// in use.
+TEST_F(DatSaveTest, StoresOfOneProcessTakeTurns)
+{
+    const QString badHandle = FileErrorText(path, QStringLiteral("Неверный дескриптор."));
+    auto text = [](TConfigBaseFile& base, const char* collection, int number) {
+        QString value;
+        const int c = base.OpenPath(-1, QString::fromLatin1(collection), true, false);
+        if (c < 0)
+            return QStringLiteral("<none>");
+        base.ReadString(c, number, value);
+        base.CloseCollection(c);
+        return value;
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(TConfigBaseFile& a, TConfigBaseFile& b)> Steps;
+        QStringList Messages;
+        std::map<QString, QString> Expected;  // collection and property 1
+    };
+    const QString longText(900, QChar(u'x'));
+    const TCase cases[] = {
+        {"each reads what the other wrote, both saves unfinished",
+         [&](TConfigBaseFile& a, TConfigBaseFile& b) {
+             WriteTable(a, "T7", 2, 30);
+             EXPECT_EQ(text(b, "T7\\PROPERTY", 1), "T7");
+             WriteTable(b, "T8", 2, 30);
+             EXPECT_EQ(text(a, "T8\\PROPERTY", 1), "T8");
+             a.DeletePart(-1, "T1");
+             EXPECT_EQ(text(b, "T1\\PROPERTY", 1), "<none>");
+         },
+         {},
+         {{"T7\\PROPERTY", "T7"}, {"T8\\PROPERTY", "T8"}, {"T1\\PROPERTY", "<none>"}}},
+        {"a handle on an object the other deleted",
+         [&](TConfigBaseFile& a, TConfigBaseFile& b) {
+             const int c = a.OpenPath(-1, "T2\\FIELDS\\F0", true, false);
+             ASSERT_GE(c, 0);
+             b.DeletePart(-1, "T2");
+             b.Close();
+             QString value;
+             EXPECT_THROW(a.ReadString(c, 1, value), EAbort);
+         },
+         {badHandle},
+         {{"T2\\PROPERTY", "<none>"}, {"T3\\PROPERTY", "T3"}}},
+        {"changed here, grown by the other",
+         [&](TConfigBaseFile& a, TConfigBaseFile& b) {
+             const int c = a.OpenPath(-1, "T3\\PROPERTY", true, false);
+             a.WriteString(c, 1, "mine");
+             const int d = b.OpenPath(-1, "T3\\PROPERTY", true, false);
+             b.WriteString(d, 1, longText);
+             b.CloseCollection(d);
+             WriteTable(b, "T9", 3, 200);  // takes the blocks after it
+             b.Close();
+             a.CloseCollection(c);
+         },
+         {},
+         {{"T3\\PROPERTY", "mine"}, {"T9\\PROPERTY", "T9"}}},
+        {"changed here, shrunk by the other",
+         [&](TConfigBaseFile& a, TConfigBaseFile& b) {
+             const int c = a.OpenPath(-1, "T5\\FIELDS\\F1", true, false);
+             a.WriteString(c, 1, longText);
+             const int d = b.OpenPath(-1, "T5\\FIELDS\\F1", true, false);
+             b.WriteString(d, 1, "short");
+             b.CloseCollection(d);
+             WriteTable(b, "T9", 3, 20);  // takes the blocks freed
+             a.CloseCollection(c);
+         },
+         {},
+         {{"T5\\FIELDS\\F1", longText}, {"T9\\PROPERTY", "T9"}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MakeBefore();
+        messages.clear();
+        {
+            TConfigBaseFile a, b;
+            ASSERT_TRUE(a.Open(path, false, QString(), 0));
+            ASSERT_TRUE(b.Open(path, false, QString(), 0));
+            c.Steps(a, b);
+            a.Close();
+            b.Close();
+        }
+        EXPECT_EQ(messages, c.Messages);
+        Contents();  // an independent reader finds the file sound
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Open(path, false, QString(), 0));
+        EXPECT_EQ(base.CheckStructure(), QString());
+        for (const auto& [collection, value] : c.Expected)
+            EXPECT_EQ(text(base, collection.toLatin1().constData(), 1), value) << collection.toStdString();
+        base.Close();
+    }
 }
 
 // A file that two objects share blocks in, or whose free list holds a block
@@ -518,16 +650,7 @@ TEST_F(DatSaveTest, HotJournalIsRolledBackOnOpen)
     }
     const int firstFileWrite = StepOf(steps, TDatDiskOp::Write, QStringLiteral("TBLMAN.DAT"));
     WriteAll(path, before);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        TDiskFaults stop(TDiskFaults::Stop, firstFileWrite + 1);
-        Save();
-        ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(QFileInfo::exists(journal));
+    ASSERT_NO_FATAL_FAILURE(KillSaveAfter(firstFileWrite));
     ASSERT_NE(ReadAll(path), before);
 
     TConfigBaseFile base;
@@ -536,6 +659,237 @@ TEST_F(DatSaveTest, HotJournalIsRolledBackOnOpen)
     EXPECT_FALSE(QFileInfo::exists(journal));
     base.Close();
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// A journal that another file's save left (the file was replaced after a
+// kill) never touches the file: it is set aside under another name and the
+// user is told. Also one from a file of the same size.
+TEST_F(DatSaveTest, JournalOfAnotherFileIsSetAside)
+{
+    const QString journal = path + QStringLiteral("-journal");
+    MakeBefore();
+    const QByteArray before = ReadAll(path);
+    // The same catalogue but for its version byte: a file of the same size.
+    QByteArray sameSize = before;
+    sameSize[10] = char(uint8_t(sameSize[10]) ^ 0x5A);
+    // A good catalogue of another size, as an administrator would copy in.
+    {
+        TConfigBaseFile other;
+        ASSERT_TRUE(other.Create(Path("other.dat"), 128));
+        WriteTable(other, "OTHER", 2, 20);
+        other.Close();
+    }
+    const QByteArray otherFile = ReadAll(Path("other.dat"));
+    QFile::remove(Path("other.dat"));
+
+    struct TCase {
+        const char* Name;
+        QByteArray Replacement;
+        bool ByRename;  // a new file renamed over the old, else written in place
+    };
+    const TCase cases[] = {
+        {"copied in place", otherFile, false},
+        {"renamed over", otherFile, true},
+        {"same size", sameSize, false},
+    };
+    const int firstFileWrite = [&] {
+        std::vector<TDiskStep> steps = CountSteps([this] { MakeBefore(); }, [this] { Save(); });
+        return StepOf(steps, TDatDiskOp::Write, QStringLiteral("TBLMAN.DAT"));
+    }();
+    ASSERT_GT(firstFileWrite, 0);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteAll(path, before);
+        ASSERT_NO_FATAL_FAILURE(KillSaveAfter(firstFileWrite));
+        if (c.ByRename) {
+            WriteAll(Path("new.dat"), c.Replacement);
+            ASSERT_EQ(::rename(QFile::encodeName(Path("new.dat")).constData(), QFile::encodeName(path).constData()), 0);
+        } else {
+            WriteAll(path, c.Replacement);
+        }
+        messages.clear();
+        {
+            TConfigBaseFile base;
+            ASSERT_TRUE(base.Open(path, false, QString(), 0));
+            base.Close();
+        }
+        EXPECT_EQ(ReadAll(path), c.Replacement);
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        const QString aside = journal + QStringLiteral("-1");
+        EXPECT_TRUE(QFileInfo::exists(aside));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(path) && messages[0].contains(aside)) << messages[0].toStdString();
+        // Set aside once: the next opening says nothing.
+        messages.clear();
+        TConfigBaseFile again;
+        ASSERT_TRUE(again.Open(path, false, QString(), 0));
+        again.Close();
+        EXPECT_TRUE(messages.isEmpty());
+        EXPECT_EQ(ReadAll(path), c.Replacement);
+        QFile::remove(aside);
+    }
+}
+
+// A Create that a kill stopped left its temporary file; the next Create of
+// the same file removes it, and only names of its own pattern.
+TEST_F(DatSaveTest, CreateRemovesTemporaryFilesAStoppedCreateLeft)
+{
+    MakeBefore();
+    const struct {
+        const char* Name;
+        bool Removed;
+    } cases[] = {
+        {"TBLMAN.DAT.tmp1x9z", true},  {"TBLMAN.DAT.tmp0", true},       {"TBLMAN.DAT.tmp", false},
+        {"TBLMAN.DAT.tmpABC", false},  {"TBLMAN.DAT.tmp12345678", false}, {"OTHER.DAT.tmp1x9z", false},
+        {"TBLMAN.DAT.tmp1.bak", false},
+    };
+    for (const auto& c : cases)
+        WriteAll(Path(QString::fromLatin1(c.Name)), "left");
+    CreateOver();
+    for (const auto& c : cases)
+        EXPECT_EQ(QFileInfo::exists(Path(QString::fromLatin1(c.Name))), !c.Removed) << c.Name;
+    EXPECT_TRUE(Contents().count(QStringLiteral("/NEW/PROPERTY")));
+}
+
+// A header whose last block lies past the end of the file (a save would
+// make blocks nothing holds) fails the whole check and is never written.
+TEST_F(DatSaveTest, HeaderPastTheEndIsRefusedBeforeTheFirstWrite)
+{
+    MakeBefore();
+    QByteArray bytes = ReadAll(path);
+    SetU16(bytes, 6, uint16_t(bytes.size() / 128 + 7));
+    WriteAll(path, bytes);
+    TConfigBaseFile base;
+    ASSERT_TRUE(base.Open(path, false, QString(), 0));
+    const QString damaged = QStringLiteral("Файл разрушен или имеет старую версию.");
+    EXPECT_EQ(base.CheckStructure(), damaged);
+    EXPECT_THROW(WriteTable(base, "T8", 2, 10), EAbort);
+    EXPECT_EQ(messages, QStringList{FileErrorText(path, damaged)});
+    base.Close();
+    EXPECT_EQ(ReadAll(path), bytes);
+}
+
+// One process saves in a loop while another loads in a loop: a load never
+// sees a save half-done, and a load never keeps a save out.
+struct TSideBySide {
+    int Saves = 0, RefusedSaves = 0, Loads = 0, RefusedLoads = 0;
+};
+
+// The child saves (tables deleted and written again, larger or smaller, so
+// that blocks move) for the given rounds or until the time is up; this
+// process loads every table whole, as a catalogue load reads it, meanwhile,
+// pausing after each table as a catalogue does to build its item.
+TSideBySide LoadBesideSaves(const QString& path, const QStringList& tables, int rounds, int seconds,
+                            std::chrono::microseconds perTable)
+{
+    TSideBySide r;
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {0, 1, 0, 0};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        for (; r.Saves < rounds && std::chrono::steady_clock::now() < end; ++r.Saves) {
+            try {
+                TConfigBaseFile base;
+                if (!base.Open(path, false, QString(), 0)) {
+                    ++r.RefusedSaves;
+                    continue;
+                }
+                for (const QString& table : tables) {
+                    base.DeletePart(-1, table);
+                    DatSaveTest::WriteTable(base, table, 3 + r.Saves % 5, 20 + (r.Saves * 37) % 200);
+                }
+                base.Close();
+            } catch (...) {
+                ++r.RefusedSaves;
+            }
+        }
+        const int counts[2] = {r.Saves, r.RefusedSaves};
+        const bool sent = ::write(channel[1], counts, sizeof counts) == ssize_t(sizeof counts);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    int status = 0;
+    pid_t done = 0;
+    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 || r.Loads < 50) {
+        ++r.Loads;
+        try {
+            TConfigBaseFile base;
+            if (!base.OpenReadOnly(true, path, false, QString(), 0)) {
+                ++r.RefusedLoads;
+                continue;
+            }
+            QString name, text;
+            TCfgSearchRec rec;
+            for (bool f = base.FindFirst(-1, name, rec); f; f = base.FindNext(-1, name, rec)) {
+                const int fields = base.OpenPath(-1, name + QStringLiteral("\\FIELDS"), false, false);
+                if (fields < 0) {
+                    ++r.RefusedLoads;
+                    continue;
+                }
+                QString field;
+                TCfgSearchRec fieldRec;
+                for (bool g = base.FindFirst(fields, field, fieldRec); g; g = base.FindNext(fields, field, fieldRec)) {
+                    const int c = base.OpenCollection(fields, field, false);
+                    if (c < 0 || !base.ReadString(c, 1, text))
+                        ++r.RefusedLoads;
+                    if (c >= 0)
+                        base.CloseCollection(c);
+                }
+                base.ClosePart(fields);
+                // What a catalogue does with each table before the next.
+                std::this_thread::sleep_for(perTable);
+            }
+            base.Close();
+        } catch (...) {
+            ++r.RefusedLoads;
+        }
+        if (done == child)
+            break;
+    }
+    if (done == 0)
+        ::waitpid(child, &status, 0);
+    int counts[2] = {0, 1};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || ::read(channel[0], counts, sizeof counts) != ssize_t(sizeof counts))
+        counts[1] = 1;
+    ::close(channel[0]);
+    r.Saves = counts[0];
+    r.RefusedSaves = counts[1];
+    return r;
+}
+
+TEST_F(DatSaveTest, LoadsAndSavesOfTwoProcessesNeverRefuseEachOther)
+{
+    // A small catalogue, read in one piece, and one large enough that a
+    // load reads it in many pieces, between which a save could fall.
+    const struct {
+        const char* Name;
+        int Tables;
+        QStringList Saved;  // the tables each save writes again
+        int Rounds;
+        int PerTableUs;
+    } cases[] = {{"small", 0, {"T2"}, 300, 0}, {"large", 80, {"T2", "T40", "T85"}, 150, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MakeBefore();
+        if (c.Tables > 0) {
+            TConfigBaseFile base;
+            ASSERT_TRUE(base.Open(path, false, QString(), 0));
+            for (int i = 10; i < 10 + c.Tables; ++i)
+                WriteTable(base, QStringLiteral("T%1").arg(i), 12, 150);
+            base.Close();
+            ASSERT_GT(QFileInfo(path).size(), 4 * DatReadAhead);
+        }
+        messages.clear();
+        const TSideBySide r = LoadBesideSaves(path, c.Saved, c.Rounds, 20, std::chrono::microseconds(c.PerTableUs));
+        std::printf("[ figures  ] %s: %d saves, %d loads side by side\n", c.Name, r.Saves, r.Loads);
+        EXPECT_GT(r.Saves, 0);
+        EXPECT_EQ(r.RefusedSaves, 0);
+        EXPECT_EQ(r.RefusedLoads, 0);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    }
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "PrintFormsTestUtil.h"
 #include "printforms/FQPrmHist.h"
 #include "printforms/ParamHistory.h"
+#include "common/MessageBox.h"
 #include "common/SysUtils.h"
+#include "configbase/ConfigBaseFile.h"
+#include "dataset/Orders.h"
 
 #include <gtest/gtest.h>
 
@@ -117,4 +120,62 @@ TEST(ParamHistory, OnlyKnownKindsOpenAPart)
     TParamHistory h;
     EXPECT_EQ(h.OpenParamPart(3, QStringLiteral("F")), -1);
     EXPECT_GE(h.OpenParamPart(phReport, QStringLiteral("F")), 0);
+}
+
+// Stores of one process that have CONFIG.DAT open at once share it: two
+// histories kept open (as the dialogs keep theirs) and the user sorts of a
+// form read and write in turn, each seeing what the others wrote, and
+// nobody is told the file is in use.
+TEST(ParamHistory, StoresOfOneProcessTakeTurnsAtConfigDat)
+{
+    THistoryStore store;
+    QStringList messages;
+    TMessageBoxPresenterScope boxes([&](const TMessageBoxRequest& r) {
+        messages << r.text;
+        return 0;
+    });
+    const QString param = QStringLiteral("Дата");
+    auto sorts = [](const QString& caption) {
+        TOrders orders;
+        TOrder* o = orders.Add();
+        o->Name = OrderUserSort;
+        o->Caption = caption;
+        o->SetOrderText("A;B DESC");
+        orders.SaveUserSorts("ZAKAZ");
+    };
+    auto sortCaption = [] {
+        TOrders back;
+        back.LoadUserSorts("ZAKAZ");
+        return back.Count() == 1 ? back.GetItem(0)->Caption : QString();
+    };
+    {
+        TParamHistory first;
+        TParamHistory second;
+        ASSERT_TRUE(first.IsOpen() && second.IsOpen());
+        ASSERT_TRUE(first.AddValue(phQuery, QStringLiteral("Q"), param, QStringLiteral("a")));
+        ASSERT_TRUE(second.LoadHistory(phQuery, QStringLiteral("Q"), param));
+        EXPECT_EQ(Values(second), QStringList{"a"});
+        ASSERT_TRUE(second.AddValue(phQuery, QStringLiteral("Q"), param, QStringLiteral("b")));
+        ASSERT_TRUE(second.AddValue(phReport, QStringLiteral("R"), param, QStringLiteral("r")));
+        sorts(QStringLiteral("Первая"));
+        EXPECT_EQ(sortCaption(), QStringLiteral("Первая"));
+        ASSERT_TRUE(first.AddValue(phQuery, QStringLiteral("Q"), param, QStringLiteral("c")));
+        EXPECT_EQ(Values(first), (QStringList{"c", "b", "a"}));
+        sorts(QStringLiteral("Вторая"));
+        ASSERT_TRUE(second.LoadHistory(phReport, QStringLiteral("R"), param));
+        EXPECT_EQ(Values(second), QStringList{"r"});
+        ASSERT_TRUE(second.LoadHistory(phQuery, QStringLiteral("Q"), param));
+        EXPECT_EQ(Values(second), (QStringList{"c", "b", "a"}));
+        ASSERT_TRUE(first.AddValue(phPrintForm, QStringLiteral("P"), param, QStringLiteral("p")));
+    }
+    // All of it on disk, in a sound file.
+    EXPECT_EQ(Stored(QStringLiteral("Q"), param, phQuery), (QStringList{"c", "b", "a"}));
+    EXPECT_EQ(Stored(QStringLiteral("R"), param, phReport), QStringList{"r"});
+    EXPECT_EQ(Stored(QStringLiteral("P"), param, phPrintForm), QStringList{"p"});
+    EXPECT_EQ(sortCaption(), QStringLiteral("Вторая"));
+    TConfigBaseFile file;
+    ASSERT_TRUE(file.Open(QStringLiteral("CONFIG.DAT"), false, QString(), 0));
+    EXPECT_EQ(file.CheckStructure(), QString());
+    file.Close();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }

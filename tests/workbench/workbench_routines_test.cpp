@@ -306,6 +306,26 @@ TEST_F(ExternalComparerTest, AliasesCannotLeaveTheTemporaryFolder)
     EXPECT_TRUE(TempFiles().isEmpty());
 }
 
+// A path that holds "%1" or "%2" itself goes in whole: the pattern is filled
+// in one pass, never again over what was put in.
+TEST_F(ExternalComparerTest, PathsHoldingAPlaceholderStayWhole)
+{
+    UpgradeSettings->ExternalComparerPath = "/bin/cp";
+    UpgradeSettings->ExternalComparerParams = "%1 %2";
+    const struct {
+        const char* Source;
+        const char* Target;
+    } cases[] = {{"100%2_src.txt", "a_dst.txt"}, {"a_src.txt", "50%1_dst.txt"}, {"%2%1_src.txt", "%1%2_dst.txt"}};
+    for (const auto& c : cases) {
+        QString edited;
+        EXPECT_TRUE(RunExternalComparer(QString::fromUtf8(c.Source), QString::fromUtf8(c.Target), "A", "B", nullptr, edited))
+            << c.Source;
+        EXPECT_EQ(edited, "A") << c.Source;
+        EXPECT_TRUE(TempFiles().isEmpty());
+        boxes.clear();
+    }
+}
+
 TEST_F(ExternalComparerTest, TemporaryFilesAreNewPrivateFilesNeverFollowingALink)
 {
     // A link planted at the name the files are called after leads nowhere.

@@ -1,0 +1,247 @@
+// One open file per DAT file per process, shared by the stores that open it,
+// and the turns those stores take at writing it.
+#include "configbase/ConfigBaseFile.h"
+#include "configbase/DatBlockFormat.h"
+#include "configbase/DatLock.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Dat;
+
+namespace {
+
+std::vector<std::unique_ptr<TDatOpenFile>>& Registry()
+{
+    thread_local std::vector<std::unique_ptr<TDatOpenFile>> files;
+    return files;
+}
+
+// A forked child shares the parent's descriptions, and with them their
+// locks: its own stores open the file anew, as another process.
+void ForgetInChild()
+{
+    for (auto& f : Registry())
+        (void)f.release();  // still named by the parent's stores copied here
+    Registry().clear();
+}
+
+// Stores live on one thread; a file open on two threads is two files.
+std::vector<std::unique_ptr<TDatOpenFile>>& OpenFiles()
+{
+    static const bool registered = [] { return ::pthread_atfork(nullptr, nullptr, ForgetInChild) == 0; }();
+    (void)registered;
+    return Registry();
+}
+
+} // namespace
+
+bool TConfigBaseFile::IsOpenInProcess(const QByteArray& path)
+{
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return false;
+    return std::any_of(OpenFiles().begin(), OpenFiles().end(),
+                       [&](const auto& f) { return f->Device == st.st_dev && f->Inode == st.st_ino; });
+}
+
+bool TConfigBaseFile::JoinFile(bool write, bool& fresh)
+{
+    auto& files = OpenFiles();
+    TDatOpenFile* file = nullptr;
+    struct stat st;
+    if (::stat(m_path.constData(), &st) == 0)
+        for (const auto& f : files)
+            if (f->Device == st.st_dev && f->Inode == st.st_ino)
+                file = f.get();
+    fresh = file == nullptr;
+    if (!file) {
+        int fd = write ? ::open(m_path.constData(), O_RDWR | O_CLOEXEC) : -1;
+        const bool writable = fd != -1;
+        if (fd == -1)
+            fd = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd == -1)
+            return false;
+        auto f = std::make_unique<TDatOpenFile>();
+        if (::fstat(fd, &st) == 0) {
+            f->Device = st.st_dev;
+            f->Inode = st.st_ino;
+        }
+        f->Fd = fd;
+        f->Writable = writable;
+        file = f.get();
+        files.push_back(std::move(f));
+    } else if (write && !file->Writable) {
+        // Opened for reading first: a writer needs a description that
+        // writes. Ours keeps its readers' lock, so no save of another
+        // process is under way and the new one's lock comes at once.
+        const int fd = ::open(m_path.constData(), O_RDWR | O_CLOEXEC);
+        if (fd != -1) {
+            LockContents(fd, TLockKind::Shared, ContentsWaitMs);
+            ::close(file->Fd);
+            file->Fd = fd;
+            file->Writable = true;
+            for (TConfigBaseFile* store : file->Stores)
+                if (!store->m_creating)
+                    store->FileHandle = fd;
+        }
+    }
+    // A save another store has begun reaches the file before this one reads it.
+    if (file->Holder)
+        file->Holder->EndTurn();
+    ++file->Users;
+    file->Stores.push_back(this);
+    m_share = file;
+    m_stamp = file->Stamp;
+    m_saves = file->Saves;
+    return true;
+}
+
+void TConfigBaseFile::BecomeWriter()
+{
+    if (!m_share->Writable) {
+        ReadOnly = true;
+        return;
+    }
+    if (!m_writer) {
+        m_writer = true;
+        ++m_share->Writers;
+    }
+    // One writing process at a time.
+    if (!m_share->WriterLocked)
+        m_share->WriterLocked = Lock(m_share->Fd);
+    m_busy = !m_share->WriterLocked;
+}
+
+void TConfigBaseFile::LeaveFile()
+{
+    TDatOpenFile* file = m_share;
+    if (!file)
+        return;
+    m_share = nullptr;
+    if (file->Holder == this) {
+        file->Holder = nullptr;
+        ++file->Stamp;
+    }
+    std::erase(file->Stores, this);
+    --file->Users;
+    if (m_writer)
+        --file->Writers;
+    m_writer = false;
+    if (file->Users == 0) {
+        ::close(file->Fd);  // its locks go with it
+        std::erase_if(OpenFiles(), [file](const auto& f) { return f.get() == file; });
+    } else if (file->Writers == 0 && file->WriterLocked) {
+        Unlock(file->Fd);
+        file->WriterLocked = false;
+    }
+}
+
+void TConfigBaseFile::SyncShared()
+{
+    TDatOpenFile* file = m_share;
+    if (file->Holder && file->Holder != this)
+        file->Holder->EndTurn();
+    if (m_saves != file->Saves)
+        Resync();
+    m_stamp = file->Stamp;
+}
+
+void TConfigBaseFile::EndTurn()
+{
+    // Another store of the process is about to touch the file: this store's
+    // save goes to disk now, with the objects it holds changed, so that the
+    // file holds a whole base.
+    try {
+        if (!Failed) {
+            for (TCfgDescriptor& d : Descriptors)
+                if (d.InUse() && (d.Flags & cdfChanged))
+                    WriteObject(d);
+            Commit();
+        }
+    } catch (...) {
+        // Reported already; the save is discarded below.
+        Failed = true;
+    }
+    if (Failed)
+        Discard();
+    EndOwnTurn();
+}
+
+void TConfigBaseFile::PublishSave()
+{
+    if (m_share) {
+        TDatOpenFile& file = *m_share;
+        ++file.Saves;
+        for (uint16_t block : m_deleted)
+            file.Deleted.emplace_back(file.Saves, block);
+        m_saves = file.Saves;
+        // What every store has taken up is no longer needed.
+        uint64_t oldest = file.Saves;
+        for (const TConfigBaseFile* store : file.Stores)
+            oldest = std::min(oldest, store->m_saves);
+        std::erase_if(file.Deleted, [oldest](const auto& e) { return e.first <= oldest; });
+    }
+    EndOwnTurn();
+}
+
+void TConfigBaseFile::EndOwnTurn()
+{
+    m_writing = false;
+    m_deleted.clear();
+    if (m_share && m_share->Holder == this) {
+        m_share->Holder = nullptr;
+        ++m_share->Stamp;
+        m_stamp = m_share->Stamp;
+    }
+}
+
+void TConfigBaseFile::Resync()
+{
+    // Another store of the process saved the file: the header, the blocks
+    // read ahead and what this store holds are taken from the file again.
+    const uint64_t since = m_saves;
+    m_saves = m_share->Saves;
+    if (m_creating)
+        return;
+    m_cacheStart = m_cacheSize = 0;
+    m_windowReads = 0;
+    struct stat st;
+    m_fileSize = ::fstat(FileHandle, &st) == 0 ? st.st_size : 0;
+    uint8_t h[10];
+    if (::pread(FileHandle, h, 10, 0) != 10)
+        IoError(errno ? errno : EIO);
+    Header.LastBlock = GetU16(h + 6);
+    Header.FirstFreeBlock = GetU16(h + 8);
+    m_owner.clear();
+    for (int i = 0; i < DatHandleCount; ++i) {
+        TCfgDescriptor& d = Descriptors[size_t(i)];
+        if (!d.InUse() || d.Blocks.empty())
+            continue;
+        const uint16_t first = d.Blocks.front();
+        // A deleted object's handle goes, as when this store deletes it.
+        const bool deleted = std::any_of(m_share->Deleted.begin(), m_share->Deleted.end(),
+                                         [&](const auto& e) { return e.first > since && e.second == first; });
+        if (deleted) {
+            ReleaseDescriptor(i);
+        } else if (d.Flags & cdfChanged) {
+            // Changed here: written over the chain as it is now.
+            TCfgDescriptor now;
+            ReadChain(first, now);
+            d.Blocks = now.Blocks;
+            d.BlockCount = now.BlockCount;
+        } else {
+            ReadChain(first, d);
+            if (d.Kind == cdkPart)
+                CheckDirectory(d);
+            else
+                CheckCollection(d);
+        }
+    }
+}
