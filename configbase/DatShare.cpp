@@ -188,6 +188,11 @@ void TConfigBaseFile::PublishSave()
             oldest = std::min(oldest, store->m_saves);
         std::erase_if(file.Deleted, [oldest](const auto& e) { return e.first <= oldest; });
     }
+    // What this store wrote is the version it reads from now on.
+    if (!m_creating) {
+        m_image.reset();
+        NoteVersion();
+    }
     EndOwnTurn();
 }
 
@@ -214,6 +219,9 @@ void TConfigBaseFile::Resync()
     m_windowReads = 0;
     struct stat st;
     m_fileSize = ::fstat(FileHandle, &st) == 0 ? st.st_size : 0;
+    // The file as the other store left it is the version read from now on.
+    m_image.reset();
+    NoteVersion();
     uint8_t h[10];
     if (::pread(FileHandle, h, 10, 0) != 10)
         IoError(errno ? errno : EIO);
