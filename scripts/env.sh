@@ -11,3 +11,14 @@ configure_and_build() {
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$BUILD" ${TALVEK_BUILD_JOBS:+-j "$TALVEK_BUILD_JOBS"} "$@"
 }
+
+# The fuzzers run with a fixed seed: binaries and bounds that passed once pass
+# again, so a build folder does not run an unchanged fuzzer twice.
+fuzz_fingerprint() {
+  { sha256sum "$@" | cut -d' ' -f1; echo "${FUZZ_BOUNDS:-}"; } | sha256sum | cut -d' ' -f1
+}
+fuzz_already_passed() {
+  local stamp="$1"
+  shift
+  [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$(fuzz_fingerprint "$@")" ]
+}
