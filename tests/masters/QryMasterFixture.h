@@ -3,6 +3,7 @@
 // written in code into a scratch folder, the workbench prepared over them as
 // the master's run does it (without the version dialog), message boxes seen
 // and answered by the test, and the installed file read back afresh.
+#include "FileBytes.h"
 #include "TreePaths.h"
 #include "workbench/CfgUpgrade.h"
 #include "workbench/MasterKinds.h"

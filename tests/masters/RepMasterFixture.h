@@ -3,6 +3,7 @@
 // into a scratch folder, the workbench prepared over them as the master's
 // run does it (without the version dialog), message boxes seen and
 // answered by the test, and the installed file read back afresh.
+#include "FileBytes.h"
 #include "workbench/CfgUpgrade.h"
 #include "workbench/MasterKinds.h"
 #include "workbench/ObjectList.h"
@@ -105,12 +106,6 @@ inline void WriteReports(const QString& path, const std::vector<TReportPtr>& rep
     for (const TReportPtr& r : reports)
         r->SaveToBase(base, -1);
     base.Close();
-}
-
-inline QByteArray FileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 class RepMasterTest : public ::testing::Test {

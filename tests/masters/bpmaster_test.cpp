@@ -12,12 +12,6 @@ using BPMasterTest = MasterTest;
 
 namespace {
 
-QByteArray BpFileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The part names at the root of a DAT file, or below a root part; the
 // part's collections in brackets.
 QStringList PartNames(const QString& path, const QString& under = QString())
@@ -233,7 +227,7 @@ TEST_F(BPMasterTest, FailuresChangeNothing)
     OpenProcedures({MakeProcedure(QStringLiteral("G"), QStringLiteral("P1"), QStringLiteral("X = 2")),
                     MakeProcedure(QStringLiteral("G"), QStringLiteral("P2"))},
                    {MakeProcedure(QStringLiteral("G"), QStringLiteral("P1"))});
-    const QByteArray before = BpFileBytes(curPath);
+    const QByteArray before = FileBytes(curPath);
     TUpgradeNode* n = NewNode(QStringLiteral("G.P1"));
     TUpgradeNode* c = CurNode(QStringLiteral("G.P1"));
     TUpgradeNode* x = wb->NewTree().AddChild(n, QStringLiteral("Лишнее"));
@@ -257,5 +251,5 @@ TEST_F(BPMasterTest, FailuresChangeNothing)
     EXPECT_EQ(NewNode(QStringLiteral("G.P1/Текст процедуры"))->State(), nsDiff);
     ASSERT_TRUE(QDir(curPath).removeRecursively());
     ASSERT_TRUE(QFile::rename(aside, curPath));
-    EXPECT_EQ(BpFileBytes(curPath), before);
+    EXPECT_EQ(FileBytes(curPath), before);
 }

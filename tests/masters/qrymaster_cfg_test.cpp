@@ -17,12 +17,6 @@
 
 namespace {
 
-QByteArray QryCfgFileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 class MasterCfgTest : public MasterTest {
@@ -112,7 +106,7 @@ TEST_F(MasterCfgTest, QueriesAreReadByPriorityAndChangedInTheWorkingFile)
     newA->Caption = QStringLiteral("A новое");
     newPath = dir.filePath(QStringLiteral("new/queries.dat"));
     WriteQueries(newPath, {newA, MakeQuery(QStringLiteral("G"), QStringLiteral("D"))});
-    const QByteArray systemBefore = QryCfgFileBytes(systemPath);
+    const QByteArray systemBefore = FileBytes(systemPath);
 
     ASSERT_TRUE(Run(Qry, QStringLiteral("QUERIES.DAT"))) << (boxes.empty() ? std::string() : boxes.front().toStdString());
     EXPECT_EQ(RootTexts(wb->CurTree()), (QStringList{"G.A", "G.B", "G.C"}));
@@ -122,7 +116,7 @@ TEST_F(MasterCfgTest, QueriesAreReadByPriorityAndChangedInTheWorkingFile)
     ASSERT_TRUE(wb->AddNode(NewNode(QStringLiteral("G.D")), true, true));
     Close();
 
-    EXPECT_EQ(QryCfgFileBytes(systemPath), systemBefore);
+    EXPECT_EQ(FileBytes(systemPath), systemBefore);
     auto user = ReadQueries(userPath);
     ASSERT_TRUE(user->FindItem(QStringLiteral("G.A")));
     EXPECT_EQ(user->FindItem(QStringLiteral("G.A"))->Info->Caption, QStringLiteral("A новое"));
@@ -142,7 +136,7 @@ TEST_F(MasterCfgTest, ProceduresAreReadByPriorityAndChangedInTheWorkingFile)
     newPath = dir.filePath(QStringLiteral("new/bp.dat"));
     WriteProcedures(newPath, {MakeProcedure(QStringLiteral("G"), QStringLiteral("A"), QStringLiteral("X = 9")),
                               MakeProcedure(QStringLiteral("G"), QStringLiteral("D"))});
-    const QByteArray systemBefore = QryCfgFileBytes(systemPath);
+    const QByteArray systemBefore = FileBytes(systemPath);
 
     ASSERT_TRUE(Run(BP, QStringLiteral("BP.DAT"))) << (boxes.empty() ? std::string() : boxes.front().toStdString());
     EXPECT_EQ(RootTexts(wb->CurTree()), (QStringList{"G.A", "G.B", "G.C", "U.OLD"}));
@@ -152,7 +146,7 @@ TEST_F(MasterCfgTest, ProceduresAreReadByPriorityAndChangedInTheWorkingFile)
     ASSERT_TRUE(wb->DeleteNode(CurNode(QStringLiteral("U.OLD"))));
     Close();
 
-    EXPECT_EQ(QryCfgFileBytes(systemPath), systemBefore);
+    EXPECT_EQ(FileBytes(systemPath), systemBefore);
     auto user = ReadProcedures(userPath);
     ASSERT_TRUE(user->FindItem(QStringLiteral("G.A")));
     EXPECT_EQ(user->FindItem(QStringLiteral("G.A"))->Info->Text, QStringLiteral("X = 9"));

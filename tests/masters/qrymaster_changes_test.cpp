@@ -14,12 +14,6 @@ using QryChangesTest = MasterTest;
 
 namespace {
 
-QByteArray QryFileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 const QString kQ = QStringLiteral("G.Q1");
 
 QString Refusal(const char* head)
@@ -77,7 +71,7 @@ TEST_F(QryChangesTest, SingleBoundElementsNeedAnAdministrator)
         Expand(kQ);
         for (const auto& k : cases) {
             SCOPED_TRACE(std::string(k.path) + (admin ? " admin" : ""));
-            const QByteArray before = QryFileBytes(curPath);
+            const QByteArray before = FileBytes(curPath);
             boxes.clear();
             const QString path = kQ + QLatin1Char('/') + QString::fromUtf8(k.path);
             bool done = false;
@@ -90,10 +84,10 @@ TEST_F(QryChangesTest, SingleBoundElementsNeedAnAdministrator)
             EXPECT_EQ(done, admin);
             if (admin) {
                 EXPECT_TRUE(boxes.empty());
-                EXPECT_NE(QryFileBytes(curPath), before);
+                EXPECT_NE(FileBytes(curPath), before);
             } else {
                 EXPECT_EQ(boxes, std::vector<QString>{Refusal(k.refusal)});
-                EXPECT_EQ(QryFileBytes(curPath), before);
+                EXPECT_EQ(FileBytes(curPath), before);
             }
         }
         const auto q = InstalledQuery(kQ);
@@ -135,7 +129,7 @@ TEST_F(QryChangesTest, TheTextTravelsWithItsGroups)
             SCOPED_TRACE(std::string(k.node) + (answer == IDYES ? " yes" : " no"));
             OpenQueries({n}, {MakeQuery(QStringLiteral("G"), QStringLiteral("Q1"), 2)});
             Expand(kQ);
-            const QByteArray before = QryFileBytes(curPath);
+            const QByteArray before = FileBytes(curPath);
             const QStringList paramNodes = {"P1", "P2"};
             boxes.clear();
             answers = {answer};
@@ -146,7 +140,7 @@ TEST_F(QryChangesTest, TheTextTravelsWithItsGroups)
             const auto q = InstalledQuery(kQ);
             if (answer == IDNO) {
                 // Refused: the installed tree and file as they were.
-                EXPECT_EQ(QryFileBytes(curPath), before);
+                EXPECT_EQ(FileBytes(curPath), before);
                 TUpgradeNode* params = CurNode(kQ + QStringLiteral("/Параметры"));
                 ASSERT_EQ(params->Count(), 2);
                 EXPECT_EQ(params->Child(0)->Text(), QStringLiteral("P1"));
@@ -403,7 +397,7 @@ TEST_F(QryChangesTest, AFailedSaveChangesNothing)
     n->Caption = QStringLiteral("Новое описание");
     OpenQueries({n, MakeQuery(QStringLiteral("G"), QStringLiteral("Q2"))}, {MakeQuery(QStringLiteral("G"), QStringLiteral("Q1"))});
     Expand(kQ);
-    const QByteArray before = QryFileBytes(curPath);
+    const QByteArray before = FileBytes(curPath);
     const QString aside = curPath + QStringLiteral(".aside");
     ASSERT_TRUE(QFile::rename(curPath, aside));
     ASSERT_TRUE(QDir().mkpath(curPath));  // a folder where the file was: it does not open
@@ -433,7 +427,7 @@ TEST_F(QryChangesTest, AFailedSaveChangesNothing)
     }
     ASSERT_TRUE(QDir(curPath).removeRecursively());
     ASSERT_TRUE(QFile::rename(aside, curPath));
-    EXPECT_EQ(QryFileBytes(curPath), before);
+    EXPECT_EQ(FileBytes(curPath), before);
 }
 
 // A position outside a property list is reported and saves nothing.
@@ -443,7 +437,7 @@ TEST_F(QryChangesTest, UnknownPositionsSaveNothing)
     auto n = MakeQuery(QStringLiteral("G"), QStringLiteral("Q1"));
     OpenQueries({n}, {MakeQuery(QStringLiteral("G"), QStringLiteral("Q1"))});
     Expand(kQ);
-    const QByteArray before = QryFileBytes(curPath);
+    const QByteArray before = FileBytes(curPath);
     const struct {
         const char* element;
         const char* text;
@@ -462,7 +456,7 @@ TEST_F(QryChangesTest, UnknownPositionsSaveNothing)
         EXPECT_EQ(QueryMaster().ReplaceNodeData(*wb, x, y, true, false), std::optional<bool>(false)) << k.text;
         EXPECT_EQ(boxes, std::vector<QString>{QString::fromUtf8(k.text)});
     }
-    EXPECT_EQ(QryFileBytes(curPath), before);
+    EXPECT_EQ(FileBytes(curPath), before);
 }
 
 // A column standing elsewhere in the new version moves there, by a whole
