@@ -15,10 +15,6 @@
 #include <QFile>
 #include <QPushButton>
 
-namespace {
-
-} // namespace
-
 class MasterCfgTest : public MasterTest {
 public:
     void SetUp() override
