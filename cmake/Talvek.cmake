@@ -67,11 +67,19 @@ function(talvek_library name)
   target_compile_options(${name} PRIVATE -Wall -Wextra)
 endfunction()
 
-# talvek_test(<name> [VIEW folder] SOURCES ... LIBS ...): a GoogleTest program
-# under CTest, run offscreen so that window tests need no display. It sees
-# the source folders up to VIEW (all of them without one) and the tests.
+# talvek_test(<name> [VIEW folder] [SHARDS n] SOURCES ... LIBS ...): a
+# GoogleTest program under CTest, run offscreen so that window tests need no
+# display. It sees the source folders up to VIEW (all of them without one) and
+# the tests.
+#
+# CTest runs the program in SHARDS parts (GoogleTest's own sharding), one
+# process each, by default one part for every four source files: a process
+# per test case cost twenty times the CPU of the tests themselves (the
+# database engine and Qt load anew each time). TALVEK_TEST_EACH gives one
+# CTest entry per test case instead, for picking cases with ctest -R.
+option(TALVEK_TEST_EACH "One CTest entry per test case" OFF)
 function(talvek_test name)
-  cmake_parse_arguments(T "" "VIEW" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "VIEW;SHARDS" "SOURCES;LIBS" ${ARGN})
   if(NOT T_VIEW)
     list(GET TALVEK_FOLDERS -1 T_VIEW)
   endif()
@@ -79,10 +87,25 @@ function(talvek_test name)
   talvek_view(${T_VIEW} view)
   target_include_directories(${name} PRIVATE ${view} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE talvek_test_main ${T_LIBS})
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALVEK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  set(env "QT_QPA_PLATFORM=offscreen;TALVEK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(TALVEK_TEST_EACH)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "${env}")
+    return()
+  endif()
+  if(NOT T_SHARDS)
+    list(LENGTH T_SOURCES count)
+    math(EXPR T_SHARDS "(${count} + 3) / 4")
+  endif()
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${name}/${i} COMMAND ${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name}/${i} PROPERTIES ENVIRONMENT
+      "${env};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}")
+  endforeach()
 endfunction()
 
 # talvek_test_folder(<folder> [libs...]): every .cpp of this test folder

@@ -3,7 +3,9 @@
 // client library and dropped again; registered under a logical alias.
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
+#include "platform/db/FbConnection.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,7 +18,7 @@ public:
         : Alias(alias)
     {
         Path = m_dir.path() + QStringLiteral("/test.fdb");
-        CreateFirebirdDatabase(Path);
+        CreateFromTemplate(Path);
         TSession::Default().AddAlias({alias, QStringLiteral("INTRBASE"),
                                       {QStringLiteral("SERVER NAME=") + Path, QStringLiteral("USER NAME=SYSDBA")}});
         Db = std::make_unique<TDatabase>();
@@ -28,10 +30,8 @@ public:
     {
         Db.reset();
         TSession::Default().DeleteAlias(Alias);
-        try {
-            DropFirebirdDatabase(Path);
-        } catch (...) {
-        }
+        // The file goes with its folder: the engine's drop costs a sync of
+        // every page for nothing here.
     }
     // A second, independent connection to the same file.
     std::unique_ptr<TDatabase> OpenSecond(const QString& name) const
@@ -57,5 +57,33 @@ public:
     std::unique_ptr<TDatabase> Db;
 
 private:
+    // Making a database writes its system tables page by page, and the
+    // engine syncs each commit to the disk; a copy of one database made once
+    // in this process, with forced writes off and a small page cache (the
+    // engine maps and clears its whole cache at each first attachment), is
+    // the same file at a fraction of the cost. Nothing of a test outlives its
+    // process.
+    static void CreateFromTemplate(const QString& path)
+    {
+        static QTemporaryDir dir;
+        static const QString tmpl = [] {
+            const QString p = dir.path() + QStringLiteral("/empty.fdb");
+            CreateFirebirdDatabase(p);
+            TFbStatus status;
+            auto* util = FbMaster()->getUtilInterface();
+            auto* dpb = util->getXpbBuilder(status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0);
+            dpb->insertString(status.get(), isc_dpb_user_name, "SYSDBA");
+            dpb->insertInt(status.get(), isc_dpb_force_write, 0);
+            dpb->insertInt(status.get(), isc_dpb_set_page_buffers, 64);
+            auto* att = FbMaster()->getDispatcher()->attachDatabase(
+                status.get(), p.toUtf8().constData(), dpb->getBufferLength(status.get()), dpb->getBuffer(status.get()));
+            dpb->dispose();
+            att->detach(status.get());
+            return p;
+        }();
+        if (!QFile::copy(tmpl, path))
+            CreateFirebirdDatabase(path);
+    }
+
     QTemporaryDir m_dir;
 };
