@@ -101,7 +101,7 @@ struct TGround {
         curMenu = dir.filePath(QStringLiteral("cur/ADMIN.DAT"));
         newTypes = dir.filePath(QStringLiteral("new/TBLTYPES.DAT"));
         curTypes = dir.filePath(QStringLiteral("cur/TBLTYPES.DAT"));
-        SetMessageBoxPresenter([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
+        static TMessageBoxPresenterScope answerYes([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
         SettingsFilePath = dir.filePath(QStringLiteral("upgr_cfg.ini"));
         delete UpgradeSettings;
         UpgradeSettings = new TCfgUpgrade();

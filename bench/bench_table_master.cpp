@@ -218,7 +218,7 @@ int main(int argc, char** argv)
     InitializeProgram(StartupSteps());
     // Questions are answered Yes, messages OK, without a display; after the
     // start-up, whose common windows bring a presenter of their own.
-    SetMessageBoxPresenter([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
+    static TMessageBoxPresenterScope answerYes([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -110,7 +110,7 @@ int RunChild(int argc, char** argv)
     InitializeProgram(StartupSteps(InstallMemoryFillHook));
     ProgramVersionText = ProgramVersionOfBuild();
     // Questions are answered Yes, messages OK, without a display.
-    SetMessageBoxPresenter([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
+    static TMessageBoxPresenterScope answerYes([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
     // The switches live beside the catalogues, not beside the program.
     SettingsFilePath = QFileInfo(newPath).dir().filePath(QStringLiteral("upgr_cfg.ini"));
     delete UpgradeSettings;

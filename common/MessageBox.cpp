@@ -11,12 +11,6 @@
 
 namespace {
 
-TMessageBoxPresenter& MessageBoxPresenter()
-{
-    static TMessageBoxPresenter presenter;
-    return presenter;
-}
-
 QString ResolveCaption(const QString& caption)
 {
     if (!IsEmptyValue(caption))
@@ -42,8 +36,8 @@ int PresentMessageBox(const TMessageBoxRequest& request)
 {
     if (HoldParallelBox(request))
         return UnattendedAnswer(request.flags);
-    const auto& presenter = MessageBoxPresenter();
-    return presenter ? presenter(request) : ShowMessageOnErrorStream(request);
+    IMessageBoxPresenter* presenter = TService<IMessageBoxPresenter>::Find();
+    return presenter ? presenter->Call(request) : ShowMessageOnErrorStream(request);
 }
 
 QString ExceptionText(const std::exception& e)
@@ -65,13 +59,6 @@ int ShowMessageOnErrorStream(const TMessageBoxRequest& request)
     std::fprintf(stderr, "%s\n%s\n", request.caption.toLocal8Bit().constData(),
                  request.text.toLocal8Bit().constData());
     return UnattendedAnswer(request.flags);
-}
-
-TMessageBoxPresenter SetMessageBoxPresenter(TMessageBoxPresenter presenter)
-{
-    TMessageBoxPresenter previous = std::move(MessageBoxPresenter());
-    MessageBoxPresenter() = std::move(presenter);
-    return previous;
 }
 
 int ShowMessageBox(const QString& text, const QString& caption, quint16 flags)

@@ -3,6 +3,8 @@
 // ShowMessageBox. The window library puts the boxes on screen (in front of
 // the window the user works in, every other window disabled meanwhile); a
 // program without it writes them to the error stream.
+#include "common/Service.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -67,13 +69,14 @@ struct TMessageBoxRequest {
 };
 
 // The presenter puts the box on screen and returns the button identifier.
-// The window library installs its own at start-up; tests put theirs to see
+// The window library lends its own at start-up; tests lend theirs to see
 // and answer boxes without a display. Without one the box goes to the error
 // stream and answers as Escape would.
-using TMessageBoxPresenter = std::function<int(const TMessageBoxRequest&)>;
-
-// Installs a presenter (an empty one restores the error stream); returns the previous.
-TMessageBoxPresenter SetMessageBoxPresenter(TMessageBoxPresenter presenter);
+class IMessageBoxPresenter : public IHook<int, const TMessageBoxRequest&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Окно сообщения"); }
+};
+using TMessageBoxPresenter = IMessageBoxPresenter::Function;
 
 // Without windows the text must not be lost: it goes to the error stream,
 // and the box answers as Escape would.
@@ -83,15 +86,5 @@ int ShowMessageOnErrorStream(const TMessageBoxRequest& request);
 // and beep); a blank caption means the application title.
 int ShowMessageBoxRequest(TMessageBoxRequest request);
 
-// Installs a presenter for the lifetime of the object.
-class TMessageBoxPresenterScope {
-public:
-    explicit TMessageBoxPresenterScope(TMessageBoxPresenter presenter)
-        : m_previous(SetMessageBoxPresenter(std::move(presenter))) {}
-    ~TMessageBoxPresenterScope() { SetMessageBoxPresenter(std::move(m_previous)); }
-    TMessageBoxPresenterScope(const TMessageBoxPresenterScope&) = delete;
-    TMessageBoxPresenterScope& operator=(const TMessageBoxPresenterScope&) = delete;
-
-private:
-    TMessageBoxPresenter m_previous;
-};
+// Answers message boxes with a function for the lifetime of the object.
+using TMessageBoxPresenterScope = THookScope<IMessageBoxPresenter>;

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 class EServiceMissing : public Exception {
@@ -81,4 +83,43 @@ public:
 
 private:
     I* m_saved;
+};
+
+// A service of one call: a hook through which an earlier folder asks a later
+// one (a window, a test) for one answer. Its interface derives from
+// IHook<R, A...> and adds ServiceName(); callers ask Find() and take their
+// own default when nobody answers.
+template <class R, class... A>
+class IHook {
+public:
+    using Hook = IHook;
+    using Function = std::function<R(A...)>;
+    virtual ~IHook() = default;
+    virtual R Call(A... args) = 0;
+};
+
+// A hook answered by a function, for lenders that need no class of their own.
+template <class I, class H = typename I::Hook>
+class TFunctionHook;
+
+template <class I, class R, class... A>
+class TFunctionHook<I, IHook<R, A...>> : public I {
+public:
+    explicit TFunctionHook(std::function<R(A...)> function) : m_function(std::move(function)) {}
+    R Call(A... args) override { return m_function(std::forward<A>(args)...); }
+
+private:
+    std::function<R(A...)> m_function;
+};
+
+// Answers a hook with a function for the length of a scope, putting back the
+// lender that was there before.
+template <class I>
+class THookScope {
+public:
+    explicit THookScope(typename I::Function function) : m_hook(std::move(function)), m_scope(&m_hook) {}
+
+private:
+    TFunctionHook<I> m_hook;
+    TServiceScope<I> m_scope;
 };

@@ -44,13 +44,16 @@ void UnloadQtTranslations()
     QtTranslator().reset();
 }
 
+TFunctionHook<IMessageBoxPresenter> WindowMessageBox(ShowWindowMessageBox);
+
 }  // namespace
 
 void RegisterCommonWindows()
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    SetMessageBoxPresenter(ShowWindowMessageBox);
+    TService<IMessageBoxPresenter>::Register(&WindowMessageBox);
+    TService<IMessageBoxWindow>::Register(&QMessageBoxWindow());
     SetFileDialogPresenter(PresentFileDialog);
     SetProtocolPresenter(ShowProtocolWindow);
     SetValueInputPresenter(ExecuteInputValueDlg);
@@ -59,7 +62,8 @@ void RegisterCommonWindows()
 
 void ReleaseCommonWindows()
 {
-    SetMessageBoxPresenter({});
+    TService<IMessageBoxPresenter>::Unregister(&WindowMessageBox);
+    TService<IMessageBoxWindow>::Unregister(&QMessageBoxWindow());
     SetFileDialogPresenter({});
     SetProtocolPresenter({});
     SetValueInputPresenter({});

@@ -81,15 +81,10 @@ int PresentWithQMessageBox(const TMessageBoxRequest& request)
     return ButtonId(static_cast<QMessageBox::StandardButton>(result));
 }
 
-TMessageBoxPresenter& Box()
-{
-    static TMessageBoxPresenter b;
-    return b;
-}
-
 int PresentBox(const TMessageBoxRequest& request)
 {
-    return Box() ? Box()(request) : PresentWithQMessageBox(request);
+    IMessageBoxWindow* box = TService<IMessageBoxWindow>::Find();
+    return box ? box->Call(request) : PresentWithQMessageBox(request);
 }
 
 QWidget* MainForm()
@@ -161,7 +156,8 @@ int ShowWindowMessageBox(const TMessageBoxRequest& request)
     return PresentBox(owned);
 }
 
-TMessageBoxPresenter SetMessageBoxWindow(TMessageBoxPresenter box)
+IMessageBoxWindow& QMessageBoxWindow()
 {
-    return std::exchange(Box(), std::move(box));
+    static TFunctionHook<IMessageBoxWindow> box(PresentWithQMessageBox);
+    return box;
 }

@@ -7,6 +7,11 @@
 int ShowWindowMessageBox(const TMessageBoxRequest& request);
 
 // The box itself, once its owner is found and the other windows disabled;
-// window tests put a recorder here. Returns the previous one (empty: the
-// QMessageBox).
-TMessageBoxPresenter SetMessageBoxWindow(TMessageBoxPresenter box);
+// window tests lend a recorder here. Without one: the QMessageBox.
+class IMessageBoxWindow : public IHook<int, const TMessageBoxRequest&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Окно сообщения на экране"); }
+};
+
+// The QMessageBox, lent at start-up.
+IMessageBoxWindow& QMessageBoxWindow();

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -27,11 +28,12 @@ protected:
     std::vector<TMessageBoxRequest> shown;
     int answer = IDOK;
     std::function<void(const TMessageBoxRequest&)> whileShown;
+    std::optional<THookScope<IMessageBoxWindow>> recorder;
 
     void SetUp() override
     {
         RegisterCommonWindows();
-        SetMessageBoxWindow([this](const TMessageBoxRequest& r) {
+        recorder.emplace([this](const TMessageBoxRequest& r) {
             shown.push_back(r);
             if (whileShown)
                 whileShown(r);
@@ -40,7 +42,7 @@ protected:
     }
     void TearDown() override
     {
-        SetMessageBoxWindow({});
+        recorder.reset();
         ReleaseCommonWindows();
         // A dialog goes with its parent: delete only what is still alive.
         for (const auto& w : m_windows)
