@@ -445,23 +445,8 @@ bool EditOpenFromText(const QString& text, qint16& editOpen)
 
 // ---------------------------------------------------------------- input dialog
 
-namespace {
-TValueInputPresenter& ValueInputPresenter()
-{
-    static TValueInputPresenter presenter;
-    return presenter;
-}
-}  // namespace
-
 bool InputValue(const QString& prompt, TMValue& value, const QString& caption, bool multiLine)
 {
-    const TValueInputPresenter& presenter = ValueInputPresenter();
-    return presenter && presenter(prompt, value, caption, multiLine);
-}
-
-TValueInputPresenter SetValueInputPresenter(TValueInputPresenter presenter)
-{
-    TValueInputPresenter previous = std::move(ValueInputPresenter());
-    ValueInputPresenter() = std::move(presenter);
-    return previous;
+    IValueInputPresenter* presenter = TService<IValueInputPresenter>::Find();
+    return presenter && presenter->Call(prompt, value, caption, multiLine);
 }

@@ -173,6 +173,8 @@ public:
 // (commonwin/InputValueDlg.h); without it nothing is asked and the value
 // stays as it was.
 bool InputValue(const QString& prompt, TMValue& value, const QString& caption, bool multiLine = false);
-using TValueInputPresenter =
-    std::function<bool(const QString& prompt, TMValue& value, const QString& caption, bool multiLine)>;
-TValueInputPresenter SetValueInputPresenter(TValueInputPresenter presenter);
+class IValueInputPresenter
+    : public IHook<bool, const QString& /*prompt*/, TMValue& /*value*/, const QString& /*caption*/, bool /*multiLine*/> {
+public:
+    static QString ServiceName() { return QStringLiteral("Окно ввода значения"); }
+};

@@ -16,7 +16,6 @@
 
 namespace {
 
-TFileDialogPresenter& FileDialogPresenter();
 QString g_browseInitialFolder;
 
 int& LastFilterIndex()
@@ -28,10 +27,7 @@ int& LastFilterIndex()
 // The window library's dialogs, or a test's.
 bool PresentFileDialog(TFileDialogRequest& r)
 {
-    const TFileDialogPresenter& presenter = FileDialogPresenter();
-    if (!presenter)
-        throw EServiceMissing(QStringLiteral("Окна выбора файлов"));
-    return presenter(r);
+    return TService<IFileDialogPresenter>::Get().Call(r);
 }
 
 QString ToDialogPath(const QString& path)
@@ -42,12 +38,6 @@ QString ToDialogPath(const QString& path)
     return p;
 }
 
-
-TFileDialogPresenter& FileDialogPresenter()
-{
-    static TFileDialogPresenter p;
-    return p;
-}
 
 bool RunFileDialog(TFileDialogKind kind, QWidget* owner, bool disableTasks, QString& fileName,
                    const QString& title, unsigned flags, const QString& initialDir,
@@ -146,13 +136,6 @@ QStringList FileDialogFilters(const QString& filter)
 int ChosenFilterIndex()
 {
     return LastFilterIndex();
-}
-
-TFileDialogPresenter SetFileDialogPresenter(TFileDialogPresenter presenter)
-{
-    TFileDialogPresenter previous = std::move(FileDialogPresenter());
-    FileDialogPresenter() = std::move(presenter);
-    return previous;
 }
 
 QString BrowseForFolder(const QString& initialFolder, const QString& title)

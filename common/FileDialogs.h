@@ -1,6 +1,7 @@
 #pragma once
 // Folder, open and save dialogs, checks of typed folder and file names, and
 // small path helpers.
+#include "common/Service.h"
 #include "common/SysUtils.h"
 
 #include <QString>
@@ -45,10 +46,13 @@ struct TFileDialogRequest {
     // Every other window waits while the dialog is open.
     bool DisableTasks = false;
 };
-// The window library installs its dialogs at start-up; tests put their own.
-// Without one a dialog raises EServiceMissing. Returns the previous.
-using TFileDialogPresenter = std::function<bool(TFileDialogRequest&)>;
-TFileDialogPresenter SetFileDialogPresenter(TFileDialogPresenter presenter);
+// The window library lends its dialogs at start-up; tests lend their own.
+// Without one a dialog raises EServiceMissing.
+class IFileDialogPresenter : public IHook<bool, TFileDialogRequest&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Окна выбора файлов"); }
+};
+using TFileDialogPresenter = IFileDialogPresenter::Function;
 
 // The chosen folder with a trailing separator, empty when cancelled.
 QString BrowseForFolder(const QString& initialFolder, const QString& title = QString());

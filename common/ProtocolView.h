@@ -1,6 +1,7 @@
 #pragma once
 // The one way the framework shows a protocol: fill the lines, a caption, a
 // default file name and a date text, then Execute with option bits.
+#include "common/Service.h"
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -29,7 +30,9 @@ public:
 };
 
 // The window library puts protocols on screen (commonwin/ProtocolWindow.h)
-// and installs its presenter at start-up; without one a protocol goes to
-// the error stream and counts as not confirmed.
-using TProtocolPresenter = std::function<bool(const TProtocolView& view, quint16 options, int width)>;
-TProtocolPresenter SetProtocolPresenter(TProtocolPresenter presenter);
+// and lends its presenter at start-up; without one a protocol goes to the
+// error stream and counts as not confirmed.
+class IProtocolPresenter : public IHook<bool, const TProtocolView& /*view*/, quint16 /*options*/, int /*width*/> {
+public:
+    static QString ServiceName() { return QStringLiteral("Окно протокола"); }
+};

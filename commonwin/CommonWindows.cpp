@@ -45,6 +45,9 @@ void UnloadQtTranslations()
 }
 
 TFunctionHook<IMessageBoxPresenter> WindowMessageBox(ShowWindowMessageBox);
+TFunctionHook<IFileDialogPresenter> WindowFileDialog(PresentFileDialog);
+TFunctionHook<IProtocolPresenter> WindowProtocol(ShowProtocolWindow);
+TFunctionHook<IValueInputPresenter> WindowValueInput(ExecuteInputValueDlg);
 
 }  // namespace
 
@@ -54,9 +57,10 @@ void RegisterCommonWindows()
         return;
     TService<IMessageBoxPresenter>::Register(&WindowMessageBox);
     TService<IMessageBoxWindow>::Register(&QMessageBoxWindow());
-    SetFileDialogPresenter(PresentFileDialog);
-    SetProtocolPresenter(ShowProtocolWindow);
-    SetValueInputPresenter(ExecuteInputValueDlg);
+    TService<IFileDialogPresenter>::Register(&WindowFileDialog);
+    TService<IFileDialogWindow>::Register(&QFileDialogWindow());
+    TService<IProtocolPresenter>::Register(&WindowProtocol);
+    TService<IValueInputPresenter>::Register(&WindowValueInput);
     LoadQtTranslations();
 }
 
@@ -64,8 +68,9 @@ void ReleaseCommonWindows()
 {
     TService<IMessageBoxPresenter>::Unregister(&WindowMessageBox);
     TService<IMessageBoxWindow>::Unregister(&QMessageBoxWindow());
-    SetFileDialogPresenter({});
-    SetProtocolPresenter({});
-    SetValueInputPresenter({});
+    TService<IFileDialogPresenter>::Unregister(&WindowFileDialog);
+    TService<IFileDialogWindow>::Unregister(&QFileDialogWindow());
+    TService<IProtocolPresenter>::Unregister(&WindowProtocol);
+    TService<IValueInputPresenter>::Unregister(&WindowValueInput);
     UnloadQtTranslations();
 }

@@ -71,17 +71,12 @@ bool ShowFileDialogWindow(TFileDialogRequest& r)
     }
 }
 
-TFileDialogPresenter& Dialog()
-{
-    static TFileDialogPresenter d;
-    return d;
-}
-
 } // namespace
 
-TFileDialogPresenter SetFileDialogWindow(TFileDialogPresenter dialog)
+IFileDialogWindow& QFileDialogWindow()
 {
-    return std::exchange(Dialog(), std::move(dialog));
+    static TFunctionHook<IFileDialogWindow> dialog(ShowFileDialogWindow);
+    return dialog;
 }
 
 bool PresentFileDialog(TFileDialogRequest& r)
@@ -92,7 +87,8 @@ bool PresentFileDialog(TFileDialogRequest& r)
         disabled = DisableTaskWindows();
     bool ok = false;
     try {
-        ok = Dialog() ? Dialog()(r) : ShowFileDialogWindow(r);
+        IFileDialogWindow* dialog = TService<IFileDialogWindow>::Find();
+        ok = dialog ? dialog->Call(r) : ShowFileDialogWindow(r);
     } catch (...) {
         EnableTaskWindows(disabled);
         if (active)

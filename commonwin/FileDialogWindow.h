@@ -5,6 +5,12 @@
 
 bool PresentFileDialog(TFileDialogRequest& request);
 
-// The dialog itself, inside the waiting of the other windows; window tests put
-// a recorder here. Returns the previous one (empty: the QFileDialog).
-TFileDialogPresenter SetFileDialogWindow(TFileDialogPresenter dialog);
+// The dialog itself, inside the waiting of the other windows; window tests
+// lend a recorder here. Without one: the QFileDialog.
+class IFileDialogWindow : public IHook<bool, TFileDialogRequest&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Окно выбора файла на экране"); }
+};
+
+// The QFileDialog, lent at start-up.
+IFileDialogWindow& QFileDialogWindow();

@@ -180,13 +180,14 @@ TEST_F(SettingsDialogTest, FolderChooserStoresOneTrailingSeparator)
     Open();
     form->geExternalComparerTempDir->SetValue(TMValue(dir.path() + "/"));
     QString startedAt;
-    SetFileDialogPresenter([&](TFileDialogRequest& r) {
-        startedAt = r.FileName.isEmpty() ? r.InitialDir : r.FileName;
-        r.FileName = dir.path() + "/sub";
-        return true;
-    });
-    form->geExternalComparerTempDirF7();
-    SetFileDialogPresenter({});
+    {
+        THookScope<IFileDialogPresenter> dialog([&](TFileDialogRequest& r) {
+            startedAt = r.FileName.isEmpty() ? r.InitialDir : r.FileName;
+            r.FileName = dir.path() + "/sub";
+            return true;
+        });
+        form->geExternalComparerTempDirF7();
+    }
     EXPECT_EQ(startedAt, dir.path());
     EXPECT_TRUE(form->geExternalComparerTempDir->Value().AsString() == dir.path() + "/sub/" ||
                 form->geExternalComparerTempDir->Value().AsString() == dir.path() + "/sub\\")

@@ -248,13 +248,14 @@ TEST_F(VersionChoiceNoWrite, ADatNameIsFoundWhateverItsLetterCase)
     EXPECT_EQ(r.StartFolder, Path("new/"));
     // The open dialog gets the proposed name as the disk spells it.
     TFileDialogRequest seen;
-    const TFileDialogPresenter previous = SetFileDialogPresenter([&](TFileDialogRequest& req) {
-        seen = req;
-        return false;
-    });
-    QString name = r.Name;
-    ExecuteOpenFileDialog(nullptr, name, r.Title, OFN_FILEMUSTEXIST, r.StartFolder, r.Filter, r.FilterEntry, "dat");
-    SetFileDialogPresenter(previous);
+    {
+        THookScope<IFileDialogPresenter> dialog([&](TFileDialogRequest& req) {
+            seen = req;
+            return false;
+        });
+        QString name = r.Name;
+        ExecuteOpenFileDialog(nullptr, name, r.Title, OFN_FILEMUSTEXIST, r.StartFolder, r.Filter, r.FilterEntry, "dat");
+    }
     EXPECT_EQ(seen.FileName, QStringLiteral("TBLMAN.DAT"));
 }
 

@@ -336,9 +336,8 @@ TEST(ActionContexts, InitialValuesAndTexts)
 
 TEST(InputValueWithoutWindows, AsksNothingAndKeepsTheValue)
 {
-    const TValueInputPresenter saved = SetValueInputPresenter(nullptr);
+    TServiceScope<IValueInputPresenter> nobody(nullptr);
     TMValue value(QStringLiteral("было"));
     EXPECT_FALSE(InputValue("Текст", value, "", false));
     EXPECT_EQ(value.AsString(), QStringLiteral("было"));
-    SetValueInputPresenter(saved);
 }

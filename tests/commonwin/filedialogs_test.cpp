@@ -122,7 +122,7 @@ TEST(FileDialogs, ShowDialogsDisableOtherWindowsAndReplaceTheNameOnlyOnConfirm)
     bool mainEnabledDuring = true;
     bool confirm = false;
     TCommonWindowsScope windows;
-    TFileDialogPresenter previous = SetFileDialogWindow([&](TFileDialogRequest& r) {
+    THookScope<IFileDialogWindow> dialog([&](TFileDialogRequest& r) {
         seen.push_back(r);
         mainEnabledDuring = main.isEnabled();
         r.FileName = QStringLiteral("/tmp/выбран.txt");
@@ -157,7 +157,6 @@ TEST(FileDialogs, ShowDialogsDisableOtherWindowsAndReplaceTheNameOnlyOnConfirm)
     EXPECT_EQ(seen[3].InitialDir, QStringLiteral("/tmp"));
     confirm = false;
     EXPECT_EQ(BrowseForFolder(QStringLiteral("/tmp"), QStringLiteral("Папка")), QString());
-    SetFileDialogWindow(previous);
 }
 
 TEST(FileDialogs, RealSaveDialogGivesTheTypedNameWithTheDefaultExtension)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QClipboard>
 #include <QDir>
 #include <QStringEncoder>
@@ -29,7 +31,7 @@ class ProtocolTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_previous = SetFileDialogPresenter([this](TFileDialogRequest& r) {
+        m_dialog.emplace([this](TFileDialogRequest& r) {
             Requests.push_back(r);
             QDir::setCurrent(m_dir.path());  // a dialog may move the current folder
             if (ChosenFile.isEmpty())
@@ -43,7 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        SetFileDialogPresenter(m_previous);
+        m_dialog.reset();
         QDir::setCurrent(m_startFolder);
     }
     QString TempFile(const QString& name) const { return m_dir.filePath(name); }
@@ -56,7 +58,7 @@ protected:
 
 private:
     QTemporaryDir m_dir;
-    TFileDialogPresenter m_previous;
+    std::optional<THookScope<IFileDialogPresenter>> m_dialog;
 };
 
 QByteArray ReadAll(const QString& path)

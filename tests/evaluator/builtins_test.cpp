@@ -215,8 +215,8 @@ TEST_F(Builtins, ValueRequests)
     int asked = 0;
     TMValue answer(7.0);
     bool confirm = true;
-    const TValueInputPresenter saved =
-        SetValueInputPresenter([&](const QString& prompt, TMValue& value, const QString& caption, bool) {
+    THookScope<IValueInputPresenter> input(
+        [&](const QString& prompt, TMValue& value, const QString& caption, bool) {
             ++asked;
             EXPECT_EQ(prompt, QStringLiteral("Сколько?"));
             EXPECT_TRUE(caption.isEmpty());
@@ -230,5 +230,4 @@ TEST_F(Builtins, ValueRequests)
     EXPECT_EQ(Run(QStringLiteral("?s(\"Сколько?\", \"x\")")).Result.AsString(), QString());
     EXPECT_TRUE(Run(QStringLiteral("?d(\"Сколько?\")")).Result.AsDate().IsNull());
     EXPECT_EQ(asked, 4);
-    SetValueInputPresenter(saved);
 }

@@ -114,12 +114,13 @@ TEST(ChangeProtocolTest, CloseQuestionOffersToSave)
         if (c.changes)
             f.Wb->Changes.Add(Record(QStringLiteral("A: добавлен.")));
         TAnswerBoxes boxes(c.answer);
-        const TFileDialogPresenter saved = SetFileDialogPresenter([&](TFileDialogRequest& r) {
-            r.FileName = file;
-            return c.saveConfirmed;
-        });
-        EXPECT_EQ(f.Wb->FormCloseQuery(), c.closes) << c.name;
-        SetFileDialogPresenter(saved);
+        {
+            THookScope<IFileDialogPresenter> dialog([&](TFileDialogRequest& r) {
+                r.FileName = file;
+                return c.saveConfirmed;
+            });
+            EXPECT_EQ(f.Wb->FormCloseQuery(), c.closes) << c.name;
+        }
         EXPECT_EQ(boxes.Texts.contains(QStringLiteral("Сохранить протокол обновления в файле?")), c.asked) << c.name;
         EXPECT_EQ(QFile::exists(file), c.saved) << c.name;
     }
