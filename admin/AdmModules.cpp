@@ -22,13 +22,20 @@ TDescript& FontDescript()
     return descript;
 }
 
-TFontSettingHandler& SavedHandler()
-{
-    static TFontSettingHandler handler;
-    return handler;
-}
+// Window fonts go to the configuration parameters once they are open, and
+// to the user's settings before.
+class TConfigFontStore : public IFontSettingStore {
+public:
+    void Call(QFont& font, const QString& key, const QString& description, bool save) override
+    {
+        if (ConfigDB().Generation > 0)
+            SyncFontRecordSetting(font, key, description, save);
+        else
+            SyncUserFontSetting(font, key, description, save);
+    }
+};
 
-bool g_installed = false;
+TConfigFontStore g_configFonts;
 
 }  // namespace
 
@@ -66,24 +73,12 @@ void SyncFontRecordSetting(QFont& font, const QString& key, const QString& descr
 
 void InstallConfigFontSettings()
 {
-    if (g_installed)
-        return;
-    g_installed = true;
-    SavedHandler() = SetFontSettingHandler([](QFont& font, const QString& key, const QString& description, bool save) {
-        if (ConfigDB().Generation > 0)
-            SyncFontRecordSetting(font, key, description, save);
-        else if (SavedHandler())
-            SavedHandler()(font, key, description, save);
-    });
+    TService<IFontSettingStore>::Register(&g_configFonts);
 }
 
 void RemoveConfigFontSettings()
 {
-    if (!g_installed)
-        return;
-    g_installed = false;
-    SetFontSettingHandler(SavedHandler());
-    SavedHandler() = nullptr;
+    TService<IFontSettingStore>::Unregister(&g_configFonts);
 }
 
 // ---------------------------------------------------------------- "ROLE" column

@@ -11,7 +11,9 @@ namespace {
 
 const QString kFontsKey = QStringLiteral("Software\\Talvek\\SQL\\Settings\\Fonts");
 
-void UserSettingsHandler(QFont& font, const QString& key, const QString&, bool save)
+} // namespace
+
+void SyncUserFontSetting(QFont& font, const QString& key, const QString&, bool save)
 {
     if (save) {
         RegWriteString(kFontsKey, key, FontToSettingText(font));
@@ -22,24 +24,12 @@ void UserSettingsHandler(QFont& font, const QString& key, const QString&, bool s
         FontFromSettingText(font, *text);
 }
 
-TFontSettingHandler& Handler()
-{
-    static TFontSettingHandler h = UserSettingsHandler;
-    return h;
-}
-
-} // namespace
-
 void SyncFontSetting(QFont& font, const QString& key, const QString& description, bool save)
 {
-    Handler()(font, key, description, save);
-}
-
-TFontSettingHandler SetFontSettingHandler(TFontSettingHandler handler)
-{
-    TFontSettingHandler previous = Handler();
-    Handler() = handler ? std::move(handler) : TFontSettingHandler(UserSettingsHandler);
-    return previous;
+    if (IFontSettingStore* store = TService<IFontSettingStore>::Find())
+        store->Call(font, key, description, save);
+    else
+        SyncUserFontSetting(font, key, description, save);
 }
 
 QString FontToSettingText(const QFont& font)
