@@ -5,9 +5,11 @@
 #include "common/MessageBox.h"
 #include "common/ProtocolView.h"
 #include "commonwin/FileDialogWindow.h"
+#include "commonwin/Help.h"
 #include "commonwin/InputValueDlg.h"
 #include "commonwin/MessageBoxWindow.h"
 #include "commonwin/ProtocolWindow.h"
+#include "commonwin/TextPrint.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -59,6 +61,8 @@ void RegisterCommonWindows()
     TService<IMessageBoxWindow>::Register(&QMessageBoxWindow());
     TService<IFileDialogPresenter>::Register(&WindowFileDialog);
     TService<IFileDialogWindow>::Register(&QFileDialogWindow());
+    TService<IHelpViewer>::Register(&DesktopHelpViewer());
+    TService<IPrintDialogPresenter>::Register(&ModalPrintDialog());
     TService<IProtocolPresenter>::Register(&WindowProtocol);
     TService<IValueInputPresenter>::Register(&WindowValueInput);
     LoadQtTranslations();
@@ -70,6 +74,8 @@ void ReleaseCommonWindows()
     TService<IMessageBoxWindow>::Unregister(&QMessageBoxWindow());
     TService<IFileDialogPresenter>::Unregister(&WindowFileDialog);
     TService<IFileDialogWindow>::Unregister(&QFileDialogWindow());
+    TService<IHelpViewer>::Unregister(&DesktopHelpViewer());
+    TService<IPrintDialogPresenter>::Unregister(&ModalPrintDialog());
     TService<IProtocolPresenter>::Unregister(&WindowProtocol);
     TService<IValueInputPresenter>::Unregister(&WindowValueInput);
     UnloadQtTranslations();

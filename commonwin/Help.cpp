@@ -26,10 +26,11 @@ bool DefaultViewer(const THelpCall& call)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(call.Path));
 }
 
-THelpViewer& Viewer()
+IHelpViewer& Viewer()
 {
-    static THelpViewer v = DefaultViewer;
-    return v;
+    if (IHelpViewer* viewer = TService<IHelpViewer>::Find())
+        return *viewer;
+    return DesktopHelpViewer();
 }
 
 QString ProgramFolder()
@@ -72,7 +73,7 @@ void WinHelpCall(const QString& file, quint16 command, qint64 data, const QStrin
     call.Command = command;
     call.Data = data;
     call.Macro = macro;
-    Viewer()(call);  // failures of the old viewer are not reported
+    Viewer().Call(call);  // failures of the old viewer are not reported
 }
 
 } // namespace
@@ -93,11 +94,10 @@ QString JumpIdMacro(const QString& topic)
     return QStringLiteral("JumpID(\"\",\"") + topic + QStringLiteral("\")");
 }
 
-THelpViewer SetHelpViewer(THelpViewer viewer)
+IHelpViewer& DesktopHelpViewer()
 {
-    THelpViewer previous = Viewer();
-    Viewer() = viewer ? std::move(viewer) : THelpViewer(DefaultViewer);
-    return previous;
+    static TFunctionHook<IHelpViewer> viewer(DefaultViewer);
+    return viewer;
 }
 
 bool OpenHtmlHelp(QWidget*, const QString& file, int command, qint64 data)
@@ -112,7 +112,7 @@ bool OpenHtmlHelp(QWidget*, const QString& file, int command, qint64 data)
     call.Path = path;
     call.Command = command;
     call.Data = data;
-    if (!Viewer()(call)) {
+    if (!Viewer().Call(call)) {
         ShowMessageBox(QStringLiteral("Не удалось открыть файл справки"), QString(), MB_ICONINFORMATION);
         return false;
     }
@@ -170,7 +170,7 @@ void ShowHelpTopic(QWidget* owner, const QString& reference)
             call.Path = FindHelpFile(file);
             call.Command = HH_ALINK_LOOKUP;
             call.Link = link;
-            Viewer()(call);
+            Viewer().Call(call);
         }
     }
 }
@@ -191,7 +191,7 @@ bool ApplicationHelpHandler(quint16 command, qint64 data, const QString& macro, 
             call.Path = BesideProgram(HelpFileName);
         call.Command = HH_ALINK_LOOKUP;
         call.Link = MakeHelpAKLink(topic);
-        Viewer()(call);
+        Viewer().Call(call);
         return true;
     }
     int mapped = command;

@@ -2,6 +2,8 @@
 // Help jumps: help buttons name a file and a context number, metadata names
 // a topic as "topic@file". Help files are found beside the program and
 // opened through the desktop's viewer.
+#include "common/Service.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -45,10 +47,13 @@ struct THelpCall {
     QString Macro;         // HELP_COMMAND
     THHAKLink Link;        // HH_ALINK_LOOKUP
 };
-// The viewer answers whether a help window opened. The default opens the
-// file with the desktop's viewer; tests put their own.
-using THelpViewer = std::function<bool(const THelpCall&)>;
-THelpViewer SetHelpViewer(THelpViewer viewer);
+// The viewer answers whether a help window opened. The desktop's viewer is
+// lent at start-up (and serves when none is); tests lend their own.
+class IHelpViewer : public IHook<bool, const THelpCall&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Просмотр справки"); }
+};
+IHelpViewer& DesktopHelpViewer();
 
 // Opens the file (relative to the program's folder) with the command; a
 // missing file or a viewer that does not open is reported in a box.

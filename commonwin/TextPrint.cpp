@@ -23,10 +23,11 @@ bool DefaultPrintDialog(QPrintDialog& dialog)
     return dialog.exec() == QDialog::Accepted;
 }
 
-TPrintDialogPresenter& PrintPresenter()
+IPrintDialogPresenter& PrintPresenter()
 {
-    static TPrintDialogPresenter p = DefaultPrintDialog;
-    return p;
+    if (IPrintDialogPresenter* presenter = TService<IPrintDialogPresenter>::Find())
+        return *presenter;
+    return ModalPrintDialog();
 }
 
 int MulDiv(qint64 a, qint64 b, qint64 c)
@@ -46,7 +47,7 @@ void PrintJob(const QStringList& lines, const QString& title, const QFont* font,
         if (!def.isEmpty())
             job.Printer->setPrinterName(def);
         job.PrintDialog->setPrintRange(QAbstractPrintDialog::AllPages);
-        if (!PrintPresenter()(*job.PrintDialog))
+        if (!PrintPresenter().Call(*job.PrintDialog))
             return;
         if (font)
             job.SetFont(*font);
@@ -67,11 +68,10 @@ void PrintJob(const QStringList& lines, const QString& title, const QFont* font,
 
 } // namespace
 
-TPrintDialogPresenter SetPrintDialogPresenter(TPrintDialogPresenter presenter)
+IPrintDialogPresenter& ModalPrintDialog()
 {
-    TPrintDialogPresenter previous = PrintPresenter();
-    PrintPresenter() = presenter ? std::move(presenter) : TPrintDialogPresenter(DefaultPrintDialog);
-    return previous;
+    static TFunctionHook<IPrintDialogPresenter> dialog(DefaultPrintDialog);
+    return dialog;
 }
 
 TEditPrn::TEditPrn()

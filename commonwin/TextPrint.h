@@ -2,6 +2,8 @@
 // Printing plain text: the print dialog (all or the selection), a preview
 // of the pages, and the printout as lines in one font, a fixed number of
 // lines per page, with small fixed margins.
+#include "common/Service.h"
+
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -58,6 +60,10 @@ void PrintMemo(QPlainTextEdit* memo, const QString& title);
 void PrintRichEdit(QTextEdit* edit, const QString& title);
 void PrintStrings(const QStringList& lines, const QString& title, const QFont* font, const QString& selectedText);
 
-// Shows the print dialog; the default runs it modally. Tests put their own.
-using TPrintDialogPresenter = std::function<bool(QPrintDialog& dialog)>;
-TPrintDialogPresenter SetPrintDialogPresenter(TPrintDialogPresenter presenter);
+// Shows the print dialog; the one lent at start-up (and used when none is)
+// runs it modally. Tests lend their own.
+class IPrintDialogPresenter : public IHook<bool, QPrintDialog&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Окно печати"); }
+};
+IPrintDialogPresenter& ModalPrintDialog();

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace {
 
 // Help files in a temporary folder, named relative to the program's folder
@@ -16,7 +18,7 @@ class HelpTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_previous = SetHelpViewer([this](const THelpCall& c) {
+        m_viewer.emplace([this](const THelpCall& c) {
             Calls.push_back(c);
             return ViewerOpens;
         });
@@ -34,7 +36,7 @@ protected:
     }
     void TearDown() override
     {
-        SetHelpViewer(m_previous);
+        m_viewer.reset();
         HelpFileName = m_savedHelp;
     }
     // A file as the system writes it: "..\..\tmp\x\help\velmirt.chm".
@@ -48,7 +50,7 @@ private:
     QTemporaryDir m_dir;
     QString m_rel;
     QString m_savedHelp;
-    THelpViewer m_previous;
+    std::optional<THookScope<IHelpViewer>> m_viewer;
 };
 
 } // namespace

@@ -348,14 +348,13 @@ TEST_F(ProtocolTest, PrintingOffersTheSelectionRangeOnlyWithASelection)
     TCashBookProtocolDlg dlg;
     PrepareProtocolWindow(dlg, view, 0, -1);
     std::vector<bool> offered;
-    TPrintDialogPresenter previous = SetPrintDialogPresenter([&](QPrintDialog& d) {
+    THookScope<IPrintDialogPresenter> printDialog([&](QPrintDialog& d) {
         offered.push_back(d.testOption(QAbstractPrintDialog::PrintSelection));
         return false;
     });
     dlg.PrnBtnClick();
     dlg.Protocol->selectAll();
     dlg.PrnBtnClick();
-    SetPrintDialogPresenter(previous);
     EXPECT_EQ(offered, (std::vector<bool>{false, true}));
 }
 

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <optional>
+
 namespace {
 
 QString Line(int i)
@@ -114,7 +116,8 @@ TEST(TextPrint, ProtocolPrintsTheChosenSelectionThroughThePreview)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("sel.pdf"));
     const QStringList lines = Numbered(30);
-    TPrintDialogPresenter previous = SetPrintDialogPresenter([&](QPrintDialog& d) {
+    std::optional<THookScope<IPrintDialogPresenter>> printDialog;
+    printDialog.emplace([&](QPrintDialog& d) {
         EXPECT_TRUE(d.testOption(QAbstractPrintDialog::PrintSelection));
         ToPdf(d.printer(), pdf);
         d.setPrintRange(QAbstractPrintDialog::Selection);
@@ -130,7 +133,7 @@ TEST(TextPrint, ProtocolPrintsTheChosenSelectionThroughThePreview)
         w->sbExit->click();
     });
     PrintStrings(lines, QStringLiteral("Протокол"), nullptr, Line(7) + QChar(0x2029) + Line(8));
-    SetPrintDialogPresenter(previous);
+    printDialog.reset();
     EXPECT_EQ(pages, 1);
     EXPECT_EQ(numText, QStringLiteral("из  1"));
     const QString text = PdfText(pdf);
