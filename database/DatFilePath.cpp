@@ -27,14 +27,6 @@ std::unique_ptr<TDatFilePath> g_resolver;
 QString g_priorityFolder;
 bool g_loadOnly = false;
 
-TMissingFilesView& MissingFilesView()
-{
-    static TMissingFilesView view = [](const QStringList& lines, const QString& caption) {
-        TProtocolView(&lines, caption).Execute(0);
-    };
-    return view;
-}
-
 const QString DatPathSection = QStringLiteral("DATPATH");
 
 // The file as it lies on disk, whatever the letter case; the path itself
@@ -107,15 +99,6 @@ bool SetLogonDataFile(TDatPathLogon& logon, const QString& name)
     return true;
 }
 
-
-TMissingFilesView SetMissingFilesView(TMissingFilesView view)
-{
-    TMissingFilesView old = MissingFilesView();
-    MissingFilesView() = view ? std::move(view) : [](const QStringList& lines, const QString& caption) {
-        TProtocolView(&lines, caption).Execute(0);
-    };
-    return old;
-}
 
 void SetPriorityFileFolder(const QString& folder)
 {
@@ -274,7 +257,7 @@ void TDatFilePath::ReportMissingFiles()
                 lines << d->GetPath() + (lookup.Found() ? QString() : QStringLiteral(" (") + lookup.ErrorText() + u')');
             }
     if (lines.size() > 1)
-        MissingFilesView()(lines, QStringLiteral("Протокол проверки конфигурации"));
+        TProtocolView(&lines, QStringLiteral("Протокол проверки конфигурации")).Execute(0);
 }
 
 void TDatFilePath::ListExistingFiles(QStringList& list)

@@ -103,11 +103,6 @@ public:
 constexpr const char* FormDatName = "FORMS.DAT";
 constexpr const char* TemplateDatName = "TMPLS.DAT";
 
-// The protocol of missing files; by default the protocol window. Tests and
-// the automatic mode put their own.
-using TMissingFilesView = std::function<void(const QStringList& lines, const QString& caption)>;
-TMissingFilesView SetMissingFilesView(TMissingFilesView view);
-
 class EPriorityDatNotFound : public Exception {
 public:
     explicit EPriorityDatNotFound(const QString& path)

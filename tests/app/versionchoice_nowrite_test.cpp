@@ -2,6 +2,7 @@
 // and never writes one: not a DAT file typed where a configuration belongs,
 // not a configuration whose path list is empty, not a folder. The choice is
 // driven on the real DAT-path services, then the window on the real inputs.
+#include "common/ProtocolView.h"
 #include "workbench/WorkbenchTestSupport.h"
 #include "Screenshots.h"
 
@@ -32,6 +33,7 @@ void PressKey(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModif
 
 class VersionChoiceNoWrite : public AppTest {
 protected:
+    THookScope<IProtocolPresenter> silentProtocols{[](const TProtocolView&, quint16, int) { return false; }};
     void SetUp() override
     {
         AppTest::SetUp();
@@ -39,7 +41,6 @@ protected:
         savedDatFolder = DatFolder;
         savedLogon = DatPathLogon();
         RegisterDatPathServices();
-        SetMissingFilesView([](const QStringList&, const QString&) {});
         QDir().mkpath(Path("new"));
         QDir().mkpath(Path("inst"));
         MakeDat("new/TBLMAN.DAT", "TB", 86);
@@ -52,7 +53,6 @@ protected:
     void TearDown() override
     {
         QFile::setPermissions(Path("inst/ro.cfg"), QFile::ReadOwner | QFile::WriteOwner);
-        SetMissingFilesView({});
         ReleaseDatPathServices();
         DatFolder = savedDatFolder;
         DatPathLogon() = savedLogon;

@@ -2,6 +2,7 @@
 // A configuration laid out in a temporary folder as the system writes it:
 // files with Windows paths, DAT files with type codes and priorities, and
 // the resolver's global state put back after every test.
+#include "common/ProtocolView.h"
 #include "common/MessageBox.h"
 #include "configbase/ConfigBase.h"
 #include "database/DatFilePath.h"
@@ -98,15 +99,16 @@ protected:
         messages << r.text;
         return IDYES;
     }};
-    TMissingFilesView oldView;
+    // The protocol of missing files is recorded, not shown.
+    THookScope<IProtocolPresenter> missingView{[this](const TProtocolView& view, quint16, int) {
+        missingProtocol << view.Caption;
+        missingProtocol += *view.Lines;
+        return false;
+    }};
     QString oldDatFolder;
 
     void SetUp() override
     {
-        oldView = SetMissingFilesView([this](const QStringList& lines, const QString& caption) {
-            missingProtocol << caption;
-            missingProtocol += lines;
-        });
         oldDatFolder = DatFolder;
         DatPathLogon() = TDatPathLogon();
         SetPrivateDirRoot(Path("tmp"));
@@ -118,7 +120,6 @@ protected:
         FreeDatFilePaths();
         ReleasePrivateDir();
         ClearDatFilePaths();
-        SetMissingFilesView(oldView);
         DatFolder = oldDatFolder;
         DatPathLogon() = TDatPathLogon();
         SetPrivateDirRoot(QString());

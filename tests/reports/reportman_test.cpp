@@ -1,6 +1,7 @@
 // The report catalogue over the REPMAN.DAT files of a configuration: what a
 // ".cfg" hands it, remarks and duplicates, the file a save goes to, renames,
 // deletions, the audit texts, alias checks and the catalogue's errors.
+#include "common/ProtocolView.h"
 #include "ReportTestUtil.h"
 
 #include "database/DatFilePath.h"
@@ -27,7 +28,6 @@ protected:
     {
         savedDatFolder = DatFolder;
         DatPathLogon() = TDatPathLogon();
-        oldMissingView = SetMissingFilesView([](const QStringList&, const QString&) {});
         QDir().mkpath(Path("tmp"));
         SetPrivateDirRoot(Path("tmp"));
         // An empty "PRIORITY.DAT": system 40, working 50.
@@ -51,7 +51,6 @@ protected:
         ReleasePrivateDir();
         SetPrivateDirRoot(QString());
         SetPriorityFileFolder(QString());
-        SetMissingFilesView(oldMissingView);
         DatPathLogon() = TDatPathLogon();
         DatFolder = savedDatFolder;
     }
@@ -114,7 +113,7 @@ protected:
     TReportMan man;
     std::vector<TShownProtocol> shown;
     QString savedDatFolder;
-    TMissingFilesView oldMissingView;
+    THookScope<IProtocolPresenter> silentProtocols{[](const TProtocolView&, quint16, int) { return false; }};
 };
 
 TEST_F(ReportManTest, ConfigurationHandsItsFilesAndPrioritiesDecide)

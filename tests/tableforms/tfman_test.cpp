@@ -2,6 +2,7 @@
 // priority, what a ".cfg" hands it, lookups, the file a save goes to,
 // renames, deletions, the audit texts, a file that does not open, and the
 // components registered for table forms.
+#include "common/ProtocolView.h"
 #include "TfTestUtil.h"
 
 #include "database/DatFilePath.h"
@@ -312,7 +313,7 @@ TEST_F(TfManTest, ConfigurationHandsItsFiles)
 {
     const QString savedFolder = DatFolder;
     DatPathLogon() = TDatPathLogon();
-    TMissingFilesView oldView = SetMissingFilesView([](const QStringList&, const QString&) {});
+    THookScope<IProtocolPresenter> silentProtocols([](const TProtocolView&, quint16, int) { return false; });
     QDir().mkpath(Path("tmp"));
     SetPrivateDirRoot(Path("tmp"));
     QDir().mkpath(Path("prog"));
@@ -359,7 +360,6 @@ TEST_F(TfManTest, ConfigurationHandsItsFiles)
     ReleasePrivateDir();
     SetPrivateDirRoot(QString());
     SetPriorityFileFolder(QString());
-    SetMissingFilesView(oldView);
     DatPathLogon() = TDatPathLogon();
     DatFolder = savedFolder;
 }
