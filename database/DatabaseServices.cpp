@@ -36,12 +36,14 @@ TDatabaseServices g_services;
 void RegisterDatabaseServices()
 {
     TService<IDatabaseServices>::Register(&g_services);
+    TService<ITerminateAction>::Register(&EventLoopsEnd());
     RegisterAliasChooser();
 }
 
 void ReleaseDatabaseServices()
 {
     TService<IDatabaseServices>::Unregister(&g_services);
+    TService<ITerminateAction>::Unregister(&EventLoopsEnd());
     ReleaseAliasChooser();
     AliasMan().Clear();
 }

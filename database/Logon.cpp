@@ -21,12 +21,6 @@ const QString kMsSql = QStringLiteral("MSSQL");
 
 bool g_terminating = false;
 
-TTerminateAction& TerminateSlot()
-{
-    static TTerminateAction action;
-    return action;
-}
-
 // The user check on the main connection while the configuration database
 // is active: the stored logon first, then up to three tries of the dialog.
 void CheckMainConnectionUser(const QString& aliasName, TDatabase& database)
@@ -78,20 +72,32 @@ void CheckMainConnectionUser(const QString& aliasName, TDatabase& database)
 
 // ---------------------------------------------------------------- ending the program
 
-TTerminateAction SetTerminateAction(TTerminateAction action)
+ITerminateAction& EventLoopsEnd()
 {
-    std::swap(action, TerminateSlot());
+    static TFunctionHook<ITerminateAction> end([] {
+        if (QCoreApplication::instance())
+            QCoreApplication::exit(0);
+    });
+    return end;
+}
+
+TTerminateActionScope::TTerminateActionScope(ITerminateAction::Function action) : m_hook(std::move(action))
+{
     g_terminating = false;
-    return action;
+}
+
+TTerminateActionScope::~TTerminateActionScope()
+{
+    g_terminating = false;
 }
 
 void TerminateApplication()
 {
     g_terminating = true;
-    if (TerminateSlot())
-        TerminateSlot()();
-    else if (QCoreApplication::instance())
-        QCoreApplication::exit(0);
+    if (ITerminateAction* action = TService<ITerminateAction>::Find())
+        action->Call();
+    else
+        EventLoopsEnd().Call();
 }
 
 bool ApplicationTerminating()
@@ -99,14 +105,14 @@ bool ApplicationTerminating()
     return g_terminating;
 }
 
-TKeepApplicationRunning::TKeepApplicationRunning()
-    : m_previous(SetTerminateAction([] {})), m_wasTerminating(g_terminating)
+TKeepApplicationRunning::TKeepApplicationRunning() : m_wasTerminating(g_terminating)
 {
+    m_nothing.emplace([] {});
 }
 
 TKeepApplicationRunning::~TKeepApplicationRunning()
 {
-    SetTerminateAction(std::move(m_previous));
+    m_nothing.reset();
     g_terminating = m_wasTerminating;
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class TAliasInfo;
 
@@ -60,10 +61,26 @@ QStringList SessionSetupStatements(const QString& serverKind, bool ansiPadding);
 // The session settings as one script, statements separated by lines of "/".
 QString BuildSessionSetupSql(const TAliasInfo& info);
 
-// Ending the program after a failed logon. By default the application's
-// event loops end; tests put their own action.
-using TTerminateAction = std::function<void()>;
-TTerminateAction SetTerminateAction(TTerminateAction action);
+// Ending the program after a failed logon. The end of the application's
+// event loops is lent at start-up (and serves when none is); tests lend
+// their own action through TTerminateActionScope.
+class ITerminateAction : public IHook<void> {
+public:
+    static QString ServiceName() { return QStringLiteral("Завершение программы"); }
+};
+ITerminateAction& EventLoopsEnd();
+// Lends an action for the length of a scope; the ending starts afresh on
+// entry and on leaving.
+class TTerminateActionScope {
+public:
+    explicit TTerminateActionScope(ITerminateAction::Function action);
+    ~TTerminateActionScope();
+    TTerminateActionScope(const TTerminateActionScope&) = delete;
+    TTerminateActionScope& operator=(const TTerminateActionScope&) = delete;
+
+private:
+    THookScope<ITerminateAction> m_hook;
+};
 void TerminateApplication();
 bool ApplicationTerminating();
 // For a logon that a command of a running program asks for: a failed or
@@ -77,6 +94,6 @@ public:
     TKeepApplicationRunning& operator=(const TKeepApplicationRunning&) = delete;
 
 private:
-    TTerminateAction m_previous;
+    std::optional<TTerminateActionScope> m_nothing;
     bool m_wasTerminating;
 };

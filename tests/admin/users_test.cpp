@@ -893,7 +893,8 @@ TEST(UserRegStart, SuppressedOrWithoutConfigurationFile)
     TRecordingStart start;
     TServiceScope<ISessionStart> scope(&start);
     int terminated = 0;
-    TTerminateAction saved = SetTerminateAction([&] { ++terminated; });
+    std::optional<TTerminateActionScope> terminate;
+    terminate.emplace([&] { ++terminated; });
     {
         QWidget form;
         start.Owner = &form;
@@ -906,7 +907,7 @@ TEST(UserRegStart, SuppressedOrWithoutConfigurationFile)
         EXPECT_EQ(boxes.Boxes[0].text, "Не задано имя конфигурационного файла");
         EXPECT_EQ(reg->StartTimer(), nullptr);
     }
-    SetTerminateAction(std::move(saved));
+    terminate.reset();
     {
         TUserReg reg(nullptr);
         reg.SetSuppressStart(true);

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 class AliasFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -27,7 +29,7 @@ protected:
         AliasMan().AliasBaseName.clear();
         DATABASE_CONNECT_SAVE::CreateLogonMap();
         CreateMainConnection();
-        m_savedTerminate = SetTerminateAction([this] { ++Terminated; });
+        m_terminate.emplace([this] { ++Terminated; });
     }
     void TearDown() override
     {
@@ -37,7 +39,7 @@ protected:
         DATABASE_CONNECT_SAVE::FreeLogonMap();
         for (const QString& name : m_engineAliases)
             TSession::Default().DeleteAlias(name);
-        SetTerminateAction(std::move(m_savedTerminate));
+        m_terminate.reset();
         DatFolder = m_savedFolder;
     }
 
@@ -80,5 +82,5 @@ protected:
 private:
     QString m_savedFolder;
     QStringList m_engineAliases;
-    TTerminateAction m_savedTerminate;
+    std::optional<TTerminateActionScope> m_terminate;
 };
