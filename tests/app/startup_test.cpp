@@ -11,20 +11,27 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
-// Services whose lender is not part of this build yet; the command that
-// needs one says so. Each entry leaves this list when its folder lands.
-const QSet<QString> NotYetBuilt = {
-    QStringLiteral("Блокировка экранных форм"),                // form lock of the table-form windows
-    QStringLiteral("Выбор значения поля"),                     // value dialog: the table data set's lookups
-    QStringLiteral("Перевод фильтра табличной формы в SQL"),   // table-form windows
-    QStringLiteral("Служба каталогов"),                        // directory client (optional)
-    QStringLiteral("Конфигурация ролей"),                      // DAT configuration of roles (optional)
-    QStringLiteral("Начало сеанса пользователя"),              // session start (the tool suppresses it)
-    QStringLiteral("Процедуры событий табличной формы"),       // table-form event procedures: procedures/
+// Services whose lender is not part of this build yet, each with the work
+// that brings it; an entry leaves this list when its lender lands.
+const QHash<QString, QString> NotYetBuilt = {
+    {QStringLiteral("Блокировка экранных форм"), QStringLiteral("Event guards, small pickers, calendar, functions by name")},
+    {QStringLiteral("Процедуры событий табличной формы"),
+     QStringLiteral("Event guards, small pickers, calendar, functions by name")},
+    {QStringLiteral("Выбор значения поля"),
+     QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
+    {QStringLiteral("Начало сеанса пользователя"), QStringLiteral("Access checks, branches, session, administration windows")},
+    {QStringLiteral("Конфигурация ролей"), QStringLiteral("Access checks, branches, session, administration windows")},
+    // No work planned yet: the filter translation of the table-form windows
+    // and the directory client.
+    {QStringLiteral("Перевод фильтра табличной формы в SQL"), QString()},
+    {QStringLiteral("Служба каталогов"), QString()},
 };
 
 QStringList Unfilled()
@@ -48,6 +55,14 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
 
     InitializeProgram(StartupSteps());
     EXPECT_EQ(Unfilled(), QStringList()) << Unfilled().join(", ").toStdString();
+    // A waiting entry is still asked for and still unlent: a stale one goes.
+    for (auto it = NotYetBuilt.cbegin(); it != NotYetBuilt.cend(); ++it) {
+        const auto& declared = DeclaredServices();
+        const auto slot = std::find_if(declared.begin(), declared.end(),
+                                       [&](const TServiceSlot& s) { return s.Name == it.key(); });
+        ASSERT_NE(slot, declared.end()) << it.key().toStdString() << ": nobody asks for it";
+        EXPECT_FALSE(slot->Filled()) << it.key().toStdString() << " is lent: " << it.value().toStdString();
+    }
     EXPECT_TRUE(HasMasterEntry(Tbl));
     EXPECT_TRUE(HasMasterEntry(Tf));
     for (MasterKind kind : {Tt, RO, Menu, Conf, BegAct, EndAct})
@@ -60,6 +75,7 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
     EXPECT_TRUE(HasMasterEntry(Mirrors));
     EXPECT_TRUE(HasMasterEntry(Tabtran));
     for (MasterKind kind : {Prn, EMOM, BMOM})
+        EXPECT_TRUE(HasMasterEntry(kind)) << int(kind);
 
     FinalizeProgram(ShutdownSteps());
     QStringList after = Unfilled();
@@ -70,7 +86,7 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
 }
 
 // The steps that lend services to earlier folders.
-const QSet<QString> Lending = {QStringLiteral("RegisterAdminServices"), QStringLiteral("RegisterConfigParams"),
+const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral("RegisterAdminServices"), QStringLiteral("RegisterConfigParams"),
                                QStringLiteral("DAT paths"), QStringLiteral("Table services"),
                                QStringLiteral("Report catalogue"), QStringLiteral("Form stores"),
                                QStringLiteral("Condition groups"), QStringLiteral("Table-form catalogue"),
