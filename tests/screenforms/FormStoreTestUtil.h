@@ -5,6 +5,8 @@
 
 #include "screenforms/FormProtocol.h"
 
+#include <optional>
+
 struct TStoredForm {
     QString Name;
     QString Caption;
@@ -16,7 +18,7 @@ struct TStoredForm {
 class FormStoreFixture : public DatPathFixture {
 protected:
     std::vector<std::pair<QStringList, QString>> shown;
-    TFormProtocolPresenter oldProtocol;
+    std::optional<THookScope<IProtocolPresenter>> protocolRecorder;
 
     void SetUp() override
     {
@@ -26,13 +28,20 @@ protected:
         DatFolder = Path("cfg/");
         DatPathLogon().CfgFile = QStringLiteral("forms.cfg");
         Configure({});
-        oldProtocol = SetFormProtocolPresenter([this](const QStringList& lines, const QString& caption, quint16, int) {
-            shown.emplace_back(lines, caption);
+        // The protocol of missing DAT files stays the base fixture's.
+        protocolRecorder.emplace([this](const TProtocolView& view, quint16, int) {
+            if (view.Caption == QStringLiteral("Протокол проверки конфигурации")) {
+                missingProtocol << view.Caption;
+                missingProtocol += *view.Lines;
+            } else {
+                shown.emplace_back(*view.Lines, view.Caption);
+            }
+            return false;
         });
     }
     void TearDown() override
     {
-        SetFormProtocolPresenter(oldProtocol);
+        protocolRecorder.reset();
         DatPathFixture::TearDown();
     }
 

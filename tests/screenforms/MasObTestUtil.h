@@ -2,6 +2,7 @@
 // "MASOB.DAT" in a temporary folder, the registry of bases made fresh for
 // each test, message boxes and protocols caught.
 #include "common/MessageBox.h"
+#include "common/ProtocolView.h"
 #include "configbase/ConfigBase.h"
 #include "screenforms/FormProtocol.h"
 #include "screenforms/MBases.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 class MasObFixture : public ::testing::Test {
 protected:
@@ -28,7 +30,7 @@ protected:
         boxes << r.text;
         return IDOK;
     }};
-    TFormProtocolPresenter oldProtocol;
+    std::optional<THookScope<IProtocolPresenter>> protocolRecorder;
 
     void SetUp() override
     {
@@ -37,15 +39,16 @@ protected:
         FreeMBases();
         CreateMBases();
         ShowMasObErrors = true;
-        oldProtocol = SetFormProtocolPresenter([this](const QStringList& lines, const QString& caption, quint16 options, int) {
-            protocols.push_back({lines, caption, options});
+        protocolRecorder.emplace([this](const TProtocolView& view, quint16 options, int) {
+            protocols.push_back({*view.Lines, view.Caption, options});
+            return false;
         });
     }
     void TearDown() override
     {
         FreeMBases();
         ClearDatFilePaths();
-        SetFormProtocolPresenter(oldProtocol);
+        protocolRecorder.reset();
         ShowMasObErrors = true;
     }
 
