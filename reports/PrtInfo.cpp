@@ -34,12 +34,6 @@ TPrnFontBlock MakeBlock(const char* face, int32_t size, int32_t weight, uint8_t 
     return block;
 }
 
-TFontDialogPresenter& FontPresenter()
-{
-    static TFontDialogPresenter presenter;
-    return presenter;
-}
-
 bool DefaultFontDialog(QWidget* owner, QFont& font, bool /*printerFonts*/)
 {
     bool ok = false;
@@ -263,11 +257,10 @@ std::unique_ptr<TPrtPrinter> SetAppPrinter(std::unique_ptr<TPrtPrinter> printer)
     return old;
 }
 
-TFontDialogPresenter SetFontDialogPresenter(TFontDialogPresenter presenter)
+IFontDialog& QFontDialogChoice()
 {
-    TFontDialogPresenter old = FontPresenter();
-    FontPresenter() = std::move(presenter);
-    return old;
+    static TFunctionHook<IFontDialog> dialog(DefaultFontDialog);
+    return dialog;
 }
 
 bool ChoosePrnFont(QWidget* owner, QPrinter* printer, TPrnFontBlock& block)
@@ -276,8 +269,8 @@ bool ChoosePrnFont(QWidget* owner, QPrinter* printer, TPrnFontBlock& block)
     const int dpi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
     block.LogFont.Height = -MulDiv(block.Size, dpi, 72);
     QFont font = FontFromBlock(block);
-    const TFontDialogPresenter& presenter = FontPresenter();
-    const bool ok = presenter ? presenter(owner, font, printer != nullptr) : DefaultFontDialog(owner, font, printer != nullptr);
+    IFontDialog* dialog = TService<IFontDialog>::Find();
+    const bool ok = (dialog ? *dialog : QFontDialogChoice()).Call(owner, font, printer != nullptr);
     if (!ok)
         return false;
     block.Size = font.pointSize() > 0 ? font.pointSize() : qRound(font.pointSizeF());

@@ -7,6 +7,7 @@
 // Font blocks keep the stored layout byte for byte (a LOGFONTA after the
 // size in points): stores written by the system's other programs read back
 // unchanged.
+#include "common/Service.h"
 #include "platform/Exception.h"
 
 #include <QByteArray>
@@ -161,9 +162,13 @@ TPrtPrinter& AppPrinter();
 std::unique_ptr<TPrtPrinter> SetAppPrinter(std::unique_ptr<TPrtPrinter> printer);
 
 // The font dialog: starts from the font and answers true with the chosen
-// one; printerFonts when the printer's fonts are asked for.
-using TFontDialogPresenter = std::function<bool(QWidget* owner, QFont& font, bool printerFonts)>;
-TFontDialogPresenter SetFontDialogPresenter(TFontDialogPresenter presenter);
+// one; printerFonts when the printer's fonts are asked for. The QFontDialog
+// is lent at start-up and serves when none is; tests lend their own.
+class IFontDialog : public IHook<bool, QWidget* /*owner*/, QFont& /*font*/, bool /*printerFonts*/> {
+public:
+    static QString ServiceName() { return QStringLiteral("Выбор шрифта"); }
+};
+IFontDialog& QFontDialogChoice();
 // The font dialog over a font block; true with the block changed on OK.
 bool ChoosePrnFont(QWidget* owner, QPrinter* printer, TPrnFontBlock& block);
 

@@ -27,7 +27,7 @@ class PrtInfoEditTest : public ReportFixture {
 protected:
     PrtInfoEditTest()
     {
-        oldFonts = SetFontDialogPresenter([this](QWidget*, QFont& font, bool printerFonts) {
+        fonts.emplace([this](QWidget*, QFont& font, bool printerFonts) {
             askedPrinterFonts = printerFonts;
             if (!chosenFont)
                 return false;
@@ -35,9 +35,9 @@ protected:
             return true;
         });
     }
-    ~PrtInfoEditTest() override { SetFontDialogPresenter(oldFonts); }
+    ~PrtInfoEditTest() override { fonts.reset(); }
 
-    TFontDialogPresenter oldFonts;
+    std::optional<THookScope<IFontDialog>> fonts;
     std::optional<QFont> chosenFont;
     bool askedPrinterFonts = false;
 };
