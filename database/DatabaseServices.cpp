@@ -3,7 +3,6 @@
 #include "database/AliasMan.h"
 #include "database/ConfigDB.h"
 #include "database/Logon.h"
-#include "database/SelAliases.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -36,12 +35,10 @@ TDatabaseServices g_services;
 void RegisterDatabaseServices()
 {
     TService<IDatabaseServices>::Register(&g_services);
-    RegisterAliasChooser();
 }
 
 void ReleaseDatabaseServices()
 {
     TService<IDatabaseServices>::Unregister(&g_services);
-    ReleaseAliasChooser();
     AliasMan().Clear();
 }

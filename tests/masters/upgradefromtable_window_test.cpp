@@ -3,9 +3,9 @@
 #include "Screenshots.h"
 #include "TableUpgradeFixture.h"
 
-#include "database/SelAliases.h"
+#include "databasewin/SelAliases.h"
 #include "masters/UpgrMirr.h"
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 #include "workbench/fmUpgrade.h"
 
 #include <QComboBox>

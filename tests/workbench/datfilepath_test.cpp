@@ -1,9 +1,9 @@
 // The DAT files of a ".cfg" configuration: Windows paths resolved on this
 // machine whatever the letter case on disk, path stores read and written,
 // registration with priorities, and the priority rules.
-#include "DatPathTestUtil.h"
+#include "../database/DatPathTestUtil.h"
 #include "workbench/ToolServices.h"
-#include "database/DatPathServices.h"
+#include "workbench/DatPathServices.h"
 
 #include "database/ParadoxTable.h"
 
