@@ -79,7 +79,8 @@ const QSet<QString> Lending = {QStringLiteral("RegisterAdminServices"), QStringL
                                QStringLiteral("Table-type list"), QStringLiteral("Table data set"),
                                QStringLiteral("Dialog inputs"), QStringLiteral("Accounting month"),
                                QStringLiteral("Calendar"), QStringLiteral("Procedure catalogue"),
-                               QStringLiteral("Query catalogue"), QStringLiteral("Metadata in database tables")};
+                               QStringLiteral("Query catalogue"), QStringLiteral("Metadata in database tables"),
+                               QStringLiteral("Database windows"), QStringLiteral("Alias chooser")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)
