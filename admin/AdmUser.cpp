@@ -22,7 +22,7 @@
 #include "platform/Paths.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 
 #include <QApplication>
 #include <QComboBox>

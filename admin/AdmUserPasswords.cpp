@@ -8,7 +8,7 @@
 #include "common/TextUtils.h"
 #include "database/ConfigDB.h"
 #include "platform/db/DataSet.h"
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 
 #include <QApplication>
 #include <QDateEdit>

@@ -10,10 +10,12 @@
 #include "database/ConfigBaseDB.h"
 #include "controls/GetDialogInputs.h"
 #include "database/ConfigParams.h"
-#include "database/DatPathServices.h"
+#include "workbench/DatPathServices.h"
 #include "evaluator/Evaluate.h"
 #include "filters/FilterServices.h"
 #include "database/DatabaseServices.h"
+#include "databasewin/DatabaseWindows.h"
+#include "masters/AliasChooser.h"
 #include "database/EngineAliases.h"
 #include "database/MainConnection.h"
 #include "documents/AccountingMonth.h"
@@ -67,6 +69,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
     return {
         {"InstallMemoryFillHook", std::move(installMemoryFill)},
         {"Common windows", RegisterCommonWindows},
+        {"Wait window", RegisterWaitWindow},
         {"Dialog inputs", RegisterDialogInputs},
         // Services that later subsystems lend the earlier ones.
         {"RegisterAdminServices", RegisterAdminServices},
@@ -92,6 +95,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Table-type list", RegisterTableTypeList},
         {"Form stores", RegisterFormStores},
         {"Database services", RegisterDatabaseServices},
+        {"Database windows", RegisterDatabaseWindows},
+        {"Alias chooser", RegisterAliasChooser},
         {"Metadata in database tables", RegisterConfigBaseDBStores},
         {"Document services", RegisterDocumentServices},
         {"Accounting month", RegisterAccountingMonth},
@@ -162,6 +167,8 @@ TProgramSteps ShutdownSteps()
         {"Table services", ReleaseTableServices},
         {"Condition groups", ReleaseFilterServices},
         {"Database services", ReleaseDatabaseServices},
+        {"Database windows", ReleaseDatabaseWindows},
+        {"Alias chooser", ReleaseAliasChooser},
         {"Metadata in database tables", ReleaseConfigBaseDBStores},
         {"Calendar", ReleaseCalendar},
         {"Accounting month", ReleaseAccountingMonth},

@@ -70,7 +70,8 @@ endfunction()
 # talvek_test(<name> [VIEW folder] [SHARDS n] SOURCES ... LIBS ...): a
 # GoogleTest program under CTest, run offscreen so that window tests need no
 # display. It sees the source folders up to VIEW (all of them without one) and
-# the tests.
+# the tests. The program of a CORE folder (VIEW naming one) runs under a
+# QCoreApplication and links no windows.
 #
 # CTest runs the program in SHARDS parts (GoogleTest's own sharding), one
 # process each, by default one part for every four source files: a process
@@ -86,7 +87,12 @@ function(talvek_test name)
   add_executable(${name} ${T_SOURCES})
   talvek_view(${T_VIEW} view)
   target_include_directories(${name} PRIVATE ${view} ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE talvek_test_main ${T_LIBS})
+  get_target_property(core ${T_VIEW} TALVEK_CORE)
+  if(core)
+    target_link_libraries(${name} PRIVATE talvek_test_main_core ${T_LIBS})
+  else()
+    target_link_libraries(${name} PRIVATE talvek_test_main ${T_LIBS})
+  endif()
   set(env "QT_QPA_PLATFORM=offscreen;TALVEK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(TALVEK_TEST_EACH)
     gtest_discover_tests(${name}

@@ -12,7 +12,6 @@
 
 namespace {
 
-Qt::CursorShape g_screenCursor = Qt::ArrowCursor;
 bool g_ownOverride = false;
 
 QPointer<TfrmWait> g_wait;
@@ -119,8 +118,9 @@ void ShowTop()
 }
 
 // A new or replaced message level; the window is created and shown when needed.
-void PushLevel(const QString& text, bool all, QWidget* owner, const TNotifyEvent& onCancel)
+void PushLevel(const QString& text, bool all, QObject* ownerObject, const TNotifyEvent& onCancel)
 {
+    auto* owner = qobject_cast<QWidget*>(ownerObject);
     if (!g_wait) {
         g_wait = owner ? new TfrmWait(EmbeddingForm(owner)) : new TfrmWait();
     }
@@ -138,146 +138,17 @@ void PushLevel(const QString& text, bool all, QWidget* owner, const TNotifyEvent
     }
 }
 
-} // namespace
-
-Qt::CursorShape GetScreenCursor()
+void PopLevel(bool all)
 {
-    return g_screenCursor;
+    if (!g_wait->Stek.isEmpty())
+        g_wait->Stek.removeLast();
+    if (g_wait->Stek.isEmpty() || all)
+        CloseWindow();
+    else
+        ShowTop();
 }
 
-void SetScreenCursor(Qt::CursorShape cursor)
-{
-    g_screenCursor = cursor;
-    ApplyCursor(cursor);
-}
-
-void SetHourglassCursor()
-{
-    ApplyCursor(Qt::WaitCursor);
-}
-
-void SetArrowCursor()
-{
-    ApplyCursor(Qt::ArrowCursor);
-}
-
-TShowCursor::TShowCursor(Qt::CursorShape cursor, bool set) : m_saved(g_screenCursor)
-{
-    if (set)
-        SetScreenCursor(cursor);
-}
-
-TShowCursor::~TShowCursor()
-{
-    SetScreenCursor(m_saved);
-}
-
-// ---------------------------------------------------------------------------
-
-TWaitBox::TWaitBox(TNotifyEvent onCancel, QWidget* owner)
-    : m_onCancel(std::move(onCancel)), m_cursor(!m_onCancel), m_owner(owner)
-{
-}
-
-TWaitBox::TWaitBox(const QString& text, TNotifyEvent onCancel, QWidget* owner)
-    : TWaitBox(std::move(onCancel), owner)
-{
-    Push(text);
-}
-
-TWaitBox::TWaitBox(const QString& text, const QString& status, TNotifyEvent onCancel, QWidget* owner)
-    : TWaitBox(text, std::move(onCancel), owner)
-{
-    SetStatus(status);
-}
-
-TWaitBox::~TWaitBox()
-{
-    PopAll();
-    WaitMessage(QString(), WAIT_MESSAGE, true);
-}
-
-void TWaitBox::Push(const QString& text)
-{
-    // A blank text still is a level of this box: it must not end another's.
-    PushLevel(text, true, m_owner, m_onCancel);
-    ++m_levels;
-    ProcessPending();
-}
-
-void TWaitBox::Pop()
-{
-    if (m_levels <= 0)
-        throw Exception(QStringLiteral("TWaitBox - stack underflow"));
-    WaitMessage(QString(), WAIT_MESSAGE, false);
-    --m_levels;
-}
-
-void TWaitBox::SetText(const QString& text)
-{
-    if (!g_wait) {
-        if (text.trimmed().isEmpty())
-            return;
-        PushLevel(text, false, m_owner, m_onCancel);
-        ++m_levels;
-    } else {
-        // Replaces the top level; a blank text blanks it rather than ending it.
-        PushLevel(text, false, m_owner, m_onCancel);
-    }
-    ProcessPending();
-}
-
-void TWaitBox::PopAll()
-{
-    while (m_levels > 0) {
-        WaitMessage(QString(), WAIT_MESSAGE, false);
-        --m_levels;
-    }
-}
-
-void TWaitBox::SetStatus(const QString& text)
-{
-    WaitMessage(text, WAIT_STATUS);
-}
-
-void TWaitBox::SetVisible(bool visible)
-{
-    ShowWaitWindow(visible);
-}
-
-void TWaitBox::Hide()
-{
-    ShowWaitWindow(false);
-}
-
-// ---------------------------------------------------------------------------
-
-void WaitMessage(const QString& text, int mode, bool all, QWidget* owner, TNotifyEvent onCancel)
-{
-    if (mode == WAIT_MESSAGE) {
-        if (!text.isEmpty()) {
-            PushLevel(text, all, owner, onCancel);
-        } else if (g_wait) {
-            if (!g_wait->Stek.isEmpty())
-                g_wait->Stek.removeLast();
-            if (g_wait->Stek.isEmpty() || all)
-                CloseWindow();
-            else
-                ShowTop();
-        }
-    } else if (g_wait && !g_wait->isHidden()) {
-        g_wait->LCurStr->setText(text);
-    }
-    if (g_wait)
-        ProcessPending();
-}
-
-void PushWaitMessage(const QString& text, QWidget* owner, TNotifyEvent onCancel)
-{
-    WaitMessage(text, WAIT_MESSAGE, true, owner, std::move(onCancel));
-}
-
-void ShowWaitWindow(bool show)
+void ShowWindow(bool show)
 {
     if (!g_wait || g_wait->isHidden() == !show)
         return;
@@ -291,15 +162,31 @@ void ShowWaitWindow(bool show)
     QCoreApplication::processEvents();
 }
 
-void HideWaitWindow()
-{
-    ShowWaitWindow(false);
-}
+class TWaitWindow : public IWaitWindow {
+public:
+    void PushLevel(const QString& text, bool all, QObject* owner, const TNotifyEvent& onCancel) override
+    {
+        ::PushLevel(text, all, owner, onCancel);
+    }
+    void PopLevel(bool all) override
+    {
+        if (g_wait)
+            ::PopLevel(all);
+    }
+    void SetStatus(const QString& text) override
+    {
+        if (g_wait && !g_wait->isHidden())
+            g_wait->LCurStr->setText(text);
+    }
+    void ShowWindow(bool show) override { ::ShowWindow(show); }
+    bool Exists() const override { return g_wait; }
+    bool Shown() const override { return g_wait && !g_wait->isHidden(); }
+    void ProcessPending() override { ::ProcessPending(); }
+    void ApplyCursor(Qt::CursorShape cursor) override { ::ApplyCursor(cursor); }
+};
+TWaitWindow g_window;
 
-bool IsWaitWindowShown()
-{
-    return g_wait && !g_wait->isHidden();
-}
+} // namespace
 
 TfrmWait* WaitWindow()
 {
@@ -309,4 +196,18 @@ TfrmWait* WaitWindow()
 void DestroyWaitWindow()
 {
     CloseWindow();
+}
+
+void RegisterWaitWindow()
+{
+    // Without a widget application the requests stay without a window.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    TService<IWaitWindow>::Register(&g_window);
+}
+
+void ReleaseWaitWindow()
+{
+    DestroyWaitWindow();
+    TService<IWaitWindow>::Unregister(&g_window);
 }

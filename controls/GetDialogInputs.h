@@ -4,7 +4,7 @@
 // folder behind the workbench's factory.
 #include "controls/GetEdit.h"
 #include "controls/GetRadioGroup.h"
-#include "workbench/DialogInputs.h"
+#include "commonwin/DialogInputs.h"
 
 // A text field of a dialog on the input field: F7 and its reference button
 // run OnF7, a changed value passes OnValid when the field is left.

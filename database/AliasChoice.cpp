@@ -2,7 +2,6 @@
 
 #include "platform/IniFile.h"
 #include "platform/db/Database.h"
-#include "workbench/CfgUpgrade.h"
 
 namespace {
 
@@ -34,35 +33,15 @@ int FindAliasIndex(const QStringList& list, const QString& alias)
     return -1;
 }
 
-QString TAliasChoice::Section() const
-{
-    return MasterSections.value(Kind);
-}
-
-QString TAliasChoice::KindTable(MasterKind kind)
-{
-    switch (kind) {
-    case LockOper: return QStringLiteral("LOCKOPER");
-    case LockObj: return QStringLiteral("LOCKSOBJ");
-    case LockList: return QStringLiteral("LOCKLIST");
-    case Mirrors: return QStringLiteral("LST_MIRR");
-    case LFun: return QStringLiteral("LST_FUNC");
-    case LAct: return QStringLiteral("LST_ACT");
-    case Tabtran: return QStringLiteral("TABTRAN");
-    default: return QString();
-    }
-}
-
 void TAliasChoice::Load()
 {
-    const TIniFile ini(SettingsFilePath);
+    const TIniFile ini(m_settingsFile);
     const QString newAlias = ini.ReadString(Section(), kNewKey, QString());
     const QString curAlias = ini.ReadString(Section(), kCurKey, QString());
     ViewDiff = ini.ReadBool(Section(), kViewDiffKey, false);
-    if (UpgradeSettings) {
-        UpgradeSettings->NewBDEAlias = newAlias;
-        UpgradeSettings->CurBDEAlias = curAlias;
-    }
+    StoredNewAlias = newAlias;
+    StoredCurAlias = curAlias;
+    Loaded = true;
     Aliases = TSession::Default().GetAliasNames();
     Aliases.sort(Qt::CaseInsensitive);
     NewIndex = FindAliasIndex(Aliases, newAlias);
@@ -93,18 +72,30 @@ QString TAliasChoice::CheckMessage(TCheck check)
 
 void TAliasChoice::Accept(const QString& newAlias, const QString& curAlias, bool viewDiff)
 {
-    const QString table = KindTable(Kind);
+    const QString& table = m_table;
     const QString newTable = WithOwner(table, newAlias);
     const QString curTable = WithOwner(table, curAlias);
-    TIniFile ini(SettingsFilePath);
+    TIniFile ini(m_settingsFile);
     ini.WriteString(Section(), kNewKey, newAlias);
     ini.WriteString(Section(), kCurKey, curAlias);
     ini.WriteBool(Section(), kViewDiffKey, viewDiff);
-    if (UpgradeSettings) {
-        UpgradeSettings->NewTableName = newTable;
-        UpgradeSettings->CurTableName = curTable;
-        UpgradeSettings->ViewDiff = viewDiff;
-        UpgradeSettings->NewBDEAlias = newAlias;
-        UpgradeSettings->CurBDEAlias = curAlias;
-    }
+    NewTableName = newTable;
+    CurTableName = curTable;
+    ViewDiff = viewDiff;
+    NewAlias = newAlias;
+    CurAlias = curAlias;
+    Accepted = true;
+}
+
+bool RequestAliasChoice(TAliasChoice& choice, const QString& caption, QWidget* owner)
+{
+    if (IAliasChoiceRequest* request = TService<IAliasChoiceRequest>::Find())
+        return request->Ask(choice, caption, owner);
+    choice.Load();
+    const QString newAlias = choice.NewIndex >= 0 ? choice.Aliases[choice.NewIndex] : QString();
+    const QString curAlias = choice.CurIndex >= 0 ? choice.Aliases[choice.CurIndex] : QString();
+    if (TAliasChoice::Check(newAlias, curAlias) != TAliasChoice::Ok)
+        return false;
+    choice.Accept(newAlias, curAlias, choice.ViewDiff);
+    return true;
 }

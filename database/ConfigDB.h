@@ -88,6 +88,16 @@ public:
     virtual void WriteEvent(const QString& caption, const QString& message) = 0;
 };
 
+// The window library's chooser of the registered declarations: lines
+// "designation<TAB>name" with the current one; the line chosen, -1 when
+// cancelled. With no one to ask nothing is chosen.
+class IConfigParamRequest {
+public:
+    static QString ServiceName() { return QStringLiteral("Выбор параметра конфигурации"); }
+    virtual ~IConfigParamRequest() = default;
+    virtual int ChooseConfigParam(const QStringList& lines, int selected) = 0;
+};
+
 // What the opening of the configuration database needs of the later
 // folders: table descriptions, stored queries and the identifiers of the
 // formula language. Lent by the document services at start-up.

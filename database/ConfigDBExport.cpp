@@ -4,9 +4,7 @@
 
 #include "common/MessageBox.h"
 #include "database/CfgDBdef.h"
-#include "database/CfgParamChoice.h"
-#include "workbench/ModalRun.h"
-#include "commonwin/WaitBox.h"
+#include "common/WaitBox.h"
 #include "configbase/TblInfoBase.h"
 #include "database/KQuery.h"
 #include "database/SqlNames.h"
@@ -90,9 +88,11 @@ TDescript* TConfigDB::ChooseDescript(const QString& designation)
                 selected = i;
                 break;
             }
-        TfrmCfgParamChoice chooser(lines, selected);
-        if (ExecModal(chooser) == QDialog::Accepted && !chooser.ChosenDesignation().isEmpty())
-            return FindDescript(chooser.ChosenDesignation(), 1);
+        IConfigParamRequest* request = TService<IConfigParamRequest>::Find();
+        const int chosen = request ? request->ChooseConfigParam(lines, selected) : -1;
+        const QString designation = chosen >= 0 && chosen < lines.size() ? lines[chosen].section(u'\t', 0, 0) : QString();
+        if (!designation.isEmpty())
+            return FindDescript(designation, 1);
     } catch (const Exception& e) {
         ShowExceptionMessage(&e);
     }

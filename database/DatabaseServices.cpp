@@ -3,7 +3,6 @@
 #include "database/AliasMan.h"
 #include "database/ConfigDB.h"
 #include "database/Logon.h"
-#include "database/SelAliases.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -37,13 +36,11 @@ void RegisterDatabaseServices()
 {
     TService<IDatabaseServices>::Register(&g_services);
     TService<ITerminateAction>::Register(&EventLoopsEnd());
-    RegisterAliasChooser();
 }
 
 void ReleaseDatabaseServices()
 {
     TService<IDatabaseServices>::Unregister(&g_services);
     TService<ITerminateAction>::Unregister(&EventLoopsEnd());
-    ReleaseAliasChooser();
     AliasMan().Clear();
 }

@@ -2,11 +2,6 @@
 
 #include "database/AliasMan.h"
 #include "database/Logon.h"
-#include "database/frmSelectDB.h"
-#include "workbench/ModalRun.h"
-
-#include <QApplication>
-#include <QComboBox>
 
 QStringList ReserveDatabaseNames()
 {
@@ -22,16 +17,13 @@ bool SelectReserveDatabase(QString& name)
     const QStringList names = ReserveDatabaseNames();
     if (names.isEmpty())
         return false;
-    TfrmSelectDB chooser(QApplication::activeWindow());
-    chooser.cbDB->addItems(names);
-    chooser.cbDB->setCurrentIndex(name.isEmpty() ? 0 : int(names.indexOf(name)));
-    if (ExecModal(chooser) != QDialog::Accepted)
+    IReserveDatabaseRequest* request = TService<IReserveDatabaseRequest>::Find();
+    if (!request)
         return false;
-    // Typed text that picks no item chooses nothing.
-    const int index = chooser.cbDB->findText(chooser.cbDB->currentText(), Qt::MatchFixedString);
-    if (index < 0)
+    const int index = request->ChooseReserveDatabase(names, name.isEmpty() ? 0 : int(names.indexOf(name)));
+    if (index < 0 || index >= names.size())
         return false;
-    name = chooser.cbDB->itemText(index);
+    name = names[index];
     return true;
 }
 

@@ -136,3 +136,22 @@ QStringList TServerErrorView::OwnMessages() const
         messages << Entries[i].Message;
     return messages;
 }
+
+std::unique_ptr<IServerErrorWindow> NewServerErrorWindow()
+{
+    IServerErrorRequest* request = TService<IServerErrorRequest>::Find();
+    return request ? request->NewWindow() : nullptr;
+}
+
+int DefaultServerErrorAnswer(const std::exception* error, int buttonFlags, int detailsPage)
+{
+    TServerErrorView view;
+    return view.Load(error, buttonFlags, detailsPage) ? esAnswerCancel : esAnswerNone;
+}
+
+int RequestServerErrorAnswer(const std::exception* error, int buttonFlags, int detailsPage)
+{
+    if (std::unique_ptr<IServerErrorWindow> window = NewServerErrorWindow())
+        return window->Execute(error, buttonFlags, detailsPage);
+    return DefaultServerErrorAnswer(error, buttonFlags, detailsPage);
+}

@@ -2,6 +2,7 @@
 // What the server-error window shows: the message, which of its buttons are
 // visible where and with what caption, and the engine entry its details
 // part shows. Kept apart from the window so that it is tested without one.
+#include "common/Service.h"
 #include "database/ServerError.h"
 
 #include <QList>
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <exception>
+#include <memory>
 
 // Button flags of the window.
 constexpr int esNoSkip = 0x01;
@@ -83,3 +85,29 @@ private:
     int m_rowWidth = 0;
     int m_buttonWidth = 0;
 };
+
+// One server-error window: shows an error modally with the button flags
+// (esNoSkip, esNoRetry, esNoDetails) and details page; the answer
+// (esAnswer...). A window keeps its caption for later showings.
+class IServerErrorWindow {
+public:
+    virtual ~IServerErrorWindow() = default;
+    virtual int Execute(const std::exception* error, int buttonFlags, int detailsPage) = 0;
+};
+
+// The window library's server-error windows.
+class IServerErrorRequest {
+public:
+    static QString ServiceName() { return QStringLiteral("Окно ошибки сервера"); }
+    virtual ~IServerErrorRequest() = default;
+    virtual std::unique_ptr<IServerErrorWindow> NewWindow() = 0;
+};
+
+// A window of the registered library, null with none registered.
+std::unique_ptr<IServerErrorWindow> NewServerErrorWindow();
+// The answer when no one can be asked: nothing shown for no error or a
+// silent abort (esAnswerNone), otherwise Cancel, never Retry.
+int DefaultServerErrorAnswer(const std::exception* error, int buttonFlags, int detailsPage);
+// Asks in a window of its own, freed after use; the default answer with no
+// window library.
+int RequestServerErrorAnswer(const std::exception* error, int buttonFlags, int detailsPage);

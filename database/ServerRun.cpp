@@ -4,8 +4,8 @@
 #include "common/FieldAccess.h"
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
-#include "commonwin/WaitBox.h"
-#include "database/FrmEServ.h"
+#include "common/WaitBox.h"
+#include "database/ServerErrorView.h"
 #include "database/KQuery.h"
 #include "database/ServerError.h"
 #include "database/ServerStoredObject.h"
@@ -170,9 +170,13 @@ void TServerStoredObject::RaisePendingCancel()
 
 int TServerStoredObject::ShowErrorDialog(const EServerError& error, bool skipAllowed)
 {
+    const int flags = skipAllowed ? 0 : esNoSkip;
     if (!m_errorDialog)
-        m_errorDialog = std::make_unique<TfrmEServ>();
-    return m_errorDialog->Execute(&error, skipAllowed ? 0 : esNoSkip, 0);
+        m_errorDialog = NewServerErrorWindow();
+    // With no one to ask the error is not retried: the run ends with it.
+    if (!m_errorDialog)
+        return DefaultServerErrorAnswer(&error, flags, 0);
+    return m_errorDialog->Execute(&error, flags, 0);
 }
 
 // ---------------------------------------------------------------- the loop

@@ -26,7 +26,7 @@ class TTblField;
 class TTblIndex;
 class TTblInfoBase;
 class TWaitBox;
-class TfrmEServ;
+class IServerErrorWindow;
 
 // Servers of table descriptions and server objects.
 enum : uint8_t {
@@ -206,7 +206,7 @@ public:
     void CancelProgress();
     int ShowErrorDialog(const EServerError& error, bool skipAllowed);
     TWaitBox* ProgressBox() const { return m_progressBox.get(); }
-    TfrmEServ* ErrorDialog() const { return m_errorDialog.get(); }
+    IServerErrorWindow* ErrorDialog() const { return m_errorDialog.get(); }
 
     // ---- tables
     virtual bool TableExists(const QString& name = QString());
@@ -371,7 +371,7 @@ private:
     std::unique_ptr<TKQuery> m_openQuery;
     std::unique_ptr<TWaitBox> m_progressBox;
     QString m_progressStatus;  // the status line of the open box
-    std::unique_ptr<TfrmEServ> m_errorDialog;
+    std::unique_ptr<IServerErrorWindow> m_errorDialog;
     bool m_abortPending = false;
 };
 

@@ -5,7 +5,7 @@
 #include "controls/InputPickers.h"
 #include "database/ConfigDB.h"
 #include "documents/FAskRgm.h"
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -11,7 +11,7 @@
 #include "tables/TblInfo.h"
 #include "tables/TblMan.h"
 #include "tables/XTable.h"
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 
 #include <QApplication>
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "masters/TwoAliasTables.h"
 
-#include "database/AliasChoice.h"
+#include "masters/AliasChooser.h"
 #include "database/Transaction.h"
 #include "platform/Exception.h"
 #include "platform/db/Database.h"
@@ -32,7 +32,7 @@ TVersionTables VersionTables(MasterKind kind, bool installed)
     TVersionTables t;
     t.Alias = installed ? UpgradeSettings->CurBDEAlias : UpgradeSettings->NewBDEAlias;
     t.Chosen = installed ? UpgradeSettings->CurTableName : UpgradeSettings->NewTableName;
-    const QString own = TAliasChoice::KindTable(kind);
+    const QString own = AliasKindTable(kind);
     if (own.isEmpty() || (t.Chosen != own && t.Chosen != QStringLiteral("dbo.") + own))
         throw Exception(QStringLiteral("Недопустимое имя таблицы: ") + t.Chosen);
     if (t.Alias.isEmpty())

@@ -1,5 +1,8 @@
-// Test entry: a QApplication exists for every test, so that window tests can
-// create widgets; without a display they run on the offscreen platform.
+// Test entry of the window tests: a QApplication exists for every test, so
+// that they can create widgets; without a display they run on the offscreen
+// platform. The wait requests show the shared wait window, as in the program.
+#include "commonwin/WaitBox.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +14,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Обновление"));
     QApplication::setOrganizationName(QStringLiteral("Talvek"));
+    RegisterWaitWindow();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    ReleaseWaitWindow();
+    return result;
 }

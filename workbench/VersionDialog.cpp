@@ -2,7 +2,7 @@
 #include "workbench/MasterFromCfg.h"
 
 #include "workbench/CfgUpgrade.h"
-#include "workbench/DialogInputs.h"
+#include "commonwin/DialogInputs.h"
 #include "workbench/NewDatFile.h"
 #include "workbench/ToolServices.h"
 #include "common/FileDialogs.h"

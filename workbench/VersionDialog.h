@@ -1,7 +1,7 @@
 #pragma once
 // The version dialog of the DAT-file masters and its two variants.
 #include "workbench/MasterKinds.h"
-#include "workbench/DialogInputs.h"
+#include "commonwin/DialogInputs.h"
 #include "workbench/VersionChoice.h"
 
 #include <QDialog>

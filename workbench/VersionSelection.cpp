@@ -2,7 +2,7 @@
 
 #include "workbench/CfgUpgrade.h"
 #include "workbench/MasterDispatch.h"
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 #include "workbench/ObjectChooser.h"
 #include "common/Version.h"
 #include "workbench/VersionDialog.h"

@@ -72,7 +72,7 @@ QString NormalizeText(const QString& text, bool trimRight, bool trimLeft, bool p
 
 // ---- routines around the workbench trees ----------------------------------
 
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 #include "workbench/UpgradeTree.h"
 #include "commonwin/CashProtocol.h"
 

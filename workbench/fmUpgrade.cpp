@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "workbench/CfgUpgrade.h"
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 #include "workbench/UpgradeTreeView.h"
 #include "common/MessageBox.h"
 #include "commonwin/WaitBox.h"

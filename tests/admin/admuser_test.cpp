@@ -17,7 +17,7 @@
 #include "admin/RegUser.h"
 #include "admin/UserReg.h"
 #include "platform/IniFile.h"
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 
 #include <QComboBox>
 #include <QLineEdit>

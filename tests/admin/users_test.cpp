@@ -24,7 +24,7 @@
 #include "database/Logon.h"
 #include "database/MainConnection.h"
 #include "platform/IniFile.h"
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 
 #include <QComboBox>
 #include <QDateEdit>

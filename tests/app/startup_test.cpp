@@ -95,7 +95,8 @@ const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral(
                                QStringLiteral("Table-type list"), QStringLiteral("Table data set"),
                                QStringLiteral("Dialog inputs"), QStringLiteral("Accounting month"),
                                QStringLiteral("Calendar"), QStringLiteral("Procedure catalogue"),
-                               QStringLiteral("Query catalogue"), QStringLiteral("Metadata in database tables")};
+                               QStringLiteral("Query catalogue"), QStringLiteral("Metadata in database tables"),
+                               QStringLiteral("Database windows"), QStringLiteral("Alias chooser")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)

@@ -9,7 +9,7 @@
 #include "common/FileDialogs.h"
 #include "controls/GetDialogInputs.h"
 #include "database/DatFilePath.h"
-#include "database/DatPathServices.h"
+#include "workbench/DatPathServices.h"
 #include "platform/Exception.h"
 #include "workbench/VersionChoice.h"
 #include "workbench/VersionDialog.h"

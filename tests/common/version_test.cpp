@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 #include <vector>
 
@@ -45,7 +44,7 @@ TEST(Version, MalformedVersionShowsMessageAndEndsProgram)
         shown.push_back(r);
         return IDOK;
     });
-    const QString title = QGuiApplication::applicationDisplayName();
+    const QString title = QCoreApplication::applicationName();
     QuitCatcher catcher;
     qApp->installEventFilter(&catcher);
     int errors = 0;

@@ -1,7 +1,7 @@
 // Stored database passwords (3DES-CBC with a zero vector over "length, line
 // feed, text, padding", upper-case hexadecimal) and password hashes (MD5).
 // The known answers were computed with the openssl command line.
-#include "commonwin/WindowTestUtils.h"
+#include "common/RequestTestUtils.h"
 
 #include "configbase/DBUser.h"
 #include "configbase/PGP.h"

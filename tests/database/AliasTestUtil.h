@@ -2,7 +2,7 @@
 // Logical databases in a temporary DAT folder: the alias file, the program's
 // alias manager, the main-connection record and the logon memory, all put
 // back after every test.
-#include "commonwin/WindowTestUtils.h"
+#include "common/RequestTestUtils.h"
 
 #include "common/DatabaseConnectSave.h"
 #include "database/AliasMan.h"

@@ -10,7 +10,7 @@
 #include "database/ConfigParams.h"
 #include "documents/AccountingMonth.h"
 #include "documents/FAskRgm.h"
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 
 #include <gtest/gtest.h>
 

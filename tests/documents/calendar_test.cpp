@@ -17,7 +17,7 @@
 #include "database/ConfigParams.h"
 #include "documents/CCalForm.h"
 #include "documents/Calendar.h"
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "controls/GetDialogInputs.h"
 #include "configbase/ConfigBase.h"
 #include "database/DatFilePath.h"
-#include "database/DatPathServices.h"
+#include "workbench/DatPathServices.h"
 #include "database/PrivateDir.h"
 #include "platform/CodePage.h"
 #include "tables/TblMan.h"

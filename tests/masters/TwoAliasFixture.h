@@ -8,7 +8,7 @@
 #include "../platform/FbTestDatabase.h"
 
 #include "common/Service.h"
-#include "database/AliasChoice.h"
+#include "masters/AliasChooser.h"
 #include "masters/LActMaster.h"
 #include "masters/LFunMaster.h"
 #include "masters/LockListMaster.h"
@@ -92,8 +92,8 @@ public:
     // does for two Firebird aliases.
     static void UseKind(MasterKind kind)
     {
-        UpgradeSettings->NewTableName = TAliasChoice::KindTable(kind);
-        UpgradeSettings->CurTableName = TAliasChoice::KindTable(kind);
+        UpgradeSettings->NewTableName = AliasKindTable(kind);
+        UpgradeSettings->CurTableName = AliasKindTable(kind);
     }
 
     // The master's run up to the window: false when it ended before.

@@ -6,10 +6,10 @@
 
 #include "configbase/ConfigBase.h"
 #include "database/DatFilePath.h"
-#include "database/DatPathServices.h"
+#include "workbench/DatPathServices.h"
 #include "database/PrivateDir.h"
 #include "platform/CodePage.h"
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 #include "workbench/VersionDialog.h"
 #include <QPushButton>
 

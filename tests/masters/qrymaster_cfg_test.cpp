@@ -3,10 +3,10 @@
 // changes land in the file the priorities choose, never in the system file.
 #include "QryMasterFixture.h"
 
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 #include "workbench/VersionDialog.h"
 #include "database/DatFilePath.h"
-#include "database/DatPathServices.h"
+#include "workbench/DatPathServices.h"
 #include "database/PrivateDir.h"
 #include "platform/CodePage.h"
 #include "procedures/BPServices.h"

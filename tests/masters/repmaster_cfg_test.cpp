@@ -3,10 +3,10 @@
 // land in the file of the working priority.
 #include "RepMasterFixture.h"
 
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 #include "workbench/VersionDialog.h"
 #include "database/DatFilePath.h"
-#include "database/DatPathServices.h"
+#include "workbench/DatPathServices.h"
 #include "database/PrivateDir.h"
 #include "platform/CodePage.h"
 #include "reports/ReportServices.h"

@@ -5,7 +5,7 @@
 #include "Screenshots.h"
 #include "TwoAliasFixture.h"
 
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 #include "workbench/ToolServices.h"
 #include "workbench/fmUpgrade.h"
 

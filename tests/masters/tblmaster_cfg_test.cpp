@@ -3,11 +3,11 @@
 // every change lands in the file of the working priority.
 #include "TblMasterFixture.h"
 
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 #include "workbench/VersionDialog.h"
 #include "configbase/ConfigBase.h"
 #include "database/DatFilePath.h"
-#include "database/DatPathServices.h"
+#include "workbench/DatPathServices.h"
 #include "database/PrivateDir.h"
 #include "masters/TblMasterNodes.h"
 #include "platform/CodePage.h"

@@ -3,7 +3,7 @@
 // every change lands in the file of the working priority.
 #include "TfMasterFixture.h"
 
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 #include "workbench/VersionDialog.h"
 #include "tableforms/TableFormServices.h"
 #include <QPushButton>

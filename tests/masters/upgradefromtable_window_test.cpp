@@ -3,9 +3,11 @@
 #include "Screenshots.h"
 #include "TableUpgradeFixture.h"
 
-#include "database/SelAliases.h"
+#include "databasewin/DatabaseWindows.h"
+#include "databasewin/SelAliases.h"
+#include "masters/AliasChooser.h"
 #include "masters/UpgrMirr.h"
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 #include "workbench/fmUpgrade.h"
 
 #include <QComboBox>
@@ -20,6 +22,7 @@ public:
         TableUpgradeTest::SetUp();
         chooser.reset();
         RegisterAliasChooser();
+        RegisterDatabaseWindows();
         for (TFbTestDatabase* db : {&*newDb, &*curDb}) {
             db->Exec("INSERT INTO LST_MIRRORS VALUES (1, 'Приход товара', 'склад')");
             db->Exec("INSERT INTO LST_METHODS VALUES (10, 1, '1', 'по накладной')");
@@ -31,6 +34,7 @@ public:
     }
     void TearDown() override
     {
+        ReleaseDatabaseWindows();
         ReleaseAliasChooser();
         TableUpgradeTest::TearDown();
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The dialog inputs for the workbench's own tests, which cannot see the
 // input controls: plain Qt widgets behind the same factory.
-#include "workbench/DialogInputs.h"
+#include "commonwin/DialogInputs.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The differences report and the change journal.
 #include "CompareTestKind.h"
 
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 #include "commonwin/Progress.h"
 #include "commonwin/CashProtocol.h"
 #include "commonwin/WindowTestUtils.h"

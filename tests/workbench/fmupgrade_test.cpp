@@ -4,7 +4,7 @@
 #include "Screenshots.h"
 #include "WorkbenchTestMaster.h"
 
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 #include "common/Version.h"
 #include "workbench/UpgradeTreeView.h"
 #include "workbench/fmUpgrade.h"

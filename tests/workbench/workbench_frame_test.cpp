@@ -5,7 +5,7 @@
 #include "WorkbenchTestSupport.h"
 #include "WorkbenchTestMaster.h"
 
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 #include "workbench/ObjectChooser.h"
 #include "common/Version.h"
 #include "workbench/VersionDialog.h"

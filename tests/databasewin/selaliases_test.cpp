@@ -4,10 +4,11 @@
 #include "Screenshots.h"
 #include "../workbench/WorkbenchTestSupport.h"
 
-#include "database/SelAliases.h"
+#include "databasewin/SelAliases.h"
+#include "masters/AliasChooser.h"
 #include "platform/IniFile.h"
 #include "platform/db/Database.h"
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
 
@@ -151,7 +152,8 @@ TEST_F(SelAliasesTest, Screenshot)
 {
     if (ScreenshotFolder().isEmpty())
         GTEST_SKIP() << "TALVEK_SCREENSHOTS not set";
-    TSelAliases chooser(nullptr, LAct);
+    TAliasChoice choice(SettingsFilePath, MasterSections.value(LAct), AliasKindTable(LAct));
+    TSelAliases chooser(nullptr, choice);
     chooser.setWindowTitle("Список действий");
     chooser.show();
     QApplication::processEvents();

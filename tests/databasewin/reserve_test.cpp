@@ -1,15 +1,15 @@
 // Switching the main logical database to a reserve one chosen in "Выбор БД",
 // on a real embedded Firebird.
 #include "Screenshots.h"
-#include "AliasTestUtil.h"
+#include "../database/AliasTestUtil.h"
 
 #include "../platform/FbTestDatabase.h"
 
 #include "database/ReserveDatabase.h"
-#include "database/frmSelectDB.h"
+#include "databasewin/frmSelectDB.h"
 #include "commonwin/DbLoginDialog.h"
 #include "platform/IniFile.h"
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 
 #include <QApplication>
 #include <QComboBox>

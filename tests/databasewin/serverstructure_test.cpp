@@ -1,7 +1,7 @@
 // Reading a table's columns back from the Firebird catalogue, comparing them
 // with the description, and keeping a generator ahead of the stored keys.
-#include "OrdersFixture.h"
-#include "TestXTable.h"
+#include "../database/OrdersFixture.h"
+#include "../database/TestXTable.h"
 #include "commonwin/CashBookProtocolDlg.h"
 #include "commonwin/CommonWindows.h"
 #include "commonwin/WindowTestUtils.h"

@@ -2,7 +2,7 @@
 // Answers the server-error window whenever it comes up modally: records
 // what it showed, runs the test's action, then presses the button of the
 // next answer (Cancel once the answers run out).
-#include "database/FrmEServ.h"
+#include "databasewin/FrmEServ.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -2,8 +2,8 @@
 // their lifetime, the progress box with its cancel, the error window's
 // answers.
 #include "ErrorWindowAnswers.h"
-#include "ServerTestInfo.h"
-#include "TestXTable.h"
+#include "../database/ServerTestInfo.h"
+#include "../database/TestXTable.h"
 #include "commonwin/FrmWait.h"
 #include "commonwin/WaitBox.h"
 #include "database/InterbaseStoredObject.h"

@@ -1,9 +1,9 @@
 // The DAT files of a ".cfg" configuration: Windows paths resolved on this
 // machine whatever the letter case on disk, path stores read and written,
 // registration with priorities, and the priority rules.
-#include "DatPathTestUtil.h"
+#include "../database/DatPathTestUtil.h"
 #include "workbench/ToolServices.h"
-#include "database/DatPathServices.h"
+#include "workbench/DatPathServices.h"
 
 #include "database/ParadoxTable.h"
 
@@ -97,7 +97,7 @@ TEST_F(DatFileDescPriorityTest, PriorityReadOnceAndAgainAfterTheFileChanges)
 
 // --- a whole configuration ------------------------------------------------
 
-class ConfigurationTest : public DatPathFixture {
+class DatPathConfigurationTest : public DatPathFixture {
 protected:
     std::unique_ptr<TCaught> caught;
 
@@ -125,7 +125,7 @@ protected:
     }
 };
 
-TEST_F(ConfigurationTest, ReadsStoresAndReportsWhatIsMissing)
+TEST_F(DatPathConfigurationTest, ReadsStoresAndReportsWhatIsMissing)
 {
     TDatFilePath* paths = GetDatFilePaths();
     ASSERT_NE(dynamic_cast<TDatFileStorageIni*>(paths), nullptr);
@@ -147,7 +147,7 @@ TEST_F(ConfigurationTest, ReadsStoresAndReportsWhatIsMissing)
                                      Path("Inst/sysdat/rep.dat"), Path("Inst/user/TblMan.dat")}));
 }
 
-TEST_F(ConfigurationTest, RegistersEveryKindByPriorityAndRedirectsBareNames)
+TEST_F(DatPathConfigurationTest, RegistersEveryKindByPriorityAndRedirectsBareNames)
 {
     TDatFilePath* paths = GetDatFilePaths();
     ASSERT_TRUE(paths->RegisterDatFiles());
@@ -189,7 +189,7 @@ TEST_F(ConfigurationTest, RegistersEveryKindByPriorityAndRedirectsBareNames)
     EXPECT_FALSE(PrivateDir.isEmpty());
 }
 
-TEST_F(ConfigurationTest, MissingPriorityFileStopsTheRegistration)
+TEST_F(DatPathConfigurationTest, MissingPriorityFileStopsTheRegistration)
 {
     QFile::remove(Path("prog/PRIORITY.DAT"));
     TDatFilePath* paths = GetDatFilePaths();
@@ -203,7 +203,7 @@ TEST_F(ConfigurationTest, MissingPriorityFileStopsTheRegistration)
     EXPECT_TRUE(caught->Tbl.isEmpty());
 }
 
-TEST_F(ConfigurationTest, TheToolSaysWhatAMissingPriorityFileStops)
+TEST_F(DatPathConfigurationTest, TheToolSaysWhatAMissingPriorityFileStops)
 {
     QFile::remove(Path("prog/PRIORITY.DAT"));
     GetDatFilePaths();
@@ -218,7 +218,7 @@ TEST_F(ConfigurationTest, TheToolSaysWhatAMissingPriorityFileStops)
     ReleaseDatPathServices();
 }
 
-TEST_F(ConfigurationTest, AddedPathStoreIsWrittenRelativeInSystemForm)
+TEST_F(DatPathConfigurationTest, AddedPathStoreIsWrittenRelativeInSystemForm)
 {
     TDatFilePath* paths = GetDatFilePaths();
     TDatFileDescList* list = paths->AddPathFile(Path("Inst/paths/New.ini"));
@@ -231,7 +231,7 @@ TEST_F(ConfigurationTest, AddedPathStoreIsWrittenRelativeInSystemForm)
     EXPECT_TRUE(cfg.contains("DB3=..\\paths\\New.INI")) << cfg.toStdString();
 }
 
-TEST_F(ConfigurationTest, VersionCheckSkipsMenuAndUnopenedFilesAndFailsOnOldFiles)
+TEST_F(DatPathConfigurationTest, VersionCheckSkipsMenuAndUnopenedFilesAndFailsOnOldFiles)
 {
     TDatFilePath* paths = GetDatFilePaths();
     EXPECT_NO_THROW(paths->CheckFileVersions(QStringLiteral("10.86")));

@@ -1,4 +1,4 @@
-#include "database/FrmEServ.h"
+#include "databasewin/FrmEServ.h"
 
 #include <QApplication>
 #include <QFrame>

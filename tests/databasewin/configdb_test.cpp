@@ -1,8 +1,8 @@
-#include "ConfigDBFixture.h"
+#include "../database/ConfigDBFixture.h"
 
 #include "database/CfgDBdef.h"
-#include "database/CfgParamChoice.h"
-#include "workbench/ModalRun.h"
+#include "databasewin/CfgParamChoice.h"
+#include "commonwin/ModalRun.h"
 #include "Screenshots.h"
 #include "database/KQuery.h"
 

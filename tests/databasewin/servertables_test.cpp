@@ -1,8 +1,8 @@
 // Table operations of the server object on Firebird: creating with
 // generator, trigger, key and indexes, copying, dropping, counting, loading.
 #include "ErrorWindowAnswers.h"
-#include "OrdersFixture.h"
-#include "TestXTable.h"
+#include "../database/OrdersFixture.h"
+#include "../database/TestXTable.h"
 #include "commonwin/WindowTestUtils.h"
 #include "database/InterbaseStoredObject.h"
 #include "database/KQuery.h"

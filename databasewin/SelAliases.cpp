@@ -1,10 +1,7 @@
-#include "database/SelAliases.h"
+#include "databasewin/SelAliases.h"
 
 #include "commonwin/Help.h"
 #include "common/MessageBox.h"
-#include "workbench/ModalRun.h"
-#include "workbench/VersionSelection.h"
-#include "workbench/Workbench.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-TSelAliases::TSelAliases(QWidget* owner, MasterKind kind) : QDialog(owner), m_choice(kind)
+TSelAliases::TSelAliases(QWidget* owner, TAliasChoice& choice) : QDialog(owner), m_choice(choice)
 {
     setObjectName(QStringLiteral("SelAliases"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -107,32 +104,4 @@ void TSelAliases::OkBtnClick()
 void TSelAliases::HelpBtnClick()
 {
     OpenHtmlHelp(this, HelpFileName, HH_HELP_CONTEXT, 13);
-}
-
-namespace {
-
-class TAliasChooser : public IAliasChooser {
-public:
-    bool ChooseAliases(TWorkbench& workbench, const QString& caption) override
-    {
-        TSelAliases chooser(workbench.Owner, workbench.Kind);
-        chooser.setWindowTitle(caption);
-        const bool ok = ExecModal(chooser) == QDialog::Accepted;
-        if (chooser.Error())
-            std::rethrow_exception(chooser.Error());
-        return ok;
-    }
-};
-TAliasChooser g_chooser;
-
-}  // namespace
-
-void RegisterAliasChooser()
-{
-    TService<IAliasChooser>::Register(&g_chooser);
-}
-
-void ReleaseAliasChooser()
-{
-    TService<IAliasChooser>::Unregister(&g_chooser);
 }

@@ -2,10 +2,10 @@
 // itself; a picture of it over a real Firebird key violation when
 // TALVEK_SCREENSHOTS names a folder.
 #include "Screenshots.h"
-#include "ServerTestInfo.h"
-#include "TestXTable.h"
+#include "../database/ServerTestInfo.h"
+#include "../database/TestXTable.h"
 #include "commonwin/WindowTestUtils.h"
-#include "database/FrmEServ.h"
+#include "databasewin/FrmEServ.h"
 #include "database/InterbaseStoredObject.h"
 #include "database/ServerError.h"
 #include "platform/FbTestDatabase.h"

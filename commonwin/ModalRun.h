@@ -1,5 +1,5 @@
 #pragma once
-// Modal showing of the workbench's dialogs through one hook, so that tests
+// Modal showing of the dialogs through one hook, so that tests
 // can fill and close a dialog the way a user would, without a display.
 #include <QDialog>
 

@@ -1,10 +1,10 @@
 // DAT files of a configuration kept in the database tables (an embedded
 // Firebird database), and the master file chosen inside a configuration.
-#include "DatPathTestUtil.h"
+#include "../database/DatPathTestUtil.h"
 
 #include "workbench/MasterFromCfg.h"
 #include "workbench/ToolServices.h"
-#include "database/DatPathServices.h"
+#include "workbench/DatPathServices.h"
 #include "platform/FbTestDatabase.h"
 
 class DatabaseDatFilesTest : public DatPathFixture {};

@@ -1,4 +1,4 @@
-#include "database/frmSelectDB.h"
+#include "databasewin/frmSelectDB.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

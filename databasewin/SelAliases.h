@@ -1,6 +1,6 @@
 #pragma once
 // The alias chooser of the table-kept kinds: the engine aliases of the new
-// and of the installed version. Its logic is TAliasChoice.
+// and of the installed version. Its logic is TAliasChoice, which it fills.
 #include "database/AliasChoice.h"
 
 #include <QDialog>
@@ -14,7 +14,7 @@ class QPushButton;
 class TSelAliases : public QDialog {
     Q_OBJECT
 public:
-    TSelAliases(QWidget* owner, MasterKind kind);
+    TSelAliases(QWidget* owner, TAliasChoice& choice);
 
     QComboBox* cbNewBDEAlias;
     QComboBox* cbCurBDEAlias;
@@ -38,10 +38,6 @@ protected:
 private:
     void Fail();
 
-    TAliasChoice m_choice;
+    TAliasChoice& m_choice;
     std::exception_ptr m_error;
 };
-
-// Lends the chooser to the workbench.
-void RegisterAliasChooser();
-void ReleaseAliasChooser();

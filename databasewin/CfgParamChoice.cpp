@@ -1,4 +1,4 @@
-#include "database/CfgParamChoice.h"
+#include "databasewin/CfgParamChoice.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "database/DatPathServices.h"
+#include "workbench/DatPathServices.h"
 
 #include "database/DatFilePath.h"
 #include "database/PrivateDir.h"

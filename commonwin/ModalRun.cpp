@@ -1,4 +1,4 @@
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 
 namespace {
 TModalPresenter& Presenter()

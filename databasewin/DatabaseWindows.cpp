@@ -1,0 +1,87 @@
+#include "databasewin/DatabaseWindows.h"
+
+#include "commonwin/ModalRun.h"
+#include "database/ConfigDB.h"
+#include "database/ReserveDatabase.h"
+#include "databasewin/CfgParamChoice.h"
+#include "databasewin/FrmEServ.h"
+#include "databasewin/SelAliases.h"
+#include "databasewin/frmSelectDB.h"
+
+#include <QApplication>
+#include <QComboBox>
+
+namespace {
+
+class TServerErrorWindow : public IServerErrorWindow {
+public:
+    int Execute(const std::exception* error, int buttonFlags, int detailsPage) override
+    {
+        return m_window.Execute(error, buttonFlags, detailsPage);
+    }
+
+private:
+    TfrmEServ m_window;
+};
+
+class TDatabaseWindows : public IServerErrorRequest,
+                         public IReserveDatabaseRequest,
+                         public IConfigParamRequest,
+                         public IAliasChoiceRequest {
+public:
+    std::unique_ptr<IServerErrorWindow> NewWindow() override { return std::make_unique<TServerErrorWindow>(); }
+
+    int ChooseReserveDatabase(const QStringList& names, int selected) override
+    {
+        TfrmSelectDB chooser(QApplication::activeWindow());
+        chooser.cbDB->addItems(names);
+        chooser.cbDB->setCurrentIndex(selected);
+        if (ExecModal(chooser) != QDialog::Accepted)
+            return -1;
+        // Typed text that picks no item chooses nothing.
+        return chooser.cbDB->findText(chooser.cbDB->currentText(), Qt::MatchFixedString);
+    }
+
+    int ChooseConfigParam(const QStringList& lines, int selected) override
+    {
+        TfrmCfgParamChoice chooser(lines, selected);
+        if (ExecModal(chooser) != QDialog::Accepted)
+            return -1;
+        const QString designation = chooser.ChosenDesignation();
+        if (designation.isEmpty())
+            return -1;
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].section(u'\t', 0, 0) == designation)
+                return i;
+        return -1;
+    }
+
+    bool Ask(TAliasChoice& choice, const QString& caption, QWidget* owner) override
+    {
+        TSelAliases chooser(owner, choice);
+        chooser.setWindowTitle(caption);
+        const bool ok = ExecModal(chooser) == QDialog::Accepted;
+        if (chooser.Error())
+            std::rethrow_exception(chooser.Error());
+        return ok;
+    }
+};
+TDatabaseWindows g_windows;
+
+}  // namespace
+
+void RegisterDatabaseWindows()
+{
+    TService<IServerErrorRequest>::Register(&g_windows);
+    TService<IReserveDatabaseRequest>::Register(&g_windows);
+    TService<IConfigParamRequest>::Register(&g_windows);
+    TService<IAliasChoiceRequest>::Register(&g_windows);
+}
+
+void ReleaseDatabaseWindows()
+{
+    TService<IServerErrorRequest>::Unregister(&g_windows);
+    TService<IReserveDatabaseRequest>::Unregister(&g_windows);
+    TService<IConfigParamRequest>::Unregister(&g_windows);
+    TService<IAliasChoiceRequest>::Unregister(&g_windows);
+}

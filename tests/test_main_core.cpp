@@ -1,0 +1,14 @@
+// Test entry of the logic tests: a QCoreApplication only. Nothing here can
+// show a window, so every request for an answer takes its default.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Обновление"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Talvek"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
