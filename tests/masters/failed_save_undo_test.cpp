@@ -1,0 +1,215 @@
+// A command whose save fails leaves the installed version as it was: in
+// its file, and in memory as the installed tree shows and compares it. One
+// table over masters and commands, each command run first against a disk
+// that refuses every write, then against a sound one.
+#include "DatMasterFixture.h"
+
+#include "configbase/ConfigBaseFile.h"
+#include "workbench/NodeFlags.h"
+
+#include <cerrno>
+#include <functional>
+
+class FailedSaveUndoTest;
+
+namespace {
+
+enum class TCommand { Add, Replace, Delete };
+
+struct TUndoCase {
+    const char* Name;
+    std::function<void(FailedSaveUndoTest&)> Open;
+    TCommand Command;
+    int Level; // of the node the command is given
+};
+
+} // namespace
+
+class FailedSaveUndoTest : public DatMasterTest {
+public:
+    void OpenTables()
+    {
+        auto newT1 = MakeTable(QStringLiteral("T1"), 5);
+        newT1->Caption = QStringLiteral("Новое название");
+        newT1->Fields.GetItem(0)->Caption = QStringLiteral("Новое поле");
+        auto curT1 = MakeTable(QStringLiteral("T1"), 3);
+        Open({newT1, MakeTable(QStringLiteral("T2"))}, {curT1, MakeTable(QStringLiteral("T3"))});
+    }
+
+    void OpenTypes()
+    {
+        auto newDoc = MakeType({QStringLiteral("DOC"),
+                                QStringLiteral("Документы новые"),
+                                {QStringLiteral("A"), QStringLiteral("N1"), QStringLiteral("B")}});
+        newDoc->ToolBar.GetItem(0)->Hint = QStringLiteral("Новая подсказка");
+        auto newOrder = MakeType({QStringLiteral("ORDER"), QStringLiteral("Заказы"), {QStringLiteral("P")}});
+        auto curDoc = MakeType({QStringLiteral("DOC"),
+                                QStringLiteral("Документы"),
+                                {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("OLD")}});
+        auto curSpr = MakeType({QStringLiteral("SPR"), QStringLiteral("Справочники"), {}});
+        newPath = dir.filePath(QStringLiteral("new/TBLTYPES.DAT"));
+        curPath = dir.filePath(QStringLiteral("cur/TBLTYPES.DAT"));
+        WriteTypes(newPath, {newDoc.get(), newOrder.get()});
+        WriteTypes(curPath, {curDoc.get(), curSpr.get()});
+        PrepareKind(Tt);
+    }
+
+    void OpenRoles()
+    {
+        auto nAdmin = MakeRole(QStringLiteral("ADMIN"), QStringLiteral("Администратор системы"), false);
+        auto nNew = MakeRole(QStringLiteral("NEWROLE"), QStringLiteral("Новая роль"));
+        auto cAdmin = MakeRole(QStringLiteral("ADMIN"), QStringLiteral("Администратор"));
+        auto cOld = MakeRole(QStringLiteral("OLDROLE"), QStringLiteral("Старая роль"));
+        newPath = dir.filePath(QStringLiteral("new/ROLES.DAT"));
+        curPath = dir.filePath(QStringLiteral("cur/ROLES.DAT"));
+        WriteRoles(newPath, {nAdmin.get(), nNew.get()});
+        WriteRoles(curPath, {cAdmin.get(), cOld.get()});
+        PrepareKind(RO);
+    }
+
+    void OpenMenus()
+    {
+        newPath = dir.filePath(QStringLiteral("new/ADMIN.DAT"));
+        curPath = dir.filePath(QStringLiteral("cur/admin.dat"));
+        WriteMenu(newPath, {MI(QStringLiteral("Документы"), QStringLiteral("D"),
+                               {MI(QStringLiteral("Счета=ACC"), QStringLiteral("A")),
+                                MI(QStringLiteral("Новый=NEWF"), QStringLiteral("N"))}),
+                            MI(QStringLiteral("Выход из программы=EXIT"), QStringLiteral("X"))});
+        WriteMenu(curPath, {MI(QStringLiteral("Документы"), QStringLiteral("d1"),
+                               {MI(QStringLiteral("Счета=ACC"), QStringLiteral("a1")),
+                                MI(QStringLiteral("Старый=OLD"), QStringLiteral("o1"))}),
+                            MI(QStringLiteral("Выход=EXIT"), QStringLiteral("x1"))});
+        PrepareKind(Menu);
+    }
+
+    // Every node of the installed tree with the text it is compared by.
+    QStringList InstalledState()
+    {
+        QStringList lines;
+        std::function<void(TUpgradeNode*, const QString&)> walk = [&](TUpgradeNode* parent, const QString& path) {
+            TUpgradeTree& tree = wb->CurTree();
+            for (int i = 0; i < tree.ChildCount(parent); ++i) {
+                TUpgradeNode* n = tree.ChildAt(parent, i);
+                const QString p = path + QLatin1Char('/') + n->Text();
+                lines << p + QLatin1Char('=') + wb->GetSecondaryValue(n);
+                walk(n, p);
+            }
+        };
+        walk(nullptr, QString());
+        return lines;
+    }
+
+    // The first node of the level, in tree order, whose state is the one the
+    // command is given.
+    TUpgradeNode* Target(TCommand command, int level)
+    {
+        TUpgradeTree& tree = command == TCommand::Delete ? wb->CurTree() : wb->NewTree();
+        const NodeState wanted = command == TCommand::Replace ? nsDiff : nsNew;
+        std::function<TUpgradeNode*(TUpgradeNode*)> find = [&](TUpgradeNode* parent) -> TUpgradeNode* {
+            for (int i = 0; i < tree.ChildCount(parent); ++i) {
+                TUpgradeNode* n = tree.ChildAt(parent, i);
+                if (n->Level() == level && n->State() == wanted)
+                    return n;
+                if (n->Level() < level)
+                    if (TUpgradeNode* found = find(n))
+                        return found;
+            }
+            return nullptr;
+        };
+        return find(nullptr);
+    }
+
+    void OpenExpanded(const std::function<void(FailedSaveUndoTest&)>& open)
+    {
+        open(*this);
+        if (HasFatalFailure())
+            return;
+        // Objects are compared in full once opened, as in the window.
+        for (TUpgradeTree* tree : {&wb->NewTree(), &wb->CurTree()})
+            for (int i = 0; i < tree->RootCount(); ++i)
+                tree->Expand(tree->Root(i));
+    }
+
+    // The installed tree of a run opened afresh over the files.
+    QStringList Reopened(MasterKind kind)
+    {
+        PrepareKind(kind);
+        OpenExpanded([](FailedSaveUndoTest&) {});
+        return InstalledState();
+    }
+
+    bool Run(TCommand command, TUpgradeNode* node)
+    {
+        switch (command) {
+        case TCommand::Add: return wb->AddNode(node, true, true) != nullptr;
+        case TCommand::Replace: return wb->ReplaceNode(node, true, true);
+        case TCommand::Delete: return wb->DeleteNode(node);
+        }
+        return false;
+    }
+};
+
+TEST_F(FailedSaveUndoTest, AFailedSaveLeavesTheInstalledVersionAsItWas)
+{
+    const std::vector<TUndoCase> cases = {
+        {"table", &FailedSaveUndoTest::OpenTables, TCommand::Add, 0},
+        {"table", &FailedSaveUndoTest::OpenTables, TCommand::Add, 2},
+        {"table", &FailedSaveUndoTest::OpenTables, TCommand::Replace, 0},
+        {"table", &FailedSaveUndoTest::OpenTables, TCommand::Replace, 1},
+        {"table", &FailedSaveUndoTest::OpenTables, TCommand::Replace, 3},
+        {"table", &FailedSaveUndoTest::OpenTables, TCommand::Delete, 0},
+        {"table type", &FailedSaveUndoTest::OpenTypes, TCommand::Add, 0},
+        {"table type", &FailedSaveUndoTest::OpenTypes, TCommand::Add, 2},
+        {"table type", &FailedSaveUndoTest::OpenTypes, TCommand::Replace, 0},
+        {"table type", &FailedSaveUndoTest::OpenTypes, TCommand::Replace, 1},
+        {"table type", &FailedSaveUndoTest::OpenTypes, TCommand::Replace, 3},
+        {"table type", &FailedSaveUndoTest::OpenTypes, TCommand::Delete, 2},
+        {"role", &FailedSaveUndoTest::OpenRoles, TCommand::Add, 0},
+        {"role", &FailedSaveUndoTest::OpenRoles, TCommand::Replace, 0},
+        {"role", &FailedSaveUndoTest::OpenRoles, TCommand::Replace, 1},
+        {"role", &FailedSaveUndoTest::OpenRoles, TCommand::Delete, 0},
+        {"menu", &FailedSaveUndoTest::OpenMenus, TCommand::Add, 0},
+        {"menu", &FailedSaveUndoTest::OpenMenus, TCommand::Replace, 0},
+        {"menu", &FailedSaveUndoTest::OpenMenus, TCommand::Replace, 1},
+        {"menu", &FailedSaveUndoTest::OpenMenus, TCommand::Delete, 0},
+    };
+    const char* names[] = {"add", "replace", "delete"};
+    for (const TUndoCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + ' ' + names[int(c.Command)] + " at level " + std::to_string(c.Level));
+        // The command once on a sound disk, then the installed version as
+        // a fresh run reads it.
+        OpenExpanded(c.Open);
+        ASSERT_FALSE(HasFatalFailure());
+        const MasterKind kind = wb->Kind;
+        TUpgradeNode* node = Target(c.Command, c.Level);
+        ASSERT_NE(node, nullptr);
+        const QByteArray fileBefore = FileBytes(curPath);
+        ASSERT_TRUE(Run(c.Command, node));
+        EXPECT_NE(FileBytes(curPath), fileBefore);
+        const QStringList once = Reopened(kind);
+
+        // The command against a disk that refuses every write changes
+        // nothing, on disk or in memory: run again on a sound disk it gives
+        // what it gave the first time.
+        OpenExpanded(c.Open);
+        ASSERT_FALSE(HasFatalFailure());
+        node = Target(c.Command, c.Level);
+        ASSERT_NE(node, nullptr);
+        const QStringList before = InstalledState();
+        bool done = false;
+        SetDatDiskHook([](TDatDiskOp op, const QString&) { return op == TDatDiskOp::Write ? EIO : 0; });
+        try {
+            done = Run(c.Command, node);
+        } catch (const std::exception&) {
+        }
+        SetDatDiskHook({});
+        EXPECT_FALSE(done);
+        EXPECT_EQ(FileBytes(curPath), fileBefore);
+        EXPECT_EQ(InstalledState().join(QLatin1Char('\n')).toStdString(), before.join(QLatin1Char('\n')).toStdString());
+        node = Target(c.Command, c.Level);
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(Run(c.Command, node));
+        EXPECT_EQ(Reopened(kind).join(QLatin1Char('\n')).toStdString(), once.join(QLatin1Char('\n')).toStdString());
+        Close();
+    }
+}
