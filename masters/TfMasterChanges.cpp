@@ -691,13 +691,24 @@ bool TTfMaster::DeleteElement(TWorkbench& wb, TUpgradeNode* node)
     TTfInfo* info = TfOfNode(node);
     if (!info)
         return false;
+    // A failed save puts the same element object back where it stood: the
+    // nodes still carry it, and a repeated command finds it again.
     TCommandUndo undo;
-    SnapshotForm(undo, info);
-    // The element leaves its collection but lives on: the node still carries it.
-    auto takeOut = [&](auto& items, auto* element) { Retire(TakeCfgItem(items, items.IndexOf(element))); };
+    std::function<void()> retire;
+    auto takeOut = [&](auto& items, auto* element) {
+        const int index = items.IndexOf(element);
+        auto taken = std::make_shared<decltype(TakeCfgItem(items, index))>(TakeCfgItem(items, index));
+        undo.Add([&items, index, taken] {
+            if (*taken)
+                PutCfgItem(items, index, std::move(*taken));
+        });
+        retire = [this, taken] { Retire(std::move(*taken)); };
+    };
+    auto keep = [&](auto& field) { undo.Add([&field, old = field] { field = old; }); };
     const TTfNodeRole role = TfNodeRole(node);
     switch (role) {
     case TTfNodeRole::Tree:
+        keep(info->CurrentTree);
         if (info->CurrentTree == node->Data())
             info->CurrentTree = nullptr;
         takeOut(info->Trees, node->DataAs<TTreeInfoItem>());
@@ -707,6 +718,8 @@ bool TTfMaster::DeleteElement(TWorkbench& wb, TUpgradeNode* node)
     case TTfNodeRole::Total: takeOut(info->Totals, node->DataAs<TXTotal>()); break;
     case TTfNodeRole::Order: {
         auto* order = node->DataAs<TOrder>();
+        keep(info->Orders.Current);
+        keep(info->Orders.Previous);
         if (info->Orders.Current == order)
             info->Orders.Current = nullptr;
         if (info->Orders.Previous == order)
@@ -729,17 +742,26 @@ bool TTfMaster::DeleteElement(TWorkbench& wb, TUpgradeNode* node)
         auto at = std::find_if(colors.begin(), colors.end(), [&](const auto& c) { return c.get() == node->Data(); });
         if (at == colors.end())
             return true;
-        Retire(std::move(*at));
+        const auto index = at - colors.begin();
+        auto taken = std::make_shared<std::remove_reference_t<decltype(*at)>>(std::move(*at));
         std::rotate(at, at + 1, colors.end());
+        undo.Add([&colors, index, taken] {
+            std::rotate(colors.begin() + index, colors.end() - 1, colors.end());
+            colors[std::size_t(index)] = std::move(*taken);
+        });
+        retire = [this, taken] { Retire(std::move(*taken)); };
         break;
     }
     case TTfNodeRole::PrintForm:
     case TTfNodeRole::Report:
+        keep(ListOf(*info, role));
         ListOf(*info, role) = ListTextOf(node->Parent(), node);
         break;
     default:
         return true;
     }
     SaveOrUndo(wb, node, true, undo);
+    if (retire)
+        retire();
     return true;
 }
