@@ -3,6 +3,8 @@
 // table over masters and commands, each command run first against a disk
 // that refuses every write, then against a sound one.
 #include "DatMasterFixture.h"
+#include "FileBytes.h"
+#include "TfMasterFixture.h"
 
 #include "configbase/ConfigBaseFile.h"
 #include "workbench/NodeFlags.h"
@@ -10,17 +12,151 @@
 #include <cerrno>
 #include <functional>
 
-class FailedSaveUndoTest;
-
 namespace {
 
 enum class TCommand { Add, Replace, Delete };
 
+template <class Fixture>
 struct TUndoCase {
     const char* Name;
-    std::function<void(FailedSaveUndoTest&)> Open;
+    std::function<void(Fixture&)> Open;
     TCommand Command;
     int Level; // of the node the command is given
+};
+
+// The run of the cases over any master's fixture; reopen prepares a fresh
+// workbench of the kind over the files as they are.
+class TFailedSaveRun {
+public:
+    TFailedSaveRun(TMasterTestBase& test, std::function<void(MasterKind)> reopen) : t(test), m_reopen(std::move(reopen))
+    {
+    }
+
+    template <class Fixture>
+    void Check(Fixture& fixture, const std::vector<TUndoCase<Fixture>>& cases)
+    {
+        const char* names[] = {"add", "replace", "delete"};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + ' ' + names[int(c.Command)] + " at level " + std::to_string(c.Level));
+            // The command once on a sound disk, then the installed version
+            // as a fresh run reads it.
+            c.Open(fixture);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            ExpandAll();
+            const MasterKind kind = t.wb->Kind;
+            TUpgradeNode* node = Target(c.Command, c.Level);
+            ASSERT_NE(node, nullptr);
+            const QByteArray fileBefore = FileBytes(t.curPath);
+            ASSERT_TRUE(Run(c.Command, node));
+            EXPECT_NE(FileBytes(t.curPath), fileBefore);
+            const QString once = Reopened(kind);
+
+            // The command against a disk that refuses every write changes
+            // nothing, on disk or in memory: run again on a sound disk it
+            // gives what it gave the first time.
+            c.Open(fixture);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            ExpandAll();
+            node = Target(c.Command, c.Level);
+            ASSERT_NE(node, nullptr);
+            const QString before = InstalledState();
+            bool done = false;
+            SetDatDiskHook([](TDatDiskOp op, const QString&) { return op == TDatDiskOp::Write ? EIO : 0; });
+            try {
+                done = Run(c.Command, node);
+            } catch (const std::exception&) {
+            }
+            SetDatDiskHook({});
+            EXPECT_FALSE(done);
+            EXPECT_EQ(FileBytes(t.curPath), fileBefore);
+            EXPECT_EQ(FirstDifference(InstalledState(), before), std::string());
+            node = Target(c.Command, c.Level);
+            ASSERT_NE(node, nullptr);
+            EXPECT_TRUE(Run(c.Command, node));
+            EXPECT_EQ(FirstDifference(Reopened(kind), once), std::string());
+            t.Close();
+        }
+    }
+
+private:
+    // The first line where two states part, empty where they agree.
+    static std::string FirstDifference(const QString& a, const QString& b)
+    {
+        const QStringList la = a.split(QLatin1Char('\n'));
+        const QStringList lb = b.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < std::max(la.size(), lb.size()); ++i) {
+            const QString x = i < la.size() ? la.at(i) : QString();
+            const QString y = i < lb.size() ? lb.at(i) : QString();
+            if (x != y)
+                return (x + QStringLiteral(" | ") + y).toStdString();
+        }
+        return std::string();
+    }
+
+    // Objects are compared in full once opened, as in the window.
+    void ExpandAll()
+    {
+        for (TUpgradeTree* tree : {&t.wb->NewTree(), &t.wb->CurTree()})
+            for (int i = 0; i < tree->RootCount(); ++i)
+                tree->Expand(tree->Root(i));
+    }
+
+    // Every node of the installed tree with the text it is compared by.
+    QString InstalledState()
+    {
+        QStringList lines;
+        std::function<void(TUpgradeNode*, const QString&)> walk = [&](TUpgradeNode* parent, const QString& path) {
+            TUpgradeTree& tree = t.wb->CurTree();
+            for (int i = 0; i < tree.ChildCount(parent); ++i) {
+                TUpgradeNode* n = tree.ChildAt(parent, i);
+                const QString p = path + QLatin1Char('/') + n->Text();
+                lines << p + QLatin1Char('=') + t.wb->GetSecondaryValue(n);
+                walk(n, p);
+            }
+        };
+        walk(nullptr, QString());
+        return lines.join(QLatin1Char('\n'));
+    }
+
+    QString Reopened(MasterKind kind)
+    {
+        m_reopen(kind);
+        ExpandAll();
+        return InstalledState();
+    }
+
+    // The first node of the level, in tree order, whose state is the one
+    // the command is given.
+    TUpgradeNode* Target(TCommand command, int level)
+    {
+        TUpgradeTree& tree = command == TCommand::Delete ? t.wb->CurTree() : t.wb->NewTree();
+        const NodeState wanted = command == TCommand::Replace ? nsDiff : nsNew;
+        std::function<TUpgradeNode*(TUpgradeNode*)> find = [&](TUpgradeNode* parent) -> TUpgradeNode* {
+            for (int i = 0; i < tree.ChildCount(parent); ++i) {
+                TUpgradeNode* n = tree.ChildAt(parent, i);
+                if (n->Level() == level && n->State() == wanted)
+                    return n;
+                if (n->Level() < level)
+                    if (TUpgradeNode* found = find(n))
+                        return found;
+            }
+            return nullptr;
+        };
+        return find(nullptr);
+    }
+
+    bool Run(TCommand command, TUpgradeNode* node)
+    {
+        switch (command) {
+        case TCommand::Add: return t.wb->AddNode(node, true, true) != nullptr;
+        case TCommand::Replace: return t.wb->ReplaceNode(node, true, true);
+        case TCommand::Delete: return t.wb->DeleteNode(node);
+        }
+        return false;
+    }
+
+    TMasterTestBase& t;
+    std::function<void(MasterKind)> m_reopen;
 };
 
 } // namespace
@@ -81,77 +217,11 @@ public:
                             MI(QStringLiteral("Выход=EXIT"), QStringLiteral("x1"))});
         PrepareKind(Menu);
     }
-
-    // Every node of the installed tree with the text it is compared by.
-    QStringList InstalledState()
-    {
-        QStringList lines;
-        std::function<void(TUpgradeNode*, const QString&)> walk = [&](TUpgradeNode* parent, const QString& path) {
-            TUpgradeTree& tree = wb->CurTree();
-            for (int i = 0; i < tree.ChildCount(parent); ++i) {
-                TUpgradeNode* n = tree.ChildAt(parent, i);
-                const QString p = path + QLatin1Char('/') + n->Text();
-                lines << p + QLatin1Char('=') + wb->GetSecondaryValue(n);
-                walk(n, p);
-            }
-        };
-        walk(nullptr, QString());
-        return lines;
-    }
-
-    // The first node of the level, in tree order, whose state is the one the
-    // command is given.
-    TUpgradeNode* Target(TCommand command, int level)
-    {
-        TUpgradeTree& tree = command == TCommand::Delete ? wb->CurTree() : wb->NewTree();
-        const NodeState wanted = command == TCommand::Replace ? nsDiff : nsNew;
-        std::function<TUpgradeNode*(TUpgradeNode*)> find = [&](TUpgradeNode* parent) -> TUpgradeNode* {
-            for (int i = 0; i < tree.ChildCount(parent); ++i) {
-                TUpgradeNode* n = tree.ChildAt(parent, i);
-                if (n->Level() == level && n->State() == wanted)
-                    return n;
-                if (n->Level() < level)
-                    if (TUpgradeNode* found = find(n))
-                        return found;
-            }
-            return nullptr;
-        };
-        return find(nullptr);
-    }
-
-    void OpenExpanded(const std::function<void(FailedSaveUndoTest&)>& open)
-    {
-        open(*this);
-        if (HasFatalFailure())
-            return;
-        // Objects are compared in full once opened, as in the window.
-        for (TUpgradeTree* tree : {&wb->NewTree(), &wb->CurTree()})
-            for (int i = 0; i < tree->RootCount(); ++i)
-                tree->Expand(tree->Root(i));
-    }
-
-    // The installed tree of a run opened afresh over the files.
-    QStringList Reopened(MasterKind kind)
-    {
-        PrepareKind(kind);
-        OpenExpanded([](FailedSaveUndoTest&) {});
-        return InstalledState();
-    }
-
-    bool Run(TCommand command, TUpgradeNode* node)
-    {
-        switch (command) {
-        case TCommand::Add: return wb->AddNode(node, true, true) != nullptr;
-        case TCommand::Replace: return wb->ReplaceNode(node, true, true);
-        case TCommand::Delete: return wb->DeleteNode(node);
-        }
-        return false;
-    }
 };
 
 TEST_F(FailedSaveUndoTest, AFailedSaveLeavesTheInstalledVersionAsItWas)
 {
-    const std::vector<TUndoCase> cases = {
+    const std::vector<TUndoCase<FailedSaveUndoTest>> cases = {
         {"table", &FailedSaveUndoTest::OpenTables, TCommand::Add, 0},
         {"table", &FailedSaveUndoTest::OpenTables, TCommand::Add, 2},
         {"table", &FailedSaveUndoTest::OpenTables, TCommand::Replace, 0},
@@ -173,43 +243,32 @@ TEST_F(FailedSaveUndoTest, AFailedSaveLeavesTheInstalledVersionAsItWas)
         {"menu", &FailedSaveUndoTest::OpenMenus, TCommand::Replace, 1},
         {"menu", &FailedSaveUndoTest::OpenMenus, TCommand::Delete, 0},
     };
-    const char* names[] = {"add", "replace", "delete"};
-    for (const TUndoCase& c : cases) {
-        SCOPED_TRACE(std::string(c.Name) + ' ' + names[int(c.Command)] + " at level " + std::to_string(c.Level));
-        // The command once on a sound disk, then the installed version as
-        // a fresh run reads it.
-        OpenExpanded(c.Open);
-        ASSERT_FALSE(HasFatalFailure());
-        const MasterKind kind = wb->Kind;
-        TUpgradeNode* node = Target(c.Command, c.Level);
-        ASSERT_NE(node, nullptr);
-        const QByteArray fileBefore = FileBytes(curPath);
-        ASSERT_TRUE(Run(c.Command, node));
-        EXPECT_NE(FileBytes(curPath), fileBefore);
-        const QStringList once = Reopened(kind);
+    TFailedSaveRun(*this, [this](MasterKind kind) { PrepareKind(kind); }).Check<FailedSaveUndoTest>(*this, cases);
+}
 
-        // The command against a disk that refuses every write changes
-        // nothing, on disk or in memory: run again on a sound disk it gives
-        // what it gave the first time.
-        OpenExpanded(c.Open);
-        ASSERT_FALSE(HasFatalFailure());
-        node = Target(c.Command, c.Level);
-        ASSERT_NE(node, nullptr);
-        const QStringList before = InstalledState();
-        bool done = false;
-        SetDatDiskHook([](TDatDiskOp op, const QString&) { return op == TDatDiskOp::Write ? EIO : 0; });
-        try {
-            done = Run(c.Command, node);
-        } catch (const std::exception&) {
-        }
-        SetDatDiskHook({});
-        EXPECT_FALSE(done);
-        EXPECT_EQ(FileBytes(curPath), fileBefore);
-        EXPECT_EQ(InstalledState().join(QLatin1Char('\n')).toStdString(), before.join(QLatin1Char('\n')).toStdString());
-        node = Target(c.Command, c.Level);
-        ASSERT_NE(node, nullptr);
-        EXPECT_TRUE(Run(c.Command, node));
-        EXPECT_EQ(Reopened(kind).join(QLatin1Char('\n')).toStdString(), once.join(QLatin1Char('\n')).toStdString());
-        Close();
+class FailedTfSaveUndoTest : public TfMasterTest {
+public:
+    void OpenForms()
+    {
+        auto newA = MakeForm(QStringLiteral("TF_A"), 5);
+        newA->Caption = QStringLiteral("Новое название");
+        newA->Columns.GetItem(0)->Title = QStringLiteral("Новый заголовок");
+        auto curA = MakeForm(QStringLiteral("TF_A"));
+        curA->Columns.GetItem(1)->FieldName = QStringLiteral("OLD");
+        curA->Columns.GetItem(1)->Caption = QStringLiteral("Старая колонка");
+        Open({newA, MakeForm(QStringLiteral("TF_B"))}, {curA, MakeForm(QStringLiteral("TF_C"))});
     }
+};
+
+TEST_F(FailedTfSaveUndoTest, AFailedSaveLeavesTheInstalledVersionAsItWas)
+{
+    const std::vector<TUndoCase<FailedTfSaveUndoTest>> cases = {
+        {"table form", &FailedTfSaveUndoTest::OpenForms, TCommand::Add, 0},
+        {"table form", &FailedTfSaveUndoTest::OpenForms, TCommand::Add, 2},
+        {"table form", &FailedTfSaveUndoTest::OpenForms, TCommand::Replace, 0},
+        {"table form", &FailedTfSaveUndoTest::OpenForms, TCommand::Replace, 1},
+        {"table form", &FailedTfSaveUndoTest::OpenForms, TCommand::Replace, 3},
+        {"table form", &FailedTfSaveUndoTest::OpenForms, TCommand::Delete, 2},
+    };
+    TFailedSaveRun(*this, [this](MasterKind) { Prepare(); }).Check<FailedTfSaveUndoTest>(*this, cases);
 }
