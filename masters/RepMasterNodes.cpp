@@ -922,10 +922,10 @@ QString BandSummary(const TXRTotalLine& band)
 template <class R>
 QString LeafText(const TTblNodeProps<R>& props, const TUpgradeNode* leaf)
 {
-    const void* element = leaf->Parent() ? leaf->Parent()->Data() : nullptr;
+    const R* element = leaf->Parent() ? leaf->Parent()->template DataAs<const R>() : nullptr;
     if (!element)
         return QString();
-    return PropertyText(props, *static_cast<const R*>(element), leaf, leaf->Index());
+    return PropertyText(props, *element, leaf, leaf->Index());
 }
 
 } // namespace
