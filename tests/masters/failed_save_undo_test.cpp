@@ -4,6 +4,7 @@
 // that refuses every write, then against a sound one.
 #include "DatMasterFixture.h"
 #include "FileBytes.h"
+#include "QryMasterFixture.h"
 #include "TfMasterFixture.h"
 
 #include "configbase/ConfigBaseFile.h"
@@ -24,23 +25,22 @@ struct TUndoCase {
     int Level; // of the node the command is given
 };
 
-// The run of the cases over any master's fixture; reopen prepares a fresh
-// workbench of the kind over the files as they are.
+// The run of the cases over any master's fixture (its workbench wb, the
+// installed file curPath, Close); reopen prepares a fresh workbench of the
+// kind over the files as they are.
+template <class Fixture>
 class TFailedSaveRun {
 public:
-    TFailedSaveRun(TMasterTestBase& test, std::function<void(MasterKind)> reopen) : t(test), m_reopen(std::move(reopen))
-    {
-    }
+    TFailedSaveRun(Fixture& test, std::function<void(MasterKind)> reopen) : t(test), m_reopen(std::move(reopen)) {}
 
-    template <class Fixture>
-    void Check(Fixture& fixture, const std::vector<TUndoCase<Fixture>>& cases)
+    void Check(const std::vector<TUndoCase<Fixture>>& cases)
     {
         const char* names[] = {"add", "replace", "delete"};
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.Name) + ' ' + names[int(c.Command)] + " at level " + std::to_string(c.Level));
             // The command once on a sound disk, then the installed version
             // as a fresh run reads it.
-            c.Open(fixture);
+            c.Open(t);
             ASSERT_FALSE(::testing::Test::HasFatalFailure());
             ExpandAll();
             const MasterKind kind = t.wb->Kind;
@@ -54,7 +54,7 @@ public:
             // The command against a disk that refuses every write changes
             // nothing, on disk or in memory: run again on a sound disk it
             // gives what it gave the first time.
-            c.Open(fixture);
+            c.Open(t);
             ASSERT_FALSE(::testing::Test::HasFatalFailure());
             ExpandAll();
             node = Target(c.Command, c.Level);
@@ -155,7 +155,7 @@ private:
         return false;
     }
 
-    TMasterTestBase& t;
+    Fixture& t;
     std::function<void(MasterKind)> m_reopen;
 };
 
@@ -243,7 +243,7 @@ TEST_F(FailedSaveUndoTest, AFailedSaveLeavesTheInstalledVersionAsItWas)
         {"menu", &FailedSaveUndoTest::OpenMenus, TCommand::Replace, 1},
         {"menu", &FailedSaveUndoTest::OpenMenus, TCommand::Delete, 0},
     };
-    TFailedSaveRun(*this, [this](MasterKind kind) { PrepareKind(kind); }).Check<FailedSaveUndoTest>(*this, cases);
+    TFailedSaveRun<FailedSaveUndoTest>(*this, [this](MasterKind kind) { PrepareKind(kind); }).Check(cases);
 }
 
 class FailedTfSaveUndoTest : public TfMasterTest {
@@ -270,5 +270,46 @@ TEST_F(FailedTfSaveUndoTest, AFailedSaveLeavesTheInstalledVersionAsItWas)
         {"table form", &FailedTfSaveUndoTest::OpenForms, TCommand::Replace, 3},
         {"table form", &FailedTfSaveUndoTest::OpenForms, TCommand::Delete, 2},
     };
-    TFailedSaveRun(*this, [this](MasterKind) { Prepare(); }).Check<FailedTfSaveUndoTest>(*this, cases);
+    TFailedSaveRun<FailedTfSaveUndoTest>(*this, [this](MasterKind) { Prepare(); }).Check(cases);
+}
+
+class FailedQrySaveUndoTest : public MasterTest {
+public:
+    void OpenQueries()
+    {
+        auto newQ = MakeQuery(QStringLiteral("SPR"), QStringLiteral("Q1"));
+        newQ->Caption = QStringLiteral("Новое описание");
+        newQ->Columns.GetItem(0)->Width = 20;
+        TTfColumn* name = newQ->Columns.Add();
+        name->FieldName = QStringLiteral("NAME");
+        name->Caption = QStringLiteral("Наименование");
+        MasterTest::OpenQueries({newQ, MakeQuery(QStringLiteral("SPR"), QStringLiteral("Q2"))},
+                                {MakeQuery(QStringLiteral("SPR"), QStringLiteral("Q1")),
+                                 MakeQuery(QStringLiteral("SPR"), QStringLiteral("Q3"))});
+    }
+
+    void OpenProcedures()
+    {
+        MasterTest::OpenProcedures({MakeProcedure(QStringLiteral("G"), QStringLiteral("P1"), QStringLiteral("A = 2")),
+                                    MakeProcedure(QStringLiteral("G"), QStringLiteral("P2"))},
+                                   {MakeProcedure(QStringLiteral("G"), QStringLiteral("P1")),
+                                    MakeProcedure(QStringLiteral("G"), QStringLiteral("P3"))});
+    }
+};
+
+TEST_F(FailedQrySaveUndoTest, AFailedSaveLeavesTheInstalledVersionAsItWas)
+{
+    const std::vector<TUndoCase<FailedQrySaveUndoTest>> cases = {
+        {"query", &FailedQrySaveUndoTest::OpenQueries, TCommand::Add, 0},
+        {"query", &FailedQrySaveUndoTest::OpenQueries, TCommand::Add, 2},
+        {"query", &FailedQrySaveUndoTest::OpenQueries, TCommand::Replace, 0},
+        {"query", &FailedQrySaveUndoTest::OpenQueries, TCommand::Replace, 1},
+        {"query", &FailedQrySaveUndoTest::OpenQueries, TCommand::Replace, 3},
+        {"query", &FailedQrySaveUndoTest::OpenQueries, TCommand::Delete, 0},
+        {"procedure", &FailedQrySaveUndoTest::OpenProcedures, TCommand::Add, 0},
+        {"procedure", &FailedQrySaveUndoTest::OpenProcedures, TCommand::Replace, 0},
+        {"procedure", &FailedQrySaveUndoTest::OpenProcedures, TCommand::Replace, 1},
+        {"procedure", &FailedQrySaveUndoTest::OpenProcedures, TCommand::Delete, 0},
+    };
+    TFailedSaveRun<FailedQrySaveUndoTest>(*this, [this](MasterKind kind) { Prepare(kind); }).Check(cases);
 }
