@@ -97,13 +97,27 @@ protected:
                 list->Clear();
         m_curMan.reset();
         m_newMan.reset();
+        m_retired.clear();
         m_curIsConfiguration = false;
     }
+
+    // Elements taken out of the installed descriptions: tree nodes and undo
+    // steps may still point at them, so they live until the run ends.
+    template <class T>
+    void Retire(std::unique_ptr<T> item)
+    {
+        if (item)
+            m_retired.push_back(std::shared_ptr<T>(std::move(item)));
+    }
+    void Retire(std::shared_ptr<void> item) { m_retired.push_back(std::move(item)); }
 
     std::unique_ptr<TMan> m_newMan;
     std::unique_ptr<TMan> m_curMan;
     // The installed side is a configuration read through its DAT paths.
     bool m_curIsConfiguration = false;
+
+private:
+    std::vector<std::shared_ptr<void>> m_retired;
 };
 
 // The installed object a command works on, as the command found it: a save

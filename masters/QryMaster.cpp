@@ -181,7 +181,6 @@ bool TQryMaster::DeleteObj(TWorkbench& wb)
     }
     ReleaseSides(wb);
     m_keep.clear();
-    m_retired.clear();
     m_command.Forget();
     return true;
 }

@@ -100,8 +100,6 @@ private:
     // Every entry and description a list or a node points at stays alive
     // until the run ends, whatever the catalogues let go of meanwhile.
     std::vector<std::shared_ptr<TQueryInfo>> m_keep;
-    // Elements taken out of the installed queries by deletions.
-    std::vector<std::shared_ptr<void>> m_retired;
     std::unique_ptr<TColumnsAdapter> m_adapter;
     TCommandObject<TQueryInfo, TQueryInfoBase> m_command;
 };

@@ -534,7 +534,7 @@ bool TQryMaster::DeleteElement(TWorkbench& wb, TUpgradeNode* node)
             PutCfgItem(items, index, std::move(taken));
             throw;
         }
-        m_retired.push_back(std::shared_ptr<T>(std::move(taken)));
+        Retire(std::move(taken));
     });
     RenumberMacroNodes(node->Parent(), node->Index());
     return true;

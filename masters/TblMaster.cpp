@@ -204,7 +204,6 @@ bool TTblMaster::DeleteObj(TWorkbench& wb)
     ReleaseSides(wb);
     m_keep.clear();
     m_infos.clear();
-    m_retired.clear();
     return true;
 }
 

@@ -117,9 +117,6 @@ private:
     // fresh copy, the nodes keep theirs.
     std::vector<std::shared_ptr<TTblInfo>> m_infos;
     std::unique_ptr<TCollectionAdapter> m_adapter;
-    // Elements taken out of the installed descriptions by deletions and
-    // replacements: tree nodes and undo steps may still point at them.
-    std::vector<std::shared_ptr<void>> m_retired;
 };
 
 // The one table master of the program; registered at start-up.

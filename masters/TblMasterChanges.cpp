@@ -358,9 +358,9 @@ bool TTblMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNod
         cur->SetNew(isNew);
         cur->Item = item;
         SaveOrUndo(wb, curNode, saveNow, undo);
-        m_retired.push_back(fields);
-        m_retired.push_back(indexes);
-        m_retired.push_back(triggers);
+        Retire(fields);
+        Retire(indexes);
+        Retire(triggers);
         tree->DeleteChildren(curNode);
         BuildTableChildren(curNode, cur, false);
         return true;
@@ -375,7 +375,7 @@ bool TTblMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNod
         else
             old = replaceAll(cur->Triggers, src->Triggers);
         SaveOrUndo(wb, curNode, saveNow, undo);
-        m_retired.push_back(old);
+        Retire(old);
         tree->DeleteChildren(curNode);
         BuildGroupChildren(curNode, cur, false);
         return true;
@@ -402,7 +402,7 @@ bool TTblMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNod
             }
         }
         SaveOrUndo(wb, curNode, saveNow, undo);
-        m_retired.push_back(links);
+        Retire(links);
         if (to >= 0)
             RebuildFieldsGroup(curNode, to);
         else
@@ -447,7 +447,7 @@ bool TTblMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNod
             return false;
         auto old = replaceAll(curField->ImportedLookups, srcField->ImportedLookups);
         SaveOrUndo(wb, curNode, saveNow, undo);
-        m_retired.push_back(old);
+        Retire(old);
         tree->DeleteChildren(curNode);
         BuildExtraLookupNodes(curNode, curField, false);
         return true;
@@ -617,7 +617,7 @@ bool TTblMaster::DeleteElement(TWorkbench& wb, TUpgradeNode* node)
         if (!*holder)
             return;
         undo.Add([&items, index, holder] { PutCfgItem(items, index, std::move(*holder)); });
-        m_retired.push_back(holder);
+        Retire(holder);
     };
     switch (TblNodeRole(node)) {
     case TTblNodeRole::Field: takeOut(table->Fields, node->DataAs<TTblField>()); break;

@@ -281,7 +281,6 @@ bool TTfMaster::DeleteObj(TWorkbench& wb)
     m_curObjs.clear();
     m_newObjs.clear();
     m_keep.clear();
-    m_retired.clear();
     return true;
 }
 

@@ -102,12 +102,6 @@ private:
     // Takes every element out of the description and keeps it alive until
     // the run ends (nodes may still point at it).
     void RetireElements(TTfInfo& info);
-    template <class T>
-    void Retire(std::unique_ptr<T> item)
-    {
-        if (item)
-            m_retired.push_back(std::shared_ptr<T>(std::move(item)));
-    }
     // The counterpart of an installed-tree node in the new tree.
     TUpgradeNode* NewCounterpart(TWorkbench& wb, TUpgradeNode* curNode);
     // Where a new element goes in its installed collection: right after the
@@ -120,9 +114,6 @@ private:
     // the run ends, whatever the catalogues delete meanwhile.
     std::vector<TTfItemPtr> m_keep;
     std::unique_ptr<TCollectionAdapter> m_adapter;
-    // Elements taken out of the installed descriptions by deletions and
-    // replacements: tree nodes may still point at them.
-    std::vector<std::shared_ptr<void>> m_retired;
 };
 
 // The one table-form master of the program; registered at start-up.
