@@ -8,7 +8,7 @@
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
 #include "workbench/WorkbenchUtils.h"
-#include "workbench/fmUpgrade.h"
+#include "workbench/MasterRun.h"
 #include "common/MessageBox.h"
 #include "database/DatFilePath.h"
 #include "masters/MasterCommon.h"
@@ -112,8 +112,7 @@ std::optional<bool> TBPMaster::LoadVersion(TWorkbench& wb, bool installed, const
 {
     if (installed)
         m_curIsConfiguration = configuration;
-    auto& man = installed ? m_curMan : m_newMan;
-    man = std::make_unique<TBPMan>();
+    TBPMan* man = &OpenSide(installed);
     TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
     list.Clear();
     if (installed && configuration) {
@@ -121,7 +120,7 @@ std::optional<bool> TBPMaster::LoadVersion(TWorkbench& wb, bool installed, const
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        paths->BPMan = man.get();
+        paths->BPMan = man;
         if (!wb.MasterFromCfg.isEmpty())
             man->MainFile = wb.MasterFromCfg;
         if (!paths->RegisterDatFiles())
@@ -234,25 +233,15 @@ std::optional<bool> TBPMaster::ValuesEqual(TWorkbench&, TUpgradeNode* n, TUpgrad
 
 bool TBPMaster::DeleteObj(TWorkbench& wb)
 {
-    if (m_curMan || m_newMan) {
-        if (m_curIsConfiguration) {
-            if (TDatFilePath* paths = GetDatFilePaths())
-                if (paths->BPMan == m_curMan.get())
-                    paths->BPMan = nullptr;
-            FreeDatFilePaths();
-        }
-        if (wb.NewObjects)
-            wb.NewObjects->Clear();
-        if (wb.CurObjects)
-            wb.CurObjects->Clear();
-        m_curMan.reset();
-        m_newMan.reset();
+    if (SidesOpen() && m_curIsConfiguration) {
+        if (TDatFilePath* paths = GetDatFilePaths())
+            if (paths->BPMan == m_curMan.get())
+                paths->BPMan = nullptr;
+        FreeDatFilePaths();
     }
+    ReleaseSides(wb);
     m_keep.clear();
-    m_before = nullptr;
-    m_beforeCopy.reset();
-    m_changed = false;
-    m_curIsConfiguration = false;
+    m_command.Forget();
     return true;
 }
 
@@ -302,36 +291,25 @@ std::optional<int> TBPMaster::StoredPriority(TWorkbench&, void* object, int, boo
 
 // ---- changes --------------------------------------------------------------------
 
-TBPMan* TBPMaster::CurMan(TWorkbench& wb) const
-{
-    return wb.SidesSwapped() ? m_newMan.get() : m_curMan.get();
-}
-
-void TBPMaster::Remember(TBPInfo* info)
-{
-    m_before = info;
-    m_beforeCopy = std::make_unique<TBPInfoBase>(*info);
-    m_changed = false;
-}
-
 void TBPMaster::SaveProcedure(TWorkbench& wb, TBPInfo& info)
 {
     TBPMan* man = CurMan(wb);
     if (!man)
         return;
-    if (m_before != &info || !m_beforeCopy) {
+    TBPInfoBase* before = m_command.Object() == &info ? m_command.Before() : nullptr;
+    if (!before) {
         man->SaveInfo(info);
         return;
     }
     TBPInfo old(info);
-    old.Assign(*m_beforeCopy);
+    old.Assign(*before);
     SaveUnderNewName(
         StoredName(old), StoredName(info), [&] { man->SaveInfo(info); }, [&] { man->DeleteFromFile(old); },
         [&] { man->SaveInfo(old); });
     if (TBPItemPtr item = info.Item.lock())
         item->FullName = info.GetFullAlias();
-    m_beforeCopy->Group = info.Group;
-    m_beforeCopy->Alias = info.Alias;
+    before->Group = info.Group;
+    before->Alias = info.Alias;
 }
 
 std::optional<bool> TBPMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool)
@@ -367,8 +345,8 @@ std::optional<bool> TBPMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* new
     if (whole) {
         if (curNode->Level() != 0)
             return true;
-        Remember(info);
-        m_changed = true;
+        m_command.Remember(info);
+        m_command.Touch();
         info->Assign(*source);
         SaveProcedure(wb, *info);
         curNode->Tree()->DeleteChildren(curNode);
@@ -377,7 +355,7 @@ std::optional<bool> TBPMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* new
     }
     if (curNode->Level() != 1)
         return true;
-    Remember(info);
+    m_command.Remember(info);
     switch (curNode->Index()) {
     case bpAlias: info->Alias = source->Alias; break;
     case bpGroup: info->Group = source->Group; break;
@@ -387,7 +365,7 @@ std::optional<bool> TBPMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* new
         ShowMessageBox(QStringLiteral("Нет свойства бизнес-процедуры"), QString(), MB_OK);
         return false;
     }
-    m_changed = true;
+    m_command.Touch();
     SaveProcedure(wb, *info);
     return true;
 }
@@ -413,14 +391,13 @@ std::optional<bool> TBPMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node
 
 void TBPMaster::RevertObject(TWorkbench& wb, TUpgradeNode*)
 {
-    if (!m_changed || !m_before || !m_beforeCopy)
+    TBPInfo* info = m_command.PutBack();
+    if (!info)
         return;
-    m_changed = false;
-    m_before->Assign(*m_beforeCopy);
     TUpgradeTree* tree = wb.tvCur;
     for (int i = 0; tree && i < tree->RootCount(); ++i) {
         TUpgradeNode* object = tree->Root(i);
-        if (object->Data() != m_before)
+        if (object->Data() != info)
             continue;
         if (object->Count() == 0)
             AddPropertyNodes(object);

@@ -4,6 +4,7 @@
 // procedure shows four property nodes; its text is compared without
 // trailing blanks and line-end conventions and may go to the external
 // comparer.
+#include "masters/MasterBase.h"
 #include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
 #include "procedures/BPMan.h"
@@ -26,7 +27,7 @@ QString BPStoredGroup(const TBPInfoBase& info);
 // procedure, 2 after.
 int CompareProcedureNames(const TBPInfoBase& a, const TBPInfoBase& b);
 
-class TBPMaster : public TMasterOperations, public TCompareServices {
+class TBPMaster : public TMasterOperations, public TCompareServices, private TMasterSides<TBPMan> {
 public:
     TBPMaster();
     ~TBPMaster() override;
@@ -60,22 +61,15 @@ public:
     void RevertObject(TWorkbench&, TUpgradeNode* curObject) override;
 
 private:
-    TBPMan* CurMan(TWorkbench& wb) const;
     // Writes the installed procedure through the catalogue, into the file
     // its priorities choose; a procedure whose group or alias changed since
     // the command began leaves no part behind under the old names.
     void SaveProcedure(TWorkbench& wb, TBPInfo& info);
-    void Remember(TBPInfo* info);
 
-    std::unique_ptr<TBPMan> m_newMan;
-    std::unique_ptr<TBPMan> m_curMan;
     // Descriptions the lists and nodes point at, those this master made
     // included, live until the run ends.
     std::vector<std::shared_ptr<TBPInfo>> m_keep;
-    bool m_curIsConfiguration = false;
-    TBPInfo* m_before = nullptr;
-    std::unique_ptr<TBPInfoBase> m_beforeCopy;
-    bool m_changed = false;
+    TCommandObject<TBPInfo, TBPInfoBase> m_command;
 };
 
 TBPMaster& ProcedureMaster();

@@ -12,7 +12,7 @@
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
 #include "workbench/WorkbenchUtils.h"
-#include "workbench/fmUpgrade.h"
+#include "workbench/MasterRun.h"
 #include "filters/CondText.h"
 
 namespace {
@@ -22,7 +22,7 @@ const QString FormPrefix = QStringLiteral("Табл. форма - ");
 TConfigTFInfo* InfoOfNode(TUpgradeNode* node)
 {
     TUpgradeNode* o = GetObjectNode(node);
-    return o ? static_cast<TConfigTFInfo*>(o->Data()) : nullptr;
+    return o ? o->DataAs<TConfigTFInfo>() : nullptr;
 }
 
 QString AliasOfNode(TUpgradeNode* node)
@@ -278,7 +278,7 @@ TConfMaster& ConfMaster()
 
 TConfigTFMan& TConfMaster::Installed(TWorkbench& wb) const
 {
-    return wb.SidesSwapped() ? *m_newMan : *m_curMan;
+    return *CurMan(wb);
 }
 
 // ---- the run ----------------------------------------------------------------
@@ -291,8 +291,7 @@ bool TConfMaster::PrepareConf(TWorkbench& wb, QString newPath, QString installed
 
 std::optional<bool> TConfMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
 {
-    auto& man = installed ? m_curMan : m_newMan;
-    man = std::make_unique<TConfigTFMan>();
+    TConfigTFMan* man = &OpenSide(installed);
     man->FileName = path;
     man->LoadSettings();
     TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
@@ -330,9 +329,9 @@ std::optional<QString> TConfMaster::GetPrimaryValue(TWorkbench&, TUpgradeNode* n
     const int group = GroupOf(node);
     TUpgradeNode* item = level == 2 ? node : node->Parent();
     if (IsCondGroup(group))
-        return form + QStringLiteral(". Настройка - ") + static_cast<TCondGroup*>(item->Data())->Name;
+        return form + QStringLiteral(". Настройка - ") + item->DataAs<TCondGroup>()->Name;
     if (group == cgColumns)
-        return form + QStringLiteral(". Имя поля колонки - ") + static_cast<TPrintItogItem*>(item->Data())->ColumnName;
+        return form + QStringLiteral(". Имя поля колонки - ") + item->DataAs<TPrintItogItem>()->ColumnName;
     return level == 2 && group == cgPrinter ? form : QString();
 }
 
@@ -365,21 +364,20 @@ std::optional<QString> TConfMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode*
             return PrinterValue(info->PrintSetup, node->Index());
         if (group == cgColumns)
             return QStringLiteral("Подводить итог по колонке - ") +
-                   YesNo(static_cast<TPrintItogItem*>(node->Data())->Totalled);
+                   YesNo(node->DataAs<TPrintItogItem>()->Totalled);
         if (!IsCondGroup(group))
             return QString();
-        const auto* g = static_cast<TCondGroup*>(node->Data());
+        const auto* g = node->DataAs<TCondGroup>();
         const QString conds = QStringLiteral("Групп условий - ") + Num(g->Count());
         return group == cgFilters ? QStringLiteral("Используется по умолчанию - ") + YesNo(g->DefaultScheme) +
                                         QLatin1Char('\n') + conds
                                   : conds;
     }
     if (level == 3) {
-        void* data = node->Parent()->Data();
         if (IsCondGroup(group))
-            return SettingLineText(*static_cast<TCondGroup*>(data), group, node->Index());
+            return SettingLineText(*node->Parent()->DataAs<TCondGroup>(), group, node->Index());
         if (group == cgColumns) {
-            const auto* column = static_cast<TPrintItogItem*>(data);
+            const auto* column = node->Parent()->DataAs<TPrintItogItem>();
             return node->Index() == 0 ? column->ColumnName : node->Index() == 1 ? YesNo(column->Totalled) : QString();
         }
     }
@@ -389,8 +387,8 @@ std::optional<QString> TConfMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode*
 std::optional<bool> TConfMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b)
 {
     if (a->Level() == 0) {
-        auto* x = static_cast<TConfigTFInfo*>(a->Data());
-        auto* y = static_cast<TConfigTFInfo*>(b->Data());
+        auto* x = a->DataAs<TConfigTFInfo>();
+        auto* y = b->DataAs<TConfigTFInfo>();
         return x && y && CompareObjectText(x->Name, y->Name) == 0;
     }
     if (a->Level() >= 1 && a->Level() <= 5)
@@ -401,7 +399,7 @@ std::optional<bool> TConfMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgrade
 std::optional<QString> TConfMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
 {
     if (node->Level() == 0) {
-        auto* x = static_cast<TConfigTFInfo*>(node->Data());
+        auto* x = node->DataAs<TConfigTFInfo>();
         return x ? x->Name.toLower() : QString();
     }
     return node->Text();
@@ -444,7 +442,7 @@ void TConfMaster::AddFormNode(TWorkbench& wb, TUpgradeNode* node, const TConfigT
 std::optional<bool> TConfMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool)
 {
     if (node->Level() == 0) {
-        if (auto* source = static_cast<TConfigTFInfo*>(node->Data()))
+        if (auto* source = node->DataAs<TConfigTFInfo>())
             AddFormNode(wb, node, *source);
         return true;
     }
@@ -459,7 +457,7 @@ std::optional<bool> TConfMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
         const int kind = KindOfGroup(group);
         TAllConds& conds = info->Conds(kind);
         TCondGroup* added = conds.AddGroup();
-        CopyCondSetting(*added, *static_cast<TCondGroup*>(node->Data()));
+        CopyCondSetting(*added, *node->DataAs<TCondGroup>());
         try {
             man.SaveCondSetting(AliasOfNode(node), *added, kind);
         } catch (...) {
@@ -469,7 +467,7 @@ std::optional<bool> TConfMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
         node->SetData(added);
     } else if (group == cgColumns) {
         TPrintItogItem* added = info->PrintColumns.Add();
-        added->Assign(*static_cast<TPrintItogItem*>(node->Data()));
+        added->Assign(*node->DataAs<TPrintItogItem>());
         try {
             man.SaveSettings(*info, csPrintColumns);
         } catch (...) {
@@ -516,12 +514,12 @@ void TConfMaster::ReplaceSetting(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
         return;
     TConfigTFMan& man = Installed(wb);
     if (IsCondGroup(group)) {
-        const auto* from = static_cast<TCondGroup*>(newNode->Data());
-        ChangeSetting(man, AliasOfNode(curNode), *static_cast<TCondGroup*>(curNode->Data()), KindOfGroup(group),
+        const auto* from = newNode->DataAs<TCondGroup>();
+        ChangeSetting(man, AliasOfNode(curNode), *curNode->DataAs<TCondGroup>(), KindOfGroup(group),
                       [&](TCondGroup& g) { g.Assign(*from); });
     } else if (group == cgColumns) {
-        const auto* from = static_cast<TPrintItogItem*>(newNode->Data());
-        const int index = info->PrintColumns.IndexOf(static_cast<TPrintItogItem*>(curNode->Data()));
+        const auto* from = newNode->DataAs<TPrintItogItem>();
+        const int index = info->PrintColumns.IndexOf(curNode->DataAs<TPrintItogItem>());
         ChangeForm(man, *info, csPrintColumns, [&](TConfigTFInfo& i) {
             if (TPrintItogItem* column = i.PrintColumns.GetItem(index))
                 column->Assign(*from);
@@ -551,17 +549,17 @@ void TConfMaster::ReplaceValue(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNo
     if (curNode->Level() != 3)
         return;
     const int group = GroupOf(curNode);
-    void* curData = curNode->Parent()->Data();
-    void* newData = newNode->Parent()->Data();
+    const bool curData = curNode->Parent()->Data() != nullptr;
+    const bool newData = newNode->Parent()->Data() != nullptr;
     if (!curData || !newData)
         return;
     if (IsCondGroup(group)) {
-        const auto* source = static_cast<TCondGroup*>(newData);
-        ChangeSetting(man, AliasOfNode(curNode), *static_cast<TCondGroup*>(curData), KindOfGroup(group),
+        const auto* source = newNode->Parent()->DataAs<TCondGroup>();
+        ChangeSetting(man, AliasOfNode(curNode), *curNode->Parent()->DataAs<TCondGroup>(), KindOfGroup(group),
                       [&](TCondGroup& g) { CopySettingLine(g, *source, group, position); });
     } else if (group == cgColumns) {
-        const bool totalled = static_cast<TPrintItogItem*>(newData)->Totalled;
-        const int index = to->PrintColumns.IndexOf(static_cast<TPrintItogItem*>(curData));
+        const bool totalled = newNode->Parent()->DataAs<TPrintItogItem>()->Totalled;
+        const int index = to->PrintColumns.IndexOf(curNode->Parent()->DataAs<TPrintItogItem>());
         ChangeForm(man, *to, csPrintColumns, [&](TConfigTFInfo& i) {
             if (TPrintItogItem* column = i.PrintColumns.GetItem(index))
                 column->Totalled = totalled;
@@ -625,7 +623,7 @@ std::optional<bool> TConfMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* no
             }
     } else if (group == cgColumns) {
         man.DeleteSetting(AliasOfNode(node), node->Text(), csPrintColumns);
-        const int index = info->PrintColumns.IndexOf(static_cast<TPrintItogItem*>(node->Data()));
+        const int index = info->PrintColumns.IndexOf(node->DataAs<TPrintItogItem>());
         if (index >= 0)
             m_retiredColumns.push_back(TakeCfgItem(info->PrintColumns, index));
     }
@@ -634,12 +632,7 @@ std::optional<bool> TConfMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* no
 
 bool TConfMaster::DeleteObj(TWorkbench& wb)
 {
-    if (wb.NewObjects)
-        wb.NewObjects->Clear();
-    if (wb.CurObjects)
-        wb.CurObjects->Clear();
-    m_curMan.reset();
-    m_newMan.reset();
+    ReleaseSides(wb);
     m_retiredConds.clear();
     m_retiredColumns.clear();
     return true;

@@ -10,6 +10,7 @@
 // names its parts.
 #include "masters/ConfigTFMan.h"
 #include "masters/KindRules.h"
+#include "masters/MasterBase.h"
 #include "workbench/MasterDispatch.h"
 
 #include <QStringList>
@@ -27,7 +28,7 @@ enum : int { cgAlias = 0, cgFilters = 1, cgSearches = 2, cgColourings = 3, cgCol
 // The fourteen printer properties, in their order.
 const QStringList& ConfPrinterCaptions();
 
-class TConfMaster : public TMasterOperations, public TConfRules {
+class TConfMaster : public TMasterOperations, public TConfRules, private TMasterSides<TConfigTFMan> {
 public:
     TConfMaster();
     ~TConfMaster() override;
@@ -58,8 +59,6 @@ private:
     void ReplaceSetting(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
     void ReplaceValue(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
 
-    std::unique_ptr<TConfigTFMan> m_newMan;
-    std::unique_ptr<TConfigTFMan> m_curMan;
     // Settings taken out of the installed objects; their nodes may still
     // point at them until the workbench removes them.
     std::vector<std::unique_ptr<TAllCondsItem>> m_retiredConds;

@@ -7,7 +7,7 @@
 #include "platform/Exception.h"
 #include "workbench/UpgradeTree.h"
 #include "workbench/Workbench.h"
-#include "workbench/fmUpgrade.h"
+#include "workbench/MasterRun.h"
 
 #include <QCoreApplication>
 
@@ -214,7 +214,7 @@ void TLActMaster::AddGroupPropertyNodes(TUpgradeTree& tree, TUpgradeNode* node, 
 
 void TLActMaster::AddActionNodes(TUpgradeTree& tree, TUpgradeNode* node, bool installed)
 {
-    const auto* group = static_cast<const TLActHeader*>(node->Parent()->Data());
+    const auto* group = node->Parent()->DataAs<const TLActHeader>();
     for (int i = 0; i < group->Actions.Count(); ++i) {
         TLAct* a = group->Action(i);
         TUpgradeNode* n = tree.AddChild(node, a->NodeCaption(), a);
@@ -265,12 +265,12 @@ std::optional<QString> TLActMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode*
         return QString();
     switch (node->Level()) {
     case 0: {
-        const auto* g = static_cast<const TLActHeader*>(node->Data());
+        const auto* g = node->DataAs<const TLActHeader>();
         return QStringLiteral("Табличная форма - ") + g->TabForm + QStringLiteral(". Группа - ") + g->Group +
                QStringLiteral(".\n");
     }
     case 1: {
-        const auto* g = static_cast<const TLActHeader*>(node->Parent()->Data());
+        const auto* g = node->Parent()->DataAs<const TLActHeader>();
         switch (node->Index()) {
         case 0: return g->TabForm;
         case 1: return g->Group;
@@ -279,11 +279,11 @@ std::optional<QString> TLActMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode*
         }
     }
     case 2: {
-        const auto* a = static_cast<const TLAct*>(node->Data());
+        const auto* a = node->DataAs<const TLAct>();
         return QStringLiteral("Инициирующее поле - ") + a->Field + QStringLiteral(". Номер - ") +
                QString::number(a->Number) + QStringLiteral(".\n");
     }
-    case 3: return ActionValue(*static_cast<const TLAct*>(node->Parent()->Data()), node->Index());
+    case 3: return ActionValue(*node->Parent()->DataAs<const TLAct>(), node->Index());
     default: return QString();
     }
 }
@@ -299,7 +299,7 @@ std::optional<bool> TLActMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
 {
     TUpgradeTree& tree = *node->Tree();
     if (node->Level() == 0) {
-        const auto* source = static_cast<const TLActHeader*>(node->Data());
+        const auto* source = node->DataAs<const TLActHeader>();
         if (!SaveActionGroup(*source, true))
             return false;
         // The copy shares the new group's actions.
@@ -311,11 +311,11 @@ std::optional<bool> TLActMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
         return true;
     }
     if (node->Level() == 2) {
-        const auto* source = static_cast<const TLAct*>(node->Data());
+        const auto* source = node->DataAs<const TLAct>();
         if (!SaveActionRow(*source, true))
             return false;
         TLAct* copy = Keep(*source);
-        static_cast<TLActHeader*>(node->Parent()->Parent()->Data())->Actions.Add(node->Text(), copy);
+        node->Parent()->Parent()->DataAs<TLActHeader>()->Actions.Add(node->Text(), copy);
         node->SetData(copy);
         AddActionPropertyNodes(tree, node);
         return true;
@@ -326,8 +326,8 @@ std::optional<bool> TLActMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
 bool TLActMaster::SaveGroupAndRebuild(TUpgradeNode* newGroupNode, TUpgradeNode* curGroupNode,
                                       TUpgradeNode* rebuilt)
 {
-    const auto* source = static_cast<const TLActHeader*>(newGroupNode->Data());
-    auto* target = static_cast<TLActHeader*>(curGroupNode->Data());
+    const auto* source = newGroupNode->DataAs<const TLActHeader>();
+    auto* target = curGroupNode->DataAs<TLActHeader>();
     if (!SaveActionGroup(*source, false))
         return false;
     target->Assign(*source);
@@ -352,8 +352,8 @@ std::optional<bool> TLActMaster::ReplaceNodeData(TWorkbench&, TUpgradeNode* newN
         // and the actions are built again under this node.
         if (curNode->Index() == FieldsPosition)
             return SaveGroupAndRebuild(newNode->Parent(), curNode->Parent(), curNode);
-        auto* target = static_cast<TLActHeader*>(curNode->Parent()->Data());
-        const auto* source = static_cast<const TLActHeader*>(newNode->Parent()->Data());
+        auto* target = curNode->Parent()->DataAs<TLActHeader>();
+        const auto* source = newNode->Parent()->DataAs<const TLActHeader>();
         TLActHeader changed(*target);
         if (curNode->Index() == 0)
             changed.TabForm = source->TabForm;
@@ -365,8 +365,8 @@ std::optional<bool> TLActMaster::ReplaceNodeData(TWorkbench&, TUpgradeNode* newN
         return true;
     }
     case 2: {
-        auto* target = static_cast<TLAct*>(curNode->Data());
-        const auto* source = static_cast<const TLAct*>(newNode->Data());
+        auto* target = curNode->DataAs<TLAct>();
+        const auto* source = newNode->DataAs<const TLAct>();
         if (!SaveActionRow(*source, false))
             return false;
         target->Assign(*source);
@@ -375,9 +375,9 @@ std::optional<bool> TLActMaster::ReplaceNodeData(TWorkbench&, TUpgradeNode* newN
         return true;
     }
     case 3: {
-        auto* target = static_cast<TLAct*>(curNode->Parent()->Data());
+        auto* target = curNode->Parent()->DataAs<TLAct>();
         TLAct changed = *target;
-        CopyActionValue(changed, *static_cast<const TLAct*>(newNode->Parent()->Data()), curNode->Index());
+        CopyActionValue(changed, *newNode->Parent()->DataAs<const TLAct>(), curNode->Index());
         if (!SaveActionRow(changed, false))
             return false;
         target->Assign(changed);
@@ -390,13 +390,13 @@ std::optional<bool> TLActMaster::ReplaceNodeData(TWorkbench&, TUpgradeNode* newN
 std::optional<bool> TLActMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
 {
     if (node->Level() == 0) {
-        if (!DeleteActionGroup(*static_cast<const TLActHeader*>(node->Data())))
+        if (!DeleteActionGroup(*node->DataAs<const TLActHeader>()))
             return false;
         wb.CurObjects->Delete(wb.CurObjects->IndexOfObject(node->Data()));
         return true;
     }
     if (node->Level() == 2)
-        return DeleteActionRow(*static_cast<const TLAct*>(node->Data()));
+        return DeleteActionRow(*node->DataAs<const TLAct>());
     return false;
 }
 

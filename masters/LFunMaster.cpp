@@ -10,7 +10,7 @@
 #include "workbench/UpgradeTree.h"
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
-#include "workbench/fmUpgrade.h"
+#include "workbench/MasterRun.h"
 
 #include <QApplication>
 
@@ -237,9 +237,9 @@ std::optional<QString> TLFunMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode*
     if (!node)
         return QString();
     if (node->Level() == 0)
-        return QStringLiteral("Функция - ") + static_cast<TLFun*>(node->Data())->Function + QLatin1Char('\n');
+        return QStringLiteral("Функция - ") + node->DataAs<TLFun>()->Function + QLatin1Char('\n');
     if (node->Level() == 1)
-        return PropertyValue(*static_cast<TLFun*>(node->Parent()->Data()), node->Index());
+        return PropertyValue(*node->Parent()->DataAs<TLFun>(), node->Index());
     return QString();
 }
 
@@ -254,7 +254,7 @@ std::optional<bool> TLFunMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
 {
     if (node->Level() != 0)
         return true;
-    const auto* source = static_cast<const TLFun*>(node->Data());
+    const auto* source = node->DataAs<const TLFun>();
     if (!SaveFunctionRow(*source, true))
         return false;
     // The installed side keeps a copy of its own.
@@ -272,8 +272,8 @@ std::optional<bool> TLFunMaster::ReplaceNodeData(TWorkbench&, TUpgradeNode* newN
     if (!newNode || !curNode)
         return false;
     if (curNode->Level() == 0) {
-        auto* target = static_cast<TLFun*>(curNode->Data());
-        const auto* source = static_cast<const TLFun*>(newNode->Data());
+        auto* target = curNode->DataAs<TLFun>();
+        const auto* source = newNode->DataAs<const TLFun>();
         if (!SaveFunctionRow(*source, false))
             return false;
         target->Assign(*source);
@@ -283,9 +283,9 @@ std::optional<bool> TLFunMaster::ReplaceNodeData(TWorkbench&, TUpgradeNode* newN
         return true;
     }
     if (curNode->Level() == 1) {
-        auto* target = static_cast<TLFun*>(curNode->Parent()->Data());
+        auto* target = curNode->Parent()->DataAs<TLFun>();
         TLFun changed = *target;
-        CopyProperty(changed, *static_cast<const TLFun*>(newNode->Parent()->Data()), curNode->Index());
+        CopyProperty(changed, *newNode->Parent()->DataAs<const TLFun>(), curNode->Index());
         // Memory follows only what the database took.
         if (!SaveFunctionRow(changed, false))
             return false;
@@ -299,7 +299,7 @@ std::optional<bool> TLFunMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* no
 {
     if (node->Level() != 0)
         return false;
-    if (!DeleteFunctionRow(*static_cast<const TLFun*>(node->Data())))
+    if (!DeleteFunctionRow(*node->DataAs<const TLFun>()))
         return false;
     wb.CurObjects->Delete(wb.CurObjects->IndexOfObject(node->Data()));
     return true;

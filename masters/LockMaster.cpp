@@ -9,7 +9,7 @@
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
 #include "masters/MasterRegistration.h"
-#include "workbench/fmUpgrade.h"
+#include "workbench/MasterRun.h"
 
 #include <QCoreApplication>
 
@@ -27,7 +27,7 @@ TUpgradeNode* Up(TUpgradeNode* node, int levels)
 TLockObject* LockObjectOf(TUpgradeNode* node)
 {
     TUpgradeNode* top = Up(node, node ? node->Level() : 0);
-    return top ? static_cast<TLockObject*>(top->Data()) : nullptr;
+    return top ? top->DataAs<TLockObject>() : nullptr;
 }
 
 TLockMaster::TLockMaster(MasterKind kind, QString caption, TLabels labels)
@@ -183,18 +183,18 @@ std::optional<QString> TLockMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode*
         return o->Fields.value(position);
     }
     if (node->Level() == 3)
-        return LeafValue(*static_cast<TLockElement*>(node->Parent()->Data()), position);
+        return LeafValue(*node->Parent()->DataAs<TLockElement>(), position);
     return QString();
 }
 
 std::optional<bool> TLockMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other)
 {
     switch (node->Level()) {
-    case 0: return static_cast<TLockObject*>(node->Data())->Code() == static_cast<TLockObject*>(other->Data())->Code();
+    case 0: return node->DataAs<TLockObject>()->Code() == other->DataAs<TLockObject>()->Code();
     case 1:
     case 3: return node->Text() == other->Text();
     case 2:
-        return static_cast<TLockElement*>(node->Data())->Code() == static_cast<TLockElement*>(other->Data())->Code();
+        return node->DataAs<TLockElement>()->Code() == other->DataAs<TLockElement>()->Code();
     default: return true;
     }
 }
@@ -258,7 +258,7 @@ std::optional<bool> TLockMaster::AddNodeData(TWorkbench&, TUpgradeNode* node, bo
     return WriteInstalled(m_kind, [&](TInstalledWork& w, const TVersionTables& t) {
         TUpgradeTree& tree = *node->Tree();
         if (level == 0) {
-            const auto* source = static_cast<const TLockObject*>(node->Data());
+            const auto* source = node->DataAs<const TLockObject>();
             w.Exec(InsertObjectSql(t, *source));
             for (const TLockElement* e : source->Elements)
                 InsertElement(w, t, source->Code(), *e);
@@ -272,7 +272,7 @@ std::optional<bool> TLockMaster::AddNodeData(TWorkbench&, TUpgradeNode* node, bo
             return true;
         }
         TLockObject* installed = LockObjectOf(node);
-        const auto* source = static_cast<const TLockElement*>(node->Data());
+        const auto* source = node->DataAs<const TLockElement>();
         InsertElement(w, t, installed->Code(), *source);
         w.Commit();
         TLockElement* copy = NewElement(*source);
@@ -341,8 +341,8 @@ bool TLockMaster::Replace(TInstalledWork& w, const TVersionTables& t, TUpgradeNo
         return true;
     }
     case 2: {
-        const auto* from = static_cast<const TLockElement*>(newNode->Data());
-        auto* to = static_cast<TLockElement*>(curNode->Data());
+        const auto* from = newNode->DataAs<const TLockElement>();
+        auto* to = curNode->DataAs<TLockElement>();
         w.Exec(UpdateElementSql(t, source->Code(), *from));
         w.Commit();
         to->Fields = from->Fields;
@@ -352,8 +352,8 @@ bool TLockMaster::Replace(TInstalledWork& w, const TVersionTables& t, TUpgradeNo
         return true;
     }
     case 3: {
-        const auto* from = static_cast<const TLockElement*>(newNode->Parent()->Data());
-        auto* to = static_cast<TLockElement*>(curNode->Parent()->Data());
+        const auto* from = newNode->Parent()->DataAs<const TLockElement>();
+        auto* to = curNode->Parent()->DataAs<TLockElement>();
         const QString sql = UpdateElementFieldSql(t, source->Code(), *from, position);
         // Paired elements have equal codes: nothing to write for the code.
         if (sql.isEmpty())
@@ -385,7 +385,7 @@ std::optional<bool> TLockMaster::DeleteNodeData(TWorkbench&, TUpgradeNode* node)
             w.Commit();
             return true;
         }
-        auto* e = static_cast<TLockElement*>(node->Data());
+        auto* e = node->DataAs<TLockElement>();
         w.Exec(DeleteElementSql(t, o->Code(), *e));
         w.Commit();
         std::erase(o->Elements, e);

@@ -9,7 +9,7 @@
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
 #include "workbench/WorkbenchUtils.h"
-#include "workbench/fmUpgrade.h"
+#include "workbench/MasterRun.h"
 #include "common/MessageBox.h"
 #include "configbase/ConfigBase.h"
 
@@ -55,7 +55,7 @@ int CompareNames(const QString& a, const QString& b)
 TMesto* PlaceOfNode(TUpgradeNode* node)
 {
     TUpgradeNode* o = GetObjectNode(node);
-    return o ? static_cast<TMesto*>(o->Data()) : nullptr;
+    return o ? o->DataAs<TMesto>() : nullptr;
 }
 
 void AddPlaceLines(TUpgradeNode* node)
@@ -107,7 +107,7 @@ void CopyPlaceDefinition(TMesto& to, const TMesto& from)
 TMBase* BaseOfNode(TUpgradeNode* node)
 {
     TUpgradeNode* o = GetObjectNode(node);
-    return o ? static_cast<TMBase*>(o->Data()) : nullptr;
+    return o ? o->DataAs<TMBase>() : nullptr;
 }
 
 void AddBaseLines(TUpgradeNode* node)
@@ -301,8 +301,8 @@ std::optional<QString> TEmomMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode*
 std::optional<bool> TEmomMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b)
 {
     if (a->Level() == 0) {
-        auto* x = static_cast<TMesto*>(a->Data());
-        auto* y = static_cast<TMesto*>(b->Data());
+        auto* x = a->DataAs<TMesto>();
+        auto* y = b->DataAs<TMesto>();
         return x && y && CompareNames(x->FullName(), y->FullName()) == 1;
     }
     if (a->Level() == 1)
@@ -350,7 +350,7 @@ std::optional<bool> TEmomMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
 {
     if (node->Level() != 0)
         return true;
-    auto* source = static_cast<TMesto*>(node->Data());
+    auto* source = node->DataAs<TMesto>();
     if (!source)
         return false;
     TSide& cur = Side(wb, true);
@@ -413,7 +413,7 @@ std::optional<bool> TEmomMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* no
 {
     if (node->Level() != 0)
         return true;
-    auto* place = static_cast<TMesto*>(node->Data());
+    auto* place = node->DataAs<TMesto>();
     if (!place)
         return true;
     TSide& cur = Side(wb, true);
@@ -519,8 +519,8 @@ std::optional<QString> TBmomMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode*
 std::optional<bool> TBmomMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b)
 {
     if (a->Level() == 0) {
-        auto* x = static_cast<TMBase*>(a->Data());
-        auto* y = static_cast<TMBase*>(b->Data());
+        auto* x = a->DataAs<TMBase>();
+        auto* y = b->DataAs<TMBase>();
         return x && y && CompareNames(x->Name, y->Name) == 1;
     }
     if (a->Level() == 1)
@@ -542,7 +542,7 @@ std::optional<bool> TBmomMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
 {
     if (node->Level() != 0)
         return true;
-    auto* source = static_cast<TMBase*>(node->Data());
+    auto* source = node->DataAs<TMBase>();
     if (!source)
         throw Exception(QStringLiteral("Не найден копируемый базовый элемент МОМ"));
     TSide& cur = Side(wb, true);
@@ -614,7 +614,7 @@ std::optional<bool> TBmomMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* no
 {
     if (node->Level() != 0)
         return true;
-    auto* base = static_cast<TMBase*>(node->Data());
+    auto* base = node->DataAs<TMBase>();
     if (!base)
         return true;
     TSide& cur = Side(wb, true);

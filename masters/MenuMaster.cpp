@@ -10,7 +10,7 @@
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
 #include "workbench/WorkbenchUtils.h"
-#include "workbench/fmUpgrade.h"
+#include "workbench/MasterRun.h"
 #include "common/MessageBox.h"
 #include "configbase/ConfigBaseFile.h"
 #include "database/DatFilePath.h"
@@ -28,7 +28,7 @@ const QString NoAction = QStringLiteral("нет действий");
 TCustMenuItem* ItemOfNode(TUpgradeNode* node)
 {
     TUpgradeNode* o = GetObjectNode(node);
-    return o ? static_cast<TCustMenuItem*>(o->Data()) : nullptr;
+    return o ? o->DataAs<TCustMenuItem>() : nullptr;
 }
 
 // Items calling an object pair by the object and their place; items
@@ -297,7 +297,7 @@ std::optional<QString> TMenuMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode*
 
 QString TMenuMaster::MenuItemLineText(TUpgradeNode* line)
 {
-    const TCustMenuItem* item = line && line->Parent() ? static_cast<TCustMenuItem*>(line->Parent()->Data()) : nullptr;
+    const TCustMenuItem* item = line && line->Parent() ? line->Parent()->DataAs<TCustMenuItem>() : nullptr;
     if (!item)
         return QString();
     switch (line->Index()) {
@@ -320,7 +320,7 @@ QString TMenuMaster::MenuItemLineText(TUpgradeNode* line)
 
 QString TMenuMaster::MenuRightsText(TUpgradeNode* line)
 {
-    const TCustMenuItem* item = line && line->Parent() ? static_cast<TCustMenuItem*>(line->Parent()->Data()) : nullptr;
+    const TCustMenuItem* item = line && line->Parent() ? line->Parent()->DataAs<TCustMenuItem>() : nullptr;
     QString result = QStringLiteral("<Не назначены>");
     if (!m_rights || !item)
         return result;
@@ -340,8 +340,8 @@ QString TMenuMaster::MenuRightsText(TUpgradeNode* line)
 std::optional<bool> TMenuMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b)
 {
     if (a->Level() == 0) {
-        auto* x = static_cast<TCustMenuItem*>(a->Data());
-        auto* y = static_cast<TCustMenuItem*>(b->Data());
+        auto* x = a->DataAs<TCustMenuItem>();
+        auto* y = b->DataAs<TCustMenuItem>();
         return x && y && MenuKey(*x) == MenuKey(*y);
     }
     if (a->Level() == 1)
@@ -352,7 +352,7 @@ std::optional<bool> TMenuMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgrade
 std::optional<QString> TMenuMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
 {
     if (node->Level() == 0) {
-        auto* x = static_cast<TCustMenuItem*>(node->Data());
+        auto* x = node->DataAs<TCustMenuItem>();
         return x ? MenuKey(*x) : QString();
     }
     return node->Text();

@@ -3,6 +3,7 @@
 // rights along. Each saves the installed menu at once; a save that fails
 // puts the menu in memory back as it was, so memory, tree and file agree.
 #include "masters/MenuMaster.h"
+#include "masters/MasterBase.h"
 
 #include "workbench/UpgradeTree.h"
 #include "workbench/Workbench.h"
@@ -19,7 +20,7 @@ const QString MenuSeparator = QStringLiteral("-");
 
 TCustMenuItem* MenuItemOf(TUpgradeNode* node)
 {
-    return node ? static_cast<TCustMenuItem*>(node->Data()) : nullptr;
+    return node ? node->DataAs<TCustMenuItem>() : nullptr;
 }
 
 // The path of codes of an item and of everything below it.
@@ -35,13 +36,22 @@ void RefreshPaths(TCustMenuItem* item)
 
 // What a command changed in the installed menu, to be put back when its
 // save fails: items' properties, the order of levels, and steps of its own.
+// Put back in three passes, each last change first: the steps that changed
+// which items a level holds, then the items' properties, then the order of
+// the levels; the items' paths follow.
 class TMenuMaster::TUndo {
 public:
     void KeepItem(TCustMenuItem* item)
     {
-        auto copy = std::make_unique<TCustMenuItem>();
-        copy->AssignProperties(*item);
-        m_items.push_back({item, std::move(copy), item->SubItems != nullptr});
+        const bool hadSubItems = item->SubItems != nullptr;
+        m_items.Snapshot(
+            *item, [](TCustMenuItem& copy, const TCustMenuItem& source) { copy.AssignProperties(source); },
+            [hadSubItems](TCustMenuItem& target, const TCustMenuItem& saved) {
+                target.AssignProperties(saved);
+                if (!hadSubItems && target.SubItems && target.SubItems->Count() == 0)
+                    target.SubItems.reset();
+            });
+        m_kept.push_back(item);
     }
     void KeepOwners(TCustMenuItem* item)
     {
@@ -50,52 +60,37 @@ public:
     }
     void KeepLevel(TCustMenuItems* level)
     {
-        TLevelState s{level, {}, {}};
+        std::vector<TCustMenuItem*> items;
+        QStringList positions;
         for (int i = 0; i < level->Count(); ++i) {
-            s.Items.push_back(level->GetItem(i));
-            s.Positions << level->GetItem(i)->Position;
+            items.push_back(level->GetItem(i));
+            positions << level->GetItem(i)->Position;
         }
-        m_levels.push_back(std::move(s));
+        m_levels.Add([level, items, positions] {
+            for (int k = 0; k < static_cast<int>(items.size()); ++k) {
+                const int from = level->IndexOf(items[static_cast<std::size_t>(k)]);
+                if (from >= 0)
+                    level->MoveShownItem(from, k);
+            }
+            for (int k = 0; k < static_cast<int>(items.size()); ++k)
+                items[static_cast<std::size_t>(k)]->Position = positions.at(k);
+        });
     }
-    // Steps that change which items a level holds, undone in reverse order
-    // before anything else.
-    void Then(std::function<void()> step) { m_steps.push_back(std::move(step)); }
+    void Then(std::function<void()> step) { m_steps.Add(std::move(step)); }
     void Undo()
     {
-        for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it)
-            (*it)();
-        for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
-            it->Item->AssignProperties(*it->Copy);
-            if (!it->HadSubItems && it->Item->SubItems && it->Item->SubItems->Count() == 0)
-                it->Item->SubItems.reset();
-        }
-        for (auto it = m_levels.rbegin(); it != m_levels.rend(); ++it) {
-            for (int k = 0; k < static_cast<int>(it->Items.size()); ++k) {
-                const int from = it->Level->IndexOf(it->Items[static_cast<std::size_t>(k)]);
-                if (from >= 0)
-                    it->Level->MoveShownItem(from, k);
-            }
-            for (int k = 0; k < static_cast<int>(it->Items.size()); ++k)
-                it->Items[static_cast<std::size_t>(k)]->Position = it->Positions.at(k);
-        }
-        for (const auto& s : m_items)
-            RefreshPaths(s.Item);
+        m_steps.Run();
+        m_items.Run();
+        m_levels.Run();
+        for (TCustMenuItem* item : m_kept)
+            RefreshPaths(item);
     }
 
 private:
-    struct TItemState {
-        TCustMenuItem* Item;
-        std::unique_ptr<TCustMenuItem> Copy;
-        bool HadSubItems;
-    };
-    struct TLevelState {
-        TCustMenuItems* Level;
-        std::vector<TCustMenuItem*> Items;
-        QStringList Positions;
-    };
-    std::vector<TItemState> m_items;
-    std::vector<TLevelState> m_levels;
-    std::vector<std::function<void()>> m_steps;
+    TCommandUndo m_steps;
+    TCommandUndo m_items;
+    TCommandUndo m_levels;
+    std::vector<TCustMenuItem*> m_kept;
 };
 
 void TMenuMaster::SaveOrUndo(TUndo& undo)

@@ -11,7 +11,7 @@
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
 #include "workbench/WorkbenchUtils.h"
-#include "workbench/fmUpgrade.h"
+#include "workbench/MasterRun.h"
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
 #include "commonwin/AskChoice.h"
@@ -35,7 +35,7 @@ enum : int { ppName = 0, ppType = 1, ppValue = 2, ppDescription = 3, ppPrevious 
 TPrnInfo* FormOfNode(TUpgradeNode* node)
 {
     TUpgradeNode* o = GetObjectNode(node);
-    return o ? static_cast<TPrnInfo*>(o->Data()) : nullptr;
+    return o ? o->DataAs<TPrnInfo>() : nullptr;
 }
 
 // The parameter node of a node on level 2 or 3.
@@ -51,7 +51,7 @@ TUpgradeNode* ParamNode(TUpgradeNode* node)
 TAnyParam* ParamOfNode(TUpgradeNode* node)
 {
     TUpgradeNode* p = ParamNode(node);
-    return p ? static_cast<TAnyParam*>(p->Data()) : nullptr;
+    return p ? p->DataAs<TAnyParam>() : nullptr;
 }
 
 QString PrnFormText(const TPrnInfo& info)
@@ -242,11 +242,6 @@ TPrnMaster& PrintFormMaster()
     return master;
 }
 
-TPrnMan* TPrnMaster::Side(TWorkbench& wb, bool installed) const
-{
-    return installed != wb.SidesSwapped() ? m_curMan.get() : m_newMan.get();
-}
-
 // ---- the run ----------------------------------------------------------------
 
 bool TPrnMaster::PreparePrn(TWorkbench& wb, QString newPath, QString installedPath)
@@ -257,8 +252,7 @@ bool TPrnMaster::PreparePrn(TWorkbench& wb, QString newPath, QString installedPa
 
 std::optional<bool> TPrnMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
 {
-    auto& man = installed ? m_curMan : m_newMan;
-    man = std::make_unique<TPrnMan>();
+    TPrnMan* man = &OpenSide(installed);
     man->SetDatFile(path);
     TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
     list.Clear();
@@ -340,8 +334,8 @@ std::optional<bool> TPrnMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeN
 {
     switch (a->Level()) {
     case 0: {
-        auto* x = static_cast<TPrnInfo*>(a->Data());
-        auto* y = static_cast<TPrnInfo*>(b->Data());
+        auto* x = a->DataAs<TPrnInfo>();
+        auto* y = b->DataAs<TPrnInfo>();
         return x && y && CompareTextNoCase(x->GetAlias(), y->GetAlias()) == 0;
     }
     case 1:
@@ -385,7 +379,7 @@ void TPrnMaster::Save(TWorkbench& wb, TPrnInfo& info)
 
 bool TPrnMaster::AddForm(TWorkbench& wb, TUpgradeNode* node)
 {
-    auto* source = static_cast<TPrnInfo*>(node->Data());
+    auto* source = node->DataAs<TPrnInfo>();
     TPrnMan* man = Side(wb, true);
     if (!source || !man)
         return false;
@@ -414,7 +408,7 @@ bool TPrnMaster::AddForm(TWorkbench& wb, TUpgradeNode* node)
 bool TPrnMaster::AddParam(TWorkbench& wb, TUpgradeNode* node)
 {
     TPrnInfo* info = FormOfNode(node);
-    auto* source = static_cast<TAnyParam*>(node->Data());
+    auto* source = node->DataAs<TAnyParam>();
     if (!info || !source)
         return false;
     // Right after the installed counterpart of the nearest earlier parameter
@@ -426,7 +420,7 @@ bool TPrnMaster::AddParam(TWorkbench& wb, TUpgradeNode* node)
             s = s->PrevSibling();
         if (s)
             if (TUpgradeNode* installed = wb.FindCorrespondingNode(wb.tvCur, s))
-                anchor = info->GetParams().IndexOf(static_cast<TAnyParam*>(installed->Data()));
+                anchor = info->GetParams().IndexOf(installed->DataAs<TAnyParam>());
     }
     TStringParams& params = info->GetParams();
     TAnyParam* added = AddAnyParam(params, source->GetName());
@@ -470,15 +464,10 @@ std::optional<bool> TPrnMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* ne
     if (!from || !to)
         return true;
     TUpgradeTree* tree = curNode->Tree();
-    TFormBackup backup(*to);
-    auto save = [&] {
-        try {
-            Save(wb, *to);
-        } catch (...) {
-            backup.Restore(m_retired);
-            throw;
-        }
-    };
+    TCommandUndo undo;
+    auto backup = std::make_shared<TFormBackup>(*to);
+    undo.Add([this, backup] { backup->Restore(m_retired); });
+    auto save = [&] { undo.SaveOrUndo([&] { Save(wb, *to); }); };
     if (whole) {
         switch (curNode->Level()) {
         case 0: {
@@ -565,7 +554,7 @@ std::optional<bool> TPrnMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* nod
 {
     TPrnMan* man = Side(wb, true);
     if (node->Level() == 0) {
-        auto* info = static_cast<TPrnInfo*>(node->Data());
+        auto* info = node->DataAs<TPrnInfo>();
         if (!info || !man)
             return true;
         man->DeleteForm(*info);
@@ -578,7 +567,7 @@ std::optional<bool> TPrnMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* nod
     if (node->Level() != 2)
         return true;
     TPrnInfo* info = FormOfNode(node);
-    auto* param = static_cast<TAnyParam*>(node->Data());
+    auto* param = node->DataAs<TAnyParam>();
     const int index = info ? info->GetParams().IndexOf(param) : -1;
     if (index < 0)
         return true;
@@ -668,12 +657,7 @@ std::optional<QString> TPrnMaster::GetValueSort(TWorkbench&, TObjectList& object
 
 bool TPrnMaster::DeleteObj(TWorkbench& wb)
 {
-    if (wb.NewObjects)
-        wb.NewObjects->Clear();
-    if (wb.CurObjects)
-        wb.CurObjects->Clear();
-    m_curMan.reset();
-    m_newMan.reset();
+    ReleaseSides(wb);
     m_retired.clear();
     return true;
 }

@@ -5,6 +5,7 @@
 // file at once; the installed side works on descriptions of its own.
 #include "masters/KindRules.h"
 #include "masters/PrnInfo.h"
+#include "masters/MasterBase.h"
 #include "workbench/MasterDispatch.h"
 
 #include <QStringList>
@@ -17,7 +18,7 @@
 const QStringList& PrnFormCaptions();
 const QStringList& PrnParamCaptions();
 
-class TPrnMaster : public TMasterOperations, public TPrnRules {
+class TPrnMaster : public TMasterOperations, public TPrnRules, private TMasterSides<TPrnMan> {
 public:
     TPrnMaster();
     ~TPrnMaster() override;
@@ -50,11 +51,8 @@ public:
     // Tests answer it in place of the choice box.
     std::function<int(const QString& caption, const QString& question, const QString& choices)> AskDocPath;
 
-    TPrnMan* Side(TWorkbench& wb, bool installed) const;
 
 private:
-    std::unique_ptr<TPrnMan> m_newMan;
-    std::unique_ptr<TPrnMan> m_curMan;
     // Parameters taken out of a list: nodes and undo steps may still point
     // at them until the run ends.
     std::vector<std::unique_ptr<TAnyParam>> m_retired;

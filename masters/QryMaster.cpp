@@ -8,7 +8,7 @@
 #include "workbench/UpgradeTree.h"
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
-#include "workbench/fmUpgrade.h"
+#include "workbench/MasterRun.h"
 #include "database/DatFilePath.h"
 #include "masters/CfgItemsAccess.h"
 #include "masters/MasterCommon.h"
@@ -66,8 +66,7 @@ std::optional<bool> TQryMaster::LoadVersion(TWorkbench& wb, bool installed, cons
 {
     if (installed)
         m_curIsConfiguration = configuration;
-    auto& man = installed ? m_curMan : m_newMan;
-    man = std::make_unique<TQueryMan>();
+    TQueryMan* man = &OpenSide(installed);
     TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
     list.Clear();
     if (installed && configuration) {
@@ -77,7 +76,7 @@ std::optional<bool> TQryMaster::LoadVersion(TWorkbench& wb, bool installed, cons
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        paths->QueryMan = man.get();
+        paths->QueryMan = man;
         if (!paths->RegisterDatFiles())
             throw EDatPathsUnread();
     } else {
@@ -174,27 +173,15 @@ bool TQryMaster::DeleteDopObj(TWorkbench& wb)
 
 bool TQryMaster::DeleteObj(TWorkbench& wb)
 {
-    if (m_curMan || m_newMan) {
-        if (m_curIsConfiguration) {
-            if (TDatFilePath* paths = GetDatFilePaths())
-                if (paths->QueryMan == m_curMan.get())
-                    paths->QueryMan = nullptr;
-            FreeDatFilePaths();
-        }
-        // The lists and the trees point into the catalogues: they go first.
-        if (wb.NewObjects)
-            wb.NewObjects->Clear();
-        if (wb.CurObjects)
-            wb.CurObjects->Clear();
-        m_curMan.reset();
-        m_newMan.reset();
+    if (SidesOpen() && m_curIsConfiguration) {
+        if (TDatFilePath* paths = GetDatFilePaths())
+            if (paths->QueryMan == m_curMan.get())
+                paths->QueryMan = nullptr;
+        FreeDatFilePaths();
     }
+    ReleaseSides(wb);
     m_keep.clear();
-    m_retired.clear();
-    m_before = nullptr;
-    m_beforeCopy.reset();
-    m_changed = false;
-    m_curIsConfiguration = false;
+    m_command.Forget();
     return true;
 }
 
@@ -269,8 +256,8 @@ std::optional<bool> TQryMaster::ValuesEqual(TWorkbench&, TUpgradeNode* n, TUpgra
     // The administrator's special comparison lets a narrower column pass.
     if (TCompareRules::IsSupervisor() && TCompareRules::IsSpecProps() && n->Level() == 3 &&
         n->Text() == QryCaption::ColumnWidth && QryElementGroup(n) == TQryGroup::Columns) {
-        const auto* nc = static_cast<const TTfColumn*>(n->Parent()->Data());
-        const auto* cc = static_cast<const TTfColumn*>(c->Parent()->Data());
+        const auto* nc = n->Parent()->DataAs<const TTfColumn>();
+        const auto* cc = c->Parent()->DataAs<const TTfColumn>();
         if (nc && cc && nc->Width < cc->Width)
             return true;
     }
@@ -306,7 +293,7 @@ TPositionedCollection* TQryMaster::ItemCollection(TWorkbench&, TUpgradeNode* cur
     if (!info || !curProperty->Parent() || QryElementGroup(curProperty) != TQryGroup::Columns)
         return nullptr;
     m_adapter->Columns = &info->Columns;
-    index = info->Columns.IndexOf(static_cast<TTfColumn*>(curProperty->Parent()->Data()));
+    index = info->Columns.IndexOf(curProperty->Parent()->DataAs<TTfColumn>());
     return m_adapter.get();
 }
 
@@ -335,11 +322,9 @@ void TQryMaster::RevertObject(TWorkbench& wb, TUpgradeNode*)
     // Only a command that changed the installed query and then failed puts
     // it back; the node handed in may be gone with a rebuilt section, so the
     // query's node is looked up afresh.
-    if (!m_changed || !m_before || !m_beforeCopy)
+    TQueryInfo* info = m_command.PutBack();
+    if (!info)
         return;
-    m_changed = false;
-    TQueryInfo* info = m_before;
-    info->Assign(*m_beforeCopy);
     TUpgradeTree* tree = wb.tvCur;
     TUpgradeNode* object = nullptr;
     for (int i = 0; tree && i < tree->RootCount() && !object; ++i)
@@ -354,12 +339,6 @@ void TQryMaster::RevertObject(TWorkbench& wb, TUpgradeNode*)
     wb.NodeEventsOn = saved;
     if (TUpgradeNode* n = wb.FindCorrespondingNode(wb.tvNew, object))
         wb.RecompareObject(n);
-}
-
-TQueryMan* TQryMaster::Side(TWorkbench& wb, bool installed) const
-{
-    // A command meant for the installed side may run on the new one.
-    return installed != wb.SidesSwapped() ? m_curMan.get() : m_newMan.get();
 }
 
 TUpgradeNode* TQryMaster::NewCounterpart(TWorkbench& wb, TUpgradeNode* curNode)

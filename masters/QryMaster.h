@@ -4,6 +4,7 @@
 // workbench owns the trees and the commands; the master owns the two
 // catalogues, the shape of the trees, the node texts and the changes it
 // writes into the installed catalogue.
+#include "masters/MasterBase.h"
 #include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
 #include "workbench/WorkbenchUtils.h"
@@ -18,7 +19,7 @@ class TWorkbench;
 class TUpgradeNode;
 class TObjectList;
 
-class TQryMaster : public TMasterOperations, public TCompareServices {
+class TQryMaster : public TMasterOperations, public TCompareServices, private TMasterSides<TQueryMan> {
 public:
     TQryMaster();
     ~TQryMaster() override;
@@ -88,28 +89,19 @@ private:
 
     // The installed query as the running command found it; a command that
     // fails after changing it puts it back (RevertObject).
-    void Remember(TQueryInfo* info);
-    void Touch() { m_changed = true; }
+    void Remember(TQueryInfo* info) { m_command.Remember(info); }
+    void Touch() { m_command.Touch(); }
     // Writes the installed query of a node; a query whose stored name
     // (group and alias) changed since it was remembered moves to the new name.
     void SaveQueryOfNode(TWorkbench& wb, TUpgradeNode* node);
 
-    TQueryMan* Side(TWorkbench& wb, bool installed) const;
-    TQueryMan* CurMan(TWorkbench& wb) const { return Side(wb, true); }
     TUpgradeNode* NewCounterpart(TWorkbench& wb, TUpgradeNode* curNode);
 
-    std::unique_ptr<TQueryMan> m_newMan;
-    std::unique_ptr<TQueryMan> m_curMan;
     // Every entry and description a list or a node points at stays alive
     // until the run ends, whatever the catalogues let go of meanwhile.
     std::vector<std::shared_ptr<TQueryInfo>> m_keep;
-    // Elements taken out of the installed queries by deletions.
-    std::vector<std::shared_ptr<void>> m_retired;
-    bool m_curIsConfiguration = false;
     std::unique_ptr<TColumnsAdapter> m_adapter;
-    TQueryInfo* m_before = nullptr;
-    std::unique_ptr<TQueryInfoBase> m_beforeCopy;
-    bool m_changed = false;
+    TCommandObject<TQueryInfo, TQueryInfoBase> m_command;
 };
 
 // The one query master of the program; registered at start-up.

@@ -3,6 +3,7 @@
 // installed catalogue, each written at once. The SQL text and the three
 // groups bound to it travel together unless an administrator works.
 #include "masters/QryMaster.h"
+#include "masters/QryMasterProps.h"
 #include "masters/MasterTexts.h"
 
 #include "workbench/CfgUpgrade.h"
@@ -124,21 +125,14 @@ void TQryMaster::CopyDescription(const TQueryInfoBase& source, TQueryInfoBase& t
     target.DbfAccessList = dbfList;
 }
 
-void TQryMaster::Remember(TQueryInfo* info)
-{
-    m_before = info;
-    m_beforeCopy = info ? std::make_unique<TQueryInfoBase>(*info) : nullptr;
-    m_changed = false;
-}
-
 void TQryMaster::SaveQueryOfNode(TWorkbench& wb, TUpgradeNode* node)
 {
     TQueryInfo* info = QueryOfNode(node);
     TQueryMan* man = CurMan(wb);
     if (!info || !man)
         return;
-    const bool moved = m_before == info && m_beforeCopy &&
-                       (m_beforeCopy->Group != info->Group || m_beforeCopy->Alias != info->Alias);
+    TQueryInfoBase* before = m_command.Object() == info ? m_command.Before() : nullptr;
+    const bool moved = before && (before->Group != info->Group || before->Alias != info->Alias);
     if (!moved) {
         man->SaveQuery(*info);
         return;
@@ -146,14 +140,14 @@ void TQryMaster::SaveQueryOfNode(TWorkbench& wb, TUpgradeNode* node)
     // The query moves to its new group and alias: the stored copy under the
     // old names goes, in the same file.
     TQueryInfo old(*info);
-    old.Assign(*m_beforeCopy);
+    old.Assign(*before);
     SaveUnderNewName(
         QryStoredName(old), QryStoredName(*info), [&] { man->SaveQuery(*info); }, [&] { man->DeleteQuery(old); },
         [&] { man->SaveQuery(old); });
     if (TQueryItemPtr item = info->Item.lock())
         item->FullName = info->StoredGroup().isEmpty() ? info->Alias : QryStoredName(*info);
-    m_beforeCopy->Group = info->Group;
-    m_beforeCopy->Alias = info->Alias;
+    before->Group = info->Group;
+    before->Alias = info->Alias;
     // The query's node and list entry follow the new names.
     if (TUpgradeNode* object = GetObjectNode(node))
         object->SetText(ObjectText(*info));
@@ -182,7 +176,7 @@ std::optional<bool> TQryMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, 
 
 bool TQryMaster::AddQuery(TWorkbench& wb, TUpgradeNode* node)
 {
-    const auto* source = static_cast<const TQueryInfo*>(node->Data());
+    const auto* source = node->DataAs<const TQueryInfo>();
     TQueryMan* man = CurMan(wb);
     if (!source || !man)
         return false;
@@ -229,12 +223,11 @@ bool TQryMaster::AddElement(TWorkbench& wb, TUpgradeNode* node)
     }
     Remember(info);
     Touch();
-    void* source = node->Data();
     void* added = nullptr;
     WithCollection(*info, group, [&](auto& items) {
         using T = std::remove_reference_t<decltype(*items.GetItem(0))>;
         T* item = items.Add();
-        item->Assign(*static_cast<const T*>(source));
+        item->Assign(*node->DataAs<const T>());
         MoveCfgItem(items, items.Count() - 1, std::min(target, items.Count() - 1));
         added = item;
     });
@@ -351,15 +344,13 @@ bool TQryMaster::ReplaceElement(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeN
         Refuse(QStringLiteral("Замена не может быть выполнена.\n") + OnlyTextTail());
         return false;
     }
-    void* source = newNode->Data();
-    void* target = curNode->Data();
-    if (!source || !target || group == TQryGroup::None)
+    if (!newNode->Data() || !curNode->Data() || group == TQryGroup::None)
         return true;
     Touch();
     TQueryInfo* info = QueryOfNode(curNode);
     WithCollection(*info, group, [&](auto& items) {
         using T = std::remove_reference_t<decltype(*items.GetItem(0))>;
-        static_cast<T*>(target)->Assign(*static_cast<const T*>(source));
+        curNode->DataAs<T>()->Assign(*newNode->DataAs<const T>());
     });
     if (group != TQryGroup::Columns) {
         SaveQueryOfNode(wb, curNode);
@@ -407,34 +398,7 @@ bool TQryMaster::ReplaceQueryProperty(TWorkbench& wb, TUpgradeNode* newNode, TUp
         return false;
     }
     Touch();
-    switch (position) {
-    case 0: d.Alias = s.Alias; break;
-    case 1: d.Group = s.Group; break;
-    case 2: d.DbAlias = s.DbAlias; break;
-    case 3: d.Caption = s.Caption; break;
-    case 4: d.Kind = s.Kind; break;
-    case 5: d.ProcName = s.ProcName; break;
-    case 6: d.ReturnsDataSet = s.ReturnsDataSet; break;
-    case 7: d.EditForm = s.EditForm; break;
-    case 8: d.SQL = s.SQL; break;
-    case 9: d.Editable = s.Editable; break;
-    case 10: d.CachedUpdates = s.CachedUpdates; break;
-    case 11: d.ReferenceBook = s.ReferenceBook; break;
-    case 12: d.ModifySQL = s.ModifySQL; break;
-    case 13: d.InsertSQL = s.InsertSQL; break;
-    case 14: d.DeleteSQL = s.DeleteSQL; break;
-    case 15: d.FixedColumns = s.FixedColumns; break;
-    case 16: d.DrawTree = s.DrawTree; break;
-    case 17: d.KeyField = s.KeyField; break;
-    case 18: d.DisplayField = s.DisplayField; break;
-    case 19: d.GroupField = s.GroupField; break;
-    case 20: d.TopGroupCode = s.TopGroupCode; break;
-    case 21: d.DesignationSeparator = s.DesignationSeparator; break;
-    case 22: d.Heading1 = s.Heading1; break;
-    case 23: d.Heading2 = s.Heading2; break;
-    case 24: d.TreeQuery = s.TreeQuery; break;
-    default: break;
-    }
+    ApplyProperty(QueryNodeProps(), d, s, position);
     SaveQueryOfNode(wb, curNode);
     return true;
 }
@@ -442,78 +406,33 @@ bool TQryMaster::ReplaceQueryProperty(TWorkbench& wb, TUpgradeNode* newNode, TUp
 bool TQryMaster::ReplaceElementProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
 {
     const int p = curNode->Index();
-    const void* src = newNode->Parent()->Data();
-    void* dst = curNode->Parent()->Data();
-    if (!src || !dst)
+    TUpgradeNode* source = newNode->Parent();
+    TUpgradeNode* target = curNode->Parent();
+    if (!source->Data() || !target->Data())
         return false;
     const TQryGroup group = QryElementGroup(curNode);
     bool known = true;
+    auto apply = [&]<class R>(const TTblNodeProps<R>& props, const QString& refusal) {
+        known = ApplyProperty(props, *target->DataAs<R>(), *source->DataAs<const R>(), p);
+        if (!known)
+            Refuse(refusal);
+    };
     switch (group) {
-    case TQryGroup::Params: {
-        const auto& s = *static_cast<const TQueryParam*>(src);
-        auto& d = *static_cast<TQueryParam*>(dst);
-        switch (p) {
-        case 0: d.Name = s.Name; break;
-        case 1: d.Type = s.Type; break;
-        case 2: d.Length = s.Length; break;
-        case 3: d.Direction = s.Direction; break;
-        case 4: d.Value = s.Value; break;
-        case 5: d.Description = s.Description; break;
-        default: Refuse(QStringLiteral("Нет свойства параметра")); known = false;
-        }
+    case TQryGroup::Params:
+        apply(QryParamNodeProps(), QStringLiteral("Нет свойства параметра"));
         break;
-    }
-    case TQryGroup::MacroParams: {
-        const auto& s = *static_cast<const TMacroParam*>(src);
-        auto& d = *static_cast<TMacroParam*>(dst);
-        switch (p) {
-        case 0: d.Value = s.Value; break;
-        case 1: d.Description = s.Description; break;
-        default: Refuse(QStringLiteral("Нет свойства макропараметра")); known = false;
-        }
+    case TQryGroup::MacroParams:
+        apply(QryMacroParamNodeProps(), QStringLiteral("Нет свойства макропараметра"));
         break;
-    }
-    case TQryGroup::Fields: {
-        const auto& s = *static_cast<const TFieldDesc*>(src);
-        auto& d = *static_cast<TFieldDesc*>(dst);
-        switch (p) {
-        case 0: d.Name = s.Name; break;
-        case 1: d.Type = s.Type; break;
-        case 2: d.Precision = s.Precision; break;
-        case 3: d.Description = s.Description; break;
-        case 4: d.Unique = s.Unique; break;
-        case 5: d.Totals = s.Totals; break;
-        case 6: d.Required = s.Required; break;
-        case 7: d.DefaultValue = s.DefaultValue; break;
-        case 8: d.Place = s.Place; break;
-        case 9: d.Searchable = s.Searchable; break;
-        default: Refuse(QStringLiteral("Нет свойства поля")); known = false;
-        }
+    case TQryGroup::Fields:
+        apply(QryFieldNodeProps(), QStringLiteral("Нет свойства поля"));
         break;
-    }
-    case TQryGroup::Buttons: {
-        const auto& s = *static_cast<const TTfToolItem*>(src);
-        auto& d = *static_cast<TTfToolItem*>(dst);
-        switch (p) {
-        case 0: d.ButtonId = s.ButtonId; break;
-        case 1:
-            d.Hint = s.Hint;
-            curNode->Parent()->SetText(d.Hint);
-            break;
-        case 2: d.Action = s.Action; break;
-        case 3: d.Hidden = s.Hidden; break;
-        case 4: d.GlyphCount = s.GlyphCount; break;
-        case 5:
-            d.LocalMenu = s.LocalMenu;
-            d.HotKey = s.HotKey;
-            break;
-        case 6: d.Origin = s.Origin; break;
-        // A button without a picture in the new version loses its own.
-        case 7: d.Glyph = s.Glyph; break;
-        default: Refuse(QStringLiteral("Нет свойства кнопки")); known = false;
-        }
+    case TQryGroup::Buttons:
+        apply(QryButtonNodeProps(), QStringLiteral("Нет свойства кнопки"));
+        // The button's node shows its hint.
+        if (known && p == 1)
+            target->SetText(target->DataAs<TTfToolItem>()->Hint);
         break;
-    }
     default:
         return true;
     }
@@ -527,8 +446,8 @@ bool TQryMaster::ReplaceElementProperty(TWorkbench& wb, TUpgradeNode* newNode, T
 bool TQryMaster::ReplaceColumnProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode*& curNode)
 {
     const int p = curNode->Index();
-    const auto* sp = static_cast<const TTfColumn*>(newNode->Parent()->Data());
-    auto* dp = static_cast<TTfColumn*>(curNode->Parent()->Data());
+    const auto* sp = newNode->Parent()->DataAs<const TTfColumn>();
+    auto* dp = curNode->Parent()->DataAs<TTfColumn>();
     if (!sp || !dp)
         return false;
     const TTfColumn& s = *sp;
@@ -542,69 +461,11 @@ bool TQryMaster::ReplaceColumnProperty(TWorkbench& wb, TUpgradeNode* newNode, TU
         return false;
     TUpgradeNode* object = GetObjectNode(curNode);
     Touch();
-    switch (p) {
-    case 0: d.Caption = s.Caption; break;
-    case 1: d.ColumnKind = s.ColumnKind; break;
-    case 2: d.FieldName = s.FieldName; break;
-    case 3: d.ReadOnly = s.ReadOnly; break;
-    case 4: d.Formula = s.Formula; break;
-    case 5: d.ResultLength = s.ResultLength; break;
-    case 6: d.ResultType = s.ResultType; break;
-    case 7: d.LookupTable = s.LookupTable; break;
-    case 8: d.KeyFields = s.KeyFields; break;
-    case 9: d.LookupKeyFields = s.LookupKeyFields; break;
-    case 10: d.LookupResultField = s.LookupResultField; break;
-    case 11: d.Width = s.Width; break;
-    case 12: d.Alignment = s.Alignment; break;
-    case 13: d.Title = s.Title; break;
-    case 14: d.TitleAlignment = s.TitleAlignment; break;
-    case 15: d.DisplayFormat = s.DisplayFormat; break;
-    case 16: d.NullFormat = s.NullFormat; break;
-    case 17: d.NegativeFormat = s.NegativeFormat; break;
-    case 18: d.EditFormat = s.EditFormat; break;
-    case 19: d.LookupVisible = s.LookupVisible; break;
-    case 20: d.HiddenInEdit = s.HiddenInEdit; break;
-    case 21:
-        d.UniqueCheck = s.UniqueCheck;
-        d.UniqueMessage = s.UniqueMessage;
-        break;
-    case 22:
-        d.RangeCheck = s.RangeCheck;
-        d.RangeFrom = s.RangeFrom;
-        d.RangeTo = s.RangeTo;
-        d.RangeMessage = s.RangeMessage;
-        break;
-    case 23:
-        d.VerifyCheck = s.VerifyCheck;
-        d.VerifyExpr = s.VerifyExpr;
-        d.VerifyMessage = s.VerifyMessage;
-        break;
-    case 24: d.LookupSource = s.LookupSource; break;
-    case 25: d.LookupLink = s.LookupLink; break;
-    case 26: d.LookupForm = s.LookupForm; break;
-    case 27: d.LookupField = s.LookupField; break;
-    case 28: d.LookupGroup = s.LookupGroup; break;
-    case 29: d.LookupAutoFill = s.LookupAutoFill; break;
-    case 30:
-        d.LookupRestrict = s.LookupRestrict;
-        d.LookupPrefix = s.LookupPrefix;
-        break;
-    case 31:
-    case 33:
-    case 35: d.LookupFilter = s.LookupFilter; break;
-    case 32:
-    case 34: d.LookupRestrict = s.LookupRestrict; break;
-    case 36: d.LookupEvent = s.LookupEvent; break;
-    case 37: d.ChangeEvent = s.ChangeEvent; break;
-    case 38: d.ValidateEvent = s.ValidateEvent; break;
-    case 39: d.CalcEvent = s.CalcEvent; break;
-    case 40: d.CalcName = s.CalcName; break;
-    case qcPrevColumn:
+    if (p == qcPrevColumn)
         // The column moves to the new version's place; curNode follows it.
         wb.PositionAddedItem(newNode, curNode, true);
-        break;
-    default: break;
-    }
+    else
+        ApplyProperty(QryColumnNodeProps(), d, s, p);
     if (p == qcName || p == qcFieldName || p == qcCalcName)
         curNode->Parent()->SetText(TfColumnTitleText(QryColumnTitle(d)));
     try {
@@ -658,13 +519,12 @@ bool TQryMaster::DeleteElement(TWorkbench& wb, TUpgradeNode* node)
         return false;
     }
     TQueryInfo* info = QueryOfNode(node);
-    void* element = node->Data();
-    if (!info || !element)
+    if (!info || !node->Data())
         return false;
     Remember(info);
     WithCollection(*info, group, [&](auto& items) {
         using T = std::remove_reference_t<decltype(*items.GetItem(0))>;
-        const int index = items.IndexOf(static_cast<T*>(element));
+        const int index = items.IndexOf(node->DataAs<T>());
         std::unique_ptr<T> taken = TakeCfgItem(items, index);
         if (!taken)
             return;
@@ -674,7 +534,7 @@ bool TQryMaster::DeleteElement(TWorkbench& wb, TUpgradeNode* node)
             PutCfgItem(items, index, std::move(taken));
             throw;
         }
-        m_retired.push_back(std::shared_ptr<T>(std::move(taken)));
+        Retire(std::move(taken));
     });
     RenumberMacroNodes(node->Parent(), node->Index());
     return true;

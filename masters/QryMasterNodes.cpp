@@ -1,4 +1,5 @@
 #include "masters/QryMasterNodes.h"
+#include "masters/QryMasterProps.h"
 
 #include "workbench/NodeFlags.h"
 #include "workbench/UpgradeTree.h"
@@ -17,134 +18,37 @@ const QString ColumnWidth = QStringLiteral("Ширина колонки");
 
 const QStringList& QryPropertyCaptions()
 {
-    static const QStringList captions = {
-        QStringLiteral("Псевдоним запроса"),
-        QStringLiteral("Группа"),
-        QStringLiteral("База данных"),
-        QStringLiteral("Описание"),
-        QStringLiteral("Тип запроса"),
-        QStringLiteral("Имя хранимой процедуры"),
-        QStringLiteral("Результат запроса"),
-        QStringLiteral("Вызов табл. формы по кнопке \"Правка\""),
-        QryCaption::SqlText,
-        QStringLiteral("Редактируемый запрос"),
-        QStringLiteral("Кешировать изменения"),
-        QStringLiteral("Использовать как справочник"),
-        QStringLiteral("Запрос на изменение"),
-        QStringLiteral("Запрос на добавление"),
-        QStringLiteral("Запрос на удаление"),
-        QStringLiteral("Фиксированные колонки"),
-        QStringLiteral("Рисовать дерево"),
-        QStringLiteral("Ключевое поле"),
-        QStringLiteral("Отображаемое поле"),
-        QStringLiteral("Поле группировки"),
-        QStringLiteral("Код группы верхнего уровня"),
-        QStringLiteral("Разделитель в обозначении"),
-        QStringLiteral("Заголовок 1"),
-        QStringLiteral("Заголовок 2"),
-        QStringLiteral("Запрос для дерева"),
-        QryCaption::Params,
-        QryCaption::MacroParams,
-        QryCaption::Fields,
-        QryCaption::Columns,
-        QryCaption::Buttons,
-    };
+    static const QStringList captions = CaptionsOf(QueryNodeProps());
     return captions;
 }
 
 const QStringList& QryParamCaptions()
 {
-    static const QStringList captions = {
-        QStringLiteral("Имя"),      QStringLiteral("Тип"),      QStringLiteral("Длина"),
-        QStringLiteral("Направление"), QStringLiteral("Значение"), QStringLiteral("Описание"),
-    };
+    static const QStringList captions = CaptionsOf(QryParamNodeProps());
     return captions;
 }
 
 const QStringList& QryMacroParamCaptions()
 {
-    static const QStringList captions = {QStringLiteral("Значение"), QStringLiteral("Описание")};
+    static const QStringList captions = CaptionsOf(QryMacroParamNodeProps());
     return captions;
 }
 
 const QStringList& QryFieldCaptions()
 {
-    static const QStringList captions = {
-        QStringLiteral("Имя"),
-        QStringLiteral("Тип поля"),
-        QStringLiteral("Десятичная точность"),
-        QStringLiteral("Описание поля"),
-        QStringLiteral("Уникальное поле"),
-        QStringLiteral("Подводить итог"),
-        QStringLiteral("Поле не должно быть пустым"),
-        QStringLiteral("Значение по умолчанию"),
-        QStringLiteral("Место"),
-        QStringLiteral("Включать поле в условия поиска"),
-    };
+    static const QStringList captions = CaptionsOf(QryFieldNodeProps());
     return captions;
 }
 
 const QStringList& QryColumnCaptions()
 {
-    static const QStringList captions = {
-        QStringLiteral("Название колонки"),
-        QStringLiteral("Тип поля"),
-        QStringLiteral("Имя поля таблицы"),
-        QStringLiteral("Запрет редактирования колонки"),
-        QStringLiteral("Выражение для вычисляемого поля"),
-        QStringLiteral("Длина вычисляемого поля"),
-        QStringLiteral("Тип вычисляемого поля"),
-        QStringLiteral("Псевдоним справочной таблицы"),
-        QStringLiteral("Ключевые поля в текущей таблице"),
-        QStringLiteral("Ключевые поля в справочной таблице"),
-        QStringLiteral("Поле результата в справочной таблице"),
-        QryCaption::ColumnWidth,
-        QStringLiteral("Выравнивание колонки"),
-        QStringLiteral("Заголовок колонки"),
-        QStringLiteral("Выравнивание заголовка колонки"),
-        QStringLiteral("Основной шаблон для просмотра"),
-        QStringLiteral("Шаблон для просмотра нулевых значений"),
-        QStringLiteral("Шаблон для просмотра отриц. значений"),
-        QStringLiteral("Шаблон для редактирования"),
-        QStringLiteral("Выводить в режиме подбора из справочника"),
-        QStringLiteral("Скрыть в режиме редактирования таблицы"),
-        QStringLiteral("Контроль уникальности"),
-        QStringLiteral("Контроль на попадание в диапазон"),
-        QStringLiteral("Контроль на истинность выражения"),
-        QStringLiteral("Источник выбора"),
-        QStringLiteral("Тип связи со справочником"),
-        QStringLiteral("Форма справочника"),
-        QStringLiteral("Связь в справочнике"),
-        QStringLiteral("Номер группы полей"),
-        QStringLiteral("Автозаброс новых значений"),
-        QStringLiteral("Выражение для ограничения справочника по ключу"),
-        QStringLiteral("Выражение для фильтра справочника"),
-        QStringLiteral("Выражение для типа документа"),
-        QStringLiteral("Выражение для кода партнера"),
-        QStringLiteral("Параметры запроса"),
-        QStringLiteral("Макропараметры запроса"),
-        QStringLiteral("Реакция на вызов справочника"),
-        QStringLiteral("Реакция на изменение значения поля"),
-        QStringLiteral("Контроль валидности введенного значения"),
-        QStringLiteral("Обработка вычисляемого поля"),
-        QStringLiteral("Имя для вычисляемого поля"),
-        QryCaption::PrevColumn,
-    };
+    static const QStringList captions = CaptionsOf(QryColumnNodeProps());
     return captions;
 }
 
 const QStringList& QryButtonCaptions()
 {
-    static const QStringList captions = {
-        QStringLiteral("Идентификатор"),
-        QStringLiteral("Подсказка для кнопки"),
-        QStringLiteral("Имя бизнес-процедуры"),
-        QStringLiteral("Не показывать кнопку"),
-        QStringLiteral("Количество изображений"),
-        QStringLiteral("Пункт меню"),
-        QStringLiteral("Тип наследования"),
-        QStringLiteral("Изображение на кнопке"),
-    };
+    static const QStringList captions = CaptionsOf(QryButtonNodeProps());
     return captions;
 }
 
@@ -180,7 +84,7 @@ bool QryGroupBoundToText(TQryGroup group)
 TQueryInfo* QueryOfNode(TUpgradeNode* node)
 {
     TUpgradeNode* object = GetObjectNode(node);
-    return object ? static_cast<TQueryInfo*>(object->Data()) : nullptr;
+    return object ? object->DataAs<TQueryInfo>() : nullptr;
 }
 
 TTfColumnTitle QryColumnTitle(const TTfColumn& column)

@@ -9,96 +9,40 @@
 #include "common/TextUtils.h"
 #include "masters/MasterCommon.h"
 #include "masters/QryMasterNodes.h"
+#include "masters/QryMasterProps.h"
 #include "platform/ShortCut.h"
 #include "queries/QueryInfo.h"
 #include "tableforms/FieldTypeNames.h"
 
 namespace {
 
-// Query value types count from "number" = 0 with -1 for unknown; the
-// display table counts from "unknown" = 0.
-QString ValueTypeText(std::int8_t code)
-{
-    return FieldTypeText(static_cast<std::int8_t>(code + 1));
-}
-
-QString ResultText(bool returnsDataSet)
-{
-    return returnsDataSet ? QStringLiteral("Возвращает множество значений") : QStringLiteral("Не возвращает значений");
-}
-
-QString QrySpecial(bool value, bool masculine)
-{
-    if (masculine)
-        return value ? QStringLiteral("Специальный") : QStringLiteral("Обычный");
-    return value ? QStringLiteral("Специальная") : QStringLiteral("Обычная");
-}
-
 QString QueryText(const TQueryInfo& q)
 {
     return q.Caption + QStringLiteral("\nГруппа - ") + q.Group + QStringLiteral("\nПараметров - ") +
            Num(q.Params.Count()) + QStringLiteral(", макропараметров - ") + Num(q.MacroParams.Count()) +
-           QLatin1Char('\n') + ResultText(q.ReturnsDataSet) +
+           QLatin1Char('\n') + QryResultText(q.ReturnsDataSet) +
            (q.Editable ? QStringLiteral("\nРедактируемый запрос") : QString()) + QStringLiteral("\nПолей - ") +
            Num(q.Fields.Count()) + QStringLiteral("\nКолонок - ") + Num(q.Columns.Count());
 }
 
-QString QueryPropertyText(const TQueryInfo& q, int position)
-{
-    switch (position) {
-    case 0: return q.Alias;
-    case 1: return q.Group;
-    case 2: return q.DbAlias;
-    case 3: return q.Caption;
-    case 4: return q.Kind != 0 ? QStringLiteral("Хранимая процедура") : QStringLiteral("Простой запрос");
-    case 5: return q.ProcName;
-    case 6: return ResultText(q.ReturnsDataSet);
-    case 7: return q.EditForm;
-    case 8: return QryNormalizedText(q.SQL);
-    case 9: return YesNo(q.Editable);
-    case 10: return YesNo(q.CachedUpdates);
-    case 11: return YesNo(q.ReferenceBook);
-    case 12: return QryNormalizedText(q.ModifySQL);
-    case 13: return QryNormalizedText(q.InsertSQL);
-    case 14: return QryNormalizedText(q.DeleteSQL);
-    case 15: return Num(q.FixedColumns);
-    case 16: return YesNo(q.DrawTree);
-    case 17: return Num(q.KeyField);
-    case 18: return Num(q.DisplayField);
-    case 19: return Num(q.GroupField);
-    case 20: return q.TopGroupCode;
-    case 21: return q.DesignationSeparator;
-    case 22: return q.Heading1;
-    case 23: return q.Heading2;
-    // The tree query is compared exactly as stored.
-    case 24: return q.TreeQuery;
-    case 25: return QStringLiteral("Параметров - ") + Num(q.Params.Count());
-    case 26: return QStringLiteral("Макропараметров - ") + Num(q.MacroParams.Count());
-    case 27: return QStringLiteral("Полей - ") + Num(q.Fields.Count());
-    case 28: return QStringLiteral("Колонок - ") + Num(q.Columns.Count());
-    case 29: return QStringLiteral("Кнопок - ") + Num(q.ToolBar.Count());
-    default: return QString();
-    }
-}
-
-QString ElementText(TQryGroup group, const void* element)
+QString ElementText(TQryGroup group, const TUpgradeNode* element)
 {
     switch (group) {
     case TQryGroup::Params: {
-        const auto* p = static_cast<const TQueryParam*>(element);
+        const auto* p = element->DataAs<const TQueryParam>();
         return QStringLiteral("Описание - ") + p->Description + QStringLiteral("\nТип параметра - ") +
-               ValueTypeText(p->Type) + QStringLiteral("\nЗначение - ") + p->Value;
+               QryValueTypeText(p->Type) + QStringLiteral("\nЗначение - ") + p->Value;
     }
     case TQryGroup::MacroParams: {
-        const auto* m = static_cast<const TMacroParam*>(element);
+        const auto* m = element->DataAs<const TMacroParam>();
         return QStringLiteral("Описание - ") + m->Description + QStringLiteral("\nЗначение - ") + m->Value;
     }
     case TQryGroup::Fields: {
-        const auto* f = static_cast<const TFieldDesc*>(element);
-        return QStringLiteral("Описание - ") + f->Description + QStringLiteral("\nТип поля - ") + ValueTypeText(f->Type);
+        const auto* f = element->DataAs<const TFieldDesc>();
+        return QStringLiteral("Описание - ") + f->Description + QStringLiteral("\nТип поля - ") + QryValueTypeText(f->Type);
     }
     case TQryGroup::Columns: {
-        const auto* c = static_cast<const TTfColumn*>(element);
+        const auto* c = element->DataAs<const TTfColumn>();
         QString text;
         switch (c->ColumnKind) {
         case 0:
@@ -119,7 +63,7 @@ QString ElementText(TQryGroup group, const void* element)
         return text + QStringLiteral("\nЗаголовок - ") + c->Title;
     }
     case TQryGroup::Buttons: {
-        const auto* b = static_cast<const TTfToolItem*>(element);
+        const auto* b = element->DataAs<const TTfToolItem>();
         return QStringLiteral("Подсказка - ") + b->Hint + QStringLiteral("\nИмя бизнес-процедуры") + b->Action;
     }
     case TQryGroup::None:
@@ -128,116 +72,19 @@ QString ElementText(TQryGroup group, const void* element)
     return QString();
 }
 
-QString Check(bool set, const QString& body)
-{
-    return set ? QStringLiteral("Задан\n") + body : QStringLiteral("Не задан\n");
-}
-
-QString ColumnPropertyText(const TTfColumn& c, int position, TUpgradeNode* node)
-{
-    const bool source0 = c.LookupSource == 0, source1 = c.LookupSource == 1, source2 = c.LookupSource == 2;
-    switch (position) {
-    case 0: return c.Caption;
-    case 1: return TfColumnKindText(c.ColumnKind);
-    case 2: return c.FieldName;
-    case 3: return YesNo(c.ReadOnly);
-    case 4: return c.Formula;
-    case 5: return Num(c.ResultLength);
-    case 6: return GetFieldTypeName(c.ResultType);
-    case 7: return c.LookupTable;
-    case 8: return c.KeyFields;
-    case 9: return c.LookupKeyFields;
-    case 10: return c.LookupResultField;
-    case 11: return Num(c.Width);
-    case 12: return ColumnAlignmentText(c.Alignment);
-    case 13: return c.Title;
-    case 14: return AlignmentText(c.TitleAlignment);
-    case 15: return c.DisplayFormat;
-    case 16: return c.NullFormat;
-    case 17: return c.NegativeFormat;
-    case 18: return c.EditFormat;
-    case 19: return YesNo(c.LookupVisible);
-    case 20: return YesNo(c.HiddenInEdit);
-    case 21: return ControlModeText(c.UniqueCheck) + QLatin1Char('\n') + c.UniqueMessage;
-    case 22: return Check(c.RangeCheck, c.RangeFrom + QStringLiteral(" - ") + c.RangeTo + QLatin1Char('\n') + c.RangeMessage);
-    case 23: return Check(c.VerifyCheck, c.VerifyExpr + QLatin1Char('\n') + c.VerifyMessage);
-    case 24: return LookupSourceText(c.LookupSource);
-    case 25: return LookupLinkText(static_cast<std::int8_t>(c.LookupLink));
-    case 26: return c.LookupForm;
-    case 27: return c.LookupField;
-    case 28: return Num(c.LookupGroup);
-    case 29: return YesNo(c.LookupAutoFill);
-    case 30: return source0 ? c.LookupRestrict + (c.LookupPrefix ? QStringLiteral("(по префиксу)") : QString()) : QString();
-    case 31: return source0 ? c.LookupFilter : QString();
-    case 32: return source1 ? c.LookupRestrict : QString();
-    case 33: return source1 ? c.LookupFilter : QString();
-    case 34: return source2 ? c.LookupRestrict : QString();
-    case 35: return source2 ? c.LookupFilter : QString();
-    case 36: return QrySpecial(c.LookupEvent, false);
-    case 37: return QrySpecial(c.ChangeEvent, false);
-    case 38: return QrySpecial(c.ValidateEvent, true);
-    case 39: return QrySpecial(c.CalcEvent, false);
-    case 40: return c.CalcName;
-    case 41: return GetPrecedingItemText(node);
-    default: return QString();
-    }
-}
-
-QString ElementPropertyText(TQryGroup group, const void* element, int position, TUpgradeNode* node)
+QString ElementPropertyText(TQryGroup group, const TUpgradeNode* element, int position, TUpgradeNode* node)
 {
     switch (group) {
-    case TQryGroup::Params: {
-        const auto* p = static_cast<const TQueryParam*>(element);
-        switch (position) {
-        case 0: return p->Name;
-        case 1: return ValueTypeText(p->Type);
-        case 2: return Num(p->Length);
-        case 3: return p->Direction == 1 ? QStringLiteral("Выходной") : QStringLiteral("Входной");
-        case 4: return TrimTrailingBlanks(p->Value);
-        case 5: return p->Description;
-        default: return QString();
-        }
-    }
-    case TQryGroup::MacroParams: {
-        const auto* m = static_cast<const TMacroParam*>(element);
-        switch (position) {
-        case 0: return TrimTrailingBlanks(m->Value);
-        case 1: return m->Description;
-        default: return QString();
-        }
-    }
-    case TQryGroup::Fields: {
-        const auto* f = static_cast<const TFieldDesc*>(element);
-        switch (position) {
-        case 0: return f->Name;
-        case 1: return ValueTypeText(f->Type);
-        case 2: return Num(f->Precision);
-        case 3: return f->Description;
-        case 4: return YesNo(f->Unique);
-        case 5: return YesNo(f->Totals);
-        case 6: return YesNo(f->Required);
-        case 7: return f->DefaultValue;
-        case 8: return f->Place;
-        case 9: return YesNo(f->Searchable);
-        default: return QString();
-        }
-    }
+    case TQryGroup::Params:
+        return PropertyText(QryParamNodeProps(), *element->DataAs<const TQueryParam>(), node, position);
+    case TQryGroup::MacroParams:
+        return PropertyText(QryMacroParamNodeProps(), *element->DataAs<const TMacroParam>(), node, position);
+    case TQryGroup::Fields:
+        return PropertyText(QryFieldNodeProps(), *element->DataAs<const TFieldDesc>(), node, position);
     case TQryGroup::Columns:
-        return ColumnPropertyText(*static_cast<const TTfColumn*>(element), position, node);
-    case TQryGroup::Buttons: {
-        const auto* b = static_cast<const TTfToolItem*>(element);
-        switch (position) {
-        case 0: return b->ButtonId;
-        case 1: return b->Hint;
-        case 2: return TrimTrailingBlanks(BpBindingText(b->Action, -1));
-        case 3: return YesNo(b->Hidden);
-        case 4: return Num(b->GlyphCount);
-        case 5: return b->LocalMenu ? QStringLiteral("Да\n") + ShortCutToText(b->HotKey) : QStringLiteral("Нет");
-        case 6: return InheritanceText(b->Origin);
-        case 7: return QStringLiteral("CRC = ") + Num(b->Glyph.isEmpty() ? 0 : ComputeStreamCrc(b->Glyph));
-        default: return QString();
-        }
-    }
+        return PropertyText(QryColumnNodeProps(), *element->DataAs<const TTfColumn>(), node, position);
+    case TQryGroup::Buttons:
+        return PropertyText(QryButtonNodeProps(), *element->DataAs<const TTfToolItem>(), node, position);
     case TQryGroup::None:
         break;
     }
@@ -248,20 +95,19 @@ QString ElementPropertyText(TQryGroup group, const void* element, int position, 
 QString QryElementKey(TUpgradeNode* node)
 {
     const TQryGroup group = QryGroupOfCaption(node->Parent()->Text());
-    void* data = node->Data();
-    if (!data)
+    if (!node->Data())
         return node->Text();
     switch (group) {
     case TQryGroup::Params:
-        return static_cast<TQueryParam*>(data)->Name;
+        return node->DataAs<TQueryParam>()->Name;
     case TQryGroup::MacroParams:
         return QString::number(node->Index());
     case TQryGroup::Fields:
-        return static_cast<TFieldDesc*>(data)->Name;
+        return node->DataAs<TFieldDesc>()->Name;
     case TQryGroup::Columns:
-        return QryColumnKey(*static_cast<TTfColumn*>(data));
+        return QryColumnKey(*node->DataAs<TTfColumn>());
     case TQryGroup::Buttons:
-        return static_cast<TTfToolItem*>(data)->ButtonId;
+        return node->DataAs<TTfToolItem>()->ButtonId;
     case TQryGroup::None:
         break;
     }
@@ -313,23 +159,23 @@ QString QryPrimaryValue(TWorkbench* workbench, TUpgradeNode* node)
     if (level > 3)
         return QString();
     TUpgradeNode* element = level == 2 ? node : node->Parent();
-    void* data = element->Data();
+    const bool data = element->Data() != nullptr;
     QString rest;
     switch (QryElementGroup(element)) {
     case TQryGroup::Params:
-        rest = QStringLiteral(" Параметр - ") + (data ? static_cast<TQueryParam*>(data)->Name : QString());
+        rest = QStringLiteral(" Параметр - ") + (data ? element->DataAs<TQueryParam>()->Name : QString());
         break;
     case TQryGroup::MacroParams:
         rest = QStringLiteral(" Макропараметр ") + Num(element->Index() + 1);
         break;
     case TQryGroup::Fields:
-        rest = QStringLiteral(" Поле - ") + (data ? static_cast<TFieldDesc*>(data)->Name : QString());
+        rest = QStringLiteral(" Поле - ") + (data ? element->DataAs<TFieldDesc>()->Name : QString());
         break;
     case TQryGroup::Columns:
-        rest = QStringLiteral(" Колонка - ") + (data ? static_cast<TTfColumn*>(data)->Caption : QString());
+        rest = QStringLiteral(" Колонка - ") + (data ? element->DataAs<TTfColumn>()->Caption : QString());
         break;
     case TQryGroup::Buttons:
-        rest = QStringLiteral(" Кнопка - ") + (data ? static_cast<TTfToolItem*>(data)->ButtonId : QString());
+        rest = QStringLiteral(" Кнопка - ") + (data ? element->DataAs<TTfToolItem>()->ButtonId : QString());
         break;
     case TQryGroup::None:
         break;
@@ -343,18 +189,18 @@ QString QrySecondaryValue(TUpgradeNode* node)
         return QString();
     switch (node->Level()) {
     case 0: {
-        const auto* q = static_cast<const TQueryInfo*>(node->Data());
+        const auto* q = node->DataAs<const TQueryInfo>();
         return q ? QueryText(*q) : QString();
     }
     case 1: {
         const TQueryInfo* q = QueryOfNode(node);
-        return q ? QueryPropertyText(*q, node->Index()) : QString();
+        return q ? PropertyText(QueryNodeProps(), *q, node, node->Index()) : QString();
     }
     case 2:
-        return node->Data() ? ElementText(QryElementGroup(node), node->Data()) : QString();
+        return node->Data() ? ElementText(QryElementGroup(node), node) : QString();
     case 3: {
-        const void* element = node->Parent()->Data();
-        return element ? ElementPropertyText(QryElementGroup(node), element, node->Index(), node) : QString();
+        const TUpgradeNode* element = node->Parent();
+        return element->Data() ? ElementPropertyText(QryElementGroup(node), element, node->Index(), node) : QString();
     }
     default:
         return QString();
@@ -367,8 +213,8 @@ bool QrySyncNode(TUpgradeNode* node, TUpgradeNode* other)
         return false;
     switch (node->Level()) {
     case 0: {
-        const auto* a = static_cast<const TQueryInfo*>(node->Data());
-        const auto* b = static_cast<const TQueryInfo*>(other->Data());
+        const auto* a = node->DataAs<const TQueryInfo>();
+        const auto* b = other->DataAs<const TQueryInfo>();
         return a && b && CompareQueryNames(*a, *b) == 1;
     }
     case 1:
@@ -386,7 +232,7 @@ QString QryMatchKey(TUpgradeNode* node)
 {
     switch (node->Level()) {
     case 0: {
-        const auto* q = static_cast<const TQueryInfo*>(node->Data());
+        const auto* q = node->DataAs<const TQueryInfo>();
         return q ? q->Group.toLower() + QChar(1) + q->Alias.toLower() : QString();
     }
     case 1:

@@ -11,7 +11,7 @@
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
 #include "workbench/WorkbenchUtils.h"
-#include "workbench/fmUpgrade.h"
+#include "workbench/MasterRun.h"
 #include "common/TextUtils.h"
 #include "database/DatFilePath.h"
 #include "masters/RepMasterNodes.h"
@@ -232,7 +232,7 @@ std::optional<bool> TRepMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjec
     side.Describe(shown);
     // A report's nodes are built when something first looks inside it.
     tree.SetChildBuilder([installed](TUpgradeNode* node) {
-        AddReportNodes(node, static_cast<TXRInfo*>(node->Data()), installed);
+        AddReportNodes(node, node->DataAs<TXRInfo>(), installed);
     });
     AddObjectNodes(tree, objects, [&](int i) {
         TXRInfoObj* holder = side.Find(RepItemOf(objects.Object(i))->Alias);
@@ -467,11 +467,11 @@ TPositionedCollection* TRepMaster::ItemCollection(TWorkbench&, TUpgradeNode* cur
     switch (RepNodeRole(curProperty)) {
     case TRepNodeRole::ParamProp:
         m_adapter->At = [info](int i) -> TXRCollectionItem* { return info->Params.GetItem(i); };
-        index = info->Params.IndexOf(static_cast<TXRParam*>(element->Data()));
+        index = info->Params.IndexOf(element->DataAs<TXRParam>());
         return m_adapter.get();
     case TRepNodeRole::GroupProp:
         m_adapter->At = [info](int i) -> TXRCollectionItem* { return info->Groups.GetItem(i); };
-        index = info->Groups.IndexOf(static_cast<TXRGroup*>(element->Data()));
+        index = info->Groups.IndexOf(element->DataAs<TXRGroup>());
         return m_adapter.get();
     default: return nullptr;
     }
@@ -481,7 +481,7 @@ std::optional<int> TRepMaster::ListIndex(TWorkbench&, TUpgradeNode* item)
 {
     if (RepNodeRole(item) != TRepNodeRole::GroupBand || !item->Data())
         return std::nullopt;
-    const auto* band = static_cast<const TXRTotalLine*>(item->Data());
+    const auto* band = item->DataAs<const TXRTotalLine>();
     if (!band->Group)
         return std::nullopt;
     const TXRTotalLines& lines = band->Group->Lines;
@@ -495,7 +495,7 @@ void TRepMaster::MoveListItem(TWorkbench&, TUpgradeNode* item, int from, int to)
 {
     if (RepNodeRole(item) != TRepNodeRole::GroupBand || !item->Data())
         return;
-    auto* band = static_cast<TXRTotalLine*>(item->Data());
+    auto* band = item->DataAs<TXRTotalLine>();
     if (!band->Group)
         return;
     TXRTotalLines& lines = band->Group->Lines;
@@ -511,7 +511,7 @@ std::optional<int> TRepMaster::BandType(TWorkbench&, TUpgradeNode* band)
 {
     if (RepNodeRole(band) != TRepNodeRole::GroupBand || !band->Data())
         return std::nullopt;
-    return static_cast<const TXRTotalLine*>(band->Data())->BandKind;
+    return band->DataAs<const TXRTotalLine>()->BandKind;
 }
 
 bool TRepMaster::LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode*)
@@ -532,7 +532,7 @@ bool TRepMaster::LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode*)
         return true;
     }
     if (section->Level() == 3 && section->Text() == RepCaption::Bands && section->Parent()->Data()) {
-        FillGroupBands(section, static_cast<TXRGroup*>(section->Parent()->Data()), false);
+        FillGroupBands(section, section->Parent()->DataAs<TXRGroup>(), false);
         return true;
     }
     return false;

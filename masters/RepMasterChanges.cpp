@@ -29,7 +29,7 @@ bool ApplyRepOrRefuse(const TTblNodeProps<R>& props, R& cur, const R& src, int p
 template <class T>
 T* DataOf(const TUpgradeNode* node)
 {
-    return node ? static_cast<T*>(node->Data()) : nullptr;
+    return node ? node->DataAs<T>() : nullptr;
 }
 
 // "Нет" for an item of a level without owner.

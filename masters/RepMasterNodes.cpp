@@ -616,7 +616,7 @@ TUpgradeNode* RepAncestor(TUpgradeNode* node, int level)
 TXRInfo* RepOfNode(const TUpgradeNode* node)
 {
     TUpgradeNode* o = RepAncestor(const_cast<TUpgradeNode*>(node), 0);
-    return o ? static_cast<TXRInfo*>(o->Data()) : nullptr;
+    return o ? o->DataAs<TXRInfo>() : nullptr;
 }
 
 // ---- header lists and texts -------------------------------------------------------
@@ -764,7 +764,7 @@ void AddElementNodes(TUpgradeNode* node, bool markNew)
         for (int i = 0; i < (free ? bpItems + 1 : int(props.size())); ++i) {
             TUpgradeNode* leaf = AddRepPlain(node, props[std::size_t(i)].Caption);
             if (i == bpItems)
-                FillBandItems(leaf, static_cast<TXRTotalLine*>(node->Data()), markNew);
+                FillBandItems(leaf, node->DataAs<TXRTotalLine>(), markNew);
         }
         break;
     }
@@ -773,7 +773,7 @@ void AddElementNodes(TUpgradeNode* node, bool markNew)
         for (int i = 0; i < int(props.size()); ++i) {
             TUpgradeNode* leaf = AddRepPlain(node, props[std::size_t(i)].Caption);
             if (i == gpBands)
-                FillGroupBands(leaf, static_cast<TXRGroup*>(node->Data()), markNew);
+                FillGroupBands(leaf, node->DataAs<TXRGroup>(), markNew);
         }
         break;
     }
@@ -798,24 +798,24 @@ namespace {
 // The key of an element node: what SyncNode compares.
 QString RepElementKey(const TUpgradeNode* node)
 {
-    const void* data = node->Data();
+    const bool data = node->Data() != nullptr;
     if (!data)
         return QString();
     switch (RepNodeRole(node)) {
     case TRepNodeRole::Header:
-    case TRepNodeRole::Column: return static_cast<const TXRHeaderItem*>(data)->Name;
-    case TRepNodeRole::Param: return static_cast<const TXRParam*>(data)->Name;
+    case TRepNodeRole::Column: return node->DataAs<const TXRHeaderItem>()->Name;
+    case TRepNodeRole::Param: return node->DataAs<const TXRParam>()->Name;
     case TRepNodeRole::FreeBand:
-    case TRepNodeRole::GroupBand: return static_cast<const TXRTotalLine*>(data)->Identifier;
-    case TRepNodeRole::Group: return static_cast<const TXRGroup*>(data)->Identifier;
-    case TRepNodeRole::BandItem: return static_cast<const TXRTotalItem*>(data)->Identifier;
+    case TRepNodeRole::GroupBand: return node->DataAs<const TXRTotalLine>()->Identifier;
+    case TRepNodeRole::Group: return node->DataAs<const TXRGroup>()->Identifier;
+    case TRepNodeRole::BandItem: return node->DataAs<const TXRTotalItem>()->Identifier;
     default: return QString();
     }
 }
 
 QString ObjectAlias(const TUpgradeNode* node)
 {
-    const auto* info = static_cast<const TXRInfo*>(node->Data());
+    const auto* info = node->DataAs<const TXRInfo>();
     if (!info)
         return node->Text();
     return info->Item ? info->Item->Alias : info->Alias;
@@ -874,27 +874,27 @@ QString RepPrimaryValue(TWorkbench* workbench, TUpgradeNode* node)
     if (TUpgradeNode* e = RepAncestor(node, 2); e && e->Data()) {
         const QString& p = ParentText(e);
         if (p == Headers)
-            text += part(u" Заголовок - ", static_cast<TXRHeaderItem*>(e->Data())->Name);
+            text += part(u" Заголовок - ", e->DataAs<TXRHeaderItem>()->Name);
         else if (p == Columns)
-            text += part(u" Колонка - ", ColumnOf(*static_cast<TXRHeaderItem*>(e->Data())).Alias);
+            text += part(u" Колонка - ", ColumnOf(*e->DataAs<TXRHeaderItem>()).Alias);
         else if (p == Params)
-            text += part(u" Условие - ", static_cast<TXRParam*>(e->Data())->Name);
+            text += part(u" Условие - ", e->DataAs<TXRParam>()->Name);
         else if (p == FreeBands)
-            text += part(u" Полоса - ", static_cast<TXRTotalLine*>(e->Data())->Identifier);
+            text += part(u" Полоса - ", e->DataAs<TXRTotalLine>()->Identifier);
         else if (p == Groups)
-            text += part(u" Группа - ", static_cast<TXRGroup*>(e->Data())->Identifier);
+            text += part(u" Группа - ", e->DataAs<TXRGroup>()->Identifier);
     }
     if (level >= 4) {
         if (TUpgradeNode* e = RepAncestor(node, 4); e && e->Data()) {
             if (ParentText(e) == BandItems)
-                text += part(u" Элемент - ", static_cast<TXRTotalItem*>(e->Data())->Identifier);
+                text += part(u" Элемент - ", e->DataAs<TXRTotalItem>()->Identifier);
             else if (ParentText(e) == Bands)
-                text += part(u" Полоса - ", static_cast<TXRTotalLine*>(e->Data())->Identifier);
+                text += part(u" Полоса - ", e->DataAs<TXRTotalLine>()->Identifier);
         }
     }
     if (level >= 6) {
         if (TUpgradeNode* e = RepAncestor(node, 6); e && e->Data() && ParentText(e) == BandItems)
-            text += part(u" Элемент - ", static_cast<TXRTotalItem*>(e->Data())->Identifier);
+            text += part(u" Элемент - ", e->DataAs<TXRTotalItem>()->Identifier);
     }
     return text;
 }
@@ -922,10 +922,10 @@ QString BandSummary(const TXRTotalLine& band)
 template <class R>
 QString LeafText(const TTblNodeProps<R>& props, const TUpgradeNode* leaf)
 {
-    const void* element = leaf->Parent() ? leaf->Parent()->Data() : nullptr;
+    const R* element = leaf->Parent() ? leaf->Parent()->template DataAs<const R>() : nullptr;
     if (!element)
         return QString();
-    return PropertyText(props, *static_cast<const R*>(element), leaf, leaf->Index());
+    return PropertyText(props, *element, leaf, leaf->Index());
 }
 
 } // namespace
@@ -934,19 +934,19 @@ QString RepSecondaryValue(TUpgradeNode* node)
 {
     if (!node)
         return QString();
-    const void* data = node->Data();
+    const bool data = node->Data() != nullptr;
     switch (RepNodeRole(node)) {
-    case TRepNodeRole::Report: return data ? ReportSummary(*static_cast<const TXRInfo*>(data)) : QString();
+    case TRepNodeRole::Report: return data ? ReportSummary(*node->DataAs<const TXRInfo>()) : QString();
     case TRepNodeRole::ReportProp: {
         const TXRInfo* info = RepOfNode(node);
         return info ? PropertyText(ReportNodeProps(), *info, node, node->Index()) : QString();
     }
     case TRepNodeRole::Header:
-        return data ? QStringLiteral("Описание - ") + static_cast<const TXRHeaderItem*>(data)->Description : QString();
+        return data ? QStringLiteral("Описание - ") + node->DataAs<const TXRHeaderItem>()->Description : QString();
     case TRepNodeRole::Column: {
         if (!data)
             return QString();
-        const auto* item = static_cast<const TXRHeaderItem*>(data);
+        const auto* item = node->DataAs<const TXRHeaderItem>();
         const TXRColumn& c = ColumnOf(*item);
         return QStringLiteral("Описание - ") + item->Description + QStringLiteral("\nИмя колонки - ") + c.Alias +
                QStringLiteral("\nПоле - ") + (c.SourceKind == 0 ? c.FieldName : UndefinedText());
@@ -954,22 +954,22 @@ QString RepSecondaryValue(TUpgradeNode* node)
     case TRepNodeRole::Param: {
         if (!data)
             return QString();
-        const auto* p = static_cast<const TXRParam*>(data);
+        const auto* p = node->DataAs<const TXRParam>();
         return QStringLiteral("Описание - ") + p->Description + QStringLiteral("\nТип - ") +
                ReportParamTypeText(static_cast<std::int8_t>(p->Type));
     }
     case TRepNodeRole::FreeBand:
-    case TRepNodeRole::GroupBand: return data ? BandSummary(*static_cast<const TXRTotalLine*>(data)) : QString();
+    case TRepNodeRole::GroupBand: return data ? BandSummary(*node->DataAs<const TXRTotalLine>()) : QString();
     case TRepNodeRole::Group: {
         if (!data)
             return QString();
-        const auto* g = static_cast<const TXRGroup*>(data);
+        const auto* g = node->DataAs<const TXRGroup>();
         return QStringLiteral("Название - ") + g->Name + QStringLiteral("\nВыражение - ") + g->Expression;
     }
     case TRepNodeRole::BandItem: {
         if (!data)
             return QString();
-        const auto* i = static_cast<const TXRTotalItem*>(data);
+        const auto* i = node->DataAs<const TXRTotalItem>();
         return QStringLiteral("Название - ") + i->Name + QStringLiteral("\nИсточник данных - ") +
                BandElementSourceText(i->Source);
     }

@@ -8,7 +8,7 @@
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
 #include "workbench/WorkbenchUtils.h"
-#include "workbench/fmUpgrade.h"
+#include "workbench/MasterRun.h"
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
 #include "masters/ChangeStamp.h"
@@ -26,7 +26,7 @@ TRoleItem* RoleItemOf(void* object)
 TRoleInfo* RoleOfNode(TUpgradeNode* node)
 {
     TUpgradeNode* o = GetObjectNode(node);
-    return o ? static_cast<TRoleInfo*>(o->Data()) : nullptr;
+    return o ? o->DataAs<TRoleInfo>() : nullptr;
 }
 
 QString RoleText(const TRoleInfo& info)
@@ -64,11 +64,6 @@ TRoleMaster& RoleMaster()
     return master;
 }
 
-TRoleMan* TRoleMaster::Side(TWorkbench& wb, bool installed) const
-{
-    return installed != wb.SidesSwapped() ? m_curMan.get() : m_newMan.get();
-}
-
 // ---- the run ----------------------------------------------------------------
 
 bool TRoleMaster::PrepareRO(TWorkbench& wb, QString newPath, QString installedPath)
@@ -78,8 +73,7 @@ bool TRoleMaster::PrepareRO(TWorkbench& wb, QString newPath, QString installedPa
 
 std::optional<bool> TRoleMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
 {
-    auto& man = installed ? m_curMan : m_newMan;
-    man = std::make_unique<TRoleMan>();
+    TRoleMan* man = &OpenSide(installed);
     man->FileName = path;
     TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
     list.Clear();
@@ -141,8 +135,8 @@ std::optional<QString> TRoleMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode*
 std::optional<bool> TRoleMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b)
 {
     if (a->Level() == 0) {
-        auto* x = static_cast<TRoleInfo*>(a->Data());
-        auto* y = static_cast<TRoleInfo*>(b->Data());
+        auto* x = a->DataAs<TRoleInfo>();
+        auto* y = b->DataAs<TRoleInfo>();
         return x && y && CompareDesignations(x->RoleName, y->RoleName) == 0;
     }
     if (a->Level() == 1)
@@ -153,7 +147,7 @@ std::optional<bool> TRoleMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgrade
 std::optional<QString> TRoleMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
 {
     if (node->Level() == 0) {
-        auto* x = static_cast<TRoleInfo*>(node->Data());
+        auto* x = node->DataAs<TRoleInfo>();
         return x ? x->RoleName.toLower() : QString();
     }
     return node->Text();
@@ -201,7 +195,7 @@ std::optional<bool> TRoleMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
     if (node->Level() != 0)
         return true;
     TRoleMan* man = Side(wb, true);
-    auto* source = static_cast<TRoleInfo*>(node->Data());
+    auto* source = node->DataAs<TRoleInfo>();
     if (!man || !source)
         return true;
     TRoleItemPtr item = man->GetItems().Add();
@@ -300,12 +294,7 @@ std::optional<QString> TRoleMaster::GetValueSort(TWorkbench&, TObjectList& objec
 
 bool TRoleMaster::DeleteObj(TWorkbench& wb)
 {
-    if (wb.NewObjects)
-        wb.NewObjects->Clear();
-    if (wb.CurObjects)
-        wb.CurObjects->Clear();
-    m_curMan.reset();
-    m_newMan.reset();
+    ReleaseSides(wb);
     m_infos.clear();
     m_keep.clear();
     return true;

@@ -7,6 +7,7 @@
 // file itself keeps them: a role of the new release is never written over
 // an installed role of another spelling as a role of its own.
 #include "workbench/CompareServices.h"
+#include "masters/MasterBase.h"
 #include "workbench/MasterDispatch.h"
 #include "admin/RoleMan.h"
 
@@ -22,7 +23,7 @@ class TObjectList;
 // Property nodes of a role, in the order of their positions.
 const QStringList& RoleCaptions();
 
-class TRoleMaster : public TMasterOperations, public TCompareServices {
+class TRoleMaster : public TMasterOperations, public TCompareServices, private TMasterSides<TRoleMan> {
 public:
     TRoleMaster();
     ~TRoleMaster() override;
@@ -49,14 +50,11 @@ public:
     std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
 
 private:
-    TRoleMan* Side(TWorkbench& wb, bool installed) const;
     void SaveRoleOfNode(TWorkbench& wb, TUpgradeNode* node);
     // Saves the role of the node; a failed save puts the role in memory
     // back as it was before the change.
     void SaveOrRestore(TWorkbench& wb, TUpgradeNode* node, const TRoleInfo& before);
 
-    std::unique_ptr<TRoleMan> m_newMan;
-    std::unique_ptr<TRoleMan> m_curMan;
     // The descriptions the nodes show, and every entry a list points at.
     std::vector<std::unique_ptr<TRoleInfo>> m_infos;
     std::vector<TRoleItemPtr> m_keep;

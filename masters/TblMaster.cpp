@@ -10,7 +10,7 @@
 #include "workbench/UpgradeTree.h"
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
-#include "workbench/fmUpgrade.h"
+#include "workbench/MasterRun.h"
 #include "workbench/WorkbenchUtils.h"
 #include "common/MessageBox.h"
 #include "database/DatFilePath.h"
@@ -74,8 +74,7 @@ std::optional<bool> TTblMaster::LoadVersion(TWorkbench& wb, bool installed, cons
 {
     if (installed)
         m_curIsConfiguration = configuration;
-    auto& man = installed ? m_curMan : m_newMan;
-    man = std::make_unique<TTblMan>();
+    TTblMan* man = &OpenSide(installed);
     TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
     list.Clear();
     if (installed && m_curIsConfiguration) {
@@ -84,7 +83,7 @@ std::optional<bool> TTblMaster::LoadVersion(TWorkbench& wb, bool installed, cons
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        paths->TblMan = man.get();
+        paths->TblMan = man;
         if (!wb.MasterFromCfg.isEmpty())
             man->SetCurrentFile(wb.MasterFromCfg);
         if (!paths->RegisterDatFiles())
@@ -124,7 +123,7 @@ std::optional<bool> TTblMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjec
     // A table's own nodes are built when something first looks inside it:
     // the comparison for the tables that differ, the user for the rest.
     tree.SetChildBuilder([installed](TUpgradeNode* node) {
-        BuildTableChildren(node, static_cast<TTblInfo*>(node->Data()), installed);
+        BuildTableChildren(node, node->DataAs<TTblInfo>(), installed);
     });
     AddObjectNodes(tree, objects, [&](int i) { AddTableNode(tree, ItemOf(objects.Object(i))->TblInfo.get(), installed, true); });
     return true;
@@ -197,24 +196,14 @@ bool TTblMaster::DeleteDopObj(TWorkbench& wb)
 
 bool TTblMaster::DeleteObj(TWorkbench& wb)
 {
-    if (m_curMan || m_newMan) {
-        if (m_curIsConfiguration) {
-            if (TDatFilePath* paths = GetDatFilePaths())
-                paths->TblMan = nullptr;
-            FreeDatFilePaths();
-        }
-        // The lists and the trees point into the catalogues: they go first.
-        if (wb.NewObjects)
-            wb.NewObjects->Clear();
-        if (wb.CurObjects)
-            wb.CurObjects->Clear();
-        m_curMan.reset();
-        m_newMan.reset();
+    if (SidesOpen() && m_curIsConfiguration) {
+        if (TDatFilePath* paths = GetDatFilePaths())
+            paths->TblMan = nullptr;
+        FreeDatFilePaths();
     }
+    ReleaseSides(wb);
     m_keep.clear();
     m_infos.clear();
-    m_retired.clear();
-    m_curIsConfiguration = false;
     return true;
 }
 
@@ -281,7 +270,7 @@ std::optional<QString> TTblMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
         return std::nullopt;
     switch (node->Level()) {
     case 0: {
-        const auto* info = static_cast<const TTblInfo*>(node->Data());
+        const auto* info = node->DataAs<const TTblInfo>();
         return (info ? info->Alias : node->Text()).toUpper();
     }
     case 2:
@@ -392,7 +381,7 @@ TPositionedCollection* TTblMaster::ItemCollection(TWorkbench&, TUpgradeNode* cur
     if (!info || !curProperty->Parent())
         return nullptr;
     m_adapter->Fields = &info->Fields;
-    index = info->Fields.IndexOf(static_cast<TTblField*>(curProperty->Parent()->Data()));
+    index = info->Fields.IndexOf(curProperty->Parent()->DataAs<TTblField>());
     return m_adapter.get();
 }
 
@@ -449,17 +438,6 @@ void TTblMaster::RevertObject(TWorkbench& wb, TUpgradeNode* curObject)
     TUpgradeTree* tree = curObject->Tree();
     tree->DeleteChildren(curObject);
     BuildTableChildren(curObject, info, false);
-}
-
-TTblMan* TTblMaster::Side(TWorkbench& wb, bool installed) const
-{
-    // A command meant for the installed side may run on the new one.
-    return installed != wb.SidesSwapped() ? m_curMan.get() : m_newMan.get();
-}
-
-TTblMan* TTblMaster::CurMan(TWorkbench& wb) const
-{
-    return Side(wb, true);
 }
 
 // ---- registration and entry ----------------------------------------------------

@@ -4,6 +4,7 @@
 // workbench owns the trees and the commands; the master owns the two
 // catalogues, the shape of the trees, the node texts and the changes it
 // writes into the installed catalogue.
+#include "masters/MasterBase.h"
 #include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
 #include "tables/TblMan.h"
@@ -17,7 +18,7 @@ class TWorkbench;
 class TUpgradeNode;
 class TObjectList;
 
-class TTblMaster : public TMasterOperations, public TCompareServices {
+class TTblMaster : public TMasterOperations, public TCompareServices, private TMasterSides<TTblMan> {
 public:
     TTblMaster();
     ~TTblMaster() override;
@@ -84,7 +85,6 @@ private:
     // Each change alters the installed description in memory, saves it when
     // asked (a failed save undoes the change in memory), then updates the
     // installed tree.
-    class TUndo;
     bool AddTable(TWorkbench& wb, TUpgradeNode* node, bool saveNow);
     bool AddElement(TWorkbench& wb, TUpgradeNode* node, bool saveNow);
     bool AddValueItem(TWorkbench& wb, TUpgradeNode* node, bool saveNow);
@@ -93,11 +93,8 @@ private:
     bool ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow);
     bool DeleteTable(TWorkbench& wb, TUpgradeNode* node);
     bool DeleteElement(TWorkbench& wb, TUpgradeNode* node);
-    void SaveOrUndo(TWorkbench& wb, TUpgradeNode* node, bool saveNow, TUndo& undo);
+    void SaveOrUndo(TWorkbench& wb, TUpgradeNode* node, bool saveNow, TCommandUndo& undo);
 
-    // The catalogue of a side; the installed side's (after a swap: the new one's).
-    TTblMan* Side(TWorkbench& wb, bool installed) const;
-    TTblMan* CurMan(TWorkbench& wb) const;
     // Writes the installed table of a node into the installed catalogue.
     void SaveTableOfNode(TWorkbench& wb, TUpgradeNode* node);
     // The counterpart of an installed-tree node in the new tree.
@@ -113,19 +110,13 @@ private:
     // the rebuilt group (the property node of the same position, or the field).
     void RebuildFieldsGroup(TUpgradeNode*& curNode, int fieldPosition);
 
-    std::unique_ptr<TTblMan> m_newMan;
-    std::unique_ptr<TTblMan> m_curMan;
     // Every catalogue entry a list or a node points at stays alive until
     // the run ends, whatever the catalogues delete meanwhile.
     std::vector<TTblItemPtr> m_keep;
     // The descriptions the nodes carry: a save gives the catalogue entry a
     // fresh copy, the nodes keep theirs.
     std::vector<std::shared_ptr<TTblInfo>> m_infos;
-    bool m_curIsConfiguration = false;
     std::unique_ptr<TCollectionAdapter> m_adapter;
-    // Elements taken out of the installed descriptions by deletions and
-    // replacements: tree nodes and undo steps may still point at them.
-    std::vector<std::shared_ptr<void>> m_retired;
 };
 
 // The one table master of the program; registered at start-up.

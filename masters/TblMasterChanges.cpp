@@ -14,56 +14,37 @@
 
 #include <functional>
 
-class TTblMaster::TUndo {
-public:
-    void Add(std::function<void()> step) { m_steps.push_back(std::move(step)); }
-    void Run()
-    {
-        for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it)
-            (*it)();
-        m_steps.clear();
-    }
-
-private:
-    std::vector<std::function<void()>> m_steps;
-};
-
 namespace {
 
-// A value snapshot of an element, put back into the same object (its
-// address stays, so the nodes that carry it stay valid).
+// An element as it was, put back into the same object.
 template <class T>
-std::function<void()> RestoreElementStep(T* element)
+void SnapshotElement(TCommandUndo& undo, T* element)
 {
-    auto saved = std::make_shared<T>();
-    saved->Assign(*element);
-    return [element, saved] { element->Assign(*saved); };
+    undo.Snapshot(*element);
 }
 
-template <>
-std::function<void()> RestoreElementStep<TTblField>(TTblField* field)
+void SnapshotElement(TCommandUndo& undo, TTblField* field)
 {
-    auto saved = std::make_shared<TTblField>();
-    saved->Assign(*field);
-    return [field, saved] {
+    undo.Snapshot(*field, [](TTblField& target, const TTblField& saved) {
         // The field's additional links keep their objects.
-        auto links = TakeCfgItems(field->ImportedLookups);
-        field->Assign(*saved);
-        PutCfgItems(field->ImportedLookups, std::move(links));
-    };
+        auto links = TakeCfgItems(target.ImportedLookups);
+        target.Assign(saved);
+        PutCfgItems(target.ImportedLookups, std::move(links));
+    });
 }
 
-std::function<void()> RestoreTableStep(TTblInfo* table)
+// A table's own properties; its elements are put back one by one.
+void SnapshotTable(TCommandUndo& undo, TTblInfo* table)
 {
-    auto saved = std::make_shared<TTblInfo>();
-    saved->Assign(*table, true);
-    return [table, saved] {
-        const bool isNew = table->IsNew();
-        auto item = table->Item;
-        table->Assign(*saved, true);
-        table->SetNew(isNew);
-        table->Item = item;
-    };
+    undo.Snapshot(
+        *table, [](TTblInfo& copy, const TTblInfo& source) { copy.Assign(source, true); },
+        [](TTblInfo& target, const TTblInfo& saved) {
+            const bool isNew = target.IsNew();
+            auto item = target.Item;
+            target.Assign(saved, true);
+            target.SetNew(isNew);
+            target.Item = item;
+        });
 }
 
 // A property at a position carried over by its element's list; a position
@@ -150,16 +131,10 @@ void TTblMaster::SaveTableOfNode(TWorkbench& wb, TUpgradeNode* node)
     man->SaveTblInfo(*info, false);
 }
 
-void TTblMaster::SaveOrUndo(TWorkbench& wb, TUpgradeNode* node, bool saveNow, TUndo& undo)
+void TTblMaster::SaveOrUndo(TWorkbench& wb, TUpgradeNode* node, bool saveNow, TCommandUndo& undo)
 {
-    if (!saveNow)
-        return;
-    try {
-        SaveTableOfNode(wb, node);
-    } catch (...) {
-        undo.Run();
-        throw;
-    }
+    if (saveNow)
+        undo.SaveOrUndo([&] { SaveTableOfNode(wb, node); });
 }
 
 TUpgradeNode* TTblMaster::NewCounterpart(TWorkbench& wb, TUpgradeNode* curNode)
@@ -181,9 +156,9 @@ int TTblMaster::TargetPosition(TWorkbench& wb, TUpgradeNode*, TUpgradeNode* newE
             return 0;
         int index = -1;
         switch (TblNodeRole(cp)) {
-        case TTblNodeRole::Field: index = table->Fields.IndexOf(static_cast<TTblField*>(cp->Data())); break;
-        case TTblNodeRole::Index: index = table->Indexes.IndexOf(static_cast<TTblIndex*>(cp->Data())); break;
-        case TTblNodeRole::Trigger: index = table->Triggers.IndexOf(static_cast<TTblTrigger*>(cp->Data())); break;
+        case TTblNodeRole::Field: index = table->Fields.IndexOf(cp->DataAs<TTblField>()); break;
+        case TTblNodeRole::Index: index = table->Indexes.IndexOf(cp->DataAs<TTblIndex>()); break;
+        case TTblNodeRole::Trigger: index = table->Triggers.IndexOf(cp->DataAs<TTblTrigger>()); break;
         default: break;
         }
         if (index >= 0)
@@ -195,7 +170,7 @@ int TTblMaster::TargetPosition(TWorkbench& wb, TUpgradeNode*, TUpgradeNode* newE
 int TTblMaster::FieldMoveTarget(TWorkbench& wb, TUpgradeNode* newField, TUpgradeNode* curField)
 {
     TTblInfo* table = TblOfNode(curField);
-    auto* field = static_cast<TTblField*>(curField->Data());
+    auto* field = curField->DataAs<TTblField>();
     if (!table || !field)
         return -1;
     const int from = table->Fields.IndexOf(field);
@@ -204,7 +179,7 @@ int TTblMaster::FieldMoveTarget(TWorkbench& wb, TUpgradeNode* newField, TUpgrade
     // counterpart (new ones added earlier in a batch included).
     for (TUpgradeNode* p = newField ? newField->PrevSibling() : nullptr; p; p = p->PrevSibling()) {
         if (TUpgradeNode* cp = wb.FindCorrespondingNode(wb.tvCur, p); cp && cp->Data() && cp->Data() != p->Data()) {
-            predecessor = table->Fields.IndexOf(static_cast<TTblField*>(cp->Data()));
+            predecessor = table->Fields.IndexOf(cp->DataAs<TTblField>());
             break;
         }
     }
@@ -246,7 +221,7 @@ std::optional<bool> TTblMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, 
 
 bool TTblMaster::AddTable(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
 {
-    auto* src = static_cast<TTblInfo*>(node->Data());
+    auto* src = node->DataAs<TTblInfo>();
     TTblMan* man = CurMan(wb);
     if (!src || !man)
         return false;
@@ -288,7 +263,7 @@ bool TTblMaster::AddElement(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
         return false;
     TUpgradeNode* newNode = NewCounterpart(wb, node);
     const int position = TargetPosition(wb, node, newNode);
-    TUndo undo;
+    TCommandUndo undo;
     auto add = [&](auto* src, auto& items) {
         auto* element = items.Add();
         element->Assign(*src);
@@ -298,9 +273,9 @@ bool TTblMaster::AddElement(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
     };
     void* element = nullptr;
     switch (TblNodeRole(node)) {
-    case TTblNodeRole::Field: element = add(static_cast<TTblField*>(node->Data()), table->Fields); break;
-    case TTblNodeRole::Index: element = add(static_cast<TTblIndex*>(node->Data()), table->Indexes); break;
-    case TTblNodeRole::Trigger: element = add(static_cast<TTblTrigger*>(node->Data()), table->Triggers); break;
+    case TTblNodeRole::Field: element = add(node->DataAs<TTblField>(), table->Fields); break;
+    case TTblNodeRole::Index: element = add(node->DataAs<TTblIndex>(), table->Indexes); break;
+    case TTblNodeRole::Trigger: element = add(node->DataAs<TTblTrigger>(), table->Triggers); break;
     default: return true;
     }
     SaveOrUndo(wb, node, saveNow, undo);
@@ -315,8 +290,8 @@ bool TTblMaster::AddValueItem(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
     if (!field)
         return false;
     TUpgradeNode* newItem = NewCounterpart(wb, node);
-    TUndo undo;
-    undo.Add(RestoreElementStep(field));
+    TCommandUndo undo;
+    SnapshotElement(undo, field);
     field->ValueList = RebuildValueList(*field, node->Parent(), node, ValueLineOfItem(newItem), true, nullptr);
     field->HasValueList = true;
     SaveOrUndo(wb, node, saveNow, undo);
@@ -326,12 +301,12 @@ bool TTblMaster::AddValueItem(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
 bool TTblMaster::AddExtraLookup(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
 {
     TTblField* field = FieldOfNode(node);
-    auto* src = static_cast<TImportedLookup*>(node->Data());
+    auto* src = node->DataAs<TImportedLookup>();
     if (!field || !src)
         return false;
     TImportedLookup* link = field->ImportedLookups.Add();
     link->Assign(*src);
-    TUndo undo;
+    TCommandUndo undo;
     undo.Add([field, link] { field->ImportedLookups.Delete(field->ImportedLookups.IndexOf(link)); });
     SaveOrUndo(wb, node, saveNow, undo);
     node->SetData(link);
@@ -357,7 +332,7 @@ bool TTblMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNod
     TTblInfo* src = TblOfNode(newNode);
     if (!cur || !src)
         return false;
-    TUndo undo;
+    TCommandUndo undo;
     TUpgradeTree* tree = curNode->Tree();
     // Replaced elements are retired, not destroyed: the old nodes (which the
     // workbench puts back when the save fails) still point at them.
@@ -373,7 +348,7 @@ bool TTblMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNod
     const QString& text = curNode->Text();
 
     if (role == TTblNodeRole::Table) {
-        undo.Add(RestoreTableStep(cur));
+        SnapshotTable(undo, cur);
         auto fields = replaceAll(cur->Fields, src->Fields);
         auto indexes = replaceAll(cur->Indexes, src->Indexes);
         auto triggers = replaceAll(cur->Triggers, src->Triggers);
@@ -383,9 +358,9 @@ bool TTblMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNod
         cur->SetNew(isNew);
         cur->Item = item;
         SaveOrUndo(wb, curNode, saveNow, undo);
-        m_retired.push_back(fields);
-        m_retired.push_back(indexes);
-        m_retired.push_back(triggers);
+        Retire(fields);
+        Retire(indexes);
+        Retire(triggers);
         tree->DeleteChildren(curNode);
         BuildTableChildren(curNode, cur, false);
         return true;
@@ -400,17 +375,17 @@ bool TTblMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNod
         else
             old = replaceAll(cur->Triggers, src->Triggers);
         SaveOrUndo(wb, curNode, saveNow, undo);
-        m_retired.push_back(old);
+        Retire(old);
         tree->DeleteChildren(curNode);
         BuildGroupChildren(curNode, cur, false);
         return true;
     }
     if (role == TTblNodeRole::Field) {
-        auto* curField = static_cast<TTblField*>(curNode->Data());
-        auto* srcField = static_cast<TTblField*>(newNode->Data());
+        auto* curField = curNode->DataAs<TTblField>();
+        auto* srcField = newNode->DataAs<TTblField>();
         if (!curField || !srcField)
             return false;
-        undo.Add(RestoreElementStep(curField));
+        SnapshotElement(undo, curField);
         auto links = std::make_shared<std::vector<std::unique_ptr<TImportedLookup>>>(
             TakeCfgItems(curField->ImportedLookups));
         undo.Add([curField, links] { PutCfgItems(curField->ImportedLookups, std::move(*links)); });
@@ -427,7 +402,7 @@ bool TTblMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNod
             }
         }
         SaveOrUndo(wb, curNode, saveNow, undo);
-        m_retired.push_back(links);
+        Retire(links);
         if (to >= 0)
             RebuildFieldsGroup(curNode, to);
         else
@@ -438,18 +413,17 @@ bool TTblMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNod
         if (!curNode->Data() || !newNode->Data())
             return false;
         if (role == TTblNodeRole::Index) {
-            auto* c = static_cast<TTblIndex*>(curNode->Data());
-            undo.Add(RestoreElementStep(c));
-            c->Assign(*static_cast<TTblIndex*>(newNode->Data()));
+            auto* c = curNode->DataAs<TTblIndex>();
+            SnapshotElement(undo, c);
+            c->Assign(*newNode->DataAs<TTblIndex>());
         } else if (role == TTblNodeRole::Trigger) {
-            auto* c = static_cast<TTblTrigger*>(curNode->Data());
-            undo.Add(RestoreElementStep(c));
-            c->Assign(*static_cast<TTblTrigger*>(newNode->Data()));
+            auto* c = curNode->DataAs<TTblTrigger>();
+            SnapshotElement(undo, c);
+            c->Assign(*newNode->DataAs<TTblTrigger>());
         } else {
-            auto* c = static_cast<TImportedLookup*>(curNode->Data());
-            auto saved = std::make_shared<TImportedLookup>(*c);
-            undo.Add([c, saved] { c->Assign(*saved); });
-            c->Assign(*static_cast<TImportedLookup*>(newNode->Data()));
+            auto* c = curNode->DataAs<TImportedLookup>();
+            SnapshotElement(undo, c);
+            c->Assign(*newNode->DataAs<TImportedLookup>());
         }
         SaveOrUndo(wb, curNode, saveNow, undo);
         RebuildElementNode(curNode, false);
@@ -460,7 +434,7 @@ bool TTblMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNod
         TTblField* srcField = FieldOfNode(newNode);
         if (!curField || !srcField)
             return false;
-        undo.Add(RestoreElementStep(curField));
+        SnapshotElement(undo, curField);
         for (int position = 0; position < LookupPropertyCaptions().size(); ++position)
             ApplyLookupProperty(*curField, *srcField, position);
         SaveOrUndo(wb, curNode, saveNow, undo);
@@ -473,7 +447,7 @@ bool TTblMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNod
             return false;
         auto old = replaceAll(curField->ImportedLookups, srcField->ImportedLookups);
         SaveOrUndo(wb, curNode, saveNow, undo);
-        m_retired.push_back(old);
+        Retire(old);
         tree->DeleteChildren(curNode);
         BuildExtraLookupNodes(curNode, curField, false);
         return true;
@@ -483,7 +457,7 @@ bool TTblMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNod
 
 bool TTblMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow)
 {
-    TUndo undo;
+    TCommandUndo undo;
     const int position = curNode->Index();
     switch (TblNodeRole(curNode)) {
     case TTblNodeRole::TableProp: {
@@ -491,7 +465,7 @@ bool TTblMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
         TTblInfo* src = TblOfNode(newNode);
         if (!cur || !src)
             return false;
-        undo.Add(RestoreTableStep(cur));
+        SnapshotTable(undo, cur);
         if (!ApplyTableProperty(*cur, *src, position))
             return false;
         SaveOrUndo(wb, curNode, saveNow, undo);
@@ -502,7 +476,7 @@ bool TTblMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
         TTblField* src = FieldOfNode(newNode);
         if (!cur || !src)
             return false;
-        undo.Add(RestoreElementStep(cur));
+        SnapshotElement(undo, cur);
         int moveTo = -1;
         if (position == fpPrevField) {
             // The field takes the new version's place among the fields.
@@ -535,7 +509,7 @@ bool TTblMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
         TTblIndex* src = IndexOfNode(newNode);
         if (!cur || !src)
             return false;
-        undo.Add(RestoreElementStep(cur));
+        SnapshotElement(undo, cur);
         if (!ApplyIndexProperty(*cur, *src, position))
             return false;
         SaveOrUndo(wb, curNode, saveNow, undo);
@@ -548,7 +522,7 @@ bool TTblMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
         TTblTrigger* src = TriggerOfNode(newNode);
         if (!cur || !src)
             return false;
-        undo.Add(RestoreElementStep(cur));
+        SnapshotElement(undo, cur);
         if (!ApplyTriggerProperty(*cur, *src, position))
             return false;
         SaveOrUndo(wb, curNode, saveNow, undo);
@@ -560,7 +534,7 @@ bool TTblMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
         TTblField* cur = FieldOfNode(curNode);
         if (!cur)
             return false;
-        undo.Add(RestoreElementStep(cur));
+        SnapshotElement(undo, cur);
         cur->ValueList = RebuildValueList(*cur, curNode->Parent(), curNode, ValueLineOfItem(newNode), false, nullptr);
         cur->HasValueList = true;
         SaveOrUndo(wb, curNode, saveNow, undo);
@@ -572,7 +546,7 @@ bool TTblMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
         TTblField* src = FieldOfNode(newNode);
         if (!cur || !src)
             return false;
-        undo.Add(RestoreElementStep(cur));
+        SnapshotElement(undo, cur);
         if (!ApplyLookupProperty(*cur, *src, position))
             return false;
         SaveOrUndo(wb, curNode, saveNow, undo);
@@ -583,8 +557,7 @@ bool TTblMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
         TImportedLookup* src = ExtraLookupOfNode(newNode);
         if (!cur || !src)
             return false;
-        auto saved = std::make_shared<TImportedLookup>(*cur);
-        undo.Add([cur, saved] { cur->Assign(*saved); });
+        SnapshotElement(undo, cur);
         if (!ApplyExtraLookupProperty(*cur, *src, position))
             return false;
         SaveOrUndo(wb, curNode, saveNow, undo);
@@ -635,7 +608,7 @@ bool TTblMaster::DeleteElement(TWorkbench& wb, TUpgradeNode* node)
     TTblInfo* table = TblOfNode(node);
     if (!table)
         return false;
-    TUndo undo;
+    TCommandUndo undo;
     // The element leaves its collection but lives on: the node still
     // carries it, and a failed save puts the very object back.
     auto takeOut = [&](auto& items, auto* element) {
@@ -644,24 +617,24 @@ bool TTblMaster::DeleteElement(TWorkbench& wb, TUpgradeNode* node)
         if (!*holder)
             return;
         undo.Add([&items, index, holder] { PutCfgItem(items, index, std::move(*holder)); });
-        m_retired.push_back(holder);
+        Retire(holder);
     };
     switch (TblNodeRole(node)) {
-    case TTblNodeRole::Field: takeOut(table->Fields, static_cast<TTblField*>(node->Data())); break;
-    case TTblNodeRole::Index: takeOut(table->Indexes, static_cast<TTblIndex*>(node->Data())); break;
-    case TTblNodeRole::Trigger: takeOut(table->Triggers, static_cast<TTblTrigger*>(node->Data())); break;
+    case TTblNodeRole::Field: takeOut(table->Fields, node->DataAs<TTblField>()); break;
+    case TTblNodeRole::Index: takeOut(table->Indexes, node->DataAs<TTblIndex>()); break;
+    case TTblNodeRole::Trigger: takeOut(table->Triggers, node->DataAs<TTblTrigger>()); break;
     case TTblNodeRole::ExtraLookup: {
         TTblField* field = FieldOfNode(node);
         if (!field)
             return false;
-        takeOut(field->ImportedLookups, static_cast<TImportedLookup*>(node->Data()));
+        takeOut(field->ImportedLookups, node->DataAs<TImportedLookup>());
         break;
     }
     case TTblNodeRole::ValueItem: {
         TTblField* field = FieldOfNode(node);
         if (!field)
             return false;
-        undo.Add(RestoreElementStep(field));
+        SnapshotElement(undo, field);
         field->ValueList = RebuildValueList(*field, node->Parent(), nullptr, QString(), false, node);
         field->HasValueList = !field->ValueList.isEmpty();
         break;

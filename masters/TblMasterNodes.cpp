@@ -130,7 +130,7 @@ TUpgradeNode* AncestorAtLevel(TUpgradeNode* node, int level)
 TTblInfo* TblOfNode(const TUpgradeNode* node)
 {
     const TUpgradeNode* top = GetObjectNode(const_cast<TUpgradeNode*>(node));
-    return top ? static_cast<TTblInfo*>(top->Data()) : nullptr;
+    return top ? top->DataAs<TTblInfo>() : nullptr;
 }
 
 namespace {
@@ -140,7 +140,7 @@ T* ElementOfNode(const TUpgradeNode* node, TTblNodeRole elementRole)
     TUpgradeNode* element = AncestorAtLevel(const_cast<TUpgradeNode*>(node), 2);
     if (!element || TblNodeRole(element) != elementRole)
         return nullptr;
-    return static_cast<T*>(element->Data());
+    return element->DataAs<T>();
 }
 } // namespace
 
@@ -164,7 +164,7 @@ TImportedLookup* ExtraLookupOfNode(const TUpgradeNode* node)
     TUpgradeNode* link = AncestorAtLevel(const_cast<TUpgradeNode*>(node), 4);
     if (!link || TblNodeRole(link) != TTblNodeRole::ExtraLookup)
         return nullptr;
-    return static_cast<TImportedLookup*>(link->Data());
+    return link->DataAs<TImportedLookup>();
 }
 
 QStringList ValueListLines(const QString& text)
@@ -324,13 +324,13 @@ void RebuildElementNode(TUpgradeNode* elementNode, bool markNew)
     tree->DeleteChildren(elementNode);
     switch (TblNodeRole(elementNode)) {
     case TTblNodeRole::Field:
-        BuildFieldChildren(elementNode, static_cast<TTblField*>(elementNode->Data()), markNew);
+        BuildFieldChildren(elementNode, elementNode->DataAs<TTblField>(), markNew);
         break;
     case TTblNodeRole::Index:
-        BuildIndexChildren(elementNode, static_cast<TTblIndex*>(elementNode->Data()));
+        BuildIndexChildren(elementNode, elementNode->DataAs<TTblIndex>());
         break;
     case TTblNodeRole::Trigger:
-        BuildTriggerChildren(elementNode, static_cast<TTblTrigger*>(elementNode->Data()));
+        BuildTriggerChildren(elementNode, elementNode->DataAs<TTblTrigger>());
         break;
     case TTblNodeRole::ExtraLookup:
         BuildExtraLookupChildren(elementNode);
@@ -346,8 +346,8 @@ bool TblSyncNode(const TUpgradeNode* node, const TUpgradeNode* candidate)
         return false;
     switch (node->Level()) {
     case 0: {
-        const auto* a = static_cast<const TTblInfo*>(node->Data());
-        const auto* b = static_cast<const TTblInfo*>(candidate->Data());
+        const auto* a = node->DataAs<const TTblInfo>();
+        const auto* b = candidate->DataAs<const TTblInfo>();
         const QString& aliasA = a ? a->Alias : node->Text();
         const QString& aliasB = b ? b->Alias : candidate->Text();
         return CompareTextNoCase(aliasA, aliasB) == 0;
@@ -357,18 +357,18 @@ bool TblSyncNode(const TUpgradeNode* node, const TUpgradeNode* candidate)
             return false;
         switch (TblNodeRole(node)) {
         case TTblNodeRole::Field: {
-            const auto* a = static_cast<const TTblField*>(node->Data());
-            const auto* b = static_cast<const TTblField*>(candidate->Data());
+            const auto* a = node->DataAs<const TTblField>();
+            const auto* b = candidate->DataAs<const TTblField>();
             return a && b ? a->Alias == b->Alias : node->Text() == candidate->Text();
         }
         case TTblNodeRole::Index: {
-            const auto* a = static_cast<const TTblIndex*>(node->Data());
-            const auto* b = static_cast<const TTblIndex*>(candidate->Data());
+            const auto* a = node->DataAs<const TTblIndex>();
+            const auto* b = candidate->DataAs<const TTblIndex>();
             return a && b ? a->IndexName == b->IndexName : node->Text() == candidate->Text();
         }
         case TTblNodeRole::Trigger: {
-            const auto* a = static_cast<const TTblTrigger*>(node->Data());
-            const auto* b = static_cast<const TTblTrigger*>(candidate->Data());
+            const auto* a = node->DataAs<const TTblTrigger>();
+            const auto* b = candidate->DataAs<const TTblTrigger>();
             return a && b ? a->TriggerName == b->TriggerName : node->Text() == candidate->Text();
         }
         default:

@@ -10,7 +10,7 @@
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
 #include "workbench/WorkbenchUtils.h"
-#include "workbench/fmUpgrade.h"
+#include "workbench/MasterRun.h"
 #include "common/TextUtils.h"
 #include "database/DatFilePath.h"
 #include "masters/CfgItemsAccess.h"
@@ -145,9 +145,8 @@ std::optional<bool> TTfMaster::LoadVersion(TWorkbench& wb, bool installed, const
 {
     if (installed)
         m_curIsConfiguration = configuration;
-    auto& man = installed ? m_curMan : m_newMan;
+    TTfMan* man = &OpenSide(installed);
     auto& objects = installed ? m_curObjs : m_newObjs;
-    man = std::make_unique<TTfMan>();
     objects.clear();
     TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
     list.Clear();
@@ -156,7 +155,7 @@ std::optional<bool> TTfMaster::LoadVersion(TWorkbench& wb, bool installed, const
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        paths->TfMan = man.get();
+        paths->TfMan = man;
         if (!wb.MasterFromCfg.isEmpty())
             man->SetCurrentFile(wb.MasterFromCfg);
         if (!paths->RegisterDatFiles())
@@ -200,7 +199,7 @@ std::optional<bool> TTfMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObject
 {
     // A form's own nodes are built when something first looks inside it.
     tree.SetChildBuilder([installed](TUpgradeNode* node) {
-        BuildFormChildren(node, static_cast<TTfInfo*>(node->Data()), installed);
+        BuildFormChildren(node, node->DataAs<TTfInfo>(), installed);
     });
     AddObjectNodes(tree, objects, [&](int i) { AddFormNode(tree, &ObjOf(objects.Object(i))->Info, installed, true); });
     return true;
@@ -273,25 +272,15 @@ bool TTfMaster::DeleteDopObj(TWorkbench&)
 
 bool TTfMaster::DeleteObj(TWorkbench& wb)
 {
-    if (m_curMan || m_newMan) {
-        if (m_curIsConfiguration) {
-            if (TDatFilePath* paths = GetDatFilePaths())
-                paths->TfMan = nullptr;
-            FreeDatFilePaths();
-        }
-        // The lists and the trees point into the maps: they go first.
-        if (wb.NewObjects)
-            wb.NewObjects->Clear();
-        if (wb.CurObjects)
-            wb.CurObjects->Clear();
-        m_curMan.reset();
-        m_newMan.reset();
+    if (SidesOpen() && m_curIsConfiguration) {
+        if (TDatFilePath* paths = GetDatFilePaths())
+            paths->TfMan = nullptr;
+        FreeDatFilePaths();
     }
+    ReleaseSides(wb);
     m_curObjs.clear();
     m_newObjs.clear();
     m_keep.clear();
-    m_retired.clear();
-    m_curIsConfiguration = false;
     return true;
 }
 
@@ -432,17 +421,6 @@ void TTfMaster::RevertObject(TWorkbench& wb, TUpgradeNode* curObject)
     TUpgradeTree* tree = curObject->Tree();
     tree->DeleteChildren(curObject);
     BuildFormChildren(curObject, info, false);
-}
-
-TTfMan* TTfMaster::Side(TWorkbench& wb, bool installed) const
-{
-    // A command meant for the installed side may run on the new one.
-    return installed != wb.SidesSwapped() ? m_curMan.get() : m_newMan.get();
-}
-
-TTfMan* TTfMaster::CurMan(TWorkbench& wb) const
-{
-    return Side(wb, true);
 }
 
 void TTfMaster::RetireElements(TTfInfo& info)

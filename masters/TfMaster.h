@@ -5,6 +5,7 @@
 // trees and the commands; the master owns the two catalogues, the loaded
 // descriptions, the shape of the trees, the node texts and the changes.
 #include "masters/KindRules.h"
+#include "masters/MasterBase.h"
 #include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
 #include "tableforms/TfMan.h"
@@ -26,7 +27,7 @@ public:
     TTfItemPtr Item;
 };
 
-class TTfMaster : public TMasterOperations, public TTfRules {
+class TTfMaster : public TMasterOperations, public TTfRules, private TMasterSides<TTfMan> {
 public:
     TTfMaster();
     ~TTfMaster() override;
@@ -76,7 +77,6 @@ public:
 
 private:
     struct TCollectionAdapter;
-    class TUndo;
 
     // ---- changes ----
     bool AddForm(TWorkbench& wb, TUpgradeNode* node, bool saveNow);
@@ -92,40 +92,28 @@ private:
     bool DeleteForm(TWorkbench& wb, TUpgradeNode* node);
     bool DeleteElement(TWorkbench& wb, TUpgradeNode* node);
 
-    TTfMan* Side(TWorkbench& wb, bool installed) const;
-    TTfMan* CurMan(TWorkbench& wb) const;
     // Links the description of a node's object to the installed item of its
     // alias and writes it into the installed catalogue.
     void SaveFormOfNode(TWorkbench& wb, TUpgradeNode* node);
     // Saves when asked; a failed save puts the description back as it was.
-    void SaveOrUndo(TWorkbench& wb, TUpgradeNode* node, bool saveNow, TUndo& undo);
+    void SaveOrUndo(TWorkbench& wb, TUpgradeNode* node, bool saveNow, TCommandUndo& undo);
+    // The description as it was; its elements' objects stay retired.
+    void SnapshotForm(TCommandUndo& undo, TTfInfo* info);
     // Takes every element out of the description and keeps it alive until
     // the run ends (nodes may still point at it).
     void RetireElements(TTfInfo& info);
-    template <class T>
-    void Retire(std::unique_ptr<T> item)
-    {
-        if (item)
-            m_retired.push_back(std::shared_ptr<T>(std::move(item)));
-    }
     // The counterpart of an installed-tree node in the new tree.
     TUpgradeNode* NewCounterpart(TWorkbench& wb, TUpgradeNode* curNode);
     // Where a new element goes in its installed collection: right after the
     // installed counterpart of its nearest predecessor that is not new.
     int TargetPosition(TWorkbench& wb, TUpgradeNode* newElementNode);
 
-    std::unique_ptr<TTfMan> m_newMan;
-    std::unique_ptr<TTfMan> m_curMan;
     std::vector<std::unique_ptr<TfInfoObj>> m_newObjs;
     std::vector<std::unique_ptr<TfInfoObj>> m_curObjs;
     // Every catalogue item a list or a node points at stays alive until
     // the run ends, whatever the catalogues delete meanwhile.
     std::vector<TTfItemPtr> m_keep;
-    bool m_curIsConfiguration = false;
     std::unique_ptr<TCollectionAdapter> m_adapter;
-    // Elements taken out of the installed descriptions by deletions and
-    // replacements: tree nodes may still point at them.
-    std::vector<std::shared_ptr<void>> m_retired;
 };
 
 // The one table-form master of the program; registered at start-up.

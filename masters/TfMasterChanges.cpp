@@ -20,36 +20,6 @@
 // What a failed save puts back: the description as it was before the
 // change (its elements anew; the changed ones are retired, since the nodes
 // the workbench puts back still point at them).
-class TTfMaster::TUndo {
-public:
-    explicit TUndo(TTfMaster& master) : m_master(master) {}
-    void Snapshot(TTfInfo* info)
-    {
-        auto saved = std::make_shared<TTfInfo>();
-        saved->Assign(*info);
-        TTfMaster* master = &m_master;
-        Add([master, info, saved] {
-            const bool isNew = info->IsNew();
-            auto item = info->Item;
-            master->RetireElements(*info);
-            info->Assign(*saved);
-            info->SetNew(isNew);
-            info->Item = item;
-        });
-    }
-    void Add(std::function<void()> step) { m_steps.push_back(std::move(step)); }
-    void Run()
-    {
-        for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it)
-            (*it)();
-        m_steps.clear();
-    }
-
-private:
-    TTfMaster& m_master;
-    std::vector<std::function<void()>> m_steps;
-};
-
 namespace {
 
 template <class R>
@@ -105,15 +75,14 @@ QString& ListOf(TTfInfo& info, TTfNodeRole role)
 // The caption an element node shows for its element.
 QString ElementCaption(const TUpgradeNode* node)
 {
-    const void* data = node->Data();
     switch (TfNodeRole(node)) {
-    case TTfNodeRole::Tree: return static_cast<const TTreeInfoItem*>(data)->TreeName;
-    case TTfNodeRole::Column: return TfColumnCaption(*static_cast<const TTfColumn*>(data));
-    case TTfNodeRole::Cond: return TfCondCaption(*static_cast<const TCondItem*>(data));
-    case TTfNodeRole::Total: return static_cast<const TXTotal*>(data)->Name;
-    case TTfNodeRole::Order: return static_cast<const TOrder*>(data)->Caption;
-    case TTfNodeRole::Button: return TfButtonCaption(*static_cast<const TTfToolItem*>(data));
-    case TTfNodeRole::Color: return static_cast<const TCondGroup*>(data)->Name;
+    case TTfNodeRole::Tree: return node->DataAs<const TTreeInfoItem>()->TreeName;
+    case TTfNodeRole::Column: return TfColumnCaption(*node->DataAs<const TTfColumn>());
+    case TTfNodeRole::Cond: return TfCondCaption(*node->DataAs<const TCondItem>());
+    case TTfNodeRole::Total: return node->DataAs<const TXTotal>()->Name;
+    case TTfNodeRole::Order: return node->DataAs<const TOrder>()->Caption;
+    case TTfNodeRole::Button: return TfButtonCaption(*node->DataAs<const TTfToolItem>());
+    case TTfNodeRole::Color: return node->DataAs<const TCondGroup>()->Name;
     default: return node->Text();
     }
 }
@@ -147,16 +116,22 @@ void TTfMaster::SaveFormOfNode(TWorkbench& wb, TUpgradeNode* node)
     man->SaveTfInfo(*info, false);
 }
 
-void TTfMaster::SaveOrUndo(TWorkbench& wb, TUpgradeNode* node, bool saveNow, TUndo& undo)
+void TTfMaster::SaveOrUndo(TWorkbench& wb, TUpgradeNode* node, bool saveNow, TCommandUndo& undo)
 {
-    if (!saveNow)
-        return;
-    try {
-        SaveFormOfNode(wb, node);
-    } catch (...) {
-        undo.Run();
-        throw;
-    }
+    if (saveNow)
+        undo.SaveOrUndo([&] { SaveFormOfNode(wb, node); });
+}
+
+void TTfMaster::SnapshotForm(TCommandUndo& undo, TTfInfo* info)
+{
+    undo.Snapshot(*info, [this](TTfInfo& target, const TTfInfo& saved) {
+        const bool isNew = target.IsNew();
+        auto item = target.Item;
+        RetireElements(target);
+        target.Assign(saved);
+        target.SetNew(isNew);
+        target.Item = item;
+    });
 }
 
 TUpgradeNode* TTfMaster::NewCounterpart(TWorkbench& wb, TUpgradeNode* curNode)
@@ -203,7 +178,7 @@ std::optional<bool> TTfMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, b
 
 bool TTfMaster::AddForm(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
 {
-    auto* src = static_cast<TTfInfo*>(node->Data());
+    auto* src = node->DataAs<TTfInfo>();
     TTfMan* man = CurMan(wb);
     if (!src || !man)
         return false;
@@ -249,8 +224,8 @@ bool TTfMaster::AddElement(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
     if (!info || !node->Data())
         return false;
     const int position = TargetPosition(wb, NewCounterpart(wb, node));
-    TUndo undo(*this);
-    undo.Snapshot(info);
+    TCommandUndo undo;
+    SnapshotForm(undo, info);
     auto add = [&](auto* src, auto& items) {
         auto* element = items.Add();
         element->Assign(*src);
@@ -259,24 +234,24 @@ bool TTfMaster::AddElement(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
     };
     void* element = nullptr;
     switch (TfNodeRole(node)) {
-    case TTfNodeRole::Tree: element = add(static_cast<TTreeInfoItem*>(node->Data()), info->Trees); break;
-    case TTfNodeRole::Column: element = add(static_cast<TTfColumn*>(node->Data()), info->Columns); break;
+    case TTfNodeRole::Tree: element = add(node->DataAs<TTreeInfoItem>(), info->Trees); break;
+    case TTfNodeRole::Column: element = add(node->DataAs<TTfColumn>(), info->Columns); break;
     case TTfNodeRole::Cond: {
         const int32_t number = NextNumber(info->Conds, [](const TCondItem& c) { return c.Id; });
-        auto* cond = add(static_cast<TCondItem*>(node->Data()), info->Conds);
+        auto* cond = add(node->DataAs<TCondItem>(), info->Conds);
         cond->Id = number;
         element = cond;
         break;
     }
     case TTfNodeRole::Total: {
         const int32_t number = NextNumber(info->Totals, [](const TXTotal& t) { return t.Number; });
-        auto* total = add(static_cast<TXTotal*>(node->Data()), info->Totals);
+        auto* total = add(node->DataAs<TXTotal>(), info->Totals);
         total->Number = number;
         element = total;
         break;
     }
-    case TTfNodeRole::Order: element = add(static_cast<TOrder*>(node->Data()), info->Orders); break;
-    case TTfNodeRole::Button: element = add(static_cast<TTfToolItem*>(node->Data()), info->ToolBar); break;
+    case TTfNodeRole::Order: element = add(node->DataAs<TOrder>(), info->Orders); break;
+    case TTfNodeRole::Button: element = add(node->DataAs<TTfToolItem>(), info->ToolBar); break;
     default: return true;
     }
     SaveOrUndo(wb, node, saveNow, undo);
@@ -290,8 +265,8 @@ bool TTfMaster::AddListItem(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
     TTfInfo* info = TfOfNode(node);
     if (!info)
         return false;
-    TUndo undo(*this);
-    undo.Snapshot(info);
+    TCommandUndo undo;
+    SnapshotForm(undo, info);
     ListOf(*info, TfNodeRole(node)) = ListTextOf(node->Parent());
     SaveOrUndo(wb, node, saveNow, undo);
     return true;
@@ -300,7 +275,7 @@ bool TTfMaster::AddListItem(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
 bool TTfMaster::AddColor(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
 {
     TTfInfo* info = TfOfNode(node);
-    auto* src = static_cast<TCondGroup*>(node->Data());
+    auto* src = node->DataAs<TCondGroup>();
     if (!info || !src)
         return false;
     auto free = std::find_if(info->RowColors.begin(), info->RowColors.end(), [](const auto& c) { return !c; });
@@ -309,8 +284,8 @@ bool TTfMaster::AddColor(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
         return false;
     }
     const int slot = int(free - info->RowColors.begin());
-    TUndo undo(*this);
-    undo.Snapshot(info);
+    TCommandUndo undo;
+    SnapshotForm(undo, info);
     *free = std::make_unique<TCondGroup>(QString(), 0xFFFFFF, true, 0, true);
     TCondGroup* color = free->get();
     color->Assign(*src);
@@ -325,11 +300,11 @@ bool TTfMaster::AddExtraLookup(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
 {
     TTfInfo* info = TfOfNode(node);
     TTfColumn* column = TfColumnOfNode(node);
-    auto* src = static_cast<TImportedLookup*>(node->Data());
+    auto* src = node->DataAs<TImportedLookup>();
     if (!info || !column || !src)
         return false;
-    TUndo undo(*this);
-    undo.Snapshot(info);
+    TCommandUndo undo;
+    SnapshotForm(undo, info);
     TImportedLookup* link = column->ImportedLookups.Add();
     link->Assign(*src);
     SaveOrUndo(wb, node, saveNow, undo);
@@ -370,12 +345,12 @@ bool TTfMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode
     TTfInfo* info = TfOfNode(curNode);
     if (!info)
         return false;
-    TUndo undo(*this);
+    TCommandUndo undo;
     // A link to a reference book: every one of its properties.
     auto copyAll = [&](const auto& props, auto* cur, const auto* src) {
         if (!cur || !src)
             return false;
-        undo.Snapshot(info);
+        SnapshotForm(undo, info);
         for (int position = 0; position < int(props.size()); ++position)
             ApplyProperty(props, *cur, *src, position);
         SaveOrUndo(wb, curNode, saveNow, undo);
@@ -390,7 +365,7 @@ bool TTfMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode
         const TTfColumn* src = TfColumnOfNode(newNode);
         if (!cur || !src)
             return false;
-        undo.Snapshot(info);
+        SnapshotForm(undo, info);
         for (auto& link : TakeCfgItems(cur->ImportedLookups))
             Retire(std::move(link));
         cur->ImportedLookups.Assign(src->ImportedLookups);
@@ -400,11 +375,11 @@ bool TTfMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode
         return true;
     }
     if (role == TTfNodeRole::ExtraLookup) {
-        auto* cur = static_cast<TImportedLookup*>(curNode->Data());
-        const auto* src = static_cast<const TImportedLookup*>(newNode->Data());
+        auto* cur = curNode->DataAs<TImportedLookup>();
+        const auto* src = newNode->DataAs<const TImportedLookup>();
         if (!cur || !src)
             return false;
-        undo.Snapshot(info);
+        SnapshotForm(undo, info);
         cur->Assign(*src);
         SaveOrUndo(wb, curNode, saveNow, undo);
         curNode->SetText(newNode->Text());
@@ -420,8 +395,8 @@ bool TTfMaster::ReplaceForm(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode*
     const TTfInfo* src = TfOfNode(newNode);
     if (!cur || !src)
         return false;
-    TUndo undo(*this);
-    undo.Snapshot(cur);
+    TCommandUndo undo;
+    SnapshotForm(undo, cur);
     // Who may export the installed form's rows is the installation's
     // decision: a release must not widen it, for CSV no more than for
     // Excel and DBF.
@@ -451,8 +426,8 @@ bool TTfMaster::ReplaceGroup(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode
     const TTfInfo* src = TfOfNode(newNode);
     if (!cur || !src)
         return false;
-    TUndo undo(*this);
-    undo.Snapshot(cur);
+    TCommandUndo undo;
+    SnapshotForm(undo, cur);
     auto replaceAll = [this](auto& curItems, const auto& srcItems) {
         for (auto& item : TakeCfgItems(curItems))
             Retire(std::move(item));
@@ -527,31 +502,31 @@ bool TTfMaster::ReplaceGroup(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode
 bool TTfMaster::ReplaceElement(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow)
 {
     TTfInfo* info = TfOfNode(curNode);
-    void* cur = curNode->Data();
-    const void* src = newNode->Data();
+    const bool cur = curNode->Data() != nullptr;
+    const bool src = newNode->Data() != nullptr;
     if (!info || !cur || !src)
         return false;
-    TUndo undo(*this);
-    undo.Snapshot(info);
+    TCommandUndo undo;
+    SnapshotForm(undo, info);
     const TTfNodeRole role = TfNodeRole(curNode);
     switch (role) {
-    case TTfNodeRole::Tree: static_cast<TTreeInfoItem*>(cur)->Assign(*static_cast<const TTreeInfoItem*>(src)); break;
+    case TTfNodeRole::Tree: curNode->DataAs<TTreeInfoItem>()->Assign(*newNode->DataAs<const TTreeInfoItem>()); break;
     case TTfNodeRole::Column: {
-        auto* column = static_cast<TTfColumn*>(cur);
+        auto* column = curNode->DataAs<TTfColumn>();
         for (auto& link : TakeCfgItems(column->ImportedLookups))
             Retire(std::move(link));
-        column->Assign(*static_cast<const TTfColumn*>(src));
+        column->Assign(*newNode->DataAs<const TTfColumn>());
         break;
     }
-    case TTfNodeRole::Cond: static_cast<TCondItem*>(cur)->Assign(*static_cast<const TCondItem*>(src)); break;
-    case TTfNodeRole::Total: static_cast<TXTotal*>(cur)->Assign(*static_cast<const TXTotal*>(src)); break;
-    case TTfNodeRole::Order: static_cast<TOrder*>(cur)->Assign(*static_cast<const TOrder*>(src)); break;
-    case TTfNodeRole::Button: static_cast<TTfToolItem*>(cur)->Assign(*static_cast<const TTfToolItem*>(src)); break;
+    case TTfNodeRole::Cond: curNode->DataAs<TCondItem>()->Assign(*newNode->DataAs<const TCondItem>()); break;
+    case TTfNodeRole::Total: curNode->DataAs<TXTotal>()->Assign(*newNode->DataAs<const TXTotal>()); break;
+    case TTfNodeRole::Order: curNode->DataAs<TOrder>()->Assign(*newNode->DataAs<const TOrder>()); break;
+    case TTfNodeRole::Button: curNode->DataAs<TTfToolItem>()->Assign(*newNode->DataAs<const TTfToolItem>()); break;
     case TTfNodeRole::Color: {
-        auto* color = static_cast<TCondGroup*>(cur);
+        auto* color = curNode->DataAs<TCondGroup>();
         for (auto& cond : TakeCfgItems(*color))
             Retire(std::move(cond));
-        color->AssignWithName(*static_cast<const TCondGroup*>(src));
+        color->AssignWithName(*newNode->DataAs<const TCondGroup>());
         break;
     }
     default: return true;
@@ -579,8 +554,8 @@ bool TTfMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeN
     const TTfInfo* srcInfo = TfOfNode(newNode);
     if (!info || !srcInfo)
         return false;
-    TUndo undo(*this);
-    undo.Snapshot(info);
+    TCommandUndo undo;
+    SnapshotForm(undo, info);
     const int position = curNode->Index();
     TUpgradeNode* parent = curNode->Parent();
     // The element's place: the workbench moves it and rebuilds its group.
@@ -716,22 +691,35 @@ bool TTfMaster::DeleteElement(TWorkbench& wb, TUpgradeNode* node)
     TTfInfo* info = TfOfNode(node);
     if (!info)
         return false;
-    TUndo undo(*this);
-    undo.Snapshot(info);
-    // The element leaves its collection but lives on: the node still carries it.
-    auto takeOut = [&](auto& items, auto* element) { Retire(TakeCfgItem(items, items.IndexOf(element))); };
+    // A failed save puts the same element object back where it stood: the
+    // nodes still carry it, and a repeated command finds it again.
+    TCommandUndo undo;
+    std::function<void()> retire;
+    auto takeOut = [&](auto& items, auto* element) {
+        const int index = items.IndexOf(element);
+        auto taken = std::make_shared<decltype(TakeCfgItem(items, index))>(TakeCfgItem(items, index));
+        undo.Add([&items, index, taken] {
+            if (*taken)
+                PutCfgItem(items, index, std::move(*taken));
+        });
+        retire = [this, taken] { Retire(std::move(*taken)); };
+    };
+    auto keep = [&](auto& field) { undo.Add([&field, old = field] { field = old; }); };
     const TTfNodeRole role = TfNodeRole(node);
     switch (role) {
     case TTfNodeRole::Tree:
+        keep(info->CurrentTree);
         if (info->CurrentTree == node->Data())
             info->CurrentTree = nullptr;
-        takeOut(info->Trees, static_cast<TTreeInfoItem*>(node->Data()));
+        takeOut(info->Trees, node->DataAs<TTreeInfoItem>());
         break;
-    case TTfNodeRole::Column: takeOut(info->Columns, static_cast<TTfColumn*>(node->Data())); break;
-    case TTfNodeRole::Cond: takeOut(info->Conds, static_cast<TCondItem*>(node->Data())); break;
-    case TTfNodeRole::Total: takeOut(info->Totals, static_cast<TXTotal*>(node->Data())); break;
+    case TTfNodeRole::Column: takeOut(info->Columns, node->DataAs<TTfColumn>()); break;
+    case TTfNodeRole::Cond: takeOut(info->Conds, node->DataAs<TCondItem>()); break;
+    case TTfNodeRole::Total: takeOut(info->Totals, node->DataAs<TXTotal>()); break;
     case TTfNodeRole::Order: {
-        auto* order = static_cast<TOrder*>(node->Data());
+        auto* order = node->DataAs<TOrder>();
+        keep(info->Orders.Current);
+        keep(info->Orders.Previous);
         if (info->Orders.Current == order)
             info->Orders.Current = nullptr;
         if (info->Orders.Previous == order)
@@ -739,12 +727,12 @@ bool TTfMaster::DeleteElement(TWorkbench& wb, TUpgradeNode* node)
         takeOut(info->Orders, order);
         break;
     }
-    case TTfNodeRole::Button: takeOut(info->ToolBar, static_cast<TTfToolItem*>(node->Data())); break;
+    case TTfNodeRole::Button: takeOut(info->ToolBar, node->DataAs<TTfToolItem>()); break;
     case TTfNodeRole::ExtraLookup: {
         TTfColumn* column = TfColumnOfNode(node);
         if (!column)
             return false;
-        takeOut(column->ImportedLookups, static_cast<TImportedLookup*>(node->Data()));
+        takeOut(column->ImportedLookups, node->DataAs<TImportedLookup>());
         break;
     }
     case TTfNodeRole::Color: {
@@ -754,17 +742,26 @@ bool TTfMaster::DeleteElement(TWorkbench& wb, TUpgradeNode* node)
         auto at = std::find_if(colors.begin(), colors.end(), [&](const auto& c) { return c.get() == node->Data(); });
         if (at == colors.end())
             return true;
-        Retire(std::move(*at));
+        const auto index = at - colors.begin();
+        auto taken = std::make_shared<std::remove_reference_t<decltype(*at)>>(std::move(*at));
         std::rotate(at, at + 1, colors.end());
+        undo.Add([&colors, index, taken] {
+            std::rotate(colors.begin() + index, colors.end() - 1, colors.end());
+            colors[std::size_t(index)] = std::move(*taken);
+        });
+        retire = [this, taken] { Retire(std::move(*taken)); };
         break;
     }
     case TTfNodeRole::PrintForm:
     case TTfNodeRole::Report:
+        keep(ListOf(*info, role));
         ListOf(*info, role) = ListTextOf(node->Parent(), node);
         break;
     default:
         return true;
     }
     SaveOrUndo(wb, node, true, undo);
+    if (retire)
+        retire();
     return true;
 }

@@ -124,7 +124,7 @@ T* TfElementOfNode(const TUpgradeNode* node, TTfNodeRole elementRole)
     TUpgradeNode* element = TfAncestorAtLevel(const_cast<TUpgradeNode*>(node), 2);
     if (!element || TfNodeRole(element) != elementRole)
         return nullptr;
-    return static_cast<T*>(element->Data());
+    return element->DataAs<T>();
 }
 
 } // namespace
@@ -192,7 +192,7 @@ TUpgradeNode* TfAncestorAtLevel(TUpgradeNode* node, int level)
 TTfInfo* TfOfNode(const TUpgradeNode* node)
 {
     const TUpgradeNode* top = GetObjectNode(const_cast<TUpgradeNode*>(node));
-    return top ? static_cast<TTfInfo*>(top->Data()) : nullptr;
+    return top ? top->DataAs<TTfInfo>() : nullptr;
 }
 
 TTreeInfoItem* TfTreeOfNode(const TUpgradeNode* n) { return TfElementOfNode<TTreeInfoItem>(n, TTfNodeRole::Tree); }
@@ -208,7 +208,7 @@ TImportedLookup* TfExtraLookupOfNode(const TUpgradeNode* node)
     TUpgradeNode* link = TfAncestorAtLevel(const_cast<TUpgradeNode*>(node), 4);
     if (!link || TfNodeRole(link) != TTfNodeRole::ExtraLookup)
         return nullptr;
-    return static_cast<TImportedLookup*>(link->Data());
+    return link->DataAs<TImportedLookup>();
 }
 
 QStringList TfListPieces(const QString& text)
@@ -357,7 +357,7 @@ void BuildTfElementChildren(TUpgradeNode* elementNode, bool markNew)
             if (i == tcpLookup)
                 AddTfPlainList(node, TfColumnLookupCaptions());
             else if (i == tcpExtraLookups)
-                BuildTfExtraLookupNodes(node, static_cast<TTfColumn*>(elementNode->Data()), markNew);
+                BuildTfExtraLookupNodes(node, elementNode->DataAs<TTfColumn>(), markNew);
         }
         break;
     }
@@ -391,7 +391,7 @@ void BuildTfElementChildren(TUpgradeNode* elementNode, bool markNew)
         for (int i = 0; i < captions.size(); ++i) {
             TUpgradeNode* node = AddTfPlain(elementNode, captions[i]);
             if (i == tclConds)
-                for (const auto& cond : *static_cast<TCondGroup*>(elementNode->Data()))
+                for (const auto& cond : *elementNode->DataAs<TCondGroup>())
                     if (cond->Operator != coNone)
                         AddTfPlain(node, BuildDescription(*cond, cond->Caption), cond.get());
         }
@@ -418,17 +418,17 @@ namespace {
 // The key of a level-2 element within its group; the caption for the plain ones.
 QString TfNodeElementKey(const TUpgradeNode* node)
 {
-    const void* data = node->Data();
+    const bool data = node->Data() != nullptr;
     if (!data)
         return node->Text();
     switch (TfNodeRole(node)) {
-    case TTfNodeRole::Tree: return static_cast<const TTreeInfoItem*>(data)->TreeName;
-    case TTfNodeRole::Column: return TfColumnKey(*static_cast<const TTfColumn*>(data));
-    case TTfNodeRole::Cond: return static_cast<const TCondItem*>(data)->FieldNames;
-    case TTfNodeRole::Total: return static_cast<const TXTotal*>(data)->Name;
-    case TTfNodeRole::Order: return static_cast<const TOrder*>(data)->Name;
-    case TTfNodeRole::Button: return static_cast<const TTfToolItem*>(data)->ButtonId;
-    case TTfNodeRole::Color: return static_cast<const TCondGroup*>(data)->Name;
+    case TTfNodeRole::Tree: return node->DataAs<const TTreeInfoItem>()->TreeName;
+    case TTfNodeRole::Column: return TfColumnKey(*node->DataAs<const TTfColumn>());
+    case TTfNodeRole::Cond: return node->DataAs<const TCondItem>()->FieldNames;
+    case TTfNodeRole::Total: return node->DataAs<const TXTotal>()->Name;
+    case TTfNodeRole::Order: return node->DataAs<const TOrder>()->Name;
+    case TTfNodeRole::Button: return node->DataAs<const TTfToolItem>()->ButtonId;
+    case TTfNodeRole::Color: return node->DataAs<const TCondGroup>()->Name;
     default: return node->Text();
     }
 }
@@ -441,8 +441,8 @@ bool TfSyncNode(const TUpgradeNode* node, const TUpgradeNode* candidate)
         return false;
     switch (node->Level()) {
     case 0: {
-        const auto* a = static_cast<const TTfInfo*>(node->Data());
-        const auto* b = static_cast<const TTfInfo*>(candidate->Data());
+        const auto* a = node->DataAs<const TTfInfo>();
+        const auto* b = candidate->DataAs<const TTfInfo>();
         return CompareTextNoCase(a ? a->Alias : node->Text(), b ? b->Alias : candidate->Text()) == 0;
     }
     case 2:
@@ -456,7 +456,7 @@ QString TfMatchKey(const TUpgradeNode* node)
 {
     switch (node->Level()) {
     case 0: {
-        const auto* info = static_cast<const TTfInfo*>(node->Data());
+        const auto* info = node->DataAs<const TTfInfo>();
         return (info ? info->Alias : node->Text()).toUpper();
     }
     case 2:

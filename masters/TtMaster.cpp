@@ -10,7 +10,7 @@
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
 #include "workbench/WorkbenchUtils.h"
-#include "workbench/fmUpgrade.h"
+#include "workbench/MasterRun.h"
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
 #include "masters/CfgItemsAccess.h"
@@ -40,7 +40,7 @@ TTTypeItem* TtItemOf(void* object)
 TTTypeInfo* TypeOfNode(TUpgradeNode* node)
 {
     TUpgradeNode* o = GetObjectNode(node);
-    return o ? static_cast<TTTypeInfo*>(o->Data()) : nullptr;
+    return o ? o->DataAs<TTTypeInfo>() : nullptr;
 }
 
 // The button node of a node on level 2 or 3.
@@ -56,7 +56,7 @@ TUpgradeNode* ButtonNode(TUpgradeNode* node)
 TTfToolItem* ButtonOfNode(TUpgradeNode* node)
 {
     TUpgradeNode* b = ButtonNode(node);
-    return b ? static_cast<TTfToolItem*>(b->Data()) : nullptr;
+    return b ? b->DataAs<TTfToolItem>() : nullptr;
 }
 
 QString TypeText(const TTTypeInfo& info)
@@ -187,11 +187,6 @@ TTtMaster& TableTypeMaster()
     return master;
 }
 
-TTTypeMan* TTtMaster::Side(TWorkbench& wb, bool installed) const
-{
-    return installed != wb.SidesSwapped() ? m_curMan.get() : m_newMan.get();
-}
-
 // ---- the run ----------------------------------------------------------------
 
 bool TTtMaster::PrepareTt(TWorkbench& wb, QString newPath, QString installedPath)
@@ -202,8 +197,7 @@ bool TTtMaster::PrepareTt(TWorkbench& wb, QString newPath, QString installedPath
 
 std::optional<bool> TTtMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
 {
-    auto& man = installed ? m_curMan : m_newMan;
-    man = std::make_unique<TTTypeMan>();
+    TTTypeMan* man = &OpenSide(installed);
     man->UsePriorities = false;
     TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
     list.Clear();
@@ -296,15 +290,15 @@ std::optional<bool> TTtMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNo
 {
     switch (a->Level()) {
     case 0: {
-        auto* x = static_cast<TTTypeInfo*>(a->Data());
-        auto* y = static_cast<TTTypeInfo*>(b->Data());
+        auto* x = a->DataAs<TTTypeInfo>();
+        auto* y = b->DataAs<TTTypeInfo>();
         return x && y && CompareTextNoCase(x->Name, y->Name) == 0;
     }
     case 1:
     case 3: return a->Text() == b->Text();
     case 2: {
-        auto* x = static_cast<TTfToolItem*>(a->Data());
-        auto* y = static_cast<TTfToolItem*>(b->Data());
+        auto* x = a->DataAs<TTfToolItem>();
+        auto* y = b->DataAs<TTfToolItem>();
         return x && y && a->Parent()->Text() == b->Parent()->Text() && x->ButtonId == y->ButtonId;
     }
     default: return false;
@@ -315,11 +309,11 @@ std::optional<QString> TTtMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
 {
     switch (node->Level()) {
     case 0: {
-        auto* x = static_cast<TTTypeInfo*>(node->Data());
+        auto* x = node->DataAs<TTTypeInfo>();
         return x ? x->Name.toLower() : QString();
     }
     case 2: {
-        auto* x = static_cast<TTfToolItem*>(node->Data());
+        auto* x = node->DataAs<TTfToolItem>();
         return node->Parent()->Text() + QChar(1) + (x ? x->ButtonId : QString());
     }
     default: return node->Text();
@@ -341,9 +335,11 @@ std::optional<QString> TTtMaster::NaimComp(TWorkbench&, const QString&, void* ob
 
 // A type as it was before a change: its texts, and its buttons as objects
 // (nodes point at them) with their contents.
-class TTtMaster::TBackup {
+namespace {
+
+class TTypeBackup {
 public:
-    explicit TBackup(TTTypeInfo& info) : m_info(info)
+    explicit TTypeBackup(TTTypeInfo& info) : m_info(info)
     {
         m_texts.Assign(info, true);
         for (const auto& b : info.ToolBar) {
@@ -380,14 +376,17 @@ private:
     std::vector<std::unique_ptr<TTfToolItem>> m_contents;
 };
 
-void TTtMaster::SaveOrRestore(TWorkbench& wb, TUpgradeNode* node, TBackup& backup)
+} // namespace
+
+void TTtMaster::SnapshotType(TCommandUndo& undo, TTTypeInfo& info)
 {
-    try {
-        SaveType(wb, node);
-    } catch (...) {
-        backup.Restore(m_retired);
-        throw;
-    }
+    auto backup = std::make_shared<TTypeBackup>(info);
+    undo.Add([this, backup] { backup->Restore(m_retired); });
+}
+
+void TTtMaster::SaveOrRestore(TWorkbench& wb, TUpgradeNode* node, TCommandUndo& undo)
+{
+    undo.SaveOrUndo([&] { SaveType(wb, node); });
 }
 
 void TTtMaster::SaveType(TWorkbench& wb, TUpgradeNode* node)
@@ -405,7 +404,7 @@ void TTtMaster::SaveType(TWorkbench& wb, TUpgradeNode* node)
 bool TTtMaster::AddType(TWorkbench& wb, TUpgradeNode* node)
 {
     TTTypeMan* man = Side(wb, true);
-    auto* source = static_cast<TTTypeInfo*>(node->Data());
+    auto* source = node->DataAs<TTTypeInfo>();
     if (!man || !source)
         return false;
     TTTypeItemPtr item = man->GetItems().AddItem(QString());
@@ -432,10 +431,11 @@ bool TTtMaster::AddType(TWorkbench& wb, TUpgradeNode* node)
 bool TTtMaster::AddButton(TWorkbench& wb, TUpgradeNode* node)
 {
     TTTypeInfo* info = TypeOfNode(node);
-    auto* source = static_cast<TTfToolItem*>(node->Data());
+    auto* source = node->DataAs<TTfToolItem>();
     if (!info || !source)
         return false;
-    TBackup backup(*info);
+    TCommandUndo backup;
+    SnapshotType(backup, *info);
     TTfToolItem* button = info->ToolBar.Add();
     button->Assign(*source);
     node->SetData(button);
@@ -449,7 +449,7 @@ bool TTtMaster::AddButton(TWorkbench& wb, TUpgradeNode* node)
             s = s->PrevSibling();
         if (s)
             if (TUpgradeNode* installed = wb.FindCorrespondingNode(wb.tvCur, s))
-                position = info->ToolBar.IndexOf(static_cast<TTfToolItem*>(installed->Data()));
+                position = info->ToolBar.IndexOf(installed->DataAs<TTfToolItem>());
     }
     TToolBarPositions positions;
     positions.Bar = &info->ToolBar;
@@ -477,7 +477,8 @@ std::optional<bool> TTtMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* new
     TTTypeInfo* to = TypeOfNode(curNode);
     if (!from || !to)
         return true;
-    TBackup backup(*to);
+    TCommandUndo backup;
+    SnapshotType(backup, *to);
     if (whole) {
         TUpgradeTree* tree = curNode->Tree();
         switch (curNode->Level()) {
@@ -500,8 +501,8 @@ std::optional<bool> TTtMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* new
             AddButtonNodes(curNode, *to, false);
             break;
         case 2: {
-            auto* nb = static_cast<TTfToolItem*>(newNode->Data());
-            auto* cb = static_cast<TTfToolItem*>(curNode->Data());
+            auto* nb = newNode->DataAs<TTfToolItem>();
+            auto* cb = curNode->DataAs<TTfToolItem>();
             if (!nb || !cb)
                 break;
             cb->Assign(*nb);
@@ -549,18 +550,15 @@ std::optional<bool> TTtMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node
     if (node->Level() != 2)
         return true;
     TTTypeInfo* info = TypeOfNode(node);
-    auto* button = static_cast<TTfToolItem*>(node->Data());
+    auto* button = node->DataAs<TTfToolItem>();
     const int index = info ? info->ToolBar.IndexOf(button) : -1;
     if (index < 0)
         return true;
-    std::unique_ptr<TTfToolItem> taken = TakeCfgItem(info->ToolBar, index);
-    try {
-        SaveType(wb, node);
-    } catch (...) {
-        PutCfgItem(info->ToolBar, index, std::move(taken));
-        throw;
-    }
-    m_retired.push_back(std::move(taken));
+    auto taken = std::make_shared<std::unique_ptr<TTfToolItem>>(TakeCfgItem(info->ToolBar, index));
+    TCommandUndo undo;
+    undo.Add([info, index, taken] { PutCfgItem(info->ToolBar, index, std::move(*taken)); });
+    SaveOrRestore(wb, node, undo);
+    m_retired.push_back(std::move(*taken));
     return true;
 }
 
@@ -590,12 +588,7 @@ std::optional<QString> TTtMaster::GetValueSort(TWorkbench& wb, TObjectList& obje
 
 bool TTtMaster::DeleteObj(TWorkbench& wb)
 {
-    if (wb.NewObjects)
-        wb.NewObjects->Clear();
-    if (wb.CurObjects)
-        wb.CurObjects->Clear();
-    m_curMan.reset();
-    m_newMan.reset();
+    ReleaseSides(wb);
     m_infos.clear();
     m_keep.clear();
     m_retired.clear();

@@ -3,6 +3,7 @@
 // texts and tool buttons) from a new release into the installed version.
 // Every change is written into the installed file at once.
 #include "workbench/CompareServices.h"
+#include "masters/MasterBase.h"
 #include "workbench/MasterDispatch.h"
 #include "tableforms/TTypeMan.h"
 
@@ -19,7 +20,7 @@ class TObjectList;
 const QStringList& TtTypeCaptions();    // 5, the last "Кнопки"
 const QStringList& TtButtonCaptions();  // 8
 
-class TTtMaster : public TMasterOperations, public TCompareServices {
+class TTtMaster : public TMasterOperations, public TCompareServices, private TMasterSides<TTTypeMan> {
 public:
     TTtMaster();
     ~TTtMaster() override;
@@ -47,11 +48,11 @@ public:
     std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
 
 private:
-    class TBackup;
     // Saves the installed type of the node; a failed save puts the type in
     // memory back as the backup holds it, so that memory, tree and file agree.
-    void SaveOrRestore(TWorkbench& wb, TUpgradeNode* node, TBackup& backup);
-    TTTypeMan* Side(TWorkbench& wb, bool installed) const;
+    void SaveOrRestore(TWorkbench& wb, TUpgradeNode* node, TCommandUndo& undo);
+    // The type as it was; its buttons come back as the same objects.
+    void SnapshotType(TCommandUndo& undo, TTTypeInfo& info);
     // A full description of the entry, read from its file, owned here.
     TTTypeInfo* ReadInfo(TTTypeMan& man, const QString& name);
     // Takes the buttons out of the description and keeps them alive.
@@ -60,8 +61,6 @@ private:
     bool AddType(TWorkbench& wb, TUpgradeNode* node);
     bool AddButton(TWorkbench& wb, TUpgradeNode* node);
 
-    std::unique_ptr<TTTypeMan> m_newMan;
-    std::unique_ptr<TTTypeMan> m_curMan;
     // The descriptions the nodes show, and the buttons taken out of them:
     // nodes and undo steps may still point at them until the run ends.
     std::vector<std::unique_ptr<TTTypeInfo>> m_infos;

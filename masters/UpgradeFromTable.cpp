@@ -12,7 +12,7 @@
 #include "workbench/UpgradeTree.h"
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
-#include "workbench/fmUpgrade.h"
+#include "workbench/MasterRun.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ TNodeObject* UUpgradeFromTable::MakeObject(const QString& fieldName, const QStri
 
 TNodeObject* UUpgradeFromTable::ObjectOf(const TUpgradeNode* node)
 {
-    return node ? static_cast<TNodeObject*>(node->Data()) : nullptr;
+    return node ? node->DataAs<TNodeObject>() : nullptr;
 }
 
 TDatabase* UUpgradeFromTable::InstalledDatabase() const

@@ -12,7 +12,7 @@
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
 #include "workbench/WorkbenchUtils.h"
-#include "workbench/fmUpgrade.h"
+#include "workbench/MasterRun.h"
 #include "admin/MenuAdmin.h"
 #include "common/MessageBox.h"
 #include "database/DatFilePath.h"
@@ -26,7 +26,7 @@ enum : int { vlName = 0, vlAction = 1, vlUserChange = 2, vlRunOnce = 3 };
 TVspActItem* ActionOfNode(TUpgradeNode* node)
 {
     TUpgradeNode* o = GetObjectNode(node);
-    return o ? static_cast<TVspActItem*>(o->Data()) : nullptr;
+    return o ? o->DataAs<TVspActItem>() : nullptr;
 }
 
 void AddActionLines(TUpgradeNode* node, bool final)
@@ -173,7 +173,7 @@ std::optional<QString> TVspActMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNo
 
 QString TVspActMaster::LineText(TWorkbench&, TUpgradeNode* line) const
 {
-    const auto* action = static_cast<TVspActItem*>(line->Parent()->Data());
+    const auto* action = line->Parent()->DataAs<TVspActItem>();
     if (!action)
         return QString();
     switch (LineOfPosition(line->Index(), m_final)) {
@@ -195,7 +195,7 @@ std::optional<QString> TVspActMaster::GetSecondaryValue(TWorkbench& wb, TUpgrade
     if (!node)
         return QString();
     if (node->Level() == 0) {
-        const auto* action = static_cast<TVspActItem*>(node->Data());
+        const auto* action = node->DataAs<TVspActItem>();
         return action ? MenuItemActionText(*action) : QString();
     }
     return node->Level() == 1 ? LineText(wb, node) : QString();
@@ -204,8 +204,8 @@ std::optional<QString> TVspActMaster::GetSecondaryValue(TWorkbench& wb, TUpgrade
 std::optional<bool> TVspActMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b)
 {
     if (a->Level() == 0) {
-        auto* x = static_cast<TVspActItem*>(a->Data());
-        auto* y = static_cast<TVspActItem*>(b->Data());
+        auto* x = a->DataAs<TVspActItem>();
+        auto* y = b->DataAs<TVspActItem>();
         return x && y && SameVspAction(*x, *y);
     }
     if (a->Level() == 1)
@@ -216,7 +216,7 @@ std::optional<bool> TVspActMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgra
 std::optional<QString> TVspActMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
 {
     if (node->Level() == 0) {
-        auto* x = static_cast<TVspActItem*>(node->Data());
+        auto* x = node->DataAs<TVspActItem>();
         return x ? MenuItemActionText(*x) : QString();
     }
     return node->Text();
@@ -266,7 +266,7 @@ void TVspActMaster::RecompareAll(TWorkbench& wb)
 
 std::optional<bool> TVspActMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool)
 {
-    auto* source = static_cast<TVspActItem*>(node->Data());
+    auto* source = node->DataAs<TVspActItem>();
     if (node->Level() != 0 || !source)
         return true;
     TVspActItem* added = nullptr;
@@ -276,7 +276,7 @@ std::optional<bool> TVspActMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* nod
         added->Priority = 0;
         KeepWritable(list, added);
         TUpgradeNode* prev = node->PrevSibling();
-        const int after = prev ? list.IndexOf(static_cast<TVspActItem*>(prev->Data())) : -1;
+        const int after = prev ? list.IndexOf(prev->DataAs<TVspActItem>()) : -1;
         list.Move(list.Count() - 1, after + 1);
     });
     node->SetData(added);
@@ -303,7 +303,7 @@ void TVspActMaster::CopyPosition(TWorkbench& wb, TVspActItem* newOp, TVspActItem
                 return;
             TUpgradeNode* counterpart = wb.FindCorrespondingNode(wb.tvCur, prevNode);
             const int target =
-                counterpart ? list.IndexOf(static_cast<TVspActItem*>(counterpart->Data())) : -1;
+                counterpart ? list.IndexOf(counterpart->DataAs<TVspActItem>()) : -1;
             if (curIndex != target + 1)
                 list.Move(curIndex, target < curIndex ? target + 1 : target);
         } else if (curIndex != 0) {
@@ -319,12 +319,12 @@ std::optional<bool> TVspActMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode*
     if (!curNode || !newNode)
         return true;
     if (whole) {
-        auto* to = static_cast<TVspActItem*>(curNode->Data());
-        auto* from = static_cast<TVspActItem*>(newNode->Data());
+        auto* to = curNode->DataAs<TVspActItem>();
+        auto* from = newNode->DataAs<TVspActItem>();
         if (curNode->Level() != 0 || !to || !from)
             return true;
         TUpgradeNode* prev = newNode->PrevSibling();
-        const int after = prev ? Incoming(wb).IndexOf(static_cast<TVspActItem*>(prev->Data())) : -1;
+        const int after = prev ? Incoming(wb).IndexOf(prev->DataAs<TVspActItem>()) : -1;
         ChangeAndSave(wb, [&](TVspActItems& list) {
             // The installed operation keeps its own file.
             const int priority = to->Priority;
@@ -343,8 +343,8 @@ std::optional<bool> TVspActMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode*
     }
     if (curNode->Level() != 1)
         return true;
-    auto* to = static_cast<TVspActItem*>(curNode->Parent()->Data());
-    auto* from = static_cast<TVspActItem*>(newNode->Parent()->Data());
+    auto* to = curNode->Parent()->DataAs<TVspActItem>();
+    auto* from = newNode->Parent()->DataAs<TVspActItem>();
     if (!to || !from)
         return true;
     const int line = LineOfPosition(curNode->Index(), m_final);
@@ -384,7 +384,7 @@ std::optional<bool> TVspActMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode*
 
 std::optional<bool> TVspActMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
 {
-    auto* action = static_cast<TVspActItem*>(node->Data());
+    auto* action = node->DataAs<TVspActItem>();
     if (node->Level() != 0 || !action)
         return true;
     TVspActItemPtr taken;

@@ -26,6 +26,12 @@ public:
     // The kind's object for object and item nodes, the flag word for
     // property leaves; never owned by the node.
     void* Data() const { return m_data; }
+    // The object the node stands for, as the type its master gave it.
+    template <class T>
+    T* DataAs() const
+    {
+        return static_cast<T*>(m_data);
+    }
     std::uintptr_t DataWord() const { return reinterpret_cast<std::uintptr_t>(m_data); }
 
     TUpgradeNode* Parent() const { return m_parent; }

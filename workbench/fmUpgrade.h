@@ -3,6 +3,7 @@
 // installed version's on the right, the commands between them. All the work
 // is TWorkbench's; the window shows its state and hands it the user's input.
 #include "workbench/MasterKinds.h"
+#include "workbench/MasterRun.h"
 #include "workbench/Workbench.h"
 
 #include <QDialog>
@@ -94,9 +95,3 @@ private:
     std::unique_ptr<TWorkbench> m_bench;
     bool m_shown = false;
 };
-
-// The pattern of every master's entry: the window for the kind becomes the
-// current workbench, the run function chooses and loads both versions, the
-// window is shown when it succeeded, and released under "Завершение операции".
-using TMasterRun = std::function<bool(TWorkbench& workbench)>;
-void RunUpgradeMaster(MasterKind kind, const TMasterRun& run);

@@ -1,0 +1,13 @@
+#pragma once
+// The pattern of every master's entry: the window for the kind becomes the
+// current workbench, the run function chooses and loads both versions, the
+// window is shown when it succeeded, and released under "Завершение операции".
+// Declared apart from the window so that a master's entry needs no widgets.
+#include "workbench/MasterKinds.h"
+
+#include <functional>
+
+class TWorkbench;
+
+using TMasterRun = std::function<bool(TWorkbench& workbench)>;
+void RunUpgradeMaster(MasterKind kind, const TMasterRun& run);
