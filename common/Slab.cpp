@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <new>
 
 #include <sys/mman.h>
@@ -48,19 +49,20 @@ TChunk* MapChunk()
     return chunk;
 }
 
-// Each thread fills a chunk of its own.
+// One chunk is filled at a time, by every thread: a chunk per thread would
+// leave a large page part empty per thread for as long as its objects live.
 struct TCursor {
+    std::mutex Lock;
     TChunk* Chunk = nullptr;
     char* Next = nullptr;
     char* End = nullptr;
-    ~TCursor()
-    {
-        if (Chunk)
-            Drop(Chunk);
-    }
 };
 
-thread_local TCursor t_cursor;
+TCursor& Cursor()
+{
+    static TCursor* cursor = new TCursor;  // outlives every object
+    return *cursor;
+}
 
 } // namespace
 
@@ -69,7 +71,8 @@ void* TSlabAllocated::operator new(std::size_t size)
     size = (size + 15) & ~std::size_t(15);
     if (size > Largest)
         throw std::bad_alloc();  // not made for large objects
-    TCursor& c = t_cursor;
+    TCursor& c = Cursor();
+    std::lock_guard guard(c.Lock);
     if (!c.Chunk || std::size_t(c.End - c.Next) < size) {
         TChunk* chunk = MapChunk();
         if (c.Chunk)
