@@ -80,8 +80,8 @@ bool TConfigBaseFile::JoinFile(bool write, bool& fresh)
         files.push_back(std::move(f));
     } else if (write && !file->Writable) {
         // Opened for reading first: a writer needs a description that
-        // writes. Ours keeps its readers' lock, so no save of another
-        // process is under way and the new one's lock comes at once.
+        // writes. The readers' lock, if ours holds it, goes with it: no save
+        // of another process is under way, so the new one's comes at once.
         const int fd = ::open(m_path.constData(), O_RDWR | O_CLOEXEC);
         if (fd != -1) {
             if (file->Readers > 0)
