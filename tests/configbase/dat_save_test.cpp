@@ -751,7 +751,8 @@ TEST_F(DatSaveTest, StoppedSaveIsReadAsBeforeByAUserWhoMayNotEndIt)
         if (child == 0) {
             ::close(channel[0]);
             QStringList out;
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            // Permissions bind everyone but the superuser.
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
                 ::_exit(2);
             messages.clear();
             TConfigBaseFile reader, writer;
