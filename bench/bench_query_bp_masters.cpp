@@ -21,6 +21,8 @@
 #include "procedures/BPInfo.h"
 #include "queries/QueryInfo.h"
 
+#include "DiffAnchor.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -253,6 +255,18 @@ void BM_PrepareComparison(benchmark::State& state)
     state.counters["differing"] = differing;
 }
 BENCHMARK(BM_PrepareComparison)->Arg(Qry)->Arg(BP)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Both files loaded and compared, against diff of their dumps.
+void BM_AgainstDiff(benchmark::State& state)
+{
+    Settings();
+    const auto kind = static_cast<MasterKind>(state.range(0));
+    benchanchor::AgainstDiff(state, kind == Qry ? Pair().newQueries : Pair().newProcs,
+                             kind == Qry ? Pair().curQueries : Pair().curProcs, [kind] {
+                                 return benchanchor::LoadAndCompare([kind] { return Load(kind); }, Release);
+                             });
+}
+BENCHMARK(BM_AgainstDiff)->Arg(Qry)->Arg(BP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -15,6 +15,8 @@
 #include "configbase/ConfigBase.h"
 #include "reports/XRInfo.h"
 
+#include "DiffAnchor.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -183,6 +185,15 @@ void BM_LoadAndCompareHidingIdentical(benchmark::State& state)
     state.counters["reports_shown"] = shown;
 }
 BENCHMARK(BM_LoadAndCompareHidingIdentical)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Both catalogues loaded and compared, against diff of their dumps.
+void BM_AgainstDiff(benchmark::State& state)
+{
+    Settings();
+    Pair().RestoreInstalled();
+    benchanchor::AgainstDiff(state, Pair().newPath, Pair().curPath, [] { return benchanchor::LoadAndCompare(Load, Release); });
+}
+BENCHMARK(BM_AgainstDiff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One column width replaced and the report saved into the installed file.
 void BM_ReplaceOnePropertyWithSave(benchmark::State& state)

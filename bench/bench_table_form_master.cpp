@@ -16,6 +16,8 @@
 #include "masters/TfMaster.h"
 #include "masters/TfMasterNodes.h"
 
+#include "DiffAnchor.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -179,6 +181,15 @@ void BM_WholeRun(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Both catalogues loaded and compared, against diff of their dumps.
+void BM_AgainstDiff(benchmark::State& state)
+{
+    Settings();
+    Pair();
+    benchanchor::AgainstDiff(state, Pair().newPath, Pair().curPath, [] { return benchanchor::LoadAndCompare(Load, Release); });
+}
+BENCHMARK(BM_AgainstDiff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One column width replaced and saved; the first save, which checks the
 // whole base, goes before the timing.

@@ -38,6 +38,7 @@
 #include "workbench/Workbench.h"
 #include "workbench/fmUpgrade.h"
 
+#include "DiffAnchor.h"
 #include "TableCatalogPair.h"
 
 #include <benchmark/benchmark.h>
@@ -63,9 +64,12 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-extern char** environ;
-
 namespace {
+
+using benchanchor::Dump;
+using benchanchor::Median;
+using benchanchor::RunProcess;
+using benchanchor::TProcessRun;
 
 // The peak of this process's own memory. Not the resource usage's maximum:
 // a process started by posix_spawn keeps there the parent's size at the
@@ -174,15 +178,6 @@ struct TSized {
     double textBytes = 0;
 };
 
-void Dump(const QString& dat, const QString& text)
-{
-    TConfigBaseFile base;
-    if (!base.Open(dat, false, QStringLiteral("TB"), 0))
-        qFatal("cannot open %s", qPrintable(dat));
-    DumpToText(base, dat, text);
-    base.Close();
-}
-
 TSized& Sized(bool lean, int tables)
 {
     static std::map<std::pair<bool, int>, TSized> all;
@@ -200,61 +195,6 @@ TSized& Sized(bool lean, int tables)
                          qPrintable(s.pair->dir.path()));
     }
     return s;
-}
-
-// One whole process: its wall and CPU seconds and what it printed.
-struct TProcessRun {
-    double Wall = 0;
-    double Cpu = 0;
-    int Status = -1;
-    std::string Out;
-};
-
-TProcessRun RunProcess(const std::vector<QByteArray>& argv, bool keepOutput)
-{
-    std::vector<char*> args;
-    for (const QByteArray& a : argv)
-        args.push_back(const_cast<char*>(a.constData()));
-    args.push_back(nullptr);
-    int pipeFds[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (keepOutput) {
-        if (::pipe(pipeFds) != 0)
-            qFatal("no pipe");
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    }
-    TProcessRun run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
-        qFatal("cannot run %s", args[0]);
-    posix_spawn_file_actions_destroy(&actions);
-    if (keepOutput) {
-        ::close(pipeFds[1]);
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-            run.Out.append(buffer, size_t(n));
-        ::close(pipeFds[0]);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    run.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.Cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 void BM_OpenWorkbench(benchmark::State& state)

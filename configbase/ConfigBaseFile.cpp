@@ -6,6 +6,7 @@
 #include "configbase/ConfigBase.h"
 #include "platform/CodePage.h"
 #include "configbase/DatBlockFormat.h"
+#include "configbase/DatCache.h"
 #include "configbase/DatCodePage.h"
 #include "configbase/DatDisk.h"
 #include "configbase/DatJournal.h"
@@ -368,6 +369,8 @@ void TConfigBaseFile::ResetSession()
     m_writing = false;
     m_creating = false;
     m_busy = false;
+    m_readBefore = false;
+    m_frozen = false;
     m_originalSize = 0;
     m_tempPath.clear();
     ForgetSave();
@@ -489,7 +492,7 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
     // A save that a crash or a kill stopped is rolled back before anything
     // is read; a file that cannot be rolled back is not read at all. A file
     // this process has open already has been through this.
-    if (!IsOpenInProcess(path) && !RecoverJournal())
+    if (!IsOpenInProcess(path) && !RecoverJournal(true))
         return false;
 
     bool fresh = false;
@@ -524,13 +527,22 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
                 ShowMessageBox(BusyText(), QString(), MB_ICONHAND);
                 return false;
             }
-            if (round == 3 || !Exists(JournalPath(m_path)))
+            if (round == 3 || m_readBefore || !Exists(JournalPath(m_path)))
                 break;
             LockContents(FileHandle, TLockKind::None, 0);
-            if (!RecoverJournal())
+            if (!RecoverJournal(true))
                 return false;
         }
+        ++m_share->Readers;
+        m_reader = true;
+        if (m_readBefore && !ReadBefore())
+            return false;
+    } else {
+        StartReading();
     }
+    // Only the state before an unfinished save can be read, and nothing written.
+    if (m_share->Before)
+        ReadOnly = true;
     if (!ReadOnly) {
         uint8_t priority = 0;
         if (priorityThreshold > 0 && GetPriority(priority) && priority < priorityThreshold)
@@ -547,9 +559,14 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
         m_fileSize = ::fstat(FileHandle, &st) == 0 && !S_ISDIR(st.st_mode) ? st.st_size : 0;
     }
     NoteVersion();
+    if (m_share->Before) {
+        m_image = m_share->Before;
+        m_frozen = true;
+        m_fileSize = m_image->Length();
+    }
 
     uint8_t h[10];
-    ssize_t got = m_fileSize >= 10 ? ::pread(FileHandle, h, 10, 0) : 0;
+    ssize_t got = m_fileSize < 10 ? 0 : m_frozen ? (std::memcpy(h, m_image->Data(), 10), 10) : ::pread(FileHandle, h, 10, 0);
     Header.Signature = got == 10 ? GetU16(h) : 0;
     Header.Format = got == 10 ? GetU16(h + 2) : 0;
     Header.BlockSize = got == 10 ? GetI16(h + 4) : 0;
@@ -557,8 +574,15 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
     Header.FirstFreeBlock = got == 10 ? GetU16(h + 8) : 0;
     // A block size outside 128..32767 cannot come from a writer of this
     // format: the header is damaged.
+    // The file holds blocks 0 to the header's last block, only the last of
+    // them possibly cut short, and at most one more (from a writer stopped
+    // before its header); missing ones the reads and the whole-base check
+    // refuse. A block size changed in the header breaks that.
+    const int64_t blocks = Header.BlockSize > 0 ? m_fileSize / Header.BlockSize : 0;
+    const bool cut = Header.BlockSize > 0 && m_fileSize % Header.BlockSize != 0;
     if (got != 10 || Header.Signature != DatSignature || Header.Format != DatFormat ||
-        Header.BlockSize < DatMinBlockSize) {
+        Header.BlockSize < DatMinBlockSize || (cut && blocks != Header.LastBlock) ||
+        (Header.LastBlock >= 1 && blocks > int64_t(Header.LastBlock) + 2)) {
         ShowMessageBox(damagedText, QString(), MB_ICONHAND);
         return false;
     }
@@ -581,6 +605,15 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
 
     BlockBuffer.assign(size_t(Header.BlockSize), 0);
     LoadObject(1, cdkPart, 0);
+    // An empty root while nothing holds the blocks the file has after it:
+    // the root was read from the wrong place (a changed block size), not
+    // emptied by a writer, whose deletions go to the free list.
+    if (Descriptors[0].Length == 0 && Header.LastBlock > 1 && Header.FirstFreeBlock == 0 &&
+        blocks >= Header.LastBlock) {
+        ShowMessageBox(damagedText, QString(), MB_ICONHAND);
+        return false;
+    }
+    StopReadingIfHeld();
     return true;
 }
 

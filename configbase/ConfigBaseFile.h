@@ -134,6 +134,7 @@ struct TDatOpenFile {
     bool Writable = false;
     int Users = 0;
     int Writers = 0;                  // stores open for writing
+    int Readers = 0;                  // stores that read the file itself: the readers' lock is held
     bool WriterLocked = false;        // the writer's lock is ours
     TConfigBaseFile* Holder = nullptr;  // the store whose save is not on disk yet
     uint64_t Saves = 0;               // saves written by stores of the process
@@ -141,6 +142,9 @@ struct TDatOpenFile {
     // First blocks of the objects each save deleted, by save number.
     std::vector<std::pair<uint64_t, uint16_t>> Deleted;
     std::vector<TConfigBaseFile*> Stores;
+    // The state an unfinished save's journal protects, for a process that
+    // may not end the save: every store of the process reads it.
+    std::shared_ptr<const Dat::TImage> Before;
 };
 
 class TConfigBaseFile : public TCustomConfigBase {
@@ -258,8 +262,13 @@ private:
     void Discard();
     void ForgetSave();
     // Ends a journal left beside the file; false (the reason shown) when
-    // the file must not be read.
-    bool RecoverJournal();
+    // the file must not be read. A reader that may not end it (no right to
+    // write the file or its folder) is let in when mayReadBefore, with
+    // m_readBefore set: it reads the state the journal protects.
+    bool RecoverJournal(bool mayReadBefore = false);
+    bool ReadBefore();
+    bool m_readBefore = false;
+    bool m_frozen = false;  // reads come from m_image alone
     void RemoveStaleTemporaries();
     void MarkOwner(uint16_t block, uint32_t owner);
     QString WalkStructure(std::vector<uint32_t>& owner);
@@ -319,6 +328,13 @@ private:
     void EndOwnTurn();
     void PublishSave();
     void Resync();
+    // The readers' lock, held while this store reads the file itself, not
+    // while everything it reads is in memory: a store kept open never keeps
+    // another process's save out.
+    void StartReading();
+    void StopReading();
+    void StopReadingIfHeld();
+    bool m_reader = false;
     bool Synced() const { return !m_share || m_share->Stamp == m_stamp; }
 
     int64_t m_fileSize = 0;

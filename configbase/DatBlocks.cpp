@@ -2,6 +2,7 @@
 // writing an object's chain, and the walk of the whole base.
 #include "configbase/ConfigBaseFile.h"
 #include "configbase/DatBlockFormat.h"
+#include "configbase/DatCache.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -60,7 +61,7 @@ QString TConfigBaseFile::WalkStructure(std::vector<uint32_t>& owners)
         return QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.');
     const int b = Header.BlockSize;
     const uint32_t last = Header.LastBlock;
-    const int64_t present = st.st_size / b;  // whole blocks in the file
+    const int64_t present = (m_frozen ? m_image->Length() : st.st_size) / b;  // whole blocks in the file
     m_fileSize = std::max<int64_t>(m_fileSize, st.st_size);
     owners.assign(size_t(last) + 1, 0);
 

@@ -152,6 +152,13 @@ std::shared_ptr<const TImage> ShareImage(int fd, const TDatVersion& version, int
     return image;
 }
 
+std::shared_ptr<const TImage> PrivateImage(const TDatVersion& version, const std::vector<uint8_t>& bytes)
+{
+    auto image = std::make_shared<TImage>(version, int64_t(bytes.size()));
+    std::memcpy(image->m_data, bytes.data(), bytes.size());
+    return image;
+}
+
 void ForgetImages(uint64_t device, uint64_t inode)
 {
     TKeptImages& kept = Kept();
@@ -212,6 +219,7 @@ void TConfigBaseFile::CheckUnchanged()
     // base of half the old blocks and half the new: refused instead.
     if (m_version.Size < 0 || m_creating)
         return;
+    StartReading();
     struct stat st;
     if (::fstat(FileHandle, &st) != 0)
         IoError(errno);
@@ -227,6 +235,8 @@ void TConfigBaseFile::ReadFile(int64_t offset, void* buffer, size_t size)
         std::memcpy(buffer, m_image->Data() + offset, size);
         return;
     }
+    if (m_frozen)
+        IoError(ENODATA);  // the state read ends here
     if (offset >= m_cacheStart && offset + int64_t(size) <= m_cacheStart + m_cacheSize) {
         std::memcpy(buffer, m_cache.get() + (offset - m_cacheStart), size);
         return;
@@ -251,9 +261,11 @@ const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
     if (!m_dirtyBlocks.empty() && block < m_dirtySlot.size() && m_dirtySlot[block] >= 0)
         return m_dirty[size_t(m_dirtySlot[block])].get();
     const int b = Header.BlockSize;
-    const int64_t offset = int64_t(block) * b;
+    int64_t offset = int64_t(block) * b;
     if (m_image && offset + b <= m_image->Length())
         return m_image->Data() + offset;
+    if (m_frozen)
+        FileError(QStringLiteral("Объект загружен неполностью."));
     // Objects lie mostly in consecutive blocks: one read brings in the
     // blocks that follow as well, so loading a file costs a system call per
     // run of blocks, not per block.
@@ -267,7 +279,10 @@ const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
     if (!m_creating && ++m_windowReads > windowsBeforeWhole && LoadWholeFile() && offset + b <= m_image->Length())
         return m_image->Data() + offset;
     CheckUnchanged();
-    // A small file needs no more than itself.
+    // A small file needs no more than itself, read from its start: then
+    // every read of it is served from memory.
+    if (m_fileSize <= DatReadAhead)
+        offset = 0;
     const int64_t wanted = std::min<int64_t>(DatReadAhead, std::max<int64_t>(m_fileSize - offset, b));
     const int64_t capacity = std::max<int64_t>(b, (wanted / b) * b);
     if (m_cacheCapacity < capacity) {
@@ -290,11 +305,12 @@ const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
             break;
         got += n;
     }
-    if (got < b)
+    if (got < int64_t(block) * b - offset + b)
         FileError(QStringLiteral("Объект загружен неполностью."));
     m_cacheStart = offset;
     m_cacheSize = got - got % b;
-    return m_cache.get();
+    StopReadingIfHeld();
+    return m_cache.get() + (int64_t(block) * b - offset);
 }
 
 bool TConfigBaseFile::LoadWholeFile()
@@ -306,9 +322,13 @@ bool TConfigBaseFile::LoadWholeFile()
     if (m_creating || m_version.Size < 0)
         return false;
     bool changed = false;
-    m_image = ShareImage(FileHandle, m_version, Header.BlockSize, changed);
+    if (!(m_image = KeptImage(m_version))) {
+        StartReading();
+        m_image = ShareImage(FileHandle, m_version, Header.BlockSize, changed);
+    }
     if (changed)
         IoError(ESTALE);
+    StopReadingIfHeld();
     return m_image != nullptr;
 }
 

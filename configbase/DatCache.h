@@ -30,6 +30,7 @@ public:
 
 private:
     friend std::shared_ptr<const TImage> ShareImage(int, const TDatVersion&, int, bool&);
+    friend std::shared_ptr<const TImage> PrivateImage(const TDatVersion&, const std::vector<uint8_t>&);
     TDatVersion m_version;
     uint8_t* m_data = nullptr;
     int64_t m_length = 0;
@@ -42,6 +43,9 @@ std::shared_ptr<const TImage> KeptImage(const TDatVersion& version);
 // the one in use, or read now. Null when the file is too large or
 // cannot be read; then `changed` tells whether it is no longer that version.
 std::shared_ptr<const TImage> ShareImage(int fd, const TDatVersion& version, int blockSize, bool& changed);
+// An image of bytes made here (a state the file does not hold), for the
+// caller alone: no other base finds it.
+std::shared_ptr<const TImage> PrivateImage(const TDatVersion& version, const std::vector<uint8_t>& bytes);
 // Drops the images of a file (device, inode) that this process changed.
 void ForgetImages(uint64_t device, uint64_t inode);
 

@@ -82,7 +82,8 @@ QByteArray JournalPath(const QByteArray& path) { return path + "-journal"; }
 // lies between the sizes before and after the save, and every block the
 // save overwrote holds its old or its new contents; only then is it rolled
 // back (or found done). forceBack rolls back whatever the file holds.
-TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t>& journal, bool forceBack)
+TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t>& journal, bool forceBack,
+                       std::vector<uint8_t>* before)
 {
     const uint8_t* j = journal.data();
     if (journal.size() < JournalHeaderSize || std::memcmp(j, JournalMagic, 8) != 0 ||
@@ -143,6 +144,16 @@ TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t
         // Done: the journal is whole and the file holds every new block.
         if (allNew)
             return TJournalEnd::Done;
+    }
+    if (before) {
+        // The old file's bytes only: the truncation drops the rest.
+        before->resize(size_t(oldSize));
+        for (const TRecord& r : records) {
+            const int64_t at = int64_t(r.Block) * blockSize;
+            if (r.Old && at < oldSize)
+                std::memcpy(before->data() + at, r.Old, size_t(std::min<int64_t>(blockSize, oldSize - at)));
+        }
+        return TJournalEnd::RolledBack;
     }
     for (const TRecord& r : records)
         if (r.Old && !WriteAll(fd, path, r.Old, blockSize, int64_t(r.Block) * blockSize))
@@ -326,8 +337,8 @@ namespace {
 
 // Back to a reader's lock when the save has reached the file, or failed.
 struct TContentsRelease {
-    int Fd;
-    ~TContentsRelease() { LockContents(Fd, TLockKind::Shared, 0); }
+    const TDatOpenFile* File;
+    ~TContentsRelease() { LockContents(File->Fd, File->Readers > 0 ? TLockKind::Shared : TLockKind::None, 0); }
 };
 
 } // namespace
@@ -379,7 +390,7 @@ void TConfigBaseFile::Commit()
     // again once it is whole.
     if (!LockContents(FileHandle, TLockKind::Exclusive, ContentsWaitMs))
         BusyError();
-    TContentsRelease release{FileHandle};
+    TContentsRelease release{m_share};
 
     const QByteArray journalPath = JournalPath(m_path);
     struct stat st;
@@ -456,7 +467,7 @@ void TConfigBaseFile::ForgetSave()
     m_dirtyBlocks.clear();
 }
 
-bool TConfigBaseFile::RecoverJournal()
+bool TConfigBaseFile::RecoverJournal(bool mayReadBefore)
 {
     const QByteArray journalPath = JournalPath(m_path);
     if (!Exists(journalPath))
@@ -464,9 +475,17 @@ bool TConfigBaseFile::RecoverJournal()
     const QString damagedText = QStringLiteral("Не могу открыть файл \n") + FileName +
                                 QStringLiteral("\n\nФайл разрушен или имеет старую версию.");
     const int fd = ::open(m_path.constData(), O_RDWR | O_CLOEXEC);
-    if (fd == -1) {
-        if (errno == ENOENT)
-            return true;  // no file, nothing to put back
+    if (fd == -1 && errno == ENOENT)
+        return true;  // no file, nothing to put back
+    // Ending the save writes the file and deletes the journal beside it:
+    // without the right to both, nothing is written.
+    if (fd == -1 || ::access(FolderOf(m_path).constData(), W_OK) != 0) {
+        if (fd != -1)
+            ::close(fd);
+        if (mayReadBefore && ::access(m_path.constData(), R_OK) == 0) {
+            m_readBefore = true;
+            return true;
+        }
         ShowMessageBox(QStringLiteral("Не могу открыть файл \n") + FileName +
                            QStringLiteral("\n\nСохранение файла не завершено; завершить его может пользователь "
                                           "с правом записи в файл."),
@@ -501,5 +520,55 @@ bool TConfigBaseFile::RecoverJournal()
     case TRecovery::Failed: break;
     }
     ShowMessageBox(damagedText, QString(), MB_ICONHAND);
+    return false;
+}
+
+bool TConfigBaseFile::ReadBefore()
+{
+    // Under the readers' lock no save runs: the journal is a stopped one's.
+    const QByteArray journalPath = JournalPath(m_path);
+    std::vector<uint8_t> journal;
+    if (!ReadWhole(journalPath, journal)) {
+        if (errno == ENOENT)
+            return true;  // ended meanwhile by someone who may
+        ShowMessageBox(QStringLiteral("Не могу прочитать журнал незавершенного сохранения\n") +
+                           QFile::decodeName(journalPath) + QStringLiteral("\nфайла ") + FileName +
+                           QStringLiteral(":\n") + SystemErrorText(errno) + QLatin1Char('.'),
+                       QString(), MB_ICONHAND);
+        return false;
+    }
+    struct stat st;
+    std::vector<uint8_t> bytes;
+    bool read = ::fstat(FileHandle, &st) == 0 && st.st_size <= WholeReadLimit;
+    if (read) {
+        bytes.resize(size_t(st.st_size));
+        for (size_t got = 0; read && got < bytes.size();) {
+            const ssize_t n = ::pread(FileHandle, bytes.data() + got, bytes.size() - got, off_t(got));
+            read = n > 0 || (n < 0 && errno == EINTR);
+            got += size_t(std::max<ssize_t>(n, 0));
+        }
+    }
+    const TJournalEnd end = read ? EndJournal(FileHandle, m_path, journal, false, &bytes) : TJournalEnd::Failed;
+    switch (end) {
+    case TJournalEnd::Nothing:
+    case TJournalEnd::Done: return true;  // the file is whole as it lies
+    case TJournalEnd::Foreign:
+        ShowMessageBox(QStringLiteral("Журнал незавершенного сохранения\n") + QFile::decodeName(journalPath) +
+                           QStringLiteral("\nне относится к файлу\n") + FileName +
+                           QStringLiteral("\nФайл прочитан как есть."),
+                       QString(), MB_ICONEXCLAMATION);
+        return true;
+    case TJournalEnd::RolledBack:
+        m_share->Before = PrivateImage(VersionOf(st), bytes);
+        ShowMessageBox(QStringLiteral("Сохранение файла\n") + FileName +
+                           QStringLiteral("\nне завершено: файл прочитан в состоянии до сохранения. Завершить "
+                                          "сохранение может пользователь с правом записи в файл и папку."),
+                       QString(), MB_ICONEXCLAMATION);
+        return true;
+    case TJournalEnd::Failed: break;
+    }
+    ShowMessageBox(QStringLiteral("Не могу открыть файл \n") + FileName +
+                       QStringLiteral("\n\nФайл разрушен или имеет старую версию."),
+                   QString(), MB_ICONHAND);
     return false;
 }

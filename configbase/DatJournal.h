@@ -19,8 +19,11 @@ enum class TJournalEnd { Nothing, Done, RolledBack, Foreign, Failed };
 // belongs to the file when the file's block size is the journal's, its size
 // lies between the sizes before and after the save, and every block the
 // save overwrote holds its old or its new contents: then it is rolled back,
-// or found done. forceBack rolls back whatever the file holds.
-TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t>& journal, bool forceBack);
+// or found done. forceBack rolls back whatever the file holds. Given
+// `before` (the file's bytes, read under a readers' lock), the roll-back is
+// made there and the file is not written.
+TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t>& journal, bool forceBack,
+                       std::vector<uint8_t>* before = nullptr);
 
 enum class TRecovery { Nothing, Ended, SetAside, Unreadable, Failed };
 // Ends the journal beside the file, if any; the caller holds the contents

@@ -4,10 +4,12 @@
 // a process opens a file once, whatever number of stores use it.
 // - the writer's byte, held exclusively by a writer from opening to closing:
 //   one writer at a time;
-// - the contents byte, held shared by every reader from opening to closing
-//   and exclusively by a writer while its save reaches the file (journal,
-//   blocks, flush): a reader never sees a save half-done, and a save waits
-//   for the readers that are reading;
+// - the contents byte, held shared by a process while one of its stores
+//   reads the file itself (from opening until what it reads is all in
+//   memory, and again whenever it goes back to the disk) and exclusively by
+//   a writer while its save reaches the file (journal, blocks, flush): a
+//   reader never sees a save half-done, a save waits for the readers that
+//   are reading, and a store merely kept open keeps no save out;
 // - the turn byte, held by a save from asking for the contents lock until
 //   it lets go of it (taken when free, never waited for), and passed by readers on their way in: a save waits
 //   only for the readers that came before it.

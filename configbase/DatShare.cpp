@@ -2,6 +2,7 @@
 // and the turns those stores take at writing it.
 #include "configbase/ConfigBaseFile.h"
 #include "configbase/DatBlockFormat.h"
+#include "configbase/DatCache.h"
 #include "configbase/DatLock.h"
 
 #include <algorithm>
@@ -79,11 +80,12 @@ bool TConfigBaseFile::JoinFile(bool write, bool& fresh)
         files.push_back(std::move(f));
     } else if (write && !file->Writable) {
         // Opened for reading first: a writer needs a description that
-        // writes. Ours keeps its readers' lock, so no save of another
-        // process is under way and the new one's lock comes at once.
+        // writes. The readers' lock, if ours holds it, goes with it: no save
+        // of another process is under way, so the new one's comes at once.
         const int fd = ::open(m_path.constData(), O_RDWR | O_CLOEXEC);
         if (fd != -1) {
-            LockContents(fd, TLockKind::Shared, ContentsWaitMs);
+            if (file->Readers > 0)
+                LockContents(fd, TLockKind::Shared, ContentsWaitMs);
             ::close(file->Fd);
             file->Fd = fd;
             file->Writable = true;
@@ -119,11 +121,41 @@ void TConfigBaseFile::BecomeWriter()
     m_busy = !m_share->WriterLocked;
 }
 
+void TConfigBaseFile::StartReading()
+{
+    if (m_reader || !m_share || m_creating)
+        return;
+    // A save of another process in progress is waited for.
+    if (m_share->Readers == 0 && !LockContents(m_share->Fd, TLockKind::Shared, ContentsWaitMs))
+        BusyError();
+    ++m_share->Readers;
+    m_reader = true;
+}
+
+void TConfigBaseFile::StopReading()
+{
+    if (!m_reader)
+        return;
+    m_reader = false;
+    if (--m_share->Readers == 0)
+        LockContents(m_share->Fd, TLockKind::None, 0);
+}
+
+void TConfigBaseFile::StopReadingIfHeld()
+{
+    // Everything this store reads of its version is in memory: the whole
+    // file read once, or one run read ahead that holds all of it.
+    if (m_reader && !m_writing &&
+        (m_frozen || (m_image && m_image->Length() >= m_fileSize) || (m_cacheStart == 0 && m_cacheSize >= m_fileSize)))
+        StopReading();
+}
+
 void TConfigBaseFile::LeaveFile()
 {
     TDatOpenFile* file = m_share;
     if (!file)
         return;
+    StopReading();
     m_share = nullptr;
     if (file->Holder == this) {
         file->Holder = nullptr;

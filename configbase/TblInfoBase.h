@@ -8,6 +8,7 @@
 //   "FIELDS"    one collection per field, named by its alias
 //   "INDEXES"   one collection per index, named by its database name
 //   "TRIGGERS"  one collection per trigger, named by the trigger
+#include "common/Slab.h"
 #include "configbase/CfgRecord.h"
 
 #include <QByteArray>
@@ -50,7 +51,7 @@ public:
     void Write(TCfgProps& props) const;
 };
 
-class TTblField {
+class TTblField : public TSlabAllocated {
 public:
     bool MemoFlag = false;
     QString Caption;
@@ -133,7 +134,7 @@ public:
     int IndexOfName(const QString& name) const;
 };
 
-class TTblIndex {
+class TTblIndex : public TSlabAllocated {
 public:
     QString Caption;
     QString IndexName;

@@ -5,6 +5,10 @@
 // save that failed must leave the file as it was, and a file that a save
 // changed must pass the whole check.
 //
+// The bytes from the first "TVDATJ02" on are put beside the file as the
+// journal of a stopped save: the opening ends it, rolling the file back or
+// finding it done, or sets it aside and leaves the file alone.
+//
 // With DAT_FUZZ_MAKE_SEEDS=<folder> it writes a small seed corpus there and
 // ends.
 #include "configbase/ConfigBaseFile.h"
@@ -111,6 +115,44 @@ void Quietly(const std::function<void()>& step)
     }
 }
 
+// The journals beside the fuzzed file: the one given and those set aside.
+void RemoveJournals(const QString& path)
+{
+    const QFileInfo info(path);
+    for (const QString& name : info.dir().entryList({info.fileName() + QStringLiteral("-journal*")}, QDir::Files))
+        QFile::remove(info.dir().filePath(name));
+}
+
+// Seeds of a save stopped with its journal on disk: the file before the save
+// (rolled back) and after it (found done), each followed by the journal.
+void JournalSeeds(const QString& folder, const QString& name, const std::function<void(TConfigBaseFile&)>& change)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    const QString journal = path + QStringLiteral("-journal");
+    QByteArray before, after, journalBytes;
+    SetDatDiskHook([&](TDatDiskOp op, const QString& at) {
+        if (op == TDatDiskOp::Flush && at == journal) {
+            journalBytes = ReadFile(journal);
+            before = ReadFile(path);
+        }
+        if (op == TDatDiskOp::Remove && at == journal)
+            after = ReadFile(path);
+        return 0;
+    });
+    TConfigBaseFile base;
+    if (!base.Open(path, false, QString(), 0))
+        abort();
+    change(base);
+    base.Close();
+    SetDatDiskHook({});
+    if (journalBytes.isEmpty())
+        abort();
+    WriteFile(path + QStringLiteral(".before"), reinterpret_cast<const uint8_t*>((before + journalBytes).constData()),
+              size_t(before.size() + journalBytes.size()));
+    WriteFile(path + QStringLiteral(".after"), reinterpret_cast<const uint8_t*>((after + journalBytes).constData()),
+              size_t(after.size() + journalBytes.size()));
+}
+
 void MakeSeeds(const QString& folder)
 {
     QDir().mkpath(folder);
@@ -157,6 +199,15 @@ void MakeSeeds(const QString& folder)
         base.DeleteCollection(p, "C1");  // leaves a free list
         base.ClosePart(p);
     });
+    JournalSeeds(folder, "chains.dat", [](TConfigBaseFile& base) {
+        const int c = base.OpenPath(-1, "P\\C2", true, false);
+        const QByteArray big(700, 'z');
+        base.WriteBinary(c, 9, big.constData(), int(big.size()));
+        base.CloseCollection(c);
+        const int p = base.OpenPart(-1, "P", false);
+        base.DeleteCollection(p, "C0");
+        base.ClosePart(p);
+    });
 }
 
 } // namespace
@@ -173,7 +224,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = TempPath();
-    if (!WriteFile(path, data, size))
+    const QString journalPath = path + QStringLiteral("-journal");
+    const QByteArray given(reinterpret_cast<const char*>(data), qsizetype(size));
+    const qsizetype split = given.indexOf("TVDATJ02");
+    const QByteArray file = split < 0 ? given : given.left(split);
+    const QByteArray journal = split < 0 ? QByteArray() : given.mid(split);
+    RemoveJournals(path);
+    if (!WriteFile(path, reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size())))
+        return 0;
+    if (split >= 0 &&
+        !WriteFile(journalPath, reinterpret_cast<const uint8_t*>(journal.constData()), size_t(journal.size())))
         return 0;
     {
         TConfigBaseFile base;
@@ -185,10 +245,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         });
         Quietly([&] { base.Close(); });
     }
-    if (ReadFile(path) != QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)))
+    const QByteArray input = ReadFile(path);
+    if (split < 0 && input != file)
         abort();  // a walk wrote to the file
+    if (split >= 0) {
+        // A roll-back only takes back what the save added; a journal set
+        // aside is kept whole and leaves the file alone.
+        const bool aside = QFileInfo::exists(journalPath + QStringLiteral("-1"));
+        if (input.size() > file.size() || (aside && (input != file || ReadFile(journalPath + QStringLiteral("-1")) != journal)))
+            abort();
+        // Ended or set aside, or the file refused with it.
+        if (QFileInfo::exists(journalPath) && input != file)
+            abort();
+        RemoveJournals(path);
+    }
 
-    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     bool sound = false;
     {
         TConfigBaseFile probe;
@@ -225,7 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // A save may have grown the file far (a new block past a high last
     // block): its size tells that without reading it.
-    if (QFileInfo(path).size() == qint64(size) && ReadFile(path) == input)
+    if (QFileInfo(path).size() == input.size() && ReadFile(path) == input)
         return 0;
     if (!sound || failed)
         abort();  // written into a base that was refused, or a failed save left a trace

@@ -75,6 +75,21 @@ public:
         base.ClosePart(t);
     }
 
+    // Six tables, then as many more of 12 fields: a catalogue large enough
+    // that a load reads it in many pieces.
+    void MakeBefore(int more)
+    {
+        MakeBefore();
+        if (more == 0)
+            return;
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Open(path, false, QString(), 0));
+        for (int i = 10; i < 10 + more; ++i)
+            WriteTable(base, QStringLiteral("T%1").arg(i), 12, 150);
+        base.Close();
+        ASSERT_GT(QFileInfo(path).size(), 4 * DatReadAhead);
+    }
+
     // Six tables; the sixth deleted again, so that a free list exists.
     void MakeBefore()
     {
@@ -661,6 +676,134 @@ TEST_F(DatSaveTest, HotJournalIsRolledBackOnOpen)
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// What a reader of the store sees: every table's name and text, the
+// version, the type code and the priority.
+QString StoreView(TConfigBaseFile& base)
+{
+    QStringList view;
+    uint8_t version = 0, priority = 0;
+    QString code, name, text;
+    base.GetVersion(version, code);
+    view << QStringLiteral("%1 %2 %3").arg(version).arg(code).arg(base.GetPriority(priority) ? priority : -1);
+    TCfgSearchRec rec;
+    for (bool f = base.FindFirst(-1, name, rec); f; f = base.FindNext(-1, name, rec)) {
+        const int p = base.OpenPath(-1, name + QStringLiteral("\\PROPERTY"), true, false);
+        text.clear();
+        if (p >= 0) {
+            base.ReadString(p, 1, text);
+            base.CloseCollection(p);
+        }
+        view << name + QLatin1Char('=') + text;
+    }
+    return view.join(QLatin1Char(';'));
+}
+
+// A user who may not end a stopped save (no right to write the file, or
+// the folder that holds its journal) reads the state the journal protects,
+// is told that the save waits for someone who may, and writes nothing.
+TEST_F(DatSaveTest, StoppedSaveIsReadAsBeforeByAUserWhoMayNotEndIt)
+{
+    const QString journal = path + QStringLiteral("-journal");
+    MakeBefore();
+    const QByteArray before = ReadAll(path);
+    QString beforeView;
+    {
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.OpenReadOnly(true, path, false, QString(), 0));
+        beforeView = StoreView(base);
+    }
+    std::vector<TDiskStep> steps;
+    {
+        TDiskFaults count(TDiskFaults::Count, 0);
+        Save();
+        steps = count.Steps;
+    }
+    const int firstFileWrite = StepOf(steps, TDatDiskOp::Write, QStringLiteral("TBLMAN.DAT"));
+    const QString unfinished = QStringLiteral("Сохранение файла\n") + path +
+                               QStringLiteral("\nне завершено: файл прочитан в состоянии до сохранения. Завершить "
+                                              "сохранение может пользователь с правом записи в файл и папку.");
+    const struct {
+        const char* Name;
+        QFile::Permissions File, Folder;
+    } cases[] = {
+        {"file read-only", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther,
+         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther},
+        {"folder read-only", QFile::ReadOwner | QFile::ReadOther | QFile::WriteOther,
+         QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        WriteAll(path, before);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        ASSERT_NO_FATAL_FAILURE(KillSaveAfter(firstFileWrite));
+        const QByteArray torn = ReadAll(path), journalBytes = ReadAll(journal);
+        ASSERT_NE(torn, before);
+        QFile::setPermissions(path, c.File);
+        QFile::setPermissions(dir.path(), c.Folder);
+
+        // Another user: opened for reading and for writing, two stores at
+        // once, a write tried.
+        int channel[2];
+        ASSERT_EQ(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(channel[0]);
+            QStringList out;
+            // Permissions bind everyone but the superuser.
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(2);
+            messages.clear();
+            TConfigBaseFile reader, writer;
+            out << (reader.OpenReadOnly(true, path, false, QString(), 0) ? StoreView(reader) : QStringLiteral("refused"));
+            out << messages.join(QLatin1Char('|')).replace(QLatin1Char('\n'), QLatin1Char('^'));
+            messages.clear();
+            out << (writer.Open(path, false, QString(), 0) && writer.IsReadOnly() ? StoreView(writer)
+                                                                                  : QStringLiteral("writable"));
+            out << reader.CheckStructure();
+            try {
+                WriteTable(writer, "T7", 2, 10);
+                out << QStringLiteral("written");
+            } catch (const EAbort&) {
+                out << QStringLiteral("refused");
+            }
+            writer.Close();
+            reader.Close();
+            const QByteArray text = out.join(QLatin1Char('\n')).toUtf8();
+            const bool sent = ::write(channel[1], text.constData(), size_t(text.size())) == ssize_t(text.size());
+            ::_exit(sent ? 0 : 1);
+        }
+        ::close(channel[1]);
+        QByteArray reply;
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(channel[0], chunk, sizeof chunk)) > 0;)
+            reply.append(chunk, n);
+        ::close(channel[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        const QStringList got = QString::fromUtf8(reply).split(QLatin1Char('\n'));
+        ASSERT_EQ(got.size(), 5) << reply.toStdString();
+        EXPECT_EQ(got[0], beforeView);
+        EXPECT_EQ(got[1], QString(unfinished).replace(QLatin1Char('\n'), QLatin1Char('^')));
+        EXPECT_EQ(got[2], beforeView);
+        EXPECT_EQ(got[3], QString());
+        EXPECT_EQ(got[4], QStringLiteral("refused"));
+        EXPECT_EQ(ReadAll(path), torn);
+        EXPECT_EQ(ReadAll(journal), journalBytes);
+        EXPECT_EQ(LeftOver(), QStringList{QStringLiteral("TBLMAN.DAT-journal")});
+
+        // Whoever may ends the save.
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        Reopen();
+        EXPECT_EQ(ReadAll(path), before);
+        EXPECT_FALSE(QFileInfo::exists(journal));
+    }
+}
+
 // A journal that another file's save left (the file was replaced after a
 // kill) never touches the file: it is set aside under another name and the
 // user is told. Also one from a file of the same size.
@@ -769,10 +912,109 @@ TEST_F(DatSaveTest, HeaderPastTheEndIsRefusedBeforeTheFirstWrite)
     EXPECT_EQ(ReadAll(path), bytes);
 }
 
+// A block size changed in the header puts every block somewhere else: the
+// file is refused, at opening or at the first object it cannot read, by the
+// writer and the reader alike, and never read as another (often empty) base
+// without a word, nor written.
+TEST_F(DatSaveTest, ChangedBlockSizeIsRefusedAtOpening)
+{
+    const struct {
+        int Real, Claimed;
+    } cases[] = {{128, 256}, {128, 384}, {128, 129}, {128, 200}, {128, 32767},
+                 {256, 128}, {512, 128}, {512, 256}, {256, 384}, {384, 256}};
+    const QString damaged = QStringLiteral("Не могу открыть файл \n") + path +
+                            QStringLiteral("\n\nФайл разрушен или имеет старую версию.");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Real << " read as " << c.Claimed);
+        {
+            TConfigBaseFile base;
+            ASSERT_TRUE(base.Create(path, c.Real));
+            base.SetVersion(86, "TB");
+            for (int i = 1; i <= 8; ++i)
+                WriteTable(base, QStringLiteral("T%1").arg(i), 3 + i, 40 + 20 * i);
+            base.Close();
+        }
+        QByteArray bytes = ReadAll(path);
+        SetU16(bytes, 4, uint16_t(c.Claimed));
+        WriteAll(path, bytes);
+        for (const bool readOnly : {false, true}) {
+            messages.clear();
+            TConfigBaseFile base;
+            bool opened = false;
+            try {
+                opened = base.OpenReadOnly(readOnly, path, false, QString(), 0);
+                if (opened) {
+                    StoreView(base);
+                    WriteTable(base, "T9", 2, 10);
+                    ADD_FAILURE() << "read and written without a word";
+                }
+            } catch (const EAbort&) {
+            }
+            ASSERT_EQ(messages.size(), 1);
+            if (!opened)
+                EXPECT_EQ(messages[0], damaged);
+            else
+                EXPECT_TRUE(messages[0].startsWith(FileErrorText(path, QString()))) << messages[0].toStdString();
+        }
+        EXPECT_EQ(ReadAll(path), bytes);
+    }
+}
+
+// A store that holds what it reads in memory (a small file read in one run,
+// a large one read whole) and stays open never keeps another process's save
+// waiting: the save is done at once, and the store goes on reading the
+// version it opened, whole.
+TEST_F(DatSaveTest, StoreKeptOpenLetsAnotherProcessSave)
+{
+    const struct {
+        const char* Name;
+        int Tables;
+        bool ReadWhole;
+    } cases[] = {{"small", 0, false}, {"large, read whole", 80, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NO_FATAL_FAILURE(MakeBefore(c.Tables));
+        messages.clear();
+        TConfigBaseFile reader;
+        ASSERT_TRUE(reader.OpenReadOnly(true, path, false, QString(), 0));
+        if (c.ReadWhole)
+            ASSERT_TRUE(reader.ShareWholeFile());
+        const QString view = StoreView(reader);
+
+        // Kept out, the save would be refused once its wait ran out.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int faults = 0;
+            try {
+                Save();
+            } catch (...) {
+                faults |= 1;
+            }
+            if (!messages.isEmpty())
+                faults |= 2;
+            ::_exit(faults);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1 save failed, 2 message";
+
+        EXPECT_EQ(StoreView(reader), view);
+        reader.Close();
+        TConfigBaseFile next;
+        ASSERT_TRUE(next.OpenReadOnly(true, path, false, QString(), 0));
+        EXPECT_NE(StoreView(next), view);
+        next.Close();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    }
+}
+
 // One process saves in a loop while another loads in a loop: a load never
 // sees a save half-done, and a load never keeps a save out.
 struct TSideBySide {
     int Saves = 0, RefusedSaves = 0, Loads = 0, RefusedLoads = 0;
+    int Mixed = 0;  // loads that saw tables of two saves, or a table half of one
 };
 
 // The child saves (tables deleted and written again, larger or smaller, so
@@ -823,7 +1065,18 @@ TSideBySide LoadBesideSaves(const QString& path, const QStringList& tables, int 
             }
             QString name, text;
             TCfgSearchRec rec;
+            // Every save writes its tables with one count of fields.
+            std::set<int> counts;
             for (bool f = base.FindFirst(-1, name, rec); f; f = base.FindNext(-1, name, rec)) {
+                int count = -1;
+                if (tables.contains(name)) {
+                    const int prop = base.OpenPath(-1, name + QStringLiteral("\\PROPERTY"), true, false);
+                    if (prop < 0 || !base.ReadInt(prop, 2, count))
+                        ++r.RefusedLoads;
+                    if (prop >= 0)
+                        base.CloseCollection(prop);
+                    counts.insert(count);
+                }
                 const int fields = base.OpenPath(-1, name + QStringLiteral("\\FIELDS"), false, false);
                 if (fields < 0) {
                     ++r.RefusedLoads;
@@ -831,18 +1084,24 @@ TSideBySide LoadBesideSaves(const QString& path, const QStringList& tables, int 
                 }
                 QString field;
                 TCfgSearchRec fieldRec;
+                int seen = 0;
                 for (bool g = base.FindFirst(fields, field, fieldRec); g; g = base.FindNext(fields, field, fieldRec)) {
                     const int c = base.OpenCollection(fields, field, false);
                     if (c < 0 || !base.ReadString(c, 1, text))
                         ++r.RefusedLoads;
                     if (c >= 0)
                         base.CloseCollection(c);
+                    ++seen;
                 }
                 base.ClosePart(fields);
+                if (count >= 0 && seen != count)
+                    ++r.Mixed;
                 // What a catalogue does with each table before the next.
                 std::this_thread::sleep_for(perTable);
             }
             base.Close();
+            if (counts.size() > 1)
+                ++r.Mixed;
         } catch (...) {
             ++r.RefusedLoads;
         }
@@ -873,14 +1132,16 @@ TEST_F(DatSaveTest, LoadsAndSavesOfTwoProcessesNeverRefuseEachOther)
     } cases[] = {{"small", 0, {"T2"}, 300, 0}, {"large", 80, {"T2", "T40", "T85"}, 150, 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        MakeBefore();
-        if (c.Tables > 0) {
+        ASSERT_NO_FATAL_FAILURE(MakeBefore(c.Tables));
+        {
+            // The saved tables start as one save wrote them.
             TConfigBaseFile base;
             ASSERT_TRUE(base.Open(path, false, QString(), 0));
-            for (int i = 10; i < 10 + c.Tables; ++i)
-                WriteTable(base, QStringLiteral("T%1").arg(i), 12, 150);
+            for (const QString& table : c.Saved) {
+                base.DeletePart(-1, table);
+                WriteTable(base, table, 3, 20);
+            }
             base.Close();
-            ASSERT_GT(QFileInfo(path).size(), 4 * DatReadAhead);
         }
         messages.clear();
         const TSideBySide r = LoadBesideSaves(path, c.Saved, c.Rounds, 20, std::chrono::microseconds(c.PerTableUs));
@@ -888,6 +1149,7 @@ TEST_F(DatSaveTest, LoadsAndSavesOfTwoProcessesNeverRefuseEachOther)
         EXPECT_GT(r.Saves, 0);
         EXPECT_EQ(r.RefusedSaves, 0);
         EXPECT_EQ(r.RefusedLoads, 0);
+        EXPECT_EQ(r.Mixed, 0);
         EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     }
 }

@@ -1,0 +1,99 @@
+#include "common/Slab.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace {
+
+constexpr std::size_t ChunkSize = std::size_t(2) << 20;  // one large page
+constexpr std::size_t ChunkHead = 64;
+constexpr std::size_t Largest = ChunkSize / 8;
+
+// At the start of every chunk: its objects not yet freed, plus one while a
+// thread still takes objects from it.
+struct TChunk {
+    std::atomic<long> Live;
+};
+
+std::atomic<long> g_mapped{0};
+
+void Drop(TChunk* chunk)
+{
+    if (chunk->Live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        ::munmap(chunk, ChunkSize);
+        g_mapped.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+TChunk* MapChunk()
+{
+    // Twice the size, cut down to one aligned chunk: an object finds its
+    // chunk by masking its address.
+    void* p = ::mmap(nullptr, 2 * ChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t aligned = (start + ChunkSize - 1) & ~(ChunkSize - 1);
+    if (aligned > start)
+        ::munmap(p, aligned - start);
+    if (aligned + ChunkSize < start + 2 * ChunkSize)
+        ::munmap(reinterpret_cast<void*>(aligned + ChunkSize), start + 2 * ChunkSize - aligned - ChunkSize);
+    ::madvise(reinterpret_cast<void*>(aligned), ChunkSize, MADV_HUGEPAGE);
+    auto* chunk = new (reinterpret_cast<void*>(aligned)) TChunk{};
+    chunk->Live.store(1, std::memory_order_relaxed);
+    g_mapped.fetch_add(1, std::memory_order_relaxed);
+    return chunk;
+}
+
+// One chunk is filled at a time, by every thread: a chunk per thread would
+// leave a large page part empty per thread for as long as its objects live.
+struct TCursor {
+    std::mutex Lock;
+    TChunk* Chunk = nullptr;
+    char* Next = nullptr;
+    char* End = nullptr;
+};
+
+TCursor& Cursor()
+{
+    static TCursor* cursor = new TCursor;  // outlives every object
+    return *cursor;
+}
+
+} // namespace
+
+void* TSlabAllocated::operator new(std::size_t size)
+{
+    size = (size + 15) & ~std::size_t(15);
+    if (size > Largest)
+        throw std::bad_alloc();  // not made for large objects
+    TCursor& c = Cursor();
+    std::lock_guard guard(c.Lock);
+    if (!c.Chunk || std::size_t(c.End - c.Next) < size) {
+        TChunk* chunk = MapChunk();
+        if (c.Chunk)
+            Drop(c.Chunk);
+        c.Chunk = chunk;
+        c.Next = reinterpret_cast<char*>(chunk) + ChunkHead;
+        c.End = reinterpret_cast<char*>(chunk) + ChunkSize;
+    }
+    c.Chunk->Live.fetch_add(1, std::memory_order_relaxed);
+    void* block = c.Next;
+    c.Next += size;
+    return block;
+}
+
+void TSlabAllocated::operator delete(void* block) noexcept
+{
+    if (block)
+        Drop(reinterpret_cast<TChunk*>(reinterpret_cast<std::uintptr_t>(block) & ~(ChunkSize - 1)));
+}
+
+long SlabChunksMapped()
+{
+    return g_mapped.load(std::memory_order_relaxed);
+}
