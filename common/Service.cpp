@@ -13,11 +13,11 @@ const std::vector<TServiceSlot>& DeclaredServices()
     return Slots();
 }
 
-bool DeclareService(const QString& name, bool (*filled)())
+bool DeclareService(const QString& name, bool (*filled)(), bool optional)
 {
     for (const TServiceSlot& s : Slots())
         if (s.Name == name)
             return true;
-    Slots().push_back({name, filled});
+    Slots().push_back({name, filled, optional});
     return true;
 }

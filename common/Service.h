@@ -26,13 +26,17 @@ public:
 struct TServiceSlot {
     QString Name;
     bool (*Filled)();
+    // The program runs whole without a lender: a seam that tests answer, or
+    // one that only some runs fill. Its interface says
+    // `static constexpr bool Optional = true;`.
+    bool Optional = false;
 };
 
 // The services declared by the linked code, in the order they were first
 // seen; each name once.
 const std::vector<TServiceSlot>& DeclaredServices();
 // Adds a slot; called once per service interface by TService.
-bool DeclareService(const QString& name, bool (*filled)());
+bool DeclareService(const QString& name, bool (*filled)(), bool optional = false);
 
 template <class I>
 class TService {
@@ -65,7 +69,14 @@ public:
 
 private:
     static inline I* s_implementation = nullptr;
-    static inline const bool s_declared = DeclareService(I::ServiceName(), &TService::Filled);
+    static constexpr bool IsOptional()
+    {
+        if constexpr (requires { I::Optional; })
+            return I::Optional;
+        else
+            return false;
+    }
+    static inline const bool s_declared = DeclareService(I::ServiceName(), &TService::Filled, IsOptional());
 };
 
 // Registers an implementation for the length of a scope (tests, and runs

@@ -1,23 +1,17 @@
 #pragma once
-// Modal showing of the dialogs through one hook, so that tests
+// Modal showing of the dialogs through one optional service, so that tests
 // can fill and close a dialog the way a user would, without a display.
+#include "common/Service.h"
+
 #include <QDialog>
 
-#include <functional>
-
-using TModalPresenter = std::function<int(QDialog& dialog)>;
-
-// Returns the previous presenter; an empty one restores QDialog::exec.
-TModalPresenter SetModalPresenter(TModalPresenter presenter);
-int ExecModal(QDialog& dialog);
-
-class TModalPresenterScope {
+class IModalPresenter : public IHook<int, QDialog&> {
 public:
-    explicit TModalPresenterScope(TModalPresenter presenter) : m_saved(SetModalPresenter(std::move(presenter))) {}
-    ~TModalPresenterScope() { SetModalPresenter(std::move(m_saved)); }
-    TModalPresenterScope(const TModalPresenterScope&) = delete;
-    TModalPresenterScope& operator=(const TModalPresenterScope&) = delete;
-
-private:
-    TModalPresenter m_saved;
+    static QString ServiceName() { return QStringLiteral("Показ модальных окон"); }
+    static constexpr bool Optional = true;
 };
+using TModalPresenter = IModalPresenter::Function;
+using TModalPresenterScope = THookScope<IModalPresenter>;
+
+// The lent presenter's answer; QDialog::exec without one.
+int ExecModal(QDialog& dialog);

@@ -18,12 +18,6 @@
 
 namespace {
 
-TInpAllHook& Hook()
-{
-    static TInpAllHook hook;
-    return hook;
-}
-
 const QString kMonthMark = QStringLiteral("ггггмм");
 const QString kQuarterMark = QStringLiteral("ггггк");
 const QString kOrEmpty = QStringLiteral("или пусто");
@@ -57,13 +51,6 @@ bool RefuseWith(TValidInfo& info, const QString& message)
 }
 
 }  // namespace
-
-TInpAllHook SetInpAllHook(TInpAllHook hook)
-{
-    TInpAllHook old = std::move(Hook());
-    Hook() = std::move(hook);
-    return old;
-}
 
 TInpAll::TInpAll(QWidget* parent) : TKGetForm(parent)
 {
@@ -366,8 +353,8 @@ int AskValueEx(const QString& caption, const QString& description, TMValue& valu
     if (password)
         form->geValue->SetPasswordChar(u'*');
     form->Loaded();
-    if (Hook())
-        Hook()(form.get());
+    if (IInpAllHook* hook = TService<IInpAllHook>::Find())
+        hook->Call(form.get());
     const int result = form->exec();
     if (result == mrOk) {
         value = form->geValue->Value();

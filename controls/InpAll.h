@@ -2,6 +2,7 @@
 // The small modal dialog that asks for one typed value (integer, number,
 // text or period code, date, logical), optionally with a second value to
 // search for.
+#include "common/Service.h"
 #include "common/MValue.h"
 #include "controls/KGetForm.h"
 
@@ -62,6 +63,9 @@ int AskValue(const QString& caption, const QString& description, TMValue& value,
              int kind = 2);
 
 // Runs on the dialog just before it is shown modally (tests look at it and
-// answer it); none by default.
-using TInpAllHook = std::function<void(TInpAll*)>;
-TInpAllHook SetInpAllHook(TInpAllHook hook);
+// answer it); nobody lends it in the program.
+class IInpAllHook : public IHook<void, TInpAll*> {
+public:
+    static QString ServiceName() { return QStringLiteral("Просмотр окна ввода значения"); }
+    static constexpr bool Optional = true;
+};

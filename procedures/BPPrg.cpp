@@ -10,12 +10,6 @@
 #include <QCoreApplication>
 
 namespace {
-TUsedObjectMaker& UsedObjectMaker()
-{
-    static TUsedObjectMaker maker;
-    return maker;
-}
-
 // Reads as nothing; cannot be set.
 class NothingProp : public TProperty {
 public:
@@ -48,11 +42,6 @@ LexElem& EndToken(quint8 code)
     return code == lexEndOfText ? endOfText : endOfLine;
 }
 }  // namespace
-
-TUsedObjectMaker SetUsedObjectMaker(TUsedObjectMaker maker)
-{
-    return std::exchange(UsedObjectMaker(), std::move(maker));
-}
 
 void RegisterClassM()
 {
@@ -95,8 +84,9 @@ void BPPrg::MakePredefined(void* usedObject)
 {
     m_mObject = PBPObject(new BP_M);
     SetVariable(this, QStringLiteral("UsedVars"), xVar(m_mObject));
-    if (usedObject && UsedObjectMaker()) {
-        const PBPObject used = UsedObjectMaker()(*this, usedObject);
+    IUsedObjectMaker* maker = usedObject ? TService<IUsedObjectMaker>::Find() : nullptr;
+    if (maker) {
+        const PBPObject used = maker->Call(*this, usedObject);
         SetVariable(this, QStringLiteral("UsedObject"), xVar(used));
         m_current = used;
     }

@@ -8,6 +8,7 @@
 // time the cursor reaches them, and blocks are found by scanning forward
 // while counting the keywords that open and close them. A name is looked up
 // once and its token rewritten to what it found, so loops skip the lookup.
+#include "common/Service.h"
 #include "procedures/BPLexer.h"
 #include "procedures/BPObject.h"
 
@@ -29,10 +30,13 @@ public:
 };
 
 // Makes the "UsedObject" of a program from the caller's platform object (a
-// component or a data set); the used-object library installs it. Without
-// one a program has no "UsedObject".
-using TUsedObjectMaker = std::function<PBPObject(BPPrg& program, void* usedObject)>;
-TUsedObjectMaker SetUsedObjectMaker(TUsedObjectMaker maker);
+// component or a data set); the used-object library lends it. Without one a
+// program has no "UsedObject".
+class IUsedObjectMaker : public IHook<PBPObject, BPPrg& /*program*/, void* /*usedObject*/> {
+public:
+    static QString ServiceName() { return QStringLiteral("Объект UsedObject процедуры"); }
+    static constexpr bool Optional = true;
+};
 
 class BPPrg : public TClsObject {
 public:

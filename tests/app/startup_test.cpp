@@ -38,7 +38,7 @@ QStringList Unfilled()
 {
     QStringList names;
     for (const TServiceSlot& slot : DeclaredServices())
-        if (!slot.Filled() && !NotYetBuilt.contains(slot.Name))
+        if (!slot.Filled() && !slot.Optional && !NotYetBuilt.contains(slot.Name))
             names << slot.Name;
     return names;
 }

@@ -17,21 +17,20 @@ namespace {
 class TInpAllScope {
 public:
     explicit TInpAllScope(std::function<void(TInpAll*)> look, bool ok = true)
+        : m_hook([look, ok](TInpAll* f) {
+              QTimer::singleShot(0, [f, look, ok] {
+                  look(f);
+                  if (ok)
+                      f->OkButton->ClickEx(true);
+                  else
+                      f->CancelButton->ClickEx(true);
+              });
+          })
     {
-        m_old = SetInpAllHook([look, ok](TInpAll* f) {
-            QTimer::singleShot(0, [f, look, ok] {
-                look(f);
-                if (ok)
-                    f->OkButton->ClickEx(true);
-                else
-                    f->CancelButton->ClickEx(true);
-            });
-        });
     }
-    ~TInpAllScope() { SetInpAllHook(m_old); }
 
 private:
-    TInpAllHook m_old;
+    THookScope<IInpAllHook> m_hook;
 };
 
 class TPeriods : public IPeriodPicker {
