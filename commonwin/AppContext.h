@@ -4,6 +4,7 @@
 // reference-counted base, a message sent down a widget tree, rectangles of
 // 64-bit and currency coordinates, a text drawer with an ellipsis, a list of
 // selection items, the safe library loader and the debug fill pattern.
+#include "common/RefCounted.h"
 #include "common/Variant.h"
 
 #include <QEvent>
@@ -36,31 +37,6 @@ TAppContextRec& InitAppContext(TAppContextRec& rec);
 // In a library, takes over the application window of the record when it
 // comes from another module; nothing in the program itself.
 void AdoptAppContext(const TAppContextRec& rec);
-
-class TBaseRefCnt {
-public:
-    TBaseRefCnt() = default;
-    virtual ~TBaseRefCnt() = default;
-    TBaseRefCnt(const TBaseRefCnt&) = delete;
-    TBaseRefCnt& operator=(const TBaseRefCnt&) = delete;
-
-    TBaseRefCnt* Retain()
-    {
-        ++m_refCount;
-        return this;
-    }
-    TBaseRefCnt* AddRef() { return Retain(); }
-    // Destroys the object when the last reference goes.
-    void Release()
-    {
-        if (--m_refCount == 0)
-            delete this;
-    }
-    int RefCount() const { return m_refCount; }
-
-private:
-    int m_refCount = 1;  // one thread only: no atomics
-};
 
 // A message to a widget tree; a widget answers by setting Result in its event().
 struct TMessage {

@@ -1,6 +1,8 @@
 #pragma once
 // The window parts of the small helpers: coded choices in a combo box,
 // moving list entries, setting a check box without its handlers.
+#include "common/CodeText.h"
+
 #include <QList>
 #include <QtGlobal>
 
@@ -10,13 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QListWidget;
 
-// A static table of coded texts bound to a combo box; the table ends with an
-// entry whose text is null. The holder owns nothing.
-struct TCodeText {
-    qint32 Code;
-    const char* Text;  // UTF-8
-};
-
+// A table of coded texts bound to a combo box. The holder owns nothing.
 class TCodeTextList {
 public:
     TCodeTextList() = default;

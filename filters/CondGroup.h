@@ -19,7 +19,7 @@
 
 #include <array>
 
-class QWidget;
+class QObject;
 
 // Operators of an item.
 enum : uint8_t {
@@ -190,8 +190,8 @@ public:
 // chooser: the values' text and the edit they belong to (not owned).
 class TSelVals {
 public:
-    explicit TSelVals(QWidget* editControl = nullptr) : EditControl(editControl) {}
+    explicit TSelVals(QObject* editControl = nullptr) : EditControl(editControl) {}
     virtual ~TSelVals() = default;
     QString Text;
-    QWidget* EditControl;
+    QObject* EditControl;
 };

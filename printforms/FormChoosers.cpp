@@ -1,7 +1,7 @@
 #include "printforms/FormChoosers.h"
 
 #include "printforms/ListPForms.h"
-#include "screenforms/ListForms.h"
+#include "screenformswin/ListForms.h"
 
 #include <QApplication>
 

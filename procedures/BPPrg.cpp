@@ -2,7 +2,7 @@
 
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
-#include "commonwin/WaitBox.h"
+#include "common/WaitBox.h"
 #include "evaluator/Evaluate.h"
 #include "procedures/BPGlobals.h"
 #include "screenforms/MasOb.h"

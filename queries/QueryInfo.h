@@ -18,8 +18,8 @@
 
 #include <QByteArray>
 #include <QPointer>
+#include <QObject>
 #include <QString>
-#include <QWidget>
 
 #include <memory>
 #include <utility>
@@ -192,7 +192,7 @@ public:
     std::weak_ptr<TQueryItem> Item;
     bool Flag = false;
     QString WindowCaption;          // the result window's caption when not empty
-    QPointer<QWidget> ResultWindow; // the result window open for it
+    QPointer<QObject> ResultWindow; // the result window open for it
 
     TQueryInfo() = default;
     // A copy that also belongs to the source's entry.

@@ -4,23 +4,6 @@
 
 #include <algorithm>
 
-QFont TFormFont::ToQFont() const
-{
-    QFont font(Name);
-    if (Size > 0)
-        font.setPointSize(Size);
-    font.setBold(Bold);
-    font.setItalic(Italic);
-    font.setUnderline(Underline);
-    font.setStrikeOut(StrikeOut);
-    return font;
-}
-
-QColor TFormFont::ToQColor() const
-{
-    return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
-}
-
 namespace {
 
 // A field's number: plain decimal digits, perhaps after a minus, are read

@@ -3,8 +3,6 @@
 // fields separated by ";": colour, size in points, bold, italic, underline,
 // strikeout ("1" or "0"), character set, four empty fields and the name,
 // such as "0;8;0;0;0;0;204;;;;;Arial".
-#include <QColor>
-#include <QFont>
 #include <QString>
 
 struct TFormFont {
@@ -17,8 +15,6 @@ struct TFormFont {
     qint32 Charset = 1;  // 0..255
     QString Name;
 
-    QFont ToQFont() const;
-    QColor ToQColor() const;
     bool operator==(const TFormFont&) const = default;
 };
 

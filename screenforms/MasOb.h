@@ -7,8 +7,8 @@
 // Keys are the lower-cased names in code page 1251, compared byte by byte,
 // so that the places of one group lie side by side and groups come in the
 // order the stored files know.
-#include "commonwin/AppContext.h"
 #include "common/MValue.h"
+#include "common/RefCounted.h"
 #include "platform/Exception.h"
 #include "screenforms/MBases.h"
 

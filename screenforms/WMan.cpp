@@ -1,7 +1,7 @@
 #include "screenforms/WMan.h"
 
 #include "common/MessageBox.h"
-#include "commonwin/PlatformHelpers.h"
+#include "common/PlatformInfo.h"
 #include "configbase/CfgRecordIO.h"
 #include "configbase/ConfigBase.h"
 #include "database/DatFilePath.h"

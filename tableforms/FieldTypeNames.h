@@ -1,7 +1,7 @@
 #pragma once
 // Display names of field types and subtypes, as comparisons of descriptions
 // and the table masters show them.
-#include "commonwin/MiscWidgets.h"
+#include "common/CodeText.h"
 
 #include <QString>
 

@@ -1,5 +1,4 @@
 #include "tableforms/TTypeMan.h"
-#include "commonwin/ItemWidgets.h"
 
 #include "common/MiscUtils.h"
 #include "common/TextUtils.h"
@@ -8,12 +7,7 @@
 #include "database/DatCatalogue.h"
 #include "database/DatFilePath.h"
 
-#include <QAbstractButton>
-#include <QComboBox>
 #include <QDir>
-#include <QListWidget>
-#include <QPixmap>
-#include <QVariant>
 
 namespace {
 
@@ -452,51 +446,9 @@ void TTTypeMan::DeleteItem(const TTTypeItemPtr& item)
     m_items.Merge();
 }
 
-TTTypeItemPtr TTTypeMan::SelectTypeInCombo(const QString& name, QComboBox* combo)
-{
-    return SelectItemInCombo<TTTypeItemPtr>(combo, [&](const TTTypeItem& item) { return item.Info.Name == name; });
-}
-
-QString TTTypeMan::GetTypeFromCombo(QComboBox* combo)
-{
-    const TTTypeItemPtr item = SelectedComboItem<TTTypeItemPtr>(combo);
-    return item ? item->Info.Name : QString();
-}
-
-void TTTypeMan::RemoveTypeFromList(const QString& name, QListWidget* list)
-{
-    RemoveListItem<TTTypeItemPtr>(list, [&](const TTTypeItem& item) { return item.Info.Name == name; });
-}
-
 void TTTypeMan::ShowError(const QString& text)
 {
     ShowErrorBox(text, QStringLiteral("Менеджер типов таблиц"), true);
-}
-
-void AddComboTType(QComboBox* combo, const QString& text, const TTTypeItemPtr& item)
-{
-    combo->addItem(text, QVariant::fromValue(item));
-}
-
-void AddListTType(QListWidget* list, const QString& text, const TTTypeItemPtr& item)
-{
-    auto* line = new QListWidgetItem(text, list);
-    line->setData(Qt::UserRole, QVariant::fromValue(item));
-}
-
-void SetReeButtonGlyph(QAbstractButton* button, const QString& buttonId)
-{
-    TTTypeMan& man = GlobalTTypeMan();
-    if (!button || !man.FindItem(QStringLiteral("REE")))
-        return;
-    TTTypeInfo info;
-    man.LoadTTypeInfo(QStringLiteral("REE"), info);
-    const TTfToolItem* tool = info.ToolBar.FindItem(buttonId);
-    if (!tool || tool->Glyph.isEmpty())
-        return;
-    QPixmap picture;
-    if (picture.loadFromData(tool->Glyph))
-        button->setIcon(picture);
 }
 
 // ---------------------------------------------------------------------------

@@ -26,9 +26,6 @@
 #include <memory>
 #include <vector>
 
-class QAbstractButton;
-class QComboBox;
-class QListWidget;
 class TConfigBase;
 class TTTypeItem;
 using TTTypeItemPtr = std::shared_ptr<TTTypeItem>;
@@ -177,10 +174,6 @@ public:
     // same designation in a file of lower priority shows again.
     void DeleteItem(const TTTypeItemPtr& item);
 
-    // Combo boxes and list boxes whose lines carry catalogue entries.
-    TTTypeItemPtr SelectTypeInCombo(const QString& name, QComboBox* combo);
-    QString GetTypeFromCombo(QComboBox* combo);
-    void RemoveTypeFromList(const QString& name, QListWidget* list);
     // Error box captioned "Менеджер типов таблиц", with a beep.
     static void ShowError(const QString& text);
 
@@ -208,14 +201,6 @@ private:
 };
 
 Q_DECLARE_METATYPE(TTTypeItemPtr)
-
-// Lines of combo and list boxes carrying an entry.
-void AddComboTType(QComboBox* combo, const QString& text, const TTTypeItemPtr& item);
-void AddListTType(QListWidget* list, const QString& text, const TTTypeItemPtr& item);
-
-// Gives the button the picture of the tool button of that identifier of the
-// table type "REE", when the catalogue knows that type.
-void SetReeButtonGlyph(QAbstractButton* button, const QString& buttonId);
 
 // The program's catalogue: made on first use, freed at exit.
 TTTypeMan& GlobalTTypeMan();

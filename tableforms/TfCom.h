@@ -3,9 +3,9 @@
 // forms of an alias or a table type: it registers with the table-form
 // catalogue, which finds it when such a form opens and binds it to the
 // form's window.
+#include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 class TTfCom {
 public:
@@ -15,7 +15,7 @@ public:
     QString TblType;  // the table type served when no component serves the alias
     bool MultiForm = false;    // every opening works on a copy
     bool NoLookupMode = false; // passed over by reference-book windows
-    QPointer<QWidget> Window;  // the window the component is bound to
+    QPointer<QObject> Window;  // the window the component is bound to
 
     bool IsBound() const { return !Window.isNull(); }
     bool IsRegistered() const { return m_registered; }

@@ -2,7 +2,7 @@
 
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
-#include "commonwin/WaitBox.h"
+#include "common/WaitBox.h"
 #include "platform/ShortCut.h"
 #include "tableforms/TableTypeButtons.h"
 #include "tables/TblMan.h"

@@ -353,7 +353,8 @@ void TTfMan::DeleteTfInfo(const TTfItemPtr& item, bool reload)
         WriteMetaDataChange(QStringLiteral("Удалено описание табличной формы ") + item->Alias, QString());
     }
     if (item->OpenWindow) {
-        item->OpenWindow->close();
+        // The window library owns the window; its close() slot is reached by name.
+        QMetaObject::invokeMethod(item->OpenWindow, "close");
         QCoreApplication::processEvents();
     }
     m_items.RemoveItem(item);

@@ -9,10 +9,10 @@
 #include "tableforms/TfInfo.h"
 #include "tables/TblMan.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -57,7 +57,7 @@ public:
     bool ReadOnlyRequest = false;
     QString ReadOnlyReason;
     bool AuthorizationRequest = false;
-    QPointer<QWidget> OpenWindow;
+    QPointer<QObject> OpenWindow;  // the form's window, closed when its description goes
 
     // The stored members; not the requests, the reason or the window.
     virtual void Assign(const TTfItem& other);

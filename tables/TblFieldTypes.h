@@ -1,7 +1,7 @@
 #pragma once
 // The system's tables of field subtypes by field type: code and name, each
 // table ended by an entry without a name. Code 0 "По умолчанию" is in every one.
-#include "commonwin/MiscWidgets.h"
+#include "common/CodeText.h"
 
 extern const TCodeText NumericSubtypes[];
 extern const TCodeText CharSubtypes[];

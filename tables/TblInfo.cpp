@@ -2,11 +2,6 @@
 
 #include "dataset/XTableError.h"
 
-#include <QComboBox>
-#include <QVariant>
-
-Q_DECLARE_METATYPE(TTblField*)
-
 namespace {
 
 bool SameTextNoCase(const QString& a, const QString& b)
@@ -210,30 +205,4 @@ void TTblInfo::FreeRawParts()
         index->RawData = QByteArray();
     for (const auto& trigger : Triggers)
         trigger->RawData = QByteArray();
-}
-
-void AddComboField(QComboBox* combo, const QString& text, TTblField* field)
-{
-    combo->addItem(text, QVariant::fromValue(field));
-}
-
-TTblField* SelectComboField(QComboBox* combo, const QString& fieldName)
-{
-    for (int i = 0; i < combo->count(); ++i) {
-        TTblField* field = combo->itemData(i).value<TTblField*>();
-        if (field && field->FieldName == fieldName) {
-            combo->setCurrentIndex(i);
-            return field;
-        }
-    }
-    combo->setCurrentIndex(-1);
-    return nullptr;
-}
-
-QString GetComboField(QComboBox* combo, TTblField** field)
-{
-    TTblField* chosen = combo->currentIndex() < 0 ? nullptr : combo->currentData().value<TTblField*>();
-    if (field)
-        *field = chosen;
-    return chosen ? chosen->FieldName : QString();
 }

@@ -12,7 +12,6 @@
 #include <memory>
 #include <vector>
 
-class QComboBox;
 class TTblItem;
 class TXTable;
 
@@ -113,8 +112,3 @@ public:
     virtual QString OwnerName(const QString& dbAlias) = 0;
 };
 QString TblOwnerName(const QString& dbAlias);
-
-// Combo boxes whose items carry a field (TTblField*) as data.
-void AddComboField(QComboBox* combo, const QString& text, TTblField* field);
-TTblField* SelectComboField(QComboBox* combo, const QString& fieldName);
-QString GetComboField(QComboBox* combo, TTblField** field = nullptr);

@@ -10,11 +10,7 @@
 #include "database/DatFilePath.h"
 #include "dataset/XTableError.h"
 
-#include <QComboBox>
 #include <QDir>
-#include <QVariant>
-
-Q_DECLARE_METATYPE(TTblItemPtr)
 
 namespace {
 
@@ -457,32 +453,6 @@ QString FormatTableMessage(const QString& tableName, const QString& message)
 void ShowTableError(TTblMan*, const QString& tableName, const QString& message)
 {
     ShowErrorBox(FormatTableMessage(tableName, message), QStringLiteral("Менеджер таблиц"), true);
-}
-
-void AddComboTable(QComboBox* combo, const QString& text, const TTblItemPtr& item)
-{
-    combo->addItem(text, QVariant::fromValue(item));
-}
-
-TTblItemPtr SelectComboTable(QComboBox* combo, const QString& alias)
-{
-    for (int i = 0; i < combo->count(); ++i) {
-        TTblItemPtr item = combo->itemData(i).value<TTblItemPtr>();
-        if (item && item->TblInfo->Alias == alias) {
-            combo->setCurrentIndex(i);
-            return item;
-        }
-    }
-    combo->setCurrentIndex(-1);
-    return nullptr;
-}
-
-QString GetComboTableAlias(QComboBox* combo)
-{
-    if (combo->currentIndex() < 0)
-        return QString();
-    const TTblItemPtr item = combo->currentData().value<TTblItemPtr>();
-    return item ? item->TblInfo->Alias : QString();
 }
 
 namespace {

@@ -18,7 +18,6 @@
 #include <memory>
 #include <vector>
 
-class QComboBox;
 class TCustomConfigBase;
 
 class TTblItem : public std::enable_shared_from_this<TTblItem> {
@@ -192,11 +191,6 @@ private:
 QString FormatTableMessage(const QString& tableName, const QString& message);
 // Error box captioned "Менеджер таблиц".
 void ShowTableError(TTblMan* catalogue, const QString& tableName, const QString& message);
-
-// Combo boxes whose items carry a catalogue entry as data.
-void AddComboTable(QComboBox* combo, const QString& text, const TTblItemPtr& item);
-TTblItemPtr SelectComboTable(QComboBox* combo, const QString& alias);
-QString GetComboTableAlias(QComboBox* combo);
 
 // The program's catalogue, made on first use and freed by the finaliser.
 TTblMan& GlobalTblMan();

@@ -34,12 +34,6 @@ TEST(AppContext, ProgramFillsItsRecord)
 
 namespace {
 
-struct TCounted : TBaseRefCnt {
-    explicit TCounted(int& d) : destroyed(d) {}
-    ~TCounted() override { ++destroyed; }
-    int& destroyed;
-};
-
 // Answers a message with its own number, when it has one.
 class TAnswering : public QWidget {
 public:
@@ -64,21 +58,6 @@ private:
 };
 
 } // namespace
-
-TEST(AppContext, ReferenceCount)
-{
-    int destroyed = 0;
-    (new TCounted(destroyed))->Release();
-    EXPECT_EQ(destroyed, 1);
-
-    auto* o = new TCounted(destroyed);
-    o->Retain();
-    o->Release();
-    EXPECT_EQ(destroyed, 1);
-    EXPECT_EQ(o->RefCount(), 1);
-    o->Release();
-    EXPECT_EQ(destroyed, 2);
-}
 
 TEST(AppContext, PerformRecursiveStopsAtTheFirstAnswer)
 {

@@ -8,7 +8,7 @@
 #include "configbase/TfInfoBase.h"
 #include "printforms/FormChoosers.h"
 #include "printforms/ListPForms.h"
-#include "screenforms/ListForms.h"
+#include "screenformswin/ListForms.h"
 #include "screenforms/WMan.h"
 
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "BPRunTestUtil.h"
 
-#include "commonwin/WaitBox.h"
+#include "../common/WaitWindowModel.h"
 #include "procedures/BPActionInfo.h"
 #include "screenforms/MBases.h"
 
@@ -315,6 +315,8 @@ protected:
             AddMethod(nullptr, QStringLiteral("Reenter"), new TReenterFunction);
         }
     }
+
+    TWaitWindowModel waitWindow;
 };
 
 TEST_F(BPRunGuards, AWaitWindowOpenedByTheProcedureIsClosed)

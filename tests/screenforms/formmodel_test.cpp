@@ -238,17 +238,12 @@ TEST(FormFont, TextOfTwelveFields)
     TFormFont font;
     FontFromText(QStringLiteral("255;10;1;0;0;0;204;;;;;Arial"), font);
     EXPECT_EQ(font.Color, 255);
-    EXPECT_EQ(font.ToQColor(), QColor(Qt::red));
     EXPECT_EQ(font.Size, 10);
     EXPECT_TRUE(font.Bold);
     EXPECT_FALSE(font.Italic || font.Underline || font.StrikeOut);
     EXPECT_EQ(font.Charset, 204);
     EXPECT_EQ(font.Name, QStringLiteral("Arial"));
     EXPECT_EQ(FontToText(font), QStringLiteral("255;10;1;0;0;0;204;;;;;Arial"));
-    const QFont qfont = font.ToQFont();
-    EXPECT_EQ(qfont.family(), QStringLiteral("Arial"));
-    EXPECT_EQ(qfont.pointSize(), 10);
-    EXPECT_TRUE(qfont.bold());
 
     struct Case {
         const char* text;

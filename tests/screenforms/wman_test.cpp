@@ -3,7 +3,7 @@
 // templates' own collections, and the files a configuration hands them.
 #include "FormStoreTestUtil.h"
 
-#include "commonwin/PlatformHelpers.h"
+#include "common/PlatformInfo.h"
 #include "configbase/CfgRecordIO.h"
 
 #include "screenforms/FormProtocol.h"

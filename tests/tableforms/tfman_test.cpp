@@ -3,7 +3,7 @@
 // renames, deletions, the audit texts, a file that does not open, and the
 // components registered for table forms.
 #include "common/ProtocolView.h"
-#include "TfTestUtil.h"
+#include "TfManFixture.h"
 
 #include "database/DatFilePath.h"
 #include "database/PrivateDir.h"
@@ -17,67 +17,6 @@
 #include <QFileInfo>
 
 namespace {
-
-class TfManTest : public TfFixture {
-protected:
-    TfManTest() { Watch(man); }
-
-    void Watch(TTfMan& m)
-    {
-        m.ShowProtocol = [this](const QStringList& lines, const QString& caption) {
-            protocolCaption = caption;
-            shownProtocol = lines;
-        };
-    }
-
-    // A TFMAN.DAT of the priority with forms (alias, caption).
-    QString MakeTfDat(const QString& name, int priority, const QList<QPair<QString, QString>>& forms)
-    {
-        const QString path = QFile::exists(Path(name)) ? Path(name) : MakeDat(name, "TF", priority);
-        TConfigBase base;
-        EXPECT_TRUE(base.Open(path, false, QString(), 0));
-        for (const auto& [alias, caption] : forms) {
-            TTfInfo info;
-            info.Alias = alias;
-            info.Caption = caption;
-            info.TblAlias = "T_" + alias;
-            info.CanLookup = 1;
-            info.ScreenForms = "SF_" + alias;
-            info.WriteParts(base, -1, false);
-        }
-        base.Close();
-        return path;
-    }
-
-    QStringList PartsOf(const QString& path) const
-    {
-        TConfigBase base;
-        if (!base.OpenReadOnly(true, path, false, QString(), 0))
-            return {QStringLiteral("<not opened>")};
-        QStringList names;
-        for (const QString& n : ListChildren(base, -1, false))
-            names << n;
-        base.Close();
-        return names;
-    }
-
-    static QStringList Aliases(TTfMan& m, bool all = false)
-    {
-        TTfList list;
-        if (all)
-            m.ListAllAliases(list);
-        else
-            m.ListAliases(list);
-        QStringList out;
-        for (const auto& entry : list)
-            out << entry.Text;
-        return out;
-    }
-
-    TTfMan man;
-    QStringList shownProtocol;
-    QString protocolCaption;
-};
 
 TEST_F(TfManTest, MergeByPriority)
 {
@@ -291,24 +230,6 @@ TEST_F(TfManTest, SavesGoIntoTheRightFileWithTheirAuditTexts)
     EXPECT_THROW(man.SaveTfInfo(orphan, false), ETfError);
 }
 
-TEST_F(TfManTest, DeletingWithReloadBringsBackTheShadowedDescription)
-{
-    const QString low = MakeTfDat("low.dat", 45, {{"A", "нижний"}});
-    const QString high = MakeTfDat("high.dat", 50, {{"A", "верхний"}});
-    man.AddDatFile(low, 45);
-    man.AddDatFile(high, 50);
-    ASSERT_EQ(man.FindItem("A")->Caption, "верхний");
-    QWidget window;
-    window.show();
-    man.FindItem("A")->OpenWindow = &window;
-    man.DeleteTfInfo(man.FindItem("A"), true);
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_FALSE(man.IsLoaded());
-    EXPECT_EQ(man.FindItem("A")->Caption, "нижний");
-    EXPECT_EQ(PartsOf(high), QStringList());
-    EXPECT_EQ(audit, QStringList{"Удалено описание табличной формы A|"});
-}
-
 TEST_F(TfManTest, ConfigurationHandsItsFiles)
 {
     const QString savedFolder = DatFolder;
@@ -395,7 +316,7 @@ TEST_F(TfManTest, DatFileListAndSmallHelpers)
 
 TEST(TfManComponents, FindTfCom)
 {
-    QWidget window;
+    QObject window;
     TTfCom exact, pattern, type, noLookup, bound, boundMulti;
     exact.TfAlias = "DOC_IN";
     pattern.TfAlias = "DOC*";

@@ -5,7 +5,6 @@
 
 #include "dataset/XTableError.h"
 
-#include <QComboBox>
 
 namespace {
 
@@ -244,30 +243,6 @@ TEST(TblInfo, NameTables)
         EXPECT_EQ(info.GetDesktopDriverName(), drivers[i]) << i;
         EXPECT_EQ(info.GetDesktopDriverName().isNull(), i >= 3) << i;
     }
-}
-
-TEST(TblInfo, ComboBoxesOfFields)
-{
-    TTblInfo info;
-    TTblField* a = info.Fields.Add();
-    a->FieldName = "A";
-    TTblField* b = info.Fields.Add();
-    b->FieldName = "B";
-    QComboBox combo;
-    combo.addItem("нет поля");
-    AddComboField(&combo, "A - [C]", a);
-    AddComboField(&combo, "B - [C]", b);
-
-    EXPECT_EQ(SelectComboField(&combo, "B"), b);
-    TTblField* chosen = nullptr;
-    EXPECT_EQ(GetComboField(&combo, &chosen), "B");
-    EXPECT_EQ(chosen, b);
-    EXPECT_EQ(SelectComboField(&combo, "b"), nullptr);  // exact
-    EXPECT_EQ(combo.currentIndex(), -1);
-    EXPECT_EQ(GetComboField(&combo, &chosen), "");
-    EXPECT_EQ(chosen, nullptr);
-    combo.setCurrentIndex(0);
-    EXPECT_EQ(GetComboField(&combo), "");
 }
 
 TEST(XTableError, HeadingOnce)

@@ -6,7 +6,6 @@
 
 #include "dataset/XTableError.h"
 
-#include <QComboBox>
 #include <QFile>
 
 namespace {
@@ -451,21 +450,6 @@ TEST_F(TblManTest, PriorityRules)
         EXPECT_EQ(TblIsReadOnlyByPriority(c.use, c.flag, c.priority), c.readOnly) << c.priority;
     EXPECT_EQ(TblReadOnlyThreshold(true), 45);
     EXPECT_EQ(TblReadOnlyThreshold(false), 0);
-}
-
-TEST_F(TblManTest, ComboBoxesOfTables)
-{
-    man.SetDatFiles({{MakeDat("a.dat", 50, {{"A", "", {}}, {"B", "", {}}}), 50}});
-    QComboBox combo;
-    TTblList list;
-    man.FillList(list, true);
-    for (const auto& entry : list)
-        AddComboTable(&combo, entry.Text, entry.Item);
-    EXPECT_EQ(combo.itemText(1), "B - []");
-    EXPECT_EQ(SelectComboTable(&combo, "B"), man.FindItem("B"));
-    EXPECT_EQ(GetComboTableAlias(&combo), "B");
-    EXPECT_EQ(SelectComboTable(&combo, "b"), nullptr);
-    EXPECT_EQ(GetComboTableAlias(&combo), "");
 }
 
 TEST(TableMessages, Heading)

@@ -1,10 +1,10 @@
 // The form chooser "Выбор формы" over a configured form store: what it
 // lists and preselects, choosing, clearing, cancelling, the table filter,
 // the multiple selection and sorting by either column.
-#include "FormStoreTestUtil.h"
+#include "../screenforms/FormStoreTestUtil.h"
 #include "Screenshots.h"
 
-#include "screenforms/ListForms.h"
+#include "screenformswin/ListForms.h"
 #include "screenforms/WMan.h"
 
 #include <QHeaderView>

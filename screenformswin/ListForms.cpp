@@ -1,4 +1,4 @@
-#include "screenforms/ListForms.h"
+#include "screenformswin/ListForms.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
