@@ -9,7 +9,7 @@
 #include "admin/UserReg.h"
 #include "common/ConfigAccess.h"
 #include "common/MessageBox.h"
-#include "commonwin/PlatformHelpers.h"
+#include "common/PlatformHelpers.h"
 #include "configbase/CfgRecord.h"
 #include "configbase/DatOpen.h"
 #include "configbase/PGP.h"

@@ -1,7 +1,7 @@
 #include "admin/MenuAdmin.h"
 
 #include "admin/AdmUser.h"
-#include "commonwin/PlatformHelpers.h"
+#include "common/PlatformHelpers.h"
 #include "common/TextUtils.h"
 #include "configbase/CfgRecordIO.h"
 #include "configbase/DatOpen.h"

@@ -21,6 +21,7 @@
 #include "documents/AccountingMonth.h"
 #include "documents/Calendar.h"
 #include "documents/CurrencyName.h"
+#include "documentswin/DocumentsWindows.h"
 #include "evaluator/AmountInWords.h"
 #include "commonwin/DbLoginDialog.h"
 #include "masters/BPMaster.h"
@@ -101,6 +102,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Document services", RegisterDocumentServices},
         {"Accounting month", RegisterAccountingMonth},
         {"Calendar", RegisterCalendar},
+        {"Documents windows", RegisterDocumentsWindows},
         {"Engine aliases", LoadProgramEngineAliases},
         {"Database login dialog", InstallDbLoginDialog},
         {"Logon memory", DATABASE_CONNECT_SAVE::CreateLogonMap},
@@ -170,6 +172,7 @@ TProgramSteps ShutdownSteps()
         {"Database windows", ReleaseDatabaseWindows},
         {"Alias chooser", ReleaseAliasChooser},
         {"Metadata in database tables", ReleaseConfigBaseDBStores},
+        {"Documents windows", ReleaseDocumentsWindows},
         {"Calendar", ReleaseCalendar},
         {"Accounting month", ReleaseAccountingMonth},
         {"Document services", ReleaseDocumentServices},
