@@ -21,6 +21,7 @@
 #include "documents/AccountingMonth.h"
 #include "documents/Calendar.h"
 #include "documents/CurrencyName.h"
+#include "adminwin/AdminWindows.h"
 #include "documentswin/DocumentsWindows.h"
 #include "evaluator/AmountInWords.h"
 #include "commonwin/DbLoginDialog.h"
@@ -103,6 +104,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Accounting month", RegisterAccountingMonth},
         {"Calendar", RegisterCalendar},
         {"Documents windows", RegisterDocumentsWindows},
+        {"Admin windows", RegisterAdminWindows},
         {"Engine aliases", LoadProgramEngineAliases},
         {"Database login dialog", InstallDbLoginDialog},
         {"Logon memory", DATABASE_CONNECT_SAVE::CreateLogonMap},
@@ -172,6 +174,7 @@ TProgramSteps ShutdownSteps()
         {"Database windows", ReleaseDatabaseWindows},
         {"Alias chooser", ReleaseAliasChooser},
         {"Metadata in database tables", ReleaseConfigBaseDBStores},
+        {"Admin windows", ReleaseAdminWindows},
         {"Documents windows", ReleaseDocumentsWindows},
         {"Calendar", ReleaseCalendar},
         {"Accounting month", ReleaseAccountingMonth},
