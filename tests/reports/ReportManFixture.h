@@ -72,6 +72,23 @@ protected:
     }
 
     // A report DAT file with templates (alias and caption) of kind 1.
+    // The main file "r.dat" with the table's template "T" and the program's
+    // template "P" (source kind 2).
+    void MakeTableAndProgramTemplates()
+    {
+        const QString file = MakeRepDat("r.dat", 50, {{"T", "таблица"}});
+        {
+            TConfigBase base;
+            ASSERT_TRUE(base.Open(file, false, QString(), 0));
+            TXRInfo program;
+            program.Alias = QStringLiteral("P");
+            program.Caption = QStringLiteral("программный");
+            program.SaveToBase(base, -1);  // source kind 2
+            base.Close();
+        }
+        man.SetMainFile(file, 50);
+    }
+
     QString MakeRepDat(const QString& name, int priority, const QList<QPair<QString, QString>>& templates)
     {
         const QString path = QFile::exists(Path(name)) ? Path(name) : MakeDat(name, QStringLiteral("RE"), priority);

@@ -140,17 +140,7 @@ TEST_F(ReportManTest, EmptyListLoadsTheMainFileAlone)
 
 TEST_F(ReportManTest, ListsSkipProgramSuppliedTemplatesUnlessAllAreAsked)
 {
-    const QString file = MakeRepDat("r.dat", 50, {{"T", "таблица"}});
-    {
-        TConfigBase base;
-        ASSERT_TRUE(base.Open(file, false, QString(), 0));
-        TXRInfo program;
-        program.Alias = QStringLiteral("P");
-        program.Caption = QStringLiteral("программный");
-        program.SaveToBase(base, -1);  // source kind 2
-        base.Close();
-    }
-    man.SetMainFile(file, 50);
+    ASSERT_NO_FATAL_FAILURE(MakeTableAndProgramTemplates());
     EXPECT_EQ(Listed(false), QStringList{"T - [таблица]"});
     EXPECT_EQ(Listed(true), (QStringList{"T - [таблица]", "P - [программный]"}));
     TXRItemList descriptions;

@@ -10,17 +10,7 @@ namespace {
 
 TEST_F(ReportManTest, ComboBoxesOfReportsSelectByExactAlias)
 {
-    const QString file = MakeRepDat("r.dat", 50, {{"T", "таблица"}});
-    {
-        TConfigBase base;
-        ASSERT_TRUE(base.Open(file, false, QString(), 0));
-        TXRInfo program;
-        program.Alias = QStringLiteral("P");
-        program.Caption = QStringLiteral("программный");
-        program.SaveToBase(base, -1);  // source kind 2
-        base.Close();
-    }
-    man.SetMainFile(file, 50);
+    ASSERT_NO_FATAL_FAILURE(MakeTableAndProgramTemplates());
     TXRItemList all;
     man.ListAllItems(all, false, true);
     ASSERT_EQ(all.size(), 2u);
