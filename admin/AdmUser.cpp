@@ -4,12 +4,12 @@
 #include "admin/EventLog.h"
 #include "admin/PasswordHash.h"
 #include "admin/MenuAdmin.h"
-#include "admin/RegUser.h"
+#include "admin/AdminRequests.h"
 #include "admin/RoleMan.h"
 #include "admin/UserReg.h"
 #include "common/ConfigAccess.h"
 #include "common/MessageBox.h"
-#include "commonwin/PlatformHelpers.h"
+#include "common/PlatformInfo.h"
 #include "configbase/CfgRecord.h"
 #include "configbase/DatOpen.h"
 #include "configbase/PGP.h"
@@ -22,12 +22,8 @@
 #include "platform/Paths.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
-#include "commonwin/ModalRun.h"
 
-#include <QApplication>
-#include <QComboBox>
 #include <QDateTime>
-#include <QLineEdit>
 #include <algorithm>
 
 namespace {
@@ -512,30 +508,22 @@ bool TAdmUser::LogonDialog(TLogonInfo& info)
     const QString lastBase = ini.ReadString(kUserSection, QStringLiteral("LastBase"), QString()).left(29);
     ForceMS2000 = ini.ReadInteger(kUserSection, QStringLiteral("kfg_MS2000"), 0) != 0;
 
-    TRegUser dialog(QApplication::activeWindow());
-    dialog.Ename->setText(userName);
-    dialog.Epassw->clear();
+    TLogonEntries entries;
+    entries.UserName = userName;
     const QStringList bases = ReserveDatabaseNames();
     if (bases.isEmpty()) {
-        dialog.cmbBase->addItem(MainAliasName);
-        dialog.cmbBase->setEnabled(false);
+        entries.Databases = QStringList{MainAliasName};
+        entries.DatabaseFixed = true;
     } else {
-        dialog.cmbBase->addItems(bases);
-        dialog.cmbBase->setCurrentIndex(int(bases.indexOf(lastBase)));
+        entries.Databases = bases;
+        entries.Database = std::max(0, int(bases.indexOf(lastBase)));
     }
-    if (dialog.cmbBase->currentIndex() < 0)
-        dialog.cmbBase->setCurrentIndex(0);
-    if (AutoLogon) {
-        dialog.Ename->setEnabled(false);
-        dialog.Epassw->setEnabled(false);
-    }
-    if (!AutoLogon || dialog.cmbBase->count() != 1)
-        ExecModal(dialog);
-    if (dialog.Cancelled)
+    entries.NameFixed = AutoLogon;
+    if ((!AutoLogon || entries.Databases.size() != 1) && !RequestLogon(entries))
         return false;
-    info.UserName = dialog.Ename->text();
-    info.Password = dialog.Epassw->text();
-    info.Database = dialog.cmbBase->currentText();
+    info.UserName = entries.UserName;
+    info.Password = entries.Password;
+    info.Database = entries.ChosenDatabase();
     return !info.UserName.isEmpty();
 }
 

@@ -2,17 +2,14 @@
 #include "admin/AdmUser.h"
 
 #include "admin/EventLog.h"
-#include "admin/PasswUser.h"
+#include "admin/AdminRequests.h"
 #include "common/MessageBox.h"
 #include "common/SysUtils.h"
 #include "common/TextUtils.h"
 #include "database/ConfigDB.h"
 #include "platform/db/DataSet.h"
-#include "commonwin/ModalRun.h"
 
-#include <QApplication>
-#include <QDateEdit>
-#include <QLineEdit>
+#include <QDateTime>
 
 #include <algorithm>
 
@@ -102,24 +99,23 @@ bool TAdmUser::EditPassword(TDescUser& user)
     bool saved = false;
     const TDescUser before = user;
     try {
-        TFPasswUser window(QApplication::activeWindow());
-        window.Euser->setText(user.Login);
+        TPasswordEntries entries;
+        entries.Login = user.Login;
         // The current password is typed, never filled in, and checked
         // against the stored hash; an administrator setting another user's
         // password is not asked for it.
         const bool own = Current.Login.isEmpty() || CompareTextNoCase(Current.Login, user.Login) == 0;
         if (own || Current.UserType != utAdministrator)
-            window.StoredHash = StoredPasswordHash(user.Login);
-        window.MinLength = GetMinPasswordLength();
-        const QDate expiry = MustChangePassword || user.ExpiryDate.isNull()
+            entries.StoredHash = StoredPasswordHash(user.Login);
+        entries.MinLength = GetMinPasswordLength();
+        entries.ExpiryDate = MustChangePassword || user.ExpiryDate.isNull()
                                  ? QDate::currentDate().addDays(GetPasswordValidity())
                                  : user.ExpiryDate.date();
-        window.deExpDate->setDate(expiry);
-        window.deExpDate->setEnabled(Current.UserType == utAdministrator);
-        if (ExecModal(window) != QDialog::Accepted || !window.Accepted)
+        entries.ExpiryEditable = Current.UserType == utAdministrator;
+        if (!RequestPassword(entries))
             return false;
-        user.Password = window.Enewpassw->text();
-        user.ExpiryDate = QDateTime(window.deExpDate->date(), QTime());
+        user.Password = entries.NewPassword;
+        user.ExpiryDate = QDateTime(entries.ExpiryDate, QTime());
         SaveUser(user, true);
         saved = true;
         if (CompareTextNoCase(user.Login, Current.Login) == 0) {

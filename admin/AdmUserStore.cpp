@@ -7,7 +7,7 @@
 #include "admin/PasswordHash.h"
 #include "admin/UserReg.h"
 #include "common/TextUtils.h"
-#include "commonwin/PlatformHelpers.h"
+#include "common/PlatformInfo.h"
 #include "configbase/CfgRecordIO.h"
 #include "configbase/DatOpen.h"
 #include "database/AliasMan.h"

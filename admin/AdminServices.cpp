@@ -59,7 +59,6 @@ void RegisterAdminServices()
     RegisterEventLogServices();
     RegisterLogonUsers();
     RegisterUserParams();
-    InstallConfigFontSettings();
 }
 
 void ReleaseAdminServices()
@@ -70,5 +69,4 @@ void ReleaseAdminServices()
     ReleaseEventLogServices();
     ReleaseLogonUsers();
     ReleaseUserParams();
-    RemoveConfigFontSettings();
 }

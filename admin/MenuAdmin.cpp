@@ -1,20 +1,17 @@
 #include "admin/MenuAdmin.h"
 
 #include "admin/AdmUser.h"
-#include "commonwin/PlatformHelpers.h"
+#include "common/PlatformInfo.h"
 #include "common/TextUtils.h"
 #include "configbase/CfgRecordIO.h"
 #include "configbase/DatOpen.h"
 #include "database/DatCatalogue.h"
 #include "database/DatFilePath.h"
 
-#include <QBuffer>
-#include <QListWidget>
 #include <QRegularExpression>
 #include <QVariant>
 
 #include <algorithm>
-#include <iostream>
 
 namespace {
 
@@ -174,7 +171,6 @@ void TCustMenuItem::ReadProperties(TCustomConfigBase& base, int collection)
 {
     TCfgProps p(base, collection);
     ReadRecord(Props(), p, *this);
-    m_glyph.reset();
 }
 
 void TCustMenuItem::WriteProperties(TCustomConfigBase& base, int collection) const
@@ -194,7 +190,6 @@ void TCustMenuItem::AssignProperties(const TCustMenuItem& other)
     ReadOnly = other.ReadOnly;
     MergeState = other.MergeState;
     EditorNode = other.EditorNode;
-    m_glyph.reset();
 }
 
 void TCustMenuItem::Assign(const TCustMenuItem& other)
@@ -207,35 +202,6 @@ void TCustMenuItem::Assign(const TCustMenuItem& other)
         SubItems = std::make_unique<TCustMenuItems>(this);
         SubItems->Assign(*other.SubItems);
     }
-}
-
-const QImage* TCustMenuItem::GetGlyph() const
-{
-    if (!m_glyph && !GlyphData.isEmpty()) {
-        auto picture = std::make_unique<QImage>();
-        if (picture->loadFromData(GlyphData))
-            m_glyph = std::move(picture);
-        else
-            std::cerr << QStringLiteral("Не удалось прочитать картинку пункта меню %1").arg(Code).toStdString()
-                      << std::endl;
-    }
-    return m_glyph.get();
-}
-
-void TCustMenuItem::SetGlyph(const QImage& picture)
-{
-    if (picture.isNull()) {
-        GlyphData.clear();
-        NumGlyphs = 0;
-        m_glyph.reset();
-        return;
-    }
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "BMP");
-    GlyphData = data;
-    m_glyph = std::make_unique<QImage>(picture);
 }
 
 QString TCustMenuItem::GetActionText() const
@@ -499,16 +465,8 @@ QString TCustMenuItems::PreviousCaption(const TCustMenuItem* item) const
     return index > 0 ? m_shown[static_cast<size_t>(index - 1)]->Caption : QString();
 }
 
-void TCustMenuItems::MoveItem(QListWidget* list, int sourceLine, int targetLine)
+void TCustMenuItems::SwapItems(TCustMenuItem* a, TCustMenuItem* b)
 {
-    QListWidgetItem* source = list->item(sourceLine);
-    QListWidgetItem* target = list->item(targetLine);
-    if (!source || !target || sourceLine == targetLine)
-        return;
-    auto* a = source->data(Qt::UserRole).value<TCustMenuItem*>();
-    auto* b = target->data(Qt::UserRole).value<TCustMenuItem*>();
-    if (!a || !b)
-        return;
     std::swap(a->Position, b->Position);
     TDatFilePath* paths = GetDatFilePaths();
     const int working = paths->GetUserPriority();
@@ -526,12 +484,6 @@ void TCustMenuItems::MoveItem(QListWidget* list, int sourceLine, int targetLine)
     const int sb = IndexOf(b);
     if (sa >= 0 && sb >= 0)
         std::swap(m_shown[static_cast<size_t>(sa)], m_shown[static_cast<size_t>(sb)]);
-    const QString text = source->text();
-    source->setText(target->text());
-    target->setText(text);
-    source->setData(Qt::UserRole, QVariant::fromValue(b));
-    target->setData(Qt::UserRole, QVariant::fromValue(a));
-    list->setCurrentRow(targetLine);
 }
 
 int TCustMenuItems::CompareItems(const TCustMenuItem& a, const TCustMenuItem& b)

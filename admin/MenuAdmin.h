@@ -14,7 +14,6 @@
 #include "configbase/CfgRecord.h"
 
 #include <QByteArray>
-#include <QImage>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -22,7 +21,6 @@
 #include <memory>
 #include <vector>
 
-class QListWidget;
 class TCustMenuItems;
 
 // Action kinds of an item.
@@ -93,11 +91,6 @@ public:
     // The properties and a deep copy of the submenu.
     virtual void Assign(const TCustMenuItem& other);
 
-    // The picture, built from GlyphData on first use; null without one.
-    const QImage* GetGlyph() const;
-    // A null picture drops it and its data (NumGlyphs becomes 0).
-    void SetGlyph(const QImage& picture);
-
     QString GetActionText() const;
     // Path without its last element; "Нет" when that is empty.
     QString GetParentPath() const;
@@ -113,7 +106,6 @@ public:
 private:
     friend class TCustMenuItems;
     TCustMenuItems* m_level;
-    mutable std::unique_ptr<QImage> m_glyph;
 };
 
 // One level of the tree: the items shown, in menu order, and the item list
@@ -171,8 +163,9 @@ public:
     // Moves the item to the index its position names, when within the level.
     void ApplyStoredPosition(TCustMenuItem* item);
     QString PreviousCaption(const TCustMenuItem* item) const;
-    // Exchanges the items of two lines of a list box whose lines carry items.
-    void MoveItem(QListWidget* list, int sourceLine, int targetLine);
+    // Exchanges the places of two items of the level: their positions, and
+    // both go to the working file with its priority.
+    void SwapItems(TCustMenuItem* a, TCustMenuItem* b);
 
     // Takes the item out of the level without destroying it (its submenu
     // goes with it); null when the level does not hold it.

@@ -1,14 +1,11 @@
 #include "admin/RoleMan.h"
-#include "commonwin/ItemWidgets.h"
 
 #include "common/MiscUtils.h"
 #include "common/TextUtils.h"
 #include "configbase/CfgRecordIO.h"
 #include "configbase/DatOpen.h"
 
-#include <QComboBox>
 #include <QDir>
-#include <QListWidget>
 #include <QVariant>
 
 namespace {
@@ -338,38 +335,9 @@ void TRoleMan::DeleteRole(const TRoleItemPtr& item)
     m_items.Remove(item);
 }
 
-TRoleItemPtr TRoleMan::SelectInComboBox(const QString& name, QComboBox* combo)
-{
-    return SelectItemInCombo<TRoleItemPtr>(
-        combo, [&](const TRoleItem& item) { return item.Info.RoleName.compare(name, Qt::CaseInsensitive) == 0; });
-}
-
-QString TRoleMan::GetComboBoxRole(QComboBox* combo)
-{
-    const TRoleItemPtr item = SelectedComboItem<TRoleItemPtr>(combo);
-    return item ? item->Info.RoleName : QString();
-}
-
-void TRoleMan::RemoveFromList(const QString& name, QListWidget* list)
-{
-    RemoveListItem<TRoleItemPtr>(
-        list, [&](const TRoleItem& item) { return item.Info.RoleName.compare(name, Qt::CaseInsensitive) == 0; });
-}
-
 void TRoleMan::ShowRoleError(const QString& text)
 {
     ShowErrorBox(text, QStringLiteral("Менеджер ролей"));
-}
-
-void AddComboRole(QComboBox* combo, const QString& text, const TRoleItemPtr& item)
-{
-    combo->addItem(text, QVariant::fromValue(item));
-}
-
-void AddListRole(QListWidget* list, const QString& text, const TRoleItemPtr& item)
-{
-    auto* line = new QListWidgetItem(text, list);
-    line->setData(Qt::UserRole, QVariant::fromValue(item));
 }
 
 // ---------------------------------------------------------------------------

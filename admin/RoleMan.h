@@ -20,8 +20,6 @@
 #include <memory>
 #include <vector>
 
-class QComboBox;
-class QListWidget;
 class TConfigBase;
 class TRoleItem;
 using TRoleItemPtr = std::shared_ptr<TRoleItem>;
@@ -129,9 +127,6 @@ public:
     // description of the entry's designation.
     void LoadRoleInfo(const TRoleItemPtr& item, TRoleInfo& info);
 
-    TRoleItemPtr SelectInComboBox(const QString& name, QComboBox* combo);
-    QString GetComboBoxRole(QComboBox* combo);
-    void RemoveFromList(const QString& name, QListWidget* list);
     // Error box captioned "Менеджер ролей".
     static void ShowRoleError(const QString& text);
 
@@ -154,9 +149,6 @@ private:
 };
 
 Q_DECLARE_METATYPE(TRoleItemPtr)
-
-void AddComboRole(QComboBox* combo, const QString& text, const TRoleItemPtr& item);
-void AddListRole(QListWidget* list, const QString& text, const TRoleItemPtr& item);
 
 // The program's catalogue: made on first use, freed at exit.
 TRoleMan& GlobalRoleMan();

@@ -7,7 +7,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QTimer>
-#include <QWidget>
 
 namespace {
 TUserReg* g_current = nullptr;
@@ -47,9 +46,10 @@ void TUserReg::Loaded()
     if (QFileInfo(m_logon.DataFile).suffix().isEmpty())
         m_logon.DataFile += QStringLiteral(".dat");
     Publish();
-    if (auto* form = qobject_cast<QWidget*>(parent())) {
+    // The owner window is known by its kind only: this library has no windows.
+    if (QObject* form = parent(); form && form->isWidgetType()) {
         form->installEventFilter(this);
-        form->setEnabled(true);
+        form->setProperty("enabled", true);
     } else {
         MakeTimer();
     }
@@ -96,16 +96,16 @@ void TUserReg::StartTimerTick()
         m_timer->stop();
     if (SuppressStart())
         return;
-    auto* form = qobject_cast<QWidget*>(parent());
+    QObject* form = parent() && parent()->isWidgetType() ? parent() : nullptr;
     if (form)
-        form->setEnabled(false);
+        form->setProperty("enabled", false);
     try {
         TService<ISessionStart>::Get().StartSession(*this);
     } catch (const std::exception& e) {
         ShowExceptionMessage(&e);
     }
     if (form)
-        form->setEnabled(true);
+        form->setProperty("enabled", true);
 }
 
 void TUserReg::PublishSettings()

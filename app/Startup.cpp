@@ -21,6 +21,8 @@
 #include "documents/AccountingMonth.h"
 #include "documents/Calendar.h"
 #include "documents/CurrencyName.h"
+#include "adminwin/AdminWindows.h"
+#include "documentswin/DocumentsWindows.h"
 #include "evaluator/AmountInWords.h"
 #include "commonwin/DbLoginDialog.h"
 #include "masters/BPMaster.h"
@@ -101,6 +103,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Document services", RegisterDocumentServices},
         {"Accounting month", RegisterAccountingMonth},
         {"Calendar", RegisterCalendar},
+        {"Documents windows", RegisterDocumentsWindows},
+        {"Admin windows", RegisterAdminWindows},
         {"Engine aliases", LoadProgramEngineAliases},
         {"Database login dialog", InstallDbLoginDialog},
         {"Logon memory", DATABASE_CONNECT_SAVE::CreateLogonMap},
@@ -170,6 +174,8 @@ TProgramSteps ShutdownSteps()
         {"Database windows", ReleaseDatabaseWindows},
         {"Alias chooser", ReleaseAliasChooser},
         {"Metadata in database tables", ReleaseConfigBaseDBStores},
+        {"Admin windows", ReleaseAdminWindows},
+        {"Documents windows", ReleaseDocumentsWindows},
         {"Calendar", ReleaseCalendar},
         {"Accounting month", ReleaseAccountingMonth},
         {"Document services", ReleaseDocumentServices},

@@ -1,11 +1,9 @@
 #pragma once
 // Accounting months ("yyyymm") and quarters ("yyyyq"): checks, conversions
-// and the dialogs that ask for a month, a quarter or a year.
+// (the dialogs that ask for one are documentswin/).
 #include "common/NullDate.h"
 
 #include <QString>
-
-class QWidget;
 
 // A blank text passes unless required ("Какой-то месяц задать надо.");
 // otherwise six digits whose month part lies in 01..12 ("Здесь формат
@@ -18,23 +16,16 @@ QString QuarterToMonthText(const QString& text);
 // The first (or with lastDay the last) day of a month text; raises
 // "Неверный формат месяца, надо: ггггмм" for a text that fails the check.
 TNullDate MonthTextToDate(const QString& text, bool lastDay);
+// The number of the digits at [from, from + count) within min..max, or 0.
+int NumberIn(const QString& text, int from, int count, int min, int max);
+// The number with leading zeros to the width.
+QString Padded(int number, int width);
+// A period parameter ("kfg_perd", "kfg_ot_p"); raises for an unknown one.
+QString ReadPeriodText(const QString& designation);
+int ReadPeriodInteger(const QString& designation);
 // "kfg_perm", the current calculation month.
 QString GetCurrentCalcMonth();
 
-// The dialogs; true when confirmed. Errors are shown and give false, except
-// an unknown period parameter, which raises before any dialog.
-bool AskMonth(QString& month, QWidget* control);
-bool AskQuarter(QString& firstMonth, QString& lastMonth, QWidget* control);
-bool AskYear(QString& firstMonth, QString& lastMonth, QWidget* control);
-
-// The dialog's place: below the control (above it when it would leave the
-// screen), its left edges aligned, kept on the screen.
-void PositionDialogNear(QWidget* dialog, QWidget* control);
-// The same on numbers: the dialog's top-left for a dialog of the size under
-// a control at the rectangle, on a screen of the available rectangle.
-QPoint DialogPlaceNear(const QSize& dialog, const QRect& control, const QRect& screen);
-
-// Declares "kfg_perm" and lends the month and quarter pickers to the value
-// dialogs of the input controls.
+// Declares "kfg_perm".
 void RegisterAccountingMonth();
 void ReleaseAccountingMonth();

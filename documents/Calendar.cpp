@@ -2,20 +2,17 @@
 
 #include "common/ConfigAccess.h"
 #include "common/MessageBox.h"
-#include "controls/InputPickers.h"
 #include "database/ConfigDB.h"
 #include "database/MainConnection.h"
-#include "documents/CCalForm.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
 #include "tables/TblInfo.h"
 #include "tables/TblMan.h"
 #include "tables/XTable.h"
-#include "commonwin/ModalRun.h"
 
-#include <QApplication>
 #include <QDate>
-#include <QWidget>
+#include <QMetaObject>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -235,7 +232,7 @@ namespace {
 
 struct TCalendarSettings {
     bool Loaded = false;
-    std::vector<QWidget*> Windows;
+    std::vector<QPointer<QObject>> Windows;
     TCalendarColors Colors;
 };
 
@@ -354,8 +351,9 @@ void SaveCalendarSettings(const TCalendarColors& window)
                              DateTimeFromQDate(ConfigFirstDay()), DateTimeFromQDate(ConfigLastDay()));
     }
     if (changed)
-        for (QWidget* window : s.Windows)
-            window->update();
+        for (const QPointer<QObject>& window : s.Windows)
+            if (window)
+                QMetaObject::invokeMethod(window, "update");
 }
 
 void ResetCalendarSettings()
@@ -387,18 +385,16 @@ void StoreCalendarDayCounts(bool shown)
                        DateTimeFromQDate(ConfigLastDay()));
 }
 
-void RegisterCalendarWindow(QWidget* window)
+void RegisterCalendarWindow(QObject* window)
 {
     Settings().Windows.push_back(window);
 }
 
-void UnregisterCalendarWindow(QWidget* window)
+void UnregisterCalendarWindow(QObject* window)
 {
     auto& w = Settings().Windows;
     w.erase(std::remove(w.begin(), w.end(), window), w.end());
 }
-
-// ---- ShowCalendar -----------------------------------------------------------------
 
 void InitCalendarParams(TCalendarParams& params)
 {
@@ -408,85 +404,16 @@ void InitCalendarParams(TCalendarParams& params)
     params.CountPanelMode = 0;
 }
 
-int ShowCalendar(TCalendarParams* params)
-{
-    int result = 0;
-    try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        TfrmCCalendar window;
-        if (params) {
-            const QDate start = params->StartDate.Val == 0 ? QDate::currentDate()
-                                                             : DateTimeToQDateTime(params->StartDate).date();
-            window.SetDate(start);
-            window.SetSelection(params->Selection);
-            if (params->Left != 0 && params->Top != 0)
-                window.move(params->Left, params->Top);
-        } else {
-            window.SetSelection(false);
-        }
-        LoadCalendarSettings();
-        const int mode = params ? params->CountPanelMode : 0;
-        const bool stored = mode == 0 ? CalendarDayCounts() : false;
-        window.SetCountPanel(mode == 0 ? stored : mode == 1);
-        window.Colors = CalendarColors();
-        QApplication::restoreOverrideCursor();
-        result = ExecModal(window) == QDialog::Accepted ? 1 : 0;
-        if (result == 1 && params) {
-            const TCalDay& day = window.CurrentDay();
-            params->ChosenDate = TNullDate(DateTimeFromQDate(window.CurrentDate()));
-            params->DayClass = day.Class;
-            params->DayKind = day.Kind;
-            params->PreHoliday = day.PreHoliday;
-            params->WeekDay = day.WeekDay;
-        }
-        if (mode == 0 && window.CountPanelShown() != stored)
-            StoreCalendarDayCounts(window.CountPanelShown());
-        SaveCalendarSettings(window.Colors);
-    } catch (const Exception& e) {
-        if (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-        ShowExceptionMessage(&e);
-    }
-    return result;
-}
-
-// ---- the date picker of the value dialogs --------------------------------------------
-
-namespace {
-
-class TCalendarDatePicker : public IDatePicker {
-public:
-    bool PickDate(QWidget*, const QPoint& at, TNullDate& date) override
-    {
-        TCalendarParams params;
-        InitCalendarParams(params);
-        if (!date.IsNull())
-            params.StartDate = date.GetValue();
-        params.Left = at.x();
-        params.Top = at.y();
-        if (ShowCalendar(&params) != 1)
-            return false;
-        date = params.ChosenDate;
-        return true;
-    }
-};
-
-TCalendarDatePicker g_datePicker;
-
-}  // namespace
-
 void RegisterCalendar()
 {
     TConfigDB& db = ConfigDB();
     for (TDescript* d : CalendarDescripts())
         if (std::find(db.Registered.begin(), db.Registered.end(), d) == db.Registered.end())
             db.Registered.push_back(d);
-    TService<IDatePicker>::Register(&g_datePicker);
 }
 
 void ReleaseCalendar()
 {
-    TService<IDatePicker>::Unregister(&g_datePicker);
     KalendMaster().Clear();
     ResetCalendarSettings();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The working-day calendar: holiday rows of the table "KALEND", the month
 // they make (day classes, kinds, pre-holiday days, working-day count), the
-// calendar's settings and ShowCalendar, the date picker of input fields.
+// calendar's settings (the window and ShowCalendar are documentswin/).
 #include "common/NullDate.h"
 
 #include <QString>
@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-class QWidget;
+class QObject;
 
 // One row of the holiday table. DT is "dd.mm.yyyy", or "dd.mm" for every
 // year; PR_PR the day kind (0 day off, 1 working day, 2 Saturday, 3 holiday).
@@ -86,9 +86,6 @@ struct TCalendarParams {
     quint8 CountPanelMode = 0;
 };
 void InitCalendarParams(TCalendarParams& params);
-// The modal calendar; 1 when a date was chosen (then written into params).
-// Without params a view-only calendar starting today.
-int ShowCalendar(TCalendarParams* params = nullptr);
 
 // Windows colours (red in the low byte).
 struct TCalendarColors {
@@ -111,10 +108,10 @@ void ResetCalendarSettings();
 const TCalendarColors& CalendarColors();
 bool CalendarDayCounts();
 void StoreCalendarDayCounts(bool shown);
-// The windows repainted when the colours change.
-void RegisterCalendarWindow(QWidget* window);
-void UnregisterCalendarWindow(QWidget* window);
+// The windows repainted (their slot "update") when the colours change.
+void RegisterCalendarWindow(QObject* window);
+void UnregisterCalendarWindow(QObject* window);
 
-// Declares the calendar's parameters and lends the date picker.
+// Declares the calendar's parameters.
 void RegisterCalendar();
 void ReleaseCalendar();

@@ -1,6 +1,6 @@
 #include "documents/ConfigIdentifiers.h"
 
-#include "commonwin/PlatformHelpers.h"
+#include "common/PlatformInfo.h"
 #include "database/ConfigDB.h"
 #include "evaluator/Evaluate.h"
 #include "queries/QueryMan.h"

@@ -2,7 +2,7 @@
 
 #include "configbase/CustomConfigBase.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 namespace {
 
@@ -17,7 +17,7 @@ std::unique_ptr<TFRWrapper>& Slot()
 } // namespace
 
 EFastReportIsOutOfService::EFastReportIsOutOfService()
-    : Exception(QStringLiteral("В модуле '") + QGuiApplication::applicationDisplayName() +
+    : Exception(QStringLiteral("В модуле '") + QCoreApplication::applicationName() +
                 QStringLiteral("' работа с отчетами FreeReport не предусмотрена"))
 {
 }

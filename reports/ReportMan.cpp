@@ -10,7 +10,6 @@
 #include "reports/XRInfo.h"
 #include "tables/TblMan.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QHash>
 #include <QVariant>
@@ -353,27 +352,6 @@ void TReportMan::ListAllItems(TXRItemList& list, bool withDescription, bool all)
             AddListed(list, item, withDescription);
 }
 
-TXRItemPtr TReportMan::SelectInComboBox(const QString& alias, QComboBox* combo)
-{
-    for (int i = 0; i < combo->count(); ++i) {
-        const TXRItemPtr item = combo->itemData(i).value<TXRItemPtr>();
-        if (item && item->Alias == alias) {
-            combo->setCurrentIndex(i);
-            return item;
-        }
-    }
-    combo->setCurrentIndex(-1);
-    return nullptr;
-}
-
-QString TReportMan::GetComboBoxAlias(QComboBox* combo)
-{
-    if (combo->currentIndex() < 0)
-        return QString();
-    const TXRItemPtr item = combo->currentData().value<TXRItemPtr>();
-    return item ? item->Alias : QString();
-}
-
 QString TReportMan::FileOf(const TXRItem& item) const
 {
     return item.DatFile.trimmed().isEmpty() ? MainFile : item.DatFile;
@@ -528,11 +506,6 @@ bool TReportMan::CheckAlias(const TXRInfo& info)
 void TReportMan::ReportError(const QString& text)
 {
     ShowErrorBox(text, QStringLiteral("Менеджер отчетов"), true);
-}
-
-void AddComboReport(QComboBox* combo, const QString& text, const TXRItemPtr& item)
-{
-    combo->addItem(text, QVariant::fromValue(item));
 }
 
 // ---------------------------------------------------------------------------

@@ -18,7 +18,6 @@
 #include <memory>
 #include <vector>
 
-class QComboBox;
 class TConfigBase;
 class TCustomConfigBase;
 class TXRInfo;
@@ -107,8 +106,6 @@ public:
     void ListDescriptions(TXRItemList* list, bool all);
     void ListItems(TXRItemList& list, bool withDescription, bool all);
     void ListAllItems(TXRItemList& list, bool withDescription, bool all);
-    TXRItemPtr SelectInComboBox(const QString& alias, QComboBox* combo);
-    QString GetComboBoxAlias(QComboBox* combo);
 
     // An unknown alias raises 13011.
     void LoadReport(const QString& alias, TXRInfo& info, bool keepRaw);
@@ -150,9 +147,6 @@ private:
     TRepCollect m_items;
     bool m_loaded = false;
 };
-
-// Combo boxes whose entries carry a catalogue entry.
-void AddComboReport(QComboBox* combo, const QString& text, const TXRItemPtr& item);
 
 // The program's catalogue: made at start-up, freed at exit.
 TReportMan* GetReportMan();

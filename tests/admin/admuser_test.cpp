@@ -1,10 +1,9 @@
 // The users part. The logon: the password check on a real "CFG_USERACCS"
-// of an embedded Firebird, the logon dialog with its remembered user and
-// database, and the logon component's file names. The menu rights: the users
+// of an embedded Firebird, the logon's question with its remembered user
+// and database, and the logon component's file names. The menu rights: the users
 // file's part of a menu key, the current user's access in both rights models,
 // and spreading a user list over a submenu.
 #include "AdminTestUtil.h"
-#include "Screenshots.h"
 #include "../database/AliasTestUtil.h"
 #include "../platform/FbTestDatabase.h"
 
@@ -14,14 +13,11 @@
 #include "admin/EventLog.h"
 #include "admin/MenuAdmin.h"
 #include "admin/RoleMan.h"
-#include "admin/RegUser.h"
+#include "admin/AdminRequests.h"
 #include "admin/UserReg.h"
 #include "platform/IniFile.h"
-#include "commonwin/ModalRun.h"
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
+#include <vector>
 
 namespace {
 
@@ -123,96 +119,73 @@ TEST_F(AdmUserTest, PasswordCheckIsSkippedWhereThePartSaysSo)
     EXPECT_FALSE(AdmUser().CheckPassword("TALVEK", "ivan", "пароль"));
 }
 
-// The dialog as the logon shows it, played by the presenter.
-class LogonDialogTest : public AliasFixture {
+// The logon's question answered in code: what it offers, and what happens
+// with nobody to ask.
+class LogonRequestTest : public AliasFixture, public ILogonRequest {
 protected:
-    struct TSeen {
-        QString user;
-        QStringList bases;
-        QString selected;
-        bool baseEnabled = true;
-        bool passwordEmpty = true;
-    };
-    // Shows the dialog; the presenter records it, types the given values
-    // and presses the button.
-    bool Run(TLogonInfo& info, const QString& user, const QString& password, bool ok)
+    bool AskLogon(TLogonEntries& entries) override
     {
-        TModalPresenterScope scope([&](QDialog& d) {
-            auto& dialog = dynamic_cast<TRegUser&>(d);
-            Seen.user = dialog.Ename->text();
-            Seen.bases.clear();
-            for (int i = 0; i < dialog.cmbBase->count(); ++i)
-                Seen.bases << dialog.cmbBase->itemText(i);
-            Seen.selected = dialog.cmbBase->currentText();
-            Seen.baseEnabled = dialog.cmbBase->isEnabled();
-            Seen.passwordEmpty = dialog.Epassw->text().isEmpty();
-            dialog.Ename->setText(user);
-            dialog.Epassw->setText(password);
-            if (ok)
-                dialog.Ok->click();
-            else
-                dialog.Cancel->click();
-            return dialog.result();
-        });
-        return AdmUser().LogonDialog(info);
+        Asked.push_back(entries);
+        entries.UserName = QStringLiteral("ivan");
+        entries.Password = QStringLiteral("secret");
+        return Answer;
     }
-    TSeen Seen;
+    std::vector<TLogonEntries> Asked;
+    bool Answer = true;
 };
 
-TEST_F(LogonDialogTest, RemembersAndOffersTheDatabases)
+TEST_F(LogonRequestTest, TheEntriesOfferedAndTheAnswerTaken)
 {
     TIniFile ini(UserSettingsPath());
-    ini.WriteString("User", "LastName", "Константин-Константинович");
-    ini.WriteString("User", "LastBase", "RES2");
-
-    // No reserve database: "TALVEK" alone, and not to be changed.
-    WriteIni("[TALVEK]\nBdeAlias=X\n");
-    AliasMan().LoadFromIni(IniPath());
-    TLogonInfo info;
-    ASSERT_TRUE(Run(info, "ivan", "secret", true));
-    EXPECT_EQ(Seen.user, QString("Константин-Константинович").left(19));
-    EXPECT_EQ(Seen.bases, QStringList{"TALVEK"});
-    EXPECT_FALSE(Seen.baseEnabled);
-    EXPECT_TRUE(Seen.passwordEmpty);
-    EXPECT_EQ(info.UserName, "ivan");
-    EXPECT_EQ(info.Password, "secret");
-    EXPECT_EQ(info.Database, "TALVEK");
-
-    // Reserve databases but the built-in ones, the last one selected.
-    WriteIni("[TALVEK]\nBdeAlias=X\nType=3\n[RES1]\nType=3\n[ARCH]\nType=2\n[RES2]\nType=3\n");
-    AliasMan().LoadFromIni(IniPath());
-    ASSERT_TRUE(Run(info, "ivan", "", true));
-    EXPECT_EQ(Seen.bases, (QStringList{"RES1", "RES2"}));
-    EXPECT_EQ(Seen.selected, "RES2");
-    EXPECT_TRUE(Seen.baseEnabled);
-    EXPECT_EQ(info.Database, "RES2");
-
-    // A database no longer there: the first is selected.
-    ini.WriteString("User", "LastBase", "GONE");
-    ASSERT_TRUE(Run(info, "ivan", "", true));
-    EXPECT_EQ(Seen.selected, "RES1");
+    ini.WriteString("User", "LastName", "petr");
+    const struct {
+        const char* name;
+        const char* aliases;
+        const char* lastBase;
+        QStringList databases;
+        int database;
+        bool fixed;
+    } cases[] = {
+        {"no reserve database", "[TALVEK]\nBdeAlias=X\n", "RES2", {"TALVEK"}, 0, true},
+        {"the last one", "[TALVEK]\nType=3\n[RES1]\nType=3\n[RES2]\nType=3\n", "RES2", {"RES1", "RES2"}, 1, false},
+        {"one gone", "[TALVEK]\nType=3\n[RES1]\nType=3\n[RES2]\nType=3\n", "GONE", {"RES1", "RES2"}, 0, false},
+    };
+    TServiceScope<ILogonRequest> scope(this);
+    for (const auto& c : cases) {
+        WriteIni(c.aliases);
+        AliasMan().LoadFromIni(IniPath());
+        ini.WriteString("User", "LastBase", c.lastBase);
+        Asked.clear();
+        TLogonInfo info;
+        ASSERT_TRUE(AdmUser().LogonDialog(info)) << c.name;
+        ASSERT_EQ(Asked.size(), 1u) << c.name;
+        EXPECT_EQ(Asked[0].UserName, "petr") << c.name;
+        EXPECT_TRUE(Asked[0].Password.isEmpty()) << c.name;
+        EXPECT_EQ(Asked[0].Databases, c.databases) << c.name;
+        EXPECT_EQ(Asked[0].Database, c.database) << c.name;
+        EXPECT_EQ(Asked[0].DatabaseFixed, c.fixed) << c.name;
+        EXPECT_FALSE(Asked[0].NameFixed) << c.name;
+        EXPECT_EQ(info.UserName, "ivan") << c.name;
+        EXPECT_EQ(info.Password, "secret") << c.name;
+        EXPECT_EQ(info.Database, c.databases[c.database]) << c.name;
+    }
+    Answer = false;
+    TLogonInfo cancelled;
+    EXPECT_FALSE(AdmUser().LogonDialog(cancelled));
+    EXPECT_TRUE(cancelled.UserName.isEmpty()) << "a cancelled logon hands nothing over";
 }
 
-TEST_F(LogonDialogTest, CancelAndEmptyNameEndTheLogon)
+TEST_F(LogonRequestTest, NobodyToAskCancelsTheLogon)
 {
     WriteIni("[TALVEK]\nBdeAlias=X\n");
     AliasMan().LoadFromIni(IniPath());
+    ASSERT_EQ(TService<ILogonRequest>::Find(), nullptr);
     TLogonInfo info;
-    EXPECT_FALSE(Run(info, "ivan", "secret", false));
-    EXPECT_TRUE(info.UserName.isEmpty()) << "a cancelled dialog hands nothing over";
-    EXPECT_FALSE(Run(info, "", "secret", true));
-}
-
-TEST_F(LogonDialogTest, Screenshot)
-{
-    if (ScreenshotFolder().isEmpty())
-        GTEST_SKIP() << "TALVEK_SCREENSHOTS not set";
-    TRegUser dialog;
-    dialog.Ename->setText("ivan");
-    dialog.Epassw->setText("secret");
-    dialog.cmbBase->addItem("TALVEK");
-    dialog.show();
-    SaveScreenshot(&dialog, "reguser");
+    EXPECT_FALSE(AdmUser().LogonDialog(info));
+    EXPECT_TRUE(info.UserName.isEmpty());
+    TPasswordEntries password;
+    EXPECT_FALSE(RequestPassword(password));
+    EXPECT_TRUE(password.NewPassword.isEmpty());
 }
 
 TEST(UserReg, FileNamesArePublished)

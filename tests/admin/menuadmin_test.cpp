@@ -2,100 +2,14 @@
 // files shows, submenus of two files, the order of a level, saving each
 // item into its own file, the stored properties, and files that do not open
 // or may not be written.
-#include "AdminTestUtil.h"
+#include "admin/MenuAdminFixture.h"
 
 #include "admin/AdmUser.h"
 #include "admin/MenuAdmin.h"
 
 #include <QBuffer>
-#include <QListWidget>
 
 namespace {
-
-struct TMenuRow {
-    QString Code;
-    QString Caption;
-    int Kind = makTableForm;
-    QString Target;  // the table-form alias of kind 1
-    QString Position;
-    std::vector<TMenuRow> Sub;
-    bool Submenu = false;
-};
-
-TMenuRow Leaf(const QString& code, const QString& caption, const QString& form, const QString& position = {})
-{
-    return {code, caption, makTableForm, form, position, {}, false};
-}
-TMenuRow NoAction(const QString& code, const QString& caption)
-{
-    return {code, caption, makSystemProcedure, {}, {}, {}, false};
-}
-TMenuRow Submenu(const QString& code, const QString& caption, std::vector<TMenuRow> items)
-{
-    return {code, caption, makSystemProcedure, {}, {}, std::move(items), true};
-}
-
-class MenuAdminTest : public AdminFixture {
-protected:
-    void SetUp() override
-    {
-        AdminFixture::SetUp();
-        menu.NoRightsSave = true;
-    }
-
-    // Items written with the store's own calls, as another program would.
-    static void WriteRow(TConfigBase& base, int part, const TMenuRow& s)
-    {
-        int coll = -1;
-        int sub = -1;
-        if (s.Submenu) {
-            sub = base.OpenPart(part, s.Code, true);
-            coll = base.OpenCollection(sub, "__SUBMNU__", true);
-        } else {
-            coll = base.OpenCollection(part, s.Code, true);
-        }
-        base.WriteString(coll, 10, s.Caption);
-        base.WriteShort(coll, 30, int16_t(s.Kind));
-        base.WriteString(coll, 40, s.Target);
-        if (!s.Position.isEmpty())
-            base.WriteString(coll, 301, s.Position);
-        base.CloseCollection(coll);
-        for (const TMenuRow& child : s.Sub)
-            WriteRow(base, sub, child);
-        if (sub >= 0)
-            base.ClosePart(sub);
-    }
-
-    QString MakeMenu(const QString& rel, int priority, const std::vector<TMenuRow>& items)
-    {
-        MakeDat(rel, "ME", priority);
-        TConfigBase base;
-        EXPECT_TRUE(base.Open(Path(rel), false, QString(), 0));
-        const int part = base.OpenPart(-1, "MNUADM", true);
-        for (const TMenuRow& s : items)
-            WriteRow(base, part, s);
-        base.ClosePart(part);
-        base.Close();
-        return Path(rel);
-    }
-
-    // A level as "caption(file priority)" lines, submenus indented.
-    static QStringList Dump(const TCustMenuItems& level, const QString& indent = {})
-    {
-        QStringList out;
-        for (int i = 0; i < level.Count(); ++i) {
-            const TCustMenuItem* item = level.GetItem(i);
-            out << indent + item->Caption + "(" + QString::number(item->Priority) + ")";
-            if (item->SubItems)
-                out += Dump(*item->SubItems, indent + "  ");
-        }
-        return out;
-    }
-
-    TMenuAdmin menu;
-    TNewRights params;
-    TServiceScope<IConfigParams> paramsScope{&params};
-};
 
 TEST_F(MenuAdminTest, OneItemShowsForItemsThatStandForOneAnother)
 {
@@ -378,88 +292,6 @@ TEST_F(MenuAdminTest, BadInputChangesNoFile)
     EXPECT_EQ(Dump(*o.GetItems()), QStringList{"Лист(50)"});
 }
 
-TEST_F(MenuAdminTest, TheTwentyTwoPropertiesKeepTheirTypes)
-{
-    TCustMenuItem item;
-    item.Code = "CODE";
-    item.Caption = "Пункт";
-    item.ActionKind = makActivator;
-    item.ActivatorName = "ACT";
-    item.ActivatorParam = "P";
-    item.SystemProcedure = 12;
-    item.NoDelete = true;
-    item.ToolPanel = 1;
-    item.ToolPosition = 70000;  // wider than 16 bits: written as a 32-bit integer
-    item.Position = "2";
-    item.Hidden = true;
-    QImage picture(16, 16, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    item.SetGlyph(picture);
-    item.NumGlyphs = 2;
-    EXPECT_TRUE(item.GlyphData.startsWith("BM"));
-
-    MakeDat("p/menu.dat", "ME", 50);
-    TConfigBase base;
-    ASSERT_TRUE(base.Open(Path("p/menu.dat"), false, QString(), 0));
-    const int coll = base.OpenCollection(-1, "CODE", true);
-    item.WriteProperties(base, coll);
-    QStringList stored;
-    TCfgPropertyRec rec;
-    for (bool more = base.FirstProperty(coll, rec); more; more = base.NextProperty(coll, rec))
-        stored << QString("%1:%2").arg(rec.Number).arg(rec.Type);
-    // The file keeps an integer below 256 in a byte (type 6) and one up to
-    // 65535 in a word, whichever width it was written with.
-    EXPECT_EQ(stored, (QStringList{"10:4", "11:4", "20:4", "30:6", "40:4", "45:4", "46:4", "47:4", "50:4", "60:4",
-                                   "61:4", "62:4", "70:6", "80:7", "90:7", "100:6", "101:2", "102:5", "103:6", "300:4",
-                                   "301:4", "302:7"}));
-
-    TCustMenuItem back;
-    back.ReadProperties(base, coll);
-    EXPECT_EQ(back.Caption, "Пункт");
-    EXPECT_EQ(back.ActionKind, makActivator);
-    EXPECT_EQ(back.ActivatorParam, "P");
-    EXPECT_EQ(back.SystemProcedure, 12);
-    EXPECT_TRUE(back.NoDelete);
-    EXPECT_EQ(back.ToolPanel, 1);
-    EXPECT_EQ(back.ToolPosition, 70000);
-    EXPECT_EQ(back.NumGlyphs, 2);
-    EXPECT_EQ(back.Position, "2");
-    EXPECT_TRUE(back.Hidden);
-    ASSERT_NE(back.GetGlyph(), nullptr);
-    EXPECT_EQ(back.GetGlyph()->size(), QSize(16, 16));
-    EXPECT_EQ(QColor(back.GetGlyph()->pixel(3, 3)), QColor(Qt::red));
-
-    // What reading makes of values out of range and of missing ones.
-    const struct {
-        int SystemProcedure;
-        int ToolPanel;
-        bool Picture;
-        int ExpectedProcedure;
-        int ExpectedPosition;
-        int ExpectedGlyphs;
-    } cases[] = {{38, 0, true, 0, 7, 4}, {-1, -1, true, 0, 0, 4}, {37, 1, false, 37, 7, 0}};
-    for (const auto& c : cases) {
-        base.WriteLong(coll, 70, c.SystemProcedure);
-        base.WriteLong(coll, 100, c.ToolPanel);
-        base.WriteLong(coll, 101, 7);
-        base.WriteLong(coll, 103, 4);
-        base.WriteBinary(coll, 102, c.Picture ? item.GlyphData.constData() : "", c.Picture ? int(item.GlyphData.size()) : 0);
-        TCustMenuItem read;
-        read.ReadProperties(base, coll);
-        EXPECT_EQ(read.SystemProcedure, c.ExpectedProcedure);
-        EXPECT_EQ(read.ToolPosition, c.ExpectedPosition);
-        EXPECT_EQ(read.NumGlyphs, c.ExpectedGlyphs);
-        EXPECT_EQ(read.GetGlyph() != nullptr, c.Picture);
-    }
-    base.CloseCollection(coll);
-    base.Close();
-
-    TCustMenuItem none;
-    none.SetGlyph(QImage());
-    EXPECT_TRUE(none.GlyphData.isEmpty());
-    EXPECT_EQ(none.NumGlyphs, 0);
-}
-
 TEST_F(MenuAdminTest, ActionTextsAndIdentity)
 {
     const struct {
@@ -511,65 +343,6 @@ TEST_F(MenuAdminTest, ActionTextsAndIdentity)
     EXPECT_TRUE(a.SameAction(b));
     b.Path = "\\M\\B";
     EXPECT_FALSE(a.SameAction(b));  // another parent
-}
-
-TEST_F(MenuAdminTest, LevelOperations)
-{
-    const QString user = MakeMenu("l/user.dat", 50,
-                                  {Leaf("A", "Первый", "TA", "0"), Leaf("B", "Второй", "TB", "1"),
-                                   Submenu("S", "Подменю", {Leaf("C", "Третий", "TC")})});
-    menu.SetMainFile(user, 50);
-    menu.Load(false);
-    TCustMenuItems* items = menu.GetItems();
-    TCustMenuItem* c = items->FindByCode("C");
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->Parent(), items->FindByCode("S"));
-    EXPECT_TRUE(c->CodeInAncestors(c));
-    EXPECT_TRUE(items->FindByCode("S")->CodeInAncestors(c));
-    EXPECT_FALSE(items->FindByCode("A")->CodeInAncestors(c));
-    EXPECT_EQ(items->PreviousCaption(items->FindByCode("B")), "Первый");
-    EXPECT_EQ(items->PreviousCaption(items->FindByCode("A")), "");
-    EXPECT_TRUE(items->CanDeleteAll());
-    c->NoDelete = true;
-    EXPECT_FALSE(items->CanDeleteAll());
-
-    // A deep copy, merged and sorted, leaves the original alone.
-    TCustMenuItems copy;
-    copy.Assign(*items);
-    EXPECT_EQ(Dump(copy), Dump(*items));
-    copy.FindByCode("C")->Caption = "копия";
-    EXPECT_EQ(c->Caption, "Третий");
-
-    // Moving two lines exchanges the items, their places and positions, and
-    // puts both into the working file.
-    WriteText("cfg/sys.ini", "[NAME]\r\nADMIN.DAT=Меню\r\n[PATH]\r\nADMIN.DAT=..\\l\\user.dat\r\n");
-    FreeDatFilePaths();
-    QListWidget list;
-    for (int i = 0; i < items->Count(); ++i) {
-        auto* line = new QListWidgetItem(items->GetItem(i)->Caption, &list);
-        line->setData(Qt::UserRole, QVariant::fromValue(items->GetItem(i)));
-    }
-    items->MoveItem(&list, 0, 1);
-    EXPECT_EQ(list.item(0)->text(), "Второй");
-    EXPECT_EQ(list.currentRow(), 1);
-    EXPECT_EQ(items->GetItem(0)->Code, "B");
-    EXPECT_EQ(items->FindByCode("B")->Position, "0");
-    EXPECT_EQ(items->FindByCode("A")->Position, "1");
-    EXPECT_EQ(items->GetListItem(0)->Code, "B");
-
-    items->FindByCode("S")->Position = "0";
-    items->ApplyStoredPosition(items->FindByCode("S"));
-    EXPECT_EQ(items->GetItem(0)->Code, "S");
-    items->DeleteItem(items->FindByCode("A"));
-    EXPECT_EQ(items->FindByCode("A"), nullptr);
-    EXPECT_EQ(items->ListCount(), 2);
-
-    // Taking a level hands it over and saves it.
-    menu.SetItems(copy);
-    TMenuAdmin again;
-    again.SetMainFile(user, 50);
-    again.Load(false);
-    EXPECT_EQ(again.GetItems()->FindByCode("C")->Caption, "копия");
 }
 
 TEST_F(MenuAdminTest, RightsGoWithTheMenuUnlessToldOtherwise)

@@ -1,61 +1,11 @@
 // The role catalogue over "ROLES.DAT": reading, converting the earlier
 // layout, finding, saving, renaming and deleting roles, and files that do
 // not open or may not be written.
-#include "AdminTestUtil.h"
+#include "admin/RoleManFixture.h"
 
 #include "admin/RoleMan.h"
 
-#include <QComboBox>
-#include <QListWidget>
-
 namespace {
-
-struct TRoleSpec {
-    QString Name;
-    QString Desc;
-    bool Enabled = true;
-    bool EarlierLayout = false;  // a collection directly below "Roles"
-};
-
-class RoleManTest : public AdminFixture {
-protected:
-    QString MakeRoles(const QString& rel, const std::vector<TRoleSpec>& roles)
-    {
-        MakeDat(rel, "RO", -1);
-        TConfigBase base;
-        EXPECT_TRUE(base.Open(Path(rel), false, QString(), 0));
-        const int part = base.OpenPart(-1, "Roles", true);
-        for (const TRoleSpec& r : roles) {
-            TRoleInfo info;
-            info.RoleName = r.Name;
-            info.RoleDesc = r.Desc;
-            info.Enabled = r.Enabled;
-            info.ADGroup = "AD_" + r.Name;
-            info.ChangedBy = "admin";
-            info.ChangedAt = "01.01.2024 00:00:00";
-            if (r.EarlierLayout) {
-                info.WriteTo(base, part);
-            } else {
-                const int own = base.OpenPart(part, r.Name, true);
-                info.WriteTo(base, own);
-                base.ClosePart(own);
-            }
-        }
-        base.ClosePart(part);
-        base.Close();
-        return Path(rel);
-    }
-
-    static QStringList Listed(TRoleMan& man)
-    {
-        TRoleList list;
-        man.FillRoleList(&list, true);
-        QStringList out;
-        for (const auto& entry : list)
-            out << entry.Text;
-        return out;
-    }
-};
 
 TEST_F(RoleManTest, EarlierLayoutIsConvertedToParts)
 {
@@ -225,28 +175,6 @@ TEST_F(RoleManTest, FilesThatDoNotOpenOrMayNotBeWritten)
     }
     EXPECT_EQ(Bytes(file), before);
     EXPECT_EQ(ro.FindRole("OLD")->Info.RoleDesc, "старая");
-}
-
-TEST_F(RoleManTest, BoxesOfRoles)
-{
-    TRoleMan man;
-    man.FileName = MakeRoles("r/ROLES.DAT", {{"A", "a"}, {"B", "b"}});
-    TRoleList list;
-    man.FillRoleList(&list, false);
-    man.FillRoleList(nullptr, false);
-    QComboBox combo;
-    QListWidget box;
-    for (const auto& entry : list) {
-        AddComboRole(&combo, entry.Text, entry.Item);
-        AddListRole(&box, entry.Text, entry.Item);
-    }
-    EXPECT_EQ(man.SelectInComboBox("b", &combo), man.FindRole("B"));
-    EXPECT_EQ(man.GetComboBoxRole(&combo), "B");
-    EXPECT_EQ(man.SelectInComboBox("C", &combo), nullptr);
-    EXPECT_EQ(man.GetComboBoxRole(&combo), "");
-    man.RemoveFromList("a", &box);
-    ASSERT_EQ(box.count(), 1);
-    EXPECT_EQ(box.item(0)->text(), "B");
 }
 
 } // namespace

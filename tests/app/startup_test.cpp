@@ -93,8 +93,8 @@ const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral(
                                QStringLiteral("Database services"), QStringLiteral("Document services"),
                                QStringLiteral("Table types"), QStringLiteral("Menu and roles"),
                                QStringLiteral("Table-type list"), QStringLiteral("Table data set"),
-                               QStringLiteral("Dialog inputs"), QStringLiteral("Accounting month"),
-                               QStringLiteral("Calendar"), QStringLiteral("Procedure catalogue"),
+                               QStringLiteral("Dialog inputs"), QStringLiteral("Documents windows"), QStringLiteral("Admin windows"),
+                               QStringLiteral("Procedure catalogue"),
                                QStringLiteral("Query catalogue"), QStringLiteral("Metadata in database tables"),
                                QStringLiteral("Database windows"), QStringLiteral("Alias chooser")};
 

@@ -1,4 +1,4 @@
-#include "admin/RegUser.h"
+#include "adminwin/RegUser.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "reports/PrtInfoEditForm.h"
+#include "reportswin/PrtInfoEditForm.h"
 
 #include "commonwin/Help.h"
 #include "commonwin/WaitBox.h"

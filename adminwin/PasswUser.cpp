@@ -1,4 +1,4 @@
-#include "admin/PasswUser.h"
+#include "adminwin/PasswUser.h"
 
 #include "admin/PasswordHash.h"
 #include "common/MessageBox.h"

@@ -1,4 +1,4 @@
-#include "documents/FAskRgm.h"
+#include "documentswin/FAskRgm.h"
 
 #include "common/SysUtils.h"
 #include "controls/GetButton.h"

@@ -1,4 +1,4 @@
-#include "documents/CCalForm.h"
+#include "documentswin/CCalForm.h"
 
 #include "common/SysUtils.h"
 #include "controls/GetButton.h"

@@ -1,10 +1,10 @@
 // The printer settings window: its logic without a display (local and
 // default mode, printers, fonts, results) and the window itself offscreen.
-#include "ReportTestUtil.h"
+#include "reports/ReportTestUtil.h"
 #include "Screenshots.h"
 
 #include "commonwin/WindowTestUtils.h"
-#include "reports/PrtInfoEditForm.h"
+#include "reportswin/PrtInfoEditForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
