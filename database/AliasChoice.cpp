@@ -36,7 +36,7 @@ int FindAliasIndex(const QStringList& list, const QString& alias)
 
 QString TAliasChoice::Section() const
 {
-    return MasterSections.value(Kind);
+    return MasterSection(Kind);
 }
 
 QString TAliasChoice::KindTable(MasterKind kind)

@@ -4,6 +4,7 @@
 // procedure shows four property nodes; its text is compared without
 // trailing blanks and line-end conventions and may go to the external
 // comparer.
+#include "masters/MasterRegistration.h"
 #include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
 #include "procedures/BPMan.h"
@@ -79,6 +80,6 @@ private:
 };
 
 TBPMaster& ProcedureMaster();
-void RegisterBPMaster();
-void UnregisterBPMaster();
+// The kinds this master registers.
+TKindList BPMasterKinds();
 void UpgradeBP(const QString& newPath, const QString& installedPath);

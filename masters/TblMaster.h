@@ -4,6 +4,7 @@
 // workbench owns the trees and the commands; the master owns the two
 // catalogues, the shape of the trees, the node texts and the changes it
 // writes into the installed catalogue.
+#include "masters/MasterRegistration.h"
 #include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
 #include "tables/TblMan.h"
@@ -130,10 +131,8 @@ private:
 
 // The one table master of the program; registered at start-up.
 TTblMaster& TableMaster();
-// Registers the table master's operations and its main-menu and automatic
-// mode entry.
-void RegisterTableMaster();
-void UnregisterTableMaster();
+// The kinds this master registers.
+TKindList TableMasterKinds();
 // Entry of the master: the new and the installed version's paths (empty
 // from the main menu).
 void UpgradeTbl(const QString& newPath, const QString& installedPath);

@@ -118,9 +118,7 @@ public:
     }
 };
 
-// Registration by kind; the registry does not own the implementations.
-void RegisterMasterOperations(MasterKind kind, TMasterOperations* operations);
-void UnregisterMasterOperations(MasterKind kind);
+// The registered kind's operations (KindRegistry.h), or null.
 TMasterOperations* MasterOperations(int kind);
 
 // The update object of the table-kept kinds Mirrors and Tabtran: the default
