@@ -96,6 +96,11 @@ public:
         TMasterTestBase::SetUp();
         RegisterTestKinds(TableMasterKinds());
     }
+    void TearDown() override
+    {
+        UnregisterTestKinds(TableMasterKinds());
+        TMasterTestBase::TearDown();
+    }
 
     // Writes both catalogues and prepares the workbench over them.
     void Open(const std::vector<TTablePtr>& newTables, const std::vector<TTablePtr>& curTables)

@@ -5,6 +5,7 @@
 #include "workbench/KindRegistry.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -75,10 +76,11 @@ private:
     bool m_standing = false;
 };
 
-// Kinds of a master registered for the test's run, taken back by the same list.
-inline std::map<int, TKindRegistration>& TestKindTokens()
+// Kinds of a master registered for the test's run (standing in for the
+// standing ones of their bytes), taken back by the same list.
+inline std::map<int, std::unique_ptr<TTestKind>>& TestKindTokens()
 {
-    static std::map<int, TKindRegistration> tokens;
+    static std::map<int, std::unique_ptr<TTestKind>> tokens;
     return tokens;
 }
 
@@ -87,7 +89,7 @@ inline void RegisterTestKinds(std::vector<TKindDescriptor> kinds)
     for (TKindDescriptor& d : kinds) {
         const int id = d.Id;
         TestKindTokens().erase(id);
-        TestKindTokens()[id] = RegisterKind(std::move(d));
+        TestKindTokens()[id] = std::make_unique<TTestKind>(std::move(d));
     }
 }
 
