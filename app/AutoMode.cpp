@@ -1,10 +1,9 @@
 #include "app/AutoMode.h"
 
 #include "workbench/CfgUpgrade.h"
-#include "workbench/MasterKinds.h"
+#include "workbench/KindRegistry.h"
 #include "workbench/ToolServices.h"
 #include "workbench/WorkbenchUtils.h"
-#include "commonwin/AskChoice.h"
 #include "common/MessageBox.h"
 #include "configbase/ConfigBase.h"
 
@@ -46,35 +45,18 @@ bool ReadTypeCode(const QString& path, QString& typeCode, std::uint8_t* priority
     return true;
 }
 
-struct TAutoMaster {
-    const char* typeCode;
-    MasterKind kind;
-};
-
-const TAutoMaster AutoMasters[] = {
-    {"TB", Tbl}, {"TF", Tf}, {"ME", Menu}, {"TT", Tt}, {"RE", Rep}, {"QR", Qry},
-    {"BP", BP},  {"SC", Scr}, {"PR", Prn}, {"RO", RO},
-};
-
+// The kind holding the type code starts; a code no kind holds starts nothing.
 void StartMaster(const QString& typeCode, const QString& newPath, const QString& installedPath)
 {
-    const QString code = typeCode.toUpper();
-    if (code == QLatin1String("EM")) {
-        const int choice = AskChoice(QStringLiteral("Массив общих мест"), QString(),
-                                     QStringLiteral("Базовый\nЭталонный"), 0, 0, QStringLiteral(" Обновлять "),
-                                     QString(), 0);
-        if (choice == 0)
-            RunMasterEntry(BMOM, newPath, installedPath);
-        else if (choice == 1)
-            RunMasterEntry(EMOM, newPath, installedPath);
+    const TKindDescriptor* kind = KindOfAutoTypeCode(typeCode);
+    if (!kind)
+        return;
+    if (kind->AutoEntry) {
+        const TMasterEntry entry = kind->AutoEntry;
+        entry(newPath, installedPath);
         return;
     }
-    for (const TAutoMaster& m : AutoMasters) {
-        if (code == QLatin1String(m.typeCode)) {
-            RunMasterEntry(m.kind, newPath, installedPath);
-            return;
-        }
-    }
+    RunMasterEntry(kind->Id, newPath, installedPath);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include "admin/UserReg.h"
 #include "app/CfgUpgradeForm.h"
-#include "workbench/MasterKinds.h"
+#include "workbench/KindRegistry.h"
 #include "app/Program.h"
 #include "app/ServiceCommands.h"
 #include "workbench/ToolServices.h"
@@ -47,32 +47,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     statusBar()->setSizeGripEnabled(true);
 
     QMenu* upgrade = menuBar()->addMenu(QStringLiteral("Обновление"));
-    AddItem(upgrade, QStringLiteral("Мастер таблиц"), "miTblMan", &TMainForm::miTblManClick);
-    AddItem(upgrade, QStringLiteral("Мастер печатных форм"), "miPrnMan", &TMainForm::miPrnManClick);
-    AddItem(upgrade, QStringLiteral("Мастер экранных форм"), "miScrMan", &TMainForm::miScrManClick);
-    AddItem(upgrade, QStringLiteral("Менеджер ролей"), "miRoleMan", &TMainForm::miRoleManClick);
-    upgrade->addSeparator();
-    AddItem(upgrade, QStringLiteral("Мастер табличных форм"), "miTfMan", &TMainForm::miTfManClick);
-    AddItem(upgrade, QStringLiteral("Менеджер типов таблиц"), "miTtMan", &TMainForm::miTtManClick);
-    AddItem(upgrade, QStringLiteral("Администратор меню"), "miMnuAdm", &TMainForm::miMnuAdmClick);
-    AddItem(upgrade, QStringLiteral("Эталонный массив ОМ"), "miEMOM", &TMainForm::miEMOMClick);
-    AddItem(upgrade, QStringLiteral("Базовый массив ОМ"), "miBMOM", &TMainForm::miBMOMClick);
-    AddItem(upgrade, QStringLiteral("Мастер отчетов"), "miRepMan", &TMainForm::miRepManClick);
-    AddItem(upgrade, QStringLiteral("Мастер запросов"), "miQryMan", &TMainForm::miQryManClick);
-    AddItem(upgrade, QStringLiteral("Мастер бизнес-процедур"), "miBPMan", &TMainForm::miBPManClick);
-    AddItem(upgrade, QStringLiteral("Мастер подготовительных действий"), "miVspActBeg", &TMainForm::miVspActClick);
-    AddItem(upgrade, QStringLiteral("Мастер заключительных действий"), "miVspActEnd", &TMainForm::miVspActClick);
-    AddItem(upgrade, QStringLiteral("Мастер настроек рабочего места"), "miConfigTF", &TMainForm::miConfigTFClick);
-    upgrade->addSeparator();
-    AddItem(upgrade, QStringLiteral("Мастер списка функций"), "miLFun", &TMainForm::miLFunClick);
-    AddItem(upgrade, QStringLiteral("Мастер списка действий"), "miLAct", &TMainForm::miLActClick);
-    AddItem(upgrade, QStringLiteral("Отражение документов"), "sbuMirrors", &TMainForm::sbuMirrorsClick);
-    AddItem(upgrade, QStringLiteral("Таблица транслятора"), "sbuTabtran", &TMainForm::sbuTabtranClick);
-    upgrade->addSeparator();
-    AddItem(upgrade, QStringLiteral("Мастер монопольных операций"), "miLockOper", &TMainForm::miLockOperClick);
-    AddItem(upgrade, QStringLiteral("Мастер объектов блокировок"), "miLockObj", &TMainForm::miLockObjClick);
-    AddItem(upgrade, QStringLiteral("Мастер настроек блокировок"), "miLockList", &TMainForm::miLockListClick);
-    upgrade->addSeparator();
+    AddMasterItems(upgrade);
     AddItem(upgrade, QStringLiteral("Выход"), "miExit", &TMainForm::miExitClick);
 
     QMenu* service = menuBar()->addMenu(QStringLiteral("Сервис"));
@@ -98,6 +73,23 @@ QAction* TMainForm::AddItem(QMenu* menu, const QString& caption, const char* nam
     action->setProperty(TagProperty, tag);
     connect(action, &QAction::triggered, this, slot);
     return action;
+}
+
+void TMainForm::AddMasterItems(QMenu* menu)
+{
+    const TKindDescriptor* previous = nullptr;
+    for (const TKindDescriptor* kind : RegisteredKinds()) {
+        if (previous && previous->MenuGroup != kind->MenuGroup)
+            menu->addSeparator();
+        previous = kind;
+        QAction* action = menu->addAction(kind->Caption);
+        action->setObjectName(kind->MenuName);
+        action->setProperty(TagProperty, 0);
+        const MasterKind id = kind->Id;
+        connect(action, &QAction::triggered, this, [id] { RunMasterEntry(id); });
+    }
+    if (previous)
+        menu->addSeparator();
 }
 
 QAction* TMainForm::FindAction(const QString& caption) const
@@ -137,37 +129,6 @@ void TMainForm::closeEvent(QCloseEvent* event)
     else
         event->ignore();
 }
-
-void TMainForm::miTblManClick() { RunMasterEntry(Tbl); }
-void TMainForm::miPrnManClick() { RunMasterEntry(Prn); }
-void TMainForm::miScrManClick() { RunMasterEntry(Scr); }
-void TMainForm::miRoleManClick() { RunMasterEntry(RO); }
-void TMainForm::miTfManClick() { RunMasterEntry(Tf); }
-void TMainForm::miTtManClick() { RunMasterEntry(Tt); }
-void TMainForm::miMnuAdmClick() { RunMasterEntry(Menu); }
-void TMainForm::miEMOMClick() { RunMasterEntry(EMOM); }
-void TMainForm::miBMOMClick() { RunMasterEntry(BMOM); }
-void TMainForm::miRepManClick() { RunMasterEntry(Rep); }
-void TMainForm::miQryManClick() { RunMasterEntry(Qry); }
-void TMainForm::miBPManClick() { RunMasterEntry(BP); }
-
-void TMainForm::miVspActClick()
-{
-    // One handler for both action masters: the preparatory one is the
-    // sender named "miVspActBeg".
-    const QObject* s = sender();
-    const bool preparatory = s && s->objectName() == QLatin1String("miVspActBeg");
-    RunMasterEntry(preparatory ? BegAct : EndAct);
-}
-
-void TMainForm::miConfigTFClick() { RunMasterEntry(Conf); }
-void TMainForm::miLFunClick() { RunMasterEntry(LFun); }
-void TMainForm::miLActClick() { RunMasterEntry(LAct); }
-void TMainForm::sbuMirrorsClick() { RunMasterEntry(Mirrors); }
-void TMainForm::sbuTabtranClick() { RunMasterEntry(Tabtran); }
-void TMainForm::miLockOperClick() { RunMasterEntry(LockOper); }
-void TMainForm::miLockObjClick() { RunMasterEntry(LockObj); }
-void TMainForm::miLockListClick() { RunMasterEntry(LockList); }
 
 void TMainForm::miExitClick()
 {

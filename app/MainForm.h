@@ -1,5 +1,6 @@
 #pragma once
-// The tool's main window: one command per master and the service menu.
+// The tool's main window: one command per registered master kind and the
+// service menu.
 #include <QMainWindow>
 
 class QAction;
@@ -28,27 +29,6 @@ public slots:
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();
-    void miTblManClick();
-    void miPrnManClick();
-    void miScrManClick();
-    void miRoleManClick();
-    void miTfManClick();
-    void miTtManClick();
-    void miMnuAdmClick();
-    void miEMOMClick();
-    void miBMOMClick();
-    void miRepManClick();
-    void miQryManClick();
-    void miBPManClick();
-    void miVspActClick();
-    void miConfigTFClick();
-    void miLFunClick();
-    void miLActClick();
-    void sbuMirrorsClick();
-    void sbuTabtranClick();
-    void miLockOperClick();
-    void miLockObjClick();
-    void miLockListClick();
     void miExitClick();
     void miConfigClick();
     void miPacketOpClick();
@@ -60,6 +40,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // One command per registered kind, in the kinds' menu order.
+    void AddMasterItems(class QMenu* menu);
     QAction* AddItem(class QMenu* menu, const QString& caption, const char* name, void (TMainForm::*slot)(),
                      int tag = 0);
 

@@ -25,26 +25,7 @@
 #include "documentswin/DocumentsWindows.h"
 #include "evaluator/AmountInWords.h"
 #include "commonwin/DbLoginDialog.h"
-#include "masters/BPMaster.h"
-#include "masters/ConfMaster.h"
-#include "masters/VspActMaster.h"
-#include "masters/KindRules.h"
-#include "masters/LActMaster.h"
-#include "masters/LFunMaster.h"
-#include "masters/LockListMaster.h"
-#include "masters/LockObjMaster.h"
-#include "masters/LockOperMaster.h"
-#include "masters/MasObMasters.h"
-#include "masters/MenuMaster.h"
-#include "masters/PrnMaster.h"
-#include "masters/RoleMaster.h"
-#include "masters/TtMaster.h"
-#include "masters/RepMaster.h"
-#include "masters/QryMaster.h"
-#include "masters/TblMaster.h"
-#include "masters/TfMaster.h"
-#include "masters/UpgrMirr.h"
-#include "masters/UpgrTabTran.h"
+#include "masters/MasterRegistration.h"
 #include "procedures/BPServices.h"
 #include "queries/QueryServices.h"
 #include "reports/ReportServices.h"
@@ -110,26 +91,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Logon memory", DATABASE_CONNECT_SAVE::CreateLogonMap},
         {"Main connection", CreateMainConnection},
         {"UpgradeSettings", CreateUpgradeSettings},
-        {"Table master", RegisterTableMaster},
-        {"Table-form master", RegisterTableFormMaster},
-        {"Table-type master", RegisterTableTypeMaster},
-        {"Roles master", RegisterRoleMaster},
-        {"Menu master", RegisterMenuMaster},
-        {"Workplace-settings master", RegisterConfMaster},
-        {"Action masters", RegisterVspActMaster},
-        {"Query master", RegisterQueryMaster},
-        {"Procedure master", RegisterBPMaster},
-        {"Kind rules", RegisterKindRules},
-        {"Report master", RegisterReportMaster},
-        {"Lock-operations master", RegisterLockOperMaster},
-        {"Lock-objects master", RegisterLockObjMaster},
-        {"Lock-settings master", RegisterLockListMaster},
-        {"Function-list master", RegisterLFunMaster},
-        {"Action-list master", RegisterLActMaster},
-        {"Document-mirroring master", RegisterMirrorsMaster},
-        {"Translator-table master", RegisterTabtranMaster},
-        {"Print-form master", RegisterPrintFormMaster},
-        {"Common-places masters", RegisterMasObMasters},
+        {"Masters", RegisterMasters},
     };
 }
 
@@ -139,26 +101,7 @@ TProgramSteps ShutdownSteps()
 {
     return {
         {"UpgradeSettings", FreeUpgradeSettings},
-        {"Action-list master", UnregisterLActMaster},
-        {"Function-list master", UnregisterLFunMaster},
-        {"Lock-settings master", UnregisterLockListMaster},
-        {"Lock-objects master", UnregisterLockObjMaster},
-        {"Lock-operations master", UnregisterLockOperMaster},
-        {"Table master", UnregisterTableMaster},
-        {"Table-form master", UnregisterTableFormMaster},
-        {"Table-type master", UnregisterTableTypeMaster},
-        {"Roles master", UnregisterRoleMaster},
-        {"Menu master", UnregisterMenuMaster},
-        {"Workplace-settings master", UnregisterConfMaster},
-        {"Action masters", UnregisterVspActMaster},
-        {"Report master", UnregisterReportMaster},
-        {"Print-form master", UnregisterPrintFormMaster},
-        {"Common-places masters", UnregisterMasObMasters},
-        {"Query master", UnregisterQueryMaster},
-        {"Procedure master", UnregisterBPMaster},
-        {"Document-mirroring master", UnregisterMirrorsMaster},
-        {"Translator-table master", UnregisterTabtranMaster},
-        {"Kind rules", UnregisterKindRules},
+        {"Masters", ReleaseMasters},
         {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},
         {"Form stores", ReleaseFormStores},

@@ -107,13 +107,15 @@ struct TGround {
         UpgradeSettings = new TCfgUpgrade();
         UpgradeSettings->ViewDiff = false;
         RegisterMenuServices();
-        RegisterMenuMaster();
-        RegisterTableTypeMaster();
+        for (TKindList list : {MenuMasterKinds(), TableTypeMasterKinds()})
+            for (TKindRegistration& k : RegisterKinds(std::move(list)))
+                kinds.push_back(std::move(k));
         WriteMenuFile(newMenu, true);
         WriteMenuFile(curMenu, false);
         WriteTypesFile(newTypes, true);
         WriteTypesFile(curTypes, false);
     }
+    TKindRegistrations kinds;
 };
 
 TGround& Ground()

@@ -1,5 +1,6 @@
 // Matching and comparing two workbench trees of a full DAT file's size:
 // 2,000 objects of about 50 nodes each per side.
+#include "masters/MasterRegistration.h"
 #include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
 #include "workbench/Workbench.h"
@@ -56,8 +57,14 @@ void CompareTrees(benchmark::State& state)
     TBenchKind kind;
     kind.Keys = state.range(1) != 0;
     const MasterKind k = state.range(2) ? Tbl : Tt;
-    RegisterMasterOperations(k, &kind);
-    RegisterCompareServices(k, &kind);
+    // The landed kind's descriptor, with this bench's master and rules.
+    TKindDescriptor descriptor;
+    for (TKindDescriptor& d : MasterKindDescriptors())
+        if (d.Id == k)
+            descriptor = std::move(d);
+    descriptor.Operations = &kind;
+    descriptor.Services = &kind;
+    TKindRegistration registration = RegisterKind(std::move(descriptor));
     {
         TWorkbench wb(k);
         const int objects = static_cast<int>(state.range(0));
@@ -75,8 +82,6 @@ void CompareTrees(benchmark::State& state)
         state.counters["nodes"] = wb.tvNew->Count() + wb.tvCur->Count();
         state.counters["diff"] = wb.laDiff.Text.toInt();
     }
-    UnregisterMasterOperations(k);
-    UnregisterCompareServices(k);
 }
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "masters/BPMaster.h"
+#include "masters/MasterRegistration.h"
 
 #include "masters/ObjectNodes.h"
 #include "workbench/NodeFlags.h"
@@ -414,16 +415,7 @@ void UpgradeBP(const QString& newPath, const QString& installedPath)
     RunUpgradeMaster(BP, [&](TWorkbench& wb) { return ProcedureMaster().PrepareBP(wb, newPath, installedPath); });
 }
 
-void RegisterBPMaster()
+TKindList BPMasterKinds()
 {
-    RegisterMasterOperations(BP, &ProcedureMaster());
-    RegisterCompareServices(BP, &ProcedureMaster());
-    RegisterMasterEntry(BP, UpgradeBP);
-}
-
-void UnregisterBPMaster()
-{
-    RegisterMasterEntry(BP, nullptr);
-    UnregisterCompareServices(BP);
-    UnregisterMasterOperations(BP);
+    return {TKindDescriptor{.Id = BP, .Caption = QStringLiteral("Мастер бизнес-процедур"), .MenuName = QStringLiteral("miBPMan"), .MenuGroup = 1, .MenuOrder = 7, .AutoTypeCode = QStringLiteral("BP"), .Traits = {.Stamped = true, .Movable = true, .ComparerExtension = ".vb"}, .Entry = UpgradeBP, .Operations = &ProcedureMaster(), .Services = &ProcedureMaster()}};
 }

@@ -5,6 +5,7 @@
 // trailing blanks and line-end conventions and may go to the external
 // comparer.
 #include "masters/MasterBase.h"
+#include "masters/MasterRegistration.h"
 #include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
 #include "procedures/BPMan.h"
@@ -73,6 +74,6 @@ private:
 };
 
 TBPMaster& ProcedureMaster();
-void RegisterBPMaster();
-void UnregisterBPMaster();
+// The kinds this master registers.
+TKindList BPMasterKinds();
 void UpgradeBP(const QString& newPath, const QString& installedPath);

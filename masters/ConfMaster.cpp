@@ -645,12 +645,7 @@ void UpgradeConf(const QString& newPath, const QString& installedPath)
     RunUpgradeMaster(Conf, [&](TWorkbench& wb) { return ConfMaster().PrepareConf(wb, newPath, installedPath); });
 }
 
-void RegisterConfMaster()
+TKindList ConfMasterKinds()
 {
-    RegisterMasterKind(Conf, &ConfMaster(), &ConfMaster(), UpgradeConf);
-}
-
-void UnregisterConfMaster()
-{
-    UnregisterMasterKind(Conf);
+    return {TKindDescriptor{.Id = Conf, .Caption = QStringLiteral("Мастер настроек рабочего места"), .MenuName = QStringLiteral("miConfigTF"), .MenuGroup = 1, .MenuOrder = 10, .Traits = {.ChoosesFileType = false, .SortableList = false, .ChooserDescribes = false}, .Entry = UpgradeConf, .Operations = &ConfMaster(), .Services = &ConfMaster()}};
 }

@@ -8,6 +8,7 @@
 //
 // Table forms pair by alias without regard to letter case, as the store
 // names its parts.
+#include "masters/MasterRegistration.h"
 #include "masters/ConfigTFMan.h"
 #include "masters/KindRules.h"
 #include "masters/MasterBase.h"
@@ -66,6 +67,6 @@ private:
 };
 
 TConfMaster& ConfMaster();
-void RegisterConfMaster();
-void UnregisterConfMaster();
+// The kinds this master registers.
+TKindList ConfMasterKinds();
 void UpgradeConf(const QString& newPath, const QString& installedPath);

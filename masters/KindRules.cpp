@@ -138,24 +138,22 @@ QString TMenuRules::ReportObjectSuffix(TWorkbench& wb, TUpgradeNode* object)
     return QStringLiteral(" (Родитель - ") + ParentPath(wb, object) + QLatin1Char(')');
 }
 
-// ---- registration ----
+// ---- the screen-form kind ----
 
-namespace {
-TScrRules g_scr;
-
-const std::pair<MasterKind, TCompareServices*> Rules[] = {
-    {Scr, &g_scr},
-};
-} // namespace
-
-void RegisterKindRules()
+TKindList ScreenFormKinds()
 {
-    for (const auto& [kind, rules] : Rules)
-        RegisterCompareServices(kind, rules);
-}
-
-void UnregisterKindRules()
-{
-    for (const auto& [kind, rules] : Rules)
-        UnregisterCompareServices(kind);
+    static TScrRules rules;
+    return {TKindDescriptor{.Id = Scr,
+                            .Caption = QStringLiteral("Мастер экранных форм"),
+                            .MenuName = QStringLiteral("miScrMan"),
+                            .MenuGroup = 0,
+                            .MenuOrder = 2,
+                            .AutoTypeCode = QStringLiteral("SC"),
+                            .Traits = {.ObjectLevel = true,
+                                       .LazyContent = true,
+                                       .Stamped = true,
+                                       .TrustsReplace = true,
+                                       .Movable = true,
+                                       .SkipsEqualObjects = true},
+                            .Services = &rules}};
 }

@@ -3,6 +3,7 @@
 // their node captions carry (which nodes take add and merge, which lines
 // match by occurrence, where added items go, what the report leaves out).
 // Each master takes its kind's class over when it is built.
+#include "masters/MasterRegistration.h"
 #include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
 
@@ -51,6 +52,6 @@ protected:
     virtual QString ParentPath(TWorkbench&, TUpgradeNode*) { return QString(); }
 };
 
-// Registers the rules of the kinds above with the frame.
-void RegisterKindRules();
-void UnregisterKindRules();
+// The screen-form kind: its rules, its menu command and its type code; its
+// master is not in this build.
+TKindList ScreenFormKinds();

@@ -469,12 +469,7 @@ void UpgradeLAct()
     RunUpgradeMaster(LAct, [](TWorkbench& wb) { return LActMaster().PrepareLAct(wb); });
 }
 
-void RegisterLActMaster()
+TKindList LActMasterKinds()
 {
-    RegisterMasterKind(LAct, &LActMaster(), nullptr, [](const QString&, const QString&) { UpgradeLAct(); });
-}
-
-void UnregisterLActMaster()
-{
-    UnregisterMasterKind(LAct);
+    return {TKindDescriptor{.Id = LAct, .Caption = QStringLiteral("Мастер списка действий"), .MenuName = QStringLiteral("miLAct"), .MenuGroup = 2, .MenuOrder = 1, .Traits = {.ObjectLevel = true, .TableKept = true, .TrustsReplace = true, .ProtocolOnShow = true}, .Entry = [](const QString&, const QString&) { UpgradeLAct(); }, .Operations = &LActMaster()}};
 }

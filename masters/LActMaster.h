@@ -3,6 +3,7 @@
 // table form runs when fields change) carried from the new version's
 // database into the installed one, a group (table form and group) or an
 // action at a time. It runs as the function-list master does.
+#include "masters/MasterRegistration.h"
 #include "masters/LFunMaster.h"
 #include "workbench/ObjectList.h"
 
@@ -96,5 +97,5 @@ private:
 
 TLActMaster& LActMaster();
 void UpgradeLAct();
-void RegisterLActMaster();
-void UnregisterLActMaster();
+// The kinds this master registers.
+TKindList LActMasterKinds();

@@ -348,12 +348,7 @@ void UpgradeLFun()
     RunUpgradeMaster(LFun, [](TWorkbench& wb) { return LFunMaster().PrepareLFun(wb); });
 }
 
-void RegisterLFunMaster()
+TKindList LFunMasterKinds()
 {
-    RegisterMasterKind(LFun, &LFunMaster(), nullptr, [](const QString&, const QString&) { UpgradeLFun(); });
-}
-
-void UnregisterLFunMaster()
-{
-    UnregisterMasterKind(LFun);
+    return {TKindDescriptor{.Id = LFun, .Caption = QStringLiteral("Мастер списка функций"), .MenuName = QStringLiteral("miLFun"), .MenuGroup = 2, .MenuOrder = 0, .Traits = {.ObjectLevel = true, .TableKept = true, .TrustsReplace = true, .KeepsChildrenOnReplace = true, .ProtocolOnShow = true}, .Entry = [](const QString&, const QString&) { UpgradeLFun(); }, .Operations = &LFunMaster()}};
 }

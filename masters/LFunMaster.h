@@ -4,6 +4,7 @@
 // one, a row at a time. The rows of each version live in the workbench's
 // object list of its side; every change is written at once, the statements
 // of one command in one transaction.
+#include "masters/MasterRegistration.h"
 #include "masters/TwoAliasTables.h"
 #include "workbench/MasterDispatch.h"
 
@@ -88,5 +89,5 @@ private:
 
 TLFunMaster& LFunMaster();
 void UpgradeLFun();
-void RegisterLFunMaster();
-void UnregisterLFunMaster();
+// The kinds this master registers.
+TKindList LFunMasterKinds();

@@ -177,12 +177,7 @@ void UpgradeLockList()
     LockListMaster().Upgrade();
 }
 
-void RegisterLockListMaster()
+TKindList LockListMasterKinds()
 {
-    LockListMaster().Register();
-}
-
-void UnregisterLockListMaster()
-{
-    LockListMaster().Unregister();
+    return {LockListMaster().Describe(QStringLiteral("Мастер настроек блокировок"), QStringLiteral("miLockList"), 2, false)};
 }

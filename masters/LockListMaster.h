@@ -2,6 +2,7 @@
 // The lock-settings master (kind 17): every operation ("LOCKOPER") with the
 // lock objects it locks ("LOCKLIST"); a setting whose lock object the
 // installed database lacks brings the lock object ("LOCKSOBJ") with it.
+#include "masters/MasterRegistration.h"
 #include "masters/LockMaster.h"
 
 class TLockListMaster final : public TLockMaster {
@@ -43,5 +44,4 @@ protected:
 
 TLockListMaster& LockListMaster();
 void UpgradeLockList();
-void RegisterLockListMaster();
-void UnregisterLockListMaster();
+TKindList LockListMasterKinds();

@@ -50,14 +50,22 @@ void TLockMaster::Upgrade()
     RunUpgradeMaster(m_kind, [this](TWorkbench& wb) { return Prepare(wb); });
 }
 
-void TLockMaster::Register()
+TKindDescriptor TLockMaster::Describe(const QString& menuCaption, const QString& menuName, int menuOrder,
+                                      bool releasesHidden)
 {
-    RegisterMasterKind(m_kind, this, nullptr, [this](const QString&, const QString&) { Upgrade(); });
-}
-
-void TLockMaster::Unregister()
-{
-    UnregisterMasterKind(m_kind);
+    return {.Id = m_kind,
+            .Caption = menuCaption,
+            .MenuName = menuName,
+            .MenuGroup = 3,
+            .MenuOrder = menuOrder,
+            .Traits = {.ObjectLevel = true,
+                       .TableKept = true,
+                       .TrustsReplace = true,
+                       .LoaderDecides = true,
+                       .ReleasesHidden = releasesHidden,
+                       .KeepsObjectLists = false},
+            .Entry = [this](const QString&, const QString&) { Upgrade(); },
+            .Operations = this};
 }
 
 // ---- reading ------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // command in one transaction. Each kind gives its tables, labels and
 // statements.
 #include "masters/TwoAliasTables.h"
+#include "workbench/KindRegistry.h"
 #include "workbench/MasterDispatch.h"
 
 #include <QStringList>
@@ -47,10 +48,11 @@ public:
 
     // The master's run: the alias dialog, then both versions read and compared.
     bool Prepare(TWorkbench& wb);
-    // The entry of the menu command, and the master registered for its kind.
+    // The entry of the menu command, and the kind it registers at its place
+    // in the menu.
     void Upgrade();
-    void Register();
-    void Unregister();
+    TKindDescriptor Describe(const QString& menuCaption, const QString& menuName, int menuOrder,
+                             bool releasesHidden);
 
     std::optional<bool> LoadTree(TWorkbench& wb, TUpgradeTree& tree, TObjectList&, bool installed) override;
     std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;

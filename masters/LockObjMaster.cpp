@@ -132,12 +132,7 @@ void UpgradeLockObj()
     LockObjMaster().Upgrade();
 }
 
-void RegisterLockObjMaster()
+TKindList LockObjMasterKinds()
 {
-    LockObjMaster().Register();
-}
-
-void UnregisterLockObjMaster()
-{
-    LockObjMaster().Unregister();
+    return {LockObjMaster().Describe(QStringLiteral("Мастер объектов блокировок"), QStringLiteral("miLockObj"), 1, false)};
 }

@@ -121,12 +121,7 @@ void UpgradeLockOper()
     LockOperMaster().Upgrade();
 }
 
-void RegisterLockOperMaster()
+TKindList LockOperMasterKinds()
 {
-    LockOperMaster().Register();
-}
-
-void UnregisterLockOperMaster()
-{
-    LockOperMaster().Unregister();
+    return {LockOperMaster().Describe(QStringLiteral("Мастер монопольных операций"), QStringLiteral("miLockOper"), 0, true)};
 }

@@ -11,6 +11,7 @@
 #include "workbench/WorkbenchUtils.h"
 #include "workbench/MasterRun.h"
 #include "common/MessageBox.h"
+#include "commonwin/AskChoice.h"
 #include "configbase/ConfigBase.h"
 
 namespace {
@@ -651,14 +652,21 @@ void UpgradeBMOM(const QString& newPath, const QString& installedPath)
     RunUpgradeMaster(BMOM, [&](TWorkbench& wb) { return BaseArrayMaster().PrepareBMOM(wb, newPath, installedPath); });
 }
 
-void RegisterMasObMasters()
+namespace {
+// Files of type "EM" hold both arrays: the user says which one to update.
+void ChooseArray(const QString& newPath, const QString& installedPath)
 {
-    RegisterMasterKind(EMOM, &PlaceArrayMaster(), &PlaceArrayMaster(), UpgradeEMOM);
-    RegisterMasterKind(BMOM, &BaseArrayMaster(), &BaseArrayMaster(), UpgradeBMOM);
+    const int choice = AskChoice(QStringLiteral("Массив общих мест"), QString(), QStringLiteral("Базовый\nЭталонный"), 0,
+                                 0, QStringLiteral(" Обновлять "), QString(), 0);
+    if (choice == 0)
+        RunMasterEntry(BMOM, newPath, installedPath);
+    else if (choice == 1)
+        RunMasterEntry(EMOM, newPath, installedPath);
 }
+} // namespace
 
-void UnregisterMasObMasters()
+TKindList MasObMasterKinds()
 {
-    UnregisterMasterKind(BMOM);
-    UnregisterMasterKind(EMOM);
+    return {TKindDescriptor{.Id = EMOM, .Caption = QStringLiteral("Эталонный массив ОМ"), .MenuName = QStringLiteral("miEMOM"), .MenuGroup = 1, .MenuOrder = 3, .Traits = {.ObjectLevel = true, .Movable = true, .SkipsEqualObjects = true, .EqualObjectsFromNew = true, .ChoosesFileType = false, .SortableList = false, .LoadedDatName = "MASOB.DAT"}, .Entry = UpgradeEMOM, .Operations = &PlaceArrayMaster(), .Services = &PlaceArrayMaster()},
+            TKindDescriptor{.Id = BMOM, .Caption = QStringLiteral("Базовый массив ОМ"), .MenuName = QStringLiteral("miBMOM"), .MenuGroup = 1, .MenuOrder = 4, .AutoTypeCode = QStringLiteral("EM"), .AutoEntry = ChooseArray, .Traits = {.Movable = true, .ChoosesFileType = false, .SortableList = false, .LoadedDatName = "MASOB.DAT"}, .Entry = UpgradeBMOM, .Operations = &BaseArrayMaster(), .Services = &BaseArrayMaster()}};
 }

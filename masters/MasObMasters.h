@@ -4,6 +4,7 @@
 // Every change is written into the installed file at once; the DAT name
 // "MASOB.DAT" points at the file in hand for each read or write and is put
 // back afterwards.
+#include "masters/MasterRegistration.h"
 #include "screenforms/MasOb.h"
 #include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
@@ -83,7 +84,7 @@ private:
 
 TEmomMaster& PlaceArrayMaster();
 TBmomMaster& BaseArrayMaster();
-void RegisterMasObMasters();
-void UnregisterMasObMasters();
+// The kinds this master registers.
+TKindList MasObMasterKinds();
 void UpgradeEMOM(const QString& newPath, const QString& installedPath);
 void UpgradeBMOM(const QString& newPath, const QString& installedPath);

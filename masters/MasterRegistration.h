@@ -1,12 +1,17 @@
 #pragma once
-// A master's operations, its comparison rules and its entry, registered
-// for its kind at start-up, and taken back at shut-down.
-#include "workbench/MasterKinds.h"
-#include "workbench/ToolServices.h"
+// The masters of this build and the kinds they describe. A master adds its
+// kinds here (one line in MasterRegistration.cpp); the frame, the main menu
+// and the automatic mode take them from the registry.
+#include "workbench/KindRegistry.h"
 
-class TMasterOperations;
-class TCompareServices;
+using TKindList = std::vector<TKindDescriptor>;
 
-void RegisterMasterKind(MasterKind kind, TMasterOperations* operations, TCompareServices* services,
-                        TMasterEntry entry);
-void UnregisterMasterKind(MasterKind kind);
+// Every master's kinds, in registration order.
+TKindList MasterKindDescriptors();
+// Registers the kinds; when one is refused none stays registered and the
+// refusal goes on.
+[[nodiscard]] TKindRegistrations RegisterKinds(TKindList kinds);
+
+// The program's own registration of every master, held until ReleaseMasters.
+void RegisterMasters();
+void ReleaseMasters();

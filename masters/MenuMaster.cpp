@@ -73,6 +73,9 @@ QString FileNameOf(const QString& path)
 
 QString MenuItemActionText(const TCustMenuItem& item)
 {
+    // The system procedures are named by the menu administration.
+    static const bool named = (SetSystemProcedureNames([](std::int32_t n) { return SystemProcedureCaption(n); }), true);
+    (void)named;
     TMenuActionRecord r;
     r.ActionType = static_cast<std::uint8_t>(item.ActionKind);
     r.SystemProcedure = item.SystemProcedure;
@@ -390,14 +393,7 @@ void UpgradeMenu(const QString& newPath, const QString& installedPath)
     RunUpgradeMaster(Menu, [&](TWorkbench& wb) { return MenuMaster().PrepareMenu(wb, newPath, installedPath); });
 }
 
-void RegisterMenuMaster()
+TKindList MenuMasterKinds()
 {
-    SetSystemProcedureNames([](std::int32_t number) { return SystemProcedureCaption(number); });
-    RegisterMasterKind(Menu, &MenuMaster(), &MenuMaster(), UpgradeMenu);
-}
-
-void UnregisterMenuMaster()
-{
-    UnregisterMasterKind(Menu);
-    SetSystemProcedureNames({});
+    return {TKindDescriptor{.Id = Menu, .Caption = QStringLiteral("Администратор меню"), .MenuName = QStringLiteral("miMnuAdm"), .MenuGroup = 1, .MenuOrder = 2, .AutoTypeCode = QStringLiteral("ME"), .Traits = {.Movable = true, .FixedOrder = true, .MenuDialog = true, .FileFilterEntry = 2, .DataFileFromMaster = true}, .Entry = UpgradeMenu, .Operations = &MenuMaster(), .Services = &MenuMaster()}};
 }

@@ -5,6 +5,7 @@
 // item of every depth is an object of its own at the top of the trees; the
 // hierarchy shows in its line "Родительский пункт". Every change is saved
 // into the installed menu at once.
+#include "masters/MasterRegistration.h"
 #include "masters/KindRules.h"
 #include "workbench/MasterDispatch.h"
 #include "admin/MenuAdmin.h"
@@ -105,6 +106,6 @@ private:
 };
 
 TMenuMaster& MenuMaster();
-void RegisterMenuMaster();
-void UnregisterMenuMaster();
+// The kinds this master registers.
+TKindList MenuMasterKinds();
 void UpgradeMenu(const QString& newPath, const QString& installedPath);

@@ -669,12 +669,7 @@ void UpgradePrn(const QString& newPath, const QString& installedPath)
     RunUpgradeMaster(Prn, [&](TWorkbench& wb) { return PrintFormMaster().PreparePrn(wb, newPath, installedPath); });
 }
 
-void RegisterPrintFormMaster()
+TKindList PrintFormMasterKinds()
 {
-    RegisterMasterKind(Prn, &PrintFormMaster(), &PrintFormMaster(), UpgradePrn);
-}
-
-void UnregisterPrintFormMaster()
-{
-    UnregisterMasterKind(Prn);
+    return {TKindDescriptor{.Id = Prn, .Caption = QStringLiteral("Мастер печатных форм"), .MenuName = QStringLiteral("miPrnMan"), .MenuGroup = 0, .MenuOrder = 1, .AutoTypeCode = QStringLiteral("PR"), .Traits = {.Stamped = true, .Movable = true, .ChoosesFileType = false}, .Entry = UpgradePrn, .Operations = &PrintFormMaster(), .Services = &PrintFormMaster()}};
 }

@@ -3,6 +3,7 @@
 // texts, document, internal form and free parameters) from a new release
 // into the installed version. Every change is saved into the installed
 // file at once; the installed side works on descriptions of its own.
+#include "masters/MasterRegistration.h"
 #include "masters/KindRules.h"
 #include "masters/PrnInfo.h"
 #include "masters/MasterBase.h"
@@ -65,6 +66,6 @@ private:
 };
 
 TPrnMaster& PrintFormMaster();
-void RegisterPrintFormMaster();
-void UnregisterPrintFormMaster();
+// The kinds this master registers.
+TKindList PrintFormMasterKinds();
 void UpgradePrn(const QString& newPath, const QString& installedPath);

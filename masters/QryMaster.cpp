@@ -1,4 +1,5 @@
 #include "masters/QryMaster.h"
+#include "masters/MasterRegistration.h"
 
 #include "masters/ObjectNodes.h"
 #include "workbench/CfgUpgrade.h"
@@ -353,16 +354,7 @@ void UpgradeQry(const QString& newPath, const QString& installedPath)
     RunUpgradeMaster(Qry, [&](TWorkbench& wb) { return QueryMaster().PrepareQry(wb, newPath, installedPath); });
 }
 
-void RegisterQueryMaster()
+TKindList QueryMasterKinds()
 {
-    RegisterMasterOperations(Qry, &QueryMaster());
-    RegisterCompareServices(Qry, &QueryMaster());
-    RegisterMasterEntry(Qry, UpgradeQry);
-}
-
-void UnregisterQueryMaster()
-{
-    RegisterMasterEntry(Qry, nullptr);
-    UnregisterCompareServices(Qry);
-    UnregisterMasterOperations(Qry);
+    return {TKindDescriptor{.Id = Qry, .Caption = QStringLiteral("Мастер запросов"), .MenuName = QStringLiteral("miQryMan"), .MenuGroup = 1, .MenuOrder = 6, .AutoTypeCode = QStringLiteral("QR"), .Traits = {.ObjectLevel = true, .Stamped = true, .TrustsReplace = true, .Movable = true, .SkipsEqualObjects = true, .ComparerExtension = ".sql", .FileFilterEntry = 3, .ChooserGroups = true}, .Entry = UpgradeQry, .Operations = &QueryMaster(), .Services = &QueryMaster()}};
 }

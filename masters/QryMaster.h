@@ -5,6 +5,7 @@
 // catalogues, the shape of the trees, the node texts and the changes it
 // writes into the installed catalogue.
 #include "masters/MasterBase.h"
+#include "masters/MasterRegistration.h"
 #include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
 #include "workbench/WorkbenchUtils.h"
@@ -106,10 +107,8 @@ private:
 
 // The one query master of the program; registered at start-up.
 TQryMaster& QueryMaster();
-// Registers the query master's operations and its main-menu and automatic
-// mode entry.
-void RegisterQueryMaster();
-void UnregisterQueryMaster();
+// The kinds this master registers.
+TKindList QueryMasterKinds();
 // Entry of the master: the new and the installed version's paths (empty
 // from the main menu).
 void UpgradeQry(const QString& newPath, const QString& installedPath);

@@ -1,4 +1,5 @@
 #include "masters/RepMaster.h"
+#include "masters/MasterRegistration.h"
 #include "masters/MasterCommon.h"
 
 #include "masters/ObjectNodes.h"
@@ -577,16 +578,7 @@ void UpgradeRep(const QString& newPath, const QString& installedPath)
     RunUpgradeMaster(Rep, [&](TWorkbench& wb) { return ReportMaster().PrepareRep(wb, newPath, installedPath); });
 }
 
-void RegisterReportMaster()
+TKindList ReportMasterKinds()
 {
-    RegisterMasterOperations(Rep, &ReportMaster());
-    RegisterCompareServices(Rep, &ReportMaster());
-    RegisterMasterEntry(Rep, UpgradeRep);
-}
-
-void UnregisterReportMaster()
-{
-    RegisterMasterEntry(Rep, nullptr);
-    UnregisterCompareServices(Rep);
-    UnregisterMasterOperations(Rep);
+    return {TKindDescriptor{.Id = Rep, .Caption = QStringLiteral("Мастер отчетов"), .MenuName = QStringLiteral("miRepMan"), .MenuGroup = 1, .MenuOrder = 5, .AutoTypeCode = QStringLiteral("RE"), .Traits = {.ObjectLevel = true, .Stamped = true, .TrustsReplace = true, .Movable = true, .SkipsEqualObjects = true, .ComparerExtension = ".txt"}, .Entry = UpgradeRep, .Operations = &ReportMaster(), .Services = &ReportMaster()}};
 }

@@ -3,6 +3,7 @@
 // release into an installed version through the two-tree workbench: whole
 // reports, header chains, columns, parameters, bands, groups and single
 // properties, each change saved into the installed version at once.
+#include "masters/MasterRegistration.h"
 #include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
 #include "workbench/WorkbenchUtils.h"
@@ -158,10 +159,8 @@ private:
 };
 
 TRepMaster& ReportMaster();
-// Registers the report master's operations and its main-menu and automatic
-// mode entry.
-void RegisterReportMaster();
-void UnregisterReportMaster();
+// The kinds this master registers.
+TKindList ReportMasterKinds();
 // Entry of the master: the new and the installed version's paths (empty
 // from the main menu).
 void UpgradeRep(const QString& newPath, const QString& installedPath);

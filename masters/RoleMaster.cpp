@@ -307,12 +307,7 @@ void UpgradeRO(const QString& newPath, const QString& installedPath)
     RunUpgradeMaster(RO, [&](TWorkbench& wb) { return RoleMaster().PrepareRO(wb, newPath, installedPath); });
 }
 
-void RegisterRoleMaster()
+TKindList RoleMasterKinds()
 {
-    RegisterMasterKind(RO, &RoleMaster(), &RoleMaster(), UpgradeRO);
-}
-
-void UnregisterRoleMaster()
-{
-    UnregisterMasterKind(RO);
+    return {TKindDescriptor{.Id = RO, .Caption = QStringLiteral("Менеджер ролей"), .MenuName = QStringLiteral("miRoleMan"), .MenuGroup = 0, .MenuOrder = 3, .AutoTypeCode = QStringLiteral("RO"), .Traits = {.Stamped = true, .Movable = true, .ChoosesFileType = false}, .Entry = UpgradeRO, .Operations = &RoleMaster(), .Services = &RoleMaster()}};
 }

@@ -6,6 +6,7 @@
 // Roles pair by designation without regard to letter case, as the role
 // file itself keeps them: a role of the new release is never written over
 // an installed role of another spelling as a role of its own.
+#include "masters/MasterRegistration.h"
 #include "workbench/CompareServices.h"
 #include "masters/MasterBase.h"
 #include "workbench/MasterDispatch.h"
@@ -61,6 +62,6 @@ private:
 };
 
 TRoleMaster& RoleMaster();
-void RegisterRoleMaster();
-void UnregisterRoleMaster();
+// The kinds this master registers.
+TKindList RoleMasterKinds();
 void UpgradeRO(const QString& newPath, const QString& installedPath);

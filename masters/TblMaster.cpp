@@ -1,4 +1,5 @@
 #include "masters/TblMaster.h"
+#include "masters/MasterRegistration.h"
 #include "masters/MasterCommon.h"
 #include "masters/MasterTexts.h"
 
@@ -447,16 +448,7 @@ void UpgradeTbl(const QString& newPath, const QString& installedPath)
     RunUpgradeMaster(Tbl, [&](TWorkbench& wb) { return TableMaster().PrepareTbl(wb, newPath, installedPath); });
 }
 
-void RegisterTableMaster()
+TKindList TableMasterKinds()
 {
-    RegisterMasterOperations(Tbl, &TableMaster());
-    RegisterCompareServices(Tbl, &TableMaster());
-    RegisterMasterEntry(Tbl, UpgradeTbl);
-}
-
-void UnregisterTableMaster()
-{
-    RegisterMasterEntry(Tbl, nullptr);
-    UnregisterCompareServices(Tbl);
-    UnregisterMasterOperations(Tbl);
+    return {TKindDescriptor{.Id = Tbl, .Caption = QStringLiteral("Мастер таблиц"), .MenuName = QStringLiteral("miTblMan"), .MenuGroup = 0, .MenuOrder = 0, .AutoTypeCode = QStringLiteral("TB"), .Traits = {.ObjectLevel = true, .Stamped = true, .DefersSave = true, .TrustsReplace = true, .Movable = true, .SkipsEqualObjects = true, .ComparesDbms = true}, .Entry = UpgradeTbl, .Operations = &TableMaster(), .Services = &TableMaster()}};
 }

@@ -5,6 +5,7 @@
 // catalogues, the shape of the trees, the node texts and the changes it
 // writes into the installed catalogue.
 #include "masters/MasterBase.h"
+#include "masters/MasterRegistration.h"
 #include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
 #include "tables/TblMan.h"
@@ -121,10 +122,8 @@ private:
 
 // The one table master of the program; registered at start-up.
 TTblMaster& TableMaster();
-// Registers the table master's operations and its main-menu and automatic
-// mode entry.
-void RegisterTableMaster();
-void UnregisterTableMaster();
+// The kinds this master registers.
+TKindList TableMasterKinds();
 // Entry of the master: the new and the installed version's paths (empty
 // from the main menu).
 void UpgradeTbl(const QString& newPath, const QString& installedPath);

@@ -1,4 +1,5 @@
 #include "masters/TfMaster.h"
+#include "masters/MasterRegistration.h"
 #include "masters/MasterCommon.h"
 
 #include "masters/ObjectNodes.h"
@@ -448,16 +449,7 @@ void UpgradeTf(const QString& newPath, const QString& installedPath)
     RunUpgradeMaster(Tf, [&](TWorkbench& wb) { return TableFormMaster().PrepareTf(wb, newPath, installedPath); });
 }
 
-void RegisterTableFormMaster()
+TKindList TableFormMasterKinds()
 {
-    RegisterMasterOperations(Tf, &TableFormMaster());
-    RegisterCompareServices(Tf, &TableFormMaster());
-    RegisterMasterEntry(Tf, UpgradeTf);
-}
-
-void UnregisterTableFormMaster()
-{
-    RegisterMasterEntry(Tf, nullptr);
-    UnregisterCompareServices(Tf);
-    UnregisterMasterOperations(Tf);
+    return {TKindDescriptor{.Id = Tf, .Caption = QStringLiteral("Мастер табличных форм"), .MenuName = QStringLiteral("miTfMan"), .MenuGroup = 1, .MenuOrder = 0, .AutoTypeCode = QStringLiteral("TF"), .Traits = {.ObjectLevel = true, .Stamped = true, .DefersSave = true, .Movable = true, .SkipsEqualObjects = true}, .Entry = UpgradeTf, .Operations = &TableFormMaster(), .Services = &TableFormMaster()}};
 }

@@ -4,6 +4,7 @@
 // element by element, saving each change at once. The workbench owns the
 // trees and the commands; the master owns the two catalogues, the loaded
 // descriptions, the shape of the trees, the node texts and the changes.
+#include "masters/MasterRegistration.h"
 #include "masters/KindRules.h"
 #include "masters/MasterBase.h"
 #include "workbench/CompareServices.h"
@@ -118,8 +119,8 @@ private:
 
 // The one table-form master of the program; registered at start-up.
 TTfMaster& TableFormMaster();
-void RegisterTableFormMaster();
-void UnregisterTableFormMaster();
+// The kinds this master registers.
+TKindList TableFormMasterKinds();
 // Entry of the master: the new and the installed version's paths (empty
 // from the main menu).
 void UpgradeTf(const QString& newPath, const QString& installedPath);

@@ -621,12 +621,7 @@ void UpgradeTt(const QString& newPath, const QString& installedPath)
     RunUpgradeMaster(Tt, [&](TWorkbench& wb) { return TableTypeMaster().PrepareTt(wb, newPath, installedPath); });
 }
 
-void RegisterTableTypeMaster()
+TKindList TableTypeMasterKinds()
 {
-    RegisterMasterKind(Tt, &TableTypeMaster(), &TableTypeMaster(), UpgradeTt);
-}
-
-void UnregisterTableTypeMaster()
-{
-    UnregisterMasterKind(Tt);
+    return {TKindDescriptor{.Id = Tt, .Caption = QStringLiteral("Менеджер типов таблиц"), .MenuName = QStringLiteral("miTtMan"), .MenuGroup = 1, .MenuOrder = 1, .AutoTypeCode = QStringLiteral("TT"), .Traits = {.Stamped = true, .Movable = true, .ChoosesFileType = false}, .Entry = UpgradeTt, .Operations = &TableTypeMaster(), .Services = &TableTypeMaster()}};
 }

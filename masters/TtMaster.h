@@ -2,6 +2,7 @@
 // The table-type master: carries the table types of "TBLTYPES.DAT" (their
 // texts and tool buttons) from a new release into the installed version.
 // Every change is written into the installed file at once.
+#include "masters/MasterRegistration.h"
 #include "workbench/CompareServices.h"
 #include "masters/MasterBase.h"
 #include "workbench/MasterDispatch.h"
@@ -69,6 +70,6 @@ private:
 };
 
 TTtMaster& TableTypeMaster();
-void RegisterTableTypeMaster();
-void UnregisterTableTypeMaster();
+// The kinds this master registers.
+TKindList TableTypeMasterKinds();
 void UpgradeTt(const QString& newPath, const QString& installedPath);

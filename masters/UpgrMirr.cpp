@@ -1,4 +1,5 @@
 #include "masters/UpgrMirr.h"
+#include "masters/MasterRegistration.h"
 
 #include "platform/Exception.h"
 #include "workbench/ToolServices.h"
@@ -68,12 +69,7 @@ void UpgradeMirrors(const QString&, const QString&)
     RunTableUpgrade(Mirrors, StartUpgrMirr);
 }
 
-void RegisterMirrorsMaster()
+TKindList MirrorsMasterKinds()
 {
-    RegisterMasterEntry(Mirrors, [](const QString& n, const QString& i) { UpgradeMirrors(n, i); });
-}
-
-void UnregisterMirrorsMaster()
-{
-    RegisterMasterEntry(Mirrors, nullptr);
+    return {TKindDescriptor{.Id = Mirrors, .Caption = QStringLiteral("Отражение документов"), .MenuName = QStringLiteral("sbuMirrors"), .MenuGroup = 2, .MenuOrder = 2, .Traits = {.ObjectLevel = true, .TableKept = true, .UpdateObject = true, .ReleasesHidden = true, .KeepsObjectLists = false, .ProtocolOnShow = true}, .Entry = [](const QString& n, const QString& i) { UpgradeMirrors(n, i); }}};
 }

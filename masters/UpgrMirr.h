@@ -2,6 +2,7 @@
 // The document-mirroring master: the mirrorings ("LST_MIRRORS") with their
 // methods, the methods' fields and links, and the mirrorings' data sets,
 // carried from the new version's database into the installed one.
+#include "masters/MasterRegistration.h"
 #include "masters/UpgradeFromTable.h"
 
 class UUpgrMirr : public UUpgradeFromTable {
@@ -16,5 +17,5 @@ public:
 bool StartUpgrMirr();
 // The main menu's "Отражение документов".
 void UpgradeMirrors(const QString& newPath = QString(), const QString& installedPath = QString());
-void RegisterMirrorsMaster();
-void UnregisterMirrorsMaster();
+// The kinds this master registers.
+TKindList MirrorsMasterKinds();

@@ -1,4 +1,5 @@
 #include "masters/UpgrTabTran.h"
+#include "masters/MasterRegistration.h"
 
 #include "commonwin/AskChoice.h"
 #include "database/TableQuery.h"
@@ -52,12 +53,7 @@ void UpgradeTabtran(const QString&, const QString&)
     RunTableUpgrade(Tabtran, StartUpgrTabTran);
 }
 
-void RegisterTabtranMaster()
+TKindList TabtranMasterKinds()
 {
-    RegisterMasterEntry(Tabtran, [](const QString& n, const QString& i) { UpgradeTabtran(n, i); });
-}
-
-void UnregisterTabtranMaster()
-{
-    RegisterMasterEntry(Tabtran, nullptr);
+    return {TKindDescriptor{.Id = Tabtran, .Caption = QStringLiteral("Таблица транслятора"), .MenuName = QStringLiteral("sbuTabtran"), .MenuGroup = 2, .MenuOrder = 3, .Traits = {.ObjectLevel = true, .TableKept = true, .UpdateObject = true, .ReleasesHidden = true, .KeepsObjectLists = false, .ProtocolOnShow = true}, .Entry = [](const QString& n, const QString& i) { UpgradeTabtran(n, i); }}};
 }

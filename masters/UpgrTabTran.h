@@ -2,6 +2,7 @@
 // The translator-table master: the functions formulas may call ("TABTRAN")
 // or their groups ("TABGROUP"), as the administrator chooses, carried from
 // the new version's database into the installed one.
+#include "masters/MasterRegistration.h"
 #include "masters/UpgradeFromTable.h"
 
 class UUpgrTabTran : public UUpgradeFromTable {
@@ -15,5 +16,5 @@ public:
 bool StartUpgrTabTran();
 // The main menu's "Таблица транслятора".
 void UpgradeTabtran(const QString& newPath = QString(), const QString& installedPath = QString());
-void RegisterTabtranMaster();
-void UnregisterTabtranMaster();
+// The kinds this master registers.
+TKindList TabtranMasterKinds();

@@ -452,16 +452,8 @@ void UpgradeVspAct(bool preparatory, const QString& newPath, const QString& inst
     });
 }
 
-void RegisterVspActMaster()
+TKindList VspActMasterKinds()
 {
-    RegisterMasterKind(BegAct, &VspActMaster(), &VspActMaster(),
-                       [](const QString& n, const QString& c) { UpgradeVspAct(true, n, c); });
-    RegisterMasterKind(EndAct, &VspActMaster(), &VspActMaster(),
-                       [](const QString& n, const QString& c) { UpgradeVspAct(false, n, c); });
-}
-
-void UnregisterVspActMaster()
-{
-    UnregisterMasterKind(EndAct);
-    UnregisterMasterKind(BegAct);
+    return {TKindDescriptor{.Id = BegAct, .Caption = QStringLiteral("Мастер подготовительных действий"), .MenuName = QStringLiteral("miVspActBeg"), .MenuGroup = 1, .MenuOrder = 8, .Traits = {.Stamped = true, .FileFilterEntry = 2, .ChooserDescribes = false, .PairsByAction = true}, .Entry = [](const QString& n, const QString& c) { UpgradeVspAct(true, n, c); }, .Operations = &VspActMaster(), .Services = &VspActMaster()},
+            TKindDescriptor{.Id = EndAct, .Caption = QStringLiteral("Мастер заключительных действий"), .MenuName = QStringLiteral("miVspActEnd"), .MenuGroup = 1, .MenuOrder = 9, .Traits = {.Stamped = true, .FileFilterEntry = 2, .ChooserDescribes = false, .PairsByAction = true}, .Entry = [](const QString& n, const QString& c) { UpgradeVspAct(false, n, c); }, .Operations = &VspActMaster(), .Services = &VspActMaster()}};
 }

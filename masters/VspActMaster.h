@@ -5,6 +5,7 @@
 // files of a configuration by their priorities. Operations pair by the
 // object they call, not by their names; the position of an operation is
 // its place in the run order. Every change is saved at once.
+#include "masters/MasterRegistration.h"
 #include "admin/VspAct.h"
 #include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
@@ -76,7 +77,7 @@ private:
 };
 
 TVspActMaster& VspActMaster();
-void RegisterVspActMaster();
-void UnregisterVspActMaster();
+// The kinds this master registers.
+TKindList VspActMasterKinds();
 // The entry of both menu commands.
 void UpgradeVspAct(bool preparatory, const QString& newPath, const QString& installedPath);

@@ -110,10 +110,7 @@ public:
     virtual void RevertObject(TWorkbench&, TUpgradeNode* /*curObject*/) {}
 };
 
-// Registration by kind; the registry does not own the implementations.
-void RegisterCompareServices(MasterKind kind, TCompareServices* services);
-void UnregisterCompareServices(MasterKind kind);
-// Never null: an unregistered kind gets an implementation that knows nothing.
+// The registered kind's rules (KindRegistry.h). Never null: an unregistered kind gets an implementation that knows nothing.
 TCompareServices& CompareServices(int kind);
 
 // Rules of the comparison shared by the workbench's modules.

@@ -49,7 +49,7 @@ public:
     {
         return std::nullopt;
     }
-    // saveNow: false only for Tbl and Tf in the middle of a merge.
+    // saveNow: false only in the middle of a merge of a kind that defers saving.
     virtual std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* /*node*/, bool /*saveNow*/)
     {
         return std::nullopt;
@@ -118,12 +118,10 @@ public:
     }
 };
 
-// Registration by kind; the registry does not own the implementations.
-void RegisterMasterOperations(MasterKind kind, TMasterOperations* operations);
-void UnregisterMasterOperations(MasterKind kind);
+// The registered kind's operations (KindRegistry.h), or null.
 TMasterOperations* MasterOperations(int kind);
 
-// The update object of the table-kept kinds Mirrors and Tabtran: the default
+// The update object of the table-kept kinds that keep one: the default
 // branch of the operations they need forwards to it.
 class UUpgrade {
 public:
@@ -137,5 +135,5 @@ public:
     virtual bool DeleteNodeData(TUpgradeNode* node) = 0;
 };
 
-// The running master's update object (kinds 18 and 21), or null.
+// The running master's update object, or null.
 extern UUpgrade* CurrentUpgrade;

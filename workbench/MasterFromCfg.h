@@ -19,7 +19,7 @@ class QWidget;
 // What the version dialog holds when a master file is checked or chosen.
 struct TMasterFileQuery {
     int FileType = 0;  // 0 a DAT file, 1 a configuration file
-    MasterKind Kind = Tbl;
+    MasterKind Kind = MasterKind(0);
     QString NewPath;
     QString InstalledPath;
     int CurrentPriority = 0;

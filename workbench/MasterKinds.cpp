@@ -1,6 +1,7 @@
 #include "workbench/MasterKinds.h"
 
 #include "workbench/CfgUpgrade.h"
+#include "workbench/KindRegistry.h"
 #include "workbench/ToolServices.h"
 #include "common/MessageBox.h"
 #include "common/Version.h"
@@ -21,67 +22,11 @@ QString SettingsFilePath;
 
 namespace {
 
-// The kinds' rules as the frame follows them, one row per kind.
-TKindTraits MakeTraits(int kind)
-{
-    static const char* const captions[MasterKindCount][2] = {
-        {"Мастер таблиц", "tblman.dat"},
-        {"Мастер табличных форм", "tfman.dat"},
-        {"Администратор меню", "admin.dat"},
-        {"Менеджер типов таблиц", "tbltypes.dat"},
-        {"Эталонный массив ОМ", "masob.dat"},
-        {"Базовый массив ОМ", "masob.dat"},
-        {"Мастер отчетов", "repman.dat"},
-        {"Мастер запросов", "queries.dat"},
-        {"Мастер бизнес-процедур", "bp.dat"},
-        {"Мастер экранных форм", "Forms.dat"},
-        {"Мастер печатных форм", "Tmpls.dat"},
-        {"Мастер настроек рабочего места", "Config.dat"},
-        {"Мастер подготовительных действий", "admin.dat"},
-        {"Мастер заключительных действий", "admin.dat"},
-        {"Менеджер ролей", "roles.dat"},
-        {"Мастер монопольных операций", ""},
-        {"Мастер объектов блокировок", ""},
-        {"Мастер настроек блокировок", ""},
-        {"Отражение документов", ""},
-        {"Мастер списка функций", ""},
-        {"Мастер списка действий", ""},
-        {"Таблица транслятора", ""},
-    };
-    auto in = [kind](std::initializer_list<int> kinds) {
-        return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-    };
-    TKindTraits t{captions[kind][0], captions[kind][1]};
-    t.TableKept = kind >= LockOper && kind <= Tabtran;
-    t.ObjectLevel = t.TableKept || in({Tbl, Tf, EMOM, Rep, Qry, Scr});
-    t.LazyContent = kind == Scr;
-    t.Stamped = in({Tbl, Tf, Tt, Rep, Qry, BP, Scr, Prn, BegAct, EndAct, RO});
-    t.UpdateObject = in({Mirrors, Tabtran});
-    t.DefersSave = in({Tbl, Tf});
-    t.TrustsReplace = in({Tbl, Rep, Qry, Scr, LockOper, LockObj, LockList, LFun, LAct});
-    t.LoaderDecides = in({LockOper, LockObj, LockList});
-    t.KeepsChildrenOnReplace = kind == LFun;
-    t.Movable = (kind >= Tbl && kind <= Prn) || kind == RO;
-    t.FixedOrder = kind == Menu;
-    t.SkipsEqualObjects = in({Tbl, Tf, Rep, Qry, Scr, EMOM});
-    t.EqualObjectsFromNew = kind == EMOM;
-    t.ReleasesHidden = in({LockOper, Mirrors, Tabtran});
-    t.KeepsObjectLists = !in({LockOper, LockObj, LockList, Mirrors, Tabtran});
-    t.ProtocolOnShow = in({Mirrors, LFun, LAct, Tabtran});
-    t.ComparerExtension = kind == Rep ? ".txt" : kind == Qry ? ".sql" : kind == BP ? ".vb" : nullptr;
-    t.ChoosesFileType = !in({Tt, EMOM, BMOM, Prn, Conf, RO});
-    t.ComparesDbms = kind == Tbl;
-    t.MenuDialog = kind == Menu;
-    t.SortableList = !in({EMOM, BMOM, Conf});
-    t.FileFilterEntry = in({Menu, BegAct, EndAct}) ? 2 : kind == Qry ? 3 : 1;
-    t.DataFileFromMaster = kind == Menu;
-    t.ChooserDescribes = !in({Conf, BegAct, EndAct});
-    t.ChooserGroups = kind == Qry;
-    t.PairsByAction = in({BegAct, EndAct});
-    t.SharesOperationsOf = kind == EndAct ? BegAct : -1;
-    t.LoadedDatName = in({EMOM, BMOM}) ? "MASOB.DAT" : nullptr;
-    return t;
-}
+// The default DAT file of each DAT kind, in kind order.
+const char* const DefaultDats[DatMasterKindCount] = {
+    "tblman.dat", "tfman.dat", "admin.dat", "tbltypes.dat", "masob.dat", "masob.dat", "repman.dat", "queries.dat",
+    "bp.dat",     "Forms.dat", "Tmpls.dat", "Config.dat",   "admin.dat", "admin.dat", "roles.dat",
+};
 
 // Restores the current folder when it goes out of scope, also when an
 // exception passes.
@@ -169,36 +114,40 @@ const bool MasterCodesReady = (InitMasterCodes(), true);
 
 bool IsDatMasterKind(int kind)
 {
+    if (const TKindDescriptor* d = FindKind(kind))
+        return !d->Traits.TableKept;
     return kind >= 0 && kind < DatMasterKindCount;
+}
+
+QString MasterSection(int kind)
+{
+    const TKindDescriptor* d = FindKind(kind);
+    if (d && !d->Section.isEmpty())
+        return d->Section;
+    return kind >= 0 && kind < MasterSections.size() ? MasterSections.at(kind) : QString();
+}
+
+QString MasterFileCode(int kind)
+{
+    const TKindDescriptor* d = FindKind(kind);
+    if (d && !d->FileCode.isEmpty())
+        return d->FileCode;
+    return kind >= 0 && kind < MasterFileCodes.size() ? MasterFileCodes.at(kind) : QString();
 }
 
 QString MasterTypeCode(MasterKind kind)
 {
-    if (!IsDatMasterKind(kind) || kind >= MasterFileCodes.size())
+    if (!IsDatMasterKind(kind))
         return QString();
-    return MasterFileCodes.at(kind).left(2).toUpper();
-}
-
-const TKindTraits& KindTraits(int kind)
-{
-    static const std::vector<TKindTraits> traits = [] {
-        std::vector<TKindTraits> v;
-        for (int k = 0; k < MasterKindCount; ++k)
-            v.push_back(MakeTraits(k));
-        return v;
-    }();
-    static const TKindTraits none{"", ""};
-    return kind >= 0 && kind < MasterKindCount ? traits[static_cast<std::size_t>(kind)] : none;
+    return MasterFileCode(kind).left(2).toUpper();
 }
 
 QString MasterDefaultDatFile(MasterKind kind)
 {
-    return QString::fromUtf8(KindTraits(kind).DefaultDat);
-}
-
-QString MasterCaption(MasterKind kind)
-{
-    return QString::fromUtf8(KindTraits(kind).Caption);
+    const TKindDescriptor* d = FindKind(kind);
+    if (d && !d->DefaultDat.isEmpty())
+        return d->DefaultDat;
+    return kind < DatMasterKindCount ? QString::fromLatin1(DefaultDats[kind]) : QString();
 }
 
 bool CheckDatVersions(const QString& installedPath, const QString& newPath, MasterKind kind,

@@ -39,13 +39,10 @@ enum MasterKind : std::uint8_t {
 constexpr int DatMasterKindCount = 15;
 constexpr int MasterKindCount = 22;
 
-// What the frame does differently for a kind. The kinds' own rules list
-// these by kind; the table in MasterKinds.cpp is the one place where the
-// frame names kinds. Everything a kind decides by its node captions it
-// answers itself (TCompareServices).
+// What the frame does differently for a kind; each kind states its own in
+// its descriptor (KindRegistry.h). Everything a kind decides by its node
+// captions it answers itself (TCompareServices).
 struct TKindTraits {
-    const char* Caption;     // the master's menu caption
-    const char* DefaultDat;  // the DAT file the version dialog proposes
     // Compared object by object: an object's full comparison waits until it
     // is needed (expanded, reported, replaced) and is remembered.
     bool ObjectLevel = false;
@@ -99,11 +96,10 @@ struct TKindTraits {
     bool ChooserDescribes = true;
     bool ChooserGroups = false;
     bool PairsByAction = false;
-    // The kind whose operations this kind shares, or -1.
-    int SharesOperationsOf = -1;
     // A DAT name that points at the version being loaded while its tree is built.
     const char* LoadedDatName = nullptr;
 };
+// The registered kind's traits; an unregistered kind has the defaults.
 const TKindTraits& KindTraits(int kind);
 
 // Section of "upgr_cfg.ini" holding the two remembered paths of DAT kinds
@@ -120,13 +116,19 @@ extern QString SettingsFilePath;
 void InitMasterCodes();
 void FreeMasterCodes();
 
+// A kind kept in DAT files (a registered kind not kept in tables, or a byte
+// of the codes table's DAT kinds).
 bool IsDatMasterKind(int kind);
+// The section of a kind's own switches and the one of its remembered paths:
+// the registered kind's, else the codes table's entry.
+QString MasterSection(int kind);
+QString MasterFileCode(int kind);
 // The two-letter type code that files of a DAT kind carry ("TB" for Tbl).
 QString MasterTypeCode(MasterKind kind);
 // The default DAT file the master proposes ("tblman.dat" for Tbl); empty for
 // the kinds kept in tables.
 QString MasterDefaultDatFile(MasterKind kind);
-// The menu caption of the kind's master ("Мастер таблиц").
+// The menu caption of the registered kind's master ("Мастер таблиц").
 QString MasterCaption(MasterKind kind);
 
 // True when both files may be compared; shows its own messages otherwise.

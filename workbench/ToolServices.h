@@ -13,12 +13,11 @@
 // main menu, filled by the automatic mode). Entries taking no paths ignore them.
 using TMasterEntry = std::function<void(const QString& newPath, const QString& installedPath)>;
 
-void RegisterMasterEntry(MasterKind kind, TMasterEntry entry);
+// The registered kind's entry (KindRegistry.h).
 bool HasMasterEntry(MasterKind kind);
 // Runs the kind's master; a master not in this build is reported in a box.
 void RunMasterEntry(MasterKind kind, const QString& newPath = QString(),
                     const QString& installedPath = QString());
-void ClearMasterEntries();
 
 // The DAT paths of the current configuration: the resolver, its priorities
 // and the switch to a configuration file. The database folder lends it at

@@ -29,12 +29,13 @@ qsizetype LastSep(const QString& path)
 
 QString Section(MasterKind kind)
 {
-    return kind < MasterSections.size() ? MasterSections.at(kind) : QString();
+    return MasterSection(kind);
 }
 
 QString FileSection(MasterKind kind)
 {
-    return kind < MasterFileCodes.size() ? MasterFileCodes.at(kind) : Section(kind);
+    const QString code = MasterFileCode(kind);
+    return code.isEmpty() ? Section(kind) : code;
 }
 
 QString CurrentFolder()

@@ -111,7 +111,7 @@ public:
     void StoreUseraccsPath();
 
 private:
-    MasterKind m_kind = Tbl;
+    MasterKind m_kind = MasterKind(0);
     int m_fileType = 0;
     QString m_defaultFileName;
     QString m_cfgMasterFile;

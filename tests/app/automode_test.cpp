@@ -1,5 +1,7 @@
 #include "workbench/WorkbenchTestSupport.h"
 
+#include "LandedKinds.h"
+
 #include "app/AutoMode.h"
 #include "app/Program.h"
 #include "workbench/ToolServices.h"
@@ -20,18 +22,20 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        for (int k = 0; k < MasterKindCount; ++k)
-            RegisterMasterEntry(MasterKind(k), [this, k](const QString& n, const QString& i) {
+        kinds = RegisterLandedKinds([this](MasterKind k) {
+            return [this, k](const QString& n, const QString& i) {
                 started << QStringLiteral("%1 %2 %3").arg(MasterSections.at(k), n, i);
-            });
+            };
+        });
         MakeSettings();
     }
     void TearDown() override
     {
-        ClearMasterEntries();
+        kinds.clear();
         AppTest::TearDown();
     }
     QStringList started;
+    TKindRegistrations kinds;
 };
 
 TEST(AutoModeArguments, ModesFollowTheFirstTwoArgumentsExactly)

@@ -1,5 +1,7 @@
 #include "workbench/WorkbenchTestSupport.h"
 
+#include "LandedKinds.h"
+
 #include "app/MainForm.h"
 #include "app/Program.h"
 #include "common/Version.h"
@@ -21,12 +23,13 @@ protected:
     {
         AppTest::SetUp();
         MakeSettings();
+        kinds = RegisterLandedKinds();
         form = std::make_unique<TMainForm>();
     }
     void TearDown() override
     {
         form.reset();
-        ClearMasterEntries();
+        kinds.clear();
         TService<IDatabaseServices>::Register(nullptr);
         TService<IDatPaths>::Register(nullptr);
         AppTest::TearDown();
@@ -38,6 +41,7 @@ protected:
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return texts;
     }
+    TKindRegistrations kinds;
     std::unique_ptr<TMainForm> form;
 };
 
@@ -68,11 +72,13 @@ TEST_F(MainFormTest, CaptionAndMenus)
 TEST_F(MainFormTest, EveryMasterCommandStartsItsKind)
 {
     QStringList started;
-    for (int k = 0; k < MasterKindCount; ++k)
-        RegisterMasterEntry(MasterKind(k), [&started, k](const QString& n, const QString& i) {
+    kinds.clear();
+    kinds = RegisterLandedKinds([&started](MasterKind k) {
+        return [&started, k](const QString& n, const QString& i) {
             EXPECT_TRUE(n.isEmpty() && i.isEmpty());
             started << MasterSections.at(k);
-        });
+        };
+    });
     const struct {
         const char* caption;
         const char* section;

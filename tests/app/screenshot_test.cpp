@@ -1,6 +1,7 @@
 // Pictures of the main window, its menus and the settings dialog, for a
 // person to look at: written only when TALVEK_SCREENSHOTS names a folder
 // (run under Xvfb for the real window system).
+#include "LandedKinds.h"
 #include "workbench/WorkbenchTestSupport.h"
 #include "Screenshots.h"
 
@@ -18,6 +19,8 @@ TEST_F(AppTest, Screenshots)
     if (ScreenshotFolder().isEmpty())
         GTEST_SKIP() << "TALVEK_SCREENSHOTS not set";
     MakeSettings();
+    // The menu as start-up leaves it: one command per registered kind.
+    const TKindRegistrations kinds = RegisterLandedKinds();
     TMainForm form;
     form.show();
     SaveScreenshot(&form, "mainform");

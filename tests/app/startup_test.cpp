@@ -118,9 +118,9 @@ TEST(Startup, LeavingOutARegistrationIsSeen)
             EXPECT_FALSE(missing.isEmpty()) << left.Name;
         else
             EXPECT_TRUE(missing.isEmpty()) << left.Name << ": " << missing.join(", ").toStdString();
-        EXPECT_EQ(tableMaster, name != QLatin1String("Table master")) << left.Name;
-        EXPECT_EQ(formMaster, name != QLatin1String("Table-form master")) << left.Name;
-        EXPECT_EQ(menuMaster, name != QLatin1String("Menu master")) << left.Name;
+        EXPECT_EQ(tableMaster, name != QLatin1String("Masters")) << left.Name;
+        EXPECT_EQ(formMaster, name != QLatin1String("Masters")) << left.Name;
+        EXPECT_EQ(menuMaster, name != QLatin1String("Masters")) << left.Name;
     }
 }
 

@@ -1,6 +1,7 @@
 // The alias chooser of the table-kept kinds: both aliases per kind section
 // of "upgr_cfg.ini", its checks, the "dbo." owner on MS SQL, and a version
 // selection of such a kind running through it.
+#include "workbench/TestKinds.h"
 #include "Screenshots.h"
 #include "../workbench/WorkbenchTestSupport.h"
 
@@ -140,6 +141,8 @@ TEST_F(SelAliasesTest, VersionSelectionOfATableKindRunsThroughIt)
         chooser.OkBtn->click();
         return chooser.result();
     });
+    // A kind kept in database tables takes the alias chooser.
+    TTestKind kind(TKindDescriptor{.Id = LFun, .Traits = {.ObjectLevel = true, .TableKept = true}});
     TWorkbench wb(LFun);
     wb.Caption = "Функции";
     QString newPath, installedPath;

@@ -3,6 +3,7 @@
 // DAT files written in code into a scratch folder, the workbench prepared
 // over them as the master's run does it (without the version dialog), and
 // the installed file read back afresh.
+#include "workbench/TestKinds.h"
 #include "TblMasterFixture.h"
 
 #include "admin/MenuAdmin.h"
@@ -175,17 +176,17 @@ public:
     {
         TblMasterTest::SetUp();
         RegisterMenuServices();
-        RegisterTableTypeMaster();
-        RegisterRoleMaster();
-        RegisterMenuMaster();
+        RegisterTestKinds(TableTypeMasterKinds());
+        RegisterTestKinds(RoleMasterKinds());
+        RegisterTestKinds(MenuMasterKinds());
     }
 
     void TearDown() override
     {
         TblMasterTest::TearDown();
-        UnregisterMenuMaster();
-        UnregisterRoleMaster();
-        UnregisterTableTypeMaster();
+        UnregisterTestKinds(MenuMasterKinds());
+        UnregisterTestKinds(RoleMasterKinds());
+        UnregisterTestKinds(TableTypeMasterKinds());
         ReleaseMenuServices();
     }
 

@@ -3,6 +3,7 @@
 // written in code into a scratch folder, the workbench prepared over them as
 // the master's run does it (without the version dialog), message boxes seen
 // and answered by the test, and the installed file read back afresh.
+#include "workbench/TestKinds.h"
 #include "FileBytes.h"
 #include "TreePaths.h"
 #include "workbench/CfgUpgrade.h"
@@ -150,8 +151,8 @@ public:
         UpgradeSettings->MasterProt = true;
         // Identical objects stay in the trees unless a test asks otherwise.
         UpgradeSettings->ViewDiff = false;
-        RegisterQueryMaster();
-        RegisterBPMaster();
+        RegisterTestKinds(QueryMasterKinds());
+        RegisterTestKinds(BPMasterKinds());
         presenter.emplace([this](const TMessageBoxRequest& r) {
             boxes.push_back(r.text);
             if (!answers.empty()) {
@@ -166,8 +167,8 @@ public:
     void TearDown() override
     {
         Close();
-        UnregisterBPMaster();
-        UnregisterQueryMaster();
+        UnregisterTestKinds(BPMasterKinds());
+        UnregisterTestKinds(QueryMasterKinds());
         presenter.reset();
         delete UpgradeSettings;
         UpgradeSettings = nullptr;

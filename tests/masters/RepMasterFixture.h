@@ -3,6 +3,7 @@
 // into a scratch folder, the workbench prepared over them as the master's
 // run does it (without the version dialog), message boxes seen and
 // answered by the test, and the installed file read back afresh.
+#include "workbench/TestKinds.h"
 #include "FileBytes.h"
 #include "workbench/CfgUpgrade.h"
 #include "workbench/MasterKinds.h"
@@ -126,7 +127,7 @@ public:
         UpgradeSettings->MasterProt = true;
         // Identical reports stay in the trees unless a test asks otherwise.
         UpgradeSettings->ViewDiff = false;
-        RegisterReportMaster();
+        RegisterTestKinds(ReportMasterKinds());
         TService<IMetaDataChanges>::Register(&changes);
         presenter.emplace([this](const TMessageBoxRequest& r) {
             boxes.push_back(r.text);
@@ -144,7 +145,7 @@ public:
         Close();
         TService<IMetaDataChanges>::Register(nullptr);
         presenter.reset();
-        UnregisterReportMaster();
+        UnregisterTestKinds(ReportMasterKinds());
         delete UpgradeSettings;
         UpgradeSettings = nullptr;
     }

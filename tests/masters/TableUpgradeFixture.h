@@ -4,6 +4,9 @@
 // the "TBLMAN.DAT" of an installed configuration named in the settings, an
 // alias chooser that confirms the settings' aliases, and a log of every row
 // written to the installed database (a trigger per table).
+#include "masters/UpgrMirr.h"
+#include "masters/UpgrTabTran.h"
+#include "workbench/TestKinds.h"
 #include "MasterFixtureBase.h"
 #include "TblMasterFixture.h"
 #include "../platform/FbTestDatabase.h"
@@ -100,6 +103,8 @@ public:
     {
         TMasterTestBase::SetUp();
         RegisterTableServices();
+        RegisterTestKinds(MirrorsMasterKinds());
+        RegisterTestKinds(TabtranMasterKinds());
         cfg.emplace(dir, QStringLiteral("TBLMAN.DAT"), QStringLiteral("Мастер таблиц"));
         UpgradeSettings->PathToConfigFile = cfg->CfgPath;
         UpgradeSettings->NewBDEAlias = QStringLiteral("UPG_NEW");
@@ -142,6 +147,8 @@ public:
         SetPriorityFileFolder(QString());
         cfg.reset();
         ReleaseTableServices();
+        UnregisterTestKinds(TabtranMasterKinds());
+        UnregisterTestKinds(MirrorsMasterKinds());
         newDb.reset();
         curDb.reset();
     }

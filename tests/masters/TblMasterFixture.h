@@ -1,6 +1,7 @@
 #pragma once
 // Ground of the table master's tests: two table catalogues written in code
 // into a scratch folder and the installed file read back afresh.
+#include "workbench/TestKinds.h"
 #include "MasterFixtureBase.h"
 
 #include "configbase/ConfigBaseFile.h"
@@ -93,7 +94,12 @@ public:
     void SetUp() override
     {
         TMasterTestBase::SetUp();
-        RegisterTableMaster();
+        RegisterTestKinds(TableMasterKinds());
+    }
+    void TearDown() override
+    {
+        UnregisterTestKinds(TableMasterKinds());
+        TMasterTestBase::TearDown();
     }
 
     // Writes both catalogues and prepares the workbench over them.

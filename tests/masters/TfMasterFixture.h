@@ -1,6 +1,7 @@
 #pragma once
 // Ground of the table-form master's tests: two table-form catalogues written
 // in code into a scratch folder and the installed file read back afresh.
+#include "workbench/TestKinds.h"
 #include "MasterFixtureBase.h"
 
 #include "configbase/ConfigBaseFile.h"
@@ -127,7 +128,7 @@ public:
     void SetUp() override
     {
         TMasterTestBase::SetUp();
-        RegisterTableFormMaster();
+        RegisterTestKinds(TableFormMasterKinds());
         newPath = dir.filePath(QStringLiteral("new/TFMAN.DAT"));
         curPath = dir.filePath(QStringLiteral("cur/TFMAN.DAT"));
     }
@@ -135,7 +136,7 @@ public:
     void TearDown() override
     {
         TMasterTestBase::TearDown();
-        UnregisterTableFormMaster();
+        UnregisterTestKinds(TableFormMasterKinds());
     }
 
     void Open(const std::vector<TFormPtr>& newForms, const std::vector<TFormPtr>& curForms)

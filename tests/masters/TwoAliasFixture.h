@@ -4,6 +4,7 @@
 // tables of the lock, function and action lists created in both, the
 // tool's settings naming them as the alias chooser would, a chooser that
 // answers OK, and the master's operations registered for its kind.
+#include "workbench/TestKinds.h"
 #include "MasterFixtureBase.h"
 #include "../platform/FbTestDatabase.h"
 
@@ -67,21 +68,21 @@ public:
         UpgradeSettings->NewBDEAlias = newDb->Alias;
         UpgradeSettings->CurBDEAlias = curDb->Alias;
         chooser.emplace(&aliases);
-        RegisterLockOperMaster();
-        RegisterLockObjMaster();
-        RegisterLockListMaster();
-        RegisterLFunMaster();
-        RegisterLActMaster();
+        RegisterTestKinds(LockOperMasterKinds());
+        RegisterTestKinds(LockObjMasterKinds());
+        RegisterTestKinds(LockListMasterKinds());
+        RegisterTestKinds(LFunMasterKinds());
+        RegisterTestKinds(LActMasterKinds());
     }
 
     void TearDown() override
     {
         Close();
-        UnregisterLActMaster();
-        UnregisterLFunMaster();
-        UnregisterLockListMaster();
-        UnregisterLockObjMaster();
-        UnregisterLockOperMaster();
+        UnregisterTestKinds(LActMasterKinds());
+        UnregisterTestKinds(LFunMasterKinds());
+        UnregisterTestKinds(LockListMasterKinds());
+        UnregisterTestKinds(LockObjMasterKinds());
+        UnregisterTestKinds(LockOperMasterKinds());
         chooser.reset();
         curDb.reset();
         newDb.reset();

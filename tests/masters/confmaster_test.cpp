@@ -1,5 +1,6 @@
 // The workplace-settings master over two "Config.dat" stores: its trees and
 // texts, and every command read back from the installed store.
+#include "workbench/TestKinds.h"
 #include "ConfTestFiles.h"
 #include "MasterFixtureBase.h"
 
@@ -22,13 +23,13 @@ public:
     void SetUp() override
     {
         TMasterTestBase::SetUp();
-        RegisterConfMaster();
+        RegisterTestKinds(ConfMasterKinds());
     }
 
     void TearDown() override
     {
         TMasterTestBase::TearDown();
-        UnregisterConfMaster();
+        UnregisterTestKinds(ConfMasterKinds());
     }
 
     void Open()

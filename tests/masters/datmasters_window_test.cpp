@@ -1,6 +1,7 @@
 // The workbench window of the table-type, roles and menu masters over real
 // pairs of files, before and after a command. With TALVEK_SCREENSHOTS set
 // the pictures are saved there.
+#include "workbench/TestKinds.h"
 #include "ActTestFiles.h"
 #include "ConfTestFiles.h"
 #include "DatMasterFixture.h"
@@ -87,7 +88,7 @@ TEST_F(DatMastersWindowTest, Menu)
 
 TEST_F(DatMastersWindowTest, WorkplaceSettings)
 {
-    RegisterConfMaster();
+    RegisterTestKinds(ConfMasterKinds());
     newPath = dir.filePath(QStringLiteral("new/Config.dat"));
     curPath = dir.filePath(QStringLiteral("cur/Config.dat"));
     WriteConf(newPath, {{QStringLiteral("ACCOUNTS"), {QStringLiteral("f1=2"), QStringLiteral("f2")}, {}, {},
@@ -107,12 +108,12 @@ TEST_F(DatMastersWindowTest, WorkplaceSettings)
             ASSERT_TRUE(b.ReplaceNode(acc->Child(1), true, true));
             EXPECT_EQ(acc->Child(1)->State(), nsNone);
         });
-    UnregisterConfMaster();
+    UnregisterTestKinds(ConfMasterKinds());
 }
 
 TEST_F(DatMastersWindowTest, FinalActions)
 {
-    RegisterVspActMaster();
+    RegisterTestKinds(VspActMasterKinds());
     newPath = dir.filePath(QStringLiteral("new/ADMIN.DAT"));
     curPath = dir.filePath(QStringLiteral("cur/ADMIN.DAT"));
     WriteActions(newPath, false, {{QStringLiteral("Открыть счета=ACC"), QStringLiteral("a")},
@@ -130,5 +131,5 @@ TEST_F(DatMastersWindowTest, FinalActions)
             ASSERT_TRUE(b.AddNode(Root(b.NewTree(), QStringLiteral("Открыть счета")), true, true));
             EXPECT_EQ(ReadCaptions(b.CurPath, false), QStringList({QStringLiteral("Открыть счета"), QStringLiteral("Проверить")}));
         });
-    UnregisterVspActMaster();
+    UnregisterTestKinds(VspActMasterKinds());
 }

@@ -1,6 +1,7 @@
 // The masters of the common places over two "MASOB.DAT" files: places
 // GROUP@NAME (kind 4) and their bases (kind 5), every command read back
 // from the installed file.
+#include "workbench/TestKinds.h"
 #include "MasterFixtureBase.h"
 
 #include "masters/MasObMasters.h"
@@ -33,7 +34,7 @@ public:
     void SetUp() override
     {
         TMasterTestBase::SetUp();
-        RegisterMasObMasters();
+        RegisterTestKinds(MasObMasterKinds());
         newPath = dir.filePath(QStringLiteral("new/MASOB.DAT"));
         curPath = dir.filePath(QStringLiteral("cur/MASOB.DAT"));
     }
@@ -41,7 +42,7 @@ public:
     void TearDown() override
     {
         TMasterTestBase::TearDown();
-        UnregisterMasObMasters();
+        UnregisterTestKinds(MasObMasterKinds());
         RegisterDatFilePath(MasOb, QString());
     }
 

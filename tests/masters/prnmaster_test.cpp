@@ -1,5 +1,6 @@
 // The print-form master over two "TMPLS.DAT" files: the trees and texts,
 // and every command read back from the installed file.
+#include "workbench/TestKinds.h"
 #include "MasterFixtureBase.h"
 
 #include "masters/PrnMaster.h"
@@ -27,7 +28,7 @@ public:
     void SetUp() override
     {
         TMasterTestBase::SetUp();
-        RegisterPrintFormMaster();
+        RegisterTestKinds(PrintFormMasterKinds());
         PrintFormMaster().AskDocPath = [this](const QString&, const QString& question, const QString& choices) {
             questions << question;
             choiceLists << choices;
@@ -38,7 +39,7 @@ public:
     void TearDown() override
     {
         TMasterTestBase::TearDown();
-        UnregisterPrintFormMaster();
+        UnregisterTestKinds(PrintFormMasterKinds());
     }
 
     static void WriteForms(const QString& path, const std::vector<TFormRow>& rows)

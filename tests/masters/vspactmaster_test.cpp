@@ -1,5 +1,6 @@
 // The preparatory- and final-actions masters over two menu files, and over
 // an installed configuration whose menu files have two priorities.
+#include "workbench/TestKinds.h"
 #include "ActTestFiles.h"
 #include "MasterFixtureBase.h"
 
@@ -21,13 +22,13 @@ public:
     {
         TMasterTestBase::SetUp();
         RegisterMenuServices();
-        RegisterVspActMaster();
+        RegisterTestKinds(VspActMasterKinds());
     }
 
     void TearDown() override
     {
         TMasterTestBase::TearDown();
-        UnregisterVspActMaster();
+        UnregisterTestKinds(VspActMasterKinds());
         ReleaseMenuServices();
     }
 

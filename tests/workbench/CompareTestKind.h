@@ -1,11 +1,13 @@
 #pragma once
 #include "QtPrinters.h"
+#include <optional>
 // A small master kind for the workbench tests: trees are written as
 // indented text ("NAME" or "NAME=value", one blank of indent per level),
 // values live beside the nodes, and the installed "store" is the dump of the
 // installed tree taken whenever the kind is told to save.
 #include "workbench/CfgUpgrade.h"
 #include "workbench/CompareServices.h"
+#include "TestKinds.h"
 #include "workbench/MasterDispatch.h"
 #include "workbench/NodeFlags.h"
 #include "workbench/Workbench.h"
@@ -295,13 +297,11 @@ public:
         UpgradeSettings = m_settings.get();
         Wb = std::make_unique<TWorkbench>(kind);
         CurrentWorkbench = Wb.get();
-        RegisterMasterOperations(kind, &Kind);
-        RegisterCompareServices(kind, &Kind);
+        m_kind.emplace(kind, &Kind, &Kind);
     }
     ~TWorkbenchFixture()
     {
-        UnregisterMasterOperations(Wb->Kind);
-        UnregisterCompareServices(Wb->Kind);
+        m_kind.reset();
         Wb.reset();
         UpgradeSettings = m_savedSettings;
     }
@@ -346,6 +346,7 @@ public:
 private:
     QTemporaryDir m_dir;
     TCfgUpgrade* m_savedSettings = nullptr;
+    std::optional<TTestKind> m_kind;
     std::unique_ptr<TCfgUpgrade> m_settings;
 };
 

@@ -5,6 +5,7 @@
 #include "PlainDialogInputs.h"
 #include "workbench/CfgUpgrade.h"
 #include "workbench/MasterKinds.h"
+#include "TestKinds.h"
 #include "common/MessageBox.h"
 #include "configbase/ConfigBaseFile.h"
 

@@ -26,7 +26,7 @@ protected:
         ProgramVersionText = QStringLiteral("10.86");
         MakeSettings();
         UpgradeSettings->MasterProt = true;
-        RegisterMasterOperations(Rep, &master);
+        kind.emplace(Rep, &master);
         const QString code = MasterTypeCode(Rep);
         WriteFixtureDat(Path("new.dat"), code, 0,
                         {"AAA|Шапка|текст новый", "BBB|Шапка Б|одинаковый", "CCC|Шапка В|только в новой"});
@@ -34,10 +34,11 @@ protected:
     }
     void TearDown() override
     {
-        UnregisterMasterOperations(Rep);
+        kind.reset();
         AppTest::TearDown();
     }
     TTestMaster master;
+    std::optional<TTestKind> kind;
 };
 
 TEST_F(FmUpgradeTest, WindowShowsTheLoadedTreesAndFollowsTheSelection)

@@ -26,7 +26,7 @@ protected:
         UpgradeSettings->MasterProt = true;
         UpgradeSettings->ViewDiff = false;
         UpgradeSettings->SelList = false;
-        RegisterMasterOperations(Rep, &master);
+        kind.emplace(Rep, &master);
         const QString code = MasterTypeCode(Rep);
         newPath = Path("new_rep.dat");
         curPath = Path("cur_rep.dat");
@@ -37,7 +37,7 @@ protected:
 
     void TearDown() override
     {
-        UnregisterMasterOperations(Rep);
+        kind.reset();
         AppTest::TearDown();
     }
 
@@ -83,6 +83,7 @@ protected:
     }
 
     TTestMaster master;
+    std::optional<TTestKind> kind;
     TTestMasterRun run{nullptr, nullptr, &master};
     QString newPath;
     QString curPath;
@@ -401,7 +402,7 @@ TEST_F(WorkbenchFrameTest, DefaultBranchesShowTheirPlaceholderAndNeutralResults)
         {Conf, [&](TWorkbench& w) { EXPECT_EQ(w.GetValueSort(&list, 0, true), ""); }, "Заглушка (GetValueSort)"},
         {Conf, [&](TWorkbench& w) { EXPECT_EQ(w.GetAlias(bare), ""); }, "Заглушка (GetAlias)"},
     };
-    UnregisterMasterOperations(Rep);
+    kind.reset();
     for (const Case& c : cases) {
         boxes.clear();
         TWorkbench wb(c.kind);
@@ -415,6 +416,7 @@ TEST_F(WorkbenchFrameTest, DefaultBranchesShowTheirPlaceholderAndNeutralResults)
 
 TEST_F(WorkbenchFrameTest, KindAnswersAreHandedOnOnlyWhereTheKindDecides)
 {
+    kind.reset();
     TFalseReplace ops;
     TUpgradeTree tree;
     TUpgradeNode* n = tree.AddChild(nullptr, "n");
@@ -429,13 +431,12 @@ TEST_F(WorkbenchFrameTest, KindAnswersAreHandedOnOnlyWhereTheKindDecides)
         {BP, true, true, false},  {LockOper, false, false, false}, {LAct, false, true, false},
     };
     for (const auto& c : cases) {
-        RegisterMasterOperations(c.kind, &ops);
+        TTestKind registered(c.kind, &ops);
         TWorkbench wb(c.kind);
         EXPECT_EQ(wb.ReplaceNodeData(n, n, true, true), c.replace) << int(c.kind);
         EXPECT_EQ(wb.LoadTree(&tree, &list, false), c.load) << int(c.kind);
         wb.AddNodeData(n, false);
         EXPECT_EQ(ops.lastSave, !c.saveHandedOn) << "only Tbl and Tf may defer saving, kind " << int(c.kind);
-        UnregisterMasterOperations(c.kind);
     }
     EXPECT_TRUE(boxes.empty());
 }

@@ -361,7 +361,7 @@ TEST_F(ExternalComparerTest, CompareCommandStoresTheEditAndJournalsIt)
 {
     UpgradeSettings->ExternalComparerPath = "/bin/cp";
     TTestMaster master;
-    RegisterMasterOperations(Qry, &master);
+    TTestKind kind(Qry, &master);
     TWorkbench wb(Qry);
     TTestObject nobj{"Q1", "h", "select 2", ""};
     TTestObject cobj{"Q1", "h", "select 1", ""};
@@ -375,7 +375,7 @@ TEST_F(ExternalComparerTest, CompareCommandStoresTheEditAndJournalsIt)
     wb.CurTree().Select(c->FirstChild());
     wb.buExternalClick();
     CurrentWorkbench = nullptr;
-    UnregisterMasterOperations(Qry);
+    kind.Release();
     EXPECT_EQ(cobj.Text, "select 2");
     EXPECT_TRUE(wb.reCur.Text.startsWith("select 2"));
     ASSERT_EQ(wb.Changes.Count(), 1);
