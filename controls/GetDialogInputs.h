@@ -1,5 +1,5 @@
 #pragma once
-// The input controls lent to the tool's dialogs (workbench/DialogInputs.h):
+// The input controls lent to the tool's dialogs (commonwin/DialogInputs.h):
 // the input field, radio group, check box, combo box and button of this
 // folder behind the workbench's factory.
 #include "controls/GetEdit.h"

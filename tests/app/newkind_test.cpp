@@ -9,7 +9,7 @@
 #include "app/MainForm.h"
 #include "app/Startup.h"
 #include "common/Version.h"
-#include "workbench/ModalRun.h"
+#include "commonwin/ModalRun.h"
 #include "workbench/VersionDialog.h"
 #include "workbench/fmUpgrade.h"
 
