@@ -175,7 +175,7 @@ void BM_SaveOneTable(benchmark::State& state)
     using TClock = std::chrono::steady_clock;
     TClock::time_point journalStart, fileStart, removeStart;
     bool inFile = false;
-    SetDatDiskHook([&](TDatDiskOp op, const QString& path) {
+    TDatDiskFaults watch([&](TDatDiskOp op, const QString& path) {
         const bool journal = path.endsWith(QStringLiteral("-journal"));
         if (op == TDatDiskOp::Write && journal && journalStart == TClock::time_point())
             journalStart = TClock::now();
@@ -203,7 +203,6 @@ void BM_SaveOneTable(benchmark::State& state)
         journalMs += std::chrono::duration<double, std::milli>(fileStart - journalStart).count() +
                      std::chrono::duration<double, std::milli>(end - removeStart).count();
     }
-    SetDatDiskHook({});
     state.counters["journal_ms"] = journalMs / double(state.iterations());
 }
 BENCHMARK(BM_SaveOneTable)->Unit(benchmark::kMillisecond)->Iterations(20);

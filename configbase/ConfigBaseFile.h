@@ -23,6 +23,7 @@
 // their locks never meet) and take turns: before a store touches the file,
 // the save another store of the process has begun is written (its changed
 // objects first), and the store takes up what that save changed.
+#include "common/Service.h"
 #include "configbase/CustomConfigBase.h"
 
 #include <QString>
@@ -118,10 +119,16 @@ class TImage;
 // Fault injection for tests: called before every change that goes to disk
 // (a write, a flush, a truncation, a rename or a deletion of a DAT file, its
 // journal or its temporary file). A non-zero result makes the change fail
-// with that error number; the hook may also end the process.
+// with that error number; the hook may also end the process. The program
+// lends none.
 enum class TDatDiskOp { Write, Flush, FlushFolder, Truncate, Rename, Remove };
-using TDatDiskHook = std::function<int(TDatDiskOp op, const QString& path)>;
-void SetDatDiskHook(TDatDiskHook hook);
+class IDatDiskHook : public IHook<int, TDatDiskOp /*op*/, const QString& /*path*/> {
+public:
+    static QString ServiceName() { return QStringLiteral("Отказы записи файлов DAT"); }
+    static constexpr bool Optional = true;
+};
+// Answers every disk change of the DAT files for the length of a scope.
+using TDatDiskFaults = THookScope<IDatDiskHook>;
 
 class TConfigBaseFile;
 

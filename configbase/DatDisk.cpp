@@ -11,22 +11,12 @@
 
 namespace Dat {
 
-namespace {
-
-TDatDiskHook& DiskHook()
-{
-    static TDatDiskHook hook;
-    return hook;
-}
-
-} // namespace
-
 bool Allowed(TDatDiskOp op, const QByteArray& path)
 {
-    const TDatDiskHook& hook = DiskHook();
+    IDatDiskHook* hook = TService<IDatDiskHook>::Find();
     if (!hook)
         return true;
-    const int err = hook(op, QFile::decodeName(path));
+    const int err = hook->Call(op, QFile::decodeName(path));
     if (err == 0)
         return true;
     errno = err;
@@ -128,5 +118,3 @@ bool ReadWhole(const QByteArray& path, std::vector<uint8_t>& out)
 }
 
 } // namespace Dat
-
-void SetDatDiskHook(TDatDiskHook hook) { Dat::DiskHook() = std::move(hook); }

@@ -130,21 +130,22 @@ void JournalSeeds(const QString& folder, const QString& name, const std::functio
     const QString path = folder + QLatin1Char('/') + name;
     const QString journal = path + QStringLiteral("-journal");
     QByteArray before, after, journalBytes;
-    SetDatDiskHook([&](TDatDiskOp op, const QString& at) {
-        if (op == TDatDiskOp::Flush && at == journal) {
-            journalBytes = ReadFile(journal);
-            before = ReadFile(path);
-        }
-        if (op == TDatDiskOp::Remove && at == journal)
-            after = ReadFile(path);
-        return 0;
-    });
-    TConfigBaseFile base;
-    if (!base.Open(path, false, QString(), 0))
-        abort();
-    change(base);
-    base.Close();
-    SetDatDiskHook({});
+    {
+        TDatDiskFaults watch([&](TDatDiskOp op, const QString& at) {
+            if (op == TDatDiskOp::Flush && at == journal) {
+                journalBytes = ReadFile(journal);
+                before = ReadFile(path);
+            }
+            if (op == TDatDiskOp::Remove && at == journal)
+                after = ReadFile(path);
+            return 0;
+        });
+        TConfigBaseFile base;
+        if (!base.Open(path, false, QString(), 0))
+            abort();
+        change(base);
+        base.Close();
+    }
     if (journalBytes.isEmpty())
         abort();
     WriteFile(path + QStringLiteral(".before"), reinterpret_cast<const uint8_t*>((before + journalBytes).constData()),

@@ -30,18 +30,17 @@ class TDiskFaults {
 public:
     enum TMode { Count, Fail, Stop };
 
-    TDiskFaults(TMode mode, int at) : m_mode(mode), m_at(at)
+    TDiskFaults(TMode mode, int at)
+        : m_mode(mode), m_at(at), m_hook([this](TDatDiskOp op, const QString& path) {
+              Steps.push_back({op, path});
+              if (int(Steps.size()) != m_at)
+                  return 0;
+              if (m_mode == Stop)
+                  ::_exit(0);
+              return m_mode == Fail ? EIO : 0;
+          })
     {
-        SetDatDiskHook([this](TDatDiskOp op, const QString& path) {
-            Steps.push_back({op, path});
-            if (int(Steps.size()) != m_at)
-                return 0;
-            if (m_mode == Stop)
-                ::_exit(0);
-            return m_mode == Fail ? EIO : 0;
-        });
     }
-    ~TDiskFaults() { SetDatDiskHook({}); }
     TDiskFaults(const TDiskFaults&) = delete;
     TDiskFaults& operator=(const TDiskFaults&) = delete;
 
@@ -50,6 +49,7 @@ public:
 private:
     TMode m_mode;
     int m_at;
+    TDatDiskFaults m_hook;
 };
 
 class DatSaveTest : public DatFixture {

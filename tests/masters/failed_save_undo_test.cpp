@@ -61,12 +61,11 @@ public:
             ASSERT_NE(node, nullptr);
             const QString before = InstalledState();
             bool done = false;
-            SetDatDiskHook([](TDatDiskOp op, const QString&) { return op == TDatDiskOp::Write ? EIO : 0; });
             try {
+                TDatDiskFaults faults([](TDatDiskOp op, const QString&) { return op == TDatDiskOp::Write ? EIO : 0; });
                 done = Run(c.Command, node);
             } catch (const std::exception&) {
             }
-            SetDatDiskHook({});
             EXPECT_FALSE(done);
             EXPECT_EQ(FileBytes(t.curPath), fileBefore);
             EXPECT_EQ(FirstDifference(InstalledState(), before), std::string());

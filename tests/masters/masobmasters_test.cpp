@@ -280,10 +280,11 @@ TEST_F(BaseMasterTest, AFailedReplacementLeavesTheInstalledBase)
 {
     OpenBases();
     const QByteArray before = TCfgInstallation::FileBytes(curPath);
-    SetDatDiskHook([](TDatDiskOp op, const QString&) { return op == TDatDiskOp::Write ? EIO : 0; });
-    EXPECT_ANY_THROW(wb->ReplaceNode(NewNode(QStringLiteral("NUM")), true, true));
-    EXPECT_ANY_THROW(wb->ReplaceNode(NewNode(QStringLiteral("NUM/Заголовок")), true, true));
-    SetDatDiskHook({});
+    {
+        TDatDiskFaults faults([](TDatDiskOp op, const QString&) { return op == TDatDiskOp::Write ? EIO : 0; });
+        EXPECT_ANY_THROW(wb->ReplaceNode(NewNode(QStringLiteral("NUM")), true, true));
+        EXPECT_ANY_THROW(wb->ReplaceNode(NewNode(QStringLiteral("NUM/Заголовок")), true, true));
+    }
     EXPECT_EQ(TCfgInstallation::FileBytes(curPath), before);
     auto num = StoredBase(QStringLiteral("NUM"));
     ASSERT_TRUE(num);

@@ -381,9 +381,10 @@ TEST_F(RepMasterTest, FailedSaveLeavesMemoryTreeAndFileAsTheyWere)
             return k.Command == TRepCommand::Add ? wb->AddNode(node, true, true) != nullptr
                                               : wb->ReplaceNode(node, true, true);
         };
-        SetDatDiskHook([](TDatDiskOp op, const QString&) { return op == TDatDiskOp::Write ? EIO : 0; });
-        EXPECT_ANY_THROW(run());
-        SetDatDiskHook({});
+        {
+            TDatDiskFaults faults([](TDatDiskOp op, const QString&) { return op == TDatDiskOp::Write ? EIO : 0; });
+            EXPECT_ANY_THROW(run());
+        }
         EXPECT_EQ(FileBytes(curPath), before);
         curObject = CurNode(QStringLiteral("R1:Отчет R1"));
         ASSERT_TRUE(curObject);

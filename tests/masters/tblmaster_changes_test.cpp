@@ -490,19 +490,18 @@ TEST_F(TblMasterTest, FailedSaveLeavesMemoryAndFileInStep)
 
             int writes = 0;
             bool failed = false;
-            SetDatDiskHook([&](TDatDiskOp op, const QString&) {
-                if (op != TDatDiskOp::Write || ++writes != failAt)
-                    return 0;
-                failed = true;
-                return EIO;
-            });
             bool threw = false;
             try {
+                TDatDiskFaults faults([&](TDatDiskOp op, const QString&) {
+                    if (op != TDatDiskOp::Write || ++writes != failAt)
+                        return 0;
+                    failed = true;
+                    return EIO;
+                });
                 run();
             } catch (const std::exception&) {
                 threw = true;
             }
-            SetDatDiskHook({});
             if (!failed)
                 break; // past the save's last write
             ++failures;
