@@ -73,12 +73,10 @@ QString FileNameOf(const QString& path)
 
 QString MenuItemActionText(const TCustMenuItem& item)
 {
-    // The system procedures are named by the menu administration.
-    static const bool named = (SetSystemProcedureNames([](std::int32_t n) { return SystemProcedureCaption(n); }), true);
-    (void)named;
     TMenuActionRecord r;
     r.ActionType = static_cast<std::uint8_t>(item.ActionKind);
     r.SystemProcedure = item.SystemProcedure;
+    r.SystemProcedureName = SystemProcedureCaption(item.SystemProcedure);
     r.TableForm = item.TableFormAlias;
     r.Report = item.ReportAlias;
     r.Query = AliasFromListText(item.QueryText);

@@ -14,12 +14,6 @@ QString Lookup(std::int64_t code, std::initializer_list<TEntry> table, const cha
     }
     return QString::fromUtf8(unknown);
 }
-
-TSystemProcedureNames& ProcedureNames()
-{
-    static TSystemProcedureNames names;
-    return names;
-}
 }  // namespace
 
 QString ControlModeText(std::uint8_t c)
@@ -242,8 +236,6 @@ QString UserChangeModeText(std::int32_t c)
                   "Неизвестный тип");
 }
 
-void SetSystemProcedureNames(TSystemProcedureNames names) { ProcedureNames() = std::move(names); }
-
 QString MenuActionText(const TMenuActionRecord& item)
 {
     if (item.HasSubItems || (item.ActionType == 0 && item.SystemProcedure <= 0))
@@ -251,8 +243,7 @@ QString MenuActionText(const TMenuActionRecord& item)
     QString what;
     switch (item.ActionType) {
     case 0:
-        what = QStringLiteral("системная процедура ") +
-               (ProcedureNames() ? ProcedureNames()(item.SystemProcedure) : QString());
+        what = QStringLiteral("системная процедура ") + item.SystemProcedureName;
         break;
     case 1:
         what = QStringLiteral("табличная форма ") + item.TableForm;

@@ -44,15 +44,12 @@ QString UserChangeModeText(std::int32_t code);
 struct TMenuActionRecord {
     std::uint8_t ActionType = 0;  // 0 system procedure .. 6 add-in
     std::int32_t SystemProcedure = 0;
+    QString SystemProcedureName;  // the menu administration's name of it
     QString TableForm, Report, Query, Procedure;
     QString Activator, ActivatorParam;
     QString AddIn, AddInFunction;
     bool HasSubItems = false;
 };
-// Name of a system procedure by number; the menu administration registers
-// its table at start-up.
-using TSystemProcedureNames = std::function<QString(std::int32_t)>;
-void SetSystemProcedureNames(TSystemProcedureNames names);
 QString MenuActionText(const TMenuActionRecord& item);
 
 // One printer font entry: a size and a logical font.

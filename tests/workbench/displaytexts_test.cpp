@@ -58,10 +58,9 @@ TEST(DisplayTextsTest, MenuActionsAndFonts)
     TMenuActionRecord system;
     system.SystemProcedure = 0;
     EXPECT_EQ(MenuActionText(system), "нет действий");
-    SetSystemProcedureNames([](std::int32_t n) { return n == 7 ? QStringLiteral("Смена пользователя") : QString(); });
     system.SystemProcedure = 7;
+    system.SystemProcedureName = QStringLiteral("Смена пользователя");
     EXPECT_EQ(MenuActionText(system), "Тип объекта - системная процедура Смена пользователя");
-    SetSystemProcedureNames({});
     TMenuActionRecord activator;
     activator.ActionType = 2;
     activator.Activator = "ACT";
