@@ -4,6 +4,8 @@
 #include "DatMasterFixture.h"
 
 #include "configbase/ConfigBaseFile.h"
+#include "admin/MenuAdmin.h"
+#include "masters/MenuMaster.h"
 #include "masters/MenuRights.h"
 
 namespace {
@@ -421,4 +423,22 @@ TEST_F(MenuMasterTest, MenuFilesOfOtherNamesAskBeforeGoingOnWithoutRights)
     EXPECT_EQ(wb->GetSecondaryValue(NewItem(QStringLiteral("Новый"))->Child(12)), QStringLiteral("<Не назначены>"));
     answers.push_back(IDNO);
     EXPECT_THROW(MenuMaster().OpenRightsStore(*wb), EAbort);
+}
+
+// A system procedure's action is named by the menu administration's list.
+TEST(MenuItemActionText, SystemProceduresAreNamed)
+{
+    struct Case {
+        int32_t procedure;
+        QString expected;
+    } cases[] = {
+        {0, QStringLiteral("нет действий")},
+        {1, QStringLiteral("Тип объекта - системная процедура Администратор меню")},
+        {MaxSystemProcedure + 1, QStringLiteral("Тип объекта - системная процедура ")},
+    };
+    for (const Case& c : cases) {
+        TCustMenuItem item;
+        item.SystemProcedure = c.procedure;
+        EXPECT_EQ(MenuItemActionText(item), c.expected) << c.procedure;
+    }
 }
