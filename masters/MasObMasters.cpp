@@ -230,15 +230,12 @@ TEmomMaster::TSide& TEmomMaster::Side(TWorkbench& wb, bool installed)
 
 bool TEmomMaster::PrepareEMOM(TWorkbench& wb, QString newPath, QString installedPath)
 {
-    // Places of unknown bases are the master's business, not an error.
-    ShowMasObErrors = false;
     return PrepareRun(wb, QStringLiteral("Эталонный массив общих мест"), QStringLiteral("masob.dat"), newPath,
                       installedPath);
 }
 
 std::optional<bool> TEmomMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
 {
-    ShowMasObErrors = false;
     TSide& side = installed ? m_cur : m_new;
     side = TSide();
     side.Path = path;
@@ -246,6 +243,8 @@ std::optional<bool> TEmomMaster::LoadVersion(TWorkbench& wb, bool installed, con
     TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
     list.Clear();
     TMasObRedirect redirect(path);
+    // Places of unknown bases are the master's business, not an error.
+    side.Array->ShowErrors = false;
     side.Array->LoadFromFile();
     // FirstGroup positions the enumeration at the first group, which
     // NextGroup then returns.

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 
-bool ShowMasObErrors = true;
 
 namespace {
 
@@ -934,7 +933,7 @@ void TMasOb::LoadFromFile()
     }
     base.ClosePart(mesta);
     base.Close();
-    if (!errors.Errors().IsEmpty() && ShowMasObErrors)
+    if (!errors.Errors().IsEmpty() && ShowErrors)
         ShowFormProtocol(errors.Errors().Lines(), QStringLiteral("Ошибки в массиве общих мест"), 0x100, -1);
 }
 

@@ -224,9 +224,6 @@ public:
     QString PlaceName;
 };
 
-// Shows the errors of loading "MASOB.DAT" (on at start).
-extern bool ShowMasObErrors;
-
 using TPlaceMap = std::map<QByteArray, TRef<TMesto>>;
 using TGroupMap = std::map<QByteArray, TRef<TMGroup>>;
 
@@ -313,7 +310,10 @@ public:
     void BuildPlacesOfTable(const QString& tableName, bool commandsOff);
     void AddReePlaces(const QString& tableType);
     void SetTable(const TTblInfo& info);
+    // Reads the places' definitions of "MASOB.DAT"; the errors go to a
+    // protocol unless ShowErrors is off.
     void LoadFromFile();
+    bool ShowErrors = true;
     const TTblInfo* GetTblInfo() const { return m_tblInfo.get(); }
 
     // Formula names for the places: each place under its GROUP@NAME and

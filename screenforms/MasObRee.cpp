@@ -77,8 +77,9 @@ TRef<TMesto> MakePlace(const QString& group, const TStdPlace& p, const QString& 
 
 } // namespace
 
-TMasObRee::TMasObRee()
+TMasObRee::TMasObRee(bool showErrors)
 {
+    ShowErrors = showErrors;
     for (const TStdGroup& g : StdGroups)
         AddGroup(MakeRef<TMGroup>(Text(g.Name), Text(g.Caption)));
     for (const TStdPlace& p : HeadPlaces)

@@ -6,5 +6,5 @@
 
 class TMasObRee : public TMasOb {
 public:
-    TMasObRee();
+    explicit TMasObRee(bool showErrors = true);
 };

@@ -38,7 +38,6 @@ protected:
         RegisterDatFilePath(QStringLiteral("MASOB.DAT"), MasObPath());
         FreeMBases();
         CreateMBases();
-        ShowMasObErrors = true;
         protocolRecorder.emplace([this](const TProtocolView& view, quint16 options, int) {
             protocols.push_back({*view.Lines, view.Caption, options});
             return false;
@@ -49,7 +48,6 @@ protected:
         FreeMBases();
         ClearDatFilePaths();
         protocolRecorder.reset();
-        ShowMasObErrors = true;
     }
 
     QString MasObPath() const { return dir.filePath(QStringLiteral("MASOB.DAT")); }

@@ -273,12 +273,15 @@ TEST_F(MasObTest, LoadingTheFileCompletesTheStandardPlaces)
     EXPECT_EQ(protocols[0].Lines, (QStringList{"DOC@A не найден базовый элемент XYZ",
                                                "DOC@DATA_D не найден базовый элемент NOBASE"}));
 
-    // With the switch off nothing is shown; outside a load nothing is collected.
+    // With the switch off nothing is shown, and it is the one array's switch:
+    // the next array shows its errors again. Outside a load nothing is
+    // collected.
     protocols.clear();
-    ShowMasObErrors = false;
-    TMasObRee quiet;
+    TMasObRee quiet(false);
     EXPECT_TRUE(protocols.empty());
-    ShowMasObErrors = true;
+    TMasObRee loud;
+    EXPECT_EQ(protocols.size(), 1u);
+    protocols.clear();
     TMasOb plain;
     plain.AddMesto(Place("DOC", "B", "XYZ"));
     EXPECT_TRUE(protocols.empty());
