@@ -3,7 +3,7 @@
 #include "masters/MasterTexts.h"
 
 #include "masters/ObjectNodes.h"
-#include "workbench/DisplayTexts.h"
+#include "masters/DisplayTexts.h"
 #include "workbench/ObjectList.h"
 #include "workbench/ToolServices.h"
 #include "workbench/UpgradeTree.h"

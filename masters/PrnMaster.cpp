@@ -4,7 +4,7 @@
 #include "masters/ChangeStamp.h"
 #include "masters/MasterRegistration.h"
 #include "masters/ObjectNodes.h"
-#include "workbench/DisplayTexts.h"
+#include "masters/DisplayTexts.h"
 #include "workbench/NodeFlags.h"
 #include "workbench/ObjectList.h"
 #include "workbench/UpgradeTree.h"

@@ -1,7 +1,7 @@
 #pragma once
 // How the masters show the fonts of a printer and page setup.
 #include "reports/PrtInfo.h"
-#include "workbench/DisplayTexts.h"
+#include "masters/DisplayTexts.h"
 
 TPrinterFontEntry FontEntry(const TPrnFontBlock& block);
 // The stored printer fonts, one line each, without trailing blanks.

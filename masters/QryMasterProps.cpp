@@ -7,7 +7,7 @@
 #include "platform/ShortCut.h"
 #include "queries/QueryInfo.h"
 #include "tableforms/FieldTypeNames.h"
-#include "workbench/DisplayTexts.h"
+#include "masters/DisplayTexts.h"
 #include "workbench/WorkbenchUtils.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "masters/MasterTexts.h"
 
 #include "masters/ObjectNodes.h"
-#include "workbench/DisplayTexts.h"
+#include "masters/DisplayTexts.h"
 #include "workbench/NodeFlags.h"
 #include "workbench/UpgradeTree.h"
 #include "workbench/WorkbenchUtils.h"

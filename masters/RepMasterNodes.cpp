@@ -4,7 +4,7 @@
 #include "masters/PrtInfoTexts.h"
 
 #include "workbench/CfgUpgrade.h"
-#include "workbench/DisplayTexts.h"
+#include "masters/DisplayTexts.h"
 #include "workbench/NodeFlags.h"
 #include "workbench/UpgradeTree.h"
 #include "workbench/WorkbenchUtils.h"

@@ -5,7 +5,7 @@
 #include "tableforms/FieldTypeNames.h"
 #include "tableforms/TfInfo.h"
 #include "platform/ShortCut.h"
-#include "workbench/DisplayTexts.h"
+#include "masters/DisplayTexts.h"
 #include "workbench/UpgradeTree.h"
 #include "workbench/WorkbenchUtils.h"
 

@@ -8,7 +8,7 @@
 #include "platform/Exception.h"
 #include "tableforms/TfInfo.h"
 #include "workbench/CfgUpgrade.h"
-#include "workbench/DisplayTexts.h"
+#include "masters/DisplayTexts.h"
 #include "workbench/NodeFlags.h"
 #include "workbench/UpgradeTree.h"
 

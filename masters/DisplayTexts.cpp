@@ -1,4 +1,4 @@
-#include "workbench/DisplayTexts.h"
+#include "masters/DisplayTexts.h"
 
 #include <initializer_list>
 #include <utility>
@@ -6,7 +6,7 @@
 namespace {
 using TEntry = std::pair<std::int64_t, const char*>;
 
-QString Lookup(std::int64_t code, std::initializer_list<TEntry> table, const char* unknown)
+QString CodeDisplay(std::int64_t code, std::initializer_list<TEntry> table, const char* unknown)
 {
     for (const TEntry& e : table) {
         if (e.first == code)
@@ -18,19 +18,19 @@ QString Lookup(std::int64_t code, std::initializer_list<TEntry> table, const cha
 
 QString ControlModeText(std::uint8_t c)
 {
-    return Lookup(c, {{0, "Не задан"}, {1, "Строгий контроль"}, {2, "На уровне предупреждения"}},
+    return CodeDisplay(c, {{0, "Не задан"}, {1, "Строгий контроль"}, {2, "На уровне предупреждения"}},
                   "Неизвестный тип контроля");
 }
 
 QString LookupSourceText(std::uint8_t c)
 {
-    return Lookup(c, {{0, "Табличная форма"}, {1, "Реестр документов"}, {2, "Запросная форма"}},
+    return CodeDisplay(c, {{0, "Табличная форма"}, {1, "Реестр документов"}, {2, "Запросная форма"}},
                   "Неизвестный источник выбора");
 }
 
 QString LookupLinkText(std::int8_t c)
 {
-    return Lookup(c,
+    return CodeDisplay(c,
                   {{0, "Связь отсутствует"},
                    {1, "Допустим подбор по справочнику"},
                    {2, "Контроль с возможностью игнорировать"},
@@ -41,7 +41,7 @@ QString LookupLinkText(std::int8_t c)
 
 QString LookupFillText(std::uint8_t c)
 {
-    return Lookup(c,
+    return CodeDisplay(c,
                   {{0, "Заполнить поле значением, зависимые без изменений"},
                    {1, "Заполнить поле значением, очистить зависимые"},
                    {2, "Не изменять поле, зависимые без изменений"},
@@ -51,7 +51,7 @@ QString LookupFillText(std::uint8_t c)
 
 QString TfColumnKindText(std::uint8_t c)
 {
-    return Lookup(c,
+    return CodeDisplay(c,
                   {{0, "Поле таблицы"},
                    {1, "Вычисляемое поле"},
                    {2, "Поле, вычисляемое по таблице"},
@@ -61,23 +61,23 @@ QString TfColumnKindText(std::uint8_t c)
 
 QString ColumnAlignmentText(std::uint8_t c)
 {
-    return Lookup(c, {{0, "По умолчанию"}, {1, "Влево"}, {2, "Вправо"}, {3, "По центру"}},
+    return CodeDisplay(c, {{0, "По умолчанию"}, {1, "Влево"}, {2, "Вправо"}, {3, "По центру"}},
                   "Неизвестный тип выравнивания");
 }
 
 QString AlignmentText(std::uint8_t c)
 {
-    return Lookup(c, {{0, "Влево"}, {1, "Вправо"}, {2, "По центру"}}, "Неизвестный тип выравнивания");
+    return CodeDisplay(c, {{0, "Влево"}, {1, "Вправо"}, {2, "По центру"}}, "Неизвестный тип выравнивания");
 }
 
 QString ToolButtonPanelText(std::int32_t c)
 {
-    return Lookup(c, {{-1, "Нет кнопки"}, {0, "Верхняя панель"}, {1, "Нижняя панель"}}, "Неизвестная панель");
+    return CodeDisplay(c, {{-1, "Нет кнопки"}, {0, "Верхняя панель"}, {1, "Нижняя панель"}}, "Неизвестная панель");
 }
 
 QString ElementTypeText(std::uint16_t c)
 {
-    return Lookup(c,
+    return CodeDisplay(c,
                   {{0, "Числовой"},
                    {1, "Символьный"},
                    {2, "Дата"},
@@ -90,52 +90,52 @@ QString ElementTypeText(std::uint16_t c)
 
 QString ReportSourceText(std::uint8_t c)
 {
-    return Lookup(c, {{0, "Таблица"}, {1, "SQL-запрос"}, {2, "Задается программно"}}, "Неизвестный источник данных");
+    return CodeDisplay(c, {{0, "Таблица"}, {1, "SQL-запрос"}, {2, "Задается программно"}}, "Неизвестный источник данных");
 }
 
 QString ReportKindText(std::uint8_t c)
 {
-    return Lookup(c, {{1, "Простой"}, {2, "Составной"}, {3, "FastReport"}}, "Неизвестный тип отчета");
+    return CodeDisplay(c, {{1, "Простой"}, {2, "Составной"}, {3, "FastReport"}}, "Неизвестный тип отчета");
 }
 
 QString ReportAlignmentText(std::uint8_t c)
 {
-    return Lookup(c, {{0, "По умолчанию"}, {1, "Влево"}, {2, "Вправо"}, {3, "По центру"}},
+    return CodeDisplay(c, {{0, "По умолчанию"}, {1, "Влево"}, {2, "Вправо"}, {3, "По центру"}},
                   "Неизвестный тип выравнивания");
 }
 
 QString ReportColumnSourceText(std::uint8_t c)
 {
-    return Lookup(c,
+    return CodeDisplay(c,
                   {{0, "Поле"}, {1, "Выражение"}, {2, "Расшифровка по справочнику"}, {3, "Расшифровка значения"}},
                   "Неизвестный источник данных");
 }
 
 QString RepeatedValuesText(std::uint8_t c)
 {
-    return Lookup(c, {{0, "Печатать"}, {1, "Не печатать"}, {2, "Заменять на знак \"- // -\""}},
+    return CodeDisplay(c, {{0, "Печатать"}, {1, "Не печатать"}, {2, "Заменять на знак \"- // -\""}},
                   "Неизвестная обработка повторяющихся значений");
 }
 
 QString ReportParamTypeText(std::int8_t c)
 {
-    return Lookup(c, {{0, "Числовой"}, {1, "Символьный"}, {2, "Дата"}, {3, "Логический"}, {4, "Целый"}},
+    return CodeDisplay(c, {{0, "Числовой"}, {1, "Символьный"}, {2, "Дата"}, {3, "Логический"}, {4, "Целый"}},
                   "Неизвестный тип параметра");
 }
 
 QString BandKindText(std::uint8_t c)
 {
-    return Lookup(c, {{0, "Заголовок"}, {1, "Подвал"}}, "Неизвестный тип полосы");
+    return CodeDisplay(c, {{0, "Заголовок"}, {1, "Подвал"}}, "Неизвестный тип полосы");
 }
 
 QString BandElementSourceText(std::uint8_t c)
 {
-    return Lookup(c, {{0, "Колонка отчета"}, {1, "Вычисляемое выражение"}}, "Неизвестный источник элемента полосы");
+    return CodeDisplay(c, {{0, "Колонка отчета"}, {1, "Вычисляемое выражение"}}, "Неизвестный источник элемента полосы");
 }
 
 QString TotalModeText(std::int8_t c)
 {
-    return Lookup(c,
+    return CodeDisplay(c,
                   {{0, "Итог по всем записям группы"},
                    {1, "По произвольной записи группы"},
                    {2, "Итог по 1-м записям каждой строки, входящей в группу"},
@@ -146,13 +146,13 @@ QString TotalModeText(std::int8_t c)
 
 QString TreeModeText(std::uint8_t c)
 {
-    return Lookup(c, {{0, "Нет дерева"}, {1, "Содержит группы в себе"}, {2, "Группы в отдельной таблице"}},
+    return CodeDisplay(c, {{0, "Нет дерева"}, {1, "Содержит группы в себе"}, {2, "Группы в отдельной таблице"}},
                   "Неизвестный режим дерева");
 }
 
 QString FilterModeText(std::int32_t c)
 {
-    return Lookup(c,
+    return CodeDisplay(c,
                   {{0, "Строгий отбор"},
                    {1, "Сквозной отбор"},
                    {2, "Строгий отбор (настраивается)"},
@@ -162,7 +162,7 @@ QString FilterModeText(std::int32_t c)
 
 QString FieldTypeText(std::int8_t c)
 {
-    return Lookup(c,
+    return CodeDisplay(c,
                   {{0, "Неизвестный"},
                    {1, "Числовой"},
                    {2, "Символьный"},
@@ -176,14 +176,14 @@ QString FieldTypeText(std::int8_t c)
 
 QString InheritanceText(std::int32_t c)
 {
-    return Lookup(c,
+    return CodeDisplay(c,
                   {{0, "Унаследована от мастера типов таблиц"}, {1, "Унаследована но изменена"}, {2, "Не унаследована"}},
                   "Неизвестный тип наследования");
 }
 
 QString PostingModeText(std::uint8_t c)
 {
-    return Lookup(c,
+    return CodeDisplay(c,
                   {{0, "не проводить"},
                    {1, "проводить перед выполнением процедуры"},
                    {2, "проводить после выполнения процедуры"}},
@@ -192,17 +192,17 @@ QString PostingModeText(std::uint8_t c)
 
 QString TextAlignmentText(std::int32_t c)
 {
-    return Lookup(c, {{0, "Авто"}, {1, "Влево"}, {2, "Вправо"}}, "Неизвестный тип выравнивания");
+    return CodeDisplay(c, {{0, "Авто"}, {1, "Влево"}, {2, "Вправо"}}, "Неизвестный тип выравнивания");
 }
 
 QString ParamTypeText(std::int32_t c)
 {
-    return Lookup(c, {{0, "Числовой"}, {1, "Символьный"}, {2, "Дата"}, {3, "Логический"}}, "Неизвестный тип");
+    return CodeDisplay(c, {{0, "Числовой"}, {1, "Символьный"}, {2, "Дата"}, {3, "Логический"}}, "Неизвестный тип");
 }
 
 QString ActionRunModeText(std::uint8_t c)
 {
-    return Lookup(c,
+    return CodeDisplay(c,
                   {{0, "Должна выполняться"},
                    {1, "Не должна выполняться"},
                    {2, "Должна выполняться только при смене пользователя"}},
@@ -211,7 +211,7 @@ QString ActionRunModeText(std::uint8_t c)
 
 QString ColumnHeadersModeText(std::uint8_t c)
 {
-    return Lookup(c,
+    return CodeDisplay(c,
                   {{0, "только заголовки колонок на всех страницах"},
                    {1, "заголовки и номера колонок на всех страницах"},
                    {2, "заголовки и номера на 1-й странице, далее только номера"}},
@@ -220,7 +220,7 @@ QString ColumnHeadersModeText(std::uint8_t c)
 
 QString RefreshModeText(std::int32_t c)
 {
-    return Lookup(c,
+    return CodeDisplay(c,
                   {{0, "не обновлять данные в таблице"},
                    {1, "обновлять одну текущую (сохраненную) запись"},
                    {2, "обновлять все записи в таблице"}},
@@ -229,7 +229,7 @@ QString RefreshModeText(std::int32_t c)
 
 QString UserChangeModeText(std::int32_t c)
 {
-    return Lookup(c,
+    return CodeDisplay(c,
                   {{0, "Должна выполняться"},
                    {1, "Не должна выполняться"},
                    {2, "Должна выполняться только при смене пользователя"}},
@@ -474,7 +474,7 @@ QString WordVersionText(const QString& document, std::int32_t version)
 
 QString StandardCheckText(std::int32_t c)
 {
-    return Lookup(c,
+    return CodeDisplay(c,
                   {{0, "не проводить"},
                    {1, "проводить перед выполнением процедуры"},
                    {2, "проводить после выполнения процедуры"}},
@@ -483,7 +483,7 @@ QString StandardCheckText(std::int32_t c)
 
 QString ValueKindText(std::uint16_t c)
 {
-    return Lookup(c,
+    return CodeDisplay(c,
                   {{0, "Числовой"},
                    {1, "Символьный"},
                    {2, "Дата"},
@@ -498,7 +498,7 @@ QString SpecialPropertyText(std::int32_t c)
 {
     return QStringLiteral("Для таблиц (GRID) - избыточное свойство\n") +
            QStringLiteral("Для команд (CMD) - состояние в режиме просмотра - ") +
-           Lookup(c, {{0, "неактивное"}, {2, "активное"}}, "неизвестный тип") +
+           CodeDisplay(c, {{0, "неактивное"}, {2, "активное"}}, "неизвестный тип") +
            QStringLiteral("\nДля остальных - действия при заимствовании по образцу - ") +
-           Lookup(c, {{0, "заимствовать"}, {1, "не заимствовать"}, {2, "суммировать"}}, "неизвестный тип");
+           CodeDisplay(c, {{0, "заимствовать"}, {1, "не заимствовать"}, {2, "суммировать"}}, "неизвестный тип");
 }

@@ -1,5 +1,5 @@
 // Display texts of stored codes.
-#include "workbench/DisplayTexts.h"
+#include "masters/DisplayTexts.h"
 
 #include <gtest/gtest.h>
 
