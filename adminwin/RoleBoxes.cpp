@@ -31,6 +31,5 @@ void AddComboRole(QComboBox* combo, const QString& text, const TRoleItemPtr& ite
 
 void AddListRole(QListWidget* list, const QString& text, const TRoleItemPtr& item)
 {
-    auto* line = new QListWidgetItem(text, list);
-    line->setData(Qt::UserRole, QVariant::fromValue(item));
+    AddListItem(list, text, item);
 }

@@ -42,3 +42,11 @@ void RemoveListItem(QListWidget* list, TMatch matches)
         }
     }
 }
+
+// Adds a line that carries the item, as the functions above read it.
+template <class TItemPtr>
+void AddListItem(QListWidget* list, const QString& text, const TItemPtr& item)
+{
+    auto* line = new QListWidgetItem(text, list);
+    line->setData(Qt::UserRole, QVariant::fromValue(item));
+}

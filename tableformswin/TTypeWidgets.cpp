@@ -30,8 +30,7 @@ void AddComboTType(QComboBox* combo, const QString& text, const TTTypeItemPtr& i
 
 void AddListTType(QListWidget* list, const QString& text, const TTTypeItemPtr& item)
 {
-    auto* line = new QListWidgetItem(text, list);
-    line->setData(Qt::UserRole, QVariant::fromValue(item));
+    AddListItem(list, text, item);
 }
 
 void SetReeButtonGlyph(QAbstractButton* button, const QString& buttonId)
