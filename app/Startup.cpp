@@ -29,6 +29,7 @@
 #include "procedures/BPServices.h"
 #include "queries/QueryServices.h"
 #include "reports/ReportServices.h"
+#include "reportswin/ReportWindows.h"
 #include "screenforms/MBases.h"
 #include "screenforms/ScreenFormServices.h"
 #include "screenforms/TableTypeList.h"
@@ -73,6 +74,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Procedure catalogue", RegisterBPServices},
         {"Query catalogue", RegisterQueryServices},
         {"Report catalogue", RegisterReportServices},
+        {"Report windows", RegisterReportWindows},
         {"Menu and roles", RegisterMenuServices},
         {"Base kinds of common places", CreateMBases},
         {"Table-type list", RegisterTableTypeList},
@@ -104,6 +106,7 @@ TProgramSteps ShutdownSteps()
         {"Masters", ReleaseMasters},
         {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},
+        {"Report windows", ReleaseReportWindows},
         {"Form stores", ReleaseFormStores},
         {"Table-type list", ReleaseTableTypeList},
         {"Table types", ReleaseTableTypeServices},

@@ -6,16 +6,6 @@
 #include "configbase/TfLayout.h"
 #include "platform/CodePage.h"
 
-#include <QApplication>
-#include <QFont>
-#include <QFontDialog>
-#include <QFontMetrics>
-#include <QPageLayout>
-#include <QPageSetupDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
-#include <QScreen>
-
 #include <cmath>
 #include <cstring>
 
@@ -32,15 +22,6 @@ TPrnFontBlock MakeBlock(const char* face, int32_t size, int32_t weight, uint8_t 
     block.LogFont.CharSet = charSet;
     block.LogFont.SetFace(QString::fromLatin1(face));
     return block;
-}
-
-bool DefaultFontDialog(QWidget* owner, QFont& font, bool /*printerFonts*/)
-{
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font, owner);
-    if (ok)
-        font = chosen;
-    return ok;
 }
 
 std::unique_ptr<TPrtPrinter>& PrinterSlot()
@@ -158,30 +139,8 @@ int32_t MulDiv(int64_t a, int64_t b, int64_t c)
     return static_cast<int32_t>(r);
 }
 
-QFont FontFromLogFont(const TRepLogFont& lf)
-{
-    QFont font(lf.Face());
-    if (lf.Height != 0)
-        font.setPixelSize(std::abs(lf.Height));
-    font.setWeight(lf.Weight > 0 ? QFont::Weight(std::clamp<int32_t>(lf.Weight, 1, 1000)) : QFont::Normal);
-    font.setItalic(lf.Italic != 0);
-    font.setUnderline(lf.Underline != 0);
-    font.setStrikeOut(lf.StrikeOut != 0);
-    return font;
-}
-
-QFont FontFromBlock(const TPrnFontBlock& block, bool usePixelHeight)
-{
-    QFont font = FontFromLogFont(block.LogFont);
-    if (!usePixelHeight || block.LogFont.Height == 0)
-        font.setPointSize(block.Size > 0 ? block.Size : 8);
-    return font;
-}
-
 // ---------------------------------------------------------------------------
 // The application's printer
-
-TPrtPrinter::~TPrtPrinter() = default;
 
 void TPrtPrinter::SetPrinterIndex(int index)
 {
@@ -204,39 +163,26 @@ QString TPrtPrinter::CurrentName() const
 
 QStringList TPrtPrinter::SystemPrinters() const
 {
-    return QPrinterInfo::availablePrinterNames();
+    IPrinterSystem* system = TService<IPrinterSystem>::Find();
+    return system ? system->Printers() : QStringList();
 }
 
 QString TPrtPrinter::DefaultPrinter() const
 {
-    return QPrinterInfo::defaultPrinterName();
+    IPrinterSystem* system = TService<IPrinterSystem>::Find();
+    return system ? system->DefaultPrinter() : QString();
 }
 
 bool TPrtPrinter::CanOpen(const QString& name) const
 {
-    return !name.isEmpty() && !QPrinterInfo::printerInfo(name).isNull();
-}
-
-QPrinter& TPrtPrinter::Device(bool landscape)
-{
-    if (!m_device)
-        m_device = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    const QString name = CurrentName();
-    if (!name.isEmpty() && m_device->printerName() != name)
-        m_device->setPrinterName(name);
-    m_device->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    m_device->setCopyCount(Copies);
-    return *m_device;
+    IPrinterSystem* system = TService<IPrinterSystem>::Find();
+    return system && !name.isEmpty() && system->CanOpen(name);
 }
 
 bool TPrtPrinter::ShowProperties(QWidget* owner, bool& landscape)
 {
-    QPrinter& device = Device(landscape);
-    QPageSetupDialog dialog(&device, owner);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    landscape = device.pageLayout().orientation() == QPageLayout::Landscape;
-    return true;
+    IPrinterSystem* system = TService<IPrinterSystem>::Find();
+    return system && system->ShowProperties(owner, CurrentName(), landscape);
 }
 
 TPrtPrinter& AppPrinter()
@@ -255,33 +201,6 @@ std::unique_ptr<TPrtPrinter> SetAppPrinter(std::unique_ptr<TPrtPrinter> printer)
     std::unique_ptr<TPrtPrinter> old = std::move(PrinterSlot());
     PrinterSlot() = std::move(printer);
     return old;
-}
-
-IFontDialog& QFontDialogChoice()
-{
-    static TFunctionHook<IFontDialog> dialog(DefaultFontDialog);
-    return dialog;
-}
-
-bool ChoosePrnFont(QWidget* owner, QPrinter* printer, TPrnFontBlock& block)
-{
-    const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-    const int dpi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
-    block.LogFont.Height = -MulDiv(block.Size, dpi, 72);
-    QFont font = FontFromBlock(block);
-    IFontDialog* dialog = TService<IFontDialog>::Find();
-    const bool ok = (dialog ? *dialog : QFontDialogChoice()).Call(owner, font, printer != nullptr);
-    if (!ok)
-        return false;
-    block.Size = font.pointSize() > 0 ? font.pointSize() : qRound(font.pointSizeF());
-    TRepLogFont& lf = block.LogFont;
-    lf.SetFace(font.family());
-    lf.Weight = font.weight();
-    lf.Italic = font.italic() ? 1 : 0;
-    lf.Underline = font.underline() ? 1 : 0;
-    lf.StrikeOut = font.strikeOut() ? 1 : 0;
-    lf.Height = -MulDiv(block.Size, dpi, 72);
-    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -494,22 +413,12 @@ bool TPrtInfo::PrinterProperties(QWidget* owner)
 void TPrtInfo::Prepare()
 {
     SelectPrinter(false);
-    if (!PrinterValid)
+    IPrinterSystem* system = TService<IPrinterSystem>::Find();
+    if (!PrinterValid || !system)
         return;
-    QPrinter& device = Printer->Device(Landscape != 0);
-    const int resolution = device.resolution();
-    const QPageLayout layout = device.pageLayout();
-    const QRect paint = layout.paintRectPixels(resolution);
-    const QRect full = layout.fullRectPixels(resolution);
-    const QRectF paintMm = layout.paintRect(QPageLayout::Millimeter);
-    PrintableWidth = paint.width();
-    PrintableHeight = paint.height();
-    PrintableWidthMm = qRound(paintMm.width());
-    PrintableHeightMm = qRound(paintMm.height());
-    PhysicalWidth = full.width();
-    PhysicalHeight = full.height();
-    PhysicalOffsetX = paint.left();
-    PhysicalOffsetY = paint.top();
+    const QString name = Printer->CurrentName();
+    const bool landscape = Landscape != 0;
+    static_cast<TPrinterPage&>(*this) = system->Page(name, landscape, Copies);
 
     for (int i = 0; i < PrnFontCount; ++i) {
         TPrnFont& entry = Fonts.GetItem(i);
@@ -518,12 +427,11 @@ void TPrtInfo::Prepare()
             throw Exception(QStringLiteral("Не удалось вычислить высоту символа для шрифта ") +
                             entry.Font.LogFont.Face());
         entry.Font.LogFont.Height = -height;
-        const QFontMetrics metrics(FontFromBlock(entry.Font, true), &device);
+        const TPrinterFontSize size = system->MeasureFont(name, landscape, entry.Font);
         entry.CharHeight = height;
-        entry.DigitWidth = metrics.horizontalAdvance(QLatin1Char('0'));
-        entry.TextHeight = metrics.height();
+        entry.DigitWidth = size.DigitWidth;
+        entry.TextHeight = size.TextHeight;
     }
     PreviewFlag = false;
     Printer->Copies = Copies;
-    device.setCopyCount(Copies);
 }

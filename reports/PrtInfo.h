@@ -7,6 +7,10 @@
 // Font blocks keep the stored layout byte for byte (a LOGFONTA after the
 // size in points): stores written by the system's other programs read back
 // unchanged.
+//
+// The logic keeps plain data: the machine's printers, their paper and the
+// size of a font on them are asked of the printer service, which the window
+// library answers with the system's printers.
 #include "common/Service.h"
 #include "platform/Exception.h"
 
@@ -18,11 +22,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
-class QFont;
-class QPrinter;
 class QWidget;
 class TCustomConfigBase;
 
@@ -116,23 +117,51 @@ private:
 
 // The regular and bold report font ("Arial", 10 points, Cyrillic).
 TPrnFontBlock DefaultPrnFont(bool bold);
-// The face, weight, styles and size of a font block as a font; the pixel
-// height of the description wins over the points when it is set.
-QFont FontFromBlock(const TPrnFontBlock& block, bool usePixelHeight = false);
-QFont FontFromLogFont(const TRepLogFont& logFont);
 // Windows' rounding of a * b / c; -1 when c is 0.
 int32_t MulDiv(int64_t a, int64_t b, int64_t c);
 
-// The application's printer: the printer names, the current printer and its
-// device. The system side (which printers exist, which is the default one,
-// whether one opens, the printer's own dialog) may be replaced.
+// A printer's paper in one orientation, in the printer's pixels unless said.
+struct TPrinterPage {
+    int32_t PrintableWidth = 0;
+    int32_t PrintableHeight = 0;
+    int32_t PrintableWidthMm = 0;
+    int32_t PrintableHeightMm = 0;
+    int32_t PhysicalWidth = 0;
+    int32_t PhysicalHeight = 0;
+    int32_t PhysicalOffsetX = 0;
+    int32_t PhysicalOffsetY = 0;
+};
+
+// A font drawn on a printer, in the printer's pixels.
+struct TPrinterFontSize {
+    int32_t DigitWidth = 0;  // width of "0"
+    int32_t TextHeight = 0;  // text-metric height
+};
+
+// The machine's printers. The window library lends the system's; a run
+// without it has no printer: none is listed or opens, nothing is measured
+// and no settings window comes up.
+class IPrinterSystem {
+public:
+    static QString ServiceName() { return QStringLiteral("Принтеры"); }
+    static constexpr bool Optional = true;
+    virtual ~IPrinterSystem() = default;
+
+    virtual QStringList Printers() = 0;
+    // Empty when the system has no default printer.
+    virtual QString DefaultPrinter() = 0;
+    virtual bool CanOpen(const QString& name) = 0;
+    // The printer set up for a job: orientation and copies.
+    virtual TPrinterPage Page(const QString& name, bool landscape, int copies) = 0;
+    // The font's pixel height is the description's height.
+    virtual TPrinterFontSize MeasureFont(const QString& name, bool landscape, const TPrnFontBlock& font) = 0;
+    // The printer's own settings window over the orientation; true on OK.
+    virtual bool ShowProperties(QWidget* owner, const QString& name, bool& landscape) = 0;
+};
+
+// The application's printer: the printer names and the current printer.
 class TPrtPrinter {
 public:
-    TPrtPrinter() = default;
-    virtual ~TPrtPrinter();
-    TPrtPrinter(const TPrtPrinter&) = delete;
-    TPrtPrinter& operator=(const TPrtPrinter&) = delete;
-
     QStringList Printers;
     int Copies = 1;
 
@@ -141,16 +170,11 @@ public:
     void SetPrinterIndex(int index);
     QString CurrentName() const;
 
-    virtual QStringList SystemPrinters() const;
-    virtual QString DefaultPrinter() const;
-    virtual bool CanOpen(const QString& name) const;
-    // The device of the current printer, orientation as asked.
-    virtual QPrinter& Device(bool landscape);
-    // The printer's own settings window over the orientation; true on OK.
-    virtual bool ShowProperties(QWidget* owner, bool& landscape);
-
-protected:
-    std::unique_ptr<QPrinter> m_device;
+    // The system's side, from the printer service.
+    QStringList SystemPrinters() const;
+    QString DefaultPrinter() const;
+    bool CanOpen(const QString& name) const;
+    bool ShowProperties(QWidget* owner, bool& landscape);
 
 private:
     int m_index = -1;
@@ -158,21 +182,12 @@ private:
 
 // The application's printer, made over the system's printers on first use.
 TPrtPrinter& AppPrinter();
-// Puts another printer object in (tests); returns the previous one.
+// Puts another printer object in (none: made again on next use); returns
+// the previous one.
 std::unique_ptr<TPrtPrinter> SetAppPrinter(std::unique_ptr<TPrtPrinter> printer);
 
-// The font dialog: starts from the font and answers true with the chosen
-// one; printerFonts when the printer's fonts are asked for. The QFontDialog
-// is lent at start-up and serves when none is; tests lend their own.
-class IFontDialog : public IHook<bool, QWidget* /*owner*/, QFont& /*font*/, bool /*printerFonts*/> {
-public:
-    static QString ServiceName() { return QStringLiteral("Выбор шрифта"); }
-};
-IFontDialog& QFontDialogChoice();
-// The font dialog over a font block; true with the block changed on OK.
-bool ChoosePrnFont(QWidget* owner, QPrinter* printer, TPrnFontBlock& block);
-
-class TPrtInfo {
+// The page fields are what Prepare measured on the printer.
+class TPrtInfo : public TPrinterPage {
 public:
     TPrtInfo();
     virtual ~TPrtInfo();
@@ -202,15 +217,6 @@ public:
     int32_t Copies = 1;
     TPrtPrinter* Printer;
     bool PreviewFlag = false;
-    // What Prepare measured on the printer, in pixels unless said.
-    int32_t PrintableWidth = 0;
-    int32_t PrintableHeight = 0;
-    int32_t PrintableWidthMm = 0;
-    int32_t PrintableHeightMm = 0;
-    int32_t PhysicalWidth = 0;
-    int32_t PhysicalHeight = 0;
-    int32_t PhysicalOffsetX = 0;
-    int32_t PhysicalOffsetY = 0;
     // Where Save writes: a store and a part name or backslash path in it.
     QString SettingsFile;
     QString SettingsPath;

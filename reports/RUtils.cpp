@@ -6,17 +6,16 @@
 
 #include <cstring>
 
-#include <QFont>
-#include <QPainter>
-
-namespace {
-const QString kModule = QStringLiteral("..\\reports\\RUTILS");
-}
 
 void ReportInternalError(const QString& module, int line)
 {
     ShowMessageBox(QStringLiteral("Module: ") + module + QStringLiteral("\nLine: ") + QString::number(line),
                    QStringLiteral("Internal error"), MB_OK);
+}
+
+QString RepFontTableModule()
+{
+    return QStringLiteral("..\\reports\\RUTILS");
 }
 
 void RepFontTableInit(TRepFontTable& table)
@@ -40,7 +39,7 @@ TRepFontEntry* RepFontTableAdd(TRepFontTable& table, int fontType, const TRepLog
         }
     }
     if (table.Count >= RepFontTableCapacity) {
-        ReportInternalError(kModule, 30);
+        ReportInternalError(RepFontTableModule(), 30);
         if (index)
             *index = -1;
         return nullptr;
@@ -53,33 +52,6 @@ TRepFontEntry* RepFontTableAdd(TRepFontTable& table, int fontType, const TRepLog
         *index = table.Count;
     ++table.Count;
     return &entry;
-}
-
-bool RepFontTableSelect(TRepFontTable& table, QPainter& painter, int fontType)
-{
-    for (int i = 0; i < table.Count; ++i) {
-        TRepFontEntry& entry = table.Entries[static_cast<size_t>(i)];
-        if (entry.Type != fontType)
-            continue;
-        const QFont font = entry.Font ? *entry.Font : FontFromLogFont(entry.LogFont);
-        const bool changed = !(painter.font() == font);
-        painter.setFont(font);
-        return changed;
-    }
-    ReportInternalError(kModule, 58);
-    return false;
-}
-
-std::shared_ptr<QFont> RepFontTableCreateFonts(TRepFontTable& table)
-{
-    std::shared_ptr<QFont> dataFont;
-    for (int i = 0; i < table.Count; ++i) {
-        TRepFontEntry& entry = table.Entries[static_cast<size_t>(i)];
-        entry.Font = std::make_shared<QFont>(FontFromLogFont(entry.LogFont));
-        if (entry.Type == pftData)
-            dataFont = entry.Font;
-    }
-    return dataFont;
 }
 
 void RepFontTableDeleteFonts(TRepFontTable& table)

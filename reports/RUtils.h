@@ -12,18 +12,20 @@
 #include <memory>
 #include <vector>
 
-class QFont;
-class QPainter;
 class TCustomConfigBase;
+// A font made for a font table entry; the window library makes and draws them.
+class TRepFont;
 
 // Shows the box "Internal error" naming the module and the line, and returns.
 void ReportInternalError(const QString& module, int line);
+// The module the font table's internal errors name.
+QString RepFontTableModule();
 
 constexpr int RepFontTableCapacity = 30;
 
 struct TRepFontEntry {
     TRepLogFont LogFont;
-    std::shared_ptr<QFont> Font;  // made by RepFontTableCreateFonts; shared by copies of the table
+    std::shared_ptr<TRepFont> Font;  // made by RepFontTableCreateFonts; shared by copies of the table
     uint8_t Type = 0;
 };
 
@@ -38,11 +40,8 @@ void RepFontTableCopy(TRepFontTable& target, const TRepFontTable& source);
 // The entry of the font type: the one present, else a new one. A full table
 // reports the internal error and answers none (index -1).
 TRepFontEntry* RepFontTableAdd(TRepFontTable& table, int fontType, const TRepLogFont& logFont, int* index = nullptr);
-// Puts the first font of the type on the painter; true when the painter had
-// another font before. A type not in the table is the internal error.
-bool RepFontTableSelect(TRepFontTable& table, QPainter& painter, int fontType);
-// Makes a font for every entry; answers the font of the last entry of type 0.
-std::shared_ptr<QFont> RepFontTableCreateFonts(TRepFontTable& table);
+// Lets the fonts go and empties the table. Making and selecting the fonts
+// is drawing: reportswin/ReportFonts.h.
 void RepFontTableDeleteFonts(TRepFontTable& table);
 
 // The font type of a styled cell: kind 1 is data (types 0, 15..21), any

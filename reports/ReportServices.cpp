@@ -24,13 +24,11 @@ void RegisterReportServices()
 {
     InitReportMan();
     TService<IDatCatalogue<TReportMan>>::Register(&g_catalogue);
-    TService<IFontDialog>::Register(&QFontDialogChoice());
 }
 
 void ReleaseReportServices()
 {
     TService<IDatCatalogue<TReportMan>>::Unregister(&g_catalogue);
-    TService<IFontDialog>::Unregister(&QFontDialogChoice());
     DoneReportMan();
     InstallFRWrapper(nullptr);
     SetAppPrinter(nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 // The printer settings window "Настройка печати": controls over
 // TPrtInfoEditor, which does the work.
-#include "reports/PrtInfoEditor.h"
+#include "reportswin/PrtInfoEditor.h"
 
 #include <QDialog>
 

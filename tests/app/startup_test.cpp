@@ -88,7 +88,8 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
 // The steps that lend services to earlier folders.
 const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral("RegisterAdminServices"), QStringLiteral("RegisterConfigParams"),
                                QStringLiteral("DAT paths"), QStringLiteral("Table services"),
-                               QStringLiteral("Report catalogue"), QStringLiteral("Form stores"),
+                               QStringLiteral("Report catalogue"), QStringLiteral("Report windows"),
+                               QStringLiteral("Form stores"),
                                QStringLiteral("Condition groups"), QStringLiteral("Table-form catalogue"),
                                QStringLiteral("Database services"), QStringLiteral("Document services"),
                                QStringLiteral("Table types"), QStringLiteral("Menu and roles"),

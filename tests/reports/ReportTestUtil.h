@@ -6,17 +6,20 @@
 #include "configbase/CfgRecordIO.h"
 #include "configbase/ConfigBase.h"
 #include "reports/PrtInfo.h"
+#include "reports/RUtils.h"
 #include "tables/TblMan.h"
 
 #include <QFile>
-#include <QPageLayout>
-#include <QPrinter>
 #include <QTemporaryDir>
+
+#include <cstdlib>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-// Printers as the test lists them; the device prints into a PDF file.
-class TTestPrinter : public TPrtPrinter {
+// Printers as the test lists them, on an A4-like page of 100 pixels to the
+// centimetre; a font measures from its pixel height.
+class TTestPrinter : public IPrinterSystem {
 public:
     QStringList System;
     QString Default;
@@ -24,27 +27,72 @@ public:
     bool PropertiesAnswer = false;
     bool PropertiesLandscape = false;
     int PropertiesShown = 0;
+    QString PropertiesOf;
+    struct TJob {
+        QString Name;
+        bool Landscape;
+        int Copies;
+    };
+    std::vector<TJob> Jobs;
 
-    QStringList SystemPrinters() const override { return System; }
-    QString DefaultPrinter() const override { return Default; }
-    bool CanOpen(const QString& name) const override { return Openable.contains(name); }
-    QPrinter& Device(bool landscape) override
+    QStringList Printers() override { return System; }
+    QString DefaultPrinter() override { return Default; }
+    bool CanOpen(const QString& name) override { return Openable.contains(name); }
+    TPrinterPage Page(const QString& name, bool landscape, int copies) override
     {
-        if (!m_device) {
-            m_device = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            m_device->setOutputFormat(QPrinter::PdfFormat);
+        Jobs.push_back({name, landscape, copies});
+        TPrinterPage page{1900, 2770, 190, 277, 2100, 2970, 100, 100};
+        if (landscape) {
+            std::swap(page.PrintableWidth, page.PrintableHeight);
+            std::swap(page.PrintableWidthMm, page.PrintableHeightMm);
+            std::swap(page.PhysicalWidth, page.PhysicalHeight);
         }
-        m_device->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-        return *m_device;
+        return page;
     }
-    bool ShowProperties(QWidget*, bool& landscape) override
+    TPrinterFontSize MeasureFont(const QString&, bool, const TPrnFontBlock& font) override
+    {
+        const int32_t height = std::abs(font.LogFont.Height);
+        return {height / 2, height + height / 5};
+    }
+    bool ShowProperties(QWidget*, const QString& name, bool& landscape) override
     {
         ++PropertiesShown;
+        PropertiesOf = name;
         if (PropertiesAnswer)
             landscape = PropertiesLandscape;
         return PropertiesAnswer;
     }
 };
+
+// A font table of types 0..29, each "Arial" 12 pixels high.
+inline TRepFontTable ThirtyFonts()
+{
+    TRepFontTable table;
+    RepFontTableInit(table);
+    TRepLogFont lf;
+    lf.SetFace(QStringLiteral("Arial"));
+    lf.Height = -12;
+    for (int type = 0; type < 30; ++type)
+        EXPECT_NE(RepFontTableAdd(table, type, lf), nullptr);
+    return table;
+}
+
+// Every printer font of a prepared record: its pixel height from the page,
+// measured on the printer.
+inline void ExpectFontsMeasured(const TPrtInfo& info)
+{
+    for (int i = 0; i < PrnFontCount; ++i) {
+        SCOPED_TRACE(i);
+        const TPrnFont& f = info.Fonts.GetItem(i);
+        const int32_t expected =
+            MulDiv(int64_t(f.Font.Size) * 254, info.PrintableHeight, int64_t(info.PrintableHeightMm) * 720);
+        EXPECT_EQ(f.CharHeight, expected);
+        EXPECT_EQ(f.Font.LogFont.Height, -expected);
+        EXPECT_GT(f.DigitWidth, 0);
+        EXPECT_GT(f.TextHeight, 0);
+    }
+    EXPECT_GT(info.Fonts.GetByType(pftReportHeader).CharHeight, info.Fonts.GetByType(pftData).CharHeight);
+}
 
 struct TBox {
     QString Caption;
@@ -55,9 +103,7 @@ class ReportFixture : public ::testing::Test {
 protected:
     ReportFixture()
     {
-        auto own = std::make_unique<TTestPrinter>();
-        printer = own.get();
-        SetAppPrinter(std::move(own));
+        SetAppPrinter(nullptr);  // made again over the test's printers
         ClearDatFilePaths();
         RegisterDatFilePath(QStringLiteral("CONFIG.DAT"), Path("CONFIG.DAT"));
         TService<IMetaDataChanges>::Register(&m_changes);
@@ -111,7 +157,9 @@ protected:
     }
 
     QTemporaryDir dir;
-    TTestPrinter* printer = nullptr;
+    TTestPrinter systemPrinters;
+    TServiceScope<IPrinterSystem> printerScope{&systemPrinters};
+    TTestPrinter* printer = &systemPrinters;
     QStringList audit;
     struct TRecordedChanges : IMetaDataChanges {
         QStringList* Lines;

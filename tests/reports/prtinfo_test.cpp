@@ -205,7 +205,7 @@ TEST_F(PrtInfoTest, AbsentPropertiesKeepTheFieldsButHorizontalLinesReadFalse)
 
 TEST_F(PrtInfoTest, LoadingAddsTheSystemsNewPrinters)
 {
-    printer->Printers = {QStringLiteral("A")};
+    AppPrinter().Printers = {QStringLiteral("A")};
     printer->System = {QStringLiteral("a"), QStringLiteral("B")};
     TPrtInfo info;
     const QString path = SaveRecord(info);
@@ -213,7 +213,7 @@ TEST_F(PrtInfoTest, LoadingAddsTheSystemsNewPrinters)
     ASSERT_TRUE(base.OpenReadOnly(true, path, false, QString(), 0));
     info.LoadFromBase(base, -1);
     base.Close();
-    EXPECT_EQ(printer->Printers, (QStringList{"A", "B"}));
+    EXPECT_EQ(AppPrinter().Printers, (QStringList{"A", "B"}));
 }
 
 TEST_F(PrtInfoTest, SelectPrinterByNameOrFallBack)
@@ -237,7 +237,7 @@ TEST_F(PrtInfoTest, SelectPrinterByNameOrFallBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        printer->Printers = c.printers;
+        AppPrinter().Printers = c.printers;
         printer->Default = c.defaultPrinter;
         printer->Openable = c.printers;
         TPrtInfo info;
@@ -248,7 +248,7 @@ TEST_F(PrtInfoTest, SelectPrinterByNameOrFallBack)
         if (c.valid) {
             EXPECT_EQ(info.PrinterName, c.chosen);
             EXPECT_EQ(info.DeviceName, c.chosen);
-            EXPECT_EQ(printer->CurrentName(), c.chosen);
+            EXPECT_EQ(AppPrinter().CurrentName(), c.chosen);
         }
         EXPECT_EQ(info.DriverBlock, "windows");  // the driver's block stays as read
     }
@@ -256,7 +256,7 @@ TEST_F(PrtInfoTest, SelectPrinterByNameOrFallBack)
 
 TEST_F(PrtInfoTest, PrinterThatDoesNotOpenIsNotValid)
 {
-    printer->Printers = {"A"};
+    AppPrinter().Printers = {"A"};
     printer->Openable = {};
     TPrtInfo info;
     info.PrinterName = QStringLiteral("A");
@@ -272,36 +272,68 @@ TEST_F(PrtInfoTest, PrinterThatDoesNotOpenIsNotValid)
     printer->PropertiesAnswer = true;
     printer->PropertiesLandscape = true;
     EXPECT_TRUE(info.PrinterProperties(nullptr));
+    EXPECT_EQ(printer->PropertiesOf, "A");
     EXPECT_EQ(info.Landscape, 1);
 }
 
 TEST_F(PrtInfoTest, PrepareMeasuresEveryFontOnThePrinter)
 {
-    printer->Printers = {"PDF"};
+    AppPrinter().Printers = {"PDF"};
     printer->Openable = {"PDF"};
     TPrtInfo info;
     info.PrinterName = QStringLiteral("PDF");
     info.Copies = 3;
+    info.Landscape = 1;
     info.PreviewFlag = true;
     info.Fonts.GetByType(pftReportHeader).Font.Size = 20;
     info.Prepare();
     ASSERT_TRUE(info.PrinterValid);
+    ASSERT_EQ(printer->Jobs.size(), 1u);  // the job set up once, as the record asks
+    EXPECT_EQ(printer->Jobs[0].Name, "PDF");
+    EXPECT_TRUE(printer->Jobs[0].Landscape);
+    EXPECT_EQ(printer->Jobs[0].Copies, 3);
+    EXPECT_EQ((std::array{info.PrintableWidth, info.PrintableHeight, info.PrintableWidthMm, info.PrintableHeightMm}),
+              (std::array{2770, 1900, 277, 190}));
+    EXPECT_EQ((std::array{info.PhysicalWidth, info.PhysicalHeight, info.PhysicalOffsetX, info.PhysicalOffsetY}),
+              (std::array{2970, 2100, 100, 100}));
     EXPECT_GT(info.PrintableWidth, 0);
     EXPECT_GT(info.PrintableHeightMm, 0);
     EXPECT_GE(info.PhysicalHeight, info.PrintableHeight);
     EXPECT_FALSE(info.PreviewFlag);
-    EXPECT_EQ(printer->Copies, 3);
+    EXPECT_EQ(AppPrinter().Copies, 3);
+    ExpectFontsMeasured(info);
     for (int i = 0; i < PrnFontCount; ++i) {
-        SCOPED_TRACE(i);
+        // Measured on the printer at that pixel height.
         const TPrnFont& f = info.Fonts.GetItem(i);
-        const int32_t expected =
-            MulDiv(int64_t(f.Font.Size) * 254, info.PrintableHeight, int64_t(info.PrintableHeightMm) * 720);
-        EXPECT_EQ(f.CharHeight, expected);
-        EXPECT_EQ(f.Font.LogFont.Height, -expected);
-        EXPECT_GT(f.DigitWidth, 0);
-        EXPECT_GT(f.TextHeight, 0);
+        EXPECT_EQ(f.DigitWidth, f.CharHeight / 2) << i;
+        EXPECT_EQ(f.TextHeight, f.CharHeight + f.CharHeight / 5) << i;
     }
-    EXPECT_GT(info.Fonts.GetByType(pftReportHeader).CharHeight, info.Fonts.GetByType(pftData).CharHeight);
+}
+
+TEST_F(PrtInfoTest, WithoutThePrinterServiceThereIsNoPrinter)
+{
+    // A run without the window library: nothing listed, nothing opens,
+    // nothing measured, no settings window; the record stays as it was.
+    TServiceScope<IPrinterSystem> none(nullptr);
+    SetAppPrinter(nullptr);
+    TPrtInfo info;
+    info.PrinterName = QStringLiteral("PDF");
+    info.Landscape = 1;
+    EXPECT_TRUE(AppPrinter().Printers.isEmpty());
+    EXPECT_FALSE(info.SelectPrinter(false));
+    info.Prepare();
+    EXPECT_FALSE(info.PrinterValid);
+    EXPECT_EQ(info.PrintableWidth, 0);
+    EXPECT_EQ(info.Fonts.GetByType(pftData).CharHeight, 0);
+    AppPrinter().Printers = {"PDF"};
+    EXPECT_TRUE(info.SelectPrinter(false));
+    EXPECT_FALSE(info.PrinterValid);  // listed, but none opens
+    EXPECT_FALSE(info.PrinterProperties(nullptr));
+    bool landscape = true;
+    EXPECT_FALSE(AppPrinter().ShowProperties(nullptr, landscape));
+    EXPECT_TRUE(landscape);
+    EXPECT_EQ(info.Landscape, 1);
+    EXPECT_EQ(printer->PropertiesShown, 0);
 }
 
 TEST_F(PrtInfoTest, FontTableIndexErrors)

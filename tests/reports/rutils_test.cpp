@@ -1,11 +1,9 @@
-// The report font table, the internal-error box, the styled font types and
-// the numbering of new element names.
+// The report font table (its fonts are made and drawn in reportswin), the
+// internal-error box, the styled font types and the numbering of new element
+// names.
 #include "ReportTestUtil.h"
 
 #include "reports/RUtils.h"
-
-#include <QImage>
-#include <QPainter>
 
 namespace {
 
@@ -37,13 +35,9 @@ TEST_F(RUtilsTest, StyledFontTypeMatchesTheDerivedTypes)
 
 TEST_F(RUtilsTest, FontTableKeepsThirtyTypesAndReportsTheThirtyFirst)
 {
-    TRepFontTable table;
-    RepFontTableInit(table);
-    TRepLogFont lf;
-    lf.SetFace(QStringLiteral("Arial"));
-    lf.Height = -12;
-    for (int type = 0; type < 30; ++type)
-        ASSERT_NE(RepFontTableAdd(table, type, lf), nullptr);
+    TRepFontTable table = ThirtyFonts();
+    ASSERT_EQ(table.Count, 30);
+    const TRepLogFont lf = table.Entries[0].LogFont;
     int index = 0;
     EXPECT_EQ(RepFontTableAdd(table, 5, lf, &index), &table.Entries[5]);  // present: the same entry
     EXPECT_EQ(index, 5);
@@ -56,29 +50,14 @@ TEST_F(RUtilsTest, FontTableKeepsThirtyTypesAndReportsTheThirtyFirst)
     EXPECT_EQ(boxes[0].Caption, "Internal error");
     EXPECT_EQ(boxes[0].Text, "Module: ..\\reports\\RUTILS\nLine: 30");
 
-    // Fonts are made once and shared by a copy.
-    const std::shared_ptr<QFont> data = RepFontTableCreateFonts(table);
-    ASSERT_TRUE(data);
-    EXPECT_EQ(data->pixelSize(), 12);
     TRepFontTable copy;
     RepFontTableCopy(copy, table);
     EXPECT_EQ(copy.Count, 30);
-    EXPECT_EQ(copy.Entries[3].Font, table.Entries[3].Font);
-
-    QImage image(10, 10, QImage::Format_RGB32);
-    QPainter painter(&image);
-    lf.Height = -30;
-    TRepFontTable other;
-    RepFontTableAdd(other, 1, lf);
-    RepFontTableCreateFonts(other);
-    EXPECT_TRUE(RepFontTableSelect(other, painter, 1));
-    EXPECT_FALSE(RepFontTableSelect(other, painter, 1));  // already on the painter
-    boxes.clear();
-    EXPECT_FALSE(RepFontTableSelect(other, painter, 7));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text, "Module: ..\\reports\\RUTILS\nLine: 58");
-    RepFontTableDeleteFonts(other);
-    EXPECT_EQ(other.Count, 0);
+    EXPECT_EQ(copy.Entries[29].Type, 29);
+    EXPECT_EQ(copy.Entries[3].LogFont.Height, -12);
+    RepFontTableDeleteFonts(copy);
+    EXPECT_EQ(copy.Count, 0);
+    EXPECT_EQ(table.Count, 30);
 }
 
 TEST_F(RUtilsTest, NumbersReadAsAtolReadsThem)

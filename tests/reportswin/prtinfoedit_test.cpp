@@ -5,6 +5,7 @@
 
 #include "commonwin/WindowTestUtils.h"
 #include "reportswin/PrtInfoEditForm.h"
+#include "reportswin/ReportFonts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,7 +91,7 @@ TEST_F(PrtInfoEditTest, LocalModeWithoutPrinters)
 
 TEST_F(PrtInfoEditTest, PrintersChosenByName)
 {
-    printer->Printers = {"A", "B"};
+    AppPrinter().Printers = {"A", "B"};
     printer->Default = QStringLiteral("B");
     printer->Openable = {"A", "B"};
     TPrtInfo record;

@@ -1,9 +1,8 @@
-#include "reports/PrtInfoEditor.h"
+#include "reportswin/PrtInfoEditor.h"
 
 #include "common/MessageBox.h"
 #include "configbase/TfLayout.h"
-
-#include <QPrinter>
+#include "reportswin/ReportFonts.h"
 
 namespace {
 
@@ -110,8 +109,7 @@ void TPrtInfoEditor::PrinterSetup(QWidget* owner)
 void TPrtInfoEditor::PrnFontPick(QWidget* owner)
 {
     TPrnFont& entry = m_working.Fonts.GetByType(State.FontType);
-    QPrinter* device = m_working.PrinterValid ? &m_working.Printer->Device(m_working.Landscape != 0) : nullptr;
-    if (!ChoosePrnFont(owner, device, entry.Font))
+    if (!ChoosePrnFont(owner, m_working.PrinterValid, entry.Font))
         return;
     ShowPrnFont();
     if (State.FontType == pftData || State.FontType == pftColumnHeads || State.FontType == pftTotals)
@@ -121,7 +119,7 @@ void TPrtInfoEditor::PrnFontPick(QWidget* owner)
 
 void TPrtInfoEditor::ScrFontPick(QWidget* owner)
 {
-    if (!ChoosePrnFont(owner, nullptr, m_working.ScreenFont))
+    if (!ChoosePrnFont(owner, false, m_working.ScreenFont))
         return;
     ShowScrFont();
     DataChanged();

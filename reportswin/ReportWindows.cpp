@@ -1,0 +1,94 @@
+#include "reportswin/ReportWindows.h"
+
+#include "reportswin/ReportFonts.h"
+
+#include <QDialog>
+#include <QFontMetrics>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace {
+std::unique_ptr<TSystemPrinters> g_printers;
+}
+
+TSystemPrinters::TSystemPrinters() = default;
+TSystemPrinters::~TSystemPrinters() = default;
+
+QStringList TSystemPrinters::Printers()
+{
+    return QPrinterInfo::availablePrinterNames();
+}
+
+QString TSystemPrinters::DefaultPrinter()
+{
+    return QPrinterInfo::defaultPrinterName();
+}
+
+bool TSystemPrinters::CanOpen(const QString& name)
+{
+    return !name.isEmpty() && !QPrinterInfo::printerInfo(name).isNull();
+}
+
+QPrinter& TSystemPrinters::Device(const QString& name, bool landscape)
+{
+    if (!m_device)
+        m_device = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!name.isEmpty() && m_device->printerName() != name)
+        m_device->setPrinterName(name);
+    m_device->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    return *m_device;
+}
+
+TPrinterPage TSystemPrinters::Page(const QString& name, bool landscape, int copies)
+{
+    QPrinter& device = Device(name, landscape);
+    device.setCopyCount(copies);
+    const int resolution = device.resolution();
+    const QPageLayout layout = device.pageLayout();
+    const QRect paint = layout.paintRectPixels(resolution);
+    const QRect full = layout.fullRectPixels(resolution);
+    const QRectF paintMm = layout.paintRect(QPageLayout::Millimeter);
+    TPrinterPage page;
+    page.PrintableWidth = paint.width();
+    page.PrintableHeight = paint.height();
+    page.PrintableWidthMm = qRound(paintMm.width());
+    page.PrintableHeightMm = qRound(paintMm.height());
+    page.PhysicalWidth = full.width();
+    page.PhysicalHeight = full.height();
+    page.PhysicalOffsetX = paint.left();
+    page.PhysicalOffsetY = paint.top();
+    return page;
+}
+
+TPrinterFontSize TSystemPrinters::MeasureFont(const QString& name, bool landscape, const TPrnFontBlock& font)
+{
+    const QFontMetrics metrics(FontFromBlock(font, true), &Device(name, landscape));
+    return {metrics.horizontalAdvance(QLatin1Char('0')), metrics.height()};
+}
+
+bool TSystemPrinters::ShowProperties(QWidget* owner, const QString& name, bool& landscape)
+{
+    QPrinter& device = Device(name, landscape);
+    QPageSetupDialog dialog(&device, owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    landscape = device.pageLayout().orientation() == QPageLayout::Landscape;
+    return true;
+}
+
+void RegisterReportWindows()
+{
+    if (!g_printers)
+        g_printers = std::make_unique<TSystemPrinters>();
+    TService<IPrinterSystem>::Register(g_printers.get());
+    TService<IFontDialog>::Register(&QFontDialogChoice());
+}
+
+void ReleaseReportWindows()
+{
+    TService<IFontDialog>::Unregister(&QFontDialogChoice());
+    TService<IPrinterSystem>::Unregister(g_printers.get());
+    g_printers.reset();
+}
