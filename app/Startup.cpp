@@ -44,10 +44,10 @@
 //   memory-fill hook; help file name; the evaluator's base-function and
 //   translator-table scopes; its user-function list; the base kinds of
 //   common places; the DAT container's name list; the query catalogues over
-//   "trigger.dat" and "proc.dat"; the comparison protocol's name map; the
-//   per-database extras (with the session's aliases, its login dialog and
-//   the logon memory); the main-connection record; the tool's settings;
-//   the event log's writing switch (off).
+//   "trigger.dat" and "proc.dat"; the per-database extras (with the
+//   session's aliases, its login dialog and the logon memory); the
+//   main-connection record; the tool's settings; the event log's writing
+//   switch (off).
 TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
 {
     return {
@@ -65,7 +65,6 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Evaluator word functions", RegisterWordFunctions},
         {"DAT paths", RegisterDatPathServices},
         {"Server-object query catalogues", CreateServerObjectQueryMans},
-        {"Comparison name map", CreateFieldSubtypeNames},
         {"Condition groups", RegisterFilterServices},
         {"Table services", RegisterTableServices},
         {"Table data set", RegisterXTableServices},
@@ -128,7 +127,6 @@ TProgramSteps ShutdownSteps()
         {"Main connection", FreeMainConnection},
         {"Logon memory", DATABASE_CONNECT_SAVE::FreeLogonMap},
         {"Database login dialog", RemoveDbLoginDialog},
-        {"Comparison name map", DestroyFieldSubtypeNames},
         {"Server-object query catalogues", ReleaseServerObjectQueryMans},
         {"DAT paths and private folder", ReleaseDatPathServices},
         {"Base kinds of common places", FreeMBases},

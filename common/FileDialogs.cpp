@@ -16,8 +16,6 @@
 
 namespace {
 
-QString g_browseInitialFolder;
-
 int& LastFilterIndex()
 {
     static int index = 1;
@@ -140,11 +138,10 @@ int ChosenFilterIndex()
 
 QString BrowseForFolder(const QString& initialFolder, const QString& title)
 {
-    g_browseInitialFolder = initialFolder;
     TFileDialogRequest r;
     r.Kind = TFileDialogKind::Folder;
     r.Title = title.trimmed().isEmpty() ? QStringLiteral("Выберите папку:") : title;
-    r.InitialDir = ToDialogPath(g_browseInitialFolder);
+    r.InitialDir = ToDialogPath(initialFolder);
     r.FileName = r.InitialDir;
     if (!PresentFileDialog(r) || r.FileName.isEmpty())
         return QString();

@@ -2,28 +2,21 @@
 
 #include "tables/TblFieldTypes.h"
 
-TFieldSubtypeNames* FieldSubtypeNames = nullptr;
-
 void AddFieldSubtypeNames(TFieldSubtypeNames& names, const TCodeText* table)
 {
     for (const TCodeText* row = table; row && row->Text; ++row)
         names[row->Code] = QString::fromUtf8(row->Text);
 }
 
-void CreateFieldSubtypeNames()
+const TFieldSubtypeNames& FieldSubtypeNames()
 {
-    if (FieldSubtypeNames)
-        return;
-    auto* names = new TFieldSubtypeNames;
-    for (const TCodeText* table : {NumericSubtypes, CharSubtypes, DateSubtypes, SpecialSubtypes})
-        AddFieldSubtypeNames(*names, table);
-    FieldSubtypeNames = names;
-}
-
-void DestroyFieldSubtypeNames()
-{
-    delete FieldSubtypeNames;
-    FieldSubtypeNames = nullptr;
+    static const TFieldSubtypeNames names = [] {
+        TFieldSubtypeNames made;
+        for (const TCodeText* table : {NumericSubtypes, CharSubtypes, DateSubtypes, SpecialSubtypes})
+            AddFieldSubtypeNames(made, table);
+        return made;
+    }();
+    return names;
 }
 
 QString GetFieldTypeName(int fieldType)
@@ -41,8 +34,7 @@ QString GetFieldTypeName(int fieldType)
 
 QString GetFieldSubtypeName(int subType)
 {
-    // A call before start-up made the map would otherwise read nothing.
-    CreateFieldSubtypeNames();
-    const auto it = FieldSubtypeNames->find(subType);
-    return it == FieldSubtypeNames->end() ? QString() : it->second;
+    const TFieldSubtypeNames& names = FieldSubtypeNames();
+    const auto it = names.find(subType);
+    return it == names.end() ? QString() : it->second;
 }

@@ -9,11 +9,9 @@
 
 using TFieldSubtypeNames = std::map<int, QString>;
 
-// Subtype code -> name, from the four subtype tables; made at start-up
-// (or on first use) and freed by the finaliser.
-extern TFieldSubtypeNames* FieldSubtypeNames;
-void CreateFieldSubtypeNames();
-void DestroyFieldSubtypeNames();
+// Subtype code -> name, from the four subtype tables: made once, on first
+// use, and never changed.
+const TFieldSubtypeNames& FieldSubtypeNames();
 // Adds the rows of one table in order; a later row replaces an earlier one of the same code.
 void AddFieldSubtypeNames(TFieldSubtypeNames& names, const TCodeText* table);
 

@@ -18,9 +18,6 @@ TEST(FieldTypeNames, Types)
 
 TEST(FieldTypeNames, Subtypes)
 {
-    DestroyFieldSubtypeNames();
-    CreateFieldSubtypeNames();
-    ASSERT_NE(FieldSubtypeNames, nullptr);
     const std::pair<int, QString> cases[] = {
         {0, "По умолчанию"},      {1, "Целый 0-255"},        {17, "АвтоинкрементID"},
         {36, "Постоянной длины UNICODE"},                   {65, "Дата"},
@@ -31,12 +28,8 @@ TEST(FieldTypeNames, Subtypes)
     for (const auto& [code, name] : cases)
         EXPECT_EQ(GetFieldSubtypeName(code), name) << code;
     // Every row of the four tables, nothing else.
-    EXPECT_EQ(FieldSubtypeNames->size(), 11u + 4u + 2u + 8u);
-    DestroyFieldSubtypeNames();
-    EXPECT_EQ(FieldSubtypeNames, nullptr);
-    // A name asked for before start-up made the map is still found.
+    EXPECT_EQ(FieldSubtypeNames().size(), 11u + 4u + 2u + 8u);
     EXPECT_EQ(GetFieldSubtypeName(14), "Денежная сумма");
-    DestroyFieldSubtypeNames();
 }
 
 TEST(FieldTypeNames, LaterRowReplacesAnEarlierOne)
