@@ -259,5 +259,5 @@ void TfmCfgUpgrade::buOKClick()
 
 void TfmCfgUpgrade::buHelpClick()
 {
-    OpenHtmlHelp(this, HelpFileName, HH_HELP_CONTEXT, 3);
+    OpenHtmlHelp(this, HelpFileName(), HH_HELP_CONTEXT, 3);
 }

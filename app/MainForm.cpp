@@ -155,7 +155,7 @@ void TMainForm::miPacketOpClick()
 
 void TMainForm::miContentsClick()
 {
-    OpenHtmlHelp(this, HelpFileName, HH_DISPLAY_TOPIC, 0);
+    OpenHtmlHelp(this, HelpFileName(), HH_DISPLAY_TOPIC, 0);
 }
 
 void TMainForm::miAboutClick()

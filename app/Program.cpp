@@ -30,7 +30,10 @@ void DisableWindowGhosting()
 
 void SetHelpFileName()
 {
-    HelpFileName = QStringLiteral("help\\velmirt.chm");
+    // The program's help files, lent for the whole run.
+    static THelpFiles files;
+    files.HelpFileName = QStringLiteral("help\\velmirt.chm");
+    TService<THelpFiles>::Register(&files);
 }
 
 void CreateUpgradeSettings()

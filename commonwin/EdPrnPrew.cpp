@@ -286,7 +286,7 @@ void TFEdPrnPrew::sbPrintClick()
 
 void TFEdPrnPrew::sbHelpClick()
 {
-    OpenHtmlHelp(this, FrameworkHelpFileName, HH_HELP_CONTEXT, 114);
+    OpenHtmlHelp(this, FrameworkHelpFileName(), HH_HELP_CONTEXT, 114);
 }
 
 void TFEdPrnPrew::sbExitClick()

@@ -181,7 +181,7 @@ void TFAskChoice::FormShow()
         resize(width(), height() + (n - 3) * AskGroup->height() / 4);
     Arrange();
 
-    const bool help = m_helpContext != 0 && !HelpFileName.isEmpty();
+    const bool help = m_helpContext != 0 && !HelpFileName().isEmpty();
     HelpButton->setVisible(help);
     const int pw = BottomPanel->width();
     const bool cancel = !CancelButton->isHidden();

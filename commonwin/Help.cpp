@@ -10,8 +10,17 @@
 #include <QFileInfo>
 #include <QUrl>
 
-QString HelpFileName;
-QString FrameworkHelpFileName = QStringLiteral("..\\help\\Talvek2.chm");
+QString HelpFileName()
+{
+    const THelpFiles* files = TService<THelpFiles>::Find();
+    return files ? files->HelpFileName : QString();
+}
+
+QString FrameworkHelpFileName()
+{
+    const THelpFiles* files = TService<THelpFiles>::Find();
+    return files ? files->FrameworkHelpFileName : THelpFiles().FrameworkHelpFileName;
+}
 
 namespace {
 
@@ -149,15 +158,15 @@ void ShowHelpTopic(QWidget* owner, const QString& reference)
         topic = reference.left(at).trimmed();
         file = reference.mid(at + 1).trimmed().toUpper();
     }
-    if (HelpFileName.isEmpty() && file.isEmpty())
+    if (HelpFileName().isEmpty() && file.isEmpty())
         return;
     if (topic.isEmpty() || topic == QLatin1String("0")) {
-        if (!HelpFileName.isEmpty())
+        if (!HelpFileName().isEmpty())
             ApplicationHelpCommand(HELP_FINDER, 0);
         else
             OpenHtmlHelp(owner, file, HH_DISPLAY_TOPIC, 0);
     } else if (IsNumericTopic(topic)) {
-        if (!HelpFileName.isEmpty())
+        if (!HelpFileName().isEmpty())
             ApplicationHelpContext(topic.toInt());
         else
             OpenHtmlHelp(owner, file, HH_HELP_CONTEXT, topic.toLongLong());
@@ -186,9 +195,9 @@ bool ApplicationHelpHandler(quint16 command, qint64 data, const QString& macro, 
         else
             topic.clear();
         THelpCall call;
-        call.Path = FindHelpFile(HelpFileName);
+        call.Path = FindHelpFile(HelpFileName());
         if (call.Path.isEmpty())
-            call.Path = BesideProgram(HelpFileName);
+            call.Path = BesideProgram(HelpFileName());
         call.Command = HH_ALINK_LOOKUP;
         call.Link = MakeHelpAKLink(topic);
         Viewer().Call(call);
@@ -199,12 +208,12 @@ bool ApplicationHelpHandler(quint16 command, qint64 data, const QString& macro, 
         mapped = HH_DISPLAY_TOPIC;
     else if (command == HELP_CONTEXT || command == HELP_CONTEXTPOPUP)
         mapped = HH_HELP_CONTEXT;
-    return OpenHtmlHelp(nullptr, HelpFileName, mapped, data);
+    return OpenHtmlHelp(nullptr, HelpFileName(), mapped, data);
 }
 
 void ApplicationHelpCommand(quint16 command, qint64 data)
 {
-    if (HelpFileName.isEmpty())
+    if (HelpFileName().isEmpty())
         return;
     bool callHelp = false;
     ApplicationHelpHandler(command, data, QString(), callHelp);
@@ -217,7 +226,7 @@ void ApplicationHelpContext(int context)
 
 void ApplicationHelpJump(const QString& topic)
 {
-    if (HelpFileName.isEmpty())
+    if (HelpFileName().isEmpty())
         return;
     bool callHelp = false;
     // Contents first, then the jump, as the application's help does.

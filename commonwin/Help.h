@@ -11,10 +11,20 @@
 
 class QWidget;
 
-// The program's help file, relative to the program's folder; set at start-up.
-extern QString HelpFileName;
-// The framework's general help file, one level above the program's folder.
-extern QString FrameworkHelpFileName;
+// The help files of the run. Start-up lends the program's; a test lends
+// its own for a scope (TServiceScope). Without one the program has no help
+// file of its own and the framework's is the usual one.
+struct THelpFiles {
+    static QString ServiceName() { return QStringLiteral("Файлы справки"); }
+    static constexpr bool Optional = true;
+
+    // The program's help file, relative to the program's folder.
+    QString HelpFileName;
+    // The framework's general help file, one level above the program's folder.
+    QString FrameworkHelpFileName = QStringLiteral("..\\help\\Talvek2.chm");
+};
+QString HelpFileName();
+QString FrameworkHelpFileName();
 
 // Commands of the compiled help viewer.
 constexpr int HH_DISPLAY_TOPIC = 0;

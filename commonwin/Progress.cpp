@@ -10,7 +10,10 @@
 #include <QProgressBar>
 #include <QScreen>
 
-TWaitClick WaitClick;
+TWaitClick& WaitClick()
+{
+    return TService<TWaitClick>::Get();
+}
 
 TProgressDialog::TProgressDialog(QWidget* ownerWindow) : Form(new TProgresControlForm(ownerWindow)) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 // Progress windows and the program-wide stop request of operations that
 // run under the wait window.
+#include "common/Service.h"
 #include "commonwin/WaitBox.h"
 
 #include <QString>
@@ -42,8 +43,14 @@ void HideSimpleProgress();
 // The simple progress window while it exists.
 TProgresSimpleForm* SimpleProgressForm();
 
+// The stop request of the operations that run under the wait window: the
+// wait window's own, lent with it at start-up; a test lends its own for a
+// scope (TServiceScope).
 class TWaitClick {
 public:
+    static QString ServiceName() { return QStringLiteral("Запрос остановки"); }
+    static constexpr bool Optional = true;
+
     bool Stopped = false;
     bool FinishCurrent = false;
     QString Question;
@@ -54,5 +61,5 @@ public:
     void AskStop(QObject* sender);
 };
 
-// The one stop request of the program.
-extern TWaitClick WaitClick;
+// The stop request lent; EServiceMissing when none is.
+TWaitClick& WaitClick();

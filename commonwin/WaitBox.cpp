@@ -1,6 +1,7 @@
 #include "commonwin/WaitBox.h"
 
 #include "commonwin/FrmWait.h"
+#include "commonwin/Progress.h"
 #include "commonwin/TaskWindows.h"
 #include "platform/Exception.h"
 
@@ -200,6 +201,8 @@ void DestroyWaitWindow()
 
 void RegisterWaitWindow()
 {
+    static TWaitClick stopRequest;
+    TService<TWaitClick>::Register(&stopRequest);
     // Without a widget application the requests stay without a window.
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;

@@ -279,7 +279,7 @@ void TInpAll::showEvent(QShowEvent* event)
 
 void TInpAll::FormShow()
 {
-    if (HelpContext == 0 || HelpFileName.isEmpty()) {
+    if (HelpContext == 0 || HelpFileName().isEmpty()) {
         HelpButton->hide();
         const int bevel = 1;
         const int pw = BottomPanel->width();

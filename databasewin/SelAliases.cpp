@@ -103,5 +103,5 @@ void TSelAliases::OkBtnClick()
 
 void TSelAliases::HelpBtnClick()
 {
-    OpenHtmlHelp(this, HelpFileName, HH_HELP_CONTEXT, 13);
+    OpenHtmlHelp(this, HelpFileName(), HH_HELP_CONTEXT, 13);
 }

@@ -164,7 +164,7 @@ bool TLActMaster::LoadActionList(TWorkbench& wb, bool isNew)
         list.Clear();
         TLActHeader* current = nullptr;
         while (!q->Eof()) {
-            if (WaitClick.Stopped)
+            if (WaitClick().Stopped)
                 return false;
             const QString tabForm = q->Fields(0)->AsString();
             const QString group = q->Fields(1)->AsString();
@@ -194,7 +194,7 @@ bool TLActMaster::LoadActionList(TWorkbench& wb, bool isNew)
             list.Add(current->GroupText(), current);
         q.reset();
         QCoreApplication::processEvents();
-        return !WaitClick.Stopped;
+        return !WaitClick().Stopped;
     } catch (const std::exception& e) {
         q.reset();
         ShowErrorBox(ErrorText(e), Title(), true);

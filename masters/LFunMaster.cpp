@@ -100,7 +100,7 @@ bool DeleteRows(TInstalledWork& w, const QString& sql, bool several)
 
 bool PrepareTableList(TWorkbench& wb, const QString& title, const std::function<bool(bool isNew)>& load)
 {
-    WaitClick.Stopped = false;
+    WaitClick().Stopped = false;
     QString newText, curText;
     if (!SelectVersions(wb, title, QStringLiteral("TblMan.dat"), newText, curText))
         return false;
@@ -179,7 +179,7 @@ bool TLFunMaster::LoadFunctionList(TWorkbench& wb, bool isNew)
         QCoreApplication::processEvents();
         list.Clear();
         while (!q->Eof()) {
-            if (WaitClick.Stopped)
+            if (WaitClick().Stopped)
                 return false;
             const QString alias = q->Fields(5)->IsNull() ? QStringLiteral("MOVIES") : q->Fields(5)->AsString();
             TLFun* fun = Keep(TLFun(q->Fields(0)->AsString(), q->Fields(1)->AsString(), q->Fields(2)->AsInteger(),
@@ -189,7 +189,7 @@ bool TLFunMaster::LoadFunctionList(TWorkbench& wb, bool isNew)
         }
         q.reset();
         QCoreApplication::processEvents();
-        return !WaitClick.Stopped;
+        return !WaitClick().Stopped;
     } catch (const std::exception& e) {
         q.reset();
         ShowErrorBox(ErrorText(e), Title(), true);

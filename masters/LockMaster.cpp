@@ -79,13 +79,13 @@ std::optional<bool> TLockMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObje
         q->SetSQL(LoadSql(t));
         q->Open();
         QCoreApplication::processEvents();
-        if (WaitClick.Stopped)
+        if (WaitClick().Stopped)
             return false;
         if (!ReadVersion(tree, *q, installed))
             return false;
         q.reset();
         QCoreApplication::processEvents();
-        return !WaitClick.Stopped;
+        return !WaitClick().Stopped;
     } catch (const std::exception& e) {
         q.reset();
         ShowErrorBox(ErrorText(e), m_caption, true);

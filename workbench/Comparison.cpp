@@ -111,7 +111,7 @@ private:
 };
 
 namespace {
-bool Cancelled() { return WaitClick.Stopped; }
+bool Cancelled() { return WaitClick().Stopped; }
 
 // The status line names the object being compared. Thousands of objects
 // go by in a second: it is repainted (and a click on cancel taken) a few

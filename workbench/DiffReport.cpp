@@ -233,7 +233,7 @@ bool TWorkbench::BuildDiffReport(TDiffSender sender, QStringList& report)
                 }
             }
             CompareNodes(tvNew, n, false, false, false, c, tvCur);
-            if (WaitClick.Stopped) {
+            if (WaitClick().Stopped) {
                 for (TUpgradeNode* form : filled)
                     form->Tree()->DeleteChildren(form);
                 return false;
@@ -287,8 +287,8 @@ void TWorkbench::buProtDiffAllClick(TDiffSender sender)
 {
     TNotifyEvent onCancel;
     if (KindTraits(Kind).ObjectLevel) {
-        onCancel = WaitClick.GetCancelHandler(1);
-        WaitClick.Question = QStringLiteral("Вы действительно хотите прервать формирование протокола различий?");
+        onCancel = WaitClick().GetCancelHandler(1);
+        WaitClick().Question = QStringLiteral("Вы действительно хотите прервать формирование протокола различий?");
     }
     PushWaitMessage(QStringLiteral("Формирование протокола различий..."), Owner, onCancel);
     QStringList report;

@@ -272,5 +272,5 @@ void TSelObjComp::buCancelClick()
 
 void TSelObjComp::buHelpClick()
 {
-    OpenHtmlHelp(this, HelpFileName, HH_HELP_CONTEXT, 6);
+    OpenHtmlHelp(this, HelpFileName(), HH_HELP_CONTEXT, 6);
 }

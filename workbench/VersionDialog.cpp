@@ -378,7 +378,7 @@ void TKGDialog::reject()
 
 void TKGDialog::gbHelpClick()
 {
-    OpenHtmlHelp(this, HelpFileName, HH_HELP_CONTEXT, 4);
+    OpenHtmlHelp(this, HelpFileName(), HH_HELP_CONTEXT, 4);
 }
 
 void TKGDialog::geMasterFromCfgF7()

@@ -355,12 +355,12 @@ bool PrepareComparison(TWorkbench& wb)
     if (traits.SkipsEqualObjects)
         wb.SkipEqualObjects();
 
-    WaitClick.Stopped = false;
-    WaitClick.Question = QStringLiteral("Вы действительно хотите прервать обработку?");
-    PushWaitMessage(QStringLiteral("Подготовка к обновлению..."), MainWindow(), WaitClick.GetCancelHandler(1));
+    WaitClick().Stopped = false;
+    WaitClick().Question = QStringLiteral("Вы действительно хотите прервать обработку?");
+    PushWaitMessage(QStringLiteral("Подготовка к обновлению..."), MainWindow(), WaitClick().GetCancelHandler(1));
     auto step = [](const QString& text) {
         WaitMessage(text, WAIT_STATUS);
-        return !WaitClick.Stopped;
+        return !WaitClick().Stopped;
     };
 
     step(QStringLiteral("загрузка файла новой версии"));
@@ -396,7 +396,7 @@ bool PrepareComparison(TWorkbench& wb)
     if (!step(QStringLiteral("сравнение")))
         return false;
     wb.CompareNodes(wb.tvNew, nullptr, true, IsObjectLevelKind(wb.Kind), false, nullptr, wb.tvCur);
-    if (WaitClick.Stopped)
+    if (WaitClick().Stopped)
         return false;
 
     if (!step(QStringLiteral("настройка")))

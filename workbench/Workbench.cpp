@@ -416,9 +416,9 @@ void TWorkbench::buReplaceClick()
         if (fullCompare) {
             TUpgradeNode* counterpart = FindChildCounterpart(&CurTree(), nullptr, node);
             WaitMessage(QStringLiteral("сравнение ") + node->Text().trimmed(), WAIT_STATUS);
-            WaitClick.Stopped = false;
+            WaitClick().Stopped = false;
             CompareNodes(&NewTree(), node, false, false, false, counterpart, &CurTree());
-            cancelled = WaitClick.Stopped;
+            cancelled = WaitClick().Stopped;
             if (!cancelled && !traits.LazyContent)
                 FullyCompared << node->Text();
         }
@@ -543,7 +543,7 @@ void TWorkbench::buExitClick()
 
 void TWorkbench::buHelpClick()
 {
-    OpenHtmlHelp(Owner, HelpFileName, HH_HELP_CONTEXT, 9);
+    OpenHtmlHelp(Owner, HelpFileName(), HH_HELP_CONTEXT, 9);
 }
 
 void TWorkbench::EnableMove(bool addEnabled)

@@ -100,7 +100,8 @@ TEST(AskChoice, WaitWindowStepsAsideWhileTheDialogShows)
 
 TEST(AskChoice, WindowFitsItsContent)
 {
-    const QString saved = HelpFileName;
+    THelpFiles helpFiles;
+    TServiceScope<THelpFiles> helpScope(&helpFiles);
     struct Case {
         QString question;
         QStringList items;
@@ -116,7 +117,7 @@ TEST(AskChoice, WindowFitsItsContent)
         {QStringLiteral("Один"), {QString(45, QLatin1Char('x')), QStringLiteral("б"), QStringLiteral("в")}, true, 5, QStringLiteral("help\\velmirt.chm")},
     };
     for (const Case& c : cases) {
-        HelpFileName = c.helpFile;
+        helpFiles.HelpFileName = c.helpFile;
         TFAskChoice base;
         base.AskLabel->setText(c.question);
         base.SetAlternatives({QStringLiteral("а"), QStringLiteral("б"), QStringLiteral("в")});
@@ -150,7 +151,6 @@ TEST(AskChoice, WindowFitsItsContent)
             EXPECT_EQ(d.HelpButton->x(), 185 + 3 * w);
         }
     }
-    HelpFileName = saved;
 }
 
 TEST(AskChoice, AutoWidthWidensToTheLongestAlternative)

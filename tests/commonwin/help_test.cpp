@@ -31,13 +31,12 @@ protected:
         g.close();
         m_rel = QDir(QCoreApplication::applicationDirPath()).relativeFilePath(m_dir.path());
         m_rel.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        m_savedHelp = HelpFileName;
-        HelpFileName.clear();
+        m_helpScope.emplace(&m_helpFiles);
     }
     void TearDown() override
     {
         m_viewer.reset();
-        HelpFileName = m_savedHelp;
+        m_helpScope.reset();
     }
     // A file as the system writes it: "..\..\tmp\x\help\velmirt.chm".
     QString Sys(const QString& tail) const { return m_rel + QLatin1Char('\\') + tail; }
@@ -45,11 +44,12 @@ protected:
 
     std::vector<THelpCall> Calls;
     bool ViewerOpens = true;
+    THelpFiles m_helpFiles;
 
 private:
     QTemporaryDir m_dir;
     QString m_rel;
-    QString m_savedHelp;
+    std::optional<TServiceScope<THelpFiles>> m_helpScope;
     std::optional<THookScope<IHelpViewer>> m_viewer;
 };
 
@@ -110,7 +110,7 @@ TEST_F(HelpTest, ReferencesGoToTheRightViewerAndCommand)
     };
     for (const auto& c : cases) {
         Calls.clear();
-        HelpFileName = c.helpFile;
+        m_helpFiles.HelpFileName = c.helpFile;
         ShowHelpTopic(nullptr, c.reference);
         ASSERT_EQ(Calls.size(), c.calls.size()) << c.reference.toStdString();
         for (size_t i = 0; i < Calls.size(); ++i) {
@@ -136,5 +136,5 @@ TEST(Help, KeywordLookupMessageNamesTheTopicAndTheCompany)
     EXPECT_EQ(link.MsgText, QStringLiteral("Раздел с идентификатором \"Сальдо\" не существует.\nОбратитесь в компанию "
                                            "\"Талвек\" за обновленной версией файла справки"));
     EXPECT_FALSE(link.IndexOnFail);
-    EXPECT_EQ(FrameworkHelpFileName, QStringLiteral("..\\help\\Talvek2.chm"));
+    EXPECT_EQ(FrameworkHelpFileName(), QStringLiteral("..\\help\\Talvek2.chm"));
 }

@@ -79,11 +79,11 @@ TEST(Progress, StopRequestByMode)
         TBoxRecorder boxes(c.answer);
         bool waitShownDuringQuestion = true;
         boxes.OnBox = [&](const TMessageBoxRequest&) { waitShownDuringQuestion = IsWaitWindowShown(); };
-        TWaitBox box(QStringLiteral("Обработка строк"), WaitClick.GetCancelHandler(c.mode));
-        EXPECT_FALSE(WaitClick.Stopped);
+        TWaitBox box(QStringLiteral("Обработка строк"), WaitClick().GetCancelHandler(c.mode));
+        EXPECT_FALSE(WaitClick().Stopped);
         WaitWindow()->BitBtn1->click();
         EXPECT_EQ(!boxes.Boxes.empty(), c.asked) << c.mode;
-        EXPECT_EQ(WaitClick.Stopped, c.stopped) << c.mode << " " << c.answer;
+        EXPECT_EQ(WaitClick().Stopped, c.stopped) << c.mode << " " << c.answer;
         EXPECT_EQ(IsWaitWindowShown(), c.waitShownAfter) << c.mode << " " << c.answer;
         if (c.asked) {
             EXPECT_FALSE(waitShownDuringQuestion) << "the wait window steps aside for the question";
@@ -94,7 +94,7 @@ TEST(Progress, StopRequestByMode)
             EXPECT_EQ(boxes.Boxes[0].flags & 0xFFF, MB_YESNO | MB_ICONQUESTION);
         }
     }
-    WaitClick.GetCancelHandler(1);
-    EXPECT_FALSE(WaitClick.Stopped) << "a new handler resets the request";
-    EXPECT_FALSE(WaitClick.FinishCurrent);
+    WaitClick().GetCancelHandler(1);
+    EXPECT_FALSE(WaitClick().Stopped) << "a new handler resets the request";
+    EXPECT_FALSE(WaitClick().FinishCurrent);
 }

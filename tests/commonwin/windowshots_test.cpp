@@ -39,7 +39,7 @@ TEST(WindowShots, CommonWindows)
     TTempUserSettings settings;
     {
         TWaitBox box(QStringLiteral("Подготовка к обновлению..."), QStringLiteral("Чтение TBLMAN.DAT"),
-                     WaitClick.GetCancelHandler(1));
+                     WaitClick().GetCancelHandler(1));
         Shot(WaitWindow(), QStringLiteral("wait_cancel"));
     }
     {

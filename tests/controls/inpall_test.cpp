@@ -205,8 +205,9 @@ TEST(AskValue, DateClearsOnShiftF7OnlyWithOrEmpty)
 
 TEST(AskValue, HelpPrintAndPassword)
 {
-    const QString savedHelp = HelpFileName;
-    HelpFileName = QStringLiteral("help.chm");
+    THelpFiles helpFiles;
+    helpFiles.HelpFileName = QStringLiteral("help.chm");
+    TServiceScope<THelpFiles> helpScope(&helpFiles);
     TMValue v(QStringLiteral("секрет"));
     {
         TInpAllScope scope([](TInpAll* f) {
@@ -240,5 +241,4 @@ TEST(AskValue, HelpPrintAndPassword)
         AskValueEx(QStringLiteral("Замена"), QStringLiteral("Замена значений колонки"), n, false, true, nullptr,
                    QStringLiteral("Заменить на"), QString(), QString(), 0, 0, second);
     }
-    HelpFileName = savedHelp;
 }

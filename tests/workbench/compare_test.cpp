@@ -105,9 +105,13 @@ TEST(CompareTest, CancelEndsTheWalkAtOnce)
 {
     TWorkbenchFixture f(Tt);
     f.Load({"A", " P=1", "B", " P=1"}, {"A", " P=2", "B", " P=2"});
-    WaitClick.Stopped = true;
-    f.Wb->CompareNodes(f.Wb->tvNew, nullptr, false, false, false, nullptr, f.Wb->tvCur);
-    WaitClick.Stopped = false;
+    {
+        TWaitClick stopped;
+        stopped.Stopped = true;
+        TServiceScope<TWaitClick> scope(&stopped);
+        f.Wb->CompareNodes(f.Wb->tvNew, nullptr, false, false, false, nullptr, f.Wb->tvCur);
+    }
+    EXPECT_FALSE(WaitClick().Stopped);  // the program's request stays as it was
     EXPECT_EQ(f.New("A")->State(), nsDiff);
     EXPECT_EQ(f.New("B")->State(), nsNone);
 }
