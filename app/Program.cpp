@@ -115,7 +115,10 @@ int WinMain(int& argc, char** argv, const TProgramSteps& startup, const TProgram
     TTerminationWatch termination;
     try {
         InitializeProgram(startup);
-        ProgramVersionText = ProgramVersionOfBuild();
+        // The program's version, lent for the whole run.
+        static TProgramVersion version;
+        version.ProgramVersionText = ProgramVersionOfBuild();
+        TService<TProgramVersion>::Register(&version);
         if (!IsAutomaticMode()) {
             auto mainForm = std::make_unique<TMainForm>();
             mainForm->show();

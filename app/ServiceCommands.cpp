@@ -37,7 +37,7 @@ void RunPacketOperation(QWidget* owner, int tag, int& formTag)
     try {
         if (services->LogonToDatabases(QString())) {
             if (tag == 1)
-                ProgramVersionText = QStringLiteral("10.") + QString::number(version);
+                SetProgramVersionText(QStringLiteral("10.") + QString::number(version));
             if (!services->OpenConfigDB()) {
                 // The logical databases stay loaded, as after a refused check.
                 HideWaitWindow();

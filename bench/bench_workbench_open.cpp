@@ -112,7 +112,8 @@ int RunChild(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Обновление"));
     QApplication::setOrganizationName(QStringLiteral("Talvek"));
     InitializeProgram(StartupSteps(InstallMemoryFillHook));
-    ProgramVersionText = ProgramVersionOfBuild();
+    static TProgramVersion version{ProgramVersionOfBuild()};
+    TService<TProgramVersion>::Register(&version);
     // Questions are answered Yes, messages OK, without a display.
     static TMessageBoxPresenterScope answerYes([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
     // The switches live beside the catalogues, not beside the program.

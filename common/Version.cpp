@@ -74,7 +74,16 @@ QString VersionToText(int version)
     return QString::number(version / 256) + u'.' + QString::number(minor);
 }
 
-QString ProgramVersionText;
+QString ProgramVersionText()
+{
+    const TProgramVersion* version = TService<TProgramVersion>::Find();
+    return version ? version->ProgramVersionText : QString();
+}
+
+void SetProgramVersionText(const QString& text)
+{
+    TService<TProgramVersion>::Get().ProgramVersionText = text;
+}
 
 QString ProgramVersionOfBuild()
 {

@@ -505,7 +505,7 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
             if (!typeCode.isEmpty()) {
                 // A created CONFIG.DAT carries the minor part of the
                 // program's version.
-                SetVersion(uint8_t((ProgramVersionText.isEmpty() ? 0 : ParseVersion(ProgramVersionText)) & 0xFF), typeCode);
+                SetVersion(uint8_t((ProgramVersionText().isEmpty() ? 0 : ParseVersion(ProgramVersionText())) & 0xFF), typeCode);
             }
             // On disk at once, so that other stores of the process open
             // this file with us instead of making one each.

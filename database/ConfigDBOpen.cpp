@@ -166,7 +166,7 @@ void TConfigDB::AddParameterIdentifiers(IConfigDBSupport& support)
 
 void TConfigDB::CheckVersions()
 {
-    const int program = ParseVersion(ProgramVersionText);
+    const int program = ParseVersion(ProgramVersionText());
     const int one = DecodeVer(1);
     const int multy = DecodeVer(2);
     const int recorded = std::max(one, multy);

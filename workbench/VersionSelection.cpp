@@ -199,7 +199,7 @@ bool SelectVersions(TWorkbench& wb, const QString& title, const QString& default
     if (!CheckPathsDiffer(wb, newPath, installedPath))
         return false;
     if (fileType == 0) {
-        if (!CheckDatVersions(installedPath, newPath, wb.Kind, ProgramVersionText, wb.CurVersionByte,
+        if (!CheckDatVersions(installedPath, newPath, wb.Kind, ProgramVersionText(), wb.CurVersionByte,
                               wb.NewVersionByte))
             return false;
         if (wb.NewVersionByte != 0)

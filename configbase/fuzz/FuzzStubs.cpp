@@ -10,5 +10,5 @@ QString ResolveDatFileName(const QString& name) { return name; }
 #include "common/Version.h"
 
 // A created CONFIG.DAT takes the version byte of the program.
-QString ProgramVersionText;
+QString ProgramVersionText() { return QString(); }
 int ParseVersion(const QString&) { return 10 * 256 + 86; }

@@ -133,8 +133,9 @@ protected:
         paths.Tblman = tblman;
         TService<IDatPaths>::Register(&paths);
         TService<IDatabaseServices>::Register(&databases);
-        ProgramVersionText = QStringLiteral("10.86");
     }
+    TProgramVersion version{QStringLiteral("10.86")};
+    TServiceScope<TProgramVersion> versionScope{&version};
     QStringList calls;
     bool logonOk = true;
     bool configOk = true;
@@ -191,7 +192,7 @@ TEST_F(ServiceCommandTest, BatchOperationsAskThenOpen)
                                    "\"Массовые операции\"?"});
     EXPECT_EQ(calls, (QStringList{"logon", "configdb", "catalog", "batch", "clear"}));
     // The version follows the installation's table catalogue.
-    EXPECT_EQ(ProgramVersionText, "10.83");
+    EXPECT_EQ(ProgramVersionText(), "10.83");
     EXPECT_FALSE(IsWaitWindowShown());
 }
 
@@ -203,7 +204,7 @@ TEST_F(ServiceCommandTest, DatabaseAdministratorAnsweredNo)
     EXPECT_EQ(Texts(), QStringList{"Путь к файлу настройки связи с БД:\n/inst/vevedoro.ini.\n\nЗапустить процедуру "
                                    "\"Администратор БД\"?"});
     EXPECT_EQ(calls, (QStringList{"logon", "configdb", "clear"}));
-    EXPECT_EQ(ProgramVersionText, "10.86");
+    EXPECT_EQ(ProgramVersionText(), "10.86");
 }
 
 TEST_F(ServiceCommandTest, RefusedLogonAndRefusedConfiguration)

@@ -45,10 +45,12 @@ public:
 
 class NewKindTest : public AppTest {
 protected:
+    TProgramVersion version{QStringLiteral("10.86")};
+    TServiceScope<TProgramVersion> versionScope{&version};
+
     void SetUp() override
     {
         AppTest::SetUp();
-        ProgramVersionText = QStringLiteral("10.86");
         MakeSettings();
         UpgradeSettings->MasterProt = false;
         newPath = Path("new_sample.dat");

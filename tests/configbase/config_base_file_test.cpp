@@ -651,8 +651,9 @@ TEST_F(ConfigBaseFileTest, OpenChecksFileKindAndPriority)
     }
 
     // A missing CONFIG.DAT is created, whatever its letter case.
-    ProgramVersionText = QStringLiteral("10.86");
     {
+        TProgramVersion program{QStringLiteral("10.86")};
+        TServiceScope<TProgramVersion> scope(&program);
         TConfigBaseFile base;
         messages.clear();
         EXPECT_TRUE(base.Open(config, true, "CO", 0));
@@ -665,7 +666,6 @@ TEST_F(ConfigBaseFileTest, OpenChecksFileKindAndPriority)
         EXPECT_EQ(base.GetBlockSize(), 128);
         base.Close();
     }
-    ProgramVersionText.clear();
     EXPECT_EQ(ReadAll(config).size(), 256);
 
     // With a threshold the priority byte is read first: a file too short to

@@ -118,8 +118,6 @@ protected:
     {
         ConfigDB().Clear();
         ConfigCheckText().clear();
-        m_savedVersion = ProgramVersionText;
-        ProgramVersionText = QStringLiteral("10.86");
         CreateConfigTables(Db);
         const QString db = Db.Alias;
         Services.Tables[QStringLiteral("CFGDB_VAL")] = [db] { return ValueTable(db); };
@@ -140,7 +138,6 @@ protected:
     {
         ConfigDB().Clear();
         ConfigCheckText().clear();
-        ProgramVersionText = m_savedVersion;
     }
 
     static std::unique_ptr<TTblInfoBase> ValueTable(const QString& db, int codOperWidth = 20,
@@ -220,5 +217,6 @@ protected:
     }};
 
 private:
-    QString m_savedVersion;
+    TProgramVersion m_version{QStringLiteral("10.86")};
+    TServiceScope<TProgramVersion> m_versionScope{&m_version};
 };

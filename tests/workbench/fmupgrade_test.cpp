@@ -20,10 +20,12 @@ namespace {
 
 class FmUpgradeTest : public AppTest {
 protected:
+    TProgramVersion version{QStringLiteral("10.86")};
+    TServiceScope<TProgramVersion> versionScope{&version};
+
     void SetUp() override
     {
         AppTest::SetUp();
-        ProgramVersionText = QStringLiteral("10.86");
         MakeSettings();
         UpgradeSettings->MasterProt = true;
         kind.emplace(Rep, &master);

@@ -18,10 +18,12 @@ namespace {
 
 class WorkbenchFrameTest : public AppTest {
 protected:
+    TProgramVersion version{QStringLiteral("10.86")};
+    TServiceScope<TProgramVersion> versionScope{&version};
+
     void SetUp() override
     {
         AppTest::SetUp();
-        ProgramVersionText = QStringLiteral("10.86");
         MakeSettings();
         UpgradeSettings->MasterProt = true;
         UpgradeSettings->ViewDiff = false;
