@@ -473,7 +473,7 @@ void ShowExpired()
 
 QString UserSettingsPath()
 {
-    const QString path = DatFolder + QStringLiteral("TALVEK.INI");
+    const QString path = DatFolder() + QStringLiteral("TALVEK.INI");
     const QString existing = FindExistingPath(path, QString());
     return existing.isEmpty() ? path : existing;
 }

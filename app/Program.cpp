@@ -7,6 +7,8 @@
 #include "commonwin/Help.h"
 #include "common/MessageBox.h"
 #include "common/Version.h"
+#include "database/DatFilePath.h"
+#include "database/PrivateDir.h"
 #include "platform/db/Termination.h"
 
 #include <QApplication>
@@ -34,6 +36,16 @@ void SetHelpFileName()
     static THelpFiles files;
     files.HelpFileName = QStringLiteral("help\\velmirt.chm");
     TService<THelpFiles>::Register(&files);
+}
+
+void LendSessionFolders()
+{
+    // The program's DAT folder (the working folder at start) and private
+    // folder, lent for the whole run; the private folder goes at the end.
+    static TDatFolder datFolder;
+    static TPrivateDir privateDir;
+    TService<TDatFolder>::Register(&datFolder);
+    TService<TPrivateDir>::Register(&privateDir);
 }
 
 void CreateUpgradeSettings()

@@ -19,6 +19,8 @@ void DisableWindowGhosting();
 
 // The tool's own steps, placed in the lists by main().
 void SetHelpFileName();
+// The DAT folder and the private folder of the run.
+void LendSessionFolders();
 // Sets SettingsFilePath beside the program file and creates UpgradeSettings.
 void CreateUpgradeSettings();
 // Destroys UpgradeSettings when it exists; nothing is written back.

@@ -63,6 +63,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Evaluator scopes", CreateBaseFunctionScopes},
         {"Evaluator user functions", CreateUserFunctionList},
         {"Evaluator word functions", RegisterWordFunctions},
+        {"Session folders", LendSessionFolders},
         {"DAT paths", RegisterDatPathServices},
         {"Server-object query catalogues", CreateServerObjectQueryMans},
         {"Condition groups", RegisterFilterServices},

@@ -19,7 +19,18 @@
 
 #include <utility>
 
-QString DatFolder = QDir::currentPath() + QLatin1Char('/');
+TDatFolder::TDatFolder() : DatFolder(QDir::currentPath() + QLatin1Char('/')) {}
+
+QString DatFolder()
+{
+    const TDatFolder* folder = TService<TDatFolder>::Find();
+    return folder ? folder->DatFolder : TDatFolder().DatFolder;
+}
+
+void SetDatFolder(const QString& folder)
+{
+    TService<TDatFolder>::Get().DatFolder = folder;
+}
 
 namespace {
 
@@ -33,8 +44,8 @@ const QString DatPathSection = QStringLiteral("DATPATH");
 // when it does not exist.
 QString OnDisk(const QString& path, const QString& base = QString())
 {
-    const QString found = FindExistingPath(path, base.isEmpty() ? DatFolder : base);
-    return found.isEmpty() ? ResolveSysPath(path, base.isEmpty() ? DatFolder : base) : found;
+    const QString found = FindExistingPath(path, base.isEmpty() ? DatFolder() : base);
+    return found.isEmpty() ? ResolveSysPath(path, base.isEmpty() ? DatFolder() : base) : found;
 }
 
 // The name a catalogue gets: the file as spelled on disk when it exists (so
@@ -43,7 +54,7 @@ QString CatalogueFile(const QString& file, bool upper)
 {
     if (file.startsWith(QLatin1Char('~')))
         return file;  // a base kept in the database tables
-    const QString found = FindExistingPath(file, DatFolder);
+    const QString found = FindExistingPath(file, DatFolder());
     if (!found.isEmpty())
         return found;
     return upper ? DatPathFolder(file) + DatUpper(DatPathFileName(file)) : file;
@@ -52,7 +63,7 @@ QString CatalogueFile(const QString& file, bool upper)
 QString RelativeToDatFolder(const QString& path)
 {
     QString rel;
-    if (!MakeRelativePath(DatFolder, path, rel) || rel.isEmpty())
+    if (!MakeRelativePath(DatFolder(), path, rel) || rel.isEmpty())
         return QString();
     if (rel.startsWith(QLatin1String("./")) || rel.startsWith(QLatin1String(".\\")))
         rel.remove(0, 2);
@@ -121,7 +132,7 @@ TDatFilePath* CurrentDatFilePaths()
 
 void InitDatFilePaths()
 {
-    CreateDatFilePaths(DatFolder + DatPathLogon().CfgFile);
+    CreateDatFilePaths(DatFolder() + DatPathLogon().CfgFile);
 }
 
 void CreateDatFilePaths(const QString& cfgFile)
@@ -172,7 +183,7 @@ void TDatFilePath::LoadPaths(const QString& cfgFile)
             const QString source = DatPathLogon().PathFile;
             auto list = std::make_unique<TDatFileDescList>();
             list->SourcePath = source;
-            list->FullPath = ResolveSysPath(source, DatFolder);
+            list->FullPath = ResolveSysPath(source, DatFolder());
             PathFiles.push_back({source, std::move(list)});
             if (!g_loadOnly) {
                 WritePathFiles(PathFiles);
@@ -203,8 +214,8 @@ void TDatFilePath::ReadPathFiles(TPathFileList& list)
         const QString value = ini.ReadString(DatPathSection, key, QString());
         auto descs = std::make_unique<TDatFileDescList>();
         descs->SourcePath = value;
-        descs->FullPath = ResolveSysPath(value, DatFolder);
-        CheckConfigPath(value, descs->FullPath, ConfigurationRoot(DatFolder));
+        descs->FullPath = ResolveSysPath(value, DatFolder());
+        CheckConfigPath(value, descs->FullPath, ConfigurationRoot(DatFolder()));
         list.push_back({DatPathFileName(value), std::move(descs)});
     }
 }
@@ -229,7 +240,7 @@ bool TDatFilePath::WritePathFiles(const TPathFileList& list)
 
 TDatFileDescList* TDatFilePath::AddPathFile(const QString& path)
 {
-    const QString full = ResolveSysPath(path, DatFolder);
+    const QString full = ResolveSysPath(path, DatFolder());
     const QString key = DatUpper(StripExtension(full));
     for (auto& entry : PathFiles)
         if (DatUpper(StripExtension(entry.List->FullPath)) == key)
@@ -253,7 +264,7 @@ void TDatFilePath::ReportMissingFiles()
     for (const auto& entry : PathFiles)
         for (const auto& d : entry.List->Items)
             if (!d->FileExists()) {
-                const TPathLookup lookup = FindPathNoCase(d->GetPath(), DatFolder);
+                const TPathLookup lookup = FindPathNoCase(d->GetPath(), DatFolder());
                 lines << d->GetPath() + (lookup.Found() ? QString() : QStringLiteral(" (") + lookup.ErrorText() + u')');
             }
     if (lines.size() > 1)
@@ -550,7 +561,7 @@ void ReadPriorityFile(const QString& path, int& writable, int& working, int& sys
     working = 255;
     writable = 255;
     TConfigBase base;
-    const QString found = FindExistingPath(path, DatFolder);
+    const QString found = FindExistingPath(path, DatFolder());
     if (found.isEmpty() || !base.OpenReadOnly(true, found, false, QString(), 0))
         throw EPriorityDatNotFound(path);
     const int coll = base.OpenCollection(0, QStringLiteral("PRIORITY"), true);

@@ -28,9 +28,22 @@ class TRoleMan;
 class TQueryMan;
 class TBPMan;
 
-// Folder for bare DAT names, with a trailing separator; the program's
+// The folder for bare DAT names, with a trailing separator: the program's
 // working folder at start, the configuration's folder after a switch.
-extern QString DatFolder;
+// Start-up lends the program's; a test lends its own for a scope
+// (TServiceScope).
+struct TDatFolder {
+    static QString ServiceName() { return QStringLiteral("Папка DAT-файлов"); }
+    static constexpr bool Optional = true;
+
+    TDatFolder();  // the working folder
+    explicit TDatFolder(const QString& folder) : DatFolder(folder) {}
+    QString DatFolder;
+};
+// The lent folder; the working folder when none is lent.
+QString DatFolder();
+// Changes the lent folder; EServiceMissing when none is lent.
+void SetDatFolder(const QString& folder);
 
 // What the logon component tells the resolver: the configuration file
 // (relative to the DAT folder), the default path store, the menu DAT file,

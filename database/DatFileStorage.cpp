@@ -35,7 +35,7 @@ bool IsBlankIdent(const QString& ident)
 // path is the configuration folder of its own lines.
 QString StoreRoot(const QString& path, const TDatFileDescList& list)
 {
-    const QString root = ConfigurationRoot(DatFolder);
+    const QString root = ConfigurationRoot(DatFolder());
     if (IsAbsoluteSysPath(list.SourcePath) && !IsInsideFolder(path, root, QString()))
         return ConfigurationRoot(DatPathFolder(path));
     return root;
@@ -133,7 +133,7 @@ void TDatFileStorageDb::ReadPathStore(const QString& path, TDatFileDescList& lis
 
 std::unique_ptr<TParadoxTable> OpenPathTable(const QString& path)
 {
-    const QString found = FindExistingPath(path, DatFolder);
+    const QString found = FindExistingPath(path, DatFolder());
     if (found.isEmpty())
         return nullptr;
     std::unique_ptr<TParadoxTable> table;

@@ -120,7 +120,7 @@ TKeepApplicationRunning::~TKeepApplicationRunning()
 
 QString AliasIniPath()
 {
-    const QString path = DatFolder + AliasIniName;
+    const QString path = DatFolder() + AliasIniName;
     const QString existing = FindExistingPath(path, QString());
     return existing.isEmpty() ? path : existing;
 }

@@ -14,17 +14,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QString PrivateDir;
-int PrivateDirLock = -1;
-
 namespace {
-
-QString g_root;
 
 bool NoLockPrivateDir()
 {
     try {
-        const QString ini = FindExistingPath(QStringLiteral("TALVEK.INI"), DatFolder);
+        const QString ini = FindExistingPath(QStringLiteral("TALVEK.INI"), DatFolder());
         if (ini.isEmpty())
             return false;
         return TIniFile(ini).ReadInteger(QStringLiteral("Computer"), QStringLiteral("NoLockPrivateDir"), 0) != 0;
@@ -36,17 +31,36 @@ bool NoLockPrivateDir()
 
 } // namespace
 
-void SetPrivateDirRoot(const QString& folder)
+QString PrivateDir()
 {
-    g_root = folder;
+    const TPrivateDir* dir = TService<TPrivateDir>::Find();
+    return dir ? dir->PrivateDir : QString();
+}
+
+int PrivateDirLock()
+{
+    const TPrivateDir* dir = TService<TPrivateDir>::Find();
+    return dir ? dir->PrivateDirLock : -1;
 }
 
 void SetupPrivateDir()
 {
+    if (TPrivateDir* dir = TService<TPrivateDir>::Find())
+        dir->Setup();
+}
+
+void ReleasePrivateDir()
+{
+    if (TPrivateDir* dir = TService<TPrivateDir>::Find())
+        dir->Release();
+}
+
+void TPrivateDir::Setup()
+{
     // Each registration gets a folder of its own; the one before is emptied
     // and released first, so that nothing is left behind at the end.
-    ReleasePrivateDir();
-    const QString root = g_root.isEmpty() ? QDir::tempPath() : g_root;
+    Release();
+    const QString root = Root.isEmpty() ? QDir::tempPath() : Root;
     const QString name = QDir(root).absoluteFilePath(MakeTickCountId()) + QLatin1Char('/');
     const QByteArray path = QFile::encodeName(name);
     if (::mkdir(path.constData(), 0700) != 0)
@@ -62,7 +76,7 @@ void SetupPrivateDir()
         ::close(fd);
 }
 
-void ReleasePrivateDir()
+void TPrivateDir::Release()
 {
     if (PrivateDir.trimmed().isEmpty()) {
         PrivateDir.clear();

@@ -13,7 +13,11 @@
 #include <QSet>
 
 const QString DefaultQueryDatName = QStringLiteral("queries.dat");
-QString QueryDatFolder;
+QString QueryDatFolder()
+{
+    const TQueryDatFolder* folder = TService<TQueryDatFolder>::Find();
+    return folder ? folder->QueryDatFolder : QString();
+}
 
 namespace {
 
@@ -52,8 +56,9 @@ QString ResolveQueryDatPath(const QString& name)
         return name;
     if (!LookupDatFilePath(name).isEmpty())
         return ResolveDatFileName(name);
-    if (!QueryDatFolder.trimmed().isEmpty())
-        return AddTrailingBackslash(QueryDatFolder) + name;
+    const QString folder = QueryDatFolder();
+    if (!folder.trimmed().isEmpty())
+        return AddTrailingBackslash(folder) + name;
     return name;
 }
 

@@ -8,6 +8,7 @@
 // Entries are shared: an entry or description handed out stays valid for as
 // long as its holder keeps it, whatever loads and deletions happen meanwhile.
 // A load reads every file aside and puts the result in place at the end.
+#include "common/Service.h"
 #include "database/DatCatalogue.h"
 #include "queries/QueryInfo.h"
 
@@ -20,8 +21,17 @@
 
 // "queries.dat".
 extern const QString DefaultQueryDatName;
-// The folder of the configured queries file, set by the DAT-path registration.
-extern QString QueryDatFolder;
+// The folder of the configured queries file, set by the DAT-path
+// registration: the query catalogue's, lent with it at start-up; a test
+// lends its own for a scope (TServiceScope).
+struct TQueryDatFolder {
+    static QString ServiceName() { return QStringLiteral("Папка файла запросов"); }
+    static constexpr bool Optional = true;
+
+    QString QueryDatFolder;
+};
+// The lent folder; empty when none is lent.
+QString QueryDatFolder();
 // A bare name: the path registered for it (a folder gets the name), else
 // QueryDatFolder and the name, else the name; a name with a folder as it is.
 QString ResolveQueryDatPath(const QString& name);

@@ -18,7 +18,9 @@ public:
             man->AddDatFile(file, priority);
     }
     QString QueryMainFile(TQueryMan* man) override { return man ? man->MainFile : QString(); }
-    void SetQueryDatFolder(const QString& folder) override { QueryDatFolder = folder; }
+    void SetQueryDatFolder(const QString& folder) override { Folder.QueryDatFolder = folder; }
+
+    TQueryDatFolder Folder;
 };
 TQueryCatalogue g_catalogue;
 
@@ -46,6 +48,7 @@ void RegisterQueryServices()
 {
     InitQueryMan();
     TService<IQueryCatalogue>::Register(&g_catalogue);
+    TService<TQueryDatFolder>::Register(&g_catalogue.Folder);
     TService<IKeyServerQuery>::Register(&g_keyQuery);
 }
 
@@ -54,7 +57,8 @@ void ReleaseQueryServices()
     TService<IQueryCatalogue>::Unregister(&g_catalogue);
     TService<IKeyServerQuery>::Unregister(&g_keyQuery);
     DoneQueryMan();
-    QueryDatFolder.clear();
+    TService<TQueryDatFolder>::Unregister(&g_catalogue.Folder);
+    g_catalogue.Folder.QueryDatFolder.clear();
 }
 
 void CreateServerObjectQueryMans()

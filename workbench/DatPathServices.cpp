@@ -33,9 +33,9 @@ public:
     }
     void SetDatFolder(const QString& folder) override
     {
-        DatFolder = folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))
-            ? folder
-            : folder + QLatin1Char('/');
+        ::SetDatFolder(folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))
+                           ? folder
+                           : folder + QLatin1Char('/'));
     }
     void SetCfgFile(const QString& name) override { DatPathLogon().CfgFile = name; }
     void SetDataFile(const QString& name) override { SetLogonDataFile(DatPathLogon(), name); }

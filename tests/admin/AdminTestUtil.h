@@ -45,7 +45,7 @@ protected:
         MakePriorityFile("prog/PRIORITY.DAT", 40, 50, 45);
         WriteText("cfg/main.cfg", "[DATPATH]\r\nDB1=sys.ini\r\n");
         WriteText("cfg/sys.ini", "[NAME]\r\n");
-        DatFolder = Path("cfg/");
+        SetDatFolder(Path("cfg/"));
         DatPathLogon().CfgFile = QStringLiteral("main.cfg");
     }
 

@@ -2,6 +2,7 @@
 // and never writes one: not a DAT file typed where a configuration belongs,
 // not a configuration whose path list is empty, not a folder. The choice is
 // driven on the real DAT-path services, then the window on the real inputs.
+#include "SessionFolders.h"
 #include "common/ProtocolView.h"
 #include "workbench/WorkbenchTestSupport.h"
 #include "Screenshots.h"
@@ -38,7 +39,6 @@ protected:
     {
         AppTest::SetUp();
         MakeSettings();
-        savedDatFolder = DatFolder;
         savedLogon = DatPathLogon();
         RegisterDatPathServices();
         QDir().mkpath(Path("new"));
@@ -54,7 +54,6 @@ protected:
     {
         QFile::setPermissions(Path("inst/ro.cfg"), QFile::ReadOwner | QFile::WriteOwner);
         ReleaseDatPathServices();
-        DatFolder = savedDatFolder;
         DatPathLogon() = savedLogon;
         AppTest::TearDown();
     }
@@ -89,7 +88,7 @@ protected:
                 Path("inst/folder"), Path("inst/folder/"), Path("inst/gone.cfg"), Path("inst/gone.dat")};
     }
 
-    QString savedDatFolder;
+    TTestFolders folders;
     TDatPathLogon savedLogon;
 };
 
@@ -136,7 +135,7 @@ TEST_F(VersionChoiceNoWrite, TheDefaultPathListIsWrittenOnlyIntoAConfiguration)
     const QMap<QString, QByteArray> before = Snapshot();
     for (const QString& notCfg : {Path("inst/TBLMAN.DAT"), Path("inst/folder")}) {
         boxes.clear();
-        DatFolder = Path("inst/");
+        SetDatFolder(Path("inst/"));
         CreateDatFilePaths(notCfg);
         EXPECT_EQ(Snapshot(), before) << notCfg.toStdString();
         ASSERT_EQ(boxes.size(), 1u) << notCfg.toStdString();

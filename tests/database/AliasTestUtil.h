@@ -2,6 +2,7 @@
 // Logical databases in a temporary DAT folder: the alias file, the program's
 // alias manager, the main-connection record and the logon memory, all put
 // back after every test.
+#include "SessionFolders.h"
 #include "common/RequestTestUtils.h"
 
 #include "common/DatabaseConnectSave.h"
@@ -23,8 +24,7 @@ class AliasFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_savedFolder = DatFolder;
-        DatFolder = Dir.path() + QLatin1Char('/');
+        SetDatFolder(Dir.path() + QLatin1Char('/'));
         AliasMan().Clear();
         AliasMan().AliasBaseName.clear();
         DATABASE_CONNECT_SAVE::CreateLogonMap();
@@ -40,7 +40,6 @@ protected:
         for (const QString& name : m_engineAliases)
             TSession::Default().DeleteAlias(name);
         m_terminate.reset();
-        DatFolder = m_savedFolder;
     }
 
     QString IniPath() const { return Dir.path() + QStringLiteral("/vevedoro.ini"); }
@@ -80,7 +79,7 @@ protected:
     int Terminated = 0;
 
 private:
-    QString m_savedFolder;
+    TTestFolders m_folders;
     QStringList m_engineAliases;
     std::optional<TTerminateActionScope> m_terminate;
 };

@@ -2,6 +2,7 @@
 // A configuration laid out in a temporary folder as the system writes it:
 // files with Windows paths, DAT files with type codes and priorities, and
 // the resolver's global state put back after every test.
+#include "SessionFolders.h"
 #include "common/ProtocolView.h"
 #include "common/MessageBox.h"
 #include "configbase/ConfigBase.h"
@@ -105,13 +106,12 @@ protected:
         missingProtocol += *view.Lines;
         return false;
     }};
-    QString oldDatFolder;
+    TTestFolders folders;
 
     void SetUp() override
     {
-        oldDatFolder = DatFolder;
         DatPathLogon() = TDatPathLogon();
-        SetPrivateDirRoot(Path("tmp"));
+        folders.Private.Root = Path("tmp");
         QDir().mkpath(Path("tmp"));
         SetPriorityFileFolder(Path("prog"));
     }
@@ -120,9 +120,7 @@ protected:
         FreeDatFilePaths();
         ReleasePrivateDir();
         ClearDatFilePaths();
-        DatFolder = oldDatFolder;
         DatPathLogon() = TDatPathLogon();
-        SetPrivateDirRoot(QString());
         SetPriorityFileFolder(QString());
     }
 

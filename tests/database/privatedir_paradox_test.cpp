@@ -28,11 +28,55 @@ bool LockedByOther(const QString& folder)
 
 class PrivateDirTest : public DatPathFixture {};
 
+// The DAT folder and the private folder are the lent objects': a scope
+// lends them and gives back what was there; with none lent the DAT folder
+// is the working folder, it cannot be changed, and no private folder is made.
+TEST(SessionFolders, LentForAScopeAndGivenBack)
+{
+    const QString working = QDir::currentPath() + QLatin1Char('/');
+    ASSERT_EQ(TService<TDatFolder>::Find(), nullptr);
+    EXPECT_EQ(DatFolder(), working);
+    EXPECT_THROW(SetDatFolder(QStringLiteral("/x/")), EServiceMissing);
+    EXPECT_EQ(DatFolder(), working);
+    SetupPrivateDir();
+    EXPECT_TRUE(PrivateDir().isEmpty());
+    EXPECT_EQ(PrivateDirLock(), -1);
+    ReleasePrivateDir();
+    {
+        TDatFolder outer(QStringLiteral("/outer/"));
+        TServiceScope<TDatFolder> outerScope(&outer);
+        EXPECT_EQ(DatFolder(), "/outer/");
+        SetDatFolder(QStringLiteral("/changed/"));
+        EXPECT_EQ(outer.DatFolder, "/changed/");
+        {
+            TDatFolder inner(QStringLiteral("/inner/"));
+            TServiceScope<TDatFolder> innerScope(&inner);
+            EXPECT_EQ(DatFolder(), "/inner/");
+        }
+        EXPECT_EQ(DatFolder(), "/changed/");
+    }
+    EXPECT_EQ(DatFolder(), working);
+
+    QTemporaryDir root;
+    QString made;
+    {
+        TPrivateDir dir(root.path());
+        TServiceScope<TPrivateDir> scope(&dir);
+        SetupPrivateDir();
+        made = PrivateDir();
+        EXPECT_TRUE(made.startsWith(root.path())) << made.toStdString();
+        EXPECT_TRUE(QFileInfo(made).isDir());
+    }
+    // The object gone, its folder went with it.
+    EXPECT_FALSE(QFileInfo::exists(made));
+    EXPECT_TRUE(PrivateDir().isEmpty());
+}
+
 TEST_F(PrivateDirTest, MadePerRegistrationLockedAndEmptiedOnExit)
 {
-    DatFolder = Path("c/");
+    SetDatFolder(Path("c/"));
     SetupPrivateDir();
-    const QString first = PrivateDir;
+    const QString first = PrivateDir();
     ASSERT_FALSE(first.isEmpty());
     EXPECT_TRUE(first.startsWith(Path("tmp") + "/"));
     EXPECT_TRUE(first.endsWith("/"));
@@ -41,7 +85,7 @@ TEST_F(PrivateDirTest, MadePerRegistrationLockedAndEmptiedOnExit)
     WriteText(QDir(dir.path()).relativeFilePath(first + "field.txt"), "x");
 
     SetupPrivateDir();  // the next registration: a new folder, the old one gone
-    const QString second = PrivateDir;
+    const QString second = PrivateDir();
     EXPECT_NE(second, first);
     EXPECT_FALSE(QFileInfo::exists(first));
     EXPECT_TRUE(LockedByOther(second));
@@ -49,20 +93,20 @@ TEST_F(PrivateDirTest, MadePerRegistrationLockedAndEmptiedOnExit)
 
     ReleasePrivateDir();
     EXPECT_FALSE(QFileInfo::exists(second));
-    EXPECT_TRUE(PrivateDir.isEmpty());
-    EXPECT_EQ(PrivateDirLock, -1);
+    EXPECT_TRUE(PrivateDir().isEmpty());
+    EXPECT_EQ(PrivateDirLock(), -1);
     ReleasePrivateDir();  // nothing left to do
 }
 
 TEST_F(PrivateDirTest, WorkstationSwitchLeavesTheFolderUnlocked)
 {
-    DatFolder = Path("c/");
+    SetDatFolder(Path("c/"));
     WriteText("c/talvek.ini", "[Computer]\r\nNoLockPrivateDir=1\r\n");
     SetupPrivateDir();
-    const QString folder = PrivateDir;
+    const QString folder = PrivateDir();
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_FALSE(LockedByOther(folder));
-    EXPECT_EQ(PrivateDirLock, -1);
+    EXPECT_EQ(PrivateDirLock(), -1);
     WriteText(QDir(dir.path()).relativeFilePath(folder + "a.tmp"), "x");
     ReleasePrivateDir();
     EXPECT_TRUE(QFileInfo(folder).isDir());
@@ -71,10 +115,10 @@ TEST_F(PrivateDirTest, WorkstationSwitchLeavesTheFolderUnlocked)
 
 TEST_F(PrivateDirTest, UnwritableRootGivesNoFolder)
 {
-    SetPrivateDirRoot(Path("missing/deeper"));
+    folders.Private.Root = Path("missing/deeper");
     SetupPrivateDir();
-    EXPECT_TRUE(PrivateDir.isEmpty());
-    EXPECT_EQ(PrivateDirLock, -1);
+    EXPECT_TRUE(PrivateDir().isEmpty());
+    EXPECT_EQ(PrivateDirLock(), -1);
     ReleasePrivateDir();
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -101,7 +145,7 @@ protected:
 TEST_F(ParadoxStoreTest, ReadsRowsAddsTheDescriptionColumnOnceAndForgetsThePassword)
 {
     MakeStore("c/Paths.db", false);
-    DatFolder = Path("c/");
+    SetDatFolder(Path("c/"));
     TDatFileStorageDb store;
     TDatFileDescList list;
     store.ReadPathStore(Path("c/PATHS.DB"), list);
@@ -139,7 +183,7 @@ TEST_F(ParadoxStoreTest, TableRewriteUsesAFreshNameOfItsOwn)
     MakeStore("c/Paths.db", false);
     WriteText("c/target.txt", "keep");
     ASSERT_TRUE(QFile::link(Path("c/target.txt"), Path("c/Paths.db.new")));
-    DatFolder = Path("c/");
+    SetDatFolder(Path("c/"));
     TDatFileStorageDb store;
     TDatFileDescList list;
     store.ReadPathStore(Path("c/Paths.db"), list);
@@ -156,7 +200,7 @@ TEST_F(ParadoxStoreTest, ConfigurationOfTableStoresRegistersItsFiles)
     MakeDat("Inst/SysDat/TBLMAN.DAT", "TB", 40);
     MakePriorityFile("prog/PRIORITY.DAT", -1, -1, -1);
     WriteText("Inst/cfg/main.cfg", "[DATPATH]\r\nDB1=UPGRADE.DB\r\n");
-    DatFolder = Path("Inst/cfg/");
+    SetDatFolder(Path("Inst/cfg/"));
     DatPathLogon().CfgFile = "main.cfg";
     QStringList tbl;
     TCatchFiles<TTblMan> tblCatch(tbl);

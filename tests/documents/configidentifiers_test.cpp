@@ -104,12 +104,11 @@ protected:
             base.SetVersion(86, QStringLiteral("QR"));
             base.Close();
         }
-        QueryDatFolder = m_dir.path() + u'/';
+        m_queryFolder.QueryDatFolder = m_dir.path() + u'/';
     }
     ~ConfigIdentifiers() override
     {
         ConfigDB().Clear();
-        QueryDatFolder.clear();
         FreeGlobalTblMan();
         ReleaseTableServices();
         ReleaseDocumentServices();
@@ -125,6 +124,8 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    TQueryDatFolder m_queryFolder;
+    TServiceScope<TQueryDatFolder> m_queryScope{&m_queryFolder};
     TFbTestDatabase Db{QStringLiteral("CFGDOCS")};
     TOperator m_operator;
     TServiceScope<IConfigOperator> m_operatorScope{&m_operator};

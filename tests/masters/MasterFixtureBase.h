@@ -5,6 +5,7 @@
 // file as the master's run does it (without the version dialog), and nodes
 // found by the texts of their path. TCfgInstallation adds an installed
 // configuration read through its DAT paths.
+#include "SessionFolders.h"
 #include "ShowWorkbenchWindow.h"
 #include "TreePaths.h"
 #include "workbench/CfgUpgrade.h"
@@ -152,10 +153,9 @@ public:
         : m_dir(dir)
     {
         RegisterDatPathServices();
-        m_savedDatFolder = DatFolder;
         DatPathLogon() = TDatPathLogon();
         QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
-        SetPrivateDirRoot(dir.filePath(QStringLiteral("tmp")));
+        m_folders.Private.Root = dir.filePath(QStringLiteral("tmp"));
         // Windows paths as the system writes them, letter case unlike the disk.
         WriteText(QStringLiteral("inst/cfg/") + cfgName, "[DATPATH]\r\nDB1=..\\PATHS\\Sys.INI\r\nDB2=User.ini\r\n");
         WriteText(QStringLiteral("inst/paths/sys.ini"), QStringLiteral("[NAME]\r\n%1=%2\r\n[PATH]\r\n%1=..\\SYSDAT\r\n")
@@ -179,9 +179,7 @@ public:
         ReleasePrivateDir();
         ClearDatFilePaths();
         ReleaseDatPathServices();
-        DatFolder = m_savedDatFolder;
         DatPathLogon() = TDatPathLogon();
-        SetPrivateDirRoot(QString());
     }
 
     void WriteText(const QString& rel, const QString& text)
@@ -212,5 +210,5 @@ public:
 
 private:
     QTemporaryDir& m_dir;
-    QString m_savedDatFolder;
+    TTestFolders m_folders;
 };

@@ -1,6 +1,7 @@
 // The menu master over a configuration as the installed version: the menu
 // files of the configuration are read by priority, and every change lands
 // in the file of the working priority.
+#include "SessionFolders.h"
 #include "DatMasterFixture.h"
 #include "CfgTestFiles.h"
 
@@ -19,10 +20,9 @@ public:
     {
         DatMasterTest::SetUp();
         RegisterDatPathServices();
-        savedDatFolder = DatFolder;
         DatPathLogon() = TDatPathLogon();
         QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
-        SetPrivateDirRoot(dir.filePath(QStringLiteral("tmp")));
+        folders.Private.Root = dir.filePath(QStringLiteral("tmp"));
 
         WriteText(QStringLiteral("inst/cfg/Main.cfg"), "[DATPATH]\r\nDB1=..\\PATHS\\Sys.INI\r\nDB2=User.ini\r\n");
         WriteText(QStringLiteral("inst/paths/sys.ini"),
@@ -58,9 +58,7 @@ public:
         ReleasePrivateDir();
         ClearDatFilePaths();
         ReleaseDatPathServices();
-        DatFolder = savedDatFolder;
         DatPathLogon() = TDatPathLogon();
-        SetPrivateDirRoot(QString());
     }
 
     void WriteText(const QString& rel, const QString& text) { WriteCfgText(QDir(dir.path()), rel, text); }
@@ -90,7 +88,7 @@ public:
         return MenuMaster().PrepareMenu(*wb, newPath, cfgPath);
     }
 
-    QString savedDatFolder;
+    TTestFolders folders;
     QString systemPath;
     QString userPath;
     QString cfgPath;

@@ -1,6 +1,7 @@
 // The query and business-procedure masters over a configuration as the
 // installed version: every file of the kind is read by its priority, and
 // changes land in the file the priorities choose, never in the system file.
+#include "SessionFolders.h"
 #include "QryMasterFixture.h"
 
 #include "commonwin/ModalRun.h"
@@ -23,10 +24,9 @@ public:
         RegisterDatPathServices();
         RegisterQueryServices();
         RegisterBPServices();
-        savedDatFolder = DatFolder;
         DatPathLogon() = TDatPathLogon();
         QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
-        SetPrivateDirRoot(dir.filePath(QStringLiteral("tmp")));
+        folders.Private.Root = dir.filePath(QStringLiteral("tmp"));
 
         // Windows paths as the system writes them, letter case unlike the disk.
         WriteText(QStringLiteral("inst/cfg/Main.Cfg"), "[DATPATH]\r\nDB1=..\\PATHS\\Sys.INI\r\nDB2=User.ini\r\n");
@@ -52,10 +52,7 @@ public:
         ReleaseBPServices();
         ReleaseQueryServices();
         ReleaseDatPathServices();
-        QueryDatFolder.clear();
-        DatFolder = savedDatFolder;
         DatPathLogon() = TDatPathLogon();
-        SetPrivateDirRoot(QString());
     }
 
     void WriteText(const QString& rel, const QString& text)
@@ -86,7 +83,7 @@ public:
         return ProcedureMaster().PrepareBP(*wb, newPath, cfgPath);
     }
 
-    QString savedDatFolder;
+    TTestFolders folders;
     QString cfgPath;
 };
 

@@ -1,6 +1,7 @@
 // The report master over a configuration as the installed version: every
 // report DAT file of the configuration is read by its priority, and changes
 // land in the file of the working priority.
+#include "SessionFolders.h"
 #include "RepMasterFixture.h"
 
 #include "commonwin/ModalRun.h"
@@ -23,10 +24,9 @@ public:
         RegisterDatPathServices();
         RegisterTableServices();
         RegisterReportServices();
-        savedDatFolder = DatFolder;
         DatPathLogon() = TDatPathLogon();
         QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
-        SetPrivateDirRoot(dir.filePath(QStringLiteral("tmp")));
+        folders.Private.Root = dir.filePath(QStringLiteral("tmp"));
 
         // The configuration's name in lower case, its paths as the system writes them.
         WriteText(QStringLiteral("inst/cfg/main.cfg"), "[DATPATH]\r\nDB1=..\\PATHS\\Sys.INI\r\nDB2=User.ini\r\n");
@@ -70,9 +70,7 @@ public:
         ReleaseReportServices();
         ReleaseTableServices();
         ReleaseDatPathServices();
-        DatFolder = savedDatFolder;
         DatPathLogon() = TDatPathLogon();
-        SetPrivateDirRoot(QString());
     }
 
     void WriteText(const QString& rel, const QString& text)
@@ -107,7 +105,7 @@ public:
         return texts;
     }
 
-    QString savedDatFolder;
+    TTestFolders folders;
     QString systemPath;
     QString userPath;
     QString cfgPath;

@@ -21,7 +21,6 @@ struct TQry {
 class QueryManTest : public CatalogueFixture {
 protected:
     QueryManTest() { Quiet(man); }
-    ~QueryManTest() override { QueryDatFolder.clear(); }
 
     void Quiet(TQueryMan& m)
     {
@@ -430,8 +429,10 @@ TEST_F(QueryManTest, DatFileListAndPaths)
         {"bare.dat", "/y", "/y/bare.dat"},
         {"bare.dat", " ", "bare.dat"},
     };
+    TQueryDatFolder folder;
+    TServiceScope<TQueryDatFolder> scope(&folder);
     for (const auto& c : cases) {
-        QueryDatFolder = c.folder;
+        folder.QueryDatFolder = c.folder;
         EXPECT_EQ(ResolveQueryDatPath(c.name), c.path) << c.name.toStdString();
     }
 }

@@ -42,7 +42,7 @@ protected:
             p.SaveToBase(base);
         }
         MakePriorityFile("prog/PRIORITY.DAT", -1, -1, -1);
-        DatFolder = Path("Inst/cfg/");
+        SetDatFolder(Path("Inst/cfg/"));
         DatPathLogon().CfgFile = QStringLiteral("MAIN.CFG");
         RegisterBPServices();
         RegisterQueryServices();
@@ -73,7 +73,7 @@ TEST_F(QueryServicesTest, RegistrationHandsBothCatalogueTheirFiles)
     ASSERT_TRUE(GetDatFilePaths()->RegisterDatFiles());
     EXPECT_EQ(GlobalQueryMan().DatFiles,
               QStringList({Path("Inst/sys/queries.dat") + "=40", Path("Inst/user/queries.dat") + "=50"}));
-    EXPECT_EQ(QueryDatFolder, Path("Inst/user") + "/");
+    EXPECT_EQ(QueryDatFolder(), Path("Inst/user") + "/");
     EXPECT_EQ(GlobalBPMan().DatFiles, QStringList({Path("Inst/sys/bp.dat") + "=40", Path("Inst/user/bp.dat") + "=50"}));
     EXPECT_EQ(GlobalBPMan().MainFile, Path("Inst/user/bp.dat"));
 

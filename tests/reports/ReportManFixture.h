@@ -1,6 +1,7 @@
 #pragma once
 // The report catalogue over REPMAN.DAT files of a configuration in a
 // temporary folder.
+#include "SessionFolders.h"
 #include "common/ProtocolView.h"
 #include "ReportTestUtil.h"
 
@@ -27,10 +28,9 @@ class ReportManTest : public ReportFixture {
 protected:
     ReportManTest()
     {
-        savedDatFolder = DatFolder;
         DatPathLogon() = TDatPathLogon();
         QDir().mkpath(Path("tmp"));
-        SetPrivateDirRoot(Path("tmp"));
+        folders.Private.Root = Path("tmp");
         // An empty "PRIORITY.DAT": system 40, working 50.
         QDir().mkpath(Path("prog"));
         {
@@ -42,7 +42,7 @@ protected:
         SetPriorityFileFolder(Path("prog"));
         WriteText("cfg/main.cfg", "[DATPATH]\r\nDB1=sys.ini\r\n");
         WriteText("cfg/sys.ini", "[NAME]\r\n");
-        DatFolder = Path("cfg/");
+        SetDatFolder(Path("cfg/"));
         DatPathLogon().CfgFile = QStringLiteral("main.cfg");
         Watch(man);
     }
@@ -50,10 +50,8 @@ protected:
     {
         FreeDatFilePaths();
         ReleasePrivateDir();
-        SetPrivateDirRoot(QString());
         SetPriorityFileFolder(QString());
         DatPathLogon() = TDatPathLogon();
-        DatFolder = savedDatFolder;
     }
 
     void WriteText(const QString& rel, const QString& text) const
@@ -130,7 +128,7 @@ protected:
 
     TReportMan man;
     std::vector<TShownProtocol> shown;
-    QString savedDatFolder;
+    TTestFolders folders;
     THookScope<IProtocolPresenter> silentProtocols{[](const TProtocolView&, quint16, int) { return false; }};
 };
 

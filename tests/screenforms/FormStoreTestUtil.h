@@ -25,7 +25,7 @@ protected:
         DatPathFixture::SetUp();
         // System 40, working 50; files below 45 open read-only.
         MakePriorityFile("prog/PRIORITY.DAT", 40, 50, 45);
-        DatFolder = Path("cfg/");
+        SetDatFolder(Path("cfg/"));
         DatPathLogon().CfgFile = QStringLiteral("forms.cfg");
         Configure({});
         // The protocol of missing DAT files stays the base fixture's.

@@ -2,6 +2,7 @@
 // priority, what a ".cfg" hands it, lookups, the file a save goes to,
 // renames, deletions, the audit texts, a file that does not open, and the
 // components registered for table forms.
+#include "SessionFolders.h"
 #include "common/ProtocolView.h"
 #include "TfManFixture.h"
 
@@ -232,11 +233,11 @@ TEST_F(TfManTest, SavesGoIntoTheRightFileWithTheirAuditTexts)
 
 TEST_F(TfManTest, ConfigurationHandsItsFiles)
 {
-    const QString savedFolder = DatFolder;
+    TTestFolders folders;
     DatPathLogon() = TDatPathLogon();
     THookScope<IProtocolPresenter> silentProtocols([](const TProtocolView&, quint16, int) { return false; });
     QDir().mkpath(Path("tmp"));
-    SetPrivateDirRoot(Path("tmp"));
+    folders.Private.Root = Path("tmp");
     QDir().mkpath(Path("prog"));
     {
         TConfigBase base;
@@ -258,7 +259,7 @@ TEST_F(TfManTest, ConfigurationHandsItsFiles)
     QDir().mkpath(Path("user"));
     const QString sys = MakeTfDat("sys/TFMAN.DAT", 40, {{"A", "системная"}, {"B", "только системная"}});
     const QString user = MakeTfDat("user/TFMAN.DAT", 45, {{"A", "своя"}, {"C", "только своя"}});
-    DatFolder = Path("cfg/");
+    SetDatFolder(Path("cfg/"));
     DatPathLogon().CfgFile = QStringLiteral("main.cfg");
 
     RegisterTableFormServices();
@@ -279,10 +280,8 @@ TEST_F(TfManTest, ConfigurationHandsItsFiles)
 
     FreeDatFilePaths();
     ReleasePrivateDir();
-    SetPrivateDirRoot(QString());
     SetPriorityFileFolder(QString());
     DatPathLogon() = TDatPathLogon();
-    DatFolder = savedFolder;
 }
 
 TEST_F(TfManTest, DatFileListAndSmallHelpers)

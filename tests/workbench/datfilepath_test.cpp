@@ -119,7 +119,7 @@ protected:
         MakeDat("Inst/user/TblMan.dat", "TB", 50);
         MakePriorityFile("prog/PRIORITY.DAT", -1, -1, -1);
 
-        DatFolder = Path("Inst/cfg/");
+        SetDatFolder(Path("Inst/cfg/"));
         DatPathLogon().CfgFile = QStringLiteral("MAIN.CFG");
         caught = std::make_unique<TCaught>();
     }
@@ -186,7 +186,7 @@ TEST_F(DatPathConfigurationTest, RegistersEveryKindByPriorityAndRedirectsBareNam
     EXPECT_TRUE(paths->HasSystemFiles(paths->PathFiles[0].List->FullPath));
     EXPECT_TRUE(paths->HasSystemFiles(paths->PathFiles[1].List->FullPath));  // the missing file reads as 0
     EXPECT_FALSE(paths->HasSystemFiles(Path("Inst/cfg/other.ini")));
-    EXPECT_FALSE(PrivateDir.isEmpty());
+    EXPECT_FALSE(PrivateDir().isEmpty());
 }
 
 TEST_F(DatPathConfigurationTest, MissingPriorityFileStopsTheRegistration)
@@ -261,7 +261,7 @@ TEST_F(StoreKindTest, FirstStoreExtensionDecidesTheKind)
 {
     const std::pair<const char*, bool> cases[] = {
         {"paths.db", true}, {"PATHS.DB", true}, {"paths.ini", false}, {"paths", false}, {"paths.txt", false}};
-    DatFolder = Path("c/");
+    SetDatFolder(Path("c/"));
     DatPathLogon().NoCfgFileRequired = true;
     for (const auto& [value, isDb] : cases) {
         WriteText("c/x.cfg", QStringLiteral("[DATPATH]\r\nDB1=") + value + "\r\n");
@@ -275,7 +275,7 @@ TEST_F(StoreKindTest, FirstStoreExtensionDecidesTheKind)
 
 TEST_F(StoreKindTest, EmptySectionIsCompletedWithTheDefaultStore)
 {
-    DatFolder = Path("c/");
+    SetDatFolder(Path("c/"));
     WriteText("c/x.cfg", "[DATPATH]\r\n[OTHER]\r\nA=1\r\n");
     DatPathLogon().CfgFile = QStringLiteral("x.cfg");
     TDatFilePath* paths = GetDatFilePaths();
@@ -290,7 +290,7 @@ TEST_F(StoreKindTest, EmptySectionIsCompletedWithTheDefaultStore)
 
 TEST_F(StoreKindTest, IniStoreKeepsItsBackupAndSkipsBlankIdents)
 {
-    DatFolder = Path("c/");
+    SetDatFolder(Path("c/"));
     const QString store = Path("c/p.ini");
     WriteText("c/p.ini", "[NAME]\r\nOLD.DAT=x\r\n");
     TDatFileStorageIni ini;
@@ -328,7 +328,7 @@ TEST_F(StoreKindTest, IniStoreKeepsItsBackupAndSkipsBlankIdents)
 
 TEST_F(StoreKindTest, UnreadableConfigurationIsReportedAndAborts)
 {
-    DatFolder = Path("c/");
+    SetDatFolder(Path("c/"));
     WriteText("c/x.cfg", "[DATPATH]\r\nDB1=p.db\r\n");
     WriteText("c/p.db", "not a table");
     DatPathLogon().NoCfgFileRequired = true;
@@ -374,7 +374,7 @@ protected:
 
 TEST_F(PathRuleTest, RelativePathsStayInTheInstallationFolder)
 {
-    DatFolder = Path("Inst/cfg/");
+    SetDatFolder(Path("Inst/cfg/"));
     DatPathLogon().NoCfgFileRequired = true;
 
     // A path store out of the installation.
@@ -425,7 +425,7 @@ protected:
     void SetUp() override
     {
         DatPathFixture::SetUp();
-        DatFolder = Path("c/");
+        SetDatFolder(Path("c/"));
         WriteText("c/x.cfg", "[DATPATH]\r\nDB1=p.ini\r\n");
         WriteText("c/p.ini", "[NAME]\r\n");
         DatPathLogon().CfgFile = QStringLiteral("x.cfg");

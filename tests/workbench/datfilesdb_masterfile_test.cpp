@@ -22,7 +22,7 @@ TEST_F(DatabaseDatFilesTest, RowsOfTheConfigurationAreRegisteredAsDatabaseBases)
     fb.Exec("insert into CFG_CONFIGDATA values (2, 12, 'TFMAN.DAT')");
     fb.Db->Commit();
 
-    DatFolder = Path("c/");
+    SetDatFolder(Path("c/"));
     WriteText("c/x.cfg", "[DATPATH]\r\nDB1=p.ini\r\n");
     WriteText("c/p.ini", "[NAME]\r\n");
     DatPathLogon().CfgFile = "x.cfg";
@@ -110,7 +110,7 @@ TEST_F(MasterFileTest, CheckAcceptsProposesOrRefusesNames)
     // The installed configuration is in use with the dialog's priority.
     EXPECT_EQ(GetDatFilePaths()->GetSystemPriority(), -1);
     EXPECT_EQ(GetDatFilePaths()->GetUserPriority(), 50);
-    EXPECT_EQ(DatFolder, Path("Inst") + "/");
+    EXPECT_EQ(DatFolder(), Path("Inst") + "/");
 }
 
 TEST_F(MasterFileTest, MenuFilesArePointedAtTheModulesMenuFile)
