@@ -12,7 +12,13 @@
 
 TWaitClick& WaitClick()
 {
-    return TService<TWaitClick>::Get();
+    if (TWaitClick* request = TService<TWaitClick>::Find())
+        return *request;
+    // Without the wait window nobody can ask to stop: a request that is
+    // never stopped, fresh at every call.
+    static TWaitClick none;
+    none = TWaitClick();
+    return none;
 }
 
 TProgressDialog::TProgressDialog(QWidget* ownerWindow) : Form(new TProgresControlForm(ownerWindow)) {}

@@ -61,5 +61,5 @@ public:
     void AskStop(QObject* sender);
 };
 
-// The stop request lent; EServiceMissing when none is.
+// The stop request lent; without one, a request that is never stopped.
 TWaitClick& WaitClick();

@@ -98,3 +98,20 @@ TEST(Progress, StopRequestByMode)
     EXPECT_FALSE(WaitClick().Stopped) << "a new handler resets the request";
     EXPECT_FALSE(WaitClick().FinishCurrent);
 }
+
+// A lent request takes the stop; with none lent (a run without the wait
+// window) nobody can stop the work, whatever was written before.
+TEST(Progress, StopRequestLentOrNone)
+{
+    TWaitClick lent;
+    {
+        TServiceScope<TWaitClick> scope(&lent);
+        WaitClick().Stopped = true;
+        EXPECT_TRUE(lent.Stopped);
+    }
+    EXPECT_FALSE(WaitClick().Stopped) << "the program's request is untouched";
+    TServiceScope<TWaitClick> none(nullptr);
+    WaitClick().Stopped = true;
+    WaitClick().GetCancelHandler(0)(nullptr);
+    EXPECT_FALSE(WaitClick().Stopped);
+}
