@@ -127,7 +127,7 @@ void RunAutomaticMode(const QStringList& args)
         RunSelfTest();
         return;
     }
-    SaveDialogSettings = false;
+    SetSaveDialogSettings(false);
     if (!CheckAutomaticArguments(args))
         return;
 
@@ -138,16 +138,16 @@ void RunAutomaticMode(const QStringList& args)
     QString t1, t2;
     // A file that cannot be opened has been reported; comparing its type
     // would only add a misleading second message.
-    if (!ReadTypeCode(newPath, t1, UpgradeSettings ? &UpgradeSettings->NewPriority : nullptr))
+    if (!ReadTypeCode(newPath, t1, UpgradeSettings() ? &UpgradeSettings()->NewPriority : nullptr))
         return;
     // An installed configuration file is no configuration base: its type
     // code is not compared, so it is not opened (that would only report it).
-    if (!notDat && !ReadTypeCode(installedPath, t2, UpgradeSettings ? &UpgradeSettings->CurPriority : nullptr))
+    if (!notDat && !ReadTypeCode(installedPath, t2, UpgradeSettings() ? &UpgradeSettings()->CurPriority : nullptr))
         return;
 
     if (notDat || t1 == t2) {
-        if (UpgradeSettings)
-            UpgradeSettings->IsAutoMode = true;
+        if (UpgradeSettings())
+            UpgradeSettings()->IsAutoMode = true;
         StartMaster(t1, newPath, installedPath);
     } else {
         ShowMessageBox(QStringLiteral("Не соответствуют типы файлов."), QString(), MB_OK);

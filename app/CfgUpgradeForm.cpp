@@ -161,7 +161,7 @@ void TfmCfgUpgrade::showEvent(QShowEvent* event)
 
 void TfmCfgUpgrade::FormShow()
 {
-    const TCfgUpgrade& cfg = *UpgradeSettings;
+    const TCfgUpgrade& cfg = *UpgradeSettings();
     SetSilently(cbMasterProt, cfg.MasterProt);
     SetSilently(cbInheritingButton, cfg.IsInheritingButton);
     cbSpecProps->setVisible(cfg.IsSupervisor);
@@ -237,7 +237,7 @@ void TfmCfgUpgrade::geExternalComparerTempDirF7()
 
 void TfmCfgUpgrade::buApplyClick()
 {
-    TCfgUpgrade& cfg = *UpgradeSettings;
+    TCfgUpgrade& cfg = *UpgradeSettings();
     cfg.MasterProt = cbMasterProt->isChecked();
     cfg.IsInheritingButton = cbInheritingButton->isChecked();
     if (cfg.IsSupervisor)

@@ -1,6 +1,6 @@
 #pragma once
 // The settings dialog "Конфигурация": the "Common" switches of the tool. It
-// edits UpgradeSettings in place and writes section "Common" itself.
+// edits UpgradeSettings() in place and writes section "Common" itself.
 #include "controls/KGetForm.h"
 
 class QGroupBox;

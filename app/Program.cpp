@@ -48,22 +48,29 @@ void LendSessionFolders()
     TService<TPrivateDir>::Register(&privateDir);
 }
 
+namespace {
+// The program's settings file and settings object, lent for the whole run.
+TSettingsFile g_settingsFile;
+std::unique_ptr<TCfgUpgrade> g_settings;
+} // namespace
+
 void CreateUpgradeSettings()
 {
     // Beside the program file, not in the current folder.
     QString folder = QCoreApplication::applicationDirPath();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    SettingsFilePath = folder + QStringLiteral("upgr_cfg.ini");
-    delete UpgradeSettings;
-    UpgradeSettings = nullptr;
-    UpgradeSettings = new TCfgUpgrade();
+    g_settingsFile.SettingsFilePath = folder + QStringLiteral("upgr_cfg.ini");
+    TService<TSettingsFile>::Register(&g_settingsFile);
+    FreeUpgradeSettings();
+    g_settings = std::make_unique<TCfgUpgrade>();
+    TService<TCfgUpgrade>::Register(g_settings.get());
 }
 
 void FreeUpgradeSettings()
 {
-    delete UpgradeSettings;
-    UpgradeSettings = nullptr;
+    TService<TCfgUpgrade>::Unregister(g_settings.get());
+    g_settings.reset();
 }
 
 void InitializeProgram(const TProgramSteps& startup)

@@ -21,9 +21,9 @@ void DisableWindowGhosting();
 void SetHelpFileName();
 // The DAT folder and the private folder of the run.
 void LendSessionFolders();
-// Sets SettingsFilePath beside the program file and creates UpgradeSettings.
+// Sets SettingsFilePath() beside the program file and creates UpgradeSettings.
 void CreateUpgradeSettings();
-// Destroys UpgradeSettings when it exists; nothing is written back.
+// Destroys UpgradeSettings() when it exists; nothing is written back.
 void FreeUpgradeSettings();
 
 // Runs DisableWindowGhosting, then the start-up steps in order.

@@ -12,7 +12,7 @@
 
 void RunPacketOperation(QWidget* owner, int tag, int& formTag)
 {
-    const QString configPath = UpgradeSettings ? UpgradeSettings->PathToConfigFile : QString();
+    const QString configPath = UpgradeSettings() ? UpgradeSettings()->PathToConfigFile : QString();
     if (configPath.trimmed().isEmpty()) {
         ShowOwnedMessageBox(owner,
                             QStringLiteral("Перед запуском процедуры необходимо установить свойство \n'Путь к файлу "

@@ -92,6 +92,7 @@ void WriteTypesFile(const QString& path, bool newVersion)
 
 struct TGround {
     QTemporaryDir dir;
+    TUpgradeSettingsLender upgrade{dir.filePath(QStringLiteral("upgr_cfg.ini"))};
     QString newMenu, curMenu, newTypes, curTypes;
     TGround()
     {
@@ -102,10 +103,8 @@ struct TGround {
         newTypes = dir.filePath(QStringLiteral("new/TBLTYPES.DAT"));
         curTypes = dir.filePath(QStringLiteral("cur/TBLTYPES.DAT"));
         static TMessageBoxPresenterScope answerYes([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
-        SettingsFilePath = dir.filePath(QStringLiteral("upgr_cfg.ini"));
-        delete UpgradeSettings;
-        UpgradeSettings = new TCfgUpgrade();
-        UpgradeSettings->ViewDiff = false;
+        upgrade.MakeSettings();
+        UpgradeSettings()->ViewDiff = false;
         RegisterMenuServices();
         for (TKindList list : {MenuMasterKinds(), TableTypeMasterKinds()})
             for (TKindRegistration& k : RegisterKinds(std::move(list)))

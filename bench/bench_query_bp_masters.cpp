@@ -179,13 +179,11 @@ TPair& Pair()
 
 void Settings()
 {
-    if (!UpgradeSettings) {
-        SettingsFilePath = Pair().dir.filePath(QStringLiteral("upgr_cfg.ini"));
-        UpgradeSettings = new TCfgUpgrade();
-    }
-    UpgradeSettings->ViewDiff = false;
-    UpgradeSettings->SelList = false;
-    UpgradeSettings->MasterProt = true;
+    static TUpgradeSettingsLender upgrade(Pair().dir.filePath(QStringLiteral("upgr_cfg.ini")));
+    TCfgUpgrade& settings = upgrade.Settings();
+    settings.ViewDiff = false;
+    settings.SelList = false;
+    settings.MasterProt = true;
 }
 
 std::unique_ptr<TWorkbench> Load(MasterKind kind)

@@ -39,13 +39,11 @@ benchpair::TPair& Pair()
 
 void Settings(bool hideIdentical)
 {
-    if (!UpgradeSettings) {
-        SettingsFilePath = Pair().dir.filePath(QStringLiteral("upgr_cfg.ini"));
-        UpgradeSettings = new TCfgUpgrade();
-    }
-    UpgradeSettings->ViewDiff = hideIdentical;
-    UpgradeSettings->SelList = false;
-    UpgradeSettings->MasterProt = true;
+    static TUpgradeSettingsLender upgrade(Pair().dir.filePath(QStringLiteral("upgr_cfg.ini")));
+    TCfgUpgrade& settings = upgrade.Settings();
+    settings.ViewDiff = hideIdentical;
+    settings.SelList = false;
+    settings.MasterProt = true;
 }
 
 std::unique_ptr<TWorkbench> Load()

@@ -96,9 +96,10 @@ void BM_LoadBothTrees(benchmark::State& state)
     WriteCatalogue(catalogue);
     FillDatabase(QStringLiteral("BENCH_NEW"), dir.filePath(QStringLiteral("new.fdb")));
     FillDatabase(QStringLiteral("BENCH_CUR"), dir.filePath(QStringLiteral("cur.fdb")));
-    UpgradeSettings = new TCfgUpgrade();
-    UpgradeSettings->NewBDEAlias = QStringLiteral("BENCH_NEW");
-    UpgradeSettings->CurBDEAlias = QStringLiteral("BENCH_CUR");
+    TUpgradeSettingsLender upgrade;
+    upgrade.MakeSettings();
+    UpgradeSettings()->NewBDEAlias = QStringLiteral("BENCH_NEW");
+    UpgradeSettings()->CurBDEAlias = QStringLiteral("BENCH_CUR");
     for (auto _ : state) {
         TWorkbench wb(Mirrors);
         CurrentWorkbench = &wb;
@@ -115,8 +116,7 @@ void BM_LoadBothTrees(benchmark::State& state)
         wb.FormDestroy();
         CurrentWorkbench = nullptr;
     }
-    delete UpgradeSettings;
-    UpgradeSettings = nullptr;
+    upgrade.FreeSettings();
     ReleaseTableServices();
 }
 BENCHMARK(BM_LoadBothTrees)->Unit(benchmark::kMillisecond)->Iterations(3);

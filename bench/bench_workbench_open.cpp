@@ -117,9 +117,8 @@ int RunChild(int argc, char** argv)
     // Questions are answered Yes, messages OK, without a display.
     static TMessageBoxPresenterScope answerYes([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
     // The switches live beside the catalogues, not beside the program.
-    SettingsFilePath = QFileInfo(newPath).dir().filePath(QStringLiteral("upgr_cfg.ini"));
-    delete UpgradeSettings;
-    UpgradeSettings = new TCfgUpgrade();
+    TUpgradeSettingsLender upgrade(QFileInfo(newPath).dir().filePath(QStringLiteral("upgr_cfg.ini")));
+    upgrade.MakeSettings();
 
     QElapsedTimer clock;
     double openSeconds = -1, expandSeconds = 0;

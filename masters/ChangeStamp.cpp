@@ -6,7 +6,7 @@
 QString ChangeStampText(TWorkbench* workbench, void* object, int priorityType, TUpgradeNode* node,
                         const QString& user, const QString& time)
 {
-    const bool showUser = (UpgradeSettings && UpgradeSettings->IsSupervisor) ||
+    const bool showUser = (UpgradeSettings() && UpgradeSettings()->IsSupervisor) ||
                           (workbench && GetObjectPriority(*workbench, object, priorityType, node) != 0);
     if (showUser && !user.isEmpty())
         return QStringLiteral(" (") + user + QLatin1Char(' ') + time + QLatin1Char(')');

@@ -31,7 +31,7 @@ const QString& OnlyTextTail()
 
 bool IsAdministrator()
 {
-    return UpgradeSettings && UpgradeSettings->IsSupervisor;
+    return UpgradeSettings() && UpgradeSettings()->IsSupervisor;
 }
 
 bool Confirm(TWorkbench& wb, const QString& text)

@@ -195,7 +195,7 @@ std::optional<bool> TRepMaster::LoadVersion(TWorkbench& wb, bool installed, cons
     // Where identical reports are hidden or a chooser picks some, most
     // reports are never shown: their stored records serve the identity pass
     // and the rest of a description is read once a tree shows it.
-    const bool describeLater = UpgradeSettings && (UpgradeSettings->ViewDiff || UpgradeSettings->SelList);
+    const bool describeLater = UpgradeSettings() && (UpgradeSettings()->ViewDiff || UpgradeSettings()->SelList);
     if (describeLater) {
         man.ReadItems(side.Keep, [&](TCustomConfigBase& base, std::size_t i) {
             const TXRItemPtr& item = side.Keep[i];

@@ -860,7 +860,7 @@ QString RepPrimaryValue(TWorkbench* workbench, TUpgradeNode* node)
     const int level = node->Level();
     if (level <= 1) {
         const bool showUser =
-            (UpgradeSettings && UpgradeSettings->IsSupervisor) ||
+            (UpgradeSettings() && UpgradeSettings()->IsSupervisor) ||
             (workbench && GetObjectPriority(*workbench, info, potReport, node) != 0);
         text += QStringLiteral(" (");
         if (showUser && !info->ChangedBy.isEmpty())

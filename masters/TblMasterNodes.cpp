@@ -225,7 +225,7 @@ void BuildTableChildren(TUpgradeNode* tableNode, TTblInfo* info, bool markNew)
     const QStringList& captions = TblPropertyCaptions();
     // Without the DBMS in the comparison the two DBMS-bound switches are shown
     // but never differ.
-    const bool compareDbms = !(UpgradeSettings && UpgradeSettings->CompNoTypeBD);
+    const bool compareDbms = !(UpgradeSettings() && UpgradeSettings()->CompNoTypeBD);
     for (int i = 0; i < captions.size(); ++i) {
         if (i == tpServerType || i == tpIndexOnOpen) {
             AddFlaggedNode(tableNode, captions[i], false, compareDbms, true, false);

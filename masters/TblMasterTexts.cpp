@@ -87,7 +87,7 @@ QString TblPrimaryValue(TWorkbench* workbench, TUpgradeNode* node)
     case TTblNodeRole::TableProp: {
         QString text = TableHeading(*table);
         const bool showUser =
-            (UpgradeSettings && UpgradeSettings->IsSupervisor) ||
+            (UpgradeSettings() && UpgradeSettings()->IsSupervisor) ||
             (workbench && GetObjectPriority(*workbench, const_cast<TTblInfo*>(table), potTable, node) != 0);
         if (showUser && !table->ChangedBy.isEmpty())
             text += QStringLiteral(" (") + table->ChangedBy + QLatin1Char(' ') + table->ChangedAt +

@@ -241,7 +241,7 @@ QString TfButtonCaption(const TTfToolItem& button)
 
 bool TfButtonListed(const TTfToolItem& button)
 {
-    return button.Origin != 0 || !UpgradeSettings || UpgradeSettings->IsInheritingButton;
+    return button.Origin != 0 || !UpgradeSettings() || UpgradeSettings()->IsInheritingButton;
 }
 
 int TfListedButtonCount(const TTfInfo& info)

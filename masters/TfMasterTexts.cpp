@@ -105,7 +105,7 @@ QString TfPrimaryValue(TWorkbench* workbench, TUpgradeNode* node)
     QString text = QStringLiteral("Табл.форма - ") + info->Alias;
     const TTfNodeRole role = TfNodeRole(node);
     if (node->Level() <= 1 || role == TTfNodeRole::PrintForm || role == TTfNodeRole::Report) {
-        const bool supervisor = UpgradeSettings && UpgradeSettings->IsSupervisor;
+        const bool supervisor = UpgradeSettings() && UpgradeSettings()->IsSupervisor;
         const bool timeOnly =
             info->ChangedBy.isEmpty() ||
             (!supervisor && (!workbench || GetObjectPriority(*workbench, info, potTableForm, node) == 0));

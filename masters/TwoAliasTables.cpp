@@ -27,11 +27,11 @@ QString TVersionTables::Named(const QString& table) const
 
 TVersionTables VersionTables(MasterKind kind, bool installed)
 {
-    if (!UpgradeSettings)
+    if (!UpgradeSettings())
         throw Exception(QStringLiteral("Не выбраны псевдонимы BDE."));
     TVersionTables t;
-    t.Alias = installed ? UpgradeSettings->CurBDEAlias : UpgradeSettings->NewBDEAlias;
-    t.Chosen = installed ? UpgradeSettings->CurTableName : UpgradeSettings->NewTableName;
+    t.Alias = installed ? UpgradeSettings()->CurBDEAlias : UpgradeSettings()->NewBDEAlias;
+    t.Chosen = installed ? UpgradeSettings()->CurTableName : UpgradeSettings()->NewTableName;
     const QString own = AliasKindTable(kind);
     if (own.isEmpty() || (t.Chosen != own && t.Chosen != QStringLiteral("dbo.") + own))
         throw Exception(QStringLiteral("Недопустимое имя таблицы: ") + t.Chosen);

@@ -122,7 +122,7 @@ bool UUpgradeFromTable::LoadTree(TUpgradeTree& tree)
 {
     const bool isNew = &tree == Bench().tvNew;
     TMetaData* data = isNew ? NewMetaData.get() : CurMetaData.get();
-    const QString alias = UpgradeSettings ? (isNew ? UpgradeSettings->NewBDEAlias : UpgradeSettings->CurBDEAlias)
+    const QString alias = UpgradeSettings() ? (isNew ? UpgradeSettings()->NewBDEAlias : UpgradeSettings()->CurBDEAlias)
                                           : QString();
     bool updating = false;
     try {

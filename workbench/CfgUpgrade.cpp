@@ -5,7 +5,39 @@
 
 #include <QDir>
 
-TCfgUpgrade* UpgradeSettings = nullptr;
+TCfgUpgrade* UpgradeSettings()
+{
+    return TService<TCfgUpgrade>::Find();
+}
+
+TUpgradeSettingsLender::TUpgradeSettingsLender(const QString& settingsFilePath) : m_fileScope(&File)
+{
+    File.SettingsFilePath = settingsFilePath;
+}
+
+TUpgradeSettingsLender::~TUpgradeSettingsLender()
+{
+    FreeSettings();
+}
+
+TCfgUpgrade& TUpgradeSettingsLender::MakeSettings()
+{
+    FreeSettings();
+    m_settings = std::make_unique<TCfgUpgrade>();
+    m_settingsScope.emplace(m_settings.get());
+    return *m_settings;
+}
+
+TCfgUpgrade& TUpgradeSettingsLender::Settings()
+{
+    return m_settings ? *m_settings : MakeSettings();
+}
+
+void TUpgradeSettingsLender::FreeSettings()
+{
+    m_settingsScope.reset();
+    m_settings.reset();
+}
 
 namespace {
 
@@ -27,7 +59,7 @@ QString TempFolder()
 TCfgUpgrade::TCfgUpgrade()
 {
     {
-        TIniFile ini(SettingsFilePath);
+        TIniFile ini(SettingsFilePath());
         MasterProt = ReadFlag(ini, QStringLiteral("MPROT"), MasterProt);
         IsInheritingButton = ReadFlag(ini, QStringLiteral("IsInheritingButton"), IsInheritingButton);
         IsSpecProps = ReadFlag(ini, QStringLiteral("IsSpecProps"), IsSpecProps);
@@ -48,7 +80,7 @@ TCfgUpgrade::~TCfgUpgrade() = default;
 
 void TCfgUpgrade::WriteCommon() const
 {
-    TIniFile ini(SettingsFilePath);
+    TIniFile ini(SettingsFilePath());
     ini.WriteInteger(CommonSection, QStringLiteral("MPROT"), MasterProt ? 1 : 0);
     ini.WriteInteger(CommonSection, QStringLiteral("IsInheritingButton"), IsInheritingButton ? 1 : 0);
     if (IsSupervisor)

@@ -8,11 +8,16 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
+#include <optional>
 #include <cstdint>
 
 class TCfgUpgrade {
 public:
-    // Reads section "Common" of the file at SettingsFilePath, then the
+    static QString ServiceName() { return QStringLiteral("Настройки обновления"); }
+    static constexpr bool Optional = true;
+
+    // Reads section "Common" of the file at SettingsFilePath(), then the
     // registry. A failure while reading the file passes on.
     TCfgUpgrade();
     ~TCfgUpgrade();
@@ -50,8 +55,33 @@ public:
     std::uint8_t NewPriority = 0x80;
 };
 
-// The one settings object, from start-up to shut-down.
-extern TCfgUpgrade* UpgradeSettings;
+// The one settings object, from start-up to shut-down; null when none is lent.
+TCfgUpgrade* UpgradeSettings();
+
+// Lends a settings file and, once made, a settings object read from it, for
+// the length of a scope: the program's run, a test.
+class TUpgradeSettingsLender {
+public:
+    explicit TUpgradeSettingsLender(const QString& settingsFilePath = QString());
+    ~TUpgradeSettingsLender();
+    TUpgradeSettingsLender(const TUpgradeSettingsLender&) = delete;
+    TUpgradeSettingsLender& operator=(const TUpgradeSettingsLender&) = delete;
+
+    TSettingsFile File;
+
+    // A new settings object read from the file, lent in place of the one
+    // made before.
+    TCfgUpgrade& MakeSettings();
+    // The object made, made now when none is.
+    TCfgUpgrade& Settings();
+    // The object made is let go; nothing is written back.
+    void FreeSettings();
+
+private:
+    TServiceScope<TSettingsFile> m_fileScope;
+    std::unique_ptr<TCfgUpgrade> m_settings;
+    std::optional<TServiceScope<TCfgUpgrade>> m_settingsScope;
+};
 
 // Section and keys of the tool's own switches.
 inline const QString CommonSection = QStringLiteral("Common");

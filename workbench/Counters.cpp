@@ -20,13 +20,13 @@ void SetPair(TCommandState& button, TCommandState& item, bool enabled)
 
 bool UpgradeSettingsUseExternal()
 {
-    return UpgradeSettings && UpgradeSettings->UseExternalComparer &&
-           !UpgradeSettings->ExternalComparerPath.trimmed().isEmpty();
+    return UpgradeSettings() && UpgradeSettings()->UseExternalComparer &&
+           !UpgradeSettings()->ExternalComparerPath.trimmed().isEmpty();
 }
 
 QString ExternalComparerHint()
 {
-    return UpgradeSettings ? UpgradeSettings->ExternalComparerPath : QString();
+    return UpgradeSettings() ? UpgradeSettings()->ExternalComparerPath : QString();
 }
 
 }  // namespace

@@ -89,10 +89,10 @@ bool RunExternalComparer(const QString& sourceName, const QString& targetName, c
                          const QString& targetText, QWidget* owner, QString& edited)
 {
     Q_UNUSED(owner);
-    if (!UpgradeSettings || !UpgradeSettings->UseExternalComparer ||
-        UpgradeSettings->ExternalComparerPath.trimmed().isEmpty())
+    if (!UpgradeSettings() || !UpgradeSettings()->UseExternalComparer ||
+        UpgradeSettings()->ExternalComparerPath.trimmed().isEmpty())
         return false;
-    QString folder = UpgradeSettings->ExternalComparerTempDir;
+    QString folder = UpgradeSettings()->ExternalComparerTempDir;
     if (folder.trimmed().isEmpty())
         folder = QDir::tempPath();
     const QDir dir(folder);
@@ -103,8 +103,8 @@ bool RunExternalComparer(const QString& sourceName, const QString& targetName, c
     const QString targetPath = target->fileName();
 
     QProcess process;
-    process.setProgram(UpgradeSettings->ExternalComparerPath);
-    process.setArguments(ComparerArguments(UpgradeSettings->ExternalComparerParams, sourcePath, targetPath));
+    process.setProgram(UpgradeSettings()->ExternalComparerPath);
+    process.setArguments(ComparerArguments(UpgradeSettings()->ExternalComparerParams, sourcePath, targetPath));
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start();
     if (!process.waitForStarted(-1))

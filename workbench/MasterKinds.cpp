@@ -17,8 +17,22 @@
 
 QStringList MasterFileCodes;
 QStringList MasterSections;
-bool SaveDialogSettings = true;
-QString SettingsFilePath;
+QString SettingsFilePath()
+{
+    const TSettingsFile* file = TService<TSettingsFile>::Find();
+    return file ? file->SettingsFilePath : QString();
+}
+
+bool SaveDialogSettings()
+{
+    const TSettingsFile* file = TService<TSettingsFile>::Find();
+    return file ? file->SaveDialogSettings : TSettingsFile().SaveDialogSettings;
+}
+
+void SetSaveDialogSettings(bool save)
+{
+    TService<TSettingsFile>::Get().SaveDialogSettings = save;
+}
 
 namespace {
 
@@ -43,7 +57,7 @@ private:
 
 bool IsSupervisorMode()
 {
-    return UpgradeSettings && UpgradeSettings->IsSupervisor;
+    return UpgradeSettings() && UpgradeSettings()->IsSupervisor;
 }
 
 void CloseWaitWindow()
@@ -97,12 +111,10 @@ void InitMasterCodes()
                       QStringLiteral("LockOper"), QStringLiteral("LockOper"), QStringLiteral("LockOper"),
                       QStringLiteral("Mirrors"),  QStringLiteral("LFun"),     QStringLiteral("LAct"),
                       QStringLiteral("Tabtran")};
-    SettingsFilePath.clear();
 }
 
 void FreeMasterCodes()
 {
-    SettingsFilePath.clear();
     MasterSections.clear();
     MasterFileCodes.clear();
 }
@@ -209,7 +221,7 @@ bool CheckDatVersions(const QString& installedPath, const QString& newPath, Mast
 bool CheckSystemDatFile(std::uint8_t* version, TTblMan* tblMan)
 {
     IDatPaths& paths = TService<IDatPaths>::Get();
-    const QString configPath = UpgradeSettings ? UpgradeSettings->PathToConfigFile : QString();
+    const QString configPath = UpgradeSettings() ? UpgradeSettings()->PathToConfigFile : QString();
     UseConfigurationFile(configPath, QString());
     paths.CreateDatFilePaths(configPath);
     if (tblMan)

@@ -2,6 +2,8 @@
 // The metadata kinds of the update masters, their DAT type codes and
 // settings sections, and the checks that keep the tool from comparing DAT
 // files of the wrong kind or of a newer format than the program.
+#include "common/Service.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -107,11 +109,24 @@ const TKindTraits& KindTraits(int kind);
 extern QStringList MasterFileCodes;
 // Section of "upgr_cfg.ini" holding a master's own switches, kinds 0..21.
 extern QStringList MasterSections;
-// While true, the version dialogs write their values back on OK; the
-// automatic mode clears it so a command-line run leaves the file alone.
-extern bool SaveDialogSettings;
-// Full path of "upgr_cfg.ini"; set by the program initialiser.
-extern QString SettingsFilePath;
+// Where the tool's settings live and whether the version dialogs write them
+// back. Start-up lends the program's; a test lends its own for a scope
+// (TServiceScope, or TUpgradeSettingsLender with the settings object).
+struct TSettingsFile {
+    static QString ServiceName() { return QStringLiteral("Файл настроек обновления"); }
+    static constexpr bool Optional = true;
+
+    // Full path of "upgr_cfg.ini", beside the program file.
+    QString SettingsFilePath;
+    // While true, the version dialogs write their values back on OK; the
+    // automatic mode clears it so a command-line run leaves the file alone.
+    bool SaveDialogSettings = true;
+};
+// The lent file's; an empty path and true when none is lent.
+QString SettingsFilePath();
+bool SaveDialogSettings();
+// Changes the lent file's switch; EServiceMissing when none is lent.
+void SetSaveDialogSettings(bool save);
 
 void InitMasterCodes();
 void FreeMasterCodes();

@@ -66,11 +66,11 @@ std::uint8_t GetObjectPriority(TWorkbench& workbench, void* object, int type, TU
 {
     TUpgradeNode* o = GetObjectNode(node);
     if (o && workbench.tvNew && o == workbench.tvNew->Selected())
-        return UpgradeSettings ? UpgradeSettings->NewPriority : 0;
+        return UpgradeSettings() ? UpgradeSettings()->NewPriority : 0;
     bool installedSelection = false;
     if (o && workbench.tvCur && o == workbench.tvCur->Selected()) {
         if (EndsWithFirstDat(workbench.CurPath))
-            return UpgradeSettings ? UpgradeSettings->CurPriority : 0;
+            return UpgradeSettings() ? UpgradeSettings()->CurPriority : 0;
         installedSelection = true;
     }
     if (type == potRole || !object)

@@ -40,7 +40,7 @@ void TObjectChoice::Fill(TObjectList* objects)
 {
     Clear();
     m_objects = objects;
-    m_selection = UpgradeSettings && m_kind < DatMasterKindCount ? &UpgradeSettings->SelObjLists[m_kind] : nullptr;
+    m_selection = UpgradeSettings() && m_kind < DatMasterKindCount ? &UpgradeSettings()->SelObjLists[m_kind] : nullptr;
     const bool groups = KindTraits(m_kind).ChooserGroups;
     if (groups)
         m_groups.append(QString());

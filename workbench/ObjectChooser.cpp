@@ -163,7 +163,7 @@ QString TSelObjComp::CounterText() const
 void TSelObjComp::Fill(TObjectList* objects)
 {
     rclbSelObj->setUpdatesEnabled(false);
-    const bool fromNew = UpgradeSettings && UpgradeSettings->SelFromNew;
+    const bool fromNew = UpgradeSettings() && UpgradeSettings()->SelFromNew;
     setWindowTitle(windowTitle() + (fromNew ? QStringLiteral(" (объекты из новой версии)")
                                             : QStringLiteral(" (объекты из обновляемой версии)")));
     Choice.Fill(objects);

@@ -122,7 +122,7 @@ int TVersionChoice::BlockSize() const
 
 bool TVersionChoice::Admin() const
 {
-    return UpgradeSettings && UpgradeSettings->IsSupervisor;
+    return UpgradeSettings() && UpgradeSettings()->IsSupervisor;
 }
 
 bool TVersionChoice::FileTypeShown() const
@@ -144,7 +144,7 @@ void TVersionChoice::Load(const QString& defaultFileName, MasterKind kind)
 {
     m_defaultFileName = defaultFileName;
     m_kind = kind;
-    m_settings = std::make_unique<TIniFile>(SettingsFilePath);
+    m_settings = std::make_unique<TIniFile>(SettingsFilePath());
     const QString sect = Section(kind);
     SelList = m_settings->ReadBool(sect, QStringLiteral("SelList"), false);
     ViewDiff = m_settings->ReadBool(sect, QStringLiteral("ViewDiff"), false);
@@ -355,7 +355,7 @@ bool TVersionChoice::Store(const QString& caption)
 {
     const QString sect = Section(m_kind);
     const QString files = FileSection(m_kind);
-    if (SaveDialogSettings && m_settings) {
+    if (SaveDialogSettings() && m_settings) {
         m_settings->WriteBool(sect, QStringLiteral("SelList"), SelList);
         m_settings->WriteBool(sect, QStringLiteral("ViewDiff"), ViewDiff);
         m_settings->WriteString(files, NewVersionKey, NewPathText);
@@ -367,30 +367,30 @@ bool TVersionChoice::Store(const QString& caption)
             m_settings->WriteInteger(sect, QStringLiteral("FileType"), m_fileType);
         m_settings->WriteString(sect, QStringLiteral("MasterFromCfg"), MasterFromCfg);
     }
-    if (UpgradeSettings) {
-        UpgradeSettings->ViewDiff = ViewDiff;
-        UpgradeSettings->SelList = SelList;
-        UpgradeSettings->SelFromNew = SelObj == 0;
+    if (UpgradeSettings()) {
+        UpgradeSettings()->ViewDiff = ViewDiff;
+        UpgradeSettings()->SelList = SelList;
+        UpgradeSettings()->SelFromNew = SelObj == 0;
     }
     if (NewFile) {
         CreateNewDatFile(NewPathText, InstalledPathText, BlockSize(), caption);
         return false;
     }
-    if (CompNoTypeBDShown() && UpgradeSettings)
-        UpgradeSettings->CompNoTypeBD = CompNoTypeBD;
+    if (CompNoTypeBDShown() && UpgradeSettings())
+        UpgradeSettings()->CompNoTypeBD = CompNoTypeBD;
     const bool changed = SelObj != m_storedSelObj ||
                          (SelObj == 0 && m_newVersionPath != m_newVersionPathAtStart) ||
                          (SelObj == 1 && m_installedPath != m_installedPathAtStart);
-    if (changed && UpgradeSettings && m_kind < DatMasterKindCount)
-        UpgradeSettings->SelObjLists[m_kind].clear();
+    if (changed && UpgradeSettings() && m_kind < DatMasterKindCount)
+        UpgradeSettings()->SelObjLists[m_kind].clear();
     return true;
 }
 
 void TVersionChoice::StoreSort()
 {
     const int sort = std::max(0, Sort);
-    if (UpgradeSettings)
-        UpgradeSettings->SortTree = sort;
+    if (UpgradeSettings())
+        UpgradeSettings()->SortTree = sort;
     try {
         if (m_settings)
             m_settings->WriteInteger(Section(m_kind), QStringLiteral("SortTree"), sort);

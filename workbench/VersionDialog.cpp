@@ -207,7 +207,7 @@ void TKGDialog::Setup(const QString& defaultFileName, MasterKind kind)
     Choice.Load(defaultFileName, kind);
     ShowSwitches();
     ShowPaths();
-    if (UpgradeSettings && UpgradeSettings->IsAutoMode)
+    if (UpgradeSettings() && UpgradeSettings()->IsAutoMode)
         gbOK->setFocus();
     // Hidden panels take their height away; the width stays the form's.
     const int formWidth = width();

@@ -120,7 +120,7 @@ bool CheckPathsDiffer(TWorkbench& workbench, const QString& newPath, const QStri
 bool SelectVersions(TWorkbench& wb, const QString& title, const QString& defaultFileName, QString& newPath,
                     QString& installedPath)
 {
-    TCfgUpgrade* s = UpgradeSettings;
+    TCfgUpgrade* s = UpgradeSettings();
     if (s)
         s->SortTree = 0;
     wb.Protocol.clear();
@@ -236,7 +236,7 @@ void TWorkbench::SortObjects(TObjectList* objects, bool isNewVersion)
 
 void TWorkbench::ApplyObjectSelection()
 {
-    const bool fromNew = UpgradeSettings && UpgradeSettings->SelFromNew;
+    const bool fromNew = UpgradeSettings() && UpgradeSettings()->SelFromNew;
     TObjectList* c = fromNew ? NewObjects : CurObjects;
     TObjectList* o = fromNew ? CurObjects : NewObjects;
     if (KindTraits(Kind).PairsByAction) {
@@ -282,11 +282,11 @@ void TWorkbench::ApplyObjectSelection()
 
 void TWorkbench::SkipEqualObjects()
 {
-    const bool savedFromNew = UpgradeSettings ? UpgradeSettings->SelFromNew : false;
-    if (KindTraits(Kind).EqualObjectsFromNew && UpgradeSettings)
-        UpgradeSettings->SelFromNew = true;
+    const bool savedFromNew = UpgradeSettings() ? UpgradeSettings()->SelFromNew : false;
+    if (KindTraits(Kind).EqualObjectsFromNew && UpgradeSettings())
+        UpgradeSettings()->SelFromNew = true;
     try {
-        const bool viewDiff = UpgradeSettings && UpgradeSettings->ViewDiff;
+        const bool viewDiff = UpgradeSettings() && UpgradeSettings()->ViewDiff;
         int pos = 0;
         int n = 0;
         while (n < NewObjects->Count()) {
@@ -320,17 +320,17 @@ void TWorkbench::SkipEqualObjects()
         }
         DeleteDopObj();
     } catch (...) {
-        if (UpgradeSettings)
-            UpgradeSettings->SelFromNew = savedFromNew;
+        if (UpgradeSettings())
+            UpgradeSettings()->SelFromNew = savedFromNew;
         throw;
     }
-    if (UpgradeSettings)
-        UpgradeSettings->SelFromNew = savedFromNew;
+    if (UpgradeSettings())
+        UpgradeSettings()->SelFromNew = savedFromNew;
 }
 
 bool PrepareComparison(TWorkbench& wb)
 {
-    TCfgUpgrade* s = UpgradeSettings;
+    TCfgUpgrade* s = UpgradeSettings();
     const TKindTraits& traits = KindTraits(wb.Kind);
     if (TMasterOperations* ops = MasterOperations(wb.Kind)) {
         const std::optional<QString> newType = ops->DatabaseTypeCaption(wb, true);

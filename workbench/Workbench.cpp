@@ -303,7 +303,7 @@ void TWorkbench::FormCreate()
 
 void TWorkbench::FormShow()
 {
-    buProtocol.Enabled = UpgradeSettings && UpgradeSettings->MasterProt;
+    buProtocol.Enabled = UpgradeSettings() && UpgradeSettings()->MasterProt;
     if (KindTraits(Kind).ProtocolOnShow) {
         const QString dashes35(35, QLatin1Char('-'));
         const QStringList lines{QStringLiteral("Новая версия - ") + edNewPath,

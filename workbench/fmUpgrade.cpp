@@ -467,7 +467,7 @@ void TfmUpgrade::showEvent(QShowEvent* event)
 
 void TfmUpgrade::FormShow()
 {
-    const bool admin = UpgradeSettings && UpgradeSettings->IsSupervisor;
+    const bool admin = UpgradeSettings() && UpgradeSettings()->IsSupervisor;
     setMinimumSize(admin ? QSize(0, 0) : QSize(640, 530));
     tvNew->SyncFromTree();
     tvCur->SyncFromTree();

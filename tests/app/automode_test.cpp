@@ -80,7 +80,7 @@ TEST_F(AutoModeTest, BadArgumentsAreReportedAndStartNothing)
     }
     EXPECT_TRUE(started.isEmpty());
     // Even a refused run leaves the settings file to itself.
-    EXPECT_FALSE(SaveDialogSettings);
+    EXPECT_FALSE(SaveDialogSettings());
 }
 
 TEST_F(AutoModeTest, TheNewFilesTypeCodeChoosesTheMaster)
@@ -111,7 +111,7 @@ TEST_F(AutoModeTest, TheNewFilesTypeCodeChoosesTheMaster)
         if (QByteArray(c.newType) != QByteArray(c.installedType))
             EXPECT_EQ(Texts(), QStringList{"Не соответствуют типы файлов."});
     }
-    EXPECT_TRUE(UpgradeSettings->IsAutoMode);
+    EXPECT_TRUE(UpgradeSettings()->IsAutoMode);
 }
 
 // Answers the next choice window as the user would, once it is up.
@@ -161,7 +161,7 @@ TEST_F(AutoModeTest, AnInstalledConfigurationFileIsNeitherTestedNorOpened)
     RunAutomaticMode({"-a", n, Path("missing/inst.cfg")});
     EXPECT_EQ(started, QStringList{"Tbl " + n + " " + Path("missing/inst.cfg")});
     EXPECT_TRUE(boxes.empty()) << Texts().join('|').toStdString();
-    EXPECT_EQ(UpgradeSettings->NewPriority, 40);
+    EXPECT_EQ(UpgradeSettings()->NewPriority, 40);
 }
 
 TEST_F(AutoModeTest, AFileThatCannotBeOpenedGivesOneMessageAndStartsNothing)
@@ -183,13 +183,13 @@ TEST_F(AutoModeTest, AFileThatCannotBeOpenedGivesOneMessageAndStartsNothing)
 
 TEST_F(AutoModeTest, OwnPrioritiesAreReadWhereStored)
 {
-    UpgradeSettings->CurPriority = 7;
+    UpgradeSettings()->CurPriority = 7;
     const QString n = MakeDat("n.dat", "TB", 86, 50);
     const QString i = MakeDat("i.dat", "TB", 86);
     RunAutomaticMode({"-a", n, i});
-    EXPECT_EQ(UpgradeSettings->NewPriority, 50);
+    EXPECT_EQ(UpgradeSettings()->NewPriority, 50);
     // No priority in the installed file: the member keeps its value.
-    EXPECT_EQ(UpgradeSettings->CurPriority, 7);
+    EXPECT_EQ(UpgradeSettings()->CurPriority, 7);
 }
 
 TEST(AutoModeProgram, SelfTestWritesPassedAndEndsWithoutAWindow)

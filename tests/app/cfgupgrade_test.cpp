@@ -23,7 +23,7 @@ QString SystemTemp()
 TEST_F(AppTest, SettingsDefaultsWithoutAFile)
 {
     MakeSettings();
-    const TCfgUpgrade& s = *UpgradeSettings;
+    const TCfgUpgrade& s = *UpgradeSettings();
     EXPECT_FALSE(s.MasterProt);
     EXPECT_TRUE(s.IsInheritingButton);
     EXPECT_FALSE(s.IsSpecProps);
@@ -33,12 +33,12 @@ TEST_F(AppTest, SettingsDefaultsWithoutAFile)
     EXPECT_TRUE(s.PathToConfigFile.isEmpty());
     EXPECT_TRUE(s.ViewDiff);
     EXPECT_FALSE(s.IsSupervisor);
-    EXPECT_FALSE(QFile::exists(SettingsFilePath)) << "reading must not create the file";
+    EXPECT_FALSE(QFile::exists(SettingsFilePath())) << "reading must not create the file";
 }
 
 TEST_F(AppTest, SettingsReadFromCommon)
 {
-    QFile f(SettingsFilePath);
+    QFile f(SettingsFilePath());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[Tbl]\r\nMPROT=0\r\n[common]\r\nmprot=2\r\nIsInheritingButton=0\r\nIsSpecProps=1\r\n"
             "UseExternalComparer=-1\r\nExternalComparerPath=C:\\kdiff\\kdiff3.exe\r\n"
@@ -47,7 +47,7 @@ TEST_F(AppTest, SettingsReadFromCommon)
     f.write(QByteArray("D:\\") + QByteArray::fromHex("d2e0ebe2e5ea") + "\\inst.cfg\r\nExternalComparerTempDir=/tmp/cmp/\r\n");
     f.close();
     MakeSettings();
-    const TCfgUpgrade& s = *UpgradeSettings;
+    const TCfgUpgrade& s = *UpgradeSettings();
     EXPECT_TRUE(s.MasterProt);
     EXPECT_FALSE(s.IsInheritingButton);
     EXPECT_TRUE(s.IsSpecProps);
@@ -66,11 +66,11 @@ TEST_F(AppTest, AdministratorModeOnlyForChiefExactly)
         bool supervisor;
     } const cases[] = {{"Chief", true}, {"chief", false}, {"Chief ", false}, {"", false}};
     MakeSettings();
-    EXPECT_FALSE(UpgradeSettings->IsSupervisor) << "no key";
+    EXPECT_FALSE(UpgradeSettings()->IsSupervisor) << "no key";
     for (const auto& c : cases) {
         RegWriteString(key, QStringLiteral("Rights"), QString::fromLatin1(c.value));
         MakeSettings();
-        EXPECT_EQ(UpgradeSettings->IsSupervisor, c.supervisor) << c.value;
+        EXPECT_EQ(UpgradeSettings()->IsSupervisor, c.supervisor) << c.value;
     }
 }
 
@@ -87,7 +87,7 @@ protected:
         form.reset();
         AppTest::TearDown();
     }
-    QString Key(const QString& key) const { return TIniFile(SettingsFilePath).ReadString("Common", key, "<none>"); }
+    QString Key(const QString& key) const { return TIniFile(SettingsFilePath()).ReadString("Common", key, "<none>"); }
     std::unique_ptr<TfmCfgUpgrade> form;
 };
 
@@ -117,9 +117,9 @@ TEST_F(SettingsDialogTest, ShowsTheObjectAndAppliesEveryKey)
     form->buApply->click();
     EXPECT_FALSE(form->buApply->isEnabled());
 
-    EXPECT_TRUE(UpgradeSettings->MasterProt);
-    EXPECT_TRUE(UpgradeSettings->UseExternalComparer);
-    EXPECT_EQ(UpgradeSettings->PathToConfigFile, Path("inst.cfg"));
+    EXPECT_TRUE(UpgradeSettings()->MasterProt);
+    EXPECT_TRUE(UpgradeSettings()->UseExternalComparer);
+    EXPECT_EQ(UpgradeSettings()->PathToConfigFile, Path("inst.cfg"));
     EXPECT_EQ(Key("MPROT"), "1");
     EXPECT_EQ(Key("IsInheritingButton"), "1");
     EXPECT_EQ(Key("UseExternalComparer"), "1");
@@ -129,7 +129,7 @@ TEST_F(SettingsDialogTest, ShowsTheObjectAndAppliesEveryKey)
     EXPECT_EQ(Key("PathToConfigFile"), Path("inst.cfg"));
     // Outside administrator mode the special-cases switch is never written.
     EXPECT_EQ(Key("IsSpecProps"), "<none>");
-    EXPECT_EQ(TIniFile(SettingsFilePath).ReadSection("Common"),
+    EXPECT_EQ(TIniFile(SettingsFilePath()).ReadSection("Common"),
               (QStringList{"MPROT", "IsInheritingButton", "UseExternalComparer", "ExternalComparerPath",
                            "ExternalComparerParams", "ExternalComparerTempDir", "PathToConfigFile"}));
 
@@ -137,13 +137,13 @@ TEST_F(SettingsDialogTest, ShowsTheObjectAndAppliesEveryKey)
     form->cbInheritingButton->click();
     form->buCancel->click();
     EXPECT_EQ(form->result(), mrCancel) << "the input form closes with the cancel result";
-    EXPECT_TRUE(UpgradeSettings->IsInheritingButton);
+    EXPECT_TRUE(UpgradeSettings()->IsInheritingButton);
     EXPECT_EQ(Key("MPROT"), "1");
 
     // A new settings object reads back what was written.
     MakeSettings();
-    EXPECT_TRUE(UpgradeSettings->MasterProt);
-    EXPECT_EQ(UpgradeSettings->ExternalComparerPath, "/usr/bin/meld");
+    EXPECT_TRUE(UpgradeSettings()->MasterProt);
+    EXPECT_EQ(UpgradeSettings()->ExternalComparerPath, "/usr/bin/meld");
 }
 
 TEST_F(SettingsDialogTest, AdministratorSeesAndWritesTheSpecialCases)
@@ -154,7 +154,7 @@ TEST_F(SettingsDialogTest, AdministratorSeesAndWritesTheSpecialCases)
     form->cbSpecProps->click();
     form->buOK->click();
     EXPECT_EQ(form->result(), QDialog::Accepted);
-    EXPECT_TRUE(UpgradeSettings->IsSpecProps);
+    EXPECT_TRUE(UpgradeSettings()->IsSpecProps);
     EXPECT_EQ(Key("IsSpecProps"), "1");
 }
 

@@ -128,7 +128,7 @@ protected:
     void SetUp() override
     {
         MainFormTest::SetUp();
-        UpgradeSettings->PathToConfigFile = Path("inst.cfg");
+        UpgradeSettings()->PathToConfigFile = Path("inst.cfg");
         const QString tblman = MakeDat("TBLMAN.DAT", "TB", 83);
         paths.Tblman = tblman;
         TService<IDatPaths>::Register(&paths);

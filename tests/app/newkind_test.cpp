@@ -52,7 +52,7 @@ protected:
     {
         AppTest::SetUp();
         MakeSettings();
-        UpgradeSettings->MasterProt = false;
+        UpgradeSettings()->MasterProt = false;
         newPath = Path("new_sample.dat");
         curPath = Path("cur_sample.dat");
         WriteFixtureDat(newPath, "SA", 0, {"AAA|Шапка|текст новый", "BBB|Б|одинаковый"});
@@ -155,7 +155,7 @@ TEST_F(NewKindTest, MenuCommandRunsTheWholeMasterAndSavesTheReplace)
     EXPECT_EQ(master.Saves, 1);
     EXPECT_EQ(ReadFixtureDat(curPath)->Find("AAA")->Text, "текст новый");
     // The dialog remembered its paths under the kind's own section.
-    QSettings ini(SettingsFilePath, QSettings::IniFormat);
+    QSettings ini(SettingsFilePath(), QSettings::IniFormat);
     EXPECT_FALSE(ini.value("Sample/CurPath").toString().isEmpty());
 }
 

@@ -97,7 +97,7 @@ TEST_F(VersionChoiceNoWrite, EveryFieldAndFileTypeLeavesEveryFileAsItWas)
     const QMap<QString, QByteArray> before = Snapshot();
     ASSERT_EQ(before.size(), 4);
     for (const bool admin : {false, true}) {
-        UpgradeSettings->IsSupervisor = admin;
+        UpgradeSettings()->IsSupervisor = admin;
         for (const int fileType : {0, 1}) {
             for (const QString& installed : InstalledFields()) {
                 SCOPED_TRACE((QStringLiteral("admin %1, type %2, installed %3").arg(admin).arg(fileType).arg(installed))
@@ -159,7 +159,7 @@ TEST_F(VersionDialogNoWrite, TypingPathsAndPressingOkInTheWindowWritesNothing)
 {
     const QMap<QString, QByteArray> before = Snapshot();
     for (const bool admin : {false, true}) {
-        UpgradeSettings->IsSupervisor = admin;
+        UpgradeSettings()->IsSupervisor = admin;
         for (const QString& installed : InstalledFields()) {
             SCOPED_TRACE(installed.toStdString());
             TKGDialog d;
@@ -187,7 +187,7 @@ TEST_F(VersionDialogNoWrite, TypingPathsAndPressingOkInTheWindowWritesNothing)
 
 TEST_F(VersionDialogNoWrite, EscCancelsFromAPathFieldAndTabMovesOn)
 {
-    UpgradeSettings->IsSupervisor = false;
+    UpgradeSettings()->IsSupervisor = false;
     TKGDialog d;
     d.setWindowTitle(QStringLiteral("Мастер таблиц - Выбор версий (версия - 86, INTRBASE)"));
     d.Setup("tblman.dat", Tbl);
@@ -230,7 +230,7 @@ TEST_F(VersionDialogNoWrite, EscCancelsFromAPathFieldAndTabMovesOn)
 
 TEST_F(VersionChoiceNoWrite, ADatNameIsFoundWhateverItsLetterCase)
 {
-    UpgradeSettings->IsSupervisor = true;
+    UpgradeSettings()->IsSupervisor = true;
     TVersionChoice choice;
     choice.Load("tblman.dat", Tbl);
     choice.SetFileType(0);

@@ -29,7 +29,7 @@ protected:
     {
         AppTest::SetUp();
         MakeSettings();
-        UpgradeSettings->IsSupervisor = true;
+        UpgradeSettings()->IsSupervisor = true;
     }
     TGetDialogInputs inputs;
     TServiceScope<IDialogInputs> scope{&inputs};

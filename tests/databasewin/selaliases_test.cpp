@@ -74,12 +74,12 @@ private:
 TEST_F(SelAliasesTest, ChoiceIsKeptPerKindSection)
 {
     ASSERT_TRUE(Choose(LockOper, "FB_NEW", "FB_CUR", true));
-    EXPECT_EQ(UpgradeSettings->NewBDEAlias, "FB_NEW");
-    EXPECT_EQ(UpgradeSettings->CurBDEAlias, "FB_CUR");
-    EXPECT_EQ(UpgradeSettings->NewTableName, "LOCKOPER");
-    EXPECT_EQ(UpgradeSettings->CurTableName, "LOCKOPER");
-    EXPECT_TRUE(UpgradeSettings->ViewDiff);
-    const TIniFile ini(SettingsFilePath);
+    EXPECT_EQ(UpgradeSettings()->NewBDEAlias, "FB_NEW");
+    EXPECT_EQ(UpgradeSettings()->CurBDEAlias, "FB_CUR");
+    EXPECT_EQ(UpgradeSettings()->NewTableName, "LOCKOPER");
+    EXPECT_EQ(UpgradeSettings()->CurTableName, "LOCKOPER");
+    EXPECT_TRUE(UpgradeSettings()->ViewDiff);
+    const TIniFile ini(SettingsFilePath());
     EXPECT_EQ(ini.ReadString("LockOper", "NewBDEAlias", ""), "FB_NEW");
     EXPECT_EQ(ini.ReadString("LockOper", "CurBDEAlias", ""), "FB_CUR");
     EXPECT_TRUE(ini.ReadBool("LockOper", "ViewDiff", false));
@@ -89,7 +89,7 @@ TEST_F(SelAliasesTest, ChoiceIsKeptPerKindSection)
     EXPECT_EQ(ShownNew, "FB_NEW");
     EXPECT_EQ(ShownCur, "FB_CUR");
     EXPECT_TRUE(ShownViewDiff);
-    EXPECT_EQ(UpgradeSettings->NewTableName, "LOCKLIST");
+    EXPECT_EQ(UpgradeSettings()->NewTableName, "LOCKLIST");
     ASSERT_TRUE(Choose(Tabtran, "FB_NEW", "FB_CUR"));
     EXPECT_EQ(ShownNew, "");
     EXPECT_EQ(ShownCur, "");
@@ -98,8 +98,8 @@ TEST_F(SelAliasesTest, ChoiceIsKeptPerKindSection)
 TEST_F(SelAliasesTest, OwnerPrefixOnMsSql)
 {
     ASSERT_TRUE(Choose(LAct, "MS_NEW", "FB_CUR"));
-    EXPECT_EQ(UpgradeSettings->NewTableName, "dbo.LST_ACT");
-    EXPECT_EQ(UpgradeSettings->CurTableName, "LST_ACT");
+    EXPECT_EQ(UpgradeSettings()->NewTableName, "dbo.LST_ACT");
+    EXPECT_EQ(UpgradeSettings()->CurTableName, "LST_ACT");
 }
 
 TEST_F(SelAliasesTest, RefusedChoices)
@@ -121,14 +121,14 @@ TEST_F(SelAliasesTest, RefusedChoices)
         EXPECT_EQ(boxes[0].text, c.message);
         EXPECT_EQ(Focused, c.focus) << c.message;
     }
-    EXPECT_FALSE(TIniFile(SettingsFilePath).SectionExists("Mirrors")) << "nothing stored";
+    EXPECT_FALSE(TIniFile(SettingsFilePath()).SectionExists("Mirrors")) << "nothing stored";
 
     // A stored alias the engine no longer has leaves that side empty.
-    TIniFile(SettingsFilePath).WriteString("Mirrors", "NewBDEAlias", "GONE");
+    TIniFile(SettingsFilePath()).WriteString("Mirrors", "NewBDEAlias", "GONE");
     boxes.clear();
     EXPECT_FALSE(Choose(Mirrors, "", "FB_CUR"));
     EXPECT_EQ(ShownNew, "");
-    EXPECT_EQ(UpgradeSettings->NewBDEAlias, "GONE") << "read when the chooser was shown";
+    EXPECT_EQ(UpgradeSettings()->NewBDEAlias, "GONE") << "read when the chooser was shown";
 }
 
 TEST_F(SelAliasesTest, VersionSelectionOfATableKindRunsThroughIt)
@@ -155,7 +155,7 @@ TEST_F(SelAliasesTest, Screenshot)
 {
     if (ScreenshotFolder().isEmpty())
         GTEST_SKIP() << "TALVEK_SCREENSHOTS not set";
-    TAliasChoice choice(SettingsFilePath, MasterSections.value(LAct), AliasKindTable(LAct));
+    TAliasChoice choice(SettingsFilePath(), MasterSections.value(LAct), AliasKindTable(LAct));
     TSelAliases chooser(nullptr, choice);
     chooser.setWindowTitle("Список действий");
     chooser.show();

@@ -51,12 +51,11 @@ public:
         ASSERT_TRUE(dir.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
-        SettingsFilePath = dir.filePath(QStringLiteral("upgr_cfg.ini"));
-        delete UpgradeSettings;
-        UpgradeSettings = new TCfgUpgrade();
-        UpgradeSettings->MasterProt = true;
+        upgrade.File.SettingsFilePath = dir.filePath(QStringLiteral("upgr_cfg.ini"));
+        upgrade.MakeSettings();
+        UpgradeSettings()->MasterProt = true;
         // Identical objects stay in the trees unless a test asks otherwise.
-        UpgradeSettings->ViewDiff = false;
+        UpgradeSettings()->ViewDiff = false;
         TService<IMetaDataChanges>::Register(&changes);
         presenter.emplace([this](const TMessageBoxRequest& r) {
             boxes.push_back(r.text);
@@ -74,8 +73,7 @@ public:
         Close();
         TService<IMetaDataChanges>::Register(nullptr);
         presenter.reset();
-        delete UpgradeSettings;
-        UpgradeSettings = nullptr;
+        upgrade.FreeSettings();
     }
 
     // Both versions loaded and compared, as the run does after its dialog.
@@ -128,6 +126,7 @@ public:
     static QStringList RootTexts(TUpgradeTree& tree) { return RootNodeTexts(tree); }
 
     QTemporaryDir dir;
+    TUpgradeSettingsLender upgrade;
     QString newPath;
     QString curPath;
     std::unique_ptr<TWorkbench> wb;

@@ -145,12 +145,11 @@ public:
         ASSERT_TRUE(dir.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
-        SettingsFilePath = dir.filePath(QStringLiteral("upgr_cfg.ini"));
-        delete UpgradeSettings;
-        UpgradeSettings = new TCfgUpgrade();
-        UpgradeSettings->MasterProt = true;
+        upgrade.File.SettingsFilePath = dir.filePath(QStringLiteral("upgr_cfg.ini"));
+        upgrade.MakeSettings();
+        UpgradeSettings()->MasterProt = true;
         // Identical objects stay in the trees unless a test asks otherwise.
-        UpgradeSettings->ViewDiff = false;
+        UpgradeSettings()->ViewDiff = false;
         RegisterTestKinds(QueryMasterKinds());
         RegisterTestKinds(BPMasterKinds());
         presenter.emplace([this](const TMessageBoxRequest& r) {
@@ -170,8 +169,7 @@ public:
         UnregisterTestKinds(BPMasterKinds());
         UnregisterTestKinds(QueryMasterKinds());
         presenter.reset();
-        delete UpgradeSettings;
-        UpgradeSettings = nullptr;
+        upgrade.FreeSettings();
     }
 
     void OpenQueries(const std::vector<TQueryPtr>& newQueries, const std::vector<TQueryPtr>& curQueries)
@@ -239,6 +237,7 @@ public:
     }
 
     QTemporaryDir dir;
+    TUpgradeSettingsLender upgrade;
     QString newPath;
     QString curPath;
     std::unique_ptr<TWorkbench> wb;

@@ -121,12 +121,11 @@ public:
         ASSERT_TRUE(dir.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
-        SettingsFilePath = dir.filePath(QStringLiteral("upgr_cfg.ini"));
-        delete UpgradeSettings;
-        UpgradeSettings = new TCfgUpgrade();
-        UpgradeSettings->MasterProt = true;
+        upgrade.File.SettingsFilePath = dir.filePath(QStringLiteral("upgr_cfg.ini"));
+        upgrade.MakeSettings();
+        UpgradeSettings()->MasterProt = true;
         // Identical reports stay in the trees unless a test asks otherwise.
-        UpgradeSettings->ViewDiff = false;
+        UpgradeSettings()->ViewDiff = false;
         RegisterTestKinds(ReportMasterKinds());
         TService<IMetaDataChanges>::Register(&changes);
         presenter.emplace([this](const TMessageBoxRequest& r) {
@@ -146,8 +145,7 @@ public:
         TService<IMetaDataChanges>::Register(nullptr);
         presenter.reset();
         UnregisterTestKinds(ReportMasterKinds());
-        delete UpgradeSettings;
-        UpgradeSettings = nullptr;
+        upgrade.FreeSettings();
     }
 
     void Open(const std::vector<TReportPtr>& newReports, const std::vector<TReportPtr>& curReports)
@@ -240,6 +238,7 @@ public:
     }
 
     QTemporaryDir dir;
+    TUpgradeSettingsLender upgrade;
     QString newPath;
     QString curPath;
     std::unique_ptr<TWorkbench> wb;

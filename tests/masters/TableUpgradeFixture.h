@@ -106,9 +106,9 @@ public:
         RegisterTestKinds(MirrorsMasterKinds());
         RegisterTestKinds(TabtranMasterKinds());
         cfg.emplace(dir, QStringLiteral("TBLMAN.DAT"), QStringLiteral("Мастер таблиц"));
-        UpgradeSettings->PathToConfigFile = cfg->CfgPath;
-        UpgradeSettings->NewBDEAlias = QStringLiteral("UPG_NEW");
-        UpgradeSettings->CurBDEAlias = QStringLiteral("UPG_CUR");
+        UpgradeSettings()->PathToConfigFile = cfg->CfgPath;
+        UpgradeSettings()->NewBDEAlias = QStringLiteral("UPG_NEW");
+        UpgradeSettings()->CurBDEAlias = QStringLiteral("UPG_CUR");
         newDb.emplace(QStringLiteral("UPG_NEW"));
         curDb.emplace(QStringLiteral("UPG_CUR"));
         std::vector<TTablePtr> descriptions;

@@ -65,8 +65,8 @@ public:
             newDb->Exec(sql);
             curDb->Exec(sql);
         }
-        UpgradeSettings->NewBDEAlias = newDb->Alias;
-        UpgradeSettings->CurBDEAlias = curDb->Alias;
+        UpgradeSettings()->NewBDEAlias = newDb->Alias;
+        UpgradeSettings()->CurBDEAlias = curDb->Alias;
         chooser.emplace(&aliases);
         RegisterTestKinds(LockOperMasterKinds());
         RegisterTestKinds(LockObjMasterKinds());
@@ -93,8 +93,8 @@ public:
     // does for two Firebird aliases.
     static void UseKind(MasterKind kind)
     {
-        UpgradeSettings->NewTableName = AliasKindTable(kind);
-        UpgradeSettings->CurTableName = AliasKindTable(kind);
+        UpgradeSettings()->NewTableName = AliasKindTable(kind);
+        UpgradeSettings()->CurTableName = AliasKindTable(kind);
     }
 
     // The master's run up to the window: false when it ended before.

@@ -59,7 +59,7 @@ TEST_F(BPMasterTest, TreeAndTexts)
     EXPECT_EQ(wb->GetSecondaryValue(p->Child(1)), QStringLiteral("Склад"));
     EXPECT_EQ(wb->GetSecondaryValue(p->Child(3)), QStringLiteral(" A = 1 \n \tB = 2 "));
     EXPECT_EQ(wb->GetPrimaryValue(p->Child(2)), QStringLiteral("Бизнес-процедура - Склад.P1 (01.02.2020 10:00:00)"));
-    UpgradeSettings->IsSupervisor = true;
+    UpgradeSettings()->IsSupervisor = true;
     EXPECT_EQ(wb->GetPrimaryValue(p), QStringLiteral("Бизнес-процедура - Склад.P1 (ivanov 01.02.2020 10:00:00)"));
     EXPECT_EQ(wb->GetAlias(p->Child(3)), QStringLiteral("P1"));
     EXPECT_EQ(wb->NaimComp(QString(), wb->NewObjects->Object(0)), QStringLiteral("Процедура P1"));

@@ -152,7 +152,7 @@ TEST_F(MasObMasterTest, PlacesTreesTextsAndIdenticalPlaces)
     Write(curPath, {{"DOC", "Документ"}}, installed, {});
 
     for (const bool onlyDifferent : {false, true}) {
-        UpgradeSettings->ViewDiff = onlyDifferent;
+        UpgradeSettings()->ViewDiff = onlyDifferent;
         PrepareKind(EMOM);
         const QStringList expected = onlyDifferent ? QStringList{"DOC@SUM", "ORD@NUM"}
                                                    : QStringList{"DOC@SAME", "DOC@SUM", "ORD@NUM"};

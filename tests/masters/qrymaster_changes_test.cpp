@@ -67,7 +67,7 @@ TEST_F(QryChangesTest, SingleBoundElementsNeedAnAdministrator)
     };
     for (bool admin : {false, true}) {
         OpenQueries({n}, {c});
-        UpgradeSettings->IsSupervisor = admin;
+        UpgradeSettings()->IsSupervisor = admin;
         Expand(kQ);
         for (const auto& k : cases) {
             SCOPED_TRACE(std::string(k.path) + (admin ? " admin" : ""));
@@ -188,7 +188,7 @@ TEST_F(QryChangesTest, OnlyGroupsMarkedDifferentGoWithTheText)
 // is in the file afterwards, and the trees agree.
 TEST_F(QryChangesTest, EveryPropertyIsReplacedAlone)
 {
-    UpgradeSettings->IsSupervisor = true;
+    UpgradeSettings()->IsSupervisor = true;
     auto n = MakeQuery(QStringLiteral("G"), QStringLiteral("Q1"));
     n->DbAlias = "OTHER"; n->Caption = "Другой"; n->Kind = 1; n->ProcName = "SP"; n->ReturnsDataSet = false;
     n->EditForm = "TF"; n->SQL = "select 9"; n->Editable = true; n->CachedUpdates = true; n->ReferenceBook = true;
@@ -334,7 +334,7 @@ TEST_F(QryChangesTest, ColumnsTakeTheirPlace)
 // group part; a deleted installed query leaves the list by its object.
 TEST_F(QryChangesTest, AddingAndDeletingWholeQueries)
 {
-    UpgradeSettings->ViewDiff = true;
+    UpgradeSettings()->ViewDiff = true;
     OpenQueries({MakeQuery(QStringLiteral("Склад"), QStringLiteral("NEWQ")), MakeQuery(QStringLiteral("G"), QStringLiteral("SAME"))},
                 {MakeQuery(QStringLiteral("G"), QStringLiteral("SAME")), MakeQuery(QStringLiteral("A"), QStringLiteral("OLD")),
                  MakeQuery(QStringLiteral("Z"), QStringLiteral("OLD2"))});
@@ -392,7 +392,7 @@ TEST_F(QryChangesTest, ReplacedNamesMoveTheStoredQuery)
 // A save that fails leaves memory, tree and file as they were.
 TEST_F(QryChangesTest, AFailedSaveChangesNothing)
 {
-    UpgradeSettings->IsSupervisor = true;
+    UpgradeSettings()->IsSupervisor = true;
     auto n = MakeQuery(QStringLiteral("G"), QStringLiteral("Q1"), 3);
     n->Caption = QStringLiteral("Новое описание");
     OpenQueries({n, MakeQuery(QStringLiteral("G"), QStringLiteral("Q2"))}, {MakeQuery(QStringLiteral("G"), QStringLiteral("Q1"))});
@@ -433,7 +433,7 @@ TEST_F(QryChangesTest, AFailedSaveChangesNothing)
 // A position outside a property list is reported and saves nothing.
 TEST_F(QryChangesTest, UnknownPositionsSaveNothing)
 {
-    UpgradeSettings->IsSupervisor = true;
+    UpgradeSettings()->IsSupervisor = true;
     auto n = MakeQuery(QStringLiteral("G"), QStringLiteral("Q1"));
     OpenQueries({n}, {MakeQuery(QStringLiteral("G"), QStringLiteral("Q1"))});
     Expand(kQ);
@@ -497,7 +497,7 @@ TEST_F(QryChangesTest, AReplacedColumnMovesToItsNewPlace)
 // replaced one at a time by an administrator, is in the file afterwards.
 TEST_F(QryChangesTest, EveryElementPropertyIsReplacedAlone)
 {
-    UpgradeSettings->IsSupervisor = true;
+    UpgradeSettings()->IsSupervisor = true;
     auto n = MakeQuery(QStringLiteral("G"), QStringLiteral("Q1"));
     TQueryParam& p = *n->Params.GetItem(0);
     p.Type = 2; p.Length = 99; p.Direction = 1; p.Value = "v"; p.Description = "d";

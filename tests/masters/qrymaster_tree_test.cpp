@@ -294,7 +294,7 @@ TEST_F(QryTreeTest, HeadingsAndSmallOperations)
     OpenQueries({n}, {MakeQuery(QStringLiteral("G"), QStringLiteral("Q1"))});
     TUpgradeNode* q = NewNode(QStringLiteral("G.Q1"));
     EXPECT_EQ(wb->GetPrimaryValue(q), QStringLiteral("Запрос - Q1 (01.02.2020 10:00:00)"));
-    UpgradeSettings->IsSupervisor = true;
+    UpgradeSettings()->IsSupervisor = true;
     EXPECT_EQ(wb->GetPrimaryValue(q->Child(3)), QStringLiteral("Запрос - Q1 (ivanov 01.02.2020 10:00:00)"));
     EXPECT_EQ(wb->GetPrimaryValue(q->Child(qpParams)->Child(1)->Child(0)), QStringLiteral("Запрос - Q1. Параметр - P2"));
     EXPECT_EQ(wb->GetPrimaryValue(q->Child(qpMacroParams)->Child(0)), QStringLiteral("Запрос - Q1. Макропараметр 1"));

@@ -60,9 +60,9 @@ public:
     {
         const QDir temp(dir.filePath(QStringLiteral("cmp")));
         QDir().mkpath(temp.path());
-        UpgradeSettings->UseExternalComparer = true;
-        UpgradeSettings->ExternalComparerPath = WriteComparer(QDir(dir.path()), edited);
-        UpgradeSettings->ExternalComparerTempDir = temp.path();
+        UpgradeSettings()->UseExternalComparer = true;
+        UpgradeSettings()->ExternalComparerPath = WriteComparer(QDir(dir.path()), edited);
+        UpgradeSettings()->ExternalComparerTempDir = temp.path();
     }
 };
 

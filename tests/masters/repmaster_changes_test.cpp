@@ -76,7 +76,7 @@ std::vector<TRepCommandCase> RepCases()
              EXPECT_TRUE(t.changes.Lines.contains(QStringLiteral("Удален шаблон отчет R9")));
              EXPECT_EQ(t.wb->CurObjects->IndexOf(QStringLiteral("R9")), -1);
              // R1 alike in both versions leaves the list where identical reports are hidden.
-             EXPECT_EQ(t.wb->CurObjects->IndexOf(QStringLiteral("R1")) >= 0, !UpgradeSettings->ViewDiff);
+             EXPECT_EQ(t.wb->CurObjects->IndexOf(QStringLiteral("R1")) >= 0, !UpgradeSettings()->ViewDiff);
          }},
         {"a column under a missing header adds the header first",
          [](TXRInfo& n, TXRInfo&, V&, V&) { AddSecondHeader(n); }, TRepCommand::Add, "Колонки/Колонка C4", true, {}, {},
@@ -229,7 +229,7 @@ TEST_F(RepMasterTest, EveryCommandOnTheInstalledFile)
         for (const TRepCommandCase& k : RepCases()) {
             SCOPED_TRACE(k.Name);
             SCOPED_TRACE(hideIdentical ? "identical reports hidden" : "identical reports kept");
-            UpgradeSettings->ViewDiff = hideIdentical;
+            UpgradeSettings()->ViewDiff = hideIdentical;
             TReportPtr newR1 = MakeReport(QStringLiteral("R1"));
             TReportPtr curR1 = MakeReport(QStringLiteral("R1"));
             std::vector<TReportPtr> newReports, curReports;
@@ -270,7 +270,7 @@ TEST_F(RepMasterTest, EveryCommandOnTheInstalledFile)
             k.Check(*this, *installed);
             Close();
         }
-    UpgradeSettings->ViewDiff = false;
+    UpgradeSettings()->ViewDiff = false;
 }
 
 // The installed copy of a report added whole is its own: deleting its column

@@ -242,10 +242,10 @@ TEST_F(RepMasterTest, IdenticalReportsAreHiddenAndOneByteShowsADifference)
             EXPECT_FALSE(ReadStoredRecords(na, -1, QStringLiteral("NONE")).Found);
         }
         Close();
-        UpgradeSettings->ViewDiff = true;
+        UpgradeSettings()->ViewDiff = true;
         Open({n}, {MakeReport(QStringLiteral("R1"))});
         EXPECT_EQ(wb->NewTree().RootCount(), c.Identical ? 0 : 1);
-        UpgradeSettings->ViewDiff = false;
+        UpgradeSettings()->ViewDiff = false;
         Close();
     }
 }

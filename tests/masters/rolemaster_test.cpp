@@ -56,9 +56,9 @@ TEST_F(RoleMasterTest, DesignationsPairWithoutRegardToCase)
     EXPECT_EQ(Root(wb->CurTree(), QStringLiteral("ADMIN:Администратор"))->State(), nsDiff);
 
     EXPECT_EQ(wb->GetPrimaryValue(admin), QStringLiteral("Роль - Admin (03.04.2021 11:00:00)"));
-    UpgradeSettings->IsSupervisor = true;
+    UpgradeSettings()->IsSupervisor = true;
     EXPECT_EQ(wb->GetPrimaryValue(admin->Child(1)), QStringLiteral("Роль - Admin (petrov 03.04.2021 11:00:00)"));
-    UpgradeSettings->IsSupervisor = false;
+    UpgradeSettings()->IsSupervisor = false;
     const QStringList values{QStringLiteral("Администратор системы"), QStringLiteral("Admin"),
                              QStringLiteral("Администратор системы"), QStringLiteral("Нет")};
     EXPECT_EQ(wb->GetSecondaryValue(admin), values[0]);

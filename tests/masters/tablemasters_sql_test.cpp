@@ -139,17 +139,17 @@ TEST_F(TableMastersSqlTest, ApostrophesAreDoubledAndReadBackUnchanged)
 TEST_F(TableMastersSqlTest, TableNamesComeOnlyFromTheChooser)
 {
     UseKind(LockOper);
-    UpgradeSettings->CurTableName = "dbo.LOCKOPER";
+    UpgradeSettings()->CurTableName = "dbo.LOCKOPER";
     const TVersionTables dbo = VersionTables(LockOper, true);
     EXPECT_EQ(dbo.Named("LOCKOPRM"), "dbo.LOCKOPRM");
     EXPECT_EQ(LockOperMaster().DeleteElementsSql(dbo, "o"), "Delete From dbo.LOCKOPRM Where OPERCODE = 'o'");
     // The versions are decided separately.
     EXPECT_EQ(VersionTables(LockOper, false).Named("LOCKOPRM"), "LOCKOPRM");
     for (const char* bad : {"LOCKOPER a1; Delete From LOCKOPER", "LOCKSOBJ", "", "xdbo.LOCKOPER"}) {
-        UpgradeSettings->CurTableName = QString::fromUtf8(bad);
+        UpgradeSettings()->CurTableName = QString::fromUtf8(bad);
         EXPECT_THROW(VersionTables(LockOper, true), Exception) << bad;
     }
-    UpgradeSettings->NewTableName = "LST_FUNC";
+    UpgradeSettings()->NewTableName = "LST_FUNC";
     EXPECT_EQ(VersionTables(LFun, false).Chosen, "LST_FUNC");
 }
 

@@ -133,7 +133,7 @@ TEST_F(TblMasterCfgTest, UserChangesLandInTheFileOfWorkingPriority)
 // the user file (50) is above that priority and is neither read nor written.
 TEST_F(TblMasterCfgTest, AdministratorWorksInTheFileOfTheChosenPriority)
 {
-    UpgradeSettings->IsSupervisor = true;
+    UpgradeSettings()->IsSupervisor = true;
     const QByteArray userBefore = TCfgInstallation::FileBytes(userPath);
     ASSERT_TRUE(Run(40)) << (boxes.empty() ? std::string() : boxes.front().toStdString());
     EXPECT_EQ(RootTexts(wb->CurTree()), (QStringList{"A", "B"}));

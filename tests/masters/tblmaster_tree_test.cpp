@@ -84,7 +84,7 @@ TEST_F(TblMasterTest, ComparisonMarksNewAndDifferentNodes)
     newT1->FindField(QStringLiteral("F2"))->Length = 20;
     TTablePtr curT1 = MakeTable(QStringLiteral("T1"));
     curT1->Indexes.Add()->IndexName = QStringLiteral("IX_OLD");
-    UpgradeSettings->ViewDiff = false;
+    UpgradeSettings()->ViewDiff = false;
     Open({newT1, MakeTable(QStringLiteral("T2"))}, {curT1, MakeTable(QStringLiteral("T3"))});
     Expand(QStringLiteral("T1"));
 
@@ -114,7 +114,7 @@ TEST_F(TblMasterTest, IdenticalTablesAreFoundByTheirStoredBytes)
 {
     for (const bool hide : {true, false}) {
         SCOPED_TRACE(hide ? "hidden" : "shown");
-        UpgradeSettings->ViewDiff = hide;
+        UpgradeSettings()->ViewDiff = hide;
         TTablePtr newSame = MakeTable(QStringLiteral("T1"));
         newSame->Caption = QStringLiteral("Latin words");
         TTablePtr curSame = MakeTable(QStringLiteral("T1"));
@@ -178,8 +178,8 @@ TEST_F(TblMasterTest, IdenticalTablesGetTheirNodesWhenOpened)
 
 TEST_F(TblMasterTest, WithoutDbmsTheDbmsSwitchesNeverDiffer)
 {
-    UpgradeSettings->CompNoTypeBD = true;
-    UpgradeSettings->ViewDiff = false;
+    UpgradeSettings()->CompNoTypeBD = true;
+    UpgradeSettings()->ViewDiff = false;
     TTablePtr newT1 = MakeTable(QStringLiteral("T1"));
     newT1->ServerType = 3;
     newT1->IndexCreation = 2;  // opening switch off, creation on: differs from 1 at opening only
@@ -191,7 +191,7 @@ TEST_F(TblMasterTest, WithoutDbmsTheDbmsSwitchesNeverDiffer)
 // The owner prefix of the physical name does not count then; another name does.
 TEST_F(TblMasterTest, WithoutDbmsTableNamesCompareWithoutTheOwner)
 {
-    UpgradeSettings->CompNoTypeBD = true;
+    UpgradeSettings()->CompNoTypeBD = true;
     TTablePtr newT1 = MakeTable(QStringLiteral("T1"));
     newT1->TableName = QStringLiteral("dbo.T1");
     TTablePtr newT2 = MakeTable(QStringLiteral("T2"));
@@ -333,7 +333,7 @@ TEST_F(TblMasterTest, NodeTexts)
     }
 
     // The login user shows in administrator mode.
-    UpgradeSettings->IsSupervisor = true;
+    UpgradeSettings()->IsSupervisor = true;
     EXPECT_EQ(wb->GetPrimaryValue(NewNode(QStringLiteral("T1"))),
               QStringLiteral("Таблица - T1 (ivanov 01.02.2020 10:00:00)"));
     EXPECT_EQ(wb->GetValueSort(wb->NewObjects, 0, true), QStringLiteral("T1;01.02.2020 10:00:00"));

@@ -102,7 +102,7 @@ TEST_F(TfMasterCfgTest, UserChangesLandInTheFileOfWorkingPriority)
 // An administrator working at priority 40 changes the system file itself.
 TEST_F(TfMasterCfgTest, AdministratorWorksInTheFileOfTheChosenPriority)
 {
-    UpgradeSettings->IsSupervisor = true;
+    UpgradeSettings()->IsSupervisor = true;
     const QByteArray userBefore = TCfgInstallation::FileBytes(userPath);
     ASSERT_TRUE(Run(40)) << (boxes.empty() ? std::string() : boxes.front().toStdString());
     EXPECT_EQ(RootTexts(wb->CurTree()), (QStringList{"TF_A", "TF_B"}));

@@ -72,7 +72,7 @@ TEST_F(TfMasterTest, HeadingsAndSortKey)
     Open({MakeForm(QStringLiteral("TF_A"))}, {cur});
     // An installed DAT file of priority 0: the time of the change only.
     EXPECT_EQ(wb->GetPrimaryValue(CurNode(QStringLiteral("TF_A"))), QStringLiteral("Табл.форма - TF_A (01.02.2003 10:00:00)"));
-    UpgradeSettings->IsSupervisor = true;
+    UpgradeSettings()->IsSupervisor = true;
     const struct {
         const char* path;
         const char* heading;
@@ -115,7 +115,7 @@ TEST_F(TfMasterTest, ColumnsKeepTheirIdentityByFieldOrCalculatedTitle)
 
 TEST_F(TfMasterTest, InheritedButtonsHideWhileTheSettingIsOff)
 {
-    UpgradeSettings->IsInheritingButton = false;
+    UpgradeSettings()->IsInheritingButton = false;
     auto form = MakeForm(QStringLiteral("TF_A"));
     form->ToolBar.GetItem(0)->Origin = 0;
     Open({form}, {form});
@@ -170,7 +170,7 @@ TEST(TfMasterImages, StoredImagesDecideIdentity)
 // Identical forms are found before any tree is built and, when asked, hidden.
 TEST_F(TfMasterTest, IdenticalFormsAreHidden)
 {
-    UpgradeSettings->ViewDiff = true;
+    UpgradeSettings()->ViewDiff = true;
     auto changed = MakeForm(QStringLiteral("TF_B"));
     changed->Caption = QStringLiteral("Новая");
     Open({MakeForm(QStringLiteral("TF_A")), changed, MakeForm(QStringLiteral("TF_C"))},

@@ -82,11 +82,11 @@ TEST_F(TtMasterTest, TextsOfEveryLevel)
     EXPECT_EQ(wb->GetPrimaryValue(doc->Child(2)), QStringLiteral("Тип таблицы - DOC (01.02.2020 10:00:00)"));
     EXPECT_EQ(wb->GetPrimaryValue(aNode), QStringLiteral("Таблица - DOC. Кнопка - A"));
     EXPECT_EQ(wb->GetPrimaryValue(aNode->Child(5)), QStringLiteral("Таблица - DOC. Кнопка - A"));
-    UpgradeSettings->IsSupervisor = true;
+    UpgradeSettings()->IsSupervisor = true;
     EXPECT_EQ(wb->GetPrimaryValue(doc), QStringLiteral("Тип таблицы - DOC (ivanov 01.02.2020 10:00:00)"));
     info->ChangedBy.clear();
     EXPECT_EQ(wb->GetPrimaryValue(doc), QStringLiteral("Тип таблицы - DOC (01.02.2020 10:00:00)"));
-    UpgradeSettings->IsSupervisor = false;
+    UpgradeSettings()->IsSupervisor = false;
 
     EXPECT_EQ(Secondary(doc), QStringLiteral("Описание - Документы\nКнопок - 4"));
     const QStringList typeValues{QStringLiteral("DOC"), QStringLiteral("Документы"), QStringLiteral("DOCS"),

@@ -81,9 +81,9 @@ TEST_F(VspActMasterTest, LinesAndPairingByCalledObject)
     EXPECT_EQ(wb->CurObjects->Texts(), QStringList({QStringLiteral("Старая"), QStringLiteral("Проверить")}));
 
     EXPECT_EQ(wb->GetPrimaryValue(check), QStringLiteral("Операция - Проверка (01.02.2020 10:00:00)"));
-    UpgradeSettings->IsSupervisor = true;
+    UpgradeSettings()->IsSupervisor = true;
     EXPECT_EQ(wb->GetPrimaryValue(check->Child(1)), QStringLiteral("Операция - Проверка (ivanov 01.02.2020 10:00:00)"));
-    UpgradeSettings->IsSupervisor = false;
+    UpgradeSettings()->IsSupervisor = false;
 
     Open(EndAct);
     check = NewNode(QStringLiteral("Проверка"));

@@ -289,12 +289,10 @@ class TWorkbenchFixture {
 public:
     explicit TWorkbenchFixture(MasterKind kind, bool masterProt = true)
     {
-        SettingsFilePath = m_dir.filePath(QStringLiteral("upgr_cfg.ini"));
-        m_savedSettings = UpgradeSettings;
-        m_settings = std::make_unique<TCfgUpgrade>();
-        m_settings->MasterProt = masterProt;
-        m_settings->IsSupervisor = false;
-        UpgradeSettings = m_settings.get();
+        m_upgrade.File.SettingsFilePath = m_dir.filePath(QStringLiteral("upgr_cfg.ini"));
+        TCfgUpgrade& settings = m_upgrade.MakeSettings();
+        settings.MasterProt = masterProt;
+        settings.IsSupervisor = false;
         Wb = std::make_unique<TWorkbench>(kind);
         CurrentWorkbench = Wb.get();
         m_kind.emplace(kind, &Kind, &Kind);
@@ -303,7 +301,6 @@ public:
     {
         m_kind.reset();
         Wb.reset();
-        UpgradeSettings = m_savedSettings;
     }
 
     void Load(const QStringList& newTree, const QStringList& curTree)
@@ -339,15 +336,14 @@ public:
     TUpgradeNode* New(const QString& path) { return Find(Wb->tvNew, path); }
     TUpgradeNode* Cur(const QString& path) { return Find(Wb->tvCur, path); }
 
-    TCfgUpgrade& Settings() { return *m_settings; }
+    TCfgUpgrade& Settings() { return *UpgradeSettings(); }
     TCompareTestKind Kind;
     std::unique_ptr<TWorkbench> Wb;
 
 private:
     QTemporaryDir m_dir;
-    TCfgUpgrade* m_savedSettings = nullptr;
+    TUpgradeSettingsLender m_upgrade;
     std::optional<TTestKind> m_kind;
-    std::unique_ptr<TCfgUpgrade> m_settings;
 };
 
 // Answers every message box with a fixed button and remembers the texts.

@@ -35,8 +35,7 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
         savedFolder = QDir::currentPath();
-        SettingsFilePath = Path("upgr_cfg.ini");
-        SaveDialogSettings = true;
+        upgrade.File.SettingsFilePath = Path("upgr_cfg.ini");
         presenter.emplace([this](const TMessageBoxRequest& r) {
             boxes.push_back({r.text, r.caption, r.flags});
             if (!answers.empty()) {
@@ -51,8 +50,7 @@ protected:
     void TearDown() override
     {
         presenter.reset();
-        delete UpgradeSettings;
-        UpgradeSettings = nullptr;
+        upgrade.FreeSettings();
         QDir::setCurrent(savedFolder);
     }
 
@@ -67,7 +65,7 @@ protected:
         return Path(name);
     }
 
-    void MakeSettings() { delete UpgradeSettings; UpgradeSettings = nullptr; UpgradeSettings = new TCfgUpgrade(); }
+    void MakeSettings() { upgrade.MakeSettings(); }
 
     // A DAT file with one part, one collection and a few properties.
     QString MakeDat(const QString& name, const QString& typeCode, std::uint8_t version,
@@ -99,6 +97,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    TUpgradeSettingsLender upgrade;
     QString savedFolder;
     std::vector<TSeenBox> boxes;
     std::deque<int> answers;

@@ -27,7 +27,7 @@ protected:
     {
         AppTest::SetUp();
         MakeSettings();
-        UpgradeSettings->MasterProt = true;
+        UpgradeSettings()->MasterProt = true;
         kind.emplace(Rep, &master);
         const QString code = MasterTypeCode(Rep);
         WriteFixtureDat(Path("new.dat"), code, 0,
@@ -97,7 +97,7 @@ TEST_F(FmUpgradeTest, WindowShowsTheLoadedTreesAndFollowsTheSelection)
         SaveScreenshot(window.get(), "fmupgrade");
     }
     window->Bench().Changes.Clear();
-    UpgradeSettings->MasterProt = false;
+    UpgradeSettings()->MasterProt = false;
     window->close();
     window.reset();
     EXPECT_TRUE(master.Calls.contains("DeleteObj")) << "the kind releases its objects with the window";

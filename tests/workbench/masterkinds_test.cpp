@@ -58,7 +58,7 @@ TEST_P(CheckDatVersionsTest, AcceptsOrNamesTheOffendingFile)
 {
     const TVersionCase& c = GetParam();
     MakeSettings();
-    UpgradeSettings->IsSupervisor = c.supervisor;
+    UpgradeSettings()->IsSupervisor = c.supervisor;
     const QString newPath = MakeDat("new.dat", QString::fromLatin1(c.newType), std::uint8_t(c.newByte));
     const QString curPath = MakeDat("cur.dat", QString::fromLatin1(c.installedType), std::uint8_t(c.installedByte));
 
@@ -185,7 +185,7 @@ TEST_F(ConfigurationTest, UseConfigurationFileSetsFolderAndFileNames)
 TEST_F(ConfigurationTest, CheckSystemDatFileReadsTheCatalogueVersion)
 {
     MakeSettings();
-    UpgradeSettings->PathToConfigFile = Path("inst.cfg");
+    UpgradeSettings()->PathToConfigFile = Path("inst.cfg");
     tblman = MakeDat("TBLMAN.DAT", "TB", 86);
     std::uint8_t version = 0;
     EXPECT_TRUE(CheckSystemDatFile(&version));
@@ -198,7 +198,7 @@ TEST_F(ConfigurationTest, CheckSystemDatFileReadsTheCatalogueVersion)
 TEST_F(ConfigurationTest, CheckSystemDatFileRefusals)
 {
     MakeSettings();
-    UpgradeSettings->PathToConfigFile = Path("inst.cfg");
+    UpgradeSettings()->PathToConfigFile = Path("inst.cfg");
     struct {
         const char* type;
         int version;
@@ -276,7 +276,7 @@ TEST_F(ConfigurationTest, FindPriorityFileNowhere)
 
     // The administrator needs no priority file.
     boxes.clear();
-    UpgradeSettings->IsSupervisor = true;
+    UpgradeSettings()->IsSupervisor = true;
     FindPriorityFile(QString(), Tbl, QString(), 45, Path("inst/tblman.dat"));
     EXPECT_EQ(calls.last(), "set 45 45 -1");
     EXPECT_TRUE(boxes.empty());

@@ -32,7 +32,7 @@ protected:
 TEST_F(ObjectChoiceTest, QueryGroupsNarrowTheListAndStartUnchecked)
 {
     Add({"ACC.B", "ACC.A", "PLAIN", "SAL.X", "ACC.C"});
-    UpgradeSettings->SelObjLists[Qry] = QStringList({"ACC.A;;;", "SAL.X;;;"});
+    UpgradeSettings()->SelObjLists[Qry] = QStringList({"ACC.A;;;", "SAL.X;;;"});
     TObjectChoice c(Qry);
     c.Fill(&list);
     EXPECT_EQ(c.Groups(), QStringList({"", "ACC", "", "SAL", "ACC"})) << "runs as the list brings them";
@@ -44,7 +44,7 @@ TEST_F(ObjectChoiceTest, QueryGroupsNarrowTheListAndStartUnchecked)
     c.SetChecked(1, true);
     c.Apply();
     EXPECT_EQ(list.Texts(), QStringList({"ACC.B"})) << "objects outside the group are left out";
-    EXPECT_EQ(UpgradeSettings->SelObjLists[Qry], QStringList({"ACC.B;;;"}));
+    EXPECT_EQ(UpgradeSettings()->SelObjLists[Qry], QStringList({"ACC.B;;;"}));
 }
 
 TEST_F(ObjectChoiceTest, SortByDescriptionKeepsMarksAndApplyPairsByPosition)
@@ -69,7 +69,7 @@ TEST_F(ObjectChoiceTest, SortByDescriptionKeepsMarksAndApplyPairsByPosition)
     ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ(list.Object(0), &a);
     EXPECT_EQ(list.Object(1), &c3);
-    EXPECT_EQ(UpgradeSettings->SelObjLists[Rep], QStringList({"abc;;;2 abc", "Zed;;;0 Zed"}));
+    EXPECT_EQ(UpgradeSettings()->SelObjLists[Rep], QStringList({"abc;;;2 abc", "Zed;;;0 Zed"}));
 
     TObjectChoice plain(Conf);
     plain.Fill(&list);
@@ -85,7 +85,7 @@ TEST_F(ObjectChoiceTest, ActionPairsComeBackSortedByName)
     c.SetChecked(c.Count() - 1, false);
     c.Apply();
     EXPECT_EQ(list.Texts(), QStringList({"Архив", "Выход"}));
-    EXPECT_EQ(UpgradeSettings->SelObjLists[BegAct], QStringList({"Архив;;;", "Выход;;;"}));
+    EXPECT_EQ(UpgradeSettings()->SelObjLists[BegAct], QStringList({"Архив;;;", "Выход;;;"}));
 }
 
 }  // namespace

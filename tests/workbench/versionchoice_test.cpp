@@ -16,7 +16,7 @@ protected:
     {
         AppTest::SetUp();
         MakeSettings();
-        UpgradeSettings->IsSupervisor = true;
+        UpgradeSettings()->IsSupervisor = true;
     }
 };
 
@@ -93,11 +93,11 @@ TEST_F(VersionChoiceTest, StoreRemembersUnderCrossedKeysAndLoadReadsThemBack)
         EXPECT_TRUE(choice.CheckFiles().Text.isEmpty());
         EXPECT_TRUE(choice.Store("T"));
     }
-    TIniFile ini(SettingsFilePath);
+    TIniFile ini(SettingsFilePath());
     EXPECT_EQ(ini.ReadString("Tbl", "CurPath", ""), n);
     EXPECT_EQ(ini.ReadString("Tbl", "NewPath", ""), i);
-    EXPECT_TRUE(UpgradeSettings->ViewDiff);
-    EXPECT_FALSE(UpgradeSettings->SelFromNew);
+    EXPECT_TRUE(UpgradeSettings()->ViewDiff);
+    EXPECT_FALSE(UpgradeSettings()->SelFromNew);
 
     TVersionChoice next;
     next.Load("tblman.dat", Tbl);

@@ -32,7 +32,7 @@ TEST_F(VersionDialogTest, OkRemembersPathsUnderTheirHistoricKeysAndSections)
         const char* switchSection;
     } cases[] = {{Tbl, "Tbl", "Tbl"}, {BMOM, "EMOM", "BMOM"}, {BegAct, "Menu", "BegAct"}};
     for (const auto& c : cases) {
-        UpgradeSettings->IsSupervisor = true;
+        UpgradeSettings()->IsSupervisor = true;
         const QString n = Touch("N/TBLMAN.DAT");
         const QString i = Touch("I/TBLMAN.DAT");
         TKGDialog d;
@@ -43,11 +43,11 @@ TEST_F(VersionDialogTest, OkRemembersPathsUnderTheirHistoricKeysAndSections)
         d.gcbSelList->setChecked(true);
         d.accept();
         ASSERT_EQ(d.result(), QDialog::Accepted) << Texts().join("|").toStdString();
-        TIniFile ini(SettingsFilePath);
+        TIniFile ini(SettingsFilePath());
         EXPECT_EQ(ini.ReadString(c.pathSection, "CurPath", ""), n) << "the new version under CurPath";
         EXPECT_EQ(ini.ReadString(c.pathSection, "NewPath", ""), i) << "the installed version under NewPath";
         EXPECT_EQ(ini.ReadString(c.switchSection, "SelList", ""), "1") << c.switchSection;
-        EXPECT_TRUE(UpgradeSettings->SelList);
+        EXPECT_TRUE(UpgradeSettings()->SelList);
 
         // The next dialog of the kind starts from what was remembered.
         TKGDialog next;
@@ -55,15 +55,15 @@ TEST_F(VersionDialogTest, OkRemembersPathsUnderTheirHistoricKeysAndSections)
         EXPECT_EQ(next.geNewPath->Text(), n);
         EXPECT_EQ(next.gcbSelList->isChecked(), true);
     }
-    EXPECT_EQ(TIniFile(SettingsFilePath).ReadString("Tbl", "FileType", ""), "0") << "admin mode keeps the type";
+    EXPECT_EQ(TIniFile(SettingsFilePath()).ReadString("Tbl", "FileType", ""), "0") << "admin mode keeps the type";
 }
 
 TEST_F(VersionDialogTest, WithoutSavingOnlyTheMenuRightsPathIsWritten)
 {
-    SaveDialogSettings = false;
+    SetSaveDialogSettings(false);
     const QString n = Touch("n/menu.dat");
     const QString i = Touch("i/menu.dat");
-    UpgradeSettings->IsSupervisor = true;
+    UpgradeSettings()->IsSupervisor = true;
     TKGDialogMnu d;
     d.Setup("admin.dat", Menu);
     d.SetFileType(0);
@@ -72,7 +72,7 @@ TEST_F(VersionDialogTest, WithoutSavingOnlyTheMenuRightsPathIsWritten)
     d.geUseraccsPath->SetValue("/r/useraccs.dat");
     d.accept();
     ASSERT_EQ(d.result(), QDialog::Accepted);
-    TIniFile ini(SettingsFilePath);
+    TIniFile ini(SettingsFilePath());
     EXPECT_EQ(ini.ReadSections(), QStringList({"UA"}));
     EXPECT_EQ(ini.ReadString("UA", "UseraccsPath", ""), "/r/useraccs.dat");
 }
@@ -90,7 +90,7 @@ TEST_F(VersionDialogTest, FileTypeFollowsKindAndMode)
         {Rep, true, true, 1, true},
     };
     for (const auto& c : cases) {
-        UpgradeSettings->IsSupervisor = c.admin;
+        UpgradeSettings()->IsSupervisor = c.admin;
         TKGDialog d;
         d.Setup(MasterDefaultDatFile(c.kind), c.kind);
         EXPECT_EQ(!d.paFileType->isHidden(), c.panelShown) << int(c.kind);
@@ -103,7 +103,7 @@ TEST_F(VersionDialogTest, FileTypeFollowsKindAndMode)
 
 TEST_F(VersionDialogTest, NewFileSwitchesAndTypeChanges)
 {
-    UpgradeSettings->IsSupervisor = true;
+    UpgradeSettings()->IsSupervisor = true;
     TKGDialog d;
     d.Setup("tblman.dat", Tbl);
     d.SetFileType(0);
@@ -126,9 +126,9 @@ TEST_F(VersionDialogTest, NewFileSwitchesAndTypeChanges)
 
 TEST_F(VersionDialogTest, RememberedFolderGetsTheDefaultFileOnTypeSwitch)
 {
-    UpgradeSettings->IsSupervisor = true;
+    UpgradeSettings()->IsSupervisor = true;
     const QString folder = Path("I") + "/";
-    TIniFile(SettingsFilePath).WriteString("Tbl", "NewPath", folder);
+    TIniFile(SettingsFilePath()).WriteString("Tbl", "NewPath", folder);
     TKGDialog d;
     d.Setup("tblman.dat", Tbl);
     d.SetFileType(1);
@@ -139,7 +139,7 @@ TEST_F(VersionDialogTest, RememberedFolderGetsTheDefaultFileOnTypeSwitch)
 
 TEST_F(VersionDialogTest, WrongOrMissingFilesKeepTheDialogOpen)
 {
-    UpgradeSettings->IsSupervisor = true;
+    UpgradeSettings()->IsSupervisor = true;
     const QString n = Touch("n/tblman.dat");
     const QString cfg = Touch("i/system.cfg");
     const struct {
@@ -168,11 +168,11 @@ TEST_F(VersionDialogTest, WrongOrMissingFilesKeepTheDialogOpen)
 
 TEST_F(VersionDialogTest, ChangingTheListSourceForgetsTheChosenObjects)
 {
-    UpgradeSettings->IsSupervisor = true;
+    UpgradeSettings()->IsSupervisor = true;
     const QString n = Touch("n/tblman.dat");
     const QString i = Touch("i/tblman.dat");
     for (int source : {0, 1}) {
-        UpgradeSettings->SelObjLists[Tbl] = QStringList({"A;;;x"});
+        UpgradeSettings()->SelObjLists[Tbl] = QStringList({"A;;;x"});
         TKGDialog d;
         d.Setup("tblman.dat", Tbl);
         d.SetFileType(0);
@@ -182,14 +182,14 @@ TEST_F(VersionDialogTest, ChangingTheListSourceForgetsTheChosenObjects)
         d.accept();
         ASSERT_EQ(d.result(), QDialog::Accepted);
         // First run: the path changed from nothing; second: same paths, other source.
-        EXPECT_TRUE(UpgradeSettings->SelObjLists[Tbl].isEmpty()) << source;
+        EXPECT_TRUE(UpgradeSettings()->SelObjLists[Tbl].isEmpty()) << source;
     }
-    UpgradeSettings->SelObjLists[Tbl] = QStringList({"A;;;x"});
+    UpgradeSettings()->SelObjLists[Tbl] = QStringList({"A;;;x"});
     TKGDialog same;
     same.Setup("tblman.dat", Tbl);
     same.accept();
     ASSERT_EQ(same.result(), QDialog::Accepted);
-    EXPECT_EQ(UpgradeSettings->SelObjLists[Tbl], QStringList({"A;;;x"})) << "nothing changed: the choice stays";
+    EXPECT_EQ(UpgradeSettings()->SelObjLists[Tbl], QStringList({"A;;;x"})) << "nothing changed: the choice stays";
 }
 
 }  // namespace

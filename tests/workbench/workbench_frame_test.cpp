@@ -25,9 +25,9 @@ protected:
     {
         AppTest::SetUp();
         MakeSettings();
-        UpgradeSettings->MasterProt = true;
-        UpgradeSettings->ViewDiff = false;
-        UpgradeSettings->SelList = false;
+        UpgradeSettings()->MasterProt = true;
+        UpgradeSettings()->ViewDiff = false;
+        UpgradeSettings()->SelList = false;
         kind.emplace(Rep, &master);
         const QString code = MasterTypeCode(Rep);
         newPath = Path("new_rep.dat");
@@ -131,7 +131,7 @@ TEST_F(WorkbenchFrameTest, OnlyDifferencesLeavesEqualObjectsOutOfBothTrees)
         return d.result();
     });
     ASSERT_TRUE(run(wb, newPath, curPath));
-    EXPECT_TRUE(UpgradeSettings->ViewDiff);
+    EXPECT_TRUE(UpgradeSettings()->ViewDiff);
     EXPECT_FALSE(RootTexts(wb.NewTree()).contains("BBB"));
     EXPECT_FALSE(RootTexts(wb.CurTree()).contains("BBB"));
     EXPECT_TRUE(wb.SkipObjects.isEmpty());
@@ -162,9 +162,9 @@ TEST_F(WorkbenchFrameTest, TheSameFileInOtherLetterCaseIsRefused)
 
 TEST_F(WorkbenchFrameTest, ObjectChoiceNarrowsTheOtherVersionAndIsRemembered)
 {
-    UpgradeSettings->SelList = true;
-    UpgradeSettings->SelFromNew = true;
-    SaveDialogSettings = false;  // keep the dialog from rewriting the switches
+    UpgradeSettings()->SelList = true;
+    UpgradeSettings()->SelFromNew = true;
+    SetSaveDialogSettings(false);  // keep the dialog from rewriting the switches
     chooserAction = [](TSelObjComp& c) {
         ASSERT_EQ(c.ItemCount(), 3);
         EXPECT_FALSE(c.buComp->isEnabled()) << "nothing was chosen before";
@@ -189,7 +189,7 @@ TEST_F(WorkbenchFrameTest, ObjectChoiceNarrowsTheOtherVersionAndIsRemembered)
     ASSERT_TRUE(run(wb, newPath, curPath));
     EXPECT_EQ(wb.NewObjects->Texts(), QStringList({"AAA"}));
     EXPECT_EQ(wb.CurObjects->Texts(), QStringList({"AAA"}));
-    EXPECT_EQ(UpgradeSettings->SelObjLists[Rep], QStringList({"AAA;;;Шапка"}));
+    EXPECT_EQ(UpgradeSettings()->SelObjLists[Rep], QStringList({"AAA;;;Шапка"}));
 
     // Next time the same object comes pre-checked; a changed description does not.
     TSelObjComp again(nullptr, Rep);
@@ -208,7 +208,7 @@ TEST_F(WorkbenchFrameTest, ObjectChoiceNarrowsTheOtherVersionAndIsRemembered)
 TEST_F(WorkbenchFrameTest, CancellingTheObjectChooserStopsThePreparation)
 {
     TWorkbench wb(Rep);
-    UpgradeSettings->SelList = true;
+    UpgradeSettings()->SelList = true;
     TModalPresenterScope modal([](QDialog& d) {
         if (qobject_cast<TSelObjComp*>(&d))
             return int(QDialog::Rejected);

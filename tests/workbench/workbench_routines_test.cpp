@@ -208,8 +208,8 @@ class WorkbenchPriorityTest : public AppTest {};
 TEST_F(WorkbenchPriorityTest, ObjectPriorityBySide)
 {
     MakeSettings();
-    UpgradeSettings->NewPriority = 60;
-    UpgradeSettings->CurPriority = 45;
+    UpgradeSettings()->NewPriority = 60;
+    UpgradeSettings()->CurPriority = 45;
     TWorkbench wb(Rep);
     TUpgradeNode* n = wb.NewTree().AddChild(nullptr, "n");
     TUpgradeNode* c = wb.CurTree().AddChild(nullptr, "c");
@@ -233,8 +233,8 @@ protected:
     {
         AppTest::SetUp();
         MakeSettings();
-        UpgradeSettings->UseExternalComparer = true;
-        UpgradeSettings->ExternalComparerTempDir = Path("tmp");
+        UpgradeSettings()->UseExternalComparer = true;
+        UpgradeSettings()->ExternalComparerTempDir = Path("tmp");
         QDir().mkpath(Path("tmp"));
     }
     QStringList TempFiles() const { return QDir(dir.filePath("tmp")).entryList(QDir::Files); }
@@ -242,20 +242,20 @@ protected:
 
 TEST_F(ExternalComparerTest, NoComparerNoRun)
 {
-    UpgradeSettings->ExternalComparerPath = "  ";
+    UpgradeSettings()->ExternalComparerPath = "  ";
     QString edited;
     EXPECT_FALSE(RunExternalComparer("a_src.txt", "a_dst.txt", "x", "y", nullptr, edited));
     EXPECT_TRUE(TempFiles().isEmpty());
-    UpgradeSettings->ExternalComparerPath = "/bin/cp";
-    UpgradeSettings->UseExternalComparer = false;
+    UpgradeSettings()->ExternalComparerPath = "/bin/cp";
+    UpgradeSettings()->UseExternalComparer = false;
     EXPECT_FALSE(RunExternalComparer("a_src.txt", "a_dst.txt", "x", "y", nullptr, edited));
 }
 
 TEST_F(ExternalComparerTest, AnEditIsOfferedAndTheFilesGo)
 {
     // "cp source target" stands for a user who takes the new text over.
-    UpgradeSettings->ExternalComparerPath = "/bin/cp";
-    UpgradeSettings->ExternalComparerParams = "%1 %2";
+    UpgradeSettings()->ExternalComparerPath = "/bin/cp";
+    UpgradeSettings()->ExternalComparerParams = "%1 %2";
     QString edited;
     EXPECT_TRUE(RunExternalComparer("Q_src.sql", "Q_dst.sql", "новый текст", "старый", nullptr, edited));
     EXPECT_EQ(edited, "новый текст");
@@ -270,13 +270,13 @@ TEST_F(ExternalComparerTest, AnEditIsOfferedAndTheFilesGo)
 
 TEST_F(ExternalComparerTest, UnchangedTextAsksNothingAndPatternsWithoutFilesRun)
 {
-    UpgradeSettings->ExternalComparerPath = "/bin/true";
-    UpgradeSettings->ExternalComparerParams = "--quiet";
+    UpgradeSettings()->ExternalComparerPath = "/bin/true";
+    UpgradeSettings()->ExternalComparerParams = "--quiet";
     QString edited;
     EXPECT_FALSE(RunExternalComparer("a_src.vb", "a_dst.vb", "x", "same", nullptr, edited));
     EXPECT_EQ(edited, "same");
     EXPECT_TRUE(boxes.empty());
-    UpgradeSettings->ExternalComparerPath = Path("no-such-program");
+    UpgradeSettings()->ExternalComparerPath = Path("no-such-program");
     EXPECT_FALSE(RunExternalComparer("a_src.vb", "a_dst.vb", "x", "same", nullptr, edited));
     EXPECT_TRUE(TempFiles().isEmpty());
 }
@@ -297,8 +297,8 @@ TEST_F(ExternalComparerTest, AliasesCannotLeaveTheTemporaryFolder)
         EXPECT_EQ(SafeTempFileName(QString::fromUtf8(c.name)), QString::fromUtf8(c.safe)) << c.name;
 
     // A quoted space or a semicolon in a path is one argument, never a shell word.
-    UpgradeSettings->ExternalComparerPath = "/bin/cp";
-    UpgradeSettings->ExternalComparerParams = "%1 %2";
+    UpgradeSettings()->ExternalComparerPath = "/bin/cp";
+    UpgradeSettings()->ExternalComparerParams = "%1 %2";
     QString edited;
     EXPECT_TRUE(RunExternalComparer("../x; rm -rf y_src.txt", "../x; rm y_dst.txt", "A", "B", nullptr, edited));
     EXPECT_EQ(edited, "A");
@@ -310,8 +310,8 @@ TEST_F(ExternalComparerTest, AliasesCannotLeaveTheTemporaryFolder)
 // in one pass, never again over what was put in.
 TEST_F(ExternalComparerTest, PathsHoldingAPlaceholderStayWhole)
 {
-    UpgradeSettings->ExternalComparerPath = "/bin/cp";
-    UpgradeSettings->ExternalComparerParams = "%1 %2";
+    UpgradeSettings()->ExternalComparerPath = "/bin/cp";
+    UpgradeSettings()->ExternalComparerParams = "%1 %2";
     const struct {
         const char* Source;
         const char* Target;
@@ -344,8 +344,8 @@ TEST_F(ExternalComparerTest, TemporaryFilesAreNewPrivateFilesNeverFollowingALink
         f.write(("#!/bin/sh\nstat -c %a \"$2\" > '" + Path("mode.txt") + "'\n").toUtf8());
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    UpgradeSettings->ExternalComparerPath = script;
-    UpgradeSettings->ExternalComparerParams = "%1 %2";
+    UpgradeSettings()->ExternalComparerPath = script;
+    UpgradeSettings()->ExternalComparerParams = "%1 %2";
     QString edited;
     EXPECT_FALSE(RunExternalComparer("Q_src.sql", "Q_dst.sql", "новый", "старый", nullptr, edited));
     QFile mode(Path("mode.txt"));
@@ -359,7 +359,7 @@ TEST_F(ExternalComparerTest, TemporaryFilesAreNewPrivateFilesNeverFollowingALink
 
 TEST_F(ExternalComparerTest, CompareCommandStoresTheEditAndJournalsIt)
 {
-    UpgradeSettings->ExternalComparerPath = "/bin/cp";
+    UpgradeSettings()->ExternalComparerPath = "/bin/cp";
     TTestMaster master;
     TTestKind kind(Qry, &master);
     TWorkbench wb(Qry);
