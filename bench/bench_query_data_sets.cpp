@@ -35,6 +35,15 @@ struct TBenchDb {
     {
         const QString path = dir.path() + "/bench.fdb";
         CreateFirebirdDatabase(path);
+        // The work is measured, not the disk: commits do not wait for it.
+        TFbStatus status;
+        auto* dpb = FbMaster()->getUtilInterface()->getXpbBuilder(status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(status.get(), isc_dpb_user_name, "SYSDBA");
+        dpb->insertInt(status.get(), isc_dpb_force_write, 0);
+        auto* att = FbMaster()->getDispatcher()->attachDatabase(status.get(), path.toUtf8().constData(),
+                                                                dpb->getBufferLength(status.get()), dpb->getBuffer(status.get()));
+        dpb->dispose();
+        att->detach(status.get());
         TSession::Default().AddAlias({"BENCH", "INTRBASE", {"SERVER NAME=" + path}});
         db = std::make_unique<TDatabase>();
         db->DatabaseName = "BENCH";
@@ -66,6 +75,21 @@ TBenchDb& Db()
 {
     static TBenchDb db;
     return db;
+}
+
+// The table read once before any way is timed, so that none pays for
+// bringing its pages in.
+void WarmUp()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    Db();
+    TKQuery q;
+    q.DatabaseName = "BENCH";
+    q.SetSQL("SELECT ID, NAME, AMOUNT, D FROM R");
+    q.Open();
 }
 
 TQueryInfo Description()
@@ -105,7 +129,7 @@ void ReadAll(benchmark::State& state, TDataSet& q)
 
 void BM_DescriptionCreateDataSet(benchmark::State& state)
 {
-    Db();
+    WarmUp();
     const TQueryInfo info = Description();
     for (auto _ : state) {
         std::unique_ptr<TDataSet> q = info.CreateDataSet();
@@ -116,7 +140,7 @@ void BM_DescriptionCreateDataSet(benchmark::State& state)
 
 void BM_SameSqlThroughKQuery(benchmark::State& state)
 {
-    Db();
+    WarmUp();
     for (auto _ : state) {
         TKQuery q;
         q.DatabaseName = "BENCH";
