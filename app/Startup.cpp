@@ -28,6 +28,8 @@
 #include "masters/MasterRegistration.h"
 #include "procedures/BPServices.h"
 #include "queries/QueryServices.h"
+#include "querieswin/QueryWindowServices.h"
+#include "printforms/QueryParamHistoryLender.h"
 #include "reports/ReportServices.h"
 #include "screenforms/MBases.h"
 #include "screenforms/ScreenFormServices.h"
@@ -72,6 +74,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Table types", RegisterTableTypeServices},
         {"Procedure catalogue", RegisterBPServices},
         {"Query catalogue", RegisterQueryServices},
+        {"Query windows", RegisterQueryWindows},
+        {"Query parameter history", RegisterQueryParamHistory},
         {"Report catalogue", RegisterReportServices},
         {"Menu and roles", RegisterMenuServices},
         {"Base kinds of common places", CreateMBases},
@@ -108,6 +112,8 @@ TProgramSteps ShutdownSteps()
         {"Table-type list", ReleaseTableTypeList},
         {"Table types", ReleaseTableTypeServices},
         {"Table-form catalogue", ReleaseTableFormServices},
+        {"Query parameter history", ReleaseQueryParamHistory},
+        {"Query windows", ReleaseQueryWindows},
         {"Query catalogue", ReleaseQueryServices},
         {"Procedure catalogue", ReleaseBPServices},
         {"Table data set", ReleaseXTableServices},

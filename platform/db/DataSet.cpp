@@ -785,6 +785,16 @@ TParam* TParams::FindParam(const QString& name) const
     return nullptr;
 }
 
+TParam* TParams::CreateParam(TFieldType type, const QString& name, TParamType kind)
+{
+    auto p = std::make_unique<TParam>(name);
+    p->DataType = type;
+    p->ParamType = kind;
+    p->Clear();
+    m_items.push_back(std::move(p));
+    return m_items.back().get();
+}
+
 TParam* TParams::ParamByName(const QString& name) const
 {
     TParam* p = FindParam(name);
@@ -1022,6 +1032,30 @@ void TQuery::ExecSQL()
         Fail();
     m_rowsAffected = IsDdlStatement(m_positional) ? -1 : m_query->numRowsAffected();
     m_query->finish();
+}
+
+std::vector<TColumnInfo> TQuery::DescribeColumns()
+{
+    std::vector<TColumnInfo> columns;
+    TDatabase* db = Database();
+    if (TFbConnection* fb = db->Firebird()) {
+        TFbWork work(*fb, db->FirebirdMode(db->TransIsolation));
+        PrepareOn(db, &work);
+        for (const TFbStatement::TColumn& c : m_fb->Columns())
+            columns.push_back({c.Name, c.Type, c.Size, c.Precision});
+        work.Commit();
+        if (!m_keepPrepared)
+            UnPrepare();
+        return columns;
+    }
+    // The other drivers tell a result's columns only once it ran.
+    Open();
+    for (int i = 0; i < FieldCount(); ++i) {
+        const TField* f = Fields(i);
+        columns.push_back({f->FieldName(), f->DataType(), f->Size(), f->Precision()});
+    }
+    Close();
+    return columns;
 }
 
 void TQuery::InternalOpen()

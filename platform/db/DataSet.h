@@ -106,6 +106,14 @@ struct TDataSource {
 
 using TBookmark = qint64;
 
+// One column of a result: name, type, declared characters, decimals.
+struct TColumnInfo {
+    QString Name;
+    TFieldType Type = ftUnknown;
+    int Size = 0;
+    int Precision = 0;
+};
+
 enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
 
 class TDataSet {
@@ -247,12 +255,17 @@ private:
     int m_nextListener = 1;
 };
 
+// How a parameter of a stored procedure carries its value.
+enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
+
 // A query parameter: name, data type and value.
 class TParam {
 public:
     explicit TParam(QString name) : m_name(std::move(name)) {}
     const QString& Name() const { return m_name; }
+    void SetName(const QString& name) { m_name = name; }
     TFieldType DataType = ftUnknown;
+    TParamType ParamType = ptUnknown;
     const QVariant& Value() const { return m_value; }
     bool IsNull() const { return m_value.isNull(); }
     void SetValue(const QVariant& v);  // takes the type from the value when not set
@@ -271,6 +284,9 @@ public:
     TParam* Items(int i) const { return m_items.at(size_t(i)).get(); }
     TParam* FindParam(const QString& name) const;    // without regard to case
     TParam* ParamByName(const QString& name) const;  // raises when none
+    void Clear() { m_items.clear(); }
+    // A new parameter at the end.
+    TParam* CreateParam(TFieldType type, const QString& name, TParamType kind);
 
 private:
     friend class TQuery;
@@ -307,6 +323,8 @@ public:
     void UnPrepare();
     bool Prepared() const { return m_prepared; }
     void ExecSQL();
+    // The columns the statement gives, without fetching a row.
+    std::vector<TColumnInfo> DescribeColumns();
     // Rows the last ExecSQL (or the open of a change with RETURNING)
     // inserted, updated or deleted; -1 for other statements.
     int RowsAffected() const;
