@@ -228,8 +228,8 @@ void TXTable::ApplyRecord(TUpdateKind kind, bool noKeyReadBack)
             TLocXTransaction transaction(m_privateDatabase);
             qint64 newKey = 0;
             ApplyStatement(kind, readKey, newKey);
-            if (readKey)
-                SetFieldValue(FindField(autoInc), TMValue(QVariant(newKey)), true);
+            if (TField* key = readKey ? FindField(autoInc) : nullptr)
+                SetFieldValue(key, TMValue(int(newKey)), true);
             answer = WriteBlobFieldsWithRetry(kind);
             if (answer == esAnswerNone || answer == esAnswerCancel)
                 throw EAbort();

@@ -220,7 +220,8 @@ QString TXTable::BuildInsertScript(bool allFields)
     }
     if (columns.isEmpty())
         return QString();
-    const QString concat = serverType == stOracle ? QStringLiteral(" ||\n") : QStringLiteral(" +\n");
+    // MS SQL Server joins texts with "+", the others with "||".
+    const QString concat = serverType == stMssql ? QStringLiteral(" +\n") : QStringLiteral(" ||\n");
     return m_server->BuildInsertValuesSql(m_server->GetTableReference(GetTblInfo()->TableName, QString()),
                                           BreakIntoLines(columns, QStringList(columns.size()), concat),
                                           BreakIntoLines(values, longTexts, concat), QString());
