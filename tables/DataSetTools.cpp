@@ -161,8 +161,9 @@ void TSaveArea::Restore()
     table->RefreshClientFilter();
     const bool goBack = m_options & (saKeepCurrent | saGoBack);
     if (!goBack && m_atEnd && table->Active() && !table->Eof()) {
-        table->Last();
-        table->Next();
+        // Read again; the guard puts the saved record back when it goes.
+        table->Close();
+        table->Open();
     } else if (m_position->Pending()) {
         m_position->Restore();
     }
