@@ -37,6 +37,7 @@ constexpr int feDuplicate = 1;
 class IFieldLookupChecks {
 public:
     static QString ServiceName() { return QStringLiteral("Проверка по справочнику"); }
+    static constexpr bool Optional = true;
     virtual ~IFieldLookupChecks() = default;
     // The value of the field against its reference book; raises to refuse.
     virtual void CheckValue(TXTable& dataSet, TField& field) = 0;
