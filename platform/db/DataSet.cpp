@@ -530,16 +530,19 @@ void TDataSet::Edit()
         Insert();
         return;
     }
+    DoBeforeEdit();
     m_edit = m_rows[size_t(m_cur)];
     OwnCells(m_edit);
     m_modified = false;
     m_state = dsEdit;
+    DoAfterEdit();
 }
 
 void TDataSet::Insert()
 {
     CheckActive();
     CheckBrowseMode();
+    DoBeforeInsert();
     m_edit = TRow();
     m_edit.Values.resize(FieldCount());
     for (int i = 0; i < FieldCount(); ++i)
@@ -548,7 +551,13 @@ void TDataSet::Insert()
     m_insertAt = m_cur < 0 ? 0 : m_cur;
     m_modified = false;
     m_state = dsInsert;
-    DoOnNewRecord();
+    try {
+        DoOnNewRecord();
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+    DoAfterInsert();
 }
 
 void TDataSet::Append()
@@ -562,8 +571,7 @@ void TDataSet::Post()
     CheckActive();
     if (m_state != dsEdit && m_state != dsInsert)
         return;
-    if (BeforePost)
-        BeforePost(this);
+    DoBeforePost();
     for (const auto& f : m_fields)
         if (f->Required && m_edit.Values[f->Index()].isNull())
             throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->FieldName()));
@@ -589,6 +597,17 @@ void TDataSet::Post()
     m_state = dsBrowse;
     m_modified = false;
     m_eof = m_bof = false;
+    DoAfterPost();
+}
+
+void TDataSet::DoBeforePost()
+{
+    if (BeforePost)
+        BeforePost(this);
+}
+
+void TDataSet::DoAfterPost()
+{
     if (AfterPost)
         AfterPost(this);
 }
@@ -620,9 +639,10 @@ void TDataSet::Delete()
         Cancel();
         return;
     }
-    Cancel();
     if (m_rows.empty())
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    DoBeforeDelete();
+    Cancel();
     TRow row = m_rows[size_t(m_cur)];
     if (!CachedUpdates) {
         if (row.Status == usUnmodified)
@@ -641,6 +661,7 @@ void TDataSet::Delete()
     m_eof = m_rows.empty();
     m_bof = m_rows.empty();
     Scrolled();
+    DoAfterDelete();
 }
 
 bool TDataSet::UpdatesPending() const

@@ -153,6 +153,16 @@ public:
     bool BookmarkValid(TBookmark bm) const;
     void GotoBookmark(TBookmark bm);
 
+    // Bound controls stop following the data set while it is disabled; the
+    // calls nest.
+    void DisableControls() { ++m_controlsDisabled; }
+    void EnableControls()
+    {
+        if (m_controlsDisabled > 0)
+            --m_controlsDisabled;
+    }
+    bool ControlsDisabled() const { return m_controlsDisabled > 0; }
+
     // Changes.
     void Edit();
     void Insert();
@@ -189,6 +199,17 @@ protected:
     virtual void DoAfterScroll() {}
     // Fills a new record once Insert or Append made it, in the insert state.
     virtual void DoOnNewRecord() {}
+    // The data set's own work around its changes. An exception out of a
+    // before-hook stops the change, leaving the state as it was; the post
+    // hooks run the BeforePost and AfterPost events.
+    virtual void DoBeforeEdit() {}
+    virtual void DoAfterEdit() {}
+    virtual void DoBeforeInsert() {}
+    virtual void DoAfterInsert() {}
+    virtual void DoBeforePost();
+    virtual void DoAfterPost();
+    virtual void DoBeforeDelete() {}
+    virtual void DoAfterDelete() {}
 
     // Fills the field definitions and the rows; called by Open.
     virtual void InternalOpen() = 0;
@@ -253,6 +274,7 @@ private:
     TBookmark m_nextId = 1;
     std::vector<std::pair<int, std::function<void(TDataSet*)>>> m_scrollListeners;
     int m_nextListener = 1;
+    int m_controlsDisabled = 0;
 };
 
 // How a parameter of a stored procedure carries its value.

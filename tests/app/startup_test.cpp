@@ -22,8 +22,7 @@ namespace {
 // that brings it; an entry leaves this list when its lender lands.
 const QHash<QString, QString> NotYetBuilt = {
     {QStringLiteral("Блокировка экранных форм"), QStringLiteral("Event guards, small pickers, calendar, functions by name")},
-    {QStringLiteral("Процедуры событий табличной формы"),
-     QStringLiteral("Event guards, small pickers, calendar, functions by name")},
+    {QStringLiteral("Формулы над набором данных"), QStringLiteral("Table-form configuration and calculated columns")},
     {QStringLiteral("Выбор значения поля"),
      QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
     {QStringLiteral("Начало сеанса пользователя"), QStringLiteral("Access checks, branches, session, administration windows")},

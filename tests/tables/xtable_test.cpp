@@ -674,6 +674,12 @@ public:
         Runs << QStringLiteral("%1 %2 %3").arg(procedure, dataSet.TableName).arg(quiet);
         return Answer;
     }
+    bool RunFieldEventProcedure(const QString& procedure, const QString& event, TXTable& dataSet,
+                                const QString& fieldAlias) override
+    {
+        Runs << QStringLiteral("%1 %2 %3 %4").arg(procedure, event, dataSet.TableName, fieldAlias);
+        return Answer;
+    }
     QStringList Runs;
     bool Answer = false;
 };
