@@ -455,11 +455,8 @@ QString TOleSheet::DateText(const TNullDate& date, const QString& separator)
 {
     quint16 y = 0, m = 0, d = 0;
     date.DecodeDate(y, m, d);
-    return QStringLiteral("%1%4%2%4%3")
-        .arg(d, 2, 10, QLatin1Char('0'))
-        .arg(m, 2, 10, QLatin1Char('0'))
-        .arg(y, 4, 10, QLatin1Char('0'))
-        .arg(separator);
+    auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    return two(d) + separator + two(m) + separator + QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0'));
 }
 
 void TOleSheet::PutDate(TNullDate date, const QString& format)
