@@ -303,12 +303,13 @@ int TOleSheet::GetLastColumn()
 
 QString TOleSheet::ColumnLetters(int n)
 {
-    QString letters;
-    while (n >= 1) {
-        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    char16_t letters[8];
+    int at = 8;
+    while (n >= 1 && at > 0) {
+        letters[--at] = char16_t(u'A' + (n - 1) % 26);
         n = (n - 1) / 26;
     }
-    return letters;
+    return QString(reinterpret_cast<const QChar*>(letters + at), 8 - at);
 }
 
 QString TOleSheet::AreaAddress(const TSheetArea& area) const

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -190,4 +191,10 @@ private:
     void SetPageMargin(double& margin, const char* name, double inches);
     void SetHeaderFooter(QString& left, QString& center, const char* which, const QString& text);
     static QString DateText(const TNullDate& date, const QString& separator);
+    QString LocalizedNumberFormat(const QString& format) const;
+
+    mutable std::array<int, 4> m_addressOf{};
+    mutable QString m_address;
+    QString m_formatOf, m_format;
+    std::array<QString, 3> m_formatSeparators;
 };

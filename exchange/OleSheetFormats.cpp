@@ -5,6 +5,9 @@
 #include "common/SysUtils.h"
 #include "platform/Exception.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 // The cell of a corner: the leading capitals are the column, the rest the
@@ -15,7 +18,33 @@ void SplitCorner(QStringView corner, int& row, int& col)
     while (i < corner.size() && corner[i] >= u'A' && corner[i] <= u'Z')
         ++i;
     col = ColumnNumber(corner.left(i));
-    row = corner.mid(i).toInt();
+    // The rest as a decimal number; 0 when it is none.
+    row = 0;
+    for (qsizetype j = i; j < corner.size(); ++j) {
+        const char16_t c = corner[j].unicode();
+        if (c < u'0' || c > u'9' || row > 100000000) {
+            row = 0;
+            return;
+        }
+        row = row * 10 + (c - u'0');
+    }
+}
+
+// The position of a character in a short text, -1 when absent.
+qsizetype FindChar(QStringView text, QChar c)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == c)
+            return i;
+    return -1;
+}
+
+qsizetype FindLastChar(QStringView text, QChar c)
+{
+    for (qsizetype i = text.size() - 1; i >= 0; --i)
+        if (text[i] == c)
+            return i;
+    return -1;
 }
 
 // The relation of two corners (ClassifyCellPair of "first:second").
@@ -41,7 +70,7 @@ int CornerRelation(QStringView first, QStringView second)
 // when it has none).
 void SplitAddress(QStringView address, QStringView& start, QStringView& end)
 {
-    const qsizetype colon = address.indexOf(u':');
+    const qsizetype colon = FindChar(address, u':');
     start = colon < 0 ? address : address.left(colon);
     end = colon < 0 ? address : address.mid(colon + 1);
 }
@@ -93,19 +122,21 @@ QString JoinRangeCorners(QStringView first, QStringView second)
 
 int ColumnNumber(QStringView letters)
 {
-    static const QStringView alphabet(u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    int number = 0;
-    int power = 1;
-    for (qsizetype i = letters.size() - 1; i >= 0; --i) {
-        number += int(alphabet.indexOf(letters[i]) + 1) * power;
+    // A character outside the alphabet counts as 0.
+    qint64 number = 0;
+    qint64 power = 1;
+    for (qsizetype i = letters.size() - 1; i >= 0 && power <= INT_MAX; --i) {
+        const char16_t c = letters[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            number += qint64(c - u'A' + 1) * power;
         power *= 26;
     }
-    return number;
+    return int(std::min<qint64>(number, INT_MAX));
 }
 
 int ClassifyCellPair(QStringView text)
 {
-    const qsizetype colon = text.indexOf(u':');
+    const qsizetype colon = FindChar(text, u':');
     if (text.isEmpty() || colon < 0)
         return 0;
     return CornerRelation(text.left(colon), text.mid(colon + 1));
@@ -113,13 +144,13 @@ int ClassifyCellPair(QStringView text)
 
 QStringView TOleSheet::LastRangeOfList(QStringView list) const
 {
-    const qsizetype at = list.lastIndexOf(ListSeparator.at(0));
+    const qsizetype at = FindLastChar(list, ListSeparator.at(0));
     return at < 0 ? list : list.mid(at + 1);
 }
 
 QStringView TOleSheet::RangeListHead(QStringView list) const
 {
-    const qsizetype at = list.lastIndexOf(ListSeparator.at(0));
+    const qsizetype at = FindLastChar(list, ListSeparator.at(0));
     return at < 0 ? QStringView() : list.left(at + 1);
 }
 
@@ -139,10 +170,14 @@ QString TOleSheet::MultiColumnRanges(QStringView list) const
 
 QString TOleSheet::CurrentAddress() const
 {
-    QString a = ColumnLetters(Col1) + QString::number(Row1);
-    if (Row1 != Row2 || Col1 != Col2)
-        a += QLatin1Char(':') + ColumnLetters(Col2) + QString::number(Row2);
-    return a;
+    // Several properties are queued for one range in a row.
+    if (m_addressOf != std::array{Row1, Col1, Row2, Col2}) {
+        m_addressOf = {Row1, Col1, Row2, Col2};
+        m_address = ColumnLetters(Col1) + QString::number(Row1);
+        if (Row1 != Row2 || Col1 != Col2)
+            m_address += QLatin1Char(':') + ColumnLetters(Col2) + QString::number(Row2);
+    }
+    return m_address;
 }
 
 void TOleSheet::SetProperty(const QString& name, const QString& value)
@@ -178,9 +213,13 @@ void TOleSheet::SetProperty(const QString& name, const QString& value)
     const int g = lastEnd.isEmpty() ? 0 : CornerRelation(lastEnd, newStart);
     const int e = lastStart.isEmpty() ? 0 : CornerRelation(lastStart, newEnd);
     if ((g == 2 && (e == 2 || e == 4)) || (g == 1 && (e == 1 || e == 5))) {
-        const QString merged = lastStart.toString() + QLatin1Char(':') + newEnd.toString() + ListSeparator;
-        item->Ranges.truncate(head.size());
-        item->Ranges += merged;
+        // Last gives way to the rectangle from its first corner to A's last:
+        // its first corner stays where it stands in the list.
+        const qsizetype newEndAt = newEnd.data() - a.constData();
+        item->Ranges.truncate(head.size() + lastStart.size());
+        item->Ranges += QLatin1Char(':');
+        item->Ranges += QStringView(a).mid(newEndAt);
+        item->Ranges += ListSeparator;
     } else {
         item->Ranges += a;
         item->Ranges += ListSeparator;
@@ -333,10 +372,12 @@ void TOleSheet::ApplyAllPendingProperties()
 
 void TOleSheet::QueueWeight(int edge, int weight)
 {
-    static const char* const names[4] = {"WeightL", "WeightR", "WeightT", "WeightB"};
+    static const QString names[4] = {QStringLiteral("WeightL"), QStringLiteral("WeightR"), QStringLiteral("WeightT"),
+                                     QStringLiteral("WeightB")};
     static const int indexes[4] = {7, 10, 8, 9};
     if (!SlowBorders) {
-        SetIntProperty(QLatin1String(names[edge]), weight);
+        static const QString thin = QStringLiteral("2"), medium = QStringLiteral("-4138"), thick = QStringLiteral("4");
+        SetProperty(names[edge], weight == 2 ? thin : weight == 4 ? thick : medium);
         return;
     }
     SendBorder({CurrentRange}, AreaAddress(CurrentRange), indexes[edge], weight, true);
@@ -405,12 +446,24 @@ void TOleSheet::HighlightRange()
 
 void TOleSheet::SetNumberFormat(const QString& format)
 {
-    const QChar separator = ListSeparator.at(0);
-    const qsizetype first = format.indexOf(separator);
-    if (first < 0) {
-        SetProperty(QStringLiteral("NumberFormat"), LocalizeNumberFormat(format));
+    // A report sends the same few formats cell after cell.
+    if (format == m_formatOf && ThousandsSeparator == m_formatSeparators[0] &&
+        DecimalSeparator == m_formatSeparators[1] && ListSeparator == m_formatSeparators[2]) {
+        SetProperty(QStringLiteral("NumberFormat"), m_format);
         return;
     }
+    m_formatOf = format;
+    m_formatSeparators = {ThousandsSeparator, DecimalSeparator, ListSeparator};
+    m_format = LocalizedNumberFormat(format);
+    SetProperty(QStringLiteral("NumberFormat"), m_format);
+}
+
+QString TOleSheet::LocalizedNumberFormat(const QString& format) const
+{
+    const QChar separator = ListSeparator.at(0);
+    const qsizetype first = format.indexOf(separator);
+    if (first < 0)
+        return LocalizeNumberFormat(format);
     const qsizetype second = format.indexOf(separator, first + 1);
     QString f = LocalizeNumberFormat(format.left(first)) + ListSeparator;
     if (second < 0) {
@@ -419,7 +472,7 @@ void TOleSheet::SetNumberFormat(const QString& format)
         f += LocalizeNumberFormat(format.mid(first + 1, second - first - 1)) + ListSeparator +
              LocalizeNumberFormat(format.mid(second + 1));
     }
-    SetProperty(QStringLiteral("NumberFormat"), f);
+    return f;
 }
 
 QString TOleSheet::LocalizeNumberFormat(const QString& section) const

@@ -283,6 +283,9 @@ void TWorksheetModel::ForEachCell(const TSheetArea& area, F&& f)
         m_rows.resize(lastRow);
     for (int r = area.Row1; r <= lastRow; ++r) {
         auto& cells = m_rows[r - 1].Cells;
+        // A new row is most likely as wide as the one above it.
+        if (cells.empty())
+            cells.reserve(std::max<size_t>(size_t(lastCol - area.Col1 + 1), r > 1 ? m_rows[r - 2].Cells.size() : 0));
         auto it = std::lower_bound(cells.begin(), cells.end(), area.Col1,
                                    [](const TSheetCell& c, int v) { return c.Col < v; });
         for (int c = area.Col1; c <= lastCol; ++c) {
