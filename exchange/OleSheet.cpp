@@ -155,7 +155,7 @@ void TOleSheet::Finish()
         Send(QStringLiteral("Range(\"%1\").Value = ").arg(AreaAddress(block)) + BlockText);
         if (block.Row2 < block.Row1)
             std::swap(block.Row1, block.Row2);
-        Sheet().SetValues(block, Buffer.data(), BufferColumns, BufferRows);
+        Sheet().SetValues(block, Buffer.data(), m_bufferColumns, m_bufferRows);
     }
     TWorksheetModel& sheet = Sheet();
     Send(QStringLiteral("Cells(1, 1).Activate"));
@@ -336,7 +336,9 @@ void TOleSheet::SelectRange(int row1, int col1, int row2, int col2)
     Row2 = row2;
     Col2 = col2;
     if (!Buffering && BufferColumns > 0) {
-        Buffer.assign(size_t(BufferRows) * size_t(BufferColumns), TSheetValue());
+        m_bufferRows = std::max(BufferRows, 1);
+        m_bufferColumns = BufferColumns;
+        Buffer.assign(size_t(m_bufferRows) * size_t(m_bufferColumns), TSheetValue());
         Buffering = true;
         BufferFirstRow = row1;
     }
@@ -382,14 +384,15 @@ void TOleSheet::SelectCell()
 
 void TOleSheet::StoreInBuffer(TSheetValue value, bool arrayHelper)
 {
-    if (Row1 >= BufferFirstRow + BufferRows)
+    // The array keeps the bounds it was made with.
+    if (Row1 >= BufferFirstRow + m_bufferRows)
         FlushBuffer();
     const int r = Row1 - BufferFirstRow;
     const int c = Col1 - BufferFirstColumn;
-    if (r < 0 || r >= BufferRows || c < 0 || c >= BufferColumns)
+    if (r < 0 || r >= m_bufferRows || c < 0 || c >= m_bufferColumns)
         throw Exception(arrayHelper ? QStringLiteral("Не удалось изменить массив.\nНеверный индекс")
                                     : QStringLiteral("Индекс массива вне допустимых границ"));
-    Buffer[size_t(r) * size_t(BufferColumns) + size_t(c)] = std::move(value);
+    Buffer[size_t(r) * size_t(m_bufferColumns) + size_t(c)] = std::move(value);
 }
 
 void TOleSheet::WriteDirect(const TSheetArea& area, const TSheetValue& value)
@@ -494,9 +497,9 @@ void TOleSheet::FlushBuffer()
                            BufferFirstColumn + BufferColumns - 1};
     ApplyPendingProperties();
     Send(QStringLiteral("Range(\"%1\").Value = ").arg(AreaAddress(block)) + BlockText);
-    Sheet().SetValues(block, Buffer.data(), BufferColumns, BufferRows);
+    Sheet().SetValues(block, Buffer.data(), m_bufferColumns, m_bufferRows);
     BufferFirstRow = Row1;
-    Buffer.assign(size_t(BufferRows) * size_t(BufferColumns), TSheetValue());
+    Buffer.assign(size_t(m_bufferRows) * size_t(m_bufferColumns), TSheetValue());
 }
 
 void TOleSheet::SetColumnWidth(int column, double width)

@@ -193,6 +193,8 @@ private:
     static QString DateText(const TNullDate& date, const QString& separator);
     QString LocalizedNumberFormat(const QString& format) const;
 
+    int m_bufferRows = 0;
+    int m_bufferColumns = 0;
     mutable std::array<int, 4> m_addressOf{};
     mutable QString m_address;
     QString m_formatOf, m_format;

@@ -277,6 +277,8 @@ const TSheetCell* TWorksheetModel::FindCell(int row, int col) const
 template <class F>
 void TWorksheetModel::ForEachCell(const TSheetArea& area, F&& f)
 {
+    if (area.Row1 < 1 || area.Col1 < 1)
+        throw Exception(QStringLiteral("Не выбран диапазон ячеек листа Excel"));
     const int lastRow = std::min(area.Row2, XlsxRows);
     const int lastCol = std::min(area.Col2, XlsxColumns);
     if (lastRow > int(m_rows.size()))

@@ -199,3 +199,35 @@ TEST_F(TSheetTest, TypedAndTypedInValues)
         EXPECT_EQ(s.Cells.value(address).Value, QString::fromUtf8(c.value));
     }
 }
+
+// A put before any range is chosen, and a buffer width changed after the
+// buffer was made, neither write outside the sheet nor the buffer.
+TEST_F(TSheetTest, NoRangeAndAChangedBufferWidth)
+{
+    auto direct = MakeSheet();
+    for (const auto& put : std::vector<std::function<void(TOleSheet&)>>{
+             [](TOleSheet& s) { s.PutValue(QStringLiteral("x"), QString()); },
+             [](TOleSheet& s) { s.PutTypedValue(TMValue(1)); },
+             [](TOleSheet& s) { s.PutDate(TNullDate(EncodeDate(2024, 1, 1)), QStringLiteral("dd.mm.yyyy")); }}) {
+        try {
+            put(*direct);
+            ADD_FAILURE() << "written without a range";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message() == "Не выбран диапазон ячеек листа Excel" ||
+                        e.Message().startsWith("Неверный адрес диапазона ячеек"))
+                << e.Message().toStdString();
+        }
+    }
+    auto sheet = MakeSheet();
+    sheet->BufferColumns = 2;
+    sheet->SelectRange(1, 1, 1, 1);
+    sheet->PutTypedValue(TMValue(1));
+    sheet->BufferColumns = 5;
+    sheet->SelectRange(2, 2, 2, 2);
+    sheet->PutTypedValue(TMValue(2));
+    sheet->SelectRange(2, 4, 2, 4);
+    EXPECT_THROW(sheet->PutTypedValue(TMValue(4)), Exception);
+    sheet->Finish();
+    EXPECT_EQ(ValueAt(*sheet, 1, 1), "1");
+    EXPECT_EQ(ValueAt(*sheet, 2, 2), "2");
+}
