@@ -92,6 +92,9 @@ TEST_F(TSheetTest, AReportShapedWorkbookReadsBack)
     EXPECT_EQ(book.FormatOf(s, "B500").NumberFormat, "0");
     EXPECT_EQ(book.FormatOf(s, "C900").NumberFormat, "#,##0.00");
     EXPECT_EQ(book.FormatOf(s, "A3").NumberFormat, "@");
+    // One cell format per distinct combination: the library's default, the
+    // title, the captions and one per data column.
+    EXPECT_EQ(book.Formats.size(), 6);
     // Border areas: each data cell has its four thin edges.
     for (const char* address : {"A3", "B3", "C3", "B700", "C1202"}) {
         const xlsxread::TFormat f = book.FormatOf(s, QString::fromLatin1(address));
