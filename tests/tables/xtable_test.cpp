@@ -201,7 +201,8 @@ TEST_F(XTable_, KeyConditionsAndServerForms)
         const char* Guid;
     };
     for (const TCase& c : {TCase{stMssql, "\"T\" MAIN WITH (NOLOCK) ", "convert(char(36),MAIN.\"G\") \"G\""},
-                           TCase{stOracle, "\"T\" MAIN", "to_char(MAIN.\"G\") \"G\""}}) {
+                           TCase{stOracle, "\"T\" MAIN", "to_char(MAIN.\"G\") \"G\""},
+                           TCase{stInterbase, "\"T\" MAIN", "MAIN.\"G\""}}) {
         // Only the Firebird server object is built: the texts of the other
         // servers are checked with its quoting.
         TTblInfo other;
