@@ -234,12 +234,19 @@ const QStringList& StandardEventTexts()
 
 QString StandardEventName(int number)
 {
-    for (const TStandardEvent& e : StandardEvents()) {
-        const qsizetype eq = e.Text.indexOf(u'=');
-        if (e.Text.mid(eq + 1).toInt() == number)
-            return e.Text.left(eq);
-    }
-    return QString();
+    // Every event made looks its caption up here: by number, not by parsing.
+    static const std::vector<QString> names = [] {
+        std::vector<QString> byNumber;
+        for (const TStandardEvent& e : StandardEvents()) {
+            const TDefEvent def = TDefEvent::FromText(e.Text);
+            const int n = e.Text.mid(e.Text.indexOf(u'=') + 1).toInt();
+            if (n >= int(byNumber.size()))
+                byNumber.resize(std::size_t(n) + 1);
+            byNumber[std::size_t(n)] = def.Name;
+        }
+        return byNumber;
+    }();
+    return number >= 0 && number < int(names.size()) ? names[std::size_t(number)] : QString();
 }
 
 IEventLogParams& EventLogParams()

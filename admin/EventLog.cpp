@@ -86,7 +86,9 @@ constexpr int kMessageCut = 255;
 
 TEvent::TEvent(const QString& caption, const QString& message, const QString& message1, const QString& userName,
                const QString& message2)
-    : Caption(caption), UserName(userName), EventTime(QDateTime::currentDateTime()),
+    // The moment as such: the local reading costs microseconds, paid only
+    // when a row is written.
+    : Caption(caption), UserName(userName), EventTime(QDateTime::currentDateTimeUtc()),
       Module(QCoreApplication::applicationName()), Workstation(WorkstationName()), ExeFile(ExeFilePath()),
       Message(message), Message1(message1), Message2(message2)
 {
@@ -179,7 +181,7 @@ void TDBEventLog::Insert(const TEvent& event, const TEventInfo* info)
     }
     m_insert->ParamByName(u"EVENT_CLASS"_s)->SetTyped(ftInteger, info ? int(info->EventClass) : 2);
     if (!m_serverTime)
-        m_insert->ParamByName(u"SDATE"_s)->SetTyped(ftDateTime, event.EventTime);
+        m_insert->ParamByName(u"SDATE"_s)->SetTyped(ftDateTime, event.EventTime.toLocalTime());
     m_insert->ExecSQL();
 }
 

@@ -6,6 +6,7 @@
 #include "configbase/ConfigBase.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
+#include "platform/db/FbConnection.h"
 #include "tables/TblMan.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,19 @@ struct TBenchLog {
     {
         path = dir.filePath("bench.fdb");
         CreateFirebirdDatabase(path);
+        {
+            // The ways are compared, not the disk: commits do not wait for it.
+            TFbStatus status;
+            auto* util = FbMaster()->getUtilInterface();
+            auto* dpb = util->getXpbBuilder(status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0);
+            dpb->insertString(status.get(), isc_dpb_user_name, "SYSDBA");
+            dpb->insertInt(status.get(), isc_dpb_force_write, 0);
+            auto* att = FbMaster()->getDispatcher()->attachDatabase(status.get(), path.toUtf8().constData(),
+                                                                    dpb->getBufferLength(status.get()),
+                                                                    dpb->getBuffer(status.get()));
+            dpb->dispose();
+            att->detach(status.get());
+        }
         TSession::Default().AddAlias({"BENCHLOG", "INTRBASE", {"SERVER NAME=" + path, "USER NAME=SYSDBA"}});
         db = std::make_unique<TDatabase>();
         db->DatabaseName = "BENCHLOG";
@@ -57,6 +71,15 @@ struct TBenchLog {
                             "MESSAGE VARCHAR(255), MESSAGE1 VARCHAR(255), MESSAGE2 VARCHAR(255), EVENT_CLASS INTEGER)";
         db->Execute(QStringLiteral("CREATE TABLE CFG_SYSLOG") + QLatin1String(table));
         db->Execute(QStringLiteral("CREATE TABLE PLAIN_LOG") + QLatin1String(table));
+        // The file grows once here: the first way timed would otherwise pay
+        // for the pages that the other finds free.
+        for (const char* t : {"CFG_SYSLOG", "PLAIN_LOG"}) {
+            db->StartTransaction();
+            for (int i = 0; i < kEvents; ++i)
+                db->Execute(QStringLiteral("INSERT INTO %1 (CAPTION, MESSAGE) VALUES ('%2', '%3')")
+                                .arg(QLatin1String(t), QString(100, u'c'), QString(60, u'm')));
+            db->Commit();
+        }
 
         const QString tblman = dir.filePath("TBLMAN.DAT");
         TConfigBase base;
