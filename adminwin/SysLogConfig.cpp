@@ -2,6 +2,7 @@
 
 #include "adminwin/NewEvent.h"
 #include "common/MessageBox.h"
+#include "commonwin/WindowPlacement.h"
 #include "controls/GetButton.h"
 
 #include <QHBoxLayout>
@@ -84,6 +85,8 @@ TSysLogConfig::TSysLogConfig(TEventCatalogue& logCatalogue, QWidget* owner)
     connect(geDel, &QPushButton::clicked, this, [this] { geDelClick(); });
     connect(gbEdit, &QPushButton::clicked, this, [this] { gbEditClick(); });
     OnValid = [this](QObject*, TValidInfo&) { m_settings.Save(); };
+    connect(this, &QDialog::finished, this, [this] { SaveWindowPlacement(this, QStringLiteral("SysLogConfig")); });
+    RestoreWindowPlacement(this, QStringLiteral("SysLogConfig"));
 }
 
 void TSysLogConfig::Fill(QListWidget* list, const TEventCatalogue& events)

@@ -105,8 +105,10 @@ TEST_F(SysLogConfigTest, ShowsTheCatalogueWithItsMarks)
         SaveScreenshot(&w, "syslogconfig_user");
         w.JumpTo(u'п');
         EXPECT_EQ(w.UserEventList->currentRow(), 0) << "wraps round to the first";
+        w.setGeometry(40, 50, 500, 460);
     }, false);
     EXPECT_TRUE(LogRows().isEmpty());
+    Show([](TSysLogConfig& w) { EXPECT_EQ(w.size(), QSize(500, 460)) << "the kept size"; }, false);
 }
 
 TEST_F(SysLogConfigTest, AddTakesTheSmallestFreeNumberAndRefusesDuplicates)
