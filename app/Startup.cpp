@@ -3,6 +3,7 @@
 #include "app/MainFormCfgDBdef.h"
 
 #include "admin/AdminServices.h"
+#include "admin/EventLog.h"
 #include "admin/MenuServices.h"
 #include "common/DatabaseConnectSave.h"
 #include "commonwin/CommonWindows.h"
@@ -96,6 +97,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Main connection", CreateMainConnection},
         {"UpgradeSettings", CreateUpgradeSettings},
         {"Masters", RegisterMasters},
+        {"Event log off", SwitchOffEventLog},
     };
 }
 
@@ -138,6 +140,7 @@ TProgramSteps ShutdownSteps()
         {"Parameter declarations", ReleaseMainFormCfgDBdef},
         {"Configuration parameters", ReleaseConfigParams},
         {"Admin services", ReleaseAdminServices},
+        {"Event log", FreeGlobalEventLog},
         {"wait window", DestroyWaitWindow},
         {"Evaluator user functions", DestroyUserFunctionList},
         {"Evaluator scopes", DestroyBaseFunctionScopes},
