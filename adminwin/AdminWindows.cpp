@@ -4,6 +4,8 @@
 #include "adminwin/ConfigFonts.h"
 #include "adminwin/PasswUser.h"
 #include "adminwin/RegUser.h"
+#include "adminwin/SysLogConfig.h"
+#include "admin/EventLog.h"
 #include "commonwin/ModalRun.h"
 
 #include <QApplication>
@@ -13,8 +15,16 @@
 
 namespace {
 
-class TAdminWindows : public ILogonRequest, public IPasswordRequest {
+class TAdminWindows : public ILogonRequest, public IPasswordRequest, public IEventLogSettingsWindow {
 public:
+    void ShowSettings(TEventCatalogue& logCatalogue) override
+    {
+        TSysLogConfig dialog(logCatalogue, QApplication::activeWindow());
+        dialog.Loaded();
+        dialog.FormShow();
+        ExecModal(dialog);
+    }
+
     bool AskLogon(TLogonEntries& entries) override
     {
         TRegUser dialog(QApplication::activeWindow());
@@ -61,12 +71,14 @@ void RegisterAdminWindows()
 {
     TService<ILogonRequest>::Register(&g_windows);
     TService<IPasswordRequest>::Register(&g_windows);
+    TService<IEventLogSettingsWindow>::Register(&g_windows);
     InstallConfigFontSettings();
 }
 
 void ReleaseAdminWindows()
 {
     RemoveConfigFontSettings();
+    TService<IEventLogSettingsWindow>::Unregister(&g_windows);
     TService<IPasswordRequest>::Unregister(&g_windows);
     TService<ILogonRequest>::Unregister(&g_windows);
 }

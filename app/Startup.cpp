@@ -3,6 +3,7 @@
 #include "app/MainFormCfgDBdef.h"
 
 #include "admin/AdminServices.h"
+#include "admin/EventLog.h"
 #include "admin/MenuServices.h"
 #include "common/DatabaseConnectSave.h"
 #include "commonwin/CommonWindows.h"
@@ -28,6 +29,8 @@
 #include "masters/MasterRegistration.h"
 #include "procedures/BPServices.h"
 #include "queries/QueryServices.h"
+#include "querieswin/QueryWindowServices.h"
+#include "printforms/QueryParamHistoryLender.h"
 #include "reports/ReportServices.h"
 #include "reportswin/ReportWindows.h"
 #include "screenforms/MBases.h"
@@ -73,6 +76,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Table types", RegisterTableTypeServices},
         {"Procedure catalogue", RegisterBPServices},
         {"Query catalogue", RegisterQueryServices},
+        {"Query windows", RegisterQueryWindows},
+        {"Query parameter history", RegisterQueryParamHistory},
         {"Report catalogue", RegisterReportServices},
         {"Report windows", RegisterReportWindows},
         {"Menu and roles", RegisterMenuServices},
@@ -94,6 +99,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Main connection", CreateMainConnection},
         {"UpgradeSettings", CreateUpgradeSettings},
         {"Masters", RegisterMasters},
+        {"Event log off", SwitchOffEventLog},
     };
 }
 
@@ -111,6 +117,8 @@ TProgramSteps ShutdownSteps()
         {"Table-type list", ReleaseTableTypeList},
         {"Table types", ReleaseTableTypeServices},
         {"Table-form catalogue", ReleaseTableFormServices},
+        {"Query parameter history", ReleaseQueryParamHistory},
+        {"Query windows", ReleaseQueryWindows},
         {"Query catalogue", ReleaseQueryServices},
         {"Procedure catalogue", ReleaseBPServices},
         {"Table data set", ReleaseXTableServices},
@@ -134,6 +142,7 @@ TProgramSteps ShutdownSteps()
         {"Parameter declarations", ReleaseMainFormCfgDBdef},
         {"Configuration parameters", ReleaseConfigParams},
         {"Admin services", ReleaseAdminServices},
+        {"Event log", FreeGlobalEventLog},
         {"wait window", DestroyWaitWindow},
         {"Evaluator user functions", DestroyUserFunctionList},
         {"Evaluator scopes", DestroyBaseFunctionScopes},

@@ -6,6 +6,9 @@
 #include <QDeadlineTimer>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstring>
+
 QString StripSqlComments(const QString& source)
 {
     QString text = source;
@@ -39,40 +42,60 @@ void SubstituteSqlMacro(QString& text, const QString& value, const QString& name
     if (name.isEmpty() || !text.contains(u'%'))
         return;
     const QString macro = u'%' + name;
-    if (value.contains(macro))
+    if (value.contains(u'%') && value.contains(macro))
         throw Exception(QStringLiteral("Замещающая строка не должна содержать шаблон"));
-    int p;
-    while ((p = text.indexOf(macro)) >= 0) {
+    // Templates hold few "%": each is found fast and the rest compared.
+    auto find = [&](qsizetype from) -> qsizetype {
+        const qsizetype m = macro.size();
+        for (qsizetype i = text.indexOf(u'%', from); i >= 0; i = text.indexOf(u'%', i + 1))
+            if (text.size() - i >= m && std::memcmp(text.constData() + i, macro.constData(), size_t(m) * sizeof(QChar)) == 0)
+                return i;
+        return -1;
+    };
+    // A change can only make a new macro where it touches the text around
+    // it: the search goes on from just before the change.
+    auto resumeAt = [&macro](qsizetype changed) { return std::max<qsizetype>(0, changed - macro.size() + 1); };
+    // Whether a comment mark starts at i: 1 for "/*", 2 for "*/", else 0.
+    auto markAt = [&text](qsizetype i) {
+        const char16_t a = text.at(i).unicode();
+        const char16_t b = text.at(i + 1).unicode();
+        return a == u'/' && b == u'*' ? 1 : a == u'*' && b == u'/' ? 2 : 0;
+    };
+    qsizetype from = 0;
+    qsizetype p;
+    while ((p = find(from)) >= 0) {
         if (!value.isEmpty()) {
             text.replace(p, macro.size(), value);
+            from = resumeAt(p);
             continue;
         }
         // The optional section around the macro: the nearest marker to the
         // left must open it, the nearest to the right must close it.
-        int s = -1;
-        for (int i = p - 1; i >= 0; --i) {
-            const QStringView two = QStringView(text).mid(i, 2);
-            if (two == u"/*" || two == u"*/") {
-                if (two == u"/*")
+        qsizetype s = -1;
+        for (qsizetype i = p - 1; i >= 0; --i) {
+            if (const int mark = markAt(i)) {
+                if (mark == 1)
                     s = i;
                 break;
             }
         }
-        int e = -1;
+        qsizetype e = -1;
         if (s >= 0) {
-            for (int i = p; i + 1 < text.size(); ++i) {
-                const QStringView two = QStringView(text).mid(i, 2);
-                if (two == u"/*" || two == u"*/") {
-                    if (two == u"*/")
+            for (qsizetype i = p; i + 1 < text.size(); ++i) {
+                if (const int mark = markAt(i)) {
+                    if (mark == 2)
                         e = i;
                     break;
                 }
             }
         }
-        if (s >= 0 && e >= 0)
+        if (s >= 0 && e >= 0) {
             text.remove(s, e + 2 - s);
-        else
+            from = resumeAt(s);
+        } else {
             text.remove(p, macro.size());
+            from = resumeAt(p);
+        }
     }
 }
 

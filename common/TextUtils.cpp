@@ -388,10 +388,14 @@ QString ReplaceAllText(const QString& text, const QString& sought, const QString
 {
     if (sought.isEmpty())
         return text;
+    qsizetype at = text.indexOf(sought, 0, Qt::CaseSensitive);
+    // Nothing to replace: the text itself, shared, not a copy.
+    if (at < 0)
+        return text;
     QString result;
+    result.reserve(text.size());
     qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = text.indexOf(sought, from, Qt::CaseSensitive);
+    for (;; at = text.indexOf(sought, from, Qt::CaseSensitive)) {
         if (at < 0)
             break;
         result += QStringView(text).mid(from, at - from);

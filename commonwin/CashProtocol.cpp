@@ -7,8 +7,8 @@
 #include "common/Guards.h"
 #include "common/MessageBox.h"
 #include "commonwin/TextPrint.h"
+#include "commonwin/WindowPlacement.h"
 #include "platform/Exception.h"
-#include "platform/Registry.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString kPlacementKey = QStringLiteral("Software\\Talvek\\SQL\\Settings");
 const QString kPlacementValue = QStringLiteral("CashProtocol.Placement");
 
 } // namespace
@@ -163,27 +162,10 @@ void TCashProtocol::ProtocolKeyDown(QKeyEvent* event)
 
 void TCashProtocol::SavePlacement()
 {
-    const QRect g = geometry();
-    RegWriteString(kPlacementKey, kPlacementValue,
-                   QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
+    SaveWindowPlacement(this, kPlacementValue);
 }
 
 void TCashProtocol::RestorePlacement()
 {
-    const std::optional<QString> text = RegReadString(kPlacementKey, kPlacementValue);
-    if (!text)
-        return;
-    const QStringList parts = text->split(QLatin1Char(','));
-    if (parts.size() != 4)
-        return;
-    int v[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        v[i] = parts.at(i).toInt(&ok);
-        if (!ok)
-            return;
-    }
-    if (v[2] < 100 || v[3] < 100)
-        return;
-    setGeometry(v[0], v[1], v[2], v[3]);
+    RestoreWindowPlacement(this, kPlacementValue);
 }

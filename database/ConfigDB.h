@@ -88,6 +88,15 @@ public:
     virtual void WriteEvent(const QString& caption, const QString& message) = 0;
 };
 
+// The event log reads its catalogue of enabled events anew once the
+// configuration database opens. Lent by the users folder at start-up.
+class IEventCatalogueReload {
+public:
+    static QString ServiceName() { return QStringLiteral("Перечитывание каталога событий"); }
+    virtual ~IEventCatalogueReload() = default;
+    virtual void MarkForReload() = 0;
+};
+
 // The window library's chooser of the registered declarations: lines
 // "designation<TAB>name" with the current one; the line chosen, -1 when
 // cancelled. With no one to ask nothing is chosen.

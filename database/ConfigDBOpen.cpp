@@ -204,6 +204,8 @@ bool TConfigDB::Open(bool checkVersion)
     if (Generation >= 1)
         return true;
     IConfigDBSupport& support = TService<IConfigDBSupport>::Get();
+    if (IEventCatalogueReload* reload = TService<IEventCatalogueReload>::Find())
+        reload->MarkForReload();
     support.BeginIdentifiers();
 
     // The value table.

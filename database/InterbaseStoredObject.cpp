@@ -186,6 +186,17 @@ QString TInterbaseStoredObject::CatalogDefaultText(const QString& catalogText) c
     return value;
 }
 
+bool TInterbaseStoredObject::DropAllIndexes(bool withPrimary)
+{
+    return DropListedIndexes(BuildIndexListSql(), {}, [this, withPrimary](const QVariantList& row) -> std::optional<bool> {
+        if (row.value(1).isNull())
+            return ExecSql(BuildDropIndexByNameSql(row.value(0).toString().trimmed()));
+        if (withPrimary)
+            return ExecSql(BuildDropConstraintSql(row.value(1).toString().trimmed()));
+        return std::nullopt;
+    });
+}
+
 QString TInterbaseStoredObject::GetObjectSqlName(const QString& name, int kind) const
 {
     return GetObjectCatalogName(name, kind);

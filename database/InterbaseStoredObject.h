@@ -23,5 +23,8 @@ public:
     // keyword dropped, a text literal unquoted.
     QString CatalogDefaultText(const QString& catalogText) const override;
     QString GetObjectSqlName(const QString& name, int kind) const override;
+    // A row without a constraint is a plain index; the others are dropped as
+    // constraints, and only when asked for.
+    bool DropAllIndexes(bool withPrimary) override;
     QString GetObjectCatalogName(const QString& name, int kind) const override;
 };

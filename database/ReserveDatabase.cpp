@@ -12,7 +12,7 @@ QStringList ReserveDatabaseNames()
     return names;
 }
 
-bool SelectReserveDatabase(QString& name)
+bool SelectDatabaseAlias(QString& name)
 {
     const QStringList names = ReserveDatabaseNames();
     if (names.isEmpty())
@@ -20,7 +20,11 @@ bool SelectReserveDatabase(QString& name)
     IReserveDatabaseRequest* request = TService<IReserveDatabaseRequest>::Find();
     if (!request)
         return false;
-    const int index = request->ChooseReserveDatabase(names, name.isEmpty() ? 0 : int(names.indexOf(name)));
+    int selected = name.isEmpty() ? 0 : -1;
+    for (int i = 0; selected < 0 && i < names.size(); ++i)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+            selected = i;
+    const int index = request->ChooseReserveDatabase(names, selected);
     if (index < 0 || index >= names.size())
         return false;
     name = names[index];
@@ -38,7 +42,7 @@ bool SwitchToReserveDatabase()
     try {
         QString chosen;
         bool connected = false;
-        while (!connected && SelectReserveDatabase(chosen)) {
+        while (!connected && SelectDatabaseAlias(chosen)) {
             const TAliasInfo* reserve = man.FindAlias(chosen);
             if (!reserve)
                 continue;

@@ -7,8 +7,8 @@
 #include <QStringList>
 
 // The window library's chooser "Выбор БД": the names with the preselected
-// index; the index of the name chosen, -1 when cancelled or when the typed
-// text names none of them.
+// index (-1: none); the index of the name chosen, -1 when cancelled or when
+// nothing is selected.
 class IReserveDatabaseRequest {
 public:
     static QString ServiceName() { return QStringLiteral("Выбор резервной БД"); }
@@ -18,10 +18,11 @@ public:
 
 // Reserve logical databases that are not built in, in the manager's order.
 QStringList ReserveDatabaseNames();
-// The chooser over the reserve databases, preselecting the given name (the
-// first item when it is empty); false without showing anything when there
-// is none, and when cancelled. With no one to ask nothing is chosen.
-bool SelectReserveDatabase(QString& name);
+// The chooser over the reserve databases, preselecting the given name
+// without regard to case (the first item when it is empty, none when it is
+// not listed); false without showing anything when there is none, and when
+// cancelled. With no one to ask nothing is chosen.
+bool SelectDatabaseAlias(QString& name);
 // True when the main logical database now uses a reserve database and is
 // connected.
 bool SwitchToReserveDatabase();

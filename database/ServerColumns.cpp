@@ -41,7 +41,17 @@ bool IsPrimaryKeyField(const TTblInfoBase* info, const TTblField& field)
     const TTblIndex* primary = info ? info->Indexes.FindPrimary() : nullptr;
     if (!primary)
         return false;
-    return (u';' + primary->KeyFields + u';').contains(u';' + field.FieldName + u';');
+    // The name as one whole entry of the ";"-separated key list.
+    const QString& keys = primary->KeyFields;
+    const QString& name = field.FieldName;
+    if (name.isEmpty())
+        return keys.isEmpty() || keys.startsWith(u';') || keys.endsWith(u';') || keys.contains(QStringLiteral(";;"));
+    for (qsizetype at = keys.indexOf(name); at >= 0; at = keys.indexOf(name, at + 1)) {
+        const qsizetype end = at + name.size();
+        if ((at == 0 || keys[at - 1] == u';') && (end == keys.size() || keys[end] == u';'))
+            return true;
+    }
+    return false;
 }
 
 const TTypeConversion& TServerStoredObject::FindTypeConversion(const TTblField& field) const

@@ -8,6 +8,8 @@
 #include "configbase/TblInfoBase.h"
 #include "database/ServerErrorView.h"
 #include "database/InterbaseStoredObject.h"
+#include "database/MssqlStoredObject.h"
+#include "database/OracleStoredObject.h"
 #include "database/KQuery.h"
 #include "database/RecordSql.h"
 #include "database/SqlNames.h"
@@ -68,7 +70,10 @@ void CheckSqlObjectName(const QString& name)
 
 void CheckSqlValue(const QString& value)
 {
-    if (value.contains(QStringLiteral("$#")))
+    qsizetype at = value.indexOf(u'$');
+    while (at >= 0 && (at + 1 >= value.size() || value.at(at + 1) != u'#'))
+        at = value.indexOf(u'$', at + 1);
+    if (at >= 0)
         throw Exception(
             QStringLiteral("Недопустимое значение '%1' в тексте SQL: \"$#\" разделяет операторы").arg(value));
 }
@@ -150,7 +155,35 @@ void TServerStoredObject::SetMessageMacro(const QString& value, const QString& n
 
 void TServerStoredObject::RemoveCommentMarkers(QString& text)
 {
-    text = ReplaceAllText(ReplaceAllText(text, QStringLiteral("/*"), QString()), QStringLiteral("*/"), QString());
+    // Every "/*" goes first, then every "*/" of what is left, as two
+    // replacements in turn would do ("/*/" loses its "/*" only).
+    auto dropAll = [&text](char16_t first, char16_t second) {
+        // Both marks hold a "*": a text without one has nothing to drop.
+        const qsizetype star = text.indexOf(u'*');
+        if (star < 0)
+            return;
+        const char16_t* begin = reinterpret_cast<const char16_t*>(text.constData());
+        const char16_t* end = begin + text.size();
+        const char16_t* hit = begin + (star > 0 ? star - 1 : 0);
+        while (hit + 1 < end && !(hit[0] == first && hit[1] == second))
+            ++hit;
+        if (hit + 1 >= end)
+            return;
+        const qsizetype at = hit - begin;
+        char16_t* d = reinterpret_cast<char16_t*>(text.data());  // detaches
+        char16_t* out = d + at;
+        const char16_t* in = d + at;
+        const char16_t* stop = d + text.size();
+        while (in < stop) {
+            if (in + 1 < stop && in[0] == first && in[1] == second)
+                in += 2;
+            else
+                *out++ = *in++;
+        }
+        text.truncate(out - d);
+    };
+    dropAll(u'/', u'*');
+    dropAll(u'*', u'/');
 }
 
 QString TServerStoredObject::GetSqlTemplate(int templateId) const
@@ -256,6 +289,22 @@ bool TServerStoredObject::IsObjectValid(const QString&) { return true; }
 
 void TServerStoredObject::RecompileInvalidObjects(QStringList&) {}
 
+bool TServerStoredObject::OrderDependentTypes(std::vector<TStoredObjectEntry>&) { return false; }
+
+QString TServerStoredObject::GetObjectNameFromText(const QString& name, int, const QString& text) const
+{
+    const QString trimmed = name.trimmed();
+    const int dot = trimmed.indexOf(u'.');
+    const QString bare = dot < 0 ? trimmed : trimmed.mid(dot + 1);
+    if (text.trimmed().isEmpty())
+        return QString();
+    QString filled = text;
+    SubstituteSqlMacro(filled, bare, QStringLiteral("OBJECT_NAME"));
+    SubstituteSqlMacro(filled, GetObjectCatalogName(QString(), okTable), QStringLiteral("TABLE_NAME"));
+    const QString created = GetCreatedObjectName(filled);
+    return created.isEmpty() ? bare : created;
+}
+
 // ---------------------------------------------------------------- factories
 
 std::unique_ptr<TServerStoredObject> CreateStoredObject(const TTblInfoBase* info, bool ownsTblInfo)
@@ -265,16 +314,24 @@ std::unique_ptr<TServerStoredObject> CreateStoredObject(const TTblInfoBase* info
     switch (info->ServerType) {
     case skInterbase:
         return std::make_unique<TInterbaseStoredObject>(info, ownsTblInfo);
+    case skMssql:
+        return std::make_unique<TMssqlStoredObject>(info, ownsTblInfo);
+    case skOracle:
+        return std::make_unique<TOracleStoredObject>(info, ownsTblInfo, QString());
     default:
         RaiseNotIndustrial(info->Alias);
     }
 }
 
-std::unique_ptr<TServerStoredObject> CreateStoredObjectByType(int serverType, bool ownsTblInfo, const QString&)
+std::unique_ptr<TServerStoredObject> CreateStoredObjectByType(int serverType, bool ownsTblInfo, const QString& alias)
 {
     switch (serverType) {
     case skInterbase:
         return std::make_unique<TInterbaseStoredObject>(nullptr, ownsTblInfo);
+    case skMssql:
+        return std::make_unique<TMssqlStoredObject>(nullptr, ownsTblInfo);
+    case skOracle:
+        return std::make_unique<TOracleStoredObject>(nullptr, ownsTblInfo, alias);
     default:
         RaiseNotIndustrial(QString());
     }
@@ -297,6 +354,10 @@ std::unique_ptr<TServerStoredObject> CreateStoredObjectForAlias(const QString& a
     std::unique_ptr<TServerStoredObject> object;
     if (kind == u"INTRBASE" || kind == u"INTERBASE")
         object = std::make_unique<TInterbaseStoredObject>(nullptr, ownsTblInfo);
+    else if (kind == u"MSSQL")
+        object = std::make_unique<TMssqlStoredObject>(nullptr, ownsTblInfo);
+    else if (kind == u"ORACLE")
+        object = std::make_unique<TOracleStoredObject>(nullptr, ownsTblInfo, alias);
     else
         return nullptr;
     object->SetDatabaseName(alias);

@@ -10,7 +10,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <QScopeGuard>
+
 #include <array>
+#include <functional>
+#include <optional>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -72,6 +76,15 @@ struct TTypeConversion {
     int CatalogScale;
 };
 
+// An entry of a batch of stored objects: its list text, the CREATE text of
+// its description (empty for an entry that is no stored object) and a tag
+// by which the caller keeps its own object with the entry.
+struct TStoredObjectEntry {
+    QString Text;
+    QString CreateSql;
+    int Tag = -1;
+};
+
 class TServerStoredObject {
 public:
     virtual ~TServerStoredObject();
@@ -101,6 +114,10 @@ public:
     virtual QString GetObjectCatalogName(const QString& name, int kind) const;
     QString GetAutoIncFieldName() const;
     static int KindOfTypeWord(const QString& typeWord);
+    // The server name of the object a CREATE text makes, its "%OBJECT_NAME"
+    // and "%TABLE_NAME" filled; without a named object, the name without
+    // its owner part.
+    QString GetObjectNameFromText(const QString& name, int kind, const QString& text) const;
 
     // ---- statement texts; an empty text means there is nothing to run
     QString BuildCreateTableSql(const TTblInfoBase* info = nullptr);
@@ -285,6 +302,9 @@ public:
 
     virtual bool IsObjectValid(const QString& createText);
     virtual void RecompileInvalidObjects(QStringList& report);
+    // Puts the type objects of a batch in the order they can be dropped in,
+    // dependents first; false where the server has no such order.
+    virtual bool OrderDependentTypes(std::vector<TStoredObjectEntry>& list);
 
     // ---- state
     QString DatabaseAlias;
@@ -321,6 +341,21 @@ public:
 protected:
     TServerStoredObject(const TTblInfoBase* info, bool ownsTblInfo, uint8_t serverKind);
     void SetTypeMap(const TTypeConversion* rows, int count);
+    // Why the update trigger the description asks for cannot be built; empty
+    // when it can, or when none is asked for.
+    virtual QString UpdateTriggerRefusal() const;
+    // Opens a catalogue query and reads all its rows, the given columns by
+    // name (all columns in order when none are given); false when it fails.
+    bool ReadCatalogRows(const QString& text, const QStringList& columns, std::vector<QVariantList>& rows);
+    // Runs the drop of each row of an index list under a skip-allowed answer
+    // mode; a row answers what its counted statement gave, or nothing when it
+    // ran none. Stops at the first failure; the answer is the last one given,
+    // true when none was, false when the list cannot be read.
+    bool DropListedIndexes(const QString& listText, const QStringList& columns,
+                           const std::function<std::optional<bool>(const QVariantList&)>& dropRow);
+    // Runs an action under another error mode and puts the mode back.
+    template <class F>
+    auto WithErrorMode(int mode, F action);
 
 private:
     bool IsFileServer() const { return ServerKind == skParadox || ServerKind == skDBase; }
@@ -351,9 +386,6 @@ private:
     void Attempt(const QString& statement, TQuery* query);
     // Raises the silent abort the progress box's cancel asked for.
     void RaisePendingCancel();
-    // Runs an action under another error mode and puts the mode back.
-    template <class F>
-    auto WithErrorMode(int mode, F action);
     // Opens a text and answers whether it found a row (true when it opened nothing).
     bool FindsRow(const QString& text);
     // The first value of the open result set, closed afterwards.
@@ -374,6 +406,15 @@ private:
     std::unique_ptr<IServerErrorWindow> m_errorDialog;
     bool m_abortPending = false;
 };
+
+template <class F>
+auto TServerStoredObject::WithErrorMode(int mode, F action)
+{
+    const int saved = ErrorMode;
+    ErrorMode = mode;
+    const auto restore = qScopeGuard([this, saved] { ErrorMode = saved; });
+    return action();
+}
 
 // Scope of one operation of a server object: the outermost scope returns
 // the object's modes to their initial values and closes its progress box.

@@ -16,15 +16,6 @@ const QString TableExistsText = QStringLiteral("Таблица '%1' уже ес�
 
 }  // namespace
 
-template <class F>
-auto TServerStoredObject::WithErrorMode(int mode, F action)
-{
-    const int saved = ErrorMode;
-    ErrorMode = mode;
-    const auto restore = qScopeGuard([this, saved] { ErrorMode = saved; });
-    return action();
-}
-
 // ---------------------------------------------------------------- reading results
 
 bool TServerStoredObject::FindsRow(const QString& text)
@@ -345,6 +336,50 @@ bool TServerStoredObject::DropIndex(const TTblIndex* index)
 
 bool TServerStoredObject::DropAllIndexes(bool) { return false; }
 
+bool TServerStoredObject::DropListedIndexes(const QString& listText, const QStringList& columns,
+                                            const std::function<std::optional<bool>(const QVariantList&)>& dropRow)
+{
+    TLocal_RestoreFromInit scope(this);
+    std::vector<QVariantList> rows;
+    if (!ReadCatalogRows(listText, columns, rows))
+        return false;
+    AnswerMode = 0x10;
+    bool result = true;
+    for (const QVariantList& row : rows) {
+        if (const std::optional<bool> dropped = dropRow(row)) {
+            result = *dropped;
+            if (!result)
+                break;
+        }
+    }
+    return result;
+}
+
+bool TServerStoredObject::ReadCatalogRows(const QString& text, const QStringList& columns,
+                                          std::vector<QVariantList>& rows)
+{
+    m_openQuery->Close();
+    if (!OpenSql(text))
+        return false;
+    if (!m_openQuery->Active())
+        return true;
+    std::vector<TField*> fields;
+    if (columns.isEmpty())
+        for (int i = 0; i < m_openQuery->FieldCount(); ++i)
+            fields.push_back(m_openQuery->Fields(i));
+    else
+        for (const QString& name : columns)
+            fields.push_back(m_openQuery->FieldByName(name));
+    for (m_openQuery->First(); !m_openQuery->Eof(); m_openQuery->Next()) {
+        QVariantList row;
+        for (TField* f : fields)
+            row << f->Value();
+        rows.push_back(std::move(row));
+    }
+    m_openQuery->Close();
+    return true;
+}
+
 bool TServerStoredObject::CreateTriggers(bool) { return true; }
 
 // ---------------------------------------------------------------- generators and auto-increment
@@ -371,7 +406,18 @@ bool TServerStoredObject::CreateAutoIncTrigger(const QString& field) { return Ex
 
 bool TServerStoredObject::DropAutoIncTrigger() { return ExecSql(BuildDropAutoIncTriggerSql()); }
 
-bool TServerStoredObject::CreateUpdateTrigger() { return ExecSql(BuildUpdateTriggerSql()); }
+bool TServerStoredObject::CreateUpdateTrigger()
+{
+    const QString text = BuildUpdateTriggerSql();
+    if (text.isEmpty()) {
+        const QString refusal = UpdateTriggerRefusal();
+        if (!refusal.isEmpty())
+            return ReportFailure(refusal, QString());
+    }
+    return ExecSql(text);
+}
+
+QString TServerStoredObject::UpdateTriggerRefusal() const { return QString(); }
 
 bool TServerStoredObject::DropUpdateTrigger() { return ExecSql(BuildDropUpdateTriggerSql()); }
 

@@ -14,6 +14,18 @@ QString XTableString(int id)
     case XTS_NoIndex: return QStringLiteral("Невозможно установить индекс '%s':\n%s");
     case XTS_NoTableField: return QStringLiteral("В описании таблицы нет поля '%s'");
     case XTS_NoFieldAlias: return QStringLiteral("Нет поля с псевдонимом '%s'");
+    case XTS_BadTableDescription: return QStringLiteral("Неправильное описание таблицы или табличной формы!\n");
+    case XTS_BadExpressionType: return QStringLiteral("Неверный тип выражения:\n'%s'");
+    case XTS_NoFieldForPlace:
+        return QStringLiteral("Нет поля таблицы, соответствующего\nэлементу массива с именем '%s'");
+    case XTS_RangeMessage: return QStringLiteral("Значение должно входить в диапазон:\nот  %s  до  %s");
+    case XTS_DuplicateValue: return QStringLiteral("Такое значение поля уже есть в таблице");
+    case XTS_ValueRequired: return QStringLiteral("Поле должно быть заполнено!");
+    case XTS_NotInValueList: return QStringLiteral("Недопустимое значение поля");
+    case XTS_ReadOnlyTable:
+        return QStringLiteral("Таблица '%s' открыта только для чтения.\nРедактирование таблицы запрещено.");
+    case XTS_NoPrimaryKey:
+        return QStringLiteral("Таблица '%s' не содержит первичного ключа.\nРедактирование и удаление запрещено.");
     case XTS_RestrictError: return QStringLiteral("Ошибка ограничения по ключу.\n%s");
     case XTS_RestrictNoField: return QStringLiteral("Ошибка ограничения по ключу.\nНет поля '%s'");
     case XTS_BadDefault: return QStringLiteral("Ошибочное значение по умолчанию '%s' для поля %s");

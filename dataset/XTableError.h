@@ -17,6 +17,15 @@ enum : int {
     XTS_NoIndex = 10019,           // sort order by name: index, message
     XTS_NoTableField = 10021,      // "В описании таблицы нет поля '%s'"
     XTS_NoFieldAlias = 10022,      // "Нет поля с псевдонимом '%s'"
+    XTS_BadTableDescription = 10012, // "Неправильное описание таблицы или табличной формы!\n"
+    XTS_BadExpressionType = 10038, // "Неверный тип выражения:\n'%s'"
+    XTS_NoFieldForPlace = 10045,   // no field for an element of the array of common places
+    XTS_RangeMessage = 11011,      // "Значение должно входить в диапазон:\nот  %s  до  %s"
+    XTS_DuplicateValue = 11012,    // "Такое значение поля уже есть в таблице"
+    XTS_ValueRequired = 11014,     // "Поле должно быть заполнено!"
+    XTS_NotInValueList = 11017,    // "Недопустимое значение поля"
+    XTS_ReadOnlyTable = 50036,     // read-only: editing refused
+    XTS_NoPrimaryKey = 50038,      // no primary key: editing and deleting refused
     XTS_RestrictError = 10032,     // key restriction: message
     XTS_RestrictNoField = 10034,   // key restriction: field
     XTS_BadDefault = 10036,        // default text, field name

@@ -17,10 +17,16 @@ const QString PrintPart = QStringLiteral("PRINT_SETUP");
 const QString PrintInfo = QStringLiteral("PRINTINFO");
 constexpr int TotalledProp = 10;
 
-// Opens the store for a change; what does not open raises its error.
-void OpenForWriting(TConfigBase& base, const QString& file)
+// Runs write over the store opened for writing, then closes it: the
+// changes reach the disk at the close, and a close that fails fails the
+// command (the base's destructor would keep quiet about it).
+template <class Write>
+void WriteStore(const QString& file, Write write)
 {
+    TConfigBase base;
     OpenDatFile(base, file, {.Kind = TypeCode, .CheckKind = false, .ForWriting = true});
+    write(base);
+    base.Close();
 }
 
 int OpenRequired(TCustomConfigBase& base, int parent, const QString& name)
@@ -197,69 +203,69 @@ void TConfigTFMan::LoadSettings()
 
 void TConfigTFMan::SaveSettings(TConfigTFInfo& info, int section)
 {
-    TConfigBase base;
-    OpenForWriting(base, FileName);
-    TCfgHandle forms(base, OpenRequired(base, -1, Forms), false);
-    TCfgHandle form(base, OpenRequired(base, forms.Get(), info.Name), false);
-    auto rewrite = [&](const QString& name, auto write) {
-        base.DeletePart(form.Get(), name);
-        TCfgHandle part(base, OpenRequired(base, form.Get(), name), false);
-        write(part.Get());
-    };
-    const int conds[][2] = {{csColouring, cmColouring}, {csFilter, cmFilter}, {csSearch, cmSearch}};
-    for (const auto& [kind, mode] : conds) {
-        if (section != kind && section != csAll)
-            continue;
-        const TAllConds& list = info.Conds(kind);
-        rewrite(CondPartOfKind(kind), [&](int part) { list.SaveToConfig(base, part, mode); });
-    }
-    if (section == csPrintColumns || section == csPrintSetup || section == csAll) {
-        rewrite(PrintPart, [&](int part) {
-            info.PrintColumns.SaveToConfig(base, part);
-            if (info.HasPrintSetup)
-                info.PrintSetup.SaveToBase(base, part);
-        });
-    }
+    WriteStore(FileName, [&](TConfigBase& base) {
+        TCfgHandle forms(base, OpenRequired(base, -1, Forms), false);
+        TCfgHandle form(base, OpenRequired(base, forms.Get(), info.Name), false);
+        auto rewrite = [&](const QString& name, auto write) {
+            base.DeletePart(form.Get(), name);
+            TCfgHandle part(base, OpenRequired(base, form.Get(), name), false);
+            write(part.Get());
+        };
+        const int conds[][2] = {{csColouring, cmColouring}, {csFilter, cmFilter}, {csSearch, cmSearch}};
+        for (const auto& [kind, mode] : conds) {
+            if (section != kind && section != csAll)
+                continue;
+            const TAllConds& list = info.Conds(kind);
+            rewrite(CondPartOfKind(kind), [&](int part) { list.SaveToConfig(base, part, mode); });
+        }
+        if (section == csPrintColumns || section == csPrintSetup || section == csAll) {
+            rewrite(PrintPart, [&](int part) {
+                info.PrintColumns.SaveToConfig(base, part);
+                if (info.HasPrintSetup)
+                    info.PrintSetup.SaveToBase(base, part);
+            });
+        }
+    });
 }
 
 void TConfigTFMan::SaveCondSetting(const QString& alias, const TCondGroup& group, int kind)
 {
-    TConfigBase base;
-    OpenForWriting(base, FileName);
-    TCfgHandle forms(base, OpenRequired(base, -1, Forms), false);
-    TCfgHandle form(base, OpenRequired(base, forms.Get(), alias), false);
-    TCfgHandle part(base, OpenRequired(base, form.Get(), CondPartOfKind(kind)), false);
-    base.DeletePart(part.Get(), group.Name);
-    group.SaveToConfig(base, part.Get(), CondModeOfKind(kind));
+    WriteStore(FileName, [&](TConfigBase& base) {
+        TCfgHandle forms(base, OpenRequired(base, -1, Forms), false);
+        TCfgHandle form(base, OpenRequired(base, forms.Get(), alias), false);
+        TCfgHandle part(base, OpenRequired(base, form.Get(), CondPartOfKind(kind)), false);
+        base.DeletePart(part.Get(), group.Name);
+        group.SaveToConfig(base, part.Get(), CondModeOfKind(kind));
+    });
 }
 
 bool TConfigTFMan::DeleteSetting(const QString& alias, const QString& name, int kind)
 {
-    TConfigBase base;
-    OpenForWriting(base, FileName);
-    TCfgHandle forms(base, base.OpenPart(-1, Forms, false), false);
-    if (!forms.IsValid())
-        return true;
-    if (kind == csAll) {
-        base.DeletePart(forms.Get(), alias);
-        return true;
-    }
-    TCfgHandle form(base, base.OpenPart(forms.Get(), alias, false), false);
-    if (!form.IsValid())
-        return true;
-    if (kind == csFilter || kind == csSearch || kind == csColouring) {
-        TCfgHandle part(base, base.OpenPart(form.Get(), CondPartOfKind(kind), false), false);
-        if (part.IsValid())
-            base.DeletePart(part.Get(), name);
-    } else if (kind == csPrintColumns) {
-        TCfgHandle part(base, base.OpenPart(form.Get(), PrintPart, false), false);
-        if (!part.IsValid())
-            return true;
-        // A part of that name is no printed column.
-        TCfgHandle sub(base, base.OpenPart(part.Get(), name, false), false);
-        if (!sub.IsValid())
-            base.DeleteCollection(part.Get(), name);
-    }
+    WriteStore(FileName, [&](TConfigBase& base) {
+        TCfgHandle forms(base, base.OpenPart(-1, Forms, false), false);
+        if (!forms.IsValid())
+            return;
+        if (kind == csAll) {
+            base.DeletePart(forms.Get(), alias);
+            return;
+        }
+        TCfgHandle form(base, base.OpenPart(forms.Get(), alias, false), false);
+        if (!form.IsValid())
+            return;
+        if (kind == csFilter || kind == csSearch || kind == csColouring) {
+            TCfgHandle part(base, base.OpenPart(form.Get(), CondPartOfKind(kind), false), false);
+            if (part.IsValid())
+                base.DeletePart(part.Get(), name);
+        } else if (kind == csPrintColumns) {
+            TCfgHandle part(base, base.OpenPart(form.Get(), PrintPart, false), false);
+            if (!part.IsValid())
+                return;
+            // A part of that name is no printed column.
+            TCfgHandle sub(base, base.OpenPart(part.Get(), name, false), false);
+            if (!sub.IsValid())
+                base.DeleteCollection(part.Get(), name);
+        }
+    });
     return true;
 }
 

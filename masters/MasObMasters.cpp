@@ -33,14 +33,6 @@ private:
     QString m_saved;
 };
 
-void ClearObjectLists(TWorkbench& wb)
-{
-    if (wb.NewObjects)
-        wb.NewObjects->Clear();
-    if (wb.CurObjects)
-        wb.CurObjects->Clear();
-}
-
 void NoProperty()
 {
     ShowMessageBox(QStringLiteral("Нет свойства элемента МОМ"), QString(), MB_OK);
@@ -223,11 +215,6 @@ TEmomMaster& PlaceArrayMaster()
     return master;
 }
 
-TEmomMaster::TSide& TEmomMaster::Side(TWorkbench& wb, bool installed)
-{
-    return installed != wb.SidesSwapped() ? m_cur : m_new;
-}
-
 bool TEmomMaster::PrepareEMOM(TWorkbench& wb, QString newPath, QString installedPath)
 {
     return PrepareRun(wb, QStringLiteral("Эталонный массив общих мест"), QStringLiteral("masob.dat"), newPath,
@@ -236,8 +223,7 @@ bool TEmomMaster::PrepareEMOM(TWorkbench& wb, QString newPath, QString installed
 
 std::optional<bool> TEmomMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
 {
-    TSide& side = installed ? m_cur : m_new;
-    side = TSide();
+    TSide& side = OpenSide(installed);
     side.Path = path;
     side.Array = std::make_unique<TMasOb>();
     TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
@@ -329,8 +315,9 @@ std::optional<QString> TEmomMaster::AddText(TWorkbench&, void* newObj, const QSt
 
 bool TEmomMaster::DeleteDopObj(TWorkbench&)
 {
-    for (TSide* side : {&m_new, &m_cur})
-        for (const TRef<TMesto>& def : side->Definitions)
+    for (TSide* side : {m_newMan.get(), m_curMan.get()})
+        if (side)
+            for (const TRef<TMesto>& def : side->Definitions)
             def->FreeData();
     return true;
 }
@@ -353,8 +340,8 @@ std::optional<bool> TEmomMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
     auto* source = node->DataAs<TMesto>();
     if (!source)
         return false;
-    TSide& cur = Side(wb, true);
-    TSide& fresh = Side(wb, false);
+    TSide& cur = *Side(wb, true);
+    TSide& fresh = *Side(wb, false);
     const QString group = source->Name.Group;
     {
         TMasObRedirect redirect(cur.Path);
@@ -390,11 +377,14 @@ std::optional<bool> TEmomMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* n
     TMesto* to = PlaceOfNode(curNode);
     if (!from || !to)
         return true;
-    TSide& cur = Side(wb, true);
+    TSide& cur = *Side(wb, true);
     TRef<TMesto> target = TRef<TMesto>::Share(to);
+    // A failed save leaves the installed place as it was.
+    TCommandUndo undo;
+    undo.SnapshotCopy(*to, CopyPlaceDefinition);
     if (whole) {
         CopyPlaceDefinition(*to, *from);
-        SavePlace(cur, target);
+        undo.SaveOrUndo([&] { SavePlace(cur, target); });
         curNode->Tree()->DeleteChildren(curNode);
         AddPlaceLines(curNode);
         return true;
@@ -405,7 +395,7 @@ std::optional<bool> TEmomMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* n
         NoProperty();
         return true;
     }
-    SavePlace(cur, target);
+    undo.SaveOrUndo([&] { SavePlace(cur, target); });
     return true;
 }
 
@@ -416,7 +406,7 @@ std::optional<bool> TEmomMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* no
     auto* place = node->DataAs<TMesto>();
     if (!place)
         return true;
-    TSide& cur = Side(wb, true);
+    TSide& cur = *Side(wb, true);
     {
         TMasObRedirect redirect(cur.Path);
         cur.Array->DeleteMestoAndDef(place->FullName());
@@ -429,9 +419,7 @@ std::optional<bool> TEmomMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* no
 
 bool TEmomMaster::DeleteObj(TWorkbench& wb)
 {
-    ClearObjectLists(wb);
-    m_new = TSide();
-    m_cur = TSide();
+    ReleaseSides(wb);
     return true;
 }
 
@@ -443,14 +431,10 @@ TBmomMaster& BaseArrayMaster()
     return master;
 }
 
-TBmomMaster::TSide& TBmomMaster::Side(TWorkbench& wb, bool installed)
-{
-    return installed != wb.SidesSwapped() ? m_cur : m_new;
-}
-
 TMBases* TBmomMaster::Registry(TWorkbench& wb, bool installed)
 {
-    return Side(wb, installed).Registry.get();
+    TSide* side = Side(wb, installed);
+    return side ? side->Registry.get() : nullptr;
 }
 
 bool TBmomMaster::PrepareBMOM(TWorkbench& wb, QString newPath, QString installedPath)
@@ -461,7 +445,7 @@ bool TBmomMaster::PrepareBMOM(TWorkbench& wb, QString newPath, QString installed
 
 std::optional<bool> TBmomMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
 {
-    TSide& side = installed ? m_cur : m_new;
+    TSide& side = OpenSide(installed);
     side.Path = path;
     side.Registry = std::make_unique<TMBases>();
     TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
@@ -545,7 +529,7 @@ std::optional<bool> TBmomMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
     auto* source = node->DataAs<TMBase>();
     if (!source)
         throw Exception(QStringLiteral("Не найден копируемый базовый элемент МОМ"));
-    TSide& cur = Side(wb, true);
+    TSide& cur = *Side(wb, true);
     {
         TMasObRedirect redirect(cur.Path);
         if (!cur.Registry->AddBase(new TMBase(*source)))
@@ -561,7 +545,7 @@ std::optional<bool> TBmomMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
 
 TMBase* TBmomMaster::ReplaceBase(TWorkbench& wb, const TMBase& base)
 {
-    TSide& cur = Side(wb, true);
+    TSide& cur = *Side(wb, true);
     TMasObRedirect redirect(cur.Path);
     // The new base is written in the same save that drops the old one, so a
     // failed write leaves the installed base in the file and the registry.
@@ -617,7 +601,7 @@ std::optional<bool> TBmomMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* no
     auto* base = node->DataAs<TMBase>();
     if (!base)
         return true;
-    TSide& cur = Side(wb, true);
+    TSide& cur = *Side(wb, true);
     const QString code = base->Name;
     {
         TMasObRedirect redirect(cur.Path);
@@ -633,9 +617,7 @@ std::optional<bool> TBmomMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* no
 
 bool TBmomMaster::DeleteObj(TWorkbench& wb)
 {
-    ClearObjectLists(wb);
-    m_new = TSide();
-    m_cur = TSide();
+    ReleaseSides(wb);
     return true;
 }
 

@@ -4,6 +4,7 @@
 // Every change is written into the installed file at once; the DAT name
 // "MASOB.DAT" points at the file in hand for each read or write and is put
 // back afterwards.
+#include "masters/MasterBase.h"
 #include "masters/MasterRegistration.h"
 #include "screenforms/MasOb.h"
 #include "workbench/CompareServices.h"
@@ -18,7 +19,20 @@
 const QStringList& PlaceLineCaptions();
 const QStringList& BaseLineCaptions();
 
-class TEmomMaster : public TMasterOperations, public TCompareServices {
+// A version's place array, read from and written to its own file.
+struct TPlaceArraySide {
+    std::unique_ptr<TMasOb> Array;
+    QString Path;
+    std::vector<TRef<TMesto>> Definitions;
+};
+
+// A version's base registry and its file.
+struct TBaseArraySide {
+    std::unique_ptr<TMBases> Registry;
+    QString Path;
+};
+
+class TEmomMaster : public TMasterOperations, public TCompareServices, private TMasterSides<TPlaceArraySide> {
 public:
     bool PrepareEMOM(TWorkbench& wb, QString newPath, QString installedPath);
     std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
@@ -39,17 +53,11 @@ public:
     bool DeleteObj(TWorkbench&) override;
 
 private:
-    struct TSide {
-        std::unique_ptr<TMasOb> Array;
-        QString Path;
-        std::vector<TRef<TMesto>> Definitions;
-    };
-    TSide m_new, m_cur;
-    TSide& Side(TWorkbench& wb, bool installed);
+    using TSide = TPlaceArraySide;
     void SavePlace(TSide& side, const TRef<TMesto>& place);
 };
 
-class TBmomMaster : public TMasterOperations, public TCompareServices {
+class TBmomMaster : public TMasterOperations, public TCompareServices, private TMasterSides<TBaseArraySide> {
 public:
     bool PrepareBMOM(TWorkbench& wb, QString newPath, QString installedPath);
     std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
@@ -69,12 +77,7 @@ public:
     TMBases* Registry(TWorkbench& wb, bool installed);
 
 private:
-    struct TSide {
-        std::unique_ptr<TMBases> Registry;
-        QString Path;
-    };
-    TSide m_new, m_cur;
-    TSide& Side(TWorkbench& wb, bool installed);
+    using TSide = TBaseArraySide;
     // Writes the base in place of the installed base of its code in one
     // save, so that a failed write leaves the old one. The installed
     // registry's base of the code, or null when nothing changed.

@@ -39,6 +39,15 @@ public:
         Add([&object, saved, restore] { restore(object, *saved); });
     }
 
+    // A copy of an object that cannot be assigned whole, made by its copy
+    // constructor; restore puts back what a command may change.
+    template <class T, class Restore>
+    void SnapshotCopy(T& object, Restore restore)
+    {
+        auto saved = std::make_shared<const T>(object);
+        Add([&object, saved, restore] { restore(object, *saved); });
+    }
+
     bool Empty() const { return m_steps.empty(); }
     void Clear() { m_steps.clear(); }
     void Run()
@@ -79,10 +88,11 @@ protected:
     TMan* CurMan(const TWorkbench& wb) const { return Side(wb, true); }
 
     // A fresh, empty catalogue for the side being loaded.
-    TMan& OpenSide(bool installed)
+    template <class... Args>
+    TMan& OpenSide(bool installed, Args&&... args)
     {
         auto& man = installed ? m_curMan : m_newMan;
-        man = std::make_unique<TMan>();
+        man = std::make_unique<TMan>(std::forward<Args>(args)...);
         return *man;
     }
 

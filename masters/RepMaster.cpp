@@ -96,12 +96,12 @@ TXRInfoObj::TXRInfoObj() : Info(std::make_unique<TXRInfo>())
 
 TXRInfoObj::~TXRInfoObj() = default;
 
-TXRInfoObj* TRepMaster::TSide::Find(const QString& alias) const
+TXRInfoObj* TReportSide::Find(const QString& alias) const
 {
     return ByAlias.value(alias.toUpper(), nullptr);
 }
 
-TXRInfoObj* TRepMaster::TSide::Add(std::unique_ptr<TXRInfoObj> holder, const QString& alias)
+TXRInfoObj* TReportSide::Add(std::unique_ptr<TXRInfoObj> holder, const QString& alias)
 {
     TXRInfoObj* h = holder.get();
     Holders.push_back(std::move(holder));
@@ -111,7 +111,7 @@ TXRInfoObj* TRepMaster::TSide::Add(std::unique_ptr<TXRInfoObj> holder, const QSt
     return h;
 }
 
-void TRepMaster::TSide::Describe(const std::vector<TXRInfoObj*>& holders)
+void TReportSide::Describe(const std::vector<TXRInfoObj*>& holders)
 {
     std::vector<std::pair<TXRItemPtr, TXRInfo*>> reports;
     std::vector<TXRInfoObj*> read;
@@ -127,13 +127,9 @@ void TRepMaster::TSide::Describe(const std::vector<TXRInfoObj*>& holders)
         holder->Described = true;
 }
 
-void TRepMaster::TSide::Clear()
-{
-    ByAlias.clear();
-    Holders.clear();
-    Keep.clear();
-    Man.reset();
-}
+TReportSide::TReportSide() = default;
+// The holders go before the catalogue they were read from.
+TReportSide::~TReportSide() = default;
 
 TRepMaster::TRepMaster() : m_adapter(std::make_unique<TCollectionAdapter>()) {}
 
@@ -154,7 +150,6 @@ bool TRepMaster::PrepareRep(TWorkbench& wb, QString newPath, QString installedPa
 
 std::optional<bool> TRepMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool configuration)
 {
-    TSide& side = installed ? m_cur : m_new;
     TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
     if (!installed) {
         // The run starts with a fresh report-engine bridge.
@@ -163,8 +158,7 @@ std::optional<bool> TRepMaster::LoadVersion(TWorkbench& wb, bool installed, cons
         m_curIsConfiguration = configuration;
     }
     list.Clear();
-    side.Clear();
-    side.Man = std::make_unique<TReportMan>();
+    TSide& side = OpenSide(installed);
     TReportMan& man = *side.Man;
     if (installed && configuration) {
         // Every report DAT file of the configuration with its priority.
@@ -225,7 +219,7 @@ std::optional<bool> TRepMaster::LoadVersion(TWorkbench& wb, bool installed, cons
 
 std::optional<bool> TRepMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
-    TSide& side = installed ? m_cur : m_new;
+    TSide& side = *(installed ? m_curMan : m_newMan);
     std::vector<TXRInfoObj*> shown;
     shown.reserve(std::size_t(objects.Count()));
     for (int i = 0; i < objects.Count(); ++i)
@@ -307,48 +301,44 @@ bool TRepMaster::StoredRecordsEqual(const TXRInfo& a, const TXRInfo& b)
 
 std::optional<bool> TRepMaster::ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
 {
-    TXRInfoObj* n = m_new.Find(RepItemOf(newObj)->Alias);
-    TXRInfoObj* c = m_cur.Find(RepItemOf(curObj)->Alias);
+    TXRInfoObj* n = m_newMan->Find(RepItemOf(newObj)->Alias);
+    TXRInfoObj* c = m_curMan->Find(RepItemOf(curObj)->Alias);
     if (!n || !c)
         return false;
     if (n->HasRecords && c->HasRecords)
         return n->Records == c->Records;
-    m_new.Describe({n});
-    m_cur.Describe({c});
+    m_newMan->Describe({n});
+    m_curMan->Describe({c});
     return StoredRecordsEqual(*n->Info, *c->Info);
 }
 
 std::optional<QString> TRepMaster::AddText(TWorkbench&, void* newObj, const QString&)
 {
-    const TXRInfoObj* n = m_new.Find(RepItemOf(newObj)->Alias);
+    const TXRInfoObj* n = m_newMan->Find(RepItemOf(newObj)->Alias);
     return n ? RepObjectText(*n->Info) : RepItemOf(newObj)->Alias;
 }
 
 bool TRepMaster::DeleteDopObj(TWorkbench&)
 {
-    for (const TSide* side : {&m_new, &m_cur})
+    for (const TSide* side : {m_newMan.get(), m_curMan.get()}) {
+        if (!side)
+            continue;
         for (const auto& holder : side->Holders) {
             holder->Info->FreeRawCopies();
             holder->Records = QByteArray();
             holder->HasRecords = false;
         }
+    }
     return true;
 }
 
 bool TRepMaster::DeleteObj(TWorkbench& wb)
 {
-    if (wb.CurObjects)
-        wb.CurObjects->Clear();
-    if (wb.NewObjects)
-        wb.NewObjects->Clear();
     if (m_curIsConfiguration) {
-        if (TDatFilePath* paths = GetDatFilePaths(); paths && paths->ReportMan == m_cur.Man.get())
+        if (TDatFilePath* paths = GetDatFilePaths(); paths && paths->ReportMan == CurMan())
             paths->ReportMan = nullptr;
     }
-    m_cur.Clear();
-    m_new.Clear();
-    m_retired.clear();
-    m_curIsConfiguration = false;
+    ReleaseSides(wb);
     m_addingParentHeader = false;
     m_nestedAdds = 0;
     // The bridge goes with the run; a fresh one without an engine stays.
@@ -367,28 +357,15 @@ bool TRepMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, 
 
 bool TRepMaster::SetLoginData(TWorkbench&, TUpgradeNode* node, const QString& author, const QString& changed)
 {
-    TXRInfo* info = RepOfNode(node);
-    if (!info)
-        return true;
-    const QString oldAuthor = info->ChangedBy;
-    const QString oldChanged = info->ChangedAt;
-    info->ChangedBy = author;
-    info->ChangedAt = changed;
-    try {
-        SaveInstalledReport(node);
-    } catch (...) {
-        // The file keeps the old stamp, so memory does too.
-        info->ChangedBy = oldAuthor;
-        info->ChangedAt = oldChanged;
-        throw;
-    }
+    if (TXRInfo* info = RepOfNode(node))
+        SetChangeStamp(*info, author, changed, [&] { SaveInstalledReport(node); });
     return true;
 }
 
 std::optional<QString> TRepMaster::GetValueSort(TWorkbench&, TObjectList& objects, int index, bool isNewVersion)
 {
     const QString alias = objects.Text(index);
-    const TXRInfoObj* holder = (isNewVersion ? m_new : m_cur).Find(alias);
+    const TXRInfoObj* holder = (isNewVersion ? m_newMan : m_curMan)->Find(alias);
     if (!holder)
         return alias + QLatin1Char(';');
     return holder->Info->Alias + QLatin1Char(';') + holder->Info->ChangedAt;
@@ -418,8 +395,8 @@ std::optional<int> TRepMaster::StoredPriority(TWorkbench&, void* object, int, bo
     if (!info)
         return 0;
     if (installedSelection) {
-        if (m_cur.Man)
-            if (TXRItemPtr item = m_cur.Man->FindReport(info->Alias))
+        if (CurMan())
+            if (TXRItemPtr item = CurMan()->FindReport(info->Alias))
                 return item->Priority;
         return 0;
     }
@@ -553,16 +530,16 @@ void TRepMaster::RevertObject(TWorkbench&, TUpgradeNode* curObject)
     // What a failed command changed but did not save goes: the installed
     // report is read again from its DAT file.
     TXRInfo* info = RepOfNode(curObject);
-    if (!info || !m_cur.Man || info->IsNew || m_nestedAdds > 0)
+    if (!info || !CurMan() || info->IsNew || m_nestedAdds > 0)
         return;
-    TXRItemPtr item = m_cur.Man->FindReport(info->Alias);
-    if (!item && info->Item && m_cur.Man->GetItems().IndexOf(info->Item.get()) >= 0)
+    TXRItemPtr item = CurMan()->FindReport(info->Alias);
+    if (!item && info->Item && CurMan()->GetItems().IndexOf(info->Item.get()) >= 0)
         item = info->Item;
     if (!item)
         return;
     TXRInfo fresh;
     fresh.EditorMode = 1;
-    m_cur.Man->LoadReportItem(item, fresh, false);
+    CurMan()->LoadReportItem(item, fresh, false);
     info->Assign(fresh, false);
     info->Item = item;
     info->IsNew = false;

@@ -3,6 +3,7 @@
 // release into an installed version through the two-tree workbench: whole
 // reports, header chains, columns, parameters, bands, groups and single
 // properties, each change saved into the installed version at once.
+#include "masters/MasterBase.h"
 #include "masters/MasterRegistration.h"
 #include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
@@ -37,7 +38,25 @@ public:
     QByteArray Records;
 };
 
-class TRepMaster : public TMasterOperations, public TCompareServices {
+// A version's report catalogue and the holders of its reports.
+struct TReportSide {
+    TReportSide();
+    ~TReportSide();
+    std::unique_ptr<TReportMan> Man = std::make_unique<TReportMan>();
+    // The report map: one holder per report in catalogue order, found by
+    // alias without regard to case.
+    std::vector<std::unique_ptr<TXRInfoObj>> Holders;
+    QHash<QString, TXRInfoObj*> ByAlias;
+    // Catalogue entries the object list points at stay alive.
+    std::vector<TXRItemPtr> Keep;
+    TXRInfoObj* Find(const QString& alias) const;
+    TXRInfoObj* Add(std::unique_ptr<TXRInfoObj> holder, const QString& alias);
+    // Reads the whole description of the holders that hold only their
+    // records, each DAT file opened once.
+    void Describe(const std::vector<TXRInfoObj*>& holders);
+};
+
+class TRepMaster : public TMasterOperations, public TCompareServices, private TMasterSides<TReportSide> {
 public:
     TRepMaster();
     ~TRepMaster() override;
@@ -91,25 +110,11 @@ public:
     static bool StoredRecordsEqual(const TXRInfo& a, const TXRInfo& b);
 
     // The two catalogues of the run (tests read them).
-    TReportMan* NewMan() const { return m_new.Man.get(); }
-    TReportMan* CurMan() const { return m_cur.Man.get(); }
+    TReportMan* NewMan() const { return m_newMan ? m_newMan->Man.get() : nullptr; }
+    TReportMan* CurMan() const { return m_curMan ? m_curMan->Man.get() : nullptr; }
 
 private:
-    struct TSide {
-        std::unique_ptr<TReportMan> Man;
-        // The report map: one holder per report in catalogue order, found by
-        // alias without regard to case.
-        std::vector<std::unique_ptr<TXRInfoObj>> Holders;
-        QHash<QString, TXRInfoObj*> ByAlias;
-        // Catalogue entries the object list points at stay alive.
-        std::vector<TXRItemPtr> Keep;
-        TXRInfoObj* Find(const QString& alias) const;
-        TXRInfoObj* Add(std::unique_ptr<TXRInfoObj> holder, const QString& alias);
-        // Reads the whole description of the holders that hold only their
-        // records, each DAT file opened once.
-        void Describe(const std::vector<TXRInfoObj*>& holders);
-        void Clear();
-    };
+    using TSide = TReportSide;
 
     // ---- changes ----
     bool AddReport(TWorkbench& wb, TUpgradeNode* node);
@@ -133,15 +138,12 @@ private:
     // tree is rebuilt once the report is saved); true when it moved.
     bool FollowPredecessor(TWorkbench& wb, TUpgradeNode* newElement, TUpgradeNode* curElement);
 
-    TSide m_new;
-    TSide m_cur;
     // Set while a column adds its missing header: only then is a header
     // accepted on its own.
     bool m_addingParentHeader = false;
     // Inside the add of a missing header: a failure there is undone by the
     // column's command, whose node must outlive the header's undo.
     int m_nestedAdds = 0;
-    bool m_curIsConfiguration = false;
     // The ordered collections of a report as the workbench's shifting moves
     // their items.
     struct TCollectionAdapter : TPositionedCollection {
@@ -154,8 +156,6 @@ private:
         }
     };
     std::unique_ptr<TCollectionAdapter> m_adapter;
-    // Holders of deleted reports: nodes of the run may still point at them.
-    std::vector<std::unique_ptr<TXRInfoObj>> m_retired;
 };
 
 TRepMaster& ReportMaster();

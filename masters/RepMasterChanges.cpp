@@ -103,11 +103,11 @@ int AfterPreviousSibling(TUpgradeNode* node, F indexOf)
 void TRepMaster::SaveInstalledReport(TUpgradeNode* node)
 {
     TXRInfo* info = RepOfNode(node);
-    if (!info || !m_cur.Man)
+    if (!info || !CurMan())
         return;
-    if (TXRItemPtr item = m_cur.Man->FindReport(info->Alias))
+    if (TXRItemPtr item = CurMan()->FindReport(info->Alias))
         info->Item = item;
-    m_cur.Man->SaveReport(*info);
+    CurMan()->SaveReport(*info);
 }
 
 TUpgradeNode* TRepMaster::FindHeaderNode(const TXRHeaderItem* item, TUpgradeNode* objectNode) const
@@ -250,7 +250,7 @@ bool TRepMaster::FollowPredecessor(TWorkbench& wb, TUpgradeNode* newElement, TUp
 
 std::optional<bool> TRepMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool)
 {
-    if (!node || !m_cur.Man)
+    if (!node || !CurMan())
         return false;
     switch (RepNodeRole(node)) {
     case TRepNodeRole::Report: return AddReport(wb, node);
@@ -283,7 +283,7 @@ bool TRepMaster::AddReport(TWorkbench& wb, TUpgradeNode* node)
     info.Assign(*source, false);
     info.EditorMode = 1;
     info.IsNew = true;
-    TRepCollect& items = m_cur.Man->GetItems();
+    TRepCollect& items = CurMan()->GetItems();
     TXRItemPtr item = items.AddNew(1, QString());
     item->Alias = info.Alias;
     item->Description = info.Caption;
@@ -291,15 +291,15 @@ bool TRepMaster::AddReport(TWorkbench& wb, TUpgradeNode* node)
     item->SourceKind = info.SourceKind;
     info.Item = item;
     try {
-        m_cur.Man->SaveReport(info);
+        CurMan()->SaveReport(info);
     } catch (...) {
         items.RemoveItem(item);
         throw;
     }
     node->SetData(&info);
-    m_cur.Keep.push_back(item);
+    m_curMan->Keep.push_back(item);
     wb.CurObjects->Add(info.Alias, item.get());
-    m_cur.Add(std::move(holder), info.Alias);
+    m_curMan->Add(std::move(holder), info.Alias);
     AddReportNodes(node, &info, false);
     return true;
 }
@@ -418,7 +418,7 @@ bool TRepMaster::AddElement(TWorkbench&, TUpgradeNode* node)
 
 std::optional<bool> TRepMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
 {
-    if (!node || !m_cur.Man)
+    if (!node || !CurMan())
         return false;
     switch (RepNodeRole(node)) {
     case TRepNodeRole::Report: return DeleteReport(wb, node);
@@ -443,32 +443,45 @@ bool TRepMaster::DeleteReport(TWorkbench& wb, TUpgradeNode* node)
     auto* info = DataOf<TXRInfo>(node);
     if (!info)
         return false;
-    TXRItemPtr item = m_cur.Man->FindReport(info->Alias);
+    TXRItemPtr item = CurMan()->FindReport(info->Alias);
     if (!item)
         item = info->Item;
-    m_cur.Man->DeleteReport(item, false);
+    CurMan()->DeleteReport(item, false);
     // The list entry of this very report, wherever the selection stands.
     int entry = item ? wb.CurObjects->IndexOfObject(item.get()) : -1;
     if (entry < 0 && info->Item)
         entry = wb.CurObjects->IndexOfObject(info->Item.get());
     if (entry >= 0)
         wb.CurObjects->Delete(entry);
-    for (auto it = m_cur.Holders.begin(); it != m_cur.Holders.end(); ++it) {
+    for (auto it = m_curMan->Holders.begin(); it != m_curMan->Holders.end(); ++it) {
         if ((*it)->Info.get() != info)
             continue;
         const QString key = info->Alias.toUpper();
-        if (m_cur.ByAlias.value(key) == it->get())
-            m_cur.ByAlias.remove(key);
-        m_retired.push_back(std::move(*it));
-        m_cur.Holders.erase(it);
+        if (m_curMan->ByAlias.value(key) == it->get())
+            m_curMan->ByAlias.remove(key);
+        Retire(std::move(*it));
+        m_curMan->Holders.erase(it);
         break;
     }
     return true;
 }
 
-bool TRepMaster::DeleteElement(TWorkbench& wb, TUpgradeNode* node)
+bool TRepMaster::DeleteElement(TWorkbench&, TUpgradeNode* node)
 {
     TUpgradeNode* object = GetObjectNode(node);
+    TXRInfo* report = RepOfNode(object);
+    if (!report)
+        return true;
+    // A failed save puts the report back as it was, and its nodes with it:
+    // the element they pointed at is gone.
+    TCommandUndo undo;
+    undo.Snapshot(
+        *report, [](TXRInfo& copy, const TXRInfo& source) { copy.Assign(source, false); },
+        [object](TXRInfo& target, const TXRInfo& saved) {
+            target.Assign(saved, false);
+            object->Tree()->DeleteChildren(object);
+            AddReportNodes(object, &target, false);
+        });
     switch (RepNodeRole(node)) {
     case TRepNodeRole::Column: delete DataOf<TXRHeaderItem>(node); break;
     case TRepNodeRole::Param: delete DataOf<TXRParam>(node); break;
@@ -487,12 +500,7 @@ bool TRepMaster::DeleteElement(TWorkbench& wb, TUpgradeNode* node)
     default: return true;
     }
     node->SetData(nullptr);
-    try {
-        SaveInstalledReport(object);
-    } catch (...) {
-        RevertObject(wb, object);
-        throw;
-    }
+    undo.SaveOrUndo([&] { SaveInstalledReport(object); });
     return true;
 }
 
@@ -501,7 +509,7 @@ bool TRepMaster::DeleteElement(TWorkbench& wb, TUpgradeNode* node)
 std::optional<bool> TRepMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
                                                 bool whole)
 {
-    if (!curNode || !newNode || !m_cur.Man)
+    if (!curNode || !newNode || !CurMan())
         return false;
     return whole ? ReplaceWhole(wb, newNode, curNode) : ReplaceProperty(wb, newNode, curNode);
 }

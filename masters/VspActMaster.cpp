@@ -91,22 +91,11 @@ TVspActMaster& VspActMaster()
     return master;
 }
 
-TVspActItems& TVspActMaster::Installed(TWorkbench& wb) const
-{
-    return wb.SidesSwapped() ? *m_new : *m_cur;
-}
-
-TVspActItems& TVspActMaster::Incoming(TWorkbench& wb) const
-{
-    return wb.SidesSwapped() ? *m_cur : *m_new;
-}
-
 const TVspActItems* TVspActMaster::ListOf(const TVspActItem* item) const
 {
-    if (m_cur && m_cur->IndexOf(item) >= 0)
-        return m_cur.get();
-    if (m_new && m_new->IndexOf(item) >= 0)
-        return m_new.get();
+    for (TVspActItems* list : {m_curMan.get(), m_newMan.get()})
+        if (list && list->IndexOf(item) >= 0)
+            return list;
     return nullptr;
 }
 
@@ -127,8 +116,7 @@ std::optional<bool> TVspActMaster::LoadVersion(TWorkbench& wb, bool installed, c
 {
     const bool preparatory = wb.Kind == BegAct;
     m_final = !preparatory;
-    auto& list = installed ? m_cur : m_new;
-    list = std::make_unique<TVspActItems>(preparatory);
+    TVspActItems* list = &OpenSide(installed, preparatory);
     if (!installed || !configuration) {
         list->FileName = path;
     } else {
@@ -239,22 +227,15 @@ std::optional<int> TVspActMaster::StoredPriority(TWorkbench&, void* object, int 
 template <class Change>
 void TVspActMaster::ChangeAndSave(TWorkbench& wb, Change change)
 {
-    TVspActItems& list = Installed(wb);
-    const std::vector<TVspActItemPtr> order = list.Items();
-    std::vector<std::unique_ptr<TVspActItem>> values;
-    for (const TVspActItemPtr& item : order) {
-        values.push_back(std::make_unique<TVspActItem>());
-        values.back()->Assign(*item);
-    }
-    try {
+    TVspActItems& list = *CurMan(wb);
+    TCommandUndo undo;
+    undo.Add([&list, order = list.Items()] { list.SetItems(order); });
+    for (const TVspActItemPtr& item : list.Items())
+        undo.Snapshot(*item);
+    undo.SaveOrUndo([&] {
         change(list);
         SaveVspActions(list);
-    } catch (...) {
-        list.SetItems(order);
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i]->Assign(*values[i]);
-        throw;
-    }
+    });
 }
 
 void TVspActMaster::RecompareAll(TWorkbench& wb)
@@ -288,7 +269,7 @@ std::optional<bool> TVspActMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* nod
 
 void TVspActMaster::CopyPosition(TWorkbench& wb, TVspActItem* newOp, TVspActItem* curOp)
 {
-    TVspActItems& incoming = Incoming(wb);
+    TVspActItems& incoming = *Side(wb, false);
     const int newIndex = incoming.IndexOf(newOp);
     ChangeAndSave(wb, [&](TVspActItems& list) {
         const int curIndex = list.IndexOf(curOp);
@@ -324,7 +305,7 @@ std::optional<bool> TVspActMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode*
         if (curNode->Level() != 0 || !to || !from)
             return true;
         TUpgradeNode* prev = newNode->PrevSibling();
-        const int after = prev ? Incoming(wb).IndexOf(prev->DataAs<TVspActItem>()) : -1;
+        const int after = prev ? Side(wb, false)->IndexOf(prev->DataAs<TVspActItem>()) : -1;
         ChangeAndSave(wb, [&](TVspActItems& list) {
             // The installed operation keeps its own file.
             const int priority = to->Priority;
@@ -389,8 +370,7 @@ std::optional<bool> TVspActMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* 
         return true;
     TVspActItemPtr taken;
     ChangeAndSave(wb, [&](TVspActItems& list) { taken = list.Take(list.IndexOf(action)); });
-    if (taken)
-        m_retired.push_back(taken);
+    Retire(std::move(taken));
     const int index = wb.CurObjects->IndexOfObject(action);
     if (index >= 0)
         wb.CurObjects->Delete(index);
@@ -427,19 +407,13 @@ std::optional<QString> TVspActMaster::GetValueSort(TWorkbench&, TObjectList& obj
 
 bool TVspActMaster::DeleteObj(TWorkbench& wb)
 {
-    if (wb.NewObjects)
-        wb.NewObjects->Clear();
-    if (wb.CurObjects)
-        wb.CurObjects->Clear();
+    ReleaseSides(wb);
     if (m_menu) {
         if (TDatFilePath* paths = GetDatFilePaths())
             paths->MenuMan = nullptr;
         FreeDatFilePaths();
     }
-    m_cur.reset();
-    m_new.reset();
     m_menu.reset();
-    m_retired.clear();
     return true;
 }
 

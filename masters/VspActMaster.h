@@ -7,6 +7,7 @@
 // its place in the run order. Every change is saved at once.
 #include "masters/MasterRegistration.h"
 #include "admin/VspAct.h"
+#include "masters/MasterBase.h"
 #include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
 
@@ -25,7 +26,7 @@ QStringList VspActLineCaptions(bool final);
 // Both operations call the same object.
 bool SameVspAction(const TVspActItem& a, const TVspActItem& b);
 
-class TVspActMaster : public TMasterOperations, public TCompareServices {
+class TVspActMaster : public TMasterOperations, public TCompareServices, private TMasterSides<TVspActItems> {
 public:
     TVspActMaster();
     ~TVspActMaster() override;
@@ -50,12 +51,10 @@ public:
     bool DeleteObj(TWorkbench&) override;
     std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
 
-    TVspActItems* InstalledActions() const { return m_cur.get(); }
-    TVspActItems* NewActions() const { return m_new.get(); }
+    TVspActItems* InstalledActions() const { return m_curMan.get(); }
+    TVspActItems* NewActions() const { return m_newMan.get(); }
 
 private:
-    TVspActItems& Installed(TWorkbench& wb) const;
-    TVspActItems& Incoming(TWorkbench& wb) const;
     // The collection that holds the operation.
     const TVspActItems* ListOf(const TVspActItem* item) const;
     QString LineText(TWorkbench& wb, TUpgradeNode* line) const;
@@ -68,12 +67,8 @@ private:
     void ChangeAndSave(TWorkbench& wb, Change change);
     void RecompareAll(TWorkbench& wb);
 
-    std::unique_ptr<TVspActItems> m_new;
-    std::unique_ptr<TVspActItems> m_cur;
     std::unique_ptr<TMenuAdmin> m_menu;
     bool m_final = false;
-    // Operations taken out of the installed list; nodes may still point at them.
-    std::vector<TVspActItemPtr> m_retired;
 };
 
 TVspActMaster& VspActMaster();

@@ -2,6 +2,7 @@
 
 #include "database/DatFilePath.h"
 #include "procedures/BPMan.h"
+#include "procedures/TfEventProcedures.h"
 
 namespace {
 // A configuration's procedure files join the program's catalogue, the last
@@ -22,10 +23,12 @@ void RegisterBPServices()
 {
     InitBPMan();
     TService<IDatCatalogue<TBPMan>>::Register(&g_catalogue);
+    RegisterTfEventProcedures();
 }
 
 void ReleaseBPServices()
 {
+    ReleaseTfEventProcedures();
     TService<IDatCatalogue<TBPMan>>::Unregister(&g_catalogue);
     DoneBPMan();
 }

@@ -25,7 +25,9 @@
 #include <utility>
 #include <vector>
 
+class TQuery;
 class TQueryItem;
+class TStoredProc;
 
 // "Основная".
 extern const QString DefaultQueryGroup;
@@ -67,6 +69,11 @@ public:
 
     void Assign(const TQueryParam& other);
     static const TCfgRecordTable<TQueryParam>& Props();
+
+    // Sets a data set's parameter: its kind from the direction, its type and
+    // value from the type code and the value text. A text that does not
+    // convert raises EConvertError.
+    void AssignToParam(TParam* param) const;
 };
 
 class TFieldDesc {
@@ -119,6 +126,11 @@ public:
     // Clears the list and adds name and parameter for each one not absent;
     // answers the count of the collection.
     int FillList(std::vector<std::pair<QString, TQueryParam*>>& list) const;
+    // Clears the list and adds one parameter per one not absent.
+    void CreateParams(TParams& params) const;
+    // Each parameter of the list takes the value of the first one of its
+    // name (whatever its case) that is not absent.
+    void AssignValues(TParams& params) const;
 };
 
 class TQueryFields : public TQueryItems<TFieldDesc> {
@@ -228,4 +240,33 @@ public:
 
     // The group part a description is stored in; empty for the root.
     QString StoredGroup() const;
+
+    // A new data set prepared from the description (a stored procedure or a
+    // query); none for a procedure without a name. The caller owns it.
+    std::unique_ptr<TDataSet> CreateDataSet(const QStringList* macroValues = nullptr) const;
+    // Prepares a query: the text (a procedure's call text for a stored
+    // procedure), the macros and the parameter values.
+    void PrepareDataSet(TQuery* dataSet, const QStringList* macroValues = nullptr) const;
+    void PrepareStoredProc(TStoredProc* dataSet) const;
+    // The text that calls the stored procedure on a server of the kind
+    // ("ORACLE", "MSSQL", "INTERBASE", ...).
+    QString StoredProcCallText(const QString& serverKind) const;
+
+    // The parameter list from the SQL text or the stored procedure.
+    void RefreshParams();
+    // The parameter list from the server's procedure; false when it has none.
+    bool RefreshStoredProcParams();
+    // The field list from the result set.
+    void RefreshFields();
+    // Prepares the data set and, when the user agrees, runs it.
+    void TestRun() const;
 };
+
+// The text with the macro values put in: line i of the given values when it
+// is there and not empty, else the value of the i-th macro parameter not
+// absent; an empty value is one blank.
+QString ApplyQueryMacros(const QString& sql, const TMacroParams& macros, const QStringList* values);
+// Puts value k at the k-th "%s" (or "%S") and at every "%k:s"; "%%" stays a
+// "%". A value is text as it is, never read for macros again. Places beyond
+// the values stay as written.
+QString FormatQueryMacros(const QString& text, const QStringList& values, int count);

@@ -50,6 +50,8 @@ public:
 };
 using TQueryItemPtr = std::shared_ptr<TQueryItem>;
 
+class TQueryCom;
+
 class TQueryCollect : public TDatEntries<TQueryItem> {
 public:
     int GetReadCount() const { return ReadCount(); }
@@ -133,6 +135,11 @@ public:
     void DeleteGroup(const QString& group);
     // Lists a file (resolved; a listed one takes the higher priority).
     void AddDatFile(const QString& file, int priority);
+
+    // The first query component alive whose alias is exactly the given one.
+    static TQueryCom* FindQueryComponent(const QString& alias);
+    // Prepares a query from the description, without macro values.
+    static void PrepareDataSet(TQuery* dataSet, const TQueryInfo& info) { info.PrepareDataSet(dataSet); }
 
     // The tables of the FROM clause.
     static void GetFromTables(const QString& sql, QStringList& tables);

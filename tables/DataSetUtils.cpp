@@ -3,6 +3,7 @@
 #include "common/FmtSQL.h"
 #include "common/MessageBox.h"
 #include "common/MValue.h"
+#include "database/Logon.h"
 #include "database/ServerStoredObject.h"
 #include "database/XTableRecord.h"
 #include "platform/Exception.h"
@@ -233,5 +234,31 @@ void RenameTablePrimaryKeys()
         } catch (const Exception&) {
             // one description that cannot be read or saved stops no other
         }
+    }
+}
+
+bool ApplyFieldDefault(const TTblField& described, TField& field)
+{
+    try {
+        const QString text = described.DefaultValue;
+        if (text == QLatin1String("\t<дата>\t")) {
+            const QDateTime now = QDateTime::currentDateTime();
+            field.SetValue(field.DataType() == ftDateTime ? QVariant(now) : QVariant(now.date()));
+        } else if (text == QLatin1String("\t<пользователь>\t")) {
+            QString user, password;
+            if (ILogonUsers* users = TService<ILogonUsers>::Find())
+                users->CurrentUser(user, password);
+            field.SetValue(user);
+        } else if (text.trimmed().isEmpty() && !IsTextField(field.DataType())) {
+            field.SetValue(QVariant());
+        } else {
+            QVariant value(text.trimmed());
+            if (!IsTextField(field.DataType()) && !value.convert(MetaTypeOfField(field.DataType())))
+                return false;
+            field.SetValue(IsTextField(field.DataType()) ? QVariant(text) : value);
+        }
+        return true;
+    } catch (const Exception&) {
+        return false;
     }
 }

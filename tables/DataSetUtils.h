@@ -37,6 +37,11 @@ QString BuildQuotedFieldList(const TServerStoredObject& server, const TTblInfoBa
 // values in the same positions; raises "Ошибка при формировании условия
 // фильтрации:\n" + the cause.
 QString BuildValuesCondition(const QString& names, const QVariant& values);
+// Writes the description field's default into the data-set field: the
+// keyword "\t<дата>\t" gives today (and the time for a date-time field),
+// "\t<пользователь>\t" the user logged on; false when the text is no value
+// of the field.
+bool ApplyFieldDefault(const TTblField& described, TField& field);
 // Whether the field's value changed in the current edit; a change of letter
 // case alone is none.
 bool IsFieldValueChanged(const TField& field);

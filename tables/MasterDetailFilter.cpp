@@ -90,15 +90,3 @@ void UnlinkMasterDetail(TXTable& detail)
             detail.ServFilters.Delete(i);
     detail.StopFollowingMaster();
 }
-
-void TXTable::DoOnNewRecord()
-{
-    // A new detail record takes the master's linking values.
-    if (!HasMasterDetailFilter() || !m_master)
-        return;
-    TMasterDetailServFilter* filter = FindMasterDetailFilter(*this);
-    if (!filter || !m_master->Active() || m_master->IsEmpty())
-        return;
-    for (int i = 0; i < filter->GetPairCount(); ++i)
-        FieldByAlias(filter->GetDetailAlias(i))->SetValue(m_master->FieldByAlias(filter->GetMasterAlias(i))->Value());
-}

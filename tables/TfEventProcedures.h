@@ -1,18 +1,27 @@
 #pragma once
 // The table-form event procedures that a table data set runs (new record,
-// before and after post, delete). The business-procedure language comes
-// later and lends the runner at start-up.
+// before and after post, delete, the check and the change of a field). The
+// business-procedure language comes later and lends the runner at start-up.
 #include "common/Service.h"
 
 #include <QString>
 
 class TXTable;
 
+// The events of a field's procedures.
+inline const QString FieldCheckEvent = QStringLiteral("проверка введенного значения");
+inline const QString FieldChangeEvent = QStringLiteral("изменение значения поля");
+
 class ITfEventProcedures {
 public:
     static QString ServiceName() { return QStringLiteral("Процедуры событий табличной формы"); }
     virtual ~ITfEventProcedures() = default;
     // Runs the procedure (its text when it holds a line break, else a
-    // procedure alias) over the data set; true when it succeeded.
-    virtual bool RunTfEventProcedure(const QString& procedure, TXTable& dataSet, bool quiet) = 0;
+    // procedure alias) over the data set; true when it succeeded. A
+    // tolerant run also counts a failed procedure, its error shown, as done.
+    virtual bool RunTfEventProcedure(const QString& procedure, TXTable& dataSet, bool tolerant) = 0;
+    // The same for a field's event, with the identifier "CURFIELD"
+    // ("ТЕКПОЛЕ") naming the field's alias.
+    virtual bool RunFieldEventProcedure(const QString& procedure, const QString& event, TXTable& dataSet,
+                                        const QString& fieldAlias) = 0;
 };

@@ -73,6 +73,7 @@ TXTable::TXTable()
     DeferredQuery.OnUpdateError = IgnoreUpdateFailed;
     SelfSource.DataSet = this;
     m_tblInfo.DataSet = this;
+    UpdateSQL.DataSet = this;
 }
 
 TXTable::~TXTable()
@@ -358,6 +359,7 @@ void TXTable::InternalOpen()
             filter->DoBeforeQuery(this);
     TKQuery::InternalOpen();
     BindFieldsToDescription(true);
+    InstallFieldHandlers();
     BlobFields.clear();
     for (int i = 0; i < FieldCount(); ++i)
         if (Fields(i)->DataType() == ftBlob || Fields(i)->DataType() == ftMemo)

@@ -13,8 +13,11 @@
 #include "filters/ServFilters.h"
 #include "tables/TblInfo.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <array>
 #include <functional>
@@ -22,6 +25,17 @@
 
 class TDatabase;
 class TServerStoredObject;
+
+// What the table-form configuration tells a data set of one of its columns.
+struct TXColumnSettings {
+    // 0 table field, 1 calculated, 2 computed from another table, 3
+    // decoding; only kind 0 raises change processing.
+    int ColumnKind = 0;
+    bool ChangeByProgram = false;    // OnFieldChange
+    bool ChangeByProcedure = false;  // the change procedure
+    bool CheckByProgram = false;     // OnFieldCheck
+    bool CheckByProcedure = false;   // the check procedure
+};
 
 // The working description a data set owns, with its key information.
 class TInternalTblInfo : public TTblInfo {
@@ -93,9 +107,34 @@ public:
     // Writes a modified record being edited at once; false when there was
     // nothing to write.
     bool PostOrCheck();
-    // Writes the current record with a statement of its own: modify or
-    // insert, then its BLOB columns.
+    // Writes the current record with a statement of its own inside a
+    // transaction, reads a new key back and writes the BLOB columns; a
+    // failure goes to OnUpdateServerError or the server-error window, whose
+    // retry runs it all again. Returns when the record is on the server,
+    // else raises (a silent abort when the user was told).
     void ApplyRecord(TUpdateKind kind, bool noKeyReadBack);
+    // The BLOB columns written, asked again in the server-error window on a
+    // failure: 4 written (or nothing to write), else the window's answer.
+    int WriteBlobFieldsWithRetry(TUpdateKind kind);
+
+    // ---- generated statements
+    // The UPDATE of every writable column by parameters (":NAME") with the
+    // old key as literals; empty while InternalPost or with nothing to write.
+    void BuildModifySQL();
+    // The INSERT of the columns with a value or a default; with withIdentity
+    // the server's new-identity tail.
+    void BuildInsertSQL(bool withIdentity);
+    QString BuildDeleteSQL();
+    // An INSERT of values of another data set, by "target=source" pairs;
+    // parameters ":SOURCE" are made on the target query when given.
+    QString BuildCopyInsertSQL(const TDataSet& source, const QStringList& pairs, TQuery* target);
+    // An INSERT of the current record's values as literals, for scripts.
+    QString BuildInsertScript(bool allFields);
+    // The SELECT of the current record's row by its key, for the BLOB writes.
+    QString BuildBlobSelect();
+    bool FieldValueChanged(const TField& field);
+    bool RunBeforeDeleteProc();
+    TKUpdateSQL UpdateSQL;
     // The SELECT of the deferred query: the current record by its key.
     void BuildDeferredSelect();
     // Closes and opens the deferred query on the current record.
@@ -171,6 +210,51 @@ public:
     TTblField* GetTblField(const TField* field) const override;
     // The data-set field of a description field alias; raises 10022.
     TField* FieldByAlias(const QString& alias) const;
+    QString GetFieldNameByAlias(const QString& alias) const;
+    QString GetFieldAlias(const TField* field) const;
+    QString GetFieldAliasByName(const QString& name) const;
+    // The field bound to the element of the array of common places; mode
+    // 0 none silently, 1 a message box, 2 raises.
+    TField* FieldByPlace(const QString& place, int mode) const;
+
+    // ---- re-reading and keys
+    // Closes and opens keeping the position: whether the record was found
+    // again (whether the data set is empty when none was saved).
+    bool Reopen();
+    void Requery();
+    // The key values of the current record as SQL literals joined by ",".
+    QString GetKeyText();
+    // The key values of the current record of the data set (this one for
+    // none); false, with nothing kept, when one cannot be read.
+    bool SaveKeyValues(std::unique_ptr<QVariantList>& values, TDataSet* dataSet = nullptr);
+    // Goes to the record with the saved key values and frees them.
+    bool LocateKeyValues(std::unique_ptr<QVariantList>& values, TDataSet* dataSet = nullptr);
+    void ResetAutoIncCache() { m_tblInfo.ForgetKeyInfo(); }
+    void ResetKeyCache() { m_tblInfo.ForgetKeyInfo(); }
+
+    // ---- new records
+    void InitNewRecord();
+    void AllocateNewKey();
+
+    // ---- field checks and changes
+    TXColumnSettings ColumnSettingsOf(const TTblField& field) const;
+    void SetColumnSettings(const QString& fieldName, const TXColumnSettings& settings);
+    // The checks of a value entered, in order; a refusal raises.
+    void CheckFieldValue(TField* field);
+    virtual void ValidateField(TField* field);
+    virtual void FieldChanged(TField* field);
+    void DoFieldChanged(TField* field);
+    void RunFieldCheckProcedure(TField* field);
+    void RunFieldChangeProcedure(TField* field);
+    void MarkFieldChanged(TField* field);
+    bool IsFieldMarkedChanged(const QString& fieldName) const;
+    // The field-check answers of the uniqueness test: 1 refused, 2 accepted.
+    int ReportFieldError(int kind, TField* field, int mode, const QString& message);
+
+    // ---- location
+    bool LocateByOrder(const QVariantList& values, const QString& fields);
+    bool LocateInOrder(const QVariantList& values) { return LocateByOrder(values, QString()); }
+    bool LocateByOrderKeys(const QVariantList& keys);
 
     // ---- IServerFilterSource
     bool FindLookupColumn(const QString& name, QString& qualifiedColumn) const override;
@@ -188,7 +272,11 @@ public:
     std::function<void(TField*, const QVariant&)> OnFieldChange;
     std::function<void(TXTable*)> OnCallLookup;
     std::function<bool(TXTable*)> OnLookupFilter;
-    std::function<void(TXTable*)> OnDeleteRecord;
+    // A failure before a delete: answer 0 passes it on, 1 aborts silently,
+    // any other deletes all the same (never after the before-delete
+    // procedure refused).
+    std::function<void(TXTable*, const std::exception&, int& answer)> OnDeleteRecord;
+    QString FieldCheckProc, FieldChangeProc;
     QString SettingsBase = QStringLiteral("CONFIG.DAT");
     QString SettingsSection;
     bool FromTfInfo = false;
@@ -282,6 +370,14 @@ protected:
     void InternalClose() override;
     void DoAfterScroll() override;
     void DoOnNewRecord() override;
+    void DoBeforeEdit() override;
+    void DoAfterEdit() override;
+    void DoBeforeInsert() override;
+    void DoAfterInsert() override;
+    void DoBeforePost() override;
+    void DoAfterPost() override;
+    void DoBeforeDelete() override;
+    void DoAfterDelete() override;
 
 private:
     void BindFieldsToDescription(bool bind);
@@ -295,7 +391,17 @@ private:
     int RereadCurrentRecord();
     bool IsBlobField(const TField* field) const;
 
+    // Runs a table-form event procedure with the controls held.
+    bool RunHeldEventProc(const QString& name, int quiet);
+    void CommitCache();
+    void InstallFieldHandlers();
+    bool InsertKeyByQuery() const;
+    void ApplyStatement(TUpdateKind kind, bool readKey, qint64& newKey);
+
     TInternalTblInfo m_tblInfo;
+    QHash<QString, TXColumnSettings> m_columnSettings;
+    bool m_afterDeleteRunning = false;
+    QSet<QString> m_changedFields;
     // BLOB columns given a text in the current edit, still to be written.
     QList<TField*> m_blobsWritten;
     std::unique_ptr<TServerStoredObject> m_server;
@@ -310,3 +416,15 @@ private:
 // description is given) over what went wrong, a key violation told by the
 // unique index it names when the description has one.
 QString TranslateUpdateError(const TTblInfoBase* info, const std::exception& error);
+
+// -1, 0 or 1: numbers, dates and logical values by value unless asText,
+// texts by character codes; a null sorts first. Raises "Для поля данного
+// типа сравнение не предусмотрено" for values of no such kind.
+int CompareVariants(const QVariant& a, const QVariant& b, bool asText);
+// Walks from the first record to the first whose first listed field is not
+// less than the value, by value (texts as text); at the end when none is.
+// False for a closed or empty data set.
+bool LocateNotLess(TDataSet& dataSet, const QString& fields, const QVariant& value, bool asText);
+// Puts the data set into editing: a new record when it is empty; false
+// when it is editing or inserting already.
+bool StartEditing(TDataSet& dataSet);

@@ -8,22 +8,17 @@
 #include "database/Transaction.h"
 #include "dataset/XTableError.h"
 #include "platform/CodePage.h"
+#include "common/DbmsKind.h"
+#include "common/FieldAccess.h"
+#include "common/MValue.h"
+#include "database/ServerErrorView.h"
+#include "tables/DataSetTools.h"
 #include "tables/DataSetUtils.h"
+
+#include <QRegularExpression>
 
 namespace {
 
-// Sets a flag for the time of a scope and puts the old value back.
-class TFlagScope {
-public:
-    TFlagScope(bool& flag, bool value) : m_flag(flag), m_old(flag) { m_flag = value; }
-    ~TFlagScope() { m_flag = m_old; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
 
 // A binary BLOB keeps its text in the databases' code page; a memo column
 // is converted by the connection.
@@ -73,14 +68,14 @@ int TXTable::RereadCurrentRecord()
     }
     if (DeferredQuery.IsEmpty()) {
         DeferredQuery.Close();
-        TFlagScope internal(InternalPost, true);
+        TLocal_Change_Bool internal(&InternalPost, true);
         Delete();  // gone from the server: gone from the data set, silently
         CommitUpdates();
         return 1;
     }
     // The values read go into the record buffer only: the cache holds no
     // change of ours, so nothing is left pending.
-    TFlagScope internal(InternalPost, true);
+    TLocal_Change_Bool internal(&InternalPost, true);
     Edit();
     for (int i = 0; i < FieldCount(); ++i) {
         TField* field = Fields(i);
@@ -133,111 +128,208 @@ bool TXTable::PostOrCheck()
         return false;
     ApplyRecord(state == dsEdit ? ukModify : ukInsert, true);
     // The record is on the server: the buffer keeps its values.
-    TFlagScope internal(InternalPost, true);
+    TLocal_Change_Bool internal(&InternalPost, true);
     Post();
     CommitUpdates();
     return true;
 }
 
-void TXTable::ApplyRecord(TUpdateKind kind, bool)
+namespace {
+
+// The answer to a failed write: the data set's handler, else the
+// server-error window; with no window library (automatic mode) nobody is
+// asked and the error passes on.
+int AskUpdateAnswer(TXTable& table, const EServerError& error, TUpdateKind kind, int answer)
 {
-    const QString table = m_server->GetTableReference(GetTblInfo()->TableName, QString());
-    const QString autoInc = GetAutoIncField();
-    QStringList columns, values, assigns;
-    std::vector<const TField*> bound;
-    if (kind != ukDelete) {
-        for (TTblField* described : SelectFields()) {
-            const TField* field = FindField(described->FieldName);
-            if (!field || IsBlobField(field))
-                continue;
-            const bool isAutoInc = described->FieldName.compare(autoInc, Qt::CaseInsensitive) == 0;
-            if (isAutoInc && (kind == ukModify || !ExplicitKeyValues))
-                continue;
-            const QString param = QStringLiteral(":P") + QString::number(bound.size());
-            const QString column = ColumnReference(described->FieldName, QString(), false);
-            columns << column;
-            values << param;
-            assigns << column + QStringLiteral(" = ") + param;
-            bound.push_back(field);
-        }
+    if (table.OnUpdateServerError) {
+        table.OnUpdateServerError(&table, error, answer, kind);
+        return answer;
     }
-    QString sql;
+    std::unique_ptr<IServerErrorWindow> window = NewServerErrorWindow();
+    return window ? window->Execute(&error, esNoSkip, 0) : esAnswerNone;
+}
+
+}  // namespace
+
+bool TXTable::InsertKeyByQuery() const
+{
+    return GetTblInfo()->ServerType == stMssql && IsNonNativeAlias(GetDatabaseName());
+}
+
+void TXTable::ApplyStatement(TUpdateKind kind, bool readKey, qint64& newKey)
+{
+    const bool byQuery = readKey && InsertKeyByQuery();
+    // Firebird hands the new key back from the INSERT itself, on the
+    // connection that wrote it: a generator read apart could see another
+    // writer's key.
+    const bool returning = readKey && !byQuery && GetTblInfo()->ServerType == stInterbase;
     switch (kind) {
     case ukModify:
-        if (assigns.isEmpty())
-            break;
-        sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + assigns.join(QStringLiteral(", ")) +
-              QStringLiteral(" WHERE ") + BuildKeyCondition(true, false, QString(), true);
+        BuildModifySQL();
         break;
     case ukInsert:
-        sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
-              QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) + u')';
+        BuildInsertSQL(byQuery);
+        if (returning)
+            UpdateSQL.SQL(ukInsert) += QStringLiteral(" RETURNING ") + ColumnReference(GetAutoIncField(), QString(), false);
         break;
     case ukDelete:
-        sql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") +
-              BuildKeyCondition(true, false, QString(), true);
+        UpdateSQL.SetDeleteSQL(BuildDeleteSQL());
         break;
     }
-    TLocXTransaction transaction(m_privateDatabase);
-    try {
-        if (!sql.isEmpty()) {
-            TKQuery query;
-            query.DatabaseName = DatabaseName;
-            query.SetSQL(sql);
-            for (size_t i = 0; i < bound.size(); ++i)
-                query.ParamByName(QStringLiteral("P") + QString::number(i))
-                    ->SetTyped(bound[i]->DataType(), bound[i]->Value());
-            query.ExecSQL();
+    if (kind == ukModify && UpdateSQL.ModifySQL().isEmpty())
+        return;
+    // The statement is let go after every run, failed or not: a prepared
+    // statement would keep the table in use for structure changes.
+    struct TUnprepare {
+        TQuery* Query;
+        ~TUnprepare() { Query->UnPrepare(); }
+    } unprepare{UpdateSQL.Query(kind)};
+    if (byQuery || returning) {
+        UpdateSQL.SetParams(ukInsert);
+        TQuery* query = UpdateSQL.Query(ukInsert);
+        try {
+            query->Open();
+            newKey = query->IsEmpty() || query->Fields(0)->IsNull() ? 0 : query->Fields(0)->AsLargeInt();
+        } catch (...) {
+            query->Close();
+            throw;
         }
-        if (kind != ukDelete)
+        query->Close();
+        return;
+    }
+    try {
+        UpdateSQL.Apply(kind);
+    } catch (const EDatabaseError& e) {
+        if (e.Kind() != TDbErrorKind::UpdateFailed)
+            throw;
+        // The key of the record as read no longer names exactly one row:
+        // another user changed or deleted it (or the key is not unique).
+        // Nothing counts as written.
+        throw EDatabaseError(e.Message(), TDbErrorKind::RecordChanged);
+    }
+    if (readKey && !m_server->GetCurrentAutoInc(newKey, false))
+        newKey = 0;
+}
+
+void TXTable::ApplyRecord(TUpdateKind kind, bool noKeyReadBack)
+{
+    const TTblInfoBase* info = GetTblInfo();
+    const QString autoInc = GetAutoIncField();
+    const bool readKey = kind == ukInsert && !autoInc.isEmpty() &&
+                         !((m_server->HoldModes || noKeyReadBack) && BlobFields.empty()) && !ExplicitKeyValues;
+    int answer = uaApplied;
+    bool written = true;
+    for (;;) {
+        try {
+            if (m_privateDatabase && !m_privateDatabase->Connected())
+                m_privateDatabase->Open();
+            // Every write runs in a transaction of its own unless the caller
+            // holds one: a failed record leaves nothing behind.
+            TLocXTransaction transaction(m_privateDatabase);
+            qint64 newKey = 0;
+            ApplyStatement(kind, readKey, newKey);
+            if (TField* key = readKey ? FindField(autoInc) : nullptr)
+                SetFieldValue(key, TMValue(int(newKey)), true);
+            answer = WriteBlobFieldsWithRetry(kind);
+            if (answer == esAnswerNone || answer == esAnswerCancel)
+                throw EAbort();
+            transaction.Commit();
+            break;
+        } catch (const std::exception& e) {
+            const EServerError error(XTableStringFmt(XTS_ModifyError, TableName) + u'\n' + TranslateUpdateError(info, e),
+                                     XTableString(XTS_ModifyCaption), -1, &e);
+            if (answer != esAnswerCancel)
+                answer = AskUpdateAnswer(*this, error, kind, answer);
+            if (answer == esAnswerNone)
+                throw error;
+            if (answer == esAnswerRetry)
+                continue;
+            written = false;
+            break;
+        }
+    }
+    if (!written)
+        throw EAbort();
+}
+
+int TXTable::WriteBlobFieldsWithRetry(TUpdateKind kind)
+{
+    if (kind == ukDelete)
+        return uaApplied;
+    for (;;) {
+        try {
             WriteBlobFields();
-        transaction.Commit();
-    } catch (const EServerError&) {
-        throw;
-    } catch (const Exception& e) {
-        throw EServerError(XTableStringFmt(XTS_ModifyError, TableName) + u'\n' + TranslateUpdateError(GetTblInfo(), e),
-                           XTableString(XTS_ModifyCaption), -1, &e);
+            return uaApplied;
+        } catch (const EServerError& e) {
+            std::unique_ptr<IServerErrorWindow> window = NewServerErrorWindow();
+            if (!window)
+                throw;
+            const int answer = window->Execute(&e, 0, 0);
+            if (answer != esAnswerRetry)
+                return answer;
+        }
     }
 }
+
+namespace {
+
+// The names a server's message quotes: the violated constraint or index.
+QStringList QuotedNames(const QString& message)
+{
+    static const QRegularExpression quoted(QStringLiteral(R"(["'\[]([^"'\]]+)["'\]])"));
+    QStringList names;
+    for (auto it = quoted.globalMatch(message); it.hasNext();)
+        names << it.next().captured(1).trimmed();
+    return names;
+}
+
+QString IndexNameWithoutOwner(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return (dot < 0 ? name : name.mid(dot + 1)).trimmed();
+}
+
+}  // namespace
 
 QString TranslateUpdateError(const TTblInfoBase* info, const std::exception& error)
 {
     const auto* plain = dynamic_cast<const Exception*>(&error);
     const QString message = plain ? plain->Message() : QString::fromUtf8(error.what());
     const auto* engine = dynamic_cast<const EDatabaseError*>(&error);
-    const TDbErrorKind kind = engine ? engine->Kind() : TDbErrorKind::Other;
+    if (!engine)
+        return message;
+    const TDbErrorKind kind = engine->Kind();
     QString result = info ? QStringLiteral("Таблица ") + info->Alias + u'\n' : QString();
-    if (kind == TDbErrorKind::RecordChanged || message.contains(QLatin1String("another user")))
-        return result + EngineErrorKindText(TDbErrorKind::RecordChanged);
-    if (message.contains(QLatin1String("deleted")))
-        return result + QStringLiteral("Запись была удалена другим пользователем.");
-    if (message.contains(QLatin1String("identity column")))
+    // MS SQL Server refuses a change of an identity column by its number.
+    if (NativeErrorNumber(engine->NativeCode()) == 8102)
         return result + QStringLiteral("Нельзя изменять автоинкрементное поле.");
-    if (kind == TDbErrorKind::KeyViolation || message.contains(QLatin1String("ey violation"))) {
+    if (kind == TDbErrorKind::KeyViolation) {
         result += EngineErrorKindText(TDbErrorKind::KeyViolation);
         if (!info)
             return result;
-        // A server that names the constraint says which index it was; one
-        // that names none puts the violation at the end of its text.
-        const qsizetype violation = message.indexOf(QLatin1String("violation"));
-        const bool atEnd = violation > message.size() - 10;
+        // The server names the violated constraint or index; one that names
+        // none stands for the primary key.
+        const QStringList named = QuotedNames(message);
+        bool namesAny = false;
+        for (int i = 0; i < info->Indexes.Count(); ++i)
+            namesAny = namesAny ||
+                       named.contains(IndexNameWithoutOwner(info->Indexes.GetItem(i)->IndexName), Qt::CaseInsensitive);
         for (int i = 0; i < info->Indexes.Count(); ++i) {
             const TTblIndex* index = info->Indexes.GetItem(i);
-            if (!index->Unique)
+            if (!index->Unique && !index->Primary)
                 continue;
-            const QString name = index->IndexName.trimmed();
-            const bool matches = (atEnd && index->Primary) || (!atEnd && !name.isEmpty() && message.contains(name));
+            const QString name = IndexNameWithoutOwner(index->IndexName);
+            const bool matches = namesAny ? named.contains(name, Qt::CaseInsensitive) : index->Primary;
             if (!matches)
                 continue;
             if (!index->UniqueMessage.isEmpty())
                 result = index->UniqueMessage;
-            else if (!atEnd)
-                result = QStringLiteral("Нарушение уникальности индекса ") + (index->Caption.isEmpty() ? name : index->Caption);
+            else if (namesAny && !index->Primary)
+                result = QStringLiteral("Нарушение уникальности индекса ") +
+                         (index->Caption.isEmpty() ? name : index->Caption);
         }
         return result;
     }
-    if (!engine)
-        return message;
     const QString words = EngineErrorKindText(kind);
     return result + (words.isEmpty() ? message : words);
 }
@@ -324,7 +416,7 @@ void TXTable::WriteBlobFields()
 {
     if (m_blobsWritten.isEmpty() || (IsEmpty() && State() != dsInsert))
         return;
-    TFlagScope internal(InternalPost, true);
+    TLocal_Change_Bool internal(&InternalPost, true);
     try {
         const QString table = m_server->GetTableReference(GetTblInfo()->TableName, QString());
         const QString where = BuildKeyList(true, false, QString(), true, false);

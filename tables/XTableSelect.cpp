@@ -36,7 +36,9 @@ QString TXTable::BuildColumnText(const TTblField& field, const QString& alias, b
     if (deferred)
         return m_server->GetFieldTypeSql(field, field.FieldName, true).trimmed();
     const int serverType = GetTblInfo()->ServerType;
-    if (field.SubType == 136) {
+    // A GUID column reads as its text where the server keeps it otherwise;
+    // elsewhere it is text already, and convert() is MS SQL Server's alone.
+    if (field.SubType == 136 && (serverType == stOracle || serverType == stMssql)) {
         const QString column = ColumnReference(field.FieldName, alias, false);
         if (serverType == stOracle)
             return QStringLiteral("to_char(") + reference + QStringLiteral(") ") + column;

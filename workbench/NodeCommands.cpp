@@ -311,7 +311,17 @@ bool TWorkbench::DeleteNode(TUpgradeNode* d)
     TUpgradeNode* o = GetObjectNode(d);
     TUpgradeNode* m = o ? FindCorrespondingNode(tvNew, o) : nullptr;
     const bool whole = d->Level() == 0;
-    if (!DeleteNodeData(d))
+    bool deleted = false;
+    try {
+        deleted = DeleteNodeData(d);
+    } catch (...) {
+        // The master put the object back as it was, its nodes built again
+        // where their data went: they are compared again.
+        if (m && !whole)
+            RecompareObject(m);
+        throw;
+    }
+    if (!deleted)
         return false;
     if (TCompareRules::MasterProt())
         Changes.Add(TChangeAction::Deleted, d);

@@ -530,16 +530,19 @@ void TDataSet::Edit()
         Insert();
         return;
     }
+    DoBeforeEdit();
     m_edit = m_rows[size_t(m_cur)];
     OwnCells(m_edit);
     m_modified = false;
     m_state = dsEdit;
+    DoAfterEdit();
 }
 
 void TDataSet::Insert()
 {
     CheckActive();
     CheckBrowseMode();
+    DoBeforeInsert();
     m_edit = TRow();
     m_edit.Values.resize(FieldCount());
     for (int i = 0; i < FieldCount(); ++i)
@@ -548,7 +551,13 @@ void TDataSet::Insert()
     m_insertAt = m_cur < 0 ? 0 : m_cur;
     m_modified = false;
     m_state = dsInsert;
-    DoOnNewRecord();
+    try {
+        DoOnNewRecord();
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+    DoAfterInsert();
 }
 
 void TDataSet::Append()
@@ -562,8 +571,7 @@ void TDataSet::Post()
     CheckActive();
     if (m_state != dsEdit && m_state != dsInsert)
         return;
-    if (BeforePost)
-        BeforePost(this);
+    DoBeforePost();
     for (const auto& f : m_fields)
         if (f->Required && m_edit.Values[f->Index()].isNull())
             throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->FieldName()));
@@ -589,6 +597,17 @@ void TDataSet::Post()
     m_state = dsBrowse;
     m_modified = false;
     m_eof = m_bof = false;
+    DoAfterPost();
+}
+
+void TDataSet::DoBeforePost()
+{
+    if (BeforePost)
+        BeforePost(this);
+}
+
+void TDataSet::DoAfterPost()
+{
     if (AfterPost)
         AfterPost(this);
 }
@@ -620,9 +639,10 @@ void TDataSet::Delete()
         Cancel();
         return;
     }
-    Cancel();
     if (m_rows.empty())
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    DoBeforeDelete();
+    Cancel();
     TRow row = m_rows[size_t(m_cur)];
     if (!CachedUpdates) {
         if (row.Status == usUnmodified)
@@ -641,6 +661,7 @@ void TDataSet::Delete()
     m_eof = m_rows.empty();
     m_bof = m_rows.empty();
     Scrolled();
+    DoAfterDelete();
 }
 
 bool TDataSet::UpdatesPending() const
@@ -783,6 +804,16 @@ TParam* TParams::FindParam(const QString& name) const
         if (p->Name().compare(name, Qt::CaseInsensitive) == 0)
             return p.get();
     return nullptr;
+}
+
+TParam* TParams::CreateParam(TFieldType type, const QString& name, TParamType kind)
+{
+    auto p = std::make_unique<TParam>(name);
+    p->DataType = type;
+    p->ParamType = kind;
+    p->Clear();
+    m_items.push_back(std::move(p));
+    return m_items.back().get();
 }
 
 TParam* TParams::ParamByName(const QString& name) const
@@ -1022,6 +1053,30 @@ void TQuery::ExecSQL()
         Fail();
     m_rowsAffected = IsDdlStatement(m_positional) ? -1 : m_query->numRowsAffected();
     m_query->finish();
+}
+
+std::vector<TColumnInfo> TQuery::DescribeColumns()
+{
+    std::vector<TColumnInfo> columns;
+    TDatabase* db = Database();
+    if (TFbConnection* fb = db->Firebird()) {
+        TFbWork work(*fb, db->FirebirdMode(db->TransIsolation));
+        PrepareOn(db, &work);
+        for (const TFbStatement::TColumn& c : m_fb->Columns())
+            columns.push_back({c.Name, c.Type, c.Size, c.Precision});
+        work.Commit();
+        if (!m_keepPrepared)
+            UnPrepare();
+        return columns;
+    }
+    // The other drivers tell a result's columns only once it ran.
+    Open();
+    for (int i = 0; i < FieldCount(); ++i) {
+        const TField* f = Fields(i);
+        columns.push_back({f->FieldName(), f->DataType(), f->Size(), f->Precision()});
+    }
+    Close();
+    return columns;
 }
 
 void TQuery::InternalOpen()

@@ -106,6 +106,14 @@ struct TDataSource {
 
 using TBookmark = qint64;
 
+// One column of a result: name, type, declared characters, decimals.
+struct TColumnInfo {
+    QString Name;
+    TFieldType Type = ftUnknown;
+    int Size = 0;
+    int Precision = 0;
+};
+
 enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
 
 class TDataSet {
@@ -145,6 +153,16 @@ public:
     bool BookmarkValid(TBookmark bm) const;
     void GotoBookmark(TBookmark bm);
 
+    // Bound controls stop following the data set while it is disabled; the
+    // calls nest.
+    void DisableControls() { ++m_controlsDisabled; }
+    void EnableControls()
+    {
+        if (m_controlsDisabled > 0)
+            --m_controlsDisabled;
+    }
+    bool ControlsDisabled() const { return m_controlsDisabled > 0; }
+
     // Changes.
     void Edit();
     void Insert();
@@ -181,6 +199,17 @@ protected:
     virtual void DoAfterScroll() {}
     // Fills a new record once Insert or Append made it, in the insert state.
     virtual void DoOnNewRecord() {}
+    // The data set's own work around its changes. An exception out of a
+    // before-hook stops the change, leaving the state as it was; the post
+    // hooks run the BeforePost and AfterPost events.
+    virtual void DoBeforeEdit() {}
+    virtual void DoAfterEdit() {}
+    virtual void DoBeforeInsert() {}
+    virtual void DoAfterInsert() {}
+    virtual void DoBeforePost();
+    virtual void DoAfterPost();
+    virtual void DoBeforeDelete() {}
+    virtual void DoAfterDelete() {}
 
     // Fills the field definitions and the rows; called by Open.
     virtual void InternalOpen() = 0;
@@ -245,14 +274,20 @@ private:
     TBookmark m_nextId = 1;
     std::vector<std::pair<int, std::function<void(TDataSet*)>>> m_scrollListeners;
     int m_nextListener = 1;
+    int m_controlsDisabled = 0;
 };
+
+// How a parameter of a stored procedure carries its value.
+enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
 
 // A query parameter: name, data type and value.
 class TParam {
 public:
     explicit TParam(QString name) : m_name(std::move(name)) {}
     const QString& Name() const { return m_name; }
+    void SetName(const QString& name) { m_name = name; }
     TFieldType DataType = ftUnknown;
+    TParamType ParamType = ptUnknown;
     const QVariant& Value() const { return m_value; }
     bool IsNull() const { return m_value.isNull(); }
     void SetValue(const QVariant& v);  // takes the type from the value when not set
@@ -271,6 +306,9 @@ public:
     TParam* Items(int i) const { return m_items.at(size_t(i)).get(); }
     TParam* FindParam(const QString& name) const;    // without regard to case
     TParam* ParamByName(const QString& name) const;  // raises when none
+    void Clear() { m_items.clear(); }
+    // A new parameter at the end.
+    TParam* CreateParam(TFieldType type, const QString& name, TParamType kind);
 
 private:
     friend class TQuery;
@@ -307,6 +345,8 @@ public:
     void UnPrepare();
     bool Prepared() const { return m_prepared; }
     void ExecSQL();
+    // The columns the statement gives, without fetching a row.
+    std::vector<TColumnInfo> DescribeColumns();
     // Rows the last ExecSQL (or the open of a change with RETURNING)
     // inserted, updated or deleted; -1 for other statements.
     int RowsAffected() const;

@@ -1,6 +1,8 @@
 #include "app/Startup.h"
 
 #include "app/MainFormCfgDBdef.h"
+#include "admin/EventLog.h"
+#include "tables/TblMan.h"
 #include "common/ConfigAccess.h"
 #include "database/ConfigDB.h"
 #include "platform/Exception.h"
@@ -22,9 +24,10 @@ namespace {
 // that brings it; an entry leaves this list when its lender lands.
 const QHash<QString, QString> NotYetBuilt = {
     {QStringLiteral("Блокировка экранных форм"), QStringLiteral("Event guards, small pickers, calendar, functions by name")},
-    {QStringLiteral("Процедуры событий табличной формы"),
-     QStringLiteral("Event guards, small pickers, calendar, functions by name")},
+    {QStringLiteral("Формулы над набором данных"), QStringLiteral("Table-form configuration and calculated columns")},
     {QStringLiteral("Выбор значения поля"),
+     QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
+    {QStringLiteral("Проверка и восстановление структуры таблицы"),
      QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
     {QStringLiteral("Начало сеанса пользователя"), QStringLiteral("Access checks, branches, session, administration windows")},
     {QStringLiteral("Конфигурация ролей"), QStringLiteral("Access checks, branches, session, administration windows")},
@@ -113,6 +116,7 @@ TEST(Startup, LeavingOutARegistrationIsSeen)
         const bool tableMaster = HasMasterEntry(Tbl);
         const bool formMaster = HasMasterEntry(Tf);
         const bool menuMaster = HasMasterEntry(Menu);
+        const bool logWrites = EventLogWriteSwitch();
         FinalizeProgram(ShutdownSteps());
         const QString name = QString::fromUtf8(left.Name);
         if (Lending.contains(name))
@@ -122,6 +126,41 @@ TEST(Startup, LeavingOutARegistrationIsSeen)
         EXPECT_EQ(tableMaster, name != QLatin1String("Masters")) << left.Name;
         EXPECT_EQ(formMaster, name != QLatin1String("Masters")) << left.Name;
         EXPECT_EQ(menuMaster, name != QLatin1String("Masters")) << left.Name;
+        EXPECT_EQ(logWrites, name == QLatin1String("Event log off")) << left.Name;
+    }
+    EXPECT_TRUE(EventLogWriteSwitch()) << "the finaliser's new log is on again";
+}
+
+// The update tool writes no audit rows of its own: after start-up the change
+// event of a table master's save neither reads the log's parameters nor
+// prepares its insert; without the last step it would.
+TEST(Startup, TableMasterSaveLeavesTheLogAlone)
+{
+    struct TCountingParams : IEventLogParams {
+        int Calls = 0;
+        bool Working() override { return ++Calls, false; }
+        void LoadMasks(QString&, QString&, QString&) override { ++Calls; }
+        QString ReadStandardMaskDirect() override { return ++Calls, QString(); }
+        QString ReadUserEvent(int) override { return ++Calls, QString(); }
+        void WriteUserEvent(int, const QString&) override { ++Calls; }
+        void HeldMasks(QString&, QString&, QString&) override { ++Calls; }
+        void WriteMasks(const QString&, const QString&, const QString&) override { ++Calls; }
+    };
+    for (const bool withSwitch : {true, false}) {
+        TCountingParams params;
+        SetEventLogParams(&params);
+        TProgramSteps steps = StartupSteps();
+        if (!withSwitch)
+            steps.pop_back();
+        ASSERT_EQ(QString::fromUtf8(StartupSteps().back().Name), "Event log off");
+        InitializeProgram(steps);
+        // What the table catalogue's save hands the log.
+        EXPECT_NO_THROW(WriteMetaDataChange("Создано описание таблицы T", ""));
+        const bool prepared = GlobalDBEventLog()->InsertQuery() != nullptr;
+        FinalizeProgram(ShutdownSteps());
+        SetEventLogParams(nullptr);
+        EXPECT_EQ(params.Calls == 0, withSwitch) << params.Calls;
+        EXPECT_FALSE(prepared);
     }
 }
 

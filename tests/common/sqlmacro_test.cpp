@@ -24,6 +24,11 @@ TEST(SqlMacro, SubstitutesAndDropsOptionalSections)
         {QStringLiteral("%A"), QStringLiteral("x"), QString(), QStringLiteral("%A")},
         {QStringLiteral("CREATE GENERATOR %G;/*$# SET GENERATOR %G TO %V ;*/"), QString(), QStringLiteral("V"),
          QStringLiteral("CREATE GENERATOR %G;")},
+        // "%AB" holds the macro "%A": the search is for the text, as ever.
+        {QStringLiteral("%AB %A"), QStringLiteral("x"), QStringLiteral("A"), QStringLiteral("xB x")},
+        {QStringLiteral("%%AA"), QStringLiteral("x"), QStringLiteral("A"), QStringLiteral("%xA")},
+        {QStringLiteral("/*1 %X*/ /*2 %X*/ %X"), QString(), QStringLiteral("X"), QStringLiteral("  ")},
+        {QStringLiteral("%X%X"), QString(), QStringLiteral("X"), QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString() + " / " + c.name.toStdString());

@@ -247,6 +247,21 @@ TEST_F(InterbaseServer, GeneratorsAndObjectsAreDropped)
     EXPECT_FALSE(Exists("", okTable));
 }
 
+TEST_F(InterbaseServer, AllIndexesDroppedAndTheKeyOnlyOnRequest)
+{
+    CreateOrders();
+    ib->SetInitModes(0x400);
+    EXPECT_TRUE(ib->DropAllIndexes(false));
+    EXPECT_FALSE(Exists("IX_ORDERS_NAME", okIndex));
+    EXPECT_TRUE(Exists("PK_ORDERS", okConstraint));
+    EXPECT_TRUE(ib->DropAllIndexes(true));
+    EXPECT_FALSE(Exists("PK_ORDERS", okConstraint));
+    EXPECT_TRUE(Column("SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'ORDERS'").isEmpty());
+    // Nothing left: nothing runs, and that is a success.
+    EXPECT_TRUE(ib->DropAllIndexes(true));
+    EXPECT_EQ(ib->AnswerMode, ib->InitAnswerMode);
+}
+
 TEST_F(InterbaseServer, RowsAreCopiedAndInserted)
 {
     CreateOrders();

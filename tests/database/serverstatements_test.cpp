@@ -2,6 +2,7 @@
 // object, built without a database.
 #include "TestXTable.h"
 #include "database/InterbaseStoredObject.h"
+#include "database/SqlNames.h"
 
 #include "ServerTestInfo.h"
 #include "platform/Exception.h"
@@ -266,9 +267,23 @@ TEST_F(ServerTexts, NamesOfTheTablesObjects)
     for (const auto& [word, kind] : words)
         EXPECT_EQ(TServerStoredObject::KindOfTypeWord(word), kind) << word;
 
-    QString text = "a/*b*/c/*/d*/";
-    TServerStoredObject::RemoveCommentMarkers(text);
-    EXPECT_EQ(text, "abc/d");
+    // Every "/*" first, then every "*/" of what is left.
+    const std::pair<const char*, const char*> marks[] = {
+        {"a/*b*/c/*/d*/", "abc/d"}, {"/*/", "/"}, {"*/*", "*"}, {"/**/", ""}, {"**//", "*/"},
+        {"", ""},                   {"no marks * / here", "no marks * / here"},
+    };
+    for (const auto& [in, out] : marks) {
+        QString text = in;
+        TServerStoredObject::RemoveCommentMarkers(text);
+        EXPECT_EQ(text, out) << in;
+    }
+    const std::pair<const char*, bool> names[] = {
+        {"A", true},    {"_a$1", true},  {"OWNER.T_1", true}, {"A.B.C", false}, {"1A", false}, {"A.", false},
+        {".A", false},  {"", false},     {"A B", false},      {"$A", false},    {"A;", false}, {"A.$", false},
+    };
+    for (const auto& [name, plain] : names)
+        EXPECT_EQ(IsPlainSqlIdentifier(name), plain) << name;
+    EXPECT_FALSE(IsPlainSqlIdentifier(QString::fromUtf8("Имя")));
 }
 
 // ---------------------------------------------------------------- column definitions

@@ -110,6 +110,38 @@ TEST_F(ReserveSwitch, CancelAfterAFailureRestoresTheMainDescription)
     EXPECT_EQ(ReadIni(), before);
 }
 
+// The given name is preselected without regard to case; a name not listed
+// preselects nothing, and confirming without a selection chooses nothing.
+TEST_F(ReserveSwitch, ChooserPreselectsTheGivenName)
+{
+    WriteIni("[TALVEK]\nBdeAlias=FBRES\nLP=0\n[RES1]\nBdeAlias=FBRES\nType=3\n[RES2]\nBdeAlias=FBRES\nType=3\n");
+    AliasMan().LoadFromIni(IniPath());
+    struct Case {
+        QString given;
+        QString offered;
+        bool chosen;
+        QString name;
+    };
+    const Case cases[] = {{"", "RES1,RES2 [RES1]", true, "RES1"},
+                          {"res2", "RES1,RES2 [RES2]", true, "RES2"},
+                          {"OTHER", "RES1,RES2 []", false, "OTHER"}};
+    for (const Case& c : cases) {
+        Offered.clear();
+        TModalPresenterScope scope([this](QDialog& d) {
+            auto& chooser = dynamic_cast<TfrmSelectDB&>(d);
+            QStringList items;
+            for (int i = 0; i < chooser.cbDB->count(); ++i)
+                items << chooser.cbDB->itemText(i);
+            Offered << items.join(',') + " [" + chooser.cbDB->currentText() + "]";
+            return int(QDialog::Accepted);
+        });
+        QString name = c.given;
+        EXPECT_EQ(SelectDatabaseAlias(name), c.chosen) << c.given.toStdString();
+        EXPECT_EQ(Offered, QStringList{c.offered});
+        EXPECT_EQ(name, c.name);
+    }
+}
+
 TEST_F(ReserveSwitch, Screenshot)
 {
     if (ScreenshotFolder().isEmpty())

@@ -77,10 +77,11 @@ public:
     }
 
     // Both versions loaded and compared, as the run does after its dialog.
-    void Prepare()
+    void Prepare() { Prepare(m_kind); }
+    void Prepare(MasterKind kind)
     {
         Close();
-        wb = std::make_unique<TWorkbench>(m_kind);
+        wb = std::make_unique<TWorkbench>(kind);
         CurrentWorkbench = wb.get();
         wb->NewPath = newPath;
         wb->CurPath = curPath;

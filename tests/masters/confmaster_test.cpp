@@ -1,72 +1,12 @@
 // The workplace-settings master over two "Config.dat" stores: its trees and
 // texts, and every command read back from the installed store.
-#include "workbench/TestKinds.h"
-#include "ConfTestFiles.h"
-#include "MasterFixtureBase.h"
+#include "ConfFixture.h"
 
 #include "masters/ConfMaster.h"
 #include "workbench/NodeFlags.h"
 #include "workbench/ObjectList.h"
 
 #include <functional>
-
-namespace {
-const QString Filters = QStringLiteral("Фильтры табл. формы");
-const QString Columns = QStringLiteral("Настройки для печати колонок табл. формы");
-const QString Printer = QStringLiteral("Настройки для печати табл. формы");
-} // namespace
-
-class ConfMasterTest : public TMasterTestBase {
-public:
-    ConfMasterTest() : TMasterTestBase(Conf) {}
-
-    void SetUp() override
-    {
-        TMasterTestBase::SetUp();
-        RegisterTestKinds(ConfMasterKinds());
-    }
-
-    void TearDown() override
-    {
-        TMasterTestBase::TearDown();
-        UnregisterTestKinds(ConfMasterKinds());
-    }
-
-    void Open()
-    {
-        newPath = dir.filePath(QStringLiteral("new/Config.dat"));
-        curPath = dir.filePath(QStringLiteral("cur/Config.dat"));
-        WriteConf(newPath, {{QStringLiteral("ACCOUNTS"), {QStringLiteral("f1=2"), QStringLiteral("f2")},
-                             {QStringLiteral("s1")}, {QStringLiteral("c1")},
-                             {{QStringLiteral("SUM"), true}, {QStringLiteral("NAME"), false}}, true, 1},
-                            {QStringLiteral("NEWFORM"), {QStringLiteral("nf")}},
-                            {QStringLiteral("Orders"), {QStringLiteral("o=9")}}});
-        WriteConf(curPath, {{QStringLiteral("ACCOUNTS"), {QStringLiteral("f1"), QStringLiteral("fold")}, {},
-                             {QStringLiteral("c1")}, {{QStringLiteral("SUM"), false}, {QStringLiteral("OLD"), true}}},
-                            {QStringLiteral("ORDERS"), {QStringLiteral("o")}, {}, {}, {{QStringLiteral("X"), true}}, true},
-                            {QStringLiteral("OLDFORM"), {}, {QStringLiteral("x")}}});
-        Prepare();
-    }
-
-    // The installed store's picture of one form ("" when absent).
-    QString Stored(const QString& alias)
-    {
-        for (const QString& form : ConfPicture(curPath).split(QLatin1Char(' ')))
-            if (form.startsWith(alias + QLatin1Char('{'), Qt::CaseInsensitive))
-                return form;
-        return QString();
-    }
-
-    TConfigTFInfo* Reread(const QString& alias)
-    {
-        reread = std::make_unique<TConfigTFMan>();
-        reread->FileName = curPath;
-        reread->LoadSettings();
-        return reread->Find(alias);
-    }
-
-    std::unique_ptr<TConfigTFMan> reread;
-};
 
 TEST_F(ConfMasterTest, TreesAndTexts)
 {

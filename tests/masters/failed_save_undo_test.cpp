@@ -2,10 +2,14 @@
 // its file, and in memory as the installed tree shows and compares it. One
 // table over masters and commands, each command run first against a disk
 // that refuses every write, then against a sound one.
+#include "ConfFixture.h"
 #include "DatMasterFixture.h"
 #include "FileBytes.h"
+#include "MasObFixture.h"
 #include "QryMasterFixture.h"
+#include "RepMasterFixture.h"
 #include "TfMasterFixture.h"
+#include "VspActFixture.h"
 
 #include "configbase/ConfigBaseFile.h"
 #include "workbench/NodeFlags.h"
@@ -311,4 +315,109 @@ TEST_F(FailedQrySaveUndoTest, AFailedSaveLeavesTheInstalledVersionAsItWas)
         {"procedure", &FailedQrySaveUndoTest::OpenProcedures, TCommand::Delete, 0},
     };
     TFailedSaveRun<FailedQrySaveUndoTest>(*this, [this](MasterKind kind) { Prepare(kind); }).Check(cases);
+}
+
+class FailedVspActSaveUndoTest : public VspActMasterTest {
+public:
+    void OpenPreparatory() { Open(BegAct); }
+    void OpenFinal() { Open(EndAct); }
+};
+
+TEST_F(FailedVspActSaveUndoTest, AFailedSaveLeavesTheInstalledVersionAsItWas)
+{
+    using T = FailedVspActSaveUndoTest;
+    const std::vector<TUndoCase<T>> cases = {
+        {"preparatory action", &T::OpenPreparatory, TCommand::Add, 0},
+        {"preparatory action", &T::OpenPreparatory, TCommand::Replace, 0},
+        {"preparatory action", &T::OpenPreparatory, TCommand::Replace, 1},
+        {"preparatory action", &T::OpenPreparatory, TCommand::Delete, 0},
+        {"final action", &T::OpenFinal, TCommand::Add, 0},
+        {"final action", &T::OpenFinal, TCommand::Replace, 0},
+        {"final action", &T::OpenFinal, TCommand::Replace, 1},
+        {"final action", &T::OpenFinal, TCommand::Delete, 0},
+    };
+    TFailedSaveRun<T>(*this, [this](MasterKind kind) { Prepare(kind); }).Check(cases);
+}
+
+class FailedMasObSaveUndoTest : public MasObMasterTest {
+public:
+    void OpenPlaces()
+    {
+        Write(newPath, {{"DOC", "Документ"}, {"ORD", "Заказ"}},
+              {{"DOC@SUM", "NUM", "Сумма новая", 2}, {"ORD@NUM", "NUM", "Номер"}}, {});
+        Write(curPath, {{"DOC", "Документ"}}, {{"DOC@SUM", "NUM", "Сумма"}, {"DOC@OLD", "NUM", "Старое"}}, {});
+        Prepare(EMOM);
+    }
+
+    void OpenBases()
+    {
+        Write(newPath, {}, {}, {{"NUM", "Число новое"}, {"NEWB", "Новая"}, {"TXT", "Текст", false}});
+        Write(curPath, {}, {}, {{"NUM", "Число"}, {"OLDB", "Старая"}, {"TXT", "Текст старый", false}});
+        Prepare(BMOM);
+    }
+};
+
+TEST_F(FailedMasObSaveUndoTest, AFailedSaveLeavesTheInstalledVersionAsItWas)
+{
+    using T = FailedMasObSaveUndoTest;
+    const std::vector<TUndoCase<T>> cases = {
+        {"common place", &T::OpenPlaces, TCommand::Add, 0},
+        {"common place", &T::OpenPlaces, TCommand::Replace, 0},
+        {"common place", &T::OpenPlaces, TCommand::Replace, 1},
+        {"common place", &T::OpenPlaces, TCommand::Delete, 0},
+        {"base", &T::OpenBases, TCommand::Add, 0},
+        {"base", &T::OpenBases, TCommand::Replace, 0},
+        {"base", &T::OpenBases, TCommand::Replace, 1},
+        {"base", &T::OpenBases, TCommand::Delete, 0},
+    };
+    TFailedSaveRun<T>(*this, [this](MasterKind kind) { Prepare(kind); }).Check(cases);
+}
+
+class FailedRepSaveUndoTest : public RepMasterTest {
+public:
+    void OpenReports()
+    {
+        TReportPtr newR1 = MakeReport(QStringLiteral("R1"));
+        newR1->Caption = QStringLiteral("Новое описание");
+        newR1->Params.GetItem(0)->Description = QStringLiteral("Новый параметр");
+        newR1->Params.AddParam()->Name = QStringLiteral("P3");
+        TReportPtr curR1 = MakeReport(QStringLiteral("R1"));
+        curR1->Params.AddParam()->Name = QStringLiteral("P9");
+        Open({newR1, MakeReport(QStringLiteral("R2"))}, {curR1, MakeReport(QStringLiteral("R3"))});
+    }
+};
+
+TEST_F(FailedRepSaveUndoTest, AFailedSaveLeavesTheInstalledVersionAsItWas)
+{
+    using T = FailedRepSaveUndoTest;
+    const std::vector<TUndoCase<T>> cases = {
+        {"report", &T::OpenReports, TCommand::Add, 0},
+        {"report", &T::OpenReports, TCommand::Add, 2},
+        {"report", &T::OpenReports, TCommand::Replace, 0},
+        {"report", &T::OpenReports, TCommand::Replace, 1},
+        {"report", &T::OpenReports, TCommand::Replace, 2},
+        {"report", &T::OpenReports, TCommand::Delete, 0},
+        {"report", &T::OpenReports, TCommand::Delete, 2},
+    };
+    TFailedSaveRun<T>(*this, [this](MasterKind) { Prepare(); }).Check(cases);
+}
+
+class FailedConfSaveUndoTest : public ConfMasterTest {
+public:
+    void OpenSettings() { Open(); }
+};
+
+TEST_F(FailedConfSaveUndoTest, AFailedSaveLeavesTheInstalledVersionAsItWas)
+{
+    using T = FailedConfSaveUndoTest;
+    const std::vector<TUndoCase<T>> cases = {
+        {"workplace settings", &T::OpenSettings, TCommand::Add, 0},
+        {"workplace settings", &T::OpenSettings, TCommand::Add, 2},
+        {"workplace settings", &T::OpenSettings, TCommand::Replace, 0},
+        {"workplace settings", &T::OpenSettings, TCommand::Replace, 1},
+        {"workplace settings", &T::OpenSettings, TCommand::Replace, 2},
+        {"workplace settings", &T::OpenSettings, TCommand::Delete, 0},
+        {"workplace settings", &T::OpenSettings, TCommand::Delete, 2},
+    };
+    TFailedSaveRun<T>(*this, [this](MasterKind) { Prepare(); }).Check(cases);
 }

@@ -1,8 +1,6 @@
 // The preparatory- and final-actions masters over two menu files, and over
 // an installed configuration whose menu files have two priorities.
-#include "workbench/TestKinds.h"
-#include "ActTestFiles.h"
-#include "MasterFixtureBase.h"
+#include "VspActFixture.h"
 
 #include "admin/MenuServices.h"
 #include "admin/VspAct.h"
@@ -12,54 +10,6 @@
 #include "workbench/ObjectList.h"
 
 #include <functional>
-
-
-class VspActMasterTest : public TMasterTestBase {
-public:
-    VspActMasterTest() : TMasterTestBase(BegAct) {}
-
-    void SetUp() override
-    {
-        TMasterTestBase::SetUp();
-        RegisterMenuServices();
-        RegisterTestKinds(VspActMasterKinds());
-    }
-
-    void TearDown() override
-    {
-        TMasterTestBase::TearDown();
-        UnregisterTestKinds(VspActMasterKinds());
-        ReleaseMenuServices();
-    }
-
-    // New: Открыть счета, Проверка (CHK), Очистка; installed: Старая, Проверить (CHK).
-    void Open(MasterKind kind)
-    {
-        const bool prep = kind == BegAct;
-        newPath = dir.filePath(QStringLiteral("new/ADMIN.DAT"));
-        curPath = dir.filePath(QStringLiteral("cur/ADMIN.DAT"));
-        WriteActions(newPath, prep, {{QStringLiteral("Открыть счета=ACC"), QStringLiteral("a")},
-                                     {QStringLiteral("Проверка=CHK"), QStringLiteral("c"), true},
-                                     {QStringLiteral("Очистка=TMP"), QStringLiteral("t")}});
-        WriteActions(curPath, prep, {{QStringLiteral("Старая=OLD"), QStringLiteral("o")},
-                                     {QStringLiteral("Проверить=CHK"), QStringLiteral("c")}});
-        Close();
-        wb = std::make_unique<TWorkbench>(kind);
-        CurrentWorkbench = wb.get();
-        wb->NewPath = newPath;
-        wb->CurPath = curPath;
-        ASSERT_TRUE(LoadVersions(*wb));
-        ASSERT_TRUE(PrepareComparison(*wb));
-    }
-
-    QStringList LineTexts(TUpgradeNode* node)
-    {
-        QStringList texts;
-        for (int i = 0; i < node->Count(); ++i)
-            texts << node->Child(i)->Text() + QLatin1Char('=') + wb->GetSecondaryValue(node->Child(i));
-        return texts;
-    }
-};
 
 TEST_F(VspActMasterTest, LinesAndPairingByCalledObject)
 {

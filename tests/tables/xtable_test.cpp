@@ -201,7 +201,8 @@ TEST_F(XTable_, KeyConditionsAndServerForms)
         const char* Guid;
     };
     for (const TCase& c : {TCase{stMssql, "\"T\" MAIN WITH (NOLOCK) ", "convert(char(36),MAIN.\"G\") \"G\""},
-                           TCase{stOracle, "\"T\" MAIN", "to_char(MAIN.\"G\") \"G\""}}) {
+                           TCase{stOracle, "\"T\" MAIN", "to_char(MAIN.\"G\") \"G\""},
+                           TCase{stInterbase, "\"T\" MAIN", "MAIN.\"G\""}}) {
         // Only the Firebird server object is built: the texts of the other
         // servers are checked with its quoting.
         TTblInfo other;
@@ -672,6 +673,12 @@ public:
     bool RunTfEventProcedure(const QString& procedure, TXTable& dataSet, bool quiet) override
     {
         Runs << QStringLiteral("%1 %2 %3").arg(procedure, dataSet.TableName).arg(quiet);
+        return Answer;
+    }
+    bool RunFieldEventProcedure(const QString& procedure, const QString& event, TXTable& dataSet,
+                                const QString& fieldAlias) override
+    {
+        Runs << QStringLiteral("%1 %2 %3 %4").arg(procedure, event, dataSet.TableName, fieldAlias);
         return Answer;
     }
     QStringList Runs;

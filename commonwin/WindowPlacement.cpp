@@ -1,0 +1,37 @@
+#include "commonwin/WindowPlacement.h"
+
+#include "platform/Registry.h"
+
+#include <QStringList>
+#include <QWidget>
+
+namespace {
+const QString kPlacementKey = QStringLiteral("Software\\Talvek\\SQL\\Settings");
+}  // namespace
+
+void SaveWindowPlacement(const QWidget* window, const QString& valueName)
+{
+    const QRect g = window->geometry();
+    RegWriteString(kPlacementKey, valueName,
+                   QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
+}
+
+void RestoreWindowPlacement(QWidget* window, const QString& valueName)
+{
+    const std::optional<QString> text = RegReadString(kPlacementKey, valueName);
+    if (!text)
+        return;
+    const QStringList parts = text->split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return;
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts.at(i).toInt(&ok);
+        if (!ok)
+            return;
+    }
+    if (v[2] < 100 || v[3] < 100)
+        return;
+    window->setGeometry(v[0], v[1], v[2], v[3]);
+}

@@ -1,0 +1,11 @@
+#pragma once
+// A window's place and size kept in the registry under
+// "Software\Talvek\SQL\Settings" as "left,top,width,height".
+#include <QString>
+
+class QWidget;
+
+void SaveWindowPlacement(const QWidget* window, const QString& valueName);
+// Puts the kept place back; a value that is not four numbers, or a size
+// below 100 by 100, leaves the window as it is.
+void RestoreWindowPlacement(QWidget* window, const QString& valueName);

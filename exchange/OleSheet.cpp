@@ -1,0 +1,626 @@
+#include "exchange/OleSheet.h"
+
+#include "common/ConfigAccess.h"
+#include "common/MessageBox.h"
+#include "common/SysUtils.h"
+#include "exchange/XlsxWrite.h"
+#include "platform/Exception.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The days of 1 January 1900 in the day count of dates.
+constexpr double FirstSheetDay = 2.0;
+
+constexpr int MaxRowBreaks = 1023;
+constexpr int MaxHeaderLength = 255;
+
+const QString BlockText = QStringLiteral("<block>");
+
+bool OpenWithDesktop(const QString& path)
+{
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
+}
+
+// A name the spreadsheet takes for a sheet: 1 to 31 characters, none of
+// []:*?/\ and no apostrophe at either end.
+bool IsSheetName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 31 || name.startsWith(QLatin1Char('\'')) ||
+        name.endsWith(QLatin1Char('\'')))
+        return false;
+    for (QChar c : name)
+        if (QStringView(u"[]:*?/\\").contains(c))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TOleSheet::TOleSheet(int excelVersion) : ExcelVersion(excelVersion)
+{
+    ExcelApp = true;
+    SetVisible(false);
+    Workbook = std::make_unique<TWorkbookModel>();
+    Workbook->Sheets.push_back(Workbook->NewSheet());
+    Worksheet = Workbook->Sheets.front();
+    Workbook->DefaultFontName = DefaultFontName;
+    Workbook->DefaultFontSize = DefaultFontSize;
+    BufferFirstRow = 1;
+    // The file's own notation: numbers written with "." and ",", addresses
+    // listed with ";"; dates before the sheet's first day as the user
+    // writes them.
+    DecimalSeparator = QStringLiteral(".");
+    ThousandsSeparator = QStringLiteral(",");
+    DateSeparator = FormatSettings().DateSeparator;
+    ListSeparator = QStringLiteral(";");
+    if (ThousandsSeparator.startsWith(QChar(0xA0)))
+        ThousandsSeparator[0] = u' ';
+    OldFormat = excelVersion < 12;
+    Excel2007Or2010 = excelVersion == 12 || excelVersion == 14;
+    if (excelVersion == 12) {
+        int slow = 0;
+        SlowBorders = ReadConfigInteger(QStringLiteral("kfg_RepSlow2007"), slow) && slow != 0;
+    }
+    CurrentRange = {};
+    Row1 = Col1 = Row2 = Col2 = 0;
+    Shown = false;
+    PrinterCount = TService<IPrinterCount>::Get().Call();
+}
+
+TOleSheet::~TOleSheet() = default;
+
+void TOleSheet::Send(const QString& call)
+{
+    if (Journal)
+        Journal->append(call);
+}
+
+TWorkbookModel& TOleSheet::Book()
+{
+    if (!Workbook)
+        throw Exception(QStringLiteral("Книга Excel уже закрыта"));
+    return *Workbook;
+}
+
+TWorksheetModel& TOleSheet::Sheet()
+{
+    Book();
+    if (!Worksheet || Worksheet->Deleted)
+        throw Exception(QStringLiteral("Лист удалён из книги Excel"));
+    return *Worksheet;
+}
+
+std::shared_ptr<TWorksheetModel> TOleSheet::SheetAt(int position)
+{
+    TWorkbookModel& book = Book();
+    if (position < 1 || position > int(book.Sheets.size()))
+        throw Exception(QStringLiteral("Неверный номер листа (%1)").arg(position));
+    return book.Sheets[position - 1];
+}
+
+// --- lifetime and visibility ---
+
+void TOleSheet::SetVisible(bool show)
+{
+    const QString value = show ? QStringLiteral("True") : QStringLiteral("False");
+    Send(QStringLiteral("DisplayAlerts = ") + value);
+    Send(QStringLiteral("ScreenUpdating = ") + value);
+    Send(QStringLiteral("Visible = ") + value);
+    if (!show)
+        return;
+    TWorkbookModel& book = Book();
+    QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("Excel-XXXXXX.xlsx")));
+    file.setAutoRemove(false);
+    if (!file.open())
+        throw Exception(QStringLiteral("Не удалось создать временный файл книги Excel:\n%1").arg(file.errorString()));
+    const QString path = file.fileName();
+    file.close();
+    WriteXlsxFile(book, path);
+    IWorkbookOpener* opener = TService<IWorkbookOpener>::Find();
+    if (!(opener ? opener->Call(path) : OpenWithDesktop(path)))
+        throw Exception(QStringLiteral("Не удалось открыть книгу Excel программой электронных таблиц:\n%1")
+                            .arg(QDir::toNativeSeparators(path)));
+    Shown = true;
+}
+
+void TOleSheet::ReleaseExcel()
+{
+    ExcelApp = false;
+}
+
+void TOleSheet::QuitExcel()
+{
+    if (!ExcelApp)
+        return;
+    Send(QStringLiteral("DisplayAlerts = False"));
+    Send(QStringLiteral("Quit"));
+    ExcelApp = false;
+    Worksheet.reset();
+    Workbook.reset();
+}
+
+void TOleSheet::Finish()
+{
+    ApplyAllPendingProperties();
+    if (Buffering) {
+        TSheetArea block{BufferFirstRow, BufferFirstColumn, Row1, BufferFirstColumn + BufferColumns - 1};
+        Send(QStringLiteral("Range(\"%1\").Value = ").arg(AreaAddress(block)) + BlockText);
+        if (block.Row2 < block.Row1)
+            std::swap(block.Row1, block.Row2);
+        Sheet().SetValues(block, Buffer.data(), m_bufferColumns, m_bufferRows);
+    }
+    TWorksheetModel& sheet = Sheet();
+    Send(QStringLiteral("Cells(1, 1).Activate"));
+    sheet.ActiveRow = sheet.ActiveColumn = 1;
+    Send(QStringLiteral("ActiveWindow.ScrollRow = 1"));
+    Send(QStringLiteral("ActiveWindow.ScrollColumn = 1"));
+    if (PrinterCount > 0) {
+        Send(QStringLiteral("ActiveSheet.DisplayPageBreaks = False"));
+        TWorkbookModel& book = Book();
+        book.Sheets[book.ActiveSheet]->DisplayPageBreaks = false;
+    }
+}
+
+// --- workbook files and sheets ---
+
+void TOleSheet::OpenWorkbook(const QString& name)
+{
+    Q_UNUSED(name);
+    // The writer makes new workbooks only: a sheet written into an existing
+    // workbook would cost it its other sheets.
+    throw Exception(QStringLiteral("Существующая книга Excel не открывается: отчёт выгружается только в новую книгу. "
+                                   "Выберите имя нового файла."));
+}
+
+bool TOleSheet::SaveWorkbook(const QString& name)
+{
+    const QString fileName = QFileInfo(name).fileName();
+    if (name.isEmpty() || name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\')) || fileName.isEmpty())
+        return false;
+    TWorkbookModel& book = Book();
+    const QString path = QFileInfo(name).isRelative() ? QDir::current().absoluteFilePath(name) : name;
+    const qsizetype point = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString ext = point >= 0 ? fileName.mid(point).toUpper() : QString();
+    Send(QStringLiteral("DisplayAlerts = False"));
+    bool saved = false;
+    QString refusal;
+    if (ext == QLatin1String(".XLS")) {
+        refusal = QStringLiteral("Сохранение в формате xls не поддерживается: книга сохраняется только в формате xlsx.");
+    } else if (ext == QLatin1String(".XLSX")) {
+        if (ExcelVersion > 11) {
+            Send(QStringLiteral("SaveAs(\"%1\", 51)").arg(path));
+            try {
+                WriteXlsxFile(book, path);
+            } catch (...) {
+                Send(QStringLiteral("DisplayAlerts = True"));
+                throw;
+            }
+            saved = true;
+        } else {
+            refusal = QStringLiteral("Текущая версия MS Office не поддерживает сохранение в формате xlsx.");
+        }
+    } else {
+        refusal = QStringLiteral("Выбранное расширение (") + ext + QStringLiteral(") не поддерживается");
+    }
+    if (!refusal.isEmpty())
+        ShowMessageBox(refusal, QString(), MB_OK);
+    Send(QStringLiteral("DisplayAlerts = True"));
+    return saved;
+}
+
+int TOleSheet::GetSheetCount()
+{
+    return int(Book().Sheets.size());
+}
+
+QString TOleSheet::GetSheetName(int position)
+{
+    return SheetAt(position)->Name;
+}
+
+void TOleSheet::RenameSheet(int position, const QString& name)
+{
+    const auto sheet = SheetAt(position);
+    if (!IsSheetName(name))
+        throw Exception(QStringLiteral("Недопустимое имя листа: \"%1\"\nИмя листа - от 1 до 31 знака, без знаков "
+                                       "[ ] : * ? / \\ и без апострофа в начале и в конце.")
+                            .arg(name));
+    for (const auto& other : Book().Sheets)
+        if (other != sheet && other->Name.compare(name, Qt::CaseInsensitive) == 0)
+            throw Exception(QStringLiteral("Лист с именем \"%1\" в книге уже есть").arg(name));
+    Send(QStringLiteral("Worksheets(%1).Name = \"%2\"").arg(position).arg(name));
+    sheet->Name = name;
+}
+
+void TOleSheet::ActivateSheet(int position)
+{
+    Worksheet = SheetAt(position);
+    Send(QStringLiteral("Worksheets(%1).Activate").arg(position));
+    Book().ActiveSheet = position - 1;
+}
+
+void TOleSheet::AddSheets(int position, int count)
+{
+    TWorkbookModel& book = Book();
+    for (int i = 0; i < count; ++i) {
+        const auto after = SheetAt(position - 1);
+        const auto at = std::find(book.Sheets.begin(), book.Sheets.end(), after) + 1;
+        Send(QStringLiteral("Worksheets.Add(After:=Worksheets(%1))").arg(position - 1));
+        const int index = int(at - book.Sheets.begin());
+        book.Sheets.insert(at, book.NewSheet());
+        book.ActiveSheet = index;
+    }
+}
+
+void TOleSheet::DeleteSheets(int position, int count)
+{
+    TWorkbookModel& book = Book();
+    for (int i = 0; i < count; ++i) {
+        const auto sheet = SheetAt(position);
+        if (book.Sheets.size() == 1)
+            throw Exception(QStringLiteral("Последний лист книги Excel удалить нельзя"));
+        Send(QStringLiteral("Worksheets(%1).Delete").arg(position));
+        sheet->Deleted = true;
+        book.Sheets.erase(book.Sheets.begin() + (position - 1));
+        if (book.ActiveSheet > position - 1 || book.ActiveSheet >= int(book.Sheets.size()))
+            --book.ActiveSheet;
+    }
+}
+
+int TOleSheet::GetActiveSheetIndex()
+{
+    return Book().ActiveSheet + 1;
+}
+
+void TOleSheet::ClearSheet()
+{
+    TWorksheetModel& sheet = Sheet();
+    Send(QStringLiteral("Cells.Clear"));
+    sheet.Clear();
+    Send(QStringLiteral("Cells.Activate"));
+    sheet.ActiveRow = sheet.ActiveColumn = 1;
+}
+
+int TOleSheet::GetLastRow()
+{
+    return Sheet().LastRow();
+}
+
+int TOleSheet::GetLastColumn()
+{
+    return Sheet().LastColumn();
+}
+
+// --- current range ---
+
+QString TOleSheet::ColumnLetters(int n)
+{
+    char16_t letters[8];
+    int at = 8;
+    while (n >= 1 && at > 0) {
+        letters[--at] = char16_t(u'A' + (n - 1) % 26);
+        n = (n - 1) / 26;
+    }
+    return QString(reinterpret_cast<const QChar*>(letters + at), 8 - at);
+}
+
+QString TOleSheet::AreaAddress(const TSheetArea& area) const
+{
+    return ColumnLetters(area.Col1) + QString::number(area.Row1) + QLatin1Char(':') + ColumnLetters(area.Col2) +
+           QString::number(area.Row2);
+}
+
+TSheetArea TOleSheet::FirstColumnRange() const
+{
+    return {Row1, Col1, Row2, Col1};
+}
+
+void TOleSheet::SelectRange(int row1, int col1, int row2, int col2)
+{
+    CheckExcelRow(OldFormat, row1);
+    CheckExcelRow(OldFormat, row2);
+    CheckExcelColumn(OldFormat, col1);
+    CheckExcelColumn(OldFormat, col2);
+    if (!Buffering || SlowBorders)
+        CurrentRange = {row1, col1, row2, col2};
+    Row1 = row1;
+    Col1 = col1;
+    Row2 = row2;
+    Col2 = col2;
+    if (!Buffering && BufferColumns > 0) {
+        m_bufferRows = std::max(BufferRows, 1);
+        m_bufferColumns = BufferColumns;
+        Buffer.assign(size_t(m_bufferRows) * size_t(m_bufferColumns), TSheetValue());
+        Buffering = true;
+        BufferFirstRow = row1;
+    }
+    if (row1 == row2) {
+        RowRemembered = true;
+        RememberedRow = row1 - 1;
+    }
+    if (col1 == col2) {
+        ColumnRemembered = true;
+        RememberedColumn = col1;
+    }
+}
+
+void TOleSheet::SelectRow(int n)
+{
+    RememberedRow = n;
+    RowRemembered = true;
+    Row1 = Row2 = n + 1;
+    SelectCell();
+}
+
+void TOleSheet::SelectColumn(int col)
+{
+    RememberedColumn = col;
+    ColumnRemembered = true;
+    Col1 = Col2 = col;
+    SelectCell();
+}
+
+void TOleSheet::SelectCell()
+{
+    if (!RowRemembered || !ColumnRemembered)
+        return;
+    CheckExcelRow(OldFormat, RememberedRow + 1);
+    CheckExcelColumn(OldFormat, RememberedColumn);
+    if (!Buffering)
+        CurrentRange = {RememberedRow + 1, RememberedColumn, RememberedRow + 1, RememberedColumn};
+    Row1 = Row2 = RememberedRow + 1;
+    Col1 = Col2 = RememberedColumn;
+}
+
+// --- values ---
+
+void TOleSheet::StoreInBuffer(TSheetValue value, bool arrayHelper)
+{
+    // The array keeps the bounds it was made with.
+    if (Row1 >= BufferFirstRow + m_bufferRows)
+        FlushBuffer();
+    const int r = Row1 - BufferFirstRow;
+    const int c = Col1 - BufferFirstColumn;
+    if (r < 0 || r >= m_bufferRows || c < 0 || c >= m_bufferColumns)
+        throw Exception(arrayHelper ? QStringLiteral("Не удалось изменить массив.\nНеверный индекс")
+                                    : QStringLiteral("Индекс массива вне допустимых границ"));
+    Buffer[size_t(r) * size_t(m_bufferColumns) + size_t(c)] = std::move(value);
+}
+
+void TOleSheet::WriteDirect(const TSheetArea& area, const TSheetValue& value)
+{
+    TWorksheetModel& sheet = Sheet();
+    if (Journal) {
+        const QString shown = value.Kind == TCellKind::Text ? QLatin1Char('"') + value.Text + QLatin1Char('"')
+                              : value.Kind == TCellKind::Empty ? QStringLiteral("Empty")
+                                                               : QString::number(value.Number, 'g', 15);
+        Send(QStringLiteral("Range(\"%1\").Value = %2").arg(AreaAddress(area), shown));
+    }
+    sheet.SetValue(area, value);
+}
+
+void TOleSheet::PutValue(const QString& value, const QString& format)
+{
+    SetNumberFormat(format);
+    if (Buffering) {
+        StoreInBuffer(TSheetValue::OfText(value), true);
+        return;
+    }
+    ApplyPendingProperties();
+    WriteDirect(Col1 == Col2 ? CurrentRange : FirstColumnRange(), TSheetValue::OfText(value));
+}
+
+void TOleSheet::PutTypedValue(TMValue v)
+{
+    TSheetValue value;
+    switch (v.GetType()) {
+    case vtNumber:
+        value = TSheetValue::OfNumber(v.AsFloat());
+        break;
+    case vtDate: {
+        // An empty date leaves the cell empty; one before the sheet's first
+        // day goes in as its text, which the sheet can hold.
+        const TNullDate date = v.AsDate();
+        if (date.IsNull())
+            value = TSheetValue::OfText(QString());
+        else if (date.AsDateTime().Val < FirstSheetDay)
+            value = TSheetValue::OfText(DateText(date, DateSeparator));
+        else
+            value = TSheetValue::OfDate(date.AsDateTime().Val);
+        break;
+    }
+    case vtInteger:
+        value = TSheetValue::OfNumber(v.AsInteger());
+        break;
+    case vtUnknown:
+        if (!Buffering)
+            return;
+        value = TSheetValue::OfText(QString());
+        break;
+    default:
+        value = TSheetValue::OfText(v.GetText());
+        break;
+    }
+    if (Buffering)
+        StoreInBuffer(std::move(value), false);
+    else
+        WriteDirect({Row1, Col1, Row2, Col2}, value);
+}
+
+QString TOleSheet::DateText(const TNullDate& date, const QString& separator)
+{
+    quint16 y = 0, m = 0, d = 0;
+    date.DecodeDate(y, m, d);
+    auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    return two(d) + separator + two(m) + separator + QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0'));
+}
+
+void TOleSheet::PutDate(TNullDate date, const QString& format)
+{
+    if (date.IsNull())
+        return;
+    const TSheetArea range = Col1 == Col2 ? CurrentRange : FirstColumnRange();
+    if (date.AsDateTime().Val < FirstSheetDay) {
+        const QString text = DateText(date, DateSeparator);
+        if (Buffering)
+            StoreInBuffer(TSheetValue::OfText(text), true);
+        else
+            WriteDirect(range, TSheetValue::OfText(text));
+        SetProperty(QStringLiteral("DateFormat"), QStringLiteral("@"));
+        return;
+    }
+    // The day goes in as it is: the file's day numbers carry the sheet's own
+    // count of early 1900 already.
+    if (Buffering) {
+        StoreInBuffer(TSheetValue::OfDate(date.AsDateTime().Val), false);
+        SetProperty(QStringLiteral("DateFormat"), format);
+        return;
+    }
+    TWorksheetModel& sheet = Sheet();
+    const TSheetAreas areas{range};
+    Send(QStringLiteral("Range(\"%1\").NumberFormat[1033] = \"%2\"").arg(AreaAddress(range), format));
+    sheet.SetTextProperty(areas, TCellProperty::NumberFormat, format);
+    WriteDirect(range, TSheetValue::OfDate(date.AsDateTime().Val));
+}
+
+void TOleSheet::FlushBuffer()
+{
+    const TSheetArea block{BufferFirstRow, BufferFirstColumn, BufferFirstRow + BufferRows - 1,
+                           BufferFirstColumn + BufferColumns - 1};
+    ApplyPendingProperties();
+    Send(QStringLiteral("Range(\"%1\").Value = ").arg(AreaAddress(block)) + BlockText);
+    Sheet().SetValues(block, Buffer.data(), m_bufferColumns, m_bufferRows);
+    BufferFirstRow = Row1;
+    Buffer.assign(size_t(m_bufferRows) * size_t(m_bufferColumns), TSheetValue());
+}
+
+void TOleSheet::SetColumnWidth(int column, double width)
+{
+    if (column <= 0)
+        return;
+    int w = int(std::trunc(width));
+    if (width >= 255)
+        w = int(std::trunc(width * 0.003125 * 44 * (1.0 / 35)));
+    try {
+        CheckExcelColumn(OldFormat, column);
+        if (w < 0 || w > 255)
+            throw Exception(QStringLiteral("Ширина колонки должна быть от 0 до 255"));
+        TWorksheetModel& sheet = Sheet();
+        Send(QStringLiteral("Columns(%1).ColumnWidth = %2").arg(column).arg(w));
+        sheet.ColumnWidths.insert(column, w);
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("Не удалось установить ширину %1 для колонки %2\n\n%3")
+                            .arg(w)
+                            .arg(column)
+                            .arg(e.Message()));
+    }
+}
+
+double TOleSheet::GetColumnWidth(int column)
+{
+    if (column > GetLastColumn())
+        return 0;
+    return Sheet().ColumnWidths.value(column, 8.43);
+}
+
+// --- page setup ---
+
+void TOleSheet::SetOrientation(bool landscape)
+{
+    TWorksheetModel& sheet = Sheet();
+    if (PrinterCount == 0)
+        return;
+    Send(QStringLiteral("PageSetup.Orientation = %1").arg(landscape ? 2 : 1));
+    sheet.Page.OrientationSet = true;
+    sheet.Page.Landscape = landscape;
+}
+
+void TOleSheet::SetPageMargin(double& margin, const char* name, double inches)
+{
+    if (PrinterCount == 0)
+        return;
+    const double points = inches * 25 * 3;
+    Send(QStringLiteral("PageSetup.%1 = %2").arg(QLatin1String(name)).arg(points));
+    margin = points;
+}
+
+void TOleSheet::SetLeftMargin(double inches)
+{
+    SetPageMargin(Sheet().Page.LeftMargin, "LeftMargin", inches);
+}
+
+void TOleSheet::SetRightMargin(double inches)
+{
+    SetPageMargin(Sheet().Page.RightMargin, "RightMargin", inches);
+}
+
+void TOleSheet::SetTopMargin(double inches)
+{
+    SetPageMargin(Sheet().Page.TopMargin, "TopMargin", inches);
+}
+
+void TOleSheet::SetBottomMargin(double inches)
+{
+    SetPageMargin(Sheet().Page.BottomMargin, "BottomMargin", inches);
+}
+
+void TOleSheet::SetPrintGridlines(bool print)
+{
+    TWorksheetModel& sheet = Sheet();
+    if (PrinterCount == 0)
+        return;
+    Send(QStringLiteral("PageSetup.PrintGridlines = %1").arg(print ? QLatin1String("True") : QLatin1String("False")));
+    sheet.Page.PrintGridlines = print;
+}
+
+void TOleSheet::SetHeaderFooter(QString& left, QString& center, const char* which, const QString& text)
+{
+    if (PrinterCount == 0)
+        return;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    // The file keeps a header with its codes in 255 characters; "&" doubles.
+    if (QString(trimmed).replace(QLatin1Char('&'), QLatin1String("&&")).size() + 2 > MaxHeaderLength)
+        throw Exception(QStringLiteral("Колонтитул длиннее %1 знаков не помещается на страницу:\n%2")
+                            .arg(MaxHeaderLength - 2)
+                            .arg(trimmed));
+    Send(QStringLiteral("PageSetup.Center%1 = \"\"").arg(QLatin1String(which)));
+    Send(QStringLiteral("PageSetup.Left%1 = \"\"").arg(QLatin1String(which)));
+    Send(QStringLiteral("PageSetup.Center%1 = \"%2\"").arg(QLatin1String(which), trimmed));
+    left.clear();
+    center = trimmed;
+}
+
+void TOleSheet::SetPageHeader(const QString& text)
+{
+    TPageSetup& page = Sheet().Page;
+    SetHeaderFooter(page.LeftHeader, page.CenterHeader, "Header", text);
+}
+
+void TOleSheet::SetPageFooter(const QString& text)
+{
+    TPageSetup& page = Sheet().Page;
+    SetHeaderFooter(page.LeftFooter, page.CenterFooter, "Footer", text);
+}
+
+void TOleSheet::AddPageBreak(int row)
+{
+    CheckExcelRow(OldFormat, row);
+    TWorksheetModel& sheet = Sheet();
+    std::vector<int>& breaks = sheet.Page.RowBreaks;
+    if (std::find(breaks.begin(), breaks.end(), row) != breaks.end())
+        return;
+    if (int(breaks.size()) >= MaxRowBreaks)
+        throw Exception(QStringLiteral("На листе Excel не может быть больше %1 разрывов страниц").arg(MaxRowBreaks));
+    Send(QStringLiteral("HPageBreaks.Add(Before:=Range(\"A%1:A%1\"))").arg(row));
+    breaks.push_back(row);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// What the query logic asks of windows and components that come later in
+// the build: the test window, the parameter dialog, the wizard library and
+// the value formulas of a description. Each is lent at start-up (tests lend
+// their own); without a lender the logic takes the answer of a user who
+// closed the window: nothing shown, nothing chosen.
+#include "common/Service.h"
+
+#include <QString>
+#include <QStringList>
+
+class TDataSet;
+class TQueryInfo;
+class TQueryMan;
+
+// Shows the rows of an open data set in the test window, modally.
+class ITestQueryWindow : public IHook<void, TDataSet&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Окно теста запроса"); }
+    static constexpr bool Optional = true;
+};
+
+// "Параметры запроса" for a query or a stored procedure and its description;
+// true when closed with OK (the parameters and the description's values
+// are then set).
+class IQueryParamsDialog : public IHook<bool, TDataSet&, TQueryInfo&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Диалог параметров запроса"); }
+    static constexpr bool Optional = true;
+};
+
+// The value formulas of a description's parameters, computed into values.
+class IQueryValueFormulas : public IHook<void, TQueryInfo&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Формулы значений запроса"); }
+    static constexpr bool Optional = true;
+};
+
+// The wizard library's query windows. Its errors are raised to the caller.
+class IQueryWizard {
+public:
+    static QString ServiceName() { return QStringLiteral("Библиотека мастеров TalvekWIZ.dll"); }
+    static constexpr bool Optional = true;
+    virtual ~IQueryWizard() = default;
+    virtual void ShowQueryWizard(TQueryMan& catalogue) = 0;
+    // True when a query was chosen; its full name comes back in alias.
+    virtual bool ChooseQuery(TQueryMan& catalogue, QString& alias) = 0;
+    // True when the user saved the description.
+    virtual bool EditQuery(TQueryMan& catalogue, TQueryInfo& info, QStringList* groups, int flag) = 0;
+};
+
+// The three calls into the wizard library. Errors never leave them: they
+// are shown and the calls answer false.
+void OpenQueryWizard(TQueryMan& catalogue);
+bool ChooseQueryInWizard(QString& alias, const QString& datPath);
+bool EditQueryInWizard(TQueryMan& catalogue, TQueryInfo& info, QStringList* groups, int flag);
+// The chooser behind TQueryCom::ChooseQuery.
+bool SelectQueryAlias(QString& alias, const QString& datPath);

@@ -1,0 +1,5 @@
+#pragma once
+// Lends the query logic its windows: the test window and "Параметры
+// запроса".
+void RegisterQueryWindows();
+void ReleaseQueryWindows();

@@ -1,0 +1,47 @@
+#pragma once
+// What the field checks of a table data set ask of later folders: the value
+// of a check formula over the data set, and the reference-book check with
+// its field error dialog. Both are optional: without a formula service a
+// check formula cannot be evaluated (the value is refused), without the
+// reference-book service the check passes and a duplicate is refused or
+// warned about in a plain message box.
+#include "common/Service.h"
+
+#include <QString>
+#include <QVariant>
+
+class TField;
+class TXTable;
+
+// The value of a formula and its evaluator type: 0 number, 1 text, 2 date,
+// 3 logical.
+struct TFormulaValue {
+    int Type = -1;
+    QVariant Value;
+};
+
+class IDataSetFormulas {
+public:
+    static QString ServiceName() { return QStringLiteral("Формулы над набором данных"); }
+    virtual ~IDataSetFormulas() = default;
+    // The formula over the current record of the data set, its fields known
+    // by the table alias; raises (with the evaluator's words) when it cannot
+    // be evaluated.
+    virtual TFormulaValue EvaluateForDataSet(const QString& formula, TXTable& dataSet) = 0;
+};
+
+// Kinds of field errors.
+constexpr int feNotInReferenceBook = 0;
+constexpr int feDuplicate = 1;
+
+class IFieldLookupChecks {
+public:
+    static QString ServiceName() { return QStringLiteral("Проверка по справочнику"); }
+    static constexpr bool Optional = true;
+    virtual ~IFieldLookupChecks() = default;
+    // The value of the field against its reference book; raises to refuse.
+    virtual void CheckValue(TXTable& dataSet, TField& field) = 0;
+    // The field error dialog of a refused value: mode 1 refuses, mode 2
+    // warns; answers 2 when the value is accepted.
+    virtual int ReportFieldError(TXTable& dataSet, int kind, TField& field, int mode, const QString& message) = 0;
+};

@@ -1,0 +1,212 @@
+// The table data set's own work around edit, insert, post and delete: the
+// table form's event procedures, defaults, required fields, the record
+// written at once, and the cache committed in batches.
+#include "tables/XTable.h"
+
+#include "common/FieldAccess.h"
+#include "dataset/XTableError.h"
+#include "tables/DataSetTools.h"
+#include "tables/TfEventProcedures.h"
+
+namespace {
+
+bool IsRequiredExempt(const TTblField& described)
+{
+    return described.SubType == 15 || described.FieldType == 4;
+}
+
+QString DefaultShown(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("<пусто>");
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("<пробел>");
+    return text;
+}
+
+// The single field of a unique index made of the description's first field.
+const TTblField* UniqueFirstField(const TTblInfoBase& info)
+{
+    if (info.Fields.Count() == 0)
+        return nullptr;
+    const TTblField* first = info.Fields.GetItem(0);
+    for (int i = 0; i < info.Indexes.Count(); ++i) {
+        const TTblIndex* index = info.Indexes.GetItem(i);
+        if ((index->Unique || index->Primary) && index->KeyFields.trimmed() == first->FieldName)
+            return first;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool TXTable::RunHeldEventProc(const QString& name, int quiet)
+{
+    if (name.trimmed().isEmpty())
+        return true;
+    TLocal_DisableControls held(this);
+    return RunEventProc(name, quiet);
+}
+
+void TXTable::CommitCache()
+{
+    ApplyUpdates();
+    CommitUpdates();
+    CommitPending = false;
+    PostCount = 0;
+}
+
+// ---------------------------------------------------------------- edit, insert
+
+void TXTable::DoBeforeEdit()
+{
+    if (InternalPost)
+        return;
+    if (ReadOnly)
+        throw Exception(XTableStringFmt(XTS_ReadOnlyTable, m_tblInfo.Alias));
+}
+
+void TXTable::DoAfterEdit() {}
+
+void TXTable::DoBeforeInsert()
+{
+    if (ReadOnly)
+        throw Exception(XTableStringFmt(XTS_ReadOnlyTable, m_tblInfo.Alias));
+}
+
+void TXTable::DoAfterInsert() { KeyText.clear(); }
+
+void TXTable::DoOnNewRecord()
+{
+    if (!RunEventProc(NewRecordProc, NewRecordProcQuiet))
+        throw EAbort();
+    TLocal_Change_Bool checking(&InRecordCheck, true);
+    InitNewRecord();
+    AllocateNewKey();
+}
+
+// ---------------------------------------------------------------- post
+
+void TXTable::DoBeforePost()
+{
+    if (InternalPost)
+        return;
+    const TTblInfoBase* info = GetTblInfo();
+    {
+        TLocal_Change_Bool checking(&InRecordCheck, true);
+        for (const auto& described : info->Fields) {
+            TField* field = FindField(described->FieldName);
+            if (!field || !described->HasDefault || !described->DefaultOnChange)
+                continue;
+            if (!ApplyFieldDefault(*described, *field))
+                throw EXTableError(TableName, XTableStringArgs(XTS_BadDefault, {DefaultShown(described->DefaultValue),
+                                                                               described->FieldName}));
+        }
+    }
+    TKQuery::DoBeforePost();
+    LastPostState = quint8(State());
+    const bool editing = State() == dsEdit;
+    if (!RunHeldEventProc(editing ? BeforeEditPostProc : BeforeInsertPostProc,
+                          editing ? BeforeEditPostQuiet : BeforeInsertPostQuiet))
+        throw EAbort();
+    {
+        TLocal_Change_Bool checking(&InRecordCheck, true);
+        for (const auto& described : info->Fields) {
+            if (!described->NotNull || IsRequiredExempt(*described))
+                continue;
+            const TField* field = FindField(described->FieldName);
+            if (field && (field->IsNull() || field->AsString().trimmed().isEmpty()))
+                throw EXTableError::ResFmt(TableName, described->FieldName, XTS_FieldRequired);
+        }
+    }
+    if (OnRecordCheck)
+        OnRecordCheck(this);
+    if (OnRecordCheck2)
+        OnRecordCheck2(this);
+    ApplyRecord(editing ? ukModify : ukInsert, false);
+}
+
+void TXTable::DoAfterPost()
+{
+    Posted = true;
+    DataChanged = true;
+    if (InternalPost) {
+        CommitCache();
+        return;
+    }
+    TKQuery::DoAfterPost();
+    if (++PostCount >= CommitEvery || CommitPending)
+        CommitCache();
+    m_changedFields.clear();
+    switch (AfterPostRefresh) {
+    case 1: CheckRecordOnServer(true); break;
+    case 2: Requery(); break;
+    default: break;
+    }
+    const bool edited = LastPostState == dsEdit;
+    TLocal_DisableControls held(MasterSource && Params().Count() > 0 ? nullptr : this);
+    RunEventProc(edited ? AfterEditPostProc : AfterInsertPostProc, 0);
+}
+
+// ---------------------------------------------------------------- delete
+
+bool TXTable::RunBeforeDeleteProc()
+{
+    if (!DeleteProcPending)
+        return true;
+    DeleteProcPending = false;
+    return RunHeldEventProc(BeforeDeleteProc, BeforeDeleteQuiet);
+}
+
+void TXTable::DoBeforeDelete()
+{
+    if (InternalPost)
+        return;
+    if (ReadOnly)
+        throw Exception(XTableStringFmt(XTS_ReadOnlyTable, m_tblInfo.Alias));
+    QString remembered;
+    const TTblField* first = UniqueFirstField(*GetTblInfo());
+    const TField* firstField = first ? FindField(first->FieldName) : nullptr;
+    if (firstField && !firstField->IsNull())
+        remembered = firstField->AsString();
+    DeleteProcPending = true;
+    bool refused = false;
+    try {
+        if (!RunBeforeDeleteProc()) {
+            refused = true;
+            throw EAbort();
+        }
+        if (!remembered.isEmpty() && firstField->AsString() != remembered &&
+            !Locate(first->FieldName, {remembered}))
+            throw Exception(QStringLiteral("Не удалось найти удаляемую запись"));
+        if (State() == dsEdit)
+            Cancel();
+        if (PostCount > 0 && PostCount < CommitEvery)
+            CommitCache();
+        if (OnDeleteQuery)
+            OnDeleteQuery(this);
+    } catch (const std::exception& e) {
+        DeleteProcPending = false;
+        // The before-delete procedure's refusal is final: no answer of the
+        // handler deletes the record after it.
+        if (refused || !OnDeleteRecord)
+            throw;
+        int answer = 0;
+        OnDeleteRecord(this, e, answer);
+        if (answer == 0)
+            throw;
+        if (answer == 1)
+            throw EAbort();
+    }
+    ApplyRecord(ukDelete, false);
+}
+
+void TXTable::DoAfterDelete()
+{
+    CommitCache();
+    if (InternalPost || AfterDeleteProc.trimmed().isEmpty() || m_afterDeleteRunning)
+        return;
+    TLocal_Change_Bool running(&m_afterDeleteRunning, true);
+    TLocal_DisableControls held(this);
+    RunEventProc(AfterDeleteProc, 0);
+}

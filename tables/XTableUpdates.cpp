@@ -1,0 +1,240 @@
+// The statements a table data set writes its records with: UPDATE, INSERT
+// and DELETE generated from its description and fields, and the copy insert,
+// literal insert script and BLOB row select built beside them.
+#include "tables/XTable.h"
+
+#include "common/FmtSQL.h"
+#include "database/ServerStoredObject.h"
+#include "dataset/XTableError.h"
+#include "tables/DataSetTools.h"
+#include "tables/DataSetUtils.h"
+
+namespace {
+
+bool IsGuidField(const TTblField& field)
+{
+    return field.FieldType == 4 && field.SubType == 136;
+}
+
+bool IsDateField(const TField& field)
+{
+    return field.DataType() == ftDate || field.DataType() == ftDateTime;
+}
+
+// Items joined by "," into lines of at most 70 characters; a value longer
+// than that is cut into literals of 70 characters joined by the server's
+// concatenation, each on a line of its own.
+QString BreakIntoLines(const QStringList& items, const QStringList& longTexts, const QString& concat)
+{
+    constexpr int width = 70;
+    QStringList lines;
+    QString line;
+    for (int i = 0; i < items.size(); ++i) {
+        const QString separator = i + 1 < items.size() ? QStringLiteral(",") : QString();
+        const QString& longText = longTexts[i];
+        if (!longText.isEmpty()) {
+            if (!line.isEmpty())
+                lines << line;
+            line.clear();
+            QStringList pieces;
+            for (qsizetype at = 0; at < longText.size(); at += width)
+                pieces << FmtSQL(TMValue(longText.mid(at, width)));
+            lines << pieces.join(concat) + separator;
+            continue;
+        }
+        if (!line.isEmpty() && line.size() + items[i].size() + separator.size() > width) {
+            lines << line;
+            line.clear();
+        }
+        line += items[i] + separator;
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return u'\n' + lines.join(u'\n').trimmed();
+}
+
+}  // namespace
+
+bool TXTable::FieldValueChanged(const TField& field)
+{
+    if (RecordRefreshed && DeferredQuery.Active() && !DeferredQuery.IsEmpty()) {
+        if (field.IsNull())
+            return false;
+        if (State() == dsInsert)
+            return !field.AsString().isEmpty();
+        const TField* read = DeferredQuery.FindField(field.FieldName());
+        return !read || field.AsString().compare(read->AsString(), Qt::CaseInsensitive) != 0;
+    }
+    return IsFieldValueChanged(field);
+}
+
+void TXTable::BuildModifySQL()
+{
+    QString& text = UpdateSQL.SQL(ukModify);
+    text.clear();
+    if (InternalPost)
+        return;
+    if (GetKeyFields().isEmpty())
+        throw Exception(XTableStringFmt(XTS_NoPrimaryKey, m_tblInfo.Alias));
+    TLocal_Change_Bool running(&UpdateRunning, true);
+    const QString condition = BuildKeyCondition(true, false, QString(), true);
+    const QString autoInc = GetAutoIncField();
+    const QStringList& keys = GetKeyFields();
+    QStringList lines;
+    for (int i = 0; i < FieldCount(); ++i) {
+        TField* field = Fields(i);
+        const TTblField* described = GetTblField(field);
+        if (!described || TblFieldKind(*described) != 0 || IsBlobField(field) ||
+            described->FieldName.compare(autoInc, Qt::CaseInsensitive) == 0)
+            continue;
+        if (IsGuidField(*described) &&
+            (described->DefaultValue == QLatin1String("\t<дата>\t") || !FieldValueChanged(*field)))
+            continue;
+        lines << ColumnReference(described->FieldName, QString(), false) + QStringLiteral(" = :") +
+                     field->FieldName() + u',';
+        // A changed key gives the record another identity: the cache is
+        // committed after this post.
+        if (keys.contains(described->FieldName, Qt::CaseInsensitive) &&
+            FieldToSqlText(*field, false) != FieldToSqlText(*field, true))
+            CommitPending = true;
+    }
+    if (lines.isEmpty())
+        return;
+    lines.last().chop(1);
+    lines.prepend(QStringLiteral("UPDATE ") + m_server->GetTableReference(GetTblInfo()->TableName, QString()) +
+                  QStringLiteral(" SET"));
+    lines << QStringLiteral("WHERE ") + condition;
+    text = lines.join(u'\n');
+}
+
+void TXTable::BuildInsertSQL(bool withIdentity)
+{
+    QString& text = UpdateSQL.SQL(ukInsert);
+    text.clear();
+    const QString autoInc = GetAutoIncField();
+    QStringList columns, values;
+    for (int i = 0; i < FieldCount(); ++i) {
+        TField* field = Fields(i);
+        const TTblField* described = GetTblField(field);
+        if (!described || TblFieldKind(*described) != 0 || IsBlobField(field))
+            continue;
+        if (!ExplicitKeyValues && described->FieldName.compare(autoInc, Qt::CaseInsensitive) == 0)
+            continue;
+        if (field->IsNull() && !described->HasDefault)
+            continue;
+        if (IsGuidField(*described) && field->AsString().isEmpty())
+            continue;
+        QString value = u':' + field->FieldName();
+        if (IsGuidField(*described))
+            value = m_server->CastFieldExpression(value, described, field);
+        columns << ColumnReference(described->FieldName, QString(), false);
+        values << value;
+    }
+    const QString tail = withIdentity ? QStringLiteral("SELECT SCOPE_IDENTITY()") : QString();
+    const QString table = m_server->GetTableReference(GetTblInfo()->TableName, QString());
+    text = columns.isEmpty() ? m_server->BuildInsert(table, tail)
+                             : m_server->BuildInsertValuesSql(table, columns.join(u','), values.join(u','), tail);
+}
+
+QString TXTable::BuildDeleteSQL()
+{
+    if (GetKeyFields().isEmpty())
+        throw Exception(XTableStringFmt(XTS_NoPrimaryKey, m_tblInfo.Alias));
+    return QStringLiteral("DELETE FROM ") + m_server->GetTableReference(GetTblInfo()->TableName, QString()) +
+           QStringLiteral("\n WHERE ") + BuildKeyCondition(true, false, QString(), true);
+}
+
+QString TXTable::BuildCopyInsertSQL(const TDataSet& source, const QStringList& pairs, TQuery* target)
+{
+    if (target)
+        target->Params();
+    const QString autoInc = GetAutoIncField();
+    QStringList columns, values;
+    QList<QPair<QString, const TField*>> bound;
+    for (const QString& pair : pairs) {
+        QString targetName, sourceName;
+        const qsizetype at = pair.indexOf(u'=');
+        targetName = (at < 0 ? pair : pair.left(at)).trimmed();
+        sourceName = at < 0 ? targetName : pair.mid(at + 1).trimmed();
+        const TField* from = source.FindField(sourceName);
+        if (!from || from->IsNull() || from->DataType() == ftBlob || from->DataType() == ftMemo)
+            continue;
+        if (!ExplicitKeyValues && sourceName.compare(autoInc, Qt::CaseInsensitive) == 0)
+            continue;
+        const TTblField* described = FindDescriptionField(targetName);
+        if (!described || TblFieldKind(*described) != 0)
+            continue;
+        QString value = u':' + sourceName;
+        if (IsGuidField(*described))
+            value = m_server->CastFieldExpression(value, described, from);
+        columns << ColumnReference(described->FieldName, QString(), false);
+        values << value;
+        bound << qMakePair(sourceName, from);
+    }
+    if (columns.isEmpty())
+        return QString();
+    const QString text = m_server->BuildInsertValuesSql(m_server->GetTableReference(GetTblInfo()->TableName, QString()),
+                                                        columns.join(QStringLiteral(", ")),
+                                                        values.join(QStringLiteral(", ")), QString());
+    if (target) {
+        target->SetSQL(text);
+        for (const auto& [name, from] : bound)
+            if (TParam* param = target->Params().FindParam(name))
+                param->SetTyped(from->DataType(), from->Value());
+    }
+    return text;
+}
+
+QString TXTable::BuildInsertScript(bool allFields)
+{
+    UpdateSQL.SQL(ukInsert).clear();
+    const int serverType = GetTblInfo()->ServerType;
+    QStringList columns, values, longTexts;
+    for (int i = 0; i < FieldCount(); ++i) {
+        TField* field = Fields(i);
+        const TTblField* described = GetTblField(field);
+        if (!described || TblFieldKind(*described) != 0)
+            continue;
+        if (IsBlobField(field) && field->DataType() != ftMemo)
+            continue;
+        if (field->IsNull() && !allFields)
+            continue;
+        if (IsGuidField(*described) && field->AsString().isEmpty() && !allFields)
+            continue;
+        QString value = VariantToSqlText(field->Value());
+        QString longText;
+        if (IsGuidField(*described)) {
+            value = m_server->CastFieldExpression(value, described, field);
+        } else if (IsDateField(*field) && !field->IsNull()) {
+            if (serverType == stMssql)
+                value = QStringLiteral("convert(datetime,") + value + u')';
+            else if (serverType == stOracle)
+                value = QStringLiteral("to_date(") + value +
+                        QStringLiteral(",'dd-mon-yyyy','NLS_DATE_LANGUAGE = AMERICAN')");
+        } else if (IsTextField(field->DataType()) && field->AsString().size() > 70) {
+            longText = field->AsString();
+        }
+        columns << ColumnReference(described->FieldName, QString(), false);
+        values << value;
+        longTexts << longText;
+    }
+    if (columns.isEmpty())
+        return QString();
+    // MS SQL Server joins texts with "+", the others with "||".
+    const QString concat = serverType == stMssql ? QStringLiteral(" +\n") : QStringLiteral(" ||\n");
+    return m_server->BuildInsertValuesSql(m_server->GetTableReference(GetTblInfo()->TableName, QString()),
+                                          BreakIntoLines(columns, QStringList(columns.size()), concat),
+                                          BreakIntoLines(values, longTexts, concat), QString());
+}
+
+QString TXTable::BuildBlobSelect()
+{
+    if (BlobFields.empty())
+        return QString();
+    const QString name = GetTblInfo()->TableName;
+    QString text = m_server->MakeSelectSql(QStringLiteral("*"), m_server->QuoteIdentifier(name),
+                                           BuildKeyCondition(false, true, name, true));
+    text.remove(u'[');
+    text.remove(u']');
+    return text.trimmed();
+}

@@ -1,0 +1,233 @@
+// Values: direct and buffered writes, dates as the days they are, typed and
+// logical values, and cells the buffer cannot hold.
+#include "SheetFixture.h"
+
+#include "common/Guards.h"
+#include "platform/Exception.h"
+
+namespace {
+
+QString ValueAt(const TOleSheet& sheet, int row, int col)
+{
+    const TSheetCell* cell = sheet.Worksheet->FindCell(row, col);
+    if (!cell || cell->Kind == TCellKind::Empty)
+        return QStringLiteral("-");
+    if (cell->Kind == TCellKind::Text)
+        return QLatin1Char('"') + sheet.Workbook->Text(cell->Text) + QLatin1Char('"');
+    return QString::number(cell->Number, 'g', 15);
+}
+
+}  // namespace
+
+TEST_F(TSheetTest, DirectWritesByPutKind)
+{
+    auto sheet = MakeSheet();
+    sheet->SelectRange(2, 2, 2, 4);
+    sheet->PutValue(QStringLiteral("x"), QString());
+    EXPECT_EQ(ValueAt(*sheet, 2, 2), "\"x\"");
+    EXPECT_EQ(ValueAt(*sheet, 2, 3), "-");
+    sheet->SelectRange(3, 2, 3, 4);
+    sheet->PutTypedValue(TMValue(7.5));
+    EXPECT_EQ(ValueAt(*sheet, 3, 2), "7.5");
+    EXPECT_EQ(ValueAt(*sheet, 3, 3), "7.5");
+    EXPECT_EQ(ValueAt(*sheet, 3, 4), "7.5");
+    // A direct value sends the queue first: its format is on the cell.
+    EXPECT_EQ(Sent, (QStringList{"Range(\"B2:D2\").NumberFormat = \"\"", "Range(\"B2:B2\").Value = \"x\"",
+                                 "Range(\"B3:D3\").Value = 7.5"}));
+    // An unknown value writes nothing directly.
+    sheet->SelectRange(4, 2, 4, 2);
+    sheet->PutTypedValue(TMValue().SetEmpty(vtUnknown));
+    EXPECT_EQ(sheet->Worksheet->FindCell(4, 2), nullptr);
+}
+
+TEST_F(TSheetTest, BufferedWritesGoInBlocksOf500Rows)
+{
+    auto sheet = MakeSheet();
+    sheet->BufferFirstColumn = 2;
+    sheet->BufferColumns = 3;
+    for (int row = 1; row <= 500; ++row) {
+        sheet->SelectRange(row, 2, row, 4);
+        sheet->PutTypedValue(TMValue(row));
+    }
+    EXPECT_TRUE(sheet->Buffering);
+    EXPECT_TRUE(Sent.filter("Value").isEmpty()) << "the 500th row is still in the buffer";
+    EXPECT_EQ(sheet->Worksheet->FindCell(500, 2), nullptr);
+    sheet->SelectRange(501, 3, 501, 3);
+    sheet->PutValue(QStringLiteral("c501"), QStringLiteral("@"));
+    EXPECT_EQ(Sent.filter("Value"), QStringList{"Range(\"B1:D500\").Value = <block>"});
+    EXPECT_EQ(ValueAt(*sheet, 500, 2), "500");
+    EXPECT_EQ(ValueAt(*sheet, 500, 3), "-") << "only the first cell of a range is buffered";
+    EXPECT_EQ(sheet->BufferFirstRow, 501);
+    // Skipped rows: the next block starts at the row about to be written.
+    sheet->SelectRange(1200, 4, 1200, 4);
+    sheet->PutTypedValue(TMValue(QStringLiteral("d1200")));
+    EXPECT_EQ(Sent.filter("Value").last(), "Range(\"B501:D1000\").Value = <block>");
+    EXPECT_EQ(sheet->BufferFirstRow, 1200);
+    EXPECT_EQ(ValueAt(*sheet, 501, 3), "\"c501\"");
+    sheet->SelectRange(1201, 2, 1201, 2);
+    sheet->PutTypedValue(TMValue(1.25));
+    sheet->Finish();
+    EXPECT_EQ(Sent.filter("Value").last(), "Range(\"B1200:D1201\").Value = <block>");
+    EXPECT_EQ(ValueAt(*sheet, 1200, 4), "\"d1200\"");
+    EXPECT_EQ(ValueAt(*sheet, 1201, 2), "1.25");
+    EXPECT_EQ(sheet->Worksheet->FindCell(1202, 2), nullptr) << "the surplus rows of the array stay out";
+}
+
+TEST_F(TSheetTest, ACellOutsideTheBufferIsRefused)
+{
+    const struct {
+        const char* what;
+        int row, col;
+        bool typed;
+        const char* message;
+    } cases[] = {
+        {"a column before the buffer", 3, 1, false, "Не удалось изменить массив.\nНеверный индекс"},
+        {"a column after it", 3, 5, true, "Индекс массива вне допустимых границ"},
+        {"a row before the block", 1, 2, false, "Не удалось изменить массив.\nНеверный индекс"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto sheet = MakeSheet();
+        sheet->BufferFirstColumn = 2;
+        sheet->BufferColumns = 3;
+        sheet->SelectRange(2, 2, 2, 2);
+        sheet->SelectRange(c.row, c.col, c.row, c.col);
+        try {
+            if (c.typed)
+                sheet->PutTypedValue(TMValue(1));
+            else
+                sheet->PutValue(QStringLiteral("1"), QString());
+            FAIL() << "written";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
+        }
+    }
+}
+
+// Dates read back from the file are the days they are, in both modes; one
+// before the sheet's first day is its text under the text format.
+TEST_F(TSheetTest, DatesReadBackAsTheirDays)
+{
+    const struct {
+        const char* what;
+        TNullDate date;
+        const char* type;
+        QDate day;
+        const char* text;
+        const char* format;
+    } cases[] = {
+        {"empty", TNullDate(), nullptr, QDate(), nullptr, nullptr},
+        {"31 December 1899", TNullDate(EncodeDate(1899, 12, 31)), "inlineStr", QDate(), "31.12.1899", "@"},
+        {"15 February 1900", TNullDate(EncodeDate(1900, 2, 15)), "n", QDate(1900, 2, 15), nullptr, "dd.mm.yyyy"},
+        {"1 January 1900", TNullDate(EncodeDate(1900, 1, 1)), "n", QDate(1900, 1, 1), nullptr, "dd.mm.yyyy"},
+        {"1 March 1900", TNullDate(EncodeDate(1900, 3, 1)), "n", QDate(1900, 3, 1), nullptr, "dd.mm.yyyy"},
+        {"17 May 2024", TNullDate(EncodeDate(2024, 5, 17)), "n", QDate(2024, 5, 17), nullptr, "dd.mm.yyyy"},
+    };
+    for (bool buffered : {false, true}) {
+        auto sheet = MakeSheet();
+        sheet->DateSeparator = QStringLiteral(".");
+        if (buffered)
+            sheet->BufferColumns = 1;
+        int row = 0;
+        for (const auto& c : cases) {
+            sheet->SelectRange(++row, 1, row, 1);
+            sheet->PutDate(c.date, QStringLiteral("dd.mm.yyyy"));
+        }
+        sheet->Finish();
+        const auto book = SaveAndRead(*sheet, buffered ? "buffered.xlsx" : "direct.xlsx");
+        const auto& s = book.Sheets.at(0);
+        row = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (buffered ? " buffered" : " direct"));
+            const QString address = QStringLiteral("A%1").arg(++row);
+            if (!c.type) {
+                EXPECT_FALSE(s.Cells.contains(address));
+                continue;
+            }
+            const xlsxread::TCell cell = s.Cells.value(address);
+            EXPECT_EQ(cell.Type, QLatin1String(c.type));
+            if (c.day.isValid())
+                EXPECT_EQ(xlsxread::DayOfSerial(cell.Value.toDouble()), c.day);
+            else
+                EXPECT_EQ(cell.Value, QString::fromUtf8(c.text));
+            EXPECT_EQ(book.FormatOf(s, address).NumberFormat, QString::fromUtf8(c.format));
+        }
+    }
+}
+
+TEST_F(TSheetTest, TypedAndTypedInValues)
+{
+    TLocal_DecimalSeparator comma(u',');
+    auto sheet = MakeSheet();
+    sheet->BufferColumns = 2;
+    const struct {
+        const char* what;
+        std::function<void(TOleSheet&)> put;
+        const char* type;
+        const char* value;
+    } cases[] = {
+        {"logical true", [](TOleSheet& s) { s.PutTypedValue(TMValue(true)); }, "inlineStr", "Да"},
+        {"logical false", [](TOleSheet& s) { s.PutTypedValue(TMValue(false)); }, "inlineStr", "Нет"},
+        {"integer", [](TOleSheet& s) { s.PutTypedValue(TMValue(42)); }, "n", "42"},
+        {"number", [](TOleSheet& s) { s.PutTypedValue(TMValue(-3.25)); }, "n", "-3.25"},
+        {"text", [](TOleSheet& s) { s.PutTypedValue(TMValue(QStringLiteral("Итого"))); }, "inlineStr", "Итого"},
+        {"unknown: an empty cell", [](TOleSheet& s) { s.PutTypedValue(TMValue().SetEmpty(vtUnknown)); }, nullptr,
+         nullptr},
+        {"a number typed in", [](TOleSheet& s) { s.PutValue(QStringLiteral("1 234,5"), QStringLiteral("0.00")); },
+         "n", "1234.5"},
+        {"a code kept as text", [](TOleSheet& s) { s.PutText(QStringLiteral("00123")); }, "inlineStr", "00123"},
+        {"a text that is no number", [](TOleSheet& s) { s.PutValue(QStringLiteral("12,5 кг"), QString()); },
+         "inlineStr", "12,5 кг"},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        sheet->SelectRange(++row, 1, row, 1);
+        c.put(*sheet);
+    }
+    sheet->Finish();
+    const auto book = SaveAndRead(*sheet);
+    const auto& s = book.Sheets.at(0);
+    row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString address = QStringLiteral("A%1").arg(++row);
+        if (!c.type) {
+            EXPECT_FALSE(s.Cells.contains(address));
+            continue;
+        }
+        EXPECT_EQ(s.Cells.value(address).Type, QLatin1String(c.type));
+        EXPECT_EQ(s.Cells.value(address).Value, QString::fromUtf8(c.value));
+    }
+}
+
+// A put before any range is chosen, and a buffer width changed after the
+// buffer was made, neither write outside the sheet nor the buffer.
+TEST_F(TSheetTest, NoRangeAndAChangedBufferWidth)
+{
+    auto direct = MakeSheet();
+    for (const auto& put : std::vector<std::function<void(TOleSheet&)>>{
+             [](TOleSheet& s) { s.PutValue(QStringLiteral("x"), QString()); },
+             [](TOleSheet& s) { s.PutTypedValue(TMValue(1)); },
+             [](TOleSheet& s) { s.PutDate(TNullDate(EncodeDate(2024, 1, 1)), QStringLiteral("dd.mm.yyyy")); }}) {
+        try {
+            put(*direct);
+            ADD_FAILURE() << "written without a range";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message() == "Не выбран диапазон ячеек листа Excel" ||
+                        e.Message().startsWith("Неверный адрес диапазона ячеек"))
+                << e.Message().toStdString();
+        }
+    }
+    auto sheet = MakeSheet();
+    sheet->BufferColumns = 2;
+    sheet->SelectRange(1, 1, 1, 1);
+    sheet->PutTypedValue(TMValue(1));
+    sheet->BufferColumns = 5;
+    sheet->SelectRange(2, 2, 2, 2);
+    sheet->PutTypedValue(TMValue(2));
+    sheet->SelectRange(2, 4, 2, 4);
+    EXPECT_THROW(sheet->PutTypedValue(TMValue(4)), Exception);
+    sheet->Finish();
+    EXPECT_EQ(ValueAt(*sheet, 1, 1), "1");
+    EXPECT_EQ(ValueAt(*sheet, 2, 2), "2");
+}

@@ -1,0 +1,439 @@
+// How the table data set writes its records on a real embedded Firebird:
+// the statements it generates, its edit, insert, post and delete hooks, and
+// the write with its retry question, key read-back and BLOB columns.
+#include "XTableWriteFixture.h"
+
+#include "dataset/XTableError.h"
+#include "platform/db/Database.h"
+
+namespace xwrite {
+namespace {
+
+using XTableStatements_ = TWriteFixture;
+
+TEST_F(XTableStatements_, GeneratedTextsAndWhatReachesTheServer)
+{
+    Db.Exec("CREATE TABLE A (AID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+    Db.Exec("CREATE GENERATOR G_A");
+    Db.Exec("CREATE TRIGGER A_BI FOR A BEFORE INSERT AS BEGIN IF (NEW.AID IS NULL) THEN NEW.AID = GEN_ID(G_A, 1); END");
+    TTblInfo autoInfo;
+    DescribeTable(autoInfo, "A", {{"AID", 0, 15}, {"NAME", 1}}, "AID");
+    struct TCase {
+        const char* Name;
+        TTblInfo* Info;
+        std::function<void(TXTable&)> Change;
+        const char* Text;  // the statement the change generated
+        const char* Server;  // checked on the server afterwards
+        const char* Expected;
+        bool Committed;  // a changed key commits the cache after the post
+    };
+    const TCase cases[] = {
+        {"every writable column, changed or not", &Info,
+         [](TXTable& t) {
+             t.Edit();
+             t.FieldByName("NAME")->SetValue("первый");
+         },
+         "UPDATE \"W\" SET\n\"ID\" = :ID,\n\"CODE\" = :CODE,\n\"NAME\" = :NAME,\n\"QTY\" = :QTY\nWHERE \"ID\" = 1",
+         "SELECT NAME || '/' || CODE FROM W WHERE ID = 1", "первый/a", false},
+        {"a key change carries the old key", &Info,
+         [](TXTable& t) {
+             t.Edit();
+             t.FieldByName("ID")->SetValue(10);
+         },
+         "UPDATE \"W\" SET\n\"ID\" = :ID,\n\"CODE\" = :CODE,\n\"NAME\" = :NAME,\n\"QTY\" = :QTY\nWHERE \"ID\" = 1",
+         "SELECT LIST(ID) FROM (SELECT ID FROM W ORDER BY ID)", "2,3,10", true},
+        {"a new record: the columns with a value", &Info,
+         [](TXTable& t) {
+             t.Append();
+             t.FieldByName("ID")->SetValue(7);
+             t.FieldByName("NAME")->SetValue("it's");
+         },
+         " INSERT INTO \"W\" ( \"ID\",\"NAME\" ) VALUES ( :ID,:NAME ) ", "SELECT NAME FROM W WHERE ID = 7", "it's",
+         false},
+        {"never the auto-increment field", &autoInfo,
+         [](TXTable& t) {
+             t.Append();
+             t.FieldByName("NAME")->SetValue("новая");
+         },
+         " INSERT INTO \"A\" ( \"NAME\" ) VALUES ( :NAME )  RETURNING \"AID\"", "SELECT LIST(AID) FROM A", "1",
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TXTable t;
+        t.SetTblInfo(c.Info);
+        t.Open();
+        c.Change(t);
+        const bool inserting = t.State() == dsInsert;
+        t.Post();
+        EXPECT_EQ(t.State(), dsBrowse);
+        EXPECT_EQ(t.UpdateSQL.SQL(inserting ? ukInsert : ukModify), QString::fromUtf8(c.Text));
+        EXPECT_EQ(ServerText(QString::fromUtf8(c.Server)), QString::fromUtf8(c.Expected));
+        EXPECT_EQ(t.UpdatesPending(), !c.Committed);
+    }
+
+    // The auto-increment field is written only with explicit key values, and
+    // an edit of it is never sent.
+    TXTable a;
+    a.SetTblInfo(&autoInfo);
+    a.Open();
+    a.Edit();
+    a.FieldByName("NAME")->SetValue("правка");
+    a.Post();
+    EXPECT_EQ(a.UpdateSQL.ModifySQL(), "UPDATE \"A\" SET\n\"NAME\" = :NAME\nWHERE \"AID\" = 1");
+    a.ExplicitKeyValues = true;
+    a.Append();
+    a.FieldByName("AID")->SetValue(50);
+    a.FieldByName("NAME")->SetValue("свой ключ");
+    a.Post();
+    EXPECT_EQ(a.UpdateSQL.InsertSQL(), " INSERT INTO \"A\" ( \"AID\",\"NAME\" ) VALUES ( :AID,:NAME ) ");
+    EXPECT_EQ(ServerText("SELECT NAME FROM A WHERE AID = 50"), "свой ключ");
+
+    // A null key value in the key condition; the delete text.
+    TTblInfo byName;
+    DescribeTable(byName, "W", {{"ID", 0}, {"CODE", 1}, {"NAME", 1}}, "CODE");
+    Db.Exec("INSERT INTO W (ID) VALUES (4)");
+    TXTable w;
+    w.SetTblInfo(&byName);
+    w.Open();
+    ASSERT_TRUE(w.Locate("ID", {4}));
+    EXPECT_EQ(w.BuildDeleteSQL(), "DELETE FROM \"W\"\n WHERE \"CODE\" IS NULL");
+}
+
+TEST_F(XTableStatements_, NothingWritableSendsNothing)
+{
+    // Every column of the description is excluded: the key is the
+    // auto-increment field and the other is a BLOB written apart.
+    TTblInfo info;
+    DescribeTable(info, "W", {{"ID", 0, 15}, {"MEMO", 4, 133}}, "ID");
+    TXTable t;
+    t.SetTblInfo(&info);
+    t.Open();
+    auto other = Db.OpenSecond("OTHER");
+    other->StartTransaction();
+    other->Execute("UPDATE W SET NAME = 'держу' WHERE ID = 1");
+    t.Edit();
+    t.Post();  // an UPDATE sent would meet the held row
+    EXPECT_EQ(t.UpdateSQL.ModifySQL(), "");
+    EXPECT_TRUE(errors.Messages.isEmpty());
+    other->Rollback();
+}
+
+TEST_F(XTableStatements_, TheKeyOfANewRecordComesFromItsOwnInsert)
+{
+    Db.Exec("CREATE TABLE A (AID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+    Db.Exec("CREATE GENERATOR G_A");
+    Db.Exec("CREATE TRIGGER A_BI FOR A BEFORE INSERT AS BEGIN NEW.AID = GEN_ID(G_A, 1); END");
+    // Another writer takes a key between the insert and a later read of the
+    // generator: the generator's current value is no longer ours.
+    Db.Exec("CREATE TRIGGER A_AI FOR A AFTER INSERT AS DECLARE K INTEGER; BEGIN K = GEN_ID(G_A, 1); END");
+    TTblInfo info;
+    DescribeTable(info, "A", {{"AID", 0, 15}, {"NAME", 1}}, "AID");
+    TXTable first, second;
+    first.SetTblInfo(&info);
+    second.SetTblInfo(&info);
+    first.Open();
+    second.Open();
+    for (int round = 0; round < 3; ++round) {
+        for (TXTable* t : {&first, &second}) {
+            t->Append();
+            const QString name = QStringLiteral("%1-%2").arg(t == &first ? "первый" : "второй").arg(round);
+            t->FieldByName("NAME")->SetValue(name);
+            t->Post();
+            EXPECT_EQ(Db.Scalar(QStringLiteral("SELECT AID FROM A WHERE NAME = '%1'").arg(name)).toInt(),
+                      t->FieldByName("AID")->AsInteger())
+                << name.toStdString();
+        }
+    }
+}
+
+TEST_F(XTableStatements_, AnInsertScriptWritesTheRecordAgain)
+{
+    Db.Exec("CREATE TABLE S (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(200), D DATE, N INTEGER)");
+    Db.Exec(QStringLiteral("INSERT INTO S VALUES (5, '%1', '2024-03-01', NULL)").arg(QString(150, u'я')));
+    TTblInfo info;
+    DescribeTable(info, "S", {{"ID", 0}, {"NAME", 1}, {"D", 2}, {"N", 0}}, "ID");
+    TXTable t;
+    t.SetTblInfo(&info);
+    t.Open();
+    const QString script = t.BuildInsertScript(false);
+    const QString piece = u'\'' + QString(70, u'я') + u'\'';
+    EXPECT_EQ(script, " INSERT INTO \"S\" ( \n\"ID\",\"NAME\",\"D\" ) VALUES ( \n5,\n" + piece + " ||\n" + piece +
+                          " ||\n'" + QString(10, u'я') + "',\n'1-MAR-2024' ) ");
+    EXPECT_TRUE(t.BuildInsertScript(true).contains("\"N\"")) << "null fields only with allFields";
+    Db.Exec("DELETE FROM S");
+    Db.Exec(script);
+    EXPECT_EQ(Db.Scalar("SELECT NAME FROM S WHERE ID = 5").toString(), QString(150, u'я'));
+}
+
+// ---------------------------------------------------------------- hooks
+
+using XTableHooks_ = TWriteFixture;
+
+TEST_F(XTableHooks_, RefusalsDefaultsAndRequiredFields)
+{
+    TXTable t;
+    OpenW(t);
+    t.ReadOnly = true;
+    const QString readOnly = "Таблица 'W' открыта только для чтения.\nРедактирование таблицы запрещено.";
+    for (const auto& [name, action] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"edit", [&] { t.Edit(); }}, {"insert", [&] { t.Append(); }}, {"delete", [&] { t.Delete(); }}}) {
+        try {
+            action();
+            ADD_FAILURE() << name;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), readOnly) << name;
+        }
+        EXPECT_EQ(t.State(), dsBrowse) << name;
+    }
+    EXPECT_EQ(t.RecordCount(), 3);
+    t.ReadOnly = false;
+
+    // A default applied again at every post; one that is no value refuses.
+    TTblField* qty = t.WorkingTblInfo().Fields.FindByName("QTY");
+    qty->HasDefault = qty->DefaultOnChange = true;
+    qty->DefaultValue = "99";
+    t.Edit();
+    t.FieldByName("QTY")->SetValue(1);
+    t.Post();
+    EXPECT_EQ(Db.Scalar("SELECT QTY FROM W WHERE ID = 1").toInt(), 99);
+    qty->DefaultValue = "много";
+    t.Edit();
+    try {
+        t.Post();
+        ADD_FAILURE();
+    } catch (const EXTableError& e) {
+        EXPECT_EQ(e.Message(), "Таблица:  W\nОшибочное значение по умолчанию 'много' для поля QTY");
+    }
+    t.Cancel();
+    qty->HasDefault = false;
+
+    // Required fields at the post, not the auto-increment or special ones.
+    t.WorkingTblInfo().Fields.FindByName("CODE")->NotNull = true;
+    t.WorkingTblInfo().Fields.FindByName("MEMO")->NotNull = true;
+    t.Append();
+    t.FieldByName("ID")->SetValue(8);
+    try {
+        t.Post();
+        ADD_FAILURE();
+    } catch (const EXTableError& e) {
+        EXPECT_EQ(e.Message(), "Таблица:  W\nПоле \"CODE\" должно быть заполнено!");
+    }
+    EXPECT_EQ(t.State(), dsInsert);
+    t.FieldByName("CODE")->SetValue("h");
+    t.Post();
+    EXPECT_EQ(ServerText("SELECT CODE FROM W WHERE ID = 8"), "h");
+}
+
+TEST_F(XTableHooks_, ProceduresAnsweringFalseAbortSilently)
+{
+    TXTable t;
+    OpenW(t);
+    t.NewRecordProc = "NEW";
+    t.BeforeEditPostProc = "BEFORE_EDIT";
+    t.AfterEditPostProc = "AFTER_EDIT";
+    t.BeforeDeleteProc = "BEFORE_DELETE";
+    t.AfterDeleteProc = "AFTER_DELETE";
+    procedures.Refused = QStringList{"NEW", "BEFORE_EDIT", "BEFORE_DELETE"};
+    EXPECT_THROW(t.Append(), EAbort);
+    EXPECT_EQ(t.State(), dsBrowse);
+    t.Edit();
+    t.FieldByName("NAME")->SetValue("нет");
+    EXPECT_THROW(t.Post(), EAbort);
+    EXPECT_EQ(t.State(), dsEdit);
+    t.Cancel();
+    EXPECT_THROW(t.Delete(), EAbort);
+    EXPECT_EQ(ServerText("SELECT NAME FROM W WHERE ID = 1"), "один");
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM W").toInt(), 3);
+
+    procedures.Refused.clear();
+    procedures.Runs.clear();
+    t.Edit();
+    t.FieldByName("NAME")->SetValue("да");
+    t.Post();
+    t.Delete();
+    EXPECT_EQ(procedures.Runs, (QStringList{"BEFORE_EDIT", "AFTER_EDIT", "BEFORE_DELETE", "AFTER_DELETE"}));
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM W").toInt(), 2);
+}
+
+TEST_F(XTableHooks_, DeleteRecordAnswers)
+{
+    struct TCase {
+        const char* Name;
+        int Answer;
+        bool ProcedureRefuses;
+        bool Deleted;
+        bool Aborted;  // else the failure itself passes on
+    };
+    const TCase cases[] = {
+        {"0 passes the failure on", 0, false, false, false},
+        {"1 aborts silently", 1, false, false, true},
+        {"2 deletes all the same", 2, false, true, false},
+        {"a refusing procedure is final", 2, true, false, true},
+    };
+    int id = 1;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TXTable t;
+        OpenW(t);
+        if (id > 3)
+            Db.Exec(QStringLiteral("INSERT INTO W (ID) VALUES (%1)").arg(id));
+        t.Close();
+        t.Open();
+        ASSERT_TRUE(t.Locate("ID", {id}));
+        t.BeforeDeleteProc = c.ProcedureRefuses ? "NO" : "";
+        procedures.Refused = QStringList{"NO"};
+        t.OnDeleteQuery = [](TXTable*) { throw Exception("связанные записи"); };
+        QStringList told;
+        t.OnDeleteRecord = [&](TXTable*, const std::exception& e, int& answer) {
+            told << QString::fromUtf8(e.what());
+            answer = c.Answer;
+        };
+        try {
+            t.Delete();
+            EXPECT_TRUE(c.Deleted);
+        } catch (const EAbort&) {
+            EXPECT_TRUE(c.Aborted);
+        } catch (const Exception& e) {
+            EXPECT_FALSE(c.Aborted || c.Deleted);
+            EXPECT_EQ(e.Message(), "связанные записи");
+        }
+        EXPECT_EQ(Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM W WHERE ID = %1").arg(id)).toInt(), c.Deleted ? 0 : 1);
+        EXPECT_EQ(told.size(), c.ProcedureRefuses ? 0 : 1) << "a refusal is not the handler's to overrule";
+        ++id;
+    }
+}
+
+TEST_F(XTableHooks_, TheCacheIsCommittedInBatchesAndAfterEveryDelete)
+{
+    TXTable t;
+    OpenW(t);
+    t.CommitEvery = 3;
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(t.Locate("ID", {i}));
+        t.Edit();
+        t.FieldByName("QTY")->SetValue(100 + i);
+        t.Post();
+        EXPECT_EQ(t.UpdatesPending(), i < 3) << i;
+        EXPECT_EQ(Db.Scalar(QStringLiteral("SELECT QTY FROM W WHERE ID = %1").arg(i)).toInt(), 100 + i)
+            << "written at once";
+    }
+    ASSERT_TRUE(t.Locate("ID", {1}));
+    t.Edit();
+    t.FieldByName("QTY")->SetValue(5);
+    t.Post();
+    EXPECT_TRUE(t.UpdatesPending());
+    t.Delete();
+    EXPECT_FALSE(t.UpdatesPending());
+    EXPECT_EQ(t.PostCount, 0);
+}
+
+// ---------------------------------------------------------------- the write
+
+using XTableApply_ = TWriteFixture;
+
+TEST_F(XTableApply_, AHeldRowIsAskedAboutAndRetried)
+{
+    auto other = Db.OpenSecond("OTHER");
+    TXTable t;
+    OpenW(t);
+    const QString held = "Ошибка при модификации данных в таблице 'W'\nТаблица W\n"
+                         "Запись заблокирована другим пользователем. Повторите попытку позже.";
+    other->StartTransaction();
+    other->Execute("UPDATE W SET QTY = 11 WHERE ID = 1");
+    t.Edit();
+    t.FieldByName("NAME")->SetValue("моё");
+    errors.Answers = {esAnswerCancel};
+    EXPECT_THROW(t.Post(), EAbort);
+    EXPECT_EQ(errors.Messages, QStringList{held});
+    EXPECT_EQ(errors.Flags, QList<int>{esNoSkip}) << "a record cannot be skipped";
+    EXPECT_EQ(t.State(), dsEdit) << "the edit stays";
+    EXPECT_EQ(t.FieldByName("NAME")->AsString(), "моё");
+
+    errors.Answers = {esAnswerRetry, esAnswerRetry};
+    errors.BeforeAnswer = [&](int showing) {
+        if (showing == 1)
+            other->Commit();
+    };
+    t.Post();
+    EXPECT_EQ(errors.Messages.size(), 2);
+    EXPECT_EQ(t.State(), dsBrowse);
+    EXPECT_EQ(ServerText("SELECT NAME || '/' || QTY FROM W WHERE ID = 1"), "моё/10")
+        << "every column written, as the record was read";
+}
+
+TEST_F(XTableApply_, ARecordChangedOrGoneIsAConflictNotAWrite)
+{
+    auto other = Db.OpenSecond("OTHER");
+    const QString changed = "Ошибка при модификации данных в таблице 'W'\nТаблица W\n"
+                            "Запись была изменена другим пользователем.";
+    struct TCase {
+        const char* Name;
+        const char* OtherStatement;
+        bool Delete;
+    };
+    const TCase cases[] = {
+        {"edited record deleted by another user", "DELETE FROM W WHERE ID = 1", false},
+        {"edited record given another key", "UPDATE W SET ID = 11 WHERE ID = 2", false},
+        {"deleted record deleted already", "DELETE FROM W WHERE ID = 3", true},
+    };
+    int id = 1;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TXTable t;
+        OpenW(t);
+        ASSERT_TRUE(t.Locate("ID", {id++}));
+        other->Execute(QString::fromUtf8(c.OtherStatement));
+        errors.Messages.clear();
+        errors.Answers = {esAnswerCancel};
+        if (c.Delete) {
+            const int count = t.RecordCount();
+            EXPECT_THROW(t.Delete(), EAbort);
+            EXPECT_EQ(t.RecordCount(), count) << "the record stays";
+        } else {
+            t.Edit();
+            t.FieldByName("NAME")->SetValue("потеряно");
+            EXPECT_THROW(t.Post(), EAbort);
+            EXPECT_EQ(t.State(), dsEdit) << "the record stays in edit state";
+        }
+        EXPECT_EQ(errors.Messages, QStringList{changed});
+    }
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM W WHERE NAME = 'потеряно'").toInt(), 0);
+}
+
+TEST_F(XTableApply_, BlobSkipCommitsWithoutItAndCancelRollsBack)
+{
+    Db.Exec("CREATE TABLE FLAGS (FAIL INTEGER)");
+    Db.Exec("INSERT INTO FLAGS VALUES (1)");
+    Db.Exec("CREATE EXCEPTION E_MEMO 'memo refused'");
+    Db.Exec("CREATE TRIGGER W_BU FOR W BEFORE UPDATE AS BEGIN "
+            "IF ((SELECT FAIL FROM FLAGS) = 1 AND NEW.MEMO IS DISTINCT FROM OLD.MEMO) THEN EXCEPTION E_MEMO; END");
+    TXTable t;
+    OpenW(t);
+    ASSERT_FALSE(t.BlobFields.empty());
+    for (const int answer : {esAnswerCancel, esAnswerSkip}) {
+        SCOPED_TRACE(answer);
+        errors.Messages.clear();
+        errors.Answers = {answer};
+        t.Append();
+        t.FieldByName("ID")->SetValue(20 + answer);
+        t.FieldByName("NAME")->SetValue("с заметкой");
+        t.WriteBlobText(t.FieldByName("MEMO"), "заметка");
+        if (answer == esAnswerCancel) {
+            EXPECT_THROW(t.Post(), EAbort);
+            EXPECT_EQ(t.State(), dsInsert);
+            EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM W WHERE ID = 21").toInt(), 0) << "rolled back";
+            t.Cancel();
+        } else {
+            t.Post();
+            EXPECT_EQ(ServerText("SELECT NAME FROM W WHERE ID = 22"), "с заметкой");
+            EXPECT_TRUE(Db.Scalar("SELECT MEMO FROM W WHERE ID = 22").isNull()) << "committed without its BLOB";
+        }
+        ASSERT_EQ(errors.Messages.size(), 1);
+        EXPECT_EQ(errors.Messages[0], "Ошибка при модификации BLOB-полей в таблице 'W'");
+        EXPECT_EQ(errors.Flags.last(), 0) << "retry, skip and cancel";
+    }
+}
+
+}  // namespace
+}  // namespace xwrite
