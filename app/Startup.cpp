@@ -33,6 +33,7 @@
 #include "printforms/QueryParamHistoryLender.h"
 #include "reports/ReportServices.h"
 #include "reportswin/ReportWindows.h"
+#include "exchange/ExchangeServices.h"
 #include "screenforms/MBases.h"
 #include "screenforms/ScreenFormServices.h"
 #include "screenforms/TableTypeList.h"
@@ -80,6 +81,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Query parameter history", RegisterQueryParamHistory},
         {"Report catalogue", RegisterReportServices},
         {"Report windows", RegisterReportWindows},
+        {"Exchange services", RegisterExchangeServices},
         {"Menu and roles", RegisterMenuServices},
         {"Base kinds of common places", CreateMBases},
         {"Table-type list", RegisterTableTypeList},
@@ -112,6 +114,7 @@ TProgramSteps ShutdownSteps()
         {"Masters", ReleaseMasters},
         {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},
+        {"Exchange services", ReleaseExchangeServices},
         {"Report windows", ReleaseReportWindows},
         {"Form stores", ReleaseFormStores},
         {"Table-type list", ReleaseTableTypeList},

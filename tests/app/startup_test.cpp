@@ -100,7 +100,8 @@ const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral(
                                QStringLiteral("Dialog inputs"), QStringLiteral("Documents windows"), QStringLiteral("Admin windows"),
                                QStringLiteral("Procedure catalogue"),
                                QStringLiteral("Query catalogue"), QStringLiteral("Metadata in database tables"),
-                               QStringLiteral("Database windows"), QStringLiteral("Alias chooser")};
+                               QStringLiteral("Database windows"), QStringLiteral("Alias chooser"),
+                               QStringLiteral("Exchange services")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)
