@@ -15,6 +15,7 @@
 #include "platform/Exception.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 

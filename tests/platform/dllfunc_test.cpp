@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLibrary>
 
@@ -22,7 +23,7 @@ protected:
 
 QString PluginPath()
 {
-    return QDir(PluginFolder()).filePath(QStringLiteral("libtalvektestfuncs.so"));
+    return QFileInfo(QDir(PluginFolder()).filePath(QStringLiteral("libtalvektestfuncs.so"))).canonicalFilePath();
 }
 
 bool Mapped(const QString& path)
@@ -49,8 +50,10 @@ TEST(DllFunc, AWindowsNameMeansThePluginBesideTheProgramNotTheSearchPath)
         ASSERT_TRUE(f.Function) << f.Errors.join(u'\n').toStdString();
         EXPECT_TRUE(f.Errors.isEmpty());
         EXPECT_EQ(reinterpret_cast<TAdd>(f.Function)(1, 2), 3);
-        EXPECT_EQ(QFileInfo(f.Module->fileName()).canonicalFilePath(), QFileInfo(PluginPath()).canonicalFilePath());
+        EXPECT_EQ(QFileInfo(f.Module->fileName()).canonicalFilePath(), PluginPath());
+        EXPECT_TRUE(Mapped(PluginPath()));
         f.Release();
+        EXPECT_FALSE(Mapped(PluginPath()));
     }
 }
 
