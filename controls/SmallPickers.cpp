@@ -2,6 +2,8 @@
 
 #include "admin/UserReg.h"
 #include "common/FieldAccess.h"
+#include "common/StruErrRequest.h"
+#include "commonwin/ModalRun.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -149,4 +151,34 @@ void TTblStruErrForm::showEvent(QShowEvent* event)
         DetailList->setCurrentRow(0);
     RestructBtn->setEnabled(UserRegApplied() && AllowRestructure);
     QDialog::showEvent(event);
+}
+
+// ---------------------------------------------------------------- start-up
+
+namespace {
+
+class TStruErrWindow : public IStruErrRequest {
+public:
+    bool Call(const TStruErrQuestion& question) override
+    {
+        TTblStruErrForm form;
+        if (!question.Caption.isEmpty())
+            form.setWindowTitle(question.Caption);
+        form.DetailList->addItems(question.Differences);
+        form.AllowRestructure = question.AllowRestructure;
+        return ExecModal(form) == mrOk;
+    }
+};
+TStruErrWindow g_struErrWindow;
+
+}  // namespace
+
+void RegisterSmallPickers()
+{
+    TService<IStruErrRequest>::Register(&g_struErrWindow);
+}
+
+void ReleaseSmallPickers()
+{
+    TService<IStruErrRequest>::Unregister(&g_struErrWindow);
 }

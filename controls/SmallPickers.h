@@ -65,3 +65,8 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
 };
+
+// Start-up lends the structure error window to the question of
+// common/StruErrRequest.h; shut-down takes it back.
+void RegisterSmallPickers();
+void ReleaseSmallPickers();

@@ -5,6 +5,8 @@
 
 #include "admin/UserReg.h"
 #include "common/FieldAccess.h"
+#include "common/StruErrRequest.h"
+#include "commonwin/ModalRun.h"
 #include "configbase/TblInfoBase.h"
 #include "configbase/TfInfoBase.h"
 #include "controls/SelFieldForm.h"
@@ -279,4 +281,31 @@ TEST(SelFieldForm, AnEmptyListCountsZeroAndOkCancels)
     EXPECT_EQ(status, "Полей:  0");
     EXPECT_EQ(form.windowTitle(), "Поля таблицы");
     EXPECT_EQ(form.size(), QSize(388, 293));
+}
+
+TEST(TblStruErrForm, TheStructureQuestionShowsTheWindowOnceLent)
+{
+    const TStruErrQuestion question{QStringLiteral("Таблица DOCS"), {QStringLiteral("Поле QTY отсутствует в таблице")},
+                                    true};
+    EXPECT_FALSE(AskTableStructureChange(question));  // nobody to ask: the table stays
+    RegisterSmallPickers();
+    SetUserRegApplied(true);
+    QStringList seen;
+    {
+        TModalPresenterScope presenter{[&seen](QDialog& dialog) {
+            auto& form = dynamic_cast<TTblStruErrForm&>(dialog);
+            form.show();
+            seen << form.windowTitle() << form.DetailList->item(0)->text();
+            form.RestructBtn->click();
+            return form.result();
+        }};
+        EXPECT_TRUE(AskTableStructureChange(question));
+        TStruErrQuestion refused = question;
+        refused.AllowRestructure = false;
+        EXPECT_FALSE(AskTableStructureChange(refused));
+    }
+    EXPECT_EQ(seen.mid(0, 2), (QStringList{"Таблица DOCS", "Поле QTY отсутствует в таблице"}));
+    SetUserRegApplied(false);
+    ReleaseSmallPickers();
+    EXPECT_FALSE(AskTableStructureChange(question));
 }
