@@ -1,5 +1,6 @@
 #include "admin/UserReg.h"
 
+#include "admin/AdmUser.h"
 #include "common/MessageBox.h"
 #include "database/Logon.h"
 #include "platform/Exception.h"
@@ -10,11 +11,22 @@
 
 namespace {
 TUserReg* g_current = nullptr;
+bool g_applied = false;
 }  // namespace
 
 TUserReg* CurrentUserReg()
 {
     return g_current;
+}
+
+bool UserRegApplied()
+{
+    return g_applied;
+}
+
+void SetUserRegApplied(bool applied)
+{
+    g_applied = applied;
 }
 
 TUserReg::TUserReg(QObject* owner) : QObject(owner)
@@ -99,6 +111,8 @@ void TUserReg::StartTimerTick()
     QObject* form = parent() && parent()->isWidgetType() ? parent() : nullptr;
     if (form)
         form->setProperty("enabled", false);
+    AdmUser().NewDatFile = NewDatFile;
+    g_applied = true;
     try {
         TService<ISessionStart>::Get().StartSession(*this);
     } catch (const std::exception& e) {

@@ -77,3 +77,8 @@ private:
 
 // The published component, or null.
 TUserReg* CurrentUserReg();
+
+// The logon flag: whether the main window's logon component has been applied
+// for the session (its configuration file and new-DAT-file flag taken over).
+bool UserRegApplied();
+void SetUserRegApplied(bool applied);

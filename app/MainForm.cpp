@@ -8,6 +8,7 @@
 #include "app/Program.h"
 #include "app/ServiceCommands.h"
 #include "workbench/ToolServices.h"
+#include "commonwin/About.h"
 #include "commonwin/Help.h"
 #include "common/MessageBox.h"
 
@@ -160,8 +161,9 @@ void TMainForm::miContentsClick()
 
 void TMainForm::miAboutClick()
 {
-    // The About window with the library list belongs to the diagnostic
-    // report, which this build does not have.
-    ShowMessageBox(QStringLiteral("Окно «О программе» в этой сборке программы недоступно."), QString(),
-                   MB_OK | MB_ICONINFORMATION);
+    try {
+        ShowAbout(m_moduleTitle, m_buildVersionText, true);
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(&e);
+    }
 }

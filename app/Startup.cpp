@@ -10,6 +10,7 @@
 #include "commonwin/WaitBox.h"
 #include "database/ConfigBaseDB.h"
 #include "controls/GetDialogInputs.h"
+#include "controls/SmallPickers.h"
 #include "database/ConfigParams.h"
 #include "workbench/DatPathServices.h"
 #include "evaluator/Evaluate.h"
@@ -59,6 +60,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Common windows", RegisterCommonWindows},
         {"Wait window", RegisterWaitWindow},
         {"Dialog inputs", RegisterDialogInputs},
+        {"Small pickers", RegisterSmallPickers},
         // Services that later subsystems lend the earlier ones.
         {"RegisterAdminServices", RegisterAdminServices},
         {"RegisterConfigParams", RegisterConfigParams},
@@ -149,6 +151,7 @@ TProgramSteps ShutdownSteps()
         {"wait window", DestroyWaitWindow},
         {"Evaluator user functions", DestroyUserFunctionList},
         {"Evaluator scopes", DestroyBaseFunctionScopes},
+        {"Small pickers", ReleaseSmallPickers},
         {"Dialog inputs", ReleaseDialogInputs},
         {"Common windows", ReleaseCommonWindows},
     };

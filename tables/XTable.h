@@ -392,7 +392,7 @@ private:
     bool IsBlobField(const TField* field) const;
 
     // Runs a table-form event procedure with the controls held.
-    bool RunHeldEventProc(const QString& name, int quiet);
+    bool RunHeldEventProc(QString& procedure, int quiet);
     void CommitCache();
     void InstallFieldHandlers();
     bool InsertKeyByQuery() const;
@@ -400,7 +400,6 @@ private:
 
     TInternalTblInfo m_tblInfo;
     QHash<QString, TXColumnSettings> m_columnSettings;
-    bool m_afterDeleteRunning = false;
     QSet<QString> m_changedFields;
     // BLOB columns given a text in the current edit, still to be written.
     QList<TField*> m_blobsWritten;

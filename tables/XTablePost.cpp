@@ -6,6 +6,7 @@
 #include "common/FieldAccess.h"
 #include "dataset/XTableError.h"
 #include "tables/DataSetTools.h"
+#include "tables/EventProcSaver.h"
 #include "tables/TfEventProcedures.h"
 
 namespace {
@@ -40,12 +41,13 @@ const TTblField* UniqueFirstField(const TTblInfoBase& info)
 
 }  // namespace
 
-bool TXTable::RunHeldEventProc(const QString& name, int quiet)
+bool TXTable::RunHeldEventProc(QString& procedure, int quiet)
 {
-    if (name.trimmed().isEmpty())
+    TEventProcSaver saver(&procedure);
+    if (!saver.ShouldRun())
         return true;
     TLocal_DisableControls held(this);
-    return RunEventProc(name, quiet);
+    return RunEventProc(saver.Text(), quiet);
 }
 
 void TXTable::CommitCache()
@@ -78,8 +80,11 @@ void TXTable::DoAfterInsert() { KeyText.clear(); }
 
 void TXTable::DoOnNewRecord()
 {
-    if (!RunEventProc(NewRecordProc, NewRecordProcQuiet))
-        throw EAbort();
+    {
+        TEventProcSaver saver(&NewRecordProc);
+        if (saver.ShouldRun() && !RunEventProc(saver.Text(), NewRecordProcQuiet))
+            throw EAbort();
+    }
     TLocal_Change_Bool checking(&InRecordCheck, true);
     InitNewRecord();
     AllocateNewKey();
@@ -144,8 +149,11 @@ void TXTable::DoAfterPost()
     default: break;
     }
     const bool edited = LastPostState == dsEdit;
+    TEventProcSaver saver(edited ? &AfterEditPostProc : &AfterInsertPostProc, this);
+    if (!saver.ShouldRun())
+        return;
     TLocal_DisableControls held(MasterSource && Params().Count() > 0 ? nullptr : this);
-    RunEventProc(edited ? AfterEditPostProc : AfterInsertPostProc, 0);
+    RunEventProc(saver.Text(), 0);
 }
 
 // ---------------------------------------------------------------- delete
@@ -204,9 +212,11 @@ void TXTable::DoBeforeDelete()
 void TXTable::DoAfterDelete()
 {
     CommitCache();
-    if (InternalPost || AfterDeleteProc.trimmed().isEmpty() || m_afterDeleteRunning)
+    if (InternalPost)
         return;
-    TLocal_Change_Bool running(&m_afterDeleteRunning, true);
+    TEventProcSaver saver(&AfterDeleteProc, this);
+    if (!saver.ShouldRun())
+        return;
     TLocal_DisableControls held(this);
-    RunEventProc(AfterDeleteProc, 0);
+    RunEventProc(saver.Text(), 0);
 }

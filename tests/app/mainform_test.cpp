@@ -8,10 +8,14 @@
 #include "app/ServiceCommands.h"
 #include "database/DatabaseServices.h"
 #include "workbench/ToolServices.h"
+#include "commonwin/About.h"
+#include "commonwin/ModalRun.h"
 #include "commonwin/WaitBox.h"
+#include "Screenshots.h"
 #include "platform/Exception.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -233,3 +237,22 @@ TEST_F(ServiceCommandTest, AnExceptionIsShownAndTheDatabasesReleased)
 }
 
 } // namespace
+
+TEST_F(MainFormTest, AboutShowsTheModuleItsVersionAndTheToolsVersion)
+{
+    QStringList seen;
+    TModalPresenterScope presenter{[&seen](QDialog& dialog) {
+        auto* about = qobject_cast<TFormAbout*>(&dialog);
+        EXPECT_NE(about, nullptr);
+        if (!about)
+            return int(QDialog::Rejected);
+        seen << about->windowTitle() << about->lModule->text() << about->lVersion->text() << about->InstLabel->text()
+             << about->LibsLabel->text() << about->ServersLabel->text();
+        about->show();
+        SaveScreenshot(about, QStringLiteral("about"));
+        return int(QDialog::Accepted);
+    }};
+    form->FindAction(QStringLiteral("О программе"))->trigger();
+    EXPECT_EQ(seen, (QStringList{"КИС ТАЛВЕК", "ТАЛВЕК: Обновление", "12.86.03.50 (02.04.2024)",
+                                 "12.86.03.50 (07.03.2024)", "", ""}));
+}
