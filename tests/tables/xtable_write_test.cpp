@@ -6,6 +6,8 @@
 #include "dataset/XTableError.h"
 #include "platform/db/Database.h"
 
+#include "../platform/RecordingSqlDriver.h"
+
 namespace xwrite {
 namespace {
 
@@ -432,6 +434,73 @@ TEST_F(XTableApply_, BlobSkipCommitsWithoutItAndCancelRollsBack)
         ASSERT_EQ(errors.Messages.size(), 1);
         EXPECT_EQ(errors.Messages[0], "Ошибка при модификации BLOB-полей в таблице 'W'");
         EXPECT_EQ(errors.Flags.last(), 0) << "retry, skip and cancel";
+    }
+}
+
+
+// ---------------------------------------------------------------- other servers, as text
+
+// A table of an MS SQL Server or Oracle database reached through the
+// recording connection: the data set opens on canned rows.
+class RecordedServerStatements_ : public TWriteFixture {
+protected:
+    void Connect(const QString& alias, const QString& driver)
+    {
+        TSession::Default().AddAlias({alias, driver, {QStringLiteral("ODBC DSN=recorded")}});
+        m_db = std::make_unique<TDatabase>();
+        m_db->DatabaseName = alias;
+        m_db->AliasName = alias;
+        m_db->Open();
+        m_alias = alias;
+    }
+    ~RecordedServerStatements_() override
+    {
+        m_db.reset();
+        if (!m_alias.isEmpty())
+            TSession::Default().DeleteAlias(m_alias);
+    }
+    TRecordingSqlDriver recorder;
+
+private:
+    std::unique_ptr<TDatabase> m_db;
+    QString m_alias;
+};
+
+TEST_F(RecordedServerStatements_, InsertTextsOfMssqlAndOracle)
+{
+    struct TCase {
+        const char* Driver;
+        int Server;
+        const char* Script;
+    } cases[] = {
+        {"MSSQL", stMssql,
+         " INSERT INTO [dbo].[S] ( \n[ID],[NAME],[D] ) VALUES ( \n5,'abc',convert(datetime,'1-MAR-2024') ) "},
+        {"ORACLE", stOracle,
+         " INSERT INTO \"S\" ( \n\"ID\",\"NAME\",\"D\" ) VALUES ( \n5,'abc',\nto_date('1-MAR-2024','dd-mon-yyyy',"
+         "'NLS_DATE_LANGUAGE = AMERICAN') ) "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Driver);
+        const QString alias = QStringLiteral("REC_") + c.Driver;
+        Connect(alias, c.Driver);
+        recorder.Clear();
+        recorder.Answer("^SELECT", {"ID", "NAME", "D", "N"}, {{5, "abc", QDate(2024, 3, 1), QVariant()}});
+        TTblInfo info;
+        DescribeTable(info, "S", {{"ID", 0, 15}, {"NAME", 1}, {"D", 2}, {"N", 0}}, "ID");
+        info.DbAlias = alias;
+        info.ServerType = uint8_t(c.Server);
+        TXTable t;
+        t.SetTblInfo(&info);
+        t.Open();
+        ASSERT_FALSE(t.IsEmpty());
+        EXPECT_EQ(t.BuildInsertScript(false).toStdString(), std::string(c.Script));
+        if (c.Server == stMssql) {
+            // A new record asks the identity the server gave it.
+            t.BuildInsertSQL(true);
+            EXPECT_TRUE(t.UpdateSQL.SQL(ukInsert).endsWith(";SELECT SCOPE_IDENTITY()"))
+                << t.UpdateSQL.SQL(ukInsert).toStdString();
+            EXPECT_FALSE(t.UpdateSQL.SQL(ukInsert).contains("[ID]")) << "never the identity column";
+        }
     }
 }
 
