@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,7 @@ TDBFFile::TDBFFile() = default;
 
 TDBFFile::~TDBFFile()
 {
+    UnmapHeader();
     CloseFd(m_memoFd);
     CloseFd(m_fd);
 }
@@ -355,7 +357,25 @@ void TDBFFile::WriteRecordCount()
     char count[4];
     PutU32(count, m_recordCount);
     std::memcpy(m_header + CountOffset, count, 4);
-    WriteAt(m_fd, CountOffset, count, 4, QStringLiteral("Ошибка записи в файл ") + m_fileName);
+    // The count changes with every record: it is stored through a shared
+    // mapping of the header, which other readers of the file see at once
+    // like a write, without a system call per record.
+    if (!m_mappedHeader && FileSize(m_fd) >= DescriptorSize) {
+        void* map = ::mmap(nullptr, DescriptorSize, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+        if (map != MAP_FAILED)
+            m_mappedHeader = static_cast<char*>(map);
+    }
+    if (m_mappedHeader)
+        std::memcpy(m_mappedHeader + CountOffset, count, 4);
+    else
+        WriteAt(m_fd, CountOffset, count, 4, QStringLiteral("Ошибка записи в файл ") + m_fileName);
+}
+
+void TDBFFile::UnmapHeader()
+{
+    if (m_mappedHeader)
+        ::munmap(m_mappedHeader, DescriptorSize);
+    m_mappedHeader = nullptr;
 }
 
 void TDBFFile::WriteMemo(TDBFFieldMemo& memo)
@@ -487,6 +507,7 @@ void TDBFFile::Close()
         SeekEnd();
         const char end = EndMark;
         WriteAt(m_fd, m_recordPosition, &end, 1, QStringLiteral("Ошибка записи в файл ") + m_fileName);
+        UnmapHeader();
         CloseFd(m_fd);
     }
 }

@@ -60,6 +60,7 @@ private:
     void MakeMemoFileName(bool existing);
     void WriteMemo(TDBFFieldMemo& memo);
     void WriteRecordCount();
+    void UnmapHeader();
     // The field objects of the descriptors, in descriptor order.
     void ResolveFields(const TDBFFieldMap& fields);
     void WriteAt(int fd, qint64 offset, const char* data, qint64 size, const QString& error);
@@ -75,6 +76,7 @@ private:
     QByteArray m_record;
     QByteArray m_memoBuffer;
     int m_fd = -1;
+    char* m_mappedHeader = nullptr;
     int m_memoFd = -1;
     qint64 m_recordPosition = 0;
     QString m_fileName;
