@@ -250,11 +250,11 @@ void TDBFFile::Open(const QString& fileName)
     m_fileName = FindFileAnyExtensionCase(fileName);
     if (!QFileInfo(m_fileName).isFile())
         throw Exception(QStringLiteral("Ошибка открытия файла ") + fileName + QStringLiteral(": файл не найден"));
-    m_fd = OpenFd(m_fileName, O_RDWR);
+    m_fd = OpenFd(m_fileName, ReadOnly ? O_RDONLY : O_RDWR);
     if (m_fd < 0)
         throw Exception(QStringLiteral("Ошибка открытия файла ") + m_fileName);
     ReadHeader();
-    if (MemoFlag) {
+    if (MemoFlag && !ReadOnly) {
         MakeMemoFileName(true);
         if (!QFileInfo(m_memoFileName).isFile())
             throw Exception(QStringLiteral("Ошибка открытия файла ") + m_memoFileName +
@@ -510,6 +510,19 @@ void TDBFFile::Close()
         UnmapHeader();
         CloseFd(m_fd);
     }
+}
+
+std::vector<TDbfColumn> ReadDbfColumns(const QString& path)
+{
+    TDBFFile file;
+    file.ReadOnly = true;
+    file.Open(path);
+    std::vector<TDbfColumn> columns;
+    for (int i = 0; i < file.FieldCount(); ++i) {
+        const char* d = file.DescriptorAt(i);
+        columns.push_back({FromCp866(QByteArrayView(d, qstrnlen(d, 11))), d[11], quint8(d[16]), qint8(d[17])});
+    }
+    return columns;
 }
 
 // ---------------------------------------------------------------- table

@@ -27,6 +27,8 @@ public:
     TDBFFile& operator=(const TDBFFile&) = delete;
 
     void Create(const QString& fileName, const TDBFFieldMap& fields);
+    // Read only: the header and descriptors, no memo file.
+    bool ReadOnly = false;
     // Opens an existing file; a missing one is not made.
     void Open(const QString& fileName);
     void Close();
@@ -47,6 +49,8 @@ public:
     int RecordLength() const { return m_recordLength; }
     quint16 MemoBlockLength() const { return m_blockLength; }
     const QString& FileName() const { return m_fileName; }
+    // The 32-byte image of a descriptor.
+    const char* DescriptorAt(int index) const { return m_descriptors.data() + size_t(index) * DescriptorSize; }
     const QString& MemoFileName() const { return m_memoFileName; }
 
 private:
@@ -136,6 +140,16 @@ private:
     int m_current = -1;
     bool m_end = false;
 };
+
+struct TDbfColumn {
+    QString Name;
+    char Letter = 'C';
+    int Width = 0;
+    int Decimals = 0;
+};
+// The columns of a table file, read without writing; a damaged header is
+// refused like an opening.
+std::vector<TDbfColumn> ReadDbfColumns(const QString& path);
 
 // A table's file name must stay inside its folder: no separators, no "..".
 void CheckTableFileName(const QString& name);

@@ -240,35 +240,148 @@ void CreateParadoxTable(const QString& path, const QStringList& names, const QLi
     ReplaceTable(path, fields, records, password, codePage);
 }
 
+namespace {
+
+// A whole table as pxlib gives it: fields and raw records, each record
+// with `spare` zero bytes more.
+struct TRawTable {
+    std::vector<TPxField> Fields;
+    std::vector<QByteArray> Records;
+    int CodePage = 1251;
+    bool Encrypted = false;
+    int RecordCount = 0;
+};
+
+TRawTable ReadRawTable(const QString& path, int spare, bool withRecords)
+{
+    TRawTable raw;
+    TPxDoc px;
+    pxdoc_t* doc = px.Doc();
+    const QByteArray file = QFile::encodeName(path);
+    if (PX_open_file(doc, file.constData()) < 0)
+        px.Fail(path);
+    px.SetOpen();
+    raw.CodePage = doc->px_head->px_doscodepage;
+    raw.Encrypted = doc->px_head->px_encryption != 0;
+    const int n = PX_get_num_fields(doc);
+    pxfield_t* defs = PX_get_fields(doc);
+    for (int i = 0; i < n; ++i)
+        raw.Fields.push_back({QByteArray(defs[i].px_fname), defs[i].px_ftype, defs[i].px_flen});
+    const int size = PX_get_recordsize(doc);
+    for (int r = 0, count = withRecords ? PX_get_num_records(doc) : 0; r < count; ++r) {
+        QByteArray rec(size + spare, '\0');
+        if (!PX_get_record(doc, r, rec.data()))
+            px.Fail(path);
+        raw.Records.push_back(rec);
+    }
+    raw.RecordCount = PX_get_num_records(doc);
+    return raw;
+}
+
+void ReplaceRawTable(const QString& path, const TRawTable& raw)
+{
+    ReplaceTable(path, raw.Fields, raw.Records, raw.Encrypted ? g_passwords.value(0, QString()) : QString(),
+                 raw.CodePage);
+}
+
+}  // namespace
+
 void AddParadoxAlphaField(const QString& path, const QString& name, int width)
 {
-    std::vector<TPxField> fields;
-    std::vector<QByteArray> records;
-    int codePage = 1251;
-    bool encrypted = false;
-    {
-        TPxDoc px;
-        pxdoc_t* doc = px.Doc();
-        const QByteArray file = QFile::encodeName(path);
-        if (PX_open_file(doc, file.constData()) < 0)
+    TRawTable raw = ReadRawTable(path, width, true);
+    raw.Fields.push_back({EncodeText(name, raw.CodePage), char(pxfAlpha), width});
+    ReplaceRawTable(path, raw);
+}
+
+std::vector<TParadoxFieldDef> ReadParadoxFields(const QString& path, int* codePage, int* recordCount)
+{
+    const TRawTable raw = ReadRawTable(path, 0, false);
+    std::vector<TParadoxFieldDef> fields;
+    for (const TPxField& f : raw.Fields)
+        fields.push_back({DecodeText(f.Name, raw.CodePage), quint8(f.Type), f.Length});
+    if (codePage)
+        *codePage = raw.CodePage;
+    if (recordCount)
+        *recordCount = raw.RecordCount;
+    return fields;
+}
+
+void CreateParadoxTable(const QString& path, const std::vector<TParadoxFieldDef>& fields, int codePage)
+{
+    std::vector<TPxField> defs;
+    for (const TParadoxFieldDef& f : fields)
+        defs.push_back({EncodeText(f.Name, codePage), char(f.Type), f.Length});
+    ReplaceTable(path, defs, {}, QString(), codePage);
+}
+
+void RetypeParadoxFields(const QString& path, const std::vector<TParadoxFieldDef>& fields)
+{
+    TRawTable raw = ReadRawTable(path, 0, true);
+    if (fields.size() != raw.Fields.size())
+        throw Exception(path + QStringLiteral(": число полей таблицы изменилось"));
+    for (size_t i = 0; i < fields.size(); ++i) {
+        // Records are kept byte for byte: only a type of the same length fits.
+        if (fields[i].Length != raw.Fields[i].Length)
+            throw Exception(path + QStringLiteral(": длина поля ") + fields[i].Name + QStringLiteral(" изменилась"));
+        raw.Fields[i].Type = char(fields[i].Type);
+    }
+    ReplaceRawTable(path, raw);
+}
+
+void EmptyParadoxTable(const QString& path)
+{
+    TRawTable raw = ReadRawTable(path, 0, false);
+    raw.Records.clear();
+    ReplaceRawTable(path, raw);
+}
+
+bool MaxParadoxInteger(const QString& path, const QString& field, qint64& value)
+{
+    TPxDoc px;
+    pxdoc_t* doc = px.Doc();
+    const QByteArray file = QFile::encodeName(path);
+    if (PX_open_file(doc, file.constData()) < 0)
+        px.Fail(path);
+    px.SetOpen();
+    const int codePage = doc->px_head->px_doscodepage;
+    const int n = PX_get_num_fields(doc);
+    pxfield_t* defs = PX_get_fields(doc);
+    int offset = 0;
+    int index = -1;
+    for (int i = 0; i < n && index < 0; ++i) {
+        if (DecodeText(QByteArray(defs[i].px_fname), codePage).compare(field, Qt::CaseInsensitive) == 0)
+            index = i;
+        else
+            offset += defs[i].px_flen;
+    }
+    if (index < 0)
+        throw Exception(path + QStringLiteral(": нет поля ") + field);
+    const pxfield_t& def = defs[index];
+    QByteArray buffer(PX_get_recordsize(doc), '\0');
+    bool found = false;
+    for (int r = 0, count = PX_get_num_records(doc); r < count; ++r) {
+        if (!PX_get_record(doc, r, buffer.data()))
             px.Fail(path);
-        px.SetOpen();
-        codePage = doc->px_head->px_doscodepage;
-        encrypted = doc->px_head->px_encryption != 0;
-        const int n = PX_get_num_fields(doc);
-        pxfield_t* defs = PX_get_fields(doc);
-        for (int i = 0; i < n; ++i)
-            fields.push_back({QByteArray(defs[i].px_fname), defs[i].px_ftype, defs[i].px_flen});
-        const int size = PX_get_recordsize(doc);
-        for (int r = 0, count = PX_get_num_records(doc); r < count; ++r) {
-            QByteArray rec(size + width, '\0');
-            if (!PX_get_record(doc, r, rec.data()))
-                px.Fail(path);
-            records.push_back(rec);
+        char* data = buffer.data() + offset;
+        long longValue = 0;
+        short shortValue = 0;
+        int got = 0;
+        qint64 v = 0;
+        if (def.px_ftype == pxfShort) {
+            got = PX_get_data_short(doc, data, def.px_flen, &shortValue);
+            v = shortValue;
+        } else if (def.px_ftype == pxfLong || def.px_ftype == pxfAutoInc) {
+            got = PX_get_data_long(doc, data, def.px_flen, &longValue);
+            v = longValue;
+        } else {
+            throw Exception(path + QStringLiteral(": поле ") + field + QStringLiteral(" не целое"));
+        }
+        if (got > 0 && (!found || v > value)) {
+            value = v;
+            found = true;
         }
     }
-    fields.push_back({EncodeText(name, codePage), char(pxfAlpha), width});
-    ReplaceTable(path, fields, records, encrypted ? g_passwords.value(0, QString()) : QString(), codePage);
+    return found;
 }
 
 TParadoxPasswordScope::TParadoxPasswordScope(QString password) : m_password(std::move(password))
