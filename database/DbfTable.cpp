@@ -81,22 +81,16 @@ void CheckTableFileName(const QString& name)
                             .arg(name));
 }
 
-QString FindFileAnyExtensionCase(const QString& path)
+QString FindFileAnyCase(const QString& path)
 {
     if (QFileInfo::exists(path))
         return path;
     const QFileInfo info(path);
-    const QString suffix = info.suffix();
-    if (suffix.isEmpty())
-        return path;
-    const QString stem = info.fileName().left(info.fileName().size() - suffix.size());
+    const QString name = info.fileName();
     const QDir dir = info.absoluteDir();
-    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (entry.size() == info.fileName().size() && entry.startsWith(stem) &&
-            entry.mid(stem.size()).compare(suffix, Qt::CaseInsensitive) == 0)
-            return info.path() == u"." && !path.startsWith(QLatin1String("./")) ? entry
-                                                                                : info.path() + u'/' + entry;
-    }
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return info.path() == u"." && !path.startsWith(QLatin1String("./")) ? entry : info.path() + u'/' + entry;
     return path;
 }
 
@@ -159,7 +153,7 @@ void TDBFFile::MakeMemoFileName(bool existing)
     if (!info.suffix().isEmpty())
         name.chop(info.suffix().size() + 1);
     name += QStringLiteral(".dbt");
-    m_memoFileName = existing ? FindFileAnyExtensionCase(name) : name;
+    m_memoFileName = existing ? FindFileAnyCase(name) : name;
 }
 
 void TDBFFile::InitHeader()
@@ -247,7 +241,7 @@ void TDBFFile::WriteMemoHeader()
 
 void TDBFFile::Open(const QString& fileName)
 {
-    m_fileName = FindFileAnyExtensionCase(fileName);
+    m_fileName = FindFileAnyCase(fileName);
     if (!QFileInfo(m_fileName).isFile())
         throw Exception(QStringLiteral("Ошибка открытия файла ") + fileName + QStringLiteral(": файл не найден"));
     m_fd = OpenFd(m_fileName, ReadOnly ? O_RDONLY : O_RDWR);

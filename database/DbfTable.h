@@ -153,6 +153,7 @@ std::vector<TDbfColumn> ReadDbfColumns(const QString& path);
 
 // A table's file name must stay inside its folder: no separators, no "..".
 void CheckTableFileName(const QString& name);
-// The file of that path, its extension in whatever case it has on disk; the
-// path itself when there is none.
-QString FindFileAnyExtensionCase(const QString& path);
+// The file of that path, its name (extension included) in whatever case it
+// has on disk, as tables named in capitals are often stored in small
+// letters; the path itself when there is none.
+QString FindFileAnyCase(const QString& path);

@@ -159,9 +159,9 @@ QString FindLocalTableFile(const QString& alias, const QString& tableName)
     CheckTableFileName(tableName);
     const QString base = LocalAliasFolder(alias) + tableName;
     if (!QFileInfo(tableName).suffix().isEmpty())
-        return FindFileAnyExtensionCase(base);
+        return FindFileAnyCase(base);
     for (const char* extension : {".DB", ".DBF"}) {
-        const QString found = FindFileAnyExtensionCase(base + QLatin1String(extension));
+        const QString found = FindFileAnyCase(base + QLatin1String(extension));
         if (QFileInfo::exists(found))
             return found;
     }
@@ -206,7 +206,7 @@ QString TFSStoredObject::TablePath(const QString& name) const
 {
     const QString file = GetObjectSqlName(name, okTable);
     CheckTableFileName(file);
-    return FindFileAnyExtensionCase(Folder() + file);
+    return FindFileAnyCase(Folder() + file);
 }
 
 QString TFSStoredObject::GetColumnReference(const QString& name, const QString& table, bool,
@@ -343,7 +343,7 @@ bool TFSStoredObject::RenameTable(const QString& newName)
     const QString toFile = GetObjectSqlName(newName, okTable);
     CheckTableFileName(toFile);
     const QString toBase = Folder() + QFileInfo(toFile).completeBaseName();
-    if (QFileInfo::exists(FindFileAnyExtensionCase(Folder() + toFile)))
+    if (QFileInfo::exists(FindFileAnyCase(Folder() + toFile)))
         throw Exception(QStringLiteral("Таблица %1 уже есть в базе").arg(toFile));
     if (!QFileInfo(from).isFile())
         throw Exception(QStringLiteral("Таблица %1 не найдена").arg(GetTableName()));
@@ -402,7 +402,7 @@ bool TFSStoredObject::CreateIndex(const TTblIndex* index, bool dropFirst)
 
 void TFSStoredObject::ResetProductionIndex(const QString& basePath)
 {
-    QFile table(FindFileAnyExtensionCase(basePath + QStringLiteral(".DBF")));
+    QFile table(FindFileAnyCase(basePath + QStringLiteral(".DBF")));
     if (!table.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         return;
     // Byte 28 announces a production index that the engine must open.
@@ -410,7 +410,7 @@ void TFSStoredObject::ResetProductionIndex(const QString& basePath)
         table.write("\0", 1);
     table.close();
     for (const char* extension : {".MDX", ".CDX"})
-        QFile::remove(FindFileAnyExtensionCase(basePath + QLatin1String(extension)));
+        QFile::remove(FindFileAnyCase(basePath + QLatin1String(extension)));
 }
 
 bool TFSStoredObject::DropAllIndexes(bool withPrimary)
@@ -442,11 +442,9 @@ bool TFSStoredObject::DropAllIndexes(bool withPrimary)
 int TFSStoredObject::ExecuteStatement(const QString& statement)
 {
     const QString text = statement.trimmed();
-    auto path = [this](const QString& quoted) {
-        CheckTableFileName(quoted);
-        return FindFileAnyExtensionCase(Folder() + quoted);
-    };
-    if (const QString name = QuotedName(text, "^CREATE\\s+TABLE\\s+\"([^\"]+)\""); !name.isEmpty()) {
+    // Statements name a table by its file name in quotes or by its bare name.
+    auto path = [this](const QString& name) { return TablePath(name); };
+    if (const QString name = QuotedName(text, "^CREATE\\s+TABLE\\s+\"?([^\"\\s]+)"); !name.isEmpty()) {
         if (!TblInfo())
             throw Exception(QStringLiteral("Не указан TblInfo"));
         const QString file = path(name);
@@ -455,7 +453,7 @@ int TFSStoredObject::ExecuteStatement(const QString& statement)
         CreateTableFile(file, *TblInfo());
         return 0;
     }
-    if (const QString name = QuotedName(text, "^DROP\\s+TABLE\\s+\"([^\"]+)\""); !name.isEmpty()) {
+    if (const QString name = QuotedName(text, "^DROP\\s+TABLE\\s+\"?([^\"\\s]+)"); !name.isEmpty()) {
         const QString file = path(name);
         if (!QFileInfo(file).isFile())
             throw Exception(QStringLiteral("Таблица %1 не найдена").arg(name));
@@ -464,14 +462,14 @@ int TFSStoredObject::ExecuteStatement(const QString& statement)
                 throw Exception(QStringLiteral("Не удалось удалить файл %1").arg(f));
         return 0;
     }
-    if (const QString name = QuotedName(text, "^DELETE\\s+FROM\\s+\"([^\"]+)\""); !name.isEmpty()) {
+    if (const QString name = QuotedName(text, "^DELETE\\s+FROM\\s+\"?([^\"\\s]+)"); !name.isEmpty()) {
         const QString file = path(name);
         if (!QFileInfo(file).isFile())
             throw Exception(QStringLiteral("Таблица %1 не найдена").arg(name));
         EmptyTableFile(file);
         return 0;
     }
-    static const QRegularExpression dropIndex(QStringLiteral("^DROP\\s+INDEX\\s+\"([^\"]+)\"\\.(\\S+)$"),
+    static const QRegularExpression dropIndex(QStringLiteral("^DROP\\s+INDEX\\s+\"?([^\"\\s]+?)\"?\\.(\\w+)$"),
                                               QRegularExpression::CaseInsensitiveOption);
     if (const QRegularExpressionMatch m = dropIndex.match(text); m.hasMatch()) {
         DropIndexFile(path(m.captured(1)), m.captured(2));
@@ -482,21 +480,24 @@ int TFSStoredObject::ExecuteStatement(const QString& statement)
 
 bool TFSStoredObject::ReadAutoIncValue(const QString& text, qint64& value)
 {
-    static const QRegularExpression max(
-        QStringLiteral("max\\(\\s*\"?([^\")]+?)\"?\\s*\\)(.*?)from\\s+\"([^\"]+)\""),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression max(QStringLiteral("max\\(([^)]*)\\)(.*?)from\\s+\"?([^\"\\s]+)"),
+                                        QRegularExpression::CaseInsensitiveOption |
+                                            QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = max.match(text);
     if (!m.hasMatch())
         return false;
+    // The column comes qualified by its table file: its name is the last part.
+    QString field = m.captured(1).trimmed().remove(u'"');
+    field = field.mid(field.lastIndexOf(u'.') + 1);
     qint64 found = 0;
     try {
-        CheckTableFileName(m.captured(3));
-        if (!MaxInteger(FindFileAnyExtensionCase(Folder() + m.captured(3)), m.captured(1), found))
+        if (!MaxInteger(TablePath(m.captured(3)), field, found))
             return false;
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        return ReportFailure(e.Message(), QString()) && false;
+        ReportFailure(e.Message(), QString());
+        return false;
     }
     // The dBase texts of the next value add one after the maximum.
     value = found + (text.contains(QLatin1String(")+1")) ? 1 : 0);
@@ -615,7 +616,7 @@ std::vector<std::pair<QString, bool>> TParadoxStoredObject::IndexDefinitions(con
     ReadParadoxFields(path);  // the table itself must open
     std::vector<std::pair<QString, bool>> list;
     const QFileInfo info(path);
-    if (QFileInfo::exists(FindFileAnyExtensionCase(info.absolutePath() + u'/' + info.completeBaseName() + ".PX")))
+    if (QFileInfo::exists(FindFileAnyCase(info.absolutePath() + u'/' + info.completeBaseName() + ".PX")))
         list.emplace_back(QStringLiteral("PRIMARY"), true);
     return list;
 }
@@ -623,7 +624,7 @@ std::vector<std::pair<QString, bool>> TParadoxStoredObject::IndexDefinitions(con
 void TParadoxStoredObject::DropIndexFile(const QString& path, const QString& indexName)
 {
     const QFileInfo info(path);
-    const QString px = FindFileAnyExtensionCase(info.absolutePath() + u'/' + info.completeBaseName() + ".PX");
+    const QString px = FindFileAnyCase(info.absolutePath() + u'/' + info.completeBaseName() + ".PX");
     if (indexName.compare(QLatin1String("PRIMARY"), Qt::CaseInsensitive) != 0 || !QFileInfo::exists(px))
         throw Exception(QStringLiteral("Индекс %1 таблицы %2 не найден").arg(indexName, info.fileName()));
     if (!QFile::remove(px))
