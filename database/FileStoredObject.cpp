@@ -195,7 +195,7 @@ TFSStoredObject::TFSStoredObject(const TTblInfoBase* info, bool ownsTblInfo, uin
     // description of the second dBase type included).
     if (OwnsTblInfo() && TblInfo())
         const_cast<TTblInfoBase*>(TblInfo())->ServerType = kind;
-    AddIndexCall = [this](const QString& path, const TTblIndex& index) { return DefaultAddIndex(path, index); };
+    AddIndexCall = [this](const QString& path, const TTblIndex& index) { return AddIndexFile(path, index); };
 }
 
 TFSStoredObject::~TFSStoredObject() = default;
@@ -369,7 +369,7 @@ QStringList TFSStoredObject::TableSet(const QString& path) const
     return files;
 }
 
-int TFSStoredObject::DefaultAddIndex(const QString& tablePath, const TTblIndex& index)
+int TFSStoredObject::AddIndexFile(const QString& tablePath, const TTblIndex& index)
 {
     Protocol << QStringLiteral("Индекс '%1' таблицы %2 не построен: индексы файловых таблиц не строятся")
                     .arg(index.IndexName.trimmed(), QFileInfo(tablePath).fileName());
@@ -386,11 +386,19 @@ bool TFSStoredObject::CreateIndex(const TTblIndex* index, bool dropFirst)
     if (dropFirst)
         WithErrorMode(4, [this, index] { return DropIndex(index); });
     const QString table = TblInfo() && !TblInfo()->TableName.isEmpty() ? TblInfo()->TableName : GetTableName();
-    const QString path = TablePath(table);
-    int code = AddIndexCall(path, *index);
-    if (code == ProductionIndexCode && RepairsProductionIndex()) {
-        ResetProductionIndex(Folder() + GetObjectCatalogName(table, okTable));
+    int code = 0;
+    try {
+        const QString path = TablePath(table);
         code = AddIndexCall(path, *index);
+        if (code == ProductionIndexCode && RepairsProductionIndex()) {
+            ResetProductionIndex(Folder() + GetObjectCatalogName(table, okTable));
+            code = AddIndexCall(path, *index);
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        return ReportFailure(QStringLiteral("Ошибка создания индекса '%1':\n%2").arg(index->IndexName.trimmed(), e.Message()),
+                             QString());
     }
     FlushSchemaCache();
     if (code != 0)
@@ -627,8 +635,23 @@ void TParadoxStoredObject::DropIndexFile(const QString& path, const QString& ind
     const QString px = FindFileAnyCase(info.absolutePath() + u'/' + info.completeBaseName() + ".PX");
     if (indexName.compare(QLatin1String("PRIMARY"), Qt::CaseInsensitive) != 0 || !QFileInfo::exists(px))
         throw Exception(QStringLiteral("Индекс %1 таблицы %2 не найден").arg(indexName, info.fileName()));
-    if (!QFile::remove(px))
-        throw Exception(QStringLiteral("Не удалось удалить файл %1").arg(px));
+    DropParadoxPrimaryIndex(path);
+    QFile::remove(px);
+}
+
+int TParadoxStoredObject::AddIndexFile(const QString& tablePath, const TTblIndex& index)
+{
+    if (!index.Primary)
+        return TFSStoredObject::AddIndexFile(tablePath, index);
+    const std::vector<TParadoxFieldDef> fields = ReadParadoxFields(tablePath);
+    const QStringList keys = index.KeyFields.split(u';', Qt::SkipEmptyParts);
+    for (int i = 0; i < keys.size(); ++i)
+        if (i >= int(fields.size()) || keys.at(i).trimmed().compare(fields[size_t(i)].Name, Qt::CaseInsensitive) != 0)
+            throw Exception(QStringLiteral("ключ первичного индекса таблицы Paradox должен состоять из первых полей "
+                                           "таблицы в их порядке (%1)")
+                                .arg(index.KeyFields));
+    WriteParadoxPrimaryIndex(tablePath, int(keys.size()));
+    return 0;
 }
 
 bool TParadoxStoredObject::SwitchAutoInc(bool on)

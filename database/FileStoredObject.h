@@ -5,7 +5,8 @@
 // operations are built as for any server, and then done on the files as
 // they mean (create from the description, drop, rename and empty the file
 // set, the maximum of a column). Indexes other than files already on disk
-// are not built; the object says so in its protocol.
+// are not built, but for the primary index of a Paradox table; the object
+// says so in its protocol.
 #include "database/ServerStoredObject.h"
 
 #include <functional>
@@ -40,7 +41,7 @@ public:
     void ReadFields(TTblInfoBase& info, const QString& name, bool detectAutoInc) override;
 
     // The engine's add-index call on a table file: 0 when done, else the
-    // engine's code. By default it builds nothing and notes so.
+    // engine's code. By default AddIndexFile.
     std::function<int(const QString& tablePath, const TTblIndex& index)> AddIndexCall;
     // What the files could not be given (indexes not built).
     QStringList Protocol;
@@ -66,12 +67,14 @@ protected:
     // The index definitions kept on disk: name and whether primary.
     virtual std::vector<std::pair<QString, bool>> IndexDefinitions(const QString& path) const = 0;
     virtual void DropIndexFile(const QString& path, const QString& indexName) = 0;
+    // Builds an index the format can keep; the others are noted in the
+    // protocol and answer 0.
+    virtual int AddIndexFile(const QString& tablePath, const TTblIndex& index);
     // Called once when the first add-index call answers 9997.
     virtual bool RepairsProductionIndex() const { return false; }
     void ResetProductionIndex(const QString& basePath);
 
 private:
-    int DefaultAddIndex(const QString& tablePath, const TTblIndex& index);
     QStringList TableSet(const QString& path) const;
 };
 
@@ -95,6 +98,8 @@ protected:
     bool MaxInteger(const QString& path, const QString& field, qint64& value) const override;
     std::vector<std::pair<QString, bool>> IndexDefinitions(const QString& path) const override;
     void DropIndexFile(const QString& path, const QString& indexName) override;
+    // The primary index through pxlib: its key must be the table's first fields.
+    int AddIndexFile(const QString& tablePath, const TTblIndex& index) override;
 
 private:
     bool SwitchAutoInc(bool on);

@@ -12,6 +12,7 @@ extern "C" {
 #include <paradox.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -92,7 +93,7 @@ struct TPxField {
 
 // Writes a new table with the fields and raw records into an open file.
 void WriteTable(const QString& path, FILE* file, const std::vector<TPxField>& fields,
-                const std::vector<QByteArray>& records, const QString& password, int codePage)
+                const std::vector<QByteArray>& records, const QString& password, int codePage, int keyCount = 0)
 {
     TPxDoc px;
     pxdoc_t* doc = px.Doc();
@@ -104,9 +105,13 @@ void WriteTable(const QString& path, FILE* file, const std::vector<TPxField>& fi
         defs[i].px_flen = fields[i].Length;
         defs[i].px_fdc = 0;
     }
-    if (PX_create_fp(doc, defs, int(fields.size()), file, pxfFileTypNonIndexDB) < 0)
+    if (PX_create_fp(doc, defs, int(fields.size()), file, keyCount > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) <
+        0)
         px.Fail(path);
     px.SetOpen();
+    // A keyed table keeps its records in key order: the caller sorted them.
+    if (keyCount > 0 && PX_set_value(doc, "numprimkeys", float(keyCount)) < 0)
+        px.Fail(path);
     PX_set_value(doc, "codepage", float(codePage));
     if (!password.isEmpty())
         PX_set_parameter(doc, "password", password.toLatin1().constData());
@@ -122,7 +127,7 @@ void WriteTable(const QString& path, FILE* file, const std::vector<TPxField>& fi
 // with O_EXCL, so nothing planted there is followed), flushes it and renames
 // it over the target: a failure leaves the target as it was.
 void ReplaceTable(const QString& path, const std::vector<TPxField>& fields, const std::vector<QByteArray>& records,
-                  const QString& password, int codePage)
+                  const QString& password, int codePage, int keyCount = 0)
 {
     const QByteArray target = QFile::encodeName(path);
     struct stat st;
@@ -147,7 +152,7 @@ void ReplaceTable(const QString& path, const std::vector<TPxField>& fields, cons
     }
     bool written = false;
     try {
-        WriteTable(path, file, fields, records, password, codePage);
+        WriteTable(path, file, fields, records, password, codePage, keyCount);
         written = std::fflush(file) == 0 && ::fsync(fd) == 0;
     } catch (...) {
         std::fclose(file);
@@ -278,10 +283,16 @@ TRawTable ReadRawTable(const QString& path, int spare, bool withRecords)
     return raw;
 }
 
-void ReplaceRawTable(const QString& path, const TRawTable& raw)
+void ReplaceRawTable(const QString& path, const TRawTable& raw, int keyCount = 0)
 {
     ReplaceTable(path, raw.Fields, raw.Records, raw.Encrypted ? g_passwords.value(0, QString()) : QString(),
-                 raw.CodePage);
+                 raw.CodePage, keyCount);
+}
+
+QString PrimaryIndexPath(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.path() + u'/' + info.completeBaseName() + QStringLiteral(".PX");
 }
 
 }  // namespace
@@ -333,6 +344,55 @@ void EmptyParadoxTable(const QString& path)
     TRawTable raw = ReadRawTable(path, 0, false);
     raw.Records.clear();
     ReplaceRawTable(path, raw);
+}
+
+void WriteParadoxPrimaryIndex(const QString& path, int keyCount)
+{
+    TRawTable raw = ReadRawTable(path, 0, true);
+    if (keyCount < 1 || keyCount > int(raw.Fields.size()))
+        throw Exception(path + QStringLiteral(": неверное число полей первичного ключа"));
+    int keyLength = 0;
+    for (int i = 0; i < keyCount; ++i)
+        keyLength += raw.Fields[size_t(i)].Length;
+    // The stored form of every field type compares byte by byte in key order.
+    auto less = [keyLength](const QByteArray& a, const QByteArray& b) {
+        return std::memcmp(a.constData(), b.constData(), size_t(keyLength)) < 0;
+    };
+    std::stable_sort(raw.Records.begin(), raw.Records.end(), less);
+    for (size_t i = 1; i < raw.Records.size(); ++i)
+        if (!less(raw.Records[i - 1], raw.Records[i]))
+            throw Exception(path + QStringLiteral(": значения первичного ключа повторяются"));
+    ReplaceRawTable(path, raw, keyCount);
+
+    TPxDoc table;
+    const QByteArray file = QFile::encodeName(path);
+    if (PX_open_file(table.Doc(), file.constData()) < 0)
+        table.Fail(path);
+    table.SetOpen();
+    TPxDoc index;
+    pxdoc_t* doc = index.Doc();
+    auto* defs = static_cast<pxfield_t*>(doc->malloc(doc, sizeof(pxfield_t) * size_t(keyCount), "fields"));
+    for (int i = 0; i < keyCount; ++i) {
+        const TPxField& f = raw.Fields[size_t(i)];
+        defs[i].px_fname = static_cast<char*>(doc->malloc(doc, size_t(f.Name.size() + 1), "name"));
+        std::memcpy(defs[i].px_fname, f.Name.constData(), size_t(f.Name.size() + 1));
+        defs[i].px_ftype = f.Type;
+        defs[i].px_flen = f.Length;
+        defs[i].px_fdc = 0;
+    }
+    const QString indexPath = PrimaryIndexPath(path);
+    if (PX_create_file(doc, defs, keyCount, QFile::encodeName(indexPath).constData(), pxfFileTypPrimIndex) < 0)
+        index.Fail(indexPath);
+    index.SetOpen();
+    if (PX_write_primary_index(table.Doc(), doc) < 0)
+        index.Fail(indexPath);
+}
+
+void DropParadoxPrimaryIndex(const QString& path)
+{
+    TRawTable raw = ReadRawTable(path, 0, true);
+    ReplaceRawTable(path, raw);
+    QFile::remove(PrimaryIndexPath(path));
 }
 
 bool MaxParadoxInteger(const QString& path, const QString& field, qint64& value)

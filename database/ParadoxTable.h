@@ -44,6 +44,12 @@ void CreateParadoxTable(const QString& path, const std::vector<TParadoxFieldDef>
 void RetypeParadoxFields(const QString& path, const std::vector<TParadoxFieldDef>& fields);
 // Rewrites the table without its records.
 void EmptyParadoxTable(const QString& path);
+// Makes the table one with a primary index over its first fields: its
+// records in key order and the index file ".PX" beside it. Raises when key
+// values repeat.
+void WriteParadoxPrimaryIndex(const QString& path, int keyCount);
+// The table without its primary index file.
+void DropParadoxPrimaryIndex(const QString& path);
 // The largest value of an integer or auto-increment field; false when no
 // record holds one.
 bool MaxParadoxInteger(const QString& path, const QString& field, qint64& value);

@@ -410,3 +410,49 @@ TEST_F(FileTables, ReadTableFieldNamesOfAParadoxAndADBaseTable)
     QStringList names{"stale"};
     EXPECT_THROW(ReadTableFieldNames("FILES", "NOTHERE", names, true), Exception);
 }
+
+TEST_F(FileTables, TheParadoxPrimaryIndexIsBuiltThroughTheLibrary)
+{
+    CreateParadoxTable(Path("K.DB"), {"CODE", "NAME"}, {5, 10}, {{"b", "two"}, {"a", "one"}, {"c", "three"}},
+                       QString(), 866);
+    auto info = std::make_unique<TTblInfoBase>();
+    info->TableName = info->Alias = "K";
+    info->DbAlias = "FILES";
+    info->ServerType = skParadox;
+    AddField(*info, {"CODE", 1, 34, 5});
+    AddField(*info, {"NAME", 1, 34, 10});
+    const TTblIndex* primary = AddIndex(*info, "PK", "CODE", true, true);
+    const TTblIndex* byName = AddIndex(*info, "BYNAME", "NAME", false, false);
+    TParadoxStoredObject px(info.get(), false);
+    px.SetInitModes(0x02 | 0x400);
+    ASSERT_TRUE(px.CreateIndex(primary, false));
+    const std::vector<TParadoxFieldDef> keys = ReadParadoxFields(Path("K.PX"));
+    ASSERT_EQ(keys.size(), 1u) << "the index file opens as Paradox reads one";
+    EXPECT_EQ(keys[0].Type, 0x01) << "the key field, an alpha of the table's width";
+    EXPECT_EQ(keys[0].Length, 5);
+    const TParadoxTable sorted(Path("K.DB"));
+    ASSERT_EQ(sorted.Rows.size(), 3u);
+    EXPECT_EQ(sorted.Rows[0], QStringList({"a", "one"}));
+    EXPECT_EQ(sorted.Rows[2], QStringList({"c", "three"}));
+    EXPECT_TRUE(px.CreateIndex(byName, false));
+    EXPECT_EQ(px.Protocol.size(), 1) << "a secondary index is only noted";
+
+    EXPECT_TRUE(px.DropAllIndexes(true));
+    EXPECT_FALSE(QFile::exists(Path("K.PX")));
+    EXPECT_EQ(TParadoxTable(Path("K.DB")).Rows.size(), 3u);
+
+    // The key must be the first fields, and its values unique.
+    TTblIndex wrong;
+    wrong.IndexName = "PK2";
+    wrong.KeyFields = "NAME";
+    wrong.Primary = true;
+    try {
+        px.CreateIndex(&wrong, false);
+        ADD_FAILURE() << "a key that is not the first field";
+    } catch (const EServerError& e) {
+        EXPECT_TRUE(e.Message().contains("из первых полей")) << e.Message().toStdString();
+    }
+    CreateParadoxTable(Path("K.DB"), {"CODE", "NAME"}, {5, 10}, {{"a", "1"}, {"a", "2"}}, QString(), 866);
+    EXPECT_THROW(px.CreateIndex(primary, false), EServerError);
+    EXPECT_FALSE(QFile::exists(Path("K.PX")));
+}
