@@ -79,6 +79,7 @@ void Write(const QString& folder)
 
 void BM_WriteDbf(benchmark::State& state)
 {
+    Fixture();  // the source rows are made outside the timing
     for (auto _ : state)
         Write(Fixture().dir.path());
     state.SetItemsProcessed(state.iterations() * kRecords);

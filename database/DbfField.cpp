@@ -23,7 +23,9 @@ QByteArray FixedText(double value, int precision, int decimals)
     const int wholeDigits = magnitude < 1.0 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
     if (wholeDigits > precision)
         return QByteArray::number(value, 'E', precision - 1);
-    const double rounded = QByteArray::number(value, 'g', precision).toDouble();
+    // A double carries at most 17 significant digits: rounding to more
+    // changes nothing, and exact digits that far are slow to find.
+    const double rounded = precision >= 17 ? value : QByteArray::number(value, 'g', precision).toDouble();
     return QByteArray::number(rounded, 'f', decimals);
 }
 
