@@ -320,9 +320,31 @@ std::vector<TParadoxFieldDef> ReadParadoxFields(const QString& path, int* codePa
 void CreateParadoxTable(const QString& path, const std::vector<TParadoxFieldDef>& fields, int codePage)
 {
     std::vector<TPxField> defs;
-    for (const TParadoxFieldDef& f : fields)
+    bool blobs = false;
+    for (const TParadoxFieldDef& f : fields) {
         defs.push_back({EncodeText(f.Name, codePage), char(f.Type), f.Length});
+        blobs = blobs || f.Type == pxfMemoBLOb || f.Type == pxfBLOb || f.Type == pxfFmtMemoBLOb ||
+                f.Type == pxfOLE || f.Type == pxfGraphic;
+    }
     ReplaceTable(path, defs, {}, QString(), codePage);
+    if (!blobs)
+        return;
+    // A table with memo or binary fields keeps their contents in a ".MB" file
+    // that the engine expects beside it.
+    TPxDoc px;
+    const QByteArray file = QFile::encodeName(path);
+    if (PX_open_file(px.Doc(), file.constData()) < 0)
+        px.Fail(path);
+    px.SetOpen();
+    const QFileInfo info(path);
+    const QString blobPath = info.path() + u'/' + info.completeBaseName() + QStringLiteral(".MB");
+    pxblob_t* blob = PX_new_blob(px.Doc());
+    if (!blob)
+        px.Fail(blobPath);
+    // The blob object belongs to the table's document, which frees it.
+    const int made = PX_create_blob_file(blob, QFile::encodeName(blobPath).constData());
+    if (made < 0)
+        px.Fail(blobPath);
 }
 
 void RetypeParadoxFields(const QString& path, const std::vector<TParadoxFieldDef>& fields)

@@ -183,6 +183,18 @@ TEST_F(FileTables, CreatedTablesReadBackAsTheirDescriptions)
     }
 }
 
+TEST_F(FileTables, AParadoxTableWithAMemoHasItsBlobFile)
+{
+    auto info = MakeFileInfo(skParadox, "MEMO");
+    AddField(*info, {"NOTE", 4, 133});
+    auto object = Make(*info);
+    ASSERT_TRUE(object->CreateTable(false, false, false, 0));
+    EXPECT_TRUE(QFileInfo(Path("MEMO.MB")).size() > 0);
+    EXPECT_EQ(ReadParadoxFields(Path("MEMO.DB")).back().Type, 0x0C);
+    EXPECT_TRUE(object->DropTable(false));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "the blob file goes with the table";
+}
+
 TEST_F(FileTables, DropClearAndRenameWorkOnTheFileSet)
 {
     auto info = MakeFileInfo(skDBase, "T1");
