@@ -12,6 +12,7 @@ extern "C" {
 #include <paradox.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -92,7 +93,7 @@ struct TPxField {
 
 // Writes a new table with the fields and raw records into an open file.
 void WriteTable(const QString& path, FILE* file, const std::vector<TPxField>& fields,
-                const std::vector<QByteArray>& records, const QString& password, int codePage)
+                const std::vector<QByteArray>& records, const QString& password, int codePage, int keyCount = 0)
 {
     TPxDoc px;
     pxdoc_t* doc = px.Doc();
@@ -104,9 +105,13 @@ void WriteTable(const QString& path, FILE* file, const std::vector<TPxField>& fi
         defs[i].px_flen = fields[i].Length;
         defs[i].px_fdc = 0;
     }
-    if (PX_create_fp(doc, defs, int(fields.size()), file, pxfFileTypNonIndexDB) < 0)
+    if (PX_create_fp(doc, defs, int(fields.size()), file, keyCount > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) <
+        0)
         px.Fail(path);
     px.SetOpen();
+    // A keyed table keeps its records in key order: the caller sorted them.
+    if (keyCount > 0 && PX_set_value(doc, "numprimkeys", float(keyCount)) < 0)
+        px.Fail(path);
     PX_set_value(doc, "codepage", float(codePage));
     if (!password.isEmpty())
         PX_set_parameter(doc, "password", password.toLatin1().constData());
@@ -122,7 +127,7 @@ void WriteTable(const QString& path, FILE* file, const std::vector<TPxField>& fi
 // with O_EXCL, so nothing planted there is followed), flushes it and renames
 // it over the target: a failure leaves the target as it was.
 void ReplaceTable(const QString& path, const std::vector<TPxField>& fields, const std::vector<QByteArray>& records,
-                  const QString& password, int codePage)
+                  const QString& password, int codePage, int keyCount = 0)
 {
     const QByteArray target = QFile::encodeName(path);
     struct stat st;
@@ -147,7 +152,7 @@ void ReplaceTable(const QString& path, const std::vector<TPxField>& fields, cons
     }
     bool written = false;
     try {
-        WriteTable(path, file, fields, records, password, codePage);
+        WriteTable(path, file, fields, records, password, codePage, keyCount);
         written = std::fflush(file) == 0 && ::fsync(fd) == 0;
     } catch (...) {
         std::fclose(file);
@@ -240,35 +245,225 @@ void CreateParadoxTable(const QString& path, const QStringList& names, const QLi
     ReplaceTable(path, fields, records, password, codePage);
 }
 
+namespace {
+
+// A whole table as pxlib gives it: fields and raw records, each record
+// with `spare` zero bytes more.
+struct TRawTable {
+    std::vector<TPxField> Fields;
+    std::vector<QByteArray> Records;
+    int CodePage = 1251;
+    bool Encrypted = false;
+    int RecordCount = 0;
+};
+
+TRawTable ReadRawTable(const QString& path, int spare, bool withRecords)
+{
+    TRawTable raw;
+    TPxDoc px;
+    pxdoc_t* doc = px.Doc();
+    const QByteArray file = QFile::encodeName(path);
+    if (PX_open_file(doc, file.constData()) < 0)
+        px.Fail(path);
+    px.SetOpen();
+    raw.CodePage = doc->px_head->px_doscodepage;
+    raw.Encrypted = doc->px_head->px_encryption != 0;
+    const int n = PX_get_num_fields(doc);
+    pxfield_t* defs = PX_get_fields(doc);
+    for (int i = 0; i < n; ++i)
+        raw.Fields.push_back({QByteArray(defs[i].px_fname), defs[i].px_ftype, defs[i].px_flen});
+    const int size = PX_get_recordsize(doc);
+    for (int r = 0, count = withRecords ? PX_get_num_records(doc) : 0; r < count; ++r) {
+        QByteArray rec(size + spare, '\0');
+        if (!PX_get_record(doc, r, rec.data()))
+            px.Fail(path);
+        raw.Records.push_back(rec);
+    }
+    raw.RecordCount = PX_get_num_records(doc);
+    return raw;
+}
+
+void ReplaceRawTable(const QString& path, const TRawTable& raw, int keyCount = 0)
+{
+    ReplaceTable(path, raw.Fields, raw.Records, raw.Encrypted ? g_passwords.value(0, QString()) : QString(),
+                 raw.CodePage, keyCount);
+}
+
+QString PrimaryIndexPath(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.path() + u'/' + info.completeBaseName() + QStringLiteral(".PX");
+}
+
+}  // namespace
+
 void AddParadoxAlphaField(const QString& path, const QString& name, int width)
 {
-    std::vector<TPxField> fields;
-    std::vector<QByteArray> records;
-    int codePage = 1251;
-    bool encrypted = false;
-    {
-        TPxDoc px;
-        pxdoc_t* doc = px.Doc();
-        const QByteArray file = QFile::encodeName(path);
-        if (PX_open_file(doc, file.constData()) < 0)
+    TRawTable raw = ReadRawTable(path, width, true);
+    raw.Fields.push_back({EncodeText(name, raw.CodePage), char(pxfAlpha), width});
+    ReplaceRawTable(path, raw);
+}
+
+std::vector<TParadoxFieldDef> ReadParadoxFields(const QString& path, int* codePage, int* recordCount)
+{
+    const TRawTable raw = ReadRawTable(path, 0, false);
+    std::vector<TParadoxFieldDef> fields;
+    for (const TPxField& f : raw.Fields)
+        fields.push_back({DecodeText(f.Name, raw.CodePage), quint8(f.Type), f.Length});
+    if (codePage)
+        *codePage = raw.CodePage;
+    if (recordCount)
+        *recordCount = raw.RecordCount;
+    return fields;
+}
+
+void CreateParadoxTable(const QString& path, const std::vector<TParadoxFieldDef>& fields, int codePage)
+{
+    std::vector<TPxField> defs;
+    bool blobs = false;
+    for (const TParadoxFieldDef& f : fields) {
+        defs.push_back({EncodeText(f.Name, codePage), char(f.Type), f.Length});
+        blobs = blobs || f.Type == pxfMemoBLOb || f.Type == pxfBLOb || f.Type == pxfFmtMemoBLOb ||
+                f.Type == pxfOLE || f.Type == pxfGraphic;
+    }
+    ReplaceTable(path, defs, {}, QString(), codePage);
+    if (!blobs)
+        return;
+    // A table with memo or binary fields keeps their contents in a ".MB" file
+    // that the engine expects beside it.
+    TPxDoc px;
+    const QByteArray file = QFile::encodeName(path);
+    if (PX_open_file(px.Doc(), file.constData()) < 0)
+        px.Fail(path);
+    px.SetOpen();
+    const QFileInfo info(path);
+    const QString blobPath = info.path() + u'/' + info.completeBaseName() + QStringLiteral(".MB");
+    pxblob_t* blob = PX_new_blob(px.Doc());
+    if (!blob)
+        px.Fail(blobPath);
+    // The blob object belongs to the table's document, which frees it.
+    const int made = PX_create_blob_file(blob, QFile::encodeName(blobPath).constData());
+    if (made < 0)
+        px.Fail(blobPath);
+}
+
+void RetypeParadoxFields(const QString& path, const std::vector<TParadoxFieldDef>& fields)
+{
+    TRawTable raw = ReadRawTable(path, 0, true);
+    if (fields.size() != raw.Fields.size())
+        throw Exception(path + QStringLiteral(": число полей таблицы изменилось"));
+    for (size_t i = 0; i < fields.size(); ++i) {
+        // Records are kept byte for byte: only a type of the same length fits.
+        if (fields[i].Length != raw.Fields[i].Length)
+            throw Exception(path + QStringLiteral(": длина поля ") + fields[i].Name + QStringLiteral(" изменилась"));
+        raw.Fields[i].Type = char(fields[i].Type);
+    }
+    ReplaceRawTable(path, raw);
+}
+
+void EmptyParadoxTable(const QString& path)
+{
+    TRawTable raw = ReadRawTable(path, 0, false);
+    raw.Records.clear();
+    ReplaceRawTable(path, raw);
+}
+
+void WriteParadoxPrimaryIndex(const QString& path, int keyCount)
+{
+    TRawTable raw = ReadRawTable(path, 0, true);
+    if (keyCount < 1 || keyCount > int(raw.Fields.size()))
+        throw Exception(path + QStringLiteral(": неверное число полей первичного ключа"));
+    int keyLength = 0;
+    for (int i = 0; i < keyCount; ++i)
+        keyLength += raw.Fields[size_t(i)].Length;
+    // The stored form of every field type compares byte by byte in key order.
+    auto less = [keyLength](const QByteArray& a, const QByteArray& b) {
+        return std::memcmp(a.constData(), b.constData(), size_t(keyLength)) < 0;
+    };
+    std::stable_sort(raw.Records.begin(), raw.Records.end(), less);
+    for (size_t i = 1; i < raw.Records.size(); ++i)
+        if (!less(raw.Records[i - 1], raw.Records[i]))
+            throw Exception(path + QStringLiteral(": значения первичного ключа повторяются"));
+    ReplaceRawTable(path, raw, keyCount);
+
+    TPxDoc table;
+    const QByteArray file = QFile::encodeName(path);
+    if (PX_open_file(table.Doc(), file.constData()) < 0)
+        table.Fail(path);
+    table.SetOpen();
+    TPxDoc index;
+    pxdoc_t* doc = index.Doc();
+    auto* defs = static_cast<pxfield_t*>(doc->malloc(doc, sizeof(pxfield_t) * size_t(keyCount), "fields"));
+    for (int i = 0; i < keyCount; ++i) {
+        const TPxField& f = raw.Fields[size_t(i)];
+        defs[i].px_fname = static_cast<char*>(doc->malloc(doc, size_t(f.Name.size() + 1), "name"));
+        std::memcpy(defs[i].px_fname, f.Name.constData(), size_t(f.Name.size() + 1));
+        defs[i].px_ftype = f.Type;
+        defs[i].px_flen = f.Length;
+        defs[i].px_fdc = 0;
+    }
+    const QString indexPath = PrimaryIndexPath(path);
+    if (PX_create_file(doc, defs, keyCount, QFile::encodeName(indexPath).constData(), pxfFileTypPrimIndex) < 0)
+        index.Fail(indexPath);
+    index.SetOpen();
+    if (PX_write_primary_index(table.Doc(), doc) < 0)
+        index.Fail(indexPath);
+}
+
+void DropParadoxPrimaryIndex(const QString& path)
+{
+    TRawTable raw = ReadRawTable(path, 0, true);
+    ReplaceRawTable(path, raw);
+    QFile::remove(PrimaryIndexPath(path));
+}
+
+bool MaxParadoxInteger(const QString& path, const QString& field, qint64& value)
+{
+    TPxDoc px;
+    pxdoc_t* doc = px.Doc();
+    const QByteArray file = QFile::encodeName(path);
+    if (PX_open_file(doc, file.constData()) < 0)
+        px.Fail(path);
+    px.SetOpen();
+    const int codePage = doc->px_head->px_doscodepage;
+    const int n = PX_get_num_fields(doc);
+    pxfield_t* defs = PX_get_fields(doc);
+    int offset = 0;
+    int index = -1;
+    for (int i = 0; i < n && index < 0; ++i) {
+        if (DecodeText(QByteArray(defs[i].px_fname), codePage).compare(field, Qt::CaseInsensitive) == 0)
+            index = i;
+        else
+            offset += defs[i].px_flen;
+    }
+    if (index < 0)
+        throw Exception(path + QStringLiteral(": нет поля ") + field);
+    const pxfield_t& def = defs[index];
+    QByteArray buffer(PX_get_recordsize(doc), '\0');
+    bool found = false;
+    for (int r = 0, count = PX_get_num_records(doc); r < count; ++r) {
+        if (!PX_get_record(doc, r, buffer.data()))
             px.Fail(path);
-        px.SetOpen();
-        codePage = doc->px_head->px_doscodepage;
-        encrypted = doc->px_head->px_encryption != 0;
-        const int n = PX_get_num_fields(doc);
-        pxfield_t* defs = PX_get_fields(doc);
-        for (int i = 0; i < n; ++i)
-            fields.push_back({QByteArray(defs[i].px_fname), defs[i].px_ftype, defs[i].px_flen});
-        const int size = PX_get_recordsize(doc);
-        for (int r = 0, count = PX_get_num_records(doc); r < count; ++r) {
-            QByteArray rec(size + width, '\0');
-            if (!PX_get_record(doc, r, rec.data()))
-                px.Fail(path);
-            records.push_back(rec);
+        char* data = buffer.data() + offset;
+        long longValue = 0;
+        short shortValue = 0;
+        int got = 0;
+        qint64 v = 0;
+        if (def.px_ftype == pxfShort) {
+            got = PX_get_data_short(doc, data, def.px_flen, &shortValue);
+            v = shortValue;
+        } else if (def.px_ftype == pxfLong || def.px_ftype == pxfAutoInc) {
+            got = PX_get_data_long(doc, data, def.px_flen, &longValue);
+            v = longValue;
+        } else {
+            throw Exception(path + QStringLiteral(": поле ") + field + QStringLiteral(" не целое"));
+        }
+        if (got > 0 && (!found || v > value)) {
+            value = v;
+            found = true;
         }
     }
-    fields.push_back({EncodeText(name, codePage), char(pxfAlpha), width});
-    ReplaceTable(path, fields, records, encrypted ? g_passwords.value(0, QString()) : QString(), codePage);
+    return found;
 }
 
 TParadoxPasswordScope::TParadoxPasswordScope(QString password) : m_password(std::move(password))

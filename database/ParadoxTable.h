@@ -27,6 +27,32 @@ public:
 void CreateParadoxTable(const QString& path, const QStringList& names, const QList<int>& widths,
                         const std::vector<QStringList>& rows, const QString& password = QString(),
                         int codePage = 1251);
+// One field of a table: its name, pxlib type code (pxfAlpha, pxfLong, ...)
+// and length in bytes.
+struct TParadoxFieldDef {
+    QString Name;
+    int Type = 0;
+    int Length = 0;
+};
+// The fields of a table, its code page and record count when asked.
+std::vector<TParadoxFieldDef> ReadParadoxFields(const QString& path, int* codePage = nullptr,
+                                                int* recordCount = nullptr);
+// An empty table of fields of any type.
+void CreateParadoxTable(const QString& path, const std::vector<TParadoxFieldDef>& fields, int codePage = 866);
+// Rewrites the table with its records under fields of new types of the
+// same lengths (an auto-increment field made a long integer and back).
+void RetypeParadoxFields(const QString& path, const std::vector<TParadoxFieldDef>& fields);
+// Rewrites the table without its records.
+void EmptyParadoxTable(const QString& path);
+// Makes the table one with a primary index over its first fields: its
+// records in key order and the index file ".PX" beside it. Raises when key
+// values repeat.
+void WriteParadoxPrimaryIndex(const QString& path, int keyCount);
+// The table without its primary index file.
+void DropParadoxPrimaryIndex(const QString& path);
+// The largest value of an integer or auto-increment field; false when no
+// record holds one.
+bool MaxParadoxInteger(const QString& path, const QString& field, qint64& value);
 // Adds an empty text column to a table, rewriting it in place.
 void AddParadoxAlphaField(const QString& path, const QString& name, int width);
 

@@ -7,6 +7,7 @@
 #include "common/WaitBox.h"
 #include "configbase/TblInfoBase.h"
 #include "database/ServerErrorView.h"
+#include "database/FileStoredObject.h"
 #include "database/InterbaseStoredObject.h"
 #include "database/MssqlStoredObject.h"
 #include "database/OracleStoredObject.h"
@@ -312,6 +313,11 @@ std::unique_ptr<TServerStoredObject> CreateStoredObject(const TTblInfoBase* info
     if (!info)
         throw Exception(QStringLiteral("Не указан TblInfo, невозможно определить тип сервера БД"));
     switch (info->ServerType) {
+    case skParadox:
+        return std::make_unique<TParadoxStoredObject>(info, ownsTblInfo);
+    case skDBase:
+    case skDBase2:
+        return std::make_unique<TDBaseStoredObject>(info, ownsTblInfo);
     case skInterbase:
         return std::make_unique<TInterbaseStoredObject>(info, ownsTblInfo);
     case skMssql:
@@ -326,6 +332,11 @@ std::unique_ptr<TServerStoredObject> CreateStoredObject(const TTblInfoBase* info
 std::unique_ptr<TServerStoredObject> CreateStoredObjectByType(int serverType, bool ownsTblInfo, const QString& alias)
 {
     switch (serverType) {
+    case skParadox:
+        return std::make_unique<TParadoxStoredObject>(nullptr, ownsTblInfo);
+    case skDBase:
+    case skDBase2:
+        return std::make_unique<TDBaseStoredObject>(nullptr, ownsTblInfo);
     case skInterbase:
         return std::make_unique<TInterbaseStoredObject>(nullptr, ownsTblInfo);
     case skMssql:
@@ -339,6 +350,12 @@ std::unique_ptr<TServerStoredObject> CreateStoredObjectByType(int serverType, bo
 
 std::unique_ptr<TServerStoredObject> CreateStoredObjectForAlias(const QString& alias, bool ownsTblInfo, bool connect)
 {
+    // A folder of file tables has no connection to open.
+    if (TSession::Default().GetAliasDriverName(alias) == u"STANDARD") {
+        auto object = std::make_unique<TParadoxStoredObject>(nullptr, ownsTblInfo);
+        object->SetDatabaseName(alias);
+        return object;
+    }
     TDatabase* db = nullptr;
     try {
         db = TSession::Default().OpenDatabase(alias);

@@ -192,7 +192,7 @@ public:
     // ---- running
     // Runs one statement of a split text on the object's database; a COMMIT
     // statement commits the database's open transaction. Rows affected.
-    int ExecuteStatement(const QString& statement);
+    virtual int ExecuteStatement(const QString& statement);
 
     // Runs a text of statements separated by "$#" under the object's modes:
     // every statement executed, or the last one opened as a query on the
@@ -353,6 +353,8 @@ protected:
     // true when none was, false when the list cannot be read.
     bool DropListedIndexes(const QString& listText, const QStringList& columns,
                            const std::function<std::optional<bool>(const QVariantList&)>& dropRow);
+    // Opens a text that gives one number; false when it gives none.
+    virtual bool ReadAutoIncValue(const QString& text, qint64& value);
     // Runs an action under another error mode and puts the mode back.
     template <class F>
     auto WithErrorMode(int mode, F action);
@@ -391,7 +393,6 @@ private:
     // The first value of the open result set, closed afterwards.
     bool ReadFirstValue(QVariant& value);
     void ReadList(QStringList& list);
-    bool ReadAutoIncValue(const QString& text, qint64& value);
     void ShowUnconvertedColumns(const QStringList& lines);
 
     const TTblInfoBase* m_tblInfo = nullptr;

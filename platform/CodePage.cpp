@@ -9,19 +9,19 @@ namespace {
 
 constexpr char kMissing = 0x1A;  // what Qt's converters put for a missing character
 
-// Code page 1251 by table: a converter per call costs more than the
-// conversion of a database value. The tables come from Qt's own converter,
-// so both give the same bytes.
-struct TCp1251Tables {
+// Code pages 1251 and 866 by table: a converter per call costs more than
+// the conversion of a database value. The tables come from Qt's own
+// converter, so both give the same bytes.
+struct TByteTables {
     std::array<char16_t, 256> ToUnicode{};
     std::array<unsigned char, 65536> FromUnicode{};  // 0: not in the code page (but for U+0000)
 
-    TCp1251Tables()
+    explicit TByteTables(const char* name)
     {
         QByteArray bytes(256, Qt::Uninitialized);
         for (int i = 0; i < 256; ++i)
             bytes[i] = char(i);
-        QStringDecoder dec("windows-1251", QStringConverter::Flag::Stateless);
+        QStringDecoder dec(name, QStringConverter::Flag::Stateless);
         const QString chars = dec.decode(bytes);
         for (int i = 0; i < 256 && i < chars.size(); ++i) {
             ToUnicode[size_t(i)] = chars[i].unicode();
@@ -31,20 +31,20 @@ struct TCp1251Tables {
     }
 };
 
-const TCp1251Tables& Cp1251()
+const TByteTables& Cp1251()
 {
-    static const TCp1251Tables tables;
+    static const TByteTables tables("windows-1251");
     return tables;
 }
 
-bool IsUtf8Name(const QByteArray& name) { return name.compare("UTF-8", Qt::CaseInsensitive) == 0; }
-bool IsCp1251Name(const QByteArray& name) { return name.compare("windows-1251", Qt::CaseInsensitive) == 0; }
-
-}  // namespace
-
-QByteArray ToCp1251(QStringView text, bool* complete)
+const TByteTables& Cp866()
 {
-    const TCp1251Tables& t = Cp1251();
+    static const TByteTables tables("IBM866");
+    return tables;
+}
+
+QByteArray ToTable(const TByteTables& t, QStringView text, bool* complete)
+{
     QByteArray out(text.size(), Qt::Uninitialized);
     char* o = out.data();
     bool all = true;
@@ -72,9 +72,8 @@ QByteArray ToCp1251(QStringView text, bool* complete)
     return out;
 }
 
-QString FromCp1251(QByteArrayView bytes)
+QString FromTable(const TByteTables& t, QByteArrayView bytes)
 {
-    const TCp1251Tables& t = Cp1251();
     QString out(bytes.size(), Qt::Uninitialized);
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -83,17 +82,18 @@ QString FromCp1251(QByteArrayView bytes)
     return out;
 }
 
-QByteArray ToCp866(QStringView text)
-{
-    QStringEncoder enc("IBM866", QStringConverter::Flag::Stateless);
-    return enc.encode(text);
-}
+bool IsUtf8Name(const QByteArray& name) { return name.compare("UTF-8", Qt::CaseInsensitive) == 0; }
+bool IsCp1251Name(const QByteArray& name) { return name.compare("windows-1251", Qt::CaseInsensitive) == 0; }
 
-QString FromCp866(QByteArrayView bytes)
-{
-    QStringDecoder dec("IBM866", QStringConverter::Flag::Stateless);
-    return dec.decode(bytes);
-}
+}  // namespace
+
+QByteArray ToCp1251(QStringView text, bool* complete) { return ToTable(Cp1251(), text, complete); }
+
+QString FromCp1251(QByteArrayView bytes) { return FromTable(Cp1251(), bytes); }
+
+QByteArray ToCp866(QStringView text) { return ToTable(Cp866(), text, nullptr); }
+
+QString FromCp866(QByteArrayView bytes) { return FromTable(Cp866(), bytes); }
 
 bool IsCodePage(const QByteArray& name)
 {

@@ -3,6 +3,7 @@
 // what they make of the canned answers.
 #include "TestXTable.h"
 #include "database/Depend.h"
+#include "database/FieldNames.h"
 #include "database/MssqlStoredObject.h"
 #include "database/OracleStoredObject.h"
 
@@ -336,4 +337,22 @@ TEST_F(RecordedServer, OracleValidityOfACreatedObject)
         // The name goes bound, in the catalogue's capitals and without its owner.
         EXPECT_TRUE(sent[0].contains("OBJECT_NAME='P_CALC' AND uo.OBJECT_TYPE='PROCEDURE'")) << sent[0].toStdString();
     }
+}
+
+TEST_F(RecordedServer, FieldNamesOfAnMssqlTableComeFromItsServerObject)
+{
+    Connect("MSNAMES", "MSSQL");
+    recorder.Answer("FROM syscolumns", {"name"}, {{"ID"}, {"NAME"}});
+    QStringList names{"stale"};
+    ReadTableFieldNames("MSNAMES", "ORDERS", names, false);
+    EXPECT_EQ(names, QStringList({"ID", "NAME"}));
+    const QStringList sent = Sent();
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_TRUE(sent.last().contains("object_id('ORDERS')")) << sent.last().toStdString();
+
+    // With the kind skipped the table's own columns are read by a query.
+    recorder.Answer("SELECT \\* FROM ORDERS", {"ID", "NAME", "SUM"}, {});
+    ReadTableFieldNames("MSNAMES", "ORDERS", names, true);
+    EXPECT_EQ(names, QStringList({"ID", "NAME", "SUM"}));
+    EXPECT_THROW(ReadTableFieldNames("MSNAMES", "ORDERS; DROP TABLE X", names, true), Exception);
 }

@@ -1,0 +1,159 @@
+#pragma once
+// dBASE tables (".dbf") with dBASE IV memo files (".dbt"), read and written
+// byte by byte without a database engine: a 32-byte header, 32-byte field
+// descriptors, fixed-length records; memos in blocks that begin with an
+// 8-byte block header. Files come from other programs too: every length a
+// header gives is checked against the file before anything is read by it.
+#include "database/DbfField.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+using TDBFFieldMap = std::map<QString, std::unique_ptr<TDBFField>>;
+
+// The two open files of a table and their byte layout.
+class TDBFFile {
+public:
+    static constexpr int DescriptorSize = 32;
+    static constexpr int CountOffset = 4;
+    static constexpr quint16 NewMemoBlockLength = 1024;
+
+    TDBFFile();
+    virtual ~TDBFFile();
+    TDBFFile(const TDBFFile&) = delete;
+    TDBFFile& operator=(const TDBFFile&) = delete;
+
+    void Create(const QString& fileName, const TDBFFieldMap& fields);
+    // Read only: the header and descriptors, no memo file.
+    bool ReadOnly = false;
+    // Opens an existing file; a missing one is not made.
+    void Open(const QString& fileName);
+    void Close();
+    // One field object per descriptor, in the map under its name.
+    void CreateFields(TDBFFieldMap& fields);
+    void WriteRecord(const TDBFFieldMap& fields);
+    void ReadRecord(const TDBFFieldMap& fields);
+    bool IsDeleted();
+    bool SeekRecord(int index);
+    void SeekEnd();
+    void Empty();
+
+    bool MemoFlag = false;
+    bool OemFlag = true;
+    int FieldCount() const { return m_fieldCount; }
+    quint32 RecordCount() const { return m_recordCount; }
+    int HeaderLength() const { return m_headerLength; }
+    int RecordLength() const { return m_recordLength; }
+    quint16 MemoBlockLength() const { return m_blockLength; }
+    const QString& FileName() const { return m_fileName; }
+    // The 32-byte image of a descriptor.
+    const char* DescriptorAt(int index) const { return m_descriptors.data() + size_t(index) * DescriptorSize; }
+    const QString& MemoFileName() const { return m_memoFileName; }
+
+private:
+    void InitHeader();
+    void WriteHeader(const TDBFFieldMap& fields);
+    void BuildDescriptors(const TDBFFieldMap& fields);
+    void WriteDescriptors();
+    void WriteMemoHeader();
+    void ReadHeader();
+    void ReadMemoHeader();
+    void MakeMemoFileName(bool existing);
+    void WriteMemo(TDBFFieldMemo& memo);
+    void WriteRecordCount();
+    void UnmapHeader();
+    // The field objects of the descriptors, in descriptor order.
+    void ResolveFields(const TDBFFieldMap& fields);
+    void WriteAt(int fd, qint64 offset, const char* data, qint64 size, const QString& error);
+    qint64 FileSize(int fd) const;
+    [[noreturn]] void Damaged(const QString& file, const QString& why) const;
+
+    char m_header[32] = {};
+    quint32 m_nextFreeBlock = 0;
+    QByteArray m_memoName;
+    quint16 m_blockLength = 0;
+    std::vector<char> m_descriptors;
+    std::vector<TDBFField*> m_ordered;
+    QByteArray m_record;
+    QByteArray m_memoBuffer;
+    int m_fd = -1;
+    char* m_mappedHeader = nullptr;
+    int m_memoFd = -1;
+    qint64 m_recordPosition = 0;
+    QString m_fileName;
+    QString m_memoFileName;
+    int m_fieldCount = 0;
+    quint32 m_recordCount = 0;
+    int m_headerLength = 0;
+    int m_recordLength = 0;
+    bool m_recordRead = false;  // the buffer holds the record at the position
+};
+
+class TDBFTable {
+public:
+    enum TState { dsClosed = 0, dsOpen = 1, dsInserting = 3 };
+
+    TDBFTable();
+    virtual ~TDBFTable();
+    TDBFTable(const TDBFTable&) = delete;
+    TDBFTable& operator=(const TDBFTable&) = delete;
+
+    // A column for a data-set field; raises for a type a DBF cannot hold.
+    void AddField(const TField& field);
+    // A column from a 32-byte descriptor image.
+    void AddFieldDef(const char* descriptor);
+    void CreateTable();
+    // With the append flag the records stay and new ones follow them;
+    // without it the table is emptied first.
+    void OpenTable(bool append);
+    void Append();
+    void EmptyAndAppend();
+    void SetFieldValue(const QString& name, const TField& field);
+    void Post();
+    void CloseTable();
+    // The first, or next, record that is not deleted, read into the fields.
+    bool First();
+    bool Next();
+    TDBFField* FieldByName(const QString& name) const;
+    TDBFField* FieldByNumber(int number) const;
+    int FieldCount() const { return int(m_fields.size()); }
+    TDBFFile* File() const { return m_file.get(); }
+
+    QString TableName;
+    // Put directly before the table name: it ends with its separator.
+    QString Folder;
+    TState State() const { return m_state; }
+
+private:
+    void CheckNewField(const TDBFField& field) const;
+    void AddChecked(std::unique_ptr<TDBFField> field);
+    bool ReadFrom(int index);
+    QString Path() const;
+    void DropFile();
+
+    std::unique_ptr<TDBFFile> m_file;
+    TDBFFieldMap m_fields;
+    TState m_state = dsClosed;
+    int m_current = -1;
+    bool m_end = false;
+};
+
+struct TDbfColumn {
+    QString Name;
+    char Letter = 'C';
+    int Width = 0;
+    int Decimals = 0;
+};
+// The columns of a table file, read without writing; a damaged header is
+// refused like an opening.
+std::vector<TDbfColumn> ReadDbfColumns(const QString& path);
+
+// A table's file name must stay inside its folder: no separators, no "..".
+void CheckTableFileName(const QString& name);
+// The file of that path, its name (extension included) in whatever case it
+// has on disk, as tables named in capitals are often stored in small
+// letters; the path itself when there is none.
+QString FindFileAnyCase(const QString& path);

@@ -1,0 +1,470 @@
+// Paradox and dBase server objects on real table files in a temporary
+// folder, and the field names for loads and dBase export.
+#include "DbfTestUtil.h"
+#include "ServerTestInfo.h"
+#include "TestXTable.h"
+
+#include "common/DatabaseConnectSave.h"
+#include "database/DbfTable.h"
+#include "database/FieldNames.h"
+#include "database/FileStoredObject.h"
+#include "database/ParadoxTable.h"
+#include "database/ServerError.h"
+#include "platform/db/Database.h"
+
+#include <QDir>
+
+namespace {
+
+// A description every field of which both formats can hold and read back
+// as it was.
+std::unique_ptr<TTblInfoBase> MakeFileInfo(uint8_t serverType, const QString& table)
+{
+    auto info = std::make_unique<TTblInfoBase>();
+    info->Alias = info->TableName = table;
+    info->DbAlias = QStringLiteral("FILES");
+    info->ServerType = serverType;
+    if (serverType == skParadox) {
+        AddField(*info, {"ID", 0, 15});
+        AddField(*info, {"NAME", 1, 34, 20});
+        AddField(*info, {"QTY", 0, 11});
+        AddField(*info, {"SHORTN", 0, 12});
+        AddField(*info, {"PRICE", 0, 10});
+        AddField(*info, {"SUMMA", 0, 14});
+        AddField(*info, {"D", 2, 65});
+        AddField(*info, {"OK", 3, 0});
+        AddField(*info, {"STAMP", 4, 130});
+    } else {
+        AddField(*info, {"NAME", 1, 34, 20});
+        AddField(*info, {"PRICE", 0, 10, 12, 2});
+        AddField(*info, {"D", 2, 65});
+        AddField(*info, {"OK", 3, 0});
+    }
+    return info;
+}
+
+class FileTables : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TSession::Default().AddAlias({"FILES", "STANDARD", {"PATH=" + dir.path()}});
+    }
+    void TearDown() override
+    {
+        DATABASE_CONNECT_SAVE::FreeSessionDatabases();
+        TSession::Default().DeleteAlias("FILES");
+    }
+    QString Path(const QString& name) const { return dir.path() + u'/' + name; }
+
+    std::unique_ptr<TServerStoredObject> Make(const TTblInfoBase& info)
+    {
+        std::unique_ptr<TServerStoredObject> object = CreateStoredObject(&info, false);
+        object->SetInitModes(0x02 | 0x400);
+        return object;
+    }
+
+    QTemporaryDir dir;
+    TTestRecordServices services;
+};
+
+}  // namespace
+
+TEST_F(FileTables, NamesAndCatalogueNamesOfBothFormats)
+{
+    TParadoxStoredObject px(nullptr, true);
+    TDBaseStoredObject db(nullptr, true);
+    EXPECT_EQ(px.GetObjectSqlName("ORDERS", okTable), "ORDERS.DB");
+    EXPECT_EQ(db.GetObjectSqlName("ORDERS", okTable), "ORDERS.DBF");
+    EXPECT_EQ(px.GetObjectSqlName("ORDERS.X", okTable), "ORDERS.X");
+    EXPECT_EQ(px.GetObjectSqlName("ORDERS", okTempTable), "ORDERS__.DB");
+    EXPECT_EQ(db.GetObjectSqlName("ORDERS", okTempTable), "ORDERS__.DBF");
+    EXPECT_EQ(px.GetObjectSqlName("ORDERS", okIndex), "ORDERS");
+    EXPECT_EQ(px.GetObjectCatalogName("ORDERS.DB", okTable), "ORDERS");
+    EXPECT_EQ(px.GetObjectCatalogName("orders.db", okTable), "orders");
+    EXPECT_EQ(db.GetObjectCatalogName("ORDERS.DBF", okTable), "ORDERS");
+    EXPECT_EQ(px.GetObjectCatalogName("ORDERS.DB", okTempTable), "ORDERS__");
+    EXPECT_EQ(px.GetColumnReference("A", "T", false, QString()), "\"T.DB\".\"A\"");
+    EXPECT_EQ(px.GetColumnReference("A", "T", false, "M"), "M.\"A\"");
+}
+
+TEST_F(FileTables, TemplateTextsOfTheFormats)
+{
+    TParadoxStoredObject px(nullptr, true);
+    TDBaseStoredObject db(nullptr, true);
+    EXPECT_EQ(px.GetSqlTemplate(11), " DROP INDEX %TABLE_NAME.PRIMARY ");
+    EXPECT_EQ(db.GetSqlTemplate(11), " DROP INDEX %TABLE_NAME.%CONSTRAINT_NAME ");
+    EXPECT_EQ(px.GetSqlTemplate(40), "SELECT MAX(%FIELD_NAME) FROM %TABLE_NAME");
+    EXPECT_EQ(px.GetSqlTemplate(43), "select max(%FIELD_NAME) from %TABLE_NAME ");
+    EXPECT_EQ(db.GetSqlTemplate(38),
+              "select cast(cast(max(%FIELD_NAME)as CHAR(10))||\"\" as INT) from %TABLE_NAME ");
+    EXPECT_EQ(db.GetSqlTemplate(43),
+              "select cast(cast(max(%FIELD_NAME)as CHAR(10))||\"\" as INT)+1 from %TABLE_NAME ");
+    EXPECT_EQ(px.GetSqlTemplate(63), " INSERT INTO %TABLE_NAME ( %FIED_NAMES ) VALUES ( %VALUES ) %SELECT");
+    EXPECT_TRUE(px.GetSqlTemplate(7).isEmpty()) << "no generators on files";
+
+    auto info = MakeFileInfo(skDBase, "T");
+    TDBaseStoredObject typed(info.get(), false);
+    EXPECT_EQ(typed.BuildCreateTableSql(),
+              "CREATE TABLE \"T.DBF\" ( \n \"T.DBF\".\"NAME\" CHARACTER(20)  ,\n \"T.DBF\".\"PRICE\" FLOAT  ,"
+              "\n \"T.DBF\".\"D\" DATE  ,\n \"T.DBF\".\"OK\" BOOLEAN  \n\n)");
+    EXPECT_EQ(typed.BuildMaxAutoIncSql("ID"), "SELECT MAX(\"T.DBF\".\"ID\") FROM \"T.DBF\"");
+}
+
+TEST_F(FileTables, FactoriesChooseTheFormatByTypeAndDriver)
+{
+    for (const auto& [type, kind] : std::vector<std::pair<int, uint8_t>>{{0, skParadox}, {1, skDBase}, {2, skDBase}})
+        EXPECT_EQ(CreateStoredObjectByType(type, true, QString())->ServerKind, kind) << type;
+    auto dbase2 = MakeFileInfo(skDBase, "T");
+    dbase2->ServerType = skDBase2;
+    auto owned = CreateStoredObject(dbase2.get(), true);
+    EXPECT_NE(dynamic_cast<TDBaseStoredObject*>(owned.get()), nullptr);
+    EXPECT_EQ(owned->TblInfo()->ServerType, skDBase);
+    auto forAlias = CreateStoredObjectForAlias("FILES", true, false);
+    ASSERT_NE(forAlias, nullptr);
+    EXPECT_EQ(forAlias->ServerKind, skParadox);
+    EXPECT_EQ(forAlias->DatabaseAlias, "FILES");
+}
+
+TEST_F(FileTables, ExistenceComesFromTheFileAlone)
+{
+    WriteBytes(Path("ORDERS.DB"), "not a Paradox table");
+    WriteBytes(Path("lower.dbf"), "x");
+    auto px = CreateStoredObjectForAlias("FILES", true, false);
+    px->SetInitModes(0x400);
+    EXPECT_TRUE(px->TableExists("ORDERS"));
+    EXPECT_FALSE(px->TableExists("MISSING"));
+    EXPECT_TRUE(px->ObjectExists("ORDERS", okTable));
+    for (int kind : {okTrigger, okView, okIndex, okSequence, okProcedure})
+        EXPECT_FALSE(px->ObjectExists("ORDERS", kind)) << kind;
+    EXPECT_FALSE(px->ObjectExists(" ", okTable));
+    TDBaseStoredObject db(nullptr, true);
+    db.SetDatabaseName("FILES");
+    db.SetInitModes(0x400);
+    EXPECT_TRUE(db.TableExists("LOWER")) << "the extension in any case";
+    EXPECT_THROW(db.TableExists("../LOWER"), Exception);
+
+    QStringList list;
+    EXPECT_TRUE(px->GetTableList(&list));
+    EXPECT_EQ(list, QStringList{"ORDERS.DB"});
+    list.clear();
+    EXPECT_TRUE(db.GetTableList(&list));
+    EXPECT_EQ(list, QStringList{"lower.dbf"});
+    px->WorkTableName = "ORDERS";
+    EXPECT_FALSE(px->GetColumnList(list)) << "a file the library cannot open has no columns";
+}
+
+TEST_F(FileTables, CreatedTablesReadBackAsTheirDescriptions)
+{
+    for (uint8_t type : {skParadox, skDBase}) {
+        auto info = MakeFileInfo(type, "GOODS");
+        auto object = Make(*info);
+        ASSERT_TRUE(object->CreateTable(false, false, false, 0)) << int(type);
+        EXPECT_TRUE(object->TableExists());
+        TTblInfoBase read;
+        object->ReadTableInfo(read, "GOODS", false);
+        EXPECT_EQ(read.TableName, "GOODS");
+        EXPECT_EQ(read.ServerType, type);
+        EXPECT_EQ(read.DbAlias, "FILES");
+        ASSERT_EQ(read.Fields.Count(), info->Fields.Count()) << int(type);
+        for (int i = 0; i < info->Fields.Count(); ++i) {
+            const TTblField* want = info->Fields.GetItem(i);
+            const TTblField* got = read.Fields.GetItem(i);
+            EXPECT_EQ(got->FieldName, want->FieldName);
+            EXPECT_EQ(got->FieldType, want->FieldType) << want->FieldName.toStdString();
+            EXPECT_EQ(got->SubType, want->SubType) << want->FieldName.toStdString();
+            EXPECT_EQ(got->Length, want->Length) << want->FieldName.toStdString();
+            EXPECT_EQ(got->Decimals, want->Decimals) << want->FieldName.toStdString();
+        }
+        QStringList columns;
+        EXPECT_TRUE(object->GetColumnList(columns));
+        EXPECT_EQ(columns.size(), info->Fields.Count());
+        EXPECT_TRUE(object->GetColumnListText().isEmpty());
+        EXPECT_THROW(object->CreateTable(false, false, false, 0), EServerError) << "the table is there";
+    }
+}
+
+TEST_F(FileTables, AParadoxTableWithAMemoHasItsBlobFile)
+{
+    auto info = MakeFileInfo(skParadox, "MEMO");
+    AddField(*info, {"NOTE", 4, 133});
+    auto object = Make(*info);
+    ASSERT_TRUE(object->CreateTable(false, false, false, 0));
+    EXPECT_TRUE(QFileInfo(Path("MEMO.MB")).size() > 0);
+    EXPECT_EQ(ReadParadoxFields(Path("MEMO.DB")).back().Type, 0x0C);
+    EXPECT_TRUE(object->DropTable(false));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "the blob file goes with the table";
+}
+
+TEST_F(FileTables, DropClearAndRenameWorkOnTheFileSet)
+{
+    auto info = MakeFileInfo(skDBase, "T1");
+    AddField(*info, {"NOTE", 4, 133});
+    auto object = Make(*info);
+    ASSERT_TRUE(object->CreateTable(false, false, false, 0));
+    {
+        TDBFTable t;
+        t.Folder = dir.path() + u'/';
+        t.TableName = "T1.DBF";
+        t.OpenTable(true);
+        TOneRowSet row({{"NOTE", ftMemo, 0, QStringLiteral("текст")}});
+        t.SetFieldValue("NOTE", row.Field(0));
+        t.Post();
+        t.CloseTable();
+    }
+    WriteBytes(Path("T1.MDX"), "index");
+    EXPECT_TRUE(object->ClearTable());
+    EXPECT_EQ(U32At(FileBytes(Path("T1.DBF")), 4), 0u);
+    EXPECT_EQ(FileBytes(Path("T1.dbt")).size(), 1024);
+
+    EXPECT_TRUE(object->RenameTable("T2"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), QStringList({"T2.DBF", "T2.MDX", "T2.dbt"}));
+    EXPECT_THROW(object->RenameTable("../T3"), Exception);
+
+    object->WorkTableName = "T2";
+    EXPECT_TRUE(object->DropTable(false));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_THROW(object->DropTable(false), EServerError) << "a missing table fails like an engine's drop";
+}
+
+TEST_F(FileTables, TheDBaseProductionIndexIsResetOnceAndParadoxReportsTheCode)
+{
+    auto info = MakeFileInfo(skDBase, "IX");
+    auto object = Make(*info);
+    ASSERT_TRUE(object->CreateTable(false, false, false, 0));
+    QByteArray header = FileBytes(Path("IX.DBF"));
+    header[28] = 1;
+    WriteBytes(Path("IX.DBF"), header);
+    WriteBytes(Path("IX.MDX"), "m");
+    WriteBytes(Path("IX.cdx"), "c");
+    auto* fs = static_cast<TFSStoredObject*>(object.get());
+    std::vector<int> answers{9997, 0};
+    int calls = 0;
+    fs->AddIndexCall = [&](const QString& path, const TTblIndex&) {
+        EXPECT_EQ(QFileInfo(path).fileName(), "IX.DBF");
+        return answers.at(size_t(calls++));
+    };
+    TTblIndex index;
+    index.IndexName = "BYNAME";
+    EXPECT_TRUE(object->CreateIndex(&index, false));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(FileBytes(Path("IX.DBF"))[28], '\0');
+    EXPECT_FALSE(QFile::exists(Path("IX.MDX")));
+    EXPECT_FALSE(QFile::exists(Path("IX.cdx")));
+
+    answers = {9997, 9997};
+    calls = 0;
+    try {
+        object->CreateIndex(&index, false);
+        ADD_FAILURE() << "a second 9997 decides";
+    } catch (const EServerError& e) {
+        EXPECT_TRUE(e.Message().startsWith("Ошибка создания индекса 'BYNAME':\n")) << e.Message().toStdString();
+    }
+    EXPECT_EQ(calls, 2);
+
+    auto pxInfo = MakeFileInfo(skParadox, "PX");
+    auto px = Make(*pxInfo);
+    ASSERT_TRUE(px->CreateTable(false, false, false, 0));
+    calls = 0;
+    static_cast<TFSStoredObject*>(px.get())->AddIndexCall = [&](const QString&, const TTblIndex&) {
+        ++calls;
+        return 9997;
+    };
+    px->SetModes(0x04 | 0x10);
+    EXPECT_TRUE(px->CreateIndex(&index, false)) << "silent and skippable: the failure may be passed over";
+    EXPECT_EQ(calls, 1) << "Paradox reports the code at once";
+
+    // Without a replaced call nothing is built, and the protocol says so.
+    TDBaseStoredObject plain(info.get(), false);
+    plain.SetInitModes(0x400);
+    EXPECT_TRUE(plain.CreateIndex(&index, false));
+    ASSERT_EQ(plain.Protocol.size(), 1);
+    EXPECT_TRUE(plain.Protocol.at(0).startsWith("Индекс 'BYNAME' таблицы IX.DBF не построен"));
+    TDBaseStoredObject noAlias(nullptr, true);
+    noAlias.SetInitModes(0x02 | 0x400);
+    EXPECT_THROW(noAlias.CreateIndex(&index, false), EServerError);
+}
+
+TEST_F(FileTables, TheParadoxAutoIncrementIsSwitchedOffAndOn)
+{
+    auto info = MakeFileInfo(skParadox, "AI");
+    auto object = Make(*info);
+    ASSERT_TRUE(object->CreateTable(false, false, false, 0));
+    auto typeOfId = [&] { return ReadParadoxFields(Path("AI.DB")).at(0).Type; };
+    EXPECT_EQ(typeOfId(), 0x16);
+    EXPECT_TRUE(object->DisableAutoInc());
+    EXPECT_EQ(typeOfId(), 0x04);
+    EXPECT_TRUE(object->EnableAutoInc());
+    EXPECT_EQ(typeOfId(), 0x16);
+    qint64 max = -1;
+    EXPECT_FALSE(object->GetMaxAutoInc(max, "ID")) << "an empty table has no maximum";
+
+    auto plain = MakeFileInfo(skDBase, "NOAI");
+    plain->ServerType = skParadox;
+    TParadoxStoredObject without(plain.get(), false);
+    EXPECT_FALSE(without.EnableAutoInc()) << "no auto-increment field";
+    TDBaseStoredObject dbase(nullptr, true);
+    EXPECT_TRUE(dbase.DisableAutoInc());
+    EXPECT_TRUE(dbase.EnableAutoInc());
+}
+
+TEST_F(FileTables, TheMaximumOfADBaseColumnIsReadFromTheFile)
+{
+    auto info = MakeFileInfo(skDBase, "MX");
+    AddField(*info, {"ID", 0, 15, 10});
+    auto object = Make(*info);
+    ASSERT_TRUE(object->CreateTable(false, false, false, 0));
+    {
+        TDBFTable t;
+        t.Folder = dir.path() + u'/';
+        t.TableName = "MX.DBF";
+        t.OpenTable(true);
+        for (int v : {5, 41, 17}) {
+            TOneRowSet row({{"ID", ftInteger, 0, v}});
+            t.SetFieldValue("ID", row.Field(0));
+            t.Post();
+        }
+        t.CloseTable();
+    }
+    qint64 value = 0;
+    ASSERT_TRUE(object->GetMaxAutoInc(value, "ID"));
+    EXPECT_EQ(value, 41);
+    ASSERT_TRUE(object->GetNextAutoInc(value));
+    EXPECT_EQ(value, 42);
+}
+
+TEST_F(FileTables, BuildInsertTakesTheFirstOptionalColumn)
+{
+    auto info = MakeFileInfo(skParadox, "INS");
+    TParadoxStoredObject px(info.get(), false);
+    EXPECT_EQ(px.BuildInsert("", "ignored"), " INSERT INTO INS ( NAME ) VALUES ( NULL ) ");
+    auto strict = std::make_unique<TTblInfoBase>();
+    strict->ServerType = skParadox;
+    AddField(*strict, {"ID", 0, 15});
+    AddField(*strict, {"NAME", 1, 34, 20, 0, true});
+    TParadoxStoredObject none(strict.get(), false);
+    EXPECT_EQ(none.BuildInsert("T", ""), "");
+}
+
+// ---------------------------------------------------------------- field names
+
+TEST(FieldNames, MatchPairsWithTheLastEqualNameOfTheSecondList)
+{
+    std::vector<int> first{7, 7};
+    std::vector<int> second;
+    EXPECT_EQ(MatchFieldNames({"A", "B", "a"}, {"a", "C", "A"}, first, second), 2);
+    EXPECT_EQ(first, (std::vector<int>{2, -1, 2}));
+    EXPECT_EQ(second, (std::vector<int>{0, 0, 2}));
+    EXPECT_EQ(MatchFieldNames({}, {}, first, second), 0);
+    EXPECT_TRUE(first.empty());
+    EXPECT_TRUE(second.empty());
+}
+
+TEST(FieldNames, ShortenForDBase)
+{
+    TTestRecordServices services;
+    TTblInfoBase info;
+    AddField(info, {"EXACTLYTEN", 1, 0, 300});
+    AddField(info, {"ELEVENCHARS", 1, 0, 254});
+    AddField(info, {"ELEVENCHARX", 1, 0, 10});
+    AddField(info, {"N_DEFAULT", 0, 0});
+    AddField(info, {"N_BYTE", 0, 1});
+    AddField(info, {"N_REAL", 0, 2});
+    AddField(info, {"N_LONG", 0, 11});
+    AddField(info, {"N_SHORT", 0, 13});
+    AddField(info, {"N_AUTOID", 0, 17});
+    AddField(info, {"N_SET", 0, 2, 5, 1});
+    QStringList report;
+    ShortenDbfFieldNames(info, &report);
+    const QStringList expected = {"Некоторые имена полей имеют длину более 10 символов.",
+                                  "В dbf-файле имена будут укорочены следующим образом:",
+                                  "ELEVENCHAR\tвместо\tELEVENCHARS", "ELEVENCHA1\tвместо\tELEVENCHARX"};
+    EXPECT_EQ(report, expected);
+    struct TWant {
+        const char* Name;
+        int Length;
+        int Decimals;
+    } wants[] = {{"EXACTLYTEN", 254, 0}, {"ELEVENCHAR", 254, 0}, {"ELEVENCHA1", 10, 0}, {"N_DEFAULT", 4, 0},
+                 {"N_BYTE", 3, 0},       {"N_REAL", 17, 2},     {"N_LONG", 10, 0},     {"N_SHORT", 6, 0},
+                 {"N_AUTOID", 0, 0},     {"N_SET", 5, 1}};
+    for (int i = 0; i < info.Fields.Count(); ++i) {
+        EXPECT_EQ(info.Fields.GetItem(i)->FieldName, wants[i].Name);
+        EXPECT_EQ(info.Fields.GetItem(i)->Length, wants[i].Length) << wants[i].Name;
+        EXPECT_EQ(info.Fields.GetItem(i)->Decimals, wants[i].Decimals) << wants[i].Name;
+    }
+    EXPECT_EQ(info.ServerType, skDBase);
+
+    // Clashes numbered from 1, and from 10 on with 8 characters kept; a
+    // report that has lines gets no heading.
+    TTblInfoBase many;
+    AddField(many, {"ABCDEFGHIJ", 1, 0, 1});
+    for (int i = 1; i <= 9; ++i)
+        AddField(many, {QStringLiteral("ABCDEFGHI%1").arg(i).toUtf8().constData(), 1, 0, 1});
+    AddField(many, {"ABCDEFGHIJKL", 1, 0, 1});
+    QStringList existing{"old line"};
+    ShortenDbfFieldNames(many, &existing);
+    EXPECT_EQ(many.Fields.GetItem(10)->FieldName, "ABCDEFGH10");
+    EXPECT_EQ(existing, QStringList({"old line", "ABCDEFGH10\tвместо\tABCDEFGHIJKL"}));
+    ShortenDbfFieldNames(many, nullptr);
+}
+
+TEST_F(FileTables, ReadTableFieldNamesOfAParadoxAndADBaseTable)
+{
+    for (uint8_t type : {skParadox, skDBase}) {
+        auto info = MakeFileInfo(type, type == skParadox ? "PNAMES" : "DNAMES");
+        ASSERT_TRUE(Make(*info)->CreateTable(false, false, false, 0));
+        QStringList names;
+        ReadTableFieldNames("FILES", info->TableName, names, true);
+        QStringList want;
+        for (int i = 0; i < info->Fields.Count(); ++i)
+            want << info->Fields.GetItem(i)->FieldName;
+        EXPECT_EQ(names, want) << int(type);
+    }
+    QStringList names{"stale"};
+    EXPECT_THROW(ReadTableFieldNames("FILES", "NOTHERE", names, true), Exception);
+}
+
+TEST_F(FileTables, TheParadoxPrimaryIndexIsBuiltThroughTheLibrary)
+{
+    CreateParadoxTable(Path("K.DB"), {"CODE", "NAME"}, {5, 10}, {{"b", "two"}, {"a", "one"}, {"c", "three"}},
+                       QString(), 866);
+    auto info = std::make_unique<TTblInfoBase>();
+    info->TableName = info->Alias = "K";
+    info->DbAlias = "FILES";
+    info->ServerType = skParadox;
+    AddField(*info, {"CODE", 1, 34, 5});
+    AddField(*info, {"NAME", 1, 34, 10});
+    const TTblIndex* primary = AddIndex(*info, "PK", "CODE", true, true);
+    const TTblIndex* byName = AddIndex(*info, "BYNAME", "NAME", false, false);
+    TParadoxStoredObject px(info.get(), false);
+    px.SetInitModes(0x02 | 0x400);
+    ASSERT_TRUE(px.CreateIndex(primary, false));
+    const std::vector<TParadoxFieldDef> keys = ReadParadoxFields(Path("K.PX"));
+    ASSERT_EQ(keys.size(), 1u) << "the index file opens as Paradox reads one";
+    EXPECT_EQ(keys[0].Type, 0x01) << "the key field, an alpha of the table's width";
+    EXPECT_EQ(keys[0].Length, 5);
+    const TParadoxTable sorted(Path("K.DB"));
+    ASSERT_EQ(sorted.Rows.size(), 3u);
+    EXPECT_EQ(sorted.Rows[0], QStringList({"a", "one"}));
+    EXPECT_EQ(sorted.Rows[2], QStringList({"c", "three"}));
+    EXPECT_TRUE(px.CreateIndex(byName, false));
+    EXPECT_EQ(px.Protocol.size(), 1) << "a secondary index is only noted";
+
+    EXPECT_TRUE(px.DropAllIndexes(true));
+    EXPECT_FALSE(QFile::exists(Path("K.PX")));
+    EXPECT_EQ(TParadoxTable(Path("K.DB")).Rows.size(), 3u);
+
+    // The key must be the first fields, and its values unique.
+    TTblIndex wrong;
+    wrong.IndexName = "PK2";
+    wrong.KeyFields = "NAME";
+    wrong.Primary = true;
+    try {
+        px.CreateIndex(&wrong, false);
+        ADD_FAILURE() << "a key that is not the first field";
+    } catch (const EServerError& e) {
+        EXPECT_TRUE(e.Message().contains("из первых полей")) << e.Message().toStdString();
+    }
+    CreateParadoxTable(Path("K.DB"), {"CODE", "NAME"}, {5, 10}, {{"a", "1"}, {"a", "2"}}, QString(), 866);
+    EXPECT_THROW(px.CreateIndex(primary, false), EServerError);
+    EXPECT_FALSE(QFile::exists(Path("K.PX")));
+}
