@@ -25,6 +25,7 @@
 
 class TDatabase;
 class TServerStoredObject;
+class TXLookupFields;
 
 // What the table-form configuration tells a data set of one of its columns.
 struct TXColumnSettings {
@@ -216,6 +217,16 @@ public:
     // The field bound to the element of the array of common places; mode
     // 0 none silently, 1 a message box, 2 raises.
     TField* FieldByPlace(const QString& place, int mode) const;
+
+    // ---- lookup columns (kind 2): joined into the SELECT, read again by
+    // their own queries when a key field of the edited record changes
+    // Makes the lookup items of the working description; the description
+    // errors of all columns together raise one EServerError 50022.
+    void BuildLookups();
+    // The values of every lookup column read again for the current record.
+    void NotifyLookupsOfRecord();
+    std::unique_ptr<TXLookupFields> LookupFields;
+    QStringList LookupTables;
 
     // ---- re-reading and keys
     // Closes and opens keeping the position: whether the record was found
