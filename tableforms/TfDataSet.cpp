@@ -204,6 +204,16 @@ void SetTfInfo(TXTable& table, const TTfInfo* form)
     table.FilterGroup.AssignWithName(form->Conds);
     table.SearchGroup.AssignWithName(form->Conds);
     table.InitialGroup.AssignWithName(form->Conds);
+    // The form's settings over the orders the data set knows; an order of
+    // its own only when its name is its caption.
+    for (const auto& order : form->Orders) {
+        if (TOrder* known = table.Orders.FindByName(order->Name, true))
+            known->AssignSettings(*order);
+        else if (order->Name == order->Caption)
+            table.Orders.Add()->Assign(*order);
+    }
+    table.Orders.Recount(true);
+    table.Orders.LoadUserSorts(form->Alias);
     table.SettingsSection = QStringLiteral("TFORMS\\") + form->Alias + u'\\';
 
     const QStringList& names = TfEventNames();

@@ -43,6 +43,7 @@ protected:
         kind->HasValueList = true;
         kind->ValueList = "1\tab\n2\tabcdefghij";
         TTblIndex* key = info.Indexes.Add();
+        key->IndexName = "PK_DOC";
         key->KeyFields = "ID";
         key->Primary = true;
         table.SetTblInfo(&info);
@@ -102,6 +103,16 @@ TEST_F(TfDataSet_, ColumnsAddedNamedAndTakenOnce)
     form.Events[1] = {QStringLiteral("NEWPROC"), 1};
     form.Events[6] = {QStringLiteral("DELPROC"), 0};
     form.LoadFormFieldsOnly = false;
+    TOrder* byIndex = form.Orders.Add();
+    byIndex->Name = "PK_DOC";
+    byIndex->Caption = "По коду";
+    byIndex->Default = true;
+    TOrder* own = form.Orders.Add();
+    own->Name = own->Caption = "SUM";
+    own->SetOrderText("SUM");
+    TOrder* unknown = form.Orders.Add();
+    unknown->Name = "IX_NONE";
+    unknown->Caption = "Нет такой";
     form.RowColors[0] = std::make_unique<TCondGroup>(QStringLiteral("red"), 0xFF, true, 3);
     form.RowColors[1] = std::make_unique<TCondGroup>(QStringLiteral("bad"), 0xFF, true, 17);
 
@@ -124,6 +135,11 @@ TEST_F(TfDataSet_, ColumnsAddedNamedAndTakenOnce)
     EXPECT_EQ(sumField->FormColumn, sum);
     EXPECT_TRUE(table.ColumnSettingsOf(*sumField).ChangeByProgram);
     EXPECT_EQ(table.AfterPostRefresh, 2);
+    ASSERT_NE(table.Orders.FindByName("PK_DOC", false), nullptr) << "made from the index of that name";
+    EXPECT_EQ(table.Orders.FindByName("PK_DOC", false)->Caption, "По коду");
+    EXPECT_NE(table.Orders.FindByName("SUM", false), nullptr);
+    EXPECT_EQ(table.Orders.FindByName("IX_NONE", false), nullptr) << "name and caption differ: not added";
+    EXPECT_EQ(table.Orders.Current, table.Orders.FindByName("PK_DOC", false)) << "the default order";
     EXPECT_EQ(table.SettingsSection, "TFORMS\\DOC_FORM\\");
     EXPECT_EQ(table.FilterGroup.Count(), 1);
     EXPECT_EQ(table.SearchGroup.Count(), 1);
