@@ -204,6 +204,10 @@ void SetTfInfo(TXTable& table, const TTfInfo* form)
     table.FilterGroup.AssignWithName(form->Conds);
     table.SearchGroup.AssignWithName(form->Conds);
     table.InitialGroup.AssignWithName(form->Conds);
+    table.Totals.Assign(form->Totals);
+    table.Totals.RecordLoop = form->TotalsByLoop;
+    table.Restriction.Assign(form->Restrict);
+
     // The form's settings over the orders the data set knows; an order of
     // its own only when its name is its caption.
     for (const auto& order : form->Orders) {

@@ -7,10 +7,12 @@
 #include "database/XTableRecord.h"
 #include "dataset/FieldOrigins.h"
 #include "dataset/Orders.h"
+#include "dataset/XTotals.h"
 #include "filters/CodeFilters.h"
 #include "filters/CondGroup.h"
 #include "filters/CondText.h"
 #include "filters/ServFilters.h"
+#include "tables/RestrictInfo.h"
 #include "tables/TblInfo.h"
 
 #include <QHash>
@@ -360,6 +362,9 @@ public:
         OnGetFromText;
 
     TOrders Orders;
+    // The column totals and the key restriction a table form brings.
+    TXTotals Totals;
+    TRestrictInfo Restriction;
     TServFilters ServFilters;
     TServFilters ExtraServFilters;
     TCodeFilters CodeFilters;

@@ -103,6 +103,10 @@ TEST_F(TfDataSet_, ColumnsAddedNamedAndTakenOnce)
     form.Events[1] = {QStringLiteral("NEWPROC"), 1};
     form.Events[6] = {QStringLiteral("DELPROC"), 0};
     form.LoadFormFieldsOnly = false;
+    form.TotalsByLoop = true;
+    form.Totals.Add();
+    form.Restrict.KeyFields[0] = "ID";
+    form.Restrict.NumKeyFields = 1;
     TOrder* byIndex = form.Orders.Add();
     byIndex->Name = "PK_DOC";
     byIndex->Caption = "По коду";
@@ -135,6 +139,10 @@ TEST_F(TfDataSet_, ColumnsAddedNamedAndTakenOnce)
     EXPECT_EQ(sumField->FormColumn, sum);
     EXPECT_TRUE(table.ColumnSettingsOf(*sumField).ChangeByProgram);
     EXPECT_EQ(table.AfterPostRefresh, 2);
+    EXPECT_EQ(table.Totals.Count(), 1);
+    EXPECT_TRUE(table.Totals.RecordLoop);
+    EXPECT_EQ(table.Restriction.KeyFields[0], "ID");
+    EXPECT_EQ(table.Restriction.NumKeyFields, 1);
     ASSERT_NE(table.Orders.FindByName("PK_DOC", false), nullptr) << "made from the index of that name";
     EXPECT_EQ(table.Orders.FindByName("PK_DOC", false)->Caption, "По коду");
     EXPECT_NE(table.Orders.FindByName("SUM", false), nullptr);
