@@ -3,12 +3,17 @@
 // events, settings section and colouring slots taken, and the warning of a
 // column formula that does not compile.
 #include "common/MessageBox.h"
+#include "configbase/ConfigBase.h"
+#include "dataset/XTableError.h"
+#include "tables/TblMan.h"
 #include "tableforms/TfDataSet.h"
 #include "tableforms/TfInfo.h"
 #include "tables/XTable.h"
 #include "tables/XTableChecks.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -183,6 +188,57 @@ TEST_F(TfDataSet_, AWrongColumnFormulaIsToldAndShowsQuestionMarks)
     EXPECT_EQ(field->FieldType, 1);
     EXPECT_EQ(field->Length, 4);
     EXPECT_EQ(bad->ResultLength, 4);
+}
+
+// Columns computed from another table take their type from its result
+// field; an unknown table ends the configuration with the catalogue's error.
+TEST_F(TfDataSet_, ComputedColumnsFromTheTableCatalogue)
+{
+    QTemporaryDir dir;
+    TTblInfo clients;
+    clients.Alias = clients.TableName = "CLIENTS";
+    clients.ServerType = 4;
+    for (auto [name, type, length] : {std::tuple{"ID", 0, 0}, std::tuple{"NAME", 1, 60}}) {
+        TTblField* f = clients.Fields.Add();
+        f->Alias = f->FieldName = QString::fromUtf8(name);
+        f->FieldType = uint8_t(type);
+        f->Length = length;
+    }
+    const QString dat = dir.filePath("tbl.dat");
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(dat, 512));
+        base.SetVersion(86, QStringLiteral("TB"));
+        clients.WriteParts(base, -1, false);
+        base.Close();
+    }
+    FreeGlobalTblMan();
+    GlobalTblMan().SetUsePriorities(false);
+    GlobalTblMan().SetDatFiles({{dat, 50}});
+    GlobalTblMan().LoadCatalog();
+
+    TTfColumn* name = Column(2, "", "Клиент");
+    name->LookupTable = "CLIENTS";
+    name->KeyFields = "ID";
+    name->LookupKeyFields = "ID";
+    name->LookupResultField = "NAME";
+    name->CalcName = "NAME_CL";
+    SetTfInfo(table, &form);
+    const TTblField* field = table.WorkingTblInfo().TTblInfoBase::FindField("NAME_CL");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->ColumnKind, 2);
+    EXPECT_EQ(field->FieldType, 1);
+    EXPECT_EQ(field->Length, 60);
+    EXPECT_EQ(field->LookupOwnKeys, "ID");
+    EXPECT_EQ(field->Caption, "Клиент");
+    EXPECT_EQ(table.LookupTables, QStringList{"CLIENTS"});
+
+    TTfColumn* missing = Column(2, "", "Нет таблицы");
+    missing->LookupTable = "NOPE";
+    missing->KeyFields = "ID";
+    missing->LookupKeyFields = "ID";
+    EXPECT_THROW(SetTfInfo(table, &form), EXTableError);
+    FreeGlobalTblMan();
 }
 
 }  // namespace
