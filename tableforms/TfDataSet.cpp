@@ -180,6 +180,13 @@ void SetTfInfo(TXTable& table, const TTfInfo* form)
         if (field->Caption.isEmpty())
             field->Caption = column.Title;
         field->FormColumn = &column;
+        // A work table's saved description follows the working one.
+        if (table.SavedTblInfo) {
+            TTblField* saved = table.SavedTblInfo->FindField(field->Alias);
+            if (!saved)
+                saved = table.SavedTblInfo->Fields.Add();
+            saved->Assign(*field);
+        }
     }
 
     // Formulas of calculated columns that do not compile show three

@@ -180,7 +180,10 @@ TEST_F(TfDataSet_, AWrongColumnFormulaIsToldAndShowsQuestionMarks)
     bad->Formula = "SUM @ 2";
     bad->ResultType = 0;
     bad->ResultLength = 12;
+    table.SavedTblInfo = std::make_unique<TTblInfo>();
+    table.SavedTblInfo->Assign(info);
     SetTfInfo(table, &form);
+    ASSERT_NE(table.SavedTblInfo->FindField("X_CALC1"), nullptr) << "the saved description takes the added column";
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0], "Таблица DOC. Мастер табличных форм | Ошибка в формуле колонки \"Плохая\".\nНеизвестное имя");
     const TTblField* field = table.WorkingTblInfo().TTblInfoBase::FindField("X_CALC1");
