@@ -6,6 +6,7 @@
 #include "tables/XTable.h"
 #include "tables/XTableChecks.h"
 #include "tableforms/TfInfo.h"
+#include "tableforms/TfMan.h"
 
 #include <QRegularExpression>
 
@@ -56,6 +57,30 @@ TTblField* Append(TTblInfoBase& info, const QString& name, uint8_t kind)
     field->Described = false;
     field->ColumnKind = kind;
     return field;
+}
+
+// The card of a computed column: the first of its link form and its key
+// field's link form that the catalogue knows, that names a screen form and
+// that shows the column's other table.
+void FindCardForm(TTfColumn& column, const TTblInfoBase& info)
+{
+    QStringList candidates;
+    if (column.LookupSource == 0)
+        candidates << column.LookupForm.trimmed();
+    const TTblField* key = info.FindField(column.KeyFields.trimmed());
+    if (key && key->LookupSource == 0)
+        candidates << key->LookupForm.trimmed();
+    for (const QString& alias : candidates) {
+        if (alias.isEmpty())
+            continue;
+        const TTfItemPtr item = GlobalTfMan().FindItem(alias);
+        if (item && !item->ScreenForm.trimmed().isEmpty() &&
+            item->TblAlias.compare(column.LookupTable, Qt::CaseInsensitive) == 0) {
+            column.HyperlinkForm = item->Alias;
+            column.HyperlinkToCard = true;
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -136,6 +161,8 @@ void SetTfInfo(TXTable& table, const TTfInfo* form)
         case 2: {
             if (KeyCount(column.KeyFields) != KeyCount(column.LookupKeyFields))
                 continue;
+            if (!column.HyperlinkToCard && !column.ProcHyperlinkEvent)
+                FindCardForm(column, info);
             field = Append(info, AddedName(info, column.CalcName, QStringLiteral("X_CALC"), k), 2);
             field->LookupTable = column.LookupTable;
             field->LookupOwnKeys = column.KeyFields;

@@ -6,6 +6,7 @@
 #include "configbase/ConfigBase.h"
 #include "dataset/XTableError.h"
 #include "tables/TblMan.h"
+#include "tableforms/TfMan.h"
 #include "tableforms/TfDataSet.h"
 #include "tableforms/TfInfo.h"
 #include "tables/XTable.h"
@@ -220,7 +221,28 @@ TEST_F(TfDataSet_, ComputedColumnsFromTheTableCatalogue)
     GlobalTblMan().SetDatFiles({{dat, 50}});
     GlobalTblMan().LoadCatalog();
 
+    // Table forms: one over CLIENTS with a screen form, one without.
+    const QString tfDat = dir.filePath("tf.dat");
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(tfDat, 512));
+        base.SetVersion(86, QStringLiteral("TF"));
+        for (auto [alias, screen] : {std::pair{"CL_CARD", "SF_CL"}, std::pair{"CL_LIST", ""}}) {
+            TTfInfo tf;
+            tf.Alias = QString::fromUtf8(alias);
+            tf.TblAlias = "clients";
+            tf.ScreenForms = QString::fromUtf8(screen);
+            tf.WriteParts(base, -1, false);
+        }
+        base.Close();
+    }
+    FreeGlobalTfMan();
+    GlobalTfMan().AddDatFile(tfDat, 50);
+    GlobalTfMan().LoadCatalog();
+    table.WorkingTblInfo().TTblInfoBase::FindField("ID")->LookupForm = "CL_CARD";  // the key field's link form
+
     TTfColumn* name = Column(2, "", "Клиент");
+    name->LookupForm = "CL_LIST";  // no screen form: not a card
     name->LookupTable = "CLIENTS";
     name->KeyFields = "ID";
     name->LookupKeyFields = "ID";
@@ -235,6 +257,8 @@ TEST_F(TfDataSet_, ComputedColumnsFromTheTableCatalogue)
     EXPECT_EQ(field->LookupOwnKeys, "ID");
     EXPECT_EQ(field->Caption, "Клиент");
     EXPECT_EQ(table.LookupTables, QStringList{"CLIENTS"});
+    EXPECT_TRUE(name->HyperlinkToCard);
+    EXPECT_EQ(name->HyperlinkForm, "CL_CARD");
 
     TTfColumn* missing = Column(2, "", "Нет таблицы");
     missing->LookupTable = "NOPE";
@@ -242,6 +266,7 @@ TEST_F(TfDataSet_, ComputedColumnsFromTheTableCatalogue)
     missing->LookupKeyFields = "ID";
     EXPECT_THROW(SetTfInfo(table, &form), EXTableError);
     FreeGlobalTblMan();
+    FreeGlobalTfMan();
 }
 
 }  // namespace
