@@ -216,6 +216,16 @@ void SetTfInfo(TXTable& table, const TTfInfo* form)
         }
     }
 
+    // Group-code fields of the form's trees are always loaded.
+    static const QRegularExpression codeSeparators(QStringLiteral("[;=\\s]+"));
+    QStringList codeWords;
+    for (const auto& tree : form->Trees)
+        codeWords << tree->GroupCodeFields.split(codeSeparators, Qt::SkipEmptyParts);
+    for (const auto& field : info.Fields)
+        if (codeWords.contains(field->Alias, Qt::CaseInsensitive) ||
+            (form->CurrentTree && codeWords.contains(field->FieldName, Qt::CaseInsensitive)))
+            field->MayBeAbsent = false;
+
     // Formulas of calculated columns that do not compile show three
     // question marks, after a warning.
     IDataSetFormulas* formulas = TService<IDataSetFormulas>::Find();

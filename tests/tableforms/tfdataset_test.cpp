@@ -110,6 +110,7 @@ TEST_F(TfDataSet_, ColumnsAddedNamedAndTakenOnce)
     form.Events[6] = {QStringLiteral("DELPROC"), 0};
     form.LoadFormFieldsOnly = false;
     form.TotalsByLoop = true;
+    form.Trees.Add()->GroupCodeFields = "KIND=ID";
     form.Totals.Add();
     form.Restrict.KeyFields[0] = "ID";
     form.Restrict.NumKeyFields = 1;
@@ -146,6 +147,9 @@ TEST_F(TfDataSet_, ColumnsAddedNamedAndTakenOnce)
     EXPECT_TRUE(table.ColumnSettingsOf(*sumField).ChangeByProgram);
     EXPECT_EQ(table.AfterPostRefresh, 2);
     EXPECT_EQ(table.Totals.Count(), 1);
+    EXPECT_FALSE(working.TTblInfoBase::FindField("KIND")->MayBeAbsent) << "a group-code field is always loaded";
+    EXPECT_FALSE(working.TTblInfoBase::FindField("ID")->MayBeAbsent);
+    EXPECT_TRUE(working.TTblInfoBase::FindField("SUM")->MayBeAbsent);
     EXPECT_TRUE(table.Totals.RecordLoop);
     EXPECT_EQ(table.Restriction.KeyFields[0], "ID");
     EXPECT_EQ(table.Restriction.NumKeyFields, 1);
