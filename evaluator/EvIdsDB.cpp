@@ -3,6 +3,7 @@
 #include "common/FieldAccess.h"
 #include "common/TextUtils.h"
 #include "platform/db/DataSet.h"
+#include "tables/TblMan.h"
 #include "tables/XTable.h"
 
 TEvIdsDB::TEvIdsDB(const QString& name) : TEvIds(name, QString()) { m_cursor = m_entries.cend(); }
@@ -34,6 +35,27 @@ void TEvIdsDB::AddDataSet(TDataSet* dataSet, const TEvSId& alias, bool lookup)
     m_default = entry.get();
     m_owned.push_back(std::move(entry));
     m_cursor = m_entries.cend();
+}
+
+TEvIdsDB::~TEvIdsDB() = default;
+
+void TEvIdsDB::AddAlias(const QString& alias)
+{
+    auto entry = std::make_unique<TDSInfo>();
+    entry->Name = alias;
+    m_entries.emplace(KeyOfAlias(alias), entry.get());
+    m_default = entry.get();
+    m_owned.push_back(std::move(entry));
+    m_cursor = m_entries.cend();
+}
+
+void TEvIdsDB::LoadDescription(TDSInfo& entry)
+{
+    if (entry.DataSet || entry.TblInfo)
+        return;
+    auto info = std::make_shared<TTblInfo>();
+    GlobalTblMan().LoadTblInfo(entry.Name, *info, 0);
+    entry.TblInfo = std::move(info);
 }
 
 void TEvIdsDB::AddTable(TXTable* table)
@@ -68,18 +90,29 @@ TEvId* TEvIdsDB::Find(const TEvSId& name)
     const qsizetype dot = text.indexOf(u'.');
     TDSInfo* entry = dot >= 0 ? FindEntry(text.left(dot)) : m_default;
     const QString fieldName = dot >= 0 ? text.mid(dot + 1) : text;
-    if (!entry || !entry->DataSet)
+    if (!entry)
         return nullptr;
-    TField* field = entry->DataSet->FindField(fieldName);
-    return field ? new TEvIdDB(field, entry, this) : nullptr;
+    LoadDescription(*entry);
+    if (entry->DataSet) {
+        TField* field = entry->DataSet->FindField(fieldName);
+        return field ? new TEvIdDB(field, entry, this) : nullptr;
+    }
+    for (const auto& field : entry->TblInfo->Fields)
+        if (field->FieldName == fieldName)
+            return new TEvIdDB(field.get(), entry, this);
+    return nullptr;
 }
 
 TEvId* TEvIdsDB::AtCursor()
 {
     while (m_cursor != m_entries.cend()) {
-        TDataSet* dataSet = m_cursor->second->DataSet;
+        TDSInfo* entry = m_cursor->second;
+        LoadDescription(*entry);
+        TDataSet* dataSet = entry->DataSet;
         if (dataSet && m_fieldIndex < dataSet->FieldCount())
-            return new TEvIdDB(dataSet->Fields(m_fieldIndex), m_cursor->second, this);
+            return new TEvIdDB(dataSet->Fields(m_fieldIndex), entry, this);
+        if (!dataSet && m_fieldIndex < entry->TblInfo->Fields.Count())
+            return new TEvIdDB(entry->TblInfo->Fields.GetItem(m_fieldIndex), entry, this);
         m_fieldIndex = 0;
         ++m_cursor;
     }
@@ -109,8 +142,18 @@ TEvIdDB::TEvIdDB(TField* field, TDSInfo* entry, TEvIdsDB* scope) : Field(field),
         FieldDesc = entry->Table->GetTblField(field);
 }
 
+TEvIdDB::TEvIdDB(const TTblField* description, TDSInfo* entry, TEvIdsDB* scope)
+    : Field(nullptr), FieldDesc(description), Lookup(entry->Lookup), Entry(entry)
+{
+    SetOwner(scope);
+}
+
 QString TEvIdDB::QualifiedName() const
 {
+    if (!Field) {
+        const QString prefix = (Lookup ? QStringLiteral("L_") : QString()) + Entry->Name;
+        return prefix.isEmpty() ? FieldDesc->FieldName : prefix + u'.' + FieldDesc->FieldName;
+    }
     const auto* scope = static_cast<const TEvIdsDB*>(GetOwner());
     const QString prefix = scope ? scope->KeyOfDataSet(Field->DataSet()) : QString();
     return prefix.isEmpty() ? Field->FieldName() : prefix + u'.' + Field->FieldName();
@@ -124,9 +167,15 @@ bool StartsLatin(const QString& name)
 }
 }  // namespace
 
-TEvSId TEvIdDB::GetLocalName() const { return StartsLatin(Field->FieldName()) ? TEvSId() : TEvSId(QualifiedName()); }
+TEvSId TEvIdDB::GetLocalName() const
+{
+    return StartsLatin(Field ? Field->FieldName() : FieldDesc->FieldName) ? TEvSId() : TEvSId(QualifiedName());
+}
 
-TEvSId TEvIdDB::GetName() const { return StartsLatin(Field->FieldName()) ? TEvSId(QualifiedName()) : TEvSId(); }
+TEvSId TEvIdDB::GetName() const
+{
+    return StartsLatin(Field ? Field->FieldName() : FieldDesc->FieldName) ? TEvSId(QualifiedName()) : TEvSId();
+}
 
 QString TEvIdDB::GetDescription() const
 {
@@ -137,16 +186,38 @@ QString TEvIdDB::GetDescription() const
 
 TEvGroup TEvIdDB::GetGroup() const
 {
+    if (!Field)
+        return TEvGroup(Entry->TblInfo ? Entry->TblInfo->Caption : QString(), 4, 1);
     if (Entry->Table && !Entry->Table->GetTblInfo()->Caption.isEmpty())
         return TEvGroup((Lookup ? QStringLiteral("(спр)") : QString()) + Entry->Table->GetTblInfo()->Caption, 4, 1);
     const auto* scope = static_cast<const TEvIdsDB*>(GetOwner());
     return TEvGroup(scope ? scope->KeyOfDataSet(Field->DataSet()) : QString(), 4, 0);
 }
 
-quint8 TEvIdDB::GetType() const { return quint8(FieldTypeToValueType(Field->DataType())); }
+quint8 TEvIdDB::GetType() const
+{
+    if (!Field)
+        return quint8(TblFieldTypeToEvType(FieldDesc->FieldType, FieldDesc->SubType));
+    return quint8(FieldTypeToValueType(Field->DataType()));
+}
 
 void TEvIdDB::Calculate(Calc_Value& result, TEvCallArgs&, int, TEvaluate*)
 {
+    if (!Field) {
+        // The table of an alias entry opens on the first value asked of it
+        // and stays on its first record for the life of the scope.
+        if (!Entry->DataSet) {
+            TEvIdsDB::LoadDescription(*Entry);
+            auto table = std::make_shared<TXTable>();
+            table->SetTblInfo(Entry->TblInfo.get());
+            table->Open();
+            Entry->OwnTable = table;
+            Entry->DataSet = Entry->Table = table.get();
+        }
+        Field = Entry->DataSet->FindField(FieldDesc->FieldName);
+        if (!Field)
+            throw Exception(QStringLiteral("В таблице '%1' нет поля '%2'").arg(Entry->Name, FieldDesc->FieldName));
+    }
     const bool empty = IsEmptyValue(*Field);
     switch (GetType()) {
     case evNumber: result.SetFloat(empty ? 0.0 : FieldAsFloat(Field)); break;

@@ -14,12 +14,17 @@
 class TDataSet;
 class TField;
 class TTblField;
+class TTblInfo;
 class TXTable;
 
 // One registered data set; owned by the scope.
 struct TDSInfo {
     TDataSet* DataSet = nullptr;
     TXTable* Table = nullptr;
+    // An alias entry's description, loaded on first need, and the table
+    // opened on the first value asked of it.
+    std::shared_ptr<TTblInfo> TblInfo;
+    std::shared_ptr<TXTable> OwnTable;
     QString Name;
     quint8 Lookup = 0;
 };
@@ -28,6 +33,7 @@ class TEvIdsDB : public TEvIds {
 public:
     explicit TEvIdsDB(const QString& name);
     TEvIdsDB(TDataSet* dataSet, const QString& alias, const QString& name, bool lookup);
+    ~TEvIdsDB() override;
 
     void Add(TEvId*) override {}
     bool MakesTempIds() const override { return true; }
@@ -40,6 +46,12 @@ public:
     // default; a key taken keeps its earlier entry.
     virtual void AddDataSet(TDataSet* dataSet, const TEvSId& alias, bool lookup);
     virtual void AddTable(TXTable* table);
+    // A table known by its alias only: its description is read from the
+    // table catalogue when a name is looked up, the table opened when a
+    // value is asked.
+    virtual void AddAlias(const QString& alias);
+    // Loads the description of an alias entry; the catalogue's error passes.
+    static void LoadDescription(TDSInfo& entry);
     TDSInfo* FindEntry(const QString& key) const;
     void SelectDataSet(const QString& alias);
     TDSInfo* Default() const { return m_default; }
@@ -62,6 +74,8 @@ private:
 class TEvIdDB : public TEvId {
 public:
     TEvIdDB(TField* field, TDSInfo* entry, TEvIdsDB* scope);
+    // A field known from the entry's description only.
+    TEvIdDB(const TTblField* description, TDSInfo* entry, TEvIdsDB* scope);
 
     TEvSId GetLocalName() const override;
     TEvSId GetName() const override;

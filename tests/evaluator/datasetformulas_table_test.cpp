@@ -7,10 +7,15 @@
 #include "common/DatabaseConnectSave.h"
 #include "database/AliasMan.h"
 #include "database/XTableRecord.h"
+#include "configbase/ConfigBase.h"
 #include "evaluator/DataSetFormulas.h"
+#include "evaluator/EvIdsDB.h"
 #include "evaluator/Evaluate.h"
+#include "tables/TblMan.h"
 #include "tables/XTable.h"
 #include "tables/XTableChecks.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -84,6 +89,41 @@ TEST_F(FormulasOverTable_, TheLentServiceAnswersTheFieldChecks)
     EXPECT_EQ(formulas.CheckTblExpression("SUMMA * 2", info), "");
     EXPECT_NE(formulas.CheckTblExpression("SUMMA * NOPE", info), "");
     ReleaseDataSetFormulas();
+}
+
+// A table known by its alias only: described from the catalogue when a
+// name is looked up, opened when its value is asked.
+TEST_F(FormulasOverTable_, AnAliasEntryOpensItsTableWhenAValueIsAsked)
+{
+    QTemporaryDir dir;
+    const QString dat = dir.filePath("tbl.dat");
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(dat, 512));
+        base.SetVersion(86, QStringLiteral("TB"));
+        info.WriteParts(base, -1, false);
+        base.Close();
+    }
+    FreeGlobalTblMan();
+    GlobalTblMan().SetUsePriorities(false);
+    GlobalTblMan().SetDatFiles({{dat, 50}});
+    GlobalTblMan().LoadCatalog();
+
+    TEvaluate ev(QString(), 0x12, false);
+    auto* scope = new TEvIdsDB(QStringLiteral("DS"));
+    ev.AddIds(scope, true, true);
+    scope->AddAlias("DOC");
+    TDSInfo* entry = scope->FindEntry("DOC");
+    ASSERT_NE(entry, nullptr);
+    ev.Calculate("DOC.SUMMA * 2");
+    EXPECT_EQ(ev.GetResult().AsFloat(), 42.0);
+    EXPECT_NE(entry->Table, nullptr) << "opened on the first value";
+    ev.Calculate("ID");
+    EXPECT_EQ(ev.GetResult().AsFloat(), 1.0);
+
+    scope->AddAlias("NOPE");
+    EXPECT_THROW(ev.Calculate("NOPE.X"), Exception) << "the catalogue's error reaches the caller";
+    FreeGlobalTblMan();
 }
 
 }  // namespace
