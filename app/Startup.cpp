@@ -13,6 +13,7 @@
 #include "controls/SmallPickers.h"
 #include "database/ConfigParams.h"
 #include "workbench/DatPathServices.h"
+#include "evaluator/DataSetFormulas.h"
 #include "evaluator/Evaluate.h"
 #include "filters/FilterServices.h"
 #include "database/DatabaseServices.h"
@@ -75,6 +76,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Condition groups", RegisterFilterServices},
         {"Table services", RegisterTableServices},
         {"Table data set", RegisterXTableServices},
+        {"Data-set formulas", RegisterDataSetFormulas},
         {"Table-form catalogue", RegisterTableFormServices},
         {"Table types", RegisterTableTypeServices},
         {"Procedure catalogue", RegisterBPServices},
@@ -126,6 +128,7 @@ TProgramSteps ShutdownSteps()
         {"Query windows", ReleaseQueryWindows},
         {"Query catalogue", ReleaseQueryServices},
         {"Procedure catalogue", ReleaseBPServices},
+        {"Data-set formulas", ReleaseDataSetFormulas},
         {"Table data set", ReleaseXTableServices},
         {"Table services", ReleaseTableServices},
         {"Condition groups", ReleaseFilterServices},

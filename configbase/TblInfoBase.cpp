@@ -134,6 +134,17 @@ void TTblField::Assign(const TTblField& other)
     AssignRecord(Props(), *this, other);
     ImportedLookups.Assign(other.ImportedLookups);
     Show = other.Show;
+    ColumnKind = other.ColumnKind;
+    Described = other.Described;
+    FormColumn = other.FormColumn;
+    CalcExpression = other.CalcExpression;
+    CalcByHandler = other.CalcByHandler;
+    LookupTable = other.LookupTable;
+    LookupOwnKeys = other.LookupOwnKeys;
+    LookupKeys = other.LookupKeys;
+    LookupResult = other.LookupResult;
+    DecodedField = other.DecodedField;
+    RefSuspended = other.RefSuspended;
 }
 
 bool TTblField::IsMemo() const

@@ -51,6 +51,8 @@ public:
     void Write(TCfgProps& props) const;
 };
 
+class TTfColumn;
+
 class TTblField : public TSlabAllocated {
 public:
     bool MemoFlag = false;
@@ -106,6 +108,15 @@ public:
     QByteArray RawData;          // the stored collection, when read with keepRaw
     bool Show = true;            // offered by the field choosers
     TField* DataField = nullptr; // bound while a data set is open
+    // Set by a table form over the data set; copied by Assign, never stored.
+    uint8_t ColumnKind = 0;      // 0 field, 1 calculated, 2 from another table, 3 decoding
+    bool Described = true;       // false for a field added for a form column
+    TTfColumn* FormColumn = nullptr;
+    QString CalcExpression;      // kind 1 formula, kind 2 hidden column name, kind 3 value list
+    bool CalcByHandler = false;
+    QString LookupTable, LookupOwnKeys, LookupKeys, LookupResult;
+    QString DecodedField;
+    bool RefSuspended = false;   // the form's view mode switched the link off
 
     TTblField() = default;
     virtual ~TTblField() = default;

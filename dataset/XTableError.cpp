@@ -40,6 +40,21 @@ QString XTableString(int id)
     case XTS_ModifyCaption: return QStringLiteral("Ошибка при модификации данных");
     case XTS_ModifyError: return QStringLiteral("Ошибка при модификации данных в таблице '%s'");
     case XTS_BlobWriteError: return QStringLiteral("Ошибка при модификации BLOB-полей в таблице '%s'");
+    case XTS_FieldsMismatch: return QStringLiteral("Несоответствие структуры полей в описании и физической таблице '%s'");
+    case XTS_LookupKeyCount:
+        return QStringLiteral("Ошибка создания Lookup-поля '%s'.\nОбнаружено несоответствие между ключевыми полями "
+                              "основной таблицы и справочника");
+    case XTS_LookupNoTable:
+        return QStringLiteral("Ошибка создания Lookup-поля '%s'.\nНе обнаружено описание таблицы справочника '%s'.");
+    case XTS_LookupNoMainKey: return QStringLiteral("Ошибка создания Lookup-поля '%s'.\nВ основной таблице нет ключевого поля: '%s'");
+    case XTS_LookupNoRefKey:
+        return QStringLiteral("Ошибка создания Lookup-поля '%s'.\nВ таблице справочника '%s' нет ключевого поля: '%s'");
+    case XTS_LookupNoResult:
+        return QStringLiteral("Ошибка создания Lookup-поля '%s'.\nВ справочной таблице '%s'\nотсутствует в поле результата '%s'");
+    case XTS_LookupKeyType:
+        return QStringLiteral("Ошибка создания Lookup-поля '%s'.\nНесоответствие между типами поля '%s' основной таблицы\n"
+                              "и поля '%s' справочника.");
+    case XTS_FormulaError: return QStringLiteral("Ошибка вычисления формулы:\n'%s'\n%s");
     default: return QString();
     }
 }

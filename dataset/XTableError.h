@@ -37,6 +37,14 @@ enum : int {
     XTS_RecordNotOnServer = 50012, // "Запись не обнаружена на сервере. Удалить запись ?"
     XTS_ModifyCaption = 50016,     // "Ошибка при модификации данных"
     XTS_ModifyError = 50019,       // "Ошибка при модификации данных в таблице '%s'"
+    XTS_FieldsMismatch = 50022,    // "Несоответствие структуры полей в описании и физической таблице '%s'"
+    XTS_LookupKeyCount = 50028,    // lookup column: column
+    XTS_LookupNoTable = 50029,     // lookup column: column, reference table
+    XTS_LookupNoMainKey = 50030,   // lookup column: column, main key
+    XTS_LookupNoRefKey = 50031,    // lookup column: column, reference table, reference key
+    XTS_LookupNoResult = 50032,    // lookup column: column, reference table, result field
+    XTS_LookupKeyType = 50033,     // lookup column: column, main key, reference key
+    XTS_FormulaError = 15032,      // "Ошибка вычисления формулы:\n'%s'\n%s"
     XTS_BlobWriteError = 50037,    // "Ошибка при модификации BLOB-полей в таблице '%s'"
 };
 

@@ -12,7 +12,7 @@
 #include "dataset/Orders.h"
 #include "dataset/XTotals.h"
 #include "filters/CondGroup.h"
-#include "tableforms/RestrictInfo.h"
+#include "tables/RestrictInfo.h"
 
 #include <QByteArray>
 #include <QString>

@@ -10,10 +10,10 @@
 #include "tables/TblMan.h"
 
 namespace {
-// Every field of a stored table description is a column of the table.
+// A stored field is a column of the table; a table form adds the others.
 class TTblFieldKinds : public ITblFieldKinds {
 public:
-    int FieldKind(const TTblField&) override { return 0; }
+    int FieldKind(const TTblField& field) override { return field.ColumnKind; }
 };
 TTblFieldKinds g_fieldKinds;
 

@@ -1,11 +1,14 @@
 #include "tables/XTable.h"
 
+#include "tables/XLookupFields.h"
+
 #include "common/DatabaseConnectSave.h"
 #include "common/DbmsKind.h"
 #include "common/FmtSQL.h"
 #include "common/SqlMacro.h"
 #include "database/AliasMan.h"
 #include "database/Logon.h"
+#include "database/ServerError.h"
 #include "database/ServerStoredObject.h"
 #include "dataset/XTableError.h"
 #include "filters/CondMatch.h"
@@ -312,9 +315,13 @@ void TXTable::BindFieldsToDescription(bool bind)
         field->DataField = bind ? FindField(field->FieldName) : nullptr;
 }
 
-bool TXTable::FindLookupColumn(const QString&, QString&) const
+bool TXTable::FindLookupColumn(const QString& name, QString& qualifiedColumn) const
 {
-    return false;  // lookup columns come with the table-form columns
+    const TXLookupField* item = LookupFields ? LookupFields->FindByFieldName(name) : nullptr;
+    if (!item)
+        return false;
+    qualifiedColumn = item->ColumnExpr;
+    return true;
 }
 
 bool TXTable::IsCalcFieldOverTable(const QString& name) const
@@ -323,9 +330,44 @@ bool TXTable::IsCalcFieldOverTable(const QString& name) const
     return field && TblFieldKind(*field) == 2;
 }
 
-bool TXTable::FindLinkColumn(const QString&, TLinkColumn&) const
+bool TXTable::FindLinkColumn(const QString& name, TLinkColumn& column) const
 {
-    return false;
+    const TTblField* field = m_tblInfo.TTblInfoBase::FindField(name);
+    if (!field || field->ColumnKind != 2 || !LookupFields)
+        return false;
+    const TTblInfo* linked = LookupFields->ReferenceInfo(field->LookupTable);
+    if (!linked)
+        return false;
+    // Both descriptions outlive the filter text being built: borrowed.
+    column.MainInfo = std::shared_ptr<const TTblInfoBase>(std::shared_ptr<void>(), &m_tblInfo);
+    column.LinkedInfo = std::shared_ptr<const TTblInfoBase>(std::shared_ptr<void>(), linked);
+    column.MainKeys = field->LookupOwnKeys;
+    column.LinkKeys = field->LookupKeys;
+    column.ValueField = field->LookupResult;
+    return true;
+}
+
+void TXTable::BuildLookups()
+{
+    if (!LookupFields)
+        LookupFields = std::make_unique<TXLookupFields>(this);
+    LookupFields->Clear();
+    QStringList errors;
+    for (const auto& field : m_tblInfo.Fields) {
+        if (field->ColumnKind != 2)
+            continue;
+        if (TXLookupField* item = LookupFields->AddLookup(field.get(), &errors))
+            item->CreateField();
+    }
+    if (!errors.isEmpty())
+        throw EServerError(XTableStringFmt(XTS_FieldsMismatch, TableName) + u'\n' + errors.join(u'\n'), QString(), 0,
+                           &errors);
+}
+
+void TXTable::NotifyLookupsOfRecord()
+{
+    if (LookupFields)
+        LookupFields->RefreshValues(nullptr);
 }
 
 TFieldOrigin TXTable::FieldOrigin(const TField* field) const
@@ -352,6 +394,7 @@ void TXTable::InternalOpen()
     if (!SharedDatabase && m_database->InTransaction())
         SetUseSharedDatabase(true);
     GetKeyFields();
+    BuildLookups();
     PrepareSelect(true);
     FillMasterParams(*this);
     for (const auto& filter : ServFilters)

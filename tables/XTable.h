@@ -7,10 +7,12 @@
 #include "database/XTableRecord.h"
 #include "dataset/FieldOrigins.h"
 #include "dataset/Orders.h"
+#include "dataset/XTotals.h"
 #include "filters/CodeFilters.h"
 #include "filters/CondGroup.h"
 #include "filters/CondText.h"
 #include "filters/ServFilters.h"
+#include "tables/RestrictInfo.h"
 #include "tables/TblInfo.h"
 
 #include <QHash>
@@ -25,6 +27,7 @@
 
 class TDatabase;
 class TServerStoredObject;
+class TXLookupFields;
 
 // What the table-form configuration tells a data set of one of its columns.
 struct TXColumnSettings {
@@ -217,6 +220,16 @@ public:
     // 0 none silently, 1 a message box, 2 raises.
     TField* FieldByPlace(const QString& place, int mode) const;
 
+    // ---- lookup columns (kind 2): joined into the SELECT, read again by
+    // their own queries when a key field of the edited record changes
+    // Makes the lookup items of the working description; the description
+    // errors of all columns together raise one EServerError 50022.
+    void BuildLookups();
+    // The values of every lookup column read again for the current record.
+    void NotifyLookupsOfRecord();
+    std::unique_ptr<TXLookupFields> LookupFields;
+    QStringList LookupTables;
+
     // ---- re-reading and keys
     // Closes and opens keeping the position: whether the record was found
     // again (whether the data set is empty when none was saved).
@@ -349,6 +362,9 @@ public:
         OnGetFromText;
 
     TOrders Orders;
+    // The column totals and the key restriction a table form brings.
+    TXTotals Totals;
+    TRestrictInfo Restriction;
     TServFilters ServFilters;
     TServFilters ExtraServFilters;
     TCodeFilters CodeFilters;

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 class TField;
+class TTblInfoBase;
 class TXTable;
 
 // The value of a formula and its evaluator type: 0 number, 1 text, 2 date,
@@ -28,6 +29,9 @@ public:
     // by the table alias; raises (with the evaluator's words) when it cannot
     // be evaluated.
     virtual TFormulaValue EvaluateForDataSet(const QString& formula, TXTable& dataSet) = 0;
+    // Compiles the formula of a calculated column against the fields of
+    // the description; the compiler's message, or empty when it compiles.
+    virtual QString CheckTblExpression(const QString& formula, const TTblInfoBase& info) = 0;
 };
 
 // Kinds of field errors.

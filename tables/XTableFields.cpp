@@ -2,6 +2,8 @@
 // records, the checks of an entered value, and finding records again.
 #include "tables/XTable.h"
 
+#include "tables/XLookupFields.h"
+
 #include "common/FieldAccess.h"
 #include "common/FmtSQL.h"
 #include "common/MessageBox.h"
@@ -162,7 +164,10 @@ void TXTable::AllocateNewKey()
 
 TXColumnSettings TXTable::ColumnSettingsOf(const TTblField& field) const
 {
-    return m_columnSettings.value(field.FieldName.toUpper());
+    TXColumnSettings settings = m_columnSettings.value(field.FieldName.toUpper());
+    if (settings.ColumnKind == 0)
+        settings.ColumnKind = field.ColumnKind;
+    return settings;
 }
 
 void TXTable::SetColumnSettings(const QString& fieldName, const TXColumnSettings& settings)
@@ -203,6 +208,8 @@ void TXTable::MarkFieldChanged(TField* field)
     if (NoFieldChange || !described || ColumnSettingsOf(*described).ColumnKind != 0)
         return;
     m_changedFields.insert(described->FieldName.toUpper());
+    if (LookupFields)
+        LookupFields->RefreshValues(described);
 }
 
 bool TXTable::IsFieldMarkedChanged(const QString& fieldName) const

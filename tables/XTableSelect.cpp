@@ -1,6 +1,8 @@
 // The SELECT of the table data set and the text primitives its statements share.
 #include "tables/XTable.h"
 
+#include "tables/XLookupFields.h"
+
 #include "common/FmtSQL.h"
 #include "database/ServerStoredObject.h"
 #include "dataset/XTableError.h"
@@ -92,13 +94,16 @@ QString TXTable::GetFromText(const QString& alias, bool joins, bool useSaved, bo
     return BuildFromText(alias, joins, useSaved, noLock);
 }
 
-QString TXTable::BuildFromText(const QString& alias, bool, bool useSaved, bool noLock) const
+QString TXTable::BuildFromText(const QString& alias, bool joins, bool useSaved, bool noLock) const
 {
     const QString table = useSaved && SavedTblInfo ? SavedTblInfo->TableName : m_tblInfo.TableName;
     QString text = m_server->GetTableReference(table, QString()) + u' ' + alias;
     if (noLock && m_tblInfo.ServerType == stMssql)
         text += QStringLiteral(" WITH (NOLOCK) ");
-    return text;  // lookup joins come with the table-form's lookup columns
+    if (joins && LookupFields)
+        for (int i = 0; i < LookupFields->Count(); ++i)
+            text += LookupFields->Items(i)->JoinText;
+    return text;
 }
 
 QString TXTable::CheckedDirection(const QString& field, const QString& direction) const
@@ -218,6 +223,11 @@ void TXTable::PrepareSelect(bool rebuild)
     QStringList columns;
     for (const TTblField* field : SelectFields())
         columns << BuildColumnText(*field, Main);
+    if (LookupFields)
+        for (int i = 0; i < LookupFields->Count(); ++i) {
+            const TXLookupField* item = LookupFields->Items(i);
+            columns << item->ColumnExpr + u' ' + m_server->QuoteIdentifier(item->LookupFieldName);
+        }
     SelectColumns = columns.join(QStringLiteral(", "));
 
     SelectWhere.clear();

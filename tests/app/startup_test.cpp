@@ -24,7 +24,6 @@ namespace {
 // that brings it; an entry leaves this list when its lender lands.
 const QHash<QString, QString> NotYetBuilt = {
     {QStringLiteral("Блокировка экранных форм"), QStringLiteral("Event guards, small pickers, calendar, functions by name")},
-    {QStringLiteral("Формулы над набором данных"), QStringLiteral("Table-form configuration and calculated columns")},
     {QStringLiteral("Выбор значения поля"),
      QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
     {QStringLiteral("Проверка и восстановление структуры таблицы"),
@@ -96,7 +95,7 @@ const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral(
                                QStringLiteral("Condition groups"), QStringLiteral("Table-form catalogue"),
                                QStringLiteral("Database services"), QStringLiteral("Document services"),
                                QStringLiteral("Table types"), QStringLiteral("Menu and roles"),
-                               QStringLiteral("Table-type list"), QStringLiteral("Table data set"),
+                               QStringLiteral("Table-type list"), QStringLiteral("Table data set"), QStringLiteral("Data-set formulas"),
                                QStringLiteral("Dialog inputs"), QStringLiteral("Documents windows"), QStringLiteral("Admin windows"),
                                QStringLiteral("Procedure catalogue"),
                                QStringLiteral("Query catalogue"), QStringLiteral("Metadata in database tables"),

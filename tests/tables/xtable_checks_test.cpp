@@ -22,6 +22,7 @@ public:
             throw Exception(Failure);
         return Value;
     }
+    QString CheckTblExpression(const QString&, const TTblInfoBase&) override { return QString(); }
     QStringList Formulas;
     TFormulaValue Value{3, true};
     QString Failure;

@@ -2,7 +2,7 @@
 // parameters, and the values that may not go into the condition.
 #include "dataset/XTableError.h"
 #include "platform/db/DataSet.h"
-#include "tableforms/RestrictInfo.h"
+#include "tables/RestrictInfo.h"
 #include "tables/TblInfo.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tableforms/RestrictInfo.h"
+#include "tables/RestrictInfo.h"
 
 #include "common/PCBComm.h"
 #include "common/NullDate.h"

@@ -1,0 +1,155 @@
+#include "evaluator/DataSetFormulas.h"
+
+#include "common/MessageBox.h"
+#include "common/NullDate.h"
+#include "common/SysUtils.h"
+#include "dataset/XTableError.h"
+#include "evaluator/EvIdsDB.h"
+#include "evaluator/Evaluate.h"
+#include "configbase/TblInfoBase.h"
+#include "tables/DataSetUtils.h"
+#include "tables/XTable.h"
+#include "tables/XTableChecks.h"
+
+namespace {
+
+// The one data-set scope of an evaluator.
+const QString DataSetScopeName = QStringLiteral("$DATASET");
+
+// The integer of a number's text: its sign and leading digits.
+int LeadingInteger(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype n = 0;
+    if (n < trimmed.size() && (trimmed.at(n) == u'-' || trimmed.at(n) == u'+'))
+        ++n;
+    while (n < trimmed.size() && trimmed.at(n).isDigit())
+        ++n;
+    bool ok = false;
+    const int value = trimmed.left(n).toInt(&ok);
+    return ok ? value : 0;
+}
+
+void BindDataSet(TEvaluate& evaluator, TXTable* table, const QString& scopeName)
+{
+    const QString alias = scopeName.isEmpty() ? table->TableName : scopeName;
+    auto* scope = dynamic_cast<TEvIdsDB*>(evaluator.FindIds(DataSetScopeName));
+    if (!scope) {
+        scope = new TEvIdsDB(DataSetScopeName);
+        evaluator.AddIds(scope, true, true);
+    }
+    TDSInfo* entry = scope->FindEntry(TEvIdsDB::KeyOfAlias(alias));
+    if (entry && entry->DataSet == table)
+        scope->SelectDataSet(entry->Name);
+    else
+        scope->AddDataSet(table, alias, false);
+}
+
+class TDataSetFormulas : public IDataSetFormulas {
+public:
+    TFormulaValue EvaluateForDataSet(const QString& formula, TXTable& dataSet) override
+    {
+        TEvaluate evaluator(formula, 0x12, true);
+        BindDataSet(evaluator, &dataSet, QString());
+        evaluator.CalculateSelf();
+        TFormulaValue value;
+        value.Type = evaluator.GetResult().GetType();
+        const Number_Value& result = evaluator.GetResult();
+        switch (value.Type) {
+        case evNumber: value.Value = result.AsFloat(); break;
+        case evText: value.Value = result.AsString(); break;
+        case evDate: value.Value = result.AsDate().IsNull() ? QVariant() : QVariant(result.AsString()); break;
+        case evLogical: value.Value = result.AsBool(); break;
+        default: break;
+        }
+        return value;
+    }
+
+    QString CheckTblExpression(const QString& formula, const TTblInfoBase& info) override
+    {
+        // The fields by their names in the table, typed by the description.
+        auto* scope = new TEvIdsBF(QStringLiteral("$FIELDS"), QString());
+        for (const auto& field : info.Fields) {
+            const int type = TblFieldTypeToEvType(field->FieldType, field->SubType);
+            scope->Add(new TEvIdMem(TEvSId(field->FieldName), TEvSId(), quint8(type == evNone ? evNumber : type),
+                                    TEvCallback(), field->Caption));
+        }
+        TEvaluate evaluator(formula, TEvaluate::efCompileOnly | 0x10, true);
+        evaluator.AddIds(scope, true, true);
+        const TEvError error = evaluator.EvaluateSelf();
+        return error.Code == 0 ? QString() : error.GetMessage();
+    }
+};
+TDataSetFormulas g_formulas;
+
+}  // namespace
+
+bool EvaluateForDataSet(TEvaluate* evaluator, TDataSet* dataSet, const QString& scopeName)
+{
+    if (!evaluator || evaluator->GetText().isEmpty())
+        return false;
+    if (auto* table = dynamic_cast<TXTable*>(dataSet))
+        BindDataSet(*evaluator, table, scopeName);
+    try {
+        evaluator->CalculateSelf();
+        return true;
+    } catch (const EEvExcept& e) {
+        const QString formula = evaluator->GetText().isEmpty() ? QStringLiteral(" ") : evaluator->GetText();
+        ShowTableMessageBox(XTableStringArgs(XTS_FormulaError, {formula, e.Message()}), dataSet, QString(),
+                            MB_ICONHAND);
+        return false;
+    }
+}
+
+int EvaluateAsInteger(TEvaluate& evaluator, TDataSet* dataSet, const QString& scopeName)
+{
+    if (!EvaluateForDataSet(&evaluator, dataSet, scopeName))
+        return 0;
+    if (evaluator.GetResult().GetType() != evNumber)
+        return 1;
+    return LeadingInteger(evaluator.GetResult().AsString());
+}
+
+int EvaluateFormulaToInteger(const QString& formula, TDataSet* dataSet, const QString& scopeName)
+{
+    if (formula.isEmpty())
+        return 0;
+    TEvaluate evaluator(formula, 0x12, false);
+    evaluator.UseTabTran(true);
+    if (!EvaluateForDataSet(&evaluator, dataSet, scopeName))
+        return -1;
+    if (evaluator.GetResult().GetType() != evNumber) {
+        ShowTableMessageBox(XTableString(XTS_BadTableDescription) + XTableStringFmt(XTS_BadExpressionType, formula),
+                            nullptr, QString(), MB_ICONHAND);
+        return -1;
+    }
+    return LeadingInteger(evaluator.GetResult().AsString());
+}
+
+QString EvalFieldParamText(const QString& formula, int kind, TDataSet* dataSet)
+{
+    if (formula.isEmpty())
+        return QStringLiteral("0");
+    TEvaluate evaluator(formula, 0x12, false);
+    evaluator.UseTabTran(true);
+    if (auto* table = dynamic_cast<TXTable*>(dataSet))
+        BindDataSet(evaluator, table, QString());
+    try {
+        evaluator.CalculateSelf();
+    } catch (const std::exception&) {
+        throw EConvertError(QString());
+    }
+    const Number_Value& result = evaluator.GetResult();
+    const quint8 type = result.GetType();
+    const bool fits = (type == evNumber && (kind == 0 || kind == 4)) || (type == evText && kind == 1) ||
+                      (type == evDate && kind == 2) || (type == evLogical && kind == 3);
+    if (!fits)
+        throw EConvertError(QString());
+    if (type == evDate)
+        return result.AsDate().IsNull() ? QString() : NullDateToText(result.AsDate());
+    return result.AsString();
+}
+
+void RegisterDataSetFormulas() { TService<IDataSetFormulas>::Register(&g_formulas); }
+
+void ReleaseDataSetFormulas() { TService<IDataSetFormulas>::Unregister(&g_formulas); }

@@ -1,0 +1,129 @@
+// Formulas over a table data set on a real embedded Firebird: its fields by
+// name and under the table's name, one data-set scope however often an
+// evaluator is asked, and the lent service that the field checks call.
+#include "../database/CheckedLogonUsers.h"
+#include "../platform/FbTestDatabase.h"
+
+#include "common/DatabaseConnectSave.h"
+#include "database/AliasMan.h"
+#include "database/XTableRecord.h"
+#include "configbase/ConfigBase.h"
+#include "evaluator/DataSetFormulas.h"
+#include "evaluator/EvIdsDB.h"
+#include "evaluator/Evaluate.h"
+#include "tables/TblMan.h"
+#include "tables/XTable.h"
+#include "tables/XTableChecks.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+class TKinds : public ITblFieldKinds {
+public:
+    int FieldKind(const TTblField& field) override { return field.ColumnKind; }
+};
+
+class FormulasOverTable_ : public ::testing::Test {
+protected:
+    FormulasOverTable_()
+    {
+        DATABASE_CONNECT_SAVE::CreateLogonMap();
+        AliasMan().Clear();
+        Db.Exec("CREATE TABLE DOC (ID INTEGER NOT NULL PRIMARY KEY, SUMMA INTEGER)");
+        Db.Exec("INSERT INTO DOC VALUES (1, 21)");
+        info.Alias = info.TableName = "DOC";
+        info.DbAlias = "FDB";
+        info.ServerType = 4;
+        for (const char* name : {"ID", "SUMMA"}) {
+            TTblField* f = info.Fields.Add();
+            f->Alias = f->FieldName = name;
+            f->FieldType = 0;
+        }
+        TTblIndex* key = info.Indexes.Add();
+        key->KeyFields = "ID";
+        key->Primary = true;
+        table.SetTblInfo(&info);
+        table.Open();
+    }
+    ~FormulasOverTable_() override
+    {
+        table.Close();
+        AliasMan().Clear();
+        DATABASE_CONNECT_SAVE::FreeLogonMap();
+    }
+
+    TKinds kinds;
+    TServiceScope<ITblFieldKinds> kindsScope{&kinds};
+    TCheckedUsers users;
+    TServiceScope<ILogonUsers> usersScope{&users};
+    TFbTestDatabase Db{QStringLiteral("FDB")};
+    TTblInfo info;
+    TXTable table;
+};
+
+TEST_F(FormulasOverTable_, OneScopePerEvaluator)
+{
+    TEvaluate ev(QStringLiteral("SUMMA * 2"), 0x12, false);
+    ASSERT_TRUE(EvaluateForDataSet(&ev, &table, QString()));
+    EXPECT_EQ(ev.GetResult().AsFloat(), 42.0);
+    const int scopes = ev.GetIdsList().Count();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(EvaluateForDataSet(&ev, &table, QString()));
+    EXPECT_EQ(ev.GetIdsList().Count(), scopes) << "asked again, the evaluator keeps its one scope";
+    ev.SetText(QStringLiteral("DOC.SUMMA + 1"));
+    ASSERT_TRUE(EvaluateForDataSet(&ev, &table, QString()));
+    EXPECT_EQ(ev.GetResult().AsFloat(), 22.0);
+    EXPECT_EQ(EvaluateFormulaToInteger("SUMMA / 2", &table, QString()), 10);
+    EXPECT_EQ(EvalFieldParamText("SUMMA + 1", 0, &table), "22");
+}
+
+TEST_F(FormulasOverTable_, TheLentServiceAnswersTheFieldChecks)
+{
+    RegisterDataSetFormulas();
+    IDataSetFormulas& formulas = TService<IDataSetFormulas>::Get();
+    const TFormulaValue positive = formulas.EvaluateForDataSet("SUMMA > 20", table);
+    EXPECT_EQ(positive.Type, 3);
+    EXPECT_TRUE(positive.Value.toBool());
+    EXPECT_THROW(formulas.EvaluateForDataSet("NOPE > 1", table), Exception);
+    EXPECT_EQ(formulas.CheckTblExpression("SUMMA * 2", info), "");
+    EXPECT_NE(formulas.CheckTblExpression("SUMMA * NOPE", info), "");
+    ReleaseDataSetFormulas();
+}
+
+// A table known by its alias only: described from the catalogue when a
+// name is looked up, opened when its value is asked.
+TEST_F(FormulasOverTable_, AnAliasEntryOpensItsTableWhenAValueIsAsked)
+{
+    QTemporaryDir dir;
+    const QString dat = dir.filePath("tbl.dat");
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(dat, 512));
+        base.SetVersion(86, QStringLiteral("TB"));
+        info.WriteParts(base, -1, false);
+        base.Close();
+    }
+    FreeGlobalTblMan();
+    GlobalTblMan().SetUsePriorities(false);
+    GlobalTblMan().SetDatFiles({{dat, 50}});
+    GlobalTblMan().LoadCatalog();
+
+    TEvaluate ev(QString(), 0x12, false);
+    auto* scope = new TEvIdsDB(QStringLiteral("DS"));
+    ev.AddIds(scope, true, true);
+    scope->AddAlias("DOC");
+    TDSInfo* entry = scope->FindEntry("DOC");
+    ASSERT_NE(entry, nullptr);
+    ev.Calculate("DOC.SUMMA * 2");
+    EXPECT_EQ(ev.GetResult().AsFloat(), 42.0);
+    EXPECT_NE(entry->Table, nullptr) << "opened on the first value";
+    ev.Calculate("ID");
+    EXPECT_EQ(ev.GetResult().AsFloat(), 1.0);
+
+    scope->AddAlias("NOPE");
+    EXPECT_THROW(ev.Calculate("NOPE.X"), Exception) << "the catalogue's error reaches the caller";
+    FreeGlobalTblMan();
+}
+
+}  // namespace

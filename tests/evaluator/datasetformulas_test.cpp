@@ -1,0 +1,85 @@
+// Formulas over a data set: integers and parameter texts of formulas, the
+// message of a formula of the wrong type, the one data-set scope an
+// evaluator keeps, and the lent service the field checks call.
+#include "common/MessageBox.h"
+#include "common/SysUtils.h"
+#include "evaluator/DataSetFormulas.h"
+#include "evaluator/EvIdsDB.h"
+#include "evaluator/Evaluate.h"
+#include "tables/XTableChecks.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TBoxes {
+    QStringList Texts;
+    TMessageBoxPresenterScope Scope{[this](const TMessageBoxRequest& r) {
+        Texts << r.text;
+        return 1;
+    }};
+};
+
+TEST(DataSetFormulas, IntegersOfFormulas)
+{
+    TBoxes boxes;
+    struct TCase {
+        const char* Formula;
+        int Result;
+        const char* Box;
+    };
+    for (const TCase& c : {TCase{"2+3", 5, nullptr}, TCase{"", 0, nullptr}, TCase{"7.9", 7, nullptr},
+                           TCase{"-12/5", -2, nullptr},
+                           TCase{"\"AB\"", -1, "Неправильное описание таблицы или табличной формы!\nНеверный тип выражения:\n'\"AB\"'"},
+                           TCase{"2+", -1, "Ошибка вычисления формулы:\n'2+'\n"}}) {
+        boxes.Texts.clear();
+        EXPECT_EQ(EvaluateFormulaToInteger(QString::fromUtf8(c.Formula), nullptr, QString()), c.Result) << c.Formula;
+        if (c.Box) {
+            ASSERT_EQ(boxes.Texts.size(), 1) << c.Formula;
+            EXPECT_TRUE(boxes.Texts[0].startsWith(QString::fromUtf8(c.Box))) << boxes.Texts[0].toStdString();
+        } else {
+            EXPECT_TRUE(boxes.Texts.isEmpty()) << c.Formula;
+        }
+    }
+}
+
+TEST(DataSetFormulas, ParameterTextsByKind)
+{
+    EXPECT_EQ(EvalFieldParamText("", 1, nullptr), "0");
+    EXPECT_EQ(EvalFieldParamText("2+3", 0, nullptr), "5");
+    EXPECT_EQ(EvalFieldParamText("2+3", 4, nullptr), "5");
+    EXPECT_EQ(EvalFieldParamText("\"A\"+\"B\"", 1, nullptr), "AB");
+    // A logical result for a text parameter, a number for a date one, a
+    // formula that does not compile: the conversion error.
+    for (auto [formula, kind] : {std::pair{"1=1", 1}, std::pair{"5", 2}, std::pair{"2+", 0}})
+        EXPECT_THROW(EvalFieldParamText(QString::fromUtf8(formula), kind, nullptr), EConvertError) << formula;
+}
+
+TEST(DataSetFormulas, EvaluatorWithoutFormulaOrWithItsOwn)
+{
+    EXPECT_FALSE(EvaluateForDataSet(nullptr, nullptr, QString()));
+    TEvaluate empty(QString(), 0x12, false);
+    EXPECT_FALSE(EvaluateForDataSet(&empty, nullptr, QString()));
+    TEvaluate sum(QStringLiteral("4*5"), 0x12, false);
+    EXPECT_EQ(EvaluateAsInteger(sum, nullptr, QString()), 20);
+    TEvaluate text(QStringLiteral("\"x\""), 0x12, false);
+    EXPECT_EQ(EvaluateAsInteger(text, nullptr, QString()), 1);
+}
+
+TEST(DataSetFormulas, TheServiceIsLentAndTakenBack)
+{
+    EXPECT_EQ(TService<IDataSetFormulas>::Find(), nullptr);
+    RegisterDataSetFormulas();
+    EXPECT_NE(TService<IDataSetFormulas>::Find(), nullptr);
+    ReleaseDataSetFormulas();
+    EXPECT_EQ(TService<IDataSetFormulas>::Find(), nullptr);
+}
+
+TEST(DataSetScope, KeysOfAliases)
+{
+    EXPECT_EQ(TEvIdsDB::KeyOfAlias("C:\\DATA\\doc.db"), "DOC");
+    EXPECT_EQ(TEvIdsDB::KeyOfAlias("doc"), "DOC");
+    EXPECT_EQ(TEvIdsDB::KeyOfAlias("a:b.c.d"), "B.C");
+}
+
+}  // namespace
