@@ -121,10 +121,9 @@ std::optional<bool> TBPMaster::LoadVersion(TWorkbench& wb, bool installed, const
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        paths->BPMan = man;
         if (!wb.MasterFromCfg.isEmpty())
             man->MainFile = wb.MasterFromCfg;
-        if (!paths->RegisterDatFiles())
+        if (!paths->RegisterDatFiles(OwnCatalogue(man)))
             throw EDatPathsUnread();
     } else {
         man->AddDatFile(path, 0);
@@ -234,12 +233,8 @@ std::optional<bool> TBPMaster::ValuesEqual(TWorkbench&, TUpgradeNode* n, TUpgrad
 
 bool TBPMaster::DeleteObj(TWorkbench& wb)
 {
-    if (SidesOpen() && m_curIsConfiguration) {
-        if (TDatFilePath* paths = GetDatFilePaths())
-            if (paths->BPMan == m_curMan.get())
-                paths->BPMan = nullptr;
+    if (SidesOpen() && m_curIsConfiguration)
         FreeDatFilePaths();
-    }
     ReleaseSides(wb);
     m_keep.clear();
     m_command.Forget();

@@ -77,8 +77,7 @@ std::optional<bool> TQryMaster::LoadVersion(TWorkbench& wb, bool installed, cons
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        paths->QueryMan = man;
-        if (!paths->RegisterDatFiles())
+        if (!paths->RegisterDatFiles(OwnCatalogue(man)))
             throw EDatPathsUnread();
     } else {
         man->MainFile = path;
@@ -174,12 +173,8 @@ bool TQryMaster::DeleteDopObj(TWorkbench& wb)
 
 bool TQryMaster::DeleteObj(TWorkbench& wb)
 {
-    if (SidesOpen() && m_curIsConfiguration) {
-        if (TDatFilePath* paths = GetDatFilePaths())
-            if (paths->QueryMan == m_curMan.get())
-                paths->QueryMan = nullptr;
+    if (SidesOpen() && m_curIsConfiguration)
         FreeDatFilePaths();
-    }
     ReleaseSides(wb);
     m_keep.clear();
     m_command.Forget();

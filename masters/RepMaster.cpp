@@ -165,10 +165,9 @@ std::optional<bool> TRepMaster::LoadVersion(TWorkbench& wb, bool installed, cons
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        paths->ReportMan = &man;
         if (!wb.MasterFromCfg.isEmpty())
             man.MainFile = wb.MasterFromCfg;
-        if (!paths->RegisterDatFiles())
+        if (!paths->RegisterDatFiles(OwnCatalogue(&man)))
             throw EDatPathsUnread();
     } else {
         man.SetMainFile(path, 0);
@@ -334,10 +333,6 @@ bool TRepMaster::DeleteDopObj(TWorkbench&)
 
 bool TRepMaster::DeleteObj(TWorkbench& wb)
 {
-    if (m_curIsConfiguration) {
-        if (TDatFilePath* paths = GetDatFilePaths(); paths && paths->ReportMan == CurMan())
-            paths->ReportMan = nullptr;
-    }
     ReleaseSides(wb);
     m_addingParentHeader = false;
     m_nestedAdds = 0;

@@ -84,10 +84,9 @@ std::optional<bool> TTblMaster::LoadVersion(TWorkbench& wb, bool installed, cons
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        paths->TblMan = man;
         if (!wb.MasterFromCfg.isEmpty())
             man->SetCurrentFile(wb.MasterFromCfg);
-        if (!paths->RegisterDatFiles())
+        if (!paths->RegisterDatFiles(OwnCatalogue(man)))
             throw EDatPathsUnread();
     } else {
         man->SetCurrentFile(path);
@@ -197,11 +196,8 @@ bool TTblMaster::DeleteDopObj(TWorkbench& wb)
 
 bool TTblMaster::DeleteObj(TWorkbench& wb)
 {
-    if (SidesOpen() && m_curIsConfiguration) {
-        if (TDatFilePath* paths = GetDatFilePaths())
-            paths->TblMan = nullptr;
+    if (SidesOpen() && m_curIsConfiguration)
         FreeDatFilePaths();
-    }
     ReleaseSides(wb);
     m_keep.clear();
     m_infos.clear();

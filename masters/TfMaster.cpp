@@ -156,10 +156,9 @@ std::optional<bool> TTfMaster::LoadVersion(TWorkbench& wb, bool installed, const
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        paths->TfMan = man;
         if (!wb.MasterFromCfg.isEmpty())
             man->SetCurrentFile(wb.MasterFromCfg);
-        if (!paths->RegisterDatFiles())
+        if (!paths->RegisterDatFiles(OwnCatalogue(man)))
             throw EDatPathsUnread();
     } else {
         man->SetCurrentFile(path);
@@ -273,11 +272,8 @@ bool TTfMaster::DeleteDopObj(TWorkbench&)
 
 bool TTfMaster::DeleteObj(TWorkbench& wb)
 {
-    if (SidesOpen() && m_curIsConfiguration) {
-        if (TDatFilePath* paths = GetDatFilePaths())
-            paths->TfMan = nullptr;
+    if (SidesOpen() && m_curIsConfiguration)
         FreeDatFilePaths();
-    }
     ReleaseSides(wb);
     m_curObjs.clear();
     m_newObjs.clear();

@@ -70,8 +70,6 @@ UUpgradeFromTable::~UUpgradeFromTable()
 {
     NewMetaData.reset();
     CurMetaData.reset();
-    if (IDatPaths* paths = TService<IDatPaths>::Find())
-        paths->SetTblMan(nullptr);
 }
 
 TWorkbench& UUpgradeFromTable::Bench() const

@@ -126,9 +126,9 @@ std::optional<bool> TVspActMaster::LoadVersion(TWorkbench& wb, bool installed, c
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        paths->MenuMan = m_menu.get();
-        if (!paths->RegisterDatFiles())
+        if (!paths->RegisterDatFiles(OwnCatalogue(m_menu.get())))
             throw EDatPathsUnread();
+        list->Menu = m_menu.get();
     }
     LoadVspActions(*list);
     FillObjects(*list, installed ? *wb.CurObjects : *wb.NewObjects);
@@ -408,11 +408,8 @@ std::optional<QString> TVspActMaster::GetValueSort(TWorkbench&, TObjectList& obj
 bool TVspActMaster::DeleteObj(TWorkbench& wb)
 {
     ReleaseSides(wb);
-    if (m_menu) {
-        if (TDatFilePath* paths = GetDatFilePaths())
-            paths->MenuMan = nullptr;
+    if (m_menu)
         FreeDatFilePaths();
-    }
     m_menu.reset();
     return true;
 }

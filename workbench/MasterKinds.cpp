@@ -212,9 +212,7 @@ bool CheckSystemDatFile(std::uint8_t* version, TTblMan* tblMan)
     const QString configPath = UpgradeSettings ? UpgradeSettings->PathToConfigFile : QString();
     UseConfigurationFile(configPath, QString());
     paths.CreateDatFilePaths(configPath);
-    if (tblMan)
-        paths.SetTblMan(tblMan);
-    if (!paths.RegisterDatFiles())
+    if (!paths.RegisterDatFiles(tblMan))
         return false;
 
     const QString path = paths.GetDatFile(QStringLiteral("TBLMAN.DAT"), 0);

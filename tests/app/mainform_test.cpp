@@ -144,8 +144,7 @@ protected:
         QString Tblman;
         void FreeDatFilePaths() override {}
         void CreateDatFilePaths(const QString&) override {}
-        void SetTblMan(TTblMan*) override {}
-        bool RegisterDatFiles() override { return true; }
+        bool RegisterDatFiles(TTblMan*) override { return true; }
         QString GetDatFile(const QString&, int) override { return Tblman; }
         void ReadPriorityFile(const QString&, int&, int&, int&) override {}
         void SetPriorities(int, int, int) override {}

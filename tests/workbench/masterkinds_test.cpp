@@ -143,8 +143,7 @@ protected:
         explicit TRecordedPaths(ConfigurationTest& test) : t(test) {}
         void FreeDatFilePaths() override { t.calls << "free"; }
         void CreateDatFilePaths(const QString& c) override { t.calls << "create " + c; }
-        void SetTblMan(TTblMan*) override { t.calls << "tblman"; }
-        bool RegisterDatFiles() override
+        bool RegisterDatFiles(TTblMan*) override
         {
             t.calls << "register";
             return t.registerOk;
