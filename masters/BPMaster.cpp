@@ -103,12 +103,6 @@ TBPMaster& ProcedureMaster()
 
 // ---- the run ----------------------------------------------------------------
 
-bool TBPMaster::PrepareBP(TWorkbench& wb, QString newPath, QString installedPath)
-{
-    return PrepareRun(wb, QStringLiteral("Мастер бизнес-процедур"), QStringLiteral("bp.dat"), newPath,
-                      installedPath);
-}
-
 std::optional<bool> TBPMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool configuration)
 {
     if (installed)
@@ -407,7 +401,7 @@ void TBPMaster::RevertObject(TWorkbench& wb, TUpgradeNode*)
 
 void UpgradeBP(const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(BP, [&](TWorkbench& wb) { return ProcedureMaster().PrepareBP(wb, newPath, installedPath); });
+    RunDatMaster(BP, newPath, installedPath);
 }
 
 TKindList BPMasterKinds()

@@ -155,8 +155,7 @@ QString TMenuMaster::TargetFile() const
 
 bool TMenuMaster::PrepareMenu(TWorkbench& wb, QString newPath, QString installedPath)
 {
-    if (!SelectVersions(wb, QStringLiteral("Администратор меню"), QStringLiteral("admin.dat"), newPath,
-                        installedPath))
+    if (!SelectKindVersions(wb, newPath, installedPath))
         return false;
     wb.NewPath = newPath;
     wb.CurPath = installedPath;

@@ -58,11 +58,6 @@ TQryMaster& QueryMaster()
 
 // ---- the run ----------------------------------------------------------------
 
-bool TQryMaster::PrepareQry(TWorkbench& wb, QString newPath, QString installedPath)
-{
-    return PrepareRun(wb, QStringLiteral("Мастер запросов"), DefaultQueryDatName, newPath, installedPath);
-}
-
 std::optional<bool> TQryMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool configuration)
 {
     if (installed)
@@ -346,7 +341,7 @@ TUpgradeNode* TQryMaster::NewCounterpart(TWorkbench& wb, TUpgradeNode* curNode)
 
 void UpgradeQry(const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(Qry, [&](TWorkbench& wb) { return QueryMaster().PrepareQry(wb, newPath, installedPath); });
+    RunDatMaster(Qry, newPath, installedPath);
 }
 
 TKindList QueryMasterKinds()

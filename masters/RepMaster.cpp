@@ -143,11 +143,6 @@ TRepMaster& ReportMaster()
 
 // ---- the run ------------------------------------------------------------------------
 
-bool TRepMaster::PrepareRep(TWorkbench& wb, QString newPath, QString installedPath)
-{
-    return PrepareRun(wb, QStringLiteral("Мастер отчетов"), QStringLiteral("repman.dat"), newPath, installedPath);
-}
-
 std::optional<bool> TRepMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool configuration)
 {
     TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
@@ -547,7 +542,7 @@ void TRepMaster::RevertObject(TWorkbench&, TUpgradeNode* curObject)
 
 void UpgradeRep(const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(Rep, [&](TWorkbench& wb) { return ReportMaster().PrepareRep(wb, newPath, installedPath); });
+    RunDatMaster(Rep, newPath, installedPath);
 }
 
 TKindList ReportMasterKinds()

@@ -62,7 +62,6 @@ public:
     ~TRepMaster() override;
 
     // ---- the run ----
-    bool PrepareRep(TWorkbench& wb, QString newPath, QString installedPath);
     std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
                                     bool configuration) override;
 

@@ -111,11 +111,6 @@ std::optional<bool> TTblMaster::LoadVersion(TWorkbench& wb, bool installed, cons
     return true;
 }
 
-bool TTblMaster::PrepareTbl(TWorkbench& wb, QString newPath, QString installedPath)
-{
-    return PrepareRun(wb, QStringLiteral("Мастер таблиц"), QStringLiteral("tblman.dat"), newPath, installedPath);
-}
-
 // ---- object-level operations -------------------------------------------------
 
 std::optional<bool> TTblMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
@@ -441,7 +436,7 @@ void TTblMaster::RevertObject(TWorkbench& wb, TUpgradeNode* curObject)
 
 void UpgradeTbl(const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(Tbl, [&](TWorkbench& wb) { return TableMaster().PrepareTbl(wb, newPath, installedPath); });
+    RunDatMaster(Tbl, newPath, installedPath);
 }
 
 TKindList TableMasterKinds()

@@ -187,12 +187,6 @@ std::optional<bool> TTfMaster::LoadVersion(TWorkbench& wb, bool installed, const
     return true;
 }
 
-bool TTfMaster::PrepareTf(TWorkbench& wb, QString newPath, QString installedPath)
-{
-    return PrepareRun(wb, QStringLiteral("Мастер табличных форм"), QStringLiteral("tfman.dat"), newPath,
-                      installedPath);
-}
-
 // ---- object-level operations ---------------------------------------------------
 
 std::optional<bool> TTfMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
@@ -442,7 +436,7 @@ void TTfMaster::RetireElements(TTfInfo& info)
 
 void UpgradeTf(const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(Tf, [&](TWorkbench& wb) { return TableFormMaster().PrepareTf(wb, newPath, installedPath); });
+    RunDatMaster(Tf, newPath, installedPath);
 }
 
 TKindList TableFormMasterKinds()

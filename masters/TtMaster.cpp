@@ -189,12 +189,6 @@ TTtMaster& TableTypeMaster()
 
 // ---- the run ----------------------------------------------------------------
 
-bool TTtMaster::PrepareTt(TWorkbench& wb, QString newPath, QString installedPath)
-{
-    return PrepareRun(wb, QStringLiteral("Менеджер типов таблиц"), QStringLiteral("tbltypes.dat"), newPath,
-                      installedPath);
-}
-
 std::optional<bool> TTtMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
 {
     TTTypeMan* man = &OpenSide(installed);
@@ -618,7 +612,7 @@ void TTtMaster::RetireButtons(TTTypeInfo& info)
 
 void UpgradeTt(const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(Tt, [&](TWorkbench& wb) { return TableTypeMaster().PrepareTt(wb, newPath, installedPath); });
+    RunDatMaster(Tt, newPath, installedPath);
 }
 
 TKindList TableTypeMasterKinds()

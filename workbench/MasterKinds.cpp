@@ -15,8 +15,6 @@
 
 #include <vector>
 
-QStringList MasterFileCodes;
-QStringList MasterSections;
 bool SaveDialogSettings = true;
 QString SettingsFilePath;
 
@@ -82,14 +80,19 @@ QString ChangeFileExt(const QString& name, const QString& ext)
 
 } // namespace
 
-void InitMasterCodes()
+const QStringList& MasterFileCodeTable()
 {
-    MasterFileCodes = {QStringLiteral("Tbl"), QStringLiteral("Tf"),   QStringLiteral("Menu"),
+    static const QStringList codes = {QStringLiteral("Tbl"), QStringLiteral("Tf"),   QStringLiteral("Menu"),
                        QStringLiteral("Tt"),  QStringLiteral("EMOM"), QStringLiteral("EMOM"),
                        QStringLiteral("Rep"), QStringLiteral("Qry"),  QStringLiteral("BP"),
                        QStringLiteral("Scr"), QStringLiteral("Prn"),  QStringLiteral("Conf"),
                        QStringLiteral("Menu"), QStringLiteral("Menu"), QStringLiteral("RO")};
-    MasterSections = {QStringLiteral("Tbl"),      QStringLiteral("Tf"),       QStringLiteral("Menu"),
+    return codes;
+}
+
+const QStringList& MasterSectionTable()
+{
+    static const QStringList sections = {QStringLiteral("Tbl"),      QStringLiteral("Tf"),       QStringLiteral("Menu"),
                       QStringLiteral("Tt"),       QStringLiteral("EMOM"),     QStringLiteral("BMOM"),
                       QStringLiteral("Rep"),      QStringLiteral("Qry"),      QStringLiteral("BP"),
                       QStringLiteral("Scr"),      QStringLiteral("Prn"),      QStringLiteral("Conf"),
@@ -97,20 +100,8 @@ void InitMasterCodes()
                       QStringLiteral("LockOper"), QStringLiteral("LockOper"), QStringLiteral("LockOper"),
                       QStringLiteral("Mirrors"),  QStringLiteral("LFun"),     QStringLiteral("LAct"),
                       QStringLiteral("Tabtran")};
-    SettingsFilePath.clear();
+    return sections;
 }
-
-void FreeMasterCodes()
-{
-    SettingsFilePath.clear();
-    MasterSections.clear();
-    MasterFileCodes.clear();
-}
-
-namespace {
-// The tables exist before the entry point runs.
-const bool MasterCodesReady = (InitMasterCodes(), true);
-} // namespace
 
 bool IsDatMasterKind(int kind)
 {
@@ -124,7 +115,7 @@ QString MasterSection(int kind)
     const TKindDescriptor* d = FindKind(kind);
     if (d && !d->Section.isEmpty())
         return d->Section;
-    return kind >= 0 && kind < MasterSections.size() ? MasterSections.at(kind) : QString();
+    return MasterSectionTable().value(kind);
 }
 
 QString MasterFileCode(int kind)
@@ -132,7 +123,7 @@ QString MasterFileCode(int kind)
     const TKindDescriptor* d = FindKind(kind);
     if (d && !d->FileCode.isEmpty())
         return d->FileCode;
-    return kind >= 0 && kind < MasterFileCodes.size() ? MasterFileCodes.at(kind) : QString();
+    return MasterFileCodeTable().value(kind);
 }
 
 QString MasterTypeCode(MasterKind kind)

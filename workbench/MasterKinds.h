@@ -104,17 +104,14 @@ const TKindTraits& KindTraits(int kind);
 
 // Section of "upgr_cfg.ini" holding the two remembered paths of DAT kinds
 // 0..14; kinds sharing a DAT file share the section.
-extern QStringList MasterFileCodes;
+const QStringList& MasterFileCodeTable();
 // Section of "upgr_cfg.ini" holding a master's own switches, kinds 0..21.
-extern QStringList MasterSections;
+const QStringList& MasterSectionTable();
 // While true, the version dialogs write their values back on OK; the
 // automatic mode clears it so a command-line run leaves the file alone.
 extern bool SaveDialogSettings;
 // Full path of "upgr_cfg.ini"; set by the program initialiser.
 extern QString SettingsFilePath;
-
-void InitMasterCodes();
-void FreeMasterCodes();
 
 // A kind kept in DAT files (a registered kind not kept in tables, or a byte
 // of the codes table's DAT kinds).

@@ -168,6 +168,3 @@ signals:
     void CloseRequested();
 
 };
-
-// The workbench of the running master, for the kinds' operations.
-extern TWorkbench* CurrentWorkbench;

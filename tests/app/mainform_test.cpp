@@ -76,7 +76,7 @@ TEST_F(MainFormTest, EveryMasterCommandStartsItsKind)
     kinds = RegisterLandedKinds([&started](MasterKind k) {
         return [&started, k](const QString& n, const QString& i) {
             EXPECT_TRUE(n.isEmpty() && i.isEmpty());
-            started << MasterSections.at(k);
+            started << MasterSectionTable().at(k);
         };
     });
     const struct {

@@ -271,7 +271,6 @@ TEST_F(PrnMasterTest, UnreadableListEndsTheRunAndWritesNothing)
         const QByteArray before = TCfgInstallation::FileBytes(curPath);
         Close();
         wb = std::make_unique<TWorkbench>(Prn);
-        CurrentWorkbench = wb.get();
         wb->NewPath = newPath;
         wb->CurPath = curPath;
         boxes.clear();

@@ -296,7 +296,6 @@ public:
         m_settings->IsSupervisor = false;
         UpgradeSettings = m_settings.get();
         Wb = std::make_unique<TWorkbench>(kind);
-        CurrentWorkbench = Wb.get();
         m_kind.emplace(kind, &Kind, &Kind);
     }
     ~TWorkbenchFixture()

@@ -369,12 +369,10 @@ TEST_F(ExternalComparerTest, CompareCommandStoresTheEditAndJournalsIt)
     TUpgradeNode* c = wb.CurTree().AddChild(nullptr, "Q1", &cobj);
     AddFlaggedNode(n, "Текст", true, true, true, true);
     AddFlaggedNode(c, "Текст", true, true, true, true);
-    CurrentWorkbench = &wb;
     wb.NodeEventsOn = false;
     wb.NewTree().Select(n->FirstChild());
     wb.CurTree().Select(c->FirstChild());
     wb.buExternalClick();
-    CurrentWorkbench = nullptr;
     kind.Release();
     EXPECT_EQ(cobj.Text, "select 2");
     EXPECT_TRUE(wb.reCur.Text.startsWith("select 2"));
