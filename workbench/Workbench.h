@@ -5,6 +5,7 @@
 // kind's operations. TfmUpgrade shows it; tests drive it directly.
 #include "workbench/ChangeList.h"
 #include "workbench/Comparison.h"
+#include "workbench/MasterContext.h"
 #include "workbench/MasterKinds.h"
 #include "workbench/WorkbenchView.h"
 
@@ -17,7 +18,7 @@
 // Which command asked for the differences report.
 enum class TDiffSender { All, Object, Journal };
 
-class TWorkbench : public QObject, public TWorkbenchView, public TComparison {
+class TWorkbench : public QObject, public TWorkbenchView, public TComparison, public IMasterContext {
     Q_OBJECT
 public:
     explicit TWorkbench(MasterKind kind, QObject* parent = nullptr);
@@ -42,6 +43,21 @@ public:
     TChangeList Changes;
     QStringList Protocol;
     QStringList DiffHeader;
+
+    // ---- what the masters see (IMasterContext) ----
+    MasterKind RunKind() const override { return Kind; }
+    TObjectList* ObjectsOf(bool installed) const override { return installed ? CurObjects : NewObjects; }
+    TUpgradeTree* TreeOf(bool installed) const override { return installed ? tvCur : tvNew; }
+    bool SidesAreSwapped() const override { return SidesSwapped(); }
+    QString VersionPath(bool installed) const override { return installed ? CurPath : NewPath; }
+    QString ConfigurationMasterFile() const override { return MasterFromCfg; }
+    QString AccessRightsPath() const override { return UserAccsPath; }
+    TUpgradeNode* Counterpart(TUpgradeTree* other, TUpgradeNode* node) override
+    {
+        return FindCorrespondingNode(other, node);
+    }
+    QString RunCaption() const override { return Caption; }
+    QWidget* MessageOwner() const override { return Owner; }
 
     // ---- dispatch to the kind ----
     bool LoadTree(TUpgradeTree* tree, TObjectList* objects, bool installed);
