@@ -26,7 +26,7 @@ TBPInfo* InfoOf(void* object)
 TBPInfo* ProcedureOfNode(TUpgradeNode* node)
 {
     TUpgradeNode* object = GetObjectNode(node);
-    return object ? InfoOf(object->Data()) : nullptr;
+    return object ? object->DataAs<TBPInfo>() : nullptr;
 }
 
 QString NodeText(const TBPInfoBase& info)
@@ -185,8 +185,8 @@ std::optional<bool> TBPMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgrad
     if (!node || !other)
         return false;
     if (node->Level() == 0) {
-        const TBPInfo* a = InfoOf(node->Data());
-        const TBPInfo* b = InfoOf(other->Data());
+        const TBPInfo* a = node->DataAs<TBPInfo>();
+        const TBPInfo* b = other->DataAs<TBPInfo>();
         return a && b && CompareProcedureNames(*a, *b) == 1;
     }
     if (node->Level() == 1)
@@ -204,7 +204,7 @@ std::optional<QString> TBPMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
     if (!node)
         return std::nullopt;
     if (node->Level() == 0) {
-        const TBPInfo* info = InfoOf(node->Data());
+        const TBPInfo* info = node->DataAs<TBPInfo>();
         return info ? MatchedGroup(*info) + QChar(1) + info->Alias : QString();
     }
     if (node->Level() == 1)
@@ -306,7 +306,7 @@ std::optional<bool> TBPMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, b
 {
     if (!node || node->Level() != 0)
         return true;
-    const TBPInfo* source = InfoOf(node->Data());
+    const TBPInfo* source = node->DataAs<TBPInfo>();
     TBPMan* man = CurMan(wb);
     if (!source || !man)
         return false;
@@ -364,7 +364,7 @@ std::optional<bool> TBPMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node
 {
     if (!node || node->Level() != 0)
         return true;
-    TBPInfo* info = InfoOf(node->Data());
+    TBPInfo* info = node->DataAs<TBPInfo>();
     TBPMan* man = CurMan(wb);
     if (!info || !man)
         return false;

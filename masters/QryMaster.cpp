@@ -98,7 +98,7 @@ std::optional<bool> TQryMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjec
 {
     // A query's own nodes are built when something first looks inside it.
     tree.SetChildBuilder(
-        [installed](TUpgradeNode* node) { AddPropertyNodesQry(node, QryInfoOf(node->Data()), installed); });
+        [installed](TUpgradeNode* node) { AddPropertyNodesQry(node, node->DataAs<TQueryInfo>(), installed); });
     AddObjectNodes(tree, objects, [&](int i) { AddQueryNode(tree, QryInfoOf(objects.Object(i)), installed, true); });
     return true;
 }
@@ -303,7 +303,7 @@ bool TQryMaster::LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode*)
     if (!item || item->Level() != 2)
         return true;
     item->Tree()->DeleteChildren(item);
-    item->SetText(QryElementNodeText(QryElementGroup(item), item->Data(), item->Index()));
+    item->SetText(QryElementNodeText(QryElementGroup(item), item));
     AddElementPropertyNodesQry(item);
     return true;
 }
