@@ -36,13 +36,13 @@ bool BlocksEqual(const C& a, const C& b)
 
 // ---- the installed columns as the workbench moves them ----
 
-struct TQryMaster::TColumnsAdapter : TPositionedCollection {
+struct TQryMaster::TColumnsAdapter : TTypedPositions<TTfColumn> {
     TTfColumns* Columns = nullptr;
-    void* ItemAt(int position) override { return Columns ? Columns->GetItem(position) : nullptr; }
-    void SetItemPosition(void* item, int position) override
+    TTfColumn* ItemAt(int position) override { return Columns ? Columns->GetItem(position) : nullptr; }
+    void SetItemPosition(TTfColumn* item, int position) override
     {
         if (Columns)
-            MoveCfgItem(*Columns, Columns->IndexOf(static_cast<TTfColumn*>(item)), position);
+            MoveCfgItem(*Columns, Columns->IndexOf(item), position);
     }
 };
 

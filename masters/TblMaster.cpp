@@ -49,13 +49,13 @@ void FreeImages(TTblInfo& info)
 
 // ---- the table master's collections as the workbench moves their items ----
 
-struct TTblMaster::TCollectionAdapter : TPositionedCollection {
+struct TTblMaster::TCollectionAdapter : TTypedPositions<TTblField> {
     TTblFields* Fields = nullptr;
-    void* ItemAt(int position) override { return Fields ? Fields->GetItem(position) : nullptr; }
-    void SetItemPosition(void* item, int position) override
+    TTblField* ItemAt(int position) override { return Fields ? Fields->GetItem(position) : nullptr; }
+    void SetItemPosition(TTblField* item, int position) override
     {
         if (Fields)
-            MoveCfgItem(*Fields, Fields->IndexOf(static_cast<TTblField*>(item)), position);
+            MoveCfgItem(*Fields, Fields->IndexOf(item), position);
     }
 };
 

@@ -149,12 +149,12 @@ bool CopyTypeProperty(TTTypeInfo& to, const TTTypeInfo& from, int position)
 }
 
 // The toolbar as a collection whose items the workbench may move.
-struct TToolBarPositions : TPositionedCollection {
+struct TToolBarPositions : TTypedPositions<TTfToolItem> {
     TTfToolBar* Bar = nullptr;
-    void* ItemAt(int position) override { return Bar->GetItem(position); }
-    void SetItemPosition(void* item, int position) override
+    TTfToolItem* ItemAt(int position) override { return Bar->GetItem(position); }
+    void SetItemPosition(TTfToolItem* item, int position) override
     {
-        MoveCfgItem(*Bar, Bar->IndexOf(static_cast<TTfToolItem*>(item)), position);
+        MoveCfgItem(*Bar, Bar->IndexOf(item), position);
     }
 };
 

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+class TPositionedCollection;
+
 // Which command asked for the differences report.
 enum class TDiffSender { All, Object, Journal };
 
@@ -142,7 +144,7 @@ public:
 
     // ---- positions of added collection items ----
     void PositionAddedItem(TUpgradeNode* newProperty, TUpgradeNode*& curProperty, bool keepPointer);
-    void GetItemCollection(TUpgradeNode* curProperty, int& index, void*& collection);
+    void GetItemCollection(TUpgradeNode* curProperty, int& index, TPositionedCollection*& collection);
     void ReloadSection(TUpgradeNode* curSection, TUpgradeNode* newProperty);
     void ReloadItemNode(TUpgradeNode* curItem, TUpgradeNode* newProperty);
 
