@@ -15,11 +15,9 @@ QString PartName(const TVspActItems& list)
     return list.Preparatory ? QStringLiteral("BEG_ACT") : QStringLiteral("END_ACT");
 }
 
-// The menu administration whose files the configuration's lists use.
-TMenuAdmin& ConfigurationMenu()
+TMenuAdmin& ConfigurationMenu(const TVspActItems& list)
 {
-    TDatFilePath* paths = GetDatFilePaths();
-    return paths->MenuMan ? *paths->MenuMan : GlobalMenuAdmin();
+    return list.Menu ? *list.Menu : GlobalMenuAdmin();
 }
 
 std::unique_ptr<TVspActItems>& VspActSlot(bool preparatory)
@@ -181,7 +179,7 @@ void LoadVspActions(TVspActItems& list)
     if (list.Loaded)
         return;
     const QStringList lines =
-        list.FileName.isEmpty() ? ConfigurationMenu().Files : QStringList{DatFileLine(list.FileName, 0)};
+        list.FileName.isEmpty() ? ConfigurationMenu(list).Files : QStringList{DatFileLine(list.FileName, 0)};
     const QString partName = PartName(list);
 
     // Read aside: the list changes only when every file was read.
@@ -250,7 +248,7 @@ void SaveVspActions(TVspActItems& list)
         TDatFilePath* paths = GetDatFilePaths();
         working = paths->GetUserPriority();
         target = paths->GetDatFile(QStringLiteral("ADMIN.DAT"), working);
-        lines = &ConfigurationMenu().Files;
+        lines = &ConfigurationMenu(list).Files;
     }
     const bool listed = std::any_of(lines->begin(), lines->end(), [&target](const QString& line) {
         return DatLineFile(line).compare(target, Qt::CaseInsensitive) == 0;

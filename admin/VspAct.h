@@ -73,6 +73,9 @@ public:
     // When set, this one file with priority 0 in place of the menu files of
     // the configuration.
     QString FileName;
+    // The menu administration whose files the configuration's list uses;
+    // the program's own when null.
+    TMenuAdmin* Menu = nullptr;
     // Shows the protocol of actions found in two files of one priority; by
     // default in the protocol window.
     std::function<void(const QStringList& lines, const QString& caption)> ShowProtocol;

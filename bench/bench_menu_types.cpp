@@ -127,7 +127,6 @@ void Prepare(benchmark::State& state, MasterKind kind, const QString& newPath, c
 {
     for (auto _ : state) {
         TWorkbench wb(kind);
-        CurrentWorkbench = &wb;
         wb.NewPath = newPath;
         wb.CurPath = curPath;
         if (!LoadVersions(wb) || !PrepareComparison(wb))
@@ -135,7 +134,6 @@ void Prepare(benchmark::State& state, MasterKind kind, const QString& newPath, c
         benchmark::DoNotOptimize(wb.Counts().Diff);
         state.PauseTiming();
         wb.FormDestroy();
-        CurrentWorkbench = nullptr;
         state.ResumeTiming();
     }
 }

@@ -189,7 +189,6 @@ void Settings()
 std::unique_ptr<TWorkbench> Load(MasterKind kind)
 {
     auto wb = std::make_unique<TWorkbench>(kind);
-    CurrentWorkbench = wb.get();
     wb->NewPath = kind == Qry ? Pair().newQueries : Pair().newProcs;
     wb->CurPath = kind == Qry ? Pair().curQueries : Pair().curProcs;
     LoadVersions(*wb);
@@ -232,7 +231,6 @@ void BM_PrepareComparison(benchmark::State& state)
         std::unique_ptr<TWorkbench> wb;
         if (kind == Qry) {
             wb = std::make_unique<TWorkbench>(kind);
-            CurrentWorkbench = wb.get();
             TQueryVersions::List(*wb->NewObjects, queries.New);
             TQueryVersions::List(*wb->CurObjects, queries.Cur);
             // The pass lets the blocks go; each round starts with them.

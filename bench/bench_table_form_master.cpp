@@ -118,7 +118,6 @@ void Settings()
 std::unique_ptr<TWorkbench> Load()
 {
     auto wb = std::make_unique<TWorkbench>(Tf);
-    CurrentWorkbench = wb.get();
     wb->NewPath = Pair().newPath;
     wb->CurPath = Pair().curPath;
     LoadVersions(*wb);

@@ -49,7 +49,6 @@ void Settings(bool hideIdentical)
 std::unique_ptr<TWorkbench> Load()
 {
     auto wb = std::make_unique<TWorkbench>(Tbl);
-    CurrentWorkbench = wb.get();
     wb->NewPath = Pair().newPath;
     wb->CurPath = Pair().curPath;
     LoadVersions(*wb);

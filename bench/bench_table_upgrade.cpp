@@ -102,8 +102,8 @@ void BM_LoadBothTrees(benchmark::State& state)
     UpgradeSettings()->CurBDEAlias = QStringLiteral("BENCH_CUR");
     for (auto _ : state) {
         TWorkbench wb(Mirrors);
-        CurrentWorkbench = &wb;
         UUpgrMirr upgrade;
+        upgrade.Workbench = &wb;
         upgrade.TblMan.SetCurrentFile(catalogue);
         upgrade.TblMan.AddDatFile(catalogue, 0);
         upgrade.TblMan.SetUsePriorities(false);
@@ -114,7 +114,6 @@ void BM_LoadBothTrees(benchmark::State& state)
         benchmark::DoNotOptimize(wb.CurTree().Count());
         state.counters["nodes"] = wb.NewTree().Count() + wb.CurTree().Count();
         wb.FormDestroy();
-        CurrentWorkbench = nullptr;
     }
     upgrade.FreeSettings();
     ReleaseTableServices();

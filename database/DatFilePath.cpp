@@ -281,27 +281,27 @@ void TDatFilePath::ListExistingFiles(QStringList& list)
 
 // --- registration ---------------------------------------------------------
 
-bool TDatFilePath::RegisterDatFiles()
+bool TDatFilePath::RegisterDatFiles(const TDatCatalogues& own)
 {
     SetupPrivateDir();
     bool result = false;
     for (auto& entry : PathFiles) {
         if (entry.List->GetCount() == 0)
             continue;
-        result = RegisterGroup(*entry.List);
+        result = RegisterGroup(*entry.List, own);
         if (!result)
             break;
     }
     return result;
 }
 
-bool TDatFilePath::RegisterGroup(TDatFileDescList& list)
+bool TDatFilePath::RegisterGroup(TDatFileDescList& list, const TDatCatalogues& own)
 {
     for (const auto& d : list.Items) {
         const QString path = d->Folder + d->FileName;
         try {
             const int p = d->GetPriority();
-            AddToCatalogue(d->Ident, path, d->FileName.isEmpty(), p);
+            AddToCatalogue(d->Ident, path, d->FileName.isEmpty(), p, own);
         } catch (const EPriorityDatNotFound&) {
             throw;
         } catch (const EAbort&) {
@@ -344,9 +344,9 @@ void Hand(T* catalogue, const QString& file, int priority)
 }
 
 template <class T>
-T* Pick(T* own)
+T* Pick(const TDatCatalogues& catalogues)
 {
-    if (own)
+    if (T* own = std::get<T*>(catalogues))
         return own;
     IDatCatalogue<T>* receiver = Receiver<T>();
     return receiver ? receiver->Global() : nullptr;
@@ -361,7 +361,8 @@ QString QueryMainFileName(TQueryMan* catalogue)
 
 } // namespace
 
-void TDatFilePath::AddToCatalogue(const QString& ident, const QString& path, bool folderOnly, int priority)
+void TDatFilePath::AddToCatalogue(const QString& ident, const QString& path, bool folderOnly, int priority,
+                                  const TDatCatalogues& own)
 {
     if (priority > GetUserPriority())
         return;
@@ -374,41 +375,31 @@ void TDatFilePath::AddToCatalogue(const QString& ident, const QString& path, boo
         QString file = path;
         if (DatUpper(DatPathFileName(path)) == DatUpper(ident))
             file = DatPathFolder(path) + DatPathFileName(DatPathLogon().DataFile);
-        Hand(GetMenuMan(), CatalogueFile(file, false), priority);
+        Hand(Pick<TMenuAdmin>(own), CatalogueFile(file, false), priority);
     } else if (is(QStringLiteral("TBLMAN.DAT"))) {
-        Hand(GetTblMan(), fileOf(QStringLiteral("TBLMAN.DAT"), true), priority);
+        Hand(Pick<TTblMan>(own), fileOf(QStringLiteral("TBLMAN.DAT"), true), priority);
     } else if (is(QStringLiteral("TFMAN.DAT"))) {
-        Hand(GetTfMan(), fileOf(QStringLiteral("TFMAN.DAT"), true), priority);
+        Hand(Pick<TTfMan>(own), fileOf(QStringLiteral("TFMAN.DAT"), true), priority);
     } else if (is(QStringLiteral("REPMAN.DAT"))) {
-        Hand(GetReportMan(), fileOf(QStringLiteral("REPMAN.DAT"), true), priority);
+        Hand(Pick<TReportMan>(own), fileOf(QStringLiteral("REPMAN.DAT"), true), priority);
     } else if (is(QLatin1String(FormDatName))) {
-        Hand(GetFormMan(), fileOf(QLatin1String(FormDatName), true), priority);
+        Hand(Pick<TFWMan>(own), fileOf(QLatin1String(FormDatName), true), priority);
     } else if (is(QLatin1String(TemplateDatName))) {
-        Hand(GetTemplateMan(), fileOf(QLatin1String(TemplateDatName), true), priority);
+        Hand(Pick<TPWMan>(own), fileOf(QLatin1String(TemplateDatName), true), priority);
     } else if (is(QStringLiteral("TBLTYPES.DAT"))) {
-        Hand(GetTTypeMan(), fileOf(QStringLiteral("TBLTYPES.DAT"), true), priority);
+        Hand(Pick<TTTypeMan>(own), fileOf(QStringLiteral("TBLTYPES.DAT"), true), priority);
     } else if (is(QStringLiteral("ROLES.DAT"))) {
-        Hand(GetRoleMan(), fileOf(QStringLiteral("ROLES.DAT"), false), priority);
-    } else if (is(QueryMainFileName(GetQueryMan()))) {
+        Hand(Pick<TRoleMan>(own), fileOf(QStringLiteral("ROLES.DAT"), false), priority);
+    } else if (is(QueryMainFileName(Pick<TQueryMan>(own)))) {
         const QString file = fileOf(QStringLiteral("queries.dat"), true);
         if (IQueryCatalogue* queries = TService<IQueryCatalogue>::Find())
             queries->SetQueryDatFolder(DatPathFolder(file));
-        Hand(GetQueryMan(), file, priority);
+        Hand(Pick<TQueryMan>(own), file, priority);
     } else if (is(QStringLiteral("BP.dat"))) {
-        Hand(GetBPMan(), fileOf(QStringLiteral("BP.dat"), true), priority);
+        Hand(Pick<TBPMan>(own), fileOf(QStringLiteral("BP.dat"), true), priority);
     }
 }
 
-TMenuAdmin* TDatFilePath::GetMenuMan() const { return Pick(MenuMan); }
-TTblMan* TDatFilePath::GetTblMan() const { return Pick(TblMan); }
-TTfMan* TDatFilePath::GetTfMan() const { return Pick(TfMan); }
-TReportMan* TDatFilePath::GetReportMan() const { return Pick(ReportMan); }
-TFWMan* TDatFilePath::GetFormMan() const { return Pick(FormMan); }
-TPWMan* TDatFilePath::GetTemplateMan() const { return Pick(TemplateMan); }
-TTTypeMan* TDatFilePath::GetTTypeMan() const { return Pick(TableTypeMan); }
-TRoleMan* TDatFilePath::GetRoleMan() const { return Pick(RoleMan); }
-TQueryMan* TDatFilePath::GetQueryMan() const { return Pick(QueryMan); }
-TBPMan* TDatFilePath::GetBPMan() const { return Pick(BPMan); }
 
 void RegisterDatabaseDatFiles(int configurationId, TDatabase* mainDatabase)
 {
@@ -428,10 +419,10 @@ void RegisterDatabaseDatFiles(int configurationId, TDatabase* mainDatabase)
         if (name.compare(QLatin1String("ADMIN.DAT"), Qt::CaseInsensitive) != 0)
             paths->AddToCatalogue(name, base, false, 0);
         else
-            Hand(Pick<TMenuAdmin>(nullptr), base, 0);
+            Hand(Pick<TMenuAdmin>(TDatCatalogues{}), base, 0);
         RegisterDatFilePath(name, base);
     }
-    TMenuAdmin* menu = Pick<TMenuAdmin>(nullptr);
+    TMenuAdmin* menu = Pick<TMenuAdmin>(TDatCatalogues{});
     IMenuCatalogue* menus = TService<IMenuCatalogue>::Find();
     if (menu && menus && menus->MenuFileName(menu).isEmpty())
         Hand(menu, DatPathLogon().DataFile, 0);

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 class TDatabase;
@@ -126,6 +127,19 @@ public:
     QString Path;
 };
 
+// The catalogues one registration fills in place of the program's own: a
+// master that loads a configuration into its own side's catalogue names it
+// for that call only, so no registration after it reaches a freed side.
+using TDatCatalogues = std::tuple<TMenuAdmin*, TTblMan*, TTfMan*, TReportMan*, TFWMan*, TPWMan*, TTTypeMan*,
+                                  TRoleMan*, TQueryMan*, TBPMan*>;
+template <class T>
+TDatCatalogues OwnCatalogue(T* catalogue)
+{
+    TDatCatalogues own{};
+    std::get<T*>(own) = catalogue;
+    return own;
+}
+
 struct TPathFileEntry {
     QString Text;  // the path store's name as listed
     std::unique_ptr<TDatFileDescList> List;
@@ -144,16 +158,6 @@ public:
     int UserPriority = -2;
     int WritablePriority = -2;
     bool PrioritiesSet = false;
-    TMenuAdmin* MenuMan = nullptr;
-    TTblMan* TblMan = nullptr;
-    TTfMan* TfMan = nullptr;
-    TReportMan* ReportMan = nullptr;
-    TFWMan* FormMan = nullptr;
-    TPWMan* TemplateMan = nullptr;
-    TTTypeMan* TableTypeMan = nullptr;
-    TRoleMan* RoleMan = nullptr;
-    TQueryMan* QueryMan = nullptr;
-    TBPMan* BPMan = nullptr;
     QString ConfigFile;
 
     // The file name of a new path store whose name without extension is given.
@@ -169,20 +173,12 @@ public:
     void ReportMissingFiles();
     void ListExistingFiles(QStringList& list);
 
-    bool RegisterDatFiles();
-    bool RegisterGroup(TDatFileDescList& list);
-    void AddToCatalogue(const QString& ident, const QString& path, bool folderOnly, int priority);
-
-    TMenuAdmin* GetMenuMan() const;
-    TTblMan* GetTblMan() const;
-    TTfMan* GetTfMan() const;
-    TReportMan* GetReportMan() const;
-    TFWMan* GetFormMan() const;
-    TPWMan* GetTemplateMan() const;
-    TTTypeMan* GetTTypeMan() const;
-    TRoleMan* GetRoleMan() const;
-    TQueryMan* GetQueryMan() const;
-    TBPMan* GetBPMan() const;
+    // Hands every file to the catalogue of its kind: the one named in own,
+    // else the program's own catalogue.
+    bool RegisterDatFiles(const TDatCatalogues& own = {});
+    bool RegisterGroup(TDatFileDescList& list, const TDatCatalogues& own = {});
+    void AddToCatalogue(const QString& ident, const QString& path, bool folderOnly, int priority,
+                        const TDatCatalogues& own = {});
 
     QString GetDatFile(const QString& name, int priority);
     QString GetUserDatFile(const QString& name);

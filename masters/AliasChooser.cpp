@@ -26,7 +26,7 @@ public:
     bool ChooseAliases(TWorkbench& workbench, const QString& caption) override
     {
         // The lock kinds share one section.
-        TAliasChoice choice(SettingsFilePath(), MasterSections.value(workbench.Kind), AliasKindTable(workbench.Kind));
+        TAliasChoice choice(SettingsFilePath(), MasterSection(workbench.Kind), AliasKindTable(workbench.Kind));
         const bool ok = RequestAliasChoice(choice, caption, workbench.Owner);
         if (TCfgUpgrade* s = UpgradeSettings()) {
             // The stored pair is taken on show, also when the choice is cancelled.

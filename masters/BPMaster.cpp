@@ -26,7 +26,7 @@ TBPInfo* InfoOf(void* object)
 TBPInfo* ProcedureOfNode(TUpgradeNode* node)
 {
     TUpgradeNode* object = GetObjectNode(node);
-    return object ? InfoOf(object->Data()) : nullptr;
+    return object ? object->DataAs<TBPInfo>() : nullptr;
 }
 
 QString NodeText(const TBPInfoBase& info)
@@ -103,12 +103,6 @@ TBPMaster& ProcedureMaster()
 
 // ---- the run ----------------------------------------------------------------
 
-bool TBPMaster::PrepareBP(TWorkbench& wb, QString newPath, QString installedPath)
-{
-    return PrepareRun(wb, QStringLiteral("Мастер бизнес-процедур"), QStringLiteral("bp.dat"), newPath,
-                      installedPath);
-}
-
 std::optional<bool> TBPMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool configuration)
 {
     if (installed)
@@ -121,10 +115,9 @@ std::optional<bool> TBPMaster::LoadVersion(TWorkbench& wb, bool installed, const
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        paths->BPMan = man;
         if (!wb.MasterFromCfg.isEmpty())
             man->MainFile = wb.MasterFromCfg;
-        if (!paths->RegisterDatFiles())
+        if (!paths->RegisterDatFiles(OwnCatalogue(man)))
             throw EDatPathsUnread();
     } else {
         man->AddDatFile(path, 0);
@@ -192,8 +185,8 @@ std::optional<bool> TBPMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgrad
     if (!node || !other)
         return false;
     if (node->Level() == 0) {
-        const TBPInfo* a = InfoOf(node->Data());
-        const TBPInfo* b = InfoOf(other->Data());
+        const TBPInfo* a = node->DataAs<TBPInfo>();
+        const TBPInfo* b = other->DataAs<TBPInfo>();
         return a && b && CompareProcedureNames(*a, *b) == 1;
     }
     if (node->Level() == 1)
@@ -211,7 +204,7 @@ std::optional<QString> TBPMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
     if (!node)
         return std::nullopt;
     if (node->Level() == 0) {
-        const TBPInfo* info = InfoOf(node->Data());
+        const TBPInfo* info = node->DataAs<TBPInfo>();
         return info ? MatchedGroup(*info) + QChar(1) + info->Alias : QString();
     }
     if (node->Level() == 1)
@@ -234,12 +227,8 @@ std::optional<bool> TBPMaster::ValuesEqual(TWorkbench&, TUpgradeNode* n, TUpgrad
 
 bool TBPMaster::DeleteObj(TWorkbench& wb)
 {
-    if (SidesOpen() && m_curIsConfiguration) {
-        if (TDatFilePath* paths = GetDatFilePaths())
-            if (paths->BPMan == m_curMan.get())
-                paths->BPMan = nullptr;
+    if (SidesOpen() && m_curIsConfiguration)
         FreeDatFilePaths();
-    }
     ReleaseSides(wb);
     m_keep.clear();
     m_command.Forget();
@@ -317,7 +306,7 @@ std::optional<bool> TBPMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, b
 {
     if (!node || node->Level() != 0)
         return true;
-    const TBPInfo* source = InfoOf(node->Data());
+    const TBPInfo* source = node->DataAs<TBPInfo>();
     TBPMan* man = CurMan(wb);
     if (!source || !man)
         return false;
@@ -375,7 +364,7 @@ std::optional<bool> TBPMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node
 {
     if (!node || node->Level() != 0)
         return true;
-    TBPInfo* info = InfoOf(node->Data());
+    TBPInfo* info = node->DataAs<TBPInfo>();
     TBPMan* man = CurMan(wb);
     if (!info || !man)
         return false;
@@ -412,7 +401,7 @@ void TBPMaster::RevertObject(TWorkbench& wb, TUpgradeNode*)
 
 void UpgradeBP(const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(BP, [&](TWorkbench& wb) { return ProcedureMaster().PrepareBP(wb, newPath, installedPath); });
+    RunDatMaster(BP, newPath, installedPath);
 }
 
 TKindList BPMasterKinds()

@@ -33,7 +33,6 @@ public:
     TBPMaster();
     ~TBPMaster() override;
 
-    bool PrepareBP(TWorkbench& wb, QString newPath, QString installedPath);
     std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
                                     bool configuration) override;
 

@@ -283,12 +283,6 @@ TConfigTFMan& TConfMaster::Installed(TWorkbench& wb) const
 
 // ---- the run ----------------------------------------------------------------
 
-bool TConfMaster::PrepareConf(TWorkbench& wb, QString newPath, QString installedPath)
-{
-    return PrepareRun(wb, QStringLiteral("Мастер настроек рабочего места"), QStringLiteral("Config.dat"), newPath,
-                      installedPath);
-}
-
 std::optional<bool> TConfMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
 {
     TConfigTFMan* man = &OpenSide(installed);
@@ -642,7 +636,7 @@ bool TConfMaster::DeleteObj(TWorkbench& wb)
 
 void UpgradeConf(const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(Conf, [&](TWorkbench& wb) { return ConfMaster().PrepareConf(wb, newPath, installedPath); });
+    RunDatMaster(Conf, newPath, installedPath);
 }
 
 TKindList ConfMasterKinds()

@@ -34,7 +34,6 @@ public:
     TConfMaster();
     ~TConfMaster() override;
 
-    bool PrepareConf(TWorkbench& wb, QString newPath, QString installedPath);
     std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
                                     bool configuration) override;
 

@@ -215,12 +215,6 @@ TEmomMaster& PlaceArrayMaster()
     return master;
 }
 
-bool TEmomMaster::PrepareEMOM(TWorkbench& wb, QString newPath, QString installedPath)
-{
-    return PrepareRun(wb, QStringLiteral("Эталонный массив общих мест"), QStringLiteral("masob.dat"), newPath,
-                      installedPath);
-}
-
 std::optional<bool> TEmomMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
 {
     TSide& side = OpenSide(installed);
@@ -437,12 +431,6 @@ TMBases* TBmomMaster::Registry(TWorkbench& wb, bool installed)
     return side ? side->Registry.get() : nullptr;
 }
 
-bool TBmomMaster::PrepareBMOM(TWorkbench& wb, QString newPath, QString installedPath)
-{
-    return PrepareRun(wb, QStringLiteral("Базовый массив общих мест"), QStringLiteral("masob.dat"), newPath,
-                      installedPath);
-}
-
 std::optional<bool> TBmomMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
 {
     TSide& side = OpenSide(installed);
@@ -625,12 +613,12 @@ bool TBmomMaster::DeleteObj(TWorkbench& wb)
 
 void UpgradeEMOM(const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(EMOM, [&](TWorkbench& wb) { return PlaceArrayMaster().PrepareEMOM(wb, newPath, installedPath); });
+    RunDatMaster(EMOM, newPath, installedPath);
 }
 
 void UpgradeBMOM(const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(BMOM, [&](TWorkbench& wb) { return BaseArrayMaster().PrepareBMOM(wb, newPath, installedPath); });
+    RunDatMaster(BMOM, newPath, installedPath);
 }
 
 namespace {
@@ -648,6 +636,6 @@ void ChooseArray(const QString& newPath, const QString& installedPath)
 
 TKindList MasObMasterKinds()
 {
-    return {TKindDescriptor{.Id = EMOM, .Caption = QStringLiteral("Эталонный массив ОМ"), .MenuName = QStringLiteral("miEMOM"), .MenuGroup = 1, .MenuOrder = 3, .Traits = {.ObjectLevel = true, .Movable = true, .SkipsEqualObjects = true, .EqualObjectsFromNew = true, .ChoosesFileType = false, .SortableList = false, .LoadedDatName = "MASOB.DAT"}, .Entry = UpgradeEMOM, .Operations = &PlaceArrayMaster(), .Services = &PlaceArrayMaster()},
-            TKindDescriptor{.Id = BMOM, .Caption = QStringLiteral("Базовый массив ОМ"), .MenuName = QStringLiteral("miBMOM"), .MenuGroup = 1, .MenuOrder = 4, .AutoTypeCode = QStringLiteral("EM"), .AutoEntry = ChooseArray, .Traits = {.Movable = true, .ChoosesFileType = false, .SortableList = false, .LoadedDatName = "MASOB.DAT"}, .Entry = UpgradeBMOM, .Operations = &BaseArrayMaster(), .Services = &BaseArrayMaster()}};
+    return {TKindDescriptor{.Id = EMOM, .Caption = QStringLiteral("Эталонный массив ОМ"), .RunTitle = QStringLiteral("Эталонный массив общих мест"), .MenuName = QStringLiteral("miEMOM"), .MenuGroup = 1, .MenuOrder = 3, .Traits = {.ObjectLevel = true, .Movable = true, .SkipsEqualObjects = true, .EqualObjectsFromNew = true, .ChoosesFileType = false, .SortableList = false, .LoadedDatName = "MASOB.DAT"}, .Entry = UpgradeEMOM, .Operations = &PlaceArrayMaster(), .Services = &PlaceArrayMaster()},
+            TKindDescriptor{.Id = BMOM, .Caption = QStringLiteral("Базовый массив ОМ"), .RunTitle = QStringLiteral("Базовый массив общих мест"), .MenuName = QStringLiteral("miBMOM"), .MenuGroup = 1, .MenuOrder = 4, .AutoTypeCode = QStringLiteral("EM"), .AutoEntry = ChooseArray, .Traits = {.Movable = true, .ChoosesFileType = false, .SortableList = false, .LoadedDatName = "MASOB.DAT"}, .Entry = UpgradeBMOM, .Operations = &BaseArrayMaster(), .Services = &BaseArrayMaster()}};
 }

@@ -34,7 +34,6 @@ struct TBaseArraySide {
 
 class TEmomMaster : public TMasterOperations, public TCompareServices, private TMasterSides<TPlaceArraySide> {
 public:
-    bool PrepareEMOM(TWorkbench& wb, QString newPath, QString installedPath);
     std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
                                     bool configuration) override;
     std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
@@ -59,7 +58,6 @@ private:
 
 class TBmomMaster : public TMasterOperations, public TCompareServices, private TMasterSides<TBaseArraySide> {
 public:
-    bool PrepareBMOM(TWorkbench& wb, QString newPath, QString installedPath);
     std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
                                     bool configuration) override;
     std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;

@@ -2,6 +2,7 @@
 // What every catalogue master owns alike: the two sides' catalogues, the
 // side a command meant for the installed version runs on, the release of
 // both at the end of a run, and the one undo of a command whose save failed.
+#include "workbench/MasterContext.h"
 #include "workbench/ObjectList.h"
 #include "workbench/Workbench.h"
 
@@ -81,11 +82,11 @@ class TMasterSides {
 protected:
     // The catalogue of a side; a command meant for the installed side runs
     // on the new one after the sides were swapped.
-    TMan* Side(const TWorkbench& wb, bool installed) const
+    TMan* Side(const IMasterContext& run, bool installed) const
     {
-        return installed != wb.SidesSwapped() ? m_curMan.get() : m_newMan.get();
+        return installed != run.SidesAreSwapped() ? m_curMan.get() : m_newMan.get();
     }
-    TMan* CurMan(const TWorkbench& wb) const { return Side(wb, true); }
+    TMan* CurMan(const IMasterContext& run) const { return Side(run, true); }
 
     // A fresh, empty catalogue for the side being loaded.
     template <class... Args>
@@ -100,9 +101,9 @@ protected:
 
     // The lists and the trees point into the catalogues: they are emptied
     // before both catalogues go.
-    void ReleaseSides(TWorkbench& wb)
+    void ReleaseSides(IMasterContext& run)
     {
-        for (TObjectList* list : {wb.NewObjects, wb.CurObjects})
+        for (TObjectList* list : {run.ObjectsOf(false), run.ObjectsOf(true)})
             if (list)
                 list->Clear();
         m_curMan.reset();

@@ -155,8 +155,7 @@ QString TMenuMaster::TargetFile() const
 
 bool TMenuMaster::PrepareMenu(TWorkbench& wb, QString newPath, QString installedPath)
 {
-    if (!SelectVersions(wb, QStringLiteral("Администратор меню"), QStringLiteral("admin.dat"), newPath,
-                        installedPath))
+    if (!SelectKindVersions(wb, newPath, installedPath))
         return false;
     wb.NewPath = newPath;
     wb.CurPath = installedPath;
@@ -183,8 +182,7 @@ std::optional<bool> TMenuMaster::LoadVersion(TWorkbench& wb, bool installed, con
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        paths->MenuMan = menu.get();
-        if (!paths->RegisterDatFiles())
+        if (!paths->RegisterDatFiles(OwnCatalogue(menu.get())))
             throw EDatPathsUnread();
     }
     if (installed) {
@@ -370,11 +368,8 @@ bool TMenuMaster::DeleteObj(TWorkbench& wb)
         wb.NewObjects->Clear();
     if (wb.CurObjects)
         wb.CurObjects->Clear();
-    if (m_configuration) {
-        if (TDatFilePath* paths = GetDatFilePaths())
-            paths->MenuMan = nullptr;
+    if (m_configuration)
         FreeDatFilePaths();
-    }
     m_rights.reset();
     m_curMenu.reset();
     m_newMenu.reset();

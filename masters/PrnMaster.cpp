@@ -244,12 +244,6 @@ TPrnMaster& PrintFormMaster()
 
 // ---- the run ----------------------------------------------------------------
 
-bool TPrnMaster::PreparePrn(TWorkbench& wb, QString newPath, QString installedPath)
-{
-    return PrepareRun(wb, QStringLiteral("Мастер печатных форм"), QStringLiteral("Tmpls.dat"), newPath,
-                      installedPath);
-}
-
 std::optional<bool> TPrnMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
 {
     TPrnMan* man = &OpenSide(installed);
@@ -666,7 +660,7 @@ bool TPrnMaster::DeleteObj(TWorkbench& wb)
 
 void UpgradePrn(const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(Prn, [&](TWorkbench& wb) { return PrintFormMaster().PreparePrn(wb, newPath, installedPath); });
+    RunDatMaster(Prn, newPath, installedPath);
 }
 
 TKindList PrintFormMasterKinds()

@@ -24,7 +24,6 @@ public:
     TPrnMaster();
     ~TPrnMaster() override;
 
-    bool PreparePrn(TWorkbench& wb, QString newPath, QString installedPath);
     std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
                                     bool configuration) override;
     std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;

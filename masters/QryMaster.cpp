@@ -36,13 +36,13 @@ bool BlocksEqual(const C& a, const C& b)
 
 // ---- the installed columns as the workbench moves them ----
 
-struct TQryMaster::TColumnsAdapter : TPositionedCollection {
+struct TQryMaster::TColumnsAdapter : TTypedPositions<TTfColumn> {
     TTfColumns* Columns = nullptr;
-    void* ItemAt(int position) override { return Columns ? Columns->GetItem(position) : nullptr; }
-    void SetItemPosition(void* item, int position) override
+    TTfColumn* ItemAt(int position) override { return Columns ? Columns->GetItem(position) : nullptr; }
+    void SetItemPosition(TTfColumn* item, int position) override
     {
         if (Columns)
-            MoveCfgItem(*Columns, Columns->IndexOf(static_cast<TTfColumn*>(item)), position);
+            MoveCfgItem(*Columns, Columns->IndexOf(item), position);
     }
 };
 
@@ -58,11 +58,6 @@ TQryMaster& QueryMaster()
 
 // ---- the run ----------------------------------------------------------------
 
-bool TQryMaster::PrepareQry(TWorkbench& wb, QString newPath, QString installedPath)
-{
-    return PrepareRun(wb, QStringLiteral("Мастер запросов"), DefaultQueryDatName, newPath, installedPath);
-}
-
 std::optional<bool> TQryMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool configuration)
 {
     if (installed)
@@ -77,8 +72,7 @@ std::optional<bool> TQryMaster::LoadVersion(TWorkbench& wb, bool installed, cons
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        paths->QueryMan = man;
-        if (!paths->RegisterDatFiles())
+        if (!paths->RegisterDatFiles(OwnCatalogue(man)))
             throw EDatPathsUnread();
     } else {
         man->MainFile = path;
@@ -104,7 +98,7 @@ std::optional<bool> TQryMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjec
 {
     // A query's own nodes are built when something first looks inside it.
     tree.SetChildBuilder(
-        [installed](TUpgradeNode* node) { AddPropertyNodesQry(node, QryInfoOf(node->Data()), installed); });
+        [installed](TUpgradeNode* node) { AddPropertyNodesQry(node, node->DataAs<TQueryInfo>(), installed); });
     AddObjectNodes(tree, objects, [&](int i) { AddQueryNode(tree, QryInfoOf(objects.Object(i)), installed, true); });
     return true;
 }
@@ -174,12 +168,8 @@ bool TQryMaster::DeleteDopObj(TWorkbench& wb)
 
 bool TQryMaster::DeleteObj(TWorkbench& wb)
 {
-    if (SidesOpen() && m_curIsConfiguration) {
-        if (TDatFilePath* paths = GetDatFilePaths())
-            if (paths->QueryMan == m_curMan.get())
-                paths->QueryMan = nullptr;
+    if (SidesOpen() && m_curIsConfiguration)
         FreeDatFilePaths();
-    }
     ReleaseSides(wb);
     m_keep.clear();
     m_command.Forget();
@@ -313,7 +303,7 @@ bool TQryMaster::LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode*)
     if (!item || item->Level() != 2)
         return true;
     item->Tree()->DeleteChildren(item);
-    item->SetText(QryElementNodeText(QryElementGroup(item), item->Data(), item->Index()));
+    item->SetText(QryElementNodeText(QryElementGroup(item), item));
     AddElementPropertyNodesQry(item);
     return true;
 }
@@ -351,7 +341,7 @@ TUpgradeNode* TQryMaster::NewCounterpart(TWorkbench& wb, TUpgradeNode* curNode)
 
 void UpgradeQry(const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(Qry, [&](TWorkbench& wb) { return QueryMaster().PrepareQry(wb, newPath, installedPath); });
+    RunDatMaster(Qry, newPath, installedPath);
 }
 
 TKindList QueryMasterKinds()

@@ -26,7 +26,6 @@ public:
     ~TQryMaster() override;
 
     // ---- the run ----
-    bool PrepareQry(TWorkbench& wb, QString newPath, QString installedPath);
     std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
                                     bool configuration) override;
 

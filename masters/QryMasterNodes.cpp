@@ -97,19 +97,35 @@ QString QryColumnKey(const TTfColumn& column)
     return column.ColumnKind == 0 ? column.FieldName : TfColumnTitleText(QryColumnTitle(column));
 }
 
-QString QryElementNodeText(TQryGroup group, void* element, int position)
+namespace {
+
+// An element's node text by the element's own type; a macro parameter is
+// named by its position.
+QString QryElementName(const TQueryParam& param, int) { return param.Name; }
+QString QryElementName(const TMacroParam&, int position)
 {
+    return QStringLiteral("Параметр ") + QString::number(position + 1);
+}
+QString QryElementName(const TFieldDesc& field, int) { return field.Name; }
+QString QryElementName(const TTfColumn& column, int) { return TfColumnTitleText(QryColumnTitle(column)); }
+QString QryElementName(const TTfToolItem& button, int) { return button.Hint; }
+
+} // namespace
+
+QString QryElementNodeText(TQryGroup group, const TUpgradeNode* element)
+{
+    const int position = element->Index();
     switch (group) {
     case TQryGroup::Params:
-        return static_cast<TQueryParam*>(element)->Name;
+        return QryElementName(*element->DataAs<TQueryParam>(), position);
     case TQryGroup::MacroParams:
-        return QStringLiteral("Параметр ") + QString::number(position + 1);
+        return QryElementName(*element->DataAs<TMacroParam>(), position);
     case TQryGroup::Fields:
-        return static_cast<TFieldDesc*>(element)->Name;
+        return QryElementName(*element->DataAs<TFieldDesc>(), position);
     case TQryGroup::Columns:
-        return TfColumnTitleText(QryColumnTitle(*static_cast<TTfColumn*>(element)));
+        return QryElementName(*element->DataAs<TTfColumn>(), position);
     case TQryGroup::Buttons:
-        return static_cast<TTfToolItem*>(element)->Hint;
+        return QryElementName(*element->DataAs<TTfToolItem>(), position);
     case TQryGroup::None:
         break;
     }
@@ -127,12 +143,12 @@ void AddPlainNodes(TUpgradeNode* parent, const QStringList& captions)
 }
 
 template <class C>
-void AddElements(TUpgradeNode* groupNode, TQryGroup group, const C& items, bool markAll)
+void AddElements(TUpgradeNode* groupNode, const C& items, bool markAll)
 {
     TUpgradeTree* tree = groupNode->Tree();
     int position = 0;
     for (const auto& item : items) {
-        TUpgradeNode* node = tree->AddChild(groupNode, QryElementNodeText(group, item.get(), position), item.get());
+        TUpgradeNode* node = tree->AddChild(groupNode, QryElementName(*item, position), item.get());
         if (markAll)
             node->SetState(nsNew);
         AddElementPropertyNodesQry(node);
@@ -180,19 +196,19 @@ void AddGroupNodesQry(TUpgradeNode* groupNode, TQueryInfo* info, bool markAll)
     const TQryGroup group = QryGroupOfCaption(groupNode->Text());
     switch (group) {
     case TQryGroup::Params:
-        AddElements(groupNode, group, info->Params, markAll);
+        AddElements(groupNode, info->Params, markAll);
         break;
     case TQryGroup::MacroParams:
-        AddElements(groupNode, group, info->MacroParams, markAll);
+        AddElements(groupNode, info->MacroParams, markAll);
         break;
     case TQryGroup::Fields:
-        AddElements(groupNode, group, info->Fields, markAll);
+        AddElements(groupNode, info->Fields, markAll);
         break;
     case TQryGroup::Columns:
-        AddElements(groupNode, group, info->Columns, markAll);
+        AddElements(groupNode, info->Columns, markAll);
         break;
     case TQryGroup::Buttons:
-        AddElements(groupNode, group, info->ToolBar, markAll);
+        AddElements(groupNode, info->ToolBar, markAll);
         break;
     case TQryGroup::None:
         break;

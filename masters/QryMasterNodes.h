@@ -81,5 +81,6 @@ void AddPropertyNodesQry(TUpgradeNode* queryNode, TQueryInfo* info, bool markAll
 void AddGroupNodesQry(TUpgradeNode* groupNode, TQueryInfo* info, bool markAll);
 // The property nodes of one element node (lists A to E).
 void AddElementPropertyNodesQry(TUpgradeNode* elementNode);
-// The text of an element node of the group; position counts from 0.
-QString QryElementNodeText(TQryGroup group, void* element, int position);
+// The text of an element node of the group, from the element it stands for
+// and its place among its group's elements.
+QString QryElementNodeText(TQryGroup group, const TUpgradeNode* element);

@@ -143,11 +143,6 @@ TRepMaster& ReportMaster()
 
 // ---- the run ------------------------------------------------------------------------
 
-bool TRepMaster::PrepareRep(TWorkbench& wb, QString newPath, QString installedPath)
-{
-    return PrepareRun(wb, QStringLiteral("Мастер отчетов"), QStringLiteral("repman.dat"), newPath, installedPath);
-}
-
 std::optional<bool> TRepMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool configuration)
 {
     TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
@@ -165,10 +160,9 @@ std::optional<bool> TRepMaster::LoadVersion(TWorkbench& wb, bool installed, cons
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        paths->ReportMan = &man;
         if (!wb.MasterFromCfg.isEmpty())
             man.MainFile = wb.MasterFromCfg;
-        if (!paths->RegisterDatFiles())
+        if (!paths->RegisterDatFiles(OwnCatalogue(&man)))
             throw EDatPathsUnread();
     } else {
         man.SetMainFile(path, 0);
@@ -334,10 +328,6 @@ bool TRepMaster::DeleteDopObj(TWorkbench&)
 
 bool TRepMaster::DeleteObj(TWorkbench& wb)
 {
-    if (m_curIsConfiguration) {
-        if (TDatFilePath* paths = GetDatFilePaths(); paths && paths->ReportMan == CurMan())
-            paths->ReportMan = nullptr;
-    }
     ReleaseSides(wb);
     m_addingParentHeader = false;
     m_nestedAdds = 0;
@@ -552,7 +542,7 @@ void TRepMaster::RevertObject(TWorkbench&, TUpgradeNode* curObject)
 
 void UpgradeRep(const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(Rep, [&](TWorkbench& wb) { return ReportMaster().PrepareRep(wb, newPath, installedPath); });
+    RunDatMaster(Rep, newPath, installedPath);
 }
 
 TKindList ReportMasterKinds()

@@ -62,7 +62,6 @@ public:
     ~TRepMaster() override;
 
     // ---- the run ----
-    bool PrepareRep(TWorkbench& wb, QString newPath, QString installedPath);
     std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
                                     bool configuration) override;
 
@@ -146,13 +145,13 @@ private:
     int m_nestedAdds = 0;
     // The ordered collections of a report as the workbench's shifting moves
     // their items.
-    struct TCollectionAdapter : TPositionedCollection {
+    struct TCollectionAdapter : TTypedPositions<TXRCollectionItem> {
         std::function<TXRCollectionItem*(int)> At;
-        void* ItemAt(int position) override { return At ? At(position) : nullptr; }
-        void SetItemPosition(void* item, int position) override
+        TXRCollectionItem* ItemAt(int position) override { return At ? At(position) : nullptr; }
+        void SetItemPosition(TXRCollectionItem* item, int position) override
         {
             if (item)
-                static_cast<TXRCollectionItem*>(item)->SetIndex(position);
+                item->SetIndex(position);
         }
     };
     std::unique_ptr<TCollectionAdapter> m_adapter;

@@ -85,14 +85,15 @@ int IndexInList(const TXRTotalLines& lines, const TXRTotalLine* band)
     return -1;
 }
 
-// Where the previous sibling's element stands in the installed list, plus one.
-template <class F>
+// Where the previous sibling's element, of the node's own type, stands in
+// the installed list, plus one.
+template <class T, class F>
 int AfterPreviousSibling(TUpgradeNode* node, F indexOf)
 {
     TUpgradeNode* prev = node->PrevSibling();
     if (!prev || !prev->Data())
         return 0;
-    const int i = indexOf(prev->Data());
+    const int i = indexOf(prev->DataAs<T>());
     return i < 0 ? 0 : i + 1;
 }
 
@@ -363,16 +364,15 @@ bool TRepMaster::AddElement(TWorkbench&, TUpgradeNode* node)
         TXRParam* p = info->Params.AddParam();
         p->Assign(*DataOf<TXRParam>(node));
         node->SetData(p);
-        p->SetIndex(AfterPreviousSibling(node, [info](void* d) { return info->Params.IndexOf(static_cast<TXRParam*>(d)); }));
+        p->SetIndex(AfterPreviousSibling<TXRParam>(node, [info](TXRParam* prev) { return info->Params.IndexOf(prev); }));
         break;
     }
     case TRepNodeRole::FreeBand: {
         auto band = std::make_unique<TXRTotalLine>(nullptr);
         band->Assign(*DataOf<TXRTotalLine>(node));
         node->SetData(band.get());
-        const int at = AfterPreviousSibling(node, [info](void* d) {
-            return IndexInList(info->TotalLines, static_cast<TXRTotalLine*>(d));
-        });
+        const int at = AfterPreviousSibling<TXRTotalLine>(
+            node, [info](TXRTotalLine* line) { return IndexInList(info->TotalLines, line); });
         info->TotalLines.insert(info->TotalLines.begin() + std::min<int>(at, int(info->TotalLines.size())),
                                 std::move(band));
         break;
@@ -381,7 +381,7 @@ bool TRepMaster::AddElement(TWorkbench&, TUpgradeNode* node)
         TXRGroup* g = info->Groups.AddGroup();
         g->Assign(*DataOf<TXRGroup>(node));
         node->SetData(g);
-        g->SetIndex(AfterPreviousSibling(node, [info](void* d) { return info->Groups.IndexOf(static_cast<TXRGroup*>(d)); }));
+        g->SetIndex(AfterPreviousSibling<TXRGroup>(node, [info](TXRGroup* prev) { return info->Groups.IndexOf(prev); }));
         break;
     }
     case TRepNodeRole::BandItem: {
@@ -391,7 +391,7 @@ bool TRepMaster::AddElement(TWorkbench&, TUpgradeNode* node)
         TXRTotalItem* item = band->AddItem(nullptr, nullptr);
         item->Assign(*DataOf<TXRTotalItem>(node));
         node->SetData(item);
-        item->SetIndex(AfterPreviousSibling(node, [band](void* d) { return band->IndexOf(static_cast<TXRTotalItem*>(d)); }));
+        item->SetIndex(AfterPreviousSibling<TXRTotalItem>(node, [band](TXRTotalItem* prev) { return band->IndexOf(prev); }));
         break;
     }
     case TRepNodeRole::GroupBand: {
@@ -401,9 +401,8 @@ bool TRepMaster::AddElement(TWorkbench&, TUpgradeNode* node)
         auto band = std::make_unique<TXRTotalLine>(group);
         band->Assign(*DataOf<TXRTotalLine>(node));
         node->SetData(band.get());
-        const int at = AfterPreviousSibling(node, [group](void* d) {
-            return IndexInList(group->Lines, static_cast<TXRTotalLine*>(d));
-        });
+        const int at = AfterPreviousSibling<TXRTotalLine>(
+            node, [group](TXRTotalLine* line) { return IndexInList(group->Lines, line); });
         group->Lines.insert(group->Lines.begin() + std::min<int>(at, int(group->Lines.size())), std::move(band));
         break;
     }

@@ -66,11 +66,6 @@ TRoleMaster& RoleMaster()
 
 // ---- the run ----------------------------------------------------------------
 
-bool TRoleMaster::PrepareRO(TWorkbench& wb, QString newPath, QString installedPath)
-{
-    return PrepareRun(wb, QStringLiteral("Менеджер ролей"), QStringLiteral("roles.dat"), newPath, installedPath);
-}
-
 std::optional<bool> TRoleMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
 {
     TRoleMan* man = &OpenSide(installed);
@@ -304,7 +299,7 @@ bool TRoleMaster::DeleteObj(TWorkbench& wb)
 
 void UpgradeRO(const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(RO, [&](TWorkbench& wb) { return RoleMaster().PrepareRO(wb, newPath, installedPath); });
+    RunDatMaster(RO, newPath, installedPath);
 }
 
 TKindList RoleMasterKinds()

@@ -29,7 +29,6 @@ public:
     TRoleMaster();
     ~TRoleMaster() override;
 
-    bool PrepareRO(TWorkbench& wb, QString newPath, QString installedPath);
     std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
                                     bool configuration) override;
 

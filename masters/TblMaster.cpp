@@ -49,13 +49,13 @@ void FreeImages(TTblInfo& info)
 
 // ---- the table master's collections as the workbench moves their items ----
 
-struct TTblMaster::TCollectionAdapter : TPositionedCollection {
+struct TTblMaster::TCollectionAdapter : TTypedPositions<TTblField> {
     TTblFields* Fields = nullptr;
-    void* ItemAt(int position) override { return Fields ? Fields->GetItem(position) : nullptr; }
-    void SetItemPosition(void* item, int position) override
+    TTblField* ItemAt(int position) override { return Fields ? Fields->GetItem(position) : nullptr; }
+    void SetItemPosition(TTblField* item, int position) override
     {
         if (Fields)
-            MoveCfgItem(*Fields, Fields->IndexOf(static_cast<TTblField*>(item)), position);
+            MoveCfgItem(*Fields, Fields->IndexOf(item), position);
     }
 };
 
@@ -84,10 +84,9 @@ std::optional<bool> TTblMaster::LoadVersion(TWorkbench& wb, bool installed, cons
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        paths->TblMan = man;
         if (!wb.MasterFromCfg.isEmpty())
             man->SetCurrentFile(wb.MasterFromCfg);
-        if (!paths->RegisterDatFiles())
+        if (!paths->RegisterDatFiles(OwnCatalogue(man)))
             throw EDatPathsUnread();
     } else {
         man->SetCurrentFile(path);
@@ -110,11 +109,6 @@ std::optional<bool> TTblMaster::LoadVersion(TWorkbench& wb, bool installed, cons
     }
     list.SetSorted(true);
     return true;
-}
-
-bool TTblMaster::PrepareTbl(TWorkbench& wb, QString newPath, QString installedPath)
-{
-    return PrepareRun(wb, QStringLiteral("Мастер таблиц"), QStringLiteral("tblman.dat"), newPath, installedPath);
 }
 
 // ---- object-level operations -------------------------------------------------
@@ -197,11 +191,8 @@ bool TTblMaster::DeleteDopObj(TWorkbench& wb)
 
 bool TTblMaster::DeleteObj(TWorkbench& wb)
 {
-    if (SidesOpen() && m_curIsConfiguration) {
-        if (TDatFilePath* paths = GetDatFilePaths())
-            paths->TblMan = nullptr;
+    if (SidesOpen() && m_curIsConfiguration)
         FreeDatFilePaths();
-    }
     ReleaseSides(wb);
     m_keep.clear();
     m_infos.clear();
@@ -445,7 +436,7 @@ void TTblMaster::RevertObject(TWorkbench& wb, TUpgradeNode* curObject)
 
 void UpgradeTbl(const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(Tbl, [&](TWorkbench& wb) { return TableMaster().PrepareTbl(wb, newPath, installedPath); });
+    RunDatMaster(Tbl, newPath, installedPath);
 }
 
 TKindList TableMasterKinds()

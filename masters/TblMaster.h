@@ -25,9 +25,6 @@ public:
     ~TTblMaster() override;
 
     // ---- the run ----
-    // Asks for the versions, loads both catalogues and prepares the
-    // comparison; false when the run ends before the workbench is shown.
-    bool PrepareTbl(TWorkbench& wb, QString newPath, QString installedPath);
     // Loads one version's catalogue into the workbench's list of that side:
     // a single DAT file, or every DAT file of a configuration.
     std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,

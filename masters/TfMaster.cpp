@@ -66,10 +66,13 @@ struct TTfMaster::TCollectionAdapter : TPositionedCollection {
     TTfInfo* Info = nullptr;
     TTfNodeRole Role = TTfNodeRole::None;
 
-    template <class T>
-    static void Move(TCfgItems<T>& items, void* item, int position)
+    template <class T, class Index>
+    static void Exchange(TCfgItems<T>& items, int a, int b, Index index)
     {
-        MoveCfgItem(items, items.IndexOf(static_cast<T*>(item)), position);
+        T* first = items.GetItem(index(a));
+        T* second = items.GetItem(index(b));
+        MoveCfgItem(items, items.IndexOf(first), index(b));
+        MoveCfgItem(items, items.IndexOf(second), index(a));
     }
     // The collection index of the button the group shows at a position.
     int ButtonIndex(int position) const
@@ -79,31 +82,21 @@ struct TTfMaster::TCollectionAdapter : TPositionedCollection {
                 return i;
         return -1;
     }
-    void* ItemAt(int position) override
-    {
-        if (!Info)
-            return nullptr;
-        switch (Role) {
-        case TTfNodeRole::Tree: return Info->Trees.GetItem(position);
-        case TTfNodeRole::Column: return Info->Columns.GetItem(position);
-        case TTfNodeRole::Cond: return Info->Conds.GetItem(position);
-        case TTfNodeRole::Total: return Info->Totals.GetItem(position);
-        case TTfNodeRole::Order: return Info->Orders.GetItem(position);
-        case TTfNodeRole::Button: return Info->ToolBar.GetItem(ButtonIndex(position));
-        default: return nullptr;
-        }
-    }
-    void SetItemPosition(void* item, int position) override
+    // The group's position of a button is looked up at each step: the
+    // first move changes the collection the second one looks in.
+    void ExchangeItems(int a, int b) override
     {
         if (!Info)
             return;
+        const auto same = [](int position) { return position; };
+        const auto button = [this](int position) { return ButtonIndex(position); };
         switch (Role) {
-        case TTfNodeRole::Tree: Move(Info->Trees, item, position); break;
-        case TTfNodeRole::Column: Move(Info->Columns, item, position); break;
-        case TTfNodeRole::Cond: Move(Info->Conds, item, position); break;
-        case TTfNodeRole::Total: Move(Info->Totals, item, position); break;
-        case TTfNodeRole::Order: Move(Info->Orders, item, position); break;
-        case TTfNodeRole::Button: Move(Info->ToolBar, item, ButtonIndex(position)); break;
+        case TTfNodeRole::Tree: Exchange(Info->Trees, a, b, same); break;
+        case TTfNodeRole::Column: Exchange(Info->Columns, a, b, same); break;
+        case TTfNodeRole::Cond: Exchange(Info->Conds, a, b, same); break;
+        case TTfNodeRole::Total: Exchange(Info->Totals, a, b, same); break;
+        case TTfNodeRole::Order: Exchange(Info->Orders, a, b, same); break;
+        case TTfNodeRole::Button: Exchange(Info->ToolBar, a, b, button); break;
         default: break;
         }
     }
@@ -156,10 +149,9 @@ std::optional<bool> TTfMaster::LoadVersion(TWorkbench& wb, bool installed, const
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        paths->TfMan = man;
         if (!wb.MasterFromCfg.isEmpty())
             man->SetCurrentFile(wb.MasterFromCfg);
-        if (!paths->RegisterDatFiles())
+        if (!paths->RegisterDatFiles(OwnCatalogue(man)))
             throw EDatPathsUnread();
     } else {
         man->SetCurrentFile(path);
@@ -186,12 +178,6 @@ std::optional<bool> TTfMaster::LoadVersion(TWorkbench& wb, bool installed, const
     }
     list.SetSorted(true);
     return true;
-}
-
-bool TTfMaster::PrepareTf(TWorkbench& wb, QString newPath, QString installedPath)
-{
-    return PrepareRun(wb, QStringLiteral("Мастер табличных форм"), QStringLiteral("tfman.dat"), newPath,
-                      installedPath);
 }
 
 // ---- object-level operations ---------------------------------------------------
@@ -273,11 +259,8 @@ bool TTfMaster::DeleteDopObj(TWorkbench&)
 
 bool TTfMaster::DeleteObj(TWorkbench& wb)
 {
-    if (SidesOpen() && m_curIsConfiguration) {
-        if (TDatFilePath* paths = GetDatFilePaths())
-            paths->TfMan = nullptr;
+    if (SidesOpen() && m_curIsConfiguration)
         FreeDatFilePaths();
-    }
     ReleaseSides(wb);
     m_curObjs.clear();
     m_newObjs.clear();
@@ -446,7 +429,7 @@ void TTfMaster::RetireElements(TTfInfo& info)
 
 void UpgradeTf(const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(Tf, [&](TWorkbench& wb) { return TableFormMaster().PrepareTf(wb, newPath, installedPath); });
+    RunDatMaster(Tf, newPath, installedPath);
 }
 
 TKindList TableFormMasterKinds()

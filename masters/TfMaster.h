@@ -34,7 +34,6 @@ public:
     ~TTfMaster() override;
 
     // ---- the run ----
-    bool PrepareTf(TWorkbench& wb, QString newPath, QString installedPath);
     std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
                                     bool configuration) override;
 

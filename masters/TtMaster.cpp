@@ -149,12 +149,12 @@ bool CopyTypeProperty(TTTypeInfo& to, const TTTypeInfo& from, int position)
 }
 
 // The toolbar as a collection whose items the workbench may move.
-struct TToolBarPositions : TPositionedCollection {
+struct TToolBarPositions : TTypedPositions<TTfToolItem> {
     TTfToolBar* Bar = nullptr;
-    void* ItemAt(int position) override { return Bar->GetItem(position); }
-    void SetItemPosition(void* item, int position) override
+    TTfToolItem* ItemAt(int position) override { return Bar->GetItem(position); }
+    void SetItemPosition(TTfToolItem* item, int position) override
     {
-        MoveCfgItem(*Bar, Bar->IndexOf(static_cast<TTfToolItem*>(item)), position);
+        MoveCfgItem(*Bar, Bar->IndexOf(item), position);
     }
 };
 
@@ -188,12 +188,6 @@ TTtMaster& TableTypeMaster()
 }
 
 // ---- the run ----------------------------------------------------------------
-
-bool TTtMaster::PrepareTt(TWorkbench& wb, QString newPath, QString installedPath)
-{
-    return PrepareRun(wb, QStringLiteral("Менеджер типов таблиц"), QStringLiteral("tbltypes.dat"), newPath,
-                      installedPath);
-}
 
 std::optional<bool> TTtMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
 {
@@ -618,7 +612,7 @@ void TTtMaster::RetireButtons(TTTypeInfo& info)
 
 void UpgradeTt(const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(Tt, [&](TWorkbench& wb) { return TableTypeMaster().PrepareTt(wb, newPath, installedPath); });
+    RunDatMaster(Tt, newPath, installedPath);
 }
 
 TKindList TableTypeMasterKinds()

@@ -26,7 +26,6 @@ public:
     TTtMaster();
     ~TTtMaster() override;
 
-    bool PrepareTt(TWorkbench& wb, QString newPath, QString installedPath);
     std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
                                     bool configuration) override;
 

@@ -4,12 +4,12 @@
 #include "platform/Exception.h"
 #include "workbench/ToolServices.h"
 
-bool UUpgrMirr::Run()
+bool UUpgrMirr::Run(TWorkbench& wb)
 {
     Title = QStringLiteral("Отражение документов");
     DatFileName = QStringLiteral("TblMan.dat");
     DefineTables();
-    return UUpgradeFromTable::Run();
+    return UUpgradeFromTable::Run(wb);
 }
 
 void UUpgrMirr::DefineTables()
@@ -57,11 +57,10 @@ void UUpgrMirr::PrepareTable(TMetaDataItem& item)
                     QStringLiteral("' не используется подсистемой отражения документов"));
 }
 
-bool StartUpgrMirr()
+bool StartUpgrMirr(TWorkbench& wb)
 {
-    auto* upgrade = new UUpgrMirr;
-    CurrentUpgrade = upgrade;
-    return upgrade->Run();
+    RunningTableUpgrade() = std::make_unique<UUpgrMirr>();
+    return RunningTableUpgrade()->Run(wb);
 }
 
 void UpgradeMirrors(const QString&, const QString&)
@@ -71,5 +70,5 @@ void UpgradeMirrors(const QString&, const QString&)
 
 TKindList MirrorsMasterKinds()
 {
-    return {TKindDescriptor{.Id = Mirrors, .Caption = QStringLiteral("Отражение документов"), .MenuName = QStringLiteral("sbuMirrors"), .MenuGroup = 2, .MenuOrder = 2, .Traits = {.ObjectLevel = true, .TableKept = true, .UpdateObject = true, .ReleasesHidden = true, .KeepsObjectLists = false, .ProtocolOnShow = true}, .Entry = [](const QString& n, const QString& i) { UpgradeMirrors(n, i); }}};
+    return {TKindDescriptor{.Id = Mirrors, .Caption = QStringLiteral("Отражение документов"), .MenuName = QStringLiteral("sbuMirrors"), .MenuGroup = 2, .MenuOrder = 2, .Traits = TableUpgradeTraits(), .Entry = [](const QString& n, const QString& i) { UpgradeMirrors(n, i); }, .Operations = &TableUpgradeOperations()}};
 }

@@ -7,14 +7,14 @@
 
 class UUpgrMirr : public UUpgradeFromTable {
 public:
-    bool Run() override;
+    bool Run(TWorkbench& wb) override;
     // The five tables of both versions.
     void DefineTables();
     // Key and name fields of the five tables; any other table is refused.
     void PrepareTable(TMetaDataItem& item);
 };
 
-bool StartUpgrMirr();
+bool StartUpgrMirr(TWorkbench& wb);
 // The main menu's "Отражение документов".
 void UpgradeMirrors(const QString& newPath = QString(), const QString& installedPath = QString());
 // The kinds this master registers.

@@ -5,7 +5,7 @@
 #include "database/TableQuery.h"
 #include "workbench/ToolServices.h"
 
-bool UUpgrTabTran::Run()
+bool UUpgrTabTran::Run(TWorkbench& wb)
 {
     Title = QStringLiteral("Таблица транслятора");
     DatFileName = QStringLiteral("TblMan.dat");
@@ -19,7 +19,7 @@ bool UUpgrTabTran::Run()
     item.OnPrepare = [this](TMetaDataItem& i) { PrepareTable(i); };
     CurMetaData = std::make_unique<TMetaData>();
     CurMetaData->CopyDefinitions(*NewMetaData);
-    return UUpgradeFromTable::Run();
+    return UUpgradeFromTable::Run(wb);
 }
 
 void UUpgrTabTran::PrepareTable(TMetaDataItem& item)
@@ -41,11 +41,10 @@ void UUpgrTabTran::PrepareTable(TMetaDataItem& item)
     }
 }
 
-bool StartUpgrTabTran()
+bool StartUpgrTabTran(TWorkbench& wb)
 {
-    auto* upgrade = new UUpgrTabTran;
-    CurrentUpgrade = upgrade;
-    return upgrade->Run();
+    RunningTableUpgrade() = std::make_unique<UUpgrTabTran>();
+    return RunningTableUpgrade()->Run(wb);
 }
 
 void UpgradeTabtran(const QString&, const QString&)
@@ -55,5 +54,5 @@ void UpgradeTabtran(const QString&, const QString&)
 
 TKindList TabtranMasterKinds()
 {
-    return {TKindDescriptor{.Id = Tabtran, .Caption = QStringLiteral("Таблица транслятора"), .MenuName = QStringLiteral("sbuTabtran"), .MenuGroup = 2, .MenuOrder = 3, .Traits = {.ObjectLevel = true, .TableKept = true, .UpdateObject = true, .ReleasesHidden = true, .KeepsObjectLists = false, .ProtocolOnShow = true}, .Entry = [](const QString& n, const QString& i) { UpgradeTabtran(n, i); }}};
+    return {TKindDescriptor{.Id = Tabtran, .Caption = QStringLiteral("Таблица транслятора"), .MenuName = QStringLiteral("sbuTabtran"), .MenuGroup = 2, .MenuOrder = 3, .Traits = TableUpgradeTraits(), .Entry = [](const QString& n, const QString& i) { UpgradeTabtran(n, i); }, .Operations = &TableUpgradeOperations()}};
 }

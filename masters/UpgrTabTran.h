@@ -7,13 +7,13 @@
 
 class UUpgrTabTran : public UUpgradeFromTable {
 public:
-    bool Run() override;
+    bool Run(TWorkbench& wb) override;
     // Functions pair by their Latin name, or the local one where the Latin
     // name is NULL; groups by "GRP".
     void PrepareTable(TMetaDataItem& item);
 };
 
-bool StartUpgrTabTran();
+bool StartUpgrTabTran(TWorkbench& wb);
 // The main menu's "Таблица транслятора".
 void UpgradeTabtran(const QString& newPath = QString(), const QString& installedPath = QString());
 // The kinds this master registers.

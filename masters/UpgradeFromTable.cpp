@@ -70,15 +70,13 @@ UUpgradeFromTable::~UUpgradeFromTable()
 {
     NewMetaData.reset();
     CurMetaData.reset();
-    if (IDatPaths* paths = TService<IDatPaths>::Find())
-        paths->SetTblMan(nullptr);
 }
 
 TWorkbench& UUpgradeFromTable::Bench() const
 {
-    if (!CurrentWorkbench)
+    if (!Workbench)
         throw Exception(QStringLiteral("Нет окна обновления."));
-    return *CurrentWorkbench;
+    return *Workbench;
 }
 
 TNodeObject* UUpgradeFromTable::MakeObject(const QString& fieldName, const QString& keyValue, TMetaDataItem* item)
@@ -104,8 +102,9 @@ bool UUpgradeFromTable::MakeCurrent(const TNodeObject& object)
     return object.MetaDataItem && object.MetaDataItem->LocateKey(object.KeyValue);
 }
 
-bool UUpgradeFromTable::Run()
+bool UUpgradeFromTable::Run(TWorkbench& wb)
 {
+    Workbench = &wb;
     if (!NewMetaData)
         NewMetaData = std::make_unique<TMetaData>();
     if (!CurMetaData)
@@ -467,14 +466,77 @@ bool UUpgradeFromTable::ReplaceNodeData(TUpgradeNode* newNode, TUpgradeNode* cur
     return true;
 }
 
-void RunTableUpgrade(MasterKind kind, const std::function<bool()>& start)
+std::unique_ptr<UUpgradeFromTable>& RunningTableUpgrade()
+{
+    static std::unique_ptr<UUpgradeFromTable> running;
+    return running;
+}
+
+namespace {
+
+class TTableUpgradeOperations : public TMasterOperations {
+public:
+    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList&, bool) override
+    {
+        return Ask([&](UUpgradeFromTable& u) { return u.LoadTree(tree); });
+    }
+    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override
+    {
+        return Ask([&](UUpgradeFromTable& u) { return u.GetPrimaryValue(node); });
+    }
+    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override
+    {
+        return Ask([&](UUpgradeFromTable& u) { return u.GetSecondaryValue(node); });
+    }
+    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override
+    {
+        return Ask([&](UUpgradeFromTable& u) { return u.SyncNode(node, other); });
+    }
+    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool) override
+    {
+        return Ask([&](UUpgradeFromTable& u) { return u.AddNodeData(node); });
+    }
+    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
+                                        bool) override
+    {
+        return Ask([&](UUpgradeFromTable& u) { return u.ReplaceNodeData(newNode, curNode); });
+    }
+    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override
+    {
+        return Ask([&](UUpgradeFromTable& u) { return u.DeleteNodeData(node); });
+    }
+    // The run that made the update object releases its objects.
+    bool DeleteObj(TWorkbench&) override { return true; }
+
+private:
+    template <class Call>
+    static auto Ask(Call call) -> std::optional<decltype(call(std::declval<UUpgradeFromTable&>()))>
+    {
+        if (UUpgradeFromTable* running = RunningTableUpgrade().get())
+            return call(*running);
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+TMasterOperations& TableUpgradeOperations()
+{
+    static TTableUpgradeOperations operations;
+    return operations;
+}
+
+TKindTraits TableUpgradeTraits()
+{
+    return {.ObjectLevel = true, .TableKept = true, .UpdateObject = true, .TrustsReplace = true,
+            .LoaderDecides = true, .KeepsChildrenOnReplace = true, .ReleasesHidden = true,
+            .KeepsObjectLists = false, .ProtocolOnShow = true};
+}
+
+void RunTableUpgrade(MasterKind kind, const std::function<bool(TWorkbench&)>& start)
 {
     struct TRelease {
-        ~TRelease()
-        {
-            delete CurrentUpgrade;
-            CurrentUpgrade = nullptr;
-        }
+        ~TRelease() { RunningTableUpgrade().reset(); }
     } release;
-    RunUpgradeMaster(kind, [&](TWorkbench&) { return start(); });
+    RunUpgradeMaster(kind, start);
 }

@@ -19,10 +19,10 @@
 class TDatabase;
 class TWorkbench;
 
-class UUpgradeFromTable : public UUpgrade {
+class UUpgradeFromTable {
 public:
     UUpgradeFromTable();
-    ~UUpgradeFromTable() override;
+    virtual ~UUpgradeFromTable();
 
     QString Title;
     QString DatFileName;
@@ -33,20 +33,23 @@ public:
     std::unique_ptr<TMetaData> NewMetaData;
     std::unique_ptr<TMetaData> CurMetaData;
 
-    // Checks the system table catalogue, asks for the two aliases and has
-    // the workbench load and compare both trees; false: no workbench.
-    virtual bool Run();
+    // The workbench the object runs in; Run takes it.
+    TWorkbench* Workbench = nullptr;
 
-    bool LoadTree(TUpgradeTree& tree) override;
+    // Checks the system table catalogue, asks for the two aliases and has
+    // the workbench load and compare both trees.
+    virtual bool Run(TWorkbench& wb);
+
+    virtual bool LoadTree(TUpgradeTree& tree);
     // Group nodes of the row's child tables with their rows, then the row's
     // field nodes.
     virtual void LoadNodeChildren(TUpgradeNode* node, TMetaDataItem& item, bool isNew);
-    QString GetPrimaryValue(TUpgradeNode* node) override;
-    QString GetSecondaryValue(TUpgradeNode* node) override;
-    bool SyncNode(TUpgradeNode* node, TUpgradeNode* other) override;
-    bool AddNodeData(TUpgradeNode* node) override;
-    bool ReplaceNodeData(TUpgradeNode* newNode, TUpgradeNode* curNode) override;
-    bool DeleteNodeData(TUpgradeNode* node) override;
+    virtual QString GetPrimaryValue(TUpgradeNode* node);
+    virtual QString GetSecondaryValue(TUpgradeNode* node);
+    virtual bool SyncNode(TUpgradeNode* node, TUpgradeNode* other);
+    virtual bool AddNodeData(TUpgradeNode* node);
+    virtual bool ReplaceNodeData(TUpgradeNode* newNode, TUpgradeNode* curNode);
+    virtual bool DeleteNodeData(TUpgradeNode* node);
     // Appends the rows of a new-version node and of all its descendants to
     // the installed database, parents first.
     virtual void CopyNodeData(TUpgradeNode* node);
@@ -77,7 +80,19 @@ private:
     std::vector<std::unique_ptr<TNodeObject>> m_objects;
 };
 
+// The update object of the running table-kept master, or null; the run
+// owns it and releases it with the window.
+std::unique_ptr<UUpgradeFromTable>& RunningTableUpgrade();
+// The operations of the kinds run through an update object: they answer
+// through the running one (nothing while none runs), and leave its objects
+// to their owner.
+TMasterOperations& TableUpgradeOperations();
+// The traits those kinds share: the update object decides whether its tree
+// loaded and whether a replace went through, and a replaced row keeps its
+// child rows.
+TKindTraits TableUpgradeTraits();
+
 // The entry of the kinds run through an update object: the workbench for the
-// kind, the start function (which stores its object in CurrentUpgrade and
-// answers its Run), the window when it succeeded, then the object released.
-void RunTableUpgrade(MasterKind kind, const std::function<bool()>& start);
+// kind, the start function (which makes the running object and answers its
+// Run), the window when it succeeded, then the object released.
+void RunTableUpgrade(MasterKind kind, const std::function<bool(TWorkbench&)>& start);

@@ -101,14 +101,11 @@ const TVspActItems* TVspActMaster::ListOf(const TVspActItem* item) const
 
 // ---- the run ----------------------------------------------------------------
 
-bool TVspActMaster::PrepareVspAct(TWorkbench& wb, bool preparatory, QString newPath, QString installedPath)
+bool TVspActMaster::PrepareVspAct(TWorkbench& wb, QString newPath, QString installedPath)
 {
     // An earlier run's workbench has released its menu administration.
     m_menu.reset();
-    return PrepareRun(wb,
-                      preparatory ? QStringLiteral("Мастер подготовительных действий")
-                                  : QStringLiteral("Мастер заключительных действий"),
-                      QStringLiteral("admin.dat"), newPath, installedPath);
+    return PrepareRun(wb, newPath, installedPath);
 }
 
 std::optional<bool> TVspActMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path,
@@ -126,9 +123,9 @@ std::optional<bool> TVspActMaster::LoadVersion(TWorkbench& wb, bool installed, c
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        paths->MenuMan = m_menu.get();
-        if (!paths->RegisterDatFiles())
+        if (!paths->RegisterDatFiles(OwnCatalogue(m_menu.get())))
             throw EDatPathsUnread();
+        list->Menu = m_menu.get();
     }
     LoadVspActions(*list);
     FillObjects(*list, installed ? *wb.CurObjects : *wb.NewObjects);
@@ -408,11 +405,8 @@ std::optional<QString> TVspActMaster::GetValueSort(TWorkbench&, TObjectList& obj
 bool TVspActMaster::DeleteObj(TWorkbench& wb)
 {
     ReleaseSides(wb);
-    if (m_menu) {
-        if (TDatFilePath* paths = GetDatFilePaths())
-            paths->MenuMan = nullptr;
+    if (m_menu)
         FreeDatFilePaths();
-    }
     m_menu.reset();
     return true;
 }
@@ -422,7 +416,7 @@ bool TVspActMaster::DeleteObj(TWorkbench& wb)
 void UpgradeVspAct(bool preparatory, const QString& newPath, const QString& installedPath)
 {
     RunUpgradeMaster(preparatory ? BegAct : EndAct, [&](TWorkbench& wb) {
-        return VspActMaster().PrepareVspAct(wb, preparatory, newPath, installedPath);
+        return VspActMaster().PrepareVspAct(wb, newPath, installedPath);
     });
 }
 

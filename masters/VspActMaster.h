@@ -31,7 +31,7 @@ public:
     TVspActMaster();
     ~TVspActMaster() override;
 
-    bool PrepareVspAct(TWorkbench& wb, bool preparatory, QString newPath, QString installedPath);
+    bool PrepareVspAct(TWorkbench& wb, QString newPath, QString installedPath);
     std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
                                     bool configuration) override;
 

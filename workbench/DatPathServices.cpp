@@ -12,11 +12,10 @@ class TDatPaths : public IDatPaths {
 public:
     void FreeDatFilePaths() override { ::FreeDatFilePaths(); }
     void CreateDatFilePaths(const QString& configPath) override { ::CreateDatFilePaths(configPath); }
-    void SetTblMan(TTblMan* tblMan) override { Resolver().TblMan = tblMan; }
-    bool RegisterDatFiles() override
+    bool RegisterDatFiles(TTblMan* tables) override
     {
         try {
-            return Resolver().RegisterDatFiles();
+            return Resolver().RegisterDatFiles(OwnCatalogue(tables));
         } catch (const EPriorityDatNotFound& e) {
             // The tool goes on after this: the message says what it cannot do.
             throw Exception(PriorityMissingText(e.Path));

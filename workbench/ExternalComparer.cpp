@@ -125,15 +125,14 @@ bool RunExternalComparer(const QString& sourceName, const QString& targetName, c
            IDYES;
 }
 
-void ApplyComparerText(MasterKind kind, TUpgradeNode* node, const QString& text)
+void ApplyComparerText(TWorkbench& wb, TUpgradeNode* node, const QString& text)
 {
-    if (!KindTraits(kind).ComparerExtension)
+    if (!KindTraits(wb.Kind).ComparerExtension)
         return;
-    TWorkbench* wb = CurrentWorkbench;
-    TMasterOperations* ops = MasterOperations(kind);
-    if (!wb || !ops || !node)
+    TMasterOperations* ops = MasterOperations(wb.Kind);
+    if (!ops || !node)
         return;
-    ops->ApplyComparerText(*wb, GetObjectNode(node), node->Text(), text);
+    ops->ApplyComparerText(wb, GetObjectNode(node), node->Text(), text);
 }
 
 void TWorkbench::buExternalClick()
@@ -153,7 +152,7 @@ void TWorkbench::buExternalClick()
         QString edited;
         if (!RunExternalComparer(sourceName, targetName, sourceText, targetText, Owner, edited))
             return;
-        ApplyComparerText(Kind, i, edited);
+        ApplyComparerText(*this, i, edited);
         reCur.Text = edited;
         reCur.BoldRanges.clear();
         RecompareObject(n);

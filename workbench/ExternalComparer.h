@@ -8,6 +8,7 @@
 
 class QWidget;
 class TUpgradeNode;
+class TWorkbench;
 
 // File extension of the compared texts by kind; empty for other kinds.
 QString ExternalComparerExtension(MasterKind kind);
@@ -15,4 +16,4 @@ QString ExternalComparerExtension(MasterKind kind);
 QString SafeTempFileName(const QString& name);
 bool RunExternalComparer(const QString& sourceName, const QString& targetName, const QString& sourceText,
                          const QString& targetText, QWidget* owner, QString& edited);
-void ApplyComparerText(MasterKind kind, TUpgradeNode* node, const QString& text);
+void ApplyComparerText(TWorkbench& wb, TUpgradeNode* node, const QString& text);

@@ -20,6 +20,8 @@ struct TKindDescriptor {
     MasterKind Id = MasterKind(0);
     // The main-menu command, and the kind's name in messages.
     QString Caption;
+    // The version dialog's title when it is not the caption.
+    QString RunTitle;
     // Object name of the menu command; commands of one group stand together,
     // groups apart by separators, both in ascending order.
     QString MenuName;

@@ -120,20 +120,3 @@ public:
 
 // The registered kind's operations (KindRegistry.h), or null.
 TMasterOperations* MasterOperations(int kind);
-
-// The update object of the table-kept kinds that keep one: the default
-// branch of the operations they need forwards to it.
-class UUpgrade {
-public:
-    virtual ~UUpgrade() = default;
-    virtual bool LoadTree(TUpgradeTree& tree) = 0;
-    virtual QString GetPrimaryValue(TUpgradeNode* node) = 0;
-    virtual QString GetSecondaryValue(TUpgradeNode* node) = 0;
-    virtual bool SyncNode(TUpgradeNode* node, TUpgradeNode* other) = 0;
-    virtual bool AddNodeData(TUpgradeNode* node) = 0;
-    virtual bool ReplaceNodeData(TUpgradeNode* newNode, TUpgradeNode* curNode) = 0;
-    virtual bool DeleteNodeData(TUpgradeNode* node) = 0;
-};
-
-// The running master's update object, or null.
-extern UUpgrade* CurrentUpgrade;

@@ -15,8 +15,6 @@
 
 #include <vector>
 
-QStringList MasterFileCodes;
-QStringList MasterSections;
 QString SettingsFilePath()
 {
     const TSettingsFile* file = TService<TSettingsFile>::Find();
@@ -96,14 +94,19 @@ QString ChangeFileExt(const QString& name, const QString& ext)
 
 } // namespace
 
-void InitMasterCodes()
+const QStringList& MasterFileCodeTable()
 {
-    MasterFileCodes = {QStringLiteral("Tbl"), QStringLiteral("Tf"),   QStringLiteral("Menu"),
+    static const QStringList codes = {QStringLiteral("Tbl"), QStringLiteral("Tf"),   QStringLiteral("Menu"),
                        QStringLiteral("Tt"),  QStringLiteral("EMOM"), QStringLiteral("EMOM"),
                        QStringLiteral("Rep"), QStringLiteral("Qry"),  QStringLiteral("BP"),
                        QStringLiteral("Scr"), QStringLiteral("Prn"),  QStringLiteral("Conf"),
                        QStringLiteral("Menu"), QStringLiteral("Menu"), QStringLiteral("RO")};
-    MasterSections = {QStringLiteral("Tbl"),      QStringLiteral("Tf"),       QStringLiteral("Menu"),
+    return codes;
+}
+
+const QStringList& MasterSectionTable()
+{
+    static const QStringList sections = {QStringLiteral("Tbl"),      QStringLiteral("Tf"),       QStringLiteral("Menu"),
                       QStringLiteral("Tt"),       QStringLiteral("EMOM"),     QStringLiteral("BMOM"),
                       QStringLiteral("Rep"),      QStringLiteral("Qry"),      QStringLiteral("BP"),
                       QStringLiteral("Scr"),      QStringLiteral("Prn"),      QStringLiteral("Conf"),
@@ -111,18 +114,8 @@ void InitMasterCodes()
                       QStringLiteral("LockOper"), QStringLiteral("LockOper"), QStringLiteral("LockOper"),
                       QStringLiteral("Mirrors"),  QStringLiteral("LFun"),     QStringLiteral("LAct"),
                       QStringLiteral("Tabtran")};
+    return sections;
 }
-
-void FreeMasterCodes()
-{
-    MasterSections.clear();
-    MasterFileCodes.clear();
-}
-
-namespace {
-// The tables exist before the entry point runs.
-const bool MasterCodesReady = (InitMasterCodes(), true);
-} // namespace
 
 bool IsDatMasterKind(int kind)
 {
@@ -136,7 +129,7 @@ QString MasterSection(int kind)
     const TKindDescriptor* d = FindKind(kind);
     if (d && !d->Section.isEmpty())
         return d->Section;
-    return kind >= 0 && kind < MasterSections.size() ? MasterSections.at(kind) : QString();
+    return MasterSectionTable().value(kind);
 }
 
 QString MasterFileCode(int kind)
@@ -144,7 +137,7 @@ QString MasterFileCode(int kind)
     const TKindDescriptor* d = FindKind(kind);
     if (d && !d->FileCode.isEmpty())
         return d->FileCode;
-    return kind >= 0 && kind < MasterFileCodes.size() ? MasterFileCodes.at(kind) : QString();
+    return MasterFileCodeTable().value(kind);
 }
 
 QString MasterTypeCode(MasterKind kind)
@@ -224,9 +217,7 @@ bool CheckSystemDatFile(std::uint8_t* version, TTblMan* tblMan)
     const QString configPath = UpgradeSettings() ? UpgradeSettings()->PathToConfigFile : QString();
     UseConfigurationFile(configPath, QString());
     paths.CreateDatFilePaths(configPath);
-    if (tblMan)
-        paths.SetTblMan(tblMan);
-    if (!paths.RegisterDatFiles())
+    if (!paths.RegisterDatFiles(tblMan))
         return false;
 
     const QString path = paths.GetDatFile(QStringLiteral("TBLMAN.DAT"), 0);

@@ -106,9 +106,9 @@ const TKindTraits& KindTraits(int kind);
 
 // Section of "upgr_cfg.ini" holding the two remembered paths of DAT kinds
 // 0..14; kinds sharing a DAT file share the section.
-extern QStringList MasterFileCodes;
+const QStringList& MasterFileCodeTable();
 // Section of "upgr_cfg.ini" holding a master's own switches, kinds 0..21.
-extern QStringList MasterSections;
+const QStringList& MasterSectionTable();
 // Where the tool's settings live and whether the version dialogs write them
 // back. Start-up lends the program's; a test lends its own for a scope
 // (TServiceScope, or TUpgradeSettingsLender with the settings object).
@@ -127,9 +127,6 @@ QString SettingsFilePath();
 bool SaveDialogSettings();
 // Changes the lent file's switch; EServiceMissing when none is lent.
 void SetSaveDialogSettings(bool save);
-
-void InitMasterCodes();
-void FreeMasterCodes();
 
 // A kind kept in DAT files (a registered kind not kept in tables, or a byte
 // of the codes table's DAT kinds).

@@ -11,3 +11,6 @@ class TWorkbench;
 
 using TMasterRun = std::function<bool(TWorkbench& workbench)>;
 void RunUpgradeMaster(MasterKind kind, const TMasterRun& run);
+// The entry of a master that needs nothing before its run: the versions
+// chosen under the kind's title and default DAT file, loaded and compared.
+void RunDatMaster(MasterKind kind, const QString& newPath, const QString& installedPath);

@@ -71,7 +71,7 @@ struct TFlagScope {
 
 bool KeepsChildrenOnReplace(int kind, const TUpgradeNode* n)
 {
-    if (KindTraits(kind).KeepsChildrenOnReplace || CurrentUpgrade)
+    if (KindTraits(kind).KeepsChildrenOnReplace)
         return true;
     return CompareServices(kind).KeepsChildrenOnReplace(n);
 }

@@ -5,7 +5,7 @@
 #include "workbench/Workbench.h"
 #include "workbench/WorkbenchUtils.h"
 
-void TWorkbench::GetItemCollection(TUpgradeNode* curProperty, int& index, void*& collection)
+void TWorkbench::GetItemCollection(TUpgradeNode* curProperty, int& index, TPositionedCollection*& collection)
 {
     if (!curProperty || !curProperty->Parent())
         return;
@@ -55,7 +55,7 @@ void TWorkbench::PositionAddedItem(TUpgradeNode* newProperty, TUpgradeNode*& cur
     TUpgradeNode* predCur = pred ? FindCorrespondingNode(tvCur, pred) : nullptr;
 
     int c = -1, t = -1;
-    void* collection = nullptr;
+    TPositionedCollection* collection = nullptr;
     if (bands) {
         c = services.ListIndex(*this, curItem).value_or(-1);
         t = predCur ? services.ListIndex(*this, predCur).value_or(-1) : -1;
@@ -95,7 +95,7 @@ void TWorkbench::PositionAddedItem(TUpgradeNode* newProperty, TUpgradeNode*& cur
     if (bands || list)
         services.MoveListItem(*this, curItem, c, t);
     else
-        ShiftCollectionItem(static_cast<TPositionedCollection*>(collection), c, t);
+        ShiftCollectionItem(collection, c, t);
 
     TUpgradeNode* section = curItem->Parent();
     {

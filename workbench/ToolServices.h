@@ -36,9 +36,9 @@ public:
     virtual ~IDatPaths() = default;
     virtual void FreeDatFilePaths() = 0;
     virtual void CreateDatFilePaths(const QString& configPath) = 0;
-    // Hands the resolver a table catalogue in place of the global one.
-    virtual void SetTblMan(TTblMan* tblMan) = 0;
-    virtual bool RegisterDatFiles() = 0;
+    // Hands every DAT file to its catalogue; the table files to tables when
+    // given, else to the program's table catalogue.
+    virtual bool RegisterDatFiles(TTblMan* tables) = 0;
     virtual QString GetDatFile(const QString& datName, int priority) = 0;
     // Writable, working and system priority of a "PRIORITY.DAT".
     virtual void ReadPriorityFile(const QString& path, int& writable, int& working, int& system) = 0;

@@ -1,5 +1,8 @@
 #include "workbench/VersionSelection.h"
 
+#include "workbench/KindRegistry.h"
+#include "workbench/MasterRun.h"
+
 #include "workbench/CfgUpgrade.h"
 #include "workbench/MasterDispatch.h"
 #include "commonwin/ModalRun.h"
@@ -447,12 +450,23 @@ bool LoadVersions(TWorkbench& wb)
     return true;
 }
 
-bool PrepareRun(TWorkbench& wb, const QString& title, const QString& defaultFileName, QString newPath,
-                QString installedPath)
+bool SelectKindVersions(TWorkbench& wb, QString& newPath, QString& installedPath)
 {
-    if (!SelectVersions(wb, title, defaultFileName, newPath, installedPath))
+    const TKindDescriptor* kind = FindKind(wb.Kind);
+    const QString title = kind && !kind->RunTitle.isEmpty() ? kind->RunTitle : MasterCaption(wb.Kind);
+    return SelectVersions(wb, title, MasterDefaultDatFile(wb.Kind), newPath, installedPath);
+}
+
+bool PrepareRun(TWorkbench& wb, QString newPath, QString installedPath)
+{
+    if (!SelectKindVersions(wb, newPath, installedPath))
         return false;
     wb.NewPath = newPath;
     wb.CurPath = installedPath;
     return LoadVersions(wb) && PrepareComparison(wb);
+}
+
+void RunDatMaster(MasterKind kind, const QString& newPath, const QString& installedPath)
+{
+    RunUpgradeMaster(kind, [&](TWorkbench& wb) { return PrepareRun(wb, newPath, installedPath); });
 }

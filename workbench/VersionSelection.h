@@ -15,9 +15,11 @@ bool SelectVersions(TWorkbench& workbench, const QString& title, const QString& 
 // configuration is read by its priorities. False when a version could not
 // be read (the message has been shown).
 bool LoadVersions(TWorkbench& workbench);
+// The versions of a run of the workbench's kind, under the title and with
+// the default DAT file its descriptor gives.
+bool SelectKindVersions(TWorkbench& workbench, QString& newPath, QString& installedPath);
 // A master run's preparation: the versions chosen, both loaded, compared.
-bool PrepareRun(TWorkbench& workbench, const QString& title, const QString& defaultFileName, QString newPath,
-                QString installedPath);
+bool PrepareRun(TWorkbench& workbench, QString newPath, QString installedPath);
 bool CheckPathsDiffer(TWorkbench& workbench, const QString& newPath, const QString& installedPath);
 bool PrepareComparison(TWorkbench& workbench);
 // Sort key of a date of last change "dd.mm.yyyy hh:nn:ss": newer dates

@@ -12,19 +12,12 @@
 
 #include <QCoreApplication>
 
-TWorkbench* CurrentWorkbench = nullptr;
-
 namespace {
 // The placeholder message of an operation a kind does not implement.
 void Stub(const char* operation)
 {
     ShowMessageBox(QStringLiteral("Заглушка (%1)").arg(QLatin1String(operation)), QString(),
                    MB_OK | MB_ICONINFORMATION);
-}
-
-bool IsTableUpdateKind(int kind)
-{
-    return KindTraits(kind).UpdateObject;
 }
 
 bool Ask(const TWorkbench& wb, const QString& text)
@@ -57,8 +50,6 @@ TWorkbench::~TWorkbench()
         t->OnExpanded = nullptr;
         t->OnCollapsed = nullptr;
     }
-    if (CurrentWorkbench == this)
-        CurrentWorkbench = nullptr;
 }
 
 // ---- dispatch ---------------------------------------------------------------
@@ -73,8 +64,6 @@ bool TWorkbench::LoadTree(TUpgradeTree* tree, TObjectList* objects, bool install
             return true;
         }
     }
-    if (IsTableUpdateKind(Kind) && CurrentUpgrade)
-        return CurrentUpgrade->LoadTree(*tree);
     Stub("LoadTree");
     return true;
 }
@@ -99,8 +88,6 @@ QString TWorkbench::GetPrimaryValue(TUpgradeNode* node)
         if (std::optional<QString> r = ops->GetPrimaryValue(*this, node))
             return *r;
     }
-    if (IsTableUpdateKind(Kind) && CurrentUpgrade)
-        return CurrentUpgrade->GetPrimaryValue(node);
     Stub("GetPrimaryValue");
     return QString();
 }
@@ -113,8 +100,6 @@ QString TWorkbench::GetSecondaryValue(TUpgradeNode* node)
         if (std::optional<QString> r = ops->GetSecondaryValue(*this, node))
             return *r;
     }
-    if (IsTableUpdateKind(Kind) && CurrentUpgrade)
-        return CurrentUpgrade->GetSecondaryValue(node);
     Stub("GetSecondaryValue");
     return QString();
 }
@@ -129,8 +114,6 @@ bool TWorkbench::SyncNode(TUpgradeNode* node, TUpgradeNode* other)
         if (std::optional<bool> r = ops->SyncNode(*this, node, other))
             return *r;
     }
-    if (IsTableUpdateKind(Kind) && CurrentUpgrade)
-        return CurrentUpgrade->SyncNode(node, other);
     Stub("SyncNode");
     return true;
 }
@@ -145,8 +128,6 @@ bool TWorkbench::AddNodeData(TUpgradeNode* node, bool saveNow)
         if (std::optional<bool> r = ops->AddNodeData(*this, node, save))
             return *r;
     }
-    if (IsTableUpdateKind(Kind) && CurrentUpgrade)
-        return CurrentUpgrade->AddNodeData(node);
     Stub("AddNodeData");
     return false;
 }
@@ -160,8 +141,6 @@ bool TWorkbench::ReplaceNodeData(TUpgradeNode* newNode, TUpgradeNode* curNode, b
         if (std::optional<bool> r = ops->ReplaceNodeData(*this, newNode, curNode, save, whole))
             return KindTraits(Kind).TrustsReplace ? *r : true;
     }
-    if (IsTableUpdateKind(Kind) && CurrentUpgrade)
-        return CurrentUpgrade->ReplaceNodeData(newNode, curNode);
     Stub("ReplaceNodeData");
     return true;
 }
@@ -174,8 +153,6 @@ bool TWorkbench::DeleteNodeData(TUpgradeNode* node)
         if (std::optional<bool> r = ops->DeleteNodeData(*this, node))
             return *r;
     }
-    if (IsTableUpdateKind(Kind) && CurrentUpgrade)
-        return CurrentUpgrade->DeleteNodeData(node);
     Stub("DeleteNodeData");
     return false;
 }
@@ -198,9 +175,6 @@ void TWorkbench::DeleteObj()
         if (ops->DeleteObj(*this))
             return;
     }
-    // The update object's owner releases the objects of these two kinds.
-    if (IsTableUpdateKind(Kind))
-        return;
     Stub("DeleteObj");
 }
 

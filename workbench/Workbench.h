@@ -5,6 +5,7 @@
 // kind's operations. TfmUpgrade shows it; tests drive it directly.
 #include "workbench/ChangeList.h"
 #include "workbench/Comparison.h"
+#include "workbench/MasterContext.h"
 #include "workbench/MasterKinds.h"
 #include "workbench/WorkbenchView.h"
 
@@ -14,10 +15,12 @@
 
 #include <cstdint>
 
+class TPositionedCollection;
+
 // Which command asked for the differences report.
 enum class TDiffSender { All, Object, Journal };
 
-class TWorkbench : public QObject, public TWorkbenchView, public TComparison {
+class TWorkbench : public QObject, public TWorkbenchView, public TComparison, public IMasterContext {
     Q_OBJECT
 public:
     explicit TWorkbench(MasterKind kind, QObject* parent = nullptr);
@@ -42,6 +45,21 @@ public:
     TChangeList Changes;
     QStringList Protocol;
     QStringList DiffHeader;
+
+    // ---- what the masters see (IMasterContext) ----
+    MasterKind RunKind() const override { return Kind; }
+    TObjectList* ObjectsOf(bool installed) const override { return installed ? CurObjects : NewObjects; }
+    TUpgradeTree* TreeOf(bool installed) const override { return installed ? tvCur : tvNew; }
+    bool SidesAreSwapped() const override { return SidesSwapped(); }
+    QString VersionPath(bool installed) const override { return installed ? CurPath : NewPath; }
+    QString ConfigurationMasterFile() const override { return MasterFromCfg; }
+    QString AccessRightsPath() const override { return UserAccsPath; }
+    TUpgradeNode* Counterpart(TUpgradeTree* other, TUpgradeNode* node) override
+    {
+        return FindCorrespondingNode(other, node);
+    }
+    QString RunCaption() const override { return Caption; }
+    QWidget* MessageOwner() const override { return Owner; }
 
     // ---- dispatch to the kind ----
     bool LoadTree(TUpgradeTree* tree, TObjectList* objects, bool installed);
@@ -126,7 +144,7 @@ public:
 
     // ---- positions of added collection items ----
     void PositionAddedItem(TUpgradeNode* newProperty, TUpgradeNode*& curProperty, bool keepPointer);
-    void GetItemCollection(TUpgradeNode* curProperty, int& index, void*& collection);
+    void GetItemCollection(TUpgradeNode* curProperty, int& index, TPositionedCollection*& collection);
     void ReloadSection(TUpgradeNode* curSection, TUpgradeNode* newProperty);
     void ReloadItemNode(TUpgradeNode* curItem, TUpgradeNode* newProperty);
 
@@ -168,6 +186,3 @@ signals:
     void CloseRequested();
 
 };
-
-// The workbench of the running master, for the kinds' operations.
-extern TWorkbench* CurrentWorkbench;

@@ -104,19 +104,11 @@ void ShiftCollectionItem(TPositionedCollection* collection, int from, int to)
     if (!collection)
         return;
     if (from > to) {
-        for (int d = from; d >= to + 1; --d) {
-            void* first = collection->ItemAt(d);
-            void* second = collection->ItemAt(d - 1);
-            collection->SetItemPosition(first, d - 1);
-            collection->SetItemPosition(second, d);
-        }
+        for (int d = from; d >= to + 1; --d)
+            collection->ExchangeItems(d, d - 1);
     } else if (from < to) {
-        for (int a = from; a <= to - 1; ++a) {
-            void* first = collection->ItemAt(a);
-            void* second = collection->ItemAt(a + 1);
-            collection->SetItemPosition(first, a + 1);
-            collection->SetItemPosition(second, a);
-        }
+        for (int a = from; a <= to - 1; ++a)
+            collection->ExchangeItems(a, a + 1);
     }
 }
 

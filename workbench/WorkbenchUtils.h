@@ -30,8 +30,26 @@ QString GetPrecedingItemText(TUpgradeNode* node);
 class TPositionedCollection {
 public:
     virtual ~TPositionedCollection() = default;
-    virtual void* ItemAt(int position) = 0;
-    virtual void SetItemPosition(void* item, int position) = 0;
+    // The items at a and b change places: the one found at a is set to b
+    // first, then the one found at b to a.
+    virtual void ExchangeItems(int a, int b) = 0;
+};
+
+// A collection of items of one type, found and placed by position.
+template <class Item>
+class TTypedPositions : public TPositionedCollection {
+public:
+    void ExchangeItems(int a, int b) final
+    {
+        Item* first = ItemAt(a);
+        Item* second = ItemAt(b);
+        SetItemPosition(first, b);
+        SetItemPosition(second, a);
+    }
+
+protected:
+    virtual Item* ItemAt(int position) = 0;
+    virtual void SetItemPosition(Item* item, int position) = 0;
 };
 // Moves the item at from to to, one neighbour exchange at a time.
 void ShiftCollectionItem(TPositionedCollection* collection, int from, int to);

@@ -526,7 +526,6 @@ void TfmUpgrade::reject()
 void RunUpgradeMaster(MasterKind kind, const TMasterRun& run)
 {
     auto window = std::make_unique<TfmUpgrade>(QApplication::activeWindow(), kind);
-    CurrentWorkbench = &window->Bench();
     bool ok = false;
     try {
         ok = run(window->Bench());

@@ -53,4 +53,26 @@ TEST_F(CataloguesCfgTest, RegisterDatFilesHandsEachCatalogueItsFiles)
     EXPECT_EQ(TService<IDatCatalogue<TRoleMan>>::Find(), nullptr);
 }
 
+// A master that loads the configuration into its own menu gets the menu
+// files for that registration only: the program's menu keeps none of them,
+// and the next registration fills the program's menu again.
+TEST_F(CataloguesCfgTest, AnOwnCatalogueTakesItsFilesForThatRegistrationOnly)
+{
+    WriteText("cfg/sys.ini", "[NAME]\r\nADMIN.DAT=Меню\r\n[PATH]\r\nADMIN.DAT=..\\sysdat\\ADMIN.DAT\r\n");
+    MakeDat("sysdat/ADMIN.DAT", "ME", 40);
+    DatPathLogon().DataFile = "ADMIN.DAT";
+    const QStringList files{Path("sysdat/ADMIN.DAT") + "=40"};
+    RegisterMenuServices();
+
+    TMenuAdmin own;
+    ASSERT_TRUE(GetDatFilePaths()->RegisterDatFiles(OwnCatalogue(&own))) << messages.join("\n").toStdString();
+    EXPECT_EQ(own.Files, files);
+    EXPECT_TRUE(GlobalMenuAdmin().Files.isEmpty());
+
+    ASSERT_TRUE(GetDatFilePaths()->RegisterDatFiles()) << messages.join("\n").toStdString();
+    EXPECT_EQ(own.Files, files);
+    EXPECT_EQ(GlobalMenuAdmin().Files, files);
+    ReleaseMenuServices();
+}
+
 } // namespace

@@ -24,7 +24,7 @@ protected:
         AppTest::SetUp();
         kinds = RegisterLandedKinds([this](MasterKind k) {
             return [this, k](const QString& n, const QString& i) {
-                started << QStringLiteral("%1 %2 %3").arg(MasterSections.at(k), n, i);
+                started << QStringLiteral("%1 %2 %3").arg(MasterSectionTable().at(k), n, i);
             };
         });
         MakeSettings();

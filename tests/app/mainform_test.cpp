@@ -80,7 +80,7 @@ TEST_F(MainFormTest, EveryMasterCommandStartsItsKind)
     kinds = RegisterLandedKinds([&started](MasterKind k) {
         return [&started, k](const QString& n, const QString& i) {
             EXPECT_TRUE(n.isEmpty() && i.isEmpty());
-            started << MasterSections.at(k);
+            started << MasterSectionTable().at(k);
         };
     });
     const struct {
@@ -149,8 +149,7 @@ protected:
         QString Tblman;
         void FreeDatFilePaths() override {}
         void CreateDatFilePaths(const QString&) override {}
-        void SetTblMan(TTblMan*) override {}
-        bool RegisterDatFiles() override { return true; }
+        bool RegisterDatFiles(TTblMan*) override { return true; }
         QString GetDatFile(const QString&, int) override { return Tblman; }
         void ReadPriorityFile(const QString&, int&, int&, int&) override {}
         void SetPriorities(int, int, int) override {}

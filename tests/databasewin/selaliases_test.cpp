@@ -155,7 +155,7 @@ TEST_F(SelAliasesTest, Screenshot)
 {
     if (ScreenshotFolder().isEmpty())
         GTEST_SKIP() << "TALVEK_SCREENSHOTS not set";
-    TAliasChoice choice(SettingsFilePath(), MasterSections.value(LAct), AliasKindTable(LAct));
+    TAliasChoice choice(SettingsFilePath(), MasterSectionTable().value(LAct), AliasKindTable(LAct));
     TSelAliases chooser(nullptr, choice);
     chooser.setWindowTitle("Список действий");
     chooser.show();

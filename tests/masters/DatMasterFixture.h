@@ -195,7 +195,6 @@ public:
     {
         Close();
         wb = std::make_unique<TWorkbench>(kind);
-        CurrentWorkbench = wb.get();
         wb->NewPath = newPath;
         wb->CurPath = curPath;
         wb->UserAccsPath = rights;

@@ -194,7 +194,6 @@ public:
     {
         Close();
         wb = std::make_unique<TWorkbench>(kind);
-        CurrentWorkbench = wb.get();
         wb->NewPath = newPath;
         wb->CurPath = curPath;
         ASSERT_TRUE(LoadVersions(*wb));

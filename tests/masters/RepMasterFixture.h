@@ -163,7 +163,6 @@ public:
     {
         Close();
         wb = std::make_unique<TWorkbench>(Rep);
-        CurrentWorkbench = wb.get();
         wb->NewPath = newPath;
         wb->CurPath = curPath;
         ASSERT_TRUE(LoadVersions(*wb));
@@ -176,7 +175,6 @@ public:
             wb->FormDestroy();
             wb.reset();
         }
-        CurrentWorkbench = nullptr;
     }
 
     // A node by the texts of its path, "R1:Отчет R1/Колонки/Колонка C1"; a

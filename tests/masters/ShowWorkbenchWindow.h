@@ -15,7 +15,6 @@ inline void ShowWorkbenchWindow(TfmUpgrade& window, const QString& newPath, cons
                                 const std::function<void(TWorkbench&)>& beforeComparison = {})
 {
     TWorkbench& bench = window.Bench();
-    CurrentWorkbench = &bench;
     bench.NewPath = newPath;
     bench.CurPath = curPath;
     bench.edNewPath = newPath;

@@ -140,8 +140,7 @@ public:
     void TearDown() override
     {
         Close();
-        delete CurrentUpgrade;
-        CurrentUpgrade = nullptr;
+        RunningTableUpgrade().reset();
         chooser.reset();
         TMasterTestBase::TearDown();
         SetPriorityFileFolder(QString());
@@ -154,17 +153,15 @@ public:
     }
 
     // The master started over a fresh workbench of its kind; the object
-    // becomes CurrentUpgrade and the fixture frees it.
+    // becomes the running one and the fixture frees it.
     bool Start(UUpgradeFromTable* upgrade, MasterKind kind = Mirrors)
     {
         Close();
-        delete CurrentUpgrade;
-        CurrentUpgrade = upgrade;
+        RunningTableUpgrade().reset(upgrade);
         wb = std::make_unique<TWorkbench>(kind);
-        CurrentWorkbench = wb.get();
-        return upgrade->Run();
+        return upgrade->Run(*wb);
     }
-    UUpgradeFromTable& Upgrade() { return *static_cast<UUpgradeFromTable*>(CurrentUpgrade); }
+    UUpgradeFromTable& Upgrade() { return *RunningTableUpgrade(); }
 
     // Every row of every table of a database, for before/after checks.
     static QStringList Snapshot(TFbTestDatabase& db)

@@ -103,7 +103,6 @@ public:
         Close();
         UseKind(kind);
         wb = std::make_unique<TWorkbench>(kind);
-        CurrentWorkbench = wb.get();
         switch (kind) {
         case LockOper: return LockOperMaster().Prepare(*wb);
         case LockObj: return LockObjMaster().Prepare(*wb);

@@ -6,6 +6,7 @@
 #include "DatMasterFixture.h"
 #include "FileBytes.h"
 #include "MasObFixture.h"
+#include "PrnMasterFixture.h"
 #include "QryMasterFixture.h"
 #include "RepMasterFixture.h"
 #include "TfMasterFixture.h"
@@ -418,6 +419,30 @@ TEST_F(FailedConfSaveUndoTest, AFailedSaveLeavesTheInstalledVersionAsItWas)
         {"workplace settings", &T::OpenSettings, TCommand::Replace, 2},
         {"workplace settings", &T::OpenSettings, TCommand::Delete, 0},
         {"workplace settings", &T::OpenSettings, TCommand::Delete, 2},
+    };
+    TFailedSaveRun<T>(*this, [this](MasterKind) { Prepare(); }).Check(cases);
+}
+
+class FailedPrnSaveUndoTest : public PrnMasterTest {
+public:
+    // New forms are added with their document path.
+    void OpenFormsAnsweringYes()
+    {
+        answer = 1;
+        OpenForms();
+    }
+};
+
+TEST_F(FailedPrnSaveUndoTest, AFailedSaveLeavesTheInstalledVersionAsItWas)
+{
+    using T = FailedPrnSaveUndoTest;
+    const std::vector<TUndoCase<T>> cases = {
+        {"print form", &T::OpenFormsAnsweringYes, TCommand::Add, 0},
+        {"print form", &T::OpenFormsAnsweringYes, TCommand::Add, 2},
+        {"print form", &T::OpenFormsAnsweringYes, TCommand::Replace, 0},
+        {"print form", &T::OpenFormsAnsweringYes, TCommand::Replace, 1},
+        {"print form", &T::OpenFormsAnsweringYes, TCommand::Delete, 0},
+        {"print form", &T::OpenFormsAnsweringYes, TCommand::Delete, 2},
     };
     TFailedSaveRun<T>(*this, [this](MasterKind) { Prepare(); }).Check(cases);
 }

@@ -76,7 +76,6 @@ public:
     {
         Close();
         wb = std::make_unique<TWorkbench>(Menu);
-        CurrentWorkbench = wb.get();
         TModalPresenterScope modal([](QDialog& d) {
             auto& dialog = static_cast<TKGDialog&>(d);
             EXPECT_EQ(dialog.GetFileType(), 1);

@@ -396,7 +396,6 @@ TEST_F(MenuMasterTest, UnopenableInstalledMenuEndsTheRunAndWritesNothing)
     WriteTypes(curPath, {});  // a DAT file of another kind
     const QByteArray before = FileBytes(curPath);
     wb = std::make_unique<TWorkbench>(Menu);
-    CurrentWorkbench = wb.get();
     wb->NewPath = newPath;
     wb->CurPath = curPath;
     wb->MasterFromCfg = QStringLiteral("ADMIN.DAT");

@@ -68,7 +68,6 @@ public:
     {
         Close();
         wb = std::make_unique<TWorkbench>(kind);
-        CurrentWorkbench = wb.get();
         TModalPresenterScope modal([masterFile](QDialog& d) {
             auto& dialog = static_cast<TKGDialog&>(d);
             EXPECT_EQ(dialog.GetFileType(), 1);
@@ -78,9 +77,7 @@ public:
         });
         boxes.clear();
         curPath = cfgPath;
-        if (kind == Qry)
-            return QueryMaster().PrepareQry(*wb, newPath, cfgPath);
-        return ProcedureMaster().PrepareBP(*wb, newPath, cfgPath);
+        return PrepareRun(*wb, newPath, cfgPath);
     }
 
     TTestFolders folders;

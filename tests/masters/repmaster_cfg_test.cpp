@@ -86,7 +86,6 @@ public:
     {
         Close();
         wb = std::make_unique<TWorkbench>(Rep);
-        CurrentWorkbench = wb.get();
         TModalPresenterScope modal([](QDialog& d) {
             auto& dialog = static_cast<TKGDialog&>(d);
             dialog.geMasterFromCfg->SetValue(QStringLiteral("REPMAN.DAT"));
@@ -94,7 +93,7 @@ public:
             return d.result();
         });
         boxes.clear();
-        return ReportMaster().PrepareRep(*wb, newPath, cfgPath);
+        return PrepareRun(*wb, newPath, cfgPath);
     }
 
     static QStringList RootTexts(TUpgradeTree& tree)

@@ -266,7 +266,6 @@ TEST_F(RepMasterTest, UnreadableInstalledFileEndsTheRunAndWritesNothing)
     }
     const QByteArray before = FileBytes(curPath);
     wb = std::make_unique<TWorkbench>(Rep);
-    CurrentWorkbench = wb.get();
     wb->NewPath = newPath;
     wb->CurPath = curPath;
     EXPECT_THROW(LoadVersions(*wb), EAbort);

@@ -17,7 +17,7 @@ namespace {
 // by the parent's name.
 class TCapUpgrade : public UUpgradeFromTable {
 public:
-    bool Run() override
+    bool Run(TWorkbench& wb) override
     {
         Title = QStringLiteral("Проба");
         DatFileName = QStringLiteral("TblMan.dat");
@@ -38,7 +38,7 @@ public:
         }
         CurMetaData = std::make_unique<TMetaData>();
         CurMetaData->CopyDefinitions(*NewMetaData);
-        return UUpgradeFromTable::Run();
+        return UUpgradeFromTable::Run(wb);
     }
     QStringList Extra;
 };
@@ -434,6 +434,56 @@ TEST_F(TabtranTest, CancelledChoiceEndsQuietly)
     EXPECT_FALSE(StartWith(-1));
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(confirming.Captions.isEmpty());
+}
+
+// The two update-object kinds answer through the running update object:
+// its answers are taken as they are; another kind never reaches it.
+class TAnsweringUpgrade : public UUpgradeFromTable {
+public:
+    bool LoadTree(TUpgradeTree&) override { return false; }
+    QString GetPrimaryValue(TUpgradeNode*) override { return "primary"; }
+    QString GetSecondaryValue(TUpgradeNode*) override { return "secondary"; }
+    bool SyncNode(TUpgradeNode*, TUpgradeNode*) override { return false; }
+    bool AddNodeData(TUpgradeNode*) override { return true; }
+    bool ReplaceNodeData(TUpgradeNode*, TUpgradeNode*) override { return false; }
+    bool DeleteNodeData(TUpgradeNode*) override { return true; }
+};
+
+TEST(TableUpgradeKinds, AnswerThroughTheRunningUpdateObject)
+{
+    QStringList texts;
+    TMessageBoxPresenterScope scope([&](const TMessageBoxRequest& r) {
+        texts << r.text;
+        return IDOK;
+    });
+    RunningTableUpgrade() = std::make_unique<TAnsweringUpgrade>();
+    TUpgradeTree tree;
+    int data = 0;
+    TUpgradeNode* n = tree.AddChild(nullptr, "n", &data);
+    TObjectList list;
+    for (MasterKind kind : {Mirrors, Tabtran}) {
+        TWorkbench wb(kind);
+        EXPECT_FALSE(wb.LoadTree(&tree, &list, false));
+        EXPECT_EQ(wb.GetPrimaryValue(n), "primary");
+        EXPECT_EQ(wb.GetSecondaryValue(n), "secondary");
+        EXPECT_FALSE(wb.SyncNode(n, n));
+        EXPECT_FALSE(wb.ReplaceNodeData(n, n, true, true));
+    }
+    {
+        TTestKind bare(LFun, nullptr);
+        TWorkbench other(LFun);
+        other.GetPrimaryValue(n);
+    }
+    RunningTableUpgrade().reset();
+    EXPECT_EQ(texts, QStringList({"Заглушка (GetPrimaryValue)"})) << "only kinds 18 and 21 forward";
+
+    // With no update object running they answer nothing, and leave the
+    // objects to the run.
+    texts.clear();
+    TWorkbench idle(Mirrors);
+    EXPECT_TRUE(idle.LoadTree(&tree, &list, false));
+    idle.DeleteObj();
+    EXPECT_EQ(texts, QStringList({"Заглушка (LoadTree)"}));
 }
 
 }  // namespace

@@ -62,7 +62,6 @@ public:
     {
         Close();
         wb = std::make_unique<TWorkbench>(Tbl);
-        CurrentWorkbench = wb.get();
         TModalPresenterScope modal([priority](QDialog& d) {
             auto& dialog = static_cast<TKGDialog&>(d);
             EXPECT_EQ(dialog.GetFileType(), 1);
@@ -73,7 +72,7 @@ public:
             return d.result();
         });
         boxes.clear();
-        return TableMaster().PrepareTbl(*wb, newPath, cfgPath);
+        return PrepareRun(*wb, newPath, cfgPath);
     }
 
     std::shared_ptr<TTblInfo> TableIn(const QString& path, const QString& alias)

@@ -50,7 +50,6 @@ public:
     {
         Close();
         wb = std::make_unique<TWorkbench>(Tf);
-        CurrentWorkbench = wb.get();
         TModalPresenterScope modal([priority](QDialog& d) {
             auto& dialog = static_cast<TKGDialog&>(d);
             dialog.geMasterFromCfg->SetValue(QStringLiteral("TFMAN.DAT"));
@@ -60,7 +59,7 @@ public:
             return d.result();
         });
         boxes.clear();
-        return TableFormMaster().PrepareTf(*wb, newPath, cfgPath);
+        return PrepareRun(*wb, newPath, cfgPath);
     }
 
     std::optional<TCfgInstallation> cfg;

@@ -385,7 +385,6 @@ TEST_F(TfMasterTest, UnopenableCatalogueEndsTheRun)
     bad.write("not a DAT file at all");
     bad.close();
     wb = std::make_unique<TWorkbench>(Tf);
-    CurrentWorkbench = wb.get();
     wb->NewPath = newPath;
     wb->CurPath = curPath;
     try {

@@ -62,7 +62,7 @@ public:
             return int(QDialog::Accepted);
         });
         UpgradeMirrors();
-        EXPECT_FALSE(CurrentUpgrade) << "released with the window";
+        EXPECT_FALSE(RunningTableUpgrade()) << "released with the window";
     }
     int windows = 0;
 };

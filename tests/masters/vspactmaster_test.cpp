@@ -131,7 +131,6 @@ TEST_F(VspActMasterTest, ConfigurationMenuFiles)
     curPath = cfg.CfgPath;
     Close();
     wb = std::make_unique<TWorkbench>(BegAct);
-    CurrentWorkbench = wb.get();
     wb->NewPath = newPath;
     wb->CurPath = curPath;
     ASSERT_TRUE(LoadVersions(*wb)) << (boxes.empty() ? std::string() : boxes.front().toStdString());

@@ -294,7 +294,6 @@ public:
         settings.MasterProt = masterProt;
         settings.IsSupervisor = false;
         Wb = std::make_unique<TWorkbench>(kind);
-        CurrentWorkbench = Wb.get();
         m_kind.emplace(kind, &Kind, &Kind);
     }
     ~TWorkbenchFixture()

@@ -209,7 +209,7 @@ TEST_F(DatPathConfigurationTest, TheToolSaysWhatAMissingPriorityFileStops)
     GetDatFilePaths();
     RegisterDatPathServices();
     try {
-        TService<IDatPaths>::Get().RegisterDatFiles();
+        TService<IDatPaths>::Get().RegisterDatFiles(nullptr);
         ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), PriorityMissingText(Path("prog") + QStringLiteral("/PRIORITY.DAT")));

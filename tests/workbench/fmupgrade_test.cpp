@@ -47,7 +47,6 @@ TEST_F(FmUpgradeTest, WindowShowsTheLoadedTreesAndFollowsTheSelection)
 {
     TTestMasterRun run{nullptr, nullptr, &master};
     auto window = std::make_unique<TfmUpgrade>(nullptr, Rep);
-    CurrentWorkbench = &window->Bench();
     {
         TModalPresenterScope modal([](QDialog& d) {
             d.accept();
@@ -109,7 +108,6 @@ TEST_F(FmUpgradeTest, PopupCommandsActOnTheNodeUnderThePopup)
 {
     TTestMasterRun run{nullptr, nullptr, &master};
     auto window = std::make_unique<TfmUpgrade>(nullptr, Rep);
-    CurrentWorkbench = &window->Bench();
     {
         TModalPresenterScope modal([](QDialog& d) {
             d.accept();

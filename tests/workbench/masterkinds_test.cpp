@@ -24,18 +24,18 @@ TEST(MasterKinds, SectionsAndTypeCodesPerKind)
         {Scr, "Scr", "Scr", "SC"},    {Prn, "Prn", "Prn", "PR"},     {Conf, "Conf", "Conf", "CO"},
         {BegAct, "Menu", "BegAct", "ME"}, {EndAct, "Menu", "EndAct", "ME"}, {RO, "RO", "RO", "RO"},
     };
-    ASSERT_EQ(MasterFileCodes.size(), DatMasterKindCount);
-    ASSERT_EQ(MasterSections.size(), MasterKindCount);
+    ASSERT_EQ(MasterFileCodeTable().size(), DatMasterKindCount);
+    ASSERT_EQ(MasterSectionTable().size(), MasterKindCount);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ownSection);
-        EXPECT_EQ(MasterFileCodes.at(c.kind), QLatin1String(c.pathSection));
-        EXPECT_EQ(MasterSections.at(c.kind), QLatin1String(c.ownSection));
+        EXPECT_EQ(MasterFileCodeTable().at(c.kind), QLatin1String(c.pathSection));
+        EXPECT_EQ(MasterSectionTable().at(c.kind), QLatin1String(c.ownSection));
         EXPECT_EQ(MasterTypeCode(c.kind), QLatin1String(c.typeCode));
     }
     // The three lock masters share one section; table kinds have no type code.
     for (MasterKind k : {LockOper, LockObj, LockList})
-        EXPECT_EQ(MasterSections.at(k), QLatin1String("LockOper"));
-    EXPECT_EQ(MasterSections.at(Tabtran), QLatin1String("Tabtran"));
+        EXPECT_EQ(MasterSectionTable().at(k), QLatin1String("LockOper"));
+    EXPECT_EQ(MasterSectionTable().at(Tabtran), QLatin1String("Tabtran"));
     EXPECT_TRUE(MasterTypeCode(Mirrors).isEmpty());
     EXPECT_EQ(MasterDefaultDatFile(Scr), QLatin1String("Forms.dat"));
 }
@@ -143,8 +143,7 @@ protected:
         explicit TRecordedPaths(ConfigurationTest& test) : t(test) {}
         void FreeDatFilePaths() override { t.calls << "free"; }
         void CreateDatFilePaths(const QString& c) override { t.calls << "create " + c; }
-        void SetTblMan(TTblMan*) override { t.calls << "tblman"; }
-        bool RegisterDatFiles() override
+        bool RegisterDatFiles(TTblMan*) override
         {
             t.calls << "register";
             return t.registerOk;

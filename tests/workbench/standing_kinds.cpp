@@ -3,14 +3,24 @@
 // them (the masters are above this folder and not linked here).
 #include "TestKinds.h"
 
+#include "workbench/MasterDispatch.h"
+
 namespace {
 
+// What the update-object kinds answer while no update object runs: their
+// objects belong to the run.
+struct TIdleUpdateKind : TMasterOperations {
+    bool DeleteObj(TWorkbench&) override { return true; }
+};
+
 const bool Registered = [] {
-    auto add = [](MasterKind id, const char* caption, TKindTraits traits) {
+    static TIdleUpdateKind idle;
+    auto add = [](MasterKind id, const char* caption, TKindTraits traits, TMasterOperations* ops = nullptr) {
         TKindDescriptor d;
         d.Id = id;
         d.Caption = QString::fromUtf8(caption);
         d.Traits = traits;
+        d.Operations = ops;
         AddStandingKind(std::move(d));
     };
     add(Tbl, "Мастер таблиц",
@@ -49,8 +59,10 @@ const bool Registered = [] {
              .ReleasesHidden = k == LockOper, .KeepsObjectLists = false});
     for (MasterKind k : {Mirrors, Tabtran})
         add(k, "",
-            {.ObjectLevel = true, .TableKept = true, .UpdateObject = true, .ReleasesHidden = true,
-             .KeepsObjectLists = false, .ProtocolOnShow = true});
+            {.ObjectLevel = true, .TableKept = true, .UpdateObject = true, .TrustsReplace = true,
+             .LoaderDecides = true, .KeepsChildrenOnReplace = true, .ReleasesHidden = true,
+             .KeepsObjectLists = false, .ProtocolOnShow = true},
+            &idle);
     add(LFun, "",
         {.ObjectLevel = true, .TableKept = true, .TrustsReplace = true, .KeepsChildrenOnReplace = true,
          .ProtocolOnShow = true});

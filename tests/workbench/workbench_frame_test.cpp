@@ -341,22 +341,6 @@ public:
     bool lastSave = true;
 };
 
-class TTestUpgrade : public UUpgrade {
-public:
-    QStringList calls;
-    bool LoadTree(TUpgradeTree&) override
-    {
-        calls << "LoadTree";
-        return false;
-    }
-    QString GetPrimaryValue(TUpgradeNode*) override { return "primary"; }
-    QString GetSecondaryValue(TUpgradeNode*) override { return "secondary"; }
-    bool SyncNode(TUpgradeNode*, TUpgradeNode*) override { return false; }
-    bool AddNodeData(TUpgradeNode*) override { return true; }
-    bool ReplaceNodeData(TUpgradeNode*, TUpgradeNode*) override { return false; }
-    bool DeleteNodeData(TUpgradeNode*) override { return true; }
-};
-
 TEST_F(WorkbenchFrameTest, DefaultBranchesShowTheirPlaceholderAndNeutralResults)
 {
     TUpgradeTree tree;
@@ -441,27 +425,6 @@ TEST_F(WorkbenchFrameTest, KindAnswersAreHandedOnOnlyWhereTheKindDecides)
         EXPECT_EQ(ops.lastSave, !c.saveHandedOn) << "only Tbl and Tf may defer saving, kind " << int(c.kind);
     }
     EXPECT_TRUE(boxes.empty());
-}
-
-TEST_F(WorkbenchFrameTest, UpdateObjectTakesTheDefaultBranchOfMirrorsAndTabtran)
-{
-    TTestUpgrade upgrade;
-    CurrentUpgrade = &upgrade;
-    TUpgradeTree tree;
-    TUpgradeNode* n = tree.AddChild(nullptr, "n", &upgrade);
-    TObjectList list;
-    for (MasterKind kind : {Mirrors, Tabtran}) {
-        TWorkbench wb(kind);
-        EXPECT_FALSE(wb.LoadTree(&tree, &list, false));
-        EXPECT_EQ(wb.GetPrimaryValue(n), "primary");
-        EXPECT_EQ(wb.GetSecondaryValue(n), "secondary");
-        EXPECT_FALSE(wb.SyncNode(n, n));
-        EXPECT_FALSE(wb.ReplaceNodeData(n, n, true, true));
-    }
-    TWorkbench other(LFun);
-    other.GetPrimaryValue(n);
-    CurrentUpgrade = nullptr;
-    EXPECT_EQ(Texts(), QStringList({"Заглушка (GetPrimaryValue)"})) << "only kinds 18 and 21 forward";
 }
 
 TEST_F(WorkbenchFrameTest, SwapSidesTwiceRestoresTheWindow)

@@ -37,15 +37,15 @@ TEST(WorkbenchRoutines, ObjectNodeAndPrecedingItem)
 
 // Items move like collection items: setting a position takes the item out
 // and puts it in there.
-struct TVectorCollection : TPositionedCollection {
+struct TVectorCollection : TTypedPositions<int> {
     int values[5] = {10, 11, 12, 13, 14};
     std::vector<int*> order{&values[0], &values[1], &values[2], &values[3], &values[4]};
-    void* ItemAt(int position) override { return order.at(std::size_t(position)); }
-    void SetItemPosition(void* item, int position) override
+    int* ItemAt(int position) override { return order.at(std::size_t(position)); }
+    void SetItemPosition(int* item, int position) override
     {
-        auto it = std::find(order.begin(), order.end(), static_cast<int*>(item));
+        auto it = std::find(order.begin(), order.end(), item);
         order.erase(it);
-        order.insert(order.begin() + position, static_cast<int*>(item));
+        order.insert(order.begin() + position, item);
     }
     std::vector<int> Items() const
     {
@@ -369,12 +369,10 @@ TEST_F(ExternalComparerTest, CompareCommandStoresTheEditAndJournalsIt)
     TUpgradeNode* c = wb.CurTree().AddChild(nullptr, "Q1", &cobj);
     AddFlaggedNode(n, "Текст", true, true, true, true);
     AddFlaggedNode(c, "Текст", true, true, true, true);
-    CurrentWorkbench = &wb;
     wb.NodeEventsOn = false;
     wb.NewTree().Select(n->FirstChild());
     wb.CurTree().Select(c->FirstChild());
     wb.buExternalClick();
-    CurrentWorkbench = nullptr;
     kind.Release();
     EXPECT_EQ(cobj.Text, "select 2");
     EXPECT_TRUE(wb.reCur.Text.startsWith("select 2"));

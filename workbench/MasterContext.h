@@ -1,0 +1,36 @@
+#pragma once
+// What a master sees of the run it serves, in place of the whole workbench:
+// the kind, the two versions' object lists and trees, the run's paths, and
+// the few frame services a command needs. The workbench lends it; the
+// masters move onto it kind by kind.
+#include "workbench/MasterKinds.h"
+
+#include <QString>
+
+class QWidget;
+class TObjectList;
+class TUpgradeNode;
+class TUpgradeTree;
+
+class IMasterContext {
+public:
+    virtual ~IMasterContext() = default;
+
+    virtual MasterKind RunKind() const = 0;
+    // A version's object list and tree; null before the run has them.
+    virtual TObjectList* ObjectsOf(bool installed) const = 0;
+    virtual TUpgradeTree* TreeOf(bool installed) const = 0;
+    // After a swap the installed version stands on the new side: a command
+    // meant for the installed version works on that side's objects.
+    virtual bool SidesAreSwapped() const = 0;
+    // The paths the version dialog gave, the installed configuration's
+    // master file and the menu kind's access-rights file.
+    virtual QString VersionPath(bool installed) const = 0;
+    virtual QString ConfigurationMasterFile() const = 0;
+    virtual QString AccessRightsPath() const = 0;
+    // The node standing for node in the other tree, or null.
+    virtual TUpgradeNode* Counterpart(TUpgradeTree* other, TUpgradeNode* node) = 0;
+    // The run's caption and the window that owns its messages.
+    virtual QString RunCaption() const = 0;
+    virtual QWidget* MessageOwner() const = 0;
+};

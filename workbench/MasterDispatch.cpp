@@ -1,3 +1,0 @@
-#include "workbench/MasterDispatch.h"
-
-UUpgrade* CurrentUpgrade = nullptr;
