@@ -79,7 +79,7 @@ QString UserTypeText(int type)
 
 uint8_t MapUserType(int value)
 {
-    return value >= 0 && value <= 2 ? uint8_t(value) : utWithdrawn;
+    return value >= 0 && value <= 2 ? uint8_t(value) : uint8_t(utWithdrawn);
 }
 
 QString TDescUser::JoinRoles() const

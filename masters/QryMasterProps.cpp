@@ -381,7 +381,7 @@ const TTblNodeProps<TTfColumn>& QryColumnNodeProps()
          [](auto& c, const auto& s) { c.CalcName = s.CalcName; }},
         // Moved by the master: the column goes to the new version's place.
         {QryCaption::PrevColumn,
-         [](const TTfColumn& r, const TUpgradeNode* node) {
+         [](const TTfColumn&, const TUpgradeNode* node) {
              return QString(GetPrecedingItemText(const_cast<TUpgradeNode*>(node)));
          },
          nullptr},

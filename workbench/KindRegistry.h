@@ -19,25 +19,25 @@ class TCompareServices;
 struct TKindDescriptor {
     MasterKind Id = MasterKind(0);
     // The main-menu command, and the kind's name in messages.
-    QString Caption;
+    QString Caption{};
     // The version dialog's title when it is not the caption.
-    QString RunTitle;
+    QString RunTitle{};
     // Object name of the menu command; commands of one group stand together,
     // groups apart by separators, both in ascending order.
-    QString MenuName;
+    QString MenuName{};
     int MenuGroup = 0;
     int MenuOrder = 0;
     // The type code that starts this kind from the command line ("-a"),
     // and what it then runs when that is not Entry (a choice between kinds).
-    QString AutoTypeCode;
-    TMasterEntry AutoEntry;
+    QString AutoTypeCode{};
+    TMasterEntry AutoEntry{};
     // Empty: the entries of the codes table for the kind's byte.
-    QString DefaultDat;
-    QString Section;
-    QString FileCode;
-    TKindTraits Traits;
+    QString DefaultDat{};
+    QString Section{};
+    QString FileCode{};
+    TKindTraits Traits{};
     // Empty: the master is not in this build and says so when chosen.
-    TMasterEntry Entry;
+    TMasterEntry Entry{};
     TMasterOperations* Operations = nullptr;
     TCompareServices* Services = nullptr;
 };
