@@ -100,26 +100,20 @@ struct TTfMaster::TCollectionAdapter : TPositionedCollection {
         default: break;
         }
     }
-    // The node position of an element in its group.
-    int PositionOf(void* item) const
+    // The node position of an element in its group: the group lists only
+    // some buttons, the other collections whole.
+    int PositionOf(const TUpgradeNode* element) const
     {
-        switch (Role) {
-        case TTfNodeRole::Tree: return Info->Trees.IndexOf(static_cast<TTreeInfoItem*>(item));
-        case TTfNodeRole::Column: return Info->Columns.IndexOf(static_cast<TTfColumn*>(item));
-        case TTfNodeRole::Cond: return Info->Conds.IndexOf(static_cast<TCondItem*>(item));
-        case TTfNodeRole::Total: return Info->Totals.IndexOf(static_cast<TXTotal*>(item));
-        case TTfNodeRole::Order: return Info->Orders.IndexOf(static_cast<TOrder*>(item));
-        case TTfNodeRole::Button: {
-            for (int i = 0, shown = 0; i < Info->ToolBar.Count(); ++i) {
-                const TTfToolItem* b = Info->ToolBar.GetItem(i);
-                if (b == item)
-                    return TfButtonListed(*b) ? shown : -1;
-                shown += TfButtonListed(*b) ? 1 : 0;
-            }
-            return -1;
+        if (Role != TTfNodeRole::Button)
+            return TfElementIndex(*Info, element);
+        const TTfToolItem* item = TfButtonOfNode(element);
+        for (int i = 0, shown = 0; item && i < Info->ToolBar.Count(); ++i) {
+            const TTfToolItem* b = Info->ToolBar.GetItem(i);
+            if (b == item)
+                return TfButtonListed(*b) ? shown : -1;
+            shown += TfButtonListed(*b) ? 1 : 0;
         }
-        default: return -1;
-        }
+        return -1;
     }
 };
 
@@ -357,7 +351,7 @@ TPositionedCollection* TTfMaster::ItemCollection(TWorkbench&, TUpgradeNode* curP
         return nullptr;
     m_adapter->Info = info;
     m_adapter->Role = TfNodeRole(element);
-    index = m_adapter->PositionOf(element->Data());
+    index = m_adapter->PositionOf(element);
     return index < 0 ? nullptr : m_adapter.get();
 }
 

@@ -42,20 +42,6 @@ int32_t NextNumber(const C& items, F number)
     return next;
 }
 
-// The index of an element of the role in its installed collection.
-int IndexOfElement(const TTfInfo& info, TTfNodeRole role, const void* data)
-{
-    switch (role) {
-    case TTfNodeRole::Tree: return info.Trees.IndexOf(static_cast<const TTreeInfoItem*>(data));
-    case TTfNodeRole::Column: return info.Columns.IndexOf(static_cast<const TTfColumn*>(data));
-    case TTfNodeRole::Cond: return info.Conds.IndexOf(static_cast<const TCondItem*>(data));
-    case TTfNodeRole::Total: return info.Totals.IndexOf(static_cast<const TXTotal*>(data));
-    case TTfNodeRole::Order: return info.Orders.IndexOf(static_cast<const TOrder*>(data));
-    case TTfNodeRole::Button: return info.ToolBar.IndexOf(static_cast<const TTfToolItem*>(data));
-    default: return -1;
-    }
-}
-
 // The list text of a print-form or report group from the captions of its
 // children, leaving one out.
 QString ListTextOf(const TUpgradeNode* group, const TUpgradeNode* without = nullptr)
@@ -149,7 +135,7 @@ int TTfMaster::TargetPosition(TWorkbench& wb, TUpgradeNode* newElementNode)
         if (!cp || !cp->Data() || cp->Data() == p->Data())
             continue;
         const TTfInfo* info = TfOfNode(cp);
-        const int index = info ? IndexOfElement(*info, TfNodeRole(cp), cp->Data()) : -1;
+        const int index = info ? TfElementIndex(*info, cp) : -1;
         if (index >= 0)
             return index + 1;
     }

@@ -203,6 +203,21 @@ TOrder* TfOrderOfNode(const TUpgradeNode* n) { return TfElementOfNode<TOrder>(n,
 TTfToolItem* TfButtonOfNode(const TUpgradeNode* n) { return TfElementOfNode<TTfToolItem>(n, TTfNodeRole::Button); }
 TCondGroup* TfColorOfNode(const TUpgradeNode* n) { return TfElementOfNode<TCondGroup>(n, TTfNodeRole::Color); }
 
+int TfElementIndex(const TTfInfo& info, const TUpgradeNode* element)
+{
+    if (!element || element->Level() != 2)
+        return -1;
+    switch (TfNodeRole(element)) {
+    case TTfNodeRole::Tree: return info.Trees.IndexOf(TfTreeOfNode(element));
+    case TTfNodeRole::Column: return info.Columns.IndexOf(TfColumnOfNode(element));
+    case TTfNodeRole::Cond: return info.Conds.IndexOf(TfCondOfNode(element));
+    case TTfNodeRole::Total: return info.Totals.IndexOf(TfTotalOfNode(element));
+    case TTfNodeRole::Order: return info.Orders.IndexOf(TfOrderOfNode(element));
+    case TTfNodeRole::Button: return info.ToolBar.IndexOf(TfButtonOfNode(element));
+    default: return -1;
+    }
+}
+
 TImportedLookup* TfExtraLookupOfNode(const TUpgradeNode* node)
 {
     TUpgradeNode* link = TfAncestorAtLevel(const_cast<TUpgradeNode*>(node), 4);

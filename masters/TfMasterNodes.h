@@ -119,6 +119,9 @@ TTfToolItem* TfButtonOfNode(const TUpgradeNode* node);
 TCondGroup* TfColorOfNode(const TUpgradeNode* node);
 TImportedLookup* TfExtraLookupOfNode(const TUpgradeNode* node);
 TUpgradeNode* TfAncestorAtLevel(TUpgradeNode* node, int level);
+// The index in its form's collection of the element an element node
+// stands for; -1 for other nodes and for an element the form does not hold.
+int TfElementIndex(const TTfInfo& info, const TUpgradeNode* element);
 
 // The pieces of a print-form or report-template list text as the tree
 // shows them: every piece before a ";" (an empty one too), the piece after
