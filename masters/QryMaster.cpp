@@ -323,11 +323,10 @@ void TQryMaster::RevertObject(TWorkbench& wb, TUpgradeNode*)
             object = tree->Root(i);
     if (!object)
         return;
-    const bool saved = wb.NodeEventsOn;
-    wb.NodeEventsOn = false;
+    const bool eventsWere = wb.SetNodeEventsOn(false);
     tree->DeleteChildren(object);
     AddPropertyNodesQry(object, info, false);
-    wb.NodeEventsOn = saved;
+    wb.SetNodeEventsOn(eventsWere);
     if (TUpgradeNode* n = wb.FindCorrespondingNode(wb.tvNew, object))
         wb.RecompareObject(n);
 }

@@ -30,6 +30,25 @@ public:
     virtual QString AccessRightsPath() const = 0;
     // The node standing for node in the other tree, or null.
     virtual TUpgradeNode* Counterpart(TUpgradeTree* other, TUpgradeNode* node) = 0;
+    // The same for a child of otherParent (null: a root) in the other tree.
+    virtual TUpgradeNode* FindChildCounterpart(TUpgradeTree* other, TUpgradeNode* otherParent,
+                                               TUpgradeNode* node) = 0;
+
+    // A command that rebuilt part of a tree marks and compares it again:
+    // parent null stands for the whole tree.
+    virtual void MarkSubtree(TUpgradeTree* tree, TUpgradeNode* parent, bool markNew) = 0;
+    virtual void CompareNodes(TUpgradeTree* walked, TUpgradeNode* parent, bool showProgress, bool stopAtFirst,
+                              bool structureOnly, TUpgradeNode* otherParent, TUpgradeTree* other) = 0;
+    virtual void RecompareObject(TUpgradeNode* node) = 0;
+    // Turns the trees' node events on or off; returns how they were, for
+    // the caller to put back.
+    virtual bool SetNodeEventsOn(bool on) = 0;
+
+    // The node commands a master's command builds on.
+    virtual TUpgradeNode* AddNode(TUpgradeNode* node, bool saveNow, bool refresh) = 0;
+    virtual void PositionAddedItem(TUpgradeNode* newProperty, TUpgradeNode*& curProperty, bool keepPointer) = 0;
+    virtual QString GetSecondaryValue(TUpgradeNode* node) = 0;
+
     // The run's caption and the window that owns its messages.
     virtual QString RunCaption() const = 0;
     virtual QWidget* MessageOwner() const = 0;

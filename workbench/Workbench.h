@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <utility>
 
 class TPositionedCollection;
 
@@ -58,6 +59,21 @@ public:
     {
         return FindCorrespondingNode(other, node);
     }
+    TUpgradeNode* FindChildCounterpart(TUpgradeTree* other, TUpgradeNode* otherParent, TUpgradeNode* node) override
+    {
+        return TComparison::FindChildCounterpart(other, otherParent, node);
+    }
+    void MarkSubtree(TUpgradeTree* tree, TUpgradeNode* parent, bool markNew) override
+    {
+        TComparison::MarkSubtree(tree, parent, markNew);
+    }
+    void CompareNodes(TUpgradeTree* walked, TUpgradeNode* parent, bool showProgress, bool stopAtFirst,
+                      bool structureOnly, TUpgradeNode* otherParent, TUpgradeTree* other) override
+    {
+        TComparison::CompareNodes(walked, parent, showProgress, stopAtFirst, structureOnly, otherParent, other);
+    }
+    void RecompareObject(TUpgradeNode* node) override { TComparison::RecompareObject(node); }
+    bool SetNodeEventsOn(bool on) override { return std::exchange(NodeEventsOn, on); }
     QString RunCaption() const override { return Caption; }
     QWidget* MessageOwner() const override { return Owner; }
 
@@ -65,7 +81,7 @@ public:
     bool LoadTree(TUpgradeTree* tree, TObjectList* objects, bool installed);
     QString GetAlias(TUpgradeNode* node);
     QString GetPrimaryValue(TUpgradeNode* node);
-    QString GetSecondaryValue(TUpgradeNode* node);
+    QString GetSecondaryValue(TUpgradeNode* node) override;
     bool SyncNode(TUpgradeNode* node, TUpgradeNode* other) override;
     bool AddNodeData(TUpgradeNode* node, bool saveNow);
     bool ReplaceNodeData(TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow, bool whole);
@@ -132,7 +148,7 @@ public:
     void ExpandCounterpart(TUpgradeTree* other, TUpgradeNode* node);
 
     // ---- node commands ----
-    TUpgradeNode* AddNode(TUpgradeNode* node, bool saveNow, bool refresh);
+    TUpgradeNode* AddNode(TUpgradeNode* node, bool saveNow, bool refresh) override;
     bool ReplaceNode(TUpgradeNode* node, bool saveNow, bool refresh);
     bool MergeNode(TUpgradeNode* node);
     bool DeleteNode(TUpgradeNode* node);
@@ -143,7 +159,7 @@ public:
     QString NodePath(TUpgradeNode* node, const QString& separator);
 
     // ---- positions of added collection items ----
-    void PositionAddedItem(TUpgradeNode* newProperty, TUpgradeNode*& curProperty, bool keepPointer);
+    void PositionAddedItem(TUpgradeNode* newProperty, TUpgradeNode*& curProperty, bool keepPointer) override;
     void GetItemCollection(TUpgradeNode* curProperty, int& index, TPositionedCollection*& collection);
     void ReloadSection(TUpgradeNode* curSection, TUpgradeNode* newProperty);
     void ReloadItemNode(TUpgradeNode* curItem, TUpgradeNode* newProperty);
