@@ -15,12 +15,12 @@ public:
     QHash<const TUpgradeNode*, QString> Values;
     bool Keys = true;
 
-    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* n) override { return Values.value(n); }
-    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b) override
+    std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode* n) override { return Values.value(n); }
+    std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* a, TUpgradeNode* b) override
     {
         return a->Text().compare(b->Text(), Qt::CaseInsensitive) == 0;
     }
-    std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* n) override
+    std::optional<QString> MatchKey(IMasterContext&, TUpgradeNode* n) override
     {
         if (!Keys)
             return std::nullopt;

@@ -26,8 +26,8 @@ public:
     bool ChooseAliases(TWorkbench& workbench, const QString& caption) override
     {
         // The lock kinds share one section.
-        TAliasChoice choice(SettingsFilePath(), MasterSection(workbench.Kind), AliasKindTable(workbench.Kind));
-        const bool ok = RequestAliasChoice(choice, caption, workbench.Owner);
+        TAliasChoice choice(SettingsFilePath(), MasterSection(workbench.RunKind()), AliasKindTable(workbench.RunKind()));
+        const bool ok = RequestAliasChoice(choice, caption, workbench.MessageOwner());
         if (TCfgUpgrade* s = UpgradeSettings()) {
             // The stored pair is taken on show, also when the choice is cancelled.
             if (choice.Loaded) {

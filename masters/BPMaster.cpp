@@ -103,20 +103,20 @@ TBPMaster& ProcedureMaster()
 
 // ---- the run ----------------------------------------------------------------
 
-std::optional<bool> TBPMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool configuration)
+std::optional<bool> TBPMaster::LoadVersion(IMasterContext& wb, bool installed, const QString& path, bool configuration)
 {
     if (installed)
         m_curIsConfiguration = configuration;
     TBPMan* man = &OpenSide(installed);
-    TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
+    TObjectList& list = installed ? *wb.ObjectsOf(true) : *wb.ObjectsOf(false);
     list.Clear();
     if (installed && configuration) {
         // Every procedure file of the configuration with its priority.
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        if (!wb.MasterFromCfg.isEmpty())
-            man->MainFile = wb.MasterFromCfg;
+        if (!wb.ConfigurationMasterFile().isEmpty())
+            man->MainFile = wb.ConfigurationMasterFile();
         if (!paths->RegisterDatFiles(OwnCatalogue(man)))
             throw EDatPathsUnread();
     } else {
@@ -134,7 +134,7 @@ std::optional<bool> TBPMaster::LoadVersion(TWorkbench& wb, bool installed, const
 
 // ---- object-level operations -------------------------------------------------
 
-std::optional<bool> TBPMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
+std::optional<bool> TBPMaster::LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
     AddObjectNodes(tree, objects, [&](int i) {
         TBPInfo* info = InfoOf(objects.Object(i));
@@ -146,13 +146,13 @@ std::optional<bool> TBPMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObject
     return true;
 }
 
-std::optional<QString> TBPMaster::GetAlias(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TBPMaster::GetAlias(IMasterContext&, TUpgradeNode* node)
 {
     const TBPInfo* info = ProcedureOfNode(node);
     return info ? info->Alias : QString();
 }
 
-std::optional<QString> TBPMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNode* node)
+std::optional<QString> TBPMaster::GetPrimaryValue(IMasterContext& wb, TUpgradeNode* node)
 {
     TBPInfo* info = ProcedureOfNode(node);
     if (!info)
@@ -161,7 +161,7 @@ std::optional<QString> TBPMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNode* 
            ChangeStampText(&wb, info, potProcedure, node, info->ChangedBy, info->ChangedAt);
 }
 
-std::optional<QString> TBPMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TBPMaster::GetSecondaryValue(IMasterContext&, TUpgradeNode* node)
 {
     const TBPInfo* info = ProcedureOfNode(node);
     if (!node || !info)
@@ -180,7 +180,7 @@ std::optional<QString> TBPMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* n
     }
 }
 
-std::optional<bool> TBPMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other)
+std::optional<bool> TBPMaster::SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other)
 {
     if (!node || !other)
         return false;
@@ -194,12 +194,12 @@ std::optional<bool> TBPMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgrad
     return false;
 }
 
-std::optional<int> TBPMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TBPMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
 {
     return CompareProcedureNames(*InfoOf(newObj), *InfoOf(curObj));
 }
 
-std::optional<QString> TBPMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TBPMaster::MatchKey(IMasterContext&, TUpgradeNode* node)
 {
     if (!node)
         return std::nullopt;
@@ -212,7 +212,7 @@ std::optional<QString> TBPMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
     return std::nullopt;
 }
 
-std::optional<bool> TBPMaster::ValuesEqual(TWorkbench&, TUpgradeNode* n, TUpgradeNode* c)
+std::optional<bool> TBPMaster::ValuesEqual(IMasterContext&, TUpgradeNode* n, TUpgradeNode* c)
 {
     // Texts alike as stored are alike normalised: most are, and they need
     // no normalising.
@@ -225,7 +225,7 @@ std::optional<bool> TBPMaster::ValuesEqual(TWorkbench&, TUpgradeNode* n, TUpgrad
     return std::nullopt;
 }
 
-bool TBPMaster::DeleteObj(TWorkbench& wb)
+bool TBPMaster::DeleteObj(IMasterContext& wb)
 {
     if (SidesOpen() && m_curIsConfiguration)
         FreeDatFilePaths();
@@ -235,7 +235,7 @@ bool TBPMaster::DeleteObj(TWorkbench& wb)
     return true;
 }
 
-bool TBPMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed)
+bool TBPMaster::GetLoginData(IMasterContext&, TUpgradeNode* node, QString& author, QString& changed)
 {
     if (const TBPInfo* info = ProcedureOfNode(node)) {
         author = info->ChangedBy;
@@ -244,7 +244,7 @@ bool TBPMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, Q
     return true;
 }
 
-bool TBPMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& author, const QString& changed)
+bool TBPMaster::SetLoginData(IMasterContext& wb, TUpgradeNode* node, const QString& author, const QString& changed)
 {
     TBPInfo* info = ProcedureOfNode(node);
     if (!info)
@@ -253,25 +253,25 @@ bool TBPMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& 
     return true;
 }
 
-std::optional<QString> TBPMaster::GetValueSort(TWorkbench&, TObjectList& objects, int index, bool)
+std::optional<QString> TBPMaster::GetValueSort(IMasterContext&, TObjectList& objects, int index, bool)
 {
     // The group is no part of it.
     const TBPInfo* info = InfoOf(objects.Object(index));
     return info->Alias + QLatin1Char(';') + info->ChangedAt;
 }
 
-std::optional<QString> TBPMaster::NaimComp(TWorkbench&, const QString&, void* object)
+std::optional<QString> TBPMaster::NaimComp(IMasterContext&, const QString&, void* object)
 {
     return object ? InfoOf(object)->Caption : QString();
 }
 
-void TBPMaster::ApplyComparerText(TWorkbench&, TUpgradeNode* objectNode, const QString&, const QString& text)
+void TBPMaster::ApplyComparerText(IMasterContext&, TUpgradeNode* objectNode, const QString&, const QString& text)
 {
     if (TBPInfo* info = ProcedureOfNode(objectNode))
         info->Text = text;
 }
 
-std::optional<int> TBPMaster::StoredPriority(TWorkbench&, void* object, int, bool)
+std::optional<int> TBPMaster::StoredPriority(IMasterContext&, void* object, int, bool)
 {
     if (const TBPInfo* info = InfoOf(object))
         if (TBPItemPtr item = info->Item.lock())
@@ -281,7 +281,7 @@ std::optional<int> TBPMaster::StoredPriority(TWorkbench&, void* object, int, boo
 
 // ---- changes --------------------------------------------------------------------
 
-void TBPMaster::SaveProcedure(TWorkbench& wb, TBPInfo& info)
+void TBPMaster::SaveProcedure(IMasterContext& wb, TBPInfo& info)
 {
     TBPMan* man = CurMan(wb);
     if (!man)
@@ -302,7 +302,7 @@ void TBPMaster::SaveProcedure(TWorkbench& wb, TBPInfo& info)
     before->Alias = info.Alias;
 }
 
-std::optional<bool> TBPMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool)
+std::optional<bool> TBPMaster::AddNodeData(IMasterContext& wb, TUpgradeNode* node, bool)
 {
     if (!node || node->Level() != 0)
         return true;
@@ -317,13 +317,13 @@ std::optional<bool> TBPMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, b
     man->SaveInfo(*info);
     m_keep.push_back(info);
     node->SetData(info.get());
-    if (wb.CurObjects)
-        wb.CurObjects->Add(node->Text(), info.get());
+    if (wb.ObjectsOf(true))
+        wb.ObjectsOf(true)->Add(node->Text(), info.get());
     AddPropertyNodes(node);
     return true;
 }
 
-std::optional<bool> TBPMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
+std::optional<bool> TBPMaster::ReplaceNodeData(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
                                                bool whole)
 {
     if (!newNode || !curNode)
@@ -360,7 +360,7 @@ std::optional<bool> TBPMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* new
     return true;
 }
 
-std::optional<bool> TBPMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
+std::optional<bool> TBPMaster::DeleteNodeData(IMasterContext& wb, TUpgradeNode* node)
 {
     if (!node || node->Level() != 0)
         return true;
@@ -371,27 +371,27 @@ std::optional<bool> TBPMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node
     // From the file that holds it; a group left empty goes too.
     man->Delete(info);
     // The entry goes by its procedure, wherever the tree shows it.
-    if (wb.CurObjects) {
-        const int i = wb.CurObjects->IndexOfObject(info);
+    if (wb.ObjectsOf(true)) {
+        const int i = wb.ObjectsOf(true)->IndexOfObject(info);
         if (i >= 0)
-            wb.CurObjects->Delete(i);
+            wb.ObjectsOf(true)->Delete(i);
     }
     return true;
 }
 
-void TBPMaster::RevertObject(TWorkbench& wb, TUpgradeNode*)
+void TBPMaster::RevertObject(IMasterContext& wb, TUpgradeNode*)
 {
     TBPInfo* info = m_command.PutBack();
     if (!info)
         return;
-    TUpgradeTree* tree = wb.tvCur;
+    TUpgradeTree* tree = wb.TreeOf(true);
     for (int i = 0; tree && i < tree->RootCount(); ++i) {
         TUpgradeNode* object = tree->Root(i);
         if (object->Data() != info)
             continue;
         if (object->Count() == 0)
             AddPropertyNodes(object);
-        if (TUpgradeNode* n = wb.FindCorrespondingNode(wb.tvNew, object))
+        if (TUpgradeNode* n = wb.Counterpart(wb.TreeOf(false), object))
             wb.RecompareObject(n);
         break;
     }

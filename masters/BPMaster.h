@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-class TWorkbench;
+class IMasterContext;
 class TUpgradeNode;
 class TObjectList;
 
@@ -33,38 +33,38 @@ public:
     TBPMaster();
     ~TBPMaster() override;
 
-    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+    std::optional<bool> LoadVersion(IMasterContext& wb, bool installed, const QString& path,
                                     bool configuration) override;
 
-    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
-    std::optional<QString> GetAlias(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
-    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
-    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+    std::optional<bool> LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetAlias(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<QString> GetPrimaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<bool> AddNodeData(IMasterContext&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
                                         bool whole) override;
-    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<int> SyncObj(TWorkbench&, void* newObj, void* curObj, const QString& curName,
+    std::optional<bool> DeleteNodeData(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<int> SyncObj(IMasterContext&, void* newObj, void* curObj, const QString& curName,
                                const QString& newName) override;
-    bool DeleteObj(TWorkbench&) override;
-    bool GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed) override;
-    bool SetLoginData(TWorkbench&, TUpgradeNode* node, const QString& author, const QString& changed) override;
-    std::optional<QString> GetValueSort(TWorkbench&, TObjectList& objects, int index, bool isNewVersion) override;
-    std::optional<QString> NaimComp(TWorkbench&, const QString& alias, void* object) override;
-    void ApplyComparerText(TWorkbench&, TUpgradeNode* objectNode, const QString& nodeText,
+    bool DeleteObj(IMasterContext&) override;
+    bool GetLoginData(IMasterContext&, TUpgradeNode* node, QString& author, QString& changed) override;
+    bool SetLoginData(IMasterContext&, TUpgradeNode* node, const QString& author, const QString& changed) override;
+    std::optional<QString> GetValueSort(IMasterContext&, TObjectList& objects, int index, bool isNewVersion) override;
+    std::optional<QString> NaimComp(IMasterContext&, const QString& alias, void* object) override;
+    void ApplyComparerText(IMasterContext&, TUpgradeNode* objectNode, const QString& nodeText,
                            const QString& text) override;
-    std::optional<int> StoredPriority(TWorkbench&, void* object, int type, bool installedSelection) override;
+    std::optional<int> StoredPriority(IMasterContext&, void* object, int type, bool installedSelection) override;
 
-    std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<bool> ValuesEqual(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode) override;
-    void RevertObject(TWorkbench&, TUpgradeNode* curObject) override;
+    std::optional<QString> MatchKey(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<bool> ValuesEqual(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode) override;
+    void RevertObject(IMasterContext&, TUpgradeNode* curObject) override;
 
 private:
     // Writes the installed procedure through the catalogue, into the file
     // its priorities choose; a procedure whose group or alias changed since
     // the command began leaves no part behind under the old names.
-    void SaveProcedure(TWorkbench& wb, TBPInfo& info);
+    void SaveProcedure(IMasterContext& wb, TBPInfo& info);
 
     // Descriptions the lists and nodes point at, those this master made
     // included, live until the run ends.

@@ -5,11 +5,11 @@
 #include <QString>
 
 class TUpgradeNode;
-class TWorkbench;
+class IMasterContext;
 
 // " (user time)" when the tool is in administrator mode or the object has
 // a priority of its own, and the user is known; " (time)" otherwise.
-QString ChangeStampText(TWorkbench* workbench, void* object, int priorityType, TUpgradeNode* node,
+QString ChangeStampText(IMasterContext* workbench, void* object, int priorityType, TUpgradeNode* node,
                         const QString& user, const QString& time);
 
 // Sets the change stamp of a description and saves it; a failed save puts

@@ -276,19 +276,19 @@ TConfMaster& ConfMaster()
     return master;
 }
 
-TConfigTFMan& TConfMaster::Installed(TWorkbench& wb) const
+TConfigTFMan& TConfMaster::Installed(IMasterContext& wb) const
 {
     return *CurMan(wb);
 }
 
 // ---- the run ----------------------------------------------------------------
 
-std::optional<bool> TConfMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
+std::optional<bool> TConfMaster::LoadVersion(IMasterContext& wb, bool installed, const QString& path, bool)
 {
     TConfigTFMan* man = &OpenSide(installed);
     man->FileName = path;
     man->LoadSettings();
-    TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
+    TObjectList& list = installed ? *wb.ObjectsOf(true) : *wb.ObjectsOf(false);
     list.Clear();
     for (int i = 0; i < man->Count(); ++i)
         list.Add(man->Settings(i)->Name, man->Settings(i));
@@ -298,7 +298,7 @@ std::optional<bool> TConfMaster::LoadVersion(TWorkbench& wb, bool installed, con
 
 // ---- tree and texts -----------------------------------------------------------
 
-std::optional<bool> TConfMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
+std::optional<bool> TConfMaster::LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
     AddObjectNodes(tree, objects, [&](int i) {
         auto* info = static_cast<TConfigTFInfo*>(objects.Object(i));
@@ -310,7 +310,7 @@ std::optional<bool> TConfMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObje
     return true;
 }
 
-std::optional<QString> TConfMaster::GetPrimaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TConfMaster::GetPrimaryValue(IMasterContext&, TUpgradeNode* node)
 {
     if (!node)
         return QString();
@@ -329,7 +329,7 @@ std::optional<QString> TConfMaster::GetPrimaryValue(TWorkbench&, TUpgradeNode* n
     return level == 2 && group == cgPrinter ? form : QString();
 }
 
-std::optional<QString> TConfMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TConfMaster::GetSecondaryValue(IMasterContext&, TUpgradeNode* node)
 {
     TConfigTFInfo* info = InfoOfNode(node);
     if (!node || !info)
@@ -378,7 +378,7 @@ std::optional<QString> TConfMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode*
     return QString();
 }
 
-std::optional<bool> TConfMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b)
+std::optional<bool> TConfMaster::SyncNode(IMasterContext&, TUpgradeNode* a, TUpgradeNode* b)
 {
     if (a->Level() == 0) {
         auto* x = a->DataAs<TConfigTFInfo>();
@@ -390,7 +390,7 @@ std::optional<bool> TConfMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgrade
     return false;
 }
 
-std::optional<QString> TConfMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TConfMaster::MatchKey(IMasterContext&, TUpgradeNode* node)
 {
     if (node->Level() == 0) {
         auto* x = node->DataAs<TConfigTFInfo>();
@@ -399,7 +399,7 @@ std::optional<QString> TConfMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
     return node->Text();
 }
 
-std::optional<int> TConfMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TConfMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
 {
     return ObjectOrder(CompareObjectText(static_cast<TConfigTFInfo*>(newObj)->Name,
                                          static_cast<TConfigTFInfo*>(curObj)->Name));
@@ -407,7 +407,7 @@ std::optional<int> TConfMaster::SyncObj(TWorkbench&, void* newObj, void* curObj,
 
 // ---- changes ------------------------------------------------------------------
 
-void TConfMaster::AddFormNode(TWorkbench& wb, TUpgradeNode* node, const TConfigTFInfo& source)
+void TConfMaster::AddFormNode(IMasterContext& wb, TUpgradeNode* node, const TConfigTFInfo& source)
 {
     TConfigTFMan& man = Installed(wb);
     auto copy = std::make_unique<TConfigTFInfo>(node->Text());
@@ -426,14 +426,14 @@ void TConfMaster::AddFormNode(TWorkbench& wb, TUpgradeNode* node, const TConfigT
         throw;
     }
     TConfigTFInfo* info = man.Adopt(std::move(copy));
-    wb.CurObjects->Add(node->Text(), info);
+    wb.ObjectsOf(true)->Add(node->Text(), info);
     // The node shows the installed copy from now on: later commands change
     // it, never the new release's object.
     node->SetData(info);
     BuildForm(node, *info, false);
 }
 
-std::optional<bool> TConfMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool)
+std::optional<bool> TConfMaster::AddNodeData(IMasterContext& wb, TUpgradeNode* node, bool)
 {
     if (node->Level() == 0) {
         if (auto* source = node->DataAs<TConfigTFInfo>())
@@ -476,7 +476,7 @@ std::optional<bool> TConfMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
     return true;
 }
 
-void TConfMaster::ReplaceGroup(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
+void TConfMaster::ReplaceGroup(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
 {
     TConfigTFInfo* to = InfoOfNode(curNode);
     const TConfigTFInfo* from = InfoOfNode(newNode);
@@ -500,7 +500,7 @@ void TConfMaster::ReplaceGroup(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNo
     RebuildGroup(curNode, *to, group);
 }
 
-void TConfMaster::ReplaceSetting(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
+void TConfMaster::ReplaceSetting(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
 {
     TConfigTFInfo* info = InfoOfNode(curNode);
     const int group = GroupOf(curNode);
@@ -525,7 +525,7 @@ void TConfMaster::ReplaceSetting(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
     AddSettingLines(curNode, group);
 }
 
-void TConfMaster::ReplaceValue(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
+void TConfMaster::ReplaceValue(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
 {
     TConfigTFInfo* to = InfoOfNode(curNode);
     const TConfigTFInfo* from = InfoOfNode(newNode);
@@ -561,7 +561,7 @@ void TConfMaster::ReplaceValue(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNo
     }
 }
 
-std::optional<bool> TConfMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
+std::optional<bool> TConfMaster::ReplaceNodeData(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
                                                  bool whole)
 {
     if (!curNode || !newNode)
@@ -588,7 +588,7 @@ std::optional<bool> TConfMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* n
     return true;
 }
 
-std::optional<bool> TConfMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
+std::optional<bool> TConfMaster::DeleteNodeData(IMasterContext& wb, TUpgradeNode* node)
 {
     TConfigTFInfo* info = InfoOfNode(node);
     if (!info)
@@ -596,9 +596,9 @@ std::optional<bool> TConfMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* no
     TConfigTFMan& man = Installed(wb);
     if (node->Level() == 0) {
         man.DeleteSetting(node->Text(), QString(), csAll);
-        const int index = wb.CurObjects->IndexOfObject(info);
+        const int index = wb.ObjectsOf(true)->IndexOfObject(info);
         if (index >= 0)
-            wb.CurObjects->Delete(index);
+            wb.ObjectsOf(true)->Delete(index);
         return true;
     }
     if (node->Level() != 2)
@@ -624,7 +624,7 @@ std::optional<bool> TConfMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* no
     return true;
 }
 
-bool TConfMaster::DeleteObj(TWorkbench& wb)
+bool TConfMaster::DeleteObj(IMasterContext& wb)
 {
     ReleaseSides(wb);
     m_retiredConds.clear();

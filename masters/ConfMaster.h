@@ -21,7 +21,7 @@
 
 class TObjectList;
 class TUpgradeNode;
-class TWorkbench;
+class IMasterContext;
 
 // The six groups under a table form, in their order.
 const QStringList& ConfGroupCaptions();
@@ -34,30 +34,30 @@ public:
     TConfMaster();
     ~TConfMaster() override;
 
-    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+    std::optional<bool> LoadVersion(IMasterContext& wb, bool installed, const QString& path,
                                     bool configuration) override;
 
-    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
-    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
-    std::optional<int> SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&) override;
-    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
-    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+    std::optional<bool> LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetPrimaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<int> SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&) override;
+    std::optional<bool> AddNodeData(IMasterContext&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
                                         bool whole) override;
-    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
-    bool DeleteObj(TWorkbench&) override;
-    std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<bool> DeleteNodeData(IMasterContext&, TUpgradeNode* node) override;
+    bool DeleteObj(IMasterContext&) override;
+    std::optional<QString> MatchKey(IMasterContext&, TUpgradeNode* node) override;
 
     TConfigTFMan* InstalledMan() const { return m_curMan.get(); }
     TConfigTFMan* NewMan() const { return m_newMan.get(); }
 
 private:
-    TConfigTFMan& Installed(TWorkbench& wb) const;
-    void AddFormNode(TWorkbench& wb, TUpgradeNode* node, const TConfigTFInfo& source);
-    void ReplaceGroup(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
-    void ReplaceSetting(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
-    void ReplaceValue(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
+    TConfigTFMan& Installed(IMasterContext& wb) const;
+    void AddFormNode(IMasterContext& wb, TUpgradeNode* node, const TConfigTFInfo& source);
+    void ReplaceGroup(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
+    void ReplaceSetting(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
+    void ReplaceValue(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
 
     // Settings taken out of the installed objects; their nodes may still
     // point at them until the workbench removes them.

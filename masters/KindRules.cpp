@@ -88,7 +88,7 @@ bool TConfRules::BlocksAddMerge(const TUpgradeNode* node)
 
 // ---- print forms ----
 
-std::optional<bool> TPrnRules::ValuesEqual(TWorkbench& wb, TUpgradeNode* n, TUpgradeNode* c)
+std::optional<bool> TPrnRules::ValuesEqual(IMasterContext& wb, TUpgradeNode* n, TUpgradeNode* c)
 {
     // Document names are compared without regard to case.
     if (n->Level() == 1 && n->Text() == QStringView(u"Имя документа"))
@@ -108,7 +108,7 @@ TItemPlacement TPrnRules::ItemPlacement(const TUpgradeNode*)
 
 // ---- screen forms ----
 
-std::optional<TNodeCommandStates> TScrRules::NodeCommands(TWorkbench&, const TUpgradeNode* n)
+std::optional<TNodeCommandStates> TScrRules::NodeCommands(IMasterContext&, const TUpgradeNode* n)
 {
     TNodeCommandStates states;
     const bool isDiff = n->State() == nsDiff;
@@ -133,7 +133,7 @@ std::optional<bool> TScrRules::DeleteAllowed(const TUpgradeNode* node)
 
 // ---- menu ----
 
-QString TMenuRules::ReportObjectSuffix(TWorkbench& wb, TUpgradeNode* object)
+QString TMenuRules::ReportObjectSuffix(IMasterContext& wb, TUpgradeNode* object)
 {
     return QStringLiteral(" (Родитель - ") + ParentPath(wb, object) + QLatin1Char(')');
 }

@@ -28,7 +28,7 @@ public:
 // Print forms (the print-form master's rules).
 class TPrnRules : public TCompareServices {
 public:
-    std::optional<bool> ValuesEqual(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode) override;
+    std::optional<bool> ValuesEqual(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode) override;
     bool KeepsChildrenOnReplace(const TUpgradeNode* node) override;
     TItemPlacement ItemPlacement(const TUpgradeNode* property) override;
 };
@@ -37,19 +37,19 @@ public:
 // whole; below them single properties and fonts.
 class TScrRules : public TCompareServices {
 public:
-    std::optional<TNodeCommandStates> NodeCommands(TWorkbench& wb, const TUpgradeNode* node) override;
+    std::optional<TNodeCommandStates> NodeCommands(IMasterContext& wb, const TUpgradeNode* node) override;
     std::optional<bool> DeleteAllowed(const TUpgradeNode* node) override;
 };
 
 // The main menu: the report names an item's parents (the menu master's rules).
 class TMenuRules : public TCompareServices {
 public:
-    QString ReportObjectSuffix(TWorkbench& wb, TUpgradeNode* object) override;
+    QString ReportObjectSuffix(IMasterContext& wb, TUpgradeNode* object) override;
 
 protected:
     // Captions of a menu item's ancestors joined by "\"; the menu master
     // knows them.
-    virtual QString ParentPath(TWorkbench&, TUpgradeNode*) { return QString(); }
+    virtual QString ParentPath(IMasterContext&, TUpgradeNode*) { return QString(); }
 };
 
 // The screen-form kind: its rules, its menu command and its type code; its

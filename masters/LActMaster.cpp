@@ -151,9 +151,9 @@ TLAct* TLActMaster::Keep(const TLAct& action)
     return m_actions.back().get();
 }
 
-bool TLActMaster::LoadActionList(TWorkbench& wb, bool isNew)
+bool TLActMaster::LoadActionList(IMasterContext& wb, bool isNew)
 {
-    TObjectList& list = isNew ? *wb.NewObjects : *wb.CurObjects;
+    TObjectList& list = isNew ? *wb.ObjectsOf(false) : *wb.ObjectsOf(true);
     std::unique_ptr<TKQuery> q;
     try {
         const TVersionTables t = VersionTables(LAct, !isNew);
@@ -230,7 +230,7 @@ void TLActMaster::AddActionPropertyNodes(TUpgradeTree& tree, TUpgradeNode* node)
         tree.AddChild(node, QString::fromUtf8(caption));
 }
 
-std::optional<bool> TLActMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
+std::optional<bool> TLActMaster::LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
     tree.BeginUpdate();
     for (int i = 0; i < objects.Count(); ++i) {
@@ -243,7 +243,7 @@ std::optional<bool> TLActMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObje
     return true;
 }
 
-std::optional<QString> TLActMaster::GetPrimaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TLActMaster::GetPrimaryValue(IMasterContext&, TUpgradeNode* node)
 {
     if (!node)
         return QString();
@@ -259,7 +259,7 @@ std::optional<QString> TLActMaster::GetPrimaryValue(TWorkbench&, TUpgradeNode* n
     }
 }
 
-std::optional<QString> TLActMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TLActMaster::GetSecondaryValue(IMasterContext&, TUpgradeNode* node)
 {
     if (!node)
         return QString();
@@ -288,14 +288,14 @@ std::optional<QString> TLActMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode*
     }
 }
 
-std::optional<bool> TLActMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other)
+std::optional<bool> TLActMaster::SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other)
 {
     return node->Text() == other->Text();
 }
 
 // ---- changes ------------------------------------------------------------------
 
-std::optional<bool> TLActMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool)
+std::optional<bool> TLActMaster::AddNodeData(IMasterContext& wb, TUpgradeNode* node, bool)
 {
     TUpgradeTree& tree = *node->Tree();
     if (node->Level() == 0) {
@@ -304,8 +304,8 @@ std::optional<bool> TLActMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
             return false;
         // The copy shares the new group's actions.
         TLActHeader* copy = Keep(*source);
-        if (!wb.CurObjects->Contains(node->Text()))
-            wb.CurObjects->Add(node->Text(), copy);
+        if (!wb.ObjectsOf(true)->Contains(node->Text()))
+            wb.ObjectsOf(true)->Add(node->Text(), copy);
         node->SetData(copy);
         AddGroupPropertyNodes(tree, node, false);
         return true;
@@ -340,7 +340,7 @@ bool TLActMaster::SaveGroupAndRebuild(TUpgradeNode* newGroupNode, TUpgradeNode* 
     return true;
 }
 
-std::optional<bool> TLActMaster::ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
+std::optional<bool> TLActMaster::ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
                                                  bool)
 {
     if (!newNode || !curNode)
@@ -387,12 +387,12 @@ std::optional<bool> TLActMaster::ReplaceNodeData(TWorkbench&, TUpgradeNode* newN
     }
 }
 
-std::optional<bool> TLActMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
+std::optional<bool> TLActMaster::DeleteNodeData(IMasterContext& wb, TUpgradeNode* node)
 {
     if (node->Level() == 0) {
         if (!DeleteActionGroup(*node->DataAs<const TLActHeader>()))
             return false;
-        wb.CurObjects->Delete(wb.CurObjects->IndexOfObject(node->Data()));
+        wb.ObjectsOf(true)->Delete(wb.ObjectsOf(true)->IndexOfObject(node->Data()));
         return true;
     }
     if (node->Level() == 2)
@@ -400,10 +400,10 @@ std::optional<bool> TLActMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* no
     return false;
 }
 
-bool TLActMaster::DeleteObj(TWorkbench& wb)
+bool TLActMaster::DeleteObj(IMasterContext& wb)
 {
-    wb.NewObjects->Clear();
-    wb.CurObjects->Clear();
+    wb.ObjectsOf(false)->Clear();
+    wb.ObjectsOf(true)->Clear();
     m_groups.clear();
     m_actions.clear();
     return true;

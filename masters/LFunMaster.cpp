@@ -109,10 +109,10 @@ bool PrepareTableList(TWorkbench& wb, const QString& title, const std::function<
                       QApplication::activeWindow());
         if (!load(true))
             return false;
-        wb.NewObjects->SetSorted(true);
+        wb.ObjectsOf(false)->SetSorted(true);
         if (!load(false))
             return false;
-        wb.CurObjects->SetSorted(true);
+        wb.ObjectsOf(true)->SetSorted(true);
     }
     return PrepareComparison(wb);
 }
@@ -160,9 +160,9 @@ bool TLFunMaster::PrepareLFun(TWorkbench& wb)
     return PrepareTableList(wb, Title(), [&](bool isNew) { return LoadFunctionList(wb, isNew); });
 }
 
-bool TLFunMaster::LoadFunctionList(TWorkbench& wb, bool isNew)
+bool TLFunMaster::LoadFunctionList(IMasterContext& wb, bool isNew)
 {
-    TObjectList& list = isNew ? *wb.NewObjects : *wb.CurObjects;
+    TObjectList& list = isNew ? *wb.ObjectsOf(false) : *wb.ObjectsOf(true);
     std::unique_ptr<TKQuery> q;
     try {
         const TVersionTables t = VersionTables(LFun, !isNew);
@@ -211,7 +211,7 @@ void TLFunMaster::AddPropertyNodes(TUpgradeTree& tree, TUpgradeNode* node)
         tree.AddChild(node, QString::fromUtf8(caption));
 }
 
-std::optional<bool> TLFunMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
+std::optional<bool> TLFunMaster::LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
     tree.BeginUpdate();
     for (int i = 0; i < objects.Count(); ++i) {
@@ -224,7 +224,7 @@ std::optional<bool> TLFunMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObje
     return true;
 }
 
-std::optional<QString> TLFunMaster::GetPrimaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TLFunMaster::GetPrimaryValue(IMasterContext&, TUpgradeNode* node)
 {
     if (!node || node->Level() > 1)
         return QString();
@@ -232,7 +232,7 @@ std::optional<QString> TLFunMaster::GetPrimaryValue(TWorkbench&, TUpgradeNode* n
     return QStringLiteral("Таблица - ") + top->Text() + QLatin1Char('.');
 }
 
-std::optional<QString> TLFunMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TLFunMaster::GetSecondaryValue(IMasterContext&, TUpgradeNode* node)
 {
     if (!node)
         return QString();
@@ -243,14 +243,14 @@ std::optional<QString> TLFunMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode*
     return QString();
 }
 
-std::optional<bool> TLFunMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other)
+std::optional<bool> TLFunMaster::SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other)
 {
     return node->Text() == other->Text();
 }
 
 // ---- changes ------------------------------------------------------------------
 
-std::optional<bool> TLFunMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool)
+std::optional<bool> TLFunMaster::AddNodeData(IMasterContext& wb, TUpgradeNode* node, bool)
 {
     if (node->Level() != 0)
         return true;
@@ -259,14 +259,14 @@ std::optional<bool> TLFunMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
         return false;
     // The installed side keeps a copy of its own.
     TLFun* copy = Keep(*source);
-    if (!wb.CurObjects->Contains(node->Text()))
-        wb.CurObjects->Add(node->Text(), copy);
+    if (!wb.ObjectsOf(true)->Contains(node->Text()))
+        wb.ObjectsOf(true)->Add(node->Text(), copy);
     node->SetData(copy);
     AddPropertyNodes(*node->Tree(), node);
     return true;
 }
 
-std::optional<bool> TLFunMaster::ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
+std::optional<bool> TLFunMaster::ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
                                                  bool)
 {
     if (!newNode || !curNode)
@@ -295,20 +295,20 @@ std::optional<bool> TLFunMaster::ReplaceNodeData(TWorkbench&, TUpgradeNode* newN
     return true;
 }
 
-std::optional<bool> TLFunMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
+std::optional<bool> TLFunMaster::DeleteNodeData(IMasterContext& wb, TUpgradeNode* node)
 {
     if (node->Level() != 0)
         return false;
     if (!DeleteFunctionRow(*node->DataAs<const TLFun>()))
         return false;
-    wb.CurObjects->Delete(wb.CurObjects->IndexOfObject(node->Data()));
+    wb.ObjectsOf(true)->Delete(wb.ObjectsOf(true)->IndexOfObject(node->Data()));
     return true;
 }
 
-bool TLFunMaster::DeleteObj(TWorkbench& wb)
+bool TLFunMaster::DeleteObj(IMasterContext& wb)
 {
-    wb.NewObjects->Clear();
-    wb.CurObjects->Clear();
+    wb.ObjectsOf(false)->Clear();
+    wb.ObjectsOf(true)->Clear();
     m_funs.clear();
     return true;
 }

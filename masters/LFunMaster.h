@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+class TWorkbench;
+
 // One row of the function list.
 class TLFun {
 public:
@@ -54,17 +56,17 @@ public:
     static QString Title() { return QStringLiteral("Мастер списка функций"); }
 
     bool PrepareLFun(TWorkbench& wb);
-    bool LoadFunctionList(TWorkbench& wb, bool isNew);
+    bool LoadFunctionList(IMasterContext& wb, bool isNew);
 
-    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
-    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
-    std::optional<bool> AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool) override;
-    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
+    std::optional<bool> LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetPrimaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<bool> AddNodeData(IMasterContext& wb, TUpgradeNode* node, bool) override;
+    std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
                                         bool) override;
-    std::optional<bool> DeleteNodeData(TWorkbench& wb, TUpgradeNode* node) override;
-    bool DeleteObj(TWorkbench& wb) override;
+    std::optional<bool> DeleteNodeData(IMasterContext& wb, TUpgradeNode* node) override;
+    bool DeleteObj(IMasterContext& wb) override;
 
     // Checks and writes one row into the installed table; false after a
     // data conflict or an error (nothing written then).

@@ -70,7 +70,7 @@ TKindDescriptor TLockMaster::Describe(const QString& menuCaption, const QString&
 
 // ---- reading ------------------------------------------------------------------
 
-std::optional<bool> TLockMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList&, bool installed)
+std::optional<bool> TLockMaster::LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList&, bool installed)
 {
     std::unique_ptr<TKQuery> q;
     try {
@@ -158,7 +158,7 @@ void TLockMaster::BuildLeaves(TUpgradeTree& tree, TUpgradeNode* node)
 
 // ---- texts and pairing ----------------------------------------------------------
 
-std::optional<QString> TLockMaster::GetPrimaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TLockMaster::GetPrimaryValue(IMasterContext&, TUpgradeNode* node)
 {
     if (!node)
         return QString();
@@ -179,7 +179,7 @@ QString TLockMaster::LeafValue(const TLockElement& e, int position) const
     return e.Fields.value(position);
 }
 
-std::optional<QString> TLockMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TLockMaster::GetSecondaryValue(IMasterContext&, TUpgradeNode* node)
 {
     if (!node)
         return QString();
@@ -195,7 +195,7 @@ std::optional<QString> TLockMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode*
     return QString();
 }
 
-std::optional<bool> TLockMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other)
+std::optional<bool> TLockMaster::SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other)
 {
     switch (node->Level()) {
     case 0: return node->DataAs<TLockObject>()->Code() == other->DataAs<TLockObject>()->Code();
@@ -258,7 +258,7 @@ void TLockMaster::RewriteElements(TInstalledWork& w, const TVersionTables& t, co
         InsertElement(w, t, o.Code(), *e);
 }
 
-std::optional<bool> TLockMaster::AddNodeData(TWorkbench&, TUpgradeNode* node, bool)
+std::optional<bool> TLockMaster::AddNodeData(IMasterContext&, TUpgradeNode* node, bool)
 {
     const int level = node->Level();
     if (level != 0 && level != 2)
@@ -292,7 +292,7 @@ std::optional<bool> TLockMaster::AddNodeData(TWorkbench&, TUpgradeNode* node, bo
     });
 }
 
-std::optional<bool> TLockMaster::ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
+std::optional<bool> TLockMaster::ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
                                                  bool)
 {
     if (!newNode || !curNode)
@@ -380,7 +380,7 @@ bool TLockMaster::Replace(TInstalledWork& w, const TVersionTables& t, TUpgradeNo
     }
 }
 
-std::optional<bool> TLockMaster::DeleteNodeData(TWorkbench&, TUpgradeNode* node)
+std::optional<bool> TLockMaster::DeleteNodeData(IMasterContext&, TUpgradeNode* node)
 {
     const int level = node->Level();
     if (level != 0 && level != 2)
@@ -401,7 +401,7 @@ std::optional<bool> TLockMaster::DeleteNodeData(TWorkbench&, TUpgradeNode* node)
     });
 }
 
-bool TLockMaster::DeleteObj(TWorkbench&)
+bool TLockMaster::DeleteObj(IMasterContext&)
 {
     m_objects.clear();
     m_elements.clear();

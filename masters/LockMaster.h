@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+class TWorkbench;
+
 class TKQuery;
 
 // One element: a parameter or a lock setting; its code first, its name
@@ -54,15 +56,15 @@ public:
     TKindDescriptor Describe(const QString& menuCaption, const QString& menuName, int menuOrder,
                              bool releasesHidden);
 
-    std::optional<bool> LoadTree(TWorkbench& wb, TUpgradeTree& tree, TObjectList&, bool installed) override;
-    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
-    std::optional<bool> AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool) override;
-    std::optional<bool> ReplaceNodeData(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
+    std::optional<bool> LoadTree(IMasterContext& wb, TUpgradeTree& tree, TObjectList&, bool installed) override;
+    std::optional<QString> GetPrimaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<bool> AddNodeData(IMasterContext& wb, TUpgradeNode* node, bool) override;
+    std::optional<bool> ReplaceNodeData(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
                                         bool) override;
-    std::optional<bool> DeleteNodeData(TWorkbench& wb, TUpgradeNode* node) override;
-    bool DeleteObj(TWorkbench&) override;
+    std::optional<bool> DeleteNodeData(IMasterContext& wb, TUpgradeNode* node) override;
+    bool DeleteObj(IMasterContext&) override;
 
     // ---- what each kind gives ----
     // The load statement of a version.

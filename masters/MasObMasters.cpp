@@ -215,12 +215,12 @@ TEmomMaster& PlaceArrayMaster()
     return master;
 }
 
-std::optional<bool> TEmomMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
+std::optional<bool> TEmomMaster::LoadVersion(IMasterContext& wb, bool installed, const QString& path, bool)
 {
     TSide& side = OpenSide(installed);
     side.Path = path;
     side.Array = std::make_unique<TMasOb>();
-    TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
+    TObjectList& list = installed ? *wb.ObjectsOf(true) : *wb.ObjectsOf(false);
     list.Clear();
     TMasObRedirect redirect(path);
     // Places of unknown bases are the master's business, not an error.
@@ -246,7 +246,7 @@ std::optional<bool> TEmomMaster::LoadVersion(TWorkbench& wb, bool installed, con
     return true;
 }
 
-std::optional<bool> TEmomMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
+std::optional<bool> TEmomMaster::LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
     AddObjectNodes(tree, objects, [&](int i) {
         auto* place = static_cast<TMesto*>(objects.Object(i));
@@ -258,13 +258,13 @@ std::optional<bool> TEmomMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObje
     return true;
 }
 
-std::optional<QString> TEmomMaster::GetPrimaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TEmomMaster::GetPrimaryValue(IMasterContext&, TUpgradeNode* node)
 {
     const TMesto* p = PlaceOfNode(node);
     return p ? QStringLiteral("Элемент - ") + p->FullName() : QString();
 }
 
-std::optional<QString> TEmomMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TEmomMaster::GetSecondaryValue(IMasterContext&, TUpgradeNode* node)
 {
     const TMesto* p = PlaceOfNode(node);
     if (!node || !p)
@@ -278,7 +278,7 @@ std::optional<QString> TEmomMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode*
     return QString();
 }
 
-std::optional<bool> TEmomMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b)
+std::optional<bool> TEmomMaster::SyncNode(IMasterContext&, TUpgradeNode* a, TUpgradeNode* b)
 {
     if (a->Level() == 0) {
         auto* x = a->DataAs<TMesto>();
@@ -290,24 +290,24 @@ std::optional<bool> TEmomMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgrade
     return false;
 }
 
-std::optional<int> TEmomMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TEmomMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
 {
     return CompareNames(static_cast<TMesto*>(newObj)->FullName(), static_cast<TMesto*>(curObj)->FullName());
 }
 
-std::optional<bool> TEmomMaster::ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<bool> TEmomMaster::ObjIsEqu(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
 {
     const auto* a = static_cast<TMesto*>(newObj);
     const auto* b = static_cast<TMesto*>(curObj);
     return a && b && a->RawData == b->RawData;
 }
 
-std::optional<QString> TEmomMaster::AddText(TWorkbench&, void* newObj, const QString&)
+std::optional<QString> TEmomMaster::AddText(IMasterContext&, void* newObj, const QString&)
 {
     return newObj ? static_cast<TMesto*>(newObj)->FullName() : QString();
 }
 
-bool TEmomMaster::DeleteDopObj(TWorkbench&)
+bool TEmomMaster::DeleteDopObj(IMasterContext&)
 {
     for (TSide* side : {m_newMan.get(), m_curMan.get()})
         if (side)
@@ -316,7 +316,7 @@ bool TEmomMaster::DeleteDopObj(TWorkbench&)
     return true;
 }
 
-std::optional<QString> TEmomMaster::NaimComp(TWorkbench&, const QString&, void* object)
+std::optional<QString> TEmomMaster::NaimComp(IMasterContext&, const QString&, void* object)
 {
     return object ? static_cast<TMesto*>(object)->Name.Caption : QString();
 }
@@ -327,7 +327,7 @@ void TEmomMaster::SavePlace(TSide& side, const TRef<TMesto>& place)
     side.Array->SaveMesto(place);
 }
 
-std::optional<bool> TEmomMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool)
+std::optional<bool> TEmomMaster::AddNodeData(IMasterContext& wb, TUpgradeNode* node, bool)
 {
     if (node->Level() != 0)
         return true;
@@ -358,11 +358,11 @@ std::optional<bool> TEmomMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
     node->SetData(copy.get());
     node->Tree()->DeleteChildren(node);
     AddPlaceLines(node);
-    wb.CurObjects->Add(node->Text(), copy.get());
+    wb.ObjectsOf(true)->Add(node->Text(), copy.get());
     return true;
 }
 
-std::optional<bool> TEmomMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
+std::optional<bool> TEmomMaster::ReplaceNodeData(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
                                                  bool whole)
 {
     if (!newNode || !curNode)
@@ -393,7 +393,7 @@ std::optional<bool> TEmomMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* n
     return true;
 }
 
-std::optional<bool> TEmomMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
+std::optional<bool> TEmomMaster::DeleteNodeData(IMasterContext& wb, TUpgradeNode* node)
 {
     if (node->Level() != 0)
         return true;
@@ -405,13 +405,13 @@ std::optional<bool> TEmomMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* no
         TMasObRedirect redirect(cur.Path);
         cur.Array->DeleteMestoAndDef(place->FullName());
     }
-    const int index = wb.CurObjects->IndexOfObject(place);
+    const int index = wb.ObjectsOf(true)->IndexOfObject(place);
     if (index >= 0)
-        wb.CurObjects->Delete(index);
+        wb.ObjectsOf(true)->Delete(index);
     return true;
 }
 
-bool TEmomMaster::DeleteObj(TWorkbench& wb)
+bool TEmomMaster::DeleteObj(IMasterContext& wb)
 {
     ReleaseSides(wb);
     return true;
@@ -425,18 +425,18 @@ TBmomMaster& BaseArrayMaster()
     return master;
 }
 
-TMBases* TBmomMaster::Registry(TWorkbench& wb, bool installed)
+TMBases* TBmomMaster::Registry(IMasterContext& wb, bool installed)
 {
     TSide* side = Side(wb, installed);
     return side ? side->Registry.get() : nullptr;
 }
 
-std::optional<bool> TBmomMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
+std::optional<bool> TBmomMaster::LoadVersion(IMasterContext& wb, bool installed, const QString& path, bool)
 {
     TSide& side = OpenSide(installed);
     side.Path = path;
     side.Registry = std::make_unique<TMBases>();
-    TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
+    TObjectList& list = installed ? *wb.ObjectsOf(true) : *wb.ObjectsOf(false);
     list.Clear();
     TMasObRedirect redirect(path);
     side.Registry->Load();
@@ -456,7 +456,7 @@ std::optional<bool> TBmomMaster::LoadVersion(TWorkbench& wb, bool installed, con
     return true;
 }
 
-std::optional<bool> TBmomMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
+std::optional<bool> TBmomMaster::LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
     AddObjectNodes(tree, objects, [&](int i) {
         auto* base = static_cast<TMBase*>(objects.Object(i));
@@ -468,13 +468,13 @@ std::optional<bool> TBmomMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObje
     return true;
 }
 
-std::optional<QString> TBmomMaster::GetPrimaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TBmomMaster::GetPrimaryValue(IMasterContext&, TUpgradeNode* node)
 {
     const TMBase* b = BaseOfNode(node);
     return b ? QStringLiteral("Элемент - ") + b->Name : QString();
 }
 
-std::optional<QString> TBmomMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TBmomMaster::GetSecondaryValue(IMasterContext&, TUpgradeNode* node)
 {
     const TMBase* b = BaseOfNode(node);
     if (!node || !b)
@@ -488,7 +488,7 @@ std::optional<QString> TBmomMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode*
     return QString();
 }
 
-std::optional<bool> TBmomMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b)
+std::optional<bool> TBmomMaster::SyncNode(IMasterContext&, TUpgradeNode* a, TUpgradeNode* b)
 {
     if (a->Level() == 0) {
         auto* x = a->DataAs<TMBase>();
@@ -500,17 +500,17 @@ std::optional<bool> TBmomMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgrade
     return false;
 }
 
-std::optional<int> TBmomMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TBmomMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
 {
     return CompareNames(static_cast<TMBase*>(newObj)->Name, static_cast<TMBase*>(curObj)->Name);
 }
 
-std::optional<QString> TBmomMaster::NaimComp(TWorkbench&, const QString&, void* object)
+std::optional<QString> TBmomMaster::NaimComp(IMasterContext&, const QString&, void* object)
 {
     return object ? static_cast<TMBase*>(object)->Description : QString();
 }
 
-std::optional<bool> TBmomMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool)
+std::optional<bool> TBmomMaster::AddNodeData(IMasterContext& wb, TUpgradeNode* node, bool)
 {
     if (node->Level() != 0)
         return true;
@@ -527,11 +527,11 @@ std::optional<bool> TBmomMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
     node->SetData(copy);
     node->Tree()->DeleteChildren(node);
     AddBaseLines(node);
-    wb.CurObjects->Add(node->Text(), copy);
+    wb.ObjectsOf(true)->Add(node->Text(), copy);
     return true;
 }
 
-TMBase* TBmomMaster::ReplaceBase(TWorkbench& wb, const TMBase& base)
+TMBase* TBmomMaster::ReplaceBase(IMasterContext& wb, const TMBase& base)
 {
     TSide& cur = *Side(wb, true);
     TMasObRedirect redirect(cur.Path);
@@ -544,18 +544,18 @@ TMBase* TBmomMaster::ReplaceBase(TWorkbench& wb, const TMBase& base)
     return stored;
 }
 
-void TBmomMaster::Refile(TWorkbench& wb, const QString& code, TMBase* base)
+void TBmomMaster::Refile(IMasterContext& wb, const QString& code, TMBase* base)
 {
     // The installed list and tree point at the registry's base of the code.
-    for (int i = 0; i < wb.CurObjects->Count(); ++i)
-        if (wb.CurObjects->Text(i) == code)
-            wb.CurObjects->SetObject(i, base);
-    for (int i = 0; i < wb.CurTree().RootCount(); ++i)
-        if (TUpgradeNode* n = wb.CurTree().Root(i); n->Text() == code)
+    for (int i = 0; i < wb.ObjectsOf(true)->Count(); ++i)
+        if (wb.ObjectsOf(true)->Text(i) == code)
+            wb.ObjectsOf(true)->SetObject(i, base);
+    for (int i = 0; i < wb.ShownTree(true).RootCount(); ++i)
+        if (TUpgradeNode* n = wb.ShownTree(true).Root(i); n->Text() == code)
             n->SetData(base);
 }
 
-std::optional<bool> TBmomMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
+std::optional<bool> TBmomMaster::ReplaceNodeData(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
                                                  bool whole)
 {
     if (!newNode || !curNode)
@@ -582,7 +582,7 @@ std::optional<bool> TBmomMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* n
     return true;
 }
 
-std::optional<bool> TBmomMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
+std::optional<bool> TBmomMaster::DeleteNodeData(IMasterContext& wb, TUpgradeNode* node)
 {
     if (node->Level() != 0)
         return true;
@@ -596,14 +596,14 @@ std::optional<bool> TBmomMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* no
         if (!cur.Registry->DeleteBase(code))
             return false;
     }
-    const int index = wb.CurObjects->IndexOfObject(base);
+    const int index = wb.ObjectsOf(true)->IndexOfObject(base);
     if (index >= 0)
-        wb.CurObjects->Delete(index);
+        wb.ObjectsOf(true)->Delete(index);
     node->SetData(nullptr);
     return true;
 }
 
-bool TBmomMaster::DeleteObj(TWorkbench& wb)
+bool TBmomMaster::DeleteObj(IMasterContext& wb)
 {
     ReleaseSides(wb);
     return true;

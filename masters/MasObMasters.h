@@ -34,22 +34,22 @@ struct TBaseArraySide {
 
 class TEmomMaster : public TMasterOperations, public TCompareServices, private TMasterSides<TPlaceArraySide> {
 public:
-    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+    std::optional<bool> LoadVersion(IMasterContext& wb, bool installed, const QString& path,
                                     bool configuration) override;
-    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
-    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
-    std::optional<int> SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&) override;
-    std::optional<bool> ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&) override;
-    std::optional<QString> AddText(TWorkbench&, void* newObj, const QString&) override;
-    bool DeleteDopObj(TWorkbench&) override;
-    std::optional<QString> NaimComp(TWorkbench&, const QString& alias, void* object) override;
-    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
-    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+    std::optional<bool> LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetPrimaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<int> SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&) override;
+    std::optional<bool> ObjIsEqu(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&) override;
+    std::optional<QString> AddText(IMasterContext&, void* newObj, const QString&) override;
+    bool DeleteDopObj(IMasterContext&) override;
+    std::optional<QString> NaimComp(IMasterContext&, const QString& alias, void* object) override;
+    std::optional<bool> AddNodeData(IMasterContext&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
                                         bool whole) override;
-    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
-    bool DeleteObj(TWorkbench&) override;
+    std::optional<bool> DeleteNodeData(IMasterContext&, TUpgradeNode* node) override;
+    bool DeleteObj(IMasterContext&) override;
 
 private:
     using TSide = TPlaceArraySide;
@@ -58,29 +58,29 @@ private:
 
 class TBmomMaster : public TMasterOperations, public TCompareServices, private TMasterSides<TBaseArraySide> {
 public:
-    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+    std::optional<bool> LoadVersion(IMasterContext& wb, bool installed, const QString& path,
                                     bool configuration) override;
-    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
-    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
-    std::optional<int> SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&) override;
-    std::optional<QString> NaimComp(TWorkbench&, const QString& alias, void* object) override;
-    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
-    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+    std::optional<bool> LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetPrimaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<int> SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&) override;
+    std::optional<QString> NaimComp(IMasterContext&, const QString& alias, void* object) override;
+    std::optional<bool> AddNodeData(IMasterContext&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
                                         bool whole) override;
-    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
-    bool DeleteObj(TWorkbench&) override;
+    std::optional<bool> DeleteNodeData(IMasterContext&, TUpgradeNode* node) override;
+    bool DeleteObj(IMasterContext&) override;
 
-    TMBases* Registry(TWorkbench& wb, bool installed);
+    TMBases* Registry(IMasterContext& wb, bool installed);
 
 private:
     using TSide = TBaseArraySide;
     // Writes the base in place of the installed base of its code in one
     // save, so that a failed write leaves the old one. The installed
     // registry's base of the code, or null when nothing changed.
-    TMBase* ReplaceBase(TWorkbench& wb, const TMBase& base);
-    void Refile(TWorkbench& wb, const QString& code, TMBase* base);
+    TMBase* ReplaceBase(IMasterContext& wb, const TMBase& base);
+    void Refile(IMasterContext& wb, const QString& code, TMBase* base);
 };
 
 TEmomMaster& PlaceArrayMaster();

@@ -165,7 +165,7 @@ bool TMenuMaster::PrepareMenu(TWorkbench& wb, QString newPath, QString installed
     return PrepareComparison(wb);
 }
 
-std::optional<bool> TMenuMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+std::optional<bool> TMenuMaster::LoadVersion(IMasterContext& wb, bool installed, const QString& path,
                                              bool configuration)
 {
     auto& menu = installed ? m_curMenu : m_newMenu;
@@ -191,44 +191,44 @@ std::optional<bool> TMenuMaster::LoadVersion(TWorkbench& wb, bool installed, con
         } catch (const EVersionNotLoaded&) {
             throw;
         } catch (const Exception&) {
-            throw EVersionNotLoaded(QStringLiteral("Не удалось обновить мастер \"") + wb.MasterFromCfg +
+            throw EVersionNotLoaded(QStringLiteral("Не удалось обновить мастер \"") + wb.ConfigurationMasterFile() +
                                     QStringLiteral("\"."));
         }
     } else {
         menu->Load(false);
     }
-    TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
+    TObjectList& list = installed ? *wb.ObjectsOf(true) : *wb.ObjectsOf(false);
     list.Clear();
     CollectMenuItems(*menu->GetItems(), list);
     list.SetSorted(true);
     return true;
 }
 
-void TMenuMaster::OpenRightsStore(TWorkbench& wb)
+void TMenuMaster::OpenRightsStore(IMasterContext& wb)
 {
     m_rights.reset();
-    m_rightsPart = MenuRightsPartName(FileNameOf(wb.NewPath));
-    m_withRightsLine = !wb.UserAccsPath.isEmpty();
-    if (wb.UserAccsPath.isEmpty())
+    m_rightsPart = MenuRightsPartName(FileNameOf(wb.VersionPath(false)));
+    m_withRightsLine = !wb.AccessRightsPath().isEmpty();
+    if (wb.AccessRightsPath().isEmpty())
         return;
-    const QString newName = FileNameOf(wb.NewPath).toUpper();
+    const QString newName = FileNameOf(wb.VersionPath(false)).toUpper();
     QString installedName;
     if (m_configuration) {
-        QString file = wb.MasterFromCfg;
+        QString file = wb.ConfigurationMasterFile();
         if (file.isEmpty()) {
             TDatFilePath* paths = GetDatFilePaths();
             file = paths->GetDatFile(QStringLiteral("ADMIN.DAT"), paths->GetUserPriority());
         }
         installedName = FileNameOf(file).toUpper();
     } else {
-        installedName = FileNameOf(wb.CurPath);
+        installedName = FileNameOf(wb.VersionPath(true));
     }
     const QString goOn = QStringLiteral("\n\nПродолжить обновление без учета прав доступа?");
     if (newName != installedName.toUpper()) {
         if (ShowMessageBox(QStringLiteral("Обновление прав доступа невозможно.\nНе совпадают имена обновляемых "
                                           "файлов меню.\nНовая версия: ") +
                                newName + QStringLiteral("\nОбновляемая версия: ") + installedName + goOn,
-                           wb.Caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+                           wb.RunCaption(), MB_YESNO | MB_ICONQUESTION) != IDYES)
             throw EAbort();
         return;
     }
@@ -236,17 +236,17 @@ void TMenuMaster::OpenRightsStore(TWorkbench& wb)
     try {
         // A store that opens without an error and is not usable leaves the
         // run without rights.
-        if (!store->Open(wb.UserAccsPath, false, QString(), 0))
+        if (!store->Open(wb.AccessRightsPath(), false, QString(), 0))
             return;
     } catch (const Exception& e) {
-        if (ShowMessageBox(QStringLiteral("При открытии файла ") + wb.UserAccsPath +
+        if (ShowMessageBox(QStringLiteral("При открытии файла ") + wb.AccessRightsPath() +
                                QStringLiteral("возникла ошибка:\n") + e.Message() + goOn,
-                           wb.Caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+                           wb.RunCaption(), MB_YESNO | MB_ICONQUESTION) != IDYES)
             throw EAbort();
         return;
     }
     m_rights = std::move(store);
-    m_rightsPath = wb.UserAccsPath;
+    m_rightsPath = wb.AccessRightsPath();
 }
 
 // ---- tree and texts -------------------------------------------------------------
@@ -261,9 +261,9 @@ void TMenuMaster::AddMenuItemLines(TUpgradeNode* node) const
         tree->AddChild(node, captions[i]);
 }
 
-std::optional<bool> TMenuMaster::LoadTree(TWorkbench& wb, TUpgradeTree& tree, TObjectList& objects, bool installed)
+std::optional<bool> TMenuMaster::LoadTree(IMasterContext& wb, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
-    m_withRightsLine = !wb.UserAccsPath.isEmpty();
+    m_withRightsLine = !wb.AccessRightsPath().isEmpty();
     tree.ReserveChildren(nullptr, objects.Count());
     AddObjectNodes(tree, objects, [&](int i) {
         auto* item = static_cast<TCustMenuItem*>(objects.Object(i));
@@ -275,13 +275,13 @@ std::optional<bool> TMenuMaster::LoadTree(TWorkbench& wb, TUpgradeTree& tree, TO
     return true;
 }
 
-std::optional<QString> TMenuMaster::GetPrimaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TMenuMaster::GetPrimaryValue(IMasterContext&, TUpgradeNode* node)
 {
     const TCustMenuItem* item = ItemOfNode(node);
     return item ? QStringLiteral("Пункт - ") + item->Caption : QString();
 }
 
-std::optional<QString> TMenuMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TMenuMaster::GetSecondaryValue(IMasterContext&, TUpgradeNode* node)
 {
     if (!node)
         return QString();
@@ -336,7 +336,7 @@ QString TMenuMaster::MenuRightsText(TUpgradeNode* line)
     return result;
 }
 
-std::optional<bool> TMenuMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b)
+std::optional<bool> TMenuMaster::SyncNode(IMasterContext&, TUpgradeNode* a, TUpgradeNode* b)
 {
     if (a->Level() == 0) {
         auto* x = a->DataAs<TCustMenuItem>();
@@ -348,7 +348,7 @@ std::optional<bool> TMenuMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgrade
     return false;
 }
 
-std::optional<QString> TMenuMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TMenuMaster::MatchKey(IMasterContext&, TUpgradeNode* node)
 {
     if (node->Level() == 0) {
         auto* x = node->DataAs<TCustMenuItem>();
@@ -357,17 +357,17 @@ std::optional<QString> TMenuMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
     return node->Text();
 }
 
-QString TMenuMaster::ParentPath(TWorkbench&, TUpgradeNode* object)
+QString TMenuMaster::ParentPath(IMasterContext&, TUpgradeNode* object)
 {
     return MenuParentPath(ItemOfNode(object));
 }
 
-bool TMenuMaster::DeleteObj(TWorkbench& wb)
+bool TMenuMaster::DeleteObj(IMasterContext& wb)
 {
-    if (wb.NewObjects)
-        wb.NewObjects->Clear();
-    if (wb.CurObjects)
-        wb.CurObjects->Clear();
+    if (wb.ObjectsOf(false))
+        wb.ObjectsOf(false)->Clear();
+    if (wb.ObjectsOf(true))
+        wb.ObjectsOf(true)->Clear();
     if (m_configuration)
         FreeDatFilePaths();
     m_rights.reset();

@@ -15,10 +15,12 @@
 #include <memory>
 #include <vector>
 
+class TWorkbench;
+
 class TCustomConfigBase;
 class TObjectList;
 class TUpgradeNode;
-class TWorkbench;
+class IMasterContext;
 
 // The property lines of an item, in the order of their positions; the
 // thirteenth, "Права доступа", only with a rights file.
@@ -40,25 +42,25 @@ public:
     ~TMenuMaster() override;
 
     bool PrepareMenu(TWorkbench& wb, QString newPath, QString installedPath);
-    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+    std::optional<bool> LoadVersion(IMasterContext& wb, bool installed, const QString& path,
                                     bool configuration) override;
     // Opens the rights file the version dialog named, asking whether to go
     // on without rights when it cannot be used; a No ends the run (EAbort).
-    void OpenRightsStore(TWorkbench& wb);
+    void OpenRightsStore(IMasterContext& wb);
 
-    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
-    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
-    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
-    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+    std::optional<bool> LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetPrimaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<bool> AddNodeData(IMasterContext&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
                                         bool whole) override;
-    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
-    bool DeleteObj(TWorkbench&) override;
-    std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<bool> DeleteNodeData(IMasterContext&, TUpgradeNode* node) override;
+    bool DeleteObj(IMasterContext&) override;
+    std::optional<QString> MatchKey(IMasterContext&, TUpgradeNode* node) override;
 
 protected:
-    QString ParentPath(TWorkbench&, TUpgradeNode* object) override;
+    QString ParentPath(IMasterContext&, TUpgradeNode* object) override;
 
 public:
 
@@ -77,19 +79,19 @@ private:
     QString TargetFile() const;
     bool PriorityMode() const;
     void AddMenuItemLines(TUpgradeNode* node) const;
-    TUpgradeNode* FindNewMenuNode(TWorkbench& wb, const TCustMenuItem* item) const;
-    TCustMenuItem* FindPrecedingCounterpart(TWorkbench& wb, TUpgradeNode* curItemNode);
+    TUpgradeNode* FindNewMenuNode(IMasterContext& wb, const TCustMenuItem* item) const;
+    TCustMenuItem* FindPrecedingCounterpart(IMasterContext& wb, TUpgradeNode* curItemNode);
     // Moves the item within its level to right after prev, or first.
     void PlaceAfter(TCustMenuItem* item, const TCustMenuItem* prev);
-    void PlaceAfterPrecedingItem(TWorkbench& wb, TUpgradeNode* newLine, TUpgradeNode* curLine);
-    bool MoveMenuItemToParent(TWorkbench& wb, TUpgradeNode* curNode, TUpgradeNode* newNode, bool keep, TUndo& undo);
-    void ReplaceMenuItemLine(TWorkbench& wb, TUpgradeNode* newLine, TUpgradeNode* curLine);
-    void ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool& recompare);
+    void PlaceAfterPrecedingItem(IMasterContext& wb, TUpgradeNode* newLine, TUpgradeNode* curLine);
+    bool MoveMenuItemToParent(IMasterContext& wb, TUpgradeNode* curNode, TUpgradeNode* newNode, bool keep, TUndo& undo);
+    void ReplaceMenuItemLine(IMasterContext& wb, TUpgradeNode* newLine, TUpgradeNode* curLine);
+    void ReplaceWhole(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool& recompare);
     // Saves the installed menu; a failure puts memory back as it was.
     void SaveOrUndo(TUndo& undo);
     // Carries rights after a saved change; a failure is shown, the change stays.
     void CarryRightsAfterSave(const TCustMenuItem* source, const TCustMenuItem* destination);
-    void RecompareAll(TWorkbench& wb);
+    void RecompareAll(IMasterContext& wb);
 
     std::unique_ptr<TMenuAdmin> m_newMenu;
     std::unique_ptr<TMenuAdmin> m_curMenu;

@@ -135,28 +135,28 @@ void TMenuMaster::CarryRightsAfterSave(const TCustMenuItem* source, const TCustM
     }
 }
 
-void TMenuMaster::RecompareAll(TWorkbench& wb)
+void TMenuMaster::RecompareAll(IMasterContext& wb)
 {
-    wb.MarkSubtree(wb.tvNew, nullptr, false);
-    wb.MarkSubtree(wb.tvCur, nullptr, true);
-    wb.CompareNodes(wb.tvNew, nullptr, false, false, false, nullptr, wb.tvCur);
+    wb.MarkSubtree(wb.TreeOf(false), nullptr, false);
+    wb.MarkSubtree(wb.TreeOf(true), nullptr, true);
+    wb.CompareNodes(wb.TreeOf(false), nullptr, false, false, false, nullptr, wb.TreeOf(true));
 }
 
-TUpgradeNode* TMenuMaster::FindNewMenuNode(TWorkbench& wb, const TCustMenuItem* item) const
+TUpgradeNode* TMenuMaster::FindNewMenuNode(IMasterContext& wb, const TCustMenuItem* item) const
 {
     if (!item)
         return nullptr;
-    for (int i = 0; i < wb.tvNew->RootCount(); ++i) {
-        TUpgradeNode* n = wb.tvNew->Root(i);
+    for (int i = 0; i < wb.TreeOf(false)->RootCount(); ++i) {
+        TUpgradeNode* n = wb.TreeOf(false)->Root(i);
         if (const TCustMenuItem* x = MenuItemOf(n); x && x->Code == item->Code)
             return n;
     }
     return nullptr;
 }
 
-TCustMenuItem* TMenuMaster::FindPrecedingCounterpart(TWorkbench& wb, TUpgradeNode* curItemNode)
+TCustMenuItem* TMenuMaster::FindPrecedingCounterpart(IMasterContext& wb, TUpgradeNode* curItemNode)
 {
-    TUpgradeNode* newNode = wb.FindCorrespondingNode(wb.tvNew, curItemNode);
+    TUpgradeNode* newNode = wb.Counterpart(wb.TreeOf(false), curItemNode);
     const TCustMenuItem* n = MenuItemOf(newNode);
     if (!n || !n->Level())
         return nullptr;
@@ -166,7 +166,7 @@ TCustMenuItem* TMenuMaster::FindPrecedingCounterpart(TWorkbench& wb, TUpgradeNod
         TUpgradeNode* node = FindNewMenuNode(wb, level->GetItem(j));
         if (!node)
             continue;
-        TUpgradeNode* counterpart = wb.FindCorrespondingNode(wb.tvCur, node);
+        TUpgradeNode* counterpart = wb.Counterpart(wb.TreeOf(true), node);
         if (TCustMenuItem* c = MenuItemOf(counterpart); c && MenuParentPath(c) == path)
             return c;
     }
@@ -184,7 +184,7 @@ void TMenuMaster::PlaceAfter(TCustMenuItem* item, const TCustMenuItem* prev)
 
 // ---- adding -------------------------------------------------------------------
 
-std::optional<bool> TMenuMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool)
+std::optional<bool> TMenuMaster::AddNodeData(IMasterContext& wb, TUpgradeNode* node, bool)
 {
     if (node->Level() != 0)
         return true;
@@ -209,7 +209,7 @@ std::optional<bool> TMenuMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
             }
             m_nested = true;
         }
-        TCustMenuItem* destination = MenuItemOf(wb.FindCorrespondingNode(wb.tvCur, parentNode));
+        TCustMenuItem* destination = MenuItemOf(wb.Counterpart(wb.TreeOf(true), parentNode));
         if (!destination)
             return false;
         undo.KeepItem(destination);
@@ -249,7 +249,7 @@ std::optional<bool> TMenuMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
 
 // ---- replacing -------------------------------------------------------------------
 
-void TMenuMaster::PlaceAfterPrecedingItem(TWorkbench& wb, TUpgradeNode* newLine, TUpgradeNode* curLine)
+void TMenuMaster::PlaceAfterPrecedingItem(IMasterContext& wb, TUpgradeNode* newLine, TUpgradeNode* curLine)
 {
     const TCustMenuItem* n = MenuItemOf(newLine->Parent());
     TCustMenuItem* i = MenuItemOf(curLine->Parent());
@@ -271,12 +271,12 @@ void TMenuMaster::PlaceAfterPrecedingItem(TWorkbench& wb, TUpgradeNode* newLine,
     int target = -1;
     if (p) {
         TUpgradeNode* pNode = nullptr;
-        for (int r = 0; r < wb.tvNew->RootCount() && !pNode; ++r)
-            if (wb.tvNew->Root(r)->Data() == p)
-                pNode = wb.tvNew->Root(r);
+        for (int r = 0; r < wb.TreeOf(false)->RootCount() && !pNode; ++r)
+            if (wb.TreeOf(false)->Root(r)->Data() == p)
+                pNode = wb.TreeOf(false)->Root(r);
         if (!pNode)
             return;
-        if (TCustMenuItem* c = MenuItemOf(wb.FindCorrespondingNode(wb.tvCur, pNode)))
+        if (TCustMenuItem* c = MenuItemOf(wb.Counterpart(wb.TreeOf(true), pNode)))
             if (il->FindByCode(c->Code.trimmed()))
                 target = il->IndexOf(c);
     }
@@ -287,7 +287,7 @@ void TMenuMaster::PlaceAfterPrecedingItem(TWorkbench& wb, TUpgradeNode* newLine,
     }
 }
 
-bool TMenuMaster::MoveMenuItemToParent(TWorkbench& wb, TUpgradeNode* curNode, TUpgradeNode* newNode, bool keep,
+bool TMenuMaster::MoveMenuItemToParent(IMasterContext& wb, TUpgradeNode* curNode, TUpgradeNode* newNode, bool keep,
                                        TUndo& undo)
 {
     const TCustMenuItem* n = MenuItemOf(newNode);
@@ -297,7 +297,7 @@ bool TMenuMaster::MoveMenuItemToParent(TWorkbench& wb, TUpgradeNode* curNode, TU
     TCustMenuItems* destination = m_curMenu->GetItems();
     if (TCustMenuItem* owner = n->Parent()) {
         TUpgradeNode* ownerNode = FindNewMenuNode(wb, owner);
-        TCustMenuItem* counterpart = ownerNode ? MenuItemOf(wb.FindCorrespondingNode(wb.tvCur, ownerNode)) : nullptr;
+        TCustMenuItem* counterpart = ownerNode ? MenuItemOf(wb.Counterpart(wb.TreeOf(true), ownerNode)) : nullptr;
         if (!counterpart) {
             ShowMessageBox(QStringLiteral("Корректировка не может быть выполнена.\nНеобходимо предварительно "
                                           "добавить пункт\nменю \"") +
@@ -335,7 +335,7 @@ bool TMenuMaster::MoveMenuItemToParent(TWorkbench& wb, TUpgradeNode* curNode, TU
     return true;
 }
 
-void TMenuMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool& recompare)
+void TMenuMaster::ReplaceWhole(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool& recompare)
 {
     TCustMenuItem* n = MenuItemOf(newNode);
     TCustMenuItem* i = MenuItemOf(curNode);
@@ -390,7 +390,7 @@ void TMenuMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNo
     CarryRightsAfterSave(n, MenuItemOf(curNode));
 }
 
-void TMenuMaster::ReplaceMenuItemLine(TWorkbench& wb, TUpgradeNode* newLine, TUpgradeNode* curLine)
+void TMenuMaster::ReplaceMenuItemLine(IMasterContext& wb, TUpgradeNode* newLine, TUpgradeNode* curLine)
 {
     const TCustMenuItem* n = MenuItemOf(newLine->Parent());
     TCustMenuItem* i = MenuItemOf(curLine->Parent());
@@ -453,7 +453,7 @@ void TMenuMaster::ReplaceMenuItemLine(TWorkbench& wb, TUpgradeNode* newLine, TUp
     SaveOrUndo(undo);
 }
 
-std::optional<bool> TMenuMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
+std::optional<bool> TMenuMaster::ReplaceNodeData(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
                                                  bool whole)
 {
     if (!newNode || !curNode || !m_curMenu)
@@ -477,17 +477,17 @@ std::optional<bool> TMenuMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* n
     } else if (newPath != instPath && newPath == afterPath) {
         // The item has moved to its new parent: the parent's nodes are
         // compared afresh.
-        for (int r = 0; r < wb.tvNew->RootCount(); ++r) {
-            TUpgradeNode* x = wb.tvNew->Root(r);
+        for (int r = 0; r < wb.TreeOf(false)->RootCount(); ++r) {
+            TUpgradeNode* x = wb.TreeOf(false)->Root(r);
             if (x->Text() != newPath)
                 continue;
             x->SetState(nsNone);
-            wb.MarkSubtree(wb.tvNew, x, false);
-            if (TUpgradeNode* c = wb.FindChildCounterpart(wb.tvCur, nullptr, x)) {
+            wb.MarkSubtree(wb.TreeOf(false), x, false);
+            if (TUpgradeNode* c = wb.FindChildCounterpart(wb.TreeOf(true), nullptr, x)) {
                 c->SetState(nsNone);
-                wb.MarkSubtree(wb.tvCur, c, false);
-                wb.CompareNodes(wb.tvNew, x, false, false, false, c, wb.tvCur);
-                wb.CompareNodes(wb.tvCur, c, false, false, false, x, wb.tvNew);
+                wb.MarkSubtree(wb.TreeOf(true), c, false);
+                wb.CompareNodes(wb.TreeOf(false), x, false, false, false, c, wb.TreeOf(true));
+                wb.CompareNodes(wb.TreeOf(true), c, false, false, false, x, wb.TreeOf(false));
             }
         }
     }
@@ -496,7 +496,7 @@ std::optional<bool> TMenuMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* n
 
 // ---- deleting -------------------------------------------------------------------
 
-std::optional<bool> TMenuMaster::DeleteNodeData(TWorkbench&, TUpgradeNode* node)
+std::optional<bool> TMenuMaster::DeleteNodeData(IMasterContext&, TUpgradeNode* node)
 {
     if (node->Level() != 0)
         return true;

@@ -244,11 +244,11 @@ TPrnMaster& PrintFormMaster()
 
 // ---- the run ----------------------------------------------------------------
 
-std::optional<bool> TPrnMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
+std::optional<bool> TPrnMaster::LoadVersion(IMasterContext& wb, bool installed, const QString& path, bool)
 {
     TPrnMan* man = &OpenSide(installed);
     man->SetDatFile(path);
-    TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
+    TObjectList& list = installed ? *wb.ObjectsOf(true) : *wb.ObjectsOf(false);
     list.Clear();
     try {
         man->LoadForms();
@@ -262,7 +262,7 @@ std::optional<bool> TPrnMaster::LoadVersion(TWorkbench& wb, bool installed, cons
     return true;
 }
 
-std::optional<bool> TPrnMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
+std::optional<bool> TPrnMaster::LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
     AddObjectNodes(tree, objects, [&](int i) {
         auto* info = static_cast<TPrnInfo*>(objects.Object(i));
@@ -276,7 +276,7 @@ std::optional<bool> TPrnMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjec
 
 // ---- texts and matching -------------------------------------------------------
 
-std::optional<QString> TPrnMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNode* node)
+std::optional<QString> TPrnMaster::GetPrimaryValue(IMasterContext& wb, TUpgradeNode* node)
 {
     TPrnInfo* info = FormOfNode(node);
     if (!info)
@@ -294,7 +294,7 @@ std::optional<QString> TPrnMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNode*
     }
 }
 
-std::optional<QString> TPrnMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TPrnMaster::GetSecondaryValue(IMasterContext&, TUpgradeNode* node)
 {
     TPrnInfo* info = FormOfNode(node);
     if (!node || !info)
@@ -324,7 +324,7 @@ std::optional<QString> TPrnMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* 
     }
 }
 
-std::optional<bool> TPrnMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b)
+std::optional<bool> TPrnMaster::SyncNode(IMasterContext&, TUpgradeNode* a, TUpgradeNode* b)
 {
     switch (a->Level()) {
     case 0: {
@@ -339,20 +339,20 @@ std::optional<bool> TPrnMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeN
     }
 }
 
-std::optional<int> TPrnMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TPrnMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
 {
     return ObjectOrder(CompareTextNoCase(static_cast<TPrnInfo*>(newObj)->GetAlias(),
                                          static_cast<TPrnInfo*>(curObj)->GetAlias()));
 }
 
-std::optional<QString> TPrnMaster::NaimComp(TWorkbench&, const QString&, void* object)
+std::optional<QString> TPrnMaster::NaimComp(IMasterContext&, const QString&, void* object)
 {
     return object ? static_cast<TPrnInfo*>(object)->GetCaption() : QString();
 }
 
 // ---- changes ------------------------------------------------------------------
 
-int TPrnMaster::AskPath(TWorkbench&, const QString& nodeText, const QString& objectText, bool add)
+int TPrnMaster::AskPath(IMasterContext&, const QString& nodeText, const QString& objectText, bool add)
 {
     const QString question = QStringLiteral("Объект  ") + nodeText + QStringLiteral(" (\\") + objectText +
                              QStringLiteral(")\nсодержит путь к имени документа WinWord.");
@@ -363,7 +363,7 @@ int TPrnMaster::AskPath(TWorkbench&, const QString& nodeText, const QString& obj
     return AskDocPath(MasterCaption(Prn), question, choices);
 }
 
-void TPrnMaster::Save(TWorkbench& wb, TPrnInfo& info)
+void TPrnMaster::Save(IMasterContext& wb, TPrnInfo& info)
 {
     TPrnMan* man = Side(wb, true);
     // Every form of the installed side is written into the installed file.
@@ -371,7 +371,7 @@ void TPrnMaster::Save(TWorkbench& wb, TPrnInfo& info)
     man->SaveForm(info);
 }
 
-bool TPrnMaster::AddForm(TWorkbench& wb, TUpgradeNode* node)
+bool TPrnMaster::AddForm(IMasterContext& wb, TUpgradeNode* node)
 {
     auto* source = node->DataAs<TPrnInfo>();
     TPrnMan* man = Side(wb, true);
@@ -393,13 +393,13 @@ bool TPrnMaster::AddForm(TWorkbench& wb, TUpgradeNode* node)
     TPrnInfo* info = copy.get();
     node->SetData(info);
     man->Forms.emplace_back(info->GetAlias(), std::move(copy));
-    wb.CurObjects->Add(info->GetAlias(), info);
+    wb.ObjectsOf(true)->Add(info->GetAlias(), info);
     node->Tree()->DeleteChildren(node);
     AddFormChildren(node, *info, false);
     return true;
 }
 
-bool TPrnMaster::AddParam(TWorkbench& wb, TUpgradeNode* node)
+bool TPrnMaster::AddParam(IMasterContext& wb, TUpgradeNode* node)
 {
     TPrnInfo* info = FormOfNode(node);
     auto* source = node->DataAs<TAnyParam>();
@@ -408,12 +408,12 @@ bool TPrnMaster::AddParam(TWorkbench& wb, TUpgradeNode* node)
     // Right after the installed counterpart of the nearest earlier parameter
     // that both versions have, or first.
     int anchor = -1;
-    if (TUpgradeNode* counterpart = wb.FindCorrespondingNode(wb.tvNew, node)) {
+    if (TUpgradeNode* counterpart = wb.Counterpart(wb.TreeOf(false), node)) {
         TUpgradeNode* s = counterpart->PrevSibling();
         while (s && s->State() == nsNew)
             s = s->PrevSibling();
         if (s)
-            if (TUpgradeNode* installed = wb.FindCorrespondingNode(wb.tvCur, s))
+            if (TUpgradeNode* installed = wb.Counterpart(wb.TreeOf(true), s))
                 anchor = info->GetParams().IndexOf(installed->DataAs<TAnyParam>());
     }
     TStringParams& params = info->GetParams();
@@ -432,7 +432,7 @@ bool TPrnMaster::AddParam(TWorkbench& wb, TUpgradeNode* node)
     return true;
 }
 
-std::optional<bool> TPrnMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool)
+std::optional<bool> TPrnMaster::AddNodeData(IMasterContext& wb, TUpgradeNode* node, bool)
 {
     if (node->Level() == 0)
         return AddForm(wb, node);
@@ -448,7 +448,7 @@ void TPrnMaster::RetireParams(TPrnInfo& info)
         m_retired.push_back(params.Take(0));
 }
 
-std::optional<bool> TPrnMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
+std::optional<bool> TPrnMaster::ReplaceNodeData(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
                                                 bool whole)
 {
     if (!newNode || !curNode)
@@ -544,7 +544,7 @@ std::optional<bool> TPrnMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* ne
     return true;
 }
 
-std::optional<bool> TPrnMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
+std::optional<bool> TPrnMaster::DeleteNodeData(IMasterContext& wb, TUpgradeNode* node)
 {
     TPrnMan* man = Side(wb, true);
     if (node->Level() == 0) {
@@ -553,9 +553,9 @@ std::optional<bool> TPrnMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* nod
             return true;
         man->DeleteForm(*info);
         // The entry goes by its object; the node still refers to the description.
-        const int index = wb.CurObjects->IndexOfObject(info);
+        const int index = wb.ObjectsOf(true)->IndexOfObject(info);
         if (index >= 0)
-            wb.CurObjects->Delete(index);
+            wb.ObjectsOf(true)->Delete(index);
         return true;
     }
     if (node->Level() != 2)
@@ -583,7 +583,7 @@ std::optional<bool> TPrnMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* nod
     return true;
 }
 
-std::optional<int> TPrnMaster::ListIndex(TWorkbench&, TUpgradeNode* item)
+std::optional<int> TPrnMaster::ListIndex(IMasterContext&, TUpgradeNode* item)
 {
     TPrnInfo* info = FormOfNode(item);
     TAnyParam* p = ParamOfNode(item);
@@ -592,13 +592,13 @@ std::optional<int> TPrnMaster::ListIndex(TWorkbench&, TUpgradeNode* item)
     return info->GetParams().IndexOf(p);
 }
 
-void TPrnMaster::MoveListItem(TWorkbench&, TUpgradeNode* item, int from, int to)
+void TPrnMaster::MoveListItem(IMasterContext&, TUpgradeNode* item, int from, int to)
 {
     if (TPrnInfo* info = FormOfNode(item))
         info->GetParams().Move(from, to);
 }
 
-bool TPrnMaster::LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode*)
+bool TPrnMaster::LoadSection(IMasterContext&, TUpgradeNode* section, TUpgradeNode*)
 {
     TPrnInfo* info = FormOfNode(section);
     if (!info || section->Level() != 1)
@@ -607,7 +607,7 @@ bool TPrnMaster::LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode*)
     return true;
 }
 
-bool TPrnMaster::LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode*)
+bool TPrnMaster::LoadItemNode(IMasterContext&, TUpgradeNode* item, TUpgradeNode*)
 {
     if (item->Level() != 2)
         return false;
@@ -615,7 +615,7 @@ bool TPrnMaster::LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode*)
     return true;
 }
 
-bool TPrnMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed)
+bool TPrnMaster::GetLoginData(IMasterContext&, TUpgradeNode* node, QString& author, QString& changed)
 {
     if (const TPrnInfo* info = FormOfNode(node)) {
         author = info->GetChangedBy();
@@ -624,7 +624,7 @@ bool TPrnMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, 
     return true;
 }
 
-bool TPrnMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& author, const QString& changed)
+bool TPrnMaster::SetLoginData(IMasterContext& wb, TUpgradeNode* node, const QString& author, const QString& changed)
 {
     TPrnInfo* info = FormOfNode(node);
     if (!info)
@@ -643,13 +643,13 @@ bool TPrnMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString&
     return true;
 }
 
-std::optional<QString> TPrnMaster::GetValueSort(TWorkbench&, TObjectList& objects, int index, bool)
+std::optional<QString> TPrnMaster::GetValueSort(IMasterContext&, TObjectList& objects, int index, bool)
 {
     const auto* info = static_cast<TPrnInfo*>(objects.Object(index));
     return info->GetAlias() + QLatin1Char(';') + info->GetChangedAt();
 }
 
-bool TPrnMaster::DeleteObj(TWorkbench& wb)
+bool TPrnMaster::DeleteObj(IMasterContext& wb)
 {
     ReleaseSides(wb);
     m_retired.clear();

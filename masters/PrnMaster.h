@@ -24,28 +24,28 @@ public:
     TPrnMaster();
     ~TPrnMaster() override;
 
-    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+    std::optional<bool> LoadVersion(IMasterContext& wb, bool installed, const QString& path,
                                     bool configuration) override;
-    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
-    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
-    std::optional<int> SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&) override;
-    std::optional<QString> NaimComp(TWorkbench&, const QString& alias, void* object) override;
-    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
-    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+    std::optional<bool> LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetPrimaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<int> SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&) override;
+    std::optional<QString> NaimComp(IMasterContext&, const QString& alias, void* object) override;
+    std::optional<bool> AddNodeData(IMasterContext&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
                                         bool whole) override;
-    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
-    bool GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed) override;
-    bool SetLoginData(TWorkbench&, TUpgradeNode* node, const QString& author, const QString& changed) override;
-    std::optional<QString> GetValueSort(TWorkbench&, TObjectList& objects, int index, bool isNewVersion) override;
-    bool DeleteObj(TWorkbench&) override;
+    std::optional<bool> DeleteNodeData(IMasterContext&, TUpgradeNode* node) override;
+    bool GetLoginData(IMasterContext&, TUpgradeNode* node, QString& author, QString& changed) override;
+    bool SetLoginData(IMasterContext&, TUpgradeNode* node, const QString& author, const QString& changed) override;
+    std::optional<QString> GetValueSort(IMasterContext&, TObjectList& objects, int index, bool isNewVersion) override;
+    bool DeleteObj(IMasterContext&) override;
 
     // Where a moved parameter stands in its form's list, and the move.
-    std::optional<int> ListIndex(TWorkbench&, TUpgradeNode* item) override;
-    void MoveListItem(TWorkbench&, TUpgradeNode* item, int from, int to) override;
-    bool LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode* newProperty) override;
-    bool LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode* newProperty) override;
+    std::optional<int> ListIndex(IMasterContext&, TUpgradeNode* item) override;
+    void MoveListItem(IMasterContext&, TUpgradeNode* item, int from, int to) override;
+    bool LoadSection(IMasterContext&, TUpgradeNode* section, TUpgradeNode* newProperty) override;
+    bool LoadItemNode(IMasterContext&, TUpgradeNode* item, TUpgradeNode* newProperty) override;
 
     // The document-path question: the chosen position, -1 when cancelled.
     // Tests answer it in place of the choice box.
@@ -57,10 +57,10 @@ private:
     // at them until the run ends.
     std::vector<std::unique_ptr<TAnyParam>> m_retired;
 
-    int AskPath(TWorkbench& wb, const QString& nodeText, const QString& objectText, bool add);
-    void Save(TWorkbench& wb, TPrnInfo& info);
-    bool AddForm(TWorkbench& wb, TUpgradeNode* node);
-    bool AddParam(TWorkbench& wb, TUpgradeNode* node);
+    int AskPath(IMasterContext& wb, const QString& nodeText, const QString& objectText, bool add);
+    void Save(IMasterContext& wb, TPrnInfo& info);
+    bool AddForm(IMasterContext& wb, TUpgradeNode* node);
+    bool AddParam(IMasterContext& wb, TUpgradeNode* node);
     void RetireParams(TPrnInfo& info);
 };
 

@@ -58,17 +58,17 @@ TQryMaster& QueryMaster()
 
 // ---- the run ----------------------------------------------------------------
 
-std::optional<bool> TQryMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool configuration)
+std::optional<bool> TQryMaster::LoadVersion(IMasterContext& wb, bool installed, const QString& path, bool configuration)
 {
     if (installed)
         m_curIsConfiguration = configuration;
     TQueryMan* man = &OpenSide(installed);
-    TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
+    TObjectList& list = installed ? *wb.ObjectsOf(true) : *wb.ObjectsOf(false);
     list.Clear();
     if (installed && configuration) {
         // Every query file of the configuration with its priority.
-        if (!wb.MasterFromCfg.isEmpty())
-            man->MainFile = wb.MasterFromCfg;
+        if (!wb.ConfigurationMasterFile().isEmpty())
+            man->MainFile = wb.ConfigurationMasterFile();
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
@@ -94,7 +94,7 @@ std::optional<bool> TQryMaster::LoadVersion(TWorkbench& wb, bool installed, cons
 
 // ---- object-level operations -------------------------------------------------
 
-std::optional<bool> TQryMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
+std::optional<bool> TQryMaster::LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
     // A query's own nodes are built when something first looks inside it.
     tree.SetChildBuilder(
@@ -103,28 +103,28 @@ std::optional<bool> TQryMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjec
     return true;
 }
 
-std::optional<QString> TQryMaster::GetAlias(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TQryMaster::GetAlias(IMasterContext&, TUpgradeNode* node)
 {
     const TQueryInfo* info = QueryOfNode(node);
     return info ? info->Alias : QString();
 }
 
-std::optional<QString> TQryMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNode* node)
+std::optional<QString> TQryMaster::GetPrimaryValue(IMasterContext& wb, TUpgradeNode* node)
 {
     return QryPrimaryValue(&wb, node);
 }
 
-std::optional<QString> TQryMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TQryMaster::GetSecondaryValue(IMasterContext&, TUpgradeNode* node)
 {
     return QrySecondaryValue(node);
 }
 
-std::optional<bool> TQryMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other)
+std::optional<bool> TQryMaster::SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other)
 {
     return QrySyncNode(node, other);
 }
 
-std::optional<int> TQryMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TQryMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
 {
     return CompareQueryNames(*QryInfoOf(newObj), *QryInfoOf(curObj));
 }
@@ -143,20 +143,20 @@ bool TQryMaster::StoredBlocksEqual(const TQueryInfo& a, const TQueryInfo& b)
            BlocksEqual(a.Fields, b.Fields) && BlocksEqual(a.Columns, b.Columns) && BlocksEqual(a.ToolBar, b.ToolBar);
 }
 
-std::optional<bool> TQryMaster::ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<bool> TQryMaster::ObjIsEqu(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
 {
     return StoredBlocksEqual(*QryInfoOf(newObj), *QryInfoOf(curObj));
 }
 
-std::optional<QString> TQryMaster::AddText(TWorkbench&, void* newObj, const QString&)
+std::optional<QString> TQryMaster::AddText(IMasterContext&, void* newObj, const QString&)
 {
     const TQueryInfo* info = QryInfoOf(newObj);
     return info->Group + QLatin1Char('.') + info->Alias;
 }
 
-bool TQryMaster::DeleteDopObj(TWorkbench& wb)
+bool TQryMaster::DeleteDopObj(IMasterContext& wb)
 {
-    for (TObjectList* list : {wb.NewObjects, wb.CurObjects}) {
+    for (TObjectList* list : {wb.ObjectsOf(false), wb.ObjectsOf(true)}) {
         if (!list)
             continue;
         for (const auto& entry : list->Items())
@@ -166,7 +166,7 @@ bool TQryMaster::DeleteDopObj(TWorkbench& wb)
     return true;
 }
 
-bool TQryMaster::DeleteObj(TWorkbench& wb)
+bool TQryMaster::DeleteObj(IMasterContext& wb)
 {
     if (SidesOpen() && m_curIsConfiguration)
         FreeDatFilePaths();
@@ -176,7 +176,7 @@ bool TQryMaster::DeleteObj(TWorkbench& wb)
     return true;
 }
 
-bool TQryMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed)
+bool TQryMaster::GetLoginData(IMasterContext&, TUpgradeNode* node, QString& author, QString& changed)
 {
     if (const TQueryInfo* info = QueryOfNode(node)) {
         author = info->ChangedBy;
@@ -185,7 +185,7 @@ bool TQryMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, 
     return true;
 }
 
-bool TQryMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& author, const QString& changed)
+bool TQryMaster::SetLoginData(IMasterContext& wb, TUpgradeNode* node, const QString& author, const QString& changed)
 {
     TQueryInfo* info = QueryOfNode(node);
     TQueryMan* man = CurMan(wb);
@@ -195,18 +195,18 @@ bool TQryMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString&
     return true;
 }
 
-std::optional<QString> TQryMaster::GetValueSort(TWorkbench&, TObjectList& objects, int index, bool)
+std::optional<QString> TQryMaster::GetValueSort(IMasterContext&, TObjectList& objects, int index, bool)
 {
     const TQueryInfo* info = QryInfoOf(objects.Object(index));
     return info->Group + QLatin1Char('.') + info->Alias + QLatin1Char(';') + info->ChangedAt;
 }
 
-std::optional<QString> TQryMaster::NaimComp(TWorkbench&, const QString&, void* object)
+std::optional<QString> TQryMaster::NaimComp(IMasterContext&, const QString&, void* object)
 {
     return object ? QryInfoOf(object)->Caption : QString();
 }
 
-void TQryMaster::ApplyComparerText(TWorkbench&, TUpgradeNode* objectNode, const QString& nodeText,
+void TQryMaster::ApplyComparerText(IMasterContext&, TUpgradeNode* objectNode, const QString& nodeText,
                                    const QString& text)
 {
     TQueryInfo* info = QueryOfNode(objectNode);
@@ -225,7 +225,7 @@ void TQryMaster::ApplyComparerText(TWorkbench&, TUpgradeNode* objectNode, const 
         info->SQL = text;
 }
 
-std::optional<int> TQryMaster::StoredPriority(TWorkbench&, void* object, int, bool)
+std::optional<int> TQryMaster::StoredPriority(IMasterContext&, void* object, int, bool)
 {
     if (const TQueryInfo* info = QryInfoOf(object))
         if (TQueryItemPtr item = info->Item.lock())
@@ -235,14 +235,14 @@ std::optional<int> TQryMaster::StoredPriority(TWorkbench&, void* object, int, bo
 
 // ---- what the comparison needs -----------------------------------------------
 
-std::optional<QString> TQryMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TQryMaster::MatchKey(IMasterContext&, TUpgradeNode* node)
 {
     if (!node)
         return std::nullopt;
     return QryMatchKey(node);
 }
 
-std::optional<bool> TQryMaster::ValuesEqual(TWorkbench&, TUpgradeNode* n, TUpgradeNode* c)
+std::optional<bool> TQryMaster::ValuesEqual(IMasterContext&, TUpgradeNode* n, TUpgradeNode* c)
 {
     // The administrator's special comparison lets a narrower column pass.
     if (TCompareRules::IsSupervisor() && TCompareRules::IsSpecProps() && n->Level() == 3 &&
@@ -278,7 +278,7 @@ TItemPlacement TQryMaster::ItemPlacement(const TUpgradeNode*)
     return TItemPlacement::Collection;
 }
 
-TPositionedCollection* TQryMaster::ItemCollection(TWorkbench&, TUpgradeNode* curProperty, int& index)
+TPositionedCollection* TQryMaster::ItemCollection(IMasterContext&, TUpgradeNode* curProperty, int& index)
 {
     TQueryInfo* info = QueryOfNode(curProperty);
     if (!info || !curProperty->Parent() || QryElementGroup(curProperty) != TQryGroup::Columns)
@@ -288,7 +288,7 @@ TPositionedCollection* TQryMaster::ItemCollection(TWorkbench&, TUpgradeNode* cur
     return m_adapter.get();
 }
 
-bool TQryMaster::LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode*)
+bool TQryMaster::LoadSection(IMasterContext&, TUpgradeNode* section, TUpgradeNode*)
 {
     TQueryInfo* info = QueryOfNode(section);
     if (!info || section->Level() != 1)
@@ -298,7 +298,7 @@ bool TQryMaster::LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode*)
     return true;
 }
 
-bool TQryMaster::LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode*)
+bool TQryMaster::LoadItemNode(IMasterContext&, TUpgradeNode* item, TUpgradeNode*)
 {
     if (!item || item->Level() != 2)
         return true;
@@ -308,7 +308,7 @@ bool TQryMaster::LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode*)
     return true;
 }
 
-void TQryMaster::RevertObject(TWorkbench& wb, TUpgradeNode*)
+void TQryMaster::RevertObject(IMasterContext& wb, TUpgradeNode*)
 {
     // Only a command that changed the installed query and then failed puts
     // it back; the node handed in may be gone with a rebuilt section, so the
@@ -316,7 +316,7 @@ void TQryMaster::RevertObject(TWorkbench& wb, TUpgradeNode*)
     TQueryInfo* info = m_command.PutBack();
     if (!info)
         return;
-    TUpgradeTree* tree = wb.tvCur;
+    TUpgradeTree* tree = wb.TreeOf(true);
     TUpgradeNode* object = nullptr;
     for (int i = 0; tree && i < tree->RootCount() && !object; ++i)
         if (tree->Root(i)->Data() == info)
@@ -327,13 +327,13 @@ void TQryMaster::RevertObject(TWorkbench& wb, TUpgradeNode*)
     tree->DeleteChildren(object);
     AddPropertyNodesQry(object, info, false);
     wb.SetNodeEventsOn(eventsWere);
-    if (TUpgradeNode* n = wb.FindCorrespondingNode(wb.tvNew, object))
+    if (TUpgradeNode* n = wb.Counterpart(wb.TreeOf(false), object))
         wb.RecompareObject(n);
 }
 
-TUpgradeNode* TQryMaster::NewCounterpart(TWorkbench& wb, TUpgradeNode* curNode)
+TUpgradeNode* TQryMaster::NewCounterpart(IMasterContext& wb, TUpgradeNode* curNode)
 {
-    return wb.FindCorrespondingNode(wb.tvNew, curNode);
+    return wb.Counterpart(wb.TreeOf(false), curNode);
 }
 
 // ---- registration and entry ----------------------------------------------------

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-class TWorkbench;
+class IMasterContext;
 class TUpgradeNode;
 class TObjectList;
 
@@ -26,43 +26,43 @@ public:
     ~TQryMaster() override;
 
     // ---- the run ----
-    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+    std::optional<bool> LoadVersion(IMasterContext& wb, bool installed, const QString& path,
                                     bool configuration) override;
 
     // ---- the kind's operations ----
-    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
-    std::optional<QString> GetAlias(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
-    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
-    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+    std::optional<bool> LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetAlias(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<QString> GetPrimaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<bool> AddNodeData(IMasterContext&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
                                         bool whole) override;
-    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<int> SyncObj(TWorkbench&, void* newObj, void* curObj, const QString& curName,
+    std::optional<bool> DeleteNodeData(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<int> SyncObj(IMasterContext&, void* newObj, void* curObj, const QString& curName,
                                const QString& newName) override;
-    bool DeleteObj(TWorkbench&) override;
-    std::optional<bool> ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString& curName,
+    bool DeleteObj(IMasterContext&) override;
+    std::optional<bool> ObjIsEqu(IMasterContext&, void* newObj, void* curObj, const QString& curName,
                                  const QString& newName) override;
-    std::optional<QString> AddText(TWorkbench&, void* newObj, const QString& newName) override;
-    bool DeleteDopObj(TWorkbench&) override;
-    bool GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed) override;
-    bool SetLoginData(TWorkbench&, TUpgradeNode* node, const QString& author, const QString& changed) override;
-    std::optional<QString> GetValueSort(TWorkbench&, TObjectList& objects, int index, bool isNewVersion) override;
-    std::optional<QString> NaimComp(TWorkbench&, const QString& alias, void* object) override;
-    void ApplyComparerText(TWorkbench&, TUpgradeNode* objectNode, const QString& nodeText,
+    std::optional<QString> AddText(IMasterContext&, void* newObj, const QString& newName) override;
+    bool DeleteDopObj(IMasterContext&) override;
+    bool GetLoginData(IMasterContext&, TUpgradeNode* node, QString& author, QString& changed) override;
+    bool SetLoginData(IMasterContext&, TUpgradeNode* node, const QString& author, const QString& changed) override;
+    std::optional<QString> GetValueSort(IMasterContext&, TObjectList& objects, int index, bool isNewVersion) override;
+    std::optional<QString> NaimComp(IMasterContext&, const QString& alias, void* object) override;
+    void ApplyComparerText(IMasterContext&, TUpgradeNode* objectNode, const QString& nodeText,
                            const QString& text) override;
-    std::optional<int> StoredPriority(TWorkbench&, void* object, int type, bool installedSelection) override;
+    std::optional<int> StoredPriority(IMasterContext&, void* object, int type, bool installedSelection) override;
 
     // ---- what the comparison and the node commands need beyond them ----
-    std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<bool> ValuesEqual(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode) override;
+    std::optional<QString> MatchKey(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<bool> ValuesEqual(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode) override;
     bool KeepsChildrenOnReplace(const TUpgradeNode* node) override;
     TItemPlacement ItemPlacement(const TUpgradeNode* property) override;
-    TPositionedCollection* ItemCollection(TWorkbench&, TUpgradeNode* curProperty, int& index) override;
-    bool LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode* newProperty) override;
-    bool LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode* newProperty) override;
-    void RevertObject(TWorkbench&, TUpgradeNode* curObject) override;
+    TPositionedCollection* ItemCollection(IMasterContext&, TUpgradeNode* curProperty, int& index) override;
+    bool LoadSection(IMasterContext&, TUpgradeNode* section, TUpgradeNode* newProperty) override;
+    bool LoadItemNode(IMasterContext&, TUpgradeNode* item, TUpgradeNode* newProperty) override;
+    void RevertObject(IMasterContext&, TUpgradeNode* curObject) override;
 
     // Both queries were stored byte for byte alike (over the stored blocks
     // kept from loading).
@@ -74,18 +74,18 @@ private:
     struct TColumnsAdapter;
 
     // ---- changes ----
-    bool AddQuery(TWorkbench& wb, TUpgradeNode* node);
-    bool AddElement(TWorkbench& wb, TUpgradeNode* node);
-    bool ReplaceWholeQuery(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
-    bool ReplaceGroup(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
-    bool ReplaceElement(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
-    bool ReplaceQueryProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
-    bool ReplaceElementProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
-    bool ReplaceColumnProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode*& curNode);
+    bool AddQuery(IMasterContext& wb, TUpgradeNode* node);
+    bool AddElement(IMasterContext& wb, TUpgradeNode* node);
+    bool ReplaceWholeQuery(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
+    bool ReplaceGroup(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
+    bool ReplaceElement(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
+    bool ReplaceQueryProperty(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
+    bool ReplaceElementProperty(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
+    bool ReplaceColumnProperty(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode*& curNode);
     // The SQL text with every group bound to it that differs.
-    void ReplaceQueryText(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
-    bool DeleteQuery(TWorkbench& wb, TUpgradeNode* node);
-    bool DeleteElement(TWorkbench& wb, TUpgradeNode* node);
+    void ReplaceQueryText(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
+    bool DeleteQuery(IMasterContext& wb, TUpgradeNode* node);
+    bool DeleteElement(IMasterContext& wb, TUpgradeNode* node);
 
     // The installed query as the running command found it; a command that
     // fails after changing it puts it back (RevertObject).
@@ -93,9 +93,9 @@ private:
     void Touch() { m_command.Touch(); }
     // Writes the installed query of a node; a query whose stored name
     // (group and alias) changed since it was remembered moves to the new name.
-    void SaveQueryOfNode(TWorkbench& wb, TUpgradeNode* node);
+    void SaveQueryOfNode(IMasterContext& wb, TUpgradeNode* node);
 
-    TUpgradeNode* NewCounterpart(TWorkbench& wb, TUpgradeNode* curNode);
+    TUpgradeNode* NewCounterpart(IMasterContext& wb, TUpgradeNode* curNode);
 
     // Every entry and description a list or a node points at stays alive
     // until the run ends, whatever the catalogues let go of meanwhile.

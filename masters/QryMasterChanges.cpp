@@ -34,9 +34,9 @@ bool IsAdministrator()
     return UpgradeSettings() && UpgradeSettings()->IsSupervisor;
 }
 
-bool Confirm(TWorkbench& wb, const QString& text)
+bool Confirm(IMasterContext& wb, const QString& text)
 {
-    return ShowMessageBox(text, wb.Caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return ShowMessageBox(text, wb.RunCaption(), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 QString GroupConfirmation(TQryGroup group)
@@ -125,7 +125,7 @@ void TQryMaster::CopyDescription(const TQueryInfoBase& source, TQueryInfoBase& t
     target.DbfAccessList = dbfList;
 }
 
-void TQryMaster::SaveQueryOfNode(TWorkbench& wb, TUpgradeNode* node)
+void TQryMaster::SaveQueryOfNode(IMasterContext& wb, TUpgradeNode* node)
 {
     TQueryInfo* info = QueryOfNode(node);
     TQueryMan* man = CurMan(wb);
@@ -151,16 +151,16 @@ void TQryMaster::SaveQueryOfNode(TWorkbench& wb, TUpgradeNode* node)
     // The query's node and list entry follow the new names.
     if (TUpgradeNode* object = GetObjectNode(node))
         object->SetText(ObjectText(*info));
-    if (wb.CurObjects) {
-        const int i = wb.CurObjects->IndexOfObject(info);
+    if (wb.ObjectsOf(true)) {
+        const int i = wb.ObjectsOf(true)->IndexOfObject(info);
         if (i >= 0)
-            wb.CurObjects->SetText(i, ObjectText(*info));
+            wb.ObjectsOf(true)->SetText(i, ObjectText(*info));
     }
 }
 
 // ---- adding -----------------------------------------------------------------
 
-std::optional<bool> TQryMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool)
+std::optional<bool> TQryMaster::AddNodeData(IMasterContext& wb, TUpgradeNode* node, bool)
 {
     if (!node)
         return false;
@@ -174,7 +174,7 @@ std::optional<bool> TQryMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, 
     }
 }
 
-bool TQryMaster::AddQuery(TWorkbench& wb, TUpgradeNode* node)
+bool TQryMaster::AddQuery(IMasterContext& wb, TUpgradeNode* node)
 {
     const auto* source = node->DataAs<const TQueryInfo>();
     TQueryMan* man = CurMan(wb);
@@ -193,13 +193,13 @@ bool TQryMaster::AddQuery(TWorkbench& wb, TUpgradeNode* node)
     }
     m_keep.push_back(item->Info);
     node->SetData(info);
-    if (wb.CurObjects)
-        wb.CurObjects->Add(node->Text(), info);
+    if (wb.ObjectsOf(true))
+        wb.ObjectsOf(true)->Add(node->Text(), info);
     AddPropertyNodesQry(node, info, false);
     return true;
 }
 
-bool TQryMaster::AddElement(TWorkbench& wb, TUpgradeNode* node)
+bool TQryMaster::AddElement(IMasterContext& wb, TUpgradeNode* node)
 {
     const TQryGroup group = QryElementGroup(node);
     if (group == TQryGroup::None)
@@ -218,7 +218,7 @@ bool TQryMaster::AddElement(TWorkbench& wb, TUpgradeNode* node)
     while (n && n->State() == nsNew)
         n = n->PrevSibling();
     if (n) {
-        TUpgradeNode* c = wb.FindCorrespondingNode(wb.tvCur, n);
+        TUpgradeNode* c = wb.Counterpart(wb.TreeOf(true), n);
         target = c ? c->Index() + 1 : 0;
     }
     Remember(info);
@@ -240,7 +240,7 @@ bool TQryMaster::AddElement(TWorkbench& wb, TUpgradeNode* node)
 
 // ---- replacing --------------------------------------------------------------
 
-std::optional<bool> TQryMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
+std::optional<bool> TQryMaster::ReplaceNodeData(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
                                                 bool whole)
 {
     if (!newNode || !curNode)
@@ -279,7 +279,7 @@ std::optional<bool> TQryMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* ne
     }
 }
 
-bool TQryMaster::ReplaceWholeQuery(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
+bool TQryMaster::ReplaceWholeQuery(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
 {
     TQueryInfo* info = QueryOfNode(curNode);
     Touch();
@@ -290,7 +290,7 @@ bool TQryMaster::ReplaceWholeQuery(TWorkbench& wb, TUpgradeNode* newNode, TUpgra
     return true;
 }
 
-bool TQryMaster::ReplaceGroup(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
+bool TQryMaster::ReplaceGroup(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
 {
     const TQryGroup group = QryGroupOfCaption(curNode->Text());
     if (group == TQryGroup::None)
@@ -309,7 +309,7 @@ bool TQryMaster::ReplaceGroup(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNod
     return true;
 }
 
-void TQryMaster::ReplaceQueryText(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
+void TQryMaster::ReplaceQueryText(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
 {
     TUpgradeNode* newQuery = newNode->Parent();
     TUpgradeNode* curQuery = curNode->Parent();
@@ -337,7 +337,7 @@ void TQryMaster::ReplaceQueryText(TWorkbench& wb, TUpgradeNode* newNode, TUpgrad
     SaveQueryOfNode(wb, curNode);
 }
 
-bool TQryMaster::ReplaceElement(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
+bool TQryMaster::ReplaceElement(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
 {
     const TQryGroup group = QryElementGroup(curNode);
     if (QryGroupBoundToText(group) && !IsAdministrator()) {
@@ -381,7 +381,7 @@ bool TQryMaster::ReplaceElement(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeN
     return true;
 }
 
-bool TQryMaster::ReplaceQueryProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
+bool TQryMaster::ReplaceQueryProperty(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
 {
     const TQueryInfo& s = *QueryOfNode(newNode);
     TQueryInfo& d = *QueryOfNode(curNode);
@@ -403,7 +403,7 @@ bool TQryMaster::ReplaceQueryProperty(TWorkbench& wb, TUpgradeNode* newNode, TUp
     return true;
 }
 
-bool TQryMaster::ReplaceElementProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
+bool TQryMaster::ReplaceElementProperty(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
 {
     const int p = curNode->Index();
     TUpgradeNode* source = newNode->Parent();
@@ -443,7 +443,7 @@ bool TQryMaster::ReplaceElementProperty(TWorkbench& wb, TUpgradeNode* newNode, T
     return true;
 }
 
-bool TQryMaster::ReplaceColumnProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode*& curNode)
+bool TQryMaster::ReplaceColumnProperty(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode*& curNode)
 {
     const int p = curNode->Index();
     const auto* sp = newNode->Parent()->DataAs<const TTfColumn>();
@@ -479,7 +479,7 @@ bool TQryMaster::ReplaceColumnProperty(TWorkbench& wb, TUpgradeNode* newNode, TU
 
 // ---- deleting ---------------------------------------------------------------
 
-std::optional<bool> TQryMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
+std::optional<bool> TQryMaster::DeleteNodeData(IMasterContext& wb, TUpgradeNode* node)
 {
     if (!node)
         return false;
@@ -493,7 +493,7 @@ std::optional<bool> TQryMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* nod
     }
 }
 
-bool TQryMaster::DeleteQuery(TWorkbench& wb, TUpgradeNode* node)
+bool TQryMaster::DeleteQuery(IMasterContext& wb, TUpgradeNode* node)
 {
     TQueryInfo* info = QueryOfNode(node);
     TQueryMan* man = CurMan(wb);
@@ -501,15 +501,15 @@ bool TQryMaster::DeleteQuery(TWorkbench& wb, TUpgradeNode* node)
         return false;
     man->DeleteQueryItem(*info);
     // The entry goes by its query, wherever the tree shows it.
-    if (wb.CurObjects) {
-        const int i = wb.CurObjects->IndexOfObject(info);
+    if (wb.ObjectsOf(true)) {
+        const int i = wb.ObjectsOf(true)->IndexOfObject(info);
         if (i >= 0)
-            wb.CurObjects->Delete(i);
+            wb.ObjectsOf(true)->Delete(i);
     }
     return true;
 }
 
-bool TQryMaster::DeleteElement(TWorkbench& wb, TUpgradeNode* node)
+bool TQryMaster::DeleteElement(IMasterContext& wb, TUpgradeNode* node)
 {
     const TQryGroup group = QryElementGroup(node);
     if (group == TQryGroup::None)

@@ -147,7 +147,7 @@ int CompareQueryNames(const TQueryInfoBase& a, const TQueryInfoBase& b)
     return ObjectOrder(c);
 }
 
-QString QryPrimaryValue(TWorkbench* workbench, TUpgradeNode* node)
+QString QryPrimaryValue(IMasterContext* workbench, TUpgradeNode* node)
 {
     TQueryInfo* q = QueryOfNode(node);
     if (!q)

@@ -6,10 +6,10 @@
 #include <QString>
 
 class TUpgradeNode;
-class TWorkbench;
+class IMasterContext;
 class TQueryInfoBase;
 
-QString QryPrimaryValue(TWorkbench* workbench, TUpgradeNode* node);
+QString QryPrimaryValue(IMasterContext* workbench, TUpgradeNode* node);
 QString QrySecondaryValue(TUpgradeNode* node);
 // SQL texts compared without trailing blanks and line-end conventions.
 QString QryNormalizedText(const QString& text);

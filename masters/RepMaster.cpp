@@ -143,9 +143,9 @@ TRepMaster& ReportMaster()
 
 // ---- the run ------------------------------------------------------------------------
 
-std::optional<bool> TRepMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool configuration)
+std::optional<bool> TRepMaster::LoadVersion(IMasterContext& wb, bool installed, const QString& path, bool configuration)
 {
-    TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
+    TObjectList& list = installed ? *wb.ObjectsOf(true) : *wb.ObjectsOf(false);
     if (!installed) {
         // The run starts with a fresh report-engine bridge.
         RecreateFRWrapper();
@@ -160,8 +160,8 @@ std::optional<bool> TRepMaster::LoadVersion(TWorkbench& wb, bool installed, cons
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        if (!wb.MasterFromCfg.isEmpty())
-            man.MainFile = wb.MasterFromCfg;
+        if (!wb.ConfigurationMasterFile().isEmpty())
+            man.MainFile = wb.ConfigurationMasterFile();
         if (!paths->RegisterDatFiles(OwnCatalogue(&man)))
             throw EDatPathsUnread();
     } else {
@@ -211,7 +211,7 @@ std::optional<bool> TRepMaster::LoadVersion(TWorkbench& wb, bool installed, cons
 
 // ---- object-level operations --------------------------------------------------------
 
-std::optional<bool> TRepMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
+std::optional<bool> TRepMaster::LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
     TSide& side = *(installed ? m_curMan : m_newMan);
     std::vector<TXRInfoObj*> shown;
@@ -231,28 +231,28 @@ std::optional<bool> TRepMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjec
     return true;
 }
 
-std::optional<QString> TRepMaster::GetAlias(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TRepMaster::GetAlias(IMasterContext&, TUpgradeNode* node)
 {
     const TXRInfo* info = RepOfNode(node);
     return info ? info->Alias : QString();
 }
 
-std::optional<QString> TRepMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNode* node)
+std::optional<QString> TRepMaster::GetPrimaryValue(IMasterContext& wb, TUpgradeNode* node)
 {
     return RepPrimaryValue(&wb, node);
 }
 
-std::optional<QString> TRepMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TRepMaster::GetSecondaryValue(IMasterContext&, TUpgradeNode* node)
 {
     return RepSecondaryValue(node);
 }
 
-std::optional<bool> TRepMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other)
+std::optional<bool> TRepMaster::SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other)
 {
     return RepSyncNode(node, other);
 }
 
-std::optional<int> TRepMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TRepMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
 {
     const int c = CompareTextNoCase(RepItemOf(newObj)->Alias, RepItemOf(curObj)->Alias);
     return ObjectOrder(c);
@@ -293,7 +293,7 @@ bool TRepMaster::StoredRecordsEqual(const TXRInfo& a, const TXRInfo& b)
     return sa == sb;
 }
 
-std::optional<bool> TRepMaster::ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<bool> TRepMaster::ObjIsEqu(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
 {
     TXRInfoObj* n = m_newMan->Find(RepItemOf(newObj)->Alias);
     TXRInfoObj* c = m_curMan->Find(RepItemOf(curObj)->Alias);
@@ -306,13 +306,13 @@ std::optional<bool> TRepMaster::ObjIsEqu(TWorkbench&, void* newObj, void* curObj
     return StoredRecordsEqual(*n->Info, *c->Info);
 }
 
-std::optional<QString> TRepMaster::AddText(TWorkbench&, void* newObj, const QString&)
+std::optional<QString> TRepMaster::AddText(IMasterContext&, void* newObj, const QString&)
 {
     const TXRInfoObj* n = m_newMan->Find(RepItemOf(newObj)->Alias);
     return n ? RepObjectText(*n->Info) : RepItemOf(newObj)->Alias;
 }
 
-bool TRepMaster::DeleteDopObj(TWorkbench&)
+bool TRepMaster::DeleteDopObj(IMasterContext&)
 {
     for (const TSide* side : {m_newMan.get(), m_curMan.get()}) {
         if (!side)
@@ -326,7 +326,7 @@ bool TRepMaster::DeleteDopObj(TWorkbench&)
     return true;
 }
 
-bool TRepMaster::DeleteObj(TWorkbench& wb)
+bool TRepMaster::DeleteObj(IMasterContext& wb)
 {
     ReleaseSides(wb);
     m_addingParentHeader = false;
@@ -336,7 +336,7 @@ bool TRepMaster::DeleteObj(TWorkbench& wb)
     return true;
 }
 
-bool TRepMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed)
+bool TRepMaster::GetLoginData(IMasterContext&, TUpgradeNode* node, QString& author, QString& changed)
 {
     if (const TXRInfo* info = RepOfNode(node)) {
         author = info->ChangedBy;
@@ -345,14 +345,14 @@ bool TRepMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, 
     return true;
 }
 
-bool TRepMaster::SetLoginData(TWorkbench&, TUpgradeNode* node, const QString& author, const QString& changed)
+bool TRepMaster::SetLoginData(IMasterContext&, TUpgradeNode* node, const QString& author, const QString& changed)
 {
     if (TXRInfo* info = RepOfNode(node))
         SetChangeStamp(*info, author, changed, [&] { SaveInstalledReport(node); });
     return true;
 }
 
-std::optional<QString> TRepMaster::GetValueSort(TWorkbench&, TObjectList& objects, int index, bool isNewVersion)
+std::optional<QString> TRepMaster::GetValueSort(IMasterContext&, TObjectList& objects, int index, bool isNewVersion)
 {
     const QString alias = objects.Text(index);
     const TXRInfoObj* holder = (isNewVersion ? m_newMan : m_curMan)->Find(alias);
@@ -361,12 +361,12 @@ std::optional<QString> TRepMaster::GetValueSort(TWorkbench&, TObjectList& object
     return holder->Info->Alias + QLatin1Char(';') + holder->Info->ChangedAt;
 }
 
-std::optional<QString> TRepMaster::NaimComp(TWorkbench&, const QString&, void* object)
+std::optional<QString> TRepMaster::NaimComp(IMasterContext&, const QString&, void* object)
 {
     return object ? RepItemOf(object)->Description : QString();
 }
 
-void TRepMaster::ApplyComparerText(TWorkbench&, TUpgradeNode* objectNode, const QString& nodeText,
+void TRepMaster::ApplyComparerText(IMasterContext&, TUpgradeNode* objectNode, const QString& nodeText,
                                    const QString& text)
 {
     TXRInfo* info = RepOfNode(objectNode);
@@ -379,7 +379,7 @@ void TRepMaster::ApplyComparerText(TWorkbench&, TUpgradeNode* objectNode, const 
             *targets[i - rpReportTitle] = TextToLines(text);
 }
 
-std::optional<int> TRepMaster::StoredPriority(TWorkbench&, void* object, int, bool installedSelection)
+std::optional<int> TRepMaster::StoredPriority(IMasterContext&, void* object, int, bool installedSelection)
 {
     const auto* info = static_cast<const TXRInfo*>(object);
     if (!info)
@@ -395,7 +395,7 @@ std::optional<int> TRepMaster::StoredPriority(TWorkbench&, void* object, int, bo
 
 // ---- what the comparison needs --------------------------------------------------------
 
-std::optional<QString> TRepMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TRepMaster::MatchKey(IMasterContext&, TUpgradeNode* node)
 {
     if (!node)
         return std::nullopt;
@@ -426,7 +426,7 @@ TItemPlacement TRepMaster::ItemPlacement(const TUpgradeNode* property)
     }
 }
 
-TPositionedCollection* TRepMaster::ItemCollection(TWorkbench&, TUpgradeNode* curProperty, int& index)
+TPositionedCollection* TRepMaster::ItemCollection(IMasterContext&, TUpgradeNode* curProperty, int& index)
 {
     TXRInfo* info = RepOfNode(curProperty);
     TUpgradeNode* element = curProperty ? curProperty->Parent() : nullptr;
@@ -445,7 +445,7 @@ TPositionedCollection* TRepMaster::ItemCollection(TWorkbench&, TUpgradeNode* cur
     }
 }
 
-std::optional<int> TRepMaster::ListIndex(TWorkbench&, TUpgradeNode* item)
+std::optional<int> TRepMaster::ListIndex(IMasterContext&, TUpgradeNode* item)
 {
     if (RepNodeRole(item) != TRepNodeRole::GroupBand || !item->Data())
         return std::nullopt;
@@ -459,7 +459,7 @@ std::optional<int> TRepMaster::ListIndex(TWorkbench&, TUpgradeNode* item)
     return std::nullopt;
 }
 
-void TRepMaster::MoveListItem(TWorkbench&, TUpgradeNode* item, int from, int to)
+void TRepMaster::MoveListItem(IMasterContext&, TUpgradeNode* item, int from, int to)
 {
     if (RepNodeRole(item) != TRepNodeRole::GroupBand || !item->Data())
         return;
@@ -475,14 +475,14 @@ void TRepMaster::MoveListItem(TWorkbench&, TUpgradeNode* item, int from, int to)
     lines.insert(lines.begin() + to, std::move(moved));
 }
 
-std::optional<int> TRepMaster::BandType(TWorkbench&, TUpgradeNode* band)
+std::optional<int> TRepMaster::BandType(IMasterContext&, TUpgradeNode* band)
 {
     if (RepNodeRole(band) != TRepNodeRole::GroupBand || !band->Data())
         return std::nullopt;
     return band->DataAs<const TXRTotalLine>()->BandKind;
 }
 
-bool TRepMaster::LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode*)
+bool TRepMaster::LoadSection(IMasterContext&, TUpgradeNode* section, TUpgradeNode*)
 {
     if (!section)
         return false;
@@ -506,7 +506,7 @@ bool TRepMaster::LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode*)
     return false;
 }
 
-bool TRepMaster::LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode*)
+bool TRepMaster::LoadItemNode(IMasterContext&, TUpgradeNode* item, TUpgradeNode*)
 {
     if (!item)
         return false;
@@ -515,7 +515,7 @@ bool TRepMaster::LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode*)
     return true;
 }
 
-void TRepMaster::RevertObject(TWorkbench&, TUpgradeNode* curObject)
+void TRepMaster::RevertObject(IMasterContext&, TUpgradeNode* curObject)
 {
     // What a failed command changed but did not save goes: the installed
     // report is read again from its DAT file.

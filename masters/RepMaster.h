@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-class TWorkbench;
+class IMasterContext;
 class TUpgradeNode;
 class TObjectList;
 class TXRInfo;
@@ -62,45 +62,45 @@ public:
     ~TRepMaster() override;
 
     // ---- the run ----
-    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+    std::optional<bool> LoadVersion(IMasterContext& wb, bool installed, const QString& path,
                                     bool configuration) override;
 
     // ---- the kind's operations ----
-    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
-    std::optional<QString> GetAlias(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
-    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
-    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+    std::optional<bool> LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetAlias(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<QString> GetPrimaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<bool> AddNodeData(IMasterContext&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
                                         bool whole) override;
-    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<int> SyncObj(TWorkbench&, void* newObj, void* curObj, const QString& curName,
+    std::optional<bool> DeleteNodeData(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<int> SyncObj(IMasterContext&, void* newObj, void* curObj, const QString& curName,
                                const QString& newName) override;
-    bool DeleteObj(TWorkbench&) override;
-    std::optional<bool> ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString& curName,
+    bool DeleteObj(IMasterContext&) override;
+    std::optional<bool> ObjIsEqu(IMasterContext&, void* newObj, void* curObj, const QString& curName,
                                  const QString& newName) override;
-    std::optional<QString> AddText(TWorkbench&, void* newObj, const QString& newName) override;
-    bool DeleteDopObj(TWorkbench&) override;
-    bool GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed) override;
-    bool SetLoginData(TWorkbench&, TUpgradeNode* node, const QString& author, const QString& changed) override;
-    std::optional<QString> GetValueSort(TWorkbench&, TObjectList& objects, int index, bool isNewVersion) override;
-    std::optional<QString> NaimComp(TWorkbench&, const QString& alias, void* object) override;
-    void ApplyComparerText(TWorkbench&, TUpgradeNode* objectNode, const QString& nodeText,
+    std::optional<QString> AddText(IMasterContext&, void* newObj, const QString& newName) override;
+    bool DeleteDopObj(IMasterContext&) override;
+    bool GetLoginData(IMasterContext&, TUpgradeNode* node, QString& author, QString& changed) override;
+    bool SetLoginData(IMasterContext&, TUpgradeNode* node, const QString& author, const QString& changed) override;
+    std::optional<QString> GetValueSort(IMasterContext&, TObjectList& objects, int index, bool isNewVersion) override;
+    std::optional<QString> NaimComp(IMasterContext&, const QString& alias, void* object) override;
+    void ApplyComparerText(IMasterContext&, TUpgradeNode* objectNode, const QString& nodeText,
                            const QString& text) override;
-    std::optional<int> StoredPriority(TWorkbench&, void* object, int type, bool installedSelection) override;
+    std::optional<int> StoredPriority(IMasterContext&, void* object, int type, bool installedSelection) override;
 
     // ---- what the comparison and the node commands need beyond them ----
-    std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<QString> MatchKey(IMasterContext&, TUpgradeNode* node) override;
     bool KeepsChildrenOnReplace(const TUpgradeNode* node) override;
     TItemPlacement ItemPlacement(const TUpgradeNode* property) override;
-    TPositionedCollection* ItemCollection(TWorkbench&, TUpgradeNode* curProperty, int& index) override;
-    std::optional<int> ListIndex(TWorkbench&, TUpgradeNode* item) override;
-    void MoveListItem(TWorkbench&, TUpgradeNode* item, int from, int to) override;
-    std::optional<int> BandType(TWorkbench&, TUpgradeNode* band) override;
-    bool LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode* newProperty) override;
-    bool LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode* newProperty) override;
-    void RevertObject(TWorkbench&, TUpgradeNode* curObject) override;
+    TPositionedCollection* ItemCollection(IMasterContext&, TUpgradeNode* curProperty, int& index) override;
+    std::optional<int> ListIndex(IMasterContext&, TUpgradeNode* item) override;
+    void MoveListItem(IMasterContext&, TUpgradeNode* item, int from, int to) override;
+    std::optional<int> BandType(IMasterContext&, TUpgradeNode* band) override;
+    bool LoadSection(IMasterContext&, TUpgradeNode* section, TUpgradeNode* newProperty) override;
+    bool LoadItemNode(IMasterContext&, TUpgradeNode* item, TUpgradeNode* newProperty) override;
+    void RevertObject(IMasterContext&, TUpgradeNode* curObject) override;
 
     // Two reports are identical when every stored record of one equals the
     // other's: properties, parameters, free bands and their items, groups,
@@ -116,18 +116,18 @@ private:
     using TSide = TReportSide;
 
     // ---- changes ----
-    bool AddReport(TWorkbench& wb, TUpgradeNode* node);
-    bool AddHeaderItem(TWorkbench& wb, TUpgradeNode* node);
-    bool AddElement(TWorkbench& wb, TUpgradeNode* node);
-    bool DeleteReport(TWorkbench& wb, TUpgradeNode* node);
-    bool DeleteElement(TWorkbench& wb, TUpgradeNode* node);
-    bool ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
-    bool ReplaceElement(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
-    bool ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
+    bool AddReport(IMasterContext& wb, TUpgradeNode* node);
+    bool AddHeaderItem(IMasterContext& wb, TUpgradeNode* node);
+    bool AddElement(IMasterContext& wb, TUpgradeNode* node);
+    bool DeleteReport(IMasterContext& wb, TUpgradeNode* node);
+    bool DeleteElement(IMasterContext& wb, TUpgradeNode* node);
+    bool ReplaceWhole(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
+    bool ReplaceElement(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
+    bool ReplaceProperty(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode);
     // Writes the report of the node's object node into the installed catalogue.
     void SaveInstalledReport(TUpgradeNode* node);
     TUpgradeNode* FindHeaderNode(const TXRHeaderItem* item, TUpgradeNode* objectNode) const;
-    int FindHeaderInsertPosition(TWorkbench& wb, TUpgradeNode* curNode) const;
+    int FindHeaderInsertPosition(IMasterContext& wb, TUpgradeNode* curNode) const;
     void MoveHeaderItemAfterPrevious(TUpgradeNode* newProperty, TUpgradeNode* curProperty);
     void ReparentHeaderItem(TUpgradeNode* curProperty, TUpgradeNode* newProperty);
     // The header and column groups of the installed report built again.
@@ -135,7 +135,7 @@ private:
     // Moves an installed parameter, group or group band to follow the
     // counterpart of its predecessor in the new version, in memory only (the
     // tree is rebuilt once the report is saved); true when it moved.
-    bool FollowPredecessor(TWorkbench& wb, TUpgradeNode* newElement, TUpgradeNode* curElement);
+    bool FollowPredecessor(IMasterContext& wb, TUpgradeNode* newElement, TUpgradeNode* curElement);
 
     // Set while a column adds its missing header: only then is a header
     // accepted on its own.

@@ -128,9 +128,9 @@ TUpgradeNode* TRepMaster::FindHeaderNode(const TXRHeaderItem* item, TUpgradeNode
     return nullptr;
 }
 
-int TRepMaster::FindHeaderInsertPosition(TWorkbench& wb, TUpgradeNode* curNode) const
+int TRepMaster::FindHeaderInsertPosition(IMasterContext& wb, TUpgradeNode* curNode) const
 {
-    TUpgradeNode* newNode = wb.FindCorrespondingNode(wb.tvNew, curNode);
+    TUpgradeNode* newNode = wb.Counterpart(wb.TreeOf(false), curNode);
     const auto* newItem = DataOf<TXRHeaderItem>(newNode);
     if (!newItem || !newItem->Level())
         return -1;
@@ -200,7 +200,7 @@ void TRepMaster::RefillHeaderSections(TUpgradeNode* objectNode)
     Rebuild(ReportSection(objectNode, RepCaption::Columns), [info](TUpgradeNode* n) { FillColumns(n, info, false); });
 }
 
-bool TRepMaster::FollowPredecessor(TWorkbench& wb, TUpgradeNode* newElement, TUpgradeNode* curElement)
+bool TRepMaster::FollowPredecessor(IMasterContext& wb, TUpgradeNode* newElement, TUpgradeNode* curElement)
 {
     if (!newElement || !curElement || !curElement->Data())
         return false;
@@ -214,7 +214,7 @@ bool TRepMaster::FollowPredecessor(TWorkbench& wb, TUpgradeNode* newElement, TUp
         while (pred && pred->State() == nsNew)
             pred = pred->PrevSibling();
     }
-    TUpgradeNode* predCur = pred ? wb.FindCorrespondingNode(wb.tvCur, pred) : nullptr;
+    TUpgradeNode* predCur = pred ? wb.Counterpart(wb.TreeOf(true), pred) : nullptr;
     TXRInfo* info = RepOfNode(curElement);
     int from = -1;
     int to = -1;
@@ -249,7 +249,7 @@ bool TRepMaster::FollowPredecessor(TWorkbench& wb, TUpgradeNode* newElement, TUp
 
 // ---- add -------------------------------------------------------------------------
 
-std::optional<bool> TRepMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool)
+std::optional<bool> TRepMaster::AddNodeData(IMasterContext& wb, TUpgradeNode* node, bool)
 {
     if (!node || !CurMan())
         return false;
@@ -272,7 +272,7 @@ std::optional<bool> TRepMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, 
     }
 }
 
-bool TRepMaster::AddReport(TWorkbench& wb, TUpgradeNode* node)
+bool TRepMaster::AddReport(IMasterContext& wb, TUpgradeNode* node)
 {
     const auto* source = DataOf<TXRInfo>(node);
     if (!source)
@@ -299,22 +299,22 @@ bool TRepMaster::AddReport(TWorkbench& wb, TUpgradeNode* node)
     }
     node->SetData(&info);
     m_curMan->Keep.push_back(item);
-    wb.CurObjects->Add(info.Alias, item.get());
+    wb.ObjectsOf(true)->Add(info.Alias, item.get());
     m_curMan->Add(std::move(holder), info.Alias);
     AddReportNodes(node, &info, false);
     return true;
 }
 
-bool TRepMaster::AddHeaderItem(TWorkbench& wb, TUpgradeNode* node)
+bool TRepMaster::AddHeaderItem(IMasterContext& wb, TUpgradeNode* node)
 {
     const auto* newItem = DataOf<TXRHeaderItem>(node);
     TUpgradeNode* curObject = GetObjectNode(node);
-    TUpgradeNode* newObject = curObject ? wb.FindCorrespondingNode(wb.tvNew, curObject) : nullptr;
+    TUpgradeNode* newObject = curObject ? wb.Counterpart(wb.TreeOf(false), curObject) : nullptr;
     const TXRHeaderItem* newParent = newItem ? newItem->GetParent() : nullptr;
     TUpgradeNode* newParentNode = FindHeaderNode(newParent, newObject);
     if (!newParentNode)
         return false;
-    if (!wb.FindCorrespondingNode(wb.tvCur, newParentNode)) {
+    if (!wb.Counterpart(wb.TreeOf(true), newParentNode)) {
         // The header the column belongs to comes first; a chain of missing
         // headers is added topmost first within this one command.
         const bool column = RepNodeRole(node) == TRepNodeRole::Column;
@@ -335,7 +335,7 @@ bool TRepMaster::AddHeaderItem(TWorkbench& wb, TUpgradeNode* node)
         if (!added)
             return false;
     }
-    TUpgradeNode* curParentNode = wb.FindCorrespondingNode(wb.tvCur, newParentNode);
+    TUpgradeNode* curParentNode = wb.Counterpart(wb.TreeOf(true), newParentNode);
     auto* curParent = DataOf<TXRHeaderItem>(curParentNode);
     if (!curParent)
         return false;
@@ -354,7 +354,7 @@ bool TRepMaster::AddHeaderItem(TWorkbench& wb, TUpgradeNode* node)
     return true;
 }
 
-bool TRepMaster::AddElement(TWorkbench&, TUpgradeNode* node)
+bool TRepMaster::AddElement(IMasterContext&, TUpgradeNode* node)
 {
     TXRInfo* info = RepOfNode(node);
     if (!info || !node->Data())
@@ -415,7 +415,7 @@ bool TRepMaster::AddElement(TWorkbench&, TUpgradeNode* node)
 
 // ---- delete ----------------------------------------------------------------------
 
-std::optional<bool> TRepMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
+std::optional<bool> TRepMaster::DeleteNodeData(IMasterContext& wb, TUpgradeNode* node)
 {
     if (!node || !CurMan())
         return false;
@@ -437,7 +437,7 @@ std::optional<bool> TRepMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* nod
     }
 }
 
-bool TRepMaster::DeleteReport(TWorkbench& wb, TUpgradeNode* node)
+bool TRepMaster::DeleteReport(IMasterContext& wb, TUpgradeNode* node)
 {
     auto* info = DataOf<TXRInfo>(node);
     if (!info)
@@ -447,11 +447,11 @@ bool TRepMaster::DeleteReport(TWorkbench& wb, TUpgradeNode* node)
         item = info->Item;
     CurMan()->DeleteReport(item, false);
     // The list entry of this very report, wherever the selection stands.
-    int entry = item ? wb.CurObjects->IndexOfObject(item.get()) : -1;
+    int entry = item ? wb.ObjectsOf(true)->IndexOfObject(item.get()) : -1;
     if (entry < 0 && info->Item)
-        entry = wb.CurObjects->IndexOfObject(info->Item.get());
+        entry = wb.ObjectsOf(true)->IndexOfObject(info->Item.get());
     if (entry >= 0)
-        wb.CurObjects->Delete(entry);
+        wb.ObjectsOf(true)->Delete(entry);
     for (auto it = m_curMan->Holders.begin(); it != m_curMan->Holders.end(); ++it) {
         if ((*it)->Info.get() != info)
             continue;
@@ -465,7 +465,7 @@ bool TRepMaster::DeleteReport(TWorkbench& wb, TUpgradeNode* node)
     return true;
 }
 
-bool TRepMaster::DeleteElement(TWorkbench&, TUpgradeNode* node)
+bool TRepMaster::DeleteElement(IMasterContext&, TUpgradeNode* node)
 {
     TUpgradeNode* object = GetObjectNode(node);
     TXRInfo* report = RepOfNode(object);
@@ -505,7 +505,7 @@ bool TRepMaster::DeleteElement(TWorkbench&, TUpgradeNode* node)
 
 // ---- replace ---------------------------------------------------------------------
 
-std::optional<bool> TRepMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
+std::optional<bool> TRepMaster::ReplaceNodeData(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
                                                 bool whole)
 {
     if (!curNode || !newNode || !CurMan())
@@ -513,7 +513,7 @@ std::optional<bool> TRepMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* ne
     return whole ? ReplaceWhole(wb, newNode, curNode) : ReplaceProperty(wb, newNode, curNode);
 }
 
-bool TRepMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
+bool TRepMaster::ReplaceWhole(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
 {
     using namespace RepCaption;
     TUpgradeNode* object = GetObjectNode(curNode);
@@ -612,7 +612,7 @@ bool TRepMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNod
     }
 }
 
-bool TRepMaster::ReplaceElement(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
+bool TRepMaster::ReplaceElement(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
 {
     TUpgradeNode* object = GetObjectNode(curNode);
     const TRepNodeRole role = RepNodeRole(curNode);
@@ -662,7 +662,7 @@ bool TRepMaster::ReplaceElement(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeN
     return true;
 }
 
-bool TRepMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
+bool TRepMaster::ReplaceProperty(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode)
 {
     TUpgradeNode* object = GetObjectNode(curNode);
     TUpgradeNode* curElement = curNode->Parent();

@@ -851,7 +851,7 @@ QString RepMatchKey(const TUpgradeNode* node)
 
 // ---- texts ---------------------------------------------------------------------------
 
-QString RepPrimaryValue(TWorkbench* workbench, TUpgradeNode* node)
+QString RepPrimaryValue(IMasterContext* workbench, TUpgradeNode* node)
 {
     TXRInfo* info = RepOfNode(node);
     if (!info)

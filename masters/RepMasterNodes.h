@@ -11,7 +11,7 @@
 
 class TUpgradeNode;
 class TUpgradeTree;
-class TWorkbench;
+class IMasterContext;
 class TXRInfo;
 class TXRHeaderItem;
 class TXRHeaderLevel;
@@ -121,5 +121,5 @@ bool RepSyncNode(const TUpgradeNode* a, const TUpgradeNode* b);
 // The key under which two nodes of one level correspond (see RepSyncNode).
 QString RepMatchKey(const TUpgradeNode* node);
 
-QString RepPrimaryValue(TWorkbench* workbench, TUpgradeNode* node);
+QString RepPrimaryValue(IMasterContext* workbench, TUpgradeNode* node);
 QString RepSecondaryValue(TUpgradeNode* node);

@@ -66,11 +66,11 @@ TRoleMaster& RoleMaster()
 
 // ---- the run ----------------------------------------------------------------
 
-std::optional<bool> TRoleMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
+std::optional<bool> TRoleMaster::LoadVersion(IMasterContext& wb, bool installed, const QString& path, bool)
 {
     TRoleMan* man = &OpenSide(installed);
     man->FileName = path;
-    TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
+    TObjectList& list = installed ? *wb.ObjectsOf(true) : *wb.ObjectsOf(false);
     list.Clear();
     TRoleList roles;
     man->FillRoleList(&roles, false);
@@ -82,7 +82,7 @@ std::optional<bool> TRoleMaster::LoadVersion(TWorkbench& wb, bool installed, con
     return true;
 }
 
-std::optional<bool> TRoleMaster::LoadTree(TWorkbench& wb, TUpgradeTree& tree, TObjectList& objects, bool installed)
+std::optional<bool> TRoleMaster::LoadTree(IMasterContext& wb, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
     TRoleMan* man = Side(wb, installed);
     AddObjectNodes(tree, objects, [&](int i) {
@@ -101,7 +101,7 @@ std::optional<bool> TRoleMaster::LoadTree(TWorkbench& wb, TUpgradeTree& tree, TO
 
 // ---- texts and matching -------------------------------------------------------
 
-std::optional<QString> TRoleMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNode* node)
+std::optional<QString> TRoleMaster::GetPrimaryValue(IMasterContext& wb, TUpgradeNode* node)
 {
     TRoleInfo* info = RoleOfNode(node);
     if (!info || node->Level() > 1)
@@ -110,7 +110,7 @@ std::optional<QString> TRoleMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNode
            ChangeStampText(&wb, info, potRole, node, info->ChangedBy, info->ChangedAt);
 }
 
-std::optional<QString> TRoleMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TRoleMaster::GetSecondaryValue(IMasterContext&, TUpgradeNode* node)
 {
     TRoleInfo* info = RoleOfNode(node);
     if (!node || !info)
@@ -127,7 +127,7 @@ std::optional<QString> TRoleMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode*
     }
 }
 
-std::optional<bool> TRoleMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b)
+std::optional<bool> TRoleMaster::SyncNode(IMasterContext&, TUpgradeNode* a, TUpgradeNode* b)
 {
     if (a->Level() == 0) {
         auto* x = a->DataAs<TRoleInfo>();
@@ -139,7 +139,7 @@ std::optional<bool> TRoleMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgrade
     return false;
 }
 
-std::optional<QString> TRoleMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TRoleMaster::MatchKey(IMasterContext&, TUpgradeNode* node)
 {
     if (node->Level() == 0) {
         auto* x = node->DataAs<TRoleInfo>();
@@ -148,20 +148,20 @@ std::optional<QString> TRoleMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
     return node->Text();
 }
 
-std::optional<int> TRoleMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TRoleMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
 {
     const int c = CompareDesignations(RoleItemOf(newObj)->Info.RoleName, RoleItemOf(curObj)->Info.RoleName);
     return ObjectOrder(c);
 }
 
-std::optional<QString> TRoleMaster::NaimComp(TWorkbench&, const QString&, void* object)
+std::optional<QString> TRoleMaster::NaimComp(IMasterContext&, const QString&, void* object)
 {
     return object ? RoleItemOf(object)->Info.RoleDesc : QString();
 }
 
 // ---- changes ------------------------------------------------------------------
 
-void TRoleMaster::SaveRoleOfNode(TWorkbench& wb, TUpgradeNode* node)
+void TRoleMaster::SaveRoleOfNode(IMasterContext& wb, TUpgradeNode* node)
 {
     TRoleInfo* info = RoleOfNode(node);
     TRoleMan* man = Side(wb, true);
@@ -174,7 +174,7 @@ void TRoleMaster::SaveRoleOfNode(TWorkbench& wb, TUpgradeNode* node)
     man->SaveRole(*info);
 }
 
-void TRoleMaster::SaveOrRestore(TWorkbench& wb, TUpgradeNode* node, const TRoleInfo& before)
+void TRoleMaster::SaveOrRestore(IMasterContext& wb, TUpgradeNode* node, const TRoleInfo& before)
 {
     try {
         SaveRoleOfNode(wb, node);
@@ -185,7 +185,7 @@ void TRoleMaster::SaveOrRestore(TWorkbench& wb, TUpgradeNode* node, const TRoleI
     }
 }
 
-std::optional<bool> TRoleMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool)
+std::optional<bool> TRoleMaster::AddNodeData(IMasterContext& wb, TUpgradeNode* node, bool)
 {
     if (node->Level() != 0)
         return true;
@@ -207,12 +207,12 @@ std::optional<bool> TRoleMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node,
     node->SetData(copy.get());
     m_infos.push_back(std::move(copy));
     m_keep.push_back(item);
-    wb.CurObjects->Add(node->Text(), item.get());
+    wb.ObjectsOf(true)->Add(node->Text(), item.get());
     AddRoleProperties(node);
     return true;
 }
 
-std::optional<bool> TRoleMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
+std::optional<bool> TRoleMaster::ReplaceNodeData(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
                                                  bool whole)
 {
     TRoleInfo* from = RoleOfNode(newNode);
@@ -247,7 +247,7 @@ std::optional<bool> TRoleMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* n
     return true;
 }
 
-std::optional<bool> TRoleMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
+std::optional<bool> TRoleMaster::DeleteNodeData(IMasterContext& wb, TUpgradeNode* node)
 {
     if (node->Level() != 0)
         return true;
@@ -259,13 +259,13 @@ std::optional<bool> TRoleMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* no
     if (!item)
         return true;
     man->DeleteRole(item);
-    const int index = wb.CurObjects->IndexOfObject(item.get());
+    const int index = wb.ObjectsOf(true)->IndexOfObject(item.get());
     if (index >= 0)
-        wb.CurObjects->Delete(index);
+        wb.ObjectsOf(true)->Delete(index);
     return true;
 }
 
-bool TRoleMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed)
+bool TRoleMaster::GetLoginData(IMasterContext&, TUpgradeNode* node, QString& author, QString& changed)
 {
     if (const TRoleInfo* info = RoleOfNode(node)) {
         author = info->ChangedBy;
@@ -274,20 +274,20 @@ bool TRoleMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author,
     return true;
 }
 
-bool TRoleMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& author, const QString& changed)
+bool TRoleMaster::SetLoginData(IMasterContext& wb, TUpgradeNode* node, const QString& author, const QString& changed)
 {
     if (TRoleInfo* info = RoleOfNode(node))
         SetChangeStamp(*info, author, changed, [&] { SaveRoleOfNode(wb, node); });
     return true;
 }
 
-std::optional<QString> TRoleMaster::GetValueSort(TWorkbench&, TObjectList& objects, int index, bool)
+std::optional<QString> TRoleMaster::GetValueSort(IMasterContext&, TObjectList& objects, int index, bool)
 {
     const TRoleInfo& info = RoleItemOf(objects.Object(index))->Info;
     return info.RoleName + QLatin1Char(';') + info.ChangedAt;
 }
 
-bool TRoleMaster::DeleteObj(TWorkbench& wb)
+bool TRoleMaster::DeleteObj(IMasterContext& wb)
 {
     ReleaseSides(wb);
     m_infos.clear();

@@ -71,12 +71,12 @@ TTblMaster& TableMaster()
 
 // ---- the run ----------------------------------------------------------------
 
-std::optional<bool> TTblMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool configuration)
+std::optional<bool> TTblMaster::LoadVersion(IMasterContext& wb, bool installed, const QString& path, bool configuration)
 {
     if (installed)
         m_curIsConfiguration = configuration;
     TTblMan* man = &OpenSide(installed);
-    TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
+    TObjectList& list = installed ? *wb.ObjectsOf(true) : *wb.ObjectsOf(false);
     list.Clear();
     if (installed && m_curIsConfiguration) {
         // Every DAT file of the configuration with its priority, through the
@@ -84,8 +84,8 @@ std::optional<bool> TTblMaster::LoadVersion(TWorkbench& wb, bool installed, cons
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        if (!wb.MasterFromCfg.isEmpty())
-            man->SetCurrentFile(wb.MasterFromCfg);
+        if (!wb.ConfigurationMasterFile().isEmpty())
+            man->SetCurrentFile(wb.ConfigurationMasterFile());
         if (!paths->RegisterDatFiles(OwnCatalogue(man)))
             throw EDatPathsUnread();
     } else {
@@ -113,7 +113,7 @@ std::optional<bool> TTblMaster::LoadVersion(TWorkbench& wb, bool installed, cons
 
 // ---- object-level operations -------------------------------------------------
 
-std::optional<bool> TTblMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
+std::optional<bool> TTblMaster::LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
     // A table's own nodes are built when something first looks inside it:
     // the comparison for the tables that differ, the user for the rest.
@@ -124,28 +124,28 @@ std::optional<bool> TTblMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjec
     return true;
 }
 
-std::optional<QString> TTblMaster::GetAlias(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TTblMaster::GetAlias(IMasterContext&, TUpgradeNode* node)
 {
     const TTblInfo* info = TblOfNode(node);
     return info ? info->Alias : QString();
 }
 
-std::optional<QString> TTblMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNode* node)
+std::optional<QString> TTblMaster::GetPrimaryValue(IMasterContext& wb, TUpgradeNode* node)
 {
     return TblPrimaryValue(&wb, node);
 }
 
-std::optional<QString> TTblMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TTblMaster::GetSecondaryValue(IMasterContext&, TUpgradeNode* node)
 {
     return TblSecondaryValue(node);
 }
 
-std::optional<bool> TTblMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other)
+std::optional<bool> TTblMaster::SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other)
 {
     return TblSyncNode(node, other);
 }
 
-std::optional<int> TTblMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TTblMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
 {
     const int c = CompareTextNoCase(ItemOf(newObj)->TblInfo->Alias, ItemOf(curObj)->TblInfo->Alias);
     return ObjectOrder(c);
@@ -167,19 +167,19 @@ bool TTblMaster::StoredImagesEqual(const TTblInfo& a, const TTblInfo& b)
            ItemImagesEqual(a.Triggers, b.Triggers);
 }
 
-std::optional<bool> TTblMaster::ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<bool> TTblMaster::ObjIsEqu(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
 {
     return StoredImagesEqual(*ItemOf(newObj)->TblInfo, *ItemOf(curObj)->TblInfo);
 }
 
-std::optional<QString> TTblMaster::AddText(TWorkbench&, void* newObj, const QString&)
+std::optional<QString> TTblMaster::AddText(IMasterContext&, void* newObj, const QString&)
 {
     return ItemOf(newObj)->TblInfo->Alias;
 }
 
-bool TTblMaster::DeleteDopObj(TWorkbench& wb)
+bool TTblMaster::DeleteDopObj(IMasterContext& wb)
 {
-    for (TObjectList* list : {wb.NewObjects, wb.CurObjects}) {
+    for (TObjectList* list : {wb.ObjectsOf(false), wb.ObjectsOf(true)}) {
         if (!list)
             continue;
         for (const auto& entry : list->Items())
@@ -189,7 +189,7 @@ bool TTblMaster::DeleteDopObj(TWorkbench& wb)
     return true;
 }
 
-bool TTblMaster::DeleteObj(TWorkbench& wb)
+bool TTblMaster::DeleteObj(IMasterContext& wb)
 {
     if (SidesOpen() && m_curIsConfiguration)
         FreeDatFilePaths();
@@ -199,7 +199,7 @@ bool TTblMaster::DeleteObj(TWorkbench& wb)
     return true;
 }
 
-bool TTblMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed)
+bool TTblMaster::GetLoginData(IMasterContext&, TUpgradeNode* node, QString& author, QString& changed)
 {
     const TTblInfo* info = TblOfNode(node);
     if (!info)
@@ -209,7 +209,7 @@ bool TTblMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, 
     return true;
 }
 
-bool TTblMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& author, const QString& changed)
+bool TTblMaster::SetLoginData(IMasterContext& wb, TUpgradeNode* node, const QString& author, const QString& changed)
 {
     TTblInfo* info = TblOfNode(node);
     if (!info)
@@ -218,18 +218,18 @@ bool TTblMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString&
     return true;
 }
 
-std::optional<QString> TTblMaster::GetValueSort(TWorkbench&, TObjectList& objects, int index, bool)
+std::optional<QString> TTblMaster::GetValueSort(IMasterContext&, TObjectList& objects, int index, bool)
 {
     const TTblInfo& info = *ItemOf(objects.Object(index))->TblInfo;
     return info.Alias + QLatin1Char(';') + info.ChangedAt;
 }
 
-std::optional<QString> TTblMaster::NaimComp(TWorkbench&, const QString&, void* object)
+std::optional<QString> TTblMaster::NaimComp(IMasterContext&, const QString&, void* object)
 {
     return object ? ItemOf(object)->TblInfo->Caption : QString();
 }
 
-std::optional<QString> TTblMaster::DatabaseTypeCaption(TWorkbench& wb, bool newVersion)
+std::optional<QString> TTblMaster::DatabaseTypeCaption(IMasterContext& wb, bool newVersion)
 {
     TTblMan* man = Side(wb, !newVersion);
     if (!man)
@@ -240,7 +240,7 @@ std::optional<QString> TTblMaster::DatabaseTypeCaption(TWorkbench& wb, bool newV
     return GetServerTypeName(item->TblInfo->ServerType);
 }
 
-std::optional<int> TTblMaster::StoredPriority(TWorkbench& wb, void* object, int, bool installedSelection)
+std::optional<int> TTblMaster::StoredPriority(IMasterContext& wb, void* object, int, bool installedSelection)
 {
     auto* info = static_cast<TTblInfo*>(object);
     if (installedSelection) {
@@ -256,7 +256,7 @@ std::optional<int> TTblMaster::StoredPriority(TWorkbench& wb, void* object, int,
 
 // ---- what the comparison needs -----------------------------------------------
 
-std::optional<QString> TTblMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TTblMaster::MatchKey(IMasterContext&, TUpgradeNode* node)
 {
     if (!node)
         return std::nullopt;
@@ -292,7 +292,7 @@ QString WithoutDboPrefix(const QString& name)
 }
 } // namespace
 
-std::optional<bool> TTblMaster::ValuesEqual(TWorkbench&, TUpgradeNode* n, TUpgradeNode* c)
+std::optional<bool> TTblMaster::ValuesEqual(IMasterContext&, TUpgradeNode* n, TUpgradeNode* c)
 {
     const int level = n->Level();
     const QString& text = n->Text();
@@ -367,7 +367,7 @@ TItemPlacement TTblMaster::ItemPlacement(const TUpgradeNode*)
     return TItemPlacement::Collection;
 }
 
-TPositionedCollection* TTblMaster::ItemCollection(TWorkbench&, TUpgradeNode* curProperty, int& index)
+TPositionedCollection* TTblMaster::ItemCollection(IMasterContext&, TUpgradeNode* curProperty, int& index)
 {
     TTblInfo* info = TblOfNode(curProperty);
     if (!info || !curProperty->Parent())
@@ -377,7 +377,7 @@ TPositionedCollection* TTblMaster::ItemCollection(TWorkbench&, TUpgradeNode* cur
     return m_adapter.get();
 }
 
-bool TTblMaster::LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode*)
+bool TTblMaster::LoadSection(IMasterContext&, TUpgradeNode* section, TUpgradeNode*)
 {
     TTblInfo* info = TblOfNode(section);
     if (!info || !section || section->Level() != 1)
@@ -387,7 +387,7 @@ bool TTblMaster::LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode*)
     return true;
 }
 
-bool TTblMaster::LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode*)
+bool TTblMaster::LoadItemNode(IMasterContext&, TUpgradeNode* item, TUpgradeNode*)
 {
     if (item)
         RebuildElementNode(item, false);
@@ -412,7 +412,7 @@ bool TTblMaster::StartsSkip(const TUpgradeNode* node, const QString& curValue, c
            (curValue == none || newValue == none);
 }
 
-void TTblMaster::RevertObject(TWorkbench& wb, TUpgradeNode* curObject)
+void TTblMaster::RevertObject(IMasterContext& wb, TUpgradeNode* curObject)
 {
     // Drop what a failed command changed but did not save: read the
     // installed description again from its DAT file.

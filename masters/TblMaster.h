@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-class TWorkbench;
+class IMasterContext;
 class TUpgradeNode;
 class TObjectList;
 
@@ -27,50 +27,50 @@ public:
     // ---- the run ----
     // Loads one version's catalogue into the workbench's list of that side:
     // a single DAT file, or every DAT file of a configuration.
-    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+    std::optional<bool> LoadVersion(IMasterContext& wb, bool installed, const QString& path,
                                     bool configuration) override;
 
     // ---- the kind's operations ----
-    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
-    std::optional<QString> GetAlias(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
-    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
-    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+    std::optional<bool> LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetAlias(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<QString> GetPrimaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<bool> AddNodeData(IMasterContext&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
                                         bool whole) override;
-    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<int> SyncObj(TWorkbench&, void* newObj, void* curObj, const QString& curName,
+    std::optional<bool> DeleteNodeData(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<int> SyncObj(IMasterContext&, void* newObj, void* curObj, const QString& curName,
                                const QString& newName) override;
-    bool DeleteObj(TWorkbench&) override;
-    std::optional<bool> ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString& curName,
+    bool DeleteObj(IMasterContext&) override;
+    std::optional<bool> ObjIsEqu(IMasterContext&, void* newObj, void* curObj, const QString& curName,
                                  const QString& newName) override;
-    std::optional<QString> AddText(TWorkbench&, void* newObj, const QString& newName) override;
-    bool DeleteDopObj(TWorkbench&) override;
-    bool GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed) override;
-    bool SetLoginData(TWorkbench&, TUpgradeNode* node, const QString& author, const QString& changed) override;
-    std::optional<QString> GetValueSort(TWorkbench&, TObjectList& objects, int index, bool isNewVersion) override;
-    std::optional<QString> NaimComp(TWorkbench&, const QString& alias, void* object) override;
-    std::optional<QString> DatabaseTypeCaption(TWorkbench&, bool newVersion) override;
-    std::optional<int> StoredPriority(TWorkbench&, void* object, int type, bool installedSelection) override;
+    std::optional<QString> AddText(IMasterContext&, void* newObj, const QString& newName) override;
+    bool DeleteDopObj(IMasterContext&) override;
+    bool GetLoginData(IMasterContext&, TUpgradeNode* node, QString& author, QString& changed) override;
+    bool SetLoginData(IMasterContext&, TUpgradeNode* node, const QString& author, const QString& changed) override;
+    std::optional<QString> GetValueSort(IMasterContext&, TObjectList& objects, int index, bool isNewVersion) override;
+    std::optional<QString> NaimComp(IMasterContext&, const QString& alias, void* object) override;
+    std::optional<QString> DatabaseTypeCaption(IMasterContext&, bool newVersion) override;
+    std::optional<int> StoredPriority(IMasterContext&, void* object, int type, bool installedSelection) override;
 
     // ---- what the comparison and the node commands need beyond them ----
-    std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<QString> MatchKey(IMasterContext&, TUpgradeNode* node) override;
     bool MatchedByOccurrence(const TUpgradeNode* parent) override;
-    std::optional<bool> ValuesEqual(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode) override;
+    std::optional<bool> ValuesEqual(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode) override;
     bool BlocksAddMerge(const TUpgradeNode* node) override;
     bool IsGrowthNode(const TUpgradeNode* node) override;
     bool AllowsGrowth(const TUpgradeNode* newNode, const TUpgradeNode* curNode) override;
     std::optional<bool> DeleteAllowed(const TUpgradeNode* node) override;
     bool KeepsChildrenOnReplace(const TUpgradeNode* node) override;
     TItemPlacement ItemPlacement(const TUpgradeNode* property) override;
-    TPositionedCollection* ItemCollection(TWorkbench&, TUpgradeNode* curProperty, int& index) override;
-    bool LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode* newProperty) override;
-    bool LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode* newProperty) override;
+    TPositionedCollection* ItemCollection(IMasterContext&, TUpgradeNode* curProperty, int& index) override;
+    bool LoadSection(IMasterContext&, TUpgradeNode* section, TUpgradeNode* newProperty) override;
+    bool LoadItemNode(IMasterContext&, TUpgradeNode* item, TUpgradeNode* newProperty) override;
     bool ReportsOwnText(const TUpgradeNode* node) override;
     bool InSkippableSection(const TUpgradeNode* node) override;
     bool StartsSkip(const TUpgradeNode* node, const QString& curValue, const QString& newValue) override;
-    void RevertObject(TWorkbench&, TUpgradeNode* curObject) override;
+    void RevertObject(IMasterContext&, TUpgradeNode* curObject) override;
 
     // Both trees' objects are compared byte for byte, Latin letters without
     // regard to case.
@@ -83,27 +83,27 @@ private:
     // Each change alters the installed description in memory, saves it when
     // asked (a failed save undoes the change in memory), then updates the
     // installed tree.
-    bool AddTable(TWorkbench& wb, TUpgradeNode* node, bool saveNow);
-    bool AddElement(TWorkbench& wb, TUpgradeNode* node, bool saveNow);
-    bool AddValueItem(TWorkbench& wb, TUpgradeNode* node, bool saveNow);
-    bool AddExtraLookup(TWorkbench& wb, TUpgradeNode* node, bool saveNow);
-    bool ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow);
-    bool ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow);
-    bool DeleteTable(TWorkbench& wb, TUpgradeNode* node);
-    bool DeleteElement(TWorkbench& wb, TUpgradeNode* node);
-    void SaveOrUndo(TWorkbench& wb, TUpgradeNode* node, bool saveNow, TCommandUndo& undo);
+    bool AddTable(IMasterContext& wb, TUpgradeNode* node, bool saveNow);
+    bool AddElement(IMasterContext& wb, TUpgradeNode* node, bool saveNow);
+    bool AddValueItem(IMasterContext& wb, TUpgradeNode* node, bool saveNow);
+    bool AddExtraLookup(IMasterContext& wb, TUpgradeNode* node, bool saveNow);
+    bool ReplaceWhole(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow);
+    bool ReplaceProperty(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow);
+    bool DeleteTable(IMasterContext& wb, TUpgradeNode* node);
+    bool DeleteElement(IMasterContext& wb, TUpgradeNode* node);
+    void SaveOrUndo(IMasterContext& wb, TUpgradeNode* node, bool saveNow, TCommandUndo& undo);
 
     // Writes the installed table of a node into the installed catalogue.
-    void SaveTableOfNode(TWorkbench& wb, TUpgradeNode* node);
+    void SaveTableOfNode(IMasterContext& wb, TUpgradeNode* node);
     // The counterpart of an installed-tree node in the new tree.
-    TUpgradeNode* NewCounterpart(TWorkbench& wb, TUpgradeNode* curNode);
+    TUpgradeNode* NewCounterpart(IMasterContext& wb, TUpgradeNode* curNode);
     // Where a new element goes in its installed collection: right after the
     // installed counterpart of its nearest predecessor that is not new.
-    int TargetPosition(TWorkbench& wb, TUpgradeNode* curElementNode, TUpgradeNode* newElementNode);
+    int TargetPosition(IMasterContext& wb, TUpgradeNode* curElementNode, TUpgradeNode* newElementNode);
     // Where the installed field of curField goes to stand where the new
     // version has it: the position in the collection after the field is
     // taken out; -1 when it stays.
-    int FieldMoveTarget(TWorkbench& wb, TUpgradeNode* newField, TUpgradeNode* curField);
+    int FieldMoveTarget(IMasterContext& wb, TUpgradeNode* newField, TUpgradeNode* curField);
     // Rebuilds the installed "Поля" group after a move; curNode follows into
     // the rebuilt group (the property node of the same position, or the field).
     void RebuildFieldsGroup(TUpgradeNode*& curNode, int fieldPosition);

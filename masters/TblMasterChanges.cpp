@@ -120,7 +120,7 @@ QString ValueLineOfItem(const TUpgradeNode* newItem)
 
 // ---- helpers ------------------------------------------------------------------
 
-void TTblMaster::SaveTableOfNode(TWorkbench& wb, TUpgradeNode* node)
+void TTblMaster::SaveTableOfNode(IMasterContext& wb, TUpgradeNode* node)
 {
     TTblInfo* info = TblOfNode(node);
     TTblMan* man = CurMan(wb);
@@ -131,24 +131,24 @@ void TTblMaster::SaveTableOfNode(TWorkbench& wb, TUpgradeNode* node)
     man->SaveTblInfo(*info, false);
 }
 
-void TTblMaster::SaveOrUndo(TWorkbench& wb, TUpgradeNode* node, bool saveNow, TCommandUndo& undo)
+void TTblMaster::SaveOrUndo(IMasterContext& wb, TUpgradeNode* node, bool saveNow, TCommandUndo& undo)
 {
     if (saveNow)
         undo.SaveOrUndo([&] { SaveTableOfNode(wb, node); });
 }
 
-TUpgradeNode* TTblMaster::NewCounterpart(TWorkbench& wb, TUpgradeNode* curNode)
+TUpgradeNode* TTblMaster::NewCounterpart(IMasterContext& wb, TUpgradeNode* curNode)
 {
-    return wb.FindCorrespondingNode(wb.tvNew, curNode);
+    return wb.Counterpart(wb.TreeOf(false), curNode);
 }
 
-int TTblMaster::TargetPosition(TWorkbench& wb, TUpgradeNode*, TUpgradeNode* newElementNode)
+int TTblMaster::TargetPosition(IMasterContext& wb, TUpgradeNode*, TUpgradeNode* newElementNode)
 {
     // The nearest predecessor in the new version that has an installed
     // counterpart; in a batch the new ones added before count as well, so
     // that they keep their order.
     for (TUpgradeNode* p = newElementNode ? newElementNode->PrevSibling() : nullptr; p; p = p->PrevSibling()) {
-        TUpgradeNode* cp = wb.FindCorrespondingNode(wb.tvCur, p);
+        TUpgradeNode* cp = wb.Counterpart(wb.TreeOf(true), p);
         if (!cp || !cp->Data() || cp->Data() == p->Data())
             continue;
         TTblInfo* table = TblOfNode(cp);
@@ -167,7 +167,7 @@ int TTblMaster::TargetPosition(TWorkbench& wb, TUpgradeNode*, TUpgradeNode* newE
     return 0;
 }
 
-int TTblMaster::FieldMoveTarget(TWorkbench& wb, TUpgradeNode* newField, TUpgradeNode* curField)
+int TTblMaster::FieldMoveTarget(IMasterContext& wb, TUpgradeNode* newField, TUpgradeNode* curField)
 {
     TTblInfo* table = TblOfNode(curField);
     auto* field = curField->DataAs<TTblField>();
@@ -178,7 +178,7 @@ int TTblMaster::FieldMoveTarget(TWorkbench& wb, TUpgradeNode* newField, TUpgrade
     // As for an added element: the nearest predecessor with an installed
     // counterpart (new ones added earlier in a batch included).
     for (TUpgradeNode* p = newField ? newField->PrevSibling() : nullptr; p; p = p->PrevSibling()) {
-        if (TUpgradeNode* cp = wb.FindCorrespondingNode(wb.tvCur, p); cp && cp->Data() && cp->Data() != p->Data()) {
+        if (TUpgradeNode* cp = wb.Counterpart(wb.TreeOf(true), p); cp && cp->Data() && cp->Data() != p->Data()) {
             predecessor = table->Fields.IndexOf(cp->DataAs<TTblField>());
             break;
         }
@@ -206,7 +206,7 @@ void TTblMaster::RebuildFieldsGroup(TUpgradeNode*& curNode, int fieldPosition)
 
 // ---- add ----------------------------------------------------------------------
 
-std::optional<bool> TTblMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
+std::optional<bool> TTblMaster::AddNodeData(IMasterContext& wb, TUpgradeNode* node, bool saveNow)
 {
     switch (TblNodeRole(node)) {
     case TTblNodeRole::Table: return AddTable(wb, node, saveNow);
@@ -219,7 +219,7 @@ std::optional<bool> TTblMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, 
     }
 }
 
-bool TTblMaster::AddTable(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
+bool TTblMaster::AddTable(IMasterContext& wb, TUpgradeNode* node, bool saveNow)
 {
     auto* src = node->DataAs<TTblInfo>();
     TTblMan* man = CurMan(wb);
@@ -239,15 +239,15 @@ bool TTblMaster::AddTable(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
     item->Stale = false;
     items.AliasesChanged();
     node->SetData(&info);
-    wb.CurObjects->Add(info.Alias, item.get());
+    wb.ObjectsOf(true)->Add(info.Alias, item.get());
     if (saveNow) {
         try {
             man->SaveTblInfo(info, false);
         } catch (...) {
             node->SetData(src);
-            const int at = wb.CurObjects->IndexOfObject(item.get());
+            const int at = wb.ObjectsOf(true)->IndexOfObject(item.get());
             if (at >= 0)
-                wb.CurObjects->Delete(at);
+                wb.ObjectsOf(true)->Delete(at);
             items.RemoveItem(item);
             throw;
         }
@@ -256,7 +256,7 @@ bool TTblMaster::AddTable(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
     return true;
 }
 
-bool TTblMaster::AddElement(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
+bool TTblMaster::AddElement(IMasterContext& wb, TUpgradeNode* node, bool saveNow)
 {
     TTblInfo* table = TblOfNode(node);
     if (!table || !node->Data())
@@ -284,7 +284,7 @@ bool TTblMaster::AddElement(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
     return true;
 }
 
-bool TTblMaster::AddValueItem(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
+bool TTblMaster::AddValueItem(IMasterContext& wb, TUpgradeNode* node, bool saveNow)
 {
     TTblField* field = FieldOfNode(node);
     if (!field)
@@ -298,7 +298,7 @@ bool TTblMaster::AddValueItem(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
     return true;
 }
 
-bool TTblMaster::AddExtraLookup(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
+bool TTblMaster::AddExtraLookup(IMasterContext& wb, TUpgradeNode* node, bool saveNow)
 {
     TTblField* field = FieldOfNode(node);
     auto* src = node->DataAs<TImportedLookup>();
@@ -316,7 +316,7 @@ bool TTblMaster::AddExtraLookup(TWorkbench& wb, TUpgradeNode* node, bool saveNow
 
 // ---- replace --------------------------------------------------------------------
 
-std::optional<bool> TTblMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode,
+std::optional<bool> TTblMaster::ReplaceNodeData(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode,
                                                 bool saveNow, bool whole)
 {
     if (!newNode || !curNode)
@@ -326,7 +326,7 @@ std::optional<bool> TTblMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* ne
     return whole ? ReplaceWhole(wb, newNode, curNode, saveNow) : ReplaceProperty(wb, newNode, curNode, saveNow);
 }
 
-bool TTblMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow)
+bool TTblMaster::ReplaceWhole(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow)
 {
     TTblInfo* cur = TblOfNode(curNode);
     TTblInfo* src = TblOfNode(newNode);
@@ -455,7 +455,7 @@ bool TTblMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNod
     return ReplaceProperty(wb, newNode, curNode, saveNow);
 }
 
-bool TTblMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow)
+bool TTblMaster::ReplaceProperty(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow)
 {
     TCommandUndo undo;
     const int position = curNode->Index();
@@ -490,7 +490,7 @@ bool TTblMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
         } else {
             if (position == fpLength && src->Length < cur->Length &&
                 ShowMessageBox(QStringLiteral("Длина поля ") + cur->Alias + QStringLiteral(" будет уменьшена.\nВы уверены?"),
-                               wb.Caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+                               wb.RunCaption(), MB_YESNO | MB_ICONQUESTION) != IDYES)
                 return false;
             if (!ApplyOrRefuse(FieldNodeProps(), *cur, *src, position, QStringLiteral("Нет свойства поля")))
                 return false;
@@ -570,7 +570,7 @@ bool TTblMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgrade
 
 // ---- delete -----------------------------------------------------------------------
 
-std::optional<bool> TTblMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
+std::optional<bool> TTblMaster::DeleteNodeData(IMasterContext& wb, TUpgradeNode* node)
 {
     switch (TblNodeRole(node)) {
     case TTblNodeRole::Table: return DeleteTable(wb, node);
@@ -583,7 +583,7 @@ std::optional<bool> TTblMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* nod
     }
 }
 
-bool TTblMaster::DeleteTable(TWorkbench& wb, TUpgradeNode* node)
+bool TTblMaster::DeleteTable(IMasterContext& wb, TUpgradeNode* node)
 {
     TTblInfo* info = TblOfNode(node);
     TTblMan* man = CurMan(wb);
@@ -597,13 +597,13 @@ bool TTblMaster::DeleteTable(TWorkbench& wb, TUpgradeNode* node)
     man->DeleteTblInfo(item, false);
     // The list entry of exactly this entry (the list may be sorted otherwise
     // than the tree).
-    const int at = wb.CurObjects->IndexOfObject(item.get());
+    const int at = wb.ObjectsOf(true)->IndexOfObject(item.get());
     if (at >= 0)
-        wb.CurObjects->Delete(at);
+        wb.ObjectsOf(true)->Delete(at);
     return true;
 }
 
-bool TTblMaster::DeleteElement(TWorkbench& wb, TUpgradeNode* node)
+bool TTblMaster::DeleteElement(IMasterContext& wb, TUpgradeNode* node)
 {
     TTblInfo* table = TblOfNode(node);
     if (!table)

@@ -77,7 +77,7 @@ QString TblFillModeText(int mode)
     }
 }
 
-QString TblPrimaryValue(TWorkbench* workbench, TUpgradeNode* node)
+QString TblPrimaryValue(IMasterContext* workbench, TUpgradeNode* node)
 {
     const TTblInfo* table = TblOfNode(node);
     if (!table)

@@ -5,9 +5,9 @@
 #include <QString>
 
 class TUpgradeNode;
-class TWorkbench;
+class IMasterContext;
 
-QString TblPrimaryValue(TWorkbench* workbench, TUpgradeNode* node);
+QString TblPrimaryValue(IMasterContext* workbench, TUpgradeNode* node);
 QString TblSecondaryValue(TUpgradeNode* node);
 
 // Display texts of coded values.

@@ -129,22 +129,22 @@ TTfMaster& TableFormMaster()
 
 // ---- the run ---------------------------------------------------------------------
 
-std::optional<bool> TTfMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool configuration)
+std::optional<bool> TTfMaster::LoadVersion(IMasterContext& wb, bool installed, const QString& path, bool configuration)
 {
     if (installed)
         m_curIsConfiguration = configuration;
     TTfMan* man = &OpenSide(installed);
     auto& objects = installed ? m_curObjs : m_newObjs;
     objects.clear();
-    TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
+    TObjectList& list = installed ? *wb.ObjectsOf(true) : *wb.ObjectsOf(false);
     list.Clear();
     if (installed && m_curIsConfiguration) {
         // Every DAT file of the configuration with its priority.
         TDatFilePath* paths = GetDatFilePaths();
         if (!paths)
             throw EDatPathsUnread();
-        if (!wb.MasterFromCfg.isEmpty())
-            man->SetCurrentFile(wb.MasterFromCfg);
+        if (!wb.ConfigurationMasterFile().isEmpty())
+            man->SetCurrentFile(wb.ConfigurationMasterFile());
         if (!paths->RegisterDatFiles(OwnCatalogue(man)))
             throw EDatPathsUnread();
     } else {
@@ -176,7 +176,7 @@ std::optional<bool> TTfMaster::LoadVersion(TWorkbench& wb, bool installed, const
 
 // ---- object-level operations ---------------------------------------------------
 
-std::optional<bool> TTfMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed)
+std::optional<bool> TTfMaster::LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
     // A form's own nodes are built when something first looks inside it.
     tree.SetChildBuilder([installed](TUpgradeNode* node) {
@@ -186,22 +186,22 @@ std::optional<bool> TTfMaster::LoadTree(TWorkbench&, TUpgradeTree& tree, TObject
     return true;
 }
 
-std::optional<QString> TTfMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNode* node)
+std::optional<QString> TTfMaster::GetPrimaryValue(IMasterContext& wb, TUpgradeNode* node)
 {
     return TfPrimaryValue(&wb, node);
 }
 
-std::optional<QString> TTfMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TTfMaster::GetSecondaryValue(IMasterContext&, TUpgradeNode* node)
 {
     return TfSecondaryValue(node);
 }
 
-std::optional<bool> TTfMaster::SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other)
+std::optional<bool> TTfMaster::SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other)
 {
     return TfSyncNode(node, other);
 }
 
-std::optional<int> TTfMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TTfMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
 {
     const int c = CompareTextNoCase(ObjOf(newObj)->Item->Alias, ObjOf(curObj)->Item->Alias);
     return ObjectOrder(c);
@@ -233,17 +233,17 @@ bool TTfMaster::StoredImagesEqual(const TTfInfo& a, const TTfInfo& b)
     return true;
 }
 
-std::optional<bool> TTfMaster::ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<bool> TTfMaster::ObjIsEqu(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
 {
     return StoredImagesEqual(ObjOf(newObj)->Info, ObjOf(curObj)->Info);
 }
 
-std::optional<QString> TTfMaster::AddText(TWorkbench&, void* newObj, const QString&)
+std::optional<QString> TTfMaster::AddText(IMasterContext&, void* newObj, const QString&)
 {
     return ObjOf(newObj)->Item->Alias;
 }
 
-bool TTfMaster::DeleteDopObj(TWorkbench&)
+bool TTfMaster::DeleteDopObj(IMasterContext&)
 {
     for (auto* objects : {&m_newObjs, &m_curObjs})
         for (const auto& obj : *objects)
@@ -251,7 +251,7 @@ bool TTfMaster::DeleteDopObj(TWorkbench&)
     return true;
 }
 
-bool TTfMaster::DeleteObj(TWorkbench& wb)
+bool TTfMaster::DeleteObj(IMasterContext& wb)
 {
     if (SidesOpen() && m_curIsConfiguration)
         FreeDatFilePaths();
@@ -262,7 +262,7 @@ bool TTfMaster::DeleteObj(TWorkbench& wb)
     return true;
 }
 
-bool TTfMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed)
+bool TTfMaster::GetLoginData(IMasterContext&, TUpgradeNode* node, QString& author, QString& changed)
 {
     if (const TTfInfo* info = TfOfNode(node)) {
         author = info->ChangedBy;
@@ -271,7 +271,7 @@ bool TTfMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, Q
     return true;
 }
 
-bool TTfMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& author, const QString& changed)
+bool TTfMaster::SetLoginData(IMasterContext& wb, TUpgradeNode* node, const QString& author, const QString& changed)
 {
     TTfInfo* info = TfOfNode(node);
     if (!info)
@@ -280,18 +280,18 @@ bool TTfMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& 
     return true;
 }
 
-std::optional<QString> TTfMaster::GetValueSort(TWorkbench&, TObjectList& objects, int index, bool)
+std::optional<QString> TTfMaster::GetValueSort(IMasterContext&, TObjectList& objects, int index, bool)
 {
     const TTfInfo& info = ObjOf(objects.Object(index))->Info;
     return info.Alias + QLatin1Char(';') + info.ChangedAt;
 }
 
-std::optional<QString> TTfMaster::NaimComp(TWorkbench&, const QString&, void* object)
+std::optional<QString> TTfMaster::NaimComp(IMasterContext&, const QString&, void* object)
 {
     return object ? ObjOf(object)->Item->Caption : QString();
 }
 
-std::optional<int> TTfMaster::StoredPriority(TWorkbench& wb, void* object, int, bool installedSelection)
+std::optional<int> TTfMaster::StoredPriority(IMasterContext& wb, void* object, int, bool installedSelection)
 {
     auto* info = static_cast<TTfInfo*>(object);
     if (installedSelection) {
@@ -308,7 +308,7 @@ std::optional<int> TTfMaster::StoredPriority(TWorkbench& wb, void* object, int, 
 
 // ---- what the comparison needs -------------------------------------------------
 
-std::optional<QString> TTfMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TTfMaster::MatchKey(IMasterContext&, TUpgradeNode* node)
 {
     if (!node)
         return std::nullopt;
@@ -343,7 +343,7 @@ TItemPlacement TTfMaster::ItemPlacement(const TUpgradeNode*)
     return TItemPlacement::Collection;
 }
 
-TPositionedCollection* TTfMaster::ItemCollection(TWorkbench&, TUpgradeNode* curProperty, int& index)
+TPositionedCollection* TTfMaster::ItemCollection(IMasterContext&, TUpgradeNode* curProperty, int& index)
 {
     TUpgradeNode* element = curProperty ? curProperty->Parent() : nullptr;
     TTfInfo* info = TfOfNode(curProperty);
@@ -355,7 +355,7 @@ TPositionedCollection* TTfMaster::ItemCollection(TWorkbench&, TUpgradeNode* curP
     return index < 0 ? nullptr : m_adapter.get();
 }
 
-bool TTfMaster::LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode*)
+bool TTfMaster::LoadSection(IMasterContext&, TUpgradeNode* section, TUpgradeNode*)
 {
     TTfInfo* info = TfOfNode(section);
     if (!info || !section || section->Level() != 1)
@@ -365,7 +365,7 @@ bool TTfMaster::LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode*)
     return true;
 }
 
-bool TTfMaster::LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode*)
+bool TTfMaster::LoadItemNode(IMasterContext&, TUpgradeNode* item, TUpgradeNode*)
 {
     if (item)
         RebuildTfElementNode(item, false);
@@ -378,7 +378,7 @@ bool TTfMaster::ReportsOwnText(const TUpgradeNode* node)
     return role == TTfNodeRole::PrintForm || role == TTfNodeRole::Report;
 }
 
-void TTfMaster::RevertObject(TWorkbench& wb, TUpgradeNode* curObject)
+void TTfMaster::RevertObject(IMasterContext& wb, TUpgradeNode* curObject)
 {
     // Drop what a failed command changed but did not save: read the
     // installed description again from its DAT file.

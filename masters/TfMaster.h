@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-class TWorkbench;
+class IMasterContext;
 class TUpgradeNode;
 class TObjectList;
 
@@ -34,42 +34,42 @@ public:
     ~TTfMaster() override;
 
     // ---- the run ----
-    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+    std::optional<bool> LoadVersion(IMasterContext& wb, bool installed, const QString& path,
                                     bool configuration) override;
 
     // ---- the kind's operations ----
-    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
-    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
-    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
-    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+    std::optional<bool> LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetPrimaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<bool> AddNodeData(IMasterContext&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
                                         bool whole) override;
-    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<int> SyncObj(TWorkbench&, void* newObj, void* curObj, const QString& curName,
+    std::optional<bool> DeleteNodeData(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<int> SyncObj(IMasterContext&, void* newObj, void* curObj, const QString& curName,
                                const QString& newName) override;
-    bool DeleteObj(TWorkbench&) override;
-    std::optional<bool> ObjIsEqu(TWorkbench&, void* newObj, void* curObj, const QString& curName,
+    bool DeleteObj(IMasterContext&) override;
+    std::optional<bool> ObjIsEqu(IMasterContext&, void* newObj, void* curObj, const QString& curName,
                                  const QString& newName) override;
-    std::optional<QString> AddText(TWorkbench&, void* newObj, const QString& newName) override;
-    bool DeleteDopObj(TWorkbench&) override;
-    bool GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed) override;
-    bool SetLoginData(TWorkbench&, TUpgradeNode* node, const QString& author, const QString& changed) override;
-    std::optional<QString> GetValueSort(TWorkbench&, TObjectList& objects, int index, bool isNewVersion) override;
-    std::optional<QString> NaimComp(TWorkbench&, const QString& alias, void* object) override;
-    std::optional<int> StoredPriority(TWorkbench&, void* object, int type, bool installedSelection) override;
+    std::optional<QString> AddText(IMasterContext&, void* newObj, const QString& newName) override;
+    bool DeleteDopObj(IMasterContext&) override;
+    bool GetLoginData(IMasterContext&, TUpgradeNode* node, QString& author, QString& changed) override;
+    bool SetLoginData(IMasterContext&, TUpgradeNode* node, const QString& author, const QString& changed) override;
+    std::optional<QString> GetValueSort(IMasterContext&, TObjectList& objects, int index, bool isNewVersion) override;
+    std::optional<QString> NaimComp(IMasterContext&, const QString& alias, void* object) override;
+    std::optional<int> StoredPriority(IMasterContext&, void* object, int type, bool installedSelection) override;
 
     // ---- what the comparison and the node commands need beyond them ----
-    std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<QString> MatchKey(IMasterContext&, TUpgradeNode* node) override;
     bool BlocksAddMerge(const TUpgradeNode* node) override;
     std::optional<bool> DeleteAllowed(const TUpgradeNode* node) override;
     bool KeepsChildrenOnReplace(const TUpgradeNode* node) override;
     TItemPlacement ItemPlacement(const TUpgradeNode* property) override;
-    TPositionedCollection* ItemCollection(TWorkbench&, TUpgradeNode* curProperty, int& index) override;
-    bool LoadSection(TWorkbench&, TUpgradeNode* section, TUpgradeNode* newProperty) override;
-    bool LoadItemNode(TWorkbench&, TUpgradeNode* item, TUpgradeNode* newProperty) override;
+    TPositionedCollection* ItemCollection(IMasterContext&, TUpgradeNode* curProperty, int& index) override;
+    bool LoadSection(IMasterContext&, TUpgradeNode* section, TUpgradeNode* newProperty) override;
+    bool LoadItemNode(IMasterContext&, TUpgradeNode* item, TUpgradeNode* newProperty) override;
     bool ReportsOwnText(const TUpgradeNode* node) override;
-    void RevertObject(TWorkbench&, TUpgradeNode* curObject) override;
+    void RevertObject(IMasterContext&, TUpgradeNode* curObject) override;
 
     // Whether two descriptions are stored alike: their stored images byte
     // for byte, Latin letters without regard to case.
@@ -79,34 +79,34 @@ private:
     struct TCollectionAdapter;
 
     // ---- changes ----
-    bool AddForm(TWorkbench& wb, TUpgradeNode* node, bool saveNow);
-    bool AddElement(TWorkbench& wb, TUpgradeNode* node, bool saveNow);
-    bool AddListItem(TWorkbench& wb, TUpgradeNode* node, bool saveNow);
-    bool AddColor(TWorkbench& wb, TUpgradeNode* node, bool saveNow);
-    bool AddExtraLookup(TWorkbench& wb, TUpgradeNode* node, bool saveNow);
-    bool ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow);
-    bool ReplaceForm(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow);
-    bool ReplaceGroup(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow);
-    bool ReplaceElement(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow);
-    bool ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow);
-    bool DeleteForm(TWorkbench& wb, TUpgradeNode* node);
-    bool DeleteElement(TWorkbench& wb, TUpgradeNode* node);
+    bool AddForm(IMasterContext& wb, TUpgradeNode* node, bool saveNow);
+    bool AddElement(IMasterContext& wb, TUpgradeNode* node, bool saveNow);
+    bool AddListItem(IMasterContext& wb, TUpgradeNode* node, bool saveNow);
+    bool AddColor(IMasterContext& wb, TUpgradeNode* node, bool saveNow);
+    bool AddExtraLookup(IMasterContext& wb, TUpgradeNode* node, bool saveNow);
+    bool ReplaceWhole(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow);
+    bool ReplaceForm(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow);
+    bool ReplaceGroup(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow);
+    bool ReplaceElement(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow);
+    bool ReplaceProperty(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow);
+    bool DeleteForm(IMasterContext& wb, TUpgradeNode* node);
+    bool DeleteElement(IMasterContext& wb, TUpgradeNode* node);
 
     // Links the description of a node's object to the installed item of its
     // alias and writes it into the installed catalogue.
-    void SaveFormOfNode(TWorkbench& wb, TUpgradeNode* node);
+    void SaveFormOfNode(IMasterContext& wb, TUpgradeNode* node);
     // Saves when asked; a failed save puts the description back as it was.
-    void SaveOrUndo(TWorkbench& wb, TUpgradeNode* node, bool saveNow, TCommandUndo& undo);
+    void SaveOrUndo(IMasterContext& wb, TUpgradeNode* node, bool saveNow, TCommandUndo& undo);
     // The description as it was; its elements' objects stay retired.
     void SnapshotForm(TCommandUndo& undo, TTfInfo* info);
     // Takes every element out of the description and keeps it alive until
     // the run ends (nodes may still point at it).
     void RetireElements(TTfInfo& info);
     // The counterpart of an installed-tree node in the new tree.
-    TUpgradeNode* NewCounterpart(TWorkbench& wb, TUpgradeNode* curNode);
+    TUpgradeNode* NewCounterpart(IMasterContext& wb, TUpgradeNode* curNode);
     // Where a new element goes in its installed collection: right after the
     // installed counterpart of its nearest predecessor that is not new.
-    int TargetPosition(TWorkbench& wb, TUpgradeNode* newElementNode);
+    int TargetPosition(IMasterContext& wb, TUpgradeNode* newElementNode);
 
     std::vector<std::unique_ptr<TfInfoObj>> m_newObjs;
     std::vector<std::unique_ptr<TfInfoObj>> m_curObjs;

@@ -91,7 +91,7 @@ int PrevPosition(TTfNodeRole role)
 
 // ---- helpers ----------------------------------------------------------------------
 
-void TTfMaster::SaveFormOfNode(TWorkbench& wb, TUpgradeNode* node)
+void TTfMaster::SaveFormOfNode(IMasterContext& wb, TUpgradeNode* node)
 {
     TTfInfo* info = TfOfNode(node);
     TTfMan* man = CurMan(wb);
@@ -102,7 +102,7 @@ void TTfMaster::SaveFormOfNode(TWorkbench& wb, TUpgradeNode* node)
     man->SaveTfInfo(*info, false);
 }
 
-void TTfMaster::SaveOrUndo(TWorkbench& wb, TUpgradeNode* node, bool saveNow, TCommandUndo& undo)
+void TTfMaster::SaveOrUndo(IMasterContext& wb, TUpgradeNode* node, bool saveNow, TCommandUndo& undo)
 {
     if (saveNow)
         undo.SaveOrUndo([&] { SaveFormOfNode(wb, node); });
@@ -120,18 +120,18 @@ void TTfMaster::SnapshotForm(TCommandUndo& undo, TTfInfo* info)
     });
 }
 
-TUpgradeNode* TTfMaster::NewCounterpart(TWorkbench& wb, TUpgradeNode* curNode)
+TUpgradeNode* TTfMaster::NewCounterpart(IMasterContext& wb, TUpgradeNode* curNode)
 {
-    return wb.FindCorrespondingNode(wb.tvNew, curNode);
+    return wb.Counterpart(wb.TreeOf(false), curNode);
 }
 
-int TTfMaster::TargetPosition(TWorkbench& wb, TUpgradeNode* newElementNode)
+int TTfMaster::TargetPosition(IMasterContext& wb, TUpgradeNode* newElementNode)
 {
     // The nearest predecessor in the new version that has an installed
     // counterpart; in a batch the new ones added before count as well, so
     // that they keep their order.
     for (TUpgradeNode* p = newElementNode ? newElementNode->PrevSibling() : nullptr; p; p = p->PrevSibling()) {
-        TUpgradeNode* cp = wb.FindCorrespondingNode(wb.tvCur, p);
+        TUpgradeNode* cp = wb.Counterpart(wb.TreeOf(true), p);
         if (!cp || !cp->Data() || cp->Data() == p->Data())
             continue;
         const TTfInfo* info = TfOfNode(cp);
@@ -144,7 +144,7 @@ int TTfMaster::TargetPosition(TWorkbench& wb, TUpgradeNode* newElementNode)
 
 // ---- add --------------------------------------------------------------------------
 
-std::optional<bool> TTfMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
+std::optional<bool> TTfMaster::AddNodeData(IMasterContext& wb, TUpgradeNode* node, bool saveNow)
 {
     switch (TfNodeRole(node)) {
     case TTfNodeRole::Form: return AddForm(wb, node, saveNow);
@@ -162,7 +162,7 @@ std::optional<bool> TTfMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, b
     }
 }
 
-bool TTfMaster::AddForm(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
+bool TTfMaster::AddForm(IMasterContext& wb, TUpgradeNode* node, bool saveNow)
 {
     auto* src = node->DataAs<TTfInfo>();
     TTfMan* man = CurMan(wb);
@@ -184,7 +184,7 @@ bool TTfMaster::AddForm(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
     info.SetNew(true);
     obj->Item = item;
     node->SetData(&info);
-    wb.CurObjects->Add(info.Alias, obj.get());
+    wb.ObjectsOf(true)->Add(info.Alias, obj.get());
     TfInfoObj* added = obj.get();
     m_curObjs.push_back(std::move(obj));
     if (saveNow) {
@@ -192,9 +192,9 @@ bool TTfMaster::AddForm(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
             man->SaveTfInfo(info, false);
         } catch (...) {
             node->SetData(src);
-            const int at = wb.CurObjects->IndexOfObject(added);
+            const int at = wb.ObjectsOf(true)->IndexOfObject(added);
             if (at >= 0)
-                wb.CurObjects->Delete(at);
+                wb.ObjectsOf(true)->Delete(at);
             items.RemoveItem(item);
             info.Item.reset();
             throw;
@@ -204,7 +204,7 @@ bool TTfMaster::AddForm(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
     return true;
 }
 
-bool TTfMaster::AddElement(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
+bool TTfMaster::AddElement(IMasterContext& wb, TUpgradeNode* node, bool saveNow)
 {
     TTfInfo* info = TfOfNode(node);
     if (!info || !node->Data())
@@ -246,7 +246,7 @@ bool TTfMaster::AddElement(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
     return true;
 }
 
-bool TTfMaster::AddListItem(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
+bool TTfMaster::AddListItem(IMasterContext& wb, TUpgradeNode* node, bool saveNow)
 {
     TTfInfo* info = TfOfNode(node);
     if (!info)
@@ -258,7 +258,7 @@ bool TTfMaster::AddListItem(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
     return true;
 }
 
-bool TTfMaster::AddColor(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
+bool TTfMaster::AddColor(IMasterContext& wb, TUpgradeNode* node, bool saveNow)
 {
     TTfInfo* info = TfOfNode(node);
     auto* src = node->DataAs<TCondGroup>();
@@ -282,7 +282,7 @@ bool TTfMaster::AddColor(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
     return true;
 }
 
-bool TTfMaster::AddExtraLookup(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
+bool TTfMaster::AddExtraLookup(IMasterContext& wb, TUpgradeNode* node, bool saveNow)
 {
     TTfInfo* info = TfOfNode(node);
     TTfColumn* column = TfColumnOfNode(node);
@@ -301,7 +301,7 @@ bool TTfMaster::AddExtraLookup(TWorkbench& wb, TUpgradeNode* node, bool saveNow)
 
 // ---- replace ----------------------------------------------------------------------
 
-std::optional<bool> TTfMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode,
+std::optional<bool> TTfMaster::ReplaceNodeData(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode,
                                                bool saveNow, bool whole)
 {
     if (!newNode || !curNode)
@@ -313,7 +313,7 @@ std::optional<bool> TTfMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* new
     return whole ? ReplaceWhole(wb, newNode, curNode, saveNow) : ReplaceProperty(wb, newNode, curNode, saveNow);
 }
 
-bool TTfMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow)
+bool TTfMaster::ReplaceWhole(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow)
 {
     const TTfNodeRole role = TfNodeRole(curNode);
     switch (role) {
@@ -375,7 +375,7 @@ bool TTfMaster::ReplaceWhole(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode
     return ReplaceProperty(wb, newNode, curNode, saveNow);
 }
 
-bool TTfMaster::ReplaceForm(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow)
+bool TTfMaster::ReplaceForm(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow)
 {
     TTfInfo* cur = TfOfNode(curNode);
     const TTfInfo* src = TfOfNode(newNode);
@@ -406,7 +406,7 @@ bool TTfMaster::ReplaceForm(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode*
     return true;
 }
 
-bool TTfMaster::ReplaceGroup(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow)
+bool TTfMaster::ReplaceGroup(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow)
 {
     TTfInfo* cur = TfOfNode(curNode);
     const TTfInfo* src = TfOfNode(newNode);
@@ -485,7 +485,7 @@ bool TTfMaster::ReplaceGroup(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode
     return true;
 }
 
-bool TTfMaster::ReplaceElement(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow)
+bool TTfMaster::ReplaceElement(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow)
 {
     TTfInfo* info = TfOfNode(curNode);
     const bool cur = curNode->Data() != nullptr;
@@ -534,7 +534,7 @@ bool TTfMaster::ReplaceElement(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNo
     return true;
 }
 
-bool TTfMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow)
+bool TTfMaster::ReplaceProperty(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow)
 {
     TTfInfo* info = TfOfNode(curNode);
     const TTfInfo* srcInfo = TfOfNode(newNode);
@@ -626,7 +626,7 @@ bool TTfMaster::ReplaceProperty(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeN
 
 // ---- delete -----------------------------------------------------------------------
 
-std::optional<bool> TTfMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
+std::optional<bool> TTfMaster::DeleteNodeData(IMasterContext& wb, TUpgradeNode* node)
 {
     switch (TfNodeRole(node)) {
     case TTfNodeRole::Form: return DeleteForm(wb, node);
@@ -644,7 +644,7 @@ std::optional<bool> TTfMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node
     }
 }
 
-bool TTfMaster::DeleteForm(TWorkbench& wb, TUpgradeNode* node)
+bool TTfMaster::DeleteForm(IMasterContext& wb, TUpgradeNode* node)
 {
     TTfInfo* info = TfOfNode(node);
     TTfMan* man = CurMan(wb);
@@ -660,10 +660,10 @@ bool TTfMaster::DeleteForm(TWorkbench& wb, TUpgradeNode* node)
     man->DeleteTfInfo(item, false);
     // The list entry of exactly this description (the list may be sorted
     // otherwise than the tree).
-    for (int i = 0; i < wb.CurObjects->Count(); ++i) {
-        auto* obj = static_cast<TfInfoObj*>(wb.CurObjects->Object(i));
+    for (int i = 0; i < wb.ObjectsOf(true)->Count(); ++i) {
+        auto* obj = static_cast<TfInfoObj*>(wb.ObjectsOf(true)->Object(i));
         if (obj && (&obj->Info == info || obj->Item == item)) {
-            wb.CurObjects->Delete(i);
+            wb.ObjectsOf(true)->Delete(i);
             break;
         }
     }
@@ -672,7 +672,7 @@ bool TTfMaster::DeleteForm(TWorkbench& wb, TUpgradeNode* node)
     return true;
 }
 
-bool TTfMaster::DeleteElement(TWorkbench& wb, TUpgradeNode* node)
+bool TTfMaster::DeleteElement(IMasterContext& wb, TUpgradeNode* node)
 {
     TTfInfo* info = TfOfNode(node);
     if (!info)

@@ -97,7 +97,7 @@ QString PropText(const TTblNodeProps<R>& props, const R* record, const TUpgradeN
 
 } // namespace
 
-QString TfPrimaryValue(TWorkbench* workbench, TUpgradeNode* node)
+QString TfPrimaryValue(IMasterContext* workbench, TUpgradeNode* node)
 {
     TTfInfo* info = TfOfNode(node);
     if (!info)

@@ -5,7 +5,7 @@
 #include <QString>
 
 class TUpgradeNode;
-class TWorkbench;
+class IMasterContext;
 
-QString TfPrimaryValue(TWorkbench* workbench, TUpgradeNode* node);
+QString TfPrimaryValue(IMasterContext* workbench, TUpgradeNode* node);
 QString TfSecondaryValue(TUpgradeNode* node);

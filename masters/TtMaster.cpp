@@ -189,11 +189,11 @@ TTtMaster& TableTypeMaster()
 
 // ---- the run ----------------------------------------------------------------
 
-std::optional<bool> TTtMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path, bool)
+std::optional<bool> TTtMaster::LoadVersion(IMasterContext& wb, bool installed, const QString& path, bool)
 {
     TTTypeMan* man = &OpenSide(installed);
     man->UsePriorities = false;
-    TObjectList& list = installed ? *wb.CurObjects : *wb.NewObjects;
+    TObjectList& list = installed ? *wb.ObjectsOf(true) : *wb.ObjectsOf(false);
     list.Clear();
     man->AddDatFile(path, 0);
     TTTypeCollect& items = man->GetItems();
@@ -214,7 +214,7 @@ TTTypeInfo* TTtMaster::ReadInfo(TTTypeMan& man, const QString& name)
     return m_infos.back().get();
 }
 
-std::optional<bool> TTtMaster::LoadTree(TWorkbench& wb, TUpgradeTree& tree, TObjectList& objects, bool installed)
+std::optional<bool> TTtMaster::LoadTree(IMasterContext& wb, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
     TTTypeMan* man = Side(wb, installed);
     AddObjectNodes(tree, objects, [&](int i) {
@@ -229,7 +229,7 @@ std::optional<bool> TTtMaster::LoadTree(TWorkbench& wb, TUpgradeTree& tree, TObj
 
 // ---- texts and matching -------------------------------------------------------
 
-std::optional<QString> TTtMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNode* node)
+std::optional<QString> TTtMaster::GetPrimaryValue(IMasterContext& wb, TUpgradeNode* node)
 {
     TTTypeInfo* info = TypeOfNode(node);
     if (!info)
@@ -249,7 +249,7 @@ std::optional<QString> TTtMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNode* 
     }
 }
 
-std::optional<QString> TTtMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TTtMaster::GetSecondaryValue(IMasterContext&, TUpgradeNode* node)
 {
     TTTypeInfo* info = TypeOfNode(node);
     if (!node || !info)
@@ -280,7 +280,7 @@ std::optional<QString> TTtMaster::GetSecondaryValue(TWorkbench&, TUpgradeNode* n
     }
 }
 
-std::optional<bool> TTtMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b)
+std::optional<bool> TTtMaster::SyncNode(IMasterContext&, TUpgradeNode* a, TUpgradeNode* b)
 {
     switch (a->Level()) {
     case 0: {
@@ -299,7 +299,7 @@ std::optional<bool> TTtMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNo
     }
 }
 
-std::optional<QString> TTtMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TTtMaster::MatchKey(IMasterContext&, TUpgradeNode* node)
 {
     switch (node->Level()) {
     case 0: {
@@ -314,13 +314,13 @@ std::optional<QString> TTtMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
     }
 }
 
-std::optional<int> TTtMaster::SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TTtMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
 {
     const int c = CompareTextNoCase(TtItemOf(newObj)->Info.Name, TtItemOf(curObj)->Info.Name);
     return ObjectOrder(c);
 }
 
-std::optional<QString> TTtMaster::NaimComp(TWorkbench&, const QString&, void* object)
+std::optional<QString> TTtMaster::NaimComp(IMasterContext&, const QString&, void* object)
 {
     return object ? TtItemOf(object)->Info.Description : QString();
 }
@@ -378,12 +378,12 @@ void TTtMaster::SnapshotType(TCommandUndo& undo, TTTypeInfo& info)
     undo.Add([this, backup] { backup->Restore(m_retired); });
 }
 
-void TTtMaster::SaveOrRestore(TWorkbench& wb, TUpgradeNode* node, TCommandUndo& undo)
+void TTtMaster::SaveOrRestore(IMasterContext& wb, TUpgradeNode* node, TCommandUndo& undo)
 {
     undo.SaveOrUndo([&] { SaveType(wb, node); });
 }
 
-void TTtMaster::SaveType(TWorkbench& wb, TUpgradeNode* node)
+void TTtMaster::SaveType(IMasterContext& wb, TUpgradeNode* node)
 {
     TTTypeInfo* info = TypeOfNode(node);
     TTTypeMan* man = Side(wb, true);
@@ -395,7 +395,7 @@ void TTtMaster::SaveType(TWorkbench& wb, TUpgradeNode* node)
     man->SaveTTypeInfo(*info);
 }
 
-bool TTtMaster::AddType(TWorkbench& wb, TUpgradeNode* node)
+bool TTtMaster::AddType(IMasterContext& wb, TUpgradeNode* node)
 {
     TTTypeMan* man = Side(wb, true);
     auto* source = node->DataAs<TTTypeInfo>();
@@ -417,12 +417,12 @@ bool TTtMaster::AddType(TWorkbench& wb, TUpgradeNode* node)
     m_infos.push_back(std::move(copy));
     m_keep.push_back(item);
     node->SetData(info);
-    wb.CurObjects->Add(node->Text(), item.get());
+    wb.ObjectsOf(true)->Add(node->Text(), item.get());
     AddTypeChildren(node, *info, false);
     return true;
 }
 
-bool TTtMaster::AddButton(TWorkbench& wb, TUpgradeNode* node)
+bool TTtMaster::AddButton(IMasterContext& wb, TUpgradeNode* node)
 {
     TTTypeInfo* info = TypeOfNode(node);
     auto* source = node->DataAs<TTfToolItem>();
@@ -437,12 +437,12 @@ bool TTtMaster::AddButton(TWorkbench& wb, TUpgradeNode* node)
     // Right after the installed counterpart of the nearest earlier button
     // that both versions have, or first.
     int position = -1;
-    if (TUpgradeNode* counterpart = wb.FindCorrespondingNode(wb.tvNew, node)) {
+    if (TUpgradeNode* counterpart = wb.Counterpart(wb.TreeOf(false), node)) {
         TUpgradeNode* s = counterpart;
         while (s && s->State() == nsNew)
             s = s->PrevSibling();
         if (s)
-            if (TUpgradeNode* installed = wb.FindCorrespondingNode(wb.tvCur, s))
+            if (TUpgradeNode* installed = wb.Counterpart(wb.TreeOf(true), s))
                 position = info->ToolBar.IndexOf(installed->DataAs<TTfToolItem>());
     }
     TToolBarPositions positions;
@@ -453,7 +453,7 @@ bool TTtMaster::AddButton(TWorkbench& wb, TUpgradeNode* node)
     return true;
 }
 
-std::optional<bool> TTtMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool)
+std::optional<bool> TTtMaster::AddNodeData(IMasterContext& wb, TUpgradeNode* node, bool)
 {
     if (node->Level() == 0)
         return AddType(wb, node);
@@ -462,7 +462,7 @@ std::optional<bool> TTtMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, b
     return true;
 }
 
-std::optional<bool> TTtMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
+std::optional<bool> TTtMaster::ReplaceNodeData(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
                                                bool whole)
 {
     if (!newNode || !curNode)
@@ -534,7 +534,7 @@ std::optional<bool> TTtMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* new
     return true;
 }
 
-std::optional<bool> TTtMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
+std::optional<bool> TTtMaster::DeleteNodeData(IMasterContext& wb, TUpgradeNode* node)
 {
     if (node->Level() == 0) {
         ShowMessageBox(QStringLiteral("В данной версии программы удаление типа таблицы\nне может быть выполнено.\n"),
@@ -556,7 +556,7 @@ std::optional<bool> TTtMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node
     return true;
 }
 
-bool TTtMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed)
+bool TTtMaster::GetLoginData(IMasterContext&, TUpgradeNode* node, QString& author, QString& changed)
 {
     if (const TTTypeInfo* info = TypeOfNode(node)) {
         author = info->ChangedBy;
@@ -565,14 +565,14 @@ bool TTtMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, Q
     return true;
 }
 
-bool TTtMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& author, const QString& changed)
+bool TTtMaster::SetLoginData(IMasterContext& wb, TUpgradeNode* node, const QString& author, const QString& changed)
 {
     if (TTTypeInfo* info = TypeOfNode(node))
         SetChangeStamp(*info, author, changed, [&] { SaveType(wb, node); });
     return true;
 }
 
-std::optional<QString> TTtMaster::GetValueSort(TWorkbench& wb, TObjectList& objects, int index, bool isNewVersion)
+std::optional<QString> TTtMaster::GetValueSort(IMasterContext& wb, TObjectList& objects, int index, bool isNewVersion)
 {
     TTTypeMan* man = Side(wb, !isNewVersion);
     TTTypeInfo fresh;
@@ -580,7 +580,7 @@ std::optional<QString> TTtMaster::GetValueSort(TWorkbench& wb, TObjectList& obje
     return fresh.Name + QLatin1Char(';') + fresh.ChangedAt;
 }
 
-bool TTtMaster::DeleteObj(TWorkbench& wb)
+bool TTtMaster::DeleteObj(IMasterContext& wb)
 {
     ReleaseSides(wb);
     m_infos.clear();
@@ -589,7 +589,7 @@ bool TTtMaster::DeleteObj(TWorkbench& wb)
     return true;
 }
 
-std::optional<int> TTtMaster::StoredPriority(TWorkbench& wb, void* object, int, bool installedSelection)
+std::optional<int> TTtMaster::StoredPriority(IMasterContext& wb, void* object, int, bool installedSelection)
 {
     auto* info = static_cast<TTTypeInfo*>(object);
     if (installedSelection) {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-class TWorkbench;
+class IMasterContext;
 class TUpgradeNode;
 class TObjectList;
 
@@ -26,40 +26,40 @@ public:
     TTtMaster();
     ~TTtMaster() override;
 
-    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+    std::optional<bool> LoadVersion(IMasterContext& wb, bool installed, const QString& path,
                                     bool configuration) override;
 
-    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
-    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
-    std::optional<int> SyncObj(TWorkbench&, void* newObj, void* curObj, const QString&, const QString&) override;
-    std::optional<QString> NaimComp(TWorkbench&, const QString& alias, void* object) override;
-    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
-    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+    std::optional<bool> LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetPrimaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<int> SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&) override;
+    std::optional<QString> NaimComp(IMasterContext&, const QString& alias, void* object) override;
+    std::optional<bool> AddNodeData(IMasterContext&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
                                         bool whole) override;
-    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
-    bool GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed) override;
-    bool SetLoginData(TWorkbench&, TUpgradeNode* node, const QString& author, const QString& changed) override;
-    std::optional<QString> GetValueSort(TWorkbench&, TObjectList& objects, int index, bool isNewVersion) override;
-    bool DeleteObj(TWorkbench&) override;
-    std::optional<int> StoredPriority(TWorkbench&, void* object, int type, bool installedSelection) override;
+    std::optional<bool> DeleteNodeData(IMasterContext&, TUpgradeNode* node) override;
+    bool GetLoginData(IMasterContext&, TUpgradeNode* node, QString& author, QString& changed) override;
+    bool SetLoginData(IMasterContext&, TUpgradeNode* node, const QString& author, const QString& changed) override;
+    std::optional<QString> GetValueSort(IMasterContext&, TObjectList& objects, int index, bool isNewVersion) override;
+    bool DeleteObj(IMasterContext&) override;
+    std::optional<int> StoredPriority(IMasterContext&, void* object, int type, bool installedSelection) override;
 
-    std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<QString> MatchKey(IMasterContext&, TUpgradeNode* node) override;
 
 private:
     // Saves the installed type of the node; a failed save puts the type in
     // memory back as the backup holds it, so that memory, tree and file agree.
-    void SaveOrRestore(TWorkbench& wb, TUpgradeNode* node, TCommandUndo& undo);
+    void SaveOrRestore(IMasterContext& wb, TUpgradeNode* node, TCommandUndo& undo);
     // The type as it was; its buttons come back as the same objects.
     void SnapshotType(TCommandUndo& undo, TTTypeInfo& info);
     // A full description of the entry, read from its file, owned here.
     TTTypeInfo* ReadInfo(TTTypeMan& man, const QString& name);
     // Takes the buttons out of the description and keeps them alive.
     void RetireButtons(TTTypeInfo& info);
-    void SaveType(TWorkbench& wb, TUpgradeNode* node);
-    bool AddType(TWorkbench& wb, TUpgradeNode* node);
-    bool AddButton(TWorkbench& wb, TUpgradeNode* node);
+    void SaveType(IMasterContext& wb, TUpgradeNode* node);
+    bool AddType(IMasterContext& wb, TUpgradeNode* node);
+    bool AddButton(IMasterContext& wb, TUpgradeNode* node);
 
     // The descriptions the nodes show, and the buttons taken out of them:
     // nodes and undo steps may still point at them until the run ends.

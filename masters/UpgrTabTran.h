@@ -5,6 +5,8 @@
 #include "masters/MasterRegistration.h"
 #include "masters/UpgradeFromTable.h"
 
+class TWorkbench;
+
 class UUpgrTabTran : public UUpgradeFromTable {
 public:
     bool Run(TWorkbench& wb) override;

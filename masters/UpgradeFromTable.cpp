@@ -119,7 +119,7 @@ bool UUpgradeFromTable::Run(TWorkbench& wb)
 
 bool UUpgradeFromTable::LoadTree(TUpgradeTree& tree)
 {
-    const bool isNew = &tree == Bench().tvNew;
+    const bool isNew = &tree == Bench().TreeOf(false);
     TMetaData* data = isNew ? NewMetaData.get() : CurMetaData.get();
     const QString alias = UpgradeSettings() ? (isNew ? UpgradeSettings()->NewBDEAlias : UpgradeSettings()->CurBDEAlias)
                                           : QString();
@@ -351,7 +351,7 @@ void UUpgradeFromTable::CopyNodeData(TUpgradeNode* node)
 
 void UUpgradeFromTable::AddRows(TUpgradeNode* node)
 {
-    TUpgradeNode* counterpart = Bench().FindCorrespondingNode(Bench().tvNew, node);
+    TUpgradeNode* counterpart = Bench().Counterpart(Bench().TreeOf(false), node);
     if (!counterpart)
         throw Exception(QStringLiteral("Ошибка при добавлении данных"));
     CopyNodeData(counterpart);
@@ -476,37 +476,37 @@ namespace {
 
 class TTableUpgradeOperations : public TMasterOperations {
 public:
-    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList&, bool) override
+    std::optional<bool> LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList&, bool) override
     {
         return Ask([&](UUpgradeFromTable& u) { return u.LoadTree(tree); });
     }
-    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override
+    std::optional<QString> GetPrimaryValue(IMasterContext&, TUpgradeNode* node) override
     {
         return Ask([&](UUpgradeFromTable& u) { return u.GetPrimaryValue(node); });
     }
-    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override
+    std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode* node) override
     {
         return Ask([&](UUpgradeFromTable& u) { return u.GetSecondaryValue(node); });
     }
-    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override
+    std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other) override
     {
         return Ask([&](UUpgradeFromTable& u) { return u.SyncNode(node, other); });
     }
-    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool) override
+    std::optional<bool> AddNodeData(IMasterContext&, TUpgradeNode* node, bool) override
     {
         return Ask([&](UUpgradeFromTable& u) { return u.AddNodeData(node); });
     }
-    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
+    std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool,
                                         bool) override
     {
         return Ask([&](UUpgradeFromTable& u) { return u.ReplaceNodeData(newNode, curNode); });
     }
-    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override
+    std::optional<bool> DeleteNodeData(IMasterContext&, TUpgradeNode* node) override
     {
         return Ask([&](UUpgradeFromTable& u) { return u.DeleteNodeData(node); });
     }
     // The run that made the update object releases its objects.
-    bool DeleteObj(TWorkbench&) override { return true; }
+    bool DeleteObj(IMasterContext&) override { return true; }
 
 private:
     template <class Call>

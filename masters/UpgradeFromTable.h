@@ -16,8 +16,10 @@
 #include <memory>
 #include <vector>
 
-class TDatabase;
 class TWorkbench;
+
+class TDatabase;
+class IMasterContext;
 
 class UUpgradeFromTable {
 public:

@@ -108,10 +108,10 @@ bool TVspActMaster::PrepareVspAct(TWorkbench& wb, QString newPath, QString insta
     return PrepareRun(wb, newPath, installedPath);
 }
 
-std::optional<bool> TVspActMaster::LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+std::optional<bool> TVspActMaster::LoadVersion(IMasterContext& wb, bool installed, const QString& path,
                                                bool configuration)
 {
-    const bool preparatory = wb.Kind == BegAct;
+    const bool preparatory = wb.RunKind() == BegAct;
     m_final = !preparatory;
     TVspActItems* list = &OpenSide(installed, preparatory);
     if (!installed || !configuration) {
@@ -128,15 +128,15 @@ std::optional<bool> TVspActMaster::LoadVersion(TWorkbench& wb, bool installed, c
         list->Menu = m_menu.get();
     }
     LoadVspActions(*list);
-    FillObjects(*list, installed ? *wb.CurObjects : *wb.NewObjects);
+    FillObjects(*list, installed ? *wb.ObjectsOf(true) : *wb.ObjectsOf(false));
     return true;
 }
 
 // ---- tree and texts -------------------------------------------------------------
 
-std::optional<bool> TVspActMaster::LoadTree(TWorkbench& wb, TUpgradeTree& tree, TObjectList& objects, bool installed)
+std::optional<bool> TVspActMaster::LoadTree(IMasterContext& wb, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
-    m_final = wb.Kind == EndAct;
+    m_final = wb.RunKind() == EndAct;
     AddObjectNodes(tree, objects, [&](int i) {
         auto* action = static_cast<TVspActItem*>(objects.Object(i));
         TUpgradeNode* node = tree.AddChild(nullptr, objects.Text(i), action);
@@ -147,7 +147,7 @@ std::optional<bool> TVspActMaster::LoadTree(TWorkbench& wb, TUpgradeTree& tree, 
     return true;
 }
 
-std::optional<QString> TVspActMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNode* node)
+std::optional<QString> TVspActMaster::GetPrimaryValue(IMasterContext& wb, TUpgradeNode* node)
 {
     TVspActItem* action = ActionOfNode(node);
     if (!action || node->Level() > 1)
@@ -156,7 +156,7 @@ std::optional<QString> TVspActMaster::GetPrimaryValue(TWorkbench& wb, TUpgradeNo
            ChangeStampText(&wb, action, potAction, node, action->EditedBy, action->EditedAt);
 }
 
-QString TVspActMaster::LineText(TWorkbench&, TUpgradeNode* line) const
+QString TVspActMaster::LineText(IMasterContext&, TUpgradeNode* line) const
 {
     const auto* action = line->Parent()->DataAs<TVspActItem>();
     if (!action)
@@ -175,7 +175,7 @@ QString TVspActMaster::LineText(TWorkbench&, TUpgradeNode* line) const
     }
 }
 
-std::optional<QString> TVspActMaster::GetSecondaryValue(TWorkbench& wb, TUpgradeNode* node)
+std::optional<QString> TVspActMaster::GetSecondaryValue(IMasterContext& wb, TUpgradeNode* node)
 {
     if (!node)
         return QString();
@@ -186,7 +186,7 @@ std::optional<QString> TVspActMaster::GetSecondaryValue(TWorkbench& wb, TUpgrade
     return node->Level() == 1 ? LineText(wb, node) : QString();
 }
 
-std::optional<bool> TVspActMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b)
+std::optional<bool> TVspActMaster::SyncNode(IMasterContext&, TUpgradeNode* a, TUpgradeNode* b)
 {
     if (a->Level() == 0) {
         auto* x = a->DataAs<TVspActItem>();
@@ -198,7 +198,7 @@ std::optional<bool> TVspActMaster::SyncNode(TWorkbench&, TUpgradeNode* a, TUpgra
     return false;
 }
 
-std::optional<QString> TVspActMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
+std::optional<QString> TVspActMaster::MatchKey(IMasterContext&, TUpgradeNode* node)
 {
     if (node->Level() == 0) {
         auto* x = node->DataAs<TVspActItem>();
@@ -207,12 +207,12 @@ std::optional<QString> TVspActMaster::MatchKey(TWorkbench&, TUpgradeNode* node)
     return node->Text();
 }
 
-std::optional<QString> TVspActMaster::ActionText(TWorkbench&, void* object)
+std::optional<QString> TVspActMaster::ActionText(IMasterContext&, void* object)
 {
     return object ? MenuItemActionText(*static_cast<TVspActItem*>(object)) : QString();
 }
 
-std::optional<int> TVspActMaster::StoredPriority(TWorkbench&, void* object, int type, bool)
+std::optional<int> TVspActMaster::StoredPriority(IMasterContext&, void* object, int type, bool)
 {
     if (type != potAction || !object)
         return 0;
@@ -222,7 +222,7 @@ std::optional<int> TVspActMaster::StoredPriority(TWorkbench&, void* object, int 
 // ---- changes ------------------------------------------------------------------
 
 template <class Change>
-void TVspActMaster::ChangeAndSave(TWorkbench& wb, Change change)
+void TVspActMaster::ChangeAndSave(IMasterContext& wb, Change change)
 {
     TVspActItems& list = *CurMan(wb);
     TCommandUndo undo;
@@ -235,14 +235,14 @@ void TVspActMaster::ChangeAndSave(TWorkbench& wb, Change change)
     });
 }
 
-void TVspActMaster::RecompareAll(TWorkbench& wb)
+void TVspActMaster::RecompareAll(IMasterContext& wb)
 {
-    wb.MarkSubtree(wb.tvNew, nullptr, false);
-    wb.MarkSubtree(wb.tvCur, nullptr, true);
-    wb.CompareNodes(wb.tvNew, nullptr, false, false, false, nullptr, wb.tvCur);
+    wb.MarkSubtree(wb.TreeOf(false), nullptr, false);
+    wb.MarkSubtree(wb.TreeOf(true), nullptr, true);
+    wb.CompareNodes(wb.TreeOf(false), nullptr, false, false, false, nullptr, wb.TreeOf(true));
 }
 
-std::optional<bool> TVspActMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool)
+std::optional<bool> TVspActMaster::AddNodeData(IMasterContext& wb, TUpgradeNode* node, bool)
 {
     auto* source = node->DataAs<TVspActItem>();
     if (node->Level() != 0 || !source)
@@ -259,12 +259,12 @@ std::optional<bool> TVspActMaster::AddNodeData(TWorkbench& wb, TUpgradeNode* nod
     });
     node->SetData(added);
     AddActionLines(node, m_final);
-    wb.CurObjects->Add(node->Text(), added);
+    wb.ObjectsOf(true)->Add(node->Text(), added);
     RecompareAll(wb);
     return true;
 }
 
-void TVspActMaster::CopyPosition(TWorkbench& wb, TVspActItem* newOp, TVspActItem* curOp)
+void TVspActMaster::CopyPosition(IMasterContext& wb, TVspActItem* newOp, TVspActItem* curOp)
 {
     TVspActItems& incoming = *Side(wb, false);
     const int newIndex = incoming.IndexOf(newOp);
@@ -274,12 +274,12 @@ void TVspActMaster::CopyPosition(TWorkbench& wb, TVspActItem* newOp, TVspActItem
         if (newIndex > 0) {
             const TVspActItem* prevOp = incoming.GetItem(newIndex - 1);
             TUpgradeNode* prevNode = nullptr;
-            for (int i = 0; i < wb.tvNew->RootCount() && !prevNode; ++i)
-                if (wb.tvNew->Root(i)->Data() == prevOp)
-                    prevNode = wb.tvNew->Root(i);
+            for (int i = 0; i < wb.TreeOf(false)->RootCount() && !prevNode; ++i)
+                if (wb.TreeOf(false)->Root(i)->Data() == prevOp)
+                    prevNode = wb.TreeOf(false)->Root(i);
             if (!prevNode)
                 return;
-            TUpgradeNode* counterpart = wb.FindCorrespondingNode(wb.tvCur, prevNode);
+            TUpgradeNode* counterpart = wb.Counterpart(wb.TreeOf(true), prevNode);
             const int target =
                 counterpart ? list.IndexOf(counterpart->DataAs<TVspActItem>()) : -1;
             if (curIndex != target + 1)
@@ -291,7 +291,7 @@ void TVspActMaster::CopyPosition(TWorkbench& wb, TVspActItem* newOp, TVspActItem
     RecompareAll(wb);
 }
 
-std::optional<bool> TVspActMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode* newNode, TUpgradeNode* curNode,
+std::optional<bool> TVspActMaster::ReplaceNodeData(IMasterContext& wb, TUpgradeNode* newNode, TUpgradeNode* curNode,
                                                    bool, bool whole)
 {
     if (!curNode || !newNode)
@@ -360,7 +360,7 @@ std::optional<bool> TVspActMaster::ReplaceNodeData(TWorkbench& wb, TUpgradeNode*
     return true;
 }
 
-std::optional<bool> TVspActMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* node)
+std::optional<bool> TVspActMaster::DeleteNodeData(IMasterContext& wb, TUpgradeNode* node)
 {
     auto* action = node->DataAs<TVspActItem>();
     if (node->Level() != 0 || !action)
@@ -368,13 +368,13 @@ std::optional<bool> TVspActMaster::DeleteNodeData(TWorkbench& wb, TUpgradeNode* 
     TVspActItemPtr taken;
     ChangeAndSave(wb, [&](TVspActItems& list) { taken = list.Take(list.IndexOf(action)); });
     Retire(std::move(taken));
-    const int index = wb.CurObjects->IndexOfObject(action);
+    const int index = wb.ObjectsOf(true)->IndexOfObject(action);
     if (index >= 0)
-        wb.CurObjects->Delete(index);
+        wb.ObjectsOf(true)->Delete(index);
     return true;
 }
 
-bool TVspActMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed)
+bool TVspActMaster::GetLoginData(IMasterContext&, TUpgradeNode* node, QString& author, QString& changed)
 {
     if (const TVspActItem* action = ActionOfNode(node)) {
         author = action->EditedBy;
@@ -383,7 +383,7 @@ bool TVspActMaster::GetLoginData(TWorkbench&, TUpgradeNode* node, QString& autho
     return true;
 }
 
-bool TVspActMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QString& author, const QString& changed)
+bool TVspActMaster::SetLoginData(IMasterContext& wb, TUpgradeNode* node, const QString& author, const QString& changed)
 {
     TVspActItem* action = ActionOfNode(node);
     if (!action)
@@ -396,13 +396,13 @@ bool TVspActMaster::SetLoginData(TWorkbench& wb, TUpgradeNode* node, const QStri
     return true;
 }
 
-std::optional<QString> TVspActMaster::GetValueSort(TWorkbench&, TObjectList& objects, int index, bool)
+std::optional<QString> TVspActMaster::GetValueSort(IMasterContext&, TObjectList& objects, int index, bool)
 {
     const auto* action = static_cast<TVspActItem*>(objects.Object(index));
     return action->Caption + QLatin1Char(';') + action->EditedAt;
 }
 
-bool TVspActMaster::DeleteObj(TWorkbench& wb)
+bool TVspActMaster::DeleteObj(IMasterContext& wb)
 {
     ReleaseSides(wb);
     if (m_menu)

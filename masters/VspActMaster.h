@@ -16,10 +16,12 @@
 #include <memory>
 #include <vector>
 
+class TWorkbench;
+
 class TMenuAdmin;
 class TObjectList;
 class TUpgradeNode;
-class TWorkbench;
+class IMasterContext;
 
 // The property lines of an operation of the kind (four preparatory, five final).
 QStringList VspActLineCaptions(bool final);
@@ -32,24 +34,24 @@ public:
     ~TVspActMaster() override;
 
     bool PrepareVspAct(TWorkbench& wb, QString newPath, QString installedPath);
-    std::optional<bool> LoadVersion(TWorkbench& wb, bool installed, const QString& path,
+    std::optional<bool> LoadVersion(IMasterContext& wb, bool installed, const QString& path,
                                     bool configuration) override;
 
-    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
-    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override;
-    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* node, TUpgradeNode* other) override;
-    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* node, bool saveNow) override;
-    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
+    std::optional<bool> LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;
+    std::optional<QString> GetPrimaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode* node) override;
+    std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other) override;
+    std::optional<bool> AddNodeData(IMasterContext&, TUpgradeNode* node, bool saveNow) override;
+    std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
                                         bool whole) override;
-    std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode* node) override;
-    bool GetLoginData(TWorkbench&, TUpgradeNode* node, QString& author, QString& changed) override;
-    bool SetLoginData(TWorkbench&, TUpgradeNode* node, const QString& author, const QString& changed) override;
-    std::optional<QString> GetValueSort(TWorkbench&, TObjectList& objects, int index, bool isNewVersion) override;
-    std::optional<QString> ActionText(TWorkbench&, void* object) override;
-    std::optional<int> StoredPriority(TWorkbench&, void* object, int type, bool installedSelection) override;
-    bool DeleteObj(TWorkbench&) override;
-    std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* node) override;
+    std::optional<bool> DeleteNodeData(IMasterContext&, TUpgradeNode* node) override;
+    bool GetLoginData(IMasterContext&, TUpgradeNode* node, QString& author, QString& changed) override;
+    bool SetLoginData(IMasterContext&, TUpgradeNode* node, const QString& author, const QString& changed) override;
+    std::optional<QString> GetValueSort(IMasterContext&, TObjectList& objects, int index, bool isNewVersion) override;
+    std::optional<QString> ActionText(IMasterContext&, void* object) override;
+    std::optional<int> StoredPriority(IMasterContext&, void* object, int type, bool installedSelection) override;
+    bool DeleteObj(IMasterContext&) override;
+    std::optional<QString> MatchKey(IMasterContext&, TUpgradeNode* node) override;
 
     TVspActItems* InstalledActions() const { return m_curMan.get(); }
     TVspActItems* NewActions() const { return m_newMan.get(); }
@@ -57,15 +59,15 @@ public:
 private:
     // The collection that holds the operation.
     const TVspActItems* ListOf(const TVspActItem* item) const;
-    QString LineText(TWorkbench& wb, TUpgradeNode* line) const;
+    QString LineText(IMasterContext& wb, TUpgradeNode* line) const;
     // The position line's change: right after the counterpart of the new
     // operation's predecessor, or first.
-    void CopyPosition(TWorkbench& wb, TVspActItem* newOp, TVspActItem* curOp);
+    void CopyPosition(IMasterContext& wb, TVspActItem* newOp, TVspActItem* curOp);
     // Changes the installed list and saves it; a failed save puts the list
     // back as it was, order and values.
     template <class Change>
-    void ChangeAndSave(TWorkbench& wb, Change change);
-    void RecompareAll(TWorkbench& wb);
+    void ChangeAndSave(IMasterContext& wb, Change change);
+    void RecompareAll(IMasterContext& wb);
 
     std::unique_ptr<TMenuAdmin> m_menu;
     bool m_final = false;

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-class TWorkbench;
+class IMasterContext;
 class TUpgradeNode;
 class TPositionedCollection;
 
@@ -34,19 +34,19 @@ public:
     // A key such that two nodes of one level stand for the same element
     // exactly when their keys are equal (as SyncNode decides); lets the
     // counterpart search use an index instead of scanning. nullopt: none.
-    virtual std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* /*node*/) { return std::nullopt; }
+    virtual std::optional<QString> MatchKey(IMasterContext&, TUpgradeNode* /*node*/) { return std::nullopt; }
     // Childless children of this parent are matched by occurrence (a list
     // of lines) rather than by position (a list of properties).
     virtual bool MatchedByOccurrence(const TUpgradeNode* /*parent*/) { return false; }
     // The kind's own equality of two leaves; nullopt: their texts decide.
-    virtual std::optional<bool> ValuesEqual(TWorkbench&, TUpgradeNode* /*newNode*/, TUpgradeNode* /*curNode*/)
+    virtual std::optional<bool> ValuesEqual(IMasterContext&, TUpgradeNode* /*newNode*/, TUpgradeNode* /*curNode*/)
     {
         return std::nullopt;
     }
 
     // ---- commands ----
     // The kind's own command states of a node; nullopt: the frame's rules.
-    virtual std::optional<TNodeCommandStates> NodeCommands(TWorkbench&, const TUpgradeNode* /*node*/)
+    virtual std::optional<TNodeCommandStates> NodeCommands(IMasterContext&, const TUpgradeNode* /*node*/)
     {
         return std::nullopt;
     }
@@ -67,20 +67,20 @@ public:
     virtual TItemPlacement ItemPlacement(const TUpgradeNode* /*property*/) { return TItemPlacement::None; }
     // The ordered collection that holds the element of an item node (the
     // property's parent), with the element's index in it; null when none.
-    virtual TPositionedCollection* ItemCollection(TWorkbench&, TUpgradeNode* /*curProperty*/, int& /*index*/)
+    virtual TPositionedCollection* ItemCollection(IMasterContext&, TUpgradeNode* /*curProperty*/, int& /*index*/)
     {
         return nullptr;
     }
     // Plain lists and bands: the element's position in its list (the kind
     // finds the list from the item node), and the move inside that list.
-    virtual std::optional<int> ListIndex(TWorkbench&, TUpgradeNode* /*item*/) { return std::nullopt; }
-    virtual void MoveListItem(TWorkbench&, TUpgradeNode* /*item*/, int /*from*/, int /*to*/) {}
+    virtual std::optional<int> ListIndex(IMasterContext&, TUpgradeNode* /*item*/) { return std::nullopt; }
+    virtual void MoveListItem(IMasterContext&, TUpgradeNode* /*item*/, int /*from*/, int /*to*/) {}
     // Band type an item node carries (items of one type keep together).
-    virtual std::optional<int> BandType(TWorkbench&, TUpgradeNode* /*band*/) { return std::nullopt; }
+    virtual std::optional<int> BandType(IMasterContext&, TUpgradeNode* /*band*/) { return std::nullopt; }
     // Section and item loaders; the node is filled unmarked. False when the
     // kind has no loader for the section of that property.
-    virtual bool LoadSection(TWorkbench&, TUpgradeNode* /*section*/, TUpgradeNode* /*newProperty*/) { return false; }
-    virtual bool LoadItemNode(TWorkbench&, TUpgradeNode* /*item*/, TUpgradeNode* /*newProperty*/) { return false; }
+    virtual bool LoadSection(IMasterContext&, TUpgradeNode* /*section*/, TUpgradeNode* /*newProperty*/) { return false; }
+    virtual bool LoadItemNode(IMasterContext&, TUpgradeNode* /*item*/, TUpgradeNode* /*newProperty*/) { return false; }
 
     // ---- the differences report ----
     // A leaf that the report names by its own text (a line of a list).
@@ -93,21 +93,21 @@ public:
         return false;
     }
     // Text after an object's name in the report (a menu item's parents).
-    virtual QString ReportObjectSuffix(TWorkbench&, TUpgradeNode* /*object*/) { return QString(); }
+    virtual QString ReportObjectSuffix(IMasterContext&, TUpgradeNode* /*object*/) { return QString(); }
 
     // ---- content built on demand ----
     // The node that holds an object's content built on demand (the "Форма"
     // of a screen form), and its loader; control nodes marked new with markNew.
-    virtual TUpgradeNode* LazyContentNode(TWorkbench&, TUpgradeNode* /*object*/) { return nullptr; }
-    virtual void LoadLazyContent(TWorkbench&, TUpgradeNode* /*contentNode*/, bool /*markNew*/) {}
+    virtual TUpgradeNode* LazyContentNode(IMasterContext&, TUpgradeNode* /*object*/) { return nullptr; }
+    virtual void LoadLazyContent(IMasterContext&, TUpgradeNode* /*contentNode*/, bool /*markNew*/) {}
 
     // ---- objects ----
     // Releases the object an object node carries (hiding identical rows
     // of the table-kept kinds).
-    virtual void ReleaseObject(TWorkbench&, TUpgradeNode* /*object*/) {}
+    virtual void ReleaseObject(IMasterContext&, TUpgradeNode* /*object*/) {}
     // After a command failed half way: the installed object is read again
     // from the installed version, dropping what was changed but not saved.
-    virtual void RevertObject(TWorkbench&, TUpgradeNode* /*curObject*/) {}
+    virtual void RevertObject(IMasterContext&, TUpgradeNode* /*curObject*/) {}
 };
 
 // The registered kind's rules (KindRegistry.h). Never null: an unregistered kind gets an implementation that knows nothing.

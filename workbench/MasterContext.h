@@ -20,6 +20,8 @@ public:
     // A version's object list and tree; null before the run has them.
     virtual TObjectList* ObjectsOf(bool installed) const = 0;
     virtual TUpgradeTree* TreeOf(bool installed) const = 0;
+    // The tree the window shows for a side, whatever the swap.
+    virtual TUpgradeTree& ShownTree(bool installed) = 0;
     // After a swap the installed version stands on the new side: a command
     // meant for the installed version works on that side's objects.
     virtual bool SidesAreSwapped() const = 0;

@@ -19,7 +19,7 @@ public:
     using Exception::Exception;
 };
 
-class TWorkbench;
+class IMasterContext;
 class TUpgradeTree;
 class TUpgradeNode;
 class TObjectList;
@@ -32,86 +32,86 @@ public:
     // configuration by its priorities) into the object list of its side.
     // A version that cannot be read raises EVersionNotLoaded with the
     // master's message; nullopt: the kind loads its versions itself.
-    virtual std::optional<bool> LoadVersion(TWorkbench&, bool /*installed*/, const QString& /*path*/,
+    virtual std::optional<bool> LoadVersion(IMasterContext&, bool /*installed*/, const QString& /*path*/,
                                             bool /*configuration*/)
     {
         return std::nullopt;
     }
-    virtual std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& /*tree*/, TObjectList& /*objects*/,
+    virtual std::optional<bool> LoadTree(IMasterContext&, TUpgradeTree& /*tree*/, TObjectList& /*objects*/,
                                          bool /*installed*/)
     {
         return std::nullopt;
     }
-    virtual std::optional<QString> GetAlias(TWorkbench&, TUpgradeNode*) { return std::nullopt; }
-    virtual std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode*) { return std::nullopt; }
-    virtual std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode*) { return std::nullopt; }
-    virtual std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* /*node*/, TUpgradeNode* /*other*/)
+    virtual std::optional<QString> GetAlias(IMasterContext&, TUpgradeNode*) { return std::nullopt; }
+    virtual std::optional<QString> GetPrimaryValue(IMasterContext&, TUpgradeNode*) { return std::nullopt; }
+    virtual std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode*) { return std::nullopt; }
+    virtual std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* /*node*/, TUpgradeNode* /*other*/)
     {
         return std::nullopt;
     }
     // saveNow: false only in the middle of a merge of a kind that defers saving.
-    virtual std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode* /*node*/, bool /*saveNow*/)
+    virtual std::optional<bool> AddNodeData(IMasterContext&, TUpgradeNode* /*node*/, bool /*saveNow*/)
     {
         return std::nullopt;
     }
-    virtual std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* /*newNode*/, TUpgradeNode* /*curNode*/,
+    virtual std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode* /*newNode*/, TUpgradeNode* /*curNode*/,
                                                 bool /*saveNow*/, bool /*whole*/)
     {
         return std::nullopt;
     }
-    virtual std::optional<bool> DeleteNodeData(TWorkbench&, TUpgradeNode*) { return std::nullopt; }
+    virtual std::optional<bool> DeleteNodeData(IMasterContext&, TUpgradeNode*) { return std::nullopt; }
     // 0: the new object sorts before the installed one, 1: same, 2: after.
-    virtual std::optional<int> SyncObj(TWorkbench&, void* /*newObj*/, void* /*curObj*/, const QString& /*curName*/,
+    virtual std::optional<int> SyncObj(IMasterContext&, void* /*newObj*/, void* /*curObj*/, const QString& /*curName*/,
                                        const QString& /*newName*/)
     {
         return std::nullopt;
     }
-    virtual bool DeleteObj(TWorkbench&) { return false; }
-    virtual std::optional<bool> ObjIsEqu(TWorkbench&, void* /*newObj*/, void* /*curObj*/, const QString& /*curName*/,
+    virtual bool DeleteObj(IMasterContext&) { return false; }
+    virtual std::optional<bool> ObjIsEqu(IMasterContext&, void* /*newObj*/, void* /*curObj*/, const QString& /*curName*/,
                                          const QString& /*newName*/)
     {
         return std::nullopt;
     }
-    virtual std::optional<QString> AddText(TWorkbench&, void* /*newObj*/, const QString& /*newName*/)
+    virtual std::optional<QString> AddText(IMasterContext&, void* /*newObj*/, const QString& /*newName*/)
     {
         return std::nullopt;
     }
-    virtual bool DeleteDopObj(TWorkbench&) { return false; }
-    virtual bool GetLoginData(TWorkbench&, TUpgradeNode*, QString& /*author*/, QString& /*changed*/) { return false; }
-    virtual bool SetLoginData(TWorkbench&, TUpgradeNode*, const QString& /*author*/, const QString& /*changed*/)
+    virtual bool DeleteDopObj(IMasterContext&) { return false; }
+    virtual bool GetLoginData(IMasterContext&, TUpgradeNode*, QString& /*author*/, QString& /*changed*/) { return false; }
+    virtual bool SetLoginData(IMasterContext&, TUpgradeNode*, const QString& /*author*/, const QString& /*changed*/)
     {
         return false;
     }
     // name + ";" + "dd.mm.yyyy hh:nn:ss" (the date may be empty).
-    virtual std::optional<QString> GetValueSort(TWorkbench&, TObjectList& /*objects*/, int /*index*/,
+    virtual std::optional<QString> GetValueSort(IMasterContext&, TObjectList& /*objects*/, int /*index*/,
                                                 bool /*isNewVersion*/)
     {
         return std::nullopt;
     }
 
     // Naming of an object in the object chooser.
-    virtual std::optional<QString> NaimComp(TWorkbench&, const QString& /*alias*/, void* /*object*/)
+    virtual std::optional<QString> NaimComp(IMasterContext&, const QString& /*alias*/, void* /*object*/)
     {
         return std::nullopt;
     }
     // Display text of an action item; pairs the chosen preparatory and final
     // actions with the other version's.
-    virtual std::optional<QString> ActionText(TWorkbench&, void* /*object*/) { return std::nullopt; }
+    virtual std::optional<QString> ActionText(IMasterContext&, void* /*object*/) { return std::nullopt; }
     // The kind's part of narrowing the lists after the object chooser (the
     // screen-form master rebuilds its installed catalogue).
-    virtual void AfterObjectSelection(TWorkbench&) {}
+    virtual void AfterObjectSelection(IMasterContext&) {}
     // Database type caption of the catalogue's "CFGDB_VAL" description
     // (table kind); nullopt when there is none.
-    virtual std::optional<QString> DatabaseTypeCaption(TWorkbench&, bool /*newVersion*/) { return std::nullopt; }
+    virtual std::optional<QString> DatabaseTypeCaption(IMasterContext&, bool /*newVersion*/) { return std::nullopt; }
     // Stores a text edited in the external comparer into the installed
     // object of objectNode; nodeText is the compared node's text.
-    virtual void ApplyComparerText(TWorkbench&, TUpgradeNode* /*objectNode*/, const QString& /*nodeText*/,
+    virtual void ApplyComparerText(IMasterContext&, TUpgradeNode* /*objectNode*/, const QString& /*nodeText*/,
                                    const QString& /*text*/)
     {
     }
     // Stored priority of an object by object type (see GetObjectPriority);
     // installedSelection: look the object up again in the installed catalogue.
-    virtual std::optional<int> StoredPriority(TWorkbench&, void* /*object*/, int /*type*/,
+    virtual std::optional<int> StoredPriority(IMasterContext&, void* /*object*/, int /*type*/,
                                               bool /*installedSelection*/)
     {
         return std::nullopt;

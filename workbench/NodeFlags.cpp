@@ -62,20 +62,20 @@ QByteArray Local(const QString& s)
 }
 }  // namespace
 
-std::uint8_t GetObjectPriority(TWorkbench& workbench, void* object, int type, TUpgradeNode* node)
+std::uint8_t GetObjectPriority(IMasterContext& workbench, void* object, int type, TUpgradeNode* node)
 {
     TUpgradeNode* o = GetObjectNode(node);
-    if (o && workbench.tvNew && o == workbench.tvNew->Selected())
+    if (o && workbench.TreeOf(false) && o == workbench.TreeOf(false)->Selected())
         return UpgradeSettings() ? UpgradeSettings()->NewPriority : 0;
     bool installedSelection = false;
-    if (o && workbench.tvCur && o == workbench.tvCur->Selected()) {
-        if (EndsWithFirstDat(workbench.CurPath))
+    if (o && workbench.TreeOf(true) && o == workbench.TreeOf(true)->Selected()) {
+        if (EndsWithFirstDat(workbench.VersionPath(true)))
             return UpgradeSettings() ? UpgradeSettings()->CurPriority : 0;
         installedSelection = true;
     }
     if (type == potRole || !object)
         return 0;
-    TMasterOperations* ops = MasterOperations(workbench.Kind);
+    TMasterOperations* ops = MasterOperations(workbench.RunKind());
     auto read = [&]() -> std::uint8_t {
         if (!ops)
             return 0;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class TUpgradeNode;
-class TWorkbench;
+class IMasterContext;
 
 constexpr std::uintptr_t nfTextBody = 1;
 constexpr std::uintptr_t nfCompared = 2;
@@ -36,4 +36,4 @@ enum TPriorityObjectType : int {
     potAction = 9,
 };
 
-std::uint8_t GetObjectPriority(TWorkbench& workbench, void* object, int type, TUpgradeNode* node);
+std::uint8_t GetObjectPriority(IMasterContext& workbench, void* object, int type, TUpgradeNode* node);

@@ -51,6 +51,7 @@ public:
     MasterKind RunKind() const override { return Kind; }
     TObjectList* ObjectsOf(bool installed) const override { return installed ? CurObjects : NewObjects; }
     TUpgradeTree* TreeOf(bool installed) const override { return installed ? tvCur : tvNew; }
+    TUpgradeTree& ShownTree(bool installed) override { return installed ? CurTree() : NewTree(); }
     bool SidesAreSwapped() const override { return SidesSwapped(); }
     QString VersionPath(bool installed) const override { return installed ? CurPath : NewPath; }
     QString ConfigurationMasterFile() const override { return MasterFromCfg; }

@@ -25,7 +25,7 @@ const MasterKind SampleKind = MasterKind(40);
 // copies the new object into the installed catalogue and saves its file.
 class TSampleMaster : public TTestMaster {
 public:
-    std::optional<bool> ReplaceNodeData(TWorkbench& wb, TUpgradeNode* n, TUpgradeNode* c, bool save,
+    std::optional<bool> ReplaceNodeData(IMasterContext& wb, TUpgradeNode* n, TUpgradeNode* c, bool save,
                                         bool whole) override
     {
         TTestMaster::ReplaceNodeData(wb, n, c, save, whole);
@@ -35,7 +35,7 @@ public:
             QStringList lines;
             for (const auto& o : Side(wb, true).Objects)
                 lines << o->Name + '|' + o->Header + '|' + o->Text;
-            WriteFixtureDat(wb.CurPath, QStringLiteral("SA"), 0, lines);
+            WriteFixtureDat(wb.VersionPath(true), QStringLiteral("SA"), 0, lines);
             ++Saves;
         }
         return true;

@@ -156,11 +156,11 @@ public:
     {
         return Rules && Rules->MatchedByOccurrence(parent);
     }
-    std::optional<bool> ValuesEqual(TWorkbench& wb, TUpgradeNode* n, TUpgradeNode* c) override
+    std::optional<bool> ValuesEqual(IMasterContext& wb, TUpgradeNode* n, TUpgradeNode* c) override
     {
         return Rules ? Rules->ValuesEqual(wb, n, c) : std::nullopt;
     }
-    std::optional<TNodeCommandStates> NodeCommands(TWorkbench& wb, const TUpgradeNode* n) override
+    std::optional<TNodeCommandStates> NodeCommands(IMasterContext& wb, const TUpgradeNode* n) override
     {
         return Rules ? Rules->NodeCommands(wb, n) : std::nullopt;
     }
@@ -181,31 +181,31 @@ public:
     {
         return Rules && Rules->StartsSkip(n, cur, fresh);
     }
-    QString ReportObjectSuffix(TWorkbench& wb, TUpgradeNode* object) override
+    QString ReportObjectSuffix(IMasterContext& wb, TUpgradeNode* object) override
     {
         return Rules ? Rules->ReportObjectSuffix(wb, object) : QString();
     }
 
     // ---- operations ----
-    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* n) override
+    std::optional<QString> GetPrimaryValue(IMasterContext&, TUpgradeNode* n) override
     {
         return n ? QStringLiteral("obj ") + n->Text() : QStringLiteral("Элемент отсутствует");
     }
-    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* n) override
+    std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode* n) override
     {
         return n ? Value(n) : QString();
     }
-    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b) override
+    std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* a, TUpgradeNode* b) override
     {
         return a->Text().compare(b->Text(), Qt::CaseInsensitive) == 0;
     }
-    std::optional<QString> MatchKey(TWorkbench&, TUpgradeNode* n) override
+    std::optional<QString> MatchKey(IMasterContext&, TUpgradeNode* n) override
     {
         if (!UseKeys)
             return std::nullopt;
         return n->Text().toCaseFolded();
     }
-    std::optional<bool> AddNodeData(TWorkbench& wb, TUpgradeNode* c, bool saveNow) override
+    std::optional<bool> AddNodeData(IMasterContext& wb, TUpgradeNode* c, bool saveNow) override
     {
         ++Adds;
         Calls << QStringLiteral("add %1 %2").arg(c->Text()).arg(saveNow);
@@ -213,7 +213,7 @@ public:
             throw Exception(QStringLiteral("сбой добавления"));
         if (Adds == FailAddAt)
             return false;
-        const TUpgradeNode* n = wb.FindCorrespondingNode(wb.tvNew, c);
+        const TUpgradeNode* n = wb.Counterpart(wb.TreeOf(false), c);
         if (n) {
             if (HasValue(n))
                 SetValue(c, Value(n));
@@ -223,7 +223,7 @@ public:
             Save(wb);
         return true;
     }
-    std::optional<bool> ReplaceNodeData(TWorkbench& wb, TUpgradeNode* n, TUpgradeNode* c, bool saveNow,
+    std::optional<bool> ReplaceNodeData(IMasterContext& wb, TUpgradeNode* n, TUpgradeNode* c, bool saveNow,
                                         bool whole) override
     {
         ++Replaces;
@@ -240,7 +240,7 @@ public:
             Save(wb);
         return true;
     }
-    std::optional<bool> DeleteNodeData(TWorkbench& wb, TUpgradeNode* d) override
+    std::optional<bool> DeleteNodeData(IMasterContext& wb, TUpgradeNode* d) override
     {
         Calls << QStringLiteral("delete %1").arg(d->Text());
         Store = Dump(*d->Tree(), d);
@@ -248,20 +248,20 @@ public:
         (void)wb;
         return true;
     }
-    bool GetLoginData(TWorkbench&, TUpgradeNode*, QString& author, QString& changed) override
+    bool GetLoginData(IMasterContext&, TUpgradeNode*, QString& author, QString& changed) override
     {
         author = NewAuthor;
         changed = NewDate;
         return true;
     }
-    bool SetLoginData(TWorkbench&, TUpgradeNode* n, const QString& author, const QString& changed) override
+    bool SetLoginData(IMasterContext&, TUpgradeNode* n, const QString& author, const QString& changed) override
     {
         Stamps[n] = {author, changed};
         return true;
     }
-    bool DeleteObj(TWorkbench&) override { return true; }
+    bool DeleteObj(IMasterContext&) override { return true; }
     // Reads the installed values back as they were last saved.
-    void RevertObject(TWorkbench&, TUpgradeNode*) override
+    void RevertObject(IMasterContext&, TUpgradeNode*) override
     {
         Reverted = true;
         const QString tag = QString::number(reinterpret_cast<quintptr>(Installed)) + QLatin1Char(':');
@@ -275,9 +275,9 @@ public:
             Values.insert(it.key(), it.value());
     }
 
-    void Save(TWorkbench& wb)
+    void Save(IMasterContext& wb)
     {
-        Store = Dump(*wb.tvCur);
+        Store = Dump(*wb.TreeOf(true));
         KeepInstalledValues();
         ++Saves;
     }

@@ -91,9 +91,9 @@ public:
     // installed side may run on the new one.
     TTestCatalogue* NewCat = nullptr;
     TTestCatalogue* CurCat = nullptr;
-    TTestCatalogue& Side(TWorkbench& wb, bool installed) { return installed != wb.SidesSwapped() ? *CurCat : *NewCat; }
+    TTestCatalogue& Side(IMasterContext& wb, bool installed) { return installed != wb.SidesAreSwapped() ? *CurCat : *NewCat; }
 
-    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree& tree, TObjectList& objects, bool installed) override
+    std::optional<bool> LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed) override
     {
         Calls << (installed ? QStringLiteral("LoadTree cur") : QStringLiteral("LoadTree new"));
         for (int i = 0; i < objects.Count(); ++i) {
@@ -107,18 +107,18 @@ public:
         }
         return true;
     }
-    std::optional<QString> GetAlias(TWorkbench&, TUpgradeNode* node) override
+    std::optional<QString> GetAlias(IMasterContext&, TUpgradeNode* node) override
     {
         TUpgradeNode* o = node;
         while (o->Parent())
             o = o->Parent();
         return o->Text();
     }
-    std::optional<QString> GetPrimaryValue(TWorkbench&, TUpgradeNode* node) override
+    std::optional<QString> GetPrimaryValue(IMasterContext&, TUpgradeNode* node) override
     {
         return QStringLiteral("Отчет ") + node->Text();
     }
-    std::optional<QString> GetSecondaryValue(TWorkbench&, TUpgradeNode* node) override
+    std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode* node) override
     {
         if (node->Level() == 0)
             return QString();
@@ -127,11 +127,11 @@ public:
             return QString();
         return node->Text() == QStringLiteral("Текст") ? obj->Text : obj->Header;
     }
-    std::optional<bool> SyncNode(TWorkbench&, TUpgradeNode* a, TUpgradeNode* b) override
+    std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* a, TUpgradeNode* b) override
     {
         return QString::compare(a->Text(), b->Text(), Qt::CaseInsensitive) == 0;
     }
-    std::optional<bool> AddNodeData(TWorkbench& wb, TUpgradeNode* node, bool) override
+    std::optional<bool> AddNodeData(IMasterContext& wb, TUpgradeNode* node, bool) override
     {
         Calls << QStringLiteral("AddNodeData ") + node->Text();
         if (node->Level() == 0) {
@@ -142,66 +142,66 @@ public:
         }
         return true;
     }
-    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode* n, TUpgradeNode*, bool, bool) override
+    std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode* n, TUpgradeNode*, bool, bool) override
     {
         Calls << QStringLiteral("ReplaceNodeData ") + n->Text();
         const bool ok = !FailNextReplace;
         FailNextReplace = false;
         return ok;
     }
-    std::optional<bool> DeleteNodeData(TWorkbench& wb, TUpgradeNode* node) override
+    std::optional<bool> DeleteNodeData(IMasterContext& wb, TUpgradeNode* node) override
     {
         Calls << QStringLiteral("DeleteNodeData ") + node->Text();
         // Removes the object from the catalogue the workbench calls installed.
         Side(wb, true).Remove(node->Text());
         return true;
     }
-    std::optional<int> SyncObj(TWorkbench&, void* a, void* b, const QString&, const QString&) override
+    std::optional<int> SyncObj(IMasterContext&, void* a, void* b, const QString&, const QString&) override
     {
         const int c = CompareObjectText(static_cast<TTestObject*>(a)->Name, static_cast<TTestObject*>(b)->Name);
         return c < 0 ? 0 : c == 0 ? 1 : 2;
     }
-    bool DeleteObj(TWorkbench&) override
+    bool DeleteObj(IMasterContext&) override
     {
         Calls << QStringLiteral("DeleteObj");
         return true;
     }
-    std::optional<bool> ObjIsEqu(TWorkbench&, void* a, void* b, const QString&, const QString&) override
+    std::optional<bool> ObjIsEqu(IMasterContext&, void* a, void* b, const QString&, const QString&) override
     {
         auto* x = static_cast<TTestObject*>(a);
         auto* y = static_cast<TTestObject*>(b);
         return x->Header == y->Header && x->Text == y->Text;
     }
-    std::optional<QString> AddText(TWorkbench&, void* a, const QString&) override
+    std::optional<QString> AddText(IMasterContext&, void* a, const QString&) override
     {
         return static_cast<TTestObject*>(a)->Name;
     }
-    bool DeleteDopObj(TWorkbench&) override
+    bool DeleteDopObj(IMasterContext&) override
     {
         Calls << QStringLiteral("DeleteDopObj");
         return true;
     }
-    bool GetLoginData(TWorkbench&, TUpgradeNode*, QString& author, QString& changed) override
+    bool GetLoginData(IMasterContext&, TUpgradeNode*, QString& author, QString& changed) override
     {
         author = QStringLiteral("tester");
         changed = QStringLiteral("01.02.2024 10:00:00");
         return true;
     }
-    bool SetLoginData(TWorkbench&, TUpgradeNode* node, const QString&, const QString&) override
+    bool SetLoginData(IMasterContext&, TUpgradeNode* node, const QString&, const QString&) override
     {
         Calls << QStringLiteral("SetLoginData ") + node->Text();
         return true;
     }
-    std::optional<QString> GetValueSort(TWorkbench&, TObjectList& list, int index, bool) override
+    std::optional<QString> GetValueSort(IMasterContext&, TObjectList& list, int index, bool) override
     {
         auto* o = static_cast<TTestObject*>(list.Object(index));
         return o->Name + QLatin1Char(';') + o->Changed;
     }
-    std::optional<QString> NaimComp(TWorkbench&, const QString&, void* object) override
+    std::optional<QString> NaimComp(IMasterContext&, const QString&, void* object) override
     {
         return static_cast<TTestObject*>(object)->Header;
     }
-    void ApplyComparerText(TWorkbench&, TUpgradeNode* objectNode, const QString& nodeText,
+    void ApplyComparerText(IMasterContext&, TUpgradeNode* objectNode, const QString& nodeText,
                            const QString& text) override
     {
         if (nodeText == QStringLiteral("Текст"))

@@ -89,7 +89,7 @@ TEST(CompareTest, TheKindsOwnEqualityDecidesWhereItHasOne)
 {
     // A kind whose "W" leaves are equal whatever their values.
     struct TRules : TCompareServices {
-        std::optional<bool> ValuesEqual(TWorkbench&, TUpgradeNode* n, TUpgradeNode*) override
+        std::optional<bool> ValuesEqual(IMasterContext&, TUpgradeNode* n, TUpgradeNode*) override
         {
             return n->Text() == QStringLiteral("W") ? std::optional<bool>(true) : std::nullopt;
         }

@@ -10,7 +10,7 @@ namespace {
 // What the update-object kinds answer while no update object runs: their
 // objects belong to the run.
 struct TIdleUpdateKind : TMasterOperations {
-    bool DeleteObj(TWorkbench&) override { return true; }
+    bool DeleteObj(IMasterContext&) override { return true; }
 };
 
 const bool Registered = [] {

@@ -328,12 +328,12 @@ TEST(SortKeyOfDate, Cases)
 
 class TFalseReplace : public TMasterOperations {
 public:
-    std::optional<bool> ReplaceNodeData(TWorkbench&, TUpgradeNode*, TUpgradeNode*, bool, bool) override
+    std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode*, TUpgradeNode*, bool, bool) override
     {
         return false;
     }
-    std::optional<bool> LoadTree(TWorkbench&, TUpgradeTree&, TObjectList&, bool) override { return false; }
-    std::optional<bool> AddNodeData(TWorkbench&, TUpgradeNode*, bool saveNow) override
+    std::optional<bool> LoadTree(IMasterContext&, TUpgradeTree&, TObjectList&, bool) override { return false; }
+    std::optional<bool> AddNodeData(IMasterContext&, TUpgradeNode*, bool saveNow) override
     {
         lastSave = saveNow;
         return true;
