@@ -7,7 +7,7 @@
 #include "workbench/ToolServices.h"
 #include "workbench/UpgradeTree.h"
 #include "workbench/VersionSelection.h"
-#include "workbench/Workbench.h"
+#include "workbench/MasterContext.h"
 #include "workbench/WorkbenchUtils.h"
 #include "workbench/MasterRun.h"
 #include "common/MessageBox.h"

@@ -3,7 +3,7 @@
 
 #include "workbench/NodeFlags.h"
 #include "workbench/UpgradeTree.h"
-#include "workbench/Workbench.h"
+#include "workbench/MasterContext.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 // both at the end of a run, and the one undo of a command whose save failed.
 #include "workbench/MasterContext.h"
 #include "workbench/ObjectList.h"
-#include "workbench/Workbench.h"
 
 #include <functional>
 #include <memory>

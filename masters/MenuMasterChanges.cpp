@@ -6,7 +6,7 @@
 #include "masters/MasterBase.h"
 
 #include "workbench/UpgradeTree.h"
-#include "workbench/Workbench.h"
+#include "workbench/MasterContext.h"
 #include "workbench/WorkbenchUtils.h"
 #include "common/MessageBox.h"
 #include "masters/MenuRights.h"

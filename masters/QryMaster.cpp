@@ -8,7 +8,7 @@
 #include "workbench/ToolServices.h"
 #include "workbench/UpgradeTree.h"
 #include "workbench/VersionSelection.h"
-#include "workbench/Workbench.h"
+#include "workbench/MasterContext.h"
 #include "workbench/MasterRun.h"
 #include "database/DatFilePath.h"
 #include "masters/CfgItemsAccess.h"

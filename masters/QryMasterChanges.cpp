@@ -9,7 +9,7 @@
 #include "workbench/CfgUpgrade.h"
 #include "workbench/ObjectList.h"
 #include "workbench/UpgradeTree.h"
-#include "workbench/Workbench.h"
+#include "workbench/MasterContext.h"
 #include "common/MessageBox.h"
 #include "masters/CfgItemsAccess.h"
 #include "masters/QryMasterNodes.h"

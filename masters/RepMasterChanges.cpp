@@ -9,7 +9,7 @@
 #include "workbench/MasterKinds.h"
 #include "workbench/ObjectList.h"
 #include "workbench/UpgradeTree.h"
-#include "workbench/Workbench.h"
+#include "workbench/MasterContext.h"
 #include "workbench/WorkbenchUtils.h"
 #include "common/MessageBox.h"
 #include "masters/RepMasterNodes.h"
