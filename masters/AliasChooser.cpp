@@ -3,7 +3,7 @@
 #include "database/AliasChoice.h"
 #include "workbench/CfgUpgrade.h"
 #include "workbench/VersionSelection.h"
-#include "workbench/Workbench.h"
+#include "workbench/MasterContext.h"
 
 QString AliasKindTable(MasterKind kind)
 {
@@ -23,7 +23,7 @@ namespace {
 
 class TAliasChooser : public IAliasChooser {
 public:
-    bool ChooseAliases(TWorkbench& workbench, const QString& caption) override
+    bool ChooseAliases(IMasterContext& workbench, const QString& caption) override
     {
         // The lock kinds share one section.
         TAliasChoice choice(SettingsFilePath(), MasterSection(workbench.RunKind()), AliasKindTable(workbench.RunKind()));

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class IMasterContext;
 class TWorkbench;
 
 bool SelectVersions(TWorkbench& workbench, const QString& title, const QString& defaultFileName,
@@ -33,5 +34,5 @@ class IAliasChooser {
 public:
     static QString ServiceName() { return QStringLiteral("Выбор логических баз данных"); }
     virtual ~IAliasChooser() = default;
-    virtual bool ChooseAliases(TWorkbench& workbench, const QString& caption) = 0;
+    virtual bool ChooseAliases(IMasterContext& workbench, const QString& caption) = 0;
 };

@@ -86,7 +86,7 @@ inline TTablePtr TestDescription(const TTestTable& t)
 // Runs the master's versions through without a window.
 class TConfirmingChooser : public IAliasChooser {
 public:
-    bool ChooseAliases(TWorkbench&, const QString& caption) override
+    bool ChooseAliases(IMasterContext&, const QString& caption) override
     {
         Captions << caption;
         return Answer;

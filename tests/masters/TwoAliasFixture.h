@@ -43,7 +43,7 @@ inline const QStringList& TwoAliasTablesDdl()
 // The chooser of the run: the settings already name both versions.
 class TChosenAliases : public IAliasChooser {
 public:
-    bool ChooseAliases(TWorkbench&, const QString& caption) override
+    bool ChooseAliases(IMasterContext&, const QString& caption) override
     {
         Captions << caption;
         return Answer;
