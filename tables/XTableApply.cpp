@@ -14,6 +14,7 @@
 #include "database/ServerErrorView.h"
 #include "tables/DataSetTools.h"
 #include "tables/DataSetUtils.h"
+#include "platform/db/Database.h"
 
 #include <QRegularExpression>
 

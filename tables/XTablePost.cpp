@@ -6,6 +6,7 @@
 #include "common/FieldAccess.h"
 #include "dataset/XTableError.h"
 #include "tables/DataSetTools.h"
+#include "tables/DataSetUtils.h"
 #include "tables/EventProcSaver.h"
 #include "tables/TfEventProcedures.h"
 
