@@ -522,6 +522,20 @@ TParadoxStoredObject::TParadoxStoredObject(const TTblInfoBase* info, bool ownsTb
 
 TParadoxStoredObject::~TParadoxStoredObject() = default;
 
+QString TFSStoredObject::GetObjectSqlName(const QString& name, int kind) const
+{
+    const QString n = TServerStoredObject::GetObjectSqlName(name, kind);
+    return (kind == okTable || kind == okTempTable) && !n.contains(u'.') ? n + Extension() : n;
+}
+
+QString TFSStoredObject::GetObjectCatalogName(const QString& name, int kind) const
+{
+    QString n = name.trimmed().isEmpty() ? GetTableName() : name;
+    if (kind == okTable || kind == okTempTable)
+        n = WithoutExtension(n, Extension());
+    return TServerStoredObject::GetObjectCatalogName(n, kind);
+}
+
 QString TParadoxStoredObject::GetSqlTemplate(int templateId) const
 {
     switch (templateId) {
@@ -534,20 +548,6 @@ QString TParadoxStoredObject::GetSqlTemplate(int templateId) const
         return text.isEmpty() ? TServerStoredObject::GetSqlTemplate(templateId) : text;
     }
     }
-}
-
-QString TParadoxStoredObject::GetObjectSqlName(const QString& name, int kind) const
-{
-    const QString n = TServerStoredObject::GetObjectSqlName(name, kind);
-    return (kind == okTable || kind == okTempTable) && !n.contains(u'.') ? n + Extension() : n;
-}
-
-QString TParadoxStoredObject::GetObjectCatalogName(const QString& name, int kind) const
-{
-    QString n = name.trimmed().isEmpty() ? GetTableName() : name;
-    if (kind == okTable || kind == okTempTable)
-        n = WithoutExtension(n, Extension());
-    return TServerStoredObject::GetObjectCatalogName(n, kind);
 }
 
 bool TParadoxStoredObject::IsTableSetFile(const QString& suffix) const
@@ -700,20 +700,6 @@ QString TDBaseStoredObject::GetSqlTemplate(int templateId) const
         return text.isEmpty() ? TServerStoredObject::GetSqlTemplate(templateId) : text;
     }
     }
-}
-
-QString TDBaseStoredObject::GetObjectSqlName(const QString& name, int kind) const
-{
-    const QString n = TServerStoredObject::GetObjectSqlName(name, kind);
-    return (kind == okTable || kind == okTempTable) && !n.contains(u'.') ? n + Extension() : n;
-}
-
-QString TDBaseStoredObject::GetObjectCatalogName(const QString& name, int kind) const
-{
-    QString n = name.trimmed().isEmpty() ? GetTableName() : name;
-    if (kind == okTable || kind == okTempTable)
-        n = WithoutExtension(n, Extension());
-    return TServerStoredObject::GetObjectCatalogName(n, kind);
 }
 
 bool TDBaseStoredObject::IsTableSetFile(const QString& suffix) const

@@ -39,6 +39,10 @@ public:
     bool GetColumnList(QStringList& list) override;
     QString GetColumnListText() override;
     void ReadFields(TTblInfoBase& info, const QString& name, bool detectAutoInc) override;
+    // A table is named with its file's extension in statements and without
+    // it in the catalogue.
+    QString GetObjectSqlName(const QString& name, int kind) const override;
+    QString GetObjectCatalogName(const QString& name, int kind) const override;
 
     // The engine's add-index call on a table file: 0 when done, else the
     // engine's code. By default AddIndexFile.
@@ -83,8 +87,6 @@ public:
     TParadoxStoredObject(const TTblInfoBase* info, bool ownsTblInfo);
     ~TParadoxStoredObject() override;
     QString GetSqlTemplate(int templateId) const override;
-    QString GetObjectSqlName(const QString& name, int kind) const override;
-    QString GetObjectCatalogName(const QString& name, int kind) const override;
     // The description's auto-increment field made a long integer, and back.
     bool DisableAutoInc() override;
     bool EnableAutoInc() override;
@@ -110,8 +112,6 @@ public:
     TDBaseStoredObject(const TTblInfoBase* info, bool ownsTblInfo);
     ~TDBaseStoredObject() override;
     QString GetSqlTemplate(int templateId) const override;
-    QString GetObjectSqlName(const QString& name, int kind) const override;
-    QString GetObjectCatalogName(const QString& name, int kind) const override;
     bool DisableAutoInc() override { return true; }
     bool EnableAutoInc() override { return true; }
     QString Extension() const override { return QStringLiteral(".DBF"); }
