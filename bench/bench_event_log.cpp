@@ -6,8 +6,9 @@
 #include "configbase/ConfigBase.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
-#include "platform/db/FbConnection.h"
 #include "tables/TblMan.h"
+
+#include "BenchFirebird.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -47,20 +48,7 @@ struct TBenchLog {
     TBenchLog()
     {
         path = dir.filePath("bench.fdb");
-        CreateFirebirdDatabase(path);
-        {
-            // The ways are compared, not the disk: commits do not wait for it.
-            TFbStatus status;
-            auto* util = FbMaster()->getUtilInterface();
-            auto* dpb = util->getXpbBuilder(status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0);
-            dpb->insertString(status.get(), isc_dpb_user_name, "SYSDBA");
-            dpb->insertInt(status.get(), isc_dpb_force_write, 0);
-            auto* att = FbMaster()->getDispatcher()->attachDatabase(status.get(), path.toUtf8().constData(),
-                                                                    dpb->getBufferLength(status.get()),
-                                                                    dpb->getBuffer(status.get()));
-            dpb->dispose();
-            att->detach(status.get());
-        }
+        CreateUnforcedFirebirdDatabase(path);
         TSession::Default().AddAlias({"BENCHLOG", "INTRBASE", {"SERVER NAME=" + path, "USER NAME=SYSDBA"}});
         db = std::make_unique<TDatabase>();
         db->DatabaseName = "BENCHLOG";

@@ -6,10 +6,11 @@
 #include "configbase/ConfigBase.h"
 #include "database/KQuery.h"
 #include "platform/db/Database.h"
-#include "platform/db/FbConnection.h"
 #include "queries/AutoComplete.h"
 #include "queries/QueryInfo.h"
 #include "queries/QueryMan.h"
+
+#include "BenchFirebird.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,16 +35,7 @@ struct TBenchDb {
     TBenchDb()
     {
         const QString path = dir.path() + "/bench.fdb";
-        CreateFirebirdDatabase(path);
-        // The work is measured, not the disk: commits do not wait for it.
-        TFbStatus status;
-        auto* dpb = FbMaster()->getUtilInterface()->getXpbBuilder(status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(status.get(), isc_dpb_user_name, "SYSDBA");
-        dpb->insertInt(status.get(), isc_dpb_force_write, 0);
-        auto* att = FbMaster()->getDispatcher()->attachDatabase(status.get(), path.toUtf8().constData(),
-                                                                dpb->getBufferLength(status.get()), dpb->getBuffer(status.get()));
-        dpb->dispose();
-        att->detach(status.get());
+        CreateUnforcedFirebirdDatabase(path);
         TSession::Default().AddAlias({"BENCH", "INTRBASE", {"SERVER NAME=" + path}});
         db = std::make_unique<TDatabase>();
         db->DatabaseName = "BENCH";

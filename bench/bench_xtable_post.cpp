@@ -7,8 +7,9 @@
 #include "database/XTableRecord.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
-#include "platform/db/FbConnection.h"
 #include "tables/XTable.h"
+
+#include "BenchFirebird.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -38,17 +39,7 @@ struct TPostDb {
         TService<ILogonUsers>::Register(&users);
         DATABASE_CONNECT_SAVE::CreateLogonMap();
         const QString path = dir.path() + "/post.fdb";
-        CreateFirebirdDatabase(path);
-        // The two ways are compared, not the disk: commits do not wait for it.
-        TFbStatus status;
-        auto* dpb = FbMaster()->getUtilInterface()->getXpbBuilder(status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(status.get(), isc_dpb_user_name, "SYSDBA");
-        dpb->insertInt(status.get(), isc_dpb_force_write, 0);
-        auto* att = FbMaster()->getDispatcher()->attachDatabase(status.get(), path.toUtf8().constData(),
-                                                                dpb->getBufferLength(status.get()),
-                                                                dpb->getBuffer(status.get()));
-        dpb->dispose();
-        att->detach(status.get());
+        CreateUnforcedFirebirdDatabase(path);
         TSession::Default().AddAlias({"POST", "INTRBASE", {"SERVER NAME=" + path, "USER NAME=SYSDBA"}});
         db = std::make_unique<TDatabase>();
         db->DatabaseName = "POST";
