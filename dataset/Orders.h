@@ -5,14 +5,33 @@
 // "ORDERS"), from the indexes of the table description (made on demand and
 // hidden from lists) and from the user's own sorts in "CONFIG.DAT". A grid
 // sort makes the temporary order "_TEMPSORT".
+#include "common/Service.h"
 #include "configbase/CfgRecord.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+class TDataSet;
+class TField;
+class TOrders;
 class TTblIndex;
 class TTblInfoBase;
+
+// The order windows, lent by the table-form windows: the order list
+// "Список сортировок" and the sort management window. The owner is the
+// calling window, or null.
+class IOrderWindows {
+public:
+    static QString ServiceName() { return QStringLiteral("Окна сортировок"); }
+    virtual ~IOrderWindows() = default;
+    // Shows the list modally; the window sets the current order on OK.
+    virtual void ShowOrderList(TOrders& orders, QObject* owner) = 0;
+    virtual void ShowManageSorts(TOrders& orders, QObject* owner) = 0;
+};
 
 // Order names with a meaning of their own.
 inline const QString OrderTempSort = QStringLiteral("_TEMPSORT");
@@ -99,6 +118,16 @@ public:
     int Recount(bool preferDefault);
     TOrder* FindByName(const QString& name, bool fromIndexes);
     TOrder* FindByFields(const QString& orderText) const;
+
+    // Whether the data set changed a field of the current order, asked
+    // through the data set's own test of a changed field.
+    bool OrderFieldChanged(TDataSet* dataSet, const std::function<bool(const TField&)>& fieldValueChanged) const;
+    // The order list; whether the current order changed. A "_TEMPSORT"
+    // order that was current leaves the collection once another is chosen.
+    bool ChooseOrder(QObject* owner);
+    // The sort management window; a current order it removed is replaced
+    // by the usable default.
+    void ManageSorts(QObject* owner);
 
 private:
     void Forget(const TOrder* order);

@@ -70,6 +70,7 @@ public:
 
     int Tag = 0;
     bool ReadOnly = false;
+    bool Visible = true;  // shown in grids
     bool Required = false;
     std::function<void(TField*)> OnValidate;
     std::function<void(TField*)> OnChange;
@@ -144,8 +145,8 @@ public:
     void Last();
     bool Eof() const { return m_eof; }
     bool Bof() const { return m_bof; }
-    bool IsEmpty() const { return m_rows.empty(); }
-    int RecordCount() const { return int(m_rows.size()); }
+    bool IsEmpty() const { return RecordCount() == 0; }
+    int RecordCount() const { return int(m_rows.size()) - m_hiddenCount; }
     int RecNo() const { return m_cur + 1; }  // 1-based, 0 when empty
     void MoveBy(int distance);
     bool Locate(const QString& keyFields, const QVariantList& values, int options = 0);
@@ -186,6 +187,17 @@ public:
     std::function<void(TDataSet*)> AfterPost;
     std::function<void(TDataSet*)> BeforePost;
     std::function<void(TDataSet*)> AfterScroll;
+
+    // The client-side record filter: while Filtered, the rows the handler
+    // rejects are passed over by every move and not counted. The handler
+    // sees the row under test as the current record; no scroll event runs.
+    using TFilterRecordEvent = std::function<bool(TDataSet*)>;
+    bool Filtered() const { return m_filtered; }
+    void SetFiltered(bool on);
+    const TFilterRecordEvent& FilterHandler() const { return m_filterHandler; }
+    void SetFilterHandler(TFilterRecordEvent handler);
+    // Tests every row again and goes to the first one kept.
+    void Refilter();
 
     // Told of every move of the cursor, after AfterScroll: data sets that
     // follow this one (details of a master) listen here. Returns the id that
@@ -238,6 +250,7 @@ private:
         QVector<QVariant> Old;  // values before the pending change
         TUpdateStatus Status = usUnmodified;
         TBookmark Id = 0;
+        bool Hidden = false;  // rejected by the record filter
     };
 
     const TRow* CurrentRow() const;
@@ -275,6 +288,12 @@ private:
     std::vector<std::pair<int, std::function<void(TDataSet*)>>> m_scrollListeners;
     int m_nextListener = 1;
     int m_controlsDisabled = 0;
+    bool m_filtered = false;
+    TFilterRecordEvent m_filterHandler;
+    int m_hiddenCount = 0;
+    // Marks the rows the filter rejects (none while not filtered).
+    void FilterRows();
+    int VisibleFrom(int index, int step) const;
 };
 
 // How a parameter of a stored procedure carries its value.
