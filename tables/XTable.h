@@ -14,6 +14,7 @@
 #include "filters/ServFilters.h"
 #include "tables/RestrictInfo.h"
 #include "tables/TblInfo.h"
+#include "tables/XTableTotals.h"
 
 #include <QHash>
 #include <QSet>
@@ -364,7 +365,7 @@ public:
 
     TOrders Orders;
     // The column totals and the key restriction a table form brings.
-    TXTotals Totals;
+    TXTableTotals Totals{this};
     TRestrictInfo Restriction;
     TServFilters ServFilters;
     TServFilters ExtraServFilters;

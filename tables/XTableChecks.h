@@ -7,9 +7,15 @@
 // warned about in a plain message box.
 #include "common/Service.h"
 
+#include "platform/Exception.h"
+
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
+class TDataSet;
 class TField;
 class TTblInfoBase;
 class TXTable;
@@ -19,6 +25,17 @@ class TXTable;
 struct TFormulaValue {
     int Type = -1;
     QVariant Value;
+};
+
+// The formulas of the column totals, each compiled once and evaluated over
+// the current record of its source again and again.
+class ITotalsEvaluation {
+public:
+    virtual ~ITotalsEvaluation() = default;
+    // The number of formula i, 0 for an empty value. A failure raises
+    // "Формула:  ...\nПозиция ошибки:  ..." for a formula error, else the
+    // totals' message followed by the error's.
+    virtual double Evaluate(int index) = 0;
 };
 
 class IDataSetFormulas {
@@ -32,6 +49,14 @@ public:
     // Compiles the formula of a calculated column against the fields of
     // the description; the compiler's message, or empty when it compiles.
     virtual QString CheckTblExpression(const QString& formula, const TTblInfoBase& info) = 0;
+    // One evaluator per formula over the source, its fields known under
+    // the table alias as a table form names them.
+    virtual std::unique_ptr<ITotalsEvaluation> CreateTotalsEvaluation(const QStringList& formulas, TDataSet& source,
+                                                                       const QString& alias)
+    {
+        (void)formulas, (void)source, (void)alias;
+        throw Exception(QStringLiteral("Итоги не могут быть вычислены: формулы не подключены."));
+    }
 };
 
 // Kinds of field errors.
