@@ -341,7 +341,7 @@ bool TOrders::OrderFieldChanged(TDataSet* dataSet, const std::function<bool(cons
 bool TOrders::ChooseOrder(QObject* owner)
 {
     TOrder* remembered = Current;
-    TService<IOrderWindows>::Get().ShowOrderList(*this, owner);
+    TService<IOrderListWindow>::Get().Call(*this, owner);
     QCoreApplication::processEvents();
     if (Current == remembered)
         return false;
@@ -352,7 +352,8 @@ bool TOrders::ChooseOrder(QObject* owner)
 
 void TOrders::ManageSorts(QObject* owner)
 {
-    TService<IOrderWindows>::Get().ShowManageSorts(*this, owner);
+    if (IManageSortsWindow* window = TService<IManageSortsWindow>::Find())
+        window->Call(*this, owner);
     QCoreApplication::processEvents();
     if (!Current || IndexOf(Current) < 0) {
         Current = nullptr;

@@ -21,16 +21,20 @@ class TOrders;
 class TTblIndex;
 class TTblInfoBase;
 
-// The order windows, lent by the table-form windows: the order list
-// "Список сортировок" and the sort management window. The owner is the
-// calling window, or null.
-class IOrderWindows {
+// The order list window "Список сортировок", lent by the table-form
+// windows: shown modally, it makes the chosen order current on OK. The
+// owner is the calling window, or null.
+class IOrderListWindow : public IHook<void, TOrders&, QObject*> {
 public:
-    static QString ServiceName() { return QStringLiteral("Окна сортировок"); }
-    virtual ~IOrderWindows() = default;
-    // Shows the list modally; the window sets the current order on OK.
-    virtual void ShowOrderList(TOrders& orders, QObject* owner) = 0;
-    virtual void ShowManageSorts(TOrders& orders, QObject* owner) = 0;
+    static QString ServiceName() { return QStringLiteral("Список сортировок"); }
+};
+
+// The sort management window "Управление сортировками"; until a window
+// lends it, managing the sorts shows nothing.
+class IManageSortsWindow : public IHook<void, TOrders&, QObject*> {
+public:
+    static QString ServiceName() { return QStringLiteral("Управление сортировками"); }
+    static constexpr bool Optional = true;
 };
 
 // Order names with a meaning of their own.

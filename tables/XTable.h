@@ -428,6 +428,9 @@ public:
     // The "Фильтр" group's conditions in force applied again.
     void ApplyFilterGroup();
 
+    // ---- column totals: the quick totals window over a browsing data set
+    void ShowQuickTotals();
+
     // ---- record refresh
     // 0 re-read (or nothing to read), 1 gone and dropped from the data set,
     // 2 gone and kept, or the re-read failed without raising.

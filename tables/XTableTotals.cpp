@@ -279,3 +279,10 @@ void TXTableTotals::CalcByLoop()
     if (table.Active() && table.BookmarkValid(bookmark))
         table.GotoBookmark(bookmark);
 }
+
+void TXTable::ShowQuickTotals()
+{
+    CheckBrowseMode();
+    if (State() == dsBrowse)
+        TService<IQuickTotalsWindow>::Get().Call(*this, true, false);
+}

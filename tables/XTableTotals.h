@@ -2,6 +2,7 @@
 // The column totals of a table data set: every selected record fed to one
 // evaluator per total, either by a query of its own over the same table
 // with the data set's server conditions or by a loop over its own records.
+#include "common/Service.h"
 #include "dataset/XTotals.h"
 #include "filters/CondGroup.h"
 
@@ -39,4 +40,20 @@ private:
     // One record added: counted, reported, the window kept alive.
     void RecordAdded();
     qint64 m_lastYield = 0;
+};
+
+// The quick totals window "Быстрый подсчет итогов" over a data set, with
+// the show-status and live-redraw switches; lent by the table-form windows.
+class IQuickTotalsWindow : public IHook<void, TXTable&, bool, bool> {
+public:
+    static QString ServiceName() { return QStringLiteral("Быстрый подсчет итогов"); }
+};
+
+// The condition dialog over a group: the settings store name, the settings
+// path, the data set and the two switches of the dialog; whether it was
+// confirmed. Without a lender no condition can be edited.
+class ICondGroupEdit : public IHook<bool, TCondGroup&, const QString&, const QString&, TDataSet*, bool, bool> {
+public:
+    static QString ServiceName() { return QStringLiteral("Окно условий отбора"); }
+    static constexpr bool Optional = true;
 };

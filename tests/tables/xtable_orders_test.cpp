@@ -161,33 +161,35 @@ TEST_F(XTableRows_, OrderByFieldsAndTheGridsTemporaryOrder)
     EXPECT_EQ(t.Orders.Previous, byQty);
 }
 
-// The order list window in code: it picks the order of a caption.
-class TPickingOrderWindows : public IOrderWindows {
-public:
-    void ShowOrderList(TOrders& orders, QObject*) override
+// The order windows in code: the list picks the order of a caption, the
+// management window removes the current order when asked.
+struct TPickingOrderWindows {
+    TPickingOrderWindows()
+        : list([this](TOrders& orders, QObject*) {
+              ++Shown;
+              for (int i = 0; i < orders.Count(); ++i)
+                  if (orders.GetItem(i)->Caption == Pick) {
+                      orders.Current = orders.GetItem(i);
+                      orders.Previous = nullptr;
+                  }
+          }),
+          manage([this](TOrders& orders, QObject*) {
+              ++Shown;
+              if (RemoveCurrent)
+                  orders.Delete(orders.IndexOf(orders.Current));
+          })
     {
-        ++Shown;
-        for (int i = 0; i < orders.Count(); ++i)
-            if (orders.GetItem(i)->Caption == Pick) {
-                orders.Current = orders.GetItem(i);
-                orders.Previous = nullptr;
-            }
-    }
-    void ShowManageSorts(TOrders& orders, QObject*) override
-    {
-        ++Shown;
-        if (RemoveCurrent)
-            orders.Delete(orders.IndexOf(orders.Current));
     }
     QString Pick;
     bool RemoveCurrent = false;
     int Shown = 0;
+    THookScope<IOrderListWindow> list;
+    THookScope<IManageSortsWindow> manage;
 };
 
 TEST_F(XTableRows_, ChoosingAnOrderDropsTheTemporaryOneAndReQueries)
 {
     TPickingOrderWindows windows;
-    TServiceScope<IOrderWindows> scope{&windows};
     TXTable t;
     t.SetTblInfo(&Info);
     EXPECT_FALSE(t.ChooseOrder(nullptr)) << "a closed data set offers no list";
@@ -254,7 +256,6 @@ TEST_F(XTableRows_, UserSortsFromConfigDatAreCheckedOnEveryWayIntoOrderBy)
     EXPECT_TRUE(t.Active());
 
     TPickingOrderWindows windows;
-    TServiceScope<IOrderWindows> scope{&windows};
     windows.Pick = "Злая";
     EXPECT_THROW(t.ChooseOrder(nullptr), EXTableError);
     EXPECT_EQ(t.Orders.Current->Caption, "Код");
