@@ -495,6 +495,8 @@ private:
     enum TFilterHandler { fhNone, fhOwn, fhUser };
     TFilterHandler m_filterHandler = fhNone;
     void InstallFilterHandler(TFilterHandler handler);
+    // Checks the order's fields, makes it current and re-queries when open.
+    void MakeOrderCurrent(TOrder* order);
 };
 
 // The user's words for a failed record change: "Таблица ALIAS" (when a

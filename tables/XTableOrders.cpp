@@ -43,30 +43,22 @@ void TXTable::SetOrderByName(const QString& name)
     if (!order && !name.isEmpty() && name != OrderTempSort)
         throw EXTableError::CodeArgs(TableName, {name, QStringLiteral("Индекс не обнаружен в списке.")}, XTS_NoIndex,
                                      XTS_NoIndex);
+    MakeOrderCurrent(order);
+}
+
+void TXTable::SetOrderByFields(const QString& orderText)
+{
+    MakeOrderCurrent(Orders.FindByFields(orderText));
+}
+
+void TXTable::MakeOrderCurrent(TOrder* order)
+{
     if (order == Orders.Current)
         return;
     TOrder* previous = Orders.Current;
     Orders.Current = order;
     try {
         // An order from a settings file is checked before anything runs.
-        if (Server())
-            BuildOrderBy(true, OrderTableAlias);
-    } catch (...) {
-        Orders.Current = previous;
-        throw;
-    }
-    if (Active())
-        Requery();
-}
-
-void TXTable::SetOrderByFields(const QString& orderText)
-{
-    TOrder* order = Orders.FindByFields(orderText);
-    if (order == Orders.Current)
-        return;
-    TOrder* previous = Orders.Current;
-    Orders.Current = order;
-    try {
         if (Server())
             BuildOrderBy(true, OrderTableAlias);
     } catch (...) {

@@ -156,6 +156,8 @@ void TXTable::DoAfterPost()
         break;
     default: break;
     }
+    // A changed key makes another record of the deferred columns.
+    RefreshDeferredFields();
     const bool edited = LastPostState == dsEdit;
     TEventProcSaver saver(edited ? &AfterEditPostProc : &AfterInsertPostProc, this);
     if (!saver.ShouldRun())

@@ -201,3 +201,21 @@ TEST_F(Totals_, CodeFiltersGoIntoTheQueryOrKeepRecordsOutOfTheLoop)
 }
 
 }  // namespace
+
+namespace {
+
+// A value typed into the totals' own filter stays a quoted literal of the
+// statement: it selects nothing and changes nothing.
+TEST_F(Totals_, ATypedValueNeverLeavesItsQuotes)
+{
+    table.Open();
+    AddCondition(table.Totals.OwnFilter, "GRP", coEqual, "a' OR '1'='1");
+    table.Totals.FilterKind = TotalsOwnFilter;
+    table.Totals.CalcBySql();
+    EXPECT_EQ(table.Totals.GetCount(TotalsOwnFilter), 0);
+    EXPECT_TRUE(table.Totals.GetNoData(TotalsOwnFilter));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM S").toInt(), 6);
+}
+
+}  // namespace

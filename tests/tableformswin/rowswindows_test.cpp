@@ -22,6 +22,7 @@
 #include "tables/XTable.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -253,6 +254,32 @@ TEST_F(RowsWindows_, QuickTotalsCalculatedAbortedSavedAndPrinted)
     EXPECT_TRUE(printed.contains("Всего:")) << printed.toStdString();
     EXPECT_TRUE(printed.contains("1570,75")) << printed.toStdString();
     EXPECT_TRUE(printed.contains("---")) << printed.toStdString();
+}
+
+TEST_F(RowsWindows_, AFailedSaveIsToldAndWritesNothing)
+{
+    QTemporaryDir dir;
+    // A folder that is not there: the text cannot be written.
+    const QString lost = dir.filePath("gone/totals.txt");
+    THookScope<IFileDialogPresenter> fileDialog([&](TFileDialogRequest& r) {
+        r.FileName = lost;
+        return true;
+    });
+    QStringList boxes;
+    TMessageBoxPresenterScope presenter([&](const TMessageBoxRequest& r) {
+        boxes << r.text;
+        return IDOK;
+    });
+    OnModal<TfrmXTotCalc>([&](TfrmXTotCalc* w) {
+        w->CalcBtn->click();
+        w->SaveBtn->click();
+        w->CloseBtn->click();
+    });
+    table.ShowQuickTotals();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains("Не удалось создать файл")) << boxes[0].toStdString();
+    EXPECT_FALSE(QFile::exists(lost));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "no partial file is left";
 }
 
 TEST_F(RowsWindows_, TheOtherFilterGoesBackToNoneWithoutConditions)

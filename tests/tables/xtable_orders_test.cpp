@@ -598,6 +598,13 @@ TEST_F(XTableRows_, DeferredColumnsAreReadAgainOnlyWhenTheKeyTextChanges)
     t.RefreshDeferredFields();
     EXPECT_EQ(t.FieldByName("NAME")->AsString(), "y");
     EXPECT_FALSE(t.UpdatesPending());
+
+    // A post that changed the key reads the record of the new key.
+    t.Edit();
+    t.FieldByName("ID")->SetValue(7);
+    t.Post();
+    EXPECT_EQ(t.KeyText, "7");
+    EXPECT_EQ(t.FieldByName("NAME")->AsString(), "y");
 }
 
 TEST_F(XTableRows_, PicturesAreReadAgainAfterEveryScroll)
