@@ -254,6 +254,10 @@ TEST_F(XTableRows_, UserSortsFromConfigDatAreCheckedOnEveryWayIntoOrderBy)
     }
     EXPECT_EQ(t.Orders.Current->Caption, "Код") << "refused before it became current";
     EXPECT_TRUE(t.Active());
+    t.Orders.Current = t.Orders.GetItem(t.Orders.Count() - 1);
+    ASSERT_EQ(t.Orders.Current->Caption, "Злая");
+    EXPECT_THROW(t.LocateByOrderKeys({"в", "x"}), EXTableError) << "the located order is checked the same way";
+    t.Orders.Current = t.Orders.GetItem(t.Orders.Count() - 2);
 
     TPickingOrderWindows windows;
     windows.Pick = "Злая";
