@@ -201,6 +201,7 @@ TEST_F(RowsWindows_, QuickTotalsCalculatedAbortedSavedAndPrinted)
         return true;
     });
     table.Totals.SetNoData(0, false);  // an earlier run's results are never shown
+    table.Totals.FilterKind = TotalsCurrentFilter;  // not offered: falls back to none
     QStringList firstItems, lines;
     QString status, abortedStatus, savedWithoutResults;
     bool currentOffered = true;
@@ -208,6 +209,7 @@ TEST_F(RowsWindows_, QuickTotalsCalculatedAbortedSavedAndPrinted)
         EXPECT_EQ(w->windowTitle(), "Быстрый подсчет итогов");
         currentOffered = w->rbtnCurFlt->isEnabled();
         EXPECT_TRUE(w->rbtnNoFlt->isChecked());
+        EXPECT_EQ(table.Totals.FilterKind, TotalsNoFilter);
         EXPECT_FALSE(w->AbortBtn->isEnabled());
         EXPECT_EQ(w->ResultList->count(), 1) << "(Данных нет)";
         SaveScreenshot(w, QStringLiteral("quick_totals_empty"));
@@ -305,6 +307,50 @@ TEST_F(RowsWindows_, TheOtherFilterGoesBackToNoneWithoutConditions)
     EXPECT_TRUE(noneChecked) << "no condition dialog gave the own filter conditions";
     EXPECT_EQ(status, "Количество обработанных записей: 2");
     EXPECT_EQ(table.Totals.GetItem(1)->GetValue(TotalsCurrentFilter), 1550.75);
+}
+
+}  // namespace
+
+namespace {
+
+// The condition dialog in code: it gives the own filter a condition on the
+// group, or is cancelled.
+TEST_F(RowsWindows_, TheOtherFilterIsEditedInTheConditionDialog)
+{
+    bool confirm = false;
+    QString path;
+    THookScope<ICondGroupEdit> dialog([&](TCondGroup& group, const QString&, const QString& settingsPath, TDataSet*,
+                                          bool, bool) {
+        path = settingsPath;
+        if (!confirm)
+            return false;
+        TCondItem* item = group.Add();
+        item->FieldNames = "GRP";
+        item->Operator = coEqual;
+        item->Values.SetFromText("b", true);
+        return true;
+    });
+    table.SettingsSection = "TFORMS\\S\\";
+    bool cancelledToNone = false, alternative = false, editEnabled = false;
+    QString status;
+    OnModal<TfrmXTotCalc>([&](TfrmXTotCalc* w) {
+        w->rbtnAltFlt->click();
+        cancelledToNone = w->rbtnNoFlt->isChecked() && !w->AltFltBtn->isEnabled();
+        confirm = true;
+        w->rbtnAltFlt->click();
+        alternative = w->rbtnAltFlt->isChecked();
+        editEnabled = w->AltFltBtn->isEnabled();
+        w->CalcBtn->click();
+        status = w->StatusBar->text();
+        w->CloseBtn->click();
+    });
+    table.ShowQuickTotals();
+    EXPECT_EQ(path, "TFORMS\\S\\TOTALS_FILTER\\");
+    EXPECT_TRUE(cancelledToNone);
+    EXPECT_TRUE(alternative);
+    EXPECT_TRUE(editEnabled);
+    EXPECT_EQ(status, "Количество обработанных записей: 1");
+    EXPECT_EQ(table.Totals.GetItem(1)->GetValue(TotalsOwnFilter), 20.0);
 }
 
 }  // namespace
