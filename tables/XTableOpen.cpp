@@ -88,7 +88,9 @@ void TXTable::CheckStructureOnce()
 
 void TXTable::CheckStructure()
 {
-    if (!m_server)
+    // Without the structure-error window (the automatic mode) the table is
+    // left as it is.
+    if (!m_server || !TService<IStruErrRequest>::Find())
         return;
     const TTblInfoBase* info = GetTblInfo();
     QStringList differences;
@@ -125,6 +127,9 @@ void TXTable::OpenCursor()
     // A transaction running on the database must see our reads: share it.
     if (!SharedDatabase && m_database && m_database->InTransaction())
         SetUseSharedDatabase(true);
+    // Faults of the description itself are no failure to open the table.
+    GetKeyFields();
+    BuildLookups();
     for (;;) {
         bool created = false;
         bool lookupDone = false;
@@ -148,8 +153,6 @@ void TXTable::OpenCursor()
             }
         };
         try {
-            GetKeyFields();
-            BuildLookups();
             PrepareSelect(true);
             FillMasterParams(*this);
             for (;;) {
@@ -181,6 +184,9 @@ void TXTable::OpenCursor()
             throw;
         } catch (const TLookupPassFailure& failure) {
             std::rethrow_exception(failure.Error);
+        } catch (const EXTableError&) {
+            // A fault of the description or its settings: no retry mends it.
+            throw;
         } catch (const std::exception& e) {
             int answer = esAnswerNone;
             try {
