@@ -38,6 +38,15 @@ const TTypeConversion InterbaseTypes[] = {
     {"BLOB SUB_TYPE TEXT", 16, 4, 0, -1, -1, "BLOB_1", 0, 0},
 };
 
+// The server has no statement for all triggers of a table: a block walks them.
+QString SwitchAllTriggersText(const QString& state)
+{
+    return QStringLiteral(" EXECUTE BLOCK AS  DECLARE T VARCHAR(63) CHARACTER SET UNICODE_FSS;  BEGIN  FOR SELECT TRIM(RDB$TRIGGER_NAME)"
+                          " FROM RDB$TRIGGERS  WHERE RDB$RELATION_NAME = upper('%TABLE_NAME')  AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
+                          "  INTO :T DO  EXECUTE STATEMENT 'ALTER TRIGGER \"' || REPLACE(T, '\"', '\"\"') || '\" ") +
+           state + QStringLiteral("';  END");
+}
+
 }  // namespace
 
 TInterbaseStoredObject::TInterbaseStoredObject(const TTblInfoBase* info, bool ownsTblInfo)
@@ -163,13 +172,9 @@ QString TInterbaseStoredObject::GetSqlTemplate(int templateId) const
     case 60:  // drop a view
         return QStringLiteral(" DROP VIEW %OBJECT_NAME");
     case 61:  // switch all the table's triggers on
-        return QStringLiteral(" EXECUTE BLOCK AS  DECLARE T VARCHAR(63) CHARACTER SET UNICODE_FSS;  BEGIN  FOR SELECT TRIM(RDB$TRIGGER_NAME)"
-                              " FROM RDB$TRIGGERS  WHERE RDB$RELATION_NAME = upper('%TABLE_NAME')  AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
-                              "  INTO :T DO  EXECUTE STATEMENT 'ALTER TRIGGER \"' || REPLACE(T, '\"', '\"\"') || '\" ACTIVE';  END");
+        return SwitchAllTriggersText(QStringLiteral("ACTIVE"));
     case 62:  // switch all the table's triggers off
-        return QStringLiteral(" EXECUTE BLOCK AS  DECLARE T VARCHAR(63) CHARACTER SET UNICODE_FSS;  BEGIN  FOR SELECT TRIM(RDB$TRIGGER_NAME)"
-                              " FROM RDB$TRIGGERS  WHERE RDB$RELATION_NAME = upper('%TABLE_NAME')  AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
-                              "  INTO :T DO  EXECUTE STATEMENT 'ALTER TRIGGER \"' || REPLACE(T, '\"', '\"\"') || '\" INACTIVE';  END");
+        return SwitchAllTriggersText(QStringLiteral("INACTIVE"));
     case 66:  // any object of the name
         return QStringLiteral(" SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = upper('%OBJECT_NAME')"
                               " UNION ALL SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = upper('%OBJECT_NAME')"

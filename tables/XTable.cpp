@@ -178,6 +178,9 @@ void TXTable::SetUseSharedDatabase(bool shared)
     ConnectDatabase(nullptr);
     SharedDatabase = shared;
     ConnectDatabase(m_database);
+    // The server object works on the data set's connection.
+    if (m_server && m_database)
+        m_server->SetDatabaseName(DatabaseName);
 }
 
 void TXTable::ConnectDatabase(TDatabase* database)

@@ -138,8 +138,9 @@ void TXTable::OpenCursor()
         auto lookupPass = [&]() {
             for (const QString& alias : LookupTables) {
                 TXTable lookup;
-                lookup.SetTableAlias(alias);
+                // Shared before the description binds its server object to a connection.
                 lookup.SetUseSharedDatabase(true);
+                lookup.SetTableAlias(alias);
                 lookup.ServFilters.Add(QStringLiteral("1=2"));
                 lookup.OnOpenServerError = [](TXTable*, const std::exception&, int& answer) { answer = esAnswerNone; };
                 try {

@@ -10,6 +10,10 @@
 #include "platform/Exception.h"
 #include "tables/TableRestructure.h"
 #include "tables/XTable.h"
+#include "tables/TblMan.h"
+#include "configbase/ConfigBase.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -221,4 +225,47 @@ TEST_F(XTableOpen, EditButtonOfAGridCell)
     for (const TCase& c : cases)
         EXPECT_EQ(table.HasEditButton(table.FieldByName(QString::fromUtf8(c.Name))), c.Button) << c.Name;
     EXPECT_FALSE(table.HasEditButton(nullptr));
+}
+
+TEST_F(XTableOpen, TheTablesOfTheLookupColumnsAreCreatedFirst)
+{
+    TTblInfo units;
+    units.Alias = units.TableName = QStringLiteral("UNITS");
+    units.DbAlias = Db.Alias;
+    units.ServerType = 4;
+    TTblField* code = units.Fields.Add();
+    code->Alias = code->FieldName = QStringLiteral("CODE");
+    code->FieldType = 0;
+    code->SubType = 11;
+    TTblIndex* key = units.Indexes.Add();
+    key->IndexName = QStringLiteral("PK_UNITS");
+    key->KeyFields = QStringLiteral("CODE");
+    key->Primary = key->Unique = true;
+    QTemporaryDir dir;
+    const QString dat = dir.filePath(QStringLiteral("tbl.dat"));
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(dat, 512));
+        base.SetVersion(86, QStringLiteral("TB"));
+        base.SetPriority(50);
+        units.WriteParts(base, -1, false);
+        base.Close();
+    }
+    FreeGlobalTblMan();
+    GlobalTblMan().SetUsePriorities(false);
+    GlobalTblMan().SetDatFiles({{dat, 50}});
+    GlobalTblMan().LoadCatalog();
+
+    services.Params[QStringLiteral("kfg_AutoCreate")] = 2;
+    Table.LookupTables = QStringList{QStringLiteral("UNITS")};
+    Answers = {IDYES, IDYES};
+    Table.Open();
+    EXPECT_TRUE(Table.Active());
+    ASSERT_EQ(Boxes.size(), 2u);
+    EXPECT_TRUE(Boxes[0].text.startsWith(QStringLiteral("Невозможно открыть таблицу 'UNITS'")));
+    EXPECT_TRUE(Boxes[1].text.startsWith(QStringLiteral("Невозможно открыть таблицу 'GOODS'")));
+    EXPECT_TRUE(Exists("UNITS"));
+    EXPECT_TRUE(Exists("GOODS"));
+    Table.Close();
+    FreeGlobalTblMan();
 }
