@@ -27,9 +27,9 @@ public:
     int FieldKind(const TTblField&) override { return 0; }
 };
 
-void Describe(TTblInfo& info, int nameLength, bool added)
+void Describe(TTblInfo& info, int nameLength, bool added, const char* table = "G")
 {
-    info.Alias = info.TableName = "G";
+    info.Alias = info.TableName = table;
     info.DbAlias = "RBENCH";
     info.ServerType = 4;
     auto field = [&info](const char* name, uint8_t type, uint8_t subType, int length, bool notNull) {
@@ -50,7 +50,7 @@ void Describe(TTblInfo& info, int nameLength, bool added)
         qty->DefaultValue = "1";
     }
     TTblIndex* key = info.Indexes.Add();
-    key->IndexName = "PK_G";
+    key->IndexName = QStringLiteral("PK_") + table;
     key->KeyFields = "ID";
     key->Primary = key->Unique = true;
 }
@@ -62,6 +62,7 @@ struct TBenchDb {
     TCheckedUsers users;
     TTblInfo before;
     TTblInfo after;
+    TTblInfo small;
 
     TBenchDb()
     {
@@ -77,6 +78,7 @@ struct TBenchDb {
         db->Open();
         Describe(before, 20, false);
         Describe(after, 40, true);
+        Describe(small, 20, false, "H");
     }
     void Fill(const char* table)
     {
@@ -141,16 +143,24 @@ void BM_InsertSelectIntoFreshTable(benchmark::State& state)
 }
 BENCHMARK(BM_InsertSelectIntoFreshTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Opening and closing a table that fits its description, with the
-// structure check (a structure-error window lent) and without.
+// Opening and closing a table of 100 rows that fits its description, with
+// the structure check (a structure-error window lent) and without.
 void BM_OpenWithStructureCheck(benchmark::State& state)
 {
     TBenchDb& b = Bench();
-    b.MakeOld();
+    static const bool made = [&b] {
+        TInterbaseStoredObject object(&b.small, false);
+        object.SetInitModes(0x422);
+        object.CreateTable(true, true, false, 1);
+        b.db->Execute("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 100) DO BEGIN "
+                      "INSERT INTO H (ID, NAME, AMOUNT) VALUES (:I, 'Строка ' || :I, :I); I = I + 1; END END");
+        return true;
+    }();
+    benchmark::DoNotOptimize(made);
     const bool checked = state.range(0) != 0;
     TStruErrRequestScope window([](const TStruErrQuestion&) { return false; });
     TXTable table;
-    table.SetTblInfo(&b.before);
+    table.SetTblInfo(&b.small);
     table.NoOpenChecks = !checked;
     for (auto _ : state) {
         table.Open();

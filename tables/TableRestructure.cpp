@@ -318,9 +318,11 @@ void RestructureTableData(TXTable& table, TCallRestrCond* options, const QString
                         server.EnableAutoInc();
                     }
                 });
+                server.InsertedRows = -1;
                 if (!server.LoadTableByFieldMap(sourceName, oldName, pairs, QString()))
                     throw Exception(QStringLiteral("Строки таблицы ") + sourceName + QStringLiteral(" не перенесены."));
-                copied = server.GetRecordCount();
+                // The new table was empty: what the load inserted is what it holds.
+                copied = server.InsertedRows >= 0 ? server.InsertedRows : server.GetRecordCount();
                 if (autoInc)
                     server.SyncGenerator(0, QString());
             }
@@ -340,7 +342,7 @@ void RestructureTableData(TXTable& table, TCallRestrCond* options, const QString
     }
 
     // The source goes only when the new table holds every one of its rows.
-    const int newRows = server.GetRecordCount();
+    const int newRows = moveData && sourceRows > 0 ? copied : server.GetRecordCount();
     const bool allCarried = !moveData || sourceName.isEmpty() || sourceRows == 0 ||
                             (sourceRows > 0 && newRows == sourceRows);
     if (!allCarried) {
