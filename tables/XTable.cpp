@@ -178,6 +178,9 @@ void TXTable::SetUseSharedDatabase(bool shared)
     ConnectDatabase(nullptr);
     SharedDatabase = shared;
     ConnectDatabase(m_database);
+    // The server object works on the data set's connection.
+    if (m_server && m_database)
+        m_server->SetDatabaseName(DatabaseName);
 }
 
 void TXTable::ConnectDatabase(TDatabase* database)
@@ -390,17 +393,7 @@ void TXTable::InternalOpen()
         throw EXTableError::Res(TableName, XTS_NoTableAlias);
     if (!m_database)
         throw EXTableError::ResFmt(TableName, m_tblInfo.DbAlias, XTS_DatabaseError);
-    // A transaction running on the database must see our reads: share it.
-    if (!SharedDatabase && m_database->InTransaction())
-        SetUseSharedDatabase(true);
-    GetKeyFields();
-    BuildLookups();
-    PrepareSelect(true);
-    FillMasterParams(*this);
-    for (const auto& filter : ServFilters)
-        if (filter->Active && !filter->Condition.trimmed().isEmpty())
-            filter->DoBeforeQuery(this);
-    TKQuery::InternalOpen();
+    OpenCursor();
     BindFieldsToDescription(true);
     InstallFieldHandlers();
     BlobFields.clear();
@@ -423,6 +416,8 @@ void TXTable::InternalClose()
     BindFieldsToDescription(false);
     TKQuery::InternalClose();
     ColorGroupsUsed = ColorGroupsUsed && QuietReopen;
+    // The structure is checked again at the next opening.
+    DatabaseChecked = false;
 }
 
 void TXTable::DoAfterScroll()
