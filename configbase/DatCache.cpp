@@ -224,7 +224,15 @@ void TConfigBaseFile::CheckUnchanged()
     if (::fstat(FileHandle, &st) != 0)
         IoError(errno);
     if (VersionOf(st) != m_version)
-        IoError(ESTALE);
+        ChangedOnDisk();
+}
+
+void TConfigBaseFile::ChangedOnDisk()
+{
+    // What was read of the old version and what is read of the new one do
+    // not make one base: the store's own message for a base that does not
+    // hang together.
+    FileError(QStringLiteral("Нарушена целостность раздела."));
 }
 
 void TConfigBaseFile::ReadFile(int64_t offset, void* buffer, size_t size)
@@ -287,9 +295,7 @@ const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
     const int64_t capacity = std::max<int64_t>(b, (wanted / b) * b);
     if (m_cacheCapacity < capacity) {
         // Read into at once: taken past the allocation fill.
-        m_cache.reset(static_cast<uint8_t*>(std::malloc(size_t(capacity))));
-        if (!m_cache)
-            throw std::bad_alloc();
+        m_cache = UnfilledBytes(size_t(capacity));
         m_cacheCapacity = capacity;
     }
     m_cacheSize = 0;
@@ -327,7 +333,7 @@ bool TConfigBaseFile::LoadWholeFile()
         m_image = ShareImage(FileHandle, m_version, Header.BlockSize, changed);
     }
     if (changed)
-        IoError(ESTALE);
+        ChangedOnDisk();
     StopReadingIfHeld();
     return m_image != nullptr;
 }
@@ -342,7 +348,7 @@ bool TConfigBaseFile::ShareWholeFile()
 void TConfigBaseFile::RequireVersionOf(const TConfigBaseFile& first)
 {
     if (m_version != first.m_version)
-        IoError(ESTALE);
+        ChangedOnDisk();
 }
 
 void TConfigBaseFile::CloseFile()

@@ -59,7 +59,8 @@ void Overwrite(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
-const QString Changed = QStringLiteral("Файл изменен другой программой.");
+// The store's own message for a base that does not hang together.
+const QString Changed = QStringLiteral("Нарушена целостность раздела.");
 
 } // namespace
 
