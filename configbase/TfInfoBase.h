@@ -29,7 +29,9 @@ public:
     bool CalendarShown = true;
 };
 
-class TTfColumn {
+// Taken from the slab like table fields: a load of the form catalogue reads
+// them all at once and they go together.
+class TTfColumn : public TSlabAllocated {
 public:
     QString Caption;
     uint8_t ColumnKind = 0; // 0 table field, 1 calculated, 2 calculated by a table, 3 decoding of a field
