@@ -281,9 +281,13 @@ const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
         return m_cache.get() + (offset - m_cacheStart);
     // Objects written over many saves lie scattered: a window slid from
     // block to block would read the file many times over, so a file of
-    // moderate size is read whole once a few windows have missed. A save of
-    // one description needs no more than those few.
-    constexpr int windowsBeforeWhole = 32;
+    // moderate size is read whole once the windows that missed have read a
+    // quarter of it (at least a few of them). A save of one description
+    // needs no more than those few; opening a large base (its root
+    // directory, a few dozen blocks spread over the file) stays well below
+    // the quarter, so that a run which opens a file to look at its version
+    // and then loads it reads it whole once, for the load.
+    const int64_t windowsBeforeWhole = std::max<int64_t>(32, m_fileSize / (4 * DatReadAhead));
     if (!m_creating && ++m_windowReads > windowsBeforeWhole && LoadWholeFile() && offset + b <= m_image->Length())
         return m_image->Data() + offset;
     CheckUnchanged();
