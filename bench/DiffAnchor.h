@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,19 @@ inline double Median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+inline double Minimum(const std::vector<double>& v)
+{
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
+// The machine's load over the last minute, as uptime shows it: timings of
+// a shared machine mean little without it.
+inline double LoadAverage()
+{
+    double load[1] = {0};
+    return ::getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 inline void Dump(const QString& dat, const QString& text)

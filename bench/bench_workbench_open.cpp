@@ -4,7 +4,8 @@
 // trees filled and the counters set. Each measurement runs this program
 // again as a child (--child) and, alternated with it, GNU diff over the two
 // catalogues' text dumps: whole process against whole process, wall and CPU
-// seconds, medians of the runs (at least five).
+// seconds, medians and minima of the runs (at least five), with the load
+// average of the machine over the runs.
 //
 // Two pairs of each size: the full one (every field property written) and
 // the lean one (only the properties that say something; see
@@ -67,7 +68,9 @@
 namespace {
 
 using benchanchor::Dump;
+using benchanchor::LoadAverage;
 using benchanchor::Median;
+using benchanchor::Minimum;
 using benchanchor::RunProcess;
 using benchanchor::TProcessRun;
 
@@ -205,8 +208,9 @@ void BM_OpenWorkbench(benchmark::State& state)
     const bool expand = state.range(3) != 0;
     TSized& s = Sized(lean, tables);
     const QByteArray shots = qgetenv("TALVEK_SCREENSHOTS");
-    std::vector<double> toolWall, toolCpu, diffWall, diffCpu, open, expanded, peak, nodes;
+    std::vector<double> toolWall, toolCpu, diffWall, diffCpu, open, expanded, peak, nodes, load;
     for (auto _ : state) {
+        load.push_back(LoadAverage());
         const TProcessRun diff = RunProcess({"diff", s.newText.toLocal8Bit(), s.curText.toLocal8Bit()}, false);
         diffWall.push_back(diff.Wall);
         diffCpu.push_back(diff.Cpu);
@@ -241,6 +245,9 @@ void BM_OpenWorkbench(benchmark::State& state)
     state.counters["tool_s"] = Median(toolWall);
     state.counters["diff_s"] = Median(diffWall);
     state.counters["ratio"] = Median(toolWall) / Median(diffWall);
+    state.counters["tool_min_s"] = Minimum(toolWall);
+    state.counters["diff_min_s"] = Minimum(diffWall);
+    state.counters["min_ratio"] = Minimum(toolWall) / Minimum(diffWall);
     state.counters["tool_cpu_s"] = Median(toolCpu);
     state.counters["diff_cpu_s"] = Median(diffCpu);
     state.counters["cpu_ratio"] = Median(toolCpu) / Median(diffCpu);
@@ -254,6 +261,7 @@ void BM_OpenWorkbench(benchmark::State& state)
     state.counters["peak_per_dat"] = Median(peak) / s.datBytes;
     // Nodes built when the last figure was taken.
     state.counters["nodes"] = Median(nodes);
+    state.counters["load_avg"] = Median(load);
 }
 BENCHMARK(BM_OpenWorkbench)
     ->ArgNames({"lean", "tables", "hide", "expand"})

@@ -53,8 +53,11 @@ void* FillingAllocate(std::size_t size)
 
 void FillingRelease(void* block)
 {
-    if (block)
-        FillDebugPattern(block, static_cast<long long>(g_kept.UsableSize(block)));
+    if (block) {
+        const std::size_t size = g_kept.UsableSize(block);
+        if (size < MappedBlockSize)
+            FillDebugPattern(block, static_cast<long long>(size));
+    }
     g_kept.Release(block);
 }
 
@@ -105,9 +108,18 @@ void MemoryFillDeleteAligned(void* block) noexcept
 {
     if (!block)
         return;
-    if (g_installed.load(std::memory_order_acquire))
-        FillDebugPattern(block, static_cast<long long>(malloc_usable_size(block)));
+    const std::size_t size = malloc_usable_size(block);
+    if (g_installed.load(std::memory_order_acquire) && size < MappedBlockSize)
+        FillDebugPattern(block, static_cast<long long>(size));
     std::free(block);
+}
+
+TUnfilledBytes UnfilledBytes(std::size_t size)
+{
+    TUnfilledBytes bytes(static_cast<unsigned char*>(std::malloc(size ? size : 1)));
+    if (!bytes)
+        throw std::bad_alloc();
+    return bytes;
 }
 
 TMemoryManager GetMemoryManager()

@@ -9,10 +9,19 @@
 // the library's operators); main() then calls InstallMemoryFillHook() first
 // thing, before any framework object is created.
 //
-// Memory the program fills itself before anything reads it (file images,
-// buffers read into) is taken with malloc or mmap, past the fill: filling
-// it first would only touch every page twice.
+// Where the fill applies, so that it never costs the loads their speed:
+// - Memory the program fills itself before anything reads it (file images,
+//   runs of blocks read ahead, blocks about to be written) is taken past the
+//   fill: with mmap, from the slab of Slab.h, or as UnfilledBytes below.
+//   Filling it first would only touch every page twice.
+// - A released block that goes back to the system whole (at least
+//   MappedBlockSize: the allocator maps every such block on its own) is not
+//   filled: once unmapped nothing can read it, and the fill would only
+//   fault its pages in to throw them away.
+// - Every other block is filled when new and when released.
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
 #include <new>
 
 // The allocator under the global operators. Allocate returns nullptr when
@@ -22,6 +31,19 @@ struct TMemoryManager {
     void (*Release)(void* block) = nullptr;
     std::size_t (*UsableSize)(void* block) = nullptr;
 };
+
+// Bytes the program fills itself, taken past the fill.
+struct TFreeBytes {
+    void operator()(void* block) const noexcept { std::free(block); }
+};
+using TUnfilledBytes = std::unique_ptr<unsigned char[], TFreeBytes>;
+// size bytes (at least one) as they come from the system allocator; throws
+// std::bad_alloc when out of memory.
+TUnfilledBytes UnfilledBytes(std::size_t size);
+
+// Released blocks from this size on are not filled (see above): glibc
+// maps every block at least its largest mapping threshold on its own.
+constexpr std::size_t MappedBlockSize = std::size_t(32) << 20;
 
 // Fills size / 4 whole 32-bit words of the block with bytes 0x80; the last
 // one to three bytes stay as they are.

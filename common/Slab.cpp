@@ -1,5 +1,6 @@
 #include "common/Slab.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -21,9 +22,10 @@ struct TChunk {
 
 std::atomic<long> g_mapped{0};
 
-void Drop(TChunk* chunk)
+// Takes count off the chunk's objects; the last one out unmaps it.
+void Drop(TChunk* chunk, long count = 1)
 {
-    if (chunk->Live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (chunk->Live.fetch_sub(count, std::memory_order_acq_rel) == count) {
         ::munmap(chunk, ChunkSize);
         g_mapped.fetch_sub(1, std::memory_order_relaxed);
     }
@@ -51,6 +53,9 @@ TChunk* MapChunk()
 
 // One chunk is filled at a time, by every thread: a chunk per thread would
 // leave a large page part empty per thread for as long as its objects live.
+// Each thread takes a small batch of it at a time and makes its objects
+// there without a lock: threads reading a catalogue side by side would
+// otherwise queue at the lock for every object.
 struct TCursor {
     std::mutex Lock;
     TChunk* Chunk = nullptr;
@@ -64,6 +69,51 @@ TCursor& Cursor()
     return *cursor;
 }
 
+constexpr std::size_t BatchSize = 64 * 1024;
+
+// A thread's batch. Counted is what the batch added to its chunk's count
+// ahead: one for each object it may still make, and one that holds the
+// chunk while the batch lasts; what is left goes back when the batch ends.
+struct TBatch {
+    TChunk* Chunk = nullptr;
+    char* Next = nullptr;
+    char* End = nullptr;
+    long Counted = 0;
+
+    ~TBatch() { Leave(); }
+    void Leave()
+    {
+        if (Chunk)
+            Drop(Chunk, Counted);
+        Chunk = nullptr;
+        Next = End = nullptr;
+        Counted = 0;
+    }
+    void Refill(std::size_t size)
+    {
+        Leave();
+        const std::size_t want = std::max(size, BatchSize);
+        TCursor& c = Cursor();
+        std::lock_guard guard(c.Lock);
+        if (!c.Chunk || std::size_t(c.End - c.Next) < want) {
+            TChunk* chunk = MapChunk();
+            if (c.Chunk)
+                Drop(c.Chunk);
+            c.Chunk = chunk;
+            c.Next = reinterpret_cast<char*>(chunk) + ChunkHead;
+            c.End = reinterpret_cast<char*>(chunk) + ChunkSize;
+        }
+        Counted = long(want / 16) + 1;
+        c.Chunk->Live.fetch_add(Counted, std::memory_order_relaxed);
+        Chunk = c.Chunk;
+        Next = c.Next;
+        End = c.Next + want;
+        c.Next += want;
+    }
+};
+
+thread_local TBatch t_batch;
+
 } // namespace
 
 void* TSlabAllocated::operator new(std::size_t size)
@@ -71,19 +121,12 @@ void* TSlabAllocated::operator new(std::size_t size)
     size = (size + 15) & ~std::size_t(15);
     if (size > Largest)
         throw std::bad_alloc();  // not made for large objects
-    TCursor& c = Cursor();
-    std::lock_guard guard(c.Lock);
-    if (!c.Chunk || std::size_t(c.End - c.Next) < size) {
-        TChunk* chunk = MapChunk();
-        if (c.Chunk)
-            Drop(c.Chunk);
-        c.Chunk = chunk;
-        c.Next = reinterpret_cast<char*>(chunk) + ChunkHead;
-        c.End = reinterpret_cast<char*>(chunk) + ChunkSize;
-    }
-    c.Chunk->Live.fetch_add(1, std::memory_order_relaxed);
-    void* block = c.Next;
-    c.Next += size;
+    TBatch& b = t_batch;
+    if (!b.Chunk || std::size_t(b.End - b.Next) < size)
+        b.Refill(size);
+    --b.Counted;  // counted ahead
+    void* block = b.Next;
+    b.Next += size;
     return block;
 }
 

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,9 @@ public:
     {
         return index >= 0 && index < Count() ? m_items[static_cast<size_t>(index)].get() : nullptr;
     }
+    // Room for count items in all, when the count is known before they
+    // are read: the list then grows once.
+    void Reserve(int count) { m_items.reserve(static_cast<size_t>(std::max(count, 0))); }
     T* Add()
     {
         m_items.push_back(std::make_unique<T>());

@@ -23,6 +23,7 @@
 // their locks never meet) and take turns: before a store touches the file,
 // the save another store of the process has begun is written (its changed
 // objects first), and the store takes up what that save changed.
+#include "common/MemoryFill.h"
 #include "common/Service.h"
 #include "configbase/CustomConfigBase.h"
 
@@ -364,7 +365,7 @@ private:
     QByteArray m_path;                  // the file on disk
     QByteArray m_tempPath;              // a created file until Close renames it
     std::vector<int32_t> m_dirtySlot;   // per block: index into m_dirty, -1 when unchanged
-    std::vector<std::unique_ptr<uint8_t[]>> m_dirty;
+    std::vector<TUnfilledBytes> m_dirty;  // filled here: past the memory fill
     std::vector<uint16_t> m_dirtyBlocks;
     std::vector<uint8_t> m_scratch;
     // The whole file, read once and shared with every base that reads the
@@ -374,7 +375,8 @@ private:
     TDatVersion m_version;              // the file as it opened; Size -1 until then
     void NoteVersion();
     void CheckUnchanged();
-    std::unique_ptr<uint8_t[], void (*)(void*)> m_cache{nullptr, &std::free}; // a run of blocks read ahead
+    [[noreturn]] void ChangedOnDisk();
+    TUnfilledBytes m_cache;             // a run of blocks read ahead
     int64_t m_cacheCapacity = 0;
     int64_t m_cacheStart = 0;
     int64_t m_cacheSize = 0;

@@ -224,7 +224,15 @@ void TConfigBaseFile::CheckUnchanged()
     if (::fstat(FileHandle, &st) != 0)
         IoError(errno);
     if (VersionOf(st) != m_version)
-        IoError(ESTALE);
+        ChangedOnDisk();
+}
+
+void TConfigBaseFile::ChangedOnDisk()
+{
+    // What was read of the old version and what is read of the new one do
+    // not make one base: the store's own message for a base that does not
+    // hang together.
+    FileError(QStringLiteral("Нарушена целостность раздела."));
 }
 
 void TConfigBaseFile::ReadFile(int64_t offset, void* buffer, size_t size)
@@ -273,9 +281,13 @@ const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
         return m_cache.get() + (offset - m_cacheStart);
     // Objects written over many saves lie scattered: a window slid from
     // block to block would read the file many times over, so a file of
-    // moderate size is read whole once a few windows have missed. A save of
-    // one description needs no more than those few.
-    constexpr int windowsBeforeWhole = 32;
+    // moderate size is read whole once the windows that missed have read a
+    // quarter of it (at least a few of them). A save of one description
+    // needs no more than those few; opening a large base (its root
+    // directory, a few dozen blocks spread over the file) stays well below
+    // the quarter, so that a run which opens a file to look at its version
+    // and then loads it reads it whole once, for the load.
+    const int64_t windowsBeforeWhole = std::max<int64_t>(32, m_fileSize / (4 * DatReadAhead));
     if (!m_creating && ++m_windowReads > windowsBeforeWhole && LoadWholeFile() && offset + b <= m_image->Length())
         return m_image->Data() + offset;
     CheckUnchanged();
@@ -287,9 +299,7 @@ const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
     const int64_t capacity = std::max<int64_t>(b, (wanted / b) * b);
     if (m_cacheCapacity < capacity) {
         // Read into at once: taken past the allocation fill.
-        m_cache.reset(static_cast<uint8_t*>(std::malloc(size_t(capacity))));
-        if (!m_cache)
-            throw std::bad_alloc();
+        m_cache = UnfilledBytes(size_t(capacity));
         m_cacheCapacity = capacity;
     }
     m_cacheSize = 0;
@@ -327,7 +337,7 @@ bool TConfigBaseFile::LoadWholeFile()
         m_image = ShareImage(FileHandle, m_version, Header.BlockSize, changed);
     }
     if (changed)
-        IoError(ESTALE);
+        ChangedOnDisk();
     StopReadingIfHeld();
     return m_image != nullptr;
 }
@@ -342,7 +352,7 @@ bool TConfigBaseFile::ShareWholeFile()
 void TConfigBaseFile::RequireVersionOf(const TConfigBaseFile& first)
 {
     if (m_version != first.m_version)
-        IoError(ESTALE);
+        ChangedOnDisk();
 }
 
 void TConfigBaseFile::CloseFile()

@@ -255,7 +255,8 @@ uint8_t* TConfigBaseFile::DirtyBlock(uint16_t block, bool whole)
     if (slot >= 0)
         return m_dirty[size_t(slot)].get();
     const int b = Header.BlockSize;
-    auto data = std::make_unique_for_overwrite<uint8_t[]>(size_t(b));
+    // Read into or cleared below: past the memory fill.
+    TUnfilledBytes data = UnfilledBytes(size_t(b));
     // A write of part of a block keeps the rest of it.
     const int64_t offset = int64_t(block) * b;
     const int64_t have = whole ? 0 : std::clamp<int64_t>(m_originalSize - offset, 0, b);

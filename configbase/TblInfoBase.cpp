@@ -444,11 +444,13 @@ bool TTblInfoBase::ReadFromBase(TCustomConfigBase& base, int parentPart, const Q
         Indexes.Clear();
         Triggers.Clear();
         const QString owner = options.Owner.trimmed();
-        auto readItems = [&](const QString& partName, auto&& readOne) {
+        auto readItems = [&](const QString& partName, auto& items, auto&& readOne) {
             TCfgHandle sub(base, base.OpenPart(part.Get(), partName, false), false);
             if (!sub.IsValid())
                 return;
-            for (const QString& name : ListChildren(base, sub.Get(), true)) {
+            const std::vector<QString> names = ListChildren(base, sub.Get(), true);
+            items.Reserve(static_cast<int>(names.size()));
+            for (const QString& name : names) {
                 TCfgHandle coll(base, base.OpenCollection(sub.Get(), name, false), true);
                 if (!coll.IsValid())
                     continue;
@@ -456,14 +458,14 @@ bool TTblInfoBase::ReadFromBase(TCustomConfigBase& base, int parentPart, const Q
                 readOne(name, p);
             }
         };
-        readItems(QStringLiteral("FIELDS"), [&](const QString& name, TCfgProps& p) {
+        readItems(QStringLiteral("FIELDS"), Fields, [&](const QString& name, TCfgProps& p) {
             TTblField* field = Fields.Add();
             field->Alias = name;
             field->Read(p);
             if (options.KeepRaw)
                 field->RawData = ReadRawCollection(base, p.Handle());
         });
-        readItems(QStringLiteral("INDEXES"), [&](const QString& name, TCfgProps& p) {
+        readItems(QStringLiteral("INDEXES"), Indexes, [&](const QString& name, TCfgProps& p) {
             TTblIndex* index = Indexes.Add();
             index->IndexName = name;
             if (!owner.isEmpty() && !name.contains(QLatin1Char('.')))
@@ -472,7 +474,7 @@ bool TTblInfoBase::ReadFromBase(TCustomConfigBase& base, int parentPart, const Q
             if (options.KeepRaw)
                 index->RawData = ReadRawCollection(base, p.Handle());
         });
-        readItems(QStringLiteral("TRIGGERS"), [&](const QString& name, TCfgProps& p) {
+        readItems(QStringLiteral("TRIGGERS"), Triggers, [&](const QString& name, TCfgProps& p) {
             TTblTrigger* trigger = Triggers.Add();
             trigger->TriggerName = name;
             ReadRecord(TTblTrigger::Props(), p, *trigger);

@@ -55,49 +55,51 @@ class TTfColumn;
 
 class TTblField : public TSlabAllocated {
 public:
-    bool MemoFlag = false;
+    // Texts and numbers apart: a catalogue holds a field by the hundred
+    // thousand, and flags between texts would each cost a word of padding.
     QString Caption;
     QString Alias;
     QString FieldName;
     QString AccountGroup;
     QString Place;
-    uint8_t FieldType = 1;
-    uint8_t SubType = 0;
-    int32_t Length = 0;
-    int32_t Decimals = 0;
-    bool NotNull = false;
-    bool HasValueList = false;
     QString ValueList;
-    bool HasDefault = false;
-    bool DefaultOnChange = false;
     QString DefaultValue;
-    uint8_t UniqueCheck = 0;
     QString UniqueMessage;
-    bool UniqueTrim = false;
-    bool RangeCheck = false;
     QString RangeFrom;
     QString RangeTo;
     QString RangeMessage;
-    bool VerifyCheck = false;
     QString VerifyExpr;
     QString VerifyMessage;
-    uint8_t LookupSource = 0;
-    uint8_t LookupLink = 0;
     QString LookupForm;
     QString LookupField;
-    int32_t LookupGroup = 0;
-    bool LookupAutoFill = false;
     QString LookupRestrict;
-    bool LookupPrefix = false;
     QString LookupFilter;
     QString LookupMessage;
     QString LookupCaption;
+    QString LookupServerFilter;
+    TImportedLookups ImportedLookups;
+    int32_t Length = 0;
+    int32_t Decimals = 0;
+    int32_t LookupGroup = 0;
+    uint8_t FieldType = 1;
+    uint8_t SubType = 0;
+    uint8_t UniqueCheck = 0;
+    uint8_t LookupSource = 0;
+    uint8_t LookupLink = 0;
+    bool MemoFlag = false;
+    bool NotNull = false;
+    bool HasValueList = false;
+    bool HasDefault = false;
+    bool DefaultOnChange = false;
+    bool UniqueTrim = false;
+    bool RangeCheck = false;
+    bool VerifyCheck = false;
+    bool LookupAutoFill = false;
+    bool LookupPrefix = false;
     bool LookupRestrictCheck = false;
     bool LookupFilterCheck = false;
-    QString LookupServerFilter;
     bool LookupServerFilterCheck = false;
     bool LookupHideEdit = false;
-    TImportedLookups ImportedLookups;
     bool NoRename = false;
     bool NoRetype = false;
     bool NoResize = false;
@@ -105,19 +107,19 @@ public:
     bool NoHistory = false;
 
     // Run time, not stored.
-    QByteArray RawData;          // the stored collection, when read with keepRaw
     bool Show = true;            // offered by the field choosers
-    TField* DataField = nullptr; // bound while a data set is open
     // Set by a table form over the data set; copied by Assign, never stored.
     uint8_t ColumnKind = 0;      // 0 field, 1 calculated, 2 from another table, 3 decoding
     bool Described = true;       // false for a field added for a form column
-    TTfColumn* FormColumn = nullptr;
-    QString CalcExpression;      // kind 1 formula, kind 2 hidden column name, kind 3 value list
     bool CalcByHandler = false;
-    QString LookupTable, LookupOwnKeys, LookupKeys, LookupResult;
-    QString DecodedField;
     bool RefSuspended = false;   // the form's view mode switched the link off
     bool RestrictedKey = false;  // its data-set field is locked by the key restriction
+    QByteArray RawData;          // the stored collection, when read with keepRaw
+    TField* DataField = nullptr; // bound while a data set is open
+    TTfColumn* FormColumn = nullptr;
+    QString CalcExpression;      // kind 1 formula, kind 2 hidden column name, kind 3 value list
+    QString LookupTable, LookupOwnKeys, LookupKeys, LookupResult;
+    QString DecodedField;
 
     TTblField() = default;
     virtual ~TTblField() = default;

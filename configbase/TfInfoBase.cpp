@@ -228,7 +228,9 @@ int TTfToolBar::Merge(const TTfToolBar& other)
 void TTfToolBar::ReadFromPart(TCustomConfigBase& base, int part, bool keepRaw)
 {
     Clear();
-    for (const QString& name : ListChildren(base, part, true)) {
+    const std::vector<QString> names = ListChildren(base, part, true);
+    Reserve(static_cast<int>(names.size()));
+    for (const QString& name : names) {
         TCfgHandle coll(base, base.OpenCollection(part, name, false), true);
         if (!coll.IsValid())
             continue;
@@ -262,7 +264,9 @@ void ReadTfColumns(TTfColumns& columns, TCustomConfigBase& base, int parentPart,
     TCfgHandle part(base, base.OpenPart(parentPart, partName, false), false);
     if (!part.IsValid())
         return;
-    for (const QString& name : ListChildren(base, part.Get(), true)) {
+    const std::vector<QString> names = ListChildren(base, part.Get(), true);
+    columns.Reserve(static_cast<int>(names.size()));
+    for (const QString& name : names) {
         TCfgHandle coll(base, base.OpenCollection(part.Get(), name, false), true);
         if (!coll.IsValid())
             continue;

@@ -29,59 +29,64 @@ public:
     bool CalendarShown = true;
 };
 
-class TTfColumn {
+// Taken from the slab like table fields: a load of the form catalogue reads
+// them all at once and they go together.
+class TTfColumn : public TSlabAllocated {
 public:
+    // Texts and numbers apart, as in a table field: flags between texts
+    // would each cost a word of padding.
     QString Caption;
-    uint8_t ColumnKind = 0; // 0 table field, 1 calculated, 2 calculated by a table, 3 decoding of a field
     QString FieldName;
-    bool ReadOnly = false;
     QString Formula;
-    int32_t ResultLength = 0;
-    uint8_t ResultType = 0;
     QString LookupTable;
     QString KeyFields;
     QString LookupKeyFields;
     QString LookupResultField;
     QString HyperlinkForm;
-    bool HyperlinkToCard = false;
-    bool RangeCheck = false;
     QString RangeFrom;
     QString RangeTo;
     QString RangeMessage;
-    bool VerifyCheck = false;
     QString VerifyExpr;
     QString VerifyMessage;
-    uint8_t UniqueCheck = 0;
     QString UniqueMessage;
-    bool UniqueTrim = false;
-    int32_t Width = 0;
-    uint8_t Alignment = 0;
     QString Title;
-    uint8_t TitleAlignment = 2;
-    bool LookupVisible = false;
-    bool HiddenInEdit = false;
-    bool LongTextAsHint = false;
     QString DisplayFormat;
     QString NullFormat;
     QString NegativeFormat;
     QString EditFormat;
-    uint8_t LookupSource = 0;
-    uint8_t LookupLink = 0;
     QString LookupForm;
     QString LookupField;
-    int32_t LookupGroup = 0;
-    bool LookupAutoFill = false;
     QString LookupRestrict;
-    uint8_t LookupPrefix = 0;
     QString LookupFilter;
     QString LookupMessage;
     QString LookupCaption;
+    QString LookupServerFilter;
+    QString CalcName;
+    TImportedLookups ImportedLookups;
+    int32_t ResultLength = 0;
+    int32_t Width = 0;
+    int32_t LookupGroup = 0;
+    uint8_t ColumnKind = 0; // 0 table field, 1 calculated, 2 calculated by a table, 3 decoding of a field
+    uint8_t ResultType = 0;
+    uint8_t UniqueCheck = 0;
+    uint8_t Alignment = 0;
+    uint8_t TitleAlignment = 2;
+    uint8_t LookupSource = 0;
+    uint8_t LookupLink = 0;
+    uint8_t LookupPrefix = 0;
     uint8_t LookupRestrictCheck = 0;
     uint8_t LookupFilterCheck = 0;
-    QString LookupServerFilter;
     uint8_t LookupServerFilterCheck = 0;
     uint8_t LookupHideEdit = 0;
-    TImportedLookups ImportedLookups;
+    bool ReadOnly = false;
+    bool HyperlinkToCard = false;
+    bool RangeCheck = false;
+    bool VerifyCheck = false;
+    bool UniqueTrim = false;
+    bool LookupVisible = false;
+    bool HiddenInEdit = false;
+    bool LongTextAsHint = false;
+    bool LookupAutoFill = false;
     bool LookupEvent = false;
     bool ChangeEvent = false;
     bool ValidateEvent = false;
@@ -90,13 +95,12 @@ public:
     bool ProcChangeEvent = false;
     bool ProcValidateEvent = false;
     bool ProcHyperlinkEvent = false;
-    QString CalcName;
 
     // Not stored in the description.
-    TXColumn* GridColumn = nullptr; // bound while the form is shown
     int32_t LayoutPosition = -1;    // the user's layout, kept in CONFIG.DAT
     int32_t LayoutWidth = -1;
     int32_t LayoutHidden = -1;
+    TXColumn* GridColumn = nullptr; // bound while the form is shown
     QByteArray RawData;
 
     TTfColumn() = default;

@@ -20,7 +20,6 @@ const char* OwnText(int code)
     case ENOTDIR: return "Часть пути не является папкой";
     case EBUSY: return "Файл занят";
     case EIO: return "Ошибка ввода-вывода";
-    case ESTALE: return "Файл изменен другой программой";
     case EMFILE:
     case ENFILE: return "Открыто слишком много файлов";
     case ENAMETOOLONG: return "Слишком длинное имя файла";

@@ -5,6 +5,8 @@
 #include "DatTestUtil.h"
 #include "platform/Exception.h"
 
+#include <QFileInfo>
+
 
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -59,7 +61,8 @@ void Overwrite(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
-const QString Changed = QStringLiteral("Файл изменен другой программой.");
+// The store's own message for a base that does not hang together.
+const QString Changed = QStringLiteral("Нарушена целостность раздела.");
 
 } // namespace
 
@@ -172,4 +175,71 @@ TEST_F(DatImageTest, ASaveIsReadBackNotTheImageBeforeIt)
     EXPECT_EQ(Read(reader, Parts - 1), Value('A', Parts - 1));
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(reader.CheckStructure().isEmpty());
+}
+
+namespace {
+
+// Bytes this process has read from files so far.
+long long BytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// A run opens a large file to look at its version, closes it and then loads
+// it: the file is read whole once, for the load. Its root directory lies in
+// blocks spread over the whole file, each in a run of its own.
+TEST_F(DatImageTest, ALargeFileIsReadWholeOnceARun)
+{
+    constexpr int Tables = 2000;
+    const QString large = Path(QStringLiteral("large.dat"));
+    {
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Create(large, 512));
+        const QString text(10000, QLatin1Char('x'));
+        for (int n = 0; n < Tables; ++n) {
+            const int part = base.OpenPart(0, QStringLiteral("P%1").arg(n), true);
+            const int coll = base.OpenCollection(part, QStringLiteral("C"), true);
+            base.WriteString(coll, 1, QString::number(n) + text);
+            base.CloseCollection(coll);
+            base.ClosePart(part);
+        }
+        base.Close();
+    }
+    const long long size = QFileInfo(large).size();
+    ASSERT_GT(size, 64 * DatReadAhead * 4);
+    if (BytesRead() < 0)
+        GTEST_SKIP() << "no /proc/self/io";
+
+    const long long start = BytesRead();
+    {
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.OpenReadOnly(true, large, false, QString(), 0));
+        uint8_t version = 0;
+        QString code;
+        base.GetVersion(version, code);
+        base.Close();
+    }
+    const long long opened = BytesRead();
+    EXPECT_LT(opened - start, size / 4);
+
+    {
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.OpenReadOnly(true, large, false, QString(), 0));
+        ASSERT_TRUE(base.ShareWholeFile());
+        for (int n : {0, Tables / 2, Tables - 1})
+            EXPECT_TRUE(Read(base, n).startsWith(QString::number(n) + QLatin1Char('x')));
+        base.Close();
+    }
+    const long long loaded = BytesRead();
+    EXPECT_GE(loaded - opened, size);
+    EXPECT_LT(loaded - opened, size + size / 4);
+    EXPECT_TRUE(messages.isEmpty());
 }

@@ -111,6 +111,27 @@ TEST_F(MemoryFillTest, ReleasedBlocksAreFilledBeforeTheKeptRelease)
     delete static_cast<int*>(nullptr);  // nothing to release
 }
 
+// A block that goes back to the system whole is unmapped at its release:
+// nothing can read it after, so it is given back as it is, without its
+// pages being touched once more. A block just below stays filled.
+TEST_F(MemoryFillTest, BlocksGivenBackToTheSystemWholeAreReleasedUnfilled)
+{
+    const struct { std::size_t size; bool filled; } cases[] = {
+        {MappedBlockSize - 4096, true}, {MappedBlockSize, false}, {MappedBlockSize + 12345, false}};
+    for (const auto& c : cases) {
+        auto* p = new unsigned char[c.size];
+        std::memset(p, 0x11, 256);
+        g_watch = p;
+        delete[] p;
+        ASSERT_EQ(g_watch, nullptr) << c.size;
+        EXPECT_EQ(AllBytes(g_seen, 256, 0x80), c.filled) << c.size;
+        EXPECT_EQ(AllBytes(g_seen, 256, 0x11), !c.filled) << c.size;
+    }
+    auto* wide = static_cast<unsigned char*>(::operator new(MappedBlockSize, std::align_val_t(64)));
+    EXPECT_TRUE(AllBytes(wide, 4096, 0x80));  // new, it is filled all the same
+    ::operator delete(wide, std::align_val_t(64));
+}
+
 TEST_F(MemoryFillTest, SecondInstallWrapsNothingTwice)
 {
     const TMemoryManager first = GetMemoryManager();
