@@ -7,7 +7,7 @@
 #include "masters/LFunMaster.h"
 #include "workbench/ObjectList.h"
 
-class TWorkbench;
+class IMasterRun;
 
 // One row of the action list with the text and comment of its function.
 class TLAct {
@@ -55,7 +55,7 @@ class TLActMaster final : public TMasterOperations {
 public:
     static QString Title() { return QStringLiteral("Мастер списка действий"); }
 
-    bool PrepareLAct(TWorkbench& wb);
+    bool PrepareLAct(IMasterRun& wb);
     bool LoadActionList(IMasterContext& wb, bool isNew);
 
     std::optional<bool> LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;

@@ -10,7 +10,7 @@
 #include "workbench/ObjectList.h"
 #include "workbench/UpgradeTree.h"
 #include "workbench/VersionSelection.h"
-#include "workbench/Workbench.h"
+#include "workbench/MasterContext.h"
 #include "workbench/WorkbenchUtils.h"
 #include "workbench/MasterRun.h"
 #include "admin/MenuAdmin.h"
@@ -101,11 +101,11 @@ const TVspActItems* TVspActMaster::ListOf(const TVspActItem* item) const
 
 // ---- the run ----------------------------------------------------------------
 
-bool TVspActMaster::PrepareVspAct(TWorkbench& wb, QString newPath, QString installedPath)
+bool TVspActMaster::PrepareVspAct(IMasterRun& wb, QString newPath, QString installedPath)
 {
     // An earlier run's workbench has released its menu administration.
     m_menu.reset();
-    return PrepareRun(wb, newPath, installedPath);
+    return wb.PrepareRun(newPath, installedPath);
 }
 
 std::optional<bool> TVspActMaster::LoadVersion(IMasterContext& wb, bool installed, const QString& path,
@@ -415,7 +415,7 @@ bool TVspActMaster::DeleteObj(IMasterContext& wb)
 
 void UpgradeVspAct(bool preparatory, const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(preparatory ? BegAct : EndAct, [&](TWorkbench& wb) {
+    RunUpgradeMaster(preparatory ? BegAct : EndAct, [&](IMasterRun& wb) {
         return VspActMaster().PrepareVspAct(wb, newPath, installedPath);
     });
 }

@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-class TWorkbench;
 
+class IMasterRun;
 class TMenuAdmin;
 class TObjectList;
 class TUpgradeNode;
@@ -33,7 +33,7 @@ public:
     TVspActMaster();
     ~TVspActMaster() override;
 
-    bool PrepareVspAct(TWorkbench& wb, QString newPath, QString installedPath);
+    bool PrepareVspAct(IMasterRun& wb, QString newPath, QString installedPath);
     std::optional<bool> LoadVersion(IMasterContext& wb, bool installed, const QString& path,
                                     bool configuration) override;
 

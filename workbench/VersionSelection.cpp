@@ -468,5 +468,31 @@ bool PrepareRun(TWorkbench& wb, QString newPath, QString installedPath)
 
 void RunDatMaster(MasterKind kind, const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(kind, [&](TWorkbench& wb) { return PrepareRun(wb, newPath, installedPath); });
+    RunUpgradeMaster(kind, [&](IMasterRun& run) { return run.PrepareRun(newPath, installedPath); });
+}
+
+bool TWorkbench::SelectVersions(const QString& title, const QString& defaultFileName, QString& newPath,
+                                QString& installedPath)
+{
+    return ::SelectVersions(*this, title, defaultFileName, newPath, installedPath);
+}
+
+bool TWorkbench::SelectKindVersions(QString& newPath, QString& installedPath)
+{
+    return ::SelectKindVersions(*this, newPath, installedPath);
+}
+
+bool TWorkbench::LoadVersions()
+{
+    return ::LoadVersions(*this);
+}
+
+bool TWorkbench::PrepareRun(const QString& newPath, const QString& installedPath)
+{
+    return ::PrepareRun(*this, newPath, installedPath);
+}
+
+bool TWorkbench::PrepareComparison()
+{
+    return ::PrepareComparison(*this);
 }

@@ -21,7 +21,7 @@ class TPositionedCollection;
 // Which command asked for the differences report.
 enum class TDiffSender { All, Object, Journal };
 
-class TWorkbench : public QObject, public TWorkbenchView, public TComparison, public IMasterContext {
+class TWorkbench : public QObject, public TWorkbenchView, public TComparison, public IMasterRun {
     Q_OBJECT
 public:
     explicit TWorkbench(MasterKind kind, QObject* parent = nullptr);
@@ -77,6 +77,14 @@ public:
     bool SetNodeEventsOn(bool on) override { return std::exchange(NodeEventsOn, on); }
     QString RunCaption() const override { return Caption; }
     QWidget* MessageOwner() const override { return Owner; }
+
+    // ---- a master's run set-up (IMasterRun) ----
+    bool SelectVersions(const QString& title, const QString& defaultFileName, QString& newPath,
+                        QString& installedPath) override;
+    bool SelectKindVersions(QString& newPath, QString& installedPath) override;
+    bool LoadVersions() override;
+    bool PrepareRun(const QString& newPath, const QString& installedPath) override;
+    bool PrepareComparison() override;
 
     // ---- dispatch to the kind ----
     bool LoadTree(TUpgradeTree* tree, TObjectList* objects, bool installed);

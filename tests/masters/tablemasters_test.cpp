@@ -17,7 +17,7 @@ namespace {
 // by the parent's name.
 class TCapUpgrade : public UUpgradeFromTable {
 public:
-    bool Run(TWorkbench& wb) override
+    bool Run(IMasterRun& wb) override
     {
         Title = QStringLiteral("Проба");
         DatFileName = QStringLiteral("TblMan.dat");
