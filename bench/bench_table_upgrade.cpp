@@ -103,7 +103,7 @@ void BM_LoadBothTrees(benchmark::State& state)
     for (auto _ : state) {
         TWorkbench wb(Mirrors);
         UUpgrMirr upgrade;
-        upgrade.Workbench = &wb;
+        upgrade.Context = &wb;
         upgrade.TblMan.SetCurrentFile(catalogue);
         upgrade.TblMan.AddDatFile(catalogue, 0);
         upgrade.TblMan.SetUsePriorities(false);

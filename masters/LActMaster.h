@@ -44,7 +44,7 @@ public:
     void Assign(const TLActHeader& other);
     // Entry in the version's list and node caption: "F. Группа G.".
     QString GroupText() const;
-    TLAct* Action(int i) const { return static_cast<TLAct*>(Actions.Object(i)); }
+    TLAct* Action(int i) const { return Actions.Object(i).As<TLAct>(); }
 
     QString TabForm;
     QString Group;

@@ -262,7 +262,7 @@ std::optional<bool> TMenuMaster::LoadTree(IMasterContext& wb, TUpgradeTree& tree
     m_withRightsLine = !wb.AccessRightsPath().isEmpty();
     tree.ReserveChildren(nullptr, objects.Count());
     AddObjectNodes(tree, objects, [&](int i) {
-        auto* item = static_cast<TCustMenuItem*>(objects.Object(i));
+        auto* item = objects.Object(i).As<TCustMenuItem>();
         TUpgradeNode* node = tree.AddChild(nullptr, item->Caption, item);
         if (installed)
             node->SetState(nsNew);

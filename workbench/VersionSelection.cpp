@@ -244,7 +244,7 @@ void TWorkbench::ApplyObjectSelection()
     TObjectList* o = fromNew ? CurObjects : NewObjects;
     if (KindTraits(Kind).PairsByAction) {
         TMasterOperations* ops = MasterOperations(Kind);
-        auto text = [&](void* obj) {
+        auto text = [&](const TObjectHandle& obj) {
             std::optional<QString> t = ops ? ops->ActionText(*this, obj) : std::nullopt;
             return t.value_or(QString());
         };
@@ -346,7 +346,9 @@ bool PrepareComparison(TWorkbench& wb)
     if (s && s->SelList && !traits.TableKept) {
         TSelObjComp chooser(wb.Owner, wb.Kind);
         if (traits.ChooserDescribes && !traits.FixedOrder)
-            chooser.Choice.NaimComp = [&wb](const QString& alias, void* object) { return wb.NaimComp(alias, object); };
+            chooser.Choice.NaimComp = [&wb](const QString& alias, const TObjectHandle& object) {
+                return wb.NaimComp(alias, object);
+            };
         chooser.Fill(s->SelFromNew ? wb.NewObjects : wb.CurObjects);
         const bool ok = ExecModal(chooser) == QDialog::Accepted;
         if (ok)

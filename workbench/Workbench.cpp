@@ -157,7 +157,8 @@ bool TWorkbench::DeleteNodeData(TUpgradeNode* node)
     return false;
 }
 
-int TWorkbench::SyncObj(void* newObj, void* curObj, const QString& curName, const QString& newName)
+int TWorkbench::SyncObj(const TObjectHandle& newObj, const TObjectHandle& curObj, const QString& curName,
+                        const QString& newName)
 {
     if (KindTraits(Kind).FixedOrder)
         return 1;
@@ -178,7 +179,8 @@ void TWorkbench::DeleteObj()
     Stub("DeleteObj");
 }
 
-bool TWorkbench::ObjIsEqu(void* newObj, void* curObj, const QString& curName, const QString& newName)
+bool TWorkbench::ObjIsEqu(const TObjectHandle& newObj, const TObjectHandle& curObj, const QString& curName,
+                          const QString& newName)
 {
     if (TMasterOperations* ops = MasterOperations(Kind)) {
         if (std::optional<bool> r = ops->ObjIsEqu(*this, newObj, curObj, curName, newName))
@@ -188,7 +190,7 @@ bool TWorkbench::ObjIsEqu(void* newObj, void* curObj, const QString& curName, co
     return true;
 }
 
-QString TWorkbench::AddText(void* newObj, const QString& newName)
+QString TWorkbench::AddText(const TObjectHandle& newObj, const QString& newName)
 {
     if (TMasterOperations* ops = MasterOperations(Kind)) {
         if (std::optional<QString> r = ops->AddText(*this, newObj, newName))
@@ -235,7 +237,7 @@ QString TWorkbench::GetValueSort(TObjectList* objects, int index, bool isNewVers
     return QString();
 }
 
-QString TWorkbench::NaimComp(const QString& alias, void* object)
+QString TWorkbench::NaimComp(const QString& alias, const TObjectHandle& object)
 {
     if (TMasterOperations* ops = MasterOperations(Kind)) {
         if (std::optional<QString> r = ops->NaimComp(*this, alias, object))

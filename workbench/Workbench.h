@@ -95,15 +95,17 @@ public:
     bool AddNodeData(TUpgradeNode* node, bool saveNow);
     bool ReplaceNodeData(TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow, bool whole);
     bool DeleteNodeData(TUpgradeNode* node);
-    int SyncObj(void* newObj, void* curObj, const QString& curName, const QString& newName);
+    int SyncObj(const TObjectHandle& newObj, const TObjectHandle& curObj, const QString& curName,
+                const QString& newName);
     void DeleteObj();
-    bool ObjIsEqu(void* newObj, void* curObj, const QString& curName, const QString& newName);
-    QString AddText(void* newObj, const QString& newName);
+    bool ObjIsEqu(const TObjectHandle& newObj, const TObjectHandle& curObj, const QString& curName,
+                  const QString& newName);
+    QString AddText(const TObjectHandle& newObj, const QString& newName);
     void DeleteDopObj();
     void GetLoginData(TUpgradeNode* node, QString& author, QString& changed);
     void SetLoginData(TUpgradeNode* node, const QString& author, const QString& changed);
     QString GetValueSort(TObjectList* objects, int index, bool isNewVersion);
-    QString NaimComp(const QString& alias, void* object);
+    QString NaimComp(const QString& alias, const TObjectHandle& object);
     // Exchanges the members that say which side is which.
     void SwapSides();
     // What the comparison asks of the kind.

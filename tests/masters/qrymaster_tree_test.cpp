@@ -285,7 +285,7 @@ TEST_F(QryTreeTest, IdenticalQueriesByTheirStoredBytes)
     QueryMaster().DeleteDopObj(*wb);
     QueryMaster().DeleteDopObj(*wb);
     for (const auto& e : wb->NewObjects->Items())
-        EXPECT_TRUE(static_cast<TQueryInfo*>(e.Object)->RawData.isEmpty());
+        EXPECT_TRUE(e.Object.As<TQueryInfo>()->RawData.isEmpty());
 }
 
 TEST_F(QryTreeTest, HeadingsAndSmallOperations)

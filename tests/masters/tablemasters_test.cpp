@@ -133,7 +133,7 @@ TEST_F(MirrorsTest, AddCopiesTheRowsInOrderAndRebuildsFromTheInstalledDatabase)
                                   "INS LST_MLINKS 201", "INS LST_METHODS 14", "INS LST_MFIELDS 104",
                                   "INS LST_MDATASETS 301"}));
     // The new subtree refers to the installed rows.
-    const auto* object = static_cast<TNodeObject*>(added->Data());
+    const auto* object = added->Data().As<TNodeObject>();
     EXPECT_EQ(object->MetaDataItem, Upgrade().CurMetaData->FindTable("LST_MIRRORS"));
     EXPECT_EQ(Children(CurNode("Отражение Б/Методы")), (QStringList{"1", "2"}));
     EXPECT_EQ(wb->GetSecondaryValue(CurNode("Отражение Б/Методы/1/Поля метода/G1/Выражение")), "e");
@@ -189,7 +189,7 @@ TEST_F(MirrorsTest, FailedCommandsRollBackAndKeepTheTree)
     const QStringList curRows = Snapshot(*curDb);
 
     // A row of the new version that is gone: the leaf cannot be synchronised.
-    auto* object = static_cast<TNodeObject*>(NewNode("Отражение А/Методы/1/Описание")->Data());
+    auto* object = NewNode("Отражение А/Методы/1/Описание")->Data().As<TNodeObject>();
     object->KeyValue = "999";
     boxes.clear();
     EXPECT_FALSE(wb->ReplaceNodeData(NewNode("Отражение А/Методы/1/Описание"), CurNode("Отражение А/Методы/1/Описание"),

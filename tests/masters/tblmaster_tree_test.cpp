@@ -138,7 +138,7 @@ TEST_F(TblMasterTest, IdenticalTablesAreFoundByTheirStoredBytes)
         ASSERT_TRUE(NewNode(QStringLiteral("T2")));
         EXPECT_EQ(NewNode(QStringLiteral("T2"))->State(), nsDiff);
         // The images are gone after the pre-pass.
-        EXPECT_TRUE(static_cast<TTblInfo*>(NewNode(QStringLiteral("T2"))->Data())->RawPart.isEmpty());
+        EXPECT_TRUE(NewNode(QStringLiteral("T2"))->Data().As<TTblInfo>()->RawPart.isEmpty());
     }
 }
 

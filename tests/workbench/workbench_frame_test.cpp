@@ -193,7 +193,9 @@ TEST_F(WorkbenchFrameTest, ObjectChoiceNarrowsTheOtherVersionAndIsRemembered)
 
     // Next time the same object comes pre-checked; a changed description does not.
     TSelObjComp again(nullptr, Rep);
-    again.Choice.NaimComp = [](const QString& alias, void*) { return alias == "AAA" ? QString("Шапка") : QString("x"); };
+    again.Choice.NaimComp = [](const QString& alias, const TObjectHandle&) {
+        return alias == "AAA" ? QString("Шапка") : QString("x");
+    };
     TObjectList list;
     int a = 1, b = 2;
     list.Add("AAA", &a);
