@@ -113,7 +113,7 @@ void BM_LoadBothTrees(benchmark::State& state)
             state.SkipWithError("a tree did not load");
         benchmark::DoNotOptimize(wb.CurTree().Count());
         state.counters["nodes"] = wb.NewTree().Count() + wb.CurTree().Count();
-        wb.FormDestroy();
+        wb.ReleaseRun();
     }
     upgrade.FreeSettings();
     ReleaseTableServices();

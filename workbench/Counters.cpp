@@ -255,7 +255,7 @@ void TWorkbench::HideIdentical()
     }
 }
 
-void TWorkbench::buHideIdenticalClick()
+void TWorkbench::HideIdenticalCommand()
 {
     tvNew->BeginUpdate();
     tvCur->BeginUpdate();
@@ -287,12 +287,12 @@ void TWorkbench::buHideIdenticalClick()
         chosen = tvNew;
         emit FocusRequested(tvNew);
         ShowNodeTexts(tvCur->Selected(), reCur, edObjCur);
-        tvNewChange(tvNew->Selected());
+        NewTreeSelected(tvNew->Selected());
         UpdateCommandState(tvNew->Selected());
     } else if (!tvCur->IsEmpty()) {
         chosen = tvCur;
         emit FocusRequested(tvCur);
-        tvCurChange(tvCur->Selected());
+        CurTreeSelected(tvCur->Selected());
     } else {
         emit Changed();
         return;

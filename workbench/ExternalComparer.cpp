@@ -135,7 +135,7 @@ void ApplyComparerText(TWorkbench& wb, TUpgradeNode* node, const QString& text)
     ops->ApplyComparerText(wb, GetObjectNode(node), node->Text(), text);
 }
 
-void TWorkbench::buExternalClick()
+void TWorkbench::ExternalCompareCommand()
 {
     try {
         if (!KindTraits(Kind).ComparerExtension)

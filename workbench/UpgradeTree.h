@@ -85,12 +85,13 @@ private:
     void BuildChildren() const;
     TUpgradeNode* NextAfterSubtree() const;
     QString m_text;
-    NodeState m_state = nsNone;
     TObjectHandle m_data;
     TUpgradeNode* m_parent = nullptr;
     TUpgradeTree* m_tree = nullptr;
     int m_level = 0;
     int m_index = 0;
+    // Beside the flags, so that the typed data costs a node no room.
+    NodeState m_state = nsNone;
     bool m_expanded = false;
     bool m_pending = false;
     // Owned by the tree, which keeps its nodes in blocks of its own.

@@ -35,12 +35,12 @@ TWorkbench::TWorkbench(MasterKind kind, QObject* parent) : QObject(parent), Kind
     buProtocol.Enabled = false;
     // The window's controls run their handlers through the trees' events,
     // whether the user or a command moved the selection.
-    NewTree().OnChange = [this](TUpgradeNode* n) { tvNewChange(n); };
-    CurTree().OnChange = [this](TUpgradeNode* n) { tvCurChange(n); };
-    NewTree().OnExpanded = [this](TUpgradeNode* n) { tvNewExpanded(n); };
-    CurTree().OnExpanded = [this](TUpgradeNode* n) { tvCurExpanded(n); };
-    NewTree().OnCollapsed = [this](TUpgradeNode* n) { tvNewCollapsed(n); };
-    CurTree().OnCollapsed = [this](TUpgradeNode* n) { tvCurCollapsed(n); };
+    NewTree().OnChange = [this](TUpgradeNode* n) { NewTreeSelected(n); };
+    CurTree().OnChange = [this](TUpgradeNode* n) { CurTreeSelected(n); };
+    NewTree().OnExpanded = [this](TUpgradeNode* n) { NewTreeExpanded(n); };
+    CurTree().OnExpanded = [this](TUpgradeNode* n) { CurTreeExpanded(n); };
+    NewTree().OnCollapsed = [this](TUpgradeNode* n) { NewTreeCollapsed(n); };
+    CurTree().OnCollapsed = [this](TUpgradeNode* n) { CurTreeCollapsed(n); };
 }
 
 TWorkbench::~TWorkbench()
@@ -270,14 +270,14 @@ bool TWorkbench::ObjectLevel() const
 
 // ---- window events ----------------------------------------------------------
 
-void TWorkbench::FormCreate()
+void TWorkbench::WindowCreated()
 {
     // Width of "Добавить ->" with its offsets and the two splitters.
     CommandColumnWidth = 90 + 2 * 2 + 3 + 3;
     CounterPanelHeight = 216;
 }
 
-void TWorkbench::FormShow()
+void TWorkbench::WindowShown()
 {
     buProtocol.Enabled = UpgradeSettings() && UpgradeSettings()->MasterProt;
     if (KindTraits(Kind).ProtocolOnShow) {
@@ -294,7 +294,7 @@ void TWorkbench::FormShow()
     emit Changed();
 }
 
-void TWorkbench::FormDestroy()
+void TWorkbench::ReleaseRun()
 {
     DeleteObj();
 }
@@ -306,7 +306,7 @@ QString TWorkbench::QuestionPath(TUpgradeNode* node)
     return NodePath(node, QStringLiteral("/")) + QLatin1Char('/');
 }
 
-void TWorkbench::buAddClick()
+void TWorkbench::AddCommand()
 {
     TUpgradeNode* node = NewTree().Selected();
     if (node && node->State() == nsNew &&
@@ -314,7 +314,7 @@ void TWorkbench::buAddClick()
                        QLatin1Char('?'))) {
         TWaitBox box(QStringLiteral("Добавление..."), {}, Owner);
         if (AddNode(node, true, true))
-            tvNewChange(NewTree().Selected());
+            NewTreeSelected(NewTree().Selected());
         HideWaitWindow();
     }
     emit FocusRequested(&NewTree());
@@ -336,7 +336,7 @@ void TWorkbench::DeleteFromNewVersion(TUpgradeNode* node)
     node->SetData(nullptr);
 }
 
-void TWorkbench::buMoveClick()
+void TWorkbench::MoveCommand()
 {
     TUpgradeNode* node = NewTree().Selected();
     if (node && node->State() == nsNew &&
@@ -358,7 +358,7 @@ void TWorkbench::buMoveClick()
             NodeEventsOn = true;
             QCoreApplication::processEvents();
             if (NewTree().Selected()) {
-                tvNewChange(NewTree().Selected());
+                NewTreeSelected(NewTree().Selected());
                 ShowNodeTexts(s, reNew, edObjNew);
             } else {
                 // The last object went: nothing is left to show or act on.
@@ -373,7 +373,7 @@ void TWorkbench::buMoveClick()
     emit Changed();
 }
 
-void TWorkbench::buReplaceClick()
+void TWorkbench::ReplaceCommand()
 {
     TUpgradeNode* node = NewTree().Selected();
     if (node && node->State() == nsDiff &&
@@ -400,8 +400,8 @@ void TWorkbench::buReplaceClick()
         }
         if (!cancelled) {
             if (ReplaceNode(node, true, true)) {
-                tvNewChange(NewTree().Selected());
-                tvCurChange(CurTree().Selected());
+                NewTreeSelected(NewTree().Selected());
+                CurTreeSelected(CurTree().Selected());
             }
             HideWaitWindow();
         }
@@ -410,18 +410,18 @@ void TWorkbench::buReplaceClick()
     emit Changed();
 }
 
-void TWorkbench::buAddReplaceClick()
+void TWorkbench::AddReplaceCommand()
 {
     TUpgradeNode* node = NewTree().Selected();
     if (!node)
         return;
     if (node->State() == nsNew)
-        buAddClick();
+        AddCommand();
     else if (node->State() == nsDiff)
-        buReplaceClick();
+        ReplaceCommand();
 }
 
-void TWorkbench::buMergeClick()
+void TWorkbench::MergeCommand()
 {
     TUpgradeNode* node = NewTree().Selected();
     if (node && node->State() == nsDiff &&
@@ -429,8 +429,8 @@ void TWorkbench::buMergeClick()
                        QLatin1Char('?'))) {
         TWaitBox box(QStringLiteral("Обновление..."), {}, Owner);
         if (MergeNode(node)) {
-            tvNewChange(NewTree().Selected());
-            tvCurChange(CurTree().Selected());
+            NewTreeSelected(NewTree().Selected());
+            CurTreeSelected(CurTree().Selected());
         }
         HideWaitWindow();
     }
@@ -438,7 +438,7 @@ void TWorkbench::buMergeClick()
     emit Changed();
 }
 
-void TWorkbench::buRaiseClick()
+void TWorkbench::RaiseCommand()
 {
     TUpgradeNode* n = NewTree().Selected();
     if (!n || n->State() != nsDiff)
@@ -485,7 +485,7 @@ void TWorkbench::buRaiseClick()
     emit Changed();
 }
 
-void TWorkbench::buDeleteClick()
+void TWorkbench::DeleteCommand()
 {
     TUpgradeNode* node = CurTree().Selected();
     if (node && node->State() == nsNew) {
@@ -496,7 +496,7 @@ void TWorkbench::buDeleteClick()
             TWaitBox box(QStringLiteral("Удаление..."), {}, Owner);
             TUpgradeNode* s = node->NextSibling() ? node->NextSibling() : node->PrevSibling();
             if (DeleteNode(node) && s)
-                tvCurChange(s);
+                CurTreeSelected(s);
             HideWaitWindow();
         }
     }
@@ -512,12 +512,12 @@ void TWorkbench::buDeleteClick()
     emit Changed();
 }
 
-void TWorkbench::buExitClick()
+void TWorkbench::ExitCommand()
 {
     emit CloseRequested();
 }
 
-void TWorkbench::buHelpClick()
+void TWorkbench::HelpCommand()
 {
     OpenHtmlHelp(Owner, HelpFileName(), HH_HELP_CONTEXT, 9);
 }
@@ -545,7 +545,7 @@ void TWorkbench::UpdateDeleteState()
     miDelete.Enabled = on;
 }
 
-void TWorkbench::tvNewEnter()
+void TWorkbench::NewTreeEntered()
 {
     Tag = 1;
     FocusedTree = &NewTree();
@@ -553,7 +553,7 @@ void TWorkbench::tvNewEnter()
     miDelete.Enabled = false;
 }
 
-void TWorkbench::tvCurEnter()
+void TWorkbench::CurTreeEntered()
 {
     Tag = 2;
     FocusedTree = &CurTree();
@@ -574,7 +574,7 @@ bool ObjectIsDiff(TUpgradeNode* node)
 }
 }  // namespace
 
-void TWorkbench::tvNewChange(TUpgradeNode* node)
+void TWorkbench::NewTreeSelected(TUpgradeNode* node)
 {
     if (!NodeEventsOn)
         return;
@@ -589,7 +589,7 @@ void TWorkbench::tvNewChange(TUpgradeNode* node)
     emit Changed();
 }
 
-void TWorkbench::tvCurChange(TUpgradeNode* node)
+void TWorkbench::CurTreeSelected(TUpgradeNode* node)
 {
     if (!NodeEventsOn)
         return;
@@ -605,31 +605,31 @@ void TWorkbench::tvCurChange(TUpgradeNode* node)
     emit Changed();
 }
 
-void TWorkbench::tvNewExpanded(TUpgradeNode* node)
+void TWorkbench::NewTreeExpanded(TUpgradeNode* node)
 {
     if (!Syncing)
         ExpandCounterpart(&CurTree(), node);
 }
 
-void TWorkbench::tvCurExpanded(TUpgradeNode* node)
+void TWorkbench::CurTreeExpanded(TUpgradeNode* node)
 {
     if (!Syncing)
         ExpandCounterpart(&NewTree(), node);
 }
 
-void TWorkbench::tvNewCollapsed(TUpgradeNode* node)
+void TWorkbench::NewTreeCollapsed(TUpgradeNode* node)
 {
     if (!Syncing)
         CollapseCounterpart(&CurTree(), node);
 }
 
-void TWorkbench::tvCurCollapsed(TUpgradeNode* node)
+void TWorkbench::CurTreeCollapsed(TUpgradeNode* node)
 {
     if (!Syncing)
         CollapseCounterpart(&NewTree(), node);
 }
 
-bool TWorkbench::tvDatKeyDown(TUpgradeTree* tree, int key, Qt::KeyboardModifiers modifiers)
+bool TWorkbench::TreeKeyDown(TUpgradeTree* tree, int key, Qt::KeyboardModifiers modifiers)
 {
     if (!tree || (key != Qt::Key_Up && key != Qt::Key_Down))
         return false;

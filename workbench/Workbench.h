@@ -114,36 +114,36 @@ public:
     bool ObjectLevel() const override;
 
     // ---- window events and commands ----
-    void FormCreate();
-    void FormShow();
+    void WindowCreated();
+    void WindowShown();
     // Releases the kind's objects; the window calls it when it goes.
-    void FormDestroy();
-    void buAddClick();
-    void buMoveClick();
-    void buReplaceClick();
-    void buAddReplaceClick();
-    void buMergeClick();
-    void buRaiseClick();
-    void buDeleteClick();
-    void buProtocolClick();
-    void buExternalClick();
-    void buProtDiffAllClick(TDiffSender sender);
-    void buHideIdenticalClick();
-    void buExitClick();
-    void buHelpClick();
+    void ReleaseRun();
+    void AddCommand();
+    void MoveCommand();
+    void ReplaceCommand();
+    void AddReplaceCommand();
+    void MergeCommand();
+    void RaiseCommand();
+    void DeleteCommand();
+    void ProtocolCommand();
+    void ExternalCompareCommand();
+    void DiffReportCommand(TDiffSender sender);
+    void HideIdenticalCommand();
+    void ExitCommand();
+    void HelpCommand();
     // True when the window may close.
-    bool FormCloseQuery();
-    void tvNewEnter();
-    void tvCurEnter();
-    void tvNewChange(TUpgradeNode* node);
-    void tvCurChange(TUpgradeNode* node);
-    void tvNewExpanded(TUpgradeNode* node);
-    void tvCurExpanded(TUpgradeNode* node);
-    void tvNewCollapsed(TUpgradeNode* node);
-    void tvCurCollapsed(TUpgradeNode* node);
+    bool MayClose();
+    void NewTreeEntered();
+    void CurTreeEntered();
+    void NewTreeSelected(TUpgradeNode* node);
+    void CurTreeSelected(TUpgradeNode* node);
+    void NewTreeExpanded(TUpgradeNode* node);
+    void CurTreeExpanded(TUpgradeNode* node);
+    void NewTreeCollapsed(TUpgradeNode* node);
+    void CurTreeCollapsed(TUpgradeNode* node);
     // Shift/Ctrl + Up/Down between marked nodes; true when the key was
     // taken (the tree then must not move by itself).
-    bool tvDatKeyDown(TUpgradeTree* tree, int key, Qt::KeyboardModifiers modifiers);
+    bool TreeKeyDown(TUpgradeTree* tree, int key, Qt::KeyboardModifiers modifiers);
     void EnableMove(bool addEnabled);
     void UpdateDeleteState();
     void DeleteFromNewVersion(TUpgradeNode* node);

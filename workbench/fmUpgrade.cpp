@@ -180,7 +180,7 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
                                edObjNew, reNew);
 
     Panel4 = new QWidget(this);
-    wb.FormCreate();
+    wb.WindowCreated();
     Panel4->setFixedWidth(wb.CommandColumnWidth);
     auto* mid = new QVBoxLayout(Panel4);
     mid->setContentsMargins(2, 0, 2, 0);
@@ -311,46 +311,46 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
         QTimer::singleShot(0, this, &TfmUpgrade::Refresh);
     });
     tvNew->OnKey = [this](int key, Qt::KeyboardModifiers m) {
-        const bool taken = m_bench->tvDatKeyDown(&m_bench->NewTree(), key, m);
+        const bool taken = m_bench->TreeKeyDown(&m_bench->NewTree(), key, m);
         if (taken)
             Refresh();
         return taken;
     };
     tvCur->OnKey = [this](int key, Qt::KeyboardModifiers m) {
-        const bool taken = m_bench->tvDatKeyDown(&m_bench->CurTree(), key, m);
+        const bool taken = m_bench->TreeKeyDown(&m_bench->CurTree(), key, m);
         if (taken)
             Refresh();
         return taken;
     };
     connect(tvNew, &TUpgradeTreeView::Entered, this, [this] {
-        m_bench->tvNewEnter();
+        m_bench->NewTreeEntered();
         Refresh();
     });
     connect(tvCur, &TUpgradeTreeView::Entered, this, [this] {
-        m_bench->tvCurEnter();
+        m_bench->CurTreeEntered();
         Refresh();
     });
 
-    connect(buAdd, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buAddClick); });
-    connect(miAdd, &QAction::triggered, this, [this] { Run(&TWorkbench::buAddClick); });
-    connect(buReplace, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buReplaceClick); });
-    connect(miReplace, &QAction::triggered, this, [this] { Run(&TWorkbench::buReplaceClick); });
-    connect(buMerge, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buMergeClick); });
-    connect(miMerge, &QAction::triggered, this, [this] { Run(&TWorkbench::buMergeClick); });
-    connect(buRaise, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buRaiseClick); });
-    connect(miRaise, &QAction::triggered, this, [this] { Run(&TWorkbench::buRaiseClick); });
-    connect(buDelete, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buDeleteClick); });
-    connect(miDelete, &QAction::triggered, this, [this] { Run(&TWorkbench::buDeleteClick); });
-    connect(miAddReplace, &QAction::triggered, this, [this] { Run(&TWorkbench::buAddReplaceClick); });
-    connect(buMove, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buMoveClick); });
-    connect(buExternal, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buExternalClick); });
-    connect(buProtocol, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buProtocolClick); });
-    connect(buHideIdentical, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buHideIdenticalClick); });
-    connect(buExit, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buExitClick); });
-    connect(buHelp, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buHelpClick); });
+    connect(buAdd, &QPushButton::clicked, this, [this] { Run(&TWorkbench::AddCommand); });
+    connect(miAdd, &QAction::triggered, this, [this] { Run(&TWorkbench::AddCommand); });
+    connect(buReplace, &QPushButton::clicked, this, [this] { Run(&TWorkbench::ReplaceCommand); });
+    connect(miReplace, &QAction::triggered, this, [this] { Run(&TWorkbench::ReplaceCommand); });
+    connect(buMerge, &QPushButton::clicked, this, [this] { Run(&TWorkbench::MergeCommand); });
+    connect(miMerge, &QAction::triggered, this, [this] { Run(&TWorkbench::MergeCommand); });
+    connect(buRaise, &QPushButton::clicked, this, [this] { Run(&TWorkbench::RaiseCommand); });
+    connect(miRaise, &QAction::triggered, this, [this] { Run(&TWorkbench::RaiseCommand); });
+    connect(buDelete, &QPushButton::clicked, this, [this] { Run(&TWorkbench::DeleteCommand); });
+    connect(miDelete, &QAction::triggered, this, [this] { Run(&TWorkbench::DeleteCommand); });
+    connect(miAddReplace, &QAction::triggered, this, [this] { Run(&TWorkbench::AddReplaceCommand); });
+    connect(buMove, &QPushButton::clicked, this, [this] { Run(&TWorkbench::MoveCommand); });
+    connect(buExternal, &QPushButton::clicked, this, [this] { Run(&TWorkbench::ExternalCompareCommand); });
+    connect(buProtocol, &QPushButton::clicked, this, [this] { Run(&TWorkbench::ProtocolCommand); });
+    connect(buHideIdentical, &QPushButton::clicked, this, [this] { Run(&TWorkbench::HideIdenticalCommand); });
+    connect(buExit, &QPushButton::clicked, this, [this] { Run(&TWorkbench::ExitCommand); });
+    connect(buHelp, &QPushButton::clicked, this, [this] { Run(&TWorkbench::HelpCommand); });
     connect(buProtDiffAll, &QPushButton::clicked, this, [this] {
         try {
-            m_bench->buProtDiffAllClick(TDiffSender::All);
+            m_bench->DiffReportCommand(TDiffSender::All);
         } catch (const std::exception& e) {
             ShowExceptionMessage(this, &e);
         }
@@ -358,7 +358,7 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
     });
     connect(buProtDiffObj, &QPushButton::clicked, this, [this] {
         try {
-            m_bench->buProtDiffAllClick(TDiffSender::Object);
+            m_bench->DiffReportCommand(TDiffSender::Object);
         } catch (const std::exception& e) {
             ShowExceptionMessage(this, &e);
         }
@@ -366,7 +366,7 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
     });
     connect(miJournal, &QAction::triggered, this, [this] {
         try {
-            m_bench->buProtDiffAllClick(TDiffSender::Journal);
+            m_bench->DiffReportCommand(TDiffSender::Journal);
         } catch (const std::exception& e) {
             ShowExceptionMessage(this, &e);
         }
@@ -388,7 +388,7 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
 
 TfmUpgrade::~TfmUpgrade()
 {
-    m_bench->FormDestroy();
+    m_bench->ReleaseRun();
     // The views go before the trees they show.
     delete tvNew;
     delete tvCur;
@@ -471,7 +471,7 @@ void TfmUpgrade::FormShow()
     setMinimumSize(admin ? QSize(0, 0) : QSize(640, 530));
     tvNew->SyncFromTree();
     tvCur->SyncFromTree();
-    m_bench->FormShow();
+    m_bench->WindowShown();
     Refresh();
 }
 
@@ -504,7 +504,7 @@ void TfmUpgrade::closeEvent(QCloseEvent* event)
 {
     bool may = true;
     try {
-        may = m_bench->FormCloseQuery();
+        may = m_bench->MayClose();
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
         may = false;

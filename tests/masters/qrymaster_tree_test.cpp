@@ -314,7 +314,7 @@ TEST_F(QryTreeTest, AnIdenticalQueryOpenedLaterIsUnmarked)
     ASSERT_EQ(wb->SkipObjects, QStringList{"G.SAME"});
     TUpgradeNode* cur = CurNode(QStringLiteral("G.SAME"));
     wb->CurTree().Expand(cur);
-    wb->tvCurExpanded(cur);
+    wb->CurTreeExpanded(cur);
     int marked = 0;
     wb->CurTree().Walk([&](TUpgradeNode* n) { marked += n->State() > 0; return true; });
     wb->NewTree().Walk([&](TUpgradeNode* n) { marked += n->State() > 0; return true; });

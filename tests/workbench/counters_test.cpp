@@ -35,7 +35,7 @@ TEST(CountersTest, CountsColoursAndHideAfterTheFirstComparison)
     EXPECT_EQ(f.Wb->Label11.Color, QColor(Qt::red));
     EXPECT_FALSE(f.Wb->Label11.Bold);
 
-    f.Wb->buHideIdenticalClick();
+    f.Wb->HideIdenticalCommand();
     EXPECT_EQ(f.Wb->tvNew->RootCount(), 5);
     EXPECT_EQ(f.Wb->tvCur->RootCount(), 4);
     EXPECT_EQ(f.Wb->NewObjects->Texts(), (QStringList{"D0", "D1", "D2", "N0", "N1"}));
@@ -56,7 +56,7 @@ TEST(CountersTest, HidingEverythingClearsBothSides)
         EXPECT_FALSE(f.Wb->buAdd.Enabled);
         EXPECT_FALSE(f.Wb->miAddReplace.Enabled);
         f.Wb->reNew.Text = f.Wb->reCur.Text = QStringLiteral("x");
-        f.Wb->buHideIdenticalClick();
+        f.Wb->HideIdenticalCommand();
         EXPECT_TRUE(f.Wb->tvNew->IsEmpty());
         EXPECT_TRUE(f.Wb->tvCur->IsEmpty());
         EXPECT_TRUE(f.Wb->reNew.Text.isEmpty());

@@ -231,7 +231,7 @@ TEST_F(WorkbenchFrameTest, TransferDeletesFromTheNewVersionThroughSwappedSides)
     wb.NewTree().Select(c);
     wb.EnableMove(true);
     ASSERT_TRUE(wb.buMove.Enabled);
-    wb.buMoveClick();
+    wb.MoveCommand();
     EXPECT_TRUE(master.Calls.contains("AddNodeData CCC"));
     EXPECT_TRUE(master.Calls.contains("DeleteNodeData CCC"));
     EXPECT_EQ(run.NewCat->Find("CCC"), nullptr) << "removed from the new version's catalogue";
@@ -265,13 +265,13 @@ TEST_F(WorkbenchFrameTest, AddAsksWithThePathAndDoesNothingForUnmarkedNodes)
     TWorkbench wb(Rep);
     ASSERT_TRUE(RunMaster(wb));
     wb.NewTree().Select(Root(wb.NewTree(), "BBB"));
-    wb.buAddClick();
+    wb.AddCommand();
     EXPECT_TRUE(boxes.empty()) << "an unmarked node is not added";
     TUpgradeNode* c = Root(wb.NewTree(), "CCC");
     c->Child(1)->SetState(nsNew);
     wb.NewTree().Select(c->Child(1));
     answers = {IDNO};
-    wb.buAddClick();
+    wb.AddCommand();
     EXPECT_EQ(Texts(), QStringList({QStringLiteral("Добавляем объект \"CCC/Текст\"?")}));
     EXPECT_FALSE(master.Calls.join(",").contains("AddNodeData"));
 }
@@ -281,13 +281,13 @@ TEST_F(WorkbenchFrameTest, DeleteAsksWithTheAncestorsNames)
     TWorkbench wb(Rep);
     ASSERT_TRUE(RunMaster(wb));
     TUpgradeNode* d = Root(wb.CurTree(), "DDD");
-    wb.tvCurEnter();
+    wb.CurTreeEntered();
     wb.CurTree().Select(d);
     EXPECT_TRUE(wb.buDelete.Enabled) << "an installed-only object with parts may go";
     answers = {IDNO};
-    wb.buDeleteClick();
+    wb.DeleteCommand();
     EXPECT_EQ(Texts(), QStringList({QStringLiteral("Удалить объект DDD?")}));
-    wb.tvNewEnter();
+    wb.NewTreeEntered();
     EXPECT_FALSE(wb.buDelete.Enabled);
     EXPECT_EQ(wb.Tag, 1);
 }
@@ -461,15 +461,15 @@ TEST_F(WorkbenchFrameTest, MarkedNodeKeysSelectAndConsume)
     b->SetState(nsDiff);
     wb.NodeEventsOn = false;  // no panes: only the selection matters here
     t.Select(a);
-    EXPECT_TRUE(wb.tvDatKeyDown(&t, Qt::Key_Down, Qt::ShiftModifier));
+    EXPECT_TRUE(wb.TreeKeyDown(&t, Qt::Key_Down, Qt::ShiftModifier));
     EXPECT_EQ(t.Selected(), b) << "Shift keeps to visible nodes";
-    EXPECT_TRUE(wb.tvDatKeyDown(&t, Qt::Key_Up, Qt::ControlModifier));
+    EXPECT_TRUE(wb.TreeKeyDown(&t, Qt::Key_Up, Qt::ControlModifier));
     EXPECT_EQ(t.Selected(), a1) << "Ctrl looks inside collapsed branches";
     EXPECT_TRUE(a->Expanded());
-    EXPECT_TRUE(wb.tvDatKeyDown(&t, Qt::Key_Up, Qt::ShiftModifier | Qt::ControlModifier));
+    EXPECT_TRUE(wb.TreeKeyDown(&t, Qt::Key_Up, Qt::ShiftModifier | Qt::ControlModifier));
     EXPECT_EQ(t.Selected(), a1) << "nothing marked before: consumed, selection stays";
-    EXPECT_FALSE(wb.tvDatKeyDown(&t, Qt::Key_Down, Qt::NoModifier));
-    EXPECT_FALSE(wb.tvDatKeyDown(&t, Qt::Key_Left, Qt::ShiftModifier));
+    EXPECT_FALSE(wb.TreeKeyDown(&t, Qt::Key_Down, Qt::NoModifier));
+    EXPECT_FALSE(wb.TreeKeyDown(&t, Qt::Key_Left, Qt::ShiftModifier));
 }
 
 }  // namespace

@@ -372,7 +372,7 @@ TEST_F(ExternalComparerTest, CompareCommandStoresTheEditAndJournalsIt)
     wb.NodeEventsOn = false;
     wb.NewTree().Select(n->FirstChild());
     wb.CurTree().Select(c->FirstChild());
-    wb.buExternalClick();
+    wb.ExternalCompareCommand();
     kind.Release();
     EXPECT_EQ(cobj.Text, "select 2");
     EXPECT_TRUE(wb.reCur.Text.startsWith("select 2"));
