@@ -135,18 +135,11 @@ public:
     bool MayClose();
     void NewTreeEntered();
     void CurTreeEntered();
-    void NewTreeSelected(TUpgradeNode* node);
-    void CurTreeSelected(TUpgradeNode* node);
-    void NewTreeExpanded(TUpgradeNode* node);
     void CurTreeExpanded(TUpgradeNode* node);
-    void NewTreeCollapsed(TUpgradeNode* node);
-    void CurTreeCollapsed(TUpgradeNode* node);
     // Shift/Ctrl + Up/Down between marked nodes; true when the key was
     // taken (the tree then must not move by itself).
     bool TreeKeyDown(TUpgradeTree* tree, int key, Qt::KeyboardModifiers modifiers);
     void EnableMove(bool addEnabled);
-    void UpdateDeleteState();
-    void DeleteFromNewVersion(TUpgradeNode* node);
 
     // ---- comparison set-up ----
     void SortObjects(TObjectList* objects, bool isNewVersion);
@@ -155,39 +148,25 @@ public:
 
     // ---- comparison ----
     bool NodeValuesEqual(TUpgradeNode* node, TUpgradeNode* counterpart) override;
-    void CollapseCounterpart(TUpgradeTree* other, TUpgradeNode* node);
-    void ExpandCounterpart(TUpgradeTree* other, TUpgradeNode* node);
 
     // ---- node commands ----
     TUpgradeNode* AddNode(TUpgradeNode* node, bool saveNow, bool refresh) override;
     bool ReplaceNode(TUpgradeNode* node, bool saveNow, bool refresh);
     bool MergeNode(TUpgradeNode* node);
     bool DeleteNode(TUpgradeNode* node);
-    TUpgradeNode* FindInsertionPoint(TUpgradeNode* node, bool& asFirstChild);
-    TUpgradeNode* InsertCounterpartNode(TUpgradeNode* found, TUpgradeNode* node, bool asFirstChild);
-    void StampLastChange(TUpgradeNode* newNode, TUpgradeNode* curNode);
-    void ApplyDifferences(TUpgradeNode* node, TUpgradeNode* last);
     QString NodePath(TUpgradeNode* node, const QString& separator);
 
     // ---- positions of added collection items ----
     void PositionAddedItem(TUpgradeNode* newProperty, TUpgradeNode*& curProperty, bool keepPointer) override;
-    void GetItemCollection(TUpgradeNode* curProperty, int& index, TPositionedCollection*& collection);
-    void ReloadSection(TUpgradeNode* curSection, TUpgradeNode* newProperty);
-    void ReloadItemNode(TUpgradeNode* curItem, TUpgradeNode* newProperty);
 
     // ---- change protocol ----
     // The update protocol: its header lines and the report of the changes.
     void BuildChangeReport();
 
     // ---- text views ----
-    void ShowNodeTexts(TUpgradeNode* node, TTextPane& pane, QString& objectEdit);
-    void ShowNodePair(TUpgradeTree* other, TUpgradeNode* node);
-    void ShowLeafDiff();
     void DiffTextLines();
 
     // ---- differences report ----
-    void ReportObjectDiffs(TUpgradeNode* newNode, TUpgradeNode* curNode, QStringList& report);
-    void JournalObjectDiffs(TUpgradeNode* newNode, TUpgradeNode* curNode, QStringList& report);
     // path and lastPath hold one text per tree level (eight).
     void ReportSectionHeads(TUpgradeNode* node, QStringList& path, QStringList& report, bool journal,
                             QStringList& lastPath);
@@ -200,6 +179,29 @@ public:
     void UpdateCommandState(TUpgradeNode* node);
     void HideIdentical();
 
+private:
+    // What the commands, the text views and the report share inside the workbench.
+    void NewTreeSelected(TUpgradeNode* node);
+    void CurTreeSelected(TUpgradeNode* node);
+    void NewTreeExpanded(TUpgradeNode* node);
+    void NewTreeCollapsed(TUpgradeNode* node);
+    void CurTreeCollapsed(TUpgradeNode* node);
+    void UpdateDeleteState();
+    void DeleteFromNewVersion(TUpgradeNode* node);
+    void CollapseCounterpart(TUpgradeTree* other, TUpgradeNode* node);
+    void ExpandCounterpart(TUpgradeTree* other, TUpgradeNode* node);
+    TUpgradeNode* FindInsertionPoint(TUpgradeNode* node, bool& asFirstChild);
+    TUpgradeNode* InsertCounterpartNode(TUpgradeNode* found, TUpgradeNode* node, bool asFirstChild);
+    void StampLastChange(TUpgradeNode* newNode, TUpgradeNode* curNode);
+    void ApplyDifferences(TUpgradeNode* node, TUpgradeNode* last);
+    void GetItemCollection(TUpgradeNode* curProperty, int& index, TPositionedCollection*& collection);
+    void ReloadSection(TUpgradeNode* curSection, TUpgradeNode* newProperty);
+    void ReloadItemNode(TUpgradeNode* curItem, TUpgradeNode* newProperty);
+    void ShowNodeTexts(TUpgradeNode* node, TTextPane& pane, QString& objectEdit);
+    void ShowNodePair(TUpgradeTree* other, TUpgradeNode* node);
+    void ShowLeafDiff();
+    void ReportObjectDiffs(TUpgradeNode* newNode, TUpgradeNode* curNode, QStringList& report);
+    void JournalObjectDiffs(TUpgradeNode* newNode, TUpgradeNode* curNode, QStringList& report);
     // The path of a node in a question: empty for an object, else the
     // path joined by "/" and a final "/".
     QString QuestionPath(TUpgradeNode* node);
