@@ -54,10 +54,10 @@ void TWorkbench::UpdateCounters()
     else
         buHideIdentical.Enabled = !KindTraits(Kind).FixedOrder;
 
-    Label6.Color = fresh != 0 ? QColor(Qt::blue) : QColor(Qt::black);
-    Label10.Color = curNew != 0 ? QColor(Qt::blue) : QColor(Qt::black);
-    Label11.Color = diff != 0 ? QColor(Qt::red) : QColor(Qt::black);
-    Label11.Bold = diff == 0;
+    NewFreshCaption.Color = fresh != 0 ? QColor(Qt::blue) : QColor(Qt::black);
+    CurFreshCaption.Color = curNew != 0 ? QColor(Qt::blue) : QColor(Qt::black);
+    DiffCaption.Color = diff != 0 ? QColor(Qt::red) : QColor(Qt::black);
+    DiffCaption.Bold = diff == 0;
 
     if (tvNew->IsEmpty() && tvCur->IsEmpty())
         buProtDiffObj.Enabled = false;

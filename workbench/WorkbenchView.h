@@ -51,9 +51,9 @@ struct TWorkbenchView {
     TCommandState miAdd, miReplace, miMerge, miRaise, miDelete, miAddReplace, miJournal;
     TCounterLabel laNewAll, laNewNew, laCurAll, laCurNew, laDiff;
     // Captions "Новых" (both versions) and "Различия" beside the counts.
-    TCounterLabel Label6{QStringLiteral("Новых"), Qt::black, false};
-    TCounterLabel Label10{QStringLiteral("Новых"), Qt::black, false};
-    TCounterLabel Label11{QStringLiteral("Различия"), Qt::black, true};
+    TCounterLabel NewFreshCaption{QStringLiteral("Новых"), Qt::black, false};
+    TCounterLabel CurFreshCaption{QStringLiteral("Новых"), Qt::black, false};
+    TCounterLabel DiffCaption{QStringLiteral("Различия"), Qt::black, true};
     // The tree that has the focus, as the window reports it.
     TUpgradeTree* FocusedTree = nullptr;
     // The window (owner of questions and wait messages); null in tests.

@@ -445,8 +445,8 @@ void TfmUpgrade::Refresh()
     ApplyCounter(laCurAll, wb.laCurAll);
     ApplyCounter(laCurNew, wb.laCurNew);
     ApplyCounter(laDiff, wb.laDiff);
-    for (auto [label, state] : {std::pair{Label6, &wb.Label6}, std::pair{Label10, &wb.Label10},
-                                std::pair{Label11, &wb.Label11}}) {
+    for (auto [label, state] : {std::pair{Label6, &wb.NewFreshCaption}, std::pair{Label10, &wb.CurFreshCaption},
+                                std::pair{Label11, &wb.DiffCaption}}) {
         ApplyCounter(label, *state);
         QFont font = label->font();
         font.setBold(state->Bold);

@@ -31,9 +31,9 @@ TEST(CountersTest, CountsColoursAndHideAfterTheFirstComparison)
     EXPECT_EQ(f.Wb->laCurNew.Text, "1");
     EXPECT_EQ(f.Wb->laDiff.Text, "3");
     EXPECT_TRUE(f.Wb->buHideIdentical.Enabled);
-    EXPECT_EQ(f.Wb->Label6.Color, QColor(Qt::blue));
-    EXPECT_EQ(f.Wb->Label11.Color, QColor(Qt::red));
-    EXPECT_FALSE(f.Wb->Label11.Bold);
+    EXPECT_EQ(f.Wb->NewFreshCaption.Color, QColor(Qt::blue));
+    EXPECT_EQ(f.Wb->DiffCaption.Color, QColor(Qt::red));
+    EXPECT_FALSE(f.Wb->DiffCaption.Bold);
 
     f.Wb->HideIdenticalCommand();
     EXPECT_EQ(f.Wb->tvNew->RootCount(), 5);
@@ -52,7 +52,7 @@ TEST(CountersTest, HidingEverythingClearsBothSides)
         f.Load(Objects("A", 3), Objects("A", 3));
         f.Compare();
         EXPECT_EQ(f.Wb->laDiff.Text, "0");
-        EXPECT_TRUE(f.Wb->Label11.Bold);
+        EXPECT_TRUE(f.Wb->DiffCaption.Bold);
         EXPECT_FALSE(f.Wb->buAdd.Enabled);
         EXPECT_FALSE(f.Wb->miAddReplace.Enabled);
         f.Wb->reNew.Text = f.Wb->reCur.Text = QStringLiteral("x");
