@@ -153,8 +153,8 @@ void TWorkbench::ExternalCompareCommand()
         if (!RunExternalComparer(sourceName, targetName, sourceText, targetText, Owner, edited))
             return;
         ApplyComparerText(*this, i, edited);
-        reCur.Text = edited;
-        reCur.BoldRanges.clear();
+        CurPane.Text = edited;
+        CurPane.BoldRanges.clear();
         RecompareObject(n);
         UpdateCounters();
         StampLastChange(n, i);

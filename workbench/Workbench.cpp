@@ -30,9 +30,9 @@ const QChar Quote = QLatin1Char('"');
 
 TWorkbench::TWorkbench(MasterKind kind, QObject* parent) : QObject(parent), Kind(kind)
 {
-    buDelete.Enabled = false;
-    miDelete.Enabled = false;
-    buProtocol.Enabled = false;
+    CmdDelete.Enabled = false;
+    MenuDelete.Enabled = false;
+    CmdProtocol.Enabled = false;
     // The window's controls run their handlers through the trees' events,
     // whether the user or a command moved the selection.
     NewTree().OnChange = [this](TUpgradeNode* n) { NewTreeSelected(n); };
@@ -279,11 +279,11 @@ void TWorkbench::WindowCreated()
 
 void TWorkbench::WindowShown()
 {
-    buProtocol.Enabled = UpgradeSettings() && UpgradeSettings()->MasterProt;
+    CmdProtocol.Enabled = UpgradeSettings() && UpgradeSettings()->MasterProt;
     if (KindTraits(Kind).ProtocolOnShow) {
         const QString dashes35(35, QLatin1Char('-'));
-        const QStringList lines{QStringLiteral("Новая версия - ") + edNewPath,
-                                QStringLiteral("Обновляемая версия - ") + edCurPath};
+        const QStringList lines{QStringLiteral("Новая версия - ") + NewPathShown,
+                                QStringLiteral("Обновляемая версия - ") + CurPathShown};
         Protocol << lines << dashes35;
         DiffHeader << lines << QString(75, QLatin1Char('-')) << QString();
     }
@@ -323,7 +323,7 @@ void TWorkbench::AddCommand()
 
 void TWorkbench::DeleteFromNewVersion(TUpgradeNode* node)
 {
-    if (!node || node->Level() != 0 || !buMove.Enabled)
+    if (!node || node->Level() != 0 || !CmdMove.Enabled)
         return;
     SwapSides();
     try {
@@ -359,11 +359,11 @@ void TWorkbench::MoveCommand()
             QCoreApplication::processEvents();
             if (NewTree().Selected()) {
                 NewTreeSelected(NewTree().Selected());
-                ShowNodeTexts(s, reNew, edObjNew);
+                ShowNodeTexts(s, NewPane, NewObjectShown);
             } else {
                 // The last object went: nothing is left to show or act on.
-                reNew.Clear();
-                edObjNew.clear();
+                NewPane.Clear();
+                NewObjectShown.clear();
                 UpdateCommandState(nullptr);
             }
         }
@@ -476,8 +476,8 @@ void TWorkbench::RaiseCommand()
             d = d->Next();
         }
         HideWaitWindow();
-        buRaise.Enabled = false;
-        miRaise.Enabled = false;
+        CmdRaise.Enabled = false;
+        MenuRaise.Enabled = false;
     }
     emit FocusRequested(&NewTree());
     if (!Syncing)
@@ -504,10 +504,10 @@ void TWorkbench::DeleteCommand()
         emit FocusRequested(&CurTree());
         UpdateDeleteState();
     } else {
-        buDelete.Enabled = false;
-        miDelete.Enabled = false;
-        reCur.Clear();
-        edObjCur.clear();
+        CmdDelete.Enabled = false;
+        MenuDelete.Enabled = false;
+        CurPane.Clear();
+        CurObjectShown.clear();
     }
     emit Changed();
 }
@@ -524,7 +524,7 @@ void TWorkbench::HelpCommand()
 
 void TWorkbench::EnableMove(bool addEnabled)
 {
-    buMove.Enabled = addEnabled && KindTraits(Kind).Movable;
+    CmdMove.Enabled = addEnabled && KindTraits(Kind).Movable;
 }
 
 namespace {
@@ -541,16 +541,16 @@ bool DeleteAllowed(const TWorkbench& wb, const TUpgradeNode* node)
 void TWorkbench::UpdateDeleteState()
 {
     const bool on = DeleteAllowed(*this, CurTree().Selected());
-    buDelete.Enabled = on;
-    miDelete.Enabled = on;
+    CmdDelete.Enabled = on;
+    MenuDelete.Enabled = on;
 }
 
 void TWorkbench::NewTreeEntered()
 {
     Tag = 1;
     FocusedTree = &NewTree();
-    buDelete.Enabled = false;
-    miDelete.Enabled = false;
+    CmdDelete.Enabled = false;
+    MenuDelete.Enabled = false;
 }
 
 void TWorkbench::CurTreeEntered()
@@ -579,13 +579,13 @@ void TWorkbench::NewTreeSelected(TUpgradeNode* node)
     if (!NodeEventsOn)
         return;
     if (!Syncing) {
-        ShowNodeTexts(node, reNew, edObjNew);
-        DropFinalLineBreak(reNew);
+        ShowNodeTexts(node, NewPane, NewObjectShown);
+        DropFinalLineBreak(NewPane);
     }
     UpdateCommandState(node);
     if (!Syncing)
         ShowNodePair(&CurTree(), node);
-    buProtDiffObj.Enabled = ObjectIsDiff(node);
+    CmdDiffObject.Enabled = ObjectIsDiff(node);
     emit Changed();
 }
 
@@ -594,14 +594,14 @@ void TWorkbench::CurTreeSelected(TUpgradeNode* node)
     if (!NodeEventsOn)
         return;
     if (!Syncing) {
-        ShowNodeTexts(node, reCur, edObjCur);
-        DropFinalLineBreak(reCur);
+        ShowNodeTexts(node, CurPane, CurObjectShown);
+        DropFinalLineBreak(CurPane);
         ShowNodePair(&NewTree(), node);
     }
     const bool on = FocusedTree == &CurTree() && DeleteAllowed(*this, node);
-    buDelete.Enabled = on;
-    miDelete.Enabled = on;
-    buProtDiffObj.Enabled = ObjectIsDiff(node);
+    CmdDelete.Enabled = on;
+    MenuDelete.Enabled = on;
+    CmdDiffObject.Enabled = ObjectIsDiff(node);
     emit Changed();
 }
 

@@ -412,39 +412,39 @@ void TfmUpgrade::Refresh()
         return;
     const TWorkbench& wb = *m_bench;
     setWindowTitle(wb.Caption);
-    laNew->setText(wb.laNew);
-    laCur->setText(wb.laCur);
+    laNew->setText(wb.NewCaption);
+    laCur->setText(wb.CurCaption);
     // Show long texts from their beginning, as the read-only edits did.
-    for (auto [edit, text] : {std::pair{edNewPath, &wb.edNewPath}, std::pair{edCurPath, &wb.edCurPath},
-                              std::pair{edObjNew, &wb.edObjNew}, std::pair{edObjCur, &wb.edObjCur}}) {
+    for (auto [edit, text] : {std::pair{edNewPath, &wb.NewPathShown}, std::pair{edCurPath, &wb.CurPathShown},
+                              std::pair{edObjNew, &wb.NewObjectShown}, std::pair{edObjCur, &wb.CurObjectShown}}) {
         edit->setText(*text);
         edit->setCursorPosition(0);
     }
-    ApplyPane(reNew, wb.reNew);
-    ApplyPane(reCur, wb.reCur);
-    ApplyCommand(buAdd, wb.buAdd);
-    ApplyCommand(buReplace, wb.buReplace);
-    ApplyCommand(buMerge, wb.buMerge);
-    ApplyCommand(buRaise, wb.buRaise);
-    ApplyCommand(buDelete, wb.buDelete);
-    ApplyCommand(buExternal, wb.buExternal);
-    ApplyCommand(buMove, wb.buMove);
-    ApplyCommand(buProtocol, wb.buProtocol);
-    ApplyCommand(buProtDiffAll, wb.buProtDiffAll);
-    ApplyCommand(buProtDiffObj, wb.buProtDiffObj);
-    ApplyCommand(buHideIdentical, wb.buHideIdentical);
-    ApplyCommand(miAdd, wb.miAdd);
-    ApplyCommand(miReplace, wb.miReplace);
-    ApplyCommand(miMerge, wb.miMerge);
-    ApplyCommand(miRaise, wb.miRaise);
-    ApplyCommand(miDelete, wb.miDelete);
-    ApplyCommand(miAddReplace, wb.miAddReplace);
-    ApplyCommand(miJournal, wb.miJournal);
-    ApplyCounter(laNewAll, wb.laNewAll);
-    ApplyCounter(laNewNew, wb.laNewNew);
-    ApplyCounter(laCurAll, wb.laCurAll);
-    ApplyCounter(laCurNew, wb.laCurNew);
-    ApplyCounter(laDiff, wb.laDiff);
+    ApplyPane(reNew, wb.NewPane);
+    ApplyPane(reCur, wb.CurPane);
+    ApplyCommand(buAdd, wb.CmdAdd);
+    ApplyCommand(buReplace, wb.CmdReplace);
+    ApplyCommand(buMerge, wb.CmdMerge);
+    ApplyCommand(buRaise, wb.CmdRaise);
+    ApplyCommand(buDelete, wb.CmdDelete);
+    ApplyCommand(buExternal, wb.CmdExternal);
+    ApplyCommand(buMove, wb.CmdMove);
+    ApplyCommand(buProtocol, wb.CmdProtocol);
+    ApplyCommand(buProtDiffAll, wb.CmdDiffAll);
+    ApplyCommand(buProtDiffObj, wb.CmdDiffObject);
+    ApplyCommand(buHideIdentical, wb.CmdHideIdentical);
+    ApplyCommand(miAdd, wb.MenuAdd);
+    ApplyCommand(miReplace, wb.MenuReplace);
+    ApplyCommand(miMerge, wb.MenuMerge);
+    ApplyCommand(miRaise, wb.MenuRaise);
+    ApplyCommand(miDelete, wb.MenuDelete);
+    ApplyCommand(miAddReplace, wb.MenuAddReplace);
+    ApplyCommand(miJournal, wb.MenuJournal);
+    ApplyCounter(laNewAll, wb.NewTotal);
+    ApplyCounter(laNewNew, wb.NewFresh);
+    ApplyCounter(laCurAll, wb.CurTotal);
+    ApplyCounter(laCurNew, wb.CurFresh);
+    ApplyCounter(laDiff, wb.DiffCount);
     for (auto [label, state] : {std::pair{Label6, &wb.NewFreshCaption}, std::pair{Label10, &wb.CurFreshCaption},
                                 std::pair{Label11, &wb.DiffCaption}}) {
         ApplyCounter(label, *state);
@@ -452,8 +452,8 @@ void TfmUpgrade::Refresh()
         font.setBold(state->Bold);
         label->setFont(font);
     }
-    buExternal->setToolTip(wb.buExternal.Hint.isEmpty() ? QStringLiteral("Сравнить тексты внешней программой")
-                                                        : wb.buExternal.Hint);
+    buExternal->setToolTip(wb.CmdExternal.Hint.isEmpty() ? QStringLiteral("Сравнить тексты внешней программой")
+                                                        : wb.CmdExternal.Hint);
 }
 
 void TfmUpgrade::showEvent(QShowEvent* event)

@@ -416,7 +416,7 @@ TEST_F(TabtranTest, AChangedDescriptionIsMarkedCountedAndClearedByReplace)
         ASSERT_TRUE(node) << m.path;
         EXPECT_EQ(node->State(), m.state) << (m.installed ? "installed " : "new ") << m.path;
     }
-    EXPECT_EQ(wb->laDiff.Text, "1");
+    EXPECT_EQ(wb->DiffCount.Text, "1");
 
     // Carrying the description over leaves nothing to mark.
     ASSERT_TRUE(wb->ReplaceNode(NewNode("Округление/Описание"), true, true));
@@ -425,7 +425,7 @@ TEST_F(TabtranTest, AChangedDescriptionIsMarkedCountedAndClearedByReplace)
     EXPECT_EQ(NewNode("Округление")->State(), nsNone);
     EXPECT_EQ(NewNode("Округление/Описание")->State(), nsNone);
     EXPECT_EQ(CurNode("Округление")->State(), nsNone);
-    EXPECT_EQ(wb->laDiff.Text, "0");
+    EXPECT_EQ(wb->DiffCount.Text, "0");
     EXPECT_TRUE(NoOpenTransaction());
 }
 

@@ -106,7 +106,7 @@ TEST_F(WorkbenchFrameTest, FullRunLoadsComparesAndWritesTheProtocolHeader)
     EXPECT_EQ(wb.DiffHeader.last(), QString());
     EXPECT_EQ(wb.NewPath, newPath);
     EXPECT_EQ(wb.CurPath, curPath);
-    EXPECT_FALSE(wb.buMove.Visible);
+    EXPECT_FALSE(wb.CmdMove.Visible);
 
     // Both trees loaded; the equal pair stays, unmarked, but is skipped.
     EXPECT_EQ(RootTexts(wb.NewTree()), QStringList({"AAA", "BBB", "CCC"}));
@@ -156,8 +156,8 @@ TEST_F(WorkbenchFrameTest, TheSameFileInOtherLetterCaseIsRefused)
     EXPECT_FALSE(CheckPathsDiffer(wb, "/X/Rep.DAT", "/x/rep.dat"));
     EXPECT_EQ(Texts(), QStringList({"Сам с собой сравниваться не буду."}));
     EXPECT_TRUE(CheckPathsDiffer(wb, "/x/a.dat", "/x/b.dat"));
-    EXPECT_EQ(wb.edNewPath, "/x/a.dat");
-    EXPECT_EQ(wb.edCurPath, "/x/b.dat");
+    EXPECT_EQ(wb.NewPathShown, "/x/a.dat");
+    EXPECT_EQ(wb.CurPathShown, "/x/b.dat");
 }
 
 TEST_F(WorkbenchFrameTest, ObjectChoiceNarrowsTheOtherVersionAndIsRemembered)
@@ -230,7 +230,7 @@ TEST_F(WorkbenchFrameTest, TransferDeletesFromTheNewVersionThroughSwappedSides)
     TUpgradeNode* c = Root(wb.NewTree(), "CCC");
     wb.NewTree().Select(c);
     wb.EnableMove(true);
-    ASSERT_TRUE(wb.buMove.Enabled);
+    ASSERT_TRUE(wb.CmdMove.Enabled);
     wb.MoveCommand();
     EXPECT_TRUE(master.Calls.contains("AddNodeData CCC"));
     EXPECT_TRUE(master.Calls.contains("DeleteNodeData CCC"));
@@ -254,9 +254,9 @@ TEST_F(WorkbenchFrameTest, TransferAllowedOnlyForDatKindsWithFiles)
     for (const auto& c : cases) {
         TWorkbench wb(c.kind);
         wb.EnableMove(true);
-        EXPECT_EQ(wb.buMove.Enabled, c.enabled) << int(c.kind);
+        EXPECT_EQ(wb.CmdMove.Enabled, c.enabled) << int(c.kind);
         wb.EnableMove(false);
-        EXPECT_FALSE(wb.buMove.Enabled);
+        EXPECT_FALSE(wb.CmdMove.Enabled);
     }
 }
 
@@ -283,12 +283,12 @@ TEST_F(WorkbenchFrameTest, DeleteAsksWithTheAncestorsNames)
     TUpgradeNode* d = Root(wb.CurTree(), "DDD");
     wb.CurTreeEntered();
     wb.CurTree().Select(d);
-    EXPECT_TRUE(wb.buDelete.Enabled) << "an installed-only object with parts may go";
+    EXPECT_TRUE(wb.CmdDelete.Enabled) << "an installed-only object with parts may go";
     answers = {IDNO};
     wb.DeleteCommand();
     EXPECT_EQ(Texts(), QStringList({QStringLiteral("Удалить объект DDD?")}));
     wb.NewTreeEntered();
-    EXPECT_FALSE(wb.buDelete.Enabled);
+    EXPECT_FALSE(wb.CmdDelete.Enabled);
     EXPECT_EQ(wb.Tag, 1);
 }
 
