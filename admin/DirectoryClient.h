@@ -14,6 +14,7 @@ class TDescUser;
 class IDirectoryClient {
 public:
     static QString ServiceName() { return QStringLiteral("Служба каталогов"); }
+    static constexpr bool Optional = true;
     virtual ~IDirectoryClient() = default;
     // The fully qualified directory name of the logged-on system user;
     // raises when the directory cannot say.

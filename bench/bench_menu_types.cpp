@@ -133,7 +133,7 @@ void Prepare(benchmark::State& state, MasterKind kind, const QString& newPath, c
             state.SkipWithError("preparation failed");
         benchmark::DoNotOptimize(wb.Counts().Diff);
         state.PauseTiming();
-        wb.FormDestroy();
+        wb.ReleaseRun();
         state.ResumeTiming();
     }
 }

@@ -197,7 +197,7 @@ std::unique_ptr<TWorkbench> Load(MasterKind kind)
 
 void Release(std::unique_ptr<TWorkbench>& wb)
 {
-    wb->FormDestroy();
+    wb->ReleaseRun();
     wb.reset();
     malloc_trim(0);
 }

@@ -143,7 +143,7 @@ std::unique_ptr<TWorkbench> Load()
 
 void Release(std::unique_ptr<TWorkbench>& wb)
 {
-    wb->FormDestroy();
+    wb->ReleaseRun();
     wb.reset();
     malloc_trim(0);
 }

@@ -126,7 +126,7 @@ std::unique_ptr<TWorkbench> Load()
 
 void Release(std::unique_ptr<TWorkbench>& wb)
 {
-    wb->FormDestroy();
+    wb->ReleaseRun();
     wb.reset();
     malloc_trim(0);
 }
@@ -205,7 +205,7 @@ void BM_ReplaceOneProperty(benchmark::State& state)
         if (!wb->ReplaceNode(width, true, false))
             state.SkipWithError("replace refused");
     }
-    wb->FormDestroy();
+    wb->ReleaseRun();
 }
 BENCHMARK(BM_ReplaceOneProperty)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -60,7 +60,7 @@ std::unique_ptr<TWorkbench> Load()
 // at the top of the heap, and the figure with it.
 void Release(std::unique_ptr<TWorkbench>& wb)
 {
-    wb->FormDestroy();
+    wb->ReleaseRun();
     wb.reset();
     malloc_trim(0);
 }
@@ -141,7 +141,7 @@ void BM_ReplaceOneProperty(benchmark::State& state)
         changed += before[i] != after[i];
     state.counters["file_bytes"] = static_cast<double>(after.size());
     state.counters["changed_bytes"] = static_cast<double>(changed + std::abs(after.size() - before.size()));
-    wb->FormDestroy();
+    wb->ReleaseRun();
 }
 BENCHMARK(BM_ReplaceOneProperty)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -103,7 +103,7 @@ void BM_LoadBothTrees(benchmark::State& state)
     for (auto _ : state) {
         TWorkbench wb(Mirrors);
         UUpgrMirr upgrade;
-        upgrade.Workbench = &wb;
+        upgrade.Context = &wb;
         upgrade.TblMan.SetCurrentFile(catalogue);
         upgrade.TblMan.AddDatFile(catalogue, 0);
         upgrade.TblMan.SetUsePriorities(false);
@@ -113,7 +113,7 @@ void BM_LoadBothTrees(benchmark::State& state)
             state.SkipWithError("a tree did not load");
         benchmark::DoNotOptimize(wb.CurTree().Count());
         state.counters["nodes"] = wb.NewTree().Count() + wb.CurTree().Count();
-        wb.FormDestroy();
+        wb.ReleaseRun();
     }
     upgrade.FreeSettings();
     ReleaseTableServices();

@@ -80,7 +80,7 @@ void CompareTrees(benchmark::State& state)
             wb.UpdateCounters();
         }
         state.counters["nodes"] = wb.tvNew->Count() + wb.tvCur->Count();
-        state.counters["diff"] = wb.laDiff.Text.toInt();
+        state.counters["diff"] = wb.DiffCount.Text.toInt();
     }
 }
 }  // namespace

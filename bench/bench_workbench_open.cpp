@@ -142,11 +142,11 @@ int RunChild(int argc, char** argv)
         Settle();
         window->repaint();
         TWorkbench& wb = window->Bench();
-        if (wb.NewTree().IsEmpty() || window->tvNew->model()->rowCount() == 0 || wb.laDiff.Text.isEmpty())
+        if (wb.NewTree().IsEmpty() || window->tvNew->model()->rowCount() == 0 || wb.DiffCount.Text.isEmpty())
             qFatal("the workbench was shown without its trees or counters");
         openSeconds = clock.nsecsElapsed() / 1e9;
         openPeak = PeakKilobytes();
-        counter = wb.laDiff.Text;
+        counter = wb.DiffCount.Text;
         if (!shotName.isEmpty() && shotName != QLatin1String("-"))
             window->grab().save(shotName + QStringLiteral("_shown.png"));
         if (expand) {

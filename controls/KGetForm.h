@@ -16,6 +16,7 @@
 class IFormLockQuery {
 public:
     static QString ServiceName() { return QStringLiteral("Блокировка экранных форм"); }
+    static constexpr bool Optional = true;
     virtual ~IFormLockQuery() = default;
     virtual bool IsFormLocked(QWidget* form) = 0;
 };

@@ -18,9 +18,9 @@ namespace {
 
 enum : int { bpAlias = 0, bpGroup = 1, bpCaption = 2, bpText = 3 };
 
-TBPInfo* InfoOf(void* object)
+TBPInfo* InfoOf(const TObjectHandle& object)
 {
-    return static_cast<TBPInfo*>(object);
+    return object.As<TBPInfo>();
 }
 
 TBPInfo* ProcedureOfNode(TUpgradeNode* node)
@@ -194,7 +194,8 @@ std::optional<bool> TBPMaster::SyncNode(IMasterContext&, TUpgradeNode* node, TUp
     return false;
 }
 
-std::optional<int> TBPMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TBPMaster::SyncObj(IMasterContext&, const TObjectHandle& newObj, const TObjectHandle& curObj,
+                                      const QString&, const QString&)
 {
     return CompareProcedureNames(*InfoOf(newObj), *InfoOf(curObj));
 }
@@ -260,7 +261,7 @@ std::optional<QString> TBPMaster::GetValueSort(IMasterContext&, TObjectList& obj
     return info->Alias + QLatin1Char(';') + info->ChangedAt;
 }
 
-std::optional<QString> TBPMaster::NaimComp(IMasterContext&, const QString&, void* object)
+std::optional<QString> TBPMaster::NaimComp(IMasterContext&, const QString&, const TObjectHandle& object)
 {
     return object ? InfoOf(object)->Caption : QString();
 }
@@ -271,7 +272,7 @@ void TBPMaster::ApplyComparerText(IMasterContext&, TUpgradeNode* objectNode, con
         info->Text = text;
 }
 
-std::optional<int> TBPMaster::StoredPriority(IMasterContext&, void* object, int, bool)
+std::optional<int> TBPMaster::StoredPriority(IMasterContext&, const TObjectHandle& object, int, bool)
 {
     if (const TBPInfo* info = InfoOf(object))
         if (TBPItemPtr item = info->Item.lock())

@@ -3,7 +3,7 @@
 #include "workbench/CfgUpgrade.h"
 #include "workbench/NodeFlags.h"
 
-QString ChangeStampText(IMasterContext* workbench, void* object, int priorityType, TUpgradeNode* node,
+QString ChangeStampText(IMasterContext* workbench, const TObjectHandle& object, int priorityType, TUpgradeNode* node,
                         const QString& user, const QString& time)
 {
     const bool showUser = (UpgradeSettings() && UpgradeSettings()->IsSupervisor) ||

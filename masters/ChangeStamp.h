@@ -2,6 +2,8 @@
 // The change stamp a master shows after an object's name in its heading:
 // the user and the time of the last change, or only the time when the user
 // is not to be shown.
+#include "workbench/ObjectHandle.h"
+
 #include <QString>
 
 class TUpgradeNode;
@@ -9,7 +11,7 @@ class IMasterContext;
 
 // " (user time)" when the tool is in administrator mode or the object has
 // a priority of its own, and the user is known; " (time)" otherwise.
-QString ChangeStampText(IMasterContext* workbench, void* object, int priorityType, TUpgradeNode* node,
+QString ChangeStampText(IMasterContext* workbench, const TObjectHandle& object, int priorityType, TUpgradeNode* node,
                         const QString& user, const QString& time);
 
 // Sets the change stamp of a description and saves it; a failed save puts

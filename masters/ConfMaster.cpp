@@ -74,7 +74,7 @@ void AddSettingLines(TUpgradeNode* node, int group)
         AddChildNode(node, caption);
 }
 
-TUpgradeNode* AddSettingNode(TUpgradeNode* groupNode, const QString& text, void* data, int group, bool mark)
+TUpgradeNode* AddSettingNode(TUpgradeNode* groupNode, const QString& text, TObjectHandle data, int group, bool mark)
 {
     TUpgradeNode* node = groupNode->Tree()->AddChild(groupNode, text, data);
     if (mark)
@@ -301,7 +301,7 @@ std::optional<bool> TConfMaster::LoadVersion(IMasterContext& wb, bool installed,
 std::optional<bool> TConfMaster::LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
     AddObjectNodes(tree, objects, [&](int i) {
-        auto* info = static_cast<TConfigTFInfo*>(objects.Object(i));
+        auto* info = objects.Object(i).As<TConfigTFInfo>();
         TUpgradeNode* node = tree.AddChild(nullptr, objects.Text(i), info);
         if (installed)
             node->SetState(nsNew);
@@ -399,10 +399,10 @@ std::optional<QString> TConfMaster::MatchKey(IMasterContext&, TUpgradeNode* node
     return node->Text();
 }
 
-std::optional<int> TConfMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TConfMaster::SyncObj(IMasterContext&, const TObjectHandle& newObj, const TObjectHandle& curObj,
+                                        const QString&, const QString&)
 {
-    return ObjectOrder(CompareObjectText(static_cast<TConfigTFInfo*>(newObj)->Name,
-                                         static_cast<TConfigTFInfo*>(curObj)->Name));
+    return ObjectOrder(CompareObjectText(newObj.As<TConfigTFInfo>()->Name, curObj.As<TConfigTFInfo>()->Name));
 }
 
 // ---- changes ------------------------------------------------------------------

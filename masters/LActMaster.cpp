@@ -6,7 +6,7 @@
 #include "masters/MasterRegistration.h"
 #include "platform/Exception.h"
 #include "workbench/UpgradeTree.h"
-#include "workbench/Workbench.h"
+#include "workbench/MasterContext.h"
 #include "workbench/MasterRun.h"
 
 #include <QCoreApplication>
@@ -134,7 +134,7 @@ QString TLActMaster::InsertSql(const QString& table, const TLAct& a)
 
 // ---- the run ------------------------------------------------------------------
 
-bool TLActMaster::PrepareLAct(TWorkbench& wb)
+bool TLActMaster::PrepareLAct(IMasterRun& wb)
 {
     return PrepareTableList(wb, Title(), [&](bool isNew) { return LoadActionList(wb, isNew); });
 }
@@ -466,7 +466,7 @@ TLActMaster& LActMaster()
 
 void UpgradeLAct()
 {
-    RunUpgradeMaster(LAct, [](TWorkbench& wb) { return LActMaster().PrepareLAct(wb); });
+    RunUpgradeMaster(LAct, [](IMasterRun& wb) { return LActMaster().PrepareLAct(wb); });
 }
 
 TKindList LActMasterKinds()

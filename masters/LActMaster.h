@@ -7,7 +7,7 @@
 #include "masters/LFunMaster.h"
 #include "workbench/ObjectList.h"
 
-class TWorkbench;
+class IMasterRun;
 
 // One row of the action list with the text and comment of its function.
 class TLAct {
@@ -44,7 +44,7 @@ public:
     void Assign(const TLActHeader& other);
     // Entry in the version's list and node caption: "F. Группа G.".
     QString GroupText() const;
-    TLAct* Action(int i) const { return static_cast<TLAct*>(Actions.Object(i)); }
+    TLAct* Action(int i) const { return Actions.Object(i).As<TLAct>(); }
 
     QString TabForm;
     QString Group;
@@ -55,7 +55,7 @@ class TLActMaster final : public TMasterOperations {
 public:
     static QString Title() { return QStringLiteral("Мастер списка действий"); }
 
-    bool PrepareLAct(TWorkbench& wb);
+    bool PrepareLAct(IMasterRun& wb);
     bool LoadActionList(IMasterContext& wb, bool isNew);
 
     std::optional<bool> LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;

@@ -9,7 +9,7 @@
 #include "workbench/ObjectList.h"
 #include "workbench/UpgradeTree.h"
 #include "workbench/VersionSelection.h"
-#include "workbench/Workbench.h"
+#include "workbench/MasterContext.h"
 #include "workbench/MasterRun.h"
 
 #include <QApplication>
@@ -98,11 +98,11 @@ bool DeleteRows(TInstalledWork& w, const QString& sql, bool several)
     return true;
 }
 
-bool PrepareTableList(TWorkbench& wb, const QString& title, const std::function<bool(bool isNew)>& load)
+bool PrepareTableList(IMasterRun& wb, const QString& title, const std::function<bool(bool isNew)>& load)
 {
     WaitClick().Stopped = false;
     QString newText, curText;
-    if (!SelectVersions(wb, title, QStringLiteral("TblMan.dat"), newText, curText))
+    if (!wb.SelectVersions(title, QStringLiteral("TblMan.dat"), newText, curText))
         return false;
     {
         TWaitBox wait(QStringLiteral("Подготовка к обновлению..."), QStringLiteral("Инициализация"), {},
@@ -114,7 +114,7 @@ bool PrepareTableList(TWorkbench& wb, const QString& title, const std::function<
             return false;
         wb.ObjectsOf(true)->SetSorted(true);
     }
-    return PrepareComparison(wb);
+    return wb.PrepareComparison();
 }
 
 // ---- statements ---------------------------------------------------------------
@@ -155,7 +155,7 @@ QString TLFunMaster::InsertSql(const QString& table, const TLFun& f)
 
 // ---- the run ------------------------------------------------------------------
 
-bool TLFunMaster::PrepareLFun(TWorkbench& wb)
+bool TLFunMaster::PrepareLFun(IMasterRun& wb)
 {
     return PrepareTableList(wb, Title(), [&](bool isNew) { return LoadFunctionList(wb, isNew); });
 }
@@ -345,7 +345,7 @@ TLFunMaster& LFunMaster()
 
 void UpgradeLFun()
 {
-    RunUpgradeMaster(LFun, [](TWorkbench& wb) { return LFunMaster().PrepareLFun(wb); });
+    RunUpgradeMaster(LFun, [](IMasterRun& wb) { return LFunMaster().PrepareLFun(wb); });
 }
 
 TKindList LFunMasterKinds()

@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-class TWorkbench;
+class IMasterRun;
 
 // One row of the function list.
 class TLFun {
@@ -39,7 +39,7 @@ public:
 // The run of the function and action masters: the alias dialog, both
 // versions read by the loader (new first) under the wait box, their lists
 // sorted, then the comparison.
-bool PrepareTableList(TWorkbench& wb, const QString& title, const std::function<bool(bool isNew)>& load);
+bool PrepareTableList(IMasterRun& wb, const QString& title, const std::function<bool(bool isNew)>& load);
 // A data conflict found before writing: its message; nothing is written.
 bool DataConflict(const QString& text);
 // The checks of a one-row write: the rows at the row's place (placeSql;
@@ -55,7 +55,7 @@ class TLFunMaster final : public TMasterOperations {
 public:
     static QString Title() { return QStringLiteral("Мастер списка функций"); }
 
-    bool PrepareLFun(TWorkbench& wb);
+    bool PrepareLFun(IMasterRun& wb);
     bool LoadFunctionList(IMasterContext& wb, bool isNew);
 
     std::optional<bool> LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed) override;

@@ -7,7 +7,7 @@
 #include "platform/Exception.h"
 #include "workbench/UpgradeTree.h"
 #include "workbench/VersionSelection.h"
-#include "workbench/Workbench.h"
+#include "workbench/MasterContext.h"
 #include "masters/MasterRegistration.h"
 #include "workbench/MasterRun.h"
 
@@ -37,17 +37,17 @@ TLockMaster::TLockMaster(MasterKind kind, QString caption, TLabels labels)
 
 TLockMaster::~TLockMaster() = default;
 
-bool TLockMaster::Prepare(TWorkbench& wb)
+bool TLockMaster::Prepare(IMasterRun& wb)
 {
     QString newText, curText;
-    if (!SelectVersions(wb, m_caption, QString(), newText, curText))
+    if (!wb.SelectVersions(m_caption, QString(), newText, curText))
         return false;
-    return PrepareComparison(wb);
+    return wb.PrepareComparison();
 }
 
 void TLockMaster::Upgrade()
 {
-    RunUpgradeMaster(m_kind, [this](TWorkbench& wb) { return Prepare(wb); });
+    RunUpgradeMaster(m_kind, [this](IMasterRun& wb) { return Prepare(wb); });
 }
 
 TKindDescriptor TLockMaster::Describe(const QString& menuCaption, const QString& menuName, int menuOrder,

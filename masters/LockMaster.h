@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-class TWorkbench;
 
+class IMasterRun;
 class TKQuery;
 
 // One element: a parameter or a lock setting; its code first, its name
@@ -49,7 +49,7 @@ public:
     const QString& Caption() const { return m_caption; }
 
     // The master's run: the alias dialog, then both versions read and compared.
-    bool Prepare(TWorkbench& wb);
+    bool Prepare(IMasterRun& wb);
     // The entry of the menu command, and the kind it registers at its place
     // in the menu.
     void Upgrade();

@@ -249,7 +249,7 @@ std::optional<bool> TEmomMaster::LoadVersion(IMasterContext& wb, bool installed,
 std::optional<bool> TEmomMaster::LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
     AddObjectNodes(tree, objects, [&](int i) {
-        auto* place = static_cast<TMesto*>(objects.Object(i));
+        auto* place = objects.Object(i).As<TMesto>();
         TUpgradeNode* node = tree.AddChild(nullptr, place->FullName(), place);
         if (installed)
             node->SetState(nsNew);
@@ -290,21 +290,23 @@ std::optional<bool> TEmomMaster::SyncNode(IMasterContext&, TUpgradeNode* a, TUpg
     return false;
 }
 
-std::optional<int> TEmomMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TEmomMaster::SyncObj(IMasterContext&, const TObjectHandle& newObj, const TObjectHandle& curObj,
+                                        const QString&, const QString&)
 {
-    return CompareNames(static_cast<TMesto*>(newObj)->FullName(), static_cast<TMesto*>(curObj)->FullName());
+    return CompareNames(newObj.As<TMesto>()->FullName(), curObj.As<TMesto>()->FullName());
 }
 
-std::optional<bool> TEmomMaster::ObjIsEqu(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<bool> TEmomMaster::ObjIsEqu(IMasterContext&, const TObjectHandle& newObj, const TObjectHandle& curObj,
+                                          const QString&, const QString&)
 {
-    const auto* a = static_cast<TMesto*>(newObj);
-    const auto* b = static_cast<TMesto*>(curObj);
+    const auto* a = newObj.As<TMesto>();
+    const auto* b = curObj.As<TMesto>();
     return a && b && a->RawData == b->RawData;
 }
 
-std::optional<QString> TEmomMaster::AddText(IMasterContext&, void* newObj, const QString&)
+std::optional<QString> TEmomMaster::AddText(IMasterContext&, const TObjectHandle& newObj, const QString&)
 {
-    return newObj ? static_cast<TMesto*>(newObj)->FullName() : QString();
+    return newObj ? newObj.As<TMesto>()->FullName() : QString();
 }
 
 bool TEmomMaster::DeleteDopObj(IMasterContext&)
@@ -316,9 +318,9 @@ bool TEmomMaster::DeleteDopObj(IMasterContext&)
     return true;
 }
 
-std::optional<QString> TEmomMaster::NaimComp(IMasterContext&, const QString&, void* object)
+std::optional<QString> TEmomMaster::NaimComp(IMasterContext&, const QString&, const TObjectHandle& object)
 {
-    return object ? static_cast<TMesto*>(object)->Name.Caption : QString();
+    return object ? object.As<TMesto>()->Name.Caption : QString();
 }
 
 void TEmomMaster::SavePlace(TSide& side, const TRef<TMesto>& place)
@@ -459,7 +461,7 @@ std::optional<bool> TBmomMaster::LoadVersion(IMasterContext& wb, bool installed,
 std::optional<bool> TBmomMaster::LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
     AddObjectNodes(tree, objects, [&](int i) {
-        auto* base = static_cast<TMBase*>(objects.Object(i));
+        auto* base = objects.Object(i).As<TMBase>();
         TUpgradeNode* node = tree.AddChild(nullptr, base->Name, base);
         if (installed)
             node->SetState(nsNew);
@@ -500,14 +502,15 @@ std::optional<bool> TBmomMaster::SyncNode(IMasterContext&, TUpgradeNode* a, TUpg
     return false;
 }
 
-std::optional<int> TBmomMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TBmomMaster::SyncObj(IMasterContext&, const TObjectHandle& newObj, const TObjectHandle& curObj,
+                                        const QString&, const QString&)
 {
-    return CompareNames(static_cast<TMBase*>(newObj)->Name, static_cast<TMBase*>(curObj)->Name);
+    return CompareNames(newObj.As<TMBase>()->Name, curObj.As<TMBase>()->Name);
 }
 
-std::optional<QString> TBmomMaster::NaimComp(IMasterContext&, const QString&, void* object)
+std::optional<QString> TBmomMaster::NaimComp(IMasterContext&, const QString&, const TObjectHandle& object)
 {
-    return object ? static_cast<TMBase*>(object)->Description : QString();
+    return object ? object.As<TMBase>()->Description : QString();
 }
 
 std::optional<bool> TBmomMaster::AddNodeData(IMasterContext& wb, TUpgradeNode* node, bool)

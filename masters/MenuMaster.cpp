@@ -8,7 +8,7 @@
 #include "workbench/ToolServices.h"
 #include "workbench/UpgradeTree.h"
 #include "workbench/VersionSelection.h"
-#include "workbench/Workbench.h"
+#include "workbench/MasterContext.h"
 #include "workbench/WorkbenchUtils.h"
 #include "workbench/MasterRun.h"
 #include "common/MessageBox.h"
@@ -153,16 +153,12 @@ QString TMenuMaster::TargetFile() const
 
 // ---- the run ----------------------------------------------------------------
 
-bool TMenuMaster::PrepareMenu(TWorkbench& wb, QString newPath, QString installedPath)
+bool TMenuMaster::PrepareMenu(IMasterRun& wb, QString newPath, QString installedPath)
 {
-    if (!SelectKindVersions(wb, newPath, installedPath))
-        return false;
-    wb.NewPath = newPath;
-    wb.CurPath = installedPath;
-    if (!LoadVersions(wb))
+    if (!wb.SelectKindVersions(newPath, installedPath) || !wb.LoadVersions())
         return false;
     OpenRightsStore(wb);
-    return PrepareComparison(wb);
+    return wb.PrepareComparison();
 }
 
 std::optional<bool> TMenuMaster::LoadVersion(IMasterContext& wb, bool installed, const QString& path,
@@ -266,7 +262,7 @@ std::optional<bool> TMenuMaster::LoadTree(IMasterContext& wb, TUpgradeTree& tree
     m_withRightsLine = !wb.AccessRightsPath().isEmpty();
     tree.ReserveChildren(nullptr, objects.Count());
     AddObjectNodes(tree, objects, [&](int i) {
-        auto* item = static_cast<TCustMenuItem*>(objects.Object(i));
+        auto* item = objects.Object(i).As<TCustMenuItem>();
         TUpgradeNode* node = tree.AddChild(nullptr, item->Caption, item);
         if (installed)
             node->SetState(nsNew);
@@ -383,7 +379,7 @@ bool TMenuMaster::DeleteObj(IMasterContext& wb)
 
 void UpgradeMenu(const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(Menu, [&](TWorkbench& wb) { return MenuMaster().PrepareMenu(wb, newPath, installedPath); });
+    RunUpgradeMaster(Menu, [&](IMasterRun& wb) { return MenuMaster().PrepareMenu(wb, newPath, installedPath); });
 }
 
 TKindList MenuMasterKinds()

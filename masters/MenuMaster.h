@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-class TWorkbench;
 
+class IMasterRun;
 class TCustomConfigBase;
 class TObjectList;
 class TUpgradeNode;
@@ -41,7 +41,7 @@ public:
     TMenuMaster();
     ~TMenuMaster() override;
 
-    bool PrepareMenu(TWorkbench& wb, QString newPath, QString installedPath);
+    bool PrepareMenu(IMasterRun& wb, QString newPath, QString installedPath);
     std::optional<bool> LoadVersion(IMasterContext& wb, bool installed, const QString& path,
                                     bool configuration) override;
     // Opens the rights file the version dialog named, asking whether to go

@@ -265,7 +265,7 @@ std::optional<bool> TPrnMaster::LoadVersion(IMasterContext& wb, bool installed, 
 std::optional<bool> TPrnMaster::LoadTree(IMasterContext&, TUpgradeTree& tree, TObjectList& objects, bool installed)
 {
     AddObjectNodes(tree, objects, [&](int i) {
-        auto* info = static_cast<TPrnInfo*>(objects.Object(i));
+        auto* info = objects.Object(i).As<TPrnInfo>();
         TUpgradeNode* node = tree.AddChild(nullptr, PrnFormText(*info), info);
         if (installed)
             node->SetState(nsNew);
@@ -339,15 +339,15 @@ std::optional<bool> TPrnMaster::SyncNode(IMasterContext&, TUpgradeNode* a, TUpgr
     }
 }
 
-std::optional<int> TPrnMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TPrnMaster::SyncObj(IMasterContext&, const TObjectHandle& newObj, const TObjectHandle& curObj,
+                                       const QString&, const QString&)
 {
-    return ObjectOrder(CompareTextNoCase(static_cast<TPrnInfo*>(newObj)->GetAlias(),
-                                         static_cast<TPrnInfo*>(curObj)->GetAlias()));
+    return ObjectOrder(CompareTextNoCase(newObj.As<TPrnInfo>()->GetAlias(), curObj.As<TPrnInfo>()->GetAlias()));
 }
 
-std::optional<QString> TPrnMaster::NaimComp(IMasterContext&, const QString&, void* object)
+std::optional<QString> TPrnMaster::NaimComp(IMasterContext&, const QString&, const TObjectHandle& object)
 {
-    return object ? static_cast<TPrnInfo*>(object)->GetCaption() : QString();
+    return object ? object.As<TPrnInfo>()->GetCaption() : QString();
 }
 
 // ---- changes ------------------------------------------------------------------
@@ -645,7 +645,7 @@ bool TPrnMaster::SetLoginData(IMasterContext& wb, TUpgradeNode* node, const QStr
 
 std::optional<QString> TPrnMaster::GetValueSort(IMasterContext&, TObjectList& objects, int index, bool)
 {
-    const auto* info = static_cast<TPrnInfo*>(objects.Object(index));
+    const auto* info = objects.Object(index).As<TPrnInfo>();
     return info->GetAlias() + QLatin1Char(';') + info->GetChangedAt();
 }
 

@@ -30,8 +30,9 @@ public:
     std::optional<QString> GetPrimaryValue(IMasterContext&, TUpgradeNode* node) override;
     std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode* node) override;
     std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other) override;
-    std::optional<int> SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&) override;
-    std::optional<QString> NaimComp(IMasterContext&, const QString& alias, void* object) override;
+    std::optional<int> SyncObj(IMasterContext&, const TObjectHandle& newObj, const TObjectHandle& curObj,
+                               const QString&, const QString&) override;
+    std::optional<QString> NaimComp(IMasterContext&, const QString& alias, const TObjectHandle& object) override;
     std::optional<bool> AddNodeData(IMasterContext&, TUpgradeNode* node, bool saveNow) override;
     std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
                                         bool whole) override;

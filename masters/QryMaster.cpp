@@ -18,9 +18,9 @@
 
 namespace {
 
-TQueryInfo* QryInfoOf(void* object)
+TQueryInfo* QryInfoOf(const TObjectHandle& object)
 {
-    return static_cast<TQueryInfo*>(object);
+    return object.As<TQueryInfo>();
 }
 
 template <class C>
@@ -124,7 +124,8 @@ std::optional<bool> TQryMaster::SyncNode(IMasterContext&, TUpgradeNode* node, TU
     return QrySyncNode(node, other);
 }
 
-std::optional<int> TQryMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TQryMaster::SyncObj(IMasterContext&, const TObjectHandle& newObj, const TObjectHandle& curObj,
+                                       const QString&, const QString&)
 {
     return CompareQueryNames(*QryInfoOf(newObj), *QryInfoOf(curObj));
 }
@@ -143,12 +144,13 @@ bool TQryMaster::StoredBlocksEqual(const TQueryInfo& a, const TQueryInfo& b)
            BlocksEqual(a.Fields, b.Fields) && BlocksEqual(a.Columns, b.Columns) && BlocksEqual(a.ToolBar, b.ToolBar);
 }
 
-std::optional<bool> TQryMaster::ObjIsEqu(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<bool> TQryMaster::ObjIsEqu(IMasterContext&, const TObjectHandle& newObj, const TObjectHandle& curObj,
+                                         const QString&, const QString&)
 {
     return StoredBlocksEqual(*QryInfoOf(newObj), *QryInfoOf(curObj));
 }
 
-std::optional<QString> TQryMaster::AddText(IMasterContext&, void* newObj, const QString&)
+std::optional<QString> TQryMaster::AddText(IMasterContext&, const TObjectHandle& newObj, const QString&)
 {
     const TQueryInfo* info = QryInfoOf(newObj);
     return info->Group + QLatin1Char('.') + info->Alias;
@@ -201,7 +203,7 @@ std::optional<QString> TQryMaster::GetValueSort(IMasterContext&, TObjectList& ob
     return info->Group + QLatin1Char('.') + info->Alias + QLatin1Char(';') + info->ChangedAt;
 }
 
-std::optional<QString> TQryMaster::NaimComp(IMasterContext&, const QString&, void* object)
+std::optional<QString> TQryMaster::NaimComp(IMasterContext&, const QString&, const TObjectHandle& object)
 {
     return object ? QryInfoOf(object)->Caption : QString();
 }
@@ -225,7 +227,7 @@ void TQryMaster::ApplyComparerText(IMasterContext&, TUpgradeNode* objectNode, co
         info->SQL = text;
 }
 
-std::optional<int> TQryMaster::StoredPriority(IMasterContext&, void* object, int, bool)
+std::optional<int> TQryMaster::StoredPriority(IMasterContext&, const TObjectHandle& object, int, bool)
 {
     if (const TQueryInfo* info = QryInfoOf(object))
         if (TQueryItemPtr item = info->Item.lock())

@@ -39,20 +39,21 @@ public:
     std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
                                         bool whole) override;
     std::optional<bool> DeleteNodeData(IMasterContext&, TUpgradeNode* node) override;
-    std::optional<int> SyncObj(IMasterContext&, void* newObj, void* curObj, const QString& curName,
-                               const QString& newName) override;
+    std::optional<int> SyncObj(IMasterContext&, const TObjectHandle& newObj, const TObjectHandle& curObj,
+                               const QString& curName, const QString& newName) override;
     bool DeleteObj(IMasterContext&) override;
-    std::optional<bool> ObjIsEqu(IMasterContext&, void* newObj, void* curObj, const QString& curName,
-                                 const QString& newName) override;
-    std::optional<QString> AddText(IMasterContext&, void* newObj, const QString& newName) override;
+    std::optional<bool> ObjIsEqu(IMasterContext&, const TObjectHandle& newObj, const TObjectHandle& curObj,
+                                 const QString& curName, const QString& newName) override;
+    std::optional<QString> AddText(IMasterContext&, const TObjectHandle& newObj, const QString& newName) override;
     bool DeleteDopObj(IMasterContext&) override;
     bool GetLoginData(IMasterContext&, TUpgradeNode* node, QString& author, QString& changed) override;
     bool SetLoginData(IMasterContext&, TUpgradeNode* node, const QString& author, const QString& changed) override;
     std::optional<QString> GetValueSort(IMasterContext&, TObjectList& objects, int index, bool isNewVersion) override;
-    std::optional<QString> NaimComp(IMasterContext&, const QString& alias, void* object) override;
+    std::optional<QString> NaimComp(IMasterContext&, const QString& alias, const TObjectHandle& object) override;
     void ApplyComparerText(IMasterContext&, TUpgradeNode* objectNode, const QString& nodeText,
                            const QString& text) override;
-    std::optional<int> StoredPriority(IMasterContext&, void* object, int type, bool installedSelection) override;
+    std::optional<int> StoredPriority(IMasterContext&, const TObjectHandle& object, int type,
+                                      bool installedSelection) override;
 
     // ---- what the comparison and the node commands need beyond them ----
     std::optional<QString> MatchKey(IMasterContext&, TUpgradeNode* node) override;

@@ -223,7 +223,7 @@ bool TQryMaster::AddElement(IMasterContext& wb, TUpgradeNode* node)
     }
     Remember(info);
     Touch();
-    void* added = nullptr;
+    TObjectHandle added;
     WithCollection(*info, group, [&](auto& items) {
         using T = std::remove_reference_t<decltype(*items.GetItem(0))>;
         T* item = items.Add();

@@ -22,9 +22,9 @@
 
 namespace {
 
-TXRItem* RepItemOf(void* object)
+TXRItem* RepItemOf(const TObjectHandle& object)
 {
-    return static_cast<TXRItem*>(object);
+    return object.As<TXRItem>();
 }
 
 template <class C>
@@ -252,7 +252,8 @@ std::optional<bool> TRepMaster::SyncNode(IMasterContext&, TUpgradeNode* node, TU
     return RepSyncNode(node, other);
 }
 
-std::optional<int> TRepMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TRepMaster::SyncObj(IMasterContext&, const TObjectHandle& newObj, const TObjectHandle& curObj,
+                                       const QString&, const QString&)
 {
     const int c = CompareTextNoCase(RepItemOf(newObj)->Alias, RepItemOf(curObj)->Alias);
     return ObjectOrder(c);
@@ -293,7 +294,8 @@ bool TRepMaster::StoredRecordsEqual(const TXRInfo& a, const TXRInfo& b)
     return sa == sb;
 }
 
-std::optional<bool> TRepMaster::ObjIsEqu(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<bool> TRepMaster::ObjIsEqu(IMasterContext&, const TObjectHandle& newObj, const TObjectHandle& curObj,
+                                         const QString&, const QString&)
 {
     TXRInfoObj* n = m_newMan->Find(RepItemOf(newObj)->Alias);
     TXRInfoObj* c = m_curMan->Find(RepItemOf(curObj)->Alias);
@@ -306,7 +308,7 @@ std::optional<bool> TRepMaster::ObjIsEqu(IMasterContext&, void* newObj, void* cu
     return StoredRecordsEqual(*n->Info, *c->Info);
 }
 
-std::optional<QString> TRepMaster::AddText(IMasterContext&, void* newObj, const QString&)
+std::optional<QString> TRepMaster::AddText(IMasterContext&, const TObjectHandle& newObj, const QString&)
 {
     const TXRInfoObj* n = m_newMan->Find(RepItemOf(newObj)->Alias);
     return n ? RepObjectText(*n->Info) : RepItemOf(newObj)->Alias;
@@ -361,7 +363,7 @@ std::optional<QString> TRepMaster::GetValueSort(IMasterContext&, TObjectList& ob
     return holder->Info->Alias + QLatin1Char(';') + holder->Info->ChangedAt;
 }
 
-std::optional<QString> TRepMaster::NaimComp(IMasterContext&, const QString&, void* object)
+std::optional<QString> TRepMaster::NaimComp(IMasterContext&, const QString&, const TObjectHandle& object)
 {
     return object ? RepItemOf(object)->Description : QString();
 }
@@ -379,9 +381,10 @@ void TRepMaster::ApplyComparerText(IMasterContext&, TUpgradeNode* objectNode, co
             *targets[i - rpReportTitle] = TextToLines(text);
 }
 
-std::optional<int> TRepMaster::StoredPriority(IMasterContext&, void* object, int, bool installedSelection)
+std::optional<int> TRepMaster::StoredPriority(IMasterContext&, const TObjectHandle& object, int,
+                                              bool installedSelection)
 {
-    const auto* info = static_cast<const TXRInfo*>(object);
+    const auto* info = object.As<TXRInfo>();
     if (!info)
         return 0;
     if (installedSelection) {

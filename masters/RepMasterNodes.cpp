@@ -180,7 +180,7 @@ TUpgradeNode* AddRepPlain(TUpgradeNode* parent, const QString& text)
     return parent->Tree()->AddChild(parent, text);
 }
 
-TUpgradeNode* AddElement(TUpgradeNode* section, const QString& text, void* element, bool markNew)
+TUpgradeNode* AddElement(TUpgradeNode* section, const QString& text, TObjectHandle element, bool markNew)
 {
     TUpgradeNode* node = section->Tree()->AddChild(section, text, element);
     if (markNew)

@@ -18,9 +18,9 @@ namespace {
 
 enum : int { rpName = 0, rpTitle = 1, rpEnabled = 2 };
 
-TRoleItem* RoleItemOf(void* object)
+TRoleItem* RoleItemOf(const TObjectHandle& object)
 {
-    return static_cast<TRoleItem*>(object);
+    return object.As<TRoleItem>();
 }
 
 TRoleInfo* RoleOfNode(TUpgradeNode* node)
@@ -148,13 +148,14 @@ std::optional<QString> TRoleMaster::MatchKey(IMasterContext&, TUpgradeNode* node
     return node->Text();
 }
 
-std::optional<int> TRoleMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TRoleMaster::SyncObj(IMasterContext&, const TObjectHandle& newObj, const TObjectHandle& curObj,
+                                        const QString&, const QString&)
 {
     const int c = CompareDesignations(RoleItemOf(newObj)->Info.RoleName, RoleItemOf(curObj)->Info.RoleName);
     return ObjectOrder(c);
 }
 
-std::optional<QString> TRoleMaster::NaimComp(IMasterContext&, const QString&, void* object)
+std::optional<QString> TRoleMaster::NaimComp(IMasterContext&, const QString&, const TObjectHandle& object)
 {
     return object ? RoleItemOf(object)->Info.RoleDesc : QString();
 }

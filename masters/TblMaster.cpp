@@ -28,9 +28,9 @@
 
 namespace {
 
-TTblItem* ItemOf(void* object)
+TTblItem* ItemOf(const TObjectHandle& object)
 {
-    return static_cast<TTblItem*>(object);
+    return object.As<TTblItem>();
 }
 
 
@@ -145,7 +145,8 @@ std::optional<bool> TTblMaster::SyncNode(IMasterContext&, TUpgradeNode* node, TU
     return TblSyncNode(node, other);
 }
 
-std::optional<int> TTblMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TTblMaster::SyncObj(IMasterContext&, const TObjectHandle& newObj, const TObjectHandle& curObj,
+                                       const QString&, const QString&)
 {
     const int c = CompareTextNoCase(ItemOf(newObj)->TblInfo->Alias, ItemOf(curObj)->TblInfo->Alias);
     return ObjectOrder(c);
@@ -167,12 +168,13 @@ bool TTblMaster::StoredImagesEqual(const TTblInfo& a, const TTblInfo& b)
            ItemImagesEqual(a.Triggers, b.Triggers);
 }
 
-std::optional<bool> TTblMaster::ObjIsEqu(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<bool> TTblMaster::ObjIsEqu(IMasterContext&, const TObjectHandle& newObj, const TObjectHandle& curObj,
+                                         const QString&, const QString&)
 {
     return StoredImagesEqual(*ItemOf(newObj)->TblInfo, *ItemOf(curObj)->TblInfo);
 }
 
-std::optional<QString> TTblMaster::AddText(IMasterContext&, void* newObj, const QString&)
+std::optional<QString> TTblMaster::AddText(IMasterContext&, const TObjectHandle& newObj, const QString&)
 {
     return ItemOf(newObj)->TblInfo->Alias;
 }
@@ -224,7 +226,7 @@ std::optional<QString> TTblMaster::GetValueSort(IMasterContext&, TObjectList& ob
     return info.Alias + QLatin1Char(';') + info.ChangedAt;
 }
 
-std::optional<QString> TTblMaster::NaimComp(IMasterContext&, const QString&, void* object)
+std::optional<QString> TTblMaster::NaimComp(IMasterContext&, const QString&, const TObjectHandle& object)
 {
     return object ? ItemOf(object)->TblInfo->Caption : QString();
 }
@@ -240,9 +242,10 @@ std::optional<QString> TTblMaster::DatabaseTypeCaption(IMasterContext& wb, bool 
     return GetServerTypeName(item->TblInfo->ServerType);
 }
 
-std::optional<int> TTblMaster::StoredPriority(IMasterContext& wb, void* object, int, bool installedSelection)
+std::optional<int> TTblMaster::StoredPriority(IMasterContext& wb, const TObjectHandle& object, int,
+                                              bool installedSelection)
 {
-    auto* info = static_cast<TTblInfo*>(object);
+    auto* info = object.As<TTblInfo>();
     if (installedSelection) {
         if (TTblMan* man = CurMan(wb))
             if (TTblItemPtr item = man->FindItem(info->Alias))

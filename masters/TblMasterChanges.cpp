@@ -271,7 +271,7 @@ bool TTblMaster::AddElement(IMasterContext& wb, TUpgradeNode* node, bool saveNow
         undo.Add([&items, element] { items.Delete(items.IndexOf(element)); });
         return element;
     };
-    void* element = nullptr;
+    TObjectHandle element;
     switch (TblNodeRole(node)) {
     case TTblNodeRole::Field: element = add(node->DataAs<TTblField>(), table->Fields); break;
     case TTblNodeRole::Index: element = add(node->DataAs<TTblIndex>(), table->Indexes); break;

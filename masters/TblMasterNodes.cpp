@@ -59,7 +59,7 @@ const QStringList& TriggerPropertyCaptions()
 
 namespace {
 
-TUpgradeNode* AddPlain(TUpgradeNode* parent, const QString& text, void* data = nullptr)
+TUpgradeNode* AddPlain(TUpgradeNode* parent, const QString& text, TObjectHandle data = {})
 {
     return parent->Tree()->AddChild(parent, text, data);
 }

@@ -22,9 +22,9 @@
 
 namespace {
 
-TfInfoObj* ObjOf(void* object)
+TfInfoObj* ObjOf(const TObjectHandle& object)
 {
-    return static_cast<TfInfoObj*>(object);
+    return object.As<TfInfoObj>();
 }
 
 bool OrderImagesEqual(const TOrders& a, const TOrders& b)
@@ -201,7 +201,8 @@ std::optional<bool> TTfMaster::SyncNode(IMasterContext&, TUpgradeNode* node, TUp
     return TfSyncNode(node, other);
 }
 
-std::optional<int> TTfMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TTfMaster::SyncObj(IMasterContext&, const TObjectHandle& newObj, const TObjectHandle& curObj,
+                                      const QString&, const QString&)
 {
     const int c = CompareTextNoCase(ObjOf(newObj)->Item->Alias, ObjOf(curObj)->Item->Alias);
     return ObjectOrder(c);
@@ -233,12 +234,13 @@ bool TTfMaster::StoredImagesEqual(const TTfInfo& a, const TTfInfo& b)
     return true;
 }
 
-std::optional<bool> TTfMaster::ObjIsEqu(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<bool> TTfMaster::ObjIsEqu(IMasterContext&, const TObjectHandle& newObj, const TObjectHandle& curObj,
+                                        const QString&, const QString&)
 {
     return StoredImagesEqual(ObjOf(newObj)->Info, ObjOf(curObj)->Info);
 }
 
-std::optional<QString> TTfMaster::AddText(IMasterContext&, void* newObj, const QString&)
+std::optional<QString> TTfMaster::AddText(IMasterContext&, const TObjectHandle& newObj, const QString&)
 {
     return ObjOf(newObj)->Item->Alias;
 }
@@ -286,14 +288,15 @@ std::optional<QString> TTfMaster::GetValueSort(IMasterContext&, TObjectList& obj
     return info.Alias + QLatin1Char(';') + info.ChangedAt;
 }
 
-std::optional<QString> TTfMaster::NaimComp(IMasterContext&, const QString&, void* object)
+std::optional<QString> TTfMaster::NaimComp(IMasterContext&, const QString&, const TObjectHandle& object)
 {
     return object ? ObjOf(object)->Item->Caption : QString();
 }
 
-std::optional<int> TTfMaster::StoredPriority(IMasterContext& wb, void* object, int, bool installedSelection)
+std::optional<int> TTfMaster::StoredPriority(IMasterContext& wb, const TObjectHandle& object, int,
+                                             bool installedSelection)
 {
-    auto* info = static_cast<TTfInfo*>(object);
+    auto* info = object.As<TTfInfo>();
     if (installedSelection) {
         if (TTfMan* man = CurMan(wb))
             if (TTfItemPtr item = man->FindItem(info->Alias))

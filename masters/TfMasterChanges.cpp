@@ -218,7 +218,7 @@ bool TTfMaster::AddElement(IMasterContext& wb, TUpgradeNode* node, bool saveNow)
         MoveCfgItem(items, items.Count() - 1, std::min(position, items.Count() - 1));
         return element;
     };
-    void* element = nullptr;
+    TObjectHandle element;
     switch (TfNodeRole(node)) {
     case TTfNodeRole::Tree: element = add(node->DataAs<TTreeInfoItem>(), info->Trees); break;
     case TTfNodeRole::Column: element = add(node->DataAs<TTfColumn>(), info->Columns); break;
@@ -661,7 +661,7 @@ bool TTfMaster::DeleteForm(IMasterContext& wb, TUpgradeNode* node)
     // The list entry of exactly this description (the list may be sorted
     // otherwise than the tree).
     for (int i = 0; i < wb.ObjectsOf(true)->Count(); ++i) {
-        auto* obj = static_cast<TfInfoObj*>(wb.ObjectsOf(true)->Object(i));
+        auto* obj = wb.ObjectsOf(true)->Object(i).As<TfInfoObj>();
         if (obj && (&obj->Info == info || obj->Item == item)) {
             wb.ObjectsOf(true)->Delete(i);
             break;

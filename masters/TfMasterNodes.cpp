@@ -98,7 +98,7 @@ TTfNodeRole PropertyRoleOf(TTfNodeRole element)
     }
 }
 
-TUpgradeNode* AddTfPlain(TUpgradeNode* parent, const QString& text, void* data = nullptr)
+TUpgradeNode* AddTfPlain(TUpgradeNode* parent, const QString& text, TObjectHandle data = {})
 {
     return parent->Tree()->AddChild(parent, text, data);
 }
@@ -110,7 +110,7 @@ void AddTfPlainList(TUpgradeNode* parent, const QStringList& captions)
         AddTfPlain(parent, caption);
 }
 
-TUpgradeNode* AddTfElement(TUpgradeNode* group, const QString& caption, void* data, bool markNew)
+TUpgradeNode* AddTfElement(TUpgradeNode* group, const QString& caption, TObjectHandle data, bool markNew)
 {
     TUpgradeNode* node = AddTfPlain(group, caption, data);
     if (markNew)
@@ -301,7 +301,7 @@ void BuildFormChildren(TUpgradeNode* formNode, TTfInfo* info, bool markNew)
 void BuildTfGroupChildren(TUpgradeNode* groupNode, TTfInfo* info, bool markNew)
 {
     const TTfNodeRole role = ElementRoleOfGroup(groupNode->Text());
-    auto build = [&](const QString& caption, void* data) {
+    auto build = [&](const QString& caption, TObjectHandle data) {
         TUpgradeNode* node = AddTfElement(groupNode, caption, data, markNew);
         BuildTfElementChildren(node, markNew);
     };

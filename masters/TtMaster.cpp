@@ -32,9 +32,9 @@ enum : int {
     btGlyph = 7,
 };
 
-TTTypeItem* TtItemOf(void* object)
+TTTypeItem* TtItemOf(const TObjectHandle& object)
 {
-    return static_cast<TTTypeItem*>(object);
+    return object.As<TTTypeItem>();
 }
 
 TTTypeInfo* TypeOfNode(TUpgradeNode* node)
@@ -314,13 +314,14 @@ std::optional<QString> TTtMaster::MatchKey(IMasterContext&, TUpgradeNode* node)
     }
 }
 
-std::optional<int> TTtMaster::SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&)
+std::optional<int> TTtMaster::SyncObj(IMasterContext&, const TObjectHandle& newObj, const TObjectHandle& curObj,
+                                      const QString&, const QString&)
 {
     const int c = CompareTextNoCase(TtItemOf(newObj)->Info.Name, TtItemOf(curObj)->Info.Name);
     return ObjectOrder(c);
 }
 
-std::optional<QString> TTtMaster::NaimComp(IMasterContext&, const QString&, void* object)
+std::optional<QString> TTtMaster::NaimComp(IMasterContext&, const QString&, const TObjectHandle& object)
 {
     return object ? TtItemOf(object)->Info.Description : QString();
 }
@@ -589,9 +590,10 @@ bool TTtMaster::DeleteObj(IMasterContext& wb)
     return true;
 }
 
-std::optional<int> TTtMaster::StoredPriority(IMasterContext& wb, void* object, int, bool installedSelection)
+std::optional<int> TTtMaster::StoredPriority(IMasterContext& wb, const TObjectHandle& object, int,
+                                             bool installedSelection)
 {
-    auto* info = static_cast<TTTypeInfo*>(object);
+    auto* info = object.As<TTTypeInfo>();
     if (installedSelection) {
         if (TTTypeMan* man = Side(wb, true))
             if (TTTypeItemPtr item = man->FindItem(info->Name))

@@ -33,8 +33,9 @@ public:
     std::optional<QString> GetPrimaryValue(IMasterContext&, TUpgradeNode* node) override;
     std::optional<QString> GetSecondaryValue(IMasterContext&, TUpgradeNode* node) override;
     std::optional<bool> SyncNode(IMasterContext&, TUpgradeNode* node, TUpgradeNode* other) override;
-    std::optional<int> SyncObj(IMasterContext&, void* newObj, void* curObj, const QString&, const QString&) override;
-    std::optional<QString> NaimComp(IMasterContext&, const QString& alias, void* object) override;
+    std::optional<int> SyncObj(IMasterContext&, const TObjectHandle& newObj, const TObjectHandle& curObj,
+                               const QString&, const QString&) override;
+    std::optional<QString> NaimComp(IMasterContext&, const QString& alias, const TObjectHandle& object) override;
     std::optional<bool> AddNodeData(IMasterContext&, TUpgradeNode* node, bool saveNow) override;
     std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
                                         bool whole) override;
@@ -43,7 +44,8 @@ public:
     bool SetLoginData(IMasterContext&, TUpgradeNode* node, const QString& author, const QString& changed) override;
     std::optional<QString> GetValueSort(IMasterContext&, TObjectList& objects, int index, bool isNewVersion) override;
     bool DeleteObj(IMasterContext&) override;
-    std::optional<int> StoredPriority(IMasterContext&, void* object, int type, bool installedSelection) override;
+    std::optional<int> StoredPriority(IMasterContext&, const TObjectHandle& object, int type,
+                                      bool installedSelection) override;
 
     std::optional<QString> MatchKey(IMasterContext&, TUpgradeNode* node) override;
 

@@ -4,12 +4,12 @@
 #include "platform/Exception.h"
 #include "workbench/ToolServices.h"
 
-bool UUpgrMirr::Run(TWorkbench& wb)
+bool UUpgrMirr::Run(IMasterRun& run)
 {
     Title = QStringLiteral("Отражение документов");
     DatFileName = QStringLiteral("TblMan.dat");
     DefineTables();
-    return UUpgradeFromTable::Run(wb);
+    return UUpgradeFromTable::Run(run);
 }
 
 void UUpgrMirr::DefineTables()
@@ -57,10 +57,10 @@ void UUpgrMirr::PrepareTable(TMetaDataItem& item)
                     QStringLiteral("' не используется подсистемой отражения документов"));
 }
 
-bool StartUpgrMirr(TWorkbench& wb)
+bool StartUpgrMirr(IMasterRun& run)
 {
     RunningTableUpgrade() = std::make_unique<UUpgrMirr>();
-    return RunningTableUpgrade()->Run(wb);
+    return RunningTableUpgrade()->Run(run);
 }
 
 void UpgradeMirrors(const QString&, const QString&)

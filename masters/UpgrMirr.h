@@ -5,18 +5,18 @@
 #include "masters/MasterRegistration.h"
 #include "masters/UpgradeFromTable.h"
 
-class TWorkbench;
+class IMasterRun;
 
 class UUpgrMirr : public UUpgradeFromTable {
 public:
-    bool Run(TWorkbench& wb) override;
+    bool Run(IMasterRun& run) override;
     // The five tables of both versions.
     void DefineTables();
     // Key and name fields of the five tables; any other table is refused.
     void PrepareTable(TMetaDataItem& item);
 };
 
-bool StartUpgrMirr(TWorkbench& wb);
+bool StartUpgrMirr(IMasterRun& run);
 // The main menu's "Отражение документов".
 void UpgradeMirrors(const QString& newPath = QString(), const QString& installedPath = QString());
 // The kinds this master registers.

@@ -5,7 +5,7 @@
 #include "database/TableQuery.h"
 #include "workbench/ToolServices.h"
 
-bool UUpgrTabTran::Run(TWorkbench& wb)
+bool UUpgrTabTran::Run(IMasterRun& run)
 {
     Title = QStringLiteral("Таблица транслятора");
     DatFileName = QStringLiteral("TblMan.dat");
@@ -19,7 +19,7 @@ bool UUpgrTabTran::Run(TWorkbench& wb)
     item.OnPrepare = [this](TMetaDataItem& i) { PrepareTable(i); };
     CurMetaData = std::make_unique<TMetaData>();
     CurMetaData->CopyDefinitions(*NewMetaData);
-    return UUpgradeFromTable::Run(wb);
+    return UUpgradeFromTable::Run(run);
 }
 
 void UUpgrTabTran::PrepareTable(TMetaDataItem& item)
@@ -41,10 +41,10 @@ void UUpgrTabTran::PrepareTable(TMetaDataItem& item)
     }
 }
 
-bool StartUpgrTabTran(TWorkbench& wb)
+bool StartUpgrTabTran(IMasterRun& run)
 {
     RunningTableUpgrade() = std::make_unique<UUpgrTabTran>();
-    return RunningTableUpgrade()->Run(wb);
+    return RunningTableUpgrade()->Run(run);
 }
 
 void UpgradeTabtran(const QString&, const QString&)

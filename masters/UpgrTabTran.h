@@ -5,17 +5,17 @@
 #include "masters/MasterRegistration.h"
 #include "masters/UpgradeFromTable.h"
 
-class TWorkbench;
+class IMasterRun;
 
 class UUpgrTabTran : public UUpgradeFromTable {
 public:
-    bool Run(TWorkbench& wb) override;
+    bool Run(IMasterRun& run) override;
     // Functions pair by their Latin name, or the local one where the Latin
     // name is NULL; groups by "GRP".
     void PrepareTable(TMetaDataItem& item);
 };
 
-bool StartUpgrTabTran(TWorkbench& wb);
+bool StartUpgrTabTran(IMasterRun& run);
 // The main menu's "Таблица транслятора".
 void UpgradeTabtran(const QString& newPath = QString(), const QString& installedPath = QString());
 // The kinds this master registers.

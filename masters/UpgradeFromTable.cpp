@@ -11,7 +11,7 @@
 #include "workbench/ToolServices.h"
 #include "workbench/UpgradeTree.h"
 #include "workbench/VersionSelection.h"
-#include "workbench/Workbench.h"
+#include "workbench/MasterContext.h"
 #include "workbench/MasterRun.h"
 
 namespace {
@@ -72,11 +72,11 @@ UUpgradeFromTable::~UUpgradeFromTable()
     CurMetaData.reset();
 }
 
-TWorkbench& UUpgradeFromTable::Bench() const
+IMasterContext& UUpgradeFromTable::RunContext() const
 {
-    if (!Workbench)
+    if (!Context)
         throw Exception(QStringLiteral("Нет окна обновления."));
-    return *Workbench;
+    return *Context;
 }
 
 TNodeObject* UUpgradeFromTable::MakeObject(const QString& fieldName, const QString& keyValue, TMetaDataItem* item)
@@ -102,9 +102,9 @@ bool UUpgradeFromTable::MakeCurrent(const TNodeObject& object)
     return object.MetaDataItem && object.MetaDataItem->LocateKey(object.KeyValue);
 }
 
-bool UUpgradeFromTable::Run(TWorkbench& wb)
+bool UUpgradeFromTable::Run(IMasterRun& run)
 {
-    Workbench = &wb;
+    Context = &run;
     if (!NewMetaData)
         NewMetaData = std::make_unique<TMetaData>();
     if (!CurMetaData)
@@ -112,14 +112,14 @@ bool UUpgradeFromTable::Run(TWorkbench& wb)
     if (!CheckSystemDatFile(nullptr, &TblMan))
         return false;
     TblMan.LoadCatalog();
-    if (!SelectVersions(Bench(), Title, DatFileName, NewVersionText, CurVersionText))
+    if (!run.SelectVersions(Title, DatFileName, NewVersionText, CurVersionText))
         return false;
-    return PrepareComparison(Bench());
+    return run.PrepareComparison();
 }
 
 bool UUpgradeFromTable::LoadTree(TUpgradeTree& tree)
 {
-    const bool isNew = &tree == Bench().TreeOf(false);
+    const bool isNew = &tree == RunContext().TreeOf(false);
     TMetaData* data = isNew ? NewMetaData.get() : CurMetaData.get();
     const QString alias = UpgradeSettings() ? (isNew ? UpgradeSettings()->NewBDEAlias : UpgradeSettings()->CurBDEAlias)
                                           : QString();
@@ -351,7 +351,7 @@ void UUpgradeFromTable::CopyNodeData(TUpgradeNode* node)
 
 void UUpgradeFromTable::AddRows(TUpgradeNode* node)
 {
-    TUpgradeNode* counterpart = Bench().Counterpart(Bench().TreeOf(false), node);
+    TUpgradeNode* counterpart = RunContext().Counterpart(RunContext().TreeOf(false), node);
     if (!counterpart)
         throw Exception(QStringLiteral("Ошибка при добавлении данных"));
     CopyNodeData(counterpart);
@@ -533,7 +533,7 @@ TKindTraits TableUpgradeTraits()
             .KeepsObjectLists = false, .ProtocolOnShow = true};
 }
 
-void RunTableUpgrade(MasterKind kind, const std::function<bool(TWorkbench&)>& start)
+void RunTableUpgrade(MasterKind kind, const std::function<bool(IMasterRun&)>& start)
 {
     struct TRelease {
         ~TRelease() { RunningTableUpgrade().reset(); }

@@ -16,10 +16,9 @@
 #include <memory>
 #include <vector>
 
-class TWorkbench;
-
 class TDatabase;
 class IMasterContext;
+class IMasterRun;
 
 class UUpgradeFromTable {
 public:
@@ -35,12 +34,12 @@ public:
     std::unique_ptr<TMetaData> NewMetaData;
     std::unique_ptr<TMetaData> CurMetaData;
 
-    // The workbench the object runs in; Run takes it.
-    TWorkbench* Workbench = nullptr;
+    // The run the object serves; Run takes it.
+    IMasterContext* Context = nullptr;
 
     // Checks the system table catalogue, asks for the two aliases and has
     // the workbench load and compare both trees.
-    virtual bool Run(TWorkbench& wb);
+    virtual bool Run(IMasterRun& run);
 
     virtual bool LoadTree(TUpgradeTree& tree);
     // Group nodes of the row's child tables with their rows, then the row's
@@ -57,7 +56,7 @@ public:
     virtual void CopyNodeData(TUpgradeNode* node);
 
 protected:
-    TWorkbench& Bench() const;
+    IMasterContext& RunContext() const;
 
 private:
     TNodeObject* MakeObject(const QString& fieldName, const QString& keyValue, TMetaDataItem* item);
@@ -97,4 +96,4 @@ TKindTraits TableUpgradeTraits();
 // The entry of the kinds run through an update object: the workbench for the
 // kind, the start function (which makes the running object and answers its
 // Run), the window when it succeeded, then the object released.
-void RunTableUpgrade(MasterKind kind, const std::function<bool(TWorkbench&)>& start);
+void RunTableUpgrade(MasterKind kind, const std::function<bool(IMasterRun&)>& start);

@@ -10,7 +10,7 @@
 #include "workbench/ObjectList.h"
 #include "workbench/UpgradeTree.h"
 #include "workbench/VersionSelection.h"
-#include "workbench/Workbench.h"
+#include "workbench/MasterContext.h"
 #include "workbench/WorkbenchUtils.h"
 #include "workbench/MasterRun.h"
 #include "admin/MenuAdmin.h"
@@ -101,11 +101,11 @@ const TVspActItems* TVspActMaster::ListOf(const TVspActItem* item) const
 
 // ---- the run ----------------------------------------------------------------
 
-bool TVspActMaster::PrepareVspAct(TWorkbench& wb, QString newPath, QString installedPath)
+bool TVspActMaster::PrepareVspAct(IMasterRun& wb, QString newPath, QString installedPath)
 {
     // An earlier run's workbench has released its menu administration.
     m_menu.reset();
-    return PrepareRun(wb, newPath, installedPath);
+    return wb.PrepareRun(newPath, installedPath);
 }
 
 std::optional<bool> TVspActMaster::LoadVersion(IMasterContext& wb, bool installed, const QString& path,
@@ -138,7 +138,7 @@ std::optional<bool> TVspActMaster::LoadTree(IMasterContext& wb, TUpgradeTree& tr
 {
     m_final = wb.RunKind() == EndAct;
     AddObjectNodes(tree, objects, [&](int i) {
-        auto* action = static_cast<TVspActItem*>(objects.Object(i));
+        auto* action = objects.Object(i).As<TVspActItem>();
         TUpgradeNode* node = tree.AddChild(nullptr, objects.Text(i), action);
         if (installed)
             node->SetState(nsNew);
@@ -207,16 +207,16 @@ std::optional<QString> TVspActMaster::MatchKey(IMasterContext&, TUpgradeNode* no
     return node->Text();
 }
 
-std::optional<QString> TVspActMaster::ActionText(IMasterContext&, void* object)
+std::optional<QString> TVspActMaster::ActionText(IMasterContext&, const TObjectHandle& object)
 {
-    return object ? MenuItemActionText(*static_cast<TVspActItem*>(object)) : QString();
+    return object ? MenuItemActionText(*object.As<TVspActItem>()) : QString();
 }
 
-std::optional<int> TVspActMaster::StoredPriority(IMasterContext&, void* object, int type, bool)
+std::optional<int> TVspActMaster::StoredPriority(IMasterContext&, const TObjectHandle& object, int type, bool)
 {
     if (type != potAction || !object)
         return 0;
-    return static_cast<TVspActItem*>(object)->Priority;
+    return object.As<TVspActItem>()->Priority;
 }
 
 // ---- changes ------------------------------------------------------------------
@@ -398,7 +398,7 @@ bool TVspActMaster::SetLoginData(IMasterContext& wb, TUpgradeNode* node, const Q
 
 std::optional<QString> TVspActMaster::GetValueSort(IMasterContext&, TObjectList& objects, int index, bool)
 {
-    const auto* action = static_cast<TVspActItem*>(objects.Object(index));
+    const auto* action = objects.Object(index).As<TVspActItem>();
     return action->Caption + QLatin1Char(';') + action->EditedAt;
 }
 
@@ -415,7 +415,7 @@ bool TVspActMaster::DeleteObj(IMasterContext& wb)
 
 void UpgradeVspAct(bool preparatory, const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(preparatory ? BegAct : EndAct, [&](TWorkbench& wb) {
+    RunUpgradeMaster(preparatory ? BegAct : EndAct, [&](IMasterRun& wb) {
         return VspActMaster().PrepareVspAct(wb, newPath, installedPath);
     });
 }

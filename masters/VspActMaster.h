@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-class TWorkbench;
 
+class IMasterRun;
 class TMenuAdmin;
 class TObjectList;
 class TUpgradeNode;
@@ -33,7 +33,7 @@ public:
     TVspActMaster();
     ~TVspActMaster() override;
 
-    bool PrepareVspAct(TWorkbench& wb, QString newPath, QString installedPath);
+    bool PrepareVspAct(IMasterRun& wb, QString newPath, QString installedPath);
     std::optional<bool> LoadVersion(IMasterContext& wb, bool installed, const QString& path,
                                     bool configuration) override;
 
@@ -48,8 +48,9 @@ public:
     bool GetLoginData(IMasterContext&, TUpgradeNode* node, QString& author, QString& changed) override;
     bool SetLoginData(IMasterContext&, TUpgradeNode* node, const QString& author, const QString& changed) override;
     std::optional<QString> GetValueSort(IMasterContext&, TObjectList& objects, int index, bool isNewVersion) override;
-    std::optional<QString> ActionText(IMasterContext&, void* object) override;
-    std::optional<int> StoredPriority(IMasterContext&, void* object, int type, bool installedSelection) override;
+    std::optional<QString> ActionText(IMasterContext&, const TObjectHandle& object) override;
+    std::optional<int> StoredPriority(IMasterContext&, const TObjectHandle& object, int type,
+                                      bool installedSelection) override;
     bool DeleteObj(IMasterContext&) override;
     std::optional<QString> MatchKey(IMasterContext&, TUpgradeNode* node) override;
 

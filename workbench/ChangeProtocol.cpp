@@ -18,14 +18,14 @@ void TWorkbench::BuildChangeReport()
     Protocol << Changes.ReportLines();
 }
 
-void TWorkbench::buProtocolClick()
+void TWorkbench::ProtocolCommand()
 {
     if (!Changes.IsEmpty())
         BuildChangeReport();
     ShowProtocol(Protocol, Caption, false, 0, Owner);
 }
 
-bool TWorkbench::FormCloseQuery()
+bool TWorkbench::MayClose()
 {
     if (!TCompareRules::MasterProt() || (Protocol.size() <= 4 && Changes.IsEmpty()))
         return true;

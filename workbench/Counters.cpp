@@ -36,60 +36,60 @@ void TWorkbench::UpdateCounters()
     const TCounts counts = Counts();
     const int all = counts.NewAll, fresh = counts.NewNew, diff = counts.Diff;
     const int curAll = counts.CurAll, curNew = counts.CurNew;
-    laNewAll.Text = QString::number(all);
-    laNewNew.Text = QString::number(fresh);
-    laCurAll.Text = QString::number(curAll);
-    laCurNew.Text = QString::number(curNew);
-    laDiff.Text = QString::number(diff);
+    NewTotal.Text = QString::number(all);
+    NewFresh.Text = QString::number(fresh);
+    CurTotal.Text = QString::number(curAll);
+    CurFresh.Text = QString::number(curNew);
+    DiffCount.Text = QString::number(diff);
 
     if (fresh == 0 && diff == 0) {
-        SetPair(buAdd, miAdd, false);
-        SetPair(buReplace, miReplace, false);
-        SetPair(buMerge, miMerge, false);
-        SetPair(buRaise, miRaise, false);
-        miAddReplace.Enabled = false;
+        SetPair(CmdAdd, MenuAdd, false);
+        SetPair(CmdReplace, MenuReplace, false);
+        SetPair(CmdMerge, MenuMerge, false);
+        SetPair(CmdRaise, MenuRaise, false);
+        MenuAddReplace.Enabled = false;
     }
     if (fresh + diff == all)
-        buHideIdentical.Enabled = false;
+        CmdHideIdentical.Enabled = false;
     else
-        buHideIdentical.Enabled = !KindTraits(Kind).FixedOrder;
+        CmdHideIdentical.Enabled = !KindTraits(Kind).FixedOrder;
 
-    Label6.Color = fresh != 0 ? QColor(Qt::blue) : QColor(Qt::black);
-    Label10.Color = curNew != 0 ? QColor(Qt::blue) : QColor(Qt::black);
-    Label11.Color = diff != 0 ? QColor(Qt::red) : QColor(Qt::black);
-    Label11.Bold = diff == 0;
+    NewFreshCaption.Color = fresh != 0 ? QColor(Qt::blue) : QColor(Qt::black);
+    CurFreshCaption.Color = curNew != 0 ? QColor(Qt::blue) : QColor(Qt::black);
+    DiffCaption.Color = diff != 0 ? QColor(Qt::red) : QColor(Qt::black);
+    DiffCaption.Bold = diff == 0;
 
     if (tvNew->IsEmpty() && tvCur->IsEmpty())
-        buProtDiffObj.Enabled = false;
+        CmdDiffObject.Enabled = false;
     emit Changed();
 }
 
 void TWorkbench::UpdateCommandState(TUpgradeNode* n)
 {
     auto disableChanges = [this] {
-        SetPair(buAdd, miAdd, false);
+        SetPair(CmdAdd, MenuAdd, false);
         EnableMove(false);
-        SetPair(buReplace, miReplace, false);
-        SetPair(buMerge, miMerge, false);
-        SetPair(buDelete, miDelete, false);
-        SetPair(buRaise, miRaise, false);
-        miAddReplace.Enabled = false;
+        SetPair(CmdReplace, MenuReplace, false);
+        SetPair(CmdMerge, MenuMerge, false);
+        SetPair(CmdDelete, MenuDelete, false);
+        SetPair(CmdRaise, MenuRaise, false);
+        MenuAddReplace.Enabled = false;
     };
     if (!n) {
         disableChanges();
-        buExternal.Visible = false;
+        CmdExternal.Visible = false;
         emit Changed();
         return;
     }
 
     const bool showExternal = KindTraits(Kind).ComparerExtension && UpgradeSettingsUseExternal();
     if (showExternal) {
-        buExternal.Visible = true;
-        buExternal.Hint = ExternalComparerHint();
-        buExternal.Enabled = n->State() != nsNew && n->Parent() && n->Parent()->State() != nsNew &&
+        CmdExternal.Visible = true;
+        CmdExternal.Hint = ExternalComparerHint();
+        CmdExternal.Enabled = n->State() != nsNew && n->Parent() && n->Parent()->State() != nsNew &&
                              !n->HasChildren() && IsExternalTextNode(n);
     } else {
-        buExternal.Visible = false;
+        CmdExternal.Visible = false;
     }
 
     const bool isNew = n->State() == nsNew;
@@ -99,11 +99,11 @@ void TWorkbench::UpdateCommandState(TUpgradeNode* n)
     TCompareServices& services = CompareServices(Kind);
     if (std::optional<TNodeCommandStates> own = services.NodeCommands(*this, n)) {
         disableChanges();
-        SetPair(buAdd, miAdd, own->Add);
+        SetPair(CmdAdd, MenuAdd, own->Add);
         EnableMove(own->Add);
-        SetPair(buReplace, miReplace, own->Replace);
-        SetPair(buMerge, miMerge, own->Merge);
-        miAddReplace.Enabled = miAdd.Enabled || miReplace.Enabled;
+        SetPair(CmdReplace, MenuReplace, own->Replace);
+        SetPair(CmdMerge, MenuMerge, own->Merge);
+        MenuAddReplace.Enabled = MenuAdd.Enabled || MenuReplace.Enabled;
         emit Changed();
         return;
     }
@@ -119,17 +119,17 @@ void TWorkbench::UpdateCommandState(TUpgradeNode* n)
         add = isNew && !KindTraits(Kind).TableKept;
         merge = !blocked && n->HasChildren() && isDiff;
     }
-    SetPair(buAdd, miAdd, add);
+    SetPair(CmdAdd, MenuAdd, add);
     EnableMove(add);
-    SetPair(buReplace, miReplace, isDiff);
-    SetPair(buMerge, miMerge, merge);
-    miAddReplace.Enabled = miAdd.Enabled || miReplace.Enabled;
-    SetPair(buRaise, miRaise, false);
+    SetPair(CmdReplace, MenuReplace, isDiff);
+    SetPair(CmdMerge, MenuMerge, merge);
+    MenuAddReplace.Enabled = MenuAdd.Enabled || MenuReplace.Enabled;
+    SetPair(CmdRaise, MenuRaise, false);
 
     if (isDiff && n->HasChildren()) {
         for (TUpgradeNode* d = n->Next(); d && d->Level() > level; d = d->Next()) {
             if (d->State() == nsNew || (d->State() == nsDiff && services.IsGrowthNode(d))) {
-                SetPair(buRaise, miRaise, true);
+                SetPair(CmdRaise, MenuRaise, true);
                 break;
             }
         }
@@ -255,7 +255,7 @@ void TWorkbench::HideIdentical()
     }
 }
 
-void TWorkbench::buHideIdenticalClick()
+void TWorkbench::HideIdenticalCommand()
 {
     tvNew->BeginUpdate();
     tvCur->BeginUpdate();
@@ -273,31 +273,31 @@ void TWorkbench::buHideIdenticalClick()
         HideIdentical();
     }
     UpdateCounters();
-    buHideIdentical.Enabled = false;
+    CmdHideIdentical.Enabled = false;
     if (tvCur->IsEmpty()) {
-        reCur.Clear();
-        edObjCur.clear();
+        CurPane.Clear();
+        CurObjectShown.clear();
     }
     if (tvNew->IsEmpty()) {
-        reNew.Clear();
-        edObjNew.clear();
+        NewPane.Clear();
+        NewObjectShown.clear();
     }
     TUpgradeTree* chosen = nullptr;
     if (!tvNew->IsEmpty()) {
         chosen = tvNew;
         emit FocusRequested(tvNew);
-        ShowNodeTexts(tvCur->Selected(), reCur, edObjCur);
-        tvNewChange(tvNew->Selected());
+        ShowNodeTexts(tvCur->Selected(), CurPane, CurObjectShown);
+        NewTreeSelected(tvNew->Selected());
         UpdateCommandState(tvNew->Selected());
     } else if (!tvCur->IsEmpty()) {
         chosen = tvCur;
         emit FocusRequested(tvCur);
-        tvCurChange(tvCur->Selected());
+        CurTreeSelected(tvCur->Selected());
     } else {
         emit Changed();
         return;
     }
     TUpgradeNode* sel = chosen->Selected();
-    buProtDiffObj.Enabled = sel && sel->State() == nsDiff;
+    CmdDiffObject.Enabled = sel && sel->State() == nsDiff;
     emit Changed();
 }

@@ -283,7 +283,7 @@ bool TWorkbench::BuildDiffReport(TDiffSender sender, QStringList& report)
     return true;
 }
 
-void TWorkbench::buProtDiffAllClick(TDiffSender sender)
+void TWorkbench::DiffReportCommand(TDiffSender sender)
 {
     TNotifyEvent onCancel;
     if (KindTraits(Kind).ObjectLevel) {

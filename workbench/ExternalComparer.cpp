@@ -135,7 +135,7 @@ void ApplyComparerText(TWorkbench& wb, TUpgradeNode* node, const QString& text)
     ops->ApplyComparerText(wb, GetObjectNode(node), node->Text(), text);
 }
 
-void TWorkbench::buExternalClick()
+void TWorkbench::ExternalCompareCommand()
 {
     try {
         if (!KindTraits(Kind).ComparerExtension)
@@ -153,8 +153,8 @@ void TWorkbench::buExternalClick()
         if (!RunExternalComparer(sourceName, targetName, sourceText, targetText, Owner, edited))
             return;
         ApplyComparerText(*this, i, edited);
-        reCur.Text = edited;
-        reCur.BoldRanges.clear();
+        CurPane.Text = edited;
+        CurPane.BoldRanges.clear();
         RecompareObject(n);
         UpdateCounters();
         StampLastChange(n, i);

@@ -55,3 +55,22 @@ public:
     virtual QString RunCaption() const = 0;
     virtual QWidget* MessageOwner() const = 0;
 };
+
+// What a master's entry sees while it sets its run up: the master context
+// and the steps of choosing, loading and comparing the two versions, each
+// answering false when the user stopped or a version could not be read.
+class IMasterRun : public IMasterContext {
+public:
+    // The version dialog under title (the alias chooser for the table-kept
+    // kinds); the paths chosen become the run's.
+    virtual bool SelectVersions(const QString& title, const QString& defaultFileName, QString& newPath,
+                                QString& installedPath) = 0;
+    // The same under the kind's own title and default DAT file.
+    virtual bool SelectKindVersions(QString& newPath, QString& installedPath) = 0;
+    // Both chosen versions read through the kind's LoadVersion.
+    virtual bool LoadVersions() = 0;
+    // Chosen, loaded and compared, as a plain DAT-kept kind runs.
+    virtual bool PrepareRun(const QString& newPath, const QString& installedPath) = 0;
+    // The trees built from the object lists and compared.
+    virtual bool PrepareComparison() = 0;
+};

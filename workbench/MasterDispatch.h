@@ -5,6 +5,7 @@
 // kind has no implementation of that operation, and the workbench then
 // takes the operation's default branch.
 #include "workbench/MasterKinds.h"
+#include "workbench/ObjectHandle.h"
 
 #include "platform/Exception.h"
 
@@ -61,18 +62,20 @@ public:
     }
     virtual std::optional<bool> DeleteNodeData(IMasterContext&, TUpgradeNode*) { return std::nullopt; }
     // 0: the new object sorts before the installed one, 1: same, 2: after.
-    virtual std::optional<int> SyncObj(IMasterContext&, void* /*newObj*/, void* /*curObj*/, const QString& /*curName*/,
+    virtual std::optional<int> SyncObj(IMasterContext&, const TObjectHandle& /*newObj*/,
+                                       const TObjectHandle& /*curObj*/, const QString& /*curName*/,
                                        const QString& /*newName*/)
     {
         return std::nullopt;
     }
     virtual bool DeleteObj(IMasterContext&) { return false; }
-    virtual std::optional<bool> ObjIsEqu(IMasterContext&, void* /*newObj*/, void* /*curObj*/, const QString& /*curName*/,
+    virtual std::optional<bool> ObjIsEqu(IMasterContext&, const TObjectHandle& /*newObj*/,
+                                         const TObjectHandle& /*curObj*/, const QString& /*curName*/,
                                          const QString& /*newName*/)
     {
         return std::nullopt;
     }
-    virtual std::optional<QString> AddText(IMasterContext&, void* /*newObj*/, const QString& /*newName*/)
+    virtual std::optional<QString> AddText(IMasterContext&, const TObjectHandle& /*newObj*/, const QString& /*newName*/)
     {
         return std::nullopt;
     }
@@ -90,13 +93,13 @@ public:
     }
 
     // Naming of an object in the object chooser.
-    virtual std::optional<QString> NaimComp(IMasterContext&, const QString& /*alias*/, void* /*object*/)
+    virtual std::optional<QString> NaimComp(IMasterContext&, const QString& /*alias*/, const TObjectHandle& /*object*/)
     {
         return std::nullopt;
     }
     // Display text of an action item; pairs the chosen preparatory and final
     // actions with the other version's.
-    virtual std::optional<QString> ActionText(IMasterContext&, void* /*object*/) { return std::nullopt; }
+    virtual std::optional<QString> ActionText(IMasterContext&, const TObjectHandle& /*object*/) { return std::nullopt; }
     // The kind's part of narrowing the lists after the object chooser (the
     // screen-form master rebuilds its installed catalogue).
     virtual void AfterObjectSelection(IMasterContext&) {}
@@ -111,7 +114,7 @@ public:
     }
     // Stored priority of an object by object type (see GetObjectPriority);
     // installedSelection: look the object up again in the installed catalogue.
-    virtual std::optional<int> StoredPriority(IMasterContext&, void* /*object*/, int /*type*/,
+    virtual std::optional<int> StoredPriority(IMasterContext&, const TObjectHandle& /*object*/, int /*type*/,
                                               bool /*installedSelection*/)
     {
         return std::nullopt;

@@ -15,7 +15,7 @@ namespace {
 struct TSubtreeSnapshot {
     QString Text;
     NodeState State = nsNone;
-    void* Data = nullptr;
+    TObjectHandle Data;
     bool Expanded = false;
     std::vector<TSubtreeSnapshot> Children;
 };

@@ -62,7 +62,7 @@ QByteArray Local(const QString& s)
 }
 }  // namespace
 
-std::uint8_t GetObjectPriority(IMasterContext& workbench, void* object, int type, TUpgradeNode* node)
+std::uint8_t GetObjectPriority(IMasterContext& workbench, const TObjectHandle& object, int type, TUpgradeNode* node)
 {
     TUpgradeNode* o = GetObjectNode(node);
     if (o && workbench.TreeOf(false) && o == workbench.TreeOf(false)->Selected())

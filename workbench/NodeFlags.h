@@ -1,6 +1,8 @@
 #pragma once
 // The flag word a master stores in a property leaf of a workbench tree, the
 // leaf helpers of the tree loaders, and the priority of a node's object.
+#include "workbench/ObjectHandle.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -36,4 +38,4 @@ enum TPriorityObjectType : int {
     potAction = 9,
 };
 
-std::uint8_t GetObjectPriority(IMasterContext& workbench, void* object, int type, TUpgradeNode* node);
+std::uint8_t GetObjectPriority(IMasterContext& workbench, const TObjectHandle& object, int type, TUpgradeNode* node);

@@ -4,6 +4,7 @@
 // kind, narrowed to a group, sorted by a column, and finally applied to the
 // object list and remembered.
 #include "workbench/MasterKinds.h"
+#include "workbench/ObjectHandle.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,7 +19,7 @@ class TObjectList;
 class TUChekedItem {
 public:
     bool Checked = false;
-    void* Data = nullptr;
+    TObjectHandle Data;
     QString Alias;
     QString Description;
     // Position of the object in the object list being narrowed.
@@ -33,7 +34,7 @@ public:
     TObjectChoice& operator=(const TObjectChoice&) = delete;
 
     // The kind's naming of an object: alias and object give the description.
-    std::function<QString(const QString& alias, void* object)> NaimComp;
+    std::function<QString(const QString& alias, const TObjectHandle& object)> NaimComp;
 
     // Every object of the list, checked as in the kind's last selection.
     void Fill(TObjectList* objects);

@@ -17,7 +17,7 @@ void TObjectList::SetText(int i, const QString& text)
         Sort();
 }
 
-int TObjectList::Add(const QString& text, void* object)
+int TObjectList::Add(const QString& text, TObjectHandle object)
 {
     if (!m_sorted) {
         m_items.push_back({text, object});
@@ -31,7 +31,7 @@ int TObjectList::Add(const QString& text, void* object)
     return static_cast<int>(pos);
 }
 
-void TObjectList::Insert(int index, const QString& text, void* object)
+void TObjectList::Insert(int index, const QString& text, TObjectHandle object)
 {
     index = std::clamp(index, 0, Count());
     m_items.insert(m_items.begin() + index, {text, object});
@@ -53,7 +53,7 @@ int TObjectList::IndexOf(const QString& text) const
     return -1;
 }
 
-int TObjectList::IndexOfObject(const void* object) const
+int TObjectList::IndexOfObject(const TObjectHandle& object) const
 {
     for (int i = 0; i < Count(); ++i) {
         if (m_items[static_cast<std::size_t>(i)].Object == object)

@@ -2,6 +2,8 @@
 // A list of texts, each with the kind's object attached (not owned): the
 // object lists of the two versions and the chooser's list. When sorted it
 // keeps the texts in the order of CompareObjectText.
+#include "workbench/ObjectHandle.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,24 +16,24 @@ class TObjectList {
 public:
     struct TItem {
         QString Text;
-        void* Object = nullptr;
+        TObjectHandle Object;
     };
 
     int Count() const { return static_cast<int>(m_items.size()); }
     bool IsEmpty() const { return m_items.empty(); }
     const QString& Text(int i) const { return m_items.at(static_cast<std::size_t>(i)).Text; }
-    void* Object(int i) const { return m_items.at(static_cast<std::size_t>(i)).Object; }
+    const TObjectHandle& Object(int i) const { return m_items.at(static_cast<std::size_t>(i)).Object; }
     void SetText(int i, const QString& text);
-    void SetObject(int i, void* object) { m_items.at(static_cast<std::size_t>(i)).Object = object; }
+    void SetObject(int i, TObjectHandle object) { m_items.at(static_cast<std::size_t>(i)).Object = object; }
 
     // Appends, or inserts at the sorted place when the list is sorted.
-    int Add(const QString& text, void* object = nullptr);
-    void Insert(int index, const QString& text, void* object = nullptr);
+    int Add(const QString& text, TObjectHandle object = {});
+    void Insert(int index, const QString& text, TObjectHandle object = {});
     void Delete(int index);
     void Clear() { m_items.clear(); }
     // First index of the text (without regard to letter case), or -1.
     int IndexOf(const QString& text) const;
-    int IndexOfObject(const void* object) const;
+    int IndexOfObject(const TObjectHandle& object) const;
     bool Contains(const QString& text) const { return IndexOf(text) >= 0; }
 
     bool Sorted() const { return m_sorted; }

@@ -75,17 +75,17 @@ void TWorkbench::ShowNodePair(TUpgradeTree* other, TUpgradeNode* node)
     if (x) {
         other->Select(x);
         if (other == tvNew)
-            ShowNodeTexts(x, reNew, edObjNew);
+            ShowNodeTexts(x, NewPane, NewObjectShown);
         else
-            ShowNodeTexts(x, reCur, edObjCur);
+            ShowNodeTexts(x, CurPane, CurObjectShown);
     }
     if (x && x->State() == nsDiff && !x->HasChildren()) {
         ShowLeafDiff();
     } else if (x && (node->HasChildren() || x->HasChildren())) {
         DiffTextLines();
     } else {
-        MakePlain(reNew);
-        MakePlain(reCur);
+        MakePlain(NewPane);
+        MakePlain(CurPane);
     }
     if (x && x->HasChildren()) {
         if (!node->Expanded() && x->Expanded())
@@ -100,20 +100,20 @@ void TWorkbench::ShowLeafDiff()
     if (selected && IsTextBodyNode(selected)) {
         DiffTextLines();
     } else {
-        MakePlain(reNew);
-        MakePlain(reCur);
+        MakePlain(NewPane);
+        MakePlain(CurPane);
     }
 }
 
 void TWorkbench::DiffTextLines()
 {
     SetHourglassCursor();
-    for (TTextPane* pane : {&reNew, &reCur}) {
+    for (TTextPane* pane : {&NewPane, &CurPane}) {
         if (!pane->Text.endsWith(CrLf))
             pane->Text += CrLf;
     }
-    const QStringList newLines = PaneLines(reNew.Text);
-    const QStringList curLines = PaneLines(reCur.Text);
+    const QStringList newLines = PaneLines(NewPane.Text);
+    const QStringList curLines = PaneLines(CurPane.Text);
     const int s = static_cast<int>(newLines.size());
     const int k = static_cast<int>(curLines.size());
 
@@ -172,10 +172,10 @@ void TWorkbench::DiffTextLines()
         }
     }
 
-    MakePlain(reNew);
-    MakePlain(reCur);
-    MarkLines(reNew, newLines, [&](int n) { return match[static_cast<std::size_t>(n)] < 0; });
-    MarkLines(reCur, curLines, [&](int n) { return chain.count(n) == 0; });
+    MakePlain(NewPane);
+    MakePlain(CurPane);
+    MarkLines(NewPane, newLines, [&](int n) { return match[static_cast<std::size_t>(n)] < 0; });
+    MarkLines(CurPane, curLines, [&](int n) { return chain.count(n) == 0; });
     SetArrowCursor();
     emit Changed();
 }

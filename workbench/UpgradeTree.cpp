@@ -117,7 +117,7 @@ void TUpgradeNode::SetState(NodeState state)
         m_tree->Changed(this);
 }
 
-void TUpgradeNode::SetData(void* data)
+void TUpgradeNode::SetData(TObjectHandle data)
 {
     m_data = data;
 }
@@ -270,7 +270,7 @@ int TUpgradeTree::CountSubtree(const TUpgradeNode* node) const
     return n;
 }
 
-TUpgradeNode* TUpgradeTree::InsertChild(TUpgradeNode* parent, int position, const QString& text, void* data)
+TUpgradeNode* TUpgradeTree::InsertChild(TUpgradeNode* parent, int position, const QString& text, TObjectHandle data)
 {
     auto& s = Siblings(parent);
     position = std::clamp(position, 0, static_cast<int>(s.size()));
@@ -290,24 +290,24 @@ TUpgradeNode* TUpgradeTree::InsertChild(TUpgradeNode* parent, int position, cons
     return node;
 }
 
-TUpgradeNode* TUpgradeTree::AddChild(TUpgradeNode* parent, const QString& text, void* data)
+TUpgradeNode* TUpgradeTree::AddChild(TUpgradeNode* parent, const QString& text, TObjectHandle data)
 {
     return InsertChild(parent, ChildCount(parent), text, data);
 }
 
-TUpgradeNode* TUpgradeTree::AddChildFirst(TUpgradeNode* parent, const QString& text, void* data)
+TUpgradeNode* TUpgradeTree::AddChildFirst(TUpgradeNode* parent, const QString& text, TObjectHandle data)
 {
     return InsertChild(parent, 0, text, data);
 }
 
-TUpgradeNode* TUpgradeTree::InsertBefore(TUpgradeNode* node, const QString& text, void* data)
+TUpgradeNode* TUpgradeTree::InsertBefore(TUpgradeNode* node, const QString& text, TObjectHandle data)
 {
     if (!node)
         return AddChild(nullptr, text, data);
     return InsertChild(node->m_parent, node->m_index, text, data);
 }
 
-TUpgradeNode* TUpgradeTree::InsertAfter(TUpgradeNode* node, const QString& text, void* data)
+TUpgradeNode* TUpgradeTree::InsertAfter(TUpgradeNode* node, const QString& text, TObjectHandle data)
 {
     if (!node)
         return AddChild(nullptr, text, data);

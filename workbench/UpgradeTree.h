@@ -3,6 +3,8 @@
 // state picture and a data word owned by the master kind. Everything the
 // comparison and the node commands do to a tree is a method here, so they
 // run without any window; a view follows through the observer.
+#include "workbench/ObjectHandle.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -25,14 +27,14 @@ public:
     NodeState State() const { return m_state; }
     // The kind's object for object and item nodes, the flag word for
     // property leaves; never owned by the node.
-    void* Data() const { return m_data; }
-    // The object the node stands for, as the type its master gave it.
+    const TObjectHandle& Data() const { return m_data; }
+    // The object the node stands for, null when it stands for none of type T.
     template <class T>
     T* DataAs() const
     {
-        return static_cast<T*>(m_data);
+        return m_data.template As<T>();
     }
-    std::uintptr_t DataWord() const { return reinterpret_cast<std::uintptr_t>(m_data); }
+    std::uintptr_t DataWord() const { return m_data.Bits(); }
 
     TUpgradeNode* Parent() const { return m_parent; }
     TUpgradeTree* Tree() const { return m_tree; }
@@ -68,8 +70,8 @@ public:
     // Changes go through the tree so that a view hears of them.
     void SetText(const QString& text);
     void SetState(NodeState state);
-    void SetData(void* data);
-    void SetDataWord(std::uintptr_t word) { SetData(reinterpret_cast<void*>(word)); }
+    void SetData(TObjectHandle data);
+    void SetDataWord(std::uintptr_t word) { SetData(TObjectHandle::Word(word)); }
 
 private:
     friend class TUpgradeTree;
@@ -83,12 +85,13 @@ private:
     void BuildChildren() const;
     TUpgradeNode* NextAfterSubtree() const;
     QString m_text;
-    NodeState m_state = nsNone;
-    void* m_data = nullptr;
+    TObjectHandle m_data;
     TUpgradeNode* m_parent = nullptr;
     TUpgradeTree* m_tree = nullptr;
     int m_level = 0;
     int m_index = 0;
+    // Beside the flags, so that the typed data costs a node no room.
+    NodeState m_state = nsNone;
     bool m_expanded = false;
     bool m_pending = false;
     // Owned by the tree, which keeps its nodes in blocks of its own.
@@ -129,13 +132,13 @@ public:
     int Count() const { return m_count; }
 
     // Appends a child to parent (null: a root).
-    TUpgradeNode* AddChild(TUpgradeNode* parent, const QString& text, void* data = nullptr);
-    TUpgradeNode* AddChildFirst(TUpgradeNode* parent, const QString& text, void* data = nullptr);
+    TUpgradeNode* AddChild(TUpgradeNode* parent, const QString& text, TObjectHandle data = {});
+    TUpgradeNode* AddChildFirst(TUpgradeNode* parent, const QString& text, TObjectHandle data = {});
     // Creates a child of parent at position (clamped to 0..count).
-    TUpgradeNode* InsertChild(TUpgradeNode* parent, int position, const QString& text, void* data = nullptr);
+    TUpgradeNode* InsertChild(TUpgradeNode* parent, int position, const QString& text, TObjectHandle data = {});
     // A sibling right before or after node.
-    TUpgradeNode* InsertBefore(TUpgradeNode* node, const QString& text, void* data = nullptr);
-    TUpgradeNode* InsertAfter(TUpgradeNode* node, const QString& text, void* data = nullptr);
+    TUpgradeNode* InsertBefore(TUpgradeNode* node, const QString& text, TObjectHandle data = {});
+    TUpgradeNode* InsertAfter(TUpgradeNode* node, const QString& text, TObjectHandle data = {});
     // Room for count children of parent, for a caller that knows how many
     // it adds.
     void ReserveChildren(TUpgradeNode* parent, int count);

@@ -112,8 +112,8 @@ QString SortKeyOfDate(const QString& date)
 bool CheckPathsDiffer(TWorkbench& workbench, const QString& newPath, const QString& installedPath)
 {
     if (QString::compare(newPath, installedPath, Qt::CaseInsensitive) != 0) {
-        workbench.edCurPath = installedPath;
-        workbench.edNewPath = newPath;
+        workbench.CurPathShown = installedPath;
+        workbench.NewPathShown = newPath;
         return true;
     }
     ShowMessageBox(QStringLiteral("Сам с собой сравниваться не буду."), workbench.Caption, MB_OK | MB_ICONEXCLAMATION);
@@ -146,12 +146,12 @@ bool SelectVersions(TWorkbench& wb, const QString& title, const QString& default
         if (prot)
             wb.Protocol << QStringLiteral("Новая версия - ") + newText << QStringLiteral("Обновляемая версия - ") + curText
                         << Dashes35;
-        wb.edNewPath = newText;
-        wb.edCurPath = curText;
+        wb.NewPathShown = newText;
+        wb.CurPathShown = curText;
         newPath = newText;
         installedPath = curText;
         wb.Caption += QStringLiteral(" - ") + title;
-        wb.buMove.Visible = false;
+        wb.CmdMove.Visible = false;
         wb.DiffHeader << QStringLiteral("--- Сравнение описаний - ") + title + QStringLiteral(" ---");
         wb.NewPath = newPath;
         wb.CurPath = installedPath;
@@ -206,13 +206,13 @@ bool SelectVersions(TWorkbench& wb, const QString& title, const QString& default
                               wb.NewVersionByte))
             return false;
         if (wb.NewVersionByte != 0)
-            wb.laNew += QStringLiteral(" (версия - ") + QString::number(wb.NewVersionByte) + QLatin1Char(')');
+            wb.NewCaption += QStringLiteral(" (версия - ") + QString::number(wb.NewVersionByte) + QLatin1Char(')');
         if (wb.CurVersionByte != 0)
-            wb.laCur += QStringLiteral(" (версия - ") + QString::number(wb.CurVersionByte) + QLatin1Char(')');
+            wb.CurCaption += QStringLiteral(" (версия - ") + QString::number(wb.CurVersionByte) + QLatin1Char(')');
     }
 
     wb.Caption += QStringLiteral(" - ") + title;
-    wb.buMove.Visible = false;
+    wb.CmdMove.Visible = false;
     wb.DiffHeader << QStringLiteral("--- Сравнение описаний - ") + title + QStringLiteral(" ---");
     wb.DiffHeader << QStringLiteral("Новая версия - ") + newPath << QStringLiteral("Обновляемая версия - ") + installedPath
                   << QString(75, QLatin1Char('-')) << QString();
@@ -244,7 +244,7 @@ void TWorkbench::ApplyObjectSelection()
     TObjectList* o = fromNew ? CurObjects : NewObjects;
     if (KindTraits(Kind).PairsByAction) {
         TMasterOperations* ops = MasterOperations(Kind);
-        auto text = [&](void* obj) {
+        auto text = [&](const TObjectHandle& obj) {
             std::optional<QString> t = ops ? ops->ActionText(*this, obj) : std::nullopt;
             return t.value_or(QString());
         };
@@ -339,14 +339,16 @@ bool PrepareComparison(TWorkbench& wb)
         const std::optional<QString> newType = ops->DatabaseTypeCaption(wb, true);
         const std::optional<QString> curType = ops->DatabaseTypeCaption(wb, false);
         if (newType || curType) {
-            wb.laNew = VersionCaption(QStringLiteral("Новая версия"), wb.NewVersionByte, newType);
-            wb.laCur = VersionCaption(QStringLiteral("Обновляемая версия"), wb.CurVersionByte, curType);
+            wb.NewCaption = VersionCaption(QStringLiteral("Новая версия"), wb.NewVersionByte, newType);
+            wb.CurCaption = VersionCaption(QStringLiteral("Обновляемая версия"), wb.CurVersionByte, curType);
         }
     }
     if (s && s->SelList && !traits.TableKept) {
         TSelObjComp chooser(wb.Owner, wb.Kind);
         if (traits.ChooserDescribes && !traits.FixedOrder)
-            chooser.Choice.NaimComp = [&wb](const QString& alias, void* object) { return wb.NaimComp(alias, object); };
+            chooser.Choice.NaimComp = [&wb](const QString& alias, const TObjectHandle& object) {
+                return wb.NaimComp(alias, object);
+            };
         chooser.Fill(s->SelFromNew ? wb.NewObjects : wb.CurObjects);
         const bool ok = ExecModal(chooser) == QDialog::Accepted;
         if (ok)
@@ -384,7 +386,7 @@ bool PrepareComparison(TWorkbench& wb)
         return false;
 
     if (wb.CurPath.toUpper().contains(QStringLiteral(".CFG")))
-        wb.edCurPath += QStringLiteral("  Текущий приоритет: ") + QString::number(wb.CfgPriority);
+        wb.CurPathShown += QStringLiteral("  Текущий приоритет: ") + QString::number(wb.CfgPriority);
 
     if (s) {
         if (EndsWithFirst(wb.NewPath.toLower(), QStringLiteral(".dat")))
@@ -405,20 +407,20 @@ bool PrepareComparison(TWorkbench& wb)
     if (!step(QStringLiteral("настройка")))
         return false;
     wb.ClearNewSubtrees(wb.tvCur, nullptr);
-    wb.buHideIdentical.Enabled = !traits.FixedOrder;
+    wb.CmdHideIdentical.Enabled = !traits.FixedOrder;
 
     if (s && s->ViewDiff && !traits.FixedOrder) {
         if (!step(QStringLiteral("удаление одинаковых")))
             return false;
         wb.HideIdentical();
-        wb.buHideIdentical.Enabled = false;
+        wb.CmdHideIdentical.Enabled = false;
         if (wb.tvCur->IsEmpty()) {
-            wb.reCur.Clear();
-            wb.edObjCur.clear();
+            wb.CurPane.Clear();
+            wb.CurObjectShown.clear();
         }
         if (wb.tvNew->IsEmpty()) {
-            wb.reNew.Clear();
-            wb.edObjNew.clear();
+            wb.NewPane.Clear();
+            wb.NewObjectShown.clear();
         }
     }
     if (!step(QStringLiteral("установка счетчиков")))
@@ -468,5 +470,31 @@ bool PrepareRun(TWorkbench& wb, QString newPath, QString installedPath)
 
 void RunDatMaster(MasterKind kind, const QString& newPath, const QString& installedPath)
 {
-    RunUpgradeMaster(kind, [&](TWorkbench& wb) { return PrepareRun(wb, newPath, installedPath); });
+    RunUpgradeMaster(kind, [&](IMasterRun& run) { return run.PrepareRun(newPath, installedPath); });
+}
+
+bool TWorkbench::SelectVersions(const QString& title, const QString& defaultFileName, QString& newPath,
+                                QString& installedPath)
+{
+    return ::SelectVersions(*this, title, defaultFileName, newPath, installedPath);
+}
+
+bool TWorkbench::SelectKindVersions(QString& newPath, QString& installedPath)
+{
+    return ::SelectKindVersions(*this, newPath, installedPath);
+}
+
+bool TWorkbench::LoadVersions()
+{
+    return ::LoadVersions(*this);
+}
+
+bool TWorkbench::PrepareRun(const QString& newPath, const QString& installedPath)
+{
+    return ::PrepareRun(*this, newPath, installedPath);
+}
+
+bool TWorkbench::PrepareComparison()
+{
+    return ::PrepareComparison(*this);
 }

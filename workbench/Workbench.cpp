@@ -30,17 +30,17 @@ const QChar Quote = QLatin1Char('"');
 
 TWorkbench::TWorkbench(MasterKind kind, QObject* parent) : QObject(parent), Kind(kind)
 {
-    buDelete.Enabled = false;
-    miDelete.Enabled = false;
-    buProtocol.Enabled = false;
+    CmdDelete.Enabled = false;
+    MenuDelete.Enabled = false;
+    CmdProtocol.Enabled = false;
     // The window's controls run their handlers through the trees' events,
     // whether the user or a command moved the selection.
-    NewTree().OnChange = [this](TUpgradeNode* n) { tvNewChange(n); };
-    CurTree().OnChange = [this](TUpgradeNode* n) { tvCurChange(n); };
-    NewTree().OnExpanded = [this](TUpgradeNode* n) { tvNewExpanded(n); };
-    CurTree().OnExpanded = [this](TUpgradeNode* n) { tvCurExpanded(n); };
-    NewTree().OnCollapsed = [this](TUpgradeNode* n) { tvNewCollapsed(n); };
-    CurTree().OnCollapsed = [this](TUpgradeNode* n) { tvCurCollapsed(n); };
+    NewTree().OnChange = [this](TUpgradeNode* n) { NewTreeSelected(n); };
+    CurTree().OnChange = [this](TUpgradeNode* n) { CurTreeSelected(n); };
+    NewTree().OnExpanded = [this](TUpgradeNode* n) { NewTreeExpanded(n); };
+    CurTree().OnExpanded = [this](TUpgradeNode* n) { CurTreeExpanded(n); };
+    NewTree().OnCollapsed = [this](TUpgradeNode* n) { NewTreeCollapsed(n); };
+    CurTree().OnCollapsed = [this](TUpgradeNode* n) { CurTreeCollapsed(n); };
 }
 
 TWorkbench::~TWorkbench()
@@ -157,7 +157,8 @@ bool TWorkbench::DeleteNodeData(TUpgradeNode* node)
     return false;
 }
 
-int TWorkbench::SyncObj(void* newObj, void* curObj, const QString& curName, const QString& newName)
+int TWorkbench::SyncObj(const TObjectHandle& newObj, const TObjectHandle& curObj, const QString& curName,
+                        const QString& newName)
 {
     if (KindTraits(Kind).FixedOrder)
         return 1;
@@ -178,7 +179,8 @@ void TWorkbench::DeleteObj()
     Stub("DeleteObj");
 }
 
-bool TWorkbench::ObjIsEqu(void* newObj, void* curObj, const QString& curName, const QString& newName)
+bool TWorkbench::ObjIsEqu(const TObjectHandle& newObj, const TObjectHandle& curObj, const QString& curName,
+                          const QString& newName)
 {
     if (TMasterOperations* ops = MasterOperations(Kind)) {
         if (std::optional<bool> r = ops->ObjIsEqu(*this, newObj, curObj, curName, newName))
@@ -188,7 +190,7 @@ bool TWorkbench::ObjIsEqu(void* newObj, void* curObj, const QString& curName, co
     return true;
 }
 
-QString TWorkbench::AddText(void* newObj, const QString& newName)
+QString TWorkbench::AddText(const TObjectHandle& newObj, const QString& newName)
 {
     if (TMasterOperations* ops = MasterOperations(Kind)) {
         if (std::optional<QString> r = ops->AddText(*this, newObj, newName))
@@ -235,7 +237,7 @@ QString TWorkbench::GetValueSort(TObjectList* objects, int index, bool isNewVers
     return QString();
 }
 
-QString TWorkbench::NaimComp(const QString& alias, void* object)
+QString TWorkbench::NaimComp(const QString& alias, const TObjectHandle& object)
 {
     if (TMasterOperations* ops = MasterOperations(Kind)) {
         if (std::optional<QString> r = ops->NaimComp(*this, alias, object))
@@ -268,20 +270,20 @@ bool TWorkbench::ObjectLevel() const
 
 // ---- window events ----------------------------------------------------------
 
-void TWorkbench::FormCreate()
+void TWorkbench::WindowCreated()
 {
     // Width of "Добавить ->" with its offsets and the two splitters.
     CommandColumnWidth = 90 + 2 * 2 + 3 + 3;
     CounterPanelHeight = 216;
 }
 
-void TWorkbench::FormShow()
+void TWorkbench::WindowShown()
 {
-    buProtocol.Enabled = UpgradeSettings() && UpgradeSettings()->MasterProt;
+    CmdProtocol.Enabled = UpgradeSettings() && UpgradeSettings()->MasterProt;
     if (KindTraits(Kind).ProtocolOnShow) {
         const QString dashes35(35, QLatin1Char('-'));
-        const QStringList lines{QStringLiteral("Новая версия - ") + edNewPath,
-                                QStringLiteral("Обновляемая версия - ") + edCurPath};
+        const QStringList lines{QStringLiteral("Новая версия - ") + NewPathShown,
+                                QStringLiteral("Обновляемая версия - ") + CurPathShown};
         Protocol << lines << dashes35;
         DiffHeader << lines << QString(75, QLatin1Char('-')) << QString();
     }
@@ -292,7 +294,7 @@ void TWorkbench::FormShow()
     emit Changed();
 }
 
-void TWorkbench::FormDestroy()
+void TWorkbench::ReleaseRun()
 {
     DeleteObj();
 }
@@ -304,7 +306,7 @@ QString TWorkbench::QuestionPath(TUpgradeNode* node)
     return NodePath(node, QStringLiteral("/")) + QLatin1Char('/');
 }
 
-void TWorkbench::buAddClick()
+void TWorkbench::AddCommand()
 {
     TUpgradeNode* node = NewTree().Selected();
     if (node && node->State() == nsNew &&
@@ -312,7 +314,7 @@ void TWorkbench::buAddClick()
                        QLatin1Char('?'))) {
         TWaitBox box(QStringLiteral("Добавление..."), {}, Owner);
         if (AddNode(node, true, true))
-            tvNewChange(NewTree().Selected());
+            NewTreeSelected(NewTree().Selected());
         HideWaitWindow();
     }
     emit FocusRequested(&NewTree());
@@ -321,7 +323,7 @@ void TWorkbench::buAddClick()
 
 void TWorkbench::DeleteFromNewVersion(TUpgradeNode* node)
 {
-    if (!node || node->Level() != 0 || !buMove.Enabled)
+    if (!node || node->Level() != 0 || !CmdMove.Enabled)
         return;
     SwapSides();
     try {
@@ -334,7 +336,7 @@ void TWorkbench::DeleteFromNewVersion(TUpgradeNode* node)
     node->SetData(nullptr);
 }
 
-void TWorkbench::buMoveClick()
+void TWorkbench::MoveCommand()
 {
     TUpgradeNode* node = NewTree().Selected();
     if (node && node->State() == nsNew &&
@@ -356,12 +358,12 @@ void TWorkbench::buMoveClick()
             NodeEventsOn = true;
             QCoreApplication::processEvents();
             if (NewTree().Selected()) {
-                tvNewChange(NewTree().Selected());
-                ShowNodeTexts(s, reNew, edObjNew);
+                NewTreeSelected(NewTree().Selected());
+                ShowNodeTexts(s, NewPane, NewObjectShown);
             } else {
                 // The last object went: nothing is left to show or act on.
-                reNew.Clear();
-                edObjNew.clear();
+                NewPane.Clear();
+                NewObjectShown.clear();
                 UpdateCommandState(nullptr);
             }
         }
@@ -371,7 +373,7 @@ void TWorkbench::buMoveClick()
     emit Changed();
 }
 
-void TWorkbench::buReplaceClick()
+void TWorkbench::ReplaceCommand()
 {
     TUpgradeNode* node = NewTree().Selected();
     if (node && node->State() == nsDiff &&
@@ -398,8 +400,8 @@ void TWorkbench::buReplaceClick()
         }
         if (!cancelled) {
             if (ReplaceNode(node, true, true)) {
-                tvNewChange(NewTree().Selected());
-                tvCurChange(CurTree().Selected());
+                NewTreeSelected(NewTree().Selected());
+                CurTreeSelected(CurTree().Selected());
             }
             HideWaitWindow();
         }
@@ -408,18 +410,18 @@ void TWorkbench::buReplaceClick()
     emit Changed();
 }
 
-void TWorkbench::buAddReplaceClick()
+void TWorkbench::AddReplaceCommand()
 {
     TUpgradeNode* node = NewTree().Selected();
     if (!node)
         return;
     if (node->State() == nsNew)
-        buAddClick();
+        AddCommand();
     else if (node->State() == nsDiff)
-        buReplaceClick();
+        ReplaceCommand();
 }
 
-void TWorkbench::buMergeClick()
+void TWorkbench::MergeCommand()
 {
     TUpgradeNode* node = NewTree().Selected();
     if (node && node->State() == nsDiff &&
@@ -427,8 +429,8 @@ void TWorkbench::buMergeClick()
                        QLatin1Char('?'))) {
         TWaitBox box(QStringLiteral("Обновление..."), {}, Owner);
         if (MergeNode(node)) {
-            tvNewChange(NewTree().Selected());
-            tvCurChange(CurTree().Selected());
+            NewTreeSelected(NewTree().Selected());
+            CurTreeSelected(CurTree().Selected());
         }
         HideWaitWindow();
     }
@@ -436,7 +438,7 @@ void TWorkbench::buMergeClick()
     emit Changed();
 }
 
-void TWorkbench::buRaiseClick()
+void TWorkbench::RaiseCommand()
 {
     TUpgradeNode* n = NewTree().Selected();
     if (!n || n->State() != nsDiff)
@@ -474,8 +476,8 @@ void TWorkbench::buRaiseClick()
             d = d->Next();
         }
         HideWaitWindow();
-        buRaise.Enabled = false;
-        miRaise.Enabled = false;
+        CmdRaise.Enabled = false;
+        MenuRaise.Enabled = false;
     }
     emit FocusRequested(&NewTree());
     if (!Syncing)
@@ -483,7 +485,7 @@ void TWorkbench::buRaiseClick()
     emit Changed();
 }
 
-void TWorkbench::buDeleteClick()
+void TWorkbench::DeleteCommand()
 {
     TUpgradeNode* node = CurTree().Selected();
     if (node && node->State() == nsNew) {
@@ -494,7 +496,7 @@ void TWorkbench::buDeleteClick()
             TWaitBox box(QStringLiteral("Удаление..."), {}, Owner);
             TUpgradeNode* s = node->NextSibling() ? node->NextSibling() : node->PrevSibling();
             if (DeleteNode(node) && s)
-                tvCurChange(s);
+                CurTreeSelected(s);
             HideWaitWindow();
         }
     }
@@ -502,27 +504,27 @@ void TWorkbench::buDeleteClick()
         emit FocusRequested(&CurTree());
         UpdateDeleteState();
     } else {
-        buDelete.Enabled = false;
-        miDelete.Enabled = false;
-        reCur.Clear();
-        edObjCur.clear();
+        CmdDelete.Enabled = false;
+        MenuDelete.Enabled = false;
+        CurPane.Clear();
+        CurObjectShown.clear();
     }
     emit Changed();
 }
 
-void TWorkbench::buExitClick()
+void TWorkbench::ExitCommand()
 {
     emit CloseRequested();
 }
 
-void TWorkbench::buHelpClick()
+void TWorkbench::HelpCommand()
 {
     OpenHtmlHelp(Owner, HelpFileName(), HH_HELP_CONTEXT, 9);
 }
 
 void TWorkbench::EnableMove(bool addEnabled)
 {
-    buMove.Enabled = addEnabled && KindTraits(Kind).Movable;
+    CmdMove.Enabled = addEnabled && KindTraits(Kind).Movable;
 }
 
 namespace {
@@ -539,19 +541,19 @@ bool DeleteAllowed(const TWorkbench& wb, const TUpgradeNode* node)
 void TWorkbench::UpdateDeleteState()
 {
     const bool on = DeleteAllowed(*this, CurTree().Selected());
-    buDelete.Enabled = on;
-    miDelete.Enabled = on;
+    CmdDelete.Enabled = on;
+    MenuDelete.Enabled = on;
 }
 
-void TWorkbench::tvNewEnter()
+void TWorkbench::NewTreeEntered()
 {
     Tag = 1;
     FocusedTree = &NewTree();
-    buDelete.Enabled = false;
-    miDelete.Enabled = false;
+    CmdDelete.Enabled = false;
+    MenuDelete.Enabled = false;
 }
 
-void TWorkbench::tvCurEnter()
+void TWorkbench::CurTreeEntered()
 {
     Tag = 2;
     FocusedTree = &CurTree();
@@ -572,62 +574,62 @@ bool ObjectIsDiff(TUpgradeNode* node)
 }
 }  // namespace
 
-void TWorkbench::tvNewChange(TUpgradeNode* node)
+void TWorkbench::NewTreeSelected(TUpgradeNode* node)
 {
     if (!NodeEventsOn)
         return;
     if (!Syncing) {
-        ShowNodeTexts(node, reNew, edObjNew);
-        DropFinalLineBreak(reNew);
+        ShowNodeTexts(node, NewPane, NewObjectShown);
+        DropFinalLineBreak(NewPane);
     }
     UpdateCommandState(node);
     if (!Syncing)
         ShowNodePair(&CurTree(), node);
-    buProtDiffObj.Enabled = ObjectIsDiff(node);
+    CmdDiffObject.Enabled = ObjectIsDiff(node);
     emit Changed();
 }
 
-void TWorkbench::tvCurChange(TUpgradeNode* node)
+void TWorkbench::CurTreeSelected(TUpgradeNode* node)
 {
     if (!NodeEventsOn)
         return;
     if (!Syncing) {
-        ShowNodeTexts(node, reCur, edObjCur);
-        DropFinalLineBreak(reCur);
+        ShowNodeTexts(node, CurPane, CurObjectShown);
+        DropFinalLineBreak(CurPane);
         ShowNodePair(&NewTree(), node);
     }
     const bool on = FocusedTree == &CurTree() && DeleteAllowed(*this, node);
-    buDelete.Enabled = on;
-    miDelete.Enabled = on;
-    buProtDiffObj.Enabled = ObjectIsDiff(node);
+    CmdDelete.Enabled = on;
+    MenuDelete.Enabled = on;
+    CmdDiffObject.Enabled = ObjectIsDiff(node);
     emit Changed();
 }
 
-void TWorkbench::tvNewExpanded(TUpgradeNode* node)
+void TWorkbench::NewTreeExpanded(TUpgradeNode* node)
 {
     if (!Syncing)
         ExpandCounterpart(&CurTree(), node);
 }
 
-void TWorkbench::tvCurExpanded(TUpgradeNode* node)
+void TWorkbench::CurTreeExpanded(TUpgradeNode* node)
 {
     if (!Syncing)
         ExpandCounterpart(&NewTree(), node);
 }
 
-void TWorkbench::tvNewCollapsed(TUpgradeNode* node)
+void TWorkbench::NewTreeCollapsed(TUpgradeNode* node)
 {
     if (!Syncing)
         CollapseCounterpart(&CurTree(), node);
 }
 
-void TWorkbench::tvCurCollapsed(TUpgradeNode* node)
+void TWorkbench::CurTreeCollapsed(TUpgradeNode* node)
 {
     if (!Syncing)
         CollapseCounterpart(&NewTree(), node);
 }
 
-bool TWorkbench::tvDatKeyDown(TUpgradeTree* tree, int key, Qt::KeyboardModifiers modifiers)
+bool TWorkbench::TreeKeyDown(TUpgradeTree* tree, int key, Qt::KeyboardModifiers modifiers)
 {
     if (!tree || (key != Qt::Key_Up && key != Qt::Key_Down))
         return false;

@@ -21,7 +21,7 @@ class TPositionedCollection;
 // Which command asked for the differences report.
 enum class TDiffSender { All, Object, Journal };
 
-class TWorkbench : public QObject, public TWorkbenchView, public TComparison, public IMasterContext {
+class TWorkbench : public QObject, public TWorkbenchView, public TComparison, public IMasterRun {
     Q_OBJECT
 public:
     explicit TWorkbench(MasterKind kind, QObject* parent = nullptr);
@@ -78,6 +78,14 @@ public:
     QString RunCaption() const override { return Caption; }
     QWidget* MessageOwner() const override { return Owner; }
 
+    // ---- a master's run set-up (IMasterRun) ----
+    bool SelectVersions(const QString& title, const QString& defaultFileName, QString& newPath,
+                        QString& installedPath) override;
+    bool SelectKindVersions(QString& newPath, QString& installedPath) override;
+    bool LoadVersions() override;
+    bool PrepareRun(const QString& newPath, const QString& installedPath) override;
+    bool PrepareComparison() override;
+
     // ---- dispatch to the kind ----
     bool LoadTree(TUpgradeTree* tree, TObjectList* objects, bool installed);
     QString GetAlias(TUpgradeNode* node);
@@ -87,15 +95,17 @@ public:
     bool AddNodeData(TUpgradeNode* node, bool saveNow);
     bool ReplaceNodeData(TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow, bool whole);
     bool DeleteNodeData(TUpgradeNode* node);
-    int SyncObj(void* newObj, void* curObj, const QString& curName, const QString& newName);
+    int SyncObj(const TObjectHandle& newObj, const TObjectHandle& curObj, const QString& curName,
+                const QString& newName);
     void DeleteObj();
-    bool ObjIsEqu(void* newObj, void* curObj, const QString& curName, const QString& newName);
-    QString AddText(void* newObj, const QString& newName);
+    bool ObjIsEqu(const TObjectHandle& newObj, const TObjectHandle& curObj, const QString& curName,
+                  const QString& newName);
+    QString AddText(const TObjectHandle& newObj, const QString& newName);
     void DeleteDopObj();
     void GetLoginData(TUpgradeNode* node, QString& author, QString& changed);
     void SetLoginData(TUpgradeNode* node, const QString& author, const QString& changed);
     QString GetValueSort(TObjectList* objects, int index, bool isNewVersion);
-    QString NaimComp(const QString& alias, void* object);
+    QString NaimComp(const QString& alias, const TObjectHandle& object);
     // Exchanges the members that say which side is which.
     void SwapSides();
     // What the comparison asks of the kind.
@@ -104,39 +114,32 @@ public:
     bool ObjectLevel() const override;
 
     // ---- window events and commands ----
-    void FormCreate();
-    void FormShow();
+    void WindowCreated();
+    void WindowShown();
     // Releases the kind's objects; the window calls it when it goes.
-    void FormDestroy();
-    void buAddClick();
-    void buMoveClick();
-    void buReplaceClick();
-    void buAddReplaceClick();
-    void buMergeClick();
-    void buRaiseClick();
-    void buDeleteClick();
-    void buProtocolClick();
-    void buExternalClick();
-    void buProtDiffAllClick(TDiffSender sender);
-    void buHideIdenticalClick();
-    void buExitClick();
-    void buHelpClick();
+    void ReleaseRun();
+    void AddCommand();
+    void MoveCommand();
+    void ReplaceCommand();
+    void AddReplaceCommand();
+    void MergeCommand();
+    void RaiseCommand();
+    void DeleteCommand();
+    void ProtocolCommand();
+    void ExternalCompareCommand();
+    void DiffReportCommand(TDiffSender sender);
+    void HideIdenticalCommand();
+    void ExitCommand();
+    void HelpCommand();
     // True when the window may close.
-    bool FormCloseQuery();
-    void tvNewEnter();
-    void tvCurEnter();
-    void tvNewChange(TUpgradeNode* node);
-    void tvCurChange(TUpgradeNode* node);
-    void tvNewExpanded(TUpgradeNode* node);
-    void tvCurExpanded(TUpgradeNode* node);
-    void tvNewCollapsed(TUpgradeNode* node);
-    void tvCurCollapsed(TUpgradeNode* node);
+    bool MayClose();
+    void NewTreeEntered();
+    void CurTreeEntered();
+    void CurTreeExpanded(TUpgradeNode* node);
     // Shift/Ctrl + Up/Down between marked nodes; true when the key was
     // taken (the tree then must not move by itself).
-    bool tvDatKeyDown(TUpgradeTree* tree, int key, Qt::KeyboardModifiers modifiers);
+    bool TreeKeyDown(TUpgradeTree* tree, int key, Qt::KeyboardModifiers modifiers);
     void EnableMove(bool addEnabled);
-    void UpdateDeleteState();
-    void DeleteFromNewVersion(TUpgradeNode* node);
 
     // ---- comparison set-up ----
     void SortObjects(TObjectList* objects, bool isNewVersion);
@@ -145,39 +148,25 @@ public:
 
     // ---- comparison ----
     bool NodeValuesEqual(TUpgradeNode* node, TUpgradeNode* counterpart) override;
-    void CollapseCounterpart(TUpgradeTree* other, TUpgradeNode* node);
-    void ExpandCounterpart(TUpgradeTree* other, TUpgradeNode* node);
 
     // ---- node commands ----
     TUpgradeNode* AddNode(TUpgradeNode* node, bool saveNow, bool refresh) override;
     bool ReplaceNode(TUpgradeNode* node, bool saveNow, bool refresh);
     bool MergeNode(TUpgradeNode* node);
     bool DeleteNode(TUpgradeNode* node);
-    TUpgradeNode* FindInsertionPoint(TUpgradeNode* node, bool& asFirstChild);
-    TUpgradeNode* InsertCounterpartNode(TUpgradeNode* found, TUpgradeNode* node, bool asFirstChild);
-    void StampLastChange(TUpgradeNode* newNode, TUpgradeNode* curNode);
-    void ApplyDifferences(TUpgradeNode* node, TUpgradeNode* last);
     QString NodePath(TUpgradeNode* node, const QString& separator);
 
     // ---- positions of added collection items ----
     void PositionAddedItem(TUpgradeNode* newProperty, TUpgradeNode*& curProperty, bool keepPointer) override;
-    void GetItemCollection(TUpgradeNode* curProperty, int& index, TPositionedCollection*& collection);
-    void ReloadSection(TUpgradeNode* curSection, TUpgradeNode* newProperty);
-    void ReloadItemNode(TUpgradeNode* curItem, TUpgradeNode* newProperty);
 
     // ---- change protocol ----
     // The update protocol: its header lines and the report of the changes.
     void BuildChangeReport();
 
     // ---- text views ----
-    void ShowNodeTexts(TUpgradeNode* node, TTextPane& pane, QString& objectEdit);
-    void ShowNodePair(TUpgradeTree* other, TUpgradeNode* node);
-    void ShowLeafDiff();
     void DiffTextLines();
 
     // ---- differences report ----
-    void ReportObjectDiffs(TUpgradeNode* newNode, TUpgradeNode* curNode, QStringList& report);
-    void JournalObjectDiffs(TUpgradeNode* newNode, TUpgradeNode* curNode, QStringList& report);
     // path and lastPath hold one text per tree level (eight).
     void ReportSectionHeads(TUpgradeNode* node, QStringList& path, QStringList& report, bool journal,
                             QStringList& lastPath);
@@ -190,6 +179,29 @@ public:
     void UpdateCommandState(TUpgradeNode* node);
     void HideIdentical();
 
+private:
+    // What the commands, the text views and the report share inside the workbench.
+    void NewTreeSelected(TUpgradeNode* node);
+    void CurTreeSelected(TUpgradeNode* node);
+    void NewTreeExpanded(TUpgradeNode* node);
+    void NewTreeCollapsed(TUpgradeNode* node);
+    void CurTreeCollapsed(TUpgradeNode* node);
+    void UpdateDeleteState();
+    void DeleteFromNewVersion(TUpgradeNode* node);
+    void CollapseCounterpart(TUpgradeTree* other, TUpgradeNode* node);
+    void ExpandCounterpart(TUpgradeTree* other, TUpgradeNode* node);
+    TUpgradeNode* FindInsertionPoint(TUpgradeNode* node, bool& asFirstChild);
+    TUpgradeNode* InsertCounterpartNode(TUpgradeNode* found, TUpgradeNode* node, bool asFirstChild);
+    void StampLastChange(TUpgradeNode* newNode, TUpgradeNode* curNode);
+    void ApplyDifferences(TUpgradeNode* node, TUpgradeNode* last);
+    void GetItemCollection(TUpgradeNode* curProperty, int& index, TPositionedCollection*& collection);
+    void ReloadSection(TUpgradeNode* curSection, TUpgradeNode* newProperty);
+    void ReloadItemNode(TUpgradeNode* curItem, TUpgradeNode* newProperty);
+    void ShowNodeTexts(TUpgradeNode* node, TTextPane& pane, QString& objectEdit);
+    void ShowNodePair(TUpgradeTree* other, TUpgradeNode* node);
+    void ShowLeafDiff();
+    void ReportObjectDiffs(TUpgradeNode* newNode, TUpgradeNode* curNode, QStringList& report);
+    void JournalObjectDiffs(TUpgradeNode* newNode, TUpgradeNode* curNode, QStringList& report);
     // The path of a node in a question: empty for an object, else the
     // path joined by "/" and a final "/".
     QString QuestionPath(TUpgradeNode* node);

@@ -38,22 +38,22 @@ struct TWorkbenchView {
     QString Caption = QStringLiteral("Обновление");
     // Which tree had the focus last: 1 the new one, 2 the installed one.
     int Tag = 0;
-    QString laNew = QStringLiteral("Новая версия");
-    QString laCur = QStringLiteral("Обновляемая версия");
-    QString edNewPath;
-    QString edCurPath;
-    QString edObjNew;
-    QString edObjCur;
-    TTextPane reNew;
-    TTextPane reCur;
-    TCommandState buAdd, buReplace, buMerge, buRaise, buDelete, buExternal, buMove;
-    TCommandState buProtocol, buProtDiffAll, buProtDiffObj, buHideIdentical;
-    TCommandState miAdd, miReplace, miMerge, miRaise, miDelete, miAddReplace, miJournal;
-    TCounterLabel laNewAll, laNewNew, laCurAll, laCurNew, laDiff;
+    QString NewCaption = QStringLiteral("Новая версия");
+    QString CurCaption = QStringLiteral("Обновляемая версия");
+    QString NewPathShown;
+    QString CurPathShown;
+    QString NewObjectShown;
+    QString CurObjectShown;
+    TTextPane NewPane;
+    TTextPane CurPane;
+    TCommandState CmdAdd, CmdReplace, CmdMerge, CmdRaise, CmdDelete, CmdExternal, CmdMove;
+    TCommandState CmdProtocol, CmdDiffAll, CmdDiffObject, CmdHideIdentical;
+    TCommandState MenuAdd, MenuReplace, MenuMerge, MenuRaise, MenuDelete, MenuAddReplace, MenuJournal;
+    TCounterLabel NewTotal, NewFresh, CurTotal, CurFresh, DiffCount;
     // Captions "Новых" (both versions) and "Различия" beside the counts.
-    TCounterLabel Label6{QStringLiteral("Новых"), Qt::black, false};
-    TCounterLabel Label10{QStringLiteral("Новых"), Qt::black, false};
-    TCounterLabel Label11{QStringLiteral("Различия"), Qt::black, true};
+    TCounterLabel NewFreshCaption{QStringLiteral("Новых"), Qt::black, false};
+    TCounterLabel CurFreshCaption{QStringLiteral("Новых"), Qt::black, false};
+    TCounterLabel DiffCaption{QStringLiteral("Различия"), Qt::black, true};
     // The tree that has the focus, as the window reports it.
     TUpgradeTree* FocusedTree = nullptr;
     // The window (owner of questions and wait messages); null in tests.

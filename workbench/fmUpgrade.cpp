@@ -180,7 +180,7 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
                                edObjNew, reNew);
 
     Panel4 = new QWidget(this);
-    wb.FormCreate();
+    wb.WindowCreated();
     Panel4->setFixedWidth(wb.CommandColumnWidth);
     auto* mid = new QVBoxLayout(Panel4);
     mid->setContentsMargins(2, 0, 2, 0);
@@ -311,46 +311,46 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
         QTimer::singleShot(0, this, &TfmUpgrade::Refresh);
     });
     tvNew->OnKey = [this](int key, Qt::KeyboardModifiers m) {
-        const bool taken = m_bench->tvDatKeyDown(&m_bench->NewTree(), key, m);
+        const bool taken = m_bench->TreeKeyDown(&m_bench->NewTree(), key, m);
         if (taken)
             Refresh();
         return taken;
     };
     tvCur->OnKey = [this](int key, Qt::KeyboardModifiers m) {
-        const bool taken = m_bench->tvDatKeyDown(&m_bench->CurTree(), key, m);
+        const bool taken = m_bench->TreeKeyDown(&m_bench->CurTree(), key, m);
         if (taken)
             Refresh();
         return taken;
     };
     connect(tvNew, &TUpgradeTreeView::Entered, this, [this] {
-        m_bench->tvNewEnter();
+        m_bench->NewTreeEntered();
         Refresh();
     });
     connect(tvCur, &TUpgradeTreeView::Entered, this, [this] {
-        m_bench->tvCurEnter();
+        m_bench->CurTreeEntered();
         Refresh();
     });
 
-    connect(buAdd, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buAddClick); });
-    connect(miAdd, &QAction::triggered, this, [this] { Run(&TWorkbench::buAddClick); });
-    connect(buReplace, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buReplaceClick); });
-    connect(miReplace, &QAction::triggered, this, [this] { Run(&TWorkbench::buReplaceClick); });
-    connect(buMerge, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buMergeClick); });
-    connect(miMerge, &QAction::triggered, this, [this] { Run(&TWorkbench::buMergeClick); });
-    connect(buRaise, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buRaiseClick); });
-    connect(miRaise, &QAction::triggered, this, [this] { Run(&TWorkbench::buRaiseClick); });
-    connect(buDelete, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buDeleteClick); });
-    connect(miDelete, &QAction::triggered, this, [this] { Run(&TWorkbench::buDeleteClick); });
-    connect(miAddReplace, &QAction::triggered, this, [this] { Run(&TWorkbench::buAddReplaceClick); });
-    connect(buMove, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buMoveClick); });
-    connect(buExternal, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buExternalClick); });
-    connect(buProtocol, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buProtocolClick); });
-    connect(buHideIdentical, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buHideIdenticalClick); });
-    connect(buExit, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buExitClick); });
-    connect(buHelp, &QPushButton::clicked, this, [this] { Run(&TWorkbench::buHelpClick); });
+    connect(buAdd, &QPushButton::clicked, this, [this] { Run(&TWorkbench::AddCommand); });
+    connect(miAdd, &QAction::triggered, this, [this] { Run(&TWorkbench::AddCommand); });
+    connect(buReplace, &QPushButton::clicked, this, [this] { Run(&TWorkbench::ReplaceCommand); });
+    connect(miReplace, &QAction::triggered, this, [this] { Run(&TWorkbench::ReplaceCommand); });
+    connect(buMerge, &QPushButton::clicked, this, [this] { Run(&TWorkbench::MergeCommand); });
+    connect(miMerge, &QAction::triggered, this, [this] { Run(&TWorkbench::MergeCommand); });
+    connect(buRaise, &QPushButton::clicked, this, [this] { Run(&TWorkbench::RaiseCommand); });
+    connect(miRaise, &QAction::triggered, this, [this] { Run(&TWorkbench::RaiseCommand); });
+    connect(buDelete, &QPushButton::clicked, this, [this] { Run(&TWorkbench::DeleteCommand); });
+    connect(miDelete, &QAction::triggered, this, [this] { Run(&TWorkbench::DeleteCommand); });
+    connect(miAddReplace, &QAction::triggered, this, [this] { Run(&TWorkbench::AddReplaceCommand); });
+    connect(buMove, &QPushButton::clicked, this, [this] { Run(&TWorkbench::MoveCommand); });
+    connect(buExternal, &QPushButton::clicked, this, [this] { Run(&TWorkbench::ExternalCompareCommand); });
+    connect(buProtocol, &QPushButton::clicked, this, [this] { Run(&TWorkbench::ProtocolCommand); });
+    connect(buHideIdentical, &QPushButton::clicked, this, [this] { Run(&TWorkbench::HideIdenticalCommand); });
+    connect(buExit, &QPushButton::clicked, this, [this] { Run(&TWorkbench::ExitCommand); });
+    connect(buHelp, &QPushButton::clicked, this, [this] { Run(&TWorkbench::HelpCommand); });
     connect(buProtDiffAll, &QPushButton::clicked, this, [this] {
         try {
-            m_bench->buProtDiffAllClick(TDiffSender::All);
+            m_bench->DiffReportCommand(TDiffSender::All);
         } catch (const std::exception& e) {
             ShowExceptionMessage(this, &e);
         }
@@ -358,7 +358,7 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
     });
     connect(buProtDiffObj, &QPushButton::clicked, this, [this] {
         try {
-            m_bench->buProtDiffAllClick(TDiffSender::Object);
+            m_bench->DiffReportCommand(TDiffSender::Object);
         } catch (const std::exception& e) {
             ShowExceptionMessage(this, &e);
         }
@@ -366,7 +366,7 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
     });
     connect(miJournal, &QAction::triggered, this, [this] {
         try {
-            m_bench->buProtDiffAllClick(TDiffSender::Journal);
+            m_bench->DiffReportCommand(TDiffSender::Journal);
         } catch (const std::exception& e) {
             ShowExceptionMessage(this, &e);
         }
@@ -388,7 +388,7 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
 
 TfmUpgrade::~TfmUpgrade()
 {
-    m_bench->FormDestroy();
+    m_bench->ReleaseRun();
     // The views go before the trees they show.
     delete tvNew;
     delete tvCur;
@@ -412,48 +412,48 @@ void TfmUpgrade::Refresh()
         return;
     const TWorkbench& wb = *m_bench;
     setWindowTitle(wb.Caption);
-    laNew->setText(wb.laNew);
-    laCur->setText(wb.laCur);
+    laNew->setText(wb.NewCaption);
+    laCur->setText(wb.CurCaption);
     // Show long texts from their beginning, as the read-only edits did.
-    for (auto [edit, text] : {std::pair{edNewPath, &wb.edNewPath}, std::pair{edCurPath, &wb.edCurPath},
-                              std::pair{edObjNew, &wb.edObjNew}, std::pair{edObjCur, &wb.edObjCur}}) {
+    for (auto [edit, text] : {std::pair{edNewPath, &wb.NewPathShown}, std::pair{edCurPath, &wb.CurPathShown},
+                              std::pair{edObjNew, &wb.NewObjectShown}, std::pair{edObjCur, &wb.CurObjectShown}}) {
         edit->setText(*text);
         edit->setCursorPosition(0);
     }
-    ApplyPane(reNew, wb.reNew);
-    ApplyPane(reCur, wb.reCur);
-    ApplyCommand(buAdd, wb.buAdd);
-    ApplyCommand(buReplace, wb.buReplace);
-    ApplyCommand(buMerge, wb.buMerge);
-    ApplyCommand(buRaise, wb.buRaise);
-    ApplyCommand(buDelete, wb.buDelete);
-    ApplyCommand(buExternal, wb.buExternal);
-    ApplyCommand(buMove, wb.buMove);
-    ApplyCommand(buProtocol, wb.buProtocol);
-    ApplyCommand(buProtDiffAll, wb.buProtDiffAll);
-    ApplyCommand(buProtDiffObj, wb.buProtDiffObj);
-    ApplyCommand(buHideIdentical, wb.buHideIdentical);
-    ApplyCommand(miAdd, wb.miAdd);
-    ApplyCommand(miReplace, wb.miReplace);
-    ApplyCommand(miMerge, wb.miMerge);
-    ApplyCommand(miRaise, wb.miRaise);
-    ApplyCommand(miDelete, wb.miDelete);
-    ApplyCommand(miAddReplace, wb.miAddReplace);
-    ApplyCommand(miJournal, wb.miJournal);
-    ApplyCounter(laNewAll, wb.laNewAll);
-    ApplyCounter(laNewNew, wb.laNewNew);
-    ApplyCounter(laCurAll, wb.laCurAll);
-    ApplyCounter(laCurNew, wb.laCurNew);
-    ApplyCounter(laDiff, wb.laDiff);
-    for (auto [label, state] : {std::pair{Label6, &wb.Label6}, std::pair{Label10, &wb.Label10},
-                                std::pair{Label11, &wb.Label11}}) {
+    ApplyPane(reNew, wb.NewPane);
+    ApplyPane(reCur, wb.CurPane);
+    ApplyCommand(buAdd, wb.CmdAdd);
+    ApplyCommand(buReplace, wb.CmdReplace);
+    ApplyCommand(buMerge, wb.CmdMerge);
+    ApplyCommand(buRaise, wb.CmdRaise);
+    ApplyCommand(buDelete, wb.CmdDelete);
+    ApplyCommand(buExternal, wb.CmdExternal);
+    ApplyCommand(buMove, wb.CmdMove);
+    ApplyCommand(buProtocol, wb.CmdProtocol);
+    ApplyCommand(buProtDiffAll, wb.CmdDiffAll);
+    ApplyCommand(buProtDiffObj, wb.CmdDiffObject);
+    ApplyCommand(buHideIdentical, wb.CmdHideIdentical);
+    ApplyCommand(miAdd, wb.MenuAdd);
+    ApplyCommand(miReplace, wb.MenuReplace);
+    ApplyCommand(miMerge, wb.MenuMerge);
+    ApplyCommand(miRaise, wb.MenuRaise);
+    ApplyCommand(miDelete, wb.MenuDelete);
+    ApplyCommand(miAddReplace, wb.MenuAddReplace);
+    ApplyCommand(miJournal, wb.MenuJournal);
+    ApplyCounter(laNewAll, wb.NewTotal);
+    ApplyCounter(laNewNew, wb.NewFresh);
+    ApplyCounter(laCurAll, wb.CurTotal);
+    ApplyCounter(laCurNew, wb.CurFresh);
+    ApplyCounter(laDiff, wb.DiffCount);
+    for (auto [label, state] : {std::pair{Label6, &wb.NewFreshCaption}, std::pair{Label10, &wb.CurFreshCaption},
+                                std::pair{Label11, &wb.DiffCaption}}) {
         ApplyCounter(label, *state);
         QFont font = label->font();
         font.setBold(state->Bold);
         label->setFont(font);
     }
-    buExternal->setToolTip(wb.buExternal.Hint.isEmpty() ? QStringLiteral("Сравнить тексты внешней программой")
-                                                        : wb.buExternal.Hint);
+    buExternal->setToolTip(wb.CmdExternal.Hint.isEmpty() ? QStringLiteral("Сравнить тексты внешней программой")
+                                                        : wb.CmdExternal.Hint);
 }
 
 void TfmUpgrade::showEvent(QShowEvent* event)
@@ -471,7 +471,7 @@ void TfmUpgrade::FormShow()
     setMinimumSize(admin ? QSize(0, 0) : QSize(640, 530));
     tvNew->SyncFromTree();
     tvCur->SyncFromTree();
-    m_bench->FormShow();
+    m_bench->WindowShown();
     Refresh();
 }
 
@@ -504,7 +504,7 @@ void TfmUpgrade::closeEvent(QCloseEvent* event)
 {
     bool may = true;
     try {
-        may = m_bench->FormCloseQuery();
+        may = m_bench->MayClose();
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
         may = false;

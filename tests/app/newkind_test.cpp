@@ -81,20 +81,19 @@ protected:
     // The master's entry: versions, both catalogues, the window.
     void Run(const QString& n, const QString& i)
     {
-        RunUpgradeMaster(SampleKind, [this, n, i](TWorkbench& wb) {
+        RunUpgradeMaster(SampleKind, [this, n, i](IMasterRun& run) {
             QString newVersion = n, installed = i;
-            if (!SelectVersions(wb, MasterCaption(SampleKind), MasterDefaultDatFile(SampleKind), newVersion,
-                                installed))
+            if (!run.SelectKindVersions(newVersion, installed))
                 return false;
-            newCat = ReadFixtureDat(wb.NewPath);
-            curCat = ReadFixtureDat(wb.CurPath);
+            newCat = ReadFixtureDat(run.VersionPath(false));
+            curCat = ReadFixtureDat(run.VersionPath(true));
             master.NewCat = newCat.get();
             master.CurCat = curCat.get();
             for (const auto& o : newCat->Objects)
-                wb.NewObjects->Add(o->Name, o.get());
+                run.ObjectsOf(false)->Add(o->Name, o.get());
             for (const auto& o : curCat->Objects)
-                wb.CurObjects->Add(o->Name, o.get());
-            return PrepareComparison(wb);
+                run.ObjectsOf(true)->Add(o->Name, o.get());
+            return run.PrepareComparison();
         });
     }
 

@@ -23,15 +23,12 @@ namespace {
 // Services whose lender is not part of this build yet, each with the work
 // that brings it; an entry leaves this list when its lender lands.
 const QHash<QString, QString> NotYetBuilt = {
-    {QStringLiteral("Блокировка экранных форм"), QStringLiteral("Event guards, small pickers, calendar, functions by name")},
     {QStringLiteral("Выбор значения поля"),
      QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
     {QStringLiteral("Начало сеанса пользователя"), QStringLiteral("Access checks, branches, session, administration windows")},
     {QStringLiteral("Конфигурация ролей"), QStringLiteral("Access checks, branches, session, administration windows")},
-    // No work planned yet: the filter translation of the table-form windows
-    // and the directory client.
+    // No work planned yet: the filter translation of the table-form windows.
     {QStringLiteral("Перевод фильтра табличной формы в SQL"), QString()},
-    {QStringLiteral("Служба каталогов"), QString()},
 };
 
 QStringList Unfilled()

@@ -108,13 +108,13 @@ public:
         window.Refresh();
         SaveScreenshot(&window, name + QStringLiteral("_after"));
         window.hide();
-        bench.FormDestroy();
+        bench.ReleaseRun();
     }
 
     void Close()
     {
         if (wb) {
-            wb->FormDestroy();
+            wb->ReleaseRun();
             wb.reset();
         }
     }

@@ -210,7 +210,7 @@ public:
     void Close()
     {
         if (wb) {
-            wb->FormDestroy();
+            wb->ReleaseRun();
             wb.reset();
         }
     }

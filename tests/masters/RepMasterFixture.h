@@ -172,7 +172,7 @@ public:
     void Close()
     {
         if (wb) {
-            wb->FormDestroy();
+            wb->ReleaseRun();
             wb.reset();
         }
     }

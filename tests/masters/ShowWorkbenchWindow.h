@@ -17,8 +17,8 @@ inline void ShowWorkbenchWindow(TfmUpgrade& window, const QString& newPath, cons
     TWorkbench& bench = window.Bench();
     bench.NewPath = newPath;
     bench.CurPath = curPath;
-    bench.edNewPath = newPath;
-    bench.edCurPath = curPath;
+    bench.NewPathShown = newPath;
+    bench.CurPathShown = curPath;
     ASSERT_TRUE(LoadVersions(bench));
     if (beforeComparison)
         beforeComparison(bench);

@@ -112,10 +112,10 @@ TEST_F(BPMasterTest, Correspondence)
     auto empty = MakeProcedure(QString(), QStringLiteral("P"));
     OpenProcedures({MakeProcedure(QStringLiteral("Основная"), QStringLiteral("P"))}, {empty});
     // The empty group reads back as the default one: written by hand.
-    auto* cur = static_cast<TBPInfo*>(wb->CurObjects->Object(0));
+    auto* cur = wb->CurObjects->Object(0).As<TBPInfo>();
     cur->Group.clear();
     Prepare(BP);
-    cur = static_cast<TBPInfo*>(wb->CurObjects->Object(0));
+    cur = wb->CurObjects->Object(0).As<TBPInfo>();
     if (cur->Group.isEmpty()) {
         TUpgradeNode* n = NewNode(QStringLiteral("Основная.P"));
         EXPECT_EQ(n->Child(1)->State(), nsDiff);
@@ -164,7 +164,7 @@ TEST_F(BPMasterTest, CommandsWriteTheInstalledFile)
     // A whole procedure, its stamp included.
     changed->Text = QStringLiteral("Y = 3");
     changed->ChangedBy = QStringLiteral("petrov");
-    static_cast<TBPInfo*>(NewNode(QStringLiteral("Склад.P1"))->Data())->Assign(*changed);
+    NewNode(QStringLiteral("Склад.P1"))->Data().As<TBPInfo>()->Assign(*changed);
     ASSERT_TRUE(wb->ReplaceNode(NewNode(QStringLiteral("Склад.P1")), true, true));
     EXPECT_EQ(InstalledProcedure(QStringLiteral("Склад.P1"))->Text, QStringLiteral("Y = 3"));
     EXPECT_EQ(InstalledProcedure(QStringLiteral("Склад.P1"))->ChangedBy, QStringLiteral("petrov"));
@@ -243,7 +243,7 @@ TEST_F(BPMasterTest, FailuresChangeNothing)
     EXPECT_ANY_THROW(wb->ReplaceNode(NewNode(QStringLiteral("G.P1/Текст процедуры")), true, true));
     EXPECT_ANY_THROW(wb->ReplaceNode(NewNode(QStringLiteral("G.P1")), true, true));
     EXPECT_ANY_THROW(wb->AddNode(NewNode(QStringLiteral("G.P2")), true, true));
-    auto* info = static_cast<TBPInfo*>(CurNode(QStringLiteral("G.P1"))->Data());
+    auto* info = CurNode(QStringLiteral("G.P1"))->Data().As<TBPInfo>();
     EXPECT_EQ(info->Text, QStringLiteral("A = 1\r\nB = A + 1"));
     EXPECT_EQ(CurNode(QStringLiteral("G.P1"))->Count(), 4);
     EXPECT_EQ(RootTexts(wb->CurTree()), QStringList{"G.P1"});

@@ -97,10 +97,10 @@ TEST(KindRules, CommandStatesFollowTheKindsCaptions)
         f.Load(c.newTree, c.curTree);
         f.Wb->CompareNodes(f.Wb->tvNew, nullptr, false, false, false, nullptr, f.Wb->tvCur);
         f.Wb->UpdateCommandState(f.New(QString::fromUtf8(c.node)));
-        EXPECT_EQ(f.Wb->buAdd.Enabled, c.add) << c.name;
-        EXPECT_EQ(f.Wb->buReplace.Enabled, c.replace) << c.name;
-        EXPECT_EQ(f.Wb->buMerge.Enabled, c.merge) << c.name;
-        EXPECT_EQ(f.Wb->buRaise.Enabled, c.raise) << c.name;
+        EXPECT_EQ(f.Wb->CmdAdd.Enabled, c.add) << c.name;
+        EXPECT_EQ(f.Wb->CmdReplace.Enabled, c.replace) << c.name;
+        EXPECT_EQ(f.Wb->CmdMerge.Enabled, c.merge) << c.name;
+        EXPECT_EQ(f.Wb->CmdRaise.Enabled, c.raise) << c.name;
     }
 }
 

@@ -161,9 +161,9 @@ TEST_F(ListMastersTest, ActionGroupsAndTheirTexts)
         EXPECT_EQ(wb->GetPrimaryValue(NewNode(c.path)), QString::fromUtf8(c.primary)) << c.path;
         EXPECT_EQ(wb->GetSecondaryValue(NewNode(c.path)), QString::fromUtf8(c.secondary)) << c.path;
     }
-    const auto* x = static_cast<TLAct*>(NewNode("F. Группа G./Инициирующие поля/X. Номер 1")->Data());
+    const auto* x = NewNode("F. Группа G./Инициирующие поля/X. Номер 1")->Data().As<TLAct>();
     EXPECT_EQ(x->Function, "f1");
-    EXPECT_EQ(static_cast<TLAct*>(NewNode("F. Группа G./Инициирующие поля/Y. Номер 2")->Data())->Function, "");
+    EXPECT_EQ(NewNode("F. Группа G./Инициирующие поля/Y. Номер 2")->Data().As<TLAct>()->Function, "");
     EXPECT_EQ(NewNode("F. Группа G./Инициирующие поля/X. Номер 1/Точность")->State(), nsDiff);
 }
 

@@ -125,7 +125,7 @@ TEST_F(BaseMasterTest, CommandsWriteTheInstalledFile)
 
     ASSERT_TRUE(wb->ReplaceNode(NewNode(QStringLiteral("TXT")), true, true));
     EXPECT_EQ(StoredBase(QStringLiteral("TXT"))->Caption, QStringLiteral("Текст"));
-    EXPECT_EQ(static_cast<TMBase*>(CurNode(QStringLiteral("TXT"))->Data()),
+    EXPECT_EQ(CurNode(QStringLiteral("TXT"))->Data().As<TMBase>(),
               BaseArrayMaster().Registry(*wb, true)->FindBase(QStringLiteral("TXT")));
 
     ASSERT_TRUE(wb->DeleteNode(CurNode(QStringLiteral("OLDB"))));
@@ -159,7 +159,7 @@ TEST_F(BaseMasterTest, AFailedReplacementLeavesTheInstalledBase)
     TMBase* held = BaseArrayMaster().Registry(*wb, true)->FindBase(QStringLiteral("NUM"));
     ASSERT_TRUE(held);
     EXPECT_EQ(held->Caption, QStringLiteral("Число"));
-    EXPECT_EQ(static_cast<TMBase*>(CurNode(QStringLiteral("NUM"))->Data()), held);
+    EXPECT_EQ(CurNode(QStringLiteral("NUM"))->Data().As<TMBase>(), held);
     EXPECT_EQ(CurNode(QStringLiteral("NUM"))->Count(), 18);
 
     // With the disk back the same command goes through.

@@ -343,12 +343,12 @@ TEST_F(MenuMasterTest, MovedItemKeepsItsSubitems)
     TUpgradeNode* reports = NewItem(QStringLiteral("Отчеты"), 0);
     TUpgradeNode* curReports = wb->FindCorrespondingNode(wb->tvCur, reports);
     ASSERT_TRUE(curReports);
-    TCustMenuItem* item = static_cast<TCustMenuItem*>(curReports->Data());
+    TCustMenuItem* item = curReports->Data().As<TCustMenuItem>();
     wb->ReplaceNodeData(reports->Child(1), curReports->Child(1), true, false);
     EXPECT_EQ(curReports->Data(), item);
     EXPECT_EQ(StoredShape(), QStringLiteral("Документы[Отчеты[Баланс],Счета,Старый],Справочники[Отчеты[Клиенты]],Сервис[-],Выход"));
     TUpgradeNode* balance = CurItem(QStringLiteral("Баланс"));
-    auto* b = static_cast<TCustMenuItem*>(balance->Data());
+    auto* b = balance->Data().As<TCustMenuItem>();
     EXPECT_EQ(Installed().FindByCode(QStringLiteral("b1")), b);
     EXPECT_EQ(wb->GetSecondaryValue(balance->Child(1)), QStringLiteral("Документы\\Отчеты"));
 }

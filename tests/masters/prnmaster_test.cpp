@@ -63,7 +63,7 @@ TEST_F(PrnMasterTest, AddingAFormWorksOnTheInstalledCopy)
 {
     OpenForms();
     TUpgradeNode* added = NewNode(QStringLiteral("NEWONE:Новая"));
-    auto* newInfo = static_cast<TPrnInfo*>(added->Data());
+    auto* newInfo = added->Data().As<TPrnInfo>();
 
     // "Не добавлять" drops the node and writes nothing.
     answer = 2;

@@ -415,7 +415,7 @@ TEST_F(QryChangesTest, AFailedSaveChangesNothing)
             EXPECT_ANY_THROW(wb->ReplaceNode(NewNode(path), true, true));
         else
             EXPECT_ANY_THROW(wb->DeleteNode(CurNode(path)));
-        auto* q = static_cast<TQueryInfo*>(CurNode(kQ)->Data());
+        auto* q = CurNode(kQ)->Data().As<TQueryInfo>();
         EXPECT_EQ(q->Caption, QStringLiteral("Запрос Q1"));
         EXPECT_EQ(Names(q->Params), (QStringList{"P1", "P2"}));
         EXPECT_EQ(q->Columns.Count(), 2);
@@ -488,7 +488,7 @@ TEST_F(QryChangesTest, AReplacedColumnMovesToItsNewPlace)
         ASSERT_EQ(group->Count(), 2);
         EXPECT_EQ(group->Child(0)->Text(), QStringLiteral("KOD:Код"));
         EXPECT_EQ(group->Child(0)->Count(), 42);
-        EXPECT_EQ(group->Child(0)->Data(), static_cast<TQueryInfo*>(CurNode(kQ)->Data())->Columns.GetItem(0));
+        EXPECT_EQ(group->Child(0)->Data(), CurNode(kQ)->Data().As<TQueryInfo>()->Columns.GetItem(0));
         EXPECT_EQ(NewNode(kQ + QStringLiteral("/Колонки/KOD:Код/Предыдущая колонка"))->State(), nsNone);
     }
 }

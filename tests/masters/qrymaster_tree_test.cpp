@@ -285,7 +285,7 @@ TEST_F(QryTreeTest, IdenticalQueriesByTheirStoredBytes)
     QueryMaster().DeleteDopObj(*wb);
     QueryMaster().DeleteDopObj(*wb);
     for (const auto& e : wb->NewObjects->Items())
-        EXPECT_TRUE(static_cast<TQueryInfo*>(e.Object)->RawData.isEmpty());
+        EXPECT_TRUE(e.Object.As<TQueryInfo>()->RawData.isEmpty());
 }
 
 TEST_F(QryTreeTest, HeadingsAndSmallOperations)
@@ -314,7 +314,7 @@ TEST_F(QryTreeTest, AnIdenticalQueryOpenedLaterIsUnmarked)
     ASSERT_EQ(wb->SkipObjects, QStringList{"G.SAME"});
     TUpgradeNode* cur = CurNode(QStringLiteral("G.SAME"));
     wb->CurTree().Expand(cur);
-    wb->tvCurExpanded(cur);
+    wb->CurTreeExpanded(cur);
     int marked = 0;
     wb->CurTree().Walk([&](TUpgradeNode* n) { marked += n->State() > 0; return true; });
     wb->NewTree().Walk([&](TUpgradeNode* n) { marked += n->State() > 0; return true; });

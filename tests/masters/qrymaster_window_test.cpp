@@ -93,12 +93,12 @@ TEST_F(MasterWindowTest, QueriesWithTheComparersTextStoredBack)
     SaveScreenshot(&window, QStringLiteral("qrymaster_before"));
 
     boxes.clear();
-    bench.buExternalClick();
+    bench.ExternalCompareCommand();
     EXPECT_EQ(boxes, std::vector<QString>{"Сохранить введенные изменения?"});
     window.Refresh();
     SaveScreenshot(&window, QStringLiteral("qrymaster_comparer_stored"));
     window.hide();
-    bench.FormDestroy();
+    bench.ReleaseRun();
 
     // The files were named after the alias, inside the comparer's folder.
     const QStringList files = ComparerLog(QDir(dir.path()));
@@ -138,12 +138,12 @@ TEST_F(MasterWindowTest, ProceduresWithTheComparersTextStoredBack)
     SaveScreenshot(&window, QStringLiteral("bpmaster_before"));
 
     boxes.clear();
-    bench.buExternalClick();
+    bench.ExternalCompareCommand();
     EXPECT_EQ(boxes, std::vector<QString>{"Сохранить введенные изменения?"});
     window.Refresh();
     SaveScreenshot(&window, QStringLiteral("bpmaster_comparer_stored"));
     window.hide();
-    bench.FormDestroy();
+    bench.ReleaseRun();
 
     const QStringList files = ComparerLog(QDir(dir.path()));
     ASSERT_EQ(files.size(), 2);

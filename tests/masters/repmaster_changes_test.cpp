@@ -282,7 +282,7 @@ TEST_F(RepMasterTest, AddedReportTakesItsOwnCopy)
     ASSERT_TRUE(wb->AddNode(n, true, true));
     ASSERT_TRUE(wb->DeleteNode(CurNode(QStringLiteral("R2:Отчет R2/Колонки/Колонка C1"))));
     EXPECT_EQ(HeaderNames(*Installed(QStringLiteral("R2")), true), (QStringList{"C2", "C3"}));
-    EXPECT_EQ(HeaderNames(*static_cast<TXRInfo*>(n->Data()), true), (QStringList{"C1", "C2", "C3"}));
+    EXPECT_EQ(HeaderNames(*n->Data().As<TXRInfo>(), true), (QStringList{"C1", "C2", "C3"}));
     EXPECT_TRUE(NewNode(QStringLiteral("R2:Отчет R2/Колонки/Колонка C1")));
 }
 
@@ -372,7 +372,7 @@ TEST_F(RepMasterTest, FailedSaveLeavesMemoryTreeAndFileAsTheyWere)
                    QLatin1Char('|') + r.Params.GetItem(0)->Value;
         };
         TUpgradeNode* curObject = CurNode(QStringLiteral("R1:Отчет R1"));
-        const QString memoryBefore = describe(*static_cast<TXRInfo*>(curObject->Data()));
+        const QString memoryBefore = describe(*curObject->Data().As<TXRInfo>());
         const int nodesBefore = wb->CurTree().Count();
         auto run = [&] {
             if (k.Command == TRepCommand::Delete)
@@ -388,7 +388,7 @@ TEST_F(RepMasterTest, FailedSaveLeavesMemoryTreeAndFileAsTheyWere)
         EXPECT_EQ(FileBytes(curPath), before);
         curObject = CurNode(QStringLiteral("R1:Отчет R1"));
         ASSERT_TRUE(curObject);
-        EXPECT_EQ(describe(*static_cast<TXRInfo*>(curObject->Data())), memoryBefore);
+        EXPECT_EQ(describe(*curObject->Data().As<TXRInfo>()), memoryBefore);
         EXPECT_EQ(wb->CurTree().Count(), nodesBefore);
         ASSERT_TRUE(run());
         EXPECT_NE(describe(*Installed(QStringLiteral("R1"))), memoryBefore);

@@ -42,7 +42,7 @@ TEST_F(RepMasterTest, WindowShowsBothTreesBeforeAndAfterAColumnAdd)
     EXPECT_EQ(Find(bench.CurTree(), QStringLiteral("OLD_REPORT:Отчет OLD_REPORT"))->State(), nsNew);
     SaveScreenshot(&window, "repmaster_before");
 
-    bench.buAddClick();
+    bench.AddCommand();
     window.Refresh();
     EXPECT_EQ(column->State(), nsNone);
     EXPECT_EQ(report->State(), nsNone);
@@ -54,5 +54,5 @@ TEST_F(RepMasterTest, WindowShowsBothTreesBeforeAndAfterAColumnAdd)
     window.Refresh();
     SaveScreenshot(&window, "repmaster_after");
     window.hide();
-    bench.FormDestroy();
+    bench.ReleaseRun();
 }

@@ -17,7 +17,7 @@ namespace {
 // by the parent's name.
 class TCapUpgrade : public UUpgradeFromTable {
 public:
-    bool Run(TWorkbench& wb) override
+    bool Run(IMasterRun& wb) override
     {
         Title = QStringLiteral("Проба");
         DatFileName = QStringLiteral("TblMan.dat");
@@ -133,7 +133,7 @@ TEST_F(MirrorsTest, AddCopiesTheRowsInOrderAndRebuildsFromTheInstalledDatabase)
                                   "INS LST_MLINKS 201", "INS LST_METHODS 14", "INS LST_MFIELDS 104",
                                   "INS LST_MDATASETS 301"}));
     // The new subtree refers to the installed rows.
-    const auto* object = static_cast<TNodeObject*>(added->Data());
+    const auto* object = added->Data().As<TNodeObject>();
     EXPECT_EQ(object->MetaDataItem, Upgrade().CurMetaData->FindTable("LST_MIRRORS"));
     EXPECT_EQ(Children(CurNode("Отражение Б/Методы")), (QStringList{"1", "2"}));
     EXPECT_EQ(wb->GetSecondaryValue(CurNode("Отражение Б/Методы/1/Поля метода/G1/Выражение")), "e");
@@ -189,7 +189,7 @@ TEST_F(MirrorsTest, FailedCommandsRollBackAndKeepTheTree)
     const QStringList curRows = Snapshot(*curDb);
 
     // A row of the new version that is gone: the leaf cannot be synchronised.
-    auto* object = static_cast<TNodeObject*>(NewNode("Отражение А/Методы/1/Описание")->Data());
+    auto* object = NewNode("Отражение А/Методы/1/Описание")->Data().As<TNodeObject>();
     object->KeyValue = "999";
     boxes.clear();
     EXPECT_FALSE(wb->ReplaceNodeData(NewNode("Отражение А/Методы/1/Описание"), CurNode("Отражение А/Методы/1/Описание"),
@@ -416,7 +416,7 @@ TEST_F(TabtranTest, AChangedDescriptionIsMarkedCountedAndClearedByReplace)
         ASSERT_TRUE(node) << m.path;
         EXPECT_EQ(node->State(), m.state) << (m.installed ? "installed " : "new ") << m.path;
     }
-    EXPECT_EQ(wb->laDiff.Text, "1");
+    EXPECT_EQ(wb->DiffCount.Text, "1");
 
     // Carrying the description over leaves nothing to mark.
     ASSERT_TRUE(wb->ReplaceNode(NewNode("Округление/Описание"), true, true));
@@ -425,7 +425,7 @@ TEST_F(TabtranTest, AChangedDescriptionIsMarkedCountedAndClearedByReplace)
     EXPECT_EQ(NewNode("Округление")->State(), nsNone);
     EXPECT_EQ(NewNode("Округление/Описание")->State(), nsNone);
     EXPECT_EQ(CurNode("Округление")->State(), nsNone);
-    EXPECT_EQ(wb->laDiff.Text, "0");
+    EXPECT_EQ(wb->DiffCount.Text, "0");
     EXPECT_TRUE(NoOpenTransaction());
 }
 

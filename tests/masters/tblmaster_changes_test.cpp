@@ -345,13 +345,13 @@ TEST_F(TblMasterTest, EveryCommandChangesTheInstalledFile)
         case TTblCommand::Delete: done = wb->DeleteNode(node); break;
         case TTblCommand::Merge:
             wb->NewTree().Select(node);
-            wb->buRaiseClick();
+            wb->RaiseCommand();
             done = true;
             boxes.clear();
             break;
         case TTblCommand::Move:
             wb->NewTree().Select(node);
-            wb->buMoveClick();
+            wb->MoveCommand();
             done = true;
             boxes.clear();
             break;

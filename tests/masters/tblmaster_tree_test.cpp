@@ -138,7 +138,7 @@ TEST_F(TblMasterTest, IdenticalTablesAreFoundByTheirStoredBytes)
         ASSERT_TRUE(NewNode(QStringLiteral("T2")));
         EXPECT_EQ(NewNode(QStringLiteral("T2"))->State(), nsDiff);
         // The images are gone after the pre-pass.
-        EXPECT_TRUE(static_cast<TTblInfo*>(NewNode(QStringLiteral("T2"))->Data())->RawPart.isEmpty());
+        EXPECT_TRUE(NewNode(QStringLiteral("T2"))->Data().As<TTblInfo>()->RawPart.isEmpty());
     }
 }
 
@@ -155,7 +155,7 @@ TEST_F(TblMasterTest, IdenticalTablesGetTheirNodesWhenOpened)
     EXPECT_TRUE(newT1->HasChildren());
     EXPECT_FALSE(wb->NewTree().Root(1)->ChildrenPending());
     EXPECT_FALSE(wb->CurTree().Root(1)->ChildrenPending());
-    const QString counter = wb->laDiff.Text;
+    const QString counter = wb->DiffCount.Text;
 
     // Opened, the pair shows every node and no mark on either side.
     Expand(QStringLiteral("T1"));
@@ -173,7 +173,7 @@ TEST_F(TblMasterTest, IdenticalTablesGetTheirNodesWhenOpened)
     EXPECT_EQ(NewNode(QStringLiteral("T1/Поля/F2")), newT1->Child(tpFields)->Child(1));
     EXPECT_EQ(CurNode(QStringLiteral("T1/Поля/F3/Связь со справочником"))->Count(),
               LookupPropertyCaptions().size());
-    EXPECT_EQ(wb->laDiff.Text, counter);
+    EXPECT_EQ(wb->DiffCount.Text, counter);
 }
 
 TEST_F(TblMasterTest, WithoutDbmsTheDbmsSwitchesNeverDiffer)

@@ -45,12 +45,12 @@ TEST_F(TblMasterTest, WindowShowsBothTreesBeforeAndAfterAMerge)
 
     // The user merges ORDERS ("Дополнить ->") and answers Yes.
     bench.NewTree().Select(orders);
-    bench.buRaiseClick();
+    bench.RaiseCommand();
     bench.NewTree().Select(orders->Child(11)->LastChild());
     window.Refresh();
     EXPECT_EQ(orders->State(), nsNone);
     EXPECT_EQ(Installed(QStringLiteral("ORDERS"))->Fields.Count(), 5);
     SaveScreenshot(&window, "tblmaster_after");
     window.hide();
-    bench.FormDestroy();
+    bench.ReleaseRun();
 }

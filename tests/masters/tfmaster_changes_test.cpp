@@ -339,14 +339,14 @@ TEST_F(TfMasterTest, FormAddedAndDeletedKeepsNoLinkToTheRemovedItem)
     TUpgradeNode* added = wb->AddNode(NewNode(QStringLiteral("TF_B")), true, true);
     ASSERT_TRUE(added);
     ASSERT_TRUE(Installed(QStringLiteral("TF_B")));
-    auto* info = static_cast<TTfInfo*>(added->Data());
+    auto* info = added->Data().As<TTfInfo>();
     TTfMaster& master = TableFormMaster();
     ASSERT_TRUE(*master.DeleteNodeData(*wb, added));
     EXPECT_FALSE(Installed(QStringLiteral("TF_B")));
     EXPECT_TRUE(info->Item.expired());
     EXPECT_EQ(wb->CurObjects->Texts(), (QStringList{"TF_A"}));
     // The new version's description still has its own item.
-    auto* fresh = static_cast<TTfInfo*>(NewNode(QStringLiteral("TF_B"))->Data());
+    auto* fresh = NewNode(QStringLiteral("TF_B"))->Data().As<TTfInfo>();
     EXPECT_FALSE(fresh->Item.expired());
     EXPECT_EQ(*master.StoredPriority(*wb, fresh, potTableForm, false), 0);
     try {

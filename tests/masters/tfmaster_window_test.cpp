@@ -33,7 +33,7 @@ TEST_F(TfMasterTest, WindowShowsBothTreesBeforeAndAfterAMerge)
     SaveScreenshot(&window, "tfmaster_before");
 
     bench.NewTree().Select(form);
-    bench.buRaiseClick();
+    bench.RaiseCommand();
     bench.NewTree().Select(form->Child(tfpColumns)->LastChild());
     window.Refresh();
     EXPECT_EQ(form->State(), nsNone);
@@ -41,5 +41,5 @@ TEST_F(TfMasterTest, WindowShowsBothTreesBeforeAndAfterAMerge)
     EXPECT_EQ(installed->ColumnKeys().last(), QStringLiteral("PHONE"));
     SaveScreenshot(&window, "tfmaster_after");
     window.hide();
-    bench.FormDestroy();
+    bench.ReleaseRun();
 }

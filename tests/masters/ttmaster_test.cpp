@@ -74,7 +74,7 @@ TEST_F(TtMasterTest, TextsOfEveryLevel)
 {
     OpenTypes();
     TUpgradeNode* doc = wb->NewTree().Root(0);
-    auto* info = static_cast<TTTypeInfo*>(doc->Data());
+    auto* info = doc->Data().As<TTTypeInfo>();
     TTfToolItem* a = info->ToolBar.GetItem(0);
     TUpgradeNode* aNode = doc->Child(4)->Child(0);
 
@@ -260,7 +260,7 @@ TEST_F(TtMasterTest, FailedSaveChangesNothing)
         ASSERT_TRUE(cur) << c.what;
         EXPECT_EQ(wb->GetSecondaryValue(cur->Child(1)), QStringLiteral("Старое")) << c.what;
         EXPECT_EQ(cur->Child(4)->Count(), 3) << c.what;
-        EXPECT_EQ(static_cast<TTTypeInfo*>(cur->Data())->ToolBar.Count(), 3) << c.what;
+        EXPECT_EQ(cur->Data().As<TTTypeInfo>()->ToolBar.Count(), 3) << c.what;
         EXPECT_EQ(wb->CurTree().RootCount(), 2) << c.what;
         EXPECT_EQ(wb->CurObjects->Count(), curObjects) << c.what;
         EXPECT_EQ(Stored(QStringLiteral("doc"))->Description, QStringLiteral("Старое")) << c.what;

@@ -78,7 +78,7 @@ TEST_F(TableMasterWindowTest, AddInTheWindow)
         bench.NewTree().Select(node);
         window.Refresh();
         SaveScreenshot(&window, "mirrors_before_add");
-        bench.buAddClick();
+        bench.AddCommand();
         window.Refresh();
         TUpgradeNode* added = Find(bench.CurTree(), "Расход товара/Методы/1");
         ASSERT_TRUE(added);

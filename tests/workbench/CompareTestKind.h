@@ -61,7 +61,7 @@ public:
     // Objects' author and date in the new version.
     QString NewAuthor = QStringLiteral("dev"), NewDate = QStringLiteral("01.02.2003 04:05:06");
 
-    static void* ObjectData()
+    static int* ObjectData()
     {
         static int object = 0;
         return &object;

@@ -122,7 +122,7 @@ public:
     {
         if (node->Level() == 0)
             return QString();
-        auto* obj = static_cast<TTestObject*>(node->Parent()->Data());
+        auto* obj = node->Parent()->Data().As<TTestObject>();
         if (!obj)
             return QString();
         return node->Text() == QStringLiteral("Текст") ? obj->Text : obj->Header;
@@ -156,9 +156,10 @@ public:
         Side(wb, true).Remove(node->Text());
         return true;
     }
-    std::optional<int> SyncObj(IMasterContext&, void* a, void* b, const QString&, const QString&) override
+    std::optional<int> SyncObj(IMasterContext&, const TObjectHandle& a, const TObjectHandle& b, const QString&,
+                               const QString&) override
     {
-        const int c = CompareObjectText(static_cast<TTestObject*>(a)->Name, static_cast<TTestObject*>(b)->Name);
+        const int c = CompareObjectText(a.As<TTestObject>()->Name, b.As<TTestObject>()->Name);
         return c < 0 ? 0 : c == 0 ? 1 : 2;
     }
     bool DeleteObj(IMasterContext&) override
@@ -166,15 +167,16 @@ public:
         Calls << QStringLiteral("DeleteObj");
         return true;
     }
-    std::optional<bool> ObjIsEqu(IMasterContext&, void* a, void* b, const QString&, const QString&) override
+    std::optional<bool> ObjIsEqu(IMasterContext&, const TObjectHandle& a, const TObjectHandle& b, const QString&,
+                                 const QString&) override
     {
-        auto* x = static_cast<TTestObject*>(a);
-        auto* y = static_cast<TTestObject*>(b);
+        auto* x = a.As<TTestObject>();
+        auto* y = b.As<TTestObject>();
         return x->Header == y->Header && x->Text == y->Text;
     }
-    std::optional<QString> AddText(IMasterContext&, void* a, const QString&) override
+    std::optional<QString> AddText(IMasterContext&, const TObjectHandle& a, const QString&) override
     {
-        return static_cast<TTestObject*>(a)->Name;
+        return a.As<TTestObject>()->Name;
     }
     bool DeleteDopObj(IMasterContext&) override
     {
@@ -194,18 +196,18 @@ public:
     }
     std::optional<QString> GetValueSort(IMasterContext&, TObjectList& list, int index, bool) override
     {
-        auto* o = static_cast<TTestObject*>(list.Object(index));
+        auto* o = list.Object(index).As<TTestObject>();
         return o->Name + QLatin1Char(';') + o->Changed;
     }
-    std::optional<QString> NaimComp(IMasterContext&, const QString&, void* object) override
+    std::optional<QString> NaimComp(IMasterContext&, const QString&, const TObjectHandle& object) override
     {
-        return static_cast<TTestObject*>(object)->Header;
+        return object.As<TTestObject>()->Header;
     }
     void ApplyComparerText(IMasterContext&, TUpgradeNode* objectNode, const QString& nodeText,
                            const QString& text) override
     {
         if (nodeText == QStringLiteral("Текст"))
-            static_cast<TTestObject*>(objectNode->Data())->Text = text;
+            objectNode->Data().As<TTestObject>()->Text = text;
     }
 };
 

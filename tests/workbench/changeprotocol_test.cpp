@@ -119,7 +119,7 @@ TEST(ChangeProtocolTest, CloseQuestionOffersToSave)
                 r.FileName = file;
                 return c.saveConfirmed;
             });
-            EXPECT_EQ(f.Wb->FormCloseQuery(), c.closes) << c.name;
+            EXPECT_EQ(f.Wb->MayClose(), c.closes) << c.name;
         }
         EXPECT_EQ(boxes.Texts.contains(QStringLiteral("Сохранить протокол обновления в файле?")), c.asked) << c.name;
         EXPECT_EQ(QFile::exists(file), c.saved) << c.name;

@@ -25,23 +25,23 @@ TEST(CountersTest, CountsColoursAndHideAfterTheFirstComparison)
     for (int i = 0; i < f.Wb->tvCur->RootCount(); ++i)
         f.Wb->CurObjects->Add(f.Wb->tvCur->Root(i)->Text());
     f.Compare();
-    EXPECT_EQ(f.Wb->laNewAll.Text, "10");
-    EXPECT_EQ(f.Wb->laNewNew.Text, "2");
-    EXPECT_EQ(f.Wb->laCurAll.Text, "9");
-    EXPECT_EQ(f.Wb->laCurNew.Text, "1");
-    EXPECT_EQ(f.Wb->laDiff.Text, "3");
-    EXPECT_TRUE(f.Wb->buHideIdentical.Enabled);
-    EXPECT_EQ(f.Wb->Label6.Color, QColor(Qt::blue));
-    EXPECT_EQ(f.Wb->Label11.Color, QColor(Qt::red));
-    EXPECT_FALSE(f.Wb->Label11.Bold);
+    EXPECT_EQ(f.Wb->NewTotal.Text, "10");
+    EXPECT_EQ(f.Wb->NewFresh.Text, "2");
+    EXPECT_EQ(f.Wb->CurTotal.Text, "9");
+    EXPECT_EQ(f.Wb->CurFresh.Text, "1");
+    EXPECT_EQ(f.Wb->DiffCount.Text, "3");
+    EXPECT_TRUE(f.Wb->CmdHideIdentical.Enabled);
+    EXPECT_EQ(f.Wb->NewFreshCaption.Color, QColor(Qt::blue));
+    EXPECT_EQ(f.Wb->DiffCaption.Color, QColor(Qt::red));
+    EXPECT_FALSE(f.Wb->DiffCaption.Bold);
 
-    f.Wb->buHideIdenticalClick();
+    f.Wb->HideIdenticalCommand();
     EXPECT_EQ(f.Wb->tvNew->RootCount(), 5);
     EXPECT_EQ(f.Wb->tvCur->RootCount(), 4);
     EXPECT_EQ(f.Wb->NewObjects->Texts(), (QStringList{"D0", "D1", "D2", "N0", "N1"}));
     EXPECT_EQ(f.Wb->CurObjects->Texts(), (QStringList{"D0", "D1", "D2", "OLD"}));
-    EXPECT_FALSE(f.Wb->buHideIdentical.Enabled);
-    EXPECT_EQ(f.Wb->laNewAll.Text, "5");
+    EXPECT_FALSE(f.Wb->CmdHideIdentical.Enabled);
+    EXPECT_EQ(f.Wb->NewTotal.Text, "5");
 }
 
 TEST(CountersTest, HidingEverythingClearsBothSides)
@@ -51,17 +51,17 @@ TEST(CountersTest, HidingEverythingClearsBothSides)
         f.Kind.UseKeys = keys;
         f.Load(Objects("A", 3), Objects("A", 3));
         f.Compare();
-        EXPECT_EQ(f.Wb->laDiff.Text, "0");
-        EXPECT_TRUE(f.Wb->Label11.Bold);
-        EXPECT_FALSE(f.Wb->buAdd.Enabled);
-        EXPECT_FALSE(f.Wb->miAddReplace.Enabled);
-        f.Wb->reNew.Text = f.Wb->reCur.Text = QStringLiteral("x");
-        f.Wb->buHideIdenticalClick();
+        EXPECT_EQ(f.Wb->DiffCount.Text, "0");
+        EXPECT_TRUE(f.Wb->DiffCaption.Bold);
+        EXPECT_FALSE(f.Wb->CmdAdd.Enabled);
+        EXPECT_FALSE(f.Wb->MenuAddReplace.Enabled);
+        f.Wb->NewPane.Text = f.Wb->CurPane.Text = QStringLiteral("x");
+        f.Wb->HideIdenticalCommand();
         EXPECT_TRUE(f.Wb->tvNew->IsEmpty());
         EXPECT_TRUE(f.Wb->tvCur->IsEmpty());
-        EXPECT_TRUE(f.Wb->reNew.Text.isEmpty());
-        EXPECT_TRUE(f.Wb->reCur.Text.isEmpty());
-        EXPECT_FALSE(f.Wb->buProtDiffObj.Enabled);
+        EXPECT_TRUE(f.Wb->NewPane.Text.isEmpty());
+        EXPECT_TRUE(f.Wb->CurPane.Text.isEmpty());
+        EXPECT_FALSE(f.Wb->CmdDiffObject.Enabled);
     }
 }
 
@@ -96,15 +96,15 @@ TEST(CountersTest, CommandStatesForTheSelectedNewNode)
         f.Compare();
         f.Wb->CompareNodes(f.Wb->tvNew, nullptr, false, false, false, nullptr, f.Wb->tvCur);
         f.Wb->UpdateCommandState(f.New(QString::fromUtf8(c.node)));
-        EXPECT_EQ(f.Wb->buAdd.Enabled, c.add) << c.name;
-        EXPECT_EQ(f.Wb->buReplace.Enabled, c.replace) << c.name;
-        EXPECT_EQ(f.Wb->buMerge.Enabled, c.merge) << c.name;
-        EXPECT_EQ(f.Wb->buRaise.Enabled, c.raise) << c.name;
-        EXPECT_EQ(f.Wb->miAddReplace.Enabled, c.add || c.replace) << c.name;
+        EXPECT_EQ(f.Wb->CmdAdd.Enabled, c.add) << c.name;
+        EXPECT_EQ(f.Wb->CmdReplace.Enabled, c.replace) << c.name;
+        EXPECT_EQ(f.Wb->CmdMerge.Enabled, c.merge) << c.name;
+        EXPECT_EQ(f.Wb->CmdRaise.Enabled, c.raise) << c.name;
+        EXPECT_EQ(f.Wb->MenuAddReplace.Enabled, c.add || c.replace) << c.name;
     }
     TWorkbenchFixture f(Tt);
     f.Wb->UpdateCommandState(nullptr);
-    EXPECT_FALSE(f.Wb->buAdd.Enabled || f.Wb->buReplace.Enabled || f.Wb->buMerge.Enabled || f.Wb->buRaise.Enabled);
-    EXPECT_FALSE(f.Wb->buExternal.Visible);
+    EXPECT_FALSE(f.Wb->CmdAdd.Enabled || f.Wb->CmdReplace.Enabled || f.Wb->CmdMerge.Enabled || f.Wb->CmdRaise.Enabled);
+    EXPECT_FALSE(f.Wb->CmdExternal.Visible);
 }
 }  // namespace

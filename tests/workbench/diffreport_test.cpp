@@ -133,7 +133,7 @@ TEST(DiffReportTest, TheCommandShowsTheReportInTheProtocolWindow)
         strip = !static_cast<TCashProtocol&>(d).pUp->isHidden();
         return int(QDialog::Rejected);
     });
-    f.Wb->buProtDiffAllClick(TDiffSender::All);
+    f.Wb->DiffReportCommand(TDiffSender::All);
     EXPECT_EQ(caption, QStringLiteral("Сравнение описаний - Мастер таблиц"));
     EXPECT_EQ(width, QGuiApplication::primaryScreen()->geometry().width() * 7 / 8);
     EXPECT_FALSE(strip);

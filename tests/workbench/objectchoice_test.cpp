@@ -55,8 +55,8 @@ TEST_F(ObjectChoiceTest, SortByDescriptionKeepsMarksAndApplyPairsByPosition)
     list.Add("ABC", &b);
     list.Add("Zed", &c3);
     TObjectChoice c(Rep);
-    c.NaimComp = [](const QString& alias, void* object) {
-        return QStringLiteral("%1 %2").arg(3 - *static_cast<int*>(object)).arg(alias);
+    c.NaimComp = [](const QString& alias, const TObjectHandle& object) {
+        return QStringLiteral("%1 %2").arg(3 - *object.As<int>()).arg(alias);
     };
     c.Fill(&list);
     ASSERT_TRUE(c.SortBy(1));

@@ -30,12 +30,12 @@ TEST(TextViewsTest, LineDiffMarksLinesWithoutPartner)
     };
     for (const auto& c : cases) {
         TWorkbenchFixture f(Qry);
-        f.Wb->reNew.Text = c.newText;
-        f.Wb->reCur.Text = c.curText;
+        f.Wb->NewPane.Text = c.newText;
+        f.Wb->CurPane.Text = c.curText;
         f.Wb->DiffTextLines();
-        EXPECT_EQ(BoldTexts(f.Wb->reNew), c.newBold) << c.name;
-        EXPECT_EQ(BoldTexts(f.Wb->reCur), c.curBold) << c.name;
-        EXPECT_TRUE(f.Wb->reNew.Text.endsWith(QStringLiteral("\r\n"))) << c.name;
+        EXPECT_EQ(BoldTexts(f.Wb->NewPane), c.newBold) << c.name;
+        EXPECT_EQ(BoldTexts(f.Wb->CurPane), c.curBold) << c.name;
+        EXPECT_TRUE(f.Wb->NewPane.Text.endsWith(QStringLiteral("\r\n"))) << c.name;
     }
 }
 
@@ -46,13 +46,13 @@ TEST(TextViewsTest, SelectingANodeShowsThePairAndDiffsTextBodies)
     f.Compare();
     f.Wb->tvNew->Select(f.New("Q/Текст"));
     EXPECT_EQ(f.Wb->tvCur->Selected(), f.Cur("Q/Текст"));
-    EXPECT_EQ(f.Wb->edObjCur, QStringLiteral("obj Текст"));
-    EXPECT_EQ(BoldTexts(f.Wb->reNew), QStringList{QStringLiteral("select a\r")});
-    EXPECT_EQ(BoldTexts(f.Wb->reCur), QStringList{QStringLiteral("select b\r")});
+    EXPECT_EQ(f.Wb->CurObjectShown, QStringLiteral("obj Текст"));
+    EXPECT_EQ(BoldTexts(f.Wb->NewPane), QStringList{QStringLiteral("select a\r")});
+    EXPECT_EQ(BoldTexts(f.Wb->CurPane), QStringList{QStringLiteral("select b\r")});
     // A plain property differs without a line diff.
     f.Wb->tvNew->Select(f.New("Q/Имя"));
-    EXPECT_TRUE(f.Wb->reNew.BoldRanges.isEmpty());
-    EXPECT_TRUE(f.Wb->reCur.BoldRanges.isEmpty());
-    EXPECT_EQ(f.Wb->reCur.Text, QStringLiteral("y"));
+    EXPECT_TRUE(f.Wb->NewPane.BoldRanges.isEmpty());
+    EXPECT_TRUE(f.Wb->CurPane.BoldRanges.isEmpty());
+    EXPECT_EQ(f.Wb->CurPane.Text, QStringLiteral("y"));
 }
 }  // namespace

@@ -106,7 +106,7 @@ TEST_F(WorkbenchFrameTest, FullRunLoadsComparesAndWritesTheProtocolHeader)
     EXPECT_EQ(wb.DiffHeader.last(), QString());
     EXPECT_EQ(wb.NewPath, newPath);
     EXPECT_EQ(wb.CurPath, curPath);
-    EXPECT_FALSE(wb.buMove.Visible);
+    EXPECT_FALSE(wb.CmdMove.Visible);
 
     // Both trees loaded; the equal pair stays, unmarked, but is skipped.
     EXPECT_EQ(RootTexts(wb.NewTree()), QStringList({"AAA", "BBB", "CCC"}));
@@ -156,8 +156,8 @@ TEST_F(WorkbenchFrameTest, TheSameFileInOtherLetterCaseIsRefused)
     EXPECT_FALSE(CheckPathsDiffer(wb, "/X/Rep.DAT", "/x/rep.dat"));
     EXPECT_EQ(Texts(), QStringList({"Сам с собой сравниваться не буду."}));
     EXPECT_TRUE(CheckPathsDiffer(wb, "/x/a.dat", "/x/b.dat"));
-    EXPECT_EQ(wb.edNewPath, "/x/a.dat");
-    EXPECT_EQ(wb.edCurPath, "/x/b.dat");
+    EXPECT_EQ(wb.NewPathShown, "/x/a.dat");
+    EXPECT_EQ(wb.CurPathShown, "/x/b.dat");
 }
 
 TEST_F(WorkbenchFrameTest, ObjectChoiceNarrowsTheOtherVersionAndIsRemembered)
@@ -193,7 +193,9 @@ TEST_F(WorkbenchFrameTest, ObjectChoiceNarrowsTheOtherVersionAndIsRemembered)
 
     // Next time the same object comes pre-checked; a changed description does not.
     TSelObjComp again(nullptr, Rep);
-    again.Choice.NaimComp = [](const QString& alias, void*) { return alias == "AAA" ? QString("Шапка") : QString("x"); };
+    again.Choice.NaimComp = [](const QString& alias, const TObjectHandle&) {
+        return alias == "AAA" ? QString("Шапка") : QString("x");
+    };
     TObjectList list;
     int a = 1, b = 2;
     list.Add("AAA", &a);
@@ -228,8 +230,8 @@ TEST_F(WorkbenchFrameTest, TransferDeletesFromTheNewVersionThroughSwappedSides)
     TUpgradeNode* c = Root(wb.NewTree(), "CCC");
     wb.NewTree().Select(c);
     wb.EnableMove(true);
-    ASSERT_TRUE(wb.buMove.Enabled);
-    wb.buMoveClick();
+    ASSERT_TRUE(wb.CmdMove.Enabled);
+    wb.MoveCommand();
     EXPECT_TRUE(master.Calls.contains("AddNodeData CCC"));
     EXPECT_TRUE(master.Calls.contains("DeleteNodeData CCC"));
     EXPECT_EQ(run.NewCat->Find("CCC"), nullptr) << "removed from the new version's catalogue";
@@ -252,9 +254,9 @@ TEST_F(WorkbenchFrameTest, TransferAllowedOnlyForDatKindsWithFiles)
     for (const auto& c : cases) {
         TWorkbench wb(c.kind);
         wb.EnableMove(true);
-        EXPECT_EQ(wb.buMove.Enabled, c.enabled) << int(c.kind);
+        EXPECT_EQ(wb.CmdMove.Enabled, c.enabled) << int(c.kind);
         wb.EnableMove(false);
-        EXPECT_FALSE(wb.buMove.Enabled);
+        EXPECT_FALSE(wb.CmdMove.Enabled);
     }
 }
 
@@ -263,13 +265,13 @@ TEST_F(WorkbenchFrameTest, AddAsksWithThePathAndDoesNothingForUnmarkedNodes)
     TWorkbench wb(Rep);
     ASSERT_TRUE(RunMaster(wb));
     wb.NewTree().Select(Root(wb.NewTree(), "BBB"));
-    wb.buAddClick();
+    wb.AddCommand();
     EXPECT_TRUE(boxes.empty()) << "an unmarked node is not added";
     TUpgradeNode* c = Root(wb.NewTree(), "CCC");
     c->Child(1)->SetState(nsNew);
     wb.NewTree().Select(c->Child(1));
     answers = {IDNO};
-    wb.buAddClick();
+    wb.AddCommand();
     EXPECT_EQ(Texts(), QStringList({QStringLiteral("Добавляем объект \"CCC/Текст\"?")}));
     EXPECT_FALSE(master.Calls.join(",").contains("AddNodeData"));
 }
@@ -279,14 +281,14 @@ TEST_F(WorkbenchFrameTest, DeleteAsksWithTheAncestorsNames)
     TWorkbench wb(Rep);
     ASSERT_TRUE(RunMaster(wb));
     TUpgradeNode* d = Root(wb.CurTree(), "DDD");
-    wb.tvCurEnter();
+    wb.CurTreeEntered();
     wb.CurTree().Select(d);
-    EXPECT_TRUE(wb.buDelete.Enabled) << "an installed-only object with parts may go";
+    EXPECT_TRUE(wb.CmdDelete.Enabled) << "an installed-only object with parts may go";
     answers = {IDNO};
-    wb.buDeleteClick();
+    wb.DeleteCommand();
     EXPECT_EQ(Texts(), QStringList({QStringLiteral("Удалить объект DDD?")}));
-    wb.tvNewEnter();
-    EXPECT_FALSE(wb.buDelete.Enabled);
+    wb.NewTreeEntered();
+    EXPECT_FALSE(wb.CmdDelete.Enabled);
     EXPECT_EQ(wb.Tag, 1);
 }
 
@@ -459,15 +461,15 @@ TEST_F(WorkbenchFrameTest, MarkedNodeKeysSelectAndConsume)
     b->SetState(nsDiff);
     wb.NodeEventsOn = false;  // no panes: only the selection matters here
     t.Select(a);
-    EXPECT_TRUE(wb.tvDatKeyDown(&t, Qt::Key_Down, Qt::ShiftModifier));
+    EXPECT_TRUE(wb.TreeKeyDown(&t, Qt::Key_Down, Qt::ShiftModifier));
     EXPECT_EQ(t.Selected(), b) << "Shift keeps to visible nodes";
-    EXPECT_TRUE(wb.tvDatKeyDown(&t, Qt::Key_Up, Qt::ControlModifier));
+    EXPECT_TRUE(wb.TreeKeyDown(&t, Qt::Key_Up, Qt::ControlModifier));
     EXPECT_EQ(t.Selected(), a1) << "Ctrl looks inside collapsed branches";
     EXPECT_TRUE(a->Expanded());
-    EXPECT_TRUE(wb.tvDatKeyDown(&t, Qt::Key_Up, Qt::ShiftModifier | Qt::ControlModifier));
+    EXPECT_TRUE(wb.TreeKeyDown(&t, Qt::Key_Up, Qt::ShiftModifier | Qt::ControlModifier));
     EXPECT_EQ(t.Selected(), a1) << "nothing marked before: consumed, selection stays";
-    EXPECT_FALSE(wb.tvDatKeyDown(&t, Qt::Key_Down, Qt::NoModifier));
-    EXPECT_FALSE(wb.tvDatKeyDown(&t, Qt::Key_Left, Qt::ShiftModifier));
+    EXPECT_FALSE(wb.TreeKeyDown(&t, Qt::Key_Down, Qt::NoModifier));
+    EXPECT_FALSE(wb.TreeKeyDown(&t, Qt::Key_Left, Qt::ShiftModifier));
 }
 
 }  // namespace

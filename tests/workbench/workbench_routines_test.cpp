@@ -372,10 +372,10 @@ TEST_F(ExternalComparerTest, CompareCommandStoresTheEditAndJournalsIt)
     wb.NodeEventsOn = false;
     wb.NewTree().Select(n->FirstChild());
     wb.CurTree().Select(c->FirstChild());
-    wb.buExternalClick();
+    wb.ExternalCompareCommand();
     kind.Release();
     EXPECT_EQ(cobj.Text, "select 2");
-    EXPECT_TRUE(wb.reCur.Text.startsWith("select 2"));
+    EXPECT_TRUE(wb.CurPane.Text.startsWith("select 2"));
     ASSERT_EQ(wb.Changes.Count(), 1);
     EXPECT_TRUE(wb.Changes.Last().Describe().endsWith("/Текст: заменено свойство."));
     EXPECT_TRUE(master.Calls.contains("SetLoginData Текст") || master.Calls.contains("SetLoginData Q1"))

@@ -1,5 +1,6 @@
 // The workbench's node tree: positions, levels, deletion with the selection,
 // pre-order and visible walks, marked-node search, and its item model.
+#include "workbench/ObjectList.h"
 #include "workbench/UpgradeTree.h"
 #include "workbench/UpgradeTreeView.h"
 
@@ -65,6 +66,51 @@ TEST(UpgradeTree, PositionsLevelsAndWalks)
     EXPECT_TRUE(s.a11->IsVisible());
     s.t.FullCollapse();
     EXPECT_FALSE(s.a1->Expanded());
+}
+
+// A node and a list entry hand their object back only as the type the
+// master gave it: a node of another level read as this one's object gives
+// null, not the other object's memory; a flag word is no object at all.
+TEST(UpgradeTree, NodeDataAnswersOnlyAsTheTypeItWasGiven)
+{
+    struct TTable {
+        int Fields = 3;
+    };
+    struct TField {
+        QString Name;
+    };
+    TTable table;
+    TField field{QStringLiteral("F1")};
+    TUpgradeTree t;
+    TUpgradeNode* object = t.AddChild(nullptr, "T", &table);
+    TUpgradeNode* element = t.AddChild(object, "F1", &field);
+    TUpgradeNode* leaf = t.AddChild(element, "Имя");
+    leaf->SetDataWord(5);
+    const TTable* constTable = &table;
+    TUpgradeNode* byConst = t.AddChild(nullptr, "C", constTable);
+
+    EXPECT_EQ(object->DataAs<TTable>(), &table);
+    EXPECT_EQ(object->DataAs<TField>(), nullptr);
+    EXPECT_EQ(element->DataAs<TField>(), &field);
+    EXPECT_EQ(element->DataAs<TTable>(), nullptr);
+    EXPECT_EQ(byConst->DataAs<TTable>(), &table);
+    EXPECT_EQ(leaf->DataWord(), 5u);
+    EXPECT_EQ(leaf->DataAs<TTable>(), nullptr);
+    EXPECT_TRUE(object->Data() == &table);
+    EXPECT_TRUE(object->Data() == byConst->Data());
+    EXPECT_FALSE(t.AddChild(nullptr, "Пусто")->Data());
+
+    // The copy a command makes of a node keeps the type.
+    element->SetData(object->Data());
+    EXPECT_EQ(element->DataAs<TTable>(), &table);
+
+    TObjectList list;
+    list.Add("T", &table);
+    list.Add("F1", &field);
+    EXPECT_EQ(list.Object(0).As<TTable>(), &table);
+    EXPECT_EQ(list.Object(1).As<TTable>(), nullptr);
+    EXPECT_EQ(list.IndexOfObject(&field), 1);
+    EXPECT_EQ(list.IndexOfObject(element->Data()), 0);
 }
 
 TEST(UpgradeTree, MarkedSearchAndMoves)
