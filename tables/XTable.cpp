@@ -393,22 +393,14 @@ void TXTable::InternalOpen()
     // A transaction running on the database must see our reads: share it.
     if (!SharedDatabase && m_database->InTransaction())
         SetUseSharedDatabase(true);
-    GetKeyFields();
-    BuildLookups();
+    BuildFields();
     PrepareSelect(true);
     FillMasterParams(*this);
     for (const auto& filter : ServFilters)
         if (filter->Active && !filter->Condition.trimmed().isEmpty())
             filter->DoBeforeQuery(this);
     TKQuery::InternalOpen();
-    BindFieldsToDescription(true);
-    InstallFieldHandlers();
-    BlobFields.clear();
-    for (int i = 0; i < FieldCount(); ++i)
-        if (Fields(i)->DataType() == ftBlob || Fields(i)->DataType() == ftMemo)
-            BlobFields.push_back(Fields(i));
-    if (FilterActive)
-        FilterGroup.BindFields(this);
+    BindBuiltFields();
     for (auto* groups : {&UserColorGroups, &FormColorGroups})
         for (auto& group : *groups)
             if (group)

@@ -25,7 +25,9 @@
 #include <functional>
 #include <memory>
 
+class IDataSetEvaluator;
 class TDatabase;
+class TEvaluate;
 class TServerStoredObject;
 class TXLookupFields;
 
@@ -230,6 +232,27 @@ public:
     std::unique_ptr<TXLookupFields> LookupFields;
     QStringList LookupTables;
 
+    // ---- the data-set fields of the description
+    // Drops what the last build made, then makes the lookup items, the
+    // calculated columns' list and the data set's evaluator; the fields
+    // themselves come with the SELECT and are bound when it has run.
+    void BuildFields();
+    void ClearFields();
+    // The data set's field of a description field; a field the form does
+    // not show may be left out of loading (DeferredFields).
+    TField* CreateDataSetField(TTblField* field, const QString& name);
+    void ForgetDeferredField(const QString& name);
+    // The calculated description fields (kinds 1 and 3), in order.
+    std::vector<TTblField*> CalcFields;
+    // One per data set, made when a column has a formula or a check formula.
+    std::unique_ptr<IDataSetEvaluator> Evaluator;
+
+    // ---- formulas and messages of the table
+    bool PrepareExpression(TEvaluate* evaluator, bool withFields);
+    int EvaluateInteger(const QString& formula);
+    // An error box captioned "Менеджер таблиц", the text headed by the table.
+    void ShowTableMessage(const QString& text);
+
     // ---- re-reading and keys
     // Closes and opens keeping the position: whether the record was found
     // again (whether the data set is empty when none was saved).
@@ -364,6 +387,8 @@ public:
     TOrders Orders;
     // The column totals and the key restriction a table form brings.
     TXTotals Totals;
+    // The conditions the totals are computed under.
+    TCondGroup TotalsConds{QStringLiteral("Итоги")};
     TRestrictInfo Restriction;
     TServFilters ServFilters;
     TServFilters ExtraServFilters;
@@ -382,6 +407,7 @@ public:
     TXTable* Master() const { return m_master; }
 
 protected:
+    void CalculateFields() override;
     void InternalOpen() override;
     void InternalClose() override;
     void DoAfterScroll() override;
@@ -397,6 +423,10 @@ protected:
 
 private:
     void BindFieldsToDescription(bool bind);
+    // After the SELECT ran: the calculated fields made, the description
+    // fields bound to the data set's fields.
+    void BindBuiltFields();
+    bool SelectableAsNull(const TTblField& field) const;
     // The master's fields fill the query's parameters named after them.
     void FillMasterParams(TQuery& query) const;
     TTblField* FindDescriptionField(const QString& name) const;
@@ -416,6 +446,8 @@ private:
 
     TInternalTblInfo m_tblInfo;
     QHash<QString, TXColumnSettings> m_columnSettings;
+    // The captions of the values of each decoding column.
+    QHash<const TTblField*, QHash<QString, QString>> m_decodings;
     QSet<QString> m_changedFields;
     // BLOB columns given a text in the current edit, still to be written.
     QList<TField*> m_blobsWritten;
@@ -443,3 +475,10 @@ bool LocateNotLess(TDataSet& dataSet, const QString& fields, const QVariant& val
 // Puts the data set into editing: a new record when it is empty; false
 // when it is editing or inserting already.
 bool StartEditing(TDataSet& dataSet);
+
+// The calculated field of a description field's type: number, text of its
+// length, date or logical; false for other types.
+bool CalculatedFieldDef(const TTblField& field, TDataSet::TCalcFieldDef& def);
+// A calculated field named after the description field on the data set;
+// null for types without one.
+TField* CreateCalculatedField(TDataSet* owner, const TTblField& field);

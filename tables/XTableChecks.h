@@ -10,6 +10,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
+class TEvaluate;
 class TField;
 class TTblInfoBase;
 class TXTable;
@@ -19,6 +22,17 @@ class TXTable;
 struct TFormulaValue {
     int Type = -1;
     QVariant Value;
+};
+
+// The evaluator of one data set: its fields as one scope, made once and
+// kept while the data set's fields live; calculated columns and check
+// formulas run through it.
+class IDataSetEvaluator {
+public:
+    virtual ~IDataSetEvaluator() = default;
+    // The formula over the current record; raises with the evaluator's
+    // words when it cannot be evaluated.
+    virtual TFormulaValue Evaluate(const QString& formula) = 0;
 };
 
 class IDataSetFormulas {
@@ -32,6 +46,28 @@ public:
     // Compiles the formula of a calculated column against the fields of
     // the description; the compiler's message, or empty when it compiles.
     virtual QString CheckTblExpression(const QString& formula, const TTblInfoBase& info) = 0;
+    // The data set's own evaluator; null where none can be made.
+    virtual std::unique_ptr<IDataSetEvaluator> MakeEvaluator(TXTable& dataSet)
+    {
+        (void)dataSet;
+        return nullptr;
+    }
+    // The evaluator's own formula, with the data set's fields when one is
+    // given; an evaluation error is shown and answered false.
+    virtual bool EvaluateExpression(TEvaluate* evaluator, TXTable* dataSet)
+    {
+        (void)evaluator;
+        (void)dataSet;
+        return false;
+    }
+    // The formula's value as an integer over the data set; -1 when it
+    // fails or is no number (told in a message box).
+    virtual int EvaluateToInteger(const QString& formula, TXTable& dataSet)
+    {
+        (void)formula;
+        (void)dataSet;
+        return -1;
+    }
 };
 
 // Kinds of field errors.

@@ -220,6 +220,9 @@ TEST_F(XTable_, DeferredFieldIsLoadedWhenTheOrderOrTheFilterUsesIt)
 {
     TXTable t;
     t.SetTblInfo(&Info);
+    // Configured from a form that loads only its own columns: a column it
+    // does not show is left out when the fields are built.
+    t.FromTfInfo = true;
     t.LoadAllFields = false;
     t.DeferredFields << "NAME";
     TTblField& name = *t.WorkingTblInfo().FindField("NAME");
