@@ -29,6 +29,7 @@ class IDataSetEvaluator;
 class TDatabase;
 class TEvaluate;
 class TServerStoredObject;
+class TTfCom;
 class TXLookupFields;
 
 // What the table-form configuration tells a data set of one of its columns.
@@ -315,6 +316,8 @@ public:
     QString FieldCheckProc, FieldChangeProc;
     QString SettingsBase = QStringLiteral("CONFIG.DAT");
     QString SettingsSection;
+    // The table-form component the data set was configured for.
+    TTfCom* OwnerForm = nullptr;
     bool FromTfInfo = false;
     bool InternalPost = false;
     bool CommitPending = false;
