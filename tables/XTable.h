@@ -26,6 +26,7 @@
 #include <memory>
 
 class IDataSetEvaluator;
+class ITableGrid;
 class TDatabase;
 class TEvaluate;
 class TServerStoredObject;
@@ -287,6 +288,30 @@ public:
     bool IsFieldMarkedChanged(const QString& fieldName) const;
     // The field-check answers of the uniqueness test: 1 refused, 2 accepted.
     int ReportFieldError(int kind, TField* field, int mode, const QString& message);
+
+    // ---- editing through the table form's grid
+    // The owning table form's grid; null without one.
+    ITableGrid* TableGrid = nullptr;
+    // The value of the field in the record before the current one (the last
+    // record while inserting); false when there is none or the grid refuses.
+    bool CopyFieldFromPrevious(TField* field);
+    // The grid into or out of cell editing; the grid's resulting state, the
+    // flag itself when there is no grid or the grid cannot follow.
+    bool SetGridEditing(bool on, TField* field);
+    // The value with the list as the reference-book selection; a refusal is
+    // shown (a silent one is not) and answered false.
+    bool TrySetFieldText(TField* field, const QVariant& value, const QStringList& selection);
+    // The selection a reference-book check sees while TrySetFieldText runs.
+    QStringList LookupSelection;
+    void FillFieldGroup(TDataSet* reference, bool fill, const QString& referenceForm, int group, QStringList* changed,
+                        TField* field, bool skipOwn);
+    // The handler of exceptions raised writing a field from a procedure:
+    // the form's internal field error is answered with ReportFieldError and
+    // the kept handler comes back; any other goes to the kept handler.
+    void HandleFieldException(void* sender, const std::exception& error);
+    std::function<void(void* sender, const std::exception&)> SavedExceptionHandler;
+    // Makes the kept handler the application's again.
+    std::function<void(TXTable*)> OnRestoreExceptionHandler;
 
     // ---- location
     bool LocateByOrder(const QVariantList& values, const QString& fields);

@@ -8,10 +8,12 @@
 #include "common/Service.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
 
+class TDataSet;
 class TEvaluate;
 class TField;
 class TTblInfoBase;
@@ -84,4 +86,12 @@ public:
     // The field error dialog of a refused value: mode 1 refuses, mode 2
     // warns; answers 2 when the value is accepted.
     virtual int ReportFieldError(TXTable& dataSet, int kind, TField& field, int mode, const QString& message) = 0;
+    // Fills the linked fields of the field's group from the current record
+    // of the reference data set; it makes no choice itself.
+    virtual void FillGroupFields(TXTable& dataSet, TDataSet* reference, bool fill, const QString& referenceForm,
+                                 int group, QStringList* changed, TField* field, bool skipOwn)
+    {
+        (void)dataSet, (void)reference, (void)fill, (void)referenceForm, (void)group, (void)changed, (void)field,
+            (void)skipOwn;
+    }
 };

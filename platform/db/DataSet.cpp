@@ -412,6 +412,17 @@ QVariant TDataSet::RawValue(int field) const
     return RowCells(*row)[field];
 }
 
+QVariant TDataSet::RowValue(int row, const TField* field) const
+{
+    if (!field || field->DataSet() != this)
+        return QVariant();
+    const QVariant null(MetaTypeOfField(field->DataType()));
+    if (row < 0 || row >= int(m_rows.size()) || field->Calculated())
+        return null;
+    const TRow& r = m_rows[size_t(row)];
+    return field->Index() < RowWidth(r) ? RowCells(r)[field->Index()] : null;
+}
+
 QVariant TDataSet::RawOldValue(int field) const
 {
     if (field >= m_dataFields)

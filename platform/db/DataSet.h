@@ -156,6 +156,9 @@ public:
     bool IsEmpty() const { return m_rows.empty(); }
     int RecordCount() const { return int(m_rows.size()); }
     int RecNo() const { return m_cur + 1; }  // 1-based, 0 when empty
+    // The value of a data field in the row at a 0-based position, without
+    // moving the cursor; a null of the field's type outside the rows.
+    QVariant RowValue(int row, const TField* field) const;
     void MoveBy(int distance);
     bool Locate(const QString& keyFields, const QVariantList& values, int options = 0);
     TBookmark GetBookmark() const;
