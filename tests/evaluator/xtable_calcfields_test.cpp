@@ -204,3 +204,48 @@ TEST_F(XTableCalcFields_, ColumnsTheFormDoesNotShowAreLeftOutOfLoading)
 }
 
 }  // namespace
+
+namespace {
+
+// The table's own formula services through the lent evaluator, and the
+// calculated field each description type gives.
+TEST_F(XTableCalcFields_, FormulasOfTheTableAndCalculatedFieldsByType)
+{
+    table.SetTblInfo(&info);
+    table.Open();
+    TEvaluate evaluator(QStringLiteral("SUMMA * 2"), 0x12, false);
+    EXPECT_TRUE(table.PrepareExpression(&evaluator, true));
+    EXPECT_EQ(evaluator.GetResult().AsFloat(), 42.0);
+    TEvaluate noFields(QStringLiteral("SUMMA * 2"), 0x12, false);
+    EXPECT_FALSE(table.PrepareExpression(&noFields, false)) << "without the data set's fields";
+    EXPECT_EQ(boxes.size(), 1) << "the evaluation error is shown";
+    EXPECT_EQ(table.EvaluateInteger("SUMMA / 2"), 10);
+    EXPECT_EQ(table.EvaluateInteger("NOTE"), -1);
+    EXPECT_TRUE(boxes.last().contains("Неверный тип выражения:\n'NOTE'"));
+    table.Close();
+
+    struct TCase {
+        uint8_t Type;
+        TFieldType Expected;
+        int Size;
+    };
+    for (const TCase& c : {TCase{0, ftFloat, 0}, TCase{1, ftString, 12}, TCase{2, ftDate, 0}, TCase{3, ftBoolean, 0},
+                           TCase{4, ftUnknown, 0}}) {
+        TTblField described;
+        described.FieldName = QStringLiteral("C%1").arg(c.Type);
+        described.FieldType = c.Type;
+        described.Length = 12;
+        TField* made = CreateCalculatedField(&table, described);
+        if (c.Expected == ftUnknown) {
+            EXPECT_EQ(made, nullptr) << "no calculated field for a special type";
+            continue;
+        }
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made->Calculated());
+        EXPECT_EQ(made->DataType(), c.Expected);
+        EXPECT_EQ(made->Size(), c.Size);
+        EXPECT_EQ(CreateCalculatedField(&table, described), made) << "made once";
+    }
+}
+
+}  // namespace
