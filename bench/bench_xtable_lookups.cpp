@@ -179,9 +179,11 @@ void Read(benchmark::State& state, TTblInfo& info, int lastColumn, bool calculat
 
 void BM_ReadPlain(benchmark::State& state) { Read(state, Db().plain, 4, false); }
 void BM_ReadWithLookups(benchmark::State& state) { Read(state, Db().looked, 7, true); }
+void BM_ReadLookupsOnly(benchmark::State& state) { Read(state, Db().looked, 7, false); }
 
 BENCHMARK(BM_ReadPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadWithLookups)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadLookupsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

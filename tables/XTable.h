@@ -476,6 +476,16 @@ private:
     QHash<QString, TXColumnSettings> m_columnSettings;
     // The captions of the values of each decoding column.
     QHash<const TTblField*, QHash<QString, QString>> m_decodings;
+    // What computes each calculated field, worked out once the fields are
+    // bound: a formula, a decoding of another field, or a colouring mask.
+    struct TCalcStep {
+        TField* Target = nullptr;
+        const QString* Formula = nullptr;
+        const TField* Decoded = nullptr;
+        const QHash<QString, QString>* Captions = nullptr;
+        const quint16* Mask = nullptr;
+    };
+    std::vector<TCalcStep> m_calcSteps;
     QSet<QString> m_changedFields;
     // BLOB columns given a text in the current edit, still to be written.
     QList<TField*> m_blobsWritten;

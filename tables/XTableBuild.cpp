@@ -91,6 +91,7 @@ void TXTable::ClearFields()
         LookupFields->Clear();
     CalcFields.clear();
     m_decodings.clear();
+    m_calcSteps.clear();
     // The field objects themselves stay: the platform keeps those of the
     // same name and type across a rebuild, so that pointers to them live.
 }
@@ -196,6 +197,31 @@ void TXTable::BindBuiltFields()
         for (const auto& field : m_tblInfo.Fields)
             if (TTblField* saved = SavedTblInfo->FindField(field->Alias))
                 saved->DataField = field->DataField;
+    m_calcSteps.clear();
+    for (TTblField* described : CalcFields) {
+        TField* field = described->DataField;
+        if (!field || !field->Calculated())
+            continue;
+        TCalcStep step;
+        step.Target = field;
+        if (described->ColumnKind == 3) {
+            step.Decoded = FindField(described->DecodedField);
+            step.Captions = &m_decodings[described];
+            if (!step.Decoded)
+                continue;
+        } else {
+            step.Formula = &described->CalcExpression;
+        }
+        m_calcSteps.push_back(step);
+    }
+    for (const auto& described : m_tblInfo.Fields)
+        if (described->ColumnKind == 1 && described->DataField && described->DataField->Calculated() &&
+            IsColourMask(*described)) {
+            TCalcStep step;
+            step.Target = described->DataField;
+            step.Mask = described->FieldName.endsWith(u'T', Qt::CaseInsensitive) ? &CalcCondDrawT : &CalcCondDraw;
+            m_calcSteps.push_back(step);
+        }
     InstallFieldHandlers();
     BlobFields.clear();
     for (int i = 0; i < DataFieldCount(); ++i)
@@ -209,36 +235,26 @@ void TXTable::BindBuiltFields()
 void TXTable::CalculateFields()
 {
     if (!NoCalcFields) {
-        for (TTblField* described : CalcFields) {
-            TField* field = described->DataField;
-            if (!field || !field->Calculated())
-                continue;
-            if (described->ColumnKind == 3) {
-                const TField* decoded = FindField(described->DecodedField);
-                if (!decoded || decoded->IsNull())
+        for (const TCalcStep& step : m_calcSteps) {
+            if (step.Mask) {
+                step.Target->SetValue(*step.Mask);
+            } else if (step.Decoded) {
+                if (step.Decoded->IsNull())
                     continue;
-                const auto& captions = m_decodings[described];
-                const auto it = captions.constFind(decoded->AsString().trimmed());
-                if (it != captions.cend())
-                    field->SetValue(*it);
-                continue;
-            }
-            if (!Evaluator)
-                continue;
-            // A formula failing on one record leaves its value empty; the
-            // formula was checked when the form was taken.
-            try {
-                const TFormulaValue value = Evaluator->Evaluate(described->CalcExpression);
-                if (value.Type >= 0 && !value.Value.isNull())
-                    field->SetValue(value.Value);
-            } catch (const std::exception&) {
+                const auto it = step.Captions->constFind(step.Decoded->AsString().trimmed());
+                if (it != step.Captions->cend())
+                    step.Target->SetValue(*it);
+            } else if (Evaluator) {
+                // A formula failing on one record leaves its value empty;
+                // the formula was checked when the form was taken.
+                try {
+                    const TFormulaValue value = Evaluator->Evaluate(*step.Formula);
+                    if (value.Type >= 0 && !value.Value.isNull())
+                        step.Target->SetValue(value.Value);
+                } catch (const std::exception&) {
+                }
             }
         }
-        for (const auto& described : m_tblInfo.Fields)
-            if (described->ColumnKind == 1 && described->DataField && described->DataField->Calculated() &&
-                IsColourMask(*described))
-                described->DataField->SetValue(
-                    described->FieldName.endsWith(u'T', Qt::CaseInsensitive) ? CalcCondDrawT : CalcCondDraw);
     }
     TKQuery::CalculateFields();
 }
