@@ -201,6 +201,10 @@ void SetTfInfo(TXTable& table, TTfInfo* form, TTfCom* owner)
             field->LookupKeys = column.LookupKeyFields;
             field->LookupResult = column.LookupResultField;
             TakeReferenceSettings(*field, column, false);
+            // Compatibility mode: the component's handler computes the
+            // column from the value read through a hidden lookup column.
+            if (form->LookupCompat && !field->CalcByHandler && owner && owner->OnCalcFields)
+                field->CalcByHandler = true;
             if (!table.LookupTables.contains(column.LookupTable, Qt::CaseInsensitive))
                 table.LookupTables << column.LookupTable;
             // An unknown table ends the configuration with the catalogue's error.

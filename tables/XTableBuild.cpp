@@ -129,6 +129,19 @@ void TXTable::BuildFields()
     if (!LookupFields)
         LookupFields = std::make_unique<TXLookupFields>(this);
     bool needEvaluator = false;
+    // A formula's column: computed through the data set's evaluator.
+    auto calculated = [&](TTblField* field) {
+        if (field->CalcExpression.trimmed().isEmpty())
+            return;
+        if (field->FieldType == 255) {
+            QString text = QStringLiteral("Ошибка в описании вычисляемой колонки");
+            if (!field->Caption.isEmpty())
+                text += QStringLiteral("\n'") + field->Caption + u'\'';
+            throw Exception(text + QStringLiteral(":\nдля колонки не указан тип результата"));
+        }
+        needEvaluator = true;
+        CalcFields.push_back(field);
+    };
     for (const auto& fieldPtr : m_tblInfo.Fields) {
         TTblField* field = fieldPtr.get();
         switch (field->ColumnKind) {
@@ -136,21 +149,15 @@ void TXTable::BuildFields()
             CreateDataSetField(field, QString());
             needEvaluator = needEvaluator || field->VerifyCheck;
             break;
-        case 1:
-            if (!field->CalcExpression.trimmed().isEmpty()) {
-                if (field->FieldType == 255) {
-                    QString text = QStringLiteral("Ошибка в описании вычисляемой колонки");
-                    if (!field->Caption.isEmpty())
-                        text += QStringLiteral("\n'") + field->Caption + u'\'';
-                    throw Exception(text + QStringLiteral(":\nдля колонки не указан тип результата"));
-                }
-                needEvaluator = true;
-                CalcFields.push_back(field);
-            }
-            break;
+        case 1: calculated(field); break;
         case 2:
-            if (TXLookupField* item = LookupFields->AddLookup(field, &errors))
+            if (TXLookupField* item = LookupFields->AddLookup(field, &errors)) {
                 item->CreateField();
+                // The lookup column is hidden under a name of its own; the
+                // field shows its value through a formula and the handler.
+                if (field->CalcByHandler)
+                    calculated(field);
+            }
             break;
         case 3:
             CalcFields.push_back(field);
@@ -177,7 +184,7 @@ void TXTable::BindBuiltFields()
 {
     std::vector<TCalcFieldDef> defs;
     for (const auto& field : m_tblInfo.Fields) {
-        if (field->ColumnKind != 1 && field->ColumnKind != 3)
+        if (field->ColumnKind != 1 && field->ColumnKind != 3 && !(field->ColumnKind == 2 && field->CalcByHandler))
             continue;
         TCalcFieldDef def;
         if (field->ColumnKind == 3) {

@@ -264,6 +264,18 @@ TEST_F(TfDataSet_, ComputedColumnsFromTheTableCatalogue)
     EXPECT_EQ(table.LookupTables, QStringList{"CLIENTS"});
     EXPECT_TRUE(name->HyperlinkToCard);
     EXPECT_EQ(name->HyperlinkForm, "CL_CARD");
+    EXPECT_FALSE(field->CalcByHandler);
+
+    // In the compatibility mode a component that computes columns computes
+    // this one from the value read under a hidden name.
+    TTfCom com;
+    com.OnCalcFields = [](TDataSet*) {};
+    form.LookupCompat = false;
+    SetTfInfo(table, &form, &com);
+    EXPECT_FALSE(table.WorkingTblInfo().TTblInfoBase::FindField("NAME_CL")->CalcByHandler);
+    form.LookupCompat = true;
+    SetTfInfo(table, &form, &com);
+    EXPECT_TRUE(table.WorkingTblInfo().TTblInfoBase::FindField("NAME_CL")->CalcByHandler);
 
     TTfColumn* missing = Column(2, "", "Нет таблицы");
     missing->LookupTable = "NOPE";

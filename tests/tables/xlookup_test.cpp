@@ -16,6 +16,7 @@
 #include "tables/TblMan.h"
 #include "tables/XLookupFields.h"
 #include "tables/XTable.h"
+#include "tables/XTableChecks.h"
 #include "tables/XTableServices.h"
 
 #include <QTemporaryDir>
@@ -413,4 +414,52 @@ TEST_F(XLookup_, TheCatalogueLendsOneLookupDataSetPerTable)
     }
     EXPECT_EQ(names, (QStringList{"ID", "NAME", "CITY_ID", "LOGIN"}));
     EXPECT_EQ(TRecData().Count(), 0);
+}
+
+namespace {
+
+// Formulas that name a field: the field's value.
+class TFieldNameFormulas : public IDataSetFormulas {
+public:
+    class TEvaluator : public IDataSetEvaluator {
+    public:
+        explicit TEvaluator(TXTable& table) : m_table(table) {}
+        TFormulaValue Evaluate(const QString& formula) override
+        {
+            return {1, m_table.FieldByName(formula)->Value()};
+        }
+
+    private:
+        TXTable& m_table;
+    };
+    TFormulaValue EvaluateForDataSet(const QString&, TXTable&) override { return {}; }
+    QString CheckTblExpression(const QString&, const TTblInfoBase&) override { return QString(); }
+    std::unique_ptr<IDataSetEvaluator> MakeEvaluator(TXTable& table) override
+    {
+        return std::make_unique<TEvaluator>(table);
+    }
+};
+
+}  // namespace
+
+// The compatibility mode of a form whose component computes columns: the
+// lookup value is read under a hidden name, the column shows it through its
+// formula, and the component's handler may change it.
+TEST_F(XLookup_, ALookupColumnComputedByTheHandlerReadsAHiddenColumn)
+{
+    TFieldNameFormulas formulas;
+    TServiceScope<IDataSetFormulas> formulasScope(&formulas);
+    AddLookupColumn(Orders, "NAME_CL", "CLIENTS", "CL_ID", "ID", "NAME")->CalcByHandler = true;
+    TXTable t;
+    t.SetTblInfo(&Orders);
+    t.OnCalcFields = [](TDataSet* ds) {
+        TField* name = ds->FieldByName("NAME_CL");
+        if (!name->IsNull())
+            name->SetValue(name->AsString().toUpper());
+    };
+    t.Open();
+    EXPECT_EQ(t.WorkingTblInfo().TTblInfoBase::FindField("NAME_CL")->CalcExpression, "X_CALC_0");
+    EXPECT_EQ(Column(t, "X_CALC_0"), (QStringList{"Иванов", "Петров", ""})) << "the hidden lookup column";
+    EXPECT_TRUE(t.FieldByName("NAME_CL")->Calculated());
+    EXPECT_EQ(Column(t, "NAME_CL"), (QStringList{"ИВАНОВ", "ПЕТРОВ", ""}));
 }
