@@ -33,7 +33,6 @@ TXTable* TTblMan::GetLookupTable(const QString& alias)
         ShowTableError(this, alias, XTableStringFmt(XTS_NoTableInfo, alias));
         return nullptr;
     }
-    std::erase_if(m_lookupOrder, [](const std::weak_ptr<TTblItem>& entry) { return entry.expired(); });
     if (item->LookupTable) {
         try {
             item->LookupTable->Open();
@@ -44,8 +43,8 @@ TXTable* TTblMan::GetLookupTable(const QString& alias)
     } else {
         // Room for one more: the least recently used that nobody holds go.
         for (auto it = m_lookupOrder.rbegin(); it != m_lookupOrder.rend() && m_openLookups >= MaxLookups; ++it)
-            if (const TTblItemPtr held = it->lock(); held && held->LookupTable && held->UseCount == 0)
-                FreeLookup(*held);
+            if ((*it)->LookupTable && (*it)->UseCount == 0)
+                FreeLookup(**it);
         if (m_openLookups >= MaxLookups) {
             ShowTableError(this, alias, TooManyLookups);
             return nullptr;
@@ -76,7 +75,7 @@ TXTable* TTblMan::GetLookupTable(const QString& alias)
         ++m_openLookups;
     }
     ++item->UseCount;
-    std::erase_if(m_lookupOrder, [&](const std::weak_ptr<TTblItem>& entry) { return entry.lock() == item; });
+    std::erase_if(m_lookupOrder, [&](const TTblItemPtr& entry) { return entry == item || !entry->LookupTable; });
     m_lookupOrder.insert(m_lookupOrder.begin(), item);
     return item->LookupTable.get();
 }
@@ -85,9 +84,8 @@ void TTblMan::ReleaseLookupTable(TXTable* table)
 {
     if (!table)
         return;
-    for (const auto& entry : m_lookupOrder) {
-        const TTblItemPtr item = entry.lock();
-        if (!item || item->LookupTable.get() != table)
+    for (const TTblItemPtr& item : m_lookupOrder) {
+        if (item->LookupTable.get() != table)
             continue;
         if (--item->UseCount < 0) {
             ShowTableError(this, table->TableName, QStringLiteral("Лишний вызов: 'ReleaseLookupTable'"));
@@ -101,13 +99,10 @@ void TTblMan::ReleaseLookupTable(TXTable* table)
 
 void TTblMan::ReleaseUnusedTables()
 {
-    for (const auto& entry : m_lookupOrder)
-        if (const TTblItemPtr item = entry.lock(); item && item->UseCount == 0)
+    for (const TTblItemPtr& item : m_lookupOrder)
+        if (item->UseCount == 0)
             FreeLookup(*item);
-    std::erase_if(m_lookupOrder, [](const std::weak_ptr<TTblItem>& entry) {
-        const TTblItemPtr item = entry.lock();
-        return !item || !item->LookupTable;
-    });
+    std::erase_if(m_lookupOrder, [](const TTblItemPtr& item) { return !item->LookupTable; });
 }
 
 // ---------------------------------------------------------------- holders

@@ -189,8 +189,9 @@ private:
     void FreeLookup(TTblItem& item);
     int m_openLookups = 0;
     // The entries holding lookup data sets, the most recently handed out
-    // first; the catalogue's own order stays as it was read.
-    std::vector<std::weak_ptr<TTblItem>> m_lookupOrder;
+    // first; the catalogue's own order stays as it was read. Held here, so
+    // that a reload of the catalogue leaves a borrowed data set alive.
+    std::vector<TTblItemPtr> m_lookupOrder;
     TTblCollect m_items;
     bool m_loaded = false;
     int m_systemPriority = 0;

@@ -753,6 +753,11 @@ TEST_F(XTable_, FieldAssignListsMatchTheFieldsBothSidesHave)
     plain.DatabaseName = "XTDB";
     plain.SetSQL("SELECT ID, NAME AS NOTHERE FROM T");
     plain.Open();
+    TQuery computing;
+    computing.DatabaseName = "XTDB";
+    computing.SetSQL("SELECT ID FROM T");
+    computing.Open();
+    computing.DefineCalculatedFields({{"NAME", ftString, 20}});
     struct TCase {
         const char* Name;
         TDataSet* Source;
@@ -765,6 +770,7 @@ TEST_F(XTable_, FieldAssignListsMatchTheFieldsBothSidesHave)
         {"closed target, copy all", &source, &closedTarget, true, {"ID=ID", "NAME=NAME", "PIC=PIC"}},
         {"open target, its fields", &source, &openTarget, false, {"NAME=NAME", "PIC=PIC"}},
         {"plain source", &plain, &openTarget, true, {"ID=ID"}},
+        {"plain target: its calculated field is not written", &source, &computing, true, {"ID=ID"}},
         {"no target", &source, nullptr, true, {}},
     };
     for (const TCase& c : cases) {
