@@ -106,6 +106,9 @@ void TXTable::ApplyTblInfo(const TTblInfo* info)
         throw Exception(QStringLiteral("Нельзя менять описание открытой таблицы"));
     if (!info)
         info = &m_tblInfo;
+    // What the last build made points into the description being replaced.
+    if (info != &m_tblInfo)
+        ClearFields();
     BindFieldsToDescription(false);
     if (m_server && m_server->TblInfo() && m_server->TblInfo()->ServerType != info->ServerType)
         m_server.reset();
