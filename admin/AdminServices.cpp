@@ -8,6 +8,8 @@
 #include "database/AppConfiguration.h"
 #include "common/NumUtils.h"
 #include "database/ConfigDB.h"
+#include "tables/TableRestructure.h"
+#include "tables/XTable.h"
 
 namespace {
 class TRoundingSwitch : public IRoundingSwitch {
@@ -49,6 +51,29 @@ public:
     QString UserLogin() override { return AdmUser().Current.Login; }
 };
 TAppRegistration g_appRegistration;
+
+// The structure check and repair of a described table, for the event log's
+// table and the configuration's branch table.
+class TTableStructureRepair : public ITableStructureRepair {
+public:
+    bool CheckAndRepair(TXTable& table) override
+    {
+        CheckTableStructure(table, nullptr);
+        return true;
+    }
+    void EndStructureOperation(TXTable& table) override { ResetTableServerObject(table); }
+};
+TTableStructureRepair g_structureRepair;
+
+bool RepairDescribedTable(const QString& alias)
+{
+    TXTable table;
+    table.SetTableAlias(alias);
+    const bool done = CheckTableStructure(table, nullptr);
+    ResetTableServerObject(table);
+    return done;
+}
+TFunctionHook<ITableStructureHook> g_structureHook(RepairDescribedTable);
 } // namespace
 
 void RegisterAdminServices()
@@ -56,6 +81,8 @@ void RegisterAdminServices()
     TService<IRoundingSwitch>::Register(&g_rounding);
     TService<IConfigOperator>::Register(&g_configOperator);
     TService<IAppRegistration>::Register(&g_appRegistration);
+    TService<ITableStructureRepair>::Register(&g_structureRepair);
+    TService<ITableStructureHook>::Register(&g_structureHook);
     RegisterEventLogServices();
     RegisterLogonUsers();
     RegisterUserParams();
@@ -66,6 +93,8 @@ void ReleaseAdminServices()
     TService<IRoundingSwitch>::Unregister(&g_rounding);
     TService<IConfigOperator>::Unregister(&g_configOperator);
     TService<IAppRegistration>::Unregister(&g_appRegistration);
+    TService<ITableStructureRepair>::Unregister(&g_structureRepair);
+    TService<ITableStructureHook>::Unregister(&g_structureHook);
     ReleaseEventLogServices();
     ReleaseLogonUsers();
     ReleaseUserParams();

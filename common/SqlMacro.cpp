@@ -133,7 +133,7 @@ int KindIndex(const QStringList& words)
 }
 }  // namespace
 
-QString GetCreatedObjectKind(const QString& sql)
+QString GetCreatedObjectType(const QString& sql)
 {
     if (sql.isEmpty())
         return QString();

@@ -8,7 +8,7 @@ QString StripSqlComments(const QString& text);
 // Raises "Замещающая строка не должна содержать шаблон" when the value holds
 // the macro itself; the text is then unchanged.
 void SubstituteSqlMacro(QString& text, const QString& value, const QString& name);
-QString GetCreatedObjectKind(const QString& sql);
+QString GetCreatedObjectType(const QString& sql);
 QString GetCreatedObjectName(const QString& sql);
 // "name=value", both trimmed; without "=" the whole trimmed text is both.
 void SplitNameValue(const QString& text, QString& name, QString& value);

@@ -90,6 +90,14 @@ public:
 
 // The event log reads its catalogue of enabled events anew once the
 // configuration database opens. Lent by the users folder at start-up.
+// Brings a described table into line with its description (the structure
+// check and repair of the tables folder); true when it was put right.
+// Lent at start-up; without it the table stays as it is.
+class ITableStructureHook : public IHook<bool, const QString&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Реструктуризация таблицы по описанию"); }
+};
+
 class IEventCatalogueReload {
 public:
     static QString ServiceName() { return QStringLiteral("Перечитывание каталога событий"); }

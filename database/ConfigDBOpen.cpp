@@ -257,14 +257,23 @@ bool TConfigDB::Open(bool checkVersion)
                 columns.SetSQL(QStringLiteral("SELECT * FROM ") + SqlIdentifier(branchInfo->TableName) +
                                QStringLiteral(" WHERE 1=2"));
                 columns.Open();
-                const bool present = columns.FindField(prOper->FieldName) != nullptr;
+                bool present = columns.FindField(prOper->FieldName) != nullptr;
                 columns.Close();
                 if (!present) {
-                    // Restructuring the table is not within reach of this
-                    // check: the finding stays.
-                    if (!TService<IConfigOperator>::Get().IsAdministrator())
+                    if (TService<IConfigOperator>::Get().IsAdministrator()) {
+                        if (ShowMessageBox(QStringLiteral("Неверная структура таблицы CFG_BRANCH.\nПровести "
+                                                          "реструктуризацию таблицы?"),
+                                           QStringLiteral("Разграничение доступа по филиалам"),
+                                           MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK) {
+                            ITableStructureHook* repair = TService<ITableStructureHook>::Find();
+                            present = repair && repair->Call(kBranchAlias);
+                        }
+                    } else {
                         found += QStringLiteral("\nНеверная структура таблицы с конфигурацией.\nОбратитесь к "
                                                 "администратору системы");
+                    }
+                }
+                if (!present) {
                     found += QStringLiteral("\nОтказ от преобразования структуры CFG_BRANCH");
                 } else {
                     const QStringList params = support.StoredQueryParams(QStringLiteral("QUERCOMM.DAT"),

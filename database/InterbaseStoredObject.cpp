@@ -38,6 +38,15 @@ const TTypeConversion InterbaseTypes[] = {
     {"BLOB SUB_TYPE TEXT", 16, 4, 0, -1, -1, "BLOB_1", 0, 0},
 };
 
+// The server has no statement for all triggers of a table: a block walks them.
+QString SwitchAllTriggersText(const QString& state)
+{
+    return QStringLiteral(" EXECUTE BLOCK AS  DECLARE T VARCHAR(63) CHARACTER SET UNICODE_FSS;  BEGIN  FOR SELECT TRIM(RDB$TRIGGER_NAME)"
+                          " FROM RDB$TRIGGERS  WHERE RDB$RELATION_NAME = upper('%TABLE_NAME')  AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
+                          "  INTO :T DO  EXECUTE STATEMENT 'ALTER TRIGGER \"' || REPLACE(T, '\"', '\"\"') || '\" ") +
+           state + QStringLiteral("';  END");
+}
+
 }  // namespace
 
 TInterbaseStoredObject::TInterbaseStoredObject(const TTblInfoBase* info, bool ownsTblInfo)
@@ -83,6 +92,8 @@ QString TInterbaseStoredObject::GetSqlTemplate(int templateId) const
         return QStringLiteral(" DROP INDEX %INDEX_NAME");
     case 13:  // drop a generator by name
         return QStringLiteral(" DROP SEQUENCE %GENERATOR_NAME;");
+    case 14:  // drop a trigger
+        return QStringLiteral(" DROP TRIGGER %OBJECT_NAME");
     case 15:  // drop the table's generator
         return QStringLiteral(" DROP SEQUENCE %TABLE_NAME_GEN;");
     case 16:  // drop the auto-increment trigger
@@ -107,7 +118,9 @@ QString TInterbaseStoredObject::GetSqlTemplate(int templateId) const
         return QStringLiteral(" ALTER TABLE %TABLE_NAME DROP CONSTRAINT %CONSTRAINT_NAME;");
     case 26:  // add constraint (no operation selects this id)
         return QStringLiteral(" ALTER TABLE %TABLE_NAME ADD CONSTRAINT %CONSTRAINT_NAME /*%CONSTRAINT_TYPE*//*( %FIELD_LIST )*/;");
-    case 32:  // rename table (not run on InterBase, see above)
+    case 27:  // the default of a column set after its rows were loaded
+        return QStringLiteral("ALTER TABLE %TABLE_NAME ALTER %FIELD_NAME SET DEFAULT %DEF_VALUE");
+    case 32:  // rename table (not run: RenameTable copies the table)
         return QStringLiteral(" EXECUTE PROCEDURE RENAMETABLE '%TABLE_NAME', '%TABLE_NEWNAME';");
     case 33:  // not-null columns of the new table (no operation selects this id)
         return QStringLiteral(" select RDB$FIELD_NAME from RDB$RELATION_FIELDS  where   RDB$NULL_FLAG is not null and  RDB$RELATION_NAME = upper('%TABLE_NEWNAME')");
@@ -142,6 +155,32 @@ QString TInterbaseStoredObject::GetSqlTemplate(int templateId) const
         return QStringLiteral("ALTER TRIGGER %TABLE_NAME_ATRG ACTIVE");
     case 47:  // constraints with their columns (no operation selects this id)
         return QStringLiteral(" select TRIM(RC.RDB$CONSTRAINT_NAME) as CONSTRAINT_NAME,  TRIM(RC.RDB$CONSTRAINT_TYPE) as CONSTRAINT_TYPE   ,  TRIM(RI.RDB$FIELD_NAME) as FIELD_NAME  from RDB$RELATION_CONSTRAINTS RC LEFT JOIN RDB$INDEX_SEGMENTS RI ON RI.RDB$INDEX_NAME = RC.RDB$INDEX_NAME  where RC.RDB$RELATION_NAME = upper('%TABLE_NAME')/* and   RC.RDB$CONSTRAINT_TYPE %CONSTRAINT_CONDITION */ order by RC.RDB$CONSTRAINT_TYPE, RC.RDB$CONSTRAINT_NAME, RI.RDB$FIELD_POSITION; ");
+    case 49:  // the table's own triggers
+        return QStringLiteral(" SELECT TRIM(RDB$TRIGGER_NAME) AS RDB$TRIGGER_NAME FROM RDB$TRIGGERS  WHERE RDB$RELATION_NAME = upper('%TABLE_NAME')  AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0  ORDER BY RDB$TRIGGER_SEQUENCE, RDB$TRIGGER_NAME");
+    case 50:  // switch a trigger on
+        return QStringLiteral("ALTER TRIGGER %OBJECT_NAME ACTIVE");
+    case 51:  // switch a trigger off
+        return QStringLiteral("ALTER TRIGGER %OBJECT_NAME INACTIVE");
+    case 53:  // drop a procedure
+        return QStringLiteral(" DROP PROCEDURE %OBJECT_NAME");
+    case 54:  // procedure exists
+        return QStringLiteral(" SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES  WHERE RDB$PROCEDURE_NAME = upper('%OBJECT_NAME')");
+    case 55:  // function exists
+        return QStringLiteral(" SELECT RDB$FUNCTION_NAME FROM RDB$FUNCTIONS  WHERE RDB$FUNCTION_NAME = upper('%OBJECT_NAME')");
+    case 59:  // drop a function
+        return QStringLiteral(" DROP FUNCTION %OBJECT_NAME");
+    case 60:  // drop a view
+        return QStringLiteral(" DROP VIEW %OBJECT_NAME");
+    case 61:  // switch all the table's triggers on
+        return SwitchAllTriggersText(QStringLiteral("ACTIVE"));
+    case 62:  // switch all the table's triggers off
+        return SwitchAllTriggersText(QStringLiteral("INACTIVE"));
+    case 66:  // any object of the name
+        return QStringLiteral(" SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = upper('%OBJECT_NAME')"
+                              " UNION ALL SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = upper('%OBJECT_NAME')"
+                              " UNION ALL SELECT RDB$FUNCTION_NAME FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = upper('%OBJECT_NAME')"
+                              " UNION ALL SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = upper('%OBJECT_NAME')"
+                              " UNION ALL SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = upper('%OBJECT_NAME')");
     default:
         return TServerStoredObject::GetSqlTemplate(templateId);
     }
@@ -210,4 +249,17 @@ QString TInterbaseStoredObject::GetObjectCatalogName(const QString& name, int ki
     if (kind == okAutoIncTrigger)
         return base + QStringLiteral("_ATRG");
     return base;
+}
+
+bool TInterbaseStoredObject::RenameTable(const QString& newName)
+{
+    // The server has no rename: the table is copied with its rows,
+    // generator and auto-increment trigger, and the old one dropped.
+    TLocal_RestoreFromInit scope(this);
+    bool ok = CreateTableCopy(newName, true);
+    if (ok)
+        ok = DropTable(false);
+    if (ok)
+        FlushSchemaCache();
+    return ok;
 }

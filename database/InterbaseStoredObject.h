@@ -27,4 +27,6 @@ public:
     // constraints, and only when asked for.
     bool DropAllIndexes(bool withPrimary) override;
     QString GetObjectCatalogName(const QString& name, int kind) const override;
+    // By copy: the new table with the rows, then the old one dropped.
+    bool RenameTable(const QString& newName) override;
 };

@@ -309,7 +309,7 @@ QString TOracleStoredObject::BuildDeleteTriggerText() const
 
 bool TOracleStoredObject::OrderDependentTypes(std::vector<TStoredObjectEntry>& list)
 {
-    auto isType = [](const TStoredObjectEntry& e) { return GetCreatedObjectKind(e.CreateSql) == u"TYPE"; };
+    auto isType = [](const TStoredObjectEntry& e) { return GetCreatedObjectType(e.CreateSql) == u"TYPE"; };
     QStringList names;
     for (const TStoredObjectEntry& e : list)
         if (isType(e))
@@ -395,7 +395,7 @@ void TOracleStoredObject::RecompileInvalidObjects(QStringList& report)
 
 bool TOracleStoredObject::IsObjectValid(const QString& createText)
 {
-    const QString type = GetCreatedObjectKind(createText);
+    const QString type = GetCreatedObjectType(createText);
     const QString name = GetObjectNameFromText(QString(), KindOfTypeWord(type), createText);
     TKQuery query;
     query.DatabaseName = DatabaseAlias;

@@ -165,7 +165,10 @@ QString TServerStoredObject::BuildSetDefaultSql(const QString& fieldName)
     SelectOperation(27);
     QString text = SqlText;
     FillChecked(text, QStringLiteral("TABLE_NAME"), table);
-    FillChecked(text, QStringLiteral("FIELD_NAME"), SqlColumnName(fieldName));
+    // Firebird's own statement takes the column as CREATE TABLE wrote it,
+    // quoted: a plain name may be a reserved word there.
+    FillChecked(text, QStringLiteral("FIELD_NAME"),
+                ServerKind == skInterbase ? QuoteIdentifier(fieldName) : SqlColumnName(fieldName));
     if (!FillDefaultValue(text, *field))
         return QString();
     return text;

@@ -292,20 +292,6 @@ void TServerStoredObject::RecompileInvalidObjects(QStringList&) {}
 
 bool TServerStoredObject::OrderDependentTypes(std::vector<TStoredObjectEntry>&) { return false; }
 
-QString TServerStoredObject::GetObjectNameFromText(const QString& name, int, const QString& text) const
-{
-    const QString trimmed = name.trimmed();
-    const int dot = trimmed.indexOf(u'.');
-    const QString bare = dot < 0 ? trimmed : trimmed.mid(dot + 1);
-    if (text.trimmed().isEmpty())
-        return QString();
-    QString filled = text;
-    SubstituteSqlMacro(filled, bare, QStringLiteral("OBJECT_NAME"));
-    SubstituteSqlMacro(filled, GetObjectCatalogName(QString(), okTable), QStringLiteral("TABLE_NAME"));
-    const QString created = GetCreatedObjectName(filled);
-    return created.isEmpty() ? bare : created;
-}
-
 // ---------------------------------------------------------------- factories
 
 std::unique_ptr<TServerStoredObject> CreateStoredObject(const TTblInfoBase* info, bool ownsTblInfo)

@@ -29,6 +29,7 @@ class TQuery;
 class TTblField;
 class TTblIndex;
 class TTblInfoBase;
+class TTblTrigger;
 class TWaitBox;
 class IServerErrorWindow;
 
@@ -248,8 +249,46 @@ public:
     virtual bool DropIndex(const TTblIndex* index);
     // Each server drops the indexes of its own catalogue.
     virtual bool DropAllIndexes(bool withPrimary);
-    // The table's catalogued triggers.
+    // The table's catalogued triggers; the first failure stops them.
     virtual bool CreateTriggers(bool dropFirst);
+
+    // ---- triggers and stored objects of the catalogues
+    // The statement of an object: a blank text is the catalogue's (kind 1
+    // triggers, kind 16 procedures), "%OBJECT_NAME" and "%TABLE_NAME" filled.
+    QString BuildObjectText(const QString& name, int kind, const QString& text) const;
+    bool CreateTrigger(const TTblTrigger& trigger, bool dropFirst);
+    // Under the name the trigger's CREATE text gives it.
+    bool DropTriggerByName(const TTblTrigger& trigger);
+    // The auto-increment, update and delete triggers only withSystem.
+    bool DropAllTriggers(bool withSystem);
+    // Not all: the auto-increment trigger stays enabled.
+    bool DisableTriggers(bool all);
+    bool DisableTrigger(const QString& name);
+    bool EnableTrigger(const QString& name);
+    bool EnableAllTriggers();
+    bool CreateObject(int kind, const QString& name, const QString& text);
+    // Replaces an existing object, asking first when ask is set; the
+    // MSSQL name clashes with objects of other kinds go to the list.
+    bool CreateObjectAsk(const QString& name, const QString& text, bool ask, QStringList* list);
+    bool DropProcedure(const QString& name);
+    bool DropFunction(const QString& name);
+    bool DropView(const QString& name);
+    bool DropType(const QString& name);
+    // False for a blank name and for a kind that cannot be dropped.
+    bool DropObjectByKind(int kind, const QString& name);
+
+    // ---- restructuring through a temporary table
+    // 0 no leftover temporary table, 6 it is the data source, 7 it is not
+    // used, 2 refused (raises with options).
+    int CheckTempTable(const TCallRestrCond* options);
+    // Moves the table aside under the temporary name and answers it; a
+    // previous answer 7 drops the leftover without asking.
+    virtual QString RestructureTable(const TCallRestrCond* options, int previous);
+    // The defaults of DeferredDefaultFields; true when one was set.
+    bool ApplyDeferredDefaults();
+    // Drops every index and makes the description's again; the failures,
+    // counted and listed only for a table of automatic creation.
+    int RecreateIndexes(QStringList* failures);
 
     // ---- generators, sequences and auto-increment
     bool CreateSequence(const QString& name, qint64 startValue);

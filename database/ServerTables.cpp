@@ -380,7 +380,6 @@ bool TServerStoredObject::ReadCatalogRows(const QString& text, const QStringList
     return true;
 }
 
-bool TServerStoredObject::CreateTriggers(bool) { return true; }
 
 // ---------------------------------------------------------------- generators and auto-increment
 

@@ -3,6 +3,7 @@
 #include "database/DatFilePath.h"
 #include "database/KQuery.h"
 #include "database/KeyService.h"
+#include "database/StoredObjectTexts.h"
 #include "queries/QueryInfo.h"
 #include "queries/QueryMan.h"
 
@@ -42,6 +43,23 @@ private:
     const QString kName = QStringLiteral("GET_AND_INC");
 };
 TKeyServerQuery g_keyQuery;
+
+// The CREATE texts of triggers and stored objects, from their catalogues.
+class TStoredObjectCatalogues : public IStoredObjectTexts {
+public:
+    QString TriggerText(const QString& name) override { return TextOf(TriggerQueryMan(), name); }
+    QString ProcedureText(const QString& name) override { return TextOf(ProcQueryMan(), name); }
+
+private:
+    static QString TextOf(TQueryMan& man, const QString& name)
+    {
+        if (name.trimmed().isEmpty())
+            return QString();
+        const std::shared_ptr<TQueryInfo> info = man.FindQueryInfo(name.trimmed(), 0);
+        return info ? info->SQL : QString();
+    }
+};
+TStoredObjectCatalogues g_storedObjectTexts;
 } // namespace
 
 void RegisterQueryServices()
@@ -50,12 +68,14 @@ void RegisterQueryServices()
     TService<IQueryCatalogue>::Register(&g_catalogue);
     TService<TQueryDatFolder>::Register(&g_catalogue.Folder);
     TService<IKeyServerQuery>::Register(&g_keyQuery);
+    TService<IStoredObjectTexts>::Register(&g_storedObjectTexts);
 }
 
 void ReleaseQueryServices()
 {
     TService<IQueryCatalogue>::Unregister(&g_catalogue);
     TService<IKeyServerQuery>::Unregister(&g_keyQuery);
+    TService<IStoredObjectTexts>::Unregister(&g_storedObjectTexts);
     DoneQueryMan();
     TService<TQueryDatFolder>::Unregister(&g_catalogue.Folder);
     g_catalogue.Folder.QueryDatFolder.clear();

@@ -16,6 +16,7 @@
 #include "tables/MasterDetailFilter.h"
 #include "tables/TblMan.h"
 #include "tables/TfEventProcedures.h"
+#include "tables/XTableChecks.h"
 
 using namespace DATABASE_CONNECT_SAVE;
 
@@ -181,6 +182,9 @@ void TXTable::SetUseSharedDatabase(bool shared)
     ConnectDatabase(nullptr);
     SharedDatabase = shared;
     ConnectDatabase(m_database);
+    // The server object works on the data set's connection.
+    if (m_server && m_database)
+        m_server->SetDatabaseName(DatabaseName);
 }
 
 void TXTable::ConnectDatabase(TDatabase* database)
@@ -393,16 +397,7 @@ void TXTable::InternalOpen()
         throw EXTableError::Res(TableName, XTS_NoTableAlias);
     if (!m_database)
         throw EXTableError::ResFmt(TableName, m_tblInfo.DbAlias, XTS_DatabaseError);
-    // A transaction running on the database must see our reads: share it.
-    if (!SharedDatabase && m_database->InTransaction())
-        SetUseSharedDatabase(true);
-    BuildFields();
-    PrepareSelect(true);
-    FillMasterParams(*this);
-    for (const auto& filter : ServFilters)
-        if (filter->Active && !filter->Condition.trimmed().isEmpty())
-            filter->DoBeforeQuery(this);
-    TKQuery::InternalOpen();
+    OpenCursor();
     BindBuiltFields();
     for (auto* groups : {&UserColorGroups, &FormColorGroups})
         for (auto& group : *groups)
@@ -418,6 +413,8 @@ void TXTable::InternalClose()
     BindFieldsToDescription(false);
     TKQuery::InternalClose();
     ColorGroupsUsed = ColorGroupsUsed && QuietReopen;
+    // The structure is checked again at the next opening.
+    DatabaseChecked = false;
 }
 
 void TXTable::DoAfterScroll()

@@ -429,6 +429,27 @@ public:
     TDataSource SelfSource;
     std::unique_ptr<TTblInfo> SavedTblInfo;
 
+    // ---- opening checks and the table on the server
+    // The cursor opening: the structure check once per opening, the missing
+    // table (and the tables of the lookup columns) offered for creation,
+    // every other failure through the server-error window with retry.
+    void OpenCursor();
+    void CheckStructureOnce();
+    // Raises when the table differs from its description and is not put right.
+    void CheckStructure();
+    void RunServerFilterEvents();
+    // Drops the table first when replace is asked (asking with ask); false,
+    // with TableNotCreated set, when it was not created.
+    bool CreateServerTable(bool replace, bool withIndexes, bool ask);
+    bool CreateTableOnServer(bool withIndexes, bool progress, bool withTriggers);
+    // Mode 1 and 2 choose the progress shown; the answer is for the table itself.
+    bool ServerObjectExists(int mode);
+    // Lets go of the table before it is dropped or copied.
+    void ReleaseServerTable();
+    bool DropServerTable(bool cautious);
+    // Whether a grid cell of the field gets an edit button.
+    bool HasEditButton(const TField* field) const;
+
     // ---- master/detail: the detail follows the master's moves
     void FollowMaster(TXTable* master);
     void StopFollowingMaster();
@@ -513,6 +534,9 @@ bool LocateNotLess(TDataSet& dataSet, const QString& fields, const QVariant& val
 // Puts the data set into editing: a new record when it is empty; false
 // when it is editing or inserting already.
 bool StartEditing(TDataSet& dataSet);
+// Whether the user agreed to create the data set's missing table; only an
+// administrator is offered it, and only as the parameters allow.
+bool AskCreateTable(TXTable& table);
 
 // The calculated field of a description field's type: number, text of its
 // length, date or logical; false for other types.

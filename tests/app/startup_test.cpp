@@ -26,8 +26,6 @@ const QHash<QString, QString> NotYetBuilt = {
     {QStringLiteral("Блокировка экранных форм"), QStringLiteral("Event guards, small pickers, calendar, functions by name")},
     {QStringLiteral("Выбор значения поля"),
      QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
-    {QStringLiteral("Проверка и восстановление структуры таблицы"),
-     QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
     {QStringLiteral("Начало сеанса пользователя"), QStringLiteral("Access checks, branches, session, administration windows")},
     {QStringLiteral("Конфигурация ролей"), QStringLiteral("Access checks, branches, session, administration windows")},
     // No work planned yet: the filter translation of the table-form windows

@@ -84,7 +84,7 @@ TEST(SqlMacro, KindAndNameOfCreatedObject)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
-        EXPECT_EQ(GetCreatedObjectKind(QString::fromUtf8(c.sql)), QString::fromUtf8(c.kind));
+        EXPECT_EQ(GetCreatedObjectType(QString::fromUtf8(c.sql)), QString::fromUtf8(c.kind));
         EXPECT_EQ(GetCreatedObjectName(QString::fromUtf8(c.sql)), QString::fromUtf8(c.name));
     }
 }

@@ -1,4 +1,5 @@
 #include "ConfigDBFixture.h"
+#include "common/MessageBox.h"
 
 #include "database/ConfigVersion.h"
 #include "database/KQuery.h"
@@ -117,6 +118,25 @@ TEST_F(ConfigDBTest, FindingsOfTheBranchTableAndQuery)
     EXPECT_FALSE(ConfigDB().Open(false));
     EXPECT_EQ(ConfigCheckText(), QStringLiteral("\nОтказ от преобразования структуры CFG_BRANCH"));
     EXPECT_EQ(ConfigDB().Generation, 0);
+
+    // An administrator who agrees gets the table brought to its description.
+    QStringList asked;
+    THookScope<IMessageBoxPresenter> boxes([&asked](const TMessageBoxRequest& r) {
+        asked << r.text + u'|' + r.caption;
+        return IDOK;
+    });
+    QStringList repaired;
+    THookScope<ITableStructureHook> repair([&](const QString& alias) {
+        repaired << alias;
+        Db.Exec("ALTER TABLE CFG_BRANCH ADD PR_OPER VARCHAR(20)");
+        return true;
+    });
+    ConfigDB().Open(false);
+    EXPECT_EQ(repaired, QStringList{QStringLiteral("CFG_BRANCH")});
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked[0], QStringLiteral("Неверная структура таблицы CFG_BRANCH.\nПровести реструктуризацию "
+                                       "таблицы?|Разграничение доступа по филиалам"));
+    EXPECT_FALSE(ConfigCheckText().contains(QStringLiteral("Отказ от преобразования"))) << ConfigCheckText().toStdString();
 }
 
 TEST_F(ConfigDBTest, OpeningWithoutAliasColumnAndWithAMissingTable)

@@ -130,13 +130,22 @@ TEST_F(ServerTexts, BuildersGiveTheTemplatesFilled)
         // What InterBase has no text for runs nothing.
         {"update trigger", [](auto& o) { return o.BuildUpdateTriggerSql(); }, ""},
         {"drop delete trigger", [](auto& o) { return o.BuildDropDeleteTriggerSql(); }, ""},
-        {"trigger list", [](auto& o) { return o.BuildTriggerListSql(); }, ""},
-        {"switch a trigger on", [](auto& o) { return o.BuildEnableTriggerSql("T1"); }, ""},
-        {"switch all triggers off", [](auto& o) { return o.BuildDisableAllTriggersSql(); }, ""},
-        {"drop procedure", [](auto& o) { return o.BuildDropProcedureSql("P1"); }, ""},
-        {"drop view", [](auto& o) { return o.BuildDropViewSql("V1"); }, ""},
-        {"deferred default", [](auto& o) { return o.BuildSetDefaultSql("SUM"); }, ""},
-        {"procedure exists", [](auto& o) { return o.BuildObjectExistsSql("P1", okProcedure); }, ""},
+        // The triggers and stored objects of the catalogues, which the
+        // server's own texts serve on Firebird.
+        {"trigger list", [](auto& o) { return o.BuildTriggerListSql(); },
+         " SELECT TRIM(RDB$TRIGGER_NAME) AS RDB$TRIGGER_NAME FROM RDB$TRIGGERS  WHERE RDB$RELATION_NAME = "
+         "upper('ORDERS')  AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0  ORDER BY RDB$TRIGGER_SEQUENCE, RDB$TRIGGER_NAME"},
+        {"drop a trigger", [](auto& o) { return o.BuildDropTriggerSql("T1"); }, " DROP TRIGGER T1"},
+        {"switch a trigger on", [](auto& o) { return o.BuildEnableTriggerSql("T1"); }, "ALTER TRIGGER T1 ACTIVE"},
+        {"switch a trigger off", [](auto& o) { return o.BuildDisableTriggerSql("T1"); }, "ALTER TRIGGER T1 INACTIVE"},
+        {"drop procedure", [](auto& o) { return o.BuildDropProcedureSql("P1"); }, " DROP PROCEDURE P1"},
+        {"drop function", [](auto& o) { return o.BuildDropFunctionSql("F1"); }, " DROP FUNCTION F1"},
+        {"drop view", [](auto& o) { return o.BuildDropViewSql("V1"); }, " DROP VIEW V1"},
+        {"deferred default", [](auto& o) { return o.BuildSetDefaultSql("SUM"); },
+         "ALTER TABLE ORDERS ALTER \"SUM\" SET DEFAULT '5'"},
+        {"procedure exists", [](auto& o) { return o.BuildObjectExistsSql("P1", okProcedure); },
+         " SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES  WHERE RDB$PROCEDURE_NAME = upper('P1')"},
+        {"drop type", [](auto& o) { return o.BuildDropTypeSql("T1"); }, ""},
         // Missing names.
         {"sequence without a name", [](auto& o) { return o.BuildCreateSequence("", 1); }, ""},
         {"index without an index", [](auto& o) { return o.BuildCreateIndexSql(nullptr); }, ""},
