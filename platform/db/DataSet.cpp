@@ -885,6 +885,7 @@ void TDataSet::CancelUpdates()
     m_rows = std::move(kept);
     m_cur = m_rows.empty() ? -1 : 0;
     m_eof = m_bof = m_rows.empty();
+    ++m_calcStamp;
 }
 
 // ---------------------------------------------------------------- parameters

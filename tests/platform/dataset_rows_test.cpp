@@ -113,6 +113,10 @@ TEST_F(DataSetRows, CalculatedFieldsFollowTheRecordRead)
     EXPECT_EQ(twice->AsInteger(), 14);
     q.Post();
     EXPECT_EQ(Names(), "7:new 1:n1 2:n2 3:n3 4:n4");
+    q.First();
+    EXPECT_EQ(twice->AsInteger(), 14);
+    q.CancelUpdates();
+    EXPECT_EQ(twice->AsInteger(), 2) << "the changes undone: the record now current";
 
     // A handler that fails leaves the values empty and tells the reader.
     q.OnCalcFields = [](TDataSet*) { throw EDatabaseError(QStringLiteral("calc")); };
