@@ -42,6 +42,7 @@
 #include "tableforms/FieldTypeNames.h"
 #include "tableforms/TableFormServices.h"
 #include "tableforms/TableTypeServices.h"
+#include "tableformswin/TableFormWindows.h"
 #include "tables/TableServices.h"
 #include "tables/XTableServices.h"
 #include "workbench/CfgUpgrade.h"
@@ -79,6 +80,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Data-set formulas", RegisterDataSetFormulas},
         {"Table-form catalogue", RegisterTableFormServices},
         {"Table types", RegisterTableTypeServices},
+        {"Table-form windows", RegisterTableFormWindows},
         {"Procedure catalogue", RegisterBPServices},
         {"Query catalogue", RegisterQueryServices},
         {"Query windows", RegisterQueryWindows},
@@ -122,6 +124,7 @@ TProgramSteps ShutdownSteps()
         {"Report windows", ReleaseReportWindows},
         {"Form stores", ReleaseFormStores},
         {"Table-type list", ReleaseTableTypeList},
+        {"Table-form windows", ReleaseTableFormWindows},
         {"Table types", ReleaseTableTypeServices},
         {"Table-form catalogue", ReleaseTableFormServices},
         {"Query parameter history", ReleaseQueryParamHistory},

@@ -117,6 +117,7 @@ public:
     QString LookupTable, LookupOwnKeys, LookupKeys, LookupResult;
     QString DecodedField;
     bool RefSuspended = false;   // the form's view mode switched the link off
+    bool RestrictedKey = false;  // its data-set field is locked by the key restriction
 
     TTblField() = default;
     virtual ~TTblField() = default;

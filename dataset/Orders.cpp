@@ -4,6 +4,9 @@
 #include "configbase/ConfigBase.h"
 #include "configbase/TblInfoBase.h"
 #include "configbase/TfLayout.h"
+#include "platform/db/DataSet.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -321,4 +324,39 @@ TOrder* TOrders::FindByFields(const QString& orderText) const
         if (order->FieldList() == wanted)
             return order.get();
     return nullptr;
+}
+
+bool TOrders::OrderFieldChanged(TDataSet* dataSet, const std::function<bool(const TField&)>& fieldValueChanged) const
+{
+    if (!Current || !dataSet || !fieldValueChanged)
+        return false;
+    for (int i = 0; i < Current->FieldCount(); ++i) {
+        const TField* field = dataSet->FindField(Current->GetFieldName(i));
+        if (field && fieldValueChanged(*field))
+            return true;
+    }
+    return false;
+}
+
+bool TOrders::ChooseOrder(QObject* owner)
+{
+    TOrder* remembered = Current;
+    TService<IOrderListWindow>::Get().Call(*this, owner);
+    QCoreApplication::processEvents();
+    if (Current == remembered)
+        return false;
+    if (remembered && remembered->Caption == OrderTempSort)
+        Delete(IndexOf(remembered));
+    return true;
+}
+
+void TOrders::ManageSorts(QObject* owner)
+{
+    if (IManageSortsWindow* window = TService<IManageSortsWindow>::Find())
+        window->Call(*this, owner);
+    QCoreApplication::processEvents();
+    if (!Current || IndexOf(Current) < 0) {
+        Current = nullptr;
+        Recount(true);
+    }
 }

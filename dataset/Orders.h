@@ -5,14 +5,37 @@
 // "ORDERS"), from the indexes of the table description (made on demand and
 // hidden from lists) and from the user's own sorts in "CONFIG.DAT". A grid
 // sort makes the temporary order "_TEMPSORT".
+#include "common/Service.h"
 #include "configbase/CfgRecord.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+class TDataSet;
+class TField;
+class TOrders;
 class TTblIndex;
 class TTblInfoBase;
+
+// The order list window "Список сортировок", lent by the table-form
+// windows: shown modally, it makes the chosen order current on OK. The
+// owner is the calling window, or null.
+class IOrderListWindow : public IHook<void, TOrders&, QObject*> {
+public:
+    static QString ServiceName() { return QStringLiteral("Список сортировок"); }
+};
+
+// The sort management window "Управление сортировками"; until a window
+// lends it, managing the sorts shows nothing.
+class IManageSortsWindow : public IHook<void, TOrders&, QObject*> {
+public:
+    static QString ServiceName() { return QStringLiteral("Управление сортировками"); }
+    static constexpr bool Optional = true;
+};
 
 // Order names with a meaning of their own.
 inline const QString OrderTempSort = QStringLiteral("_TEMPSORT");
@@ -99,6 +122,16 @@ public:
     int Recount(bool preferDefault);
     TOrder* FindByName(const QString& name, bool fromIndexes);
     TOrder* FindByFields(const QString& orderText) const;
+
+    // Whether the data set changed a field of the current order, asked
+    // through the data set's own test of a changed field.
+    bool OrderFieldChanged(TDataSet* dataSet, const std::function<bool(const TField&)>& fieldValueChanged) const;
+    // The order list; whether the current order changed. A "_TEMPSORT"
+    // order that was current leaves the collection once another is chosen.
+    bool ChooseOrder(QObject* owner);
+    // The sort management window; a current order it removed is replaced
+    // by the usable default.
+    void ManageSorts(QObject* owner);
 
 private:
     void Forget(const TOrder* order);

@@ -55,6 +55,7 @@ QString XTableString(int id)
         return QStringLiteral("Ошибка создания Lookup-поля '%s'.\nНесоответствие между типами поля '%s' основной таблицы\n"
                               "и поля '%s' справочника.");
     case XTS_FormulaError: return QStringLiteral("Ошибка вычисления формулы:\n'%s'\n%s");
+    case XTS_TotalsSqlError: return QStringLiteral("Ошибка при подсчете итогов через SQL запрос.\n");
     default: return QString();
     }
 }

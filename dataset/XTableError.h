@@ -46,6 +46,7 @@ enum : int {
     XTS_LookupKeyType = 50033,     // lookup column: column, main key, reference key
     XTS_FormulaError = 15032,      // "Ошибка вычисления формулы:\n'%s'\n%s"
     XTS_BlobWriteError = 50037,    // "Ошибка при модификации BLOB-полей в таблице '%s'"
+    XTS_TotalsSqlError = 50026,    // "Ошибка при подсчете итогов через SQL запрос.\n"
 };
 
 // The text of a table-error string; empty for an unknown id.

@@ -93,8 +93,51 @@ private:
     std::map<QString, std::unique_ptr<TEvaluate>> m_programs;
 };
 
+// The totals' evaluators over one source: the translator tables, option
+// bits 0x02 and 0x10, and a nameless data-set scope holding the source.
+class TTotalsEvaluation : public ITotalsEvaluation {
+public:
+    TTotalsEvaluation(const QStringList& formulas, TDataSet& source, const QString& alias)
+    {
+        for (const QString& formula : formulas) {
+            auto evaluator = std::make_unique<TEvaluate>(formula, 0x12, true);
+            auto* scope = new TEvIdsDB(QString());
+            evaluator->AddIds(scope, true, true);
+            scope->AddDataSet(&source, alias, false);
+            m_evaluators.push_back(std::move(evaluator));
+        }
+    }
+
+    double Evaluate(int index) override
+    {
+        TEvaluate& evaluator = *m_evaluators.at(size_t(index));
+        try {
+            evaluator.CalculateSelf();
+        } catch (const EEvExcept& e) {
+            throw Exception(QStringLiteral("Формула:  ") + evaluator.GetText() + QStringLiteral("\nПозиция ошибки:  ") +
+                            QString::number(e.Position()));
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            const auto* own = dynamic_cast<const Exception*>(&e);
+            throw Exception(XTableString(XTS_TotalsSqlError) + (own ? own->Message() : QString::fromUtf8(e.what())));
+        }
+        const Number_Value& result = evaluator.GetResult();
+        return result.GetType() == evNumber ? result.AsFloat() : 0.0;
+    }
+
+private:
+    std::vector<std::unique_ptr<TEvaluate>> m_evaluators;
+};
+
 class TDataSetFormulas : public IDataSetFormulas {
 public:
+    std::unique_ptr<ITotalsEvaluation> CreateTotalsEvaluation(const QStringList& formulas, TDataSet& source,
+                                                              const QString& alias) override
+    {
+        return std::make_unique<TTotalsEvaluation>(formulas, source, alias);
+    }
+
     TFormulaValue EvaluateForDataSet(const QString& formula, TXTable& dataSet) override
     {
         TEvaluate evaluator(formula, 0x12, true);

@@ -430,7 +430,7 @@ void TCondGroup::SaveToConfig(TCustomConfigBase& base, int parentPart, int props
         RequireHandle(coll.Get(), item->FieldNames);
         TCfgProps p(base, coll.Get());
         const bool notEqual = item->Operator == coNotEqual;
-        p.WShort(1, notEqual ? coEqual : item->Operator);
+        p.WShort(1, static_cast<int16_t>(notEqual ? int(coEqual) : int(item->Operator)));
         p.WBool(4, notEqual || item->Negated);
         p.WStr(2, item->Values.ValuesText());
         p.WStr(3, item->Values.RangeEndsText());

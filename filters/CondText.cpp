@@ -67,7 +67,7 @@ struct TCmp {
     QString Op;
     QString Value;
     int NullMode = lnCompare;
-    QString Whole;
+    QString Whole = {};
 };
 
 struct TPart {

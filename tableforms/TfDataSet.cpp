@@ -285,7 +285,7 @@ void SetTfInfo(TXTable& table, TTfInfo* form, TTfCom* owner)
     table.SearchGroup.AssignWithName(form->Conds);
     table.InitialGroup.AssignWithName(form->Conds);
     table.Totals.Assign(form->Totals);
-    table.TotalsConds.AssignWithName(form->Conds);
+    table.Totals.OwnFilter.Assign(form->Conds);
     table.Totals.RecordLoop = form->TotalsByLoop;
     table.Restriction.Assign(form->Restrict);
 

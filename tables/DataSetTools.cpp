@@ -123,6 +123,9 @@ TSaveArea::TSaveArea(TXTable* table, unsigned options) : m_table(table), m_optio
     m_noFieldChange = m_table->NoFieldChange;
     m_filterActive = m_table->FilterActive;
     m_filterRecord = m_table->OnFilterRecord;
+    m_filtered = m_table->Filtered();
+    m_restriction = std::make_unique<TRestrictInfo>();
+    m_restriction->Assign(m_table->Restriction);
     m_position = std::make_unique<TLocal_SavePos>(m_table);
     m_table->NoFieldChange = true;
     m_table->DisableControls();
@@ -153,12 +156,25 @@ void TSaveArea::Restore()
     m_table = nullptr;
     if (m_options & saKeepCurrent)
         m_position->Save();
-    // The order and the key restriction come back with the sort-order
-    // services of the table data set.
+    if (!m_orderName.isEmpty())
+        table->SetOrderByName(m_orderName);
+    else if (!m_orderFields.isEmpty())
+        table->SetOrderByFields(m_orderFields);
     table->NoFieldChange = m_noFieldChange;
-    table->FilterActive = m_filterActive;
+    table->SetFiltered(false);
     table->OnFilterRecord = m_filterRecord;
+    table->FilterActive = m_filterActive;
     table->RefreshClientFilter();
+    try {
+        table->SetFiltered(m_filtered);
+    } catch (const Exception& e) {
+        if (!e.Message().contains(QStringLiteral("of table")))
+            ShowExceptionMessage(&e);
+    }
+    if (!(m_options & saKeepRestriction)) {
+        table->Restriction.Assign(*m_restriction);
+        table->SetRestriction(nullptr);
+    }
     const bool goBack = m_options & (saKeepCurrent | saGoBack);
     if (!goBack && m_atEnd && table->Active() && !table->Eof()) {
         // Read again; the guard puts the saved record back when it goes.
@@ -174,6 +190,8 @@ void TSaveArea::ClearFilters()
 {
     if (!m_table)
         return;
+    m_table->ClearRestriction();
+    m_table->SetFiltered(false);
     m_table->FilterActive = false;
     m_table->OnFilterRecord = nullptr;
     m_table->RefreshClientFilter();

@@ -3,6 +3,7 @@
 // the saved state of a table (order, filters, position), the table check,
 // sort orders by index fields, running statements and counting rows, scope
 // objects that suspend data-set behaviour, and the workstation number.
+#include "tables/RestrictInfo.h"
 #include "tables/TblInfo.h"
 
 #include <QList>
@@ -118,6 +119,8 @@ private:
     bool m_noFieldChange = false;
     bool m_filterActive = false;
     std::function<bool(TXTable*)> m_filterRecord;
+    bool m_filtered = false;
+    std::unique_ptr<TRestrictInfo> m_restriction;
     unsigned m_options;
 };
 

@@ -421,8 +421,9 @@ void TXTable::DoAfterScroll()
 {
     RecordRefreshed = false;
     m_blobsWritten.clear();
-    ++RecordVisit;
+    ResetGraphicFields();
     DoOnCalcFields();
+    RefreshDeferredFields();
 }
 
 void TXTable::DoOnCalcFields()
@@ -499,4 +500,5 @@ void TXTable::RefreshClientFilter()
     // The platform data set has no filter text of its own: the user's record
     // filter and the code filters are what filter on the client.
     ClientFiltering = bool(OnFilterRecord) || CodeFilters.HasActive();
+    ApplyClientFilter(true);
 }

@@ -14,6 +14,7 @@
 #include "filters/ServFilters.h"
 #include "tables/RestrictInfo.h"
 #include "tables/TblInfo.h"
+#include "tables/XTableTotals.h"
 
 #include <QHash>
 #include <QSet>
@@ -27,6 +28,7 @@
 
 class IDataSetEvaluator;
 class ITableGrid;
+class QObject;
 class TDatabase;
 class TEvaluate;
 class TServerStoredObject;
@@ -414,9 +416,7 @@ public:
 
     TOrders Orders;
     // The column totals and the key restriction a table form brings.
-    TXTotals Totals;
-    // The conditions the totals are computed under.
-    TCondGroup TotalsConds{QStringLiteral("Итоги")};
+    TXTableTotals Totals{this};
     TRestrictInfo Restriction;
     TServFilters ServFilters;
     TServFilters ExtraServFilters;
@@ -428,6 +428,70 @@ public:
     std::array<std::unique_ptr<TCondGroup>, 16> FormColorGroups;
     TDataSource SelfSource;
     std::unique_ptr<TTblInfo> SavedTblInfo;
+
+    // ---- sort order
+    // The named order (an index of that name when no order has it) becomes
+    // current; an unknown name raises 10019, an empty name or an unknown
+    // "_TEMPSORT" clears it. Re-queries an open data set on a change.
+    void SetOrderByName(const QString& name);
+    // The order whose fields equal the text's (none when none does).
+    void SetOrderByFields(const QString& orderText);
+    // The order list window over an open data set; whether it changed.
+    bool ChooseOrder(QObject* owner);
+    QString GetOrderName() const;
+    QString GetOrderFieldsText() const;
+    int GetOrderFieldCount() const;
+    QString GetOrderField(int index) const;
+    // Whether the record just posted changed a field of the current order.
+    bool OrderFieldChanged();
+
+    // ---- key restriction
+    // Takes the restriction's settings (null: the own ones), binds the key
+    // fields, sets the restriction filter and locks or hides the keys.
+    void SetRestriction(const TRestrictInfo* restriction);
+    void ClearRestriction();
+    // The key values into the restricted fields of a new record.
+    void ApplyRestrictionValues();
+
+    // ---- own server filters: created on first use, never removed
+    enum TOwnFilterSlot { ofRestriction = 0, ofLookupCheck = 1, ofExtra = 2, ofProcedure = 3 };
+    void SetOwnServerFilter(const QString& text, int slot);
+    void SetLookupCheckFilter(const QString& text) { SetOwnServerFilter(text, ofLookupCheck); }
+    QString GetLookupCheckFilter() const;
+    void SetExtraFilter(const QString& text) { SetOwnServerFilter(text, ofExtra); }
+    QString GetExtraFilter() const;
+    void SetProcedureFilter(const QString& text) { SetOwnServerFilter(text, ofProcedure); }
+    // Only while the filter is switched on.
+    QString GetProcedureFilter() const;
+    std::array<TServFilter*, 4> RestrictionFilters{};
+
+    // ---- client-side record filtering
+    void SetOnFilterRecord(std::function<bool(TXTable*)> handler);
+    // The lookup resolver's record test; failures are shown, not raised.
+    void SetRecordFilterCallback(std::function<bool(TXTable*)> handler);
+    void SetClientFilter(bool on);
+    // The "Фильтр" group tested record by record (shown, not raised).
+    void SetConditionFilter(bool on);
+    // Installs the record-filter handler and the filtered state.
+    void ApplyClientFilter(bool refilter);
+    // The data set's own record test.
+    bool FilterRecord();
+    // The "Фильтр" group's conditions in force applied again.
+    void ApplyFilterGroup();
+
+    // ---- column totals: the quick totals window over a browsing data set
+    void ShowQuickTotals();
+
+    // ---- record refresh
+    // 0 re-read (or nothing to read), 1 gone and dropped from the data set,
+    // 2 gone and kept, or the re-read failed without raising.
+    int RefreshRecord(bool raiseErrors, bool unused, bool deleteSilently, bool postFirst);
+    // The deferred query's row into the current record; 0 when it is empty.
+    int CopyDeferredValues(bool allFields, bool raiseErrors);
+    // The deferred columns read again when the record's key text changed.
+    void RefreshDeferredFields();
+    // Pictures are read again on the next visit.
+    void ResetGraphicFields();
 
     // ---- opening checks and the table on the server
     // The cursor opening: the structure check once per opening, the missing
@@ -516,6 +580,12 @@ private:
     std::unique_ptr<TDatabase> m_ownDatabase;
     TXTable* m_master = nullptr;
     int m_masterListener = 0;
+    // The record-filter handler installed on the platform data set.
+    enum TFilterHandler { fhNone, fhOwn, fhUser };
+    TFilterHandler m_filterHandler = fhNone;
+    void InstallFilterHandler(TFilterHandler handler);
+    // Checks the order's fields, makes it current and re-queries when open.
+    void MakeOrderCurrent(TOrder* order);
 };
 
 // The user's words for a failed record change: "Таблица ALIAS" (when a

@@ -58,36 +58,7 @@ void TXTable::ReopenDeferredQuery()
 
 int TXTable::RereadCurrentRecord()
 {
-    CheckBrowseMode();
-    if (IsEmpty())
-        return 2;
-    try {
-        ReopenDeferredQuery();
-    } catch (const Exception&) {
-        DeferredQuery.Close();
-        return 2;
-    }
-    if (DeferredQuery.IsEmpty()) {
-        DeferredQuery.Close();
-        TLocal_Change_Bool internal(&InternalPost, true);
-        Delete();  // gone from the server: gone from the data set, silently
-        CommitUpdates();
-        return 1;
-    }
-    // The values read go into the record buffer only: the cache holds no
-    // change of ours, so nothing is left pending.
-    TLocal_Change_Bool internal(&InternalPost, true);
-    Edit();
-    for (int i = 0; i < FieldCount(); ++i) {
-        TField* field = Fields(i);
-        const TField* read = IsBlobField(field) ? nullptr : DeferredQuery.FindField(field->FieldName());
-        if (read && !field->ReadOnly && field->Value() != read->Value())
-            field->SetValue(read->Value());
-    }
-    Post();
-    CommitUpdates();
-    RecordRefreshed = true;
-    return 0;
+    return RefreshRecord(false, false, true, true);
 }
 
 bool TXTable::CheckRecordOnServer(bool force)

@@ -236,7 +236,7 @@ void TXTable::BindBuiltFields()
             BlobFields.push_back(Fields(i));
     FilterGroup.BindFields(this);
     SearchGroup.BindFields(this);
-    TotalsConds.BindFields(this);
+    Totals.OwnFilter.BindFields(this);
 }
 
 void TXTable::CalculateFields()

@@ -7,6 +7,8 @@
 // warned about in a plain message box.
 #include "common/Service.h"
 
+#include "platform/Exception.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -35,6 +37,17 @@ public:
     // The formula over the current record; raises with the evaluator's
     // words when it cannot be evaluated.
     virtual TFormulaValue Evaluate(const QString& formula) = 0;
+};
+
+// The formulas of the column totals, each compiled once and evaluated over
+// the current record of its source again and again.
+class ITotalsEvaluation {
+public:
+    virtual ~ITotalsEvaluation() = default;
+    // The number of formula i, 0 for an empty value. A failure raises
+    // "Формула:  ...\nПозиция ошибки:  ..." for a formula error, else the
+    // totals' message followed by the error's.
+    virtual double Evaluate(int index) = 0;
 };
 
 class IDataSetFormulas {
@@ -69,6 +82,14 @@ public:
         (void)formula;
         (void)dataSet;
         return -1;
+    }
+    // One evaluator per formula over the source, its fields known under
+    // the table alias as a table form names them.
+    virtual std::unique_ptr<ITotalsEvaluation> CreateTotalsEvaluation(const QStringList& formulas, TDataSet& source,
+                                                                       const QString& alias)
+    {
+        (void)formulas, (void)source, (void)alias;
+        throw Exception(QStringLiteral("Итоги не могут быть вычислены: формулы не подключены."));
     }
 };
 

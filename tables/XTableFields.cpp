@@ -411,9 +411,12 @@ bool TXTable::LocateByOrderKeys(const QVariantList& keys)
     if (count == 0)
         return false;
     QStringList names;
-    // An entry of a descending order carries its direction after a blank.
-    for (int i = 0; i < count; ++i)
+    // An entry of a descending order carries its direction after a blank;
+    // an order from a settings file is checked like one going to ORDER BY.
+    for (int i = 0; i < count; ++i) {
         names << entries[i].section(u' ', 0, 0);
+        CheckedDirection(names.last(), entries[i].section(u' ', 1));
+    }
     return Locate(names.join(u';'), keys.mid(0, count));
 }
 

@@ -87,6 +87,7 @@ void TXTable::DoOnNewRecord()
             throw EAbort();
     }
     TLocal_Change_Bool checking(&InRecordCheck, true);
+    ApplyRestrictionValues();
     InitNewRecord();
     AllocateNewKey();
 }
@@ -134,6 +135,8 @@ void TXTable::DoBeforePost()
 
 void TXTable::DoAfterPost()
 {
+    // Asked before the cache forgets the values the record had.
+    const bool orderFieldChanged = !InternalPost && AfterPostRefresh == 3 && OrderFieldChanged();
     Posted = true;
     DataChanged = true;
     if (InternalPost) {
@@ -145,10 +148,16 @@ void TXTable::DoAfterPost()
         CommitCache();
     m_changedFields.clear();
     switch (AfterPostRefresh) {
-    case 1: CheckRecordOnServer(true); break;
+    case 1: RefreshRecord(false, false, false, true); break;
     case 2: Requery(); break;
+    case 3:
+        if (orderFieldChanged)
+            Requery();
+        break;
     default: break;
     }
+    // A changed key makes another record of the deferred columns.
+    RefreshDeferredFields();
     const bool edited = LastPostState == dsEdit;
     TEventProcSaver saver(edited ? &AfterEditPostProc : &AfterInsertPostProc, this);
     if (!saver.ShouldRun())

@@ -199,9 +199,11 @@ void TDataSet::Open()
     m_blocks.clear();
     m_blockFree = 0;
     ++m_calcStamp;
+    m_hiddenCount = 0;
     InternalOpen();
     m_state = dsBrowse;
     m_modified = false;
+    FilterRows();
     First();
 }
 
@@ -214,6 +216,7 @@ void TDataSet::Close()
     m_deleted.clear();
     m_blocks.clear();
     m_blockFree = 0;
+    m_hiddenCount = 0;
     m_cur = -1;
     m_eof = m_bof = true;
     m_modified = false;
@@ -326,14 +329,17 @@ void TDataSet::CalculateFields()
 
 void TDataSet::EnsureCalculated() const
 {
-    if (m_calcAt == m_calcStamp || m_calculating)
+    // A filter or an update looks at other records through the same fields.
+    const TRow* current = CurrentRow();
+    if ((m_calcAt == m_calcStamp && m_calcRow == current) || m_calculating)
         return;
     const size_t count = m_fields.size() - size_t(m_dataFields);
     m_calcValues.assign(count, QVariant());
     for (size_t i = 0; i < count; ++i)
         m_calcValues[i] = QVariant(MetaTypeOfField(m_fields[size_t(m_dataFields) + i]->DataType()));
     m_calcAt = m_calcStamp;
-    if (!CurrentRow())
+    m_calcRow = current;
+    if (!current)
         return;
     // The calculation reads the record through the fields; the values it
     // writes go to the calculated buffer.
@@ -507,14 +513,67 @@ void TDataSet::CheckBrowseState(const char* what) const
         throw EDatabaseError(QStringLiteral("Dataset is being edited: cannot %1").arg(QLatin1String(what)));
 }
 
+int TDataSet::VisibleFrom(int index, int step) const
+{
+    for (; index >= 0 && index < int(m_rows.size()); index += step)
+        if (!m_rows[size_t(index)].Hidden)
+            return index;
+    return -1;
+}
+
+void TDataSet::FilterRows()
+{
+    for (TRow& row : m_rows)
+        row.Hidden = false;
+    m_hiddenCount = 0;
+    if (!m_filtered || !m_filterHandler || !Active())
+        return;
+    struct TApplyScope {
+        const TRow*& slot;
+        ~TApplyScope() { slot = nullptr; }
+    } scope{m_applyRow};
+    for (TRow& row : m_rows) {
+        m_applyRow = &row;
+        if (!m_filterHandler(this)) {
+            row.Hidden = true;
+            ++m_hiddenCount;
+        }
+    }
+}
+
+void TDataSet::SetFiltered(bool on)
+{
+    if (on == m_filtered)
+        return;
+    m_filtered = on;
+    if (Active())
+        Refilter();
+}
+
+void TDataSet::SetFilterHandler(TFilterRecordEvent handler)
+{
+    m_filterHandler = std::move(handler);
+    if (Active() && m_filtered)
+        Refilter();
+}
+
+void TDataSet::Refilter()
+{
+    if (!Active())
+        return;
+    CheckBrowseMode();
+    FilterRows();
+    First();
+}
+
 void TDataSet::First()
 {
     CheckActive();
     if (m_state != dsBrowse)
         CheckBrowseMode();
-    m_cur = m_rows.empty() ? -1 : 0;
+    m_cur = VisibleFrom(0, 1);
     m_bof = true;
-    m_eof = m_rows.empty();
+    m_eof = m_cur < 0;
     Scrolled();
 }
 
@@ -523,9 +582,9 @@ void TDataSet::Last()
     CheckActive();
     if (m_state != dsBrowse)
         CheckBrowseMode();
-    m_cur = int(m_rows.size()) - 1;
+    m_cur = VisibleFrom(int(m_rows.size()) - 1, -1);
     m_eof = true;
-    m_bof = m_rows.empty();
+    m_bof = m_cur < 0;
     Scrolled();
 }
 
@@ -535,8 +594,9 @@ void TDataSet::Next()
     if (m_state != dsBrowse)
         CheckBrowseMode();
     m_bof = false;
-    if (m_cur + 1 < int(m_rows.size())) {
-        ++m_cur;
+    const int next = VisibleFrom(m_cur + 1, 1);
+    if (next >= 0) {
+        m_cur = next;
         m_eof = false;
         Scrolled();
     } else {
@@ -550,13 +610,14 @@ void TDataSet::Prior()
     if (m_state != dsBrowse)
         CheckBrowseMode();
     m_eof = false;
-    if (m_cur > 0) {
-        --m_cur;
+    const int prior = m_cur > 0 ? VisibleFrom(m_cur - 1, -1) : -1;
+    if (prior >= 0) {
+        m_cur = prior;
         m_bof = false;
         Scrolled();
     } else {
         m_bof = true;
-        m_eof = m_rows.empty();
+        m_eof = IsEmpty();
     }
 }
 
@@ -604,7 +665,7 @@ bool TDataSet::Locate(const QString& keyFields, const QVariantList& values, int 
         return true;
     };
     for (size_t i = 0; i < m_rows.size(); ++i)
-        if (matches(m_rows[i])) {
+        if (!m_rows[i].Hidden && matches(m_rows[i])) {
             m_cur = int(i);
             m_eof = m_bof = false;
             Scrolled();
@@ -620,7 +681,8 @@ TBookmark TDataSet::GetBookmark() const
 
 bool TDataSet::BookmarkValid(TBookmark bm) const
 {
-    return bm > 0 && std::any_of(m_rows.begin(), m_rows.end(), [bm](const TRow& r) { return r.Id == bm; });
+    return bm > 0 &&
+           std::any_of(m_rows.begin(), m_rows.end(), [bm](const TRow& r) { return r.Id == bm && !r.Hidden; });
 }
 
 void TDataSet::GotoBookmark(TBookmark bm)
@@ -628,7 +690,7 @@ void TDataSet::GotoBookmark(TBookmark bm)
     CheckActive();
     CheckBrowseMode();
     for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].Id == bm) {
+        if (m_rows[i].Id == bm && !m_rows[i].Hidden) {
             m_cur = int(i);
             m_eof = m_bof = false;
             Scrolled();
@@ -642,7 +704,7 @@ void TDataSet::Edit()
     CheckActive();
     if (m_state == dsEdit || m_state == dsInsert)
         return;
-    if (m_rows.empty()) {
+    if (IsEmpty()) {
         Insert();
         return;
     }
@@ -759,7 +821,7 @@ void TDataSet::Delete()
         Cancel();
         return;
     }
-    if (m_rows.empty())
+    if (IsEmpty())
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     DoBeforeDelete();
     Cancel();
@@ -776,10 +838,10 @@ void TDataSet::Delete()
         m_deleted.push_back(std::move(row));
     }
     m_rows.erase(m_rows.begin() + m_cur);
-    if (m_cur >= int(m_rows.size()))
-        m_cur = int(m_rows.size()) - 1;
-    m_eof = m_rows.empty();
-    m_bof = m_rows.empty();
+    const int after = VisibleFrom(m_cur, 1);
+    m_cur = after >= 0 ? after : VisibleFrom(m_cur - 1, -1);
+    m_eof = IsEmpty();
+    m_bof = IsEmpty();
     Scrolled();
     DoAfterDelete();
 }
@@ -883,8 +945,9 @@ void TDataSet::CancelUpdates()
         }
     m_deleted.clear();
     m_rows = std::move(kept);
-    m_cur = m_rows.empty() ? -1 : 0;
-    m_eof = m_bof = m_rows.empty();
+    FilterRows();
+    m_cur = VisibleFrom(0, 1);
+    m_eof = m_bof = m_cur < 0;
     ++m_calcStamp;
 }
 

@@ -76,6 +76,7 @@ public:
 
     int Tag = 0;
     bool ReadOnly = false;
+    bool Visible = true;  // shown in grids
     bool Required = false;
     std::function<void(TField*)> OnValidate;
     std::function<void(TField*)> OnChange;
@@ -153,8 +154,8 @@ public:
     void Last();
     bool Eof() const { return m_eof; }
     bool Bof() const { return m_bof; }
-    bool IsEmpty() const { return m_rows.empty(); }
-    int RecordCount() const { return int(m_rows.size()); }
+    bool IsEmpty() const { return RecordCount() == 0; }
+    int RecordCount() const { return int(m_rows.size()) - m_hiddenCount; }
     int RecNo() const { return m_cur + 1; }  // 1-based, 0 when empty
     // The value of a data field in the row at a 0-based position, without
     // moving the cursor; a null of the field's type outside the rows.
@@ -216,6 +217,17 @@ public:
     void InvalidateCalcFields() { ++m_calcStamp; }
     bool Calculating() const { return m_calculating; }
 
+    // The client-side record filter: while Filtered, the rows the handler
+    // rejects are passed over by every move and not counted. The handler
+    // sees the row under test as the current record; no scroll event runs.
+    using TFilterRecordEvent = std::function<bool(TDataSet*)>;
+    bool Filtered() const { return m_filtered; }
+    void SetFiltered(bool on);
+    const TFilterRecordEvent& FilterHandler() const { return m_filterHandler; }
+    void SetFilterHandler(TFilterRecordEvent handler);
+    // Tests every row again and goes to the first one kept.
+    void Refilter();
+
     // Told of every move of the cursor, after AfterScroll: data sets that
     // follow this one (details of a master) listen here. Returns the id that
     // removes the listener.
@@ -269,6 +281,7 @@ private:
         QVector<QVariant> Old;  // values before the pending change
         TUpdateStatus Status = usUnmodified;
         TBookmark Id = 0;
+        bool Hidden = false;  // rejected by the record filter
     };
 
     const TRow* CurrentRow() const;
@@ -312,8 +325,15 @@ private:
     mutable std::vector<QVariant> m_calcValues;
     mutable quint64 m_calcStamp = 1;
     mutable quint64 m_calcAt = 0;
+    mutable const void* m_calcRow = nullptr;  // the record they were computed for
     mutable bool m_calculating = false;
     void EnsureCalculated() const;
+    bool m_filtered = false;
+    TFilterRecordEvent m_filterHandler;
+    int m_hiddenCount = 0;
+    // Marks the rows the filter rejects (none while not filtered).
+    void FilterRows();
+    int VisibleFrom(int index, int step) const;
 };
 
 // How a parameter of a stored procedure carries its value.

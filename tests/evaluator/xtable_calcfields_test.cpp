@@ -17,7 +17,7 @@
 
 namespace {
 
-class TKinds : public ITblFieldKinds {
+class TCalcFieldKinds : public ITblFieldKinds {
 public:
     int FieldKind(const TTblField& field) override { return field.ColumnKind; }
 };
@@ -72,7 +72,7 @@ protected:
         return values.join(u'|');
     }
 
-    TKinds kinds;
+    TCalcFieldKinds kinds;
     TServiceScope<ITblFieldKinds> kindsScope{&kinds};
     TCheckedUsers users;
     TServiceScope<ILogonUsers> usersScope{&users};
@@ -183,7 +183,7 @@ TEST_F(XTableCalcFields_, ColumnsTheFormDoesNotShowAreLeftOutOfLoading)
     dict->DecodedField = "KIND";
     table.Open();
     EXPECT_EQ(table.DeferredFields, QStringList{"NOTE"});
-    EXPECT_TRUE(table.FieldByName("NOTE")->IsNull());
+    EXPECT_TRUE(table.SQLText().contains("CAST")) << "selected as a typed NULL: " << table.SQLText().toStdString();
     EXPECT_EQ(table.FieldByName("SUMMA")->AsInteger(), 21);
     EXPECT_EQ(table.FieldByName("_DICT_5")->AsString(), "приход");
     table.Close();

@@ -128,3 +128,37 @@ TEST_F(DataSetRows, CalculatedFieldsFollowTheRecordRead)
     EXPECT_EQ(q.FindField("TWICE"), nullptr);
     EXPECT_EQ(q.FieldCount(), 2);
 }
+
+// The record filter: moves pass over the rows it rejects, counts leave them
+// out, and the handler sees the row under test as the current record.
+TEST_F(DataSetRows, TheRecordFilterHidesRejectedRowsFromEveryMove)
+{
+    int scrolls = 0;
+    q.AfterScroll = [&](TDataSet*) { ++scrolls; };
+    q.SetFilterHandler([](TDataSet* ds) { return ds->FieldByName("ID")->AsInteger() % 2 == 0; });
+    EXPECT_EQ(Names(), "1:n1 2:n2 3:n3 4:n4") << "a handler alone filters nothing";
+    scrolls = 0;
+    q.SetFiltered(true);
+    EXPECT_EQ(scrolls, 1) << "only the move to the first row kept scrolls";
+    EXPECT_EQ(q.RecordCount(), 2);
+    EXPECT_EQ(Names(), "2:n2 4:n4");
+    q.Last();
+    EXPECT_EQ(q.FieldByName("ID")->AsInteger(), 4);
+    q.Prior();
+    EXPECT_EQ(q.FieldByName("ID")->AsInteger(), 2);
+    q.Prior();
+    EXPECT_TRUE(q.Bof());
+    EXPECT_FALSE(q.Locate("ID", {3})) << "a hidden row cannot be located";
+    EXPECT_TRUE(q.Locate("ID", {4}));
+    q.Delete();
+    EXPECT_EQ(q.FieldByName("ID")->AsInteger(), 2) << "after the last kept row went, the one before it";
+    q.SetFilterHandler([](TDataSet* ds) { return ds->FieldByName("ID")->AsInteger() > 5; });
+    EXPECT_TRUE(q.IsEmpty());
+    EXPECT_TRUE(q.Eof() && q.Bof());
+    q.SetFiltered(false);
+    EXPECT_EQ(Names(), "1:n1 2:n2 3:n3");
+    q.SetFiltered(true);
+    q.Close();
+    q.Open();
+    EXPECT_TRUE(q.IsEmpty()) << "a reopened data set is filtered as it opens";
+}

@@ -340,8 +340,8 @@ TEST_F(TfDataSet_, TheOwnerComponentIsAskedOnceAndBound)
     EXPECT_EQ(com.TfInfo, &form);
     EXPECT_EQ(table.OwnerForm, &com);
     EXPECT_TRUE(bool(table.OnCalcFields)) << "the component's calculation computes the program's columns";
-    EXPECT_EQ(table.TotalsConds.Count(), 1) << "the totals' conditions are the form's";
-    EXPECT_EQ(table.TotalsConds.GetItem(0)->FieldNames, "SUM");
+    EXPECT_EQ(table.Totals.OwnFilter.Count(), 1) << "the totals' conditions are the form's";
+    EXPECT_EQ(table.Totals.OwnFilter.GetItem(0)->FieldNames, "SUM");
 
     // A start handler that asks for the first configuration again ends the
     // call before the columns are taken.

@@ -227,9 +227,12 @@ TEST_F(XTable_, DeferredFieldIsLoadedWhenTheOrderOrTheFilterUsesIt)
     t.DeferredFields << "NAME";
     TTblField& name = *t.WorkingTblInfo().FindField("NAME");
     EXPECT_TRUE(t.BuildColumnText(name, "MAIN").startsWith("CAST")) << t.BuildColumnText(name, "MAIN").toStdString();
+    // Without the automatic re-read of the current record's deferred columns.
+    t.DisableAutoRefresh();
     t.Open();
     EXPECT_TRUE(t.FieldByName("NAME")->IsNull()) << "selected as a typed NULL";
     t.Close();
+    t.EnableAutoRefresh();
 
     TOrder* order = t.Orders.Add();
     order->SetOrderText("NAME");
@@ -616,7 +619,7 @@ TEST_F(XTable_, RecordChecksAgainstTheServer)
     EXPECT_EQ(t.FieldByName("NAME")->AsString(), "корень");
     EXPECT_TRUE(t.CheckRecordOnServer(true));
     EXPECT_EQ(t.FieldByName("NAME")->AsString(), "с сервера");
-    EXPECT_TRUE(t.RecordRefreshed);
+    EXPECT_FALSE(t.RecordRefreshed) << "with every column loaded the re-read leaves no mark";
     EXPECT_FALSE(t.UpdatesPending()) << "a re-read is no change";
 
     Db.Exec("DELETE FROM T WHERE ID = 1");
