@@ -162,3 +162,16 @@ TEST_F(DataSetRows, TheRecordFilterHidesRejectedRowsFromEveryMove)
     q.Open();
     EXPECT_TRUE(q.IsEmpty()) << "a reopened data set is filtered as it opens";
 }
+
+// The record filter looks at each row through the fields: a calculated
+// field gives the value of the row under test, not of the current one.
+TEST_F(DataSetRows, TheRecordFilterSeesTheCalculatedValuesOfEachRow)
+{
+    q.OnCalcFields = [](TDataSet* ds) { ds->FieldByName("TWICE")->SetValue(ds->FieldByName("ID")->AsInteger() * 2); };
+    q.DefineCalculatedFields({{"TWICE", ftInteger, 0}});
+    EXPECT_EQ(q.FieldByName("TWICE")->AsInteger(), 2);
+    q.SetFilterHandler([](TDataSet* ds) { return ds->FieldByName("TWICE")->AsInteger() > 4; });
+    q.SetFiltered(true);
+    EXPECT_EQ(Names(), "3:n3 4:n4");
+    EXPECT_EQ(q.FieldByName("TWICE")->AsInteger(), 8) << "after the walk: the current record's";
+}
