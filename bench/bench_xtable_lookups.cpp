@@ -1,11 +1,13 @@
 // Opening and reading 100,000 rows of a described table with three lookup
 // columns (two from one reference table through one shared join, a third
-// from another), beside the plain open of the same table without them
+// from another), a calculated column (a formula over two fields) and a
+// decoding column, beside the plain open of the same table without them
 // (bench_xtable's read).
 #include "../tests/database/CheckedLogonUsers.h"
 #include "common/DatabaseConnectSave.h"
 #include "configbase/ConfigBase.h"
 #include "database/XTableRecord.h"
+#include "evaluator/DataSetFormulas.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
 #include "tables/TblMan.h"
@@ -121,6 +123,27 @@ struct TBenchDb {
         AddLookup(looked, "CLIENT", "CLIENTS", "CL_ID", "ID", "NAME");
         AddLookup(looked, "CITY", "CLIENTS", "CL_ID", "ID", "CITY");
         AddLookup(looked, "CODE_NAME", "CODES", "CODE", "CODE", "NAME");
+        TTblField* calc = looked.Fields.Add();
+        calc->Alias = calc->FieldName = "X_CALC9";
+        calc->ColumnKind = 1;
+        calc->Described = false;
+        calc->FieldType = 0;
+        calc->CalcExpression = "ID * 2 + CODE";
+        TTblField* kind = looked.TTblInfoBase::FindField("CODE");
+        QString list;
+        for (int i = 0; i < 100; i += 2)
+            list += QString::number(i) + QStringLiteral("\tчётный код ") + QString::number(i) + u'\n';
+        kind->HasValueList = true;
+        kind->ValueList = list;
+        TTblField* dict = looked.Fields.Add();
+        dict->Alias = dict->FieldName = "_DICT_10";
+        dict->ColumnKind = 3;
+        dict->Described = false;
+        dict->FieldType = 1;
+        dict->Length = 20;
+        dict->CalcExpression = list;
+        dict->DecodedField = "CODE";
+        RegisterDataSetFormulas();
     }
 };
 
@@ -130,7 +153,9 @@ TBenchDb& Db()
     return db;
 }
 
-void Read(benchmark::State& state, TTblInfo& info, int lastColumn)
+// Reads the key, the name and the last column of each row; with
+// calculated columns their values as well.
+void Read(benchmark::State& state, TTblInfo& info, int lastColumn, bool calculated)
 {
     TXTable t;
     t.SetTblInfo(&info);
@@ -140,6 +165,8 @@ void Read(benchmark::State& state, TTblInfo& info, int lastColumn)
         int n = 0;
         for (t.First(); !t.Eof(); t.Next()) {
             sum += t.Fields(0)->AsInteger() + t.Fields(3)->AsString().size() + t.Fields(lastColumn)->AsString().size();
+            if (calculated)
+                sum += qint64(t.FieldByName("X_CALC9")->AsFloat()) + t.FieldByName("_DICT_10")->AsString().size();
             ++n;
         }
         t.Close();
@@ -150,11 +177,13 @@ void Read(benchmark::State& state, TTblInfo& info, int lastColumn)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void BM_ReadPlain(benchmark::State& state) { Read(state, Db().plain, 4); }
-void BM_ReadWithLookups(benchmark::State& state) { Read(state, Db().looked, 7); }
+void BM_ReadPlain(benchmark::State& state) { Read(state, Db().plain, 4, false); }
+void BM_ReadWithLookups(benchmark::State& state) { Read(state, Db().looked, 7, true); }
+void BM_ReadLookupsOnly(benchmark::State& state) { Read(state, Db().looked, 7, false); }
 
 BENCHMARK(BM_ReadPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadWithLookups)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadLookupsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

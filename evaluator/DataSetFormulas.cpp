@@ -11,6 +11,9 @@
 #include "tables/XTable.h"
 #include "tables/XTableChecks.h"
 
+#include <map>
+#include <memory>
+
 namespace {
 
 // The one data-set scope of an evaluator.
@@ -44,6 +47,51 @@ void BindDataSet(TEvaluate& evaluator, TXTable* table, const QString& scopeName)
     else
         scope->AddDataSet(table, alias, false);
 }
+
+TFormulaValue ResultOf(const TEvaluate& evaluator)
+{
+    TFormulaValue value;
+    const Number_Value& result = evaluator.GetResult();
+    value.Type = result.GetType();
+    switch (value.Type) {
+    case evNumber: value.Value = result.AsFloat(); break;
+    case evText: value.Value = result.AsString(); break;
+    case evDate: value.Value = result.AsDate().IsNull() ? QVariant() : QVariant(result.AsString()); break;
+    case evLogical: value.Value = result.AsBool(); break;
+    default: break;
+    }
+    return value;
+}
+
+// One scope over the data set's fields, made once. Every formula keeps its
+// compiled program in an evaluator of its own sharing that scope, so that
+// calculated columns read row after row compile once.
+class TDataSetEvaluator : public IDataSetEvaluator {
+public:
+    explicit TDataSetEvaluator(TXTable& table) : m_main(QString(), 0x12, true)
+    {
+        BindDataSet(m_main, &table, QString());
+    }
+
+    TFormulaValue Evaluate(const QString& formula) override
+    {
+        auto it = m_programs.find(formula);
+        if (it == m_programs.end()) {
+            if (m_programs.size() >= MaxPrograms)
+                m_programs.clear();
+            auto evaluator = std::make_unique<TEvaluate>(formula, 0x12, true);
+            m_main.CopyIdsTo(*evaluator);
+            it = m_programs.emplace(formula, std::move(evaluator)).first;
+        }
+        it->second->CalculateSelf();
+        return ResultOf(*it->second);
+    }
+
+private:
+    static constexpr size_t MaxPrograms = 64;
+    TEvaluate m_main;
+    std::map<QString, std::unique_ptr<TEvaluate>> m_programs;
+};
 
 // The totals' evaluators over one source: the translator tables, option
 // bits 0x02 and 0x10, and a nameless data-set scope holding the source.
@@ -95,17 +143,22 @@ public:
         TEvaluate evaluator(formula, 0x12, true);
         BindDataSet(evaluator, &dataSet, QString());
         evaluator.CalculateSelf();
-        TFormulaValue value;
-        value.Type = evaluator.GetResult().GetType();
-        const Number_Value& result = evaluator.GetResult();
-        switch (value.Type) {
-        case evNumber: value.Value = result.AsFloat(); break;
-        case evText: value.Value = result.AsString(); break;
-        case evDate: value.Value = result.AsDate().IsNull() ? QVariant() : QVariant(result.AsString()); break;
-        case evLogical: value.Value = result.AsBool(); break;
-        default: break;
-        }
-        return value;
+        return ResultOf(evaluator);
+    }
+
+    std::unique_ptr<IDataSetEvaluator> MakeEvaluator(TXTable& dataSet) override
+    {
+        return std::make_unique<TDataSetEvaluator>(dataSet);
+    }
+
+    bool EvaluateExpression(TEvaluate* evaluator, TXTable* dataSet) override
+    {
+        return ::EvaluateForDataSet(evaluator, dataSet, QString());
+    }
+
+    int EvaluateToInteger(const QString& formula, TXTable& dataSet) override
+    {
+        return EvaluateFormulaToInteger(formula, &dataSet, QString());
     }
 
     QString CheckTblExpression(const QString& formula, const TTblInfoBase& info) override

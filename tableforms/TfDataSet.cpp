@@ -5,10 +5,13 @@
 #include "tables/TblMan.h"
 #include "tables/XTable.h"
 #include "tables/XTableChecks.h"
+#include "tableforms/TfCom.h"
 #include "tableforms/TfInfo.h"
 #include "tableforms/TfMan.h"
 
 #include <QRegularExpression>
+
+#include <array>
 
 namespace {
 
@@ -85,7 +88,13 @@ void FindCardForm(TTfColumn& column, const TTblInfoBase& info)
 
 }  // namespace
 
-void SetTfInfo(TXTable& table, const TTfInfo* form)
+void TTfCom::BindToTable(TXTable& table)
+{
+    if (OnCalcFields)
+        table.OnCalcFields = OnCalcFields;
+}
+
+void SetTfInfo(TXTable& table, TTfInfo* form, TTfCom* owner)
 {
     if (table.QuietReopen)
         return;
@@ -95,6 +104,29 @@ void SetTfInfo(TXTable& table, const TTfInfo* form)
     TInternalTblInfo& info = table.WorkingTblInfo();
     const int32_t refresh = info.RefreshAfterSave;
     table.AfterPostRefresh = refresh == 1 || refresh == 2 ? quint8(refresh) : 0;
+
+    // The user's access and the component's own start, once per binding.
+    if (owner && owner->FirstConfig) {
+        owner->FirstConfig = false;
+        if (ITableFormAccess* rights = TService<ITableFormAccess>::Find()) {
+            const int access = rights->GetTableFormAccess(form ? form->Alias : QString());
+            if (rights->ShowTableFormRefused(access, form ? form->Caption : QString()))
+                throw EAbort();
+            if (access & 4)
+                table.RightsReadOnly = true;
+        }
+        if (owner->MadeAsCopy && owner->NoLookupMode) {
+            owner->NoLookupMode = false;
+            owner->ServesLookupWindow = true;
+        }
+        owner->Table = &table;
+        owner->TfInfo = form;
+        if (owner->OnInit) {
+            owner->OnInit(owner);
+            if (owner->FirstConfig)
+                return;
+        }
+    }
 
     // The columns of an earlier form go.
     for (int i = info.Fields.Count() - 1; i >= 0; --i) {
@@ -169,6 +201,10 @@ void SetTfInfo(TXTable& table, const TTfInfo* form)
             field->LookupKeys = column.LookupKeyFields;
             field->LookupResult = column.LookupResultField;
             TakeReferenceSettings(*field, column, false);
+            // Compatibility mode: the component's handler computes the
+            // column from the value read through a hidden lookup column.
+            if (form->LookupCompat && !field->CalcByHandler && owner && owner->OnCalcFields)
+                field->CalcByHandler = true;
             if (!table.LookupTables.contains(column.LookupTable, Qt::CaseInsensitive))
                 table.LookupTables << column.LookupTable;
             // An unknown table ends the configuration with the catalogue's error.
@@ -249,6 +285,7 @@ void SetTfInfo(TXTable& table, const TTfInfo* form)
     table.SearchGroup.AssignWithName(form->Conds);
     table.InitialGroup.AssignWithName(form->Conds);
     table.Totals.Assign(form->Totals);
+    table.Totals.OwnFilter.Assign(form->Conds);
     table.Totals.RecordLoop = form->TotalsByLoop;
     table.Restriction.Assign(form->Restrict);
 
@@ -263,6 +300,10 @@ void SetTfInfo(TXTable& table, const TTfInfo* form)
     table.Orders.Recount(true);
     table.Orders.LoadUserSorts(form->Alias);
     table.SettingsSection = QStringLiteral("TFORMS\\") + form->Alias + u'\\';
+    if (owner) {
+        table.OwnerForm = owner;
+        owner->BindToTable(table);
+    }
 
     const QStringList& names = TfEventNames();
     auto eventText = [&](const char* name) {
@@ -294,6 +335,24 @@ void SetTfInfo(TXTable& table, const TTfInfo* form)
         if (!field->Described)
             if (TField* bound = table.FindField(field->FieldName))
                 field->DataField = bound;
+
+    // The user's saved layout: the last filter in use and the user's own
+    // colouring conditions.
+    {
+        std::array<std::unique_ptr<TLayoutCondGroup>, 16> colors;
+        for (size_t n = 0; n < colors.size(); ++n)
+            colors[n] = std::move(table.UserColorGroups[n]);
+        TTfInfoBase::LoadGridLayout(*form, &table.FilterGroup, &colors);
+        for (size_t n = 0; n < colors.size(); ++n) {
+            if (auto* group = dynamic_cast<TCondGroup*>(colors[n].get())) {
+                colors[n].release();
+                table.UserColorGroups[n].reset(group);
+            } else if (colors[n]) {
+                table.UserColorGroups[n] = std::make_unique<TCondGroup>();
+                table.UserColorGroups[n]->Assign(*colors[n]);
+            }
+        }
+    }
 
     try {
         for (auto& slot : table.FormColorGroups)

@@ -196,7 +196,7 @@ void BuildFieldAssignList(const TDataSet* source, const TDataSet* target, QStrin
             continue;
         }
         const TField* field = target->FindField(name);
-        if (!field)
+        if (!field || field->Calculated())
             continue;
         const TTblField* described = targetTable ? targetTable->GetTblField(field) : nullptr;
         if (!described && sourceTable)

@@ -19,6 +19,7 @@
 #include <vector>
 
 class TCustomConfigBase;
+class TXTable;
 
 class TTblItem : public std::enable_shared_from_this<TTblItem> {
 public:
@@ -40,6 +41,10 @@ public:
 
     // The whole description, DatFile, Priority, Stale and ReadOnly.
     virtual void Assign(const TTblItem& other);
+
+    // The table's cached lookup data set and how many users hold it.
+    std::shared_ptr<TXTable> LookupTable;
+    int UseCount = 0;
 };
 using TTblItemPtr = std::shared_ptr<TTblItem>;
 
@@ -169,7 +174,24 @@ public:
     // The last folder chosen for an import or a comparison.
     QString LastImportFolder;
 
+    // ---- the shared lookup data sets (LookupTables.cpp)
+    // An open data set of the table, cached in its entry and counted per
+    // user; null, after a message, when it cannot be had.
+    TXTable* GetLookupTable(const QString& alias);
+    // Hands a data set back; the last user closes it (it stays cached).
+    void ReleaseLookupTable(TXTable* table);
+    // Frees the cached data sets nobody holds.
+    void ReleaseUnusedTables();
+    int OpenLookups() const { return m_openLookups; }
+    int MaxLookups = 25;
+
 private:
+    void FreeLookup(TTblItem& item);
+    int m_openLookups = 0;
+    // The entries holding lookup data sets, the most recently handed out
+    // first; the catalogue's own order stays as it was read. Held here, so
+    // that a reload of the catalogue leaves a borrowed data set alive.
+    std::vector<TTblItemPtr> m_lookupOrder;
     TTblCollect m_items;
     bool m_loaded = false;
     int m_systemPriority = 0;

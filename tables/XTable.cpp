@@ -16,6 +16,7 @@
 #include "tables/MasterDetailFilter.h"
 #include "tables/TblMan.h"
 #include "tables/TfEventProcedures.h"
+#include "tables/XTableChecks.h"
 
 using namespace DATABASE_CONNECT_SAVE;
 
@@ -106,6 +107,9 @@ void TXTable::ApplyTblInfo(const TTblInfo* info)
         throw Exception(QStringLiteral("Нельзя менять описание открытой таблицы"));
     if (!info)
         info = &m_tblInfo;
+    // What the last build made points into the description being replaced.
+    if (info != &m_tblInfo)
+        ClearFields();
     BindFieldsToDescription(false);
     if (m_server && m_server->TblInfo() && m_server->TblInfo()->ServerType != info->ServerType)
         m_server.reset();
@@ -394,14 +398,7 @@ void TXTable::InternalOpen()
     if (!m_database)
         throw EXTableError::ResFmt(TableName, m_tblInfo.DbAlias, XTS_DatabaseError);
     OpenCursor();
-    BindFieldsToDescription(true);
-    InstallFieldHandlers();
-    BlobFields.clear();
-    for (int i = 0; i < FieldCount(); ++i)
-        if (Fields(i)->DataType() == ftBlob || Fields(i)->DataType() == ftMemo)
-            BlobFields.push_back(Fields(i));
-    if (FilterActive)
-        FilterGroup.BindFields(this);
+    BindBuiltFields();
     for (auto* groups : {&UserColorGroups, &FormColorGroups})
         for (auto& group : *groups)
             if (group)

@@ -26,9 +26,13 @@
 #include <functional>
 #include <memory>
 
+class IDataSetEvaluator;
+class ITableGrid;
 class QObject;
 class TDatabase;
+class TEvaluate;
 class TServerStoredObject;
+class TTfCom;
 class TXLookupFields;
 
 // What the table-form configuration tells a data set of one of its columns.
@@ -232,6 +236,27 @@ public:
     std::unique_ptr<TXLookupFields> LookupFields;
     QStringList LookupTables;
 
+    // ---- the data-set fields of the description
+    // Drops what the last build made, then makes the lookup items, the
+    // calculated columns' list and the data set's evaluator; the fields
+    // themselves come with the SELECT and are bound when it has run.
+    void BuildFields();
+    void ClearFields();
+    // The data set's field of a description field; a field the form does
+    // not show may be left out of loading (DeferredFields).
+    TField* CreateDataSetField(TTblField* field, const QString& name);
+    void ForgetDeferredField(const QString& name);
+    // The calculated description fields (kinds 1 and 3), in order.
+    std::vector<TTblField*> CalcFields;
+    // One per data set, made when a column has a formula or a check formula.
+    std::unique_ptr<IDataSetEvaluator> Evaluator;
+
+    // ---- formulas and messages of the table
+    bool PrepareExpression(TEvaluate* evaluator, bool withFields);
+    int EvaluateInteger(const QString& formula);
+    // An error box captioned "Менеджер таблиц", the text headed by the table.
+    void ShowTableMessage(const QString& text);
+
     // ---- re-reading and keys
     // Closes and opens keeping the position: whether the record was found
     // again (whether the data set is empty when none was saved).
@@ -266,6 +291,30 @@ public:
     // The field-check answers of the uniqueness test: 1 refused, 2 accepted.
     int ReportFieldError(int kind, TField* field, int mode, const QString& message);
 
+    // ---- editing through the table form's grid
+    // The owning table form's grid; null without one.
+    ITableGrid* TableGrid = nullptr;
+    // The value of the field in the record before the current one (the last
+    // record while inserting); false when there is none or the grid refuses.
+    bool CopyFieldFromPrevious(TField* field);
+    // The grid into or out of cell editing; the grid's resulting state, the
+    // flag itself when there is no grid or the grid cannot follow.
+    bool SetGridEditing(bool on, TField* field);
+    // The value with the list as the reference-book selection; a refusal is
+    // shown (a silent one is not) and answered false.
+    bool TrySetFieldText(TField* field, const QVariant& value, const QStringList& selection);
+    // The selection a reference-book check sees while TrySetFieldText runs.
+    QStringList LookupSelection;
+    void FillFieldGroup(TDataSet* reference, bool fill, const QString& referenceForm, int group, QStringList* changed,
+                        TField* field, bool skipOwn);
+    // The handler of exceptions raised writing a field from a procedure:
+    // the form's internal field error is answered with ReportFieldError and
+    // the kept handler comes back; any other goes to the kept handler.
+    void HandleFieldException(void* sender, const std::exception& error);
+    std::function<void(void* sender, const std::exception&)> SavedExceptionHandler;
+    // Makes the kept handler the application's again.
+    std::function<void(TXTable*)> OnRestoreExceptionHandler;
+
     // ---- location
     bool LocateByOrder(const QVariantList& values, const QString& fields);
     bool LocateInOrder(const QVariantList& values) { return LocateByOrder(values, QString()); }
@@ -294,6 +343,8 @@ public:
     QString FieldCheckProc, FieldChangeProc;
     QString SettingsBase = QStringLiteral("CONFIG.DAT");
     QString SettingsSection;
+    // The table-form component the data set was configured for.
+    TTfCom* OwnerForm = nullptr;
     bool FromTfInfo = false;
     bool InternalPost = false;
     bool CommitPending = false;
@@ -469,6 +520,7 @@ public:
     TXTable* Master() const { return m_master; }
 
 protected:
+    void CalculateFields() override;
     void InternalOpen() override;
     void InternalClose() override;
     void DoAfterScroll() override;
@@ -484,6 +536,10 @@ protected:
 
 private:
     void BindFieldsToDescription(bool bind);
+    // After the SELECT ran: the calculated fields made, the description
+    // fields bound to the data set's fields.
+    void BindBuiltFields();
+    bool SelectableAsNull(const TTblField& field) const;
     // The master's fields fill the query's parameters named after them.
     void FillMasterParams(TQuery& query) const;
     TTblField* FindDescriptionField(const QString& name) const;
@@ -503,6 +559,18 @@ private:
 
     TInternalTblInfo m_tblInfo;
     QHash<QString, TXColumnSettings> m_columnSettings;
+    // The captions of the values of each decoding column.
+    QHash<const TTblField*, QHash<QString, QString>> m_decodings;
+    // What computes each calculated field, worked out once the fields are
+    // bound: a formula, a decoding of another field, or a colouring mask.
+    struct TCalcStep {
+        TField* Target = nullptr;
+        const QString* Formula = nullptr;
+        const TField* Decoded = nullptr;
+        const QHash<QString, QString>* Captions = nullptr;
+        const quint16* Mask = nullptr;
+    };
+    std::vector<TCalcStep> m_calcSteps;
     QSet<QString> m_changedFields;
     // BLOB columns given a text in the current edit, still to be written.
     QList<TField*> m_blobsWritten;
@@ -539,3 +607,10 @@ bool StartEditing(TDataSet& dataSet);
 // Whether the user agreed to create the data set's missing table; only an
 // administrator is offered it, and only as the parameters allow.
 bool AskCreateTable(TXTable& table);
+
+// The calculated field of a description field's type: number, text of its
+// length, date or logical; false for other types.
+bool CalculatedFieldDef(const TTblField& field, TDataSet::TCalcFieldDef& def);
+// A calculated field named after the description field on the data set;
+// null for types without one.
+TField* CreateCalculatedField(TDataSet* owner, const TTblField& field);

@@ -16,6 +16,7 @@
 #include <memory>
 
 class TDataSet;
+class TEvaluate;
 class TField;
 class TTblInfoBase;
 class TXTable;
@@ -25,6 +26,17 @@ class TXTable;
 struct TFormulaValue {
     int Type = -1;
     QVariant Value;
+};
+
+// The evaluator of one data set: its fields as one scope, made once and
+// kept while the data set's fields live; calculated columns and check
+// formulas run through it.
+class IDataSetEvaluator {
+public:
+    virtual ~IDataSetEvaluator() = default;
+    // The formula over the current record; raises with the evaluator's
+    // words when it cannot be evaluated.
+    virtual TFormulaValue Evaluate(const QString& formula) = 0;
 };
 
 // The formulas of the column totals, each compiled once and evaluated over
@@ -49,6 +61,28 @@ public:
     // Compiles the formula of a calculated column against the fields of
     // the description; the compiler's message, or empty when it compiles.
     virtual QString CheckTblExpression(const QString& formula, const TTblInfoBase& info) = 0;
+    // The data set's own evaluator; null where none can be made.
+    virtual std::unique_ptr<IDataSetEvaluator> MakeEvaluator(TXTable& dataSet)
+    {
+        (void)dataSet;
+        return nullptr;
+    }
+    // The evaluator's own formula, with the data set's fields when one is
+    // given; an evaluation error is shown and answered false.
+    virtual bool EvaluateExpression(TEvaluate* evaluator, TXTable* dataSet)
+    {
+        (void)evaluator;
+        (void)dataSet;
+        return false;
+    }
+    // The formula's value as an integer over the data set; -1 when it
+    // fails or is no number (told in a message box).
+    virtual int EvaluateToInteger(const QString& formula, TXTable& dataSet)
+    {
+        (void)formula;
+        (void)dataSet;
+        return -1;
+    }
     // One evaluator per formula over the source, its fields known under
     // the table alias as a table form names them.
     virtual std::unique_ptr<ITotalsEvaluation> CreateTotalsEvaluation(const QStringList& formulas, TDataSet& source,
@@ -73,4 +107,12 @@ public:
     // The field error dialog of a refused value: mode 1 refuses, mode 2
     // warns; answers 2 when the value is accepted.
     virtual int ReportFieldError(TXTable& dataSet, int kind, TField& field, int mode, const QString& message) = 0;
+    // Fills the linked fields of the field's group from the current record
+    // of the reference data set; it makes no choice itself.
+    virtual void FillGroupFields(TXTable& dataSet, TDataSet* reference, bool fill, const QString& referenceForm,
+                                 int group, QStringList* changed, TField* field, bool skipOwn)
+    {
+        (void)dataSet, (void)reference, (void)fill, (void)referenceForm, (void)group, (void)changed, (void)field,
+            (void)skipOwn;
+    }
 };

@@ -180,7 +180,7 @@ void TXTable::InstallFieldHandlers()
     for (int i = 0; i < FieldCount(); ++i) {
         TField* field = Fields(i);
         const TTblField* described = GetTblField(field);
-        if (!described) {
+        if (!described || field->Calculated()) {
             field->OnValidate = nullptr;
             field->OnChange = nullptr;
             continue;
@@ -325,10 +325,11 @@ void TXTable::CheckFieldValue(TField* field)
                                     XTableStringFmt(XTS_BadExpressionType, described->VerifyExpr);
             TFormulaValue result;
             IDataSetFormulas* formulas = TService<IDataSetFormulas>::Find();
-            if (!formulas)
+            if (!formulas && !Evaluator)
                 throw EXTableError(TableName, refused);
             try {
-                result = formulas->EvaluateForDataSet(described->VerifyExpr, *this);
+                result = Evaluator ? Evaluator->Evaluate(described->VerifyExpr)
+                                   : formulas->EvaluateForDataSet(described->VerifyExpr, *this);
             } catch (const EAbort&) {
                 throw;
             } catch (const std::exception& e) {

@@ -129,7 +129,7 @@ void TXTable::OpenCursor()
         SetUseSharedDatabase(true);
     // Faults of the description itself are no failure to open the table.
     GetKeyFields();
-    BuildLookups();
+    BuildFields();
     for (;;) {
         bool created = false;
         bool lookupDone = false;

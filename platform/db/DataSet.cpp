@@ -64,8 +64,9 @@ QVariant ToFieldType(const QVariant& value, TFieldType type, const QString& fiel
 
 // ---------------------------------------------------------------- field
 
-TField::TField(TDataSet* dataSet, int index, QString name, TFieldType type, int size, int precision)
-    : m_dataSet(dataSet), m_index(index), m_name(std::move(name)), m_type(type), m_size(size), m_precision(precision)
+TField::TField(TDataSet* dataSet, int index, QString name, TFieldType type, int size, int precision, TFieldKind kind)
+    : m_dataSet(dataSet), m_index(index), m_name(std::move(name)), m_type(type), m_size(size), m_precision(precision),
+      m_kind(kind)
 {
 }
 
@@ -197,6 +198,7 @@ void TDataSet::Open()
     m_deleted.clear();
     m_blocks.clear();
     m_blockFree = 0;
+    ++m_calcStamp;
     m_hiddenCount = 0;
     InternalOpen();
     m_state = dsBrowse;
@@ -219,6 +221,7 @@ void TDataSet::Close()
     m_eof = m_bof = true;
     m_modified = false;
     m_state = dsInactive;
+    ++m_calcStamp;
 }
 
 void TDataSet::CheckActive() const
@@ -252,7 +255,8 @@ TField* TDataSet::FieldByName(const QString& name) const
 
 void TDataSet::DefineFields(const std::vector<TFieldDef>& defs)
 {
-    bool same = defs.size() == m_fields.size();
+    ++m_calcStamp;
+    bool same = defs.size() == size_t(m_dataFields);
     for (size_t i = 0; same && i < defs.size(); ++i)
         same = m_fields[i]->FieldName() == defs[i].Name && m_fields[i]->DataType() == defs[i].Type;
     if (same) {
@@ -262,9 +266,89 @@ void TDataSet::DefineFields(const std::vector<TFieldDef>& defs)
         }
         return;
     }
+    // The calculated fields stay, behind the new data fields.
+    std::vector<std::unique_ptr<TField>> calculated;
+    for (size_t i = size_t(m_dataFields); i < m_fields.size(); ++i)
+        calculated.push_back(std::move(m_fields[i]));
     m_fields.clear();
     for (const TFieldDef& d : defs)
         m_fields.push_back(std::make_unique<TField>(this, FieldCount(), d.Name, d.Type, d.Size, d.Precision));
+    m_dataFields = FieldCount();
+    for (auto& field : calculated) {
+        field->m_index = FieldCount();
+        m_fields.push_back(std::move(field));
+    }
+}
+
+void TDataSet::DefineCalculatedFields(const std::vector<TCalcFieldDef>& defs)
+{
+    if (m_state == dsEdit || m_state == dsInsert)
+        throw EDatabaseError(QStringLiteral("Dataset is being edited: cannot change its fields"));
+    ++m_calcStamp;
+    std::vector<std::unique_ptr<TField>> kept;
+    for (size_t i = size_t(m_dataFields); i < m_fields.size(); ++i)
+        kept.push_back(std::move(m_fields[i]));
+    m_fields.resize(size_t(m_dataFields));
+    for (const TCalcFieldDef& d : defs) {
+        auto same = std::find_if(kept.begin(), kept.end(), [&](const std::unique_ptr<TField>& f) {
+            return f && f->FieldName() == d.Name && f->DataType() == d.Type;
+        });
+        std::unique_ptr<TField> field;
+        if (same != kept.end()) {
+            field = std::move(*same);
+            field->m_size = d.Size;
+            field->m_index = FieldCount();
+        } else {
+            field = std::make_unique<TField>(this, FieldCount(), d.Name, d.Type, d.Size, 0, fkCalculated);
+        }
+        m_fields.push_back(std::move(field));
+    }
+}
+
+TField* TDataSet::AddCalculatedField(const TCalcFieldDef& def)
+{
+    std::vector<TCalcFieldDef> defs;
+    for (size_t i = size_t(m_dataFields); i < m_fields.size(); ++i) {
+        const TField& f = *m_fields[i];
+        if (f.FieldName().compare(def.Name, Qt::CaseInsensitive) == 0 && f.DataType() == def.Type)
+            return m_fields[i].get();
+        defs.push_back({f.FieldName(), f.DataType(), f.Size()});
+    }
+    if (FindField(def.Name))
+        throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(def.Name));
+    defs.push_back(def);
+    DefineCalculatedFields(defs);
+    return m_fields.back().get();
+}
+
+void TDataSet::CalculateFields()
+{
+    if (OnCalcFields)
+        OnCalcFields(this);
+}
+
+void TDataSet::EnsureCalculated() const
+{
+    // A filter or an update looks at other records through the same fields.
+    const TRow* current = CurrentRow();
+    if ((m_calcAt == m_calcStamp && m_calcRow == current) || m_calculating)
+        return;
+    const size_t count = m_fields.size() - size_t(m_dataFields);
+    m_calcValues.assign(count, QVariant());
+    for (size_t i = 0; i < count; ++i)
+        m_calcValues[i] = QVariant(MetaTypeOfField(m_fields[size_t(m_dataFields) + i]->DataType()));
+    m_calcAt = m_calcStamp;
+    m_calcRow = current;
+    if (!current)
+        return;
+    // The calculation reads the record through the fields; the values it
+    // writes go to the calculated buffer.
+    struct TCalcScope {
+        bool& flag;
+        ~TCalcScope() { flag = false; }
+    } scope{m_calculating};
+    m_calculating = true;
+    const_cast<TDataSet*>(this)->CalculateFields();
 }
 
 void TDataSet::AppendRow(QVector<QVariant>&& values)
@@ -279,7 +363,7 @@ QVariant* TDataSet::AppendRowCells()
 {
     // Blocks never move, so a row keeps a plain pointer to its cells.
     constexpr qsizetype kRowsPerBlock = 4096;
-    const qsizetype width = qMax(FieldCount(), 1);
+    const qsizetype width = qMax(m_dataFields, 1);
     if (m_blockFree < width) {
         m_blocks.push_back(std::make_unique<QVariant[]>(size_t(kRowsPerBlock * width)));
         m_blockFree = kRowsPerBlock * width;
@@ -298,7 +382,7 @@ QVector<QVariant> TDataSet::RowValues(const TRow& row) const
     if (!row.Cells)
         return row.Values;
     const QVariant* cells = RowCells(row);
-    return QVector<QVariant>(cells, cells + FieldCount());
+    return QVector<QVariant>(cells, cells + m_dataFields);
 }
 
 void TDataSet::OwnCells(TRow& row) const
@@ -322,14 +406,33 @@ const TDataSet::TRow* TDataSet::CurrentRow() const
 
 QVariant TDataSet::RawValue(int field) const
 {
+    if (field >= m_dataFields) {
+        EnsureCalculated();
+        const size_t at = size_t(field - m_dataFields);
+        return at < m_calcValues.size() ? m_calcValues[at]
+                                        : QVariant(MetaTypeOfField(m_fields[size_t(field)]->DataType()));
+    }
     const TRow* row = CurrentRow();
     if (!row || field >= RowWidth(*row))
         return QVariant(MetaTypeOfField(m_fields[size_t(field)]->DataType()));
     return RowCells(*row)[field];
 }
 
+QVariant TDataSet::RowValue(int row, const TField* field) const
+{
+    if (!field || field->DataSet() != this)
+        return QVariant();
+    const QVariant null(MetaTypeOfField(field->DataType()));
+    if (row < 0 || row >= int(m_rows.size()) || field->Calculated())
+        return null;
+    const TRow& r = m_rows[size_t(row)];
+    return field->Index() < RowWidth(r) ? RowCells(r)[field->Index()] : null;
+}
+
 QVariant TDataSet::RawOldValue(int field) const
 {
+    if (field >= m_dataFields)
+        return RawValue(field);
     const TRow* row = m_applyRow;
     if (!row) {
         if (m_state == dsInsert)
@@ -348,6 +451,15 @@ QVariant TDataSet::RawOldValue(int field) const
 
 void TDataSet::SetRawValue(TField* field, const QVariant& value)
 {
+    if (field->Calculated()) {
+        // Only the calculation of the current record writes them.
+        if (!m_calculating)
+            throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName()));
+        const size_t at = size_t(field->Index() - m_dataFields);
+        if (at < m_calcValues.size())
+            m_calcValues[at] = value;
+        return;
+    }
     if (m_state != dsEdit && m_state != dsInsert)
         throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     if (field->ReadOnly)
@@ -355,11 +467,13 @@ void TDataSet::SetRawValue(TField* field, const QVariant& value)
     QVariant& slot = m_edit.Values[field->Index()];
     const QVariant previous = slot;
     slot = value;
+    ++m_calcStamp;
     if (field->OnValidate) {
         try {
             field->OnValidate(field);
         } catch (...) {
             slot = previous;
+            ++m_calcStamp;
             throw;
         }
     }
@@ -370,6 +484,7 @@ void TDataSet::SetRawValue(TField* field, const QVariant& value)
 
 void TDataSet::Scrolled()
 {
+    ++m_calcStamp;
     DoAfterScroll();
     if (AfterScroll)
         AfterScroll(this);
@@ -519,8 +634,12 @@ bool TDataSet::Locate(const QString& keyFields, const QVariantList& values, int 
     CheckActive();
     CheckBrowseMode();
     std::vector<int> idx;
-    for (const QString& name : keyFields.split(u';', Qt::SkipEmptyParts))
-        idx.push_back(FieldByName(name.trimmed())->Index());
+    for (const QString& name : keyFields.split(u';', Qt::SkipEmptyParts)) {
+        const TField* field = FieldByName(name.trimmed());
+        if (field->Calculated())
+            throw EDatabaseError(QStringLiteral("Locate: field '%1' is calculated").arg(field->FieldName()));
+        idx.push_back(field->Index());
+    }
     if (idx.size() != size_t(values.size()))
         throw EDatabaseError(QStringLiteral("Locate: %1 fields but %2 values").arg(idx.size()).arg(values.size()));
     const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
@@ -590,6 +709,7 @@ void TDataSet::Edit()
         return;
     }
     DoBeforeEdit();
+    ++m_calcStamp;
     m_edit = m_rows[size_t(m_cur)];
     OwnCells(m_edit);
     m_modified = false;
@@ -602,9 +722,10 @@ void TDataSet::Insert()
     CheckActive();
     CheckBrowseMode();
     DoBeforeInsert();
+    ++m_calcStamp;
     m_edit = TRow();
-    m_edit.Values.resize(FieldCount());
-    for (int i = 0; i < FieldCount(); ++i)
+    m_edit.Values.resize(m_dataFields);
+    for (int i = 0; i < m_dataFields; ++i)
         m_edit.Values[i] = QVariant(MetaTypeOfField(m_fields[size_t(i)]->DataType()));
     m_edit.Status = usInserted;
     m_insertAt = m_cur < 0 ? 0 : m_cur;
@@ -631,8 +752,9 @@ void TDataSet::Post()
     if (m_state != dsEdit && m_state != dsInsert)
         return;
     DoBeforePost();
+    ++m_calcStamp;
     for (const auto& f : m_fields)
-        if (f->Required && m_edit.Values[f->Index()].isNull())
+        if (!f->Calculated() && f->Required && m_edit.Values[f->Index()].isNull())
             throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->FieldName()));
     TRow row = m_edit;
     if (m_state == dsEdit) {
@@ -678,6 +800,7 @@ void TDataSet::Cancel()
     m_edit = TRow();
     m_state = dsBrowse;
     m_modified = false;
+    ++m_calcStamp;
 }
 
 void TDataSet::CheckBrowseMode()
@@ -825,6 +948,7 @@ void TDataSet::CancelUpdates()
     FilterRows();
     m_cur = VisibleFrom(0, 1);
     m_eof = m_bof = m_cur < 0;
+    ++m_calcStamp;
 }
 
 // ---------------------------------------------------------------- parameters
@@ -1131,7 +1255,7 @@ std::vector<TColumnInfo> TQuery::DescribeColumns()
     }
     // The other drivers tell a result's columns only once it ran.
     Open();
-    for (int i = 0; i < FieldCount(); ++i) {
+    for (int i = 0; i < DataFieldCount(); ++i) {
         const TField* f = Fields(i);
         columns.push_back({f->FieldName(), f->DataType(), f->Size(), f->Precision()});
     }

@@ -28,6 +28,9 @@ enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 enum TUpdateKind { ukModify = 0, ukInsert = 1, ukDelete = 2 };
 enum TUpdateAction { uaFail = 0, uaAbort = 1, uaSkip = 2, uaRetry = 3, uaApplied = 4 };
 enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
+// A data field holds a column of the rows read; a calculated one is filled
+// by the data set's calculation for the current record and read only.
+enum TFieldKind { fkData, fkCalculated };
 
 // The Qt value type that carries a field type.
 QMetaType MetaTypeOfField(TFieldType type);
@@ -35,9 +38,12 @@ bool IsTextField(TFieldType type);
 
 class TField {
 public:
-    TField(TDataSet* dataSet, int index, QString name, TFieldType type, int size, int precision = 0);
+    TField(TDataSet* dataSet, int index, QString name, TFieldType type, int size, int precision = 0,
+           TFieldKind kind = fkData);
 
     TDataSet* DataSet() const { return m_dataSet; }
+    TFieldKind FieldKind() const { return m_kind; }
+    bool Calculated() const { return m_kind == fkCalculated; }
     int Index() const { return m_index; }
     const QString& FieldName() const { return m_name; }
     TFieldType DataType() const { return m_type; }
@@ -83,6 +89,7 @@ private:
     TFieldType m_type;
     int m_size;
     int m_precision;
+    TFieldKind m_kind;
 };
 
 // Reads or writes a blob field as a byte stream; a write stream stores its
@@ -133,6 +140,8 @@ public:
     TDataSetState State() const { return m_state; }
 
     int FieldCount() const { return int(m_fields.size()); }
+    // The data fields come first, the calculated ones after them.
+    int DataFieldCount() const { return m_dataFields; }
     TField* Fields(int index) const;               // raises outside the range
     TField* FindField(const QString& name) const;  // without regard to case; null when none
     TField* FieldByName(const QString& name) const;  // raises when none
@@ -148,6 +157,9 @@ public:
     bool IsEmpty() const { return RecordCount() == 0; }
     int RecordCount() const { return int(m_rows.size()) - m_hiddenCount; }
     int RecNo() const { return m_cur + 1; }  // 1-based, 0 when empty
+    // The value of a data field in the row at a 0-based position, without
+    // moving the cursor; a null of the field's type outside the rows.
+    QVariant RowValue(int row, const TField* field) const;
     void MoveBy(int distance);
     bool Locate(const QString& keyFields, const QVariantList& values, int options = 0);
     TBookmark GetBookmark() const;
@@ -187,6 +199,23 @@ public:
     std::function<void(TDataSet*)> AfterPost;
     std::function<void(TDataSet*)> BeforePost;
     std::function<void(TDataSet*)> AfterScroll;
+    // Fills the calculated fields of the current record; runs when one of
+    // them is first read after a move or a change.
+    std::function<void(TDataSet*)> OnCalcFields;
+
+    // The calculated fields behind the data fields; fields of the same
+    // names and types are kept. Allowed at any time outside editing.
+    struct TCalcFieldDef {
+        QString Name;
+        TFieldType Type = ftString;
+        int Size = 0;
+    };
+    void DefineCalculatedFields(const std::vector<TCalcFieldDef>& defs);
+    // One more calculated field; a field of that name and type is kept.
+    TField* AddCalculatedField(const TCalcFieldDef& def);
+    // Computes the calculated fields again on their next read.
+    void InvalidateCalcFields() { ++m_calcStamp; }
+    bool Calculating() const { return m_calculating; }
 
     // The client-side record filter: while Filtered, the rows the handler
     // rejects are passed over by every move and not counted. The handler
@@ -226,6 +255,8 @@ protected:
     // Fills the field definitions and the rows; called by Open.
     virtual void InternalOpen() = 0;
     virtual void InternalClose() {}
+    // Fills the calculated fields of the current record; runs OnCalcFields.
+    virtual void CalculateFields();
 
     struct TFieldDef {
         QString Name;
@@ -288,6 +319,15 @@ private:
     std::vector<std::pair<int, std::function<void(TDataSet*)>>> m_scrollListeners;
     int m_nextListener = 1;
     int m_controlsDisabled = 0;
+    int m_dataFields = 0;
+    // The calculated values of the current record, valid while the stamp
+    // they were computed at is the data set's.
+    mutable std::vector<QVariant> m_calcValues;
+    mutable quint64 m_calcStamp = 1;
+    mutable quint64 m_calcAt = 0;
+    mutable const void* m_calcRow = nullptr;  // the record they were computed for
+    mutable bool m_calculating = false;
+    void EnsureCalculated() const;
     bool m_filtered = false;
     TFilterRecordEvent m_filterHandler;
     int m_hiddenCount = 0;

@@ -67,6 +67,68 @@ TEST_F(DataSetRows, ChangesKeepEveryRowsValuesAndCancelRestoresThem)
     EXPECT_EQ(Names(), "1:n1 2:n2 3:n3 4:z4");
 }
 
+// Calculated fields sit behind the data fields: computed for the record
+// read (also while it is edited), written only by the calculation, kept as
+// objects across a reopen, and never part of a row's cells.
+TEST_F(DataSetRows, CalculatedFieldsFollowTheRecordRead)
+{
+    int runs = 0;
+    q.OnCalcFields = [&runs](TDataSet* ds) {
+        ++runs;
+        ds->FieldByName("TWICE")->SetValue(ds->FieldByName("ID")->AsInteger() * 2);
+        ds->FieldByName("LABEL")->SetValue(ds->FieldByName("NAME")->AsString().toUpper());
+    };
+    q.DefineCalculatedFields({{"TWICE", ftInteger, 0}, {"LABEL", ftString, 10}});
+    TField* twice = q.FieldByName("TWICE");
+    ASSERT_TRUE(twice->Calculated());
+    EXPECT_EQ(q.DataFieldCount(), 2);
+    EXPECT_EQ(q.FieldCount(), 4);
+
+    QStringList seen;
+    for (q.First(); !q.Eof(); q.Next())
+        seen << twice->AsString() + q.FieldByName("LABEL")->AsString();
+    EXPECT_EQ(seen.join(u' '), "2N1 4N2 6N3 8N4");
+    EXPECT_EQ(runs, 4) << "once per record, however many calculated fields are read";
+    const int before = runs;
+    q.Last();
+    EXPECT_EQ(runs, before) << "nothing is computed until a calculated field is read";
+
+    q.Locate("ID", {2});
+    q.Edit();
+    q.FieldByName("NAME")->SetValue("ab");
+    EXPECT_EQ(q.FieldByName("LABEL")->AsString(), "AB") << "the edited record's values";
+    EXPECT_THROW(twice->SetValue(1), EDatabaseError) << "only the calculation writes it";
+    q.Cancel();
+    EXPECT_EQ(q.FieldByName("LABEL")->AsString(), "N2");
+    EXPECT_THROW(q.Locate("TWICE", {4}), EDatabaseError);
+
+    q.Close();
+    q.Open();
+    EXPECT_EQ(q.FieldByName("TWICE"), twice) << "the same field object after a reopen";
+    EXPECT_EQ(twice->AsInteger(), 2);
+    q.Insert();
+    EXPECT_TRUE(twice->IsNull() || twice->AsInteger() == 0);
+    q.FieldByName("ID")->SetValue(7);
+    q.FieldByName("NAME")->SetValue("new");
+    EXPECT_EQ(twice->AsInteger(), 14);
+    q.Post();
+    EXPECT_EQ(Names(), "7:new 1:n1 2:n2 3:n3 4:n4");
+    q.First();
+    EXPECT_EQ(twice->AsInteger(), 14);
+    q.CancelUpdates();
+    EXPECT_EQ(twice->AsInteger(), 2) << "the changes undone: the record now current";
+
+    // A handler that fails leaves the values empty and tells the reader.
+    q.OnCalcFields = [](TDataSet*) { throw EDatabaseError(QStringLiteral("calc")); };
+    q.Next();
+    EXPECT_THROW(twice->Value(), EDatabaseError);
+    q.OnCalcFields = nullptr;
+    EXPECT_TRUE(twice->IsNull()) << "computed again on the next read";
+    q.DefineCalculatedFields({});
+    EXPECT_EQ(q.FindField("TWICE"), nullptr);
+    EXPECT_EQ(q.FieldCount(), 2);
+}
+
 // The record filter: moves pass over the rows it rejects, counts leave them
 // out, and the handler sees the row under test as the current record.
 TEST_F(DataSetRows, TheRecordFilterHidesRejectedRowsFromEveryMove)
@@ -99,4 +161,17 @@ TEST_F(DataSetRows, TheRecordFilterHidesRejectedRowsFromEveryMove)
     q.Close();
     q.Open();
     EXPECT_TRUE(q.IsEmpty()) << "a reopened data set is filtered as it opens";
+}
+
+// The record filter looks at each row through the fields: a calculated
+// field gives the value of the row under test, not of the current one.
+TEST_F(DataSetRows, TheRecordFilterSeesTheCalculatedValuesOfEachRow)
+{
+    q.OnCalcFields = [](TDataSet* ds) { ds->FieldByName("TWICE")->SetValue(ds->FieldByName("ID")->AsInteger() * 2); };
+    q.DefineCalculatedFields({{"TWICE", ftInteger, 0}});
+    EXPECT_EQ(q.FieldByName("TWICE")->AsInteger(), 2);
+    q.SetFilterHandler([](TDataSet* ds) { return ds->FieldByName("TWICE")->AsInteger() > 4; });
+    q.SetFiltered(true);
+    EXPECT_EQ(Names(), "3:n3 4:n4");
+    EXPECT_EQ(q.FieldByName("TWICE")->AsInteger(), 8) << "after the walk: the current record's";
 }

@@ -7,6 +7,7 @@
 #include "dataset/XTableError.h"
 #include "tables/TblMan.h"
 #include "tableforms/TfMan.h"
+#include "tableforms/TfCom.h"
 #include "tableforms/TfDataSet.h"
 #include "tableforms/TfInfo.h"
 #include "tables/XTable.h"
@@ -263,6 +264,18 @@ TEST_F(TfDataSet_, ComputedColumnsFromTheTableCatalogue)
     EXPECT_EQ(table.LookupTables, QStringList{"CLIENTS"});
     EXPECT_TRUE(name->HyperlinkToCard);
     EXPECT_EQ(name->HyperlinkForm, "CL_CARD");
+    EXPECT_FALSE(field->CalcByHandler);
+
+    // In the compatibility mode a component that computes columns computes
+    // this one from the value read under a hidden name.
+    TTfCom com;
+    com.OnCalcFields = [](TDataSet*) {};
+    form.LookupCompat = false;
+    SetTfInfo(table, &form, &com);
+    EXPECT_FALSE(table.WorkingTblInfo().TTblInfoBase::FindField("NAME_CL")->CalcByHandler);
+    form.LookupCompat = true;
+    SetTfInfo(table, &form, &com);
+    EXPECT_TRUE(table.WorkingTblInfo().TTblInfoBase::FindField("NAME_CL")->CalcByHandler);
 
     TTfColumn* missing = Column(2, "", "Нет таблицы");
     missing->LookupTable = "NOPE";
@@ -274,3 +287,71 @@ TEST_F(TfDataSet_, ComputedColumnsFromTheTableCatalogue)
 }
 
 }  // namespace
+
+namespace {
+
+class TGivenAccess : public ITableFormAccess {
+public:
+    int Access = 2;
+    QStringList Asked;
+    int GetTableFormAccess(const QString& alias) override
+    {
+        Asked << alias;
+        return Access;
+    }
+    bool ShowTableFormRefused(int access, const QString&) override { return access >= 6; }
+};
+
+}  // namespace
+
+// The owner component: the user's access asked once per binding (a refusal
+// takes nothing of the form, read-only access marks the data set), its
+// start handler (which may end the call), and the data set bound to it.
+TEST_F(TfDataSet_, TheOwnerComponentIsAskedOnceAndBound)
+{
+    TGivenAccess access;
+    TServiceScope<ITableFormAccess> accessScope{&access};
+    form.Conds.Add()->FieldNames = "SUM";
+    Column(1, "", "Вычисляемая")->Formula = "SUM * 2";
+
+    TTfCom refused;
+    refused.FirstConfig = true;
+    access.Access = 6;
+    EXPECT_THROW(SetTfInfo(table, &form, &refused), EAbort);
+    EXPECT_TRUE(Added().isEmpty()) << "nothing of the form is taken";
+    EXPECT_EQ(table.OwnerForm, nullptr);
+
+    TTfCom com;
+    com.FirstConfig = true;
+    com.MadeAsCopy = true;
+    com.NoLookupMode = true;
+    int inits = 0;
+    com.OnInit = [&inits](TTfCom*) { ++inits; };
+    com.OnCalcFields = [](TDataSet*) {};
+    access.Access = 4;
+    SetTfInfo(table, &form, &com);
+    SetTfInfo(table, &form, &com);
+    EXPECT_EQ(access.Asked, (QStringList{"DOC_FORM", "DOC_FORM"})) << "once for each binding";
+    EXPECT_EQ(inits, 1);
+    EXPECT_TRUE(table.RightsReadOnly);
+    EXPECT_FALSE(com.NoLookupMode);
+    EXPECT_TRUE(com.ServesLookupWindow);
+    EXPECT_EQ(com.Table, &table);
+    EXPECT_EQ(com.TfInfo, &form);
+    EXPECT_EQ(table.OwnerForm, &com);
+    EXPECT_TRUE(bool(table.OnCalcFields)) << "the component's calculation computes the program's columns";
+    EXPECT_EQ(table.Totals.OwnFilter.Count(), 1) << "the totals' conditions are the form's";
+    EXPECT_EQ(table.Totals.OwnFilter.GetItem(0)->FieldNames, "SUM");
+
+    // A start handler that asks for the first configuration again ends the
+    // call before the columns are taken.
+    TXTable other;
+    other.SetTblInfo(&info);
+    TTfCom again;
+    again.FirstConfig = true;
+    again.OnInit = [](TTfCom* c) { c->FirstConfig = true; };
+    SetTfInfo(other, &form, &again);
+    EXPECT_EQ(again.Table, &other);
+    EXPECT_EQ(other.OwnerForm, nullptr);
+    EXPECT_FALSE(other.FromTfInfo);
+}

@@ -6,14 +6,17 @@
 #include "../platform/FbTestDatabase.h"
 
 #include "common/DatabaseConnectSave.h"
+#include "common/MessageBox.h"
 #include "configbase/ConfigBase.h"
 #include "database/AliasMan.h"
 #include "database/RecordSql.h"
 #include "database/ServerError.h"
 #include "filters/CondText.h"
+#include "tables/LookupTable.h"
 #include "tables/TblMan.h"
 #include "tables/XLookupFields.h"
 #include "tables/XTable.h"
+#include "tables/XTableChecks.h"
 #include "tables/XTableServices.h"
 
 #include <QTemporaryDir>
@@ -347,3 +350,116 @@ TEST(UserCodeKey, PlaceholderHelpers)
 }
 
 }  // namespace
+
+// The catalogue's lookup data sets: one open data set per table, handed
+// out again while held, closed by its last user and kept; at the limit the
+// one nobody holds goes, and a table beyond it is refused with a message.
+TEST_F(XLookup_, TheCatalogueLendsOneLookupDataSetPerTable)
+{
+    QStringList boxes;
+    TMessageBoxPresenterScope presenter{[&boxes](const TMessageBoxRequest& r) {
+        boxes << r.text;
+        return 1;
+    }};
+    TTblMan& catalogue = GlobalTblMan();
+    catalogue.MaxLookups = 2;
+    TXTable* cities = nullptr;
+    {
+        TLookupTable first("CITIES");
+        TLookupTable second("cities");
+        cities = first.GetTable();
+        ASSERT_NE(cities, nullptr);
+        EXPECT_EQ(second.GetTable(), cities) << "one data set per table";
+        EXPECT_TRUE(cities->Active());
+        EXPECT_EQ(Column(*cities, "NAME"), (QStringList{"Тверь", "Псков"}));
+        EXPECT_EQ(catalogue.FindItem("CITIES")->UseCount, 2);
+    }
+    EXPECT_FALSE(cities->Active()) << "the last user closes it";
+    EXPECT_EQ(catalogue.OpenLookups(), 1) << "it stays cached";
+    {
+        TLookupTable again("CITIES");
+        EXPECT_EQ(again.GetTable(), cities);
+        EXPECT_TRUE(cities->Active());
+    }
+
+    TXTable* clients = catalogue.GetLookupTable("CLIENTS");
+    ASSERT_NE(clients, nullptr);
+    EXPECT_EQ(catalogue.OpenLookups(), 2);
+    TXTable* codes = catalogue.GetLookupTable("CODES");
+    ASSERT_NE(codes, nullptr) << "the unused CITIES made room";
+    EXPECT_EQ(catalogue.FindItem("CITIES")->LookupTable, nullptr);
+    EXPECT_EQ(catalogue.OpenLookups(), 2);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    EXPECT_THROW(TLookupTable("CITIES"), EAbort) << "both held: no room";
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains("Достигнуто предельное кол-во открытых справочников!"));
+    EXPECT_THROW(TLookupTable("NO_SUCH"), EAbort);
+    EXPECT_TRUE(boxes.last().contains("Нет описания таблицы 'NO_SUCH'"));
+
+    catalogue.ReleaseLookupTable(clients);
+    catalogue.ReleaseLookupTable(clients);
+    EXPECT_TRUE(boxes.last().contains("Лишний вызов: 'ReleaseLookupTable'"));
+    EXPECT_EQ(catalogue.FindItem("CLIENTS")->UseCount, 0);
+    catalogue.ReleaseLookupTable(codes);
+    catalogue.ReleaseUnusedTables();
+    EXPECT_EQ(catalogue.OpenLookups(), 0);
+    EXPECT_EQ(catalogue.FindItem("CODES")->LookupTable, nullptr);
+
+    // The parameters of a table's fields, named by their aliases.
+    TRecData record("CLIENTS");
+    QStringList names;
+    for (int i = 0; i < record.Count(); ++i) {
+        names << record.Items(i)->Name();
+        EXPECT_EQ(record.Items(i)->DataType, ftUnknown);
+    }
+    EXPECT_EQ(names, (QStringList{"ID", "NAME", "CITY_ID", "LOGIN"}));
+    EXPECT_EQ(TRecData().Count(), 0);
+}
+
+namespace {
+
+// Formulas that name a field: the field's value.
+class TFieldNameFormulas : public IDataSetFormulas {
+public:
+    class TEvaluator : public IDataSetEvaluator {
+    public:
+        explicit TEvaluator(TXTable& table) : m_table(table) {}
+        TFormulaValue Evaluate(const QString& formula) override
+        {
+            return {1, m_table.FieldByName(formula)->Value()};
+        }
+
+    private:
+        TXTable& m_table;
+    };
+    TFormulaValue EvaluateForDataSet(const QString&, TXTable&) override { return {}; }
+    QString CheckTblExpression(const QString&, const TTblInfoBase&) override { return QString(); }
+    std::unique_ptr<IDataSetEvaluator> MakeEvaluator(TXTable& table) override
+    {
+        return std::make_unique<TEvaluator>(table);
+    }
+};
+
+}  // namespace
+
+// The compatibility mode of a form whose component computes columns: the
+// lookup value is read under a hidden name, the column shows it through its
+// formula, and the component's handler may change it.
+TEST_F(XLookup_, ALookupColumnComputedByTheHandlerReadsAHiddenColumn)
+{
+    TFieldNameFormulas formulas;
+    TServiceScope<IDataSetFormulas> formulasScope(&formulas);
+    AddLookupColumn(Orders, "NAME_CL", "CLIENTS", "CL_ID", "ID", "NAME")->CalcByHandler = true;
+    TXTable t;
+    t.SetTblInfo(&Orders);
+    t.OnCalcFields = [](TDataSet* ds) {
+        TField* name = ds->FieldByName("NAME_CL");
+        if (!name->IsNull())
+            name->SetValue(name->AsString().toUpper());
+    };
+    t.Open();
+    EXPECT_EQ(t.WorkingTblInfo().TTblInfoBase::FindField("NAME_CL")->CalcExpression, "X_CALC_0");
+    EXPECT_EQ(Column(t, "X_CALC_0"), (QStringList{"Иванов", "Петров", ""})) << "the hidden lookup column";
+    EXPECT_TRUE(t.FieldByName("NAME_CL")->Calculated());
+    EXPECT_EQ(Column(t, "NAME_CL"), (QStringList{"ИВАНОВ", "ПЕТРОВ", ""}));
+}

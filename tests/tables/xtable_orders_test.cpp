@@ -6,6 +6,7 @@
 #include "XTableWriteFixture.h"
 
 #include "configbase/ConfigBase.h"
+#include "configbase/TfInfoBase.h"
 #include "dataset/XTableError.h"
 #include "filters/CondText.h"
 #include "tables/DataSetTools.h"
@@ -529,9 +530,17 @@ TEST_F(XTableRows_, TheClientFilterKeepsTheRowsOfTheSameWhere)
 TEST_F(XTableRows_, ADeferredFieldTheFilterTestsIsLoaded)
 {
     TXTable t;
+    t.SetTblInfo(&Info);
+    // Configured from a form that loads only its own columns: the fields
+    // built at the opening leave out the one it does not show.
+    t.FromTfInfo = true;
     t.LoadAllFields = false;
-    t.DeferredFields << "NAME";
-    OpenO(t);
+    TTfColumn shown;
+    for (const auto& field : t.WorkingTblInfo().Fields)
+        if (field->FieldName != "NAME")
+            field->FormColumn = &shown;
+    t.Open();
+    ASSERT_EQ(t.DeferredFields, QStringList{"NAME"});
     TCondItem* item = t.FilterGroup.Add();
     item->FieldNames = "NAME";
     item->Operator = coEqual;
@@ -583,9 +592,17 @@ TEST_F(XTableRows_, RefreshRecordAnswersReadGoneAndKept)
 TEST_F(XTableRows_, DeferredColumnsAreReadAgainOnlyWhenTheKeyTextChanges)
 {
     TXTable t;
+    t.SetTblInfo(&Info);
+    // Configured from a form that loads only its own columns: the fields
+    // built at the opening leave out the one it does not show.
+    t.FromTfInfo = true;
     t.LoadAllFields = false;
-    t.DeferredFields << "NAME";
-    OpenO(t);
+    TTfColumn shown;
+    for (const auto& field : t.WorkingTblInfo().Fields)
+        if (field->FieldName != "NAME")
+            field->FormColumn = &shown;
+    t.Open();
+    ASSERT_EQ(t.DeferredFields, QStringList{"NAME"});
     EXPECT_EQ(t.FieldByName("NAME")->AsString(), "в") << "read for the first record as it opened";
     EXPECT_EQ(t.KeyText, "1");
     Db.Exec("UPDATE O SET NAME = 'x' WHERE ID = 1");

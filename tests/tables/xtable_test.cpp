@@ -220,6 +220,9 @@ TEST_F(XTable_, DeferredFieldIsLoadedWhenTheOrderOrTheFilterUsesIt)
 {
     TXTable t;
     t.SetTblInfo(&Info);
+    // Configured from a form that loads only its own columns: a column it
+    // does not show is left out when the fields are built.
+    t.FromTfInfo = true;
     t.LoadAllFields = false;
     t.DeferredFields << "NAME";
     TTblField& name = *t.WorkingTblInfo().FindField("NAME");
@@ -753,6 +756,11 @@ TEST_F(XTable_, FieldAssignListsMatchTheFieldsBothSidesHave)
     plain.DatabaseName = "XTDB";
     plain.SetSQL("SELECT ID, NAME AS NOTHERE FROM T");
     plain.Open();
+    TQuery computing;
+    computing.DatabaseName = "XTDB";
+    computing.SetSQL("SELECT ID FROM T");
+    computing.Open();
+    computing.DefineCalculatedFields({{"NAME", ftString, 20}});
     struct TCase {
         const char* Name;
         TDataSet* Source;
@@ -765,6 +773,7 @@ TEST_F(XTable_, FieldAssignListsMatchTheFieldsBothSidesHave)
         {"closed target, copy all", &source, &closedTarget, true, {"ID=ID", "NAME=NAME", "PIC=PIC"}},
         {"open target, its fields", &source, &openTarget, false, {"NAME=NAME", "PIC=PIC"}},
         {"plain source", &plain, &openTarget, true, {"ID=ID"}},
+        {"plain target: its calculated field is not written", &source, &computing, true, {"ID=ID"}},
         {"no target", &source, nullptr, true, {}},
     };
     for (const TCase& c : cases) {

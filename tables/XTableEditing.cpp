@@ -1,0 +1,101 @@
+// Editing a table data set through its table form's grid: switching the
+// grid's cell editor, copying a value from the record before, setting a
+// value with a reference-book selection, and the field errors of the form.
+#include "tables/XTable.h"
+
+#include "common/MessageBox.h"
+#include "tables/DataSetUtils.h"
+#include "tables/XTableChecks.h"
+#include "tables/XTableGrid.h"
+
+bool TXTable::SetGridEditing(bool on, TField* field)
+{
+    ITableGrid* grid = TableGrid;
+    if (!grid || grid->EditorMode() == on || (field && grid->SelectedField() != field) || grid->ScreenFormRunning())
+        return on;
+    if (grid->FormActive() && !grid->IsEnabled())
+        grid->EnableForEditing();
+    if (on)
+        grid->FocusForm();
+    grid->SetEditorMode(on);
+    return grid->EditorMode();
+}
+
+bool TXTable::CopyFieldFromPrevious(TField* field)
+{
+    const TTblField* described = GetTblField(field);
+    if (!field || field->ReadOnly || field->Calculated() || !described ||
+        (described->FieldType == 0 && (described->SubType == 15 || described->SubType == 17)) ||
+        described->FieldName.compare(GetAutoIncField(), Qt::CaseInsensitive) == 0)
+        return false;
+    bool started = false;
+    if (State() == dsBrowse) {
+        Edit();
+        started = State() == dsEdit;
+        if (TableGrid)
+            TableGrid->FocusForm();
+    }
+    if (State() != dsEdit && State() != dsInsert)
+        return false;
+    // While inserting the record before is the last one.
+    const int previous = State() == dsInsert ? RecordCount() - 1 : RecNo() - 2;
+    if (previous < 0) {
+        if (started)
+            Cancel();
+        return false;
+    }
+    const QVariant value = RowValue(previous, field);
+    bool copied = false;
+    if (SetGridEditing(true, field)) {
+        if (value.isNull() || value.toString().trimmed().isEmpty())
+            field->Clear();
+        else
+            field->SetValue(value);
+        copied = true;
+    } else if (started) {
+        Cancel();
+    }
+    SetGridEditing(false, nullptr);
+    return copied;
+}
+
+bool TXTable::TrySetFieldText(TField* field, const QVariant& value, const QStringList& selection)
+{
+    if (!field)
+        return false;
+    const QString before = field->AsString();
+    LookupSelection = selection;
+    bool done = true;
+    try {
+        field->SetValue(value);
+    } catch (const EAbort&) {
+        done = field->AsString() != before;
+    } catch (const Exception& e) {
+        ShowTableMessageBox(e.Message(), this, QString(), MB_OK | MB_ICONHAND);
+        done = false;
+    }
+    LookupSelection.clear();
+    return done;
+}
+
+void TXTable::FillFieldGroup(TDataSet* reference, bool fill, const QString& referenceForm, int group,
+                             QStringList* changed, TField* field, bool skipOwn)
+{
+    if (changed)
+        changed->clear();
+    if (IFieldLookupChecks* checks = TService<IFieldLookupChecks>::Find())
+        checks->FillGroupFields(*this, reference, fill, referenceForm, group, changed, field, skipOwn);
+}
+
+void TXTable::HandleFieldException(void* sender, const std::exception& error)
+{
+    if (const auto* internal = dynamic_cast<const EXTableInternal*>(&error)) {
+        if (internal->Field)
+            ReportFieldError(feNotInReferenceBook, internal->Field, internal->Mode, internal->Message());
+        if (OnRestoreExceptionHandler)
+            OnRestoreExceptionHandler(this);
+        return;
+    }
+    if (SavedExceptionHandler)
+        SavedExceptionHandler(sender, error);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The grid of the table form that shows a table data set, as the data set
+// sees it: the table-form window lends it when it binds the data set.
+#include "platform/Exception.h"
+
+class TField;
+
+class ITableGrid {
+public:
+    virtual ~ITableGrid() = default;
+    virtual bool EditorMode() const = 0;
+    virtual void SetEditorMode(bool on) = 0;
+    virtual TField* SelectedField() const = 0;
+    virtual bool IsEnabled() const = 0;
+    // Editing allowed in the grid's options, the grid enabled and focused.
+    virtual void EnableForEditing() = 0;
+    virtual bool FormActive() const = 0;
+    // The owning form, or the application's main form for an MDI child.
+    virtual void FocusForm() = 0;
+    // A screen form of the data set is running over the grid.
+    virtual bool ScreenFormRunning() const = 0;
+};
+
+// The table-form window's internal field error: a value its reference book
+// does not contain, with the mode and field of the check.
+
+class EXTableInternal : public Exception {
+public:
+    EXTableInternal(const QString& message, int mode, TField* field)
+        : Exception(message), Mode(mode), Field(field)
+    {
+    }
+    int Mode;
+    TField* Field;
+};
