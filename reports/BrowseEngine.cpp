@@ -695,3 +695,554 @@ void TBrowseEngine::Reload()
     InvalidateAll();
     UpdateVScrollBar();
 }
+
+// ---- columns
+
+int32_t TBrowseEngine::ColumnRight(int column) const
+{
+    const TBrowseColumn& cell = *MainLayout->Cells[static_cast<size_t>(column)];
+    return cell.X + cell.Width;
+}
+
+bool TBrowseEngine::ColumnVisible(int column) const
+{
+    if (column < 0 || column >= ColumnCount)
+        return false;
+    const int32_t x = XOffset + MainLayout->Cells[static_cast<size_t>(column)]->X;
+    return x >= 0 && x <= Width - 1;
+}
+
+void TBrowseEngine::LayoutColumns()
+{
+    HeaderHeight = Owner.GetHeaderHeight();
+    NumbersHeight = Owner.GetNumbersHeight();
+    FixedHeader = HeaderHeight + NumbersHeight;
+    if (!(Flags & efPrint) && !Rows.empty())
+        LayoutRows(true, false);
+    const int32_t start = (Flags & efPrint) ? VLineWidth : 0;
+    auto place = [&](TBrowseColumn& cell, int32_t& x, bool first) {
+        TBrowseCellInfo info;
+        info.FirstCell = first;
+        info.UserData = cell.UserData.data();
+        info.UserDataSize = UserDataSize;
+        cell.Width = Owner.GetColumnWidth(info) + 2 * HPadding;
+        cell.X = x;
+        info.InnerX = x + HPadding;
+        info.InnerWidth = cell.Width - 2 * HPadding;
+        Owner.ColumnPlaced(info);
+        x += cell.Width + VLineWidth;
+    };
+    int32_t x = start;
+    for (int i = 0; i < MainLayout->Count(); ++i)
+        place(*MainLayout->Cells[static_cast<size_t>(i)], x, i == 0);
+    x = start;
+    for (size_t i = 0; i < RepeatedColumns.size(); ++i)
+        place(RepeatedColumns[i], x, i == 0);
+    RepeatedWidth = RepeatedColumns.empty() ? 0 : x - start;
+    for (const auto& layout : Layouts) {
+        if (layout.get() == MainLayout)
+            continue;
+        for (int i = 0; i < layout->Count(); ++i) {
+            TBrowseColumn& cell = *layout->Cells[static_cast<size_t>(i)];
+            const int first = std::clamp(cell.FirstColumn, 0, std::max(ColumnCount - 1, 0));
+            const int last = std::clamp(cell.LastColumn, first, std::max(ColumnCount - 1, 0));
+            if (ColumnCount == 0)
+                continue;
+            cell.X = MainLayout->Cells[static_cast<size_t>(first)]->X;
+            cell.Width = ColumnRight(last) - cell.X;
+            TBrowseCellInfo info;
+            info.FirstCell = i == 0;
+            info.LastCell = i == layout->Count() - 1;
+            info.UserData = cell.UserData.data();
+            info.UserDataSize = UserDataSize;
+            info.InnerX = cell.X + HPadding;
+            info.InnerWidth = cell.Width - 2 * HPadding;
+            info.Layout = layout.get();
+            Owner.ColumnPlaced(info);
+        }
+    }
+}
+
+bool TBrowseEngine::AdjustFirstColumn(bool updateScrollBar)
+{
+    const int old = FirstColumn;
+    if (ColumnCount > 0) {
+        FirstColumn = std::clamp(FirstColumn, 0, std::max(LastFirstColumn, 0));
+        const int current = std::clamp(CurrentColumn, 0, ColumnCount - 1);
+        if (current < FirstColumn) {
+            FirstColumn = current;
+        } else {
+            const int32_t right = ColumnRight(current);
+            const int32_t firstX = MainLayout->Cells[static_cast<size_t>(FirstColumn)]->X;
+            if (right - firstX > Width) {
+                int f = FirstColumn;
+                while (f < current && MainLayout->Cells[static_cast<size_t>(f)]->X < right - Width)
+                    ++f;
+                FirstColumn = f;
+            }
+        }
+        XOffset = -MainLayout->Cells[static_cast<size_t>(FirstColumn)]->X + ((Flags & efPrint) ? VLineWidth : 0);
+    } else {
+        FirstColumn = 0;
+        XOffset = 0;
+    }
+    if (updateScrollBar)
+        SetHScrollBar(std::max(ColumnCount - 1, 0), ColumnCount - LastFirstColumn, FirstColumn);
+    return FirstColumn != old;
+}
+
+void TBrowseEngine::Resize(int width, int height)
+{
+    const int oldHeight = Height;
+    if (width >= 0)
+        Width = width;
+    if (height >= 0) {
+        if (height > Height && (Flags & efLastRowCut) && !Rows.empty())
+            InvalidateFrom(Rows.back().Top);
+        if (Height < FixedHeader || height < FixedHeader)
+            InvalidateAll();
+        Height = height;
+    }
+    const bool widthChanged = width >= 0;
+    LayoutColumns();
+    if (oldHeight == 0 || (Flags & efEmpty) || (Flags & (efFontsChanged | efColumnsChanged))) {
+        if (!CheckEmpty())
+            Fill(-1);
+    } else if (FillToBottom()) {
+        InvalidateAll();
+    }
+    if (Flags & efFitFirstResize) {
+        Flags &= ~efFitFirstResize;
+        const int32_t wantedWidth = RepeatedWidth;
+        const int32_t wantedHeight = Rows.empty() ? 2 * FixedHeader
+                                                  : FixedHeader + RowsHeight + 2 * (RowsHeight / RowCount());
+        if ((Width > wantedWidth || Height > wantedHeight) &&
+            FitWindow(std::min(wantedWidth, Width), std::min(wantedHeight, Height)))
+            return;
+    }
+    const bool changed = (Flags & (efFontsChanged | efColumnsChanged)) != 0;
+    if (widthChanged || changed) {
+        LastFirstColumn = 0;
+        if (ColumnCount > 0) {
+            const int32_t end = ColumnRight(ColumnCount - 1);
+            int f = ColumnCount - 1;
+            while (f > 0 && end - MainLayout->Cells[static_cast<size_t>(f - 1)]->X <= Width)
+                --f;
+            LastFirstColumn = f;
+        }
+        if (!changed) {
+            if (FirstColumn > LastFirstColumn) {
+                FirstColumn = LastFirstColumn;
+                AdjustFirstColumn(false);
+                InvalidateAll();
+            } else {
+                InvalidateAll();
+            }
+        } else {
+            AdjustFirstColumn(false);
+            InvalidateAll();
+            Flags &= ~(efColumnsChanged | efFontsChanged);
+        }
+        SetHScrollBar(std::max(ColumnCount - 1, 0), ColumnCount - LastFirstColumn, FirstColumn);
+    }
+    UpdateVScrollBar();
+}
+
+void TBrowseEngine::HScroll(int code, int position)
+{
+    if (ColumnCount == 0)
+        return;
+    const int old = FirstColumn;
+    int first = FirstColumn;
+    switch (code) {
+    case 0: first = std::max(first - 1, 0); break;
+    case 1: first = std::min(first + 1, LastFirstColumn); break;
+    case 2: {
+        // The smallest first column from which the old first stays visible.
+        int f = old;
+        while (f > 0 && MainLayout->Cells[static_cast<size_t>(old)]->X - MainLayout->Cells[static_cast<size_t>(f - 1)]->X < Width)
+            --f;
+        first = f == old ? std::max(old - 1, 0) : f;
+        break;
+    }
+    case 3: {
+        int last = LastFirstColumn;
+        while (last > old && !ColumnVisible(last))
+            --last;
+        first = last == old ? std::min(old + 1, LastFirstColumn) : last;
+        break;
+    }
+    case 4: first = std::clamp(position, 0, LastFirstColumn); break;
+    default: return;
+    }
+    if (first == old)
+        return;
+    FirstColumn = first;
+    XOffset = -MainLayout->Cells[static_cast<size_t>(FirstColumn)]->X + ((Flags & efPrint) ? VLineWidth : 0);
+    InvalidateAll();
+    SetHScrollBar(std::max(ColumnCount - 1, 0), ColumnCount - LastFirstColumn, FirstColumn);
+}
+
+// ---- vertical scrolling
+
+bool TBrowseEngine::LineUp()
+{
+    if (Rows.empty())
+        return false;
+    const int32_t oldTop = Rows[0].Top;
+    if (!AddRow(-1))
+        return false;
+    while (!(Flags & efAllRowsStart) && RowCount() > 1)
+        RemoveRow(-1);
+    if (RowCount() == 1)
+        InvalidateAll();
+    else
+        ScrollContent(Rows[1].Top - oldTop);
+    return true;
+}
+
+bool TBrowseEngine::LineDown()
+{
+    if (Rows.empty())
+        return false;
+    const int oldLast = RowCount() - 1;
+    const int32_t oldLastTop = Rows.back().Top;
+    if (!((Flags & efLastRowCut) && RowCount() > 1) && !AddRow(1))
+        return false;
+    int removed = 0;
+    while ((Flags & efLastRowCut) && RowCount() > 1) {
+        RemoveRow(0);
+        ++removed;
+    }
+    while (!(Flags & efReachesBottom))
+        if (!AddRow(1))
+            break;
+    const int nowOld = oldLast - removed;
+    if (removed > 0 && nowOld >= 0 && nowOld < RowCount())
+        ScrollContent(Rows[static_cast<size_t>(nowOld)].Top - oldLastTop);
+    else
+        InvalidateAll();
+    return true;
+}
+
+bool TBrowseEngine::PageUp()
+{
+    if (Rows.empty())
+        return false;
+    int added = 0;
+    while (AddRow(-1)) {
+        ++added;
+        if (StartedRows <= added + 1 || added >= PageRows)
+            break;
+    }
+    if (added == 0)
+        return false;
+    if (added > PageRows)
+        RemoveRow(0);
+    FillToBottom();
+    InvalidateAll();
+    return true;
+}
+
+bool TBrowseEngine::PageDown()
+{
+    if (Rows.empty())
+        return false;
+    const int firstPartial = std::min(PageRows, RowCount() - 1);
+    if (Rows[static_cast<size_t>(firstPartial)].Flags & efAtEnd)
+        return false;
+    if (RowCount() == 1)
+        return LineDown();
+    // The old last row becomes the first.
+    const int oldLast = RowCount() - 1;
+    int removed = 0;
+    while (removed < oldLast && RowCount() > 1) {
+        RemoveRow(0);
+        ++removed;
+    }
+    FillToBottom();
+    InvalidateAll();
+    return removed > 0;
+}
+
+void TBrowseEngine::Thumb(int position)
+{
+    if (Rows.empty())
+        return;
+    if (position <= 0) {
+        if (Rows[0].Flags & efAtBeginning)
+            return;
+        SeekFirst();
+        Fill(0);
+    } else if (position >= ScrollRange) {
+        if ((Rows.back().Flags & efAtEnd)) {
+            if (Flags & efLastRowCut)
+                LineDown();
+            return;
+        }
+        SeekLast();
+        Fill(Height);
+    } else {
+        Owner.ScrollTo(StartedRows, position);
+        Owner.SavePosition();
+        Flags &= ~(efAtBeginning | efAtEnd);
+        Fill(0);
+    }
+    InvalidateAll();
+}
+
+void TBrowseEngine::VScroll(int code, int position)
+{
+    if (Flags & efEmpty)
+        return;
+    switch (code) {
+    case 0: LineUp(); break;
+    case 1: LineDown(); break;
+    case 2: PageUp(); break;
+    case 3: PageDown(); break;
+    case 4: Thumb(position); break;
+    default: break;
+    }
+    UpdateVScrollBar();
+}
+
+void TBrowseEngine::UpdateVScrollBar()
+{
+    const int last = LastFullRow();
+    const bool scrolls = !(Flags & efEmpty) && !Rows.empty() &&
+                         (!(Rows[0].Flags & efAtBeginning) || !(Rows[static_cast<size_t>(last)].Flags & efAtEnd) ||
+                          (Flags & efLastRowCut));
+    if (!scrolls) {
+        SetVScrollBar(false, 0, 0, 0);
+        return;
+    }
+    const int32_t answer = Owner.GetScrollPosition(PageRows, CursorRow);
+    ScrollRange = answer / 65536;
+    int position = answer % 65536;
+    if (Rows[0].Flags & efAtBeginning)
+        position = 0;
+    else if ((Rows[static_cast<size_t>(last)].Flags & efAtEnd) && !(Flags & efLastRowCut))
+        position = ScrollRange;
+    SetVScrollBar(true, ScrollRange + PageRows - 1, PageRows, position);
+}
+
+// ---- the current cell
+
+const TLineLayout* TBrowseEngine::CurrentLayout() const
+{
+    if ((Flags & efCurrentRow) && CurrentRow >= 0 && CurrentRow < RowCount())
+        return Rows[static_cast<size_t>(CurrentRow)].Layout;
+    return MainLayout;
+}
+
+void TBrowseEngine::UnmarkCurrent()
+{
+    if (!(Flags & efCurrentRow) || CurrentRow < 0 || CurrentRow >= RowCount())
+        return;
+    Rows[static_cast<size_t>(CurrentRow)].Flags &= ~efCurrentRow;
+    Flags &= ~efCurrentRow;
+    PaintCurrentCell(CurrentRow, 2);
+}
+
+void TBrowseEngine::MarkRow(int row)
+{
+    if (row < 0 || row >= RowCount())
+        return;
+    SeekRow(row, true);
+    if (Flags & efCurrentRow) {
+        BrowsewInternalError(BrowseEngineModule(), 190);
+        if (CurrentRow >= 0 && CurrentRow < RowCount())
+            Rows[static_cast<size_t>(CurrentRow)].Flags &= ~efCurrentRow;
+    }
+    CurrentRow = row;
+    Rows[static_cast<size_t>(row)].Flags |= efCurrentRow;
+    Flags |= efCurrentRow;
+    Owner.MarkSelected();
+    PaintCurrentCell(row, 1);
+}
+
+void TBrowseEngine::MoveColumn(int delta)
+{
+    if (delta == 0 || ColumnCount == 0)
+        return;
+    if ((Flags & efCurrentRow) || (Flags & efEmpty)) {
+        if (!ColumnVisible(CurrentColumn) && AdjustFirstColumn(true))
+            InvalidateAll();
+    } else {
+        Reload();
+    }
+    const int old = CurrentColumn;
+    const int oldFirst = FirstColumn;
+    int column = CurrentColumn + delta;
+    const TLineLayout* layout = CurrentLayout();
+    if (layout != MainLayout && column >= 0 && column < ColumnCount) {
+        const TBrowseColumn* from = layout->CellOf(old);
+        const int step = delta < 0 ? -1 : 1;
+        while (column >= 0 && column < ColumnCount && layout->CellOf(column) == from)
+            column += step;
+        if (column < 0 || column >= ColumnCount)
+            column = old;  // the last cell keeps it
+    }
+    CurrentColumn = std::clamp(column, 0, ColumnCount - 1);
+    AdjustFirstColumn(true);
+    if (FirstColumn != oldFirst) {
+        InvalidateAll();
+    } else if (CurrentColumn != old && (Flags & efCurrentRow)) {
+        const int now = CurrentColumn;
+        CurrentColumn = old;
+        PaintCurrentCell(CurrentRow, 2);
+        CurrentColumn = now;
+        PaintCurrentCell(CurrentRow, 1);
+    }
+}
+
+bool TBrowseEngine::HandleKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const bool empty = Flags & efEmpty;
+    switch (key) {
+    case Qt::Key_Tab: MoveColumn((modifiers & Qt::ShiftModifier) ? -1 : 1); return true;
+    case Qt::Key_Backtab: MoveColumn(-1); return true;
+    case Qt::Key_Left: MoveColumn(-1); return true;
+    case Qt::Key_Right: MoveColumn(1); return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (empty)
+            return true;
+        break;
+    default: return false;
+    }
+    if ((key == Qt::Key_Home || key == Qt::Key_End) && (!ctrl || empty)) {
+        MoveColumn(key == Qt::Key_Home ? -CurrentColumn : ColumnCount - 1 - CurrentColumn);
+        return true;
+    }
+    if (!(Flags & efCurrentRow))
+        Reload();
+    if (Rows.empty())
+        return true;
+    int row = (Flags & efCurrentRow) ? CurrentRow : 0;
+    switch (key) {
+    case Qt::Key_Up:
+        if (row == 0) {
+            if ((Rows[0].Flags & efAtBeginning) || !LineUp())
+                break;
+            row = (Flags & efCurrentRow) ? CurrentRow : 1;
+        }
+        UnmarkCurrent();
+        MarkRow(row - 1);
+        break;
+    case Qt::Key_Down:
+        if (Rows[static_cast<size_t>(row)].Flags & efAtEnd)
+            break;
+        if (row >= LastFullRow()) {
+            if (!LineDown())
+                break;
+            row = (Flags & efCurrentRow) ? CurrentRow : row;
+        }
+        UnmarkCurrent();
+        MarkRow(std::min(row + 1, RowCount() - 1));
+        break;
+    case Qt::Key_PageUp:
+        if (row == 0 && !PageUp())
+            break;
+        UnmarkCurrent();
+        MarkRow(0);
+        break;
+    case Qt::Key_PageDown:
+        if (row == LastFullRow() && !PageDown())
+            break;
+        UnmarkCurrent();
+        MarkRow(LastFullRow());
+        break;
+    case Qt::Key_Home:
+        Thumb(0);
+        UnmarkCurrent();
+        MarkRow(0);
+        break;
+    case Qt::Key_End:
+        Thumb(ScrollRange);
+        if (!((Flags & efCurrentRow) && CurrentRow == LastFullRow())) {
+            UnmarkCurrent();
+            MarkRow(LastFullRow());
+        }
+        break;
+    default: break;
+    }
+    UpdateVScrollBar();
+    return true;
+}
+
+void TBrowseEngine::ClickAt(int x, int y)
+{
+    if ((Flags & efEmpty) || Rows.empty())
+        return;
+    const int32_t rowsTop = Top + FixedHeaderInFlow(false);
+    if (y < rowsTop || y >= rowsTop + RowsHeight) {
+        if (!(Flags & efCurrentRow))
+            return;
+        y = Rows[static_cast<size_t>(CurrentRow)].Top;
+    }
+    const int oldFirst = FirstColumn;
+    const int oldColumn = CurrentColumn;
+    const int row = RowAt(y);
+    if (Flags & efCurrentRow) {
+        Rows[static_cast<size_t>(CurrentRow)].Flags &= ~efCurrentRow;
+        Flags &= ~efCurrentRow;
+        PaintCurrentCell(CurrentRow, 2);
+    }
+    SeekRow(row, true);
+    CurrentRow = row;
+    Rows[static_cast<size_t>(row)].Flags |= efCurrentRow;
+    Flags |= efCurrentRow;
+    Owner.MarkSelected();
+    for (int c = FirstColumn; c < ColumnCount; ++c) {
+        const int32_t left = XOffset + MainLayout->Cells[static_cast<size_t>(c)]->X;
+        if (left <= x && left < Width)
+            CurrentColumn = c;
+        else
+            break;
+    }
+    AdjustFirstColumn(true);
+    const bool fully = row <= LastFullRow() && !(row == RowCount() - 1 && (Flags & efLastRowCut));
+    if (FirstColumn != oldFirst)
+        InvalidateAll();
+    else if (fully || CurrentColumn != oldColumn)
+        PaintCurrentCell(row, 1);
+    if (!fully && LineDown()) {
+        PaintCurrentCell(CurrentRow, 1);
+        UpdateVScrollBar();
+    }
+}
+
+void TBrowseEngine::RefreshCursorRow()
+{
+    if (!(Flags & efCurrentRow) || CurrentRow < 0 || CurrentRow >= RowCount()) {
+        Flags &= ~(efAtBeginning | efAtEnd);
+        Fill(-1);
+        InvalidateAll();
+        return;
+    }
+    const int row = CurrentRow;
+    const int32_t oldHeight = RowsHeight;
+    const uint16_t ends = Flags & (efAtBeginning | efAtEnd);
+    const int16_t rowEnds = Rows[static_cast<size_t>(row)].Flags & (efAtBeginning | efAtEnd);
+    RemoveRow(row);
+    Owner.GotoSelected();
+    Flags = static_cast<uint16_t>((Flags & ~(efAtBeginning | efAtEnd)) | rowEnds);
+    InsertRow(row, false);
+    Flags = static_cast<uint16_t>((Flags & ~(efAtBeginning | efAtEnd)) | ends);
+    if (RowsHeight == oldHeight) {
+        PaintCurrentCell(CurrentRow, 1);
+        return;
+    }
+    while (CurrentRow >= PageRows && RowCount() > 1)
+        RemoveRow(0);
+    FillToBottom();
+    UpdateVScrollBar();
+    InvalidateAll();
+}

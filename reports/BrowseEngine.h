@@ -5,7 +5,9 @@
 // Painting and the window's scroll bars are the window library's
 // (reportswin/), over the hooks below.
 #include <QString>
+#include <Qt>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -240,6 +242,22 @@ public:
     bool FillToBottom();
     void Reload();
 
+    // Columns, size, scrolling, keys and the mouse.
+    void LayoutColumns();
+    bool AdjustFirstColumn(bool updateScrollBar);
+    void Resize(int width, int height);
+    void HScroll(int code, int position);
+    void VScroll(int code, int position);
+    void MoveColumn(int delta);
+    // Qt key codes.
+    bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
+    void ClickAt(int x, int y);
+    void RefreshCursorRow();
+    void UpdateVScrollBar();
+    // The right edge of a main column.
+    int32_t ColumnRight(int column) const;
+    bool ColumnVisible(int column) const;
+
     // The pool.
     int32_t PoolAlloc(int row);
     void PoolFree(int row);
@@ -292,9 +310,20 @@ public:
     TBrowseCellInfo CellInfo;
 
 protected:
-    // The window's side: a full repaint and the vertical scroll bar.
+    // The window's side. Repaint everything, or from y down.
     virtual void InvalidateAll() {}
-    virtual void UpdateVScrollBar() {}
+    virtual void InvalidateFrom(int y) { (void)y; InvalidateAll(); }
+    // Moves the data area's content by dy and repaints the strip uncovered.
+    virtual void ScrollContent(int dy) { (void)dy; InvalidateAll(); }
+    // Repaints the current cell of a row: 1 highlighted, 2 plain.
+    virtual void PaintCurrentCell(int row, int mode) { (void)row; (void)mode; }
+    virtual void SetVScrollBar(bool enabled, int maximum, int page, int position)
+    {
+        (void)enabled, (void)maximum, (void)page, (void)position;
+    }
+    virtual void SetHScrollBar(int maximum, int page, int position) { (void)maximum, (void)page, (void)position; }
+    // The window fitted to the content; false keeps resizing.
+    virtual bool FitWindow(int width, int height) { (void)width, (void)height; return false; }
 
 private:
     friend class TPoolBuf;
@@ -303,4 +332,13 @@ private:
     void RebuildFreeList();
     int RowHeightOf(int row);
     void RenumberRecords(int from);
+    bool LineUp();
+    bool LineDown();
+    bool PageUp();
+    bool PageDown();
+    void Thumb(int position);
+    void UnmarkCurrent();
+    void MarkRow(int row);
+    int LastFullRow() const { return std::min(PageRows, RowCount()) - 1; }
+    const TLineLayout* CurrentLayout() const;
 };
