@@ -10,13 +10,35 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <utility>
 
-class TTestBrowseSource : public TBrowseSource {
+// The source's drawing side, empty, with an engine of its own.
+class TEngineHolder : public TBrowseSource {
+public:
+    TEngineHolder(int keySize, int userDataSize) : m_engine(*this, keySize, userDataSize) {}
+    TBrowseEngine& BrowseEngine() { return m_engine; }
+    void BeginPage() override {}
+    void DrawHeader(int, int, int, int) override {}
+    void DrawNumberCell(TBrowseCellInfo&) override {}
+    void DrawCell(TBrowseCellInfo&, bool, uint8_t) override {}
+    void CreateFonts() override {}
+    void SetWindow(QWidget*) override {}
+    void LinesExtent(int, int, int) override {}
+
+private:
+    TBrowseEngine m_engine;
+};
+
+// The records of a source, over any base that owns an engine.
+template <class Base>
+class TMemorySource : public Base {
 public:
     static constexpr int ContentSize = 12;
 
-    explicit TTestBrowseSource(int records, int columns = 3, int keySize = 8, int userDataSize = 4)
-        : Records(records), Engine(*this, keySize, userDataSize), m_columns(columns)
+    template <class... Extra>
+    explicit TMemorySource(int records, int columns = 3, int keySize = 8, int userDataSize = 4, Extra&&... extra)
+        : Base(keySize, userDataSize, std::forward<Extra>(extra)...), Records(records), Engine(this->BrowseEngine()),
+          m_columns(columns)
     {
         for (int c = 0; c < columns; ++c)
             AddMainColumn(c);
@@ -81,10 +103,6 @@ public:
         const auto tall = Heights.find(static_cast<int>(key));
         return tall != Heights.end() ? tall->second : RowHeight;
     }
-    void BeginPage() override {}
-    void DrawHeader(int, int, int, int) override {}
-    void DrawNumberCell(TBrowseCellInfo&) override {}
-    void DrawCell(TBrowseCellInfo&, bool, uint8_t) override {}
     bool Step(int n) override
     {
         const int target = Cursor + n;
@@ -106,7 +124,7 @@ public:
     int32_t GetScrollPosition(int, int cursorRow) override
     {
         const int range = std::min(Records, 65535);
-        const int position = Records > 0 ? int64_t(Cursor - cursorRow) * range / Records : 0;
+        const int position = Records > 0 ? (int) int64_t(Cursor - cursorRow) * range / Records : 0;
         return range * 65536 + std::max(position, 0);
     }
     bool ScrollTo(int, int position) override
@@ -116,10 +134,7 @@ public:
         Cursor = std::clamp(Cursor, 0, std::max(Records - 1, 0));
         return true;
     }
-    void CreateFonts() override {}
-    void SetWindow(QWidget*) override {}
     void ColumnPlaced(TBrowseCellInfo&) override {}
-    void LinesExtent(int, int, int) override {}
     bool StartsPage() override { return PageStarts.count(Cursor) > 0; }
     bool StartsGroup() override { return GroupStarts.count(Cursor) > 0; }
 
@@ -152,10 +167,12 @@ public:
     std::set<int> GroupStarts;
     std::map<int, int> Heights;
     TLineLayout* Total = nullptr;
-    TBrowseEngine Engine;
+    TBrowseEngine& Engine;
 
 private:
     int m_columns;
     int64_t m_key = 0;
     QByteArray m_text;
 };
+
+using TTestBrowseSource = TMemorySource<TEngineHolder>;
