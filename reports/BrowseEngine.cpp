@@ -12,28 +12,38 @@ constexpr int RowSlotStep = 10;
 // A free record links the next one in 4 bytes after its owner index.
 constexpr int32_t MinRecordSize = 6;
 
-int16_t ReadInt16(const uint8_t* p)
+template <class T>
+T ReadAt(const uint8_t* p)
 {
-    int16_t v;
+    T v;
     std::memcpy(&v, p, sizeof v);
     return v;
+}
+
+template <class T>
+void WriteAt(uint8_t* p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+int16_t ReadInt16(const uint8_t* p)
+{
+    return ReadAt<int16_t>(p);
 }
 
 void WriteInt16(uint8_t* p, int16_t v)
 {
-    std::memcpy(p, &v, sizeof v);
+    WriteAt(p, v);
 }
 
 int32_t ReadInt32(const uint8_t* p)
 {
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+    return ReadAt<int32_t>(p);
 }
 
 void WriteInt32(uint8_t* p, int32_t v)
 {
-    std::memcpy(p, &v, sizeof v);
+    WriteAt(p, v);
 }
 
 }  // namespace
