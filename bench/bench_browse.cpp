@@ -48,7 +48,7 @@ void BM_BrowseScroll(benchmark::State& state)
     const int code = static_cast<int>(state.range(0));
     for (auto _ : state) {
         s.VScroll(code, 0);
-        view.viewport()->repaint();
+        QApplication::processEvents();  // the strip the scroll uncovered, or all
         if (s.RowIds().back() >= 999990) {
             state.PauseTiming();
             s.VScroll(4, 0);
