@@ -190,6 +190,8 @@ void TBrowseWinEngine::PaintRow(int row, int lastCell)
         const TBrowseColumn& cell = *slot.Layout->Cells[static_cast<size_t>(i)];
         if (cell.LastColumn < FirstColumn)
             continue;  // cut off at the left
+        if (XOffset + cell.X - VLineWidth >= ClipRight)
+            break;  // the rest lies right of the clip
         int cellBits = first ? bits : bits & ~1;
         if (slot.Merged && i == count - 1)
             cellBits |= 2;
