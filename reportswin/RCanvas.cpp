@@ -1,0 +1,328 @@
+#include "reportswin/RCanvas.h"
+
+#include "reportswin/ReportFonts.h"
+
+#include <QFontMetrics>
+#include <QList>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+bool IsLineBreak(QChar c)
+{
+    return c == QLatin1Char(';') || c == QLatin1Char('\n');
+}
+
+// One more line than separators.
+QList<QStringView> SplitTextLines(QStringView text)
+{
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (IsLineBreak(text[i])) {
+            lines.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    lines.append(text.mid(start));
+    return lines;
+}
+
+}  // namespace
+
+int CountTextLines(QStringView text)
+{
+    return 1 + static_cast<int>(std::count_if(text.begin(), text.end(), IsLineBreak));
+}
+
+TRCanvas::TRCanvas(QPaintDevice* surface) : m_surface(surface)
+{
+    RepFontTableInit(m_fonts);
+    ResetWidths();
+}
+
+TRCanvas::~TRCanvas()
+{
+    RepFontTableDeleteFonts(m_fonts);
+}
+
+QPainter* TRCanvas::GetDC()
+{
+    if (!m_dc && m_surface) {
+        m_ownDC = std::make_unique<QPainter>(m_surface);
+        m_dc = m_ownDC.get();
+    }
+    return m_dc;
+}
+
+void TRCanvas::ReleaseDC()
+{
+    m_dc = nullptr;
+    m_ownDC.reset();
+}
+
+void TRCanvas::SetSurface(QPaintDevice* surface)
+{
+    m_surface = surface;
+}
+
+void TRCanvas::SetDC(QPainter* dc, const TPrtInfo* settings)
+{
+    if (m_dc != dc)
+        m_ownDC.reset();
+    m_dc = dc;
+    m_settings = settings;
+    m_printerMode = settings != nullptr;
+    m_preview = settings && settings->PreviewFlag;
+    ResetWidths();
+}
+
+QRect TRCanvas::GetClipRect()
+{
+    if (m_printerMode)
+        return m_clipRect;
+    QPainter* dc = GetDC();
+    if (!dc)
+        return {};
+    if (dc->hasClipping())
+        return dc->clipBoundingRect().toAlignedRect();
+    return dc->device() ? QRect(0, 0, dc->device()->width(), dc->device()->height()) : QRect();
+}
+
+void TRCanvas::AddFont(int fontType, const TRepLogFont& logFont)
+{
+    RepFontTableAdd(m_fonts, fontType, logFont);
+}
+
+std::shared_ptr<TRepFont> TRCanvas::CreateFonts()
+{
+    return RepFontTableCreateFonts(m_fonts);
+}
+
+void TRCanvas::ClearFonts()
+{
+    RepFontTableDeleteFonts(m_fonts);
+}
+
+void TRCanvas::SetFontTable(const TRepFontTable& table)
+{
+    RepFontTableCopy(m_fonts, table);
+}
+
+void TRCanvas::SelectFont(int fontType)
+{
+    QPainter* dc = GetDC();
+    if (!dc || !RepFontTableSelect(m_fonts, *dc, fontType))
+        return;
+    ResetWidths();
+    const QFontMetrics metrics(dc->font(), dc->device());
+    m_spaceWidth = metrics.horizontalAdvance(QLatin1Char(' '));
+    if (m_preview && m_settings && fontType >= 0 && fontType < PrnFontCount)
+        m_lineHeight = m_settings->Fonts.GetByType(fontType).TextHeight;
+    else
+        m_lineHeight = metrics.height();  // the height of "Wg"
+}
+
+void TRCanvas::ResetWidths()
+{
+    m_widths.fill(-1);
+}
+
+int TRCanvas::CharWidth()
+{
+    return TextWidth(u"0");
+}
+
+int TRCanvas::TextWidth(QStringView text)
+{
+    QPainter* dc = GetDC();
+    if (!dc || text.isEmpty())
+        return 0;
+    int width = 0;
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code < m_widths.size()) {
+            int& known = m_widths[code];
+            if (known < 0)
+                known = QFontMetrics(dc->font(), dc->device()).horizontalAdvance(c);
+            width += known;
+        } else {
+            width += QFontMetrics(dc->font(), dc->device()).horizontalAdvance(c);
+        }
+    }
+    return width;
+}
+
+int TRCanvas::Indent(int flags) const
+{
+    return (flags & rtWideIndent) ? m_spaceWidth / 2 : m_spaceWidth / 4;
+}
+
+void TRCanvas::Rule(int x, int y, int width, int height)
+{
+    if (QPainter* dc = GetDC())
+        dc->fillRect(x, y, width, height, dc->brush());
+}
+
+void TRCanvas::DrawText(const QRect& rect, int flags, const QString& text, int lines)
+{
+    Draw(rect, flags, text, lines, nullptr);
+}
+
+void TRCanvas::DrawTextClipped(const QRect& rect, int flags, const QString& text, int lines, const QRect& clip)
+{
+    Draw(rect, flags, text, lines, &clip);
+}
+
+void TRCanvas::Draw(const QRect& rect, int flags, const QString& text, int lines, const QRect* clip)
+{
+    QPainter* dc = GetDC();
+    if (!dc)
+        return;
+    QRect area = rect;
+    if (clip) {
+        area = rect & *clip;
+        if (area.isEmpty())
+            return;
+    }
+    const bool turned = (flags & rtTurned) != 0;
+    const int boxWidth = turned ? rect.height() : rect.width();
+    const int boxHeight = turned ? rect.width() : rect.height();
+    if (lines < 1)
+        lines = CountTextLines(text);
+    int offset = 0;
+    if (flags & rtVCenter)
+        offset = (boxHeight - lines * m_lineHeight) / 2;
+    else if (flags & rtBottom)
+        offset = boxHeight - lines * m_lineHeight;
+    offset = std::max(offset, 0);
+    const int indent = Indent(flags);
+    const int ascent = QFontMetrics(dc->font(), dc->device()).ascent();
+
+    dc->save();
+    if (!turned)
+        dc->setClipRect(area, Qt::IntersectClip);
+    bool opaque = !m_printerMode;
+    for (const QStringView line : SplitTextLines(text)) {
+        const int lineWidth = TextWidth(line);
+        int x = indent;
+        if (flags & rtCenter)
+            x = (boxWidth - lineWidth) / 2;
+        else if (flags & rtRight)
+            x = boxWidth - lineWidth - indent;
+        x = std::max(x, 0);
+        QRect lineBox = turned ? QRect(rect.left() + offset, rect.bottom() - x - lineWidth + 1, m_lineHeight, lineWidth)
+                               : QRect(rect.left() + x, rect.top() + offset, lineWidth, m_lineHeight);
+        const bool outside = clip && !lineBox.intersects(area);
+        if (opaque) {
+            dc->fillRect(area, dc->background());
+            opaque = false;
+        }
+        if (!outside && !line.isEmpty()) {
+            if (turned) {
+                dc->save();
+                dc->translate(rect.left() + offset, rect.bottom() - x);
+                dc->rotate(-90);
+                dc->drawText(0, ascent, line.toString());
+                dc->restore();
+            } else {
+                dc->drawText(rect.left() + x, rect.top() + offset + ascent, line.toString());
+            }
+        }
+        offset += m_lineHeight;
+    }
+    dc->restore();
+}
+
+int TRCanvas::WrapText(int width, const QString& text, QString& out, bool keepLongWords)
+{
+    out.clear();
+    const QStringView all(text);
+    const qsizetype size = all.size();
+    qsizetype pos = 0;
+    while (pos < size && all[pos] == QLatin1Char(' '))
+        ++pos;
+    int lines = 0;
+    auto addLine = [&](QStringView line) {
+        if (lines > 0)
+            out += QLatin1Char('\n');
+        out += line;
+        ++lines;
+    };
+    while (pos < size) {
+        const qsizetype lineStart = pos;
+        qsizetype lineEnd = pos;  // end of the last word taken
+        int lineWidth = 0;        // width of lineStart .. lineEnd
+        bool hasWord = false;
+        bool ended = false;
+        while (pos < size && !ended) {
+            if (IsLineBreak(all[pos])) {
+                ++pos;
+                ended = true;
+                break;
+            }
+            qsizetype wordEnd = pos;
+            while (wordEnd < size && all[wordEnd] != QLatin1Char(' ') && !IsLineBreak(all[wordEnd]))
+                ++wordEnd;
+            const int through = lineWidth + TextWidth(all.mid(lineEnd, wordEnd - lineEnd));
+            if (through <= width) {
+                lineEnd = wordEnd;
+                lineWidth = through;
+                hasWord = true;
+                pos = wordEnd;
+                while (pos < size && all[pos] == QLatin1Char(' '))
+                    ++pos;
+                continue;
+            }
+            if (hasWord) {
+                ended = true;  // the word starts the next line
+                break;
+            }
+            if (keepLongWords) {
+                lineEnd = wordEnd;
+                pos = wordEnd;
+            } else {
+                // The longest prefix that fits, never less than one character.
+                qsizetype cut = pos + 1;
+                int cutWidth = lineWidth + TextWidth(all.mid(lineEnd, cut - lineEnd));
+                while (cut < wordEnd) {
+                    const int next = cutWidth + TextWidth(all.mid(cut, 1));
+                    if (next > width)
+                        break;
+                    cutWidth = next;
+                    ++cut;
+                }
+                lineEnd = cut;
+                pos = cut;
+            }
+            while (pos < size && all[pos] == QLatin1Char(' '))
+                ++pos;
+            if (pos < size && IsLineBreak(all[pos]))
+                ++pos;
+            ended = true;
+        }
+        addLine(all.mid(lineStart, lineEnd - lineStart));
+    }
+    return lines;
+}
+
+int TRCanvas::MeasureText(const QString& text, int flags, int* width, int* height)
+{
+    const QList<QStringView> split = SplitTextLines(text);
+    const int lines = static_cast<int>(split.size());
+    int widest = 0;
+    for (const QStringView line : split)
+        widest = std::max(widest, TextWidth(line));
+    int w = widest + 2 * Indent(flags);
+    int h = lines * m_lineHeight;
+    if (flags & rtTurned)
+        std::swap(w, h);
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    return lines;
+}

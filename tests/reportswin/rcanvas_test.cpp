@@ -1,0 +1,236 @@
+// The text canvas on a known monospaced font: lines, alignment, turned text,
+// clipping, wrapping and measuring, and its font table.
+#include "reports/ReportTestUtil.h"
+
+#include "reportswin/RCanvas.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+class RCanvasTest : public ReportFixture {
+protected:
+    RCanvasTest() : image(400, 300, QImage::Format_RGB32), painter(&image), canvas(&image)
+    {
+        image.fill(Qt::white);
+        painter.setPen(Qt::black);
+        painter.setBackground(Qt::white);
+        canvas.SetDC(&painter);
+        TRepLogFont lf;
+        lf.SetFace(QStringLiteral("DejaVu Sans Mono"));
+        lf.Height = -16;
+        canvas.AddFont(0, lf);
+        canvas.CreateFonts();
+        canvas.SelectFont(0);
+        ch = canvas.TextWidth(u"0");
+    }
+    // The bounding box of the ink inside an area (empty when none).
+    QRect Ink(const QRect& area) const
+    {
+        QRect box;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    }
+    QImage image;
+    QPainter painter;
+    TRCanvas canvas;
+    int ch = 0;
+};
+
+TEST_F(RCanvasTest, FontMeasuresAreTheSelectedFonts)
+{
+    EXPECT_GT(ch, 5);
+    EXPECT_EQ(canvas.TextWidth(u"0000"), 4 * ch);  // monospaced
+    EXPECT_EQ(canvas.CharWidth(), ch);
+    EXPECT_EQ(canvas.SpaceWidth(), ch);
+    EXPECT_GE(canvas.LineHeight(), 16);
+}
+
+TEST_F(RCanvasTest, LinesAndAlignmentInTheBox)
+{
+    const QRect rect(QPoint(20, 20), QPoint(219, 119));  // both edges drawn
+    const int lh = canvas.LineHeight();
+    const int quarter = ch / 4, half = ch / 2;
+    struct Case {
+        const char* text;
+        int flags;
+        int lines;            // ink bands expected from the top of the text
+        int left, right;      // expected ink edge (-1: not checked), tolerance 3
+        int top;              // expected first line top
+    };
+    const Case cases[] = {
+        {"HH", 0, 1, 20 + quarter, -1, 20},
+        {"HH", rtWideIndent, 1, 20 + half, -1, 20},
+        {"HH", rtRight, 1, -1, 219 - quarter, 20},
+        {"HH", rtRight | rtWideIndent, 1, -1, 219 - half, 20},
+        {"HH", rtCenter, 1, 120 - ch, 120 + ch, 20},
+        {"HH", rtVCenter, 1, -1, -1, 20 + (100 - lh) / 2},
+        {"HH", rtBottom, 1, -1, -1, 20 + 100 - lh},
+        {"HH;HH", rtBottom, 2, -1, -1, 20 + 100 - 2 * lh},
+        {"H;;H", 0, 3, -1, -1, 20},
+        {"H\nH;H;H;H;H;H;H;H", rtBottom, 9, -1, -1, 20},  // taller than the box: from the top
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.flags);
+        image.fill(Qt::white);
+        canvas.DrawText(rect, c.flags, QString::fromLatin1(c.text));
+        const QRect ink = Ink(image.rect());
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_TRUE(rect.contains(ink));
+        if (c.left >= 0)
+            EXPECT_NEAR(ink.left(), c.left, 3);
+        if (c.right >= 0)
+            EXPECT_NEAR(ink.right(), c.right, 3);
+        // Each line's band: ink where a line has text, none in an empty one.
+        for (int i = 0; i < c.lines; ++i) {
+            const int top = c.top + i * lh;
+            if (top + lh > rect.bottom())
+                break;
+            const QRect band = Ink(QRect(rect.left(), top, rect.width(), lh));
+            const bool empty = QByteArray(c.text).split(';').value(i).isEmpty() && c.text[0] == 'H' &&
+                               QByteArray(c.text).contains(";;") && i == 1;
+            EXPECT_EQ(band.isEmpty(), empty) << "line " << i;
+        }
+        EXPECT_TRUE(Ink(QRect(rect.left(), rect.top(), rect.width(), c.top - rect.top())).isEmpty());
+    }
+}
+
+TEST_F(RCanvasTest, TurnedTextRunsUpFromTheBottom)
+{
+    const QRect rect(QPoint(50, 20), QPoint(89, 219));
+    canvas.DrawText(rect, rtTurned, QStringLiteral("HHHH"));
+    QRect ink = Ink(image.rect());
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GT(ink.height(), ink.width());
+    EXPECT_NEAR(ink.bottom(), 219 - ch / 4, 3);
+    EXPECT_LT(ink.left(), 50 + canvas.LineHeight());
+
+    image.fill(Qt::white);
+    canvas.DrawText(rect, rtTurned | rtRight, QStringLiteral("HHHH"));
+    ink = Ink(image.rect());
+    EXPECT_NEAR(ink.top(), 20 + ch / 4, 3);
+    image.fill(Qt::white);
+    canvas.DrawText(rect, rtTurned | rtBottom, QStringLiteral("HHHH"));  // to the right edge
+    ink = Ink(image.rect());
+    EXPECT_GE(ink.right(), 89 - 6);  // "H" has no descent
+    EXPECT_GT(ink.left(), 89 - canvas.LineHeight() - 2);
+}
+
+TEST_F(RCanvasTest, TextIsClippedToTheBoxAndTheClip)
+{
+    const QRect rect(QPoint(20, 20), QPoint(59, 59));
+    painter.fillRect(0, 0, 400, 300, Qt::black);  // the box is filled with the background on screen
+    canvas.DrawText(rect, 0, QStringLiteral("HHHHHHHHHHHHH;HHHHHHHHHHHHHHH;HHHHHHHHHH"));
+    EXPECT_EQ(qGray(image.pixel(19, 19)), 0);
+    EXPECT_EQ(qGray(image.pixel(60, 25)), 0);
+    EXPECT_EQ(qGray(image.pixel(58, 58)), 255);
+
+    image.fill(Qt::white);
+    const QRect clip(QPoint(30, 0), QPoint(45, 299));
+    canvas.DrawTextClipped(rect, 0, QStringLiteral("HHHHHHHHHHHH"), 1, clip);
+    const QRect ink = Ink(image.rect());
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.left(), 30);
+    EXPECT_LE(ink.right(), 45);
+
+    image.fill(Qt::white);
+    canvas.DrawTextClipped(rect, 0, QStringLiteral("HHH"), 1, QRect(100, 100, 10, 10));  // do not meet
+    EXPECT_TRUE(Ink(image.rect()).isEmpty());
+
+    // In printer mode the text is transparent: nothing else is painted.
+    TPrtInfo settings;
+    canvas.SetDC(&painter, &settings);
+    EXPECT_TRUE(canvas.PrinterMode());
+    painter.fillRect(0, 0, 400, 300, Qt::black);
+    canvas.DrawText(rect, 0, QStringLiteral("HH"));
+    EXPECT_TRUE(Ink(image.rect()) == image.rect());
+    canvas.SetClipRect(QRect(1, 2, 3, 4));
+    EXPECT_EQ(canvas.GetClipRect(), QRect(1, 2, 3, 4));
+}
+
+TEST_F(RCanvasTest, WrapTextCutsOrKeepsLongWords)
+{
+    struct Case {
+        const char* text;
+        int chars;  // width in characters
+        bool keep;
+        const char* out;
+        int lines;
+    };
+    const Case cases[] = {
+        {"", 5, false, "", 0},
+        {"   ", 5, false, "", 0},
+        {"  ab cd ef", 5, false, "ab cd\nef", 2},
+        {"ab cd ef", 4, false, "ab\ncd\nef", 3},
+        {"ab;cd", 10, false, "ab\ncd", 2},
+        {"ab;;cd", 10, false, "ab\n\ncd", 3},           // empty line kept
+        {"ab\n\n\ncd", 10, false, "ab\n\n\ncd", 4},
+        {"abcdefgh ij", 3, false, "abc\ndef\ngh\nij", 4},  // cut to what fits
+        {"abcdefgh ij", 3, true, "abcdefgh\nij", 2},       // kept whole
+        {"x abcdefgh", 3, true, "x\nabcdefgh", 2},
+        {"abc", 0, false, "a\nb\nc", 3},                 // never less than one character
+        {"ab   ;cd", 10, false, "ab\ncd", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QString out = QStringLiteral("old");
+        EXPECT_EQ(canvas.WrapText(c.chars * ch, QString::fromLatin1(c.text), out, c.keep), c.lines);
+        EXPECT_EQ(out, QString::fromLatin1(c.out));
+    }
+}
+
+TEST_F(RCanvasTest, MeasureTextBothWays)
+{
+    const int lh = canvas.LineHeight();
+    int w = 0, h = 0;
+    EXPECT_EQ(canvas.MeasureText(QStringLiteral("ab;abcd\nx"), 0, &w, &h), 3);
+    EXPECT_EQ(w, 4 * ch + 2 * (ch / 4));
+    EXPECT_EQ(h, 3 * lh);
+    EXPECT_EQ(canvas.MeasureText(QStringLiteral("abcd;"), rtTurned | rtWideIndent, &w, &h), 2);
+    EXPECT_EQ(w, 2 * lh);
+    EXPECT_EQ(h, 4 * ch + 2 * (ch / 2));
+    EXPECT_EQ(canvas.MeasureText(QStringLiteral("a"), 0, nullptr, nullptr), 1);
+}
+
+TEST_F(RCanvasTest, FontTableKeepsItsFontsPastTheThirtieth)
+{
+    TRepLogFont lf = canvas.FontTable().Entries[0].LogFont;
+    for (int type = 1; type < 30; ++type) {
+        lf.Height = -10 - type;
+        canvas.AddFont(type, lf);
+    }
+    EXPECT_TRUE(boxes.empty());
+    lf.Height = -99;
+    canvas.AddFont(0, lf);  // present: kept as it is
+    EXPECT_EQ(canvas.FontTable().Entries[0].LogFont.Height, -16);
+    canvas.AddFont(30, lf);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, "Module: ..\\reports\\RUTILS\nLine: 30");
+    EXPECT_EQ(canvas.FontTable().Count, 30);
+
+    canvas.CreateFonts();
+    canvas.SelectFont(29);
+    EXPECT_EQ(painter.font().pixelSize(), 39);
+    const int before = canvas.LineHeight();
+    canvas.SelectFont(30);  // unknown: reported, the font stays
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(painter.font().pixelSize(), 39);
+    EXPECT_EQ(canvas.LineHeight(), before);
+
+    // Preview line heights come from the printer fonts.
+    TPrtInfo settings;
+    settings.SetPreviewFlag();
+    settings.Fonts.GetByType(0).TextHeight = 77;
+    canvas.SetDC(&painter, &settings);
+    canvas.SelectFont(0);
+    EXPECT_EQ(canvas.LineHeight(), 77);
+    canvas.ClearFonts();
+    EXPECT_EQ(canvas.FontTable().Count, 0);
+}
+
+}  // namespace
