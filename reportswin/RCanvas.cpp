@@ -129,6 +129,7 @@ void TRCanvas::SelectFont(int fontType)
 void TRCanvas::ResetWidths()
 {
     m_widths.fill(-1);
+    m_ascent = -1;
 }
 
 int TRCanvas::CharWidth()
@@ -200,7 +201,9 @@ void TRCanvas::Draw(const QRect& rect, int flags, const QString& text, int lines
         offset = boxHeight - lines * m_lineHeight;
     offset = std::max(offset, 0);
     const int indent = Indent(flags);
-    const int ascent = QFontMetrics(dc->font(), dc->device()).ascent();
+    if (m_ascent < 0)
+        m_ascent = QFontMetrics(dc->font(), dc->device()).ascent();
+    const int ascent = m_ascent;
 
     dc->save();
     if (!turned)

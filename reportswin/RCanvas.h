@@ -84,6 +84,7 @@ private:
     QRect m_clipRect;
     int m_spaceWidth = 0;
     int m_lineHeight = 0;
+    int m_ascent = -1;  // kept with the widths: metrics per cell cost more than the text
     bool m_preview = false;
     // Advances of the first 1280 characters in the selected font, -1 unknown:
     // wrapping measures the same short texts again and again.
