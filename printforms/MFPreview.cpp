@@ -10,10 +10,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QImage>
 #include <QPicture>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 
 #include <cmath>
@@ -185,9 +187,14 @@ void TMFPreview::SetZoom(double value, int x, int y)
     // The scroll box's ranges are the page and a border of 16 around it; the
     // view keeps its place in the page, or centres on a clicked point.
     QWidget* content = sbPV->widget();
-    const QSize view = sbPV->viewport()->size();
     const QSize oldRange = content->size();
     const QSize range(width + 32, height + 32);
+    // The client area is what the scroll bars the new ranges need leave.
+    QSize view = sbPV->maximumViewportSize();
+    const int bar = sbPV->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const bool needV = range.height() > view.height();
+    const bool needH = range.width() > view.width() - (needV ? bar : 0);
+    view -= QSize(needV || (needH && range.height() > view.height() - bar) ? bar : 0, needH ? bar : 0);
     content->resize(std::max(range.width(), view.width()), std::max(range.height(), view.height()));
     QScrollBar* vertical = sbPV->verticalScrollBar();
     QScrollBar* horizontal = sbPV->horizontalScrollBar();
@@ -223,18 +230,26 @@ void TMFPreview::PaintPage(QWidget* box)
 {
     if (m_noPaint || m_pageSize.isEmpty())
         return;
-    QPainter p(box);
-    p.fillRect(box->rect(), Qt::white);
-    p.setViewport(0, 0, box->width(), box->height());
-    p.setWindow(0, 0, m_pageSize.width(), m_pageSize.height());
     int page = m_page;
     QPicture picture;
     m_source(m_interpreter, m_copy, page, &picture);
-    // The page is drawn in printer pixels.
-    p.translate(m_copy.GetMargin(6), m_copy.GetMargin(4));
-    p.scale(double(TWizPrinter::ScreenDpiX()) / m_copy.PrinterDpiX(),
-            double(TWizPrinter::ScreenDpiY()) / m_copy.PrinterDpiY());
-    p.drawPicture(0, 0, picture);
+    // Played onto an image of the page: the picture's own clipping does not
+    // mix with the widget's.
+    QImage image(box->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter ip(&image);
+        ip.setRenderHint(QPainter::TextAntialiasing);
+        // The page at 100 % in screen pixels onto the box; the picture in
+        // printer pixels from the margins.
+        ip.scale(double(box->width()) / m_pageSize.width(), double(box->height()) / m_pageSize.height());
+        ip.translate(m_copy.GetMargin(6), m_copy.GetMargin(4));
+        ip.scale(double(TWizPrinter::ScreenDpiX()) / m_copy.PrinterDpiX(),
+                 double(TWizPrinter::ScreenDpiY()) / m_copy.PrinterDpiY());
+        DrawPagePicture(ip, QPointF(0, 0), picture);
+    }
+    QPainter p(box);
+    p.drawImage(0, 0, image);
 }
 
 void TMFPreview::PageMouseDown(QMouseEvent* event)

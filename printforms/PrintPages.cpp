@@ -9,6 +9,18 @@
 
 #include <exception>
 
+void DrawPagePicture(QPainter& canvas, const QPointF& at, const QPicture& picture)
+{
+    canvas.save();
+    canvas.translate(at);
+    const QPaintDevice* device = canvas.device();
+    if (device && device->logicalDpiX() > 0 && device->logicalDpiY() > 0)
+        canvas.scale(double(picture.logicalDpiX()) / device->logicalDpiX(),
+                     double(picture.logicalDpiY()) / device->logicalDpiY());
+    canvas.drawPicture(0, 0, picture);
+    canvas.restore();
+}
+
 bool PrintPages(const TPageSource& source, TPrintInterpr* interpreter, TWizPrinter& setup)
 {
     TWaitCursor wait;
@@ -26,7 +38,7 @@ bool PrintPages(const TPageSource& source, TPrintInterpr* interpreter, TWizPrint
         QPicture picture;
         source(interpreter, setup, page, &picture);
         for (;;) {
-            canvas->drawPicture(origin, picture);
+            DrawPagePicture(*canvas, origin, picture);
             const int asked = page + 1;
             int next = asked;
             QPicture following;

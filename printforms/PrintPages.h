@@ -2,7 +2,9 @@
 // Printing every page of an internal print form through its page setup.
 #include <functional>
 
+class QPainter;
 class QPicture;
+class QPointF;
 class TPrintInterpr;
 class TWizPrinter;
 
@@ -13,3 +15,8 @@ using TPageSource = std::function<void(TPrintInterpr* interpreter, TWizPrinter& 
 
 // True when the job ended normally; an error is shown and aborts the job.
 bool PrintPages(const TPageSource& source, TPrintInterpr* interpreter, TWizPrinter& setup);
+
+// Draws a page picture kept in the canvas's pixels at a point. Qt plays a
+// picture scaled by the device's resolution over the picture's own; that is
+// undone so that a printer pixel stays one.
+void DrawPagePicture(QPainter& canvas, const QPointF& at, const QPicture& picture);

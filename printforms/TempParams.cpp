@@ -315,27 +315,32 @@ bool TTempParams::ReadTypedSize(bool width, bool report)
 {
     if (m_filling)
         return true;
-    QLineEdit* field = width ? eWidth : eLength;
+    const QString text = (width ? eWidth : eLength)->text().trimmed();
     double cm = 0;
-    if (!TryStrToFloat(field->text().trimmed(), cm)) {
+    if (!TryStrToFloat(text, cm)) {
         if (report) {
             try {
-                StrToFloat(field->text().trimmed());
+                StrToFloat(text);
             } catch (const std::exception& e) {
                 ShowExceptionMessage(this, &e);
             }
         }
         return false;
     }
-    const int tenths = int(RoundValue(cm * 100, 0));
-    if (tenths != (width ? m_copy.GetPageWidth() : m_copy.GetPageHeight())) {
-        if (width)
-            m_copy.SetPageWidth(tenths);
-        else
-            m_copy.SetPageHeight(tenths);
-        RefreshSizes();
-    }
+    ApplyTypedSize(width, cm);
     return true;
+}
+
+void TTempParams::ApplyTypedSize(bool width, double cm)
+{
+    const int tenths = int(RoundValue(cm * 100, 0));
+    if (tenths == (width ? m_copy.GetPageWidth() : m_copy.GetPageHeight()))
+        return;
+    if (width)
+        m_copy.SetPageWidth(tenths);
+    else
+        m_copy.SetPageHeight(tenths);
+    RefreshSizes();
 }
 
 void TTempParams::MarginChange(int kind, QLineEdit* field)
@@ -408,8 +413,14 @@ void TTempParams::TabChanged(int index)
 void TTempParams::done(int result)
 {
     if (result == QDialog::Accepted) {
-        if (!ReadTypedSize(true, true) || !ReadTypedSize(false, true) || !ValidateMargins())
+        // Both typed sizes are read before either is taken: taking one
+        // shows the setup's other size again.
+        const QString height = eLength->text();
+        if (!ReadTypedSize(true, true))
             return;  // stays open
+        eLength->setText(height);
+        if (!ReadTypedSize(false, true) || !ValidateMargins())
+            return;
         m_setup.Assign(m_copy);
     }
     QDialog::done(result);

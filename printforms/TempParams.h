@@ -75,6 +75,7 @@ private:
     void ArrowClick(bool width, bool up);
     void SizeChange(bool width);
     bool ReadTypedSize(bool width, bool report);
+    void ApplyTypedSize(bool width, double cm);
     void MarginChange(int kind, QLineEdit* field);
     void TabChanged(int index);
 

@@ -478,24 +478,24 @@ int TWizPrinter::GetPageHeightPx(bool lessMargins) const
     return height;
 }
 
-int TWizPrinter::GetPrintableWidth() const
+int TWizPrinter::InPrinterUnits(int (TWizPrinter::*size)(bool) const) const
 {
     auto& self = const_cast<TWizPrinter&>(*this);
     const bool saved = self.PrinterUnits;
     self.PrinterUnits = true;
-    const int width = GetPageWidthPx(true);
+    const int value = (this->*size)(true);
     self.PrinterUnits = saved;
-    return width;
+    return value;
+}
+
+int TWizPrinter::GetPrintableWidth() const
+{
+    return InPrinterUnits(&TWizPrinter::GetPageWidthPx);
 }
 
 int TWizPrinter::GetPrintableHeight() const
 {
-    auto& self = const_cast<TWizPrinter&>(*this);
-    const bool saved = self.PrinterUnits;
-    self.PrinterUnits = true;
-    const int height = GetPageHeightPx(true);
-    self.PrinterUnits = saved;
-    return height;
+    return InPrinterUnits(&TWizPrinter::GetPageHeightPx);
 }
 
 int TWizPrinter::GetPageOfPosition(int64_t position) const
@@ -618,11 +618,10 @@ void TWizPrinter::BeginDoc()
     if (NoPrinters())
         throw Exception(QStringLiteral("Не открыть принтер"));
     Lock();
-    auto mine = std::make_unique<TPrtPrinter>();
-    mine->Printers = AppPrinter().Printers;
-    mine->Copies = AppPrinter().Copies;
-    mine->SetPrinterIndex(int(mine->Printers.indexOf(m_deviceName)));
-    m_savedPrinter = SetAppPrinter(std::move(mine));
+    // The application's printer object stays (report settings point at it);
+    // it is turned to this setup's printer for the job.
+    m_savedPrinterIndex = AppPrinter().PrinterIndex();
+    AppPrinter().SetPrinterIndex(int(AppPrinter().Printers.indexOf(m_deviceName)));
     m_printer->setDocName(Title);
     m_painter = std::make_unique<QPainter>();
     if (!m_painter->begin(m_printer.get())) {
@@ -659,6 +658,7 @@ void TWizPrinter::Abort()
 
 void TWizPrinter::RestorePrinter()
 {
-    if (m_savedPrinter)
-        SetAppPrinter(std::move(m_savedPrinter));
+    if (m_savedPrinterIndex != kNoSavedPrinter)
+        AppPrinter().SetPrinterIndex(m_savedPrinterIndex);
+    m_savedPrinterIndex = kNoSavedPrinter;
 }

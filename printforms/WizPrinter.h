@@ -18,7 +18,6 @@
 class QPainter;
 class QPrinter;
 class QWidget;
-class TPrtPrinter;
 
 // The part of the driver's settings block the setup keeps: the values at
 // byte offsets 44, 46, 48 and 50 of a stored block, and which are set.
@@ -139,6 +138,8 @@ private:
     int PortraitHeight() const;
     void SetPortraitSize(int width, int height);
     void RestorePrinter();
+    // A page size with the printer-units flag set for the call.
+    int InPrinterUnits(int (TWizPrinter::*size)(bool) const) const;
 
     QList<int16_t> m_paperCodes;
     QStringList m_paperNames;
@@ -150,7 +151,8 @@ private:
     QString m_deviceName;
     TDevModeRecord m_dev;
     std::unique_ptr<QPrinter> m_printer;
-    std::unique_ptr<TPrtPrinter> m_savedPrinter;
+    static constexpr int kNoSavedPrinter = -2;
+    int m_savedPrinterIndex = kNoSavedPrinter;
     std::unique_ptr<QPainter> m_painter;
     int m_topMargin = 200;
     int m_bottomMargin = 200;

@@ -1,77 +1,15 @@
 // The page setup of an internal print form without any printer and with a
 // PDF test printer of three papers and a 5 mm unprintable border; printing
 // numbered pages into the PDF file.
-#include "QtPrinters.h"
+#include "printforms/PageSetupTestUtil.h"
+
 #include "common/MessageBox.h"
-#include "common/NumUtils.h"
 #include "platform/Exception.h"
-#include "printforms/PrintPages.h"
 #include "printforms/RepSelForm.h"
-#include "printforms/WizPrinter.h"
-#include "reports/PrtInfo.h"
 
-#include <QFont>
-#include <QPainter>
-#include <QPicture>
-#include <QPrinter>
 #include <QProcess>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 namespace {
-
-// One PDF printer, "Тест", with A4, A5 and Letter.
-class TTestPrinters : public IPrinterSystem {
-public:
-    QString File;
-    int Dpi = 600;
-
-    QStringList Printers() override { return {QStringLiteral("Тест")}; }
-    QString DefaultPrinter() override { return QStringLiteral("Тест"); }
-    bool CanOpen(const QString& name) override { return name == QStringLiteral("Тест"); }
-    TPrinterPage Page(const QString&, bool, int) override { return {}; }
-    TPrinterFontSize MeasureFont(const QString&, bool, const TPrnFontBlock&) override { return {}; }
-    bool ShowProperties(QWidget*, const QString&, bool&) override { return false; }
-    QList<TPrinterPaper> Papers(const QString&) override
-    {
-        return {{QStringLiteral("A4"), 9, 2100, 2970},
-                {QStringLiteral("A5"), 11, 1480, 2100},
-                {QStringLiteral("Letter"), 1, 2159, 2794}};
-    }
-    void OpenDevice(const QString&, QPrinter& device) override
-    {
-        device.setOutputFormat(QPrinter::PdfFormat);
-        device.setOutputFileName(File);
-        device.setResolution(Dpi);
-        device.setPageSize(QPageSize(QPageSize::A4));
-        device.setPageMargins(QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
-    }
-};
-
-class TNoRounding : public IRoundingSwitch {
-public:
-    bool UseRoundN() override { return false; }
-};
-
-class PageSetupTest : public ::testing::Test {
-protected:
-    TNoRounding rounding;
-    TServiceScope<IRoundingSwitch> roundingScope{&rounding};
-    PageSetupTest()
-    {
-        TWizPrinter::SetScreenResolution(96, 96);
-        SetAppPrinter(nullptr);
-        printers.File = dir.filePath(QStringLiteral("out.pdf"));
-    }
-    ~PageSetupTest() override
-    {
-        SetAppPrinter(nullptr);
-        TWizPrinter::SetScreenResolution(0, 0);
-    }
-    QTemporaryDir dir;
-    TTestPrinters printers;
-};
 
 TEST_F(PageSetupTest, WithoutPrintersEverythingComesFromTheCustomPaperInScreenPixels)
 {
@@ -271,27 +209,6 @@ TEST_F(PageSetupTest, AssignedCopyIsEqualAndStoredBlocksAreRead)
     EXPECT_FALSE(other.IsLandscape());
 }
 
-// Numbered pages: "Страница n" at the page's corner, in printer pixels.
-struct TNumberedPages {
-    int Count = 1;
-    int FailAt = 0;
-    QList<int> Asked;
-    void operator()(TPrintInterpr*, TWizPrinter&, int& page, QPicture* picture)
-    {
-        Asked.append(page);
-        if (page < 1)
-            return;
-        if (page == FailAt)
-            throw Exception(QStringLiteral("Страница не построена"));
-        page = std::min(page, Count);
-        QPainter p(picture);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(100);
-        p.setFont(font);
-        p.drawText(0, 100, QStringLiteral("Страница %1").arg(page));
-    }
-};
-
 QString RunTool(const QString& program, const QStringList& args)
 {
     QProcess process;
@@ -326,6 +243,14 @@ TEST_F(PageSetupTest, PrintPagesPrintsEveryPageAtItsMargin)
     ASSERT_GE(at, 0) << bbox.toStdString();
     const double x = bbox.mid(at + 6, 8).section('"', 0, 0).toDouble();
     EXPECT_NEAR(x, 25 / 25.4 * 72, 3.0);
+    // 100 printer pixels high at 600 dpi: 12 points, not scaled again.
+    const qsizetype yMin = bbox.indexOf(QLatin1String("yMin=\""), at);
+    const qsizetype yMax = bbox.indexOf(QLatin1String("yMax=\""), at);
+    ASSERT_GT(yMax, yMin);
+    const double height = bbox.mid(yMax + 6, 10).section('"', 0, 0).toDouble() -
+                          bbox.mid(yMin + 6, 10).section('"', 0, 0).toDouble();
+    EXPECT_GT(height, 8);
+    EXPECT_LT(height, 16);
     EXPECT_TRUE(bbox.contains(QStringLiteral("12")));
 }
 
