@@ -15,6 +15,7 @@
 #include "platform/Exception.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 
+class QPrinter;
 class QWidget;
 class TCustomConfigBase;
 
@@ -138,6 +140,15 @@ struct TPrinterFontSize {
     int32_t TextHeight = 0;  // text-metric height
 };
 
+// A paper as a printer driver lists it: name, code and size in tenths of a
+// millimetre.
+struct TPrinterPaper {
+    QString Name;
+    int16_t Code = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+};
+
 // The machine's printers. The window library lends the system's; a run
 // without it has no printer: none is listed or opens, nothing is measured
 // and no settings window comes up.
@@ -157,6 +168,10 @@ public:
     virtual TPrinterFontSize MeasureFont(const QString& name, bool landscape, const TPrnFontBlock& font) = 0;
     // The printer's own settings window over the orientation; true on OK.
     virtual bool ShowProperties(QWidget* owner, const QString& name, bool& landscape) = 0;
+    // The driver's papers of a printer, in the driver's order.
+    virtual QList<TPrinterPaper> Papers(const QString&) { return {}; }
+    // Points a printer object at the named printer.
+    virtual void OpenDevice(const QString&, QPrinter&) {}
 };
 
 // The application's printer: the printer names and the current printer.

@@ -9,6 +9,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <cmath>
+
 namespace {
 std::unique_ptr<TSystemPrinters> g_printers;
 }
@@ -39,6 +41,23 @@ QPrinter& TSystemPrinters::Device(const QString& name, bool landscape)
         m_device->setPrinterName(name);
     m_device->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     return *m_device;
+}
+
+QList<TPrinterPaper> TSystemPrinters::Papers(const QString& name)
+{
+    QList<TPrinterPaper> papers;
+    for (const QPageSize& size : QPrinterInfo::printerInfo(name).supportedPageSizes()) {
+        const QSizeF mm = size.size(QPageSize::Millimeter);
+        papers.append({size.name(), int16_t(size.windowsId()), int32_t(std::lround(mm.width() * 10)),
+                       int32_t(std::lround(mm.height() * 10))});
+    }
+    return papers;
+}
+
+void TSystemPrinters::OpenDevice(const QString& name, QPrinter& device)
+{
+    if (!name.isEmpty())
+        device.setPrinterName(name);
 }
 
 TPrinterPage TSystemPrinters::Page(const QString& name, bool landscape, int copies)

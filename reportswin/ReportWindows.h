@@ -22,6 +22,8 @@ public:
     TPrinterPage Page(const QString& name, bool landscape, int copies) override;
     TPrinterFontSize MeasureFont(const QString& name, bool landscape, const TPrnFontBlock& font) override;
     bool ShowProperties(QWidget* owner, const QString& name, bool& landscape) override;
+    QList<TPrinterPaper> Papers(const QString& name) override;
+    void OpenDevice(const QString& name, QPrinter& device) override;
 
     // The device of a printer (none: the current one), orientation as asked.
     virtual QPrinter& Device(const QString& name, bool landscape);

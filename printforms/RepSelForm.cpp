@@ -1,0 +1,7 @@
+#include "printforms/RepSelForm.h"
+
+TRepSelForm::TRepSelForm(QWidget* owner) : TKGetForm(owner)
+{
+    setObjectName(QStringLiteral("RepSelForm"));
+    setWindowTitle(QStringLiteral("RepSelForm"));
+}
