@@ -463,6 +463,27 @@ public:
     // Whether a grid cell of the field gets an edit button.
     bool HasEditButton(const TField* field) const;
 
+    // ---- moving rows in from another data set
+    // Pairs are "target=source" lines: physical target names, source field
+    // names. The counts belong to the caller; copied is -1 after a move by
+    // query whose row count the server did not give.
+    QString CopyDataFrom(TDataSet* source, const QStringList& targetNames, const QStringList& sourceNames,
+                         const QList<int>& sourceIndex, qint64& generatorValue, bool clearFirst, bool keepGenerator,
+                         bool onlyViolations, bool disableTriggers, const QString& condition, bool dataTransfer,
+                         bool crossDatabase);
+    void TransferData(TDataSet* source, const QStringList& targetNames, const QStringList& sourceNames,
+                      const QList<int>& sourceIndex, int& copied, int& violations, bool disableTriggers,
+                      const QString& condition, bool crossDatabase);
+    void MoveData(TDataSet* source, const QStringList& pairs, int& copied, int& violations, bool disableTriggers,
+                  const QString& condition, bool crossDatabase);
+    void LoadRowByRow(TDataSet* source, const QStringList& pairs, int& copied, int& violations,
+                      const QString& condition);
+    // Switches the server's auto-increment off while the keys are given; the
+    // flag as it was asked.
+    bool SetExplicitKeyValues(bool flag);
+    bool HasBlobMapping(const TDataSet* source, const QStringList& pairs) const;
+    bool HasOracleLob(const QStringList& pairs, bool byTargetNames) const;
+
     // ---- master/detail: the detail follows the master's moves
     void FollowMaster(TXTable* master);
     void StopFollowingMaster();

@@ -1,0 +1,203 @@
+// Rows moved into a described table from another data set on a real
+// embedded Firebird: which way a move takes, what it counts, the
+// auto-increment key copied, and what a move leaves behind.
+#include "XTableWriteFixture.h"
+
+#include "dataset/XTableError.h"
+#include "platform/db/Database.h"
+
+namespace xwrite {
+namespace {
+
+class XTableTransfer_ : public TWriteFixture {
+protected:
+    XTableTransfer_()
+    {
+        Db.Exec("CREATE TABLE T (ID INTEGER NOT NULL, CODE VARCHAR(10), NAME VARCHAR(20), QTY INTEGER, "
+                "MEMO BLOB SUB_TYPE 1, CONSTRAINT PK_T PRIMARY KEY (ID))");
+        Db.Exec("INSERT INTO T (ID, NAME) VALUES (2, 'занято')");
+        DescribeTable(TargetInfo, "T", {{"ID", 0}, {"CODE", 1}, {"NAME", 1}, {"QTY", 0}, {"MEMO", 4, 133}}, "ID");
+        Other.Exec("CREATE TABLE W (ID INTEGER NOT NULL, CODE VARCHAR(10), NAME VARCHAR(20), QTY INTEGER, "
+                   "MEMO BLOB SUB_TYPE 1, CONSTRAINT PK_W PRIMARY KEY (ID))");
+        Other.Exec("INSERT INTO W VALUES (1, 'a', 'один', 10, 'м1')");
+        Other.Exec("INSERT INTO W VALUES (2, 'b', 'два', 20, 'м2')");
+        Other.Exec("INSERT INTO W VALUES (3, 'c', 'три', 30, 'м3')");
+        DescribeTable(OtherInfo, "W", {{"ID", 0}, {"CODE", 1}, {"NAME", 1}, {"QTY", 0}, {"MEMO", 4, 133}}, "ID");
+        OtherInfo.DbAlias = Other.Alias;
+    }
+    QString TargetRows() const
+    {
+        return ServerText("SELECT LIST(ID || ':' || COALESCE(NAME, '-'), ',') FROM (SELECT * FROM T ORDER BY ID)");
+    }
+
+    TFbTestDatabase Other{QStringLiteral("XWDB2")};
+    TTblInfo TargetInfo;
+    TTblInfo OtherInfo;
+};
+
+const QStringList kNames{"ID", "CODE", "NAME", "QTY"};
+
+TEST_F(XTableTransfer_, TheWayAMoveTakesAndWhatItCounts)
+{
+    struct TCase {
+        const char* Name;
+        bool OtherDatabase;
+        bool SourceOpen;
+        bool CrossDatabase;
+        QStringList Pairs;
+        bool ByQuery;
+        int Copied, Violations;
+        const char* Rows;
+    };
+    const QStringList plain{"ID=ID", "NAME=NAME"};
+    const QStringList withMemo{"ID=ID", "NAME=NAME", "MEMO=MEMO"};
+    const TCase cases[] = {
+        // A query would fail on the taken key as a whole: the conflicting
+        // row is removed from the source for it.
+        {"a closed source of the same database: by query", false, false, false, plain, true, 2, 0,
+         "1:один,2:занято,3:три"},
+        {"an open source is never moved by query", false, true, false, plain, false, 2, 1, "1:один,2:занято,3:три"},
+        {"another database without the flag: by statements", true, false, false, plain, false, 2, 1,
+         "1:один,2:занято,3:три"},
+        {"an open source of another database: by statements", true, true, true, plain, false, 2, 1,
+         "1:один,2:занято,3:три"},
+        {"large values go row by row, counting the refused row", true, false, false, withMemo, false, 3, 1,
+         "1:один,2:занято,3:три"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Db.Exec("DELETE FROM T WHERE ID <> 2");
+        if (c.ByQuery)
+            Db.Exec("DELETE FROM W WHERE ID = 2");
+        TXTable target;
+        target.SetTblInfo(&TargetInfo);
+        TXTable source;
+        source.SetTblInfo(c.OtherDatabase ? &OtherInfo : &Info);
+        if (c.SourceOpen)
+            source.Open();
+        target.Server()->StatementList.clear();
+        int copied = -5, violations = -5;
+        target.MoveData(&source, c.Pairs, copied, violations, false, QString(), c.CrossDatabase);
+        EXPECT_EQ(copied, c.Copied);
+        EXPECT_EQ(violations, c.Violations);
+        EXPECT_EQ(target.Server()->StatementList.join(u' ').contains(QLatin1String("SELECT")), c.ByQuery)
+            << target.Server()->StatementList.join(u'\n').toStdString();
+        EXPECT_EQ(TargetRows(), QString::fromUtf8(c.Rows));
+        EXPECT_EQ(source.Active(), c.SourceOpen);
+        EXPECT_FALSE(target.Active());
+        if (c.ByQuery)
+            Db.Exec("INSERT INTO W VALUES (2, 'b', 'два', 20, NULL)");
+    }
+}
+
+TEST_F(XTableTransfer_, TheMessageOfACopy)
+{
+    struct TCase {
+        const char* Name;
+        bool OnlyViolations;
+        bool DataTransfer;
+        bool ClearFirst;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"a data transfer", false, true, false,
+         "Данные успешно перенесены.\n\nСкопировано записей:  2\nНарушений уникальности первичного ключа:  1"},
+        {"a changed structure", false, false, false,
+         "Структура таблицы успешно изменена.\n\nСкопировано записей:  2\nНарушений уникальности первичного "
+         "ключа:  1"},
+        {"only violations, and there is one", true, true, false,
+         "Данные успешно перенесены.\n\nСкопировано записей:  2\nНарушений уникальности первичного ключа:  1"},
+        {"only violations, and there is none", true, true, true, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Db.Exec("DELETE FROM T WHERE ID <> 2");
+        Db.Exec("UPDATE OR INSERT INTO T (ID, NAME) VALUES (2, 'занято') MATCHING (ID)");
+        TXTable target;
+        target.SetTblInfo(&TargetInfo);
+        TXTable source;
+        source.SetTblInfo(&OtherInfo);
+        qint64 generator = 0;
+        const QString message = target.CopyDataFrom(&source, kNames, kNames, {0, -1, 2, -1}, generator, c.ClearFirst,
+                                                     false, c.OnlyViolations, false, QString(), c.DataTransfer, false);
+        EXPECT_EQ(message, QString::fromUtf8(c.Message));
+    }
+    EXPECT_EQ(TargetRows(), "1:один,2:два,3:три");
+}
+
+TEST_F(XTableTransfer_, CopiedAutoIncrementKeysKeepTheirValues)
+{
+    TTblInfo autoInfo;
+    DescribeTable(autoInfo, "A", {{"AID", 0, 15}, {"NAME", 1}}, "AID");
+    TXTable target;
+    target.SetTblInfo(&autoInfo);
+    ASSERT_TRUE(target.Server()->CreateTable(true, true, false, 1));
+    Other.Exec("UPDATE W SET ID = 40 WHERE ID = 3");
+    TXTable source;
+    source.SetTblInfo(&OtherInfo);
+    qint64 generator = 0;
+    const QString message = target.CopyDataFrom(&source, {"AID", "NAME"}, kNames, {0, 2}, generator, false, true,
+                                                false, false, QString(), true, false);
+    EXPECT_TRUE(message.contains(QStringLiteral("Скопировано записей:  3"))) << message.toStdString();
+    EXPECT_FALSE(target.ExplicitKeyValues);
+    EXPECT_EQ(ServerText("SELECT LIST(AID, ',') FROM (SELECT AID FROM A ORDER BY AID)"), "1,2,40");
+    // The auto-increment is on again, and past the largest copied key.
+    Db.Exec("INSERT INTO A (NAME) VALUES ('новая')");
+    EXPECT_EQ(ServerText("SELECT AID FROM A WHERE NAME = 'новая'"), "41");
+}
+
+TEST_F(XTableTransfer_, DeferredColumnsArriveReRead)
+{
+    TXTable source;
+    source.SetTblInfo(&OtherInfo);
+    source.DeferredFields << QStringLiteral("NAME");
+    source.LoadAllFields = false;
+    source.DisableAutoRefresh();
+    source.Open();
+    source.First();
+    EXPECT_TRUE(source.FieldByName("NAME")->IsNull());
+    TXTable target;
+    target.SetTblInfo(&TargetInfo);
+    int copied = 0, violations = 0;
+    target.MoveData(&source, {"ID=ID", "NAME=NAME"}, copied, violations, false, QString(), false);
+    EXPECT_EQ(TargetRows(), "1:один,2:занято,3:три");
+}
+
+TEST_F(XTableTransfer_, AConditionLimitsTheSourceAndIsTakenAwayAfter)
+{
+    TXTable source;
+    source.SetTblInfo(&OtherInfo);
+    TXTable target;
+    target.SetTblInfo(&TargetInfo);
+    int copied = 0, violations = 0;
+    target.MoveData(&source, {"ID=ID", "NAME=NAME"}, copied, violations, false, QStringLiteral("ID > 2"), false);
+    EXPECT_EQ(copied, 1);
+    EXPECT_EQ(TargetRows(), "2:занято,3:три");
+    ASSERT_TRUE(source.RestrictionFilters[TXTable::ofExtra]);
+    EXPECT_FALSE(source.RestrictionFilters[TXTable::ofExtra]->Active);
+}
+
+TEST_F(XTableTransfer_, RefusedInputLosesNothing)
+{
+    TXTable target;
+    target.SetTblInfo(&TargetInfo);
+    TXTable source;
+    source.SetTblInfo(&OtherInfo);
+    int copied = 0, violations = 0;
+    EXPECT_THROW(target.MoveData(nullptr, {"ID=ID"}, copied, violations, false, QString(), false), Exception);
+    EXPECT_THROW(target.MoveData(&source, {}, copied, violations, false, QString(), false), Exception);
+    // A text that is no number refuses its row by the field's name, instead
+    // of writing 0 in its place.
+    try {
+        target.MoveData(&source, {"ID=ID", "QTY=CODE", "MEMO=MEMO"}, copied, violations, false, QString(), false);
+        FAIL() << "no refusal";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("QTY"))) << e.what();
+    }
+    EXPECT_EQ(ServerText("SELECT COUNT(*) FROM T WHERE QTY = 0"), "0");
+    EXPECT_FALSE(target.Active());
+    EXPECT_TRUE(target.NewRecordProc.isEmpty());
+}
+
+}  // namespace
+}  // namespace xwrite
