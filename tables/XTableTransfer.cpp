@@ -232,8 +232,10 @@ void TXTable::MoveData(TDataSet* source, const QStringList& pairs, int& copied, 
         copied = -1;
         violations = 0;
         m_server->InsertedRows = -1;
-        m_server->LoadTableFromDataSet(sourceTable, GetPhysicalName(), pairs, source, condition, sourceOwner,
-                                       targetOwner);
+        // A query the server refused has moved nothing: that is no success.
+        if (!m_server->LoadTableFromDataSet(sourceTable, GetPhysicalName(), pairs, source, condition, sourceOwner,
+                                            targetOwner))
+            throw Exception(QStringLiteral("Строки таблицы ") + sourceTable + QStringLiteral(" не перенесены."));
         copied = m_server->InsertedRows;
     } else {
         LoadRowByRow(source, pairs, copied, violations, condition);
