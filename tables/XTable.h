@@ -484,6 +484,26 @@ public:
     bool HasBlobMapping(const TDataSet* source, const QStringList& pairs) const;
     bool HasOracleLob(const QStringList& pairs, bool byTargetNames) const;
 
+    // ---- work table: a temporary "ZZX" copy of the table under generated
+    // names, made at opening and dropped at closing; GetTblInfo answers the
+    // table's own description meanwhile
+    void KeepOriginalTblInfo(bool flag);
+    void SetKeepOriginalTblInfo(bool flag);
+    // A blank text gives an empty work table; any other fills it from the
+    // rows that follow " FROM ".
+    void SetWorkTableSource(const QString& text);
+    void PrepareWorkTableInfo(bool renew);
+    void CreateWorkTable();
+    void LoadWorkTable();
+    void OpenWorkTable(TDataSet* dataSet);
+    void DropWorkTable();
+    // True when no row was refused for a key violation.
+    bool CopyRecordsFrom(TDataSet* source);
+    // The work table's rows into the real table (only those the client
+    // filter lets through while it is on).
+    bool SaveWorkTable(TXTable* target, const QString& condition);
+    std::function<void(TDataSet*)> OnBeforeOpen;
+
     // ---- master/detail: the detail follows the master's moves
     void FollowMaster(TXTable* master);
     void StopFollowingMaster();
@@ -523,6 +543,8 @@ private:
     void ApplyStatement(TUpdateKind kind, bool readKey, qint64& newKey);
 
     TInternalTblInfo m_tblInfo;
+    // The work table this data set made: the only one it drops.
+    QString m_workTableMade;
     QHash<QString, TXColumnSettings> m_columnSettings;
     QSet<QString> m_changedFields;
     // BLOB columns given a text in the current edit, still to be written.

@@ -84,7 +84,7 @@ bool TXTable::SetExplicitKeyValues(bool flag)
 
 bool TXTable::HasOracleLob(const QStringList& pairs, bool byTargetNames) const
 {
-    const TTblInfoBase* info = GetTblInfo();
+    const TTblInfoBase* info = &m_tblInfo;
     if (info->ServerType != skOracle)
         return false;
     for (const QString& pair : pairs) {
@@ -99,7 +99,7 @@ bool TXTable::HasOracleLob(const QStringList& pairs, bool byTargetNames) const
 
 bool TXTable::HasBlobMapping(const TDataSet* source, const QStringList& pairs) const
 {
-    const TTblInfoBase* info = GetTblInfo();
+    const TTblInfoBase* info = &m_tblInfo;
     for (const QString& pair : pairs) {
         QString sourceName;
         const QString target = SplitTarget(pair, sourceName);
@@ -216,7 +216,7 @@ void TXTable::MoveData(TDataSet* source, const QStringList& pairs, int& copied, 
     auto* sourceTable_ = dynamic_cast<TXTable*>(source);
     if (sourceTable_) {
         if (crossDatabase || sourceTable_->GetDatabaseName() == databaseName) {
-            sourceTable = sourceTable_->GetPhysicalName();
+            sourceTable = sourceTable_->WorkingTblInfo().TableName;
             sourceLob = sourceTable_->HasOracleLob(pairs, false);
             if (GetAliasDbmsName(sourceTable_->GetDatabaseName()) == QLatin1String("MSSQL")) {
                 sourceOwner = DatabaseOwner(sourceTable_->GetDatabaseName());
@@ -227,13 +227,13 @@ void TXTable::MoveData(TDataSet* source, const QStringList& pairs, int& copied, 
 
     if (disableTriggers)
         m_server->DisableTriggers(false);
-    if (!sourceLob && !GetPhysicalName().isEmpty() && !databaseName.isEmpty() && !HasOracleLob(pairs, true) &&
+    if (!sourceLob && !m_tblInfo.TableName.isEmpty() && !databaseName.isEmpty() && !HasOracleLob(pairs, true) &&
         !sourceTable.isEmpty() && sessionDatabase && !source->Active()) {
         copied = -1;
         violations = 0;
         m_server->InsertedRows = -1;
         // A query the server refused has moved nothing: that is no success.
-        if (!m_server->LoadTableFromDataSet(sourceTable, GetPhysicalName(), pairs, source, condition, sourceOwner,
+        if (!m_server->LoadTableFromDataSet(sourceTable, m_tblInfo.TableName, pairs, source, condition, sourceOwner,
                                             targetOwner))
             throw Exception(QStringLiteral("Строки таблицы ") + sourceTable + QStringLiteral(" не перенесены."));
         copied = m_server->InsertedRows;
@@ -267,7 +267,7 @@ void TXTable::LoadRowByRow(TDataSet* source, const QStringList& pairs, int& copi
     };
 
     try {
-        m_server->UpdateProgress(QStringLiteral("Загрузка данных в таблицу '") + GetPhysicalName() +
+        m_server->UpdateProgress(QStringLiteral("Загрузка данных в таблицу '") + m_tblInfo.TableName +
                                      QStringLiteral("' построчно"),
                                  QString());
         TLocal_DisableControls sourceControls(source);
@@ -290,10 +290,10 @@ void TXTable::LoadRowByRow(TDataSet* source, const QStringList& pairs, int& copi
             targets << SplitTarget(pair, unused);
         }
         const bool blobs = HasBlobMapping(source, pairs);
-        const int serverType = GetTblInfo()->ServerType;
+        const int serverType = m_tblInfo.ServerType;
         bool byRows = serverType == skDBase || serverType == skDBase2 || blobs;
         if (!byRows)
-            if (const TTblField* keyField = FindKeyAllocatorField(*GetTblInfo()))
+            if (const TTblField* keyField = FindKeyAllocatorField(m_tblInfo))
                 byRows = !targets.contains(keyField->FieldName, Qt::CaseInsensitive);
 
         if (!byRows) {
@@ -353,7 +353,7 @@ void TXTable::LoadRowByRow(TDataSet* source, const QStringList& pairs, int& copi
             if (serverType == skDBase) {
                 dbf = std::make_unique<TDBFTable>();
                 dbf->Folder = QDir(GetDatabaseName()).absolutePath() + u'/';
-                dbf->TableName = GetPhysicalName();
+                dbf->TableName = m_tblInfo.TableName;
                 dbf->OpenTable(true);
             }
             const bool platformPost =

@@ -201,3 +201,127 @@ TEST_F(XTableTransfer_, RefusedInputLosesNothing)
 
 }  // namespace
 }  // namespace xwrite
+
+namespace xwrite {
+namespace {
+
+class XTableWorkTable_ : public TWriteFixture {
+protected:
+    QString WorkTables() const
+    {
+        return ServerText("SELECT COALESCE(LIST(TRIM(RDB$RELATION_NAME)), '') FROM RDB$RELATIONS "
+                          "WHERE RDB$RELATION_NAME STARTING WITH 'ZZX'");
+    }
+    QStringList Column(TDataSet& set, const char* name)
+    {
+        QStringList values;
+        for (set.First(); !set.Eof(); set.Next())
+            values << set.FieldByName(QString::fromUtf8(name))->AsString().trimmed();
+        return values;
+    }
+};
+
+TEST_F(XTableWorkTable_, ACopyUnderGeneratedNamesLivesWhileTheDataSetIsOpen)
+{
+    TXTable t;
+    t.SetTblInfo(&Info);
+    t.SetWorkTableSource(QStringLiteral("   "));
+    EXPECT_TRUE(t.WorkTableMode);
+    t.Open();
+    EXPECT_TRUE(t.IsEmpty());
+    // The rest of the system sees the table; the data set reads the copy.
+    EXPECT_EQ(t.GetTblInfo()->TableName, "W");
+    const QString work = t.WorkingTblInfo().TableName;
+    EXPECT_TRUE(work.startsWith(QLatin1String("ZZX"))) << work.toStdString();
+    EXPECT_TRUE(t.SQLText().contains(work)) << t.SQLText().toStdString();
+    EXPECT_EQ(WorkTables(), work);
+    t.Close();
+    EXPECT_EQ(WorkTables(), "");
+    EXPECT_EQ(t.WorkingTblInfo().TableName, "W");
+    EXPECT_TRUE(t.WorkTableMode);
+    t.SetKeepOriginalTblInfo(false);
+    EXPECT_FALSE(t.WorkTableMode);
+    EXPECT_FALSE(t.SavedTblInfo);
+}
+
+TEST_F(XTableWorkTable_, TheCopyHasAKeyOfItsOwnAndKeepsTheOldKeyValues)
+{
+    Db.Exec("CREATE TABLE A (AID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+    Db.Exec("INSERT INTO A VALUES (7, 'семь')");
+    Db.Exec("INSERT INTO A VALUES (9, 'девять')");
+    TTblInfo autoInfo;
+    DescribeTable(autoInfo, "A", {{"AID", 0, 15}, {"NAME", 1}}, "AID");
+    TXTable t;
+    t.SetTblInfo(&autoInfo);
+    t.SetWorkTableSource(QStringLiteral("A"));
+    t.Open();
+    const TTblInfoBase& work = t.WorkingTblInfo();
+    ASSERT_EQ(work.Fields.Count(), 3);
+    const TTblField* key = work.Fields.GetItem(0);
+    EXPECT_TRUE(key->FieldName.startsWith(u'T'));
+    EXPECT_EQ(key->SubType, 15);
+    EXPECT_EQ(work.Fields.FindByName("AID")->SubType, 11);
+    EXPECT_TRUE(work.Indexes.GetItem(0)->Primary);
+    EXPECT_EQ(work.Indexes.GetItem(0)->KeyFields, key->FieldName);
+    EXPECT_EQ(Column(t, "AID"), QStringList({"7", "9"}));
+    EXPECT_EQ(Column(t, key->FieldName.toUtf8().constData()), QStringList({"1", "2"}));
+    const QString first = work.TableName;
+    t.Close();
+    // A new opening makes a new copy under new names.
+    t.Open();
+    EXPECT_NE(t.WorkingTblInfo().TableName, first);
+    EXPECT_EQ(Column(t, "NAME"), QStringList({"семь", "девять"}));
+    t.Close();
+    EXPECT_EQ(WorkTables(), "");
+}
+
+TEST_F(XTableWorkTable_, RowsCopiedInAndSavedBack)
+{
+    Db.Exec("CREATE TABLE W2 (ID INTEGER NOT NULL, CODE VARCHAR(10), NAME VARCHAR(20), QTY INTEGER, "
+            "MEMO BLOB SUB_TYPE 1, CONSTRAINT PK_W2 PRIMARY KEY (ID))");
+    TTblInfo info2;
+    DescribeTable(info2, "W2", {{"ID", 0}, {"CODE", 1}, {"NAME", 1}, {"QTY", 0}, {"MEMO", 4, 133}}, "ID");
+    TXTable source;
+    source.SetTblInfo(&Info);
+    TXTable t;
+    t.SetTblInfo(&info2);
+    t.SetWorkTableSource(QStringLiteral(" "));
+    t.Open();
+    EXPECT_TRUE(t.CopyRecordsFrom(&source));
+    EXPECT_EQ(Column(t, "NAME"), QStringList({"один", "два", "три"}));
+    EXPECT_EQ(ServerText("SELECT COUNT(*) FROM W2"), "0");
+
+    // Filtered on the client: only the rows the filter lets through.
+    t.SetFilterHandler([](TDataSet* d) { return d->FieldByName("QTY")->AsInteger() >= 20; });
+    t.SetFiltered(true);
+    EXPECT_TRUE(t.SaveWorkTable(nullptr, QString()));
+    EXPECT_EQ(ServerText("SELECT LIST(ID) FROM (SELECT ID FROM W2 ORDER BY ID)"), "2,3");
+    t.SetFiltered(false);
+    Db.Exec("DELETE FROM W2");
+    EXPECT_TRUE(t.SaveWorkTable(nullptr, QStringLiteral("QTY < 30")));
+    EXPECT_EQ(ServerText("SELECT LIST(ID) FROM (SELECT ID FROM W2 ORDER BY ID)"), "1,2");
+    t.Close();
+
+    TXTable plain;
+    plain.SetTblInfo(&Info);
+    EXPECT_THROW(plain.SaveWorkTable(nullptr, QString()), EXTableError);
+}
+
+TEST_F(XTableWorkTable_, ADataSetDropsOnlyTheCopyItMade)
+{
+    Db.Exec("CREATE TABLE ZZXFOREIGN (ID INTEGER)");
+    TXTable t;
+    t.SetTblInfo(&Info);
+    t.SetWorkTableSource(QStringLiteral(" "));
+    t.Open();
+    const QString made = t.WorkingTblInfo().TableName;
+    t.WorkingTblInfo().TableName = QStringLiteral("ZZXFOREIGN");
+    t.Close();
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(WorkTables().contains(QLatin1String("ZZXFOREIGN")));
+    EXPECT_EQ(t.WorkingTblInfo().TableName, "W");
+    Db.Exec("DROP TABLE " + made);
+}
+
+}  // namespace
+}  // namespace xwrite
