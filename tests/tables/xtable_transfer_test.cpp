@@ -325,3 +325,78 @@ TEST_F(XTableWorkTable_, ADataSetDropsOnlyTheCopyItMade)
 
 }  // namespace
 }  // namespace xwrite
+
+#include "tables/QTable.h"
+
+namespace xwrite {
+namespace {
+
+using XTableCompanions_ = TWriteFixture;
+
+TEST_F(XTableCompanions_, FieldsByAliasOverAPlainQuery)
+{
+    Info.Fields.FindByName("NAME")->Alias = QStringLiteral("Имя");
+    TQuery query;
+    query.DatabaseName = Db.Alias;
+    query.SetSQL(QStringLiteral("SELECT ID, NAME FROM W ORDER BY ID"));
+    query.Open();
+    TQTable q;
+    q.Bind(&query);
+    EXPECT_THROW(q.FieldByAlias(QStringLiteral("Имя")), Exception);
+    try {
+        q.FieldByAlias(QStringLiteral("Имя"));
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Неверное использование класса TQTable");
+    }
+    q.TblInfo = &Info;
+    q.Bind(&query);
+    EXPECT_EQ(q.FieldText(QStringLiteral("имя"), false), "один");
+    EXPECT_EQ(q.FieldText(QStringLiteral("Имя"), true).size(), 19);
+    // CODE is described but not selected.
+    try {
+        q.FieldByAlias(QStringLiteral("CODE"));
+        FAIL() << "no refusal";
+    } catch (const Exception& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), "Таблица:  W\nНет поля с псевдонимом 'CODE'");
+    }
+}
+
+TEST_F(XTableCompanions_, LocatingOneRecordByAServerFilter)
+{
+    Db.Exec("UPDATE W SET CODE = '  b ' WHERE ID = 2");
+    TSLocateTable t;
+    t.SetTblInfo(&Info);
+    EXPECT_TRUE(t.Locate(QStringLiteral("CODE"), QStringLiteral("b"), true, false));
+    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 2);
+    EXPECT_FALSE(t.Locate(QStringLiteral("CODE"), QStringLiteral("b"), false, false));
+    EXPECT_TRUE(t.Locate(QStringLiteral("ID"), 3, false, false));
+    Db.Exec("UPDATE W SET NAME = 'иначе' WHERE ID = 3");
+    // The value is current already: nothing is read unless forced.
+    EXPECT_TRUE(t.Locate(QStringLiteral("ID"), 3, false, false));
+    EXPECT_EQ(t.FieldByName("NAME")->AsString().trimmed(), "три");
+    EXPECT_TRUE(t.Locate(QStringLiteral("ID"), 3, false, true));
+    EXPECT_EQ(t.FieldByName("NAME")->AsString().trimmed(), "иначе");
+}
+
+TEST_F(XTableCompanions_, ATemporaryServerFilter)
+{
+    TXTable t;
+    t.SetTblInfo(&Info);
+    t.Open();
+    {
+        TDeleteServFilter narrow(t, QStringLiteral("ID > 1"));
+        EXPECT_TRUE(narrow.Filter->Active);
+        t.Requery();
+        EXPECT_EQ(t.RecordCount(), 2);
+    }
+    EXPECT_EQ(t.RecordCount(), 3);
+    EXPECT_EQ(t.ServFilters.Count(), 0);
+    {
+        TDeleteServFilter none(t, QString());
+        EXPECT_FALSE(none.Filter->Active);
+    }
+    EXPECT_EQ(t.RecordCount(), 3);
+}
+
+}  // namespace
+}  // namespace xwrite
