@@ -378,6 +378,16 @@ TEST_F(XTableCompanions_, LocatingOneRecordByAServerFilter)
     EXPECT_EQ(t.FieldByName("NAME")->AsString().trimmed(), "иначе");
 }
 
+TEST_F(XTableCompanions_, AWorkTableOnAServerIsMadeAnewAndOpened)
+{
+    TXTable t;
+    t.SetTblInfo(&Info);
+    EXPECT_FALSE(ClearWorkTable(t, nullptr));
+    EXPECT_TRUE(t.Active());
+    EXPECT_TRUE(t.IsEmpty());
+    EXPECT_EQ(ServerText("SELECT COUNT(*) FROM W"), "0");
+}
+
 TEST_F(XTableCompanions_, ATemporaryServerFilter)
 {
     TXTable t;
