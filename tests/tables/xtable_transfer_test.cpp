@@ -378,14 +378,16 @@ TEST_F(XTableCompanions_, LocatingOneRecordByAServerFilter)
     EXPECT_EQ(t.FieldByName("NAME")->AsString().trimmed(), "иначе");
 }
 
-TEST_F(XTableCompanions_, AWorkTableOnAServerIsMadeAnewAndOpened)
+TEST_F(XTableCompanions_, AMissingWorkTableOnAServerIsMadeAndOpened)
 {
+    TTblInfo info;
+    DescribeTable(info, "CW", {{"ID", 0}, {"NAME", 1}}, "ID");
     TXTable t;
-    t.SetTblInfo(&Info);
+    t.SetTblInfo(&info);
     EXPECT_FALSE(ClearWorkTable(t, nullptr));
     EXPECT_TRUE(t.Active());
     EXPECT_TRUE(t.IsEmpty());
-    EXPECT_EQ(ServerText("SELECT COUNT(*) FROM W"), "0");
+    EXPECT_EQ(ServerText("SELECT COUNT(*) FROM CW"), "0");
 }
 
 TEST_F(XTableCompanions_, ATemporaryServerFilter)
