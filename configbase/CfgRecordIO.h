@@ -43,6 +43,15 @@ public:
             m_items.erase(m_items.begin() + index);
     }
     void Clear() { m_items.clear(); }
+    // The item at from taken out and put in at to.
+    void Move(int from, int to)
+    {
+        if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to)
+            return;
+        std::unique_ptr<T> item = std::move(m_items[static_cast<size_t>(from)]);
+        m_items.erase(m_items.begin() + from);
+        m_items.insert(m_items.begin() + to, std::move(item));
+    }
     int IndexOf(const T* item) const
     {
         for (int i = 0; i < Count(); ++i)

@@ -294,7 +294,6 @@ void RestructureTableData(TXTable& table, TCallRestrCond* options, const QString
 
     const bool reportShown = (options && options->Result) || interactive;
     QString report;
-    int copied = 0;
     if (moveData) {
         try {
             TCallRestrCond fresh;
@@ -303,33 +302,31 @@ void RestructureTableData(TXTable& table, TCallRestrCond* options, const QString
             if (!differences.isEmpty())
                 throw Exception(differences.join(u'\n'));
             if (!sourceName.isEmpty() && sourceRows != 0) {
-                QStringList pairs;
+                // The old rows are read through a data set over the table
+                // moved aside; on one database the copy is a single query.
+                TTblInfo sourceInfo;
+                server.ReadTableInfo(sourceInfo, sourceName, false);
+                sourceInfo.TableName = sourceInfo.Alias = sourceName;
+                sourceInfo.DbAlias = info->DbAlias;
+                sourceInfo.ServerType = info->ServerType;
+                TXTable work;
+                work.SetTblInfo(&sourceInfo);
+                work.SetDatabaseByName(table.GetDatabaseName());
+                work.SetPrimaryKeyRequired(false);
+                QList<int> sourceIndex;
                 for (qsizetype d = 0; d < destFields.size(); ++d)
-                    if (mapped(d) >= 0 && mapped(d) < sourceFields.size())
-                        pairs << destFields[d] + u'=' + sourceFields[mapped(d)];
-                // The rows keep their keys: the auto-increment trigger would
-                // number them anew.
-                const bool autoInc = !server.GetAutoIncFieldName().isEmpty();
-                if (autoInc)
-                    server.DisableAutoInc();
-                const auto enable = qScopeGuard([&] {
-                    if (autoInc) {
-                        server.SetModes(4);
-                        server.EnableAutoInc();
-                    }
-                });
-                server.InsertedRows = -1;
-                if (!server.LoadTableByFieldMap(sourceName, oldName, pairs, QString()))
-                    throw Exception(QStringLiteral("Строки таблицы ") + sourceName + QStringLiteral(" не перенесены."));
-                // The new table was empty: what the load inserted is what it holds.
-                copied = server.InsertedRows >= 0 ? server.InsertedRows : server.GetRecordCount();
-                if (autoInc)
+                    sourceIndex << (mapped(d) < sourceFields.size() ? mapped(d) : -1);
+                qint64 generator = 0;
+                report = table.CopyDataFrom(&work, destFields, sourceFields, sourceIndex, generator, false, false,
+                                            !reportShown, false, QString(), false, false);
+                if (!server.GetAutoIncFieldName().isEmpty())
                     server.SyncGenerator(0, QString());
+            } else {
+                report = QStringLiteral("Структура таблицы успешно изменена.\n\nСкопировано записей:  %1\nНарушений "
+                                        "уникальности первичного ключа:  %2")
+                             .arg(0)
+                             .arg(0);
             }
-            report = QStringLiteral("Структура таблицы успешно изменена.\n\nСкопировано записей:  %1\nНарушений "
-                                    "уникальности первичного ключа:  %2")
-                         .arg(copied)
-                         .arg(0);
         } catch (const EAbort&) {
             throw;
         } catch (const std::exception& e) {
@@ -342,7 +339,7 @@ void RestructureTableData(TXTable& table, TCallRestrCond* options, const QString
     }
 
     // The source goes only when the new table holds every one of its rows.
-    const int newRows = moveData && sourceRows > 0 ? copied : server.GetRecordCount();
+    const int newRows = server.GetRecordCount();
     const bool allCarried = !moveData || sourceName.isEmpty() || sourceRows == 0 ||
                             (sourceRows > 0 && newRows == sourceRows);
     if (!allCarried) {

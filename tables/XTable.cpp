@@ -84,6 +84,7 @@ TXTable::~TXTable()
 {
     StopFollowingMaster();
     Close();
+    DropWorkTable();
     ConnectDatabase(nullptr);
 }
 
@@ -397,7 +398,16 @@ void TXTable::InternalOpen()
         throw EXTableError::Res(TableName, XTS_NoTableAlias);
     if (!m_database)
         throw EXTableError::ResFmt(TableName, m_tblInfo.DbAlias, XTS_DatabaseError);
-    OpenCursor();
+    // A re-query keeps the work table it reads.
+    if (WorkTableMode && !WorkTableCreated)
+        OpenWorkTable(this);
+    try {
+        OpenCursor();
+    } catch (...) {
+        // A work table made for an opening that failed is not left behind.
+        DropWorkTable();
+        throw;
+    }
     BindBuiltFields();
     for (auto* groups : {&UserColorGroups, &FormColorGroups})
         for (auto& group : *groups)
@@ -415,6 +425,8 @@ void TXTable::InternalClose()
     ColorGroupsUsed = ColorGroupsUsed && QuietReopen;
     // The structure is checked again at the next opening.
     DatabaseChecked = false;
+    if (!QuietReopen)
+        DropWorkTable();
 }
 
 void TXTable::DoAfterScroll()

@@ -514,6 +514,47 @@ public:
     // Whether a grid cell of the field gets an edit button.
     bool HasEditButton(const TField* field) const;
 
+    // ---- moving rows in from another data set
+    // Pairs are "target=source" lines: physical target names, source field
+    // names. The counts belong to the caller; copied is -1 after a move by
+    // query whose row count the server did not give.
+    QString CopyDataFrom(TDataSet* source, const QStringList& targetNames, const QStringList& sourceNames,
+                         const QList<int>& sourceIndex, qint64& generatorValue, bool clearFirst, bool keepGenerator,
+                         bool onlyViolations, bool disableTriggers, const QString& condition, bool dataTransfer,
+                         bool crossDatabase);
+    void TransferData(TDataSet* source, const QStringList& targetNames, const QStringList& sourceNames,
+                      const QList<int>& sourceIndex, int& copied, int& violations, bool disableTriggers,
+                      const QString& condition, bool crossDatabase);
+    void MoveData(TDataSet* source, const QStringList& pairs, int& copied, int& violations, bool disableTriggers,
+                  const QString& condition, bool crossDatabase);
+    void LoadRowByRow(TDataSet* source, const QStringList& pairs, int& copied, int& violations,
+                      const QString& condition);
+    // Switches the server's auto-increment off while the keys are given; the
+    // flag as it was asked.
+    bool SetExplicitKeyValues(bool flag);
+    bool HasBlobMapping(const TDataSet* source, const QStringList& pairs) const;
+    bool HasOracleLob(const QStringList& pairs, bool byTargetNames) const;
+
+    // ---- work table: a temporary "ZZX" copy of the table under generated
+    // names, made at opening and dropped at closing; GetTblInfo answers the
+    // table's own description meanwhile
+    void KeepOriginalTblInfo(bool flag);
+    void SetKeepOriginalTblInfo(bool flag);
+    // A blank text gives an empty work table; any other fills it from the
+    // rows that follow " FROM ".
+    void SetWorkTableSource(const QString& text);
+    void PrepareWorkTableInfo(bool renew);
+    void CreateWorkTable();
+    void LoadWorkTable();
+    void OpenWorkTable(TDataSet* dataSet);
+    void DropWorkTable();
+    // True when no row was refused for a key violation.
+    bool CopyRecordsFrom(TDataSet* source);
+    // The work table's rows into the real table (only those the client
+    // filter lets through while it is on).
+    bool SaveWorkTable(TXTable* target, const QString& condition);
+    std::function<void(TDataSet*)> OnBeforeOpen;
+
     // ---- master/detail: the detail follows the master's moves
     void FollowMaster(TXTable* master);
     void StopFollowingMaster();
@@ -558,6 +599,8 @@ private:
     void ApplyStatement(TUpdateKind kind, bool readKey, qint64& newKey);
 
     TInternalTblInfo m_tblInfo;
+    // The work table this data set made: the only one it drops.
+    QString m_workTableMade;
     QHash<QString, TXColumnSettings> m_columnSettings;
     // The captions of the values of each decoding column.
     QHash<const TTblField*, QHash<QString, QString>> m_decodings;

@@ -390,7 +390,7 @@ void TXTable::WriteBlobFields()
         return;
     TLocal_Change_Bool internal(&InternalPost, true);
     try {
-        const QString table = m_server->GetTableReference(GetTblInfo()->TableName, QString());
+        const QString table = m_server->GetTableReference(m_tblInfo.TableName, QString());
         const QString where = BuildKeyList(true, false, QString(), true, false);
         TKQuery count;
         count.DatabaseName = DatabaseName;

@@ -17,7 +17,7 @@ const QString Main = QStringLiteral("MAIN");
 QString TXTable::ColumnReference(const QString& name, const QString& alias, bool qualify) const
 {
     // The alias goes in the owner's place: "MAIN"."COL" without the table.
-    return m_server->GetColumnReference(name, GetTblInfo()->TableName, qualify, alias);
+    return m_server->GetColumnReference(name, m_tblInfo.TableName, qualify, alias);
 }
 
 std::vector<TTblField*> TXTable::SelectFields() const
@@ -283,6 +283,6 @@ int TXTable::GetRecordCount()
 
 QString TXTable::GetSelectText()
 {
-    return QStringLiteral("SELECT * FROM ") + m_server->GetTableReference(GetTblInfo()->TableName, QString()) +
+    return QStringLiteral("SELECT * FROM ") + m_server->GetTableReference(m_tblInfo.TableName, QString()) +
            QStringLiteral(" WHERE ") + BuildKeyList(true, false, QString(), true, false);
 }

@@ -101,7 +101,7 @@ void TXTable::BuildModifySQL()
     if (lines.isEmpty())
         return;
     lines.last().chop(1);
-    lines.prepend(QStringLiteral("UPDATE ") + m_server->GetTableReference(GetTblInfo()->TableName, QString()) +
+    lines.prepend(QStringLiteral("UPDATE ") + m_server->GetTableReference(m_tblInfo.TableName, QString()) +
                   QStringLiteral(" SET"));
     lines << QStringLiteral("WHERE ") + condition;
     text = lines.join(u'\n');
@@ -131,7 +131,7 @@ void TXTable::BuildInsertSQL(bool withIdentity)
         values << value;
     }
     const QString tail = withIdentity ? QStringLiteral("SELECT SCOPE_IDENTITY()") : QString();
-    const QString table = m_server->GetTableReference(GetTblInfo()->TableName, QString());
+    const QString table = m_server->GetTableReference(m_tblInfo.TableName, QString());
     text = columns.isEmpty() ? m_server->BuildInsert(table, tail)
                              : m_server->BuildInsertValuesSql(table, columns.join(u','), values.join(u','), tail);
 }
@@ -140,7 +140,7 @@ QString TXTable::BuildDeleteSQL()
 {
     if (GetKeyFields().isEmpty())
         throw Exception(XTableStringFmt(XTS_NoPrimaryKey, m_tblInfo.Alias));
-    return QStringLiteral("DELETE FROM ") + m_server->GetTableReference(GetTblInfo()->TableName, QString()) +
+    return QStringLiteral("DELETE FROM ") + m_server->GetTableReference(m_tblInfo.TableName, QString()) +
            QStringLiteral("\n WHERE ") + BuildKeyCondition(true, false, QString(), true);
 }
 
@@ -173,7 +173,7 @@ QString TXTable::BuildCopyInsertSQL(const TDataSet& source, const QStringList& p
     }
     if (columns.isEmpty())
         return QString();
-    const QString text = m_server->BuildInsertValuesSql(m_server->GetTableReference(GetTblInfo()->TableName, QString()),
+    const QString text = m_server->BuildInsertValuesSql(m_server->GetTableReference(m_tblInfo.TableName, QString()),
                                                         columns.join(QStringLiteral(", ")),
                                                         values.join(QStringLiteral(", ")), QString());
     if (target) {
@@ -231,7 +231,7 @@ QString TXTable::BuildBlobSelect()
 {
     if (BlobFields.empty())
         return QString();
-    const QString name = GetTblInfo()->TableName;
+    const QString name = m_tblInfo.TableName;
     QString text = m_server->MakeSelectSql(QStringLiteral("*"), m_server->QuoteIdentifier(name),
                                            BuildKeyCondition(false, true, name, true));
     text.remove(u'[');
