@@ -3,6 +3,7 @@
 // auto-increment key copied, and what a move leaves behind.
 #include "XTableWriteFixture.h"
 
+#include "configbase/TfInfoBase.h"
 #include "dataset/XTableError.h"
 #include "platform/db/Database.h"
 
@@ -150,10 +151,17 @@ TEST_F(XTableTransfer_, DeferredColumnsArriveReRead)
 {
     TXTable source;
     source.SetTblInfo(&OtherInfo);
-    source.DeferredFields << QStringLiteral("NAME");
+    // Configured from a form that shows every column but NAME: the fields
+    // built at the opening leave NAME to be read when needed.
+    source.FromTfInfo = true;
     source.LoadAllFields = false;
+    TTfColumn shown;
+    for (const auto& field : source.WorkingTblInfo().Fields)
+        if (field->FieldName != "NAME")
+            field->FormColumn = &shown;
     source.DisableAutoRefresh();
     source.Open();
+    ASSERT_EQ(source.DeferredFields, QStringList{"NAME"});
     source.First();
     EXPECT_TRUE(source.FieldByName("NAME")->IsNull());
     TXTable target;
