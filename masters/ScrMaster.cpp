@@ -240,6 +240,11 @@ bool CopyScrFormCoordinate(const TScrInfo& from, TScrInfo& to, int pos)
     }
 }
 
+bool IsFormContentNode(const TUpgradeNode* node)
+{
+    return node->Level() == 1 && node->Text() == ScrTopLevel;
+}
+
 // The stream as it was, put back when the save fails.
 void KeepScrStream(TCommandUndo& undo, TScrInfo& info)
 {
@@ -554,7 +559,7 @@ bool TScrMaster::ReplaceWhole(IMasterContext& wb, TUpgradeNode* newNode, TUpgrad
         return false;
     TUpgradeTree* tree = curNode->Tree();
     const int level = curNode->Level();
-    if (level == 0 || (level == 1 && curNode->Text() == ScrTopLevel)) {
+    if (level == 0 || IsFormContentNode(curNode)) {
         // The replacement is saved first; the installed description takes it
         // only once it is in the file.
         TScrInfo fresh;
@@ -605,6 +610,9 @@ bool TScrMaster::ReplaceProperty(IMasterContext& wb, TUpgradeNode* newNode, TUpg
     TCommandUndo undo;
     KeepScrStream(undo, *to);
     bool rewrite = true;
+    // An unopened "Форма" that differs is replaced whole as well.
+    if (IsFormContentNode(curNode))
+        return ReplaceWhole(wb, newNode, curNode);
     switch (curNode->Level()) {
     case 1: {
         KeepScrTexts(undo, *to);

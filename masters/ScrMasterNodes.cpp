@@ -610,6 +610,16 @@ QString ScrSecondaryValue(TUpgradeNode* node)
     }
 }
 
+QString ScrControlPropertyText(const TScrControl& control, int group, int position)
+{
+    return ScrPropertyValue(control, group, position);
+}
+
+QString ScrFontPropertyText(const TScrControl* control, int position)
+{
+    return ScrFontNodeValue(control, position);
+}
+
 QString FontSummaryText(const TScrControl& control)
 {
     if (!control.Font)

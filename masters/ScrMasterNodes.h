@@ -38,6 +38,10 @@ void AddScrFontNodes(TUpgradeNode* fontNode);
 QString ScrPrimaryValue(IMasterContext* wb, TUpgradeNode* node);
 QString ScrSecondaryValue(TUpgradeNode* node);
 
+// A control's property value at a node position, and a font node's value.
+QString ScrControlPropertyText(const TScrControl& control, int group, int position);
+QString ScrFontPropertyText(const TScrControl* control, int position);
+
 QString FontSummaryText(const TScrControl& control);
 QString CommonPropertyText(const TScrControl& control, int group, int position);
 QString ConstraintText(qint32 limit);
