@@ -57,6 +57,10 @@ void TScrMan::SaveForm(TScrInfo& info, bool rewriteStream)
     if (rewriteStream && !info.WriteForm())
         throw Exception(QStringLiteral("Экранная форма \"") + info.GetAlias() + QStringLiteral("\" не записана."));
     TWMan::TItem& item = info.GetItem();
+    // A single installed file takes every form; a configuration's store
+    // chooses the file of the working priority.
+    if (!MultiFile())
+        item.DatFile = GetDatFile();
     m_store.SaveItem(item, wsStream | wsParams, info.GetAlias(), item.Author, item.SaveTime);
 }
 

@@ -43,10 +43,11 @@ public:
         base.Close();
     }
 
-    static void WriteScrForms(const QString& path, const std::vector<TScrRow>& rows, bool create = true)
+    static void WriteScrForms(const QString& path, const std::vector<TScrRow>& rows,
+                              const QString& author = QStringLiteral("petrov"),
+                              const QString& time = QStringLiteral("01.02.2024 10:00:00"))
     {
-        if (create)
-            CreateFormsFile(path);
+        CreateFormsFile(path);
         TFWMan store;
         store.UsePriorities = false;
         store.AddDatFile(path, 0);
@@ -61,8 +62,7 @@ public:
                 r.Fill(info);
             ASSERT_TRUE(info.WriteForm());
             info.SetDatFile(path);
-            store.SaveItem(info.GetItem(), wsStream, r.Alias, QStringLiteral("petrov"),
-                           QStringLiteral("01.02.2024 10:00:00"));
+            store.SaveItem(info.GetItem(), wsStream, r.Alias, author, time);
         }
     }
 
@@ -95,14 +95,16 @@ public:
     // New: DOC (every kind, changed), ADDED (new only), SAME (as installed),
     // CASE; installed: DOC (every kind), case (differs in case only), SAME,
     // OLD (installed only).
-    void WriteVersions()
+    void WriteVersions(const QString& newAuthor = QStringLiteral("petrov"),
+                       const QString& newTime = QStringLiteral("01.02.2024 10:00:00"))
     {
         newPath = dir.filePath(QStringLiteral("new/FORMS.DAT"));
         curPath = dir.filePath(QStringLiteral("cur/FORMS.DAT"));
         WriteScrForms(newPath, {{"DOC", "Документ новый", [](TScrInfo& i) { NewDoc(i); }},
                                 {"ADDED", "Новая", [](TScrInfo& i) { FillEveryKind(i); }},
                                 {"SAME", "Та же", nullptr},
-                                {"CASE", "Регистр", nullptr}});
+                                {"CASE", "Регистр", nullptr}},
+                      newAuthor, newTime);
         WriteScrForms(curPath, {{"DOC", "Документ", [](TScrInfo& i) { FillEveryKind(i); }},
                                 {"case", "Регистр", nullptr},
                                 {"OLD", "Старая", nullptr},
@@ -131,6 +133,8 @@ public:
             c->Font->Italic = true;
             c->Font->Size = 14;
         }
+        // A page control's anchors have no copy of their own.
+        i.Pages[0]->Anchors = 4;
         i.Images[0]->Anchors = 15;
         TScrEdit& e = *i.Edits[0];
         e.DataSource = QStringLiteral("ДОК@ИТОГ");

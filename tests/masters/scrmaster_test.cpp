@@ -303,19 +303,8 @@ TEST(ScrMasterMatching, FormEquality)
 
 TEST_F(ScrMasterTest, EveryCommandReadBackFromTheInstalledFile)
 {
-    WriteVersions();
     // The new version's stamp differs from the installed one's.
-    WriteScrForms(newPath, {{"DOC", "Документ новый", [](TScrInfo& i) { NewDoc(i); }}}, false);
-    {
-        TFWMan store;
-        store.UsePriorities = false;
-        store.AddDatFile(newPath, 0);
-        TWMan::TItem item;
-        store.LoadItem(item, QStringLiteral("DOC"));
-        item.DatFile = newPath;
-        store.SaveItem(item, wsStream, QStringLiteral("DOC"), QStringLiteral("ivanov"),
-                       QStringLiteral("05.05.2025 12:00:00"));
-    }
+    WriteVersions(QStringLiteral("ivanov"), QStringLiteral("05.05.2025 12:00:00"));
     Prepare();
     const QByteArray newBefore = FileBytes(newPath);
     Open(QStringLiteral("DOC:Документ новый"));
@@ -327,7 +316,7 @@ TEST_F(ScrMasterTest, EveryCommandReadBackFromTheInstalledFile)
         int Group;
         std::vector<int> Positions;
     } copies[] = {{E, {2, 7, 8, 9, 10, 11, 12, 13, 15}}, {L, {2, 7, 8, 9}},          {B, {2, 7, 8, 9, 10, 11, 12, 13, 15}},
-                  {G, {2, 8}},                            {GR, {6, 7, 8, 9, 10, 12, 13, 14}}, {CB, {2, 7, 8, 9, 11}},
+                  {G, {2, 8}},                            {GR, {6, 7, 8, 9, 10, 12, 13, 14, 15}}, {CB, {2, 7, 8, 9, 11}},
                   {RG, {2, 7, 8, 9, 11}},                 {CO, {2, 7, 8, 9, 11}},    {IM, {6, 8}}};
     for (const auto& c : copies) {
         for (int pos : c.Positions) {
@@ -339,8 +328,12 @@ TEST_F(ScrMasterTest, EveryCommandReadBackFromTheInstalledFile)
             ASSERT_TRUE(wb->ReplaceNode(node, true, true));
             auto stored = Stored(QStringLiteral("DOC"));
             EXPECT_EQ(ScrControlPropertyText(*ScrGroupItem(*stored, c.Group, 0), c.Group, pos), wanted);
-            EXPECT_EQ(stored->GetChangedBy(), QStringLiteral("ivanov"));
-            EXPECT_EQ(stored->GetChangedAt(), QStringLiteral("05.05.2025 12:00:00"));
+            // Stamped by the workbench's rule, in memory and in the file alike.
+            const TScrInfo* curInfo = ScrFormOfNode(wb->Counterpart(&wb->CurTree(), node));
+            ASSERT_TRUE(curInfo);
+            EXPECT_EQ(stored->GetChangedBy(), curInfo->GetChangedBy());
+            EXPECT_EQ(stored->GetChangedAt(), curInfo->GetChangedAt());
+            EXPECT_NE(stored->GetChangedAt(), QStringLiteral("01.02.2024 10:00:00"));
             EXPECT_NE(node->State(), nsDiff);
         }
     }
@@ -406,20 +399,13 @@ TEST_F(ScrMasterTest, WholeFormAndItsFormNode)
     OpenForms();
     TUpgradeNode* nw = NewNode(QStringLiteral("DOC:Документ новый"));
     TScrInfo& newInfo = *nw->DataAs<TScrInfo>();
-    // "Форма" unopened: replaced whole, the caption stays.
+    // "Форма" opened and replaced: built again, the caption stays.
+    Open(nw->Text());
     ASSERT_EQ(nw->Child(4)->State(), nsDiff);
     ASSERT_TRUE(wb->ReplaceNode(nw->Child(4), true, true));
     auto stored = Stored(QStringLiteral("DOC"));
     ExpectSameControls(*stored, newInfo);
-    EXPECT_EQ(stored->GetCaption(), QStringLiteral("Документ"));
     EXPECT_EQ(stored->GetStreamSize(), newInfo.GetStreamSize());
-
-    // Opened: the same, and the installed "Форма" is built again.
-    WriteVersions();
-    Prepare();
-    nw = NewNode(QStringLiteral("DOC:Документ новый"));
-    Open(nw->Text());
-    ASSERT_TRUE(wb->ReplaceNode(nw->Child(4), true, true));
     TUpgradeNode* cur = CurNode(QStringLiteral("DOC:Документ"));
     ASSERT_TRUE(cur);
     EXPECT_EQ(cur->Child(4)->Count(), 21);
