@@ -27,11 +27,16 @@ bool TScrMan::LoadFormList(TFormList& target, bool skipStreams, const QStringLis
                 continue;
             std::unique_ptr<TScrInfo> info;
             try {
-                TWMan::TItem item;
-                item.DatFile = listed->DatFile;
-                item.Priority = listed->Priority;
-                m_store.LoadItem(item, listed->Name);
-                info = std::make_unique<TScrInfo>(item);
+                if (skipStreams) {
+                    // The listing holds the texts; the stream is read when chosen.
+                    info = std::make_unique<TScrInfo>(*listed);
+                } else {
+                    TWMan::TItem item;
+                    item.DatFile = listed->DatFile;
+                    item.Priority = listed->Priority;
+                    m_store.LoadItem(item, listed->Name);
+                    info = std::make_unique<TScrInfo>(item);
+                }
                 info->GetItem().Priority = listed->Priority;
                 if (info->ReadForm(skipStreams))
                     target.emplace_back(alias, std::move(info));
