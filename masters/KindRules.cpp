@@ -137,23 +137,3 @@ QString TMenuRules::ReportObjectSuffix(IMasterContext& wb, TUpgradeNode* object)
 {
     return QStringLiteral(" (Родитель - ") + ParentPath(wb, object) + QLatin1Char(')');
 }
-
-// ---- the screen-form kind ----
-
-TKindList ScreenFormKinds()
-{
-    static TScrRules rules;
-    return {TKindDescriptor{.Id = Scr,
-                            .Caption = QStringLiteral("Мастер экранных форм"),
-                            .MenuName = QStringLiteral("miScrMan"),
-                            .MenuGroup = 0,
-                            .MenuOrder = 2,
-                            .AutoTypeCode = QStringLiteral("SC"),
-                            .Traits = {.ObjectLevel = true,
-                                       .LazyContent = true,
-                                       .Stamped = true,
-                                       .TrustsReplace = true,
-                                       .Movable = true,
-                                       .SkipsEqualObjects = true},
-                            .Services = &rules}};
-}

@@ -51,7 +51,3 @@ protected:
     // knows them.
     virtual QString ParentPath(IMasterContext&, TUpgradeNode*) { return QString(); }
 };
-
-// The screen-form kind: its rules, its menu command and its type code; its
-// master is not in this build.
-TKindList ScreenFormKinds();

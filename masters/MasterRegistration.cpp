@@ -14,6 +14,7 @@
 #include "masters/QryMaster.h"
 #include "masters/RepMaster.h"
 #include "masters/RoleMaster.h"
+#include "masters/ScrMaster.h"
 #include "masters/TblMaster.h"
 #include "masters/TfMaster.h"
 #include "masters/TtMaster.h"
@@ -36,7 +37,7 @@ TKindList MasterKindDescriptors()
     TKindList kinds;
     for (TKindList (*describe)() :
          {TableMasterKinds, TableFormMasterKinds, TableTypeMasterKinds, RoleMasterKinds, MenuMasterKinds,
-          ConfMasterKinds, VspActMasterKinds, QueryMasterKinds, BPMasterKinds, ScreenFormKinds, ReportMasterKinds,
+          ConfMasterKinds, VspActMasterKinds, QueryMasterKinds, BPMasterKinds, ScreenFormMasterKinds, ReportMasterKinds,
           LockOperMasterKinds, LockObjMasterKinds, LockListMasterKinds, LFunMasterKinds, LActMasterKinds,
           MirrorsMasterKinds, TabtranMasterKinds, PrintFormMasterKinds, MasObMasterKinds}) {
         for (TKindDescriptor& kind : describe())

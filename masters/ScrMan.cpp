@@ -1,0 +1,77 @@
+#include "masters/ScrMan.h"
+
+#include "common/ProtocolView.h"
+#include "platform/Exception.h"
+
+#include <exception>
+
+TScrMan::TScrMan(bool multiFile)
+{
+    m_store.UsePriorities = multiFile;
+}
+
+bool TScrMan::LoadFormList(TFormList& target, bool skipStreams, const QStringList* selection)
+{
+    target.clear();
+    LoadError.clear();
+    QStringList errors;
+    const QString datFile = GetDatFile();
+    QString alias;
+    try {
+        TWMan::TItemList items;
+        if (!m_store.LoadList(items, datFile))
+            throw Exception(QStringLiteral("Список экранных форм не прочитан."));
+        for (const TWMan::TItemPtr& listed : items) {
+            alias = listed->Name;
+            if (selection && !selection->contains(alias, Qt::CaseInsensitive))
+                continue;
+            std::unique_ptr<TScrInfo> info;
+            try {
+                if (skipStreams) {
+                    // The listing holds the texts; the stream is read when chosen.
+                    info = std::make_unique<TScrInfo>(*listed);
+                } else {
+                    TWMan::TItem item;
+                    item.DatFile = listed->DatFile;
+                    item.Priority = listed->Priority;
+                    m_store.LoadItem(item, listed->Name);
+                    info = std::make_unique<TScrInfo>(item);
+                }
+                info->GetItem().Priority = listed->Priority;
+                if (info->ReadForm(skipStreams))
+                    target.emplace_back(alias, std::move(info));
+            } catch (const Exception& e) {
+                errors << alias + QStringLiteral(". ") + e.Message();
+            }
+        }
+    } catch (const std::exception&) {
+        LoadError = QStringLiteral("Ошибка в dat-файле \"") + datFile + QStringLiteral("\"\nпри чтении экранной формы \"") +
+                    alias + QStringLiteral("\".\nСравнение dat-файлов не может быть выполнено.");
+        return false;
+    }
+    if (!errors.isEmpty()) {
+        TProtocolView view(&errors, QStringLiteral("Ошибки чтения файла \"") + datFile + QStringLiteral("\"."));
+        view.FileName = QStringLiteral("errors.txt");
+        view.Execute(0x10 | 0x100);
+    }
+    return true;
+}
+
+void TScrMan::SaveForm(TScrInfo& info, bool rewriteStream)
+{
+    if (rewriteStream && !info.WriteForm())
+        throw Exception(QStringLiteral("Экранная форма \"") + info.GetAlias() + QStringLiteral("\" не записана."));
+    TWMan::TItem& item = info.GetItem();
+    // A single installed file takes every form; a configuration's store
+    // chooses the file of the working priority.
+    if (!MultiFile())
+        item.DatFile = GetDatFile();
+    m_store.SaveItem(item, wsStream | wsParams, info.GetAlias(), item.Author, item.SaveTime);
+}
+
+void TScrMan::DeleteForm(const TScrInfo& info)
+{
+    if (!m_store.DeleteItem(info.GetAlias(), GetDatFile()))
+        throw Exception(QStringLiteral("Экранная форма \"") + info.GetAlias() +
+                        QStringLiteral("\" не удалена из файла \"") + GetDatFile() + QStringLiteral("\"."));
+}
