@@ -23,6 +23,8 @@
 
 #include "DiffAnchor.h"
 
+#include "BenchWorkbench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -179,27 +181,13 @@ TPair& Pair()
 
 void Settings()
 {
-    static TUpgradeSettingsLender upgrade(Pair().dir.filePath(QStringLiteral("upgr_cfg.ini")));
-    TCfgUpgrade& settings = upgrade.Settings();
-    settings.ViewDiff = false;
-    settings.SelList = false;
-    settings.MasterProt = true;
+    BenchUpgradeSettings(Pair().dir.filePath(QStringLiteral("upgr_cfg.ini")), false);
 }
 
 std::unique_ptr<TWorkbench> Load(MasterKind kind)
 {
-    auto wb = std::make_unique<TWorkbench>(kind);
-    wb->NewPath = kind == Qry ? Pair().newQueries : Pair().newProcs;
-    wb->CurPath = kind == Qry ? Pair().curQueries : Pair().curProcs;
-    LoadVersions(*wb);
-    return wb;
-}
-
-void Release(std::unique_ptr<TWorkbench>& wb)
-{
-    wb->ReleaseRun();
-    wb.reset();
-    malloc_trim(0);
+    return kind == Qry ? LoadBenchWorkbench(kind, Pair().newQueries, Pair().curQueries)
+                       : LoadBenchWorkbench(kind, Pair().newProcs, Pair().curProcs);
 }
 
 // Argument: the kind (7 queries, 8 procedures).
@@ -212,7 +200,7 @@ void BM_LoadBothVersions(benchmark::State& state)
         auto wb = Load(kind);
         benchmark::DoNotOptimize(wb->CurObjects->Count());
         state.PauseTiming();
-        Release(wb);
+        ReleaseBenchWorkbench(wb);
         state.ResumeTiming();
     }
 }
@@ -245,7 +233,7 @@ void BM_PrepareComparison(benchmark::State& state)
             state.SkipWithError("comparison cancelled");
         state.PauseTiming();
         differing = wb->Counts().Diff;
-        Release(wb);
+        ReleaseBenchWorkbench(wb);
         state.ResumeTiming();
     }
     state.counters["differing"] = differing;
@@ -259,7 +247,7 @@ void BM_AgainstDiff(benchmark::State& state)
     const auto kind = static_cast<MasterKind>(state.range(0));
     benchanchor::AgainstDiff(state, kind == Qry ? Pair().newQueries : Pair().newProcs,
                              kind == Qry ? Pair().curQueries : Pair().curProcs, [kind] {
-                                 return benchanchor::LoadAndCompare([kind] { return Load(kind); }, Release);
+                                 return benchanchor::LoadAndCompare([kind] { return Load(kind); }, ReleaseBenchWorkbench);
                              });
 }
 BENCHMARK(BM_AgainstDiff)->Arg(Qry)->Arg(BP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -17,6 +17,8 @@
 
 #include "DiffAnchor.h"
 
+#include "BenchWorkbench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -125,27 +127,12 @@ TPair& Pair()
 
 void Settings()
 {
-    static TUpgradeSettingsLender upgrade(Pair().dir.filePath(QStringLiteral("upgr_cfg.ini")));
-    TCfgUpgrade& settings = upgrade.Settings();
-    settings.ViewDiff = true;
-    settings.SelList = false;
-    settings.MasterProt = true;
+    BenchUpgradeSettings(Pair().dir.filePath(QStringLiteral("upgr_cfg.ini")), true);
 }
 
 std::unique_ptr<TWorkbench> Load()
 {
-    auto wb = std::make_unique<TWorkbench>(Rep);
-    wb->NewPath = Pair().newPath;
-    wb->CurPath = Pair().curPath;
-    LoadVersions(*wb);
-    return wb;
-}
-
-void Release(std::unique_ptr<TWorkbench>& wb)
-{
-    wb->ReleaseRun();
-    wb.reset();
-    malloc_trim(0);
+    return LoadBenchWorkbench(Rep, Pair().newPath, Pair().curPath);
 }
 
 // Both catalogues read, every report with its stored records.
@@ -157,7 +144,7 @@ void BM_LoadBothCatalogues(benchmark::State& state)
         auto wb = Load();
         benchmark::DoNotOptimize(wb->CurObjects->Count());
         state.PauseTiming();
-        Release(wb);
+        ReleaseBenchWorkbench(wb);
         state.ResumeTiming();
     }
 }
@@ -176,7 +163,7 @@ void BM_LoadAndCompareHidingIdentical(benchmark::State& state)
             state.SkipWithError("comparison cancelled");
         shown = wb->NewTree().RootCount();
         state.PauseTiming();
-        Release(wb);
+        ReleaseBenchWorkbench(wb);
         state.ResumeTiming();
     }
     state.counters["reports_shown"] = shown;
@@ -188,7 +175,7 @@ void BM_AgainstDiff(benchmark::State& state)
 {
     Settings();
     Pair().RestoreInstalled();
-    benchanchor::AgainstDiff(state, Pair().newPath, Pair().curPath, [] { return benchanchor::LoadAndCompare(Load, Release); });
+    benchanchor::AgainstDiff(state, Pair().newPath, Pair().curPath, [] { return benchanchor::LoadAndCompare(Load, ReleaseBenchWorkbench); });
 }
 BENCHMARK(BM_AgainstDiff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -206,7 +193,7 @@ void BM_ReplaceOnePropertyWithSave(benchmark::State& state)
         if (!wb->ReplaceNode(width, true, false))
             state.SkipWithError("replace refused");
     }
-    Release(wb);
+    ReleaseBenchWorkbench(wb);
 }
 BENCHMARK(BM_ReplaceOnePropertyWithSave)->Unit(benchmark::kMillisecond)->Iterations(20);
 

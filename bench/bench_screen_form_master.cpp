@@ -15,6 +15,8 @@
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
 
+#include "BenchWorkbench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -99,28 +101,12 @@ TPair& Pair()
 
 TCfgUpgrade& Settings()
 {
-    static TUpgradeSettingsLender upgrade(Pair().dir.filePath(QStringLiteral("upgr_cfg.ini")));
-    TCfgUpgrade& settings = upgrade.Settings();
-    settings.ViewDiff = true;
-    settings.SelList = false;
-    settings.MasterProt = true;
-    return settings;
+    return BenchUpgradeSettings(Pair().dir.filePath(QStringLiteral("upgr_cfg.ini")), true);
 }
 
 std::unique_ptr<TWorkbench> Load()
 {
-    auto wb = std::make_unique<TWorkbench>(Scr);
-    wb->NewPath = Pair().newPath;
-    wb->CurPath = Pair().curPath;
-    LoadVersions(*wb);
-    return wb;
-}
-
-void Release(std::unique_ptr<TWorkbench>& wb)
-{
-    wb->ReleaseRun();
-    wb.reset();
-    malloc_trim(0);
+    return LoadBenchWorkbench(Scr, Pair().newPath, Pair().curPath);
 }
 
 void BM_LoadBothVersions(benchmark::State& state)
@@ -130,7 +116,7 @@ void BM_LoadBothVersions(benchmark::State& state)
         auto wb = Load();
         benchmark::DoNotOptimize(wb->CurObjects->Count());
         state.PauseTiming();
-        Release(wb);
+        ReleaseBenchWorkbench(wb);
         state.ResumeTiming();
     }
 }
@@ -143,7 +129,7 @@ void BM_LoadWithoutStreams(benchmark::State& state)
         auto wb = Load();
         benchmark::DoNotOptimize(wb->CurObjects->Count());
         state.PauseTiming();
-        Release(wb);
+        ReleaseBenchWorkbench(wb);
         state.ResumeTiming();
     }
     Settings().SelList = false;
@@ -160,7 +146,7 @@ void BM_WholeRun(benchmark::State& state)
             state.SkipWithError("comparison cancelled");
         shown = wb->NewTree().RootCount();
         state.PauseTiming();
-        Release(wb);
+        ReleaseBenchWorkbench(wb);
         state.ResumeTiming();
     }
     state.counters["new_forms_shown"] = shown;

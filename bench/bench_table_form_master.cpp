@@ -18,6 +18,8 @@
 
 #include "DiffAnchor.h"
 
+#include "BenchWorkbench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -108,27 +110,12 @@ TPair& Pair()
 
 void Settings()
 {
-    static TUpgradeSettingsLender upgrade(Pair().dir.filePath(QStringLiteral("upgr_cfg.ini")));
-    TCfgUpgrade& settings = upgrade.Settings();
-    settings.ViewDiff = true;
-    settings.SelList = false;
-    settings.MasterProt = true;
+    BenchUpgradeSettings(Pair().dir.filePath(QStringLiteral("upgr_cfg.ini")), true);
 }
 
 std::unique_ptr<TWorkbench> Load()
 {
-    auto wb = std::make_unique<TWorkbench>(Tf);
-    wb->NewPath = Pair().newPath;
-    wb->CurPath = Pair().curPath;
-    LoadVersions(*wb);
-    return wb;
-}
-
-void Release(std::unique_ptr<TWorkbench>& wb)
-{
-    wb->ReleaseRun();
-    wb.reset();
-    malloc_trim(0);
+    return LoadBenchWorkbench(Tf, Pair().newPath, Pair().curPath);
 }
 
 void BM_LoadBothCatalogs(benchmark::State& state)
@@ -139,7 +126,7 @@ void BM_LoadBothCatalogs(benchmark::State& state)
         auto wb = Load();
         benchmark::DoNotOptimize(wb->CurObjects->Count());
         state.PauseTiming();
-        Release(wb);
+        ReleaseBenchWorkbench(wb);
         state.ResumeTiming();
     }
 }
@@ -158,7 +145,7 @@ void BM_PrepareComparison(benchmark::State& state)
             state.SkipWithError("comparison cancelled");
         forms = wb->NewTree().RootCount();
         state.PauseTiming();
-        Release(wb);
+        ReleaseBenchWorkbench(wb);
         state.ResumeTiming();
     }
     state.counters["new_forms_shown"] = forms;
@@ -173,7 +160,7 @@ void BM_WholeRun(benchmark::State& state)
         auto wb = Load();
         PrepareComparison(*wb);
         state.PauseTiming();
-        Release(wb);
+        ReleaseBenchWorkbench(wb);
         state.ResumeTiming();
     }
 }
@@ -184,7 +171,7 @@ void BM_AgainstDiff(benchmark::State& state)
 {
     Settings();
     Pair();
-    benchanchor::AgainstDiff(state, Pair().newPath, Pair().curPath, [] { return benchanchor::LoadAndCompare(Load, Release); });
+    benchanchor::AgainstDiff(state, Pair().newPath, Pair().curPath, [] { return benchanchor::LoadAndCompare(Load, ReleaseBenchWorkbench); });
 }
 BENCHMARK(BM_AgainstDiff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

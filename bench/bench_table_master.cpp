@@ -16,6 +16,8 @@
 
 #include "TableCatalogPair.h"
 
+#include "BenchWorkbench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -39,30 +41,12 @@ benchpair::TPair& Pair()
 
 void Settings(bool hideIdentical)
 {
-    static TUpgradeSettingsLender upgrade(Pair().dir.filePath(QStringLiteral("upgr_cfg.ini")));
-    TCfgUpgrade& settings = upgrade.Settings();
-    settings.ViewDiff = hideIdentical;
-    settings.SelList = false;
-    settings.MasterProt = true;
+    BenchUpgradeSettings(Pair().dir.filePath(QStringLiteral("upgr_cfg.ini")), hideIdentical);
 }
 
 std::unique_ptr<TWorkbench> Load()
 {
-    auto wb = std::make_unique<TWorkbench>(Tbl);
-    wb->NewPath = Pair().newPath;
-    wb->CurPath = Pair().curPath;
-    LoadVersions(*wb);
-    return wb;
-}
-
-// Each pass starts from the heap a fresh open meets: without giving the
-// freed pages back, whether the next pass reuses them depends on what lies
-// at the top of the heap, and the figure with it.
-void Release(std::unique_ptr<TWorkbench>& wb)
-{
-    wb->ReleaseRun();
-    wb.reset();
-    malloc_trim(0);
+    return LoadBenchWorkbench(Tbl, Pair().newPath, Pair().curPath);
 }
 
 void BM_LoadBothCatalogs(benchmark::State& state)
@@ -73,7 +57,7 @@ void BM_LoadBothCatalogs(benchmark::State& state)
         auto wb = Load();
         benchmark::DoNotOptimize(wb->CurObjects->Count());
         state.PauseTiming();
-        Release(wb);
+        ReleaseBenchWorkbench(wb);
         state.ResumeTiming();
     }
 }
@@ -93,7 +77,7 @@ void BM_PrepareComparison(benchmark::State& state)
             state.SkipWithError("comparison cancelled");
         nodes = wb->NewTree().Count() + wb->CurTree().Count();
         state.PauseTiming();
-        Release(wb);
+        ReleaseBenchWorkbench(wb);
         state.ResumeTiming();
     }
     state.counters["nodes"] = nodes;
@@ -108,7 +92,7 @@ void BM_WholeRun(benchmark::State& state)
         auto wb = Load();
         PrepareComparison(*wb);
         state.PauseTiming();
-        Release(wb);
+        ReleaseBenchWorkbench(wb);
         state.ResumeTiming();
     }
 }
