@@ -342,6 +342,11 @@ QString TMemIniFile::ReadString(const QString& section, const QString& key, cons
 
 QStringList TMemIniFile::ReadSection(const QString& section) const { return SectionKeys(*m_text, section); }
 
+bool TMemIniFile::ValueExists(const QString& section, const QString& key) const
+{
+    return FindKey(*m_text, section, key) >= 0;
+}
+
 void TMemIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     CheckWritable(m_fileName, section, key, value);

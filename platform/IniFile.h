@@ -58,6 +58,7 @@ public:
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     QStringList ReadSection(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& key) const;
     void WriteString(const QString& section, const QString& key, const QString& value);
     void EraseSection(const QString& section);
     // Forgets every line, as of an empty file.

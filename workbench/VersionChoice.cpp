@@ -10,6 +10,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace {
 
@@ -356,16 +358,31 @@ bool TVersionChoice::Store(const QString& caption)
     const QString sect = Section(m_kind);
     const QString files = FileSection(m_kind);
     if (SaveDialogSettings() && m_settings) {
-        m_settings->WriteBool(sect, QStringLiteral("SelList"), SelList);
-        m_settings->WriteBool(sect, QStringLiteral("ViewDiff"), ViewDiff);
-        m_settings->WriteString(files, NewVersionKey, NewPathText);
-        m_settings->WriteInteger(sect, QStringLiteral("SelObj"), std::max(0, SelObj));
-        m_settings->WriteString(files, InstalledKey, InstalledPathText);
+        // One rewrite of the file for all keys, and none when they already
+        // stand so: the dialog's OK should not wait on several synced writes.
+        const auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+        std::vector<std::array<QString, 3>> keys{
+            {sect, QStringLiteral("SelList"), flag(SelList)},
+            {sect, QStringLiteral("ViewDiff"), flag(ViewDiff)},
+            {files, NewVersionKey, NewPathText},
+            {sect, QStringLiteral("SelObj"), QString::number(std::max(0, SelObj))},
+            {files, InstalledKey, InstalledPathText},
+        };
         if (CompNoTypeBDShown())
-            m_settings->WriteBool(sect, QStringLiteral("CompNoTypeBD"), CompNoTypeBD);
+            keys.push_back({sect, QStringLiteral("CompNoTypeBD"), flag(CompNoTypeBD)});
         if (Admin())
-            m_settings->WriteInteger(sect, QStringLiteral("FileType"), m_fileType);
-        m_settings->WriteString(sect, QStringLiteral("MasterFromCfg"), MasterFromCfg);
+            keys.push_back({sect, QStringLiteral("FileType"), QString::number(m_fileType)});
+        keys.push_back({sect, QStringLiteral("MasterFromCfg"), MasterFromCfg});
+        TMemIniFile ini(m_settings->FileName());
+        bool changed = false;
+        for (const auto& [section, key, value] : keys) {
+            if (ini.ValueExists(section, key) && ini.ReadString(section, key, QString()) == value)
+                continue;
+            ini.WriteString(section, key, value);
+            changed = true;
+        }
+        if (changed)
+            ini.UpdateFile();
     }
     if (UpgradeSettings()) {
         UpgradeSettings()->ViewDiff = ViewDiff;

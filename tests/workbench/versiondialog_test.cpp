@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QSpinBox>
 
+#include <sys/stat.h>
+
 namespace {
 
 class VersionDialogTest : public AppTest {
@@ -56,6 +58,38 @@ TEST_F(VersionDialogTest, OkRemembersPathsUnderTheirHistoricKeysAndSections)
         EXPECT_EQ(next.gcbSelList->isChecked(), true);
     }
     EXPECT_EQ(TIniFile(SettingsFilePath()).ReadString("Tbl", "FileType", ""), "0") << "admin mode keeps the type";
+}
+
+// A file rewritten by QSaveFile gets a new inode; one left alone keeps it.
+ino_t Inode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(VersionDialogTest, OkWithNothingChangedLeavesTheFileAlone)
+{
+    UpgradeSettings()->IsSupervisor = true;
+    const QString n = Touch("N/TBLMAN.DAT");
+    const QString i = Touch("I/TBLMAN.DAT");
+    const auto ok = [&](bool selList) {
+        TKGDialog d;
+        d.Setup("tblman.dat", Tbl);
+        d.SetFileType(0);
+        d.geNewPath->SetValue(n);
+        d.geCurPath->SetValue(i);
+        d.gcbSelList->setChecked(selList);
+        d.accept();
+        return d.result() == QDialog::Accepted;
+    };
+    ASSERT_TRUE(ok(false));
+    const ino_t first = Inode(SettingsFilePath());
+    ASSERT_NE(first, 0u);
+    ASSERT_TRUE(ok(false));
+    EXPECT_EQ(Inode(SettingsFilePath()), first) << "the same answers again: no rewrite";
+    ASSERT_TRUE(ok(true));
+    EXPECT_NE(Inode(SettingsFilePath()), first);
+    EXPECT_EQ(TIniFile(SettingsFilePath()).ReadString("Tbl", "SelList", ""), "1");
 }
 
 TEST_F(VersionDialogTest, WithoutSavingOnlyTheMenuRightsPathIsWritten)
@@ -162,7 +196,9 @@ TEST_F(VersionDialogTest, WrongOrMissingFilesKeepTheDialogOpen)
         d.setResult(-1);
         d.accept();
         EXPECT_EQ(d.result(), -1) << c.message;
-        EXPECT_EQ(Texts(), QStringList({QString::fromUtf8(c.message).arg(c.curPath)}));
+        QString expected = QString::fromUtf8(c.message);
+        expected.replace(QStringLiteral("%1"), c.curPath);
+        EXPECT_EQ(Texts(), QStringList({expected}));
     }
 }
 
