@@ -228,8 +228,6 @@ std::optional<bool> TBPMaster::ValuesEqual(IMasterContext&, TUpgradeNode* n, TUp
 
 bool TBPMaster::DeleteObj(IMasterContext& wb)
 {
-    if (SidesOpen() && m_curIsConfiguration)
-        FreeDatFilePaths();
     ReleaseSides(wb);
     m_keep.clear();
     m_command.Forget();

@@ -2,6 +2,7 @@
 // What every catalogue master owns alike: the two sides' catalogues, the
 // side a command meant for the installed version runs on, the release of
 // both at the end of a run, and the one undo of a command whose save failed.
+#include "database/DatFilePath.h"
 #include "workbench/MasterContext.h"
 #include "workbench/ObjectList.h"
 
@@ -99,9 +100,11 @@ protected:
     bool SidesOpen() const { return m_curMan || m_newMan; }
 
     // The lists and the trees point into the catalogues: they are emptied
-    // before both catalogues go.
+    // before both catalogues go. A configuration's DAT paths go with them.
     void ReleaseSides(IMasterContext& run)
     {
+        if (SidesOpen() && m_curIsConfiguration)
+            FreeDatFilePaths();
         for (TObjectList* list : {run.ObjectsOf(false), run.ObjectsOf(true)})
             if (list)
                 list->Clear();

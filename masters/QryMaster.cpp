@@ -170,8 +170,6 @@ bool TQryMaster::DeleteDopObj(IMasterContext& wb)
 
 bool TQryMaster::DeleteObj(IMasterContext& wb)
 {
-    if (SidesOpen() && m_curIsConfiguration)
-        FreeDatFilePaths();
     ReleaseSides(wb);
     m_keep.clear();
     m_command.Forget();

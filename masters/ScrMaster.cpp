@@ -517,8 +517,6 @@ bool TScrMaster::DeleteDopObj(IMasterContext& wb)
 
 bool TScrMaster::DeleteObj(IMasterContext& wb)
 {
-    if (SidesOpen() && m_curIsConfiguration)
-        FreeDatFilePaths();
     ReleaseSides(wb);
     return true;
 }

@@ -193,8 +193,6 @@ bool TTblMaster::DeleteDopObj(IMasterContext& wb)
 
 bool TTblMaster::DeleteObj(IMasterContext& wb)
 {
-    if (SidesOpen() && m_curIsConfiguration)
-        FreeDatFilePaths();
     ReleaseSides(wb);
     m_keep.clear();
     m_infos.clear();

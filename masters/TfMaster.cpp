@@ -255,8 +255,6 @@ bool TTfMaster::DeleteDopObj(IMasterContext&)
 
 bool TTfMaster::DeleteObj(IMasterContext& wb)
 {
-    if (SidesOpen() && m_curIsConfiguration)
-        FreeDatFilePaths();
     ReleaseSides(wb);
     m_curObjs.clear();
     m_newObjs.clear();
