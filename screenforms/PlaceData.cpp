@@ -506,7 +506,11 @@ void TMasOb::CheckBeforePost(TDataSet* dataSet)
     }
     // The filter expression is tested on the record in memory: nothing is
     // written to find out.
-    if (table->FilterActive && table->FilterGroup.Count() > 0 && !MatchRecord(table->FilterGroup, false))
+    if (table->FilterActive && table->FilterGroup.Count() > 0) {
+        table->FilterGroup.BindFields(table);
+        if (MatchRecord(table->FilterGroup, false))
+            return;
         throw Exception(
             QStringLiteral("Данные не удовлетворяют выражению фильтра.\nВ этом случае сохранение производить нельзя"));
+    }
 }
