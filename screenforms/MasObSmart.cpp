@@ -125,7 +125,7 @@ void TMasOb::BuildFromTblInfo(const TTblInfo& info, int options)
             AddMesto(MakeRef<TMesto>(name, 0));
     }
 
-    if (!(options & 4) && !TfAlias.isEmpty() && TfAlias != QLatin1String("(нет)")) {
+    if (!(options & 4) && !TfAlias.isEmpty() && TfAlias != QStringLiteral("(нет)")) {
         TTfInfo form;
         bool loaded = false;
         try {
@@ -170,7 +170,7 @@ void TMasOb::BuildFromTblInfo(const TTblInfo& info, int options)
             }
         }
     }
-    SetTable(kept);
+    KeepTblInfo(kept);
 }
 
 void TMasOb::BuildSmart(const QString& tableAlias, int options)
@@ -250,8 +250,10 @@ TEvIdsBF* TMasOb::CreateEvIds(bool copyValues, quint32 typeMask, bool useMask, b
         if (!bit || (useMask && !(typeMask & bit)))
             continue;
         TMValue value = place.Value;
-        if (!copyValues)
+        if (!copyValues) {
             value.SetEmpty(value.GetType());
+            value.Defined = false;
+        }
         const Number_Value number(value);
         scope->AddId(new TEvIdMesto(head + u'@' + place.Name.FieldName, head + u'.' + place.Name.FieldName, number,
                                     place.Name.Caption, evGroup));

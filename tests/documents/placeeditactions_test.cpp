@@ -3,7 +3,10 @@
 // choice of a department on a copy of the row.
 #include "../tables/XTableWriteFixture.h"
 
+#include "configbase/ConfigBase.h"
 #include "documents/PlaceEditActions.h"
+#include "documents/StdPlaceActions.h"
+#include "tables/TblMan.h"
 #include "screenforms/MasOb.h"
 #include "screenforms/PlaceControls.h"
 
@@ -155,6 +158,73 @@ TEST_F(PlaceEditActions, ADepartmentIsChosenOnACopyOfTheRow)
     EXPECT_EQ(Field("CODE"), QStringLiteral("a")) << "the form's record is not changed";
     EXPECT_EQ(ServerText(QStringLiteral("SELECT COUNT(*) FROM W")), rows);
     otd.Control = nullptr;
+}
+
+TEST_F(PlaceEditActions, AnEnteredZeroIsNullOnlyUnderTheMaskHash)
+{
+    TMesto& qty = Add(QStringLiteral("_FIELDS"), QStringLiteral("QTY"), QStringLiteral("QTY"), TMValue(10));
+    qty.Control = &edit;
+    for (const char* mask : {"#", "", "##"}) {
+        edit.State.EditMask = QString::fromUtf8(mask);
+        TValidInfo info(qty.Value);
+        info.Value = TMValue(0.0);
+        ValidateByTable(info, qty, masOb);
+        EXPECT_TRUE(info.Apply) << mask;
+        EXPECT_EQ(table.FieldByName(QStringLiteral("QTY"))->IsNull(), edit.State.EditMask == QLatin1String("#"))
+            << mask;
+    }
+    qty.Control = nullptr;
+}
+
+// Accepts every value, keeping what it was asked about.
+class TAcceptingServices : public IDocumentServices {
+public:
+    void ValidateByTable(TValidInfo& info, TMesto&, TMasOb&) override { Checked << info.Value.AsString(); }
+    QStringList Checked;
+};
+
+TEST_F(PlaceEditActions, PersonnelNumbersArePaddedToTheirField)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("TBLMAN.DAT"));
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(path, 256));
+        base.SetVersion(86, QStringLiteral("TB"));
+        TTblInfo kadry;
+        kadry.Alias = kadry.TableName = QStringLiteral("KADRY");
+        kadry.DbAlias = QStringLiteral("XWDB");
+        TTblField* number = kadry.Fields.Add();
+        number->Alias = number->FieldName = QStringLiteral("TAB_N");
+        number->Length = 5;
+        kadry.WriteParts(base, -1, false);
+        base.Close();
+    }
+    FreeGlobalTblMan();
+    GlobalTblMan().SetUsePriorities(false);
+    GlobalTblMan().SetDatFiles({{path, 0}});
+    RegisterPlaceActions();
+    TAcceptingServices services;
+    TService<IDocumentServices>::Register(&services);
+    TMesto& person = Add(QStringLiteral("DOC"), QStringLiteral("TAB_N"), QStringLiteral("CODE"), TMValue(QString()));
+    struct Case {
+        const char* entered;
+        bool fromLookup;
+        const char* value;
+    };
+    const Case cases[] = {{" 42 ", false, "00042"}, {"123456", false, "123456"}, {" 42 ", true, " 42 "}, {"", false, ""}};
+    for (const Case& c : cases) {
+        TValidInfo info;
+        info.Value = TMValue(QString::fromUtf8(c.entered));
+        info.FromLookup = c.fromLookup;
+        FindPlaceAction(QStringLiteral("TMolValidaction"))(nullptr, &info, &person, &masOb);
+        EXPECT_TRUE(info.Apply) << c.entered;
+        EXPECT_EQ(info.Value.AsString(), QString::fromUtf8(c.value)) << c.entered;
+    }
+    EXPECT_EQ(services.Checked, (QStringList{"00042", "123456"})) << "a looked-up number is not checked again";
+    TService<IDocumentServices>::Unregister(&services);
+    ReleasePlaceActions();
+    FreeGlobalTblMan();
 }
 
 }  // namespace

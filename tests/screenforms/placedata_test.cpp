@@ -52,6 +52,14 @@ public:
     TMasOb* Array = nullptr;
 };
 
+QStringList g_checks;
+void UpperAction(TAppContextRec*, void* context, TMesto* place, TMasOb*)
+{
+    auto& info = *static_cast<TValidInfo*>(context);
+    g_checks << QStringLiteral("action:") + place->AsText();
+    info.Value = TMValue(info.Value.AsString().toUpper());
+}
+
 QStringList g_gridsSaved;
 void SaveGrid(TAppContextRec*, void*, TMesto* place, TMasOb*)
 {
@@ -184,6 +192,38 @@ TEST_F(PlaceData, SavingPostsUnlessAWriteModifiedTheArray)
     EXPECT_EQ(form.Messages, QStringList{QStringLiteral("1438/1/")});
     table.Cancel();
     masOb.OwnerForm = nullptr;
+}
+
+TEST_F(PlaceData, TheStandardCheckRunsTheFieldsOwnChecksBeforeTheAction)
+{
+    OpenBound();
+    RegisterPlaceAction(QStringLiteral("UpperAction"), UpperAction);
+    TMesto& name = Add(QStringLiteral("_FIELDS"), QStringLiteral("NAME"), QStringLiteral("NAME"), TMValue(QString()));
+    TField* field = table.FieldByName(QStringLiteral("NAME"));
+    field->OnValidate = [](TField* f) { g_checks << QStringLiteral("field:") + f->AsString(); };
+    struct Case {
+        bool stdCheck;
+        QStringList checks;
+    };
+    const Case cases[] = {
+        {true, {"field:abc", "action:abc"}},
+        {false, {"action:"}},
+    };
+    for (const Case& c : cases) {
+        g_checks.clear();
+        name.Value = TMValue(QString());
+        TValidInfo info(name.Value);
+        info.Value = TMValue(QStringLiteral("abc"));
+        const TMValid action(QStringLiteral("UpperAction"), QString(), c.stdCheck);
+        ValidateMesto(&action, info, name, masOb);
+        EXPECT_TRUE(info.Apply);
+        EXPECT_EQ(g_checks, c.checks) << c.stdCheck;
+        EXPECT_EQ(name.AsText(), QStringLiteral("ABC"));
+        EXPECT_EQ(field->AsString(), QStringLiteral("ABC")) << "written again silently";
+    }
+    field->OnValidate = nullptr;
+    table.Cancel();
+    UnregisterPlaceAction(QStringLiteral("UpperAction"));
 }
 
 TEST_F(PlaceData, DetailGridsAreSavedBeforeTheirMasters)
