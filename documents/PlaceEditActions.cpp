@@ -133,7 +133,7 @@ bool RunMasEditChoice(TF7Info& info, TMesto& place, TMasOb& masOb, TTblField* de
             auto second = std::make_unique<TXTable>();
             second->SetTblInfo(dynamic_cast<const TTblInfo*>(table.GetTblInfo()));
             second->SetDatabase(table.GetDatabase());
-            TTblField* secondDescription = second->WorkingTblInfo().FindField(description->FieldName);
+            TTblField* secondDescription = static_cast<const TTblInfoBase&>(second->WorkingTblInfo()).FindField(description->FieldName);
             const bool lookupKind = secondDescription && secondDescription->LookupSource != 0 &&
                                     secondDescription->LookupSource != 4;
             if (secondDescription && (lookupKind || fieldChoice.HasValueList(*secondDescription))) {

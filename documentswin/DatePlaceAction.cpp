@@ -1,5 +1,6 @@
 #include "documentswin/DatePlaceAction.h"
 
+#include "commonwin/AppContext.h"
 #include "controls/InputPickers.h"
 #include "screenforms/MasOb.h"
 #include "screenforms/PlaceActions.h"
@@ -38,12 +39,22 @@ void TDateSpraction(TAppContextRec*, void* context, TMesto* place, TMasOb*)
     info.Apply = true;
 }
 
+namespace {
+// Library actions get the program's context record, filled afresh.
+TFunctionHook<IActionAppContext> g_actionContext([]() -> TAppContextRec* {
+    static TAppContextRec record;
+    return &InitAppContext(record);
+});
+}  // namespace
+
 void RegisterDatePlaceAction()
 {
     RegisterPlaceAction(QStringLiteral("TDateSpraction"), TDateSpraction);
+    TService<IActionAppContext>::Register(&g_actionContext);
 }
 
 void ReleaseDatePlaceAction()
 {
+    TService<IActionAppContext>::Unregister(&g_actionContext);
     UnregisterPlaceAction(QStringLiteral("TDateSpraction"));
 }

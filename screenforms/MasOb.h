@@ -215,6 +215,9 @@ public:
     IMestoControl* Control = nullptr; // the bound control
     // The bytes of the place's stored collection, when read with them.
     QByteArray RawData;
+    // Where the bound field last stood in a description's field list; a
+    // hint checked by name before use.
+    int FieldHint = -1;
 
 private:
     void SetKeepingType(const TMValue& value);

@@ -30,11 +30,16 @@ bool BindsPlace(const TTblField& field, const TMesto& place)
 
 // The description field of a table data set bound to the place, with its
 // data-set field; null when none.
-TTblField* BoundField(TXTable& table, const TMesto& place)
+TTblField* BoundField(TXTable& table, TMesto& place)
 {
     if (place.Name.FieldName.isEmpty())
         return nullptr;
-    TTblField* field = table.WorkingTblInfo().FindField(place.Name.FieldName);
+    // Records are walked place by place: the field's position is kept.
+    const TTblFields& fields = table.WorkingTblInfo().Fields;
+    int at = place.FieldHint;
+    if (at < 0 || at >= fields.Count() || fields.GetItem(at)->FieldName != place.Name.FieldName)
+        place.FieldHint = at = fields.IndexOfName(place.Name.FieldName);
+    TTblField* field = at < 0 ? nullptr : fields.GetItem(at);
     if (!field || !field->DataField || !BindsPlace(*field, place))
         return nullptr;
     return field;
@@ -68,10 +73,10 @@ IMasGridControl* GridOf(const TMesto& place)
 
 // The value taken from a field into a place: a binary place keeps pictures
 // of a non-binary field in the table's image side table.
-void StoreTaken(TMesto& place, const TMValue& taken, TXTable* sideTable)
+void StoreTaken(TMesto& place, TMValue&& taken, TXTable* sideTable)
 {
     if (TypeOfPlace(place) != vtBinary || taken.GetType() == vtBinary) {
-        place.Value = taken;
+        place.Value = std::move(taken);
         return;
     }
     ISideImages* images = TService<ISideImages>::Find();
@@ -106,22 +111,29 @@ private:
 
 }  // namespace
 
+static void LoadPlaceFromTable(TMesto& place, TXTable& table)
+{
+    if (TypeOfPlace(place) & vtNoData)
+        return;
+    const TTblField* field = BoundField(table, place);
+    StoreTaken(place, field ? TMValue(*field->DataField) : TMValue(), &table);
+}
+
 // --- one place ------------------------------------------------------------------------
 
 void TMesto::LoadFromField(TDataSet* dataSet)
 {
     if (TypeOfPlace(*this) & vtNoData)
         return;
+    if (auto* table = dynamic_cast<TXTable*>(dataSet)) {
+        LoadPlaceFromTable(*this, *table);
+        return;
+    }
     TMValue taken;
-    auto* table = dynamic_cast<TXTable*>(dataSet);
-    if (table) {
-        if (const TTblField* field = BoundField(*table, *this))
-            taken = TMValue(*field->DataField);
-    } else if (dataSet && !Name.FieldName.isEmpty()) {
+    if (dataSet && !Name.FieldName.isEmpty())
         if (const TField* field = dataSet->FindField(Name.FieldName))
             taken = TMValue(*field);
-    }
-    StoreTaken(*this, taken, table);
+    StoreTaken(*this, std::move(taken), nullptr);
 }
 
 void TMesto::LoadFromDataSet(const TTblInfoBase& info, TDataSet* dataSet)
@@ -218,10 +230,15 @@ void StoreMestoValue(TMasOb* masOb, TMesto* place, bool write, const TMValue& va
 
 void TMasOb::LoadValuesFrom(TDataSet* dataSet)
 {
-    if (auto* table = dynamic_cast<TXTable*>(dataSet); table && table != DataSet)
+    auto* table = dynamic_cast<TXTable*>(dataSet);
+    if (table && table != DataSet)
         DataSet = table;
-    for (const auto& [key, place] : m_places)
-        place->LoadFromField(dataSet);
+    for (const auto& [key, place] : m_places) {
+        if (table)
+            LoadPlaceFromTable(*place, *table);
+        else
+            place->LoadFromField(dataSet);
+    }
 }
 
 void TMasOb::LoadValues()
