@@ -338,7 +338,9 @@ public:
     // protocol unless ShowErrors is off.
     void LoadFromFile();
     bool ShowErrors = true;
-    const TTblInfo* GetTblInfo() const { return m_tblInfo.get(); }
+    // The bound table data set's description; else the kept one while the
+    // array has places and it names a table; else none.
+    const TTblInfo* GetTblInfo() const;
 
     // Formula names for the places: each place under its GROUP@NAME and
     // dotted spellings (and its second names unless told not to), holding a

@@ -236,8 +236,8 @@ TEvIdsBF* TMasOb::CreateEvIds(bool copyValues, quint32 typeMask, bool useMask, b
                               bool noSecondNames)
 {
     const QString prefix = PrintPrefix();
-    const TTblInfo* info = m_tblInfo.get();
-    if (!usePrefix || prefix.isEmpty() || !info || (DataSet == nullptr && info->TableName.isEmpty()))
+    const TTblInfo* info = GetTblInfo();
+    if (!usePrefix || prefix.isEmpty() || !info)
         return CreateEvIds(copyValues, typeMask, useMask, noSecondNames);
 
     auto scope = std::make_unique<TEvIdsBF>(QString(), QString());

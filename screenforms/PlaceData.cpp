@@ -228,6 +228,16 @@ void StoreMestoValue(TMasOb* masOb, TMesto* place, bool write, const TMValue& va
 
 // --- the array ------------------------------------------------------------------------
 
+const TTblInfo* TMasOb::GetTblInfo() const
+{
+    if (DataSet)
+        if (const auto* bound = dynamic_cast<const TTblInfo*>(DataSet->GetTblInfo()))
+            return bound;
+    if (m_tblInfo && HasPlaces() && !(m_tblInfo->TableName.isEmpty() && m_tblInfo->Alias.isEmpty()))
+        return m_tblInfo.get();
+    return nullptr;
+}
+
 void TMasOb::LoadValuesFrom(TDataSet* dataSet)
 {
     auto* table = dynamic_cast<TXTable*>(dataSet);

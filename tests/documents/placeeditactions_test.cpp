@@ -227,4 +227,39 @@ TEST_F(PlaceEditActions, PersonnelNumbersArePaddedToTheirField)
     FreeGlobalTblMan();
 }
 
+TEST_F(PlaceEditActions, AnActionWithoutItsServiceRefusesWithTheServicesMessage)
+{
+    RegisterPlaceActions();
+    Add(QStringLiteral("DOC"), QStringLiteral("TYP_D"), QString(), TMValue(QStringLiteral("ПП")));
+    TMesto& place = Add(QStringLiteral("PLAT"), QStringLiteral("COD1"), QString(), TMValue(QStringLiteral("5")));
+    struct Case {
+        const char* action;
+        bool validation;
+        const char* service;
+    };
+    const Case cases[] = {
+        {"TDocNumSpraction", false, "Нумерация документов"},
+        {"TDocNumValidaction", true, "Нумерация документов"},
+        {"TCod1Validaction", true, "Справочник партнеров"},
+        {"TCod1Spraction", false, "Справочник партнеров"},
+        {"TOtdelValidaction", true, "Справочник подразделений"},
+    };
+    for (const Case& c : cases) {
+        TValidInfo valid;
+        valid.Value = TMValue(QStringLiteral("12"));
+        TF7Info f7;
+        try {
+            FindPlaceAction(QString::fromUtf8(c.action))(nullptr, c.validation ? static_cast<void*>(&valid) : &f7,
+                                                         &place, &masOb);
+            ADD_FAILURE() << c.action;
+        } catch (const EServiceMissing& error) {
+            EXPECT_EQ(error.Message(), EServiceMissing(QString::fromUtf8(c.service)).Message()) << c.action;
+        }
+        EXPECT_FALSE(f7.Apply) << c.action;
+    }
+    EXPECT_EQ(FindPlaceAction(QStringLiteral("TDateSpraction")), nullptr) << "the calendar is the window side's";
+    ReleasePlaceActions();
+    EXPECT_EQ(FindPlaceAction(QStringLiteral("MasEditSpr")), nullptr);
+}
+
 }  // namespace

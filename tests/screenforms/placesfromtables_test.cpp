@@ -145,4 +145,34 @@ TEST_F(PlacesFromTables, UncopiedValuesAreAskedOncePerPlace)
     EXPECT_THROW(evaluator.Calculate(QStringLiteral("_FIELDS@SUMMA")), EEvExcept);
 }
 
+// A print form's array names its places by the table prefix and field.
+class TPrefixedArray : public TMasOb {
+public:
+    QString PrintPrefix() const override { return QStringLiteral("D"); }
+};
+
+TEST_F(PlacesFromTables, PrintFormsNameFieldsByTheirPrefix)
+{
+    TPrefixedArray array;
+    array.BuildFromTblInfo(info, 2);
+    array.FindMesto(QStringLiteral("_FIELDS@SUMMA"))->Value = TMValue(3.0);
+    struct Case {
+        bool usePrefix;
+        bool noUnderscore;
+        const char* name;
+    };
+    for (const Case& c : {Case{true, false, "_D@SUMMA"}, Case{true, false, "_D.SUMMA"}, Case{true, true, "D@SUMMA"},
+                          Case{false, false, "_FIELDS@SUMMA"}}) {
+        std::unique_ptr<TEvIdsBF> scope(array.CreateEvIdsOfTypes({0}, true, c.usePrefix, c.noUnderscore));
+        TEvaluate evaluator;
+        evaluator.AddIds(scope.get(), true, false);
+        evaluator.Calculate(QString::fromUtf8(c.name));
+        EXPECT_DOUBLE_EQ(evaluator.GetResult().AsFloat(), 3.0) << c.name;
+    }
+    // Without places the kept description no longer counts.
+    EXPECT_NE(array.GetTblInfo(), nullptr);
+    array.Clear(false);
+    EXPECT_EQ(array.GetTblInfo(), nullptr);
+}
+
 }  // namespace
