@@ -115,14 +115,21 @@ TEST(DatePlaceAction, Screenshot)
         QLineEdit edit(&screen);
         edit.setText(QStringLiteral("15.12.2026"));
         edit.setGeometry(560, 452, 80, 22);
-        TfrmCCalendar calendar(&screen);
+        // The pop-up's area, the calendar inside it.
+        QFrame popup(&screen);
+        popup.setFrameShape(QFrame::Box);
+        popup.setAutoFillBackground(true);
+        QPalette light = popup.palette();
+        light.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
+        popup.setPalette(light);
+        popup.resize(DatePopupSize);
+        TfrmCCalendar calendar(&popup);
         calendar.setWindowFlags(Qt::Widget);
-        calendar.setAutoFillBackground(true);
         calendar.SetDate(QDate(2026, 12, 15));
-        calendar.resize(DatePopupSize);
+        calendar.setGeometry(QRect(QPoint(0, 0), DatePopupSize));
         const QPoint at = DatePopupPosition(edit.geometry(), DatePopupSize, screen.rect());
         EXPECT_EQ(at, QPoint(640 - 192, 452 - 219));
-        calendar.move(at);
+        popup.move(at);
         screen.show();
         calendar.show();
         SaveScreenshot(&screen, QStringLiteral("date_place_popup"));
