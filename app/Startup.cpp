@@ -24,11 +24,13 @@
 #include "documents/AccountingMonth.h"
 #include "documents/Calendar.h"
 #include "documents/CurrencyName.h"
+#include "documents/StdPlaceActions.h"
 #include "adminwin/AdminWindows.h"
 #include "documentswin/DocumentsWindows.h"
 #include "evaluator/AmountInWords.h"
 #include "commonwin/DbLoginDialog.h"
 #include "masters/MasterRegistration.h"
+#include "procedures/BPPlaceActions.h"
 #include "procedures/BPServices.h"
 #include "queries/QueryServices.h"
 #include "querieswin/QueryWindowServices.h"
@@ -82,6 +84,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Table types", RegisterTableTypeServices},
         {"Table-form windows", RegisterTableFormWindows},
         {"Procedure catalogue", RegisterBPServices},
+        {"Place-action procedures", RegisterBPPlaceActions},
         {"Query catalogue", RegisterQueryServices},
         {"Query windows", RegisterQueryWindows},
         {"Query parameter history", RegisterQueryParamHistory},
@@ -97,6 +100,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Alias chooser", RegisterAliasChooser},
         {"Metadata in database tables", RegisterConfigBaseDBStores},
         {"Document services", RegisterDocumentServices},
+        {"Place actions", RegisterPlaceActions},
         {"Accounting month", RegisterAccountingMonth},
         {"Calendar", RegisterCalendar},
         {"Documents windows", RegisterDocumentsWindows},
@@ -130,6 +134,7 @@ TProgramSteps ShutdownSteps()
         {"Query parameter history", ReleaseQueryParamHistory},
         {"Query windows", ReleaseQueryWindows},
         {"Query catalogue", ReleaseQueryServices},
+        {"Place-action procedures", ReleaseBPPlaceActions},
         {"Procedure catalogue", ReleaseBPServices},
         {"Data-set formulas", ReleaseDataSetFormulas},
         {"Table data set", ReleaseXTableServices},
@@ -143,6 +148,7 @@ TProgramSteps ShutdownSteps()
         {"Documents windows", ReleaseDocumentsWindows},
         {"Calendar", ReleaseCalendar},
         {"Accounting month", ReleaseAccountingMonth},
+        {"Place actions", ReleasePlaceActions},
         {"Document services", ReleaseDocumentServices},
         {"Main connection", FreeMainConnection},
         {"Logon memory", DATABASE_CONNECT_SAVE::FreeLogonMap},

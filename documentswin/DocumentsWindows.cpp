@@ -4,6 +4,7 @@
 #include "controls/InputPickers.h"
 #include "documentswin/AccountingMonthDialogs.h"
 #include "documentswin/CalendarWindow.h"
+#include "documentswin/DatePlaceAction.h"
 
 #include <QPoint>
 
@@ -48,10 +49,12 @@ void RegisterDocumentsWindows()
 {
     TService<IPeriodPicker>::Register(&g_pickers);
     TService<IDatePicker>::Register(&g_pickers);
+    RegisterDatePlaceAction();
 }
 
 void ReleaseDocumentsWindows()
 {
     TService<IPeriodPicker>::Unregister(&g_pickers);
     TService<IDatePicker>::Unregister(&g_pickers);
+    ReleaseDatePlaceAction();
 }

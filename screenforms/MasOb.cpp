@@ -975,8 +975,11 @@ TEvIdsBF* TMasOb::CreateEvIds(bool copyValues, quint32 typeMask, bool useMask, b
         const auto group = m_groups.find(Key(place.Name.Group));
         const TEvGroup evGroup(group == m_groups.end() ? QString() : group->second->Caption, 4);
         TMValue value = place.Value;
-        if (!copyValues)
+        if (!copyValues) {
+            // Undefined: a formula asks the user for it.
             value.SetEmpty(value.GetType());
+            value.Defined = false;
+        }
         const Number_Value number(value);
         scope->AddId(new TEvIdMesto(place.Name.GetFullName().toUpper(), place.Name.GetDotName().toUpper(), number,
                                     place.Name.Caption, evGroup));

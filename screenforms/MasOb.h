@@ -20,10 +20,14 @@
 #include <memory>
 #include <utility>
 
+class TDataSet;
 class TEvIdsBF;
+class TField;
 class TTblInfo;
+class TTblInfoBase;
 class TXTable;
 class TMasOb;
+class IPlaceForm;
 
 // A counted reference to a TBaseRefCnt object.
 template <class T>
@@ -132,6 +136,8 @@ public:
     // Puts a text into a bound edit without its change event; false for
     // other controls.
     virtual bool SetEditText(const QString&) { return false; }
+    // Whether the user may change the control now.
+    virtual bool IsControlEnabled() const { return true; }
 };
 
 // Flag word bits of a place.
@@ -189,11 +195,29 @@ public:
     void SetText(const QString& text);
     void FreeData() { RawData.clear(); }
 
+    // Moving the value between the place and a data set's current record.
+    // From the field bound to the place; a place without one gets the empty
+    // value of unknown type. No control is told.
+    void LoadFromField(TDataSet* dataSet);
+    // From the field of the description bound to the place; a place without
+    // one keeps its value.
+    void LoadFromDataSet(const TTblInfoBase& info, TDataSet* dataSet);
+    // Into the bound field when it may be written; a grid place runs its
+    // validation action instead. With an array its Modified flag is carried
+    // through the owner's.
+    void WriteToDataSet(TDataSet* dataSet, TMasOb* masOb, QStringList* errors);
+    // With an error list, a text longer than the text field is cut to it and
+    // the cut is reported.
+    void CheckTextLength(const TField* field, QStringList* errors);
+
     std::unique_ptr<TWizCtlInfo> CtlInfo;
     TMasOb* Owner = nullptr;          // the array it was added to
     IMestoControl* Control = nullptr; // the bound control
     // The bytes of the place's stored collection, when read with them.
     QByteArray RawData;
+    // Where the bound field last stood in a description's field list; a
+    // hint checked by name before use.
+    int FieldHint = -1;
 
 private:
     void SetKeepingType(const TMValue& value);
@@ -314,7 +338,9 @@ public:
     // protocol unless ShowErrors is off.
     void LoadFromFile();
     bool ShowErrors = true;
-    const TTblInfo* GetTblInfo() const { return m_tblInfo.get(); }
+    // The bound table data set's description; else the kept one while the
+    // array has places and it names a table; else none.
+    const TTblInfo* GetTblInfo() const;
 
     // Formula names for the places: each place under its GROUP@NAME and
     // dotted spellings (and its second names unless told not to), holding a
@@ -326,8 +352,55 @@ public:
     // Tells every bound control but the excepted place's to reload.
     void NotifyControls(const TMesto* except);
 
+    // The places and the bound data set's current record.
+    // Binds the data set when it is a table data set other than the bound
+    // one, then loads every place from its field.
+    void LoadValuesFrom(TDataSet* dataSet);
+    void LoadValues();
+    void Bind(const TTblInfoBase& info, TXTable* dataSet);
+    // Builds the places of the description (commands included) and loads
+    // them from the data set, which is not bound.
+    void BindTable(const TTblInfo& info, TDataSet* dataSet);
+    // Writes the places into the bound data set and posts it, saving the
+    // bound grids detail first; texts cut to their fields go to the list.
+    void Save(QStringList* errors);
+    void SaveWithDataSet(TXTable* dataSet, QStringList* errors);
+    // After a post: the key place takes the posted key.
+    void SyncKeyPlace(TXTable* table);
+    void RefreshGrids();
+    void RefreshGridsOfTable(const QString& tableName, const class IMasGridControl* except);
+
+    // Places built from a table description; options are bits: 1 data places
+    // of the register set instead of its commands, 2 no commands, 4 no
+    // columns of the table form, 8 (LoadSmart) no values.
+    void BuildFromTblInfo(const TTblInfo& info, int options);
+    void BuildSmart(const QString& tableAlias, int options);
+    void LoadSmart(TDataSet* dataSet, int options);
+    bool HasPlaces() const { return !m_groups.empty() || !m_places.empty(); }
+    void Clear(bool freeDataSet);
+    void ClearValues();
+    void AddSecondName(TMesto* place, const TMName& name);
+    // The record in the data set's current state against its record filter,
+    // key restriction and filter expression; raises when it fails one.
+    void CheckBeforePost(TDataSet* dataSet);
+    // Names as CreateEvIds; with usePrefix and a print prefix, "_PREFIX@FIELD"
+    // ("PREFIX@FIELD" with noUnderscore).
+    TEvIdsBF* CreateEvIds(bool copyValues, quint32 typeMask, bool useMask, bool usePrefix, bool noUnderscore,
+                          bool noSecondNames);
+    // The mask from type codes (0, 1, 2, 3, 8 and the place kinds).
+    TEvIdsBF* CreateEvIdsOfTypes(const QList<int>& types, bool copyValues, bool usePrefix, bool noUnderscore);
+    // The table prefix of a print-form array; empty for others.
+    virtual QString PrintPrefix() const { return QString(); }
+
     bool Modified = false;
     TXTable* DataSet = nullptr;
+    // The place holding the record's key, set by SyncKeyPlace.
+    TMesto* KeyPlace = nullptr;
+    bool KeyChanged = false;
+    // The screen form that shows the array, when one does.
+    IPlaceForm* OwnerForm = nullptr;
+    // The table form whose columns BuildFromTblInfo adds; "(нет)" for none.
+    QString TfAlias;
 
     // Expires with the array: a procedure running on it learns that its form
     // was closed meanwhile.
@@ -341,6 +414,15 @@ private:
     TGroupMap m_groups;
     TGroupMap::const_iterator m_groupPos;
     std::unique_ptr<TTblInfo> m_tblInfo;
+    // The before-post check is in place for a post of this array.
+    bool m_postCheckInstalled = false;
+
+    // The place a field or column names, for BuildFromTblInfo: from the
+    // register set, else "MASOB.DAT"; null after the message box.
+    TRef<TMesto> FindNamedPlace(const TMasOb& standard, const QString& fieldName, const QString& placeName);
+    // Binds an existing copy of the place to the field, or adds one.
+    TMesto* TakeNamedPlace(const TRef<TMesto>& def, const QString& fieldName, const QString& caption);
+    void AddFieldsGroup();
 
     void KeepTblInfo(const TTblInfo& info);
     void Erase(TPlaceMap& map, const TMesto* place);
@@ -350,3 +432,7 @@ private:
 // A group or place stored in "MASOB.DAT", null when there is none.
 TRef<TMGroup> LoadGroupDef(const QString& name);
 TRef<TMesto> LoadMestoDef(const QString& fullName, bool withRawData);
+
+// A value a lookup set: written into the bound field as well when write is
+// on and the field may be written.
+void StoreMestoValue(TMasOb* masOb, TMesto* place, bool write, const TMValue& value);

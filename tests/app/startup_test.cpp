@@ -92,8 +92,8 @@ const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral(
                                QStringLiteral("Table types"), QStringLiteral("Menu and roles"),
                                QStringLiteral("Table-type list"), QStringLiteral("Table data set"), QStringLiteral("Data-set formulas"),
                                QStringLiteral("Dialog inputs"), QStringLiteral("Documents windows"), QStringLiteral("Admin windows"),
-                               QStringLiteral("Procedure catalogue"),
-                               QStringLiteral("Query catalogue"), QStringLiteral("Metadata in database tables"),
+                               QStringLiteral("Procedure catalogue"), QStringLiteral("Place-action procedures"),
+                               QStringLiteral("Place actions"), QStringLiteral("Query catalogue"), QStringLiteral("Metadata in database tables"),
                                QStringLiteral("Database windows"), QStringLiteral("Alias chooser"),
                                QStringLiteral("Exchange services"), QStringLiteral("Table-form windows")};
 

@@ -1,0 +1,20 @@
+#pragma once
+// The program's standard place actions (dates, document types and numbers,
+// partners, personnel, departments) and the place-edit actions, registered
+// by name with the place actions of screen forms; and the document services
+// those actions use.
+#include "screenforms/PlaceActions.h"
+
+// What documents lend place actions; the numbering, partner, personnel and
+// department services join it as they come.
+class TDocumentServices : public IDocumentServices {
+public:
+    bool RunFieldLookup(TF7Info& info, TMesto& place, TMasOb& masOb) override;
+    void ValidateByTable(TValidInfo& info, TMesto& place, TMasOb& masOb) override;
+};
+
+// The names the standard actions are registered under.
+QStringList StdPlaceActionNames();
+
+void RegisterPlaceActions();
+void ReleasePlaceActions();

@@ -1,0 +1,13 @@
+#pragma once
+// Lends screen forms the runner of business procedures named by place
+// actions ("<BP.DAT>").
+#include "screenforms/PlaceActions.h"
+
+class TBPPlaceActionRunner : public IBPActionRunner {
+public:
+    bool HasProcedure(const QString& alias) override;
+    void Run(TBPActionCall& call) override;
+};
+
+void RegisterBPPlaceActions();
+void ReleaseBPPlaceActions();

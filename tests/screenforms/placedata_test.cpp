@@ -1,0 +1,351 @@
+// Places and their data set on a real Firebird table: loading, writing,
+// saving with grids, the key place after an insert, and the before-post
+// check of a record.
+#include "../tables/XTableWriteFixture.h"
+
+#include "screenforms/MasOb.h"
+#include "screenforms/PlaceActions.h"
+#include "screenforms/PlaceControls.h"
+
+namespace {
+
+using xwrite::TWriteFixture;
+
+class TDataControl : public IMestoControl {
+public:
+    qintptr RefreshFromPlace() override
+    {
+        ++Refreshes;
+        return 1;
+    }
+    void NotifyPlaceChanged(const QString& fullName) override { Told << fullName; }
+    int Refreshes = 0;
+    QStringList Told;
+};
+
+class TDataForm : public IPlaceForm {
+public:
+    void PerformMessage(quint32 message, qintptr wParam, const QString& lParam) override
+    {
+        Messages << QStringLiteral("%1/%2/%3").arg(message).arg(wParam).arg(lParam);
+    }
+    QStringList Messages;
+};
+
+class TDataGrid : public IMestoControl, public IMasGridControl {
+public:
+    qintptr RefreshFromPlace() override { return 0; }
+    void NotifyPlaceChanged(const QString&) override {}
+    TXTable* Table() const override { return nullptr; }
+    bool Active() const override { return true; }
+    IMasGridControl* MasterGrid() const override { return Master; }
+    IPlaceForm* Form() const override { return OwnForm; }
+    IMasGridControl* Master = nullptr;
+    IPlaceForm* OwnForm = nullptr;
+};
+
+// Writing a picture marks the array modified, as a control would.
+class TModifyingImages : public ISideImages {
+public:
+    bool ReadSideImage(TXTable&, const TMValue&, TMValue&) override { return false; }
+    void WriteSideImage(TXTable&, const QString&, const TMValue&) override { Array->Modified = true; }
+    TMasOb* Array = nullptr;
+};
+
+QStringList g_checks;
+void UpperAction(TAppContextRec*, void* context, TMesto* place, TMasOb*)
+{
+    auto& info = *static_cast<TValidInfo*>(context);
+    g_checks << QStringLiteral("action:") + place->AsText();
+    info.Value = TMValue(info.Value.AsString().toUpper());
+}
+
+QStringList g_gridsSaved;
+void SaveGrid(TAppContextRec*, void*, TMesto* place, TMasOb*)
+{
+    g_gridsSaved << place->FullName();
+}
+
+class PlaceData : public TWriteFixture {
+public:
+    TMesto& Add(const QString& group, const QString& name, const QString& field, const TMValue& value)
+    {
+        TMesto* place = masOb.AddMesto(
+            MakeRef<TMesto>(TMName(name, group, QString(), name, field, QString(), QString()), 0));
+        place->Value = value;
+        return *place;
+    }
+    void OpenBound()
+    {
+        OpenW(table);
+        masOb.DataSet = &table;
+    }
+    TTblField* Described(const char* name) { return table.WorkingTblInfo().FindField(QString::fromUtf8(name)); }
+
+    TXTable table;
+    TMasOb masOb;
+};
+
+TEST_F(PlaceData, APlaceWithoutAFieldThroughBothLoads)
+{
+    OpenBound();
+    TMesto& free = Add(QStringLiteral("_FIELDS"), QStringLiteral("NAME"), QStringLiteral("NAME"), TMValue(QString()));
+    TMesto& unbound = Add(QStringLiteral("DOC"), QStringLiteral("X"), QString(), TMValue(QStringLiteral("keep")));
+    TMesto& grid = Add(QStringLiteral("GRIDS"), QStringLiteral("G"), QStringLiteral("NAME"), TMValue());
+    grid.Value.Type = vtGridPlace;
+
+    masOb.LoadValuesFrom(&table);
+    EXPECT_EQ(free.AsText(), QStringLiteral("один"));
+    EXPECT_EQ(unbound.Value.GetType(), vtUnknown) << "LoadFromField empties a place without a field";
+    EXPECT_EQ(quint16(grid.Value.GetType()), vtGridPlace);
+
+    unbound.Value = TMValue(QStringLiteral("keep"));
+    table.Next();
+    for (const auto& place : {&free, &unbound})
+        place->LoadFromDataSet(*table.GetTblInfo(), &table);
+    EXPECT_EQ(free.AsText(), QStringLiteral("два"));
+    EXPECT_EQ(unbound.AsText(), QStringLiteral("keep")) << "LoadFromDataSet leaves it";
+}
+
+TEST_F(PlaceData, TextsLongerThanTheirFieldAreCutOnlyWithAnErrorList)
+{
+    OpenBound();
+    TMesto& code = Add(QStringLiteral("_FIELDS"), QStringLiteral("CODE"), QStringLiteral("CODE"),
+                       TMValue(QStringLiteral("ABCDEFGHIJKL")));
+    table.Edit();
+    QStringList errors;
+    code.WriteToDataSet(&table, nullptr, &errors);
+    EXPECT_EQ(errors, (QStringList{QString(), QStringLiteral("Длина поля CODE недостаточна для записи текста"),
+                                   QStringLiteral("Текст длиной 12 обрезан до длины поля 10")}));
+    EXPECT_EQ(code.AsText(), QStringLiteral("ABCDEFGHIJ"));
+    EXPECT_EQ(table.FieldByName(QStringLiteral("CODE"))->AsString(), QStringLiteral("ABCDEFGHIJ"));
+
+    code.Value = TMValue(QStringLiteral("ABCDEFGHIJKL"));
+    code.WriteToDataSet(&table, nullptr, nullptr);
+    EXPECT_EQ(code.AsText(), QStringLiteral("ABCDEFGHIJKL")) << "without a list nothing is cut here";
+    table.Cancel();
+}
+
+TEST_F(PlaceData, FieldsThatMayNotBeWrittenAreLeftAlone)
+{
+    OpenBound();
+    struct Case {
+        const char* what;
+        std::function<void(PlaceData&)> make;
+        std::function<void(PlaceData&)> undo;
+    };
+    const Case cases[] = {
+        {"read-only", [](PlaceData& t) { t.table.FieldByName(QStringLiteral("NAME"))->ReadOnly = true; },
+         [](PlaceData& t) { t.table.FieldByName(QStringLiteral("NAME"))->ReadOnly = false; }},
+        {"calculated", [](PlaceData& t) { t.Described("NAME")->ColumnKind = 1; },
+         [](PlaceData& t) { t.Described("NAME")->ColumnKind = 0; }},
+        {"lookup", [](PlaceData& t) { t.Described("NAME")->ColumnKind = 2; },
+         [](PlaceData& t) { t.Described("NAME")->ColumnKind = 0; }},
+        {"auto-increment", [](PlaceData& t) { t.Described("NAME")->SubType = 15; },
+         [](PlaceData& t) { t.Described("NAME")->SubType = 0; }},
+        {"bound to another place", [](PlaceData& t) { t.Described("NAME")->Place = QStringLiteral("DOC@Y"); },
+         [](PlaceData& t) { t.Described("NAME")->Place.clear(); }},
+    };
+    TMesto& name = Add(QStringLiteral("DOC"), QStringLiteral("X"), QStringLiteral("NAME"), TMValue(QStringLiteral("new")));
+    Described("NAME")->Place = QStringLiteral("DOC@X");
+    table.Edit();
+    for (const Case& c : cases) {
+        const QString placeBefore = Described("NAME")->Place;
+        c.make(*this);
+        name.WriteToDataSet(&table, &masOb, nullptr);
+        StoreMestoValue(&masOb, &name, true, TMValue(QStringLiteral("stored")));
+        EXPECT_EQ(table.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("один")) << c.what;
+        c.undo(*this);
+        Described("NAME")->Place = placeBefore;
+    }
+    name.Value = TMValue(QStringLiteral("new"));
+    name.WriteToDataSet(&table, &masOb, nullptr);
+    EXPECT_EQ(table.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("new")) << "the control case";
+    table.Cancel();
+}
+
+TEST_F(PlaceData, SavingPostsUnlessAWriteModifiedTheArray)
+{
+    OpenBound();
+    TDataForm form;
+    masOb.OwnerForm = &form;
+    Add(QStringLiteral("_FIELDS"), QStringLiteral("NAME"), QStringLiteral("NAME"), TMValue(QStringLiteral("новое")));
+    TMesto& picture = Add(QStringLiteral("DOC"), QStringLiteral("PIC"), QStringLiteral("CODE"), TMValue());
+    picture.Value.SetEmpty(vtBinary);
+
+    // Without a side-table lender the picture is not written.
+    masOb.Save(nullptr);
+    EXPECT_EQ(ServerText(QStringLiteral("SELECT NAME FROM W WHERE ID = 1")), QStringLiteral("новое"));
+    EXPECT_EQ(ServerText(QStringLiteral("SELECT CODE FROM W WHERE ID = 1")), QStringLiteral("a"));
+    EXPECT_EQ(form.Messages, QStringList{QStringLiteral("1438/0/")});
+
+    Described("CODE")->Place = QStringLiteral("DOC@PIC");
+    TModifyingImages images;
+    images.Array = &masOb;
+    TServiceScope<ISideImages> imagesScope(&images);
+    masOb.FindMesto(QStringLiteral("_FIELDS@NAME"))->Value = TMValue(QStringLiteral("не записано"));
+    form.Messages.clear();
+    masOb.Save(nullptr);
+    EXPECT_TRUE(masOb.Modified);
+    EXPECT_EQ(table.State(), dsEdit) << "the edit stays for the control that wants it";
+    EXPECT_EQ(ServerText(QStringLiteral("SELECT NAME FROM W WHERE ID = 1")), QStringLiteral("новое"));
+    EXPECT_EQ(form.Messages, QStringList{QStringLiteral("1438/1/")});
+    table.Cancel();
+    masOb.OwnerForm = nullptr;
+}
+
+TEST_F(PlaceData, TheStandardCheckRunsTheFieldsOwnChecksBeforeTheAction)
+{
+    OpenBound();
+    RegisterPlaceAction(QStringLiteral("UpperAction"), UpperAction);
+    TMesto& name = Add(QStringLiteral("_FIELDS"), QStringLiteral("NAME"), QStringLiteral("NAME"), TMValue(QString()));
+    TField* field = table.FieldByName(QStringLiteral("NAME"));
+    field->OnValidate = [](TField* f) { g_checks << QStringLiteral("field:") + f->AsString(); };
+    struct Case {
+        bool stdCheck;
+        QStringList checks;
+    };
+    const Case cases[] = {
+        {true, {"field:abc", "action:abc"}},
+        {false, {"action:"}},
+    };
+    for (const Case& c : cases) {
+        g_checks.clear();
+        name.Value = TMValue(QString());
+        TValidInfo info(name.Value);
+        info.Value = TMValue(QStringLiteral("abc"));
+        const TMValid action(QStringLiteral("UpperAction"), QString(), c.stdCheck);
+        ValidateMesto(&action, info, name, masOb);
+        EXPECT_TRUE(info.Apply);
+        EXPECT_EQ(g_checks, c.checks) << c.stdCheck;
+        EXPECT_EQ(name.AsText(), QStringLiteral("ABC"));
+        EXPECT_EQ(field->AsString(), QStringLiteral("ABC")) << "written again silently";
+    }
+    field->OnValidate = nullptr;
+    table.Cancel();
+    UnregisterPlaceAction(QStringLiteral("UpperAction"));
+}
+
+TEST_F(PlaceData, DetailGridsAreSavedBeforeTheirMasters)
+{
+    OpenBound();
+    RegisterPlaceAction(QStringLiteral("SaveGrid"), SaveGrid);
+    g_gridsSaved.clear();
+    TDataGrid master, detail, lone;
+    detail.Master = &master;
+    const auto action = std::make_shared<const TMValid>(QStringLiteral("SaveGrid"), QString(), false);
+    // Map order puts the master first.
+    for (const auto& [name, grid] : {std::pair{"A", &master}, std::pair{"B", &detail}, std::pair{"C", &lone}}) {
+        TMesto& place = Add(QStringLiteral("GRIDS"), QString::fromUtf8(name), QString(), TMValue());
+        place.Value.Type = vtGridPlace;
+        place.Valid = action;
+        place.Control = grid;
+    }
+    masOb.Save(nullptr);
+    EXPECT_EQ(g_gridsSaved, (QStringList{"GRIDS@B", "GRIDS@C", "GRIDS@A"}));
+    UnregisterPlaceAction(QStringLiteral("SaveGrid"));
+    for (const auto& name : {"A", "B", "C"})
+        masOb.FindMesto(QStringLiteral("GRIDS@") + QString::fromUtf8(name))->Control = nullptr;
+}
+
+TEST_F(PlaceData, TheKeyPlaceTakesTheKeyOfAnInsertedRecord)
+{
+    for (bool withControl : {true, false}) {
+        TXTable inserted;
+        OpenW(inserted);
+        TMasOb array;
+        array.DataSet = &inserted;
+        TMesto* key = array.AddMesto(MakeRef<TMesto>(
+            TMName(QStringLiteral("ID"), QStringLiteral("DOC"), QString(), QString(), QStringLiteral("ID"), QString(),
+                   QString()),
+            0));
+        key->Value = TMValue(0);
+        inserted.WorkingTblInfo().FindField(QStringLiteral("ID"))->Place = QStringLiteral("DOC@ID");
+        TDataControl control;
+        TDataGrid grid;
+        TDataForm gridForm;
+        grid.OwnForm = &gridForm;
+        TMesto* gridPlace = array.AddMesto(MakeRef<TMesto>(
+            TMName(QStringLiteral("G"), QStringLiteral("GRIDS"), QString(), QString(), QString(), QString(), QString()),
+            0));
+        gridPlace->Value.Type = vtGridPlace;
+        gridPlace->Control = &grid;
+        if (withControl)
+            key->Control = &control;
+        const int newId = withControl ? 7 : 8;
+        // The key comes as a server would give it, while posting.
+        inserted.BeforePost = [newId](TDataSet* dataSet) {
+            dataSet->FieldByName(QStringLiteral("ID"))->SetValue(newId);
+        };
+        inserted.Append();
+        array.Save(nullptr);
+        EXPECT_EQ(key->AsInteger(), newId);
+        EXPECT_EQ(array.KeyPlace, key);
+        EXPECT_FALSE(array.KeyChanged) << "cleared once the grids have it";
+        EXPECT_EQ(ServerText(QStringLiteral("SELECT COUNT(*) FROM W WHERE ID = %1").arg(newId)), QStringLiteral("1"));
+        if (withControl) {
+            EXPECT_EQ(control.Told, QStringList{QStringLiteral("DOC@ID")});
+            EXPECT_TRUE(gridForm.Messages.isEmpty());
+        } else {
+            EXPECT_EQ(gridForm.Messages, QStringList{QStringLiteral("1438/1/DOC@ID")});
+        }
+        gridPlace->Control = nullptr;
+        key->Control = nullptr;
+    }
+}
+
+TEST_F(PlaceData, ARecordFailingACheckIsNotWrittenAndTheFilterIsTestedInMemory)
+{
+    struct Case {
+        const char* message;
+        std::function<void(TXTable&)> arrange;
+    };
+    const Case cases[] = {
+        {"Данные не удовлетворяют условию фильтрации.\nВ этом случае сохранение производить нельзя",
+         [](TXTable& t) {
+             t.SetFilterHandler([](TDataSet* d) { return d->FieldByName(QStringLiteral("QTY"))->AsInteger() < 100; });
+         }},
+        {"Данные не удовлетворяют ограничению по ключу.\nВ этом случае сохранение производить нельзя",
+         [](TXTable& t) {
+             t.Restriction.KeyFields[0] = QStringLiteral("CODE");
+             t.Restriction.KeyVals[0] = QStringLiteral("z");
+             t.Restriction.NumKeyFields = 1;
+             t.Restriction.NumKeyVals = 1;
+             t.Restriction.CheckPrefix = true;
+         }},
+        {"Данные не удовлетворяют выражению фильтра.\nВ этом случае сохранение производить нельзя",
+         [](TXTable& t) {
+             TCondItem* item = t.FilterGroup.Add();
+             item->FieldNames = QStringLiteral("QTY");
+             item->Operator = coEqual;
+             item->Values.SetFromText(QStringLiteral("10"), true);
+             t.FilterActive = true;
+         }},
+    };
+    for (const Case& c : cases) {
+        TXTable checked;
+        OpenW(checked);
+        c.arrange(checked);
+        TMasOb array;
+        array.DataSet = &checked;
+        TMesto* qty = array.AddMesto(MakeRef<TMesto>(
+            TMName(QStringLiteral("QTY"), QStringLiteral("_FIELDS"), QString(), QString(), QStringLiteral("QTY"),
+                   QString(), QString()),
+            0));
+        qty->Value = TMValue(500);
+        const QString rows = ServerText(QStringLiteral("SELECT COUNT(*) FROM W"));
+        checked.Append();
+        checked.FieldByName(QStringLiteral("ID"))->SetValue(50);
+        try {
+            array.Save(nullptr);
+            ADD_FAILURE() << c.message;
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), QString::fromUtf8(c.message));
+        }
+        EXPECT_EQ(ServerText(QStringLiteral("SELECT COUNT(*) FROM W")), rows) << c.message;
+        EXPECT_FALSE(bool(checked.BeforePost)) << "the check is taken away again";
+        checked.Cancel();
+    }
+}
+
+}  // namespace
