@@ -215,17 +215,29 @@ void TBrowseWinEngine::PaintCell(int row, const TBrowseColumn& cell, int x, int 
     if (Flags & efPrint) {
         dc->setBrush(Qt::black);
     } else {
+        // The frame as four strips: a stroked rectangle costs a painter state
+        // and a path for each of some hundred cells a repaint.
         const int pen = std::max(VPadding, 1);
-        dc->save();
-        dc->setPen(QPen(selected && focused ? HighlightColour() : WindowColour(), pen));
-        dc->setBrush(Qt::NoBrush);
-        dc->drawRect(QRectF(left + pen / 2.0, top + pen / 2.0, right - left - pen, bottom - top - pen));
-        if (selected && focused) {
-            dc->setPen(QPen(Qt::black, 1, Qt::DotLine));
-            dc->drawRect(left + pen, top + pen, right - left - 2 * pen - 1, bottom - top - 2 * pen - 1);
+        const QColor& frame = selected && focused ? m_highlightColour : m_windowColour;
+        const int w = right - left, h = bottom - top;
+        if (w > 0 && h > 0) {
+            dc->fillRect(left, top, w, std::min(pen, h), frame);
+            dc->fillRect(left, std::max(bottom - pen, top), w, std::min(pen, h), frame);
+            const int side = std::max(h - 2 * pen, 0);
+            dc->fillRect(left, top + pen, std::min(pen, w), side, frame);
+            dc->fillRect(std::max(right - pen, left), top + pen, std::min(pen, w), side, frame);
         }
-        dc->restore();
-        dc->setBrush(Qt::lightGray);
+        if (selected && focused) {
+            const QPen text = dc->pen();
+            const QBrush brush = dc->brush();
+            dc->setPen(QPen(Qt::black, 1, Qt::DotLine));
+            dc->setBrush(Qt::NoBrush);
+            dc->drawRect(left + pen, top + pen, right - left - 2 * pen - 1, bottom - top - 2 * pen - 1);
+            dc->setPen(text);
+            dc->setBrush(brush);
+        }
+        if (dc->brush() != m_ruleBrush)
+            dc->setBrush(m_ruleBrush);
     }
     if (lineBits & 1)
         canvas.Rule(left - VLineWidth, top, VLineWidth, slot.Height + HLineWidth);
@@ -437,6 +449,8 @@ void TBrowsew::Paint(QPainter& painter)
     TBrowseWinEngine& e = *m_engine;
     m_canvas.SetDC(&painter);
     m_canvas.SelectFont(0);
+    e.m_windowColour = WindowColour();
+    e.m_highlightColour = HighlightColour();
     const QRect client = Window ? Window->rect() : QRect(0, 0, e.Width, e.Top + e.Height);
     const QRect clip = painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect() & client : client;
     e.ClipLeft = clip.left();

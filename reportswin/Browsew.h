@@ -9,6 +9,8 @@
 #include "reportswin/RCanvas.h"
 
 #include <QAbstractScrollArea>
+#include <QBrush>
+#include <QColor>
 #include <QFont>
 
 #include <memory>
@@ -39,9 +41,14 @@ public:
     bool FitWindow(int width, int height) override;
 
 private:
+    friend class TBrowsew;
     void PaintHeader(int y);
     void PaintCell(int row, const TBrowseColumn& cell, int x, int lineBits, bool noText, bool selected);
     TBrowsew& m_browse;
+    // Taken once a paint, not once a cell.
+    QColor m_windowColour = Qt::white;
+    QColor m_highlightColour = Qt::darkBlue;
+    const QBrush m_ruleBrush{Qt::lightGray};
 };
 
 // Device measures of a printer page in the printer's pixels (and millimetres).

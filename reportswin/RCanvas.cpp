@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -29,6 +30,20 @@ QList<QStringView> SplitTextLines(QStringView text)
     }
     lines.append(text.mid(start));
     return lines;
+}
+
+// The lines of SplitTextLines, without a list.
+template <class F>
+void ForEachTextLine(QStringView text, F&& f)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (IsLineBreak(text[i])) {
+            f(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    f(text.mid(start));
 }
 
 }  // namespace
@@ -201,15 +216,25 @@ void TRCanvas::Draw(const QRect& rect, int flags, const QString& text, int lines
         offset = boxHeight - lines * m_lineHeight;
     offset = std::max(offset, 0);
     const int indent = Indent(flags);
-    if (m_ascent < 0)
-        m_ascent = QFontMetrics(dc->font(), dc->device()).ascent();
+    if (m_ascent < 0) {
+        const QFontMetrics metrics(dc->font(), dc->device());
+        m_ascent = metrics.ascent();
+        m_overhang = QMargins(std::max(-metrics.minLeftBearing(), 0), 0, std::max(-metrics.minRightBearing(), 0),
+                              std::max(metrics.descent() - (m_lineHeight - m_ascent), 0));
+    }
     const int ascent = m_ascent;
 
-    dc->save();
-    if (!turned)
-        dc->setClipRect(area, Qt::IntersectClip);
-    bool opaque = !m_printerMode;
-    for (const QStringView line : SplitTextLines(text)) {
+    // The boxes of the lines first: a clip (and the painter state that keeps
+    // it) is set only when some line passes the area, which in a browse
+    // with its hundreds of cells a repaint is seldom.
+    struct TPlaced {
+        QStringView Text;
+        int X;
+        QRect Box;
+    };
+    QVarLengthArray<TPlaced, 4> placed;
+    bool fits = true;
+    ForEachTextLine(text, [&](QStringView line) {
         const int lineWidth = TextWidth(line);
         int x = indent;
         if (flags & rtCenter)
@@ -217,27 +242,39 @@ void TRCanvas::Draw(const QRect& rect, int flags, const QString& text, int lines
         else if (flags & rtRight)
             x = boxWidth - lineWidth - indent;
         x = std::max(x, 0);
-        QRect lineBox = turned ? QRect(rect.left() + offset, rect.bottom() - x - lineWidth + 1, m_lineHeight, lineWidth)
-                               : QRect(rect.left() + x, rect.top() + offset, lineWidth, m_lineHeight);
-        const bool outside = clip && !lineBox.intersects(area);
-        if (opaque) {
-            dc->fillRect(area, dc->background());
-            opaque = false;
-        }
-        if (!outside && !line.isEmpty()) {
-            if (turned) {
-                dc->save();
-                dc->translate(rect.left() + offset, rect.bottom() - x);
-                dc->rotate(-90);
-                dc->drawText(0, ascent, line.toString());
-                dc->restore();
-            } else {
-                dc->drawText(rect.left() + x, rect.top() + offset + ascent, line.toString());
-            }
-        }
+        const QRect lineBox = turned
+                                  ? QRect(rect.left() + offset, rect.bottom() - x - lineWidth + 1, m_lineHeight, lineWidth)
+                                  : QRect(rect.left() + x, rect.top() + offset, lineWidth, m_lineHeight);
+        if (!turned && fits && !line.isEmpty() && !area.contains(lineBox.marginsAdded(m_overhang)))
+            fits = false;
+        placed.append({line, x, lineBox});
         offset += m_lineHeight;
+    });
+    const bool clipped = !fits;
+    if (clipped) {
+        dc->save();
+        dc->setClipRect(area, Qt::IntersectClip);
     }
-    dc->restore();
+    if (!m_printerMode)
+        dc->fillRect(area, dc->background());
+    for (const TPlaced& p : placed) {
+        const bool outside = clip && !p.Box.intersects(area);
+        if (outside || p.Text.isEmpty())
+            continue;
+        // A single line is the caller's text itself: no copy.
+        const QString line = placed.size() == 1 ? text : p.Text.toString();
+        if (turned) {
+            dc->save();
+            dc->translate(p.Box.left(), rect.bottom() - p.X);
+            dc->rotate(-90);
+            dc->drawText(0, ascent, line);
+            dc->restore();
+        } else {
+            dc->drawText(p.Box.left(), p.Box.top() + ascent, line);
+        }
+    }
+    if (clipped)
+        dc->restore();
 }
 
 int TRCanvas::WrapText(int width, const QString& text, QString& out, bool keepLongWords)

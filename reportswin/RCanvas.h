@@ -6,6 +6,7 @@
 #include "reports/PrtInfo.h"
 #include "reports/RUtils.h"
 
+#include <QMargins>
 #include <QRect>
 #include <QString>
 
@@ -85,6 +86,8 @@ private:
     int m_spaceWidth = 0;
     int m_lineHeight = 0;
     int m_ascent = -1;  // kept with the widths: metrics per cell cost more than the text
+    // How far ink may pass a line's advance box: left, right and below.
+    QMargins m_overhang;
     bool m_preview = false;
     // Advances of the first 1280 characters in the selected font, -1 unknown:
     // wrapping measures the same short texts again and again.

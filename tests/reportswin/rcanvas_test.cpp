@@ -153,6 +153,35 @@ TEST_F(RCanvasTest, TextIsClippedToTheBoxAndTheClip)
     EXPECT_EQ(canvas.GetClipRect(), QRect(1, 2, 3, 4));
 }
 
+// Whether a text fits its box exactly, by a pixel, or not at all, upright or
+// slanted (ink past the advance) and in any alignment: no ink outside the box.
+TEST_F(RCanvasTest, InkNeverPassesTheBoxWhateverTheFit)
+{
+    TRepLogFont slanted;
+    slanted.SetFace(QStringLiteral("DejaVu Sans"));
+    slanted.Height = -16;
+    slanted.Italic = true;
+    canvas.AddFont(1, slanted);
+    canvas.CreateFonts();
+    for (const int font : {0, 1}) {
+        canvas.SelectFont(font);
+        const QString text = QStringLiteral("fWjW_;Wf");
+        const int needed = canvas.TextWidth(u"fWjW_") + canvas.SpaceWidth() / 2;
+        for (const int flags : {0, int(rtRight), int(rtCenter), int(rtVCenter)}) {
+            for (int extra = -3; extra <= 3; ++extra) {
+                SCOPED_TRACE(testing::Message() << "font " << font << " flags " << flags << " extra " << extra);
+                const QRect rect(20, 20, needed + extra, 2 * canvas.LineHeight() + extra);
+                painter.fillRect(image.rect(), Qt::white);
+                canvas.DrawText(rect, flags, text);
+                const QRect ink = Ink(image.rect());
+                ASSERT_FALSE(ink.isEmpty());
+                EXPECT_TRUE(rect.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x"
+                                                << ink.height();
+            }
+        }
+    }
+}
+
 TEST_F(RCanvasTest, WrapTextCutsOrKeepsLongWords)
 {
     struct Case {
