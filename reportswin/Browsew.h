@@ -44,6 +44,14 @@ private:
     friend class TBrowsew;
     void PaintHeader(int y);
     void PaintCell(int row, const TBrowseColumn& cell, int x, int lineBits, bool noText, bool selected);
+    void PaintCellRightOf(int32_t covered, int row, const TBrowseColumn& cell, int x, int lineBits, bool noText,
+                          bool selected);
+    // The repeated columns stand at the left: on screen when scrolled, in
+    // print on the fragments after the first.
+    bool RepeatedShown() const;
+    // Where the main columns show from: the repeated columns' end, or
+    // anywhere when they are not shown.
+    int32_t RepeatedEdge() const;
     TBrowsew& m_browse;
     // Taken once a paint, not once a cell.
     QColor m_windowColour = Qt::white;
