@@ -268,7 +268,11 @@ void TBrowseWinEngine::PaintCell(int row, const TBrowseColumn& cell, int x, int 
         const int pen = std::max(VPadding, 1);
         const QColor& frame = selected && focused ? m_highlightColour : m_windowColour;
         const int w = right - left, h = bottom - top;
-        if (w > 0 && h > 0) {
+        if (w > 0 && h > 0 && !(selected && focused)) {
+            // The frame in the window colour: the cell's inside is the
+            // source's to paint, so one fill serves.
+            dc->fillRect(left, top, w, h, frame);
+        } else if (w > 0 && h > 0) {
             dc->fillRect(left, top, w, std::min(pen, h), frame);
             dc->fillRect(left, std::max(bottom - pen, top), w, std::min(pen, h), frame);
             const int side = std::max(h - 2 * pen, 0);

@@ -3,6 +3,7 @@
 #include "reportswin/ReportFonts.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QList>
 #include <QPaintDevice>
 #include <QPainter>
@@ -270,11 +271,62 @@ void TRCanvas::Draw(const QRect& rect, int flags, const QString& text, int lines
             dc->drawText(0, ascent, line);
             dc->restore();
         } else {
-            dc->drawText(p.Box.left(), p.Box.top() + ascent, line);
+            if (!DrawPlainLine(*dc, p.Box.left(), p.Box.top() + ascent, p.Text))
+                dc->drawText(p.Box.left(), p.Box.top() + ascent, line);
         }
     }
     if (clipped)
         dc->restore();
+}
+
+bool TRCanvas::DrawPlainLine(QPainter& dc, int x, int baseline, QStringView line)
+{
+    // Printed and previewed texts keep the painter's path: it carries the
+    // characters into the PDF, glyphs alone do not.
+    if (m_printerMode || m_preview || line.size() > 256)
+        return false;
+    for (const QChar c : line) {
+        const char16_t code = c.unicode();
+        // Latin, Greek and Cyrillic without combining marks.
+        if (code >= 0x0590 || code < 0x20 || (code >= 0x0300 && code < 0x0370) || (code >= 0x0483 && code < 0x048A))
+            return false;
+    }
+    const QFont& font = dc.font();
+    if (!m_rawFont.isValid() || font != m_glyphFont) {
+        m_glyphFont = font;
+        m_rawFont = QRawFont::fromFont(font);
+        m_glyphs.fill(UINT32_MAX);
+        if (!m_rawFont.isValid())
+            return false;
+    }
+    QVarLengthArray<quint32, 64> glyphs(line.size());
+    QVarLengthArray<QPointF, 64> positions(line.size());
+    qreal advance = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t code = line[i].unicode();
+        quint32& glyph = m_glyphs[code];
+        if (glyph == UINT32_MAX) {
+            const QList<quint32> found = m_rawFont.glyphIndexesForString(QString(QChar(code)));
+            glyph = found.size() == 1 ? found[0] : 0;
+            if (glyph != 0) {
+                const QList<QPointF> advances = m_rawFont.advancesForGlyphIndexes(found);
+                m_glyphAdvances[code] = advances.isEmpty() ? 0 : advances[0].x();
+            }
+        }
+        if (glyph == 0)
+            return false;  // not in this font: the painter finds a fallback
+        glyphs[i] = glyph;
+        positions[i] = QPointF(advance, 0);
+        advance += m_glyphAdvances[code];
+    }
+    QGlyphRun run;
+    run.setRawFont(m_rawFont);
+    run.setRawData(glyphs.constData(), positions.constData(), int(line.size()));
+    run.setUnderline(font.underline());
+    run.setStrikeOut(font.strikeOut());
+    run.setOverline(font.overline());
+    dc.drawGlyphRun(QPointF(x, baseline), run);
+    return true;
 }
 
 int TRCanvas::WrapText(int width, const QString& text, QString& out, bool keepLongWords)
