@@ -87,19 +87,30 @@ QString Shot(QWidget& w, const char* name)
     return path;
 }
 
+// Total lines, the first record selected, columns of 70 pixels.
+void PrepareSource(TWinSource& s)
+{
+    s.AddTotalLayout();
+    s.Selected = 0;
+    s.SetScreenFont(ScreenFont());
+    s.ColumnWidth = 70;
+}
+
+void ShowView(TBrowseView& view, int width)
+{
+    view.resize(width, 300);
+    view.show();
+    QApplication::processEvents();
+}
+
 using BrowsewTest = ReportFixture;
 
 TEST_F(BrowsewTest, WindowScrollsAndMovesTheCurrentCell)
 {
     TWinSource s(10000, 8);
-    s.AddTotalLayout();
-    s.Selected = 0;
-    s.SetScreenFont(ScreenFont());
-    s.ColumnWidth = 70;
+    PrepareSource(s);
     TBrowseView view(s);
-    view.resize(480, 300);
-    view.show();
-    QApplication::processEvents();
+    ShowView(view, 480);
     EXPECT_FALSE(s.Engine.Flags & efFitFirstResize);
     ASSERT_GT(s.Engine.RowCount(), 5);
     EXPECT_EQ(s.RowIds().front(), 0);
@@ -154,16 +165,11 @@ TEST_F(BrowsewTest, WindowScrollsAndMovesTheCurrentCell)
 TEST_F(BrowsewTest, RepeatedColumnsStayAtTheLeftWhenScrolled)
 {
     TWinSource s(1000, 8);
-    s.AddTotalLayout();
+    PrepareSource(s);
     s.Engine.RepeatedColumns.push_back(*s.Engine.MainLayout->Cells[0]);  // column 1 repeated
     s.Engine.Flags &= ~efFitFirstResize;  // not fitted to the repeated column's width
-    s.Selected = 0;
-    s.SetScreenFont(ScreenFont());
-    s.ColumnWidth = 70;
     TBrowseView view(s);
-    view.resize(400, 300);
-    view.show();
-    QApplication::processEvents();
+    ShowView(view, 400);
     const int step = 72 + 1;  // width, two paddings and a line
     ASSERT_EQ(s.Engine.RepeatedWidth, step);
 
