@@ -4,6 +4,8 @@
 #include "platform/Exception.h"
 
 #include <exception>
+#include <memory>
+#include <vector>
 
 TScrMan::TScrMan(bool multiFile)
 {
@@ -21,21 +23,40 @@ bool TScrMan::LoadFormList(TFormList& target, bool skipStreams, const QStringLis
         TWMan::TItemList items;
         if (!m_store.LoadList(items, datFile))
             throw Exception(QStringLiteral("Список экранных форм не прочитан."));
-        for (const TWMan::TItemPtr& listed : items) {
+        std::vector<TWMan::TItemPtr> chosen;
+        for (const TWMan::TItemPtr& listed : items)
+            if (!selection || selection->contains(listed->Name, Qt::CaseInsensitive))
+                chosen.push_back(listed);
+        // The streams of every chosen form in one pass over each file.
+        std::vector<std::unique_ptr<TWMan::TItem>> loaded;
+        std::vector<TWMan::TLoadRequest> requests;
+        if (!skipStreams) {
+            loaded.reserve(chosen.size());
+            requests.reserve(chosen.size());
+            for (const TWMan::TItemPtr& listed : chosen) {
+                auto item = std::make_unique<TWMan::TItem>();
+                item->DatFile = listed->DatFile;
+                item->Priority = listed->Priority;
+                requests.push_back({item.get(), listed->Name});
+                loaded.push_back(std::move(item));
+            }
+            if (!chosen.empty())
+                alias = chosen.front()->Name;
+            m_store.LoadItems(requests);
+        }
+        for (size_t i = 0; i < chosen.size(); ++i) {
+            const TWMan::TItemPtr& listed = chosen[i];
             alias = listed->Name;
-            if (selection && !selection->contains(alias, Qt::CaseInsensitive))
-                continue;
             std::unique_ptr<TScrInfo> info;
             try {
                 if (skipStreams) {
                     // The listing holds the texts; the stream is read when chosen.
                     info = std::make_unique<TScrInfo>(*listed);
                 } else {
-                    TWMan::TItem item;
-                    item.DatFile = listed->DatFile;
-                    item.Priority = listed->Priority;
-                    m_store.LoadItem(item, listed->Name);
-                    info = std::make_unique<TScrInfo>(item);
+                    if (requests[i].Failed)
+                        throw Exception(requests[i].Error);
+                    info = std::make_unique<TScrInfo>(*loaded[i]);
+                    loaded[i].reset();
                 }
                 info->GetItem().Priority = listed->Priority;
                 if (info->ReadForm(skipStreams))

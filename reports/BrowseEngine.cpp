@@ -714,6 +714,13 @@ int32_t TBrowseEngine::ColumnRight(int column) const
     return cell.X + cell.Width;
 }
 
+bool TBrowseEngine::ShownWithoutScroll(int column) const
+{
+    if (column < FirstColumn)
+        return false;
+    return ColumnRight(column) - MainLayout->Cells[static_cast<size_t>(FirstColumn)]->X <= Width;
+}
+
 bool TBrowseEngine::ColumnVisible(int column) const
 {
     if (column < 0 || column >= ColumnCount)
@@ -1088,7 +1095,10 @@ void TBrowseEngine::MoveColumn(int delta)
     if (layout != MainLayout && column >= 0 && column < ColumnCount) {
         const TBrowseColumn* from = layout->CellOf(old);
         const int step = delta < 0 ? -1 : 1;
-        while (column >= 0 && column < ColumnCount && layout->CellOf(column) == from)
+        // Through the rest of a wide cell only while the view can stay: a
+        // cell reaching out of the window is scrolled into it column by
+        // column before the next cell is taken.
+        while (column >= 0 && column < ColumnCount && layout->CellOf(column) == from && ShownWithoutScroll(column))
             column += step;
         if (column < 0 || column >= ColumnCount)
             column = old;  // the last cell keeps it

@@ -257,6 +257,9 @@ public:
     // The right edge of a main column.
     int32_t ColumnRight(int column) const;
     bool ColumnVisible(int column) const;
+    // The column lies whole in the window from the first column on: the
+    // first column need not change for it.
+    bool ShownWithoutScroll(int column) const;
 
     // The pool.
     int32_t PoolAlloc(int row);

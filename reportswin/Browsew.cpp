@@ -142,23 +142,37 @@ void TBrowseWinEngine::PaintHeader(int y)
     const int last = (Flags & efPrint) ? m_browse.m_fragmentLast : ColumnCount - 1;
     int32_t right = 0;
     if (NumbersHeight > 0) {
-        for (int c = FirstColumn; c <= last && c < ColumnCount; ++c) {
-            const TBrowseColumn& cell = *MainLayout->Cells[static_cast<size_t>(c)];
-            const int32_t left = XOffset + cell.X;
-            if (left - VLineWidth >= ClipRight)
-                break;
+        const bool repeated = RepeatedShown();
+        const int32_t covered = RepeatedEdge();
+        bool firstCell = true;
+        // False once the cell no longer fits the clip.
+        auto number = [&](const TBrowseColumn& cell, int32_t left, bool lastCell) {
+            if (repeated ? left + cell.Width + VLineWidth > ClipRight : left - VLineWidth >= ClipRight)
+                return false;
             TBrowseCellInfo info;
             info.DC = m_browse.Canvas().GetDC();
             info.Left = left;
             info.Right = left + cell.Width;
             info.Top = numbersTop;
             info.Bottom = y;
-            info.FirstCell = c == FirstColumn;
-            info.LastCell = c == last;
+            info.FirstCell = firstCell;
+            info.LastCell = lastCell;
             info.UserData = cell.UserData.data();
             info.UserDataSize = UserDataSize;
             Owner.DrawNumberCell(info);
             right = info.Right + VLineWidth;
+            firstCell = false;
+            return true;
+        };
+        bool fits = true;
+        if (repeated)
+            for (size_t i = 0; i < RepeatedColumns.size() && fits; ++i)
+                fits = number(RepeatedColumns[i], RepeatedColumns[i].X, false);
+        for (int c = FirstColumn; fits && c <= last && c < ColumnCount; ++c) {
+            const TBrowseColumn& cell = *MainLayout->Cells[static_cast<size_t>(c)];
+            if (XOffset + cell.X < covered)
+                continue;  // under the repeated columns
+            fits = number(cell, XOffset + cell.X, c == last);
         }
     }
     if (HeaderHeight > 0)
@@ -178,28 +192,62 @@ void TBrowseWinEngine::PaintRow(int row, int lastCell)
     else if (Flags & efPrint)
         bits = slot.Merged ? (slot.NoLines ? 0 : 1) : 3;
     bool first = true;
-    if ((Flags & efPrint) && m_browse.m_repeatedShown) {
+    if (RepeatedShown()) {
         const bool noText = slot.Layout != MainLayout;
         for (const TBrowseColumn& cell : RepeatedColumns) {
             PaintCell(row, cell, cell.X, first ? bits : bits & ~1, noText, false);
             first = false;
         }
     }
+    const int32_t covered = RepeatedEdge();
     const int count = std::min(lastCell + 1, slot.Layout->Count());
     for (int i = 0; i < count; ++i) {
         const TBrowseColumn& cell = *slot.Layout->Cells[static_cast<size_t>(i)];
         if (cell.LastColumn < FirstColumn)
             continue;  // cut off at the left
-        if (XOffset + cell.X - VLineWidth >= ClipRight)
+        const int32_t x = XOffset + cell.X;
+        if (x - VLineWidth >= ClipRight)
             break;  // the rest lies right of the clip
+        const int32_t end = x + cell.Width + VLineWidth;
+        if (end <= covered)
+            continue;  // under the repeated columns
         int cellBits = first ? bits : bits & ~1;
         if (slot.Merged && i == count - 1)
             cellBits |= 2;
         const bool selected = (Flags & efCurrentRow) && row == CurrentRow && CurrentColumn >= cell.FirstColumn &&
                               CurrentColumn <= cell.LastColumn;
-        PaintCell(row, cell, XOffset + cell.X, cellBits, false, selected);
+        PaintCellRightOf(covered, row, cell, x, cellBits, false, selected);
         first = false;
     }
+}
+
+bool TBrowseWinEngine::RepeatedShown() const
+{
+    if (Flags & efPrint)
+        return m_browse.m_repeatedShown;
+    return FirstColumn > 0 && !RepeatedColumns.empty();
+}
+
+int32_t TBrowseWinEngine::RepeatedEdge() const
+{
+    return RepeatedShown() ? RepeatedWidth : INT32_MIN;
+}
+
+void TBrowseWinEngine::PaintCellRightOf(int32_t covered, int row, const TBrowseColumn& cell, int x, int lineBits,
+                                        bool noText, bool selected)
+{
+    if (x >= covered) {  // its left line is the repeated columns' right one
+        PaintCell(row, cell, x, lineBits, noText, selected);
+        return;
+    }
+    // A cell reaching under the repeated columns shows only its part right of them.
+    QPainter* dc = m_browse.Canvas().GetDC();
+    const TRowSlot& slot = Rows[static_cast<size_t>(row)];
+    dc->save();
+    dc->setClipRect(QRect(covered, slot.Top, x + cell.Width + VLineWidth - covered, slot.Height + HLineWidth),
+                    Qt::IntersectClip);
+    PaintCell(row, cell, x, lineBits, noText, selected);
+    dc->restore();
 }
 
 void TBrowseWinEngine::PaintCell(int row, const TBrowseColumn& cell, int x, int lineBits, bool noText, bool selected)
@@ -215,17 +263,33 @@ void TBrowseWinEngine::PaintCell(int row, const TBrowseColumn& cell, int x, int 
     if (Flags & efPrint) {
         dc->setBrush(Qt::black);
     } else {
+        // The frame as four strips: a stroked rectangle costs a painter state
+        // and a path for each of some hundred cells a repaint.
         const int pen = std::max(VPadding, 1);
-        dc->save();
-        dc->setPen(QPen(selected && focused ? HighlightColour() : WindowColour(), pen));
-        dc->setBrush(Qt::NoBrush);
-        dc->drawRect(QRectF(left + pen / 2.0, top + pen / 2.0, right - left - pen, bottom - top - pen));
-        if (selected && focused) {
-            dc->setPen(QPen(Qt::black, 1, Qt::DotLine));
-            dc->drawRect(left + pen, top + pen, right - left - 2 * pen - 1, bottom - top - 2 * pen - 1);
+        const QColor& frame = selected && focused ? m_highlightColour : m_windowColour;
+        const int w = right - left, h = bottom - top;
+        if (w > 0 && h > 0 && !(selected && focused)) {
+            // The frame in the window colour: the cell's inside is the
+            // source's to paint, so one fill serves.
+            dc->fillRect(left, top, w, h, frame);
+        } else if (w > 0 && h > 0) {
+            dc->fillRect(left, top, w, std::min(pen, h), frame);
+            dc->fillRect(left, std::max(bottom - pen, top), w, std::min(pen, h), frame);
+            const int side = std::max(h - 2 * pen, 0);
+            dc->fillRect(left, top + pen, std::min(pen, w), side, frame);
+            dc->fillRect(std::max(right - pen, left), top + pen, std::min(pen, w), side, frame);
         }
-        dc->restore();
-        dc->setBrush(Qt::lightGray);
+        if (selected && focused) {
+            const QPen text = dc->pen();
+            const QBrush brush = dc->brush();
+            dc->setPen(QPen(Qt::black, 1, Qt::DotLine));
+            dc->setBrush(Qt::NoBrush);
+            dc->drawRect(left + pen, top + pen, right - left - 2 * pen - 1, bottom - top - 2 * pen - 1);
+            dc->setPen(text);
+            dc->setBrush(brush);
+        }
+        if (dc->brush() != m_ruleBrush)
+            dc->setBrush(m_ruleBrush);
     }
     if (lineBits & 1)
         canvas.Rule(left - VLineWidth, top, VLineWidth, slot.Height + HLineWidth);
@@ -268,8 +332,13 @@ void TBrowseWinEngine::PaintCurrentCellNow(int row, int mode)
     if (row < 0 || row >= RowCount())
         return;
     const TRowSlot& slot = Rows[static_cast<size_t>(row)];
-    if (const TBrowseColumn* cell = slot.Layout->CellOf(CurrentColumn))
-        PaintCell(row, *cell, XOffset + cell->X, 0, false, mode == 1);
+    const TBrowseColumn* cell = slot.Layout->CellOf(CurrentColumn);
+    if (!cell)
+        return;
+    const int32_t covered = RepeatedEdge();
+    const int x = XOffset + cell->X;
+    if (x + cell->Width + VLineWidth > covered)
+        PaintCellRightOf(covered, row, *cell, x, 0, false, mode == 1);
 }
 
 void TBrowseWinEngine::PaintHorizontalLines(int lastColumn)
@@ -437,6 +506,8 @@ void TBrowsew::Paint(QPainter& painter)
     TBrowseWinEngine& e = *m_engine;
     m_canvas.SetDC(&painter);
     m_canvas.SelectFont(0);
+    e.m_windowColour = WindowColour();
+    e.m_highlightColour = HighlightColour();
     const QRect client = Window ? Window->rect() : QRect(0, 0, e.Width, e.Top + e.Height);
     const QRect clip = painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect() & client : client;
     e.ClipLeft = clip.left();

@@ -9,6 +9,8 @@
 #include "reportswin/RCanvas.h"
 
 #include <QAbstractScrollArea>
+#include <QBrush>
+#include <QColor>
 #include <QFont>
 
 #include <memory>
@@ -39,9 +41,22 @@ public:
     bool FitWindow(int width, int height) override;
 
 private:
+    friend class TBrowsew;
     void PaintHeader(int y);
     void PaintCell(int row, const TBrowseColumn& cell, int x, int lineBits, bool noText, bool selected);
+    void PaintCellRightOf(int32_t covered, int row, const TBrowseColumn& cell, int x, int lineBits, bool noText,
+                          bool selected);
+    // The repeated columns stand at the left: on screen when scrolled, in
+    // print on the fragments after the first.
+    bool RepeatedShown() const;
+    // Where the main columns show from: the repeated columns' end, or
+    // anywhere when they are not shown.
+    int32_t RepeatedEdge() const;
     TBrowsew& m_browse;
+    // Taken once a paint, not once a cell.
+    QColor m_windowColour = Qt::white;
+    QColor m_highlightColour = Qt::darkBlue;
+    const QBrush m_ruleBrush{Qt::lightGray};
 };
 
 // Device measures of a printer page in the printer's pixels (and millimetres).

@@ -3,9 +3,11 @@
 #include "reportswin/ReportFonts.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QList>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -29,6 +31,20 @@ QList<QStringView> SplitTextLines(QStringView text)
     }
     lines.append(text.mid(start));
     return lines;
+}
+
+// The lines of SplitTextLines, without a list.
+template <class F>
+void ForEachTextLine(QStringView text, F&& f)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (IsLineBreak(text[i])) {
+            f(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    f(text.mid(start));
 }
 
 }  // namespace
@@ -201,15 +217,25 @@ void TRCanvas::Draw(const QRect& rect, int flags, const QString& text, int lines
         offset = boxHeight - lines * m_lineHeight;
     offset = std::max(offset, 0);
     const int indent = Indent(flags);
-    if (m_ascent < 0)
-        m_ascent = QFontMetrics(dc->font(), dc->device()).ascent();
+    if (m_ascent < 0) {
+        const QFontMetrics metrics(dc->font(), dc->device());
+        m_ascent = metrics.ascent();
+        m_overhang = QMargins(std::max(-metrics.minLeftBearing(), 0), 0, std::max(-metrics.minRightBearing(), 0),
+                              std::max(metrics.descent() - (m_lineHeight - m_ascent), 0));
+    }
     const int ascent = m_ascent;
 
-    dc->save();
-    if (!turned)
-        dc->setClipRect(area, Qt::IntersectClip);
-    bool opaque = !m_printerMode;
-    for (const QStringView line : SplitTextLines(text)) {
+    // The boxes of the lines first: a clip (and the painter state that keeps
+    // it) is set only when some line passes the area, which in a browse
+    // with its hundreds of cells a repaint is seldom.
+    struct TPlaced {
+        QStringView Text;
+        int X;
+        QRect Box;
+    };
+    QVarLengthArray<TPlaced, 4> placed;
+    bool fits = true;
+    ForEachTextLine(text, [&](QStringView line) {
         const int lineWidth = TextWidth(line);
         int x = indent;
         if (flags & rtCenter)
@@ -217,27 +243,90 @@ void TRCanvas::Draw(const QRect& rect, int flags, const QString& text, int lines
         else if (flags & rtRight)
             x = boxWidth - lineWidth - indent;
         x = std::max(x, 0);
-        QRect lineBox = turned ? QRect(rect.left() + offset, rect.bottom() - x - lineWidth + 1, m_lineHeight, lineWidth)
-                               : QRect(rect.left() + x, rect.top() + offset, lineWidth, m_lineHeight);
-        const bool outside = clip && !lineBox.intersects(area);
-        if (opaque) {
-            dc->fillRect(area, dc->background());
-            opaque = false;
+        const QRect lineBox = turned
+                                  ? QRect(rect.left() + offset, rect.bottom() - x - lineWidth + 1, m_lineHeight, lineWidth)
+                                  : QRect(rect.left() + x, rect.top() + offset, lineWidth, m_lineHeight);
+        if (!turned && fits && !line.isEmpty() && !area.contains(lineBox.marginsAdded(m_overhang)))
+            fits = false;
+        placed.append({line, x, lineBox});
+        offset += m_lineHeight;
+    });
+    const bool clipped = !fits;
+    if (clipped) {
+        dc->save();
+        dc->setClipRect(area, Qt::IntersectClip);
+    }
+    if (!m_printerMode)
+        dc->fillRect(area, dc->background());
+    for (const TPlaced& p : placed) {
+        const bool outside = clip && !p.Box.intersects(area);
+        if (outside || p.Text.isEmpty())
+            continue;
+        // A single line is the caller's text itself: no copy.
+        const QString line = placed.size() == 1 ? text : p.Text.toString();
+        if (turned) {
+            dc->save();
+            dc->translate(p.Box.left(), rect.bottom() - p.X);
+            dc->rotate(-90);
+            dc->drawText(0, ascent, line);
+            dc->restore();
+        } else {
+            if (!DrawPlainLine(*dc, p.Box.left(), p.Box.top() + ascent, p.Text))
+                dc->drawText(p.Box.left(), p.Box.top() + ascent, line);
         }
-        if (!outside && !line.isEmpty()) {
-            if (turned) {
-                dc->save();
-                dc->translate(rect.left() + offset, rect.bottom() - x);
-                dc->rotate(-90);
-                dc->drawText(0, ascent, line.toString());
-                dc->restore();
-            } else {
-                dc->drawText(rect.left() + x, rect.top() + offset + ascent, line.toString());
+    }
+    if (clipped)
+        dc->restore();
+}
+
+bool TRCanvas::DrawPlainLine(QPainter& dc, int x, int baseline, QStringView line)
+{
+    // Printed and previewed texts keep the painter's path: it carries the
+    // characters into the PDF, glyphs alone do not.
+    if (m_printerMode || m_preview || line.size() > 256)
+        return false;
+    for (const QChar c : line) {
+        const char16_t code = c.unicode();
+        // Latin, Greek and Cyrillic without combining marks.
+        if (code >= 0x0590 || code < 0x20 || (code >= 0x0300 && code < 0x0370) || (code >= 0x0483 && code < 0x048A))
+            return false;
+    }
+    const QFont& font = dc.font();
+    if (!m_rawFont.isValid() || font != m_glyphFont) {
+        m_glyphFont = font;
+        m_rawFont = QRawFont::fromFont(font);
+        m_glyphs.fill(UINT32_MAX);
+        if (!m_rawFont.isValid())
+            return false;
+    }
+    QVarLengthArray<quint32, 64> glyphs(line.size());
+    QVarLengthArray<QPointF, 64> positions(line.size());
+    qreal advance = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t code = line[i].unicode();
+        quint32& glyph = m_glyphs[code];
+        if (glyph == UINT32_MAX) {
+            const QList<quint32> found = m_rawFont.glyphIndexesForString(QString(QChar(code)));
+            glyph = found.size() == 1 ? found[0] : 0;
+            if (glyph != 0) {
+                const QList<QPointF> advances = m_rawFont.advancesForGlyphIndexes(found);
+                m_glyphAdvances[code] = advances.isEmpty() ? 0 : advances[0].x();
             }
         }
-        offset += m_lineHeight;
+        if (glyph == 0)
+            return false;  // not in this font: the painter finds a fallback
+        glyphs[i] = glyph;
+        positions[i] = QPointF(advance, 0);
+        advance += m_glyphAdvances[code];
     }
-    dc->restore();
+    QGlyphRun run;
+    run.setRawFont(m_rawFont);
+    run.setRawData(glyphs.constData(), positions.constData(), int(line.size()));
+    run.setUnderline(font.underline());
+    run.setStrikeOut(font.strikeOut());
+    run.setOverline(font.overline());
+    dc.drawGlyphRun(QPointF(x, baseline), run);
+    return true;
 }
 
 int TRCanvas::WrapText(int width, const QString& text, QString& out, bool keepLongWords)

@@ -6,6 +6,9 @@
 #include "reports/PrtInfo.h"
 #include "reports/RUtils.h"
 
+#include <QFont>
+#include <QMargins>
+#include <QRawFont>
 #include <QRect>
 #include <QString>
 
@@ -74,6 +77,10 @@ private:
     void Draw(const QRect& rect, int flags, const QString& text, int lines, const QRect* clip);
     int Indent(int flags) const;
     void ResetWidths();
+    // A line of a script that needs no shaping, drawn from the glyphs of the
+    // painter's font at the advances TextWidth counts; false leaves it to
+    // the painter's own text drawing.
+    bool DrawPlainLine(QPainter& dc, int x, int baseline, QStringView line);
 
     QPainter* m_dc = nullptr;
     std::unique_ptr<QPainter> m_ownDC;
@@ -85,10 +92,18 @@ private:
     int m_spaceWidth = 0;
     int m_lineHeight = 0;
     int m_ascent = -1;  // kept with the widths: metrics per cell cost more than the text
+    // How far ink may pass a line's advance box: left, right and below.
+    QMargins m_overhang;
     bool m_preview = false;
     // Advances of the first 1280 characters in the selected font, -1 unknown:
     // wrapping measures the same short texts again and again.
     std::array<int, 1280> m_widths{};
+    // The glyphs of those characters in the painter's font (m_glyphFont),
+    // UINT32_MAX unknown: shaping each cell's text costs more than drawing it.
+    QFont m_glyphFont;
+    QRawFont m_rawFont;
+    std::array<quint32, 1280> m_glyphs{};
+    std::array<qreal, 1280> m_glyphAdvances{};
 };
 
 // Lines of a text: ";" and line feeds split it.

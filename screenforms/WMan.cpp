@@ -261,6 +261,37 @@ bool TWMan::LoadList(TItemList& list, const QString& fileName)
     }
 }
 
+int TWMan::FilePriority(TConfigBase& base)
+{
+    uint8_t own = 0;
+    return UsePriorities && base.GetPriority(own) ? own : 0;
+}
+
+void TWMan::ReadPartInto(TConfigBase& base, int part, const QString& file, int number, TItem& item,
+                         const QString& name, int& best)
+{
+    const TItemPtr read = ReadItem(base, part, name);
+    if (!read || (UsePriorities && (number < best || number > WorkingPriority())))
+        return;
+    item.Assign(*read);
+    item.DatFile = file;
+    item.Priority = number;
+    best = number;
+    const int controls = base.OpenCollection(part, ControlsColl, false);
+    const int size = controls >= 0 ? base.GetBinarySize(controls, 0) : -1;
+    if (size > 0) {
+        // Filled only when the read fails: otherwise every byte is the file's.
+        QByteArray bytes(size, Qt::Uninitialized);
+        if (!base.ReadBinary(controls, 0, bytes.data(), size))
+            bytes.fill('\0');
+        item.BinData.SetBytes(bytes);
+    } else {
+        item.BinData.Clear();
+    }
+    if (controls >= 0)
+        base.CloseCollection(controls);
+}
+
 void TWMan::LoadItem(TItem& item, const QString& name)
 {
     AddDatFile(item.DatFile.isEmpty() ? GetDatName() : item.DatFile, 0);
@@ -276,34 +307,73 @@ void TWMan::LoadItem(TItem& item, const QString& name)
         if (part < 0)
             continue;
         found = true;
-        const TItemPtr read = ReadItem(base, part, name);
-        if (read) {
-            int number = 0;
-            uint8_t own = 0;
-            if (UsePriorities && base.GetPriority(own))
-                number = own;
-            if (!UsePriorities || (number >= best && number <= WorkingPriority())) {
-                item.Assign(*read);
-                item.DatFile = file;
-                item.Priority = number;
-                best = number;
-                const int controls = base.OpenCollection(part, ControlsColl, false);
-                const int size = controls >= 0 ? base.GetBinarySize(controls, 0) : -1;
-                if (size > 0) {
-                    QByteArray bytes(size, '\0');
-                    base.ReadBinary(controls, 0, bytes.data(), size);
-                    item.BinData.SetBytes(bytes);
-                } else {
-                    item.BinData.Clear();
-                }
-                if (controls >= 0)
-                    base.CloseCollection(controls);
-            }
-        }
+        ReadPartInto(base, part, file, FilePriority(base), item, name, best);
         base.ClosePart(part);
     }
     if (!found)
         throw Exception(QStringLiteral("Ошибка загрузки формы ") + name);
+}
+
+void TWMan::LoadItems(std::vector<TLoadRequest>& requests)
+{
+    // Forms of one file come together: the file is looked up on disk once
+    // for each run of them.
+    QString added;
+    for (TLoadRequest& r : requests) {
+        r.Failed = false;
+        r.Error.clear();
+        const QString file = r.Item->DatFile.isEmpty() ? GetDatName() : r.Item->DatFile;
+        if (added.isNull() || file != added)
+            AddDatFile(file, 0);
+        added = file;
+    }
+    const size_t count = requests.size();
+    std::vector<int> best(count, 0);
+    std::vector<char> found(count, 0);
+    auto fail = [](TLoadRequest& r, const Exception& e) {
+        r.Failed = true;
+        r.Error = e.Message();
+    };
+    const QStringList files = DatFiles;
+    for (const QString& line : files) {
+        // A form that fails leaves the base as it stood at the failure, so
+        // the forms after it are read from the file opened again.
+        size_t next = 0;
+        while (next < count) {
+            TConfigBase base;
+            QString file = FileOf(line);
+            try {
+                if (!OpenBase(base, file, false, false))
+                    break;
+            } catch (const Exception& e) {
+                for (size_t i = next; i < count; ++i)
+                    if (!requests[i].Failed)
+                        fail(requests[i], e);
+                break;
+            }
+            const int number = FilePriority(base);
+            for (; next < count; ++next) {
+                TLoadRequest& r = requests[next];
+                if (r.Failed)
+                    continue;
+                try {
+                    const int part = base.OpenPart(-1, r.Name, false);
+                    if (part < 0)
+                        continue;
+                    found[next] = 1;
+                    ReadPartInto(base, part, file, number, *r.Item, r.Name, best[next]);
+                    base.ClosePart(part);
+                } catch (const Exception& e) {
+                    fail(r, e);
+                    ++next;
+                    break;
+                }
+            }
+        }
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (!requests[i].Failed && !found[i])
+            fail(requests[i], Exception(QStringLiteral("Ошибка загрузки формы ") + requests[i].Name));
 }
 
 QString TWMan::NewItemName(TConfigBase& base, int part)

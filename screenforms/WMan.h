@@ -118,6 +118,18 @@ public:
     // <name>" when no file has it.
     void LoadItem(TItem& item, const QString& name);
     void ReloadItem(TItem& item) { LoadItem(item, item.Name); }
+    // A form for LoadItems: the caller's item, the form's name, and whether
+    // it failed on its own with what message.
+    struct TLoadRequest {
+        TItem* Item = nullptr;
+        QString Name;
+        bool Failed = false;
+        QString Error;
+    };
+    // LoadItem for many forms: each DAT file is opened and checked once and
+    // every form is read from that one image, with the results and the
+    // messages LoadItem gives form by form. Errors of other kinds raise.
+    void LoadItems(std::vector<TLoadRequest>& requests);
     // Writes the item under the name (empty: its own, or the next number);
     // the new content is written completely before an old part goes. An
     // empty author stamps the current user and time.
@@ -144,6 +156,11 @@ protected:
 private:
     QStringList m_loadProtocol;
 
+    // Reads the form from an open part into the item when the file's
+    // priority wins over the best one so far.
+    void ReadPartInto(TConfigBase& base, int part, const QString& file, int number, TItem& item,
+                      const QString& name, int& best);
+    int FilePriority(TConfigBase& base);
     // Removes a part after a failed save, whatever state the base is in.
     void DropPart(TConfigBase& base, const QString& file, const QString& name);
 };

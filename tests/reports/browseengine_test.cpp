@@ -106,6 +106,43 @@ TEST_F(BrowseEngineTest, TabInATotalLineMovesByCells)
     EXPECT_EQ(s.Engine.CurrentColumn, 5);
 }
 
+// A total cell reaching out of the window is scrolled in column by column
+// before Tab takes the next cell; the same to the left. Columns of 63
+// pixels in a window of 300, total cells over (0,1) (2,3) (4,5) (6,7).
+TEST_F(BrowseEngineTest, TabInATotalLineScrollsAWideCellIn)
+{
+    for (int i = 0; i < 9; ++i)
+        s.Engine.HandleKey(Qt::Key_Down, {});
+    ASSERT_EQ(CurrentId(), 9);
+    struct Case {
+        Qt::KeyboardModifiers mods;
+        int column, first;
+    };
+    const Case cases[] = {
+        {{}, 2, 0},
+        {{}, 4, 1},  // the next cell, scrolled into the window
+        {{}, 5, 2},  // the rest of the cell first
+        {{}, 6, 3},
+        {{}, 7, 4},
+        {{}, 7, 4},  // the last cell keeps it
+        {Qt::ShiftModifier, 5, 4},
+        {Qt::ShiftModifier, 3, 3},
+        {Qt::ShiftModifier, 2, 2},  // the left part of the cell scrolled in
+        {Qt::ShiftModifier, 1, 1},
+        {Qt::ShiftModifier, 0, 0},
+        {Qt::ShiftModifier, 0, 0},  // the first cell keeps it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "to column " << c.column);
+        s.Engine.HandleKey(Qt::Key_Tab, c.mods);
+        EXPECT_EQ(s.Engine.CurrentColumn, c.column);
+        EXPECT_EQ(s.Engine.FirstColumn, c.first);
+        EXPECT_EQ(s.Engine.XOffset, -63 * c.first);
+        EXPECT_EQ(CurrentId(), 9);
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(BrowseEngineTest, ClicksAboveAndBelowTheRows)
 {
     s.Engine.ClickAt(70, 3 * EngineRowStep + 5);

@@ -44,6 +44,7 @@ public:
     void DrawCell(TBrowseCellInfo& info, bool special, uint8_t) override
     {
         ++Cells;
+        Drawn.push_back({info.Left, info.Top, info.Selected, QString::fromLatin1(reinterpret_cast<const char*>(info.Content))});
         QPainter* dc = Canvas().GetDC();
         const QRect rect(QPoint(info.Left, info.Top), QPoint(info.Right, info.Bottom));
         if (info.Selected && info.Focused)
@@ -62,6 +63,12 @@ public:
 
     int Headers = 0;
     int Cells = 0;
+    struct TDrawn {
+        int Left, Top;
+        bool Selected;
+        QString Text;
+    };
+    std::vector<TDrawn> Drawn;
 };
 
 TRepLogFont ScreenFont()
@@ -80,19 +87,30 @@ QString Shot(QWidget& w, const char* name)
     return path;
 }
 
+// Total lines, the first record selected, columns of 70 pixels.
+void PrepareSource(TWinSource& s)
+{
+    s.AddTotalLayout();
+    s.Selected = 0;
+    s.SetScreenFont(ScreenFont());
+    s.ColumnWidth = 70;
+}
+
+void ShowView(TBrowseView& view, int width)
+{
+    view.resize(width, 300);
+    view.show();
+    QApplication::processEvents();
+}
+
 using BrowsewTest = ReportFixture;
 
 TEST_F(BrowsewTest, WindowScrollsAndMovesTheCurrentCell)
 {
     TWinSource s(10000, 8);
-    s.AddTotalLayout();
-    s.Selected = 0;
-    s.SetScreenFont(ScreenFont());
-    s.ColumnWidth = 70;
+    PrepareSource(s);
     TBrowseView view(s);
-    view.resize(480, 300);
-    view.show();
-    QApplication::processEvents();
+    ShowView(view, 480);
     EXPECT_FALSE(s.Engine.Flags & efFitFirstResize);
     ASSERT_GT(s.Engine.RowCount(), 5);
     EXPECT_EQ(s.RowIds().front(), 0);
@@ -138,6 +156,71 @@ TEST_F(BrowsewTest, WindowScrollsAndMovesTheCurrentCell)
     view.grab();
     EXPECT_GT(s.Cells, cells);
     EXPECT_EQ(s.TextCalls, texts);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Scrolled to the right, the window keeps the repeated column at its left
+// edge in every row; the main columns show from the first one it does not
+// cover, a total cell reaching under it shows its part right of it.
+TEST_F(BrowsewTest, RepeatedColumnsStayAtTheLeftWhenScrolled)
+{
+    TWinSource s(1000, 8);
+    PrepareSource(s);
+    s.Engine.RepeatedColumns.push_back(*s.Engine.MainLayout->Cells[0]);  // column 1 repeated
+    s.Engine.Flags &= ~efFitFirstResize;  // not fitted to the repeated column's width
+    TBrowseView view(s);
+    ShowView(view, 400);
+    const int step = 72 + 1;  // width, two paddings and a line
+    ASSERT_EQ(s.Engine.RepeatedWidth, step);
+
+    const struct {
+        int first;
+        QStringList shown;  // the first columns of record 1, left to right
+        bool totalCellShown;  // record 9's cell over columns 3 and 4
+    } cases[] = {
+        {0, {"c0", "c1", "c2", "c3"}, true},
+        {1, {"c0", "c2", "c3", "c4"}, true},
+        {2, {"c0", "c3", "c4", "c5"}, true},  // the total cell partly under column 1
+        {3, {"c0", "c4", "c5", "c6"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        s.HScroll(4, c.first);
+        ASSERT_EQ(s.Engine.FirstColumn, c.first);
+        s.Drawn.clear();
+        view.viewport()->repaint();
+        QStringList row1;
+        bool total = false;
+        for (const auto& d : s.Drawn) {
+            if (d.Text.startsWith(QLatin1String("r1c")))
+                row1 << d.Text.mid(2);
+            if (d.Text == QLatin1String("t9c2"))
+                total = true;
+            // Nothing but the repeated column is drawn left of its end.
+            if (d.Left < step)
+                EXPECT_TRUE(d.Text.endsWith(QLatin1String("c0")) || d.Text == QLatin1String("t9c2") ||
+                            d.Text == QLatin1String("t9c0"))
+                    << d.Text.toStdString() << " at " << d.Left;
+        }
+        EXPECT_EQ(row1.mid(0, 4), c.shown);
+        EXPECT_EQ(total, c.totalCellShown);
+        if (c.first == 3)
+            Shot(view, "repeated");
+    }
+
+    // The current cell under the repeated column is not highlighted over it.
+    s.KeyDown(Qt::Key_Down, {});
+    s.KeyDown(Qt::Key_Home, {});
+    for (int i = 0; i < 3; ++i)
+        s.KeyDown(Qt::Key_Right, {});
+    s.HScroll(4, 3);
+    ASSERT_EQ(s.Engine.CurrentColumn, 3);
+    s.SetFocused(true);
+    s.Drawn.clear();
+    view.viewport()->repaint();
+    for (const auto& d : s.Drawn)
+        if (d.Selected)
+            ADD_FAILURE() << "highlighted " << d.Text.toStdString() << " at " << d.Left;
     EXPECT_TRUE(boxes.empty());
 }
 

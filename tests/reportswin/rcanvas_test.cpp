@@ -4,6 +4,7 @@
 
 #include "reportswin/RCanvas.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -151,6 +152,98 @@ TEST_F(RCanvasTest, TextIsClippedToTheBoxAndTheClip)
     EXPECT_TRUE(Ink(image.rect()) == image.rect());
     canvas.SetClipRect(QRect(1, 2, 3, 4));
     EXPECT_EQ(canvas.GetClipRect(), QRect(1, 2, 3, 4));
+}
+
+// Whether a text fits its box exactly, by a pixel, or not at all, upright or
+// slanted (ink past the advance) and in any alignment: no ink outside the box.
+TEST_F(RCanvasTest, InkNeverPassesTheBoxWhateverTheFit)
+{
+    TRepLogFont slanted;
+    slanted.SetFace(QStringLiteral("DejaVu Sans"));
+    slanted.Height = -16;
+    slanted.Italic = true;
+    canvas.AddFont(1, slanted);
+    canvas.CreateFonts();
+    for (const int font : {0, 1}) {
+        canvas.SelectFont(font);
+        const QString text = QStringLiteral("fWjW_;Wf");
+        const int needed = canvas.TextWidth(u"fWjW_") + canvas.SpaceWidth() / 2;
+        for (const int flags : {0, int(rtRight), int(rtCenter), int(rtVCenter)}) {
+            for (int extra = -3; extra <= 3; ++extra) {
+                SCOPED_TRACE(testing::Message() << "font " << font << " flags " << flags << " extra " << extra);
+                const QRect rect(20, 20, needed + extra, 2 * canvas.LineHeight() + extra);
+                painter.fillRect(image.rect(), Qt::white);
+                canvas.DrawText(rect, flags, text);
+                const QRect ink = Ink(image.rect());
+                ASSERT_FALSE(ink.isEmpty());
+                EXPECT_TRUE(rect.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x"
+                                                << ink.height();
+            }
+        }
+    }
+}
+
+// On screen a line of Latin, Greek or Cyrillic is drawn from its glyphs
+// without shaping (no kerning, no ligatures, as the widths are counted):
+// the pixels are those of the painter's text drawing told not to shape,
+// underlines and all; other texts take the painter's way.
+TEST_F(RCanvasTest, PlainLinesLookAsThePainterDrawsThem)
+{
+    const struct {
+        const char* Face;
+        int Weight;
+        bool Italic, Underline, StrikeOut;
+    } fonts[] = {
+        {"DejaVu Sans", 400, false, false, false},
+        {"DejaVu Sans", 700, true, true, false},
+        {"DejaVu Serif", 400, false, false, true},
+        {"DejaVu Sans Mono", 400, false, true, false},
+    };
+    const struct {
+        const char16_t* Text;
+        bool Plain;  // else the painter's own way, shaped
+    } texts[] = {
+        {u"r123c4 Итого: 1 234,56 руб.", true},
+        {u"ΑΒΓ fi ffl AV To Wa", true},
+        {u"Ёлка й", true},
+        {u"и\u0306 x\u0301", false},           // combining marks
+        {u"\u0639\u0631\u0628\u064a", false},  // Arabic
+        {u"\u4e2d\u6587 mixed", false},        // not in the font: a fallback font
+    };
+    QImage expected(image.size(), image.format());
+    for (const auto& f : fonts) {
+        TRepLogFont lf;
+        lf.SetFace(QString::fromLatin1(f.Face));
+        lf.Height = -15;
+        lf.Weight = f.Weight;
+        lf.Italic = f.Italic;
+        lf.Underline = f.Underline;
+        lf.StrikeOut = f.StrikeOut;
+        canvas.AddFont(2, lf);
+        canvas.CreateFonts();
+        canvas.SelectFont(2);
+        for (const auto& t : texts) {
+            const QString text = QString::fromUtf16(t.Text);
+            SCOPED_TRACE(testing::Message() << f.Face << " " << text.toStdString());
+            const QRect rect(10, 10, 380, 40);
+            painter.fillRect(image.rect(), Qt::white);
+            canvas.DrawText(rect, 0, text);
+            const QImage drawn = image.copy();
+            QPainter other(&expected);
+            other.fillRect(expected.rect(), Qt::white);
+            QFont font = painter.font();
+            if (t.Plain)
+                font.setStyleStrategy(QFont::PreferNoShaping);
+            other.setFont(font);
+            other.setPen(painter.pen());
+            other.setClipRect(rect);
+            other.drawText(rect.left() + canvas.SpaceWidth() / 4, rect.top() + QFontMetrics(painter.font()).ascent(),
+                           text);
+            other.end();
+            EXPECT_TRUE(drawn == expected);
+            EXPECT_FALSE(Ink(image.rect()).isEmpty());
+        }
+    }
 }
 
 TEST_F(RCanvasTest, WrapTextCutsOrKeepsLongWords)

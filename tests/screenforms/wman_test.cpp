@@ -10,6 +10,7 @@
 #include "screenforms/ScreenFormServices.h"
 #include "screenforms/WMan.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 namespace {
@@ -216,6 +217,163 @@ TEST_F(WManTest, LoadingTakesTheHighestPriorityUpToTheWorkingOne)
     man.AddDatFile(Path("gone/FORMS.DAT"), 50);
     man.LoadItem(*item, QStringLiteral("X"));
     EXPECT_EQ(item->Caption, QStringLiteral("v50"));
+}
+
+// Loading many forms at once gives each form what loading it alone gives:
+// the same file by priority, the same stream, the same error.
+TEST_F(WManTest, LoadingManyFormsGivesWhatLoadingEachGives)
+{
+    const QString a = MakeForms("a/FORMS.DAT", 40, {{"X", "v40", "(нет)", "s40"}, {"LOW", "только 40", "(нет)", "l"}});
+    const QString b = MakeForms("b/FORMS.DAT", 50, {{"X", "v50", "TF", "s50"}, {"NOSTREAM", "пусто"}});
+    const QString c = MakeForms("c/FORMS.DAT", 60, {{"X", "v60"}, {"HIGH", "выше рабочего", "(нет)", "h"}});
+    RegisterDatFilePath(QStringLiteral("FORMS.DAT"), b);
+    const QStringList names{"X", "NONE", "NOSTREAM", "HIGH", "LOW", "X", "x"};
+
+    struct TResult {
+        bool Failed = false;
+        QString Error, Name, Caption, TableForm, DatFile;
+        int Priority = -1;
+        QByteArray Bytes;
+        bool operator==(const TResult&) const = default;
+    };
+    auto resultOf = [](const TWMan::TItem& item, bool failed, const QString& error) {
+        return TResult{failed, error, item.Name, item.Caption, item.TableForm, item.DatFile, item.Priority,
+                       item.BinData.Bytes()};
+    };
+    // Each item starts as an earlier read left it: the loads must replace
+    // or keep all of it.
+    auto fresh = [](TWMan& man) {
+        TWMan::TItemPtr item = man.NewItem();
+        item->Name = QStringLiteral("BEFORE");
+        item->Caption = QStringLiteral("прежний");
+        item->BinData.SetBytes("old");
+        return item;
+    };
+    const struct {
+        const char* Name;
+        bool Priorities;
+        QString Extra;  // one more listed file
+    } cases[] = {
+        {"by priority", true, {}},
+        {"the last file wins", false, {}},
+        {"a listed file that does not open", true, Path("gone/FORMS.DAT")},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.Name);
+        auto makeStore = [&] {
+            auto man = std::make_unique<TFWMan>();
+            man->AddDatFile(a, 40);
+            man->AddDatFile(b, 50);
+            man->AddDatFile(c, 60);
+            if (!t.Extra.isEmpty())
+                man->AddDatFile(t.Extra, 50);
+            man->UsePriorities = t.Priorities;
+            return man;
+        };
+        std::vector<TResult> alone;
+        auto single = makeStore();
+        for (const QString& name : names) {
+            TWMan::TItemPtr item = fresh(*single);
+            QString error;
+            try {
+                single->LoadItem(*item, name);
+            } catch (const Exception& e) {
+                error = e.Message();
+            }
+            alone.push_back(resultOf(*item, !error.isEmpty(), error));
+        }
+        auto batch = makeStore();
+        std::vector<TWMan::TItemPtr> items;
+        std::vector<TWMan::TLoadRequest> requests;
+        for (const QString& name : names) {
+            items.push_back(fresh(*batch));
+            requests.push_back({items.back().get(), name});
+        }
+        batch->LoadItems(requests);
+        for (size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[int(i)].toStdString());
+            EXPECT_EQ(resultOf(*items[i], requests[i].Failed, requests[i].Error), alone[i]);
+            EXPECT_EQ(items[i]->BinData.GetStream()->pos(), 0);
+        }
+        EXPECT_EQ(batch->DatFiles, single->DatFiles);
+        EXPECT_EQ(batch->CurrentFile, single->CurrentFile);
+    }
+    // The cases are not vacuous: each outcome occurs.
+    TFWMan man;
+    man.AddDatFile(a, 40);
+    man.AddDatFile(b, 50);
+    man.AddDatFile(c, 60);
+    std::vector<TWMan::TItemPtr> items{fresh(man), fresh(man), fresh(man)};
+    std::vector<TWMan::TLoadRequest> requests{
+        {items[0].get(), "X"}, {items[1].get(), "NONE"}, {items[2].get(), "HIGH"}};
+    man.LoadItems(requests);
+    EXPECT_EQ(items[0]->Caption, QStringLiteral("v50"));
+    EXPECT_EQ(items[0]->BinData.Bytes(), QByteArray("s50"));
+    EXPECT_TRUE(requests[1].Failed);
+    EXPECT_EQ(requests[1].Error, QStringLiteral("Ошибка загрузки формы NONE"));
+    EXPECT_FALSE(requests[2].Failed);
+    EXPECT_EQ(items[2]->Caption, QStringLiteral("прежний"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+// A file damaged after its listing is refused before any form is taken
+// from it: every form fails with the store's message, as each would alone,
+// the items keep what they had, and the file is not written.
+TEST_F(WManTest, LoadingManyFormsFromADamagedFileTakesNothing)
+{
+    std::vector<TStoredForm> stored;
+    for (int i = 0; i < 5; ++i)
+        stored.push_back({QStringLiteral("F%1").arg(i), QStringLiteral("форма"), QStringLiteral("(нет)"),
+                          QByteArray(700, char('a' + i))});
+    const QString file = MakeForms("d/FORMS.DAT", 50, stored);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    // The last block holds part of the last form: its chain now runs past the end.
+    bytes.chop(bytes.size() / 5);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+
+    TFWMan man;
+    man.UsePriorities = false;
+    man.AddDatFile(file, 0);
+    QStringList alone;
+    for (const TStoredForm& s : stored) {
+        TWMan::TItem item;
+        try {
+            man.LoadItem(item, s.Name);
+            alone << QString();
+        } catch (const Exception& e) {
+            alone << e.Message();
+        }
+    }
+    ASSERT_FALSE(messages.isEmpty());
+    const QString shown = messages.first();
+    messages.clear();
+
+    std::vector<std::unique_ptr<TWMan::TItem>> items;
+    std::vector<TWMan::TLoadRequest> requests;
+    for (const TStoredForm& s : stored) {
+        items.push_back(std::make_unique<TWMan::TItem>());
+        items.back()->Caption = QStringLiteral("прежний");
+        requests.push_back({items.back().get(), s.Name});
+    }
+    man.LoadItems(requests);
+    QStringList together;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_TRUE(requests[i].Failed);
+        EXPECT_EQ(items[i]->Caption, QStringLiteral("прежний"));
+        EXPECT_EQ(items[i]->BinData.GetSize(), 0);
+        together << requests[i].Error;
+    }
+    EXPECT_EQ(together, alone);
+    // Told once, not once a form.
+    EXPECT_EQ(messages, QStringList{shown});
+    QFile again(file);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), bytes);
 }
 
 TEST_F(WManTest, SavingNamesStampsAndRenames)
