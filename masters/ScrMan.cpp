@@ -37,7 +37,7 @@ bool TScrMan::LoadFormList(TFormList& target, bool skipStreams, const QStringLis
                 auto item = std::make_unique<TWMan::TItem>();
                 item->DatFile = listed->DatFile;
                 item->Priority = listed->Priority;
-                requests.push_back({item.get(), listed->Name});
+                requests.push_back({item.get(), listed->Name, false, {}});
                 loaded.push_back(std::move(item));
             }
             if (!chosen.empty())
