@@ -328,6 +328,10 @@ public:
 
     bool Modified = false;
     TXTable* DataSet = nullptr;
+    void SetDataSet(TXTable* dataSet) { DataSet = dataSet; }
+    TXTable* GetDataSet() const { return DataSet; }
+    // The table form whose rows a print run's array reads.
+    QString TfAlias;
 
     // Expires with the array: a procedure running on it learns that its form
     // was closed meanwhile.
