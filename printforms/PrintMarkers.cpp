@@ -157,16 +157,24 @@ void RemoveTree(const QString& folder)
 
 }  // namespace
 
-void DeleteFolderTree(const QString& folder)
+bool FolderTreeRemovable(const QString& folder)
 {
     if (folder.trimmed().isEmpty())
+        return false;
+    const QFileInfo info(folder);
+    if (info.isSymLink())
+        return true;
+    return info.isDir() && !QDir(info.absoluteFilePath()).isRoot() && !QDir(info.canonicalFilePath()).isRoot();
+}
+
+void DeleteFolderTree(const QString& folder)
+{
+    if (!FolderTreeRemovable(folder))
         return;
     const QFileInfo info(folder);
     if (info.isSymLink()) {
         QFile::remove(info.absoluteFilePath());
         return;
     }
-    if (!info.isDir() || QDir(info.absoluteFilePath()).isRoot())
-        return;
     RemoveTree(info.absoluteFilePath());
 }

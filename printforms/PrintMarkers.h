@@ -91,3 +91,5 @@ public:
 // Removes the folder with everything in it; an empty name, a root folder
 // and links are never followed or removed beyond the link itself.
 void DeleteFolderTree(const QString& folder);
+// False for an empty name, a root folder and what is no folder.
+bool FolderTreeRemovable(const QString& folder);
