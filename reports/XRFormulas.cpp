@@ -12,9 +12,10 @@
 #include "platform/db/DataSet.h"
 #include "queries/QueryInfo.h"
 #include "screenforms/MasOb.h"
-#include "tables/XTable.h"
+#include "tables/TblInfo.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -38,6 +39,37 @@ bool KnownValueType(int valueType)
     return valueType >= xvtNumber && valueType <= xvtLogical;
 }
 
+// The described fields of a table, with no rows: what a formula over the
+// source records may name, typed as the description says.
+class TDescribedFields : public TDataSet {
+public:
+    explicit TDescribedFields(const TTblInfo& info) : m_info(info) {}
+
+protected:
+    void InternalOpen() override
+    {
+        std::vector<TFieldDef> defs;
+        for (const auto& field : m_info.Fields) {
+            TFieldDef def;
+            def.Name = field->FieldName;
+            def.Size = field->Length;
+            def.Precision = field->Decimals;
+            switch (field->FieldType) {
+            case 0: def.Type = ftFloat; break;
+            case 2: def.Type = ftDate; break;
+            case 3: def.Type = ftBoolean; break;
+            case 4: def.Type = ftBlob; break;
+            default: def.Type = ftString;
+            }
+            defs.push_back(def);
+        }
+        DefineFields(defs);
+    }
+
+private:
+    const TTblInfo& m_info;
+};
+
 // A formula's context as the checks and the builder see it: the evaluator
 // in check-only mode, the constants, the standard register places and the
 // described fields of the table.
@@ -53,10 +85,8 @@ public:
         QString sourceRef;
         if (tableDescription) {
             if (formulaKind != 3 && formulaKind != 4) {
-                Table = std::make_unique<TXTable>();
-                Table->SetTblInfo(tableDescription);
-                for (const auto& field : Table->WorkingTblInfo().Fields)
-                    Table->CreateDataSetField(field.get(), QString());
+                Table = std::make_unique<TDescribedFields>(*tableDescription);
+                Table->Open();
             }
             if (info.SourceKind == 1) {
                 querySource = &info.MainQuery;
@@ -71,7 +101,7 @@ public:
 
     // Freed in reverse: places, constants, data set, evaluator.
     TEvaluate Evaluator;
-    std::unique_ptr<TXTable> Table;
+    std::unique_ptr<TDataSet> Table;
     TEvConstMan Constants;
     TMasOb Places;
 };

@@ -146,7 +146,9 @@ void TXRColumnLookup::IndexRows()
         values.clear();
         for (TField* f : keyFields)
             values << f->Value();
-        m_rows.insert(KeyOf(values), m_resultField->Value());  // keeps the first row of a key
+        const QString key = KeyOf(values);
+        if (!m_rows.contains(key))  // the first row of a key counts
+            m_rows.insert(key, m_resultField->Value());
     }
 }
 
