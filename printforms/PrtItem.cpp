@@ -20,6 +20,8 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -87,6 +89,40 @@ QString DateText(const TNullDate& date, const TFmlOpts& o)
     return NullDateToDisplayText(date);
 }
 
+// What the number format "#,##0" with d zeros after "." writes, without
+// parsing the format for every value of a document.
+QString GroupedNumber(double x, int decimals)
+{
+    char buf[400];
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::fixed, decimals);
+    if (r.ec != std::errc())
+        return FormatFloat(QStringLiteral("#,##0") + (decimals > 0 ? u'.' + QString(decimals, u'0') : QString()), x);
+    const char* end = r.ptr;
+    const char* begin = buf;
+    const char* dot = std::find(begin, end, '.');
+    bool nonZero = false;
+    for (const char* p = buf; p < end; ++p)
+        nonZero = nonZero || (*p >= '1' && *p <= '9');
+    const TFormatSettings& fs = FormatSettings();
+    QString text;
+    text.reserve(int(end - buf) + int(dot - buf) / 3 + 2);
+    if (x < 0 && nonZero)
+        text += u'-';
+    const int intDigits = int(dot - buf);
+    for (int i = 0; i < intDigits; ++i) {
+        if (i > 0 && (intDigits - i) % 3 == 0)
+            text += fs.ThousandSeparator;
+        text += QLatin1Char(buf[i]);
+    }
+    if (dot < end) {
+        text += fs.DecimalSeparator;
+        for (const char* p = dot + 1; p < end; ++p)
+            text += QLatin1Char(*p);
+    }
+    return text;
+}
+
 bool IsWholeAmount(double x)
 {
     const Currency c(ToFixed4(x));
@@ -131,15 +167,11 @@ QString NumberText(Number_Value& result, const TFmlOpts& o, TMasOb* places, int6
     const bool thousands = o.Find(u',') >= 0;
     const int decimals = o.FindDecimals();
     if (decimals < 0) {
-        text = thousands ? FormatFloat(QStringLiteral("#,##0.00"), x) : FloatToStr(x);
+        text = thousands ? GroupedNumber(x, 2) : FloatToStr(x);
     } else {
-        const int n = LeadingInt(o[decimals]->Code + o[decimals]->Value);
-        const int d = std::min(std::abs(n), 5);
+        const int d = o.DecimalCount();
         if (thousands) {
-            QString format = QStringLiteral("#,##0");
-            if (d > 0)
-                format += u'.' + QString(d, u'0');
-            text = FormatFloat(format, x);
+            text = GroupedNumber(x, d);
         } else {
             text = QString::number(x, 'f', d);
             text.replace(u'.', FormatSettings().DecimalSeparator);
@@ -156,8 +188,13 @@ QString NumberText(Number_Value& result, const TFmlOpts& o, TMasOb* places, int6
 
 QString Finish(QString text, const TFmlOpts& o)
 {
-    if (o.Find(u'U') >= 0 && !text.isEmpty())
-        text = UpperText(text.left(1)) + text.mid(1);
+    if (o.Find(u'U') >= 0 && !text.isEmpty()) {
+        const QChar first = text.at(0);
+        if (first.isLowSurrogate() || first.isHighSurrogate())
+            text = UpperText(text.left(2)) + text.mid(2);
+        else if (first.toUpper() != first)
+            text[0] = first.toUpper();
+    }
     if (const TFmlOpt* sep = o.Get(u'.'))
         text.replace(FormatSettings().DecimalSeparator, sep->Value);
     if (const TFmlOpt* blank = o.Get(u'_'); blank && IsEmptyValue(text))
@@ -252,15 +289,27 @@ QString TPrtItem::NextOption(int& position) const
 
 TFmlOpts::TFmlOpts(const QString& options)
 {
+    m_first.fill(-1);
     for (const QString& piece : options.split(u';')) {
         auto* opt = Add(new TFmlOpt);
         opt->Code = piece.left(1);
         opt->Value = piece.mid(1);
+        if (opt->Code.isEmpty())
+            continue;
+        const char16_t c = opt->Code.at(0).unicode();
+        if (c < 128 && m_first[c] < 0)
+            m_first[c] = qint16(std::min(Count() - 1, 0x7FFF));
+        if (m_firstDecimals < 0 && (c == u'-' || (c >= u'0' && c <= u'9'))) {
+            m_firstDecimals = Count() - 1;
+            m_decimalCount = std::min(std::abs(LeadingInt(piece)), 5);
+        }
     }
 }
 
 int TFmlOpts::Find(QChar code) const
 {
+    if (code.unicode() < 128)
+        return m_first[code.unicode()];
     for (int i = 0; i < Count(); ++i) {
         const QString& c = Items(i)->Code;
         if (c.size() == 1 && c.at(0) == code)
@@ -271,12 +320,16 @@ int TFmlOpts::Find(QChar code) const
 
 int TFmlOpts::FindDecimals() const
 {
-    for (int i = 0; i < Count(); ++i) {
-        const QString& c = Items(i)->Code;
-        if (c.size() == 1 && (c.at(0) == u'-' || (c.at(0) >= u'0' && c.at(0) <= u'9')))
-            return i;
+    return m_firstDecimals;
+}
+
+const TFmlOpts& TPrtItem::ParsedOptions() const
+{
+    if (!m_parsed || m_parsedText != Options) {
+        m_parsed = std::make_shared<const TFmlOpts>(Options);
+        m_parsedText = Options;
     }
-    return -1;
+    return *m_parsed;
 }
 
 const TFmlOpt* TFmlOpts::Get(QChar code) const
@@ -312,10 +365,11 @@ QString EvaluateFormulaText(TEvaluate& evaluator, TEvIdsBF* scope, const TPrtIte
     ok = true;
     TEvalProt* protocol = evaluator.GetProtocol();
     try {
-        const TFmlOpts o(item.Options);
-        evaluator.SetText(item.Formula);
+        const TFmlOpts& o = item.ParsedOptions();
+        if (evaluator.GetText() != item.Formula)
+            evaluator.SetText(item.Formula);
         TEvalProtScope(&evaluator).Run();
-        Number_Value result = evaluator.GetResult();
+        const Number_Value& result = evaluator.GetResult();
         QString text;
         switch (result.GetType()) {
         case evLogical:
@@ -327,13 +381,18 @@ QString EvaluateFormulaText(TEvaluate& evaluator, TEvIdsBF* scope, const TPrtIte
         case evDate:
             text = DateText(result.AsDate(), o);
             break;
-        case evNumber:
-            text = NumberText(result, o, places, total);
-            break;
+        case evNumber: {
+            // "D" rounds the value that the label publishes too.
+            Number_Value number = result;
+            text = NumberText(number, o, places, total);
+            text = Finish(std::move(text), o);
+            Publish(scope, item.Label, number);
+            return text;
+        }
         default:
             text = QStringLiteral("<>");
         }
-        text = Finish(text, o);
+        text = Finish(std::move(text), o);
         Publish(scope, item.Label, result);
         return text;
     } catch (const EEvExcept& e) {

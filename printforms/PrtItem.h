@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,37 @@ class TEvaluate;
 class TEvIds;
 class TEvIdsBF;
 class TMasOb;
+
+// One output option: its first character and the rest.
+class TFmlOpt {
+public:
+    QString Code;
+    QString Value;
+};
+
+class TFmlOpts : public TTList<TFmlOpt> {
+public:
+    // Every ";"-separated piece is an option; an empty text one with an
+    // empty code.
+    explicit TFmlOpts(const QString& options);
+
+    // Index of the first option of the code (compared exactly), -1 when none.
+    int Find(QChar code) const;
+    // Index of the first option whose code is "-" or a digit.
+    int FindDecimals() const;
+    // The value of the first option of the code; null when absent.
+    const TFmlOpt* Get(QChar code) const;
+    // The decimals the decimals option asks for: its code and value read
+    // as one whole number, without sign, at most 5.
+    int DecimalCount() const { return m_decimalCount; }
+
+private:
+    // The first option of each ASCII code: every formula of a document asks
+    // for a dozen codes.
+    std::array<qint16, 128> m_first;
+    int m_firstDecimals = -1;
+    int m_decimalCount = 0;
+};
 
 class TPrtItem {
 public:
@@ -46,33 +78,19 @@ public:
     void SetInvalid(bool invalid) { Invalid = invalid; }
     bool IsInvalid() const { return Invalid; }
 
+    // The options parsed, kept while the options text stays the same.
+    const TFmlOpts& ParsedOptions() const;
+
     bool Invalid = true;
     QString Formula;
     QString Label;
     QString Options;
     QString Description;
     int32_t Index = -1;
-};
 
-// One output option: its first character and the rest.
-class TFmlOpt {
-public:
-    QString Code;
-    QString Value;
-};
-
-class TFmlOpts : public TTList<TFmlOpt> {
-public:
-    // Every ";"-separated piece is an option; an empty text one with an
-    // empty code.
-    explicit TFmlOpts(const QString& options);
-
-    // Index of the first option of the code (compared exactly), -1 when none.
-    int Find(QChar code) const;
-    // Index of the first option whose code is "-" or a digit.
-    int FindDecimals() const;
-    // The value of the first option of the code; null when absent.
-    const TFmlOpt* Get(QChar code) const;
+private:
+    mutable std::shared_ptr<const TFmlOpts> m_parsed;
+    mutable QString m_parsedText;
 };
 
 // Fixed-point amounts with four implied decimals.
