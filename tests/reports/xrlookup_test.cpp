@@ -177,4 +177,32 @@ TEST_F(XRLookupTest, OneKeyPassesAValueTwoKeysAnArray)
     EXPECT_EQ(Values(number), (QStringList{"-", "-", "-", "-"}));
 }
 
+TEST_F(XRLookupTest, AFailingSourceValueIsReportedWithTheTable)
+{
+    // A source column computed for each record, whose computation fails.
+    Source.AddCalculatedField({QStringLiteral("CALC"), ftInteger, 0});
+    bool fail = false;
+    Source.OnCalcFields = [&](TDataSet* ds) {
+        if (fail)
+            throw Exception(QStringLiteral("нет значения"));
+        ds->FieldByName("CALC")->SetValue(ds->FieldByName("CODE")->Value());
+    };
+    TXRColumnLookup lookup;
+    lookup.Open("REF", "CALC", xvtText, &Source, "NAME", "CODE");
+    Source.First();
+    QVariant v;
+    lookup.Lookup(v);
+    EXPECT_EQ(v.toString(), "первый");
+    fail = true;
+    Source.Next();
+    try {
+        lookup.Lookup(v);
+        ADD_FAILURE();
+    } catch (const EXReportError& e) {
+        EXPECT_EQ(e.Ident(), 13027);
+        EXPECT_EQ(e.Message(), "Ошибка вычисления по справочной таблице 'REF':\nнет значения");
+    }
+    Source.OnCalcFields = nullptr;
+}
+
 }  // namespace
