@@ -129,7 +129,8 @@ bool IsWholeAmount(double x)
     return RoundCurrency(c, 0) == RoundCurrency(c, 2);
 }
 
-QString NumberText(Number_Value& result, const TFmlOpts& o, TMasOb* places, int64_t* total)
+QString NumberText(const Number_Value& result, Number_Value& rounded, const TFmlOpts& o, TMasOb* places,
+                   int64_t* total)
 {
     double x = result.AsFloat();
     if (total)
@@ -144,7 +145,8 @@ QString NumberText(Number_Value& result, const TFmlOpts& o, TMasOb* places, int6
     const bool noDecimals = o.Find(u'D') >= 0;
     if (noDecimals) {
         x = RoundValue(x, 0);
-        result.SetFloat(x);
+        rounded = result;
+        rounded.SetFloat(x);
     }
     const bool evenAmounts = o.Find(u'E') >= 0;
     if (words) {
@@ -173,6 +175,7 @@ QString NumberText(Number_Value& result, const TFmlOpts& o, TMasOb* places, int6
         if (thousands) {
             text = GroupedNumber(x, d);
         } else {
+            // Halves away from zero, as the users' documents always had them.
             text = QString::number(x, 'f', d);
             text.replace(u'.', FormatSettings().DecimalSeparator);
         }
@@ -383,10 +386,11 @@ QString EvaluateFormulaText(TEvaluate& evaluator, TEvIdsBF* scope, const TPrtIte
             break;
         case evNumber: {
             // "D" rounds the value that the label publishes too.
-            Number_Value number = result;
-            text = NumberText(number, o, places, total);
+            Number_Value rounded;
+            rounded.SetType(evNone);
+            text = NumberText(result, rounded, o, places, total);
             text = Finish(std::move(text), o);
-            Publish(scope, item.Label, number);
+            Publish(scope, item.Label, rounded.GetType() == evNone ? result : rounded);
             return text;
         }
         default:
