@@ -1,5 +1,7 @@
 #include "common/SysUtils.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -383,31 +385,59 @@ QString FloatToStrSep(double value, QChar sep)
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (value == 0)
         return QStringLiteral("0");
+    // Fifteen significant digits, as "%.14e" gives them; documents write
+    // numbers by the hundred thousand, so no stream or printf here.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
-    QString text = QString::fromLatin1(buf);
-    QString sign;
-    if (text.startsWith(u'-')) {
-        sign = QStringLiteral("-");
-        text.remove(0, 1);
-    }
-    int e = text.indexOf(u'e');
-    int exp10 = text.mid(e + 1).toInt();
-    QString digits = text.left(e).remove(u'.');
-    while (digits.size() > 1 && digits.endsWith(u'0'))
-        digits.chop(1);
-    int exponent = exp10 + 1;  // digits before the decimal point
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    const char* p = buf;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    const char* end = r.ptr;
+    const char* e = std::find(p, end, 'e');
+    int exp10 = 0;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), end, exp10);
+    char digits[32];
+    int n = 0;
+    for (const char* q = p; q < e; ++q)
+        if (*q != '.')
+            digits[n++] = *q;
+    while (n > 1 && digits[n - 1] == '0')
+        --n;
+    const int exponent = exp10 + 1;  // digits before the decimal point
+    QString text;
+    text.reserve(n + 24);
+    if (negative)
+        text += u'-';
+    auto append = [&text, &digits](int from, int to) {
+        for (int i = from; i < to; ++i)
+            text += QLatin1Char(digits[i]);
+    };
     if (exponent > 15 || exponent < -3) {
-        QString mant = digits.left(1);
-        if (digits.size() > 1)
-            mant += sep + digits.mid(1);
-        return sign + mant + u'E' + QString::number(exp10);
+        append(0, 1);
+        if (n > 1) {
+            text += sep;
+            append(1, n);
+        }
+        return text + u'E' + QString::number(exp10);
     }
-    if (exponent <= 0)
-        return sign + u'0' + sep + QString(-exponent, u'0') + digits;
-    if (digits.size() <= exponent)
-        return sign + digits + QString(exponent - digits.size(), u'0');
-    return sign + digits.left(exponent) + sep + digits.mid(exponent);
+    if (exponent <= 0) {
+        text += u'0';
+        text += sep;
+        text += QString(-exponent, u'0');
+        append(0, n);
+        return text;
+    }
+    if (n <= exponent) {
+        append(0, n);
+        text += QString(exponent - n, u'0');
+        return text;
+    }
+    append(0, exponent);
+    text += sep;
+    append(exponent, n);
+    return text;
 }
 
 QString FloatToStr(double value)

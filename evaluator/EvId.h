@@ -271,6 +271,8 @@ public:
     void Calculate(Calc_Value& result, TEvCallArgs& args, int depth, TEvaluate* caller) override;
     quint8 GetType() const override { return m_value.GetType(); }
     const Number_Value& GetValue() const { return m_value; }
+    // Document formulas and report constants publish values under a name.
+    void SetValue(const Number_Value& value) { m_value = value; }
 
 private:
     Number_Value m_value;

@@ -34,11 +34,18 @@ QString SystemErrorText(int code)
 {
     if (const char* own = OwnText(code))
         return QString::fromUtf8(own);
+    // No error, and a code the system does not know, have no text.
+    if (code == 0 || !strerrorname_np(code))
+        return QString();
+    QString text;
     // The system's text, in Russian where that locale is installed.
     if (locale_t ru = newlocale(LC_MESSAGES_MASK, "ru_RU.UTF-8", static_cast<locale_t>(nullptr))) {
-        const QString text = QString::fromUtf8(strerror_l(code, ru));
+        text = QString::fromUtf8(strerror_l(code, ru));
         freelocale(ru);
-        return text;
+    } else {
+        text = QString::fromLocal8Bit(std::strerror(code));
     }
-    return QString::fromLocal8Bit(std::strerror(code));
+    while (text.endsWith(u'\n') || text.endsWith(u'\r'))
+        text.chop(1);
+    return text;
 }

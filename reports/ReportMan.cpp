@@ -46,6 +46,9 @@ QString ReportMessageText(int ident)
     case 13015: return QStringLiteral("В источнике данных отчета нет поля '%s'");
     case 13016: return QStringLiteral("Невозможно открыть справочную таблицу '%s'");
     case 13017: return QStringLiteral("В справочной таблице '%s' нет поля '%s'");
+    case 13018: return QStringLiteral("Ошибка чтения шаблона SQL-запроса '%s'.\n%s");
+    case 13019: return QStringLiteral("Ошибка выполнения SQL-запроса '%s'.\n%s");
+    case 13021: return QStringLiteral("Запрос '%s' не возвращает набор данных!");
     case 13022: return QStringLiteral("Не задан псевдоним справочной таблицы!");
     case 13023: return QStringLiteral("Не задан перечень ключевых полей основной или справочной таблицы!");
     case 13024: return QStringLiteral("Не задано поле справочной таблицы для вычисления результата!");

@@ -22,7 +22,10 @@
 #include <array>
 #include <memory>
 
+class QObject;
 class TCustomConfigBase;
+class TDataSet;
+class TEvConstMan;
 class TFastReport;
 class TXRItem;
 
@@ -178,6 +181,23 @@ public:
     QString FormatSeriesColumns() const;
     // "EXCEL_COEFF" when it holds digits only and at least 100; else 320.
     int32_t GetExcelCoefficient() const;
+
+    // Formulas of the template. Kinds: 0 over the source records, 3 over
+    // the report columns, 4 over the totals of the group context.
+    void PrepareEvaluator(TEvConstMan& constants, bool withQueryParams, TDataSet* dataSetObject,
+                          const QString& sourceRef, TRepQueryInfo* querySource, TDataSet* dataSet, int formulaKind,
+                          const TXRGroup* groupContext);
+    // Compiles the formula in the template's context. resultType: the
+    // expected type on entry (3 asks for a logical), the result's type on
+    // return. Without errorText the outcome is shown in a box.
+    bool CheckFormula(const TTblInfo* tableDescription, const QString& formula, int* resultType, QString* errorText,
+                      int formulaKind, const TXRGroup* groupContext);
+    // The formula builder over the same context; true with the edited text.
+    bool EditFormula(const TTblInfo* tableDescription, QString& formula, QObject* owner, int formulaKind,
+                     const TXRGroup* groupContext);
+    // The caption of an item from its caption formula, for columns that a
+    // cross query multiplies.
+    void EvaluateCaptionFormula(TXRHeaderItem& item, TRepQueryInfo* querySource, TDataSet* dataSet);
 
 private:
     void FreeEngineReport();

@@ -1,6 +1,12 @@
 #include "reports/XRParams.h"
 
 #include "configbase/CfgRecordIO.h"
+#include "database/KQuery.h"
+#include "queries/QueryInfo.h"
+#include "queries/QueryMan.h"
+#include "reports/EvConstMan.h"
+#include "reports/ReportMan.h"
+#include "reports/ReportQueryCom.h"
 #include "reports/RUtils.h"
 #include "reports/XRRecords.h"
 
@@ -136,8 +142,141 @@ int ParamValueType(int type)
     }
 }
 
+void AddParamConstants(TEvConstMan& constants, const TXRParams& params)
+{
+    for (int i = 0; i < params.Count(); ++i) {
+        const TXRParam* p = params.GetItem(i);
+        constants.AddConstant({p->Name, p->Name, ParamValueType(p->Type), p->Value, p->Description},
+                              QStringLiteral("Параметры отчета"));
+    }
+}
+
+TRepQueryInfo::TRepQueryInfo() = default;
+
+TRepQueryInfo::~TRepQueryInfo()
+{
+    Reset(QString(), QString());
+}
+
 void TRepQueryInfo::Reset(const QString& alias, const QString& path)
 {
+    m_owned.reset();
+    m_catalogue.reset();
+    m_description = nullptr;
     Alias = alias;
     Path = path;
+}
+
+namespace {
+
+QString ErrorText(const std::exception& e)
+{
+    const auto* own = dynamic_cast<const Exception*>(&e);
+    return own ? own->Message() : QString::fromUtf8(e.what());
+}
+
+void ReportQueryError(int ident, const QStringList& args)
+{
+    const QString text = EXReportError(ident, args).Message();
+    if (!text.isEmpty())
+        TReportMan::ReportError(text);
+}
+
+}  // namespace
+
+TQueryInfo* TRepQueryInfo::GetQueryInfo(const QString& alias, const QString& path)
+{
+    if (m_description && alias == Alias && path == Path)
+        return m_description;
+    Reset(alias, path);
+    if (alias.isEmpty())
+        return nullptr;
+    if (path.isEmpty()) {
+        m_catalogue = GlobalQueryMan().FindQueryInfo(alias, QI_SHOW_REASON | QI_NEED_DATA_SET);
+        m_description = m_catalogue.get();
+        return m_description;
+    }
+    try {
+        TQueryCom com;
+        com.SetPath(path);
+        com.SetQueryAlias(alias);
+        if (com.Description() && com.Description()->ReturnsDataSet) {
+            m_owned = std::make_unique<TQueryInfo>(*com.Description());
+            m_description = m_owned.get();
+        } else {
+            ReportQueryError(13021, {alias});
+        }
+    } catch (const std::exception& e) {
+        ReportQueryError(13018, {alias, ErrorText(e)});
+    }
+    return m_description;
+}
+
+std::unique_ptr<TDataSet> TRepQueryInfo::CreateDataSet(const QString& alias, const QString& path,
+                                                       const TReportQueryContext* report,
+                                                       const QStringList* parameterValues)
+{
+    if (!report) {
+        TQueryInfo* info = GetQueryInfo(alias, path);
+        if (!info)
+            return nullptr;
+        auto query = std::make_unique<TKQuery>();
+        try {
+            TQueryMan::PrepareDataSet(query.get(), *info);
+        } catch (const std::exception& e) {
+            ReportQueryError(13019, {alias, ErrorText(e)});
+            return nullptr;
+        }
+        return query;
+    }
+
+    Reset(alias, path);
+    // The component goes in every case: the data set does not need it.
+    TReportQueryCom com(nullptr);
+    try {
+        if (!path.isEmpty())
+            com.SetPath(path);
+        com.SetQueryAlias(alias);
+    } catch (const std::exception& e) {
+        ReportQueryError(13018, {alias, ErrorText(e)});
+        return nullptr;
+    }
+    if (!com.Description() || !com.Description()->ReturnsDataSet) {
+        ReportQueryError(13021, {alias});
+        return nullptr;
+    }
+    try {
+        if (report->QueryHandler && report->SourceKind == 1 &&
+            (report->HandlerForEveryQuery || alias.compare(report->QueryAlias, Qt::CaseInsensitive) == 0))
+            report->QueryHandler(com);
+        if (parameterValues) {
+            com.EnsureDescription();
+            if (report->FillQueryParams)
+                report->FillQueryParams(*parameterValues, *com.Description());
+        }
+        std::unique_ptr<TDataSet> dataSet = com.CreateDataSet(&report->MacroValues);
+        m_owned = std::make_unique<TQueryInfo>(*com.Description());
+        m_description = m_owned.get();
+        return dataSet;
+    } catch (const std::exception& e) {
+        ReportQueryError(13019, {alias, ErrorText(e)});
+        return nullptr;
+    }
+}
+
+void TRepQueryInfo::AddParamConstants(TEvConstMan& constants) const
+{
+    if (!m_description)
+        return;
+    const QString group = QStringLiteral("Параметры запроса ") + Alias;
+    for (const auto& p : m_description->Params)
+        constants.AddConstant({p->Name, p->Name, ParamValueType(p->Type), p->Value, p->Description}, group);
+}
+
+TReportQueryCom::TReportQueryCom(QObject* owner) : TQueryCom(owner) {}
+
+void TReportQueryCom::EnsureDescription()
+{
+    if (!Description())
+        LoadDescription();
 }

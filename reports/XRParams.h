@@ -10,8 +10,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 class TCustomConfigBase;
 class TXRRecordSink;
@@ -49,12 +52,58 @@ public:
 // 1 text, 2 date, 3 logical, any other 7 (unknown).
 int ParamValueType(int type);
 
+class TEvConstMan;
+class TDataSet;
+class TQueryInfo;
+class TReportQueryCom;
+
+// Every parameter as a constant, group "Параметры отчета".
+void AddParamConstants(TEvConstMan& constants, const TXRParams& params);
+
+// What a report being built lends the queries it creates.
+struct TReportQueryContext {
+    // The report's query handler, called with each component before its
+    // data set is made: for every query, or only the template's own.
+    std::function<void(TReportQueryCom&)> QueryHandler;
+    bool HandlerForEveryQuery = false;
+    // The template's source kind (1: a stored query) and query alias.
+    uint8_t SourceKind = 2;
+    QString QueryAlias;
+    // Puts the user's parameter values into the description's parameters.
+    std::function<void(const QStringList& values, TQueryInfo& info)> FillQueryParams;
+    QStringList MacroValues;
+};
+
 // A query a template names: its alias and the DAT file it is read from
-// (empty: the query catalogue).
+// (empty: the query catalogue), and its description once read.
 class TRepQueryInfo {
 public:
+    TRepQueryInfo();
+    ~TRepQueryInfo();
+    TRepQueryInfo(const TRepQueryInfo&) = delete;
+    TRepQueryInfo& operator=(const TRepQueryInfo&) = delete;
+
     QString Alias;
     QString Path;
 
+    // Forgets the description (freeing an own copy) and takes the names.
     void Reset(const QString& alias, const QString& path);
+    // The description, read once per alias and path; null after an error,
+    // which the report catalogue's error window shows.
+    TQueryInfo* GetQueryInfo(const QString& alias, const QString& path);
+    // A prepared, unopened data set of the query; null after an error shown
+    // in the report catalogue's error window. With a report context the
+    // report's handler, parameter values and macro values take part.
+    std::unique_ptr<TDataSet> CreateDataSet(const QString& alias, const QString& path,
+                                            const TReportQueryContext* report, const QStringList* parameterValues);
+    // The query's parameters as constants, group "Параметры запроса " + alias.
+    void AddParamConstants(TEvConstMan& constants) const;
+
+    TQueryInfo* Description() const { return m_description; }
+    bool OwnsDescription() const { return m_owned != nullptr; }
+
+private:
+    TQueryInfo* m_description = nullptr;
+    std::unique_ptr<TQueryInfo> m_owned;
+    std::shared_ptr<TQueryInfo> m_catalogue;
 };

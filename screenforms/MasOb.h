@@ -399,7 +399,10 @@ public:
     bool KeyChanged = false;
     // The screen form that shows the array, when one does.
     IPlaceForm* OwnerForm = nullptr;
-    // The table form whose columns BuildFromTblInfo adds; "(нет)" for none.
+    void SetDataSet(TXTable* dataSet) { DataSet = dataSet; }
+    TXTable* GetDataSet() const { return DataSet; }
+    // The table form whose columns BuildFromTblInfo adds and whose rows a
+    // print run's array reads; "(нет)" for none.
     QString TfAlias;
 
     // Expires with the array: a procedure running on it learns that its form

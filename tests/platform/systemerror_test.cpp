@@ -22,3 +22,14 @@ TEST(SystemError, CommonFileErrorsHaveOwnRussianTexts)
     // Any other error still has a text.
     EXPECT_FALSE(SystemErrorText(ENODATA).isEmpty());
 }
+
+TEST(SystemError, NoErrorAndUnknownCodesHaveNoTextAndNoTextEndsAWord)
+{
+    EXPECT_EQ(SystemErrorText(0), QString());
+    EXPECT_EQ(SystemErrorText(987654), QString());
+    for (int code : {ENOENT, ENODATA, EINVAL, ECONNREFUSED}) {
+        const QString text = SystemErrorText(code);
+        EXPECT_FALSE(text.isEmpty()) << code;
+        EXPECT_FALSE(text.endsWith(u'\n') || text.endsWith(u'\r')) << code;
+    }
+}

@@ -1,0 +1,527 @@
+#include "printforms/PrtItem.h"
+
+#include "common/MValue.h"
+#include "common/MessageBox.h"
+#include "common/NullDate.h"
+#include "common/NumUtils.h"
+#include "common/SysUtils.h"
+#include "common/TextUtils.h"
+#include "common/Variant.h"
+#include "evaluator/AmountInWords.h"
+#include "evaluator/DateInWords.h"
+#include "evaluator/EvError.h"
+#include "evaluator/EvalProt.h"
+#include "evaluator/Evaluate.h"
+#include "platform/CodePage.h"
+#include "screenforms/MasOb.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTimer>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+void AppendText(QByteArray& out, const QString& text)
+{
+    QByteArray bytes = ToCp1251(text);
+    // A zero inside would end the text early on reading.
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    out.append(bytes);
+    out.append('\0');
+}
+
+// The text up to the next zero byte or the end of the data.
+QString ReadText(const QByteArray& in, qsizetype& pos)
+{
+    if (pos >= in.size())
+        return QString();
+    qsizetype end = in.indexOf('\0', pos);
+    if (end < 0)
+        end = in.size();
+    const QString text = FromCp1251(QByteArrayView(in).sliced(pos, end - pos));
+    pos = end + 1;
+    return text;
+}
+
+// The C library's reading of a whole number: leading blanks and sign, then
+// digits; 0 when none.
+int LeadingInt(const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    const long n = std::strtol(bytes.constData(), nullptr, 10);
+    return n > 100000 ? 100000 : (n < -100000 ? -100000 : int(n));
+}
+
+QString DateText(const TNullDate& date, const TFmlOpts& o)
+{
+    const bool dayOnly = o.Find(u'O') >= 0;
+    const bool monthFirst = o.Find(u'L') >= 0;
+    const bool noYear = o.Find(u'D') >= 0;
+    if (o.Find(u'R') >= 0) {
+        QString mask = monthFirst ? (dayOnly ? QStringLiteral("mmmm d, ") : QStringLiteral("mmmm dd, "))
+                                  : (dayOnly ? QStringLiteral("d mmmm ") : QStringLiteral("dd mmmm "));
+        if (noYear)
+            mask = mask.left(monthFirst ? 6 : 7);
+        else
+            mask += o.Find(u'Y') >= 0 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+        int flags = 0;
+        if (o.Find(u'N') >= 0)
+            flags |= 1;
+        if (o.Find(u'G') >= 0)
+            flags |= 2;
+        if (monthFirst)
+            flags |= 4;
+        return DateInWords(date, mask, flags);
+    }
+    if (noYear)
+        return FormatDateTime(dayOnly ? QStringLiteral("d.mm") : QStringLiteral("dd.mm"), date.AsDateTime());
+    if (o.Find(u'Y') >= 0)
+        return FormatDateTime(dayOnly ? QStringLiteral("d.mm") : QStringLiteral("dd.mm.yyyy"), date.AsDateTime());
+    return NullDateToDisplayText(date);
+}
+
+// What the number format "#,##0" with d zeros after "." writes, without
+// parsing the format for every value of a document.
+QString GroupedNumber(double x, int decimals)
+{
+    char buf[400];
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::fixed, decimals);
+    if (r.ec != std::errc())
+        return FormatFloat(QStringLiteral("#,##0") + (decimals > 0 ? u'.' + QString(decimals, u'0') : QString()), x);
+    const char* end = r.ptr;
+    const char* begin = buf;
+    const char* dot = std::find(begin, end, '.');
+    bool nonZero = false;
+    for (const char* p = buf; p < end; ++p)
+        nonZero = nonZero || (*p >= '1' && *p <= '9');
+    const TFormatSettings& fs = FormatSettings();
+    QString text;
+    text.reserve(int(end - buf) + int(dot - buf) / 3 + 2);
+    if (x < 0 && nonZero)
+        text += u'-';
+    const int intDigits = int(dot - buf);
+    for (int i = 0; i < intDigits; ++i) {
+        if (i > 0 && (intDigits - i) % 3 == 0)
+            text += fs.ThousandSeparator;
+        text += QLatin1Char(buf[i]);
+    }
+    if (dot < end) {
+        text += fs.DecimalSeparator;
+        for (const char* p = dot + 1; p < end; ++p)
+            text += QLatin1Char(*p);
+    }
+    return text;
+}
+
+bool IsWholeAmount(double x)
+{
+    const Currency c(ToFixed4(x));
+    return RoundCurrency(c, 0) == RoundCurrency(c, 2);
+}
+
+QString NumberText(const Number_Value& result, Number_Value& rounded, const TFmlOpts& o, TMasOb* places,
+                   int64_t* total)
+{
+    double x = result.AsFloat();
+    if (total)
+        AddFixed4(*total, ToFixed4(x));
+    if (const TFmlOpt* zero = o.Get(u'Z'); zero && ToFixed4(x) == 0)
+        return zero->Value;
+
+    const TFmlOpt* words = o.Get(u'V');
+    const bool withCurrency = words != nullptr;
+    if (!words)
+        words = o.Get(u'P');
+    const bool noDecimals = o.Find(u'D') >= 0;
+    if (noDecimals) {
+        x = RoundValue(x, 0);
+        rounded = result;
+        rounded.SetFloat(x);
+    }
+    const bool evenAmounts = o.Find(u'E') >= 0;
+    if (words) {
+        int flags = 0;
+        if (noDecimals || (evenAmounts && IsWholeAmount(x)))
+            flags |= 1;
+        if (o.Find(u'A') >= 0)
+            flags |= 2;
+        if (words->Value == QLatin1String("-"))
+            flags |= 8;
+        if (words->Value == QLatin1String("E"))
+            flags |= 4;
+        QString currency;
+        if (withCurrency && places)
+            currency = places->GetValue(QStringLiteral("VAL@VALCOD"), TMValue()).AsString();
+        return AmountInWords(Currency(ToFixed4(x)), QStringLiteral("0"), true, flags, currency, QString());
+    }
+
+    QString text;
+    const bool thousands = o.Find(u',') >= 0;
+    const int decimals = o.FindDecimals();
+    if (decimals < 0) {
+        text = thousands ? GroupedNumber(x, 2) : FloatToStr(x);
+    } else {
+        const int d = o.DecimalCount();
+        if (thousands) {
+            text = GroupedNumber(x, d);
+        } else {
+            // Halves away from zero, as the users' documents always had them.
+            text = QString::number(x, 'f', d);
+            text.replace(u'.', FormatSettings().DecimalSeparator);
+        }
+    }
+    if (evenAmounts && IsWholeAmount(x)) {
+        const qsizetype sep = text.lastIndexOf(FormatSettings().DecimalSeparator);
+        if (sep >= 0)
+            text.truncate(sep);
+        text += u'=';
+    }
+    return text;
+}
+
+QString Finish(QString text, const TFmlOpts& o)
+{
+    if (o.Find(u'U') >= 0 && !text.isEmpty()) {
+        const QChar first = text.at(0);
+        if (first.isLowSurrogate() || first.isHighSurrogate())
+            text = UpperText(text.left(2)) + text.mid(2);
+        else if (first.toUpper() != first)
+            text[0] = first.toUpper();
+    }
+    if (const TFmlOpt* sep = o.Get(u'.'))
+        text.replace(FormatSettings().DecimalSeparator, sep->Value);
+    if (const TFmlOpt* blank = o.Get(u'_'); blank && IsEmptyValue(text))
+        text = QString(std::clamp(LeadingInt(blank->Value), 1, 255), u'_');
+    if (o.Find(u'X') >= 0 && !text.endsWith(u'.'))
+        text += u'.';
+    return text;
+}
+
+void Publish(TEvIdsBF* scope, const QString& label, const Number_Value& value)
+{
+    if (!scope || IsEmptyValue(label))
+        return;
+    TEvId* id = scope->FindId(TEvSId(label));
+    if (!id) {
+        scope->AddId(new TEvIdConst(TEvSId(label), TEvSId(label), value, QString()));
+        return;
+    }
+    if (auto* constant = dynamic_cast<TEvIdConst*>(id))
+        constant->SetValue(value);
+    TEvId::Release(id);
+}
+
+}  // namespace
+
+TPrtItem::TPrtItem() = default;
+
+TPrtItem::TPrtItem(const QString& formula, const QString& label, const QString& options,
+                   const QString& description)
+    : Invalid(false), Formula(formula), Label(label), Options(options), Description(description)
+{
+}
+
+TPrtItem::TPrtItem(const TPrtItem& other)
+    : Invalid(other.Invalid), Formula(other.Formula), Label(other.Label), Options(other.Options), Index(other.Index)
+{
+}
+
+void TPrtItem::Assign(const TPrtItem& source)
+{
+    if (&source == this)
+        return;
+    Formula = source.Formula;
+    Label = source.Label;
+    Options = source.Options;
+    Invalid = source.Invalid;
+    Index = source.Index;
+}
+
+bool TPrtItem::WriteToStream(QByteArray& stream) const
+{
+    stream.append(char(Invalid ? 1 : 0));
+    AppendText(stream, Formula);
+    AppendText(stream, Label);
+    AppendText(stream, Options);
+    AppendText(stream, Description);
+    const quint32 index = quint32(Index);
+    for (int shift = 0; shift < 32; shift += 8)
+        stream.append(char((index >> shift) & 0xFF));
+    return true;
+}
+
+bool TPrtItem::ReadFromStream(const QByteArray& stream)
+{
+    if (stream.isEmpty())
+        return false;
+    Invalid = stream.at(0) != 0;
+    qsizetype pos = 1;
+    Formula = ReadText(stream, pos);
+    Label = ReadText(stream, pos);
+    Options = ReadText(stream, pos);
+    Description = ReadText(stream, pos);
+    return true;
+}
+
+QString TPrtItem::Describe() const
+{
+    return QStringLiteral("«") + Label + u':' + Formula + u':' + Options + QStringLiteral("»");
+}
+
+QString TPrtItem::NextOption(int& position) const
+{
+    if (position < 0 || position > Options.size())
+        return QString();
+    qsizetype end = Options.indexOf(u';', position);
+    if (end < 0)
+        end = Options.size();
+    const QString piece = Options.mid(position, end - position);
+    position = int(end) + 1;
+    return piece;
+}
+
+TFmlOpts::TFmlOpts(const QString& options)
+{
+    m_first.fill(-1);
+    for (const QString& piece : options.split(u';')) {
+        auto* opt = Add(new TFmlOpt);
+        opt->Code = piece.left(1);
+        opt->Value = piece.mid(1);
+        if (opt->Code.isEmpty())
+            continue;
+        const char16_t c = opt->Code.at(0).unicode();
+        if (c < 128 && m_first[c] < 0)
+            m_first[c] = qint16(std::min(Count() - 1, 0x7FFF));
+        if (m_firstDecimals < 0 && (c == u'-' || (c >= u'0' && c <= u'9'))) {
+            m_firstDecimals = Count() - 1;
+            m_decimalCount = std::min(std::abs(LeadingInt(piece)), 5);
+        }
+    }
+}
+
+int TFmlOpts::Find(QChar code) const
+{
+    if (code.unicode() < 128)
+        return m_first[code.unicode()];
+    for (int i = 0; i < Count(); ++i) {
+        const QString& c = Items(i)->Code;
+        if (c.size() == 1 && c.at(0) == code)
+            return i;
+    }
+    return -1;
+}
+
+int TFmlOpts::FindDecimals() const
+{
+    return m_firstDecimals;
+}
+
+const TFmlOpts& TPrtItem::ParsedOptions() const
+{
+    if (!m_parsed || m_parsedText != Options) {
+        m_parsed = std::make_shared<const TFmlOpts>(Options);
+        m_parsedText = Options;
+    }
+    return *m_parsed;
+}
+
+const TFmlOpt* TFmlOpts::Get(QChar code) const
+{
+    const int i = Find(code);
+    return i < 0 ? nullptr : Items(i);
+}
+
+int64_t ToFixed4(double value)
+{
+    return Currency::FromDouble(value).Val;
+}
+
+TPrtItog* TPrtItogList::FindByName(const QString& name) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (QString::localeAwareCompare(Items(i)->Name, name) == 0 && Items(i)->Name == name)
+            return Items(i);
+    return nullptr;
+}
+
+TPrtItog* TPrtItogList::FindByKey(const void* key) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (Items(i)->Key == key)
+            return Items(i);
+    return nullptr;
+}
+
+QString EvaluateFormulaText(TEvaluate& evaluator, TEvIdsBF* scope, const TPrtItem& item, bool& ok, TMasOb* places,
+                            int64_t* total)
+{
+    ok = true;
+    TEvalProt* protocol = evaluator.GetProtocol();
+    try {
+        const TFmlOpts& o = item.ParsedOptions();
+        if (evaluator.GetText() != item.Formula)
+            evaluator.SetText(item.Formula);
+        TEvalProtScope(&evaluator).Run();
+        const Number_Value& result = evaluator.GetResult();
+        QString text;
+        switch (result.GetType()) {
+        case evLogical:
+            text = result.AsBool() ? QStringLiteral("<Да>") : QStringLiteral("<Нет>");
+            break;
+        case evText:
+            text = o.Find(u'R') >= 0 ? MonthInWords(result.AsString(), 0) : result.AsString();
+            break;
+        case evDate:
+            text = DateText(result.AsDate(), o);
+            break;
+        case evNumber: {
+            // "D" rounds the value that the label publishes too.
+            Number_Value rounded;
+            rounded.SetType(evNone);
+            text = NumberText(result, rounded, o, places, total);
+            text = Finish(std::move(text), o);
+            Publish(scope, item.Label, rounded.GetType() == evNone ? result : rounded);
+            return text;
+        }
+        default:
+            text = QStringLiteral("<>");
+        }
+        text = Finish(std::move(text), o);
+        Publish(scope, item.Label, result);
+        return text;
+    } catch (const EEvExcept& e) {
+        ok = false;
+        if (protocol)
+            protocol->Add(e.Message(), true, e.Position());
+        return QStringLiteral("<<ОШИБКА В ФОРМУЛЕ: поз.") + QString::number(e.Position()) + QStringLiteral(" \"") +
+               e.Message() + QStringLiteral("\">>");
+    } catch (const std::exception& e) {
+        ok = false;
+        const auto* own = dynamic_cast<const Exception*>(&e);
+        const QString message = own ? own->Message() : QString::fromUtf8(e.what());
+        if (protocol)
+            protocol->Add(message, true, 0);
+        return QStringLiteral("<<ОШИБКА: ") + message + QStringLiteral(">>");
+    }
+}
+
+std::unique_ptr<TEvIdsBF> MakeDocumentFormulaScope(const TTList<TPrtItem>& items, int count, TEvIds* further)
+{
+    if (count == 0 || items.Count() == 0)
+        return nullptr;
+    auto scope = std::make_unique<TEvIdsBF>(QString(), QString());
+    TEvaluate evaluator(QString(), TEvaluate::efCompileOnly, true);
+    evaluator.AddIds(scope.get(), true, false);
+    if (further)
+        evaluator.AddIds(further, true, false);
+    const int n = count < 0 ? items.Count() : std::min(count, items.Count());
+    for (int i = 0; i < n; ++i) {
+        const TPrtItem* item = items.Items(i);
+        evaluator.SetText(item->Formula);
+        evaluator.CalculateSelf();
+        const quint8 type = evaluator.GetResult().GetType();
+        if (type == evNone) {
+            ShowMessageBox(QStringLiteral("Ошибка в формуле документа с меткой '") + item->Label +
+                               QStringLiteral("':\nНеизвестный тип результата"),
+                           QString(), MB_ICONEXCLAMATION);
+            continue;
+        }
+        // Editing only parses: the value is the empty one of the type.
+        auto callback = [type](Calc_Value& result, TEvCallArgs&) -> Calc_Value& {
+            result = Calc_Value();
+            result.SetType(type);
+            return result;
+        };
+        scope->AddId(new TEvIdMem(TEvSId(item->Label), TEvSId(item->Label), type, callback, item->Description,
+                                  TEvGroup(QStringLiteral("Формулы документа"), 4, 5)));
+    }
+    return scope;
+}
+
+QString DocFmlClipboardFormat()
+{
+    return QStringLiteral("application/x-talvek-docfml;name=\"Talvek+SQL DocFml\"");
+}
+
+bool HasDocFmlOnClipboard()
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return data && data->hasFormat(DocFmlClipboardFormat());
+}
+
+void CopyDocFmlToClipboard(const TPrtItem& item)
+{
+    QByteArray bytes;
+    if (!item.WriteToStream(bytes) || bytes.isEmpty())
+        return;
+    auto* data = new QMimeData;
+    data->setData(DocFmlClipboardFormat(), bytes);
+    QApplication::clipboard()->setMimeData(data);
+}
+
+bool PasteDocFmlFromClipboard(TPrtItem& item)
+{
+    if (!HasDocFmlOnClipboard())
+        return false;
+    return item.ReadFromStream(QApplication::clipboard()->mimeData()->data(DocFmlClipboardFormat()));
+}
+
+namespace {
+
+// The program's one timer list, made at the first use.
+struct TTimerList {
+    std::map<int, std::unique_ptr<QTimer>> Events;
+    int Next = 0;
+};
+
+TTimerList& Timers()
+{
+    static TTimerList list;
+    return list;
+}
+
+}  // namespace
+
+TGetTimer::TGetTimer(std::function<void()> handler)
+{
+    TTimerList& list = Timers();
+    m_event = ++list.Next;
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(1000);
+    timer->setSingleShot(false);
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), std::move(handler));
+    timer->start();
+    list.Events.emplace(m_event, std::move(timer));
+}
+
+TGetTimer::~TGetTimer()
+{
+    Timers().Events.erase(m_event);
+}
+
+bool TGetTimer::IsEnabled() const
+{
+    const auto it = Timers().Events.find(m_event);
+    return it != Timers().Events.end() && it->second->isActive();
+}
+
+void TGetTimer::SetEnabled(bool enabled)
+{
+    const auto it = Timers().Events.find(m_event);
+    if (it == Timers().Events.end())
+        return;
+    if (enabled)
+        it->second->start();
+    else
+        it->second->stop();
+}
