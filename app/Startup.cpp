@@ -15,6 +15,7 @@
 #include "workbench/DatPathServices.h"
 #include "evaluator/DataSetFormulas.h"
 #include "evaluator/Evaluate.h"
+#include "evaluator/TabTran.h"
 #include "filters/FilterServices.h"
 #include "database/DatabaseServices.h"
 #include "databasewin/DatabaseWindows.h"
@@ -31,6 +32,7 @@
 #include "masters/MasterRegistration.h"
 #include "procedures/BPServices.h"
 #include "queries/QueryServices.h"
+#include "queries/TabTranQueryLender.h"
 #include "querieswin/QueryWindowServices.h"
 #include "printforms/QueryParamHistoryLender.h"
 #include "reports/ReportServices.h"
@@ -69,6 +71,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Parameter declarations", RegisterMainFormCfgDBdef},
         {"HelpFileName", SetHelpFileName},
         {"Evaluator scopes", CreateBaseFunctionScopes},
+        // The translator-table scope, with the gathering functions registered.
+        {"Evaluator translator table", CreateTabTranScope},
         {"Evaluator user functions", CreateUserFunctionList},
         {"Evaluator word functions", RegisterWordFunctions},
         {"Session folders", LendSessionFolders},
@@ -83,6 +87,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Table-form windows", RegisterTableFormWindows},
         {"Procedure catalogue", RegisterBPServices},
         {"Query catalogue", RegisterQueryServices},
+        {"Translator query functions", RegisterTabTranQueries},
         {"Query windows", RegisterQueryWindows},
         {"Query parameter history", RegisterQueryParamHistory},
         {"Report catalogue", RegisterReportServices},
@@ -129,6 +134,7 @@ TProgramSteps ShutdownSteps()
         {"Table-form catalogue", ReleaseTableFormServices},
         {"Query parameter history", ReleaseQueryParamHistory},
         {"Query windows", ReleaseQueryWindows},
+        {"Translator query functions", ReleaseTabTranQueries},
         {"Query catalogue", ReleaseQueryServices},
         {"Procedure catalogue", ReleaseBPServices},
         {"Data-set formulas", ReleaseDataSetFormulas},
@@ -156,6 +162,7 @@ TProgramSteps ShutdownSteps()
         {"Event log", FreeGlobalEventLog},
         {"wait window", DestroyWaitWindow},
         {"Evaluator user functions", DestroyUserFunctionList},
+        {"Evaluator translator table", DestroyTabTranScope},
         {"Evaluator scopes", DestroyBaseFunctionScopes},
         {"Small pickers", ReleaseSmallPickers},
         {"Dialog inputs", ReleaseDialogInputs},
