@@ -75,6 +75,8 @@ public:
         IQueryParamsDialog* dialog = TService<IQueryParamsDialog>::Find();
         if (!dialog)
             return 2;
+        // The dialog proposes what the parameters hold: the preset texts.
+        m_com.Description()->Params.AssignValues(query.Params());
         TCaptionSuffix caption(captionSuffix);
         return dialog->Call(query, *m_com.Description()) ? 1 : 2;
     }
