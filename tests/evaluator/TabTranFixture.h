@@ -116,6 +116,7 @@ protected:
             f->Alias = f->FieldName = QString::fromLatin1(c.Name);
             f->FieldType = uint8_t(c.Type);
             f->Length = c.Type == 1 ? 200 : 0;
+            f->Caption = QStringLiteral("Поле ") + f->Alias;
             sql << QString::fromLatin1(c.Name) + u' ' + QString::fromLatin1(c.Sql);
         }
         TTblIndex* key = info.Indexes.Add();
