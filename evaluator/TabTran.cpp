@@ -80,6 +80,19 @@ TGatheringFunction FindGatheringFunction(const QString& name)
     return found;
 }
 
+// An argument @n of a formula function: the value of the current call.
+class TEvIdArgValue : public TEvIdNamed {
+public:
+    explicit TEvIdArgValue(const QString& name) : TEvIdNamed(name, name, QString(), TEvGroup()) {}
+    int GetArgCount() const override { return 0; }
+    void AddArg(const TEvCallArg&) override {}
+    TEvCallArg GetArg(int) const override { return TEvCallArg(); }
+    void Calculate(Calc_Value& result, TEvCallArgs&, int, TEvaluate*) override { result = Value; }
+    quint8 GetType() const override { return Value.GetType(); }
+
+    Calc_Value Value;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- options
@@ -124,6 +137,13 @@ TEvIdTabTran::TEvIdTabTran(const TEvSId& latinName, const TEvSId& localName, qui
 {
 }
 
+struct TEvIdTabTran::TFormulaRun {
+    TEvaluate* Caller = nullptr;
+    int Depth = 0;
+    std::unique_ptr<TEvaluate> Evaluator;
+    std::vector<TEvIdArgValue*> Arguments;
+};
+
 TEvIdTabTran::~TEvIdTabTran() = default;
 
 bool TEvIdTabTran::IsHidden() const
@@ -134,7 +154,7 @@ bool TEvIdTabTran::IsHidden() const
 void TEvIdTabTran::Calculate(Calc_Value& result, TEvCallArgs& args, int depth, TEvaluate* caller)
 {
     if (!Info || (Info->SborTable.isEmpty() && Info->SqlName.isEmpty())) {
-        TEvIdMemFml::Calculate(result, args, depth, caller);
+        RunFormula(result, args, depth, caller);
         return;
     }
     if (!Info->SqlName.isEmpty()) {
@@ -142,6 +162,43 @@ void TEvIdTabTran::Calculate(Calc_Value& result, TEvCallArgs& args, int depth, T
         return;
     }
     Gather(result, args, depth, caller);
+}
+
+void TEvIdTabTran::RunFormula(Calc_Value& result, TEvCallArgs& args, int depth, TEvaluate* caller)
+{
+    // As a formula function runs, one level deeper over the caller's scopes
+    // but its "ARGUMS"; compiled once while the same caller calls it again
+    // with as many arguments, as a kept formula run per record does.
+    TFormulaRun* run = m_run.get();
+    if (!run || run->Caller != caller || run->Depth != depth || int(run->Arguments.size()) != args.Count()) {
+        m_run.reset();
+        auto fresh = std::make_unique<TFormulaRun>();
+        fresh->Caller = caller;
+        fresh->Depth = depth;
+        fresh->Evaluator = std::make_unique<TEvaluate>(depth);
+        TEvaluate& ev = *fresh->Evaluator;
+        if (caller)
+            ev.CopyIdsExcept(*caller, QStringLiteral("ARGUMS"));
+        ev.SetFlags(ev.GetFlags() | TEvaluate::efKeepProgram);
+        if (args.Count() > 0) {
+            auto* arguments = new TEvIdsBF(QString(), QStringLiteral("ARGUMS"));
+            ev.AddIds(arguments, true, true);
+            for (int i = 0; i < args.Count(); ++i) {
+                auto* argument = new TEvIdArgValue(QStringLiteral("@%1").arg(i + 1));
+                arguments->AddId(argument);
+                fresh->Arguments.push_back(argument);
+            }
+        }
+        ev.SetText(GetFormula());
+        m_run = std::move(fresh);
+        run = m_run.get();
+    }
+    for (int i = 0; i < args.Count(); ++i)
+        run->Arguments[std::size_t(i)]->Value = args.GetArg(i);
+    const TEvError error = run->Evaluator->EvaluateSelf();
+    if (error.Code != 0)
+        throw error;
+    result = Calc_Value(run->Evaluator->GetResult());
 }
 
 void TEvIdTabTran::Gather(Calc_Value& result, TEvCallArgs& args, int depth, TEvaluate* caller)

@@ -60,6 +60,12 @@ public:
 
 private:
     void Gather(Calc_Value& result, TEvCallArgs& args, int depth, TEvaluate* caller);
+    void RunFormula(Calc_Value& result, TEvCallArgs& args, int depth, TEvaluate* caller);
+
+    // The formula's evaluator, compiled once for the caller that holds this
+    // identifier in its kept program, and its argument values.
+    struct TFormulaRun;
+    std::unique_ptr<TFormulaRun> m_run;
 };
 
 // The scope over the table: name "TABTRAN", caption "Таблица транслятора".
