@@ -3,6 +3,7 @@
 // kind each row computes by, and an edit seen after the table is re-read.
 #include "TabTranFixture.h"
 
+#include "evaluator/EvIdsDB.h"
 #include "evaluator/TabTranQuery.h"
 
 #include <QStringList>
@@ -168,4 +169,25 @@ TEST_F(TabTran_, OptionCharacters)
         EXPECT_EQ(GetOptionChar(c.Text, c.Position), c.Read) << c.Text.toStdString();
         EXPECT_EQ(SetOptionChar(c.Text, c.Position, c.Value), c.Written) << c.Text.toStdString();
     }
+}
+
+TEST_F(TabTran_, AKeptFormulaCallsAFunctionPerRecordAndRecursionStops)
+{
+    AddFunction({{"LATNAME", "TWICE"}, {"RETTYPE", "N"}, {"FORMULA", "@1 * 2"}, {"ARG1TYPE", "N"}});
+    AddFunction({{"LATNAME", "NEST"}, {"RETTYPE", "N"}, {"FORMULA", "TWICE(@1) + @2"}, {"ARG1TYPE", "N"},
+                 {"ARG2TYPE", "N"}});
+    AddFunction({{"LATNAME", "REC"}, {"RETTYPE", "N"}, {"FORMULA", "REC(@1)"}, {"ARG1TYPE", "N"}});
+    TQuery rows;
+    rows.DatabaseName = Db.Alias;
+    rows.SetSQL("SELECT ID, SUMMA FROM G_X ORDER BY ID");
+    rows.Open();
+    TEvaluate ev("NEST(ID, SUMMA) + TWICE(1)", TEvaluate::efKeepProgram, true);
+    ev.AddIds(new TEvIdsDB(&rows, "G_X", QString(), false), true, true);
+    QStringList values;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        ev.CalculateSelf();
+        values << QString::number(ev.GetResult().AsFloat());
+    }
+    EXPECT_EQ(values.join(u' '), "14 26 38 50.5 17") << "each record's own arguments";
+    EXPECT_TRUE(Run("REC(1)").startsWith("error 1045")) << Run("REC(1)").toStdString();
 }
