@@ -193,8 +193,9 @@ void TEvIdTabTran::RunFormula(Calc_Value& result, TEvCallArgs& args, int depth, 
         m_run = std::move(fresh);
         run = m_run.get();
     }
+    // The caller drops the argument block after the call: its values move.
     for (int i = 0; i < args.Count(); ++i)
-        run->Arguments[std::size_t(i)]->Value = args.GetArg(i);
+        run->Arguments[std::size_t(i)]->Value = std::move(args.Values[std::size_t(i)]);
     const TEvError error = run->Evaluator->EvaluateSelf();
     if (error.Code != 0)
         throw error;
