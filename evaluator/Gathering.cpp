@@ -16,6 +16,7 @@
 #include "platform/Exception.h"
 #include "tables/XTable.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -200,9 +201,11 @@ int CompareGatheringNames(const QString& left, const QString& right)
 
 QString CheckedSqlTableName(const QString& name)
 {
-    bool ok = !name.isEmpty() && IsSqlNameStart(name.at(0));
-    for (const QChar c : name)
-        ok = ok && IsSqlNameChar(c);
+    // Plain identifiers, an owner before a point allowed.
+    bool ok = !name.isEmpty();
+    for (const QString& part : name.split(u'.'))
+        ok = ok && !part.isEmpty() && IsSqlNameStart(part.at(0)) &&
+             std::all_of(part.begin(), part.end(), IsSqlNameChar);
     if (!ok)
         throw Exception(QStringLiteral("Недопустимое имя таблицы в функции сбора: '%1'").arg(name));
     return name;
@@ -287,8 +290,8 @@ Calc_Value* SBOR_OB(Calc_Value* result, const TAppContextRec*, TEvIdTabTran* id,
     if (arguments)
         E.AddIds(arguments.release(), true, true);
 
-    const QString tableName = CheckedSqlTableName(table->GetPhysicalName());
     if (sqlMode) {
+        const QString tableName = CheckedSqlTableName(table->GetPhysicalName());
         const QString select = SubstituteGatheringSql(id->GetFormula(), E, *args);
         const QString where = SubstituteGatheringSql(sqlCondition, E, *args);
         TKQuery query;
@@ -305,6 +308,7 @@ Calc_Value* SBOR_OB(Calc_Value* result, const TAppContextRec*, TEvIdTabTran* id,
             info.GatherFilter->Condition = QStringLiteral("1=1");
             table->Requery();
         } else {
+            const QString tableName = CheckedSqlTableName(table->GetPhysicalName());
             query = std::make_unique<TKQuery>();
             query->DatabaseName = table->GetDatabaseName();
             query->SetSQL(QStringLiteral("Select * From ") + tableName + QStringLiteral(" Where ") +

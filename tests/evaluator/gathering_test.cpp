@@ -205,9 +205,9 @@ TEST(GatheringSql, SubstitutionKeepsValuesInsideTheirLiterals)
 
 TEST(GatheringSql, TableNamesAndTheRegistry)
 {
-    for (const char* good : {"G_X", "arx_g_x", "T$1", "_T"})
+    for (const char* good : {"G_X", "arx_g_x", "T$1", "_T", "DBO.G_X"})
         EXPECT_EQ(CheckedSqlTableName(good), good);
-    for (const char* bad : {"", "1T", "G_X; DROP TABLE G_X", "\"G\"", "A B", "S.T"})
+    for (const char* bad : {"", "1T", "G_X; DROP TABLE G_X", "\"G\"", "A B", "S..T", ".T", "T.", "G_X--"})
         EXPECT_THROW(CheckedSqlTableName(bad), Exception) << bad;
 
     struct TCase {
