@@ -191,3 +191,15 @@ TEST_F(TabTran_, AKeptFormulaCallsAFunctionPerRecordAndRecursionStops)
     EXPECT_EQ(values.join(u' '), "14 26 38 50.5 17") << "each record's own arguments";
     EXPECT_TRUE(Run("REC(1)").startsWith("error 1045")) << Run("REC(1)").toStdString();
 }
+
+TEST_F(TabTran_, ATableThatFailsToOpenIsTriedAgainAtTheNextLookup)
+{
+    AddFunction({{"LATNAME", "ONE"}, {"RETTYPE", "N"}, {"FORMULA", "1"}});
+    Db.Exec("ALTER TABLE TABTRAN DROP GRP");
+    const QString failed = Run("ONE");
+    EXPECT_TRUE(failed.startsWith("error -1: ")) << failed.toStdString();
+    EXPECT_TRUE(failed.contains("TABTRAN")) << "the data set's own error: " << failed.toStdString();
+    EXPECT_EQ(Scope().TabTable(), nullptr) << "a table that failed is not kept";
+    Db.Exec("ALTER TABLE TABTRAN ADD GRP VARCHAR(40)");
+    EXPECT_EQ(Run("ONE"), "1");
+}
