@@ -15,6 +15,7 @@
 #include "workbench/DatPathServices.h"
 #include "evaluator/DataSetFormulas.h"
 #include "evaluator/Evaluate.h"
+#include "evaluator/TabTran.h"
 #include "filters/FilterServices.h"
 #include "database/DatabaseServices.h"
 #include "databasewin/DatabaseWindows.h"
@@ -33,6 +34,7 @@
 #include "procedures/BPPlaceActions.h"
 #include "procedures/BPServices.h"
 #include "queries/QueryServices.h"
+#include "queries/TabTranQueryLender.h"
 #include "querieswin/QueryWindowServices.h"
 #include "printforms/QueryParamHistoryLender.h"
 #include "reports/ReportServices.h"
@@ -71,6 +73,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Parameter declarations", RegisterMainFormCfgDBdef},
         {"HelpFileName", SetHelpFileName},
         {"Evaluator scopes", CreateBaseFunctionScopes},
+        // The translator-table scope, with the gathering functions registered.
+        {"Evaluator translator table", CreateTabTranScope},
         {"Evaluator user functions", CreateUserFunctionList},
         {"Evaluator word functions", RegisterWordFunctions},
         {"Session folders", LendSessionFolders},
@@ -86,6 +90,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Procedure catalogue", RegisterBPServices},
         {"Place-action procedures", RegisterBPPlaceActions},
         {"Query catalogue", RegisterQueryServices},
+        {"Translator query functions", RegisterTabTranQueries},
         {"Query windows", RegisterQueryWindows},
         {"Query parameter history", RegisterQueryParamHistory},
         {"Report catalogue", RegisterReportServices},
@@ -133,6 +138,7 @@ TProgramSteps ShutdownSteps()
         {"Table-form catalogue", ReleaseTableFormServices},
         {"Query parameter history", ReleaseQueryParamHistory},
         {"Query windows", ReleaseQueryWindows},
+        {"Translator query functions", ReleaseTabTranQueries},
         {"Query catalogue", ReleaseQueryServices},
         {"Place-action procedures", ReleaseBPPlaceActions},
         {"Procedure catalogue", ReleaseBPServices},
@@ -162,6 +168,7 @@ TProgramSteps ShutdownSteps()
         {"Event log", FreeGlobalEventLog},
         {"wait window", DestroyWaitWindow},
         {"Evaluator user functions", DestroyUserFunctionList},
+        {"Evaluator translator table", DestroyTabTranScope},
         {"Evaluator scopes", DestroyBaseFunctionScopes},
         {"Small pickers", ReleaseSmallPickers},
         {"Dialog inputs", ReleaseDialogInputs},

@@ -13,6 +13,11 @@ TEvIdsDB::TEvIdsDB(TDataSet* dataSet, const QString& alias, const QString& name,
     AddDataSet(dataSet, alias, lookup);
 }
 
+TEvIdsDB::TEvIdsDB(TXTable* table, const QString& name, bool lookup) : TEvIdsDB(name)
+{
+    AddDataSet(table, table->GetTblInfo()->Alias, lookup);
+}
+
 QString TEvIdsDB::KeyOfAlias(const QString& alias)
 {
     const qsizetype slash = std::max(alias.lastIndexOf(u'\\'), alias.lastIndexOf(u':'));

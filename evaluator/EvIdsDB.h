@@ -33,6 +33,8 @@ class TEvIdsDB : public TEvIds {
 public:
     explicit TEvIdsDB(const QString& name);
     TEvIdsDB(TDataSet* dataSet, const QString& alias, const QString& name, bool lookup);
+    // The table under its own alias.
+    TEvIdsDB(TXTable* table, const QString& name, bool lookup);
     ~TEvIdsDB() override;
 
     void Add(TEvId*) override {}

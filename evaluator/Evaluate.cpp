@@ -37,6 +37,18 @@ TEvIdsBF* GetBaseFunctions()
     return g_baseFunctions;
 }
 
+TEvIds* GetTabTranScope()
+{
+    return g_tabTranScope;
+}
+
+void SetTabTranScope(TEvIds* scope)
+{
+    if (scope != g_tabTranScope)
+        delete g_tabTranScope;
+    g_tabTranScope = scope;
+}
+
 TEvFuncList* GetExtraFunctionScopes()
 {
     return g_extraScopes;

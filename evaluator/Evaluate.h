@@ -110,6 +110,8 @@ public:
     const TIdsList& GetIdsList() const { return m_ids; }
     void UseTabTran(bool on);
     bool UsesTabTran() const { return m_tabTran; }
+    // Tables that translator functions open take the shared connection.
+    bool UseSharedDatabase = false;
 
     // Flags and depth of the other evaluator, and its scopes (not owned).
     void Assign(const TEvaluate& other);
@@ -246,6 +248,10 @@ void CreateBaseFunctionScopes();
 void DestroyBaseFunctionScopes();
 void CreateUserFunctionList();
 void DestroyUserFunctionList();
+// The global translator-table scope that UseTabTran adds; the evaluator
+// frees it with the base-function scopes. Null until start-up made one.
+TEvIds* GetTabTranScope();
+void SetTabTranScope(TEvIds* scope);
 
 // True when the text is enclosed in "[" and "]", or starts with a letter or
 // "_" and holds only letters, digits, "_" and ".".

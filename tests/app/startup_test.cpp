@@ -2,6 +2,9 @@
 
 #include "app/MainFormCfgDBdef.h"
 #include "admin/EventLog.h"
+#include "evaluator/Evaluate.h"
+#include "evaluator/Gathering.h"
+#include "evaluator/TabTran.h"
 #include "tables/TblMan.h"
 #include "common/ConfigAccess.h"
 #include "database/ConfigDB.h"
@@ -73,8 +76,17 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
     EXPECT_TRUE(HasMasterEntry(Tabtran));
     for (MasterKind kind : {Prn, EMOM, BMOM})
         EXPECT_TRUE(HasMasterEntry(kind)) << int(kind);
+    // Formulas calling translator functions find their scope and the three
+    // built-in gathering functions.
+    ASSERT_NE(dynamic_cast<TEvIdsTabTran*>(GetTabTranScope()), nullptr);
+    ASSERT_NE(GatheringFunctions(), nullptr);
+    for (const char* name : {"SBOR_OB", "SBOR_GOD", "SBOR_SPR"})
+        EXPECT_GE(GatheringFunctions()->IndexOfName(QString::fromUtf8(name)), 0) << name;
+    EXPECT_TRUE(TEvaluate(QString(), 0, true).UsesTabTran());
 
     FinalizeProgram(ShutdownSteps());
+    EXPECT_EQ(GetTabTranScope(), nullptr);
+    EXPECT_EQ(GatheringFunctions(), nullptr);
     QStringList after = Unfilled();
     after.sort();
     QStringList expected = before;
@@ -94,6 +106,7 @@ const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral(
                                QStringLiteral("Dialog inputs"), QStringLiteral("Documents windows"), QStringLiteral("Admin windows"),
                                QStringLiteral("Procedure catalogue"), QStringLiteral("Place-action procedures"),
                                QStringLiteral("Place actions"), QStringLiteral("Query catalogue"), QStringLiteral("Metadata in database tables"),
+                               QStringLiteral("Translator query functions"),
                                QStringLiteral("Database windows"), QStringLiteral("Alias chooser"),
                                QStringLiteral("Exchange services"), QStringLiteral("Table-form windows")};
 
