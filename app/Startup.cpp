@@ -30,6 +30,7 @@
 #include "commonwin/DbLoginDialog.h"
 #include "masters/MasterRegistration.h"
 #include "procedures/BPServices.h"
+#include "queries/DataLibrary.h"
 #include "queries/QueryServices.h"
 #include "querieswin/QueryWindowServices.h"
 #include "printforms/QueryParamHistoryLender.h"
@@ -83,6 +84,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Table-form windows", RegisterTableFormWindows},
         {"Procedure catalogue", RegisterBPServices},
         {"Query catalogue", RegisterQueryServices},
+        {"Procedure data library", RegisterDataLibrary},
         {"Query windows", RegisterQueryWindows},
         {"Query parameter history", RegisterQueryParamHistory},
         {"Report catalogue", RegisterReportServices},
