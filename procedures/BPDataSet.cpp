@@ -5,6 +5,7 @@
 #include "common/MessageBox.h"
 #include "configbase/TblInfoBase.h"
 #include "database/RecordSql.h"
+#include "platform/CodePage.h"
 #include "platform/db/DataSet.h"
 #include "procedures/BPError.h"
 #include "procedures/BPGlobals.h"
@@ -52,8 +53,19 @@ TXTable* TableOf(TDataSet* dataSet)
 
 // ------------------------------------------------------------ field values
 
-void ReadField(const TField& field, xVar& result)
+// A table data set reads and writes its BLOB and memo columns by statements
+// of their own; its record holds them only while they are being changed.
+TXTable* BlobTableOf(const TField& field)
 {
+    if (field.DataType() != ftBlob && field.DataType() != ftMemo)
+        return nullptr;
+    return TableOf(field.DataSet());
+}
+
+void ReadField(TField& field, xVar& result)
+{
+    if (TXTable* table = BlobTableOf(field); table && field.DataType() == ftMemo)
+        return result.AssignText(table->ReadBlobText(&field));
     switch (field.DataType()) {
     case ftString:
     case ftMemo: return result.AssignText(field.AsString());
@@ -74,6 +86,8 @@ void ReadField(const TField& field, xVar& result)
 
 void WriteField(TField& field, const xVar& value)
 {
+    if (TXTable* table = BlobTableOf(field); table && field.DataType() == ftMemo)
+        return table->WriteBlobText(&field, value.IsAssigned() ? value.AsString() : QString());
     if (!value.IsAssigned())
         return field.Clear();
     switch (field.DataType()) {
@@ -374,8 +388,6 @@ public:
             TDataSet& dataSet = DataSetOf(target);
             Add(dataSet);
             result.AssignBool(dataSet.State() == dsInsert);
-        } catch (const FuncError&) {
-            throw;
         } catch (const std::exception& e) {
             ShowExceptionMessage(&e);
         }
@@ -479,6 +491,13 @@ void LoadBlob(TDataSet& dataSet, const QString& fieldName, const QString& fileNa
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Файл ") + fileName + QStringLiteral(" не найден"));
     const QByteArray bytes = file.readAll();
+    if (TXTable* table = BlobTableOf(field)) {
+        // Registered as written, then the bytes as they are.
+        table->WriteBlobText(&field, QString());
+        if (field.DataType() == ftBlob)
+            return field.SetAsBytes(bytes);
+        return field.SetAsString(QString::fromUtf8(bytes));
+    }
     if (field.DataType() == ftMemo)
         field.SetAsString(QString::fromUtf8(bytes));
     else
@@ -492,7 +511,10 @@ void SaveBlob(TDataSet& dataSet, const QString& fieldName, const QString& fileNa
     // Written aside and renamed over the target: a failed write leaves the
     // old file as it was.
     QSaveFile file(path);
-    const QByteArray bytes = field.DataType() == ftMemo ? field.AsString().toUtf8() : field.AsBytes();
+    TXTable* table = BlobTableOf(field);
+    const QByteArray bytes = field.DataType() == ftMemo
+                                 ? (table ? table->ReadBlobText(&field) : field.AsString()).toUtf8()
+                                 : (table ? ToCp1251(table->ReadBlobText(&field)) : field.AsBytes());
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw Exception(QStringLiteral("Ошибка записи файла ") + fileName + QStringLiteral(": ") + file.errorString());
 }
@@ -691,6 +713,7 @@ void RegisterMembers(BP_DataSet* o)
 
 BP_DataSet::BP_DataSet()
 {
+    m_link->Object = this;
     RegisterMembers(this);
 }
 

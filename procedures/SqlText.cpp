@@ -125,13 +125,5 @@ bool StartsWithSqlStatement(const QString& text)
         if ((word.endsWith(u' ') || word.endsWith(u'(')) && upper.startsWith(word))
             return true;
     }
-    // A statement whose first word ends its line.
-    const qsizetype end = upper.indexOf(QRegularExpression(QStringLiteral("\\s")));
-    if (end > 0) {
-        const QString first = upper.left(end) + u' ';
-        for (const char16_t* keyword : StatementKeywords)
-            if (first == QStringView(keyword))
-                return true;
-    }
     return false;
 }

@@ -17,7 +17,6 @@
 #include "tables/TblInfo.h"
 #include "tables/TblMan.h"
 
-#include <QLocale>
 
 #include <algorithm>
 #include <memory>
@@ -456,13 +455,14 @@ void GetTableList(TValueList& args, TClsObject*)
     if (!list)
         RaiseParamError();
     QStringList lines;
+    if (!GlobalTblMan().IsLoaded())
+        GlobalTblMan().LoadCatalog();
     TTblCollect& items = GlobalTblMan().GetItems();
     for (int i = 0; i < items.Count(); ++i) {
         const std::shared_ptr<TTblInfo> info = items.GetItem(i)->TblInfo;
         SetListValue(lines, info->Alias, info->Caption);
     }
     if (lines.size() > 1) {
-        const QLocale locale;
         std::sort(lines.begin(), lines.end(), [&](const QString& a, const QString& b) {
             return QString::localeAwareCompare(a.toLower(), b.toLower()) < 0;
         });
