@@ -12,12 +12,17 @@
 #include "procedures/BPMan.h"
 #include "queries/DataLibrary.h"
 #include "queries/QueryMan.h"
+#include "tableforms/TfInfo.h"
+#include "tableforms/TfMan.h"
+#include "tables/TblMan.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+
+#include <tuple>
 
 namespace {
 
@@ -449,4 +454,163 @@ TEST_F(DataLibrary, RunSqlAndExecQuery)
     RUN_CASES(cases)
     EXPECT_EQ(Text("SELECT LIST(ID || ':' || NAME) FROM (SELECT * FROM T ORDER BY ID)"), "1:a=b,3:O'Neil");
     EXPECT_EQ(Db.Scalar("SELECT AMOUNT FROM T WHERE ID = 1").toDouble(), 7.0);
+}
+
+TEST_F(DataLibrary, ARefusedInsertIsFalseAsAValueAndAnErrorAsAStatement)
+{
+    w.NewRecordProc = "NEWREC";
+    procedures.Refused << "NEWREC";
+    EXPECT_EQ(Run("w = TableW\nok = w.Append\nOut ok, w.State\nok = w.Insert\nOut ok"), 0) << Shown().toStdString();
+    EXPECT_EQ(OutLines(), QStringList({"b:0", "s:dsBrowse", "b:0"}));
+    EXPECT_EQ(Run("w = TableW\nw.Insert"), 2);
+    EXPECT_TRUE(Shown().contains("Добавление записей запрещено")) << Shown().toStdString();
+    EXPECT_EQ(w.State(), dsBrowse);
+
+    // Any other refusal: shown and false as a value, passed on as a statement.
+    w.NewRecordProc.clear();
+    w.ReadOnly = true;
+    EXPECT_EQ(Run("w = TableW\nOut w.Append"), 0);
+    EXPECT_EQ(OutLines(), QStringList{"b:0"});
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(Run("w = TableW\nw.Append"), 2);
+    EXPECT_FALSE(Shown().contains("Добавление записей запрещено")) << Shown().toStdString();
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM W"), "3");
+}
+
+namespace {
+
+// The table and table-form catalogues over DAT files of the test.
+class DataLibraryLists : public DataLibrary {
+protected:
+    DataLibraryLists()
+    {
+        const QString tblDat = dir.filePath("tbl.dat");
+        {
+            TConfigBase base;
+            EXPECT_TRUE(base.Create(tblDat, 512));
+            base.SetVersion(86, "TB");
+            auto table = [&](const char* alias, const char* caption,
+                             std::initializer_list<std::tuple<const char*, const char*, const char*>> fields) {
+                TTblInfo info;
+                info.Alias = info.TableName = QString::fromUtf8(alias);
+                info.Caption = QString::fromUtf8(caption);
+                for (const auto& [name, fieldCaption, place] : fields) {
+                    TTblField* f = info.Fields.Add();
+                    f->Alias = f->FieldName = QString::fromUtf8(name);
+                    f->Caption = QString::fromUtf8(fieldCaption);
+                    f->Place = QString::fromUtf8(place);
+                    f->Length = 10;
+                }
+                info.WriteParts(base, -1, false);
+            };
+            table("GOODS", "Товары", {{"ID", "Код", ""}});
+            table("CLIENTS", "Клиенты", {{"ID", "Код", " doc@id "}, {"NAME", "Имя", "KL@NAME"}, {"NOTE", "", "X"}});
+            table("BLANK", "", {{"ID", "Код", ""}});
+            table("ARTICLES", "статьи", {{"ID", "Код", ""}});
+            base.Close();
+        }
+        GlobalTblMan().SetUsePriorities(false);
+        GlobalTblMan().SetDatFiles({{tblDat, 50}});
+        GlobalTblMan().LoadCatalog();
+        const QString tfDat = dir.filePath("tf.dat");
+        {
+            TConfigBase base;
+            EXPECT_TRUE(base.Create(tfDat, 512));
+            base.SetVersion(86, "TF");
+            for (auto [alias, table] : {std::pair{"CL_CARD", "CLIENTS"}, std::pair{"GD_LIST", "GOODS"}}) {
+                TTfInfo tf;
+                tf.Alias = QString::fromUtf8(alias);
+                tf.TblAlias = QString::fromUtf8(table);
+                tf.WriteParts(base, -1, false);
+            }
+            base.Close();
+        }
+        FreeGlobalTfMan();
+        GlobalTfMan().AddDatFile(tfDat, 50);
+        GlobalTfMan().LoadCatalog();
+    }
+    ~DataLibraryLists() override
+    {
+        FreeGlobalTfMan();
+        FreeGlobalTblMan();
+    }
+};
+
+}  // namespace
+
+TEST_F(DataLibraryLists, TablesFieldsAndForms)
+{
+    const TCase cases[] = {
+        {"tables sorted, without a caption left out",
+         "l = ListBox\nl.Add \"old\"\nGetTableList l\nOut l.Count, l.String(0), l.String(1), l.String(2)",
+         {"i:3", "s:ARTICLES=статьи", "s:CLIENTS=Клиенты", "s:GOODS=Товары"}},
+        {"fields in description order, with places",
+         "l = ListBox\nGetFieldList l, \"clients\", 1 = 1\nOut l.Count, l.String(0), l.String(1), l.String(2)",
+         {"i:3", "s:ID=Код { doc@id }", "s:NAME=Имя {KL@NAME}", "s:NOTE= {X}"}},
+        {"fields without places", "l = ListBox\nGetFieldList l, \"CLIENTS\"\nOut l.Count, l.String(1)",
+         {"i:2", "s:NAME=Имя"}},
+        {"GetTableList without a list", "GetTableList 1", {}, "Ошибка в параметрах функции"},
+        {"GetFieldList with one argument", "l = ListBox\nGetFieldList l", {}, "Ошибка в параметрах функции"},
+        {"GetFieldList on a text", "GetFieldList \"l\", \"CLIENTS\"", {}, "Ошибка в параметрах функции"},
+        {"GetFieldList of an empty alias", "l = ListBox\nGetFieldList l, \"\"", {}, "Ошибка в параметрах функции"},
+        {"GetFieldList into another class", "t = Transaction\nGetFieldList t, \"CLIENTS\"", {},
+         "Ошибка в параметрах функции"},
+        {"GetFieldList of an unknown table", "l = ListBox\nGetFieldList l, \"NOPE\"", {}, "NOPE"},
+        {"field by place", "Out FieldByMesto(\"CLIENTS\", \"kl@name\"), FieldByMesto(\"CLIENTS\", \"\"), "
+                           "FieldByMesto(\"\", \"KL@NAME\"), FieldByMesto(\"CLIENTS\", \"NONE\")",
+         {"s:NAME", "s:", "s:", "s:"}},
+        {"table by form", "Out TblAliasByTF(\"CL_CARD\"), TblAliasByTF(\"NOPE\"), TblAliasByTF(\"\")",
+         {"s:CLIENTS", "s:", "s:"}},
+        {"DOC@ID in lower case with blanks", "Out GetReeIdFieldName(\"CL_CARD\"), GetReeIdFieldName(\"GD_LIST\"), "
+                                             "GetReeIdFieldName(\"NOPE\")",
+         {"s:ID", "s:", "s:"}},
+    };
+    RUN_CASES(cases)
+}
+
+TEST_F(DataLibraryLists, ChoosersRefreshAndFilesGoThroughTheirLenders)
+{
+    const TCase missing[] = {
+        {"SelectTable", "x = SelectTable(\"GOODS\")", {}, "Служба \"Выбор таблицы\" не подключена."},
+        {"SelectField", "x = SelectField(\"GOODS\")", {}, "Служба \"Выбор поля таблицы\" не подключена."},
+        {"SelectPF", "x = SelectPF(\"A;B\")", {}, "Служба \"Выбор печатной формы\" не подключена."},
+        {"xRefresh", "xRefresh \"GOODS\"", {}, "Служба \"Обновление табличных форм\" не подключена."},
+        {"XFile", "XFile \"GOODS\", \"ID\", \"1\"", {}, "Служба \"X-файлы записей таблиц\" не подключена."},
+        {"nothing to choose", "Out SelectPF(\"\"), SelectField(\"\")", {"s:", "s:"}},
+    };
+    RUN_CASES(missing)
+
+    QStringList calls;
+    THookScope<ITableChooser> tables([&](const QString& current) {
+        calls << "table " + current;
+        return QString("CLIENTS");
+    });
+    THookScope<ITableFieldChooser> fields([&](TTblInfo& info, const QString& current) {
+        calls << "field " + info.Alias + " " + QString::number(info.Fields.Count()) + " " + current;
+        return QString("NAME");
+    });
+    THookScope<IPrintTemplateChooser> templates([&](const QString& list, const QString& pre, const QString& caption) {
+        calls << "template " + list + "|" + pre + "|" + caption;
+        return QString("B");
+    });
+    THookScope<ITableFormRefresher> refresh([&](const QString& table) { calls << "refresh " + table; });
+    struct TFiles : IXFileRunner {
+        QStringList* Calls;
+        void ShowMenu(const QString& t, const QString& k, const QString& v) override { *Calls << "menu " + t + k + v; }
+        void RunOperation(const QString& t, const QString& k, const QString& v, const QString& f, int op,
+                          const QString& p) override
+        {
+            *Calls << "op " + t + k + v + f + QString::number(op) + p;
+        }
+    } files;
+    files.Calls = &calls;
+    TServiceScope<IXFileRunner> filesScope(&files);
+    const TCase lent[] = {
+        {"choosers", "Out SelectTable(\"GOODS\"), SelectField(\"clients\", \"ID\"), SelectPF(\"A;B\", \"\", \"Печать\")",
+         {"s:CLIENTS", "s:NAME", "s:B"}},
+        {"refresh and files", "xRefresh \"GOODS\"\nXFile \"GOODS\", \"ID\", \"O'1\"\nXFileEx \"GOODS\", \"ID\", 1, \"F\", 2, \"/p\"", {}},
+    };
+    RUN_CASES(lent)
+    EXPECT_EQ(calls, QStringList({"table GOODS", "field CLIENTS 3 ID", "template A;B||Печать", "refresh GOODS",
+                                  "menu GOODSIDO'1", "op GOODSID1F2/p"}));
 }
