@@ -9,6 +9,7 @@
 #include "platform/db/DataSet.h"
 #include "procedures/BPError.h"
 #include "procedures/BPGlobals.h"
+#include "procedures/BPMemberOf.h"
 #include "procedures/BPValueList.h"
 #include "tables/XTable.h"
 #include "tables/XTableGrid.h"
@@ -31,10 +32,7 @@ namespace {
 
 BP_DataSet& DataSetObjectOf(TClsObject* target)
 {
-    auto* object = dynamic_cast<BP_DataSet*>(target);
-    if (!object)
-        RaiseMethodImplError();
-    return *object;
+    return MemberTarget<BP_DataSet>(target);
 }
 
 // The target's data set; a member that needs one fails without it.
@@ -192,9 +190,7 @@ public:
     Exec_FieldFind() : TFunction(QString(), 1) {}
     void Execute(TValueList& args, TClsObject* target) override
     {
-        auto* object = dynamic_cast<BP_FieldCls*>(target);
-        if (!object)
-            RaiseMethodImplError();
+        auto* object = &MemberTarget<BP_FieldCls>(target);
         TField& field = LinkedField(object->Link, object->Name);
         LocateText(*field.DataSet(), field.FieldName(), ArgText(args, 0));
     }
@@ -236,10 +232,7 @@ public:
 
 BP_DataSetFields& FieldsOf(TClsObject* target)
 {
-    auto* fields = dynamic_cast<BP_DataSetFields*>(target);
-    if (!fields)
-        RaiseMethodImplError();
-    return *fields;
+    return MemberTarget<BP_DataSetFields>(target);
 }
 
 class Fields_Count : public TProperty {
@@ -290,20 +283,7 @@ private:
 };
 
 // A read-only property of the object's data set.
-class TDataSetReader : public TProperty {
-public:
-    using TRead = void (*)(BP_DataSet& object, xVar& result);
-    explicit TDataSetReader(TRead read) : m_read(read) {}
-    void GetValue(TClsObject* target, xVar& result) override { m_read(DataSetObjectOf(target), result); }
-    void SetValue(TClsObject* target, const xVar&) override
-    {
-        DataSetObjectOf(target);
-        throw FuncPropWriteError();
-    }
-
-private:
-    TRead m_read;
-};
+using TDataSetReader = TReadOnlyProp<BP_DataSet>;
 
 // ------------------------------------------------------------ storage
 
@@ -559,6 +539,39 @@ bool PostRecordOfSqlObject(TDataSet& dataSet)
     return PostRecordBySql(table, true, false, QString());
 }
 
+// Posts what is pending, then starts a new record holding the current
+// record's data fields; the table's own key counter keeps its value.
+void CopyRecord(TDataSet& dataSet)
+{
+    TXTable* table = TableOf(&dataSet);
+    if (!table)
+        RaiseParamError();
+    dataSet.CheckBrowseMode();
+    struct TCopied {
+        TField* Field;
+        QVariant Value;
+        QString Text;
+    };
+    std::vector<TCopied> copied;
+    for (int i = 0; i < dataSet.DataFieldCount(); ++i) {
+        TField* field = dataSet.Fields(i);
+        const TTblField* described = table->GetTblField(field);
+        if (field->ReadOnly || (described && described->FieldType == 0 && described->SubType == 15))
+            continue;
+        if (BlobTableOf(*field))
+            copied.push_back({field, QVariant(), table->ReadBlobText(field)});
+        else
+            copied.push_back({field, field->Value(), QString()});
+    }
+    dataSet.Append();
+    for (const TCopied& c : copied) {
+        if (BlobTableOf(*c.Field))
+            table->WriteBlobText(c.Field, c.Text);
+        else
+            c.Field->SetValue(c.Value);
+    }
+}
+
 // A field name given with "PostIf" posts only when that field is filled.
 void PostIfFilled(TDataSet& dataSet, const QString& fieldName)
 {
@@ -694,17 +707,18 @@ void RegisterMembers(BP_DataSet* o)
     class BP_CopyRec : public TFunction {
     public:
         BP_CopyRec() : TFunction(QStringLiteral("Дублирует строку в таблице"), 0) {}
-        void GetValue(TValueList& a, TClsObject* t, xVar& r) override
+        void GetValue(TValueList&, TClsObject* t, xVar& r) override
         {
             r.AssignBool(false);
-            Execute(a, t);
+            try {
+                TDataSet& ds = DataSetOf(t);
+                CopyRecord(ds);
+                r.AssignBool(ds.State() == dsInsert);
+            } catch (const std::exception& e) {
+                ShowExceptionMessage(&e);
+            }
         }
-        void Execute(TValueList&, TClsObject* t) override
-        {
-            if (!TableOf(&DataSetOf(t)))
-                RaiseParamError();
-            throw EServiceMissing(QStringLiteral("Копирование записи таблицы"));
-        }
+        void Execute(TValueList&, TClsObject* t) override { CopyRecord(DataSetOf(t)); }
     };
     AddMethod(o, QStringLiteral("CopyRec"), new BP_CopyRec);
 }

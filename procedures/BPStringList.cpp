@@ -1,16 +1,14 @@
 #include "procedures/BPStringList.h"
 
 #include "procedures/BPError.h"
+#include "procedures/BPMemberOf.h"
 #include "procedures/BPValueList.h"
 
 namespace {
 
 BP_StringList& ListOf(TClsObject* target)
 {
-    auto* list = dynamic_cast<BP_StringList*>(target);
-    if (!list)
-        RaiseMethodImplError();
-    return *list;
+    return MemberTarget<BP_StringList>(target);
 }
 
 class BP_ListCount : public TProperty {

@@ -2,32 +2,16 @@
 
 #include "database/Transaction.h"
 #include "procedures/BPError.h"
+#include "procedures/BPMemberOf.h"
 #include "procedures/BPValueList.h"
 
 namespace {
 
 BP_Transaction& TransactionOf(TClsObject* target)
 {
-    auto* object = dynamic_cast<BP_Transaction*>(target);
-    if (!object)
-        RaiseMethodImplError();
-    return *object;
+    return MemberTarget<BP_Transaction>(target);
 }
-
-class TTranReader : public TProperty {
-public:
-    using TRead = void (*)(BP_Transaction& object, xVar& result);
-    explicit TTranReader(TRead read) : m_read(read) {}
-    void GetValue(TClsObject* target, xVar& result) override { m_read(TransactionOf(target), result); }
-    void SetValue(TClsObject* target, const xVar&) override
-    {
-        TransactionOf(target);
-        throw FuncPropWriteError();
-    }
-
-private:
-    TRead m_read;
-};
+using TTranReader = TReadOnlyProp<BP_Transaction>;
 
 class TTranCommand : public TFunction {
 public:

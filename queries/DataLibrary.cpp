@@ -47,32 +47,23 @@ TClsObject* VariableOwner(TClsObject* target)
     return target && target->OwnerProgram() ? target->OwnerProgram() : target;
 }
 
-// Line i of the list becomes the i-th macro value; an empty line a blank.
-void SetQueryMacroValues(TQueryInfo& info, const QStringList& lines)
-{
-    int line = 0;
-    for (auto& macro : info.MacroParams) {
-        if (macro->Absent)
-            continue;
-        if (line >= lines.size())
-            break;
-        const QString& value = lines.at(line++);
-        macro->Value = value.isEmpty() ? QStringLiteral(" ") : value;
-    }
-}
-
-// Value i goes to the i-th parameter; the others keep their stored values.
-void SetParamValues(TQueryInfo& info, const QStringList& values)
+// Text i goes to the i-th item not absent, for as many as both have; the
+// others keep their stored values. An empty macro value is one blank.
+template <class TItems>
+void SetItemValues(TItems& items, const QStringList& texts, bool blankForEmpty)
 {
     int at = 0;
-    for (auto& param : info.Params) {
-        if (param->Absent)
+    for (auto& item : items) {
+        if (item->Absent)
             continue;
-        if (at >= values.size())
+        if (at >= texts.size())
             break;
-        param->Value = values.at(at++);
+        const QString& text = texts.at(at++);
+        item->Value = blankForEmpty && text.isEmpty() ? QStringLiteral(" ") : text;
     }
 }
+void SetQueryMacroValues(TQueryInfo& info, const QStringList& lines) { SetItemValues(info.MacroParams, lines, true); }
+void SetParamValues(TQueryInfo& info, const QStringList& values) { SetItemValues(info.Params, values, false); }
 
 bool RefreshAfterQueries()
 {
@@ -116,6 +107,35 @@ QStringList TextsFrom(TValueList& args, int index)
     return texts;
 }
 
+// A stored query's arguments after its alias: an optional ListBox of macro
+// values, then the parameter values in order, into the copy.
+void TakeStoredQueryArguments(TQueryInfo& copy, TValueList& args)
+{
+    args.Delete(0);
+    QStringList macros;
+    bool withMacros = false;
+    const int first = TakeMacroValues(args, 0, macros, withMacros);
+    if (withMacros)
+        SetQueryMacroValues(copy, macros);
+    SetParamValues(copy, TextsFrom(args, first));
+}
+
+// Runs the step; a platform error comes back with the prefix before its
+// message, as a procedure error when asked, else as a platform error.
+template <class F>
+auto WithPrefix(const QString& prefix, bool procedureError, F step) -> decltype(step())
+{
+    try {
+        return step();
+    } catch (const FuncError&) {
+        throw;
+    } catch (const Exception& e) {
+        if (procedureError)
+            RaiseFuncError(prefix + e.Message());
+        throw Exception(prefix + e.Message());
+    }
+}
+
 // ------------------------------------------------------------ "SQL"
 
 class H_BP_DataSet : public TClsHandle {
@@ -139,26 +159,16 @@ private:
         if (!found.ReturnsDataSet)
             RaiseFuncError(QStringLiteral(
                 "Запрос не возвращает значений и не может быть использован в качестве набора данных"));
-        args.Delete(0);
         TQueryInfo copy(found);
-        QStringList macros;
-        bool withMacros = false;
-        const int first = TakeMacroValues(args, 0, macros, withMacros);
-        if (withMacros)
-            SetQueryMacroValues(copy, macros);
-        SetParamValues(copy, TextsFrom(args, first));
+        TakeStoredQueryArguments(copy, args);
         auto* object = new BP_DataSet;
         PBPObject ref(object);
-        try {
+        WithPrefix(QStringLiteral("Ошибка открытия запроса: "), false, [&] {
             auto query = std::make_unique<TKQuery>();
             TQueryMan::PrepareDataSet(query.get(), copy);
             object->TakeDataSet(std::move(query));
             BindDataSetMembers(object);
-        } catch (const FuncError&) {
-            throw;
-        } catch (const Exception& e) {
-            throw Exception(QStringLiteral("Ошибка открытия запроса: ") + e.Message());
-        }
+        });
         return ref;
     }
 
@@ -171,19 +181,12 @@ private:
         query->SetSQL(SubstituteSqlVariables(text, program));
         query->DatabaseName = MainDatabaseName();
         object->TakeDataSet(std::move(query));
-        try {
-            BindDataSetMembers(object);
-        } catch (const FuncError&) {
-            throw;
-        } catch (const Exception& e) {
-            throw Exception(QStringLiteral("Запрос не выполнен вследствие ошибки\n") + e.Message());
-        }
+        WithPrefix(QStringLiteral("Запрос не выполнен вследствие ошибки\n"), false, [&] { BindDataSetMembers(object); });
         return ref;
     }
 };
 
 // ------------------------------------------------------------ queries
-
 
 class Exec_RunSQL : public TFunction {
 public:
@@ -207,18 +210,14 @@ private:
         if (!IsSqlStatementText(text) || !StartsWithSqlStatement(text))
             RaiseFuncError(QStringLiteral("Нет запроса с псевдонимом ") + text);
         const QString sql = SubstituteSqlVariables(text, VariableOwner(target));
-        try {
+        return WithPrefix(QStringLiteral("Запрос не выполнен вследствие ошибки\n"), true, [&] {
             const QString database = MainDatabaseName();
             if (asValue)
                 return ExecuteOne(sql, database);
             for (const QString& statement : SplitSqlScript(sql))
                 ExecuteOne(statement, database);
             return 0;
-        } catch (const FuncError&) {
-            throw;
-        } catch (const Exception& e) {
-            RaiseFuncError(QStringLiteral("Запрос не выполнен вследствие ошибки\n") + e.Message());
-        }
+        });
     }
 
     static int ExecuteOne(const QString& sql, const QString& database)
@@ -235,25 +234,14 @@ private:
     {
         if (found.ReturnsDataSet)
             RaiseFuncError(QStringLiteral("Запрос возвращает множество значений и не может быть выполнен функцией RunSQL"));
-        args.Delete(0);
         TQueryInfo copy(found);
-        QStringList macros;
-        bool withMacros = false;
-        const int first = TakeMacroValues(args, 0, macros, withMacros);
-        if (withMacros)
-            SetQueryMacroValues(copy, macros);
-        SetParamValues(copy, TextsFrom(args, first));
-        try {
+        TakeStoredQueryArguments(copy, args);
+        return WithPrefix(QStringLiteral("Ошибка выполнения запроса '") + alias + QStringLiteral("': "), false, [&] {
             TQuery query;
             TQueryMan::PrepareDataSet(&query, copy);
             query.ExecSQL();
             return query.RowsAffected();
-        } catch (const FuncError&) {
-            throw;
-        } catch (const Exception& e) {
-            throw Exception(QStringLiteral("Ошибка выполнения запроса '") + alias + QStringLiteral("': ") +
-                            e.Message());
-        }
+        });
     }
 };
 

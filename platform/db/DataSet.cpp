@@ -188,7 +188,16 @@ void TBlobStream::close()
 // ---------------------------------------------------------------- data set
 
 TDataSet::TDataSet() = default;
-TDataSet::~TDataSet() = default;
+TDataSet::~TDataSet()
+{
+    // A data set that dies open closes for those who listen to its close.
+    if (Active() && AfterClose) {
+        try {
+            AfterClose(this);
+        } catch (...) {
+        }
+    }
+}
 
 void TDataSet::Open()
 {

@@ -278,6 +278,10 @@ TEST_F(DataLibrary, WritingRecords)
          {"b:1", "s:dsBrowse"}, nullptr, "SELECT MEMO FROM W WHERE ID = 1", "заметка"},
         {"SQLPost of a query posts it", "q = SQL(\"select ID from T\")\nOut q.SQLPost", {"b:0"}, nullptr,
          "SELECT COUNT(*) FROM T", "2"},
+        {"CopyRec", "w = TableW\nok = w.CopyRec\nOut ok, w.State, w.NAME\nw.ID = 4\nw.Post", {"b:1", "s:dsInsert", "s:один"},
+         nullptr, "SELECT NAME || '/' || CODE FROM W WHERE ID = 4", "один/a"},
+        {"CopyRec of a query", "q = SQL(\"select ID from T\")\nOut q.CopyRec\nq.CopyRec", {"b:0"},
+         "Ошибка в параметрах функции", "SELECT COUNT(*) FROM W", "3"},
         {"a table's name and database", "w = TableW\nOut w.TableName, w.DataBase", {"s:W", "s:XWDB"}, nullptr,
          "SELECT COUNT(*) FROM W", "3"},
     };
@@ -613,4 +617,21 @@ TEST_F(DataLibraryLists, ChoosersRefreshAndFilesGoThroughTheirLenders)
     RUN_CASES(lent)
     EXPECT_EQ(calls, QStringList({"table GOODS", "field CLIENTS 3 ID", "template A;B||Печать", "refresh GOODS",
                                   "menu GOODSIDO'1", "op GOODSID1F2/p"}));
+}
+
+TEST_F(DataLibrary, AStorageGoesWithADataSetThatDiesOpen)
+{
+    auto query = std::make_unique<TKQuery>();
+    query->DatabaseName = "XWDB";
+    query->SetSQL("select ID from T");
+    const TDataSet* address = query.get();
+    {
+        BP_DataSet object;
+        object.SetDataSet(query.get());
+        BindDataSetMembers(&object);
+        EXPECT_TRUE(query->Active()) << "binding opens the data set";
+        EXPECT_NE(DataSetStorage(address), nullptr);
+    }
+    query.reset();
+    EXPECT_EQ(DataSetStorage(address), nullptr) << "a later data set at that address starts empty";
 }
