@@ -212,6 +212,11 @@ TEST_F(DataLibrary, MovesAndValues)
                                  "f = q.Fields\nOut f.Count, f.Value(1), f.Value(2)",
          {"i:2", "o:", "i:8"}},
         {"an unknown field", "q = SQL(\"select ID from T\")\nx = q.GetValue(\"NOPE\")", {}, "Field 'NOPE' not found"},
+        {"Refresh reads again and keeps the storage",
+         "q = SQL(\"select NAME from T order by ID\")\nq.goNext\nq.@Temp.Value = 3\n"
+         "RunSQL \"update T set NAME = 'new' where ID = 2\"\nOut q.NAME\nq.Refresh\nOut q.NAME, q.@Temp.Value\n"
+         "RunSQL \"update T set NAME = 'two' where ID = 2\"",
+         {"s:two", "s:new", "i:3"}},
         {"a query is no table", "q = SQL(\"select ID from T\")\nOut q.IsReadOnly, q.CountWithFilter, q.ServerFilter",
          {"b:0", "i:-1", "s:"}},
     };
