@@ -245,24 +245,39 @@ private:
     }
 };
 
+// A stored query's call: its alias, the macro values of a ListBox right
+// after it, and where the values start.
+struct TQueryCallArgs {
+    QString Alias;
+    QStringList Macros;
+    bool WithMacros = false;
+    int First = 1;
+
+    explicit TQueryCallArgs(TValueList& args)
+    {
+        if (args.Count() < 1)
+            RaiseParamError();
+        Alias = ArgText(args, 0);
+        First = TakeMacroValues(args, 1, Macros, WithMacros);
+    }
+    const QStringList* MacroValues() const { return WithMacros ? &Macros : nullptr; }
+};
+
 class Exec_RunQuery : public TFunction {
 public:
     Exec_RunQuery() : TFunction(QStringLiteral("Выполняет запрос"), -1) {}
     void Execute(TValueList& args, TClsObject*) override
     {
-        if (args.Count() < 1)
-            RaiseParamError();
-        const QString alias = ArgText(args, 0);
-        QStringList macros;
-        bool withMacros = false;
-        const int first = TakeMacroValues(args, 1, macros, withMacros);
+        const TQueryCallArgs call(args);
+        const QString& alias = call.Alias;
+        const int first = call.First;
         const QStringList values = TextsFrom(args, first);
         QString failure;
         try {
             TQueryCom com;
             com.SetPath(GlobalQueryMan().MainFile);
             com.SetQueryAlias(alias);
-            std::unique_ptr<TDataSet> dataSet = com.CreateDataSet(withMacros ? &macros : nullptr);
+            std::unique_ptr<TDataSet> dataSet = com.CreateDataSet(call.MacroValues());
             auto* query = dynamic_cast<TQuery*>(dataSet.get());
             TQueryInfo* info = com.Description();
             if (!query || !info)
@@ -304,16 +319,13 @@ public:
     Exec_ExecQuery() : TFunction(QStringLiteral("Выполняет запрос"), -1) {}
     void Execute(TValueList& args, TClsObject* target) override
     {
-        if (args.Count() < 1)
-            RaiseParamError();
-        const QString alias = ArgText(args, 0);
-        QStringList macros;
-        bool withMacros = false;
-        const int first = TakeMacroValues(args, 1, macros, withMacros);
+        const TQueryCallArgs call(args);
+        const QString& alias = call.Alias;
+        const int first = call.First;
         std::shared_ptr<TQueryInfo> found = GlobalQueryMan().FindQueryInfo(alias, 0);
         if (!found)
             throw Exception(QStringLiteral("Нет запроса с псевдонимом ") + alias);
-        std::unique_ptr<TDataSet> dataSet = found->CreateDataSet(withMacros ? &macros : nullptr);
+        std::unique_ptr<TDataSet> dataSet = found->CreateDataSet(call.MacroValues());
         auto* query = dynamic_cast<TQuery*>(dataSet.get());
         if (!query)
             throw Exception(QStringLiteral("Запрос не является SQL-запросом"));
