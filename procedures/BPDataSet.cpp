@@ -305,10 +305,12 @@ void StorageAfterClose(TDataSet* dataSet, const std::function<void(TDataSet*)>& 
     dataSet->AfterClose = handler;
     if (handler)
         handler(dataSet);
-    TBPConstList& consts = BPGlobalTables().Consts;
+    TBPGlobalTables* tables = FindBPGlobalTables();
+    if (!tables)
+        return;
     const QString key = StorageKey(dataSet);
-    TConst* entry = consts.Lookup(key).Get();
-    consts.Remove(key);
+    TConst* entry = tables->Consts.Lookup(key).Get();
+    tables->Consts.Remove(key);
     delete entry;
 }
 
@@ -791,6 +793,7 @@ void BindDataSetMembers(BP_DataSet* object)
 
 TClsObject* DataSetStorage(const TDataSet* dataSet)
 {
-    TConst* entry = BPGlobalTables().Consts.Lookup(StorageKey(dataSet)).Get();
+    TBPGlobalTables* tables = FindBPGlobalTables();
+    TConst* entry = tables ? tables->Consts.Lookup(StorageKey(dataSet)).Get() : nullptr;
     return entry ? entry->Value.AsObject().Get() : nullptr;
 }

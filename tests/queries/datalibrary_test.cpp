@@ -640,3 +640,11 @@ TEST_F(DataLibrary, AStorageGoesWithADataSetThatDiesOpen)
     query.reset();
     EXPECT_EQ(DataSetStorage(address), nullptr) << "a later data set at that address starts empty";
 }
+
+TEST_F(DataLibrary, ADataSetClosingAfterTheCatalogueWentMakesNoNewOne)
+{
+    EXPECT_EQ(Run("w = TableW\nt = w.@Temp\nt.Value = 1"), 0) << Shown().toStdString();
+    DoneBPMan();
+    w.Close();
+    EXPECT_EQ(FindBPGlobalTables(), nullptr);
+}
