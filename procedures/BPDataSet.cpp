@@ -11,10 +11,13 @@
 #include "procedures/BPGlobals.h"
 #include "procedures/BPMemberOf.h"
 #include "procedures/BPValueList.h"
+#include "tableforms/TfCom.h"
+#include "tables/EventProcSaver.h"
 #include "tables/XTable.h"
 #include "tables/XTableGrid.h"
 
 #include <QDir>
+#include <QMetaObject>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -733,6 +736,20 @@ BP_DataSet::BP_DataSet()
     RegisterMembers(this);
 }
 
+namespace {
+
+// The table-form window showing the table, asked to close once control is
+// back in the event loop (never under a running procedure's feet).
+void CloseFormWindow(TDataSet* dataSet)
+{
+    auto* table = dynamic_cast<TXTable*>(dataSet);
+    QObject* window = table && table->OwnerForm ? table->OwnerForm->Window.data() : nullptr;
+    if (window)
+        QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
+}
+
+}  // namespace
+
 BP_DataSet::~BP_DataSet()
 {
     m_link->Object = nullptr;
@@ -741,7 +758,17 @@ BP_DataSet::~BP_DataSet()
             m_own->Close();
         } catch (...) {
         }
+        return;
     }
+    TXTable* table = TableOf(m_dataSet);
+    if (!CloseOnDestroy || !table || !table->OwnerForm || !table->OwnerForm->IsBound())
+        return;
+    // A window locked by its running event procedure closes when the lock ends.
+    ITfEventForms* forms = TService<ITfEventForms>::Find();
+    ITfEventForm* form = forms ? forms->FormOf(*table) : nullptr;
+    if (form && form->DeferIfFormLocked(&CloseFormWindow, table))
+        return;
+    CloseFormWindow(table);
 }
 
 void BP_DataSet::TakeDataSet(std::unique_ptr<TDataSet> dataSet)

@@ -12,10 +12,13 @@
 #include "procedures/BPMan.h"
 #include "queries/DataLibrary.h"
 #include "queries/QueryMan.h"
+#include "tableforms/TfCom.h"
+#include "tables/EventProcSaver.h"
 #include "tableforms/TfInfo.h"
 #include "tableforms/TfMan.h"
 #include "tables/TblMan.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -648,3 +651,61 @@ TEST_F(DataLibrary, ADataSetClosingAfterTheCatalogueWentMakesNoNewOne)
     w.Close();
     EXPECT_EQ(FindBPGlobalTables(), nullptr);
 }
+
+namespace {
+
+class TFakeWindow : public QObject {
+    Q_OBJECT
+public:
+    int Closes = 0;
+public slots:
+    void close() { ++Closes; }
+};
+
+// A window locked by its event procedure: keeps the deferred call.
+class TLockedForms : public ITfEventForms, public ITfEventForm {
+public:
+    ITfEventForm* FormOf(const TXTable&) override { return this; }
+    TAfterChangeProcs AfterChangeProcs() const override { return {}; }
+    bool RunTfEventProcedure(const QString&, TXTable&) override { return true; }
+    bool DeferIfFormLocked(void (*callback)(TDataSet*), TDataSet* data) override
+    {
+        Deferred = callback;
+        Data = data;
+        return true;
+    }
+    void (*Deferred)(TDataSet*) = nullptr;
+    TDataSet* Data = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DataLibrary, CloseShutsTheTableFormWindowWhenTheObjectGoes)
+{
+    TTfCom com;
+    TFakeWindow window;
+    com.Window = &window;
+    w.OwnerForm = &com;
+    EXPECT_EQ(Run("w = TableW\nOut w.Count"), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.Closes, 0) << "without Close the window stays";
+    EXPECT_EQ(Run("w = TableW\nw.Close\nOut w.Count"), 0) << Shown().toStdString();
+    EXPECT_EQ(window.Closes, 0) << "not while the procedure runs";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.Closes, 1);
+
+    TLockedForms forms;
+    TServiceScope<ITfEventForms> formsScope(&forms);
+    EXPECT_EQ(Run("w = TableW\nw.Close"), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.Closes, 1) << "a locked window stays open";
+    ASSERT_NE(forms.Deferred, nullptr);
+    forms.Deferred(forms.Data);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.Closes, 2) << "and closes when its lock ends";
+
+    EXPECT_EQ(Run("q = SQL(\"select ID from T\")\nq.Close"), 0) << "an object made by creation just closes its query";
+    w.OwnerForm = nullptr;
+}
+
+#include "datalibrary_test.moc"
