@@ -33,6 +33,7 @@
 #include "masters/MasterRegistration.h"
 #include "procedures/BPPlaceActions.h"
 #include "procedures/BPServices.h"
+#include "queries/DataLibrary.h"
 #include "queries/QueryServices.h"
 #include "queries/TabTranQueryLender.h"
 #include "querieswin/QueryWindowServices.h"
@@ -91,6 +92,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Place-action procedures", RegisterBPPlaceActions},
         {"Query catalogue", RegisterQueryServices},
         {"Translator query functions", RegisterTabTranQueries},
+        {"Procedure data library", RegisterDataLibrary},
         {"Query windows", RegisterQueryWindows},
         {"Query parameter history", RegisterQueryParamHistory},
         {"Report catalogue", RegisterReportServices},

@@ -16,3 +16,6 @@ struct TBPGlobalTables {
 // The tables of the program's procedure catalogue (GlobalBPMan), which is
 // made on first use and takes them with it when DoneBPMan frees it.
 TBPGlobalTables& BPGlobalTables();
+// The same while the catalogue exists; none after DoneBPMan (a data set
+// closing late must not make the catalogue again).
+TBPGlobalTables* FindBPGlobalTables();

@@ -294,6 +294,11 @@ TBPMan& GlobalBPMan()
     return *slot;
 }
 
+TBPGlobalTables* FindBPGlobalTables()
+{
+    return GlobalSlot() ? &GlobalSlot()->Tables() : nullptr;
+}
+
 void InitBPMan()
 {
     GlobalBPMan();

@@ -188,7 +188,16 @@ void TBlobStream::close()
 // ---------------------------------------------------------------- data set
 
 TDataSet::TDataSet() = default;
-TDataSet::~TDataSet() = default;
+TDataSet::~TDataSet()
+{
+    // A data set that dies open closes for those who listen to its close.
+    if (Active() && AfterClose) {
+        try {
+            AfterClose(this);
+        } catch (...) {
+        }
+    }
+}
 
 void TDataSet::Open()
 {
@@ -222,6 +231,8 @@ void TDataSet::Close()
     m_modified = false;
     m_state = dsInactive;
     ++m_calcStamp;
+    if (AfterClose)
+        AfterClose(this);
 }
 
 void TDataSet::CheckActive() const
@@ -1081,7 +1092,8 @@ void TQuery::ParseSql()
             j = j < 0 ? n : j + 2;
             out += QStringView(text).mid(i, j - i);
             i = j;
-        } else if (c == u':' && i + 1 < n && isNameChar(text[i + 1]) && (i == 0 || text[i - 1] != u':')) {
+        } else if (ParamCheck && c == u':' && i + 1 < n && isNameChar(text[i + 1]) &&
+                   (i == 0 || text[i - 1] != u':')) {
             qsizetype j = i + 1;
             while (j < n && isNameChar(text[j]))
                 ++j;

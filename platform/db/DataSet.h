@@ -199,6 +199,8 @@ public:
     std::function<void(TDataSet*)> AfterPost;
     std::function<void(TDataSet*)> BeforePost;
     std::function<void(TDataSet*)> AfterScroll;
+    // Runs once a close has emptied the data set.
+    std::function<void(TDataSet*)> AfterClose;
     // Fills the calculated fields of the current record; runs when one of
     // them is first read after a move or a change.
     std::function<void(TDataSet*)> OnCalcFields;
@@ -386,6 +388,8 @@ public:
     ~TQuery() override;
 
     QString DatabaseName;
+    // Off: colons in the text are not parameters. Set before the text.
+    bool ParamCheck = true;
     TDatabase* Database() const;  // the database of that name, opened when needed
 
     QStringList SQL() const { return m_sql; }
