@@ -43,6 +43,7 @@
 #include "tableforms/TableFormServices.h"
 #include "tableforms/TableTypeServices.h"
 #include "tableformswin/TableFormWindows.h"
+#include "tableswin/TblLoadForm.h"
 #include "tables/TableServices.h"
 #include "tables/XTableServices.h"
 #include "workbench/CfgUpgrade.h"
@@ -81,6 +82,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Table-form catalogue", RegisterTableFormServices},
         {"Table types", RegisterTableTypeServices},
         {"Table-form windows", RegisterTableFormWindows},
+        {"Table loading window", RegisterTblLoadWindow},
         {"Procedure catalogue", RegisterBPServices},
         {"Query catalogue", RegisterQueryServices},
         {"Query windows", RegisterQueryWindows},
