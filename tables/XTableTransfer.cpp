@@ -167,6 +167,8 @@ QString TXTable::CopyDataFrom(TDataSet* source, const QStringList& targetNames, 
         // Emptying and loading land together: a failed or cancelled load
         // leaves the old rows.
         TDatabase* database = m_privateDatabase && m_privateDatabase->IsSQLBased() ? m_privateDatabase : nullptr;
+        if (database && !database->Connected())
+            database->Open();
         TLocXTransaction transaction(database);
         if (clearFirst)
             m_server->ClearTable();
