@@ -355,10 +355,38 @@ void TXTable::LoadRowByRow(TDataSet* source, const QStringList& pairs, int& copi
             // On the data set's own connection, where the emptying ran.
             TQuery query;
             query.DatabaseName = m_privateDatabase ? m_privateDatabase->DatabaseName : GetDatabaseName();
+            // The statement is built again only when the row's empty
+            // columns differ from the row before; otherwise its values are
+            // bound anew.
+            QStringList sourceNames;
+            std::vector<const TField*> sourceFields;
+            for (const QString& pair : pairs) {
+                QString name;
+                SplitTarget(pair, name);
+                sourceNames << name.trimmed();
+                sourceFields.push_back(source->FindField(name.trimmed()));
+            }
+            std::vector<bool> filled(sourceFields.size()), lastFilled;
+            std::vector<std::pair<TParam*, const TField*>> bound;
+            bool built = false;
             while (!source->Eof() && !m_server->Cancelled) {
                 if (reread)
                     xsource->RefreshRecord(false, false, false, true);
-                BuildCopyInsertSQL(*source, pairs, &query);
+                for (size_t i = 0; i < sourceFields.size(); ++i)
+                    filled[i] = sourceFields[i] && !sourceFields[i]->IsNull();
+                if (!built || filled != lastFilled) {
+                    BuildCopyInsertSQL(*source, pairs, &query);
+                    bound.clear();
+                    for (size_t i = 0; i < sourceFields.size(); ++i)
+                        if (filled[i])
+                            if (TParam* param = query.Params().FindParam(sourceNames[qsizetype(i)]))
+                                bound.emplace_back(param, sourceFields[i]);
+                    lastFilled = filled;
+                    built = true;
+                } else {
+                    for (const auto& [param, from] : bound)
+                        param->SetTyped(from->DataType(), from->Value());
+                }
                 try {
                     query.ExecSQL();
                     ++copied;

@@ -379,6 +379,23 @@ TEST_F(TblLoad_, TheAutoIncrementAndTheTriggersComeBackOnEveryWayOut)
     }
 }
 
+TEST_F(TblLoad_, RowsWhoseEmptyColumnsChangeArriveAsTheyAre)
+{
+    // One statement serves the rows while their empty columns stay the same.
+    Other.Exec("DELETE FROM T");
+    Other.Exec("INSERT INTO T (ID, NAME, QTY) VALUES (1, NULL, '10')");
+    Other.Exec("INSERT INTO T (ID, NAME, QTY) VALUES (2, 'два', NULL)");
+    Other.Exec("INSERT INTO T (ID, NAME, QTY) VALUES (3, 'три', '30')");
+    Other.Exec("INSERT INTO T (ID, NAME, QTY) VALUES (4, 'четыре', '40')");
+    Other.Exec("INSERT INTO T (ID, NAME, QTY) VALUES (5, NULL, NULL)");
+    Other.Exec("INSERT INTO T (ID, NAME, QTY) VALUES (6, 'шесть', '60')");
+    TTblLoad load;
+    TXTable target;
+    Prepare(load, target, Other.Alias);
+    EXPECT_TRUE(load.RunLoad(false, true, false));
+    EXPECT_EQ(Rows(), "1:-:10,2:два:-,3:три:30,4:четыре:40,5:-:-,6:шесть:60");
+}
+
 class TAnsweredLoadWindow : public ITblLoadWindow {
 public:
     bool Execute(TTblLoad& load) override
