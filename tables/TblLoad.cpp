@@ -336,6 +336,7 @@ bool TTblLoad::RunLoad(bool ask, bool clear, bool report)
         source.SetTblInfo(&info);
         copyFrom(&source);
     } else if (!querySql.isEmpty()) {
+        CheckSqlTableName(SelectedTable);
         TKQuery query;
         query.DatabaseName = SelectedAlias;
         query.SetSQL(querySql);
