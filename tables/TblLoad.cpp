@@ -5,6 +5,7 @@
 #include "common/MiscUtils.h"
 #include "common/WaitBox.h"
 #include "database/CallRestrCond.h"
+#include "database/DbfField.h"
 #include "database/DbfTable.h"
 #include "database/FieldNames.h"
 #include "database/FileStoredObject.h"
@@ -17,6 +18,8 @@
 #include "tables/XTable.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -60,20 +63,31 @@ void TLoadSourceTable::InternalOpen()
     const QString path = FindLocalTableFile(DatabaseName, m_table);
     std::vector<TFieldDef> defs;
     if (QFileInfo(path).suffix().compare(QLatin1String("DBF"), Qt::CaseInsensitive) == 0) {
-        TDBFTable dbf;
-        dbf.Folder = QFileInfo(path).absolutePath() + u'/';
-        dbf.TableName = QFileInfo(path).fileName();
-        for (const TDbfColumn& column : ReadDbfColumns(path))
-            defs.push_back({column.Name, ftString, column.Width, 0});
+        // Read as it lies: no record appended, nothing written.
+        TDBFFile file;
+        file.Open(path);
+        TDBFFieldMap fieldMap;
+        file.CreateFields(fieldMap);
+        std::vector<const TDBFField*> columns;
+        for (const auto& [name, field] : fieldMap)
+            columns.push_back(field.get());
+        std::sort(columns.begin(), columns.end(),
+                  [](const TDBFField* a, const TDBFField* b) { return a->FieldNumber < b->FieldNumber; });
+        for (const TDBFField* column : columns)
+            defs.push_back({column->Name, ftString, 255, 0});
         DefineFields(defs);
-        dbf.OpenTable(true);
-        for (bool more = dbf.First(); more; more = dbf.Next()) {
+        for (quint32 i = 0; file.SeekRecord(int(i)); ++i) {
+            if (file.IsDeleted())
+                continue;
+            file.ReadRecord(fieldMap);
             QVector<QVariant> values;
-            for (int i = 0; i < dbf.FieldCount(); ++i)
-                values << QVariant(dbf.FieldByNumber(i)->GetText().trimmed());
+            for (const TDBFField* column : columns) {
+                const QString text = column->GetText().trimmed();
+                values << (text.isEmpty() ? QVariant() : QVariant(text));
+            }
             AppendRow(std::move(values));
         }
-        dbf.CloseTable();
+        file.Close();
         return;
     }
     TParadoxTable table(path);

@@ -2,10 +2,12 @@
 // embedded Firebird files and a folder of Paradox tables: the source table
 // found by name, the pairs, the roads of the load, what a refused or failed
 // load leaves, and the callers' road.
+#include "../database/DbfTestUtil.h"
 #include "XTableWriteFixture.h"
 
 #include "common/DatabaseConnectSave.h"
 #include "database/CallRestrCond.h"
+#include "database/DbfTable.h"
 #include "database/ParadoxTable.h"
 #include "tables/TblLoad.h"
 
@@ -271,9 +273,28 @@ TEST_F(TblLoad_, TheRoadsOfALoad)
         {"by a query with a condition", "XWDB2", "T", true, "ID >= 2", false, "2:два:20,3:три:30,9:старая:-"},
         {"a Paradox table of a folder", "LOADFILES", "CLIENTS.DB", false, "", false,
          "4:четыре:-,5:пять:-,9:старая:-"},
+        {"a dBase table of a folder", "LOADFILES", "GOODS.DBF", false, "", false, "6:шесть:-,7:-:-,9:старая:-"},
         {"the same database, by one INSERT ... SELECT", "XWDB", "W", false, "", true,
          "1:один:10,2:два:20,3:три:30,9:старая:-"},
     };
+    {
+        TDBFTable dbf;
+        dbf.Folder = Files.path() + u'/';
+        dbf.TableName = QStringLiteral("GOODS.DBF");
+        TOneRowSet six({{"ID", ftInteger, 0, 6}, {"NAME", ftString, 20, QStringLiteral("шесть")}});
+        TOneRowSet seven({{"ID", ftInteger, 0, 7}, {"NAME", ftString, 20, QVariant()}});
+        dbf.AddField(six.Field(0));
+        dbf.AddField(six.Field(1));
+        dbf.CreateTable();
+        for (TOneRowSet* row : {&six, &seven}) {
+            dbf.Append();
+            dbf.SetFieldValue(QStringLiteral("ID"), row->Field(0));
+            dbf.SetFieldValue(QStringLiteral("NAME"), row->Field(1));
+            dbf.Post();
+        }
+        dbf.CloseTable();
+    }
+    const QByteArray dbfBytes = FileBytes(Files.path() + QStringLiteral("/GOODS.DBF"));
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Db.Exec("DELETE FROM T WHERE ID <> 9");
@@ -294,6 +315,8 @@ TEST_F(TblLoad_, TheRoadsOfALoad)
                   QString::fromUtf8(c.Source) == Db.Alias)
             << asked.join(u'\n').toStdString();
     }
+    // A table file read as a source is left as it was.
+    EXPECT_EQ(FileBytes(Files.path() + QStringLiteral("/GOODS.DBF")), dbfBytes);
 }
 
 TEST_F(TblLoad_, ASilentLoadRaisesItsViolationsAndAMissingTableIsNamed)
