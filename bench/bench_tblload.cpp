@@ -154,32 +154,34 @@ void BM_ReadAndBoundInserts(benchmark::State& state)
 }
 BENCHMARK(BM_ReadAndBoundInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void MoveInto(TXTable& target, TXTable& source, bool clearFirst)
+void MoveInto(TXTable& target, TXTable& source)
 {
     QList<int> map;
     for (qsizetype i = 0; i < kColumns.size(); ++i)
         map << int(i);
     qint64 generator = 0;
-    target.CopyDataFrom(&source, kColumns, kColumns, map, generator, clearFirst, false, true, false, QString(), true,
+    target.CopyDataFrom(&source, kColumns, kColumns, map, generator, false, false, true, false, QString(), true,
                         false);
 }
 
-// A load from another database: one INSERT per source row.
-void BM_MoveByStatements(benchmark::State& state)
+void MoveRows(benchmark::State& state, const TTblInfo& sourceInfo)
 {
     TXTable target;
     target.SetTblInfo(&Dbs().targetInfo);
     TXTable source;
-    source.SetTblInfo(&Dbs().sourceInfo);
+    source.SetTblInfo(&sourceInfo);
     for (auto _ : state) {
         state.PauseTiming();
         Dbs().Empty();
         state.ResumeTiming();
-        MoveInto(target, source, false);
+        MoveInto(target, source);
     }
     CheckCount(state);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
+
+// A load from another database: one INSERT per source row.
+void BM_MoveByStatements(benchmark::State& state) { MoveRows(state, Dbs().sourceInfo); }
 BENCHMARK(BM_MoveByStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The floor inside one database: the plain statement.
@@ -197,23 +199,8 @@ void BM_PlainInsertSelect(benchmark::State& state)
 }
 BENCHMARK(BM_PlainInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A load inside one database: one INSERT ... SELECT, emptying first in the
-// same transaction.
-void BM_MoveByQuery(benchmark::State& state)
-{
-    TXTable target;
-    target.SetTblInfo(&Dbs().targetInfo);
-    TXTable source;
-    source.SetTblInfo(&Dbs().localInfo);
-    for (auto _ : state) {
-        state.PauseTiming();
-        Dbs().Empty();
-        state.ResumeTiming();
-        MoveInto(target, source, false);
-    }
-    CheckCount(state);
-    state.SetItemsProcessed(state.iterations() * kRows);
-}
+// A load inside one database: one INSERT ... SELECT.
+void BM_MoveByQuery(benchmark::State& state) { MoveRows(state, Dbs().localInfo); }
 BENCHMARK(BM_MoveByQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -178,13 +178,17 @@ bool TTblLoad::SelectMatchingSourceTable()
 
 void TTblLoad::SelectSrcTable(const QString& table)
 {
-    SelectedTable = table;
+    // Columns that could not be read pair nothing: a load would take the
+    // names of the table chosen before.
+    SelectedTable.clear();
+    ClearMapping();
     {
         TWaitCursor cursor;
         QStringList names;
         GetTableColumnNames(SelectedAlias, table, names, false);
         SourceFields = names;
     }
+    SelectedTable = table;
     RebuildMapping();
     CurrentDest = DestFields.isEmpty() ? -1 : 0;
     CurrentSource = CurrentDest < 0 ? -1 : FieldMap[size_t(CurrentDest)];

@@ -173,6 +173,25 @@ TEST_F(TblLoad_, WithoutEqualNamesNothingIsPairedUntilAPairIsMade)
     EXPECT_TRUE(load.CanRun());
 }
 
+TEST_F(TblLoad_, ATableWhoseColumnsCannotBeReadPairsNothing)
+{
+    TTblLoad load;
+    TXTable target;
+    Prepare(load, target, Other.Alias);
+    ASSERT_TRUE(load.CanRun());
+    EXPECT_THROW(load.SelectSrcTable(QStringLiteral("NOPE")), Exception);
+    EXPECT_TRUE(load.SelectedTable.isEmpty());
+    EXPECT_TRUE(load.SourceFields.isEmpty());
+    EXPECT_FALSE(load.CanRun());
+    try {
+        load.RunLoad(false, true, false);
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), "Таблица-источник не найдена");
+    }
+    EXPECT_EQ(Rows(), "9:старая:-");
+}
+
 TEST_F(TblLoad_, TheQueryOfTheQueryRoad)
 {
     struct TCase {
