@@ -127,6 +127,7 @@ TProgramSteps ShutdownSteps()
         {"Form stores", ReleaseFormStores},
         {"Table-type list", ReleaseTableTypeList},
         {"Table-form windows", ReleaseTableFormWindows},
+        {"Table loading window", ReleaseTblLoadWindow},
         {"Table types", ReleaseTableTypeServices},
         {"Table-form catalogue", ReleaseTableFormServices},
         {"Query parameter history", ReleaseQueryParamHistory},

@@ -303,3 +303,5 @@ void TTblLoadForm::keyPressEvent(QKeyEvent* event)
 }
 
 void RegisterTblLoadWindow() { TService<ITblLoadWindow>::Register(&g_window); }
+
+void ReleaseTblLoadWindow() { TService<ITblLoadWindow>::Unregister(&g_window); }

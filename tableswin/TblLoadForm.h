@@ -62,3 +62,4 @@ private:
 };
 
 void RegisterTblLoadWindow();
+void ReleaseTblLoadWindow();

@@ -39,6 +39,7 @@ protected:
     }
     ~TblLoadForm_() override
     {
+        ReleaseTblLoadWindow();
         LastLoadSourceAlias.clear();
         DATABASE_CONNECT_SAVE::FreeSessionDatabases();
         TSession::Default().DeleteAlias("PXFILES");
