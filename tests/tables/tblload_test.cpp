@@ -111,6 +111,22 @@ TEST_F(TblLoad_, TheSourceTableOfTheDestinationsName)
     }
 }
 
+TEST_F(TblLoad_, ADatabaseThatCannotBeListedIsReportedAndListsNothing)
+{
+    TSession::Default().AddAlias({"BROKEN", "INTRBASE", {"SERVER NAME=" + Files.path() + "/none.fdb"}});
+    TTblLoad load;
+    TXTable target;
+    target.SetTblInfo(&TargetInfo);
+    load.SourceAliases = QStringList{QStringLiteral("BROKEN")};
+    LastLoadSourceAlias = QStringLiteral("BROKEN");
+    EXPECT_FALSE(load.SetDestTable(&target));
+    TSession::Default().DeleteAlias("BROKEN");
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Невозможно открыть базу данных.|BROKEN")});
+    EXPECT_TRUE(load.SourceTables.isEmpty());
+    EXPECT_EQ(load.ListedAlias, "BROKEN");
+    EXPECT_FALSE(load.CanRun());
+}
+
 TEST_F(TblLoad_, EditingThePairs)
 {
     TTblLoad load;

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -130,6 +131,15 @@ TEST_F(TblLoadForm_, PairsMadeByHandAndCancelInTheQuestion)
         EXPECT_TRUE(form.OkBtn->isEnabled());
         EXPECT_EQ(form.DstStatusBar->text(), "Полей: 3   Отмечено: 1");
         SaveScreenshot(&form, QStringLiteral("tblload_hand_pair"));
+        // Delete in the destination list removes the pair; Space in the
+        // source list makes it again.
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(form.DstFieldsList, &del);
+        EXPECT_FALSE(form.OkBtn->isEnabled());
+        form.SrcFieldsList->setCurrentRow(0);
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(form.SrcFieldsList, &space);
+        EXPECT_TRUE(form.OkBtn->isEnabled());
         // The second double click on the same pair removes it.
         emit form.SrcFieldsList->itemDoubleClicked(form.SrcFieldsList->item(0));
         EXPECT_FALSE(form.OkBtn->isEnabled());
