@@ -114,12 +114,17 @@ TEST_F(TblLoad_, TheSourceTableOfTheDestinationsName)
 TEST_F(TblLoad_, ADatabaseThatCannotBeListedIsReportedAndListsNothing)
 {
     TSession::Default().AddAlias({"BROKEN", "INTRBASE", {"SERVER NAME=" + Files.path() + "/none.fdb"}});
+    // A database object of the test's own: one the session made would
+    // outlive the test.
+    auto broken = std::make_unique<TDatabase>();
+    broken->DatabaseName = broken->AliasName = QStringLiteral("BROKEN");
     TTblLoad load;
     TXTable target;
     target.SetTblInfo(&TargetInfo);
     load.SourceAliases = QStringList{QStringLiteral("BROKEN")};
     LastLoadSourceAlias = QStringLiteral("BROKEN");
     EXPECT_FALSE(load.SetDestTable(&target));
+    broken.reset();
     TSession::Default().DeleteAlias("BROKEN");
     EXPECT_EQ(asked, QStringList{QStringLiteral("Невозможно открыть базу данных.|BROKEN")});
     EXPECT_TRUE(load.SourceTables.isEmpty());
