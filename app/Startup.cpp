@@ -48,6 +48,7 @@
 #include "tableforms/TableFormServices.h"
 #include "tableforms/TableTypeServices.h"
 #include "tableformswin/TableFormWindows.h"
+#include "tableswin/TblLoadForm.h"
 #include "tables/TableServices.h"
 #include "tables/XTableServices.h"
 #include "workbench/CfgUpgrade.h"
@@ -88,6 +89,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Table-form catalogue", RegisterTableFormServices},
         {"Table types", RegisterTableTypeServices},
         {"Table-form windows", RegisterTableFormWindows},
+        {"Table loading window", RegisterTblLoadWindow},
         {"Procedure catalogue", RegisterBPServices},
         {"Place-action procedures", RegisterBPPlaceActions},
         {"Query catalogue", RegisterQueryServices},
@@ -136,6 +138,7 @@ TProgramSteps ShutdownSteps()
         {"Form stores", ReleaseFormStores},
         {"Table-type list", ReleaseTableTypeList},
         {"Table-form windows", ReleaseTableFormWindows},
+        {"Table loading window", ReleaseTblLoadWindow},
         {"Table types", ReleaseTableTypeServices},
         {"Table-form catalogue", ReleaseTableFormServices},
         {"Query parameter history", ReleaseQueryParamHistory},

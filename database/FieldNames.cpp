@@ -26,7 +26,7 @@ int MatchFieldNames(const QStringList& first, const QStringList& second, std::ve
     return matched;
 }
 
-void ReadTableFieldNames(const QString& dbAlias, const QString& tableName, QStringList& list, bool skipKind)
+void GetTableColumnNames(const QString& dbAlias, const QString& tableName, QStringList& list, bool skipKind)
 {
     const QString kind = skipKind ? QString() : GetAliasDbmsName(dbAlias);
     list.clear();

@@ -18,7 +18,7 @@ int MatchFieldNames(const QStringList& first, const QStringList& second, std::ve
 
 // The column names of a table of a logical database; with skipKind the
 // kind of the database is not asked and the table's own structure is read.
-void ReadTableFieldNames(const QString& dbAlias, const QString& tableName, QStringList& list, bool skipKind);
+void GetTableColumnNames(const QString& dbAlias, const QString& tableName, QStringList& list, bool skipKind);
 
 // Fits the description to a dBase table: names of more than 10 characters
 // shortened (each renaming reported when a list is given), character fields

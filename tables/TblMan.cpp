@@ -9,6 +9,7 @@
 #include "database/DatCatalogue.h"
 #include "database/DatFilePath.h"
 #include "dataset/XTableError.h"
+#include "tables/XTable.h"
 
 #include <QDir>
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 class TCustomConfigBase;
+class TDatabase;
 class TXTable;
 
 class TTblItem : public std::enable_shared_from_this<TTblItem> {
@@ -185,7 +186,36 @@ public:
     int OpenLookups() const { return m_openLookups; }
     int MaxLookups = 25;
 
+    // ---- commands on physical tables (TblCommands.cpp)
+    // The physical tables of a database: its server object's list, or the
+    // table files of a folder database.
+    static void GetTableNames(const QString& databaseName, QStringList& list);
+    // The session's database of that name, opened; an engine error becomes
+    // "Ошибка базы данных:".
+    static TDatabase* OpenDatabase(const QString& databaseName);
+    // The data set that carries out the commands on a description.
+    TXTable& GetWorkTable();
+    bool CreateTable(const TTblInfo& info, bool replace);
+    bool CreateIndex(const TTblInfo& info, const TTblIndex* index);
+    bool CreateIndexes(const TTblInfo& info, bool withPrimary);
+    bool DropIndexes(const TTblInfo& info, bool withPrimary);
+    bool CheckTable(const TTblInfo& info);
+    bool TableExists(const TTblInfo& info);
+    bool DropTable(const TTblInfo& info);
+    bool OpenTableByAlias(const QString& alias, TXTable& table);
+    // Drops a table that has no description (with its generator or
+    // sequence when asked); raises the table's own error.
+    static void DropPhysicalTable(const QString& tableName, int serverType, const QString& databaseName,
+                                  bool withGenerator);
+    static void FlushTableInfo(const QString& tableName, const QString& databaseName);
+    static void RefreshTableInfo(const TTblInfo& info);
+    // Drops, after one question that names them, the generated "ZZX"
+    // objects of the connection's own user; answers the number dropped,
+    // -1 when the question was declined.
+    static int DropTemporaryObjects(const QString& databaseName);
+
 private:
+    std::unique_ptr<TXTable> m_workTable;
     void FreeLookup(TTblItem& item);
     int m_openLookups = 0;
     // The entries holding lookup data sets, the most recently handed out

@@ -546,6 +546,10 @@ public:
     void PrepareWorkTableInfo(bool renew);
     void CreateWorkTable();
     void LoadWorkTable();
+    // The INSERT ... SELECT that copies the table's own rows (those its
+    // server filter selects) into the work table; empty without fields.
+    QString BuildCopyToSql(const QString& alias);
+    void FillWorkTable();
     void OpenWorkTable(TDataSet* dataSet);
     void DropWorkTable();
     // True when no row was refused for a key violation.

@@ -9,6 +9,7 @@
 #include "common/TextUtils.h"
 #include "common/WaitBox.h"
 #include "database/DbfTable.h"
+#include "database/Transaction.h"
 #include "database/ServerError.h"
 #include "database/ServerErrorView.h"
 #include "database/ServerStoredObject.h"
@@ -17,6 +18,7 @@
 #include "platform/db/DbError.h"
 #include "tables/DataSetTools.h"
 #include "tables/TblFieldTypes.h"
+#include "tables/TblLoad.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -126,21 +128,67 @@ QString TXTable::CopyDataFrom(TDataSet* source, const QStringList& targetNames, 
 {
     TLocal_RestoreFromInit restore(m_server.get());
     const QString autoInc = GetAutoIncField();
-    if (clearFirst) {
-        ReleaseServerTable();
-        m_server->ClearTable();
-        if (!autoInc.isEmpty()) {
-            generatorValue = 1;
-            m_server->SetGeneratorValue(1);
-        }
-    } else if (keepGenerator && !autoInc.isEmpty()) {
-        m_server->GetCurrentAutoInc(generatorValue, false);
+    bool keysCopied = false;
+    if (!autoInc.isEmpty()) {
+        const qsizetype at = targetNames.indexOf(autoInc);
+        keysCopied = at >= 0 && at < sourceIndex.size() && sourceIndex[at] >= 0;
     }
+    if (clearFirst)
+        ReleaseServerTable();
 
+    // The engine applies a trigger switched off only once that is committed,
+    // and setting a generator commits: both happen before the rows'
+    // transaction, and are put back on every way out.
+    const bool switchKeys = keysCopied && !ExplicitKeyValues;
+    bool triggersOff = false;
+    auto putBack = [&] {
+        if (triggersOff) {
+            triggersOff = false;
+            m_server->EnableAllTriggers();
+        }
+        if (switchKeys && ExplicitKeyValues)
+            SetExplicitKeyValues(false);
+    };
     int copied = 0;
     int violations = 0;
-    TransferData(source, targetNames, sourceNames, sourceIndex, copied, violations, disableTriggers, condition,
-                 crossDatabase);
+    try {
+        if (switchKeys)
+            SetExplicitKeyValues(true);
+        if (disableTriggers) {
+            m_server->DisableTriggers(false);
+            triggersOff = true;
+        }
+        if (clearFirst && !autoInc.isEmpty()) {
+            generatorValue = 1;
+            m_server->SetGeneratorValue(1);
+        } else if (keepGenerator && !autoInc.isEmpty()) {
+            m_server->GetCurrentAutoInc(generatorValue, false);
+        }
+        // Emptying and loading land together: a failed or cancelled load
+        // leaves the old rows.
+        TDatabase* database = m_privateDatabase && m_privateDatabase->IsSQLBased() ? m_privateDatabase : nullptr;
+        if (database && !database->Connected())
+            database->Open();
+        TLocXTransaction transaction(database);
+        if (clearFirst)
+            m_server->ClearTable();
+        TransferData(source, targetNames, sourceNames, sourceIndex, copied, violations, false, condition,
+                     crossDatabase);
+        transaction.Commit();
+    } catch (...) {
+        try {
+            putBack();
+        } catch (...) {
+        }
+        // The old rows are back: new keys must go on past them.
+        if (clearFirst && !autoInc.isEmpty())
+            try {
+                m_server->SyncGenerator(0, autoInc);
+            } catch (...) {
+            }
+        throw;
+    }
+    putBack();
 
     QString message;
     if (!onlyViolations || violations != 0) {
@@ -152,11 +200,8 @@ QString TXTable::CopyDataFrom(TDataSet* source, const QStringList& targetNames, 
         message = text.arg(copied < 0 ? QStringLiteral("перенос запросом") : QString::number(copied))
                       .arg(violations);
     }
-    if (!autoInc.isEmpty()) {
-        const qsizetype at = targetNames.indexOf(autoInc);
-        if (at >= 0 && at < sourceIndex.size() && sourceIndex[at] >= 0)
-            m_server->SyncGenerator(generatorValue, autoInc);
-    }
+    if (keysCopied)
+        m_server->SyncGenerator(generatorValue, autoInc);
     return message;
 }
 
@@ -172,7 +217,7 @@ void TXTable::TransferData(TDataSet* source, const QStringList& targetNames, con
         if (at < 0 || at >= sourceNames.size())
             continue;
         pairs << targetNames[i] + u'=' + sourceNames[at];
-        if (!autoInc.isEmpty() && targetNames[i] == autoInc)
+        if (!autoInc.isEmpty() && targetNames[i] == autoInc && !ExplicitKeyValues)
             explicitKeys = true;
     }
     if (explicitKeys)
@@ -214,6 +259,8 @@ void TXTable::MoveData(TDataSet* source, const QStringList& pairs, int& copied, 
     bool sourceLob = false;
     QString sourceOwner, targetOwner;
     auto* sourceTable_ = dynamic_cast<TXTable*>(source);
+    if (auto* whole = dynamic_cast<TLoadSourceTable*>(source); whole && whole->DatabaseName == databaseName)
+        sourceTable = whole->TableName();
     if (sourceTable_) {
         if (crossDatabase || sourceTable_->GetDatabaseName() == databaseName) {
             sourceTable = sourceTable_->WorkingTblInfo().TableName;
@@ -227,6 +274,13 @@ void TXTable::MoveData(TDataSet* source, const QStringList& pairs, int& copied, 
 
     if (disableTriggers)
         m_server->DisableTriggers(false);
+    auto triggersBack = qScopeGuard([&] {
+        if (disableTriggers)
+            try {
+                m_server->EnableAllTriggers();
+            } catch (...) {
+            }
+    });
     if (!sourceLob && !m_tblInfo.TableName.isEmpty() && !databaseName.isEmpty() && !HasOracleLob(pairs, true) &&
         !sourceTable.isEmpty() && sessionDatabase && !source->Active()) {
         copied = -1;
@@ -240,6 +294,7 @@ void TXTable::MoveData(TDataSet* source, const QStringList& pairs, int& copied, 
     } else {
         LoadRowByRow(source, pairs, copied, violations, condition);
     }
+    triggersBack.dismiss();
     if (disableTriggers)
         m_server->EnableAllTriggers();
 }
@@ -297,12 +352,41 @@ void TXTable::LoadRowByRow(TDataSet* source, const QStringList& pairs, int& copi
                 byRows = !targets.contains(keyField->FieldName, Qt::CaseInsensitive);
 
         if (!byRows) {
+            // On the data set's own connection, where the emptying ran.
             TQuery query;
-            query.DatabaseName = GetDatabaseName();
+            query.DatabaseName = m_privateDatabase ? m_privateDatabase->DatabaseName : GetDatabaseName();
+            // The statement is built again only when the row's empty
+            // columns differ from the row before; otherwise its values are
+            // bound anew.
+            QStringList sourceNames;
+            std::vector<const TField*> sourceFields;
+            for (const QString& pair : pairs) {
+                QString name;
+                SplitTarget(pair, name);
+                sourceNames << name.trimmed();
+                sourceFields.push_back(source->FindField(name.trimmed()));
+            }
+            std::vector<bool> filled(sourceFields.size()), lastFilled;
+            std::vector<std::pair<TParam*, const TField*>> bound;
+            bool built = false;
             while (!source->Eof() && !m_server->Cancelled) {
                 if (reread)
                     xsource->RefreshRecord(false, false, false, true);
-                BuildCopyInsertSQL(*source, pairs, &query);
+                for (size_t i = 0; i < sourceFields.size(); ++i)
+                    filled[i] = sourceFields[i] && !sourceFields[i]->IsNull();
+                if (!built || filled != lastFilled) {
+                    BuildCopyInsertSQL(*source, pairs, &query);
+                    bound.clear();
+                    for (size_t i = 0; i < sourceFields.size(); ++i)
+                        if (filled[i])
+                            if (TParam* param = query.Params().FindParam(sourceNames[qsizetype(i)]))
+                                bound.emplace_back(param, sourceFields[i]);
+                    lastFilled = filled;
+                    built = true;
+                } else {
+                    for (const auto& [param, from] : bound)
+                        param->SetTyped(from->DataType(), from->Value());
+                }
                 try {
                     query.ExecSQL();
                     ++copied;

@@ -177,7 +177,9 @@ QString TXTable::BuildCopyInsertSQL(const TDataSet& source, const QStringList& p
                                                         columns.join(QStringLiteral(", ")),
                                                         values.join(QStringLiteral(", ")), QString());
     if (target) {
-        target->SetSQL(text);
+        // The same statement as the row before keeps its preparation.
+        if (target->SQL().size() != 1 || target->SQL().first() != text)
+            target->SetSQL(text);
         for (const auto& [name, from] : bound)
             if (TParam* param = target->Params().FindParam(name))
                 param->SetTyped(from->DataType(), from->Value());

@@ -143,8 +143,29 @@ void TXTable::CreateWorkTable()
     }
 }
 
+QString TXTable::BuildCopyToSql(const QString& alias)
+{
+    const QString fields = BuildQuotedFieldList(*m_server, &m_tblInfo, false);
+    if (fields.isEmpty())
+        return QString();
+    PrepareSelect(false);
+    return m_server->BuildInsertSelectSql(GetFromText(alias, false, true, NoLock), fields, m_tblInfo.TableName,
+                                          fields, SelectWhere);
+}
+
+void TXTable::FillWorkTable()
+{
+    const QString statement = BuildCopyToSql(QStringLiteral("MAIN"));
+    if (!statement.isEmpty())
+        m_server->ExecSql(statement);
+}
+
 void TXTable::LoadWorkTable()
 {
+    if (WorkTableFill == 1) {
+        FillWorkTable();
+        return;
+    }
     if (WorkTableFill != 2)
         return;
     const QString fields = BuildQuotedFieldList(*m_server, &m_tblInfo, false);

@@ -108,7 +108,8 @@ const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral(
                                QStringLiteral("Place actions"), QStringLiteral("Query catalogue"), QStringLiteral("Metadata in database tables"),
                                QStringLiteral("Translator query functions"),
                                QStringLiteral("Database windows"), QStringLiteral("Alias chooser"),
-                               QStringLiteral("Exchange services"), QStringLiteral("Table-form windows")};
+                               QStringLiteral("Exchange services"), QStringLiteral("Table-form windows"),
+                               QStringLiteral("Table loading window")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)

@@ -407,20 +407,20 @@ TEST(FieldNames, ShortenForDBase)
     ShortenDbfFieldNames(many, nullptr);
 }
 
-TEST_F(FileTables, ReadTableFieldNamesOfAParadoxAndADBaseTable)
+TEST_F(FileTables, GetTableColumnNamesOfAParadoxAndADBaseTable)
 {
     for (uint8_t type : {skParadox, skDBase}) {
         auto info = MakeFileInfo(type, type == skParadox ? "PNAMES" : "DNAMES");
         ASSERT_TRUE(Make(*info)->CreateTable(false, false, false, 0));
         QStringList names;
-        ReadTableFieldNames("FILES", info->TableName, names, true);
+        GetTableColumnNames("FILES", info->TableName, names, true);
         QStringList want;
         for (int i = 0; i < info->Fields.Count(); ++i)
             want << info->Fields.GetItem(i)->FieldName;
         EXPECT_EQ(names, want) << int(type);
     }
     QStringList names{"stale"};
-    EXPECT_THROW(ReadTableFieldNames("FILES", "NOTHERE", names, true), Exception);
+    EXPECT_THROW(GetTableColumnNames("FILES", "NOTHERE", names, true), Exception);
 }
 
 TEST_F(FileTables, TheParadoxPrimaryIndexIsBuiltThroughTheLibrary)

@@ -344,7 +344,7 @@ TEST_F(RecordedServer, FieldNamesOfAnMssqlTableComeFromItsServerObject)
     Connect("MSNAMES", "MSSQL");
     recorder.Answer("FROM syscolumns", {"name"}, {{"ID"}, {"NAME"}});
     QStringList names{"stale"};
-    ReadTableFieldNames("MSNAMES", "ORDERS", names, false);
+    GetTableColumnNames("MSNAMES", "ORDERS", names, false);
     EXPECT_EQ(names, QStringList({"ID", "NAME"}));
     const QStringList sent = Sent();
     ASSERT_FALSE(sent.isEmpty());
@@ -352,7 +352,7 @@ TEST_F(RecordedServer, FieldNamesOfAnMssqlTableComeFromItsServerObject)
 
     // With the kind skipped the table's own columns are read by a query.
     recorder.Answer("SELECT \\* FROM ORDERS", {"ID", "NAME", "SUM"}, {});
-    ReadTableFieldNames("MSNAMES", "ORDERS", names, true);
+    GetTableColumnNames("MSNAMES", "ORDERS", names, true);
     EXPECT_EQ(names, QStringList({"ID", "NAME", "SUM"}));
-    EXPECT_THROW(ReadTableFieldNames("MSNAMES", "ORDERS; DROP TABLE X", names, true), Exception);
+    EXPECT_THROW(GetTableColumnNames("MSNAMES", "ORDERS; DROP TABLE X", names, true), Exception);
 }

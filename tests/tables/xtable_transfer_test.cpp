@@ -420,3 +420,41 @@ TEST_F(XTableCompanions_, ATemporaryServerFilter)
 
 }  // namespace
 }  // namespace xwrite
+
+namespace xwrite {
+namespace {
+
+class XTableOwnRows_ : public TWriteFixture {};
+
+TEST_F(XTableOwnRows_, AWorkTableFilledFromItsOwnTableTakesTheFilteredRows)
+{
+    struct TCase {
+        const char* Name;
+        const char* Filter;
+        QStringList Names;
+    };
+    const TCase cases[] = {
+        {"every row", "", {"один", "два", "три"}},
+        {"the rows of the server filter", "QTY > 10", {"два", "три"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TXTable t;
+        t.SetTblInfo(&Info);
+        t.SetKeepOriginalTblInfo(true);
+        t.WorkTableFill = 1;
+        t.SetExtraFilter(QString::fromUtf8(c.Filter));
+        t.Open();
+        EXPECT_TRUE(t.WorkingTblInfo().TableName.startsWith(QLatin1String("ZZX")));
+        QStringList names;
+        for (t.First(); !t.Eof(); t.Next())
+            names << t.FieldByName(QStringLiteral("NAME"))->AsString().trimmed();
+        EXPECT_EQ(names, c.Names);
+        t.Close();
+        EXPECT_EQ(ServerText("SELECT COUNT(*) FROM W"), "3");
+        EXPECT_EQ(ServerText("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'ZZX'"), "0");
+    }
+}
+
+}  // namespace
+}  // namespace xwrite
