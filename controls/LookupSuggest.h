@@ -1,0 +1,91 @@
+#pragma once
+// Suggestions from a reference book while a lookup cell is typed into,
+// without the window: where the list goes on the screen, and the request
+// state (a pause of 300 ms collapses a burst of keys into one request, one
+// request is current, results for an older text are dropped). Requests run
+// on a worker thread of their own that stops at an atomic flag.
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class IXAutoComplete;
+
+struct TListPlacement {
+    int Top = 0;
+    int Height = 0;
+    int Rows = 0;
+};
+// The list under a control at that screen rectangle: below when it fits,
+// else above when that fits, else on the larger side (a tie below) cut to
+// whole rows.
+TListPlacement PlaceList(const QRect& anchor, int itemCount, int rowLimit, int itemHeight, const QRect& workArea);
+
+// One request on its own thread: the source reads the rows for the text
+// and the rows go back to the receiver on its thread unless the request
+// was abandoned by then. The thread frees itself when done.
+class TLookupThread : public QThread {
+    Q_OBJECT
+public:
+    using TDeliver = std::function<void(const QString& text, const QStringList& rows)>;
+    using TEnded = std::function<void(const QString& error)>;
+    TLookupThread();
+    ~TLookupThread() override;
+
+    // Takes the source and starts; a second call raises.
+    void Suggest(std::unique_ptr<IXAutoComplete> source, const QString& text, QObject* receiver, TDeliver deliver,
+                 TEnded ended);
+    void Abandon() { m_stop->store(true); }
+    bool Abandoned() const { return m_stop->load(); }
+    // Waits for every request thread still running (at the end of the program).
+    static void WaitAll();
+
+protected:
+    void run() override;
+
+private:
+    std::unique_ptr<IXAutoComplete> m_source;
+    QString m_text;
+    QPointer<QObject> m_receiver;
+    TDeliver m_deliver;
+    TEnded m_ended;
+    std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
+};
+
+class TSuggestRequests : public QObject {
+    Q_OBJECT
+public:
+    explicit TSuggestRequests(QObject* parent = nullptr);
+    ~TSuggestRequests() override;
+
+    // Makes the source of a request on this thread (its connection
+    // settings, its statement); null when the field has none.
+    std::function<std::unique_ptr<IXAutoComplete>()> MakeSource;
+    std::function<void(const QStringList& rows)> OnShow;
+    std::function<void()> OnClose;
+    std::function<void(const QString& error)> OnError;
+
+    void SetText(const QString& text);
+    const QString& Text() const { return m_text; }
+    // Runs by the timer with the current text.
+    void StartSuggest(const QString& text);
+    void CancelSuggest();
+    bool Requesting() const { return m_current != nullptr; }
+    int RequestsStarted() const { return m_started; }
+    QTimer& Timer() { return m_timer; }
+
+private:
+    void ShowSuggestions(TLookupThread* thread, const QString& text, const QStringList& rows);
+
+    QTimer m_timer;
+    QString m_text;
+    TLookupThread* m_current = nullptr;
+    int m_started = 0;
+};
