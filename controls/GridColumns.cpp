@@ -279,6 +279,30 @@ void TPreXDBGridColumns::RebuildColumns()
     EndUpdate();
 }
 
+void TPreXDBGridColumns::BuildDefault()
+{
+    // The sort marks stay with their fields across a re-open.
+    std::vector<std::unique_ptr<TXColumn>> old = std::move(m_items);
+    m_items.clear();
+    m_customized = false;
+    if (!DataSet)
+        return;
+    for (int i = 0; i < DataSet->FieldCount(); ++i) {
+        TField* f = DataSet->Fields(i);
+        if (!f->Visible)
+            continue;
+        auto c = std::make_unique<TXColumn>(this);
+        c->m_fieldName = f->FieldName();
+        c->m_field = f;
+        for (const auto& o : old)
+            if (o->m_fieldName.compare(c->m_fieldName, Qt::CaseInsensitive) == 0) {
+                c->SortPosition = o->SortPosition;
+                c->SortAscending = o->SortAscending;
+            }
+        m_items.push_back(std::move(c));
+    }
+}
+
 void TPreXDBGridColumns::RestoreDefaults()
 {
     BeginUpdate();

@@ -70,6 +70,8 @@ public:
     // Looked up in the collection's data set on first use.
     TField* GetField() const;
     void SetField(TField* field);
+    // Forgets the bound field: the data set made its fields anew.
+    void Unbind() { m_field = nullptr; }
 
     int GetWidth() const;
     void SetWidth(int width);
@@ -139,6 +141,9 @@ public:
     void SetState(TDBGridColumnsState state);
     // One column per field of the data set, in field order.
     void RebuildColumns();
+    // The default state: one column per visible field, rebuilt with every
+    // layout of the grid, not customised.
+    void BuildDefault();
     void RestoreDefaults();
 
     // Changes inside an update block are told once, at its end.

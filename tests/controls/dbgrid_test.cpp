@@ -1,0 +1,310 @@
+// The data grid over a table data set on Firebird, offscreen: titles on two
+// lines and cut ones, the Shift sort gesture, frozen columns, cell editing
+// through the editor's gates, the record link's Esc, and selected rows held
+// by their keys.
+#include "../tables/XTableWriteFixture.h"
+#include "ControlsTestUtils.h"
+#include "Screenshots.h"
+
+#include "controls/DBGrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+namespace xwrite {
+namespace {
+
+void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+}
+
+void Type(QWidget* w, const QString& text)
+{
+    for (QChar c : text)
+        Key(w, Qt::Key_unknown, Qt::NoModifier, QString(c));
+}
+
+void ClickTitle(QHeaderView* header, int section, Qt::KeyboardModifiers mods)
+{
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                    header->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, mods);
+    QApplication::sendEvent(header->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, mods);
+    QApplication::sendEvent(header->viewport(), &release);
+}
+
+// The grid's current cell's editor, after whatever opened it.
+TXInplaceEdit* Editor(TXCustomDBGrid& g)
+{
+    QApplication::processEvents();
+    return g.InplaceEditor();
+}
+
+class TNoDeleteGrid : public TPreXDBGrid {
+public:
+    using TPreXDBGrid::TPreXDBGrid;
+    bool CanEditModify2(int ch) override { return ch != 7 && TPreXDBGrid::CanEditModify2(ch); }
+};
+
+class DBGrid_ : public TWriteFixture {
+protected:
+    DBGrid_()
+    {
+        Db.Exec("INSERT INTO W VALUES (4, 'd', 'четыре', 40, NULL)");
+        Db.Exec("INSERT INTO W VALUES (5, 'e', 'пять', 50, NULL)");
+        OpenW(t);
+    }
+    void Show(TXCustomDBGrid& g, int width = 420)
+    {
+        g.resize(width, 200);
+        g.SetDataSet(&t, t.GetKeyFields().join(u';'));
+        ShowActive(&g);
+        g.setFocus();
+        g.setCurrentIndex(g.Model()->index(0, 0));
+        QApplication::processEvents();
+    }
+    TXTable t;
+};
+
+TEST_F(DBGrid_, TitlesOnTwoLinesAndCut)
+{
+    TPreXDBGrid g;
+    g.Columns().DataSet = &t;
+    for (const char* name : {"ID", "NAME", "QTY"})
+        g.Columns().Add()->SetFieldName(QString::fromLatin1(name));
+    g.Columns().Items(1)->Title().SetCaption(QStringLiteral("Сумма;в рублях"));
+    g.Columns().Items(2)->Title().SetCaption(QStringLiteral("Количество"));
+    g.Columns().Items(2)->SetWidth(30);
+    Show(g);
+    EXPECT_EQ(g.horizontalHeader()->height(), 2 * g.TitleLineHeight() + 4 + 2);
+    EXPECT_EQ(g.columnWidth(2), 30);
+    EXPECT_EQ(g.Model()->rowCount(), 5);
+    EXPECT_EQ(g.Model()->data(g.Model()->index(1, 1)).toString(), QStringLiteral("два"));
+    SaveScreenshot(&g, QStringLiteral("dbgrid-titles"));
+
+    // A caption without ";" is one line high.
+    g.Columns().Items(1)->Title().SetCaption(QStringLiteral("Имя"));
+    EXPECT_EQ(g.horizontalHeader()->height(), g.TitleLineHeight() + 4 + 2);
+}
+
+TEST_F(DBGrid_, ShiftGestureTellsTheSortOnceWhenShiftIsReleased)
+{
+    TPreXDBGrid g;
+    Show(g);
+    int told = 0;
+    g.OnSortChanged = [&](QObject*) { ++told; };
+    QHeaderView* h = g.horizontalHeader();
+    const int name = 2;
+    const int code = 1;
+    ClickTitle(h, name, Qt::ShiftModifier);
+    ClickTitle(h, code, Qt::ShiftModifier);
+    EXPECT_EQ(g.GetSortText(), QStringLiteral("NAME;CODE"));
+    ClickTitle(h, code, Qt::ShiftModifier);
+    EXPECT_EQ(g.GetSortText(), QStringLiteral("NAME;CODE DESC"));
+    SaveScreenshot(&g, QStringLiteral("dbgrid-sort-marks"));
+    ClickTitle(h, name, Qt::ShiftModifier);
+    ClickTitle(h, name, Qt::ShiftModifier);
+    EXPECT_EQ(g.GetSortText(), QStringLiteral("CODE DESC")) << "removed, the gap closed";
+    EXPECT_EQ(g.Columns().Items(code)->SortPosition, 1);
+    EXPECT_EQ(told, 0);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(&g, &release);
+    EXPECT_EQ(told, 1);
+    QApplication::sendEvent(&g, &release);
+    EXPECT_EQ(told, 1);
+    // A click without Shift changes no mark.
+    ClickTitle(h, name, Qt::NoModifier);
+    EXPECT_EQ(g.GetSortText(), QStringLiteral("CODE DESC"));
+}
+
+TEST_F(DBGrid_, FrozenColumnsStayWhileTheRestScroll)
+{
+    TPreXDBGrid g;
+    Show(g, 220);
+    g.SetFixedColumns(1);
+    QApplication::processEvents();
+    ASSERT_NE(g.FrozenView(), nullptr);
+    const QRect before = g.FrozenView()->geometry();
+    EXPECT_FALSE(g.FrozenView()->isColumnHidden(0));
+    EXPECT_TRUE(g.FrozenView()->isColumnHidden(1));
+    EXPECT_EQ(before.width(), g.columnWidth(0));
+    g.horizontalScrollBar()->setValue(g.horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_GT(g.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(g.FrozenView()->geometry(), before);
+    EXPECT_TRUE(g.FrozenView()->isVisible());
+    SaveScreenshot(&g, QStringLiteral("dbgrid-frozen-scrolled"));
+}
+
+TEST_F(DBGrid_, EditingCases)
+{
+    struct TCase {
+        const char* what;
+        std::function<void(TXCustomDBGrid&, TXTable&)> run;
+    };
+    const TCase cases[] = {
+        {"a read-only column takes no character and opens no editor",
+         [](TXCustomDBGrid& g, TXTable& t) {
+             g.Columns().SetState(csCustomized);
+             g.Columns().Items(2)->SetReadOnly(true);
+             g.setCurrentIndex(g.Model()->index(0, 2));
+             Type(&g, QStringLiteral("x"));
+             EXPECT_EQ(Editor(g), nullptr);
+             EXPECT_EQ(t.State(), dsBrowse);
+             EXPECT_EQ(t.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("один"));
+         }},
+        {"Delete stopped by the hook, navigation not",
+         [](TXCustomDBGrid& g, TXTable& t) {
+             g.setCurrentIndex(g.Model()->index(0, 2));
+             Key(&g, Qt::Key_F2);
+             TXInplaceEdit* e = Editor(g);
+             ASSERT_NE(e, nullptr);
+             e->setCursorPosition(0);
+             Key(e, Qt::Key_Delete);
+             EXPECT_EQ(e->text(), QStringLiteral("один"));
+             Key(e, Qt::Key_Down);
+             QApplication::processEvents();
+             EXPECT_EQ(g.currentIndex().row(), 1);
+             EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+         }},
+        {"BeforeEditCell once per cell",
+         [](TXCustomDBGrid& g, TXTable&) {
+             int before = 0;
+             g.BeforeEditCell = [&](QObject*) { ++before; };
+             g.setCurrentIndex(g.Model()->index(0, 1));
+             Key(&g, Qt::Key_F2);
+             ASSERT_NE(Editor(g), nullptr);
+             g.SetEditorMode(false);
+             Key(&g, Qt::Key_F2);
+             ASSERT_NE(Editor(g), nullptr);
+             EXPECT_EQ(before, 1) << "the same cell again";
+             g.SetEditorMode(false);
+             g.setCurrentIndex(g.Model()->index(0, 2));
+             Key(&g, Qt::Key_F2);
+             ASSERT_NE(Editor(g), nullptr);
+             EXPECT_EQ(before, 2);
+         }},
+        {"the first Esc keeps the written text, the second cancels",
+         [](TXCustomDBGrid& g, TXTable& t) {
+             g.setCurrentIndex(g.Model()->index(0, 2));
+             Key(&g, Qt::Key_F2);
+             TXInplaceEdit* e = Editor(g);
+             ASSERT_NE(e, nullptr);
+             e->selectAll();
+             Type(e, QStringLiteral("zz"));
+             g.setCurrentIndex(g.Model()->index(0, 1));  // the text goes to the field
+             QApplication::processEvents();
+             EXPECT_EQ(t.State(), dsEdit);
+             EXPECT_EQ(t.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("zz"));
+             Key(&g, Qt::Key_F2);
+             ASSERT_NE(Editor(g), nullptr);
+             Key(Editor(g), Qt::Key_Escape);
+             QApplication::processEvents();
+             EXPECT_EQ(Editor(g), nullptr);
+             EXPECT_EQ(t.State(), dsEdit);
+             EXPECT_EQ(t.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("zz"));
+             Key(&g, Qt::Key_Escape);
+             EXPECT_EQ(t.State(), dsBrowse);
+             EXPECT_EQ(t.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("один"));
+         }},
+        {"a BLOB column takes no change",
+         [](TXCustomDBGrid& g, TXTable& t) {
+             g.setCurrentIndex(g.Model()->index(0, 4));
+             Type(&g, QStringLiteral("x"));
+             TXInplaceEdit* e = Editor(g);
+             if (e)
+                 Type(e, QStringLiteral("y"));
+             EXPECT_EQ(t.State(), dsBrowse);
+             EXPECT_TRUE(t.FieldByName(QStringLiteral("MEMO"))->IsNull());
+         }},
+        {"Insert inserts nothing",
+         [](TXCustomDBGrid& g, TXTable& t) {
+             Key(&g, Qt::Key_Insert);
+             EXPECT_EQ(t.State(), dsBrowse);
+             EXPECT_EQ(t.RecordCount(), 5);
+             EXPECT_EQ(g.Model()->rowCount(), 5);
+         }},
+        {"typed text posts when the row changes",
+         [](TXCustomDBGrid& g, TXTable& t) {
+             g.setCurrentIndex(g.Model()->index(0, 3));
+             Type(&g, QStringLiteral("7"));
+             TXInplaceEdit* e = Editor(g);
+             ASSERT_NE(e, nullptr);
+             Type(e, QStringLiteral("x7"));  // a letter is refused in a number
+             EXPECT_EQ(e->text(), QStringLiteral("77"));
+             Key(e, Qt::Key_Down);
+             QApplication::processEvents();
+             EXPECT_EQ(t.State(), dsBrowse);
+             EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        t.Close();
+        t.Open();
+        TNoDeleteGrid g;
+        Show(g);
+        c.run(g, t);
+        if (t.State() != dsBrowse)
+            t.Cancel();
+    }
+    EXPECT_EQ(ServerText(QStringLiteral("SELECT QTY FROM W WHERE ID = 1")), QStringLiteral("77"));
+}
+
+TEST_F(DBGrid_, SelectedRowsByKey)
+{
+    TPreXDBGrid g;
+    g.SetOptions(g.Options() | dgMultiSelect);
+    Show(g);
+    g.ConfirmDelete = [](const QString& q) {
+        EXPECT_EQ(q, QStringLiteral("Delete all selected records?"));
+        return true;
+    };
+    auto go = [&](int id) { ASSERT_TRUE(t.Locate(QStringLiteral("ID"), {id})); };
+    go(1);
+    g.SelectedRows().SetCurrentRowSelected(true);
+    go(5);
+    g.SelectedRows().SetCurrentRowSelected(true);
+    go(3);
+    SaveScreenshot(&g, QStringLiteral("dbgrid-selected"));
+    // The selection outlives a re-query: it is held by the key.
+    t.Requery();
+    go(1);
+    EXPECT_TRUE(g.SelectedRows().GetCurrentRowSelected());
+    go(3);
+    g.DeleteRecords();
+    EXPECT_EQ(t.RecordCount(), 3);
+    EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), 3) << "the current record stays";
+    EXPECT_EQ(g.SelectedRows().Count(), 0);
+    EXPECT_EQ(ServerText(QStringLiteral("SELECT COUNT(*) FROM W")), QStringLiteral("3"));
+
+    // Another connection deletes a selected row: the refresh drops it.
+    go(2);
+    g.SelectedRows().SetCurrentRowSelected(true);
+    go(4);
+    g.SelectedRows().SetCurrentRowSelected(true);
+    auto second = Db.OpenSecond(QStringLiteral("XWDB2"));
+    second->Execute(QStringLiteral("DELETE FROM W WHERE ID = 2"));
+    t.Requery();
+    EXPECT_TRUE(g.SelectedRows().Refresh());
+    EXPECT_EQ(g.SelectedRows().Count(), 1);
+    EXPECT_FALSE(g.SelectedRows().Refresh());
+}
+
+TEST_F(DBGrid_, SelectedRowsOfAClosedDataSetRaise)
+{
+    TPreXDBGrid g;
+    Show(g);
+    t.Close();
+    EXPECT_THROW(g.SelectedRows().SetCurrentRowSelected(true), EGridError);
+}
+
+}  // namespace
+}  // namespace xwrite
