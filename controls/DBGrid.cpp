@@ -1,6 +1,7 @@
 #include "controls/DBGrid.h"
 
 #include "common/MessageBox.h"
+#include "controls/LookupListBox.h"
 #include "platform/db/DataSet.h"
 
 #include <QApplication>
@@ -841,6 +842,13 @@ void TXCustomDBGrid::ShiftReleased()
 }
 
 QHeaderView* TXCustomDBGrid::CreateFrozenHeader() { return new TXTitleHeader(this); }
+
+TXInplaceEdit* TXCustomDBGrid::CreateEditor(QWidget* parent)
+{
+    if (UseSuggestions && UsesSuggestions(DataSet(), GetSelectedField()))
+        return new TXDBGridLookupInplaceEditor(this, parent);
+    return TXCustomGrid::CreateEditor(parent);
+}
 
 bool TXCustomDBGrid::CanEditCell() { return OnCanEditCell ? OnCanEditCell(this) : true; }
 

@@ -212,6 +212,9 @@ public:
     TTitleSort& TitleSort() { return m_sort; }
 
     bool ReadOnly = false;
+    // Lookup cells suggest values from their reference book (the table-form
+    // grid turns it on while suggestions are on).
+    bool UseSuggestions = false;
     TDBGridOptions Options() const { return m_options; }
     void SetOptions(TDBGridOptions options);
     bool HighlightCurrentRow = false;
@@ -257,6 +260,7 @@ public:
     void ShiftReleased();
 
     QHeaderView* CreateFrozenHeader() override;
+    TXInplaceEdit* CreateEditor(QWidget* parent) override;
     bool CanEditAcceptKey(int ch) override;
     bool CanEditModify() override;
     bool CanEditInput() override;

@@ -1,7 +1,10 @@
 #include "controls/LookupSuggest.h"
 
 #include "platform/Exception.h"
-#include "queries/AutoComplete.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Database.h"
+#include "platform/db/FbConnection.h"
+#include "platform/db/FbStatement.h"
 
 #include <QMutex>
 #include <QSet>
@@ -31,6 +34,121 @@ TListPlacement PlaceList(const QRect& anchor, int itemCount, int rowLimit, int i
         p.Top = up ? y - p.Height : below;
     }
     return p;
+}
+
+// ------------------------------------------------------------- source
+
+QString PositionalSql(const QString& sql, QStringList& names)
+{
+    QString out;
+    names.clear();
+    QChar quote;
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            out += c;
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+            out += c;
+        } else if (c == u':' && i + 1 < sql.size() && (sql[i + 1].isLetter() || sql[i + 1] == u'_')) {
+            int j = i + 1;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_'))
+                ++j;
+            names << sql.mid(i + 1, j - i - 1);
+            out += u'?';
+            i = j - 1;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+TThreadLookupAutoComplete::TThreadLookupAutoComplete() = default;
+TThreadLookupAutoComplete::~TThreadLookupAutoComplete() = default;
+
+void TThreadLookupAutoComplete::Init(const TTblInfo* tblInfo, const QString& sessionName,
+                                     const QString& databaseName, const QString& tableName,
+                                     const QString& resultField, const QString& extraCondition,
+                                     const QVariantMap& params)
+{
+    if (m_initialised)
+        throw Exception(QStringLiteral("Повторная инициализация не допускается"));
+    m_initialised = true;
+    m_session = sessionName;
+    m_resultField = resultField;
+    m_params = params;
+    // The program's own open database gives the settings; without one
+    // there is nothing to suggest.
+    TDatabase* db = TSession::Default().FindDatabase(databaseName);
+    if (!db || !db->Connected() || db->Kind() != TDbmsKind::InterBase)
+        return;
+    m_connect = db->ConnectParams();
+    TLookupAutoComplete inner;
+    inner.SessionName = sessionName;
+    inner.ExtraCondition = extraCondition;
+    inner.TblInfo = tblInfo;
+    TQuery* query = inner.Init(databaseName, tableName, resultField);
+    if (!query)
+        return;
+    m_statement = PositionalSql(query->SQLText(), m_paramNames);
+    m_usable = true;
+}
+
+QString TThreadLookupAutoComplete::CompleteText(const QString& text)
+{
+    QStringList rows;
+    FillSuggestions(text, rows);
+    return !rows.isEmpty() && rows.first().startsWith(text, Qt::CaseInsensitive) ? rows.first() : QString();
+}
+
+void TThreadLookupAutoComplete::FillSuggestions(const QString& text, QStringList& list)
+{
+    if (!m_initialised)
+        throw Exception(QStringLiteral("Объект не инициализирован"));
+    list.clear();
+    if (!m_usable)
+        return;
+    TFbConnection::TOptions o;
+    o.Path = ParamValue(m_connect, QStringLiteral("SERVER NAME"));
+    if (o.Path.isEmpty())
+        o.Path = ParamValue(m_connect, QStringLiteral("PATH"));
+    o.UserName = ParamValue(m_connect, QStringLiteral("USER NAME"));
+    o.Password = ParamValue(m_connect, QStringLiteral("PASSWORD"));
+    o.RoleName = ParamValue(m_connect, QStringLiteral("ROLE NAME"));
+    o.CharSet = ParamValue(m_connect, QStringLiteral("CHARACTER SET"));
+    // Opened, used and closed here, on the thread of the request.
+    TFbConnection connection(o);
+    std::vector<QVariant> values;
+    values.reserve(size_t(m_paramNames.size()));
+    for (const QString& name : m_paramNames)
+        values.push_back(name.compare(QStringLiteral("txt"), Qt::CaseInsensitive) == 0 ? QVariant(text)
+                                                                                         : m_params.value(name));
+    std::vector<TFbStatement::TValue> bound;
+    for (int i = 0; i < m_paramNames.size(); ++i)
+        bound.push_back({&values[size_t(i)], &m_paramNames[i]});
+    TFbWork work(connection, TFbTransactionMode{});
+    TFbStatement statement(connection, work.Transaction(), m_statement);
+    const int width = std::max<int>(1, int(statement.Columns().size()));
+    std::vector<QVariant> cells;
+    std::vector<QVariant> row;
+    row.resize(size_t(width));
+    bool have = false;
+    statement.Open(work, bound, [&]() -> QVariant* {
+        if (have)
+            cells.push_back(row[0]);
+        have = true;
+        std::fill(row.begin(), row.end(), QVariant());
+        return row.data();
+    });
+    if (have)
+        cells.push_back(row[0]);
+    work.Commit();
+    for (const QVariant& v : cells)
+        if (!v.isNull())
+            list << v.toString();
 }
 
 // ------------------------------------------------------------- thread

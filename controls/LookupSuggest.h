@@ -16,7 +16,11 @@
 #include <functional>
 #include <memory>
 
-class IXAutoComplete;
+#include "queries/AutoComplete.h"
+
+#include <QVariantMap>
+
+class TTblInfo;
 
 struct TListPlacement {
     int Top = 0;
@@ -27,6 +31,40 @@ struct TListPlacement {
 // else above when that fits, else on the larger side (a tie below) cut to
 // whole rows.
 TListPlacement PlaceList(const QRect& anchor, int itemCount, int rowLimit, int itemHeight, const QRect& workArea);
+
+// A suggestion source for one request on a worker thread. It is made and
+// initialised on the user-interface thread, which reads the statement and
+// the connection settings of the program's open database of that name; the
+// worker then opens a private connection, reads the rows and closes it.
+class TThreadLookupAutoComplete : public IXAutoComplete {
+public:
+    TThreadLookupAutoComplete();
+    ~TThreadLookupAutoComplete() override;
+    // The extra condition's ":SG_n" values come in params. Raises on a
+    // second call; a database of that name that is not open or not Firebird
+    // gives a source that suggests nothing.
+    void Init(const TTblInfo* tblInfo, const QString& sessionName, const QString& databaseName,
+              const QString& tableName, const QString& resultField, const QString& extraCondition,
+              const QVariantMap& params = {});
+    QString CompleteText(const QString& text) override;
+    void FillSuggestions(const QString& text, QStringList& list) override;
+    const QString& SessionName() const { return m_session; }
+    const QString& Statement() const { return m_statement; }
+
+private:
+    bool m_initialised = false;
+    bool m_usable = false;
+    QString m_session;
+    QString m_statement;         // with "?" for the parameters
+    QStringList m_paramNames;    // of each "?", in order
+    QVariantMap m_params;
+    QStringList m_connect;       // the connection's parameter lines
+    QString m_resultField;
+};
+
+// The statement with "?" for each ":NAME" outside quotes, and the names in
+// order.
+QString PositionalSql(const QString& sql, QStringList& names);
 
 // One request on its own thread: the source reads the rows for the text
 // and the rows go back to the receiver on its thread unless the request
