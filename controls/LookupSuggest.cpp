@@ -237,6 +237,7 @@ void TLookupThread::run()
 TSuggestRequests::TSuggestRequests(QObject* parent) : QObject(parent)
 {
     m_timer.setInterval(300);
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { StartSuggest(m_text); });
 }
