@@ -439,6 +439,12 @@ void TXCustomGrid::SetFixedColumns(int count)
     LayoutFrozen();
 }
 
+void TXCustomGrid::DropFrozen()
+{
+    delete m_frozen;
+    m_frozen = nullptr;
+}
+
 void TXCustomGrid::LayoutFrozen()
 {
     if (!m_frozen || !model())
@@ -628,6 +634,10 @@ TXCustomDBGrid::~TXCustomDBGrid()
 {
     if (m_link.DataSet && m_scrollListener >= 0)
         m_link.DataSet->RemoveScrollListener(m_scrollListener);
+    // The headers read the columns while they hide: hide them while the
+    // columns still exist.
+    hide();
+    DropFrozen();
 }
 
 void TXCustomDBGrid::SetDataSet(TDataSet* dataSet, const QString& keyFields)
@@ -1056,6 +1066,13 @@ void TXCustomDBGrid::keyPressEvent(QKeyEvent* event)
         }
         break;
     case Qt::Key_Escape: {
+        if (!InplaceEditor() && !m_link.Modified && (!ds || ds->State() == dsBrowse)) {
+            // Nothing to undo: the window the grid sits on hears the key.
+            if (!(m_options & dgMultiSelect))
+                m_selected.Clear();
+            event->ignore();
+            return;
+        }
         if (InplaceEditor() && !m_link.Modified) {
             // Only redisplayed: the record keeps what was written to it.
             TXInplaceEdit* e = InplaceEditor();

@@ -117,6 +117,7 @@ protected:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void LayoutFrozen();
+    void DropFrozen();
 
 private:
     friend class TXGridDelegate;

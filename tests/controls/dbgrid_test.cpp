@@ -224,8 +224,11 @@ TEST_F(DBGrid_, EditingCases)
              EXPECT_EQ(t.State(), dsBrowse);
              EXPECT_TRUE(t.FieldByName(QStringLiteral("MEMO"))->IsNull());
          }},
-        {"Insert inserts nothing",
+        {"Insert inserts nothing; Esc with nothing to undo goes to the window",
          [](TXCustomDBGrid& g, TXTable& t) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&g, &esc);
+             EXPECT_FALSE(esc.isAccepted());
              Key(&g, Qt::Key_Insert);
              EXPECT_EQ(t.State(), dsBrowse);
              EXPECT_EQ(t.RecordCount(), 5);
