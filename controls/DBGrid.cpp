@@ -5,13 +5,16 @@
 #include "platform/db/DataSet.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -857,7 +860,13 @@ TXInplaceEdit* TXCustomDBGrid::CreateEditor(QWidget* parent)
 {
     if (UseSuggestions && UsesSuggestions(DataSet(), GetSelectedField()))
         return new TXDBGridLookupInplaceEditor(this, parent);
-    return TXCustomGrid::CreateEditor(parent);
+    return new TPreXDBGridInplaceEdit(this, parent);
+}
+
+void TXCustomDBGrid::EditButtonClick()
+{
+    if (OnEditButtonClick)
+        OnEditButtonClick(this);
 }
 
 bool TXCustomDBGrid::CanEditCell() { return OnCanEditCell ? OnCanEditCell(this) : true; }
@@ -1145,4 +1154,182 @@ void TXCustomDBGrid::focusOutEvent(QFocusEvent* event)
     if (InplaceEditor() || event->reason() == Qt::PopupFocusReason)
         return;
     UpdateData();
+}
+
+// ------------------------------------------------------------ pick list
+
+TPopupListbox::TPopupListbox() : QListWidget(nullptr)
+{
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TPopupListbox::KeyChar(QChar ch)
+{
+    const qint64 now = Clock ? Clock() : QDateTime::currentMSecsSinceEpoch();
+    QStringList items;
+    for (int i = 0; i < count(); ++i)
+        items << item(i)->text();
+    const int found = Search.Key(ch, now, items);
+    if (found >= 0)
+        setCurrentRow(found);
+}
+
+void TPopupListbox::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListWidget::mouseReleaseEvent(event);
+    if (OnCloseUp)
+        OnCloseUp(rect().contains(event->position().toPoint()));
+}
+
+TPreXDBGridInplaceEdit::TPreXDBGridInplaceEdit(TXCustomDBGrid* grid, QWidget* parent)
+    : TXInplaceEdit(grid, parent), m_dbGrid(grid)
+{
+    auto* button = new QToolButton(this);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::ArrowCursor);
+    button->hide();
+    connect(button, &QToolButton::clicked, this, [this] { ButtonClick(); });
+    m_button = button;
+}
+
+void TPreXDBGridInplaceEdit::UpdateContents()
+{
+    const TXColumn* column = m_dbGrid->SelectedColumn();
+    TEditStyleFacts facts;
+    if (column) {
+        facts.ButtonStyle = column->ButtonStyle;
+        facts.HasField = column->GetField() != nullptr;
+        facts.ColumnReadOnlyAssigned = column->ReadOnlyAssigned();
+        facts.ColumnReadOnly = column->GetReadOnly();
+        facts.GridReadOnly = m_dbGrid->ReadOnly;
+        facts.PickListEmpty = column->PickList().isEmpty();
+    }
+    m_style = ChooseEditStyle(facts);
+    auto* button = static_cast<QToolButton*>(m_button);
+    if (m_style == esEllipsis)
+        button->setText(QStringLiteral("..."));
+    else
+        button->setArrowType(Qt::DownArrow);
+    button->setVisible(m_style != esSimple);
+    const int width = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    setTextMargins(0, 0, m_style != esSimple ? width : 0, 0);
+    setReadOnly(column && column->GetReadOnly());
+    TXInplaceEdit::UpdateContents();
+}
+
+void TPreXDBGridInplaceEdit::resizeEvent(QResizeEvent* event)
+{
+    TXInplaceEdit::resizeEvent(event);
+    const int width = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_button->setGeometry(this->width() - width, 0, width, height());
+}
+
+void TPreXDBGridInplaceEdit::ButtonClick()
+{
+    if (m_style == esEllipsis) {
+        m_dbGrid->EditButtonClick();
+    } else if (ListVisible()) {
+        CloseUp(false);
+    } else {
+        DropDown();
+    }
+}
+
+void TPreXDBGridInplaceEdit::DropDown()
+{
+    const TXColumn* column = m_dbGrid->SelectedColumn();
+    if (m_style != esPickList || !column || ListVisible())
+        return;
+    if (!m_list) {
+        m_list = new TPopupListbox;
+        m_list->setParent(this, m_list->windowFlags());
+        m_list->OnCloseUp = [this](bool accept) { CloseUp(accept); };
+    }
+    m_list->clear();
+    m_list->addItems(column->PickList());
+    m_list->setFont(font());
+    const int rows = std::min<int>(int(column->PickList().size()), column->DropDownRows);
+    const int height = rows * 11 + 4;
+    for (int i = 0; i < m_list->count(); ++i)
+        m_list->item(i)->setSizeHint(QSize(width() - 4, 11));
+    const TField* f = column->GetField();
+    m_list->setCurrentRow(f && !f->IsNull() ? int(column->PickList().indexOf(f->AsString())) : -1);
+    m_list->Search.Reset();
+    QPoint at = mapToGlobal(QPoint(0, this->height()));
+    const QScreen* screen = this->screen();
+    if (screen && at.y() + height > screen->availableGeometry().bottom())
+        at = mapToGlobal(QPoint(0, -height));
+    m_list->setGeometry(at.x(), at.y(), width(), height);
+    m_list->show();
+}
+
+void TPreXDBGridInplaceEdit::CloseUp(bool accept)
+{
+    if (!ListVisible())
+        return;
+    const QString chosen = m_list->currentItem() ? m_list->currentItem()->text() : QString();
+    m_list->hide();
+    TField* field = m_dbGrid->GetSelectedField();
+    if (!accept || chosen.isEmpty() || !field || !m_dbGrid->CanEditModify())
+        return;
+    // The entry is the value, not a text to convert.
+    try {
+        field->SetValue(chosen);
+    } catch (const std::exception& e) {
+        ShowMessageBox(QString::fromUtf8(e.what()), QString(), MB_OK | MB_ICONHAND);
+        return;
+    }
+    m_dbGrid->DataLink().Modified = false;
+    setText(field->AsString());
+    SetTyped(false);
+    selectAll();
+}
+
+void TPreXDBGridInplaceEdit::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool alt = event->modifiers() & Qt::AltModifier;
+    if (m_style == esEllipsis && (key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (event->modifiers() & Qt::ControlModifier)) {
+        m_dbGrid->EditButtonClick();
+        event->accept();
+        return;
+    }
+    if (m_style == esPickList) {
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && alt) {
+            if (ListVisible())
+                CloseUp(true);
+            else
+                DropDown();
+            event->accept();
+            return;
+        }
+        if (ListVisible() && !alt) {
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+                CloseUp(key != Qt::Key_Escape);
+                if (key == Qt::Key_Escape)
+                    m_list->Search.Reset();
+            } else if (key == Qt::Key_Backspace) {
+                m_list->Search.Reset();
+            } else if (!event->text().isEmpty() && event->text()[0].isPrint()) {
+                m_list->KeyChar(event->text()[0]);
+            } else {
+                QKeyEvent copy(event->type(), key, event->modifiers(), event->text());
+                QApplication::sendEvent(m_list, &copy);
+            }
+            event->accept();
+            return;
+        }
+    }
+    TXInplaceEdit::keyPressEvent(event);
+}
+
+void TPreXDBGridInplaceEdit::focusOutEvent(QFocusEvent* event)
+{
+    // The list's own window taking the activation is no leaving.
+    if (!(m_list && QApplication::activeWindow() == m_list))
+        CloseUp(false);
+    TXInplaceEdit::focusOutEvent(event);
 }

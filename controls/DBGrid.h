@@ -257,6 +257,7 @@ public:
     virtual void TitleClick(TXColumn* column, Qt::KeyboardModifiers shift);
     virtual bool CanEditCell();
     virtual void UpdateActive() {}
+    virtual void EditButtonClick();
     // Ends a Shift sort gesture (Shift released).
     void ShiftReleased();
 
@@ -312,3 +313,46 @@ public:
 // Draws one picture of the record indicator or the sort marks (0 arrow,
 // 1 edit, 2 insert, 3..11 ascending 1..9, 12..20 descending).
 void DrawGridImage(QPainter& painter, int image, const QPoint& at);
+
+// The pick list under a cell: a pop-up that never takes the focus and
+// searches its entries as characters are typed.
+class TPopupListbox : public QListWidget {
+    Q_OBJECT
+public:
+    TPopupListbox();
+    // A typed character selects the first entry beginning with the text.
+    void KeyChar(QChar ch);
+    std::function<qint64()> Clock;  // milliseconds; the system clock when unset
+    std::function<void(bool accept)> OnCloseUp;
+    TPickListSearch Search;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The data grid's cell editor: plain text, an ellipsis button that calls the
+// grid, or a pick list.
+class TPreXDBGridInplaceEdit : public TXInplaceEdit {
+    Q_OBJECT
+public:
+    TPreXDBGridInplaceEdit(TXCustomDBGrid* grid, QWidget* parent);
+    void UpdateContents() override;
+    TEditStyle EditStyle() const { return m_style; }
+    bool ListVisible() const { return m_list && m_list->isVisible(); }
+    TPopupListbox* PickList() const { return m_list; }
+    QWidget* Button() const { return m_button; }
+    void DropDown();
+    void CloseUp(bool accept);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void ButtonClick();
+    TXCustomDBGrid* m_dbGrid;
+    TEditStyle m_style = esSimple;
+    QWidget* m_button;
+    TPopupListbox* m_list = nullptr;
+};

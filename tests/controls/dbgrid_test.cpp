@@ -8,6 +8,7 @@
 
 #include "controls/DBGrid.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -299,6 +300,71 @@ TEST_F(DBGrid_, SelectedRowsByKey)
     EXPECT_TRUE(g.SelectedRows().Refresh());
     EXPECT_EQ(g.SelectedRows().Count(), 1);
     EXPECT_FALSE(g.SelectedRows().Refresh());
+}
+
+TEST_F(DBGrid_, PickListSearchesAndWritesTheEntry)
+{
+    TPreXDBGrid g;
+    g.Columns().DataSet = &t;
+    for (const char* name : {"ID", "CODE", "NAME"})
+        g.Columns().Add()->SetFieldName(QString::fromLatin1(name));
+    g.Columns().Items(1)->SetPickList({QStringLiteral("AA"), QStringLiteral("ABC"), QStringLiteral("BX")});
+    Show(g);
+    g.setCurrentIndex(g.Model()->index(0, 1));
+    Key(&g, Qt::Key_F2);
+    auto* e = dynamic_cast<TPreXDBGridInplaceEdit*>(Editor(g));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->EditStyle(), esPickList);
+    Key(e, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(e->ListVisible());
+    EXPECT_EQ(e->PickList()->currentRow(), -1) << "'a' is no entry";
+    qint64 now = 1000;
+    e->PickList()->Clock = [&] { return now; };
+    Type(e, QStringLiteral("A"));
+    now = 1500;
+    Type(e, QStringLiteral("B"));
+    EXPECT_EQ(e->PickList()->currentRow(), 1);
+    SaveScreenshot(e->PickList(), QStringLiteral("dbgrid-picklist"));
+    now = 3500;
+    Type(e, QStringLiteral("B"));
+    EXPECT_EQ(e->PickList()->currentRow(), 2) << "two seconds later a new search";
+    EXPECT_EQ(e->text(), QStringLiteral("a")) << "the keys went to the list";
+    Key(e, Qt::Key_Return);
+    EXPECT_FALSE(e->ListVisible());
+    EXPECT_EQ(t.FieldByName(QStringLiteral("CODE"))->AsString(), QStringLiteral("BX"));
+    EXPECT_EQ(e->text(), QStringLiteral("BX"));
+    EXPECT_EQ(t.State(), dsEdit);
+    t.Cancel();
+}
+
+TEST_F(DBGrid_, EditStylesOfTheCellEditor)
+{
+    TPreXDBGrid g;
+    g.Columns().DataSet = &t;
+    for (const char* name : {"ID", "CODE", "NAME"})
+        g.Columns().Add()->SetFieldName(QString::fromLatin1(name));
+    g.Columns().Items(2)->ButtonStyle = cbsEllipsis;
+    int clicks = 0;
+    g.OnEditButtonClick = [&](QObject*) { ++clicks; };
+    Show(g);
+    g.setCurrentIndex(g.Model()->index(0, 1));
+    Key(&g, Qt::Key_F2);
+    auto* plain = dynamic_cast<TPreXDBGridInplaceEdit*>(Editor(g));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->EditStyle(), esSimple) << "auto without a pick list";
+    EXPECT_FALSE(plain->Button()->isVisible());
+    g.SetEditorMode(false);
+    g.setCurrentIndex(g.Model()->index(0, 2));
+    Key(&g, Qt::Key_F2);
+    auto* ellipsis = dynamic_cast<TPreXDBGridInplaceEdit*>(Editor(g));
+    ASSERT_NE(ellipsis, nullptr);
+    EXPECT_EQ(ellipsis->EditStyle(), esEllipsis);
+    EXPECT_TRUE(ellipsis->Button()->isVisible());
+    Key(ellipsis, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(clicks, 1);
+    static_cast<QAbstractButton*>(ellipsis->Button())->click();
+    EXPECT_EQ(clicks, 2);
+    SaveScreenshot(&g, QStringLiteral("dbgrid-ellipsis"));
 }
 
 TEST_F(DBGrid_, SelectedRowsOfAClosedDataSetRaise)
