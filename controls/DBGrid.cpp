@@ -311,6 +311,13 @@ void TXGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) co
     QStyledItemDelegate::destroyEditor(editor, index);
 }
 
+bool TXGridDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress)
+        return false;
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
 void TXGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     auto* grid = qobject_cast<TXCustomDBGrid*>(m_grid);

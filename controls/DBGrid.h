@@ -142,6 +142,10 @@ public:
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+protected:
+    // Keys are the editor's own: it routes them through the grid's gates.
+    bool eventFilter(QObject* object, QEvent* event) override;
+
 private:
     TXCustomGrid* m_grid;
 };

@@ -364,6 +364,8 @@ TEST_F(DBGrid_, EditStylesOfTheCellEditor)
     EXPECT_EQ(clicks, 1);
     static_cast<QAbstractButton*>(ellipsis->Button())->click();
     EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(Editor(g), ellipsis) << "the editor stays";
+    EXPECT_TRUE(ellipsis->isVisible());
     SaveScreenshot(&g, QStringLiteral("dbgrid-ellipsis"));
 }
 
