@@ -3,6 +3,7 @@
 #include "common/MessageBox.h"
 #include "controls/LookupListBox.h"
 #include "platform/db/DataSet.h"
+#include "tables/XTable.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -336,6 +337,12 @@ void TXGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                                 : grid->SelectedRows().RowKey(raw);
         highlight = !key.isEmpty() && grid->SelectedRows().IsSelected(key);
     }
+    const TXColumn* column = index.column() < grid->Columns().Count() ? grid->Columns().Items(index.column()) : nullptr;
+    if (column && column->HyperLink && grid->HotCell() == QPoint(index.column(), index.row())) {
+        opt.font.setUnderline(true);
+        opt.palette.setColor(QPalette::Text, (opt.state & QStyle::State_Selected) || highlight ? Qt::cyan : Qt::blue);
+        opt.palette.setColor(QPalette::HighlightedText, Qt::cyan);
+    }
     if (highlight) {
         opt.state |= QStyle::State_Selected;
     } else if (grid->HighlightCurrentRow && current && !(opt.state & QStyle::State_Selected)) {
@@ -585,9 +592,20 @@ void TXTitleHeader::mousePressEvent(QMouseEvent* event)
     QHeaderView::mousePressEvent(event);
 }
 
+void TXTitleHeader::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QHeaderView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && m_grid->OnTitleDblClick)
+        m_grid->OnTitleDblClick(m_grid);
+}
+
 void TXTitleHeader::mouseReleaseEvent(QMouseEvent* event)
 {
     QHeaderView::mouseReleaseEvent(event);
+    if (event->button() == Qt::RightButton) {
+        m_grid->TitleRightRelease(logicalIndexAt(event->position().toPoint()), event->modifiers());
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     for (int i = 0; i < m_grid->Columns().Count(); ++i)
@@ -637,6 +655,16 @@ TXCustomDBGrid::TXCustomDBGrid(QWidget* parent) : TXCustomGrid(parent)
         if (!m_layoutLock)
             LayoutChanged();
     };
+    setMouseTracking(true);
+    connect(m_title, &QHeaderView::sectionResized, this, [this](int index, int, int size) {
+        if (m_layoutLock || index >= m_columns.Count())
+            return;
+        // The user's new width stays with the column.
+        m_layoutLock = true;
+        m_columns.Items(index)->SetWidth(size);
+        m_layoutLock = false;
+        ColumnWidthChanged(m_columns.Items(index));
+    });
     m_selected.OnChanged = [this] { viewport()->update(); };
 }
 
@@ -657,7 +685,17 @@ void TXCustomDBGrid::SetDataSet(TDataSet* dataSet, const QString& keyFields)
     m_scrollListener = -1;
     m_link.DataSet = dataSet;
     m_columns.DataSet = dataSet;
-    m_selected.SetDataSet(dataSet, keyFields);
+    // A table's rows are known by its key, so that a selection outlives a
+    // re-query; other data sets' by their bookmarks.
+    QString keys = keyFields;
+    if (auto* table = dynamic_cast<TXTable*>(dataSet); table && keys.isEmpty()) {
+        try {
+            keys = table->GetKeyFields().join(u';');
+        } catch (const std::exception&) {
+            keys.clear();
+        }
+    }
+    m_selected.SetDataSet(dataSet, keys);
     if (dataSet)
         m_scrollListener = dataSet->AddScrollListener([this](TDataSet*) { FollowDataSet(); });
     m_selected.LinkActive(dataSet && dataSet->Active());
@@ -686,8 +724,10 @@ void TXCustomDBGrid::LayoutChanged()
 {
     m_layoutLock = true;
     TDataSet* ds = m_link.DataSet;
-    if (m_columns.State() == csDefault)
+    if (m_columns.State() == csDefault) {
         m_columns.BuildDefault();
+        CurrentColumn = nullptr;
+    }
     for (int i = 0; i < m_columns.Count(); ++i)
         m_columns.Items(i)->Unbind();
     m_link.ClearMapping();
@@ -780,7 +820,12 @@ void TXCustomDBGrid::GoToRow(int row)
         return;
     }
     m_moving = false;
-    m_model->Reset();
+    // A post may have added or dropped rows; otherwise only calculated
+    // values seen before may have changed.
+    if (m_model->CachedRows() != ds->RecordCount() || ds->Filtered())
+        m_model->Reset();
+    else
+        m_model->ForgetCalculated();
     m_moving = true;
     setCurrentIndex(m_model->index(m_model->GridRowOfRaw(ds->RecNo() - 1), std::max(0, currentIndex().column())));
     m_moving = false;
@@ -853,6 +898,55 @@ void TXCustomDBGrid::TitleClick(TXColumn* column, Qt::KeyboardModifiers shift)
     m_title->viewport()->update();
     if (FrozenView())
         FrozenView()->horizontalHeader()->viewport()->update();
+}
+
+void TXCustomDBGrid::TitleRightRelease(int section, Qt::KeyboardModifiers shift)
+{
+    for (int i = 0; i < m_columns.Count(); ++i)
+        m_columns.Items(i)->Pressed = false;
+    m_title->viewport()->update();
+    if (!OnTitleMenu || section < 0 || section >= m_columns.Count())
+        return;
+    OnTitleMenu(this);
+    CurrentColumn = m_columns.Items(section);
+    TitleClickRight(CurrentColumn, shift);
+}
+
+void TXCustomDBGrid::TitleClickRight(TXColumn* column, Qt::KeyboardModifiers shift)
+{
+    if (OnTitleClickRight)
+        OnTitleClickRight(this, column, shift);
+}
+
+void TXCustomDBGrid::DataCellClick(TXColumn* column, Qt::KeyboardModifiers shift)
+{
+    TField* field = column ? column->GetField() : nullptr;
+    if (column && column->LongTextAsHint && field && !m_link.Modified)
+        setToolTip(field->AsString());
+    if (column && column->HyperLink && OnHyperLinkClick && (shift & Qt::ControlModifier)) {
+        HyperLinkClick();
+        return;
+    }
+    if (OnCellClick)
+        OnCellClick(this, column, shift);
+}
+
+void TXCustomDBGrid::HyperLinkClick()
+{
+    if (OnHyperLinkClick)
+        OnHyperLinkClick(this);
+}
+
+void TXCustomDBGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    const QModelIndex at = indexAt(event->position().toPoint());
+    const QPoint cell = at.isValid() ? QPoint(at.column(), at.row()) : QPoint(-1, -1);
+    if (cell != m_hot) {
+        HotCellChanged(cell.x(), cell.y());
+        m_hot = cell;
+        viewport()->update();
+    }
+    TXCustomGrid::mouseMoveEvent(event);
 }
 
 void TXCustomDBGrid::ShiftReleased()
@@ -1150,8 +1244,8 @@ void TXCustomDBGrid::mouseReleaseEvent(QMouseEvent* event)
 {
     TXCustomGrid::mouseReleaseEvent(event);
     const QModelIndex at = indexAt(event->position().toPoint());
-    if (at.isValid() && event->button() == Qt::LeftButton && OnCellClick)
-        OnCellClick(this, m_columns.Items(at.column()), event->modifiers());
+    if (at.isValid() && event->button() == Qt::LeftButton && at.column() < m_columns.Count())
+        DataCellClick(m_columns.Items(at.column()), event->modifiers());
 }
 
 void TXCustomDBGrid::focusOutEvent(QFocusEvent* event)

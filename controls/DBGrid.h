@@ -42,6 +42,7 @@ public:
     int RawRow(int row) const { return m_map.empty() ? row : m_map.at(size_t(row)); }
     int GridRowOfRaw(int raw) const;
     QString CellText(int row, int column) const;
+    void ForgetCalculated() { m_calcCache.clear(); }
     int CachedRows() const { return m_rows; }
 
 private:
@@ -162,6 +163,7 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     TXCustomDBGrid* m_grid;
@@ -233,6 +235,14 @@ public:
     std::function<void(QObject*)> AfterEditCell;
     std::function<void(QObject*, TXColumn*, Qt::KeyboardModifiers)> OnTitleClick;
     std::function<void(QObject*, TXColumn*, Qt::KeyboardModifiers)> OnCellClick;
+    std::function<void(QObject*, TXColumn*, Qt::KeyboardModifiers)> OnTitleClickRight;
+    // A right click on a title; while unset, right clicks on titles are
+    // ordinary.
+    std::function<void(QObject*)> OnTitleMenu;
+    std::function<void(QObject*)> OnTitleDblClick;
+    std::function<void(QObject*)> OnHyperLinkClick;
+    // The column whose title was last right-clicked.
+    TXColumn* CurrentColumn = nullptr;
     std::function<bool(QObject*)> OnCanEditCell;
     std::function<void(QObject*)> OnEditButtonClick;
     // Asks whether to delete; the grid's own question box when unset.
@@ -262,6 +272,16 @@ public:
     virtual bool CanEditCell();
     virtual void UpdateActive() {}
     virtual void EditButtonClick();
+    virtual void TitleClickRight(TXColumn* column, Qt::KeyboardModifiers shift);
+    virtual void DataCellClick(TXColumn* column, Qt::KeyboardModifiers shift);
+    virtual void HyperLinkClick();
+    virtual void HotCellChanged(int /*column*/, int /*row*/) {}
+    // The user gave the column another width (kept in its UserWidth by the
+    // table-form grid).
+    virtual void ColumnWidthChanged(TXColumn* /*column*/) {}
+    // A right-button release over a title cell.
+    void TitleRightRelease(int section, Qt::KeyboardModifiers shift);
+    QPoint HotCell() const { return m_hot; }
     // Ends a Shift sort gesture (Shift released).
     void ShiftReleased();
 
@@ -285,10 +305,12 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     friend class TXDBGridModel;
+    friend class TXTitleHeader;
     void FollowDataSet();
     void GoToRow(int row);
     void WriteText(TField* field, const QString& text);
@@ -306,6 +328,7 @@ private:
     int m_scrollListener = -1;
     bool m_moving = false;
     bool m_layoutLock = false;
+    QPoint m_hot{-1, -1};
 };
 
 class TPreXDBGrid : public TXCustomDBGrid {

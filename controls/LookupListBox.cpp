@@ -189,7 +189,9 @@ void TXDBGridLookupInplaceEditor::keyPressEvent(QKeyEvent* event)
 
 void TXDBGridLookupInplaceEditor::focusOutEvent(QFocusEvent* event)
 {
-    m_list->CloseUp(false);
+    // The list's own window taking the activation is no leaving.
+    if (QApplication::activeWindow() != m_list)
+        m_list->CloseUp(false);
     TXInplaceEdit::focusOutEvent(event);
 }
 

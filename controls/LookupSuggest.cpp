@@ -6,6 +6,7 @@
 #include "platform/db/FbConnection.h"
 #include "platform/db/FbStatement.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QSet>
 
@@ -171,14 +172,13 @@ TLookupThread::~TLookupThread()
     g_running.remove(this);
 }
 
-void TLookupThread::Suggest(std::unique_ptr<IXAutoComplete> source, const QString& text, QObject* receiver,
-                            TDeliver deliver, TEnded ended)
+void TLookupThread::Suggest(std::unique_ptr<IXAutoComplete> source, const QString& text, TDeliver deliver,
+                            TEnded ended)
 {
     if (m_source)
         throw Exception(QStringLiteral("Повторный вызов метода Suggest не допускается"));
     m_source = std::move(source);
     m_text = QString(text.constData(), text.size());  // a copy of its own
-    m_receiver = receiver;
     m_deliver = std::move(deliver);
     m_ended = std::move(ended);
     {
@@ -216,13 +216,11 @@ void TLookupThread::run()
     }
     // The source and its connection end on this thread.
     m_source.reset();
-    QObject* receiver = m_receiver.data();
-    if (!receiver)
-        return;
-    // Queued to the receiver's thread; dropped there when the receiver is
-    // gone by then, and checked again against the abandon flag.
+    // Handed to the user-interface thread through the application object,
+    // which outlives every list: the abandon flag, set there before a list
+    // goes, is checked there, so a late worker never reaches a gone list.
     QMetaObject::invokeMethod(
-        receiver,
+        QCoreApplication::instance(),
         [stop = m_stop, rows, error, deliver = m_deliver, ended = m_ended, text = m_text] {
             if (!stop->load() && error.isEmpty() && deliver)
                 deliver(text, rows);
@@ -277,7 +275,7 @@ void TSuggestRequests::StartSuggest(const QString& text)
     m_current = thread;
     ++m_started;
     thread->Suggest(
-        std::move(source), text, this,
+        std::move(source), text,
         [this, thread](const QString& t, const QStringList& rows) { ShowSuggestions(thread, t, rows); },
         [this, thread](const QString& error) {
             if (m_current == thread)

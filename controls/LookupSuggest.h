@@ -5,7 +5,6 @@
 // request is current, results for an older text are dropped). Requests run
 // on a worker thread of their own that stops at an atomic flag.
 #include <QObject>
-#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -67,7 +66,7 @@ private:
 QString PositionalSql(const QString& sql, QStringList& names);
 
 // One request on its own thread: the source reads the rows for the text
-// and the rows go back to the receiver on its thread unless the request
+// and the rows go back to the user-interface thread unless the request
 // was abandoned by then. The thread frees itself when done.
 class TLookupThread : public QThread {
     Q_OBJECT
@@ -78,8 +77,7 @@ public:
     ~TLookupThread() override;
 
     // Takes the source and starts; a second call raises.
-    void Suggest(std::unique_ptr<IXAutoComplete> source, const QString& text, QObject* receiver, TDeliver deliver,
-                 TEnded ended);
+    void Suggest(std::unique_ptr<IXAutoComplete> source, const QString& text, TDeliver deliver, TEnded ended);
     void Abandon() { m_stop->store(true); }
     bool Abandoned() const { return m_stop->load(); }
     // Waits for every request thread still running (at the end of the program).
@@ -91,7 +89,6 @@ protected:
 private:
     std::unique_ptr<IXAutoComplete> m_source;
     QString m_text;
-    QPointer<QObject> m_receiver;
     TDeliver m_deliver;
     TEnded m_ended;
     std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);

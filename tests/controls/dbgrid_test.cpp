@@ -65,7 +65,7 @@ protected:
     void Show(TXCustomDBGrid& g, int width = 420)
     {
         g.resize(width, 200);
-        g.SetDataSet(&t, t.GetKeyFields().join(u';'));
+        g.SetDataSet(&t);
         ShowActive(&g);
         g.setFocus();
         g.setCurrentIndex(g.Model()->index(0, 0));
@@ -367,6 +367,67 @@ TEST_F(DBGrid_, EditStylesOfTheCellEditor)
     EXPECT_EQ(Editor(g), ellipsis) << "the editor stays";
     EXPECT_TRUE(ellipsis->isVisible());
     SaveScreenshot(&g, QStringLiteral("dbgrid-ellipsis"));
+}
+
+TEST_F(DBGrid_, ClicksOnCellsAndTitles)
+{
+    TPreXDBGrid g;
+    Show(g);
+    g.Columns().SetState(csCustomized);
+    g.Columns().Items(2)->HyperLink = true;
+    QStringList log;
+    g.OnCellClick = [&](QObject*, TXColumn* c, Qt::KeyboardModifiers) { log << "cell " + c->FieldName(); };
+    g.OnHyperLinkClick = [&](QObject*) { log << "link"; };
+    auto click = [&](QWidget* w, const QPoint& at, Qt::MouseButton b, Qt::KeyboardModifiers mods) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), b, b, mods);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), b, Qt::NoButton, mods);
+        QApplication::sendEvent(w, &release);
+    };
+    const QPoint name = g.visualRect(g.Model()->index(1, 2)).center();
+    const QPoint code = g.visualRect(g.Model()->index(1, 1)).center();
+    struct TCase {
+        const char* what;
+        QPoint at;
+        Qt::KeyboardModifiers mods;
+        const char* log;
+    };
+    const TCase cases[] = {
+        {"a plain click on a link", name, Qt::NoModifier, "cell NAME"},
+        {"Ctrl+click on a link", name, Qt::ControlModifier, "link"},
+        {"Ctrl+click on a plain cell", code, Qt::ControlModifier, "cell CODE"},
+    };
+    for (const TCase& c : cases) {
+        log.clear();
+        click(g.viewport(), c.at, Qt::LeftButton, c.mods);
+        EXPECT_EQ(log.join(u','), QString::fromLatin1(c.log)) << c.what;
+    }
+
+    QHeaderView* h = g.horizontalHeader();
+    const QPoint title(h->sectionViewportPosition(1) + 10, h->height() / 2);
+    click(h->viewport(), title, Qt::RightButton, Qt::NoModifier);
+    EXPECT_EQ(g.CurrentColumn, nullptr) << "nothing special without a title menu";
+    int menus = 0;
+    g.OnTitleMenu = [&](QObject*) { ++menus; };
+    click(h->viewport(), title, Qt::RightButton, Qt::NoModifier);
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(g.CurrentColumn, g.Columns().Items(1));
+    EXPECT_EQ(g.GetSortText(), QString()) << "a right click sorts nothing";
+}
+
+TEST_F(DBGrid_, UserWidthStaysWithTheColumn)
+{
+    struct TWatch : TPreXDBGrid {
+        void ColumnWidthChanged(TXColumn* c) override { Changed << c->FieldName(); }
+        QStringList Changed;
+    } g;
+    Show(g);
+    g.Columns().SetState(csCustomized);
+    g.horizontalHeader()->resizeSection(1, 123);
+    EXPECT_EQ(g.Columns().Items(1)->GetWidth(), 123);
+    EXPECT_EQ(g.Changed, QStringList{QStringLiteral("CODE")});
+    g.LayoutChanged();
+    EXPECT_EQ(g.columnWidth(1), 123);
 }
 
 TEST_F(DBGrid_, SelectedRowsOfAClosedDataSetRaise)
