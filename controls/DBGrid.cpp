@@ -316,6 +316,11 @@ bool TXGridDelegate::eventFilter(QObject* object, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress)
         return false;
+    // The editor's own pop-up list taking the activation is no leaving.
+    if (event->type() == QEvent::FocusOut)
+        for (QObject* o = QApplication::activeWindow(); o; o = o->parent())
+            if (o == object)
+                return false;
     return QStyledItemDelegate::eventFilter(object, event);
 }
 

@@ -17,7 +17,7 @@
 #include <QScreen>
 
 TLookupListBox::TLookupListBox(QWidget* parent)
-    : QListWidget(nullptr), m_rowLimit(std::max(1, SuggestSettings().Count)), m_anchor(parent)
+    : QListWidget(parent), m_rowLimit(std::max(1, SuggestSettings().Count)), m_anchor(parent)
 {
     // A pop-up of its own that never takes the focus from the editor.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);

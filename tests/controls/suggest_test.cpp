@@ -2,12 +2,18 @@
 // burst of keys, a newer text dropping an older request's rows, the list's
 // keys and placement, a failed or late worker delivering nothing, and
 // record values reaching the statement only bound.
+#include "../database/CheckedLogonUsers.h"
+#include "ControlsTestUtils.h"
 #include "Screenshots.h"
 #include "procedures/CatalogueTestUtil.h"
 
 #include "platform/FbTestDatabase.h"
 
+#include "common/DatabaseConnectSave.h"
 #include "common/PCBComm.h"
+#include "controls/DBGrid.h"
+#include "database/AliasMan.h"
+#include "filters/CondText.h"
 #include "configbase/TblInfoBase.h"
 #include "controls/LookupListBox.h"
 #include "controls/LookupSuggest.h"
@@ -23,6 +29,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <map>
 
@@ -328,4 +335,82 @@ TEST_F(Suggest_, RecordValuesReachTheStatementOnlyBound)
         EXPECT_EQ(Shown.join(u'/'), QString::fromUtf8(c.shown)) << c.what;
     }
     EXPECT_EQ(fb.Scalar(QStringLiteral("SELECT COUNT(*) FROM SPR_CITY")).toInt(), 5);
+}
+
+TEST_F(Suggest_, TheGridsLookupCellSuggestsAndOtherCellsEditPlainly)
+{
+    DATABASE_CONNECT_SAVE::CreateLogonMap();
+    TCheckedUsers users;
+    TServiceScope<ILogonUsers> usersScope{&users};
+    fb.Exec("CREATE TABLE E (ID INTEGER NOT NULL, CITY VARCHAR(20), D DATE, CONSTRAINT PK_E PRIMARY KEY (ID))");
+    fb.Exec("INSERT INTO E VALUES (1, NULL, NULL)");
+    TTblInfo info;
+    info.Alias = info.TableName = QStringLiteral("E");
+    info.DbAlias = fb.Alias;
+    info.ServerType = stInterbase;
+    for (const char* n : {"ID", "CITY", "D"}) {
+        TTblField* f = info.Fields.Add();
+        f->Alias = f->FieldName = QString::fromLatin1(n);
+        f->FieldType = QByteArray(n) == "ID" ? 0 : QByteArray(n) == "D" ? 2 : 1;
+        f->Length = QByteArray(n) == "CITY" ? 20 : 0;
+    }
+    TTblField* cityField = info.FindField(QStringLiteral("CITY"));
+    cityField->LookupLink = 1;
+    cityField->LookupForm = QStringLiteral("SPR_CITY_F");
+    cityField->LookupField = QStringLiteral("NAME");
+    TTblIndex* key = info.Indexes.Add();
+    key->IndexName = QStringLiteral("PK_E");
+    key->KeyFields = QStringLiteral("ID");
+    key->Primary = true;
+    TXTable e;
+    e.SetTblInfo(&info);
+    e.Open();
+    const bool wasOn = SuggestSettings().On;
+    SuggestSettings().On = true;
+
+    {
+        TPreXDBGrid g;
+        g.UseSuggestions = true;
+        g.resize(400, 150);
+        g.SetDataSet(&e);
+        ShowActive(&g);
+        g.setFocus();
+        struct TCase {
+            int column;
+            bool suggests;
+        };
+        for (const TCase c : {TCase{1, true}, TCase{2, false}, TCase{0, false}}) {
+            g.setCurrentIndex(g.Model()->index(0, c.column));
+            SendKey(&g, Qt::Key_F2);
+            QApplication::processEvents();
+            ASSERT_NE(g.InplaceEditor(), nullptr) << c.column;
+            EXPECT_EQ(dynamic_cast<TXDBGridLookupInplaceEditor*>(g.InplaceEditor()) != nullptr, c.suggests) << c.column;
+            if (c.column != 1)
+                g.SetEditorMode(false);
+            else
+                break;
+        }
+        QPointer<TXDBGridLookupInplaceEditor> editor = dynamic_cast<TXDBGridLookupInplaceEditor*>(g.InplaceEditor());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        TypeText(editor, QStringLiteral("Most"));
+        Wait(350);
+        Settle();
+        ASSERT_TRUE(editor) << "the showing list leaves the editor open";
+        ASSERT_TRUE(editor->List()->Dropped());
+        EXPECT_EQ(editor->List()->count(), 1);
+        editor->List()->setCurrentRow(0);
+        SaveScreenshot(&g, QStringLiteral("suggest-in-grid"));
+        SendKey(editor, Qt::Key_Return);
+        EXPECT_FALSE(editor->List()->Dropped());
+        EXPECT_EQ(editor->text(), QStringLiteral("Mostar"));
+        SendKey(editor, Qt::Key_Return);  // the editor writes to the field
+        QApplication::processEvents();
+        EXPECT_EQ(e.FieldByName(QStringLiteral("CITY"))->AsString(), QStringLiteral("Mostar"));
+        e.Post();
+    }
+    SuggestSettings().On = wasOn;
+    EXPECT_EQ(fb.Scalar(QStringLiteral("SELECT CITY FROM E")).toString(), QStringLiteral("Mostar"));
+    e.Close();
+    DATABASE_CONNECT_SAVE::FreeLogonMap();
 }
