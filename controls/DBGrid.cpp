@@ -131,7 +131,24 @@ int TXDBGridModel::GridRowOfRaw(int raw) const
     return it != m_map.end() && *it == raw ? int(it - m_map.begin()) : -1;
 }
 
-int TXDBGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+int TXDBGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows + (Appending() ? 1 : 0);
+}
+
+bool TXDBGridModel::Appending() const
+{
+    TDataSet* ds = m_grid->DataSet();
+    return m_grid->m_appending && ds && ds->State() == dsInsert;
+}
+
+int TXDBGridModel::CurrentRow() const
+{
+    TDataSet* ds = m_grid->DataSet();
+    if (!ds || !ds->Active())
+        return -1;
+    return Appending() ? m_rows : GridRowOfRaw(ds->RecNo() - 1);
+}
 
 int TXDBGridModel::columnCount(const QModelIndex& parent) const
 {
@@ -146,10 +163,12 @@ QString TXDBGridModel::CellText(int row, int column) const
     const TField* field = m_grid->m_columns.Items(column)->GetField();
     if (!field)
         return {};
-    const int raw = RawRow(row);
     // The current record shows its edit buffer.
-    if (raw == ds->RecNo() - 1 && ds->State() != dsInactive)
+    if (row == CurrentRow())
         return DisplayText(field, field->Value());
+    if (row >= m_rows)
+        return {};
+    const int raw = RawRow(row);
     if (!field->Calculated())
         return DisplayText(field, ds->RowValue(raw, field));
     // A calculated value needs the record current: visit it in browse
@@ -333,10 +352,11 @@ void TXGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     }
     QStyleOptionViewItem opt(option);
     TDataSet* ds = grid->DataSet();
-    const int raw = grid->Model()->RawRow(index.row());
-    const bool current = ds && ds->Active() && raw == ds->RecNo() - 1;
+    const bool current = index.row() == grid->Model()->CurrentRow();
+    const bool appended = index.row() >= grid->Model()->CachedRows();
+    const int raw = appended ? -1 : grid->Model()->RawRow(index.row());
     bool highlight = false;
-    if ((grid->Options() & dgMultiSelect) && ds && ds->Active()) {
+    if ((grid->Options() & dgMultiSelect) && ds && ds->Active() && !appended) {
         const QString key = grid->SelectedRows().KeyFields().isEmpty()
                                 ? (current ? grid->SelectedRows().CurrentKey() : QString())
                                 : grid->SelectedRows().RowKey(raw);
@@ -636,7 +656,7 @@ void TXIndicatorHeader::paintSection(QPainter* painter, const QRect& rect, int l
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
     painter->drawLine(rect.topRight(), rect.bottomRight());
     TDataSet* ds = m_grid->DataSet();
-    if (!ds || !ds->Active() || m_grid->Model()->RawRow(logicalIndex) != ds->RecNo() - 1)
+    if (!ds || !ds->Active() || m_grid->Model()->CurrentRow() != logicalIndex)
         return;
     const int image = ds->State() == dsEdit ? 1 : ds->State() == dsInsert ? 2 : 0;
     DrawGridImage(*painter, image, QPoint(rect.right() - 9, rect.top() + (rect.height() - 12) / 2));
@@ -769,6 +789,8 @@ void TXCustomDBGrid::LayoutChanged()
 
 void TXCustomDBGrid::DataSetChanged()
 {
+    if (m_appending && (!m_link.DataSet || m_link.DataSet->State() != dsInsert))
+        m_appending = false;
     m_model->Reset();
     m_link.Modified = false;
     FollowDataSet();
@@ -786,7 +808,7 @@ void TXCustomDBGrid::FollowDataSet()
     }
     if (m_model->CachedRows() != ds->RecordCount() || ds->Filtered())
         m_model->Reset();
-    const int row = m_model->GridRowOfRaw(ds->RecNo() - 1);
+    const int row = m_model->CurrentRow();
     if (row >= 0 && row != currentIndex().row()) {
         m_moving = true;
         const int column = std::max(0, currentIndex().column());
@@ -808,17 +830,26 @@ void TXCustomDBGrid::GoToRow(int row)
     TDataSet* ds = m_link.DataSet;
     if (!ds || !ds->Active() || row < 0)
         return;
-    const int here = m_model->GridRowOfRaw(ds->RecNo() - 1);
+    int here = m_model->CurrentRow();
     if (here == row)
         return;
     m_moving = true;
     try {
+        // An appended record without changes goes; one with changes posts.
+        const bool leavingNew = m_model->Appending();
         ds->CheckBrowseMode();
+        if (leavingNew) {
+            m_appending = false;
+            m_moving = false;
+            m_model->Reset();
+            m_moving = true;
+            here = m_model->CurrentRow();
+        }
         ds->MoveBy(row - here);
     } catch (const std::exception& e) {
         m_moving = false;
         ShowMessageBox(QString::fromUtf8(e.what()), QString(), MB_OK | MB_ICONHAND);
-        const int back = m_model->GridRowOfRaw(ds->RecNo() - 1);
+        const int back = m_model->CurrentRow();
         m_moving = true;
         setCurrentIndex(m_model->index(back, std::max(0, currentIndex().column())));
         m_moving = false;
@@ -832,7 +863,7 @@ void TXCustomDBGrid::GoToRow(int row)
     else
         m_model->ForgetCalculated();
     m_moving = true;
-    setCurrentIndex(m_model->index(m_model->GridRowOfRaw(ds->RecNo() - 1), std::max(0, currentIndex().column())));
+    setCurrentIndex(m_model->index(m_model->CurrentRow(), std::max(0, currentIndex().column())));
     m_moving = false;
     viewport()->update();
     m_indicator->viewport()->update();
@@ -1204,8 +1235,14 @@ void TXCustomDBGrid::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    case Qt::Key_Up:
     case Qt::Key_Down:
+        if (!(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) &&
+            AppendFromKey()) {
+            event->accept();
+            return;
+        }
+        [[fallthrough]];
+    case Qt::Key_Up:
         if (ds && ds->Active() && (event->modifiers() & Qt::ShiftModifier) && (m_options & dgMultiSelect))
             m_selected.SetCurrentRowSelected(true);
         break;
@@ -1220,6 +1257,37 @@ void TXCustomDBGrid::keyPressEvent(QKeyEvent* event)
     if (ds && ds->Active() && (event->modifiers() & Qt::ShiftModifier) && (m_options & dgMultiSelect) &&
         (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down))
         m_selected.SetCurrentRowSelected(true);
+}
+
+bool TXCustomDBGrid::AppendFromKey()
+{
+    TDataSet* ds = m_link.DataSet;
+    auto* table = dynamic_cast<TXTable*>(ds);
+    if (!ds || !ds->Active() || ReadOnly || !(m_options & dgEditing) || (table && table->ReadOnly) ||
+        m_model->Appending() || currentIndex().row() != m_model->rowCount() - 1)
+        return false;
+    if (InplaceEditor())
+        SetEditorMode(false);
+    m_moving = true;
+    try {
+        ds->CheckBrowseMode();
+        ds->Append();
+    } catch (const std::exception& e) {
+        m_moving = false;
+        DataSetChanged();
+        ShowMessageBox(QString::fromUtf8(e.what()), QString(), MB_OK | MB_ICONHAND);
+        return true;
+    }
+    m_appending = true;
+    const int column = std::max(0, currentIndex().column());
+    m_moving = false;
+    m_model->Reset();
+    m_moving = true;
+    setCurrentIndex(m_model->index(m_model->CurrentRow(), column));
+    m_moving = false;
+    viewport()->update();
+    m_indicator->viewport()->update();
+    return true;
 }
 
 void TXCustomDBGrid::keyReleaseEvent(QKeyEvent* event)

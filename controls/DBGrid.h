@@ -42,6 +42,10 @@ public:
     int RawRow(int row) const { return m_map.empty() ? row : m_map.at(size_t(row)); }
     int GridRowOfRaw(int raw) const;
     QString CellText(int row, int column) const;
+    // The grid row of the current record: the new row while one is appended.
+    int CurrentRow() const;
+    // A record appended from the grid shows as a row after the last.
+    bool Appending() const;
     void ForgetCalculated() { m_calcCache.clear(); }
     int CachedRows() const { return m_rows; }
 
@@ -313,6 +317,8 @@ private:
     friend class TXTitleHeader;
     void FollowDataSet();
     void GoToRow(int row);
+    // Down on the last record: a new one after it.
+    bool AppendFromKey();
     void WriteText(TField* field, const QString& text);
 
     TXGridDataLink m_link;
@@ -329,6 +335,7 @@ private:
     bool m_moving = false;
     bool m_layoutLock = false;
     QPoint m_hot{-1, -1};
+    bool m_appending = false;
 };
 
 class TPreXDBGrid : public TXCustomDBGrid {

@@ -235,6 +235,34 @@ TEST_F(DBGrid_, EditingCases)
              EXPECT_EQ(t.RecordCount(), 5);
              EXPECT_EQ(g.Model()->rowCount(), 5);
          }},
+        {"Down on the last record appends; leaving it unchanged drops it, with a value posts it",
+         [](TXCustomDBGrid& g, TXTable& t) {
+             g.setCurrentIndex(g.Model()->index(4, 0));
+             Key(&g, Qt::Key_Down);
+             EXPECT_EQ(t.State(), dsInsert);
+             EXPECT_EQ(g.Model()->rowCount(), 6);
+             EXPECT_EQ(g.currentIndex().row(), 5);
+             EXPECT_EQ(g.Model()->CurrentRow(), 5);
+             Key(&g, Qt::Key_Up);
+             EXPECT_EQ(t.State(), dsBrowse);
+             EXPECT_EQ(g.Model()->rowCount(), 5);
+             EXPECT_EQ(g.currentIndex().row(), 4);
+             EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), 5);
+
+             Key(&g, Qt::Key_Down);
+             ASSERT_EQ(t.State(), dsInsert);
+             Type(&g, QStringLiteral("9"));
+             TXInplaceEdit* e = Editor(g);
+             ASSERT_NE(e, nullptr);
+             EXPECT_EQ(e->text(), QStringLiteral("9"));
+             Key(e, Qt::Key_Up);
+             QApplication::processEvents();
+             EXPECT_EQ(t.State(), dsBrowse);
+             EXPECT_EQ(t.RecordCount(), 6);
+             EXPECT_EQ(g.Model()->rowCount(), 6);
+             EXPECT_EQ(g.Model()->data(g.Model()->index(5, 0)).toString(), QStringLiteral("9"));
+             EXPECT_EQ(g.currentIndex().row(), 4);
+         }},
         {"typed text posts when the row changes",
          [](TXCustomDBGrid& g, TXTable& t) {
              g.setCurrentIndex(g.Model()->index(0, 3));
@@ -260,6 +288,7 @@ TEST_F(DBGrid_, EditingCases)
             t.Cancel();
     }
     EXPECT_EQ(ServerText(QStringLiteral("SELECT QTY FROM W WHERE ID = 1")), QStringLiteral("77"));
+    EXPECT_EQ(ServerText(QStringLiteral("SELECT COUNT(*) FROM W WHERE ID = 9")), QStringLiteral("1"));
 }
 
 TEST_F(DBGrid_, SelectedRowsByKey)
