@@ -1328,6 +1328,14 @@ void TXCustomDBGrid::focusOutEvent(QFocusEvent* event)
     if (InplaceEditor() || event->reason() == Qt::PopupFocusReason)
         return;
     UpdateData();
+    TDataSet* ds = m_link.DataSet;
+    if ((m_options & dgCancelOnExit) && m_model->Appending() && ds && !ds->Modified()) {
+        // A new record the user left untouched does not stay behind.
+        m_moving = true;
+        ds->Cancel();
+        m_moving = false;
+        DataSetChanged();
+    }
 }
 
 // ------------------------------------------------------------ pick list

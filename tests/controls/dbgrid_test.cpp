@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -457,6 +458,30 @@ TEST_F(DBGrid_, UserWidthStaysWithTheColumn)
     EXPECT_EQ(g.Changed, QStringList{QStringLiteral("CODE")});
     g.LayoutChanged();
     EXPECT_EQ(g.columnWidth(1), 123);
+}
+
+TEST_F(DBGrid_, LeavingTheGridDropsAnUntouchedNewRecord)
+{
+    for (const bool cancelOnExit : {true, false}) {
+        QWidget window;
+        auto* g = new TPreXDBGrid(&window);
+        auto* other = new QLineEdit(&window);
+        g->setGeometry(0, 0, 400, 150);
+        other->setGeometry(0, 160, 100, 20);
+        if (!cancelOnExit)
+            g->SetOptions(g->Options() & ~dgCancelOnExit);
+        g->SetDataSet(&t);
+        ShowActive(&window);
+        g->setFocus();
+        g->setCurrentIndex(g->Model()->index(4, 0));
+        Key(g, Qt::Key_Down);
+        ASSERT_EQ(t.State(), dsInsert);
+        other->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(t.State(), cancelOnExit ? dsBrowse : dsInsert) << cancelOnExit;
+        EXPECT_EQ(g->Model()->rowCount(), cancelOnExit ? 5 : 6) << cancelOnExit;
+        t.Cancel();
+    }
 }
 
 TEST_F(DBGrid_, SelectedRowsOfAClosedDataSetRaise)
