@@ -607,6 +607,7 @@ void TXTitleHeader::mousePressEvent(QMouseEvent* event)
     m_pressed = -1;
     if (index >= 0 && !border) {
         m_grid->UpdateData();
+        m_grid->m_columnMoved = false;
         TXColumn* c = m_grid->Columns().Items(index);
         if (c->CanClick || event->button() == Qt::RightButton) {
             c->Pressed = true;
@@ -681,6 +682,16 @@ TXCustomDBGrid::TXCustomDBGrid(QWidget* parent) : TXCustomGrid(parent)
             LayoutChanged();
     };
     setMouseTracking(true);
+    m_title->setSectionsMovable(true);
+    connect(m_title, &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
+        // The header's order stays that of the columns: the column itself
+        // moves in the collection.
+        {
+            const QSignalBlocker block(m_title);
+            m_title->moveSection(to, from);
+        }
+        ColumnMoved(from, to);
+    });
     connect(m_title, &QHeaderView::sectionResized, this, [this](int index, int, int size) {
         if (m_layoutLock || index >= m_columns.Count())
             return;
@@ -928,12 +939,37 @@ void TXCustomDBGrid::DoSortChanged()
 
 void TXCustomDBGrid::TitleClick(TXColumn* column, Qt::KeyboardModifiers shift)
 {
+    // The release that ends dragging a column to its new place is no click.
+    if (m_columnMoved) {
+        m_columnMoved = false;
+        return;
+    }
     if (OnTitleClick)
         OnTitleClick(this, column, shift);
     m_sort.TitleClick(column, shift & Qt::ShiftModifier);
     m_title->viewport()->update();
     if (FrozenView())
         FrozenView()->horizontalHeader()->viewport()->update();
+}
+
+void TXCustomDBGrid::ColumnMoved(int from, int to)
+{
+    if (from == to || from < 0 || to < 0 || from >= m_columns.Count() || to >= m_columns.Count())
+        return;
+    if (m_columns.State() == csDefault) {
+        m_layoutLock = true;
+        m_columns.SetState(csCustomized);
+        m_layoutLock = false;
+    }
+    m_layoutLock = true;
+    m_columns.Move(from, to);
+    m_columns.Items(to)->UserIndex = to;
+    m_layoutLock = false;
+    m_columnMoved = true;
+    LayoutChanged();
+    setCurrentIndex(m_model->index(std::max(0, currentIndex().row()), to));
+    if (OnColumnMoved)
+        OnColumnMoved(this, from, to);
 }
 
 void TXCustomDBGrid::TitleRightRelease(int section, Qt::KeyboardModifiers shift)
@@ -950,6 +986,10 @@ void TXCustomDBGrid::TitleRightRelease(int section, Qt::KeyboardModifiers shift)
 
 void TXCustomDBGrid::TitleClickRight(TXColumn* column, Qt::KeyboardModifiers shift)
 {
+    if (m_columnMoved) {
+        m_columnMoved = false;
+        return;
+    }
     if (OnTitleClickRight)
         OnTitleClickRight(this, column, shift);
 }

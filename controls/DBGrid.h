@@ -245,6 +245,8 @@ public:
     std::function<void(QObject*)> OnTitleMenu;
     std::function<void(QObject*)> OnTitleDblClick;
     std::function<void(QObject*)> OnHyperLinkClick;
+    // A column dragged to another place (data-column indexes).
+    std::function<void(QObject*, int from, int to)> OnColumnMoved;
     // The column whose title was last right-clicked.
     TXColumn* CurrentColumn = nullptr;
     std::function<bool(QObject*)> OnCanEditCell;
@@ -276,6 +278,8 @@ public:
     virtual bool CanEditCell();
     virtual void UpdateActive() {}
     virtual void EditButtonClick();
+    // Moves the column in the collection; its UserIndex becomes the new place.
+    virtual void ColumnMoved(int from, int to);
     virtual void TitleClickRight(TXColumn* column, Qt::KeyboardModifiers shift);
     virtual void DataCellClick(TXColumn* column, Qt::KeyboardModifiers shift);
     virtual void HyperLinkClick();
@@ -336,6 +340,7 @@ private:
     bool m_layoutLock = false;
     QPoint m_hot{-1, -1};
     bool m_appending = false;
+    bool m_columnMoved = false;
 };
 
 class TPreXDBGrid : public TXCustomDBGrid {

@@ -484,6 +484,30 @@ TEST_F(DBGrid_, LeavingTheGridDropsAnUntouchedNewRecord)
     }
 }
 
+TEST_F(DBGrid_, ADraggedColumnMovesInTheCollectionAndSwallowsOneClick)
+{
+    TPreXDBGrid g;
+    Show(g);
+    QList<int> moves;
+    g.OnColumnMoved = [&](QObject*, int from, int to) { moves << from << to; };
+    int clicks = 0;
+    g.OnTitleClick = [&](QObject*, TXColumn*, Qt::KeyboardModifiers) { ++clicks; };
+    g.horizontalHeader()->moveSection(1, 2);  // CODE after NAME
+    EXPECT_EQ(moves, (QList<int>{1, 2}));
+    EXPECT_EQ(g.Columns().Items(1)->FieldName(), QStringLiteral("NAME"));
+    EXPECT_EQ(g.Columns().Items(2)->FieldName(), QStringLiteral("CODE"));
+    EXPECT_EQ(g.Columns().Items(2)->UserIndex, 2);
+    EXPECT_EQ(g.horizontalHeader()->visualIndex(2), 2) << "the header keeps the columns' order";
+    EXPECT_EQ(g.Model()->data(g.Model()->index(0, 2)).toString(), QStringLiteral("a"));
+    // The release that ends the drag is swallowed.
+    g.TitleClick(g.Columns().Items(2), Qt::ShiftModifier);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(g.GetSortText(), QString());
+    g.TitleClick(g.Columns().Items(2), Qt::ShiftModifier);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(g.GetSortText(), QStringLiteral("CODE"));
+}
+
 TEST_F(DBGrid_, SelectedRowsOfAClosedDataSetRaise)
 {
     TPreXDBGrid g;
