@@ -1,10 +1,8 @@
 #include "querieswin/TestQuery.h"
 
-#include "querieswin/DataSetModel.h"
+#include "controls/DBGrid.h"
 
-#include <QHeaderView>
 #include <QKeyEvent>
-#include <QTableView>
 #include <QVBoxLayout>
 
 TfrmTestQuery::TfrmTestQuery(QWidget* owner, TDataSet* dataSet) : QDialog(owner), m_dataSet(dataSet)
@@ -12,13 +10,11 @@ TfrmTestQuery::TfrmTestQuery(QWidget* owner, TDataSet* dataSet) : QDialog(owner)
     setObjectName(QStringLiteral("frmTestQuery"));
     setWindowTitle(QStringLiteral("Тест запроса"));
     resize(640, 400);
-    Grid = new QTableView(this);
+    Grid = new TPreXDBGrid(this);
     Grid->setObjectName(QStringLiteral("Grid"));
-    m_model = new TDataSetModel(dataSet, this);
-    Grid->setModel(m_model);
-    Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Grid->verticalHeader()->setDefaultSectionSize(19);
+    Grid->ReadOnly = true;
+    Grid->SetOptions((Grid->Options() & ~dgEditing) | dgRowSelect);
+    Grid->SetDataSet(dataSet);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Grid);

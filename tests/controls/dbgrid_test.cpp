@@ -1,0 +1,520 @@
+// The data grid over a table data set on Firebird, offscreen: titles on two
+// lines and cut ones, the Shift sort gesture, frozen columns, cell editing
+// through the editor's gates, the record link's Esc, and selected rows held
+// by their keys.
+#include "../tables/XTableWriteFixture.h"
+#include "ControlsTestUtils.h"
+#include "Screenshots.h"
+
+#include "controls/DBGrid.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+namespace xwrite {
+namespace {
+
+void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+}
+
+void Type(QWidget* w, const QString& text)
+{
+    for (QChar c : text)
+        Key(w, Qt::Key_unknown, Qt::NoModifier, QString(c));
+}
+
+void ClickTitle(QHeaderView* header, int section, Qt::KeyboardModifiers mods)
+{
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                    header->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, mods);
+    QApplication::sendEvent(header->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, mods);
+    QApplication::sendEvent(header->viewport(), &release);
+}
+
+// The grid's current cell's editor, after whatever opened it.
+TXInplaceEdit* Editor(TXCustomDBGrid& g)
+{
+    QApplication::processEvents();
+    return g.InplaceEditor();
+}
+
+class TNoDeleteGrid : public TPreXDBGrid {
+public:
+    using TPreXDBGrid::TPreXDBGrid;
+    bool CanEditModify2(int ch) override { return ch != 7 && TPreXDBGrid::CanEditModify2(ch); }
+};
+
+class DBGrid_ : public TWriteFixture {
+protected:
+    DBGrid_()
+    {
+        Db.Exec("INSERT INTO W VALUES (4, 'd', 'четыре', 40, NULL)");
+        Db.Exec("INSERT INTO W VALUES (5, 'e', 'пять', 50, NULL)");
+        OpenW(t);
+    }
+    void Show(TXCustomDBGrid& g, int width = 420)
+    {
+        g.resize(width, 200);
+        g.SetDataSet(&t);
+        ShowActive(&g);
+        g.setFocus();
+        g.setCurrentIndex(g.Model()->index(0, 0));
+        QApplication::processEvents();
+    }
+    TXTable t;
+};
+
+TEST_F(DBGrid_, TitlesOnTwoLinesAndCut)
+{
+    TPreXDBGrid g;
+    g.Columns().DataSet = &t;
+    for (const char* name : {"ID", "NAME", "QTY"})
+        g.Columns().Add()->SetFieldName(QString::fromLatin1(name));
+    g.Columns().Items(1)->Title().SetCaption(QStringLiteral("Сумма;в рублях"));
+    g.Columns().Items(2)->Title().SetCaption(QStringLiteral("Количество"));
+    g.Columns().Items(2)->SetWidth(30);
+    Show(g);
+    EXPECT_EQ(g.horizontalHeader()->height(), 2 * g.TitleLineHeight() + 4 + 2);
+    EXPECT_EQ(g.columnWidth(2), 30);
+    EXPECT_EQ(g.Model()->rowCount(), 5);
+    EXPECT_EQ(g.Model()->data(g.Model()->index(1, 1)).toString(), QStringLiteral("два"));
+    SaveScreenshot(&g, QStringLiteral("dbgrid-titles"));
+
+    // A caption without ";" is one line high.
+    g.Columns().Items(1)->Title().SetCaption(QStringLiteral("Имя"));
+    EXPECT_EQ(g.horizontalHeader()->height(), g.TitleLineHeight() + 4 + 2);
+}
+
+TEST_F(DBGrid_, ShiftGestureTellsTheSortOnceWhenShiftIsReleased)
+{
+    TPreXDBGrid g;
+    Show(g);
+    int told = 0;
+    g.OnSortChanged = [&](QObject*) { ++told; };
+    QHeaderView* h = g.horizontalHeader();
+    const int name = 2;
+    const int code = 1;
+    ClickTitle(h, name, Qt::ShiftModifier);
+    ClickTitle(h, code, Qt::ShiftModifier);
+    EXPECT_EQ(g.GetSortText(), QStringLiteral("NAME;CODE"));
+    ClickTitle(h, code, Qt::ShiftModifier);
+    EXPECT_EQ(g.GetSortText(), QStringLiteral("NAME;CODE DESC"));
+    SaveScreenshot(&g, QStringLiteral("dbgrid-sort-marks"));
+    ClickTitle(h, name, Qt::ShiftModifier);
+    ClickTitle(h, name, Qt::ShiftModifier);
+    EXPECT_EQ(g.GetSortText(), QStringLiteral("CODE DESC")) << "removed, the gap closed";
+    EXPECT_EQ(g.Columns().Items(code)->SortPosition, 1);
+    EXPECT_EQ(told, 0);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(&g, &release);
+    EXPECT_EQ(told, 1);
+    QApplication::sendEvent(&g, &release);
+    EXPECT_EQ(told, 1);
+    // A click without Shift changes no mark.
+    ClickTitle(h, name, Qt::NoModifier);
+    EXPECT_EQ(g.GetSortText(), QStringLiteral("CODE DESC"));
+}
+
+TEST_F(DBGrid_, FrozenColumnsStayWhileTheRestScroll)
+{
+    TPreXDBGrid g;
+    Show(g, 220);
+    g.SetFixedColumns(1);
+    QApplication::processEvents();
+    ASSERT_NE(g.FrozenView(), nullptr);
+    const QRect before = g.FrozenView()->geometry();
+    EXPECT_FALSE(g.FrozenView()->isColumnHidden(0));
+    EXPECT_TRUE(g.FrozenView()->isColumnHidden(1));
+    EXPECT_EQ(before.width(), g.columnWidth(0));
+    g.horizontalScrollBar()->setValue(g.horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_GT(g.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(g.FrozenView()->geometry(), before);
+    EXPECT_TRUE(g.FrozenView()->isVisible());
+    SaveScreenshot(&g, QStringLiteral("dbgrid-frozen-scrolled"));
+}
+
+TEST_F(DBGrid_, EditingCases)
+{
+    struct TCase {
+        const char* what;
+        std::function<void(TXCustomDBGrid&, TXTable&)> run;
+    };
+    const TCase cases[] = {
+        {"a read-only column takes no character and opens no editor",
+         [](TXCustomDBGrid& g, TXTable& t) {
+             g.Columns().SetState(csCustomized);
+             g.Columns().Items(2)->SetReadOnly(true);
+             g.setCurrentIndex(g.Model()->index(0, 2));
+             Type(&g, QStringLiteral("x"));
+             EXPECT_EQ(Editor(g), nullptr);
+             EXPECT_EQ(t.State(), dsBrowse);
+             EXPECT_EQ(t.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("один"));
+         }},
+        {"Delete stopped by the hook, navigation not",
+         [](TXCustomDBGrid& g, TXTable& t) {
+             g.setCurrentIndex(g.Model()->index(0, 2));
+             Key(&g, Qt::Key_F2);
+             TXInplaceEdit* e = Editor(g);
+             ASSERT_NE(e, nullptr);
+             e->setCursorPosition(0);
+             Key(e, Qt::Key_Delete);
+             EXPECT_EQ(e->text(), QStringLiteral("один"));
+             Key(e, Qt::Key_Down);
+             QApplication::processEvents();
+             EXPECT_EQ(g.currentIndex().row(), 1);
+             EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+         }},
+        {"BeforeEditCell once per cell",
+         [](TXCustomDBGrid& g, TXTable&) {
+             int before = 0;
+             g.BeforeEditCell = [&](QObject*) { ++before; };
+             g.setCurrentIndex(g.Model()->index(0, 1));
+             Key(&g, Qt::Key_F2);
+             ASSERT_NE(Editor(g), nullptr);
+             g.SetEditorMode(false);
+             Key(&g, Qt::Key_F2);
+             ASSERT_NE(Editor(g), nullptr);
+             EXPECT_EQ(before, 1) << "the same cell again";
+             g.SetEditorMode(false);
+             g.setCurrentIndex(g.Model()->index(0, 2));
+             Key(&g, Qt::Key_F2);
+             ASSERT_NE(Editor(g), nullptr);
+             EXPECT_EQ(before, 2);
+         }},
+        {"the first Esc keeps the written text, the second cancels",
+         [](TXCustomDBGrid& g, TXTable& t) {
+             g.setCurrentIndex(g.Model()->index(0, 2));
+             Key(&g, Qt::Key_F2);
+             TXInplaceEdit* e = Editor(g);
+             ASSERT_NE(e, nullptr);
+             e->selectAll();
+             Type(e, QStringLiteral("zz"));
+             g.setCurrentIndex(g.Model()->index(0, 1));  // the text goes to the field
+             QApplication::processEvents();
+             EXPECT_EQ(t.State(), dsEdit);
+             EXPECT_EQ(t.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("zz"));
+             Key(&g, Qt::Key_F2);
+             ASSERT_NE(Editor(g), nullptr);
+             Key(Editor(g), Qt::Key_Escape);
+             QApplication::processEvents();
+             EXPECT_EQ(Editor(g), nullptr);
+             EXPECT_EQ(t.State(), dsEdit);
+             EXPECT_EQ(t.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("zz"));
+             Key(&g, Qt::Key_Escape);
+             EXPECT_EQ(t.State(), dsBrowse);
+             EXPECT_EQ(t.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("один"));
+         }},
+        {"a BLOB column takes no change",
+         [](TXCustomDBGrid& g, TXTable& t) {
+             g.setCurrentIndex(g.Model()->index(0, 4));
+             Type(&g, QStringLiteral("x"));
+             TXInplaceEdit* e = Editor(g);
+             if (e)
+                 Type(e, QStringLiteral("y"));
+             EXPECT_EQ(t.State(), dsBrowse);
+             EXPECT_TRUE(t.FieldByName(QStringLiteral("MEMO"))->IsNull());
+         }},
+        {"Insert inserts nothing; Esc with nothing to undo goes to the window",
+         [](TXCustomDBGrid& g, TXTable& t) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&g, &esc);
+             EXPECT_FALSE(esc.isAccepted());
+             Key(&g, Qt::Key_Insert);
+             EXPECT_EQ(t.State(), dsBrowse);
+             EXPECT_EQ(t.RecordCount(), 5);
+             EXPECT_EQ(g.Model()->rowCount(), 5);
+         }},
+        {"Down on the last record appends; leaving it unchanged drops it, with a value posts it",
+         [](TXCustomDBGrid& g, TXTable& t) {
+             g.setCurrentIndex(g.Model()->index(4, 0));
+             Key(&g, Qt::Key_Down);
+             EXPECT_EQ(t.State(), dsInsert);
+             EXPECT_EQ(g.Model()->rowCount(), 6);
+             EXPECT_EQ(g.currentIndex().row(), 5);
+             EXPECT_EQ(g.Model()->CurrentRow(), 5);
+             Key(&g, Qt::Key_Up);
+             EXPECT_EQ(t.State(), dsBrowse);
+             EXPECT_EQ(g.Model()->rowCount(), 5);
+             EXPECT_EQ(g.currentIndex().row(), 4);
+             EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), 5);
+
+             Key(&g, Qt::Key_Down);
+             ASSERT_EQ(t.State(), dsInsert);
+             Type(&g, QStringLiteral("9"));
+             TXInplaceEdit* e = Editor(g);
+             ASSERT_NE(e, nullptr);
+             EXPECT_EQ(e->text(), QStringLiteral("9"));
+             Key(e, Qt::Key_Up);
+             QApplication::processEvents();
+             EXPECT_EQ(t.State(), dsBrowse);
+             EXPECT_EQ(t.RecordCount(), 6);
+             EXPECT_EQ(g.Model()->rowCount(), 6);
+             EXPECT_EQ(g.Model()->data(g.Model()->index(5, 0)).toString(), QStringLiteral("9"));
+             EXPECT_EQ(g.currentIndex().row(), 4);
+         }},
+        {"typed text posts when the row changes",
+         [](TXCustomDBGrid& g, TXTable& t) {
+             g.setCurrentIndex(g.Model()->index(0, 3));
+             Type(&g, QStringLiteral("7"));
+             TXInplaceEdit* e = Editor(g);
+             ASSERT_NE(e, nullptr);
+             Type(e, QStringLiteral("x7"));  // a letter is refused in a number
+             EXPECT_EQ(e->text(), QStringLiteral("77"));
+             Key(e, Qt::Key_Down);
+             QApplication::processEvents();
+             EXPECT_EQ(t.State(), dsBrowse);
+             EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        t.Close();
+        t.Open();
+        TNoDeleteGrid g;
+        Show(g);
+        c.run(g, t);
+        if (t.State() != dsBrowse)
+            t.Cancel();
+    }
+    EXPECT_EQ(ServerText(QStringLiteral("SELECT QTY FROM W WHERE ID = 1")), QStringLiteral("77"));
+    EXPECT_EQ(ServerText(QStringLiteral("SELECT COUNT(*) FROM W WHERE ID = 9")), QStringLiteral("1"));
+}
+
+TEST_F(DBGrid_, SelectedRowsByKey)
+{
+    TPreXDBGrid g;
+    g.SetOptions(g.Options() | dgMultiSelect);
+    Show(g);
+    g.ConfirmDelete = [](const QString& q) {
+        EXPECT_EQ(q, QStringLiteral("Delete all selected records?"));
+        return true;
+    };
+    auto go = [&](int id) { ASSERT_TRUE(t.Locate(QStringLiteral("ID"), {id})); };
+    go(1);
+    g.SelectedRows().SetCurrentRowSelected(true);
+    go(5);
+    g.SelectedRows().SetCurrentRowSelected(true);
+    go(3);
+    SaveScreenshot(&g, QStringLiteral("dbgrid-selected"));
+    // The selection outlives a re-query: it is held by the key.
+    t.Requery();
+    go(1);
+    EXPECT_TRUE(g.SelectedRows().GetCurrentRowSelected());
+    go(3);
+    g.DeleteRecords();
+    EXPECT_EQ(t.RecordCount(), 3);
+    EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), 3) << "the current record stays";
+    EXPECT_EQ(g.SelectedRows().Count(), 0);
+    EXPECT_EQ(ServerText(QStringLiteral("SELECT COUNT(*) FROM W")), QStringLiteral("3"));
+
+    // Another connection deletes a selected row: the refresh drops it.
+    go(2);
+    g.SelectedRows().SetCurrentRowSelected(true);
+    go(4);
+    g.SelectedRows().SetCurrentRowSelected(true);
+    auto second = Db.OpenSecond(QStringLiteral("XWDB2"));
+    second->Execute(QStringLiteral("DELETE FROM W WHERE ID = 2"));
+    t.Requery();
+    EXPECT_TRUE(g.SelectedRows().Refresh());
+    EXPECT_EQ(g.SelectedRows().Count(), 1);
+    EXPECT_FALSE(g.SelectedRows().Refresh());
+}
+
+TEST_F(DBGrid_, PickListSearchesAndWritesTheEntry)
+{
+    TPreXDBGrid g;
+    g.Columns().DataSet = &t;
+    for (const char* name : {"ID", "CODE", "NAME"})
+        g.Columns().Add()->SetFieldName(QString::fromLatin1(name));
+    g.Columns().Items(1)->SetPickList({QStringLiteral("AA"), QStringLiteral("ABC"), QStringLiteral("BX")});
+    Show(g);
+    g.setCurrentIndex(g.Model()->index(0, 1));
+    Key(&g, Qt::Key_F2);
+    auto* e = dynamic_cast<TPreXDBGridInplaceEdit*>(Editor(g));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->EditStyle(), esPickList);
+    Key(e, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(e->ListVisible());
+    EXPECT_EQ(e->PickList()->currentRow(), -1) << "'a' is no entry";
+    qint64 now = 1000;
+    e->PickList()->Clock = [&] { return now; };
+    Type(e, QStringLiteral("A"));
+    now = 1500;
+    Type(e, QStringLiteral("B"));
+    EXPECT_EQ(e->PickList()->currentRow(), 1);
+    SaveScreenshot(e->PickList(), QStringLiteral("dbgrid-picklist"));
+    now = 3500;
+    Type(e, QStringLiteral("B"));
+    EXPECT_EQ(e->PickList()->currentRow(), 2) << "two seconds later a new search";
+    EXPECT_EQ(e->text(), QStringLiteral("a")) << "the keys went to the list";
+    Key(e, Qt::Key_Return);
+    EXPECT_FALSE(e->ListVisible());
+    EXPECT_EQ(t.FieldByName(QStringLiteral("CODE"))->AsString(), QStringLiteral("BX"));
+    EXPECT_EQ(e->text(), QStringLiteral("BX"));
+    EXPECT_EQ(t.State(), dsEdit);
+    t.Cancel();
+}
+
+TEST_F(DBGrid_, EditStylesOfTheCellEditor)
+{
+    TPreXDBGrid g;
+    g.Columns().DataSet = &t;
+    for (const char* name : {"ID", "CODE", "NAME"})
+        g.Columns().Add()->SetFieldName(QString::fromLatin1(name));
+    g.Columns().Items(2)->ButtonStyle = cbsEllipsis;
+    int clicks = 0;
+    g.OnEditButtonClick = [&](QObject*) { ++clicks; };
+    Show(g);
+    g.setCurrentIndex(g.Model()->index(0, 1));
+    Key(&g, Qt::Key_F2);
+    auto* plain = dynamic_cast<TPreXDBGridInplaceEdit*>(Editor(g));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->EditStyle(), esSimple) << "auto without a pick list";
+    EXPECT_FALSE(plain->Button()->isVisible());
+    g.SetEditorMode(false);
+    g.setCurrentIndex(g.Model()->index(0, 2));
+    Key(&g, Qt::Key_F2);
+    auto* ellipsis = dynamic_cast<TPreXDBGridInplaceEdit*>(Editor(g));
+    ASSERT_NE(ellipsis, nullptr);
+    EXPECT_EQ(ellipsis->EditStyle(), esEllipsis);
+    EXPECT_TRUE(ellipsis->Button()->isVisible());
+    Key(ellipsis, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(clicks, 1);
+    static_cast<QAbstractButton*>(ellipsis->Button())->click();
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(Editor(g), ellipsis) << "the editor stays";
+    EXPECT_TRUE(ellipsis->isVisible());
+    SaveScreenshot(&g, QStringLiteral("dbgrid-ellipsis"));
+}
+
+TEST_F(DBGrid_, ClicksOnCellsAndTitles)
+{
+    TPreXDBGrid g;
+    Show(g);
+    g.Columns().SetState(csCustomized);
+    g.Columns().Items(2)->HyperLink = true;
+    QStringList log;
+    g.OnCellClick = [&](QObject*, TXColumn* c, Qt::KeyboardModifiers) { log << "cell " + c->FieldName(); };
+    g.OnHyperLinkClick = [&](QObject*) { log << "link"; };
+    auto click = [&](QWidget* w, const QPoint& at, Qt::MouseButton b, Qt::KeyboardModifiers mods) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), b, b, mods);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), b, Qt::NoButton, mods);
+        QApplication::sendEvent(w, &release);
+    };
+    const QPoint name = g.visualRect(g.Model()->index(1, 2)).center();
+    const QPoint code = g.visualRect(g.Model()->index(1, 1)).center();
+    struct TCase {
+        const char* what;
+        QPoint at;
+        Qt::KeyboardModifiers mods;
+        const char* log;
+    };
+    const TCase cases[] = {
+        {"a plain click on a link", name, Qt::NoModifier, "cell NAME"},
+        {"Ctrl+click on a link", name, Qt::ControlModifier, "link"},
+        {"Ctrl+click on a plain cell", code, Qt::ControlModifier, "cell CODE"},
+    };
+    for (const TCase& c : cases) {
+        log.clear();
+        click(g.viewport(), c.at, Qt::LeftButton, c.mods);
+        EXPECT_EQ(log.join(u','), QString::fromLatin1(c.log)) << c.what;
+    }
+
+    QHeaderView* h = g.horizontalHeader();
+    const QPoint title(h->sectionViewportPosition(1) + 10, h->height() / 2);
+    click(h->viewport(), title, Qt::RightButton, Qt::NoModifier);
+    EXPECT_EQ(g.CurrentColumn, nullptr) << "nothing special without a title menu";
+    int menus = 0;
+    g.OnTitleMenu = [&](QObject*) { ++menus; };
+    click(h->viewport(), title, Qt::RightButton, Qt::NoModifier);
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(g.CurrentColumn, g.Columns().Items(1));
+    EXPECT_EQ(g.GetSortText(), QString()) << "a right click sorts nothing";
+}
+
+TEST_F(DBGrid_, UserWidthStaysWithTheColumn)
+{
+    struct TWatch : TPreXDBGrid {
+        void ColumnWidthChanged(TXColumn* c) override { Changed << c->FieldName(); }
+        QStringList Changed;
+    } g;
+    Show(g);
+    g.Columns().SetState(csCustomized);
+    g.horizontalHeader()->resizeSection(1, 123);
+    EXPECT_EQ(g.Columns().Items(1)->GetWidth(), 123);
+    EXPECT_EQ(g.Changed, QStringList{QStringLiteral("CODE")});
+    g.LayoutChanged();
+    EXPECT_EQ(g.columnWidth(1), 123);
+}
+
+TEST_F(DBGrid_, LeavingTheGridDropsAnUntouchedNewRecord)
+{
+    for (const bool cancelOnExit : {true, false}) {
+        QWidget window;
+        auto* g = new TPreXDBGrid(&window);
+        auto* other = new QLineEdit(&window);
+        g->setGeometry(0, 0, 400, 150);
+        other->setGeometry(0, 160, 100, 20);
+        if (!cancelOnExit)
+            g->SetOptions(g->Options() & ~dgCancelOnExit);
+        g->SetDataSet(&t);
+        ShowActive(&window);
+        g->setFocus();
+        g->setCurrentIndex(g->Model()->index(4, 0));
+        Key(g, Qt::Key_Down);
+        ASSERT_EQ(t.State(), dsInsert);
+        other->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(t.State(), cancelOnExit ? dsBrowse : dsInsert) << cancelOnExit;
+        EXPECT_EQ(g->Model()->rowCount(), cancelOnExit ? 5 : 6) << cancelOnExit;
+        t.Cancel();
+    }
+}
+
+TEST_F(DBGrid_, ADraggedColumnMovesInTheCollectionAndSwallowsOneClick)
+{
+    TPreXDBGrid g;
+    Show(g);
+    QList<int> moves;
+    g.OnColumnMoved = [&](QObject*, int from, int to) { moves << from << to; };
+    int clicks = 0;
+    g.OnTitleClick = [&](QObject*, TXColumn*, Qt::KeyboardModifiers) { ++clicks; };
+    g.horizontalHeader()->moveSection(1, 2);  // CODE after NAME
+    EXPECT_EQ(moves, (QList<int>{1, 2}));
+    EXPECT_EQ(g.Columns().Items(1)->FieldName(), QStringLiteral("NAME"));
+    EXPECT_EQ(g.Columns().Items(2)->FieldName(), QStringLiteral("CODE"));
+    EXPECT_EQ(g.Columns().Items(2)->UserIndex, 2);
+    EXPECT_EQ(g.horizontalHeader()->visualIndex(2), 2) << "the header keeps the columns' order";
+    EXPECT_EQ(g.Model()->data(g.Model()->index(0, 2)).toString(), QStringLiteral("a"));
+    // The release that ends the drag is swallowed.
+    g.TitleClick(g.Columns().Items(2), Qt::ShiftModifier);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(g.GetSortText(), QString());
+    g.TitleClick(g.Columns().Items(2), Qt::ShiftModifier);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(g.GetSortText(), QStringLiteral("CODE"));
+}
+
+TEST_F(DBGrid_, SelectedRowsOfAClosedDataSetRaise)
+{
+    TPreXDBGrid g;
+    Show(g);
+    t.Close();
+    EXPECT_THROW(g.SelectedRows().SetCurrentRowSelected(true), EGridError);
+}
+
+}  // namespace
+}  // namespace xwrite

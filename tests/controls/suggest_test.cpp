@@ -1,0 +1,416 @@
+// Suggestions from a reference book on Firebird: one request 300 ms after a
+// burst of keys, a newer text dropping an older request's rows, the list's
+// keys and placement, a failed or late worker delivering nothing, and
+// record values reaching the statement only bound.
+#include "../database/CheckedLogonUsers.h"
+#include "ControlsTestUtils.h"
+#include "Screenshots.h"
+#include "procedures/CatalogueTestUtil.h"
+
+#include "platform/FbTestDatabase.h"
+
+#include "common/DatabaseConnectSave.h"
+#include "common/PCBComm.h"
+#include "controls/DBGrid.h"
+#include "database/AliasMan.h"
+#include "filters/CondText.h"
+#include "configbase/TblInfoBase.h"
+#include "controls/LookupListBox.h"
+#include "controls/LookupSuggest.h"
+#include "database/XTableRecord.h"
+#include "queries/AutoComplete.h"
+#include "queries/QueryMan.h"
+#include "tableforms/TfMan.h"
+#include "tables/TblInfo.h"
+#include "tables/TblMan.h"
+#include "tables/XTable.h"
+#include "tables/XTableChecks.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
+
+#include <map>
+
+namespace {
+
+class TTextKinds : public ITblFieldKinds {
+public:
+    int FieldKind(const TTblField&) override { return 0; }
+};
+
+class TAnsweredFormulas : public IDataSetFormulas {
+public:
+    TFormulaValue EvaluateForDataSet(const QString& formula, TXTable&) override
+    {
+        return {1, Values.count(formula) ? Values[formula] : QVariant()};
+    }
+    QString CheckTblExpression(const QString&, const TTblInfoBase&) override { return {}; }
+    std::map<QString, QVariant> Values;
+};
+
+class TFailingSource : public IXAutoComplete {
+public:
+    QString CompleteText(const QString&) override { return {}; }
+    void FillSuggestions(const QString&, QStringList&) override
+    {
+        throw EDatabaseError(QStringLiteral("Cannot connect to database 'NOWHERE'"));
+    }
+};
+
+void Wait(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Every request thread done and its delivery handled.
+void Settle()
+{
+    TLookupThread::WaitAll();
+    Wait(30);
+}
+
+class Suggest_ : public CatalogueFixture {
+protected:
+    Suggest_()
+    {
+        fb.Exec("CREATE TABLE SPR_CITY (KOD INTEGER, NAME VARCHAR(40), STATUS_KOD INTEGER)");
+        const char* names[] = {"Moscow", "Mostar", "Omsk", "O'Neil town", "Omega"};
+        int kod = 1;
+        for (const char* n : names) {
+            TQuery q;
+            q.DatabaseName = fb.Alias;
+            q.SetSQL(QStringLiteral("INSERT INTO SPR_CITY VALUES (:K, :N, 0)"));
+            q.ParamByName(QStringLiteral("K"))->SetValue(kod++);
+            q.ParamByName(QStringLiteral("N"))->SetValue(QString::fromUtf8(n));
+            q.ExecSQL();
+        }
+        city.Alias = QStringLiteral("SPR_CITY_T");
+        city.TableName = QStringLiteral("SPR_CITY");
+        city.DbAlias = fb.Alias;
+        for (const char* n : {"KOD", "NAME", "STATUS_KOD"}) {
+            TTblField* f = city.Fields.Add();
+            f->Alias = f->FieldName = QString::fromLatin1(n);
+            f->FieldType = QByteArray(n) == "NAME" ? 1 : 0;
+            f->Length = QByteArray(n) == "NAME" ? 40 : 10;
+        }
+        const QString dat =
+            MakeDat("tblman.dat", "TB", -1, [&](TConfigBase& base) { city.WriteParts(base, -1, false); });
+        GlobalTblMan().SetDatFiles({});
+        GlobalTblMan().AddDatFile(dat, 0);
+        GlobalTblMan().LoadCatalog();
+        GlobalTfMan().SetLoaded(true);
+        form = GlobalTfMan().GetItems().AddItem(QString());
+        form->Alias = QStringLiteral("SPR_CITY_F");
+        form->TblAlias = QStringLiteral("SPR_CITY_T");
+        MakeDat("quercomm.dat", "QR", 50, [&](TConfigBase& base) {
+            TQueryInfo info;
+            info.Alias = QStringLiteral("AUTO_COMPLETE");
+            info.SQL = QStringLiteral("SELECT FIRST %2:s MAIN.%0:s FROM %1:s MAIN WHERE MAIN.%0:s CONTAINING :txt%3:s "
+                                      "ORDER BY MAIN.%0:s");
+            for (int i = 0; i < 4; ++i)
+                info.MacroParams.Add();
+            info.SaveToBase(base);
+        });
+        queryFolder.QueryDatFolder = dir.path();
+        field.FieldType = 1;
+        field.Length = 20;
+        field.LookupLink = 1;
+        field.LookupForm = QStringLiteral("SPR_CITY_F");
+        field.LookupField = QStringLiteral("NAME");
+        anchor.resize(200, 20);
+        anchor.move(100, 100);
+        anchor.show();
+    }
+    ~Suggest_() override
+    {
+        Settle();
+        GlobalTfMan().GetItems().RemoveItem(form);
+    }
+    // The list's shown rows, each showing in turn.
+    void Watch(TLookupListBox& list)
+    {
+        auto show = list.Requests().OnShow;
+        list.Requests().OnShow = [this, show](const QStringList& rows) {
+            Shown << rows.join(u'|');
+            show(rows);
+        };
+    }
+
+    TFbTestDatabase fb;
+    TQueryDatFolder queryFolder;
+    TServiceScope<TQueryDatFolder> queryFolderScope{&queryFolder};
+    TTextKinds kinds;
+    TServiceScope<ITblFieldKinds> kindScope{&kinds};
+    TAnsweredFormulas formulas;
+    TServiceScope<IDataSetFormulas> formulasScope{&formulas};
+    TTblInfo city;
+    TTfItemPtr form;
+    TTblField field;
+    TXTable table;
+    QLineEdit anchor;
+    QStringList Shown;
+};
+
+}  // namespace
+
+TEST_F(Suggest_, WhichFieldsGetTheSuggestingList)
+{
+    struct TCase {
+        const char* what;
+        std::function<void(TTblField&)> change;
+        bool result;
+    };
+    const TCase cases[] = {
+        {"a text field linked to the form", [](TTblField&) {}, true},
+        {"a date field", [](TTblField& f) { f.FieldType = 2; }, false},
+        {"a query form as the reference book", [](TTblField& f) { f.LookupSource = 2; }, false},
+    };
+    for (const TCase& c : cases) {
+        TTblField f;
+        f.FieldType = field.FieldType;
+        f.Length = field.Length;
+        f.LookupLink = field.LookupLink;
+        f.LookupForm = field.LookupForm;
+        f.LookupField = field.LookupField;
+        c.change(f);
+        TLookupListBox list(&anchor);
+        EXPECT_EQ(list.SetLookup(&table, &f), c.result) << c.what;
+        EXPECT_EQ(list.TableName(), c.result ? QStringLiteral("SPR_CITY") : QString()) << c.what;
+    }
+}
+
+TEST_F(Suggest_, FiveQuickKeysMakeOneRequest300msAfterTheLast)
+{
+    TLookupListBox list(&anchor);
+    Watch(list);
+    ASSERT_TRUE(list.SetLookup(&table, &field));
+    QElapsedTimer sinceLast;
+    for (const char* text : {"M", "Mo", "Mos", "Most", "Mosta"}) {
+        list.SetText(QString::fromLatin1(text));
+        sinceLast.start();
+        Wait(20);
+    }
+    while (list.Requests().RequestsStarted() == 0 && sinceLast.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+    EXPECT_GE(sinceLast.elapsed(), 295);
+    Settle();
+    Wait(400);
+    EXPECT_EQ(list.Requests().RequestsStarted(), 1);
+    EXPECT_EQ(Shown, QStringList{QStringLiteral("Mostar")});
+    EXPECT_TRUE(list.Dropped());
+    SaveScreenshot(&list, QStringLiteral("suggest-list"));
+}
+
+TEST_F(Suggest_, ANewerTextAbandonsTheRunningRequest)
+{
+    TLookupListBox list(&anchor);
+    Watch(list);
+    ASSERT_TRUE(list.SetLookup(&table, &field));
+    list.SetText(QStringLiteral("Mos"));
+    list.Requests().StartSuggest(QStringLiteral("Mos"));
+    list.SetText(QStringLiteral("Om"));
+    list.Requests().StartSuggest(QStringLiteral("Om"));
+    Settle();
+    EXPECT_EQ(Shown, QStringList{QStringLiteral("Omega|Omsk")}) << "the older rows never show";
+    EXPECT_EQ(list.count(), 2);
+
+    // No rows still drops the list, one row high.
+    list.SetText(QStringLiteral("zzz"));
+    list.Requests().StartSuggest(QStringLiteral("zzz"));
+    Settle();
+    EXPECT_TRUE(list.Dropped());
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(list.height(), TLookupListBox::ItemHeight + 4);
+
+    // An empty text closes the list without choosing.
+    int chosen = 0;
+    list.OnChoose = [&](TLookupListBox*) { ++chosen; };
+    list.Requests().StartSuggest(QString());
+    EXPECT_FALSE(list.Dropped());
+    EXPECT_EQ(chosen, 0);
+}
+
+TEST_F(Suggest_, EnterAndEscapeConsumedAltEnterNot)
+{
+    struct TCase {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool consumed;
+        int chosen;
+    };
+    const TCase cases[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier, true, 1},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, true, 0},
+        {"Alt+Enter", Qt::Key_Return, Qt::AltModifier, false, 0},
+        {"a letter", Qt::Key_A, Qt::NoModifier, false, 0},
+    };
+    for (const TCase& c : cases) {
+        TLookupListBox list(&anchor);
+        ASSERT_TRUE(list.SetLookup(&table, &field));
+        list.SetText(QStringLiteral("Mos"));
+        list.Requests().StartSuggest(QStringLiteral("Mos"));
+        Settle();
+        ASSERT_TRUE(list.Dropped()) << c.what;
+        list.setCurrentRow(0);
+        int chosen = 0;
+        list.OnChoose = [&](TLookupListBox* l) {
+            ++chosen;
+            EXPECT_EQ(l->currentItem()->text(), QStringLiteral("Moscow"));
+        };
+        int key = c.key;
+        list.HandleKey(key, c.mods);
+        EXPECT_EQ(key == 0, c.consumed) << c.what;
+        EXPECT_EQ(chosen, c.chosen) << c.what;
+        EXPECT_EQ(list.Dropped(), !c.consumed) << c.what;
+    }
+}
+
+TEST_F(Suggest_, FailedOrLateWorkersDeliverNothing)
+{
+    {
+        TLookupListBox list(&anchor);
+        Watch(list);
+        ASSERT_TRUE(list.SetLookup(&table, &field));
+        list.Requests().MakeSource = [] { return std::make_unique<TFailingSource>(); };
+        list.SetText(QStringLiteral("Mos"));
+        list.Requests().StartSuggest(QStringLiteral("Mos"));
+        Settle();
+        EXPECT_TRUE(Shown.isEmpty());
+        EXPECT_FALSE(list.Dropped());
+        EXPECT_TRUE(list.LastError().contains(QStringLiteral("NOWHERE")));
+        EXPECT_FALSE(list.Requests().Requesting());
+    }
+    // A list destroyed while its worker still reads.
+    for (int i = 0; i < 3; ++i) {
+        auto* list = new TLookupListBox(&anchor);
+        ASSERT_TRUE(list->SetLookup(&table, &field));
+        list->SetText(QStringLiteral("Mo"));
+        list->Requests().StartSuggest(QStringLiteral("Mo"));
+        delete list;
+    }
+    Settle();
+
+    TThreadLookupAutoComplete source;
+    QStringList rows;
+    EXPECT_THROW(source.FillSuggestions(QStringLiteral("x"), rows), Exception);
+    source.Init(&city, QStringLiteral("SuggestThread1"), fb.Alias, QStringLiteral("SPR_CITY"),
+                QStringLiteral("NAME"), QString());
+    EXPECT_THROW(source.Init(&city, QStringLiteral("SuggestThread1"), fb.Alias, QStringLiteral("SPR_CITY"),
+                             QStringLiteral("NAME"), QString()),
+                 Exception);
+}
+
+TEST_F(Suggest_, RecordValuesReachTheStatementOnlyBound)
+{
+    struct TCase {
+        const char* what;
+        QVariant filter;
+        const char* text;
+        bool suggests;
+        const char* shown;
+    };
+    const TCase cases[] = {
+        {"a quote in a bound constant", QStringLiteral("NAME = 'O''Neil town'"), "O", true, "O'Neil town"},
+        {"a filter on the number", QStringLiteral("KOD > 3"), "O", true, "O'Neil town|Omega"},
+        {"a value that breaks out of its group", QStringLiteral("1) OR (1=1"), "O", false, ""},
+        {"a quote that ends the text", QStringLiteral("NAME = 'O'Neil'"), "O", false, ""},
+    };
+    for (const TCase& c : cases) {
+        Shown.clear();
+        formulas.Values[QStringLiteral("F")] = c.filter;
+        field.LookupServerFilter = QStringLiteral("F");
+        field.LookupServerFilterCheck = true;
+        TLookupListBox list(&anchor);
+        Watch(list);
+        EXPECT_EQ(list.SetLookup(&table, &field), c.suggests) << c.what;
+        list.SetText(QString::fromLatin1(c.text));
+        list.Requests().StartSuggest(QString::fromLatin1(c.text));
+        Settle();
+        EXPECT_EQ(Shown.join(u'/'), QString::fromUtf8(c.shown)) << c.what;
+    }
+    EXPECT_EQ(fb.Scalar(QStringLiteral("SELECT COUNT(*) FROM SPR_CITY")).toInt(), 5);
+}
+
+TEST_F(Suggest_, TheGridsLookupCellSuggestsAndOtherCellsEditPlainly)
+{
+    DATABASE_CONNECT_SAVE::CreateLogonMap();
+    TCheckedUsers users;
+    TServiceScope<ILogonUsers> usersScope{&users};
+    fb.Exec("CREATE TABLE E (ID INTEGER NOT NULL, CITY VARCHAR(20), D DATE, CONSTRAINT PK_E PRIMARY KEY (ID))");
+    fb.Exec("INSERT INTO E VALUES (1, NULL, NULL)");
+    TTblInfo info;
+    info.Alias = info.TableName = QStringLiteral("E");
+    info.DbAlias = fb.Alias;
+    info.ServerType = stInterbase;
+    for (const char* n : {"ID", "CITY", "D"}) {
+        TTblField* f = info.Fields.Add();
+        f->Alias = f->FieldName = QString::fromLatin1(n);
+        f->FieldType = QByteArray(n) == "ID" ? 0 : QByteArray(n) == "D" ? 2 : 1;
+        f->Length = QByteArray(n) == "CITY" ? 20 : 0;
+    }
+    TTblField* cityField = info.FindField(QStringLiteral("CITY"));
+    cityField->LookupLink = 1;
+    cityField->LookupForm = QStringLiteral("SPR_CITY_F");
+    cityField->LookupField = QStringLiteral("NAME");
+    TTblIndex* key = info.Indexes.Add();
+    key->IndexName = QStringLiteral("PK_E");
+    key->KeyFields = QStringLiteral("ID");
+    key->Primary = true;
+    TXTable e;
+    e.SetTblInfo(&info);
+    e.Open();
+    const bool wasOn = SuggestSettings().On;
+    SuggestSettings().On = true;
+
+    {
+        TPreXDBGrid g;
+        g.UseSuggestions = true;
+        g.resize(400, 150);
+        g.SetDataSet(&e);
+        ShowActive(&g);
+        g.setFocus();
+        struct TCase {
+            int column;
+            bool suggests;
+        };
+        for (const TCase c : {TCase{1, true}, TCase{2, false}, TCase{0, false}}) {
+            g.setCurrentIndex(g.Model()->index(0, c.column));
+            SendKey(&g, Qt::Key_F2);
+            QApplication::processEvents();
+            ASSERT_NE(g.InplaceEditor(), nullptr) << c.column;
+            EXPECT_EQ(dynamic_cast<TXDBGridLookupInplaceEditor*>(g.InplaceEditor()) != nullptr, c.suggests) << c.column;
+            if (c.column != 1)
+                g.SetEditorMode(false);
+            else
+                break;
+        }
+        QPointer<TXDBGridLookupInplaceEditor> editor = dynamic_cast<TXDBGridLookupInplaceEditor*>(g.InplaceEditor());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        TypeText(editor, QStringLiteral("Most"));
+        Wait(350);
+        Settle();
+        ASSERT_TRUE(editor) << "the showing list leaves the editor open";
+        ASSERT_TRUE(editor->List()->Dropped());
+        EXPECT_EQ(editor->List()->count(), 1);
+        editor->List()->setCurrentRow(0);
+        SaveScreenshot(&g, QStringLiteral("suggest-in-grid"));
+        SendKey(editor, Qt::Key_Return);
+        EXPECT_FALSE(editor->List()->Dropped());
+        EXPECT_EQ(editor->text(), QStringLiteral("Mostar"));
+        SendKey(editor, Qt::Key_Return);  // the editor writes to the field
+        QApplication::processEvents();
+        EXPECT_EQ(e.FieldByName(QStringLiteral("CITY"))->AsString(), QStringLiteral("Mostar"));
+        e.Post();
+    }
+    SuggestSettings().On = wasOn;
+    EXPECT_EQ(fb.Scalar(QStringLiteral("SELECT CITY FROM E")).toString(), QStringLiteral("Mostar"));
+    e.Close();
+    DATABASE_CONNECT_SAVE::FreeLogonMap();
+}
