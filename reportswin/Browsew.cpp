@@ -270,8 +270,10 @@ void TBrowseWinEngine::PaintCell(int row, const TBrowseColumn& cell, int x, int 
         const int w = right - left, h = bottom - top;
         if (w > 0 && h > 0 && !(selected && focused)) {
             // The frame in the window colour: the cell's inside is the
-            // source's to paint, so one fill serves.
-            dc->fillRect(left, top, w, h, frame);
+            // source's to paint, so one fill serves, and none where the
+            // window has just filled the area with that colour.
+            if (!m_backgroundFilled)
+                dc->fillRect(left, top, w, h, frame);
         } else if (w > 0 && h > 0) {
             dc->fillRect(left, top, w, std::min(pen, h), frame);
             dc->fillRect(left, std::max(bottom - pen, top), w, std::min(pen, h), frame);
@@ -501,9 +503,10 @@ void TBrowsew::Resize(int width, int height)
         SavePosition();
 }
 
-void TBrowsew::Paint(QPainter& painter)
+void TBrowsew::Paint(QPainter& painter, bool backgroundFilled)
 {
     TBrowseWinEngine& e = *m_engine;
+    e.m_backgroundFilled = backgroundFilled;
     m_canvas.SetDC(&painter);
     m_canvas.SelectFont(0);
     e.m_windowColour = WindowColour();
@@ -888,7 +891,7 @@ void TBrowseView::paintEvent(QPaintEvent* event)
     painter.setClipRegion(event->region());
     painter.fillRect(event->rect(), palette().color(QPalette::Base));
     painter.setBackground(palette().color(QPalette::Base));
-    m_browse.Paint(painter);
+    m_browse.Paint(painter, palette().color(QPalette::Base) == WindowColour());
 }
 
 void TBrowseView::keyPressEvent(QKeyEvent* event)

@@ -56,6 +56,8 @@ private:
     // Taken once a paint, not once a cell.
     QColor m_windowColour = Qt::white;
     QColor m_highlightColour = Qt::darkBlue;
+    // The window filled the painted area with its colour before this paint.
+    bool m_backgroundFilled = false;
     const QBrush m_ruleBrush{Qt::lightGray};
 };
 
@@ -93,7 +95,8 @@ public:
 
     // Window events.
     void Resize(int width, int height);
-    void Paint(QPainter& painter);
+    // backgroundFilled: the painted area already stands in the window colour.
+    void Paint(QPainter& painter, bool backgroundFilled = false);
     bool KeyDown(int key, Qt::KeyboardModifiers modifiers);
     void Click(int x, int y);
     void Activate();
