@@ -108,10 +108,9 @@ int GetTableFormAccess(const QString& alias, QString* explanation, TCustMenuItem
     // An error while walking the menu or reading rights must not open the
     // form as if no item knew it.
     try {
-        const bool top = !items;
         TCustMenuItems& level = items ? *items : *GlobalMenuAdmin().GetItems();
         int result = FormAccessWalk(alias, explanation, level);
-        if (top && result == tfaNoItem && FormInAllBranchesMode(alias)) {
+        if (result == tfaNoItem && FormInAllBranchesMode(alias)) {
             if (explanation)
                 *explanation = AllBranchesExplanation();
             result = tfaReadOnly;

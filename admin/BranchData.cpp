@@ -31,6 +31,13 @@ TBranchData& TBranchData::GetInstance()
     return *g_branchData;
 }
 
+TBranchData& TBranchData::Install(bool enabled)
+{
+    g_branchData.reset(new TBranchData);
+    g_branchData->m_enabled = enabled;
+    return *g_branchData;
+}
+
 void TBranchData::Reset()
 {
     g_branchData.reset();

@@ -16,6 +16,8 @@ public:
     // Drops the instance: the next use reads "CFG_BRANCHACCS" again.
     static void Reset();
     static void Finalize();
+    // Puts in an instance whose state is known without reading the table.
+    static TBranchData& Install(bool enabled);
 
     // Access by branches is on when "CFG_BRANCHACCS" holds a row. A table
     // that cannot be read raises: it never means "branches off".
