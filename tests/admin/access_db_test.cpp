@@ -1,0 +1,182 @@
+// Operation rights ("CFG_OPERACCS") and the branch switch ("CFG_BRANCHACCS")
+// on a real Firebird file, both tables described under physical names unlike
+// their aliases.
+#include "../database/ConfigDBFixture.h"
+
+#include "admin/Access.h"
+#include "admin/AdmUser.h"
+#include "admin/BranchData.h"
+#include "common/MessageBox.h"
+#include "configbase/ConfigBase.h"
+#include "platform/Exception.h"
+#include "tables/TblMan.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+class AccessDbTest : public ConfigDBTest {
+protected:
+    AccessDbTest()
+    {
+        FreeAdmUser();
+        Db.Exec("CREATE TABLE OPER_RIGHTS (RID INTEGER, OP_NAME VARCHAR(60), WHO VARCHAR(30), "
+                "ROLE_NAME VARCHAR(40), PR_ACCESS CHAR(1))");
+        Db.Exec("CREATE TABLE BR_ACCESS (LOGIN VARCHAR(30), COD_F VARCHAR(10))");
+        WriteTblMan(QStringLiteral("OPER_RIGHTS"));
+    }
+    ~AccessDbTest() override
+    {
+        TBranchData::Finalize();
+        FreeGlobalTblMan();
+        FreeAdmUser();
+    }
+
+    void WriteTblMan(const QString& operTable)
+    {
+        FreeGlobalTblMan();
+        const QString path = m_dir.filePath(QStringLiteral("TBLMAN%1.DAT").arg(++m_files));
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(path, 256));
+        base.SetVersion(86, QStringLiteral("TB"));
+        base.SetPriority(50);
+        auto describe = [&](const char* alias, const QString& table,
+                            std::initializer_list<std::pair<const char*, const char*>> fields) {
+            TTblInfo info;
+            info.Alias = QString::fromLatin1(alias);
+            info.TableName = table;
+            info.DbAlias = Db.Alias;
+            info.ServerType = 4;
+            for (const auto& [a, n] : fields) {
+                TTblField* f = info.Fields.Add();
+                f->Alias = QString::fromLatin1(a);
+                f->FieldName = QString::fromLatin1(n);
+                f->FieldType = 1;
+                f->Length = 40;
+            }
+            info.WriteParts(base, -1, false);
+        };
+        describe("CFG_OPERACCS", operTable,
+                 {{"ID", "RID"}, {"OPERNAME", "OP_NAME"}, {"LOGIN", "WHO"}, {"ROLE", "ROLE_NAME"},
+                  {"PR_ACCESS", "PR_ACCESS"}});
+        describe("CFG_BRANCHACCS", QStringLiteral("BR_ACCESS"), {{"LOGIN", "LOGIN"}, {"COD_F", "COD_F"}});
+        base.Close();
+        GlobalTblMan().SetUsePriorities(false);
+        GlobalTblMan().SetDatFiles({{path, 0}});
+    }
+    void Grant(int id, const QString& operation, const QString& login, const QString& role, const QString& mark)
+    {
+        auto text = [](const QString& v) {
+            return v.isEmpty() ? QStringLiteral("NULL") : "'" + QString(v).replace("'", "''") + "'";
+        };
+        Db.Exec(QStringLiteral("INSERT INTO OPER_RIGHTS VALUES (%1, %2, %3, %4, '%5')")
+                    .arg(id)
+                    .arg(text(operation), text(login), text(role), mark));
+    }
+
+    QStringList m_shown;
+    TMessageBoxPresenterScope m_boxes{[this](const TMessageBoxRequest& r) {
+        m_shown << r.text;
+        return IDOK;
+    }};
+
+private:
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};
+} // namespace
+
+TEST_F(AccessDbTest, OperationAccessCases)
+{
+    Grant(1, "PAY", "ivanov", "", "+");
+    Grant(2, "PAY", "", "CASHIER", "+");
+    Grant(3, "SIGN", "petrov", "", "+");
+    Grant(4, "SIGN", "ivanov", "", "-");  // a mark other than "+" grants nothing
+    Grant(5, "SIGN", "", "BOSS", "+");
+    Grant(6, "O'QUOTE", "ivanov", "", "+");
+    Grant(7, "CLOSE", "", "Q') OR (1=1", "-");
+
+    struct Case {
+        const char* Name;
+        QString Login;
+        QStringList Roles;
+        QString Operation;
+        bool CheckFirst;
+        bool Allowed;
+    };
+    const Case cases[] = {
+        {"no row, checked first: not restricted", "ivanov", {}, "FREE", true, true},
+        {"no row, not checked first: refused", "ivanov", {}, "FREE", false, false},
+        {"own login", "ivanov", {}, "PAY", true, true},
+        {"own login, not checked first", "ivanov", {}, "PAY", false, true},
+        {"another login", "sidorov", {}, "PAY", true, false},
+        {"through a role", "sidorov", {"CASHIER"}, "PAY", true, true},
+        {"through the second role", "sidorov", {"CLERK", "BOSS"}, "SIGN", true, true},
+        {"blank roles are left out", "sidorov", {" ", ""}, "SIGN", true, false},
+        {"a mark other than + refuses", "ivanov", {}, "SIGN", true, false},
+        {"a quote in the operation name is data", "ivanov", {}, "O'QUOTE", true, true},
+        {"a role text cannot widen the query", "sidorov", {"Q') OR (1=1"}, "CLOSE", true, false},
+        {"a login text cannot widen the query", "x' OR '1'='1", {}, "PAY", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        AdmUser().Current.Login = c.Login;
+        AdmUser().Current.Roles = c.Roles;
+        EXPECT_EQ(HasOperationAccess(c.Operation, c.CheckFirst), c.Allowed);
+    }
+    EXPECT_TRUE(m_shown.isEmpty()) << m_shown.join('\n').toStdString();
+}
+
+TEST_F(AccessDbTest, OperationAccessErrorIsShownAndRefuses)
+{
+    // The described table is missing on the server.
+    WriteTblMan(QStringLiteral("NO_SUCH_TABLE"));
+    AdmUser().Current.Login = "ivanov";
+    EXPECT_FALSE(HasOperationAccess("PAY", true));
+    EXPECT_EQ(m_shown.size(), 1);
+    // A physical name that is no identifier never reaches the server.
+    m_shown.clear();
+    WriteTblMan(QStringLiteral("OPER_RIGHTS; DROP TABLE BR_ACCESS"));
+    EXPECT_FALSE(HasOperationAccess("PAY", true));
+    ASSERT_EQ(m_shown.size(), 1);
+    EXPECT_TRUE(m_shown[0].contains("CFG_OPERACCS")) << m_shown[0].toStdString();
+}
+
+TEST_F(AccessDbTest, BranchesAreOnWhenTheTableHoldsARow)
+{
+    TBranchData::Reset();
+    EXPECT_FALSE(TBranchData::GetInstance().IsEnabled());
+    EXPECT_EQ(TBranchData::GetInstance().GetBranchCondition("T", 5), "");
+
+    Db.Exec("INSERT INTO BR_ACCESS VALUES ('ivanov', '12')");
+    // The instance keeps what it read until it is reset.
+    EXPECT_FALSE(TBranchData::GetInstance().IsEnabled());
+    TBranchData::Reset();
+    TBranchData& data = TBranchData::GetInstance();
+    EXPECT_TRUE(data.IsEnabled());
+
+    struct Case {
+        QString Prefix;
+        QString Condition;
+    };
+    const Case cases[] = {
+        {"", "X_BRANCH_OFFICE = 7"},
+        {"T", "T.X_BRANCH_OFFICE = 7"},
+        {"T  ", "T.X_BRANCH_OFFICE = 7"},
+        {"T.", "T.X_BRANCH_OFFICE = 7"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(data.GetBranchCondition(c.Prefix, 7), c.Condition) << c.Prefix.toStdString();
+}
+
+TEST_F(AccessDbTest, UnreadableBranchTableStopsInsteadOfSwitchingBranchesOff)
+{
+    Db.Exec("DROP TABLE BR_ACCESS");
+    TBranchData::Reset();
+    EXPECT_ANY_THROW(TBranchData::GetInstance());
+    // No instance was left: the next use tries again.
+    Db.Exec("CREATE TABLE BR_ACCESS (LOGIN VARCHAR(30), COD_F VARCHAR(10))");
+    Db.Exec("INSERT INTO BR_ACCESS VALUES ('ivanov', '12')");
+    EXPECT_TRUE(TBranchData::GetInstance().IsEnabled());
+}
