@@ -2,8 +2,12 @@
 // Access by branches: switched on by filling "CFG_BRANCHACCS" (logins and the
 // branch codes granted to them). Once on, every operator works in one chosen
 // branch at a time, or in all of them at once ("*").
+#include "filters/CodeFilters.h"
+
 #include <QString>
 #include <QStringList>
+
+class TMValue;
 
 // The all-branches code.
 inline constexpr const char* kAllBranchesCode = "*";
@@ -27,6 +31,16 @@ public:
     // "<prefix>.X_BRANCH_OFFICE = <code>", empty when branches are off.
     QString GetBranchCondition(const QString& prefix, int selfCode) const;
 
+    // Replaces the branch rights of the new login by a copy of the old
+    // login's; an old login without rows leaves the new one's alone.
+    // Errors are shown, not passed on.
+    void CopyUserBranches(const QString& oldLogin, const QString& newLogin);
+    // Runs also with branches off: the user's deletion removes his rows.
+    void DeleteUserBranches(const QString& login);
+    // The branch of one record: 0 the table has no branch field, 1 no such
+    // record, 2 a null branch, 3 the code set.
+    int GetRecordBranch(int& code, const QString& tableAlias, const QString& keyAlias, const TMValue& key);
+
     // Tables shared by every branch, never branch-dependent.
     static bool IsCommonTable(const QString& table);
 
@@ -41,3 +55,23 @@ void SetCurrentBranchCode(const QString& code);
 // Access by branches on, the table branch-dependent (an empty name counts as
 // such) and the working branch "*".
 bool IsAllBranchesMode(const QString& table);
+
+// The branch field of data tables.
+inline constexpr const char* kBranchField = "X_BRANCH_OFFICE";
+
+// Passes only the rows of one branch; registered as "BranchFilter".
+class TBranchFilter : public TCodeFilter {
+public:
+    explicit TBranchFilter(int code);
+
+    int Code;
+    TField* Field = nullptr;
+
+    // Raises the data set's missing-field error without the branch field.
+    void Bind(TDataSet* dataSet) override;
+    std::unique_ptr<TCodeFilter> Clone() override;
+    QString GetSqlCondition(const QString& alias) override;
+    void Accept(bool& accepted) override;
+};
+// The filter under "BranchFilter" when it is a branch filter.
+TBranchFilter* FindBranchFilter(const TCodeFilters& filters);

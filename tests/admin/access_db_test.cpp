@@ -6,6 +6,7 @@
 #include "admin/Access.h"
 #include "admin/AdmUser.h"
 #include "admin/BranchData.h"
+#include "common/MValue.h"
 #include "common/MessageBox.h"
 #include "configbase/ConfigBase.h"
 #include "platform/Exception.h"
@@ -24,6 +25,8 @@ protected:
         Db.Exec("CREATE TABLE OPER_RIGHTS (RID INTEGER, OP_NAME VARCHAR(60), WHO VARCHAR(30), "
                 "ROLE_NAME VARCHAR(40), PR_ACCESS CHAR(1))");
         Db.Exec("CREATE TABLE BR_ACCESS (LOGIN VARCHAR(30), COD_F VARCHAR(10))");
+        Db.Exec("CREATE TABLE DOC_HEAD (DOC_ID VARCHAR(20), X_BRANCH_OFFICE INTEGER)");
+        Db.Exec("CREATE TABLE PLAIN (DOC_ID VARCHAR(20))");
         WriteTblMan(QStringLiteral("OPER_RIGHTS"));
     }
     ~AccessDbTest() override
@@ -61,6 +64,8 @@ protected:
                  {{"ID", "RID"}, {"OPERNAME", "OP_NAME"}, {"LOGIN", "WHO"}, {"ROLE", "ROLE_NAME"},
                   {"PR_ACCESS", "PR_ACCESS"}});
         describe("CFG_BRANCHACCS", QStringLiteral("BR_ACCESS"), {{"LOGIN", "LOGIN"}, {"COD_F", "COD_F"}});
+        describe("DOCS", QStringLiteral("DOC_HEAD"), {{"NUM", "DOC_ID"}, {"BRANCH", "X_BRANCH_OFFICE"}});
+        describe("PLAIN", QStringLiteral("PLAIN"), {{"NUM", "DOC_ID"}});
         base.Close();
         GlobalTblMan().SetUsePriorities(false);
         GlobalTblMan().SetDatFiles({{path, 0}});
@@ -179,4 +184,130 @@ TEST_F(AccessDbTest, UnreadableBranchTableStopsInsteadOfSwitchingBranchesOff)
     Db.Exec("CREATE TABLE BR_ACCESS (LOGIN VARCHAR(30), COD_F VARCHAR(10))");
     Db.Exec("INSERT INTO BR_ACCESS VALUES ('ivanov', '12')");
     EXPECT_TRUE(TBranchData::GetInstance().IsEnabled());
+}
+
+namespace {
+QStringList BranchRows(TFbTestDatabase& db)
+{
+    TQuery q;
+    q.DatabaseName = db.Alias;
+    q.SetSQL("SELECT LOGIN, COD_F FROM BR_ACCESS ORDER BY LOGIN, COD_F");
+    q.Open();
+    QStringList rows;
+    for (q.First(); !q.Eof(); q.Next())
+        rows << q.Fields(0)->AsString() + ":" + q.Fields(1)->AsString();
+    return rows;
+}
+} // namespace
+
+TEST_F(AccessDbTest, BranchRightsCopiedAndDeleted)
+{
+    const QStringList start{"ivanov:1", "ivanov:2", "petrov:9", "sidorov:5"};
+    struct Case {
+        const char* Name;
+        QString From;
+        QString To;
+        QStringList Rows;
+    };
+    const Case cases[] = {
+        {"copy replaces the target's rows", "ivanov", "petrov", {"ivanov:1", "ivanov:2", "petrov:1", "petrov:2", "sidorov:5"}},
+        {"a new login gets the rows", "sidorov", "kuzin", {"ivanov:1", "ivanov:2", "kuzin:5", "petrov:9", "sidorov:5"}},
+        {"the same login: nothing", "ivanov", "ivanov", start},
+        {"an empty source: nothing", "", "petrov", start},
+        {"an empty target: nothing", "ivanov", "", start},
+        {"a source without rows keeps the target's", "nobody", "petrov", start},
+        {"a quote in a login is data", "x' OR '1'='1", "petrov", start},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Db.Exec("DELETE FROM BR_ACCESS");
+        for (const QString& row : start)
+            Db.Exec("INSERT INTO BR_ACCESS VALUES ('" + row.section(':', 0, 0) + "', '" + row.section(':', 1) + "')");
+        TBranchData::Reset();
+        TBranchData::GetInstance().CopyUserBranches(c.From, c.To);
+        EXPECT_EQ(BranchRows(Db), c.Rows);
+    }
+    TBranchData::GetInstance().DeleteUserBranches("ivanov");
+    EXPECT_EQ(BranchRows(Db), (QStringList{"petrov:9", "sidorov:5"}));
+    // Deleting runs with branches off too.
+    TBranchData::Install(false).DeleteUserBranches("petrov");
+    EXPECT_EQ(BranchRows(Db), (QStringList{"sidorov:5"}));
+    // Copying does nothing with branches off.
+    TBranchData::Install(false).CopyUserBranches("sidorov", "kuzin");
+    EXPECT_EQ(BranchRows(Db), (QStringList{"sidorov:5"}));
+    EXPECT_TRUE(m_shown.isEmpty()) << m_shown.join('\n').toStdString();
+}
+
+TEST_F(AccessDbTest, RecordBranchCases)
+{
+    Db.Exec("INSERT INTO DOC_HEAD VALUES ('A-1', 12)");
+    Db.Exec("INSERT INTO DOC_HEAD VALUES ('A-2', NULL)");
+    Db.Exec("INSERT INTO DOC_HEAD VALUES ('O''B', 7)");
+    struct Case {
+        const char* Name;
+        QString Table;
+        QString Key;
+        int Answer;
+        int Code;
+    };
+    const Case cases[] = {
+        {"a table without the branch field", "PLAIN", "A-1", 0, -1},
+        {"no such record", "DOCS", "A-9", 1, -1},
+        {"a null branch", "DOCS", "A-2", 2, -1},
+        {"the branch", "DOCS", "A-1", 3, 12},
+        {"a quote in the key is data", "DOCS", "O'B", 3, 7},
+        {"a key text cannot widen the query", "DOCS", "x' OR '1'='1", 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int code = -1;
+        EXPECT_EQ(TBranchData::Install(true).GetRecordBranch(code, c.Table, "NUM", TMValue(c.Key)), c.Answer);
+        EXPECT_EQ(code, c.Code);
+    }
+}
+
+TEST_F(AccessDbTest, BranchFilterPassesOneBranch)
+{
+    Db.Exec("INSERT INTO DOC_HEAD VALUES ('A-1', 5)");
+    Db.Exec("INSERT INTO DOC_HEAD VALUES ('A-2', NULL)");
+    Db.Exec("INSERT INTO DOC_HEAD VALUES ('A-3', 6)");
+    TBranchFilter filter(5);
+    for (const char* prefix : {"t", "t.", "t  "})
+        EXPECT_EQ(filter.GetSqlCondition(prefix), "t.X_BRANCH_OFFICE=5") << prefix;
+    EXPECT_EQ(filter.GetSqlCondition(""), "X_BRANCH_OFFICE=5");
+    // Unbound, every record passes.
+    bool accepted = false;
+    filter.Accept(accepted);
+    EXPECT_TRUE(accepted);
+
+    TQuery q;
+    q.DatabaseName = Db.Alias;
+    q.SetSQL("SELECT DOC_ID, X_BRANCH_OFFICE FROM DOC_HEAD ORDER BY DOC_ID");
+    q.Open();
+    filter.Bind(&q);
+    QStringList passed;
+    for (q.First(); !q.Eof(); q.Next()) {
+        filter.Accept(accepted);
+        if (accepted)
+            passed << q.Fields(0)->AsString();
+    }
+    EXPECT_EQ(passed, QStringList{"A-1"});
+    // A clone keeps the code and is unbound.
+    auto clone = filter.Clone();
+    auto* branch = dynamic_cast<TBranchFilter*>(clone.get());
+    ASSERT_TRUE(branch);
+    EXPECT_EQ(branch->Code, 5);
+    EXPECT_EQ(branch->Field, nullptr);
+
+    TQuery plain;
+    plain.DatabaseName = Db.Alias;
+    plain.SetSQL("SELECT DOC_ID FROM PLAIN");
+    plain.Open();
+    EXPECT_ANY_THROW(filter.Bind(&plain));
+
+    TCodeFilters filters;
+    EXPECT_EQ(FindBranchFilter(filters), nullptr);
+    filters.Add("BranchFilter", new TBranchFilter(3));
+    ASSERT_NE(FindBranchFilter(filters), nullptr);
+    EXPECT_EQ(FindBranchFilter(filters)->Code, 3);
 }
