@@ -143,14 +143,17 @@ int ShowTableFormRefused(int code, const QString& formName)
 
 bool RecordOfCurrentUser(const TXTable& table)
 {
-    static const QString place = u"\t<пользователь>\t"_s;
     const TTblInfoBase* info = table.GetTblInfo();
-    if (!info)
-        return true;
+    return info ? RecordOfCurrentUser(*info, table) : true;
+}
+
+bool RecordOfCurrentUser(const TTblInfoBase& info, const TDataSet& dataSet)
+{
+    static const QString place = u"\t<пользователь>\t"_s;
     const QString login = AdmUser().Current.Login;
     bool answer = true;
     bool primarySeen = false;
-    for (const auto& field : info->Fields) {
+    for (const auto& field : info.Fields) {
         if (field->Place != place)
             continue;
         // A user field with a value list is an additional one.
@@ -163,7 +166,7 @@ bool RecordOfCurrentUser(const TXTable& table)
         } else if (primarySeen) {
             continue;
         }
-        TField* dataField = table.FindField(field->FieldName);
+        TField* dataField = dataSet.FindField(field->FieldName);
         const QString value = dataField && !dataField->IsNull() ? dataField->AsString() : QString();
         if (CompareTextNoCase(value, login) != 0) {
             answer = false;

@@ -7,6 +7,8 @@
 #include <functional>
 
 class TCustMenuItems;
+class TDataSet;
+class TTblInfoBase;
 class TXTable;
 
 // Results of the table-form check; bit 0 = records filtered by record
@@ -34,6 +36,8 @@ int GetSystemProcedureAccess(int number, TCustMenuItems* items = nullptr);
 int ShowTableFormRefused(int code, const QString& formName);
 // Whether the current record of the data set belongs to the current user.
 bool RecordOfCurrentUser(const TXTable& table);
+// The same over a description and the data set that reads its fields.
+bool RecordOfCurrentUser(const TTblInfoBase& info, const TDataSet& dataSet);
 // Whether the current user may perform the named operation.
 bool HasOperationAccess(const QString& operation, bool checkFirst);
 

@@ -14,6 +14,10 @@
 
 #include <QTemporaryDir>
 
+#include "tables/XTable.h"
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,6 +31,7 @@ protected:
         Db.Exec("CREATE TABLE BR_ACCESS (LOGIN VARCHAR(30), COD_F VARCHAR(10))");
         Db.Exec("CREATE TABLE DOC_HEAD (DOC_ID VARCHAR(20), X_BRANCH_OFFICE INTEGER)");
         Db.Exec("CREATE TABLE PLAIN (DOC_ID VARCHAR(20))");
+        Db.Exec("CREATE TABLE OWNED (ID INTEGER, AUTHOR VARCHAR(30), HELPER VARCHAR(30), CHECKER VARCHAR(30))");
         WriteTblMan(QStringLiteral("OPER_RIGHTS"));
     }
     ~AccessDbTest() override
@@ -45,7 +50,8 @@ protected:
         base.SetVersion(86, QStringLiteral("TB"));
         base.SetPriority(50);
         auto describe = [&](const char* alias, const QString& table,
-                            std::initializer_list<std::pair<const char*, const char*>> fields) {
+                            std::initializer_list<std::pair<const char*, const char*>> fields,
+                            const std::function<void(TTblInfo&)>& more = nullptr) {
             TTblInfo info;
             info.Alias = QString::fromLatin1(alias);
             info.TableName = table;
@@ -58,6 +64,8 @@ protected:
                 f->FieldType = 1;
                 f->Length = 40;
             }
+            if (more)
+                more(info);
             info.WriteParts(base, -1, false);
         };
         describe("CFG_OPERACCS", operTable,
@@ -66,6 +74,19 @@ protected:
         describe("CFG_BRANCHACCS", QStringLiteral("BR_ACCESS"), {{"LOGIN", "LOGIN"}, {"COD_F", "COD_F"}});
         describe("DOCS", QStringLiteral("DOC_HEAD"), {{"NUM", "DOC_ID"}, {"BRANCH", "X_BRANCH_OFFICE"}});
         describe("PLAIN", QStringLiteral("PLAIN"), {{"NUM", "DOC_ID"}});
+        // AUTHOR primary, HELPER additional (a value list), CHECKER primary.
+        describe("OWNED", QStringLiteral("OWNED"),
+                 {{"ID", "ID"}, {"HELPER", "HELPER"}, {"AUTHOR", "AUTHOR"}, {"CHECKER", "CHECKER"}},
+                 [](TTblInfo& info) {
+                     for (const auto& f : info.Fields) {
+                         if (f->Alias != QLatin1String("ID"))
+                             f->Place = QStringLiteral("\t<пользователь>\t");
+                         if (f->Alias == QLatin1String("HELPER")) {
+                             f->HasValueList = true;
+                             f->ValueList = QStringLiteral("ivanov\npetrov");
+                         }
+                     }
+                 });
         base.Close();
         GlobalTblMan().SetUsePriorities(false);
         GlobalTblMan().SetDatFiles({{path, 0}});
@@ -310,4 +331,44 @@ TEST_F(AccessDbTest, BranchFilterPassesOneBranch)
     filters.Add("BranchFilter", new TBranchFilter(3));
     ASSERT_NE(FindBranchFilter(filters), nullptr);
     EXPECT_EQ(FindBranchFilter(filters)->Code, 3);
+}
+
+TEST_F(AccessDbTest, RecordOfCurrentUserCases)
+{
+    // Fields in order: HELPER (additional), AUTHOR (primary), CHECKER (primary).
+    struct Case {
+        const char* Name;
+        const char* Helper;
+        const char* Author;
+        const char* Checker;
+        bool Own;
+    };
+    const Case cases[] = {
+        {"all mine", "ivanov", "ivanov", "ivanov", true},
+        {"letter case does not count", "IVANOV", "Ivanov", "x", true},
+        {"an additional field before the primary one is reset by it", "petrov", "ivanov", "x", true},
+        {"the primary field decides", "ivanov", "petrov", "ivanov", false},
+        {"a null primary field is nobody's", "ivanov", nullptr, "ivanov", false},
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        auto text = [](const char* v) { return v ? "'" + QString::fromUtf8(v) + "'" : QStringLiteral("NULL"); };
+        Db.Exec(QStringLiteral("INSERT INTO OWNED (ID, HELPER, AUTHOR, CHECKER) VALUES (%1, %2, %3, %4)")
+                    .arg(++id)
+                    .arg(text(c.Helper), text(c.Author), text(c.Checker)));
+    }
+    AdmUser().Current.Login = "ivanov";
+    std::shared_ptr<TTblInfo> info = GlobalTblMan().GetTblInfo("OWNED");
+    ASSERT_TRUE(info);
+    TQuery table;
+    table.DatabaseName = Db.Alias;
+    table.SetSQL("SELECT * FROM OWNED ORDER BY ID");
+    table.Open();
+    table.First();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_FALSE(table.Eof());
+        EXPECT_EQ(RecordOfCurrentUser(*info, table), c.Own);
+        table.Next();
+    }
 }
