@@ -2,6 +2,7 @@
 
 #include "admin/AdmModules.h"
 #include "admin/AdmUser.h"
+#include "admin/BranchData.h"
 #include "admin/EventLog.h"
 #include "admin/RoundSwitch.h"
 #include "admin/UserReg.h"
@@ -98,4 +99,5 @@ void ReleaseAdminServices()
     ReleaseEventLogServices();
     ReleaseLogonUsers();
     ReleaseUserParams();
+    TBranchData::Finalize();
 }
