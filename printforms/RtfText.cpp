@@ -195,8 +195,6 @@ public:
                 InsertText(state, QStringLiteral("\t"));
             }
         }
-        if (firstBlock)
-            flushAlign();
     }
 
 private:

@@ -1,15 +1,19 @@
+#include "Screenshots.h"
 #include "common/MessageBox.h"
 #include "common/SysUtils.h"
 #include "evaluator/EvId.h"
 #include "evaluator/EvIds.h"
 #include "evaluator/Evaluate.h"
+#include "printforms/MFPreview.h"
 #include "printforms/PageSetupTestUtil.h"
+#include "printforms/PrintPages.h"
 #include "printforms/PrintInterpr.h"
 #include "printforms/PrtItem.h"
 #include "printforms/RtfText.h"
 #include "screenforms/FormTestUtil.h"
 
 #include <QImage>
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -295,6 +299,11 @@ TEST(RtfText, SubsetSurvivesARoundTrip)
     EXPECT_EQ(f2.foreground().color(), QColor(200, 10, 20));
     EXPECT_EQ(f2.background().color(), QColor(192, 192, 192));
     EXPECT_FALSE(IsProtected((++second.begin()).fragment().charFormat()));
+
+    // alignment set inside a group stays with its paragraph
+    QTextDocument centred2;
+    ReadRtf("{\\rtf1{\\pard\\qc{\\b Title}}}", centred2);
+    EXPECT_EQ(centred2.firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
 
 TEST(RtfText, ReadsWhatTheDesignerWrites)
@@ -552,6 +561,64 @@ TEST_F(PrintInterprTest, FixedAndGrowingTextAcrossPages)
         }
         EXPECT_EQ(n - 1, c.pages) << c.fixed << " " << c.topMm;
     }
+}
+
+QString RunPdfTool(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST_F(PrintInterprTest, FormOfTextFrameLineAndRowsToPdfAndPreview)
+{
+    QByteArray rows = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 DejaVu Sans;}}\\pard\\plain\\f0\\fs20 ";
+    for (int i = 1; i <= 120; ++i)
+        rows += Cp1251(QStringLiteral("Строка %1 ").arg(i, 3, 10, QLatin1Char('0'))) + "\\par ";
+    rows += "}";
+    const QByteArray title = RtfWithMarker("\\qc\\b\\fs32 " + QStringLiteral("Ведомость для "), "«:NAME:»");
+    TTestForm form = Form({
+        TTestElement("TWizCtlEditPrt", "Заголовок", {0, 0, 1, 1},
+                     {Prop(ppPosition, Position(10, 5, 150, 15)), Prop(ppRichText, title), Prop(ppFrame, true),
+                      Prop(ppBackColour, QStringLiteral("14737632"))}),
+        TTestElement("TWizCtlShapePrt", "Рамка", {0, 0, 1, 1},
+                     {Prop(ppPosition, Position(5, 2, 155, 18)), Prop(ppFrameColour, QStringLiteral("255"))}),
+        TTestElement("TWizCtlLinePrt", "Черта", {0, 0, 1, 1}, {Prop(ppPosition, Position(10, 20, 150, 21))}),
+        TTestElement("TWizCtlEditPrt", "Строки", {0, 0, 1, 1},
+                     {Prop(ppPosition, Position(10, 25, 150, 30)), Prop(ppRichText, rows),
+                      Prop(ppFixedHeight, false)}),
+        TTestElement("TWizCtlEditPrt", "Подвал", {0, 0, 1, 1},
+                     {Prop(ppPosition, Position(10, 32, 150, 40)),
+                      Prop(ppRichText, RtfWithMarker(QStringLiteral("Конец ведомости"), ""))}),
+    });
+    ASSERT_TRUE(In->LoadForm(WriteForm(form)));
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+    ASSERT_TRUE(PrintPages(&TPrintInterpr::PageSource, In.get(), *Setup));
+    QString pages;
+    for (const QString& line : RunPdfTool("pdfinfo", {printers.File}).split('\n'))
+        if (line.startsWith("Pages:"))
+            pages = line.mid(6).trimmed();
+    EXPECT_EQ(pages, "3");
+    const QString text = RunPdfTool("pdftotext", {"-layout", printers.File, "-"});
+    qsizetype at = text.indexOf("Ведомость для Иванов");
+    EXPECT_GE(at, 0) << text.left(400).toStdString();
+    for (int i = 1; i <= 120; ++i) {
+        const qsizetype next = text.indexOf(QStringLiteral("Строка %1").arg(i, 3, 10, QLatin1Char('0')), at);
+        ASSERT_GT(next, at) << i;
+        at = next;
+    }
+    EXPECT_GT(text.indexOf("Конец ведомости"), at) << "the footer moved below the grown rows";
+
+    TMFPreview preview(&TPrintInterpr::PageSource, In.get(), *Setup);
+    preview.resize(900, 1000);
+    preview.show();
+    SaveScreenshot(&preview, QStringLiteral("print-form-page1"));
+    preview.GoToPage(2);
+    EXPECT_EQ(preview.GetPage(), 2);
+    SaveScreenshot(&preview, QStringLiteral("print-form-page2"));
+    preview.GoToPage(5);
+    EXPECT_EQ(preview.GetPage(), 3) << "no page after the last";
 }
 
 }  // namespace
