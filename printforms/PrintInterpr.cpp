@@ -1,6 +1,8 @@
 #include "printforms/PrintInterpr.h"
 
 #include "common/MessageBox.h"
+#include "commonwin/AppContext.h"
+#include "platform/DllFunc.h"
 #include "evaluator/EvIds.h"
 #include "evaluator/Evaluate.h"
 #include "platform/Exception.h"
@@ -19,6 +21,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QtEndian>
+
+#include <QHash>
 
 #include <algorithm>
 
@@ -178,6 +182,18 @@ void RenderRichText(QTextDocument& text, TPrintInterpr& in, TPrintPass& pass)
     pass.Done = true;
 }
 
+QHash<QString, TPrintHook>& OwnHooks()
+{
+    static QHash<QString, TPrintHook> hooks;
+    return hooks;
+}
+
+// Load errors are told in the interpreter's own words.
+class TQuietDllFunc : public TDllFunc {
+protected:
+    void ReportLoadError(const Exception&) override {}
+};
+
 struct TMarker {
     QString Name;
     QString Formula;
@@ -259,6 +275,43 @@ QString DefaultDocumentExtension()
     if (OpenOfficeInstalled())
         return QStringLiteral(".ODT");
     return QString();
+}
+
+void RegisterPrintHook(const QString& function, TPrintHook hook)
+{
+    if (hook)
+        OwnHooks().insert(function, hook);
+    else
+        OwnHooks().remove(function);
+}
+
+bool FindPrintHook(const QString& module, const QString& function, TPrintHook& hook)
+{
+    hook = nullptr;
+    if (function.isEmpty())
+        return true;
+    if (module.isEmpty()) {
+        hook = OwnHooks().value(function);
+    } else {
+        try {
+            FindPluginLibrary(module);  // refuses a folder in the name
+        } catch (const Exception&) {
+            ShowErrorMessage(QStringLiteral("Не загрузить модуль, необходимый для выполнения операции:\n") + module);
+            return false;
+        }
+        // the library stays loaded for the rest of the process
+        static std::vector<std::unique_ptr<TDllFunc>> loaded;
+        auto func = std::make_unique<TQuietDllFunc>();
+        func->Load(module, function);
+        hook = reinterpret_cast<TPrintHook>(func->Function);
+        if (hook)
+            loaded.push_back(std::move(func));
+    }
+    if (!hook) {
+        ShowErrorMessage(QStringLiteral("Не найдена функция\n") + function);
+        return false;
+    }
+    return true;
 }
 
 // ---- pages
@@ -616,6 +669,31 @@ TPrintInterpr::~TPrintInterpr()
 {
     Pages.clear();
     Evaluator->RemoveIds(OwnScope, true);
+}
+
+int32_t TPrintInterpr::CallHook(int32_t code, TMasOb* places, void* argument)
+{
+    TAppContextRec context;
+    InitAppContext(context);
+    return Hook(&context, code, places, argument);
+}
+
+void TPrintInterpr::StartHook(TPrintHook hook)
+{
+    Hook = hook;
+    if (!Hook)
+        return;
+    if (CallHook(0, Places, nullptr) == 0) {
+        Hook = nullptr;
+        return;
+    }
+    CallHook(2, Places, RowLists);
+}
+
+void TPrintInterpr::FinishHook()
+{
+    if (Hook)
+        CallHook(1, Places, RowLists);
 }
 
 QPainter* TPrintInterpr::GetPageCanvas(int page)

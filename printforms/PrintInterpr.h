@@ -21,6 +21,8 @@ class TEvaluate;
 class TEvIdsBF;
 class TMasOb;
 class TPrintInterpr;
+class TTovsList;
+struct TAppContextRec;
 class TPrtItogList;
 class TWizPrinter;
 
@@ -199,6 +201,19 @@ private:
     std::vector<TPFICtl*> m_list;
 };
 
+// The print hook of a table type: context, code (0 start, 2 fill the row
+// lists, 1 finish, 4 to 8 the rows of one list), the document's places, and
+// the row lists or a list.
+using TPrintHook = int32_t (*)(TAppContextRec* context, int32_t code, TMasOb* places, void* argument);
+
+// Hooks the program itself carries, by function name; none in this tool.
+void RegisterPrintHook(const QString& function, TPrintHook hook);
+// The hook a table type names: from the program's own hooks when the module
+// is empty, else from the library of that name in the plug-in folder, never
+// by search path. An empty function gives no hook and true; a module that
+// cannot be loaded or a function not found is shown and gives false.
+bool FindPrintHook(const QString& module, const QString& function, TPrintHook& hook);
+
 // Replaces the protected formula markers «name:formula:options» of the text.
 void SubstituteMarkers(QTextDocument& text, TEvaluate& evaluator, TEvIdsBF* scope, TPrtItogList* totals,
                        bool accumulate, TMasOb* places);
@@ -225,6 +240,12 @@ public:
     void ClearPages() { Pages.clear(); }
     void DeleteLastPage() { Pages.pop_back(); }
     void ShiftFollowingControls(int index, int64_t distance);
+    // Asks the hook (code 0); a hook that answers nonzero fills the row
+    // lists (code 2) and is kept, one that answers 0 is dropped.
+    void StartHook(TPrintHook hook);
+    // The finishing call, whenever a hook was kept.
+    void FinishHook();
+    int32_t CallHook(int32_t code, TMasOb* places, void* argument);
     TPFICtl* NextControlForPage(int page);
 
     std::vector<std::unique_ptr<TPrtPage>> Pages;
@@ -237,6 +258,8 @@ public:
     TPFICtls Elements{this};
     bool ToPrinter = false;
     int32_t NextElement = 0;
+    TPrintHook Hook = nullptr;
+    TTovsList* RowLists = nullptr;
 
 private:
     void ReadPageSetup(const QByteArray& block);

@@ -621,4 +621,57 @@ TEST_F(PrintInterprTest, FormOfTextFrameLineAndRowsToPdfAndPreview)
     EXPECT_EQ(preview.GetPage(), 3) << "no page after the last";
 }
 
+std::vector<int32_t>& HookCodes()
+{
+    static std::vector<int32_t> codes;
+    return codes;
+}
+
+int32_t DecliningHook(TAppContextRec* context, int32_t code, TMasOb*, void*)
+{
+    HookCodes().push_back(context ? code : -100);
+    return 0;
+}
+
+int32_t WillingHook(TAppContextRec* context, int32_t code, TMasOb*, void*)
+{
+    HookCodes().push_back(context ? code : -100);
+    return 1;
+}
+
+TEST_F(PrintInterprTest, HooksComeOnlyFromTheProgramOrThePluginFolder)
+{
+    RegisterPrintHook("Willing", &WillingHook);
+    RegisterPrintHook("Declining", &DecliningHook);
+    struct Case {
+        const char* module;
+        const char* function;
+        bool found;
+        QString box;
+        std::vector<int32_t> codes;  // after start and finish
+    };
+    const Case cases[] = {
+        {"", "", true, "", {}},
+        {"", "Willing", true, "", {0, 2, 1}},
+        {"", "Declining", true, "", {0}},
+        {"", "Missing", false, "Не найдена функция\nMissing", {}},
+        {"/usr/lib/libc.so.6", "printf", false, "Не загрузить модуль, необходимый для выполнения операции:\n/usr/lib/libc.so.6", {}},
+        {"../hooks.dll", "Hook", false, "Не загрузить модуль, необходимый для выполнения операции:\n../hooks.dll", {}},
+        {"NOSUCH.DLL", "Hook", false, "Не загрузить модуль, необходимый для выполнения операции:\nNOSUCH.DLL", {}},
+    };
+    for (const Case& c : cases) {
+        Boxes.clear();
+        HookCodes().clear();
+        TPrintHook hook = nullptr;
+        EXPECT_EQ(FindPrintHook(c.module, c.function, hook), c.found) << c.module << c.function;
+        EXPECT_EQ(Boxes.join('|'), c.box);
+        TPrintInterpr in(nullptr, &Ev, *Setup);
+        in.StartHook(hook);
+        in.FinishHook();
+        EXPECT_EQ(HookCodes(), c.codes) << c.function;
+    }
+    RegisterPrintHook("Willing", nullptr);
+    RegisterPrintHook("Declining", nullptr);
+}
+
 }  // namespace
