@@ -314,6 +314,63 @@ bool FindPrintHook(const QString& module, const QString& function, TPrintHook& h
     return true;
 }
 
+namespace {
+
+// True when the output keeps its own extension beside the template's.
+bool KeepsOwnExtension(const QString& outputExt, const QString& templateExt)
+{
+    if (outputExt.isEmpty() || outputExt.compare(QLatin1String(".pdf"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (outputExt.compare(QLatin1String(".docx"), Qt::CaseInsensitive) == 0 &&
+        templateExt.compare(QLatin1String(".doc"), Qt::CaseInsensitive) == 0)
+        return true;
+    return outputExt.compare(templateExt, Qt::CaseInsensitive) == 0;
+}
+
+QString WithExtension(const QString& file, const QString& extension)
+{
+    const QString own = ExtensionOf(file);
+    return file.left(file.size() - own.size()) + extension;
+}
+
+}  // namespace
+
+QString AdjustOutputExtension(const QString& outputFile, const QString& templateFile)
+{
+    if (outputFile.isEmpty())
+        return outputFile;
+    const QString outputExt = ExtensionOf(outputFile);
+    const QString templateExt = ExtensionOf(templateFile);
+    if (outputExt.compare(QLatin1String(".pdf"), Qt::CaseInsensitive) == 0)
+        return outputFile;
+    if (outputExt.isEmpty() || !KeepsOwnExtension(outputExt, templateExt))
+        return WithExtension(outputFile, templateExt);
+    return outputFile;
+}
+
+QString CheckOutputFile(const QString& outputFile, const QString& templateFile, int kind)
+{
+    if (outputFile.isEmpty())
+        return outputFile;
+    const QString outputExt = ExtensionOf(outputFile);
+    if (!KeepsOwnExtension(outputExt, ExtensionOf(templateFile)))
+        throw Exception(QStringLiteral("Не совпадают типы файлов шаблона (") + QFileInfo(templateFile).fileName() +
+                        QStringLiteral(") и печатной формы (") + QFileInfo(outputFile).fileName() +
+                        QStringLiteral(")\nПечать невозможна"));
+    if (!outputExt.isEmpty())
+        return outputFile;
+    switch (kind) {
+    case dkWord:
+        return outputFile + QStringLiteral(".doc");
+    case dkPdfWord:
+        return outputFile + QStringLiteral(".pdf");
+    case dkOpenOffice:
+        return outputFile + QStringLiteral(".odt");
+    default:
+        return outputFile;
+    }
+}
+
 // ---- pages
 
 TPrtPage::~TPrtPage() { Canvas.reset(); }

@@ -48,6 +48,15 @@ int GetDocumentKind(const QString& fileName);
 bool CheckDocumentType(const QString& extension, bool report, QString* message = nullptr);
 QString DefaultDocumentExtension();
 
+// The output file a template is loaded with: unless it is a PDF, or a
+// ".docx" made from a ".doc", it takes the template's extension when the two
+// differ (letter case aside).
+QString AdjustOutputExtension(const QString& outputFile, const QString& templateFile);
+// Before generating: an output whose type differs from the template's raises
+// "Не совпадают типы файлов шаблона (...) и печатной формы (...)\nПечать
+// невозможна"; an output without extension gets the one of the document kind.
+QString CheckOutputFile(const QString& outputFile, const QString& templateFile, int kind);
+
 // One page of an internal form.
 class TPrtPage {
 public:

@@ -217,6 +217,32 @@ TEST(PrintLayout, DocumentKindsFromTheFourFacts)
     EXPECT_EQ(GetDocumentKind("a.pdf"), dkNone) << "no generators: nothing printable";
 }
 
+TEST(PrintLayout, OutputFileTakesTheTemplatesType)
+{
+    struct Case {
+        const char* output;
+        const char* templ;
+        const char* loaded;
+    };
+    const Case cases[] = {
+        {"/out/x.txt", "t.doc", "/out/x.doc"}, {"x.docx", "t.doc", "x.docx"}, {"x.pdf", "t.doc", "x.pdf"},
+        {"x", "t.doc", "x.doc"},               {"x.DOC", "t.doc", "x.DOC"},   {"x.doc", "t.odt", "x.odt"},
+        {"x.PDF", "t.odt", "x.PDF"},           {"", "t.doc", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AdjustOutputExtension(c.output, c.templ), c.loaded) << c.output << " " << c.templ;
+    EXPECT_EQ(CheckOutputFile("x", "t.doc", dkWord), "x.doc");
+    EXPECT_EQ(CheckOutputFile("x", "t.pdf", dkPdfWord), "x.pdf");
+    EXPECT_EQ(CheckOutputFile("x", "t.odt", dkOpenOffice), "x.odt");
+    EXPECT_EQ(CheckOutputFile("x.docx", "t.doc", dkWord), "x.docx");
+    try {
+        CheckOutputFile("/a/x.odt", "/b/t.doc", dkWord);
+        ADD_FAILURE() << "differing types accepted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Не совпадают типы файлов шаблона (t.doc) и печатной формы (x.odt)\nПечать невозможна");
+    }
+}
+
 TEST(PrintLayout, OtherKindFunctions)
 {
     QStringList boxes;
