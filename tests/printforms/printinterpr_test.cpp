@@ -486,6 +486,12 @@ TEST_F(PrintInterprTest, ElementsFromTheFormStream)
     QTextDocument printed;
     ReadRtf(text0->RichText, printed);
     EXPECT_EQ(printed.toPlainText(), "Сумма: 1234.5");
+    // printing after the preview lays the same elements out again, markers
+    // already replaced and nothing left placed from the first run
+    EXPECT_EQ(PageTotal(), 1);
+    ReadRtf(text0->RichText, printed);
+    EXPECT_EQ(printed.toPlainText(), "Сумма: 1234.5");
+    EXPECT_EQ(text0->Pass.Rect[1], 472) << "placed from its page rectangle again";
 }
 
 TEST_F(PrintInterprTest, RefusedClassesAndDamagedPageSetup)
