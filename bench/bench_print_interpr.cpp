@@ -1,0 +1,169 @@
+// An internal print form laid out and printed: 200 text, frame and line
+// elements with a 2,000-line growing text, paginated and printed to PDF
+// (aim: under 3 s), and a produced page asked again (aim: under 30 ms).
+#include "common/NumUtils.h"
+#include "evaluator/Evaluate.h"
+#include "printforms/PrintInterpr.h"
+#include "printforms/PrintPages.h"
+#include "printforms/WizPrinter.h"
+#include "reports/PrtInfo.h"
+#include "screenforms/WizRW.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QPicture>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <memory>
+
+namespace {
+
+class TNoRounding : public IRoundingSwitch {
+public:
+    bool UseRoundN() override { return false; }
+};
+
+class TPdfPrinters : public IPrinterSystem {
+public:
+    QString File;
+    QStringList Printers() override { return {QStringLiteral("PDF")}; }
+    QString DefaultPrinter() override { return QStringLiteral("PDF"); }
+    bool CanOpen(const QString& name) override { return name == QStringLiteral("PDF"); }
+    TPrinterPage Page(const QString&, bool, int) override { return {}; }
+    TPrinterFontSize MeasureFont(const QString&, bool, const TPrnFontBlock&) override { return {}; }
+    bool ShowProperties(QWidget*, const QString&, bool&) override { return false; }
+    QList<TPrinterPaper> Papers(const QString&) override { return {{QStringLiteral("A4"), 9, 2100, 2970}}; }
+    void OpenDevice(const QString&, QPrinter& device) override
+    {
+        device.setOutputFormat(QPrinter::PdfFormat);
+        device.setOutputFileName(File);
+        device.setResolution(600);
+        device.setPageSize(QPageSize(QPageSize::A4));
+    }
+};
+
+struct TElement : TWizBaseProp {
+    QString Class, Name;
+    std::vector<TPropValue> Props;
+    void GetClassName(QString& c) const override { c = Class; }
+    void GetName(QString& n) const override { n = Name; }
+    void GetBounds(TFWRect& b) const override { b = TFWRect{0, 0, 1, 1}; }
+    TPropValue GetProperty(int i) const override { return i < int(Props.size()) ? Props[size_t(i)] : TPropValue(); }
+    TParentProp GetPage() const override { return TParentProp(); }
+};
+
+QByteArray Position(double l, double t, double r, double b)
+{
+    QByteArray bytes(32, '\0');
+    const double mm[4] = {l, t, r, b};
+    for (int i = 0; i < 4; ++i)
+        qToLittleEndian<qint64>(qint64(mm[i] * 10000), bytes.data() + 8 * i);
+    return bytes;
+}
+
+TPropValue Prop(int code, const QVariant& v) { return TPropValue(MakePropCode(quint16(code)), v); }
+
+QByteArray Form()
+{
+    QByteArray lines = "{\\rtf1\\ansi\\pard\\plain\\fs20 ";
+    for (int i = 1; i <= 2000; ++i)
+        lines += "Row " + QByteArray::number(i) + " of the statement, amount and sum\\par ";
+    lines += "}";
+    std::vector<TElement> elements;
+    for (int i = 0; i < 200; ++i) {
+        TElement e;
+        e.Name = QStringLiteral("E%1").arg(i);
+        const double top = 5 + (i % 20) * 12;
+        const int kind = i % 3;
+        e.Class = kind == 0 ? QStringLiteral("TWizCtlEditPrt") : kind == 1 ? QStringLiteral("TWizCtlShapePrt") : QStringLiteral("TWizCtlLinePrt");
+        e.Props.push_back(Prop(ppPosition, Position(10, top + (i / 20) * 250, 150, top + 10 + (i / 20) * 250)));
+        if (kind == 0) {
+            e.Props.push_back(Prop(ppRichText, i == 0 ? lines : QByteArray("{\\rtf1 Text element\\par}")));
+            e.Props.push_back(Prop(ppFixedHeight, i != 0));
+        }
+        elements.push_back(e);
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    TFWStreamW writer(&buffer);
+    writer.BeginGroup();
+    TElement root;
+    root.Class = QStringLiteral("TWizFormPrt");
+    root.Name = QStringLiteral("Form");
+    writer.WriteElement(root);
+    writer.EndGroup();
+    writer.BeginGroup();
+    writer.WriteParentProp(TParentProp(QStringLiteral("Main"), QStringLiteral("Main")));
+    for (const TElement& e : elements) {
+        writer.WriteElement(e);
+        writer.GetObjectWriter()->WriteInt(0);
+    }
+    writer.EndGroup();
+    return buffer.data();
+}
+
+struct TScope {
+    TNoRounding rounding;
+    TServiceScope<IRoundingSwitch> roundingScope{&rounding};
+    QTemporaryDir dir;
+    TPdfPrinters printers;
+    TServiceScope<IPrinterSystem> printerScope{&printers};
+    TScope()
+    {
+        printers.File = dir.filePath(QStringLiteral("bench.pdf"));
+        SetAppPrinter(nullptr);
+    }
+};
+
+void BM_PaginateAndPrint(benchmark::State& state)
+{
+    TScope scope;
+    const QByteArray form = Form();
+    for (auto _ : state) {
+        TWizPrinter setup{QString()};
+        setup.LoadPapers(true);
+        TEvaluate ev{QString(), 0, false};
+        TPrintInterpr in(nullptr, &ev, setup);
+        if (!in.LoadForm(form) || !PrintPages(&TPrintInterpr::PageSource, &in, setup))
+            state.SkipWithError("not printed");
+    }
+}
+BENCHMARK(BM_PaginateAndPrint)->Unit(benchmark::kMillisecond);
+
+void BM_PageShownAgain(benchmark::State& state)
+{
+    TScope scope;
+    TWizPrinter setup{QString()};
+    setup.LoadPapers(true);
+    TEvaluate ev{QString(), 0, false};
+    TPrintInterpr in(nullptr, &ev, setup);
+    in.LoadForm(Form());
+    int page = 0;
+    in.ProducePage(page, nullptr);
+    for (int n = 1; n <= 5; ++n) {
+        page = n;
+        in.ProducePage(page, nullptr);
+    }
+    for (auto _ : state) {
+        page = 3;
+        QPicture picture;
+        in.ProducePage(page, &picture);
+        benchmark::DoNotOptimize(picture.size());
+    }
+}
+BENCHMARK(BM_PageShownAgain)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
