@@ -80,6 +80,8 @@ TPrefixSearchPanel::TPrefixSearchPanel(QWidget* owner)
 {
     setGeometry(0, 0, 220, 18);
     setFrameShape(QFrame::NoFrame);
+    // The captions were drawn for 8-point system fonts: keep them that small.
+    setFont(PanelFont("Sans Serif", 10));
     m_label->setGeometry(2, 2, 32, 15);
     m_label->setText(QStringLiteral("Поиск"));
     m_edit->setGeometry(38, 2, 62, 16);
