@@ -42,9 +42,20 @@ void TGroupTree::Detach(TGroupNode* node)
 {
     if (!node->Parent)
         return;
-    auto& siblings = node->Parent->Children;
-    siblings.erase(std::find(siblings.begin(), siblings.end(), node));
+    node->Parent->Children.erase(node->Place);
     node->Parent = nullptr;
+}
+
+void TGroupTree::AddChild(TGroupNode* parent, TGroupNode* node, bool first)
+{
+    node->Parent = parent;
+    node->Place = parent->Children.insert(first ? parent->Children.begin() : parent->Children.end(), node);
+}
+
+void TGroupTree::AddRecord(const TCodes& record)
+{
+    m_records.push_back(record);
+    m_byKey.try_emplace(record.Key, &m_records.back());
 }
 
 void TGroupTree::Reset()
@@ -52,18 +63,17 @@ void TGroupTree::Reset()
     m_selected = nullptr;
     m_top.clear();
     m_records.clear();
+    m_byKey.clear();
     m_nodes.clear();
     m_top.push_back(NewNode(Caption1, nullptr));
-    m_records.push_back({TopGroupText, TopGroupText, QString(), nullptr});
+    AddRecord({TopGroupText, TopGroupText, QString(), nullptr});
     m_top.push_back(NewNode(Caption2, &m_records.back()));
 }
 
 TGroupNode* TGroupTree::FindNode(const QString& key) const
 {
-    for (const TCodes& record : m_records)
-        if (record.Key == key)
-            return record.Node;
-    return nullptr;
+    const auto it = m_byKey.find(key);
+    return it == m_byKey.end() ? nullptr : it->second->Node;
 }
 
 void TGroupTree::LoadRows(const std::vector<TRow>& rows)
@@ -72,10 +82,8 @@ void TGroupTree::LoadRows(const std::vector<TRow>& rows)
         TGroupNode* parent = FindNode(row.Group);
         if (!parent)
             parent = m_top[1];
-        m_records.push_back({row.Key, row.Group, row.Text3, nullptr});
-        TGroupNode* node = NewNode(row.Text, &m_records.back());
-        node->Parent = parent;
-        parent->Children.push_back(node);
+        AddRecord({row.Key, row.Group, row.Text3, nullptr});
+        AddChild(parent, NewNode(row.Text, &m_records.back()), false);
     }
 }
 
@@ -102,8 +110,7 @@ void TGroupTree::FixUp()
             lastOrphan = node;
         } else if (group != node && !IsAncestor(group, node) && !IsAncestor(node, group)) {
             Detach(node);
-            node->Parent = group;
-            group->Children.insert(group->Children.begin(), node);
+            AddChild(group, node, true);
         }
     }
 }
@@ -274,9 +281,11 @@ QString TGroupTree::GetRecordNumber(const TGroupNode* node) const
             path = JoinPath(n->Record->Key, path);
     const QString key = DataSet ? DataSet->Fields(KeyFieldNo)->AsString() : QString();
     int ordinal = int(node->Children.size()) + 1;
-    for (size_t i = 0; i < node->Children.size(); ++i) {
-        if (node->Children[i]->Record && node->Children[i]->Record->Key == key) {
-            ordinal = int(i) + 1;
+    int i = 0;
+    for (const TGroupNode* child : node->Children) {
+        ++i;
+        if (child->Record && child->Record->Key == key) {
+            ordinal = i;
             break;
         }
     }
@@ -337,8 +346,7 @@ bool TGroupTree::DropNode(TGroupNode* dragged, TGroupNode* target)
             DataSet->Post();
             Detach(dragged);
             m_top.erase(std::remove(m_top.begin(), m_top.end(), dragged), m_top.end());
-            dragged->Parent = target;
-            target->Children.push_back(dragged);
+            AddChild(target, dragged, false);
             dragged->Record->Group = key;
             moved = true;
         }

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TDataSet;
@@ -27,7 +29,8 @@ public:
     QString Text;
     TCodes* Record = nullptr;  // null for the first top node
     TGroupNode* Parent = nullptr;
-    std::vector<TGroupNode*> Children;
+    std::list<TGroupNode*> Children;
+    std::list<TGroupNode*>::iterator Place;  // in the parent's children
 };
 
 enum TSelectionMode { smStrict, smTotal };
@@ -93,10 +96,14 @@ private:
     void FixUp();
     TGroupNode* NewNode(const QString& text, TCodes* record);
     static void Detach(TGroupNode* node);
+    static void AddChild(TGroupNode* parent, TGroupNode* node, bool first);
+    void AddRecord(const TCodes& record);
     std::vector<TRow> DataSetRows() const;
 
     std::deque<std::unique_ptr<TGroupNode>> m_nodes;
     std::deque<TCodes> m_records;
     std::vector<TGroupNode*> m_top;
+    // The first record of each key: a look-up per loaded row must not walk them all.
+    std::unordered_map<QString, TCodes*> m_byKey;
     TGroupNode* m_selected = nullptr;
 };
