@@ -262,6 +262,32 @@ TEST_F(PrefixSearch_, DateColumnsMatchTheirDayMonthYearText)
     }
 }
 
+TEST_F(PrefixSearch_, DateConditionOfEachServer)
+{
+    struct TCase {
+        int server;
+        const char* condition;
+    } cases[] = {
+        {stMssql, "UPPER(CONVERT(VARCHAR,MAIN.[D], 104)) like :FILTER_PANEL_TEXT"},
+        {stOracle, "UPPER(TO_CHAR(MAIN.\"D\", 'DD-MM-YYYY')) like :FILTER_PANEL_TEXT"},
+    };
+    for (const TCase& c : cases) {
+        Info.ServerType = c.server;
+        TXTable t;
+        t.SetTblInfo(&Info);
+        TXTableFilter filter;
+        ASSERT_TRUE(filter.SetField(&t, Info.Fields.GetItem(5)));
+        EXPECT_EQ(filter.Filter()->Condition, c.condition);
+        EXPECT_FALSE(filter.Filter()->TotalsOnClient);
+        // The text goes only as the parameter, between "%" signs and upper-cased.
+        TQuery q;
+        q.SetSQL("SELECT 1 FROM RDB$DATABASE WHERE :FILTER_PANEL_TEXT IS NOT NULL");
+        filter.Filter()->FilterText = "31-12-2024 o'neil";
+        filter.Filter()->DoBeforeQuery(&q);
+        EXPECT_EQ(q.ParamByName("FILTER_PANEL_TEXT")->Value().toString(), "%31-12-2024 O'NEIL%");
+    }
+}
+
 TEST(FilterCondition, DateTextOnEachServer)
 {
     struct TCase {
