@@ -1,5 +1,6 @@
 #include "controls/KGetForm.h"
 
+#include "common/MessageBox.h"
 #include "controls/GetButton.h"
 
 #include <QCloseEvent>
@@ -236,4 +237,12 @@ void TKGetForm::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool IFormLockQuery::IsOperationClosed(QWidget* form, const QString& text)
+{
+    if (!IsFormLocked(form))
+        return false;
+    ShowMessageBox(text, QString(), 0);
+    return true;
 }

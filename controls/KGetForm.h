@@ -19,6 +19,8 @@ public:
     static constexpr bool Optional = true;
     virtual ~IFormLockQuery() = default;
     virtual bool IsFormLocked(QWidget* form) = 0;
+    // A locked form refuses the operation: the user is told the text.
+    virtual bool IsOperationClosed(QWidget* form, const QString& text);
 };
 
 // The dialog's OnWhen refused it: it is not to be shown.

@@ -1,0 +1,109 @@
+#pragma once
+// The group hierarchy of a data set as a tree: each record has a key, the
+// key of its group and a text. Two top nodes stand for all records and for
+// the top group; every record hangs under its group's node. Selecting a
+// node filters the data set to that group; dragging a node moves its record
+// into another group. The tree window sits over this model.
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class TDataSet;
+
+class TGroupNode;
+
+struct TCodes {
+    QString Key;
+    QString Group;
+    QString Text3;
+    TGroupNode* Node = nullptr;
+};
+
+class TGroupNode {
+public:
+    QString Text;
+    TCodes* Record = nullptr;  // null for the first top node
+    TGroupNode* Parent = nullptr;
+    std::list<TGroupNode*> Children;
+    std::list<TGroupNode*>::iterator Place;  // in the parent's children
+};
+
+enum TSelectionMode { smStrict, smTotal };
+
+class TGroupTree {
+public:
+    TGroupTree() = default;
+    TGroupTree(const TGroupTree&) = delete;
+    TGroupTree& operator=(const TGroupTree&) = delete;
+
+    TDataSet* DataSet = nullptr;  // not owned
+    QString Caption1;
+    QString Caption2;
+    uint8_t KeyFieldNo = 0;
+    uint8_t GroupFieldNo = 1;
+    uint8_t TextFieldNo = 2;
+    uint16_t SelectedItem = 1;
+    QString TopGroupText;
+    QString Separator;
+    bool AutoFilter = true;
+    TSelectionMode SelectionMode = smTotal;
+    QString SQL;
+
+    // From a private query over the data set's table (or the own SQL), with
+    // the fix-up of orphans and of children read before their group.
+    void BuildTree();
+    // From the data set's own records, without fix-up.
+    void BuildTreeFromDataSet();
+
+    // Top-level nodes in order; the first two are the fixed ones.
+    const std::vector<TGroupNode*>& TopNodes() const { return m_top; }
+    const std::deque<TCodes>& Records() const { return m_records; }
+    TGroupNode* FindNode(const QString& key) const;
+    TCodes* NodeRecord(const TGroupNode* node) const { return node ? node->Record : nullptr; }
+    // Nodes in display order (parents before children), as the window's indexes run.
+    std::vector<TGroupNode*> NodesInOrder() const;
+    TGroupNode* Selected() const { return m_selected; }
+    // Filters the data set by the node's group (the first top node: no
+    // filter); errors are swallowed, leaving the data set as it was.
+    void Select(TGroupNode* node);
+    void GotoSelectedItem();
+    QString GetSelectedKey() const;
+    QString GetSelectedGroup() const;
+    // The drop target's key, else the top group's.
+    QString GetCurrentGroupKey(const TGroupNode* dropTarget) const;
+    QString GetGroupPath() const;
+    QString GetRecordNumber(const TGroupNode* node) const;
+    void FillPathField(const QString& fieldName);
+    QString JoinPath(const QString& a, const QString& b) const;
+
+    static bool IsAncestor(const TGroupNode* ancestor, const TGroupNode* node);
+    // The drop of a node: nothing onto itself, refused with "Так нельзя !"
+    // into its own subtree; else its record gets the target's key as group.
+    // Whether the record moved.
+    bool DropNode(TGroupNode* dragged, TGroupNode* target);
+
+private:
+    struct TRow {
+        QString Key, Group, Text, Text3;
+    };
+    void Reset();
+    void LoadRows(const std::vector<TRow>& rows);
+    void FixUp();
+    TGroupNode* NewNode(const QString& text, TCodes* record);
+    static void Detach(TGroupNode* node);
+    static void AddChild(TGroupNode* parent, TGroupNode* node, bool first);
+    void AddRecord(const TCodes& record);
+    std::vector<TRow> DataSetRows() const;
+
+    std::deque<std::unique_ptr<TGroupNode>> m_nodes;
+    std::deque<TCodes> m_records;
+    std::vector<TGroupNode*> m_top;
+    // The first record of each key: a look-up per loaded row must not walk them all.
+    std::unordered_map<QString, TCodes*> m_byKey;
+    TGroupNode* m_selected = nullptr;
+};
