@@ -185,7 +185,7 @@ int SplitDocNumber(TReeInfo& info, QString& prefix, QString& suffix, QString& nu
     return width;
 }
 
-QString BuildDocNumber(TReeInfo& info, QString prefix, int width, const QString& numeric, const QString& suffix,
+QString BuildDocNumber(TReeInfo& info, QString& prefix, int& width, const QString& numeric, const QString& suffix,
                        const QString& digits)
 {
     const QChar fill = IsBlankText(prefix) && !numeric.startsWith(u'0') ? u' ' : u'0';
@@ -207,6 +207,6 @@ QString ApplyNumericPart(TReeInfo& info, const QString& digits)
         LoadNumberingCounter(info, TNullDate());
     QString prefix, suffix, numeric;
     qint64 counter = 0;
-    const int width = SplitDocNumber(info, prefix, suffix, numeric, counter);
+    int width = SplitDocNumber(info, prefix, suffix, numeric, counter);
     return BuildDocNumber(info, prefix, width, numeric, suffix, digits);
 }

@@ -25,6 +25,7 @@ int SplitDocNumber(TReeInfo& info, QString& prefix, QString& suffix, QString& nu
 QString ApplyNumericPart(TReeInfo& info, const QString& digits);
 
 // Fills the prefix to the digits as the template does: one character of a
-// non-blank prefix gives way for each extra digit.
-QString BuildDocNumber(TReeInfo& info, QString prefix, int width, const QString& numeric, const QString& suffix,
+// non-blank prefix gives way for each extra digit (prefix, width and N_POS
+// keep the change).
+QString BuildDocNumber(TReeInfo& info, QString& prefix, int& width, const QString& numeric, const QString& suffix,
                        const QString& digits);

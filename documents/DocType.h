@@ -49,3 +49,14 @@ public:
     QString DATE_FIELD, BPAFTERCRE, BPAFTERCHA;
     int32_t RESTRICT_MASTER = 0, RESTRICT_SLAVE = 0;
 };
+
+class TDataSet;
+class TTblInfo;
+
+// Fills the record from the data set's current SPR_DOK row; the table name
+// and database come from the description.
+void LoadDocType(TDataSet* dataSet, TReeInfo& info, const TTblInfo& description);
+
+// Flags: 1 silent, 2 the type must be kept in registers. A type code of 0
+// is refused here: the type chooser is not at hand in this library.
+bool ReadDocType(int& docType, int flags, TReeInfo& info);

@@ -7,6 +7,7 @@
 #include "database/ConfigDB.h"
 #include "database/KQuery.h"
 #include "documents/DocNumbering.h"
+#include "documents/SqlNames.h"
 #include "filters/CondText.h"
 #include "tables/TblInfo.h"
 #include "tables/TblMan.h"
@@ -25,24 +26,6 @@ QString TrimRight(const QString& text)
     return text.left(n);
 }
 
-class TCounterDescription : public ISqlTableDescription {
-public:
-    explicit TCounterDescription(const TTblInfo& info) : m_info(info) {}
-    QString TableAlias() const override { return m_info.Alias; }
-    QString TableName() const override { return m_info.TableName; }
-    QString DbAlias() const override { return m_info.DbAlias; }
-    bool FindFieldNameByAlias(const QString& alias, QString& fieldName) const override
-    {
-        const TTblField* f = m_info.FindField(alias);
-        if (f)
-            fieldName = f->FieldName;
-        return f;
-    }
-
-private:
-    const TTblInfo& m_info;
-};
-
 // The physical names of the counter table's columns.
 struct TCounterTable {
     std::shared_ptr<TTblInfo> Info;
@@ -59,7 +42,7 @@ struct TCounterTable {
         Time = Column("N_TIME");
         CodF = Column("COD_F");
     }
-    QString Column(const char* alias) const { return FieldNameByAlias(TCounterDescription(*Info), QLatin1String(alias)); }
+    QString Column(const char* alias) const { return TSqlNames(*Info).Column(alias); }
 };
 
 void OpenCounterRows(TKQuery& query, const TCounterTable& t, int docType)
