@@ -66,6 +66,12 @@ TMesto* PlaceOf(TMasOb& masOb, const QString& name, TMesto* changed)
     return masOb.FindMesto(name);
 }
 
+// A type place that holds no code (or text that is none) gives 0.
+int TypeCodeOf(const TMesto* place)
+{
+    return place ? place->AsText().trimmed().toInt() : 0;
+}
+
 TNullDate DateOfPlace(const TMesto* place)
 {
     return place ? place->Value.AsDate() : TNullDate();
@@ -195,7 +201,7 @@ bool NextDocNumber(QString& number, TMasOb& masOb, int options, TMesto* changed,
 {
     number.clear();
     TMesto* typePlace = PlaceOf(masOb, kTypePlace, changed);
-    int docType = typePlace ? typePlace->AsInteger() : 0;
+    int docType = TypeCodeOf(typePlace);
     if (docType == 0) {
         if (!(options & 1))
             Warn(QStringLiteral("Не задан тип документа."));
@@ -284,7 +290,7 @@ bool CheckDocNumberOfType(TMasOb& masOb, const QString& number, TReeInfo& info)
     TMesto* numberPlace = masOb.FindMesto(kNumberPlace);
     TMesto* typePlace = masOb.FindMesto(kTypePlace);
     TMesto* datePlace = masOb.FindMesto(kDatePlace);
-    int docType = typePlace ? typePlace->AsInteger() : 0;
+    int docType = TypeCodeOf(typePlace);
     if (docType == 0) {
         Warn(QStringLiteral("Не задан тип документа."));
         return false;
@@ -328,7 +334,7 @@ bool CheckDocNumberOfType(TMasOb& masOb, const QString& number, TReeInfo& info)
 bool CheckDocNumber(TMasOb& masOb, const QString& number)
 {
     TMesto* typePlace = masOb.FindMesto(kTypePlace);
-    int docType = typePlace ? typePlace->AsInteger() : 0;
+    int docType = TypeCodeOf(typePlace);
     if (docType == 0) {
         Warn(QStringLiteral("Не задан тип документа."));
         return false;
