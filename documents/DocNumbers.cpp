@@ -74,7 +74,7 @@ int TypeCodeOf(const TMesto* place)
 
 TNullDate DateOfPlace(const TMesto* place)
 {
-    return place ? place->Value.AsDate() : TNullDate();
+    return place && !place->Value.IsEmptyOrNull() ? place->Value.AsDate() : TNullDate();
 }
 
 bool PeriodOf(const QString& nTime, const TNullDate& date, TNullDate& first, TNullDate& end, QString* text = nullptr)
@@ -235,7 +235,8 @@ QString NextDocNumberOfType(TMasOb& masOb, TReeInfo& info, int options, TMesto* 
             return QString();
     } else {
         if (validInfo) {
-            const TNullDate before = validInfo->OldValue.AsDate();
+            const TNullDate before =
+                validInfo->OldValue.IsEmptyOrNull() ? TNullDate() : validInfo->OldValue.AsDate();
             if (before.IsNull())
                 return QString();
             TNullDate f1, e1, f2, e2;

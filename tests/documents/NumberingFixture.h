@@ -52,13 +52,29 @@ protected:
         DescribeTable(counters, QStringLiteral("SPR_DOK_NUM"), Db.Alias,
                       {{"ID", 0, 0}, {"TIP", 0, 0}, {"N_START", 1, startWidth}, {"N_POS", 0, 0}, {"N_DATE", 2, 0},
                        {"N_TIME", 1, 10}, {"COD_F", 1, 10}});
+        Db.Exec(QStringLiteral("CREATE TABLE SPR_DOK (TIP INTEGER NOT NULL PRIMARY KEY, NAME_D VARCHAR(40), "
+                               "NAME_R VARCHAR(20), N_START VARCHAR(20), N_POS INTEGER, N_TIME VARCHAR(10), "
+                               "N_DATE DATE, N_GRUP VARCHAR(10), D_LEVEL VARCHAR(2), NEWDATE VARCHAR(1))"));
+        Db.Exec(QStringLiteral("CREATE TABLE REG (ID INTEGER NOT NULL PRIMARY KEY, TIP INTEGER, NOM VARCHAR(20), "
+                               "DAT DATE, NUM INTEGER)"));
+        TTblInfo types;
+        DescribeTable(types, QStringLiteral("SPR_DOK"), Db.Alias,
+                      {{"TIP", 0, 0}, {"NAME_D", 1, 40}, {"NAME_R", 1, 20}, {"N_START", 1, 20}, {"N_POS", 0, 0},
+                       {"N_TIME", 1, 10}, {"N_DATE", 2, 0}, {"N_GRUP", 1, 10}, {"D_LEVEL", 1, 2}, {"NEWDATE", 1, 1}});
+        DescribeTable(Register, QStringLiteral("REG"), Db.Alias,
+                      {{"ID", 0, 0}, {"TIP", 0, 0}, {"NOM", 1, 20}, {"DAT", 2, 0}, {"NUM", 0, 0}});
+        const char* columns[] = {"ID", "TIP", "NOM", "DAT", "NUM"};
+        const char* places[] = {"DOC@ID", "DOC@TYP_D", "DOC@NOM_D", "DOC@DATA_D", "DOC@NUM"};
+        for (int i = 0; i < 5; ++i)
+            Register.FindField(QString::fromLatin1(columns[i]))->Place = QString::fromLatin1(places[i]);
         const QString dat = Dir.filePath(QStringLiteral("tblman.dat"));
         {
             TConfigBase base;
             EXPECT_TRUE(base.Create(dat, 512));
             base.SetVersion(86, QStringLiteral("TB"));
             base.SetPriority(50);
-            counters.WriteParts(base, -1, false);
+            for (TTblInfo* info : {&counters, &types, &Register})
+                info->WriteParts(base, -1, false);
             base.Close();
         }
         FreeGlobalTblMan();
@@ -111,6 +127,7 @@ protected:
         return info;
     }
 
+    TTblInfo Register;
     int OwnBranch = 0;
     TFbTestDatabase Db{QStringLiteral("NUMDB")};
     QTemporaryDir Dir;
