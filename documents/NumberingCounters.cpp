@@ -7,6 +7,7 @@
 #include "database/ConfigDB.h"
 #include "database/KQuery.h"
 #include "documents/DocNumbering.h"
+#include "platform/db/Database.h"
 #include "documents/SqlNames.h"
 #include "filters/CondText.h"
 #include "tables/TblInfo.h"
@@ -208,4 +209,102 @@ TNullDate GetNewDocDate(TReeInfo& info)
     TNullDate today;
     today.SetToday();
     return today;
+}
+
+int UpdateDocTypeRow(const TReeInfo& info, int docType, const TNullDate& date)
+{
+    TTblInfo description;
+    GlobalTblMan().LoadTblInfo(QStringLiteral("SPR_DOK"), description, 0);
+    const TSqlNames names(description);
+    TKQuery query;
+    query.DatabaseName = description.DbAlias;
+    query.SetSQL(QStringLiteral("UPDATE %1 SET %2 = :n_start, %3 = :n_pos, %4 = :n_date WHERE %5 = :tip")
+                     .arg(description.TableName, names.Column("N_START"), names.Column("N_POS"),
+                          names.Column("N_DATE"), names.Column("TIP")));
+    query.ParamByName(QStringLiteral("n_start"))->SetTyped(ftString, info.N_START);
+    query.ParamByName(QStringLiteral("n_pos"))->SetTyped(ftInteger, info.N_POS);
+    SetParamDate(query.ParamByName(QStringLiteral("n_date")), date);
+    query.ParamByName(QStringLiteral("tip"))->SetTyped(ftInteger, docType);
+    query.ExecSQL();
+    return query.RowsAffected();
+}
+
+namespace {
+
+// Holds the counter row in force until the transaction ends, so that no
+// other user reads the same last number meanwhile.
+void LockCounterRow(const TReeInfo& info)
+{
+    if (info.CounterId <= 0)
+        return;
+    const TCounterTable t;
+    if (t.Info->ServerType != stInterbase)
+        return;
+    TKQuery lock;
+    lock.DatabaseName = t.Info->DbAlias;
+    lock.SetSQL(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = :ids WITH LOCK").arg(t.Id, t.Table));
+    lock.ParamByName(QStringLiteral("ids"))->SetTyped(ftInteger, info.CounterId);
+    lock.Open();
+}
+
+TDatabase* CounterDatabase()
+{
+    const TCounterTable t;
+    return TSession::Default().FindDatabase(t.Info->DbAlias);
+}
+
+}  // namespace
+
+int StoreLastDocNumber(int docType, const TNullDate& date, const QString& number)
+{
+    TReeInfo info;
+    int code = docType;
+    if (code == 0 || !ReadDocType(code, 1, info))
+        return -1;
+    TDatabase* db = CounterDatabase();
+    const bool ownTransaction = db && !db->InTransaction();
+    if (ownTransaction)
+        db->StartTransaction();
+    int result = 1;
+    try {
+        LoadNumberingCounter(info, date);
+        if (info.CounterId > 0) {
+            LockCounterRow(info);
+            LoadNumberingCounter(info, date);
+        }
+        bool typeRowToo = info.CounterBranch == 0;
+        TNullDate first, end;
+        QString text;
+        const QChar letter = NumberingLetter(info.N_TIME);
+        if (HasNumberingPeriod(letter) && !info.N_DATE.IsNull()) {
+            GetNumberingPeriod(letter, info.N_DATE, first, end, text);
+            if (date < first)
+                result = 0;
+            else if (date >= end)
+                result = 2;
+            if (!info.LatestCounterDate.IsNull() && info.LatestCounterDate > end)
+                typeRowToo = false;
+        }
+        if (result > 0) {
+            info.N_START = number;
+            if (!SaveNumberingCounter(info, date)) {
+                if (ownTransaction)
+                    db->Rollback();
+                return -1;
+            }
+            if (typeRowToo)
+                UpdateDocTypeRow(info, docType, date);
+        }
+        if (ownTransaction)
+            db->Commit();
+    } catch (const std::exception& e) {
+        // The counter row and the type row go together or not at all.
+        if (ownTransaction && db->InTransaction())
+            db->Rollback();
+        ShowExceptionMessage(&e);
+        return -1;
+    }
+    if (result > 0)
+        NotifyNumberingChanged(info.TIP);
+    return result;
 }

@@ -26,3 +26,11 @@ void SetOwnBranchSource(std::function<int()> source);
 using TNumberingChanged = std::function<void(int)>;
 extern TNumberingChanged OnNumberingChanged;
 void NotifyNumberingChanged(int docType);
+
+// Records the number as the last one of its type for the date: −1 failure,
+// 0 the date lies before the counter's period (nothing written), 1 the
+// counter advanced, 2 a new period began. The counter row is read locked and
+// written with the type's SPR_DOK row in one transaction.
+int StoreLastDocNumber(int docType, const TNullDate& date, const QString& number);
+// The type's SPR_DOK row takes N_START, N_POS and the date; rows changed.
+int UpdateDocTypeRow(const TReeInfo& info, int docType, const TNullDate& date);

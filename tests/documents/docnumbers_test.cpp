@@ -193,3 +193,79 @@ TEST_F(DocNumbers, NumberCheck)
 }
 
 }  // namespace
+
+namespace {
+
+class StoreLast : public DocNumbers {
+protected:
+    QString TypeRow(int tip) const
+    {
+        TQuery q;
+        q.DatabaseName = Db.Alias;
+        q.SetSQL(QStringLiteral("SELECT N_START, N_DATE FROM SPR_DOK WHERE TIP = %1").arg(tip));
+        q.Open();
+        return q.Fields(0)->AsString() + u'|' + q.Fields(1)->AsDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
+    }
+};
+
+TEST_F(StoreLast, PeriodsAndRowsReadBack)
+{
+    AddType(2, QStringLiteral("000017"), 1, "М", "2021-03-10", "", "2");
+    QList<int> changed;
+    OnNumberingChanged = [&](int tip) { changed << tip; };
+    struct TCase {
+        const char* Name;
+        TNullDate Date;
+        const char* Number;
+        int Result;
+        QStringList Counters;
+        const char* Type;
+    };
+    const TCase cases[] = {
+        {"before the period", NumDay(2021, 2, 28), "000001", 0, {QStringLiteral("000017|1|10.03.2021|*")},
+         "000017|10.03.2021"},
+        {"inside the period", NumDay(2021, 3, 20), "000018", 1, {QStringLiteral("000018|1|20.03.2021|*")},
+         "000018|20.03.2021"},
+        {"first day of the next period", NumDay(2021, 4, 1), "000001", 2,
+         {QStringLiteral("000018|1|20.03.2021|*"), QStringLiteral("000001|1|01.04.2021|*")}, "000001|01.04.2021"},
+        {"O'Neil's number", NumDay(2021, 4, 2), "O'1", 1,
+         {QStringLiteral("000018|1|20.03.2021|*"), QStringLiteral("O'1|1|02.04.2021|*")}, "O'1|02.04.2021"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        changed.clear();
+        EXPECT_EQ(StoreLastDocNumber(2, c.Date, QString::fromUtf8(c.Number)), c.Result);
+        EXPECT_EQ(CounterRows(2), c.Counters);
+        EXPECT_EQ(TypeRow(2), QString::fromUtf8(c.Type));
+        EXPECT_EQ(changed, c.Result > 0 ? QList<int>{2} : QList<int>{});
+    }
+    EXPECT_EQ(StoreLastDocNumber(77, NumDay(2021, 4, 2), QStringLiteral("1")), -1) << "unknown type";
+    EXPECT_TRUE(Boxes.isEmpty());
+}
+
+TEST_F(StoreLast, LockedCounterRowWritesNothing)
+{
+    AddType(2, QStringLiteral("5"), 1, "М", "2021-03-10", "", "2");
+    ASSERT_EQ(StoreLastDocNumber(2, NumDay(2021, 3, 11), QStringLiteral("6")), 1);
+    // Another user stores a number of the type and has not committed yet.
+    auto other = Db.OpenSecond(QStringLiteral("NUMDB2"));
+    other->StartTransaction();
+    other->Execute(QStringLiteral("UPDATE SPR_DOK_NUM SET N_START = '7' WHERE TIP = 2"));
+    EXPECT_EQ(StoreLastDocNumber(2, NumDay(2021, 3, 12), QStringLiteral("7")), -1);
+    EXPECT_EQ(Boxes.size(), 1);
+    EXPECT_EQ(TypeRow(2), QStringLiteral("6|11.03.2021")) << "the type row waits for the counter row";
+    other->Commit();
+    EXPECT_EQ(StoreLastDocNumber(2, NumDay(2021, 3, 12), QStringLiteral("8")), 1);
+    EXPECT_EQ(CounterRows(2), QStringList{QStringLiteral("8|1|12.03.2021|*")});
+    EXPECT_EQ(TypeRow(2), QStringLiteral("8|12.03.2021"));
+
+    // The type row is held: the counter row written first goes back too.
+    other->StartTransaction();
+    other->Execute(QStringLiteral("UPDATE SPR_DOK SET NAME_D = 'Акт' WHERE TIP = 2"));
+    EXPECT_EQ(StoreLastDocNumber(2, NumDay(2021, 3, 13), QStringLiteral("9")), -1);
+    other->Rollback();
+    EXPECT_EQ(CounterRows(2), QStringList{QStringLiteral("8|1|12.03.2021|*")});
+    EXPECT_EQ(TypeRow(2), QStringLiteral("8|12.03.2021"));
+}
+
+}  // namespace
