@@ -3,6 +3,7 @@
 #include "common/FieldAccess.h"
 #include "common/MessageBox.h"
 #include "database/KQuery.h"
+#include "documents/SqlNames.h"
 #include "tables/TblInfo.h"
 #include "tables/TblMan.h"
 
@@ -117,6 +118,30 @@ bool ReadDocType(int& docType, int flags, TReeInfo& info)
         }
         return true;
     } catch (const Exception& e) {
+        ShowExceptionMessage(&e);
+        return false;
+    }
+}
+
+bool GetRegisterDocTypes(QString& list, const QString& registerAlias)
+{
+    try {
+        const std::shared_ptr<TTblInfo> description = GlobalTblMan().GetTblInfo(QStringLiteral("SPR_DOK"));
+        const TSqlNames names(*description);
+        TKQuery query;
+        query.DatabaseName = description->DbAlias;
+        query.SetSQL(QStringList{QStringLiteral("SELECT ") + names.Column("TIP"),
+                                 QStringLiteral("FROM ") + description->TableName,
+                                 QStringLiteral("WHERE ") + names.Column("NAME_R") + QStringLiteral("=:name_r")});
+        query.ParamByName(QStringLiteral("name_r"))->SetTyped(ftString, registerAlias);
+        query.Open();
+        for (query.First(); !query.Eof(); query.Next()) {
+            if (!list.isEmpty())
+                list += u',';
+            list += query.Fields(0)->AsString();
+        }
+        return true;
+    } catch (const std::exception& e) {
         ShowExceptionMessage(&e);
         return false;
     }

@@ -60,3 +60,7 @@ void LoadDocType(TDataSet* dataSet, TReeInfo& info, const TTblInfo& description)
 // Flags: 1 silent, 2 the type must be kept in registers. A type code of 0
 // is refused here: the type chooser is not at hand in this library.
 bool ReadDocType(int& docType, int flags, TReeInfo& info);
+
+// Appends the codes of the types kept in the register, comma-separated;
+// an error is shown and gives false.
+bool GetRegisterDocTypes(QString& list, const QString& registerAlias);

@@ -269,3 +269,25 @@ TEST_F(StoreLast, LockedCounterRowWritesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocNumbers, RegisterDocTypes)
+{
+    AddType(3, QStringLiteral("1"), 1, "", nullptr, "", "2");
+    AddType(7, QStringLiteral("1"), 1, "", nullptr, "", "2");
+    Db.Exec(QStringLiteral("INSERT INTO SPR_DOK (TIP, NAME_R) VALUES (9, 'O''REG')"));
+    struct TCase {
+        const char* Alias;
+        const char* Before;
+        const char* After;
+    };
+    const TCase cases[] = {{"REG", "", "3,7"}, {"REG", "1", "1,3,7"}, {"O'REG", "", "9"}, {"NONE", "5", "5"}};
+    for (const TCase& c : cases) {
+        QString list = QString::fromUtf8(c.Before);
+        EXPECT_TRUE(GetRegisterDocTypes(list, QString::fromUtf8(c.Alias)));
+        EXPECT_EQ(list, QString::fromUtf8(c.After)) << c.Alias;
+    }
+}
+
+}  // namespace
