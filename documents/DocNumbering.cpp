@@ -14,14 +14,6 @@ bool IsBlankText(const QString& text)
     return text.trimmed().isEmpty();
 }
 
-QString TrimTrailing(const QString& text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text.at(n - 1).isSpace())
-        --n;
-    return text.left(n);
-}
-
 bool IsAsciiDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
@@ -141,7 +133,7 @@ int SplitDocNumber(TReeInfo& info, QString& prefix, QString& suffix, QString& nu
         } else if (c == u' ' && f == 0 && !digitSeen) {
             numeric += c;
         } else {
-            suffix = TrimTrailing(s.mid(i));
+            suffix = TrimTextRight(s.mid(i));
             break;
         }
     }
@@ -176,7 +168,7 @@ int SplitDocNumber(TReeInfo& info, QString& prefix, QString& suffix, QString& nu
                     AddDigit(counter, c);
                 }
             }
-            suffix = TrimTrailing(s.mid(i + 1));
+            suffix = TrimTextRight(s.mid(i + 1));
         }
     }
     keepPos();
@@ -197,7 +189,7 @@ QString BuildDocNumber(TReeInfo& info, QString& prefix, int& width, const QStrin
     }
     QString result = prefix + PadTextLeft(d, std::max(int(d.size()), width), fill) + suffix;
     if (info.MaxNumberLength > 1)
-        result = TrimTrailing(result.left(info.MaxNumberLength));
+        result = TrimTextRight(result.left(info.MaxNumberLength));
     return result;
 }
 

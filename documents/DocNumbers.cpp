@@ -3,6 +3,7 @@
 #include "common/FieldAccess.h"
 #include "common/FmtSQL.h"
 #include "common/MessageBox.h"
+#include "common/TextUtils.h"
 #include "database/KQuery.h"
 #include "documents/DocNumbering.h"
 #include "documents/NumberingCounters.h"
@@ -23,14 +24,6 @@ const QString kDatePlace = QStringLiteral("DOC@DATA_D");
 void Warn(const QString& text)
 {
     ShowMessageBox(text, QStringLiteral(" "), MB_ICONEXCLAMATION);
-}
-
-QString RightTrimmed(const QString& text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text.at(n - 1).isSpace())
-        --n;
-    return text.left(n);
 }
 
 const TTblInfo& DocumentTable(TMasOb& masOb)
@@ -142,7 +135,7 @@ bool IsDocNumberFree(TReeInfo& info, TMesto* numberPlace, TMesto* datePlace, TMe
     }
     if (branch)
         query.ParamByName(QStringLiteral("branch"))->SetTyped(ftInteger, info.CounterBranch);
-    query.ParamByName(QStringLiteral("num"))->SetTyped(ftString, RightTrimmed(number));
+    query.ParamByName(QStringLiteral("num"))->SetTyped(ftString, TrimTextRight(number));
     if (byValue) {
         query.ParamByName(QStringLiteral("num_value"))->SetTyped(ftLargeint, numberValue);
         query.ParamByName(QStringLiteral("num_template"))->SetTyped(ftString, applied);
@@ -169,13 +162,13 @@ void GetGroupCounter(TReeInfo& info, const TNullDate& date, qint64& counter)
                              QStringLiteral(", ") + tip, QStringLiteral(" FROM ") + info.TableName,
                              QStringLiteral(" WHERE ") + group + QStringLiteral(" = :n_grup"),
                              QStringLiteral(" AND ") + tip + QStringLiteral(" <> :tip")});
-    query.ParamByName(QStringLiteral("n_grup"))->SetTyped(ftString, RightTrimmed(info.N_GRUP));
+    query.ParamByName(QStringLiteral("n_grup"))->SetTyped(ftString, TrimTextRight(info.N_GRUP));
     query.ParamByName(QStringLiteral("tip"))->SetTyped(ftInteger, info.TIP);
     query.Open();
     for (query.First(); !query.Eof(); query.Next()) {
         TReeInfo other;
         other.N_POS = query.FieldByName(pos)->AsInteger();
-        other.N_START = RightTrimmed(query.FieldByName(start)->AsString());
+        other.N_START = TrimTextRight(query.FieldByName(start)->AsString());
         other.N_TIME = query.FieldByName(time)->AsString();
         other.N_DATE = FieldAsDate(query.FieldByName(nDate));
         other.TIP = query.FieldByName(tip)->AsInteger();
@@ -324,7 +317,7 @@ bool CheckDocNumberOfType(TMasOb& masOb, const QString& number, TReeInfo& info)
             Warn(QStringLiteral("В реестре ") + message.mid(message.indexOf(QRegularExpression(QStringLiteral("\\S")))) +
                  QStringLiteral("!\n"));
         else
-            Warn(RightTrimmed(info.NAME_D) + QStringLiteral(" с номером ") + message + QStringLiteral("!\n"));
+            Warn(TrimTextRight(info.NAME_D) + QStringLiteral(" с номером ") + message + QStringLiteral("!\n"));
         return false;
     } catch (const Exception& e) {
         ShowExceptionMessage(&e);

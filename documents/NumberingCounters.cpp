@@ -3,6 +3,7 @@
 #include "common/FieldAccess.h"
 #include "common/FmtSQL.h"
 #include "common/MessageBox.h"
+#include "common/TextUtils.h"
 #include "common/Service.h"
 #include "database/ConfigDB.h"
 #include "database/KQuery.h"
@@ -18,14 +19,6 @@ TNumberingChanged OnNumberingChanged;
 namespace {
 
 std::function<int()> g_branchSource;
-
-QString TrimRight(const QString& text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text.at(n - 1).isSpace())
-        --n;
-    return text.left(n);
-}
 
 // The physical names of the counter table's columns.
 struct TCounterTable {
@@ -94,7 +87,7 @@ void LoadNumberingCounter(TReeInfo& info, const TNullDate& date)
     const TField* start = query.FieldByName(t.Start);
     if (start->Size() > 1) {
         info.MaxNumberLength = start->Size();
-        info.N_START = TrimRight(info.N_START.left(info.MaxNumberLength));
+        info.N_START = TrimTextRight(info.N_START.left(info.MaxNumberLength));
     }
     if (query.IsEmpty() && !info.N_START.isEmpty() && !info.N_DATE.IsNull()) {
         query.Close();
@@ -137,7 +130,7 @@ void LoadNumberingCounter(TReeInfo& info, const TNullDate& date)
             }
         }
         if (mine) {
-            info.N_START = TrimRight(query.FieldByName(t.Start)->AsString());
+            info.N_START = TrimTextRight(query.FieldByName(t.Start)->AsString());
             info.N_POS = query.FieldByName(t.Pos)->AsInteger();
             info.N_DATE = rowDate;
             info.N_TIME = rowTime;
