@@ -1,6 +1,7 @@
 #include "documents/StdPlaceActions.h"
 
 #include "common/MessageBox.h"
+#include "documents/DocNumbers.h"
 #include "documents/PlaceEditActions.h"
 #include "screenforms/MasOb.h"
 #include "screenforms/PlaceControls.h"
@@ -349,6 +350,22 @@ bool TDocumentServices::RunFieldLookup(TF7Info& info, TMesto& place, TMasOb& mas
 void TDocumentServices::ValidateByTable(TValidInfo& info, TMesto& place, TMasOb& masOb)
 {
     ::ValidateByTable(info, place, masOb);
+}
+
+QString TDocumentServices::NewDocNumber(TMasOb& masOb, const TMValue&)
+{
+    QString number;
+    ::NextDocNumber(number, masOb, 0);
+    return number;
+}
+
+bool TDocumentServices::CheckDocNumber(TMasOb& masOb, const QString& docType, QString& number)
+{
+    TReeInfo info;
+    int code = docType.trimmed().toInt();
+    if (code != 0 && !ReadDocType(code, 0, info))
+        return false;
+    return CheckDocNumberOfType(masOb, number, info);
 }
 
 QStringList StdPlaceActionNames()

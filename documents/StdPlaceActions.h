@@ -11,6 +11,8 @@ class TDocumentServices : public IDocumentServices {
 public:
     bool RunFieldLookup(TF7Info& info, TMesto& place, TMasOb& masOb) override;
     void ValidateByTable(TValidInfo& info, TMesto& place, TMasOb& masOb) override;
+    QString NewDocNumber(TMasOb& masOb, const TMValue& date) override;
+    bool CheckDocNumber(TMasOb& masOb, const QString& docType, QString& number) override;
 };
 
 // The names the standard actions are registered under.

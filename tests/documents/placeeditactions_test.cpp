@@ -238,8 +238,6 @@ TEST_F(PlaceEditActions, AnActionWithoutItsServiceRefusesWithTheServicesMessage)
         const char* service;
     };
     const Case cases[] = {
-        {"TDocNumSpraction", false, "Нумерация документов"},
-        {"TDocNumValidaction", true, "Нумерация документов"},
         {"TCod1Validaction", true, "Справочник партнеров"},
         {"TCod1Spraction", false, "Справочник партнеров"},
         {"TOtdelValidaction", true, "Справочник подразделений"},
@@ -260,6 +258,24 @@ TEST_F(PlaceEditActions, AnActionWithoutItsServiceRefusesWithTheServicesMessage)
     EXPECT_EQ(FindPlaceAction(QStringLiteral("TDateSpraction")), nullptr) << "the calendar is the window side's";
     ReleasePlaceActions();
     EXPECT_EQ(FindPlaceAction(QStringLiteral("MasEditSpr")), nullptr);
+}
+
+TEST_F(PlaceEditActions, NumberActionsReachTheNumbering)
+{
+    // A type place that holds no type code: the numbering says so and the
+    // number place keeps its value.
+    RegisterPlaceActions();
+    Add(QStringLiteral("DOC"), QStringLiteral("TYP_D"), QString(), TMValue(QStringLiteral("ПП")));
+    TMesto& place = Add(QStringLiteral("DOC"), QStringLiteral("NOM_D"), QString(), TMValue(QStringLiteral("7")));
+    TF7Info f7;
+    FindPlaceAction(QStringLiteral("TDocNumSpraction"))(nullptr, &f7, &place, &masOb);
+    EXPECT_FALSE(f7.Apply);
+    TValidInfo valid;
+    valid.Value = TMValue(QStringLiteral("12"));
+    FindPlaceAction(QStringLiteral("TDocNumValidaction"))(nullptr, &valid, &place, &masOb);
+    EXPECT_FALSE(valid.Apply);
+    EXPECT_EQ(boxes, QStringList(2, QStringLiteral("Не задан тип документа.")));
+    ReleasePlaceActions();
 }
 
 }  // namespace
