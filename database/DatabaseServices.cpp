@@ -25,7 +25,13 @@ public:
     QString ConfigCheckText() override { return ::ConfigCheckText(); }
     void LoadSystemTblCatalog() override { NotInBuild(QStringLiteral("Чтение каталога таблиц конфигурации")); }
     QString AliasFilePath() override { return AliasMan().IniFileName(); }
-    void ShowBatchOperations() override { NotInBuild(QStringLiteral("Окно массовых операций")); }
+    void ShowBatchOperations() override
+    {
+        const QString refusal = AdministratorRefusal();
+        if (!refusal.isEmpty())
+            throw Exception(refusal);
+        NotInBuild(QStringLiteral("Окно массовых операций"));
+    }
     void OpenDbSettings() override
     {
         const QString refusal = AdministratorRefusal();

@@ -5,6 +5,9 @@
 #include "../platform/FbTestDatabase.h"
 
 #include "database/AliasEdit.h"
+#include "database/ConfigDB.h"
+#include "database/DatabaseServices.h"
+#include "platform/Exception.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -257,9 +260,46 @@ TEST_F(DbSettings, WorkstationNumberRoundTrips)
         EXPECT_TRUE(CheckComputerNumber(n).isEmpty());
 }
 
+class TOperator : public IConfigOperator {
+public:
+    bool Admin = false;
+    QString OperatorCode() override { return "1"; }
+    QString OperatorName() override { return "ivan"; }
+    bool IsAdministrator() override { return Admin; }
+    bool BranchAccessEnabled() override { return false; }
+    int ReadBranchValue(TDescript&) override { return 0; }
+    int WriteBranchValue(TDescript&, const TMValue&) override { return 0; }
+    void WriteEvent(const QString&, const QString&) override {}
+};
+
 TEST_F(DbSettings, OnlyAnAdministratorIsLetIn)
 {
     EXPECT_FALSE(AdministratorRefusal().isEmpty()) << "no operator known";
+    RegisterDatabaseServices();
+    TOperator op;
+    TServiceScope<IConfigOperator> scope(&op);
+    struct Case {
+        bool admin;
+        bool refused;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        op.Admin = c.admin;
+        QString error;
+        try {
+            TService<IDatabaseServices>::Get().OpenDbSettings();
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error == "Эта процедура доступна только администратору системы.", c.refused) << error.toStdString();
+        error.clear();
+        try {
+            TService<IDatabaseServices>::Get().ShowBatchOperations();
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error == "Эта процедура доступна только администратору системы.", c.refused) << error.toStdString();
+    }
+    ReleaseDatabaseServices();
 }
 
 }  // namespace
