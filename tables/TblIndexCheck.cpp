@@ -1,10 +1,13 @@
 #include "tables/TblIndexCheck.h"
 
+#include "configbase/ConfigBase.h"
+#include "configbase/CustomConfigBase.h"
 #include "tables/TblInfo.h"
 #include "tables/TblMan.h"
 
 #include <QHash>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -28,16 +31,42 @@ TIndexRemark IndexRow(int nom, const QString& tableAlias, const TTblIndex& index
     return row;
 }
 
+// Full descriptions with each DAT file opened once for the whole walk.
+class TIndexCheckReader {
+public:
+    void Read(const TTblItemPtr& item, TTblInfo& info)
+    {
+        std::unique_ptr<TConfigBase>& base = m_open[item->DatFile];
+        if (!base) {
+            base = std::make_unique<TConfigBase>();
+            if (!base->OpenReadOnly(true, item->DatFile, false, QString(), 0))
+                throw EConfigBase(QStringLiteral("Не удалось открыть файл описаний таблиц:\n") + item->DatFile);
+        }
+        info.ReadParts(*base, -1, item->TblInfo->Alias, 0, false);
+    }
+    ~TIndexCheckReader()
+    {
+        for (auto& [path, base] : m_open)
+            if (base)
+                base->Close();
+    }
+
+private:
+    std::map<QString, std::unique_ptr<TConfigBase>> m_open;
+};
+
 }  // namespace
 
 bool CheckIndexDescriptions(TTblMan& man, const QString& dbAlias, std::vector<TIndexRemark>& rows,
                             const std::function<bool(int, int)>& step)
 {
     struct TNameEntry {
-        TTblItemPtr FirstOwner;  // null once its row is written
+        bool Reported = false;  // the first owner's row is written
+        TIndexRemark FirstRow;
     };
     std::vector<TNameEntry> names;
     QHash<QString, int> position;  // lower-case name -> entry
+    TIndexCheckReader reader;
     TTblCollect& items = man.GetItems();
     const int count = items.Count();
     for (int i = 0; i < count; ++i) {
@@ -49,7 +78,10 @@ bool CheckIndexDescriptions(TTblMan& man, const QString& dbAlias, std::vector<TI
             props.Alias.compare(QStringLiteral("NAKLAD2"), Qt::CaseInsensitive) == 0)
             continue;
         TTblInfo info;
-        man.GetItemTblInfo(item, info);
+        if (props.IsNew() && props.Alias.isEmpty())
+            man.GetItemTblInfo(item, info);
+        else
+            reader.Read(item, info);
         bool hasPrimary = false;
         for (int k = 0; k < info.Indexes.Count(); ++k) {
             const TTblIndex& index = *info.Indexes.GetItem(k);
@@ -58,19 +90,16 @@ bool CheckIndexDescriptions(TTblMan& man, const QString& dbAlias, std::vector<TI
             const auto found = position.constFind(key);
             if (found == position.constEnd()) {
                 position.insert(key, int(names.size()));
-                names.push_back(TNameEntry{item});
+                names.push_back(TNameEntry{false, IndexRow(0, info.Alias, index)});
                 continue;
             }
             const int w = found.value();
             rows.push_back(IndexRow(w, info.Alias, index));
-            if (TTblItemPtr first = std::move(names[size_t(w)].FirstOwner)) {
-                names[size_t(w)].FirstOwner.reset();
-                TTblInfo firstInfo;
-                man.GetItemTblInfo(first, firstInfo);
-                for (int m = 0; m < firstInfo.Indexes.Count(); ++m)
-                    // The name was matched without regard to case: so is its index.
-                    if (firstInfo.Indexes.GetItem(m)->IndexName.compare(index.IndexName, Qt::CaseInsensitive) == 0)
-                        rows.push_back(IndexRow(w, firstInfo.Alias, *firstInfo.Indexes.GetItem(m)));
+            TNameEntry& first = names[size_t(w)];
+            if (!first.Reported) {
+                first.Reported = true;
+                first.FirstRow.Nom = w;
+                rows.push_back(first.FirstRow);
             }
         }
         if (!hasPrimary) {
