@@ -9,7 +9,6 @@
 #include "database/AliasEdit.h"
 #include "databasewin/AliasList.h"
 #include "databasewin/DBForm.h"
-#include "databasewin/DatabaseWindows.h"
 #include "platform/IniFile.h"
 
 #include <QCheckBox>
@@ -95,7 +94,7 @@ TEST_F(DbWindows, TypedPasswordReplacesAndPromptErases)
 
 TEST_F(DbWindows, OpenDbSettingsFromConnectAliasThroughTheWindows)
 {
-    TDatabaseWindowsScope windows;
+    // The windows are lent for the whole run (windows_environment.cpp).
     TBoxRecorder boxes(IDYES);
     QStringList shown;
     TModalPresenterScope modal([&shown](QDialog& d) {
