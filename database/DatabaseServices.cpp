@@ -1,5 +1,6 @@
 #include "database/DatabaseServices.h"
 
+#include "database/AliasEdit.h"
 #include "database/AliasMan.h"
 #include "database/ConfigDB.h"
 #include "database/Logon.h"
@@ -24,8 +25,20 @@ public:
     QString ConfigCheckText() override { return ::ConfigCheckText(); }
     void LoadSystemTblCatalog() override { NotInBuild(QStringLiteral("Чтение каталога таблиц конфигурации")); }
     QString AliasFilePath() override { return AliasMan().IniFileName(); }
-    void ShowBatchOperations() override { NotInBuild(QStringLiteral("Окно массовых операций")); }
-    void OpenDbSettings() override { NotInBuild(QStringLiteral("Окно администратора БД")); }
+    void ShowBatchOperations() override
+    {
+        const QString refusal = AdministratorRefusal();
+        if (!refusal.isEmpty())
+            throw Exception(refusal);
+        NotInBuild(QStringLiteral("Окно массовых операций"));
+    }
+    void OpenDbSettings() override
+    {
+        const QString refusal = AdministratorRefusal();
+        if (!refusal.isEmpty())
+            throw Exception(refusal);
+        ::OpenDbSettings(0, QString(), false);
+    }
     void ClearAliases() override { AliasMan().Clear(); }
 };
 TDatabaseServices g_services;

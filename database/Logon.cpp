@@ -1,5 +1,7 @@
 #include "database/Logon.h"
 
+#include "database/AliasEdit.h"
+
 #include "common/DatabaseConnectSave.h"
 #include "common/DbmsKind.h"
 #include "common/MessageBox.h"
@@ -235,8 +237,9 @@ bool ConnectAlias(const QString& name, bool quiet, bool checkVersion)
     info->OwnerIsUser = false;
     if (quiet)
         return false;
-    // The database settings window, where the connection could be mended,
-    // is not part of this build: the logical databases stay unconnected.
+    // The connection may be mended in the database settings window.
+    if (OpenDbSettings(0, name, true))
+        return true;
     if (!ApplicationTerminating())
         TerminateApplication();
     return false;

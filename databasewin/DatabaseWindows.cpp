@@ -1,9 +1,11 @@
 #include "databasewin/DatabaseWindows.h"
 
 #include "commonwin/ModalRun.h"
+#include "database/AliasEdit.h"
 #include "database/ConfigDB.h"
 #include "database/ReserveDatabase.h"
 #include "databasewin/CfgParamChoice.h"
+#include "databasewin/DBForm.h"
 #include "databasewin/FrmEServ.h"
 #include "databasewin/SelAliases.h"
 #include "databasewin/frmSelectDB.h"
@@ -27,8 +29,16 @@ private:
 class TDatabaseWindows : public IServerErrorRequest,
                          public IReserveDatabaseRequest,
                          public IConfigParamRequest,
-                         public IAliasChoiceRequest {
+                         public IAliasChoiceRequest,
+                         public IDbSettingsRequest {
 public:
+    void ShowDbSettings(const QString& startName) override
+    {
+        TDBForm form(0, startName);
+        form.FormShow();
+        ExecModal(form);
+    }
+
     std::unique_ptr<IServerErrorWindow> NewWindow() override { return std::make_unique<TServerErrorWindow>(); }
 
     int ChooseReserveDatabase(const QStringList& names, int selected) override
@@ -76,6 +86,7 @@ void RegisterDatabaseWindows()
     TService<IReserveDatabaseRequest>::Register(&g_windows);
     TService<IConfigParamRequest>::Register(&g_windows);
     TService<IAliasChoiceRequest>::Register(&g_windows);
+    TService<IDbSettingsRequest>::Register(&g_windows);
 }
 
 void ReleaseDatabaseWindows()
@@ -84,4 +95,5 @@ void ReleaseDatabaseWindows()
     TService<IReserveDatabaseRequest>::Unregister(&g_windows);
     TService<IConfigParamRequest>::Unregister(&g_windows);
     TService<IAliasChoiceRequest>::Unregister(&g_windows);
+    TService<IDbSettingsRequest>::Unregister(&g_windows);
 }
