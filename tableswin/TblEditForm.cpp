@@ -283,6 +283,16 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     }
 }
 
+TTblEditForm::~TTblEditForm()
+{
+    // Hiding on destruction moves the focus: no handler may reach the
+    // working copy once it is gone.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+    m_curField = nullptr;
+    m_curIndex = nullptr;
+}
+
 void TTblEditForm::LoadControls()
 {
     m_loaded = false;

@@ -22,6 +22,7 @@ class TTblEditForm : public QDialog {
 public:
     TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList& databases, bool readOnly,
                  QWidget* owner = nullptr);
+    ~TTblEditForm() override;
 
     TTblEditor& Editor() { return m_editor; }
     bool Saved() const { return m_editor.Saved(); }

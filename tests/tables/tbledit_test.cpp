@@ -2,6 +2,7 @@
 // and index pages, and the working copy that reaches TBLMAN.DAT only on save.
 #include "TblTestUtil.h"
 
+#include "tables/TableRestructure.h"
 #include "tables/TblEdit.h"
 
 #include <QFile>
@@ -386,6 +387,35 @@ TEST_F(TblEditSaveTest, NothingSelectedServerTypeStores255)
     EXPECT_EQ(read->ServerType, 255);
     EXPECT_EQ(read->TableType, "REE");
     EXPECT_FALSE(read->RefreshBeforeEdit);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TblRestructPairing, NamesFirstThenAliases)
+{
+    struct {
+        const char* Title;
+        QStringList Dest, Aliases, Source;
+        std::vector<int> Map;
+        std::vector<int> Usage;
+    } const cases[] = {
+        {"equal names", {"ID", "NAME"}, {"ID", "NAME"}, {"name", "id"}, {1, 0}, {1, 1}},
+        {"renamed field found by its alias", {"ID", "TITLE"}, {"ID", "NAME"}, {"ID", "NAME"}, {0, 1}, {1, 1}},
+        {"a name wins over another field's alias", {"NAME", "TITLE"}, {"NAME", "NAME"}, {"NAME"}, {0, -1}, {1}},
+        {"an alias takes only an unused source", {"A", "A2"}, {"X", "A"}, {"A", "Z"}, {0, -1}, {1, 0}},
+        {"nothing in common", {"ID"}, {"ID"}, {"OTHER"}, {-1}, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Title);
+        TTblRestruct r;
+        r.DestFields = c.Dest;
+        r.SourceFields = c.Source;
+        r.MapByNameThenAlias(c.Aliases);
+        EXPECT_EQ(r.FieldMap, c.Map);
+        EXPECT_EQ(r.SourceUsage, c.Usage);
+    }
 }
 
 } // namespace
