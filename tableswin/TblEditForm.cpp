@@ -107,6 +107,7 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     fldForm->addRow(QStringLiteral("Подтип:"), FldSubTypeCmb);
     FldLenEdit = AddEdit(fldForm, QStringLiteral("Длина:"));
     FldDecEdit = AddEdit(fldForm, QStringLiteral("Дес. точность:"));
+    m_decLabel = fldForm->labelForField(FldDecEdit);
     auto* nullBox = new QWidget;
     auto* nullRow = new QHBoxLayout(nullBox);
     nullRow->setContentsMargins(0, 0, 0, 0);
@@ -618,6 +619,7 @@ void TTblEditForm::ApplyFieldTypeUi()
     if (!ui.LengthEnabled)
         FldLenEdit->clear();
     FldDecEdit->setVisible(ui.DecimalsVisible);
+    m_decLabel->setVisible(ui.DecimalsVisible);
     FldDecEdit->setEnabled(edit && ui.DecimalsEnabled);
     if (!ui.DecimalsEnabled)
         FldDecEdit->clear();

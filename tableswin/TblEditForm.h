@@ -145,6 +145,7 @@ private:
     void ShowCommandError(const std::exception& e);
 
     TTblEditor m_editor;
+    QWidget* m_decLabel = nullptr;
     bool m_readOnly;
     bool m_loaded = false;
     bool m_closing = false;

@@ -46,6 +46,9 @@ protected:
         EXPECT_TRUE(base.Create(dat, 512));
         base.SetVersion(86, QStringLiteral("TB"));
         Info.IndexCreation = 1;
+        for (int i = 0; i < Info.Fields.Count(); ++i)
+            Info.Fields.GetItem(i)->Caption = QStringLiteral("Поле ") + Info.Fields.GetItem(i)->FieldName;
+        Info.Indexes.GetItem(0)->Caption = QStringLiteral("Первичный ключ");
         Info.WriteParts(base, -1, false);
         TTblInfo other;
         xwrite::DescribeTable(other, "OTHER", {{"ID", 0}}, "ID");
