@@ -419,3 +419,115 @@ TEST(TblRestructPairing, NamesFirstThenAliases)
 }
 
 } // namespace
+
+#include "dataset/XTableError.h"
+#include "tables/TblIndexDesc.h"
+
+namespace {
+
+void AddField(TTblInfoBase& info, const char* name, int type, int length = 10, int decimals = 0)
+{
+    TTblField* f = info.Fields.Add();
+    f->FieldName = f->Alias = name;
+    f->FieldType = uint8_t(type);
+    f->Length = length;
+    f->Decimals = decimals;
+}
+
+TEST(TblIndexDescTest, DescriptorsByServerType)
+{
+    struct {
+        const char* Title;
+        int ServerType;
+        QString Keys;
+        bool Primary;
+        bool Expression;
+        QString Name, Tag, KeyExpression;
+        std::vector<int> KeyFields;
+        bool DescPrimary;
+    } const cases[] = {
+        {"xBase example", 1, "KOD;DATA;SUMMA", false, false, "T.MDX", "IX", "KOD+DTOS(DATA)+STR(SUMMA,15,2)", {},
+         false},
+        {"xBase one numeric field is a field index", 2, "SUMMA", false, false, "T.CDX", "IX", "", {3}, false},
+        {"xBase primary gives no primary flag", 1, "KOD", true, false, "T.MDX", "IX", "", {1}, false},
+        {"Paradox primary is unnamed", 0, "KOD;DATA", true, false, "", "", "", {1, 2}, true},
+        {"Paradox secondary", 0, " DATA ;; KOD", false, false, "IX", "", "", {2, 1}, false},
+        {"expression copied", 0, "UPPER(KOD)", false, true, "IX", "", "UPPER(KOD)", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Title);
+        TTblInfoBase info;
+        info.Alias = info.TableName = "T";
+        info.ServerType = uint8_t(c.ServerType);
+        AddField(info, "KOD", 1);
+        AddField(info, "DATA", 2);
+        AddField(info, "SUMMA", 0, 15, 2);
+        TTblIndex index;
+        index.IndexName = "IX";
+        index.KeyFields = c.Keys;
+        index.Primary = c.Primary;
+        index.KeyIsExpression = c.Expression;
+        TTblIndexDesc desc;
+        FillIndexDesc(info, index, desc, 1);  // field numbers from 1, as the desktop objects ask
+        EXPECT_EQ(desc.Name, c.Name);
+        EXPECT_EQ(desc.TagName, c.Tag);
+        EXPECT_EQ(desc.KeyExpression, c.KeyExpression);
+        EXPECT_EQ(desc.KeyFields, c.KeyFields);
+        EXPECT_EQ(desc.Primary, c.DescPrimary);
+        EXPECT_TRUE(desc.Maintained);
+    }
+}
+
+TEST(TblIndexDescTest, WhatCannotBeFilledRaisesTheDescriptionError)
+{
+    struct {
+        const char* Title;
+        int ServerType;
+        QString Keys;
+        QString IndexName;
+    } const cases[] = {
+        {"unknown field", 0, "NOPE", "IX"},
+        {"logical field in an xBase key", 1, "KOD;FLAG", "IX"},
+        {"tag name too long", 1, "KOD", QString(32, u'X')},
+        {"more than 16 fields", 0, QString("KOD;").repeated(17), "IX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Title);
+        TTblInfoBase info;
+        info.Alias = "ORDERS";
+        info.ServerType = uint8_t(c.ServerType);
+        AddField(info, "KOD", 1);
+        AddField(info, "FLAG", 3);
+        TTblIndex index;
+        index.IndexName = c.IndexName;
+        index.KeyFields = c.Keys;
+        TTblIndexDesc desc;
+        try {
+            FillIndexDesc(info, index, desc, 1);
+            ADD_FAILURE() << "no error";
+        } catch (const EXTableError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), "Ошибка в описании таблицы 'ORDERS'");
+        }
+    }
+}
+
+TEST(TblIndexDescTest, SqlTypesAdjustTheIndex)
+{
+    for (int type : {3, 4, 5, 7}) {
+        SCOPED_TRACE(type);
+        TTblInfoBase info;
+        info.ServerType = uint8_t(type);
+        AddField(info, "KOD", 1);
+        TTblIndex index;
+        index.IndexName = "PK";
+        index.KeyFields = "KOD";
+        index.Primary = true;
+        index.CaseInsensitive = true;
+        TTblIndexDesc desc;
+        FillIndexDesc(info, index, desc, 1, false, true);
+        EXPECT_FALSE(index.CaseInsensitive);
+        EXPECT_EQ(index.Primary, type == 4 || type == 7);
+    }
+}
+
+} // namespace
