@@ -2,6 +2,8 @@
 
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
+#include "commonwin/Help.h"
+#include "database/ServerStoredObject.h"
 #include "platform/db/Database.h"
 #include "tables/TableRestructure.h"
 #include "tables/TblFieldTypes.h"
@@ -14,6 +16,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -219,6 +222,7 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     connect(OkBtn, &QPushButton::clicked, this, &TTblEditForm::OkBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TTblEditForm::CancelBtnClick);
     connect(SaveBtn, &QPushButton::clicked, this, &TTblEditForm::SaveBtnClick);
+    connect(HelpBtn, &QPushButton::clicked, this, &TTblEditForm::HelpBtnClick);
     connect(TblAliasEdit, &QLineEdit::textChanged, this, &TTblEditForm::TblAliasChanged);
     connect(DbAliasCmb, &QComboBox::currentTextChanged, this, &TTblEditForm::DbAliasChanged);
     connect(DBMSCmb, &QComboBox::currentIndexChanged, this, &TTblEditForm::DBMSChanged);
@@ -250,23 +254,14 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     connect(TblNameEdit, &QLineEdit::editingFinished, this, &TTblEditForm::ChangeScript);
     connect(FieldNameEdit, &QLineEdit::editingFinished, this, &TTblEditForm::ChangeScript);
     connect(FldAllowNullRbtn, &QRadioButton::clicked, this, [this] {
-        if (m_loaded && m_curField) {
-            for (int i = 0; i < m_editor.Info().Indexes.Count(); ++i) {
-                const TTblIndex* index = m_editor.Info().Indexes.GetItem(i);
-                if (!index->Primary)
-                    continue;
-                const QStringList keys = index->KeyFields.split(u';', Qt::SkipEmptyParts);
-                for (const QString& key : keys)
-                    if (TrimText(key).compare(m_curField->FieldName, Qt::CaseInsensitive) == 0) {
-                        ShowOwnedMessageBox(this,
-                                            QStringLiteral("Поле ") + FldAliasEdit->text() +
-                                                QStringLiteral(" не может быть пустым, т.к. входит в первичный индекс."),
-                                            QString(), MB_ICONINFORMATION);
-                        FldNoNullRbtn->setChecked(true);
-                        FldNoNullRbtn->setFocus();
-                        return;
-                    }
-            }
+        // A field of the primary key cannot allow empty values.
+        if (m_loaded && m_curField && IsPrimaryKeyField(&m_editor.Info(), *m_curField)) {
+            ShowOwnedMessageBox(this,
+                                QStringLiteral("Поле ") + FldAliasEdit->text() +
+                                    QStringLiteral(" не может быть пустым, т.к. входит в первичный индекс."),
+                                QString(), MB_ICONINFORMATION);
+            FldNoNullRbtn->setChecked(true);
+            FldNoNullRbtn->setFocus();
         }
     });
 
@@ -455,6 +450,16 @@ void TTblEditForm::FocusRefused(const TTblEditCheck& check)
         control->setFocus();
 }
 
+bool TTblEditForm::Accepted(const TTblEditCheck& check)
+{
+    if (check.Ok)
+        return true;
+    ShowOwnedMessageBox(this, check.Message, check.Title,
+                        check.Kind == TTblEditCheck::Error ? MB_ICONHAND : MB_ICONINFORMATION);
+    FocusRefused(check);
+    return false;
+}
+
 bool TTblEditForm::SaveDescription()
 {
     if (!StoreField() || !StoreIndex())
@@ -462,20 +467,13 @@ bool TTblEditForm::SaveDescription()
     QString alias = TblAliasEdit->text();
     TTblEditCheck check = m_editor.CheckTableAlias(alias);
     TblAliasEdit->setText(alias);
-    if (!check.Ok) {
-        ShowOwnedMessageBox(this, check.Message, check.Title,
-                            check.Kind == TTblEditCheck::Error ? MB_ICONHAND : MB_ICONINFORMATION);
-        FocusRefused(check);
+    if (!Accepted(check))
         return false;
-    }
     QString name = TblNameEdit->text();
     check = m_editor.CheckTableName(name, cbCreateTable->isChecked());
     TblNameEdit->setText(name);
-    if (!check.Ok) {
-        ShowOwnedMessageBox(this, check.Message, check.Title, MB_ICONINFORMATION);
-        FocusRefused(check);
+    if (!Accepted(check))
         return false;
-    }
     QString db = DbAliasCmb->currentText();
     check = m_editor.CheckDatabase(db);
     if (!check.Ok &&
@@ -541,6 +539,23 @@ void TTblEditForm::closeEvent(QCloseEvent* event)
     CancelBtnClick();
 }
 
+void TTblEditForm::HelpBtnClick()
+{
+    // The topic follows the page; the field page has one topic for its definition.
+    QWidget* page = TblPage->currentWidget();
+    const int topic = page == TblSheet ? 8 : page == FieldsSheet ? 11 : page == IndexesSheet ? 15 : 6;
+    OpenHtmlHelp(this, QStringLiteral("../help/Talvek2.chm"), 15, topic);
+}
+
+void TTblEditForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        HelpBtnClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TTblEditForm::SaveBtnClick()
 {
     if (!SaveBtn->isEnabled())
@@ -599,11 +614,8 @@ bool TTblEditForm::StoreField()
     FieldNameEdit->setText(in.FieldName);
     FldAliasEdit->setText(in.Alias);
     m_loaded = loaded;
-    if (!check.Ok) {
-        ShowOwnedMessageBox(this, check.Message, check.Title, MB_ICONHAND);
-        FocusRefused(check);
+    if (!Accepted(check))
         return false;
-    }
     if (QListWidgetItem* line = FieldList->item(m_editor.Info().Fields.IndexOf(m_curField)))
         line->setText(m_curField->Caption);
     return true;
@@ -765,11 +777,8 @@ bool TTblEditForm::StoreIndex()
     m_loaded = false;
     IndexNameEdit->setText(in.Name);
     m_loaded = loaded;
-    if (!check.Ok) {
-        ShowOwnedMessageBox(this, check.Message, check.Title, MB_ICONHAND);
-        FocusRefused(check);
+    if (!Accepted(check))
         return false;
-    }
     if (QListWidgetItem* line = IndexList->item(m_editor.Info().Indexes.IndexOf(m_curIndex)))
         line->setText(m_curIndex->Caption);
     return true;

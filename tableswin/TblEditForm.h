@@ -106,6 +106,7 @@ public slots:
     void OkBtnClick();
     void CancelBtnClick();
     void SaveBtnClick();
+    void HelpBtnClick();
     void TblAliasChanged();
     void DbAliasChanged();
     void DBMSChanged();
@@ -126,6 +127,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 
 private:
@@ -140,6 +142,8 @@ private:
     void ShowIndex(TTblIndex* index);
     void ApplyIndexUi();
     void FocusRefused(const TTblEditCheck& check);
+    // Shows a refused check and focuses its control; true when it passed.
+    bool Accepted(const TTblEditCheck& check);
     // Saves pending changes before a command; false when the save failed.
     bool SaveBeforeCommand();
     void ShowCommandError(const std::exception& e);

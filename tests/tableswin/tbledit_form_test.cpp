@@ -286,3 +286,44 @@ TEST_F(TblEditForm_, PagesPictured)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TblEditForm_, PrimaryKeyFieldCannotAllowEmptyValues)
+{
+    auto form = Open("W");
+    struct {
+        int Row;
+        bool Refused;
+    } const cases[] = {{0, true}, {1, false}};  // ID is the key, CODE is not
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Row);
+        form->FieldList->setCurrentRow(c.Row);
+        form->FldNoNullRbtn->setChecked(true);
+        shown.clear();
+        form->FldAllowNullRbtn->click();
+        EXPECT_EQ(shown.size(), c.Refused ? 1 : 0);
+        if (c.Refused)
+            EXPECT_EQ(shown.value(0), "Поле ID не может быть пустым, т.к. входит в первичный индекс.");
+        EXPECT_EQ(form->FldNoNullRbtn->isChecked(), c.Refused);
+    }
+}
+
+TEST_F(TblEditForm_, ReadOnlyOffersOnlyCancelAndHelp)
+{
+    TTblInfo info;
+    man.GetItemTblInfo(man.FindItem("W"), info);
+    TTblEditForm form(man, info, {"XWDB"}, true);
+    form.show();
+    QApplication::processEvents();
+    for (QWidget* w : std::initializer_list<QWidget*>{form.OkBtn, form.SaveBtn, form.CreatTableBtn, form.DeleteTable,
+                                                      form.TblNameEdit, form.FieldNameEdit, form.IndexNameEdit})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(form.CancelBtn->isEnabled());
+    EXPECT_TRUE(form.HelpBtn->isEnabled());
+    form.CancelBtn->click();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_FALSE(form.isVisible());
+}
+
+} // namespace
