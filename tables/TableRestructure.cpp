@@ -78,6 +78,45 @@ void TTblRestruct::MapByName()
             }
 }
 
+void TTblRestruct::MapByNameThenAlias(const QStringList& destAliases)
+{
+    FieldMap.assign(size_t(DestFields.size()), -1);
+    SourceUsage.assign(size_t(SourceFields.size()), 0);
+    auto lastSource = [this](const QString& name, bool unusedOnly) {
+        for (qsizetype s = SourceFields.size() - 1; s >= 0; --s)
+            if ((!unusedOnly || SourceUsage[size_t(s)] == 0) &&
+                SourceFields[s].compare(name, Qt::CaseInsensitive) == 0)
+                return int(s);
+        return -1;
+    };
+    for (qsizetype d = DestFields.size() - 1; d >= 0; --d) {
+        const int s = lastSource(DestFields[d], false);
+        if (s >= 0) {
+            FieldMap[size_t(d)] = s;
+            ++SourceUsage[size_t(s)];
+        }
+    }
+    for (qsizetype d = DestFields.size() - 1; d >= 0; --d) {
+        if (MappedCount() >= DestFields.size() || MappedCount() >= SourceFields.size())
+            break;
+        if (FieldMap[size_t(d)] >= 0 || d >= destAliases.size())
+            continue;
+        const int s = lastSource(destAliases[d], true);
+        if (s >= 0) {
+            FieldMap[size_t(d)] = s;
+            ++SourceUsage[size_t(s)];
+        }
+    }
+}
+
+int TTblRestruct::MappedCount() const
+{
+    int count = 0;
+    for (int s : FieldMap)
+        count += s >= 0 ? 1 : 0;
+    return count;
+}
+
 // ---------------------------------------------------------------- the check
 
 bool CheckTableStructure(TXTable& table, TCallRestrCond* options)

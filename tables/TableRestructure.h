@@ -23,6 +23,12 @@ public:
     bool Prepare(TXTable& table, int tempAnswer);
     // Pairs the lists by name; the table editor's dialog does the same.
     void MapByName();
+    // The restructure dialog's pairing: every destination field, from the
+    // last, takes the last source column of its name; then, while both
+    // lists have room, an unpaired field takes the last unused column named
+    // as its alias (a renamed field finds its old column).
+    void MapByNameThenAlias(const QStringList& destAliases);
+    int MappedCount() const;
 
     QStringList DestFields;
     QStringList SourceFields;

@@ -1,0 +1,79 @@
+// The table editor: opened offscreen on a description of 300 fields and 30
+// indexes (aim: under 150 ms), and one save of a description into a
+// 1,700-table TBLMAN.DAT (aim: under 10 ms).
+#include "TableCatalogPair.h"
+#include "tables/TblEdit.h"
+#include "tableswin/TblEditForm.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QListWidget>
+
+namespace {
+
+void BM_TblEditOpen300Fields(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("TBLMAN.DAT"));
+    benchpair::WriteCatalog(path, 1, false);
+    TTblMan man;
+    man.SetUsePriorities(false);
+    man.SetDatFiles({{path, 0}});
+    TTblInfo info;
+    man.GetItemTblInfo(man.FindItem(QStringLiteral("TABLE_0000")), info);
+    info.Fields.Clear();
+    info.Indexes.Clear();
+    for (int i = 0; i < 300; ++i) {
+        TTblField* f = info.Fields.Add();
+        f->Alias = f->FieldName = QStringLiteral("FIELD_%1").arg(i);
+        f->Caption = QStringLiteral("Поле номер %1").arg(i);
+        f->FieldType = uint8_t(i % 3);
+        f->Length = 20;
+    }
+    for (int i = 0; i < 30; ++i) {
+        TTblIndex* x = info.Indexes.Add();
+        x->IndexName = QStringLiteral("IX_%1").arg(i);
+        x->Caption = x->IndexName;
+        x->KeyFields = QStringLiteral("FIELD_%1").arg(i);
+    }
+    // No database behind the alias: the script shows its error text.
+    info.DbAlias = QStringLiteral("NOWHERE");
+    for (auto _ : state) {
+        TTblEditForm form(man, info, {QStringLiteral("TALVEK")}, false);
+        form.show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(form.FieldList->count());
+    }
+}
+BENCHMARK(BM_TblEditOpen300Fields)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
+
+void BM_TblEditSaveInto1700(benchmark::State& state)
+{
+    benchpair::TPair pair(1700);
+    TTblMan man;
+    man.SetUsePriorities(false);
+    man.SetDatFiles({{pair.curPath, 0}});
+    TTblEditor editor(&man);
+    TTblInfo info;
+    man.GetItemTblInfo(man.FindItem(QStringLiteral("TABLE_0850")), info);
+    editor.Load(info);
+    int n = 0;
+    for (auto _ : state) {
+        editor.Info().Caption = QStringLiteral("Изменено %1").arg(++n);
+        editor.Save();
+    }
+}
+BENCHMARK(BM_TblEditSaveInto1700)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(3);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

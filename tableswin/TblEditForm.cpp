@@ -1,0 +1,1014 @@
+#include "tableswin/TblEditForm.h"
+
+#include "common/MessageBox.h"
+#include "common/TextUtils.h"
+#include "commonwin/Help.h"
+#include "database/ServerStoredObject.h"
+#include "platform/db/Database.h"
+#include "tables/TableRestructure.h"
+#include "tables/TblFieldTypes.h"
+#include "tables/TblLoad.h"
+#include "tables/TblMan.h"
+#include "tables/XTable.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+const QString kMasterTitle = QStringLiteral("Мастер таблиц");
+
+QLineEdit* AddEdit(QFormLayout* form, const QString& label)
+{
+    auto* edit = new QLineEdit;
+    form->addRow(label, edit);
+    return edit;
+}
+
+QPushButton* AddButton(QBoxLayout* row, const QString& caption)
+{
+    auto* button = new QPushButton(caption);
+    row->addWidget(button);
+    return button;
+}
+
+} // namespace
+
+TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList& databases, bool readOnly,
+                           QWidget* owner)
+    : QDialog(owner), m_editor(&man), m_readOnly(readOnly)
+{
+    m_editor.Load(info);
+    auto* root = new QVBoxLayout(this);
+    TblPage = new QTabWidget;
+    root->addWidget(TblPage);
+
+    // ---- "Общие сведения"
+    TblSheet = new QWidget;
+    auto* tblForm = new QFormLayout(TblSheet);
+    TblDescEdit = AddEdit(tblForm, QStringLiteral("Полное название таблицы:"));
+    TblAliasEdit = AddEdit(tblForm, QStringLiteral("Псевдоним таблицы:"));
+    TblTypeEdit = AddEdit(tblForm, QStringLiteral("Тип таблицы:"));
+    TblTypeEdit->setReadOnly(true);
+    auto* dbGroup = new QGroupBox(QStringLiteral("Таблица в базе данных"));
+    auto* dbForm = new QFormLayout(dbGroup);
+    DbAliasCmb = new QComboBox;
+    DbAliasCmb->setEditable(true);
+    DbAliasCmb->addItems(databases);
+    dbForm->addRow(QStringLiteral("База данных:"), DbAliasCmb);
+    TblNameEdit = AddEdit(dbForm, QStringLiteral("Имя таблицы:"));
+    DBMSCmb = new QComboBox;
+    dbForm->addRow(QStringLiteral("СУБД:"), DBMSCmb);
+    auto* cmdRow = new QHBoxLayout;
+    CreatTableBtn = AddButton(cmdRow, QStringLiteral("Создать таблицу"));
+    LoadDataBtn = AddButton(cmdRow, QStringLiteral("Загрузить данные..."));
+    RestructBtn = AddButton(cmdRow, QStringLiteral("Изменить структуру..."));
+    DeleteTable = AddButton(cmdRow, QStringLiteral("Удалить таблицу"));
+    dbForm->addRow(cmdRow);
+    tblForm->addRow(dbGroup);
+    NumFieldsLabel = new QLabel;
+    NumIndexesLabel = new QLabel;
+    tblForm->addRow(QStringLiteral("Полей в записи:"), NumFieldsLabel);
+    tblForm->addRow(QStringLiteral("Индексов:"), NumIndexesLabel);
+    TblPage->addTab(TblSheet, QStringLiteral("Общие сведения"));
+
+    // ---- "Поля таблицы"
+    FieldsSheet = new QWidget;
+    auto* fldRow = new QHBoxLayout(FieldsSheet);
+    auto* fldListBox = new QGroupBox(QStringLiteral(" Список полей "));
+    auto* fldListLay = new QVBoxLayout(fldListBox);
+    FieldList = new QListWidget;
+    fldListLay->addWidget(FieldList);
+    NewFldBtn = AddButton(fldListLay, QStringLiteral("&Новое поле"));
+    DelFldBtn = AddButton(fldListLay, QStringLiteral("&Удалить"));
+    fldRow->addWidget(fldListBox);
+    auto* fldForm = new QFormLayout;
+    fldRow->addLayout(fldForm, 1);
+    FldDescEdit = AddEdit(fldForm, QStringLiteral("Описание поля:"));
+    FldAliasEdit = AddEdit(fldForm, QStringLiteral("Псевдоним поля:"));
+    FieldNameEdit = AddEdit(fldForm, QStringLiteral("Имя поля в таблице:"));
+    FldTypeCmb = new QComboBox;
+    for (int code : {0, 1, 3, 2, 4})
+        FldTypeCmb->addItem(FieldTypeText(code), code);
+    fldForm->addRow(QStringLiteral("Тип поля:"), FldTypeCmb);
+    FldSubTypeCmb = new QComboBox;
+    fldForm->addRow(QStringLiteral("Подтип:"), FldSubTypeCmb);
+    FldLenEdit = AddEdit(fldForm, QStringLiteral("Длина:"));
+    FldDecEdit = AddEdit(fldForm, QStringLiteral("Дес. точность:"));
+    m_decLabel = fldForm->labelForField(FldDecEdit);
+    auto* nullBox = new QWidget;
+    auto* nullRow = new QHBoxLayout(nullBox);
+    nullRow->setContentsMargins(0, 0, 0, 0);
+    FldAllowNullRbtn = new QRadioButton(QStringLiteral("допустимо"));
+    FldNoNullRbtn = new QRadioButton(QStringLiteral("нет"));
+    nullRow->addWidget(FldAllowNullRbtn);
+    nullRow->addWidget(FldNoNullRbtn);
+    fldForm->addRow(QStringLiteral("Пустое значение:"), nullBox);
+    cbMemoField = new QCheckBox(QStringLiteral("Многострочный текст"));
+    fldForm->addRow(cbMemoField);
+    auto* defBox = new QGroupBox(QStringLiteral(" Значение по умолчанию "));
+    auto* defLay = new QVBoxLayout(defBox);
+    auto* defButtons = new QHBoxLayout;
+    FldIsDefaultValRbtn = new QRadioButton(QStringLiteral("есть"));
+    FldNoDefaultValRbtn = new QRadioButton(QStringLiteral("нет"));
+    FldIsDefDateRbtn = new QRadioButton(QStringLiteral("дата"));
+    FldIsDefUserRbtn = new QRadioButton(QStringLiteral("автор"));
+    FldIsDefUniqRbtn = new QRadioButton(QStringLiteral("уник."));
+    for (QRadioButton* b : {FldIsDefaultValRbtn, FldNoDefaultValRbtn, FldIsDefDateRbtn, FldIsDefUserRbtn,
+                            FldIsDefUniqRbtn})
+        defButtons->addWidget(b);
+    defLay->addLayout(defButtons);
+    FldDefaultValCmb = new QComboBox;
+    FldDefaultValCmb->setEditable(true);
+    defLay->addWidget(FldDefaultValCmb);
+    cbChangedVal = new QCheckBox(QStringLiteral("заполнять при любом изменении"));
+    defLay->addWidget(cbChangedVal);
+    fldForm->addRow(defBox);
+    CanBeFake = new QCheckBox(QStringLiteral("Может не присутствовать в табличной форме"));
+    fldForm->addRow(CanBeFake);
+    TblPage->addTab(FieldsSheet, QStringLiteral("Поля таблицы"));
+
+    // ---- "Индексы"
+    IndexesSheet = new QWidget;
+    auto* idxRow = new QHBoxLayout(IndexesSheet);
+    auto* idxListBox = new QGroupBox(QStringLiteral("Список индексов"));
+    auto* idxListLay = new QVBoxLayout(idxListBox);
+    IndexList = new QListWidget;
+    idxListLay->addWidget(IndexList);
+    NewIndexBtn = AddButton(idxListLay, QStringLiteral("&Добавить"));
+    DelIndexBtn = AddButton(idxListLay, QStringLiteral("&Удалить"));
+    CreatIndexBtn = AddButton(idxListLay, QStringLiteral("&Создать индекс"));
+    CreatAllIndexBtn = AddButton(idxListLay, QStringLiteral("Создать &все"));
+    idxRow->addWidget(idxListBox);
+    auto* idxForm = new QFormLayout;
+    idxRow->addLayout(idxForm, 1);
+    IndexNameEdit = AddEdit(idxForm, QStringLiteral("Имя индекса в базе данных:"));
+    IndexDescEdit = AddEdit(idxForm, QStringLiteral("Название индекса:"));
+    IndexKeyEdit = AddEdit(idxForm, QStringLiteral("Список полей, задающих ключ: "));
+    IndexFileNameEdit = AddEdit(idxForm, QStringLiteral("Имя составного индексного файла:"));
+    IndexKeyTypeRgr = new QComboBox;
+    IndexKeyTypeRgr->addItems({QStringLiteral("списком полей"), QStringLiteral("выражением")});
+    idxForm->addRow(QStringLiteral("Ключ задается"), IndexKeyTypeRgr);
+    auto* options = new QGroupBox(QStringLiteral("Опции"));
+    auto* optLay = new QVBoxLayout(options);
+    IndexPrimary = new QCheckBox(QStringLiteral("первичный индекс"));
+    IndexUniq = new QCheckBox(QStringLiteral("уникальные ключи"));
+    IndexCaseInsensitive = new QCheckBox(QStringLiteral("нечувствительность к регистру"));
+    IndexNoOpen = new QCheckBox(QStringLiteral(
+        "Не открывать таблицу при отсутствии индекса и запрете на его создание при открытии таблицы"));
+    for (QCheckBox* b : {IndexPrimary, IndexUniq, IndexCaseInsensitive, IndexNoOpen})
+        optLay->addWidget(b);
+    idxForm->addRow(options);
+    UniqViolMsgEdit = AddEdit(idxForm, QStringLiteral("Сообщение при нарушении уникальности:"));
+    cbCreateIndexes = new QCheckBox(QStringLiteral("Создавать индексы при открытии таблицы"));
+    cbCreateIndexes1 = new QCheckBox(QStringLiteral("Создавать индексы при создании таблицы"));
+    idxForm->addRow(cbCreateIndexes);
+    idxForm->addRow(cbCreateIndexes1);
+    TblPage->addTab(IndexesSheet, QStringLiteral("Индексы"));
+
+    // The trigger list comes with its own sheet later; saving keeps the triggers.
+    tsTriggers = new QWidget;
+    TblPage->addTab(tsTriggers, QStringLiteral("Триггеры"));
+    TblPage->setTabEnabled(TblPage->indexOf(tsTriggers), false);
+
+    // ---- "Спец. настройка"
+    TblSpecialSheet = new QWidget;
+    auto* specLay = new QVBoxLayout(TblSpecialSheet);
+    auto* scriptBox = new QGroupBox(QStringLiteral("Скрипт создания"));
+    auto* scriptLay = new QVBoxLayout(scriptBox);
+    RichEditScript = new QTextEdit;
+    RichEditScript->setReadOnly(true);
+    scriptLay->addWidget(RichEditScript);
+    specLay->addWidget(scriptBox, 1);
+    cbCreateTable = new QCheckBox(QStringLiteral("Создавать таблицу в автоматическом режиме"));
+    specLay->addWidget(cbCreateTable);
+    rbRefreshAfter = new QComboBox;
+    rbRefreshAfter->addItems({QStringLiteral("не обновлять данные в таблице"),
+                              QStringLiteral("обновлять одну текущую (сохраненную) запись"),
+                              QStringLiteral("обновлять все записи в таблице")});
+    auto* refreshBox = new QGroupBox(QStringLiteral(" Обновление после сохранения записи в табличной форме "));
+    (new QVBoxLayout(refreshBox))->addWidget(rbRefreshAfter);
+    specLay->addWidget(refreshBox);
+    cbRefreshBeforeEdit = new QCheckBox(QStringLiteral("Обновлять запись перед редактированием"));
+    specLay->addWidget(cbRefreshBeforeEdit);
+    TblPage->addTab(TblSpecialSheet, QStringLiteral("Спец. настройка"));
+
+    // ---- buttons
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    OkBtn = AddButton(buttons, QStringLiteral("OK"));
+    CancelBtn = AddButton(buttons, QStringLiteral("Отменить"));
+    SaveBtn = AddButton(buttons, QStringLiteral("Сохранить"));
+    HelpBtn = AddButton(buttons, QStringLiteral("Справка"));
+    root->addLayout(buttons);
+    for (QPushButton* b : {OkBtn, CancelBtn, SaveBtn, HelpBtn})
+        b->setAutoDefault(false);
+
+    connect(OkBtn, &QPushButton::clicked, this, &TTblEditForm::OkBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TTblEditForm::CancelBtnClick);
+    connect(SaveBtn, &QPushButton::clicked, this, &TTblEditForm::SaveBtnClick);
+    connect(HelpBtn, &QPushButton::clicked, this, &TTblEditForm::HelpBtnClick);
+    connect(TblAliasEdit, &QLineEdit::textChanged, this, &TTblEditForm::TblAliasChanged);
+    connect(DbAliasCmb, &QComboBox::currentTextChanged, this, &TTblEditForm::DbAliasChanged);
+    connect(DBMSCmb, &QComboBox::currentIndexChanged, this, &TTblEditForm::DBMSChanged);
+    connect(CreatTableBtn, &QPushButton::clicked, this, &TTblEditForm::CreatTableBtnClick);
+    connect(LoadDataBtn, &QPushButton::clicked, this, &TTblEditForm::LoadDataBtnClick);
+    connect(RestructBtn, &QPushButton::clicked, this, &TTblEditForm::RestructBtnClick);
+    connect(DeleteTable, &QPushButton::clicked, this, &TTblEditForm::DeleteTableClick);
+    connect(FieldList, &QListWidget::itemSelectionChanged, this, &TTblEditForm::SelectField);
+    connect(NewFldBtn, &QPushButton::clicked, this, &TTblEditForm::NewFldBtnClick);
+    connect(DelFldBtn, &QPushButton::clicked, this, &TTblEditForm::DelFldBtnClick);
+    connect(FldTypeCmb, &QComboBox::currentIndexChanged, this, &TTblEditForm::FldTypeChanged);
+    connect(IndexList, &QListWidget::itemSelectionChanged, this, &TTblEditForm::SelectIndex);
+    connect(NewIndexBtn, &QPushButton::clicked, this, &TTblEditForm::NewIndexBtnClick);
+    connect(DelIndexBtn, &QPushButton::clicked, this, &TTblEditForm::DelIndexBtnClick);
+    connect(IndexPrimary, &QCheckBox::toggled, this, &TTblEditForm::IndexPrimaryClick);
+    connect(CreatIndexBtn, &QPushButton::clicked, this, &TTblEditForm::CreatIndexBtnClick);
+    connect(CreatAllIndexBtn, &QPushButton::clicked, this, &TTblEditForm::CreatAllIndexBtnClick);
+    // Typing changes the working copy only: nothing is saved until asked.
+    for (QLineEdit* e : {TblDescEdit, TblNameEdit, FldDescEdit, FldAliasEdit, FieldNameEdit, FldLenEdit, FldDecEdit,
+                         IndexNameEdit, IndexDescEdit, IndexKeyEdit, IndexFileNameEdit, UniqViolMsgEdit})
+        connect(e, &QLineEdit::textEdited, this, &TTblEditForm::MarkChanged);
+    for (QCheckBox* b : {cbCreateTable, cbRefreshBeforeEdit, cbMemoField, cbChangedVal, CanBeFake, IndexUniq,
+                         IndexCaseInsensitive, IndexNoOpen, cbCreateIndexes, cbCreateIndexes1})
+        connect(b, &QCheckBox::toggled, this, &TTblEditForm::MarkChanged);
+    for (QRadioButton* b : {FldAllowNullRbtn, FldNoNullRbtn, FldIsDefaultValRbtn, FldNoDefaultValRbtn,
+                            FldIsDefDateRbtn, FldIsDefUserRbtn, FldIsDefUniqRbtn})
+        connect(b, &QRadioButton::toggled, this, &TTblEditForm::MarkChanged);
+    connect(FldDefaultValCmb, &QComboBox::editTextChanged, this, &TTblEditForm::MarkChanged);
+    connect(TblNameEdit, &QLineEdit::editingFinished, this, &TTblEditForm::ChangeScript);
+    connect(FieldNameEdit, &QLineEdit::editingFinished, this, &TTblEditForm::ChangeScript);
+    connect(FldAllowNullRbtn, &QRadioButton::clicked, this, [this] {
+        // A field of the primary key cannot allow empty values.
+        if (m_loaded && m_curField && IsPrimaryKeyField(&m_editor.Info(), *m_curField)) {
+            ShowOwnedMessageBox(this,
+                                QStringLiteral("Поле ") + FldAliasEdit->text() +
+                                    QStringLiteral(" не может быть пустым, т.к. входит в первичный индекс."),
+                                QString(), MB_ICONINFORMATION);
+            FldNoNullRbtn->setChecked(true);
+            FldNoNullRbtn->setFocus();
+        }
+    });
+
+    resize(760, 560);
+    LoadControls();
+    if (m_readOnly) {
+        for (QWidget* w : findChildren<QWidget*>())
+            if (w != CancelBtn && w != HelpBtn && w != TblPage && !qobject_cast<QTabWidget*>(w->parentWidget()))
+                if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w) || qobject_cast<QCheckBox*>(w) ||
+                    qobject_cast<QRadioButton*>(w) || qobject_cast<QComboBox*>(w))
+                    w->setEnabled(false);
+        CancelBtn->setFocus();
+    } else {
+        TblAliasEdit->setFocus();
+    }
+}
+
+TTblEditForm::~TTblEditForm()
+{
+    // Hiding on destruction moves the focus: no handler may reach the
+    // working copy once it is gone.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+    m_curField = nullptr;
+    m_curIndex = nullptr;
+}
+
+void TTblEditForm::LoadControls()
+{
+    m_loaded = false;
+    const TTblInfo& info = m_editor.Info();
+    TblAliasEdit->setText(info.Alias);
+    TblAliasChanged();
+    if (!info.TableType.isEmpty())
+        TblTypeEdit->setText(info.TableType + QStringLiteral(" - [???]"));
+    TblDescEdit->setText(info.Caption);
+    TblNameEdit->setText(info.TableName);
+    cbCreateIndexes->setChecked(IndexModeAtOpening(info.IndexCreation));
+    cbCreateIndexes1->setChecked(IndexModeAtCreation(info.IndexCreation));
+    int found = -1;
+    for (int i = DbAliasCmb->count() - 1; i >= 0 && found < 0; --i)
+        if (DbAliasCmb->itemText(i).compare(info.DbAlias, Qt::CaseInsensitive) == 0)
+            found = i;
+    if (found >= 0) {
+        DbAliasCmb->setCurrentIndex(found);
+    } else {
+        if (!info.DbAlias.isEmpty())
+            ShowOwnedMessageBox(this, QStringLiteral("Неизвестная база данных '%1'").arg(info.DbAlias), QString(),
+                                MB_ICONEXCLAMATION);
+        DbAliasCmb->setCurrentText(info.DbAlias);
+    }
+    FillDbmsCombo(TrimText(DbAliasCmb->currentText()));
+    DBMSCmb->setCurrentIndex(DBMSCmb->findData(int(info.ServerType)));
+    cbCreateTable->setChecked(info.AutoCreate);
+    rbRefreshAfter->setCurrentIndex(qBound(0, int(info.RefreshAfterSave), 2));
+    const bool ree = info.TableType.compare(QLatin1String("REE"), Qt::CaseInsensitive) == 0;
+    cbRefreshBeforeEdit->setChecked(ree || info.RefreshBeforeEdit);
+    cbRefreshBeforeEdit->setEnabled(!ree && !m_readOnly);
+
+    FieldList->clear();
+    for (int i = 0; i < info.Fields.Count(); ++i)
+        FieldList->addItem(info.Fields.GetItem(i)->Caption);
+    NumFieldsLabel->setText(QString::number(info.Fields.Count()));
+    IndexList->clear();
+    for (int i = 0; i < info.Indexes.Count(); ++i)
+        IndexList->addItem(info.Indexes.GetItem(i)->Caption);
+    NumIndexesLabel->setText(QString::number(info.Indexes.Count()));
+    m_curField = nullptr;
+    m_curIndex = nullptr;
+    if (FieldList->count() > 0)
+        FieldList->setCurrentRow(0);
+    else
+        ShowField(nullptr);
+    if (IndexList->count() > 0)
+        IndexList->setCurrentRow(0);
+    else
+        ShowIndex(nullptr);
+    ChangeScript();
+    SaveBtn->setEnabled(m_editor.Changed() && !m_readOnly);
+    OkBtn->setEnabled(!m_readOnly);
+    m_loaded = true;
+}
+
+void TTblEditForm::FillDbmsCombo(const QString& dbAlias)
+{
+    const int kept = SelectedServerType();
+    TDbAliasFacts facts;
+    facts.Known = TSession::Default().IsAlias(dbAlias);
+    if (facts.Known)
+        facts.DriverType = TSession::Default().GetAliasDriverName(dbAlias);
+    const TDbmsList list = FillDbmsList(facts, kept);
+    const bool loaded = m_loaded;
+    m_loaded = false;
+    DBMSCmb->clear();
+    for (const TDbmsChoice& c : list.Items)
+        DBMSCmb->addItem(c.Text, c.Code);
+    DBMSCmb->setCurrentIndex(DBMSCmb->findData(list.Selected));
+    m_loaded = loaded;
+}
+
+int TTblEditForm::SelectedServerType() const
+{
+    return DBMSCmb->currentIndex() < 0 ? -1 : DBMSCmb->currentData().toInt();
+}
+
+void TTblEditForm::MarkChanged()
+{
+    if (m_loaded && !m_readOnly && !SaveBtn->isEnabled()) {
+        SaveBtn->setEnabled(true);
+        m_editor.MarkChanged();
+    }
+}
+
+void TTblEditForm::TblAliasChanged()
+{
+    const QString text = TblAliasEdit->text();
+    setWindowTitle(QStringLiteral("Описание таблицы:  ") + (TrimText(text).isEmpty() ? QStringLiteral("???") : text));
+    MarkChanged();
+}
+
+void TTblEditForm::DbAliasChanged()
+{
+    if (!m_loaded)
+        return;
+    FillDbmsCombo(TrimText(DbAliasCmb->currentText()));
+    MarkChanged();
+}
+
+void TTblEditForm::DBMSChanged()
+{
+    if (!m_loaded)
+        return;
+    const int type = SelectedServerType();
+    // Paradox and FoxPro keys are field lists only.
+    if (type == 0 || type == 2)
+        for (int i = 0; i < m_editor.Info().Indexes.Count(); ++i)
+            m_editor.Info().Indexes.GetItem(i)->KeyIsExpression = false;
+    ApplyIndexUi();
+    // A server type change is an edit like any other: it is saved with the rest.
+    m_editor.Info().ServerType = static_cast<uint8_t>(type);
+    ChangeScript();
+    MarkChanged();
+}
+
+TTblPageInput TTblEditForm::TablePage() const
+{
+    TTblPageInput page;
+    page.Alias = TblAliasEdit->text();
+    page.TypeText = TblTypeEdit->text();
+    page.Caption = TblDescEdit->text();
+    page.DbAlias = DbAliasCmb->currentText();
+    page.TableName = TblNameEdit->text();
+    page.ServerType = SelectedServerType();
+    page.IndexAtOpening = cbCreateIndexes->isChecked();
+    page.IndexAtCreation = cbCreateIndexes1->isChecked();
+    page.AutoCreate = cbCreateTable->isChecked();
+    page.RefreshAfterSave = rbRefreshAfter->currentIndex();
+    page.RefreshBeforeEdit = cbRefreshBeforeEdit->isChecked();
+    const TTblInfo& info = m_editor.Info();
+    page.HistoryAlias = info.HistoryAlias;
+    page.HistoryKeyFields = info.HistoryKeyFields;
+    page.HistoryDateField = info.HistoryDateField;
+    page.HistoryMode = info.HistoryMode;
+    return page;
+}
+
+void TTblEditForm::FocusRefused(const TTblEditCheck& check)
+{
+    QWidget* control = nullptr;
+    QWidget* page = TblSheet;
+    switch (check.Control) {
+    case TTblEditControl::TblAlias: control = TblAliasEdit; break;
+    case TTblEditControl::TblName: control = TblNameEdit; break;
+    case TTblEditControl::DbAlias: control = DbAliasCmb; break;
+    case TTblEditControl::FieldName: control = FieldNameEdit; page = FieldsSheet; break;
+    case TTblEditControl::FieldAlias: control = FldAliasEdit; page = FieldsSheet; break;
+    case TTblEditControl::DefaultValue: control = FldDefaultValCmb; page = FieldsSheet; break;
+    case TTblEditControl::FieldType: control = FldTypeCmb; page = FieldsSheet; break;
+    case TTblEditControl::LookupGroup: page = FieldsSheet; break;
+    case TTblEditControl::IndexName: control = IndexNameEdit; page = IndexesSheet; break;
+    case TTblEditControl::None: page = nullptr; break;
+    }
+    if (page)
+        TblPage->setCurrentWidget(page);
+    if (control)
+        control->setFocus();
+}
+
+bool TTblEditForm::Accepted(const TTblEditCheck& check)
+{
+    if (check.Ok)
+        return true;
+    ShowOwnedMessageBox(this, check.Message, check.Title,
+                        check.Kind == TTblEditCheck::Error ? MB_ICONHAND : MB_ICONINFORMATION);
+    FocusRefused(check);
+    return false;
+}
+
+bool TTblEditForm::SaveDescription()
+{
+    if (!StoreField() || !StoreIndex())
+        return false;
+    QString alias = TblAliasEdit->text();
+    TTblEditCheck check = m_editor.CheckTableAlias(alias);
+    TblAliasEdit->setText(alias);
+    if (!Accepted(check))
+        return false;
+    QString name = TblNameEdit->text();
+    check = m_editor.CheckTableName(name, cbCreateTable->isChecked());
+    TblNameEdit->setText(name);
+    if (!Accepted(check))
+        return false;
+    QString db = DbAliasCmb->currentText();
+    check = m_editor.CheckDatabase(db);
+    if (!check.Ok &&
+        ShowOwnedMessageBox(this, check.Message, check.Title, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) {
+        FocusRefused(check);
+        return false;
+    }
+    m_editor.StoreTablePage(TablePage());
+    m_editor.Save();  // a catalogue error passes on and leaves SaveBtn enabled
+    SaveBtn->setEnabled(false);
+    return true;
+}
+
+bool TTblEditForm::AskSaveChanges()
+{
+    if (!SaveBtn->isEnabled())
+        return true;
+    switch (ShowOwnedMessageBox(this, QStringLiteral("Сохранить изменения?"), QStringLiteral("Внимание"),
+                                MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return SaveDescription();
+    case IDNO: return true;
+    default: return false;
+    }
+}
+
+void TTblEditForm::OkBtnClick()
+{
+    try {
+        if (!SaveBtn->isEnabled() || SaveDescription()) {
+            m_closing = true;
+            accept();
+        }
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
+}
+
+void TTblEditForm::CancelBtnClick()
+{
+    try {
+        if (AskSaveChanges()) {
+            m_closing = true;
+            QDialog::reject();
+        }
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
+}
+
+void TTblEditForm::reject()
+{
+    CancelBtnClick();
+}
+
+void TTblEditForm::closeEvent(QCloseEvent* event)
+{
+    // The title bar's close asks like "Отменить" instead of dropping changes.
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    CancelBtnClick();
+}
+
+void TTblEditForm::HelpBtnClick()
+{
+    // The topic follows the page; the field page has one topic for its definition.
+    QWidget* page = TblPage->currentWidget();
+    const int topic = page == TblSheet ? 8 : page == FieldsSheet ? 11 : page == IndexesSheet ? 15 : 6;
+    OpenHtmlHelp(this, QStringLiteral("../help/Talvek2.chm"), 15, topic);
+}
+
+void TTblEditForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        HelpBtnClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TTblEditForm::SaveBtnClick()
+{
+    if (!SaveBtn->isEnabled())
+        return;
+    try {
+        SaveDescription();
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
+}
+
+void TTblEditForm::ChangeScript()
+{
+    if (!StoreField())
+        return;
+    const TTblEditor::TScript script = m_editor.BuildScript();
+    RichEditScript->setTextColor(script.Ok ? Qt::black : Qt::red);
+    RichEditScript->setPlainText(QString());
+    RichEditScript->setTextColor(script.Ok ? Qt::black : Qt::red);
+    RichEditScript->insertPlainText(script.Text);
+}
+
+// ---- fields
+
+TFieldPageInput TTblEditForm::FieldPage() const
+{
+    TFieldPageInput in = m_curField ? TFieldPageInput::Of(*m_curField) : TFieldPageInput();
+    in.Caption = FldDescEdit->text();
+    in.Alias = FldAliasEdit->text();
+    in.FieldName = FieldNameEdit->text();
+    in.FieldType = FldTypeCmb->currentData().toInt();
+    in.SubType = FldSubTypeCmb->currentIndex() < 0 ? -1 : FldSubTypeCmb->currentData().toInt();
+    in.LengthText = FldLenEdit->text();
+    in.DecimalsText = FldDecEdit->text();
+    in.NotNull = FldNoNullRbtn->isChecked();
+    in.CanBeFake = CanBeFake->isChecked();
+    in.Memo = cbMemoField->isChecked();
+    in.Default = FldIsDefaultValRbtn->isChecked() ? TFieldDefaultKind::Value
+               : FldIsDefDateRbtn->isChecked()    ? TFieldDefaultKind::Date
+               : FldIsDefUserRbtn->isChecked()    ? TFieldDefaultKind::Author
+               : FldIsDefUniqRbtn->isChecked()    ? TFieldDefaultKind::Unique
+                                                  : TFieldDefaultKind::None;
+    in.DefaultText = FldDefaultValCmb->currentText();
+    in.ChangedVal = cbChangedVal->isChecked();
+    return in;
+}
+
+bool TTblEditForm::StoreField()
+{
+    if (!m_curField || m_readOnly)
+        return true;
+    TFieldPageInput in = FieldPage();
+    const TTblEditCheck check = ::StoreField(m_editor.Info(), *m_curField, in);
+    const bool loaded = m_loaded;
+    m_loaded = false;
+    FieldNameEdit->setText(in.FieldName);
+    FldAliasEdit->setText(in.Alias);
+    m_loaded = loaded;
+    if (!Accepted(check))
+        return false;
+    if (QListWidgetItem* line = FieldList->item(m_editor.Info().Fields.IndexOf(m_curField)))
+        line->setText(m_curField->Caption);
+    return true;
+}
+
+void TTblEditForm::ApplyFieldTypeUi()
+{
+    const int type = FldTypeCmb->currentData().toInt();
+    const int subType = FldSubTypeCmb->currentIndex() < 0 ? 0 : FldSubTypeCmb->currentData().toInt();
+    const TFieldTypeUi ui = ApplyFieldType(type, subType);
+    const bool edit = !m_readOnly && m_curField;
+    FldLenEdit->setEnabled(edit && ui.LengthEnabled);
+    if (!ui.LengthEnabled)
+        FldLenEdit->clear();
+    FldDecEdit->setVisible(ui.DecimalsVisible);
+    m_decLabel->setVisible(ui.DecimalsVisible);
+    FldDecEdit->setEnabled(edit && ui.DecimalsEnabled);
+    if (!ui.DecimalsEnabled)
+        FldDecEdit->clear();
+    cbMemoField->setVisible(ui.MemoVisible);
+    FldSubTypeCmb->setEnabled(edit && ui.SubtypeEnabled);
+    FldIsDefUserRbtn->setEnabled(edit && ui.AuthorEnabled);
+    FldIsDefDateRbtn->setEnabled(edit && ui.DateEnabled);
+    FldIsDefUniqRbtn->setEnabled(edit && ui.UniqueEnabled);
+    FldIsDefDateRbtn->setText(ui.DateCaption);
+}
+
+void TTblEditForm::ShowField(TTblField* field)
+{
+    const bool loaded = m_loaded;
+    m_loaded = false;
+    m_curField = field;
+    const bool edit = field && !m_readOnly;
+    for (QWidget* w : std::initializer_list<QWidget*>{FldDescEdit, FldAliasEdit, FieldNameEdit, FldTypeCmb,
+                                                      FldAllowNullRbtn, FldNoNullRbtn, FldIsDefaultValRbtn,
+                                                      FldNoDefaultValRbtn, FldDefaultValCmb, cbChangedVal, CanBeFake,
+                                                      DelFldBtn, cbMemoField})
+        w->setEnabled(edit);
+    const TFieldPageInput in = field ? TFieldPageInput::Of(*field) : TFieldPageInput();
+    FldDescEdit->setText(field ? in.Caption : QString());
+    FldAliasEdit->setText(field ? in.Alias : QString());
+    FieldNameEdit->setText(field ? in.FieldName : QString());
+    FldTypeCmb->setCurrentIndex(field ? FldTypeCmb->findData(in.FieldType) : -1);
+    FldSubTypeCmb->clear();
+    if (const TCodeText* table = FieldSubtypeTable(in.FieldType))
+        for (; table->Text; ++table)
+            FldSubTypeCmb->addItem(QString::fromUtf8(table->Text), table->Code);
+    FldSubTypeCmb->setCurrentIndex(FldSubTypeCmb->findData(in.SubType));
+    FldLenEdit->setText(field ? in.LengthText : QString());
+    FldDecEdit->setText(field ? in.DecimalsText : QString());
+    ApplyFieldTypeUi();
+    (in.NotNull ? FldNoNullRbtn : FldAllowNullRbtn)->setChecked(field != nullptr);
+    CanBeFake->setChecked(field && in.CanBeFake);
+    cbMemoField->setChecked(field && in.Memo);
+    QRadioButton* def = FldNoDefaultValRbtn;
+    switch (in.Default) {
+    case TFieldDefaultKind::Value: def = FldIsDefaultValRbtn; break;
+    case TFieldDefaultKind::Date: def = FldIsDefDateRbtn; break;
+    case TFieldDefaultKind::Author: def = FldIsDefUserRbtn; break;
+    case TFieldDefaultKind::Unique: def = FldIsDefUniqRbtn; break;
+    case TFieldDefaultKind::None: break;
+    }
+    def->setChecked(true);
+    FldDefaultValCmb->setCurrentText(in.DefaultText);
+    cbChangedVal->setChecked(field && in.ChangedVal);
+    m_loaded = loaded;
+}
+
+void TTblEditForm::SelectField()
+{
+    const int row = FieldList->currentRow();
+    TTblField* field = m_editor.Info().Fields.GetItem(row);
+    if (field == m_curField)
+        return;
+    if (!StoreField()) {
+        const QSignalBlocker block(FieldList);
+        FieldList->setCurrentRow(m_editor.Info().Fields.IndexOf(m_curField));
+        return;
+    }
+    ShowField(field);
+}
+
+void TTblEditForm::FldTypeChanged()
+{
+    if (!m_loaded || !m_curField)
+        return;
+    const int type = FldTypeCmb->currentData().toInt();
+    FldSubTypeCmb->clear();
+    if (const TCodeText* table = FieldSubtypeTable(type))
+        for (; table->Text; ++table)
+            FldSubTypeCmb->addItem(QString::fromUtf8(table->Text), table->Code);
+    FldSubTypeCmb->setCurrentIndex(FldSubTypeCmb->findData(type == 3 ? 0 : int(m_curField->SubType)));
+    ApplyFieldTypeUi();
+    MarkChanged();
+}
+
+void TTblEditForm::NewFldBtnClick()
+{
+    if (!StoreField())
+        return;
+    m_editor.Info().Fields.Add();
+    FieldList->addItem(QString());
+    NumFieldsLabel->setText(QString::number(m_editor.Info().Fields.Count()));
+    FieldList->setCurrentRow(FieldList->count() - 1);
+    TblPage->setCurrentWidget(FieldsSheet);
+    FldDescEdit->setFocus();
+    MarkChanged();
+}
+
+void TTblEditForm::DelFldBtnClick()
+{
+    if (!m_curField || ShowOwnedMessageBox(this, QStringLiteral("Удалить поле?"), QStringLiteral("Внимание"),
+                                           MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    const int row = m_editor.Info().Fields.IndexOf(m_curField);
+    m_curField = nullptr;
+    {
+        const QSignalBlocker block(FieldList);
+        delete FieldList->takeItem(row);
+        m_editor.Info().Fields.Delete(row);
+    }
+    NumFieldsLabel->setText(QString::number(m_editor.Info().Fields.Count()));
+    if (FieldList->count() == 0) {
+        ShowField(nullptr);
+    } else {
+        const QSignalBlocker block(FieldList);
+        FieldList->setCurrentRow(qMin(row, FieldList->count() - 1));
+        ShowField(m_editor.Info().Fields.GetItem(FieldList->currentRow()));
+    }
+    ChangeScript();
+    MarkChanged();
+}
+
+// ---- indexes
+
+TIndexPageInput TTblEditForm::IndexPage() const
+{
+    TIndexPageInput in;
+    in.Name = IndexNameEdit->text();
+    in.Caption = IndexDescEdit->text();
+    in.KeyFields = IndexKeyEdit->text();
+    in.IndexFile = IndexFileNameEdit->text();
+    in.KeyKind = IndexKeyTypeRgr->currentIndex();
+    in.Primary = IndexPrimary->isChecked();
+    in.Unique = IndexUniq->isChecked();
+    in.UniqueMessage = UniqViolMsgEdit->text();
+    in.CaseInsensitive = IndexCaseInsensitive->isChecked();
+    in.NoOpen = IndexNoOpen->isChecked();
+    return in;
+}
+
+bool TTblEditForm::StoreIndex()
+{
+    if (!m_curIndex || m_readOnly)
+        return true;
+    TIndexPageInput in = IndexPage();
+    const TTblEditCheck check = ::StoreIndex(m_editor.Info(), *m_curIndex, in);
+    const bool loaded = m_loaded;
+    m_loaded = false;
+    IndexNameEdit->setText(in.Name);
+    m_loaded = loaded;
+    if (!Accepted(check))
+        return false;
+    if (QListWidgetItem* line = IndexList->item(m_editor.Info().Indexes.IndexOf(m_curIndex)))
+        line->setText(m_curIndex->Caption);
+    return true;
+}
+
+void TTblEditForm::ApplyIndexUi()
+{
+    const bool edit = m_curIndex && !m_readOnly;
+    const TIndexPageUi ui = IndexPageUi(SelectedServerType());
+    IndexFileNameEdit->setEnabled(edit && ui.FileEnabled);
+    IndexKeyTypeRgr->setEnabled(edit && ui.KeyKindEnabled);
+    if (!ui.FileEnabled)
+        IndexFileNameEdit->clear();
+    if (!ui.KeyKindEnabled)
+        IndexKeyTypeRgr->setCurrentIndex(0);
+    IndexCaseInsensitive->setEnabled(edit && ui.CaseEnabled);
+    if (!ui.CaseEnabled)
+        IndexCaseInsensitive->setChecked(false);
+}
+
+void TTblEditForm::ShowIndex(TTblIndex* index)
+{
+    const bool loaded = m_loaded;
+    m_loaded = false;
+    m_curIndex = nullptr;
+    IndexPrimary->setChecked(false);
+    m_curIndex = index;
+    const bool edit = index && !m_readOnly;
+    for (QWidget* w : std::initializer_list<QWidget*>{IndexNameEdit, IndexDescEdit, IndexKeyEdit, IndexPrimary,
+                                                      IndexUniq, IndexNoOpen, DelIndexBtn, CreatIndexBtn,
+                                                      CreatAllIndexBtn, UniqViolMsgEdit})
+        w->setEnabled(edit);
+    const TIndexPageInput in = index ? TIndexPageInput::Of(*index, m_editor.Info().ServerType) : TIndexPageInput();
+    IndexNameEdit->setText(in.Name);
+    IndexDescEdit->setText(in.Caption);
+    IndexKeyEdit->setText(in.KeyFields);
+    IndexFileNameEdit->setText(in.IndexFile);
+    IndexKeyTypeRgr->setCurrentIndex(index ? in.KeyKind : -1);
+    IndexUniq->setChecked(in.Unique);
+    UniqViolMsgEdit->setText(in.UniqueMessage);
+    IndexNoOpen->setChecked(in.NoOpen);
+    IndexPrimary->setChecked(in.Primary);
+    IndexCaseInsensitive->setChecked(in.CaseInsensitive);
+    ApplyIndexUi();
+    if (index)
+        IndexPrimaryClick();
+    m_loaded = loaded;
+}
+
+void TTblEditForm::SelectIndex()
+{
+    TTblIndex* index = m_editor.Info().Indexes.GetItem(IndexList->currentRow());
+    if (index == m_curIndex)
+        return;
+    if (!StoreIndex()) {
+        const QSignalBlocker block(IndexList);
+        IndexList->setCurrentRow(m_editor.Info().Indexes.IndexOf(m_curIndex));
+        return;
+    }
+    ShowIndex(index);
+}
+
+void TTblEditForm::IndexPrimaryClick()
+{
+    if (!m_curIndex)
+        return;
+    if (IndexPrimary->isChecked()) {
+        const TTblEditCheck check = CheckPrimaryIndex(m_editor.Info(), m_curIndex);
+        if (!check.Ok) {
+            ShowOwnedMessageBox(this, check.Message, check.Title, MB_ICONHAND);
+            IndexPrimary->setChecked(false);
+            return;
+        }
+        IndexUniq->setChecked(true);
+        IndexUniq->setEnabled(false);
+    } else {
+        IndexUniq->setEnabled(!m_readOnly);
+    }
+    MarkChanged();
+}
+
+void TTblEditForm::NewIndexBtnClick()
+{
+    if (!StoreIndex())
+        return;
+    m_editor.Info().Indexes.Add();
+    IndexList->addItem(QString());
+    NumIndexesLabel->setText(QString::number(m_editor.Info().Indexes.Count()));
+    IndexList->setCurrentRow(IndexList->count() - 1);
+    IndexDescEdit->setFocus();
+    MarkChanged();
+}
+
+void TTblEditForm::DelIndexBtnClick()
+{
+    if (!m_curIndex ||
+        ShowOwnedMessageBox(this, QStringLiteral("Удалить описание индекса?"), QStringLiteral("Внимание"),
+                            MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    const int row = m_editor.Info().Indexes.IndexOf(m_curIndex);
+    m_curIndex = nullptr;
+    {
+        const QSignalBlocker block(IndexList);
+        delete IndexList->takeItem(row);
+        m_editor.Info().Indexes.Delete(row);
+    }
+    NumIndexesLabel->setText(QString::number(m_editor.Info().Indexes.Count()));
+    if (IndexList->count() == 0) {
+        ShowIndex(nullptr);
+    } else {
+        const QSignalBlocker block(IndexList);
+        IndexList->setCurrentRow(qMin(row, IndexList->count() - 1));
+        ShowIndex(m_editor.Info().Indexes.GetItem(IndexList->currentRow()));
+    }
+    ChangeScript();
+    MarkChanged();
+}
+
+// ---- commands on the physical table
+
+bool TTblEditForm::SaveBeforeCommand()
+{
+    return !SaveBtn->isEnabled() || SaveDescription();
+}
+
+void TTblEditForm::ShowCommandError(const std::exception& e)
+{
+    ShowOwnedMessageBox(this, QString::fromUtf8(e.what()), kMasterTitle, MB_ICONHAND);
+}
+
+void TTblEditForm::CreatTableBtnClick()
+{
+    try {
+        if (!SaveBeforeCommand())
+            return;
+        if (m_editor.Man()->CreateTable(m_editor.Info(), true))
+            ShowOwnedMessageBox(this, QStringLiteral("Таблица успешно создана"), kMasterTitle, MB_ICONINFORMATION);
+    } catch (const std::exception& e) {
+        ShowCommandError(e);
+    }
+}
+
+void TTblEditForm::LoadDataBtnClick()
+{
+    try {
+        if (!SaveBeforeCommand())
+            return;
+        if (!m_editor.Man()->TableExists(m_editor.Info())) {
+            ShowOwnedMessageBox(this,
+                                QStringLiteral("Таблица ") + m_editor.Info().TableName +
+                                    QStringLiteral(" отсутствует в базе"),
+                                QString(), MB_OK);
+            return;
+        }
+        TXTable& table = m_editor.Man()->GetWorkTable();
+        table.Close();
+        table.SetTblInfo(&m_editor.Info());
+        RunTableLoading(&table, false, QString(), nullptr);
+        ResetTableServerObject(table);
+    } catch (const std::exception& e) {
+        ShowCommandError(e);
+    }
+}
+
+void TTblEditForm::RestructBtnClick()
+{
+    try {
+        if (!SaveBeforeCommand())
+            return;
+        TXTable& table = m_editor.Man()->GetWorkTable();
+        table.Close();
+        table.SetTblInfo(&m_editor.Info());
+        const bool done = CheckTableStructure(table, nullptr);
+        ResetTableServerObject(table);
+        if (done) {
+            const bool loaded = m_loaded;
+            m_loaded = false;
+            TblNameEdit->setText(m_editor.Info().TableName);
+            m_loaded = loaded;
+        }
+    } catch (const std::exception& e) {
+        ShowCommandError(e);
+    }
+}
+
+void TTblEditForm::DeleteTableClick()
+{
+    try {
+        if (!SaveBeforeCommand())
+            return;
+        if (ShowOwnedMessageBox(this, QStringLiteral("Удалить таблицу?"), QStringLiteral("Предупреждение"),
+                                MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+        if (m_editor.Man()->DropTable(m_editor.Info()))
+            ShowOwnedMessageBox(this, QStringLiteral("Таблица успешно удалена"), kMasterTitle, MB_ICONINFORMATION);
+    } catch (const std::exception& e) {
+        ShowCommandError(e);
+    }
+}
+
+void TTblEditForm::CreatIndexBtnClick()
+{
+    try {
+        if (!SaveBeforeCommand() || !m_curIndex)
+            return;
+        if (m_editor.Man()->CreateIndex(m_editor.Info(), m_curIndex))
+            ShowOwnedMessageBox(this, QStringLiteral("Индекс успешно создан."), kMasterTitle, MB_ICONINFORMATION);
+    } catch (const std::exception& e) {
+        ShowCommandError(e);
+    }
+}
+
+void TTblEditForm::CreatAllIndexBtnClick()
+{
+    try {
+        if (!SaveBeforeCommand())
+            return;
+        if (m_editor.Man()->CreateIndexes(m_editor.Info(), true))
+            ShowOwnedMessageBox(this, QStringLiteral("Все индексы успешно созданы."), kMasterTitle,
+                                MB_ICONINFORMATION);
+    } catch (const std::exception& e) {
+        ShowCommandError(e);
+    }
+}
+
+bool EditTblInfoInWindow(TTblMan& man, TTblInfo& info, const QStringList& databases, bool readOnly, QWidget* owner)
+{
+    TTblEditForm form(man, info, databases, readOnly, owner);
+    form.exec();
+    if (form.Saved())
+        info.Assign(form.Editor().Info());
+    return form.Saved();
+}
