@@ -3,9 +3,7 @@
 // marks, beside a plain table view over the same rows (goal: the grid
 // within 1.5 times the plain view). Each painting shows another place of
 // the rows.
-#include "../tests/database/CheckedLogonUsers.h"
-#include "BenchFirebird.h"
-#include "common/DatabaseConnectSave.h"
+#include "BenchTableDb.h"
 #include "controls/DBGrid.h"
 #include "database/XTableRecord.h"
 #include "tables/XTable.h"
@@ -24,31 +22,13 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kColumns = 20;
 
-class TPlainKinds : public ITblFieldKinds {
-public:
-    int FieldKind(const TTblField&) override { return 0; }
-};
-
-struct TBenchDb {
-    QTemporaryDir dir;
-    std::unique_ptr<TDatabase> db;
-    TPlainKinds kinds;
-    TCheckedUsers users;
+struct TBenchDb : TBenchTableDb {
     TTblInfo info;
     TXTable table;
 
     TBenchDb()
+        : TBenchTableDb(QStringLiteral("grid.fdb"))
     {
-        TService<ITblFieldKinds>::Register(&kinds);
-        TService<ILogonUsers>::Register(&users);
-        DATABASE_CONNECT_SAVE::CreateLogonMap();
-        const QString path = dir.path() + "/grid.fdb";
-        CreateUnforcedFirebirdDatabase(path);
-        TSession::Default().AddAlias({"BENCH", "INTRBASE", {"SERVER NAME=" + path, "USER NAME=SYSDBA"}});
-        db = std::make_unique<TDatabase>();
-        db->DatabaseName = "BENCH";
-        db->AliasName = "BENCH";
-        db->Open();
         QString create = "CREATE TABLE G (ID INTEGER NOT NULL PRIMARY KEY";
         QString values = ":I";
         for (int c = 1; c < kColumns; ++c) {

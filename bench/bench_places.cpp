@@ -2,8 +2,7 @@
 // with LoadValuesFrom at each, beside the plain reads of the same fields
 // (as bench_xtable reads); 10,000 validations through a registered action
 // and through a five-line business procedure.
-#include "../tests/database/CheckedLogonUsers.h"
-#include "common/DatabaseConnectSave.h"
+#include "BenchTableDb.h"
 #include "configbase/ConfigBase.h"
 #include "database/DatFilePath.h"
 #include "database/XTableRecord.h"
@@ -26,30 +25,12 @@ constexpr int kRows = 10000;
 constexpr int kFields = 60;
 constexpr int kValidations = 10000;
 
-class TPlacesKinds : public ITblFieldKinds {
-public:
-    int FieldKind(const TTblField&) override { return 0; }
-};
-
-struct TPlacesDb {
-    QTemporaryDir dir;
-    std::unique_ptr<TDatabase> db;
-    TPlacesKinds kinds;
-    TCheckedUsers users;
+struct TPlacesDb : TBenchTableDb {
     TTblInfo info;
 
     TPlacesDb()
+        : TBenchTableDb(QStringLiteral("places.fdb"), true, QStringLiteral("PLACES"))
     {
-        TService<ITblFieldKinds>::Register(&kinds);
-        TService<ILogonUsers>::Register(&users);
-        DATABASE_CONNECT_SAVE::CreateLogonMap();
-        const QString path = dir.path() + "/places.fdb";
-        CreateFirebirdDatabase(path);
-        TSession::Default().AddAlias({"PLACES", "INTRBASE", {"SERVER NAME=" + path, "USER NAME=SYSDBA"}});
-        db = std::make_unique<TDatabase>();
-        db->DatabaseName = "PLACES";
-        db->AliasName = "PLACES";
-        db->Open();
         QString columns = "ID INTEGER NOT NULL PRIMARY KEY";
         QString values = ":I";
         info.Alias = info.TableName = "P";

@@ -3,9 +3,7 @@
 // through nearly all of them (goal: under 20 ms), and the group tree built
 // from 50,000 group rows read in an order that makes the fix-up move half
 // of them (goal: under 0.5 s).
-#include "../tests/database/CheckedLogonUsers.h"
-#include "BenchFirebird.h"
-#include "common/DatabaseConnectSave.h"
+#include "BenchTableDb.h"
 #include "controls/GroupTree.h"
 #include "database/XTableRecord.h"
 #include "tableforms/PrefixSearch.h"
@@ -20,31 +18,13 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kGroups = 50000;
 
-class TPlainKinds : public ITblFieldKinds {
-public:
-    int FieldKind(const TTblField&) override { return 0; }
-};
-
-struct TBenchDb {
-    QTemporaryDir dir;
-    std::unique_ptr<TDatabase> db;
-    TPlainKinds kinds;
-    TCheckedUsers users;
+struct TBenchDb : TBenchTableDb {
     TTblInfo info;
     TXTable table;
 
     TBenchDb()
+        : TBenchTableDb(QStringLiteral("seek.fdb"))
     {
-        TService<ITblFieldKinds>::Register(&kinds);
-        TService<ILogonUsers>::Register(&users);
-        DATABASE_CONNECT_SAVE::CreateLogonMap();
-        const QString path = dir.path() + "/seek.fdb";
-        CreateUnforcedFirebirdDatabase(path);
-        TSession::Default().AddAlias({"BENCH", "INTRBASE", {"SERVER NAME=" + path, "USER NAME=SYSDBA"}});
-        db = std::make_unique<TDatabase>();
-        db->DatabaseName = "BENCH";
-        db->AliasName = "BENCH";
-        db->Open();
         db->Execute("CREATE TABLE S (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), QTY INTEGER)");
         db->Execute(QString("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
                             "INSERT INTO S VALUES (:I, 'Строка ' || LPAD(:I, 6, '0'), :I); I = I + 1; END END")

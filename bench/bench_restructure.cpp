@@ -2,9 +2,7 @@
 // widened) through a temporary table, beside one INSERT ... SELECT of the
 // same rows into a fresh table; and the structure check of an opening,
 // beside the opening without it.
-#include "../tests/database/CheckedLogonUsers.h"
-#include "BenchFirebird.h"
-#include "common/DatabaseConnectSave.h"
+#include "BenchTableDb.h"
 #include "common/StruErrRequest.h"
 #include "database/CallRestrCond.h"
 #include "database/InterbaseStoredObject.h"
@@ -21,11 +19,6 @@
 namespace {
 
 constexpr int kRows = 100000;
-
-class TPlainKinds : public ITblFieldKinds {
-public:
-    int FieldKind(const TTblField&) override { return 0; }
-};
 
 void Describe(TTblInfo& info, int nameLength, bool added, const char* table = "G")
 {
@@ -55,27 +48,14 @@ void Describe(TTblInfo& info, int nameLength, bool added, const char* table = "G
     key->Primary = key->Unique = true;
 }
 
-struct TBenchDb {
-    QTemporaryDir dir;
-    std::unique_ptr<TDatabase> db;
-    TPlainKinds kinds;
-    TCheckedUsers users;
+struct TBenchDb : TBenchTableDb {
     TTblInfo before;
     TTblInfo after;
     TTblInfo small;
 
     TBenchDb()
+        : TBenchTableDb(QStringLiteral("restructure.fdb"), false, QStringLiteral("RBENCH"))
     {
-        TService<ITblFieldKinds>::Register(&kinds);
-        TService<ILogonUsers>::Register(&users);
-        DATABASE_CONNECT_SAVE::CreateLogonMap();
-        const QString path = dir.path() + "/restructure.fdb";
-        CreateUnforcedFirebirdDatabase(path);
-        TSession::Default().AddAlias({"RBENCH", "INTRBASE", {"SERVER NAME=" + path, "USER NAME=SYSDBA"}});
-        db = std::make_unique<TDatabase>();
-        db->DatabaseName = "RBENCH";
-        db->AliasName = "RBENCH";
-        db->Open();
         Describe(before, 20, false);
         Describe(after, 40, true);
         Describe(small, 20, false, "H");

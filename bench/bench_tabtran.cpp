@@ -6,8 +6,7 @@
 // - a translator formula function, the last of 500 rows of TABTRAN, in a
 //   kept formula over every record, beside a built-in function of equal
 //   work in the same kept formula.
-#include "../tests/database/CheckedLogonUsers.h"
-#include "common/DatabaseConnectSave.h"
+#include "BenchTableDb.h"
 #include "configbase/ConfigBase.h"
 #include "database/XTableRecord.h"
 #include "evaluator/EvIdsDB.h"
@@ -25,11 +24,6 @@
 namespace {
 
 constexpr int kRows = 100000;
-
-class TPlainKinds : public ITblFieldKinds {
-public:
-    int FieldKind(const TTblField&) override { return 0; }
-};
 
 void Describe(TConfigBase& base, const char* name, const std::vector<std::pair<const char*, int>>& fields)
 {
@@ -50,24 +44,10 @@ void Describe(TConfigBase& base, const char* name, const std::vector<std::pair<c
     info.WriteParts(base, -1, false);
 }
 
-struct TBenchDb {
-    QTemporaryDir dir;
-    std::unique_ptr<TDatabase> db;
-    TPlainKinds kinds;
-    TCheckedUsers users;
-
+struct TBenchDb : TBenchTableDb {
     TBenchDb()
+        : TBenchTableDb(QStringLiteral("bench.fdb"), true)
     {
-        TService<ITblFieldKinds>::Register(&kinds);
-        TService<ILogonUsers>::Register(&users);
-        DATABASE_CONNECT_SAVE::CreateLogonMap();
-        const QString path = dir.path() + "/bench.fdb";
-        CreateFirebirdDatabase(path);
-        TSession::Default().AddAlias({"BENCH", "INTRBASE", {"SERVER NAME=" + path, "USER NAME=SYSDBA"}});
-        db = std::make_unique<TDatabase>();
-        db->DatabaseName = "BENCH";
-        db->AliasName = "BENCH";
-        db->Open();
         db->Execute("CREATE TABLE G_X (ID INTEGER NOT NULL PRIMARY KEY, KOD VARCHAR(10), SUMMA DOUBLE PRECISION, "
                     "DAT DATE)");
         db->Execute("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 100000) DO BEGIN "

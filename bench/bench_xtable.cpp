@@ -2,8 +2,7 @@
 // VARCHAR(40), NUMERIC(15,2), DATE) through the table data set, beside the
 // plain query of the data-access layer over the same table and order
 // (the read of bench_db_layer).
-#include "../tests/database/CheckedLogonUsers.h"
-#include "common/DatabaseConnectSave.h"
+#include "BenchTableDb.h"
 #include "database/XTableRecord.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
@@ -18,31 +17,12 @@ namespace {
 
 constexpr int kRows = 100000;
 
-class TPlainKinds : public ITblFieldKinds {
-public:
-    int FieldKind(const TTblField&) override { return 0; }
-};
-
-struct TBenchDb {
-    QTemporaryDir dir;
-    std::unique_ptr<TDatabase> db;
-    TPlainKinds kinds;
-    // A table's own connection checks the logged-on user.
-    TCheckedUsers users;
+struct TBenchDb : TBenchTableDb {
     TTblInfo info;
 
     TBenchDb()
+        : TBenchTableDb(QStringLiteral("bench.fdb"), true)
     {
-        TService<ITblFieldKinds>::Register(&kinds);
-        TService<ILogonUsers>::Register(&users);
-        DATABASE_CONNECT_SAVE::CreateLogonMap();
-        const QString path = dir.path() + "/bench.fdb";
-        CreateFirebirdDatabase(path);
-        TSession::Default().AddAlias({"BENCH", "INTRBASE", {"SERVER NAME=" + path, "USER NAME=SYSDBA"}});
-        db = std::make_unique<TDatabase>();
-        db->DatabaseName = "BENCH";
-        db->AliasName = "BENCH";
-        db->Open();
         db->Execute("CREATE TABLE R (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), AMOUNT NUMERIC(15,2), D DATE)");
         db->Execute("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 100000) DO BEGIN "
                     "INSERT INTO R VALUES (:I, 'Строка номер ' || :I, :I * 0.25, DATEADD(MOD(:I, 3000) DAY TO DATE '2004-01-01')); "
