@@ -64,12 +64,12 @@ public:
     QString Name;
 };
 
-struct TItemSpec {
+struct TBenchItem {
     const char* Formula;
     const char* Label;
     const char* Options;
 };
-constexpr std::array<TItemSpec, 5> Items = {{
+constexpr std::array<TBenchItem, 5> Items = {{
     {"SUMMA * QTY", "", "2;,"},
     {"DT", "", "R"},
     {"NAME", "", "U"},
@@ -86,8 +86,8 @@ struct TDocument {
         FormatSettings().ThousandSeparator = u',';
         Record = new TRecord;
         Labels = new TEvIdsBF(QStringLiteral("labels"), QString());
-        for (const TItemSpec& spec : Items) {
-            auto ev = std::make_unique<TEvaluate>(QString::fromUtf8(spec.Formula), TEvaluate::efKeepProgram, false);
+        for (const TBenchItem& item : Items) {
+            auto ev = std::make_unique<TEvaluate>(QString::fromUtf8(item.Formula), TEvaluate::efKeepProgram, false);
             ev->AddIds(Record, true, false);
             ev->AddIds(Labels, true, false);
             Evaluators.push_back(std::move(ev));
@@ -138,9 +138,9 @@ void BM_EvaluateFormulaText(benchmark::State& state)
 {
     TDocument doc;
     std::vector<TPrtItem> items;
-    for (const TItemSpec& spec : Items)
-        items.emplace_back(QString::fromUtf8(spec.Formula), QString::fromUtf8(spec.Label),
-                           QString::fromUtf8(spec.Options), QString());
+    for (const TBenchItem& item : Items)
+        items.emplace_back(QString::fromUtf8(item.Formula), QString::fromUtf8(item.Label),
+                           QString::fromUtf8(item.Options), QString());
     for (auto _ : state) {
         int64_t total = 0;
         qsizetype length = 0;
