@@ -192,16 +192,5 @@ BENCHMARK(BM_SaveOneTable)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // The program's own start-up: every service the master reaches is lent.
-    InitializeProgram(StartupSteps());
-    // Questions are answered Yes, messages OK, without a display; after the
-    // start-up, whose common windows bring a presenter of their own.
-    static TMessageBoxPresenterScope answerYes([](const TMessageBoxRequest& r) { return (r.flags & 0x0F) == MB_YESNO ? IDYES : IDOK; });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FinalizeProgram(ShutdownSteps());
-    return 0;
+    return RunMasterBenchmarks(argc, argv);
 }
