@@ -76,7 +76,7 @@ TfmPack::TfmPack(QWidget* owner) : QDialog(owner), m_table(std::make_unique<TXTa
     auto* label1 = new QLabel(QStringLiteral("Псевдонимы:"), this);
     label1->setGeometry(8, 4, 120, 16);
     lbAliases = new QListWidget(this);
-    lbAliases->setGeometry(8, 22, 180, 96);
+    lbAliases->setGeometry(8, 22, 166, 96);
     cbCreate = new QCheckBox(QStringLiteral("Создание"), this);
     cbRestruct = new QCheckBox(QStringLiteral("Реструктуризация"), this);
     cbIndex = new QCheckBox(QStringLiteral("Переиндексация"), this);
@@ -84,7 +84,7 @@ TfmPack::TfmPack(QWidget* owner) : QDialog(owner), m_table(std::make_unique<TXTa
     cbProc = new QCheckBox(QStringLiteral("Серверные объекты"), this);
     int y = 22;
     for (QCheckBox* box : {cbCreate, cbRestruct, cbIndex, cbLoad, cbProc}) {
-        box->setGeometry(196, y, 136, 18);
+        box->setGeometry(180, y, 154, 18);
         y += 19;
         connect(box, &QCheckBox::toggled, this, [this] { SwitchClicked(); });
     }
@@ -247,8 +247,10 @@ TfmRestrReg::TfmRestrReg(const TPackModel& pack, QWidget* owner) : QDialog(owner
 {
     setObjectName(QStringLiteral("fmRestrReg"));
     setWindowTitle(QStringLiteral("Настройки массовых операций"));
-    resize(469, 568);
+    // The pages' captions must fit beside each other.
+    resize(640, 620);
     PageControl1 = new QTabWidget(this);
+    PageControl1->setUsesScrollButtons(false);
 
     auto* common = new QWidget;
     auto* c = new QVBoxLayout(common);
