@@ -160,6 +160,7 @@ bool WriteIndexRemarks(TTblMan& man, const std::vector<TIndexRemark>& rows)
     insert.SetSQL(QStringLiteral("INSERT INTO ") + server->QuoteIdentifier(info.TableName) + QStringLiteral(" (") +
                   names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                   params.join(QStringLiteral(", ")) + u')');
+    insert.Prepare();
     for (const TIndexRemark& row : rows) {
         const QVariant values[] = {row.Nom,      row.Description, row.IndexName, row.IndexKey,
                                    row.IsPrimary, row.IsUnique,   row.IsCaseIns, row.UniqViolMsg};
