@@ -87,6 +87,7 @@ void RegisterAdminServices()
     RegisterEventLogServices();
     RegisterLogonUsers();
     RegisterUserParams();
+    RegisterUserRightsReload();
 }
 
 void ReleaseAdminServices()
@@ -99,5 +100,6 @@ void ReleaseAdminServices()
     ReleaseEventLogServices();
     ReleaseLogonUsers();
     ReleaseUserParams();
+    ReleaseUserRightsReload();
     TBranchData::Finalize();
 }

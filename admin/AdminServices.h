@@ -3,3 +3,6 @@
 // call it directly: registered at start-up, released at shut-down.
 void RegisterAdminServices();
 void ReleaseAdminServices();
+// The branch and menu rights read again after the databases were set anew.
+void RegisterUserRightsReload();
+void ReleaseUserRightsReload();

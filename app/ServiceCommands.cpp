@@ -8,6 +8,8 @@
 #include "common/MessageBox.h"
 #include "commonwin/WaitBox.h"
 
+#include <QScopeGuard>
+
 #include <cstdint>
 
 void RunPacketOperation(QWidget* owner, int tag, int& formTag)
@@ -34,6 +36,13 @@ void RunPacketOperation(QWidget* owner, int tag, int& formTag)
     if (!CheckSystemDatFile(&version))
         return;
 
+    // The batch operations work to the version of the installation's
+    // catalogue, for this command only.
+    const QString programVersion = ProgramVersionText();
+    const auto restoreVersion = qScopeGuard([&programVersion, tag] {
+        if (tag == 1 && !programVersion.isEmpty())
+            SetProgramVersionText(programVersion);
+    });
     try {
         if (services->LogonToDatabases(QString())) {
             if (tag == 1)

@@ -1,5 +1,6 @@
 #include "database/AliasEdit.h"
 
+#include "common/ConfigAccess.h"
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
 #include "database/AliasMan.h"
@@ -241,6 +242,8 @@ TDbSettings::TStoreResult TDbSettings::Store(TAliasMan& man, const std::function
         }
     }
     saveIni();
+    if (IUserRightsReload* rights = TService<IUserRightsReload>::Find())
+        rights->DropBranchCache();
     Changed = false;
     return TStoreResult::Stored;
 }
@@ -258,8 +261,22 @@ bool OpenDbSettings(std::uint8_t mode, const QString& startName, bool reload)
     for (TAliasEntry& e : man.GetList())
         if (e.Info && e.Info->IsUsable(sqlVersion) && !e.Info->Connected)
             return false;
-    if (reload && ConfigDatabaseActive())
+    if (reload && ConfigDatabaseActive()) {
+        // The rights follow two parameters: a change of either reloads them.
+        auto read = [](const char* designation) {
+            int value = 0;
+            IConfigParams* params = TService<IConfigParams>::Find();
+            return params && params->GetInteger(QString::fromLatin1(designation), value) ? value : 0;
+        };
+        const int newRights = read("kfg_NewRights");
+        const int maAccess = read("kfg_MAAccess");
         ConfigDB().Invalidate();
+        IUserRightsReload* rights = TService<IUserRightsReload>::Find();
+        if (rights)
+            rights->CheckBranchAccess();
+        if (rights && (read("kfg_NewRights") != newRights || read("kfg_MAAccess") != maAccess))
+            rights->ReloadMenuRights();
+    }
     return true;
 }
 

@@ -114,6 +114,19 @@ public:
     virtual void ShowDbSettings(const QString& startName) = 0;
 };
 
+// What the users part does when the databases were set anew: forget its
+// cached branch data, check the user's branch access again, reload the
+// user's menu rights. Lent by the users part.
+class IUserRightsReload {
+public:
+    static QString ServiceName() { return QStringLiteral("Перечитывание прав пользователя"); }
+    static constexpr bool Optional = true;
+    virtual ~IUserRightsReload() = default;
+    virtual void DropBranchCache() = 0;
+    virtual void CheckBranchAccess() = 0;
+    virtual void ReloadMenuRights() = 0;
+};
+
 // Runs the database settings window; true when afterwards every usable
 // logical database is connected. Without a window nothing is shown.
 bool OpenDbSettings(std::uint8_t mode, const QString& startName, bool reload);

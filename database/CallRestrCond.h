@@ -39,4 +39,9 @@ public:
                        options.NotNull;
         return on == 6 ? 0 : on == 0 ? 1 : 2;
     }
+    int GetCallMode() const { return GetFormMode(*this); }
 };
+
+// The settings of the batch operations window; they live until the program
+// ends, the checked tables cleared at each opening of the window.
+TCallRestrCond& CallRestrCond();

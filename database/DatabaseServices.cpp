@@ -23,14 +23,23 @@ public:
     }
     bool OpenConfigDB() override { return ConfigDB().Open(true); }
     QString ConfigCheckText() override { return ::ConfigCheckText(); }
-    void LoadSystemTblCatalog() override { NotInBuild(QStringLiteral("Чтение каталога таблиц конфигурации")); }
+    void LoadSystemTblCatalog() override
+    {
+        IBatchOperationsWindow* batch = TService<IBatchOperationsWindow>::Find();
+        if (!batch)
+            NotInBuild(QStringLiteral("Чтение каталога таблиц конфигурации"));
+        batch->LoadSystemTblCatalog();
+    }
     QString AliasFilePath() override { return AliasMan().IniFileName(); }
     void ShowBatchOperations() override
     {
         const QString refusal = AdministratorRefusal();
         if (!refusal.isEmpty())
             throw Exception(refusal);
-        NotInBuild(QStringLiteral("Окно массовых операций"));
+        IBatchOperationsWindow* batch = TService<IBatchOperationsWindow>::Find();
+        if (!batch)
+            NotInBuild(QStringLiteral("Окно массовых операций"));
+        batch->ShowBatchOperations();
     }
     void OpenDbSettings() override
     {

@@ -23,6 +23,17 @@ public:
     virtual void ClearAliases() = 0;
 };
 
+// The batch operations window and the system table catalogue it works on,
+// lent by the query windows' library.
+class IBatchOperationsWindow {
+public:
+    static QString ServiceName() { return QStringLiteral("Окно массовых операций"); }
+    static constexpr bool Optional = true;
+    virtual ~IBatchOperationsWindow() = default;
+    virtual void LoadSystemTblCatalog() = 0;
+    virtual void ShowBatchOperations() = 0;
+};
+
 // The logon, the alias file and the release of the logical databases; the
 // parts of the service whose windows are not in this build say so.
 void RegisterDatabaseServices();

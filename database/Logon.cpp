@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
@@ -247,6 +248,8 @@ bool ConnectAlias(const QString& name, bool quiet, bool checkVersion)
 
 // ---------------------------------------------------------------- logon
 
+QString LogonSplashPicture;
+
 bool LogonToDatabases(const QString& databaseName)
 {
     TAliasMan& man = AliasMan();
@@ -266,6 +269,13 @@ bool LogonToDatabases(const QString& databaseName)
         if (ApplicationTerminating() || !users.LogonDialog(logon) || ApplicationTerminating())
             break;
         lastUser = logon.UserName;
+        ILogonSplash* splash = LogonSplashPicture.isEmpty() ? nullptr : TService<ILogonSplash>::Find();
+        if (splash)
+            splash->ShowSplash(LogonSplashPicture);
+        const auto hideSplash = qScopeGuard([splash] {
+            if (splash)
+                splash->HideSplash();
+        });
         bool ok = true;
         try {
             if (logon.Database != MainAliasName)

@@ -54,6 +54,18 @@ QString AliasIniPath();
 void SaveAliasIni();
 
 bool LogonToDatabases(const QString& databaseName);
+
+// The splash window the logon shows while it connects; lent by the window
+// library. The picture is a file; none is shown while it is empty.
+class ILogonSplash {
+public:
+    static QString ServiceName() { return QStringLiteral("Заставка при входе в систему"); }
+    static constexpr bool Optional = true;
+    virtual ~ILogonSplash() = default;
+    virtual void ShowSplash(const QString& pictureFile) = 0;
+    virtual void HideSplash() = 0;
+};
+extern QString LogonSplashPicture;
 bool ConnectAlias(const QString& name, bool quiet, bool checkVersion);
 bool SetupSession(const QString& aliasName, const QString& databaseName);
 // The session statements of a server kind, each run on its own.

@@ -2,6 +2,7 @@
 
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
+#include "commonwin/Help.h"
 #include "commonwin/ModalRun.h"
 #include "database/AliasEdit.h"
 #include "database/AliasMan.h"
@@ -18,6 +19,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// Both windows of the logical databases share one help topic.
+void OpenAliasHelp(QWidget* owner) { OpenHtmlHelp(owner, QStringLiteral("..\\help\\Talvek2.chm"), 15, 50); }
+
+}  // namespace
 
 TAlEditForm::TAlEditForm(QWidget* owner) : QDialog(owner)
 {
@@ -52,6 +60,7 @@ TAlEditForm::TAlEditForm(QWidget* owner) : QDialog(owner)
     resize(380, 260);
     connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(HelpBtn, &QPushButton::clicked, this, [this] { OpenAliasHelp(this); });
     connect(edAlias, &QLineEdit::editingFinished, this, [this] {
         if (!CancelBtn->hasFocus())
             edAliasExit();
@@ -114,6 +123,7 @@ TAliasListForm::TAliasListForm(QWidget* owner) : QDialog(owner)
     connect(DelBtn, &QPushButton::clicked, this, [this] { DelBtnClick(); });
     connect(EditBtn, &QPushButton::clicked, this, [this] { EditBtnClick(); });
     connect(ExitBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(HelpBtn, &QPushButton::clicked, this, [this] { OpenAliasHelp(this); });
 }
 
 void TAliasListForm::showEvent(QShowEvent* event)

@@ -2,13 +2,16 @@
 
 #include "common/DbmsKind.h"
 #include "common/MessageBox.h"
+#include "commonwin/Help.h"
 #include "database/AliasMan.h"
 #include "database/Logon.h"
 #include "database/MainConnection.h"
 #include "platform/Exception.h"
 #include "platform/db/Database.h"
 #include "tables/DataSetTools.h"
+#include "tables/TblMan.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -16,6 +19,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +40,23 @@ const char* const kOperatorParamCaptions[] = {
     "Формат даты", "Региональные настройки", "Прерываемая фильтрация", "Граница двузначного года",
     "История запросов", "Обновлять после изменяющих запросов",
 };
+
+}  // namespace
+
+namespace {
+
+// Closes the document windows of the application's main window; false
+// when there is no main window.
+bool CloseAllMdiChildren()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<QMainWindow*>(top)) {
+            if (auto* area = main->findChild<QMdiArea*>())
+                area->closeAllSubWindows();
+            return true;
+        }
+    return false;
+}
 
 }  // namespace
 
@@ -122,6 +144,8 @@ TDBForm::TDBForm(std::uint8_t mode, const QString& startName, QWidget* owner) : 
 
     connect(OkBtn, &QPushButton::clicked, this, &TDBForm::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn3, &QPushButton::clicked, this,
+            [this] { OpenHtmlHelp(this, QStringLiteral("..\\help\\Talvek2.chm"), 15, 36); });
     connect(cbLogAliases, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_filling) {
             Settings.Select(cbLogAliases->currentIndex());
@@ -170,6 +194,9 @@ void TDBForm::FormShow()
     m_shown = true;
     try {
         Tabs->setCurrentIndex(0);
+        // The databases may be reconnected: nothing may hold their tables.
+        if (CloseAllMdiChildren())
+            GlobalTblMan().ReleaseUnusedTables();
         const QString kept = cbAliases->currentText();
         {
             const QSignalBlocker block(cbAliases);

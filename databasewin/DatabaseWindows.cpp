@@ -3,15 +3,19 @@
 #include "commonwin/ModalRun.h"
 #include "database/AliasEdit.h"
 #include "database/ConfigDB.h"
+#include "database/Logon.h"
 #include "database/ReserveDatabase.h"
 #include "databasewin/CfgParamChoice.h"
 #include "databasewin/DBForm.h"
 #include "databasewin/FrmEServ.h"
 #include "databasewin/SelAliases.h"
+#include "databasewin/TalvekImage.h"
 #include "databasewin/frmSelectDB.h"
 
 #include <QApplication>
 #include <QComboBox>
+
+#include <memory>
 
 namespace {
 
@@ -78,6 +82,25 @@ public:
 };
 TDatabaseWindows g_windows;
 
+class TLogonSplash : public ILogonSplash {
+public:
+    void ShowSplash(const QString& pictureFile) override
+    {
+        m_window = std::make_unique<TTalvekImage>();
+        if (!m_window->SetPicture(pictureFile)) {
+            m_window.reset();
+            return;
+        }
+        m_window->show();
+        m_window->repaint();
+    }
+    void HideSplash() override { m_window.reset(); }
+
+private:
+    std::unique_ptr<TTalvekImage> m_window;
+};
+TLogonSplash g_splash;
+
 }  // namespace
 
 void RegisterDatabaseWindows()
@@ -87,6 +110,7 @@ void RegisterDatabaseWindows()
     TService<IConfigParamRequest>::Register(&g_windows);
     TService<IAliasChoiceRequest>::Register(&g_windows);
     TService<IDbSettingsRequest>::Register(&g_windows);
+    TService<ILogonSplash>::Register(&g_splash);
 }
 
 void ReleaseDatabaseWindows()
@@ -96,4 +120,6 @@ void ReleaseDatabaseWindows()
     TService<IConfigParamRequest>::Unregister(&g_windows);
     TService<IAliasChoiceRequest>::Unregister(&g_windows);
     TService<IDbSettingsRequest>::Unregister(&g_windows);
+    TService<ILogonSplash>::Unregister(&g_splash);
+    g_splash.HideSplash();
 }

@@ -1,6 +1,7 @@
 #include "querieswin/QueryWindowServices.h"
 
 #include "commonwin/ModalRun.h"
+#include "querieswin/BatchWindows.h"
 #include "querieswin/AskParams.h"
 #include "querieswin/TestQuery.h"
 #include "queries/QueryWindows.h"
@@ -28,10 +29,12 @@ void RegisterQueryWindows()
     });
     TService<ITestQueryWindow>::Register(g_testWindow.get());
     TService<IQueryParamsDialog>::Register(g_paramsDialog.get());
+    RegisterBatchWindows();
 }
 
 void ReleaseQueryWindows()
 {
+    ReleaseBatchWindows();
     TService<ITestQueryWindow>::Unregister(g_testWindow.get());
     TService<IQueryParamsDialog>::Unregister(g_paramsDialog.get());
     g_testWindow.reset();

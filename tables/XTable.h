@@ -97,6 +97,8 @@ public:
     TDatabase* GetPrivateDatabase() const { return m_privateDatabase; }
     TInternalTblInfo& WorkingTblInfo() { return m_tblInfo; }
     TServerStoredObject* Server() const { return m_server.get(); }
+    // Replaces the server object (the batch operations run one of their own kind).
+    void SetServer(std::unique_ptr<TServerStoredObject> server);
 
     // The key field names of the working description, computed on first use;
     // raises for a catalogue description without primary key.

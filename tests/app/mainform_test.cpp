@@ -180,7 +180,7 @@ protected:
             t.calls << "catalog";
         }
         QString AliasFilePath() override { return QStringLiteral("/inst/vevedoro.ini"); }
-        void ShowBatchOperations() override { t.calls << "batch"; }
+        void ShowBatchOperations() override { t.calls << "batch " + ProgramVersionText(); }
         void OpenDbSettings() override { t.calls << "dbsettings"; }
         void ClearAliases() override { t.calls << "clear"; }
     } databases{*this};
@@ -193,9 +193,10 @@ TEST_F(ServiceCommandTest, BatchOperationsAskThenOpen)
     EXPECT_EQ(Texts(), QStringList{"Путь к файлу конфигурации:\n" + Path("inst.cfg") +
                                    ".\nПуть к файлу настройки связи с БД:\n/inst/vevedoro.ini.\n\nЗапустить процедуру "
                                    "\"Массовые операции\"?"});
-    EXPECT_EQ(calls, (QStringList{"logon", "configdb", "catalog", "batch", "clear"}));
-    // The version follows the installation's table catalogue.
-    EXPECT_EQ(ProgramVersionText(), "10.83");
+    // The batch works to the version of the installation's table catalogue,
+    // the program's own comes back afterwards.
+    EXPECT_EQ(calls, (QStringList{"logon", "configdb", "catalog", "batch 10.83", "clear"}));
+    EXPECT_EQ(ProgramVersionText(), "10.86");
     EXPECT_FALSE(IsWaitWindowShown());
 }
 

@@ -158,6 +158,14 @@ protected:
     QStringList Connected;
 };
 
+// Counts what the users part is asked to read again.
+struct TRightsCounter : IUserRightsReload {
+    void DropBranchCache() override { ++Drops; }
+    void CheckBranchAccess() override {}
+    void ReloadMenuRights() override {}
+    int Drops = 0;
+};
+
 TEST_F(DbSettings, LoadListsUsableAndReserveAndStartsOnTheGivenOne)
 {
     TDbSettings s;
@@ -177,6 +185,8 @@ TEST_F(DbSettings, LoadListsUsableAndReserveAndStartsOnTheGivenOne)
 TEST_F(DbSettings, StoreReconnectsAllButTheReserveAndWritesTheFile)
 {
     TBoxRecorder boxes(IDYES);
+    TRightsCounter rights;
+    TServiceScope<IUserRightsReload> rightsScope(&rights);
     TDbSettings s;
     s.Load(AliasMan(), "", "TALVEK");
     SelectName(s, "DOCS");
@@ -201,11 +211,14 @@ TEST_F(DbSettings, StoreReconnectsAllButTheReserveAndWritesTheFile)
     EXPECT_EQ(ini.ReadBool("TALVEK", "TerminalMode", false), true) << "one terminal mode for all";
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].text, "Изменить параметры базы данных?");
+    EXPECT_EQ(rights.Drops, 1) << "the branch data are read again";
 }
 
 TEST_F(DbSettings, FailedReconnectionKeepsTheWindowOnItAndWritesNoFile)
 {
     TBoxRecorder boxes(IDYES);
+    TRightsCounter rights;
+    TServiceScope<IUserRightsReload> rightsScope(&rights);
     const QString before = ReadIni();
     TDbSettings s;
     s.Load(AliasMan(), "", "TALVEK");
@@ -215,6 +228,7 @@ TEST_F(DbSettings, FailedReconnectionKeepsTheWindowOnItAndWritesNoFile)
     EXPECT_EQ(s.Selected()->Name, "DOCS");
     EXPECT_EQ(s.CancelCaption, "Закончить");
     EXPECT_EQ(ReadIni(), before);
+    EXPECT_EQ(rights.Drops, 0);
 }
 
 TEST_F(DbSettings, RefusalsKeepEverything)

@@ -6,7 +6,10 @@
 #include "../platform/FbTestDatabase.h"
 
 #include "database/DatabaseServices.h"
+#include "database/Logon.h"
 #include "platform/IniFile.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -204,7 +207,18 @@ TEST_F(Logon, ThreeFailedAttemptsWriteTheEventAndEndTheProgram)
     WriteAliases();
     Users.Dialogs = {"TALVEK", "TALVEK", "TALVEK", "TALVEK"};
     Users.CheckResults = {false, false, false};
+    // The splash stands while each attempt connects and goes when it fails.
+    struct TSplash : ILogonSplash {
+        void ShowSplash(const QString& file) override { Calls << "show " + file; }
+        void HideSplash() override { Calls << "hide"; }
+        QStringList Calls;
+    } splash;
+    TServiceScope<ILogonSplash> splashScope(&splash);
+    LogonSplashPicture = "talvek.bmp";
+    const auto noPicture = qScopeGuard([] { LogonSplashPicture.clear(); });
     EXPECT_FALSE(LogonToDatabases(QString()));
+    EXPECT_EQ(splash.Calls, (QStringList{"show talvek.bmp", "hide", "show talvek.bmp", "hide", "show talvek.bmp",
+                                         "hide"}));
     EXPECT_EQ(Users.Calls.count("dialog"), 3);
     EXPECT_EQ(Users.FailedLogons, QStringList{"ivan"});
     EXPECT_EQ(Terminated, 1);

@@ -9,10 +9,13 @@
 #include "database/AliasEdit.h"
 #include "databasewin/AliasList.h"
 #include "databasewin/DBForm.h"
+#include "databasewin/TalvekImage.h"
 #include "platform/IniFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -157,6 +160,24 @@ TEST_F(DbWindows, AliasListAndEditor)
     EXPECT_EQ(list.lbAliases->currentRow(), last - 1);
     EXPECT_EQ(AliasMan().FindAlias(lastName), nullptr);
     EXPECT_FALSE(TIniFile(IniPath()).ReadSections().contains(lastName));
+}
+
+TEST_F(DbWindows, TheSplashFitsItsPicture)
+{
+    QImage picture(200, 120, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    for (int x = 0; x < 200; ++x)
+        picture.setPixel(x, 60, qRgb(255, 255, 255));
+    const QString file = Dir.filePath("talvek.png");
+    ASSERT_TRUE(picture.save(file));
+    TTalvekImage splash;
+    EXPECT_EQ(splash.windowTitle(), "ТАЛВЕК");
+    EXPECT_FALSE(splash.SetPicture(Dir.filePath("none.png")));
+    ASSERT_TRUE(splash.SetPicture(file));
+    const int border = splash.Panel1->frameWidth() + 1;
+    EXPECT_EQ(splash.size(), QSize(200 + 2 * border + 1, 120 + 2 * border + 1));
+    splash.show();
+    SaveScreenshot(&splash, "talvek_splash");
 }
 
 }  // namespace

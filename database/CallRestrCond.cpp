@@ -1,0 +1,7 @@
+#include "database/CallRestrCond.h"
+
+TCallRestrCond& CallRestrCond()
+{
+    static TCallRestrCond settings;
+    return settings;
+}

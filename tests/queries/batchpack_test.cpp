@@ -1,0 +1,268 @@
+// The batch window's model and its settings dialog's model: which databases
+// are offered, the switches of each, the settings summary, the selection
+// lists; and the index check's rows written into "TBLINDEX" on Firebird.
+#include "../platform/FbTestDatabase.h"
+#include "../tables/TblTestUtil.h"
+
+#include "common/DbmsKind.h"
+#include "database/CallRestrCond.h"
+#include "database/ServerStoredObject.h"
+#include "database/XTableRecord.h"
+#include "queries/BatchPack.h"
+#include "tables/TblInfo.h"
+
+#include <deque>
+
+namespace {
+
+// No table of the catalogue tells an unknown database's kind.
+class TNoCatalog : public IDbmsCatalog {
+public:
+    TDatabase* SystemDatabase() override { return nullptr; }
+    bool FindTableServerType(const QString&, int&) override { return false; }
+    QString FindTableOfDbAlias(const QString&) override { return QString(); }
+    bool IsStandardAlias(const QString&) override { return false; }
+};
+
+class TColumnKinds : public ITblFieldKinds {
+public:
+    int FieldKind(const TTblField&) override { return 0; }
+};
+
+struct TDescribed {
+    QString alias, db, caption;
+    bool autoCreate = true;
+};
+
+class BatchPack : public TblFixture {
+protected:
+    BatchPack()
+    {
+        TSession::Default().AddAlias({QStringLiteral("PDX"), QStringLiteral("STANDARD"), {"PATH=" + dir.path()}});
+    }
+    ~BatchPack() override { TSession::Default().DeleteAlias(QStringLiteral("PDX")); }
+
+    void Load(const std::vector<TDescribed>& tables)
+    {
+        const QString path = Path(QStringLiteral("TBLMAN.DAT"));
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(path, 512));
+        base.SetVersion(86, QStringLiteral("TB"));
+        for (const TDescribed& t : tables) {
+            TTblInfo info;
+            Describe(info, {t.alias, t.caption, {"A"}});
+            info.DbAlias = t.db;
+            info.ServerType = 4;
+            info.AutoCreate = t.autoCreate;
+            info.WriteParts(base, -1, false);
+        }
+        base.Close();
+        man.SetDatFiles({{path, 50}});
+        man.LoadCatalog();
+    }
+    QStringList Aliases() const
+    {
+        QStringList texts;
+        for (const TPackModel::TAliasEntry& e : pack.Aliases)
+            texts << e.Text;
+        return texts;
+    }
+    QStringList TableTexts() const
+    {
+        QStringList texts;
+        for (const TBatchTable& t : pack.Tables)
+            texts << t.Text;
+        return texts;
+    }
+
+    TFbTestDatabase Db{QStringLiteral("PACKDB")};
+    TNoCatalog catalog;
+    TServiceScope<IDbmsCatalog> catalogScope{&catalog};
+    std::vector<TMessageBoxRequest> shown;
+    std::deque<int> answers;
+    THookScope<IMessageBoxPresenter> presenter{[this](const TMessageBoxRequest& r) {
+        shown.push_back(r);
+        if (answers.empty())
+            return IDNO;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }};
+    TColumnKinds kinds;
+    TServiceScope<ITblFieldKinds> kindsScope{&kinds};
+    TTblMan man;
+    TPackModel pack;
+    TCallRestrCond settings;
+};
+
+TEST_F(BatchPack, TheDatabasesOfTheDescribedTables)
+{
+    Load({{"CFGDB_DSC", "PACKDB", "параметры"},
+          {"T1", " PACKDB ", "первая"},
+          {"T2", "packdb", "вторая"},
+          {"LOCAL", "PDX", "местная"},
+          {"LOST1", "NOSUCH", "потерянная"},
+          {"LOST2", "nosuch", "ещё одна"},
+          {"cfgdb_val", "PACKDB", "значения"},
+          {"EMPTY", "", "без базы"}});
+    settings.SelectedTables = {"T1"};
+    pack.Prepare(man, nullptr, true, settings);
+    EXPECT_EQ(Aliases(), QStringList{"PACKDB (INTERBASE)"}) << "local tables, case twins and unknown ones are out";
+    EXPECT_EQ(TableTexts(), (QStringList{"T1 - [первая]", "T2 - [вторая]", "LOCAL - [местная]", "LOST1 - [потерянная]",
+                                         "LOST2 - [ещё одна]", "EMPTY - [без базы]"}));
+    ASSERT_EQ(shown.size(), 1u) << "an unknown database is told once";
+    EXPECT_EQ(shown[0].text, "В настройках BDE отсутствует псевдоним NOSUCH,\nиспользующийся в описании таблицы LOST1");
+    EXPECT_EQ(shown[0].caption, "Менеджер таблиц");
+    EXPECT_TRUE(settings.SelectedTables.isEmpty()) << "a selection never carries over";
+
+    // A new database's switches: create, restructure and server objects.
+    ASSERT_NE(pack.Current(), nullptr);
+    EXPECT_EQ(pack.Current()->Operations(), (1 << boCreate) | (1 << boRestruct) | (1 << boServerObjects));
+    EXPECT_TRUE(pack.CanRun());
+    TAliasItem& item = *pack.Current();
+    item.Create = item.Restruct = item.Proc = false;
+    EXPECT_FALSE(pack.CanRun());
+    item.Load = true;
+    EXPECT_EQ(item.Operations(), 1 << boLoad);
+    EXPECT_TRUE(pack.CanRun());
+}
+
+TEST_F(BatchPack, TheSettingsSummaryAndTheCallMode)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TCallRestrCond&)> change;
+        int mode;
+        QString regim, msg;
+    };
+    const Case cases[] = {
+        {"defaults", [](TCallRestrCond&) {}, 0, "ручной, с итогами,", "с подтверждением"},
+        {"one condition off", [](TCallRestrCond& s) { s.NotNull = false; }, 2, "полуавтомат., с итогами,",
+         "с подтверждением"},
+        {"all conditions off, no report, no question, all tables",
+         [](TCallRestrCond& s) {
+             s.NoFld = s.DelFld = s.TypeFld = s.LenFld = s.DecFld = s.NotNull = false;
+             s.Result = s.Message = false;
+             s.All = true;
+         },
+         1, "автомат., без итогов,", "без подтверждения, все"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TCallRestrCond s;
+        c.change(s);
+        EXPECT_EQ(s.GetCallMode(), c.mode);
+        EXPECT_EQ(TPackModel::RegimText(s), c.regim);
+        EXPECT_EQ(TPackModel::MsgText(s), c.msg);
+    }
+}
+
+TEST_F(BatchPack, TheSettingsDialogsSelectionLists)
+{
+    Load({{"ZT", "PACKDB", "альфа"}, {"AT", "packdb", "яблоко"}, {"OFF", "PACKDB", "не создаётся", false},
+          {"OTHER", "OTHERDB", "чужая"}});
+    pack.Prepare(man, nullptr, true, settings);
+    pack.Objects = {{"P2", "packdb", "CREATE PROCEDURE P2 AS BEGIN END"},
+                    {"P1", "PACKDB", "CREATE PROCEDURE P1 AS BEGIN END"},
+                    {"PX", "OTHERDB", "CREATE PROCEDURE PX AS BEGIN END"}};
+    pack.ObjectCaptions = {"вторая", "первая", "чужая"};
+
+    TRestrRegModel dialog;
+    dialog.Show(settings, pack);
+    EXPECT_EQ(dialog.Regim, 0) << "the defaults call the form always";
+    dialog.Edit.DecFld = false;
+    dialog.ConditionClicked();
+    EXPECT_EQ(dialog.Regim, 2) << "вызывать при условии";
+    dialog.RegimClicked(1);
+    EXPECT_FALSE(dialog.Edit.NoFld || dialog.Edit.TypeFld || dialog.Edit.NotNull);
+
+    // Automatic creation only, this database only, sorted by name.
+    ASSERT_EQ(dialog.Tables.size(), 2u);
+    EXPECT_EQ(dialog.Tables[0].Name, "AT");
+    EXPECT_EQ(dialog.Counter(false), "Выбрано 0 из 2");
+    dialog.SetChecked(false, 0, true);
+    EXPECT_TRUE(dialog.Edit.Select) << "a mark switches the limit on";
+    EXPECT_EQ(dialog.Counter(false), "Выбрано 1 из 2");
+    // Sorting by the description keeps the mark on its table.
+    dialog.SortBy(1);
+    EXPECT_EQ(dialog.Tables[0].Name, "ZT");
+    EXPECT_FALSE(dialog.Tables[0].Item.Checked);
+    EXPECT_TRUE(dialog.Tables[1].Item.Checked);
+    dialog.SetAll(true, true);
+    EXPECT_EQ(dialog.Counter(true), "Выбрано 2 из 2");
+    dialog.Store(settings, pack);
+    EXPECT_EQ(settings.SelectedTables, QStringList{"AT"});
+    EXPECT_EQ(settings.SelectedObjects, (QStringList{"P2", "P1"})) << "in the dialog's order";
+    EXPECT_TRUE(settings.Select && settings.SelectProc);
+    EXPECT_EQ(settings.GetCallMode(), 1);
+
+    // The same database again: the marks come back; another starts unlimited.
+    TRestrRegModel again;
+    again.Show(settings, pack);
+    EXPECT_TRUE(again.Edit.Select);
+    EXPECT_EQ(again.Counter(false), "Выбрано 1 из 2");
+    settings.SelAlias = QStringLiteral("OTHERDB");
+    TRestrRegModel other;
+    other.Show(settings, pack);
+    EXPECT_FALSE(other.Edit.Select || other.Edit.SelectProc);
+    EXPECT_EQ(other.Counter(false), "Выбрано 0 из 2");
+    // Unchecking the limit clears the marks.
+    again.SetSelect(false, false);
+    EXPECT_EQ(again.Counter(false), "Выбрано 0 из 2");
+}
+
+TEST_F(BatchPack, IndexRemarksReplaceTblindexOnlyAfterTheQuestionNamingItsRows)
+{
+    {
+        const QString path = Path(QStringLiteral("TBLMAN.DAT"));
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(path, 512));
+        base.SetVersion(86, QStringLiteral("TB"));
+        TTblInfo info;
+        info.Alias = info.TableName = QStringLiteral("TBLINDEX");
+        info.DbAlias = Db.Alias;
+        info.ServerType = 4;
+        const struct {
+            const char* name;
+            int type, sub, length;
+        } fields[] = {{"NOM", 0, 11, 0},      {"DESCRIPTION", 1, 33, 80}, {"INDEXNAME", 1, 33, 40},
+                      {"INDEXKEY", 1, 33, 80}, {"ISPRIMARY", 1, 33, 3},   {"ISUNIQUE", 1, 33, 3},
+                      {"ISCASEINS", 1, 33, 3}, {"UNIQVIOLMSG", 1, 33, 80}};
+        for (const auto& f : fields) {
+            TTblField* field = info.Fields.Add();
+            field->Alias = field->FieldName = QString::fromUtf8(f.name);
+            field->FieldType = uint8_t(f.type);
+            field->SubType = uint8_t(f.sub);
+            field->Length = f.length;
+        }
+        info.WriteParts(base, -1, false);
+        base.Close();
+        man.SetDatFiles({{path, 50}});
+        man.LoadCatalog();
+    }
+    std::vector<TIndexRemark> rows(2);
+    rows[0] = {1, "Таблица T2", "IX", "A", "Нет", "Нет", "Нет", ""};
+    rows[1] = {0, "Таблица T3", "-", "Нет первичного индекса", "", "", "", "Флаг автоматического создания снят"};
+    ASSERT_TRUE(WriteIndexRemarks(man, rows)) << "no table yet: no question";
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM TBLINDEX").toInt(), 2);
+
+    struct Case {
+        int answer;
+        bool written;
+        int count;
+    };
+    for (const Case c : {Case{IDNO, false, 2}, Case{IDYES, true, 1}}) {
+        shown.clear();
+        answers = {c.answer};
+        Db.Db->Close();
+        Db.Db->Open();
+        EXPECT_EQ(WriteIndexRemarks(man, {rows[1]}), c.written);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].text.indexOf("TBLINDEX содержит записей: 2"), -1) << shown[0].text.toStdString();
+        EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM TBLINDEX").toInt(), c.count);
+    }
+    EXPECT_EQ(Db.Scalar("SELECT UNIQVIOLMSG FROM TBLINDEX").toString(), "Флаг автоматического создания снят");
+}
+
+}  // namespace
