@@ -104,7 +104,7 @@ void TPFICtlGrid::ApplyProperty(const TPropValue& value)
         break;
     case ppTableForm: {
         const QString alias = value.Value.toString();
-        TableFormAlias = alias == QLatin1String("(нет)") ? QString() : alias;
+        TableFormAlias = alias == QStringLiteral("(нет)") ? QString() : alias;
         break;
     }
     default:

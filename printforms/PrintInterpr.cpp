@@ -138,7 +138,9 @@ void RenderRichText(QTextDocument& text, TPrintInterpr& in, TPrintPass& pass)
             int64_t b = 0;
             if (pass.FixedHeight) {
                 t = first ? top : 0;
-                b = first ? bottom : height - printed;
+                // the line the page cut off goes on with the rest: a row
+                // of a table crossing the page is not lost
+                b = first ? bottom : height - int64_t(std::floor(consumed));
             } else {
                 t = first ? top : 0;
                 b = pageHeight;

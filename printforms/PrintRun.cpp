@@ -80,7 +80,7 @@ bool TPrintInterpr::LoadTemplate(const QString& alias, const QString& outputFile
         Caption = item.Caption;
         Title = item.Caption;
         if (Places)
-            Places->TfAlias = item.TableForm == QLatin1String("(нет)") ? QString() : item.TableForm;
+            Places->TfAlias = item.TableForm == QStringLiteral("(нет)") ? QString() : item.TableForm;
         AfterProcedure = item.ExtraText;
         TemplateFile = item.DocumentName;
         if (WordOnly && TemplateFile.isEmpty())
