@@ -73,7 +73,7 @@ protected:
         form.Pages = {TParentProp(QStringLiteral("Main"), QStringLiteral("Main"))};
         TTestElement text(QStringLiteral("TWizCtlEditPrt"), QStringLiteral("Текст"), {0, 0, 1, 1},
                           {Prop(ppPosition, Position(10, 10, 150, 20)),
-                           Prop(ppRichText, RtfWithMarker(QStringLiteral("Акт сверки"), QString()))});
+                           Prop(ppRichText, RtfWithMarker(QStringLiteral("Акт сверки № "), QStringLiteral("«:DOC.NUM:»")))});
         text.Page = 0;
         form.Controls = {text};
         const QString file = MakeForms(QStringLiteral("dat/TMPLS.DAT"), 50,
@@ -288,13 +288,30 @@ TEST_F(PrintRunTest, AuditTexts)
 TEST_F(PrintRunTest, InternalFormPrintsAndFinishesTheHook)
 {
     BindType(QStringLiteral("T_WILLING"));
+    // the places reach the formulas through the places scope
+    Places.AddMesto(MakeRef<TMesto>(TMName(QStringLiteral("NUM"), QStringLiteral("DOC"), QString(), QStringLiteral("NUM"),
+                                           QString(), QString(), QStringLiteral("NUM")),
+                                    0))
+        ->Value = TMValue(QStringLiteral("17"));
     TPrintInterpr in(&Places, &Ev, *Setup, true);
     ASSERT_TRUE(in.LoadTemplate(QStringLiteral("FORM"), QString()));
     EXPECT_EQ(in.Run(prPrint, false, nullptr, false, nullptr), 1);
     EXPECT_EQ(Log->Events, QStringList{QStringLiteral("Печать по шаблону|Псевдоним FORM, тест формы")});
     EXPECT_EQ(RunHookCodes(), (std::vector<int32_t>{0, 2, 1}));
     EXPECT_NE(in.RowNumber, nullptr);
-    EXPECT_TRUE(RunPdfTool(QStringLiteral("pdftotext"), {printers.File, QStringLiteral("-")}).contains("Акт сверки"));
+    EXPECT_TRUE(RunPdfTool(QStringLiteral("pdftotext"), {printers.File, QStringLiteral("-")}).contains("Акт сверки № 17"));
+
+    // shown: the preview of the same form, closed by the user
+    TPrintInterpr shown(&Places, &Ev, *Setup);
+    ASSERT_TRUE(shown.LoadTemplate(QStringLiteral("FORM"), QString()));
+    QTimer::singleShot(0, [&shown] {
+        EXPECT_FALSE(shown.ToPrinter);
+        EXPECT_GE(shown.PageCount(), 1) << "the preview asked for its first page";
+        if (QWidget* preview = QApplication::activeModalWidget())
+            preview->close();
+    });
+    EXPECT_EQ(shown.Run(prShow, false, nullptr, false, nullptr), 1);
+    EXPECT_EQ(Log->Events.size(), 2);
 }
 
 TEST_F(PrintRunTest, DocumentTemplatesGoToTheirGenerator)
