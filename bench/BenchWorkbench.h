@@ -31,9 +31,8 @@ inline TCfgUpgrade& BenchUpgradeSettings(const QString& iniPath, bool hideIdenti
 inline std::unique_ptr<TWorkbench> LoadBenchWorkbench(MasterKind kind, const QString& newPath, const QString& curPath)
 {
     auto wb = std::make_unique<TWorkbench>(kind);
-    wb->NewPath = newPath;
-    wb->CurPath = curPath;
-    LoadVersions(*wb);
+    wb->SetVersionPaths(newPath, curPath);
+    wb->LoadVersions();
     return wb;
 }
 

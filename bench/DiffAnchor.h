@@ -156,7 +156,7 @@ double LoadAndCompare(TLoad load, TRelease release)
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<TWorkbench> wb = load();
-    PrepareComparison(*wb);
+    wb->PrepareComparison();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     release(wb);
     return seconds;

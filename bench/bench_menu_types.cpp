@@ -127,9 +127,8 @@ void Prepare(benchmark::State& state, MasterKind kind, const QString& newPath, c
 {
     for (auto _ : state) {
         TWorkbench wb(kind);
-        wb.NewPath = newPath;
-        wb.CurPath = curPath;
-        if (!LoadVersions(wb) || !PrepareComparison(wb))
+        wb.SetVersionPaths(newPath, curPath);
+        if (!wb.LoadVersions() || !wb.PrepareComparison())
             state.SkipWithError("preparation failed");
         benchmark::DoNotOptimize(wb.Counts().Diff);
         state.PauseTiming();

@@ -229,7 +229,7 @@ void BM_PrepareComparison(benchmark::State& state)
             wb = Load(kind);
         }
         state.ResumeTiming();
-        if (!PrepareComparison(*wb))
+        if (!wb->PrepareComparison())
             state.SkipWithError("comparison cancelled");
         state.PauseTiming();
         differing = wb->Counts().Diff;

@@ -159,7 +159,7 @@ void BM_LoadAndCompareHidingIdentical(benchmark::State& state)
     int shown = 0;
     for (auto _ : state) {
         auto wb = Load();
-        if (!PrepareComparison(*wb))
+        if (!wb->PrepareComparison())
             state.SkipWithError("comparison cancelled");
         shown = wb->NewTree().RootCount();
         state.PauseTiming();
@@ -185,7 +185,7 @@ void BM_ReplaceOnePropertyWithSave(benchmark::State& state)
     Settings();
     Pair().RestoreInstalled();
     auto wb = Load();
-    PrepareComparison(*wb);
+    wb->PrepareComparison();
     TUpgradeNode* report = wb->NewTree().First();
     wb->NewTree().Expand(report);
     TUpgradeNode* width = report->Child(44)->Child(7)->Child(27);

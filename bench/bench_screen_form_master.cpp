@@ -142,7 +142,7 @@ void BM_WholeRun(benchmark::State& state)
     int shown = 0;
     for (auto _ : state) {
         auto wb = Load();
-        if (!PrepareComparison(*wb))
+        if (!wb->PrepareComparison())
             state.SkipWithError("comparison cancelled");
         shown = wb->NewTree().RootCount();
         state.PauseTiming();
@@ -158,7 +158,7 @@ void BM_ReplaceOneProperty(benchmark::State& state)
 {
     Settings();
     auto wb = Load();
-    PrepareComparison(*wb);
+    wb->PrepareComparison();
     TUpgradeNode* form = nullptr;
     for (int i = 0; i < wb->NewTree().RootCount() && !form; ++i)
         if (wb->NewTree().Root(i)->Text() == QStringLiteral("SF_00001:Экранная форма 1"))

@@ -141,7 +141,7 @@ void BM_PrepareComparison(benchmark::State& state)
         state.PauseTiming();
         auto wb = Load();
         state.ResumeTiming();
-        if (!PrepareComparison(*wb))
+        if (!wb->PrepareComparison())
             state.SkipWithError("comparison cancelled");
         forms = wb->NewTree().RootCount();
         state.PauseTiming();
@@ -158,7 +158,7 @@ void BM_WholeRun(benchmark::State& state)
     Pair();
     for (auto _ : state) {
         auto wb = Load();
-        PrepareComparison(*wb);
+        wb->PrepareComparison();
         state.PauseTiming();
         ReleaseBenchWorkbench(wb);
         state.ResumeTiming();
@@ -182,7 +182,7 @@ void BM_ReplaceOneProperty(benchmark::State& state)
     Settings();
     Pair().RestoreInstalled();
     auto wb = Load();
-    PrepareComparison(*wb);
+    wb->PrepareComparison();
     TUpgradeNode* form = wb->NewTree().First();
     wb->NewTree().Expand(form);
     TUpgradeNode* width = form->Child(tfpColumns)->Child(7)->Child(11);

@@ -73,7 +73,7 @@ void BM_PrepareComparison(benchmark::State& state)
         state.PauseTiming();
         auto wb = Load();
         state.ResumeTiming();
-        if (!PrepareComparison(*wb))
+        if (!wb->PrepareComparison())
             state.SkipWithError("comparison cancelled");
         nodes = wb->NewTree().Count() + wb->CurTree().Count();
         state.PauseTiming();
@@ -90,7 +90,7 @@ void BM_WholeRun(benchmark::State& state)
     Pair();
     for (auto _ : state) {
         auto wb = Load();
-        PrepareComparison(*wb);
+        wb->PrepareComparison();
         state.PauseTiming();
         ReleaseBenchWorkbench(wb);
         state.ResumeTiming();
@@ -107,7 +107,7 @@ void BM_ReplaceOneProperty(benchmark::State& state)
     Settings(true);
     Pair().RestoreInstalled();
     auto wb = Load();
-    PrepareComparison(*wb);
+    wb->PrepareComparison();
     TUpgradeNode* table = wb->NewTree().First();
     TUpgradeNode* length = table->Child(11)->Child(FieldCount / 2)->Child(7);
     const QByteArray before = ReadAll(Pair().curPath);

@@ -109,7 +109,7 @@ void BM_LoadBothTrees(benchmark::State& state)
         upgrade.TblMan.SetUsePriorities(false);
         upgrade.TblMan.LoadCatalog();
         upgrade.DefineTables();
-        if (!upgrade.LoadTree(*wb.tvNew) || !upgrade.LoadTree(*wb.tvCur))
+        if (!upgrade.LoadTree(*wb.TreeOf(false)) || !upgrade.LoadTree(*wb.TreeOf(true)))
             state.SkipWithError("a tree did not load");
         benchmark::DoNotOptimize(wb.CurTree().Count());
         state.counters["nodes"] = wb.NewTree().Count() + wb.CurTree().Count();

@@ -68,18 +68,18 @@ void CompareTrees(benchmark::State& state)
     {
         TWorkbench wb(k);
         const int objects = static_cast<int>(state.range(0));
-        kind.Build(*wb.tvNew, objects, false);
-        kind.Build(*wb.tvCur, objects, true);
+        kind.Build(*wb.TreeOf(false), objects, false);
+        kind.Build(*wb.TreeOf(true), objects, true);
         for (auto _ : state) {
             state.PauseTiming();
-            wb.tvNew->Walk([](TUpgradeNode* n) { n->SetState(nsNone); return true; });
-            wb.tvCur->Walk([](TUpgradeNode* n) { n->SetState(n->Level() == 0 ? nsNew : nsNone); return true; });
+            wb.TreeOf(false)->Walk([](TUpgradeNode* n) { n->SetState(nsNone); return true; });
+            wb.TreeOf(true)->Walk([](TUpgradeNode* n) { n->SetState(n->Level() == 0 ? nsNew : nsNone); return true; });
             state.ResumeTiming();
-            wb.CompareNodes(wb.tvNew, nullptr, false, KindTraits(k).ObjectLevel, false, nullptr, wb.tvCur);
-            wb.ClearNewSubtrees(wb.tvCur, nullptr);
+            wb.CompareNodes(wb.TreeOf(false), nullptr, false, KindTraits(k).ObjectLevel, false, nullptr, wb.TreeOf(true));
+            wb.ClearNewSubtrees(wb.TreeOf(true), nullptr);
             wb.UpdateCounters();
         }
-        state.counters["nodes"] = wb.tvNew->Count() + wb.tvCur->Count();
+        state.counters["nodes"] = wb.TreeOf(false)->Count() + wb.TreeOf(true)->Count();
         state.counters["diff"] = wb.DiffCount.Text.toInt();
     }
 }

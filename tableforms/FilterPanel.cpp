@@ -197,6 +197,8 @@ TFilterDelay::TFilterDelay(std::function<void()> apply, QObject* parent)
     : QObject(parent), m_timer(new QTimer(this)), m_apply(std::move(apply))
 {
     m_timer->setInterval(500);
+    // A coarse timer may fire up to 5 % early: the pause is a promise to the typist.
+    m_timer->setTimerType(Qt::PreciseTimer);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] { m_apply(); });
 }

@@ -4,6 +4,7 @@
 #include "configbase/TblInfoBase.h"
 #include "controls/InputPickers.h"
 #include "controls/KGetForm.h"
+#include "database/ConfigDB.h"
 #include "platform/Exception.h"
 #include "platform/db/DataSet.h"
 #include "tableforms/PrefixSearch.h"
@@ -380,6 +381,8 @@ void TXTableFilterPanel::PickDate()
 TSearchAndFilterPanel::TSearchAndFilterPanel(QWidget* owner)
     : QFrame(owner), m_switch(new QToolButton(this)), m_menu(new QMenu(this))
 {
+    // The mode is a personal habit: never offered to other operators.
+    SFModeDescript().NotForOthers = true;
     setGeometry(0, 0, 220, 18);
     setFrameShape(QFrame::NoFrame);
     m_switch->setGeometry(3, 0, 37, 25);

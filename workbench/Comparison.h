@@ -18,10 +18,6 @@ public:
     TComparison(const TComparison&) = delete;
     TComparison& operator=(const TComparison&) = delete;
 
-    // The two sides; SwapSides exchanges them (and the object lists), so
-    // that a command meant for the installed side can work on the new one.
-    TUpgradeTree* tvNew = nullptr;
-    TUpgradeTree* tvCur = nullptr;
     TObjectList* NewObjects = nullptr;
     TObjectList* CurObjects = nullptr;
     // The trees themselves, as the window shows them (never swapped).
@@ -62,6 +58,11 @@ public:
     TCounts Counts() const;
 
 protected:
+    // The two sides; SwapSides exchanges them (and the object lists), so
+    // that a command meant for the installed side can work on the new one.
+    TUpgradeTree* tvNew = nullptr;
+    TUpgradeTree* tvCur = nullptr;
+
     // What the kind decides: whether two nodes of one level stand for the
     // same element, whether two leaves are equal, a key that makes the
     // counterpart search an index look-up (none: a scan), whether the

@@ -104,7 +104,7 @@ struct TDiffWriter {
 
     void Object(TUpgradeNode* c)
     {
-        const QString line = c->Text() + CompareServices(Wb.Kind).ReportObjectSuffix(Wb, c);
+        const QString line = c->Text() + CompareServices(Wb.RunKind()).ReportObjectSuffix(Wb, c);
         Out << (Journal ? Indent(13) + QStringLiteral("- ") + line : line);
         for (QString& p : State.LastPath)
             p.clear();
@@ -126,7 +126,7 @@ struct TDiffWriter {
                             : Indent((l - 1) * 4) + c->Text() + QStringLiteral(" - различны."));
             return;
         }
-        TCompareServices& services = CompareServices(Wb.Kind);
+        TCompareServices& services = CompareServices(Wb.RunKind());
         const bool listEntry = services.ReportsOwnText(c);
         const QString d = listEntry ? c->Text() : Wb.GetSecondaryValue(c);
         const QString e = listEntry ? n->Text() : Wb.GetSecondaryValue(n);
@@ -162,10 +162,10 @@ struct TDiffWriter {
             TUpgradeNode* child = c->Child(i);
             if (child->State() != nsDiff)
                 continue;
-            if (!CompareServices(Wb.Kind).InSkippableSection(child))
+            if (!CompareServices(Wb.RunKind()).InSkippableSection(child))
                 State.Skip = false;
             if (!State.Skip)
-                Pair(Wb.FindChildCounterpart(Wb.tvNew, n, child), child);
+                Pair(Wb.FindChildCounterpart(Wb.TreeOf(false), n, child), child);
         }
         for (int i = 0; i < n->Count(); ++i) {
             TUpgradeNode* child = n->Child(i);

@@ -127,9 +127,9 @@ bool RunExternalComparer(const QString& sourceName, const QString& targetName, c
 
 void ApplyComparerText(TWorkbench& wb, TUpgradeNode* node, const QString& text)
 {
-    if (!KindTraits(wb.Kind).ComparerExtension)
+    if (!KindTraits(wb.RunKind()).ComparerExtension)
         return;
-    TMasterOperations* ops = MasterOperations(wb.Kind);
+    TMasterOperations* ops = MasterOperations(wb.RunKind());
     if (!ops || !node)
         return;
     ops->ApplyComparerText(wb, GetObjectNode(node), node->Text(), text);

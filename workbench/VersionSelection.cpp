@@ -109,66 +109,66 @@ QString SortKeyOfDate(const QString& date)
            pad(60 - second, 2);
 }
 
-bool CheckPathsDiffer(TWorkbench& workbench, const QString& newPath, const QString& installedPath)
+bool TWorkbench::CheckPathsDiffer(const QString& newPath, const QString& installedPath)
 {
     if (QString::compare(newPath, installedPath, Qt::CaseInsensitive) != 0) {
-        workbench.CurPathShown = installedPath;
-        workbench.NewPathShown = newPath;
+        CurPathShown = installedPath;
+        NewPathShown = newPath;
         return true;
     }
-    ShowMessageBox(QStringLiteral("Сам с собой сравниваться не буду."), workbench.Caption, MB_OK | MB_ICONEXCLAMATION);
+    ShowMessageBox(QStringLiteral("Сам с собой сравниваться не буду."), Caption, MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
 
-bool SelectVersions(TWorkbench& wb, const QString& title, const QString& defaultFileName, QString& newPath,
-                    QString& installedPath)
+bool TWorkbench::SelectVersions(const QString& title, const QString& defaultFileName, QString& newPath,
+                                QString& installedPath)
 {
     TCfgUpgrade* s = UpgradeSettings();
     if (s)
         s->SortTree = 0;
-    wb.Protocol.clear();
-    if (IsObjectLevelKind(wb.Kind)) {
-        wb.FullyCompared.clear();
-        wb.SkipObjects.clear();
+    Protocol.clear();
+    if (IsObjectLevelKind(Kind)) {
+        FullyCompared.clear();
+        SkipObjects.clear();
     }
     const bool prot = s && s->MasterProt;
     if (prot)
-        wb.Protocol << QStringLiteral("--- ") + wb.Caption + QStringLiteral(" - ") + title + QStringLiteral(" ---");
+        Protocol << QStringLiteral("--- ") + Caption + QStringLiteral(" - ") + title + QStringLiteral(" ---");
 
-    if (IsTableKind(wb.Kind)) {
-        const QString caption = wb.Caption + QStringLiteral(" - ") + title;
-        if (!s || !TService<IAliasChooser>::Get().ChooseAliases(wb, caption)) {
-            wb.Protocol << Dashes35 << QStringLiteral("Операция прервана пользователем.");
+    if (IsTableKind(Kind)) {
+        const QString caption = Caption + QStringLiteral(" - ") + title;
+        if (!s || !TService<IAliasChooser>::Get().ChooseAliases(*this, caption)) {
+            Protocol << Dashes35 << QStringLiteral("Операция прервана пользователем.");
             return false;
         }
         const QString newText = s->NewTableName + QStringLiteral(" (") + s->NewBDEAlias + QLatin1Char(')');
         const QString curText = s->CurTableName + QStringLiteral(" (") + s->CurBDEAlias + QLatin1Char(')');
         if (prot)
-            wb.Protocol << QStringLiteral("Новая версия - ") + newText << QStringLiteral("Обновляемая версия - ") + curText
+            Protocol << QStringLiteral("Новая версия - ") + newText << QStringLiteral("Обновляемая версия - ") + curText
                         << Dashes35;
-        wb.NewPathShown = newText;
-        wb.CurPathShown = curText;
+        NewPathShown = newText;
+        CurPathShown = curText;
         newPath = newText;
         installedPath = curText;
-        wb.Caption += QStringLiteral(" - ") + title;
-        wb.CmdMove.Visible = false;
-        wb.DiffHeader << QStringLiteral("--- Сравнение описаний - ") + title + QStringLiteral(" ---");
-        wb.NewPath = newPath;
-        wb.CurPath = installedPath;
-        emit wb.Changed();
+        Caption += QStringLiteral(" - ") + title;
+        CmdMove.Visible = false;
+        DiffHeader << QStringLiteral("--- Сравнение описаний - ") + title + QStringLiteral(" ---");
+        NewPath = newPath;
+        CurPath = installedPath;
+        emit Changed();
         return true;
     }
 
-    const TKindTraits& traits = KindTraits(wb.Kind);
+    const TKindTraits& traits = KindTraits(Kind);
     std::unique_ptr<TKGDialog> dialog;
     if (traits.MenuDialog)
-        dialog = std::make_unique<TKGDialogMnu>(wb.Owner);
+        dialog = std::make_unique<TKGDialogMnu>(Owner);
     else if (s && s->IsSupervisor && traits.SortableList)
-        dialog = std::make_unique<TKGDialogSrt>(wb.Owner);
+        dialog = std::make_unique<TKGDialogSrt>(Owner);
     else
-        dialog = std::make_unique<TKGDialog>(wb.Owner);
-    dialog->setWindowTitle(wb.Caption + QStringLiteral(" - ") + title);
-    dialog->Setup(defaultFileName, wb.Kind);
+        dialog = std::make_unique<TKGDialog>(Owner);
+    dialog->setWindowTitle(Caption + QStringLiteral(" - ") + title);
+    dialog->Setup(defaultFileName, Kind);
     if (!newPath.isEmpty() && !installedPath.isEmpty()) {
         const bool cfg = newPath.toUpper().contains(QStringLiteral(".CFG")) ||
                          installedPath.toUpper().contains(QStringLiteral(".CFG"));
@@ -180,15 +180,15 @@ bool SelectVersions(TWorkbench& wb, const QString& title, const QString& default
     if (ok) {
         newPath = dialog->geNewPath->Text();
         installedPath = dialog->geCurPath->Text();
-        wb.CfgPriority = dialog->GetCurrentPriority();
-        wb.MasterFromCfg = dialog->geMasterFromCfg->Text();
+        CfgPriority = dialog->GetCurrentPriority();
+        MasterFromCfg = dialog->geMasterFromCfg->Text();
         if (traits.MenuDialog) {
-            wb.UserAccsPath = static_cast<TKGDialogMnu*>(dialog.get())->geUseraccsPath->Text();
-            if (!wb.UserAccsPath.isEmpty() && !QFileInfo::exists(wb.UserAccsPath)) {
-                wb.UserAccsPath.clear();
+            UserAccsPath = static_cast<TKGDialogMnu*>(dialog.get())->geUseraccsPath->Text();
+            if (!UserAccsPath.isEmpty() && !QFileInfo::exists(UserAccsPath)) {
+                UserAccsPath.clear();
                 ok = ShowMessageBox(QStringLiteral("Неверно указан путь к dat-файлу прав доступа (useraccs.dat).\n"
                                                    "Продолжить обновление без учета прав доступа?"),
-                                    wb.Caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+                                    Caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
             }
         }
     }
@@ -197,28 +197,28 @@ bool SelectVersions(TWorkbench& wb, const QString& title, const QString& default
     if (!ok)
         return false;
     if (prot)
-        wb.Protocol << QStringLiteral("Новая версия - ") + newPath
+        Protocol << QStringLiteral("Новая версия - ") + newPath
                     << QStringLiteral("Обновляемая версия - ") + installedPath << Dashes35;
-    if (!CheckPathsDiffer(wb, newPath, installedPath))
+    if (!CheckPathsDiffer(newPath, installedPath))
         return false;
     if (fileType == 0) {
-        if (!CheckDatVersions(installedPath, newPath, wb.Kind, ProgramVersionText(), wb.CurVersionByte,
-                              wb.NewVersionByte))
+        if (!CheckDatVersions(installedPath, newPath, Kind, ProgramVersionText(), CurVersionByte,
+                              NewVersionByte))
             return false;
-        if (wb.NewVersionByte != 0)
-            wb.NewCaption += QStringLiteral(" (версия - ") + QString::number(wb.NewVersionByte) + QLatin1Char(')');
-        if (wb.CurVersionByte != 0)
-            wb.CurCaption += QStringLiteral(" (версия - ") + QString::number(wb.CurVersionByte) + QLatin1Char(')');
+        if (NewVersionByte != 0)
+            NewCaption += QStringLiteral(" (версия - ") + QString::number(NewVersionByte) + QLatin1Char(')');
+        if (CurVersionByte != 0)
+            CurCaption += QStringLiteral(" (версия - ") + QString::number(CurVersionByte) + QLatin1Char(')');
     }
 
-    wb.Caption += QStringLiteral(" - ") + title;
-    wb.CmdMove.Visible = false;
-    wb.DiffHeader << QStringLiteral("--- Сравнение описаний - ") + title + QStringLiteral(" ---");
-    wb.DiffHeader << QStringLiteral("Новая версия - ") + newPath << QStringLiteral("Обновляемая версия - ") + installedPath
+    Caption += QStringLiteral(" - ") + title;
+    CmdMove.Visible = false;
+    DiffHeader << QStringLiteral("--- Сравнение описаний - ") + title + QStringLiteral(" ---");
+    DiffHeader << QStringLiteral("Новая версия - ") + newPath << QStringLiteral("Обновляемая версия - ") + installedPath
                   << QString(75, QLatin1Char('-')) << QString();
-    wb.NewPath = newPath;
-    wb.CurPath = installedPath;
-    emit wb.Changed();
+    NewPath = newPath;
+    CurPath = installedPath;
+    emit Changed();
     return true;
 }
 
@@ -331,34 +331,34 @@ void TWorkbench::SkipEqualObjects()
         UpgradeSettings()->SelFromNew = savedFromNew;
 }
 
-bool PrepareComparison(TWorkbench& wb)
+bool TWorkbench::PrepareComparison()
 {
     TCfgUpgrade* s = UpgradeSettings();
-    const TKindTraits& traits = KindTraits(wb.Kind);
-    if (TMasterOperations* ops = MasterOperations(wb.Kind)) {
-        const std::optional<QString> newType = ops->DatabaseTypeCaption(wb, true);
-        const std::optional<QString> curType = ops->DatabaseTypeCaption(wb, false);
+    const TKindTraits& traits = KindTraits(Kind);
+    if (TMasterOperations* ops = MasterOperations(Kind)) {
+        const std::optional<QString> newType = ops->DatabaseTypeCaption(*this, true);
+        const std::optional<QString> curType = ops->DatabaseTypeCaption(*this, false);
         if (newType || curType) {
-            wb.NewCaption = VersionCaption(QStringLiteral("Новая версия"), wb.NewVersionByte, newType);
-            wb.CurCaption = VersionCaption(QStringLiteral("Обновляемая версия"), wb.CurVersionByte, curType);
+            NewCaption = VersionCaption(QStringLiteral("Новая версия"), NewVersionByte, newType);
+            CurCaption = VersionCaption(QStringLiteral("Обновляемая версия"), CurVersionByte, curType);
         }
     }
     if (s && s->SelList && !traits.TableKept) {
-        TSelObjComp chooser(wb.Owner, wb.Kind);
+        TSelObjComp chooser(Owner, Kind);
         if (traits.ChooserDescribes && !traits.FixedOrder)
-            chooser.Choice.NaimComp = [&wb](const QString& alias, const TObjectHandle& object) {
-                return wb.NaimComp(alias, object);
+            chooser.Choice.NaimComp = [this](const QString& alias, const TObjectHandle& object) {
+                return NaimComp(alias, object);
             };
-        chooser.Fill(s->SelFromNew ? wb.NewObjects : wb.CurObjects);
+        chooser.Fill(s->SelFromNew ? NewObjects : CurObjects);
         const bool ok = ExecModal(chooser) == QDialog::Accepted;
         if (ok)
-            wb.ApplyObjectSelection();
+            ApplyObjectSelection();
         chooser.FreeItems();
         if (!ok)
             return false;
     }
     if (traits.SkipsEqualObjects)
-        wb.SkipEqualObjects();
+        SkipEqualObjects();
 
     WaitClick().Stopped = false;
     WaitClick().Question = QStringLiteral("Вы действительно хотите прервать обработку?");
@@ -370,80 +370,80 @@ bool PrepareComparison(TWorkbench& wb)
 
     step(QStringLiteral("загрузка файла новой версии"));
     if (traits.LoadedDatName)
-        RegisterDatFilePath(QString::fromLatin1(traits.LoadedDatName), wb.NewPath);
+        RegisterDatFilePath(QString::fromLatin1(traits.LoadedDatName), NewPath);
     if (s && s->IsSupervisor && s->SortTree == 1)
-        wb.SortObjects(wb.NewObjects, true);
-    if (!wb.LoadTree(wb.tvNew, wb.NewObjects, false))
+        SortObjects(NewObjects, true);
+    if (!LoadTree(tvNew, NewObjects, false))
         return false;
 
     if (!step(QStringLiteral("загрузка файла обновляемой версии")))
         return false;
     if (traits.LoadedDatName)
-        RegisterDatFilePath(QString::fromLatin1(traits.LoadedDatName), wb.CurPath);
+        RegisterDatFilePath(QString::fromLatin1(traits.LoadedDatName), CurPath);
     if (s && s->IsSupervisor && s->SortTree == 1)
-        wb.SortObjects(wb.CurObjects, false);
-    if (!wb.LoadTree(wb.tvCur, wb.CurObjects, true))
+        SortObjects(CurObjects, false);
+    if (!LoadTree(tvCur, CurObjects, true))
         return false;
 
-    if (wb.CurPath.toUpper().contains(QStringLiteral(".CFG")))
-        wb.CurPathShown += QStringLiteral("  Текущий приоритет: ") + QString::number(wb.CfgPriority);
+    if (CurPath.toUpper().contains(QStringLiteral(".CFG")))
+        CurPathShown += QStringLiteral("  Текущий приоритет: ") + QString::number(CfgPriority);
 
     if (s) {
-        if (EndsWithFirst(wb.NewPath.toLower(), QStringLiteral(".dat")))
-            ReadOwnPriority(wb.NewPath, s->NewPriority);
-        const QString cur = wb.CurPath.toLower();
+        if (EndsWithFirst(NewPath.toLower(), QStringLiteral(".dat")))
+            ReadOwnPriority(NewPath, s->NewPriority);
+        const QString cur = CurPath.toLower();
         if (EndsWithFirst(cur, QStringLiteral(".dat")))
-            ReadOwnPriority(wb.CurPath, s->CurPriority);
+            ReadOwnPriority(CurPath, s->CurPriority);
         else if (cur.endsWith(QStringLiteral(".cfg")))
-            s->CurPriority = static_cast<std::uint8_t>(wb.CfgPriority & 0xFF);
+            s->CurPriority = static_cast<std::uint8_t>(CfgPriority & 0xFF);
     }
 
     if (!step(QStringLiteral("сравнение")))
         return false;
-    wb.CompareNodes(wb.tvNew, nullptr, true, IsObjectLevelKind(wb.Kind), false, nullptr, wb.tvCur);
+    CompareNodes(tvNew, nullptr, true, IsObjectLevelKind(Kind), false, nullptr, tvCur);
     if (WaitClick().Stopped)
         return false;
 
     if (!step(QStringLiteral("настройка")))
         return false;
-    wb.ClearNewSubtrees(wb.tvCur, nullptr);
-    wb.CmdHideIdentical.Enabled = !traits.FixedOrder;
+    ClearNewSubtrees(tvCur, nullptr);
+    CmdHideIdentical.Enabled = !traits.FixedOrder;
 
     if (s && s->ViewDiff && !traits.FixedOrder) {
         if (!step(QStringLiteral("удаление одинаковых")))
             return false;
-        wb.HideIdentical();
-        wb.CmdHideIdentical.Enabled = false;
-        if (wb.tvCur->IsEmpty()) {
-            wb.CurPane.Clear();
-            wb.CurObjectShown.clear();
+        HideIdentical();
+        CmdHideIdentical.Enabled = false;
+        if (tvCur->IsEmpty()) {
+            CurPane.Clear();
+            CurObjectShown.clear();
         }
-        if (wb.tvNew->IsEmpty()) {
-            wb.NewPane.Clear();
-            wb.NewObjectShown.clear();
+        if (tvNew->IsEmpty()) {
+            NewPane.Clear();
+            NewObjectShown.clear();
         }
     }
     if (!step(QStringLiteral("установка счетчиков")))
         return false;
-    wb.UpdateCounters();
+    UpdateCounters();
     WaitMessage(QString(), WAIT_MESSAGE, true);
-    emit wb.Changed();
+    emit Changed();
     return true;
 }
 
-bool LoadVersions(TWorkbench& wb)
+bool TWorkbench::LoadVersions()
 {
-    TMasterOperations* ops = MasterOperations(wb.Kind);
+    TMasterOperations* ops = MasterOperations(Kind);
     if (!ops)
-        throw Exception(QStringLiteral("«%1» в этой сборке программы недоступен.").arg(MasterCaption(wb.Kind)));
+        throw Exception(QStringLiteral("«%1» в этой сборке программы недоступен.").arg(MasterCaption(Kind)));
     TWaitBox wait(QStringLiteral("Подготовка к обновлению..."), {}, MainWindow());
     wait.SetStatus(QStringLiteral("Инициализация"));
-    ops->LoadVersion(wb, false, wb.NewPath, false);
-    const bool configuration = wb.CurPath.toUpper().contains(QStringLiteral(".CFG"));
+    ops->LoadVersion(*this, false, NewPath, false);
+    const bool configuration = CurPath.toUpper().contains(QStringLiteral(".CFG"));
     if (configuration)
-        FindPriorityFile(wb.CurPath, wb.Kind, wb.MasterFromCfg, wb.CfgPriority, wb.CurPath);
+        FindPriorityFile(CurPath, Kind, MasterFromCfg, CfgPriority, CurPath);
     try {
-        ops->LoadVersion(wb, true, wb.CurPath, configuration);
+        ops->LoadVersion(*this, true, CurPath, configuration);
     } catch (const EVersionNotLoaded& e) {
         wait.PopAll();
         ShowMessageBox(e.Message(), QString(), MB_OK);
@@ -452,49 +452,25 @@ bool LoadVersions(TWorkbench& wb)
     return true;
 }
 
-bool SelectKindVersions(TWorkbench& wb, QString& newPath, QString& installedPath)
+bool TWorkbench::SelectKindVersions(QString& newPath, QString& installedPath)
 {
-    const TKindDescriptor* kind = FindKind(wb.Kind);
-    const QString title = kind && !kind->RunTitle.isEmpty() ? kind->RunTitle : MasterCaption(wb.Kind);
-    return SelectVersions(wb, title, MasterDefaultDatFile(wb.Kind), newPath, installedPath);
+    const TKindDescriptor* kind = FindKind(Kind);
+    const QString title = kind && !kind->RunTitle.isEmpty() ? kind->RunTitle : MasterCaption(Kind);
+    return SelectVersions(title, MasterDefaultDatFile(Kind), newPath, installedPath);
 }
 
-bool PrepareRun(TWorkbench& wb, QString newPath, QString installedPath)
+bool TWorkbench::PrepareRun(const QString& chosenNew, const QString& chosenInstalled)
 {
-    if (!SelectKindVersions(wb, newPath, installedPath))
+    QString newPath = chosenNew;
+    QString installedPath = chosenInstalled;
+    if (!SelectKindVersions(newPath, installedPath))
         return false;
-    wb.NewPath = newPath;
-    wb.CurPath = installedPath;
-    return LoadVersions(wb) && PrepareComparison(wb);
+    NewPath = newPath;
+    CurPath = installedPath;
+    return LoadVersions() && PrepareComparison();
 }
 
 void RunDatMaster(MasterKind kind, const QString& newPath, const QString& installedPath)
 {
     RunUpgradeMaster(kind, [&](IMasterRun& run) { return run.PrepareRun(newPath, installedPath); });
-}
-
-bool TWorkbench::SelectVersions(const QString& title, const QString& defaultFileName, QString& newPath,
-                                QString& installedPath)
-{
-    return ::SelectVersions(*this, title, defaultFileName, newPath, installedPath);
-}
-
-bool TWorkbench::SelectKindVersions(QString& newPath, QString& installedPath)
-{
-    return ::SelectKindVersions(*this, newPath, installedPath);
-}
-
-bool TWorkbench::LoadVersions()
-{
-    return ::LoadVersions(*this);
-}
-
-bool TWorkbench::PrepareRun(const QString& newPath, const QString& installedPath)
-{
-    return ::PrepareRun(*this, newPath, installedPath);
-}
-
-bool TWorkbench::PrepareComparison()
-{
-    return ::PrepareComparison(*this);
 }

@@ -43,6 +43,18 @@ TWorkbench::TWorkbench(MasterKind kind, QObject* parent) : QObject(parent), Kind
     CurTree().OnCollapsed = [this](TUpgradeNode* n) { CurTreeCollapsed(n); };
 }
 
+void TWorkbench::SetVersionPaths(const QString& newPath, const QString& installedPath)
+{
+    NewPath = newPath;
+    CurPath = installedPath;
+}
+
+void TWorkbench::SetVersionBytes(std::uint8_t newVersion, std::uint8_t installed)
+{
+    NewVersionByte = newVersion;
+    CurVersionByte = installed;
+}
+
 TWorkbench::~TWorkbench()
 {
     for (TUpgradeTree* t : {&NewTree(), &CurTree()}) {
@@ -532,7 +544,7 @@ bool DeleteAllowed(const TWorkbench& wb, const TUpgradeNode* node)
 {
     if (!node || node->State() != nsNew)
         return false;
-    if (std::optional<bool> own = CompareServices(wb.Kind).DeleteAllowed(node))
+    if (std::optional<bool> own = CompareServices(wb.RunKind()).DeleteAllowed(node))
         return *own;
     return node->HasChildren();
 }

@@ -27,25 +27,17 @@ public:
     explicit TWorkbench(MasterKind kind, QObject* parent = nullptr);
     ~TWorkbench() override;
 
-    MasterKind Kind;
-
     // ---- the run ----
-    QString NewPath;
-    QString CurPath;
-    std::uint8_t NewVersionByte = 0;
-    std::uint8_t CurVersionByte = 0;
-    // The installed configuration's current priority and master file, and
-    // the access-rights file of the menu kind, as the version dialog gave them.
-    std::int32_t CfgPriority = 50;
-    QString MasterFromCfg;
-    QString UserAccsPath;
-    // A command compares its object again and updates the counters.
-    bool RefreshOnAdd = true;
+    void SetVersionPaths(const QString& newPath, const QString& installedPath);
+    std::uint8_t VersionByte(bool installed) const { return installed ? CurVersionByte : NewVersionByte; }
+    void SetVersionBytes(std::uint8_t newVersion, std::uint8_t installed);
+    void SetConfigurationMasterFile(const QString& fileName) { MasterFromCfg = fileName; }
+    void SetAccessRightsPath(const QString& path) { UserAccsPath = path; }
     // The changes the commands made, the update protocol built from them
     // (with its header lines) and the header of the differences report.
-    TChangeList Changes;
-    QStringList Protocol;
-    QStringList DiffHeader;
+    TChangeList& ChangeList() { return Changes; }
+    const QStringList& ProtocolLines() const { return Protocol; }
+    QStringList& DiffHeaderLines() { return DiffHeader; }
 
     // ---- what the masters see (IMasterContext) ----
     MasterKind RunKind() const override { return Kind; }
@@ -79,12 +71,17 @@ public:
     QWidget* MessageOwner() const override { return Owner; }
 
     // ---- a master's run set-up (IMasterRun) ----
+    // LoadVersions loads both versions the run names through the kind's
+    // LoadVersion, under the wait box of the preparation; an installed
+    // configuration is read by its priorities. False when a version could
+    // not be read (the message has been shown).
     bool SelectVersions(const QString& title, const QString& defaultFileName, QString& newPath,
                         QString& installedPath) override;
     bool SelectKindVersions(QString& newPath, QString& installedPath) override;
     bool LoadVersions() override;
     bool PrepareRun(const QString& newPath, const QString& installedPath) override;
     bool PrepareComparison() override;
+    bool CheckPathsDiffer(const QString& newPath, const QString& installedPath);
 
     // ---- dispatch to the kind ----
     bool LoadTree(TUpgradeTree* tree, TObjectList* objects, bool installed);
@@ -144,7 +141,6 @@ public:
     // ---- comparison set-up ----
     void SortObjects(TObjectList* objects, bool isNewVersion);
     void ApplyObjectSelection();
-    void SkipEqualObjects();
 
     // ---- comparison ----
     bool NodeValuesEqual(TUpgradeNode* node, TUpgradeNode* counterpart) override;
@@ -177,10 +173,27 @@ public:
     // ---- counters and command states ----
     void UpdateCounters();
     void UpdateCommandState(TUpgradeNode* node);
-    void HideIdentical();
 
 private:
+    MasterKind Kind;
+    QString NewPath;
+    QString CurPath;
+    std::uint8_t NewVersionByte = 0;
+    std::uint8_t CurVersionByte = 0;
+    // The installed configuration's current priority and master file, and
+    // the access-rights file of the menu kind, as the version dialog gave them.
+    std::int32_t CfgPriority = 50;
+    QString MasterFromCfg;
+    QString UserAccsPath;
+    // A command compares its object again and updates the counters.
+    bool RefreshOnAdd = true;
+    TChangeList Changes;
+    QStringList Protocol;
+    QStringList DiffHeader;
+
     // What the commands, the text views and the report share inside the workbench.
+    void SkipEqualObjects();
+    void HideIdentical();
     void NewTreeSelected(TUpgradeNode* node);
     void CurTreeSelected(TUpgradeNode* node);
     void NewTreeExpanded(TUpgradeNode* node);

@@ -146,7 +146,7 @@ TEST_F(SelAliasesTest, VersionSelectionOfATableKindRunsThroughIt)
     TWorkbench wb(LFun);
     wb.Caption = "Функции";
     QString newPath, installedPath;
-    ASSERT_TRUE(SelectVersions(wb, "Выбор", "", newPath, installedPath));
+    ASSERT_TRUE(wb.SelectVersions("Выбор", "", newPath, installedPath));
     EXPECT_EQ(newPath, "dbo.LST_FUNC (MS_NEW)");
     EXPECT_EQ(installedPath, "LST_FUNC (FB_CUR)");
 }

@@ -195,13 +195,12 @@ public:
     {
         Close();
         wb = std::make_unique<TWorkbench>(kind);
-        wb->NewPath = newPath;
-        wb->CurPath = curPath;
-        wb->UserAccsPath = rights;
-        ASSERT_TRUE(LoadVersions(*wb));
+        wb->SetVersionPaths(newPath, curPath);
+        wb->SetAccessRightsPath(rights);
+        ASSERT_TRUE(wb->LoadVersions());
         if (kind == Menu)
             MenuMaster().OpenRightsStore(*wb);
-        ASSERT_TRUE(PrepareComparison(*wb));
+        ASSERT_TRUE(wb->PrepareComparison());
     }
 
     // The top-level node of a tree with this text (the n-th one).

@@ -82,10 +82,9 @@ public:
     {
         Close();
         wb = std::make_unique<TWorkbench>(kind);
-        wb->NewPath = newPath;
-        wb->CurPath = curPath;
-        ASSERT_TRUE(LoadVersions(*wb));
-        ASSERT_TRUE(PrepareComparison(*wb));
+        wb->SetVersionPaths(newPath, curPath);
+        ASSERT_TRUE(wb->LoadVersions());
+        ASSERT_TRUE(wb->PrepareComparison());
     }
 
     // Shows the workbench window of the kind over newPath and curPath,

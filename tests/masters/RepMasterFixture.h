@@ -163,10 +163,9 @@ public:
     {
         Close();
         wb = std::make_unique<TWorkbench>(Rep);
-        wb->NewPath = newPath;
-        wb->CurPath = curPath;
-        ASSERT_TRUE(LoadVersions(*wb));
-        ASSERT_TRUE(PrepareComparison(*wb));
+        wb->SetVersionPaths(newPath, curPath);
+        ASSERT_TRUE(wb->LoadVersions());
+        ASSERT_TRUE(wb->PrepareComparison());
     }
 
     void Close()

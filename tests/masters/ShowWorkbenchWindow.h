@@ -15,14 +15,13 @@ inline void ShowWorkbenchWindow(TfmUpgrade& window, const QString& newPath, cons
                                 const std::function<void(TWorkbench&)>& beforeComparison = {})
 {
     TWorkbench& bench = window.Bench();
-    bench.NewPath = newPath;
-    bench.CurPath = curPath;
+    bench.SetVersionPaths(newPath, curPath);
     bench.NewPathShown = newPath;
     bench.CurPathShown = curPath;
-    ASSERT_TRUE(LoadVersions(bench));
+    ASSERT_TRUE(bench.LoadVersions());
     if (beforeComparison)
         beforeComparison(bench);
-    ASSERT_TRUE(PrepareComparison(bench));
+    ASSERT_TRUE(bench.PrepareComparison());
     window.resize(1200, 800);
     window.show();
     window.Refresh();

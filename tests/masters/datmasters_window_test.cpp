@@ -81,7 +81,7 @@ TEST_F(DatMastersWindowTest, Menu)
         [](TWorkbench& b) {
             ASSERT_TRUE(b.AddNode(Root(b.NewTree(), QStringLiteral("Новый")), true, true));
             EXPECT_EQ(Root(b.NewTree(), QStringLiteral("Новый"))->State(), nsNone);
-            EXPECT_EQ(MenuShape(*ReadMenu(b.CurPath)->GetItems()), QStringLiteral("Документы[Счета,Новый],Выход"));
+            EXPECT_EQ(MenuShape(*ReadMenu(b.VersionPath(true))->GetItems()), QStringLiteral("Документы[Счета,Новый],Выход"));
         },
         [](TWorkbench& b) { MenuMaster().OpenRightsStore(b); });
 }
@@ -129,7 +129,7 @@ TEST_F(DatMastersWindowTest, FinalActions)
         },
         [](TWorkbench& b) {
             ASSERT_TRUE(b.AddNode(Root(b.NewTree(), QStringLiteral("Открыть счета")), true, true));
-            EXPECT_EQ(ReadCaptions(b.CurPath, false), QStringList({QStringLiteral("Открыть счета"), QStringLiteral("Проверить")}));
+            EXPECT_EQ(ReadCaptions(b.VersionPath(true), false), QStringList({QStringLiteral("Открыть счета"), QStringLiteral("Проверить")}));
         });
     UnregisterTestKinds(VspActMasterKinds());
 }

@@ -48,7 +48,7 @@ public:
             c.Open(t);
             ASSERT_FALSE(::testing::Test::HasFatalFailure());
             ExpandAll();
-            const MasterKind kind = t.wb->Kind;
+            const MasterKind kind = t.wb->RunKind();
             TUpgradeNode* node = Target(c.Command, c.Level);
             ASSERT_NE(node, nullptr);
             const QByteArray fileBefore = FileBytes(t.curPath);

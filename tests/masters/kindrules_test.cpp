@@ -95,7 +95,7 @@ TEST(KindRules, CommandStatesFollowTheKindsCaptions)
         TWorkbenchFixture f(c.kind);
         f.Kind.Rules = c.rules;
         f.Load(c.newTree, c.curTree);
-        f.Wb->CompareNodes(f.Wb->tvNew, nullptr, false, false, false, nullptr, f.Wb->tvCur);
+        f.Wb->CompareNodes(f.Wb->TreeOf(false), nullptr, false, false, false, nullptr, f.Wb->TreeOf(true));
         f.Wb->UpdateCommandState(f.New(QString::fromUtf8(c.node)));
         EXPECT_EQ(f.Wb->CmdAdd.Enabled, c.add) << c.name;
         EXPECT_EQ(f.Wb->CmdReplace.Enabled, c.replace) << c.name;
@@ -161,7 +161,7 @@ TEST(KindRules, PrintFormDocumentNamesIgnoreCase)
     f.Kind.Rules = &prn;
     f.Load({"P", " Имя документа=Act.DOC", " Путь=a"}, {"P", " Имя документа=act.doc", " Путь=b"});
     f.Compare();
-    EXPECT_EQ(Marks(f.Wb->tvNew), QStringLiteral("*P\n .Имя документа\n *Путь"));
+    EXPECT_EQ(Marks(f.Wb->TreeOf(false)), QStringLiteral("*P\n .Имя документа\n *Путь"));
 }
 
 }  // namespace

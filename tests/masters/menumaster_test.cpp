@@ -341,7 +341,7 @@ TEST_F(MenuMasterTest, MovedItemKeepsItsSubitems)
 {
     OpenMenus();
     TUpgradeNode* reports = NewItem(QStringLiteral("Отчеты"), 0);
-    TUpgradeNode* curReports = wb->FindCorrespondingNode(wb->tvCur, reports);
+    TUpgradeNode* curReports = wb->FindCorrespondingNode(wb->TreeOf(true), reports);
     ASSERT_TRUE(curReports);
     TCustMenuItem* item = curReports->Data().As<TCustMenuItem>();
     wb->ReplaceNodeData(reports->Child(1), curReports->Child(1), true, false);
@@ -396,10 +396,9 @@ TEST_F(MenuMasterTest, UnopenableInstalledMenuEndsTheRunAndWritesNothing)
     WriteTypes(curPath, {});  // a DAT file of another kind
     const QByteArray before = FileBytes(curPath);
     wb = std::make_unique<TWorkbench>(Menu);
-    wb->NewPath = newPath;
-    wb->CurPath = curPath;
-    wb->MasterFromCfg = QStringLiteral("ADMIN.DAT");
-    EXPECT_FALSE(LoadVersions(*wb));
+    wb->SetVersionPaths(newPath, curPath);
+    wb->SetConfigurationMasterFile(QStringLiteral("ADMIN.DAT"));
+    EXPECT_FALSE(wb->LoadVersions());
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back(), QStringLiteral("Не удалось обновить мастер \"ADMIN.DAT\"."));
     EXPECT_EQ(FileBytes(curPath), before);

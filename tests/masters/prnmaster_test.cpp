@@ -158,17 +158,16 @@ TEST_F(PrnMasterTest, UnreadableListEndsTheRunAndWritesNothing)
         const QByteArray before = TCfgInstallation::FileBytes(curPath);
         Close();
         wb = std::make_unique<TWorkbench>(Prn);
-        wb->NewPath = newPath;
-        wb->CurPath = curPath;
+        wb->SetVersionPaths(newPath, curPath);
         boxes.clear();
         QString message;
         if (installedBad) {
-            EXPECT_FALSE(LoadVersions(*wb));
+            EXPECT_FALSE(wb->LoadVersions());
             ASSERT_FALSE(boxes.empty());
             message = boxes.back();
         } else {
             try {
-                LoadVersions(*wb);
+                wb->LoadVersions();
                 ADD_FAILURE();
             } catch (const EVersionNotLoaded& e) {
                 message = e.Message();

@@ -77,7 +77,7 @@ public:
         });
         boxes.clear();
         curPath = cfgPath;
-        return PrepareRun(*wb, newPath, cfgPath);
+        return wb->PrepareRun(newPath, cfgPath);
     }
 
     TTestFolders folders;

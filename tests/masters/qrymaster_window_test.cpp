@@ -51,7 +51,7 @@ public:
         for (TUpgradeNode* p = n->Parent(); p; p = p->Parent())
             bench.NewTree().Expand(p);
         bench.NewTree().Select(n);
-        TUpgradeNode* c = bench.FindCorrespondingNode(bench.tvCur, n);
+        TUpgradeNode* c = bench.FindCorrespondingNode(bench.TreeOf(true), n);
         ASSERT_TRUE(c);
         bench.CurTree().Select(c);
     }

@@ -93,7 +93,7 @@ public:
             return d.result();
         });
         boxes.clear();
-        return PrepareRun(*wb, newPath, cfgPath);
+        return wb->PrepareRun(newPath, cfgPath);
     }
 
     static QStringList RootTexts(TUpgradeTree& tree)

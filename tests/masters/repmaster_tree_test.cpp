@@ -266,9 +266,8 @@ TEST_F(RepMasterTest, UnreadableInstalledFileEndsTheRunAndWritesNothing)
     }
     const QByteArray before = FileBytes(curPath);
     wb = std::make_unique<TWorkbench>(Rep);
-    wb->NewPath = newPath;
-    wb->CurPath = curPath;
-    EXPECT_THROW(LoadVersions(*wb), EAbort);
+    wb->SetVersionPaths(newPath, curPath);
+    EXPECT_THROW(wb->LoadVersions(), EAbort);
     EXPECT_EQ(FileBytes(curPath), before);
     EXPECT_EQ(wb->CurObjects->Count(), 0);
 }

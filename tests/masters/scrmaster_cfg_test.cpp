@@ -42,7 +42,7 @@ public:
             return d.result();
         });
         boxes.clear();
-        return PrepareRun(*wb, newPath, installed);
+        return wb->PrepareRun(newPath, installed);
     }
 
     std::optional<TCfgInstallation> cfg;
@@ -67,9 +67,8 @@ TEST_F(ScrMasterCfgTest, AReloadRegistersTheFilesAgain)
 {
     UpgradeSettings()->SelList = true;
     wb = std::make_unique<TWorkbench>(Scr);
-    wb->NewPath = newPath;
-    wb->CurPath = cfg->CfgPath;
-    ASSERT_TRUE(LoadVersions(*wb));
+    wb->SetVersionPaths(newPath, cfg->CfgPath);
+    ASSERT_TRUE(wb->LoadVersions());
     TObjectList* cur = wb->ObjectsOf(true);
     for (int i = cur->Count() - 1; i >= 0; --i)
         if (cur->Object(i).As<TScrInfo>()->GetAlias() == QStringLiteral("A"))
@@ -83,6 +82,6 @@ TEST_F(ScrMasterCfgTest, AReloadRegistersTheFilesAgain)
     ASSERT_TRUE(GetDatFilePaths());
     EXPECT_TRUE(GetDatFilePaths()->RegisterDatFiles());
     UpgradeSettings()->SelList = false;  // the choice is made: no chooser again
-    EXPECT_TRUE(PrepareComparison(*wb));
+    EXPECT_TRUE(wb->PrepareComparison());
     EXPECT_EQ(RootTexts(wb->CurTree()), (QStringList{"B:B пользователя", "C:C"}));
 }

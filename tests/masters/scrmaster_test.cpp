@@ -462,9 +462,8 @@ TEST_F(ScrMasterTest, UnreadableVersionEndsTheRun)
     f.close();
     const QByteArray before = FileBytes(curPath);
     wb = std::make_unique<TWorkbench>(Scr);
-    wb->NewPath = newPath;
-    wb->CurPath = curPath;
-    EXPECT_FALSE(LoadVersions(*wb));
+    wb->SetVersionPaths(newPath, curPath);
+    EXPECT_FALSE(wb->LoadVersions());
     EXPECT_EQ(FileBytes(curPath), before);
 }
 
@@ -473,9 +472,8 @@ TEST_F(ScrMasterTest, SelectionListReadsStreamsOnlyOfTheChosenForms)
     WriteVersions();
     UpgradeSettings()->SelList = true;
     wb = std::make_unique<TWorkbench>(Scr);
-    wb->NewPath = newPath;
-    wb->CurPath = curPath;
-    ASSERT_TRUE(LoadVersions(*wb));
+    wb->SetVersionPaths(newPath, curPath);
+    ASSERT_TRUE(wb->LoadVersions());
     for (bool installed : {false, true}) {
         TObjectList* list = wb->ObjectsOf(installed);
         for (int i = 0; i < list->Count(); ++i)

@@ -72,7 +72,7 @@ public:
             return d.result();
         });
         boxes.clear();
-        return PrepareRun(*wb, newPath, cfgPath);
+        return wb->PrepareRun(newPath, cfgPath);
     }
 
     std::shared_ptr<TTblInfo> TableIn(const QString& path, const QString& alias)
@@ -97,8 +97,8 @@ TEST_F(TblMasterCfgTest, UserChangesLandInTheFileOfWorkingPriority)
 {
     const QByteArray systemBefore = TCfgInstallation::FileBytes(systemPath);
     ASSERT_TRUE(Run()) << (boxes.empty() ? std::string() : boxes.front().toStdString());
-    EXPECT_EQ(wb->CurPath, cfgPath);
-    EXPECT_EQ(wb->MasterFromCfg, QStringLiteral("TBLMAN.DAT"));
+    EXPECT_EQ(wb->VersionPath(true), cfgPath);
+    EXPECT_EQ(wb->ConfigurationMasterFile(), QStringLiteral("TBLMAN.DAT"));
     EXPECT_EQ(RootTexts(wb->CurTree()), (QStringList{"A", "B", "C"}));
     EXPECT_EQ(RootTexts(wb->NewTree()), (QStringList{"A", "C", "D"}));
     EXPECT_EQ(TblOfNode(CurNode(QStringLiteral("B")))->Caption, QStringLiteral("Таблица B"));

@@ -358,9 +358,9 @@ TEST_F(TblMasterTest, EveryCommandChangesTheInstalledFile)
         }
         EXPECT_EQ(done, k.Done);
         if (k.ChangeLine.isEmpty())
-            EXPECT_TRUE(wb->Changes.IsEmpty()) << wb->Changes.Describe().join('|').toStdString();
+            EXPECT_TRUE(wb->ChangeList().IsEmpty()) << wb->ChangeList().Describe().join('|').toStdString();
         else
-            EXPECT_EQ(wb->Changes.IsEmpty() ? QString() : wb->Changes.Last().Describe(), k.ChangeLine);
+            EXPECT_EQ(wb->ChangeList().IsEmpty() ? QString() : wb->ChangeList().Last().Describe(), k.ChangeLine);
         k.Check(*this);
     }
 }

@@ -59,7 +59,7 @@ public:
             return d.result();
         });
         boxes.clear();
-        return PrepareRun(*wb, newPath, cfgPath);
+        return wb->PrepareRun(newPath, cfgPath);
     }
 
     std::optional<TCfgInstallation> cfg;

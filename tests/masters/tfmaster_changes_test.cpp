@@ -385,10 +385,9 @@ TEST_F(TfMasterTest, UnopenableCatalogueEndsTheRun)
     bad.write("not a DAT file at all");
     bad.close();
     wb = std::make_unique<TWorkbench>(Tf);
-    wb->NewPath = newPath;
-    wb->CurPath = curPath;
+    wb->SetVersionPaths(newPath, curPath);
     try {
-        LoadVersions(*wb);
+        wb->LoadVersions();
         ADD_FAILURE() << "loaded";
     } catch (const std::exception& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("TFMAN.DAT"), Qt::CaseInsensitive)) << e.what();

@@ -131,10 +131,9 @@ TEST_F(VspActMasterTest, ConfigurationMenuFiles)
     curPath = cfg.CfgPath;
     Close();
     wb = std::make_unique<TWorkbench>(BegAct);
-    wb->NewPath = newPath;
-    wb->CurPath = curPath;
-    ASSERT_TRUE(LoadVersions(*wb)) << (boxes.empty() ? std::string() : boxes.front().toStdString());
-    ASSERT_TRUE(PrepareComparison(*wb));
+    wb->SetVersionPaths(newPath, curPath);
+    ASSERT_TRUE(wb->LoadVersions()) << (boxes.empty() ? std::string() : boxes.front().toStdString());
+    ASSERT_TRUE(wb->PrepareComparison());
     EXPECT_EQ(wb->CurObjects->Texts(), QStringList({QStringLiteral("Старая"), QStringLiteral("Проверить")}));
 
     ASSERT_TRUE(wb->AddNode(NewNode(QStringLiteral("Открыть счета")), true, true));

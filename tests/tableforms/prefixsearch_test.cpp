@@ -4,11 +4,14 @@
 #include "../QtPrinters.h"
 #include "../tables/XTableWriteFixture.h"
 
+#include "configbase/ConfigBase.h"
 #include "tableforms/FilterPanel.h"
+#include "tables/TblMan.h"
 #include "tableforms/PrefixSearch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace {
@@ -242,6 +245,51 @@ TEST_F(PrefixSearch_, FilterMatchesAnyPartWithoutCaseThroughTheParameter)
         EXPECT_EQ(Names(t), c.names) << c.text;
         EXPECT_EQ(filter.Filter()->Active, *c.text != 0);
     }
+}
+
+TEST_F(PrefixSearch_, ALookupColumnFiltersOnItsJoinedColumn)
+{
+    Db.Exec("CREATE TABLE GRP (ID INTEGER NOT NULL PRIMARY KEY, GNAME VARCHAR(20))");
+    Db.Exec("INSERT INTO GRP VALUES (5, 'North')");
+    Db.Exec("INSERT INTO GRP VALUES (4, 'South')");
+    Db.Exec("INSERT INTO GRP VALUES (3, 'northwest')");
+    // The reference table is found through the catalogue.
+    TTblInfo groups;
+    xwrite::DescribeTable(groups, "GRP", {{"ID", 0}, {"GNAME", 1}}, "ID");
+    QTemporaryDir dir;
+    const QString dat = dir.filePath("tbl.dat");
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(dat, 512));
+        base.SetVersion(86, QStringLiteral("TB"));
+        groups.WriteParts(base, -1, false);
+        base.Close();
+    }
+    struct TCatalogue {
+        ~TCatalogue() { FreeGlobalTblMan(); }
+    } catalogue;
+    FreeGlobalTblMan();
+    GlobalTblMan().SetUsePriorities(false);
+    GlobalTblMan().SetDatFiles({{dat, 50}});
+    GlobalTblMan().LoadCatalog();
+    TTblField* group = Info.Fields.Add();
+    group->Alias = group->FieldName = QStringLiteral("GROUP_NAME");
+    group->ColumnKind = 2;
+    group->Described = false;
+    group->LookupTable = QStringLiteral("GRP");
+    group->LookupOwnKeys = QStringLiteral("QTY");
+    group->LookupKeys = QStringLiteral("ID");
+    group->LookupResult = QStringLiteral("GNAME");
+    TXTable t;
+    Open(t, "IX_NAME");
+    TXTableFilter filter;
+    ASSERT_TRUE(filter.SetField(&t, group));
+    EXPECT_EQ(filter.Filter()->Condition, R"(UPPER(LKP0."GNAME") like :FILTER_PANEL_TEXT)");
+    EXPECT_TRUE(filter.Filter()->TotalsOnClient) << "the join is not in the totals query";
+    filter.ApplyFilter(QStringLiteral("north"));
+    EXPECT_EQ(Names(t), "Alpha,Gamma");
+    filter.ApplyFilter(QStringLiteral("OUT"));
+    EXPECT_EQ(Names(t), "Beta");
 }
 
 TEST_F(PrefixSearch_, DateColumnsMatchTheirDayMonthYearText)

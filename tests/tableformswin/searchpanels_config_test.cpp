@@ -74,6 +74,7 @@ TEST_F(SearchPanelSettings_, TheModeIsStoredAndRestored)
     auto* search = new TPrefixSearchPanel;
     first.SetFilterControl(filter);
     first.SetSearchControl(search);
+    EXPECT_TRUE(SFModeDescript().NotForOthers) << "a panel keeps the mode from other operators";
     first.SetMode(0);
     first.SaveMode();
     EXPECT_TRUE(Rows("kfg_SFMode").value(0).endsWith("=0"));

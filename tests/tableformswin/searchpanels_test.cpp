@@ -10,11 +10,13 @@
 #include "tableformswin/SearchPanels.h"
 
 #include <QCheckBox>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -223,7 +225,10 @@ TEST_F(SearchPanels_, GroupTreeWindowWithADrag)
     q.CachedUpdates = true;
     q.SetSQL("SELECT CODE, PARENT, NAME FROM G");
     q.Open();
-    TDBTreeView view;
+    // The drag itself needs a display's drag manager; its end is the drop.
+    struct TView : TDBTreeView {
+        void Drop(QDropEvent* event) { dropEvent(event); }
+    } view;
     view.resize(260, 200);
     view.Tree.DataSet = &q;
     view.Tree.Caption1 = "Все записи";
@@ -237,7 +242,11 @@ TEST_F(SearchPanels_, GroupTreeWindowWithADrag)
     QTreeWidgetItem* a = view.ItemOf(view.Tree.FindNode("A"));
     view.setCurrentItem(b1);
     EXPECT_EQ(q.RecordCount(), 0) << "B1 has no children";
-    EXPECT_TRUE(view.DropOnto(b1, a));
+    // Dropped as the mouse ends a drag: onto the item under the pointer.
+    QMimeData data;
+    QDropEvent drop(QPointF(view.visualItemRect(a).center()), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    view.Drop(&drop);
+    EXPECT_EQ(drop.dropAction(), Qt::IgnoreAction) << "the items follow the records, not the view's own move";
     view.expandAll();
     EXPECT_EQ(view.ItemOf(view.Tree.FindNode("B1"))->parent()->text(0), "Материалы");
     SaveScreenshot(&view, "group-tree-after-drag");

@@ -304,15 +304,15 @@ public:
 
     void Load(const QStringList& newTree, const QStringList& curTree)
     {
-        Kind.Build(*Wb->tvNew, newTree, false);
-        Kind.Build(*Wb->tvCur, curTree, true);
+        Kind.Build(*Wb->TreeOf(false), newTree, false);
+        Kind.Build(*Wb->TreeOf(true), curTree, true);
     }
     // The set-up's first comparison.
     void Compare()
     {
-        Wb->CompareNodes(Wb->tvNew, nullptr, false, KindTraits(Wb->Kind).ObjectLevel, false, nullptr,
-                         Wb->tvCur);
-        Wb->ClearNewSubtrees(Wb->tvCur, nullptr);
+        Wb->CompareNodes(Wb->TreeOf(false), nullptr, false, KindTraits(Wb->RunKind()).ObjectLevel, false, nullptr,
+                         Wb->TreeOf(true));
+        Wb->ClearNewSubtrees(Wb->TreeOf(true), nullptr);
         Wb->UpdateCounters();
     }
     TUpgradeNode* Find(TUpgradeTree* tree, const QString& path)
@@ -332,8 +332,8 @@ public:
         }
         return n;
     }
-    TUpgradeNode* New(const QString& path) { return Find(Wb->tvNew, path); }
-    TUpgradeNode* Cur(const QString& path) { return Find(Wb->tvCur, path); }
+    TUpgradeNode* New(const QString& path) { return Find(Wb->TreeOf(false), path); }
+    TUpgradeNode* Cur(const QString& path) { return Find(Wb->TreeOf(true), path); }
 
     TCfgUpgrade& Settings() { return *UpgradeSettings(); }
     TCompareTestKind Kind;

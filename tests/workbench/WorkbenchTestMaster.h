@@ -219,10 +219,10 @@ struct TTestMasterRun {
 
     bool operator()(TWorkbench& wb, QString newPath, QString curPath)
     {
-        if (!SelectVersions(wb, QStringLiteral("Мастер отчетов"), QStringLiteral("repman.dat"), newPath, curPath))
+        if (!wb.SelectVersions(QStringLiteral("Мастер отчетов"), QStringLiteral("repman.dat"), newPath, curPath))
             return false;
-        NewCat = ReadFixtureDat(wb.NewPath);
-        CurCat = ReadFixtureDat(wb.CurPath);
+        NewCat = ReadFixtureDat(wb.VersionPath(false));
+        CurCat = ReadFixtureDat(wb.VersionPath(true));
         if (Master) {
             Master->NewCat = NewCat.get();
             Master->CurCat = CurCat.get();
@@ -233,6 +233,6 @@ struct TTestMasterRun {
             wb.NewObjects->Add(o->Name, o.get());
         for (const auto& o : CurCat->Objects)
             wb.CurObjects->Add(o->Name, o.get());
-        return PrepareComparison(wb);
+        return wb.PrepareComparison();
     }
 };

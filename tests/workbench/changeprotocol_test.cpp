@@ -30,13 +30,12 @@ TEST(ChangeProtocolTest, ReportOfTheOrdersAndClientsExample)
 {
     TWorkbenchFixture f(Tbl);
     f.Wb->Caption = QStringLiteral("Обновление - Мастер таблиц");
-    f.Wb->NewPath = QStringLiteral("/new/tblman.dat");
-    f.Wb->CurPath = QStringLiteral("/cur/tblman.dat");
+    f.Wb->SetVersionPaths(QStringLiteral("/new/tblman.dat"), QStringLiteral("/cur/tblman.dat"));
     f.Load({"CLIENTS", " Поля", "  NAME", "   Длина=20", "  CODE", "   Длина=5", "ORDERS", " Поля", "  ID", "   Длина=4"},
            {"CLIENTS", " Поля", "  NAME", "   Длина=10"});
     f.Compare();
     f.Wb->FullyCompared << QStringLiteral("CLIENTS");
-    f.Wb->CompareNodes(f.Wb->tvNew, f.New("CLIENTS"), false, false, false, f.Cur("CLIENTS"), f.Wb->tvCur);
+    f.Wb->CompareNodes(f.Wb->TreeOf(false), f.New("CLIENTS"), false, false, false, f.Cur("CLIENTS"), f.Wb->TreeOf(true));
     ASSERT_NE(f.Wb->AddNode(f.New("ORDERS"), true, true), nullptr);
     ASSERT_TRUE(f.Wb->ReplaceNode(f.New("CLIENTS/Поля/NAME/Длина"), true, true));
     ASSERT_NE(f.Wb->AddNode(f.New("CLIENTS/Поля/CODE"), true, true), nullptr);
@@ -55,10 +54,10 @@ TEST(ChangeProtocolTest, ReportOfTheOrdersAndClientsExample)
         QStringLiteral("- ORDERS"),
         QStringLiteral("     ORDERS - добавлен."),
     };
-    EXPECT_EQ(f.Wb->Protocol, expected);
+    EXPECT_EQ(f.Wb->ProtocolLines(), expected);
     // A second build over the padded list gives the same report.
     f.Wb->BuildChangeReport();
-    EXPECT_EQ(f.Wb->Protocol, expected);
+    EXPECT_EQ(f.Wb->ProtocolLines(), expected);
 }
 
 TEST(ChangeProtocolTest, GroupsAndSuffixesByLine)
@@ -83,9 +82,9 @@ TEST(ChangeProtocolTest, GroupsAndSuffixesByLine)
     for (const auto& c : cases) {
         TWorkbenchFixture f(Tt);
         for (const QString& line : c.lines)
-            f.Wb->Changes.Add(Record(line));
+            f.Wb->ChangeList().Add(Record(line));
         f.Wb->BuildChangeReport();
-        EXPECT_EQ(ReportPart(f.Wb->Protocol), c.report) << c.name;
+        EXPECT_EQ(ReportPart(f.Wb->ProtocolLines()), c.report) << c.name;
     }
 }
 
@@ -112,7 +111,7 @@ TEST(ChangeProtocolTest, CloseQuestionOffersToSave)
         QFile::remove(file);
         TWorkbenchFixture f(Tt, c.masterProt);
         if (c.changes)
-            f.Wb->Changes.Add(Record(QStringLiteral("A: добавлен.")));
+            f.Wb->ChangeList().Add(Record(QStringLiteral("A: добавлен.")));
         TAnswerBoxes boxes(c.answer);
         {
             THookScope<IFileDialogPresenter> dialog([&](TFileDialogRequest& r) {

@@ -29,8 +29,8 @@ TEST_P(MarkingTest, MarksBothTreesAsTheRulesSay)
     TWorkbenchFixture f(c.kind);
     f.Load(c.newTree, c.curTree);
     f.Compare();
-    EXPECT_EQ(Marks(f.Wb->tvNew), QString::fromUtf8(c.newMarks)) << c.name;
-    EXPECT_EQ(Marks(f.Wb->tvCur), QString::fromUtf8(c.curMarks)) << c.name;
+    EXPECT_EQ(Marks(f.Wb->TreeOf(false)), QString::fromUtf8(c.newMarks)) << c.name;
+    EXPECT_EQ(Marks(f.Wb->TreeOf(true)), QString::fromUtf8(c.curMarks)) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,8 +70,8 @@ TEST(CompareTest, ExpandingAnObjectRunsItsFullComparisonOnce)
     TWorkbenchFixture f(Tbl);
     f.Load({"T", " Поля", "  F", "   A=1", "   B=1", "   C=1"}, {"T", " Поля", "  F", "   A=2", "   B=2", "   C=2"});
     f.Compare();
-    f.Wb->tvNew->Expand(f.New("T"));
-    EXPECT_EQ(Marks(f.Wb->tvNew), QStringLiteral("*T\n *Поля\n  *F\n   *A\n   *B\n   *C"));
+    f.Wb->TreeOf(false)->Expand(f.New("T"));
+    EXPECT_EQ(Marks(f.Wb->TreeOf(false)), QStringLiteral("*T\n *Поля\n  *F\n   *A\n   *B\n   *C"));
     EXPECT_TRUE(f.Wb->FullyCompared.contains(QStringLiteral("T")));
     EXPECT_TRUE(f.Cur("T")->Expanded());
 }
@@ -82,7 +82,7 @@ TEST(CompareTest, FlagWordWithoutComparedBitNeverDiffers)
     f.Load({"A", " P=1", " Q=1"}, {"A", " P=2", " Q=2"});
     f.New("A/P")->SetDataWord(nfTextBody);  // non-zero, bit 2 off
     f.Compare();
-    EXPECT_EQ(Marks(f.Wb->tvNew), QStringLiteral("*A\n .P\n *Q"));
+    EXPECT_EQ(Marks(f.Wb->TreeOf(false)), QStringLiteral("*A\n .P\n *Q"));
 }
 
 TEST(CompareTest, TheKindsOwnEqualityDecidesWhereItHasOne)
@@ -98,7 +98,7 @@ TEST(CompareTest, TheKindsOwnEqualityDecidesWhereItHasOne)
     f.Kind.Rules = &rules;
     f.Load({"T", " W=1", " N=1"}, {"T", " W=2", " N=2"});
     f.Compare();
-    EXPECT_EQ(Marks(f.Wb->tvNew), QStringLiteral("*T\n .W\n *N"));
+    EXPECT_EQ(Marks(f.Wb->TreeOf(false)), QStringLiteral("*T\n .W\n *N"));
 }
 
 TEST(CompareTest, CancelEndsTheWalkAtOnce)
@@ -109,7 +109,7 @@ TEST(CompareTest, CancelEndsTheWalkAtOnce)
         TWaitClick stopped;
         stopped.Stopped = true;
         TServiceScope<TWaitClick> scope(&stopped);
-        f.Wb->CompareNodes(f.Wb->tvNew, nullptr, false, false, false, nullptr, f.Wb->tvCur);
+        f.Wb->CompareNodes(f.Wb->TreeOf(false), nullptr, false, false, false, nullptr, f.Wb->TreeOf(true));
     }
     EXPECT_FALSE(WaitClick().Stopped);  // the program's request stays as it was
     EXPECT_EQ(f.New("A")->State(), nsDiff);
@@ -123,10 +123,10 @@ TEST(CompareTest, CounterpartsByIdentityAndOccurrenceWithAndWithoutKeys)
         f.Kind.UseKeys = keys;
         f.Load({"B", " X", "  P=1", " X", "  P=2", "A", " P=1"}, {"A", " P=1", "B", " X", "  P=1", " X", "  P=2"});
         f.Compare();
-        EXPECT_EQ(Marks(f.Wb->tvNew), QStringLiteral(".B\n .X\n  .P\n .X\n  .P\n.A\n .P")) << keys;
-        TUpgradeNode* second = f.Wb->tvNew->Root(0)->Child(1)->Child(0);
-        EXPECT_EQ(f.Wb->FindCorrespondingNode(f.Wb->tvCur, second), f.Wb->tvCur->Root(1)->Child(1)->Child(0));
-        EXPECT_EQ(f.Wb->FindCorrespondingNode(f.Wb->tvCur, nullptr), nullptr);
+        EXPECT_EQ(Marks(f.Wb->TreeOf(false)), QStringLiteral(".B\n .X\n  .P\n .X\n  .P\n.A\n .P")) << keys;
+        TUpgradeNode* second = f.Wb->TreeOf(false)->Root(0)->Child(1)->Child(0);
+        EXPECT_EQ(f.Wb->FindCorrespondingNode(f.Wb->TreeOf(true), second), f.Wb->TreeOf(true)->Root(1)->Child(1)->Child(0));
+        EXPECT_EQ(f.Wb->FindCorrespondingNode(f.Wb->TreeOf(true), nullptr), nullptr);
     }
 }
 
@@ -148,7 +148,7 @@ TEST(CompareTest, KeysPairAsTheScanWhereLeavesShareTheirNames)
             f.Kind.UseKeys = keys;
             f.Load(cases[i].first, cases[i].second);
             f.Compare();
-            marks[keys] = Marks(f.Wb->tvNew) + QStringLiteral("\n--\n") + Marks(f.Wb->tvCur);
+            marks[keys] = Marks(f.Wb->TreeOf(false)) + QStringLiteral("\n--\n") + Marks(f.Wb->TreeOf(true));
         }
         EXPECT_EQ(marks[1], marks[0]) << "case " << i;
     }
@@ -160,8 +160,8 @@ TEST(CompareTest, RecompareMarksInstalledOnlyPartsAtTheirTop)
     f.Load({"A", " S", "  P=1"}, {"A", " S", "  P=1", " OLD", "  Q", "   R=1"});
     f.Compare();
     f.Wb->RecompareObject(f.New("A/S/P"));
-    EXPECT_EQ(Marks(f.Wb->tvCur), QStringLiteral("*A\n .S\n  .P\n +OLD\n  .Q\n   .R"));
-    EXPECT_EQ(Marks(f.Wb->tvNew), QStringLiteral("*A\n .S\n  .P"));
+    EXPECT_EQ(Marks(f.Wb->TreeOf(true)), QStringLiteral("*A\n .S\n  .P\n +OLD\n  .Q\n   .R"));
+    EXPECT_EQ(Marks(f.Wb->TreeOf(false)), QStringLiteral("*A\n .S\n  .P"));
 }
 
 TEST(CompareTest, NextAndPreviousMarkedNode)
@@ -194,13 +194,13 @@ TEST(CompareTest, ProgressNamesObjectsAndMarksAlike)
         }
         f.Load(fresh, installed);
         PushWaitMessage(QStringLiteral("Сравнение"));
-        f.Wb->CompareNodes(f.Wb->tvNew, nullptr, progress, false, false, nullptr, f.Wb->tvCur);
+        f.Wb->CompareNodes(f.Wb->TreeOf(false), nullptr, progress, false, false, nullptr, f.Wb->TreeOf(true));
         if (progress) {
             ASSERT_NE(WaitWindow(), nullptr);
             EXPECT_TRUE(WaitWindow()->LCurStr->text().startsWith(QStringLiteral("сравнение O")));
         }
         WaitMessage(QString(), WAIT_MESSAGE, true);
-        marks[progress] = Marks(f.Wb->tvNew);
+        marks[progress] = Marks(f.Wb->TreeOf(false));
     }
     EXPECT_EQ(marks[1], marks[0]);
     EXPECT_TRUE(marks[0].startsWith(QStringLiteral("*O0\n *P\n.O1\n .P")));

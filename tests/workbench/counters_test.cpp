@@ -20,10 +20,10 @@ TEST(CountersTest, CountsColoursAndHideAfterTheFirstComparison)
     newTree << "D0" << " P=1" << "D1" << " P=1" << "D2" << " P=1" << "N0" << " P=1" << "N1" << " P=1";
     curTree << "D0" << " P=2" << "D1" << " P=2" << "D2" << " P=2" << "OLD" << " P=1";
     f.Load(newTree, curTree);
-    for (int i = 0; i < f.Wb->tvNew->RootCount(); ++i)
-        f.Wb->NewObjects->Add(f.Wb->tvNew->Root(i)->Text());
-    for (int i = 0; i < f.Wb->tvCur->RootCount(); ++i)
-        f.Wb->CurObjects->Add(f.Wb->tvCur->Root(i)->Text());
+    for (int i = 0; i < f.Wb->TreeOf(false)->RootCount(); ++i)
+        f.Wb->NewObjects->Add(f.Wb->TreeOf(false)->Root(i)->Text());
+    for (int i = 0; i < f.Wb->TreeOf(true)->RootCount(); ++i)
+        f.Wb->CurObjects->Add(f.Wb->TreeOf(true)->Root(i)->Text());
     f.Compare();
     EXPECT_EQ(f.Wb->NewTotal.Text, "10");
     EXPECT_EQ(f.Wb->NewFresh.Text, "2");
@@ -36,8 +36,8 @@ TEST(CountersTest, CountsColoursAndHideAfterTheFirstComparison)
     EXPECT_FALSE(f.Wb->DiffCaption.Bold);
 
     f.Wb->HideIdenticalCommand();
-    EXPECT_EQ(f.Wb->tvNew->RootCount(), 5);
-    EXPECT_EQ(f.Wb->tvCur->RootCount(), 4);
+    EXPECT_EQ(f.Wb->TreeOf(false)->RootCount(), 5);
+    EXPECT_EQ(f.Wb->TreeOf(true)->RootCount(), 4);
     EXPECT_EQ(f.Wb->NewObjects->Texts(), (QStringList{"D0", "D1", "D2", "N0", "N1"}));
     EXPECT_EQ(f.Wb->CurObjects->Texts(), (QStringList{"D0", "D1", "D2", "OLD"}));
     EXPECT_FALSE(f.Wb->CmdHideIdentical.Enabled);
@@ -57,8 +57,8 @@ TEST(CountersTest, HidingEverythingClearsBothSides)
         EXPECT_FALSE(f.Wb->MenuAddReplace.Enabled);
         f.Wb->NewPane.Text = f.Wb->CurPane.Text = QStringLiteral("x");
         f.Wb->HideIdenticalCommand();
-        EXPECT_TRUE(f.Wb->tvNew->IsEmpty());
-        EXPECT_TRUE(f.Wb->tvCur->IsEmpty());
+        EXPECT_TRUE(f.Wb->TreeOf(false)->IsEmpty());
+        EXPECT_TRUE(f.Wb->TreeOf(true)->IsEmpty());
         EXPECT_TRUE(f.Wb->NewPane.Text.isEmpty());
         EXPECT_TRUE(f.Wb->CurPane.Text.isEmpty());
         EXPECT_FALSE(f.Wb->CmdDiffObject.Enabled);
@@ -94,7 +94,7 @@ TEST(CountersTest, CommandStatesForTheSelectedNewNode)
         f.Kind.Rules = &rules;
         f.Load(c.newTree, c.curTree);
         f.Compare();
-        f.Wb->CompareNodes(f.Wb->tvNew, nullptr, false, false, false, nullptr, f.Wb->tvCur);
+        f.Wb->CompareNodes(f.Wb->TreeOf(false), nullptr, false, false, false, nullptr, f.Wb->TreeOf(true));
         f.Wb->UpdateCommandState(f.New(QString::fromUtf8(c.node)));
         EXPECT_EQ(f.Wb->CmdAdd.Enabled, c.add) << c.name;
         EXPECT_EQ(f.Wb->CmdReplace.Enabled, c.replace) << c.name;

@@ -20,7 +20,7 @@ QStringList Report(TWorkbenchFixture& f, TDiffSender sender)
 {
     QStringList report;
     EXPECT_TRUE(f.Wb->BuildDiffReport(sender, report));
-    return report.mid(f.Wb->DiffHeader.size());
+    return report.mid(f.Wb->DiffHeaderLines().size());
 }
 
 TEST(DiffReportTest, ReportsOfOneAndOfAllObjects)
@@ -70,16 +70,16 @@ TEST(DiffReportTest, ReportsOfOneAndOfAllObjects)
     };
     for (const auto& c : cases) {
         TWorkbenchFixture f(Tt);
-        f.Wb->DiffHeader << QStringLiteral("--- Сравнение описаний - Мастер ---");
+        f.Wb->DiffHeaderLines() << QStringLiteral("--- Сравнение описаний - Мастер ---");
         f.Load(c.newTree, c.curTree);
         f.Compare();
         // A command's recomparison marks installed-only parts as well.
-        for (int i = 0; i < f.Wb->tvNew->RootCount(); ++i) {
-            if (f.Wb->tvNew->Root(i)->State() == nsDiff)
-                f.Wb->RecompareObject(f.Wb->tvNew->Root(i));
+        for (int i = 0; i < f.Wb->TreeOf(false)->RootCount(); ++i) {
+            if (f.Wb->TreeOf(false)->Root(i)->State() == nsDiff)
+                f.Wb->RecompareObject(f.Wb->TreeOf(false)->Root(i));
         }
         if (c.select)
-            f.Wb->tvCur->Select(f.Cur(QString::fromUtf8(c.select)));
+            f.Wb->TreeOf(true)->Select(f.Cur(QString::fromUtf8(c.select)));
         EXPECT_EQ(Report(f, c.sender), c.lines) << c.name;
     }
 }
@@ -116,7 +116,7 @@ TEST(DiffReportTest, ASwitchedOffSectionHidesItsOtherProperties)
 TEST(DiffReportTest, TheCommandShowsTheReportInTheProtocolWindow)
 {
     TWorkbenchFixture f(Tt);
-    f.Wb->DiffHeader << QStringLiteral("--- Сравнение описаний - Мастер таблиц ---");
+    f.Wb->DiffHeaderLines() << QStringLiteral("--- Сравнение описаний - Мастер таблиц ---");
     f.Load({"T", " P=1"}, {"T", " P=2"});
     f.Compare();
     // A narrow place kept from an earlier window does not narrow the report.

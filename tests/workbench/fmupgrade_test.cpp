@@ -95,7 +95,7 @@ TEST_F(FmUpgradeTest, WindowShowsTheLoadedTreesAndFollowsTheSelection)
         window->resize(900, 650);
         SaveScreenshot(window.get(), "fmupgrade");
     }
-    window->Bench().Changes.Clear();
+    window->Bench().ChangeList().Clear();
     UpgradeSettings()->MasterProt = false;
     window->close();
     window.reset();

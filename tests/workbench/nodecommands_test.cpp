@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString Dump(TWorkbenchFixture& f) { return f.Kind.Dump(*f.Wb->tvCur).join(QLatin1Char('|')); }
-QString CommandMarks(TWorkbenchFixture& f) { return TCompareTestKind::States(*f.Wb->tvNew); }
+QString Dump(TWorkbenchFixture& f) { return f.Kind.Dump(*f.Wb->TreeOf(true)).join(QLatin1Char('|')); }
+QString CommandMarks(TWorkbenchFixture& f) { return TCompareTestKind::States(*f.Wb->TreeOf(false)); }
 
 TEST(NodeCommandsTest, AddedNodeLandsAfterItsInstalledPredecessor)
 {
@@ -44,7 +44,7 @@ TEST(NodeCommandsTest, NodeUnderANewParentCannotBeAdded)
     EXPECT_EQ(f.Wb->AddNode(f.New("T/NEW/X"), true, true), nullptr);
     EXPECT_EQ(Dump(f), QStringLiteral("T"));
     EXPECT_TRUE(f.Kind.Calls.isEmpty());
-    EXPECT_TRUE(f.Wb->Changes.IsEmpty());
+    EXPECT_TRUE(f.Wb->ChangeList().IsEmpty());
 }
 
 TEST(NodeCommandsTest, ChangeLinesOfEachCommand)
@@ -57,7 +57,7 @@ TEST(NodeCommandsTest, ChangeLinesOfEachCommand)
     f.Wb->AddNode(f.New("T/Поля/B"), true, true);
     f.Wb->AddNode(f.New("U"), true, true);
     f.Wb->DeleteNode(f.Cur("T/OLD"));
-    EXPECT_EQ(f.Wb->Changes.Describe(), (QStringList{"T/Поля/A/Длина: заменено свойство.", "T/Поля/B: добавлен.",
+    EXPECT_EQ(f.Wb->ChangeList().Describe(), (QStringList{"T/Поля/A/Длина: заменено свойство.", "T/Поля/B: добавлен.",
                                                      "U: добавлен.", "T/OLD: удален."}));
     EXPECT_EQ(CommandMarks(f), QStringLiteral(".T\n .Поля\n  .A\n   .Длина\n  .B\n.U\n .P"));
 }
@@ -69,8 +69,8 @@ TEST(NodeCommandsTest, NoLinesWithoutTheProtocolSwitch)
     f.Compare();
     f.Wb->ReplaceNode(f.New("T/A"), true, true);
     f.Wb->MergeNode(f.New("T"));
-    EXPECT_TRUE(f.Wb->Changes.IsEmpty());
-    EXPECT_TRUE(f.Wb->Protocol.isEmpty());
+    EXPECT_TRUE(f.Wb->ChangeList().IsEmpty());
+    EXPECT_TRUE(f.Wb->ProtocolLines().isEmpty());
 }
 
 TEST(NodeCommandsTest, MergeSavesOnlyWithItsLastChange)
@@ -83,8 +83,8 @@ TEST(NodeCommandsTest, MergeSavesOnlyWithItsLastChange)
     EXPECT_EQ(f.Kind.Calls, (QStringList{"replace Длина 0 0", "add B 0", "add C 1"}));
     EXPECT_EQ(f.Kind.Saves, 1);
     EXPECT_EQ(f.New("T")->State(), nsNone);
-    EXPECT_EQ(f.Wb->Protocol.last(), QStringLiteral("Обновлен объект /T."));
-    EXPECT_EQ(Dump(f), f.Kind.Dump(*f.Wb->tvNew).join(QLatin1Char('|')));
+    EXPECT_EQ(f.Wb->ProtocolLines().last(), QStringLiteral("Обновлен объект /T."));
+    EXPECT_EQ(Dump(f), f.Kind.Dump(*f.Wb->TreeOf(false)).join(QLatin1Char('|')));
 }
 
 TEST(NodeCommandsTest, FailingKindLeavesInstalledTreeAndLinesAsTheyWere)
@@ -103,7 +103,7 @@ TEST(NodeCommandsTest, FailingKindLeavesInstalledTreeAndLinesAsTheyWere)
         TWorkbenchFixture f(Tbl);  // a kind whose replace answer counts
         f.Load({"T", " S", "  X=1", "  Y=1", " Z=1", " W=1"}, {"T", " S", "  X=2", "  Y=1"});
         f.Compare();
-        f.Wb->CompareNodes(f.Wb->tvNew, f.New("T"), false, false, false, f.Cur("T"), f.Wb->tvCur);
+        f.Wb->CompareNodes(f.Wb->TreeOf(false), f.New("T"), false, false, false, f.Cur("T"), f.Wb->TreeOf(true));
         f.Wb->FullyCompared << QStringLiteral("T");
         f.Kind.FailAddAt = c.failAdd;
         f.Kind.ThrowAddAt = c.throwAdd;
@@ -111,7 +111,7 @@ TEST(NodeCommandsTest, FailingKindLeavesInstalledTreeAndLinesAsTheyWere)
         f.Kind.ThrowReplaceAt = c.throwReplace;
         const QString before = Dump(f);
         const QString newMarks = CommandMarks(f);
-        const QString curMarks = TCompareTestKind::States(*f.Wb->tvCur);
+        const QString curMarks = TCompareTestKind::States(*f.Wb->TreeOf(true));
         bool threw = false;
         try {
             if (c.op == Add)
@@ -126,8 +126,8 @@ TEST(NodeCommandsTest, FailingKindLeavesInstalledTreeAndLinesAsTheyWere)
         EXPECT_EQ(threw, c.throwAdd || c.throwReplace) << c.name;
         EXPECT_EQ(Dump(f), before) << c.name;
         EXPECT_EQ(CommandMarks(f), newMarks) << c.name;
-        EXPECT_EQ(TCompareTestKind::States(*f.Wb->tvCur), curMarks) << c.name;
-        EXPECT_TRUE(f.Wb->Changes.IsEmpty()) << c.name;
+        EXPECT_EQ(TCompareTestKind::States(*f.Wb->TreeOf(true)), curMarks) << c.name;
+        EXPECT_TRUE(f.Wb->ChangeList().IsEmpty()) << c.name;
         EXPECT_TRUE(f.Kind.Store.isEmpty()) << c.name << f.Kind.Calls.join(QLatin1Char(',')).toStdString();
         EXPECT_TRUE(f.Kind.Reverted) << c.name;
     }
@@ -166,7 +166,7 @@ TEST(NodeCommandsTest, DeletingAnInstalledOnlySectionRecomparesTheObject)
     f.Compare();
     ASSERT_EQ(f.New("T")->State(), nsDiff);
     ASSERT_TRUE(f.Wb->DeleteNode(f.Cur("T/OLD")));
-    EXPECT_EQ(TCompareTestKind::States(*f.Wb->tvCur), QStringLiteral(".T\n .A\n  .P"));
+    EXPECT_EQ(TCompareTestKind::States(*f.Wb->TreeOf(true)), QStringLiteral(".T\n .A\n  .P"));
     EXPECT_EQ(CommandMarks(f), QStringLiteral(".T\n .A\n  .P"));
     EXPECT_EQ(f.Kind.Store.join(QLatin1Char('|')), QStringLiteral("T| A|  P=1"));
     // The object became identical: it carries the new version's author.

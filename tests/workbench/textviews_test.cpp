@@ -44,13 +44,13 @@ TEST(TextViewsTest, SelectingANodeShowsThePairAndDiffsTextBodies)
     TWorkbenchFixture f(Tt);
     f.Load({"Q", " Текст#=select a\\nfrom t", " Имя=x"}, {"Q", " Текст#=select b\\nfrom t", " Имя=y"});
     f.Compare();
-    f.Wb->tvNew->Select(f.New("Q/Текст"));
-    EXPECT_EQ(f.Wb->tvCur->Selected(), f.Cur("Q/Текст"));
+    f.Wb->TreeOf(false)->Select(f.New("Q/Текст"));
+    EXPECT_EQ(f.Wb->TreeOf(true)->Selected(), f.Cur("Q/Текст"));
     EXPECT_EQ(f.Wb->CurObjectShown, QStringLiteral("obj Текст"));
     EXPECT_EQ(BoldTexts(f.Wb->NewPane), QStringList{QStringLiteral("select a\r")});
     EXPECT_EQ(BoldTexts(f.Wb->CurPane), QStringList{QStringLiteral("select b\r")});
     // A plain property differs without a line diff.
-    f.Wb->tvNew->Select(f.New("Q/Имя"));
+    f.Wb->TreeOf(false)->Select(f.New("Q/Имя"));
     EXPECT_TRUE(f.Wb->NewPane.BoldRanges.isEmpty());
     EXPECT_TRUE(f.Wb->CurPane.BoldRanges.isEmpty());
     EXPECT_EQ(f.Wb->CurPane.Text, QStringLiteral("y"));

@@ -98,14 +98,14 @@ TEST_F(WorkbenchFrameTest, FullRunLoadsComparesAndWritesTheProtocolHeader)
     TWorkbench wb(Rep);
     ASSERT_TRUE(RunMaster(wb));
     EXPECT_EQ(dialogsShown, 1);
-    EXPECT_EQ(wb.Protocol, QStringList({QStringLiteral("--- Обновление - Мастер отчетов ---"),
+    EXPECT_EQ(wb.ProtocolLines(), QStringList({QStringLiteral("--- Обновление - Мастер отчетов ---"),
                                         QStringLiteral("Новая версия - ") + newPath,
                                         QStringLiteral("Обновляемая версия - ") + curPath, QString(35, '-')}));
     EXPECT_EQ(wb.Caption, QStringLiteral("Обновление - Мастер отчетов"));
-    EXPECT_EQ(wb.DiffHeader.first(), QStringLiteral("--- Сравнение описаний - Мастер отчетов ---"));
-    EXPECT_EQ(wb.DiffHeader.last(), QString());
-    EXPECT_EQ(wb.NewPath, newPath);
-    EXPECT_EQ(wb.CurPath, curPath);
+    EXPECT_EQ(wb.DiffHeaderLines().first(), QStringLiteral("--- Сравнение описаний - Мастер отчетов ---"));
+    EXPECT_EQ(wb.DiffHeaderLines().last(), QString());
+    EXPECT_EQ(wb.VersionPath(false), newPath);
+    EXPECT_EQ(wb.VersionPath(true), curPath);
     EXPECT_FALSE(wb.CmdMove.Visible);
 
     // Both trees loaded; the equal pair stays, unmarked, but is skipped.
@@ -141,7 +141,7 @@ TEST_F(WorkbenchFrameTest, CancellingTheVersionDialogLoadsAndPushesNothing)
 {
     TWorkbench wb(Rep);
     EXPECT_FALSE(RunMaster(wb, false));
-    EXPECT_EQ(wb.Protocol, QStringList({QStringLiteral("--- Обновление - Мастер отчетов ---")}));
+    EXPECT_EQ(wb.ProtocolLines(), QStringList({QStringLiteral("--- Обновление - Мастер отчетов ---")}));
     EXPECT_TRUE(master.Calls.isEmpty());
     EXPECT_TRUE(wb.NewTree().IsEmpty());
     EXPECT_TRUE(wb.CurTree().IsEmpty());
@@ -153,9 +153,9 @@ TEST_F(WorkbenchFrameTest, TheSameFileInOtherLetterCaseIsRefused)
 {
     TWorkbench wb(Rep);
     wb.Owner = nullptr;
-    EXPECT_FALSE(CheckPathsDiffer(wb, "/X/Rep.DAT", "/x/rep.dat"));
+    EXPECT_FALSE(wb.CheckPathsDiffer("/X/Rep.DAT", "/x/rep.dat"));
     EXPECT_EQ(Texts(), QStringList({"Сам с собой сравниваться не буду."}));
-    EXPECT_TRUE(CheckPathsDiffer(wb, "/x/a.dat", "/x/b.dat"));
+    EXPECT_TRUE(wb.CheckPathsDiffer("/x/a.dat", "/x/b.dat"));
     EXPECT_EQ(wb.NewPathShown, "/x/a.dat");
     EXPECT_EQ(wb.CurPathShown, "/x/b.dat");
 }
@@ -238,7 +238,7 @@ TEST_F(WorkbenchFrameTest, TransferDeletesFromTheNewVersionThroughSwappedSides)
     EXPECT_NE(run.CurCat->Find("CCC"), nullptr) << "added to the installed one";
     EXPECT_EQ(Root(wb.NewTree(), "CCC"), nullptr);
     EXPECT_NE(Root(wb.CurTree(), "CCC"), nullptr);
-    EXPECT_EQ(wb.tvNew, &wb.NewTree()) << "sides restored";
+    EXPECT_EQ(wb.TreeOf(false), &wb.NewTree()) << "sides restored";
     EXPECT_FALSE(wb.SidesSwapped());
     EXPECT_TRUE(wb.NodeEventsOn);
     EXPECT_EQ(Texts().first(), QStringLiteral("Переносим объект \"CCC\"?"));
@@ -432,22 +432,20 @@ TEST_F(WorkbenchFrameTest, KindAnswersAreHandedOnOnlyWhereTheKindDecides)
 TEST_F(WorkbenchFrameTest, SwapSidesTwiceRestoresTheWindow)
 {
     TWorkbench wb(Rep);
-    wb.NewVersionByte = 3;
-    wb.CurVersionByte = 4;
-    wb.NewPath = "n";
-    wb.CurPath = "c";
+    wb.SetVersionBytes(3, 4);
+    wb.SetVersionPaths("n", "c");
     TObjectList* newObjects = wb.NewObjects;
     wb.SwapSides();
     EXPECT_TRUE(wb.SidesSwapped());
-    EXPECT_EQ(wb.tvNew, &wb.CurTree());
+    EXPECT_EQ(wb.TreeOf(false), &wb.CurTree());
     EXPECT_EQ(wb.CurObjects, newObjects);
-    EXPECT_EQ(wb.NewVersionByte, 4);
-    EXPECT_EQ(wb.NewPath, "n") << "paths are not exchanged";
+    EXPECT_EQ(wb.VersionByte(false), 4);
+    EXPECT_EQ(wb.VersionPath(false), "n") << "paths are not exchanged";
     wb.SwapSides();
     EXPECT_FALSE(wb.SidesSwapped());
-    EXPECT_EQ(wb.tvNew, &wb.NewTree());
+    EXPECT_EQ(wb.TreeOf(false), &wb.NewTree());
     EXPECT_EQ(wb.NewObjects, newObjects);
-    EXPECT_EQ(wb.NewVersionByte, 3);
+    EXPECT_EQ(wb.VersionByte(false), 3);
 }
 
 TEST_F(WorkbenchFrameTest, MarkedNodeKeysSelectAndConsume)

@@ -217,11 +217,11 @@ TEST_F(WorkbenchPriorityTest, ObjectPriorityBySide)
     wb.NewTree().Select(n);
     wb.CurTree().Select(c);
     int object = 0;
-    wb.CurPath = "/x/REPMAN.DAT";
+    wb.SetVersionPaths(QString(), "/x/REPMAN.DAT");
     EXPECT_EQ(GetObjectPriority(wb, &object, potReport, n), 60);
     EXPECT_EQ(GetObjectPriority(wb, &object, potReport, leaf), 45);
     EXPECT_EQ(GetObjectPriority(wb, &object, potRole, wb.NewTree().AddChild(nullptr, "r")), 0);
-    wb.CurPath = "/x/a.dat.cfg";  // the first ".dat" does not end the text
+    wb.SetVersionPaths(QString(), "/x/a.dat.cfg");  // the first ".dat" does not end the text
     EXPECT_EQ(GetObjectPriority(wb, &object, potReport, leaf), 0) << "no catalogue priority without a master";
 }
 
@@ -376,8 +376,8 @@ TEST_F(ExternalComparerTest, CompareCommandStoresTheEditAndJournalsIt)
     kind.Release();
     EXPECT_EQ(cobj.Text, "select 2");
     EXPECT_TRUE(wb.CurPane.Text.startsWith("select 2"));
-    ASSERT_EQ(wb.Changes.Count(), 1);
-    EXPECT_TRUE(wb.Changes.Last().Describe().endsWith("/Текст: заменено свойство."));
+    ASSERT_EQ(wb.ChangeList().Count(), 1);
+    EXPECT_TRUE(wb.ChangeList().Last().Describe().endsWith("/Текст: заменено свойство."));
     EXPECT_TRUE(master.Calls.contains("SetLoginData Текст") || master.Calls.contains("SetLoginData Q1"))
         << master.Calls.join(",").toStdString();
     EXPECT_TRUE(TempFiles().isEmpty());
