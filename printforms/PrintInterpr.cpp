@@ -6,7 +6,9 @@
 #include "evaluator/EvIds.h"
 #include "evaluator/Evaluate.h"
 #include "platform/Exception.h"
+#include "printforms/PrintGrid.h"
 #include "printforms/PrtItem.h"
+#include "printforms/PrtMasob.h"
 #include "printforms/RtfText.h"
 #include "printforms/WizPrinter.h"
 #include "screenforms/WizRW.h"
@@ -136,7 +138,9 @@ void RenderRichText(QTextDocument& text, TPrintInterpr& in, TPrintPass& pass)
             int64_t b = 0;
             if (pass.FixedHeight) {
                 t = first ? top : 0;
-                b = first ? bottom : height - printed;
+                // the line the page cut off goes on with the rest: a row
+                // of a table crossing the page is not lost
+                b = first ? bottom : height - int64_t(std::floor(consumed));
             } else {
                 t = first ? top : 0;
                 b = pageHeight;
@@ -612,6 +616,7 @@ T* TPFICtls::Make(const QString& name)
 
 TCreateCtl* TPFICtls::GetElement(int index) const { return m_list[size_t(index)]; }
 TCreateCtl* TPFICtls::CreateShape(const QString& name) { return Make<TPFICtlShape>(name); }
+TCreateCtl* TPFICtls::CreateGrid(const QString& name) { return Make<TPFICtlGrid>(name); }
 TCreateCtl* TPFICtls::CreateEditPrt(const QString& name) { return Make<TFICtlEditPrt>(name); }
 TCreateCtl* TPFICtls::CreateLinePrt(const QString& name) { return Make<TPFICtlLine>(name); }
 
@@ -715,9 +720,16 @@ void SubstituteMarkers(QTextDocument& text, TEvaluate& evaluator, TEvIdsBF* scop
 
 // ---- interpreter
 
-TPrintInterpr::TPrintInterpr(TMasOb* places, TEvaluate* evaluator, TWizPrinter& printer)
-    : Places(places), Evaluator(evaluator), Printer(printer)
+TPrintInterpr::TPrintInterpr(TMasOb* places, TEvaluate* evaluator, TWizPrinter& printer, bool testMode,
+                             bool wordOnly)
+    : Places(places), Evaluator(evaluator), Printer(printer), TestMode(testMode), WordOnly(wordOnly),
+      m_rowLists(std::make_unique<TTovsList>())
 {
+    RowLists = m_rowLists.get();
+    if (Places) {
+        PlacesScope = Places->CreateEvIds(true);
+        Evaluator->AddIds(PlacesScope, true, true);
+    }
     OwnScope = new TEvIdsBF(QString(), QString());
     Evaluator->AddIds(OwnScope, true, true);
 }
@@ -726,6 +738,17 @@ TPrintInterpr::~TPrintInterpr()
 {
     Pages.clear();
     Evaluator->RemoveIds(OwnScope, true);
+    if (PlacesScope)
+        Evaluator->RemoveIds(PlacesScope, true);
+}
+
+TEvIdConst* TPrintInterpr::RowNumberId()
+{
+    if (!RowNumber) {
+        RowNumber = new TEvIdConst(TEvSId(QStringLiteral("СТРОКА")), TEvSId(QStringLiteral("СТРОК")), 0.0, QString());
+        OwnScope->Add(RowNumber);
+    }
+    return RowNumber;
 }
 
 int32_t TPrintInterpr::CallHook(int32_t code, TMasOb* places, void* argument)
@@ -783,6 +806,8 @@ void TPrintInterpr::ReadPageSetup(const QByteArray& block)
 bool TPrintInterpr::LoadForm(const QByteArray& stream)
 {
     try {
+        if (!LoadTableTypeHook())
+            return false;
         TFWStreamR reader{QByteArrayView(stream)};
         reader.BeginGroup(true);
         const TPropHeader root = reader.ReadElement();
@@ -835,7 +860,8 @@ void TPrintInterpr::ReadElement(bool topLevel, TFWStreamR& reader, const std::ve
         if (parentIndex >= 0 && size_t(parentIndex) < parentProps.size())
             element->Pass.ParentName = parentProps[size_t(parentIndex)];
     }
-    (void)parent;
+    if (auto* grid = dynamic_cast<TPFICtlGrid*>(parent))
+        grid->Cells.push_back(element);
     element->SetBounds(header.Bounds);
     element->CreateControl(header.Name);
     if (!element->IsWindowless() && reader.BeginGroup(false)) {

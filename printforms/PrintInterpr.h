@@ -3,6 +3,7 @@
 // stream are created through the print-element factory, laid out on one
 // continuous strip in printer pixels and cut into page pictures for the
 // preview and the printer.
+#include "printforms/AnyParams.h"
 #include "screenforms/CreateCtls.h"
 
 #include <QByteArray>
@@ -18,10 +19,13 @@
 class QPainter;
 class QTextDocument;
 class TEvaluate;
+class TEvIdConst;
 class TEvIdsBF;
+class TInsList;
 class TMasOb;
 class TPrintInterpr;
 class TTovsList;
+class TWaitBox;
 struct TAppContextRec;
 class TPrtItogList;
 class TWizPrinter;
@@ -30,14 +34,29 @@ class TWizPrinter;
 // extents that only touch do not overlap.
 bool VerticalOverlap(int64_t top1, int64_t bottom1, int64_t top2, int64_t bottom2);
 
-// What the office generators know of this computer; given by the generators
-// once they are registered. Without them no template file is printable.
+// What a run asks of a generator window besides what the interpreter holds.
+struct TGenerateRequest {
+    bool MakeFileOnly = false;
+    bool PrintNow = false;
+    bool ByList = false;
+    TInsList* RowList = nullptr;  // the marked rows of the table-form window
+};
+// grCannotRun: the window said right after creation that it cannot run.
+enum TGenerateResult { grCannotRun, grDone, grFailed };
+
+// What the office generators know of this computer, and their windows;
+// given by the generators once they are registered. Without them no
+// template file is printable.
 struct TDocumentFacts {
     std::function<bool(const QString& extension)> IsWordDocument;
     std::function<bool(const QString& extension)> IsOpenOfficeDocument;
     std::function<bool()> WordUsable;
     std::function<int()> WordVersion;
     std::function<bool()> OpenOfficeInstalled;
+    // Kinds 1 and 3 the Word window, 2 the OpenOffice one, shown modally.
+    std::function<TGenerateResult(int kind, TPrintInterpr& in, const TGenerateRequest& request)> Generate;
+    // The document made from the template without a window; its file name.
+    std::function<QString(int kind, TPrintInterpr& in)> GenerateToFile;
 };
 void SetDocumentFacts(const TDocumentFacts& facts);
 const TDocumentFacts& DocumentFacts();
@@ -191,6 +210,7 @@ public:
     int GetCount() const override { return int(m_list.size()); }
 
     TCreateCtl* CreateShape(const QString& name) override;
+    TCreateCtl* CreateGrid(const QString& name) override;
     TCreateCtl* CreateEditPrt(const QString& name) override;
     TCreateCtl* CreateLinePrt(const QString& name) override;
 
@@ -227,12 +247,35 @@ bool FindPrintHook(const QString& module, const QString& function, TPrintHook& h
 void SubstituteMarkers(QTextDocument& text, TEvaluate& evaluator, TEvIdsBF* scope, TPrtItogList* totals,
                        bool accumulate, TMasOb* places);
 
+// The row limit of a table fed by a print hook, configuration parameter
+// "kfg_PrnHookRows": a hook that never says its rows are exhausted stops there.
+int PrintHookRowLimit();
+
+// Run kinds.
+enum TPrintRunKind { prShow = 1, prPrint = 2, prMakeFile = 4 };
+
 class TPrintInterpr {
 public:
-    TPrintInterpr(TMasOb* places, TEvaluate* evaluator, TWizPrinter& printer);
+    TPrintInterpr(TMasOb* places, TEvaluate* evaluator, TWizPrinter& printer, bool testMode = false,
+                  bool wordOnly = false);
     ~TPrintInterpr();
     TPrintInterpr(const TPrintInterpr&) = delete;
     TPrintInterpr& operator=(const TPrintInterpr&) = delete;
+
+    // Loads the template of the alias from "TMPLS.DAT": an internal form is
+    // read at once, a document template checked. Errors are shown; false then.
+    bool LoadTemplate(const QString& alias, const QString& outputFile);
+    // 1 done, 2 cancelled or failed (shown), 3 the Word window failed.
+    int Run(int kind, bool byList, TInsList* rowList, bool printNow, TWaitBox* waitBox);
+    // The document made without a window; empty when it failed (shown).
+    QString MakeDocumentFile();
+    // "Псевдоним ..." of the audit event.
+    QString RunLogText(bool byList) const;
+    // The row number "СТРОКА" of the document's own scope, made once.
+    TEvIdConst* RowNumberId();
+    // The hook of the table type of the bound table; false when the type
+    // names one that cannot be found (shown).
+    bool LoadTableTypeHook();
 
     // Reads the form stream: the root's page setup, then the elements in two
     // passes (create, then properties). Errors are shown; false then.
@@ -260,15 +303,30 @@ public:
     std::vector<std::unique_ptr<TPrtPage>> Pages;
     QString Caption;
     QString Alias;
+    QString Title;
+    // Called by a generator before each row of a print by list.
+    std::function<void(TMasOb* places)> RowFiller;
+    std::function<void()> AfterGenerate;
+    QString AfterProcedure;
     TMasOb* Places = nullptr;
     TEvaluate* Evaluator = nullptr;
     TEvIdsBF* OwnScope = nullptr;
+    TEvIdsBF* PlacesScope = nullptr;
+    TEvIdConst* RowNumber = nullptr;  // owned by OwnScope
     TWizPrinter& Printer;
     TPFICtls Elements{this};
     bool ToPrinter = false;
+    bool PrefixedPlaceNames = false;
+    bool UseRunningWord = false;
     int32_t NextElement = 0;
+    bool TestMode = false;
+    bool WordOnly = false;
+    QString OutputFile;
+    QString TemplateFile;
     TPrintHook Hook = nullptr;
     TTovsList* RowLists = nullptr;
+    int32_t Copies = 1;
+    TStringParams Params;
 
 private:
     void ReadPageSetup(const QByteArray& block);
@@ -276,4 +334,7 @@ private:
                      TPFICtl* parent, std::vector<TPFICtl*>& created);
     void ApplyElementProperties(class TFWStreamR& reader, std::vector<TPFICtl*>& created);
     void PrintGuarded(TPFICtl* element, bool draw, bool* answer = nullptr);
+    int RunDocument(int kind, bool byList, TInsList* rowList, bool printNow, TWaitBox* waitBox);
+
+    std::unique_ptr<TTovsList> m_rowLists;
 };
