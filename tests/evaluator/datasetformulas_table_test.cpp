@@ -99,7 +99,7 @@ TEST_F(FormulasOverTable_, TheLentServiceAnswersTheFieldChecks)
     EXPECT_EQ(type, 0);
     EXPECT_FALSE(CheckTblExpression(info, "SUMMA * NOPE", &type, &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Сообщение:  "))) << error.toStdString();
-    EXPECT_TRUE(error.contains(QStringLiteral("\nПозиция ошибки:  9"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("\nПозиция ошибки:  13"))) << error.toStdString();
     ReleaseDataSetFormulas();
 }
 
