@@ -1559,11 +1559,11 @@ void TTblEditForm::NoChangeBoxesClick()
     if (!m_loaded || !m_curField || m_readOnly)
         return;
     DelFldBtn->setEnabled(!NoChngFieldName->isChecked());
+    ApplyFieldTypeUi();
     FldTypeCmb->setEnabled(!NoChngFieldType->isChecked());
-    FldSubTypeCmb->setEnabled(!NoChngFieldType->isChecked() && FldTypeCmb->currentData().toInt() != 3);
-    if (!NoChngFieldLen->isChecked())
-        ApplyFieldTypeUi();
-    else
+    if (NoChngFieldType->isChecked())
+        FldSubTypeCmb->setEnabled(false);
+    if (NoChngFieldLen->isChecked())
         for (QWidget* w : std::initializer_list<QWidget*>{FldLenEdit, FldDecEdit})
             w->setEnabled(false);
     if (CanBeFake->isChecked())
