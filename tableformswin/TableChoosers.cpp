@@ -146,16 +146,12 @@ void TSelTableForm::HeaderControlSectionClick(int section)
     SelectRow(last);
 }
 
-namespace {
-
-// "Выбор типа таблицы": "<нет>" and every type with its caption.
-bool ChooseTableType(QWidget* owner, QString& typeName)
+TTableTypeForm::TTableTypeForm(QWidget* owner) : QDialog(owner)
 {
-    QDialog dialog(owner);
-    dialog.setWindowTitle(QStringLiteral("Выбор типа таблицы"));
-    auto* root = new QVBoxLayout(&dialog);
-    QTreeWidget* list = MakeTwoColumnList(QStringLiteral("Тип"), QStringLiteral("Описание"));
-    root->addWidget(list, 1);
+    setWindowTitle(QStringLiteral("Выбор типа таблицы"));
+    auto* root = new QVBoxLayout(this);
+    ListBox = MakeTwoColumnList(QStringLiteral("Тип"), QStringLiteral("Описание"));
+    root->addWidget(ListBox, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* ok = new QPushButton(QStringLiteral("OK"));
@@ -164,26 +160,45 @@ bool ChooseTableType(QWidget* owner, QString& typeName)
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     root->addLayout(buttons);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    QObject::connect(list, &QTreeWidget::itemDoubleClicked, &dialog, &QDialog::accept);
-    list->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("<нет>"), QStringLiteral("Тип не задан")}));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ListBox, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
+    resize(420, 360);
+}
+
+void TTableTypeForm::Fill(const QString& current, TTTypeMan* man)
+{
+    ListBox->clear();
+    ListBox->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("<нет>"), QStringLiteral("Тип не задан")}));
     TTTypeList types;
-    GlobalTTypeMan().GetNames(&types, false);
-    QTreeWidgetItem* current = list->topLevelItem(0);
+    (man ? *man : GlobalTTypeMan()).GetNames(&types, false);
+    QTreeWidgetItem* selected = ListBox->topLevelItem(0);
     for (const TTTypeListEntry& entry : types) {
         if (!entry.Item)
             continue;
         auto* line = new QTreeWidgetItem({entry.Item->Info.Name, entry.Item->Info.Description});
-        list->addTopLevelItem(line);
-        if (entry.Item->Info.Name.compare(typeName, Qt::CaseInsensitive) == 0)
-            current = line;
+        ListBox->addTopLevelItem(line);
+        if (entry.Item->Info.Name.compare(current, Qt::CaseInsensitive) == 0)
+            selected = line;
     }
-    list->setCurrentItem(current);
-    dialog.resize(420, 360);
-    if (dialog.exec() != QDialog::Accepted || !list->currentItem())
+    ListBox->setCurrentItem(selected);
+}
+
+QString TTableTypeForm::ChosenType() const
+{
+    QTreeWidgetItem* line = ListBox->currentItem();
+    return !line || ListBox->indexOfTopLevelItem(line) == 0 ? QString() : line->text(0);
+}
+
+namespace {
+
+bool ChooseTableType(QWidget* owner, QString& typeName)
+{
+    TTableTypeForm form(owner);
+    form.Fill(typeName);
+    if (form.exec() != QDialog::Accepted || !form.ListBox->currentItem())
         return false;
-    typeName = list->indexOfTopLevelItem(list->currentItem()) == 0 ? QString() : list->currentItem()->text(0);
+    typeName = form.ChosenType();
     return true;
 }
 

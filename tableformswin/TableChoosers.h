@@ -10,6 +10,7 @@
 class QLabel;
 class QPushButton;
 class QTreeWidget;
+class TTTypeMan;
 
 // Rows of alias and description over catalogue entries, sorted by either
 // column; after OK the chosen entry.
@@ -48,6 +49,19 @@ private:
     void Fill();
     QString TextOf(const TTblItemPtr& item, int column) const;
     std::vector<TRow> m_rows;
+};
+
+// "Выбор типа таблицы": "<нет>" ("Тип не задан") and every type of the
+// catalogue with its caption; "<нет>" gives an empty name.
+class TTableTypeForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TTableTypeForm(QWidget* owner = nullptr);
+    // The lines, the current type preselected (else "<нет>").
+    void Fill(const QString& current, TTTypeMan* man = nullptr);
+    QString ChosenType() const;
+
+    QTreeWidget* ListBox;
 };
 
 void RegisterTableChoosers();
