@@ -53,6 +53,18 @@ QPushButton* AddButton(QBoxLayout* row, const QString& caption)
     return button;
 }
 
+// The item and its line change places with the neighbour; nothing at the ends.
+template <class Items, class Item>
+bool MoveLine(Items& items, const Item* current, QListWidget* list, int step)
+{
+    const int from = items.IndexOf(current);
+    const int to = from + step;
+    if (from < 0 || to < 0 || to >= items.Count())
+        return false;
+    MoveCollectionItem([&items](int a, int b) { items.Move(a, b); }, list, from, to);
+    return true;
+}
+
 } // namespace
 
 TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList& databases, bool readOnly,
@@ -380,6 +392,7 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     connect(IndexMovDownBtn, &QPushButton::clicked, this, &TTblEditForm::IndexMovDownBtnClick);
     connect(MestaBtn, &QPushButton::clicked, this, &TTblEditForm::MestaBtnClick);
     connect(edFindField, &QLineEdit::textChanged, this, &TTblEditForm::edFindFieldChange);
+    edFindField->installEventFilter(this);
     connect(btnFindField, &QPushButton::clicked, this, &TTblEditForm::btnFindFieldClick);
     connect(btnFindNextField, &QPushButton::clicked, this, &TTblEditForm::btnFindNextFieldClick);
     connect(AliasTblHistoryEdit, &QLineEdit::textChanged, this, &TTblEditForm::AliasTblHistoryEditChange);
@@ -700,7 +713,27 @@ void TTblEditForm::CancelBtnClick()
 
 void TTblEditForm::reject()
 {
+    // Esc in the field search belongs to the search, not to "Отменить".
+    if (edFindField->hasFocus())
+        return;
     CancelBtnClick();
+}
+
+bool TTblEditForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edFindField) {
+        if (event->type() == QEvent::FocusIn) {
+            QPushButton* button = btnFindNextField->isEnabled() ? btnFindNextField
+                                : btnFindField->isEnabled()     ? btnFindField
+                                                                : nullptr;
+            if (button)
+                button->setDefault(true);
+        } else if (event->type() == QEvent::FocusOut) {
+            btnFindField->setDefault(false);
+            btnFindNextField->setDefault(false);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TTblEditForm::closeEvent(QCloseEvent* event)
@@ -1307,11 +1340,8 @@ void TTblEditForm::MoveField(int step)
 {
     if (!m_curField || m_readOnly || !StoreField())
         return;
-    const int from = m_editor.Info().Fields.IndexOf(m_curField);
-    const int to = from + step;
-    if (to < 0 || to >= m_editor.Info().Fields.Count())
+    if (!MoveLine(m_editor.Info().Fields, m_curField, FieldList, step))
         return;
-    MoveCollectionItem([this](int a, int b) { m_editor.Info().Fields.Move(a, b); }, FieldList, from, to);
     ChangeScript();
     MarkChanged();
 }
@@ -1577,12 +1607,8 @@ void TTblEditForm::MoveIndex(int step)
 {
     if (!m_curIndex || m_readOnly || !StoreIndex())
         return;
-    const int from = m_editor.Info().Indexes.IndexOf(m_curIndex);
-    const int to = from + step;
-    if (to < 0 || to >= m_editor.Info().Indexes.Count())
-        return;
-    MoveCollectionItem([this](int a, int b) { m_editor.Info().Indexes.Move(a, b); }, IndexList, from, to);
-    MarkChanged();
+    if (MoveLine(m_editor.Info().Indexes, m_curIndex, IndexList, step))
+        MarkChanged();
 }
 
 void TTblEditForm::IndexMovUpBtnClick() { MoveIndex(-1); }

@@ -8,6 +8,7 @@
 #include "configbase/ConfigBase.h"
 #include "tables/TblMan.h"
 #include "tableswin/TblEditForm.h"
+#include "tableswin/TblFieldChooser.h"
 #include "tableswin/TblRestructForm.h"
 
 #include <QCheckBox>
@@ -539,6 +540,55 @@ TEST_F(TblEditForm_, CatalogueOpensTheEditorThroughTheService)
     EXPECT_FALSE(man.EditTblInfo(nullptr, man.FindItem("W"), nullptr, true));
     EXPECT_EQ(title, "Описание таблицы:  W");
     ReleaseTableEditorWindows();
+}
+
+} // namespace
+
+namespace {
+
+// Answers the next modal field chooser: picks the line, ticks the boxes
+// asked for, confirms.
+void AnswerFieldChooser(int line, bool descending, bool nullsFirst)
+{
+    QTimer::singleShot(0, [=] {
+        auto* chooser = qobject_cast<TSelFieldForm*>(QApplication::activeModalWidget());
+        if (!chooser)
+            return;
+        chooser->SetCurrentLine(line);
+        chooser->cbSortDesc->setChecked(descending);
+        chooser->cbNullsFirst->setChecked(nullsFirst);
+        chooser->OkBtn->click();
+    });
+}
+
+TEST_F(TblEditForm_, FieldChoosersBuildKeysAndSortFields)
+{
+    auto form = Open("W");
+    form->TblPage->setCurrentWidget(form->IndexesSheet);
+    AnswerFieldChooser(1, false, false);  // ID CODE NAME QTY MEMO
+    form->IndexKeyBtn->click();
+    EXPECT_EQ(form->IndexKeyEdit->text(), "ID;CODE");
+    EXPECT_TRUE(form->SaveBtn->isEnabled());
+
+    const struct {
+        int Server;
+        int Line;
+        bool Desc, NullsFirst;
+        const char* Result;
+    } cases[] = {{4, 2, true, true, "NAME DESC"},
+                 {7, 2, true, true, "NAME DESC NULLS FIRST"},
+                 {7, 3, false, true, "QTY NULLS FIRST"},
+                 {4, 3, false, false, "QTY"}};
+    for (const auto& c : cases) {
+        Info.ServerType = uint8_t(c.Server);
+        AnswerFieldChooser(c.Line, c.Desc, c.NullsFirst);
+        EXPECT_EQ(SelectSortField(Info, nullptr, "code", {}), c.Result) << c.Server << c.Line;
+    }
+    QTimer::singleShot(0, [] {
+        if (auto* chooser = qobject_cast<TSelFieldForm*>(QApplication::activeModalWidget()))
+            chooser->CancelBtn->click();
+    });
+    EXPECT_EQ(SelectSortField(Info, nullptr, "code", {}), "");
 }
 
 } // namespace
