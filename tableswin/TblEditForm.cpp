@@ -1408,6 +1408,14 @@ void TTblEditForm::ShowValidity(const TTblField* field)
         FldValListMemo->setEnabled(open && edit);
         FldValListCount->setText(open ? QStringLiteral("Кол-во: %1").arg(FldValListMemo->blockCount())
                                       : QString());
+        // The values before their tabs are the defaults offered.
+        const QString text = FldDefaultValCmb->currentText();
+        const QSignalBlocker d(FldDefaultValCmb);
+        FldDefaultValCmb->clear();
+        if (open)
+            for (const QString& line : field->ValueList.split(u'\n', Qt::SkipEmptyParts))
+                FldDefaultValCmb->addItem(line.section(u'\t', 0, 0));
+        FldDefaultValCmb->setCurrentText(text);
     }
     {
         const QSignalBlocker a(FldUniqNoneRbtn), b(FldUniqYesRbtn), c(FldUniqWarnRbtn);

@@ -435,6 +435,11 @@ TEST_F(TblEditForm_, ValiditySettingsAreSavedWithTheField)
     EXPECT_TRUE(name->NoRetype);
     EXPECT_TRUE(name->HasValueList);
     EXPECT_EQ(name->ValueList, "А\tпервая буква\nБ");
+    // Shown again, the list offers its values, without their comments, as defaults.
+    form->FieldList->setCurrentRow(0);
+    form->FieldList->setCurrentRow(2);
+    ASSERT_EQ(form->FldDefaultValCmb->count(), 2);
+    EXPECT_EQ(form->FldDefaultValCmb->itemText(0), "А");
 
     // Switched off, the checks keep their texts for the next time.
     form->FldRangeChkBx->click();
