@@ -49,6 +49,7 @@
 #include "tableforms/TableTypeServices.h"
 #include "tableformswin/TableFormWindows.h"
 #include "tableswin/TblLoadForm.h"
+#include "tableswin/TblRestructForm.h"
 #include "tables/TableServices.h"
 #include "tables/XTableServices.h"
 #include "workbench/CfgUpgrade.h"
@@ -90,6 +91,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Table types", RegisterTableTypeServices},
         {"Table-form windows", RegisterTableFormWindows},
         {"Table loading window", RegisterTblLoadWindow},
+        {"Table editor windows", RegisterTableEditorWindows},
         {"Procedure catalogue", RegisterBPServices},
         {"Place-action procedures", RegisterBPPlaceActions},
         {"Query catalogue", RegisterQueryServices},
@@ -138,6 +140,7 @@ TProgramSteps ShutdownSteps()
         {"Form stores", ReleaseFormStores},
         {"Table-type list", ReleaseTableTypeList},
         {"Table-form windows", ReleaseTableFormWindows},
+        {"Table editor windows", ReleaseTableEditorWindows},
         {"Table loading window", ReleaseTblLoadWindow},
         {"Table types", ReleaseTableTypeServices},
         {"Table-form catalogue", ReleaseTableFormServices},

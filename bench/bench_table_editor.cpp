@@ -3,6 +3,7 @@
 // 1,700-table TBLMAN.DAT (aim: under 10 ms).
 #include "TableCatalogPair.h"
 #include "tables/TblEdit.h"
+#include "tables/TblMan.h"
 #include "tableswin/TblEditForm.h"
 
 #include <benchmark/benchmark.h>
@@ -48,8 +49,15 @@ void BM_TblEditOpen300Fields(benchmark::State& state)
 }
 BENCHMARK(BM_TblEditOpen300Fields)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
 
+// The audit event of a save, written nowhere.
+struct TNoAudit : IMetaDataChanges {
+    void Write(const QString&, const QString&) override {}
+};
+
 void BM_TblEditSaveInto1700(benchmark::State& state)
 {
+    TNoAudit audit;
+    TServiceScope<IMetaDataChanges> auditScope(&audit);
     benchpair::TPair pair(1700);
     TTblMan man;
     man.SetUsePriorities(false);

@@ -163,6 +163,11 @@ public:
 
     QString CheckTblExpression(const QString& formula, const TTblInfoBase& info) override
     {
+        return CompileTblExpression(formula, info).Message;
+    }
+
+    TCompiledExpression CompileTblExpression(const QString& formula, const TTblInfoBase& info) override
+    {
         // The fields by their names in the table, typed by the description.
         auto* scope = new TEvIdsBF(QStringLiteral("$FIELDS"), QString());
         for (const auto& field : info.Fields) {
@@ -173,7 +178,16 @@ public:
         TEvaluate evaluator(formula, TEvaluate::efCompileOnly | 0x10, true);
         evaluator.AddIds(scope, true, true);
         const TEvError error = evaluator.EvaluateSelf();
-        return error.Code == 0 ? QString() : error.GetMessage();
+        TCompiledExpression result;
+        result.Ok = error.Code == 0;
+        if (result.Ok) {
+            const int type = evaluator.GetResult().GetType();
+            result.Type = type <= evLogical ? type : -1;
+        } else {
+            result.Message = error.GetMessage();
+            result.Position = error.Position;
+        }
+        return result;
     }
 };
 TDataSetFormulas g_formulas;

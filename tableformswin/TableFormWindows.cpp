@@ -2,6 +2,7 @@
 
 #include "dataset/Orders.h"
 #include "tableformswin/OrdersWindow.h"
+#include "tableformswin/TableChoosers.h"
 #include "tableformswin/XTotCalc.h"
 #include "tables/XTable.h"
 
@@ -35,10 +36,12 @@ void RegisterTableFormWindows()
 {
     TService<IOrderListWindow>::Register(&g_orderList);
     TService<IQuickTotalsWindow>::Register(&g_quickTotals);
+    RegisterTableChoosers();
 }
 
 void ReleaseTableFormWindows()
 {
     TService<IOrderListWindow>::Unregister(&g_orderList);
     TService<IQuickTotalsWindow>::Unregister(&g_quickTotals);
+    ReleaseTableChoosers();
 }

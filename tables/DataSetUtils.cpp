@@ -3,6 +3,8 @@
 #include "common/FmtSQL.h"
 #include "common/MessageBox.h"
 #include "common/MValue.h"
+#include "common/PlatformInfo.h"
+#include "database/KeyService.h"
 #include "database/Logon.h"
 #include "database/ServerStoredObject.h"
 #include "database/XTableRecord.h"
@@ -13,6 +15,7 @@
 #include "tables/XTable.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 QString TableMessageCaption(const TDataSet* dataSet, const QString& caption)
 {
@@ -165,7 +168,7 @@ bool IsAutoIncField(const TTblField& field)
 // A GUID the server makes itself: its default is the date keyword.
 bool IsServerGuidField(const TTblField& field)
 {
-    return field.FieldType == 4 && field.SubType == 136 && field.DefaultValue == QLatin1String("\t<дата>\t");
+    return field.FieldType == 4 && field.SubType == 136 && field.DefaultValue == QStringLiteral("\t<дата>\t");
 }
 
 }  // namespace
@@ -239,17 +242,44 @@ void RenameTablePrimaryKeys()
 
 bool ApplyFieldDefault(const TTblField& described, TField& field)
 {
+    // The default is written also into a read-only field.
+    const bool readOnly = field.ReadOnly;
+    field.ReadOnly = false;
+    const auto restore = qScopeGuard([&field, readOnly] { field.ReadOnly = readOnly; });
     try {
         const QString text = described.DefaultValue;
-        if (text == QLatin1String("\t<дата>\t")) {
+        const int type = described.FieldType;
+        if (text == QStringLiteral("\t<дата>\t")) {
             const QDateTime now = QDateTime::currentDateTime();
-            field.SetValue(field.DataType() == ftDateTime ? QVariant(now) : QVariant(now.date()));
-        } else if (text == QLatin1String("\t<пользователь>\t")) {
+            if (type == 2)
+                field.SetValue(field.DataType() == ftDateTime ? QVariant(now) : QVariant(now.date()));
+            else if (type == 1)  // the time whatever the user's format
+                field.SetValue(now.time().toString(QStringLiteral("hh:mm:ss")));
+            else if (type == 4 && described.SubType == 136)
+                field.SetValue(NewGuidText());
+            return true;
+        }
+        if (text == QStringLiteral("\t<пользователь>\t") && type == 1) {
             QString user, password;
             if (ILogonUsers* users = TService<ILogonUsers>::Find())
                 users->CurrentUser(user, password);
+            if (user.isEmpty() && described.NotNull) {
+                QString stamp;
+                GetUserAndTimeStamp(user, stamp);
+            }
             field.SetValue(user);
-        } else if (text.trimmed().isEmpty() && !IsTextField(field.DataType())) {
+            return true;
+        }
+        if (text == QStringLiteral("\t<уник>\t")) {
+            const auto* table = dynamic_cast<const TXTable*>(field.DataSet());
+            if (!table || (type != 0 && type != 1))
+                return true;
+            const TTblInfoBase* info = table->GetTblInfo();
+            const int key = GetNewKey(info->TableName, info->DbAlias, described.FieldName, false, 1);
+            field.SetValue(type == 0 ? QVariant(key) : QVariant(QString::number(key)));
+            return true;
+        }
+        if (text.trimmed().isEmpty() && !IsTextField(field.DataType())) {
             field.SetValue(QVariant());
         } else {
             QVariant value(text.trimmed());
@@ -258,7 +288,7 @@ bool ApplyFieldDefault(const TTblField& described, TField& field)
             field.SetValue(IsTextField(field.DataType()) ? QVariant(text) : value);
         }
         return true;
-    } catch (const Exception&) {
+    } catch (const std::exception&) {
         return false;
     }
 }

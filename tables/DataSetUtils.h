@@ -37,10 +37,13 @@ QString BuildQuotedFieldList(const TServerStoredObject& server, const TTblInfoBa
 // values in the same positions; raises "Ошибка при формировании условия
 // фильтрации:\n" + the cause.
 QString BuildValuesCondition(const QString& names, const QVariant& values);
-// Writes the description field's default into the data-set field: the
-// keyword "\t<дата>\t" gives today (and the time for a date-time field),
-// "\t<пользователь>\t" the user logged on; false when the text is no value
-// of the field.
+// Writes the description field's default into the data-set field, also a
+// read-only one: "\t<дата>\t" gives a date field today (and the time for a
+// date-time field), a character field the time "hh:mm:ss", a GUID field a
+// new GUID; "\t<пользователь>\t" a character field the user logged on (the
+// network user for a not-null field when none); "\t<уник>\t" a new key of
+// the table data set; any other text is converted. False when the value
+// could not be set.
 bool ApplyFieldDefault(const TTblField& described, TField& field);
 // Whether the field's value changed in the current edit; a change of letter
 // case alone is none.

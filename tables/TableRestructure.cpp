@@ -67,15 +67,79 @@ bool TTblRestruct::Prepare(TXTable& table, int tempAnswer)
 
 void TTblRestruct::MapByName()
 {
-    FieldMap.assign(size_t(DestFields.size()), -1);
-    SourceUsage.assign(size_t(SourceFields.size()), 0);
+    ClearMap();
+    // The last column of the name, as the dialog pairs them.
     for (qsizetype d = 0; d < DestFields.size(); ++d)
-        for (qsizetype s = 0; s < SourceFields.size(); ++s)
+        for (qsizetype s = SourceFields.size() - 1; s >= 0; --s)
             if (DestFields[d].compare(SourceFields[s], Qt::CaseInsensitive) == 0) {
                 FieldMap[size_t(d)] = int(s);
                 ++SourceUsage[size_t(s)];
                 break;
             }
+}
+
+void TTblRestruct::ClearMap()
+{
+    FieldMap.assign(size_t(DestFields.size()), -1);
+    SourceUsage.assign(size_t(SourceFields.size()), 0);
+}
+
+int TTblRestruct::UsedSourceCount() const
+{
+    int count = 0;
+    for (int uses : SourceUsage)
+        count += uses > 0 ? 1 : 0;
+    return count;
+}
+
+void TTblRestruct::Unpair(int dest)
+{
+    if (dest < 0 || size_t(dest) >= FieldMap.size())
+        return;
+    int& source = FieldMap[size_t(dest)];
+    if (source >= 0 && size_t(source) < SourceUsage.size())
+        --SourceUsage[size_t(source)];
+    source = -1;
+}
+
+void TTblRestruct::Pair(int dest, int source)
+{
+    if (dest < 0 || size_t(dest) >= FieldMap.size() || source < 0 || size_t(source) >= SourceUsage.size())
+        return;
+    const int previous = FieldMap[size_t(dest)];
+    Unpair(dest);
+    if (previous == source)
+        return;
+    FieldMap[size_t(dest)] = source;
+    ++SourceUsage[size_t(source)];
+}
+
+QStringList TTblRestruct::TableNames(TXTable& table)
+{
+    QStringList tables;
+    if (!ServerOf(table).GetTableList(&tables))
+        tables.clear();
+    return tables;
+}
+
+QString TTblRestruct::WantedName(TXTable& table, int mode)
+{
+    return ServerOf(table).GetObjectCatalogName(QString(), mode == IDYES ? okTempTable : okTable).trimmed();
+}
+
+void TTblRestruct::ReadSource(TXTable& table, const QString& oldName)
+{
+    TServerStoredObject& server = ServerOf(table);
+    SourceTable = oldName.trimmed();
+    SourceFields.clear();
+    ClearMap();
+    QStringList columns;
+    const bool read = UnderTableName(server, SourceTable, [&] { return server.GetColumnList(columns); });
+    for (const QString& column : columns)
+        SourceFields << column.trimmed();
+    ClearMap();
+    if (!read)
+        throw Exception(QStringLiteral("Не удалось прочитать список полей таблицы ") + SourceTable);
 }
 
 void TTblRestruct::MapByNameThenAlias(const QStringList& destAliases)

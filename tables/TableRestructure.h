@@ -29,6 +29,22 @@ public:
     // as its alias (a renamed field finds its old column).
     void MapByNameThenAlias(const QStringList& destAliases);
     int MappedCount() const;
+    // Source columns taken by at least one destination field.
+    int UsedSourceCount() const;
+
+    // The restructure dialog's steps. The tables of the data set's database
+    // (empty when the server cannot list them); the old table looked for
+    // first: the temporary table of an earlier run for mode 6, else the
+    // table itself.
+    static QStringList TableNames(TXTable& table);
+    static QString WantedName(TXTable& table, int mode);
+    // The old table's columns as the source list, the mapping cleared;
+    // raises the server's error (the list then stays as far as it got).
+    void ReadSource(TXTable& table, const QString& oldName);
+    void ClearMap();
+    // Pairs the field with the column; its own column again only unpairs.
+    void Pair(int dest, int source);
+    void Unpair(int dest);
 
     QStringList DestFields;
     QStringList SourceFields;

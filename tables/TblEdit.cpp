@@ -136,6 +136,15 @@ TFieldPageInput TFieldPageInput::Of(const TTblField& field)
     in.UniqueMode = field.UniqueCheck;
     in.UniqueMessage = field.UniqueMessage;
     in.UniqueTrim = field.UniqueTrim;
+    in.HasValueList = field.HasValueList;
+    in.ValueList = field.ValueList;
+    in.RangeCheck = field.RangeCheck;
+    in.RangeFrom = field.RangeFrom;
+    in.RangeTo = field.RangeTo;
+    in.RangeMessage = field.RangeMessage;
+    in.VerifyCheck = field.VerifyCheck;
+    in.VerifyExpr = field.VerifyExpr;
+    in.VerifyMessage = field.VerifyMessage;
     in.NoRename = field.NoRename;
     in.NoRetype = field.NoRetype;
     in.NoResize = field.NoResize;
@@ -222,6 +231,16 @@ TTblEditCheck StoreField(const TTblInfoBase& info, TTblField& field, TFieldPageI
     field.UniqueCheck = static_cast<uint8_t>(in.UniqueMode);
     field.UniqueMessage = in.UniqueMessage;
     field.UniqueTrim = in.UniqueTrim;
+    // A list switched on but left empty is no list.
+    field.ValueList = in.ValueList;
+    field.HasValueList = in.HasValueList && !in.ValueList.isEmpty();
+    field.RangeCheck = in.RangeCheck;
+    field.RangeFrom = in.RangeFrom;
+    field.RangeTo = in.RangeTo;
+    field.RangeMessage = in.RangeMessage;
+    field.VerifyCheck = in.VerifyCheck;
+    field.VerifyExpr = in.VerifyExpr;
+    field.VerifyMessage = in.VerifyMessage;
     if (in.LookupType != 0)
         field.LookupGroup = WholeNumber(in.LookupGroupText);
     field.NoRename = in.NoRename;

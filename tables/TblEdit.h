@@ -87,6 +87,15 @@ struct TFieldPageInput {
     int UniqueMode = 0;
     QString UniqueMessage;
     bool UniqueTrim = false;
+    bool HasValueList = false;
+    QString ValueList;
+    bool RangeCheck = false;
+    QString RangeFrom;
+    QString RangeTo;
+    QString RangeMessage;
+    bool VerifyCheck = false;
+    QString VerifyExpr;
+    QString VerifyMessage;
     bool NoRename = false;
     bool NoRetype = false;
     bool NoResize = false;

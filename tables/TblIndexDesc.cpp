@@ -1,5 +1,6 @@
 #include "tables/TblIndexDesc.h"
 
+#include "common/MessageBox.h"
 #include "common/TextUtils.h"
 #include "configbase/TblInfoBase.h"
 #include "dataset/XTableError.h"
@@ -92,4 +93,98 @@ void FillIndexDesc(const TTblInfoBase& info, TTblIndex& index, TTblIndexDesc& de
     if (desc.KeyExpression.size() > kMaxExpression)
         BadDescription(info);
     desc.Expression = true;
+}
+
+bool SupportsPrimaryIndex(const TTblInfoBase& info, bool localTable)
+{
+    return localTable || (info.ServerType != 1 && info.ServerType != 2);
+}
+
+namespace {
+
+QString WithoutBlanks(QString text)
+{
+    text.remove(u' ');
+    return text;
+}
+
+} // namespace
+
+bool IndexMatches(const TTblInfoBase& info, TTblIndex& index, const TIndexDefinition& def, bool localTable,
+                  bool msPrimary)
+{
+    const bool primaryKnown = SupportsPrimaryIndex(info, localTable);
+    if (primaryKnown && info.ServerType != 7 && def.Primary != index.Primary)
+        return false;
+    if (!index.Primary || !info.Indexes.FindPrimary()) {
+        if (def.Name.compare(index.IndexName, Qt::CaseInsensitive) != 0 || def.Unique != index.Unique)
+            return false;
+    }
+    if (primaryKnown && def.CaseInsensitive != index.CaseInsensitive)
+        return false;
+    if (def.Expression) {
+        TTblIndexDesc desc;
+        FillIndexDesc(info, index, desc, 1, localTable, msPrimary);
+        return desc.Expression &&
+               WithoutBlanks(desc.KeyExpression).compare(WithoutBlanks(def.KeyExpression), Qt::CaseInsensitive) == 0;
+    }
+    if (!index.KeyIsExpression)
+        return WithoutBlanks(index.KeyFields).compare(WithoutBlanks(def.FieldList), Qt::CaseInsensitive) == 0;
+    return false;
+}
+
+void FillFieldDesc(const TTblInfoBase& info, const TTblField& field, TTblFieldDesc& desc, bool localTable)
+{
+    desc = TTblFieldDesc();
+    desc.Name = field.FieldName;
+    const int type = localTable ? 0 : info.ServerType;
+    if (type == 1 || type == 2) {
+        if (field.FieldName.size() > 10)
+            ShowMessageBox(QStringLiteral("Слишком длинное имя поля '%1'").arg(field.FieldName), QString(),
+                           MB_ICONEXCLAMATION);
+        switch (field.FieldType) {
+        case 0: desc.Type = fldDBNUM; desc.Units1 = field.Length; desc.Units2 = field.Decimals; break;
+        case 1: desc.Type = fldDBCHAR; desc.Units1 = field.Length; break;
+        case 2: desc.Type = fldDBDATE; break;
+        case 3: desc.Type = fldDBBOOL; break;
+        case 4:
+            if (field.SubType == 136) {
+                desc.Type = fldDBCHAR;
+                desc.Units1 = 36;
+            } else {
+                desc.Type = fldDBMEMO;
+            }
+            break;
+        default: break;
+        }
+        return;
+    }
+    switch (field.FieldType) {
+    case 0:
+        switch (field.SubType) {
+        case 11:
+        case 17: desc.Type = fldINT32; break;
+        case 12: desc.Type = fldINT16; break;
+        case 13: desc.Type = fldUINT16; break;
+        case 14: desc.Type = fldFLOAT; desc.SubType = fldstMONEY; break;
+        case 15: desc.Type = fldINT32; desc.SubType = fldstAUTOINC; break;
+        case 16: desc.Type = fldBCD; desc.Units1 = 32; desc.Units2 = field.Length; break;
+        default: desc.Type = fldFLOAT; break;
+        }
+        break;
+    case 1: desc.Type = fldZSTRING; desc.Units1 = field.Length; break;
+    case 2: desc.Type = fldDATE; break;
+    case 3: desc.Type = fldBOOL; break;
+    case 4:
+        if (field.SubType == 130) {
+            desc.Type = fldTIMESTAMP;
+        } else {
+            desc.Type = fldBLOB;
+            desc.SubType = field.SubType == 129 || field.SubType == 131 || field.SubType == 132 ? fldstBINARY
+                         : field.SubType == 134                                                ? fldstGRAPHIC
+                                                                                               : fldstMEMO;
+        }
+        break;
+    default: break;
+    }
 }

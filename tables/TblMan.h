@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+class QObject;
+
 class TCustomConfigBase;
 class TDatabase;
 class TXTable;
@@ -175,6 +177,16 @@ public:
     // The last folder chosen for an import or a comparison.
     QString LastImportFolder;
 
+    // ---- the editor and the chooser of the window libraries (TblManEdit.cpp)
+    // Runs the table editor on a copy of the description (or the entry's
+    // own); true when it saved. Errors are shown and answered false.
+    bool EditTblInfo(QObject* owner, const TTblItemPtr& item, const TTblInfo* info, bool readOnly);
+    // The database names the editor offers: the engine's, asked once, then
+    // the logical databases.
+    QStringList EditorDatabaseNames();
+    // The chosen entry of the table chooser, or null.
+    TTblItemPtr SelectTable(QObject* owner, const QString& excludedAlias, const QString& currentAlias);
+
     // ---- the shared lookup data sets (LookupTables.cpp)
     // An open data set of the table, cached in its entry and counted per
     // user; null, after a message, when it cannot be had.
@@ -215,6 +227,7 @@ public:
     static int DropTemporaryObjects(const QString& databaseName);
 
 private:
+    QStringList m_databaseNames;
     std::unique_ptr<TXTable> m_workTable;
     void FreeLookup(TTblItem& item);
     int m_openLookups = 0;
@@ -236,6 +249,34 @@ private:
     // The entry of this catalogue the description belongs to.
     TTblItemPtr ResolveItem(const TTblInfo& info);
     void ReadItem(const TTblItem& item, TTblInfo& info, int options);
+};
+
+// The table editor window, lent by its window library.
+class ITableEditorWindow {
+public:
+    static QString ServiceName() { return QStringLiteral("Редактор описания таблицы"); }
+    virtual ~ITableEditorWindow() = default;
+    // Runs modally over the working copy; true when it saved (the copy then
+    // holds what was saved).
+    virtual bool Edit(TTblMan& man, QObject* owner, TTblInfo& info, const QStringList& databases,
+                      bool readOnly) = 0;
+};
+
+// The choosers the table-form windows lend: a table type (an empty name for
+// "<нет>") and a catalogue entry.
+class ITableChoosers {
+public:
+    static QString ServiceName() { return QStringLiteral("Выбор таблицы и типа таблицы"); }
+    static constexpr bool Optional = true;
+    virtual ~ITableChoosers() = default;
+    // True when the user chose; the name is then the chosen type.
+    virtual bool SelectTableType(QObject* owner, QString& typeName) = 0;
+    // The catalogue's entries without the excluded alias, the current one
+    // preselected; the chosen entry or null.
+    virtual TTblItemPtr SelectTable(TTblMan& man, QObject* owner, const QString& excludedAlias,
+                                    const QString& currentAlias) = 0;
+    // The caption of a table type; empty when the catalogue has none.
+    virtual QString TableTypeCaption(const QString& typeName, bool& known) = 0;
 };
 
 // "Таблица:  NAME\n" before the message, unless the name is empty or the

@@ -61,6 +61,22 @@ public:
     // Compiles the formula of a calculated column against the fields of
     // the description; the compiler's message, or empty when it compiles.
     virtual QString CheckTblExpression(const QString& formula, const TTblInfoBase& info) = 0;
+    // The formula compiled against the description's fields: its result
+    // type (0 number, 1 text, 2 date, 3 logical, -1 another) or the
+    // compiler's message and 1-based position.
+    struct TCompiledExpression {
+        bool Ok = false;
+        int Type = -1;
+        QString Message;
+        int Position = 0;
+    };
+    virtual TCompiledExpression CompileTblExpression(const QString& formula, const TTblInfoBase& info)
+    {
+        TCompiledExpression result;
+        result.Message = CheckTblExpression(formula, info);
+        result.Ok = result.Message.isEmpty();
+        return result;
+    }
     // The data set's own evaluator; null where none can be made.
     virtual std::unique_ptr<IDataSetEvaluator> MakeEvaluator(TXTable& dataSet)
     {

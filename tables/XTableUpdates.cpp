@@ -88,7 +88,7 @@ void TXTable::BuildModifySQL()
             described->FieldName.compare(autoInc, Qt::CaseInsensitive) == 0)
             continue;
         if (IsGuidField(*described) &&
-            (described->DefaultValue == QLatin1String("\t<дата>\t") || !FieldValueChanged(*field)))
+            (described->DefaultValue == QStringLiteral("\t<дата>\t") || !FieldValueChanged(*field)))
             continue;
         lines << ColumnReference(described->FieldName, QString(), false) + QStringLiteral(" = :") +
                      field->FieldName() + u',';

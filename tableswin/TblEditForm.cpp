@@ -5,22 +5,28 @@
 #include "commonwin/Help.h"
 #include "database/ServerStoredObject.h"
 #include "platform/db/Database.h"
+#include "commonwin/MiscWidgets.h"
 #include "tables/TableRestructure.h"
+#include "tables/TblDescOps.h"
 #include "tables/TblFieldTypes.h"
 #include "tables/TblLoad.h"
 #include "tables/TblMan.h"
 #include "tables/XTable.h"
+#include "tableswin/TblFieldChooser.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QApplication>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -47,6 +53,18 @@ QPushButton* AddButton(QBoxLayout* row, const QString& caption)
     return button;
 }
 
+// The item and its line change places with the neighbour; nothing at the ends.
+template <class Items, class Item>
+bool MoveLine(Items& items, const Item* current, QListWidget* list, int step)
+{
+    const int from = items.IndexOf(current);
+    const int to = from + step;
+    if (from < 0 || to < 0 || to >= items.Count())
+        return false;
+    MoveCollectionItem([&items](int a, int b) { items.Move(a, b); }, list, from, to);
+    return true;
+}
+
 } // namespace
 
 TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList& databases, bool readOnly,
@@ -63,8 +81,12 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     auto* tblForm = new QFormLayout(TblSheet);
     TblDescEdit = AddEdit(tblForm, QStringLiteral("Полное название таблицы:"));
     TblAliasEdit = AddEdit(tblForm, QStringLiteral("Псевдоним таблицы:"));
-    TblTypeEdit = AddEdit(tblForm, QStringLiteral("Тип таблицы:"));
+    auto* typeRow = new QHBoxLayout;
+    TblTypeEdit = new QLineEdit;
     TblTypeEdit->setReadOnly(true);
+    typeRow->addWidget(TblTypeEdit, 1);
+    TblTypeBtn = AddButton(typeRow, QStringLiteral("Выбрать..."));
+    tblForm->addRow(QStringLiteral("Тип таблицы:"), typeRow);
     auto* dbGroup = new QGroupBox(QStringLiteral("Таблица в базе данных"));
     auto* dbForm = new QFormLayout(dbGroup);
     DbAliasCmb = new QComboBox;
@@ -92,13 +114,36 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     auto* fldRow = new QHBoxLayout(FieldsSheet);
     auto* fldListBox = new QGroupBox(QStringLiteral(" Список полей "));
     auto* fldListLay = new QVBoxLayout(fldListBox);
+    auto* findRow = new QHBoxLayout;
+    findRow->addWidget(new QLabel(QStringLiteral("Найти поле")));
+    edFindField = new QLineEdit;
+    findRow->addWidget(edFindField, 1);
+    btnFindField = AddButton(findRow, QStringLiteral("»"));
+    btnFindNextField = AddButton(findRow, QStringLiteral("»»"));
+    for (QPushButton* b : {btnFindField, btnFindNextField}) {
+        b->setToolTip(QStringLiteral("Найти поле по контексту имени или описания"));
+        b->setEnabled(false);
+    }
+    fldListLay->addLayout(findRow);
     FieldList = new QListWidget;
     fldListLay->addWidget(FieldList);
-    NewFldBtn = AddButton(fldListLay, QStringLiteral("&Новое поле"));
-    DelFldBtn = AddButton(fldListLay, QStringLiteral("&Удалить"));
+    auto* fldButtons = new QHBoxLayout;
+    NewFldBtn = AddButton(fldButtons, QStringLiteral("&Новое поле"));
+    DelFldBtn = AddButton(fldButtons, QStringLiteral("&Удалить"));
+    FldMovUpBtn = AddButton(fldButtons, QStringLiteral("▲"));
+    FldMovDownBtn = AddButton(fldButtons, QStringLiteral("▼"));
+    fldListLay->addLayout(fldButtons);
+    auto* placeRow = new QHBoxLayout;
+    MestaBtn = AddButton(placeRow, QStringLiteral("Массив общих мест"));
+    lbMesto = new QLabel;
+    placeRow->addWidget(lbMesto, 1);
+    fldListLay->addLayout(placeRow);
     fldRow->addWidget(fldListBox);
-    auto* fldForm = new QFormLayout;
-    fldRow->addLayout(fldForm, 1);
+    FldPage = new QTabWidget;
+    fldRow->addWidget(FldPage, 1);
+
+    FldMainSheet = new QWidget;
+    auto* fldForm = new QFormLayout(FldMainSheet);
     FldDescEdit = AddEdit(fldForm, QStringLiteral("Описание поля:"));
     FldAliasEdit = AddEdit(fldForm, QStringLiteral("Псевдоним поля:"));
     FieldNameEdit = AddEdit(fldForm, QStringLiteral("Имя поля в таблице:"));
@@ -121,6 +166,18 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     fldForm->addRow(QStringLiteral("Пустое значение:"), nullBox);
     cbMemoField = new QCheckBox(QStringLiteral("Многострочный текст"));
     fldForm->addRow(cbMemoField);
+    auto* listBox = new QGroupBox(QStringLiteral(" Список допустимых значений "));
+    auto* listLay = new QGridLayout(listBox);
+    FldIsValListRbtn = new QRadioButton(QStringLiteral("есть"));
+    FldNoValListRbtn = new QRadioButton(QStringLiteral("нет"));
+    FldValListCount = new QLabel;
+    FldValListMemo = new QPlainTextEdit;
+    FldValListMemo->setMaximumHeight(70);
+    listLay->addWidget(FldIsValListRbtn, 0, 0);
+    listLay->addWidget(FldNoValListRbtn, 1, 0);
+    listLay->addWidget(FldValListCount, 2, 0);
+    listLay->addWidget(FldValListMemo, 0, 1, 3, 1);
+    fldForm->addRow(listBox);
     auto* defBox = new QGroupBox(QStringLiteral(" Значение по умолчанию "));
     auto* defLay = new QVBoxLayout(defBox);
     auto* defButtons = new QHBoxLayout;
@@ -139,8 +196,64 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     cbChangedVal = new QCheckBox(QStringLiteral("заполнять при любом изменении"));
     defLay->addWidget(cbChangedVal);
     fldForm->addRow(defBox);
+    FldPage->addTab(FldMainSheet, QStringLiteral("Определение поля"));
+
+    FldValidateSheet = new QWidget;
+    auto* valLay = new QVBoxLayout(FldValidateSheet);
+    auto* uniqBox = new QGroupBox(QStringLiteral("Контроль уникальности"));
+    auto* uniqLay = new QFormLayout(uniqBox);
+    auto* uniqButtons = new QHBoxLayout;
+    FldUniqNoneRbtn = new QRadioButton(QStringLiteral("не задан"));
+    FldUniqYesRbtn = new QRadioButton(QStringLiteral("строгий контроль"));
+    FldUniqWarnRbtn = new QRadioButton(QStringLiteral("на уровне предупреждения"));
+    for (QRadioButton* b : {FldUniqNoneRbtn, FldUniqYesRbtn, FldUniqWarnRbtn})
+        uniqButtons->addWidget(b);
+    uniqLay->addRow(uniqButtons);
+    UniqErrorMsgEdit = AddEdit(uniqLay, QStringLiteral("Текст сообщения в случае ошибки"));
+    cbUseTrim = new QCheckBox(QStringLiteral("сравнивать без учета пробелов"));
+    uniqLay->addRow(cbUseTrim);
+    valLay->addWidget(uniqBox);
+    auto* rangeBox = new QGroupBox(QStringLiteral("Контроль на попадание в диапазон"));
+    auto* rangeLay = new QFormLayout(rangeBox);
+    FldRangeChkBx = new QCheckBox(QStringLiteral("задан"));
+    rangeLay->addRow(FldRangeChkBx);
+    FldRangeBeginEdit = AddEdit(rangeLay, QStringLiteral("от"));
+    FldRangeEndEdit = AddEdit(rangeLay, QStringLiteral("до"));
+    RangeCheckErrorMsgEdit = AddEdit(rangeLay, QStringLiteral("Текст сообщения в случае ошибки"));
+    valLay->addWidget(rangeBox);
+    auto* verifyBox = new QGroupBox(QStringLiteral("Контроль на истинность выражения"));
+    auto* verifyLay = new QFormLayout(verifyBox);
+    FldVerifyExprChkBx = new QCheckBox(QStringLiteral("задан"));
+    verifyLay->addRow(FldVerifyExprChkBx);
+    auto* exprRow = new QHBoxLayout;
+    FldVerifyExprEdit = new QLineEdit;
+    exprRow->addWidget(FldVerifyExprEdit, 1);
+    FldVerifyExprCheckBtn = AddButton(exprRow, QStringLiteral("✓"));
+    FldVerifyExprCheckBtn->setToolTip(QStringLiteral("Проверить"));
+    FldVerifyExprWizardBtn = AddButton(exprRow, QStringLiteral("…"));
+    FldVerifyExprWizardBtn->setToolTip(QStringLiteral("Конструктор"));
+    verifyLay->addRow(QStringLiteral("Выражение"), exprRow);
+    FldVerifyErrMsgEdit = AddEdit(verifyLay, QStringLiteral("Текст сообщения в случае ошибки"));
+    valLay->addWidget(verifyBox);
+    valLay->addStretch();
+    FldPage->addTab(FldValidateSheet, QStringLiteral("Контроль валидности"));
+
+    // The lookup settings come with their own sheet later; saving keeps them.
+    FldLookupSheet = new QWidget;
+    FldPage->addTab(FldLookupSheet, QStringLiteral("Связь со справочником"));
+    FldPage->setTabEnabled(FldPage->indexOf(FldLookupSheet), false);
+
+    FldSpecialSheet = new QWidget;
+    auto* fldSpecLay = new QVBoxLayout(FldSpecialSheet);
+    NoChngFieldName = new QCheckBox(QStringLiteral("запрет на удаление поля (или изменение его имени и псевдонима)"));
+    NoChngFieldType = new QCheckBox(QStringLiteral("запрет на изменение типа и подтипа поля"));
+    NoChngFieldLen = new QCheckBox(QStringLiteral("запрет на изменение длины поля"));
     CanBeFake = new QCheckBox(QStringLiteral("Может не присутствовать в табличной форме"));
-    fldForm->addRow(CanBeFake);
+    NoHistory = new QCheckBox(QStringLiteral("Не учитывать при ведении истории"));
+    for (QCheckBox* b : {NoChngFieldName, NoChngFieldType, NoChngFieldLen, CanBeFake, NoHistory})
+        fldSpecLay->addWidget(b);
+    fldSpecLay->addStretch();
+    FldPage->addTab(FldSpecialSheet, QStringLiteral("Спец. настройка"));
     TblPage->addTab(FieldsSheet, QStringLiteral("Поля таблицы"));
 
     // ---- "Индексы"
@@ -154,12 +267,21 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     DelIndexBtn = AddButton(idxListLay, QStringLiteral("&Удалить"));
     CreatIndexBtn = AddButton(idxListLay, QStringLiteral("&Создать индекс"));
     CreatAllIndexBtn = AddButton(idxListLay, QStringLiteral("Создать &все"));
+    auto* idxMoveRow = new QHBoxLayout;
+    IndexMovUpBtn = AddButton(idxMoveRow, QStringLiteral("▲"));
+    IndexMovDownBtn = AddButton(idxMoveRow, QStringLiteral("▼"));
+    idxListLay->addLayout(idxMoveRow);
     idxRow->addWidget(idxListBox);
     auto* idxForm = new QFormLayout;
     idxRow->addLayout(idxForm, 1);
     IndexNameEdit = AddEdit(idxForm, QStringLiteral("Имя индекса в базе данных:"));
     IndexDescEdit = AddEdit(idxForm, QStringLiteral("Название индекса:"));
-    IndexKeyEdit = AddEdit(idxForm, QStringLiteral("Список полей, задающих ключ: "));
+    auto* keyRow = new QHBoxLayout;
+    IndexKeyEdit = new QLineEdit;
+    keyRow->addWidget(IndexKeyEdit, 1);
+    IndexKeyBtn = AddButton(keyRow, QStringLiteral("…"));
+    IndexKeyBtn->setToolTip(QStringLiteral("Поля таблицы"));
+    idxForm->addRow(QStringLiteral("Список полей, задающих ключ: "), keyRow);
     IndexFileNameEdit = AddEdit(idxForm, QStringLiteral("Имя составного индексного файла:"));
     IndexKeyTypeRgr = new QComboBox;
     IndexKeyTypeRgr->addItems({QStringLiteral("списком полей"), QStringLiteral("выражением")});
@@ -179,6 +301,9 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     cbCreateIndexes1 = new QCheckBox(QStringLiteral("Создавать индексы при создании таблицы"));
     idxForm->addRow(cbCreateIndexes);
     idxForm->addRow(cbCreateIndexes1);
+    bPK_IndexDelete = new QPushButton(QStringLiteral("Удалить первичный индекс из индексов"));
+    bPK_IndexDelete->setAutoDefault(false);
+    idxForm->addRow(bPK_IndexDelete);
     TblPage->addTab(IndexesSheet, QStringLiteral("Индексы"));
 
     // The trigger list comes with its own sheet later; saving keeps the triggers.
@@ -206,6 +331,26 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     specLay->addWidget(refreshBox);
     cbRefreshBeforeEdit = new QCheckBox(QStringLiteral("Обновлять запись перед редактированием"));
     specLay->addWidget(cbRefreshBeforeEdit);
+    gbHistory = new QGroupBox(QStringLiteral(" Хранение истории "));
+    auto* histForm = new QFormLayout(gbHistory);
+    auto editWithButton = [&](const QString& label, QLineEdit*& edit, QPushButton*& button, const QString& hint) {
+        auto* row = new QHBoxLayout;
+        edit = new QLineEdit;
+        row->addWidget(edit, 1);
+        button = AddButton(row, QStringLiteral("…"));
+        button->setToolTip(hint);
+        histForm->addRow(label, row);
+    };
+    editWithButton(QStringLiteral("Псевдоним таблицы с историей"), AliasTblHistoryEdit, AliasTblHistoryBtn,
+                   QStringLiteral("Таблицы"));
+    editWithButton(QStringLiteral("Список полей, идентифицирующих объект"), FieldRealUniqEdit, FieldRealUniqBtn,
+                   QStringLiteral("Поля таблицы"));
+    HistoryRegimRadioGroup = new QComboBox;
+    HistoryRegimRadioGroup->addItems({QStringLiteral("дополнять всегда"), QStringLiteral("с точностью до даты")});
+    histForm->addRow(QStringLiteral(" Режим работы с историей "), HistoryRegimRadioGroup);
+    editWithButton(QStringLiteral("Поле с датой записи"), FieldDateHistoryEdit, FieldDateHistoryBtn,
+                   QStringLiteral("Поля таблицы"));
+    specLay->addWidget(gbHistory);
     TblPage->addTab(TblSpecialSheet, QStringLiteral("Спец. настройка"));
 
     // ---- buttons
@@ -240,6 +385,39 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     connect(IndexPrimary, &QCheckBox::toggled, this, &TTblEditForm::IndexPrimaryClick);
     connect(CreatIndexBtn, &QPushButton::clicked, this, &TTblEditForm::CreatIndexBtnClick);
     connect(CreatAllIndexBtn, &QPushButton::clicked, this, &TTblEditForm::CreatAllIndexBtnClick);
+    connect(TblTypeBtn, &QPushButton::clicked, this, &TTblEditForm::TblTypeBtnClick);
+    connect(FldMovUpBtn, &QPushButton::clicked, this, &TTblEditForm::FldMovUpBtnClick);
+    connect(FldMovDownBtn, &QPushButton::clicked, this, &TTblEditForm::FldMovDownBtnClick);
+    connect(IndexMovUpBtn, &QPushButton::clicked, this, &TTblEditForm::IndexMovUpBtnClick);
+    connect(IndexMovDownBtn, &QPushButton::clicked, this, &TTblEditForm::IndexMovDownBtnClick);
+    connect(MestaBtn, &QPushButton::clicked, this, &TTblEditForm::MestaBtnClick);
+    connect(edFindField, &QLineEdit::textChanged, this, &TTblEditForm::edFindFieldChange);
+    edFindField->installEventFilter(this);
+    connect(btnFindField, &QPushButton::clicked, this, &TTblEditForm::btnFindFieldClick);
+    connect(btnFindNextField, &QPushButton::clicked, this, &TTblEditForm::btnFindNextFieldClick);
+    connect(AliasTblHistoryEdit, &QLineEdit::textChanged, this, &TTblEditForm::AliasTblHistoryEditChange);
+    connect(AliasTblHistoryBtn, &QPushButton::clicked, this, &TTblEditForm::AliasTblHistoryBtnClick);
+    connect(FieldRealUniqBtn, &QPushButton::clicked, this, &TTblEditForm::FieldRealUniqBtnClick);
+    connect(FieldDateHistoryBtn, &QPushButton::clicked, this, &TTblEditForm::FieldDateHistoryBtnClick);
+    connect(IndexKeyBtn, &QPushButton::clicked, this, &TTblEditForm::IndexKeyBtnClick);
+    connect(bPK_IndexDelete, &QPushButton::clicked, this, &TTblEditForm::bPK_IndexDeleteClick);
+    connect(FldIsValListRbtn, &QRadioButton::toggled, this, &TTblEditForm::FldIsValListRbtnClick);
+    connect(FldValListMemo, &QPlainTextEdit::textChanged, this, &TTblEditForm::FldValListChanged);
+    for (QRadioButton* b : {FldUniqNoneRbtn, FldUniqYesRbtn, FldUniqWarnRbtn})
+        connect(b, &QRadioButton::toggled, this, &TTblEditForm::FldUniqRbtnClick);
+    connect(FldRangeChkBx, &QCheckBox::toggled, this, &TTblEditForm::FldRangeChkBxClick);
+    connect(FldVerifyExprChkBx, &QCheckBox::toggled, this, &TTblEditForm::FldVerifyExprChkBxClick);
+    connect(FldVerifyExprCheckBtn, &QPushButton::clicked, this, &TTblEditForm::FldVerifyExprCheckBtnClick);
+    connect(FldVerifyExprWizardBtn, &QPushButton::clicked, this, &TTblEditForm::FldVerifyExprWizardBtnClick);
+    for (QCheckBox* b : {NoChngFieldName, NoChngFieldType, NoChngFieldLen, CanBeFake})
+        connect(b, &QCheckBox::clicked, this, &TTblEditForm::NoChangeBoxesClick);
+    connect(HistoryRegimRadioGroup, &QComboBox::currentIndexChanged, this, &TTblEditForm::MarkChanged);
+    for (QLineEdit* e : {UniqErrorMsgEdit, FldRangeBeginEdit, FldRangeEndEdit, RangeCheckErrorMsgEdit,
+                         FldVerifyExprEdit, FldVerifyErrMsgEdit, FieldRealUniqEdit, FieldDateHistoryEdit})
+        connect(e, &QLineEdit::textEdited, this, &TTblEditForm::MarkChanged);
+    for (QCheckBox* b : {cbUseTrim, NoChngFieldName, NoChngFieldType, NoChngFieldLen, NoHistory})
+        connect(b, &QCheckBox::toggled, this, &TTblEditForm::MarkChanged);
+    connect(FldNoValListRbtn, &QRadioButton::toggled, this, &TTblEditForm::MarkChanged);
     // Typing changes the working copy only: nothing is saved until asked.
     for (QLineEdit* e : {TblDescEdit, TblNameEdit, FldDescEdit, FldAliasEdit, FieldNameEdit, FldLenEdit, FldDecEdit,
                          IndexNameEdit, IndexDescEdit, IndexKeyEdit, IndexFileNameEdit, UniqViolMsgEdit})
@@ -271,6 +449,7 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
         for (QWidget* w : findChildren<QWidget*>())
             if (w != CancelBtn && w != HelpBtn && w != TblPage && !qobject_cast<QTabWidget*>(w->parentWidget()))
                 if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w) || qobject_cast<QCheckBox*>(w) ||
+                    qobject_cast<QPlainTextEdit*>(w) ||
                     qobject_cast<QRadioButton*>(w) || qobject_cast<QComboBox*>(w))
                     w->setEnabled(false);
         CancelBtn->setFocus();
@@ -296,7 +475,7 @@ void TTblEditForm::LoadControls()
     TblAliasEdit->setText(info.Alias);
     TblAliasChanged();
     if (!info.TableType.isEmpty())
-        TblTypeEdit->setText(info.TableType + QStringLiteral(" - [???]"));
+        ShowTableType(info.TableType);
     TblDescEdit->setText(info.Caption);
     TblNameEdit->setText(info.TableName);
     cbCreateIndexes->setChecked(IndexModeAtOpening(info.IndexCreation));
@@ -317,9 +496,14 @@ void TTblEditForm::LoadControls()
     DBMSCmb->setCurrentIndex(DBMSCmb->findData(int(info.ServerType)));
     cbCreateTable->setChecked(info.AutoCreate);
     rbRefreshAfter->setCurrentIndex(qBound(0, int(info.RefreshAfterSave), 2));
-    const bool ree = info.TableType.compare(QLatin1String("REE"), Qt::CaseInsensitive) == 0;
-    cbRefreshBeforeEdit->setChecked(ree || info.RefreshBeforeEdit);
-    cbRefreshBeforeEdit->setEnabled(!ree && !m_readOnly);
+    SetRefreshBeforeEditBox(info.TableType.compare(QLatin1String("REE"), Qt::CaseInsensitive) == 0,
+                            info.RefreshBeforeEdit);
+    AliasTblHistoryEdit->setText(info.HistoryAlias);
+    FieldRealUniqEdit->setText(info.HistoryKeyFields);
+    HistoryRegimRadioGroup->setCurrentIndex(qBound(0, int(info.HistoryMode), 1));
+    FieldDateHistoryEdit->setText(info.HistoryDateField);
+    AliasTblHistoryEditChange();
+    ShowHistoryGroup(SelectedServerType());
 
     FieldList->clear();
     for (int i = 0; i < info.Fields.Count(); ++i)
@@ -360,6 +544,7 @@ void TTblEditForm::FillDbmsCombo(const QString& dbAlias)
         DBMSCmb->addItem(c.Text, c.Code);
     DBMSCmb->setCurrentIndex(DBMSCmb->findData(list.Selected));
     m_loaded = loaded;
+    ShowHistoryGroup(list.Selected >= 0 ? list.Selected : kept);
 }
 
 int TTblEditForm::SelectedServerType() const
@@ -395,6 +580,10 @@ void TTblEditForm::DBMSChanged()
     if (!m_loaded)
         return;
     const int type = SelectedServerType();
+    if (type == 2 && EngineVersion() < 400)
+        ShowOwnedMessageBox(this, QStringLiteral("Для работы с индексами FoxPro нужен BDE 4.0 (или выше)"), QString(),
+                            MB_ICONINFORMATION);
+    ShowHistoryGroup(type);
     // Paradox and FoxPro keys are field lists only.
     if (type == 0 || type == 2)
         for (int i = 0; i < m_editor.Info().Indexes.Count(); ++i)
@@ -420,11 +609,10 @@ TTblPageInput TTblEditForm::TablePage() const
     page.AutoCreate = cbCreateTable->isChecked();
     page.RefreshAfterSave = rbRefreshAfter->currentIndex();
     page.RefreshBeforeEdit = cbRefreshBeforeEdit->isChecked();
-    const TTblInfo& info = m_editor.Info();
-    page.HistoryAlias = info.HistoryAlias;
-    page.HistoryKeyFields = info.HistoryKeyFields;
-    page.HistoryDateField = info.HistoryDateField;
-    page.HistoryMode = info.HistoryMode;
+    page.HistoryAlias = AliasTblHistoryEdit->text();
+    page.HistoryKeyFields = FieldRealUniqEdit->text();
+    page.HistoryDateField = FieldDateHistoryEdit->text();
+    page.HistoryMode = HistoryRegimRadioGroup->currentIndex();
     return page;
 }
 
@@ -525,7 +713,27 @@ void TTblEditForm::CancelBtnClick()
 
 void TTblEditForm::reject()
 {
+    // Esc in the field search belongs to the search, not to "Отменить".
+    if (edFindField->hasFocus())
+        return;
     CancelBtnClick();
+}
+
+bool TTblEditForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edFindField) {
+        if (event->type() == QEvent::FocusIn) {
+            QPushButton* button = btnFindNextField->isEnabled() ? btnFindNextField
+                                : btnFindField->isEnabled()     ? btnFindField
+                                                                : nullptr;
+            if (button)
+                button->setDefault(true);
+        } else if (event->type() == QEvent::FocusOut) {
+            btnFindField->setDefault(false);
+            btnFindNextField->setDefault(false);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TTblEditForm::closeEvent(QCloseEvent* event)
@@ -600,6 +808,29 @@ TFieldPageInput TTblEditForm::FieldPage() const
                                                   : TFieldDefaultKind::None;
     in.DefaultText = FldDefaultValCmb->currentText();
     in.ChangedVal = cbChangedVal->isChecked();
+    in.HasValueList = FldIsValListRbtn->isChecked();
+    if (FldValListMemo->isEnabled())
+        in.ValueList = FldValListMemo->toPlainText();
+    in.UniqueMode = FldUniqYesRbtn->isChecked() ? 1 : FldUniqWarnRbtn->isChecked() ? 2 : 0;
+    if (in.UniqueMode != 0) {
+        in.UniqueMessage = UniqErrorMsgEdit->text();
+        in.UniqueTrim = cbUseTrim->isChecked();
+    }
+    in.RangeCheck = FldRangeChkBx->isChecked();
+    if (in.RangeCheck) {
+        in.RangeFrom = FldRangeBeginEdit->text();
+        in.RangeTo = FldRangeEndEdit->text();
+        in.RangeMessage = RangeCheckErrorMsgEdit->text();
+    }
+    in.VerifyCheck = FldVerifyExprChkBx->isChecked();
+    if (in.VerifyCheck) {
+        in.VerifyExpr = FldVerifyExprEdit->text();
+        in.VerifyMessage = FldVerifyErrMsgEdit->text();
+    }
+    in.NoRename = NoChngFieldName->isChecked();
+    in.NoRetype = NoChngFieldType->isChecked();
+    in.NoResize = NoChngFieldLen->isChecked();
+    in.NoHistory = NoHistory->isChecked();
     return in;
 }
 
@@ -649,11 +880,20 @@ void TTblEditForm::ShowField(TTblField* field)
     m_loaded = false;
     m_curField = field;
     const bool edit = field && !m_readOnly;
-    for (QWidget* w : std::initializer_list<QWidget*>{FldDescEdit, FldAliasEdit, FieldNameEdit, FldTypeCmb,
-                                                      FldAllowNullRbtn, FldNoNullRbtn, FldIsDefaultValRbtn,
-                                                      FldNoDefaultValRbtn, FldDefaultValCmb, cbChangedVal, CanBeFake,
-                                                      DelFldBtn, cbMemoField})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             FldDescEdit, FldAliasEdit, FieldNameEdit, FldTypeCmb, FldAllowNullRbtn, FldNoNullRbtn,
+             FldIsDefaultValRbtn, FldNoDefaultValRbtn, FldDefaultValCmb, cbChangedVal, CanBeFake, DelFldBtn,
+             cbMemoField, FldMovUpBtn, FldMovDownBtn, MestaBtn, FldIsValListRbtn, FldNoValListRbtn, FldUniqNoneRbtn,
+             FldUniqYesRbtn, FldUniqWarnRbtn, FldRangeChkBx, FldVerifyExprChkBx, NoChngFieldName, NoChngFieldType,
+             NoChngFieldLen, NoHistory})
         w->setEnabled(edit);
+    // A page without fields cannot leave its definition sheet.
+    if (!field)
+        FldPage->setCurrentWidget(FldMainSheet);
+    for (QWidget* sheet : {FldValidateSheet, FldSpecialSheet})
+        FldPage->setTabEnabled(FldPage->indexOf(sheet), field != nullptr);
+    lbMesto->setText(field ? field->Place : QString());
+    btnFindNextField->setEnabled(false);
     const TFieldPageInput in = field ? TFieldPageInput::Of(*field) : TFieldPageInput();
     FldDescEdit->setText(field ? in.Caption : QString());
     FldAliasEdit->setText(field ? in.Alias : QString());
@@ -681,6 +921,7 @@ void TTblEditForm::ShowField(TTblField* field)
     def->setChecked(true);
     FldDefaultValCmb->setCurrentText(in.DefaultText);
     cbChangedVal->setChecked(field && in.ChangedVal);
+    ShowValidity(field);
     m_loaded = loaded;
 }
 
@@ -1001,6 +1242,402 @@ void TTblEditForm::CreatAllIndexBtnClick()
                                 MB_ICONINFORMATION);
     } catch (const std::exception& e) {
         ShowCommandError(e);
+    }
+}
+
+// ---- the table type, the history and the refresh box
+
+void TTblEditForm::ShowTableType(const QString& type)
+{
+    if (type.isEmpty()) {
+        TblTypeEdit->clear();
+        return;
+    }
+    bool known = false;
+    QString caption;
+    if (ITableChoosers* choosers = TService<ITableChoosers>::Find())
+        caption = choosers->TableTypeCaption(type, known);
+    TblTypeEdit->setText(type + QStringLiteral(" - [") + (known ? caption : QStringLiteral("???")) + u']');
+}
+
+void TTblEditForm::TblTypeBtnClick()
+{
+    ITableChoosers* choosers = TService<ITableChoosers>::Find();
+    if (!choosers)
+        return;
+    QString type = AliasOfDisplayText(TblTypeEdit->text());
+    if (!choosers->SelectTableType(this, type))
+        return;
+    ShowTableType(type);
+    SetRefreshBeforeEditBox(type.compare(QLatin1String("REE"), Qt::CaseInsensitive) == 0,
+                            cbRefreshBeforeEdit->isChecked());
+    MarkChanged();
+}
+
+void TTblEditForm::SetRefreshBeforeEditBox(bool registerType, bool stored)
+{
+    cbRefreshBeforeEdit->setChecked(registerType || stored);
+    cbRefreshBeforeEdit->setEnabled(!registerType && !m_readOnly);
+}
+
+void TTblEditForm::ShowHistoryGroup(int serverType)
+{
+    gbHistory->setVisible(serverType == 3 || serverType == 7);
+}
+
+void TTblEditForm::AliasTblHistoryEditChange()
+{
+    const bool on = !TrimText(AliasTblHistoryEdit->text()).isEmpty() && !m_readOnly;
+    for (QWidget* w : std::initializer_list<QWidget*>{FieldRealUniqEdit, FieldRealUniqBtn, HistoryRegimRadioGroup,
+                                                      FieldDateHistoryEdit, FieldDateHistoryBtn})
+        w->setEnabled(on);
+    MarkChanged();
+}
+
+void TTblEditForm::AliasTblHistoryBtnClick()
+{
+    AliasTblHistoryEdit->setFocus();
+    const TTblItemPtr chosen = m_editor.Man()->SelectTable(this, m_editor.Info().Alias, QString());
+    if (chosen && chosen->TblInfo) {
+        AliasTblHistoryEdit->setText(chosen->TblInfo->Alias);
+        MarkChanged();
+    }
+    AliasTblHistoryEdit->setFocus();
+}
+
+void TTblEditForm::ChooseTblField(QLineEdit* edit, int button)
+{
+    if (button == 1) {
+        edit->setFocus();
+        edit->setCursorPosition(edit->selectionEnd() >= 0 ? edit->selectionEnd() : edit->text().size());
+    }
+    const TTblField* field = SelectTableField(m_editor.Info(), this, QString());
+    if (!field)
+        return;
+    if (!edit->text().isEmpty()) {
+        edit->end(false);
+        edit->insert(QStringLiteral(";"));
+    }
+    edit->insert(field->FieldName);
+    MarkChanged();
+}
+
+void TTblEditForm::FieldRealUniqBtnClick()
+{
+    ChooseTblField(FieldRealUniqEdit, 1);
+    FieldRealUniqEdit->setFocus();
+}
+
+void TTblEditForm::FieldDateHistoryBtnClick()
+{
+    ChooseTblField(FieldDateHistoryEdit, 1);
+    FieldDateHistoryEdit->setFocus();
+}
+
+// ---- field list commands and the search
+
+void TTblEditForm::MoveField(int step)
+{
+    if (!m_curField || m_readOnly || !StoreField())
+        return;
+    if (!MoveLine(m_editor.Info().Fields, m_curField, FieldList, step))
+        return;
+    ChangeScript();
+    MarkChanged();
+}
+
+void TTblEditForm::FldMovUpBtnClick() { MoveField(-1); }
+void TTblEditForm::FldMovDownBtnClick() { MoveField(1); }
+
+void TTblEditForm::MestaBtnClick()
+{
+    if (!m_curField || !StoreField())
+        return;
+    ShowOwnedMessageBox(this, QStringLiteral("Редактор массива общих мест в этой программе недоступен."), kMasterTitle,
+                        MB_ICONINFORMATION);
+    lbMesto->setText(m_curField->Place);
+}
+
+void TTblEditForm::edFindFieldChange()
+{
+    btnFindNextField->setDefault(false);
+    btnFindNextField->setEnabled(false);
+    const bool any = !TrimText(edFindField->text()).isEmpty();
+    btnFindField->setEnabled(any);
+    btnFindField->setDefault(any);
+}
+
+void TTblEditForm::SearchField(bool fromStart)
+{
+    const int from = fromStart ? 0 : FieldList->currentRow() + 1;
+    const int found = FindTblField(m_editor.Info(), edFindField->text(), from);
+    if (found < 0) {
+        ShowOwnedMessageBox(this,
+                            QStringLiteral("Нет ") + (fromStart ? QString() : QStringLiteral("больше ")) +
+                                QStringLiteral("полей, соответствующих условию поиска"),
+                            kMasterTitle, MB_ICONINFORMATION);
+        btnFindNextField->setEnabled(false);
+        btnFindNextField->setDefault(false);
+        return;
+    }
+    FieldList->setCurrentRow(found);
+    if (FieldList->currentRow() != found)
+        return;  // the shown field was refused
+    btnFindNextField->setEnabled(true);
+    if (edFindField->hasFocus()) {
+        btnFindField->setDefault(false);
+        btnFindNextField->setDefault(true);
+    }
+}
+
+void TTblEditForm::btnFindFieldClick() { SearchField(true); }
+void TTblEditForm::btnFindNextFieldClick() { SearchField(false); }
+
+// ---- the validity sheet and the special sheet of a field
+
+void TTblEditForm::ShowValidity(const TTblField* field)
+{
+    const bool edit = field && !m_readOnly;
+    {
+        const QSignalBlocker a(FldIsValListRbtn), b(FldNoValListRbtn), c(FldValListMemo);
+        (field && field->HasValueList ? FldIsValListRbtn : FldNoValListRbtn)->setChecked(true);
+        if (!field)
+            FldNoValListRbtn->setChecked(false);
+        const bool open = field && field->HasValueList;
+        FldValListMemo->setPlainText(open ? field->ValueList : QString());
+        FldValListMemo->setEnabled(open && edit);
+        FldValListCount->setText(open ? QStringLiteral("Кол-во: %1").arg(FldValListMemo->blockCount())
+                                      : QString());
+        // The values before their tabs are the defaults offered.
+        const QString text = FldDefaultValCmb->currentText();
+        const QSignalBlocker d(FldDefaultValCmb);
+        FldDefaultValCmb->clear();
+        if (open)
+            for (const QString& line : field->ValueList.split(u'\n', Qt::SkipEmptyParts))
+                FldDefaultValCmb->addItem(line.section(u'\t', 0, 0));
+        FldDefaultValCmb->setCurrentText(text);
+    }
+    {
+        const QSignalBlocker a(FldUniqNoneRbtn), b(FldUniqYesRbtn), c(FldUniqWarnRbtn);
+        const int mode = field ? field->UniqueCheck : 0;
+        (mode == 1 ? FldUniqYesRbtn : mode == 2 ? FldUniqWarnRbtn : FldUniqNoneRbtn)->setChecked(true);
+        UniqErrorMsgEdit->setText(mode != 0 ? field->UniqueMessage : QString());
+        cbUseTrim->setChecked(mode != 0 && field->UniqueTrim);
+        UniqErrorMsgEdit->setEnabled(edit && mode != 0);
+        cbUseTrim->setEnabled(edit && mode != 0);
+    }
+    {
+        const QSignalBlocker a(FldRangeChkBx);
+        const bool on = field && field->RangeCheck;
+        FldRangeChkBx->setChecked(on);
+        FldRangeBeginEdit->setText(on ? field->RangeFrom : QString());
+        FldRangeEndEdit->setText(on ? field->RangeTo : QString());
+        RangeCheckErrorMsgEdit->setText(on ? field->RangeMessage : QString());
+        for (QWidget* w : {FldRangeBeginEdit, FldRangeEndEdit, RangeCheckErrorMsgEdit})
+            w->setEnabled(on && edit);
+    }
+    {
+        const QSignalBlocker a(FldVerifyExprChkBx);
+        const bool on = field && field->VerifyCheck;
+        FldVerifyExprChkBx->setChecked(on);
+        FldVerifyExprEdit->setText(on ? field->VerifyExpr : QString());
+        FldVerifyErrMsgEdit->setText(on ? field->VerifyMessage : QString());
+        for (QWidget* w : std::initializer_list<QWidget*>{FldVerifyExprEdit, FldVerifyErrMsgEdit,
+                                                          FldVerifyExprCheckBtn, FldVerifyExprWizardBtn})
+            w->setEnabled(on && edit);
+    }
+    NoChngFieldName->setChecked(field && field->NoRename);
+    NoChngFieldType->setChecked(field && field->NoRetype);
+    NoChngFieldLen->setChecked(field && field->NoResize);
+    NoHistory->setChecked(field && field->NoHistory);
+    if (!field)
+        return;
+    // What the field forbids to change is locked on the page.
+    if (field->NoRename)
+        for (QWidget* w : std::initializer_list<QWidget*>{FieldNameEdit, FldAliasEdit, DelFldBtn})
+            w->setEnabled(false);
+    if (field->NoRetype)
+        for (QWidget* w : std::initializer_list<QWidget*>{FldTypeCmb, FldSubTypeCmb})
+            w->setEnabled(false);
+    if (field->NoResize)
+        for (QWidget* w : std::initializer_list<QWidget*>{FldLenEdit, FldDecEdit})
+            w->setEnabled(false);
+}
+
+void TTblEditForm::FldIsValListRbtnClick()
+{
+    if (!m_curField)
+        return;
+    QStringList values;
+    if (FldIsValListRbtn->isChecked()) {
+        if (!FldValListMemo->isEnabled()) {
+            const QSignalBlocker block(FldValListMemo);
+            FldValListMemo->setPlainText(m_curField->ValueList);
+        }
+        FldValListMemo->setEnabled(!m_readOnly);
+        FldValListChanged();
+        for (const QString& line : FldValListMemo->toPlainText().split(u'\n', Qt::SkipEmptyParts))
+            values << line.section(u'\t', 0, 0);
+    } else {
+        // Closing keeps the list typed so far in the field.
+        if (FldValListMemo->isEnabled()) {
+            m_curField->ValueList = FldValListMemo->toPlainText();
+            m_curField->HasValueList = false;
+        }
+        const QSignalBlocker block(FldValListMemo);
+        FldValListMemo->clear();
+        FldValListMemo->setEnabled(false);
+        FldValListCount->clear();
+    }
+    const QString text = FldDefaultValCmb->currentText();
+    const QSignalBlocker block(FldDefaultValCmb);
+    FldDefaultValCmb->clear();
+    FldDefaultValCmb->addItems(values);
+    FldDefaultValCmb->setCurrentText(text);
+    MarkChanged();
+}
+
+void TTblEditForm::FldValListChanged()
+{
+    FldValListCount->setText(QStringLiteral("Кол-во: %1").arg(FldValListMemo->toPlainText().isEmpty()
+                                                                   ? 0
+                                                                   : FldValListMemo->blockCount()));
+    MarkChanged();
+}
+
+void TTblEditForm::FldUniqRbtnClick()
+{
+    if (!m_curField)
+        return;
+    const bool control = FldUniqYesRbtn->isChecked() || FldUniqWarnRbtn->isChecked();
+    if (control && !UniqErrorMsgEdit->isEnabled()) {
+        UniqErrorMsgEdit->setText(m_curField->UniqueMessage);
+        cbUseTrim->setChecked(m_curField->UniqueTrim);
+    } else if (!control && UniqErrorMsgEdit->isEnabled()) {
+        m_curField->UniqueMessage = UniqErrorMsgEdit->text();
+        m_curField->UniqueTrim = cbUseTrim->isChecked();
+        UniqErrorMsgEdit->clear();
+    }
+    UniqErrorMsgEdit->setEnabled(control && !m_readOnly);
+    cbUseTrim->setEnabled(control && !m_readOnly);
+    MarkChanged();
+}
+
+void TTblEditForm::FldRangeChkBxClick()
+{
+    if (!m_curField)
+        return;
+    const QList<QLineEdit*> edits{FldRangeBeginEdit, FldRangeEndEdit, RangeCheckErrorMsgEdit};
+    if (FldRangeChkBx->isChecked()) {
+        FldRangeBeginEdit->setText(m_curField->RangeFrom);
+        FldRangeEndEdit->setText(m_curField->RangeTo);
+        RangeCheckErrorMsgEdit->setText(m_curField->RangeMessage);
+    } else if (FldRangeBeginEdit->isEnabled()) {
+        m_curField->RangeFrom = FldRangeBeginEdit->text();
+        m_curField->RangeTo = FldRangeEndEdit->text();
+        m_curField->RangeMessage = RangeCheckErrorMsgEdit->text();
+        for (QLineEdit* e : edits)
+            e->clear();
+    }
+    for (QLineEdit* e : edits)
+        e->setEnabled(FldRangeChkBx->isChecked() && !m_readOnly);
+    MarkChanged();
+}
+
+void TTblEditForm::FldVerifyExprChkBxClick()
+{
+    if (!m_curField)
+        return;
+    if (FldVerifyExprChkBx->isChecked()) {
+        FldVerifyExprEdit->setText(m_curField->VerifyExpr);
+        FldVerifyErrMsgEdit->setText(m_curField->VerifyMessage);
+    } else if (FldVerifyExprEdit->isEnabled()) {
+        m_curField->VerifyExpr = FldVerifyExprEdit->text();
+        m_curField->VerifyMessage = FldVerifyErrMsgEdit->text();
+        FldVerifyExprEdit->clear();
+        FldVerifyErrMsgEdit->clear();
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{FldVerifyExprEdit, FldVerifyErrMsgEdit, FldVerifyExprCheckBtn,
+                                                      FldVerifyExprWizardBtn})
+        w->setEnabled(FldVerifyExprChkBx->isChecked() && !m_readOnly);
+    MarkChanged();
+}
+
+void TTblEditForm::FldVerifyExprCheckBtnClick()
+{
+    const QString expression = FldVerifyExprEdit->text();
+    if (expression.isEmpty())
+        return;
+    try {
+        int type = -1;
+        if (CheckTblExpression(m_editor.Info(), expression, &type, nullptr)) {
+            if (type == 3) {
+                ShowOwnedMessageBox(this, QStringLiteral("Ошибок нет"), QStringLiteral("Проверка формулы"),
+                                    MB_ICONINFORMATION);
+                return;
+            }
+            QApplication::beep();
+            ShowOwnedMessageBox(this, QStringLiteral("Формула должна возвращать логический тип"),
+                                QStringLiteral("Ошибка"), MB_ICONHAND);
+        }
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
+    FldVerifyExprEdit->setFocus();
+}
+
+void TTblEditForm::FldVerifyExprWizardBtnClick()
+{
+    ShowOwnedMessageBox(this, QStringLiteral("Конструктор формул в этой программе недоступен."), kMasterTitle,
+                        MB_ICONINFORMATION);
+}
+
+void TTblEditForm::NoChangeBoxesClick()
+{
+    if (!m_loaded || !m_curField || m_readOnly)
+        return;
+    DelFldBtn->setEnabled(!NoChngFieldName->isChecked());
+    ApplyFieldTypeUi();
+    FldTypeCmb->setEnabled(!NoChngFieldType->isChecked());
+    if (NoChngFieldType->isChecked())
+        FldSubTypeCmb->setEnabled(false);
+    if (NoChngFieldLen->isChecked())
+        for (QWidget* w : std::initializer_list<QWidget*>{FldLenEdit, FldDecEdit})
+            w->setEnabled(false);
+    if (CanBeFake->isChecked())
+        CanBeFake->setEnabled(false);
+    MarkChanged();
+}
+
+// ---- index list commands
+
+void TTblEditForm::MoveIndex(int step)
+{
+    if (!m_curIndex || m_readOnly || !StoreIndex())
+        return;
+    if (MoveLine(m_editor.Info().Indexes, m_curIndex, IndexList, step))
+        MarkChanged();
+}
+
+void TTblEditForm::IndexMovUpBtnClick() { MoveIndex(-1); }
+void TTblEditForm::IndexMovDownBtnClick() { MoveIndex(1); }
+
+void TTblEditForm::IndexKeyBtnClick()
+{
+    ChooseTblField(IndexKeyEdit, 1);
+    IndexKeyEdit->setFocus();
+}
+
+void TTblEditForm::bPK_IndexDeleteClick()
+{
+    if (!StoreIndex() || !RemovePrimaryKeyFromIndexes(m_editor.Info()))
+        return;
+    MarkChanged();
+    if (m_curIndex) {
+        const bool loaded = m_loaded;
+        m_loaded = false;
+        IndexKeyEdit->setText(m_curIndex->KeyFields);
+        m_loaded = loaded;
     }
 }
 

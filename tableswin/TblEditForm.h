@@ -6,11 +6,14 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -48,6 +51,7 @@ public:
     QLineEdit* TblDescEdit;
     QLineEdit* TblAliasEdit;
     QLineEdit* TblTypeEdit;
+    QPushButton* TblTypeBtn;
     QComboBox* DbAliasCmb;
     QLineEdit* TblNameEdit;
     QComboBox* DBMSCmb;
@@ -61,10 +65,52 @@ public:
     QCheckBox* cbRefreshBeforeEdit;
     QComboBox* rbRefreshAfter;
     QTextEdit* RichEditScript;
+    QGroupBox* gbHistory;
+    QLineEdit* AliasTblHistoryEdit;
+    QPushButton* AliasTblHistoryBtn;
+    QLineEdit* FieldRealUniqEdit;
+    QPushButton* FieldRealUniqBtn;
+    QComboBox* HistoryRegimRadioGroup;
+    QLineEdit* FieldDateHistoryEdit;
+    QPushButton* FieldDateHistoryBtn;
 
     QListWidget* FieldList;
     QPushButton* NewFldBtn;
     QPushButton* DelFldBtn;
+    QPushButton* FldMovUpBtn;
+    QPushButton* FldMovDownBtn;
+    QPushButton* MestaBtn;
+    QLabel* lbMesto;
+    QLineEdit* edFindField;
+    QPushButton* btnFindField;
+    QPushButton* btnFindNextField;
+    QTabWidget* FldPage;
+    QWidget* FldMainSheet;
+    QWidget* FldValidateSheet;
+    QWidget* FldLookupSheet;
+    QWidget* FldSpecialSheet;
+    QRadioButton* FldIsValListRbtn;
+    QRadioButton* FldNoValListRbtn;
+    QPlainTextEdit* FldValListMemo;
+    QLabel* FldValListCount;
+    QRadioButton* FldUniqNoneRbtn;
+    QRadioButton* FldUniqYesRbtn;
+    QRadioButton* FldUniqWarnRbtn;
+    QLineEdit* UniqErrorMsgEdit;
+    QCheckBox* cbUseTrim;
+    QCheckBox* FldRangeChkBx;
+    QLineEdit* FldRangeBeginEdit;
+    QLineEdit* FldRangeEndEdit;
+    QLineEdit* RangeCheckErrorMsgEdit;
+    QCheckBox* FldVerifyExprChkBx;
+    QLineEdit* FldVerifyExprEdit;
+    QLineEdit* FldVerifyErrMsgEdit;
+    QPushButton* FldVerifyExprCheckBtn;
+    QPushButton* FldVerifyExprWizardBtn;
+    QCheckBox* NoChngFieldName;
+    QCheckBox* NoChngFieldType;
+    QCheckBox* NoChngFieldLen;
+    QCheckBox* NoHistory;
     QLineEdit* FldDescEdit;
     QLineEdit* FldAliasEdit;
     QLineEdit* FieldNameEdit;
@@ -89,6 +135,10 @@ public:
     QPushButton* DelIndexBtn;
     QPushButton* CreatIndexBtn;
     QPushButton* CreatAllIndexBtn;
+    QPushButton* IndexMovUpBtn;
+    QPushButton* IndexMovDownBtn;
+    QPushButton* IndexKeyBtn;
+    QPushButton* bPK_IndexDelete;
     QLineEdit* IndexNameEdit;
     QLineEdit* IndexDescEdit;
     QLineEdit* IndexKeyEdit;
@@ -124,10 +174,43 @@ public slots:
     void IndexPrimaryClick();
     void CreatIndexBtnClick();
     void CreatAllIndexBtnClick();
+    void TblTypeBtnClick();
+    void FldMovUpBtnClick();
+    void FldMovDownBtnClick();
+    void IndexMovUpBtnClick();
+    void IndexMovDownBtnClick();
+    void MestaBtnClick();
+    void edFindFieldChange();
+    void btnFindFieldClick();
+    void btnFindNextFieldClick();
+    void AliasTblHistoryEditChange();
+    void AliasTblHistoryBtnClick();
+    void FieldRealUniqBtnClick();
+    void FieldDateHistoryBtnClick();
+    void IndexKeyBtnClick();
+    void bPK_IndexDeleteClick();
+    void FldIsValListRbtnClick();
+    void FldValListChanged();
+    void FldUniqRbtnClick();
+    void FldRangeChkBxClick();
+    void FldVerifyExprChkBxClick();
+    void FldVerifyExprCheckBtnClick();
+    void FldVerifyExprWizardBtnClick();
+    void NoChangeBoxesClick();
+
+public:
+    // Appends a chosen field of the description to the edit (";"-separated).
+    void ChooseTblField(QLineEdit* edit, int button);
+    void SearchField(bool fromStart);
+    void ShowHistoryGroup(int serverType);
+    void SetRefreshBeforeEditBox(bool registerType, bool stored);
+    // The version of the database engine's FoxPro index support.
+    std::function<int()> EngineVersion = [] { return 500; };
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
 
 private:
@@ -141,6 +224,10 @@ private:
     TIndexPageInput IndexPage() const;
     void ShowIndex(TTblIndex* index);
     void ApplyIndexUi();
+    void ShowTableType(const QString& type);
+    void MoveField(int step);
+    void MoveIndex(int step);
+    void ShowValidity(const TTblField* field);
     void FocusRefused(const TTblEditCheck& check);
     // Shows a refused check and focuses its control; true when it passed.
     bool Accepted(const TTblEditCheck& check);

@@ -11,6 +11,7 @@
 #include "evaluator/DataSetFormulas.h"
 #include "evaluator/EvIdsDB.h"
 #include "evaluator/Evaluate.h"
+#include "tables/TblDescOps.h"
 #include "tables/TblMan.h"
 #include "tables/XTable.h"
 #include "tables/XTableChecks.h"
@@ -88,6 +89,17 @@ TEST_F(FormulasOverTable_, TheLentServiceAnswersTheFieldChecks)
     EXPECT_THROW(formulas.EvaluateForDataSet("NOPE > 1", table), Exception);
     EXPECT_EQ(formulas.CheckTblExpression("SUMMA * 2", info), "");
     EXPECT_NE(formulas.CheckTblExpression("SUMMA * NOPE", info), "");
+    // The table editor's check of a verify formula: its type, or the
+    // message with the error's position.
+    int type = -1;
+    QString error;
+    EXPECT_TRUE(CheckTblExpression(info, "SUMMA > 2", &type, &error));
+    EXPECT_EQ(type, 3);
+    EXPECT_TRUE(CheckTblExpression(info, "SUMMA * 2", &type, &error));
+    EXPECT_EQ(type, 0);
+    EXPECT_FALSE(CheckTblExpression(info, "SUMMA * NOPE", &type, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Сообщение:  "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("\nПозиция ошибки:  13"))) << error.toStdString();
     ReleaseDataSetFormulas();
 }
 

@@ -8,6 +8,8 @@
 #include "configbase/ConfigBase.h"
 #include "tables/TblMan.h"
 #include "tableswin/TblEditForm.h"
+#include "tableswin/TblFieldChooser.h"
+#include "tableswin/TblRestructForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +22,10 @@
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QTextEdit>
+#include <QTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
 
 #include <deque>
 
@@ -324,6 +330,270 @@ TEST_F(TblEditForm_, ReadOnlyOffersOnlyCancelAndHelp)
     form.CancelBtn->click();
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_FALSE(form.isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// The table-type catalogue and the table chooser as the table-form windows lend them.
+class TFakeChoosers : public ITableChoosers {
+public:
+    bool SelectTableType(QObject*, QString& typeName) override
+    {
+        typeName = NextType;
+        return true;
+    }
+    TTblItemPtr SelectTable(TTblMan& man, QObject*, const QString& excluded, const QString&) override
+    {
+        Excluded = excluded;
+        return man.FindItem(QStringLiteral("OTHER"));
+    }
+    QString TableTypeCaption(const QString& typeName, bool& known) override
+    {
+        known = typeName == QLatin1String("REE") || typeName == QLatin1String("DOC");
+        return typeName == QLatin1String("REE") ? QStringLiteral("Реестр") : QStringLiteral("Документ");
+    }
+    QString NextType;
+    QString Excluded;
+};
+
+TEST_F(TblEditForm_, FieldsAndIndexesMoveAndAreFound)
+{
+    auto form = Open("W");
+    form->FieldList->setCurrentRow(1);
+    form->FldMovUpBtn->click();
+    EXPECT_EQ(form->Editor().Info().Fields.GetItem(0)->FieldName, "CODE");
+    EXPECT_EQ(form->FieldList->currentRow(), 0);
+    EXPECT_EQ(form->FieldNameEdit->text(), "CODE");
+    form->FldMovUpBtn->click();  // nothing above the first
+    EXPECT_EQ(form->Editor().Info().Fields.GetItem(0)->FieldName, "CODE");
+    EXPECT_TRUE(form->SaveBtn->isEnabled());
+
+    // Search: blanks disable the button; a caption finds its field; on after the last match there is none.
+    form->Editor().Info().Fields.GetItem(4)->Caption = "Примечание к товару";
+    form->edFindField->setText("   ");
+    EXPECT_FALSE(form->btnFindField->isEnabled());
+    form->edFindField->setText(" товар ");
+    EXPECT_TRUE(form->btnFindField->isEnabled());
+    form->btnFindField->click();
+    EXPECT_EQ(form->FieldList->currentRow(), 4);
+    EXPECT_TRUE(form->btnFindNextField->isEnabled());
+    form->btnFindNextField->click();
+    EXPECT_EQ(shown.value(shown.size() - 1), "Нет больше полей, соответствующих условию поиска");
+    EXPECT_FALSE(form->btnFindNextField->isEnabled());
+    form->edFindField->setText("code");
+    form->btnFindField->click();
+    EXPECT_EQ(form->FieldList->currentRow(), 0);
+
+    TTblIndex* byName = form->Editor().Info().Indexes.Add();
+    byName->IndexName = "IX_NAME";
+    byName->KeyFields = "NAME";
+    form->IndexList->addItem("по имени");
+    form->IndexList->setCurrentRow(1);
+    form->IndexMovUpBtn->click();
+    EXPECT_EQ(form->Editor().Info().Indexes.GetItem(0)->IndexName, "IX_NAME");
+    EXPECT_EQ(form->IndexNameEdit->text(), "IX_NAME");
+}
+
+TEST_F(TblEditForm_, ValiditySettingsAreSavedWithTheField)
+{
+    auto form = Open("W");
+    form->FieldList->setCurrentRow(2);  // NAME
+    form->FldPage->setCurrentWidget(form->FldValidateSheet);
+    form->FldUniqYesRbtn->click();
+    form->UniqErrorMsgEdit->setText("Имя уже есть");
+    form->FldRangeChkBx->click();
+    form->FldRangeBeginEdit->setText("А");
+    form->FldRangeEndEdit->setText("Я");
+    form->FldVerifyExprChkBx->click();
+    form->FldVerifyExprEdit->setText("LEN(NAME) > 1");
+    form->FldPage->setCurrentWidget(form->FldSpecialSheet);
+    form->NoChngFieldType->click();
+    EXPECT_FALSE(form->FldTypeCmb->isEnabled());
+    EXPECT_FALSE(form->FldSubTypeCmb->isEnabled());
+    form->FldPage->setCurrentWidget(form->FldMainSheet);
+    form->FldIsValListRbtn->click();
+    form->FldValListMemo->setPlainText("А\tпервая буква\nБ");
+    EXPECT_EQ(form->FldValListCount->text(), "Кол-во: 2");
+    form->TblPage->setCurrentWidget(form->FieldsSheet);
+    SaveScreenshot(form.get(), "tbledit_field_main");
+    form->FldPage->setCurrentWidget(form->FldValidateSheet);
+    SaveScreenshot(form.get(), "tbledit_field_validity");
+    form->FldPage->setCurrentWidget(form->FldSpecialSheet);
+    SaveScreenshot(form.get(), "tbledit_field_special");
+    form->SaveBtn->click();
+
+    const TTblField* name = man.GetTblInfo("W")->Fields.FindByName("NAME");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->UniqueCheck, 1);
+    EXPECT_EQ(name->UniqueMessage, "Имя уже есть");
+    EXPECT_TRUE(name->RangeCheck);
+    EXPECT_EQ(name->RangeFrom + name->RangeTo, "АЯ");
+    EXPECT_TRUE(name->VerifyCheck);
+    EXPECT_EQ(name->VerifyExpr, "LEN(NAME) > 1");
+    EXPECT_TRUE(name->NoRetype);
+    EXPECT_TRUE(name->HasValueList);
+    EXPECT_EQ(name->ValueList, "А\tпервая буква\nБ");
+    // Shown again, the list offers its values, without their comments, as defaults.
+    form->FieldList->setCurrentRow(0);
+    form->FieldList->setCurrentRow(2);
+    ASSERT_EQ(form->FldDefaultValCmb->count(), 2);
+    EXPECT_EQ(form->FldDefaultValCmb->itemText(0), "А");
+
+    // Switched off, the checks keep their texts for the next time.
+    form->FldRangeChkBx->click();
+    EXPECT_FALSE(form->FldRangeBeginEdit->isEnabled());
+    form->FldRangeChkBx->click();
+    EXPECT_EQ(form->FldRangeBeginEdit->text(), "А");
+    form->FldRangeChkBx->click();
+    form->SaveBtn->click();
+    name = man.GetTblInfo("W")->Fields.FindByName("NAME");
+    EXPECT_FALSE(name->RangeCheck);
+    EXPECT_EQ(name->RangeFrom, "А");
+}
+
+TEST_F(TblEditForm_, HistoryGroupAndPrimaryKeyInOtherIndexes)
+{
+    auto form = Open("W");
+    for (int type = 3; type <= 7; ++type) {
+        form->DBMSCmb->setCurrentIndex(form->DBMSCmb->findData(type));
+        EXPECT_EQ(!form->gbHistory->isHidden(), type == 3 || type == 7) << type;
+    }
+    TFakeChoosers choosers;
+    TServiceScope<ITableChoosers> scope(&choosers);
+    form->AliasTblHistoryBtn->click();
+    EXPECT_EQ(form->AliasTblHistoryEdit->text(), "OTHER");
+    EXPECT_EQ(choosers.Excluded, "W") << "the table being edited is not offered";
+    EXPECT_TRUE(form->FieldRealUniqEdit->isEnabled());
+    form->FieldRealUniqEdit->setText("CODE");
+    form->AliasTblHistoryEdit->clear();
+    EXPECT_FALSE(form->FieldRealUniqEdit->isEnabled());
+    EXPECT_FALSE(form->HistoryRegimRadioGroup->isEnabled());
+    EXPECT_EQ(form->FieldRealUniqEdit->text(), "CODE");
+    form->TblPage->setCurrentWidget(form->TblSpecialSheet);
+    SaveScreenshot(form.get(), "tbledit_special_history");
+
+    // Without a primary key in another index nothing changes.
+    form->SaveBtn->click();
+    form->bPK_IndexDelete->click();
+    EXPECT_FALSE(form->SaveBtn->isEnabled());
+    TTblIndex* other = form->Editor().Info().Indexes.Add();
+    other->IndexName = "IX_NAME";
+    other->KeyFields = "NAME;ID";
+    form->IndexList->addItem("по имени");
+    form->IndexList->setCurrentRow(1);
+    form->bPK_IndexDelete->click();
+    EXPECT_EQ(form->IndexKeyEdit->text(), "NAME");
+    EXPECT_TRUE(form->SaveBtn->isEnabled());
+}
+
+TEST_F(TblEditForm_, TableTypeShownWithItsCaption)
+{
+    TFakeChoosers choosers;
+    TServiceScope<ITableChoosers> scope(&choosers);
+    const struct {
+        const char* Type;
+        const char* Shown;
+        bool RefreshLocked;
+    } cases[] = {{"REE", "REE - [Реестр]", true}, {"XYZ", "XYZ - [???]", false}, {"", "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        auto form = Open("W");
+        form->cbRefreshBeforeEdit->setChecked(false);
+        choosers.NextType = c.Type;
+        form->TblTypeBtn->click();
+        EXPECT_EQ(form->TblTypeEdit->text(), c.Shown);
+        EXPECT_EQ(form->cbRefreshBeforeEdit->isChecked(), c.RefreshLocked);
+        EXPECT_EQ(form->cbRefreshBeforeEdit->isEnabled(), !c.RefreshLocked);
+        form->SaveBtn->click();
+        EXPECT_EQ(man.GetTblInfo("W")->TableType, c.Type);
+    }
+}
+
+TEST_F(TblEditForm_, FoxProNeedsTheEngineVersion)
+{
+    auto form = Open("W");
+    form->EngineVersion = [] { return 300; };
+    form->DbAliasCmb->setCurrentText("NOSUCHDB");
+    ASSERT_GE(form->DBMSCmb->findData(2), 0);
+    shown.clear();
+    form->DBMSCmb->setCurrentIndex(form->DBMSCmb->findData(2));
+    EXPECT_EQ(shown, QStringList{"Для работы с индексами FoxPro нужен BDE 4.0 (или выше)"});
+    form->EngineVersion = [] { return 400; };
+    shown.clear();
+    form->DBMSCmb->setCurrentIndex(form->DBMSCmb->findData(1));
+    form->DBMSCmb->setCurrentIndex(form->DBMSCmb->findData(2));
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(TblEditForm_, CatalogueOpensTheEditorThroughTheService)
+{
+    // Without the window library the catalogue says so in its own box.
+    EXPECT_FALSE(man.EditTblInfo(nullptr, man.FindItem("W"), nullptr, false));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("Таблица:  ***")) << shown[0].toStdString();
+
+    RegisterTableEditorWindows();
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        if (auto* form = qobject_cast<TTblEditForm*>(QApplication::activeModalWidget())) {
+            title = form->windowTitle();
+            form->CancelBtn->click();
+        }
+    });
+    EXPECT_FALSE(man.EditTblInfo(nullptr, man.FindItem("W"), nullptr, true));
+    EXPECT_EQ(title, "Описание таблицы:  W");
+    ReleaseTableEditorWindows();
+}
+
+} // namespace
+
+namespace {
+
+// Answers the next modal field chooser: picks the line, ticks the boxes
+// asked for, confirms.
+void AnswerFieldChooser(int line, bool descending, bool nullsFirst)
+{
+    QTimer::singleShot(0, [=] {
+        auto* chooser = qobject_cast<TSelFieldForm*>(QApplication::activeModalWidget());
+        if (!chooser)
+            return;
+        chooser->SetCurrentLine(line);
+        chooser->cbSortDesc->setChecked(descending);
+        chooser->cbNullsFirst->setChecked(nullsFirst);
+        chooser->OkBtn->click();
+    });
+}
+
+TEST_F(TblEditForm_, FieldChoosersBuildKeysAndSortFields)
+{
+    auto form = Open("W");
+    form->TblPage->setCurrentWidget(form->IndexesSheet);
+    AnswerFieldChooser(1, false, false);  // ID CODE NAME QTY MEMO
+    form->IndexKeyBtn->click();
+    EXPECT_EQ(form->IndexKeyEdit->text(), "ID;CODE");
+    EXPECT_TRUE(form->SaveBtn->isEnabled());
+
+    const struct {
+        int Server;
+        int Line;
+        bool Desc, NullsFirst;
+        const char* Result;
+    } cases[] = {{4, 2, true, true, "NAME DESC"},
+                 {7, 2, true, true, "NAME DESC NULLS FIRST"},
+                 {7, 3, false, true, "QTY NULLS FIRST"},
+                 {4, 3, false, false, "QTY"}};
+    for (const auto& c : cases) {
+        Info.ServerType = uint8_t(c.Server);
+        AnswerFieldChooser(c.Line, c.Desc, c.NullsFirst);
+        EXPECT_EQ(SelectSortField(Info, nullptr, "code", {}), c.Result) << c.Server << c.Line;
+    }
+    QTimer::singleShot(0, [] {
+        if (auto* chooser = qobject_cast<TSelFieldForm*>(QApplication::activeModalWidget()))
+            chooser->CancelBtn->click();
+    });
+    EXPECT_EQ(SelectSortField(Info, nullptr, "code", {}), "");
 }
 
 } // namespace

@@ -1,0 +1,246 @@
+#include "tableformswin/TableChoosers.h"
+
+#include "common/Service.h"
+#include "tableforms/TTypeMan.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QTreeWidget* MakeTwoColumnList(const QString& first, const QString& second)
+{
+    auto* list = new QTreeWidget;
+    list->setColumnCount(2);
+    list->setHeaderLabels({first, second});
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->header()->setDefaultAlignment(Qt::AlignCenter);
+    list->header()->resizeSection(0, 140);
+    list->header()->setStretchLastSection(true);
+    return list;
+}
+
+} // namespace
+
+TSelTableForm::TSelTableForm(QWidget* owner) : QDialog(owner)
+{
+    setWindowTitle(QStringLiteral("Таблицы"));
+    auto* root = new QVBoxLayout(this);
+    ListBox = MakeTwoColumnList(QStringLiteral("Псевдоним"), QStringLiteral("Описание"));
+    ListBox->header()->setSectionsClickable(true);
+    root->addWidget(ListBox, 1);
+    StatusLabel = new QLabel;
+    root->addWidget(StatusLabel);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    OkBtn = new QPushButton(QStringLiteral("OK"));
+    OkBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Отмена"));
+    buttons->addWidget(OkBtn);
+    buttons->addWidget(CancelBtn);
+    root->addLayout(buttons);
+    resize(388, 360);
+    connect(OkBtn, &QPushButton::clicked, this, &TSelTableForm::OkBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ListBox, &QTreeWidget::itemDoubleClicked, this, &TSelTableForm::OkBtnClick);
+    connect(ListBox->header(), &QHeaderView::sectionClicked, this, &TSelTableForm::HeaderControlSectionClick);
+}
+
+QString TSelTableForm::TextOf(const TTblItemPtr& item, int column) const
+{
+    if (!item || !item->TblInfo)
+        return QString();
+    return column == 0 ? item->TblInfo->Alias : item->TblInfo->Caption;
+}
+
+void TSelTableForm::AddRow(const TTblItemPtr& item)
+{
+    const QString key = TextOf(item, SortColumn);
+    // Sorted by key without regard to case; equal keys keep their order.
+    const auto at = std::upper_bound(m_rows.begin(), m_rows.end(), key, [](const QString& k, const TRow& row) {
+        return k.compare(row.Key, Qt::CaseInsensitive) < 0;
+    });
+    m_rows.insert(at, TRow{key, item});
+    Fill();
+}
+
+void TSelTableForm::Fill()
+{
+    const QSignalBlocker block(ListBox);
+    ListBox->clear();
+    for (const TRow& row : m_rows)
+        ListBox->addTopLevelItem(new QTreeWidgetItem({TextOf(row.Item, 0), TextOf(row.Item, 1)}));
+}
+
+TTblItemPtr TSelTableForm::RowItem(int row) const
+{
+    return row >= 0 && row < RowCount() ? m_rows[size_t(row)].Item : nullptr;
+}
+
+int TSelTableForm::SelectedRow() const
+{
+    QTreeWidgetItem* current = ListBox->currentItem();
+    return current && current->isSelected() ? ListBox->indexOfTopLevelItem(current) : -1;
+}
+
+void TSelTableForm::SelectRow(int row)
+{
+    QTreeWidgetItem* item = ListBox->topLevelItem(row);
+    ListBox->setCurrentItem(item);
+    if (!item)
+        ListBox->clearSelection();
+}
+
+void TSelTableForm::SelectAlias(const QString& alias)
+{
+    int found = RowCount() > 0 ? 0 : -1;
+    for (int i = 0; i < RowCount(); ++i)
+        if (m_rows[size_t(i)].Key.compare(alias, Qt::CaseInsensitive) == 0 && SortColumn == 0) {
+            found = i;
+            break;
+        }
+    SelectRow(found);
+}
+
+void TSelTableForm::ShowForm()
+{
+    StatusLabel->setText(QStringLiteral("%1 шаблон(а,ов)").arg(RowCount()));
+}
+
+void TSelTableForm::OkBtnClick()
+{
+    const int row = SelectedRow();
+    if (row < 0) {
+        reject();
+        return;
+    }
+    Chosen = RowItem(row);
+    accept();
+}
+
+void TSelTableForm::HeaderControlSectionClick(int section)
+{
+    if (section == SortColumn)
+        return;
+    const int selected = SelectedRow();
+    const bool noted = selected >= 0;
+    const QString key = noted ? TextOf(RowItem(selected), section) : QString();
+    for (TRow& row : m_rows)
+        row.Key = TextOf(row.Item, section);
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [](const TRow& a, const TRow& b) { return a.Key.compare(b.Key, Qt::CaseInsensitive) < 0; });
+    Fill();
+    SortColumn = section;
+    int last = -1;
+    if (noted)
+        for (int i = 0; i < RowCount(); ++i)
+            if (m_rows[size_t(i)].Key == key)
+                last = i;
+    SelectRow(last);
+}
+
+TTableTypeForm::TTableTypeForm(QWidget* owner) : QDialog(owner)
+{
+    setWindowTitle(QStringLiteral("Выбор типа таблицы"));
+    auto* root = new QVBoxLayout(this);
+    ListBox = MakeTwoColumnList(QStringLiteral("Тип"), QStringLiteral("Описание"));
+    root->addWidget(ListBox, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    root->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ListBox, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
+    resize(420, 360);
+}
+
+void TTableTypeForm::Fill(const QString& current, TTTypeMan* man)
+{
+    ListBox->clear();
+    ListBox->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("<нет>"), QStringLiteral("Тип не задан")}));
+    TTTypeList types;
+    (man ? *man : GlobalTTypeMan()).GetNames(&types, false);
+    QTreeWidgetItem* selected = ListBox->topLevelItem(0);
+    for (const TTTypeListEntry& entry : types) {
+        if (!entry.Item)
+            continue;
+        auto* line = new QTreeWidgetItem({entry.Item->Info.Name, entry.Item->Info.Description});
+        ListBox->addTopLevelItem(line);
+        if (entry.Item->Info.Name.compare(current, Qt::CaseInsensitive) == 0)
+            selected = line;
+    }
+    ListBox->setCurrentItem(selected);
+}
+
+QString TTableTypeForm::ChosenType() const
+{
+    QTreeWidgetItem* line = ListBox->currentItem();
+    return !line || ListBox->indexOfTopLevelItem(line) == 0 ? QString() : line->text(0);
+}
+
+namespace {
+
+bool ChooseTableType(QWidget* owner, QString& typeName)
+{
+    TTableTypeForm form(owner);
+    form.Fill(typeName);
+    if (form.exec() != QDialog::Accepted || !form.ListBox->currentItem())
+        return false;
+    typeName = form.ChosenType();
+    return true;
+}
+
+class TTableChoosers : public ITableChoosers {
+public:
+    bool SelectTableType(QObject* owner, QString& typeName) override
+    {
+        return ChooseTableType(qobject_cast<QWidget*>(owner), typeName);
+    }
+
+    TTblItemPtr SelectTable(TTblMan& man, QObject* owner, const QString& excludedAlias,
+                            const QString& currentAlias) override
+    {
+        TSelTableForm form(qobject_cast<QWidget*>(owner));
+        form.setWindowTitle(QStringLiteral("Выбор таблицы"));
+        TTblList list;
+        man.FillList(list, false);
+        for (const TTblListEntry& entry : list)
+            if (entry.Item && (excludedAlias.isEmpty() || entry.Item->TblInfo->Alias != excludedAlias))
+                form.AddRow(entry.Item);
+        form.SelectAlias(currentAlias);
+        form.ShowForm();
+        return form.exec() == QDialog::Accepted ? form.Chosen : nullptr;
+    }
+
+    QString TableTypeCaption(const QString& typeName, bool& known) override
+    {
+        const TTTypeItemPtr item = GlobalTTypeMan().FindItem(typeName);
+        known = item != nullptr;
+        return item ? item->Info.Description : QString();
+    }
+};
+TTableChoosers g_choosers;
+
+} // namespace
+
+void RegisterTableChoosers()
+{
+    TService<ITableChoosers>::Register(&g_choosers);
+}
+
+void ReleaseTableChoosers()
+{
+    TService<ITableChoosers>::Unregister(&g_choosers);
+}

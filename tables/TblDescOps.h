@@ -1,0 +1,42 @@
+#pragma once
+// Operations over a table description that the table editor, the data-set
+// layer and the table forms share: expressions checked against its fields,
+// its data-set fields, engine field types mapped to description types, the
+// primary key taken out of other indexes and the field search.
+#include "platform/db/DataSet.h"
+
+#include <QString>
+
+#include <vector>
+
+class TTblField;
+class TTblInfoBase;
+
+// Compiles the expression against the description's fields through the
+// data-set formula service. On success the result type (0 number, 1 text,
+// 2 date, 3 logical; another leaves it) goes to resultType; on an error
+// "Сообщение:  ...\nПозиция ошибки:  N" goes to errorText when one is given,
+// else into an error box "Ошибка"; false then.
+bool CheckTblExpression(const TTblInfoBase& info, const QString& expression, int* resultType, QString* errorText);
+
+// A data-set field of the description: numeric a float, character a
+// string, date a date, logical a boolean, GUID a string of 36, text (133)
+// a string; other types none.
+struct TDescFieldDef {
+    QString Name;
+    TFieldType Type = ftUnknown;
+    int Size = 0;
+};
+std::vector<TDescFieldDef> CreateFields(const TTblInfoBase& info);
+
+// The description type of an engine field type; the subtype goes out.
+// An unknown type gives 255 with subtype 0.
+int MapDataSetFieldType(TFieldType type, int& subType);
+
+// The first primary index's key list taken off the end of every other
+// index ending with ";" and that list; true when any index changed.
+bool RemovePrimaryKeyFromIndexes(TTblInfoBase& info);
+
+// The first field from position `from` on whose physical name, alias or
+// caption holds the text (upper-cased, blanks around it dropped); -1 none.
+int FindTblField(const TTblInfoBase& info, const QString& text, int from);

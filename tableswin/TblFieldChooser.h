@@ -1,0 +1,23 @@
+#pragma once
+// The field choosers over a table description: one field, or a sort field
+// with its direction.
+#include "controls/SelFieldForm.h"
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+class QWidget;
+class TTblField;
+class TTblInfo;
+
+// "Выбор поля таблицы: " and the alias; the chosen field or null.
+TTblField* SelectTableField(const TTblInfo& info, QWidget* owner, const QString& currentName);
+
+// A further line after the fields: its name and what it shows.
+using TSortFieldEntry = std::pair<QString, TSelFieldObject>;
+// The chosen field's (or further entry's) name with " DESC" and, on
+// Oracle, " NULLS FIRST" when checked; empty when cancelled.
+QString SelectSortField(const TTblInfo& info, QWidget* owner, const QString& current,
+                        const std::vector<TSortFieldEntry>& further);
