@@ -222,8 +222,6 @@ int UpdateDocTypeRow(const TReeInfo& info, int docType, const TNullDate& date)
     return query.RowsAffected();
 }
 
-namespace {
-
 // Holds the counter row in force until the transaction ends, so that no
 // other user reads the same last number meanwhile.
 void LockCounterRow(const TReeInfo& info)
@@ -245,8 +243,6 @@ TDatabase* CounterDatabase()
     const TCounterTable t;
     return TSession::Default().FindDatabase(t.Info->DbAlias);
 }
-
-}  // namespace
 
 int StoreLastDocNumber(int docType, const TNullDate& date, const QString& number)
 {

@@ -1,7 +1,9 @@
 #include "documentswin/DocumentsWindows.h"
 
 #include "common/MessageBox.h"
+#include "commonwin/AskChoice.h"
 #include "controls/InputPickers.h"
+#include "documents/DocNumberAssign.h"
 #include "documentswin/AccountingMonthDialogs.h"
 #include "documentswin/CalendarWindow.h"
 #include "documentswin/DatePlaceAction.h"
@@ -43,12 +45,24 @@ public:
 
 TDocumentsPickers g_pickers;
 
+class TNumberChoice : public INumberChoiceRequest {
+public:
+    int AskChoice(const QString& caption, const QString& question, const QString& alternatives, int defaultIndex,
+                  int helpContext) override
+    {
+        return ::AskChoice(caption, question, alternatives, defaultIndex, helpContext);
+    }
+};
+
+TNumberChoice g_numberChoice;
+
 }  // namespace
 
 void RegisterDocumentsWindows()
 {
     TService<IPeriodPicker>::Register(&g_pickers);
     TService<IDatePicker>::Register(&g_pickers);
+    TService<INumberChoiceRequest>::Register(&g_numberChoice);
     RegisterDatePlaceAction();
 }
 
@@ -56,5 +70,6 @@ void ReleaseDocumentsWindows()
 {
     TService<IPeriodPicker>::Unregister(&g_pickers);
     TService<IDatePicker>::Unregister(&g_pickers);
+    TService<INumberChoiceRequest>::Unregister(&g_numberChoice);
     ReleaseDatePlaceAction();
 }

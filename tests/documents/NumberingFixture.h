@@ -1,15 +1,18 @@
 #pragma once
 // The numbering tests on a real embedded Firebird: the counter table with
 // its description in a table catalogue made here, message boxes recorded.
+#include "../QtPrinters.h"
 #include "../platform/FbTestDatabase.h"
 
 #include "common/MessageBox.h"
 #include "common/SysUtils.h"
 #include "configbase/ConfigBase.h"
 #include "documents/NumberingCounters.h"
+#include "screenforms/MasOb.h"
 #include "tables/TblInfo.h"
 #include "tables/TblMan.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -132,8 +135,67 @@ protected:
     TFbTestDatabase Db{QStringLiteral("NUMDB")};
     QTemporaryDir Dir;
     QStringList Boxes;
+    // Every box as "flags|caption|text" (the application's title as an empty
+    // caption); the answers given in turn, then OK.
+    QStringList Requests;
+    QList<int> Answers;
     TMessageBoxPresenterScope Presenter{[this](const TMessageBoxRequest& r) {
         Boxes << r.text;
-        return IDOK;
+        Requests << QStringLiteral("%1|%2|%3").arg(r.flags & ~MB_TASKMODAL).arg(
+                        r.caption == QCoreApplication::applicationName() ? QString() : r.caption, r.text);
+        return Answers.isEmpty() ? IDOK : Answers.takeFirst();
     }};
+};
+
+// A register (REG) bound to the document's places, with the types in SPR_DOK.
+class RegisterDocDb : public NumberingDb {
+protected:
+    explicit RegisterDocDb(int startWidth = 20) : NumberingDb(startWidth)
+    {
+        masOb.SetTable(Register);
+        Place("TYP_D", TMValue(0));
+        Place("NOM_D", TMValue(QString()));
+        Place("DATA_D", TMValue(NumDay(2021, 3, 15)));
+        Place("ID", TMValue(1000));
+    }
+    TMesto* Place(const char* name, const TMValue& value)
+    {
+        const QString n = QString::fromLatin1(name);
+        TMesto* place = masOb.FindMesto(QStringLiteral("DOC@") + n);
+        if (!place)
+            place = masOb.AddMesto(MakeRef<TMesto>(
+                TMName(n, QStringLiteral("DOC"), QString(), n, QString(), QString(), QString()), 0));
+        place->Value = value;
+        return place;
+    }
+    void AddType(int tip, const QString& start, int pos, const char* time, const char* date, const char* group,
+                 const char* level)
+    {
+        Db.Exec(QStringLiteral("INSERT INTO SPR_DOK (TIP, NAME_D, NAME_R, N_START, N_POS, N_TIME, N_DATE, N_GRUP, "
+                               "D_LEVEL) VALUES (%1, 'Счет', 'REG', '%2', %3, '%4', %5, '%6', '%7')")
+                    .arg(tip)
+                    .arg(start)
+                    .arg(pos)
+                    .arg(QString::fromUtf8(time),
+                         date ? QStringLiteral("'%1'").arg(QLatin1String(date)) : QStringLiteral("NULL"),
+                         QString::fromUtf8(group), QString::fromUtf8(level)));
+    }
+    void AddDocument(int id, int tip, const QString& number, const char* date, int num = 0) const
+    {
+        Db.Exec(QStringLiteral("INSERT INTO REG (ID, TIP, NOM, DAT, NUM) VALUES (%1, %2, '%3', '%4', %5)")
+                    .arg(id)
+                    .arg(tip)
+                    .arg(QString(number).replace(u'\'', QStringLiteral("''")), QLatin1String(date))
+                    .arg(num));
+    }
+    // N_START|dd.mm.yyyy of the type's SPR_DOK row.
+    QString TypeRow(int tip) const
+    {
+        TQuery q;
+        q.DatabaseName = Db.Alias;
+        q.SetSQL(QStringLiteral("SELECT N_START, N_DATE FROM SPR_DOK WHERE TIP = %1").arg(tip));
+        q.Open();
+        return q.Fields(0)->AsString() + u'|' + q.Fields(1)->AsDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
+    }
+    TMasOb masOb;
 };
