@@ -8,6 +8,8 @@
 #include "common/SysUtils.h"
 #include "configbase/ConfigBase.h"
 #include "documents/NumberingCounters.h"
+#include "queries/QueryInfo.h"
+#include "queries/QueryMan.h"
 #include "screenforms/MasOb.h"
 #include "tables/TblInfo.h"
 #include "tables/TblMan.h"
@@ -64,6 +66,10 @@ protected:
         DescribeTable(types, QStringLiteral("SPR_DOK"), Db.Alias,
                       {{"TIP", 0, 0}, {"NAME_D", 1, 40}, {"NAME_R", 1, 20}, {"N_START", 1, 20}, {"N_POS", 0, 0},
                        {"N_TIME", 1, 10}, {"N_DATE", 2, 0}, {"N_GRUP", 1, 10}, {"D_LEVEL", 1, 2}, {"NEWDATE", 1, 1}});
+        TTblIndex* typeKey = types.Indexes.Add();
+        typeKey->IndexName = QStringLiteral("PK_SPR_DOK");
+        typeKey->KeyFields = QStringLiteral("TIP");
+        typeKey->Primary = typeKey->Unique = true;
         DescribeTable(Register, QStringLiteral("REG"), Db.Alias,
                       {{"ID", 0, 0}, {"TIP", 0, 0}, {"NOM", 1, 20}, {"DAT", 2, 0}, {"NUM", 0, 0}});
         const char* columns[] = {"ID", "TIP", "NOM", "DAT", "NUM"};
@@ -85,6 +91,24 @@ protected:
         GlobalTblMan().SetDatFiles({{dat, 50}});
         GlobalTblMan().LoadCatalog();
         SetOwnBranchSource([this] { return OwnBranch; });
+
+        // The register tables of a type come from the common query file.
+        Db.Exec(QStringLiteral("CREATE TABLE SPR_DOK_TAB (TIP INTEGER, NPP INTEGER, TBLALIAS VARCHAR(20), "
+                               "ID_FIELD VARCHAR(20), TIP_FIELD VARCHAR(20), OPTS INTEGER)"));
+        {
+            TConfigBase base;
+            EXPECT_TRUE(base.Create(Dir.filePath(QStringLiteral("QUERCOMM.DAT")), 512));
+            base.SetVersion(86, QStringLiteral("QR"));
+            base.SetPriority(50);
+            TQueryInfo query;
+            query.Alias = QStringLiteral("SPR_DOK_TAB_LOAD");
+            query.DbAlias = Db.Alias;
+            query.SQL = QStringLiteral("SELECT TBLALIAS, ID_FIELD, TIP_FIELD, OPTS FROM SPR_DOK_TAB WHERE TIP = :TIP "
+                                       "ORDER BY NPP");
+            query.SaveToBase(base);
+            base.Close();
+        }
+        QueryFolder.QueryDatFolder = Dir.path();
     }
     ~NumberingDb() override
     {
@@ -132,6 +156,8 @@ protected:
 
     TTblInfo Register;
     int OwnBranch = 0;
+    TQueryDatFolder QueryFolder;
+    TServiceScope<TQueryDatFolder> QueryFolderScope{&QueryFolder};
     TFbTestDatabase Db{QStringLiteral("NUMDB")};
     QTemporaryDir Dir;
     QStringList Boxes;
