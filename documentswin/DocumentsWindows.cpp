@@ -4,9 +4,11 @@
 #include "commonwin/AskChoice.h"
 #include "controls/InputPickers.h"
 #include "documents/DocNumberAssign.h"
+#include "documents/DocType.h"
 #include "documentswin/AccountingMonthDialogs.h"
 #include "documentswin/CalendarWindow.h"
 #include "documentswin/DatePlaceAction.h"
+#include "documentswin/SelecTip.h"
 
 #include <QPoint>
 
@@ -56,6 +58,13 @@ public:
 
 TNumberChoice g_numberChoice;
 
+class TDocTypeSelect : public IDocTypeSelect {
+public:
+    int SelectDocType(const QStringList& rows, int current) override { return SelectDocTypeRow(rows, current); }
+};
+
+TDocTypeSelect g_docTypeSelect;
+
 }  // namespace
 
 void RegisterDocumentsWindows()
@@ -63,6 +72,7 @@ void RegisterDocumentsWindows()
     TService<IPeriodPicker>::Register(&g_pickers);
     TService<IDatePicker>::Register(&g_pickers);
     TService<INumberChoiceRequest>::Register(&g_numberChoice);
+    TService<IDocTypeSelect>::Register(&g_docTypeSelect);
     RegisterDatePlaceAction();
 }
 
@@ -71,5 +81,6 @@ void ReleaseDocumentsWindows()
     TService<IPeriodPicker>::Unregister(&g_pickers);
     TService<IDatePicker>::Unregister(&g_pickers);
     TService<INumberChoiceRequest>::Unregister(&g_numberChoice);
+    TService<IDocTypeSelect>::Unregister(&g_docTypeSelect);
     ReleaseDatePlaceAction();
 }
