@@ -7,6 +7,7 @@
 #include "configbase/ConfigBase.h"
 #include "database/ConfigDB.h"
 #include "documents/DocNumberAssign.h"
+#include "documents/DocNumbering.h"
 
 #include <thread>
 
@@ -326,6 +327,7 @@ TEST_F(AssignDb, ReleasedNumberCases)
         {"kind 2 reuses unasked", "3", "000041", 2, false, {}, true, {}, {QStringLiteral("000040|1|15.03.2021|*")},
          "000040|10.03.2021"},
         {"beyond the counter", "3", "000042", 1, false, {}, true, {}, {kFirstRow}, nullptr},
+        {"typed digits are padded first", "3", "41", 1, false, {IDNO}, true, {reuse41}, {kFirstRow}, nullptr},
         {"later numbers of a past date, number change", "3", "000030", 1, false, {IDOK}, true,
          {QStringLiteral("33|Изменение номера документа|") + skipped30 + QStringLiteral("\nБудем менять номер документа?")},
          {kFirstRow}, nullptr},
@@ -368,6 +370,63 @@ TEST_F(AssignDb, ReleasedNumberCases)
         EXPECT_EQ(TypeRow(22), c.Type ? QString::fromUtf8(c.Type) : QStringLiteral("000041|10.03.2021"));
         EXPECT_EQ(changed, c.Type ? QList<int>{22} : QList<int>{});
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A blank prefix gives way to extra digits when a typed number is padded,
+// a non-blank one when the template takes new digits: both rules kept.
+TEST_F(AssignDb, WhichPrefixGivesWay)
+{
+    ResetTypes();
+    AddType(29, QStringLiteral(" 41"), 2, "М", "2021-03-10", "", "2");
+    struct TCase {
+        int Tip;
+        const char* Typed;
+        const char* Assigned;
+        const char* Applied;
+    };
+    const TCase cases[] = {
+        {29, "123", "123", " 123"},
+        {26, "1000", "1000", "AB1000"},
+        {24, "7", "0007", "0007"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Tip);
+        Place("TYP_D", TMValue(c.Tip));
+        QString number = QString::fromUtf8(c.Typed);
+        TReeInfo info;
+        EXPECT_EQ(AssignDocNumber(masOb, number, false, info, QString(), true), 1);
+        EXPECT_EQ(number, QString::fromUtf8(c.Assigned));
+        int tip = c.Tip;
+        EXPECT_EQ(ApplyNumericPart(&tip, QString::fromUtf8(c.Typed)), QString::fromUtf8(c.Applied));
+    }
+    int unknown = 99;
+    EXPECT_EQ(ApplyNumericPart(&unknown, QStringLiteral("1")), QString());
+    EXPECT_TRUE(Requests.isEmpty()) << "the type is read quietly";
+}
+
+// "%" and "_" of a template prefix match only themselves in the register's
+// questions about a released number.
+TEST_F(AssignDb, ReleasedNumberUnderAPrefixWithWildcards)
+{
+    ResetTypes();
+    AddType(30, QStringLiteral("A%_041"), 4, "М", "2021-03-10", "", "3");
+    // It would stand in the way if "A%_" matched any three characters.
+    AddDocument(1, 30, QStringLiteral("AXY040"), "2021-03-05");
+    Place("TYP_D", TMValue(30));
+    Place("NUM", TMValue(30));
+    Answers = {IDYES};
+    TReeInfo info;
+    int tip = 30;
+    ASSERT_TRUE(ReadDocType(tip, 1, info));
+    EXPECT_TRUE(CheckReleasedDocNumber(QStringLiteral("A%_030"), masOb, info, 1, true));
+    EXPECT_EQ(Requests, QStringList{QStringLiteral("35|Нумерация документов|Использовать номер A%_030 для следующего "
+                                                   "документа за март 2021 года?")});
+    EXPECT_EQ(CounterRows(30), QStringList{QStringLiteral("A%_029|4|15.03.2021|*")});
+    EXPECT_EQ(TypeRow(30), QStringLiteral("A%_029|10.03.2021"));
 }
 
 }  // namespace
