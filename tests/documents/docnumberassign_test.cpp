@@ -8,6 +8,8 @@
 #include "database/ConfigDB.h"
 #include "documents/DocNumberAssign.h"
 #include "documents/DocNumbering.h"
+#include "documents/StdPlaceActions.h"
+#include "screenforms/PlaceActions.h"
 
 #include <thread>
 
@@ -427,6 +429,90 @@ TEST_F(AssignDb, ReleasedNumberUnderAPrefixWithWildcards)
                                                    "документа за март 2021 года?")});
     EXPECT_EQ(CounterRows(30), QStringList{QStringLiteral("A%_029|4|15.03.2021|*")});
     EXPECT_EQ(TypeRow(30), QStringLiteral("A%_029|10.03.2021"));
+}
+
+}  // namespace
+
+namespace {
+
+// The number place's actions and the date rule reach the numbering through
+// the document services.
+class NumberPlaceActions : public AssignDb {
+protected:
+    NumberPlaceActions()
+    {
+        ResetTypes();
+        AddRegister();
+        RegisterPlaceActions();
+    }
+    ~NumberPlaceActions() override { ReleasePlaceActions(); }
+};
+
+TEST_F(NumberPlaceActions, ValidationOfATypedNumber)
+{
+    SetConfigInteger(AutoNumsDescript(), 1);
+    TMesto* number = masOb.FindMesto(QStringLiteral("DOC@NOM_D"));
+    struct TCase {
+        int Tip;
+        const char* Typed;
+        bool Apply;
+        const char* Value;
+    };
+    const TCase cases[] = {
+        {22, "000015", true, "000042"},  // taken: the next free one, unasked
+        {24, "7", true, "0007"},         // padded to the template
+        {23, "000015", false, "000015"}, // taken, no automatic numbering
+        {22, "  ", true, "  "},          // a blank value is left alone
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        Place("TYP_D", TMValue(c.Tip));
+        TValidInfo info;
+        info.Value = TMValue(QString::fromUtf8(c.Typed));
+        FindPlaceAction(QStringLiteral("TDocNumValidaction"))(nullptr, &info, number, &masOb);
+        EXPECT_EQ(bool(info.Apply), c.Apply);
+        EXPECT_EQ(info.Value.AsString(), QString::fromUtf8(c.Value));
+    }
+    EXPECT_EQ(CounterRows(22), QStringList{kFirstRow}) << "validation stores nothing";
+}
+
+TEST_F(NumberPlaceActions, ReferenceBookAndDateRule)
+{
+    TMesto* number = Place("NOM_D", TMValue(QStringLiteral("000015")));
+    Place("TYP_D", TMValue(22));
+    TF7Info pick;
+    FindPlaceAction(QStringLiteral("TDocNumSpraction"))(nullptr, &pick, number, &masOb);
+    EXPECT_TRUE(pick.Apply);
+    EXPECT_EQ(pick.ModalResult, 5);
+    EXPECT_EQ(pick.Value.AsString(), QStringLiteral("000042"));
+
+    // A register document's new date: a new period offers a new number,
+    // quietly computed; the same month keeps the number.
+    TTblInfo register_;
+    register_.Assign(Register);
+    register_.TableType = QStringLiteral("REE");
+    masOb.SetTable(register_);
+    TMesto* date = masOb.FindMesto(QStringLiteral("DOC@DATA_D"));
+    struct TCase {
+        TNullDate Old, New;
+        QStringList Boxes;
+        const char* Number;
+    };
+    const TCase cases[] = {
+        {NumDay(2021, 3, 15), NumDay(2021, 3, 20), {}, "000015"},
+        {NumDay(2021, 3, 15), NumDay(2021, 4, 2), {QStringLiteral("36||Подобрать номер документа заново?")}, "000001"},
+    };
+    for (const TCase& c : cases) {
+        Requests.clear();
+        Answers = {IDYES};
+        number->Value = TMValue(QStringLiteral("000015"));
+        date->Value = TMValue(c.Old);
+        TValidInfo info(date->Value);
+        info.Value = TMValue(c.New);
+        ValidateMesto(nullptr, info, *date, masOb);
+        EXPECT_EQ(Requests, c.Boxes);
+        EXPECT_EQ(number->AsText(), QString::fromUtf8(c.Number));
+    }
 }
 
 }  // namespace
