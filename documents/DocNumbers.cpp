@@ -97,9 +97,10 @@ bool IsDocNumberFree(TReeInfo& info, TMesto* numberPlace, TMesto* datePlace, TMe
         message = QStringLiteral(" за ") + periodText;
 
     const QString numberColumn = PlaceColumn(table, numberPlace);
-    const QString trimmedColumn = table.ServerType == stInterbase
-                                      ? QStringLiteral("TRIM(TRAILING FROM %1)").arg(numberColumn)
-                                      : QStringLiteral("RTRIM(%1)").arg(numberColumn);
+    // Firebird compares texts without their trailing blanks already; the
+    // bare column keeps its index usable.
+    const QString trimmedColumn =
+        table.ServerType == stInterbase ? numberColumn : QStringLiteral("RTRIM(%1)").arg(numberColumn);
     TKQuery query;
     query.DatabaseName = table.DbAlias;
     QStringList sql{QStringLiteral("Select ") + numberColumn, QStringLiteral("From ") + table.TableName,

@@ -206,8 +206,10 @@ TNullDate GetNewDocDate(TReeInfo& info)
 
 int UpdateDocTypeRow(const TReeInfo& info, int docType, const TNullDate& date)
 {
-    TTblInfo description;
-    GlobalTblMan().LoadTblInfo(QStringLiteral("SPR_DOK"), description, 0);
+    // The catalogue's description: the same columns as a private copy read
+    // from the DAT file, without reading it for every stored number.
+    const std::shared_ptr<TTblInfo> shared = GlobalTblMan().GetTblInfo(QStringLiteral("SPR_DOK"));
+    const TTblInfo& description = *shared;
     const TSqlNames names(description);
     TKQuery query;
     query.DatabaseName = description.DbAlias;
