@@ -160,6 +160,8 @@ TEST_F(AssignDb, AssignmentCases)
         {"February leaves the counter", 22, "000001", true, true, 0, 0, false, NumDay(2021, 2, 20), {}, 0, 1, "000001", {}, {}, {}, nullptr},
         {"cfg_NumDocs 0: three choices, change the form", 27, "X-50", true, true, 0, 0, true, march, {}, 0, 1, "X-50", {}, {choice3},
          {QStringLiteral("X-50|3|15.03.2021|*")}, "X-50|15.03.2021"},
+        {"cfg_NumDocs 0: three choices, change the numeric part", 27, "X-50", true, true, 0, 0, true, march, {}, 2, 1, "X-50", {},
+         {choice3}, {QStringLiteral("АБ-0050/К|4|15.03.2021|*")}, "АБ-0050/К|15.03.2021"},
         {"cfg_NumDocs 0 without the numeric place: two choices, accept", 27, "X-50", true, true, 0, 0, false, march, {}, 1, 1,
          "X-50", {}, {choice2}, {QStringLiteral("АБ-0041/К|4|10.03.2021|*")}, nullptr},
         {"cfg_NumDocs 0: the choice cancelled", 27, "X-50", true, true, 0, 0, false, march, {}, -1, 0, "X-50", {}, {choice2},

@@ -131,6 +131,24 @@ TEST_F(DocTypes, ReadByCode)
     EXPECT_EQ(info.NAME_F, QString());
     EXPECT_EQ(info.SKL_OTN, 1);
     EXPECT_EQ(info.TableName, QStringLiteral("SPR_DOK"));
+
+    // Without a description of SPR_DOK even a quiet reading says so.
+    const QString empty = Dir.filePath(QStringLiteral("empty.dat"));
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(empty, 512));
+        base.SetVersion(86, QStringLiteral("TB"));
+        base.Close();
+    }
+    FreeGlobalTblMan();
+    GlobalTblMan().SetUsePriorities(false);
+    GlobalTblMan().SetDatFiles({{empty, 50}});
+    GlobalTblMan().LoadCatalog();
+    Requests.clear();
+    EXPECT_FALSE(ReadDocType(tip, 1, info));
+    ASSERT_EQ(Requests.size(), 1);
+    EXPECT_TRUE(Requests.first().startsWith(QStringLiteral("16||"))) << Requests.first().toStdString();
+    EXPECT_TRUE(Requests.first().contains(QStringLiteral("SPR_DOK"))) << Requests.first().toStdString();
 }
 
 TEST_F(DocTypes, RegisterTablesFromTheCommonQuery)
