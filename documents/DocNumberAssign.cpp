@@ -635,14 +635,7 @@ struct TReleaseQuery {
     int Width = 0;
     int Branch = 0;
 
-    QString Column(const QString& place) const
-    {
-        const TTblField* field = Table.FindFieldByPlace(place);
-        if (!field)
-            throw Exception(QStringLiteral("Таблица:  %1\n").arg(Table.Alias) +
-                            QStringLiteral("Место %1 не связано с полем").arg(place));
-        return field->FieldName;
-    }
+    QString Column(const QString& place) const { return RegisterColumn(Table, place); }
     QString NullAs() const
     {
         if (Table.ServerType == stOracle)

@@ -36,11 +36,7 @@ const TTblInfo& DocumentTable(TMasOb& masOb)
 
 QString PlaceColumn(const TTblInfo& info, const TMesto* place)
 {
-    const TTblField* field = info.FindFieldByPlace(place->FullName());
-    if (!field)
-        throw Exception(QStringLiteral("Таблица:  %1\n").arg(info.Alias) +
-                        QStringLiteral("Место %1 не связано с полем").arg(place->FullName()));
-    return field->FieldName;
+    return RegisterColumn(info, place->FullName());
 }
 
 bool HasColumn(const TTblInfo& info, const QString& name)
@@ -83,6 +79,15 @@ bool PeriodOf(const QString& nTime, const TNullDate& date, TNullDate& first, TNu
 }
 
 }  // namespace
+
+QString RegisterColumn(const TTblInfo& table, const QString& place)
+{
+    const TTblField* field = table.FindFieldByPlace(place);
+    if (!field)
+        throw Exception(QStringLiteral("Таблица:  %1\n").arg(table.Alias) +
+                        QStringLiteral("Место %1 не связано с полем").arg(place));
+    return field->FieldName;
+}
 
 bool IsDocNumberFree(TReeInfo& info, TMesto* numberPlace, TMesto* datePlace, TMesto* typePlace, TMasOb& masOb,
                      QString& message, const QString& number, qint64 numberValue)

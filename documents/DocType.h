@@ -94,6 +94,9 @@ bool ReadDocTypeByForm(const QString& registerAlias, TReeInfo& info, int mode);
 // The register tables from the stored query "SPR_DOK_TAB_LOAD"; no rows keep
 // the column's text.
 void LoadRegisterTables(QString& reeTables, int docType);
+// Type codes separated by commas, rewritten from the integers they hold;
+// anything else raises "Неверный список типов документов".
+QString DocTypeCodeList(const QString& text);
 // The warehouse-archive hint of a warehouse type, or the empty text.
 QString WarehouseArchiveHint(const TReeInfo& info, const TNullDate& docDate);
 

@@ -14,24 +14,18 @@
 #include "tables/TblMan.h"
 #include "tables/XTable.h"
 
-namespace {
-
-// The allowed types as the integers they hold; anything else is refused
-// before it reaches the filter text.
-QString AllowedTypeList(const QString& allowed)
+QString DocTypeCodeList(const QString& text)
 {
     QStringList codes;
-    for (const QString& part : allowed.split(u',')) {
+    for (const QString& part : text.split(u',')) {
         bool ok = false;
         const int code = part.trimmed().toInt(&ok);
         if (!ok)
-            throw Exception(QStringLiteral("Неверный список типов документов: ") + allowed);
+            throw Exception(QStringLiteral("Неверный список типов документов: ") + text);
         codes << QString::number(code);
     }
     return codes.join(u',');
 }
-
-}  // namespace
 
 int ChooseDocType(int& docType, TReeInfo& info, const TMValue* preselect, const QString& allowedTypes)
 {
@@ -47,7 +41,7 @@ int ChooseDocType(int& docType, TReeInfo& info, const TMValue* preselect, const 
         throw Exception(QStringLiteral("Нет описания таблицы 'SPR_DOK'"));
     if (!allowedTypes.trimmed().isEmpty()) {
         TServFilter* filter = dataSet.ServFilters.Add(QStringLiteral("MAIN.") + TSqlNames(*description).Column("TIP") +
-                                                      QStringLiteral(" IN (") + AllowedTypeList(allowedTypes) + u')');
+                                                      QStringLiteral(" IN (") + DocTypeCodeList(allowedTypes) + u')');
         filter->Name = QStringLiteral("PartialLookup");
         restriction.Caption = QStringLiteral("Выбор разрешенных типов документов");
     }

@@ -5,6 +5,7 @@
 #include "common/Service.h"
 #include "common/TextUtils.h"
 #include "database/KQuery.h"
+#include "documents/DocType.h"
 #include "filters/ServFilters.h"
 #include "screenforms/MasOb.h"
 #include "tables/TblInfo.h"
@@ -35,19 +36,6 @@ QString RegisterBranch(const TTblInfo& table)
         return QString();
     const QString code = GetCurrentBranchCode().trimmed();
     return code == QLatin1String(kAllBranchesCode) ? QString() : code;
-}
-
-// Codes separated by commas, each one an integer; anything else is no list.
-bool TypeCodes(const QString& text, QStringList& codes)
-{
-    for (const QString& part : text.split(u',')) {
-        bool ok = false;
-        const int code = part.trimmed().toInt(&ok);
-        if (!ok)
-            return false;
-        codes << QString::number(code);
-    }
-    return !codes.isEmpty();
 }
 
 }  // namespace
@@ -102,14 +90,11 @@ std::unique_ptr<TPositionParams> MakeRegisterPosition(TReePos& position, const T
         try {
             QString sql = QStringLiteral("SELECT MAIN.%1 FROM %2 MAIN WHERE MAIN.%3=:nrd")
                               .arg(idColumn, table.TableName, numberColumn);
-            QStringList codes;
             if (docType != 0) {
                 sql += QStringLiteral(" AND MAIN.%1=%2").arg(typeColumn).arg(docType);
             } else if (!position.Types.isEmpty() && position.Types != u"0") {
                 // The list goes into the text only as the integers it holds.
-                if (!TypeCodes(position.Types, codes))
-                    throw Exception(QStringLiteral("Неверный список типов документов: ") + position.Types);
-                sql += QStringLiteral(" AND MAIN.%1 IN (%2)").arg(typeColumn, codes.join(u','));
+                sql += QStringLiteral(" AND MAIN.%1 IN (%2)").arg(typeColumn, DocTypeCodeList(position.Types));
             }
             if (filters) {
                 const QString where = filters->BuildWhereText();
