@@ -68,9 +68,11 @@ class TXTable;
 
 // The chooser of the table form "SPR_DOK" over a prepared data set, lent by
 // the table-form windows: 1 when a row was chosen (the data set stands on it).
+// Until they lend it, a choice fails with the service's message.
 class IDocTypeLookup {
 public:
     static QString ServiceName() { return QStringLiteral("Выбор типа документа в справочнике"); }
+    static constexpr bool Optional = true;
     virtual ~IDocTypeLookup() = default;
     virtual int LookupDocType(TXTable& dataSet, const TPositionParams& position, const TRestrictParam* restriction) = 0;
 };
