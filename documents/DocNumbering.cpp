@@ -202,3 +202,11 @@ QString ApplyNumericPart(TReeInfo& info, const QString& digits)
     int width = SplitDocNumber(info, prefix, suffix, numeric, counter);
     return BuildDocNumber(info, prefix, width, numeric, suffix, digits);
 }
+
+QString ApplyNumericPart(int* docType, const QString& digits)
+{
+    TReeInfo info;
+    if (!docType || !ReadDocType(*docType, 1, info))
+        return QString();
+    return ApplyNumericPart(info, digits);
+}

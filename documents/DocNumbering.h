@@ -23,6 +23,8 @@ int SplitDocNumber(TReeInfo& info, QString& prefix, QString& suffix, QString& nu
 
 // The template with its numeric part replaced by the digits; may lower N_POS.
 QString ApplyNumericPart(TReeInfo& info, const QString& digits);
+// The same for a type read quietly; empty when the type is not found.
+QString ApplyNumericPart(int* docType, const QString& digits);
 
 // Fills the prefix to the digits as the template does: one character of a
 // non-blank prefix gives way for each extra digit (prefix, width and N_POS

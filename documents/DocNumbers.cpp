@@ -36,11 +36,7 @@ const TTblInfo& DocumentTable(TMasOb& masOb)
 
 QString PlaceColumn(const TTblInfo& info, const TMesto* place)
 {
-    const TTblField* field = info.FindFieldByPlace(place->FullName());
-    if (!field)
-        throw Exception(QStringLiteral("Таблица:  %1\n").arg(info.Alias) +
-                        QStringLiteral("Место %1 не связано с полем").arg(place->FullName()));
-    return field->FieldName;
+    return RegisterColumn(info, place->FullName());
 }
 
 bool HasColumn(const TTblInfo& info, const QString& name)
@@ -84,6 +80,15 @@ bool PeriodOf(const QString& nTime, const TNullDate& date, TNullDate& first, TNu
 
 }  // namespace
 
+QString RegisterColumn(const TTblInfo& table, const QString& place)
+{
+    const TTblField* field = table.FindFieldByPlace(place);
+    if (!field)
+        throw Exception(QStringLiteral("Таблица:  %1\n").arg(table.Alias) +
+                        QStringLiteral("Место %1 не связано с полем").arg(place));
+    return field->FieldName;
+}
+
 bool IsDocNumberFree(TReeInfo& info, TMesto* numberPlace, TMesto* datePlace, TMesto* typePlace, TMasOb& masOb,
                      QString& message, const QString& number, qint64 numberValue)
 {
@@ -97,9 +102,10 @@ bool IsDocNumberFree(TReeInfo& info, TMesto* numberPlace, TMesto* datePlace, TMe
         message = QStringLiteral(" за ") + periodText;
 
     const QString numberColumn = PlaceColumn(table, numberPlace);
-    const QString trimmedColumn = table.ServerType == stInterbase
-                                      ? QStringLiteral("TRIM(TRAILING FROM %1)").arg(numberColumn)
-                                      : QStringLiteral("RTRIM(%1)").arg(numberColumn);
+    // Firebird compares texts without their trailing blanks already; the
+    // bare column keeps its index usable.
+    const QString trimmedColumn =
+        table.ServerType == stInterbase ? numberColumn : QStringLiteral("RTRIM(%1)").arg(numberColumn);
     TKQuery query;
     query.DatabaseName = table.DbAlias;
     QStringList sql{QStringLiteral("Select ") + numberColumn, QStringLiteral("From ") + table.TableName,

@@ -9,6 +9,11 @@ class TMasOb;
 class TMesto;
 class TValidInfo;
 
+class TTblInfo;
+
+// The register column bound to a place; raises when none is.
+QString RegisterColumn(const TTblInfo& table, const QString& place);
+
 bool IsDocNumberFree(TReeInfo& info, TMesto* numberPlace, TMesto* datePlace, TMesto* typePlace, TMasOb& masOb,
                      QString& message, const QString& number, qint64 numberValue);
 void GetGroupCounter(TReeInfo& info, const TNullDate& date, qint64& counter);

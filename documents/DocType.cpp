@@ -54,6 +54,16 @@ void TypeWarning(const QString& text, int flags)
         ShowMessageBox(text, QStringLiteral(" "), MB_ICONEXCLAMATION);
 }
 
+// The register demand of the flags.
+bool FinishDocType(const TReeInfo& info, int flags)
+{
+    if ((flags & 2) && info.NAME_R.trimmed().isEmpty()) {
+        TypeWarning(info.NAME_D.trimmed() + QStringLiteral(" в реестрах не хранится"), flags);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void TReeInfo::Clear(bool everything)
@@ -92,14 +102,18 @@ void LoadDocType(TDataSet* dataSet, TReeInfo& info, const TTblInfo& description)
     }
     info.TableName = description.TableName;
     info.DatabaseName = description.DbAlias;
+    LoadRegisterTables(info.REETABLES, info.TIP);
 }
 
 bool ReadDocType(int& docType, int flags, TReeInfo& info)
 {
     try {
         if (docType == 0) {
-            TypeWarning(QStringLiteral("Не задан тип документа."), flags);
-            return false;
+            int chosen = 0;
+            if (ChooseDocType(chosen, info, nullptr, QString()) != 1)
+                return false;
+            docType = chosen;
+            return FinishDocType(info, flags);
         }
         const std::shared_ptr<TTblInfo> description = GlobalTblMan().GetTblInfo(QStringLiteral("SPR_DOK"));
         TKQuery query;
@@ -112,11 +126,7 @@ bool ReadDocType(int& docType, int flags, TReeInfo& info)
             return false;
         }
         LoadDocType(&query, info, *description);
-        if ((flags & 2) && info.NAME_R.trimmed().isEmpty()) {
-            TypeWarning(info.NAME_D.trimmed() + QStringLiteral(" в реестрах не хранится"), flags);
-            return false;
-        }
-        return true;
+        return FinishDocType(info, flags);
     } catch (const Exception& e) {
         ShowExceptionMessage(&e);
         return false;

@@ -58,8 +58,49 @@ class TTblInfo;
 void LoadDocType(TDataSet* dataSet, TReeInfo& info, const TTblInfo& description);
 
 // Flags: 1 silent, 2 the type must be kept in registers. A type code of 0
-// is refused here: the type chooser is not at hand in this library.
+// lets the user choose a type (ChooseDocType); the chosen code comes back.
 bool ReadDocType(int& docType, int flags, TReeInfo& info);
+
+class TMValue;
+class TPositionParams;
+class TRestrictParam;
+class TXTable;
+
+// The chooser of the table form "SPR_DOK" over a prepared data set, lent by
+// the table-form windows: 1 when a row was chosen (the data set stands on it).
+// Until they lend it, a choice fails with the service's message.
+class IDocTypeLookup {
+public:
+    static QString ServiceName() { return QStringLiteral("Выбор типа документа в справочнике"); }
+    static constexpr bool Optional = true;
+    virtual ~IDocTypeLookup() = default;
+    virtual int LookupDocType(TXTable& dataSet, const TPositionParams& position, const TRestrictParam* restriction) = 0;
+};
+
+// The dialog "Выбор типа документа" over the types of one register, rows of
+// "code<TAB>name": the row chosen, -1 when cancelled.
+class IDocTypeSelect {
+public:
+    static QString ServiceName() { return QStringLiteral("Выбор типа документа реестра"); }
+    virtual ~IDocTypeSelect() = default;
+    virtual int SelectDocType(const QStringList& rows, int current) = 0;
+};
+
+// The preselecting value may be absent; allowed types are codes separated
+// by commas (empty: all). 1 when the user chose a row. Errors of the lookup
+// pass to the caller.
+int ChooseDocType(int& docType, TReeInfo& info, const TMValue* preselect, const QString& allowedTypes);
+// Modes: 1 silent, 2 the user chooses among the register's types and the
+// choice is remembered.
+bool ReadDocTypeByForm(const QString& registerAlias, TReeInfo& info, int mode);
+// The register tables from the stored query "SPR_DOK_TAB_LOAD"; no rows keep
+// the column's text.
+void LoadRegisterTables(QString& reeTables, int docType);
+// Type codes separated by commas, rewritten from the integers they hold;
+// anything else raises "Неверный список типов документов".
+QString DocTypeCodeList(const QString& text);
+// The warehouse-archive hint of a warehouse type, or the empty text.
+QString WarehouseArchiveHint(const TReeInfo& info, const TNullDate& docDate);
 
 // Appends the codes of the types kept in the register, comma-separated;
 // an error is shown and gives false.

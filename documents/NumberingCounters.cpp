@@ -206,8 +206,10 @@ TNullDate GetNewDocDate(TReeInfo& info)
 
 int UpdateDocTypeRow(const TReeInfo& info, int docType, const TNullDate& date)
 {
-    TTblInfo description;
-    GlobalTblMan().LoadTblInfo(QStringLiteral("SPR_DOK"), description, 0);
+    // The catalogue's description: the same columns as a private copy read
+    // from the DAT file, without reading it for every stored number.
+    const std::shared_ptr<TTblInfo> shared = GlobalTblMan().GetTblInfo(QStringLiteral("SPR_DOK"));
+    const TTblInfo& description = *shared;
     const TSqlNames names(description);
     TKQuery query;
     query.DatabaseName = description.DbAlias;
@@ -221,8 +223,6 @@ int UpdateDocTypeRow(const TReeInfo& info, int docType, const TNullDate& date)
     query.ExecSQL();
     return query.RowsAffected();
 }
-
-namespace {
 
 // Holds the counter row in force until the transaction ends, so that no
 // other user reads the same last number meanwhile.
@@ -245,8 +245,6 @@ TDatabase* CounterDatabase()
     const TCounterTable t;
     return TSession::Default().FindDatabase(t.Info->DbAlias);
 }
-
-}  // namespace
 
 int StoreLastDocNumber(int docType, const TNullDate& date, const QString& number)
 {

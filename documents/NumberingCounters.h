@@ -32,5 +32,10 @@ void NotifyNumberingChanged(int docType);
 // counter advanced, 2 a new period began. The counter row is read locked and
 // written with the type's SPR_DOK row in one transaction.
 int StoreLastDocNumber(int docType, const TNullDate& date, const QString& number);
+// Locks the counter row in force (Firebird) until the transaction ends.
+void LockCounterRow(const TReeInfo& info);
+// The connection of the counter table, when it is open.
+class TDatabase;
+TDatabase* CounterDatabase();
 // The type's SPR_DOK row takes N_START, N_POS and the date; rows changed.
 int UpdateDocTypeRow(const TReeInfo& info, int docType, const TNullDate& date);

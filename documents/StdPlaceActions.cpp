@@ -1,6 +1,7 @@
 #include "documents/StdPlaceActions.h"
 
 #include "common/MessageBox.h"
+#include "documents/DocNumberAssign.h"
 #include "documents/DocNumbers.h"
 #include "documents/PlaceEditActions.h"
 #include "screenforms/MasOb.h"
@@ -134,7 +135,7 @@ void TDocNumValidaction(TAppContextRec*, void* context, TMesto*, TMasOb* masOb)
 {
     TValidInfo& info = ValidOf(context);
     QString number = info.Value.AsString();
-    if (number.isEmpty())
+    if (number.trimmed().isEmpty())
         return;
     const TMesto* type = masOb->FindMesto(QStringLiteral("DOC@TYP_D"));
     if (!type || type->AsText().isEmpty())
@@ -149,8 +150,7 @@ void TDocNumSpraction(TAppContextRec*, void* context, TMesto*, TMasOb* masOb)
 {
     TF7Info& info = F7Of(context);
     info.Apply = false;
-    const TMesto* date = masOb->FindMesto(QStringLiteral("DOC@DATA_D"));
-    const QString number = Services().NewDocNumber(*masOb, date ? date->Value : TMValue());
+    const QString number = Services().NewDocNumber(*masOb, 0, nullptr, nullptr);
     info.Value = TMValue(number);
     if (!number.isEmpty()) {
         info.ModalResult = 5;
@@ -352,20 +352,16 @@ void TDocumentServices::ValidateByTable(TValidInfo& info, TMesto& place, TMasOb&
     ::ValidateByTable(info, place, masOb);
 }
 
-QString TDocumentServices::NewDocNumber(TMasOb& masOb, const TMValue&)
+QString TDocumentServices::NewDocNumber(TMasOb& masOb, int mode, TMesto* changed, const TValidInfo* context)
 {
     QString number;
-    ::NextDocNumber(number, masOb, 0);
+    ::NextDocNumber(number, masOb, mode, changed, context);
     return number;
 }
 
-bool TDocumentServices::CheckDocNumber(TMasOb& masOb, const QString& docType, QString& number)
+bool TDocumentServices::CheckDocNumber(TMasOb& masOb, const QString&, QString& number)
 {
-    TReeInfo info;
-    int code = docType.trimmed().toInt();
-    if (code != 0 && !ReadDocType(code, 0, info))
-        return false;
-    return CheckDocNumberOfType(masOb, number, info);
+    return ValidateDocNumber(masOb, number, false, QString(), true) != 0;
 }
 
 QStringList StdPlaceActionNames()

@@ -11,7 +11,7 @@ class TDocumentServices : public IDocumentServices {
 public:
     bool RunFieldLookup(TF7Info& info, TMesto& place, TMasOb& masOb) override;
     void ValidateByTable(TValidInfo& info, TMesto& place, TMasOb& masOb) override;
-    QString NewDocNumber(TMasOb& masOb, const TMValue& date) override;
+    QString NewDocNumber(TMasOb& masOb, int mode, TMesto* changed, const TValidInfo* context) override;
     bool CheckDocNumber(TMasOb& masOb, const QString& docType, QString& number) override;
 };
 

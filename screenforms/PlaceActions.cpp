@@ -135,7 +135,7 @@ QString TableTypeOf(const TMasOb& masOb)
 
 // A new date of a register document: offer a new number and the rate of
 // the new date.
-void DocumentDateRule(TMesto& place, TMasOb& masOb)
+void DocumentDateRule(TMesto& place, TMasOb& masOb, const TValidInfo& context)
 {
     IDocumentServices* services = TService<IDocumentServices>::Find();
     if (!services)
@@ -145,7 +145,7 @@ void DocumentDateRule(TMesto& place, TMasOb& masOb)
         if (TMesto* number = masOb.FindMesto(QStringLiteral("DOC@NOM_D"))) {
             QString fresh;
             try {
-                fresh = services->NewDocNumber(masOb, place.Value);
+                fresh = services->NewDocNumber(masOb, 1, &place, &context);
             } catch (const EServiceMissing&) {
             }
             if (!fresh.isEmpty() && fresh != number->AsText() &&
@@ -253,7 +253,7 @@ void IDocumentServices::ValidateByTable(TValidInfo&, TMesto&, TMasOb&)
     RaiseMissingService("Проверка значения места по таблице");
 }
 
-QString IDocumentServices::NewDocNumber(TMasOb&, const TMValue&)
+QString IDocumentServices::NewDocNumber(TMasOb&, int, TMesto*, const TValidInfo*)
 {
     RaiseMissingService("Нумерация документов");
 }
@@ -382,7 +382,7 @@ void ValidateMesto(const TMValid* action, TValidInfo& info, TMesto& place, TMasO
             masOb.NotifyControls(&place);
             if (place.FullName().compare(QLatin1String("DOC@DATA_D"), Qt::CaseInsensitive) == 0 &&
                 TableTypeOf(masOb) == QLatin1String("REE") && !place.Value.IsEmpty())
-                DocumentDateRule(place, masOb);
+                DocumentDateRule(place, masOb, info);
         }
     } else if (info.FromLookup && edit) {
         TService<IDocumentServices>::Get().ValidateByTable(info, place, masOb);

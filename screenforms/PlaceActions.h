@@ -89,9 +89,11 @@ public:
     // The field's lookup check of a value entered in a place.
     virtual void ValidateByTable(TValidInfo& info, TMesto& place, TMasOb& masOb);
 
-    // Numbering: a new number of the array's document type for the date,
-    // and the check of a number entered (false refuses it).
-    virtual QString NewDocNumber(TMasOb& masOb, const TMValue& date);
+    // Numbering: a new number of the array's document type (mode 1 quiet;
+    // the changed place and its validation context when a new date asks for
+    // it, none for the reference-book action), and the check of a number
+    // entered (false refuses it).
+    virtual QString NewDocNumber(TMasOb& masOb, int mode, TMesto* changed, const TValidInfo* context);
     virtual bool CheckDocNumber(TMasOb& masOb, const QString& docType, QString& number);
     // The rate of the currency on the date; false when none is known.
     virtual bool CurrencyRate(const QString& currency, const TMValue& date, double& rate);

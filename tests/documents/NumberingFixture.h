@@ -1,15 +1,20 @@
 #pragma once
 // The numbering tests on a real embedded Firebird: the counter table with
 // its description in a table catalogue made here, message boxes recorded.
+#include "../QtPrinters.h"
 #include "../platform/FbTestDatabase.h"
 
 #include "common/MessageBox.h"
 #include "common/SysUtils.h"
 #include "configbase/ConfigBase.h"
 #include "documents/NumberingCounters.h"
+#include "queries/QueryInfo.h"
+#include "queries/QueryMan.h"
+#include "screenforms/MasOb.h"
 #include "tables/TblInfo.h"
 #include "tables/TblMan.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -61,6 +66,10 @@ protected:
         DescribeTable(types, QStringLiteral("SPR_DOK"), Db.Alias,
                       {{"TIP", 0, 0}, {"NAME_D", 1, 40}, {"NAME_R", 1, 20}, {"N_START", 1, 20}, {"N_POS", 0, 0},
                        {"N_TIME", 1, 10}, {"N_DATE", 2, 0}, {"N_GRUP", 1, 10}, {"D_LEVEL", 1, 2}, {"NEWDATE", 1, 1}});
+        TTblIndex* typeKey = types.Indexes.Add();
+        typeKey->IndexName = QStringLiteral("PK_SPR_DOK");
+        typeKey->KeyFields = QStringLiteral("TIP");
+        typeKey->Primary = typeKey->Unique = true;
         DescribeTable(Register, QStringLiteral("REG"), Db.Alias,
                       {{"ID", 0, 0}, {"TIP", 0, 0}, {"NOM", 1, 20}, {"DAT", 2, 0}, {"NUM", 0, 0}});
         const char* columns[] = {"ID", "TIP", "NOM", "DAT", "NUM"};
@@ -82,6 +91,24 @@ protected:
         GlobalTblMan().SetDatFiles({{dat, 50}});
         GlobalTblMan().LoadCatalog();
         SetOwnBranchSource([this] { return OwnBranch; });
+
+        // The register tables of a type come from the common query file.
+        Db.Exec(QStringLiteral("CREATE TABLE SPR_DOK_TAB (TIP INTEGER, NPP INTEGER, TBLALIAS VARCHAR(20), "
+                               "ID_FIELD VARCHAR(20), TIP_FIELD VARCHAR(20), OPTS INTEGER)"));
+        {
+            TConfigBase base;
+            EXPECT_TRUE(base.Create(Dir.filePath(QStringLiteral("QUERCOMM.DAT")), 512));
+            base.SetVersion(86, QStringLiteral("QR"));
+            base.SetPriority(50);
+            TQueryInfo query;
+            query.Alias = QStringLiteral("SPR_DOK_TAB_LOAD");
+            query.DbAlias = Db.Alias;
+            query.SQL = QStringLiteral("SELECT TBLALIAS, ID_FIELD, TIP_FIELD, OPTS FROM SPR_DOK_TAB WHERE TIP = :TIP "
+                                       "ORDER BY NPP");
+            query.SaveToBase(base);
+            base.Close();
+        }
+        QueryFolder.QueryDatFolder = Dir.path();
     }
     ~NumberingDb() override
     {
@@ -129,11 +156,72 @@ protected:
 
     TTblInfo Register;
     int OwnBranch = 0;
+    TQueryDatFolder QueryFolder;
+    TServiceScope<TQueryDatFolder> QueryFolderScope{&QueryFolder};
     TFbTestDatabase Db{QStringLiteral("NUMDB")};
     QTemporaryDir Dir;
     QStringList Boxes;
+    // Every box as "flags|caption|text" (the application's title as an empty
+    // caption); the answers given in turn, then OK.
+    QStringList Requests;
+    QList<int> Answers;
     TMessageBoxPresenterScope Presenter{[this](const TMessageBoxRequest& r) {
         Boxes << r.text;
-        return IDOK;
+        Requests << QStringLiteral("%1|%2|%3").arg(r.flags & ~MB_TASKMODAL).arg(
+                        r.caption == QCoreApplication::applicationName() ? QString() : r.caption, r.text);
+        return Answers.isEmpty() ? IDOK : Answers.takeFirst();
     }};
+};
+
+// A register (REG) bound to the document's places, with the types in SPR_DOK.
+class RegisterDocDb : public NumberingDb {
+protected:
+    explicit RegisterDocDb(int startWidth = 20) : NumberingDb(startWidth)
+    {
+        masOb.SetTable(Register);
+        Place("TYP_D", TMValue(0));
+        Place("NOM_D", TMValue(QString()));
+        Place("DATA_D", TMValue(NumDay(2021, 3, 15)));
+        Place("ID", TMValue(1000));
+    }
+    TMesto* Place(const char* name, const TMValue& value)
+    {
+        const QString n = QString::fromLatin1(name);
+        TMesto* place = masOb.FindMesto(QStringLiteral("DOC@") + n);
+        if (!place)
+            place = masOb.AddMesto(MakeRef<TMesto>(
+                TMName(n, QStringLiteral("DOC"), QString(), n, QString(), QString(), QString()), 0));
+        place->Value = value;
+        return place;
+    }
+    void AddType(int tip, const QString& start, int pos, const char* time, const char* date, const char* group,
+                 const char* level)
+    {
+        Db.Exec(QStringLiteral("INSERT INTO SPR_DOK (TIP, NAME_D, NAME_R, N_START, N_POS, N_TIME, N_DATE, N_GRUP, "
+                               "D_LEVEL) VALUES (%1, 'Счет', 'REG', '%2', %3, '%4', %5, '%6', '%7')")
+                    .arg(tip)
+                    .arg(start)
+                    .arg(pos)
+                    .arg(QString::fromUtf8(time),
+                         date ? QStringLiteral("'%1'").arg(QLatin1String(date)) : QStringLiteral("NULL"),
+                         QString::fromUtf8(group), QString::fromUtf8(level)));
+    }
+    void AddDocument(int id, int tip, const QString& number, const char* date, int num = 0) const
+    {
+        Db.Exec(QStringLiteral("INSERT INTO REG (ID, TIP, NOM, DAT, NUM) VALUES (%1, %2, '%3', '%4', %5)")
+                    .arg(id)
+                    .arg(tip)
+                    .arg(QString(number).replace(u'\'', QStringLiteral("''")), QLatin1String(date))
+                    .arg(num));
+    }
+    // N_START|dd.mm.yyyy of the type's SPR_DOK row.
+    QString TypeRow(int tip) const
+    {
+        TQuery q;
+        q.DatabaseName = Db.Alias;
+        q.SetSQL(QStringLiteral("SELECT N_START, N_DATE FROM SPR_DOK WHERE TIP = %1").arg(tip));
+        q.Open();
+        return q.Fields(0)->AsString() + u'|' + q.Fields(1)->AsDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
+    }
+    TMasOb masOb;
 };

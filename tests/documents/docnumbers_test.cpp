@@ -9,46 +9,8 @@
 
 namespace {
 
-class DocNumbers : public NumberingDb {
+class DocNumbers : public RegisterDocDb {
 protected:
-    DocNumbers()
-    {
-        masOb.SetTable(Register);
-        Place("TYP_D", TMValue(0));
-        Place("NOM_D", TMValue(QString()));
-        Place("DATA_D", TMValue(NumDay(2021, 3, 15)));
-        Place("ID", TMValue(1000));
-    }
-    TMesto* Place(const char* name, const TMValue& value)
-    {
-        const QString n = QString::fromLatin1(name);
-        TMesto* place = masOb.FindMesto(QStringLiteral("DOC@") + n);
-        if (!place)
-            place = masOb.AddMesto(MakeRef<TMesto>(
-                TMName(n, QStringLiteral("DOC"), QString(), n, QString(), QString(), QString()), 0));
-        place->Value = value;
-        return place;
-    }
-    void AddType(int tip, const QString& start, int pos, const char* time, const char* date, const char* group,
-                 const char* level)
-    {
-        Db.Exec(QStringLiteral("INSERT INTO SPR_DOK (TIP, NAME_D, NAME_R, N_START, N_POS, N_TIME, N_DATE, N_GRUP, "
-                               "D_LEVEL) VALUES (%1, 'Счет', 'REG', '%2', %3, '%4', %5, '%6', '%7')")
-                    .arg(tip)
-                    .arg(start)
-                    .arg(pos)
-                    .arg(QString::fromUtf8(time),
-                         date ? QStringLiteral("'%1'").arg(QLatin1String(date)) : QStringLiteral("NULL"),
-                         QString::fromUtf8(group), QString::fromUtf8(level)));
-    }
-    void AddDocument(int id, int tip, const QString& number, const char* date, int num = 0) const
-    {
-        Db.Exec(QStringLiteral("INSERT INTO REG (ID, TIP, NOM, DAT, NUM) VALUES (%1, %2, '%3', '%4', %5)")
-                    .arg(id)
-                    .arg(tip)
-                    .arg(QString(number).replace(u'\'', QStringLiteral("''")), QLatin1String(date))
-                    .arg(num));
-    }
     QString Next(int tip, int options = 0)
     {
         Place("TYP_D", TMValue(tip));
@@ -56,7 +18,6 @@ protected:
         NextDocNumber(number, masOb, options);
         return number;
     }
-    TMasOb masOb;
 };
 
 TEST_F(DocNumbers, NextNumberCases)
@@ -196,17 +157,7 @@ TEST_F(DocNumbers, NumberCheck)
 
 namespace {
 
-class StoreLast : public DocNumbers {
-protected:
-    QString TypeRow(int tip) const
-    {
-        TQuery q;
-        q.DatabaseName = Db.Alias;
-        q.SetSQL(QStringLiteral("SELECT N_START, N_DATE FROM SPR_DOK WHERE TIP = %1").arg(tip));
-        q.Open();
-        return q.Fields(0)->AsString() + u'|' + q.Fields(1)->AsDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
-    }
-};
+class StoreLast : public DocNumbers {};
 
 TEST_F(StoreLast, PeriodsAndRowsReadBack)
 {
