@@ -188,6 +188,10 @@ public:
     int32_t RecordCount() const;
     // Bytes held by the store's blocks.
     int64_t StoredBytes() const;
+    // The bytes of a block (none for an unknown handle), for checks of the
+    // store's consistency.
+    uint8_t* RawBlock(int32_t handle) const { return Block(handle); }
+    int32_t CurrentBlock() const { return m_current; }
 
     // The current record.
     uint16_t LineAttrs = 0;
