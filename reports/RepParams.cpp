@@ -10,6 +10,8 @@
 #include "reports/XRParams.h"
 #include "reports/XReport.h"
 
+#include <cmath>
+
 namespace {
 
 bool ShowTypeError(const QString& name)
@@ -120,7 +122,7 @@ bool SetQueryParamValue(TQuery& query, const TObjectParam& object)
         if (object.Type == 0)
             param->SetValue(number);
         else
-            param->SetValue(QVariant::fromValue(Currency::FromDouble(number)));
+            param->SetTyped(ftCurrency, std::round(number * 10000.0) / 10000.0);
         break;
     }
     case 2: {

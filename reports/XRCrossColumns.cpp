@@ -9,6 +9,7 @@
 #include "reports/XRParams.h"
 #include "reports/XReport.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -20,7 +21,7 @@ void SetParamFromText(TParam& param, int type, const QString& text)
     case 0: param.SetValue(StrToFloat(text.trimmed())); break;
     case 2: param.SetValue(QVariant::fromValue(TNullDate(text).AsDateTime())); break;
     case 4: param.SetValue(StrToInt(text.trimmed())); break;
-    case 5: param.SetValue(QVariant::fromValue(Currency::FromDouble(StrToFloat(text.trimmed())))); break;
+    case 5: param.SetTyped(ftCurrency, std::round(StrToFloat(text.trimmed()) * 10000.0) / 10000.0); break;
     default: param.SetValue(text);
     }
 }
@@ -31,7 +32,7 @@ void SetParamFromKey(TParam& param, int type, const TMValue& value)
     case 0: param.SetValue(value.AsFloat()); break;
     case 2: param.SetValue(QVariant::fromValue(value.AsDate().AsDateTime())); break;
     case 4: param.SetValue(value.AsInteger()); break;
-    case 5: param.SetValue(QVariant::fromValue(value.AsCurrency())); break;
+    case 5: param.SetTyped(ftCurrency, value.AsCurrency().ToDouble()); break;
     default: param.SetValue(value.AsString());
     }
 }
