@@ -24,7 +24,8 @@ struct TXRCell {
     void Clear()
     {
         Text.clear();
-        Value = TMValue();
+        if (Value.Defined || Value.Type != vtUnknown)
+            Value = TMValue();
         Attrs = 0;
         Empty = true;
     }

@@ -12,7 +12,10 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -397,7 +400,7 @@ uint8_t* TXReport::Block(int32_t handle) const
 {
     if (handle <= 0 || handle > int32_t(m_store->Blocks.size()))
         return nullptr;
-    return m_store->Blocks[size_t(handle - 1)].Bytes.get();
+    return m_store->Blocks[size_t(handle - 1)].Bytes;
 }
 
 int32_t TXReport::Header(int32_t handle, int field) const
@@ -410,13 +413,41 @@ void TXReport::SetHeader(int32_t handle, int field, int32_t value)
     Put<int32_t>(Block(handle) + field * 4, value);
 }
 
+void TXReport::TFreeChunk::operator()(uint8_t* p) const
+{
+    std::free(p);
+}
+
 int32_t TXReport::NewBlock(int32_t size, int32_t before, int32_t previous)
 {
+    // Only what a record writes is read: blocks need not be zeroed.
     TBlock block;
-    block.Bytes.reset(new (std::nothrow) uint8_t[size_t(size)]());
-    if (!block.Bytes)
-        return 0;
     block.Size = size;
+    TStore& store = *m_store;
+    if (size == BlockSize) {
+        if (store.Chunks.empty() || store.ChunkUsed + size_t(BlockSize) > store.ChunkSize) {
+            constexpr size_t kLargest = size_t(2) << 20;
+            const size_t chunk = std::clamp(size_t(store.ChunkBytes), size_t(BlockSize), kLargest);
+            auto* bytes = static_cast<uint8_t*>(std::aligned_alloc(chunk == kLargest ? kLargest : 64, chunk));
+            if (!bytes)
+                return 0;
+#ifdef MADV_HUGEPAGE
+            if (chunk == kLargest)
+                madvise(bytes, chunk, MADV_HUGEPAGE);
+#endif
+            store.Chunks.emplace_back(bytes);
+            store.ChunkSize = chunk;
+            store.ChunkUsed = 0;
+            store.ChunkBytes += int64_t(chunk);
+        }
+        block.Bytes = store.Chunks.back().get() + store.ChunkUsed;
+        store.ChunkUsed += size_t(BlockSize);
+    } else {
+        block.Own.reset(new (std::nothrow) uint8_t[size_t(size)]);
+        block.Bytes = block.Own.get();
+        if (!block.Bytes)
+            return 0;
+    }
     m_store->Blocks.push_back(std::move(block));
     const int32_t handle = int32_t(m_store->Blocks.size());
     const int32_t header[7] = {size, 0, 0, before, handle, previous, 0};
@@ -437,9 +468,10 @@ int32_t TXReport::RecordCount() const
 
 int64_t TXReport::StoredBytes() const
 {
-    int64_t total = 0;
+    int64_t total = m_store->ChunkBytes;
     for (const TBlock& block : m_store->Blocks)
-        total += block.Size;
+        if (block.Own)
+            total += block.Size;
     return total;
 }
 
@@ -479,6 +511,9 @@ void TXReport::FreeMemory()
         if (freed != m_store->Count)
             ReportInternalError(XReportModule(), 5745);
         m_store->Blocks.clear();
+        m_store->Chunks.clear();
+        m_store->ChunkSize = m_store->ChunkUsed = 0;
+        m_store->ChunkBytes = 0;
     }
     m_store->Count = 0;
     m_store->Records = 0;
@@ -649,12 +684,13 @@ void TXReport::StoreAssembled()
         const int32_t needed = std::max(BlockSize, HeaderSize + EntrySize + length);
         if (count == 0) {
             TBlock grown;
-            grown.Bytes.reset(new (std::nothrow) uint8_t[size_t(needed)]());
+            grown.Own.reset(new (std::nothrow) uint8_t[size_t(needed)]);
+            grown.Bytes = grown.Own.get();
             if (!grown.Bytes) {
                 ReportInternalError(XReportModule(), 5517);
                 return;
             }
-            std::memcpy(grown.Bytes.get(), Block(current), size_t(HeaderSize));
+            std::memcpy(grown.Bytes, Block(current), size_t(HeaderSize));
             grown.Size = needed;
             m_store->Blocks[size_t(current - 1)] = std::move(grown);
             SetHeader(current, bhSize, needed);
@@ -732,12 +768,13 @@ void TXReport::NoteTextWidth(TXRColumn& column, const QString& text, uint16_t at
         piece = capitals = 0;
     };
     for (const QChar ch : text) {
-        if (ch == u';' || ch == u'\n') {
+        const char16_t u = ch.unicode();
+        if (u == u';' || u == u'\n') {
             endPiece();
             continue;
         }
         ++piece;
-        if (ch.toLower() != ch)
+        if (u < 0x80 ? (u >= u'A' && u <= u'Z') : ch.toLower() != ch)
             ++capitals;
     }
     endPiece();

@@ -205,12 +205,22 @@ public:
 
 private:
     struct TBlock {
-        std::unique_ptr<uint8_t[]> Bytes;
+        uint8_t* Bytes = nullptr;
         int32_t Size = 0;
+        std::unique_ptr<uint8_t[]> Own;  // a block of its own size; else a slice of a chunk
+    };
+    struct TFreeChunk {
+        void operator()(uint8_t* p) const;
     };
     // The chain, owned by the primary report and shared by its second views.
+    // Ordinary blocks are cut from chunks that double up to 2 MB, so that a
+    // long report touches its memory in few large pieces.
     struct TStore {
-        std::vector<TBlock> Blocks;  // by handle - 1; freed slots are empty
+        std::vector<TBlock> Blocks;  // by handle - 1
+        std::vector<std::unique_ptr<uint8_t, TFreeChunk>> Chunks;
+        size_t ChunkSize = 0;
+        size_t ChunkUsed = 0;
+        int64_t ChunkBytes = 0;
         int32_t Count = 0;
         int32_t Records = 0;
         int32_t First = 0;
