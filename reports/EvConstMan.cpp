@@ -43,11 +43,20 @@ Number_Value ConstantValue(int type, const QString& text)
             value = Number_Value(text.trimmed().isEmpty() ? TNullDate() : TNullDate(text));
             value.SetType(quint8(evDate));
             break;
-        case evLogical:
-            value.SetBool(text == QStringLiteral("False") ? false : StrToInt(text.trimmed()) != 0);
+        case evLogical: {
+            // "False" and "True" as the editors write them, else a number.
+            const QString t = text.trimmed();
+            bool flag = false;
+            if (t.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
+                flag = true;
+            else if (t.compare(QStringLiteral("False"), Qt::CaseInsensitive) != 0)
+                flag = StrToInt(t) != 0;
+            value.SetBool(flag);
             value.SetType(quint8(evLogical));
             break;
+        }
         default:
+            value.SetType(quint8(type));
             break;
         }
     } catch (const std::exception& e) {

@@ -4,7 +4,6 @@
 // constants manager's declarations and values.
 #include "ReportTestUtil.h"
 
-#include "common/NumUtils.h"
 #include "evaluator/EvError.h"
 #include "evaluator/EvId.h"
 #include "evaluator/Evaluate.h"
@@ -17,9 +16,7 @@ namespace {
 
 class BandTextTest : public ReportFixture {
 protected:
-    struct TNoRounding : IRoundingSwitch {
-        bool UseRoundN() override { return false; }
-    } rounding;
+    TRoundingOff rounding;
     TServiceScope<IRoundingSwitch> roundingScope{&rounding};
 
     // The value of a formula over the manager's constants.

@@ -6,7 +6,6 @@
 #include "ReportTestUtil.h"
 
 #include "common/DatabaseConnectSave.h"
-#include "common/NumUtils.h"
 #include "reports/ReportMan.h"
 #include "reports/XRInfo.h"
 #include "reports/XReport.h"
@@ -71,9 +70,7 @@ protected:
         return column.Cell.Text;
     }
 
-    struct TNoRounding : IRoundingSwitch {
-        bool UseRoundN() override { return false; }
-    } rounding;
+    TRoundingOff rounding;
     TServiceScope<IRoundingSwitch> roundingScope{&rounding};
     TFbTestDatabase Db;
     TQuery Source;

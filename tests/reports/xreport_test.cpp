@@ -4,6 +4,7 @@
 // of total items and the template's alias.
 #include "ReportTestUtil.h"
 
+#include "reports/ReportMan.h"
 #include "reports/XRInfo.h"
 #include "reports/XReport.h"
 
@@ -346,8 +347,9 @@ TEST_P(XReportViewsTest, TwoSecondViewsReleasedInEitherOrder)
     EXPECT_EQ(&first->GetPrtInfo(), &primary.GetPrtInfo());
     if (GetParam())
         std::swap(first, second);
+    const QString kept = Read(*second).Texts.first();
     first.reset();
-    EXPECT_EQ(Read(*second).Texts.first(), "0");
+    EXPECT_EQ(Read(*second).Texts.first(), kept) << "the other view reads on";
     second.reset();
     EXPECT_EQ(primary.UseCount(), 1);
     EXPECT_EQ(primary.RecordCount(), 4);
@@ -410,6 +412,13 @@ TEST_F(XReportTest, ApplyingATemplateBindsTotalItems)
     report.SetRepAlias(QString());
     EXPECT_EQ(report.RepAlias, "REP") << "an empty alias keeps the template";
     EXPECT_EQ(report.Columns().Count(), 3);
+    try {
+        report.SetRepAlias(QStringLiteral("NO_SUCH_REPORT"));
+        ADD_FAILURE() << "an unknown alias accepted";
+    } catch (const EXReportError& e) {
+        EXPECT_EQ(e.Ident(), 13011);
+    }
+    EXPECT_EQ(report.RepAlias, "REP");
 }
 
 TEST_F(XReportTest, PageGroupModeAndTheViewHook)
