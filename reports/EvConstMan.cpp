@@ -1,31 +1,72 @@
 #include "reports/EvConstMan.h"
 
 #include "common/NullDate.h"
+#include "common/MessageBox.h"
 #include "common/NumUtils.h"
+#include "common/SysUtils.h"
 #include "evaluator/EvIds.h"
 #include "evaluator/EvIdsDB.h"
 #include "evaluator/Evaluate.h"
+#include "reports/XReport.h"
 #include "screenforms/MasOb.h"
 
 namespace {
 
+// A number as the settings write it or with a point.
+double ReadReportNumber(const QString& text)
+{
+    double number = 0;
+    const QString t = text.trimmed();
+    if (TryStrToFloat(t, number) || TryStrToFloat(QString(t).replace(u'.', FormatSettings().DecimalSeparator), number))
+        return number;
+    throw Exception(QStringLiteral("'%1' не является числом").arg(text));
+}
+
+// The initial value by the declared type; a blank text stays a text. A text
+// that does not read is shown and kept as text.
 Number_Value ConstantValue(int type, const QString& text)
 {
-    Number_Value value;
-    switch (type) {
-    case evNumber:
-        value = Number_Value(TextToFloat(text));
-        break;
-    case evDate:
-        value = Number_Value(text.trimmed().isEmpty() ? TNullDate() : TNullDate(text));
-        break;
-    case evLogical:
-        value.SetBool(Number_Value(text).AsBool());
-        break;
-    default:
+    Number_Value value(text);
+    value.SetType(quint8(evText));
+    if (text.isEmpty())
+        return value;
+    try {
+        switch (type) {
+        case evNumber:
+        case 8:
+            value = Number_Value(ReadReportNumber(text));
+            value.SetType(quint8(evNumber));
+            break;
+        case evText:
+            break;
+        case evDate:
+            value = Number_Value(text.trimmed().isEmpty() ? TNullDate() : TNullDate(text));
+            value.SetType(quint8(evDate));
+            break;
+        case evLogical: {
+            // "False" and "True" as the editors write them, else a number.
+            const QString t = text.trimmed();
+            bool flag = false;
+            if (t.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
+                flag = true;
+            else if (t.compare(QStringLiteral("False"), Qt::CaseInsensitive) != 0)
+                flag = StrToInt(t) != 0;
+            value.SetBool(flag);
+            value.SetType(quint8(evLogical));
+            break;
+        }
+        default:
+            value.SetType(quint8(type));
+            break;
+        }
+    } catch (const std::exception& e) {
+        const auto* own = dynamic_cast<const Exception*>(&e);
+        ShowMessageBox(QStringLiteral("Ошибка при обработке параметров отчёта. Сообщение:\n") +
+                           (own ? own->Message() : QString::fromUtf8(e.what())),
+                       QString(), MB_ICONHAND);
         value = Number_Value(text);
+        value.SetType(quint8(evText));
     }
-    value.SetType(quint8(type));
     return value;
 }
 
@@ -96,6 +137,8 @@ void TEvConstMan::AddConstants(const TEvConstRecord* records, int count, const Q
 
 void TEvConstMan::AddDataSet(TDataSet* dataSet, const QString& sourceName)
 {
+    if (!dataSet)
+        return;
     if (!m_dataSets) {
         m_dataSets = new TEvIdsDB(QString());
         Add(m_dataSets);
@@ -119,6 +162,18 @@ bool TEvConstMan::SetValue(const QString& name, const TMValue& value)
     return constant != nullptr;
 }
 
+bool TEvConstMan::SetConstValue(const QString& name, const TMValue& value)
+{
+    if (!m_constants)
+        return false;
+    TEvId* id = m_constants->FindId(TEvSId(name));
+    auto* constant = dynamic_cast<TEvIdConst*>(id);
+    if (constant)
+        constant->SetValue(Number_Value(value));
+    TEvId::Release(id);
+    return constant != nullptr;
+}
+
 void TEvConstMan::SetMasOb(TMasOb& places)
 {
     if (m_places) {
@@ -129,4 +184,86 @@ void TEvConstMan::SetMasOb(TMasOb& places)
     }
     m_places = places.CreateEvIds(false);
     Add(m_places);
+}
+
+namespace {
+
+// The empty value of a report value type.
+TMValue EmptyOfType(int valueType)
+{
+    switch (valueType) {
+    case xvtNumber: return TMValue(0.0);
+    case xvtText: return TMValue(QString());
+    case xvtDate: return TMValue(TNullDate());
+    case xvtLogical: return TMValue(false);
+    default: return TMValue();
+    }
+}
+
+QString TotalInitialText(int valueType)
+{
+    switch (valueType) {
+    case xvtNumber: return QStringLiteral("0");
+    case xvtLogical: return QStringLiteral("False");
+    default: return QString();
+    }
+}
+
+}  // namespace
+
+int SetColumnConstants(const TXReport& report, TEvConstMan& constants)
+{
+    const TXRColumns& columns = report.Columns();
+    for (int i = 0; i < columns.Count(); ++i) {
+        const TXRColumn* column = columns.GetItem(i);
+        if (!column->HeaderItem)
+            continue;
+        TMValue value = column->Cell.Value;
+        if (value.GetType() == vtUnknown)
+            value = EmptyOfType(column->ValueType);
+        constants.SetConstValue(QStringLiteral("REPCOLS.") + column->HeaderItem->Name, value);
+    }
+    return columns.Count();
+}
+
+void AddTotalLineConstants(const TXRTotalLines& lines, TEvConstMan& constants)
+{
+    for (const auto& line : lines) {
+        for (int i = 0; i < line->Count(); ++i) {
+            const TXRTotalItem* item = line->GetItem(i);
+            if (item->ValueType > xvtLogical)
+                continue;
+            const QString name = line->Identifier + u'.' + item->Identifier;
+            constants.AddConstant({name, name, item->ValueType, TotalInitialText(item->ValueType), item->Name},
+                                  line->Name);
+        }
+    }
+}
+
+void SetTotalLineConstants(const TXRTotalLines& lines, TEvConstMan& constants)
+{
+    for (const auto& line : lines) {
+        for (int i = 0; i < line->Count(); ++i) {
+            const TXRTotalItem* item = line->GetItem(i);
+            TMValue value;
+            const auto rounded = [item](double number) {
+                return TMValue(item->Round ? RoundValue(number, item->Decimals) : number);
+            };
+            if (item->Method == 1 || item->Method == 4) {
+                if (VarIsNull(item->Value) || VarIsEmpty(item->Value))
+                    value = EmptyOfType(item->ValueType);
+                else if (item->ValueType == xvtNumber)
+                    value = rounded(VarToDouble(item->Value));
+                else if (item->ValueType == xvtText)
+                    value = TMValue(VarToString(item->Value));
+                else if (item->ValueType == xvtDate)
+                    value = TMValue(VarToDate(item->Value));
+                else if (item->ValueType == xvtLogical)
+                    value = TMValue(VarToBool(item->Value));
+            } else if (item->Method <= 4) {
+                value = rounded(item->Sum);
+            }
+            constants.SetConstValue(line->Identifier + u'.' + item->Identifier, value);
+        }
+    }
 }

@@ -3,6 +3,7 @@
 // columns and group totals as named constants, the source data sets' fields
 // and the common places, each kind a scope of one evaluator.
 #include "common/MValue.h"
+#include "reports/XRGroups.h"
 
 #include <QString>
 
@@ -15,6 +16,7 @@ class TEvIdsBF;
 class TEvIdsDB;
 class TMasOb;
 class TXRGroup;
+class TXReport;
 
 // One constant to add: its names, value type (the evaluator's: 0 number,
 // 1 text, 2 date, 3 logical, 7 unknown), initial value as text, description.
@@ -30,6 +32,7 @@ class TEvConstMan {
 public:
     // With ownsScopes the manager frees its scopes when it goes (taking them
     // out of the evaluator first); otherwise the evaluator frees them.
+    TEvConstMan() : TEvConstMan(nullptr, false) {}
     TEvConstMan(TEvaluate* evaluator, bool ownsScopes);
     ~TEvConstMan();
     TEvConstMan(const TEvConstMan&) = delete;
@@ -45,8 +48,12 @@ public:
     // The data set's fields under the part of the source name after its
     // first ".".
     void AddDataSet(TDataSet* dataSet, const QString& sourceName);
-    // False when no constant has that name.
+    // False when no constant has that name. SetValue keeps the declared
+    // type; SetConstValue gives the constant the value's own type.
     bool SetValue(const QString& name, const TMValue& value);
+    bool SetConstValue(const QString& name, const TMValue& value);
+    // Only before any scope is made.
+    void SetEvaluator(TEvaluate* evaluator) { m_evaluator = evaluator; }
     // The common-places scope is made anew from the model.
     void SetMasOb(TMasOb& places);
 
@@ -71,3 +78,11 @@ QString SourceKeyOfName(const QString& sourceName);
 // A constant per item of every total line of the group, named by the line's
 // and the item's identifiers, for formulas over the group's totals.
 void AddGroupTotalConstants(const TXRGroup& group, TEvConstMan& constants);
+
+// "REPCOLS." + header item ID per report column, set to the column's typed
+// value (an unknown one as the empty value of its type); the column count.
+int SetColumnConstants(const TXReport& report, TEvConstMan& constants);
+// A constant "line ID.item ID" per total item, grouped by the line's name.
+void AddTotalLineConstants(const TXRTotalLines& lines, TEvConstMan& constants);
+// Each of them set to the item's value (kinds 1 and 4) or sum (0, 2, 3).
+void SetTotalLineConstants(const TXRTotalLines& lines, TEvConstMan& constants);

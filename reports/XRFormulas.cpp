@@ -110,14 +110,7 @@ public:
 
 void AddGroupTotalConstants(const TXRGroup& group, TEvConstMan& constants)
 {
-    for (const auto& line : group.Lines) {
-        for (int i = 0; i < line->Count(); ++i) {
-            const TXRTotalItem* item = line->GetItem(i);
-            const QString name = line->Identifier + u'.' + item->Identifier;
-            constants.AddConstant({name, name, item->ValueType, InitialText(item->ValueType), QString()},
-                                  line->Name);
-        }
-    }
+    AddTotalLineConstants(group.Lines, constants);
 }
 
 void TXRInfo::PrepareEvaluator(TEvConstMan& constants, bool withQueryParams, TDataSet* dataSetObject,

@@ -2,9 +2,20 @@
 
 #include "configbase/CfgRecordIO.h"
 #include "reports/XRRecords.h"
+#include "reports/EvConstMan.h"
+#include "evaluator/Evaluate.h"
 
 // ---------------------------------------------------------------------------
 // Total items
+
+TXRTotalItem::TXRTotalItem() = default;
+
+void TXRTotalItem::ClearCell()
+{
+    Cell.Clear();
+    m_overrideUnset = true;
+    m_data.Set(nullptr, 0);
+}
 
 TXRTotalItem::~TXRTotalItem()
 {
@@ -332,6 +343,8 @@ void CopyTotalLines(const TXRTotalLines& source, TXRTotalLines& target, TXRGroup
 
 // ---------------------------------------------------------------------------
 // Groups
+
+TXRGroup::TXRGroup(TXReport* report) : Report(report) {}
 
 TXRGroup::~TXRGroup() = default;
 

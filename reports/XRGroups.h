@@ -12,11 +12,16 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <vector>
 
 class TCustomConfigBase;
+class TDataSet;
+class TXRInfo;
+class TEvConstMan;
+class TEvaluate;
 class TXRRecordSink;
 class TXReport;
 class TXRGroup;
@@ -26,7 +31,7 @@ using TXRTotalLines = std::vector<std::unique_ptr<TXRTotalLine>>;
 
 class TXRTotalItem : public TXRCollectionItem {
 public:
-    TXRTotalItem() = default;
+    TXRTotalItem();
     ~TXRTotalItem() override;
 
     int32_t Number = -1;
@@ -54,7 +59,27 @@ public:
     uint8_t AlignCode = 0;         // 1020
     QByteArray RawData;
 
+    // Build state: the compiled formula with its constants, the value, the
+    // accumulated sum, the display format and the cell.
+    std::unique_ptr<TEvaluate> Formula;
+    std::unique_ptr<TEvConstMan> FormulaConstants;
+    QVariant Value;
+    double Sum = 0;
+    QString DisplayFormat;
+    TXRCell Cell;
+
     TXRTotalLine* Line() const;
+    // Binds the item to the columns it spans and registers it with them.
+    void BindColumns(TXRColumn* first, TXRColumn* last) { SetColumns(first, last, true); }
+    void ClearCell();
+    bool AlignmentSet() const { return !m_overrideUnset; }
+
+    // Build operations.
+    void Prepare(TXRInfo& info, TDataSet* dataSet, TXRGroup* level, const QString& sourceAlias);
+    void Evaluate();
+    void Reset();
+    void Accumulate();
+    void UpdateText();
     // Everything but the data value and the working state; refers to the
     // source's columns.
     void Assign(const TXRTotalItem& source);
@@ -67,6 +92,7 @@ public:
     void SetAlignment(int value);
     void SetData(const void* bytes, int length);
     int GetData(void* buffer, int maxLength) const;
+    int DataLength() const { return m_data.Length(); }
 
     void LoadFromBase(TCustomConfigBase& base, int linePart, bool keepRaw);
     void SaveToBase(TCustomConfigBase& base, int linePart) const;
@@ -122,7 +148,7 @@ void CopyTotalLines(const TXRTotalLines& source, TXRTotalLines& target, TXRGroup
 
 class TXRGroup : public TXRCollectionItem {
 public:
-    explicit TXRGroup(TXReport* report) : Report(report) {}
+    explicit TXRGroup(TXReport* report);
     ~TXRGroup() override;
 
     TXReport* Report;
@@ -138,6 +164,26 @@ public:
     bool NewPage = false;          // 50
     bool OneLineTotalFont = false; // 60
     QByteArray RawData;
+
+    // Build state.
+    std::unique_ptr<TEvaluate> Compiled;
+    int ResultType = 0;
+    std::unique_ptr<TEvaluate> FooterCondition;
+    std::unique_ptr<TEvaluate> HeaderConditionFormula;
+    QVariant LastValue;
+    bool Closed = true;
+    int32_t StartLine = 0;
+    int32_t LineCount = 0;
+    bool FooterMet = false;
+    bool HasAllRecordsLine = false;
+
+    // Build operations (phase 0 the first record of a line, 1 a further
+    // one merged into it, 2 after the line is complete).
+    void Prepare(TXRInfo& info, TDataSet* dataSet, const QString& sourceAlias);
+    bool IsBreak();
+    void Step(bool accepted, int phase);
+    void Open(bool& written);
+    void Close(bool& written, bool final);
 
     void Assign(const TXRGroup& source);
     QString NewTotalLineName() const;

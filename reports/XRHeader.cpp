@@ -2,6 +2,9 @@
 
 #include "configbase/CfgRecordIO.h"
 #include "reports/XRGroups.h"
+#include "reports/EvConstMan.h"
+#include "reports/XRLookup.h"
+#include "evaluator/Evaluate.h"
 
 namespace {
 
@@ -25,6 +28,15 @@ void CopyColumnKeys(TXColumnKeys& target, const TXColumnKeys& source)
 
 // ---------------------------------------------------------------------------
 // Columns
+
+TXRColumn::TXRColumn() = default;
+
+void TXRColumn::ClearCell()
+{
+    Cell.Clear();
+    m_overrideUnset = true;
+    m_data.Set(nullptr, 0);
+}
 
 TXRColumn::~TXRColumn()
 {

@@ -10,12 +10,14 @@
 #include "common/KList.h"
 #include "common/MValue.h"
 #include "reports/RUtils.h"
+#include "reports/XRCell.h"
 #include "reports/XRCollection.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QVariant>
 
 #include <array>
 #include <cstdint>
@@ -23,7 +25,12 @@
 #include <vector>
 
 class TCustomConfigBase;
+class TDataSet;
+class TXRInfo;
+class TEvConstMan;
+class TEvaluate;
 class TField;
+class TXRColumnLookup;
 class TXRHeaderItem;
 class TXRHeaderLevel;
 class TXRTotalItem;
@@ -65,10 +72,12 @@ constexpr uint8_t xvtUnknown = 255;
 // One report column; it lives in the column collection and belongs to its leaf.
 class TXRColumn : public TXRCollectionItem {
 public:
-    TXRColumn() = default;
+    TXRColumn();
     ~TXRColumn() override;
 
     int32_t Number = -1;
+    // 1, 2, ... for the columns printed; 0 for a hidden one.
+    int32_t PrintNumber = 0;
     TXRHeaderItem* HeaderItem = nullptr;
     int32_t ContentWidth = 0;
     // Widest text per font: high byte characters, low byte font; 0 ends the list.
@@ -103,7 +112,33 @@ public:
     bool ByColumns = false;        // 1098
     QString OfficialNumber;        // 1001
 
+    // Build state: the compiled formula with its constants, the lookup, the
+    // bound source field, the decoded field's value list, the display format,
+    // the raw value (Empty or Null variants included), the merged number and
+    // the running sum; and the cell of the line being assembled or read.
+    std::unique_ptr<TEvaluate> Formula;
+    std::unique_ptr<TEvConstMan> FormulaConstants;
+    std::unique_ptr<TXRColumnLookup> Lookup;
+    TField* SourceField = nullptr;
+    QString ValueList;
+    QString DisplayFormat;
+    QVariant Raw;
+    double Merged = 0;
+    double RunningSum = 0;
+    TXRCell Cell;
+
+    // Build operations: the formula, lookup or field bound to the data set;
+    // the raw value of the current source record; the cell from the raw
+    // value (merge: a further record of the same report line).
+    void Prepare(TXRInfo& info, TDataSet* dataSet, const QString& sourceAlias);
+    void Unprepare();
+    void Evaluate(const TXRLineCounter& counter);
+    void UpdateText(bool merge);
+
     void Assign(const TXRColumn& source);
+    // The cell emptied, its alignment unset and its binary data dropped.
+    void ClearCell();
+    bool AlignmentSet() const { return !m_overrideUnset; }
 
     bool IsHidden() const;
     bool IsFixed() const;

@@ -26,6 +26,7 @@ class QObject;
 class TCustomConfigBase;
 class TDataSet;
 class TEvConstMan;
+class TEvaluate;
 class TFastReport;
 class TXRItem;
 
@@ -192,6 +193,11 @@ public:
     // return. Without errorText the outcome is shown in a box.
     bool CheckFormula(const TTblInfo* tableDescription, const QString& formula, int* resultType, QString* errorText,
                       int formulaKind, const TXRGroup* groupContext);
+    // A report formula compiled once (parsed, its program kept); none for a
+    // blank one. Raises EXReportError 15032 for a formula that does not parse.
+    static std::unique_ptr<TEvaluate> CompileFormula(TXRInfo& info, const QString& formula, TDataSet* dataSet,
+                                                     const TXRGroup* level, TEvConstMan* constants, int* resultType,
+                                                     const QString& sourceAlias);
     // The formula builder over the same context; true with the edited text.
     bool EditFormula(const TTblInfo* tableDescription, QString& formula, QObject* owner, int formulaKind,
                      const TXRGroup* groupContext);

@@ -3,6 +3,7 @@
 // and audit texts captured, and a printer list of the test's own in place of
 // the machine's.
 #include "common/MessageBox.h"
+#include "common/NumUtils.h"
 #include "configbase/CfgRecordIO.h"
 #include "configbase/ConfigBase.h"
 #include "reports/PrtInfo.h"
@@ -93,6 +94,11 @@ inline void ExpectFontsMeasured(const TPrtInfo& info)
     }
     EXPECT_GT(info.Fonts.GetByType(pftReportHeader).CharHeight, info.Fonts.GetByType(pftData).CharHeight);
 }
+
+// The rounding switch off, as before any user logs on.
+struct TRoundingOff : IRoundingSwitch {
+    bool UseRoundN() override { return false; }
+};
 
 struct TBox {
     QString Caption;

@@ -1,0 +1,45 @@
+#pragma once
+// The cell a report column or total item holds while one report line is
+// assembled or read back: its text, typed value, cell attributes and whether
+// it received a value at all.
+#include "common/MValue.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// Cell and line attribute members as bits of a 16-bit set.
+constexpr uint16_t xaBold = 1u << 4;
+constexpr uint16_t xaItalic = 1u << 5;
+constexpr uint16_t xaUnderline = 1u << 6;
+
+struct TXRCell {
+    QString Text;
+    TMValue Value;
+    uint16_t Attrs = 0;
+    bool Empty = true;
+    // The longest text seen (its length with the terminating zero).
+    int32_t LongestText = 0;
+
+    void Clear()
+    {
+        Text.clear();
+        if (Value.Defined || Value.Type != vtUnknown)
+            Value = TMValue();
+        Attrs = 0;
+        Empty = true;
+    }
+};
+
+// Build-wide counters the columns and groups read: the lines written so far
+// and the base that numbering per table counts from.
+struct TXRLineCounter {
+    int32_t Lines = 0;
+    int32_t NumberingBase = 0;
+};
+
+// Members 4, 5 and 6 from the styles.
+inline uint16_t StyleAttrs(bool bold, bool italic, bool underline)
+{
+    return uint16_t((bold ? xaBold : 0) | (italic ? xaItalic : 0) | (underline ? xaUnderline : 0));
+}

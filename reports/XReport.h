@@ -1,0 +1,275 @@
+#pragma once
+// The report component: one built report with the template it came from, its
+// own copy of the heading tree, groups and total lines, and the lines of the
+// report in a record store that views and printouts walk. A second view
+// shares the records, the template and the print settings of its primary
+// report and keeps a cursor, columns, groups and total lines of its own.
+//
+// The store is a chain of blocks of 16,384 bytes, each with a header, a
+// directory of its records at the front and the record data packed from the
+// back. Blocks are owned byte blocks addressed by a handle (index + 1), so a
+// handle stays valid while others are added. A record larger than an empty
+// block can hold gets a block of its own, sized to hold it.
+#include "common/Service.h"
+#include "reports/XRGroups.h"
+#include "reports/XRHeader.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QWidget;
+class TCodeFilter;
+class TDataSet;
+class TEvaluate;
+class TPrtInfo;
+class TXRInfo;
+class TXReport;
+
+enum TXROption : int {
+    xoTitleBand = 0,
+    xoFooterBand,
+    xoFooterSeparatePage,
+    xoPageHeaderBand,
+    xoPageFooterBand,
+    xoPageFooterBandAfterText,
+    xoPageFooterNoLastPage,
+    xoTitleSeparated,
+    xoTitleBeforeHeader,
+    xoNoPageNumber,
+    xoAutoDelete,
+};
+using TXROptions = uint16_t;
+constexpr TXROptions XROption(TXROption option) { return TXROptions(1u << option); }
+
+// Band types of the band events: 0 title, 1 report footer, 2 page header, 3 page footer.
+using TXRBandType = int;
+
+// The view window of a built report; the window library lends it. Without a
+// lender ShowView shows nothing.
+class IReportView {
+public:
+    static QString ServiceName() { return QStringLiteral("Окно просмотра отчета"); }
+    static constexpr bool Optional = true;
+    virtual ~IReportView() = default;
+    // Shows the window; a non-modal one is kept and answered by Close.
+    virtual void Show(TXReport& report, QWidget* owner, bool nonModal) = 0;
+    virtual bool IsShown(const TXReport& report) const = 0;
+    virtual void Close(TXReport& report) = 0;
+};
+
+// Where a record lies: the block handle and the index within the block.
+struct TXRBookmark {
+    int32_t Block = 0;
+    int32_t Index = 0;
+};
+
+// The module that the store's internal errors name.
+QString XReportModule();
+
+class TXReport {
+public:
+    static constexpr int32_t BlockSize = 16384;
+    static constexpr int32_t HeaderSize = 7 * 4;
+    static constexpr int32_t EntrySize = 4 + 4 + 2 + 4 + 1;
+    static constexpr int32_t ItemHeaderSize = 4 + 4 + 4 + 1 + 2;
+    static constexpr int32_t BufferStep = 2048;
+
+    // A primary report.
+    explicit TXReport(QObject* owner = nullptr);
+    // A second view of the source's records.
+    explicit TXReport(TXReport& source);
+    ~TXReport();
+    TXReport(const TXReport&) = delete;
+    TXReport& operator=(const TXReport&) = delete;
+
+    // Published.
+    QString RepAlias;
+    TXROptions Options = 0;
+    std::function<void(TXReport&, TXRBandType, int& height)> OnMeasureBand;
+    std::function<void(TXReport&, TXRBandType, int x, int y)> OnDrawBand;
+    std::function<void(TXReport&)> OnStartPrinting, OnStopPrinting, OnPageBegin, OnPageEnd, OnFrgmBegin,
+        OnFrgmEnd, OnRecordPrinted, OnFreeMemory;
+    std::function<void(TDataSet*, bool& accept)> OnFilterRecord;
+    std::function<void(TXReport&)> OnQueryInit;
+
+    QObject* Owner() const { return m_owner; }
+    bool IsPrimary() const { return m_primary; }
+    int32_t UseCount() const { return m_primary ? m_useCount : m_source->m_useCount; }
+    // 0 empty, 1 adding, 2 complete, 6 refused to start.
+    uint8_t State() const { return m_state; }
+    void SetState(uint8_t state) { m_state = state; }
+
+    void AddRef();
+    // A primary report's last user letting go frees the records (or, with
+    // xoAutoDelete, the report).
+    void Release();
+
+    // Template.
+    void SetRepAlias(const QString& alias);
+    void LoadTemplate(const QString& alias);
+    void SetTemplate(const TXRInfo& info);
+    void ApplyTemplate();
+    void IndexTotalLines();
+    void BindTotalLines(TXRTotalLines& lines);
+    TXRInfo& Template() const { return *m_info; }
+
+    // Built structure.
+    TXRHeaderLevel& HeaderRootLevel() const { return *m_rootLevel; }
+    TXRHeaderItem* HeaderRoot() const { return m_rootLevel->First(); }
+    TXRColumns& Columns() { return m_columns; }
+    const TXRColumns& Columns() const { return m_columns; }
+    TXRGroups& Groups() { return m_groups; }
+    TXRTotalLines& TotalLines() { return m_totalLines; }
+    const std::vector<TXRTotalLine*>& TotalLineIndex() const { return m_lineIndex; }
+    int PrintableColumns() const { return m_printable; }
+    TXRColumn* FindColumn(const QString& name) const;
+    TXRGroup* FindGroup(const QString& name) const;
+    TXRTotalLine* FindTotalLine(const QString& name) const;
+    int GetPageGroupMode() const;
+
+    TPrtInfo& GetPrtInfo();
+    QString Title;
+    QString BandTexts[4];
+    int32_t PageNumber = 1;
+    int32_t FragmentNumber = 1;
+    int32_t PrintedCounter = 0;
+    // 0 standard, 1 Excel, 2 not chosen.
+    uint8_t OutputFormat = 2;
+    TXRLineCounter Counter;
+    bool TableBreakPending = false;
+    int32_t LastLineCount = 0;
+
+    TEvaluate& Evaluator() const { return *m_evaluator; }
+    TDataSet* SourceDataSet() const { return m_sourceDataSet; }
+    TDataSet* TitleDataSet() const { return m_titleDataSet; }
+    void SetSourceDataSet(TDataSet* dataSet, bool owned);
+    void SetTitleDataSet(TDataSet* dataSet, bool owned);
+
+    // Per-record user data.
+    int32_t RecUserDataSize() const { return m_userDataSize; }
+    void SetRecUserDataSize(int32_t size);
+    void SetRecUserData(const void* data, int32_t length);
+    int32_t GetRecUserData(void* buffer, int32_t length) const;
+
+    // View window.
+    void ShowView(QWidget* owner);
+    void CloseView();
+    bool NonModalView = false;
+
+    // Record store.
+    bool AddStart();
+    void AddRecord();
+    void AddFinish();
+    void ClearCurrentRecord();
+    void StartTotalRecord(TXRTotalLine* line);
+    void ReadRecord();
+    void First();
+    void Last();
+    int MoveBy(int n);
+    int32_t GetBookmark(TXRBookmark& bookmark) const;
+    void GotoBookmark(const TXRBookmark& bookmark);
+    bool IsAtBookmark(const TXRBookmark& bookmark) const;
+    bool IsLastRecord() const;
+    bool IsEmpty() const;
+    bool IsRecordEmpty() const;
+    void SelectBlock(int32_t handle);
+    void FreeMemory();
+    void ReserveBuffer(int32_t length);
+    void NumberColumns();
+    void NoteTextWidth(TXRColumn& column, const QString& text, uint16_t attrs, bool totalsFont);
+
+    int32_t BlockCount() const;
+    int32_t RecordCount() const;
+    // Bytes held by the store's blocks.
+    int64_t StoredBytes() const;
+    // The bytes of a block (none for an unknown handle), for checks of the
+    // store's consistency.
+    uint8_t* RawBlock(int32_t handle) const { return Block(handle); }
+    int32_t CurrentBlock() const { return m_current; }
+
+    // The current record.
+    uint16_t LineAttrs = 0;
+    TXRTotalLine* CurrentTotalLine = nullptr;
+    int32_t CurrentLineNumber = -1;
+    uint8_t BoldLine = 0;
+
+    // Prepares the default bands before records are added; answers whether
+    // the build may go on. Unset: the bands are taken as they are.
+    std::function<bool(TXReport&)> PreparePrint;
+
+private:
+    struct TBlock {
+        uint8_t* Bytes = nullptr;
+        int32_t Size = 0;
+        std::unique_ptr<uint8_t[]> Own;  // a block of its own size; else a slice of a chunk
+    };
+    struct TFreeChunk {
+        void operator()(uint8_t* p) const;
+    };
+    // The chain, owned by the primary report and shared by its second views.
+    // Ordinary blocks are cut from chunks that double up to 2 MB, so that a
+    // long report touches its memory in few large pieces.
+    struct TStore {
+        std::vector<TBlock> Blocks;  // by handle - 1
+        std::vector<std::unique_ptr<uint8_t, TFreeChunk>> Chunks;
+        size_t ChunkSize = 0;
+        size_t ChunkUsed = 0;
+        int64_t ChunkBytes = 0;
+        int32_t Count = 0;
+        int32_t Records = 0;
+        int32_t First = 0;
+        int32_t Last = 0;
+    };
+
+    uint8_t* Block(int32_t handle) const;
+    int32_t Header(int32_t handle, int field) const;
+    void SetHeader(int32_t handle, int field, int32_t value);
+    int32_t NewBlock(int32_t size, int32_t before, int32_t previous);
+    void AppendItem(int32_t identifier, uint8_t alignment, uint16_t attrs, const QString& text, int dataLength,
+                    const void* dataBytes);
+    std::shared_ptr<TPrtInfo> GetPrtInfoShared();
+    void StoreAssembled();
+    void WriteDataLine();
+    void WriteTotalLine();
+    bool ReadEntry(int32_t& position, int32_t& length) const;
+    void ReadCells(const uint8_t* record, int32_t length);
+    void FreeStructure();
+    void EnsureUserData();
+
+    QObject* m_owner = nullptr;
+    bool m_primary = true;
+    TXReport* m_source = nullptr;
+    int32_t m_useCount = 1;
+    uint8_t m_state = 0;
+
+    std::shared_ptr<TStore> m_store;
+    int32_t m_current = 0;
+    int32_t m_cursor = 0;
+    std::vector<uint8_t> m_buffer;
+    int32_t m_used = 0;
+    std::vector<uint8_t> m_userData;
+    int32_t m_userDataSize = 0;
+
+    std::shared_ptr<TXRInfo> m_info;
+    std::shared_ptr<TPrtInfo> m_prtInfo;
+    std::shared_ptr<TEvaluate> m_evaluator;
+    TXRHeader m_header;
+    TXRColumns m_columns;
+    std::unique_ptr<TXRHeaderLevel> m_rootLevel;
+    TXRGroups m_groups;
+    TXRTotalLines m_totalLines;
+    std::vector<TXRTotalLine*> m_lineIndex;
+    int m_printable = 0;
+
+    TDataSet* m_sourceDataSet = nullptr;
+    bool m_ownsSource = false;
+    TDataSet* m_titleDataSet = nullptr;
+    bool m_ownsTitle = false;
+    bool m_selfDeleting = false;
+};
