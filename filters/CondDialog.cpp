@@ -409,7 +409,9 @@ void TCondDialog::SaveScheme(const QString& name, bool withItems)
     }, withItems);
     if (FilterDialog && DefaultScheme)
         for (const auto& [other, isPart] : ListChildNames(base, section.Get())) {
-            if (!isPart || other == name)
+            // The store finds parts whatever the case: the scheme just written
+            // under another case is this one and keeps its mark.
+            if (!isPart || other.compare(name, Qt::CaseInsensitive) == 0)
                 continue;
             TCfgHandle part(base, base.OpenPart(section.Get(), other, true), false);
             TCfgHandle coll(base, base.OpenCollection(part.Get(), kSchemeProps, true), true);
