@@ -80,6 +80,9 @@ public:
     bool OnlyForSelectVisible = false;
     bool OnlyForSelect = false;
     std::function<void(bool)> OnApply;
+    // The window ran OnApply itself (with its progress); else the entry
+    // runs it after OK.
+    bool Applied = false;
     std::function<int(TCondGroup&)> OnCheck;
 
     // The working copy of the target without the items the dialog cannot

@@ -65,6 +65,8 @@ int TCondGroup::ExecuteDialog(const QString& fileName, const QString& section, T
             dialog.ReadSchemes();
         }
         const int result = dialogs.ShowCondForm(dialog);
+        if (result == IDOK && dialog.OnApply && !dialog.Applied)
+            dialog.OnApply(true);
         CallbackInterval = 0;
         if (onlyForSelect)
             *onlyForSelect = dialog.OnlyForSelect;

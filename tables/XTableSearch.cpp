@@ -109,6 +109,7 @@ bool TXTable::Find(bool first)
                 try {
                     Table->Requery();
                 } catch (...) {
+                    // The search's own outcome stands; the next move re-reads.
                 }
             }
         } restore{this, loadAll};

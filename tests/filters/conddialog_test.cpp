@@ -1,6 +1,7 @@
 // The condition dialogs without their windows: the operator rows and value
 // checks, the schemes and colouring settings on a CONFIG.DAT made in the
 // test, and the entries with the windows answered in code.
+#include "AnsweredCondDialogs.h"
 #include "CondTestUtils.h"
 #include "common/ConfigAccess.h"
 #include "common/MessageBox.h"
@@ -47,22 +48,6 @@ public:
         return true;
     }
     bool GetString(const QString&, QString&) override { return false; }
-};
-
-// The windows, answered by the test.
-class TAnsweredDialogs : public ICondDialogs {
-public:
-    int Interrupted = 0;
-    int Asked = 0;
-    std::function<int(TCondDialog&)> Cond;
-    std::function<int(TCondColorDialog&)> Color;
-    int AskInterrupted() override
-    {
-        ++Asked;
-        return Interrupted;
-    }
-    int ShowCondForm(TCondDialog& d) override { return Cond ? Cond(d) : IDCANCEL; }
-    int ShowColorForm(TCondColorDialog& d) override { return Color ? Color(d) : IDCANCEL; }
 };
 
 class CondDialogs_ : public ::testing::Test {
@@ -141,7 +126,7 @@ protected:
     }};
     TParams params;
     TServiceScope<IConfigParams> paramsScope{&params};
-    TAnsweredDialogs dialogs;
+    TAnsweredCondDialogs dialogs;
     TServiceScope<ICondDialogs> dialogsScope{&dialogs};
 };
 
