@@ -48,6 +48,7 @@
 #include "tableforms/TableFormServices.h"
 #include "tableforms/TableTypeServices.h"
 #include "tableformswin/TableFormWindows.h"
+#include "tableswin/CondForms.h"
 #include "tableswin/TblLoadForm.h"
 #include "tables/TableServices.h"
 #include "tables/XTableServices.h"
@@ -90,6 +91,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Table types", RegisterTableTypeServices},
         {"Table-form windows", RegisterTableFormWindows},
         {"Table loading window", RegisterTblLoadWindow},
+        {"Condition dialog windows", RegisterCondDialogWindows},
         {"Procedure catalogue", RegisterBPServices},
         {"Place-action procedures", RegisterBPPlaceActions},
         {"Query catalogue", RegisterQueryServices},
@@ -139,6 +141,7 @@ TProgramSteps ShutdownSteps()
         {"Table-type list", ReleaseTableTypeList},
         {"Table-form windows", ReleaseTableFormWindows},
         {"Table loading window", ReleaseTblLoadWindow},
+        {"Condition dialog windows", ReleaseCondDialogWindows},
         {"Table types", ReleaseTableTypeServices},
         {"Table-form catalogue", ReleaseTableFormServices},
         {"Query parameter history", ReleaseQueryParamHistory},

@@ -46,6 +46,8 @@ bool TXTable::EditFilter(bool showDialog)
     CheckBrowseMode();
     if (State() != dsBrowse)
         return false;
+    if (FieldCount() > 0)
+        FilterGroup.BindFields(this);
     const int answer = FilterGroup.ExecuteDialog(
         SettingsBase, SettingsSection + QStringLiteral("TABLE_FILTER\\"), this, [this](bool on) { SetConditionFilter(on); },
         false, true, {}, nullptr, nullptr);
@@ -67,6 +69,9 @@ bool TXTable::Find(bool first)
     CheckBrowseMode();
     if (State() != dsBrowse)
         return false;
+    // The dialog offers each item by the kind of its field.
+    if (first && FieldCount() > 0)
+        SearchGroup.BindFields(this);
     if (first && !SearchGroup.Edit(SettingsBase, SettingsSection + QStringLiteral("FIND_COND\\"), false, false, this,
                                    nullptr))
         return false;
