@@ -247,7 +247,13 @@ void TCondColorDialog::Store()
         return;
     for (int i = 0; i < 16; ++i) {
         auto& target = (*UserGroups)[size_t(i)];
-        if (places[size_t(i)])
+        // A group that is there stays the same object (the entry's template
+        // may be one of them) and takes the new contents.
+        if (places[size_t(i)] && target) {
+            target->AssignWithName(*places[size_t(i)]);
+            target->Number = places[size_t(i)]->Number;
+            target->BindFields(DataSet);
+        } else if (places[size_t(i)])
             target = std::move(places[size_t(i)]);
         else if (i > 0)
             target.reset();

@@ -219,7 +219,14 @@ void TCondForm::Deselect()
 void TCondForm::CondSelect(int index)
 {
     if (m_item) {
-        LeaveRow();
+        if (!LeaveRow()) {
+            // A value that does not convert keeps its item on display.
+            const bool was = m_updating;
+            m_updating = true;
+            CondList->setCurrentRow(m_dialog.ItemIndex);
+            m_updating = was;
+            return;
+        }
         m_dialog.CommitItem(*m_item);
     }
     m_item = m_dialog.Work ? m_dialog.Work->GetItem(index) : nullptr;
