@@ -55,11 +55,7 @@ void WriteScheme(TCustomConfigBase& base, int section, const QString& name, cons
         TCfgHandle coll(base, base.OpenCollection(part.Get(), item->FieldNames, true), true);
         RequireHandle(coll.Get(), QStringLiteral("коллекцию"), item->FieldNames);
         TCfgProps p(base, coll.Get());
-        const bool notEqual = item->Operator == coNotEqual;
-        p.WShort(1, int16_t(notEqual ? int(coEqual) : int(item->Operator)));
-        p.WBool(4, notEqual || item->Negated);
-        p.WStr(2, item->Values.ValuesText());
-        p.WStr(3, item->Values.RangeEndsText());
+        item->WriteStored(p);
     }
 }
 
@@ -84,25 +80,7 @@ void ReadScheme(TCustomConfigBase& base, int part, TCondGroup& group, const std:
             continue;
         }
         TCfgProps p(base, coll.Get());
-        int16_t op = coNone;
-        bool negated = false;
-        p.Short(1, op);
-        p.Bool(4, negated);
-        item->Operator = uint8_t(op);
-        item->Negated = negated;
-        if (item->Operator == coNotEqual) {
-            item->Operator = coEqual;
-            item->Negated = true;
-        }
-        QString values, ends;
-        p.Str(2, values);
-        item->Values.Clear();
-        if (item->Operator == coRange) {
-            p.Str(3, ends);
-            item->Values.SetRangesFromText(values, ends);
-        } else {
-            item->Values.SetFromText(values, true);
-        }
+        item->ReadStored(p);
     }
 }
 

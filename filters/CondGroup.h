@@ -130,6 +130,11 @@ public:
     // not compute where only server conditions will do).
     bool PrepareForField(bool serverOnly, bool noMemo);
 
+    // One item of stored form 1: operator ("не равно" as negated "равно"),
+    // negation, values and range ends.
+    void ReadStored(TCfgProps& p);
+    void WriteStored(TCfgProps& p) const;
+
     // The twelve properties of stored form 2.
     static const TCfgRecordTable<TCondItem>& Props();
 };

@@ -606,6 +606,8 @@ private:
     bool SelectableAsNull(const TTblField& field) const;
     // The master's fields fill the query's parameters named after them.
     void FillMasterParams(TQuery& query) const;
+    // A query of the data set's own takes its parameters and the master's.
+    void CopyParamsTo(TQuery& query);
     TTblField* FindDescriptionField(const QString& name) const;
     QString CheckedDirection(const QString& field, const QString& direction) const;
 

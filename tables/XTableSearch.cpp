@@ -140,6 +140,7 @@ int TXTable::ServerSearch(bool first)
 {
     TKQuery query;
     query.DatabaseName = DatabaseName;
+    const TBookmark start = GetBookmark();
     try {
         QString where = SelectWhere;
         const int serverType = GetTblInfo()->ServerType;
@@ -158,12 +159,7 @@ int TXTable::ServerSearch(bool first)
             keys += (keys.isEmpty() ? QString() : QStringLiteral(";")) + key;
         query.SetSQL(m_server->MakeSelectSql(BuildColumnList(keys, kSearchMain), GetFromText(kSearchMain, true, false, true),
                                              where, QString(), QString(), SelectOrder));
-        for (int i = 0; i < query.Params().Count(); ++i) {
-            TParam* param = query.Params().Items(i);
-            if (const TParam* own = Params().FindParam(param->Name()))
-                param->SetTyped(own->DataType, own->Value());
-        }
-        FillMasterParams(query);
+        CopyParamsTo(query);
         query.Open();
         if (query.IsEmpty()) {
             query.Close();
@@ -201,8 +197,14 @@ int TXTable::ServerSearch(bool first)
         query.Close();
         return 6;
     } catch (const EAbort&) {
-        SearchOption = false;
+        // Stopped by someone who told the user already: the search ends
+        // where it started, and the server stays allowed for the next one.
         query.Close();
+        try {
+            if (BookmarkValid(start))
+                GotoBookmark(start);
+        } catch (...) {
+        }
         return 7;
     } catch (const Exception& e) {
         SearchOption = false;

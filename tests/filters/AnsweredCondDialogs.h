@@ -1,6 +1,7 @@
 #pragma once
 // The condition dialogs' windows answered in code: each showing runs the
 // test's function over the filled logic.
+#include "common/ConfigAccess.h"
 #include "common/MessageBox.h"
 #include "filters/CondDialogs.h"
 
@@ -27,3 +28,17 @@ inline int ConfirmCondDialog(TCondDialog& d)
     int result = IDCANCEL;
     return d.Confirm(result) ? result : IDCANCEL;
 }
+
+// The configuration parameters of the filtering run: "cfg_FiltCallbk" and
+// "cfg_FiltRecs" as the test sets them.
+class TFilterCallbackParams : public IConfigParams {
+public:
+    explicit TFilterCallbackParams(int records = 0) : Records(records) {}
+    int Records;
+    bool GetInteger(const QString& designation, int& value) override
+    {
+        value = designation == QStringLiteral("cfg_FiltCallbk") ? (Records ? 1 : 0) : Records;
+        return true;
+    }
+    bool GetString(const QString&, QString&) override { return false; }
+};

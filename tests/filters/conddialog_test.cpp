@@ -40,16 +40,6 @@ protected:
     }
 };
 
-class TParams : public IConfigParams {
-public:
-    bool GetInteger(const QString& d, int& v) override
-    {
-        v = d == "cfg_FiltCallbk" ? 1 : 20;
-        return true;
-    }
-    bool GetString(const QString&, QString&) override { return false; }
-};
-
 class CondDialogs_ : public ::testing::Test {
 protected:
     CondDialogs_()
@@ -124,7 +114,7 @@ protected:
         boxes << r.text;
         return answer;
     }};
-    TParams params;
+    TFilterCallbackParams params{20};
     TServiceScope<IConfigParams> paramsScope{&params};
     TAnsweredCondDialogs dialogs;
     TServiceScope<ICondDialogs> dialogsScope{&dialogs};

@@ -14,17 +14,6 @@
 
 namespace {
 
-// The filtering run from the dialog does not yield.
-class TNoCallback : public IConfigParams {
-public:
-    bool GetInteger(const QString&, int& v) override
-    {
-        v = 0;
-        return true;
-    }
-    bool GetString(const QString&, QString&) override { return false; }
-};
-
 class XTableSearch_ : public xwrite::TWriteFixture {
 protected:
     XTableSearch_()
@@ -63,7 +52,7 @@ protected:
     static int Id(TXTable& t) { return t.FieldByName("ID")->AsInteger(); }
 
     QTemporaryDir dir;
-    TNoCallback params;
+    TFilterCallbackParams params;
     TServiceScope<IConfigParams> paramsScope{&params};
     TAnsweredCondDialogs dialogs;
     TServiceScope<ICondDialogs> dialogsScope{&dialogs};
@@ -182,6 +171,30 @@ TEST_F(XTableSearch_, ServerRowsTheDataSetLacksContinueOnTheClient)
     EXPECT_EQ(boxes.last(), "Нет записей,\nсоответствующих условиям поиска!");
     EXPECT_EQ(Id(t), 2);
     EXPECT_TRUE(t.SearchOption);
+}
+
+TEST_F(XTableSearch_, ASilentAbortInTheServerSearchIsNoFind)
+{
+    TXTable t;
+    Open(t);
+    SearchCode(t, {"c"});
+    t.Locate("ID", {2});
+    bool armed = true;
+    // Whoever stops the move has told the user already.
+    t.AfterScroll = [&](TDataSet*) {
+        if (armed && t.FieldByName("ID")->AsInteger() == 3) {
+            armed = false;
+            throw EAbort();
+        }
+    };
+    dialogs.Cond = ConfirmCondDialog;
+    boxes.clear();
+    EXPECT_FALSE(t.FindFirst());
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(Id(t), 2) << "no move";
+    EXPECT_TRUE(t.SearchOption) << "the server stays allowed";
+    EXPECT_TRUE(t.FindFirst());
+    EXPECT_EQ(Id(t), 3);
 }
 
 TEST_F(XTableSearch_, FilterEntriesAndColouringEntry)

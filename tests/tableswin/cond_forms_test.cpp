@@ -3,6 +3,7 @@
 // user's clicks and typing reach the conditions, a bad value keeps the
 // dialog on its edit, and the colouring window stores its settings.
 #include "../Screenshots.h"
+#include "../filters/AnsweredCondDialogs.h"
 #include "../tables/XTableWriteFixture.h"
 
 #include "common/ConfigAccess.h"
@@ -22,16 +23,6 @@
 #include <functional>
 
 namespace {
-
-class TNoCallback : public IConfigParams {
-public:
-    bool GetInteger(const QString&, int& v) override
-    {
-        v = 0;
-        return true;
-    }
-    bool GetString(const QString&, QString&) override { return false; }
-};
 
 class CondForms_ : public xwrite::TWriteFixture {
 protected:
@@ -89,7 +80,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    TNoCallback params;
+    TFilterCallbackParams params;
     TServiceScope<IConfigParams> paramsScope{&params};
     TXTable t;
     QWidget owner;
