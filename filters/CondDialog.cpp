@@ -361,7 +361,6 @@ void TCondDialog::SelSchema(int index)
 
 void TCondDialog::SaveScheme(const QString& name, bool withItems)
 {
-    {
     TConfigBase base;
     TCfgBaseOpen open(base, FileName, true, QString());
     if (!open)
@@ -398,7 +397,6 @@ void TCondDialog::SaveScheme(const QString& name, bool withItems)
         }
     section.Close();
     base.Close();
-    }
     int found = -1;
     for (int i = 0; i < Schemes.size(); ++i)
         if (Schemes[i].compare(name, Qt::CaseInsensitive) == 0) {
