@@ -95,13 +95,23 @@ void SearchGroup(TCondGroup& group)
     AddItem(group, "NAME", coEqual, QStringLiteral("петров"));
 }
 
+// The records and the group bound to them.
+struct TSearchSetup {
+    TSearchDataSet ds;
+    TCondGroup group;
+    TSearchSetup()
+    {
+        ds.Open();
+        SearchGroup(group);
+        group.BindFields(&ds);
+    }
+};
+
 void BM_MatchRecordAlone(benchmark::State& state)
 {
-    TSearchDataSet ds;
-    ds.Open();
-    TCondGroup group;
-    SearchGroup(group);
-    group.BindFields(&ds);
+    TSearchSetup setup;
+    TSearchDataSet& ds = setup.ds;
+    TCondGroup& group = setup.group;
     for (auto _ : state) {
         int matched = 0;
         for (ds.First(); !ds.Eof(); ds.Next())
@@ -114,14 +124,10 @@ BENCHMARK(BM_MatchRecordAlone)->Unit(benchmark::kMillisecond);
 
 void BM_ClientSearch(benchmark::State& state)
 {
-    TSearchDataSet ds;
-    ds.Open();
-    TCondGroup group;
-    SearchGroup(group);
-    group.BindFields(&ds);
+    TSearchSetup setup;
     for (auto _ : state) {
-        ds.First();
-        if (!SearchRecords(ds, group, true))
+        setup.ds.First();
+        if (!SearchRecords(setup.ds, setup.group, true))
             state.SkipWithError("the last record matches");
     }
 }
