@@ -48,6 +48,7 @@
 #include "tableforms/TableFormServices.h"
 #include "tableforms/TableTypeServices.h"
 #include "tableformswin/TableFormWindows.h"
+#include "tableswin/CondForms.h"
 #include "tableswin/TblLoadForm.h"
 #include "tableswin/TblRestructForm.h"
 #include "tables/TableServices.h"
@@ -92,6 +93,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Table-form windows", RegisterTableFormWindows},
         {"Table loading window", RegisterTblLoadWindow},
         {"Table editor windows", RegisterTableEditorWindows},
+        {"Condition dialog windows", RegisterCondDialogWindows},
         {"Procedure catalogue", RegisterBPServices},
         {"Place-action procedures", RegisterBPPlaceActions},
         {"Query catalogue", RegisterQueryServices},
@@ -142,6 +144,7 @@ TProgramSteps ShutdownSteps()
         {"Table-form windows", ReleaseTableFormWindows},
         {"Table editor windows", ReleaseTableEditorWindows},
         {"Table loading window", ReleaseTblLoadWindow},
+        {"Condition dialog windows", ReleaseCondDialogWindows},
         {"Table types", ReleaseTableTypeServices},
         {"Table-form catalogue", ReleaseTableFormServices},
         {"Query parameter history", ReleaseQueryParamHistory},

@@ -2,8 +2,13 @@
 // a client-side filtering run from the filter dialog makes it: every item
 // is tried (the records pass all of them), and the run yields to the
 // message loop every 1,000 records. Goal: under 0.5 s.
+//
+// The client search of a data set with a three-condition group over
+// 100,000 records, whose only match is the last record: goal within 1.2
+// times the walk that tests every record with MatchRecord alone.
 #include "filters/CondGroup.h"
 #include "filters/CondMatch.h"
+#include "filters/CondSearch.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -64,6 +69,69 @@ void BM_MatchRecord(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MatchRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr int SearchRecordsCount = 100000;
+
+class TSearchDataSet : public TDataSet {
+protected:
+    void InternalOpen() override
+    {
+        DefineFields({{"NAME", ftString, 30}, {"CODE", ftString, 10}, {"QTY", ftInteger}});
+        for (int i = 0; i < SearchRecordsCount; ++i) {
+            QVariant* row = AppendRowCells();
+            const bool last = i == SearchRecordsCount - 1;
+            row[0] = last ? QStringLiteral("Петров") : QStringLiteral("Иванов");
+            row[1] = QStringLiteral("A%1").arg(i % 100);
+            row[2] = 1 + i % 50;
+        }
+    }
+};
+
+// Matched by the last record only: the search walks them all.
+void SearchGroup(TCondGroup& group)
+{
+    AddItem(group, "CODE", coBeginsWith, QStringLiteral("a"));
+    AddItem(group, "QTY", coGreater, QStringLiteral("0"));
+    AddItem(group, "NAME", coEqual, QStringLiteral("петров"));
+}
+
+// The records and the group bound to them.
+struct TSearchSetup {
+    TSearchDataSet ds;
+    TCondGroup group;
+    TSearchSetup()
+    {
+        ds.Open();
+        SearchGroup(group);
+        group.BindFields(&ds);
+    }
+};
+
+void BM_MatchRecordAlone(benchmark::State& state)
+{
+    TSearchSetup setup;
+    TSearchDataSet& ds = setup.ds;
+    TCondGroup& group = setup.group;
+    for (auto _ : state) {
+        int matched = 0;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            matched += MatchRecord(group, false) ? 1 : 0;
+        if (matched != 1)
+            state.SkipWithError("one record matches");
+    }
+}
+BENCHMARK(BM_MatchRecordAlone)->Unit(benchmark::kMillisecond);
+
+void BM_ClientSearch(benchmark::State& state)
+{
+    TSearchSetup setup;
+    for (auto _ : state) {
+        setup.ds.First();
+        if (!SearchRecords(setup.ds, setup.group, true))
+            state.SkipWithError("the last record matches");
+    }
+}
+BENCHMARK(BM_ClientSearch)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -209,6 +209,39 @@ bool TCondItem::PrepareForField(bool serverOnly, bool noMemo)
     return false;
 }
 
+void TCondItem::ReadStored(TCfgProps& p)
+{
+    int16_t op = coNone;
+    p.Short(1, op);
+    bool negated = false;
+    p.Bool(4, negated);
+    Operator = uint8_t(op);
+    Negated = negated;
+    if (Operator == coNotEqual) {
+        Operator = coEqual;
+        Negated = true;
+    }
+    QString values;
+    p.Str(2, values);
+    Values.Clear();
+    if (Operator == coRange) {
+        QString ends;
+        p.Str(3, ends);
+        Values.SetRangesFromText(values, ends);
+    } else {
+        Values.SetFromText(values, true);
+    }
+}
+
+void TCondItem::WriteStored(TCfgProps& p) const
+{
+    const bool notEqual = Operator == coNotEqual;
+    p.WShort(1, static_cast<int16_t>(notEqual ? int(coEqual) : int(Operator)));
+    p.WBool(4, notEqual || Negated);
+    p.WStr(2, Values.ValuesText());
+    p.WStr(3, Values.RangeEndsText());
+}
+
 const TCfgRecordTable<TCondItem>& TCondItem::Props()
 {
     using S = TCfgStore;
@@ -370,26 +403,7 @@ void TCondGroup::LoadFromConfig(TCustomConfigBase& base, int parentPart, const Q
             item->FieldNames = child;
             item->Caption = kRemoved + QString::number(id);
         }
-        int16_t op = coNone;
-        p.Short(1, op);
-        bool negated = false;
-        p.Bool(4, negated);
-        item->Operator = uint8_t(op);
-        item->Negated = negated;
-        if (item->Operator == coNotEqual) {
-            item->Operator = coEqual;
-            item->Negated = true;
-        }
-        QString values;
-        p.Str(2, values);
-        item->Values.Clear();
-        if (item->Operator == coRange) {
-            QString ends;
-            p.Str(3, ends);
-            item->Values.SetRangesFromText(values, ends);
-        } else {
-            item->Values.SetFromText(values, true);
-        }
+        item->ReadStored(p);
         item->FieldCount = int32_t(item->FieldNameList().size());
     }
     part.Close();
@@ -429,11 +443,7 @@ void TCondGroup::SaveToConfig(TCustomConfigBase& base, int parentPart, int props
         TCfgHandle coll(base, base.OpenCollection(part.Get(), item->FieldNames, true), true);
         RequireHandle(coll.Get(), item->FieldNames);
         TCfgProps p(base, coll.Get());
-        const bool notEqual = item->Operator == coNotEqual;
-        p.WShort(1, static_cast<int16_t>(notEqual ? int(coEqual) : int(item->Operator)));
-        p.WBool(4, notEqual || item->Negated);
-        p.WStr(2, item->Values.ValuesText());
-        p.WStr(3, item->Values.RangeEndsText());
+        item->WriteStored(p);
     }
 }
 

@@ -18,7 +18,10 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <memory>
 
+class ILookupService;
 class QObject;
 
 // Operators of an item.
@@ -127,6 +130,11 @@ public:
     // not compute where only server conditions will do).
     bool PrepareForField(bool serverOnly, bool noMemo);
 
+    // One item of stored form 1: operator ("не равно" as negated "равно"),
+    // negation, values and range ends.
+    void ReadStored(TCfgProps& p);
+    void WriteStored(TCfgProps& p) const;
+
     // The twelve properties of stored form 2.
     static const TCfgRecordTable<TCondItem>& Props();
 };
@@ -178,6 +186,23 @@ public:
                               bool withRaw);
     static void WriteCondItems(const TCondGroup& list, TCustomConfigBase& base, int part,
                                const QString& collectionName);
+
+    // ---- the condition dialogs (CondDialogs.h)
+    // True when the dialog was confirmed.
+    bool Edit(const QString& fileName, const QString& section, bool noTextOps, bool isFilter, TDataSet* dataSet,
+              ILookupService* lookupService);
+    // 1 confirmed, 2 cancelled or failed, 7 an interrupted filtering run.
+    int ExecuteDialog(const QString& fileName, const QString& section, TDataSet* dataSet,
+                      std::function<void(bool)> onApply, bool noTextOps, bool isFilter,
+                      std::function<int(TCondGroup&)> onCheck, bool* onlyForSelect, ILookupService* lookupService);
+    // The scheme without a dialog; an empty name switches every condition off.
+    void ApplyScheme(const QString& schemeName, const QString& fileName, const QString& section);
+    // This group is the template of the items; places are the data set's
+    // colouring groups (formGroups: a table form's, changed in memory only).
+    bool EditColorSettings(const QString& fileName, const QString& section,
+                           std::array<std::unique_ptr<TCondGroup>, 16>& userGroups,
+                           std::array<std::unique_ptr<TCondGroup>, 16>* formGroups, TDataSet* dataSet,
+                           const TCondGroup* newItemsSource, bool* userColoringActive);
 
     // As the table-form layout uses a group.
     bool GetActive() const override { return Active; }

@@ -481,6 +481,25 @@ public:
     // The "Фильтр" group's conditions in force applied again.
     void ApplyFilterGroup();
 
+    // ---- filter, search and row colouring through the condition dialogs
+    // With false the filter group applied as it stands; with true its
+    // dialog; true when applied or confirmed.
+    bool EditFilter(bool showDialog);
+    // The saved filter setting of the name (empty: no conditions) applied.
+    void ApplyFilterSetting(const QString& name);
+    bool Find(bool first);
+    bool FindFirst() { return Find(true); }
+    bool FindNext() { return Find(false); }
+    // 1 found (positioned), 2 not found, 6 search on the client, 7 nothing.
+    int ServerSearch(bool first);
+    TCondGroup* GetColorGroup(int index) const;
+    TCondGroup* GetFormColorGroup(int index) const;
+    void SetColorGroup(int index, std::unique_ptr<TCondGroup> group);
+    void SetFormColorGroup(int index, std::unique_ptr<TCondGroup> group);
+    // With true the user's colouring settings edited (true when confirmed);
+    // with false every colouring group bound and prepared.
+    bool EditColorGroups(bool edit);
+
     // ---- column totals: the quick totals window over a browsing data set
     void ShowQuickTotals();
 
@@ -589,6 +608,8 @@ private:
     bool SelectableAsNull(const TTblField& field) const;
     // The master's fields fill the query's parameters named after them.
     void FillMasterParams(TQuery& query) const;
+    // A query of the data set's own takes its parameters and the master's.
+    void CopyParamsTo(TQuery& query);
     TTblField* FindDescriptionField(const QString& name) const;
     QString CheckedDirection(const QString& field, const QString& direction) const;
 

@@ -271,14 +271,19 @@ int TXTable::GetRecordCount()
     TKQuery query;
     query.DatabaseName = DatabaseName;
     query.SetSQL(m_server->MakeSelectSql(QStringLiteral("COUNT(*)"), GetFromText(Main, true, false, true), condition));
+    CopyParamsTo(query);
+    query.Open();
+    return query.Fields(0)->AsInteger();
+}
+
+void TXTable::CopyParamsTo(TQuery& query)
+{
     for (int i = 0; i < query.Params().Count(); ++i) {
         TParam* param = query.Params().Items(i);
         if (const TParam* own = Params().FindParam(param->Name()))
             param->SetTyped(own->DataType, own->Value());
     }
     FillMasterParams(query);
-    query.Open();
-    return query.Fields(0)->AsInteger();
 }
 
 QString TXTable::GetSelectText()

@@ -109,7 +109,8 @@ const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral(
                                QStringLiteral("Translator query functions"),
                                QStringLiteral("Database windows"), QStringLiteral("Alias chooser"),
                                QStringLiteral("Exchange services"), QStringLiteral("Table-form windows"),
-                               QStringLiteral("Table loading window"), QStringLiteral("Table editor windows")};
+                               QStringLiteral("Table loading window"), QStringLiteral("Table editor windows"),
+                               QStringLiteral("Condition dialog windows")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)

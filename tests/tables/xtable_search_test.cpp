@@ -1,0 +1,293 @@
+// The table data set's filter, search and colouring entries and the archive
+// codes, on a real embedded Firebird, with the condition dialogs answered in
+// code. Where a search ran shows in what it finds: the server sees rows
+// changed behind the data set's back, the client only what it holds.
+#include "../filters/AnsweredCondDialogs.h"
+#include "XTableWriteFixture.h"
+
+#include "common/ConfigAccess.h"
+#include "configbase/ConfigBase.h"
+#include "filters/ServFilters.h"
+#include "tables/ArchiveSupport.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+class XTableSearch_ : public xwrite::TWriteFixture {
+protected:
+    XTableSearch_()
+    {
+        RegisterDatFilePath("CONFIG.DAT", dir.path() + "/");
+        Db.Exec("INSERT INTO W VALUES (4, 'a', 'четыре', 40, NULL)");
+        Db.Exec("INSERT INTO W VALUES (5, 'b', 'пять', 50, NULL)");
+    }
+    ~XTableSearch_() override { ClearDatFilePaths(); }
+
+    void Open(TXTable& t)
+    {
+        OpenW(t);
+        Items(t);
+    }
+    // The form's condition items over the open data set.
+    static void Items(TXTable& t)
+    {
+        t.SettingsSection = "TFORMS\\W\\";
+        for (const char* field : {"CODE", "NAME", "QTY"}) {
+            TCondItem* item = t.InitialGroup.Add();
+            item->FieldNames = item->Caption = field;
+        }
+        t.SearchGroup.Assign(t.InitialGroup);
+        t.FilterGroup.Assign(t.InitialGroup);
+    }
+    // The search group's first item (CODE) equal to the values.
+    static void SearchCode(TXTable& t, const QStringList& codes)
+    {
+        TCondItem* item = t.SearchGroup.GetItem(0);
+        item->Operator = coEqual;
+        item->Values.Clear();
+        for (const QString& c : codes)
+            TValueItem::SetText(item->Values.Add()->Value, c);
+    }
+    static int Id(TXTable& t) { return t.FieldByName("ID")->AsInteger(); }
+
+    QTemporaryDir dir;
+    TFilterCallbackParams params;
+    TServiceScope<IConfigParams> paramsScope{&params};
+    TAnsweredCondDialogs dialogs;
+    TServiceScope<ICondDialogs> dialogsScope{&dialogs};
+    int answer = IDOK;
+    TMessageBoxPresenterScope answered{[this](const TMessageBoxRequest& r) {
+        boxes << r.text;
+        return answer;
+    }};
+};
+
+TEST_F(XTableSearch_, FindNextAfterAPostSearchesTheClientAndFindFirstTheServer)
+{
+    TXTable t;
+    Open(t);
+    SearchCode(t, {"z"});
+    Db.Exec("UPDATE W SET CODE = 'z' WHERE ID = 3"); // seen by the server only
+    t.Locate("ID", {1});
+    t.Edit();
+    t.FieldByName("NAME")->SetValue("первый");
+    t.Post();
+    ASSERT_TRUE(t.DataChanged);
+    EXPECT_FALSE(t.FindNext());
+    EXPECT_EQ(boxes.last(), "Нет больше записей,\nсоответствующих условиям поиска!");
+    EXPECT_EQ(Id(t), 1) << "back where it started";
+
+    dialogs.Cond = ConfirmCondDialog;
+    EXPECT_TRUE(t.FindFirst());
+    EXPECT_FALSE(t.DataChanged);
+    EXPECT_EQ(Id(t), 3) << "the server found the row";
+}
+
+TEST_F(XTableSearch_, ANextSearchNeverStopsWhereItStarts)
+{
+    for (const bool server : {true, false}) {
+        SCOPED_TRACE(server ? "server" : "client");
+        TXTable t;
+        Open(t);
+        t.SearchOption = server;
+        SearchCode(t, {"a", "b"});
+        dialogs.Cond = ConfirmCondDialog;
+        ASSERT_TRUE(t.FindFirst());
+        EXPECT_EQ(Id(t), 1);
+        QList<int> found;
+        while (t.FindNext())
+            found << Id(t);
+        EXPECT_EQ(found, QList<int>({2, 4, 5}));
+        EXPECT_EQ(Id(t), 5);
+        EXPECT_EQ(boxes.last(), "Нет больше записей,\nсоответствующих условиям поиска!");
+    }
+}
+
+TEST_F(XTableSearch_, AConditionOnADeferredFieldFindsRows)
+{
+    TXTable t;
+    t.SetTblInfo(&Info);
+    t.FromTfInfo = true;
+    t.LoadAllFields = false;
+    TTfColumn shown;
+    for (const auto& field : t.WorkingTblInfo().Fields)
+        if (field->FieldName != "NAME")
+            field->FormColumn = &shown;
+    t.Open();
+    Items(t);
+    ASSERT_EQ(t.DeferredFields, QStringList{"NAME"});
+    t.SearchOption = false;
+    TCondItem* name = t.SearchGroup.GetItem(1);
+    name->Operator = coEqual;
+    TValueItem::SetText(name->Values.Add()->Value, "четыре");
+    dialogs.Cond = ConfirmCondDialog;
+    EXPECT_TRUE(t.FindFirst());
+    EXPECT_EQ(Id(t), 4);
+    EXPECT_FALSE(t.LoadAllFields) << "back to the form's columns";
+    EXPECT_EQ(t.DeferredFields, QStringList{"NAME"});
+}
+
+TEST_F(XTableSearch_, AFailingServerSearchOffersTheClientOnce)
+{
+    struct Case {
+        int answer;
+        bool found;
+    };
+    for (const Case c : {Case{IDYES, true}, Case{IDNO, false}}) {
+        SCOPED_TRACE(c.answer);
+        TXTable t;
+        Open(t);
+        SearchCode(t, {"c"});
+        t.SelectWhere = "NO_SUCH_COLUMN = 1"; // the server refuses the search
+        boxes.clear();
+        answer = c.answer;
+        dialogs.Cond = ConfirmCondDialog;
+        EXPECT_EQ(t.FindFirst(), c.found);
+        ASSERT_FALSE(boxes.isEmpty());
+        EXPECT_TRUE(boxes[0].startsWith("Ошибка в запросе поиска.\n")) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].endsWith("\n Произвести поиск на клиентском компьютере?"));
+        EXPECT_EQ(Id(t), c.found ? 3 : 1);
+        EXPECT_FALSE(t.SearchOption);
+        // The server is never tried again: no second question.
+        boxes.clear();
+        answer = IDOK;
+        t.First();
+        EXPECT_TRUE(t.FindFirst());
+        EXPECT_EQ(Id(t), 3);
+        EXPECT_TRUE(boxes.isEmpty());
+    }
+}
+
+TEST_F(XTableSearch_, ServerRowsTheDataSetLacksContinueOnTheClient)
+{
+    TXTable t;
+    Open(t);
+    Db.Exec("INSERT INTO W VALUES (9, 'q', 'девять', 90, NULL)"); // not in the data set
+    SearchCode(t, {"q"});
+    t.Locate("ID", {2});
+    dialogs.Cond = ConfirmCondDialog;
+    EXPECT_FALSE(t.FindFirst()) << "not reported as found";
+    EXPECT_EQ(boxes.last(), "Нет записей,\nсоответствующих условиям поиска!");
+    EXPECT_EQ(Id(t), 2);
+    EXPECT_TRUE(t.SearchOption);
+}
+
+TEST_F(XTableSearch_, ASilentAbortInTheServerSearchIsNoFind)
+{
+    TXTable t;
+    Open(t);
+    SearchCode(t, {"c"});
+    t.Locate("ID", {2});
+    bool armed = true;
+    // Whoever stops the move has told the user already.
+    t.AfterScroll = [&](TDataSet*) {
+        if (armed && t.FieldByName("ID")->AsInteger() == 3) {
+            armed = false;
+            throw EAbort();
+        }
+    };
+    dialogs.Cond = ConfirmCondDialog;
+    boxes.clear();
+    EXPECT_FALSE(t.FindFirst());
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(Id(t), 2) << "no move";
+    EXPECT_TRUE(t.SearchOption) << "the server stays allowed";
+    EXPECT_TRUE(t.FindFirst());
+    EXPECT_EQ(Id(t), 3);
+}
+
+TEST_F(XTableSearch_, FilterEntriesAndColouringEntry)
+{
+    TXTable t;
+    Open(t);
+    dialogs.Cond = [](TCondDialog& d) {
+        TCondItem* qty = d.Work->GetItem(2);
+        d.SetOperator(*qty, coGreater);
+        TValueItem::SetText(qty->Values.Add()->Value, "30");
+        d.SaveScheme("Больше 30", true);
+        return ConfirmCondDialog(d);
+    };
+    EXPECT_TRUE(t.EditFilter(true));
+    EXPECT_EQ(t.FilterGroup.Name, "Больше 30");
+    EXPECT_EQ(t.RecordCount(), 2);
+    EXPECT_TRUE(t.EditFilter(false)) << "applied again, not cleared";
+    EXPECT_EQ(t.RecordCount(), 2);
+    t.ApplyFilterSetting("");
+    EXPECT_EQ(t.RecordCount(), 5);
+    t.ApplyFilterSetting("Больше 30");
+    EXPECT_EQ(t.RecordCount(), 2);
+
+    // A cancelled colouring edit leaves slot 0 empty again.
+    EXPECT_FALSE(t.EditColorGroups(true));
+    EXPECT_EQ(t.GetColorGroup(0), nullptr);
+    dialogs.Color = [](TCondColorDialog& d) {
+        d.NewSetting();
+        d.SetOperator(*d.Work->GetItem(0), coEqual);
+        TValueItem::SetText(d.Work->GetItem(0)->Values.Add()->Value, "a");
+        return d.Confirm();
+    };
+    EXPECT_TRUE(t.EditColorGroups(true));
+    ASSERT_NE(t.GetColorGroup(0), nullptr);
+    EXPECT_EQ(t.GetColorGroup(0)->Number, 1);
+    EXPECT_TRUE(t.ColorGroupsUsed);
+    EXPECT_EQ(t.GetColorGroup(16), nullptr);
+}
+
+// ---------------------------------------------------------------- archive codes
+
+TEST_F(XTableSearch_, ArchiveCodes)
+{
+    Db.Exec("CREATE TABLE R (ID INTEGER NOT NULL, NAME VARCHAR(20), ST INTEGER, CONSTRAINT PK_R PRIMARY KEY (ID))");
+    Db.Exec("INSERT INTO R VALUES (1, 'ноль', 0)");
+    Db.Exec("INSERT INTO R VALUES (2, 'пусто', NULL)");
+    Db.Exec("INSERT INTO R VALUES (3, 'архив', 1)");
+    Db.Exec("INSERT INTO R VALUES (4, 'архив2', -2)");
+    TTblInfo r;
+    xwrite::DescribeTable(r, "R", {{"ID", 0}, {"NAME", 1}, {"ST", 0}}, "ID");
+    r.Fields.GetItem(2)->Alias = "status_kod";
+
+    TTblInfo text;
+    xwrite::DescribeTable(text, "R", {{"ID", 0}, {"ST", 1}}, "ID");
+    text.Fields.GetItem(1)->Alias = "STATUS_KOD";
+    EXPECT_EQ(ArchiveWhereText(text), "") << "a status that is not a number";
+    EXPECT_EQ(ArchiveWhereText(Info), "");
+    EXPECT_EQ(ArchiveWhereText(r), " and (MAIN.ST IS NULL OR MAIN.ST = 0)");
+
+    TXTable t;
+    t.SetTblInfo(&r);
+    t.Open();
+    TArchiveSupport archive(&t);
+    archive.MarkColor = 0x00FFFF;
+    bool marked = false;
+    archive.IsCurrentMarked = [&] { return marked; };
+    QStringList colours;
+    for (t.First(); !t.Eof(); t.Next()) {
+        quint32 colour = 0;
+        colours << (archive.ArchiveRowColor(&t, colour) ? QString::number(colour) : "-");
+    }
+    EXPECT_EQ(colours.join(','), "-,-,12632256,12632256") << "status 0 and null are current";
+    marked = true;
+    quint32 colour = 0;
+    EXPECT_TRUE(archive.ArchiveRowColor(&t, colour));
+    EXPECT_EQ(colour, 0x00FFFFu) << "a marked row takes the marked colour";
+
+    QString caption = "Справочник";
+    int stored = -1;
+    archive.StoreHide = [&](int v) { stored = v; };
+    archive.ToggleArchive(true, caption);
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(archive.ButtonCaption, "Показ архива");
+    EXPECT_EQ(caption, "Справочник (кроме архивных)");
+    EXPECT_EQ(t.RecordCount(), 2);
+    archive.ToggleArchive(true, caption);
+    archive.ToggleArchive(true, caption);
+    EXPECT_EQ(t.ServFilters.Count(), 1) << "one filter, switched on and off";
+    EXPECT_EQ(caption, "Справочник (кроме архивных)");
+    archive.ToggleArchive(true, caption);
+    EXPECT_EQ(caption, "Справочник");
+    EXPECT_EQ(archive.ButtonCaption, "Скрыть архив");
+    EXPECT_EQ(t.RecordCount(), 4);
+}
+
+} // namespace

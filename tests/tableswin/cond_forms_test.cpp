@@ -1,0 +1,159 @@
+// The condition dialogs as the data set opens them from a table window
+// (EditFilter, Find, EditColorGroups) over a real embedded Firebird: the
+// user's clicks and typing reach the conditions, a bad value keeps the
+// dialog on its edit, and the colouring window stores its settings.
+#include "../Screenshots.h"
+#include "../filters/AnsweredCondDialogs.h"
+#include "../tables/XTableWriteFixture.h"
+
+#include "common/ConfigAccess.h"
+#include "configbase/ConfigBase.h"
+#include "tableswin/CondForms.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+class CondForms_ : public xwrite::TWriteFixture {
+protected:
+    CondForms_()
+    {
+        RegisterDatFilePath("CONFIG.DAT", dir.path() + "/");
+        RegisterCondDialogWindows();
+        Db.Exec("INSERT INTO W VALUES (4, 'a', 'четыре', 40, NULL)");
+        OpenW(t);
+        t.SettingsSection = "TFORMS\\W\\";
+        for (const char* field : {"CODE", "NAME", "QTY"}) {
+            TCondItem* item = t.InitialGroup.Add();
+            item->FieldNames = field;
+            item->Caption = QString::fromUtf8(field) == "CODE" ? "Код" : QString::fromUtf8(field) == "NAME" ? "Наименование" : "Количество";
+        }
+        t.SearchGroup.Assign(t.InitialGroup);
+        t.FilterGroup.Assign(t.InitialGroup);
+        owner.setWindowTitle("Таблица W");
+        owner.resize(400, 300);
+        owner.show();
+        owner.activateWindow();
+    }
+    ~CondForms_() override
+    {
+        ReleaseCondDialogWindows();
+        ClearDatFilePaths();
+    }
+    // Runs the action in the dialog once it is up; Cancel unless it closed.
+    template <class Form>
+    void InDialog(std::function<void(Form&)> action)
+    {
+        QTimer::singleShot(0, [this, action] {
+            auto* form = qobject_cast<Form*>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            ++seen;
+            action(*form);
+            if (form->isVisible())
+                form->CancelBtn->click();
+        });
+    }
+    // The value edits of the row on display.
+    static QList<QLineEdit*> ValueEdits(TCondForm& f)
+    {
+        QList<QLineEdit*> edits = f.ScrollBox1->widget()->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+        edits.erase(std::remove_if(edits.begin(), edits.end(), [](QLineEdit* e) { return !e->isVisible(); }),
+                    edits.end());
+        std::sort(edits.begin(), edits.end(), [](QLineEdit* a, QLineEdit* b) { return a->y() < b->y(); });
+        return edits;
+    }
+    static void Type(QLineEdit* edit, const QString& text)
+    {
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->setText(text);
+    }
+
+    QTemporaryDir dir;
+    TFilterCallbackParams params;
+    TServiceScope<IConfigParams> paramsScope{&params};
+    TXTable t;
+    QWidget owner;
+    int seen = 0;
+};
+
+TEST_F(CondForms_, FindOpensTheSearchDialog)
+{
+    InDialog<TCondForm>([&](TCondForm& f) {
+        EXPECT_EQ(f.windowTitle(), "Поиск");
+        EXPECT_EQ(f.CondList->count(), 3);
+        f.CondList->setCurrentRow(2);
+        EXPECT_FALSE(f.Radios[coLiteralEqual]->isEnabled()) << "no text rows for a number";
+        f.Radios[coGreater]->click();
+        Type(ValueEdits(f).value(0), "abc");
+        boxes.clear();
+        f.OkBtn->click();
+        EXPECT_EQ(boxes, QStringList{"Недопустимое значение"});
+        ASSERT_TRUE(f.isVisible()) << "a value that does not convert keeps the dialog";
+        Type(ValueEdits(f).value(0), "25");
+        SaveScreenshot(&f, "cond_form_search");
+        f.OkBtn->click();
+    });
+    EXPECT_TRUE(t.FindFirst());
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 3);
+}
+
+TEST_F(CondForms_, EditFilterOpensTheFilterDialog)
+{
+    InDialog<TCondFilterForm>([&](TCondFilterForm& f) {
+        f.CondList->setCurrentRow(0);
+        f.Radios[coEqual]->click();
+        Type(ValueEdits(f).value(0), "a");
+        f.bAddValue->click();
+        ASSERT_EQ(ValueEdits(f).size(), 2);
+        Type(ValueEdits(f).value(1), "b");
+        f.cbNegation->click();
+        f.cbNegation->click();
+        f.CondList->setCurrentRow(1); // leaving the item keeps its two values
+        f.CondList->setCurrentRow(0);
+        EXPECT_EQ(ValueEdits(f).size(), 2);
+        SaveScreenshot(&f, "cond_form_filter");
+        f.OkBtn->click();
+    });
+    EXPECT_TRUE(t.EditFilter(true));
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(t.RecordCount(), 3);
+    EXPECT_EQ(t.FilterGroup.GetItem(0)->Values.ValuesText(), "a\nb");
+}
+
+TEST_F(CondForms_, EditColorGroupsOpensTheColouringWindow)
+{
+    InDialog<TCondColorForm>([&](TCondColorForm& f) {
+        EXPECT_EQ(f.windowTitle(), "Настройки раскрашивания");
+        EXPECT_FALSE(f.CondList->isEnabled()) << "no settings yet";
+        f.NewNastrBtn->click();
+        f.NastrNameEdit->setText("Код а");
+        emit f.NastrNameEdit->textEdited("Код а");
+        f.CondList->setCurrentRow(0);
+        f.Radios[coEqual]->click();
+        Type(ValueEdits(f).value(0), "a");
+        f.ColBackgr->click();
+        SaveScreenshot(&f, "cond_form_colour");
+        f.OkBtn->click();
+    });
+    EXPECT_TRUE(t.EditColorGroups(true));
+    EXPECT_EQ(seen, 1);
+    ASSERT_NE(t.GetColorGroup(0), nullptr);
+    EXPECT_EQ(t.GetColorGroup(0)->Name, "Код а");
+    EXPECT_EQ(t.GetColorGroup(0)->Number, 1);
+    EXPECT_FALSE(t.GetColorGroup(0)->TextColor);
+    EXPECT_EQ(t.GetColorGroup(0)->GetItem(0)->Values.ValuesText(), "a");
+}
+
+} // namespace
