@@ -157,9 +157,11 @@ bool TAdmUser::StartSession(TUserReg& reg)
         ShowExceptionMessage(&e);
         ok = false;
     }
+    bool branchRefused = false;
     if (ok) {
         ReadSessionParameters();
         ok = CheckBranchAccess();
+        branchRefused = !ok;
     }
     if (ok) {
         if (reg.OnAfterReg)
@@ -174,7 +176,9 @@ bool TAdmUser::StartSession(TUserReg& reg)
         if (host)
             host->CloseQuery() = nullptr;
         m_exitHookInstalled = false;
-        TerminateApplication();
+        // The branch check ends the program itself.
+        if (!branchRefused)
+            TerminateApplication();
         return false;
     }
     if (host && !m_exitHookInstalled) {
