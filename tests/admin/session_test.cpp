@@ -8,6 +8,7 @@
 #include "admin/AdminRequests.h"
 #include "admin/BranchData.h"
 #include "admin/MenuAdmin.h"
+#include "admin/RoundSwitch.h"
 #include "admin/Session.h"
 #include "admin/VspAct.h"
 #include "common/SysUtils.h"
@@ -302,4 +303,187 @@ TEST_F(SessionTest, AWorkingBranchIsNeeded)
     EXPECT_TRUE(BoxTexts()[0].startsWith("Ошибка разграничения доступа к филиалам:\n")) << BoxTexts()[0].toStdString();
     EXPECT_TRUE(BoxTexts()[0].endsWith(".\nРабота программы невозможна...")) << BoxTexts()[0].toStdString();
     EXPECT_EQ(Boxes.Boxes[0].flags & MB_ICONINFORMATION, MB_ICONINFORMATION);
+}
+
+TEST_F(SessionTest, ActionsOfTheFourMomentsAcrossAChangeOfUser)
+{
+    SetActions(true, {{"П1 однажды", 0, true}, {"П2 сеанс", 2, false}, {"П3 программа", 1, false},
+                      {"П4 никогда", 5, false}});
+    SetActions(false, {{"З1 однажды", 0, true}, {"З2 программа", 1, false}, {"З3 сеанс", 2, false}});
+    ASSERT_TRUE(AdmUser().StartSession(*Reg));
+    EXPECT_EQ(Ran, (QStringList{"П1 однажды", "П3 программа"}));
+
+    Ran.clear();
+    Dialog.Answers = {{"Petr", QStringLiteral("пароль")}};
+    AdmUser().ChangeUser();
+    EXPECT_EQ(AdmUser().Current.Login, "Petr");
+    EXPECT_EQ(Ran, (QStringList{"З1 однажды", "З3 сеанс", "П2 сеанс"})) << "the once-only preparatory action ran";
+    EXPECT_EQ(Host.Calls, QStringList{"menu"});
+
+    // The done flags of the final actions were cleared: the once-only one
+    // runs again at the next change and at the exit.
+    Ran.clear();
+    Dialog.Answers = {{"Ivan", QStringLiteral("пароль")}};
+    AdmUser().ChangeUser();
+    EXPECT_EQ(Ran, (QStringList{"З1 однажды", "З3 сеанс", "П2 сеанс"}));
+    Ran.clear();
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(Ran, (QStringList{"З1 однажды", "З2 программа"}));
+    EXPECT_EQ(Terminated, 0);
+    EXPECT_EQ(Dialog.Asked, (QStringList{"Ivan@TALVEK!", "Petr@TALVEK!"})) << "the database cannot be changed";
+}
+
+TEST_F(SessionTest, SteeringTexts)
+{
+    SetActions(true, {{"выход", 0, true}, {"после", 0, false}});
+    Results["выход"] = "EXIT_APPLICATION";
+    ASSERT_TRUE(AdmUser().StartSession(*Reg));
+    EXPECT_EQ(Terminated, 1);
+    EXPECT_EQ(Ran, QStringList{"выход"});
+    EXPECT_FALSE(GlobalVspActions(true).GetItem(0)->HasRun) << "an action that ends the program is not done";
+
+    // "BREAK" stops the actions; at the exit it keeps the window open, and
+    // no exit is logged for a program that did not close.
+    SetActions(false, {{"стоп", 0, false}, {"не дошло", 0, false}});
+    Results["стоп"] = "BREAK";
+    Ran.clear();
+    Log.Log->Lines.clear();
+    EXPECT_FALSE(Close());
+    EXPECT_EQ(Ran, QStringList{"стоп"});
+    EXPECT_TRUE(Log.Log->Lines.isEmpty()) << Log.Log->Lines.join('\n').toStdString();
+    Results.clear();
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(Log.Log->Lines, QStringList{TExitEvent().Caption + "|"});
+
+    // "NOCHANGE_USER" at the end of a session keeps the user.
+    Results["стоп"] = "NOCHANGE_USER";
+    Dialog.Answers = {{"Petr", QStringLiteral("пароль")}};
+    const int terminated = Terminated;
+    AdmUser().ChangeUser();
+    EXPECT_EQ(AdmUser().Current.Login, "Ivan");
+    EXPECT_TRUE(Dialog.Asked.isEmpty());
+    EXPECT_EQ(Terminated, terminated);
+
+    // Windows still open: nothing happens.
+    Host.ChildWindows = 1;
+    Ran.clear();
+    AdmUser().ChangeUser();
+    EXPECT_TRUE(Ran.isEmpty());
+    EXPECT_EQ(BoxTexts().last(), "Перед сменой пользователя надо закрыть все окна");
+}
+
+TEST_F(SessionTest, ChangeOfUserDialog)
+{
+    ASSERT_TRUE(AdmUser().StartSession(*Reg));
+    struct Case {
+        const char* Name;
+        std::deque<std::pair<QString, QString>> Answers;
+        bool LoggedOn;
+        QString User;
+        QStringList Boxes;
+        bool LimitEvent;
+    };
+    const QString wrong = "Неверный логин или пароль.";
+    const Case cases[] = {
+        {"unknown, then a wrong password, then right",
+         {{"nobody", "x"}, {"Petr", "x"}, {"Petr", QStringLiteral("пароль")}}, true, "Petr",
+         {"Такого пользователя в системе нет", wrong}, false},
+        {"withdrawn", {{"off", QStringLiteral("пароль")}}, false, "Ivan", {"Вы временно не допущены к работе с этой задачей"},
+         false},
+        {"three failures", {{"Petr", "1"}, {"Petr", "2"}, {"Petr", "3"}, {"Petr", QStringLiteral("пароль")}}, false,
+         "Ivan", {wrong, wrong, wrong}, true},
+        {"cancelled", {}, false, "Ivan", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        AdmUser().ReloadUsers();
+        AdmUser().Current = *AdmUser().UserByLogin("Ivan");
+        Dialog.Answers = c.Answers;
+        Boxes.Boxes.clear();
+        Log.Log->Lines.clear();
+        QString name = "Ivan";
+        EXPECT_EQ(AdmUser().ChangeUserDialog(name, true), c.LoggedOn);
+        EXPECT_EQ(AdmUser().Current.Login, c.User);
+        EXPECT_EQ(BoxTexts(), c.Boxes);
+        EXPECT_EQ(Log.Log->Lines.filter(QRegularExpression("^58\\|")).size(), c.LimitEvent ? 1 : 0);
+        EXPECT_EQ(Log.Log->Lines.filter(QRegularExpression("^0\\|")).size(), c.LoggedOn ? 1 : 0);
+        EXPECT_TRUE(AdmUser().Users.empty()) << "the user list is let go";
+        if (c.LoggedOn)
+            EXPECT_EQ(TIniFile(UserSettingsPath()).ReadString("User", "LastName", ""), c.User);
+    }
+    // A barred module ends the change with its error.
+    Dialog.Answers = {{"barred", QStringLiteral("пароль")}};
+    AdmUser().ReloadUsers();
+    QString name;
+    EXPECT_EQ(ErrorOf([&] { AdmUser().ChangeUserDialog(name, true); }),
+              "Пользователь не имеет права на запуск данного модуля");
+}
+
+TEST_F(SessionTest, TitlesFromTheHighestPriorityFileHoldingThem)
+{
+    auto titles = [&](const char* rel, int priority, const char* caption, const char* title) {
+        MakeDat(rel, "ME", priority);
+        if (!caption && !title)
+            return;
+        TConfigBase base;
+        ASSERT_TRUE(base.OpenReadOnly(false, Path(rel), false, QString(), 0));
+        const int c = base.OpenCollection(-1, "TITLES", true);
+        if (caption)
+            base.WriteString(c, 1, caption);
+        if (title)
+            base.WriteString(c, 2, title);
+        base.CloseCollection(c);
+        base.Close();
+    };
+    titles("m/A.DAT", 10, "Низший", "Низший заголовок");
+    titles("m/B.DAT", 50, nullptr, nullptr);
+    titles("m/C.DAT", 30, "Склад", nullptr);
+    GlobalMenuAdmin().Files = QStringList{Path("m/A.DAT") + "=10", Path("m/B.DAT") + "=50", Path("m/C.DAT") + "=30",
+                                          Path("m/NONE.DAT") + "=60"};
+    QString caption, title;
+    AdmUser().ReadTitles(caption, title);
+    EXPECT_EQ(caption, "Склад");
+    EXPECT_EQ(title, "");
+
+    AdmUser().ConfiguredCaption = "Учёт";
+    AdmUser().ConfiguredTitle = "Талвек";
+    AdmUser().ApplyTitles(caption, title);
+    EXPECT_EQ(Host.WindowCaption, "Талвек - Склад");
+    EXPECT_EQ(Host.Title, "Талвек");
+    AdmUser().ApplyTitles("Касса", "Касса Талвек");
+    EXPECT_EQ(Host.WindowCaption, "Талвек - Касса");
+    EXPECT_EQ(Host.Title, "Касса Талвек");
+
+    // The start reads them when the program has a caption part to replace.
+    Host.WindowCaption = "Талвек - Учёт";
+    AdmUser().ShownCaption.clear();
+    SetActions(true, {});
+    ASSERT_TRUE(AdmUser().StartSession(*Reg));
+    EXPECT_EQ(Host.WindowCaption, "Талвек - Склад");
+}
+
+TEST_F(SessionTest, SessionSwitchesAndTheDateFormat)
+{
+    const TFormatSettings saved = FormatSettings();
+    Params.Values = {{"kfg_NewRights", "1"}, {"kfg_UseRoundN", "1"}, {"kfg_AutoStruct", "2"}, {"kfg_MS2000", "0"}};
+    AdmUser().ReadSessionParameters();
+    const TSessionSwitches& s = SessionSwitches();
+    EXPECT_TRUE(s.NewRights);
+    EXPECT_TRUE(s.UseRoundN);
+    EXPECT_TRUE(UseRoundNSwitch());
+    EXPECT_TRUE(s.AutoStruct);
+    EXPECT_FALSE(s.MS2000);
+    EXPECT_FALSE(s.DopAudit);
+    // "cfg_ForceDateFm" absent counts as on.
+    EXPECT_TRUE(s.ForceDateFm);
+    EXPECT_EQ(FormatSettings().ShortDateFormat, "dd/mm/yyyy");
+    EXPECT_EQ(FormatSettings().DateSeparator, u'.');
+    FormatSettings() = saved;
+    Params.Values = {{"cfg_ForceDateFm", "False"}};
+    AdmUser().ReadSessionParameters();
+    EXPECT_FALSE(SessionSwitches().ForceDateFm);
+    EXPECT_FALSE(UseRoundNSwitch());
+    EXPECT_EQ(FormatSettings().ShortDateFormat, saved.ShortDateFormat);
+    FormatSettings() = saved;
+    SetUseRoundNSwitch(false);
 }
