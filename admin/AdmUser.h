@@ -214,6 +214,9 @@ public:
     int GetModuleType(const QString& login);
     void SetModuleType(const QString& login, int type);
     void MigrateRoles();
+    // The window of the user list, modal; "Частичный доступ" hides its
+    // options page.
+    void ShowUserList(const QString& parameter);
     // Saves every user the users table lacks; the errors, one text per user.
     void SyncUsersToDatabase(QString& errors);
     static void NewGuid(QUuid& guid);

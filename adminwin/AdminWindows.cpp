@@ -5,6 +5,7 @@
 #include "adminwin/PasswUser.h"
 #include "adminwin/RegUser.h"
 #include "adminwin/SysLogConfig.h"
+#include "adminwin/UserListWindow.h"
 #include "admin/EventLog.h"
 #include "commonwin/AskChoice.h"
 #include "commonwin/ModalRun.h"
@@ -78,6 +79,7 @@ void RegisterAdminWindows()
     TService<ILogonRequest>::Register(&g_windows);
     TService<IPasswordRequest>::Register(&g_windows);
     TService<IChoiceRequest>::Register(&g_choice);
+    RegisterUserListWindow();
     TService<IEventLogSettingsWindow>::Register(&g_windows);
     InstallConfigFontSettings();
 }
@@ -88,5 +90,6 @@ void ReleaseAdminWindows()
     TService<IEventLogSettingsWindow>::Unregister(&g_windows);
     TService<IPasswordRequest>::Unregister(&g_windows);
     TService<IChoiceRequest>::Unregister(&g_choice);
+    ReleaseUserListWindow();
     TService<ILogonRequest>::Unregister(&g_windows);
 }
