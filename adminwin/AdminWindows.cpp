@@ -4,6 +4,7 @@
 #include "adminwin/ConfigFonts.h"
 #include "adminwin/PasswUser.h"
 #include "adminwin/RegUser.h"
+#include "adminwin/RoleWindows.h"
 #include "adminwin/SysLogConfig.h"
 #include "adminwin/UserListWindow.h"
 #include "admin/EventLog.h"
@@ -80,6 +81,7 @@ void RegisterAdminWindows()
     TService<IPasswordRequest>::Register(&g_windows);
     TService<IChoiceRequest>::Register(&g_choice);
     RegisterUserListWindow();
+    RegisterRoleWindows();
     TService<IEventLogSettingsWindow>::Register(&g_windows);
     InstallConfigFontSettings();
 }
@@ -91,5 +93,6 @@ void ReleaseAdminWindows()
     TService<IPasswordRequest>::Unregister(&g_windows);
     TService<IChoiceRequest>::Unregister(&g_choice);
     ReleaseUserListWindow();
+    ReleaseRoleWindows();
     TService<ILogonRequest>::Unregister(&g_windows);
 }

@@ -1,5 +1,6 @@
 #include "adminwin/UserListWindow.h"
 
+#include "admin/RoleEdit.h"
 #include "common/MessageBox.h"
 #include "commonwin/ModalRun.h"
 #include "platform/Exception.h"
@@ -213,6 +214,16 @@ TFListUser::TFListUser(QWidget* owner) : QDialog(owner)
             Model.TypeFocused = true;
             Model.SetTypeIndex(id);
             Model.TypeFocused = false;
+        });
+    });
+    connect(AddRoleBtn, &QPushButton::clicked, this, [this] {
+        Guarded([this] {
+            IRoleWindows* windows = TService<IRoleWindows>::Find();
+            if (!windows)
+                return;
+            if (const TRoleItemPtr role = windows->ChooseRole(GlobalRoleMan()))
+                Model.AddRole(role->Info.RoleName);
+            ShowRow(Model.Current);
         });
     });
     connect(DeleteRoleBtn, &QPushButton::clicked, this, [this] {
