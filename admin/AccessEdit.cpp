@@ -1,6 +1,9 @@
 #include "admin/AccessEdit.h"
 
 #include "admin/EventLog.h"
+#include "admin/RoleMan.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -217,4 +220,214 @@ void TAcsUserEdit::SetRecordAuth(bool on)
 {
     if (Entry)
         Entry->RecordAuth = on;
+}
+
+// ---------------------------------------------------------------- role model
+
+void CopyAccessRecordWithBans(const TAccessMenuIt& source, TAccessMenuIt& target)
+{
+    target.Bans.clear();
+    CopyAccessRecord(source, target);
+    for (const auto& ban : source.Bans)
+        target.Bans.push_back(std::make_unique<TBanUser>(*ban));
+}
+
+TAccessNewEdit::TAccessNewEdit() : Access(std::make_unique<TAccessMenuIt>()) {}
+
+QString TAccessNewEdit::RoleLine(const QString& role)
+{
+    return u" Роль:"_s + role;
+}
+
+bool TAccessNewEdit::IsRoleLine(const QString& line)
+{
+    return line.startsWith(u" Роль:"_s);
+}
+
+namespace {
+const TDescUser* ListedUserByGuid(const QUuid& guid)
+{
+    for (const auto& user : AdmUser().Users)
+        if (user->Origin != uoDatabase && user->GUID == guid)
+            return user.get();
+    return nullptr;
+}
+} // namespace
+
+void TAccessNewEdit::Refresh()
+{
+    AllUsers.sort();
+    SelUsers.sort();
+    BanUsers.sort();
+    AddEnabled = AddBanEnabled = !AllUsers.isEmpty();
+    RemoveEnabled = !SelUsers.isEmpty();
+    RemoveBanEnabled = !BanUsers.isEmpty();
+    if (Access->ListKind == alkAdmins)
+        AddEnabled = RemoveEnabled = false;
+}
+
+void TAccessNewEdit::Show()
+{
+    ActivatorShown = HasActivator;
+    if (HasActivator) {
+        ActivatorIndex = static_cast<int>(Activators.indexOf(Access->DefaultParam));
+        if (ActivatorIndex < 0 && !Activators.isEmpty()) {
+            ActivatorIndex = 0;
+            Access->DefaultParam = Activators[0];
+        }
+    }
+    AllUsers.clear();
+    SelUsers.clear();
+    BanUsers.clear();
+    for (const auto& user : AdmUser().Users)
+        if (user->Origin != uoDatabase)
+            AllUsers << user->Login;
+    TRoleList roles;
+    GlobalRoleMan().FillRoleList(&roles, false);
+    QStringList roleNames;
+    for (const TRoleListEntry& entry : roles)
+        if (entry.Item) {
+            roleNames << entry.Item->Info.RoleName;
+            AllUsers << RoleLine(entry.Item->Info.RoleName);
+        }
+    auto take = [&](const QUuid& guid, const QString& role, QStringList& into) {
+        QString line;
+        if (guid.isNull()) {
+            if (roleNames.contains(role))
+                line = RoleLine(role);
+        } else if (const TDescUser* user = ListedUserByGuid(guid)) {
+            line = user->Login;
+        }
+        if (!line.isEmpty() && AllUsers.removeOne(line))
+            into << line;
+    };
+    for (const auto& entry : Access->Users)
+        take(entry->GUID, entry->RoleName, SelUsers);
+    for (const auto& ban : Access->Bans)
+        take(ban->GUID, ban->Name, BanUsers);
+    Refresh();
+    AllIndex = AllUsers.isEmpty() ? -1 : 0;
+    SelIndex = SelUsers.isEmpty() ? -1 : 0;
+    BanIndex = BanUsers.isEmpty() ? -1 : 0;
+    Shown = true;
+}
+
+QString TAccessNewEdit::EventText(const QString& line) const
+{
+    if (IsRoleLine(line))
+        return u"Изменен доступ роли "_s + line.mid(6);
+    const TDescUser* user = AdmUser().UserByLogin(line);
+    return u"Изменен доступ пользователя "_s + (user ? user->Login : line);
+}
+
+void TAccessNewEdit::Log(const QString& line, const QString& tail)
+{
+    const TChangeUserEvent event(EventText(line) + u" к объекту "_s + Access->Code + tail, QString());
+    Events.WriteEvent(&event);
+}
+
+void TAccessNewEdit::Add()
+{
+    if (AllIndex < 0 || AllIndex >= AllUsers.size() || Access->ListKind == alkAdmins)
+        return;
+    const QString line = AllUsers[AllIndex];
+    auto entry = std::make_unique<TAcsUser>();
+    if (IsRoleLine(line)) {
+        entry->RoleName = line.mid(6);
+    } else {
+        const TDescUser* user = AdmUser().UserByLogin(line);
+        if (!user)
+            return;
+        entry->GUID = user->GUID;
+    }
+    entry->Level = aclFull;
+    entry->AccessParam = Access->DefaultParam;
+    Access->Users.push_back(std::move(entry));
+    AllUsers.removeAt(AllIndex);
+    SelUsers << line;
+    Refresh();
+    SelIndex = static_cast<int>(SelUsers.indexOf(line));
+    AllIndex = AllUsers.isEmpty() ? -1 : 0;
+    Log(line, u". Добавлен в список: "_s + AccessLevelText(aclFull));
+}
+
+TAcsUser* TAccessNewEdit::SelectedEntry() const
+{
+    if (SelIndex < 0 || SelIndex >= SelUsers.size())
+        return nullptr;
+    const QString& line = SelUsers[SelIndex];
+    const bool role = IsRoleLine(line);
+    const TDescUser* user = role ? nullptr : AdmUser().UserByLogin(line);
+    for (const auto& entry : Access->Users) {
+        if (role ? entry->GUID.isNull() && entry->RoleName == line.mid(6) : user && entry->GUID == user->GUID)
+            return entry.get();
+    }
+    return nullptr;
+}
+
+void TAccessNewEdit::Remove()
+{
+    TAcsUser* entry = SelectedEntry();
+    if (!entry)
+        return;
+    const QString line = SelUsers[SelIndex];
+    std::erase_if(Access->Users, [entry](const auto& e) { return e.get() == entry; });
+    SelUsers.removeAt(SelIndex);
+    AllUsers << line;
+    Refresh();
+    SelIndex = SelUsers.isEmpty() ? -1 : 0;
+    AllIndex = static_cast<int>(AllUsers.indexOf(line));
+    Log(line, u". Удален из списка: "_s + AccessLevelText(Access->Level));
+}
+
+void TAccessNewEdit::AddBan()
+{
+    if (AllIndex < 0 || AllIndex >= AllUsers.size())
+        return;
+    const QString line = AllUsers[AllIndex];
+    auto ban = std::make_unique<TBanUser>();
+    if (IsRoleLine(line)) {
+        ban->Name = line.mid(6);
+    } else {
+        const TDescUser* user = AdmUser().UserByLogin(line);
+        if (!user)
+            return;
+        ban->GUID = user->GUID;
+    }
+    Access->Bans.push_back(std::move(ban));
+    AllUsers.removeAt(AllIndex);
+    BanUsers << line;
+    Refresh();
+    BanIndex = static_cast<int>(BanUsers.indexOf(line));
+    AllIndex = AllUsers.isEmpty() ? -1 : 0;
+    Log(line, u". Добавлен в список запрета"_s);
+}
+
+void TAccessNewEdit::RemoveBan()
+{
+    if (BanIndex < 0 || BanIndex >= BanUsers.size())
+        return;
+    const QString line = BanUsers[BanIndex];
+    const bool role = IsRoleLine(line);
+    const TDescUser* user = role ? nullptr : AdmUser().UserByLogin(line);
+    auto it = std::find_if(Access->Bans.begin(), Access->Bans.end(), [&](const auto& b) {
+        return role ? b->GUID.isNull() && b->Name == line.mid(6) : user && b->GUID == user->GUID;
+    });
+    if (it == Access->Bans.end())
+        return;
+    Access->Bans.erase(it);
+    BanUsers.removeAt(BanIndex);
+    AllUsers << line;
+    Refresh();
+    BanIndex = BanUsers.isEmpty() ? -1 : 0;
+    AllIndex = static_cast<int>(AllUsers.indexOf(line));
+    Log(line, u". Удален из списка запрета"_s);
+}
+
+void TAccessNewEdit::SetActivator(int index)
+{
+    if (index < 0 || index >= Activators.size())
+        return;
+    ActivatorIndex = index;
+    Access->DefaultParam = Activators[index];
 }

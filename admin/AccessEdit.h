@@ -89,3 +89,49 @@ public:
     void SetActivator(const QString& text);
     void SetRecordAuth(bool on);
 };
+
+// The role model: allowed and banned users and roles of one item
+// ("Права доступа к пункту меню.").
+class TAccessNewEdit {
+public:
+    TAccessNewEdit();
+
+    QString ItemCaption;
+    bool HasActivator = false;
+    bool NotTableForm = false;
+    bool HasTableForm = false;
+    QStringList Activators;
+    std::unique_ptr<TAccessMenuIt> Access;
+    TDBCacheEventLog Events;
+
+    bool Shown = false;
+    bool Applied = false;
+    int ActivatorIndex = -1;
+    bool ActivatorShown = false;
+    QStringList AllUsers;  // logins and role lines, sorted
+    QStringList SelUsers;
+    QStringList BanUsers;
+    int AllIndex = -1, SelIndex = -1, BanIndex = -1;
+    bool AddEnabled = false, RemoveEnabled = false, AddBanEnabled = false, RemoveBanEnabled = false;
+
+    // " Роль:" and the designation.
+    static QString RoleLine(const QString& role);
+    static bool IsRoleLine(const QString& line);
+
+    void Show();
+    void Add();
+    void Remove();
+    void AddBan();
+    void RemoveBan();
+    void SetActivator(int index);
+    // The allowed entry of the selected line of SelUsers.
+    TAcsUser* SelectedEntry() const;
+
+private:
+    void Log(const QString& line, const QString& tail);
+    QString EventText(const QString& line) const;
+    void Refresh();
+};
+
+// Both lists of the target replaced by copies of the source's.
+void CopyAccessRecordWithBans(const TAccessMenuIt& source, TAccessMenuIt& target);

@@ -36,6 +36,13 @@ namespace {
 const QString kDeniedCaption = u"Отказано в доступе"_s;
 const QString kImpossible = u"\nРабота программы невозможна..."_s;
 
+QString ErrorText(const std::exception& e)
+{
+    if (const auto* own = dynamic_cast<const Exception*>(&e))
+        return own->Message();
+    return QString::fromUtf8(e.what());
+}
+
 ISessionHost* Host()
 {
     return TService<ISessionHost>::Find();
@@ -277,7 +284,7 @@ void TAdmUser::ReadTitles(QString& caption, QString& title)
             base.Close();
         }
     } catch (const std::exception& e) {
-        ShowMessageBox(u"Ошибка при считывании заголовков:\n"_s + QString::fromUtf8(e.what()), QString(),
+        ShowMessageBox(u"Ошибка при считывании заголовков:\n"_s + ErrorText(e), QString(),
                        MB_OK | MB_ICONHAND);
     }
 }
@@ -349,15 +356,17 @@ bool TAdmUser::CheckBranchAccess()
 bool TAdmUser::ApplyRoleConfiguration()
 {
     TUserReg* reg = CurrentUserReg();
-    TAppConfiguration configuration(TAppConfiguration::ThisComputer(), reg ? reg->SCodReg : QString(), Current.Login);
-    const int id = configuration.FindConfiguration(Current.JoinRoles());
-    if (id < 0)
-        return false;
     try {
+        TAppConfiguration configuration(TAppConfiguration::ThisComputer(), reg ? reg->SCodReg : QString(),
+                                        Current.Login);
+        const int id = configuration.FindConfiguration(Current.JoinRoles());
+        if (id < 0)
+            return false;
         TDBDop* main = MainConnection();
         RegisterDatabaseDatFiles(id, main ? main->MainDatabase : nullptr);
     } catch (const std::exception& e) {
-        ShowMessageBox(u"Ошибка при считывании путей к метаданным:\n"_s + QString::fromUtf8(e.what()), QString(),
+        // The paths stay as they are; the logon goes on.
+        ShowMessageBox(u"Ошибка при считывании путей к метаданным:\n"_s + ErrorText(e), QString(),
                        MB_OK | MB_ICONHAND);
         OpenDatPathSettings();
         return false;

@@ -27,6 +27,47 @@ QLineEdit* ReadOnlyLine(QWidget* owner)
     line->setReadOnly(true);
     return line;
 }
+
+// "Применить" sets the flag and closes; "Отмена" clears it and closes.
+void ConnectApplyCancel(QDialog* dialog, bool& applied, QPushButton* apply, QPushButton* cancel)
+{
+    QObject::connect(apply, &QPushButton::clicked, dialog, [dialog, &applied] {
+        applied = true;
+        dialog->accept();
+    });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog, &applied] {
+        applied = false;
+        dialog->reject();
+    });
+}
+
+void FillActivators(QComboBox* box, const QStringList& activators, int index)
+{
+    const QSignalBlocker block(box);
+    box->clear();
+    box->addItems(activators);
+    box->setCurrentIndex(index);
+}
+
+// The rights of one listed entry in "Права пользователя.", on a copy that
+// is written back only when applied.
+void EditEntryRights(QWidget* owner, TAcsUser& entry, const QString& login, const QString& item,
+                     const TAcsUserEdit& flags, const std::function<int(TFAcsUser&)>& runner)
+{
+    TFAcsUser window(owner);
+    window.Euser->setText(login);
+    window.Eitem->setText(item);
+    TAcsUser copy(entry);
+    window.Edit = flags;
+    window.Edit.Entry = &copy;
+    window.FormShow();
+    if (runner)
+        runner(window);
+    else
+        ExecModal(window);
+    if (window.Edit.Applied)
+        entry = copy;
+}
 } // namespace
 
 // ---------------------------------------------------------------- one user
@@ -74,25 +115,13 @@ TFAcsUser::TFAcsUser(QWidget* owner) : QDialog(owner)
         });
     connect(CBparactiv, &QComboBox::currentTextChanged, this, [this](const QString& text) { Edit.SetActivator(text); });
     connect(cbAutoriz, &QCheckBox::clicked, this, [this](bool on) { Edit.SetRecordAuth(on); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] {
-        Edit.Applied = true;
-        accept();
-    });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] {
-        Edit.Applied = false;
-        reject();
-    });
+    ConnectApplyCancel(this, Edit.Applied, BitBtn3, BitBtn2);
 }
 
 void TFAcsUser::FormShow()
 {
     Edit.Show();
-    {
-        const QSignalBlocker block(CBparactiv);
-        CBparactiv->clear();
-        CBparactiv->addItems(Edit.Activators);
-        CBparactiv->setCurrentIndex(Edit.ActivatorIndex);
-    }
+    FillActivators(CBparactiv, Edit.Activators, Edit.ActivatorIndex);
     if (Edit.Entry) {
         RBfull->setChecked(Edit.Entry->Level == aclFull);
         RBhalf->setChecked(Edit.Entry->Level == aclReadOnly);
@@ -180,26 +209,14 @@ TFAccess::TFAccess(QWidget* owner) : QDialog(owner)
     });
     connect(BBacsuser, &QPushButton::clicked, this, &TFAccess::BBacsuserClick);
     connect(CBactacs, &QComboBox::currentIndexChanged, this, [this](int index) { Edit.SetActivator(index); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] {
-        Edit.Applied = true;
-        accept();
-    });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] {
-        Edit.Applied = false;
-        reject();
-    });
+    ConnectApplyCancel(this, Edit.Applied, BitBtn3, BitBtn2);
 }
 
 void TFAccess::FormShow()
 {
     Eitem->setText(Edit.ItemCaption);
     Edit.Show();
-    {
-        const QSignalBlocker block(CBactacs);
-        CBactacs->clear();
-        CBactacs->addItems(Edit.Activators);
-        CBactacs->setCurrentIndex(Edit.ActivatorIndex);
-    }
+    FillActivators(CBactacs, Edit.Activators, Edit.ActivatorIndex);
     Refresh();
 }
 
@@ -226,22 +243,128 @@ void TFAccess::BBacsuserClick()
     TAcsUser* entry = Edit.SelectedEntry();
     if (!entry)
         return;
-    TFAcsUser window(this);
-    window.Euser->setText(Edit.SelUsers.value(Edit.SelIndex));
-    window.Eitem->setText(Eitem->text());
-    TAcsUser copy(*entry);
-    window.Edit.Entry = &copy;
-    window.Edit.ActivatorItem = Edit.ActivatorItem;
-    window.Edit.Activators = Edit.Activators;
-    window.Edit.AuthAllowed = Edit.AuthAllowed;
-    window.Edit.BlackList = Edit.ListKind() == alkBlack;
-    window.Edit.NotTableForm = Edit.NotTableForm;
-    window.Edit.AdmList = Edit.ListKind() == alkAdmins;
-    window.FormShow();
-    if (RunUserWindow)
-        RunUserWindow(window);
-    else
-        ExecModal(window);
-    if (window.Edit.Applied)
-        *entry = copy;
+    TAcsUserEdit flags;
+    flags.ActivatorItem = Edit.ActivatorItem;
+    flags.Activators = Edit.Activators;
+    flags.AuthAllowed = Edit.AuthAllowed;
+    flags.BlackList = Edit.ListKind() == alkBlack;
+    flags.NotTableForm = Edit.NotTableForm;
+    flags.AdmList = Edit.ListKind() == alkAdmins;
+    EditEntryRights(this, *entry, Edit.SelUsers.value(Edit.SelIndex), Eitem->text(), flags, RunUserWindow);
+}
+
+// ---------------------------------------------------------------- role model
+
+TFAccessNew::TFAccessNew(QWidget* owner) : QDialog(owner)
+{
+    setWindowTitle(u"Права доступа к пункту меню."_s);
+    Eitem = ReadOnlyLine(this);
+    LBalluser = new QListWidget(this);
+    LBseluser = new QListWidget(this);
+    LBbanuser = new QListWidget(this);
+    auto button = [this](const QString& text) {
+        auto* b = new QToolButton(this);
+        b->setText(text);
+        return b;
+    };
+    SBAdd = button(u">"_s);
+    SBremuv = button(u"<"_s);
+    SBAddBan = button(u">"_s);
+    SBRemoveBan = button(u"<"_s);
+    BBacsuser = new QPushButton(u"Права пользователя"_s, this);
+    GBactiv = new QGroupBox(u"Параметр доступа"_s, this);
+    CBactacs = new QComboBox(GBactiv);
+    (new QVBoxLayout(GBactiv))->addWidget(CBactacs);
+    BitBtn3 = new QPushButton(u"Применить"_s, this);
+    BitBtn2 = new QPushButton(u"Отмена"_s, this);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(u"Пользователи и роли"_s, this), 0, 0);
+    grid->addWidget(LBalluser, 1, 0, 3, 1);
+    grid->addWidget(new QLabel(u"Разрешение"_s, this), 0, 2);
+    auto* allow = new QVBoxLayout;
+    allow->addStretch();
+    allow->addWidget(SBAdd);
+    allow->addWidget(SBremuv);
+    allow->addStretch();
+    grid->addLayout(allow, 1, 1);
+    grid->addWidget(LBseluser, 1, 2);
+    grid->addWidget(new QLabel(u"Запрет"_s, this), 2, 2);
+    auto* ban = new QVBoxLayout;
+    ban->addStretch();
+    ban->addWidget(SBAddBan);
+    ban->addWidget(SBRemoveBan);
+    ban->addStretch();
+    grid->addLayout(ban, 3, 1);
+    grid->addWidget(LBbanuser, 3, 2);
+    auto* top = new QFormLayout;
+    top->addRow(u"Пункт меню"_s, Eitem);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BBacsuser);
+    buttons->addStretch();
+    buttons->addWidget(BitBtn3);
+    buttons->addWidget(BitBtn2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(grid);
+    layout->addWidget(GBactiv);
+    layout->addLayout(buttons);
+    resize(560, 480);
+
+    connect(LBalluser, &QListWidget::currentRowChanged, this, [this](int row) { Edit.AllIndex = row; });
+    connect(LBseluser, &QListWidget::currentRowChanged, this, [this](int row) { Edit.SelIndex = row; });
+    connect(LBbanuser, &QListWidget::currentRowChanged, this, [this](int row) { Edit.BanIndex = row; });
+    const std::pair<QToolButton*, void (TAccessNewEdit::*)()> moves[] = {{SBAdd, &TAccessNewEdit::Add},
+                                                                         {SBremuv, &TAccessNewEdit::Remove},
+                                                                         {SBAddBan, &TAccessNewEdit::AddBan},
+                                                                         {SBRemoveBan, &TAccessNewEdit::RemoveBan}};
+    for (const auto& [b, move] : moves)
+        connect(b, &QToolButton::clicked, this, [this, move = move] {
+            (Edit.*move)();
+            Refresh();
+        });
+    connect(BBacsuser, &QPushButton::clicked, this, &TFAccessNew::BBacsuserClick);
+    connect(CBactacs, &QComboBox::currentIndexChanged, this, [this](int index) { Edit.SetActivator(index); });
+    ConnectApplyCancel(this, Edit.Applied, BitBtn3, BitBtn2);
+}
+
+void TFAccessNew::FormShow()
+{
+    Eitem->setText(Edit.ItemCaption);
+    Edit.Show();
+    FillActivators(CBactacs, Edit.Activators, Edit.ActivatorIndex);
+    Refresh();
+}
+
+void TFAccessNew::Refresh()
+{
+    const std::tuple<QListWidget*, const QStringList*, int> lists[] = {
+        {LBalluser, &Edit.AllUsers, Edit.AllIndex}, {LBseluser, &Edit.SelUsers, Edit.SelIndex},
+        {LBbanuser, &Edit.BanUsers, Edit.BanIndex}};
+    for (const auto& [list, lines, index] : lists) {
+        const QSignalBlocker block(list);
+        list->clear();
+        list->addItems(*lines);
+        list->setCurrentRow(index);
+    }
+    GBactiv->setVisible(Edit.ActivatorShown);
+    SBAdd->setEnabled(Edit.AddEnabled);
+    SBremuv->setEnabled(Edit.RemoveEnabled);
+    SBAddBan->setEnabled(Edit.AddBanEnabled);
+    SBRemoveBan->setEnabled(Edit.RemoveBanEnabled);
+}
+
+void TFAccessNew::BBacsuserClick()
+{
+    TAcsUser* entry = Edit.SelectedEntry();
+    if (!entry)
+        return;
+    TAcsUserEdit flags;
+    flags.ActivatorItem = Edit.HasActivator;
+    if (Edit.HasActivator)
+        flags.Activators = Edit.Activators;
+    flags.AuthAllowed = Edit.HasTableForm;
+    flags.NotTableForm = Edit.NotTableForm;
+    flags.AdmList = Edit.Access->ListKind == alkAdmins;
+    EditEntryRights(this, *entry, Edit.SelUsers.value(Edit.SelIndex), Eitem->text(), flags, RunUserWindow);
 }

@@ -71,3 +71,32 @@ public:
 private:
     void Refresh();
 };
+
+// The role model's window over TAccessNewEdit.
+class TFAccessNew : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFAccessNew(QWidget* owner = nullptr);
+
+    TAccessNewEdit Edit;
+    QLineEdit* Eitem;
+    QListWidget* LBalluser;
+    QListWidget* LBseluser;
+    QListWidget* LBbanuser;
+    QToolButton* SBAdd;
+    QToolButton* SBremuv;
+    QToolButton* SBAddBan;
+    QToolButton* SBRemoveBan;
+    QPushButton* BBacsuser;
+    QGroupBox* GBactiv;
+    QComboBox* CBactacs;
+    QPushButton* BitBtn3;  // "Применить"
+    QPushButton* BitBtn2;  // "Отмена"
+
+    void FormShow();
+    void BBacsuserClick();
+    std::function<int(TFAcsUser&)> RunUserWindow;
+
+private:
+    void Refresh();
+};

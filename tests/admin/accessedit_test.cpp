@@ -2,6 +2,10 @@
 // listed user's rights, edited without a window.
 #include "admin/AccessEdit.h"
 #include "admin/AdmUser.h"
+#include "admin/RoleMan.h"
+#include "configbase/ConfigBase.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -220,4 +224,91 @@ TEST(AccessRecordCopy, UsersCopiedBansKept)
     EXPECT_EQ(target.Users[0]->AccessParam, "X");
     EXPECT_NE(target.Users[0].get(), source.Users[0].get());
     EXPECT_TRUE(target.Bans.empty());
+}
+
+namespace {
+
+class AccessNewEditTest : public AccessEditTest {
+protected:
+    AccessNewEditTest()
+    {
+        FreeGlobalRoleMan();
+        // An empty catalogue file, then two roles in memory.
+        const QString path = m_dir.filePath("ROLES.DAT");
+        TConfigBase base;
+        EXPECT_TRUE(base.Create(path, 512));
+        base.SetVersion(86, "RO");
+        base.ClosePart(base.OpenPart(-1, "Roles", true));
+        base.Close();
+        GlobalRoleMan().FileName = path;
+        for (const char* name : {"BUH", "KAS"}) {
+            TRoleItemPtr item = GlobalRoleMan().GetItems().Add();
+            item->Info.RoleName = name;
+            item->Info.IsNew = false;
+        }
+        New.Access->Code = "M2";
+    }
+    ~AccessNewEditTest() override { FreeGlobalRoleMan(); }
+    QTemporaryDir m_dir;
+    TAccessNewEdit New;
+};
+
+} // namespace
+
+TEST_F(AccessNewEditTest, UsersAndRolesAllowedAndBanned)
+{
+    // Entries: a role, a user, a role the catalogue lost; a ban of a user.
+    auto role = std::make_unique<TAcsUser>();
+    role->RoleName = "KAS";
+    New.Access->Users.push_back(std::move(role));
+    auto user = std::make_unique<TAcsUser>();
+    user->GUID = Guid(1);
+    New.Access->Users.push_back(std::move(user));
+    auto lost = std::make_unique<TAcsUser>();
+    lost->RoleName = "GONE";
+    New.Access->Users.push_back(std::move(lost));
+    auto ban = std::make_unique<TBanUser>();
+    ban->GUID = Guid(2);
+    New.Access->Bans.push_back(std::move(ban));
+    New.Show();
+    EXPECT_EQ(New.SelUsers, (QStringList{" Роль:KAS", "ivanov"}));
+    EXPECT_EQ(New.BanUsers, QStringList{"admin"});
+    EXPECT_EQ(New.AllUsers, (QStringList{" Роль:BUH", "root"})) << "a user of the table only is not offered";
+    EXPECT_EQ(New.Access->Users.size(), 3u) << "an entry that matches nothing stays in the record";
+
+    New.AllIndex = 0;  // the role BUH
+    New.Add();
+    EXPECT_EQ(New.Access->Users.back()->RoleName, "BUH");
+    EXPECT_TRUE(New.Access->Users.back()->GUID.isNull());
+    New.AllIndex = 0;  // root
+    New.AddBan();
+    EXPECT_EQ(New.Access->Bans.size(), 2u);
+    EXPECT_TRUE(New.AllUsers.isEmpty());
+    EXPECT_FALSE(New.AddEnabled);
+    EXPECT_FALSE(New.AddBanEnabled);
+
+    New.SelIndex = int(New.SelUsers.indexOf(" Роль:KAS"));
+    New.Remove();
+    New.BanIndex = int(New.BanUsers.indexOf("admin"));
+    New.RemoveBan();
+    EXPECT_TRUE(New.AddEnabled);
+    QStringList texts;
+    for (const auto& e : New.Events.Events())
+        texts << e->Message;
+    EXPECT_EQ(texts, (QStringList{"Изменен доступ роли BUH к объекту M2. Добавлен в список: Полный доступ",
+                                  "Изменен доступ пользователя root к объекту M2. Добавлен в список запрета",
+                                  "Изменен доступ роли KAS к объекту M2. Удален из списка: Полный доступ",
+                                  "Изменен доступ пользователя admin к объекту M2. Удален из списка запрета"}));
+}
+
+TEST_F(AccessNewEditTest, AdministratorsListTakesNoHandAdditions)
+{
+    New.Access->ListKind = alkAdmins;
+    New.Show();
+    EXPECT_FALSE(New.AddEnabled);
+    EXPECT_FALSE(New.RemoveEnabled);
+    EXPECT_TRUE(New.AddBanEnabled);
+    New.AllIndex = 0;
+    New.Add();
+    EXPECT_TRUE(New.Access->Users.empty());
 }

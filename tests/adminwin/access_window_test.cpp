@@ -7,6 +7,10 @@
 #include "admin/AdmUser.h"
 #include "adminwin/AccessWindows.h"
 #include "adminwin/AdminWindows.h"
+#include "adminwin/SelDescUsers.h"
+#include "admin/RoleMan.h"
+#include "configbase/ConfigBase.h"
+#include "database/ConfigDB.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,7 +20,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -128,4 +135,65 @@ TEST_F(AccessWindowTest, BranchChoiceOnScreen)
     question.Selected = 1;
     EXPECT_EQ(RequestChoice(question), 1) << "the preselected branch";
     EXPECT_EQ(shown, "Выбор филиала");
+}
+
+TEST_F(AccessWindowTest, SpreadingChoiceOnScreen)
+{
+    TDescript font("kfg_font", "Шрифт окна", cfgText, true, "");
+    TDescript rows("TMP_rows", "Число строк", cfgInteger, true, "0");
+    const std::vector<TDescript*> changed{&font, &rows};
+    TSelDescUsers window(changed);
+    // The users come from the users module's list as it is reloaded; with
+    // no store the ones in memory stay.
+    window.Model.Users = {{"petrov", "Петров Пётр", true}, {"sidorov", "Сидоров С.", true}};
+    window.Model.Descs = {{"kfg_font", "Шрифт окна", true}, {"TMP_rows", "Кэширование: Число строк", true}};
+    window.Model.SetAll(true, true);
+    window.show();
+    window.buClearAllUsers->click();
+    EXPECT_FALSE(window.buOK->isEnabled());
+    EXPECT_EQ(window.SelUsers->text(), "Выбрано 0 из 2");
+    window.rclbSelUsers->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(window.buOK->isEnabled());
+    EXPECT_EQ(window.Model.CheckedLogins(), QStringList{"sidorov"});
+    SaveScreenshot(&window, "seldescusers");
+}
+
+TEST_F(AccessWindowTest, RoleModelWindowOnScreen)
+{
+    // A catalogue of one role over an empty file.
+    QTemporaryDir dir;
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(dir.filePath("ROLES.DAT"), 512));
+        base.SetVersion(86, "RO");
+        base.ClosePart(base.OpenPart(-1, "Roles", true));
+        base.Close();
+    }
+    FreeGlobalRoleMan();
+    GlobalRoleMan().FileName = dir.filePath("ROLES.DAT");
+    GlobalRoleMan().GetItems().Add()->Info.RoleName = "BUH";
+    const auto release = qScopeGuard([] { FreeGlobalRoleMan(); });
+    TFAccessNew window;
+    window.Edit.ItemCaption = "Журнал документов";
+    window.Edit.Access->Code = "M9";
+    window.Edit.HasTableForm = true;
+    window.FormShow();
+    window.show();
+    window.LBalluser->setCurrentRow(1);
+    window.SBAdd->click();
+    window.LBalluser->setCurrentRow(0);
+    window.SBAddBan->click();
+    EXPECT_EQ(window.LBseluser->count(), 1);
+    EXPECT_EQ(window.LBbanuser->count(), 1);
+    EXPECT_TRUE(window.SBRemoveBan->isEnabled());
+    window.RunUserWindow = [](TFAcsUser& user) {
+        EXPECT_TRUE(user.cbAutoriz->isEnabled()) << "a table form allows record authorisation";
+        user.cbAutoriz->click();
+        user.BitBtn3->click();
+        return 0;
+    };
+    window.LBseluser->setCurrentRow(0);
+    window.BBacsuserClick();
+    EXPECT_TRUE(window.Edit.Access->Users[0]->RecordAuth);
+    SaveScreenshot(&window, "faccessnew");
 }
