@@ -5,6 +5,7 @@
 // in the part "MNUUSER" + menu key, and the access of the current user to an
 // item under the two rights models ("kfg_NewRights" off: lists per item; on:
 // roles and bans).
+#include "admin/Session.h"
 #include "database/Logon.h"
 
 #include <QDateTime>
@@ -19,6 +20,7 @@
 class IDirectoryClient;
 class TCustMenuItem;
 class TEventLog;
+class TUserReg;
 
 // Access levels.
 enum : int8_t {
@@ -212,6 +214,9 @@ public:
     int GetModuleType(const QString& login);
     void SetModuleType(const QString& login, int type);
     void MigrateRoles();
+    // The window of the user list, modal; "Частичный доступ" hides its
+    // options page.
+    void ShowUserList(const QString& parameter);
     // Saves every user the users table lacks; the errors, one text per user.
     void SyncUsersToDatabase(QString& errors);
     static void NewGuid(QUuid& guid);
@@ -238,6 +243,42 @@ public:
     static QString GetUsersFileName();
     TDescUser* FindUserByGuid(const QUuid& guid) const;
 
+    // ---- session
+    // The whole start; false when it failed, the program then being ended.
+    // Nothing happens when the component suppresses the start.
+    bool StartSession(TUserReg& reg);
+    // Compares the version byte of "tblman.dat" with the program version;
+    // true when the session may go on.
+    bool CheckDatVersion(bool splashShown);
+    // The menu command; a failed change ends the program.
+    void ChangeUser();
+    // The logon dialog of a change of user, three attempts; true when a
+    // user logged on.
+    bool ChangeUserDialog(QString& userName, bool loggedOn);
+    // Runs the preparatory (modes 0, 2) or final (1, 3) actions of the mode;
+    // the steering text that stopped them, else empty.
+    QString RunActions(int mode);
+    // "TITLES" of the menu files from the highest priority down.
+    void ReadTitles(QString& caption, QString& title);
+    void ApplyTitles(const QString& caption, const QString& title);
+    void ReadSessionParameters();
+    // Chooses the working branch; false ends the program.
+    bool CheckBranchAccess();
+    // The DAT-file configuration assigned to this computer, module and the
+    // user's roles; true when one was found and applied.
+    bool ApplyRoleConfiguration();
+    // The main window's close query while a session runs.
+    void ExitHook(QObject* sender, bool& canClose);
+
+    // The caption part and application title the program shows before the
+    // menu files name others; the parts shown now.
+    QString ConfiguredCaption;
+    QString ConfiguredTitle;
+    QString ShownCaption;
+    QString ShownTitle;
+    // Called in registration order after each successful start.
+    std::vector<std::unique_ptr<TAdmUserSetupItem>> SetupItems;
+
     // The access records of the current menu file, in file order.
     int MenuAccessCount() const { return static_cast<int>(m_records.size()); }
     TAccessMenuIt* MenuAccessItem(int index) const;
@@ -262,6 +303,8 @@ private:
     bool TableHasColumn(const QString& table, const QString& column);
 
     std::vector<std::unique_ptr<TAccessMenuIt>> m_records;
+    TCloseQuery m_oldCloseQuery;
+    bool m_exitHookInstalled = false;
     int m_minPasswordLength = -1;
     int m_passwordValidity = -1;
 };

@@ -54,3 +54,20 @@ public:
 // The registered window's answer; false (cancelled) with none registered.
 bool RequestLogon(TLogonEntries& entries);
 bool RequestPassword(TPasswordEntries& entries);
+
+// A choice of one alternative out of several (radio buttons): caption,
+// question, the alternatives and the one preselected.
+struct TChoiceQuestion {
+    QString Caption;
+    QString Question;
+    QStringList Items;
+    int Selected = 0;
+};
+
+// The window library puts the choice on screen; tests answer it in code.
+class IChoiceRequest : public IHook<int, const TChoiceQuestion&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Выбор из вариантов"); }
+};
+// The chosen index; -1 (cancelled) with none registered.
+int RequestChoice(const TChoiceQuestion& question);

@@ -5,6 +5,7 @@
 #include "admin/BranchData.h"
 #include "admin/EventLog.h"
 #include "admin/RoundSwitch.h"
+#include "admin/Session.h"
 #include "admin/UserReg.h"
 #include "database/AppConfiguration.h"
 #include "common/NumUtils.h"
@@ -20,16 +21,18 @@ public:
 TRoundingSwitch g_rounding;
 
 // The operator is the logged-on user: his login is the code, his full name
-// the name. Access by branches is not part of this build: the branch data
-// never answer.
+// the name. Per-branch values come from the branch service.
 class TConfigOperator : public IConfigOperator {
 public:
     QString OperatorCode() override { return AdmUser().Current.Login; }
     QString OperatorName() override { return AdmUser().Current.FullName; }
     bool IsAdministrator() override { return AdmUser().Current.UserType == 1; }
-    bool BranchAccessEnabled() override { return false; }
-    int ReadBranchValue(TDescript&) override { return 0; }
-    int WriteBranchValue(TDescript&, const TMValue&) override { return 0; }
+    bool BranchAccessEnabled() override { return TBranchData::GetInstance().IsEnabled(); }
+    int ReadBranchValue(TDescript& descript) override { return TBranchData::GetInstance().ReadBranchParam(descript); }
+    int WriteBranchValue(TDescript& descript, const TMValue& value) override
+    {
+        return TBranchData::GetInstance().WriteBranchParam(descript, value);
+    }
     void WriteEvent(const QString& caption, const QString& message) override
     {
         const TEvent event(caption, message, QString());
@@ -86,6 +89,7 @@ void RegisterAdminServices()
     TService<ITableStructureHook>::Register(&g_structureHook);
     RegisterEventLogServices();
     RegisterLogonUsers();
+    RegisterSessionServices();
     RegisterUserParams();
     RegisterUserRightsReload();
 }
@@ -99,6 +103,7 @@ void ReleaseAdminServices()
     TService<ITableStructureHook>::Unregister(&g_structureHook);
     ReleaseEventLogServices();
     ReleaseLogonUsers();
+    ReleaseSessionServices();
     ReleaseUserParams();
     ReleaseUserRightsReload();
     TBranchData::Finalize();

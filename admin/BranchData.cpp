@@ -3,6 +3,7 @@
 #include "common/MessageBox.h"
 #include "common/MiscUtils.h"
 #include "common/MValue.h"
+#include "database/ConfigDB.h"
 #include "database/KQuery.h"
 #include "platform/Exception.h"
 #include "platform/db/DataSet.h"
@@ -14,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 std::unique_ptr<TBranchData> g_branchData;
-QString g_currentBranch;
+TBranchParamHolder g_branchHolder;
 
 const QStringList& CommonTables()
 {
@@ -73,7 +74,8 @@ void TBranchData::Reset()
 void TBranchData::Finalize()
 {
     Reset();
-    g_currentBranch.clear();
+    g_branchHolder = TBranchParamHolder();
+    LastBranchDescript().CacheStamp = 0;
 }
 
 void TBranchData::Init()
@@ -87,6 +89,11 @@ void TBranchData::Init()
     query.Open();
     m_enabled = !query.IsEmpty();
     query.Close();
+}
+
+QString TBranchData::GetBranchCondition(const QString& prefix) const
+{
+    return m_enabled ? GetBranchCondition(prefix, GetSelfCode()) : QString();
 }
 
 QString TBranchData::GetBranchCondition(const QString& prefix, int selfCode) const
@@ -179,14 +186,33 @@ bool TBranchData::IsCommonTable(const QString& table)
     return !table.isEmpty() && CommonTables().contains(table, Qt::CaseInsensitive);
 }
 
+const TBranchParamHolder& BranchParamHolder()
+{
+    return g_branchHolder;
+}
+
 QString GetCurrentBranchCode()
 {
-    return g_currentBranch;
+    if (!g_branchHolder.Code.isEmpty())
+        return g_branchHolder.Code;
+    // Before the first choice of this run: the one the operator last made.
+    if (ConfigDB().Generation <= 0)
+        return {};
+    QString last;
+    ConfigDB().GetDescriptString(LastBranchDescript(), last);
+    return last;
 }
 
 void SetCurrentBranchCode(const QString& code)
 {
-    g_currentBranch = code;
+    g_branchHolder.Code = code;
+}
+
+void SetBranchHolder(const QString& code, int enterpriseCode, const QString& enterpriseName)
+{
+    g_branchHolder.Code = code;
+    g_branchHolder.EnterpriseCode = enterpriseCode;
+    g_branchHolder.EnterpriseName = enterpriseName;
 }
 
 bool IsAllBranchesMode(const QString& table)

@@ -127,6 +127,13 @@ public:
     // description of the entry's designation.
     void LoadRoleInfo(const TRoleItemPtr& item, TRoleInfo& info);
 
+    // The role list window ("Менеджер ролей"): the master, or with a place
+    // for it the choice of one designation; false when cancelled.
+    bool ExecuteMaster(QString* selected = nullptr);
+    // The editor of the entry ("Описание роли"), of the given description
+    // when there is one; true when the role was saved.
+    bool EditRole(const TRoleItemPtr& item, bool readOnly, TRoleInfo* info = nullptr);
+
     // Error box captioned "Менеджер ролей".
     static void ShowRoleError(const QString& text);
 

@@ -4,8 +4,11 @@
 #include "adminwin/ConfigFonts.h"
 #include "adminwin/PasswUser.h"
 #include "adminwin/RegUser.h"
+#include "adminwin/RoleWindows.h"
 #include "adminwin/SysLogConfig.h"
+#include "adminwin/UserListWindow.h"
 #include "admin/EventLog.h"
+#include "commonwin/AskChoice.h"
 #include "commonwin/ModalRun.h"
 
 #include <QApplication>
@@ -65,12 +68,20 @@ public:
 };
 TAdminWindows g_windows;
 
+// The radio choice of the window library: the alternatives one a line.
+TFunctionHook<IChoiceRequest> g_choice([](const TChoiceQuestion& q) {
+    return AskChoice(q.Caption, q.Question, q.Items.join(u'\n'), q.Selected);
+});
+
 }  // namespace
 
 void RegisterAdminWindows()
 {
     TService<ILogonRequest>::Register(&g_windows);
     TService<IPasswordRequest>::Register(&g_windows);
+    TService<IChoiceRequest>::Register(&g_choice);
+    RegisterUserListWindow();
+    RegisterRoleWindows();
     TService<IEventLogSettingsWindow>::Register(&g_windows);
     InstallConfigFontSettings();
 }
@@ -80,5 +91,8 @@ void ReleaseAdminWindows()
     RemoveConfigFontSettings();
     TService<IEventLogSettingsWindow>::Unregister(&g_windows);
     TService<IPasswordRequest>::Unregister(&g_windows);
+    TService<IChoiceRequest>::Unregister(&g_choice);
+    ReleaseUserListWindow();
+    ReleaseRoleWindows();
     TService<ILogonRequest>::Unregister(&g_windows);
 }

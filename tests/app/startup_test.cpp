@@ -28,8 +28,6 @@ namespace {
 const QHash<QString, QString> NotYetBuilt = {
     {QStringLiteral("Выбор значения поля"),
      QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
-    {QStringLiteral("Начало сеанса пользователя"), QStringLiteral("Access checks, branches, session, administration windows")},
-    {QStringLiteral("Конфигурация ролей"), QStringLiteral("Access checks, branches, session, administration windows")},
     // No work planned yet: the filter translation of the table-form windows.
     {QStringLiteral("Перевод фильтра табличной формы в SQL"), QString()},
 };

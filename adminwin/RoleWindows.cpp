@@ -1,0 +1,253 @@
+#include "adminwin/RoleWindows.h"
+
+#include "common/MessageBox.h"
+#include "commonwin/ModalRun.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+template <class F>
+void GuardedRoleAction(F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(&e);
+    }
+}
+} // namespace
+
+// ---------------------------------------------------------------- editor
+
+TRoleEditForm::TRoleEditForm(TRoleEditModel& model, QWidget* owner) : QDialog(owner), Model(model)
+{
+    auto* pages = new QTabWidget(this);
+    auto* sheet = new QWidget(pages);
+    pages->addTab(sheet, u"Общие сведения"_s);
+    RoleNameEdit = new QLineEdit(sheet);
+    RoleDescEdit = new QLineEdit(sheet);
+    RoleEnabledCheckBox = new QCheckBox(u"Включена"_s, sheet);
+    edADGroup = new QLineEdit(sheet);
+    edADGroup->setToolTip(u"Группа пользователей Active Directory"_s);
+    auto* form = new QFormLayout(sheet);
+    form->addRow(u"Обозначение"_s, RoleNameEdit);
+    form->addRow(u"Наименование"_s, RoleDescEdit);
+    form->addRow(QString(), RoleEnabledCheckBox);
+    form->addRow(u"Группа AD"_s, edADGroup);
+    OkBtn = new QPushButton(u"OK"_s, this);
+    CancelBtn = new QPushButton(u"Отменить"_s, this);
+    SaveBtn = new QPushButton(u"Сохранить"_s, this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OkBtn);
+    buttons->addWidget(CancelBtn);
+    buttons->addWidget(SaveBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pages);
+    layout->addLayout(buttons);
+    setMinimumWidth(420);
+
+    for (QLineEdit* edit : {RoleNameEdit, RoleDescEdit, edADGroup})
+        connect(edit, &QLineEdit::textEdited, this, &TRoleEditForm::Changed);
+    connect(RoleEnabledCheckBox, &QCheckBox::clicked, this, &TRoleEditForm::Changed);
+    connect(OkBtn, &QPushButton::clicked, this, [this] {
+        GuardedRoleAction([this] {
+            if (Model.Ok())
+                accept();
+        });
+    });
+    connect(SaveBtn, &QPushButton::clicked, this, [this] {
+        GuardedRoleAction([this] {
+            if (Model.SaveEnabled)
+                Model.Save();
+            SaveBtn->setEnabled(Model.SaveEnabled);
+        });
+    });
+    connect(CancelBtn, &QPushButton::clicked, this, &TRoleEditForm::reject);
+}
+
+void TRoleEditForm::OnShowSetup()
+{
+    Model.FillControls();
+    const QSignalBlocker block(RoleEnabledCheckBox);
+    RoleNameEdit->setText(Model.Entries.Name);
+    RoleNameEdit->setReadOnly(!Model.NameEditable());
+    RoleDescEdit->setText(Model.Entries.Desc);
+    RoleEnabledCheckBox->setChecked(Model.Entries.Enabled);
+    edADGroup->setText(Model.Entries.ADGroup);
+    setWindowTitle(Model.Caption());
+    SaveBtn->setEnabled(Model.SaveEnabled);
+    for (QWidget* w : {static_cast<QWidget*>(RoleNameEdit), static_cast<QWidget*>(RoleDescEdit),
+                       static_cast<QWidget*>(RoleEnabledCheckBox), static_cast<QWidget*>(edADGroup),
+                       static_cast<QWidget*>(OkBtn)})
+        w->setEnabled(!Model.ReadOnly);
+}
+
+void TRoleEditForm::Changed()
+{
+    Model.Entries = {RoleNameEdit->text(), RoleDescEdit->text(), edADGroup->text(), RoleEnabledCheckBox->isChecked()};
+    Model.Changed();
+    setWindowTitle(Model.Caption());
+    SaveBtn->setEnabled(Model.SaveEnabled);
+}
+
+void TRoleEditForm::reject()
+{
+    bool close = false;
+    GuardedRoleAction([&] { close = Model.AskSave(); });
+    if (close)
+        QDialog::reject();
+}
+
+// ---------------------------------------------------------------- list
+
+TRoleListForm::TRoleListForm(TRoleListModel& model, QWidget* owner) : QDialog(owner), Model(model)
+{
+    setWindowTitle(u"Менеджер ролей"_s);
+    NumItemsLabel = new QLabel(this);
+    RoleList = new QTreeWidget(this);
+    RoleList->setRootIsDecorated(false);
+    RoleList->setHeaderLabels({u"Обозначение"_s, u"Наименование роли"_s});
+    RoleList->header()->setDefaultAlignment(Qt::AlignCenter);
+    RoleList->header()->setSectionsClickable(true);
+    RoleList->setColumnWidth(0, 130);
+    NewBtn = new QPushButton(u"&Новая роль..."_s, this);
+    DelBtn = new QPushButton(u"&Удалить роль"_s, this);
+    ChngBtn = new QPushButton(u"&Редактировать..."_s, this);
+    NewFromBtn = new QPushButton(u"Новая из &текущей..."_s, this);
+    ImportBtn = new QPushButton(u"&Импорт описания..."_s, this);
+    ImportBtn->setEnabled(false);  // the import of another file is not in this program
+    ExitBtn = new QPushButton(u"&Выход"_s, this);
+    OkBtn = new QPushButton(u"OK"_s, this);
+    CancelBtn = new QPushButton(u"Отмена"_s, this);
+    auto* side = new QVBoxLayout;
+    for (QPushButton* b : {NewBtn, DelBtn, ChngBtn, NewFromBtn, ImportBtn})
+        side->addWidget(b);
+    side->addStretch();
+    side->addWidget(ExitBtn);
+    side->addWidget(OkBtn);
+    side->addWidget(CancelBtn);
+    auto* left = new QVBoxLayout;
+    left->addWidget(NumItemsLabel);
+    left->addWidget(RoleList, 1);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left, 1);
+    layout->addLayout(side);
+    resize(600, 360);
+
+    connect(RoleList, &QTreeWidget::currentItemChanged, this,
+            [this] { Model.Current = RoleList->indexOfTopLevelItem(RoleList->currentItem()); });
+    connect(RoleList, &QTreeWidget::itemDoubleClicked, this, [this] {
+        GuardedRoleAction([this] { Model.EditCurrent(); });
+        Refresh();
+    });
+    connect(RoleList->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+        Model.Sort(section);
+        Refresh();
+    });
+    connect(NewBtn, &QPushButton::clicked, this, [this] {
+        GuardedRoleAction([this] { Model.New(false); });
+        Refresh();
+    });
+    connect(NewFromBtn, &QPushButton::clicked, this, [this] {
+        GuardedRoleAction([this] { Model.New(true); });
+        Refresh();
+    });
+    connect(ChngBtn, &QPushButton::clicked, this, [this] {
+        GuardedRoleAction([this] { Model.EditCurrent(); });
+        Refresh();
+    });
+    connect(DelBtn, &QPushButton::clicked, this, [this] {
+        GuardedRoleAction([this] { Model.Delete(true); });
+        Refresh();
+    });
+    connect(ExitBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OkBtn, &QPushButton::clicked, this, [this] {
+        Model.Ok();
+        accept();
+    });
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TRoleListForm::ShowForm()
+{
+    Model.Show();
+    if (Model.ViewOnly)
+        ChngBtn->setText(u"Просмотр..."_s);
+    ExitBtn->setVisible(!Model.ViewOnly);
+    OkBtn->setVisible(Model.ViewOnly);
+    CancelBtn->setVisible(Model.ViewOnly);
+    Refresh();
+}
+
+void TRoleListForm::Refresh()
+{
+    const QSignalBlocker block(RoleList);
+    RoleList->clear();
+    for (const TRoleItemPtr& item : Model.Lines)
+        RoleList->addTopLevelItem(new QTreeWidgetItem({item->Info.RoleName, item->Info.RoleDesc}));
+    if (Model.Current >= 0)
+        RoleList->setCurrentItem(RoleList->topLevelItem(Model.Current));
+    NumItemsLabel->setText(Model.CountText());
+    NewBtn->setEnabled(Model.NewEnabled);
+    DelBtn->setEnabled(Model.DelEnabled);
+    ChngBtn->setEnabled(Model.ChngEnabled);
+    NewFromBtn->setEnabled(Model.NewFromEnabled);
+    OkBtn->setEnabled(Model.OkEnabled);
+}
+
+// ---------------------------------------------------------------- service
+
+namespace {
+class TRoleWindows : public IRoleWindows {
+public:
+    bool EditRole(TRoleEditModel& model) override
+    {
+        TRoleEditForm form(model, QApplication::activeWindow());
+        form.OnShowSetup();
+        ExecModal(form);
+        return model.Saved;
+    }
+    bool ShowRoleList(TRoleListModel& model) override
+    {
+        TRoleListForm form(model, QApplication::activeWindow());
+        form.ShowForm();
+        return ExecModal(form) == QDialog::Accepted;
+    }
+    TRoleItemPtr ChooseRole(TRoleMan& roles) override
+    {
+        TRoleListModel model(roles);
+        model.ViewOnly = true;
+        TRoleListForm form(model, QApplication::activeWindow());
+        form.setWindowTitle(u"Роли"_s);
+        form.ShowForm();
+        if (ExecModal(form) != QDialog::Accepted)
+            return nullptr;
+        return model.CurrentItem();
+    }
+};
+TRoleWindows g_roleWindows;
+} // namespace
+
+void RegisterRoleWindows()
+{
+    TService<IRoleWindows>::Register(&g_roleWindows);
+}
+
+void ReleaseRoleWindows()
+{
+    TService<IRoleWindows>::Unregister(&g_roleWindows);
+}

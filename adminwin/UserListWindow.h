@@ -1,0 +1,77 @@
+#pragma once
+// "Список пользователей" and the user card: thin windows over
+// TUserListModel.
+#include "admin/UserList.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QButtonGroup;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class QTabWidget;
+
+class TFDescUser : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFDescUser(QWidget* owner = nullptr);
+
+    QLineEdit* EName;
+    QLineEdit* EFIO;
+    QLineEdit* edADIdentifier;
+    QGroupBox* RGAdm;
+    QButtonGroup* Types;
+    QPushButton* BitBtn1;  // save
+    QPushButton* BitBtn2;  // cancel
+    bool Saved = false;
+
+    void SetCard(const TUserCard& card);
+    TUserCard Card() const;
+    // "Сохранить": the two main entries are required, then asked.
+    void BitBtn1Click();
+};
+
+class TFListUser : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFListUser(QWidget* owner = nullptr);
+
+    TUserListModel Model;
+    QTabWidget* pcPages;
+    QWidget* tsOptions;
+    QPushButton* btnName;
+    QPushButton* btnFIO;
+    QTableWidget* SG;
+    QPushButton* BitBtn1;  // "Добавить"
+    QPushButton* BitBtn5;  // "Изменить"
+    QPushButton* BitBtn2;  // "Удалить"
+    QPushButton* BitBtn3;  // "Пароль"
+    QPushButton* BitBtn4;  // "Выход"
+    QGroupBox* RGAdm;
+    QButtonGroup* Types;
+    QListWidget* clbRoles;
+    QPushButton* AddRoleBtn;
+    QPushButton* DeleteRoleBtn;
+    QSpinBox* edMinPasswordLength;
+    QSpinBox* edPeriodOfValidity;
+
+    // Reloads the users and fills the grid (the window's activation).
+    void FormActivate();
+    void FillGrid();
+    void BitBtn1Click();
+    void BitBtn5Click();
+    // The card shown modally; tests answer it in code.
+    std::function<void(TFDescUser&)> RunCard;
+
+private:
+    void ShowRow(int row);
+    bool RunCardWindow(TFDescUser& card);
+};
+
+void RegisterUserListWindow();
+void ReleaseUserListWindow();

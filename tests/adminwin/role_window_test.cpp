@@ -1,0 +1,85 @@
+// The role list and the role editor on screen (offscreen), each opened by
+// its function: TRoleMan::ExecuteMaster and TRoleMan::EditRole.
+#include "admin/RoleManFixture.h"
+#include "Screenshots.h"
+#include "common/RequestTestUtils.h"
+
+#include "admin/RoleEdit.h"
+#include "adminwin/RoleWindows.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+class RoleWindowTest : public RoleManTest {
+protected:
+    void SetUp() override
+    {
+        RoleManTest::SetUp();
+        Man.FileName = MakeRoles("r/ROLES.DAT", {{"BUH", "Бухгалтер"}, {"ADM", "Администратор"}, {"KAS", "Кассир"}});
+        Man.Load();
+    }
+    // Runs the action on the modal window once it shows.
+    static void OnModal(std::function<void(QWidget*)> action)
+    {
+        QTimer::singleShot(0, [action] { action(QApplication::activeModalWidget()); });
+    }
+    TRoleMan Man;
+    TBoxRecorder Boxes{IDNO};
+};
+
+} // namespace
+
+TEST_F(RoleWindowTest, MasterListAndEditor)
+{
+    OnModal([](QWidget* w) {
+        auto* list = qobject_cast<TRoleListForm*>(w);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->windowTitle(), "Менеджер ролей");
+        EXPECT_EQ(list->RoleList->topLevelItemCount(), 3);
+        EXPECT_EQ(list->NumItemsLabel->text(), "3 шаблон(а,ов)");
+        EXPECT_TRUE(list->ExitBtn->isVisible());
+        SaveScreenshot(list, "rolelist");
+        // The editor of the second role, opened by the edit button.
+        list->RoleList->setCurrentItem(list->RoleList->topLevelItem(1));
+        OnModal([](QWidget* e) {
+            auto* editor = qobject_cast<TRoleEditForm*>(e);
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->windowTitle(), "Роль:  Бухгалтер");
+            EXPECT_TRUE(editor->RoleNameEdit->isReadOnly());
+            EXPECT_FALSE(editor->SaveBtn->isEnabled());
+            editor->RoleDescEdit->setText("Главный бухгалтер");
+            emit editor->RoleDescEdit->textEdited("Главный бухгалтер");
+            EXPECT_TRUE(editor->SaveBtn->isEnabled());
+            EXPECT_EQ(editor->windowTitle(), "Роль:  Главный бухгалтер");
+            SaveScreenshot(editor, "roleedit");
+            editor->OkBtn->click();
+        });
+        list->ChngBtn->click();
+        EXPECT_EQ(list->RoleList->topLevelItem(1)->text(1), "Главный бухгалтер");
+        list->ExitBtn->click();
+    });
+    EXPECT_TRUE(Man.ExecuteMaster());
+    EXPECT_EQ(Man.FindRole("BUH")->Info.RoleDesc, "Главный бухгалтер");
+}
+
+TEST_F(RoleWindowTest, ChooserAnswersTheCurrentRole)
+{
+    OnModal([](QWidget* w) {
+        auto* list = qobject_cast<TRoleListForm*>(w);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->windowTitle(), "Роли");
+        EXPECT_FALSE(list->NewBtn->isEnabled());
+        EXPECT_EQ(list->ChngBtn->text(), "Просмотр...");
+        list->RoleList->setCurrentItem(list->RoleList->topLevelItem(2));
+        SaveScreenshot(list, "selrole");
+        list->OkBtn->click();
+    });
+    const TRoleItemPtr chosen = TService<IRoleWindows>::Get().ChooseRole(Man);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->Info.RoleName, "KAS");
+}
