@@ -1,6 +1,7 @@
 #include "common/MValue.h"
 
 #include "common/FieldAccess.h"
+#include "common/FieldValue.h"
 #include "common/MessageBox.h"
 #include "common/NumUtils.h"
 #include "platform/CodePage.h"
@@ -457,15 +458,11 @@ TMValue MakeValueOfField(const TField& field)
     return MakeValueOf(field.DataType(), v, v.isNull());
 }
 
-TMValue& TMValue::operator=(const TField& field)
+void AssignValueOfField(TMValue& target, const TField& field)
 {
-    // Places and formulas take a field row after row: the common cells are
-    // assigned into the value held, reusing its storage.
-    const Variant* cell = field.CurrentCell();
-    if (cell && AssignPlainCell(*this, FieldTypeToValueType(field.DataType()), *cell))
-        return *this;
     const Variant v = field.Value();
-    return *this = MakeValueOf(field.DataType(), v, v.isNull());
+    if (!AssignPlainCell(target, FieldTypeToValueType(field.DataType()), v))
+        target = MakeValueOf(field.DataType(), v, v.isNull());
 }
 
 TMValue MakeValueOfParam(const TParam& param)

@@ -44,7 +44,7 @@ public:
 
     TMValue& operator=(const TMValue& other);
     TMValue& operator=(TMValue&& other) noexcept;
-    TMValue& operator=(const TField& field);
+    TMValue& operator=(const TField& field) { return *this = TMValue(field); }
     TMValue& operator=(double value) { return *this = TMValue(value); }
     TMValue& operator=(int value) { return *this = TMValue(value); }
     TMValue& operator=(const QString& value) { return *this = TMValue(value); }

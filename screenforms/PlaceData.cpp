@@ -1,6 +1,7 @@
 // Places and the data set they are bound to: loading, writing, saving with
 // the bound grids, and the key place after a post.
 #include "common/FieldAccess.h"
+#include "common/FieldValue.h"
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
 #include "filters/CondMatch.h"
@@ -125,7 +126,7 @@ static void LoadPlaceFromTable(TMesto& place, TXTable& table)
     // A place takes its field's value as it stands, unless a binary place
     // reads a picture from the side table: assigned into the value held.
     if (field && (TypeOfPlace(place) != vtBinary || FieldTypeToValueType(field->DataField->DataType()) == vtBinary)) {
-        place.Value = *field->DataField;
+        AssignValueOfField(place.Value, *field->DataField);
         return;
     }
     StoreTaken(place, field ? TMValue(*field->DataField) : TMValue(), &table);

@@ -89,7 +89,6 @@ int TField::DataSize() const
 }
 
 QVariant TField::Value() const { return m_dataSet->RawValue(m_index); }
-const QVariant* TField::CurrentCell() const { return m_dataSet->CurrentCell(m_index); }
 QVariant TField::OldValue() const { return m_dataSet->RawOldValue(m_index); }
 bool TField::IsNull() const { return Value().isNull(); }
 
@@ -428,16 +427,6 @@ QVariant TDataSet::RawValue(int field) const
     if (!row || field >= RowWidth(*row))
         return QVariant(MetaTypeOfField(m_fields[size_t(field)]->DataType()));
     return RowCells(*row)[field];
-}
-
-const QVariant* TDataSet::CurrentCell(int field) const
-{
-    if (field >= m_dataFields)
-        return nullptr;
-    const TRow* row = CurrentRow();
-    if (!row || field >= RowWidth(*row))
-        return nullptr;
-    return &RowCells(*row)[field];
 }
 
 QVariant TDataSet::RowValue(int row, const TField* field) const

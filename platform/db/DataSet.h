@@ -54,9 +54,6 @@ public:
     int DataSize() const;
 
     QVariant Value() const;      // null QVariant of the field's type when null
-    // The data field's cell of the current row as stored, read without a
-    // copy; null where Value makes one up (no row, a calculated field).
-    const QVariant* CurrentCell() const;
     QVariant OldValue() const;   // value before the current change
     bool IsNull() const;
     QString AsString() const;
@@ -299,7 +296,6 @@ private:
     // Gives the row cells of its own, to be changed.
     void OwnCells(TRow& row) const;
     QVariant RawValue(int field) const;
-    const QVariant* CurrentCell(int field) const;
     QVariant RawOldValue(int field) const;
     void SetRawValue(TField* field, const QVariant& value);
     void CheckActive() const;

@@ -1,4 +1,5 @@
 #include "common/FieldAccess.h"
+#include "common/FieldValue.h"
 #include "common/MValue.h"
 #include "platform/FbTestDatabase.h"
 
@@ -169,18 +170,23 @@ TEST_F(FieldAccess, ValueAssignedFromAFieldIsTheValueMadeFromIt)
         Row(c.Row);
         const TField& field = *q.FieldByName(c.Field);
         for (const TMValue& before : {TMValue(), TMValue(QStringLiteral("old")), TMValue(7.0), TMValue(true)}) {
-            TMValue held = before;
-            const TMValue copy = held;
-            held = field;
-            const std::string where = std::to_string(c.Row) + " " + c.Field + " over type " +
-                                      std::to_string(before.GetType());
-            EXPECT_EQ(held.GetType(), c.Expected.GetType()) << where;
-            EXPECT_EQ(held.Null, c.Expected.Null) << where;
-            EXPECT_TRUE(held.Defined) << where;
-            EXPECT_EQ(held.Value.typeId(), c.Expected.Value.typeId()) << where;
-            EXPECT_TRUE(held == c.Expected) << where;
-            EXPECT_TRUE(held == TMValue(field)) << where;
-            EXPECT_TRUE(copy == before && copy.AsString() == before.AsString()) << where;
+            for (const bool inPlace : {false, true}) {
+                TMValue held = before;
+                const TMValue copy = held;
+                if (inPlace)
+                    AssignValueOfField(held, field);
+                else
+                    held = field;
+                const std::string where = std::to_string(c.Row) + " " + c.Field + " over type " +
+                                          std::to_string(before.GetType()) + (inPlace ? " in place" : "");
+                EXPECT_EQ(held.GetType(), c.Expected.GetType()) << where;
+                EXPECT_EQ(held.Null, c.Expected.Null) << where;
+                EXPECT_TRUE(held.Defined) << where;
+                EXPECT_EQ(held.Value.typeId(), c.Expected.Value.typeId()) << where;
+                EXPECT_TRUE(held == c.Expected) << where;
+                EXPECT_TRUE(held == TMValue(field)) << where;
+                EXPECT_TRUE(copy == before && copy.AsString() == before.AsString()) << where;
+            }
         }
     }
 }
