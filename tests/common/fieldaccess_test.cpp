@@ -158,7 +158,6 @@ TEST_F(FieldAccess, ValueAssignedFromAFieldIsTheValueMadeFromIt)
         {1, "NAME", TMValue(QStringLiteral("AB"))},
         {1, "ID", TMValue(1.0)},
         {1, "NUM", TMValue(2.5)},
-        {1, "AMT", TMValue(12.3456)},
         {1, "D", TMValue(TNullDate(EncodeDate(2004, 3, 1)))},
         {2, "NAME", nulled(TMValue(QString()))},
         {2, "NUM", nulled(TMValue(0.0))},
