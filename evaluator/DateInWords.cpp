@@ -122,8 +122,10 @@ QString DateInWords(const TNullDate& date, const QString& givenFormat, int flags
     for (const TPiece& p : {TPiece{d, u'd'}, TPiece{y, u'y'}, TPiece{m, u'm'}})
         if (p.run.len > 0)
             pieces[std::size_t(count++)] = p;
-    std::sort(pieces.begin(), pieces.begin() + count,
-              [](const TPiece& a, const TPiece& b) { return a.run.pos < b.run.pos; });
+    // Three at most: put in order by hand.
+    for (int i = 1; i < count; ++i)
+        for (int j = i; j > 0 && pieces[std::size_t(j - 1)].run.pos > pieces[std::size_t(j)].run.pos; --j)
+            std::swap(pieces[std::size_t(j - 1)], pieces[std::size_t(j)]);
     QString result;
     result.reserve(format.size() + 24);
     qsizetype at = 0;
