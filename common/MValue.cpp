@@ -1,6 +1,7 @@
 #include "common/MValue.h"
 
 #include "common/FieldAccess.h"
+#include "common/FieldValue.h"
 #include "common/MessageBox.h"
 #include "common/NumUtils.h"
 #include "platform/CodePage.h"
@@ -42,10 +43,43 @@ Variant EmptyDateVariant()
     return VarFromDate(TDateTime(EmptyDateValue));
 }
 
+// The cells read most, a text and a number (double or int) that is neither
+// Null nor Empty, set in place without the general conversions; the result
+// is the one MakeValueOf gives. False for every other cell.
+bool AssignPlainCell(TMValue& target, int valueType, const Variant& v)
+{
+    const QMetaType type = v.metaType();
+    if (valueType == vtText) {
+        if (type != QMetaType::fromType<QString>() || v.isNull())
+            return false;
+        const QString& text = *static_cast<const QString*>(v.constData());
+        if (IsEmptyValue(text))
+            target.Value.setValue(QString());
+        else
+            target.Value.setValue(text);
+    } else if (valueType == vtNumber) {
+        if (type == QMetaType::fromType<double>() && !v.isNull())
+            target.Value.setValue(*static_cast<const double*>(v.constData()));
+        else if (type == QMetaType::fromType<int>() && !v.isNull())
+            target.Value.setValue(double(*static_cast<const int*>(v.constData())));
+        else
+            return false;
+    } else {
+        return false;
+    }
+    target.Type = qint16(valueType);
+    target.Defined = true;
+    target.Null = false;
+    return true;
+}
+
 TMValue MakeValueOf(TFieldType dataType, const Variant& v, bool isNull)
 {
     TMValue result;
-    switch (FieldTypeToValueType(dataType)) {
+    const int valueType = FieldTypeToValueType(dataType);
+    if (AssignPlainCell(result, valueType, v))
+        return result;
+    switch (valueType) {
     case vtNumber:
         result = IsEmptyValue(v) ? 0.0 : VarToDouble(v);
         break;
@@ -406,12 +440,29 @@ bool IsEmptyValue(const TMValue& value)
 
 bool VariantEqualsNumber(const Variant& value, double number)
 {
+    // Every date read asks whether it is the empty one: a date or a double
+    // compares without building a variant.
+    if (!value.isNull()) {
+        const int id = value.typeId();
+        if (id == qMetaTypeId<TDateTime>())
+            return static_cast<const TDateTime*>(value.constData())->Val == number;
+        if (id == QMetaType::Double)
+            return *static_cast<const double*>(value.constData()) == number;
+    }
     return VarEquals(value, Variant(number));
 }
 
 TMValue MakeValueOfField(const TField& field)
 {
-    return MakeValueOf(field.DataType(), field.Value(), field.IsNull());
+    const Variant v = field.Value();
+    return MakeValueOf(field.DataType(), v, v.isNull());
+}
+
+void AssignValueOfField(TMValue& target, const TField& field)
+{
+    const Variant v = field.Value();
+    if (!AssignPlainCell(target, FieldTypeToValueType(field.DataType()), v))
+        target = MakeValueOf(field.DataType(), v, v.isNull());
 }
 
 TMValue MakeValueOfParam(const TParam& param)

@@ -8,18 +8,27 @@
 
 namespace {
 
-const char* const kGenitive[] = {"января", "февраля", "марта", "апреля", "мая", "июня",
-                                 "июля", "августа", "сентября", "октября", "ноября", "декабря"};
-const char* const kNominative[] = {"январь", "февраль", "март", "апрель", "май", "июнь",
-                                   "июль", "август", "сентябрь", "октябрь", "ноябрь", "декабрь"};
-const char* const kEnglish[] = {"January", "February", "March", "April", "May", "June",
-                                "July", "August", "September", "October", "November", "December"};
-const char* const kSqlMonth[] = {"-JAN-", "-FEB-", "-MAR-", "-APR-", "-MAY-", "-JUN-",
-                                 "-JUL-", "-AUG-", "-SEP-", "-OCT-", "-NOV-", "-DEC-"};
+// Month names are written for every date of a document: made once.
+const QString kGenitive[] = {
+    QStringLiteral("января"), QStringLiteral("февраля"), QStringLiteral("марта"), QStringLiteral("апреля"),
+    QStringLiteral("мая"), QStringLiteral("июня"), QStringLiteral("июля"), QStringLiteral("августа"),
+    QStringLiteral("сентября"), QStringLiteral("октября"), QStringLiteral("ноября"), QStringLiteral("декабря")};
+const QString kNominative[] = {
+    QStringLiteral("январь"), QStringLiteral("февраль"), QStringLiteral("март"), QStringLiteral("апрель"),
+    QStringLiteral("май"), QStringLiteral("июнь"), QStringLiteral("июль"), QStringLiteral("август"),
+    QStringLiteral("сентябрь"), QStringLiteral("октябрь"), QStringLiteral("ноябрь"), QStringLiteral("декабрь")};
+const QString kEnglish[] = {
+    QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"), QStringLiteral("April"),
+    QStringLiteral("May"), QStringLiteral("June"), QStringLiteral("July"), QStringLiteral("August"),
+    QStringLiteral("September"), QStringLiteral("October"), QStringLiteral("November"), QStringLiteral("December")};
+const QString kSqlMonth[] = {
+    QStringLiteral("-JAN-"), QStringLiteral("-FEB-"), QStringLiteral("-MAR-"), QStringLiteral("-APR-"),
+    QStringLiteral("-MAY-"), QStringLiteral("-JUN-"), QStringLiteral("-JUL-"), QStringLiteral("-AUG-"),
+    QStringLiteral("-SEP-"), QStringLiteral("-OCT-"), QStringLiteral("-NOV-"), QStringLiteral("-DEC-")};
 
-QString Pick(const char* const* table, int month)
+QString Pick(const QString* table, int month)
 {
-    return month >= 1 && month <= 12 ? QString::fromUtf8(table[month - 1]) : QString();
+    return month >= 1 && month <= 12 ? table[month - 1] : QString();
 }
 
 TNullDate DayOf(int day, int month, int year)

@@ -406,38 +406,43 @@ QString FloatToStrSep(double value, QChar sep)
     while (n > 1 && digits[n - 1] == '0')
         --n;
     const int exponent = exp10 + 1;  // digits before the decimal point
-    QString text;
-    text.reserve(n + 24);
-    if (negative)
-        text += u'-';
-    auto append = [&text, &digits](int from, int to) {
+    // At most 15 digits, 3 zeros after the point, a sign and an exponent.
+    char16_t text[48];
+    int length = 0;
+    auto put = [&text, &length](char16_t c) { text[length++] = c; };
+    auto append = [&put, &digits](int from, int to) {
         for (int i = from; i < to; ++i)
-            text += QLatin1Char(digits[i]);
+            put(char16_t(digits[i]));
     };
+    if (negative)
+        put(u'-');
     if (exponent > 15 || exponent < -3) {
         append(0, 1);
         if (n > 1) {
-            text += sep;
+            put(sep.unicode());
             append(1, n);
         }
-        return text + u'E' + QString::number(exp10);
-    }
-    if (exponent <= 0) {
-        text += u'0';
-        text += sep;
-        text += QString(-exponent, u'0');
+        put(u'E');
+        char power[8];
+        const char* powerEnd = std::to_chars(power, power + sizeof power, exp10).ptr;
+        for (const char* q = power; q < powerEnd; ++q)
+            put(char16_t(*q));
+    } else if (exponent <= 0) {
+        put(u'0');
+        put(sep.unicode());
+        for (int i = exponent; i < 0; ++i)
+            put(u'0');
         append(0, n);
-        return text;
-    }
-    if (n <= exponent) {
+    } else if (n <= exponent) {
         append(0, n);
-        text += QString(exponent - n, u'0');
-        return text;
+        for (int i = n; i < exponent; ++i)
+            put(u'0');
+    } else {
+        append(0, exponent);
+        put(sep.unicode());
+        append(exponent, n);
     }
-    append(0, exponent);
-    text += sep;
-    append(exponent, n);
-    return text;
+    return QString(reinterpret_cast<const QChar*>(text), length);
 }
 
 QString FloatToStr(double value)

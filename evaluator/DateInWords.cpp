@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
+#include <charconv>
 
 namespace {
 struct TRun {
@@ -25,9 +25,12 @@ TRun FindRun(const QString& format, QChar letter)
     return {int(at) + 1, int(end - at)};
 }
 
-QString TwoDigits(int n)
+// A day or month number (1..31): as it is, or with two digits at least.
+void AppendNumber(QString& text, int n, int width)
 {
-    return QString::number(n).rightJustified(2, u'0');
+    if (n >= 10 || width >= 2)
+        text += QChar(u'0' + n / 10 % 10);
+    text += QChar(u'0' + n % 10);
 }
 
 // Rows: 0 masculine nominative, 1 masculine genitive, 2 neuter nominative,
@@ -95,57 +98,67 @@ QString DateInWords(const TNullDate& date, const QString& givenFormat, int flags
     if (date.IsNull())
         return QString();
     const bool english = flags & dwEnglish;
-    QString format = givenFormat;
-    if (IsEmptyValue(format))
-        format = english ? QStringLiteral("mmm dd, yyyy") : QStringLiteral("dd mmm yyyy");
-    TRun m = FindRun(format, u'm');
-    if (m.len == 4) {
-        format.remove(m.pos - 1, 1);
-        m.len = 3;
-    }
+    static const QString kEnglishFormat = QStringLiteral("mmm dd, yyyy");
+    static const QString kRussianFormat = QStringLiteral("dd mmm yyyy");
+    const QString& format = IsEmptyValue(givenFormat) ? (english ? kEnglishFormat : kRussianFormat) : givenFormat;
+    // "mmmm" writes as "mmm" does: the whole run is replaced.
+    const TRun m = FindRun(format, u'm');
+    const int monthWidth = m.len == 4 ? 3 : m.len;
     const TRun d = FindRun(format, u'd');
     const TRun y = FindRun(format, u'y');
-    if (d.len > 2 || m.len > 3 || (y.len != 4 && y.len != 2 && y.len != 0))
+    if (d.len > 2 || monthWidth > 3 || (y.len != 4 && y.len != 2 && y.len != 0))
         throw EConvertError(QStringLiteral("Неверный формат даты в функции propis: ") + givenFormat);
 
     quint16 year = 0, month = 0, day = 0;
     date.DecodeDate(year, month, day);
+    // Documents write a date per record: the pieces go into one text in the
+    // order they stand, the format between them kept as it is.
     struct TPiece {
         TRun run;
-        QString text;
+        char16_t letter;
     };
-    std::vector<TPiece> pieces;
-    if (d.len > 0)
-        pieces.push_back({d, d.len == 1 ? QString::number(day) : TwoDigits(day)});
-    if (y.len > 0) {
-        const QString digits = QString::number(year);
-        QString text;
-        if (y.len == 2) {
-            text = SubText(digits, 3, 2);
-        } else if (flags & dwNoYearWord) {
-            text = digits;
-        } else if (english) {
-            text = ((flags & dwShortYearWord) ? QStringLiteral("yr.") : QStringLiteral("year ")) + digits;
+    std::array<TPiece, 3> pieces{};
+    int count = 0;
+    for (const TPiece& p : {TPiece{d, u'd'}, TPiece{y, u'y'}, TPiece{m, u'm'}})
+        if (p.run.len > 0)
+            pieces[std::size_t(count++)] = p;
+    // Three at most: put in order by hand.
+    for (int i = 1; i < count; ++i)
+        for (int j = i; j > 0 && pieces[std::size_t(j - 1)].run.pos > pieces[std::size_t(j)].run.pos; --j)
+            std::swap(pieces[std::size_t(j - 1)], pieces[std::size_t(j)]);
+    QString result;
+    result.reserve(format.size() + 24);
+    qsizetype at = 0;
+    for (int i = 0; i < count; ++i) {
+        const TPiece& p = pieces[std::size_t(i)];
+        result += QStringView(format).sliced(at, p.run.pos - 1 - at);
+        at = p.run.pos - 1 + p.run.len;
+        if (p.letter == u'd') {
+            AppendNumber(result, day, p.run.len);
+        } else if (p.letter == u'm') {
+            if (monthWidth < 3)
+                AppendNumber(result, month, monthWidth);
+            else
+                result += english ? MonthNameEnglish(month) : MonthNameGenitive(month);
         } else {
-            text = digits + ((flags & dwShortYearWord) ? QStringLiteral(" г.") : QStringLiteral(" года"));
+            char number[8];
+            const char* numberEnd = std::to_chars(number, number + sizeof number, int(year)).ptr;
+            const QLatin1String digits(number, numberEnd);
+            if (p.run.len == 2) {
+                result += SubText(QString(digits), 3, 2);
+            } else if (flags & dwNoYearWord) {
+                result += digits;
+            } else if (english) {
+                result += (flags & dwShortYearWord) ? QStringLiteral("yr.") : QStringLiteral("year ");
+                result += digits;
+            } else {
+                result += digits;
+                result += (flags & dwShortYearWord) ? QStringLiteral(" г.") : QStringLiteral(" года");
+            }
         }
-        pieces.push_back({y, text});
     }
-    if (m.len > 0) {
-        QString text;
-        if (m.len == 1)
-            text = QString::number(month);
-        else if (m.len == 2)
-            text = TwoDigits(month);
-        else
-            text = english ? MonthNameEnglish(month) : MonthNameGenitive(month);
-        pieces.push_back({m, text});
-    }
-    // From the right, so that the positions further left stay valid.
-    std::sort(pieces.begin(), pieces.end(), [](const TPiece& a, const TPiece& b) { return a.run.pos > b.run.pos; });
-    for (const TPiece& p : pieces)
-        format.replace(p.run.pos - 1, p.run.len, p.text);
-    return format;
+    result += QStringView(format).sliced(at);
+    return result;
 }
 
 QString MonthInWords(const QString& period, int flags)

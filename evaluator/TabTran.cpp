@@ -199,7 +199,9 @@ void TEvIdTabTran::RunFormula(Calc_Value& result, TEvCallArgs& args, int depth, 
     const TEvError error = run->Evaluator->EvaluateSelf();
     if (error.Code != 0)
         throw error;
-    result = Calc_Value(run->Evaluator->GetResult());
+    // Assigned in place: no value made and moved per call.
+    static_cast<Number_Value&>(result) = run->Evaluator->GetResult();
+    result.SetWidth(Calc_Value::NoWidth);
 }
 
 void TEvIdTabTran::Gather(Calc_Value& result, TEvCallArgs& args, int depth, TEvaluate* caller)

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -67,12 +68,24 @@ QString DateText(const TNullDate& date, const TFmlOpts& o)
     const bool monthFirst = o.Find(u'L') >= 0;
     const bool noYear = o.Find(u'D') >= 0;
     if (o.Find(u'R') >= 0) {
-        QString mask = monthFirst ? (dayOnly ? QStringLiteral("mmmm d, ") : QStringLiteral("mmmm dd, "))
-                                  : (dayOnly ? QStringLiteral("d mmmm ") : QStringLiteral("dd mmmm "));
-        if (noYear)
-            mask = mask.left(monthFirst ? 6 : 7);
-        else
-            mask += o.Find(u'Y') >= 0 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+        // Each of the twelve masks is made once: a document writes dates by
+        // the hundred thousand.
+        static const std::array<QString, 12> masks = [] {
+            std::array<QString, 12> all;
+            for (int i = 0; i < 12; ++i) {
+                const bool first = i & 1, only = i & 2;
+                QString mask = first ? (only ? QStringLiteral("mmmm d, ") : QStringLiteral("mmmm dd, "))
+                                     : (only ? QStringLiteral("d mmmm ") : QStringLiteral("dd mmmm "));
+                if (i >= 8)
+                    mask = mask.left(first ? 6 : 7);
+                else
+                    mask += i >= 4 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+                all[std::size_t(i)] = mask;
+            }
+            return all;
+        }();
+        const int year = noYear ? 8 : (o.Find(u'Y') >= 0 ? 4 : 0);
+        const QString& mask = masks[std::size_t(year + (dayOnly ? 2 : 0) + (monthFirst ? 1 : 0))];
         int flags = 0;
         if (o.Find(u'N') >= 0)
             flags |= 1;
@@ -105,22 +118,23 @@ QString GroupedNumber(double x, int decimals)
     for (const char* p = buf; p < end; ++p)
         nonZero = nonZero || (*p >= '1' && *p <= '9');
     const TFormatSettings& fs = FormatSettings();
-    QString text;
-    text.reserve(int(end - buf) + int(dot - buf) / 3 + 2);
+    // Written into a buffer and made a text once.
+    char16_t text[sizeof buf * 2];
+    int length = 0;
     if (x < 0 && nonZero)
-        text += u'-';
+        text[length++] = u'-';
     const int intDigits = int(dot - buf);
     for (int i = 0; i < intDigits; ++i) {
         if (i > 0 && (intDigits - i) % 3 == 0)
-            text += fs.ThousandSeparator;
-        text += QLatin1Char(buf[i]);
+            text[length++] = fs.ThousandSeparator.unicode();
+        text[length++] = char16_t(buf[i]);
     }
     if (dot < end) {
-        text += fs.DecimalSeparator;
+        text[length++] = fs.DecimalSeparator.unicode();
         for (const char* p = dot + 1; p < end; ++p)
-            text += QLatin1Char(*p);
+            text[length++] = char16_t(*p);
     }
-    return text;
+    return QString(reinterpret_cast<const QChar*>(text), length);
 }
 
 bool IsWholeAmount(double x)
@@ -177,7 +191,8 @@ QString NumberText(const Number_Value& result, Number_Value& rounded, const TFml
         } else {
             // Halves away from zero, as the users' documents always had them.
             text = QString::number(x, 'f', d);
-            text.replace(u'.', FormatSettings().DecimalSeparator);
+            if (const QChar sep = FormatSettings().DecimalSeparator; sep != u'.')
+                text.replace(u'.', sep);
         }
     }
     if (evenAmounts && IsWholeAmount(x)) {

@@ -1,6 +1,7 @@
 // Places and the data set they are bound to: loading, writing, saving with
 // the bound grids, and the key place after a post.
 #include "common/FieldAccess.h"
+#include "common/FieldValue.h"
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
 #include "filters/CondMatch.h"
@@ -22,6 +23,12 @@ bool SameName(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The place's name is mostly a copy of its field's: the same text data.
+bool SameHintName(const QString& a, const QString& b)
+{
+    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
+}
+
 // Whether the description field is the one the place is bound to.
 bool BindsPlace(const TTblField& field, const TMesto& place)
 {
@@ -37,7 +44,7 @@ TTblField* BoundField(TXTable& table, TMesto& place)
     // Records are walked place by place: the field's position is kept.
     const TTblFields& fields = table.WorkingTblInfo().Fields;
     int at = place.FieldHint;
-    if (at < 0 || at >= fields.Count() || fields.GetItem(at)->FieldName != place.Name.FieldName)
+    if (at < 0 || at >= fields.Count() || !SameHintName(fields.GetItem(at)->FieldName, place.Name.FieldName))
         place.FieldHint = at = fields.IndexOfName(place.Name.FieldName);
     TTblField* field = at < 0 ? nullptr : fields.GetItem(at);
     if (!field || !field->DataField || !BindsPlace(*field, place))
@@ -116,6 +123,12 @@ static void LoadPlaceFromTable(TMesto& place, TXTable& table)
     if (TypeOfPlace(place) & vtNoData)
         return;
     const TTblField* field = BoundField(table, place);
+    // A place takes its field's value as it stands, unless a binary place
+    // reads a picture from the side table: assigned into the value held.
+    if (field && (TypeOfPlace(place) != vtBinary || FieldTypeToValueType(field->DataField->DataType()) == vtBinary)) {
+        AssignValueOfField(place.Value, *field->DataField);
+        return;
+    }
     StoreTaken(place, field ? TMValue(*field->DataField) : TMValue(), &table);
 }
 

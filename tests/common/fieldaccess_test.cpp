@@ -1,4 +1,6 @@
 #include "common/FieldAccess.h"
+#include "common/FieldValue.h"
+#include "common/MValue.h"
 #include "platform/FbTestDatabase.h"
 
 
@@ -137,6 +139,55 @@ TEST_F(FieldAccess, FieldReadersOfAFilledAndANullRow)
     // A blank text reads as the empty text, also as a variant.
     EXPECT_EQ(FieldAsVariant(q.FieldByName("NAME")), Variant(QString()));
     EXPECT_EQ(FieldAsText(q.FieldByName("NAME")), QString());
+}
+
+// Places and formulas take a field into the value they hold, row after row:
+// the result is the value made from the field, whatever was held before, and
+// a copy of the old value keeps it.
+TEST_F(FieldAccess, ValueAssignedFromAFieldIsTheValueMadeFromIt)
+{
+    const auto nulled = [](TMValue v) {
+        v.Null = true;
+        return v;
+    };
+    const struct {
+        int Row;
+        const char* Field;
+        TMValue Expected;
+    } cases[] = {
+        {1, "NAME", TMValue(QStringLiteral("AB"))},
+        {1, "ID", TMValue(1.0)},
+        {1, "NUM", TMValue(2.5)},
+        {1, "D", TMValue(TNullDate(EncodeDate(2004, 3, 1)))},
+        {2, "NAME", nulled(TMValue(QString()))},
+        {2, "NUM", nulled(TMValue(0.0))},
+        {2, "D", nulled(TMValue(TNullDate()))},
+        {3, "NAME", TMValue(QString())},
+        {3, "NUM", TMValue(0.0)},
+    };
+    for (const auto& c : cases) {
+        Row(c.Row);
+        const TField& field = *q.FieldByName(c.Field);
+        for (const TMValue& before : {TMValue(), TMValue(QStringLiteral("old")), TMValue(7.0), TMValue(true)}) {
+            for (const bool inPlace : {false, true}) {
+                TMValue held = before;
+                const TMValue copy = held;
+                if (inPlace)
+                    AssignValueOfField(held, field);
+                else
+                    held = field;
+                const std::string where = std::to_string(c.Row) + " " + c.Field + " over type " +
+                                          std::to_string(before.GetType()) + (inPlace ? " in place" : "");
+                EXPECT_EQ(held.GetType(), c.Expected.GetType()) << where;
+                EXPECT_EQ(held.Null, c.Expected.Null) << where;
+                EXPECT_TRUE(held.Defined) << where;
+                EXPECT_EQ(held.Value.typeId(), c.Expected.Value.typeId()) << where;
+                EXPECT_TRUE(held == c.Expected) << where;
+                EXPECT_TRUE(held == TMValue(field)) << where;
+                EXPECT_TRUE(copy == before && copy.AsString() == before.AsString()) << where;
+            }
+        }
+    }
 }
 
 TEST_F(FieldAccess, PaddedTextIsCutToTheDeclaredLength)

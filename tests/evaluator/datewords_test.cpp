@@ -37,6 +37,8 @@ TEST_F(DateWords, DatesByFormat)
         {Ymd(2024, 1, 5), "yyyy mmm", dwEnglish, "year 2024 January"},
         {Ymd(2024, 1, 5), "DD.MM.YYYY", 0, "DD.MM.YYYY"},
         {Ymd(2024, 12, 31), "dd/mm, d", 0, "31/12, d"},
+        {Ymd(2024, 3, 9), "mmmm d, yy", dwEnglish, "March 9, 24"},
+        {Ymd(2024, 11, 30), "dd.mm.yyyy", dwNoYearWord, "30.11.2024"},
         {TNullDate(), "dd", 0, ""},
     };
     for (const auto& c : cases)
