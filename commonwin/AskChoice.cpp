@@ -57,7 +57,7 @@ int AskChoice(const QString& caption, const QString& question, const QString& al
             dlg.AskGroup->setTitle(groupCaption);
         if (!okCaption.isEmpty()) {
             dlg.OkButton->setText(okCaption);
-            if (okCaption == QLatin1String("Печать"))
+            if (okCaption == u"Печать")
                 dlg.OkButton->setIcon(MakeGlyph(TGlyph::Print));
         }
         if (waitShown)

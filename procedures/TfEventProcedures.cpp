@@ -40,7 +40,7 @@ private:
             GlobalBPMan().ExecuteByAlias(procedure.trimmed(), &dataSet, result, true, scope, nullptr);
         if (result == QLatin1String("0"))
             return true;
-        return tolerant && result == QLatin1String("ошибка");
+        return tolerant && result == u"ошибка";
     }
 };
 

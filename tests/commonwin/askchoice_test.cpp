@@ -1,6 +1,7 @@
 #include "commonwin/WindowTestUtils.h"
 #include "commonwin/AskChoice.h"
 #include "commonwin/FAskChoice.h"
+#include "commonwin/Glyphs.h"
 #include "commonwin/Help.h"
 #include "commonwin/S_Menu.h"
 
@@ -44,6 +45,19 @@ TEST(AskChoice, DisabledAlternativesMoveTheDefaultOrDisableOk)
         Key(d->Radio(0), Qt::Key_Escape);
     });
     EXPECT_EQ(AskChoice(QStringLiteral("Таблицы"), QString(), kThree, 0, 0, QString(), QString(), 7), -1);
+}
+
+TEST(AskChoice, APrintOkCarriesThePrinterGlyph)
+{
+    for (const char* caption : {"Печать", "Выбрать"}) {
+        const bool print = QString::fromUtf8(caption) == QStringLiteral("Печать");
+        OnModal<TFAskChoice>([print](TFAskChoice* d) {
+            const QImage printer = MakeGlyph(TGlyph::Print).pixmap(16).toImage();
+            EXPECT_EQ(d->OkButton->icon().pixmap(16).toImage() == printer, print) << d->OkButton->text().toStdString();
+            d->OkButton->click();
+        });
+        EXPECT_EQ(AskChoice(QStringLiteral("Отчёт"), QString(), kThree, 0, 0, QString(), QString::fromUtf8(caption)), 0);
+    }
 }
 
 TEST(AskChoice, WithoutCancelOnlyOkEndsIt)
