@@ -129,6 +129,10 @@ int FieldTypeToValueType(TFieldType type)
     case ftInteger:
     case ftFloat:
     case ftCurrency:
+    // Scaled and 64-bit columns are numbers too: the server reports every
+    // NUMERIC/DECIMAL column this way, money columns among them.
+    case ftBCD:
+    case ftLargeint:
         return 0;
     case ftBoolean:
         return 3;

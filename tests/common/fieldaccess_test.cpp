@@ -159,7 +159,9 @@ TEST_F(FieldAccess, ValueAssignedFromAFieldIsTheValueMadeFromIt)
         {1, "ID", TMValue(1.0)},
         {1, "NUM", TMValue(2.5)},
         {1, "D", TMValue(TNullDate(EncodeDate(2004, 3, 1)))},
+        {1, "AMT", TMValue(12.3456)},  // a scaled NUMERIC column is a number
         {2, "NAME", nulled(TMValue(QString()))},
+        {2, "AMT", nulled(TMValue(0.0))},
         {2, "NUM", nulled(TMValue(0.0))},
         {2, "D", nulled(TMValue(TNullDate()))},
         {3, "NAME", TMValue(QString())},

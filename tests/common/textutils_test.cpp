@@ -277,7 +277,7 @@ TEST(TextUtils, ValueTypes)
     } fields[] = {
         {ftString, 1}, {ftMemo, 1},     {ftSmallint, 0}, {ftInteger, 0}, {ftFloat, 0},
         {ftCurrency, 0}, {ftBoolean, 3}, {ftDate, 2},     {ftDateTime, 2}, {ftBlob, 9},
-        {ftTime, 7},   {ftBCD, 7},      {ftLargeint, 7}, {ftUnknown, 7},
+        {ftTime, 7},   {ftBCD, 0},      {ftLargeint, 0}, {ftUnknown, 7},
     };
     for (const auto& f : fields)
         EXPECT_EQ(FieldTypeToValueType(f.type), f.code) << int(f.type);
