@@ -170,8 +170,15 @@ QString TXTable::CopyDataFrom(TDataSet* source, const QStringList& targetNames, 
         if (database && !database->Connected())
             database->Open();
         TLocXTransaction transaction(database);
-        if (clearFirst)
-            m_server->ClearTable();
+        // Emptied on the rows' own connection, inside their transaction: the
+        // server object may speak through another one, where the delete
+        // would commit by itself and a failed load would lose the old rows.
+        if (clearFirst) {
+            if (database)
+                database->Execute(m_server->BuildClearTableSql());
+            else
+                m_server->ClearTable();
+        }
         TransferData(source, targetNames, sourceNames, sourceIndex, copied, violations, false, condition,
                      crossDatabase);
         transaction.Commit();

@@ -131,45 +131,46 @@ TEST_F(BatchOperations, OperationSets)
     const Case cases[] = {
         {"creation makes the missing table only; the shared name is left out",
          1 << boCreate, {IDYES, IDYES}, {0, 0}, 2,
-         {"ABC:2:0", "GOODS:2:3", "NEWT:2:0"},
+         {"ABC:2:1", "GOODS:2:3", "NEWT:2:0"},
          dup + "Создание. Обработано объектов - 1. Ошибок - 0.\n" + ask,
          {"ABC1. Есть другое описание таблицы с именем ABC", "ABC2. Есть другое описание таблицы с именем abc",
           "Ошибок нет. Обработано объектов - 1."},
          {0, 0}},
         {"a refused creation is the table's error",
          1 << boCreate, {IDNO, IDYES}, {0, 0}, 3,
-         {"ABC:2:0", "GOODS:2:3"},
+         {"ABC:2:1", "GOODS:2:3"},
          dup + "Создание. Обработано объектов - 0. Ошибок - 1.\n" + ask,
          {"Обработано объектов - 0."},
          {0, 0}},
         {"restructuring asks about the version when both marks are below, then stamps mark 2",
          1 << boRestruct, {IDYES, IDOK, IDYES}, {0, 0}, 3,
-         {"ABC:2:0", "GOODS:4:3"},
+         {"ABC:2:1", "GOODS:4:3"},
          dup + "Реструктуризация. Обработано объектов - 1. Ошибок - 1.\n" + ask,
          {},
          {0, 2646}},
         {"restructuring refused at the version question writes nothing",
          1 << boRestruct, {IDNO, IDNO}, {0, 0}, 2,
-         {"ABC:2:0", "GOODS:2:3"},
+         {"ABC:2:1", "GOODS:2:3"},
          dup + ask,
          {},
          {0, 0}},
         {"one mark at the version: no question",
          1 << boRestruct, {IDOK, IDNO}, {0, 2646}, 3,
-         {"ABC:2:0", "GOODS:4:3"},
+         {"ABC:2:1", "GOODS:4:3"},
          dup + "Реструктуризация. Обработано объектов - 1. Ошибок - 1.\n" + ask,
          {},
          {0, 2646}},
         {"a created table is not restructured, a restructured one not reindexed",
          (1 << boCreate) | (1 << boRestruct) | (1 << boReindex), {IDYES, IDYES, IDOK, IDNO}, {0, 0}, 2,
-         {"ABC:2:0", "GOODS:4:3", "NEWT:2:0"},
+         {"ABC:2:1", "GOODS:4:3", "NEWT:2:0"},
          dup + "Создание. Обработано объектов - 1. Ошибок - 0.\nРеструктуризация. Обработано объектов - 1. "
                "Ошибок - 0.\nПереиндексация. Обработано объектов - 0. Ошибок - 0.\n" + ask,
          {},
          {0, 2646}},
-        {"loading brings the shared name back: every description is walked",
+        {"loading brings the shared name back: every description is walked, and the second one's failing load "
+         "leaves the rows the first one loaded",
          1 << boLoad, {IDOK, IDYES}, {0, 0}, 6,
-         {},
+         {"ABC:2:2", "GOODS:2:3"},
          dup + "Загрузка. Обработано объектов - 1. Ошибок - 4.\n" + ask,
          {"GOODS. Таблица-источник не найдена", "NEWT. Таблица-источник не найдена",
           "OFF. Таблица-источник не найдена"},
@@ -185,6 +186,8 @@ TEST_F(BatchOperations, OperationSets)
                                           "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
             Db.Exec(QStringLiteral("DROP TABLE ") + name);
         Db.Exec("CREATE TABLE ABC (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+        // A row the loads replace; a load that fails must leave what stands.
+        Db.Exec("INSERT INTO ABC VALUES (9, 'old')");
         Release();
         MakeOldTable();
         marks[0] = c.marks[0];
