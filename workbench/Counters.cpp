@@ -274,14 +274,7 @@ void TWorkbench::HideIdenticalCommand()
     }
     UpdateCounters();
     CmdHideIdentical.Enabled = false;
-    if (tvCur->IsEmpty()) {
-        CurPane.Clear();
-        CurObjectShown.clear();
-    }
-    if (tvNew->IsEmpty()) {
-        NewPane.Clear();
-        NewObjectShown.clear();
-    }
+    ClearEmptySidePanes();
     TUpgradeTree* chosen = nullptr;
     if (!tvNew->IsEmpty()) {
         chosen = tvNew;
@@ -300,4 +293,16 @@ void TWorkbench::HideIdenticalCommand()
     TUpgradeNode* sel = chosen->Selected();
     CmdDiffObject.Enabled = sel && sel->State() == nsDiff;
     emit Changed();
+}
+
+void TWorkbench::ClearEmptySidePanes()
+{
+    if (tvCur->IsEmpty()) {
+        CurPane.Clear();
+        CurObjectShown.clear();
+    }
+    if (tvNew->IsEmpty()) {
+        NewPane.Clear();
+        NewObjectShown.clear();
+    }
 }

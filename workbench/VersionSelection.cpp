@@ -414,14 +414,7 @@ bool TWorkbench::PrepareComparison()
             return false;
         HideIdentical();
         CmdHideIdentical.Enabled = false;
-        if (tvCur->IsEmpty()) {
-            CurPane.Clear();
-            CurObjectShown.clear();
-        }
-        if (tvNew->IsEmpty()) {
-            NewPane.Clear();
-            NewObjectShown.clear();
-        }
+        ClearEmptySidePanes();
     }
     if (!step(QStringLiteral("установка счетчиков")))
         return false;

@@ -194,6 +194,8 @@ private:
     // What the commands, the text views and the report share inside the workbench.
     void SkipEqualObjects();
     void HideIdentical();
+    // A side left without objects shows no texts.
+    void ClearEmptySidePanes();
     void NewTreeSelected(TUpgradeNode* node);
     void CurTreeSelected(TUpgradeNode* node);
     void NewTreeExpanded(TUpgradeNode* node);
