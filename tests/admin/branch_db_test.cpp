@@ -2,12 +2,16 @@
 // branch command, the per-branch configuration parameters read and written
 // through the configuration database, and the branch stamp of a record. The
 // common queries live in a "QUERCOMM.DAT" written here.
+#include "../database/CheckedLogonUsers.h"
 #include "../database/ConfigDBFixture.h"
 #include "AdminTestUtil.h"
 
 #include "admin/AdmUser.h"
 #include "admin/AdminRequests.h"
 #include "admin/BranchData.h"
+#include "tableforms/TfCom.h"
+#include "tables/BranchStamp.h"
+#include "tables/XTable.h"
 #include "common/MValue.h"
 #include "common/MessageBox.h"
 #include "configbase/ConfigBase.h"
@@ -87,6 +91,23 @@ protected:
             f->Length = 30;
         }
         info.WriteParts(base, -1, false);
+        // A data table with the branch field.
+        TTblInfo docs;
+        docs.Alias = QStringLiteral("DOCS");
+        docs.TableName = QStringLiteral("DOC_HEAD");
+        docs.DbAlias = Db.Alias;
+        docs.ServerType = 4;
+        for (const char* name : {"DOC_ID", "X_BRANCH_OFFICE"}) {
+            TTblField* f = docs.Fields.Add();
+            f->Alias = f->FieldName = QLatin1String(name);
+            f->FieldType = name[0] == 'X' ? 0 : 1;
+            f->Length = 20;
+        }
+        TTblIndex* key = docs.Indexes.Add();
+        key->IndexName = QStringLiteral("PK_DOCS");
+        key->KeyFields = QStringLiteral("DOC_ID");
+        key->Primary = true;
+        docs.WriteParts(base, -1, false);
         base.Close();
         GlobalTblMan().SetUsePriorities(false);
         GlobalTblMan().SetDatFiles({{path, 0}});
@@ -430,5 +451,32 @@ TEST_F(BranchDbTest, StampCases)
             if (c.After.isValid())
                 EXPECT_EQ(branch->AsInteger(), c.After.toInt());
         }
+    }
+}
+
+// A new record of a table form takes the operator's branch; a data set of no
+// form is left to its program.
+TEST_F(BranchDbTest, NewRecordOfATableFormStamped)
+{
+    Db.Exec("CREATE TABLE DOC_HEAD (DOC_ID VARCHAR(20), X_BRANCH_OFFICE INTEGER)");
+    AddRow("kfg_self", "7", "1900-01-01", "2095-12-07", "OPER1");
+    TBranchData::Install(true);
+    TCheckedUsers users;
+    TServiceScope<ILogonUsers> usersScope(&users);
+    THookScope<INewRecordBranch> stamp([](TXTable& table) { TBranchData::GetInstance().StampBranchField(&table); });
+    TTfCom form;
+    for (TTfCom* owner : {&form, static_cast<TTfCom*>(nullptr)}) {
+        SCOPED_TRACE(owner ? "a form's data set" : "no form");
+        TXTable table;
+        table.OwnerForm = owner;
+        table.SetTableAlias("DOCS");
+        table.Open();
+        table.Append();
+        TField* branch = table.FindField("X_BRANCH_OFFICE");
+        ASSERT_TRUE(branch);
+        EXPECT_EQ(branch->IsNull(), !owner);
+        if (owner)
+            EXPECT_EQ(branch->AsInteger(), 7);
+        table.Cancel();
     }
 }
