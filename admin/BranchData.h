@@ -16,6 +16,7 @@ class TDescript;
 class TMValue;
 class TDataSet;
 class TXTable;
+struct TLookupKey;
 
 // The all-branches code.
 inline constexpr const char* kAllBranchesCode = "*";
@@ -69,6 +70,10 @@ public:
     // 1 the branch reference has the enterprise (its name set), 0 it has
     // not, -1 the query failed (shown).
     int GetBranchName(int code, QString* name);
+    // The operator picks a branch in the lookup of the catalogue query
+    // "SPR_BRANCH" (standing on the locate record when given): its COD_F.
+    // False when nothing was picked; errors are shown and give false.
+    bool SelectBranch(QString& code, const TLookupKey* locate = nullptr);
     // "SVED_NP" of the working enterprise; 0 after an error (shown).
     int GetSvedNp();
 

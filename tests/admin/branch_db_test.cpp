@@ -9,6 +9,7 @@
 #include "admin/AdmUser.h"
 #include "admin/AdminRequests.h"
 #include "admin/BranchData.h"
+#include "queries/QueryWindows.h"
 #include "tableforms/TfCom.h"
 #include "tables/BranchStamp.h"
 #include "tables/XTable.h"
@@ -150,6 +151,7 @@ protected:
         base.Close();
         m_queryFolder.QueryDatFolder = m_dir.path() + u'/';
     }
+    QString QueryFolder() const { return m_queryFolder.QueryDatFolder; }
 
     void Grant(const QString& login, const QString& code)
     {
@@ -479,4 +481,62 @@ TEST_F(BranchDbTest, NewRecordOfATableFormStamped)
             EXPECT_EQ(branch->AsInteger(), 7);
         table.Cancel();
     }
+}
+
+// The branch picked in the catalogue's lookup of "SPR_BRANCH".
+TEST_F(BranchDbTest, SelectBranchCases)
+{
+    {
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Create(QueryFolder() + DefaultQueryDatName, 256));
+        TQueryInfo query;
+        query.Alias = QStringLiteral("SPR_BRANCH");
+        query.DbAlias = Db.Alias;
+        query.SQL = QStringLiteral("SELECT CAST(COD1 AS VARCHAR(10)) AS COD_F, NAME_F FROM SPR_BRANCH ORDER BY COD1");
+        query.SaveToBase(base);
+        base.SetVersion(86, QStringLiteral("QR"));
+        base.Close();
+    }
+    GlobalQueryMan().Reload();
+    const TLookupKey key{QStringLiteral("COD_F"), QStringLiteral("7")};
+    struct Case {
+        const char* Name;
+        bool Lender;
+        const TLookupKey* Locate;
+        int PickRow;       // -1 cancels
+        bool Answer;
+        const char* Code;  // after; "old" unchanged
+        bool Shown;        // an error box
+    };
+    const Case cases[] = {
+        {"picked", true, nullptr, 1, true, "5", false},
+        {"picked where the lookup stood", true, &key, 2, true, "7", false},
+        {"cancelled", true, nullptr, -1, false, "old", false},
+        {"no lookup window", false, nullptr, 1, false, "old", false},
+        {"the reference gone", true, nullptr, 1, false, "old", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Boxes.clear();
+        if (QLatin1String(c.Name) == QLatin1String("the reference gone"))
+            Db.Exec("DROP TABLE SPR_BRANCH");
+        QStringList seen;
+        std::optional<THookScope<IQueryLookup>> lookup;
+        if (c.Lender)
+            lookup.emplace([&](const QString& alias, TDataSet& rows, const QString&, const TLookupKey* locate) {
+                seen << alias + (rows.Active() ? "|open" : "|closed") + (locate ? "|" + locate->KeyValue.toString() : "");
+                if (c.PickRow < 0)
+                    return false;
+                rows.First();
+                rows.MoveBy(c.PickRow);
+                return true;
+            });
+        QString code = QStringLiteral("old");
+        EXPECT_EQ(TBranchData::Install(true).SelectBranch(code, c.Locate), c.Answer);
+        EXPECT_EQ(code, c.Code);
+        EXPECT_EQ(!Boxes.isEmpty(), c.Shown) << Boxes.join('\n').toStdString();
+        if (c.Lender && !c.Shown)
+            EXPECT_EQ(seen, QStringList{"SPR_BRANCH|open" + QString(c.Locate ? "|7" : "")});
+    }
+    GlobalQueryMan().Reload();
 }
