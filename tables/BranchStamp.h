@@ -1,6 +1,6 @@
 #pragma once
 // The working branch written into a new record of a table form, lent by the
-// branch access; without a lender no branch is written.
+// branch access at start-up.
 #include "common/Service.h"
 
 #include <QString>
@@ -13,5 +13,4 @@ inline constexpr const char* kBranchField = "X_BRANCH_OFFICE";
 class INewRecordBranch : public IHook<void, TXTable&> {
 public:
     static QString ServiceName() { return QStringLiteral("Филиал новой записи"); }
-    static constexpr bool Optional = true;
 };
