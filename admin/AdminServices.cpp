@@ -78,6 +78,10 @@ bool RepairDescribedTable(const QString& alias)
     return done;
 }
 TFunctionHook<ITableStructureHook> g_structureHook(RepairDescribedTable);
+
+TFunctionHook<INewRecordBranch> g_newRecordBranch([](TXTable& table) {
+    TBranchData::GetInstance().StampBranchField(&table);
+});
 } // namespace
 
 void RegisterAdminServices()
@@ -87,6 +91,7 @@ void RegisterAdminServices()
     TService<IAppRegistration>::Register(&g_appRegistration);
     TService<ITableStructureRepair>::Register(&g_structureRepair);
     TService<ITableStructureHook>::Register(&g_structureHook);
+    TService<INewRecordBranch>::Register(&g_newRecordBranch);
     RegisterEventLogServices();
     RegisterLogonUsers();
     RegisterSessionServices();
@@ -101,6 +106,7 @@ void ReleaseAdminServices()
     TService<IAppRegistration>::Unregister(&g_appRegistration);
     TService<ITableStructureRepair>::Unregister(&g_structureRepair);
     TService<ITableStructureHook>::Unregister(&g_structureHook);
+    TService<INewRecordBranch>::Unregister(&g_newRecordBranch);
     ReleaseEventLogServices();
     ReleaseLogonUsers();
     ReleaseSessionServices();

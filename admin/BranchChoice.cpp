@@ -11,7 +11,11 @@
 #include "database/ConfigDB.h"
 #include "platform/Exception.h"
 #include "platform/db/DataSet.h"
+#include "database/KQuery.h"
 #include "queries/NamedQueries.h"
+#include "queries/QueryInfo.h"
+#include "queries/QueryMan.h"
+#include "queries/QueryWindows.h"
 #include "tables/TblInfo.h"
 #include "tables/XTable.h"
 
@@ -377,5 +381,29 @@ int TBranchData::GetSvedNp()
     } catch (const Exception& e) {
         ShowExceptionMessage(&e);
         return 0;
+    }
+}
+
+// ---------------------------------------------------------------- the lookup
+
+bool TBranchData::SelectBranch(QString& code, const TLookupKey* locate)
+{
+    const QString alias = u"SPR_BRANCH"_s;
+    try {
+        std::shared_ptr<TQueryInfo> info = GlobalQueryMan().FindQueryInfo(alias, QI_SHOW_REASON | QI_NEED_DATA_SET);
+        if (!info)
+            return false;
+        TKQuery query;
+        TQueryMan::PrepareDataSet(&query, *info);
+        query.Open();
+        // Without a lookup window nobody picks.
+        IQueryLookup* lookup = TService<IQueryLookup>::Find();
+        if (!lookup || !lookup->Call(alias, query, QString(), locate))
+            return false;
+        code = query.FieldByName(u"COD_F"_s)->AsString();
+        return true;
+    } catch (const Exception& e) {
+        ShowExceptionMessage(&e);
+        return false;
     }
 }

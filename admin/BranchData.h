@@ -5,6 +5,7 @@
 #include "filters/CodeFilters.h"
 
 #include "common/Service.h"
+#include "tables/BranchStamp.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@ class TDescript;
 class TMValue;
 class TDataSet;
 class TXTable;
+struct TLookupKey;
 
 // The all-branches code.
 inline constexpr const char* kAllBranchesCode = "*";
@@ -52,6 +54,10 @@ public:
     void StampBranchField(TXTable* dataSet, std::optional<int> code = std::nullopt);
     // The same for any data set of the table alias.
     void StampBranchField(TDataSet* dataSet, const QString& tableAlias, std::optional<int> code);
+    // After the branch filter went on a table form's data set: the branch
+    // column (or its decoding) is hidden in the form and the conditions on
+    // it are dropped.
+    void HideBranchColumns(TXTable* dataSet);
 
     // The per-branch value of a parameter: 0 the ordinary storage applies,
     // 1 Value set, 2 the default applies, 3 ValueText holds the value.
@@ -64,6 +70,10 @@ public:
     // 1 the branch reference has the enterprise (its name set), 0 it has
     // not, -1 the query failed (shown).
     int GetBranchName(int code, QString* name);
+    // The operator picks a branch in the lookup of the catalogue query
+    // "SPR_BRANCH" (standing on the locate record when given): its COD_F.
+    // False when nothing was picked; errors are shown and give false.
+    bool SelectBranch(QString& code, const TLookupKey* locate = nullptr);
     // "SVED_NP" of the working enterprise; 0 after an error (shown).
     int GetSvedNp();
 
@@ -128,9 +138,6 @@ void SetBranchHolder(const QString& code, int enterpriseCode, const QString& ent
 // Access by branches on, the table branch-dependent (an empty name counts as
 // such) and the working branch "*".
 bool IsAllBranchesMode(const QString& table);
-
-// The branch field of data tables.
-inline constexpr const char* kBranchField = "X_BRANCH_OFFICE";
 
 // Passes only the rows of one branch; registered as "BranchFilter".
 class TBranchFilter : public TCodeFilter {

@@ -5,6 +5,7 @@
 #include "common/SysUtils.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -209,6 +210,52 @@ void TRoleListModel::Ok()
 {
     if (const TRoleItemPtr item = CurrentItem())
         SelectedName = item->Info.RoleName;
+    if (!MultiSelect)
+        return;
+    std::vector<int> lines = SelectedLines;
+    std::sort(lines.begin(), lines.end());
+    SelectedNames.clear();
+    for (int line : lines)
+        if (line >= 0 && line < static_cast<int>(Lines.size()))
+            SelectedNames << Lines[line]->Info.RoleName;
+}
+
+void TRoleListModel::Import(const QString& fileName)
+{
+    if (QFileInfo(fileName).absoluteFilePath().compare(QFileInfo(GlobalRoleMan().FileName).absoluteFilePath(),
+                                                       Qt::CaseInsensitive) == 0) {
+        ShowMessageBox(u"Файл '%1' уже используется"_s.arg(fileName), u"Сообщение"_s, MB_OK | MB_ICONHAND);
+        return;
+    }
+    TRoleMan source;
+    source.FileName = fileName;
+    source.Load();
+    QString chosen;
+    QStringList names;
+    if (!source.ExecuteMaster(&chosen, &names, true))
+        return;
+    for (const QString& name : names) {
+        TRoleInfo info;
+        source.ReadRole(name, info);
+        const bool exists = RoleMan.FindRole(name) != nullptr;
+        const TRoleItemPtr item = RoleMan.GetItems().Add();
+        item->Info.RoleName = name;
+        item->Info.RoleDesc = info.RoleDesc;
+        RoleMan.GetItems().NamesChanged();
+        info.IsNew = true;
+        info.Item = item;
+        Lines.push_back(item);
+        Current = static_cast<int>(Lines.size()) - 1;
+        SetButtons(true);
+        if (exists) {
+            ShowMessageBox(NameInUse(name), QString(), MB_OK | MB_ICONINFORMATION);
+            if (!RoleMan.EditRole(item, false, &info))
+                Delete(false);
+        } else {
+            RoleMan.SaveRole(info);
+            WriteRoleAdded(name, info.Enabled);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- entries
@@ -234,15 +281,22 @@ bool TRoleMan::EditRole(const TRoleItemPtr& item, bool readOnly, TRoleInfo* info
     return editor.Saved;
 }
 
-bool TRoleMan::ExecuteMaster(QString* selected)
+bool TRoleMan::ExecuteMaster(QString* selected, QStringList* selectedList, bool import)
 {
     IRoleWindows* windows = TService<IRoleWindows>::Find();
     if (!windows)
         return false;
     TRoleListModel list(*this);
-    list.ViewOnly = selected != nullptr;
+    list.ViewOnly = selected != nullptr || import;
+    list.MultiSelect = selected && selectedList;
+    if (import)
+        list.Caption = u"Импорт описания роли  (Файл: %1)"_s.arg(FileName);
     const bool ok = windows->ShowRoleList(list);
-    if (ok && selected)
-        *selected = list.SelectedName;
+    if (ok && selected) {
+        if (selectedList)
+            *selectedList += list.SelectedNames;
+        else
+            *selected = list.SelectedName;
+    }
     return ok;
 }

@@ -60,6 +60,13 @@ public:
     bool NewEnabled = true, DelEnabled = false, ChngEnabled = false, NewFromEnabled = false, ImportEnabled = true;
     bool OkEnabled = false;
     QString SelectedName;
+    // The import's chooser: several lines may be picked (the window puts
+    // their indexes into SelectedLines), OK gives their designations.
+    bool MultiSelect = false;
+    std::vector<int> SelectedLines;
+    QStringList SelectedNames;
+    // Empty: the window's own.
+    QString Caption;
 
     QString CountText() const;
     void Show();
@@ -72,6 +79,9 @@ public:
     // Asks when asked for; true when deleted.
     bool Delete(bool ask);
     void Ok();
+    // Adds the roles picked from another role file: a new designation is
+    // saved at once, one already here goes to the editor first.
+    void Import(const QString& fileName);
 };
 
 // The role windows of the window library.

@@ -129,7 +129,9 @@ public:
 
     // The role list window ("Менеджер ролей"): the master, or with a place
     // for it the choice of one designation; false when cancelled.
-    bool ExecuteMaster(QString* selected = nullptr);
+    // With a list and the import flag: the view-only chooser of several
+    // roles of this file, their designations appended to the list.
+    bool ExecuteMaster(QString* selected = nullptr, QStringList* selectedList = nullptr, bool import = false);
     // The editor of the entry ("Описание роли"), of the given description
     // when there is one; true when the role was saved.
     bool EditRole(const TRoleItemPtr& item, bool readOnly, TRoleInfo* info = nullptr);

@@ -45,7 +45,8 @@ void ApplyLogonParameters()
     SetUseRoundNSwitch(ReadConfigBool(QStringLiteral("kfg_UseRoundN"), false));
     if (ReadConfigBool(QStringLiteral("cfg_ForceDateFm"), true)) {
         TFormatSettings& fs = FormatSettings();
-        fs.DecimalSeparator = u'.';
+        // Dates as "dd.mm.yyyy" whatever the system says; numbers keep theirs.
+        fs.DateSeparator = u'.';
         fs.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
     }
 }

@@ -208,6 +208,33 @@ void TUserListModel::SetTypeIndex(int index)
     GlobalEventLog().WriteEvent(&event);
 }
 
+void TUserListModel::ByModules()
+{
+    TDescUser* user = CurrentUser();
+    if (!user)
+        return;
+    const QString login = user->Login;
+    const int before = AdmUser().GetModuleType(login);
+    if (IModuleTypesForm* form = TService<IModuleTypesForm>::Find())
+        form->Call(login);
+    const int after = AdmUser().GetModuleType(login);
+    if (after == before)
+        return;
+    if (after != 0)
+        TypeIndex = after - 1;
+    else
+        user->UserType = 0;
+    const bool focused = TypeFocused;
+    TypeFocused = true;
+    try {
+        SetTypeIndex(TypeIndex);
+    } catch (...) {
+        TypeFocused = focused;
+        throw;
+    }
+    TypeFocused = focused;
+}
+
 void TUserListModel::SortByLogin()
 {
     std::stable_sort(AdmUser().Users.begin(), AdmUser().Users.end(),

@@ -4,6 +4,7 @@
 // the roles and the deferred stores made when the list is left. The window
 // library shows it ("Список пользователей") and forwards the clicks.
 #include "admin/AdmUser.h"
+#include "common/Service.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,10 @@ public:
     bool DeleteCurrent();
     // The radio group changed (counts only while TypeFocused).
     void SetTypeIndex(int index);
+    // "По модулям": the user's types per module in their table form; a
+    // changed type of this module is stored and logged as the radio
+    // group's own change.
+    void ByModules();
     void SortByLogin();
     void SortByName();
     // The role added to the current user; false when it was not (already
@@ -69,6 +74,14 @@ public:
 private:
     void StoreRoles();
     int RowOf(const QString& login) const;
+};
+
+// The table form "CFG_USERACCS_M" of one login, shown modally; lent by the
+// table-form windows. Without it the types are not shown.
+class IModuleTypesForm : public IHook<void, const QString&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Типы пользователя по модулям"); }
+    static constexpr bool Optional = true;
 };
 
 // The window of the user list; registered by the window library. The

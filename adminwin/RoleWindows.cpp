@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -129,7 +132,6 @@ TRoleListForm::TRoleListForm(TRoleListModel& model, QWidget* owner) : QDialog(ow
     ChngBtn = new QPushButton(u"&Редактировать..."_s, this);
     NewFromBtn = new QPushButton(u"Новая из &текущей..."_s, this);
     ImportBtn = new QPushButton(u"&Импорт описания..."_s, this);
-    ImportBtn->setEnabled(false);  // the import of another file is not in this program
     ExitBtn = new QPushButton(u"&Выход"_s, this);
     OkBtn = new QPushButton(u"OK"_s, this);
     CancelBtn = new QPushButton(u"Отмена"_s, this);
@@ -175,7 +177,21 @@ TRoleListForm::TRoleListForm(TRoleListModel& model, QWidget* owner) : QDialog(ow
         Refresh();
     });
     connect(ExitBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ImportBtn, &QPushButton::clicked, this, [this] {
+        QString folder = Model.RoleMan.ImportFolder;
+        if (folder.isEmpty())
+            folder = QDir::currentPath();
+        const QString file = QFileDialog::getOpenFileName(this, QString(), folder, u"*.dat"_s);
+        if (file.isEmpty())
+            return;
+        Model.RoleMan.ImportFolder = QFileInfo(file).absolutePath();
+        GuardedRoleAction([&] { Model.Import(file); });
+        Refresh();
+    });
     connect(OkBtn, &QPushButton::clicked, this, [this] {
+        Model.SelectedLines.clear();
+        for (QTreeWidgetItem* item : RoleList->selectedItems())
+            Model.SelectedLines.push_back(RoleList->indexOfTopLevelItem(item));
         Model.Ok();
         accept();
     });
@@ -185,6 +201,10 @@ TRoleListForm::TRoleListForm(TRoleListModel& model, QWidget* owner) : QDialog(ow
 void TRoleListForm::ShowForm()
 {
     Model.Show();
+    if (!Model.Caption.isEmpty())
+        setWindowTitle(Model.Caption);
+    RoleList->setSelectionMode(Model.MultiSelect ? QAbstractItemView::ExtendedSelection
+                                                 : QAbstractItemView::SingleSelection);
     if (Model.ViewOnly)
         ChngBtn->setText(u"Просмотр..."_s);
     ExitBtn->setVisible(!Model.ViewOnly);
@@ -206,6 +226,7 @@ void TRoleListForm::Refresh()
     DelBtn->setEnabled(Model.DelEnabled);
     ChngBtn->setEnabled(Model.ChngEnabled);
     NewFromBtn->setEnabled(Model.NewFromEnabled);
+    ImportBtn->setEnabled(Model.ImportEnabled);
     OkBtn->setEnabled(Model.OkEnabled);
 }
 

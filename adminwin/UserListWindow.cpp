@@ -144,6 +144,7 @@ TFListUser::TFListUser(QWidget* owner) : QDialog(owner)
     clbRoles = new QListWidget(users);
     AddRoleBtn = new QPushButton(u"Добавить роль"_s, users);
     DeleteRoleBtn = new QPushButton(u"Удалить роль"_s, users);
+    btnModules = new QPushButton(u"По модулям"_s, users);
 
     auto* heads = new QHBoxLayout;
     heads->setSpacing(0);
@@ -164,6 +165,7 @@ TFListUser::TFListUser(QWidget* owner) : QDialog(owner)
     roleButtons->addWidget(AddRoleBtn);
     roleButtons->addWidget(DeleteRoleBtn);
     right->addLayout(roleButtons);
+    right->addWidget(btnModules);
     auto* page = new QHBoxLayout(users);
     page->addLayout(left, 3);
     page->addLayout(right, 2);
@@ -214,6 +216,12 @@ TFListUser::TFListUser(QWidget* owner) : QDialog(owner)
             Model.TypeFocused = true;
             Model.SetTypeIndex(id);
             Model.TypeFocused = false;
+        });
+    });
+    connect(btnModules, &QPushButton::clicked, this, [this] {
+        Guarded([this] {
+            Model.ByModules();
+            ShowRow(Model.Current);
         });
     });
     connect(AddRoleBtn, &QPushButton::clicked, this, [this] {

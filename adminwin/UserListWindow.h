@@ -57,6 +57,7 @@ public:
     QListWidget* clbRoles;
     QPushButton* AddRoleBtn;
     QPushButton* DeleteRoleBtn;
+    QPushButton* btnModules;  // "По модулям"
     QSpinBox* edMinPasswordLength;
     QSpinBox* edPeriodOfValidity;
 

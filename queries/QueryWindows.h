@@ -8,10 +8,26 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class TDataSet;
 class TQueryInfo;
 class TQueryMan;
+
+// The record a lookup window opens on.
+struct TLookupKey {
+    QString KeyField;
+    QVariant KeyValue;
+};
+
+// The catalogue's lookup window over an open data set of the named query
+// (TQueryMan::LookupByQuery): the caption gets the suffix; true when closed
+// with OK, the data set then standing on the chosen row.
+class IQueryLookup : public IHook<bool, const QString&, TDataSet&, const QString&, const TLookupKey*> {
+public:
+    static QString ServiceName() { return QStringLiteral("Выбор из запроса"); }
+    static constexpr bool Optional = true;
+};
 
 // Shows the rows of an open data set in the test window, modally.
 class ITestQueryWindow : public IHook<void, TDataSet&> {

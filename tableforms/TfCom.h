@@ -45,7 +45,7 @@ public:
     bool ServesLookupWindow = false; // serves a reference-book window
     // The data set and the form description it configured last.
     TXTable* Table = nullptr;
-    const TTfInfo* TfInfo = nullptr;
+    TTfInfo* TfInfo = nullptr;
     std::function<void(TTfCom*)> OnInit;
     // Computes the columns the program computes (OnCalcFields of the data set).
     std::function<void(TDataSet*)> OnCalcFields;

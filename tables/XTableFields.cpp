@@ -1,6 +1,7 @@
 // Fields of a table data set through its description, the keys of its
 // records, the checks of an entered value, and finding records again.
 #include "tables/XTable.h"
+#include "tables/BranchStamp.h"
 
 #include "tables/XLookupFields.h"
 
@@ -134,6 +135,11 @@ void TXTable::InitNewRecord()
         TField* field = described->HasDefault ? FindField(described->FieldName) : nullptr;
         if (field)
             ApplyFieldDefault(*described, *field);
+    }
+    // A table form's new record belongs to the operator's branch.
+    if (OwnerForm && GetTblInfo()->FindField(QLatin1String(kBranchField))) {
+        if (INewRecordBranch* branch = TService<INewRecordBranch>::Find())
+            branch->Call(*this);
     }
     // A new detail record takes the master's linking values.
     if (!HasMasterDetailFilter() || !m_master)

@@ -2,12 +2,17 @@
 // branch command, the per-branch configuration parameters read and written
 // through the configuration database, and the branch stamp of a record. The
 // common queries live in a "QUERCOMM.DAT" written here.
+#include "../database/CheckedLogonUsers.h"
 #include "../database/ConfigDBFixture.h"
 #include "AdminTestUtil.h"
 
 #include "admin/AdmUser.h"
 #include "admin/AdminRequests.h"
 #include "admin/BranchData.h"
+#include "queries/QueryWindows.h"
+#include "tableforms/TfCom.h"
+#include "tables/BranchStamp.h"
+#include "tables/XTable.h"
 #include "common/MValue.h"
 #include "common/MessageBox.h"
 #include "configbase/ConfigBase.h"
@@ -87,6 +92,23 @@ protected:
             f->Length = 30;
         }
         info.WriteParts(base, -1, false);
+        // A data table with the branch field.
+        TTblInfo docs;
+        docs.Alias = QStringLiteral("DOCS");
+        docs.TableName = QStringLiteral("DOC_HEAD");
+        docs.DbAlias = Db.Alias;
+        docs.ServerType = 4;
+        for (const char* name : {"DOC_ID", "X_BRANCH_OFFICE"}) {
+            TTblField* f = docs.Fields.Add();
+            f->Alias = f->FieldName = QLatin1String(name);
+            f->FieldType = name[0] == 'X' ? 0 : 1;
+            f->Length = 20;
+        }
+        TTblIndex* key = docs.Indexes.Add();
+        key->IndexName = QStringLiteral("PK_DOCS");
+        key->KeyFields = QStringLiteral("DOC_ID");
+        key->Primary = true;
+        docs.WriteParts(base, -1, false);
         base.Close();
         GlobalTblMan().SetUsePriorities(false);
         GlobalTblMan().SetDatFiles({{path, 0}});
@@ -129,6 +151,7 @@ protected:
         base.Close();
         m_queryFolder.QueryDatFolder = m_dir.path() + u'/';
     }
+    QString QueryFolder() const { return m_queryFolder.QueryDatFolder; }
 
     void Grant(const QString& login, const QString& code)
     {
@@ -431,4 +454,89 @@ TEST_F(BranchDbTest, StampCases)
                 EXPECT_EQ(branch->AsInteger(), c.After.toInt());
         }
     }
+}
+
+// A new record of a table form takes the operator's branch; a data set of no
+// form is left to its program.
+TEST_F(BranchDbTest, NewRecordOfATableFormStamped)
+{
+    Db.Exec("CREATE TABLE DOC_HEAD (DOC_ID VARCHAR(20), X_BRANCH_OFFICE INTEGER)");
+    AddRow("kfg_self", "7", "1900-01-01", "2095-12-07", "OPER1");
+    TBranchData::Install(true);
+    TCheckedUsers users;
+    TServiceScope<ILogonUsers> usersScope(&users);
+    THookScope<INewRecordBranch> stamp([](TXTable& table) { TBranchData::GetInstance().StampBranchField(&table); });
+    TTfCom form;
+    for (TTfCom* owner : {&form, static_cast<TTfCom*>(nullptr)}) {
+        SCOPED_TRACE(owner ? "a form's data set" : "no form");
+        TXTable table;
+        table.OwnerForm = owner;
+        table.SetTableAlias("DOCS");
+        table.Open();
+        table.Append();
+        TField* branch = table.FindField("X_BRANCH_OFFICE");
+        ASSERT_TRUE(branch);
+        EXPECT_EQ(branch->IsNull(), !owner);
+        if (owner)
+            EXPECT_EQ(branch->AsInteger(), 7);
+        table.Cancel();
+    }
+}
+
+// The branch picked in the catalogue's lookup of "SPR_BRANCH".
+TEST_F(BranchDbTest, SelectBranchCases)
+{
+    {
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Create(QueryFolder() + DefaultQueryDatName, 256));
+        TQueryInfo query;
+        query.Alias = QStringLiteral("SPR_BRANCH");
+        query.DbAlias = Db.Alias;
+        query.SQL = QStringLiteral("SELECT CAST(COD1 AS VARCHAR(10)) AS COD_F, NAME_F FROM SPR_BRANCH ORDER BY COD1");
+        query.SaveToBase(base);
+        base.SetVersion(86, QStringLiteral("QR"));
+        base.Close();
+    }
+    GlobalQueryMan().Reload();
+    const TLookupKey key{QStringLiteral("COD_F"), QStringLiteral("7")};
+    struct Case {
+        const char* Name;
+        bool Lender;
+        const TLookupKey* Locate;
+        int PickRow;       // -1 cancels
+        bool Answer;
+        const char* Code;  // after; "old" unchanged
+        bool Shown;        // an error box
+    };
+    const Case cases[] = {
+        {"picked", true, nullptr, 1, true, "5", false},
+        {"picked where the lookup stood", true, &key, 2, true, "7", false},
+        {"cancelled", true, nullptr, -1, false, "old", false},
+        {"no lookup window", false, nullptr, 1, false, "old", false},
+        {"the reference gone", true, nullptr, 1, false, "old", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Boxes.clear();
+        if (QLatin1String(c.Name) == QLatin1String("the reference gone"))
+            Db.Exec("DROP TABLE SPR_BRANCH");
+        QStringList seen;
+        std::optional<THookScope<IQueryLookup>> lookup;
+        if (c.Lender)
+            lookup.emplace([&](const QString& alias, TDataSet& rows, const QString&, const TLookupKey* locate) {
+                seen << alias + (rows.Active() ? "|open" : "|closed") + (locate ? "|" + locate->KeyValue.toString() : "");
+                if (c.PickRow < 0)
+                    return false;
+                rows.First();
+                rows.MoveBy(c.PickRow);
+                return true;
+            });
+        QString code = QStringLiteral("old");
+        EXPECT_EQ(TBranchData::Install(true).SelectBranch(code, c.Locate), c.Answer);
+        EXPECT_EQ(code, c.Code);
+        EXPECT_EQ(!Boxes.isEmpty(), c.Shown) << Boxes.join('\n').toStdString();
+        if (c.Lender && !c.Shown)
+            EXPECT_EQ(seen, QStringList{"SPR_BRANCH|open" + QString(c.Locate ? "|7" : "")});
+    }
+    GlobalQueryMan().Reload();
 }

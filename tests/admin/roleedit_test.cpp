@@ -23,12 +23,17 @@ public:
     bool ShowRoleList(TRoleListModel& model) override
     {
         model.Show();
+        Lists << model.Caption + (model.ViewOnly ? "|view" : "") + (model.MultiSelect ? "|multi" : "");
+        model.SelectedLines = Pick;
         model.Ok();
-        return true;
+        return !CancelList;
     }
     TRoleItemPtr ChooseRole(TRoleMan&) override { return nullptr; }
     std::function<void(TRoleEditModel&)> OnEdit;
     QStringList Opened;
+    QStringList Lists;       // caption and mode of each list shown
+    std::vector<int> Pick;   // the lines picked in a list
+    bool CancelList = false;
 };
 
 class RoleEditTest : public RoleManTest {
@@ -198,4 +203,53 @@ TEST_F(RoleEditTest, CopyNeedsAnotherDesignationAndDeleteAsks)
     QString chosen;
     EXPECT_TRUE(Man.ExecuteMaster(&chosen));
     EXPECT_EQ(chosen, "ADM");
+}
+
+// Roles taken from another role file: a new designation is written at once,
+// one already here goes through the editor, the program's own file is refused.
+TEST_F(RoleEditTest, ImportFromAnotherFile)
+{
+    const QString other =
+        MakeRoles("imp/OTHER.DAT", {{"BUH", "Бухгалтер филиала"}, {"SKL", "Кладовщик", false}, {"OPS", "Операционист"}});
+    TRoleListModel list(Man);
+    list.Show();
+
+    // The chooser cancelled.
+    Windows.CancelList = true;
+    list.Import(other);
+    EXPECT_EQ(Man.GetItems().Count(), 3);
+    Windows.CancelList = false;
+
+    // Lines 2 and 0 of the chooser (sorted: BUH, OPS, SKL), taken in list order.
+    Windows.Pick = {2, 0};
+    Windows.Opened.clear();
+    Windows.OnEdit = [](TRoleEditModel& m) {
+        EXPECT_EQ(m.Entries.Desc, "Бухгалтер филиала") << "the editor shows the imported values";
+        EXPECT_TRUE(m.AskSave());  // Cancel, then No
+    };
+    list.Import(other);
+    EXPECT_EQ(Windows.Lists.last(), "Импорт описания роли  (Файл: " + other + ")|view|multi");
+    EXPECT_EQ(Windows.Opened, QStringList{"BUH+"});
+    ASSERT_GE(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].text, "Имя 'BUH' уже используется.\nВведите другое имя!");
+    EXPECT_EQ(list.Lines.size(), 4u) << "the unsaved BUH line went";
+    TRoleMan reread;
+    reread.FileName = Man.FileName;
+    reread.Load();
+    EXPECT_EQ(reread.GetItems().Count(), 4);
+    ASSERT_NE(reread.FindRole("SKL"), nullptr);
+    EXPECT_EQ(reread.FindRole("SKL")->Info.RoleDesc, "Кладовщик");
+    EXPECT_EQ(reread.FindRole("BUH")->Info.RoleDesc, "Бухгалтер");
+    EXPECT_EQ(reread.FindRole("OPS"), nullptr);
+    EXPECT_EQ(Log.Log->Lines, (QStringList{"7|Добавлена роль \"SKL\"||", "7|Отключена роль \"SKL\"||"}));
+
+    // The program's own catalogue file.
+    Boxes.Boxes.clear();
+    GlobalRoleMan().FileName = Man.FileName.toUpper();
+    Windows.Lists.clear();
+    list.Import(Man.FileName);
+    FreeGlobalRoleMan();
+    EXPECT_TRUE(Windows.Lists.isEmpty());
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].text, "Файл '" + Man.FileName + "' уже используется");
 }

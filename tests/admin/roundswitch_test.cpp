@@ -104,17 +104,21 @@ TEST_F(RoundSwitch, ForcedFormatsUnlessTurnedOff)
         {QStringLiteral("False"), false},
         {QStringLiteral("0"), false},
     };
+    const TDateTime day = EncodeDate(2024, 3, 5);
     for (const auto& c : cases) {
         FormatSettings().DecimalSeparator = u',';
-        FormatSettings().ShortDateFormat = QStringLiteral("dd.mm.yyyy");
+        FormatSettings().DateSeparator = u'-';
+        FormatSettings().ShortDateFormat = QStringLiteral("yyyy/mm/dd");
         params->values.remove(QStringLiteral("cfg_ForceDateFm"));
         if (c.stored)
             params->values.insert(QStringLiteral("cfg_ForceDateFm"), *c.stored);
         ApplyLogonParameters();
-        EXPECT_EQ(FormatSettings().DecimalSeparator, c.forced ? QChar(u'.') : QChar(u','));
         EXPECT_EQ(FormatSettings().ShortDateFormat,
-                  c.forced ? QStringLiteral("dd/mm/yyyy") : QStringLiteral("dd.mm.yyyy"));
-        EXPECT_EQ(NumberToText(2.5, 4, 1), c.forced ? QStringLiteral(" 2.5") : QStringLiteral(" 2,5"));
+                  c.forced ? QStringLiteral("dd/mm/yyyy") : QStringLiteral("yyyy/mm/dd"));
+        EXPECT_EQ(DateToStr(day), c.forced ? QStringLiteral("05.03.2024") : QStringLiteral("2024-03-05"));
+        // The forced date format leaves the numbers alone.
+        EXPECT_EQ(FormatSettings().DecimalSeparator, QChar(u','));
+        EXPECT_EQ(NumberToText(2.5, 4, 1), QStringLiteral(" 2,5"));
     }
 }
 

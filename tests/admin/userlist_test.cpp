@@ -4,6 +4,8 @@
 
 #include "admin/UserList.h"
 
+#include <optional>
+
 namespace {
 
 class UserListTest : public UsersFixture {
@@ -112,4 +114,52 @@ TEST_F(UserListTest, UsersOfTheTableOnlyAreStoredWhenTheListIsLeft)
     Model.Leave();
     AdmUser().ReloadUsers();
     EXPECT_EQ(AdmUser().UserByLogin("tableonly")->Origin, uoBoth) << "now in the users file too";
+}
+
+// "По модулям": a type changed in the module types' form is taken like the
+// radio group's own change; an unchanged one, or no form, changes nothing.
+TEST_F(UserListTest, TypesByModules)
+{
+    Model.Activate();
+    struct Case {
+        const char* Name;
+        const char* Login;   // the current row; empty: none
+        bool Form;           // a form is lent
+        int StoredType;      // what the form leaves in CFG_USERACCS_M (0: untouched)
+        uint8_t UserType;    // after
+        int Events;
+    };
+    const Case cases[] = {
+        {"no form", "petr", false, 0, utSimple, 0},
+        {"the form changes nothing", "petr", true, 0, utSimple, 0},
+        {"access withdrawn in the form", "petr", true, 3, utWithdrawn, 1},
+        {"no current row", "", true, 1, utAdministrator, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Log.Log->Lines.clear();
+        QStringList shown;
+        std::optional<THookScope<IModuleTypesForm>> form;
+        if (c.Form)
+            form.emplace([&](const QString& login) {
+                shown << login;
+                if (c.StoredType)
+                    Fb->Exec(QStringLiteral("update CFG_USERACCS_M set ADM = %1 where LOGIN = '%2'")
+                                 .arg(c.StoredType)
+                                 .arg(login));
+            });
+        Model.Select(*c.Login ? AdmUser().FindUser(QString::fromUtf8(c.Login)) : -1);
+        Model.ByModules();
+        if (!*c.Login) {
+            EXPECT_TRUE(shown.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(shown, c.Form ? QStringList{"petr"} : QStringList());
+        EXPECT_EQ(Model.CurrentUser()->UserType, c.UserType);
+        EXPECT_EQ(Model.TypeIndex, int(c.UserType) - 1);
+        EXPECT_FALSE(Model.TypeFocused);
+        ASSERT_EQ(Log.Log->Lines.size(), size_t(c.Events));
+        if (c.Events)
+            EXPECT_EQ(Log.Log->Lines[0].section('|', 1), "Изменен признак пользователя petr");
+    }
 }

@@ -83,3 +83,22 @@ TEST_F(RoleWindowTest, ChooserAnswersTheCurrentRole)
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->Info.RoleName, "KAS");
 }
+
+// The import's chooser: view-only, several lines picked, answered in list order.
+TEST_F(RoleWindowTest, ImportChooserTakesSeveralRoles)
+{
+    OnModal([](QWidget* w) {
+        auto* list = qobject_cast<TRoleListForm*>(w);
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->windowTitle().startsWith("Импорт описания роли  (Файл: "));
+        EXPECT_FALSE(list->NewBtn->isEnabled() || list->ImportBtn->isEnabled());
+        list->RoleList->topLevelItem(2)->setSelected(true);
+        list->RoleList->topLevelItem(0)->setSelected(true);
+        SaveScreenshot(list, "roleimport");
+        list->OkBtn->click();
+    });
+    QString chosen;
+    QStringList names;
+    ASSERT_TRUE(Man.ExecuteMaster(&chosen, &names, true));
+    EXPECT_EQ(names, (QStringList{"ADM", "KAS"}));
+}
