@@ -462,6 +462,9 @@ bool TTblInfoBase::ReadFromBase(TCustomConfigBase& base, int parentPart, const Q
             TTblField* field = Fields.Add();
             field->Alias = name;
             field->Read(p);
+            // Most fields are stored under their own name: one text for both.
+            if (field->FieldName == field->Alias)
+                field->FieldName = field->Alias;
             if (options.KeepRaw)
                 field->RawData = ReadRawCollection(base, p.Handle());
         });
