@@ -2,6 +2,7 @@
 // elements with a 2,000-line growing text, or with a table of 2,000 rows
 // from a print hook's row list, paginated and printed to PDF (aim: under
 // 3 s), and a produced page asked again (aim: under 30 ms).
+#include "BenchPdfPrinters.h"
 #include "common/NumUtils.h"
 #include "evaluator/Evaluate.h"
 #include "printforms/PrintInterpr.h"
@@ -24,30 +25,6 @@
 #include <memory>
 
 namespace {
-
-class TNoRounding : public IRoundingSwitch {
-public:
-    bool UseRoundN() override { return false; }
-};
-
-class TPdfPrinters : public IPrinterSystem {
-public:
-    QString File;
-    QStringList Printers() override { return {QStringLiteral("PDF")}; }
-    QString DefaultPrinter() override { return QStringLiteral("PDF"); }
-    bool CanOpen(const QString& name) override { return name == QStringLiteral("PDF"); }
-    TPrinterPage Page(const QString&, bool, int) override { return {}; }
-    TPrinterFontSize MeasureFont(const QString&, bool, const TPrnFontBlock&) override { return {}; }
-    bool ShowProperties(QWidget*, const QString&, bool&) override { return false; }
-    QList<TPrinterPaper> Papers(const QString&) override { return {{QStringLiteral("A4"), 9, 2100, 2970}}; }
-    void OpenDevice(const QString&, QPrinter& device) override
-    {
-        device.setOutputFormat(QPrinter::PdfFormat);
-        device.setOutputFileName(File);
-        device.setResolution(600);
-        device.setPageSize(QPageSize(QPageSize::A4));
-    }
-};
 
 struct TElement : TWizBaseProp {
     QString Class, Name;
@@ -179,10 +156,10 @@ QByteArray Form(bool withTable = false)
 }
 
 struct TScope {
-    TNoRounding rounding;
+    TBenchNoRounding rounding;
     TServiceScope<IRoundingSwitch> roundingScope{&rounding};
     QTemporaryDir dir;
-    TPdfPrinters printers;
+    TBenchPdfPrinters printers;
     TServiceScope<IPrinterSystem> printerScope{&printers};
     TScope()
     {

@@ -2,6 +2,7 @@
 // (aim: within 1.3 times drawing the same pictures on a PDF printer
 // directly), and the preview moving to another page or zoom (aim: under
 // 30 ms each).
+#include "BenchPdfPrinters.h"
 #include "common/NumUtils.h"
 #include "printforms/MFPreview.h"
 #include "printforms/PrintPages.h"
@@ -20,30 +21,6 @@
 #include <memory>
 
 namespace {
-
-class TNoRoundingSwitch : public IRoundingSwitch {
-public:
-    bool UseRoundN() override { return false; }
-};
-
-class TBenchPrinters : public IPrinterSystem {
-public:
-    QString File;
-    QStringList Printers() override { return {QStringLiteral("PDF")}; }
-    QString DefaultPrinter() override { return QStringLiteral("PDF"); }
-    bool CanOpen(const QString& name) override { return name == QStringLiteral("PDF"); }
-    TPrinterPage Page(const QString&, bool, int) override { return {}; }
-    TPrinterFontSize MeasureFont(const QString&, bool, const TPrnFontBlock&) override { return {}; }
-    bool ShowProperties(QWidget*, const QString&, bool&) override { return false; }
-    QList<TPrinterPaper> Papers(const QString&) override { return {{QStringLiteral("A4"), 9, 2100, 2970}}; }
-    void OpenDevice(const QString&, QPrinter& device) override
-    {
-        device.setOutputFormat(QPrinter::PdfFormat);
-        device.setOutputFileName(File);
-        device.setResolution(600);
-        device.setPageSize(QPageSize(QPageSize::A4));
-    }
-};
 
 // 200 pages of 60 text lines, built once.
 const QList<QPicture>& Pages()
@@ -77,10 +54,10 @@ void Source(TPrintInterpr*, TWizPrinter&, int& page, QPicture* picture)
 }
 
 struct TBenchScope {
-    TNoRoundingSwitch rounding;
+    TBenchNoRounding rounding;
     TServiceScope<IRoundingSwitch> roundingScope{&rounding};
     QTemporaryDir dir;
-    TBenchPrinters printers;
+    TBenchPdfPrinters printers;
     TServiceScope<IPrinterSystem> printerScope{&printers};
     TBenchScope()
     {
