@@ -32,20 +32,9 @@ QString DisplayText(const TField* field, const QVariant& v)
     if (v.isNull())
         return {};
     switch (field->DataType()) {
-    case ftDate: return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    case ftDateTime: {
-        const QDateTime dt = v.toDateTime();
-        return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("dd.MM.yyyy"))
-                                        : dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    }
-    case ftTime: return v.toTime().toString(QStringLiteral("hh:mm:ss"));
-    case ftBoolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case ftFloat:
-    case ftBCD:
-    case ftCurrency: return QString::number(v.toDouble(), 'g', 15);
     case ftBlob: return QStringLiteral("(BLOB)");
     case ftMemo: return v.toString().section(u'\n', 0, 0);
-    default: return v.toString();
+    default: return FieldValueText(field->DataType(), v);
     }
 }
 

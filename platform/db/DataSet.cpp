@@ -92,12 +92,11 @@ QVariant TField::Value() const { return m_dataSet->RawValue(m_index); }
 QVariant TField::OldValue() const { return m_dataSet->RawOldValue(m_index); }
 bool TField::IsNull() const { return Value().isNull(); }
 
-QString TField::AsString() const
+QString FieldValueText(TFieldType type, const QVariant& v)
 {
-    const QVariant v = Value();
     if (v.isNull())
         return {};
-    switch (m_type) {
+    switch (type) {
     case ftDate: return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     case ftDateTime: {
         const QDateTime dt = v.toDateTime();
@@ -111,6 +110,11 @@ QString TField::AsString() const
     case ftCurrency: return QString::number(v.toDouble(), 'g', 15);
     default: return v.toString();
     }
+}
+
+QString TField::AsString() const
+{
+    return FieldValueText(m_type, Value());
 }
 
 qint32 TField::AsInteger() const { return Value().toInt(); }

@@ -35,6 +35,9 @@ enum TFieldKind { fkData, fkCalculated };
 // The Qt value type that carries a field type.
 QMetaType MetaTypeOfField(TFieldType type);
 bool IsTextField(TFieldType type);
+// A value of the type as the data set shows it: dates "dd.mm.yyyy", numbers in
+// full, logicals "True"/"False"; null empty.
+QString FieldValueText(TFieldType type, const QVariant& value);
 
 class TField {
 public:
