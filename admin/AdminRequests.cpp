@@ -11,9 +11,3 @@ bool RequestPassword(TPasswordEntries& entries)
     IPasswordRequest* request = TService<IPasswordRequest>::Find();
     return request && request->AskPassword(entries);
 }
-
-int RequestChoice(const TChoiceQuestion& question)
-{
-    IChoiceRequest* request = TService<IChoiceRequest>::Find();
-    return request ? request->Call(question) : -1;
-}

@@ -3,6 +3,7 @@
 // asks them on screen; tests answer them in code. With no one to ask (no
 // window library, a run without a display) the logon is cancelled and the
 // password stays as it was: nothing blocks and nothing is guessed.
+#include "common/ChoiceRequest.h"
 #include "common/Service.h"
 
 #include <QDate>
@@ -54,20 +55,3 @@ public:
 // The registered window's answer; false (cancelled) with none registered.
 bool RequestLogon(TLogonEntries& entries);
 bool RequestPassword(TPasswordEntries& entries);
-
-// A choice of one alternative out of several (radio buttons): caption,
-// question, the alternatives and the one preselected.
-struct TChoiceQuestion {
-    QString Caption;
-    QString Question;
-    QStringList Items;
-    int Selected = 0;
-};
-
-// The window library puts the choice on screen; tests answer it in code.
-class IChoiceRequest : public IHook<int, const TChoiceQuestion&> {
-public:
-    static QString ServiceName() { return QStringLiteral("Выбор из вариантов"); }
-};
-// The chosen index; -1 (cancelled) with none registered.
-int RequestChoice(const TChoiceQuestion& question);

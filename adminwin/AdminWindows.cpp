@@ -70,7 +70,7 @@ TAdminWindows g_windows;
 
 // The radio choice of the window library: the alternatives one a line.
 TFunctionHook<IChoiceRequest> g_choice([](const TChoiceQuestion& q) {
-    return AskChoice(q.Caption, q.Question, q.Items.join(u'\n'), q.Selected);
+    return AskChoice(q.Caption, q.Question, q.Items.join(u'\n'), q.Selected, q.HelpContext, q.GroupCaption);
 });
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "commonwin/CommonWindows.h"
 
+#include "common/ChoiceRequest.h"
 #include "common/FieldAccess.h"
 #include "common/FileDialogs.h"
 #include "common/MessageBox.h"
 #include "common/ProtocolView.h"
+#include "commonwin/ColorDialog.h"
 #include "commonwin/FileDialogWindow.h"
 #include "commonwin/Help.h"
 #include "commonwin/InputValueDlg.h"
@@ -50,6 +52,7 @@ TFunctionHook<IMessageBoxPresenter> WindowMessageBox(ShowWindowMessageBox);
 TFunctionHook<IFileDialogPresenter> WindowFileDialog(PresentFileDialog);
 TFunctionHook<IProtocolPresenter> WindowProtocol(ShowProtocolWindow);
 TFunctionHook<IValueInputPresenter> WindowValueInput(ExecuteInputValueDlg);
+TFunctionHook<IColorRequest> WindowColorDialog(ChooseColorOnScreen);
 
 }  // namespace
 
@@ -65,6 +68,7 @@ void RegisterCommonWindows()
     TService<IPrintDialogPresenter>::Register(&ModalPrintDialog());
     TService<IProtocolPresenter>::Register(&WindowProtocol);
     TService<IValueInputPresenter>::Register(&WindowValueInput);
+    TService<IColorRequest>::Register(&WindowColorDialog);
     LoadQtTranslations();
 }
 
@@ -78,5 +82,6 @@ void ReleaseCommonWindows()
     TService<IPrintDialogPresenter>::Unregister(&ModalPrintDialog());
     TService<IProtocolPresenter>::Unregister(&WindowProtocol);
     TService<IValueInputPresenter>::Unregister(&WindowValueInput);
+    TService<IColorRequest>::Unregister(&WindowColorDialog);
     UnloadQtTranslations();
 }

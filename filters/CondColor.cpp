@@ -84,13 +84,13 @@ bool TCondColorDialog::NewSetting()
     return true;
 }
 
-void TCondColorDialog::DeleteSetting()
+bool TCondColorDialog::DeleteSetting()
 {
     if (Current < 0)
-        return;
+        return false;
     if (ShowMessageBox(QStringLiteral("Удалить настройку \"") + Work->Name + QStringLiteral("\" ?"),
                        QStringLiteral("Внимание"), MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
+        return false;
     std::unique_ptr<TCondGroup> removed = std::move(Settings[size_t(Current)]);
     Settings.erase(Settings.begin() + Current);
     if (!Settings.empty()) {
@@ -105,6 +105,7 @@ void TCondColorDialog::DeleteSetting()
         ActiveCount = 0;
     }
     Changed = true;
+    return true;
 }
 
 void TCondColorDialog::Move(bool up)

@@ -35,7 +35,8 @@ public:
     void Select(int index);
     // False with the box shown when sixteen are there.
     bool NewSetting();
-    void DeleteSetting();
+    // False when the user keeps the setting.
+    bool DeleteSetting();
     void Move(bool up);
     void Rename(const QString& name);
     void SetColor(uint32_t color);

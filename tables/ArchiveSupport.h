@@ -6,9 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class TDataSet;
+class TDescript;
 class TServFilter;
 class TTblField;
 class TTblInfoBase;
@@ -23,9 +22,33 @@ QString ArchiveWhereText(const TTblInfoBase& info);
 // Whether the current record holds a status other than 0.
 bool IsArchivedRecord(TXTable& table);
 
-// The colour parameters of table forms: a current value of digits only
-// becomes the colour; with mask letter "Y" the default is the declaration's.
-void ReadColorParams(quint32* colours, const QStringList& designations, const QString& mask);
+// The marked rows of a window's grid, as the row colours use them; the
+// window's list of marked rows answers.
+class IMarkedRowList {
+public:
+    virtual ~IMarkedRowList() = default;
+    virtual bool IsCurrentMarked() = 0;
+    virtual quint32 MarkColor() const = 0;
+    // The list's own colour dialog, which keeps the colour it chooses.
+    virtual void ChooseMarkColor() = 0;
+};
+
+// "StatusKodColor" and "StatusKodHide", declared once for the module.
+TDescript& StatusKodColorDescript();
+TDescript& StatusKodHideDescript();
+
+// The colour parameters of table forms. Declarations not loaded since the
+// configuration database was connected first get their defaults (mask
+// letter "Y": the colour takes the declaration's default; otherwise the
+// colour becomes it) and are loaded in one request; then a current value of
+// digits only becomes the colour.
+void ReadColorParams(quint32* colours, TDescript* const* descripts, int count, const QString& mask);
+// The user picks which colour to set (asked when there is more than one,
+// a marked-row list or a default index of 0 or more) and chooses it in the
+// colour dialog; the colour is kept as the operator's value. True when a
+// colour was changed and stored; errors are shown.
+bool ChooseColorParam(quint32* colours, TDescript* const* descripts, int count, IMarkedRowList* markedRows,
+                      int defaultIndex, const QString& mask, int helpContext);
 
 class TArchiveSupport {
 public:
@@ -36,16 +59,16 @@ public:
     quint32 ArchiveColor = DefaultColor;
     bool HideArchive = false;
     TServFilter* ArchiveFilter = nullptr; // the data set's, not owned
-    // The window's marked rows: whether the current one is marked, and their colour.
-    std::function<bool()> IsCurrentMarked;
-    quint32 MarkColor = 0;
-    // Stores the hiding as the operator's "StatusKodHide".
-    std::function<void(int)> StoreHide;
+    IMarkedRowList* MarkedRows = nullptr;  // the window's, not owned
     QString ButtonCaption;
 
     // The colour of the painted row; false when it gets none.
     bool ArchiveRowColor(TDataSet* dataSet, quint32& color) const;
-    // With bySender the hiding is switched and stored; then the filter, the
-    // button and the caption follow it and the data set is re-queried.
+    // With bySender the hiding is switched and stored as the operator's
+    // "StatusKodHide"; then the filter, the button and the caption follow it
+    // and the data set is re-queried.
     void ToggleArchive(bool bySender, QString& windowCaption);
+    // The colour settings of the window's menu: the archive colour or the
+    // marked-row colour. True when the grid is to be repainted.
+    bool ChooseColors();
 };

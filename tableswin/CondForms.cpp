@@ -2,6 +2,7 @@
 
 #include "common/MessageBox.h"
 #include "commonwin/AskChoice.h"
+#include "commonwin/ColorDialog.h"
 #include "commonwin/Help.h"
 #include "configbase/ConfigBase.h"
 #include "controls/EditMask.h"
@@ -56,16 +57,6 @@ QPixmap OperatorIcon(int code)
     painter.setFont(font);
     painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, glyph);
     return pixmap;
-}
-
-QColor ToQColor(uint32_t c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-uint32_t FromQColor(const QColor& c)
-{
-    return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
 }
 
 QPushButton* Button(QWidget* parent, const QString& text, const QRect& rect)
@@ -813,13 +804,12 @@ TCondColorForm::TCondColorForm(TCondColorDialog& dialog, QWidget* owner) : TCond
         NastrNameEdit->setFocus();
         NastrNameEdit->selectAll();
     });
-    connect(DelNastrBtn, &QPushButton::clicked, this, [this] {
-        m_item = nullptr;
-        m_color.DeleteSetting();
-        ShowSetting();
-    });
+    connect(DelNastrBtn, &QPushButton::clicked, this, &TCondColorForm::DelNastrBtnClick);
+    NastrNameList->installEventFilter(this);
     connect(NastrNameEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_color.Rename(text);
+        if (text.isEmpty())
+            NastrNameEdit->setText(m_color.Work->Name);
         if (auto* entry = NastrNameList->item(m_color.Current))
             entry->setText(m_color.Work->Name);
     });
@@ -832,10 +822,10 @@ TCondColorForm::TCondColorForm(TCondColorDialog& dialog, QWidget* owner) : TCond
         ShowSetting();
     });
     connect(EditColorBtn, &QPushButton::clicked, this, [this] {
-        const QColor chosen = QColorDialog::getColor(ToQColor(m_color.Work->Color), this);
+        const QColor chosen = QColorDialog::getColor(ColorFromNumber(m_color.Work->Color), this);
         if (!chosen.isValid())
             return;
-        m_color.SetColor(FromQColor(chosen));
+        m_color.SetColor(ColorNumber(chosen));
         ShowSetting();
     });
     connect(ColChar, &QRadioButton::clicked, this, [this] {
@@ -857,8 +847,8 @@ TCondColorForm::TCondColorForm(TCondColorDialog& dialog, QWidget* owner) : TCond
 void TCondColorForm::BeforeShowModal()
 {
     QPalette palette = NastrNameList->palette();
-    m_color.GridFontColor = FromQColor(palette.color(QPalette::Text));
-    m_color.GridBrushColor = FromQColor(palette.color(QPalette::Base));
+    m_color.GridFontColor = ColorNumber(palette.color(QPalette::Text));
+    m_color.GridBrushColor = ColorNumber(palette.color(QPalette::Base));
     if (!m_color.Settings.empty())
         m_color.Select(0);
     ShowSetting();
@@ -885,7 +875,7 @@ void TCondColorForm::ShowSetting()
     TCondGroup* work = m_color.Work;
     NastrNameEdit->setText(any ? work->Name : QString());
     QPalette palette = InstColor->palette();
-    palette.setColor(QPalette::Window, any ? ToQColor(work->Color) : QColor(Qt::white));
+    palette.setColor(QPalette::Window, any ? ColorFromNumber(work->Color) : QColor(Qt::white));
     InstColor->setPalette(palette);
     ColChar->setChecked(!any || work->TextColor);
     ColBackgr->setChecked(any && !work->TextColor);
@@ -903,6 +893,28 @@ void TCondColorForm::ShowSetting()
         PlaceRows();
     }
     ClearAll->setEnabled(any && m_color.ActiveCount > 0);
+}
+
+void TCondColorForm::DelNastrBtnClick()
+{
+    if (!m_color.DeleteSetting())
+        return;
+    // The item on display belonged to the deleted setting.
+    m_item = nullptr;
+    ShowSetting();
+    if (m_color.Current >= 0)
+        NastrNameList->setFocus();
+}
+
+bool TCondColorForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == NastrNameList && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        if (DelNastrBtn->isEnabled())
+            DelNastrBtnClick();
+        return true;
+    }
+    return TCondForm::eventFilter(watched, event);
 }
 
 void TCondColorForm::ColorOkClick()

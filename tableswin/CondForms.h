@@ -135,6 +135,10 @@ public slots:
     void ShowSetting();
     void ColorOkClick();
     void ImportBtnClick();
+    void DelNastrBtnClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TCondColorDialog& m_color;

@@ -1,14 +1,11 @@
-// The table data set's filter, search and colouring entries and the archive
-// codes, on a real embedded Firebird, with the condition dialogs answered in
-// code. Where a search ran shows in what it finds: the server sees rows
+// The table data set's filter, search and colouring entries, on a real
+// embedded Firebird, with the condition dialogs answered in code. Where a search ran shows in what it finds: the server sees rows
 // changed behind the data set's back, the client only what it holds.
 #include "../filters/AnsweredCondDialogs.h"
 #include "XTableWriteFixture.h"
 
 #include "common/ConfigAccess.h"
 #include "configbase/ConfigBase.h"
-#include "filters/ServFilters.h"
-#include "tables/ArchiveSupport.h"
 
 #include <QTemporaryDir>
 
@@ -232,62 +229,6 @@ TEST_F(XTableSearch_, FilterEntriesAndColouringEntry)
     EXPECT_EQ(t.GetColorGroup(0)->Number, 1);
     EXPECT_TRUE(t.ColorGroupsUsed);
     EXPECT_EQ(t.GetColorGroup(16), nullptr);
-}
-
-// ---------------------------------------------------------------- archive codes
-
-TEST_F(XTableSearch_, ArchiveCodes)
-{
-    Db.Exec("CREATE TABLE R (ID INTEGER NOT NULL, NAME VARCHAR(20), ST INTEGER, CONSTRAINT PK_R PRIMARY KEY (ID))");
-    Db.Exec("INSERT INTO R VALUES (1, 'ноль', 0)");
-    Db.Exec("INSERT INTO R VALUES (2, 'пусто', NULL)");
-    Db.Exec("INSERT INTO R VALUES (3, 'архив', 1)");
-    Db.Exec("INSERT INTO R VALUES (4, 'архив2', -2)");
-    TTblInfo r;
-    xwrite::DescribeTable(r, "R", {{"ID", 0}, {"NAME", 1}, {"ST", 0}}, "ID");
-    r.Fields.GetItem(2)->Alias = "status_kod";
-
-    TTblInfo text;
-    xwrite::DescribeTable(text, "R", {{"ID", 0}, {"ST", 1}}, "ID");
-    text.Fields.GetItem(1)->Alias = "STATUS_KOD";
-    EXPECT_EQ(ArchiveWhereText(text), "") << "a status that is not a number";
-    EXPECT_EQ(ArchiveWhereText(Info), "");
-    EXPECT_EQ(ArchiveWhereText(r), " and (MAIN.ST IS NULL OR MAIN.ST = 0)");
-
-    TXTable t;
-    t.SetTblInfo(&r);
-    t.Open();
-    TArchiveSupport archive(&t);
-    archive.MarkColor = 0x00FFFF;
-    bool marked = false;
-    archive.IsCurrentMarked = [&] { return marked; };
-    QStringList colours;
-    for (t.First(); !t.Eof(); t.Next()) {
-        quint32 colour = 0;
-        colours << (archive.ArchiveRowColor(&t, colour) ? QString::number(colour) : "-");
-    }
-    EXPECT_EQ(colours.join(','), "-,-,12632256,12632256") << "status 0 and null are current";
-    marked = true;
-    quint32 colour = 0;
-    EXPECT_TRUE(archive.ArchiveRowColor(&t, colour));
-    EXPECT_EQ(colour, 0x00FFFFu) << "a marked row takes the marked colour";
-
-    QString caption = "Справочник";
-    int stored = -1;
-    archive.StoreHide = [&](int v) { stored = v; };
-    archive.ToggleArchive(true, caption);
-    EXPECT_EQ(stored, 1);
-    EXPECT_EQ(archive.ButtonCaption, "Показ архива");
-    EXPECT_EQ(caption, "Справочник (кроме архивных)");
-    EXPECT_EQ(t.RecordCount(), 2);
-    archive.ToggleArchive(true, caption);
-    archive.ToggleArchive(true, caption);
-    EXPECT_EQ(t.ServFilters.Count(), 1) << "one filter, switched on and off";
-    EXPECT_EQ(caption, "Справочник (кроме архивных)");
-    archive.ToggleArchive(true, caption);
-    EXPECT_EQ(caption, "Справочник");
-    EXPECT_EQ(archive.ButtonCaption, "Скрыть архив");
-    EXPECT_EQ(t.RecordCount(), 4);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "tableswin/CondForms.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -154,6 +155,61 @@ TEST_F(CondForms_, EditColorGroupsOpensTheColouringWindow)
     EXPECT_EQ(t.GetColorGroup(0)->Number, 1);
     EXPECT_FALSE(t.GetColorGroup(0)->TextColor);
     EXPECT_EQ(t.GetColorGroup(0)->GetItem(0)->Values.ValuesText(), "a");
+}
+
+TEST_F(CondForms_, TheDeleteKeyInTheSettingsListDeletesTheSelectedSetting)
+{
+    int answer = IDNO;
+    TMessageBoxPresenterScope asked{[&](const TMessageBoxRequest& r) {
+        boxes << r.text;
+        return answer;
+    }};
+    auto pressDelete = [](QWidget* w) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(w, &key);
+    };
+    InDialog<TCondColorForm>([&](TCondColorForm& f) {
+        for (const QString name : {"Первая", "Вторая", "Третья"}) {
+            f.NewNastrBtn->click();
+            f.NastrNameEdit->setText(name);
+            emit f.NastrNameEdit->textEdited(name);
+        }
+        f.NastrNameList->setCurrentRow(1);
+        f.CondList->setCurrentRow(0);
+        f.Radios[coEqual]->click();
+        Type(ValueEdits(f).value(0), "b");
+        f.NastrNameList->setFocus();
+        SaveScreenshot(&f, "cond_form_colour_list");
+        pressDelete(f.NastrNameList);
+        EXPECT_EQ(boxes.value(0), "Удалить настройку \"Вторая\" ?");
+        EXPECT_EQ(f.NastrNameList->count(), 3) << "answered No";
+        EXPECT_EQ(ValueEdits(f).value(0)->text(), "b") << "the item on display keeps its value";
+
+        answer = IDYES;
+        pressDelete(f.NastrNameList);
+        EXPECT_EQ(f.NastrNameList->count(), 2);
+        EXPECT_EQ(f.NastrNameList->currentRow(), 1) << "the next one takes its place";
+        EXPECT_EQ(f.NastrNameEdit->text(), "Третья");
+        pressDelete(f.NastrNameList);
+        pressDelete(f.NastrNameList);
+        EXPECT_EQ(f.NastrNameList->count(), 0);
+        EXPECT_FALSE(f.DelNastrBtn->isEnabled());
+        EXPECT_FALSE(f.CondList->isEnabled());
+        const qsizetype questions = boxes.size();
+        pressDelete(f.NastrNameList);
+        EXPECT_EQ(boxes.size(), questions) << "nothing left to delete: nothing asked";
+
+        f.NewNastrBtn->click();
+        f.NastrNameEdit->setText("");
+        emit f.NastrNameEdit->textEdited("");
+        EXPECT_EQ(f.NastrNameEdit->text(), "Безымянная") << "an emptied name shows the name it gets";
+        f.OkBtn->click();
+    });
+    EXPECT_TRUE(t.EditColorGroups(true));
+    EXPECT_EQ(seen, 1);
+    ASSERT_NE(t.GetColorGroup(0), nullptr);
+    EXPECT_EQ(t.GetColorGroup(0)->Name, "Безымянная");
+    EXPECT_EQ(t.GetColorGroup(1), nullptr);
 }
 
 } // namespace
