@@ -68,9 +68,11 @@ public:
 };
 TAdminWindows g_windows;
 
-// The radio choice of the window library: the alternatives one a line.
+// The radio choice of the window library: the alternatives one a line, the
+// window widened where an alternative would be cut.
 TFunctionHook<IChoiceRequest> g_choice([](const TChoiceQuestion& q) {
-    return AskChoice(q.Caption, q.Question, q.Items.join(u'\n'), q.Selected, q.HelpContext, q.GroupCaption);
+    return AskChoice(q.Caption, q.Question, q.Items.join(u'\n'), q.Selected, q.HelpContext, q.GroupCaption,
+                     QString(), 0, true, false, true);
 });
 
 }  // namespace

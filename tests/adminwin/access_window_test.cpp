@@ -8,6 +8,7 @@
 #include "adminwin/AccessWindows.h"
 #include "adminwin/AdminWindows.h"
 #include "adminwin/SelDescUsers.h"
+#include "commonwin/FAskChoice.h"
 #include "admin/RoleMan.h"
 #include "configbase/ConfigBase.h"
 #include "database/ConfigDB.h"
@@ -135,6 +136,30 @@ TEST_F(AccessWindowTest, BranchChoiceOnScreen)
     question.Selected = 1;
     EXPECT_EQ(RequestChoice(question), 1) << "the preselected branch";
     EXPECT_EQ(shown, "Выбор филиала");
+}
+
+// The question of the colour settings of a table form: its group caption
+// heads the alternatives.
+TEST_F(AccessWindowTest, ColourChoiceOnScreen)
+{
+    QString group;
+    int checked = -1;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TFAskChoice*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        group = dialog->AskGroup->title();
+        checked = dialog->ItemIndex();
+        SaveScreenshot(dialog, "colour_choice");
+        dialog->reject();
+    });
+    TChoiceQuestion question;
+    question.Caption = "Настройка цветов";
+    question.GroupCaption = " Который цвет настроить? ";
+    question.Items = QStringList{"Цвет для архивных кодов", "Цвет для выделения отмеченных строк"};
+    question.Selected = 1;
+    EXPECT_EQ(RequestChoice(question), -1) << "cancelled";
+    EXPECT_EQ(group, " Который цвет настроить? ");
+    EXPECT_EQ(checked, 1);
 }
 
 TEST_F(AccessWindowTest, SpreadingChoiceOnScreen)
