@@ -68,6 +68,8 @@ bool RunFileDialog(TFileDialogKind kind, QWidget* owner, bool disableTasks, QStr
     if (ok) {
         fileName = r.FileName;
         LastFilterIndex() = r.FilterIndex;
+        if (kind != TFileDialogKind::Folder && !fileName.isEmpty())
+            LastFileFolder() = QFileInfo(fileName).absolutePath();
     }
     return ok;
 }
@@ -146,6 +148,12 @@ QString BrowseForFolder(const QString& initialFolder, const QString& title)
     if (!PresentFileDialog(r) || r.FileName.isEmpty())
         return QString();
     return AddTrailingBackslash(r.FileName);
+}
+
+QString& LastFileFolder()
+{
+    static QString folder;
+    return folder;
 }
 
 bool ShowOpenFileDialog(QString& fileName, const QString& title, unsigned flags, const QString& initialDir,

@@ -73,6 +73,9 @@ bool ExecuteSaveFileDialog(QWidget* owner, QString& fileName, const QString& tit
 // The filter entry (1-based) under which the last confirmed open or save
 // dialog chose its file.
 int ChosenFilterIndex();
+// The folder of the file last chosen in an open or save dialog; empty
+// before the first.
+QString& LastFileFolder();
 
 // True for an existing folder (file); otherwise, when asked, the user's answer.
 bool CheckFolderExists(const QString& path, bool ask);

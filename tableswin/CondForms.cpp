@@ -1,5 +1,6 @@
 #include "tableswin/CondForms.h"
 
+#include "common/FileDialogs.h"
 #include "common/MessageBox.h"
 #include "commonwin/AskChoice.h"
 #include "commonwin/ColorDialog.h"
@@ -15,9 +16,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -70,6 +69,20 @@ QPushButton* Button(QWidget* parent, const QString& text, const QRect& rect)
 void ShowError(const std::exception& e)
 {
     ShowExceptionMessage(&e);
+}
+
+// The import's file: the dialog opens where the last import went, the first
+// time where the program last chose a file. Empty when cancelled.
+QString ChooseImportFile(QWidget* owner, QString& importDir, const QString& title, const QString& initial)
+{
+    if (importDir.isEmpty())
+        importDir = LastFileFolder();
+    QString file = initial;
+    if (!ExecuteOpenFileDialog(owner, file, title, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
+                               importDir, QStringLiteral("(*.dat)|*.dat"), 1, QStringLiteral("dat")))
+        return QString();
+    importDir = QFileInfo(file).absolutePath();
+    return file;
 }
 
 } // namespace
@@ -703,14 +716,10 @@ void TCondFilterForm::DelBtnClick()
 
 void TCondFilterForm::ImportBtnClick()
 {
-    if (FImportDir.isEmpty())
-        FImportDir = QDir::currentPath();
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Выбор файла с настройками установки фильтра "),
-                                                      FImportDir + QStringLiteral("/config.dat"),
-                                                      QStringLiteral("(*.dat) (*.dat)"));
+    const QString file = ChooseImportFile(this, FImportDir, QStringLiteral("Выбор файла с настройками установки фильтра "),
+                                          QStringLiteral("config.dat"));
     if (file.isEmpty())
         return;
-    FImportDir = QFileInfo(file).absolutePath();
     if (TCondDialog::IsOwnConfig(file)) {
         ShowOwnedMessageBox(this, QStringLiteral("Файл '%1' уже используется").arg(file), QStringLiteral("Сообщение"),
                             MB_OK | MB_ICONHAND);
@@ -949,13 +958,10 @@ void TCondColorForm::ImportBtnClick()
             initial = QStringLiteral("tfman.dat");
         }
     }
-    if (FImportDir.isEmpty())
-        FImportDir = QDir::currentPath();
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Выбор файла с настройками раскрашивания "),
-                                                      FImportDir + u'/' + initial, QStringLiteral("(*.dat) (*.dat)"));
+    const QString file =
+        ChooseImportFile(this, FImportDir, QStringLiteral("Выбор файла с настройками раскрашивания "), initial);
     if (file.isEmpty())
         return;
-    FImportDir = QFileInfo(file).absolutePath();
     if (!m_color.FormGroups && TCondDialog::IsOwnConfig(file)) {
         ShowOwnedMessageBox(this, QStringLiteral("Файл '%1' уже используется").arg(file), QStringLiteral("Сообщение"),
                             MB_OK | MB_ICONHAND);

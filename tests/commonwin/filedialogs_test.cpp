@@ -129,10 +129,13 @@ TEST(FileDialogs, ShowDialogsDisableOtherWindowsAndReplaceTheNameOnlyOnConfirm)
         return confirm;
     });
 
+    const QString lastFolder = LastFileFolder();
+    LastFileFolder() = QStringLiteral("/начало");
     QString name = QStringLiteral("C:\\PROT\\Protocol.txt");
     EXPECT_FALSE(ShowSaveFileDialog(name, QStringLiteral("Сохранить"), OFN_OVERWRITEPROMPT, QString(),
                                     QStringLiteral("Текст|*.txt"), 1, QStringLiteral("txt")));
     EXPECT_EQ(name, QStringLiteral("C:\\PROT\\Protocol.txt"));
+    EXPECT_EQ(LastFileFolder(), QStringLiteral("/начало")) << "declined: kept";
     EXPECT_FALSE(mainEnabledDuring);
     EXPECT_TRUE(main.isEnabled());
     ASSERT_EQ(seen.size(), 1u);
@@ -145,6 +148,7 @@ TEST(FileDialogs, ShowDialogsDisableOtherWindowsAndReplaceTheNameOnlyOnConfirm)
     EXPECT_TRUE(ExecuteOpenFileDialog(&main, name, QStringLiteral("Открыть")));
     EXPECT_TRUE(mainEnabledDuring) << "the owner-given form leaves windows alone";
     EXPECT_EQ(name, QStringLiteral("/tmp/выбран.txt"));
+    EXPECT_EQ(LastFileFolder(), QStringLiteral("/tmp")) << "the chosen file's folder";
     EXPECT_EQ(seen[1].Flags, OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR);
 
     const QString longName(300, QLatin1Char('a'));
@@ -155,8 +159,10 @@ TEST(FileDialogs, ShowDialogsDisableOtherWindowsAndReplaceTheNameOnlyOnConfirm)
     EXPECT_EQ(BrowseForFolder(QStringLiteral("/tmp"), QString()), QStringLiteral("/tmp/выбран.txt/"));
     EXPECT_EQ(seen[3].Title, QStringLiteral("Выберите папку:"));
     EXPECT_EQ(seen[3].InitialDir, QStringLiteral("/tmp"));
+    EXPECT_EQ(LastFileFolder(), QStringLiteral("/tmp")) << "a folder chosen is no file";
     confirm = false;
     EXPECT_EQ(BrowseForFolder(QStringLiteral("/tmp"), QStringLiteral("Папка")), QString());
+    LastFileFolder() = lastFolder;
 }
 
 TEST(FileDialogs, RealSaveDialogGivesTheTypedNameWithTheDefaultExtension)

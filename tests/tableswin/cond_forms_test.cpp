@@ -7,12 +7,14 @@
 #include "../tables/XTableWriteFixture.h"
 
 #include "common/ConfigAccess.h"
+#include "common/FileDialogs.h"
 #include "configbase/ConfigBase.h"
 #include "tableswin/CondForms.h"
 
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -210,6 +212,48 @@ TEST_F(CondForms_, TheDeleteKeyInTheSettingsListDeletesTheSelectedSetting)
     ASSERT_NE(t.GetColorGroup(0), nullptr);
     EXPECT_EQ(t.GetColorGroup(0)->Name, "Безымянная");
     EXPECT_EQ(t.GetColorGroup(1), nullptr);
+}
+
+TEST_F(CondForms_, TheFilterImportOpensWhereAFileWasChosenAndRefusesTheOwnConfig)
+{
+    int answer = IDYES;
+    TMessageBoxPresenterScope asked{[&](const TMessageBoxRequest& r) {
+        boxes << r.text;
+        return answer;
+    }};
+    QTemporaryDir other;
+    const QString source = other.path() + "/config.dat";
+    {
+        TCondDialog d;
+        d.FilterDialog = true;
+        d.FileName = source;
+        d.Section = "TFORMS\\W\\TABLE_FILTER\\";
+        d.Fill(t.FilterGroup, false);
+        d.SaveScheme("Чужая", true);
+    }
+    const QString own = ResolveDatFileName("Config.dat");
+    QStringList chosen{own, source};
+    QStringList openedIn;
+    THookScope<IFileDialogPresenter> files{[&](TFileDialogRequest& r) {
+        openedIn << r.InitialDir;
+        r.FileName = chosen.takeFirst();
+        return true;
+    }};
+    const QString saved = LastFileFolder();
+    LastFileFolder() = other.path();
+    InDialog<TCondFilterForm>([&](TCondFilterForm& f) {
+        f.ImportBtn->click();
+        EXPECT_EQ(boxes.value(0), QStringLiteral("Файл '%1' уже используется").arg(own));
+        EXPECT_EQ(f.SchemaCmb->count(), 0) << "nothing imported from the own file";
+        f.ImportBtn->click();
+        EXPECT_EQ(f.SchemaCmb->count(), 1);
+        EXPECT_EQ(f.SchemaCmb->currentText(), "Чужая");
+    });
+    EXPECT_FALSE(t.EditFilter(true));
+    LastFileFolder() = saved;
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(openedIn, (QStringList{other.path(), QFileInfo(own).absolutePath()}))
+        << "first where the program last chose a file, then where the import went";
 }
 
 } // namespace
