@@ -915,6 +915,11 @@ void TCondColorForm::DelNastrBtnClick()
         NastrNameList->setFocus();
 }
 
+void TCondColorForm::SchemeDeselected()
+{
+    m_color.Changed = true;
+}
+
 bool TCondColorForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == NastrNameList && event->type() == QEvent::KeyPress &&

@@ -139,6 +139,9 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Every change of a condition by the user (a value typed, a line added
+    // or removed, the negation) is a change of the settings.
+    void SchemeDeselected() override;
 
 private:
     TCondColorDialog& m_color;

@@ -9,6 +9,7 @@
 #include "common/ConfigAccess.h"
 #include "common/FileDialogs.h"
 #include "configbase/ConfigBase.h"
+#include "configbase/TfInfoBase.h"
 #include "tableswin/CondForms.h"
 
 #include <QCheckBox>
@@ -254,6 +255,68 @@ TEST_F(CondForms_, TheFilterImportOpensWhereAFileWasChosenAndRefusesTheOwnConfig
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(openedIn, (QStringList{other.path(), QFileInfo(own).absolutePath()}))
         << "first where the program last chose a file, then where the import went";
+}
+
+TEST_F(CondForms_, AValueTypedAloneIntoAColouringConditionIsKept)
+{
+    InDialog<TCondColorForm>([&](TCondColorForm& f) {
+        f.NewNastrBtn->click();
+        f.CondList->setCurrentRow(0);
+        f.Radios[coEqual]->click();
+        Type(ValueEdits(f).value(0), "a");
+        f.OkBtn->click();
+    });
+    ASSERT_TRUE(t.EditColorGroups(true));
+    InDialog<TCondColorForm>([&](TCondColorForm& f) {
+        QLineEdit* edit = ValueEdits(f).value(0);
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->end(false);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
+        QApplication::sendEvent(edit, &key);
+        EXPECT_EQ(edit->text(), "ab");
+        f.OkBtn->click();
+    });
+    EXPECT_TRUE(t.EditColorGroups(true)) << "a typed value is a change to store";
+    ASSERT_NE(t.GetColorGroup(0), nullptr);
+    EXPECT_EQ(t.GetColorGroup(0)->GetItem(0)->Values.ValuesText(), "ab");
+}
+
+// The data set's "Фильтр" group knows a default scheme only once the form's
+// layout restored one into it: only then does the dialog offer the mark.
+TEST_F(CondForms_, TheDefaultBoxShowsForAFormOpenedWithItsDefaultFilter)
+{
+    bool shown = true;
+    InDialog<TCondFilterForm>([&](TCondFilterForm& f) { shown = f.cbDefalt->isVisibleTo(&f); });
+    t.EditFilter(true);
+    EXPECT_FALSE(shown) << "a group without the mark";
+    {
+        TCondDialog d;
+        d.FilterDialog = true;
+        d.FileName = ResolveDatFileName("CONFIG.DAT");
+        d.Section = "TFORMS\\W\\TABLE_FILTER\\";
+        d.Fill(t.FilterGroup, false);
+        d.Work->GetItem(0)->Operator = coEqual;
+        TValueItem::SetText(d.Work->GetItem(0)->Values.Add()->Value, "b");
+        d.SaveScheme("Другая", true);
+        d.DefaultScheme = true;
+        d.SaveScheme("Моя", true);
+    }
+    TTfInfoBase form;
+    form.Alias = "W";
+    TTfInfoBase::LoadGridLayout(form, &t.FilterGroup, nullptr);
+    ASSERT_EQ(t.FilterGroup.Name, "Моя");
+    bool checked = false, enabled = false;
+    InDialog<TCondFilterForm>([&](TCondFilterForm& f) {
+        shown = f.cbDefalt->isVisibleTo(&f);
+        checked = f.cbDefalt->isChecked();
+        enabled = f.cbDefalt->isEnabled();
+        EXPECT_EQ(f.SchemaCmb->currentText(), "Моя");
+    });
+    t.EditFilter(true);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(enabled);
 }
 
 } // namespace
