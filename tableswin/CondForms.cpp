@@ -133,6 +133,7 @@ TCondForm::TCondForm(TCondDialog& dialog, QWidget* owner) : QDialog(owner), m_di
         Icons[size_t(code)] = new QLabel(m_rows);
         Icons[size_t(code)]->setPixmap(OperatorIcon(code));
         Icons[size_t(code)]->resize(16, 16);
+        Icons[size_t(code)]->installEventFilter(this);
         auto* radio = new QRadioButton(QString::fromUtf8(row.Caption), m_rows);
         radio->setObjectName(QString::fromLatin1(row.RadioName));
         radio->setEnabled(false);
@@ -421,6 +422,14 @@ bool TCondForm::LeaveRow()
 
 bool TCondForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonRelease)
+        for (int code : kRowOrder)
+            if (watched == Icons[size_t(code)]) {
+                // A click on a row's picture takes the focus to its button.
+                if (Radios[size_t(code)]->isEnabled())
+                    Radios[size_t(code)]->setFocus();
+                return true;
+            }
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (!edit || m_updating)
         return QDialog::eventFilter(watched, event);

@@ -17,7 +17,9 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -98,6 +100,16 @@ TEST_F(CondForms_, FindOpensTheSearchDialog)
         EXPECT_EQ(f.CondList->count(), 3);
         f.CondList->setCurrentRow(2);
         EXPECT_FALSE(f.Radios[coLiteralEqual]->isEnabled()) << "no text rows for a number";
+        auto clickIcon = [](QLabel* icon) {
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(8, 8), icon->mapToGlobal(QPointF(8, 8)),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(icon, &release);
+        };
+        clickIcon(f.Icons[coLiteralEqual]);
+        EXPECT_NE(f.focusWidget(), f.Radios[coLiteralEqual]) << "a disabled row's picture does nothing";
+        clickIcon(f.Icons[coLess]);
+        EXPECT_EQ(f.focusWidget(), f.Radios[coLess]) << "a picture takes the focus to its row's button";
+        EXPECT_FALSE(f.Radios[coLess]->isChecked()) << "focused, not chosen";
         f.Radios[coGreater]->click();
         Type(ValueEdits(f).value(0), "abc");
         boxes.clear();
