@@ -870,6 +870,11 @@ void TCondColorForm::BeforeShowModal()
     if (!m_color.Settings.empty())
         m_color.Select(0);
     ShowSetting();
+    // Without settings the user starts by adding one.
+    if (m_color.Settings.empty())
+        NewNastrBtn->setFocus();
+    else
+        NastrNameList->setFocus();
     m_color.Changed = false;
 }
 

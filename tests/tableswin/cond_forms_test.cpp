@@ -153,6 +153,7 @@ TEST_F(CondForms_, EditColorGroupsOpensTheColouringWindow)
     InDialog<TCondColorForm>([&](TCondColorForm& f) {
         EXPECT_EQ(f.windowTitle(), "Настройки раскрашивания");
         EXPECT_FALSE(f.CondList->isEnabled()) << "no settings yet";
+        EXPECT_EQ(f.focusWidget(), f.NewNastrBtn);
         f.NewNastrBtn->click();
         f.NastrNameEdit->setText("Код а");
         emit f.NastrNameEdit->textEdited("Код а");
@@ -280,6 +281,7 @@ TEST_F(CondForms_, AValueTypedAloneIntoAColouringConditionIsKept)
     });
     ASSERT_TRUE(t.EditColorGroups(true));
     InDialog<TCondColorForm>([&](TCondColorForm& f) {
+        EXPECT_EQ(f.focusWidget(), f.NastrNameList) << "with settings the list has the focus";
         QLineEdit* edit = ValueEdits(f).value(0);
         ASSERT_NE(edit, nullptr);
         edit->setFocus();
