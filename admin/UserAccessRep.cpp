@@ -11,6 +11,7 @@
 #include "common/MiscUtils.h"
 #include "database/ConfigDB.h"
 #include "database/KQuery.h"
+#include "database/ServerStoredObject.h"
 #include "database/SqlNames.h"
 #include "database/Transaction.h"
 #include "platform/Exception.h"
@@ -64,6 +65,12 @@ std::unique_ptr<TKQuery> RepOpenQuery(const QString& databaseName, const QString
     query->SetSQL(sql);
     query->Open();
     return query;
+}
+
+// Firebird has no LTRIM and RTRIM of its own.
+QString RepTrimmed(const TTblInfo& info, const QString& column)
+{
+    return info.ServerType == skInterbase ? u"TRIM("_s + column + u')' : u"LTRIM(RTRIM("_s + column + u"))"_s;
 }
 
 // "Филиал \"name\"" and the like.
@@ -414,8 +421,8 @@ void TUserAccessRep::AddBranchRows()
                         RepColumnName(*UsersTable, u"FIO"_s) + u", c."_s + RepColumnName(*partners, u"PYR3"_s) +
                         u" FROM "_s + RepTableName(*BranchTable) + u" a LEFT JOIN "_s + RepTableName(*UsersTable) +
                         u" b ON a."_s + branchLogin + u" = b."_s + RepColumnName(*UsersTable, u"LOGIN"_s) +
-                        u" LEFT JOIN "_s + RepTableName(*partners) + u" c ON LTRIM(RTRIM(a."_s + codF +
-                        u")) = LTRIM(RTRIM(c."_s + RepColumnName(*partners, u"COD1"_s) + u"))"_s;
+                        u" LEFT JOIN "_s + RepTableName(*partners) + u" c ON "_s + RepTrimmed(*UsersTable, u"a."_s + codF) +
+                        u" = "_s + RepTrimmed(*UsersTable, u"c."_s + RepColumnName(*partners, u"COD1"_s));
     auto query = RepOpenQuery(UsersTable->DbAlias, sql);
     for (query->First(); !query->Eof(); query->Next()) {
         const QString login = query->Fields(1)->AsString();
