@@ -114,6 +114,28 @@ protected:
         m_queryFolder.QueryDatFolder = Path("");
     }
 
+    // The program's "queries.dat": the role-list report's query when asked,
+    // another query of the same group in any case.
+    void WriteReportQueries(bool withReport)
+    {
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Create(Path("queries.dat"), 256));
+        const auto add = [&](const char* alias, const char* sql) {
+            TQueryInfo query;
+            query.Group = "Отчеты";
+            query.Alias = QString::fromUtf8(alias);
+            query.DbAlias = Fb->Alias;
+            query.SQL = QString::fromUtf8(sql);
+            query.SaveToBase(base);
+        };
+        add("REP_USERS", "SELECT LOGIN FROM CFG_USERACCS");
+        if (withReport)
+            add("REP_ROLELIST", "SELECT R_NAME, OBJ_NAME, OPERATION_ACC FROM REP_ROLES ORDER BY R_NAME, OBJ_NAME");
+        base.SetVersion(86, "QR");
+        base.Close();
+        GlobalQueryMan().Reload();
+    }
+
     // adm: administrator with a directory name; ivan: branch "*" only;
     // petr: branches "*" and 12; olga: nothing anywhere; all but adm simple
     // users.
