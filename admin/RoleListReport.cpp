@@ -1,6 +1,7 @@
 #include "admin/RoleListReport.h"
 
 #include "admin/UserAccessRep.h"
+#include "common/MessageBox.h"
 #include "database/Logon.h"
 #include "queries/QueryCom.h"
 #include "queries/QueryMan.h"
@@ -15,10 +16,15 @@ std::unique_ptr<TRegRoleListRep> g_roleListReport;
 
 class TRoleListReportLender : public IRoleListReport {
 public:
+    // A query that does not load is shown; the logon stands.
     void RegisterReport() override
     {
         auto report = std::make_unique<TRegRoleListRep>();
-        report->Register();
+        try {
+            report->Register();
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(&e);
+        }
         g_roleListReport = std::move(report);
     }
     void FreeReport() override { g_roleListReport.reset(); }

@@ -411,6 +411,13 @@ void TUserAccessRep::WriteAdministratorRows(const QString& allObjects)
 
 // ---------------------------------------------------------------- sections 1 to 6
 
+QString TUserAccessRep::FizPathJoin() const
+{
+    return u" FROM "_s + RepTableName(*FizPathTable) + u" fp left join "_s + RepTableName(*UsersTable) +
+           u" cu on fp."_s + RepColumnName(*FizPathTable, u"FIZ_LOGIN"_s) + u" = cu."_s +
+           RepColumnName(*UsersTable, u"LOGIN"_s);
+}
+
 void TUserAccessRep::AddBranchRows()
 {
     BeginSection(rtBranches);
@@ -442,12 +449,10 @@ void TUserAccessRep::AddTaxPackRows()
     const QString all = AllObjectsText(rtTaxPacks);
     WriteAdministratorRows(all);
     const auto packs = RepLoadTable(u"NALPACKS"_s);
-    const QString fizLogin = RepColumnName(*FizPathTable, u"FIZ_LOGIN"_s);
     const QString svedNp = RepColumnName(*FizPathTable, u"SVED_NP"_s);
-    const QString sql = u"SELECT fp."_s + fizLogin + u", cu."_s + RepColumnName(*UsersTable, u"FIO"_s) + u", fp."_s +
-                        svedNp + u", np."_s + RepColumnName(*packs, u"SVED_NAME"_s) + u" FROM "_s +
-                        RepTableName(*FizPathTable) + u" fp left join "_s + RepTableName(*UsersTable) + u" cu on fp."_s +
-                        fizLogin + u" = cu."_s + RepColumnName(*UsersTable, u"LOGIN"_s) + u" left join "_s +
+    const QString sql = u"SELECT fp."_s + RepColumnName(*FizPathTable, u"FIZ_LOGIN"_s) + u", cu."_s +
+                        RepColumnName(*UsersTable, u"FIO"_s) + u", fp."_s + svedNp + u", np."_s +
+                        RepColumnName(*packs, u"SVED_NAME"_s) + FizPathJoin() + u" left join "_s +
                         RepTableName(*packs) + u" np on fp."_s + svedNp + u" = np."_s +
                         RepColumnName(*packs, u"SVED_NP"_s);
     auto query = RepOpenQuery(FizPathTable->DbAlias, sql);
@@ -473,9 +478,8 @@ void TUserAccessRep::AddDepartmentRows()
     const QString fizPref = RepColumnName(*FizPathTable, u"FIZ_PREF"_s);
     const QString sql = u"SELECT fp."_s + fizPref + u", fp."_s + fizLogin + u", cu."_s +
                         RepColumnName(*UsersTable, u"FIO"_s) + u", fp."_s +
-                        RepColumnName(*FizPathTable, u"KOD_REG"_s) + u" FROM "_s + RepTableName(*FizPathTable) +
-                        u" fp left join "_s + RepTableName(*UsersTable) + u" cu on fp."_s + fizLogin + u" = cu."_s +
-                        RepColumnName(*UsersTable, u"LOGIN"_s) + u" ORDER BY fp."_s + fizLogin + u", fp."_s + fizPref;
+                        RepColumnName(*FizPathTable, u"KOD_REG"_s) + FizPathJoin() + u" ORDER BY fp."_s + fizLogin +
+                        u", fp."_s + fizPref;
     auto query = RepOpenQuery(FizPathTable->DbAlias, sql);
     std::unique_ptr<TQuery> departments = OpenDatQuery(QString::fromLatin1(kBranchQueryFile), u"REP_OTDEL_LST"_s,
                                                        nullptr, QString(), u"OTDEL, FIZ_CONF"_s);
@@ -508,11 +512,9 @@ void TUserAccessRep::AddParameterRows()
     BeginSection(rtParameters);
     const QString all = AllObjectsText(rtParameters);
     WriteAdministratorRows(all);
-    const QString fizPath = RepTableName(*FizPathTable);
     const QString fizLogin = RepColumnName(*FizPathTable, u"FIZ_LOGIN"_s);
     const QString accprm = RepColumnName(*FizPathTable, u"ACCPRM"_s);
-    const QString join = u" FROM "_s + fizPath + u" fp left join "_s + RepTableName(*UsersTable) + u" cu on fp."_s +
-                         fizLogin + u" = cu."_s + RepColumnName(*UsersTable, u"LOGIN"_s);
+    const QString join = FizPathJoin();
     const QString fio = RepColumnName(*UsersTable, u"FIO"_s);
     {
         auto query = RepOpenQuery(FizPathTable->DbAlias, u"SELECT DISTINCT fp."_s + fizLogin + u", cu."_s + fio +
@@ -576,9 +578,7 @@ void TUserAccessRep::AddGroupRows()
     const QString fizLogin = RepColumnName(*FizPathTable, u"FIZ_LOGIN"_s);
     auto query = RepOpenQuery(FizPathTable->DbAlias,
                               u"SELECT DISTINCT fp."_s + fizLogin + u", cu."_s + RepColumnName(*UsersTable, u"FIO"_s) +
-                                  u", fp."_s + RepColumnName(*FizPathTable, u"FIZ_GROUPS"_s) + u" FROM "_s +
-                                  RepTableName(*FizPathTable) + u" fp left join "_s + RepTableName(*UsersTable) +
-                                  u" cu on fp."_s + fizLogin + u" = cu."_s + RepColumnName(*UsersTable, u"LOGIN"_s) +
+                                  u", fp."_s + RepColumnName(*FizPathTable, u"FIZ_GROUPS"_s) + FizPathJoin() +
                                   u" ORDER BY fp."_s + fizLogin);
     const QString number = RepColumnName(*groupTable, u"N_GROUP"_s);
     std::vector<std::pair<QString, QString>> groups;

@@ -112,6 +112,8 @@ private:
     void RemoveRemaining(const QString& login);
     void WriteRemainingRows(const QString& allObjects);
     void WriteAdministratorRows(const QString& allObjects);
+    // " FROM <personnel settings> fp left join <users> cu on ..."
+    QString FizPathJoin() const;
 
     std::vector<TSectionUser> m_remaining;
 };
