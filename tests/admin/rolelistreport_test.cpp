@@ -8,6 +8,7 @@
 #include "database/MainConnection.h"
 #include "queries/QueryCom.h"
 
+#include <QFile>
 #include <QObject>
 
 namespace {
@@ -52,6 +53,22 @@ TEST_F(RoleListReportTest, LentToTheLogonAndFreedWithTheMainConnection)
     EXPECT_EQ(TQueryMan::FindQueryComponent(QString::fromUtf8(kRoleListQuery)), nullptr);
     ReleaseRoleListReportService();
     EXPECT_EQ(TService<IRoleListReport>::Find(), nullptr);
+}
+
+// A query the catalogue lists but whose file cannot be read any more is
+// shown; the logon goes on without the report.
+TEST_F(RoleListReportTest, AQueryThatDoesNotLoadIsShown)
+{
+    WriteReportQueries(true);
+    ASSERT_TRUE(QFile::remove(Path("queries.dat")));
+    TBoxRecorder boxes;
+    RegisterRoleListReportService();
+    EXPECT_NO_THROW(TService<IRoleListReport>::Get().RegisterReport());
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_TRUE(boxes.Boxes[0].text.contains("queries.dat", Qt::CaseInsensitive)) << boxes.Boxes[0].text.toStdString();
+    ASSERT_NE(CurrentRoleListReport(), nullptr);
+    EXPECT_EQ(CurrentRoleListReport()->QueryCom(), nullptr);
+    ReleaseRoleListReportService();
 }
 
 }  // namespace
