@@ -352,7 +352,7 @@ QString TUserAccessRep::FitObjectName(const QString& path, const TCustMenuItem& 
 
 // ---------------------------------------------------------------- common rules of the sections
 
-void TUserAccessRep::BeginSection(int reportType)
+QString TUserAccessRep::BeginSection(int reportType, bool administratorRows)
 {
     SetParam(u"MODULE_NAME"_s, u"Все"_s);
     SetDateParam(ReportDate);
@@ -361,6 +361,10 @@ void TUserAccessRep::BeginSection(int reportType)
     m_remaining.clear();
     for (const auto& user : AdmUser().Users)
         m_remaining.push_back({user->Login, user->FullName, user->ADIdent});
+    const QString all = AllObjectsText(reportType);
+    if (administratorRows)
+        WriteAdministratorRows(all);
+    return all;
 }
 
 QString TUserAccessRep::UserAccessText(const QString& login) const
@@ -420,7 +424,7 @@ QString TUserAccessRep::FizPathJoin() const
 
 void TUserAccessRep::AddBranchRows()
 {
-    BeginSection(rtBranches);
+    const QString all = BeginSection(rtBranches, false);
     const auto partners = RepLoadTable(u"PL_TR"_s);
     const QString codF = RepColumnName(*BranchTable, u"COD_F"_s);
     const QString branchLogin = RepColumnName(*BranchTable, u"LOGIN"_s);
@@ -435,19 +439,17 @@ void TUserAccessRep::AddBranchRows()
         const QString login = query->Fields(1)->AsString();
         const QString fullName = query->Fields(2)->AsString();
         if (query->Fields(0)->AsString().trimmed() == QLatin1String(kAllBranchesCode))
-            WriteUserRow(login, fullName, AllObjectsText(rtBranches), kRepView);
+            WriteUserRow(login, fullName, all, kRepView);
         else
             WriteUserRow(login, fullName, RepQuoted(u"Филиал "_s, query->Fields(3)->AsString()), kRepEdit);
         RemoveRemaining(login);
     }
-    WriteRemainingRows(AllObjectsText(rtBranches));
+    WriteRemainingRows(all);
 }
 
 void TUserAccessRep::AddTaxPackRows()
 {
-    BeginSection(rtTaxPacks);
-    const QString all = AllObjectsText(rtTaxPacks);
-    WriteAdministratorRows(all);
+    const QString all = BeginSection(rtTaxPacks, true);
     const auto packs = RepLoadTable(u"NALPACKS"_s);
     const QString svedNp = RepColumnName(*FizPathTable, u"SVED_NP"_s);
     const QString sql = u"SELECT fp."_s + RepColumnName(*FizPathTable, u"FIZ_LOGIN"_s) + u", cu."_s +
@@ -469,9 +471,7 @@ void TUserAccessRep::AddTaxPackRows()
 
 void TUserAccessRep::AddDepartmentRows()
 {
-    BeginSection(rtDepartments);
-    const QString all = AllObjectsText(rtDepartments);
-    WriteAdministratorRows(all);
+    const QString all = BeginSection(rtDepartments, true);
     int departmentsOnly = 0;
     ConfigDB().GetDescriptInteger(FizOtdOnlyDescript(), departmentsOnly);
     const QString fizLogin = RepColumnName(*FizPathTable, u"FIZ_LOGIN"_s);
@@ -509,9 +509,7 @@ void TUserAccessRep::AddDepartmentRows()
 
 void TUserAccessRep::AddParameterRows()
 {
-    BeginSection(rtParameters);
-    const QString all = AllObjectsText(rtParameters);
-    WriteAdministratorRows(all);
+    const QString all = BeginSection(rtParameters, true);
     const QString fizLogin = RepColumnName(*FizPathTable, u"FIZ_LOGIN"_s);
     const QString accprm = RepColumnName(*FizPathTable, u"ACCPRM"_s);
     const QString join = FizPathJoin();
@@ -571,9 +569,7 @@ void TUserAccessRep::AddParameterRows()
 
 void TUserAccessRep::AddGroupRows()
 {
-    BeginSection(rtGroups);
-    const QString all = AllObjectsText(rtGroups);
-    WriteAdministratorRows(all);
+    const QString all = BeginSection(rtGroups, true);
     const auto groupTable = RepLoadTable(u"FIZ_GROUPS"_s);
     const QString fizLogin = RepColumnName(*FizPathTable, u"FIZ_LOGIN"_s);
     auto query = RepOpenQuery(FizPathTable->DbAlias,
@@ -615,8 +611,7 @@ void TUserAccessRep::AddGroupRows()
 
 void TUserAccessRep::AddAbsenceRows()
 {
-    BeginSection(rtAbsences);
-    const QString all = AllObjectsText(rtAbsences);
+    const QString all = BeginSection(rtAbsences, false);
     const auto kinds = RepLoadTable(u"SPR_OTP"_s);
     const auto values = RepLoadTable(u"CFGDB_VAL"_s);
     std::map<int, QString> names;

@@ -103,7 +103,10 @@ private:
     void WriteRow(const QString& roleName, const QString& description, const QString& directoryName,
                   const QString& object, const QString& access);
 
-    void BeginSection(int reportType);
+    // The section's common values, the remaining users, and for the
+    // personnel sections the rows of administrators without settings; the
+    // section's all-objects text.
+    QString BeginSection(int reportType, bool administratorRows);
     // A user found in the section's query: the row, the access following
     // the all-branches rule unless one is given.
     void WriteUserRow(const QString& login, const QString& fullName, const QString& object,
