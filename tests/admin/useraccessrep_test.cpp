@@ -4,7 +4,11 @@
 // object and directory names to their columns.
 #include "AccessReportFixture.h"
 
+#include "../platform/RecordingSqlDriver.h"
+
 #include "admin/AdminRequests.h"
+#include "database/ServerStoredObject.h"
+#include "platform/db/Database.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -520,6 +524,32 @@ TEST_F(AccessBuildTest, ANameThatIsNoIdentifierIsRefused)
     EXPECT_EQ(ErrorOf([] { BuildUserAccessReport(); }),
               "Недопустимое имя в описании таблицы CFG_BRANCHACCS: 'LOGIN FROM X; --'");
     EXPECT_EQ(Summary(), "/");
+}
+
+// On MS SQL Server the branch codes are trimmed with LTRIM and RTRIM; on
+// Firebird, which has neither, with TRIM.
+TEST_F(AccessSectionTest, BranchCodesTrimmedAsTheServerCan)
+{
+    TRecordingSqlDriver recorder;
+    TSession::Default().AddAlias({"REC_MSSQL", "MSSQL", {"ODBC DSN=recorded"}});
+    TDatabase remote;
+    remote.DatabaseName = remote.AliasName = "REC_MSSQL";
+    remote.Open();
+    TUserAccessRep rep;
+    rep.Prepare();
+    rep.PrepareUsers();
+    for (TTblInfo* info : {rep.UsersTable.get(), rep.BranchTable.get()}) {
+        info->DbAlias = "REC_MSSQL";
+        info->ServerType = skMssql;
+    }
+    rep.AddBranchRows();
+    remote.Close();
+    TSession::Default().DeleteAlias("REC_MSSQL");
+    const QString branches = recorder.Log.filter("BR_ACCESS a LEFT JOIN").join('\n');
+    EXPECT_TRUE(branches.contains("ON LTRIM(RTRIM(a.COD_F)) = LTRIM(RTRIM(c.COD1))")) << branches.toStdString();
+    EXPECT_EQ(Rows(rtBranches), (QStringList{"adm|Все филиалы|Нет доступа", "ivan|Все филиалы|Нет доступа",
+                                             "olga|Все филиалы|Нет доступа", "petr|Все филиалы|Нет доступа"}))
+        << "no rows from the recorded server: everybody is left";
 }
 
 // ---------------------------------------------------------------- fitting
