@@ -4,6 +4,7 @@
 #include "admin/AdmUser.h"
 #include "admin/BranchData.h"
 #include "admin/EventLog.h"
+#include "admin/RoleListReport.h"
 #include "admin/RoundSwitch.h"
 #include "admin/Session.h"
 #include "admin/UserReg.h"
@@ -97,6 +98,7 @@ void RegisterAdminServices()
     RegisterSessionServices();
     RegisterUserParams();
     RegisterUserRightsReload();
+    RegisterRoleListReportService();
 }
 
 void ReleaseAdminServices()
@@ -112,5 +114,6 @@ void ReleaseAdminServices()
     ReleaseSessionServices();
     ReleaseUserParams();
     ReleaseUserRightsReload();
+    ReleaseRoleListReportService();
     TBranchData::Finalize();
 }

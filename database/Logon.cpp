@@ -317,8 +317,9 @@ bool LogonToDatabases(const QString& databaseName)
     if (loggedOn) {
         if (!QFileInfo::exists(iniPath))
             SaveAliasIni();
-        // The role-list report registration follows the logon component's
-        // start-up logon, which this program switches off.
+        if (!DatPathLogon().NoCfgFileRequired)
+            if (IRoleListReport* report = TService<IRoleListReport>::Find())
+                report->RegisterReport();
         return true;
     }
     if (attempts >= 3)

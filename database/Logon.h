@@ -55,6 +55,18 @@ void SaveAliasIni();
 
 bool LogonToDatabases(const QString& databaseName);
 
+// The role-list report of the users part: registered after a successful
+// logon (unless the logon component is switched off) and freed with the
+// main connection. Lent at start-up; without it no report is registered.
+class IRoleListReport {
+public:
+    static QString ServiceName() { return QStringLiteral("Отчёт о ролях в системе"); }
+    static constexpr bool Optional = true;
+    virtual ~IRoleListReport() = default;
+    virtual void RegisterReport() = 0;
+    virtual void FreeReport() = 0;
+};
+
 // The splash window the logon shows while it connects; lent by the window
 // library. The picture is a file; none is shown while it is empty.
 class ILogonSplash {

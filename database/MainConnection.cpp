@@ -59,8 +59,8 @@ void CreateMainConnection()
 
 void FreeMainConnection()
 {
-    // The role-list report registration of the users part is made only when
-    // the logon component is switched on, which this program never does.
+    if (IRoleListReport* report = TService<IRoleListReport>::Find())
+        report->FreeReport();
     auto& list = TemporaryConnections();
     while (!list.empty())
         list.pop_back();

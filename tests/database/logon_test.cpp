@@ -6,6 +6,8 @@
 #include "../platform/FbTestDatabase.h"
 
 #include "database/DatabaseServices.h"
+#include "database/DatFilePath.h"
+#include "database/MainConnection.h"
 #include "database/Logon.h"
 #include "platform/IniFile.h"
 
@@ -183,6 +185,41 @@ TEST_F(Logon, SuccessfulLogonConnectsAllButReserves)
     EXPECT_EQ(ReadIni(), before) << "choosing TALVEK leaves the alias file unchanged";
     EXPECT_EQ(Terminated, 0);
     EXPECT_TRUE(Users.FailedLogons.isEmpty());
+}
+
+// The users part's role-list report follows a successful logon, unless the
+// logon component is switched off, and goes with the main connection.
+TEST_F(Logon, RoleListReportFollowsASuccessfulLogon)
+{
+    struct TReport : IRoleListReport {
+        void RegisterReport() override { Calls << "register"; }
+        void FreeReport() override { Calls << "free"; }
+        QStringList Calls;
+    } report;
+    TServiceScope<IRoleListReport> scope(&report);
+    WriteAliases();
+    struct Case {
+        const char* Name;
+        bool SwitchedOff;
+        QList<bool> Checks;
+        QStringList Calls;
+    };
+    const Case cases[] = {
+        {"logged on", false, {true}, {"register", "free"}},
+        {"logon component switched off", true, {true}, {"free"}},
+        {"logon failed", false, {false, false, false}, {"free"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        report.Calls.clear();
+        DatPathLogon().NoCfgFileRequired = c.SwitchedOff;
+        Users.Dialogs = {"TALVEK", "TALVEK", "TALVEK"};
+        Users.CheckResults = c.Checks;
+        LogonToDatabases(QString());
+        FreeMainConnection();
+        EXPECT_EQ(report.Calls, c.Calls);
+    }
+    DatPathLogon().NoCfgFileRequired = false;
 }
 
 TEST_F(Logon, AliasFileIsWrittenWhenMissing)
