@@ -198,12 +198,27 @@ TEST_F(AccessDbTest, BranchesAreOnWhenTheTableHoldsARow)
 
 TEST_F(AccessDbTest, UnreadableBranchTableStopsInsteadOfSwitchingBranchesOff)
 {
+    // A table that is there but cannot be read is no empty table.
     Db.Exec("DROP TABLE BR_ACCESS");
+    Db.Exec("CREATE TABLE BR_ACCESS (WHO VARCHAR(30), COD_F VARCHAR(10))");
     TBranchData::Reset();
     EXPECT_ANY_THROW(TBranchData::GetInstance());
     // No instance was left: the next use tries again.
+    Db.Exec("DROP TABLE BR_ACCESS");
     Db.Exec("CREATE TABLE BR_ACCESS (LOGIN VARCHAR(30), COD_F VARCHAR(10))");
     Db.Exec("INSERT INTO BR_ACCESS VALUES ('ivanov', '12')");
+    EXPECT_TRUE(TBranchData::GetInstance().IsEnabled());
+}
+
+TEST_F(AccessDbTest, MissingBranchTableIsMadeFromItsDescription)
+{
+    Db.Exec("DROP TABLE BR_ACCESS");
+    TBranchData::Reset();
+    EXPECT_FALSE(TBranchData::GetInstance().IsEnabled());
+    EXPECT_TRUE(m_shown.isEmpty()) << m_shown.join('\n').toStdString();
+    // The table is there with the described columns, ready to be filled.
+    Db.Exec("INSERT INTO BR_ACCESS (LOGIN, COD_F) VALUES ('ivanov', '12')");
+    TBranchData::Reset();
     EXPECT_TRUE(TBranchData::GetInstance().IsEnabled());
 }
 
