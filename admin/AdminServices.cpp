@@ -97,6 +97,7 @@ void RegisterAdminServices()
     RegisterSessionServices();
     RegisterUserParams();
     RegisterUserRightsReload();
+    RegisterTableFormBranches();
 }
 
 void ReleaseAdminServices()
@@ -112,5 +113,6 @@ void ReleaseAdminServices()
     ReleaseSessionServices();
     ReleaseUserParams();
     ReleaseUserRightsReload();
+    ReleaseTableFormBranches();
     TBranchData::Finalize();
 }

@@ -7,10 +7,13 @@
 #include "AdminTestUtil.h"
 
 #include "admin/AdmUser.h"
+#include "admin/AdminServices.h"
 #include "admin/AdminRequests.h"
 #include "admin/BranchData.h"
 #include "queries/QueryWindows.h"
 #include "tableforms/TfCom.h"
+#include "tableforms/TfInfo.h"
+#include "tableforms/TfMan.h"
 #include "tables/BranchStamp.h"
 #include "tables/XTable.h"
 #include "common/MValue.h"
@@ -481,6 +484,46 @@ TEST_F(BranchDbTest, NewRecordOfATableFormStamped)
             EXPECT_EQ(branch->AsInteger(), 7);
         table.Cancel();
     }
+}
+
+// A table form's data set opened as the table-form openings do: the rows of
+// the working branch only, the branch column gone from the form; in the
+// all-branches mode every row.
+TEST_F(BranchDbTest, TableFormShowsTheWorkingBranch)
+{
+    Db.Exec("CREATE TABLE DOC_HEAD (DOC_ID VARCHAR(20), X_BRANCH_OFFICE INTEGER)");
+    Db.Exec("INSERT INTO DOC_HEAD VALUES ('A-5', 5)");
+    Db.Exec("INSERT INTO DOC_HEAD VALUES ('B-7', 7)");
+    Db.Exec("INSERT INTO DOC_HEAD VALUES ('C-null', NULL)");
+    Grant("OPER1", "5");
+    TCheckedUsers users;
+    TServiceScope<ILogonUsers> usersScope(&users);
+    RegisterTableFormBranches();
+    for (const char* code : {"5", "*"}) {
+        SCOPED_TRACE(code);
+        Restart();
+        SetCurrentBranchCode(QString::fromLatin1(code));
+        TTfInfo form;
+        TTfColumn* branchColumn = form.Columns.Add();
+        branchColumn->ColumnKind = 0;
+        branchColumn->FieldName = QStringLiteral("X_BRANCH_OFFICE");
+        branchColumn->LookupVisible = true;
+        TTfCom owner;
+        owner.TfInfo = &form;
+        TXTable table;
+        table.OwnerForm = &owner;
+        table.SetTableAlias("DOCS");
+        TTfMan::SetBranchFilter(table);
+        table.Open();
+        QStringList rows;
+        for (table.First(); !table.Eof(); table.Next())
+            rows << table.FieldByName("DOC_ID")->AsString();
+        rows.sort();
+        const bool one = QLatin1String(code) != QLatin1String("*");
+        EXPECT_EQ(rows, one ? QStringList{"A-5"} : QStringList({"A-5", "B-7", "C-null"}));
+        EXPECT_EQ(branchColumn->LookupVisible, !one);
+    }
+    ReleaseTableFormBranches();
 }
 
 // The branch picked in the catalogue's lookup of "SPR_BRANCH".
