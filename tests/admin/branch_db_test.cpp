@@ -18,6 +18,7 @@
 #include "tables/XTable.h"
 #include "common/MValue.h"
 #include "common/MessageBox.h"
+#include "common/TableFormsRefresh.h"
 #include "configbase/ConfigBase.h"
 #include "configbase/ConfigBaseFile.h"
 #include "platform/Exception.h"
@@ -355,6 +356,10 @@ TEST_F(BranchDbTest, ParametersPerBranch)
     // branch reference; the operator's own row.
     const TDateTime first = DateTimeFromQDate(ConfigFirstDay());
     const TDateTime last = DateTimeFromQDate(ConfigLastDay());
+    QStringList refreshed;
+    THookScope<IRefreshTableForms> refresh([&](const QString& table, TDataSet* except) {
+        refreshed << table + (except ? "|except" : "");
+    });
     ASSERT_TRUE(ConfigDB().SetDescriptString(noteDefault, "новое", 0, first, last));
     ASSERT_TRUE(ConfigDB().SetDescriptString(noteDefault, "новее", 0, first, last));
     EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM CFG_BRANCH WHERE XAR_OBOZ = 'kfg_note2'").toInt(), 1);
@@ -364,6 +369,8 @@ TEST_F(BranchDbTest, ParametersPerBranch)
               "новее/*/OPER1/Иванов Иван Иванович, гла");
     ASSERT_TRUE(ConfigDB().SetDescriptInteger(perm, 9, 0, first, last));
     EXPECT_EQ(Db.Scalar("SELECT GM_RAS FROM SPR_BRANCH WHERE COD1 = 7").toInt(), 9);
+    // Only the write into the branch reference refreshes its windows.
+    EXPECT_EQ(refreshed, QStringList{"SPR_BRANCH"});
     ASSERT_TRUE(ConfigDB().SetDescriptString(mine, "моё", 0, first, last));
     EXPECT_EQ(Db.Scalar("SELECT PR_OPER FROM CFG_BRANCH WHERE XAR_OBOZ = 'kfg_mine'").toString(), "OPER1");
     // The ordinary storage is left alone.
@@ -381,6 +388,11 @@ TEST_F(BranchDbTest, ParametersPerBranch)
     // The override replaces the enterprise code of the storage.
     TBranchData::GetInstance().SetOverride(true, 5, "");
     EXPECT_EQ(read(perm), "4");
+    // An enterprise the reference does not hold: nothing written there.
+    TBranchData::GetInstance().SetOverride(true, 99, "");
+    refreshed.clear();
+    EXPECT_EQ(TBranchData::GetInstance().WriteBranchParam(perm, TMValue(1)), 0);
+    EXPECT_TRUE(refreshed.isEmpty());
     TBranchData::GetInstance().SetOverride(false, 0, "");
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
 }
