@@ -19,6 +19,8 @@
 #include "database/AliasMan.h"
 #include "database/AppConfiguration.h"
 #include "database/ConfigDB.h"
+#include "database/ConfigParams.h"
+#include "database/ConfigVersion.h"
 #include "database/DatabaseServices.h"
 #include "database/DatFilePath.h"
 #include "database/Logon.h"
@@ -257,6 +259,10 @@ bool TAdmUser::CheckDatVersion(bool splashShown)
     TUserReg* reg = CurrentUserReg();
     // Taken down for a question, put up again when the session goes on.
     TSplash splash(splashShown ? LogonSplashPicture : QString(), reg ? reg->parent() : nullptr, true);
+    const QString programText = reg && !reg->VerReg.isEmpty() ? reg->VerReg : ProgramVersionText();
+    // Every configured DAT file first: an old one stops the session.
+    const bool recorded = ConfigDatabaseActive();
+    GetDatFilePaths()->CheckFileVersions(programText, recorded ? DecodeVer(1) : 0, recorded ? DecodeVer(2) : 0);
     uint8_t datVersion = 0;
     {
         TConfigBase base;
@@ -266,7 +272,6 @@ bool TAdmUser::CheckDatVersion(bool splashShown)
         QString typeCode;
         base.GetVersion(datVersion, typeCode);
     }
-    const QString programText = reg && !reg->VerReg.isEmpty() ? reg->VerReg : ProgramVersionText();
     const int program = ParseVersion(programText);
     const int minor = program % 256;
     const QString datText = VersionToText((program / 256) * 256 + datVersion);

@@ -14,6 +14,7 @@
 #include "common/SysUtils.h"
 #include "common/Version.h"
 #include "configbase/ConfigBase.h"
+#include "database/DatFilePath.h"
 #include "database/DatabaseServices.h"
 #include "database/Logon.h"
 
@@ -325,6 +326,23 @@ TEST_F(SessionTest, StartStepsAndRefusals)
         EXPECT_TRUE(Close());
         EXPECT_EQ(Host.Calls, c.HostCalls + (c.Started ? QStringList({"old close query"}) : QStringList()));
     }
+}
+
+TEST_F(SessionTest, AnOldDatFileOfTheConfigurationStopsTheStart)
+{
+    MakeDat("b/BP.DAT", "BP", 50, 85);
+    WriteText("cfg/sys.ini", "[NAME]\r\nUSERACCS.DAT=Пользователи\r\nBP.DAT=Процедуры\r\n[PATH]\r\n"
+                             "USERACCS.DAT=..\\u\\USERACCS.DAT\r\nBP.DAT=..\\b\\BP.DAT\r\n");
+    FreeDatFilePaths();
+    Reg->SplashPicture = "talvek.png";
+    EXPECT_FALSE(AdmUser().StartSession(*Reg));
+    EXPECT_EQ(Terminated, 1);
+    ASSERT_EQ(BoxTexts().size(), 1);
+    EXPECT_TRUE(BoxTexts()[0].startsWith("Версия дат-файла '")) << BoxTexts()[0].toStdString();
+    EXPECT_TRUE(BoxTexts()[0].contains("' (10.85)\nменьше версии программы (10.86).\nРабота программы невозможна"))
+        << BoxTexts()[0].toStdString();
+    // Taken down before the message.
+    EXPECT_EQ(Splash.Calls, (QStringList{"show talvek.png@0", "hide@0"}));
 }
 
 TEST_F(SessionTest, AWorkingBranchIsNeeded)
