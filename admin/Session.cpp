@@ -495,7 +495,11 @@ void TAdmUser::ChangeUser()
         ok = ChangeUserDialog(userName, true);
         if (ok) {
             ConfigDB().Invalidate();
-            CheckDatVersion(false);
+            // Descriptions the new user cannot work with end the change as
+            // they end a start.
+            ok = CheckDatVersion(false);
+        }
+        if (ok) {
             if (MustChangePassword) {
                 const bool waitShown = IsWaitWindowShown();
                 ReloadUsers();

@@ -424,6 +424,21 @@ TEST_F(SessionTest, SteeringTexts)
     EXPECT_EQ(BoxTexts().last(), "Перед сменой пользователя надо закрыть все окна");
 }
 
+// Descriptions older than the program, found at a change of user, end the
+// program as they end a start.
+TEST_F(SessionTest, OlderDescriptionsAtAChangeOfUserEndTheProgram)
+{
+    ASSERT_TRUE(AdmUser().StartSession(*Reg));
+    MakeDat("t/tblman.dat", "TB", 50, 85);
+    Dialog.Answers = {{"Petr", QStringLiteral("пароль")}};
+    Host.Calls.clear();
+    AdmUser().ChangeUser();
+    EXPECT_EQ(Terminated, 1);
+    EXPECT_EQ(BoxTexts().last(),
+              "Версия описаний таблиц (10.85)\nменьше версии программы (10.86).\nРабота программы невозможна.");
+    EXPECT_FALSE(Host.Calls.contains("menu")) << "no menu is built for the new user";
+}
+
 TEST_F(SessionTest, ChangeOfUserDialog)
 {
     ASSERT_TRUE(AdmUser().StartSession(*Reg));
