@@ -9,7 +9,6 @@
 #include "database/AliasEdit.h"
 #include "database/Logon.h"
 #include "databasewin/AliasList.h"
-#include "databasewin/DatabaseWindows.h"
 #include "databasewin/DBForm.h"
 #include "databasewin/TalvekImage.h"
 #include "platform/IniFile.h"
@@ -194,7 +193,7 @@ TEST_F(DbWindows, TheSplashStandsOverTheMainWindow)
     QWidget mainWindow;
     mainWindow.setGeometry(400, 300, 600, 400);
     mainWindow.show();
-    RegisterDatabaseWindows();
+    // Lent by the test environment, as start-up lends it.
     ILogonSplash& service = TService<ILogonSplash>::Get();
     auto splashes = [] {
         QList<TTalvekImage*> found;
@@ -212,7 +211,6 @@ TEST_F(DbWindows, TheSplashStandsOverTheMainWindow)
     EXPECT_EQ(splashes().first(), shown);
     service.HideSplash();
     EXPECT_TRUE(splashes().isEmpty());
-    ReleaseDatabaseWindows();
 }
 
 }  // namespace
