@@ -149,21 +149,22 @@ bool RecordOfCurrentUser(const TXTable& table)
 
 bool RecordOfCurrentUser(const TTblInfoBase& info, const TDataSet& dataSet)
 {
-    static const QString place = u"\t<пользователь>\t"_s;
+    // The author marker is a field's default value; a field bound to it
+    // as a place counts as well.
+    static const QString marker = u"\t<пользователь>\t"_s;
     const QString login = AdmUser().Current.Login;
     bool answer = true;
     bool primarySeen = false;
     for (const auto& field : info.Fields) {
-        if (field->Place != place)
+        if (field->Place != marker && !(field->HasDefault && field->DefaultValue == marker))
             continue;
-        // A user field with a value list is an additional one.
-        const bool primary = !field->HasValueList;
-        if (primary) {
-            if (primarySeen)
-                continue;
+        // The author written when the record is made is a primary field; one
+        // written on every change (the last editor) an additional one.
+        const bool primary = !field->DefaultOnChange;
+        if (primary && !primarySeen) {
             answer = true;
             primarySeen = true;
-        } else if (primarySeen) {
+        } else if (!primary && primarySeen) {
             continue;
         }
         TField* dataField = dataSet.FindField(field->FieldName);

@@ -248,8 +248,12 @@ public:
     // Nothing happens when the component suppresses the start.
     bool StartSession(TUserReg& reg);
     // Compares the version byte of "tblman.dat" with the program version;
-    // true when the session may go on.
+    // true when the session may go on. A splash shown is taken down for the
+    // questions and put up again when the session goes on.
     bool CheckDatVersion(bool splashShown);
+    // The configuration database opened with its version check, as the
+    // batch-operation command wants it; false when the check found faults.
+    bool CheckConfiguration();
     // The menu command; a failed change ends the program.
     void ChangeUser();
     // The logon dialog of a change of user, three attempts; true when a

@@ -99,6 +99,7 @@ void RegisterAdminServices()
     RegisterUserParams();
     RegisterUserRightsReload();
     RegisterRoleListReportService();
+    RegisterTableFormBranches();
 }
 
 void ReleaseAdminServices()
@@ -115,5 +116,6 @@ void ReleaseAdminServices()
     ReleaseUserParams();
     ReleaseUserRightsReload();
     ReleaseRoleListReportService();
+    ReleaseTableFormBranches();
     TBranchData::Finalize();
 }

@@ -6,3 +6,6 @@ void ReleaseAdminServices();
 // The branch and menu rights read again after the databases were set anew.
 void RegisterUserRightsReload();
 void ReleaseUserRightsReload();
+// The branch filter of table forms.
+void RegisterTableFormBranches();
+void ReleaseTableFormBranches();

@@ -8,6 +8,7 @@
 #include "common/MessageBox.h"
 #include "common/NullDate.h"
 #include "common/SysUtils.h"
+#include "common/TableFormsRefresh.h"
 #include "database/ConfigDB.h"
 #include "platform/Exception.h"
 #include "platform/db/DataSet.h"
@@ -319,7 +320,12 @@ int TBranchData::WriteBranchParam(TDescript& d, const TMValue& value)
             query->ParamByName(u"COD1"_s)->SetTyped(ftInteger, code);
             query->ParamByName(u"VALS"_s)->SetTyped(type, typed);
             query->ExecSQL();
-            return query->RowsAffected() > 0 ? mode : 0;
+            if (query->RowsAffected() <= 0)
+                return 0;
+            // The branch reference's own windows show the new value.
+            if (IRefreshTableForms* refresh = TService<IRefreshTableForms>::Find())
+                refresh->Call(u"SPR_BRANCH"_s, nullptr);
+            return mode;
         }
         const QString oper = d.PerOperator ? OperatorCode20() : u"*"_s;
         for (const char* alias : {"CFG_BRANCH_UPD", "CFG_BRANCH_INS"}) {

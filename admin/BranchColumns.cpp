@@ -1,7 +1,9 @@
 // The branch column of a table form that shows one branch only: the column
 // tells nothing there, and a condition on it would fight the branch filter.
+#include "admin/AdminServices.h"
 #include "admin/BranchData.h"
 #include "filters/CondGroup.h"
+#include "tableforms/BranchFilter.h"
 #include "tableforms/TfCom.h"
 #include "tableforms/TfInfo.h"
 #include "tables/XTable.h"
@@ -31,7 +33,27 @@ void DropBranchConditions(TCondGroup* group, const QStringList& names)
     }
 }
 
+// What the table forms ask of the branch access.
+class TTableFormBranches : public ITableFormBranches {
+public:
+    bool Enabled() override { return TBranchData::GetInstance().IsEnabled(); }
+    QString CurrentBranchCode() override { return GetCurrentBranchCode(); }
+    bool IsCommonTable(const QString& tableAlias) override { return TBranchData::IsCommonTable(tableAlias); }
+    void HideBranchColumns(TXTable& dataSet) override { TBranchData::GetInstance().HideBranchColumns(&dataSet); }
+};
+TTableFormBranches g_tableFormBranches;
+
 }  // namespace
+
+void RegisterTableFormBranches()
+{
+    TService<ITableFormBranches>::Register(&g_tableFormBranches);
+}
+
+void ReleaseTableFormBranches()
+{
+    TService<ITableFormBranches>::Unregister(&g_tableFormBranches);
+}
 
 void TBranchData::HideBranchColumns(TXTable* dataSet)
 {

@@ -5,6 +5,7 @@
 #include "common/MValue.h"
 #include "database/ConfigDB.h"
 #include "database/KQuery.h"
+#include "database/ServerStoredObject.h"
 #include "platform/Exception.h"
 #include "platform/db/DataSet.h"
 #include "tables/TblMan.h"
@@ -83,6 +84,14 @@ void TBranchData::Init()
     m_enabled = false;
     TTblInfo info;
     BranchTableInfo(info);
+    {
+        // A database without the table gets it from its description, empty:
+        // branches stay off until somebody fills it. No progress window;
+        // a failed statement is shown with its error.
+        std::unique_ptr<TServerStoredObject> server = CreateStoredObject(&info, false);
+        if (!server->SetModes(0x400).TableExists() && !server->SetModes(0x401).CreateTable(true, true, false, 1))
+            throw Exception(u"Не удалось создать таблицу 'CFG_BRANCHACCS'"_s);
+    }
     TKQuery query;
     query.DatabaseName = info.DbAlias;
     query.SetSQL(u"select "_s + info.GetFieldName(u"LOGIN"_s) + u" from "_s + info.TableName);

@@ -19,13 +19,17 @@
 #include "database/AliasMan.h"
 #include "database/AppConfiguration.h"
 #include "database/ConfigDB.h"
+#include "database/ConfigParams.h"
+#include "database/ConfigVersion.h"
 #include "database/DatabaseServices.h"
 #include "database/DatFilePath.h"
+#include "database/Logon.h"
 #include "database/MainConnection.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 
 #include <QObject>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -92,6 +96,48 @@ bool ActionDue(const TVspActItem& item, int mode)
     }
 }
 
+// The start's splash window, through the window library's lender; nothing
+// without a picture or a lender.
+class TSplash {
+public:
+    // Up already: the logon or the start put it up before.
+    TSplash(const QString& picture, QObject* over, bool upAlready = false)
+        : m_service(picture.isEmpty() ? nullptr : TService<ILogonSplash>::Find()), m_picture(picture), m_over(over)
+    {
+        if (m_service && !upAlready)
+            m_service->ShowSplash(m_picture, m_over);
+        m_up = m_service != nullptr;
+    }
+    TSplash(const TSplash&) = delete;
+    TSplash& operator=(const TSplash&) = delete;
+
+    bool Shown() const { return m_up; }
+    void Hide()
+    {
+        if (!m_up)
+            return;
+        m_service->HideSplash();
+        m_up = false;
+        m_hidden = true;
+    }
+    // Up again when it was taken down here.
+    void ShowAgain()
+    {
+        if (!m_hidden)
+            return;
+        m_service->ShowSplash(m_picture, m_over);
+        m_up = true;
+        m_hidden = false;
+    }
+
+private:
+    ILogonSplash* m_service;
+    QString m_picture;
+    QObject* m_over;
+    bool m_up = false;
+    bool m_hidden = false;
+};
+
 } // namespace
 
 QString SessionModeText(int mode)
@@ -122,6 +168,12 @@ bool TAdmUser::StartSession(TUserReg& reg)
 {
     if (reg.SuppressStart())
         return true;
+    // The splash stands through the start; the logon keeps it up while it
+    // connects.
+    TSplash splash(reg.SplashPicture, reg.parent());
+    const QString logonPicture = LogonSplashPicture;
+    LogonSplashPicture = reg.SplashPicture;
+    const auto restorePicture = qScopeGuard([&logonPicture] { LogonSplashPicture = logonPicture; });
     bool ok = false;
     try {
         ok = TService<IDatabaseServices>::Get().LogonToDatabases(QString());
@@ -130,6 +182,7 @@ bool TAdmUser::StartSession(TUserReg& reg)
             {
                 TConfigBase menu;
                 if (!menu.OpenReadOnly(true, menuFile, false, u"ME"_s, 0)) {
+                    splash.Hide();
                     ShowMessageBox(u"Не могу открыть файл меню "_s + menuFile + u"."_s + kImpossible, QString(),
                                    MB_OK | MB_ICONEXCLAMATION);
                     ok = false;
@@ -145,6 +198,7 @@ bool TAdmUser::StartSession(TUserReg& reg)
                 const QString usersFile = GetUsersFileName();
                 TConfigBase users;
                 if (!users.OpenReadOnly(true, usersFile, false, u"ME"_s, 0)) {
+                    splash.Hide();
                     ShowMessageBox(u"Не могу открыть файл настроек пользователей "_s + usersFile + u"."_s + kImpossible,
                                    QString(), MB_OK | MB_ICONEXCLAMATION);
                     ok = false;
@@ -155,12 +209,13 @@ bool TAdmUser::StartSession(TUserReg& reg)
             }
         }
         if (ok)
-            ok = CheckDatVersion(false);
+            ok = CheckDatVersion(splash.Shown());
         if (ok && MustChangePassword) {
             ok = EditPassword(Current);
             MustChangePassword = false;
         }
     } catch (const std::exception& e) {
+        splash.Hide();
         ShowExceptionMessage(&e);
         ok = false;
     }
@@ -177,6 +232,7 @@ bool TAdmUser::StartSession(TUserReg& reg)
             if (item->OnSetup)
                 item->OnSetup();
     }
+    splash.Hide();
     HideWaitWindow();
     ISessionHost* host = Host();
     if (!ok) {
@@ -200,7 +256,13 @@ bool TAdmUser::StartSession(TUserReg& reg)
 
 bool TAdmUser::CheckDatVersion(bool splashShown)
 {
-    (void)splashShown;  // the splash window is not part of this program
+    TUserReg* reg = CurrentUserReg();
+    // Taken down for a question, put up again when the session goes on.
+    TSplash splash(splashShown ? LogonSplashPicture : QString(), reg ? reg->parent() : nullptr, true);
+    const QString programText = reg && !reg->VerReg.isEmpty() ? reg->VerReg : ProgramVersionText();
+    // Every configured DAT file first: an old one stops the session.
+    const bool recorded = ConfigDatabaseActive();
+    GetDatFilePaths()->CheckFileVersions(programText, recorded ? DecodeVer(1) : 0, recorded ? DecodeVer(2) : 0);
     uint8_t datVersion = 0;
     {
         TConfigBase base;
@@ -210,13 +272,12 @@ bool TAdmUser::CheckDatVersion(bool splashShown)
         QString typeCode;
         base.GetVersion(datVersion, typeCode);
     }
-    TUserReg* reg = CurrentUserReg();
-    const QString programText = reg && !reg->VerReg.isEmpty() ? reg->VerReg : ProgramVersionText();
     const int program = ParseVersion(programText);
     const int minor = program % 256;
     const QString datText = VersionToText((program / 256) * 256 + datVersion);
     const bool administrator = Current.UserType == utAdministrator;
     if (datVersion < minor) {
+        splash.Hide();
         const QString message = u"Версия описаний таблиц ("_s + datText + u")\nменьше версии программы ("_s +
                                 programText + u").\n"_s;
         if (administrator) {
@@ -229,6 +290,7 @@ bool TAdmUser::CheckDatVersion(bool splashShown)
         return false;
     }
     if (datVersion > minor) {
+        splash.Hide();
         const QString message = u"Версия описаний таблиц ("_s + datText + u") не соответствует версии программы ("_s +
                                 programText + u")"_s;
         if (administrator) {
@@ -250,7 +312,13 @@ bool TAdmUser::CheckDatVersion(bool splashShown)
         if (TService<TProgramVersion>::Find())
             SetProgramVersionText(datText);
     }
+    splash.ShowAgain();
     return true;
+}
+
+bool TAdmUser::CheckConfiguration()
+{
+    return TService<IDatabaseServices>::Get().OpenConfigDB();
 }
 
 // ---------------------------------------------------------------- titles
@@ -427,7 +495,11 @@ void TAdmUser::ChangeUser()
         ok = ChangeUserDialog(userName, true);
         if (ok) {
             ConfigDB().Invalidate();
-            CheckDatVersion(false);
+            // Descriptions the new user cannot work with end the change as
+            // they end a start.
+            ok = CheckDatVersion(false);
+        }
+        if (ok) {
             if (MustChangePassword) {
                 const bool waitShown = IsWaitWindowShown();
                 ReloadUsers();

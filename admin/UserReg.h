@@ -39,6 +39,8 @@ public:
     bool NewDatFile = false;
     QString SCodReg;  // module code
     QString VerReg;   // program version, "10.86"
+    // A picture file the session start shows in its splash window.
+    QString SplashPicture;
     std::function<void(QObject*)> OnAfterReg;
     std::function<void(QObject*)> OnAfterChange;
     std::function<void(QObject*)> OnAfterConnect;

@@ -1,4 +1,5 @@
 #include "adminwin/AccessWindows.h"
+#include "adminwin/WindowKeys.h"
 
 #include "commonwin/ModalRun.h"
 
@@ -173,6 +174,7 @@ TFAccess::TFAccess(QWidget* owner) : QDialog(owner)
     activator->addWidget(CBactacs);
     BitBtn3 = new QPushButton(u"Применить"_s, this);
     BitBtn2 = new QPushButton(u"Отмена"_s, this);
+    SpeedButton1 = new QPushButton(u"Справка"_s, this);
 
     auto* lists = new QGridLayout;
     lists->addWidget(new QLabel(u"Пользователи раздела"_s, this), 0, 0);
@@ -190,6 +192,7 @@ TFAccess::TFAccess(QWidget* owner) : QDialog(owner)
     buttons->addStretch();
     buttons->addWidget(BitBtn3);
     buttons->addWidget(BitBtn2);
+    buttons->addWidget(SpeedButton1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Eitem);
     layout->addWidget(RGtype);
@@ -210,6 +213,8 @@ TFAccess::TFAccess(QWidget* owner) : QDialog(owner)
     connect(BBacsuser, &QPushButton::clicked, this, &TFAccess::BBacsuserClick);
     connect(CBactacs, &QComboBox::currentIndexChanged, this, [this](int index) { Edit.SetActivator(index); });
     ConnectApplyCancel(this, Edit.Applied, BitBtn3, BitBtn2);
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { ShowFrameworkHelp(this, 5); });
+    BindHelpKey(this, 5);
 }
 
 void TFAccess::FormShow()
@@ -277,6 +282,7 @@ TFAccessNew::TFAccessNew(QWidget* owner) : QDialog(owner)
     (new QVBoxLayout(GBactiv))->addWidget(CBactacs);
     BitBtn3 = new QPushButton(u"Применить"_s, this);
     BitBtn2 = new QPushButton(u"Отмена"_s, this);
+    SpeedButton1 = new QPushButton(u"Справка"_s, this);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(u"Пользователи и роли"_s, this), 0, 0);
@@ -304,6 +310,7 @@ TFAccessNew::TFAccessNew(QWidget* owner) : QDialog(owner)
     buttons->addStretch();
     buttons->addWidget(BitBtn3);
     buttons->addWidget(BitBtn2);
+    buttons->addWidget(SpeedButton1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(grid);
@@ -326,6 +333,8 @@ TFAccessNew::TFAccessNew(QWidget* owner) : QDialog(owner)
     connect(BBacsuser, &QPushButton::clicked, this, &TFAccessNew::BBacsuserClick);
     connect(CBactacs, &QComboBox::currentIndexChanged, this, [this](int index) { Edit.SetActivator(index); });
     ConnectApplyCancel(this, Edit.Applied, BitBtn3, BitBtn2);
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { ShowFrameworkHelp(this, 120); });
+    BindHelpKey(this, 120);
 }
 
 void TFAccessNew::FormShow()

@@ -61,6 +61,7 @@ public:
     QComboBox* CBactacs;
     QPushButton* BitBtn3;  // "Применить"
     QPushButton* BitBtn2;  // "Отмена"
+    QPushButton* SpeedButton1;  // "Справка"
 
     void FormShow();
     // Opens the rights of the selected listed user.
@@ -92,6 +93,7 @@ public:
     QComboBox* CBactacs;
     QPushButton* BitBtn3;  // "Применить"
     QPushButton* BitBtn2;  // "Отмена"
+    QPushButton* SpeedButton1;  // "Справка"
 
     void FormShow();
     void BBacsuserClick();

@@ -1,4 +1,5 @@
 #include "adminwin/RoleWindows.h"
+#include "adminwin/WindowKeys.h"
 
 #include "common/MessageBox.h"
 #include "commonwin/ModalRun.h"
@@ -58,6 +59,8 @@ TRoleEditForm::TRoleEditForm(TRoleEditModel& model, QWidget* owner) : QDialog(ow
     buttons->addWidget(OkBtn);
     buttons->addWidget(CancelBtn);
     buttons->addWidget(SaveBtn);
+    HelpBtn = new QPushButton(u"Справка"_s, this);
+    buttons->addWidget(HelpBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages);
     layout->addLayout(buttons);
@@ -133,15 +136,16 @@ TRoleListForm::TRoleListForm(TRoleListModel& model, QWidget* owner) : QDialog(ow
     NewFromBtn = new QPushButton(u"Новая из &текущей..."_s, this);
     ImportBtn = new QPushButton(u"&Импорт описания..."_s, this);
     ExitBtn = new QPushButton(u"&Выход"_s, this);
+    HelpBtn = new QPushButton(u"&Справка"_s, this);
     OkBtn = new QPushButton(u"OK"_s, this);
     CancelBtn = new QPushButton(u"Отмена"_s, this);
+    HelpBtn2 = new QPushButton(u"Справка"_s, this);
     auto* side = new QVBoxLayout;
     for (QPushButton* b : {NewBtn, DelBtn, ChngBtn, NewFromBtn, ImportBtn})
         side->addWidget(b);
     side->addStretch();
-    side->addWidget(ExitBtn);
-    side->addWidget(OkBtn);
-    side->addWidget(CancelBtn);
+    for (QPushButton* b : {ExitBtn, HelpBtn, OkBtn, CancelBtn, HelpBtn2})
+        side->addWidget(b);
     auto* left = new QVBoxLayout;
     left->addWidget(NumItemsLabel);
     left->addWidget(RoleList, 1);
@@ -196,6 +200,17 @@ TRoleListForm::TRoleListForm(TRoleListModel& model, QWidget* owner) : QDialog(ow
         accept();
     });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    for (QPushButton* b : {HelpBtn, HelpBtn2})
+        connect(b, &QPushButton::clicked, this, [this] { ShowFrameworkHelp(this, 10001); });
+    BindHelpKey(this, 10001);
+    BindWindowKey(this, Qt::Key_Insert, [this] {
+        if (NewBtn->isEnabled())
+            NewBtn->click();
+    });
+    BindWindowKey(this, Qt::Key_Delete, [this] {
+        if (DelBtn->isEnabled())
+            DelBtn->click();
+    });
 }
 
 void TRoleListForm::ShowForm()
@@ -208,26 +223,96 @@ void TRoleListForm::ShowForm()
     if (Model.ViewOnly)
         ChngBtn->setText(u"Просмотр..."_s);
     ExitBtn->setVisible(!Model.ViewOnly);
+    HelpBtn->setVisible(!Model.ViewOnly);
     OkBtn->setVisible(Model.ViewOnly);
     CancelBtn->setVisible(Model.ViewOnly);
+    HelpBtn2->setVisible(Model.ViewOnly);
     Refresh();
 }
 
+namespace {
+// The lines of the list and its current one, as the model holds them.
+void FillRoleLines(QTreeWidget* list, QLabel* count, const TRoleListModel& model)
+{
+    const QSignalBlocker block(list);
+    list->clear();
+    for (const TRoleItemPtr& item : model.Lines)
+        list->addTopLevelItem(new QTreeWidgetItem({item->Info.RoleName, item->Info.RoleDesc}));
+    if (model.Current >= 0)
+        list->setCurrentItem(list->topLevelItem(model.Current));
+    count->setText(model.CountText());
+}
+} // namespace
+
 void TRoleListForm::Refresh()
 {
-    const QSignalBlocker block(RoleList);
-    RoleList->clear();
-    for (const TRoleItemPtr& item : Model.Lines)
-        RoleList->addTopLevelItem(new QTreeWidgetItem({item->Info.RoleName, item->Info.RoleDesc}));
-    if (Model.Current >= 0)
-        RoleList->setCurrentItem(RoleList->topLevelItem(Model.Current));
-    NumItemsLabel->setText(Model.CountText());
+    FillRoleLines(RoleList, NumItemsLabel, Model);
     NewBtn->setEnabled(Model.NewEnabled);
     DelBtn->setEnabled(Model.DelEnabled);
     ChngBtn->setEnabled(Model.ChngEnabled);
     NewFromBtn->setEnabled(Model.NewFromEnabled);
     ImportBtn->setEnabled(Model.ImportEnabled);
     OkBtn->setEnabled(Model.OkEnabled);
+}
+
+// ---------------------------------------------------------------- chooser
+
+TSelRoleForm::TSelRoleForm(TRoleListModel& model, QWidget* owner) : QDialog(owner), Model(model)
+{
+    setWindowTitle(u"Роли"_s);
+    StatusLabel = new QLabel(this);
+    ListBox = new QTreeWidget(this);
+    ListBox->setRootIsDecorated(false);
+    ListBox->setHeaderLabels({u"Имя роли"_s, u"Описание"_s});
+    ListBox->header()->setDefaultAlignment(Qt::AlignCenter);
+    ListBox->header()->setSectionsClickable(true);
+    ListBox->setColumnWidth(0, 140);
+    ListBox->setColumnWidth(1, 225);
+    OkBtn = new QPushButton(u"OK"_s, this);
+    OkBtn->setDefault(true);
+    CancelBtn = new QPushButton(u"Отмена"_s, this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OkBtn);
+    buttons->addWidget(CancelBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ListBox, 1);
+    layout->addWidget(StatusLabel);
+    layout->addLayout(buttons);
+    resize(400, 320);
+
+    connect(ListBox, &QTreeWidget::currentItemChanged, this,
+            [this] { Model.Current = ListBox->indexOfTopLevelItem(ListBox->currentItem()); });
+    connect(ListBox, &QTreeWidget::itemDoubleClicked, this, &TSelRoleForm::Choose);
+    connect(ListBox->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (section == Model.SortColumn || !Model.CurrentItem())
+            return;
+        Model.Sort(section);
+        Refresh();
+    });
+    connect(OkBtn, &QPushButton::clicked, this, &TSelRoleForm::Choose);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TSelRoleForm::ShowForm()
+{
+    Model.ViewOnly = true;
+    Model.Show();
+    Refresh();
+}
+
+void TSelRoleForm::Refresh()
+{
+    FillRoleLines(ListBox, StatusLabel, Model);
+}
+
+void TSelRoleForm::Choose()
+{
+    Chosen = Model.CurrentItem();
+    if (Chosen)
+        accept();
+    else
+        reject();
 }
 
 // ---------------------------------------------------------------- service
@@ -251,13 +336,11 @@ public:
     TRoleItemPtr ChooseRole(TRoleMan& roles) override
     {
         TRoleListModel model(roles);
-        model.ViewOnly = true;
-        TRoleListForm form(model, QApplication::activeWindow());
-        form.setWindowTitle(u"Роли"_s);
+        TSelRoleForm form(model, QApplication::activeWindow());
         form.ShowForm();
         if (ExecModal(form) != QDialog::Accepted)
             return nullptr;
-        return model.CurrentItem();
+        return form.Chosen;
     }
 };
 TRoleWindows g_roleWindows;

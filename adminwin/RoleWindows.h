@@ -26,6 +26,7 @@ public:
     QPushButton* OkBtn;
     QPushButton* CancelBtn;
     QPushButton* SaveBtn;
+    QPushButton* HelpBtn;  // the editor has no help topic of its own
 
     void OnShowSetup();
 
@@ -51,11 +52,35 @@ public:
     QPushButton* NewFromBtn;
     QPushButton* ImportBtn;
     QPushButton* ExitBtn;
+    QPushButton* HelpBtn;   // beside "Выход"
     QPushButton* OkBtn;
     QPushButton* CancelBtn;
+    QPushButton* HelpBtn2;  // beside "OK"
 
     void ShowForm();
     void Refresh();
+};
+
+// "Роли": one role picked for a user. A click on a column title sorts by
+// it, keeping the current role; OK without a current line cancels.
+class TSelRoleForm : public QDialog {
+    Q_OBJECT
+public:
+    TSelRoleForm(TRoleListModel& model, QWidget* owner = nullptr);
+
+    TRoleListModel& Model;
+    QLabel* StatusLabel;
+    QTreeWidget* ListBox;  // "Имя роли", "Описание"
+    QPushButton* OkBtn;
+    QPushButton* CancelBtn;
+    // Null until OK.
+    TRoleItemPtr Chosen;
+
+    void ShowForm();
+
+private:
+    void Refresh();
+    void Choose();
 };
 
 void RegisterRoleWindows();

@@ -1,5 +1,7 @@
 #include "adminwin/SelDescUsers.h"
 
+#include "commonwin/Help.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -37,6 +39,7 @@ TSelDescUsers::TSelDescUsers(const std::vector<TDescript*>& changed, QWidget* ow
     buOK = new QPushButton(u"OK"_s, this);
     buOK->setDefault(true);
     buCancel = new QPushButton(u"Отмена"_s, this);
+    buHelp = new QPushButton(u"Справка"_s, this);
 
     auto* grid = new QGridLayout;
     grid->addWidget(SelDesc, 0, 0);
@@ -61,6 +64,7 @@ TSelDescUsers::TSelDescUsers(const std::vector<TDescript*>& changed, QWidget* ow
     bottom->addWidget(hint, 1);
     bottom->addWidget(buOK);
     bottom->addWidget(buCancel);
+    bottom->addWidget(buHelp);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(bottom);
@@ -85,6 +89,8 @@ TSelDescUsers::TSelDescUsers(const std::vector<TDescript*>& changed, QWidget* ow
         });
     connect(buOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(buCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // The window's help context is 101.
+    connect(buHelp, &QPushButton::clicked, this, [] { ApplicationHelpContext(101); });
 }
 
 void TSelDescUsers::FormShow()

@@ -25,6 +25,7 @@ public:
     QPushButton* buClearAllUsers;
     QPushButton* buOK;
     QPushButton* buCancel;
+    QPushButton* buHelp;
 
     void FormShow();
 

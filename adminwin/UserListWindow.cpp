@@ -1,4 +1,5 @@
 #include "adminwin/UserListWindow.h"
+#include "adminwin/WindowKeys.h"
 
 #include "admin/RoleEdit.h"
 #include "common/MessageBox.h"
@@ -187,6 +188,7 @@ TFListUser::TFListUser(QWidget* owner) : QDialog(owner)
     layout->addLayout(bottom);
     resize(760, 480);
 
+    BindHelpKey(this, 3);
     connect(SG, &QTableWidget::currentCellChanged, this, [this](int row) { ShowRow(row); });
     connect(SG, &QTableWidget::cellDoubleClicked, this, [this] { BitBtn5Click(); });
     connect(btnName, &QPushButton::clicked, this, [this] {

@@ -3,6 +3,7 @@
 #include "workbench/CfgUpgrade.h"
 #include "workbench/MasterKinds.h"
 #include "app/Program.h"
+#include "admin/AdmUser.h"
 #include "common/Version.h"
 #include "database/DatabaseServices.h"
 #include "common/MessageBox.h"
@@ -47,7 +48,7 @@ void RunPacketOperation(QWidget* owner, int tag, int& formTag)
         if (services->LogonToDatabases(QString())) {
             if (tag == 1)
                 SetProgramVersionText(QStringLiteral("10.") + QString::number(version));
-            if (!services->OpenConfigDB()) {
+            if (!AdmUser().CheckConfiguration()) {
                 // The logical databases stay loaded, as after a refused check.
                 HideWaitWindow();
                 ShowOwnedMessageBox(owner, services->ConfigCheckText(), QString(), MB_OK);

@@ -271,12 +271,14 @@ bool LogonToDatabases(const QString& databaseName)
         lastUser = logon.UserName;
         ILogonSplash* splash = LogonSplashPicture.isEmpty() ? nullptr : TService<ILogonSplash>::Find();
         if (splash)
-            splash->ShowSplash(LogonSplashPicture);
-        const auto hideSplash = qScopeGuard([splash] {
-            if (splash)
+            splash->ShowSplash(LogonSplashPicture, nullptr);
+        bool ok = true;
+        // A failed attempt takes the splash down; after a logon it stays for
+        // the rest of the session start.
+        const auto hideSplash = qScopeGuard([splash, &ok] {
+            if (splash && !ok)
                 splash->HideSplash();
         });
-        bool ok = true;
         try {
             if (logon.Database != MainAliasName)
                 SwitchMainAlias(man, logon.Database);

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class QObject;
+
 class TAliasInfo;
 
 // The data of one logon attempt.
@@ -67,14 +69,17 @@ public:
     virtual void FreeReport() = 0;
 };
 
-// The splash window the logon shows while it connects; lent by the window
+// The splash window the session start puts up and the logon keeps up while
+// it connects, taking it down when an attempt fails; lent by the window
 // library. The picture is a file; none is shown while it is empty.
 class ILogonSplash {
 public:
     static QString ServiceName() { return QStringLiteral("Заставка при входе в систему"); }
     static constexpr bool Optional = true;
     virtual ~ILogonSplash() = default;
-    virtual void ShowSplash(const QString& pictureFile) = 0;
+    // A splash already up stays where it stands; a new one is centred over
+    // the window when that is shown, else on the screen.
+    virtual void ShowSplash(const QString& pictureFile, QObject* over) = 0;
     virtual void HideSplash() = 0;
 };
 extern QString LogonSplashPicture;

@@ -84,13 +84,21 @@ TDatabaseWindows g_windows;
 
 class TLogonSplash : public ILogonSplash {
 public:
-    void ShowSplash(const QString& pictureFile) override
+    void ShowSplash(const QString& pictureFile, QObject* over) override
     {
+        if (m_window && m_picture == pictureFile) {
+            m_window->show();
+            m_window->raise();
+            return;
+        }
         m_window = std::make_unique<TTalvekImage>();
+        m_picture = pictureFile;
         if (!m_window->SetPicture(pictureFile)) {
             m_window.reset();
             return;
         }
+        if (const auto* window = qobject_cast<const QWidget*>(over); window && window->isVisible())
+            m_window->move(window->frameGeometry().center() - m_window->rect().center());
         m_window->show();
         m_window->repaint();
     }
@@ -98,6 +106,7 @@ public:
 
 private:
     std::unique_ptr<TTalvekImage> m_window;
+    QString m_picture;
 };
 TLogonSplash g_splash;
 

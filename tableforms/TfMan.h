@@ -19,6 +19,7 @@
 #include <vector>
 
 class TTfCom;
+class TXTable;
 
 // String resources of the catalogue.
 enum : int {
@@ -139,6 +140,13 @@ public:
 
     // Every "@" of the text replaced by the value.
     static QString SubstituteKeyValue(const QString& text, const QString& value);
+
+    // The data set's server filter "BranchSF" switched on, or made when
+    // access by branches is on, its table has the branch field and one
+    // branch is worked in; the form's branch column is then hidden.
+    static void SetBranchFilter(TXTable& dataSet);
+    // Switches an existing "BranchSF" off.
+    static void ClearBranchFilter(TXTable& dataSet);
 
     // The table catalogue that tells a form's table type and database; the
     // program's when none.

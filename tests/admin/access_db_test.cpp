@@ -1,6 +1,7 @@
 // Operation rights ("CFG_OPERACCS") and the branch switch ("CFG_BRANCHACCS")
 // on a real Firebird file, both tables described under physical names unlike
 // their aliases.
+#include "../database/CheckedLogonUsers.h"
 #include "../database/ConfigDBFixture.h"
 
 #include "admin/Access.h"
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include "tables/XTable.h"
+
+#include <QMap>
 
 #include <functional>
 
@@ -31,7 +34,8 @@ protected:
         Db.Exec("CREATE TABLE BR_ACCESS (LOGIN VARCHAR(30), COD_F VARCHAR(10))");
         Db.Exec("CREATE TABLE DOC_HEAD (DOC_ID VARCHAR(20), X_BRANCH_OFFICE INTEGER)");
         Db.Exec("CREATE TABLE PLAIN (DOC_ID VARCHAR(20))");
-        Db.Exec("CREATE TABLE OWNED (ID INTEGER, AUTHOR VARCHAR(30), HELPER VARCHAR(30), CHECKER VARCHAR(30))");
+        Db.Exec("CREATE TABLE OWNED (ID INTEGER, AUTHOR VARCHAR(30), HELPER VARCHAR(30), CHECKER VARCHAR(30), "
+                "EDITOR VARCHAR(30))");
         WriteTblMan(QStringLiteral("OPER_RIGHTS"));
     }
     ~AccessDbTest() override
@@ -74,18 +78,27 @@ protected:
         describe("CFG_BRANCHACCS", QStringLiteral("BR_ACCESS"), {{"LOGIN", "LOGIN"}, {"COD_F", "COD_F"}});
         describe("DOCS", QStringLiteral("DOC_HEAD"), {{"NUM", "DOC_ID"}, {"BRANCH", "X_BRANCH_OFFICE"}});
         describe("PLAIN", QStringLiteral("PLAIN"), {{"NUM", "DOC_ID"}});
-        // AUTHOR primary, HELPER additional (a value list), CHECKER primary.
+        // Authors written on creation (AUTHOR, CHECKER) are primary; those
+        // written on every change (HELPER, EDITOR) additional. AUTHOR is
+        // bound to the marker as a place, the others by their default.
         describe("OWNED", QStringLiteral("OWNED"),
-                 {{"ID", "ID"}, {"HELPER", "HELPER"}, {"AUTHOR", "AUTHOR"}, {"CHECKER", "CHECKER"}},
+                 {{"ID", "ID"}, {"HELPER", "HELPER"}, {"AUTHOR", "AUTHOR"}, {"CHECKER", "CHECKER"},
+                  {"EDITOR", "EDITOR"}},
                  [](TTblInfo& info) {
+                     const QString marker = QStringLiteral("\t<пользователь>\t");
                      for (const auto& f : info.Fields) {
-                         if (f->Alias != QLatin1String("ID"))
-                             f->Place = QStringLiteral("\t<пользователь>\t");
-                         if (f->Alias == QLatin1String("HELPER")) {
-                             f->HasValueList = true;
-                             f->ValueList = QStringLiteral("ivanov\npetrov");
+                         if (f->Alias == QLatin1String("AUTHOR")) {
+                             f->Place = marker;
+                         } else if (f->Alias != QLatin1String("ID")) {
+                             f->HasDefault = true;
+                             f->DefaultValue = marker;
                          }
+                         f->DefaultOnChange = f->Alias == QLatin1String("HELPER") || f->Alias == QLatin1String("EDITOR");
                      }
+                     TTblIndex* key = info.Indexes.Add();
+                     key->IndexName = QStringLiteral("PK_OWNED");
+                     key->KeyFields = QStringLiteral("ID");
+                     key->Primary = true;
                  });
         base.Close();
         GlobalTblMan().SetUsePriorities(false);
@@ -198,12 +211,27 @@ TEST_F(AccessDbTest, BranchesAreOnWhenTheTableHoldsARow)
 
 TEST_F(AccessDbTest, UnreadableBranchTableStopsInsteadOfSwitchingBranchesOff)
 {
+    // A table that is there but cannot be read is no empty table.
     Db.Exec("DROP TABLE BR_ACCESS");
+    Db.Exec("CREATE TABLE BR_ACCESS (WHO VARCHAR(30), COD_F VARCHAR(10))");
     TBranchData::Reset();
     EXPECT_ANY_THROW(TBranchData::GetInstance());
     // No instance was left: the next use tries again.
+    Db.Exec("DROP TABLE BR_ACCESS");
     Db.Exec("CREATE TABLE BR_ACCESS (LOGIN VARCHAR(30), COD_F VARCHAR(10))");
     Db.Exec("INSERT INTO BR_ACCESS VALUES ('ivanov', '12')");
+    EXPECT_TRUE(TBranchData::GetInstance().IsEnabled());
+}
+
+TEST_F(AccessDbTest, MissingBranchTableIsMadeFromItsDescription)
+{
+    Db.Exec("DROP TABLE BR_ACCESS");
+    TBranchData::Reset();
+    EXPECT_FALSE(TBranchData::GetInstance().IsEnabled());
+    EXPECT_TRUE(m_shown.isEmpty()) << m_shown.join('\n').toStdString();
+    // The table is there with the described columns, ready to be filled.
+    Db.Exec("INSERT INTO BR_ACCESS (LOGIN, COD_F) VALUES ('ivanov', '12')");
+    TBranchData::Reset();
     EXPECT_TRUE(TBranchData::GetInstance().IsEnabled());
 }
 
@@ -335,40 +363,55 @@ TEST_F(AccessDbTest, BranchFilterPassesOneBranch)
 
 TEST_F(AccessDbTest, RecordOfCurrentUserCases)
 {
-    // Fields in order: HELPER (additional), AUTHOR (primary), CHECKER (primary).
+    // Fields in order: HELPER (additional), AUTHOR, CHECKER (primary),
+    // EDITOR (additional).
     struct Case {
         const char* Name;
         const char* Helper;
         const char* Author;
         const char* Checker;
+        const char* Editor;
         bool Own;
     };
     const Case cases[] = {
-        {"all mine", "ivanov", "ivanov", "ivanov", true},
-        {"letter case does not count", "IVANOV", "Ivanov", "x", true},
-        {"an additional field before the primary one is reset by it", "petrov", "ivanov", "x", true},
-        {"the primary field decides", "ivanov", "petrov", "ivanov", false},
-        {"a null primary field is nobody's", "ivanov", nullptr, "ivanov", false},
+        {"all mine", "ivanov", "ivanov", "ivanov", "ivanov", true},
+        {"letter case does not count", "IVANOV", "Ivanov", "iVaNoV", "ivanov", true},
+        {"an additional field before the primary one is reset by it", "petrov", "ivanov", "ivanov", "ivanov", true},
+        {"additional fields after a primary one are skipped", "ivanov", "ivanov", "ivanov", "petrov", true},
+        {"the primary field decides", "ivanov", "petrov", "ivanov", "ivanov", false},
+        {"every primary field must name the user", "ivanov", "ivanov", "petrov", "ivanov", false},
+        {"a null primary field is nobody's", "ivanov", nullptr, "ivanov", "ivanov", false},
     };
     int id = 0;
     for (const Case& c : cases) {
         auto text = [](const char* v) { return v ? "'" + QString::fromUtf8(v) + "'" : QStringLiteral("NULL"); };
-        Db.Exec(QStringLiteral("INSERT INTO OWNED (ID, HELPER, AUTHOR, CHECKER) VALUES (%1, %2, %3, %4)")
+        Db.Exec(QStringLiteral("INSERT INTO OWNED (ID, HELPER, AUTHOR, CHECKER, EDITOR) VALUES (%1, %2, %3, %4, %5)")
                     .arg(++id)
-                    .arg(text(c.Helper), text(c.Author), text(c.Checker)));
+                    .arg(text(c.Helper), text(c.Author), text(c.Checker), text(c.Editor)));
     }
     AdmUser().Current.Login = "ivanov";
     std::shared_ptr<TTblInfo> info = GlobalTblMan().GetTblInfo("OWNED");
     ASSERT_TRUE(info);
-    TQuery table;
-    table.DatabaseName = Db.Alias;
-    table.SetSQL("SELECT * FROM OWNED ORDER BY ID");
+    // The rows read by a plain query over the description, and by the
+    // table data set that table forms work with.
+    TQuery query;
+    query.DatabaseName = Db.Alias;
+    query.SetSQL("SELECT * FROM OWNED ORDER BY ID");
+    query.Open();
+    TCheckedUsers users;
+    TServiceScope<ILogonUsers> usersScope(&users);
+    TXTable table;
+    table.SetTableAlias("OWNED");
     table.Open();
-    table.First();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        ASSERT_FALSE(table.Eof());
-        EXPECT_EQ(RecordOfCurrentUser(*info, table), c.Own);
-        table.Next();
+    for (TDataSet* rows : {static_cast<TDataSet*>(&query), static_cast<TDataSet*>(&table)}) {
+        const bool dataSet = rows == &table;
+        SCOPED_TRACE(dataSet ? "TXTable" : "TQuery");
+        QMap<int, bool> own;
+        for (rows->First(); !rows->Eof(); rows->Next())
+            own[rows->FieldByName("ID")->AsInteger()] = dataSet ? RecordOfCurrentUser(table)
+                                                                 : RecordOfCurrentUser(*info, query);
+        ASSERT_EQ(own.size(), int(std::size(cases)));
+        for (const Case& c : cases)
+            EXPECT_EQ(own.value(int(&c - cases) + 1), c.Own) << c.Name;
     }
 }

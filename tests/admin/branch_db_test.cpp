@@ -7,14 +7,18 @@
 #include "AdminTestUtil.h"
 
 #include "admin/AdmUser.h"
+#include "admin/AdminServices.h"
 #include "admin/AdminRequests.h"
 #include "admin/BranchData.h"
 #include "queries/QueryWindows.h"
 #include "tableforms/TfCom.h"
+#include "tableforms/TfInfo.h"
+#include "tableforms/TfMan.h"
 #include "tables/BranchStamp.h"
 #include "tables/XTable.h"
 #include "common/MValue.h"
 #include "common/MessageBox.h"
+#include "common/TableFormsRefresh.h"
 #include "configbase/ConfigBase.h"
 #include "configbase/ConfigBaseFile.h"
 #include "platform/Exception.h"
@@ -352,6 +356,10 @@ TEST_F(BranchDbTest, ParametersPerBranch)
     // branch reference; the operator's own row.
     const TDateTime first = DateTimeFromQDate(ConfigFirstDay());
     const TDateTime last = DateTimeFromQDate(ConfigLastDay());
+    QStringList refreshed;
+    THookScope<IRefreshTableForms> refresh([&](const QString& table, TDataSet* except) {
+        refreshed << table + (except ? "|except" : "");
+    });
     ASSERT_TRUE(ConfigDB().SetDescriptString(noteDefault, "новое", 0, first, last));
     ASSERT_TRUE(ConfigDB().SetDescriptString(noteDefault, "новее", 0, first, last));
     EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM CFG_BRANCH WHERE XAR_OBOZ = 'kfg_note2'").toInt(), 1);
@@ -361,6 +369,8 @@ TEST_F(BranchDbTest, ParametersPerBranch)
               "новее/*/OPER1/Иванов Иван Иванович, гла");
     ASSERT_TRUE(ConfigDB().SetDescriptInteger(perm, 9, 0, first, last));
     EXPECT_EQ(Db.Scalar("SELECT GM_RAS FROM SPR_BRANCH WHERE COD1 = 7").toInt(), 9);
+    // Only the write into the branch reference refreshes its windows.
+    EXPECT_EQ(refreshed, QStringList{"SPR_BRANCH"});
     ASSERT_TRUE(ConfigDB().SetDescriptString(mine, "моё", 0, first, last));
     EXPECT_EQ(Db.Scalar("SELECT PR_OPER FROM CFG_BRANCH WHERE XAR_OBOZ = 'kfg_mine'").toString(), "OPER1");
     // The ordinary storage is left alone.
@@ -378,6 +388,11 @@ TEST_F(BranchDbTest, ParametersPerBranch)
     // The override replaces the enterprise code of the storage.
     TBranchData::GetInstance().SetOverride(true, 5, "");
     EXPECT_EQ(read(perm), "4");
+    // An enterprise the reference does not hold: nothing written there.
+    TBranchData::GetInstance().SetOverride(true, 99, "");
+    refreshed.clear();
+    EXPECT_EQ(TBranchData::GetInstance().WriteBranchParam(perm, TMValue(1)), 0);
+    EXPECT_TRUE(refreshed.isEmpty());
     TBranchData::GetInstance().SetOverride(false, 0, "");
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
 }
@@ -481,6 +496,46 @@ TEST_F(BranchDbTest, NewRecordOfATableFormStamped)
             EXPECT_EQ(branch->AsInteger(), 7);
         table.Cancel();
     }
+}
+
+// A table form's data set opened as the table-form openings do: the rows of
+// the working branch only, the branch column gone from the form; in the
+// all-branches mode every row.
+TEST_F(BranchDbTest, TableFormShowsTheWorkingBranch)
+{
+    Db.Exec("CREATE TABLE DOC_HEAD (DOC_ID VARCHAR(20), X_BRANCH_OFFICE INTEGER)");
+    Db.Exec("INSERT INTO DOC_HEAD VALUES ('A-5', 5)");
+    Db.Exec("INSERT INTO DOC_HEAD VALUES ('B-7', 7)");
+    Db.Exec("INSERT INTO DOC_HEAD VALUES ('C-null', NULL)");
+    Grant("OPER1", "5");
+    TCheckedUsers users;
+    TServiceScope<ILogonUsers> usersScope(&users);
+    RegisterTableFormBranches();
+    for (const char* code : {"5", "*"}) {
+        SCOPED_TRACE(code);
+        Restart();
+        SetCurrentBranchCode(QString::fromLatin1(code));
+        TTfInfo form;
+        TTfColumn* branchColumn = form.Columns.Add();
+        branchColumn->ColumnKind = 0;
+        branchColumn->FieldName = QStringLiteral("X_BRANCH_OFFICE");
+        branchColumn->LookupVisible = true;
+        TTfCom owner;
+        owner.TfInfo = &form;
+        TXTable table;
+        table.OwnerForm = &owner;
+        table.SetTableAlias("DOCS");
+        TTfMan::SetBranchFilter(table);
+        table.Open();
+        QStringList rows;
+        for (table.First(); !table.Eof(); table.Next())
+            rows << table.FieldByName("DOC_ID")->AsString();
+        rows.sort();
+        const bool one = QLatin1String(code) != QLatin1String("*");
+        EXPECT_EQ(rows, one ? QStringList{"A-5"} : QStringList({"A-5", "B-7", "C-null"}));
+        EXPECT_EQ(branchColumn->LookupVisible, !one);
+    }
+    ReleaseTableFormBranches();
 }
 
 // The branch picked in the catalogue's lookup of "SPR_BRANCH".

@@ -14,7 +14,9 @@
 #include "common/SysUtils.h"
 #include "common/Version.h"
 #include "configbase/ConfigBase.h"
+#include "database/DatFilePath.h"
 #include "database/DatabaseServices.h"
+#include "database/Logon.h"
 
 #include <QRegularExpression>
 
@@ -46,6 +48,7 @@ class TLogonDouble : public IDatabaseServices {
 public:
     bool LogonToDatabases(const QString&) override
     {
+        SplashPicture = LogonSplashPicture;
         if (Login.isEmpty())
             return false;
         const bool ok = AdmUser().CheckUser({Login, QStringLiteral("пароль"), "TALVEK"});
@@ -62,6 +65,7 @@ public:
 
     QString Login = "Ivan";
     bool Expired = false;
+    QString SplashPicture;  // the picture the logon was to keep up
 };
 
 class TParamsDouble : public IConfigParams {
@@ -164,6 +168,26 @@ protected:
 
     TSessionHostDouble Host;
     TServiceScope<ISessionHost> m_host{&Host};
+    // The splash: each showing and taking down with the number of message
+    // boxes shown by then; taking down a splash that is not up does nothing.
+    struct TSplashDouble : ILogonSplash {
+        explicit TSplashDouble(SessionTest* test) : Test(test) {}
+        void ShowSplash(const QString& file, QObject*) override
+        {
+            Calls << "show " + file + "@" + QString::number(Test->Boxes.Boxes.size());
+            Up = true;
+        }
+        void HideSplash() override
+        {
+            if (Up)
+                Calls << "hide@" + QString::number(Test->Boxes.Boxes.size());
+            Up = false;
+        }
+        SessionTest* Test;
+        QStringList Calls;
+        bool Up = false;
+    } Splash{this};
+    TServiceScope<ILogonSplash> m_splash{&Splash};
     TLogonDouble Logon;
     TServiceScope<IDatabaseServices> m_logon{&Logon};
     TParamsDouble Params;
@@ -205,7 +229,9 @@ TEST_F(SessionTest, StartStepsAndRefusals)
         QStringList Boxes;
         QStringList HostCalls;
         QString VersionAfter;
+        QStringList Splash = {"show talvek.png@0", "hide@0"};
     };
+    const QStringList againAfterTheQuestion{"show talvek.png@0", "hide@0", "show talvek.png@0", "hide@0"};
     const Case cases[] = {
         {"the logon fails", [this] { Logon.Login.clear(); }, IDOK, false, false, {}, {}, "10.86"},
         {"no menu file", [this] { GlobalMenuAdmin().MainFile = Path("m/NONE.DAT"); }, IDOK, false,
@@ -215,7 +241,8 @@ TEST_F(SessionTest, StartStepsAndRefusals)
          {"Не могу открыть файл " + AdmUser().GetUsersFileName() + "\n\nФайл не содержит описания пунктов меню",
           "Не могу открыть файл настроек пользователей " + AdmUser().GetUsersFileName() + "." + impossible},
          {},
-         "10.86"},
+         "10.86",
+         {"show talvek.png@0", "hide@1"}},
         {"older descriptions: the administrator is asked and the start still fails",
          [this] { MakeDat("t/tblman.dat", "TB", 50, 85); }, IDYES, false, true,
          {older + "Изменить настройку путей к DAT-файлам?"}, {"dat paths"}, "10.86"},
@@ -238,16 +265,17 @@ TEST_F(SessionTest, StartStepsAndRefusals)
              MakeDat("t/tblman.dat", "TB", 50, 87);
              Choice = 1;
          },
-         IDOK, true, true, {}, {}, "10.87"},
+         IDOK, true, true, {}, {}, "10.87", againAfterTheQuestion},
         {"newer descriptions: the administrator sets the paths and goes on",
          [this] {
              MakeDat("t/tblman.dat", "TB", 50, 87);
              Choice = 0;
          },
-         IDOK, true, true, {}, {"dat paths"}, "10.87"},
+         IDOK, true, true, {}, {"dat paths"}, "10.87", againAfterTheQuestion},
         {"an expired password not changed", [this] { Logon.Expired = true; }, IDOK, false, true, {}, {},
          "10.86"},
         {"everything in order", [] {}, IDOK, true, true, {}, {}, "10.86"},
+        {"no splash picture", [this] { Reg->SplashPicture.clear(); }, IDOK, true, true, {}, {}, "10.86", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -264,6 +292,8 @@ TEST_F(SessionTest, StartStepsAndRefusals)
         Terminated = 0;
         Host.Calls.clear();
         Log.Log->Lines.clear();
+        Splash.Calls.clear();
+        Reg->SplashPicture = "talvek.png";
         c.Arrange();
         Boxes.SetAnswer(c.BoxAnswer);
         Host.Handler = [this](QObject*, bool&) { Host.Calls << "old close query"; };
@@ -283,6 +313,11 @@ TEST_F(SessionTest, StartStepsAndRefusals)
         EXPECT_EQ(Reg->VerReg, c.VersionAfter);
         EXPECT_EQ(ProgramVersionText(), c.VersionAfter);
         EXPECT_EQ(BoxTexts(), c.Boxes);
+        // The splash stands from the start to its end, down before each
+        // message of the start's own; the logon was to keep it up.
+        EXPECT_EQ(Splash.Calls, c.Splash);
+        EXPECT_EQ(Logon.SplashPicture, c.Splash.isEmpty() ? QString() : QStringLiteral("talvek.png"));
+        EXPECT_EQ(LogonSplashPicture, QString());
         EXPECT_EQ(Log.Log->Lines.filter(QRegularExpression("^0\\|")).size(), c.LogonEvent ? 1 : 0)
             << Log.Log->Lines.join('\n').toStdString();
         // On success the exit hook stands before the old close query; a
@@ -291,6 +326,23 @@ TEST_F(SessionTest, StartStepsAndRefusals)
         EXPECT_TRUE(Close());
         EXPECT_EQ(Host.Calls, c.HostCalls + (c.Started ? QStringList({"old close query"}) : QStringList()));
     }
+}
+
+TEST_F(SessionTest, AnOldDatFileOfTheConfigurationStopsTheStart)
+{
+    MakeDat("b/BP.DAT", "BP", 50, 85);
+    WriteText("cfg/sys.ini", "[NAME]\r\nUSERACCS.DAT=Пользователи\r\nBP.DAT=Процедуры\r\n[PATH]\r\n"
+                             "USERACCS.DAT=..\\u\\USERACCS.DAT\r\nBP.DAT=..\\b\\BP.DAT\r\n");
+    FreeDatFilePaths();
+    Reg->SplashPicture = "talvek.png";
+    EXPECT_FALSE(AdmUser().StartSession(*Reg));
+    EXPECT_EQ(Terminated, 1);
+    ASSERT_EQ(BoxTexts().size(), 1);
+    EXPECT_TRUE(BoxTexts()[0].startsWith("Версия дат-файла '")) << BoxTexts()[0].toStdString();
+    EXPECT_TRUE(BoxTexts()[0].contains("' (10.85)\nменьше версии программы (10.86).\nРабота программы невозможна"))
+        << BoxTexts()[0].toStdString();
+    // Taken down before the message.
+    EXPECT_EQ(Splash.Calls, (QStringList{"show talvek.png@0", "hide@0"}));
 }
 
 TEST_F(SessionTest, AWorkingBranchIsNeeded)
@@ -370,6 +422,21 @@ TEST_F(SessionTest, SteeringTexts)
     AdmUser().ChangeUser();
     EXPECT_TRUE(Ran.isEmpty());
     EXPECT_EQ(BoxTexts().last(), "Перед сменой пользователя надо закрыть все окна");
+}
+
+// Descriptions older than the program, found at a change of user, end the
+// program as they end a start.
+TEST_F(SessionTest, OlderDescriptionsAtAChangeOfUserEndTheProgram)
+{
+    ASSERT_TRUE(AdmUser().StartSession(*Reg));
+    MakeDat("t/tblman.dat", "TB", 50, 85);
+    Dialog.Answers = {{"Petr", QStringLiteral("пароль")}};
+    Host.Calls.clear();
+    AdmUser().ChangeUser();
+    EXPECT_EQ(Terminated, 1);
+    EXPECT_EQ(BoxTexts().last(),
+              "Версия описаний таблиц (10.85)\nменьше версии программы (10.86).\nРабота программы невозможна.");
+    EXPECT_FALSE(Host.Calls.contains("menu")) << "no menu is built for the new user";
 }
 
 TEST_F(SessionTest, ChangeOfUserDialog)

@@ -8,6 +8,7 @@
 #include "adminwin/RoleWindows.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -69,19 +70,54 @@ TEST_F(RoleWindowTest, MasterListAndEditor)
 
 TEST_F(RoleWindowTest, ChooserAnswersTheCurrentRole)
 {
-    OnModal([](QWidget* w) {
-        auto* list = qobject_cast<TRoleListForm*>(w);
-        ASSERT_NE(list, nullptr);
-        EXPECT_EQ(list->windowTitle(), "Роли");
-        EXPECT_FALSE(list->NewBtn->isEnabled());
-        EXPECT_EQ(list->ChngBtn->text(), "Просмотр...");
-        list->RoleList->setCurrentItem(list->RoleList->topLevelItem(2));
-        SaveScreenshot(list, "selrole");
-        list->OkBtn->click();
-    });
-    const TRoleItemPtr chosen = TService<IRoleWindows>::Get().ChooseRole(Man);
-    ASSERT_NE(chosen, nullptr);
-    EXPECT_EQ(chosen->Info.RoleName, "KAS");
+    // Cancelled, OK without a current line, a line picked after sorting by
+    // the description.
+    TRoleMan man;
+    man.FileName = MakeRoles("r/CHOICE.DAT", {{"ADM", "Юрист"}, {"BUH", "Бухгалтер"}, {"KAS", "Архивариус"}});
+    man.Load();
+    for (int run = 0; run < 3; ++run) {
+        OnModal([run](QWidget* w) {
+            auto* chooser = qobject_cast<TSelRoleForm*>(w);
+            ASSERT_NE(chooser, nullptr);
+            EXPECT_EQ(chooser->windowTitle(), "Роли");
+            EXPECT_EQ(chooser->StatusLabel->text(), "3 шаблон(а,ов)");
+            QTreeWidget* list = chooser->ListBox;
+            auto column = [list](int c) {
+                QStringList texts;
+                for (int i = 0; i < list->topLevelItemCount(); ++i)
+                    texts << list->topLevelItem(i)->text(c);
+                return texts;
+            };
+            EXPECT_EQ(column(0), QStringList({"ADM", "BUH", "KAS"}));
+            if (run == 0) {
+                chooser->CancelBtn->click();
+                return;
+            }
+            if (run == 1) {
+                list->setCurrentItem(nullptr);
+                // Without a current line a title click sorts nothing.
+                emit list->header()->sectionClicked(1);
+                EXPECT_EQ(column(0), QStringList({"ADM", "BUH", "KAS"}));
+                chooser->OkBtn->click();
+                return;
+            }
+            list->setCurrentItem(list->topLevelItem(2));
+            emit list->header()->sectionClicked(1);
+            EXPECT_EQ(column(1), QStringList({"Архивариус", "Бухгалтер", "Юрист"}));
+            EXPECT_EQ(list->currentItem()->text(0), "KAS");
+            list->setCurrentItem(list->topLevelItem(2));
+            SaveScreenshot(chooser, "selrole");
+            chooser->OkBtn->click();
+        });
+        const TRoleItemPtr chosen = TService<IRoleWindows>::Get().ChooseRole(man);
+        SCOPED_TRACE(run);
+        if (run < 2) {
+            EXPECT_EQ(chosen, nullptr);
+            continue;
+        }
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(chosen->Info.RoleName, "ADM");
+    }
 }
 
 // The import's chooser: view-only, several lines picked, answered in list order.

@@ -246,7 +246,7 @@ TEST_F(Logon, ThreeFailedAttemptsWriteTheEventAndEndTheProgram)
     Users.CheckResults = {false, false, false};
     // The splash stands while each attempt connects and goes when it fails.
     struct TSplash : ILogonSplash {
-        void ShowSplash(const QString& file) override { Calls << "show " + file; }
+        void ShowSplash(const QString& file, QObject*) override { Calls << "show " + file; }
         void HideSplash() override { Calls << "hide"; }
         QStringList Calls;
     } splash;

@@ -7,11 +7,13 @@
 
 #include "commonwin/ModalRun.h"
 #include "database/AliasEdit.h"
+#include "database/Logon.h"
 #include "databasewin/AliasList.h"
 #include "databasewin/DBForm.h"
 #include "databasewin/TalvekImage.h"
 #include "platform/IniFile.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -178,6 +180,37 @@ TEST_F(DbWindows, TheSplashFitsItsPicture)
     EXPECT_EQ(splash.size(), QSize(200 + 2 * border + 1, 120 + 2 * border + 1));
     splash.show();
     SaveScreenshot(&splash, "talvek_splash");
+}
+
+// The lent splash: centred over the main window when that is shown, kept
+// where it stands when the logon shows it again, gone when hidden.
+TEST_F(DbWindows, TheSplashStandsOverTheMainWindow)
+{
+    QImage picture(100, 60, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const QString file = Dir.filePath("talvek.png");
+    ASSERT_TRUE(picture.save(file));
+    QWidget mainWindow;
+    mainWindow.setGeometry(400, 300, 600, 400);
+    mainWindow.show();
+    // Lent by the test environment, as start-up lends it.
+    ILogonSplash& service = TService<ILogonSplash>::Get();
+    auto splashes = [] {
+        QList<TTalvekImage*> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* image = dynamic_cast<TTalvekImage*>(w); image && image->isVisible())
+                found << image;
+        return found;
+    };
+    service.ShowSplash(file, &mainWindow);
+    ASSERT_EQ(splashes().size(), 1);
+    TTalvekImage* shown = splashes().first();
+    EXPECT_LE((shown->geometry().center() - mainWindow.frameGeometry().center()).manhattanLength(), 2);
+    service.ShowSplash(file, nullptr);
+    ASSERT_EQ(splashes().size(), 1);
+    EXPECT_EQ(splashes().first(), shown);
+    service.HideSplash();
+    EXPECT_TRUE(splashes().isEmpty());
 }
 
 }  // namespace
