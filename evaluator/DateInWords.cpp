@@ -8,30 +8,13 @@
 #include <array>
 #include <charconv>
 
+#include <QVarLengthArray>
+
 namespace {
 struct TRun {
     int pos = 0;  // 1-based, 0 when the letter is absent
     int len = 0;
 };
-
-TRun FindRun(const QString& format, QChar letter)
-{
-    const qsizetype at = format.indexOf(letter);
-    if (at < 0)
-        return {};
-    qsizetype end = at;
-    while (end < format.size() && format[end] == letter)
-        ++end;
-    return {int(at) + 1, int(end - at)};
-}
-
-// A day or month number (1..31): as it is, or with two digits at least.
-void AppendNumber(QString& text, int n, int width)
-{
-    if (n >= 10 || width >= 2)
-        text += QChar(u'0' + n / 10 % 10);
-    text += QChar(u'0' + n % 10);
-}
 
 // Rows: 0 masculine nominative, 1 masculine genitive, 2 neuter nominative,
 // 3 neuter genitive; then the same four in English.
@@ -93,26 +76,47 @@ bool Choose(const QString& text, std::array<const char16_t*, 2> first, std::arra
 }
 }  // namespace
 
-QString DateInWords(const TNullDate& date, const QString& givenFormat, int flags)
+QString DateInWords(const TNullDate& date, const QString& format, int flags)
+{
+    QString result;
+    AppendDateInWords(result, date, format, flags);
+    return result;
+}
+
+void AppendDateInWords(QString& result, const TNullDate& date, const QString& givenFormat, int flags)
 {
     if (date.IsNull())
-        return QString();
+        return;
     const bool english = flags & dwEnglish;
     static const QString kEnglishFormat = QStringLiteral("mmm dd, yyyy");
     static const QString kRussianFormat = QStringLiteral("dd mmm yyyy");
     const QString& format = IsEmptyValue(givenFormat) ? (english ? kEnglishFormat : kRussianFormat) : givenFormat;
-    // "mmmm" writes as "mmm" does: the whole run is replaced.
-    const TRun m = FindRun(format, u'm');
+    // The first run of each letter, in one pass. "mmmm" writes as "mmm"
+    // does: the whole run is replaced.
+    TRun m, d, y;
+    const QChar* chars = format.constData();
+    const qsizetype size = format.size();
+    for (qsizetype i = 0; i < size;) {
+        const char16_t c = chars[i].unicode();
+        TRun* run = c == u'm' ? &m : (c == u'd' ? &d : (c == u'y' ? &y : nullptr));
+        qsizetype end = i + 1;
+        if (run) {
+            while (end < size && chars[end] == c)
+                ++end;
+            if (run->pos == 0)
+                *run = {int(i) + 1, int(end - i)};
+        }
+        i = end;
+    }
     const int monthWidth = m.len == 4 ? 3 : m.len;
-    const TRun d = FindRun(format, u'd');
-    const TRun y = FindRun(format, u'y');
     if (d.len > 2 || monthWidth > 3 || (y.len != 4 && y.len != 2 && y.len != 0))
         throw EConvertError(QStringLiteral("Неверный формат даты в функции propis: ") + givenFormat);
 
     quint16 year = 0, month = 0, day = 0;
     date.DecodeDate(year, month, day);
-    // Documents write a date per record: the pieces go into one text in the
-    // order they stand, the format between them kept as it is.
+    // Documents write a date per record: the pieces go into one buffer in
+    // the order they stand, the format between them kept as it is, and
+    // into the text at once.
     struct TPiece {
         TRun run;
         char16_t letter;
@@ -126,39 +130,46 @@ QString DateInWords(const TNullDate& date, const QString& givenFormat, int flags
     for (int i = 1; i < count; ++i)
         for (int j = i; j > 0 && pieces[std::size_t(j - 1)].run.pos > pieces[std::size_t(j)].run.pos; --j)
             std::swap(pieces[std::size_t(j - 1)], pieces[std::size_t(j)]);
-    QString result;
-    result.reserve(format.size() + 24);
+    QVarLengthArray<QChar, 96> out;
+    const auto put = [&out](QStringView text) { out.append(text.data(), text.size()); };
+    const auto putNumber = [&out](int n, int width) {
+        if (n >= 10 || width >= 2)
+            out.append(QChar(u'0' + n / 10 % 10));
+        out.append(QChar(u'0' + n % 10));
+    };
     qsizetype at = 0;
     for (int i = 0; i < count; ++i) {
         const TPiece& p = pieces[std::size_t(i)];
-        result += QStringView(format).sliced(at, p.run.pos - 1 - at);
+        put(QStringView(format).sliced(at, p.run.pos - 1 - at));
         at = p.run.pos - 1 + p.run.len;
         if (p.letter == u'd') {
-            AppendNumber(result, day, p.run.len);
+            putNumber(day, p.run.len);
         } else if (p.letter == u'm') {
             if (monthWidth < 3)
-                AppendNumber(result, month, monthWidth);
+                putNumber(month, monthWidth);
             else
-                result += english ? MonthNameEnglish(month) : MonthNameGenitive(month);
+                put(english ? MonthNameEnglish(month) : MonthNameGenitive(month));
         } else {
             char number[8];
             const char* numberEnd = std::to_chars(number, number + sizeof number, int(year)).ptr;
-            const QLatin1String digits(number, numberEnd);
+            char16_t wide[8];
+            std::copy(static_cast<const char*>(number), numberEnd, wide);
+            const QStringView digits(wide, numberEnd - number);
             if (p.run.len == 2) {
-                result += SubText(QString(digits), 3, 2);
+                put(SubText(digits.toString(), 3, 2));
             } else if (flags & dwNoYearWord) {
-                result += digits;
+                put(digits);
             } else if (english) {
-                result += (flags & dwShortYearWord) ? QStringLiteral("yr.") : QStringLiteral("year ");
-                result += digits;
+                put((flags & dwShortYearWord) ? u"yr." : u"year ");
+                put(digits);
             } else {
-                result += digits;
-                result += (flags & dwShortYearWord) ? QStringLiteral(" г.") : QStringLiteral(" года");
+                put(digits);
+                put((flags & dwShortYearWord) ? u" г." : u" года");
             }
         }
     }
-    result += QStringView(format).sliced(at);
-    return result;
+    put(QStringView(format).sliced(at));
+    result.append(out.constData(), out.size());
 }
 
 QString MonthInWords(const QString& period, int flags)

@@ -196,11 +196,10 @@ void TEvIdTabTran::RunFormula(Calc_Value& result, TEvCallArgs& args, int depth, 
     // The caller drops the argument block after the call: its values move.
     for (int i = 0; i < args.Count(); ++i)
         run->Arguments[std::size_t(i)]->Value = std::move(args.Values[std::size_t(i)]);
-    const TEvError error = run->Evaluator->EvaluateSelf();
+    // The result is handed over, not copied out of the evaluator.
+    const TEvError error = run->Evaluator->EvaluateSelfInto(result);
     if (error.Code != 0)
         throw error;
-    // Assigned in place: no value made and moved per call.
-    static_cast<Number_Value&>(result) = run->Evaluator->GetResult();
     result.SetWidth(Calc_Value::NoWidth);
 }
 
