@@ -87,10 +87,34 @@ public:
     int GetArgCount() const override { return 0; }
     void AddArg(const TEvCallArg&) override {}
     TEvCallArg GetArg(int) const override { return TEvCallArg(); }
-    void Calculate(Calc_Value& result, TEvCallArgs&, int, TEvaluate*) override { result = Value; }
+    // Named once in the formula, the value is handed over: the next call
+    // brings its own.
+    void Calculate(Calc_Value& result, TEvCallArgs&, int, TEvaluate*) override
+    {
+        if (Finds == 1)
+            result = std::move(Value);
+        else
+            result = Value;
+    }
     quint8 GetType() const override { return Value.GetType(); }
 
     Calc_Value Value;
+    // How often the formula's compilation looked the argument up: at least
+    // once for every place that names it.
+    int Finds = 0;
+};
+
+// The arguments of a formula function, counting the look-ups of each.
+class TArgumentScope : public TEvIdsBF {
+public:
+    TArgumentScope() : TEvIdsBF(QString(), QStringLiteral("ARGUMS")) {}
+    TEvId* Find(const TEvSId& name) override
+    {
+        TEvId* id = TEvIdsBF::Find(name);
+        if (auto* argument = dynamic_cast<TEvIdArgValue*>(id))
+            ++argument->Finds;
+        return id;
+    }
 };
 
 }  // namespace
@@ -181,7 +205,7 @@ void TEvIdTabTran::RunFormula(Calc_Value& result, TEvCallArgs& args, int depth, 
             ev.CopyIdsExcept(*caller, QStringLiteral("ARGUMS"));
         ev.SetFlags(ev.GetFlags() | TEvaluate::efKeepProgram);
         if (args.Count() > 0) {
-            auto* arguments = new TEvIdsBF(QString(), QStringLiteral("ARGUMS"));
+            auto* arguments = new TArgumentScope;
             ev.AddIds(arguments, true, true);
             for (int i = 0; i < args.Count(); ++i) {
                 auto* argument = new TEvIdArgValue(QStringLiteral("@%1").arg(i + 1));
