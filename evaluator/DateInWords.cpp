@@ -16,6 +16,48 @@ struct TRun {
     int len = 0;
 };
 
+// The first run of each letter of a date format.
+struct TFormatRuns {
+    QString Format;  // held: its characters stay while it is cached
+    TRun m, d, y;
+};
+
+// The runs of the format, worked out in one pass. A document writes each of
+// its few date formats for every record: the last four are kept, found by
+// the text they were worked out for.
+const TFormatRuns& RunsOf(const QString& format)
+{
+    thread_local std::array<TFormatRuns, 4> cache;
+    thread_local std::size_t next = 0;
+    for (const TFormatRuns& entry : cache) {
+        if (entry.Format.isNull() || entry.Format.constData() != format.constData() ||
+            entry.Format.size() != format.size())
+            continue;
+        // Characters not held by a count may change under the same address.
+        if (entry.Format.data_ptr().d_ptr() || entry.Format == format)
+            return entry;
+    }
+    TFormatRuns& entry = cache[next];
+    next = (next + 1) % cache.size();
+    entry = TFormatRuns{format, {}, {}, {}};
+    // "mmmm" writes as "mmm" does: the whole run is replaced.
+    const QChar* chars = format.constData();
+    const qsizetype size = format.size();
+    for (qsizetype i = 0; i < size;) {
+        const char16_t c = chars[i].unicode();
+        TRun* run = c == u'm' ? &entry.m : (c == u'd' ? &entry.d : (c == u'y' ? &entry.y : nullptr));
+        qsizetype end = i + 1;
+        if (run) {
+            while (end < size && chars[end] == c)
+                ++end;
+            if (run->pos == 0)
+                *run = {int(i) + 1, int(end - i)};
+        }
+        i = end;
+    }
+    return entry;
+}
+
 // Rows: 0 masculine nominative, 1 masculine genitive, 2 neuter nominative,
 // 3 neuter genitive; then the same four in English.
 using TOrdinalRow = std::array<const char16_t*, 20>;
@@ -91,23 +133,10 @@ void AppendDateInWords(QString& result, const TNullDate& date, const QString& gi
     static const QString kEnglishFormat = QStringLiteral("mmm dd, yyyy");
     static const QString kRussianFormat = QStringLiteral("dd mmm yyyy");
     const QString& format = IsEmptyValue(givenFormat) ? (english ? kEnglishFormat : kRussianFormat) : givenFormat;
-    // The first run of each letter, in one pass. "mmmm" writes as "mmm"
-    // does: the whole run is replaced.
-    TRun m, d, y;
-    const QChar* chars = format.constData();
-    const qsizetype size = format.size();
-    for (qsizetype i = 0; i < size;) {
-        const char16_t c = chars[i].unicode();
-        TRun* run = c == u'm' ? &m : (c == u'd' ? &d : (c == u'y' ? &y : nullptr));
-        qsizetype end = i + 1;
-        if (run) {
-            while (end < size && chars[end] == c)
-                ++end;
-            if (run->pos == 0)
-                *run = {int(i) + 1, int(end - i)};
-        }
-        i = end;
-    }
+    const TFormatRuns& runs = RunsOf(format);
+    const TRun& m = runs.m;
+    const TRun& d = runs.d;
+    const TRun& y = runs.y;
     const int monthWidth = m.len == 4 ? 3 : m.len;
     if (d.len > 2 || monthWidth > 3 || (y.len != 4 && y.len != 2 && y.len != 0))
         throw EConvertError(QStringLiteral("Неверный формат даты в функции propis: ") + givenFormat);

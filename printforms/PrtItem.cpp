@@ -35,6 +35,17 @@ bool SameTextObject(const QString& a, const QString& b)
     return a.constData() == b.constData() && a.size() == b.size();
 }
 
+// A text value added as AsString gives it, read where the value holds it.
+void AppendValueText(QString& text, const TMValue& value)
+{
+    if (value.Value.typeId() == QMetaType::QString) {
+        if (!value.Value.isNull())
+            text += *static_cast<const QString*>(value.Value.constData());
+        return;
+    }
+    text += value.AsString();
+}
+
 void AppendText(QByteArray& out, const QString& text)
 {
     QByteArray bytes = ToCp1251(text);
@@ -522,7 +533,7 @@ QString EvaluateFormulaText(TEvaluate& evaluator, TEvIdsBF* scope, const TPrtIte
             if (o.Find(u'R') >= 0)
                 text += MonthInWords(result.AsString(), 0);
             else
-                text += result.AsString();
+                AppendValueText(text, result.Holder());
             break;
         case evDate:
             AppendDateText(text, result.AsDate(), o);

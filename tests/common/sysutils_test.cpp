@@ -161,7 +161,8 @@ TEST(SysUtils, DaysDecodeAsTheCalendarCountsThem)
         days.push_back(date.toJulianDay() - 2415019);
     for (const qint64 day : days) {
         quint16 y = 0, m = 0, d = 0;
-        DecodeDate(TDateTime(double(day) + 0.75), y, m, d);
+        // A time of day: its fraction counts away from zero.
+        DecodeDate(TDateTime(double(day) + (day < 0 ? -0.75 : 0.75)), y, m, d);
         const QDate expected = QDate::fromJulianDay(day + 2415019);
         ASSERT_EQ(QDate(y, m, d), expected) << day;
     }
