@@ -404,27 +404,29 @@ bool FastSignificantDigits(double a, char* digits, int& n, int& exp10)
     // floor(binary exponent * log10(2)): the decimal exponent or one below.
     int e = ((int((bits >> 52) & 0x7FF) - 1023) * 78913) >> 18;
     double p = 0;
-    double err = 0;
+    double scale = 1;
     for (int tries = 0;; ++tries) {
         const int s = 14 - e;
         if (s < 0 || s > 22 || tries > 3)
             return false;
-        // The product exactly: p plus err; fifteen digits before the point.
-        p = a * kPowersOfTen[s];
-        err = std::fma(a, kPowersOfTen[s], -p);
-        if (p < 1e14 || (p == 1e14 && err < 0))
+        // Fifteen digits before the point. The product exactly is p plus
+        // its rounding error, wanted only where p alone cannot tell.
+        scale = kPowersOfTen[s];
+        p = a * scale;
+        if (p < 1e14 || (p == 1e14 && std::fma(a, scale, -p) < 0))
             --e;
-        else if (p > 1e15 || (p == 1e15 && err >= 0))
+        else if (p > 1e15 || (p == 1e15 && std::fma(a, scale, -p) >= 0))
             ++e;
         else
             break;
     }
     std::uint64_t whole = std::uint64_t(p);
-    const double fraction = p - double(whole);
-    if (fraction > 0.75) {
+    const double beyondHalf = (p - double(whole)) - 0.5;
+    const double margin = p * 0x1p-52;  // above the product's rounding error
+    if (beyondHalf > margin) {
         ++whole;
-    } else if (fraction >= 0.25) {
-        const double beyondHalf = fraction - 0.5;
+    } else if (beyondHalf >= -margin) {
+        const double err = std::fma(a, scale, -p);
         if (beyondHalf > -err || (beyondHalf == -err && (whole & 1)))
             ++whole;
     }

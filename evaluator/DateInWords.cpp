@@ -33,8 +33,9 @@ const TFormatRuns& RunsOf(const QString& format)
         if (entry.Format.isNull() || entry.Format.constData() != format.constData() ||
             entry.Format.size() != format.size())
             continue;
-        // Characters not held by a count may change under the same address.
-        if (entry.Format.data_ptr().d_ptr() || entry.Format == format)
+        // Characters the text does not own (no capacity of its own) may
+        // change under the same address.
+        if (entry.Format.capacity() > 0 || entry.Format == format)
             return entry;
     }
     TFormatRuns& entry = cache[next];

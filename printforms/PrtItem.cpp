@@ -134,47 +134,49 @@ bool ScaledWhole(double a, int decimals, bool halvesAway, std::uint64_t& whole)
     const double p = a * m;
     if (!(p < 4e15))
         return false;
-    // The product exactly: p plus err.
-    const double err = std::fma(a, m, -p);
     whole = std::uint64_t(p);
-    const double fraction = p - double(whole);
-    if (fraction > 0.75) {
+    const double beyondHalf = (p - double(whole)) - 0.5;
+    // The product's rounding error is below this: only a fraction this
+    // near a half needs the exact product, p plus err.
+    const double margin = p * 0x1p-52;
+    if (beyondHalf > margin) {
         ++whole;
-    } else if (fraction >= 0.25) {
-        const double beyondHalf = fraction - 0.5;
+    } else if (beyondHalf >= -margin) {
+        const double err = std::fma(a, m, -p);
         if (beyondHalf > -err || (beyondHalf == -err && (halvesAway || (whole & 1))))
             ++whole;
     }
     return true;
 }
 
-// Writes the whole number's digits, a separator every three digits when
-// one is given.
-void AppendDigits(QString& text, std::uint64_t n, QChar thousands)
+// Writes sign, the whole part of whole / 10^decimals with a separator every
+// three digits when one is given, and the decimals.
+void AppendScaled(QString& text, bool negative, std::uint64_t whole, int decimals, QChar thousands, QChar separator)
 {
+    static constexpr std::uint64_t scales[] = {1, 10, 100, 1000, 10000, 100000};
+    const std::uint64_t scale = scales[decimals];
     char digits[24];
-    const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    const char* end = std::to_chars(digits, digits + sizeof digits, whole / scale).ptr;
     const int count = int(end - digits);
-    char16_t out[40];
+    char16_t out[48];
     int length = 0;
+    if (negative)
+        out[length++] = u'-';
     for (int i = 0; i < count; ++i) {
         if (!thousands.isNull() && i > 0 && (count - i) % 3 == 0)
             out[length++] = thousands.unicode();
         out[length++] = char16_t(digits[i]);
     }
-    text.append(reinterpret_cast<const QChar*>(out), length);
-}
-
-// The fraction's digits, as many as there are decimals.
-void AppendFraction(QString& text, std::uint64_t fraction, int decimals, QChar separator)
-{
-    char16_t out[8];
-    out[0] = separator.unicode();
-    for (int i = decimals; i > 0; --i) {
-        out[i] = char16_t(u'0' + fraction % 10);
-        fraction /= 10;
+    if (decimals > 0) {
+        out[length] = separator.unicode();
+        std::uint64_t fraction = whole % scale;
+        for (int i = decimals; i > 0; --i) {
+            out[length + i] = char16_t(u'0' + fraction % 10);
+            fraction /= 10;
+        }
+        length += decimals + 1;
     }
-    text.append(reinterpret_cast<const QChar*>(out), decimals + 1);
+    text.append(reinterpret_cast<const QChar*>(out), length);
 }
 
 // What the number format "#,##0" with d zeros after "." writes, without
@@ -182,15 +184,9 @@ void AppendFraction(QString& text, std::uint64_t fraction, int decimals, QChar s
 void AppendGroupedNumber(QString& text, double x, int decimals)
 {
     const TFormatSettings& fs = FormatSettings();
-    static constexpr std::uint64_t scales[] = {1, 10, 100, 1000, 10000, 100000};
     std::uint64_t whole = 0;
     if (ScaledWhole(std::fabs(x), decimals, false, whole)) {
-        if (x < 0 && whole != 0)
-            text += u'-';
-        const std::uint64_t scale = scales[decimals];
-        AppendDigits(text, whole / scale, fs.ThousandSeparator);
-        if (decimals > 0)
-            AppendFraction(text, whole % scale, decimals, fs.DecimalSeparator);
+        AppendScaled(text, x < 0 && whole != 0, whole, decimals, fs.ThousandSeparator, fs.DecimalSeparator);
         return;
     }
     char buf[400];
@@ -230,15 +226,9 @@ void AppendGroupedNumber(QString& text, double x, int decimals)
 void AppendFixedNumber(QString& text, double x, int decimals)
 {
     const QChar sep = FormatSettings().DecimalSeparator;
-    static constexpr std::uint64_t scales[] = {1, 10, 100, 1000, 10000, 100000};
     std::uint64_t whole = 0;
     if (ScaledWhole(std::fabs(x), decimals, true, whole)) {
-        if (x < 0)
-            text += u'-';
-        const std::uint64_t scale = scales[decimals];
-        AppendDigits(text, whole / scale, QChar());
-        if (decimals > 0)
-            AppendFraction(text, whole % scale, decimals, sep);
+        AppendScaled(text, x < 0, whole, decimals, QChar(), sep);
         return;
     }
     QString number = QString::number(x, 'f', decimals);
