@@ -454,13 +454,15 @@ bool VariantEqualsNumber(const Variant& value, double number)
 
 TMValue MakeValueOfField(const TField& field)
 {
-    const Variant v = field.Value();
+    const Variant& v = field.CurrentCell();
     return MakeValueOf(field.DataType(), v, v.isNull());
 }
 
 void AssignValueOfField(TMValue& target, const TField& field)
 {
-    const Variant v = field.Value();
+    // Read where the data set holds it: a cell copied out costs as much as
+    // the assignment.
+    const Variant& v = field.CurrentCell();
     if (!AssignPlainCell(target, FieldTypeToValueType(field.DataType()), v))
         target = MakeValueOf(field.DataType(), v, v.isNull());
 }

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 TFormatSettings::TFormatSettings()
     : ShortMonthNames({u"янв"_qs, u"фев"_qs, u"мар"_qs, u"апр"_qs, u"май"_qs, u"июн"_qs, u"июл"_qs,
@@ -84,10 +86,17 @@ void DecodeDate(TDateTime value, quint16& year, quint16& month, quint16& day)
         year = month = day = 0;
         return;
     }
-    QDate date = QDate::fromJulianDay(d + kJulianOfZero);
-    year = quint16(date.year());
-    month = quint16(date.month());
-    day = quint16(date.day());
+    // The proleptic Gregorian calendar in whole numbers, as QDate counts:
+    // documents decode a date per record.
+    const qint64 z = d + kJulianOfZero - 1721120;  // days since 1 March of year 0
+    const qint64 era = z / 146097;                  // z is above zero in the range
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shifted = (5 * dayOfYear + 2) / 153;  // March is 0
+    day = quint16(dayOfYear - (153 * shifted + 2) / 5 + 1);
+    month = quint16(shifted < 10 ? shifted + 3 : shifted - 9);
+    year = quint16(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
 }
 
 void DecodeTime(TDateTime value, quint16& hour, quint16& min, quint16& sec, quint16& msec)
@@ -377,34 +386,113 @@ TDateTime StrToDateTime(const QString& text)
     return result;
 }
 
-QString FloatToStrSep(double value, QChar sep)
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The fifteen significant digits of a (finite, above zero) correctly
+// rounded, halves to even, as "%.14e" gives them: digits without trailing
+// zeros and the decimal exponent of the first. Done in whole numbers where
+// a times a power of ten and its rounding error are exact doubles.
+bool FastSignificantDigits(double a, char* digits, int& n, int& exp10)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (value == 0)
-        return QStringLiteral("0");
-    // Fifteen significant digits, as "%.14e" gives them; documents write
-    // numbers by the hundred thousand, so no stream or printf here.
+    if (!(a >= 1e-8 && a < 1e15))
+        return false;
+    std::uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    // floor(binary exponent * log10(2)): the decimal exponent or one below.
+    int e = ((int((bits >> 52) & 0x7FF) - 1023) * 78913) >> 18;
+    double p = 0;
+    double scale = 1;
+    for (int tries = 0;; ++tries) {
+        const int s = 14 - e;
+        if (s < 0 || s > 22 || tries > 3)
+            return false;
+        // Fifteen digits before the point. The product exactly is p plus
+        // its rounding error, wanted only where p alone cannot tell.
+        scale = kPowersOfTen[s];
+        p = a * scale;
+        if (p < 1e14 || (p == 1e14 && std::fma(a, scale, -p) < 0))
+            --e;
+        else if (p > 1e15 || (p == 1e15 && std::fma(a, scale, -p) >= 0))
+            ++e;
+        else
+            break;
+    }
+    std::uint64_t whole = std::uint64_t(p);
+    const double beyondHalf = (p - double(whole)) - 0.5;
+    const double margin = p * 0x1p-52;  // above the product's rounding error
+    if (beyondHalf > margin) {
+        ++whole;
+    } else if (beyondHalf >= -margin) {
+        const double err = std::fma(a, scale, -p);
+        if (beyondHalf > -err || (beyondHalf == -err && (whole & 1)))
+            ++whole;
+    }
+    if (whole >= 1000000000000000ULL) {
+        whole /= 10;
+        ++e;
+    }
+    // Three independent runs of five digits.
+    const auto five = [](std::uint32_t x, char* out) {
+        out[0] = char('0' + x / 10000);
+        out[1] = char('0' + x / 1000 % 10);
+        out[2] = char('0' + x / 100 % 10);
+        out[3] = char('0' + x / 10 % 10);
+        out[4] = char('0' + x % 10);
+    };
+    five(std::uint32_t(whole / 10000000000ULL), digits);
+    five(std::uint32_t(whole / 100000 % 100000), digits + 5);
+    five(std::uint32_t(whole % 100000), digits + 10);
+    n = 15;
+    while (n > 1 && digits[n - 1] == '0')
+        --n;
+    exp10 = e;
+    return true;
+}
+
+void SignificantDigits(double a, char* digits, int& n, int& exp10)
+{
+    if (FastSignificantDigits(a, digits, n, exp10))
+        return;
     char buf[64];
-    const std::to_chars_result r =
-        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-    const char* p = buf;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
     const char* end = r.ptr;
-    const char* e = std::find(p, end, 'e');
-    int exp10 = 0;
+    const char* e = std::find(static_cast<const char*>(buf), end, 'e');
+    exp10 = 0;
     std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), end, exp10);
-    char digits[32];
-    int n = 0;
-    for (const char* q = p; q < e; ++q)
+    n = 0;
+    for (const char* q = buf; q < e; ++q)
         if (*q != '.')
             digits[n++] = *q;
     while (n > 1 && digits[n - 1] == '0')
         --n;
+}
+
+}  // namespace
+
+void AppendFloatText(QString& out, double value, QChar sep)
+{
+    if (std::isnan(value)) {
+        out += QLatin1String("NAN");
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value > 0 ? QLatin1String("INF") : QLatin1String("-INF");
+        return;
+    }
+    if (value == 0) {
+        out += u'0';
+        return;
+    }
+    // Fifteen significant digits, as "%.14e" gives them; documents write
+    // numbers by the hundred thousand, so no stream or printf here.
+    const bool negative = value < 0;
+    char digits[32];
+    int n = 0;
+    int exp10 = 0;
+    SignificantDigits(std::fabs(value), digits, n, exp10);
     const int exponent = exp10 + 1;  // digits before the decimal point
     // At most 15 digits, 3 zeros after the point, a sign and an exponent.
     char16_t text[48];
@@ -442,7 +530,14 @@ QString FloatToStrSep(double value, QChar sep)
         put(sep.unicode());
         append(exponent, n);
     }
-    return QString(reinterpret_cast<const QChar*>(text), length);
+    out.append(reinterpret_cast<const QChar*>(text), length);
+}
+
+QString FloatToStrSep(double value, QChar sep)
+{
+    QString text;
+    AppendFloatText(text, value, sep);
+    return text;
 }
 
 QString FloatToStr(double value)

@@ -87,6 +87,8 @@ bool TryStrToDateTime(const QString& text, TDateTime& result);
 // of the settings (or the given one).
 QString FloatToStr(double value);
 QString FloatToStrSep(double value, QChar decimalSeparator);
+// The same text added to the end of out, for texts built piece by piece.
+void AppendFloatText(QString& out, double value, QChar decimalSeparator);
 // The whole text must be a number with the settings' decimal separator.
 bool TryStrToFloat(const QString& text, double& value);
 double StrToFloat(const QString& text);

@@ -8,29 +8,55 @@
 #include <array>
 #include <charconv>
 
+#include <QVarLengthArray>
+
 namespace {
 struct TRun {
     int pos = 0;  // 1-based, 0 when the letter is absent
     int len = 0;
 };
 
-TRun FindRun(const QString& format, QChar letter)
-{
-    const qsizetype at = format.indexOf(letter);
-    if (at < 0)
-        return {};
-    qsizetype end = at;
-    while (end < format.size() && format[end] == letter)
-        ++end;
-    return {int(at) + 1, int(end - at)};
-}
+// The first run of each letter of a date format.
+struct TFormatRuns {
+    QString Format;  // held: its characters stay while it is cached
+    TRun m, d, y;
+};
 
-// A day or month number (1..31): as it is, or with two digits at least.
-void AppendNumber(QString& text, int n, int width)
+// The runs of the format, worked out in one pass. A document writes each of
+// its few date formats for every record: the last four are kept, found by
+// the text they were worked out for.
+const TFormatRuns& RunsOf(const QString& format)
 {
-    if (n >= 10 || width >= 2)
-        text += QChar(u'0' + n / 10 % 10);
-    text += QChar(u'0' + n % 10);
+    thread_local std::array<TFormatRuns, 4> cache;
+    thread_local std::size_t next = 0;
+    for (const TFormatRuns& entry : cache) {
+        if (entry.Format.isNull() || entry.Format.constData() != format.constData() ||
+            entry.Format.size() != format.size())
+            continue;
+        // Characters the text does not own (no capacity of its own) may
+        // change under the same address.
+        if (entry.Format.capacity() > 0 || entry.Format == format)
+            return entry;
+    }
+    TFormatRuns& entry = cache[next];
+    next = (next + 1) % cache.size();
+    entry = TFormatRuns{format, {}, {}, {}};
+    // "mmmm" writes as "mmm" does: the whole run is replaced.
+    const QChar* chars = format.constData();
+    const qsizetype size = format.size();
+    for (qsizetype i = 0; i < size;) {
+        const char16_t c = chars[i].unicode();
+        TRun* run = c == u'm' ? &entry.m : (c == u'd' ? &entry.d : (c == u'y' ? &entry.y : nullptr));
+        qsizetype end = i + 1;
+        if (run) {
+            while (end < size && chars[end] == c)
+                ++end;
+            if (run->pos == 0)
+                *run = {int(i) + 1, int(end - i)};
+        }
+        i = end;
+    }
+    return entry;
 }
 
 // Rows: 0 masculine nominative, 1 masculine genitive, 2 neuter nominative,
@@ -93,26 +119,34 @@ bool Choose(const QString& text, std::array<const char16_t*, 2> first, std::arra
 }
 }  // namespace
 
-QString DateInWords(const TNullDate& date, const QString& givenFormat, int flags)
+QString DateInWords(const TNullDate& date, const QString& format, int flags)
+{
+    QString result;
+    AppendDateInWords(result, date, format, flags);
+    return result;
+}
+
+void AppendDateInWords(QString& result, const TNullDate& date, const QString& givenFormat, int flags)
 {
     if (date.IsNull())
-        return QString();
+        return;
     const bool english = flags & dwEnglish;
     static const QString kEnglishFormat = QStringLiteral("mmm dd, yyyy");
     static const QString kRussianFormat = QStringLiteral("dd mmm yyyy");
     const QString& format = IsEmptyValue(givenFormat) ? (english ? kEnglishFormat : kRussianFormat) : givenFormat;
-    // "mmmm" writes as "mmm" does: the whole run is replaced.
-    const TRun m = FindRun(format, u'm');
+    const TFormatRuns& runs = RunsOf(format);
+    const TRun& m = runs.m;
+    const TRun& d = runs.d;
+    const TRun& y = runs.y;
     const int monthWidth = m.len == 4 ? 3 : m.len;
-    const TRun d = FindRun(format, u'd');
-    const TRun y = FindRun(format, u'y');
     if (d.len > 2 || monthWidth > 3 || (y.len != 4 && y.len != 2 && y.len != 0))
         throw EConvertError(QStringLiteral("Неверный формат даты в функции propis: ") + givenFormat);
 
     quint16 year = 0, month = 0, day = 0;
     date.DecodeDate(year, month, day);
-    // Documents write a date per record: the pieces go into one text in the
-    // order they stand, the format between them kept as it is.
+    // Documents write a date per record: the pieces go into one buffer in
+    // the order they stand, the format between them kept as it is, and
+    // into the text at once.
     struct TPiece {
         TRun run;
         char16_t letter;
@@ -126,39 +160,46 @@ QString DateInWords(const TNullDate& date, const QString& givenFormat, int flags
     for (int i = 1; i < count; ++i)
         for (int j = i; j > 0 && pieces[std::size_t(j - 1)].run.pos > pieces[std::size_t(j)].run.pos; --j)
             std::swap(pieces[std::size_t(j - 1)], pieces[std::size_t(j)]);
-    QString result;
-    result.reserve(format.size() + 24);
+    QVarLengthArray<QChar, 96> out;
+    const auto put = [&out](QStringView text) { out.append(text.data(), text.size()); };
+    const auto putNumber = [&out](int n, int width) {
+        if (n >= 10 || width >= 2)
+            out.append(QChar(u'0' + n / 10 % 10));
+        out.append(QChar(u'0' + n % 10));
+    };
     qsizetype at = 0;
     for (int i = 0; i < count; ++i) {
         const TPiece& p = pieces[std::size_t(i)];
-        result += QStringView(format).sliced(at, p.run.pos - 1 - at);
+        put(QStringView(format).sliced(at, p.run.pos - 1 - at));
         at = p.run.pos - 1 + p.run.len;
         if (p.letter == u'd') {
-            AppendNumber(result, day, p.run.len);
+            putNumber(day, p.run.len);
         } else if (p.letter == u'm') {
             if (monthWidth < 3)
-                AppendNumber(result, month, monthWidth);
+                putNumber(month, monthWidth);
             else
-                result += english ? MonthNameEnglish(month) : MonthNameGenitive(month);
+                put(english ? MonthNameEnglish(month) : MonthNameGenitive(month));
         } else {
             char number[8];
             const char* numberEnd = std::to_chars(number, number + sizeof number, int(year)).ptr;
-            const QLatin1String digits(number, numberEnd);
+            char16_t wide[8];
+            std::copy(static_cast<const char*>(number), numberEnd, wide);
+            const QStringView digits(wide, numberEnd - number);
             if (p.run.len == 2) {
-                result += SubText(QString(digits), 3, 2);
+                put(SubText(digits.toString(), 3, 2));
             } else if (flags & dwNoYearWord) {
-                result += digits;
+                put(digits);
             } else if (english) {
-                result += (flags & dwShortYearWord) ? QStringLiteral("yr.") : QStringLiteral("year ");
-                result += digits;
+                put((flags & dwShortYearWord) ? u"yr." : u"year ");
+                put(digits);
             } else {
-                result += digits;
-                result += (flags & dwShortYearWord) ? QStringLiteral(" г.") : QStringLiteral(" года");
+                put(digits);
+                put((flags & dwShortYearWord) ? u" г." : u" года");
             }
         }
     }
-    result += QStringView(format).sliced(at);
-    return result;
+    put(QStringView(format).sliced(at));
+    result.append(out.constData(), out.size());
 }
 
 QString MonthInWords(const QString& period, int flags)

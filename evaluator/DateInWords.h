@@ -16,6 +16,8 @@ constexpr int dwGenitiveMonth = 8;  // MonthInWords: "января" instead of "
 // English "mmm dd, yyyy". The empty date gives an empty text. A bad format
 // raises EConvertError.
 QString DateInWords(const TNullDate& date, const QString& format, int flags);
+// The same text added to the end of out.
+void AppendDateInWords(QString& out, const TNullDate& date, const QString& format, int flags);
 // A period "yyyymm" or "mm.yyyy" ("m.yyyy") as month and year words; blank
 // gives an empty text, a bad period raises EConvertError.
 QString MonthInWords(const QString& period, int flags);

@@ -75,7 +75,8 @@ TEvId* TEvIdsBF::Next()
 
 TEvId* TEvIdsBF::Find(const TEvSId& name)
 {
-    const QString key = UpperText(name.GetText());
+    // A formula name is upper-cased when it is made.
+    const QString& key = name.GetText();
     auto it = m_latinMap.find(key);
     if (it != m_latinMap.end())
         return it->second;

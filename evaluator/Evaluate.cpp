@@ -172,7 +172,13 @@ TEvError TEvaluate::Evaluate(const QString& text)
                 m_ids.Items(i)->Ids->Prepare();
         }
         m_pos = 1;
-        const bool kept = (m_flags & efKeepProgram) && m_program->Count() > 0 && text == m_compiledText;
+        // The same text object mostly: its characters are compared only
+        // when it is another one, which is then shared.
+        const bool kept = (m_flags & efKeepProgram) && m_program->Count() > 0 &&
+                    ((text.constData() == m_compiledText.constData() && text.size() == m_compiledText.size()) ||
+                     text == m_compiledText);
+        if (kept && text.constData() != m_compiledText.constData())
+            m_compiledText = text;
         if (!kept && IsEmptyValue(text))
             return TEvError(1008, 1, this);
         if (!kept) {
@@ -204,6 +210,26 @@ TEvError TEvaluate::Evaluate(const QString& text)
         ProgramChanged();
         return TEvError(kFailure, -1, -1, QString());
     }
+}
+
+TEvError TEvaluate::EvaluateSelfInto(Number_Value& result)
+{
+    struct TTarget {
+        Number_Value*& target;
+        ~TTarget() { target = nullptr; }
+    } scope{m_resultTarget};
+    m_resultTarget = &result;
+    return Evaluate(m_text);
+}
+
+void TEvaluate::ProgramChanged()
+{
+    // The name of the item that ran last outlives its program.
+    if (m_runName) {
+        m_name = *m_runName;
+        m_runName = nullptr;
+    }
+    m_program->Clear();
 }
 
 void TEvaluate::Calculate(const QString& text)

@@ -83,6 +83,9 @@ public:
 
     TEvError Evaluate(const QString& text);
     TEvError EvaluateSelf() { return Evaluate(m_text); }
+    // EvaluateSelf handing the result over into result instead of keeping
+    // it: a formula function run per call of a kept program.
+    TEvError EvaluateSelfInto(Number_Value& result);
     // Evaluate, raising EEvExcept on failure.
     void Calculate(const QString& text);
     void CalculateSelf() { Calculate(m_text); }
@@ -92,7 +95,7 @@ public:
     quint32 GetFlags() const { return m_flags; }
     void SetFlags(quint32 flags) { m_flags = flags; }
     int GetDepth() const { return m_depth; }
-    const QString& GetCurrentName() const { return m_name; }
+    const QString& GetCurrentName() const { return m_runName ? *m_runName : m_name; }
     // Position of the first and last character of the last name read.
     int GetNameStart() const { return m_nameStart; }
     int GetNameEnd() const { return m_nameEnd; }
@@ -176,7 +179,14 @@ public:
 private:
     void Init();
     void Compile();
-    void ProgramChanged() { m_program->Clear(); }
+    void ProgramChanged();
+    // The name of the program item that runs, read in place of a copy.
+    void SetRunName(const QString& name) { m_runName = &name; }
+    void SetName(const QString& name)
+    {
+        m_name = name;
+        m_runName = nullptr;
+    }
     [[noreturn]] void Fail(int code) const;
     bool IsNameStart(QChar c) const;
     bool IsNameChar(QChar c) const;
@@ -211,6 +221,9 @@ private:
     int m_token = tkNone;
     Number_Value m_tokenValue;
     QString m_name;
+    // Set while a program item's name is the current one; the item lives
+    // as long as the program.
+    const QString* m_runName = nullptr;
     int m_nameStart = 0;
     int m_nameEnd = 0;
     QString m_text;
@@ -227,6 +240,8 @@ private:
     bool m_tabTran = false;
     quint32 m_flags = 0;
     Number_Value m_result;
+    // Where Execute puts the result, when not into m_result.
+    Number_Value* m_resultTarget = nullptr;
     TEvalProt* m_protocol = nullptr;
     std::vector<Calc_Value> m_stack;
     // Emptied argument blocks of finished calls, kept for their storage: a

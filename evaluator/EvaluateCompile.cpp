@@ -263,7 +263,7 @@ int TEvaluate::ParseArgumentList(int maxCount, const QString& written, const std
     for (;;) {
         NextToken();
         argument(count);
-        m_name = written;
+        SetName(written);
         ++count;
         if (m_token == ')')
             return count;
@@ -292,7 +292,7 @@ void TEvaluate::ParseConditional(Number_Value& value)
         }
         Number_Value arg;
         ParseOr(arg);
-        m_name = written;
+        SetName(written);
         if (i == 0 && !lenient && arg.GetType() != evLogical) {
             m_target = outer;
             throw TEvError(1028, arg.GetPosition(), this);
@@ -320,7 +320,7 @@ void TEvaluate::ParseEmpty(Number_Value& value, const QString& written)
         Fail(1024);
     Number_Value arg;
     ParseOr(arg);
-    m_name = written;
+    SetName(written);
     if (m_token != ')')
         Fail(1024);
     const quint8 type = arg.GetType();
@@ -338,7 +338,7 @@ void TEvaluate::ParseMinMax(Number_Value& value, const QString& written, quint8 
     const int count = ParseArgumentList(2, written, [&](int i) {
         Number_Value arg;
         ParseOr(arg);
-        m_name = written;
+        SetName(written);
         FlushValue(arg);
         types[i] = arg.GetType();
     });
@@ -357,7 +357,7 @@ void TEvaluate::ParseCall(Number_Value& value)
     const int nameStart = m_nameStart;
     const int nameEnd = m_nameEnd;
     NextToken(true);
-    m_name = written;
+    SetName(written);
     m_nameStart = nameStart;
     m_nameEnd = nameEnd;
     const bool parenthesised = m_token == '(';
@@ -429,7 +429,7 @@ void TEvaluate::ParseCallArguments(TEvId* id, int& pushed)
         } else {
             Number_Value value;
             ParseOr(value);
-            m_name = written;
+            SetName(written);
             if (id && value.GetType() != arg.GetType())
                 throw TEvError(1028, value.GetPosition(), this);
             FlushValue(value);

@@ -45,13 +45,26 @@ bool OrderOf(quint8 type, const Number_Value& a, const Number_Value& b, int& ord
 TEvError TEvaluate::Execute(TPolList& program)
 {
     const std::size_t base = m_stack.size();
+    // A program of someone else's may go before the evaluator: the name of
+    // its last item is kept as a copy.
+    struct TOwnName {
+        TEvaluate& ev;
+        bool own;
+        ~TOwnName()
+        {
+            if (!own && ev.m_runName)
+                ev.SetName(QString(*ev.m_runName));
+        }
+    } ownName{*this, &program == m_program.get()};
     try {
         RunProgram(program);
         if (m_stack.size() != base + 1) {
             m_stack.erase(m_stack.begin() + std::ptrdiff_t(std::min(base, m_stack.size())), m_stack.end());
             return TEvError(1029, 0, this);
         }
-        m_result = std::move(m_stack.back());
+        // Taken over by the target: a formula function hands it on.
+        Number_Value* target = m_resultTarget ? std::exchange(m_resultTarget, nullptr) : &m_result;
+        *target = std::move(m_stack.back());
         m_stack.pop_back();
         return TEvError();
     } catch (const TEvError& error) {
@@ -115,7 +128,7 @@ void TEvaluate::RunProgram(TPolList& program)
             break;
         }
         case pkEmptyItem: {
-            m_name = item.Name;
+            SetRunName(item.Name);
             const Calc_Value x = pop();
             bool empty = false;
             switch (x.GetType()) {
@@ -136,7 +149,7 @@ void TEvaluate::RunProgram(TPolList& program)
         }
         case pkMin:
         case pkMax: {
-            m_name = item.Name;
+            SetRunName(item.Name);
             Calc_Value second = pop();
             const Calc_Value first = pop();
             int order = 0;
@@ -151,7 +164,7 @@ void TEvaluate::RunProgram(TPolList& program)
             if (i + 2 >= count || !item.SubProgram || !program.Items(i + 1)->SubProgram)
                 throw TEvError(kRunFailure, -1, -1, QString());
             TPolItem& other = *program.Items(i + 1);
-            m_name = program.Items(i + 2)->Name;
+            SetRunName(program.Items(i + 2)->Name);
             const Calc_Value condition = pop();
             TPolList& branch = condition.AsBool() ? *item.SubProgram : *other.SubProgram;
             const std::size_t before = m_stack.size();
@@ -175,10 +188,10 @@ void TEvaluate::RunProgram(TPolList& program)
 
 void TEvaluate::RunCall(TPolItem& item)
 {
-    m_name = item.Name;
+    SetRunName(item.Name);
     if (!item.Id) {
         // Bound at the first run; later runs of a kept program reuse it.
-        item.Id = m_ids.FindId(m_name);
+        item.Id = m_ids.FindId(item.Name);
         if (!item.Id)
             Fail(1013);
     }
@@ -190,34 +203,40 @@ void TEvaluate::RunCall(TPolItem& item)
     // A late-bound call may give fewer values than declared; the rest count
     // as left empty, so that the function always gets all it declares.
     TEvCallArgs args(0, id, this);
-    if (!m_argBlocks.empty()) {
-        args.Values = std::move(m_argBlocks.back());
-        m_argBlocks.pop_back();
-    }
-    std::vector<Calc_Value>& values = args.Values;
-    values.reserve(std::size_t(std::max(n, declared)));
-    const auto first = m_stack.end() - n;
-    values.insert(values.end(), std::make_move_iterator(first), std::make_move_iterator(m_stack.end()));
-    m_stack.erase(first, m_stack.end());
-    // Checked from the last value to the first, as they leave the stack.
-    const bool convert = item.Kind == pkLateCall;
-    for (int i = n - 1; i >= 0; --i) {
-        Calc_Value& x = values[std::size_t(i)];
-        if (i == n - 1 && declared < n)
-            throw TEvError(1027, x.GetPosition(), this);
-        PrepareArgument(x, id->GetArg(i), convert);
-    }
-    for (int i = n; i < declared; ++i) {
-        Calc_Value& x = values.emplace_back();
-        x.SetType(evEmptyArg);
-        PrepareArgument(x, id->GetArg(i), false);
+    // A name without arguments needs no argument block.
+    const bool withArguments = n > 0 || declared > 0;
+    if (withArguments) {
+        if (!m_argBlocks.empty()) {
+            args.Values = std::move(m_argBlocks.back());
+            m_argBlocks.pop_back();
+        }
+        std::vector<Calc_Value>& values = args.Values;
+        values.reserve(std::size_t(std::max(n, declared)));
+        const auto first = m_stack.end() - n;
+        values.insert(values.end(), std::make_move_iterator(first), std::make_move_iterator(m_stack.end()));
+        m_stack.erase(first, m_stack.end());
+        // Checked from the last value to the first, as they leave the stack.
+        const bool convert = item.Kind == pkLateCall;
+        for (int i = n - 1; i >= 0; --i) {
+            Calc_Value& x = values[std::size_t(i)];
+            if (i == n - 1 && declared < n)
+                throw TEvError(1027, x.GetPosition(), this);
+            PrepareArgument(x, id->GetArg(i), convert);
+        }
+        for (int i = n; i < declared; ++i) {
+            Calc_Value& x = values.emplace_back();
+            x.SetType(evEmptyArg);
+            PrepareArgument(x, id->GetArg(i), false);
+        }
     }
     Calc_Value result;
     id->Calculate(result, args, m_depth + 1, this);
     result.SetType(id->GetType());
     m_stack.push_back(std::move(result));
-    args.Values.clear();
-    m_argBlocks.push_back(std::move(args.Values));
+    if (withArguments) {
+        args.Values.clear();
+        m_argBlocks.push_back(std::move(args.Values));
+    }
 }
 
 void TEvaluate::PrepareArgument(Calc_Value& x, const TEvCallArg& declared, bool convertText)

@@ -193,13 +193,13 @@ void TEvaluate::ReadName()
             break;
         }
         if (name.size() == MaxNameLength) {
-            m_name = name;
+            SetName(name);
             Fail(1089);
         }
         name += c;
         ++m_pos;
     }
-    m_name = name;
+    SetName(name);
     if (name.endsWith(u'.'))
         Fail(1011);
     const QChar after = m_pos <= len ? m_text[m_pos - 1] : QChar();

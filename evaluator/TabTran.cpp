@@ -87,10 +87,34 @@ public:
     int GetArgCount() const override { return 0; }
     void AddArg(const TEvCallArg&) override {}
     TEvCallArg GetArg(int) const override { return TEvCallArg(); }
-    void Calculate(Calc_Value& result, TEvCallArgs&, int, TEvaluate*) override { result = Value; }
+    // Named once in the formula, the value is handed over: the next call
+    // brings its own.
+    void Calculate(Calc_Value& result, TEvCallArgs&, int, TEvaluate*) override
+    {
+        if (Finds == 1)
+            result = std::move(Value);
+        else
+            result = Value;
+    }
     quint8 GetType() const override { return Value.GetType(); }
 
     Calc_Value Value;
+    // How often the formula's compilation looked the argument up: at least
+    // once for every place that names it.
+    int Finds = 0;
+};
+
+// The arguments of a formula function, counting the look-ups of each.
+class TArgumentScope : public TEvIdsBF {
+public:
+    TArgumentScope() : TEvIdsBF(QString(), QStringLiteral("ARGUMS")) {}
+    TEvId* Find(const TEvSId& name) override
+    {
+        TEvId* id = TEvIdsBF::Find(name);
+        if (auto* argument = dynamic_cast<TEvIdArgValue*>(id))
+            ++argument->Finds;
+        return id;
+    }
 };
 
 }  // namespace
@@ -181,7 +205,7 @@ void TEvIdTabTran::RunFormula(Calc_Value& result, TEvCallArgs& args, int depth, 
             ev.CopyIdsExcept(*caller, QStringLiteral("ARGUMS"));
         ev.SetFlags(ev.GetFlags() | TEvaluate::efKeepProgram);
         if (args.Count() > 0) {
-            auto* arguments = new TEvIdsBF(QString(), QStringLiteral("ARGUMS"));
+            auto* arguments = new TArgumentScope;
             ev.AddIds(arguments, true, true);
             for (int i = 0; i < args.Count(); ++i) {
                 auto* argument = new TEvIdArgValue(QStringLiteral("@%1").arg(i + 1));
@@ -196,11 +220,10 @@ void TEvIdTabTran::RunFormula(Calc_Value& result, TEvCallArgs& args, int depth, 
     // The caller drops the argument block after the call: its values move.
     for (int i = 0; i < args.Count(); ++i)
         run->Arguments[std::size_t(i)]->Value = std::move(args.Values[std::size_t(i)]);
-    const TEvError error = run->Evaluator->EvaluateSelf();
+    // The result is handed over, not copied out of the evaluator.
+    const TEvError error = run->Evaluator->EvaluateSelfInto(result);
     if (error.Code != 0)
         throw error;
-    // Assigned in place: no value made and moved per call.
-    static_cast<Number_Value&>(result) = run->Evaluator->GetResult();
     result.SetWidth(Calc_Value::NoWidth);
 }
 

@@ -24,10 +24,27 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 
 namespace {
+
+bool SameTextObject(const QString& a, const QString& b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+// A text value added as AsString gives it, read where the value holds it.
+void AppendValueText(QString& text, const TMValue& value)
+{
+    if (value.Value.typeId() == QMetaType::QString) {
+        if (!value.Value.isNull())
+            text += *static_cast<const QString*>(value.Value.constData());
+        return;
+    }
+    text += value.AsString();
+}
 
 void AppendText(QByteArray& out, const QString& text)
 {
@@ -62,7 +79,7 @@ int LeadingInt(const QString& text)
     return n > 100000 ? 100000 : (n < -100000 ? -100000 : int(n));
 }
 
-QString DateText(const TNullDate& date, const TFmlOpts& o)
+void AppendDateText(QString& text, const TNullDate& date, const TFmlOpts& o)
 {
     const bool dayOnly = o.Find(u'O') >= 0;
     const bool monthFirst = o.Find(u'L') >= 0;
@@ -93,48 +110,131 @@ QString DateText(const TNullDate& date, const TFmlOpts& o)
             flags |= 2;
         if (monthFirst)
             flags |= 4;
-        return DateInWords(date, mask, flags);
+        AppendDateInWords(text, date, mask, flags);
+        return;
     }
     if (noYear)
-        return FormatDateTime(dayOnly ? QStringLiteral("d.mm") : QStringLiteral("dd.mm"), date.AsDateTime());
-    if (o.Find(u'Y') >= 0)
-        return FormatDateTime(dayOnly ? QStringLiteral("d.mm") : QStringLiteral("dd.mm.yyyy"), date.AsDateTime());
-    return NullDateToDisplayText(date);
+        text += FormatDateTime(dayOnly ? QStringLiteral("d.mm") : QStringLiteral("dd.mm"), date.AsDateTime());
+    else if (o.Find(u'Y') >= 0)
+        text += FormatDateTime(dayOnly ? QStringLiteral("d.mm") : QStringLiteral("dd.mm.yyyy"), date.AsDateTime());
+    else
+        text += NullDateToDisplayText(date);
+}
+
+// |x| times 10^decimals rounded to a whole number as the exact decimal
+// expansion of x rounds, halves to even or away from zero; false outside
+// the range where the product and its error are exact doubles (the callers
+// then take the general routines).
+bool ScaledWhole(double a, int decimals, bool halvesAway, std::uint64_t& whole)
+{
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
+    if (decimals < 0 || decimals > 5 || !(a >= 0))
+        return false;
+    const double m = powers[decimals];
+    const double p = a * m;
+    if (!(p < 4e15))
+        return false;
+    whole = std::uint64_t(p);
+    const double beyondHalf = (p - double(whole)) - 0.5;
+    // The product's rounding error is below this: only a fraction this
+    // near a half needs the exact product, p plus err.
+    const double margin = p * 0x1p-52;
+    if (beyondHalf > margin) {
+        ++whole;
+    } else if (beyondHalf >= -margin) {
+        const double err = std::fma(a, m, -p);
+        if (beyondHalf > -err || (beyondHalf == -err && (halvesAway || (whole & 1))))
+            ++whole;
+    }
+    return true;
+}
+
+// Writes sign, the whole part of whole / 10^decimals with a separator every
+// three digits when one is given, and the decimals.
+void AppendScaled(QString& text, bool negative, std::uint64_t whole, int decimals, QChar thousands, QChar separator)
+{
+    static constexpr std::uint64_t scales[] = {1, 10, 100, 1000, 10000, 100000};
+    const std::uint64_t scale = scales[decimals];
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, whole / scale).ptr;
+    const int count = int(end - digits);
+    char16_t out[48];
+    int length = 0;
+    if (negative)
+        out[length++] = u'-';
+    for (int i = 0; i < count; ++i) {
+        if (!thousands.isNull() && i > 0 && (count - i) % 3 == 0)
+            out[length++] = thousands.unicode();
+        out[length++] = char16_t(digits[i]);
+    }
+    if (decimals > 0) {
+        out[length] = separator.unicode();
+        std::uint64_t fraction = whole % scale;
+        for (int i = decimals; i > 0; --i) {
+            out[length + i] = char16_t(u'0' + fraction % 10);
+            fraction /= 10;
+        }
+        length += decimals + 1;
+    }
+    text.append(reinterpret_cast<const QChar*>(out), length);
 }
 
 // What the number format "#,##0" with d zeros after "." writes, without
 // parsing the format for every value of a document.
-QString GroupedNumber(double x, int decimals)
+void AppendGroupedNumber(QString& text, double x, int decimals)
 {
+    const TFormatSettings& fs = FormatSettings();
+    std::uint64_t whole = 0;
+    if (ScaledWhole(std::fabs(x), decimals, false, whole)) {
+        AppendScaled(text, x < 0 && whole != 0, whole, decimals, fs.ThousandSeparator, fs.DecimalSeparator);
+        return;
+    }
     char buf[400];
     const std::to_chars_result r =
         std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::fixed, decimals);
-    if (r.ec != std::errc())
-        return FormatFloat(QStringLiteral("#,##0") + (decimals > 0 ? u'.' + QString(decimals, u'0') : QString()), x);
+    if (r.ec != std::errc()) {
+        text += FormatFloat(QStringLiteral("#,##0") + (decimals > 0 ? u'.' + QString(decimals, u'0') : QString()), x);
+        return;
+    }
     const char* end = r.ptr;
     const char* begin = buf;
     const char* dot = std::find(begin, end, '.');
     bool nonZero = false;
     for (const char* p = buf; p < end; ++p)
         nonZero = nonZero || (*p >= '1' && *p <= '9');
-    const TFormatSettings& fs = FormatSettings();
-    // Written into a buffer and made a text once.
-    char16_t text[sizeof buf * 2];
+    // Written into a buffer and added at once.
+    char16_t out[sizeof buf * 2];
     int length = 0;
     if (x < 0 && nonZero)
-        text[length++] = u'-';
+        out[length++] = u'-';
     const int intDigits = int(dot - buf);
     for (int i = 0; i < intDigits; ++i) {
         if (i > 0 && (intDigits - i) % 3 == 0)
-            text[length++] = fs.ThousandSeparator.unicode();
-        text[length++] = char16_t(buf[i]);
+            out[length++] = fs.ThousandSeparator.unicode();
+        out[length++] = char16_t(buf[i]);
     }
     if (dot < end) {
-        text[length++] = fs.DecimalSeparator.unicode();
+        out[length++] = fs.DecimalSeparator.unicode();
         for (const char* p = dot + 1; p < end; ++p)
-            text[length++] = char16_t(*p);
+            out[length++] = char16_t(*p);
     }
-    return QString(reinterpret_cast<const QChar*>(text), length);
+    text.append(reinterpret_cast<const QChar*>(out), length);
+}
+
+// QString::number(x, 'f', decimals) with the decimal separator of the
+// settings: halves away from zero, as the users' documents always had them.
+void AppendFixedNumber(QString& text, double x, int decimals)
+{
+    const QChar sep = FormatSettings().DecimalSeparator;
+    std::uint64_t whole = 0;
+    if (ScaledWhole(std::fabs(x), decimals, true, whole)) {
+        AppendScaled(text, x < 0, whole, decimals, QChar(), sep);
+        return;
+    }
+    QString number = QString::number(x, 'f', decimals);
+    if (sep != u'.')
+        number.replace(u'.', sep);
+    text += number;
 }
 
 bool IsWholeAmount(double x)
@@ -143,14 +243,16 @@ bool IsWholeAmount(double x)
     return RoundCurrency(c, 0) == RoundCurrency(c, 2);
 }
 
-QString NumberText(const Number_Value& result, Number_Value& rounded, const TFmlOpts& o, TMasOb* places,
-                   int64_t* total)
+void AppendNumberText(QString& text, const Number_Value& result, Number_Value& rounded, const TFmlOpts& o,
+                      TMasOb* places, int64_t* total)
 {
     double x = result.AsFloat();
     if (total)
         AddFixed4(*total, ToFixed4(x));
-    if (const TFmlOpt* zero = o.Get(u'Z'); zero && ToFixed4(x) == 0)
-        return zero->Value;
+    if (const TFmlOpt* zero = o.Get(u'Z'); zero && ToFixed4(x) == 0) {
+        text += zero->Value;
+        return;
+    }
 
     const TFmlOpt* words = o.Get(u'V');
     const bool withCurrency = words != nullptr;
@@ -176,24 +278,23 @@ QString NumberText(const Number_Value& result, Number_Value& rounded, const TFml
         QString currency;
         if (withCurrency && places)
             currency = places->GetValue(QStringLiteral("VAL@VALCOD"), TMValue()).AsString();
-        return AmountInWords(Currency(ToFixed4(x)), QStringLiteral("0"), true, flags, currency, QString());
+        text += AmountInWords(Currency(ToFixed4(x)), QStringLiteral("0"), true, flags, currency, QString());
+        return;
     }
 
-    QString text;
     const bool thousands = o.Find(u',') >= 0;
     const int decimals = o.FindDecimals();
     if (decimals < 0) {
-        text = thousands ? GroupedNumber(x, 2) : FloatToStr(x);
+        if (thousands)
+            AppendGroupedNumber(text, x, 2);
+        else
+            AppendFloatText(text, x, FormatSettings().DecimalSeparator);
     } else {
         const int d = o.DecimalCount();
-        if (thousands) {
-            text = GroupedNumber(x, d);
-        } else {
-            // Halves away from zero, as the users' documents always had them.
-            text = QString::number(x, 'f', d);
-            if (const QChar sep = FormatSettings().DecimalSeparator; sep != u'.')
-                text.replace(u'.', sep);
-        }
+        if (thousands)
+            AppendGroupedNumber(text, x, d);
+        else
+            AppendFixedNumber(text, x, d);
     }
     if (evenAmounts && IsWholeAmount(x)) {
         const qsizetype sep = text.lastIndexOf(FormatSettings().DecimalSeparator);
@@ -201,11 +302,12 @@ QString NumberText(const Number_Value& result, Number_Value& rounded, const TFml
             text.truncate(sep);
         text += u'=';
     }
-    return text;
 }
 
-QString Finish(QString text, const TFmlOpts& o)
+void Finish(QString& text, const TFmlOpts& o)
 {
+    if (!o.Finishes())
+        return;
     if (o.Find(u'U') >= 0 && !text.isEmpty()) {
         const QChar first = text.at(0);
         if (first.isLowSurrogate() || first.isHighSurrogate())
@@ -219,16 +321,18 @@ QString Finish(QString text, const TFmlOpts& o)
         text = QString(std::clamp(LeadingInt(blank->Value), 1, 255), u'_');
     if (o.Find(u'X') >= 0 && !text.endsWith(u'.'))
         text += u'.';
-    return text;
 }
 
-void Publish(TEvIdsBF* scope, const QString& label, const Number_Value& value)
+void Publish(TEvIdsBF* scope, const TPrtItem& item, const Number_Value& value)
 {
-    if (!scope || IsEmptyValue(label))
+    if (!scope || item.Label.isEmpty())
         return;
-    TEvId* id = scope->FindId(TEvSId(label));
+    const TEvSId& label = item.LabelId();
+    if (IsEmptyValue(label.GetText()))
+        return;
+    TEvId* id = scope->FindId(label);
     if (!id) {
-        scope->AddId(new TEvIdConst(TEvSId(label), TEvSId(label), value, QString()));
+        scope->AddId(new TEvIdConst(label, label, value, QString()));
         return;
     }
     if (auto* constant = dynamic_cast<TEvIdConst*>(id))
@@ -322,12 +426,11 @@ TFmlOpts::TFmlOpts(const QString& options)
             m_decimalCount = std::min(std::abs(LeadingInt(piece)), 5);
         }
     }
+    m_finishes = Find(u'U') >= 0 || Find(u'.') >= 0 || Find(u'_') >= 0 || Find(u'X') >= 0;
 }
 
-int TFmlOpts::Find(QChar code) const
+int TFmlOpts::FindOther(QChar code) const
 {
-    if (code.unicode() < 128)
-        return m_first[code.unicode()];
     for (int i = 0; i < Count(); ++i) {
         const QString& c = Items(i)->Code;
         if (c.size() == 1 && c.at(0) == code)
@@ -341,20 +444,39 @@ int TFmlOpts::FindDecimals() const
     return m_firstDecimals;
 }
 
+const TEvSId& TPrtItem::LabelId() const
+{
+    // An equal text of another object is shared: compared once.
+    if (!SameTextObject(m_labelIdText, Label)) {
+        if (m_labelIdText != Label)
+            m_labelId = TEvSId(Label);
+        m_labelIdText = Label;
+    }
+    return m_labelId;
+}
+
+QString& TPrtItem::EmptyTextBuffer() const
+{
+    // A text handed out earlier and still held is the holder's.
+    if (m_text.isDetached()) {
+        m_text.truncate(0);
+    } else {
+        m_text = QString();
+        m_text.reserve(32);
+    }
+    return m_text;
+}
+
 const TFmlOpts& TPrtItem::ParsedOptions() const
 {
-    if (!m_parsed || m_parsedText != Options) {
-        m_parsed = std::make_shared<const TFmlOpts>(Options);
+    if (!m_parsed || !SameTextObject(m_parsedText, Options)) {
+        if (!m_parsed || m_parsedText != Options)
+            m_parsed = std::make_shared<const TFmlOpts>(Options);
         m_parsedText = Options;
     }
     return *m_parsed;
 }
 
-const TFmlOpt* TFmlOpts::Get(QChar code) const
-{
-    const int i = Find(code);
-    return i < 0 ? nullptr : Items(i);
-}
 
 int64_t ToFixed4(double value)
 {
@@ -384,35 +506,42 @@ QString EvaluateFormulaText(TEvaluate& evaluator, TEvIdsBF* scope, const TPrtIte
     TEvalProt* protocol = evaluator.GetProtocol();
     try {
         const TFmlOpts& o = item.ParsedOptions();
-        if (evaluator.GetText() != item.Formula)
+        // Given the item's own text, which the evaluator then compares by
+        // its characters once and by the pointer afterwards.
+        if (!SameTextObject(evaluator.GetText(), item.Formula))
             evaluator.SetText(item.Formula);
         TEvalProtScope(&evaluator).Run();
         const Number_Value& result = evaluator.GetResult();
-        QString text;
+        // Written into the item's own buffer: a document writes its items
+        // for every record.
+        QString& text = item.EmptyTextBuffer();
         switch (result.GetType()) {
         case evLogical:
-            text = result.AsBool() ? QStringLiteral("<Да>") : QStringLiteral("<Нет>");
+            text += result.AsBool() ? QStringLiteral("<Да>") : QStringLiteral("<Нет>");
             break;
         case evText:
-            text = o.Find(u'R') >= 0 ? MonthInWords(result.AsString(), 0) : result.AsString();
+            if (o.Find(u'R') >= 0)
+                text += MonthInWords(result.AsString(), 0);
+            else
+                AppendValueText(text, result.Holder());
             break;
         case evDate:
-            text = DateText(result.AsDate(), o);
+            AppendDateText(text, result.AsDate(), o);
             break;
         case evNumber: {
             // "D" rounds the value that the label publishes too.
             Number_Value rounded;
             rounded.SetType(evNone);
-            text = NumberText(result, rounded, o, places, total);
-            text = Finish(std::move(text), o);
-            Publish(scope, item.Label, rounded.GetType() == evNone ? result : rounded);
+            AppendNumberText(text, result, rounded, o, places, total);
+            Finish(text, o);
+            Publish(scope, item, rounded.GetType() == evNone ? result : rounded);
             return text;
         }
         default:
-            text = QStringLiteral("<>");
+            text += QStringLiteral("<>");
         }
-        text = Finish(std::move(text), o);
-        Publish(scope, item.Label, result);
+        Finish(text, o);
+        Publish(scope, item, result);
         return text;
     } catch (const EEvExcept& e) {
         ok = false;

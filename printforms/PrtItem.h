@@ -4,6 +4,7 @@
 // how the value is written into the document. Errors never stop a document:
 // they are written into its text.
 #include "common/KList.h"
+#include "evaluator/EvId.h"
 
 #include <QByteArray>
 #include <QString>
@@ -32,21 +33,30 @@ public:
     explicit TFmlOpts(const QString& options);
 
     // Index of the first option of the code (compared exactly), -1 when none.
-    int Find(QChar code) const;
+    int Find(QChar code) const { return code.unicode() < 128 ? m_first[code.unicode()] : FindOther(code); }
     // Index of the first option whose code is "-" or a digit.
     int FindDecimals() const;
     // The value of the first option of the code; null when absent.
-    const TFmlOpt* Get(QChar code) const;
+    const TFmlOpt* Get(QChar code) const
+    {
+        const int i = Find(code);
+        return i < 0 ? nullptr : Items(i);
+    }
+    // Whether an option that changes the written text ("U", ".", "_", "X")
+    // is there.
+    bool Finishes() const { return m_finishes; }
     // The decimals the decimals option asks for: its code and value read
     // as one whole number, without sign, at most 5.
     int DecimalCount() const { return m_decimalCount; }
 
 private:
+    int FindOther(QChar code) const;
     // The first option of each ASCII code: every formula of a document asks
     // for a dozen codes.
     std::array<qint16, 128> m_first;
     int m_firstDecimals = -1;
     int m_decimalCount = 0;
+    bool m_finishes = false;
 };
 
 class TPrtItem {
@@ -80,6 +90,11 @@ public:
 
     // The options parsed, kept while the options text stays the same.
     const TFmlOpts& ParsedOptions() const;
+    // The label as a formula name, kept while the label stays the same.
+    const TEvSId& LabelId() const;
+    // The text the item's value is written into, emptied; its storage is
+    // kept from one record to the next while no caller holds the last text.
+    QString& EmptyTextBuffer() const;
 
     bool Invalid = true;
     QString Formula;
@@ -91,6 +106,9 @@ public:
 private:
     mutable std::shared_ptr<const TFmlOpts> m_parsed;
     mutable QString m_parsedText;
+    mutable TEvSId m_labelId;
+    mutable QString m_labelIdText;
+    mutable QString m_text;
 };
 
 // Fixed-point amounts with four implied decimals.

@@ -404,6 +404,7 @@ void TMasOb::ReleaseAllPlaces()
 {
     m_second.clear();
     m_places.clear();
+    PlacesChanged();
     m_groups.clear();
     SetEnd();
     m_groupPos = m_groups.end();
@@ -526,6 +527,8 @@ TMesto* TMasOb::AddMesto(TRef<TMesto> place)
     }
     place->SetOwner(this);
     const auto [it, filed] = m_places.try_emplace(Key(place->FullName()), place);
+    if (filed)
+        PlacesChanged();
     // Only a place the array keeps is found under its second name.
     if (filed && !place->SecondName.Name.isEmpty())
         m_second.try_emplace(Key(place->SecondName.GetFullName()), place);
@@ -631,7 +634,20 @@ void TMasOb::Erase(TPlaceMap& map, const TMesto* place)
         if (m_pos.Map == &map && m_pos.It == it)
             ++m_pos.It;
         it = map.erase(it);
+        PlacesChanged();
     }
+}
+
+const std::vector<TMesto*>& TMasOb::PlaceList()
+{
+    if (!m_placeListValid) {
+        m_placeList.clear();
+        m_placeList.reserve(m_places.size());
+        for (const auto& [key, place] : m_places)
+            m_placeList.push_back(place.get());
+        m_placeListValid = true;
+    }
+    return m_placeList;
 }
 
 TRef<TMesto> TMasOb::DeleteMesto(const QString& name)
@@ -734,6 +750,7 @@ void TMasOb::CopyPlacesTo(TMasOb& other) const
 {
     for (const auto& [key, place] : m_places)
         other.m_places.try_emplace(Key(place->FullName()), place);
+    other.PlacesChanged();
     for (const auto& [key, place] : m_second)
         other.m_second.try_emplace(Key(place->SecondName.GetFullName()), place);
 }

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class TDataSet;
 class TEvIdsBF;
@@ -413,6 +414,12 @@ private:
     std::shared_ptr<const int> m_life = std::make_shared<const int>(0);
     TPlaceMap m_places;
     TPlaceMap m_second;
+    // The places in the map's order, for the walk at every record; made
+    // again after the map changed.
+    std::vector<TMesto*> m_placeList;
+    bool m_placeListValid = false;
+    const std::vector<TMesto*>& PlaceList();
+    void PlacesChanged() { m_placeListValid = false; }
     TMasObPos m_pos;
     TGroupMap m_groups;
     TGroupMap::const_iterator m_groupPos;

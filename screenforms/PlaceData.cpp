@@ -256,7 +256,7 @@ void TMasOb::LoadValuesFrom(TDataSet* dataSet)
     auto* table = dynamic_cast<TXTable*>(dataSet);
     if (table && table != DataSet)
         DataSet = table;
-    for (const auto& [key, place] : m_places) {
+    for (TMesto* place : PlaceList()) {
         if (table)
             LoadPlaceFromTable(*place, *table);
         else

@@ -66,7 +66,7 @@ QVariant ToFieldType(const QVariant& value, TFieldType type, const QString& fiel
 
 TField::TField(TDataSet* dataSet, int index, QString name, TFieldType type, int size, int precision, TFieldKind kind)
     : m_dataSet(dataSet), m_index(index), m_name(std::move(name)), m_type(type), m_size(size), m_precision(precision),
-      m_kind(kind)
+      m_kind(kind), m_null(MetaTypeOfField(type))
 {
 }
 
@@ -421,15 +421,19 @@ const TDataSet::TRow* TDataSet::CurrentRow() const
 
 QVariant TDataSet::RawValue(int field) const
 {
+    return RawCell(field, m_fields[size_t(field)]->m_null);
+}
+
+const QVariant& TDataSet::RawCell(int field, const QVariant& null) const
+{
     if (field >= m_dataFields) {
         EnsureCalculated();
         const size_t at = size_t(field - m_dataFields);
-        return at < m_calcValues.size() ? m_calcValues[at]
-                                        : QVariant(MetaTypeOfField(m_fields[size_t(field)]->DataType()));
+        return at < m_calcValues.size() ? m_calcValues[at] : null;
     }
     const TRow* row = CurrentRow();
     if (!row || field >= RowWidth(*row))
-        return QVariant(MetaTypeOfField(m_fields[size_t(field)]->DataType()));
+        return null;
     return RowCells(*row)[field];
 }
 

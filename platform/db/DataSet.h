@@ -57,6 +57,9 @@ public:
     int DataSize() const;
 
     QVariant Value() const;      // null QVariant of the field's type when null
+    // The current record's cell as the data set holds it, without a copy;
+    // valid until the data set moves or changes.
+    const QVariant& CurrentCell() const;
     QVariant OldValue() const;   // value before the current change
     bool IsNull() const;
     QString AsString() const;
@@ -93,6 +96,7 @@ private:
     int m_size;
     int m_precision;
     TFieldKind m_kind;
+    QVariant m_null;  // the field's null value, read where there is no cell
 };
 
 // Reads or writes a blob field as a byte stream; a write stream stores its
@@ -299,6 +303,7 @@ private:
     // Gives the row cells of its own, to be changed.
     void OwnCells(TRow& row) const;
     QVariant RawValue(int field) const;
+    const QVariant& RawCell(int field, const QVariant& null) const;
     QVariant RawOldValue(int field) const;
     void SetRawValue(TField* field, const QVariant& value);
     void CheckActive() const;
@@ -340,6 +345,8 @@ private:
     void FilterRows();
     int VisibleFrom(int index, int step) const;
 };
+
+inline const QVariant& TField::CurrentCell() const { return m_dataSet->RawCell(m_index, m_null); }
 
 // How a parameter of a stored procedure carries its value.
 enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };

@@ -1,7 +1,14 @@
 #include "common/SysUtils.h"
 #include "common/Variant.h"
 
+#include <QDate>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 TEST(SysUtils, GeneralNumberText)
 {
@@ -16,6 +23,72 @@ TEST(SysUtils, GeneralNumberText)
     for (const Case& c : cases)
         EXPECT_EQ(FloatToStr(c.v), QString::fromUtf8(c.text)) << c.text;
     EXPECT_EQ(FloatToStrSep(1.5, u'.'), QStringLiteral("1.5"));
+}
+
+namespace {
+
+// The digits and decimal exponent of a general number text.
+void ReadGeneralText(const QString& text, std::string& digits, int& exponent)
+{
+    std::string s = text.toStdString();
+    if (!s.empty() && s[0] == '-')
+        s.erase(0, 1);
+    const std::size_t e = s.find('E');
+    const std::string mantissa = s.substr(0, e);
+    const std::size_t dot = mantissa.find('.');
+    std::string all = mantissa;
+    if (dot != std::string::npos)
+        all.erase(dot, 1);
+    const int before = int(dot == std::string::npos ? mantissa.size() : dot);
+    const std::size_t first = all.find_first_not_of('0');
+    digits = first == std::string::npos ? "0" : all.substr(first);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    exponent = before - 1 - int(first == std::string::npos ? 0 : first);
+    if (e != std::string::npos)
+        exponent += std::stoi(s.substr(e + 1));
+}
+
+}  // namespace
+
+TEST(SysUtils, GeneralNumberTextRoundsAsPrintfDoes)
+{
+    // Boundaries of the whole-number reading and halves at the fifteenth
+    // digit, then a fixed spread of magnitudes and digits.
+    std::vector<double> values = {1e14 + 0.5, 1e14 + 1.5, 999999999999999.5, 1e-8, std::nextafter(1e-8, 0.0),
+                                  std::nextafter(1e15, 0.0), 1e15, 0.1 + 0.2, 2.675, 1.0 / 3, 123456.7890123455,
+                                  4503599627370495.5, 0.000123456789012345};
+    quint64 state = 12345;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return state >> 11;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const double mantissa = double(next()) / double(1ULL << 53);
+        values.push_back(mantissa * std::pow(10.0, int(next() % 28) - 11));
+        values.push_back(double(qint64(next() % 2000000000)) / std::pow(10.0, int(next() % 9)));
+        values.push_back(double(next() % 1000000000000000ULL) + 0.5);
+    }
+    for (double v : values) {
+        for (double x : {v, -v}) {
+            char reference[64];
+            std::snprintf(reference, sizeof reference, "%.14e", x);
+            std::string expectedDigits;
+            int expectedExponent = 0;
+            ReadGeneralText(QString::fromLatin1(reference).replace(u'e', u'E'), expectedDigits, expectedExponent);
+            const QString text = FloatToStrSep(x, u'.');
+            std::string digits;
+            int exponent = 0;
+            ReadGeneralText(text, digits, exponent);
+            ASSERT_EQ(digits, expectedDigits) << reference << " " << text.toStdString();
+            ASSERT_EQ(exponent, expectedExponent) << reference << " " << text.toStdString();
+            ASSERT_EQ(text.startsWith(u'-'), x < 0) << reference;
+        }
+    }
+    // Added to a text already there.
+    QString text = QStringLiteral("x=");
+    AppendFloatText(text, -1234.5, u',');
+    EXPECT_EQ(text, QStringLiteral("x=-1234,5"));
 }
 
 TEST(SysUtils, StrictNumberReading)
@@ -74,6 +147,25 @@ TEST(SysUtils, NumberAndDateFormats)
     EXPECT_THROW(StrToDateTime(QStringLiteral("31.2.2024")), EConvertError);
     EXPECT_EQ(FormatMaskText(QStringLiteral(">LL-00;0; "), QStringLiteral("ab12")), QStringLiteral("AB-12"));
     EXPECT_EQ(FormatMaskText(QStringLiteral("00-00"), QStringLiteral("12-3")), QStringLiteral("12-3 "));
+}
+
+TEST(SysUtils, DaysDecodeAsTheCalendarCountsThem)
+{
+    // Every fifth day from 1 January of year 1 to 31 December 9999, the
+    // turns of the centuries and leap days among them.
+    std::vector<qint64> days;
+    for (qint64 day = -693593; day <= 2958465; day += 5)
+        days.push_back(day);
+    for (const QDate date : {QDate(1600, 2, 29), QDate(1700, 3, 1), QDate(1900, 2, 28), QDate(2000, 2, 29),
+                             QDate(2000, 12, 31), QDate(9999, 12, 31)})
+        days.push_back(date.toJulianDay() - 2415019);
+    for (const qint64 day : days) {
+        quint16 y = 0, m = 0, d = 0;
+        // A time of day: its fraction counts away from zero.
+        DecodeDate(TDateTime(double(day) + (day < 0 ? -0.75 : 0.75)), y, m, d);
+        const QDate expected = QDate::fromJulianDay(day + 2415019);
+        ASSERT_EQ(QDate(y, m, d), expected) << day;
+    }
 }
 
 TEST(SysUtils, VariantConversionsAndEquality)

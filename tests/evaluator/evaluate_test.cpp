@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -445,6 +446,35 @@ TEST_F(Evaluate, FormulaFunctions)
     const TEvalRun badDefault = Run("bad()");
     EXPECT_EQ(badDefault.Error.Code, 1009);
     EXPECT_EQ(badDefault.Error.Position, 6);
+}
+
+// A failing call names its function as written; the name stays readable
+// after the program that held it is gone.
+TEST_F(Evaluate, NameOfTheLastCallOutlivesItsProgram)
+{
+    scope.Function(QStringLiteral("boom"), evNumber, [](Calc_Value&, TEvCallArgs& a) -> Calc_Value& {
+        throw TEvError(1028, 3, a.Evaluator);
+    });
+    TEvaluate ev(QStringLiteral("twice(2) + Boom"), TEvaluate::efKeepProgram, false);
+    ev.AddIds(&scope, true, false);
+    for (int i = 0; i < 2; ++i) {
+        const TEvError e = ev.EvaluateSelf();
+        EXPECT_EQ(e.GetMessage(), QStringLiteral("Неверный тип аргумента при вызове функции 'Boom'"));
+        EXPECT_EQ(ev.GetCurrentName(), QStringLiteral("Boom"));
+    }
+    // Another text drops the kept program.
+    ASSERT_EQ(ev.Evaluate(QStringLiteral("2 * 3")).Code, 0);
+    EXPECT_EQ(ev.GetCurrentName(), QStringLiteral("Boom"));
+
+    auto calls = std::make_unique<TPolList>();
+    auto* call = new TPolItem;
+    call->Kind = pkCall;
+    call->Name = QStringLiteral("nosuch");
+    calls->Add(call);
+    const TEvError missing = ev.Execute(*calls);
+    calls.reset();
+    EXPECT_EQ(missing.GetMessage(), QStringLiteral("Неопределенное имя 'nosuch'"));
+    EXPECT_EQ(ev.GetCurrentName(), QStringLiteral("nosuch"));
 }
 
 TEST_F(Evaluate, BrokenProgramsFailInsteadOfRunningOff)

@@ -15,8 +15,12 @@
 #include <QApplication>
 #include <QClipboard>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -229,6 +233,71 @@ TEST_F(DocFormulas, LabelIsPublishedAndReplaced)
     }, QString()));
     Text("H", "", nullptr, nullptr, nullptr, "FUNC");
     EXPECT_EQ(Text("FUNC", ""), "7");
+}
+
+// Every decimals option against the general formatters it stands for:
+// "d" as QString::number(x, 'f', d) (halves away from zero), "d;," as the
+// exact decimal expansion rounded halves to even, grouped.
+TEST_F(DocFormulas, NumbersAgreeWithTheGeneralFormatters)
+{
+    double value = 0;
+    auto* sweep = new TEvIdsBF(QStringLiteral("SWEEP"), QString());
+    sweep->Add(new TEvIdMem("V", "", evNumber, [&value](Calc_Value& r, TEvCallArgs&) -> Calc_Value& {
+        r.SetFloat(value);
+        return r;
+    }, QString()));
+    Ev.AddIds(sweep, true, true);
+    std::vector<double> values = {0.125,  0.375,  2.5,    -2.5,   0.005,     -0.005,   2.675, 1.005, -0.001,
+                                  -0.0,   0.0,    1e14,   3.9e10, 4e10 + 0.5, 5e15,    1e20,  -1e22, 1234567.125,
+                                  0.045,  99.995, 1e-7,   -1e-7,  0.49999999999999994, 0.5, 1.5,   2.5e-5};
+    quint64 state = 99;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return state >> 11;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        values.push_back(double(qint64(next() % 2000000001) - 1000000000) / std::pow(10.0, int(next() % 8)));
+        values.push_back(double(next() % 100000000) / 8.0);  // halves, quarters and eighths
+    }
+    for (int d = 0; d <= 5; ++d) {
+        // One item per option over all values: its text buffer is reused.
+        const TPrtItem plain(QStringLiteral("V"), QString(), QString::number(d), QString());
+        const TPrtItem grouped(QStringLiteral("V"), QString(), QString::number(d) + QStringLiteral(";,"), QString());
+        for (const double x : values) {
+            value = x;
+            bool ok = false;
+            EXPECT_EQ(EvaluateFormulaText(Ev, Scope, plain, ok), QString::number(x, 'f', d)) << x << " " << d;
+            char exact[400];
+            const char* end = std::to_chars(exact, exact + sizeof exact, std::fabs(x), std::chars_format::fixed, d).ptr;
+            const QString digits = QString::fromLatin1(exact, end - exact);
+            const bool nonZero = digits.contains(QRegularExpression(QStringLiteral("[1-9]")));
+            QString text = EvaluateFormulaText(Ev, Scope, grouped, ok);
+            EXPECT_EQ(text.remove(u','), (x < 0 && nonZero ? QStringLiteral("-") : QString()) + digits) << x << " " << d;
+        }
+    }
+}
+
+// The item writes into a buffer of its own: texts handed out before stay as
+// they were, the evaluated text is not changed in place, and a changed label
+// is published under its new name.
+TEST_F(DocFormulas, TextsHandedOutStayAsTheyWere)
+{
+    TPrtItem item(QStringLiteral("X"), QStringLiteral("A1"), QStringLiteral("2"), QString());
+    bool ok = false;
+    const QString first = EvaluateFormulaText(Ev, Scope, item, ok);
+    item.Formula = QStringLiteral("X*2");
+    item.Label = QStringLiteral("b1");
+    const QString second = EvaluateFormulaText(Ev, Scope, item, ok);
+    EXPECT_EQ(first, QStringLiteral("1234.50"));
+    EXPECT_EQ(second, QStringLiteral("2469.00"));
+    EXPECT_EQ(Text("A1 + B1", ""), "3703.5");
+
+    const TPrtItem capital(QStringLiteral("T"), QString(), QStringLiteral("U;X"), QString());
+    const QString once = EvaluateFormulaText(Ev, Scope, capital, ok);
+    const QString twice = EvaluateFormulaText(Ev, Scope, capital, ok);
+    EXPECT_EQ(once, QStringLiteral("Текст."));
+    EXPECT_EQ(twice, once);
+    EXPECT_EQ(Text("T", ""), QStringLiteral("текст"));
 }
 
 TEST_F(DocFormulas, ErrorsAreWrittenIntoTheTextAndTheProtocol)

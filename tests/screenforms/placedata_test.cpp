@@ -107,6 +107,35 @@ TEST_F(PlaceData, APlaceWithoutAFieldThroughBothLoads)
     EXPECT_EQ(unbound.AsText(), QStringLiteral("keep")) << "LoadFromDataSet leaves it";
 }
 
+// The load walks the places as they stand at each record: one added or
+// taken out since the last load is loaded or left out, also in an array
+// sharing the places.
+TEST_F(PlaceData, EachLoadWalksThePlacesAsTheyStandThen)
+{
+    OpenBound();
+    TMesto& name = Add(QStringLiteral("_FIELDS"), QStringLiteral("NAME"), QStringLiteral("NAME"), TMValue(QString()));
+    masOb.LoadValuesFrom(&table);
+    EXPECT_EQ(name.AsText(), QStringLiteral("один"));
+
+    TMesto& code = Add(QStringLiteral("_FIELDS"), QStringLiteral("CODE"), QStringLiteral("CODE"), TMValue(QString()));
+    const TRef<TMesto> taken = masOb.DeleteMesto(QStringLiteral("_FIELDS@NAME"));
+    ASSERT_EQ(taken.get(), &name);
+    table.Next();
+    masOb.LoadValuesFrom(&table);
+    EXPECT_EQ(code.AsText(), QStringLiteral("b"));
+    EXPECT_EQ(name.AsText(), QStringLiteral("один")) << "a place taken out is not loaded";
+
+    TMasOb shared(masOb);
+    Add(QStringLiteral("_FIELDS"), QStringLiteral("QTY"), QStringLiteral("QTY"), TMValue(0.0));
+    table.Next();
+    shared.LoadValuesFrom(&table);
+    EXPECT_EQ(code.AsText(), QStringLiteral("c"));
+    EXPECT_EQ(shared.PlaceCount(), 1);
+    EXPECT_EQ(masOb.FindMesto(QStringLiteral("_FIELDS@QTY"))->AsFloat(), 0.0) << "not a place of the copy";
+    masOb.LoadValuesFrom(&table);
+    EXPECT_EQ(masOb.FindMesto(QStringLiteral("_FIELDS@QTY"))->AsFloat(), 30.0);
+}
+
 TEST_F(PlaceData, TextsLongerThanTheirFieldAreCutOnlyWithAnErrorList)
 {
     OpenBound();
