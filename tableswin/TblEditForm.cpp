@@ -272,8 +272,13 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     IndexMovDownBtn = AddButton(idxMoveRow, QStringLiteral("▼"));
     idxListLay->addLayout(idxMoveRow);
     idxRow->addWidget(idxListBox);
-    auto* idxForm = new QFormLayout;
-    idxRow->addLayout(idxForm, 1);
+    auto* idxRight = new QVBoxLayout;
+    idxRow->addLayout(idxRight, 1);
+    IndexSheets = new QTabWidget;
+    idxRight->addWidget(IndexSheets, 1);
+
+    IndexDescSheet = new QWidget;
+    auto* idxForm = new QFormLayout(IndexDescSheet);
     IndexNameEdit = AddEdit(idxForm, QStringLiteral("Имя индекса в базе данных:"));
     IndexDescEdit = AddEdit(idxForm, QStringLiteral("Название индекса:"));
     auto* keyRow = new QHBoxLayout;
@@ -282,28 +287,37 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     IndexKeyBtn = AddButton(keyRow, QStringLiteral("…"));
     IndexKeyBtn->setToolTip(QStringLiteral("Поля таблицы"));
     idxForm->addRow(QStringLiteral("Список полей, задающих ключ: "), keyRow);
-    IndexFileNameEdit = AddEdit(idxForm, QStringLiteral("Имя составного индексного файла:"));
-    IndexKeyTypeRgr = new QComboBox;
-    IndexKeyTypeRgr->addItems({QStringLiteral("списком полей"), QStringLiteral("выражением")});
-    idxForm->addRow(QStringLiteral("Ключ задается"), IndexKeyTypeRgr);
     auto* options = new QGroupBox(QStringLiteral("Опции"));
     auto* optLay = new QVBoxLayout(options);
     IndexPrimary = new QCheckBox(QStringLiteral("первичный индекс"));
     IndexUniq = new QCheckBox(QStringLiteral("уникальные ключи"));
     IndexCaseInsensitive = new QCheckBox(QStringLiteral("нечувствительность к регистру"));
-    IndexNoOpen = new QCheckBox(QStringLiteral(
-        "Не открывать таблицу при отсутствии индекса и запрете на его создание при открытии таблицы"));
-    for (QCheckBox* b : {IndexPrimary, IndexUniq, IndexCaseInsensitive, IndexNoOpen})
+    for (QCheckBox* b : {IndexPrimary, IndexUniq, IndexCaseInsensitive})
         optLay->addWidget(b);
     idxForm->addRow(options);
     UniqViolMsgEdit = AddEdit(idxForm, QStringLiteral("Сообщение при нарушении уникальности:"));
+    IndexSheets->addTab(IndexDescSheet, QStringLiteral("Описание индекса"));
+
+    IndexSpecialSheet = new QWidget;
+    auto* idxSpecForm = new QFormLayout(IndexSpecialSheet);
+    IndexFileNameEdit = AddEdit(idxSpecForm, QStringLiteral("Имя составного индексного файла:"));
+    IndexKeyTypeRgr = new QComboBox;
+    IndexKeyTypeRgr->addItems({QStringLiteral("списком полей"), QStringLiteral("выражением")});
+    idxSpecForm->addRow(QStringLiteral("Ключ задается"), IndexKeyTypeRgr);
+    IndexNoOpen = new QCheckBox(QStringLiteral(
+        "Не открывать таблицу при отсутствии индекса и запрете на его создание при открытии таблицы"));
+    idxSpecForm->addRow(IndexNoOpen);
+    IndexSheets->addTab(IndexSpecialSheet, QStringLiteral("Спец. настройка"));
+
+    // The table's index creation mode and the primary-key command belong to
+    // the page, not to one index.
     cbCreateIndexes = new QCheckBox(QStringLiteral("Создавать индексы при открытии таблицы"));
     cbCreateIndexes1 = new QCheckBox(QStringLiteral("Создавать индексы при создании таблицы"));
-    idxForm->addRow(cbCreateIndexes);
-    idxForm->addRow(cbCreateIndexes1);
+    idxRight->addWidget(cbCreateIndexes);
+    idxRight->addWidget(cbCreateIndexes1);
     bPK_IndexDelete = new QPushButton(QStringLiteral("Удалить первичный индекс из индексов"));
     bPK_IndexDelete->setAutoDefault(false);
-    idxForm->addRow(bPK_IndexDelete);
+    idxRight->addWidget(bPK_IndexDelete, 0, Qt::AlignLeft);
     TblPage->addTab(IndexesSheet, QStringLiteral("Индексы"));
 
     // The trigger list comes with its own sheet later; saving keeps the triggers.
@@ -634,6 +648,11 @@ void TTblEditForm::FocusRefused(const TTblEditCheck& check)
     }
     if (page)
         TblPage->setCurrentWidget(page);
+    // The sheets inside the page that hold the control come up as well.
+    for (QWidget* w = control; w && w != page; w = w->parentWidget())
+        if (auto* tabs = w->parentWidget() ? qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget()) : nullptr;
+            tabs && tabs != TblPage && tabs->indexOf(w) >= 0)
+            tabs->setCurrentWidget(w);
     if (control)
         control->setFocus();
 }

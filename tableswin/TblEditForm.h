@@ -139,6 +139,9 @@ public:
     QPushButton* IndexMovDownBtn;
     QPushButton* IndexKeyBtn;
     QPushButton* bPK_IndexDelete;
+    QTabWidget* IndexSheets;
+    QWidget* IndexDescSheet;
+    QWidget* IndexSpecialSheet;
     QLineEdit* IndexNameEdit;
     QLineEdit* IndexDescEdit;
     QLineEdit* IndexKeyEdit;

@@ -168,21 +168,32 @@ TEST_F(TblEditForm_, SaveChecksFocusTheirControls)
     }
 }
 
+// A refused check brings up the page and the sheet of its control, which
+// takes the focus, from whichever sheet was showing.
 TEST_F(TblEditForm_, FieldAndIndexChecksStopTheSave)
 {
+    auto focused = [](QWidget* w) {
+        return w->hasFocus() || QApplication::focusWidget() == w || w->isAncestorOf(QApplication::focusWidget());
+    };
     auto form = Open("W");
     form->FieldList->setCurrentRow(1);
+    form->FldPage->setCurrentWidget(form->FldSpecialSheet);
     form->FieldNameEdit->setText("код");
     EXPECT_FALSE(form->SaveDescription());
     EXPECT_EQ(shown.value(0), "Неверное имя поля");
     EXPECT_EQ(form->TblPage->currentWidget(), form->FieldsSheet);
+    EXPECT_EQ(form->FldPage->currentWidget(), form->FldMainSheet);
+    EXPECT_TRUE(focused(form->FieldNameEdit));
     form->FieldNameEdit->setText("code2");
     form->FldAliasEdit->setText("Код");
+    form->IndexSheets->setCurrentWidget(form->IndexSpecialSheet);
     form->IndexNameEdit->setText("  ");
     shown.clear();
     EXPECT_FALSE(form->SaveDescription());
     EXPECT_EQ(shown.value(0), "Не задано имя индекса");
     EXPECT_EQ(form->TblPage->currentWidget(), form->IndexesSheet);
+    EXPECT_EQ(form->IndexSheets->currentWidget(), form->IndexDescSheet);
+    EXPECT_TRUE(focused(form->IndexNameEdit));
     form->IndexNameEdit->setText("pk_w");
     shown.clear();
     EXPECT_TRUE(form->SaveDescription()) << shown.join('|').toStdString();
@@ -282,6 +293,9 @@ TEST_F(TblEditForm_, PagesPictured)
         form->TblPage->setCurrentWidget(page);
         SaveScreenshot(form.get(), "tbledit_" + form->TblPage->tabText(form->TblPage->indexOf(page)));
     }
+    form->TblPage->setCurrentWidget(form->IndexesSheet);
+    form->IndexSheets->setCurrentWidget(form->IndexSpecialSheet);
+    SaveScreenshot(form.get(), "tbledit_index_special");
     EXPECT_EQ(form->windowTitle(), "Описание таблицы:  W");
     EXPECT_EQ(form->FldIsDefDateRbtn->text(), "время");
     EXPECT_TRUE(form->FldIsDefUserRbtn->isEnabled());
