@@ -1607,8 +1607,9 @@ void TTblEditForm::FldVerifyExprCheckBtnClick()
 
 void TTblEditForm::FldVerifyExprWizardBtnClick()
 {
-    ShowOwnedMessageBox(this, QStringLiteral("Конструктор формул в этой программе недоступен."), kMasterTitle,
-                        MB_ICONINFORMATION);
+    QString expression = FldVerifyExprEdit->text();
+    if (EditTblExpression(m_editor.Info(), expression, nullptr, this))
+        FldVerifyExprEdit->setText(expression);
 }
 
 void TTblEditForm::NoChangeBoxesClick()

@@ -7,6 +7,7 @@
 
 #include "configbase/ConfigBase.h"
 #include "tables/TblMan.h"
+#include "tables/XTableChecks.h"
 #include "tableswin/TblEditForm.h"
 #include "tableswin/TblFieldChooser.h"
 #include "tableswin/TblRestructForm.h"
@@ -408,6 +409,41 @@ TEST_F(TblEditForm_, FieldsAndIndexesMoveAndAreFound)
     form->IndexMovUpBtn->click();
     EXPECT_EQ(form->Editor().Info().Indexes.GetItem(0)->IndexName, "IX_NAME");
     EXPECT_EQ(form->IndexNameEdit->text(), "IX_NAME");
+}
+
+// The verify formula's builder: what it accepts replaces the expression,
+// what it declines leaves it; it sees the working description.
+TEST_F(TblEditForm_, VerifyFormulaBuilderFillsTheExpression)
+{
+    struct TFormulas : IDataSetFormulas {
+        bool Answer = true;
+        QString Seen;
+        int Fields = 0;
+        TFormulaValue EvaluateForDataSet(const QString&, TXTable&) override { return {}; }
+        QString CheckTblExpression(const QString&, const TTblInfoBase&) override { return {}; }
+        bool EditTblExpression(QString& formula, const TTblInfoBase& info, QObject*, int*) override
+        {
+            Seen = formula;
+            Fields = info.Fields.Count();
+            formula = "NAME <> \"\"";
+            return Answer;
+        }
+    } formulas;
+    TServiceScope<IDataSetFormulas> scope(&formulas);
+    auto form = Open("W");
+    form->FieldList->setCurrentRow(2);
+    form->FldPage->setCurrentWidget(form->FldValidateSheet);
+    form->FldVerifyExprChkBx->click();
+    form->FldVerifyExprEdit->setText("NAME > 1");
+    form->FldVerifyExprWizardBtn->click();
+    EXPECT_EQ(formulas.Seen, "NAME > 1");
+    EXPECT_EQ(formulas.Fields, form->Editor().Info().Fields.Count());
+    EXPECT_EQ(form->FldVerifyExprEdit->text(), "NAME <> \"\"");
+    formulas.Answer = false;
+    form->FldVerifyExprEdit->setText("NAME > 2");
+    form->FldVerifyExprWizardBtn->click();
+    EXPECT_EQ(form->FldVerifyExprEdit->text(), "NAME > 2");
+    EXPECT_TRUE(shown.isEmpty());
 }
 
 TEST_F(TblEditForm_, ValiditySettingsAreSavedWithTheField)
