@@ -1,5 +1,6 @@
 #include "tableswin/TblEditForm.h"
 
+#include "admin/UserReg.h"
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
 #include "commonwin/Help.h"
@@ -93,7 +94,13 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     DbAliasCmb->setEditable(true);
     DbAliasCmb->addItems(databases);
     dbForm->addRow(QStringLiteral("База данных:"), DbAliasCmb);
-    TblNameEdit = AddEdit(dbForm, QStringLiteral("Имя таблицы:"));
+    auto* nameRow = new QHBoxLayout;
+    TblNameEdit = new QLineEdit;
+    nameRow->addWidget(TblNameEdit, 1);
+    // The chooser of a physical table comes with its own window later.
+    SelTblNameBtn = AddButton(nameRow, QStringLiteral("Выбрать..."));
+    SelTblNameBtn->setEnabled(false);
+    dbForm->addRow(QStringLiteral("Имя таблицы:"), nameRow);
     DBMSCmb = new QComboBox;
     dbForm->addRow(QStringLiteral("СУБД:"), DBMSCmb);
     auto* cmdRow = new QHBoxLayout;
@@ -753,6 +760,13 @@ bool TTblEditForm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TTblEditForm::showEvent(QShowEvent* event)
+{
+    // Restructuring works on a configuration's DAT paths only.
+    RestructBtn->setEnabled(!m_readOnly && UserRegApplied());
+    QDialog::showEvent(event);
 }
 
 void TTblEditForm::closeEvent(QCloseEvent* event)

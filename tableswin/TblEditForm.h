@@ -54,6 +54,7 @@ public:
     QPushButton* TblTypeBtn;
     QComboBox* DbAliasCmb;
     QLineEdit* TblNameEdit;
+    QPushButton* SelTblNameBtn;
     QComboBox* DBMSCmb;
     QPushButton* CreatTableBtn;
     QPushButton* LoadDataBtn;
@@ -211,6 +212,7 @@ public:
     std::function<int()> EngineVersion = [] { return 500; };
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

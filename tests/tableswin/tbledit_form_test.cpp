@@ -5,6 +5,7 @@
 #include "../Screenshots.h"
 #include "../tables/XTableWriteFixture.h"
 
+#include "admin/UserReg.h"
 #include "configbase/ConfigBase.h"
 #include "tables/TblMan.h"
 #include "tables/XTableChecks.h"
@@ -284,6 +285,20 @@ TEST_F(TblEditForm_, TitleBarCloseAsksLikeCancel)
     form->close();
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(audit.isEmpty());
+}
+
+// Restructuring works on a configuration's DAT paths: its button waits for
+// the logon component. The physical-table chooser is not there yet.
+TEST_F(TblEditForm_, RestructureWaitsForTheLogonComponent)
+{
+    for (const bool applied : {false, true}) {
+        SCOPED_TRACE(applied);
+        SetUserRegApplied(applied);
+        auto form = Open("W");
+        EXPECT_EQ(form->RestructBtn->isEnabled(), applied);
+        EXPECT_FALSE(form->SelTblNameBtn->isEnabled());
+    }
+    SetUserRegApplied(false);
 }
 
 TEST_F(TblEditForm_, PagesPictured)
