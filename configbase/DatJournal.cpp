@@ -186,12 +186,19 @@ TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t
 
 bool ClearJournal(const QByteArray& journalPath, int fd)
 {
+    // It stands for the journal's deletion, and goes past the fault hook as
+    // one: the save is over, no write of it is left to fail.
+    if (!Allowed(TDatDiskOp::Remove, journalPath))
+        return false;
     static constexpr uint8_t cleared[JournalHeaderSize] = {};
     const int own = fd == -1 ? ::open(journalPath.constData(), O_WRONLY | O_CLOEXEC) : -1;
-    const bool ok = (fd != -1 || own != -1) && WriteAll(fd != -1 ? fd : own, journalPath, cleared, sizeof cleared, 0);
+    const int use = fd != -1 ? fd : own;
+    ssize_t n = -1;
+    while (use != -1 && (n = ::pwrite(use, cleared, sizeof cleared, 0)) < 0 && errno == EINTR) {
+    }
     if (own != -1)
         ::close(own);
-    return ok || RemoveFile(journalPath);
+    return n == ssize_t(sizeof cleared) || (::unlink(journalPath.constData()) == 0 || errno == ENOENT);
 }
 
 TRecovery RecoverFrom(int fd, const QByteArray& path, QByteArray& aside)

@@ -132,13 +132,13 @@ void JournalSeeds(const QString& folder, const QString& name, const std::functio
     const QString journal = path + QStringLiteral("-journal");
     QByteArray before, after, journalBytes;
     {
-        // The journal is flushed before the file changes; its next write
-        // clears it once the file is whole.
+        // The journal is flushed before the file changes, and ended (its
+        // header cleared) once the file is whole.
         TDatDiskFaults watch([&](TDatDiskOp op, const QString& at) {
             if (op == TDatDiskOp::Flush && at == journal) {
                 journalBytes = ReadFile(journal);
                 before = ReadFile(path);
-            } else if (op == TDatDiskOp::Write && at == journal && !journalBytes.isEmpty() && after.isEmpty()) {
+            } else if (op == TDatDiskOp::Remove && at == journal && !journalBytes.isEmpty() && after.isEmpty()) {
                 after = ReadFile(path);
             }
             return 0;

@@ -377,7 +377,7 @@ TEST_F(DatSaveTest, JournalIsOnDiskBeforeTheFileChanges)
             ++i;
         EXPECT_GE(i - firstFileWrite, 2u);
         EXPECT_TRUE(is(i++, TDatDiskOp::Flush, path));
-        EXPECT_TRUE(is(i++, TDatDiskOp::Write, journal));  // header cleared
+        EXPECT_TRUE(is(i++, TDatDiskOp::Remove, journal));  // header cleared
         EXPECT_EQ(i, steps.size());
         EXPECT_TRUE(QFileInfo::exists(journal));
         EXPECT_FALSE(JournalIsHot());
