@@ -72,7 +72,7 @@ void BM_TblEditSaveInto1700(benchmark::State& state)
         editor.Save();
     }
 }
-BENCHMARK(BM_TblEditSaveInto1700)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(3);
+BENCHMARK(BM_TblEditSaveInto1700)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(7);
 
 }  // namespace
 

@@ -148,8 +148,8 @@ BENCHMARK(BM_CheckStructure)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // One table description saved into the installed catalogue (the table
 // manager's save: its part rewritten item by item); the disk hook times
-// what the journal adds: writing and flushing it with its folder before the
-// file is touched, and deleting it with a flush of the folder after.
+// what the journal adds: writing and flushing it before the file is
+// touched, and ending it (its header cleared) after.
 void BM_SaveOneTable(benchmark::State& state)
 {
     Pair();

@@ -527,7 +527,7 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
                 ShowMessageBox(BusyText(), QString(), MB_ICONHAND);
                 return false;
             }
-            if (round == 3 || m_readBefore || !Exists(JournalPath(m_path)))
+            if (round == 3 || m_readBefore || !HotJournal(JournalPath(m_path)))
                 break;
             LockContents(FileHandle, TLockKind::None, 0);
             if (!RecoverJournal(true))

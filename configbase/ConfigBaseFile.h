@@ -8,10 +8,12 @@
 // Everything written between opening (or creating) a file and closing it is
 // one save, all or nothing: written blocks are kept aside until Close, which
 // first copies the blocks it is about to overwrite into a rollback journal
-// beside the file ("<file>-journal", flushed to disk with its folder), then
-// writes the file, flushes it and deletes the journal. Opening a file whose
-// journal is still there (a save stopped by a crash or a kill) puts the old
-// blocks back first, unless the file already holds all the save wrote.
+// beside the file ("<file>-journal", flushed to disk; a new one with its
+// folder), then writes the file, flushes it and clears the journal's header;
+// the cleared journal stays for the next save to write over. Opening a file
+// whose journal still checks out (a save stopped by a crash or a kill) puts
+// the old blocks back first, unless the file already holds all the save
+// wrote.
 // A created file is written under a temporary name and renamed over the
 // target at Close. Closing while an exception unwinds the stack, or after a
 // file error, discards the save. Before the first write the whole base is
@@ -35,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <sys/types.h>
@@ -364,7 +367,14 @@ private:
     int64_t m_originalSize = 0;         // file size when the save began
     QByteArray m_path;                  // the file on disk
     QByteArray m_tempPath;              // a created file until Close renames it
-    std::vector<int32_t> m_dirtySlot;   // per block: index into m_dirty, -1 when unchanged
+    // Per block the save changed: its index into m_dirty. Few blocks of a
+    // large file: a table over every block cost more than the save.
+    std::unordered_map<uint16_t, int32_t> m_dirtySlot;
+    int32_t DirtySlot(uint16_t block) const
+    {
+        const auto it = m_dirtySlot.find(block);
+        return it == m_dirtySlot.end() ? -1 : it->second;
+    }
     std::vector<TUnfilledBytes> m_dirty;  // filled here: past the memory fill
     std::vector<uint16_t> m_dirtyBlocks;
     std::vector<uint8_t> m_scratch;

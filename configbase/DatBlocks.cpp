@@ -38,8 +38,10 @@ int64_t TConfigBaseFile::FileBlocks(int64_t atLeast)
 
 void TConfigBaseFile::MarkOwner(uint16_t block, uint32_t owner)
 {
+    // Taken once for every block the header counts: grown block by block,
+    // a large file's owners were copied over and over.
     if (block >= m_owner.size())
-        m_owner.resize(size_t(block) + 1, 0);
+        m_owner.resize(std::max<size_t>(size_t(block), Header.LastBlock) + 1, 0);
     m_owner[block] = owner;
 }
 

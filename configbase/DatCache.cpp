@@ -266,8 +266,9 @@ void TConfigBaseFile::ReadFile(int64_t offset, void* buffer, size_t size)
 
 const uint8_t* TConfigBaseFile::BlockData(uint16_t block)
 {
-    if (!m_dirtyBlocks.empty() && block < m_dirtySlot.size() && m_dirtySlot[block] >= 0)
-        return m_dirty[size_t(m_dirtySlot[block])].get();
+    if (!m_dirtyBlocks.empty())
+        if (const int32_t slot = DirtySlot(block); slot >= 0)
+            return m_dirty[size_t(slot)].get();
     const int b = Header.BlockSize;
     int64_t offset = int64_t(block) * b;
     if (m_image && offset + b <= m_image->Length())

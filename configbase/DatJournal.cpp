@@ -39,9 +39,14 @@ namespace Dat {
 // the block's new bytes, checksum of the record, then the old bytes.
 //
 // A journal found at opening is rolled back, unless the file already holds
-// every new block (the save was done and only the journal's deletion was
-// lost): that deletion need not be flushed. A record that does not check out
-// was never flushed, and then the file was never touched either.
+// every new block (the save was done and only the clearing of the journal
+// was lost): that clearing need not be flushed. A record that does not check
+// out was never flushed, and then the file was never touched either.
+//
+// The journal stays beside the file between saves with its header cleared,
+// and the next save writes over it in place: no folder entry to flush, and
+// no size either once it is as large as the saves need. Records left from an
+// older save carry that save's salt and never check out.
 
 constexpr char JournalMagic[8] = {'T', 'V', 'D', 'A', 'T', 'J', '0', '2'};
 constexpr size_t JournalHeaderSize = 40;
@@ -76,6 +81,22 @@ uint32_t RecordCrc(uint32_t salt, const uint8_t* record, size_t dataSize)
 }
 
 QByteArray JournalPath(const QByteArray& path) { return path + "-journal"; }
+
+bool HotJournal(const QByteArray& journalPath)
+{
+    const int fd = ::open(journalPath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd == -1)
+        return errno != ENOENT;  // unreadable: whoever reads it says why
+    uint8_t h[JournalHeaderSize];
+    const ssize_t n = ::pread(fd, h, sizeof h, 0);
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    if (n < 0)
+        return true;
+    return n == ssize_t(sizeof h) && std::memcmp(h, JournalMagic, 8) == 0 &&
+           qFromLittleEndian<uint32_t>(h + 36) == Crc32(0, h, 36);
+}
 
 // Ends a journal found beside the file (fd locked by us). A journal
 // belongs to the file when the file's block size is the journal's, its size
@@ -163,6 +184,23 @@ TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t
     return TJournalEnd::RolledBack;
 }
 
+bool ClearJournal(const QByteArray& journalPath, int fd)
+{
+    // It stands for the journal's deletion, and goes past the fault hook as
+    // one: the save is over, no write of it is left to fail.
+    if (!Allowed(TDatDiskOp::Remove, journalPath))
+        return false;
+    static constexpr uint8_t cleared[JournalHeaderSize] = {};
+    const int own = fd == -1 ? ::open(journalPath.constData(), O_WRONLY | O_CLOEXEC) : -1;
+    const int use = fd != -1 ? fd : own;
+    ssize_t n = -1;
+    while (use != -1 && (n = ::pwrite(use, cleared, sizeof cleared, 0)) < 0 && errno == EINTR) {
+    }
+    if (own != -1)
+        ::close(own);
+    return n == ssize_t(sizeof cleared) || (::unlink(journalPath.constData()) == 0 || errno == ENOENT);
+}
+
 TRecovery RecoverFrom(int fd, const QByteArray& path, QByteArray& aside)
 {
     const QByteArray journalPath = JournalPath(path);
@@ -179,10 +217,14 @@ TRecovery RecoverFrom(int fd, const QByteArray& path, QByteArray& aside)
                 break;
         }
         return RenameFile(journalPath, aside) && FlushFolder(aside) ? TRecovery::SetAside : TRecovery::Failed;
-    default:
+    case TJournalEnd::Nothing:
         // A journal whose header never reached the disk was never followed
         // by a change of the file.
-        return RemoveFile(journalPath) ? TRecovery::Ended : TRecovery::Failed;
+        return TRecovery::Ended;
+    default:
+        // The file is whole again: should the clearing be lost, the next
+        // opening finds it so and ends the journal once more.
+        return ClearJournal(journalPath) ? TRecovery::Ended : TRecovery::Failed;
     }
 }
 
@@ -203,7 +245,7 @@ void TConfigBaseFile::ReadAt(int64_t offset, void* buffer, size_t size)
         const int64_t block = offset / b;
         const size_t at = size_t(offset % b);
         const size_t n = std::min(size, size_t(b) - at);
-        const int32_t slot = block < int64_t(m_dirtySlot.size()) ? m_dirtySlot[size_t(block)] : -1;
+        const int32_t slot = block <= 0xFFFF ? DirtySlot(uint16_t(block)) : -1;
         if (slot >= 0)
             std::memcpy(out, m_dirty[size_t(slot)].get() + at, n);
         else
@@ -249,10 +291,7 @@ void TConfigBaseFile::WriteAt(int64_t offset, const void* buffer, size_t size)
 
 uint8_t* TConfigBaseFile::DirtyBlock(uint16_t block, bool whole)
 {
-    if (block >= m_dirtySlot.size())
-        m_dirtySlot.resize(std::max<size_t>(size_t(block) + 1, m_dirtySlot.size() * 2), -1);
-    int32_t& slot = m_dirtySlot[block];
-    if (slot >= 0)
+    if (const int32_t slot = DirtySlot(block); slot >= 0)
         return m_dirty[size_t(slot)].get();
     const int b = Header.BlockSize;
     // Read into or cleared below: past the memory fill.
@@ -264,7 +303,7 @@ uint8_t* TConfigBaseFile::DirtyBlock(uint16_t block, bool whole)
         ReadFile(offset, data.get(), size_t(have));
     if (have < b)
         std::memset(data.get() + have, 0, size_t(b - have));
-    slot = int32_t(m_dirty.size());
+    m_dirtySlot.emplace(block, int32_t(m_dirty.size()));
     m_dirty.push_back(std::move(data));
     m_dirtyBlocks.push_back(block);
     return m_dirty.back().get();
@@ -296,9 +335,6 @@ void TConfigBaseFile::BeginWrite()
             }
         }
         m_originalSize = st.st_size;
-        // Every slot is free between saves.
-        if (m_dirtySlot.size() < size_t(Header.LastBlock) + 1)
-            m_dirtySlot.resize(size_t(Header.LastBlock) + 1, -1);
         // The other stores of the process wait for this save.
         if (m_share) {
             m_share->Holder = this;
@@ -324,13 +360,13 @@ void TConfigBaseFile::WriteDirtyBlocks(const std::vector<uint16_t>& order)
             ++j;
         run.resize(size_t(j - i) * size_t(b));
         for (size_t k = i; k < j; ++k)
-            std::memcpy(run.data() + (k - i) * size_t(b), m_dirty[size_t(m_dirtySlot[order[k]])].get(), size_t(b));
+            std::memcpy(run.data() + (k - i) * size_t(b), m_dirty[size_t(DirtySlot(order[k]))].get(), size_t(b));
         if (!WriteAll(FileHandle, m_path, run.data(), run.size(), int64_t(order[i]) * b))
             IoError(errno);
         i = j;
     }
     if (!order.empty() && order.front() == 0 &&
-        !WriteAll(FileHandle, m_path, m_dirty[size_t(m_dirtySlot[0])].get(), size_t(b), 0))
+        !WriteAll(FileHandle, m_path, m_dirty[size_t(DirtySlot(0))].get(), size_t(b), 0))
         IoError(errno);
 }
 
@@ -370,7 +406,7 @@ void TConfigBaseFile::Commit()
         uint8_t* rec = journal.data() + at;
         qToLittleEndian<uint32_t>(block, rec);
         qToLittleEndian<uint32_t>(hasOld ? 1 : 0, rec + 4);
-        qToLittleEndian<uint32_t>(Crc32(salt, m_dirty[size_t(m_dirtySlot[block])].get(), size_t(b)), rec + 8);
+        qToLittleEndian<uint32_t>(Crc32(salt, m_dirty[size_t(DirtySlot(block))].get(), size_t(b)), rec + 8);
         if (hasOld) {
             const int64_t have = std::min<int64_t>(b, m_originalSize - offset);
             ReadFile(offset, rec + JournalRecordHead, size_t(have));
@@ -393,20 +429,36 @@ void TConfigBaseFile::Commit()
         BusyError();
     TContentsRelease release{m_share};
 
+    // The journal of the last save is written over; a new one (none yet, or
+    // one this user may not write) needs its folder entry flushed too.
     const QByteArray journalPath = JournalPath(m_path);
-    struct stat st;
-    const mode_t mode = ::fstat(FileHandle, &st) == 0 ? (st.st_mode & 0666) : 0600;
-    errno = 0;
-    int fd = Allowed(TDatDiskOp::Write, journalPath)
+    int fd = ::open(journalPath.constData(), O_WRONLY | O_CLOEXEC);
+    bool created = false;
+    if (fd == -1) {
+        if (errno != ENOENT)
+            RemoveFile(journalPath);
+        struct stat st;
+        const mode_t mode = ::fstat(FileHandle, &st) == 0 ? (st.st_mode & 0666) : 0600;
+        errno = 0;
+        fd = Allowed(TDatDiskOp::Write, journalPath)
                  ? ::open(journalPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode)
                  : -1;
+        created = fd != -1;
+    }
+    struct TJournalFd {
+        int Fd;
+        ~TJournalFd()
+        {
+            if (Fd != -1)
+                ::close(Fd);
+        }
+    } journalFd{fd};
     bool ok = fd != -1 && WriteAll(fd, journalPath, journal.data(), journal.size(), 0) && FlushFile(fd, journalPath);
-    const int err = errno;
-    if (fd != -1)
-        ::close(fd);
-    if (!ok || !FlushFolder(journalPath)) {
-        const int code = ok ? errno : err;
-        RemoveFile(journalPath);  // the file is untouched: the journal is just in the way
+    if (ok && created)
+        ok = FlushFolder(journalPath);
+    if (!ok) {
+        const int code = errno;
+        ClearJournal(journalPath, fd);  // the file is untouched: the journal is just in the way
         IoError(code ? code : EIO);
     }
 
@@ -420,18 +472,19 @@ void TConfigBaseFile::Commit()
         // stays and the next opening rolls the file back.
         m_cacheStart = m_cacheSize = 0;
         if (EndJournal(FileHandle, m_path, journal, true) != TJournalEnd::Failed)
-            RemoveFile(journalPath);
+            ClearJournal(journalPath, fd);
         throw;
     }
-    // 3. The journal goes. Should its deletion be lost, the next opening
-    // finds the file holding every new block and deletes it again.
-    RemoveFile(journalPath);
+    // 3. The journal's header is cleared, or else the journal goes. Should
+    // that be lost, the next opening finds the file holding every new block
+    // and ends the journal again.
+    ClearJournal(journalPath, fd);
     RememberSave(FileHandle, Header, m_owner);
 
     for (uint16_t block : order) {
         const int64_t offset = int64_t(block) * b;
         if (offset >= m_cacheStart && offset + b <= m_cacheStart + m_cacheSize)
-            std::memcpy(m_cache.get() + (offset - m_cacheStart), m_dirty[size_t(m_dirtySlot[block])].get(),
+            std::memcpy(m_cache.get() + (offset - m_cacheStart), m_dirty[size_t(DirtySlot(block))].get(),
                         size_t(b));
     }
     ForgetSave();
@@ -460,10 +513,7 @@ void TConfigBaseFile::Discard()
 
 void TConfigBaseFile::ForgetSave()
 {
-    // Only the blocks of the save hold a slot.
-    for (uint16_t block : m_dirtyBlocks)
-        if (block < m_dirtySlot.size())
-            m_dirtySlot[block] = -1;
+    m_dirtySlot.clear();
     m_dirty.clear();
     m_dirtyBlocks.clear();
 }
@@ -471,7 +521,7 @@ void TConfigBaseFile::ForgetSave()
 bool TConfigBaseFile::RecoverJournal(bool mayReadBefore)
 {
     const QByteArray journalPath = JournalPath(m_path);
-    if (!Exists(journalPath))
+    if (!HotJournal(journalPath))
         return true;
     const QString damagedText = QStringLiteral("Не могу открыть файл \n") + FileName +
                                 QStringLiteral("\n\nФайл разрушен или имеет старую версию.");

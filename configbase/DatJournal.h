@@ -1,7 +1,7 @@
 #pragma once
 // The rollback journal of a save: written and flushed before the file is
-// touched, deleted once the file is flushed; found at opening, it ends the
-// save that a crash or a kill stopped.
+// touched, cleared once the file is flushed; found whole at opening, it ends
+// the save that a crash or a kill stopped.
 #include <QByteArray>
 
 #include <cstddef>
@@ -12,6 +12,13 @@ namespace Dat {
 
 uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size);
 QByteArray JournalPath(const QByteArray& path);
+// True when the journal still guards a save (its header checks out), or
+// cannot be read; false when it is missing or cleared after its save.
+bool HotJournal(const QByteArray& journalPath);
+// Ends a journal whose save is over or undone: its header cleared (through
+// fd when given), so that the next save writes over it in place; removed
+// when it cannot be written. False when neither works.
+bool ClearJournal(const QByteArray& journalPath, int fd = -1);
 
 enum class TJournalEnd { Nothing, Done, RolledBack, Foreign, Failed };
 

@@ -6,6 +6,7 @@
 #include "dataset/XTableError.h"
 #include "evaluator/EvIdsDB.h"
 #include "evaluator/Evaluate.h"
+#include "evaluator/FormulaBuilder.h"
 #include "configbase/TblInfoBase.h"
 #include "tables/DataSetUtils.h"
 #include "tables/XTable.h"
@@ -168,15 +169,8 @@ public:
 
     TCompiledExpression CompileTblExpression(const QString& formula, const TTblInfoBase& info) override
     {
-        // The fields by their names in the table, typed by the description.
-        auto* scope = new TEvIdsBF(QStringLiteral("$FIELDS"), QString());
-        for (const auto& field : info.Fields) {
-            const int type = TblFieldTypeToEvType(field->FieldType, field->SubType);
-            scope->Add(new TEvIdMem(TEvSId(field->FieldName), TEvSId(), quint8(type == evNone ? evNumber : type),
-                                    TEvCallback(), field->Caption));
-        }
         TEvaluate evaluator(formula, TEvaluate::efCompileOnly | 0x10, true);
-        evaluator.AddIds(scope, true, true);
+        AddFieldScope(evaluator, info);
         const TEvError error = evaluator.EvaluateSelf();
         TCompiledExpression result;
         result.Ok = error.Code == 0;
@@ -188,6 +182,37 @@ public:
             result.Position = error.Position;
         }
         return result;
+    }
+
+    bool EditTblExpression(QString& formula, const TTblInfoBase& info, QObject* owner, int* resultType) override
+    {
+        IFormulaBuilder* builder = FindFormulaBuilder();
+        if (!builder)
+            return false;
+        TEvaluate evaluator(formula, TEvaluate::efCompileOnly | 0x10, true);
+        AddFieldScope(evaluator, info);
+        if (!builder->EditFormula(evaluator, owner, QString()))
+            return false;
+        formula = evaluator.GetText();
+        if (resultType) {
+            const TCompiledExpression compiled = CompileTblExpression(formula, info);
+            if (compiled.Ok && compiled.Type >= 0)
+                *resultType = compiled.Type;
+        }
+        return true;
+    }
+
+private:
+    // The fields by their names in the table, typed by the description.
+    static void AddFieldScope(TEvaluate& evaluator, const TTblInfoBase& info)
+    {
+        auto* scope = new TEvIdsBF(QStringLiteral("$FIELDS"), QString());
+        for (const auto& field : info.Fields) {
+            const int type = TblFieldTypeToEvType(field->FieldType, field->SubType);
+            scope->Add(new TEvIdMem(TEvSId(field->FieldName), TEvSId(), quint8(type == evNone ? evNumber : type),
+                                    TEvCallback(), field->Caption));
+        }
+        evaluator.AddIds(scope, true, true);
     }
 };
 TDataSetFormulas g_formulas;

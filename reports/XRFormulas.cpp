@@ -1,5 +1,5 @@
 #include "reports/EvConstMan.h"
-#include "reports/FormulaBuilder.h"
+#include "evaluator/FormulaBuilder.h"
 #include "reports/ReportMan.h"
 #include "reports/XRInfo.h"
 
@@ -204,12 +204,9 @@ bool TXRInfo::EditFormula(const TTblInfo* tableDescription, QString& formula, QO
                           const TXRGroup* groupContext)
 {
     TFormulaContext context(*this, tableDescription, formula, formulaKind, groupContext);
-    IFormulaBuilder* builder = TService<IFormulaBuilder>::Find();
-    if (!builder) {
-        ShowMessageBox(QStringLiteral("Конструктор формул в этой программе недоступен"),
-                       IFormulaBuilder::ServiceName(), MB_ICONEXCLAMATION);
+    IFormulaBuilder* builder = FindFormulaBuilder();
+    if (!builder)
         return false;
-    }
     if (!builder->EditFormula(context.Evaluator, owner, QString()))
         return false;
     formula = context.Evaluator.GetText();

@@ -1,9 +1,12 @@
 #include "tables/TblDescOps.h"
 
+#include "common/MessageBox.h"
 #include "common/MiscUtils.h"
 #include "common/Service.h"
 #include "configbase/TblInfoBase.h"
 #include "tables/XTableChecks.h"
+
+#include <exception>
 
 
 bool CheckTblExpression(const TTblInfoBase& info, const QString& expression, int* resultType, QString* errorText)
@@ -23,6 +26,16 @@ bool CheckTblExpression(const TTblInfoBase& info, const QString& expression, int
     if (resultType && compiled.Type >= 0 && compiled.Type <= 3)
         *resultType = compiled.Type;
     return true;
+}
+
+bool EditTblExpression(const TTblInfoBase& info, QString& expression, int* resultType, QObject* owner)
+{
+    try {
+        return TService<IDataSetFormulas>::Get().EditTblExpression(expression, info, owner, resultType);
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(&e);
+        return false;
+    }
 }
 
 std::vector<TDescFieldDef> CreateFields(const TTblInfoBase& info)

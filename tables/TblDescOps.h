@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class QObject;
 class TTblField;
 class TTblInfoBase;
 
@@ -18,6 +19,11 @@ class TTblInfoBase;
 // "Сообщение:  ...\nПозиция ошибки:  N" goes to errorText when one is given,
 // else into an error box "Ошибка"; false then.
 bool CheckTblExpression(const TTblInfoBase& info, const QString& expression, int* resultType, QString* errorText);
+// Opens the formula builder over the description's fields on the
+// expression through the data-set formula service. True when the user
+// accepted: the expression is the builder's text and its type (0 to 3) goes
+// to resultType. An error is shown and answers false.
+bool EditTblExpression(const TTblInfoBase& info, QString& expression, int* resultType, QObject* owner);
 
 // A data-set field of the description: numeric a float, character a
 // string, date a date, logical a boolean, GUID a string of 36, text (133)

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class QObject;
 class TDataSet;
 class TEvaluate;
 class TField;
@@ -76,6 +77,18 @@ public:
         result.Message = CheckTblExpression(formula, info);
         result.Ok = result.Message.isEmpty();
         return result;
+    }
+    // The formula builder over the description's fields, opened on the
+    // formula; true when the user accepted it, the formula then being the
+    // builder's text and resultType (when given) its type as
+    // CompileTblExpression gives it. Without a builder, false.
+    virtual bool EditTblExpression(QString& formula, const TTblInfoBase& info, QObject* owner, int* resultType)
+    {
+        (void)formula;
+        (void)info;
+        (void)owner;
+        (void)resultType;
+        return false;
     }
     // The data set's own evaluator; null where none can be made.
     virtual std::unique_ptr<IDataSetEvaluator> MakeEvaluator(TXTable& dataSet)

@@ -1,5 +1,6 @@
 #include "tableswin/TblEditForm.h"
 
+#include "admin/UserReg.h"
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
 #include "commonwin/Help.h"
@@ -93,7 +94,13 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     DbAliasCmb->setEditable(true);
     DbAliasCmb->addItems(databases);
     dbForm->addRow(QStringLiteral("База данных:"), DbAliasCmb);
-    TblNameEdit = AddEdit(dbForm, QStringLiteral("Имя таблицы:"));
+    auto* nameRow = new QHBoxLayout;
+    TblNameEdit = new QLineEdit;
+    nameRow->addWidget(TblNameEdit, 1);
+    // The chooser of a physical table comes with its own window later.
+    SelTblNameBtn = AddButton(nameRow, QStringLiteral("Выбрать..."));
+    SelTblNameBtn->setEnabled(false);
+    dbForm->addRow(QStringLiteral("Имя таблицы:"), nameRow);
     DBMSCmb = new QComboBox;
     dbForm->addRow(QStringLiteral("СУБД:"), DBMSCmb);
     auto* cmdRow = new QHBoxLayout;
@@ -272,8 +279,13 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     IndexMovDownBtn = AddButton(idxMoveRow, QStringLiteral("▼"));
     idxListLay->addLayout(idxMoveRow);
     idxRow->addWidget(idxListBox);
-    auto* idxForm = new QFormLayout;
-    idxRow->addLayout(idxForm, 1);
+    auto* idxRight = new QVBoxLayout;
+    idxRow->addLayout(idxRight, 1);
+    IndexSheets = new QTabWidget;
+    idxRight->addWidget(IndexSheets, 1);
+
+    IndexDescSheet = new QWidget;
+    auto* idxForm = new QFormLayout(IndexDescSheet);
     IndexNameEdit = AddEdit(idxForm, QStringLiteral("Имя индекса в базе данных:"));
     IndexDescEdit = AddEdit(idxForm, QStringLiteral("Название индекса:"));
     auto* keyRow = new QHBoxLayout;
@@ -282,28 +294,37 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     IndexKeyBtn = AddButton(keyRow, QStringLiteral("…"));
     IndexKeyBtn->setToolTip(QStringLiteral("Поля таблицы"));
     idxForm->addRow(QStringLiteral("Список полей, задающих ключ: "), keyRow);
-    IndexFileNameEdit = AddEdit(idxForm, QStringLiteral("Имя составного индексного файла:"));
-    IndexKeyTypeRgr = new QComboBox;
-    IndexKeyTypeRgr->addItems({QStringLiteral("списком полей"), QStringLiteral("выражением")});
-    idxForm->addRow(QStringLiteral("Ключ задается"), IndexKeyTypeRgr);
     auto* options = new QGroupBox(QStringLiteral("Опции"));
     auto* optLay = new QVBoxLayout(options);
     IndexPrimary = new QCheckBox(QStringLiteral("первичный индекс"));
     IndexUniq = new QCheckBox(QStringLiteral("уникальные ключи"));
     IndexCaseInsensitive = new QCheckBox(QStringLiteral("нечувствительность к регистру"));
-    IndexNoOpen = new QCheckBox(QStringLiteral(
-        "Не открывать таблицу при отсутствии индекса и запрете на его создание при открытии таблицы"));
-    for (QCheckBox* b : {IndexPrimary, IndexUniq, IndexCaseInsensitive, IndexNoOpen})
+    for (QCheckBox* b : {IndexPrimary, IndexUniq, IndexCaseInsensitive})
         optLay->addWidget(b);
     idxForm->addRow(options);
     UniqViolMsgEdit = AddEdit(idxForm, QStringLiteral("Сообщение при нарушении уникальности:"));
+    IndexSheets->addTab(IndexDescSheet, QStringLiteral("Описание индекса"));
+
+    IndexSpecialSheet = new QWidget;
+    auto* idxSpecForm = new QFormLayout(IndexSpecialSheet);
+    IndexFileNameEdit = AddEdit(idxSpecForm, QStringLiteral("Имя составного индексного файла:"));
+    IndexKeyTypeRgr = new QComboBox;
+    IndexKeyTypeRgr->addItems({QStringLiteral("списком полей"), QStringLiteral("выражением")});
+    idxSpecForm->addRow(QStringLiteral("Ключ задается"), IndexKeyTypeRgr);
+    IndexNoOpen = new QCheckBox(QStringLiteral(
+        "Не открывать таблицу при отсутствии индекса и запрете на его создание при открытии таблицы"));
+    idxSpecForm->addRow(IndexNoOpen);
+    IndexSheets->addTab(IndexSpecialSheet, QStringLiteral("Спец. настройка"));
+
+    // The table's index creation mode and the primary-key command belong to
+    // the page, not to one index.
     cbCreateIndexes = new QCheckBox(QStringLiteral("Создавать индексы при открытии таблицы"));
     cbCreateIndexes1 = new QCheckBox(QStringLiteral("Создавать индексы при создании таблицы"));
-    idxForm->addRow(cbCreateIndexes);
-    idxForm->addRow(cbCreateIndexes1);
+    idxRight->addWidget(cbCreateIndexes);
+    idxRight->addWidget(cbCreateIndexes1);
     bPK_IndexDelete = new QPushButton(QStringLiteral("Удалить первичный индекс из индексов"));
     bPK_IndexDelete->setAutoDefault(false);
-    idxForm->addRow(bPK_IndexDelete);
+    idxRight->addWidget(bPK_IndexDelete, 0, Qt::AlignLeft);
     TblPage->addTab(IndexesSheet, QStringLiteral("Индексы"));
 
     // The trigger list comes with its own sheet later; saving keeps the triggers.
@@ -634,6 +655,11 @@ void TTblEditForm::FocusRefused(const TTblEditCheck& check)
     }
     if (page)
         TblPage->setCurrentWidget(page);
+    // The sheets inside the page that hold the control come up as well.
+    for (QWidget* w = control; w && w != page; w = w->parentWidget())
+        if (auto* tabs = w->parentWidget() ? qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget()) : nullptr;
+            tabs && tabs != TblPage && tabs->indexOf(w) >= 0)
+            tabs->setCurrentWidget(w);
     if (control)
         control->setFocus();
 }
@@ -734,6 +760,13 @@ bool TTblEditForm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TTblEditForm::showEvent(QShowEvent* event)
+{
+    // Restructuring works on a configuration's DAT paths only.
+    RestructBtn->setEnabled(!m_readOnly && UserRegApplied());
+    QDialog::showEvent(event);
 }
 
 void TTblEditForm::closeEvent(QCloseEvent* event)
@@ -1588,8 +1621,9 @@ void TTblEditForm::FldVerifyExprCheckBtnClick()
 
 void TTblEditForm::FldVerifyExprWizardBtnClick()
 {
-    ShowOwnedMessageBox(this, QStringLiteral("Конструктор формул в этой программе недоступен."), kMasterTitle,
-                        MB_ICONINFORMATION);
+    QString expression = FldVerifyExprEdit->text();
+    if (EditTblExpression(m_editor.Info(), expression, nullptr, this))
+        FldVerifyExprEdit->setText(expression);
 }
 
 void TTblEditForm::NoChangeBoxesClick()

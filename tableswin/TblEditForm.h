@@ -54,6 +54,7 @@ public:
     QPushButton* TblTypeBtn;
     QComboBox* DbAliasCmb;
     QLineEdit* TblNameEdit;
+    QPushButton* SelTblNameBtn;
     QComboBox* DBMSCmb;
     QPushButton* CreatTableBtn;
     QPushButton* LoadDataBtn;
@@ -139,6 +140,9 @@ public:
     QPushButton* IndexMovDownBtn;
     QPushButton* IndexKeyBtn;
     QPushButton* bPK_IndexDelete;
+    QTabWidget* IndexSheets;
+    QWidget* IndexDescSheet;
+    QWidget* IndexSpecialSheet;
     QLineEdit* IndexNameEdit;
     QLineEdit* IndexDescEdit;
     QLineEdit* IndexKeyEdit;
@@ -208,6 +212,7 @@ public:
     std::function<int()> EngineVersion = [] { return 500; };
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -12,6 +12,7 @@
 // With DAT_FUZZ_MAKE_SEEDS=<folder> it writes a small seed corpus there and
 // ends.
 #include "configbase/ConfigBaseFile.h"
+#include "configbase/DatJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,13 +132,15 @@ void JournalSeeds(const QString& folder, const QString& name, const std::functio
     const QString journal = path + QStringLiteral("-journal");
     QByteArray before, after, journalBytes;
     {
+        // The journal is flushed before the file changes, and ended (its
+        // header cleared) once the file is whole.
         TDatDiskFaults watch([&](TDatDiskOp op, const QString& at) {
             if (op == TDatDiskOp::Flush && at == journal) {
                 journalBytes = ReadFile(journal);
                 before = ReadFile(path);
-            }
-            if (op == TDatDiskOp::Remove && at == journal)
+            } else if (op == TDatDiskOp::Remove && at == journal && !journalBytes.isEmpty() && after.isEmpty()) {
                 after = ReadFile(path);
+            }
             return 0;
         });
         TConfigBaseFile base;
@@ -256,7 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (input.size() > file.size() || (aside && (input != file || ReadFile(journalPath + QStringLiteral("-1")) != journal)))
             abort();
         // Ended or set aside, or the file refused with it.
-        if (QFileInfo::exists(journalPath) && input != file)
+        if (Dat::HotJournal(QFile::encodeName(journalPath)) && input != file)
             abort();
         RemoveJournals(path);
     }

@@ -3,6 +3,7 @@
 // was before the save or as it is after it. Also the writer's lock, the
 // whole-base check before the first write and the refusal of shared blocks.
 #include "DatTestUtil.h"
+#include "configbase/DatJournal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,6 +56,9 @@ private:
 class DatSaveTest : public DatFixture {
 protected:
     QString path = Path(QStringLiteral("TBLMAN.DAT"));
+    QString journal = path + QStringLiteral("-journal");
+
+    bool JournalIsHot() const { return Dat::HotJournal(QFile::encodeName(journal)); }
 
 public:
     static void WriteTable(TConfigBaseFile& base, const QString& alias, int fields, int size)
@@ -125,14 +129,20 @@ public:
         base.Close();
     }
 
-    // A save killed after its n-th change to disk, by another process: its
-    // journal stays.
-    void KillSaveAfter(int n)
+    // A save killed right after its first write into the file itself, by
+    // another process: its journal stays.
+    void KillSaveAfterFirstFileWrite()
     {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            TDiskFaults stop(TDiskFaults::Stop, n + 1);
+            bool written = false;
+            TDatDiskFaults stop([&](TDatDiskOp op, const QString& p) {
+                if (written)
+                    ::_exit(0);
+                written = op == TDatDiskOp::Write && p == path;
+                return 0;
+            });
             Save();
             ::_exit(1);
         }
@@ -167,25 +177,44 @@ public:
         base.Close();
     }
 
+    // Files beside the base but the base; a journal cleared after its save
+    // stays for the next one and is none of them.
     QStringList LeftOver() const
     {
         QStringList names = QDir(dir.path()).entryList(QDir::Files);
         names.removeAll(QStringLiteral("TBLMAN.DAT"));
         names.removeAll(QStringLiteral("before.dat"));
+        if (!JournalIsHot())
+            names.removeAll(QStringLiteral("TBLMAN.DAT-journal"));
         return names;
     }
 
     struct TStates {
         QByteArray BeforeFile;
+        std::optional<QByteArray> BeforeJournal;  // none: the first save makes it
         std::map<QString, QByteArray> Before, After;
         std::vector<TDiskStep> Steps;
     };
 
-    TStates Prepare(const std::function<void()>& make, const std::function<void()>& save)
+    // The base and its journal as they were before the save.
+    void Restore(const TStates& s)
+    {
+        WriteAll(path, s.BeforeFile);
+        if (s.BeforeJournal)
+            WriteAll(journal, *s.BeforeJournal);
+        else
+            QFile::remove(journal);
+    }
+
+    TStates Prepare(const std::function<void()>& make, const std::function<void()>& save, bool keepJournal)
     {
         TStates s;
         make();
+        if (!keepJournal)
+            QFile::remove(journal);
         s.BeforeFile = ReadAll(path);
+        if (QFileInfo::exists(journal))
+            s.BeforeJournal = ReadAll(journal);
         s.Before = Contents();
         {
             TDiskFaults count(TDiskFaults::Count, 0);
@@ -201,16 +230,17 @@ public:
     // For every n: the save failed at its n-th change, or the process ended
     // there; then the file is the state before or after it. A failure up to
     // failCommit is reported and leaves the state before; a stop up to
-    // stopCommit leaves the state before; later, the state after.
+    // stopCommit leaves the state before; later, the state after. The
+    // journal is the one the last save left, or none with keepJournal off.
     void RunEveryStep(const std::function<void()>& make, const std::function<void()>& save, int failCommit,
-                      int stopCommit)
+                      int stopCommit, bool keepJournal = true)
     {
-        const TStates s = Prepare(make, save);
+        const TStates s = Prepare(make, save, keepJournal);
         ASSERT_GT(failCommit, 0);
         ASSERT_GT(stopCommit, 0);
         for (int n = 1; n <= int(s.Steps.size()); ++n) {
             SCOPED_TRACE(n);
-            WriteAll(path, s.BeforeFile);
+            Restore(s);
             messages.clear();
             bool failed = false;
             {
@@ -230,7 +260,7 @@ public:
             EXPECT_EQ(LeftOver(), QStringList());
 
             // Stopped: a child process ends at the n-th change.
-            WriteAll(path, s.BeforeFile);
+            Restore(s);
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
@@ -271,13 +301,39 @@ std::vector<TDiskStep> CountSteps(const std::function<void()>& make, const std::
     return count.Steps;
 }
 
+// With the journal the last save left, with one left by a save of more
+// blocks (records of that save past this one's), and with none yet (a first
+// save, which makes it).
 TEST_F(DatSaveTest, SaveOfSeveralObjectsIsAllOrNothingAtEveryStep)
 {
-    const auto steps = CountSteps([this] { MakeBefore(); }, [this] { Save(); });
-    // The save is done once the file is flushed; stopped after its last
-    // write, the file holds the whole save already.
-    const int flush = StepOf(steps, TDatDiskOp::Flush, QStringLiteral("TBLMAN.DAT"));
-    RunEveryStep([this] { MakeBefore(); }, [this] { Save(); }, flush, flush - 1);
+    enum TJournal { Kept, KeptLonger, None };
+    for (const TJournal j : {Kept, KeptLonger, None}) {
+        SCOPED_TRACE(j == Kept ? "journal kept" : j == KeptLonger ? "longer journal kept" : "no journal yet");
+        const auto make = [&] {
+            MakeBefore();
+            if (j == KeptLonger) {
+                // Every table written over in place: a journal of most blocks.
+                TConfigBaseFile base;
+                ASSERT_TRUE(base.Open(path, false, QString(), 0));
+                for (int i = 1; i <= 5; ++i)
+                    WriteTable(base, QStringLiteral("T%1").arg(i), 3 + i, 40 + 20 * i);
+                base.SetVersion(86, "TB");
+                base.Close();
+                ASSERT_GT(QFileInfo(journal).size(), 5 * 128);
+            }
+        };
+        const auto steps = CountSteps(
+            [&] {
+                make();
+                if (j == None)
+                    QFile::remove(journal);
+            },
+            [this] { Save(); });
+        // The save is done once the file is flushed; stopped after its last
+        // write, the file holds the whole save already.
+        const int flush = StepOf(steps, TDatDiskOp::Flush, QStringLiteral("TBLMAN.DAT"));
+        RunEveryStep(make, [this] { Save(); }, flush, flush - 1, j != None);
+    }
 }
 
 TEST_F(DatSaveTest, CreatedFileReplacesTheOldOneAllOrNothing)
@@ -287,34 +343,45 @@ TEST_F(DatSaveTest, CreatedFileReplacesTheOldOneAllOrNothing)
     RunEveryStep([this] { MakeBefore(); }, [this] { CreateOver(); }, rename, rename);
 }
 
-// What reaches the disk, in order: the journal and its folder flushed before
-// the file is touched, the file flushed before the journal goes.
+// What reaches the disk, in order: the journal flushed (a new one with its
+// folder) before the file is touched, the file flushed before the journal's
+// header is cleared. The cleared journal stays for the next save.
 TEST_F(DatSaveTest, JournalIsOnDiskBeforeTheFileChanges)
 {
-    MakeBefore();
-    const QString journal = path + QStringLiteral("-journal");
-    std::vector<TDiskStep> steps;
-    {
-        TDiskFaults count(TDiskFaults::Count, 0);
-        Save();
-        steps = count.Steps;
-    }
     const QString folder = QFileInfo(path).absolutePath();
-    auto is = [&](size_t i, TDatDiskOp op, const QString& p) { return steps[i].Op == op && steps[i].Path == p; };
-    ASSERT_GE(steps.size(), 8u);
-    size_t i = 0;
-    EXPECT_TRUE(is(i++, TDatDiskOp::Write, journal));   // created
-    EXPECT_TRUE(is(i++, TDatDiskOp::Write, journal));   // filled
-    EXPECT_TRUE(is(i++, TDatDiskOp::Flush, journal));
-    EXPECT_TRUE(is(i++, TDatDiskOp::FlushFolder, folder));
-    const size_t firstFileWrite = i;
-    while (i < steps.size() && is(i, TDatDiskOp::Write, path))
-        ++i;
-    EXPECT_GE(i - firstFileWrite, 2u);
-    EXPECT_TRUE(is(i++, TDatDiskOp::Flush, path));
-    EXPECT_TRUE(is(i++, TDatDiskOp::Remove, journal));
-    EXPECT_EQ(i, steps.size());
-    EXPECT_FALSE(QFileInfo::exists(journal));
+    for (const bool keepJournal : {true, false}) {
+        SCOPED_TRACE(keepJournal ? "journal kept" : "no journal yet");
+        MakeBefore();
+        ASSERT_TRUE(QFileInfo::exists(journal));
+        ASSERT_FALSE(JournalIsHot());
+        if (!keepJournal)
+            QFile::remove(journal);
+        std::vector<TDiskStep> steps;
+        {
+            TDiskFaults count(TDiskFaults::Count, 0);
+            Save();
+            steps = count.Steps;
+        }
+        auto is = [&](size_t i, TDatDiskOp op, const QString& p) {
+            return i < steps.size() && steps[i].Op == op && steps[i].Path == p;
+        };
+        size_t i = 0;
+        if (!keepJournal)
+            EXPECT_TRUE(is(i++, TDatDiskOp::Write, journal));  // created
+        EXPECT_TRUE(is(i++, TDatDiskOp::Write, journal));      // filled
+        EXPECT_TRUE(is(i++, TDatDiskOp::Flush, journal));
+        if (!keepJournal)
+            EXPECT_TRUE(is(i++, TDatDiskOp::FlushFolder, folder));
+        const size_t firstFileWrite = i;
+        while (is(i, TDatDiskOp::Write, path))
+            ++i;
+        EXPECT_GE(i - firstFileWrite, 2u);
+        EXPECT_TRUE(is(i++, TDatDiskOp::Flush, path));
+        EXPECT_TRUE(is(i++, TDatDiskOp::Remove, journal));  // header cleared
+        EXPECT_EQ(i, steps.size());
+        EXPECT_TRUE(QFileInfo::exists(journal));
+        EXPECT_FALSE(JournalIsHot());
+    }
 
     // A save that changes nothing writes nothing.
     const QByteArray file = ReadAll(path);
@@ -325,6 +392,43 @@ TEST_F(DatSaveTest, JournalIsOnDiskBeforeTheFileChanges)
     base.Close();
     EXPECT_TRUE(count.Steps.empty());
     EXPECT_EQ(ReadAll(path), file);
+}
+
+// The cleared journal of another user's save, which this user may not
+// write, gives way to one of this user's.
+TEST_F(DatSaveTest, JournalThisUserMayNotWriteIsReplaced)
+{
+    MakeBefore();
+    ASSERT_FALSE(JournalIsHot());
+    const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                                   QFile::ReadOther | QFile::WriteOther;
+    QFile::setPermissions(dir.path(), all | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    QFile::setPermissions(path, all);
+    QFile::setPermissions(journal, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Permissions bind everyone but the superuser.
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        TConfigBaseFile base;
+        if (!base.Open(path, false, QString(), 0))
+            ::_exit(3);
+        try {
+            WriteTable(base, "T7", 2, 10);
+            base.Close();
+        } catch (...) {
+            ::_exit(4);
+        }
+        ::_exit(messages.isEmpty() ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(Contents().count(QStringLiteral("/T7/PROPERTY")));
+    EXPECT_TRUE(QFileInfo(journal).permissions() & QFile::WriteOwner);
+    EXPECT_FALSE(JournalIsHot());
 }
 
 // A caller that fails half-way through its save (an exception leaves the
@@ -655,23 +759,13 @@ TEST_F(DatSaveTest, HotJournalIsRolledBackOnOpen)
 {
     MakeBefore();
     const QByteArray before = ReadAll(path);
-    const QString journal = path + QStringLiteral("-journal");
-    // Stop right after the first write into the file itself.
-    std::vector<TDiskStep> steps;
-    {
-        TDiskFaults count(TDiskFaults::Count, 0);
-        Save();
-        steps = count.Steps;
-    }
-    const int firstFileWrite = StepOf(steps, TDatDiskOp::Write, QStringLiteral("TBLMAN.DAT"));
-    WriteAll(path, before);
-    ASSERT_NO_FATAL_FAILURE(KillSaveAfter(firstFileWrite));
+    ASSERT_NO_FATAL_FAILURE(KillSaveAfterFirstFileWrite());
     ASSERT_NE(ReadAll(path), before);
 
     TConfigBaseFile base;
     ASSERT_TRUE(base.OpenReadOnly(true, path, false, QString(), 0));
     EXPECT_EQ(ReadAll(path), before);
-    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_FALSE(JournalIsHot());
     base.Close();
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -703,7 +797,6 @@ QString StoreView(TConfigBaseFile& base)
 // is told that the save waits for someone who may, and writes nothing.
 TEST_F(DatSaveTest, StoppedSaveIsReadAsBeforeByAUserWhoMayNotEndIt)
 {
-    const QString journal = path + QStringLiteral("-journal");
     MakeBefore();
     const QByteArray before = ReadAll(path);
     QString beforeView;
@@ -712,13 +805,6 @@ TEST_F(DatSaveTest, StoppedSaveIsReadAsBeforeByAUserWhoMayNotEndIt)
         ASSERT_TRUE(base.OpenReadOnly(true, path, false, QString(), 0));
         beforeView = StoreView(base);
     }
-    std::vector<TDiskStep> steps;
-    {
-        TDiskFaults count(TDiskFaults::Count, 0);
-        Save();
-        steps = count.Steps;
-    }
-    const int firstFileWrite = StepOf(steps, TDatDiskOp::Write, QStringLiteral("TBLMAN.DAT"));
     const QString unfinished = QStringLiteral("Сохранение файла\n") + path +
                                QStringLiteral("\nне завершено: файл прочитан в состоянии до сохранения. Завершить "
                                               "сохранение может пользователь с правом записи в файл и папку.");
@@ -736,7 +822,7 @@ TEST_F(DatSaveTest, StoppedSaveIsReadAsBeforeByAUserWhoMayNotEndIt)
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         WriteAll(path, before);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        ASSERT_NO_FATAL_FAILURE(KillSaveAfter(firstFileWrite));
+        ASSERT_NO_FATAL_FAILURE(KillSaveAfterFirstFileWrite());
         const QByteArray torn = ReadAll(path), journalBytes = ReadAll(journal);
         ASSERT_NE(torn, before);
         QFile::setPermissions(path, c.File);
@@ -800,7 +886,7 @@ TEST_F(DatSaveTest, StoppedSaveIsReadAsBeforeByAUserWhoMayNotEndIt)
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         Reopen();
         EXPECT_EQ(ReadAll(path), before);
-        EXPECT_FALSE(QFileInfo::exists(journal));
+        EXPECT_FALSE(JournalIsHot());
     }
 }
 
@@ -809,7 +895,6 @@ TEST_F(DatSaveTest, StoppedSaveIsReadAsBeforeByAUserWhoMayNotEndIt)
 // user is told. Also one from a file of the same size.
 TEST_F(DatSaveTest, JournalOfAnotherFileIsSetAside)
 {
-    const QString journal = path + QStringLiteral("-journal");
     MakeBefore();
     const QByteArray before = ReadAll(path);
     // The same catalogue but for its version byte: a file of the same size.
@@ -835,15 +920,10 @@ TEST_F(DatSaveTest, JournalOfAnotherFileIsSetAside)
         {"renamed over", otherFile, true},
         {"same size", sameSize, false},
     };
-    const int firstFileWrite = [&] {
-        std::vector<TDiskStep> steps = CountSteps([this] { MakeBefore(); }, [this] { Save(); });
-        return StepOf(steps, TDatDiskOp::Write, QStringLiteral("TBLMAN.DAT"));
-    }();
-    ASSERT_GT(firstFileWrite, 0);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         WriteAll(path, before);
-        ASSERT_NO_FATAL_FAILURE(KillSaveAfter(firstFileWrite));
+        ASSERT_NO_FATAL_FAILURE(KillSaveAfterFirstFileWrite());
         if (c.ByRename) {
             WriteAll(Path("new.dat"), c.Replacement);
             ASSERT_EQ(::rename(QFile::encodeName(Path("new.dat")).constData(), QFile::encodeName(path).constData()), 0);

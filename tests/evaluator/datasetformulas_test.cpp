@@ -1,11 +1,15 @@
 // Formulas over a data set: integers and parameter texts of formulas, the
 // message of a formula of the wrong type, the one data-set scope an
-// evaluator keeps, and the lent service the field checks call.
+// evaluator keeps, the lent service the field checks call, and the formula
+// builder over a description's fields.
 #include "common/MessageBox.h"
 #include "common/SysUtils.h"
 #include "evaluator/DataSetFormulas.h"
 #include "evaluator/EvIdsDB.h"
 #include "evaluator/Evaluate.h"
+#include "evaluator/FormulaBuilder.h"
+#include "tables/TblDescOps.h"
+#include "tables/TblInfo.h"
 #include "tables/XTableChecks.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +77,54 @@ TEST(DataSetFormulas, TheServiceIsLentAndTakenBack)
     EXPECT_NE(TService<IDataSetFormulas>::Find(), nullptr);
     ReleaseDataSetFormulas();
     EXPECT_EQ(TService<IDataSetFormulas>::Find(), nullptr);
+}
+
+// The builder is opened on the expression with the description's fields
+// known; what it accepts comes back with its type, what it declines, or no
+// builder at all, leaves the expression as it was.
+TEST(DataSetFormulas, TableExpressionGoesThroughTheBuilder)
+{
+    TBoxes boxes;
+    RegisterDataSetFormulas();
+    TTblInfo info;
+    for (const auto& [name, type] : {std::pair{"SUMMA", 0}, std::pair{"NAME", 1}}) {
+        TTblField* f = info.Fields.Add();
+        f->FieldName = f->Alias = QString::fromLatin1(name);
+        f->FieldType = uint8_t(type);
+    }
+    QString expression = QStringLiteral("SUMMA > 0");
+    int type = -1;
+    EXPECT_FALSE(EditTblExpression(info, expression, &type, nullptr));
+    EXPECT_EQ(boxes.Texts, QStringList{"Конструктор формул в этой программе недоступен"});
+    EXPECT_EQ(expression, "SUMMA > 0");
+
+    struct TBuilder : IFormulaBuilder {
+        bool Answer = true;
+        QString Seen;
+        bool Known = false;
+        bool EditFormula(TEvaluate& ev, QObject*, const QString&) override
+        {
+            Seen = ev.GetText();
+            TEvId* id = ev.FindId("NAME");
+            Known = id != nullptr;
+            TEvId::Release(id);
+            ev.SetText("SUMMA > 10");
+            return Answer;
+        }
+    } builder;
+    TServiceScope<IFormulaBuilder> scope(&builder);
+    boxes.Texts.clear();
+    EXPECT_TRUE(EditTblExpression(info, expression, &type, nullptr));
+    EXPECT_EQ(builder.Seen, "SUMMA > 0");
+    EXPECT_TRUE(builder.Known);
+    EXPECT_EQ(expression, "SUMMA > 10");
+    EXPECT_EQ(type, 3);
+    builder.Answer = false;
+    expression = QStringLiteral("SUMMA");
+    EXPECT_FALSE(EditTblExpression(info, expression, &type, nullptr));
+    EXPECT_EQ(expression, "SUMMA");
+    EXPECT_TRUE(boxes.Texts.isEmpty());
+    ReleaseDataSetFormulas();
 }
 
 TEST(DataSetScope, KeysOfAliases)

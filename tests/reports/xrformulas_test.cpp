@@ -12,7 +12,7 @@
 #include "evaluator/Evaluate.h"
 #include "queries/QueryInfo.h"
 #include "reports/EvConstMan.h"
-#include "reports/FormulaBuilder.h"
+#include "evaluator/FormulaBuilder.h"
 #include "reports/ReportMan.h"
 #include "reports/XRInfo.h"
 

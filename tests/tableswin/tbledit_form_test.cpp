@@ -5,8 +5,10 @@
 #include "../Screenshots.h"
 #include "../tables/XTableWriteFixture.h"
 
+#include "admin/UserReg.h"
 #include "configbase/ConfigBase.h"
 #include "tables/TblMan.h"
+#include "tables/XTableChecks.h"
 #include "tableswin/TblEditForm.h"
 #include "tableswin/TblFieldChooser.h"
 #include "tableswin/TblRestructForm.h"
@@ -168,21 +170,32 @@ TEST_F(TblEditForm_, SaveChecksFocusTheirControls)
     }
 }
 
+// A refused check brings up the page and the sheet of its control, which
+// takes the focus, from whichever sheet was showing.
 TEST_F(TblEditForm_, FieldAndIndexChecksStopTheSave)
 {
+    auto focused = [](QWidget* w) {
+        return w->hasFocus() || QApplication::focusWidget() == w || w->isAncestorOf(QApplication::focusWidget());
+    };
     auto form = Open("W");
     form->FieldList->setCurrentRow(1);
+    form->FldPage->setCurrentWidget(form->FldSpecialSheet);
     form->FieldNameEdit->setText("код");
     EXPECT_FALSE(form->SaveDescription());
     EXPECT_EQ(shown.value(0), "Неверное имя поля");
     EXPECT_EQ(form->TblPage->currentWidget(), form->FieldsSheet);
+    EXPECT_EQ(form->FldPage->currentWidget(), form->FldMainSheet);
+    EXPECT_TRUE(focused(form->FieldNameEdit));
     form->FieldNameEdit->setText("code2");
     form->FldAliasEdit->setText("Код");
+    form->IndexSheets->setCurrentWidget(form->IndexSpecialSheet);
     form->IndexNameEdit->setText("  ");
     shown.clear();
     EXPECT_FALSE(form->SaveDescription());
     EXPECT_EQ(shown.value(0), "Не задано имя индекса");
     EXPECT_EQ(form->TblPage->currentWidget(), form->IndexesSheet);
+    EXPECT_EQ(form->IndexSheets->currentWidget(), form->IndexDescSheet);
+    EXPECT_TRUE(focused(form->IndexNameEdit));
     form->IndexNameEdit->setText("pk_w");
     shown.clear();
     EXPECT_TRUE(form->SaveDescription()) << shown.join('|').toStdString();
@@ -274,6 +287,20 @@ TEST_F(TblEditForm_, TitleBarCloseAsksLikeCancel)
     EXPECT_TRUE(audit.isEmpty());
 }
 
+// Restructuring works on a configuration's DAT paths: its button waits for
+// the logon component. The physical-table chooser is not there yet.
+TEST_F(TblEditForm_, RestructureWaitsForTheLogonComponent)
+{
+    for (const bool applied : {false, true}) {
+        SCOPED_TRACE(applied);
+        SetUserRegApplied(applied);
+        auto form = Open("W");
+        EXPECT_EQ(form->RestructBtn->isEnabled(), applied);
+        EXPECT_FALSE(form->SelTblNameBtn->isEnabled());
+    }
+    SetUserRegApplied(false);
+}
+
 TEST_F(TblEditForm_, PagesPictured)
 {
     auto form = Open("W");
@@ -282,6 +309,9 @@ TEST_F(TblEditForm_, PagesPictured)
         form->TblPage->setCurrentWidget(page);
         SaveScreenshot(form.get(), "tbledit_" + form->TblPage->tabText(form->TblPage->indexOf(page)));
     }
+    form->TblPage->setCurrentWidget(form->IndexesSheet);
+    form->IndexSheets->setCurrentWidget(form->IndexSpecialSheet);
+    SaveScreenshot(form.get(), "tbledit_index_special");
     EXPECT_EQ(form->windowTitle(), "Описание таблицы:  W");
     EXPECT_EQ(form->FldIsDefDateRbtn->text(), "время");
     EXPECT_TRUE(form->FldIsDefUserRbtn->isEnabled());
@@ -394,6 +424,41 @@ TEST_F(TblEditForm_, FieldsAndIndexesMoveAndAreFound)
     form->IndexMovUpBtn->click();
     EXPECT_EQ(form->Editor().Info().Indexes.GetItem(0)->IndexName, "IX_NAME");
     EXPECT_EQ(form->IndexNameEdit->text(), "IX_NAME");
+}
+
+// The verify formula's builder: what it accepts replaces the expression,
+// what it declines leaves it; it sees the working description.
+TEST_F(TblEditForm_, VerifyFormulaBuilderFillsTheExpression)
+{
+    struct TFormulas : IDataSetFormulas {
+        bool Answer = true;
+        QString Seen;
+        int Fields = 0;
+        TFormulaValue EvaluateForDataSet(const QString&, TXTable&) override { return {}; }
+        QString CheckTblExpression(const QString&, const TTblInfoBase&) override { return {}; }
+        bool EditTblExpression(QString& formula, const TTblInfoBase& info, QObject*, int*) override
+        {
+            Seen = formula;
+            Fields = info.Fields.Count();
+            formula = "NAME <> \"\"";
+            return Answer;
+        }
+    } formulas;
+    TServiceScope<IDataSetFormulas> scope(&formulas);
+    auto form = Open("W");
+    form->FieldList->setCurrentRow(2);
+    form->FldPage->setCurrentWidget(form->FldValidateSheet);
+    form->FldVerifyExprChkBx->click();
+    form->FldVerifyExprEdit->setText("NAME > 1");
+    form->FldVerifyExprWizardBtn->click();
+    EXPECT_EQ(formulas.Seen, "NAME > 1");
+    EXPECT_EQ(formulas.Fields, form->Editor().Info().Fields.Count());
+    EXPECT_EQ(form->FldVerifyExprEdit->text(), "NAME <> \"\"");
+    formulas.Answer = false;
+    form->FldVerifyExprEdit->setText("NAME > 2");
+    form->FldVerifyExprWizardBtn->click();
+    EXPECT_EQ(form->FldVerifyExprEdit->text(), "NAME > 2");
+    EXPECT_TRUE(shown.isEmpty());
 }
 
 TEST_F(TblEditForm_, ValiditySettingsAreSavedWithTheField)
