@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 
@@ -128,23 +129,59 @@ inline TDiffAnchor DiffOfDumps(const QString& newDat, const QString& curDat, int
     return {Median(walls), double(QFileInfo(newText).size() + QFileInfo(curText).size())};
 }
 
+// A size line of this process's status ("VmHWM:", "VmRSS:") in bytes.
+inline double StatusBytes(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').value(0).toDouble() * 1024.0;
+    return 0;
+}
+
+// The peak resident size of this process since the last ResetPeakBytes.
+inline double PeakBytes()
+{
+    return StatusBytes("VmHWM:");
+}
+
+// Lets the peak start again from the present size.
+inline void ResetPeakBytes()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 // A load and comparison run in this process (run() gives its seconds)
 // against diff of the dumps as a process of its own, alternated: medians,
-// and their ratio.
+// and their ratio; and the peak of the whole process over a run (whatever
+// the process held before included, which base_MB gives) against the two
+// files.
 template <class TRun>
 void AgainstDiff(benchmark::State& state, const QString& newDat, const QString& curDat, TRun run)
 {
     TDiffAnchor anchor = DiffOfDumps(newDat, curDat, 1);
-    std::vector<double> tool, diff;
+    std::vector<double> tool, diff, peak, base;
     for (auto _ : state) {
         diff.push_back(DiffOfDumps(newDat, curDat, 1).Seconds);
+        ResetPeakBytes();
+        base.push_back(StatusBytes("VmRSS:"));
         tool.push_back(run());
+        peak.push_back(PeakBytes());
         state.SetIterationTime(tool.back());
     }
+    const double datBytes = double(QFileInfo(newDat).size() + QFileInfo(curDat).size());
     state.counters["tool_s"] = Median(tool);
     state.counters["diff_s"] = Median(diff);
     state.counters["ratio"] = Median(tool) / Median(diff);
-    state.counters["dat_MB"] = double(QFileInfo(newDat).size() + QFileInfo(curDat).size()) / 1e6;
+    state.counters["peak_MB"] = Median(peak) / 1e6;
+    state.counters["peak_per_dat"] = Median(peak) / datBytes;
+    state.counters["base_MB"] = Median(base) / 1e6;
+    state.counters["load_avg"] = LoadAverage();
+    state.counters["dat_MB"] = datBytes / 1e6;
     state.counters["dump_MB"] = anchor.DumpBytes / 1e6;
 }
 

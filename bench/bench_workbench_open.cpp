@@ -79,13 +79,7 @@ using benchanchor::TProcessRun;
 // moment it was started.
 long PeakKilobytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
+    return long(benchanchor::PeakBytes() / 1024);
 }
 
 void Settle()

@@ -5,8 +5,16 @@
 // A second inclusion in the same program fails to link, as it should.
 #include "common/MemoryFill.h"
 
+#include <malloc.h>
+
 void InstallMemoryFillHook()
 {
+    // A catalogue's load makes hundreds of thousands of small blocks on
+    // several threads. Grown 128 KB at a time, the arenas cost thousands of
+    // mprotect and brk calls, each a TLB flush on every processor the process
+    // runs on; grown 32 MB at a time they cost address space only, as pages
+    // are given memory when first written.
+    mallopt(M_TOP_PAD, 32 << 20);
     EnableMemoryFill();
 }
 

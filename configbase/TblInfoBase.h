@@ -9,6 +9,7 @@
 //   "INDEXES"   one collection per index, named by its database name
 //   "TRIGGERS"  one collection per trigger, named by the trigger
 #include "common/Slab.h"
+#include "common/SparseText.h"
 #include "configbase/CfgRecord.h"
 
 #include <QByteArray>
@@ -118,8 +119,9 @@ public:
     TField* DataField = nullptr; // bound while a data set is open
     TTfColumn* FormColumn = nullptr;
     QString CalcExpression;      // kind 1 formula, kind 2 hidden column name, kind 3 value list
-    QString LookupTable, LookupOwnKeys, LookupKeys, LookupResult;
-    QString DecodedField;
+    // Set for a form's lookup and decoding columns only: one word each.
+    TSparseText LookupTable, LookupOwnKeys, LookupKeys, LookupResult;
+    TSparseText DecodedField;
 
     TTblField() = default;
     virtual ~TTblField() = default;

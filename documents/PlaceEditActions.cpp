@@ -127,7 +127,7 @@ bool RunMasEditChoice(TF7Info& info, TMesto& place, TMasOb& masOb, TTblField* de
         }
     } else if (description && (place.FullName() == QLatin1String("OTHER@OTD") ||
                                place.FullName() == QLatin1String("OTHER@BRIGAD"))) {
-        const QString reference = description->LookupForm.isEmpty() ? description->LookupTable : description->LookupForm;
+        const QString reference = description->LookupForm.isEmpty() ? description->LookupTable.Text() : description->LookupForm;
         if (reference == QLatin1String("SHTRAS") || reference == QLatin1String("NAZN")) {
             // The choice runs on a copy of the row, the form's record untouched.
             auto second = std::make_unique<TXTable>();
