@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -25,7 +26,12 @@ QIcon ChooserIcon(int image)
     case ciMissing: return style->standardIcon(QStyle::SP_MessageBoxCritical);
     case ciWordStop: return QIcon(MakeGlyph(TGlyph::Word).pixmap(16, 16, QIcon::Disabled));
     case ciOpenOffice: return style->standardIcon(QStyle::SP_FileIcon);
-    default: return {};
+    default: {
+        // An internal form: no icon, its text in line with the others.
+        QPixmap blank(16, 16);
+        blank.fill(Qt::transparent);
+        return QIcon(blank);
+    }
     }
 }
 

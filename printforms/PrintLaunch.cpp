@@ -284,7 +284,7 @@ QString TPrintTemplateChoice::Accept(int row)
                        PrintCaption, MB_ICONINFORMATION);
         return QString();
     }
-    if (m_remember && !m_key.isEmpty()) {
+    if (m_remember) {
         RememberPrintTemplate(m_key, chosen.Alias);
         if (!chosen.TableForm.isEmpty() && chosen.TableForm != m_key)
             RememberPrintTemplate(chosen.TableForm, chosen.Alias);
