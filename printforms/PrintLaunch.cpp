@@ -116,25 +116,37 @@ int ChooserImage(const QString& documentName, qint32 wordVersion, const TOfficeF
 
 // ---------------------------------------------------------------- last choices
 
+namespace {
+
+// Works on the collection of the key in part "LAST_PF" of "CONFIG.DAT";
+// with create the store, the part and the collection are made when missing.
+template <class F>
+void OnLastChoice(const QString& key, bool create, F use)
+{
+    TConfigBase base;
+    if (!base.Open(QStringLiteral("CONFIG.DAT"), create, QString(), 0))
+        return;
+    const int part = base.OpenPart(-1, LastChoicePart, create);
+    if (part >= 0) {
+        const int collection = base.OpenCollection(part, key, create);
+        if (collection >= 0) {
+            use(base, collection);
+            base.CloseCollection(collection);
+        }
+        base.ClosePart(part);
+    }
+    base.Close();
+}
+
+}  // namespace
+
 QString LastPrintTemplate(const QString& key)
 {
-    if (key.isEmpty())
-        return QString();
     QString alias;
+    if (key.isEmpty())
+        return alias;
     try {
-        TConfigBase base;
-        if (!base.Open(QStringLiteral("CONFIG.DAT"), false, QString(), 0))
-            return QString();
-        const int part = base.OpenPart(-1, LastChoicePart, false);
-        if (part >= 0) {
-            const int collection = base.OpenCollection(part, key, false);
-            if (collection >= 0) {
-                base.ReadString(collection, 0, alias);
-                base.CloseCollection(collection);
-            }
-            base.ClosePart(part);
-        }
-        base.Close();
+        OnLastChoice(key, false, [&alias](TConfigBase& base, int collection) { base.ReadString(collection, 0, alias); });
     } catch (const Exception&) {
         // No store, no last choice.
         return QString();
@@ -146,19 +158,7 @@ void RememberPrintTemplate(const QString& key, const QString& alias)
 {
     if (key.isEmpty() || alias.isEmpty())
         return;
-    TConfigBase base;
-    if (!base.Open(QStringLiteral("CONFIG.DAT"), true, QString(), 0))
-        return;
-    const int part = base.OpenPart(-1, LastChoicePart, true);
-    if (part >= 0) {
-        const int collection = base.OpenCollection(part, key, true);
-        if (collection >= 0) {
-            base.WriteString(collection, 0, alias);
-            base.CloseCollection(collection);
-        }
-        base.ClosePart(part);
-    }
-    base.Close();
+    OnLastChoice(key, true, [&alias](TConfigBase& base, int collection) { base.WriteString(collection, 0, alias); });
 }
 
 // ---------------------------------------------------------------- the chooser

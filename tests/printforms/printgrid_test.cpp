@@ -3,6 +3,7 @@
 // number, the cell order and the row distance; a hook that never ends its
 // rows; a form with a 120-row table printed to PDF and previewed.
 #include "../tables/StructureFixture.h"
+#include "CatalogueTestUtil.h"
 #include "Screenshots.h"
 
 #include "common/SysUtils.h"
@@ -102,35 +103,13 @@ protected:
         object.SetInitModes(0x422);
         EXPECT_TRUE(object.CreateTable(true, true, true, 1));
         AddGoods(3);
-        const QString tblDat = Dir.filePath(QStringLiteral("tbl.dat"));
-        {
-            TConfigBase base;
-            EXPECT_TRUE(base.Create(tblDat, 512));
-            base.SetVersion(86, QStringLiteral("TB"));
-            base.SetPriority(50);
-            New.WriteParts(base, -1, false);
-            base.Close();
-        }
-        FreeGlobalTblMan();
-        GlobalTblMan().SetUsePriorities(false);
-        GlobalTblMan().SetDatFiles({{tblDat, 50}});
-        GlobalTblMan().LoadCatalog();
-        const QString tfDat = Dir.filePath(QStringLiteral("tf.dat"));
-        {
-            TConfigBase base;
-            EXPECT_TRUE(base.Create(tfDat, 512));
-            base.SetVersion(86, QStringLiteral("TF"));
-            TTfInfo tf;
-            tf.Alias = QStringLiteral("GOODS_FORM");
-            tf.TblAlias = QStringLiteral("GOODS");
-            tf.Restrict.KeyFields[0] = QStringLiteral("NAME");
-            tf.Restrict.NumKeyFields = 1;
-            tf.WriteParts(base, -1, false);
-            base.Close();
-        }
-        FreeGlobalTfMan();
-        GlobalTfMan().AddDatFile(tfDat, 50);
-        GlobalTfMan().LoadCatalog();
+        LoadTableCatalogue(Dir.filePath(QStringLiteral("tbl.dat")), {&New});
+        TTfInfo tf;
+        tf.Alias = QStringLiteral("GOODS_FORM");
+        tf.TblAlias = QStringLiteral("GOODS");
+        tf.Restrict.KeyFields[0] = QStringLiteral("NAME");
+        tf.Restrict.NumKeyFields = 1;
+        LoadTableFormCatalogue(Dir.filePath(QStringLiteral("tf.dat")), {&tf});
         {
             TConfigBase base;
             EXPECT_TRUE(base.Create(Dir.filePath(QStringLiteral("QUERIES.DAT")), 512));

@@ -4,6 +4,7 @@
 // the print by list through a generator double, the refusals, and the road
 // from the table-form window's print command through the lent service.
 #include "../tables/StructureFixture.h"
+#include "CatalogueTestUtil.h"
 #include "Screenshots.h"
 
 #include "admin/EventLog.h"
@@ -11,6 +12,7 @@
 #include "configbase/ConfigBase.h"
 #include "dataset/XTableError.h"
 #include "evaluator/Evaluate.h"
+#include "commonwin/FAskChoice.h"
 #include "printforms/FChoosePrintTemplate.h"
 #include "printforms/MFPreview.h"
 #include "printforms/PageSetupTestUtil.h"
@@ -84,31 +86,10 @@ protected:
         object.SetInitModes(0x422);
         EXPECT_TRUE(object.CreateTable(true, true, true, 1));
         FillGoods(3);
-        const QString tblDat = Dir.filePath(QStringLiteral("tbl.dat"));
-        {
-            TConfigBase base;
-            EXPECT_TRUE(base.Create(tblDat, 512));
-            base.SetVersion(86, QStringLiteral("TB"));
-            base.SetPriority(50);
-            New.WriteParts(base, -1, false);
-            base.Close();
-        }
-        FreeGlobalTblMan();
-        GlobalTblMan().SetUsePriorities(false);
-        GlobalTblMan().SetDatFiles({{tblDat, 50}});
-        GlobalTblMan().LoadCatalog();
-        const QString tfDat = Dir.filePath(QStringLiteral("tf.dat"));
-        {
-            TConfigBase base;
-            EXPECT_TRUE(base.Create(tfDat, 512));
-            base.SetVersion(86, QStringLiteral("TF"));
-            MakeForm(Form, QStringLiteral("ACT;ACT2"));
-            Form.WriteParts(base, -1, false);
-            base.Close();
-        }
-        FreeGlobalTfMan();
-        GlobalTfMan().AddDatFile(tfDat, 50);
-        GlobalTfMan().LoadCatalog();
+        DescribeEnterprises();
+        LoadTableCatalogue(Dir.filePath(QStringLiteral("tbl.dat")), {&New, &Enterprises});
+        MakeForm(Form, QStringLiteral("ACT;ACT2"));
+        LoadTableFormCatalogue(Dir.filePath(QStringLiteral("tf.dat")), {&Form});
         MakeTemplates();
         RegisterDatFilePath(QStringLiteral("CONFIG.DAT"), Dir.filePath(QStringLiteral("CONFIG.DAT")));
         SetFacts(true, 12, false);
@@ -131,6 +112,34 @@ protected:
         DestroyBaseFunctionScopes();
         SetAppPrinter(nullptr);
         TWizPrinter::SetScreenResolution(0, 0);
+    }
+
+    // PL_TR, the enterprises: codes 7 and 8.
+    void DescribeEnterprises()
+    {
+        Enterprises.Alias = Enterprises.TableName = QStringLiteral("PL_TR");
+        Enterprises.DbAlias = Db.Alias;
+        Enterprises.ServerType = 4;
+        TTblField* code = Enterprises.Fields.Add();
+        code->Alias = code->FieldName = QStringLiteral("COD1");
+        code->FieldType = 0;
+        code->SubType = 11;
+        code->NotNull = true;
+        TTblField* name = Enterprises.Fields.Add();
+        name->Alias = name->FieldName = QStringLiteral("PYR3");
+        name->FieldType = 1;
+        name->SubType = 33;
+        name->Length = 30;
+        TTblIndex* key = Enterprises.Indexes.Add();
+        key->IndexName = QStringLiteral("PK_PL_TR");
+        key->KeyFields = QStringLiteral("COD1");
+        key->Primary = key->Unique = true;
+        TInterbaseStoredObject object(&Enterprises, false);
+        object.SetInitModes(0x422);
+        EXPECT_TRUE(object.CreateTable(true, true, true, 1));
+        Db.Exec(QStringLiteral("INSERT INTO PL_TR (COD1, PYR3) VALUES (7, 'Своё предприятие')"));
+        Db.Exec(QStringLiteral("INSERT INTO PL_TR (COD1, PYR3) VALUES (8, 'Партнёр')"));
+        Release();
     }
 
     // GOODS with rows "товар n" of quantity 10 n.
@@ -225,10 +234,10 @@ protected:
                 TXTable* table = in.Places->GetDataSet();
                 for (table->First(); !table->Eof(); table->Next()) {
                     in.RowFiller(in.Places);
-                    line += QStringLiteral(" | ") + in.Places->GetValue(QStringLiteral("_FIELDS@NAME"), TMValue()).AsString();
+                    line += QStringLiteral(" | ") + in.Places->GetValue(Watched, TMValue()).AsString();
                 }
             } else if (in.Places) {
-                line += QStringLiteral(" | ") + in.Places->GetValue(QStringLiteral("_FIELDS@NAME"), TMValue()).AsString();
+                line += QStringLiteral(" | ") + in.Places->GetValue(Watched, TMValue()).AsString();
             }
             Generated << line;
             return grDone;
@@ -258,8 +267,10 @@ protected:
     TServiceScope<IPrinterSystem> printersScope{&printers};
     QTemporaryDir Dir;
     TTfInfo Form;
+    TTblInfo Enterprises;
     TLaunchLog* Log = nullptr;
     QStringList Generated;
+    QString Watched = QStringLiteral("_FIELDS@NAME");  // the place the generator double reports
 };
 
 TEST_F(PrintLaunchTest, ChooserListsCaptionsAndPreselects)
@@ -527,6 +538,76 @@ TEST_F(PrintLaunchTest, DocumentsByListWalkTheRowsAndComeBack)
     Generated.clear();
     EXPECT_TRUE(PrintDocument(copy, &table, 1, true, dpPrintNow));
     EXPECT_EQ(Generated, QStringList{QStringLiteral("1 copies 1 now 1 list 0 | товар 2")});
+    EXPECT_EQ(BoxTexts(), QStringList());
+}
+
+TEST_F(PrintLaunchTest, AFilteredFormAsksBetweenOneDocumentAndAll)
+{
+    TXTable table;
+    OpenAt(table, QStringLiteral("товар 1"));
+    table.FilterGroup.Add()->Operator = coBeginsWith;
+    TTfInfo form;
+    MakeForm(form, QStringLiteral("WORD"));
+    struct TCase {
+        int Answer;  // -1 cancel
+        bool Printed;
+        QString Generated;
+    };
+    const std::vector<TCase> cases = {
+        {0, true, "1 copies 1 now 0 list 0 | товар 1"},
+        {1, true, "1 copies 1 now 0 list 1 | товар 1 | товар 2 | товар 3"},
+        {-1, false, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Answer);
+        Generated.clear();
+        QStringList asked;
+        TModalDriver driver([&c, &asked](QWidget* w) {
+            auto* choice = qobject_cast<TFAskChoice*>(w);
+            if (!choice)
+                return w->close();
+            asked << choice->windowTitle() << choice->Alternatives() << QString::number(choice->ItemIndex());
+            if (c.Answer < 0)
+                return choice->CancelButton->click();
+            choice->SetItemIndex(c.Answer);
+            choice->OkButton->click();
+        });
+        EXPECT_EQ(PrintDocument(form, &table, 1, true, dpAsk), c.Printed);
+        EXPECT_EQ(asked, (QStringList{"Печать документа", "Напечатать один документ из текущей строки",
+                                      "Напечатать все отфильтрованные документы", "1"}));
+        EXPECT_EQ(Generated.join('|'), c.Generated);
+    }
+    // Printing the current row asks nothing.
+    Generated.clear();
+    EXPECT_TRUE(PrintDocument(form, &table, 1, true, dpCurrentRow));
+    EXPECT_EQ(Generated, QStringList{"1 copies 1 now 0 list 0 | товар 1"});
+}
+
+TEST_F(PrintLaunchTest, WithoutADataSetTheOwnEnterpriseIsTheReceiver)
+{
+    TTfInfo form;
+    MakeForm(form, QStringLiteral("WORD"));
+    Watched = QStringLiteral("POL@COD1");
+    for (const int self : {-1, 7}) {
+        SCOPED_TRACE(self);
+        services.Params.remove(QStringLiteral("kfg_self"));
+        if (self >= 0)
+            services.Params[QStringLiteral("kfg_self")] = self;
+        Generated.clear();
+        EXPECT_TRUE(PrintDocument(form, nullptr, 1, false, dpCurrentRow));
+        EXPECT_EQ(Generated, QStringList{QStringLiteral("1 copies 1 now 0 list 0 | %1").arg(self < 0 ? 1 : self)});
+    }
+    // The enterprises' own form reads the row of the own enterprise.
+    form.Alias = QStringLiteral("PL_TR");
+    Watched = QStringLiteral("_FIELDS@PYR3");
+    for (const int self : {7, 9}) {
+        SCOPED_TRACE(self);
+        services.Params[QStringLiteral("kfg_self")] = self;
+        Generated.clear();
+        EXPECT_TRUE(PrintDocument(form, nullptr, 1, false, dpCurrentRow));
+        EXPECT_EQ(Generated, QStringList{QStringLiteral("1 copies 1 now 0 list 0 | ") +
+                                         (self == 7 ? QStringLiteral("Своё предприятие") : QString())});
+    }
     EXPECT_EQ(BoxTexts(), QStringList());
 }
 
