@@ -564,13 +564,14 @@ TEST_F(PrintLaunchTest, AFilteredFormAsksBetweenOneDocumentAndAll)
         QStringList asked;
         TModalDriver driver([&c, &asked](QWidget* w) {
             auto* choice = qobject_cast<TFAskChoice*>(w);
-            if (!choice)
-                return w->close();
+            if (!choice) {
+                w->close();
+                return;
+            }
             asked << choice->windowTitle() << choice->Alternatives() << QString::number(choice->ItemIndex());
-            if (c.Answer < 0)
-                return choice->CancelButton->click();
-            choice->SetItemIndex(c.Answer);
-            choice->OkButton->click();
+            if (c.Answer >= 0)
+                choice->SetItemIndex(c.Answer);
+            (c.Answer >= 0 ? choice->OkButton : choice->CancelButton)->click();
         });
         EXPECT_EQ(PrintDocument(form, &table, 1, true, dpAsk), c.Printed);
         EXPECT_EQ(asked, (QStringList{"Печать документа", "Напечатать один документ из текущей строки",
