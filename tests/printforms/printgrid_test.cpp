@@ -2,8 +2,7 @@
 // embedded Firebird: bands, column sums, totals of detail formulas, the row
 // number, the cell order and the row distance; a hook that never ends its
 // rows; a form with a 120-row table printed to PDF and previewed.
-#include "../tables/StructureFixture.h"
-#include "CatalogueTestUtil.h"
+#include "PrintDbFixture.h"
 #include "Screenshots.h"
 
 #include "common/SysUtils.h"
@@ -89,19 +88,10 @@ int32_t RowsHook(TAppContextRec*, int32_t code, TMasOb*, void* argument)
     }
 }
 
-class PrintGridTest : public TStructureFixture {
+class PrintGridTest : public TPrintDbFixture {
 protected:
     PrintGridTest()
     {
-        TWizPrinter::SetScreenResolution(96, 96);
-        SetAppPrinter(nullptr);
-        printers.File = Dir.filePath(QStringLiteral("out.pdf"));
-        CreateBaseFunctionScopes();
-        CreateUserFunctionList();
-        // GOODS as New describes it: ID, NAME, QTY, NOTE
-        TInterbaseStoredObject object(&New, false);
-        object.SetInitModes(0x422);
-        EXPECT_TRUE(object.CreateTable(true, true, true, 1));
         AddGoods(3);
         LoadTableCatalogue(Dir.filePath(QStringLiteral("tbl.dat")), {&New});
         TTfInfo tf;
@@ -135,12 +125,6 @@ protected:
     {
         In.reset();
         Setup.reset();
-        FreeGlobalTfMan();
-        FreeGlobalTblMan();
-        DestroyUserFunctionList();
-        DestroyBaseFunctionScopes();
-        SetAppPrinter(nullptr);
-        TWizPrinter::SetScreenResolution(0, 0);
     }
 
     // Rows "товар n" with QTY 10 n, numbered on from what is there.
@@ -244,10 +228,6 @@ protected:
         return texts;
     }
 
-    TTestPrinters printers;
-    TPageSetupRounding rounding;
-    TServiceScope<IRoundingSwitch> roundingScope{&rounding};
-    TServiceScope<IPrinterSystem> printersScope{&printers};
     struct TPointLocale {
         TFormatSettings Saved = FormatSettings();
         TPointLocale() { FormatSettings().DecimalSeparator = u'.'; }
@@ -259,7 +239,6 @@ protected:
     TServiceScope<ITblFieldKinds> KindsScope{&Kinds};
     TQueryDatFolder queryFolder;
     TServiceScope<TQueryDatFolder> queryFolderScope{&queryFolder};
-    QTemporaryDir Dir;
     TEvaluate Ev{QString(), 0, false};
     std::unique_ptr<TWizPrinter> Setup;
     std::unique_ptr<TPrintInterpr> In;

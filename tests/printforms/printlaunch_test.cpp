@@ -3,8 +3,7 @@
 // of the current row on the server, the document print of one row to PDF,
 // the print by list through a generator double, the refusals, and the road
 // from the table-form window's print command through the lent service.
-#include "../tables/StructureFixture.h"
-#include "CatalogueTestUtil.h"
+#include "PrintDbFixture.h"
 #include "Screenshots.h"
 
 #include "admin/EventLog.h"
@@ -73,18 +72,10 @@ public:
     QStringList Events;
 };
 
-class PrintLaunchTest : public TStructureFixture {
+class PrintLaunchTest : public TPrintDbFixture {
 protected:
     PrintLaunchTest()
     {
-        TWizPrinter::SetScreenResolution(96, 96);
-        SetAppPrinter(nullptr);
-        printers.File = Dir.filePath(QStringLiteral("out.pdf"));
-        CreateBaseFunctionScopes();
-        CreateUserFunctionList();
-        TInterbaseStoredObject object(&New, false);
-        object.SetInitModes(0x422);
-        EXPECT_TRUE(object.CreateTable(true, true, true, 1));
         FillGoods(3);
         DescribeEnterprises();
         LoadTableCatalogue(Dir.filePath(QStringLiteral("tbl.dat")), {&New, &Enterprises});
@@ -106,12 +97,6 @@ protected:
         RegisterDatFilePath(QStringLiteral("CONFIG.DAT"), QString());
         RegisterDatFilePath(QStringLiteral("TMPLS.DAT"), QString());
         FreeFormStores();
-        FreeGlobalTfMan();
-        FreeGlobalTblMan();
-        DestroyUserFunctionList();
-        DestroyBaseFunctionScopes();
-        SetAppPrinter(nullptr);
-        TWizPrinter::SetScreenResolution(0, 0);
     }
 
     // PL_TR, the enterprises: codes 7 and 8.
@@ -261,11 +246,6 @@ protected:
         return texts;
     }
 
-    TTestPrinters printers;
-    TPageSetupRounding rounding;
-    TServiceScope<IRoundingSwitch> roundingScope{&rounding};
-    TServiceScope<IPrinterSystem> printersScope{&printers};
-    QTemporaryDir Dir;
     TTfInfo Form;
     TTblInfo Enterprises;
     TLaunchLog* Log = nullptr;
