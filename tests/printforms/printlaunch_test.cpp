@@ -3,6 +3,7 @@
 // of the current row on the server, the document print of one row to PDF,
 // the print by list through a generator double, the refusals, and the road
 // from the table-form window's print command through the lent service.
+#include "../database/ConfigDBFixture.h"
 #include "PrintDbFixture.h"
 #include "Screenshots.h"
 
@@ -12,6 +13,9 @@
 #include "dataset/XTableError.h"
 #include "evaluator/Evaluate.h"
 #include "commonwin/FAskChoice.h"
+#include "controls/GetButton.h"
+#include "controls/GetEdit.h"
+#include "controls/InpAll.h"
 #include "printforms/FChoosePrintTemplate.h"
 #include "printforms/MFPreview.h"
 #include "printforms/PageSetupTestUtil.h"
@@ -31,6 +35,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -64,6 +69,12 @@ public:
 private:
     std::function<void(QWidget*)> m_act;
     QTimer m_timer;
+};
+
+// The descriptions of the configuration tables.
+struct TConfigTables : ConfigDBTest {
+    using ConfigDBTest::DescrTable;
+    using ConfigDBTest::ValueTable;
 };
 
 class TLaunchLog : public TEventLog {
@@ -590,6 +601,64 @@ TEST_F(PrintLaunchTest, WithoutADataSetTheOwnEnterpriseIsTheReceiver)
                                          (self == 7 ? QStringLiteral("Своё предприятие") : QString())});
     }
     EXPECT_EQ(BoxTexts(), QStringList());
+}
+
+TEST_F(PrintLaunchTest, CopiesOfADocumentAskedAndRememberedPerTemplate)
+{
+    CreateConfigTables(Db);
+    TTestConfigServices config;
+    const QString db = Db.Alias;
+    config.Tables[QStringLiteral("CFGDB_VAL")] = [db] { return TConfigTables::ValueTable(db); };
+    config.Tables[QStringLiteral("CFGDB_DSC")] = [db] { return TConfigTables::DescrTable(db); };
+    config.Tables[QStringLiteral("CFG_BRANCH")] = [db] {
+        return DescribeTable(QStringLiteral("CFG_BRANCH"), QStringLiteral("CFG_BRANCH"), db,
+                             {{"COD1", 1, 10}, {"XAR_OBOZ", 1, 15}, {"PR_OPER", 1, 20}, {"XVALUE", 1, 250}});
+    };
+    ConfigDB().Clear();
+    const auto closeConfig = qScopeGuard([] { ConfigDB().Clear(); });
+    ASSERT_TRUE(ConfigDB().Open(false)) << ConfigCheckText().toStdString();
+    TXTable table;
+    OpenAt(table, QStringLiteral("товар 1"));
+    TTfInfo form;
+    MakeForm(form, QStringLiteral("WORD"));
+    struct TCase {
+        int Copies;
+        int Kind;
+        int Typed;  // 0: cancel
+        QString Proposed;
+        QString Prompt;
+        QString Generated;
+    };
+    const std::vector<TCase> cases = {
+        {-2, dpCurrentRow, 4, "2", "Сколько копий документа печатать?", "1 copies 4 now 0 list 0 | товар 1"},
+        {-2, dpEachRow, 3, "4", "По сколько копий документа печатать?",
+         "1 copies 3 now 0 list 1 | товар 1 | товар 2 | товар 3"},
+        {-2, dpCurrentRow, 0, "3", "Сколько копий документа печатать?", ""},
+        {2, dpCurrentRow, 0, "", "", "1 copies 2 now 0 list 0 | товар 1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Copies * 10 + c.Kind);
+        Generated.clear();
+        QStringList asked;
+        TModalDriver driver([&c, &asked](QWidget* w) {
+            auto* input = qobject_cast<TInpAll*>(w);
+            if (!input) {
+                w->close();
+                return;
+            }
+            asked << input->windowTitle() << input->DescLabel->text() << input->geValue->Value().AsString()
+                  << input->OkButton->text();
+            if (c.Typed > 0)
+                input->geValue->SetValue(TMValue(c.Typed));
+            (c.Typed > 0 ? input->OkButton : input->CancelButton)->ClickEx(true);
+        });
+        EXPECT_EQ(PrintDocument(form, &table, c.Copies, false, c.Kind), !c.Generated.isEmpty());
+        const QStringList expected{"Печать документа", c.Prompt, c.Proposed, "Печать"};
+        EXPECT_EQ(asked, c.Prompt.isEmpty() ? QStringList() : expected);
+        EXPECT_EQ(Generated.join('|'), c.Generated);
+    }
+    EXPECT_EQ(Db.Scalar(QStringLiteral("SELECT XVALUE FROM X_VALUE WHERE XAR_OBOZ = 'kol_WORD'")).toString(),
+              QStringLiteral("3"));
 }
 
 TEST_F(PrintLaunchTest, RefusalsEndWithFalse)
