@@ -37,6 +37,7 @@
 #include "queries/QueryServices.h"
 #include "queries/TabTranQueryLender.h"
 #include "querieswin/QueryWindowServices.h"
+#include "printforms/PrintLaunch.h"
 #include "printforms/QueryParamHistoryLender.h"
 #include "reports/ReportServices.h"
 #include "reportswin/ReportWindows.h"
@@ -118,6 +119,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Calendar", RegisterCalendar},
         {"Documents windows", RegisterDocumentsWindows},
         {"Admin windows", RegisterAdminWindows},
+        {"Print launch", RegisterPrintLaunch},
         {"Engine aliases", LoadProgramEngineAliases},
         {"Database login dialog", InstallDbLoginDialog},
         {"Logon memory", DATABASE_CONNECT_SAVE::CreateLogonMap},
@@ -135,6 +137,7 @@ TProgramSteps ShutdownSteps()
     return {
         {"UpgradeSettings", FreeUpgradeSettings},
         {"Masters", ReleaseMasters},
+        {"Print launch", ReleasePrintLaunch},
         {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},
         {"Exchange services", ReleaseExchangeServices},

@@ -36,6 +36,12 @@ QString XTableString(int id)
     case XTS_RecordGone:
         return QStringLiteral("Ошибка обновления данных: запись была удалена на сервере\n"
                               "или были изменены значения ключевых полей");
+    case XTS_NoVisibleRow:
+        return QStringLiteral("В табличной форме нет ни одной видимой строки.\n"
+                              "Печатную форму для строки сформировать нельзя");
+    case XTS_RowNotVisible:
+        return QStringLiteral("Ошибка обновления данных перед печатью:\n"
+                              "текущая строка таблицы перестала быть видимой");
     case XTS_RecordNotOnServer: return QStringLiteral("Запись не обнаружена на сервере. Удалить запись ?");
     case XTS_ModifyCaption: return QStringLiteral("Ошибка при модификации данных");
     case XTS_ModifyError: return QStringLiteral("Ошибка при модификации данных в таблице '%s'");

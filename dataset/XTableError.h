@@ -34,6 +34,8 @@ enum : int {
     XTS_FieldRequired = 11015,     // Поле "%s" должно быть заполнено!
     XTS_TableHeading = 11030,      // "Таблица:  %s\n"
     XTS_RecordGone = 16010,        // the record is no longer on the server
+    XTS_NoVisibleRow = 16011,      // a print form asked of a table form without rows
+    XTS_RowNotVisible = 16012,     // the current row left the table before printing
     XTS_RecordNotOnServer = 50012, // "Запись не обнаружена на сервере. Удалить запись ?"
     XTS_ModifyCaption = 50016,     // "Ошибка при модификации данных"
     XTS_ModifyError = 50019,       // "Ошибка при модификации данных в таблице '%s'"

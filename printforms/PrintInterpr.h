@@ -57,6 +57,8 @@ struct TDocumentFacts {
     std::function<TGenerateResult(int kind, TPrintInterpr& in, const TGenerateRequest& request)> Generate;
     // The document made from the template without a window; its file name.
     std::function<QString(int kind, TPrintInterpr& in)> GenerateToFile;
+    // Some window of the program holds a Word template open for editing.
+    std::function<bool()> WordTemplateEditing;
 };
 void SetDocumentFacts(const TDocumentFacts& facts);
 const TDocumentFacts& DocumentFacts();

@@ -2,7 +2,7 @@
 // embedded Firebird: bands, column sums, totals of detail formulas, the row
 // number, the cell order and the row distance; a hook that never ends its
 // rows; a form with a 120-row table printed to PDF and previewed.
-#include "../tables/StructureFixture.h"
+#include "PrintDbFixture.h"
 #include "Screenshots.h"
 
 #include "common/SysUtils.h"
@@ -88,49 +88,18 @@ int32_t RowsHook(TAppContextRec*, int32_t code, TMasOb*, void* argument)
     }
 }
 
-class PrintGridTest : public TStructureFixture {
+class PrintGridTest : public TPrintDbFixture {
 protected:
     PrintGridTest()
     {
-        TWizPrinter::SetScreenResolution(96, 96);
-        SetAppPrinter(nullptr);
-        printers.File = Dir.filePath(QStringLiteral("out.pdf"));
-        CreateBaseFunctionScopes();
-        CreateUserFunctionList();
-        // GOODS as New describes it: ID, NAME, QTY, NOTE
-        TInterbaseStoredObject object(&New, false);
-        object.SetInitModes(0x422);
-        EXPECT_TRUE(object.CreateTable(true, true, true, 1));
         AddGoods(3);
-        const QString tblDat = Dir.filePath(QStringLiteral("tbl.dat"));
-        {
-            TConfigBase base;
-            EXPECT_TRUE(base.Create(tblDat, 512));
-            base.SetVersion(86, QStringLiteral("TB"));
-            base.SetPriority(50);
-            New.WriteParts(base, -1, false);
-            base.Close();
-        }
-        FreeGlobalTblMan();
-        GlobalTblMan().SetUsePriorities(false);
-        GlobalTblMan().SetDatFiles({{tblDat, 50}});
-        GlobalTblMan().LoadCatalog();
-        const QString tfDat = Dir.filePath(QStringLiteral("tf.dat"));
-        {
-            TConfigBase base;
-            EXPECT_TRUE(base.Create(tfDat, 512));
-            base.SetVersion(86, QStringLiteral("TF"));
-            TTfInfo tf;
-            tf.Alias = QStringLiteral("GOODS_FORM");
-            tf.TblAlias = QStringLiteral("GOODS");
-            tf.Restrict.KeyFields[0] = QStringLiteral("NAME");
-            tf.Restrict.NumKeyFields = 1;
-            tf.WriteParts(base, -1, false);
-            base.Close();
-        }
-        FreeGlobalTfMan();
-        GlobalTfMan().AddDatFile(tfDat, 50);
-        GlobalTfMan().LoadCatalog();
+        LoadTableCatalogue(Dir.filePath(QStringLiteral("tbl.dat")), {&New});
+        TTfInfo tf;
+        tf.Alias = QStringLiteral("GOODS_FORM");
+        tf.TblAlias = QStringLiteral("GOODS");
+        tf.Restrict.KeyFields[0] = QStringLiteral("NAME");
+        tf.Restrict.NumKeyFields = 1;
+        LoadTableFormCatalogue(Dir.filePath(QStringLiteral("tf.dat")), {&tf});
         {
             TConfigBase base;
             EXPECT_TRUE(base.Create(Dir.filePath(QStringLiteral("QUERIES.DAT")), 512));
@@ -156,12 +125,6 @@ protected:
     {
         In.reset();
         Setup.reset();
-        FreeGlobalTfMan();
-        FreeGlobalTblMan();
-        DestroyUserFunctionList();
-        DestroyBaseFunctionScopes();
-        SetAppPrinter(nullptr);
-        TWizPrinter::SetScreenResolution(0, 0);
     }
 
     // Rows "товар n" with QTY 10 n, numbered on from what is there.
@@ -265,10 +228,6 @@ protected:
         return texts;
     }
 
-    TTestPrinters printers;
-    TPageSetupRounding rounding;
-    TServiceScope<IRoundingSwitch> roundingScope{&rounding};
-    TServiceScope<IPrinterSystem> printersScope{&printers};
     struct TPointLocale {
         TFormatSettings Saved = FormatSettings();
         TPointLocale() { FormatSettings().DecimalSeparator = u'.'; }
@@ -280,7 +239,6 @@ protected:
     TServiceScope<ITblFieldKinds> KindsScope{&Kinds};
     TQueryDatFolder queryFolder;
     TServiceScope<TQueryDatFolder> queryFolderScope{&queryFolder};
-    QTemporaryDir Dir;
     TEvaluate Ev{QString(), 0, false};
     std::unique_ptr<TWizPrinter> Setup;
     std::unique_ptr<TPrintInterpr> In;
