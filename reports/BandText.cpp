@@ -19,13 +19,18 @@ QString ExpandLevel(const QString& text, TExpandState& state, TEvaluate& evaluat
     const int start = state.Position - 1;
     const int length = int(text.size());
     QString result;
-    while (state.Position <= length && (start == 0 || text[state.Position - 1] != close)) {
-        const QChar ch = text[state.Position - 1];
-        ++state.Position;
-        if (ch != open) {
-            result += ch;
+    const QChar* chars = text.constData();
+    while (state.Position <= length && (start == 0 || chars[state.Position - 1] != close)) {
+        // Plain text up to the next marker that matters here goes in as one piece.
+        int end = state.Position - 1;
+        while (end < length && chars[end] != open && (start == 0 || chars[end] != close))
+            ++end;
+        if (end > state.Position - 1) {
+            result += QStringView(chars + state.Position - 1, end - (state.Position - 1));
+            state.Position = end + 1;
             continue;
         }
+        ++state.Position;
         const int opening = state.Position - 1;
         const QString formula = ExpandLevel(text, state, evaluator, open, close);
         if (state.Error.isEmpty()) {

@@ -63,6 +63,77 @@ void NumberLeaves(TXRHeaderLevel& level, int& counter)
     }
 }
 
+// The widest piece of a text cut at ";" and line feeds: its length plus half
+// its capitals. Report texts are mostly digits, Latin and Cyrillic letters:
+// their capitals are told apart without asking for the lower case.
+int TextWidth(const QString& text)
+{
+    const auto* begin = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype length = text.size();
+    // One piece of ASCII (the common case) is counted without branches.
+    unsigned other = 0;
+    int capitals = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t u = begin[i];
+        other |= unsigned(u >= 0x80) | unsigned(u == u';') | unsigned(u == u'\n');
+        capitals += unsigned(u - u'A') < 26u;
+    }
+    if (!other)
+        return int(length) + capitals / 2;
+    int width = 0;
+    int piece = 0;
+    capitals = 0;
+    for (const char16_t* p = begin; p != begin + length; ++p) {
+        const char16_t u = *p;
+        if (u < 0x80) {
+            if (u == u';' || u == u'\n') {
+                width = std::max(width, piece + capitals / 2);
+                piece = capitals = 0;
+                continue;
+            }
+            capitals += unsigned(u - u'A') < 26u;
+        } else if (u >= 0x0400 && u < 0x0460) {
+            capitals += u < 0x0430;
+        } else {
+            const QChar ch(u);
+            capitals += ch.toLower() != ch;
+        }
+        ++piece;
+    }
+    return std::max(width, piece + capitals / 2);
+}
+
+// A cell text takes one byte a character when all its characters have one:
+// ASCII as it stands, Cyrillic U+0400..U+045F from 0x80 and the signs
+// U+00A0..U+00BF (« » ° § and the like) from 0xE0. Other texts stay in
+// UTF-16. Most report texts are numbers, dates and Russian words, and the
+// store then holds half the bytes.
+constexpr uint8_t kNarrowText = 0x80;  // in the item's alignment byte
+
+bool NarrowCopy(const char16_t* text, qsizetype length, uint8_t* out)
+{
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t u = text[i];
+        if (u < 0x80)
+            out[i] = uint8_t(u);
+        else if (unsigned(u - 0x0400) < 0x60u)
+            out[i] = uint8_t(0x80 + (u - 0x0400));
+        else if (unsigned(u - 0x00A0) < 0x20u)
+            out[i] = uint8_t(0xE0 + (u - 0x00A0));
+        else
+            return false;
+    }
+    return true;
+}
+
+void WidenCopy(const uint8_t* text, qsizetype length, char16_t* out)
+{
+    for (qsizetype i = 0; i < length; ++i) {
+        const uint8_t b = text[i];
+        out[i] = b < 0x80 ? char16_t(b) : b < 0xE0 ? char16_t(0x0400 + (b - 0x80)) : char16_t(0x00A0 + (b - 0xE0));
+    }
+}
+
 }  // namespace
 
 QString XReportModule()
@@ -587,6 +658,11 @@ void TXReport::ClearCurrentRecord()
 {
     for (int i = 0; i < m_columns.Count(); ++i)
         m_columns.GetItem(i)->ClearCell();
+    ClearRecordState();
+}
+
+void TXReport::ClearRecordState()
+{
     LineAttrs = 0;
     CurrentTotalLine = nullptr;
     CurrentLineNumber = -1;
@@ -614,21 +690,27 @@ void TXReport::StartTotalRecord(TXRTotalLine* line)
 void TXReport::AppendItem(int32_t identifier, uint8_t alignment, uint16_t attrs, const QString& text, int dataLength,
                           const void* dataBytes)
 {
-    const int32_t textLength = int32_t(text.size()) + 1;
-    const int32_t textBytes = textLength * int32_t(sizeof(char16_t));
-    ReserveBuffer(m_used + ItemHeaderSize + textBytes + dataLength);
+    const qsizetype length = text.size();
+    const int32_t textLength = int32_t(length) + 1;
+    ReserveBuffer(m_used + ItemHeaderSize + textLength * int32_t(sizeof(char16_t)) + dataLength);
     uint8_t* p = m_buffer.data() + m_used;
+    uint8_t* out = p + ItemHeaderSize;
+    const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+    int32_t textBytes = textLength;
+    if (NarrowCopy(units, length, out)) {
+        out[length] = 0;
+        alignment |= kNarrowText;
+    } else {
+        textBytes = textLength * int32_t(sizeof(char16_t));
+        std::memcpy(out, units, size_t(textBytes));
+    }
     Put<int32_t>(p, textLength);
     Put<int32_t>(p + 4, dataLength);
     Put<int32_t>(p + 8, identifier);
     p[12] = alignment;
     Put<uint16_t>(p + 13, attrs);
-    p[15] = 0;
-    p += ItemHeaderSize;
-    std::memcpy(p, text.utf16(), size_t(textBytes));
-    p += textBytes;
     if (dataLength > 0)
-        std::memcpy(p, dataBytes, size_t(dataLength));
+        std::memcpy(out + textBytes, dataBytes, size_t(dataLength));
     m_used += ItemHeaderSize + textBytes + dataLength;
 }
 
@@ -653,22 +735,25 @@ void TXReport::WriteTotalLine()
 
 void TXReport::WriteDataLine()
 {
+    // Each column is emptied as soon as it is written, while it is at hand.
     std::vector<uint8_t> data;
-    for (int i = 0; i < m_columns.Count(); ++i) {
+    const int count = m_columns.Count();
+    for (int i = 0; i < count; ++i) {
         TXRColumn* column = m_columns.GetItem(i);
         const int length = column->DataLength();
-        if (column->Cell.Text.isEmpty() && length == 0)
-            continue;
-        const void* bytes = nullptr;
-        if (length > 0) {
-            data.resize(size_t(length));
-            column->GetData(data.data(), length);
-            bytes = data.data();
+        if (!column->Cell.Text.isEmpty() || length > 0) {
+            const void* bytes = nullptr;
+            if (length > 0) {
+                data.resize(size_t(length));
+                column->GetData(data.data(), length);
+                bytes = data.data();
+            }
+            AppendItem(column->Number, uint8_t(column->GetAlignment()), column->Cell.Attrs, column->Cell.Text,
+                       length, bytes);
+            column->Cell.LongestText = std::max(column->Cell.LongestText, int32_t(column->Cell.Text.size()) + 1);
+            NoteTextWidth(*column, column->Cell.Text, uint16_t(LineAttrs | column->Cell.Attrs), BoldLine != 0);
         }
-        AppendItem(column->Number, uint8_t(column->GetAlignment()), column->Cell.Attrs, column->Cell.Text, length,
-                   bytes);
-        column->Cell.LongestText = std::max(column->Cell.LongestText, int32_t(column->Cell.Text.size()) + 1);
-        NoteTextWidth(*column, column->Cell.Text, uint16_t(LineAttrs | column->Cell.Attrs), BoldLine != 0);
+        column->ClearCell();
     }
 }
 
@@ -737,12 +822,15 @@ void TXReport::AddRecord()
         std::memcpy(m_buffer.data(), m_userData.data(), size_t(m_userDataSize));
         m_used = m_userDataSize;
     }
-    if (CurrentTotalLine)
+    if (CurrentTotalLine) {
         WriteTotalLine();
-    else
+        StoreAssembled();
+        ClearCurrentRecord();
+    } else {
         WriteDataLine();
-    StoreAssembled();
-    ClearCurrentRecord();
+        StoreAssembled();
+        ClearRecordState();
+    }
 }
 
 void TXReport::AddFinish()
@@ -760,24 +848,7 @@ void TXReport::AddFinish()
 
 void TXReport::NoteTextWidth(TXRColumn& column, const QString& text, uint16_t attrs, bool totalsFont)
 {
-    int width = 0;
-    int piece = 0;
-    int capitals = 0;
-    const auto endPiece = [&] {
-        width = std::max(width, piece + capitals / 2);
-        piece = capitals = 0;
-    };
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u == u';' || u == u'\n') {
-            endPiece();
-            continue;
-        }
-        ++piece;
-        if (u < 0x80 ? (u >= u'A' && u <= u'Z') : ch.toLower() != ch)
-            ++capitals;
-    }
-    endPiece();
+    int width = TextWidth(text);
     if (width > 0)
         width = std::min(width + 1, 255);
 
@@ -878,22 +949,26 @@ void TXReport::ReadCells(const uint8_t* record, int32_t length)
         const int32_t textLength = Get<int32_t>(record);
         const int32_t dataLength = Get<int32_t>(record + 4);
         const int32_t identifier = Get<int32_t>(record + 8);
-        const uint8_t alignment = record[12];
+        const bool narrow = record[12] & kNarrowText;
+        const uint8_t alignment = record[12] & uint8_t(~kNarrowText);
         const uint16_t attrs = Get<uint16_t>(record + 13);
-        const int64_t textBytes = int64_t(textLength) * int64_t(sizeof(char16_t));
+        const int64_t textBytes = int64_t(textLength) * (narrow ? 1 : int64_t(sizeof(char16_t)));
         if (textLength < 1 || dataLength < 0 || ItemHeaderSize + textBytes + dataLength > length) {
             ReportInternalError(XReportModule(), 5610);
             return;
         }
-        const auto* text = reinterpret_cast<const char16_t*>(record + ItemHeaderSize);
+        const uint8_t* text = record + ItemHeaderSize;
         const uint8_t* data = record + ItemHeaderSize + textBytes;
         const auto fill = [&](auto* target) {
             target->Cell.Empty = false;
             target->SetAlignment(alignment);
             target->Cell.Attrs = attrs;
-            // The record is not aligned for 16-bit reads: copy the units.
             target->Cell.Text.resize(textLength - 1);
-            std::memcpy(static_cast<void*>(target->Cell.Text.data()), text, size_t(textLength - 1) * sizeof(char16_t));
+            auto* units = reinterpret_cast<char16_t*>(target->Cell.Text.data());
+            if (narrow)
+                WidenCopy(text, textLength - 1, units);
+            else  // the record is not aligned for 16-bit reads: copy the units
+                std::memcpy(units, text, size_t(textLength - 1) * sizeof(char16_t));
             target->SetData(data, dataLength);
         };
         if (line) {

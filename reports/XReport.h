@@ -9,7 +9,10 @@
 // directory of its records at the front and the record data packed from the
 // back. Blocks are owned byte blocks addressed by a handle (index + 1), so a
 // handle stays valid while others are added. A record larger than an empty
-// block can hold gets a block of its own, sized to hold it.
+// block can hold gets a block of its own, sized to hold it. A cell text is
+// kept one byte a character when all its characters have one (ASCII,
+// Cyrillic and the signs U+00A0..U+00BF), else in UTF-16; its length counts
+// characters either way.
 #include "common/Service.h"
 #include "reports/XRGroups.h"
 #include "reports/XRHeader.h"
@@ -235,6 +238,9 @@ private:
                     const void* dataBytes);
     std::shared_ptr<TPrtInfo> GetPrtInfoShared();
     void StoreAssembled();
+    // The record's own fields emptied, its cells left as they are.
+    void ClearRecordState();
+    // Writes the columns' cells and empties them.
     void WriteDataLine();
     void WriteTotalLine();
     bool ReadEntry(int32_t& position, int32_t& length) const;

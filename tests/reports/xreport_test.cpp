@@ -284,6 +284,96 @@ TEST_F(XReportTest, FortyThousandCharacterCellIsStoredAndWalked)
     EXPECT_TRUE(InternalErrors().isEmpty());
 }
 
+TEST_F(XReportTest, CellTextsOfEveryCharacterRangeReadBackAsWritten)
+{
+    // Texts that the store keeps one byte a character, texts it keeps in
+    // UTF-16, and the borders between them; each line is read back after a
+    // longer one, so a cell's reused text must not keep a tail.
+    const QString cases[] = {
+        QStringLiteral("123 456,78"),
+        QStringLiteral("Итого по счёту ЁЂЏѐџ"),
+        QStringLiteral("«цена» 5° § ±"),
+        QString(QChar(0x00A0)) + QChar(0x00BF) + QChar(0x0400) + QChar(0x045F) + QChar(0x7F),
+        QStringLiteral("№ 5 — €"),
+        QStringLiteral("abc№"),           // narrow up to its last character
+        QString(QChar(0x0080)),           // C1 control: not narrow
+        QString(QChar(0x00C0)),           // just past the signs
+        QString(QChar(0x0460)),           // just past the Cyrillic block
+        QString(QChar(0x009F)),
+        QStringLiteral("смайл 😀"),
+        QStringLiteral("x"),
+        QString(300, u'ы'),
+        QStringLiteral("y"),
+        QStringLiteral("строка\nс переводом;и точкой с запятой"),
+    };
+    TXReport report;
+    Start(report, 2);
+    for (const QString& text : cases) {
+        Write(report, {-1, {QString(400, u'Z'), QString(400, u'ж')}});
+        Write(report, {-1, {text, text.left(1)}});
+        Write(report, {0, {text, QString()}});
+    }
+    report.AddFinish();
+    report.First();
+    for (const QString& text : cases) {
+        SCOPED_TRACE(text.toStdString());
+        Read(report);
+        ASSERT_EQ(report.MoveBy(1), 1);
+        EXPECT_EQ(Read(report).Texts, QStringList({text, text.left(1)}));
+        report.MoveBy(1);
+        EXPECT_EQ(Read(report).Texts, QStringList({text, QString()})) << "total line";
+        report.MoveBy(1);
+    }
+    EXPECT_TRUE(InternalErrors().isEmpty());
+
+    // One byte a character shows in what a block holds: 9,000 digits fit an
+    // ordinary block, 9,000 signs outside the narrow ranges do not.
+    for (const auto& [text, blocks] : {std::pair{QString(9000, u'7'), 1}, std::pair{QString(9000, QChar(0x2116)), 2}}) {
+        TXReport one;
+        Start(one, 1);
+        Write(one, {-1, {text}});
+        one.AddFinish();
+        EXPECT_EQ(one.BlockCount(), 1);
+        EXPECT_EQ(one.StoredBytes() > TXReport::BlockSize, blocks == 2);
+        one.First();
+        EXPECT_EQ(Read(one).Texts.first(), text);
+    }
+}
+
+TEST_F(XReportTest, TextWidthsPerPiece)
+{
+    // Width of the widest piece between ";" and line feeds: its length plus
+    // half its capitals, plus one; the font code by the styles.
+    struct TCase {
+        const char* Name;
+        QString Text;
+        uint16_t Attrs;
+        bool Totals;
+        uint16_t Entry;  // code | width << 8, in entry 0 or the first free one
+    };
+    const TCase cases[] = {
+        {"digits", QStringLiteral("123,45"), 0, false, uint16_t(7 << 8)},
+        {"Latin capitals", QStringLiteral("ABCD"), 0, false, uint16_t(7 << 8)},
+        {"Cyrillic capitals", QStringLiteral("ИТОГО"), 0, false, uint16_t(8 << 8)},
+        {"Ё and Ђ are capitals, ё is not", QStringLiteral("ЁЂё"), 0, false, uint16_t(5 << 8)},
+        {"Greek capitals", QStringLiteral("ΣΩ"), 0, false, uint16_t(4 << 8)},
+        {"pieces cut at ; and line feeds", QStringLiteral("ab;ABCDE\nxyz"), 0, false, uint16_t(8 << 8)},
+        {"an empty last piece", QStringLiteral("abcd;"), 0, false, uint16_t(5 << 8)},
+        {"totals font", QStringLiteral("x"), 0, true, uint16_t(6 | 2 << 8)},
+        {"bold italic body", QStringLiteral("x"), uint16_t(xaBold | xaItalic), false, uint16_t(17 | 2 << 8)},
+        {"underlined totals", QStringLiteral("x"), xaUnderline, true, uint16_t(11 | 2 << 8)},
+        {"at most 255", QString(400, u'a'), 0, false, uint16_t(255 << 8)},
+    };
+    TXReport report;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TXRColumn column;
+        report.NoteTextWidth(column, c.Text, c.Attrs, c.Totals);
+        const bool body = (c.Entry & 0xFF) == 0;
+        EXPECT_EQ(column.TextWidths[body ? 0 : 1], c.Entry);
+    }
+}
+
 TEST_F(XReportTest, DamagedBlocksAreReportedWithoutReadingOutside)
 {
     struct TCase {
