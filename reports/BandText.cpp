@@ -8,6 +8,8 @@
 #include "reports/XRInfo.h"
 #include "reports/XReport.h"
 #include "screenforms/MasOb.h"
+#include "screenforms/PlaceControls.h"
+#include "tables/GroupTreeLink.h"
 #include "tables/XTable.h"
 
 #include <memory>
@@ -159,6 +161,10 @@ QString BuildReportBandText(const QStringList& lines, TXReport* report, bool sho
     TEvConstMan constants(&evaluator, true);
     AddPageConstants(constants);
     constants.SetConstValue(QStringLiteral("REPORT_TITLE"), TMValue(report->Title));
+    // A report of a screen form's grid reads the form's places as they stand.
+    if (const auto* grid = dynamic_cast<const IMasGridControl*>(report->Owner()))
+        if (TMasOb* places = grid->Places())
+            constants.SetMasOb(*places, true);
     if (report->OutputFormat == 1) {
         constants.SetConstValue(QStringLiteral("PAGE_NUM"), TMValue(QStringLiteral("&P")));
         constants.SetConstValue(QStringLiteral("FRAGM_NUM"), TMValue(QStringLiteral("&P")));
@@ -169,10 +175,18 @@ QString BuildReportBandText(const QStringList& lines, TXReport* report, bool sho
     for (const char* name : {"FILTER", "TREESELECTED", "FILTERMODE"})
         constants.SetConstValue(QString::fromLatin1(name), TMValue(QString()));
     TXRInfo& info = report->Template();
-    if (info.SourceKind == 0)
-        if (auto* table = dynamic_cast<TXTable*>(report->SourceDataSet());
-            table && table->FilterGroup.HasConditions())
+    if (auto* table = info.SourceKind == 0 ? dynamic_cast<TXTable*>(report->SourceDataSet()) : nullptr) {
+        if (table->FilterGroup.HasConditions())
             constants.SetConstValue(QStringLiteral("FILTER"), TMValue(GetDescription(table->FilterGroup)));
+        TTreeSelection selection;
+        if (const ITableGroupTree* tree = TService<ITableGroupTree>::Find();
+            tree && tree->FindSelection(*table, selection)) {
+            constants.SetConstValue(QStringLiteral("TREESELECTED"), TMValue(selection.Text));
+            constants.SetConstValue(QStringLiteral("FILTERMODE"),
+                                    TMValue(selection.ThroughSubGroups ? QStringLiteral("Сквозной отбор")
+                                                                       : QStringLiteral("Строгий отбор")));
+        }
+    }
     constants.SetConstValue(QStringLiteral("REP_LINES"), TMValue(double(report->LastLineCount)));
     QString result;
     try {

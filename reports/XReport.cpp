@@ -3,6 +3,7 @@
 #include "common/MessageBox.h"
 #include "common/MiscUtils.h"
 #include "evaluator/Evaluate.h"
+#include "platform/Exception.h"
 #include "platform/db/DataSet.h"
 #include "reports/PrtInfo.h"
 #include "reports/RUtils.h"
@@ -149,6 +150,8 @@ TXReport::TXReport(QObject* owner)
       m_store(std::make_shared<TStore>()),
       m_info(std::make_shared<TXRInfo>()),
       m_evaluator(std::make_shared<TEvaluate>()),
+      m_filters(std::make_shared<TCodeFilters>()),
+      m_macroTexts(std::make_shared<QStringList>()),
       m_rootLevel(std::make_unique<TXRHeaderLevel>(nullptr, &m_columns, &m_header)),
       m_groups(this)
 {
@@ -162,6 +165,10 @@ TXReport::TXReport(TXReport& source)
       m_store(source.m_store),
       m_info(source.m_info),
       m_evaluator(source.m_evaluator),
+      m_filters(source.m_filters),
+      m_secondFilters(source.m_secondFilters),
+      m_macroTexts(source.m_macroTexts),
+      m_sheet(source.m_sheet),
       m_rootLevel(std::make_unique<TXRHeaderLevel>(nullptr, &m_columns, &m_header)),
       m_groups(this)
 {
@@ -191,6 +198,7 @@ TXReport::TXReport(TXReport& source)
     m_sourceDataSet = source.m_sourceDataSet;
     m_titleDataSet = source.m_titleDataSet;
     OutputFormat = source.OutputFormat;
+    SheetState = source.SheetState;
     PageNumber = FragmentNumber = PrintedCounter = 0;
 
     m_rootLevel->Assign(*source.m_rootLevel);
@@ -214,6 +222,8 @@ TXReport::~TXReport()
         if (OnFreeMemory)
             OnFreeMemory(*this);
         FreeMemory();
+        if (m_ownsSheet)
+            delete m_sheet;
     }
     if (m_ownsSource)
         delete m_sourceDataSet;
@@ -265,6 +275,29 @@ void TXReport::SetSourceDataSet(TDataSet* dataSet, bool owned)
     m_ownsSource = owned;
 }
 
+void TXReport::SetSecondFilters(TCodeFilters* filters, bool ownsContents)
+{
+    m_secondFilters.reset(filters, [ownsContents](TCodeFilters* map) {
+        if (!ownsContents) {
+            // The filters go back to whoever lent them.
+            std::vector<TCodeFilter*> lent;
+            for (const auto& entry : *map)
+                lent.push_back(entry.second);
+            for (TCodeFilter* filter : lent)
+                map->Remove(filter);
+        }
+        delete map;
+    });
+}
+
+void TXReport::SetSheet(TXRSheet* sheet, bool owned)
+{
+    if (m_ownsSheet && m_sheet != sheet)
+        delete m_sheet;
+    m_sheet = sheet;
+    m_ownsSheet = owned;
+}
+
 void TXReport::SetTitleDataSet(TDataSet* dataSet, bool owned)
 {
     if (m_ownsTitle && m_titleDataSet != dataSet)
@@ -278,7 +311,18 @@ void TXReport::SetTitleDataSet(TDataSet* dataSet, bool owned)
 
 void TXReport::SetRepAlias(const QString& alias)
 {
-    LoadTemplate(alias);
+    if (!Loading) {
+        LoadTemplate(alias);
+        return;
+    }
+    try {
+        LoadTemplate(alias);
+    } catch (const EAbort&) {
+        // A silent abort stays silent.
+    } catch (const std::exception& e) {
+        const auto* own = dynamic_cast<const Exception*>(&e);
+        ShowErrorBox(own ? own->Message() : QString::fromUtf8(e.what()), QString(), true);
+    }
 }
 
 void TXReport::LoadTemplate(const QString& alias)

@@ -509,6 +509,85 @@ TEST_F(XReportTest, ApplyingATemplateBindsTotalItems)
         EXPECT_EQ(e.Ident(), 13011);
     }
     EXPECT_EQ(report.RepAlias, "REP");
+
+    // Read from a form's stored description, the same alias is told in a
+    // box and the form goes on loading with the template it had.
+    boxes.clear();
+    report.Loading = true;
+    EXPECT_NO_THROW(report.SetRepAlias(QStringLiteral("NO_SUCH_REPORT")));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, "Ошибка");
+    EXPECT_TRUE(boxes[0].Text.contains("NO_SUCH_REPORT")) << boxes[0].Text.toStdString();
+    EXPECT_EQ(report.RepAlias, "REP");
+}
+
+// A filter that counts the copies alive, to see who frees it.
+class TCountedFilter : public TCodeFilter {
+public:
+    explicit TCountedFilter(int& alive) : TCodeFilter(QStringLiteral("f"), true, true, 0, false, 1), m_alive(alive)
+    {
+        ++m_alive;
+    }
+    ~TCountedFilter() override { --m_alive; }
+    void Accept(bool& accepted) override { accepted = true; }
+
+private:
+    int& m_alive;
+};
+
+class TCountedSheet : public TXRSheet {
+public:
+    explicit TCountedSheet(int& alive) : m_alive(alive) { ++m_alive; }
+    ~TCountedSheet() override { --m_alive; }
+
+private:
+    int& m_alive;
+};
+
+TEST_F(XReportTest, FiltersMacroTextsAndSheetAreSharedWithViewsAndFreedByTheirOwner)
+{
+    struct TCase {
+        const char* Name;
+        bool OwnsContents;
+        bool OwnsSheet;
+    };
+    const TCase cases[] = {
+        {"lent filters, own sheet", false, true},
+        {"own filters, lent sheet", true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int filters = 0;
+        int sheets = 0;
+        auto* lent = new TCountedFilter(filters);
+        auto* sheet = new TCountedSheet(sheets);
+        {
+            auto primary = std::make_unique<TXReport>();
+            primary->Filters().Add(QStringLiteral("A"), new TCountedFilter(filters));
+            auto* second = new TCodeFilters;
+            second->Add(QStringLiteral("B"), lent);
+            primary->SetSecondFilters(second, c.OwnsContents);
+            primary->MacroTexts() << QStringLiteral("WHERE_MACRO=1=1");
+            primary->SetSheet(sheet, c.OwnsSheet);
+            primary->SheetState.ColumnOffset = 2;
+            {
+                TXReport view(*primary);
+                EXPECT_EQ(&view.Filters(), &primary->Filters());
+                EXPECT_EQ(view.SecondFilters(), second);
+                EXPECT_EQ(view.MacroTexts(), QStringList({"WHERE_MACRO=1=1"}));
+                EXPECT_EQ(view.Sheet(), sheet);
+                EXPECT_EQ(view.SheetState.ColumnOffset, 2);
+            }
+            EXPECT_EQ(filters, 2) << "a view frees nothing it shares";
+            EXPECT_EQ(sheets, 1);
+        }
+        EXPECT_EQ(filters, c.OwnsContents ? 0 : 1) << "the report's own filter always goes";
+        EXPECT_EQ(sheets, c.OwnsSheet ? 0 : 1);
+        if (!c.OwnsContents)
+            delete lent;
+        if (!c.OwnsSheet)
+            delete sheet;
+    }
 }
 
 TEST_F(XReportTest, PageGroupModeAndTheViewHook)
