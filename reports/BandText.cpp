@@ -135,7 +135,7 @@ QString BuildBandText(const QStringList& lines, TXRInfo& info, bool showErrors)
     TEvConstMan constants(&evaluator, false);
     TMasOb places;
     places.AddReePlaces(QString());
-    constants.SetMasOb(places);
+    constants.AddMasOb(places);
     AddPageConstants(constants);
     info.TitleQuery.Reset(info.TitleQueryAlias, info.TitleQueryPath);
     std::unique_ptr<TDataSet> title;
@@ -164,7 +164,7 @@ QString BuildReportBandText(const QStringList& lines, TXReport* report, bool sho
     // A report of a screen form's grid reads the form's places as they stand.
     if (const auto* grid = dynamic_cast<const IMasGridControl*>(report->Owner()))
         if (TMasOb* places = grid->Places())
-            constants.SetMasOb(*places, true);
+            constants.AddMasOb(*places, true);
     if (report->OutputFormat == 1) {
         constants.SetConstValue(QStringLiteral("PAGE_NUM"), TMValue(QStringLiteral("&P")));
         constants.SetConstValue(QStringLiteral("FRAGM_NUM"), TMValue(QStringLiteral("&P")));

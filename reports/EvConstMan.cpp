@@ -174,7 +174,7 @@ bool TEvConstMan::SetConstValue(const QString& name, const TMValue& value)
     return constant != nullptr;
 }
 
-void TEvConstMan::SetMasOb(TMasOb& places, bool copyValues)
+void TEvConstMan::AddMasOb(TMasOb& places, bool copyValues)
 {
     if (m_places) {
         m_evaluator->RemoveIds(m_places, !m_ownsScopes);

@@ -56,7 +56,7 @@ public:
     void SetEvaluator(TEvaluate* evaluator) { m_evaluator = evaluator; }
     // The common-places scope is made anew from the model; the places'
     // values are copied into it with copyValues, else they read as empty.
-    void SetMasOb(TMasOb& places, bool copyValues = false);
+    void AddMasOb(TMasOb& places, bool copyValues = false);
 
     TEvaluate* Evaluator() const { return m_evaluator; }
     bool HasConstant(const QString& name) const;

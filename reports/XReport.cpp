@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -133,6 +136,70 @@ void WidenCopy(const uint8_t* text, qsizetype length, char16_t* out)
         const uint8_t b = text[i];
         out[i] = b < 0x80 ? char16_t(b) : b < 0xE0 ? char16_t(0x0400 + (b - 0x80)) : char16_t(0x00A0 + (b - 0xE0));
     }
+}
+
+// The largest chunks that blocks are cut from.
+constexpr size_t kLargestChunk = size_t(2) << 20;
+
+// Largest chunks that freed stores leave for the next report. Fresh memory
+// is costly to fault in (the kernel zeroes it first), and reports are built
+// again and again; a kept chunk's pages may still be taken back by the
+// kernel (MADV_FREE), so keeping one pins nothing.
+class TChunkPool {
+public:
+    static constexpr size_t Most = 128;  // 256 MB of address space
+
+    // A chunk of kLargestChunk bytes, kept or new; null when none can be had.
+    uint8_t* Take()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_kept.empty()) {
+                uint8_t* chunk = m_kept.back();
+                m_kept.pop_back();
+                return chunk;
+            }
+        }
+        auto* chunk = static_cast<uint8_t*>(std::aligned_alloc(kLargestChunk, kLargestChunk));
+        if (!chunk)
+            return nullptr;
+#ifdef MADV_HUGEPAGE
+        madvise(chunk, kLargestChunk, MADV_HUGEPAGE);
+#endif
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_issued.insert(chunk);
+        return chunk;
+    }
+
+    // Takes back a chunk it gave out; false for any other memory.
+    bool Give(uint8_t* chunk)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_issued.contains(chunk))
+            return false;
+        if (m_kept.size() >= Most) {
+            m_issued.erase(chunk);
+            std::free(chunk);
+            return true;
+        }
+#ifdef MADV_FREE
+        madvise(chunk, kLargestChunk, MADV_FREE);
+#endif
+        m_kept.push_back(chunk);
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<uint8_t*> m_kept;
+    std::unordered_set<uint8_t*> m_issued;
+};
+
+// Never destroyed: a report freed while the program ends still finds it.
+TChunkPool& ChunkPool()
+{
+    static auto* pool = new TChunkPool;
+    return *pool;
 }
 
 }  // namespace
@@ -530,7 +597,8 @@ void TXReport::SetHeader(int32_t handle, int field, int32_t value)
 
 void TXReport::TFreeChunk::operator()(uint8_t* p) const
 {
-    std::free(p);
+    if (!ChunkPool().Give(p))
+        std::free(p);
 }
 
 int32_t TXReport::NewBlock(int32_t size, int32_t before, int32_t previous)
@@ -541,15 +609,11 @@ int32_t TXReport::NewBlock(int32_t size, int32_t before, int32_t previous)
     TStore& store = *m_store;
     if (size == BlockSize) {
         if (store.Chunks.empty() || store.ChunkUsed + size_t(BlockSize) > store.ChunkSize) {
-            constexpr size_t kLargest = size_t(2) << 20;
-            const size_t chunk = std::clamp(size_t(store.ChunkBytes), size_t(BlockSize), kLargest);
-            auto* bytes = static_cast<uint8_t*>(std::aligned_alloc(chunk == kLargest ? kLargest : 64, chunk));
+            const size_t chunk = std::clamp(size_t(store.ChunkBytes), size_t(BlockSize), kLargestChunk);
+            auto* bytes = chunk == kLargestChunk ? ChunkPool().Take()
+                                                 : static_cast<uint8_t*>(std::aligned_alloc(64, chunk));
             if (!bytes)
                 return 0;
-#ifdef MADV_HUGEPAGE
-            if (chunk == kLargest)
-                madvise(bytes, chunk, MADV_HUGEPAGE);
-#endif
             store.Chunks.emplace_back(bytes);
             store.ChunkSize = chunk;
             store.ChunkUsed = 0;

@@ -265,6 +265,36 @@ TEST_F(XReportTest, TenThousandMixedLinesReadBackEveryWay)
     EXPECT_TRUE(InternalErrors().isEmpty());
 }
 
+TEST_F(XReportTest, AStoreOnTheMemoryOfAFreedOneReadsBackItsOwnLines)
+{
+    // Enough lines for the largest chunks, which a freed store leaves for
+    // the next; the second report's lines are shorter, so stale bytes of the
+    // first would show.
+    {
+        TXReport first;
+        Start(first, 6);
+        for (const TLine& line : MixedLines(30000, 6, 0))
+            Write(first, line);
+        first.AddFinish();
+        ASSERT_GT(first.StoredBytes(), 2 << 20);
+    }
+    TXReport second;
+    Start(second, 6, 2);
+    std::vector<TLine> lines = MixedLines(30000, 6, 2);
+    for (TLine& line : lines)
+        for (QString& text : line.Texts)
+            text = text.left(3);
+    for (const TLine& line : lines)
+        Write(second, line);
+    second.AddFinish();
+    second.First();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(Read(second), lines[i]) << "line " << i;
+        second.MoveBy(1);
+    }
+    EXPECT_TRUE(InternalErrors().isEmpty());
+}
+
 TEST_F(XReportTest, FortyThousandCharacterCellIsStoredAndWalked)
 {
     TXReport report;
