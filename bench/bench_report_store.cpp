@@ -39,7 +39,8 @@ void Fill(TXReport& report, const std::vector<QStringList>& lines, int64_t& text
     for (const QStringList& texts : lines) {
         for (int c = 0; c < kColumns; ++c) {
             report.Columns().GetItem(c)->Cell.Text = texts[c];
-            textBytes += texts[c].isEmpty() ? 0 : TXReport::ItemHeaderSize + (texts[c].size() + 1) * 2;
+            // The texts are ASCII: one byte a character with the zero.
+            textBytes += texts[c].isEmpty() ? 0 : TXReport::ItemHeaderSize + texts[c].size() + 1;
         }
         report.AddRecord();
     }

@@ -4,6 +4,7 @@
 // the top group; every record hangs under its group's node. Selecting a
 // node filters the data set to that group; dragging a node moves its record
 // into another group. The tree window sits over this model.
+#include <QHashFunctions>
 #include <QString>
 
 #include <cstdint>

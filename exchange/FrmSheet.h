@@ -2,15 +2,16 @@
 // The report printer's Excel export target: the worksheet wrapper it fills
 // and the workbook file the report goes to.
 #include "exchange/OleSheet.h"
+#include "reports/XReport.h"
 
 #include <QString>
 
 #include <memory>
 
-class TfrmSheet {
+class TfrmSheet : public TXRSheet {
 public:
     TfrmSheet();
-    virtual ~TfrmSheet();
+    ~TfrmSheet() override;
     TfrmSheet(const TfrmSheet&) = delete;
     TfrmSheet& operator=(const TfrmSheet&) = delete;
 

@@ -8,6 +8,8 @@
 #include "reports/XRInfo.h"
 #include "reports/XReport.h"
 #include "screenforms/MasOb.h"
+#include "screenforms/PlaceControls.h"
+#include "tables/GroupTreeLink.h"
 #include "tables/XTable.h"
 
 #include <memory>
@@ -19,13 +21,18 @@ QString ExpandLevel(const QString& text, TExpandState& state, TEvaluate& evaluat
     const int start = state.Position - 1;
     const int length = int(text.size());
     QString result;
-    while (state.Position <= length && (start == 0 || text[state.Position - 1] != close)) {
-        const QChar ch = text[state.Position - 1];
-        ++state.Position;
-        if (ch != open) {
-            result += ch;
+    const QChar* chars = text.constData();
+    while (state.Position <= length && (start == 0 || chars[state.Position - 1] != close)) {
+        // Plain text up to the next marker that matters here goes in as one piece.
+        int end = state.Position - 1;
+        while (end < length && chars[end] != open && (start == 0 || chars[end] != close))
+            ++end;
+        if (end > state.Position - 1) {
+            result += QStringView(chars + state.Position - 1, end - (state.Position - 1));
+            state.Position = end + 1;
             continue;
         }
+        ++state.Position;
         const int opening = state.Position - 1;
         const QString formula = ExpandLevel(text, state, evaluator, open, close);
         if (state.Error.isEmpty()) {
@@ -128,7 +135,7 @@ QString BuildBandText(const QStringList& lines, TXRInfo& info, bool showErrors)
     TEvConstMan constants(&evaluator, false);
     TMasOb places;
     places.AddReePlaces(QString());
-    constants.SetMasOb(places);
+    constants.AddMasOb(places);
     AddPageConstants(constants);
     info.TitleQuery.Reset(info.TitleQueryAlias, info.TitleQueryPath);
     std::unique_ptr<TDataSet> title;
@@ -154,6 +161,10 @@ QString BuildReportBandText(const QStringList& lines, TXReport* report, bool sho
     TEvConstMan constants(&evaluator, true);
     AddPageConstants(constants);
     constants.SetConstValue(QStringLiteral("REPORT_TITLE"), TMValue(report->Title));
+    // A report of a screen form's grid reads the form's places as they stand.
+    if (const auto* grid = dynamic_cast<const IMasGridControl*>(report->Owner()))
+        if (TMasOb* places = grid->Places())
+            constants.AddMasOb(*places, true);
     if (report->OutputFormat == 1) {
         constants.SetConstValue(QStringLiteral("PAGE_NUM"), TMValue(QStringLiteral("&P")));
         constants.SetConstValue(QStringLiteral("FRAGM_NUM"), TMValue(QStringLiteral("&P")));
@@ -164,10 +175,18 @@ QString BuildReportBandText(const QStringList& lines, TXReport* report, bool sho
     for (const char* name : {"FILTER", "TREESELECTED", "FILTERMODE"})
         constants.SetConstValue(QString::fromLatin1(name), TMValue(QString()));
     TXRInfo& info = report->Template();
-    if (info.SourceKind == 0)
-        if (auto* table = dynamic_cast<TXTable*>(report->SourceDataSet());
-            table && table->FilterGroup.HasConditions())
+    if (auto* table = info.SourceKind == 0 ? dynamic_cast<TXTable*>(report->SourceDataSet()) : nullptr) {
+        if (table->FilterGroup.HasConditions())
             constants.SetConstValue(QStringLiteral("FILTER"), TMValue(GetDescription(table->FilterGroup)));
+        TTreeSelection selection;
+        if (const ITableGroupTree* tree = TService<ITableGroupTree>::Find();
+            tree && tree->FindSelection(*table, selection)) {
+            constants.SetConstValue(QStringLiteral("TREESELECTED"), TMValue(selection.Text));
+            constants.SetConstValue(QStringLiteral("FILTERMODE"),
+                                    TMValue(selection.ThroughSubGroups ? QStringLiteral("Сквозной отбор")
+                                                                       : QStringLiteral("Строгий отбор")));
+        }
+    }
     constants.SetConstValue(QStringLiteral("REP_LINES"), TMValue(double(report->LastLineCount)));
     QString result;
     try {

@@ -174,7 +174,7 @@ bool TEvConstMan::SetConstValue(const QString& name, const TMValue& value)
     return constant != nullptr;
 }
 
-void TEvConstMan::SetMasOb(TMasOb& places)
+void TEvConstMan::AddMasOb(TMasOb& places, bool copyValues)
 {
     if (m_places) {
         m_evaluator->RemoveIds(m_places, !m_ownsScopes);
@@ -182,7 +182,7 @@ void TEvConstMan::SetMasOb(TMasOb& places)
             delete m_places;
         m_places = nullptr;
     }
-    m_places = places.CreateEvIds(false);
+    m_places = places.CreateEvIds(copyValues);
     Add(m_places);
 }
 

@@ -54,8 +54,9 @@ public:
     bool SetConstValue(const QString& name, const TMValue& value);
     // Only before any scope is made.
     void SetEvaluator(TEvaluate* evaluator) { m_evaluator = evaluator; }
-    // The common-places scope is made anew from the model.
-    void SetMasOb(TMasOb& places);
+    // The common-places scope is made anew from the model; the places'
+    // values are copied into it with copyValues, else they read as empty.
+    void AddMasOb(TMasOb& places, bool copyValues = false);
 
     TEvaluate* Evaluator() const { return m_evaluator; }
     bool HasConstant(const QString& name) const;

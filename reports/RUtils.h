@@ -69,6 +69,7 @@ inline bool SameTextKey(const QString& own, const QString& wanted)
 class TXRDataValue {
 public:
     void Set(const void* bytes, int length);
+    void Clear() { m_length = 0; }
     // The bytes copied: all, or at most maxLength when that is not negative.
     int Get(void* buffer, int maxLength) const;
     int Length() const { return m_length; }

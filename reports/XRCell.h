@@ -21,9 +21,16 @@ struct TXRCell {
     // The longest text seen (its length with the terminating zero).
     int32_t LongestText = 0;
 
+    // A short text of its own keeps its buffer: reading a report back puts
+    // a text into every cell of every line, and the buffer is reused then.
+    static constexpr qsizetype KeptCapacity = 256;
+
     void Clear()
     {
-        Text.clear();
+        if (Text.isDetached() && Text.capacity() <= KeptCapacity)
+            Text.resize(0);
+        else
+            Text.clear();
         if (Value.Defined || Value.Type != vtUnknown)
             Value = TMValue();
         Attrs = 0;

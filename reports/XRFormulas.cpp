@@ -80,7 +80,7 @@ public:
         : Evaluator(formula, TEvaluate::efCompileOnly | TEvaluate::efDotInNames, false), Constants(&Evaluator, false)
     {
         Places.AddReePlaces(QString());
-        Constants.SetMasOb(Places);
+        Constants.AddMasOb(Places);
         TRepQueryInfo* querySource = nullptr;
         QString sourceRef;
         if (tableDescription) {

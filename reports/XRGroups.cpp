@@ -14,7 +14,7 @@ void TXRTotalItem::ClearCell()
 {
     Cell.Clear();
     m_overrideUnset = true;
-    m_data.Set(nullptr, 0);
+    m_data.Clear();
 }
 
 TXRTotalItem::~TXRTotalItem()

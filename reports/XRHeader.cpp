@@ -31,13 +31,6 @@ void CopyColumnKeys(TXColumnKeys& target, const TXColumnKeys& source)
 
 TXRColumn::TXRColumn() = default;
 
-void TXRColumn::ClearCell()
-{
-    Cell.Clear();
-    m_overrideUnset = true;
-    m_data.Set(nullptr, 0);
-}
-
 TXRColumn::~TXRColumn()
 {
     if (HeaderItem && HeaderItem->Column == this)

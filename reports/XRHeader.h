@@ -137,7 +137,12 @@ public:
 
     void Assign(const TXRColumn& source);
     // The cell emptied, its alignment unset and its binary data dropped.
-    void ClearCell();
+    void ClearCell()
+    {
+        Cell.Clear();
+        m_overrideUnset = true;
+        m_data.Clear();
+    }
     bool AlignmentSet() const { return !m_overrideUnset; }
 
     bool IsHidden() const;

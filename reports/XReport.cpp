@@ -3,6 +3,7 @@
 #include "common/MessageBox.h"
 #include "common/MiscUtils.h"
 #include "evaluator/Evaluate.h"
+#include "platform/Exception.h"
 #include "platform/db/DataSet.h"
 #include "reports/PrtInfo.h"
 #include "reports/RUtils.h"
@@ -14,6 +15,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -63,6 +67,141 @@ void NumberLeaves(TXRHeaderLevel& level, int& counter)
     }
 }
 
+// The widest piece of a text cut at ";" and line feeds: its length plus half
+// its capitals. Report texts are mostly digits, Latin and Cyrillic letters:
+// their capitals are told apart without asking for the lower case.
+int TextWidth(const QString& text)
+{
+    const auto* begin = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype length = text.size();
+    // One piece of ASCII (the common case) is counted without branches.
+    unsigned other = 0;
+    int capitals = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t u = begin[i];
+        other |= unsigned(u >= 0x80) | unsigned(u == u';') | unsigned(u == u'\n');
+        capitals += unsigned(u - u'A') < 26u;
+    }
+    if (!other)
+        return int(length) + capitals / 2;
+    int width = 0;
+    int piece = 0;
+    capitals = 0;
+    for (const char16_t* p = begin; p != begin + length; ++p) {
+        const char16_t u = *p;
+        if (u < 0x80) {
+            if (u == u';' || u == u'\n') {
+                width = std::max(width, piece + capitals / 2);
+                piece = capitals = 0;
+                continue;
+            }
+            capitals += unsigned(u - u'A') < 26u;
+        } else if (u >= 0x0400 && u < 0x0460) {
+            capitals += u < 0x0430;
+        } else {
+            const QChar ch(u);
+            capitals += ch.toLower() != ch;
+        }
+        ++piece;
+    }
+    return std::max(width, piece + capitals / 2);
+}
+
+// A cell text takes one byte a character when all its characters have one:
+// ASCII as it stands, Cyrillic U+0400..U+045F from 0x80 and the signs
+// U+00A0..U+00BF (« » ° § and the like) from 0xE0. Other texts stay in
+// UTF-16. Most report texts are numbers, dates and Russian words, and the
+// store then holds half the bytes.
+constexpr uint8_t kNarrowText = 0x80;  // in the item's alignment byte
+
+bool NarrowCopy(const char16_t* text, qsizetype length, uint8_t* out)
+{
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t u = text[i];
+        if (u < 0x80)
+            out[i] = uint8_t(u);
+        else if (unsigned(u - 0x0400) < 0x60u)
+            out[i] = uint8_t(0x80 + (u - 0x0400));
+        else if (unsigned(u - 0x00A0) < 0x20u)
+            out[i] = uint8_t(0xE0 + (u - 0x00A0));
+        else
+            return false;
+    }
+    return true;
+}
+
+void WidenCopy(const uint8_t* text, qsizetype length, char16_t* out)
+{
+    for (qsizetype i = 0; i < length; ++i) {
+        const uint8_t b = text[i];
+        out[i] = b < 0x80 ? char16_t(b) : b < 0xE0 ? char16_t(0x0400 + (b - 0x80)) : char16_t(0x00A0 + (b - 0xE0));
+    }
+}
+
+// The largest chunks that blocks are cut from.
+constexpr size_t kLargestChunk = size_t(2) << 20;
+
+// Largest chunks that freed stores leave for the next report. Fresh memory
+// is costly to fault in (the kernel zeroes it first), and reports are built
+// again and again; a kept chunk's pages may still be taken back by the
+// kernel (MADV_FREE), so keeping one pins nothing.
+class TChunkPool {
+public:
+    static constexpr size_t Most = 128;  // 256 MB of address space
+
+    // A chunk of kLargestChunk bytes, kept or new; null when none can be had.
+    uint8_t* Take()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_kept.empty()) {
+                uint8_t* chunk = m_kept.back();
+                m_kept.pop_back();
+                return chunk;
+            }
+        }
+        auto* chunk = static_cast<uint8_t*>(std::aligned_alloc(kLargestChunk, kLargestChunk));
+        if (!chunk)
+            return nullptr;
+#ifdef MADV_HUGEPAGE
+        madvise(chunk, kLargestChunk, MADV_HUGEPAGE);
+#endif
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_issued.insert(chunk);
+        return chunk;
+    }
+
+    // Takes back a chunk it gave out; false for any other memory.
+    bool Give(uint8_t* chunk)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_issued.contains(chunk))
+            return false;
+        if (m_kept.size() >= Most) {
+            m_issued.erase(chunk);
+            std::free(chunk);
+            return true;
+        }
+#ifdef MADV_FREE
+        madvise(chunk, kLargestChunk, MADV_FREE);
+#endif
+        m_kept.push_back(chunk);
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<uint8_t*> m_kept;
+    std::unordered_set<uint8_t*> m_issued;
+};
+
+// Never destroyed: a report freed while the program ends still finds it.
+TChunkPool& ChunkPool()
+{
+    static auto* pool = new TChunkPool;
+    return *pool;
+}
+
 }  // namespace
 
 QString XReportModule()
@@ -78,6 +217,8 @@ TXReport::TXReport(QObject* owner)
       m_store(std::make_shared<TStore>()),
       m_info(std::make_shared<TXRInfo>()),
       m_evaluator(std::make_shared<TEvaluate>()),
+      m_filters(std::make_shared<TCodeFilters>()),
+      m_macroTexts(std::make_shared<QStringList>()),
       m_rootLevel(std::make_unique<TXRHeaderLevel>(nullptr, &m_columns, &m_header)),
       m_groups(this)
 {
@@ -91,6 +232,10 @@ TXReport::TXReport(TXReport& source)
       m_store(source.m_store),
       m_info(source.m_info),
       m_evaluator(source.m_evaluator),
+      m_filters(source.m_filters),
+      m_secondFilters(source.m_secondFilters),
+      m_macroTexts(source.m_macroTexts),
+      m_sheet(source.m_sheet),
       m_rootLevel(std::make_unique<TXRHeaderLevel>(nullptr, &m_columns, &m_header)),
       m_groups(this)
 {
@@ -120,6 +265,7 @@ TXReport::TXReport(TXReport& source)
     m_sourceDataSet = source.m_sourceDataSet;
     m_titleDataSet = source.m_titleDataSet;
     OutputFormat = source.OutputFormat;
+    SheetState = source.SheetState;
     PageNumber = FragmentNumber = PrintedCounter = 0;
 
     m_rootLevel->Assign(*source.m_rootLevel);
@@ -143,6 +289,8 @@ TXReport::~TXReport()
         if (OnFreeMemory)
             OnFreeMemory(*this);
         FreeMemory();
+        if (m_ownsSheet)
+            delete m_sheet;
     }
     if (m_ownsSource)
         delete m_sourceDataSet;
@@ -194,6 +342,29 @@ void TXReport::SetSourceDataSet(TDataSet* dataSet, bool owned)
     m_ownsSource = owned;
 }
 
+void TXReport::SetSecondFilters(TCodeFilters* filters, bool ownsContents)
+{
+    m_secondFilters.reset(filters, [ownsContents](TCodeFilters* map) {
+        if (!ownsContents) {
+            // The filters go back to whoever lent them.
+            std::vector<TCodeFilter*> lent;
+            for (const auto& entry : *map)
+                lent.push_back(entry.second);
+            for (TCodeFilter* filter : lent)
+                map->Remove(filter);
+        }
+        delete map;
+    });
+}
+
+void TXReport::SetSheet(TXRSheet* sheet, bool owned)
+{
+    if (m_ownsSheet && m_sheet != sheet)
+        delete m_sheet;
+    m_sheet = sheet;
+    m_ownsSheet = owned;
+}
+
 void TXReport::SetTitleDataSet(TDataSet* dataSet, bool owned)
 {
     if (m_ownsTitle && m_titleDataSet != dataSet)
@@ -207,7 +378,18 @@ void TXReport::SetTitleDataSet(TDataSet* dataSet, bool owned)
 
 void TXReport::SetRepAlias(const QString& alias)
 {
-    LoadTemplate(alias);
+    if (!Loading) {
+        LoadTemplate(alias);
+        return;
+    }
+    try {
+        LoadTemplate(alias);
+    } catch (const EAbort&) {
+        // A silent abort stays silent.
+    } catch (const std::exception& e) {
+        const auto* own = dynamic_cast<const Exception*>(&e);
+        ShowErrorBox(own ? own->Message() : QString::fromUtf8(e.what()), QString(), true);
+    }
 }
 
 void TXReport::LoadTemplate(const QString& alias)
@@ -415,7 +597,8 @@ void TXReport::SetHeader(int32_t handle, int field, int32_t value)
 
 void TXReport::TFreeChunk::operator()(uint8_t* p) const
 {
-    std::free(p);
+    if (!ChunkPool().Give(p))
+        std::free(p);
 }
 
 int32_t TXReport::NewBlock(int32_t size, int32_t before, int32_t previous)
@@ -426,15 +609,11 @@ int32_t TXReport::NewBlock(int32_t size, int32_t before, int32_t previous)
     TStore& store = *m_store;
     if (size == BlockSize) {
         if (store.Chunks.empty() || store.ChunkUsed + size_t(BlockSize) > store.ChunkSize) {
-            constexpr size_t kLargest = size_t(2) << 20;
-            const size_t chunk = std::clamp(size_t(store.ChunkBytes), size_t(BlockSize), kLargest);
-            auto* bytes = static_cast<uint8_t*>(std::aligned_alloc(chunk == kLargest ? kLargest : 64, chunk));
+            const size_t chunk = std::clamp(size_t(store.ChunkBytes), size_t(BlockSize), kLargestChunk);
+            auto* bytes = chunk == kLargestChunk ? ChunkPool().Take()
+                                                 : static_cast<uint8_t*>(std::aligned_alloc(64, chunk));
             if (!bytes)
                 return 0;
-#ifdef MADV_HUGEPAGE
-            if (chunk == kLargest)
-                madvise(bytes, chunk, MADV_HUGEPAGE);
-#endif
             store.Chunks.emplace_back(bytes);
             store.ChunkSize = chunk;
             store.ChunkUsed = 0;
@@ -587,6 +766,11 @@ void TXReport::ClearCurrentRecord()
 {
     for (int i = 0; i < m_columns.Count(); ++i)
         m_columns.GetItem(i)->ClearCell();
+    ClearRecordState();
+}
+
+void TXReport::ClearRecordState()
+{
     LineAttrs = 0;
     CurrentTotalLine = nullptr;
     CurrentLineNumber = -1;
@@ -614,21 +798,27 @@ void TXReport::StartTotalRecord(TXRTotalLine* line)
 void TXReport::AppendItem(int32_t identifier, uint8_t alignment, uint16_t attrs, const QString& text, int dataLength,
                           const void* dataBytes)
 {
-    const int32_t textLength = int32_t(text.size()) + 1;
-    const int32_t textBytes = textLength * int32_t(sizeof(char16_t));
-    ReserveBuffer(m_used + ItemHeaderSize + textBytes + dataLength);
+    const qsizetype length = text.size();
+    const int32_t textLength = int32_t(length) + 1;
+    ReserveBuffer(m_used + ItemHeaderSize + textLength * int32_t(sizeof(char16_t)) + dataLength);
     uint8_t* p = m_buffer.data() + m_used;
+    uint8_t* out = p + ItemHeaderSize;
+    const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+    int32_t textBytes = textLength;
+    if (NarrowCopy(units, length, out)) {
+        out[length] = 0;
+        alignment |= kNarrowText;
+    } else {
+        textBytes = textLength * int32_t(sizeof(char16_t));
+        std::memcpy(out, units, size_t(textBytes));
+    }
     Put<int32_t>(p, textLength);
     Put<int32_t>(p + 4, dataLength);
     Put<int32_t>(p + 8, identifier);
     p[12] = alignment;
     Put<uint16_t>(p + 13, attrs);
-    p[15] = 0;
-    p += ItemHeaderSize;
-    std::memcpy(p, text.utf16(), size_t(textBytes));
-    p += textBytes;
     if (dataLength > 0)
-        std::memcpy(p, dataBytes, size_t(dataLength));
+        std::memcpy(out + textBytes, dataBytes, size_t(dataLength));
     m_used += ItemHeaderSize + textBytes + dataLength;
 }
 
@@ -653,22 +843,25 @@ void TXReport::WriteTotalLine()
 
 void TXReport::WriteDataLine()
 {
+    // Each column is emptied as soon as it is written, while it is at hand.
     std::vector<uint8_t> data;
-    for (int i = 0; i < m_columns.Count(); ++i) {
+    const int count = m_columns.Count();
+    for (int i = 0; i < count; ++i) {
         TXRColumn* column = m_columns.GetItem(i);
         const int length = column->DataLength();
-        if (column->Cell.Text.isEmpty() && length == 0)
-            continue;
-        const void* bytes = nullptr;
-        if (length > 0) {
-            data.resize(size_t(length));
-            column->GetData(data.data(), length);
-            bytes = data.data();
+        if (!column->Cell.Text.isEmpty() || length > 0) {
+            const void* bytes = nullptr;
+            if (length > 0) {
+                data.resize(size_t(length));
+                column->GetData(data.data(), length);
+                bytes = data.data();
+            }
+            AppendItem(column->Number, uint8_t(column->GetAlignment()), column->Cell.Attrs, column->Cell.Text,
+                       length, bytes);
+            column->Cell.LongestText = std::max(column->Cell.LongestText, int32_t(column->Cell.Text.size()) + 1);
+            NoteTextWidth(*column, column->Cell.Text, uint16_t(LineAttrs | column->Cell.Attrs), BoldLine != 0);
         }
-        AppendItem(column->Number, uint8_t(column->GetAlignment()), column->Cell.Attrs, column->Cell.Text, length,
-                   bytes);
-        column->Cell.LongestText = std::max(column->Cell.LongestText, int32_t(column->Cell.Text.size()) + 1);
-        NoteTextWidth(*column, column->Cell.Text, uint16_t(LineAttrs | column->Cell.Attrs), BoldLine != 0);
+        column->ClearCell();
     }
 }
 
@@ -737,12 +930,15 @@ void TXReport::AddRecord()
         std::memcpy(m_buffer.data(), m_userData.data(), size_t(m_userDataSize));
         m_used = m_userDataSize;
     }
-    if (CurrentTotalLine)
+    if (CurrentTotalLine) {
         WriteTotalLine();
-    else
+        StoreAssembled();
+        ClearCurrentRecord();
+    } else {
         WriteDataLine();
-    StoreAssembled();
-    ClearCurrentRecord();
+        StoreAssembled();
+        ClearRecordState();
+    }
 }
 
 void TXReport::AddFinish()
@@ -760,24 +956,7 @@ void TXReport::AddFinish()
 
 void TXReport::NoteTextWidth(TXRColumn& column, const QString& text, uint16_t attrs, bool totalsFont)
 {
-    int width = 0;
-    int piece = 0;
-    int capitals = 0;
-    const auto endPiece = [&] {
-        width = std::max(width, piece + capitals / 2);
-        piece = capitals = 0;
-    };
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u == u';' || u == u'\n') {
-            endPiece();
-            continue;
-        }
-        ++piece;
-        if (u < 0x80 ? (u >= u'A' && u <= u'Z') : ch.toLower() != ch)
-            ++capitals;
-    }
-    endPiece();
+    int width = TextWidth(text);
     if (width > 0)
         width = std::min(width + 1, 255);
 
@@ -878,22 +1057,26 @@ void TXReport::ReadCells(const uint8_t* record, int32_t length)
         const int32_t textLength = Get<int32_t>(record);
         const int32_t dataLength = Get<int32_t>(record + 4);
         const int32_t identifier = Get<int32_t>(record + 8);
-        const uint8_t alignment = record[12];
+        const bool narrow = record[12] & kNarrowText;
+        const uint8_t alignment = record[12] & uint8_t(~kNarrowText);
         const uint16_t attrs = Get<uint16_t>(record + 13);
-        const int64_t textBytes = int64_t(textLength) * int64_t(sizeof(char16_t));
+        const int64_t textBytes = int64_t(textLength) * (narrow ? 1 : int64_t(sizeof(char16_t)));
         if (textLength < 1 || dataLength < 0 || ItemHeaderSize + textBytes + dataLength > length) {
             ReportInternalError(XReportModule(), 5610);
             return;
         }
-        const auto* text = reinterpret_cast<const char16_t*>(record + ItemHeaderSize);
+        const uint8_t* text = record + ItemHeaderSize;
         const uint8_t* data = record + ItemHeaderSize + textBytes;
         const auto fill = [&](auto* target) {
             target->Cell.Empty = false;
             target->SetAlignment(alignment);
             target->Cell.Attrs = attrs;
-            // The record is not aligned for 16-bit reads: copy the units.
             target->Cell.Text.resize(textLength - 1);
-            std::memcpy(static_cast<void*>(target->Cell.Text.data()), text, size_t(textLength - 1) * sizeof(char16_t));
+            auto* units = reinterpret_cast<char16_t*>(target->Cell.Text.data());
+            if (narrow)
+                WidenCopy(text, textLength - 1, units);
+            else  // the record is not aligned for 16-bit reads: copy the units
+                std::memcpy(units, text, size_t(textLength - 1) * sizeof(char16_t));
             target->SetData(data, dataLength);
         };
         if (line) {

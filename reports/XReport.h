@@ -9,13 +9,18 @@
 // directory of its records at the front and the record data packed from the
 // back. Blocks are owned byte blocks addressed by a handle (index + 1), so a
 // handle stays valid while others are added. A record larger than an empty
-// block can hold gets a block of its own, sized to hold it.
+// block can hold gets a block of its own, sized to hold it. A cell text is
+// kept one byte a character when all its characters have one (ASCII,
+// Cyrillic and the signs U+00A0..U+00BF), else in UTF-16; its length counts
+// characters either way.
 #include "common/Service.h"
+#include "filters/CodeFilters.h"
 #include "reports/XRGroups.h"
 #include "reports/XRHeader.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -24,7 +29,6 @@
 #include <vector>
 
 class QWidget;
-class TCodeFilter;
 class TDataSet;
 class TEvaluate;
 class TPrtInfo;
@@ -61,6 +65,39 @@ public:
     virtual void Show(TXReport& report, QWidget* owner, bool nonModal) = 0;
     virtual bool IsShown(const TXReport& report) const = 0;
     virtual void Close(TXReport& report) = 0;
+};
+
+// The sheet an Excel output writes to; the export library makes it.
+class TXRSheet {
+public:
+    virtual ~TXRSheet() = default;
+};
+
+// Settings an Excel output keeps in the report, given by the caller or asked
+// in the export dialog.
+struct TXRSheetPreset {
+    bool ShowTitle = false;
+    bool ShowFooter = false;
+    bool ShowPageHeader = false;
+    bool ShowPageFooter = false;
+    int32_t StartRow = 0;
+    int32_t StartColumnOffset = 0;  // start column - 1
+    QString SheetName;
+    bool ShowColumnHeadings = false;
+    bool CloseAfterSaving = false;
+};
+
+// Where an Excel output stands on its sheet.
+struct TXRSheetState {
+    int32_t CurrentRow = 0;
+    int32_t FirstRow = 0;
+    int32_t ColumnOffset = 0;  // report column k goes to sheet column offset + k
+    int32_t FirstDataRow = 0;  // 0 until a data or total line is written
+    bool ShowColumnHeadings = false;
+    QString SheetName;
+    QString PageNumberSegment;
+    TXRSheetPreset Preset;
+    bool UsePreset = false;
 };
 
 // Where a record lies: the block handle and the index within the block.
@@ -110,7 +147,10 @@ public:
     // xoAutoDelete, the report).
     void Release();
 
-    // Template.
+    // Template. While the component is read from a form's stored
+    // description (Loading), a template that cannot be taken is told in a
+    // box instead of being raised.
+    bool Loading = false;
     void SetRepAlias(const QString& alias);
     void LoadTemplate(const QString& alias);
     void SetTemplate(const TXRInfo& info);
@@ -146,6 +186,22 @@ public:
     int32_t LastLineCount = 0;
 
     TEvaluate& Evaluator() const { return *m_evaluator; }
+
+    // The report's own record filters, applied by the build record by
+    // record; a primary report owns them, its second views share them.
+    TCodeFilters& Filters() const { return *m_filters; }
+    // A further filter map taken over by the report; its filters are freed
+    // with it only when ownsContents is set.
+    TCodeFilters* SecondFilters() const { return m_secondFilters.get(); }
+    void SetSecondFilters(TCodeFilters* filters, bool ownsContents);
+    // The macro texts handed to the query component with the source query.
+    QStringList& MacroTexts() const { return *m_macroTexts; }
+
+    // The Excel output's sheet and where it stands.
+    TXRSheet* Sheet() const { return m_sheet; }
+    void SetSheet(TXRSheet* sheet, bool owned);
+    TXRSheetState SheetState;
+
     TDataSet* SourceDataSet() const { return m_sourceDataSet; }
     TDataSet* TitleDataSet() const { return m_titleDataSet; }
     void SetSourceDataSet(TDataSet* dataSet, bool owned);
@@ -235,6 +291,9 @@ private:
                     const void* dataBytes);
     std::shared_ptr<TPrtInfo> GetPrtInfoShared();
     void StoreAssembled();
+    // The record's own fields emptied, its cells left as they are.
+    void ClearRecordState();
+    // Writes the columns' cells and empties them.
     void WriteDataLine();
     void WriteTotalLine();
     bool ReadEntry(int32_t& position, int32_t& length) const;
@@ -259,6 +318,11 @@ private:
     std::shared_ptr<TXRInfo> m_info;
     std::shared_ptr<TPrtInfo> m_prtInfo;
     std::shared_ptr<TEvaluate> m_evaluator;
+    std::shared_ptr<TCodeFilters> m_filters;
+    std::shared_ptr<TCodeFilters> m_secondFilters;
+    std::shared_ptr<QStringList> m_macroTexts;
+    TXRSheet* m_sheet = nullptr;
+    bool m_ownsSheet = false;
     TXRHeader m_header;
     TXRColumns m_columns;
     std::unique_ptr<TXRHeaderLevel> m_rootLevel;

@@ -73,6 +73,9 @@ public:
     // Whether saving the array saves the grid's form as well.
     virtual bool SavesForm() const { return false; }
     virtual class IPlaceForm* Form() const { return nullptr; }
+    // The array of common places the grid's form holds; reports started from
+    // the grid see its places.
+    virtual class TMasOb* Places() const { return nullptr; }
     // The grid's own table-form control shown.
     virtual void ShowTableControl() {}
     virtual void Refresh() {}

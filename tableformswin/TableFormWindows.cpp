@@ -1,6 +1,7 @@
 #include "tableformswin/TableFormWindows.h"
 
 #include "dataset/Orders.h"
+#include "tableformswin/GroupTreeLink.h"
 #include "tableformswin/OrdersWindow.h"
 #include "tableformswin/TableChoosers.h"
 #include "tableformswin/XTotCalc.h"
@@ -37,6 +38,7 @@ void RegisterTableFormWindows()
     TService<IOrderListWindow>::Register(&g_orderList);
     TService<IQuickTotalsWindow>::Register(&g_quickTotals);
     RegisterTableChoosers();
+    RegisterGroupTreeLink();
 }
 
 void ReleaseTableFormWindows()
@@ -44,4 +46,5 @@ void ReleaseTableFormWindows()
     TService<IOrderListWindow>::Unregister(&g_orderList);
     TService<IQuickTotalsWindow>::Unregister(&g_quickTotals);
     ReleaseTableChoosers();
+    ReleaseGroupTreeLink();
 }

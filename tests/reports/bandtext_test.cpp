@@ -11,6 +11,13 @@
 #include "reports/EvConstMan.h"
 #include "reports/XRInfo.h"
 #include "reports/XReport.h"
+#include "screenforms/MasOb.h"
+#include "screenforms/PlaceControls.h"
+#include "tables/GroupTreeLink.h"
+#include "tables/XTable.h"
+
+#include <QObject>
+#include <optional>
 
 namespace {
 
@@ -100,6 +107,77 @@ TEST_F(BandTextTest, PageConstantsOfAReport)
     TEvId::Release(left);
     EXPECT_EQ(BuildReportBandText({}, &report, false), "");
     EXPECT_TRUE(boxes.empty());
+}
+
+// A screen form's grid that owns a report, with the form's places.
+class TTestGrid : public QObject, public IMasGridControl {
+public:
+    TMasOb Array;
+    TXTable* Table() const override { return nullptr; }
+    bool Active() const override { return true; }
+    TMasOb* Places() const override { return const_cast<TMasOb*>(&Array); }
+};
+
+// The group tree of the window the report's table comes from.
+class TTestGroupTree : public ITableGroupTree {
+public:
+    const TXTable* Table = nullptr;
+    std::optional<TTreeSelection> Selection;
+    bool FindSelection(const TXTable& table, TTreeSelection& selection) const override
+    {
+        if (&table != Table || !Selection)
+            return false;
+        selection = *Selection;
+        return true;
+    }
+};
+
+TEST_F(BandTextTest, TheOwnersPlacesAndTheTablesGroupTree)
+{
+    TTestGroupTree tree;
+    TServiceScope<ITableGroupTree> treeScope{&tree};
+    TTestGrid grid;
+    grid.Array.AddGroup(MakeRef<TMGroup>(QStringLiteral("DOC"), QStringLiteral("Документ")));
+    TRef<TMesto> sum = MakeRef<TMesto>(
+        TMName(QStringLiteral("SUM"), QStringLiteral("DOC"), QStringLiteral("PLNUM"), {}, {}, {}, {}), 0);
+    sum->Value = TMValue(17.0);
+    grid.Array.AddMesto(sum);
+    QObject plainOwner;
+    TXTable table;
+    tree.Table = &table;
+
+    struct TCase {
+        const char* Name;
+        QObject* Owner;
+        int SourceKind;
+        std::optional<TTreeSelection> Selection;
+        const char* Text;  // none: the band fails
+    };
+    const TCase cases[] = {
+        {"a grid's places", &grid, 0, std::nullopt, "17 [/]"},
+        {"another owner has no places", &plainOwner, 0, std::nullopt, nullptr},
+        {"a node selecting through its sub-groups", &grid, 0, TTreeSelection{QStringLiteral("Склад 1"), true},
+         "17 [Склад 1/Сквозной отбор]"},
+        {"a node selecting its own group", &grid, 0, TTreeSelection{QStringLiteral("Склад 2"), false},
+         "17 [Склад 2/Строгий отбор]"},
+        {"a query report has no tree", &grid, 1, TTreeSelection{QStringLiteral("Склад 1"), true}, "17 [/]"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        tree.Selection = c.Selection;
+        TXRInfo info;
+        info.SourceKind = uint8_t(c.SourceKind);
+        TXReport report(c.Owner);
+        report.SetTemplate(info);
+        report.SetSourceDataSet(&table, false);
+        const QStringList lines = {"«DOC@SUM» [«ПУНКТ_ДЕРЕВА»/«РЕЖИМ_ОТБОРА»]"};
+        if (c.Text) {
+            EXPECT_EQ(BuildReportBandText(lines, &report, false), QString::fromUtf8(c.Text) + "\r\n");
+        } else {
+            EXPECT_THROW(BuildReportBandText(lines, &report, false), EBuildTextError);
+        }
+        report.SetSourceDataSet(nullptr, false);
+    }
 }
 
 TEST_F(BandTextTest, QuotedTextsReadBackAsTheyWere)

@@ -265,6 +265,36 @@ TEST_F(XReportTest, TenThousandMixedLinesReadBackEveryWay)
     EXPECT_TRUE(InternalErrors().isEmpty());
 }
 
+TEST_F(XReportTest, AStoreOnTheMemoryOfAFreedOneReadsBackItsOwnLines)
+{
+    // Enough lines for the largest chunks, which a freed store leaves for
+    // the next; the second report's lines are shorter, so stale bytes of the
+    // first would show.
+    {
+        TXReport first;
+        Start(first, 6);
+        for (const TLine& line : MixedLines(30000, 6, 0))
+            Write(first, line);
+        first.AddFinish();
+        ASSERT_GT(first.StoredBytes(), 2 << 20);
+    }
+    TXReport second;
+    Start(second, 6, 2);
+    std::vector<TLine> lines = MixedLines(30000, 6, 2);
+    for (TLine& line : lines)
+        for (QString& text : line.Texts)
+            text = text.left(3);
+    for (const TLine& line : lines)
+        Write(second, line);
+    second.AddFinish();
+    second.First();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(Read(second), lines[i]) << "line " << i;
+        second.MoveBy(1);
+    }
+    EXPECT_TRUE(InternalErrors().isEmpty());
+}
+
 TEST_F(XReportTest, FortyThousandCharacterCellIsStoredAndWalked)
 {
     TXReport report;
@@ -282,6 +312,96 @@ TEST_F(XReportTest, FortyThousandCharacterCellIsStoredAndWalked)
     EXPECT_EQ(report.MoveBy(-5), 1);
     EXPECT_EQ(Read(report).Texts.first(), "before");
     EXPECT_TRUE(InternalErrors().isEmpty());
+}
+
+TEST_F(XReportTest, CellTextsOfEveryCharacterRangeReadBackAsWritten)
+{
+    // Texts that the store keeps one byte a character, texts it keeps in
+    // UTF-16, and the borders between them; each line is read back after a
+    // longer one, so a cell's reused text must not keep a tail.
+    const QString cases[] = {
+        QStringLiteral("123 456,78"),
+        QStringLiteral("Итого по счёту ЁЂЏѐџ"),
+        QStringLiteral("«цена» 5° § ±"),
+        QString(QChar(0x00A0)) + QChar(0x00BF) + QChar(0x0400) + QChar(0x045F) + QChar(0x7F),
+        QStringLiteral("№ 5 — €"),
+        QStringLiteral("abc№"),           // narrow up to its last character
+        QString(QChar(0x0080)),           // C1 control: not narrow
+        QString(QChar(0x00C0)),           // just past the signs
+        QString(QChar(0x0460)),           // just past the Cyrillic block
+        QString(QChar(0x009F)),
+        QStringLiteral("смайл 😀"),
+        QStringLiteral("x"),
+        QString(300, u'ы'),
+        QStringLiteral("y"),
+        QStringLiteral("строка\nс переводом;и точкой с запятой"),
+    };
+    TXReport report;
+    Start(report, 2);
+    for (const QString& text : cases) {
+        Write(report, {-1, {QString(400, u'Z'), QString(400, u'ж')}});
+        Write(report, {-1, {text, text.left(1)}});
+        Write(report, {0, {text, QString()}});
+    }
+    report.AddFinish();
+    report.First();
+    for (const QString& text : cases) {
+        SCOPED_TRACE(text.toStdString());
+        Read(report);
+        ASSERT_EQ(report.MoveBy(1), 1);
+        EXPECT_EQ(Read(report).Texts, QStringList({text, text.left(1)}));
+        report.MoveBy(1);
+        EXPECT_EQ(Read(report).Texts, QStringList({text, QString()})) << "total line";
+        report.MoveBy(1);
+    }
+    EXPECT_TRUE(InternalErrors().isEmpty());
+
+    // One byte a character shows in what a block holds: 9,000 digits fit an
+    // ordinary block, 9,000 signs outside the narrow ranges do not.
+    for (const auto& [text, blocks] : {std::pair{QString(9000, u'7'), 1}, std::pair{QString(9000, QChar(0x2116)), 2}}) {
+        TXReport one;
+        Start(one, 1);
+        Write(one, {-1, {text}});
+        one.AddFinish();
+        EXPECT_EQ(one.BlockCount(), 1);
+        EXPECT_EQ(one.StoredBytes() > TXReport::BlockSize, blocks == 2);
+        one.First();
+        EXPECT_EQ(Read(one).Texts.first(), text);
+    }
+}
+
+TEST_F(XReportTest, TextWidthsPerPiece)
+{
+    // Width of the widest piece between ";" and line feeds: its length plus
+    // half its capitals, plus one; the font code by the styles.
+    struct TCase {
+        const char* Name;
+        QString Text;
+        uint16_t Attrs;
+        bool Totals;
+        uint16_t Entry;  // code | width << 8, in entry 0 or the first free one
+    };
+    const TCase cases[] = {
+        {"digits", QStringLiteral("123,45"), 0, false, uint16_t(7 << 8)},
+        {"Latin capitals", QStringLiteral("ABCD"), 0, false, uint16_t(7 << 8)},
+        {"Cyrillic capitals", QStringLiteral("ИТОГО"), 0, false, uint16_t(8 << 8)},
+        {"Ё and Ђ are capitals, ё is not", QStringLiteral("ЁЂё"), 0, false, uint16_t(5 << 8)},
+        {"Greek capitals", QStringLiteral("ΣΩ"), 0, false, uint16_t(4 << 8)},
+        {"pieces cut at ; and line feeds", QStringLiteral("ab;ABCDE\nxyz"), 0, false, uint16_t(8 << 8)},
+        {"an empty last piece", QStringLiteral("abcd;"), 0, false, uint16_t(5 << 8)},
+        {"totals font", QStringLiteral("x"), 0, true, uint16_t(6 | 2 << 8)},
+        {"bold italic body", QStringLiteral("x"), uint16_t(xaBold | xaItalic), false, uint16_t(17 | 2 << 8)},
+        {"underlined totals", QStringLiteral("x"), xaUnderline, true, uint16_t(11 | 2 << 8)},
+        {"at most 255", QString(400, u'a'), 0, false, uint16_t(255 << 8)},
+    };
+    TXReport report;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TXRColumn column;
+        report.NoteTextWidth(column, c.Text, c.Attrs, c.Totals);
+        const bool body = (c.Entry & 0xFF) == 0;
+        EXPECT_EQ(column.TextWidths[body ? 0 : 1], c.Entry);
+    }
 }
 
 TEST_F(XReportTest, DamagedBlocksAreReportedWithoutReadingOutside)
@@ -419,6 +539,85 @@ TEST_F(XReportTest, ApplyingATemplateBindsTotalItems)
         EXPECT_EQ(e.Ident(), 13011);
     }
     EXPECT_EQ(report.RepAlias, "REP");
+
+    // Read from a form's stored description, the same alias is told in a
+    // box and the form goes on loading with the template it had.
+    boxes.clear();
+    report.Loading = true;
+    EXPECT_NO_THROW(report.SetRepAlias(QStringLiteral("NO_SUCH_REPORT")));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, "Ошибка");
+    EXPECT_TRUE(boxes[0].Text.contains("NO_SUCH_REPORT")) << boxes[0].Text.toStdString();
+    EXPECT_EQ(report.RepAlias, "REP");
+}
+
+// A filter that counts the copies alive, to see who frees it.
+class TCountedFilter : public TCodeFilter {
+public:
+    explicit TCountedFilter(int& alive) : TCodeFilter(QStringLiteral("f"), true, true, 0, false, 1), m_alive(alive)
+    {
+        ++m_alive;
+    }
+    ~TCountedFilter() override { --m_alive; }
+    void Accept(bool& accepted) override { accepted = true; }
+
+private:
+    int& m_alive;
+};
+
+class TCountedSheet : public TXRSheet {
+public:
+    explicit TCountedSheet(int& alive) : m_alive(alive) { ++m_alive; }
+    ~TCountedSheet() override { --m_alive; }
+
+private:
+    int& m_alive;
+};
+
+TEST_F(XReportTest, FiltersMacroTextsAndSheetAreSharedWithViewsAndFreedByTheirOwner)
+{
+    struct TCase {
+        const char* Name;
+        bool OwnsContents;
+        bool OwnsSheet;
+    };
+    const TCase cases[] = {
+        {"lent filters, own sheet", false, true},
+        {"own filters, lent sheet", true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int filters = 0;
+        int sheets = 0;
+        auto* lent = new TCountedFilter(filters);
+        auto* sheet = new TCountedSheet(sheets);
+        {
+            auto primary = std::make_unique<TXReport>();
+            primary->Filters().Add(QStringLiteral("A"), new TCountedFilter(filters));
+            auto* second = new TCodeFilters;
+            second->Add(QStringLiteral("B"), lent);
+            primary->SetSecondFilters(second, c.OwnsContents);
+            primary->MacroTexts() << QStringLiteral("WHERE_MACRO=1=1");
+            primary->SetSheet(sheet, c.OwnsSheet);
+            primary->SheetState.ColumnOffset = 2;
+            {
+                TXReport view(*primary);
+                EXPECT_EQ(&view.Filters(), &primary->Filters());
+                EXPECT_EQ(view.SecondFilters(), second);
+                EXPECT_EQ(view.MacroTexts(), QStringList({"WHERE_MACRO=1=1"}));
+                EXPECT_EQ(view.Sheet(), sheet);
+                EXPECT_EQ(view.SheetState.ColumnOffset, 2);
+            }
+            EXPECT_EQ(filters, 2) << "a view frees nothing it shares";
+            EXPECT_EQ(sheets, 1);
+        }
+        EXPECT_EQ(filters, c.OwnsContents ? 0 : 1) << "the report's own filter always goes";
+        EXPECT_EQ(sheets, c.OwnsSheet ? 0 : 1);
+        if (!c.OwnsContents)
+            delete lent;
+        if (!c.OwnsSheet)
+            delete sheet;
+    }
 }
 
 TEST_F(XReportTest, PageGroupModeAndTheViewHook)
