@@ -240,25 +240,25 @@ protected:
         TAdmUser& adm = AdmUser();
         adm.ClearMenuRights();
         std::map<QString, TCustMenuItem*> made;
-        for (const TItem& spec : items) {
+        for (const TItem& def : items) {
             TCustMenuItems* level = GlobalMenuAdmin().GetItems();
-            if (spec.Parent) {
-                TCustMenuItem* parent = made.at(QString::fromUtf8(spec.Parent));
+            if (def.Parent) {
+                TCustMenuItem* parent = made.at(QString::fromUtf8(def.Parent));
                 if (!parent->SubItems)
                     parent->SubItems = std::make_unique<TCustMenuItems>(parent);
                 level = parent->SubItems.get();
             }
             TCustMenuItem* item = level->AddItem(QString(), false);
-            item->Code = QString::fromUtf8(spec.Code);
-            item->Caption = QString::fromUtf8(spec.Caption);
-            item->ActionKind = spec.ActionKind;
-            item->TableFormAlias = QString::fromUtf8(spec.TableForm);
+            item->Code = QString::fromUtf8(def.Code);
+            item->Caption = QString::fromUtf8(def.Caption);
+            item->ActionKind = def.ActionKind;
+            item->TableFormAlias = QString::fromUtf8(def.TableForm);
             made[item->Code] = item;
-            if (spec.ListKind < 0)
+            if (def.ListKind < 0)
                 continue;
             TAccessMenuIt* record = adm.AddMenuAccessItem(item->Code);
-            record->ListKind = uint8_t(spec.ListKind);
-            for (const TEntry& e : spec.Users) {
+            record->ListKind = uint8_t(def.ListKind);
+            for (const TEntry& e : def.Users) {
                 auto entry = std::make_unique<TAcsUser>();
                 if (e.Login)
                     entry->GUID = GuidOf(e.Login);
@@ -267,7 +267,7 @@ protected:
                 entry->Level = int8_t(e.Level);
                 record->Users.push_back(std::move(entry));
             }
-            for (const TEntry& e : spec.Bans) {
+            for (const TEntry& e : def.Bans) {
                 auto ban = std::make_unique<TBanUser>();
                 if (e.Login)
                     ban->GUID = GuidOf(e.Login);
