@@ -46,11 +46,11 @@ double VariantAsFloat(const Variant& value)
 {
     switch (value.typeId()) {
     case QMetaType::Double:
-        return value.isNull() ? 0.0 : *static_cast<const double*>(value.constData());
+        return HoldsNullValue(value) ? 0.0 : *static_cast<const double*>(value.constData());
     case QMetaType::Int:
-        return value.isNull() ? 0.0 : double(*static_cast<const int*>(value.constData()));
+        return HoldsNullValue(value) ? 0.0 : double(*static_cast<const int*>(value.constData()));
     case QMetaType::LongLong:
-        return value.isNull() ? 0.0 : double(*static_cast<const qlonglong*>(value.constData()));
+        return HoldsNullValue(value) ? 0.0 : double(*static_cast<const qlonglong*>(value.constData()));
     default:
         return IsEmptyValue(value) ? 0.0 : VarToDouble(value);
     }

@@ -194,7 +194,7 @@ QString TMValue::AsString() const
 {
     // Texts are what formulas pass around most: taken as they are.
     if (Value.typeId() == QMetaType::QString)
-        return Value.isNull() ? QString() : *static_cast<const QString*>(Value.constData());
+        return HoldsNullValue(Value) ? QString() : *static_cast<const QString*>(Value.constData());
     if (VarIsNull(Value) || VarIsEmpty(Value))
         return QString();
     if (VarType(Value) == varDate && VariantEqualsNumber(Value, EmptyDateValue))
@@ -204,6 +204,11 @@ QString TMValue::AsString() const
 
 TNullDate TMValue::AsDate() const
 {
+    // A date held as one is read where it lies.
+    if (Value.typeId() == qMetaTypeId<TDateTime>() && !HoldsNullValue(Value)) {
+        const TDateTime date = *static_cast<const TDateTime*>(Value.constData());
+        return date.Val == EmptyDateValue ? TNullDate(TDateTime(EmptyDateValue), true) : TNullDate(date);
+    }
     if (VariantEqualsNumber(Value, EmptyDateValue))
         return TNullDate(TDateTime(EmptyDateValue), true);
     return TNullDate(VarToDate(Value));
@@ -442,13 +447,10 @@ bool VariantEqualsNumber(const Variant& value, double number)
 {
     // Every date read asks whether it is the empty one: a date or a double
     // compares without building a variant.
-    if (!value.isNull()) {
-        const int id = value.typeId();
-        if (id == qMetaTypeId<TDateTime>())
-            return static_cast<const TDateTime*>(value.constData())->Val == number;
-        if (id == QMetaType::Double)
-            return *static_cast<const double*>(value.constData()) == number;
-    }
+    const int id = value.typeId();
+    if ((id == qMetaTypeId<TDateTime>() || id == QMetaType::Double) && !HoldsNullValue(value))
+        return id == QMetaType::Double ? *static_cast<const double*>(value.constData()) == number
+                                       : static_cast<const TDateTime*>(value.constData())->Val == number;
     return VarEquals(value, Variant(number));
 }
 

@@ -11,6 +11,10 @@
 
 using Variant = QVariant;
 
+// isNull() of a variant whose type is a value type (not a pointer), read
+// without a call into Qt: the callers test it for every value they read.
+inline bool HoldsNullValue(const Variant& v) { return v.data_ptr().is_null; }
+
 // A failed conversion between variant kinds.
 class EVariantError : public Exception {
 public:

@@ -3,6 +3,17 @@
 #include "common/TextUtils.h"
 
 #include <algorithm>
+#include <atomic>
+
+namespace {
+
+quint64 NextScopeGeneration()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
+}  // namespace
 
 TEvIds::TEvIds(const QString& name, const QString& caption, TEvIdsInfo* info)
     : m_name(name), m_caption(caption), m_info(info)
@@ -36,7 +47,7 @@ TEvId* TEvIds::NextId()
 }
 
 TEvIdsBF::TEvIdsBF(const QString& name, const QString& caption)
-    : TEvIds(name, caption), m_cursor(m_latinMap.cend())
+    : TEvIds(name, caption), m_generation(NextScopeGeneration()), m_cursor(m_latinMap.cend())
 {
 }
 
@@ -51,6 +62,7 @@ void TEvIdsBF::Add(TEvId* id)
     if (!id || std::find(m_owned.begin(), m_owned.end(), id) != m_owned.end())
         return;
     m_owned.push_back(id);
+    m_generation = NextScopeGeneration();
     const QString local = id->GetLocalName().GetText();
     const QString latin = id->GetName().GetText();
     if (!local.isEmpty())

@@ -70,8 +70,12 @@ public:
     TEvId* First() override;
     TEvId* Next() override;
     TEvId* Find(const TEvSId& name) override;
+    // Changes whenever an identifier is added, and no two scopes ever share
+    // one: while it stays, a name found by this class's Find stays found.
+    quint64 Generation() const { return m_generation; }
 
 private:
+    quint64 m_generation;
     using TNameMap = std::map<QString, TEvId*, TTextByteLess>;
     TNameMap m_latinMap;
     TNameMap m_localMap;

@@ -10,6 +10,7 @@
 #include "evaluator/AmountInWords.h"
 #include "evaluator/DateInWords.h"
 #include "evaluator/EvError.h"
+#include "evaluator/EvIds.h"
 #include "evaluator/EvalProt.h"
 #include "evaluator/Evaluate.h"
 #include "platform/CodePage.h"
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <typeinfo>
 
 namespace {
 
@@ -39,7 +41,7 @@ bool SameTextObject(const QString& a, const QString& b)
 void AppendValueText(QString& text, const TMValue& value)
 {
     if (value.Value.typeId() == QMetaType::QString) {
-        if (!value.Value.isNull())
+        if (!HoldsNullValue(value.Value))
             text += *static_cast<const QString*>(value.Value.constData());
         return;
     }
@@ -330,13 +332,20 @@ void Publish(TEvIdsBF* scope, const TPrtItem& item, const Number_Value& value)
     const TEvSId& label = item.LabelId();
     if (IsEmptyValue(label.GetText()))
         return;
+    // Found once per document, not for every record.
+    if (TEvIdConst* known = item.KnownLabelConstant(*scope)) {
+        known->SetValue(value);
+        return;
+    }
     TEvId* id = scope->FindId(label);
     if (!id) {
         scope->AddId(new TEvIdConst(label, label, value, QString()));
         return;
     }
-    if (auto* constant = dynamic_cast<TEvIdConst*>(id))
+    if (auto* constant = dynamic_cast<TEvIdConst*>(id)) {
         constant->SetValue(value);
+        item.KeepLabelConstant(*scope, constant);
+    }
     TEvId::Release(id);
 }
 
@@ -448,11 +457,28 @@ const TEvSId& TPrtItem::LabelId() const
 {
     // An equal text of another object is shared: compared once.
     if (!SameTextObject(m_labelIdText, Label)) {
-        if (m_labelIdText != Label)
+        if (m_labelIdText != Label) {
             m_labelId = TEvSId(Label);
+            m_labelScope = nullptr;
+        }
         m_labelIdText = Label;
     }
     return m_labelId;
+}
+
+TEvIdConst* TPrtItem::KnownLabelConstant(const TEvIdsBF& scope) const
+{
+    return m_labelScope == &scope && m_labelScopeGeneration == scope.Generation() ? m_labelConstant : nullptr;
+}
+
+void TPrtItem::KeepLabelConstant(const TEvIdsBF& scope, TEvIdConst* constant) const
+{
+    // A scope of another class may find names its own way.
+    if (typeid(scope) != typeid(TEvIdsBF))
+        return;
+    m_labelScope = &scope;
+    m_labelScopeGeneration = scope.Generation();
+    m_labelConstant = constant;
 }
 
 QString& TPrtItem::EmptyTextBuffer() const

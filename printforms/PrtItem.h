@@ -15,6 +15,7 @@
 #include <memory>
 
 class TEvaluate;
+class TEvIdConst;
 class TEvIds;
 class TEvIdsBF;
 class TMasOb;
@@ -95,6 +96,10 @@ public:
     // The text the item's value is written into, emptied; its storage is
     // kept from one record to the next while no caller holds the last text.
     QString& EmptyTextBuffer() const;
+    // The constant the label named in the scope when it was last published
+    // there, while the scope has gained no identifier since; else null.
+    TEvIdConst* KnownLabelConstant(const TEvIdsBF& scope) const;
+    void KeepLabelConstant(const TEvIdsBF& scope, TEvIdConst* constant) const;
 
     bool Invalid = true;
     QString Formula;
@@ -108,6 +113,9 @@ private:
     mutable QString m_parsedText;
     mutable TEvSId m_labelId;
     mutable QString m_labelIdText;
+    mutable const TEvIdsBF* m_labelScope = nullptr;
+    mutable quint64 m_labelScopeGeneration = 0;
+    mutable TEvIdConst* m_labelConstant = nullptr;
     mutable QString m_text;
 };
 

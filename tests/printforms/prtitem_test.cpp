@@ -21,6 +21,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -233,6 +234,48 @@ TEST_F(DocFormulas, LabelIsPublishedAndReplaced)
     }, QString()));
     Text("H", "", nullptr, nullptr, nullptr, "FUNC");
     EXPECT_EQ(Text("FUNC", ""), "7");
+}
+
+// An item publishing its label record after record reaches the scope it is
+// given each time: another scope, the first one again, and a new scope in
+// the place of a destroyed one.
+TEST_F(DocFormulas, LabelReachesTheScopeItIsWrittenInto)
+{
+    double value = 0;
+    auto* record = new TEvIdsBF(QStringLiteral("REC"), QString());
+    record->Add(new TEvIdMem("V", "", evNumber, [&value](Calc_Value& r, TEvCallArgs&) -> Calc_Value& {
+        r.SetFloat(value);
+        return r;
+    }, QString()));
+    Ev.AddIds(record, true, true);
+    const TPrtItem item(QStringLiteral("V"), QStringLiteral("K1"), QString(), QString());
+    const auto write = [&](TEvIdsBF* scope, double x) {
+        value = x;
+        bool ok = false;
+        EvaluateFormulaText(Ev, scope, item, ok);
+        EXPECT_TRUE(ok);
+    };
+    const auto read = [](TEvIdsBF& scope) {
+        TEvaluate probe(QStringLiteral("K1"), 0, false);
+        probe.AddIds(&scope, true, false);
+        probe.CalculateSelf();
+        return probe.GetResult().AsFloat();
+    };
+    for (const double x : {1.0, 2.0, 3.0}) {
+        write(Scope, x);
+        EXPECT_EQ(read(*Scope), x);
+    }
+    TEvIdsBF other(QStringLiteral("OTHER"), QString());
+    write(&other, 4);
+    write(Scope, 5);
+    EXPECT_EQ(read(other), 4);
+    EXPECT_EQ(read(*Scope), 5);
+    for (int i = 0; i < 3; ++i) {
+        auto fresh = std::make_unique<TEvIdsBF>(QStringLiteral("FRESH"), QString());
+        write(fresh.get(), 10 + i);
+        write(fresh.get(), 20 + i);
+        EXPECT_EQ(read(*fresh), 20 + i);
+    }
 }
 
 // Every decimals option against the general formatters it stands for:
