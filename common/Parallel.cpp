@@ -1,5 +1,7 @@
 #include "common/Parallel.h"
 
+#include "common/ThreadHeap.h"
+
 #include <QThread>
 
 #include <algorithm>
@@ -20,6 +22,8 @@ thread_local std::vector<TMessageBoxRequest>* t_heldBoxes = nullptr;
 
 void RunOne(int index, const std::function<void(int)>& part, TPartResult& result)
 {
+    // A part of a catalogue's read makes its many small blocks here.
+    AdviseLargePagesForThreadHeap();
     std::vector<TMessageBoxRequest>* outer = t_heldBoxes;
     t_heldBoxes = &result.Boxes;
     try {

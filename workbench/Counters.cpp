@@ -233,14 +233,8 @@ void TWorkbench::HideIdentical()
                 }
             }
         }
-        for (int i = NewObjects->Count() - 1; i >= 0; --i) {
-            if (dropNew[static_cast<std::size_t>(i)])
-                NewObjects->Delete(i);
-        }
-        for (int i = CurObjects->Count() - 1; i >= 0; --i) {
-            if (dropCur[static_cast<std::size_t>(i)])
-                CurObjects->Delete(i);
-        }
+        NewObjects->DeleteMarked(dropNew);
+        CurObjects->DeleteMarked(dropCur);
     }
     for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) {
         auto [r, c] = *it;

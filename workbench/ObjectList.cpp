@@ -1,6 +1,8 @@
 #include "workbench/ObjectList.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 int CompareObjectText(const QString& a, const QString& b)
 {
@@ -42,6 +44,19 @@ void TObjectList::Delete(int index)
     if (index < 0 || index >= Count())
         return;
     m_items.erase(m_items.begin() + index);
+}
+
+void TObjectList::DeleteMarked(const std::vector<char>& marks)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (i < marks.size() && marks[i])
+            continue;
+        if (kept != i)
+            m_items[kept] = std::move(m_items[i]);
+        ++kept;
+    }
+    m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(kept), m_items.end());
 }
 
 int TObjectList::IndexOf(const QString& text) const

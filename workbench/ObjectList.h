@@ -30,6 +30,9 @@ public:
     int Add(const QString& text, TObjectHandle object = {});
     void Insert(int index, const QString& text, TObjectHandle object = {});
     void Delete(int index);
+    // Deletes every item whose mark is set, in one pass (marks by index;
+    // items past the marks stay).
+    void DeleteMarked(const std::vector<char>& marks);
     void Clear() { m_items.clear(); }
     // First index of the text (without regard to letter case), or -1.
     int IndexOf(const QString& text) const;

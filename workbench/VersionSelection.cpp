@@ -20,6 +20,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <vector>
 
 namespace {
 const QString Dashes35(35, QLatin1Char('-'));
@@ -290,10 +291,15 @@ void TWorkbench::SkipEqualObjects()
         UpgradeSettings()->SelFromNew = true;
     try {
         const bool viewDiff = UpgradeSettings() && UpgradeSettings()->ViewDiff;
+        // Equal pairs are marked and dropped together at the end: deleting
+        // each one at once moved the rest of both lists every time.
+        std::vector<char> dropNew, dropCur;
+        if (viewDiff) {
+            dropNew.assign(static_cast<std::size_t>(NewObjects->Count()), 0);
+            dropCur.assign(static_cast<std::size_t>(CurObjects->Count()), 0);
+        }
         int pos = 0;
-        int n = 0;
-        while (n < NewObjects->Count()) {
-            bool removedNew = false;
+        for (int n = 0; n < NewObjects->Count(); ++n) {
             while (pos < CurObjects->Count()) {
                 const int r = SyncObj(NewObjects->Object(n), CurObjects->Object(pos), CurObjects->Text(pos),
                                       NewObjects->Text(n));
@@ -308,18 +314,19 @@ void TWorkbench::SkipEqualObjects()
                 if (equal) {
                     const QString shown = AddText(NewObjects->Object(n), NewObjects->Text(n));
                     if (viewDiff) {
-                        NewObjects->Delete(n);
-                        CurObjects->Delete(pos);
-                        removedNew = true;
-                        break;
+                        dropNew[static_cast<std::size_t>(n)] = 1;
+                        dropCur[static_cast<std::size_t>(pos)] = 1;
+                    } else {
+                        SkipObjects << shown;
                     }
-                    SkipObjects << shown;
                 }
                 ++pos;
                 break;
             }
-            if (!removedNew)
-                ++n;
+        }
+        if (viewDiff) {
+            NewObjects->DeleteMarked(dropNew);
+            CurObjects->DeleteMarked(dropCur);
         }
         DeleteDopObj();
     } catch (...) {

@@ -137,6 +137,31 @@ TEST_F(WorkbenchFrameTest, OnlyDifferencesLeavesEqualObjectsOutOfBothTrees)
     EXPECT_TRUE(wb.SkipObjects.isEmpty());
 }
 
+// Equal pairs next to each other, between differing ones and ones on one
+// side only: every equal pair goes from both sides, nothing else does.
+TEST_F(WorkbenchFrameTest, OnlyDifferencesDropsEveryEqualPairOfARun)
+{
+    const QString code = MasterTypeCode(Rep);
+    WriteFixtureDat(newPath, code, 0,
+                    {"A1|a|same", "A2|a|same", "B|b|new text", "C1|c|same", "C2|c|same", "C3|c|same", "E|e|only new",
+                     "F|f|same"});
+    WriteFixtureDat(curPath, code, 0,
+                    {"A1|a|same", "A2|a|same", "B|b|old text", "C1|c|same", "C2|c|same", "C3|c|same", "D|d|only cur",
+                     "F|f|same"});
+    TWorkbench wb(Rep);
+    TModalPresenterScope modal([](QDialog& d) {
+        qobject_cast<TKGDialog*>(&d)->gcbViewDiff->setChecked(true);
+        d.accept();
+        return d.result();
+    });
+    ASSERT_TRUE(run(wb, newPath, curPath));
+    EXPECT_EQ(RootTexts(wb.NewTree()), QStringList({"B", "E"}));
+    EXPECT_EQ(RootTexts(wb.CurTree()), QStringList({"B", "D"}));
+    EXPECT_EQ(wb.NewObjects->Texts(), QStringList({"B", "E"}));
+    EXPECT_EQ(wb.CurObjects->Texts(), QStringList({"B", "D"}));
+    EXPECT_TRUE(wb.SkipObjects.isEmpty());
+}
+
 TEST_F(WorkbenchFrameTest, CancellingTheVersionDialogLoadsAndPushesNothing)
 {
     TWorkbench wb(Rep);
