@@ -18,6 +18,14 @@ namespace {
 
 class WorkbenchFrameTest : public AppTest {
 protected:
+    // The run's dialog answered OK with "only differences" ticked.
+    static int AcceptOnlyDifferences(QDialog& d)
+    {
+        qobject_cast<TKGDialog*>(&d)->gcbViewDiff->setChecked(true);
+        d.accept();
+        return d.result();
+    }
+
     TProgramVersion version{QStringLiteral("10.86")};
     TServiceScope<TProgramVersion> versionScope{&version};
 
@@ -125,11 +133,7 @@ TEST_F(WorkbenchFrameTest, FullRunLoadsComparesAndWritesTheProtocolHeader)
 TEST_F(WorkbenchFrameTest, OnlyDifferencesLeavesEqualObjectsOutOfBothTrees)
 {
     TWorkbench wb(Rep);
-    TModalPresenterScope modal([](QDialog& d) {
-        qobject_cast<TKGDialog*>(&d)->gcbViewDiff->setChecked(true);
-        d.accept();
-        return d.result();
-    });
+    TModalPresenterScope modal(AcceptOnlyDifferences);
     ASSERT_TRUE(run(wb, newPath, curPath));
     EXPECT_TRUE(UpgradeSettings()->ViewDiff);
     EXPECT_FALSE(RootTexts(wb.NewTree()).contains("BBB"));
@@ -149,11 +153,7 @@ TEST_F(WorkbenchFrameTest, OnlyDifferencesDropsEveryEqualPairOfARun)
                     {"A1|a|same", "A2|a|same", "B|b|old text", "C1|c|same", "C2|c|same", "C3|c|same", "D|d|only cur",
                      "F|f|same"});
     TWorkbench wb(Rep);
-    TModalPresenterScope modal([](QDialog& d) {
-        qobject_cast<TKGDialog*>(&d)->gcbViewDiff->setChecked(true);
-        d.accept();
-        return d.result();
-    });
+    TModalPresenterScope modal(AcceptOnlyDifferences);
     ASSERT_TRUE(run(wb, newPath, curPath));
     EXPECT_EQ(RootTexts(wb.NewTree()), QStringList({"B", "E"}));
     EXPECT_EQ(RootTexts(wb.CurTree()), QStringList({"B", "D"}));
