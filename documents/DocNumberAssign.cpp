@@ -1,6 +1,7 @@
 #include "documents/DocNumberAssign.h"
 
 #include "common/CharClasses.h"
+#include "common/ChoiceRequest.h"
 #include "common/FieldAccess.h"
 #include "common/MessageBox.h"
 #include "common/NumUtils.h"
@@ -338,14 +339,21 @@ int TAssignment::RegisterCheck()
 int TAssignment::AskNumberForm(bool numPartAllowed, const QString& question)
 {
     const int v = ReadConfigInteger(NumDocsDescript());
-    const QString items = QStringLiteral("изменить форму нумерации в справочнике\nэтот номер принять, но форму не менять");
-    if (v <= 0 && numPartAllowed)
-        return TService<INumberChoiceRequest>::Get().AskChoice(
-            m_info.NAME_D, question, items + QStringLiteral("\nв справочнике изменить числовую часть"), 0, 102);
+    TChoiceQuestion choice{m_info.NAME_D,
+                           question,
+                           {QStringLiteral("изменить форму нумерации в справочнике"),
+                            QStringLiteral("этот номер принять, но форму не менять")},
+                           0,
+                           QString(),
+                           102};
+    if (v <= 0 && numPartAllowed) {
+        choice.Items << QStringLiteral("в справочнике изменить числовую часть");
+        return RequestChoice(choice);
+    }
     if (v == 4 && numPartAllowed)
         return 2;
     if (v <= 0 || v == 4)
-        return TService<INumberChoiceRequest>::Get().AskChoice(m_info.NAME_D, question, items, 0, 102);
+        return RequestChoice(choice);
     if (v == 1 || v == 2)
         return v - 1;
     AskBox(question + QStringLiteral(".\nДокумент с таким номером записывать в реестр не разрешается"),

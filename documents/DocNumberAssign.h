@@ -10,16 +10,6 @@
 class TDescript;
 class TMasOb;
 
-// The choice among a few alternatives (one a line) that the window library
-// lends; the chosen index, -1 when cancelled.
-class INumberChoiceRequest {
-public:
-    static QString ServiceName() { return QStringLiteral("Выбор варианта нумерации"); }
-    virtual ~INumberChoiceRequest() = default;
-    virtual int AskChoice(const QString& caption, const QString& question, const QString& alternatives,
-                          int defaultIndex, int helpContext) = 0;
-};
-
 // "cfg_AutoNums" (bit 1: a taken number is replaced without asking) and
 // "cfg_NumDocs" (what a stored number that does not fit the template does).
 TDescript& AutoNumsDescript();

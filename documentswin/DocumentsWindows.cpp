@@ -1,7 +1,6 @@
 #include "documentswin/DocumentsWindows.h"
 
 #include "common/MessageBox.h"
-#include "commonwin/AskChoice.h"
 #include "controls/InputPickers.h"
 #include "documents/DocNumberAssign.h"
 #include "documents/DocType.h"
@@ -47,17 +46,6 @@ public:
 
 TDocumentsPickers g_pickers;
 
-class TNumberChoice : public INumberChoiceRequest {
-public:
-    int AskChoice(const QString& caption, const QString& question, const QString& alternatives, int defaultIndex,
-                  int helpContext) override
-    {
-        return ::AskChoice(caption, question, alternatives, defaultIndex, helpContext);
-    }
-};
-
-TNumberChoice g_numberChoice;
-
 class TDocTypeSelect : public IDocTypeSelect {
 public:
     int SelectDocType(const QStringList& rows, int current) override { return SelectDocTypeRow(rows, current); }
@@ -71,7 +59,6 @@ void RegisterDocumentsWindows()
 {
     TService<IPeriodPicker>::Register(&g_pickers);
     TService<IDatePicker>::Register(&g_pickers);
-    TService<INumberChoiceRequest>::Register(&g_numberChoice);
     TService<IDocTypeSelect>::Register(&g_docTypeSelect);
     RegisterDatePlaceAction();
 }
@@ -80,7 +67,6 @@ void ReleaseDocumentsWindows()
 {
     TService<IPeriodPicker>::Unregister(&g_pickers);
     TService<IDatePicker>::Unregister(&g_pickers);
-    TService<INumberChoiceRequest>::Unregister(&g_numberChoice);
     TService<IDocTypeSelect>::Unregister(&g_docTypeSelect);
     ReleaseDatePlaceAction();
 }

@@ -3,6 +3,7 @@
 // and the type row read back after each case.
 #include "NumberingFixture.h"
 
+#include "common/ChoiceRequest.h"
 #include "common/Service.h"
 #include "configbase/ConfigBase.h"
 #include "database/ConfigDB.h"
@@ -16,16 +17,15 @@
 namespace {
 
 // The number-form choice: what was offered, and the index given back.
-class TRecordedChoice : public INumberChoiceRequest {
+class TRecordedChoice {
 public:
-    int AskChoice(const QString& caption, const QString& question, const QString& alternatives, int defaultIndex,
-                  int helpContext) override
+    int Ask(const TChoiceQuestion& q)
     {
         Asked << QStringLiteral("%1|%2|%3 items|%4|%5")
-                     .arg(caption, question)
-                     .arg(alternatives.split(u'\n').size())
-                     .arg(defaultIndex)
-                     .arg(helpContext);
+                     .arg(q.Caption, q.Question)
+                     .arg(q.Items.size())
+                     .arg(q.Selected)
+                     .arg(q.HelpContext);
         return Answer;
     }
     QStringList Asked;
@@ -42,12 +42,10 @@ protected:
     // A configuration generation of its own: the values set here are cached.
     AssignDb() : RegisterDocDb(10), m_generation(ConfigDB().Generation)
     {
-        TService<INumberChoiceRequest>::Register(&Choice);
         ConfigDB().Generation = m_generation + 1000;
     }
     ~AssignDb() override
     {
-        TService<INumberChoiceRequest>::Unregister(&Choice);
         ConfigDB().Generation = m_generation;
     }
     // The types every case starts from; the counters empty.
@@ -73,6 +71,7 @@ protected:
         AddDocument(id++, 28, QStringLiteral("000042"), "2021-03-12");
     }
     TRecordedChoice Choice;
+    THookScope<IChoiceRequest> m_choice{[this](const TChoiceQuestion& q) { return Choice.Ask(q); }};
 
 private:
     int m_generation;
