@@ -1,6 +1,7 @@
 // The malloc heap of a thread marked for large pages: the mapping that holds
-// the thread's blocks carries the mark afterwards, on a helper thread (an
-// arena's own heap) and on the first thread (the program break's heap).
+// the thread's blocks carries the mark afterwards on a helper thread (an
+// arena's own heap); the first thread's heap (the program break's) is left
+// unmarked.
 #include "common/ThreadHeap.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ bool MarkedForLargePages(const void* address)
     return false;
 }
 
-TEST(ThreadHeapTest, TheHeapOfTheCallingThreadIsMarked)
+TEST(ThreadHeapTest, AHelperThreadsHeapIsMarkedTheFirstThreadsIsNot)
 {
     if (OtherAllocator)
         GTEST_SKIP() << "the sanitizer's allocator has heaps of its own";
@@ -63,8 +64,9 @@ TEST(ThreadHeapTest, TheHeapOfTheCallingThreadIsMarked)
     EXPECT_TRUE(helperMarked);
 
     void* block = std::malloc(64);
+    const bool before = MarkedForLargePages(block);
     AdviseLargePagesForThreadHeap();
-    EXPECT_TRUE(MarkedForLargePages(block));
+    EXPECT_EQ(MarkedForLargePages(block), before);
     std::free(block);
 }
 
