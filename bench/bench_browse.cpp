@@ -1,6 +1,7 @@
 // The browse window over 1,000,000 records of 30 columns, offscreen: a line
 // down and a page down, each with its repaint; and the text canvas wrapping
 // 100,000 texts of 60 characters into 30.
+#include "BenchOffscreenMain.h"
 #include "reportswin/Browsew.h"
 #include "reportswin/RCanvas.h"
 
@@ -86,9 +87,5 @@ BENCHMARK(BM_WrapText)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

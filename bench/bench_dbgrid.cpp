@@ -3,6 +3,7 @@
 // marks, beside a plain table view over the same rows (goal: the grid
 // within 1.5 times the plain view). Each painting shows another place of
 // the rows.
+#include "BenchOffscreenMain.h"
 #include "BenchTableDb.h"
 #include "controls/DBGrid.h"
 #include "database/XTableRecord.h"
@@ -131,10 +132,5 @@ BENCHMARK(BM_DataGrid)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

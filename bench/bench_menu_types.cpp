@@ -3,6 +3,7 @@
 // window. Two menus of 3,000 items (60 submenus of 49 items, every fifth
 // item of the new one changed or new) and two catalogues of 500 types of 20
 // buttons each (every tenth type changed).
+#include "BenchOffscreenMain.h"
 #include "admin/MenuAdmin.h"
 #include "admin/MenuServices.h"
 #include "common/MessageBox.h"
@@ -153,11 +154,5 @@ BENCHMARK(BM_TableTypes500x20)->Unit(benchmark::kMillisecond)->Iterations(5)->Re
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    RegisterCommonWindows();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv, RegisterCommonWindows);
 }

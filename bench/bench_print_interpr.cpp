@@ -2,6 +2,7 @@
 // elements with a 2,000-line growing text, or with a table of 2,000 rows
 // from a print hook's row list, paginated and printed to PDF (aim: under
 // 3 s), and a produced page asked again (aim: under 30 ms).
+#include "BenchOffscreenMain.h"
 #include "BenchPdfPrinters.h"
 #include "common/NumUtils.h"
 #include "evaluator/Evaluate.h"
@@ -232,9 +233,5 @@ BENCHMARK(BM_PageShownAgain)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

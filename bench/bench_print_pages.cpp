@@ -2,6 +2,7 @@
 // (aim: within 1.3 times drawing the same pictures on a PDF printer
 // directly), and the preview moving to another page or zoom (aim: under
 // 30 ms each).
+#include "BenchOffscreenMain.h"
 #include "BenchPdfPrinters.h"
 #include "common/NumUtils.h"
 #include "printforms/MFPreview.h"
@@ -140,10 +141,5 @@ BENCHMARK(BM_PreviewZoom)->Unit(benchmark::kMillisecond)->Iterations(50)->Repeti
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

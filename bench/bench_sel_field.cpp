@@ -1,6 +1,7 @@
 // The field choice over 2,000 table fields: shown with its status text
 // (aim: under 100 ms offscreen), and one repaint after a header section is
 // dragged (aim: under 16 ms).
+#include "BenchOffscreenMain.h"
 #include "configbase/TblInfoBase.h"
 #include "controls/SelFieldForm.h"
 
@@ -69,10 +70,5 @@ BENCHMARK(BM_SelFieldSectionDrag)->Unit(benchmark::kMicrosecond)->Iterations(200
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The table editor: opened offscreen on a description of 300 fields and 30
 // indexes (aim: under 150 ms), and one save of a description into a
 // 1,700-table TBLMAN.DAT (aim: under 10 ms).
+#include "BenchOffscreenMain.h"
 #include "TableCatalogPair.h"
 #include "tables/TblEdit.h"
 #include "tables/TblMan.h"
@@ -78,10 +79,5 @@ BENCHMARK(BM_TblEditSaveInto1700)->Unit(benchmark::kMillisecond)->Iterations(50)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

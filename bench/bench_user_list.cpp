@@ -1,5 +1,6 @@
 // The user list window filled with 2,000 users, offscreen: the grid built
 // afresh from the users module's list, as on each activation.
+#include "BenchOffscreenMain.h"
 #include "admin/AdmUser.h"
 #include "adminwin/UserListWindow.h"
 
@@ -39,10 +40,5 @@ BENCHMARK(BM_UserListFill2000)->Unit(benchmark::kMillisecond)->Iterations(5)->Re
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }
