@@ -80,12 +80,13 @@ TDateTime EncodeTime(int hour, int min, int sec, int msec)
 
 void DecodeDate(TDateTime value, quint16& year, quint16& month, quint16& day)
 {
-    qint64 d, ms;
-    SplitValue(value, d, ms);
-    if (d + 693594 <= 0 || d > 2958465) {
+    // The day part alone: the truncated value, in range before it is
+    // converted (a NaN is out of range too).
+    if (!(value > -693594.0 && value < 2958466.0)) {
         year = month = day = 0;
         return;
     }
+    const qint64 d = static_cast<qint64>(value);
     // The proleptic Gregorian calendar in whole numbers, as QDate counts:
     // documents decode a date per record.
     const qint64 z = d + kJulianOfZero - 1721120;  // days since 1 March of year 0

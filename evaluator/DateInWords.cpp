@@ -160,13 +160,22 @@ void AppendDateInWords(QString& result, const TNullDate& date, const QString& gi
     for (int i = 1; i < count; ++i)
         for (int j = i; j > 0 && pieces[std::size_t(j - 1)].run.pos > pieces[std::size_t(j)].run.pos; --j)
             std::swap(pieces[std::size_t(j - 1)], pieces[std::size_t(j)]);
-    QVarLengthArray<QChar, 96> out;
-    const auto put = [&out](QStringView text) { out.append(text.data(), text.size()); };
+    // No piece writes more than sixteen characters over its run.
+    QVarLengthArray<char16_t, 128> buffer(format.size() + 3 * 16);
+    char16_t* out = buffer.data();
+    const auto put = [&out](QStringView text) {
+        for (const QChar c : text)
+            *out++ = c.unicode();
+    };
     const auto putNumber = [&out](int n, int width) {
         if (n >= 10 || width >= 2)
-            out.append(QChar(u'0' + n / 10 % 10));
-        out.append(QChar(u'0' + n % 10));
+            *out++ = char16_t(u'0' + n / 10 % 10);
+        *out++ = char16_t(u'0' + n % 10);
     };
+    static constexpr QStringView kYearWord(u" года", 5);
+    static constexpr QStringView kShortYearWord(u" г.", 3);
+    static constexpr QStringView kEnglishYearWord(u"year ", 5);
+    static constexpr QStringView kEnglishShortYearWord(u"yr.", 3);
     qsizetype at = 0;
     for (int i = 0; i < count; ++i) {
         const TPiece& p = pieces[std::size_t(i)];
@@ -190,16 +199,16 @@ void AppendDateInWords(QString& result, const TNullDate& date, const QString& gi
             } else if (flags & dwNoYearWord) {
                 put(digits);
             } else if (english) {
-                put((flags & dwShortYearWord) ? u"yr." : u"year ");
+                put((flags & dwShortYearWord) ? kEnglishShortYearWord : kEnglishYearWord);
                 put(digits);
             } else {
                 put(digits);
-                put((flags & dwShortYearWord) ? u" г." : u" года");
+                put((flags & dwShortYearWord) ? kShortYearWord : kYearWord);
             }
         }
     }
     put(QStringView(format).sliced(at));
-    result.append(out.constData(), out.size());
+    result.append(reinterpret_cast<const QChar*>(buffer.constData()), out - buffer.constData());
 }
 
 QString MonthInWords(const QString& period, int flags)

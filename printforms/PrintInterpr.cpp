@@ -712,7 +712,7 @@ void SubstituteMarkers(QTextDocument& text, TEvaluate& evaluator, TEvIdsBF* scop
             }
         }
         bool ok = false;
-        const QString value = EvaluateFormulaText(evaluator, scope, item, ok, places, sum);
+        const QString& value = EvaluateFormulaText(evaluator, scope, item, ok, places, sum);
         marker.insertText(value, format);
         position = start + int(value.size());
     }

@@ -155,10 +155,24 @@ bool ScaledWhole(double a, int decimals, bool halvesAway, std::uint64_t& whole)
 // three digits when one is given, and the decimals.
 void AppendScaled(QString& text, bool negative, std::uint64_t whole, int decimals, QChar thousands, QChar separator)
 {
-    static constexpr std::uint64_t scales[] = {1, 10, 100, 1000, 10000, 100000};
-    const std::uint64_t scale = scales[decimals];
+    // Split by constants, one case each: a division by a divisor read at run
+    // time costs more than writing the whole number.
+    std::uint64_t head = whole;
+    std::uint64_t fraction = 0;
+    const auto split = [&]<std::uint64_t Scale>() {
+        head = whole / Scale;
+        fraction = whole % Scale;
+    };
+    switch (decimals) {
+    case 1: split.operator()<10>(); break;
+    case 2: split.operator()<100>(); break;
+    case 3: split.operator()<1000>(); break;
+    case 4: split.operator()<10000>(); break;
+    case 5: split.operator()<100000>(); break;
+    default: break;
+    }
     char digits[24];
-    const char* end = std::to_chars(digits, digits + sizeof digits, whole / scale).ptr;
+    const char* end = std::to_chars(digits, digits + sizeof digits, head).ptr;
     const int count = int(end - digits);
     char16_t out[48];
     int length = 0;
@@ -171,7 +185,6 @@ void AppendScaled(QString& text, bool negative, std::uint64_t whole, int decimal
     }
     if (decimals > 0) {
         out[length] = separator.unicode();
-        std::uint64_t fraction = whole % scale;
         for (int i = decimals; i > 0; --i) {
             out[length + i] = char16_t(u'0' + fraction % 10);
             fraction /= 10;
@@ -245,8 +258,7 @@ bool IsWholeAmount(double x)
     return RoundCurrency(c, 0) == RoundCurrency(c, 2);
 }
 
-void AppendNumberText(QString& text, const Number_Value& result, Number_Value& rounded, const TFmlOpts& o,
-                      TMasOb* places, int64_t* total)
+void AppendNumberText(QString& text, const Number_Value& result, const TFmlOpts& o, TMasOb* places, int64_t* total)
 {
     double x = result.AsFloat();
     if (total)
@@ -261,11 +273,8 @@ void AppendNumberText(QString& text, const Number_Value& result, Number_Value& r
     if (!words)
         words = o.Get(u'P');
     const bool noDecimals = o.Find(u'D') >= 0;
-    if (noDecimals) {
+    if (noDecimals)
         x = RoundValue(x, 0);
-        rounded = result;
-        rounded.SetFloat(x);
-    }
     const bool evenAmounts = o.Find(u'E') >= 0;
     if (words) {
         int flags = 0;
@@ -314,8 +323,8 @@ void Finish(QString& text, const TFmlOpts& o)
         const QChar first = text.at(0);
         if (first.isLowSurrogate() || first.isHighSurrogate())
             text = UpperText(text.left(2)) + text.mid(2);
-        else if (first.toUpper() != first)
-            text[0] = first.toUpper();
+        else if (const QChar upper = first.toUpper(); upper != first)
+            text[0] = upper;
     }
     if (const TFmlOpt* sep = o.Get(u'.'))
         text.replace(FormatSettings().DecimalSeparator, sep->Value);
@@ -330,13 +339,14 @@ void Publish(TEvIdsBF* scope, const TPrtItem& item, const Number_Value& value)
     if (!scope || item.Label.isEmpty())
         return;
     const TEvSId& label = item.LabelId();
-    if (IsEmptyValue(label.GetText()))
-        return;
-    // Found once per document, not for every record.
+    // Found once per document, not for every record; kept only for a label
+    // that names something.
     if (TEvIdConst* known = item.KnownLabelConstant(*scope)) {
         known->SetValue(value);
         return;
     }
+    if (IsEmptyValue(label.GetText()))
+        return;
     TEvId* id = scope->FindId(label);
     if (!id) {
         scope->AddId(new TEvIdConst(label, label, value, QString()));
@@ -481,16 +491,10 @@ void TPrtItem::KeepLabelConstant(const TEvIdsBF& scope, TEvIdConst* constant) co
     m_labelConstant = constant;
 }
 
-QString& TPrtItem::EmptyTextBuffer() const
+void TPrtItem::RenewTextBuffer() const
 {
-    // A text handed out earlier and still held is the holder's.
-    if (m_text.isDetached()) {
-        m_text.truncate(0);
-    } else {
-        m_text = QString();
-        m_text.reserve(32);
-    }
-    return m_text;
+    m_text = QString();
+    m_text.reserve(32);
 }
 
 const TFmlOpts& TPrtItem::ParsedOptions() const
@@ -525,8 +529,8 @@ TPrtItog* TPrtItogList::FindByKey(const void* key) const
     return nullptr;
 }
 
-QString EvaluateFormulaText(TEvaluate& evaluator, TEvIdsBF* scope, const TPrtItem& item, bool& ok, TMasOb* places,
-                            int64_t* total)
+const QString& EvaluateFormulaText(TEvaluate& evaluator, TEvIdsBF* scope, const TPrtItem& item, bool& ok,
+                                   TMasOb* places, int64_t* total)
 {
     ok = true;
     TEvalProt* protocol = evaluator.GetProtocol();
@@ -555,12 +559,16 @@ QString EvaluateFormulaText(TEvaluate& evaluator, TEvIdsBF* scope, const TPrtIte
             AppendDateText(text, result.AsDate(), o);
             break;
         case evNumber: {
-            // "D" rounds the value that the label publishes too.
-            Number_Value rounded;
-            rounded.SetType(evNone);
-            AppendNumberText(text, result, rounded, o, places, total);
+            AppendNumberText(text, result, o, places, total);
             Finish(text, o);
-            Publish(scope, item, rounded.GetType() == evNone ? result : rounded);
+            // "D" rounds the value that the label publishes too.
+            if (scope && !item.Label.isEmpty() && o.Find(u'D') >= 0) {
+                Number_Value rounded = result;
+                rounded.SetFloat(RoundValue(result.AsFloat(), 0));
+                Publish(scope, item, rounded);
+            } else {
+                Publish(scope, item, result);
+            }
             return text;
         }
         default:
@@ -573,15 +581,15 @@ QString EvaluateFormulaText(TEvaluate& evaluator, TEvIdsBF* scope, const TPrtIte
         ok = false;
         if (protocol)
             protocol->Add(e.Message(), true, e.Position());
-        return QStringLiteral("<<ОШИБКА В ФОРМУЛЕ: поз.") + QString::number(e.Position()) + QStringLiteral(" \"") +
-               e.Message() + QStringLiteral("\">>");
+        return item.EmptyTextBuffer() = QStringLiteral("<<ОШИБКА В ФОРМУЛЕ: поз.") + QString::number(e.Position()) +
+                                        QStringLiteral(" \"") + e.Message() + QStringLiteral("\">>");
     } catch (const std::exception& e) {
         ok = false;
         const auto* own = dynamic_cast<const Exception*>(&e);
         const QString message = own ? own->Message() : QString::fromUtf8(e.what());
         if (protocol)
             protocol->Add(message, true, 0);
-        return QStringLiteral("<<ОШИБКА: ") + message + QStringLiteral(">>");
+        return item.EmptyTextBuffer() = QStringLiteral("<<ОШИБКА: ") + message + QStringLiteral(">>");
     }
 }
 

@@ -95,7 +95,15 @@ public:
     const TEvSId& LabelId() const;
     // The text the item's value is written into, emptied; its storage is
     // kept from one record to the next while no caller holds the last text.
-    QString& EmptyTextBuffer() const;
+    QString& EmptyTextBuffer() const
+    {
+        // A copy of the last text still held is the holder's.
+        if (m_text.isDetached())
+            m_text.truncate(0);
+        else
+            RenewTextBuffer();
+        return m_text;
+    }
     // The constant the label named in the scope when it was last published
     // there, while the scope has gained no identifier since; else null.
     TEvIdConst* KnownLabelConstant(const TEvIdsBF& scope) const;
@@ -109,6 +117,8 @@ public:
     int32_t Index = -1;
 
 private:
+    void RenewTextBuffer() const;
+
     mutable std::shared_ptr<const TFmlOpts> m_parsed;
     mutable QString m_parsedText;
     mutable TEvSId m_labelId;
@@ -146,9 +156,11 @@ public:
 // The item's formula evaluated and written by its options. ok becomes false
 // when an error was written instead. A labelled value is published into the
 // scope; a numeric result is added to the total when one is given; the
-// places give the currency of "V".
-QString EvaluateFormulaText(TEvaluate& evaluator, TEvIdsBF* scope, const TPrtItem& item, bool& ok,
-                            TMasOb* places = nullptr, int64_t* total = nullptr);
+// places give the currency of "V". The text is the item's own until the
+// item is evaluated again: a document writes it away at once, and a copy
+// for every marker of every record would cost more than writing it.
+const QString& EvaluateFormulaText(TEvaluate& evaluator, TEvIdsBF* scope, const TPrtItem& item, bool& ok,
+                                   TMasOb* places = nullptr, int64_t* total = nullptr);
 
 // A scope with one identifier per labelled item, for editing formulas: the
 // first count items (all when negative). Null for no items.

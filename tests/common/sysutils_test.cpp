@@ -166,6 +166,12 @@ TEST(SysUtils, DaysDecodeAsTheCalendarCountsThem)
         const QDate expected = QDate::fromJulianDay(day + 2415019);
         ASSERT_EQ(QDate(y, m, d), expected) << day;
     }
+    // Before 1 January of year 1, after 31 December 9999, and no number.
+    for (const double outside : {-693594.0, -693594.5, 2958466.0, 1e300, std::nan("")}) {
+        quint16 y = 1, m = 1, d = 1;
+        DecodeDate(TDateTime(outside), y, m, d);
+        EXPECT_EQ(y + m + d, 0) << outside;
+    }
 }
 
 TEST(SysUtils, VariantConversionsAndEquality)

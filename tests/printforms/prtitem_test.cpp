@@ -320,7 +320,7 @@ TEST_F(DocFormulas, NumbersAgreeWithTheGeneralFormatters)
     }
 }
 
-// The item writes into a buffer of its own: texts handed out before stay as
+// The item writes into a buffer of its own: texts copied before stay as
 // they were, the evaluated text is not changed in place, and a changed label
 // is published under its new name.
 TEST_F(DocFormulas, TextsHandedOutStayAsTheyWere)
@@ -334,6 +334,16 @@ TEST_F(DocFormulas, TextsHandedOutStayAsTheyWere)
     EXPECT_EQ(first, QStringLiteral("1234.50"));
     EXPECT_EQ(second, QStringLiteral("2469.00"));
     EXPECT_EQ(Text("A1 + B1", ""), "3703.5");
+    // An error goes into the same buffer, whole; a copy taken before stays.
+    item.Formula = QStringLiteral("X + ");
+    const QString& failed = EvaluateFormulaText(Ev, Scope, item, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(failed.startsWith(QStringLiteral("<<ОШИБКА В ФОРМУЛЕ"))) << failed.toStdString();
+    EXPECT_TRUE(failed.endsWith(QStringLiteral(">>"))) << failed.toStdString();
+    EXPECT_EQ(second, QStringLiteral("2469.00"));
+    item.Formula = QStringLiteral("X");
+    EXPECT_EQ(EvaluateFormulaText(Ev, Scope, item, ok), QStringLiteral("1234.50"));
+    EXPECT_TRUE(ok);
 
     const TPrtItem capital(QStringLiteral("T"), QString(), QStringLiteral("U;X"), QString());
     const QString once = EvaluateFormulaText(Ev, Scope, capital, ok);
