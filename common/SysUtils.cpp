@@ -400,6 +400,21 @@ bool FastSignificantDigits(double a, char* digits, int& n, int& exp10)
 {
     if (!(a >= 1e-8 && a < 1e15))
         return false;
+    // Amounts of at most four decimals, what documents mostly hold: times
+    // 10^4 they give a whole double below 10^15 whose digits are already
+    // the rounded ones (the product is off by a relative 2^-53 at most,
+    // far inside half a unit of the fifteenth digit).
+    if (const double p4 = a * 1e4; p4 >= 1 && p4 < 1e15) {
+        const auto w = std::uint64_t(p4);
+        if (double(w) == p4) {
+            const char* end = std::to_chars(digits, digits + 16, w).ptr;
+            n = int(end - digits);
+            exp10 = n - 1 - 4;
+            while (n > 1 && digits[n - 1] == '0')
+                --n;
+            return true;
+        }
+    }
     std::uint64_t bits;
     std::memcpy(&bits, &a, sizeof bits);
     // floor(binary exponent * log10(2)): the decimal exponent or one below.
