@@ -164,6 +164,8 @@ int RunChild(int argc, char** argv)
         std::printf("%.6f %ld %.6f %ld %d %d %s\n", openSeconds, openPeak, expandSeconds, PeakKilobytes(),
                     wb.NewTree().Count(), wb.CurTree().Count(), qPrintable(counter));
         std::fflush(stdout);
+        if (qEnvironmentVariableIsSet("TMP_SMAPS"))
+            std::system(qPrintable(QStringLiteral("cat /proc/%1/smaps > %2").arg(::getpid()).arg(qEnvironmentVariable("TMP_SMAPS"))));
         // The figures are out; the closing is not measured.
         std::_Exit(0);
         return int(QDialog::Rejected);
