@@ -158,3 +158,15 @@ void AssignRecord(const TCfgRecordTable<R>& table, R& to, const R& from)
             prop.Member);
     }
 }
+
+// Texts of to equal to the same texts of from take from's storage: items of
+// one collection repeat formats and captions item after item, and each copy
+// read is a block of its own.
+template <class R>
+void ShareEqualTexts(const TCfgRecordTable<R>& table, const R& from, R& to)
+{
+    for (const TCfgRecordProp<R>& prop : table)
+        if (const auto* m = std::get_if<QString R::*>(&prop.Member))
+            if (!(to.**m).isEmpty() && to.**m == from.**m)
+                to.**m = from.**m;
+}
