@@ -8,22 +8,22 @@
 
 namespace {
 
-struct TRecord {
+struct TStoredRecord {
     TStoredText Text;
     TStoredText Empty;
     TStoredText Number;
     TStoredText Absent = QStringLiteral("как было");
 };
 
-const TCfgRecordTable<TRecord>& Props()
+const TCfgRecordTable<TStoredRecord>& StoredRecordProps()
 {
     using S = TCfgStore;
-    static const TCfgRecordTable<TRecord> table{
-        {1, S::Str, &TRecord::Text}, {2, S::Str, &TRecord::Empty}, {3, S::Str, &TRecord::Number}, {4, S::Str, &TRecord::Absent}};
+    static const TCfgRecordTable<TStoredRecord> table{
+        {1, S::Str, &TStoredRecord::Text}, {2, S::Str, &TStoredRecord::Empty}, {3, S::Str, &TStoredRecord::Number}, {4, S::Str, &TStoredRecord::Absent}};
     return table;
 }
 
-const QString kText = QStringLiteral("Процедура:\r\n    A1 = A2 + 3  \r\n' ёЁ №§ «»\r\nend");
+const QString kStoredText = QStringLiteral("Процедура:\r\n    A1 = A2 + 3  \r\n' ёЁ №§ «»\r\nend");
 
 class StoredTextTest : public FacadeFixture {
 protected:
@@ -31,21 +31,21 @@ protected:
     {
         ASSERT_TRUE(base.Create(Path("BP.DAT"), 256));
         const int c = base.OpenPath(-1, "P\\PROP", true, true);
-        base.WriteString(c, 1, kText);
+        base.WriteString(c, 1, kStoredText);
         base.WriteString(c, 2, QString());
         base.WriteLong(c, 3, 1234);
         base.CloseCollection(c);
         base.Close();
     }
     // The record as read from the file opened anew, and the plain texts.
-    TRecord ReadBack(QStringList& plain)
+    TStoredRecord ReadBack(QStringList& plain)
     {
         EXPECT_TRUE(base.Open(Path("BP.DAT"), false, QString(), 0));
         const int c = base.OpenPath(-1, "P\\PROP", true, false);
-        TRecord r;
+        TStoredRecord r;
         {
             TCfgProps p(base, c);
-            ReadRecord(Props(), p, r);
+            ReadRecord(StoredRecordProps(), p, r);
         }
         for (int n : {1, 2, 3}) {
             QString v;
@@ -62,9 +62,9 @@ protected:
 TEST_F(StoredTextTest, ReadsAsThePlainReadAndWritesBackTheSameBytes)
 {
     QStringList plain;
-    const TRecord r = ReadBack(plain);
+    const TStoredRecord r = ReadBack(plain);
     EXPECT_EQ(r.Text.ToString(), plain[0]);
-    EXPECT_EQ(r.Text.ToString(), kText);
+    EXPECT_EQ(r.Text.ToString(), kStoredText);
     // A text read takes the room it needs, not a block grown for more.
     EXPECT_EQ(plain[0].capacity(), plain[0].size());
     EXPECT_TRUE(r.Empty.IsEmpty());
@@ -77,7 +77,7 @@ TEST_F(StoredTextTest, ReadsAsThePlainReadAndWritesBackTheSameBytes)
     const int copy = base.OpenPath(-1, "Q\\PROP", true, true);
     {
         TCfgProps p(base, copy);
-        WriteRecord(Props(), p, r);
+        WriteRecord(StoredRecordProps(), p, r);
     }
     base.CloseCollection(copy);
     QStringList described;
@@ -93,7 +93,7 @@ TEST_F(StoredTextTest, ReadsAsThePlainReadAndWritesBackTheSameBytes)
 TEST_F(StoredTextTest, EqualWhenTheTextsAre)
 {
     QStringList plain;
-    const TRecord stored = ReadBack(plain);
+    const TStoredRecord stored = ReadBack(plain);
     TStoredText one, other;
     one.SetStored(reinterpret_cast<const uint8_t*>("12345"), 5);
     other.SetStored(reinterpret_cast<const uint8_t*>("12346"), 5);
@@ -103,9 +103,9 @@ TEST_F(StoredTextTest, EqualWhenTheTextsAre)
         bool Equal;
     } cases[] = {
         {"stored and stored", stored.Text, stored.Text, true},
-        {"stored and set", stored.Text, TStoredText(kText), true},
-        {"set and stored", TStoredText(kText), stored.Text, true},
-        {"stored and another set", stored.Text, TStoredText(kText + QLatin1Char(' ')), false},
+        {"stored and set", stored.Text, TStoredText(kStoredText), true},
+        {"set and stored", TStoredText(kStoredText), stored.Text, true},
+        {"stored and another set", stored.Text, TStoredText(kStoredText + QLatin1Char(' ')), false},
         {"stored, other lengths", stored.Text, stored.Number, false},
         {"empty stored and empty set", stored.Empty, TStoredText(QString()), true},
         {"empty and a text", stored.Empty, stored.Number, false},
