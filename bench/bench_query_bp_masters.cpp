@@ -16,12 +16,11 @@
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
 #include "common/MessageBox.h"
-#include "configbase/ConfigBase.h"
 #include "workbench/ObjectList.h"
-#include "procedures/BPInfo.h"
 #include "queries/QueryInfo.h"
 
 #include "DiffAnchor.h"
+#include "MasterPairs.h"
 
 #include "BenchWorkbench.h"
 
@@ -38,47 +37,8 @@
 namespace {
 
 constexpr int QueryCount = 3000;
-constexpr int QueryFileCount = 1200;
-constexpr int ProcedureCount = 5000;
 
-void FillQuery(TQueryInfo& q, int n, bool changed)
-{
-    q.Group = QStringLiteral("GROUP%1").arg(n % 40);
-    q.Alias = QStringLiteral("QUERY%1").arg(n);
-    q.Caption = QStringLiteral("Запрос номер %1").arg(n);
-    q.SQL = QStringLiteral("select A.KOD, A.NAME, A.SUMMA\r\nfrom TABLE%1 A\r\nwhere A.KOD = :P1 %2").arg(n).arg(changed ? 2 : 1);
-    q.ChangedBy = QStringLiteral("ivanov");
-    q.ChangedAt = QStringLiteral("01.02.2020 10:00:00");
-    for (int i = 0; i < 5; ++i) {
-        TQueryParam* p = q.Params.Add();
-        p->Name = QStringLiteral("P%1").arg(i + 1);
-        p->Type = 1;
-        p->Length = 20;
-        p->Description = QStringLiteral("Параметр %1").arg(i + 1);
-    }
-    for (int i = 0; i < 20; ++i) {
-        TFieldDesc* f = q.Fields.Add();
-        f->Name = QStringLiteral("F%1").arg(i);
-        f->Type = 1;
-        TTfColumn* c = q.Columns.Add();
-        c->FieldName = f->Name;
-        c->Caption = QStringLiteral("Колонка %1").arg(i);
-        c->Title = c->Caption;
-        c->Width = changed && i == 10 ? 20 : 10;
-    }
-}
-
-void FillProcedure(TBPInfo& p, int n, bool changed)
-{
-    p.Group = QStringLiteral("GROUP%1").arg(n % 40);
-    p.Alias = QStringLiteral("PROC%1").arg(n);
-    p.Caption = QStringLiteral("Процедура номер %1").arg(n);
-    QStringList lines;
-    for (int i = 0; i < 200; ++i)
-        lines << QStringLiteral("    A%1 = A%2 + %3  ").arg(i).arg(i + 1).arg(changed && i == 100 ? 7 : i);
-    p.Text = lines.join(QStringLiteral("\r\n"));
-    p.ChangedAt = QStringLiteral("01.02.2020 10:00:00");
-}
+using benchkinds::FillQuery;
 
 struct TPair {
     QTemporaryDir dir;
@@ -89,50 +49,8 @@ struct TPair {
 
     TPair()
     {
-        // The new version holds every object; the installed one lacks each
-        // twentieth and differs in each twentieth but one.
-        Write(newQueries, QStringLiteral("QR"), [](TConfigBase& base, bool) {
-            for (int n = 0; n < QueryFileCount; ++n) {
-                TQueryInfo q;
-                FillQuery(q, n, false);
-                q.SaveToBase(base);
-            }
-        });
-        Write(curQueries, QStringLiteral("QR"), [](TConfigBase& base, bool) {
-            for (int n = 0; n < QueryFileCount; ++n) {
-                if (n % 20 == 0)
-                    continue;
-                TQueryInfo q;
-                FillQuery(q, n, n % 20 == 1);
-                q.SaveToBase(base);
-            }
-        });
-        Write(newProcs, QStringLiteral("BP"), [](TConfigBase& base, bool) {
-            for (int n = 0; n < ProcedureCount; ++n) {
-                TBPInfo p;
-                FillProcedure(p, n, false);
-                p.SaveToBase(base);
-            }
-        });
-        Write(curProcs, QStringLiteral("BP"), [](TConfigBase& base, bool) {
-            for (int n = 0; n < ProcedureCount; ++n) {
-                if (n % 20 == 0)
-                    continue;
-                TBPInfo p;
-                FillProcedure(p, n, n % 20 == 1);
-                p.SaveToBase(base);
-            }
-        });
-    }
-
-    template <class Fill>
-    static void Write(const QString& path, const QString& type, Fill fill)
-    {
-        TConfigBase base;
-        base.Create(path, 512);
-        base.SetVersion(10, type);
-        fill(base, true);
-        base.Close();
+        benchkinds::WritePair(Qry, newQueries, curQueries);
+        benchkinds::WritePair(BP, newProcs, curProcs);
     }
 };
 

@@ -12,10 +12,9 @@
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
 #include "common/MessageBox.h"
-#include "configbase/ConfigBase.h"
-#include "reports/XRInfo.h"
 
 #include "DiffAnchor.h"
+#include "MasterPairs.h"
 
 #include "BenchWorkbench.h"
 
@@ -32,57 +31,6 @@
 
 namespace {
 
-constexpr int ReportCount = 650;
-constexpr int ColumnCount = 40;
-
-std::unique_ptr<TXRInfo> MakeReport(int n, bool changed)
-{
-    auto r = std::make_unique<TXRInfo>();
-    r->EditorMode = 1;
-    r->Alias = QStringLiteral("REP%1").arg(n, 4, 10, QLatin1Char('0'));
-    r->Caption = QStringLiteral("Отчет номер %1").arg(n);
-    r->SourceKind = 0;
-    r->TableAlias = QStringLiteral("ORDERS");
-    r->ChangedAt = QStringLiteral("01.02.2020 10:00:00");
-    TXRHeaderItem* heads[2];
-    for (int h = 0; h < 2; ++h) {
-        heads[h] = r->HeaderRoot()->AddSubItem();
-        heads[h]->Name = QStringLiteral("H%1").arg(h);
-        heads[h]->Description = QStringLiteral("Шапка %1").arg(h);
-    }
-    for (int c = 0; c < ColumnCount; ++c) {
-        TXRHeaderItem* item = heads[c % 2]->AddSubItem();
-        item->Name = QStringLiteral("C%1").arg(c);
-        item->Description = QStringLiteral("Колонка %1").arg(c);
-        TXRColumn* col = item->GetColumn();
-        col->Alias = item->Name;
-        col->FieldName = QStringLiteral("F%1").arg(c);
-        col->Width = changed && c == 7 ? 14 : 10;
-    }
-    for (int p = 0; p < 10; ++p) {
-        TXRParam* param = r->Params.AddParam();
-        param->Name = QStringLiteral("P%1").arg(p);
-        param->Value = QString::number(p);
-    }
-    for (int g = 0; g < 3; ++g) {
-        TXRGroup* group = r->Groups.AddGroup();
-        group->Identifier = QStringLiteral("G%1").arg(g);
-        group->Name = QStringLiteral("Группа %1").arg(g);
-        for (uint8_t kind : {0, 1}) {
-            group->Lines.push_back(std::make_unique<TXRTotalLine>(group));
-            TXRTotalLine* band = group->Lines.back().get();
-            band->Identifier = QStringLiteral("B%1").arg(kind);
-            band->Name = QStringLiteral("Полоса %1").arg(kind);
-            band->BandKind = kind;
-            band->AddItem(r->FindColumn(QStringLiteral("C1")), nullptr)->Name = QStringLiteral("Итог");
-        }
-    }
-    r->TotalLines.push_back(std::make_unique<TXRTotalLine>(nullptr));
-    r->TotalLines.back()->Identifier = QStringLiteral("TOTAL");
-    r->TotalLines.back()->AddItem(r->FindColumn(QStringLiteral("C2")), nullptr)->Name = QStringLiteral("Всего");
-    return r;
-}
-
 struct TPair {
     QTemporaryDir dir;
     QString newPath = dir.filePath(QStringLiteral("new/REPMAN.DAT"));
@@ -93,30 +41,13 @@ struct TPair {
     {
         QDir(dir.path()).mkpath(QStringLiteral("new"));
         QDir(dir.path()).mkpath(QStringLiteral("cur"));
-        Write(newPath, true);
-        Write(curPath, false);
-        QFile f(curPath);
-        f.open(QIODevice::ReadOnly);
-        installed = f.readAll();
+        benchkinds::WritePair(Rep, newPath, curPath);
+        for (const QString& path : {newPath, curPath})
+            std::fprintf(stderr, "%s: %lld bytes\n", qPrintable(path), static_cast<long long>(QFile(path).size()));
+        installed = benchkinds::ReadFile(curPath);
     }
 
-    static void Write(const QString& path, bool changes)
-    {
-        TConfigBase base;
-        base.Create(path, 512);
-        base.SetVersion(86, QStringLiteral("RE"));
-        for (int n = 0; n < ReportCount; ++n)
-            MakeReport(n, changes && n % 50 == 0)->SaveToBase(base, -1);
-        base.Close();
-        std::fprintf(stderr, "%s: %lld bytes\n", qPrintable(path), static_cast<long long>(QFile(path).size()));
-    }
-
-    void RestoreInstalled() const
-    {
-        QFile f(curPath);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(installed);
-    }
+    void RestoreInstalled() const { benchkinds::RestoreFile(curPath, installed); }
 };
 
 TPair& Pair()

@@ -12,56 +12,24 @@
 #include "workbench/VersionSelection.h"
 #include "workbench/Workbench.h"
 #include "common/MessageBox.h"
-#include "configbase/ConfigBaseFile.h"
 #include "masters/TfMaster.h"
 #include "masters/TfMasterNodes.h"
 
 #include "DiffAnchor.h"
+#include "MasterPairs.h"
 
 #include "BenchWorkbench.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <malloc.h>
 #include <memory>
 
 namespace {
-
-constexpr int FormCount = 1500;
-constexpr int ColumnCount = 30;
-
-void FillForm(TTfInfo& f, int n, bool changed)
-{
-    f.Alias = QStringLiteral("TF_%1").arg(n, 5, 10, QLatin1Char('0'));
-    f.Caption = QStringLiteral("Табличная форма %1").arg(n);
-    f.TblAlias = QStringLiteral("T_%1").arg(n);
-    f.ChangedBy = QStringLiteral("ivanov");
-    f.ChangedAt = QStringLiteral("01.02.2003 10:00:00");
-    f.PrintForms = QStringLiteral("PF1;PF2");
-    for (int i = 0; i < ColumnCount; ++i) {
-        TTfColumn* c = f.Columns.Add();
-        c->FieldName = QStringLiteral("FIELD_%1").arg(i);
-        c->Caption = QStringLiteral("Колонка %1").arg(i);
-        c->Title = c->Caption;
-        c->Width = changed && i == 7 ? 99 : 12;
-        c->DisplayFormat = QStringLiteral("#,##0.00");
-    }
-    for (int i = 0; i < 1; ++i) {
-        TCondItem* cond = f.Conds.Add();
-        cond->Id = i;
-        cond->Caption = QStringLiteral("Условие %1").arg(i);
-        cond->FieldNames = QStringLiteral("FIELD_%1").arg(i);
-    }
-    TXTotal* t = f.Totals.Add();
-    t->Name = QStringLiteral("Итого");
-    t->Expression = QStringLiteral("SUM(FIELD_1)");
-    TTfToolItem* b = f.ToolBar.Add();
-    b->ButtonId = QStringLiteral("PRINT");
-    b->Action = QStringLiteral("PRINT_PROC");
-}
 
 struct TPair {
     QTemporaryDir dir;
@@ -73,33 +41,10 @@ struct TPair {
     {
         QDir().mkpath(dir.filePath(QStringLiteral("new")));
         QDir().mkpath(dir.filePath(QStringLiteral("cur")));
-        TConfigBaseFile n, c;
-        n.Create(newPath, 512);
-        c.Create(curPath, 512);
-        for (int i = 0; i < FormCount; ++i) {
-            TTfInfo f;
-            FillForm(f, i, i % 20 == 1);
-            f.WriteParts(n, -1, false);
-            if (i % 20 != 2) {
-                TTfInfo g;
-                FillForm(g, i, false);
-                g.WriteParts(c, -1, false);
-            }
-        }
-        n.SetVersion(10, QStringLiteral("TF"));
-        c.SetVersion(10, QStringLiteral("TF"));
-        n.Close();
-        c.Close();
-        QFile file(curPath);
-        file.open(QIODevice::ReadOnly);
-        installed = file.readAll();
+        benchkinds::WritePair(Tf, newPath, curPath);
+        installed = benchkinds::ReadFile(curPath);
     }
-    void RestoreInstalled()
-    {
-        QFile file(curPath);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(installed);
-    }
+    void RestoreInstalled() { benchkinds::RestoreFile(curPath, installed); }
 };
 
 TPair& Pair()

@@ -1,19 +1,23 @@
-// The table master as the user meets it: a fresh program process that runs
-// the program's own start-up (the memory-fill hook first), the version
-// dialog answered with "OK", until the workbench window is shown with both
-// trees filled and the counters set. Each measurement runs this program
-// again as a child (--child) and, alternated with it, GNU diff over the two
+// A master as the user meets it: a fresh program process that runs the
+// program's own start-up (the memory-fill hook first), the version dialog
+// answered with "OK", until the workbench window is shown with both trees
+// filled and the counters set. Each measurement runs this program again as
+// a child (--child) and, alternated with it, GNU diff over the two
 // catalogues' text dumps: whole process against whole process, wall and CPU
 // seconds, medians and minima of the runs (at least five), with the load
-// average of the machine over the runs.
+// average of the machine over the runs, and the child's peak memory against
+// the two files.
 //
-// Two pairs of each size: the full one (every field property written) and
-// the lean one (only the properties that say something; see
-// TableCatalogPair.h).
+// The table master on two pairs of each size: the full one (every field
+// property written) and the lean one (only the properties that say
+// something; see TableCatalogPair.h). Arguments: lean pair (1) or full (0),
+// tables, hide identical (1) or show everything (0), and expand every table
+// of both trees after the window is shown (1).
 //
-// Arguments: lean pair (1) or full (0), tables, hide identical (1) or show
-// everything (0), and expand every table of both trees after the window is
-// shown (1).
+// The query, procedure, table-form and report masters on the pairs their
+// own benchmarks load (MasterPairs.h). Arguments: the kind (1 table forms,
+// 6 reports, 7 queries, 8 procedures) and hide identical (1) or not (0).
+//
 // With TALVEK_SCREENSHOTS set the child saves the window it shows there.
 #include "app/Program.h"
 #include "app/Startup.h"
@@ -40,6 +44,7 @@
 #include "workbench/fmUpgrade.h"
 
 #include "DiffAnchor.h"
+#include "MasterPairs.h"
 #include "TableCatalogPair.h"
 
 #include <benchmark/benchmark.h>
@@ -49,6 +54,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -94,13 +100,14 @@ void Settle()
 
 int RunChild(int argc, char** argv)
 {
-    if (argc < 7)
+    if (argc < 8)
         return 2;
-    const QString newPath = QString::fromLocal8Bit(argv[2]);
-    const QString curPath = QString::fromLocal8Bit(argv[3]);
-    const bool hide = std::atoi(argv[4]) != 0;
-    const bool expand = std::atoi(argv[5]) != 0;
-    const QString shotName = QString::fromLocal8Bit(argv[6]);
+    const auto kind = static_cast<MasterKind>(std::atoi(argv[2]));
+    const QString newPath = QString::fromLocal8Bit(argv[3]);
+    const QString curPath = QString::fromLocal8Bit(argv[4]);
+    const bool hide = std::atoi(argv[5]) != 0;
+    const bool expand = std::atoi(argv[6]) != 0;
+    const QString shotName = QString::fromLocal8Bit(argv[7]);
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // As the program's main does: the application object, then the start-up
@@ -157,50 +164,78 @@ int RunChild(int argc, char** argv)
         std::printf("%.6f %ld %.6f %ld %d %d %s\n", openSeconds, openPeak, expandSeconds, PeakKilobytes(),
                     wb.NewTree().Count(), wb.CurTree().Count(), qPrintable(counter));
         std::fflush(stdout);
+        if (qEnvironmentVariableIsSet("TMP_SMAPS"))
+            std::system(qPrintable(QStringLiteral("cat /proc/%1/smaps > %2").arg(::getpid()).arg(qEnvironmentVariable("TMP_SMAPS"))));
         // The figures are out; the closing is not measured.
         std::_Exit(0);
         return int(QDialog::Rejected);
     });
-    RunMasterEntry(Tbl, newPath, curPath);
+    RunMasterEntry(kind, newPath, curPath);
     return 3;
 }
 
 // ---- the parent: the benchmark ---------------------------------------------
 
+// A pair with its text dumps beside it, made once per run of the benchmark.
 struct TSized {
-    std::unique_ptr<benchpair::TPair> pair;
+    std::unique_ptr<benchpair::TPair> tables;
+    std::unique_ptr<QTemporaryDir> dir;
+    QString newPath;
+    QString curPath;
     QString newText;
     QString curText;
     double datBytes = 0;
     double textBytes = 0;
 };
 
-TSized& Sized(bool lean, int tables)
+void Finish(TSized& s, const QString& folder, const QString& what)
+{
+    s.newText = QDir(folder).filePath(QStringLiteral("new.txt"));
+    s.curText = QDir(folder).filePath(QStringLiteral("cur.txt"));
+    Dump(s.newPath, s.newText);
+    Dump(s.curPath, s.curText);
+    s.datBytes = double(QFileInfo(s.newPath).size() + QFileInfo(s.curPath).size());
+    s.textBytes = double(QFileInfo(s.newText).size() + QFileInfo(s.curText).size());
+    if (qEnvironmentVariableIsSet("TALVEK_BENCH_KEEP"))
+        std::fprintf(stderr, "%s kept in %s\n", qPrintable(what), qPrintable(folder));
+}
+
+TSized& TablePair(bool lean, int tables)
 {
     static std::map<std::pair<bool, int>, TSized> all;
     TSized& s = all[{lean, tables}];
-    if (!s.pair) {
-        s.pair = std::make_unique<benchpair::TPair>(tables, lean);
-        s.newText = s.pair->dir.filePath(QStringLiteral("new.txt"));
-        s.curText = s.pair->dir.filePath(QStringLiteral("cur.txt"));
-        Dump(s.pair->newPath, s.newText);
-        Dump(s.pair->curPath, s.curText);
-        s.datBytes = double(QFileInfo(s.pair->newPath).size() + QFileInfo(s.pair->curPath).size());
-        s.textBytes = double(QFileInfo(s.newText).size() + QFileInfo(s.curText).size());
-        if (qEnvironmentVariableIsSet("TALVEK_BENCH_KEEP"))
-            std::fprintf(stderr, "%s pair of %d tables kept in %s\n", lean ? "lean" : "full", tables,
-                         qPrintable(s.pair->dir.path()));
+    if (!s.tables) {
+        s.tables = std::make_unique<benchpair::TPair>(tables, lean);
+        s.newPath = s.tables->newPath;
+        s.curPath = s.tables->curPath;
+        Finish(s, s.tables->dir.path(), QStringLiteral("%1 pair of %2 tables").arg(lean ? "lean" : "full").arg(tables));
     }
     return s;
 }
 
-void BM_OpenWorkbench(benchmark::State& state)
+// Each version in a folder of its own, under the name its master knows.
+TSized& KindPair(MasterKind kind)
 {
-    const bool lean = state.range(0) != 0;
-    const int tables = static_cast<int>(state.range(1));
-    const bool hide = state.range(2) != 0;
-    const bool expand = state.range(3) != 0;
-    TSized& s = Sized(lean, tables);
+    static std::map<int, TSized> all;
+    TSized& s = all[kind];
+    if (!s.dir) {
+        s.dir = std::make_unique<QTemporaryDir>();
+        if (qEnvironmentVariableIsSet("TALVEK_BENCH_KEEP"))
+            s.dir->setAutoRemove(false);
+        const QDir root(s.dir->path());
+        root.mkpath(QStringLiteral("new"));
+        root.mkpath(QStringLiteral("cur"));
+        s.newPath = root.filePath(QStringLiteral("new/") + benchkinds::DatName(kind));
+        s.curPath = root.filePath(QStringLiteral("cur/") + benchkinds::DatName(kind));
+        benchkinds::WritePair(kind, s.newPath, s.curPath);
+        Finish(s, root.path(), QStringLiteral("pair of kind %1").arg(int(kind)));
+    }
+    return s;
+}
+
+// Child runs alternated with diff runs, and the counters of both.
+void MeasureOpen(benchmark::State& state, MasterKind kind, const TSized& s, bool hide, bool expand, const QString& shotStem)
+{
     const QByteArray shots = qgetenv("TALVEK_SCREENSHOTS");
     std::vector<double> toolWall, toolCpu, diffWall, diffCpu, open, expanded, peak, nodes, load;
     for (auto _ : state) {
@@ -210,15 +245,11 @@ void BM_OpenWorkbench(benchmark::State& state)
         diffCpu.push_back(diff.Cpu);
         QString shot = QStringLiteral("-");
         if (!shots.isEmpty())
-            shot = QDir(QString::fromLocal8Bit(shots))
-                       .filePath(QStringLiteral("workbench_open_%1_%2_%3")
-                                     .arg(lean ? "lean" : "full")
-                                     .arg(tables)
-                                     .arg(hide ? "hide" : "all"));
+            shot = QDir(QString::fromLocal8Bit(shots)).filePath(shotStem);
         const TProcessRun tool = RunProcess({QCoreApplication::applicationFilePath().toLocal8Bit(), "--child",
-                                             s.pair->newPath.toLocal8Bit(), s.pair->curPath.toLocal8Bit(),
-                                             QByteArray::number(int(hide)), QByteArray::number(int(expand)),
-                                             shot.toLocal8Bit()},
+                                             QByteArray::number(int(kind)), s.newPath.toLocal8Bit(),
+                                             s.curPath.toLocal8Bit(), QByteArray::number(int(hide)),
+                                             QByteArray::number(int(expand)), shot.toLocal8Bit()},
                                             true);
         const QStringList f = QString::fromStdString(tool.Out).simplified().split(' ');
         if (tool.Status != 0 || f.size() < 6) {
@@ -257,10 +288,34 @@ void BM_OpenWorkbench(benchmark::State& state)
     state.counters["nodes"] = Median(nodes);
     state.counters["load_avg"] = Median(load);
 }
+
+void BM_OpenWorkbench(benchmark::State& state)
+{
+    const bool lean = state.range(0) != 0;
+    const int tables = static_cast<int>(state.range(1));
+    const bool hide = state.range(2) != 0;
+    const bool expand = state.range(3) != 0;
+    MeasureOpen(state, Tbl, TablePair(lean, tables), hide, expand,
+                QStringLiteral("workbench_open_%1_%2_%3").arg(lean ? "lean" : "full").arg(tables).arg(hide ? "hide" : "all"));
+}
 BENCHMARK(BM_OpenWorkbench)
     ->ArgNames({"lean", "tables", "hide", "expand"})
     ->ArgsProduct({{0, 1}, {200, 800, 1700}, {1, 0}, {0}})
     ->Args({0, 1700, 0, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+void BM_OpenMaster(benchmark::State& state)
+{
+    const auto kind = static_cast<MasterKind>(state.range(0));
+    const bool hide = state.range(1) != 0;
+    MeasureOpen(state, kind, KindPair(kind), hide, false,
+                QStringLiteral("workbench_open_kind%1_%2").arg(int(kind)).arg(hide ? "hide" : "all"));
+}
+BENCHMARK(BM_OpenMaster)
+    ->ArgNames({"kind", "hide"})
+    ->ArgsProduct({{Qry, BP, Tf, Rep}, {1, 0}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

@@ -7,6 +7,7 @@
 // own read or write; an entry without a member is only read or only written
 // by its own form.
 #include "configbase/CfgRecordIO.h"
+#include "configbase/StoredText.h"
 
 #include <QString>
 
@@ -30,7 +31,7 @@ enum class TCfgStore : std::uint8_t {
 template <class R>
 struct TCfgRecordProp {
     using TMember = std::variant<std::monostate, QString R::*, bool R::*, std::int32_t R::*, std::uint8_t R::*,
-                                 std::uint16_t R::*, QByteArray R::*, std::int8_t R::*>;
+                                 std::uint16_t R::*, QByteArray R::*, std::int8_t R::*, TStoredText R::*>;
     int Number = 0;
     TCfgStore Store = TCfgStore::Str;
     TMember Member;
@@ -51,6 +52,8 @@ constexpr TCfgPlainRead::TKind PlainKind(TCfgStore store)
     using K = TCfgPlainRead::TKind;
     if constexpr (std::is_same_v<T, QString>)
         return K::Str;
+    else if constexpr (std::is_same_v<T, TStoredText>)
+        return K::Stored;
     else if constexpr (std::is_same_v<T, QByteArray>)
         return K::Binary;
     else if constexpr (std::is_same_v<T, bool>)
@@ -72,6 +75,8 @@ void WriteOne(TCfgProps& p, int n, TCfgStore store, const R& r, T R::*m)
     const T& v = r.*m;
     if constexpr (std::is_same_v<T, QString>) {
         p.WStr(n, v);
+    } else if constexpr (std::is_same_v<T, TStoredText>) {
+        p.WStr(n, v.ToString());
     } else if constexpr (std::is_same_v<T, QByteArray>) {
         p.WBinary(n, v);
     } else if constexpr (std::is_same_v<T, bool>) {
@@ -152,4 +157,16 @@ void AssignRecord(const TCfgRecordTable<R>& table, R& to, const R& from)
             },
             prop.Member);
     }
+}
+
+// Texts of to equal to the same texts of from take from's storage: items of
+// one collection repeat formats and captions item after item, and each copy
+// read is a block of its own.
+template <class R>
+void ShareEqualTexts(const TCfgRecordTable<R>& table, const R& from, R& to)
+{
+    for (const TCfgRecordProp<R>& prop : table)
+        if (const auto* m = std::get_if<QString R::*>(&prop.Member))
+            if (!(to.**m).isEmpty() && to.**m == from.**m)
+                to.**m = from.**m;
 }

@@ -1,4 +1,5 @@
 #include "configbase/CfgRecordIO.h"
+#include "configbase/StoredText.h"
 #include "configbase/ConfigBaseFile.h"
 
 #include <QtEndian>
@@ -237,7 +238,8 @@ void AssignNumber(const TCfgPlainRead& r, int32_t stored)
     case TPlainKind::LongChar: *static_cast<int8_t*>(r.Member) = static_cast<int8_t>(stored); break;
     case TPlainKind::ShortChar: *static_cast<int8_t*>(r.Member) = static_cast<int8_t>(shortValue); break;
     case TPlainKind::Str:
-    case TPlainKind::Binary: break;
+    case TPlainKind::Binary:
+    case TPlainKind::Stored: break;
     }
 }
 
@@ -252,6 +254,12 @@ void TCfgProps::ReadPlainAsking(const TCfgPlainRead& r)
     switch (r.Kind) {
     case TPlainKind::Str: Str(n, *static_cast<QString*>(r.Member)); return;
     case TPlainKind::Binary: Binary(n, *static_cast<QByteArray*>(r.Member)); return;
+    case TPlainKind::Stored: {
+        QString text;
+        if (Str(n, text))
+            *static_cast<TStoredText*>(r.Member) = text;
+        return;
+    }
     case TPlainKind::Bool: Bool(n, *static_cast<bool*>(r.Member)); return;
     case TPlainKind::Long:
     case TPlainKind::LongChar: found = Long(n, stored); break;
@@ -309,6 +317,15 @@ void TCfgProps::ReadPlain(const TCfgPlainRead* reads, size_t count)
         const uint8_t* value = data + s.Pos + s.HeaderSize;
         if (r.Kind == TPlainKind::Str) {
             DatValueString(s.Type, value, s.Size, *static_cast<QString*>(r.Member));
+        } else if (r.Kind == TPlainKind::Stored) {
+            auto* text = static_cast<TStoredText*>(r.Member);
+            if (s.Type == cptStr) {
+                text->SetStored(value, s.Size > 0 ? size_t(s.Size - 1) : 0);
+            } else {
+                QString shown;
+                if (DatValueString(s.Type, value, s.Size, shown))
+                    *text = shown;
+            }
         } else {
             int32_t v;
             if (StoredLong(s.Type, value, s.Size, v))

@@ -116,6 +116,7 @@ struct TCfgPlainRead {
         ShortWord,  // uint16 from a 16-bit value
         LongChar,   // int8: the low byte of a 32-bit value
         ShortChar,  // int8: the low byte of a 16-bit value
+        Stored,     // TStoredText: a text kept in its stored bytes
     };
     int Number;
     TKind Kind;

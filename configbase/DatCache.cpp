@@ -4,7 +4,10 @@
 #include "configbase/DatBlockFormat.h"
 #include "configbase/DatCache.h"
 
+#include "common/Parallel.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -79,6 +82,38 @@ std::shared_ptr<const TImage> FindKept(TKeptImages& kept, const TDatVersion& ver
     return nullptr;
 }
 
+// Reads bytes [0, size) of the file into data. A large file is read in
+// slices side by side: most of the time of a read into fresh memory goes to
+// faulting and clearing its pages, which one thread does one after another.
+bool ReadRange(int fd, uint8_t* data, int64_t size)
+{
+    auto read = [fd, data](int64_t from, int64_t to) {
+        while (from < to) {
+            const ssize_t n = ::pread(fd, data + from, size_t(to - from), off_t(from));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            from += n;
+        }
+        return true;
+    };
+    constexpr int64_t SliceMin = 4 * LargePage;
+    const int slices = int(std::min<int64_t>(ParallelThreads(), size / SliceMin));
+    if (slices < 2)
+        return read(0, size);
+    // Slices end on large pages, so that no two threads fault one page.
+    std::atomic<bool> ok{true};
+    RunInParallel(slices, [&](int k) {
+        const auto bound = [&](int i) {
+            return i == slices ? size : std::min(size, size * i / slices / LargePage * LargePage);
+        };
+        if (!read(bound(k), bound(k + 1)))
+            ok = false;
+    });
+    return ok;
+}
+
 } // namespace
 
 TDatVersion VersionOf(const struct stat& st)
@@ -133,16 +168,8 @@ std::shared_ptr<const TImage> ShareImage(int fd, const TDatVersion& version, int
         return nullptr;
     const int64_t size = st.st_size - st.st_size % blockSize;
     auto image = std::make_shared<TImage>(version, size);
-    uint8_t* data = image->m_data;
-    int64_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, data + got, size_t(size - got), off_t(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return nullptr;
-        got += n;
-    }
+    if (!ReadRange(fd, image->m_data, size))
+        return nullptr;
     // Changed while it was read: half of one version and half of another.
     if (::fstat(fd, &st) != 0 || VersionOf(st) != version) {
         changed = true;

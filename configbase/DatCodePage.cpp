@@ -61,7 +61,13 @@ void DecodeInto(QString& out, const uint8_t* bytes, size_t size)
         return;
     }
     const TCp1251Table& t = Cp1251();
-    out.resize(qsizetype(size));
+    // A text of its own is reused; a new one is made to the exact size:
+    // growing an empty one rounds its block up to a power of two, a third
+    // more memory on average for every text a catalogue holds.
+    if (out.isDetached() && out.capacity() >= qsizetype(size))
+        out.resize(qsizetype(size));
+    else
+        out = QString(qsizetype(size), Qt::Uninitialized);
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
     size_t i = 0;
 #if defined(__SSE2__)

@@ -266,6 +266,7 @@ void ReadTfColumns(TTfColumns& columns, TCustomConfigBase& base, int parentPart,
         return;
     const std::vector<QString> names = ListChildren(base, part.Get(), true);
     columns.Reserve(static_cast<int>(names.size()));
+    const TTfColumn* previous = nullptr;
     for (const QString& name : names) {
         TCfgHandle coll(base, base.OpenCollection(part.Get(), name, false), true);
         if (!coll.IsValid())
@@ -273,6 +274,12 @@ void ReadTfColumns(TTfColumns& columns, TCustomConfigBase& base, int parentPart,
         TCfgProps p(base, coll.Get());
         TTfColumn* column = columns.Add();
         column->Read(p, name);
+        // Most titles repeat the caption, most formats the column before.
+        if (column->Title == column->Caption)
+            column->Title = column->Caption;
+        if (previous)
+            ShareEqualTexts(TTfColumn::Props(), *previous, *column);
+        previous = column;
         if (keepRaw)
             column->RawData = ReadRawCollection(base, coll.Get());
     }

@@ -8,6 +8,7 @@
 // Callers name a procedure by its full alias: the alias alone for the
 // default group or a blank group, else group, "." and alias.
 #include "configbase/CfgRecord.h"
+#include "configbase/StoredText.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,7 +34,7 @@ public:
     QString Alias;
     QString Group = BPDefaultGroup();
     QString Caption;
-    QString Text;                   // lines separated by line breaks
+    TStoredText Text;               // lines separated by line breaks
     std::array<QString, 3> Extra;   // kept and copied, never stored
     QString ChangedBy;
     QString ChangedAt;              // "dd.mm.yyyy hh:nn:ss"

@@ -21,7 +21,7 @@ void TBPPlaceActionRunner::Run(TBPActionCall& call)
     const std::shared_ptr<TBPInfo> info = GlobalBPMan().FindInfo(call.Alias);
     if (!info)
         throw Exception(QStringLiteral("Нет бизнес-процедуры с псевдонимом ") + call.Alias);
-    call.MentionsArg = info->Text.toUpper().contains(QLatin1String("@ARG"));
+    call.MentionsArg = info->Text.ToString().toUpper().contains(QLatin1String("@ARG"));
 
     TDataSet* dataSet = call.Places ? call.Places->DataSet : nullptr;
     std::unique_ptr<BPPrg> program;

@@ -9,9 +9,23 @@
 
 #include <QHash>
 
-#include <deque>
+#include <cstddef>
+#include <vector>
 
 namespace {
+
+// First in, first out: most keys name one object, for which a deque makes
+// two blocks and a vector one.
+template <class T>
+struct TKeyQueue {
+    std::vector<T> Items;
+    std::size_t Head = 0;
+    bool empty() const { return Head == Items.size(); }
+    T& front() { return Items[Head]; }
+    void pop_front() { ++Head; }
+    void push_back(const T& item) { Items.push_back(item); }
+};
+
 void SetPair(TCommandState& button, TCommandState& item, bool enabled)
 {
     button.Enabled = enabled;
@@ -153,7 +167,7 @@ void TWorkbench::HideIdentical()
     // Childless objects match by position, which deletions do change; they
     // take the step-by-step way.
     bool keyed = true;
-    QHash<QString, std::deque<TUpgradeNode*>> byKey;
+    QHash<QString, TKeyQueue<TUpgradeNode*>> byKey;
     for (int i = 0; i < tvNew->RootCount() && keyed; ++i)
         keyed = tvNew->Root(i)->HasChildren();
     for (int i = 0; i < tvCur->RootCount() && keyed; ++i) {
@@ -217,7 +231,7 @@ void TWorkbench::HideIdentical()
     if (listsKept) {
         // Lines go by position (new) and by first equal text (installed),
         // as deleting them one by one would.
-        QHash<QString, std::deque<int>> curLines;
+        QHash<QString, TKeyQueue<int>> curLines;
         for (int i = 0; i < CurObjects->Count(); ++i)
             curLines[CurObjects->Text(i).toCaseFolded()].push_back(i);
         std::vector<char> dropNew(static_cast<std::size_t>(NewObjects->Count()), 0);

@@ -234,8 +234,11 @@ TEST_F(DatImageTest, ALargeFileIsReadWholeOnceARun)
         TConfigBaseFile base;
         ASSERT_TRUE(base.OpenReadOnly(true, large, false, QString(), 0));
         ASSERT_TRUE(base.ShareWholeFile());
-        for (int n : {0, Tables / 2, Tables - 1})
-            EXPECT_TRUE(Read(base, n).startsWith(QString::number(n) + QLatin1Char('x')));
+        // Every table, whichever slice of the file it was read in.
+        int wrong = 0;
+        for (int n = 0; n < Tables; ++n)
+            wrong += Read(base, n) != QString::number(n) + QString(10000, QLatin1Char('x'));
+        EXPECT_EQ(wrong, 0);
         base.Close();
     }
     const long long loaded = BytesRead();

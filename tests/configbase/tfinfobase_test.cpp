@@ -355,3 +355,34 @@ TEST_F(TfInfoBaseTest, TableTypeRecordStoresItsSixTexts)
     const std::array<QString, 10> expected{"T1", "T2", "T3", "T4", "", "", "", "", "T9", "T10"};
     EXPECT_EQ(back.Texts, expected);
 }
+
+// Texts a column repeats (its caption as title, the format of the column
+// before) are read into one block, and each column still reads as written.
+TEST_F(TfInfoBaseTest, RepeatedColumnTextsShareOneBlock)
+{
+    TTfInfoBase a;
+    a.Alias = "F";
+    for (int k = 0; k < 3; ++k) {
+        TTfColumn* c = a.Columns.Add();
+        c->FieldName = QStringLiteral("FIELD_%1").arg(k);
+        c->Caption = QStringLiteral("Колонка %1").arg(k);
+        c->Title = c->Caption;
+        c->DisplayFormat = k < 2 ? QStringLiteral("#,##0.00") : QStringLiteral("0");
+    }
+    a.WriteToBase(base, -1);
+    base.Close();
+    ASSERT_TRUE(base.Open(Path("TFMAN.DAT"), false, QString(), 0));
+    TTfInfoBase b;
+    ASSERT_TRUE(b.ReadFromBase(base, -1, "F"));
+    ASSERT_EQ(b.Columns.Count(), 3);
+    for (int k = 0; k < 3; ++k) {
+        const TTfColumn& c = *b.Columns.GetItem(k);
+        EXPECT_EQ(c.Caption, a.Columns.GetItem(k)->Caption);
+        EXPECT_EQ(c.Title, c.Caption);
+        EXPECT_EQ(c.Title.constData(), c.Caption.constData());
+        EXPECT_EQ(c.DisplayFormat, a.Columns.GetItem(k)->DisplayFormat);
+    }
+    EXPECT_EQ(b.Columns.GetItem(1)->DisplayFormat.constData(), b.Columns.GetItem(0)->DisplayFormat.constData());
+    EXPECT_NE(b.Columns.GetItem(2)->DisplayFormat.constData(), b.Columns.GetItem(1)->DisplayFormat.constData());
+    EXPECT_NE(b.Columns.GetItem(1)->Caption.constData(), b.Columns.GetItem(0)->Caption.constData());
+}
