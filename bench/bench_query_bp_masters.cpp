@@ -63,7 +63,8 @@ void KeepBlocks(TQueryInfo& q)
     for (const auto& f : q.Fields)
         f->RawData = f->Name.toUtf8();
     for (const auto& c : q.Columns)
-        c->RawData = (c->FieldName + c->Caption + QString::number(c->Width)).toUtf8();
+        c->RawData = TStoredImageKey::Of((c->FieldName + c->Caption + QString::number(c->Width)).toUtf8(),
+                                         TStoredImageKey::TLetters::Exact);
 }
 
 // Both query versions in memory, listed as the master lists them.

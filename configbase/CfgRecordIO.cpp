@@ -360,6 +360,14 @@ QByteArray ReadRawCollection(TCustomConfigBase& base, int collection)
     return raw;
 }
 
+TStoredImageKey ReadCollectionKey(TCustomConfigBase& base, int collection, TStoredImageKey::TLetters letters)
+{
+    const TCfgDescriptor* d = base.GetHandleInfo(collection);
+    if (d && d->InUse() && d->Kind == cdkCollection && !d->Repeats)
+        return TStoredImageKey::Of(QByteArrayView(d->Data.data(), d->Length), letters);
+    return TStoredImageKey::Of(ReadRawCollection(base, collection), letters);
+}
+
 std::vector<QString> ListChildren(TCustomConfigBase& base, int part, bool collections)
 {
     std::vector<QString> names;

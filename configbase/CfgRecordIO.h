@@ -3,6 +3,7 @@
 // items, scoped handles, and typed reads that leave a member alone when its
 // property is absent.
 #include "configbase/CustomConfigBase.h"
+#include "configbase/StoredImageKey.h"
 
 #include <QByteArray>
 #include <QString>
@@ -182,6 +183,8 @@ private:
 // them (header word, the length of a byte block, the value): two descriptions
 // compare equal exactly when these bytes do.
 QByteArray ReadRawCollection(TCustomConfigBase& base, int collection);
+// The key of those bytes, read without a copy where the store holds them whole.
+TStoredImageKey ReadCollectionKey(TCustomConfigBase& base, int collection, TStoredImageKey::TLetters letters);
 
 // The names of the child collections (or sub-parts) of a part, in stored order.
 std::vector<QString> ListChildren(TCustomConfigBase& base, int part, bool collections);

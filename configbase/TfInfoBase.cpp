@@ -258,7 +258,7 @@ void TTfToolBar::WriteToPart(TCustomConfigBase& base, int part) const
 // table types)
 
 void ReadTfColumns(TTfColumns& columns, TCustomConfigBase& base, int parentPart, bool keepRaw,
-                   const QString& partName)
+                   const QString& partName, TStoredImageKey::TLetters letters)
 {
     columns.Clear();
     TCfgHandle part(base, base.OpenPart(parentPart, partName, false), false);
@@ -281,7 +281,7 @@ void ReadTfColumns(TTfColumns& columns, TCustomConfigBase& base, int parentPart,
             ShareEqualTexts(TTfColumn::Props(), *previous, *column);
         previous = column;
         if (keepRaw)
-            column->RawData = ReadRawCollection(base, coll.Get());
+            column->RawData = ReadCollectionKey(base, coll.Get(), letters);
     }
 }
 
@@ -689,7 +689,7 @@ void TTfInfoBase::WriteProperties(TCustomConfigBase& base, int part, TCfgProps& 
 
 void TTfInfoBase::ReadItemParts(TCustomConfigBase& base, int part, const TTfReadOptions& options)
 {
-    ReadTfColumns(Columns, base, part, options.KeepRaw, QStringLiteral("COLUMNS"));
+    ReadTfColumns(Columns, base, part, options.KeepRaw, QStringLiteral("COLUMNS"), TStoredImageKey::TLetters::FoldLatin);
     ReadTfToolBar(ToolBar, base, part, options.KeepRaw, QStringLiteral("TOOLBAR"));
 }
 

@@ -9,6 +9,7 @@
 //   "COLUMNS"   one collection per column, named by the column key
 //   "TOOLBAR"   one collection per tool button, named by its identifier
 // What a user changes in the window is kept apart, per user, in CONFIG.DAT.
+#include "configbase/StoredImageKey.h"
 #include "configbase/TblInfoBase.h"
 
 #include <QByteArray>
@@ -101,7 +102,9 @@ public:
     int32_t LayoutWidth = -1;
     int32_t LayoutHidden = -1;
     TXColumn* GridColumn = nullptr; // bound while the form is shown
-    QByteArray RawData;
+    // The key of the stored collection, when read with keepRaw: a column
+    // image is only ever compared.
+    TStoredImageKey RawData;
 
     TTfColumn() = default;
     virtual ~TTfColumn() = default;
@@ -371,8 +374,9 @@ protected:
 // item: the table-form descriptions keep them as "COLUMNS" and "TOOLBAR",
 // the query descriptions and the table types under names of their own.
 // Reading clears the collection first; writing rewrites the part.
+// Column images are kept as keys, Latin letters folded or as they are.
 void ReadTfColumns(TTfColumns& columns, TCustomConfigBase& base, int parentPart, bool keepRaw,
-                   const QString& partName);
+                   const QString& partName, TStoredImageKey::TLetters letters);
 void WriteTfColumns(const TTfColumns& columns, TCustomConfigBase& base, int parentPart, const QString& partName);
 void ReadTfToolBar(TTfToolBar& buttons, TCustomConfigBase& base, int parentPart, bool keepRaw,
                    const QString& partName);

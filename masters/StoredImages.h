@@ -2,12 +2,9 @@
 // The quick identity test of the masters: two descriptions whose stored
 // bytes agree, Latin letters a..z counting as their capitals (letters of
 // other alphabets as they are), are stored alike.
-#include <QByteArray>
+#include "configbase/StoredImageKey.h"
 
-inline unsigned char FoldLatin(unsigned char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
+#include <QByteArray>
 
 inline bool StoredImageEqual(const QByteArray& a, const QByteArray& b)
 {
@@ -19,6 +16,12 @@ inline bool StoredImageEqual(const QByteArray& a, const QByteArray& b)
         if (pa[i] != pb[i] && FoldLatin(pa[i]) != FoldLatin(pb[i]))
             return false;
     return true;
+}
+
+// Items kept as keys were read with Latin letters folded.
+inline bool StoredImageEqual(const TStoredImageKey& a, const TStoredImageKey& b)
+{
+    return a == b;
 }
 
 // Two collections of equal counts: the lengths of their items' images, and

@@ -305,7 +305,7 @@ void TQueryInfo::ReadPart(TCustomConfigBase& base, int part, bool keepRaw)
     MacroParams.Clear();
     ReadItems(Params, base, part, kParams, keepRaw);
     ReadItems(Fields, base, part, kFields, keepRaw);
-    ReadTfColumns(Columns, base, part, keepRaw, kColumns);
+    ReadTfColumns(Columns, base, part, keepRaw, kColumns, TStoredImageKey::TLetters::Exact);
     ReadTfToolBar(ToolBar, base, part, keepRaw, kToolBar);
     ReadItems(MacroParams, base, part, kMacroParams, keepRaw);
 }

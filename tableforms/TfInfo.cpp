@@ -184,7 +184,7 @@ void TTfInfo::WriteProperties(TCustomConfigBase& base, int part, TCfgProps& prop
 
 void TTfInfo::ReadItemParts(TCustomConfigBase& base, int part, const TTfReadOptions& options)
 {
-    ReadTfColumns(Columns, base, part, options.KeepRaw, QStringLiteral("COLUMNS"));
+    ReadTfColumns(Columns, base, part, options.KeepRaw, QStringLiteral("COLUMNS"), TStoredImageKey::TLetters::FoldLatin);
     TCondGroup::ReadCondItems(Conds, base, part, kConds, options.KeepRaw);
     Totals.ReadFrom(base, part, options.KeepRaw, kTotals);
     Orders.ReadFrom(base, part, options.KeepRaw, OrdersOwner(), kOrders);

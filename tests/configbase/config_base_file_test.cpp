@@ -402,6 +402,8 @@ TEST_F(ConfigBaseFileTest, RawCollectionAndAbsentPropertiesFollowTheStoredProper
         const int c = base.OpenCollection(-1, "C", false);
         const QByteArray raw = ReadRawCollection(base, c);
         EXPECT_EQ(raw, walked(base, c));
+        EXPECT_EQ(ReadCollectionKey(base, c, TStoredImageKey::TLetters::Exact),
+                  TStoredImageKey::Of(raw, TStoredImageKey::TLetters::Exact));
         int32_t v = 0;
         EXPECT_FALSE(base.ReadInt(c, 8, v));
         base.Close();
@@ -420,6 +422,8 @@ TEST_F(ConfigBaseFileTest, RawCollectionAndAbsentPropertiesFollowTheStoredProper
     EXPECT_EQ(v, 1);
     EXPECT_FALSE(base.ReadInt(c, 6, v));
     EXPECT_EQ(ReadRawCollection(base, c), walked(base, c));
+    EXPECT_EQ(ReadCollectionKey(base, c, TStoredImageKey::TLetters::Exact),
+              TStoredImageKey::Of(walked(base, c), TStoredImageKey::TLetters::Exact));
     base.Close();
 }
 

@@ -203,7 +203,8 @@ TEST_F(TfInfoBaseTest, WrittenAndReadBackEqualUnderTheStoredKeys)
     ASSERT_TRUE(raw.ReadFromBase(base, -1, "ZAKAZ_TF", keep));
     const int coll = base.OpenPath(-1, "ZAKAZ_TF\\COLUMNS\\DICT3_NAME", true, false);
     const TCfgDescriptor* d = base.GetHandleInfo(coll);
-    EXPECT_EQ(raw.Columns.GetItem(2)->RawData, QByteArray(reinterpret_cast<const char*>(d->Data.data()), d->Length));
+    EXPECT_EQ(raw.Columns.GetItem(2)->RawData,
+              TStoredImageKey::Of(QByteArrayView(d->Data.data(), d->Length), TStoredImageKey::TLetters::FoldLatin));
     base.CloseCollection(coll);
     EXPECT_FALSE(raw.ToolBar.GetItem(0)->RawData.isEmpty());
 }

@@ -264,16 +264,22 @@ TEST_F(QryTreeTest, ComparedTrees)
 
 // The byte pass: queries stored alike are skipped; a stamp of their own
 // keeps them in both trees without a differing node; a parameter block that
-// is a prefix of its counterpart's differs.
+// is a prefix of its counterpart's differs; a column whose formula differs
+// only in the case of Latin letters differs too.
 TEST_F(QryTreeTest, IdenticalQueriesByTheirStoredBytes)
 {
+    auto cased = [](const char* formula) {
+        auto q = MakeQuery(QStringLiteral("G"), QStringLiteral("CASE"));
+        q->Columns.GetItem(0)->Formula = QString::fromLatin1(formula);
+        return q;
+    };
     auto stamped = MakeQuery(QStringLiteral("G"), QStringLiteral("STAMP"));
     stamped->ChangedAt = QStringLiteral("02.02.2020 10:00:00");
     auto longer = MakeQuery(QStringLiteral("G"), QStringLiteral("LONGER"));
     longer->Params.GetItem(0)->Description += QStringLiteral(" и ещё");
     OpenQueries({MakeQuery(QStringLiteral("G"), QStringLiteral("SAME")), MakeQuery(QStringLiteral("G"), QStringLiteral("STAMP")),
-                 MakeQuery(QStringLiteral("G"), QStringLiteral("LONGER"))},
-                {MakeQuery(QStringLiteral("G"), QStringLiteral("SAME")), stamped, longer});
+                 MakeQuery(QStringLiteral("G"), QStringLiteral("LONGER")), cased("KOD*2")},
+                {MakeQuery(QStringLiteral("G"), QStringLiteral("SAME")), stamped, longer, cased("kod*2")});
     EXPECT_EQ(wb->SkipObjects, QStringList{"G.SAME"});
     Expand(QStringLiteral("G.STAMP"));
     EXPECT_EQ(NewNode(QStringLiteral("G.STAMP"))->State(), nsNone);

@@ -137,6 +137,9 @@ TEST(TfMasterImages, StoredImagesDecideIdentity)
         {"same", [](TTfInfo&) {}, true},
         {"Latin case", [](TTfInfo& f) { f.Columns.GetItem(3)->Formula = QStringLiteral("f1*2"); f.TblAlias = QStringLiteral("t_tf_a"); }, true},
         {"Cyrillic case", [](TTfInfo& f) { f.Caption = QStringLiteral("ФОРМА TF_A"); }, false},
+        {"a column's Cyrillic case", [](TTfInfo& f) { f.Columns.GetItem(1)->Caption = f.Columns.GetItem(1)->Caption.toUpper(); }, false},
+        {"a column's width", [](TTfInfo& f) { f.Columns.GetItem(2)->Width += 1; }, false},
+        {"the last column's formula", [](TTfInfo& f) { f.Columns.GetItem(f.Columns.Count() - 1)->Formula += QStringLiteral("+1"); }, false},
         {"one more column", [](TTfInfo& f) { f.Columns.Add()->FieldName = QStringLiteral("F9"); }, false},
         {"one total less", [](TTfInfo& f) { f.Totals.Delete(2); }, false},
         {"a further tree changed", [](TTfInfo& f) { f.Trees.GetItem(1)->CodeField = QStringLiteral("KOD"); }, false},
@@ -164,6 +167,7 @@ TEST(TfMasterImages, StoredImagesDecideIdentity)
         EXPECT_EQ(TTfMaster::StoredImagesEqual(ra, rb), c.equal) << c.name;
         ra.FreeRawCopies();
         EXPECT_TRUE(ra.RawTrees.empty()) << c.name;
+        EXPECT_TRUE(ra.Columns.GetItem(0)->RawData.isEmpty()) << c.name;
     }
 }
 
