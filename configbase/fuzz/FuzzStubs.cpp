@@ -4,6 +4,7 @@
 #include "configbase/ConfigBase.h"
 
 int ShowMessageBox(const QString&, const QString&, quint16) { return IDOK; }
+int ShowMessageBoxRequest(TMessageBoxRequest) { return IDOK; }
 
 QString ResolveDatFileName(const QString& name) { return name; }
 
