@@ -158,30 +158,28 @@ inline void WriteBase(const QString& path, uint8_t version, const QString& type,
 
 // The new version holds every object; the installed one lacks each
 // twentieth and differs in each twentieth but one.
-inline void WriteQueries(const QString& path, bool installed)
+template <class TInfo, class TFill>
+void WriteEveryTwentieth(const QString& path, const QString& kind, int count, bool installed, TFill fill)
 {
-    WriteBase(path, 10, QStringLiteral("QR"), [installed](TConfigBase& base) {
-        for (int n = 0; n < QueryFileCount; ++n) {
+    WriteBase(path, 10, kind, [&](TConfigBase& base) {
+        for (int n = 0; n < count; ++n) {
             if (installed && n % 20 == 0)
                 continue;
-            TQueryInfo q;
-            FillQuery(q, n, installed && n % 20 == 1);
-            q.SaveToBase(base);
+            TInfo info;
+            fill(info, n, installed && n % 20 == 1);
+            info.SaveToBase(base);
         }
     });
 }
 
+inline void WriteQueries(const QString& path, bool installed)
+{
+    WriteEveryTwentieth<TQueryInfo>(path, QStringLiteral("QR"), QueryFileCount, installed, FillQuery);
+}
+
 inline void WriteProcedures(const QString& path, bool installed)
 {
-    WriteBase(path, 10, QStringLiteral("BP"), [installed](TConfigBase& base) {
-        for (int n = 0; n < ProcedureCount; ++n) {
-            if (installed && n % 20 == 0)
-                continue;
-            TBPInfo p;
-            FillProcedure(p, n, installed && n % 20 == 1);
-            p.SaveToBase(base);
-        }
-    });
+    WriteEveryTwentieth<TBPInfo>(path, QStringLiteral("BP"), ProcedureCount, installed, FillProcedure);
 }
 
 // The new version differs in each twentieth form; the installed one lacks

@@ -105,6 +105,17 @@ protected:
         return text;
     }
 
+    // A scope of its own in the evaluator whose number "V" reads value.
+    void AddValueScope(const QString& name, double& value)
+    {
+        auto* scope = new TEvIdsBF(name, QString());
+        scope->Add(new TEvIdMem("V", "", evNumber, [&value](Calc_Value& r, TEvCallArgs&) -> Calc_Value& {
+            r.SetFloat(value);
+            return r;
+        }, QString()));
+        Ev.AddIds(scope, true, true);
+    }
+
     TFixedLocale Locale;
     TDocServices Services;
     TEvaluate Ev{QString(), 0, false};
@@ -242,12 +253,7 @@ TEST_F(DocFormulas, LabelIsPublishedAndReplaced)
 TEST_F(DocFormulas, LabelReachesTheScopeItIsWrittenInto)
 {
     double value = 0;
-    auto* record = new TEvIdsBF(QStringLiteral("REC"), QString());
-    record->Add(new TEvIdMem("V", "", evNumber, [&value](Calc_Value& r, TEvCallArgs&) -> Calc_Value& {
-        r.SetFloat(value);
-        return r;
-    }, QString()));
-    Ev.AddIds(record, true, true);
+    AddValueScope(QStringLiteral("REC"), value);
     const TPrtItem item(QStringLiteral("V"), QStringLiteral("K1"), QString(), QString());
     const auto write = [&](TEvIdsBF* scope, double x) {
         value = x;
@@ -284,12 +290,7 @@ TEST_F(DocFormulas, LabelReachesTheScopeItIsWrittenInto)
 TEST_F(DocFormulas, NumbersAgreeWithTheGeneralFormatters)
 {
     double value = 0;
-    auto* sweep = new TEvIdsBF(QStringLiteral("SWEEP"), QString());
-    sweep->Add(new TEvIdMem("V", "", evNumber, [&value](Calc_Value& r, TEvCallArgs&) -> Calc_Value& {
-        r.SetFloat(value);
-        return r;
-    }, QString()));
-    Ev.AddIds(sweep, true, true);
+    AddValueScope(QStringLiteral("SWEEP"), value);
     std::vector<double> values = {0.125,  0.375,  2.5,    -2.5,   0.005,     -0.005,   2.675, 1.005, -0.001,
                                   -0.0,   0.0,    1e14,   3.9e10, 4e10 + 0.5, 5e15,    1e20,  -1e22, 1234567.125,
                                   0.045,  99.995, 1e-7,   -1e-7,  0.49999999999999994, 0.5, 1.5,   2.5e-5};
