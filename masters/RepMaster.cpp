@@ -197,7 +197,7 @@ std::optional<bool> TRepMaster::LoadVersion(IMasterContext& wb, bool installed, 
             holder.Records = std::move(stored.Records);
             holder.HasRecords = true;
             holder.Described = false;
-        });
+        }, true);
     } else {
         std::vector<std::pair<TXRItemPtr, TXRInfo*>> reports;
         reports.reserve(side.Keep.size());

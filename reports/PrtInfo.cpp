@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -29,6 +30,10 @@ std::unique_ptr<TPrtPrinter>& PrinterSlot()
     static std::unique_ptr<TPrtPrinter> slot;
     return slot;
 }
+
+// Templates are read side by side, and each read refreshes the one printer
+// list they share.
+std::mutex g_printerLock;
 
 } // namespace
 
@@ -187,6 +192,7 @@ bool TPrtPrinter::ShowProperties(QWidget* owner, bool& landscape)
 
 TPrtPrinter& AppPrinter()
 {
+    const std::lock_guard<std::mutex> lock(g_printerLock);
     std::unique_ptr<TPrtPrinter>& slot = PrinterSlot();
     if (!slot) {
         slot = std::make_unique<TPrtPrinter>();
@@ -198,6 +204,7 @@ TPrtPrinter& AppPrinter()
 
 std::unique_ptr<TPrtPrinter> SetAppPrinter(std::unique_ptr<TPrtPrinter> printer)
 {
+    const std::lock_guard<std::mutex> lock(g_printerLock);
     std::unique_ptr<TPrtPrinter> old = std::move(PrinterSlot());
     PrinterSlot() = std::move(printer);
     return old;
@@ -245,7 +252,9 @@ void TPrtInfo::Assign(const TPrtInfo& source)
 void TPrtInfo::RefreshPrinters()
 {
     try {
-        for (const QString& name : Printer->SystemPrinters())
+        const QStringList system = Printer->SystemPrinters();
+        const std::lock_guard<std::mutex> lock(g_printerLock);
+        for (const QString& name : system)
             if (!Printer->Printers.contains(name, Qt::CaseInsensitive))
                 Printer->Printers << name;
     } catch (const Exception& e) {
@@ -321,6 +330,9 @@ void TPrtInfo::SaveToBase(TCustomConfigBase& base, int part)
 
 void TPrtInfo::LoadDefaults()
 {
+    // The store is made when missing: two reads side by side must not both make it.
+    static std::mutex defaultsLock;
+    const std::lock_guard<std::mutex> lock(defaultsLock);
     TConfigBase base;
     if (!base.Open(GetConfigDatName(), true, QString(), 0))
         return;

@@ -6,6 +6,7 @@
 #include "configbase/ConfigBase.h"
 #include "database/DatCatalogue.h"
 #include "database/DatFilePath.h"
+#include "reports/FRWrapper.h"
 #include "reports/RUtils.h"
 #include "reports/XRInfo.h"
 #include "tables/TblMan.h"
@@ -377,8 +378,13 @@ void TReportMan::LoadReportItems(const std::vector<std::pair<TXRItemPtr, TXRInfo
 {
     std::vector<TXRItemPtr> items;
     items.reserve(reports.size());
-    for (const auto& report : reports)
+    bool sideBySide = true;
+    for (const auto& report : reports) {
         items.push_back(report.first);
+        sideBySide = sideBySide && report.second->EditorMode;
+    }
+    // The engine bridge is made here, not by the first of several reads.
+    FRWrapper();
     ReadItems(items, [&](TCustomConfigBase& base, std::size_t i) {
         const TXRItemPtr& item = reports[i].first;
         TXRInfo& info = *reports[i].second;
@@ -386,11 +392,12 @@ void TReportMan::LoadReportItems(const std::vector<std::pair<TXRItemPtr, TXRInfo
         info.Item = item;
         info.PrtInfo.SettingsFile = FileOf(*item);
         info.PrtInfo.SettingsPath = item->Alias;
-    });
+    }, sideBySide);
 }
 
 void TReportMan::ReadItems(const std::vector<TXRItemPtr>& items,
-                           const std::function<void(TCustomConfigBase& base, std::size_t index)>& read)
+                           const std::function<void(TCustomConfigBase& base, std::size_t index)>& read,
+                           bool sideBySide)
 {
     // Opening a DAT file reads it whole: each file is opened once, its
     // entries read in the given order.
@@ -411,8 +418,13 @@ void TReportMan::ReadItems(const std::vector<TXRItemPtr>& items,
         TConfigBase base;
         if (!base.OpenReadOnly(true, files[f], false, kTypeCode, 0))
             throw EAbort();
-        for (std::size_t i : byFile[std::size_t(f)])
-            read(base, i);
+        const std::vector<std::size_t>& indexes = byFile[std::size_t(f)];
+        if (sideBySide)
+            ReadInParallel(base, files[f], indexes.size(),
+                           [&](TConfigBase& from, std::size_t k) { read(from, indexes[k]); });
+        else
+            for (std::size_t i : indexes)
+                read(base, i);
         base.Close();
     }
 }

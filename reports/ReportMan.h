@@ -110,13 +110,18 @@ public:
     // An unknown alias raises 13011.
     void LoadReport(const QString& alias, TXRInfo& info, bool keepRaw);
     void LoadReportItem(const TXRItemPtr& item, TXRInfo& info, bool keepRaw);
-    // Several reports read with one opening of each DAT file.
+    // Several reports read with one opening of each DAT file; side by side
+    // where every template is read in editor mode (no workplace settings
+    // are opened or made).
     void LoadReportItems(const std::vector<std::pair<TXRItemPtr, TXRInfo*>>& reports, bool keepRaw);
     // Opens the DAT file of each entry once, read-only, and calls read with it
     // for every entry stored there (the entry's index); a file that cannot be
-    // opened ends the read (EAbort).
+    // opened ends the read (EAbort). With sideBySide a file of many entries
+    // is read in parts at once (ReadInParallel): read must then not change
+    // what the read of another entry uses.
     void ReadItems(const std::vector<TXRItemPtr>& items,
-                   const std::function<void(TCustomConfigBase& base, std::size_t index)>& read);
+                   const std::function<void(TCustomConfigBase& base, std::size_t index)>& read,
+                   bool sideBySide = false);
     void SaveReport(TXRInfo& info);
     void DeleteReport(const TXRItemPtr& item, bool reload);
     bool CheckAlias(const TXRInfo& info);

@@ -177,46 +177,47 @@ std::unique_ptr<TEvaluate> TXRInfo::CompileFormula(TXRInfo& info, const QString&
 
 void TXRColumn::Prepare(TXRInfo& info, TDataSet* dataSet, const QString& sourceAlias)
 {
+    TXRColumnRun& r = Run();
     switch (SourceKind) {
     case 1:
-        Formula.reset();
-        FormulaConstants.reset();
+        r.Formula.reset();
+        r.FormulaConstants.reset();
         if (SumKind == 3 || ByColumns) {
             auto constants = std::make_unique<TEvConstMan>();
-            Formula = TXRInfo::CompileFormula(info, Expression, nullptr, nullptr, constants.get(), nullptr,
-                                              sourceAlias);
-            if (Formula)
-                FormulaConstants = std::move(constants);
+            r.Formula = TXRInfo::CompileFormula(info, Expression, nullptr, nullptr, constants.get(), nullptr,
+                                                sourceAlias);
+            if (r.Formula)
+                r.FormulaConstants = std::move(constants);
         } else {
-            Formula = TXRInfo::CompileFormula(info, Expression, dataSet, nullptr, nullptr, nullptr, sourceAlias);
+            r.Formula = TXRInfo::CompileFormula(info, Expression, dataSet, nullptr, nullptr, nullptr, sourceAlias);
         }
         break;
     case 2:
-        Lookup = std::make_unique<TXRColumnLookup>();
-        Lookup->Open(LookupTable, LookupFields, ValueType, dataSet, ResultField, KeyFields);
+        r.Lookup = std::make_unique<TXRColumnLookup>();
+        r.Lookup->Open(LookupTable, LookupFields, ValueType, dataSet, ResultField, KeyFields);
         break;
     case 0:
     case 3: {
         TField* field = dataSet ? dataSet->FindField(FieldName) : nullptr;
         if (!field)
             throw EXReportError(13015, FieldName);
-        SourceField = field;
+        r.SourceField = field;
         ValueType = uint8_t(ReportValueType(field->DataType()));
         if (SourceKind == 3) {
             ValueType = xvtText;
             const TTblField* described = info.TblInfo.FindField(FieldName);
-            ValueList = described ? described->ValueList : QString();
+            r.ValueList = described ? described->ValueList : QString();
         }
         break;
     }
     default:
         break;
     }
-    DisplayFormat = DisplayFormatOf(ValueType, Format, NegativeFormat, ZeroFormat);
-    Merged = 0;
+    r.DisplayFormat = DisplayFormatOf(ValueType, Format, NegativeFormat, ZeroFormat);
+    r.Merged = 0;
     if (RunningTotal) {
         if (ValueType == xvtNumber)
-            RunningSum = 0;
+            r.RunningSum = 0;
         else
             RunningTotal = false;
     }
@@ -225,88 +226,90 @@ void TXRColumn::Prepare(TXRInfo& info, TDataSet* dataSet, const QString& sourceA
 void TXRColumn::Unprepare()
 {
     Keys.Clear();
-    if (SourceKind == 2 && Lookup)
-        Lookup->Close();
+    if (SourceKind == 2 && m_run && m_run->Lookup)
+        m_run->Lookup->Close();
 }
 
 void TXRColumn::Evaluate(const TXRLineCounter& counter)
 {
+    TXRColumnRun& r = Run();
     if (!KeysMatch(Keys)) {
-        Raw = QVariant();
+        r.Raw = QVariant();
         return;
     }
     switch (SourceKind) {
     case 0:
-        Raw = !SourceField || SourceField->IsNull() ? VarNull() : SourceField->Value();
+        r.Raw = !r.SourceField || r.SourceField->IsNull() ? VarNull() : r.SourceField->Value();
         break;
     case 2:
-        if (Lookup)
-            Lookup->Lookup(Raw);
+        if (r.Lookup)
+            r.Lookup->Lookup(r.Raw);
         break;
     case 3: {
-        if (!SourceField)
+        if (!r.SourceField)
             break;
-        const QString wanted = SourceField->AsString() + u'\t';
-        const qsizetype found = ValueList.indexOf(wanted);
+        const QString wanted = r.SourceField->AsString() + u'\t';
+        const qsizetype found = r.ValueList.indexOf(wanted);
         if (found < 0)
             break;
         const qsizetype start = found + wanted.size();
         qsizetype end = start;
-        while (end < ValueList.size() && ValueList[end] != u'\r' && ValueList[end] != u'\n')
+        while (end < r.ValueList.size() && r.ValueList[end] != u'\r' && r.ValueList[end] != u'\n')
             ++end;
-        Raw = ValueList.mid(start, end - start);
+        r.Raw = r.ValueList.mid(start, end - start);
         break;
     }
     case 1:
         if (LineNumbers)
-            Raw = int(NumberPerTable ? counter.Lines - counter.NumberingBase + 1 : counter.Lines + 1);
-        else if (Formula) {
-            Calculate(*Formula);
-            Raw = ResultAs(*Formula, ValueType);
+            r.Raw = int(NumberPerTable ? counter.Lines - counter.NumberingBase + 1 : counter.Lines + 1);
+        else if (r.Formula) {
+            Calculate(*r.Formula);
+            r.Raw = ResultAs(*r.Formula, ValueType);
         } else
-            Raw = QVariant();
+            r.Raw = QVariant();
         break;
     default:
         break;
     }
-    if (RunningTotal && !VarIsNull(Raw))
-        RunningSum += VarToDouble(Raw);
+    if (RunningTotal && !VarIsNull(r.Raw))
+        r.RunningSum += VarToDouble(r.Raw);
 }
 
 void TXRColumn::UpdateText(bool merge)
 {
-    if (VarIsNull(Raw) || (ValueType == xvtDate && VarIsEmpty(Raw))) {
+    TXRColumnRun& r = Run();
+    if (VarIsNull(r.Raw) || (ValueType == xvtDate && VarIsEmpty(r.Raw))) {
         if (!merge) {
             Cell.Text.clear();
             Cell.Value = TMValue();
-            Merged = 0;
+            r.Merged = 0;
         }
         return;
     }
     const bool firstValue = !merge || (SumKind == 0 && Cell.Value.IsEmpty());
     switch (ValueType) {
     case xvtNumber: {
-        const double value = VarToDouble(Raw);
+        const double value = VarToDouble(r.Raw);
         if (!merge || SumKind != 0)
-            Merged = value;
+            r.Merged = value;
         else
-            Merged += value;
-        const double shown = Round ? RoundValue(Merged, Decimals) : Merged;
-        Cell.Text = FormatReportNumber(DisplayFormat, shown);
+            r.Merged += value;
+        const double shown = Round ? RoundValue(r.Merged, Decimals) : r.Merged;
+        Cell.Text = FormatReportNumber(r.DisplayFormat, shown);
         Cell.Value = LineNumbers ? TMValue(int(std::trunc(shown))) : TMValue(shown);
         break;
     }
     case xvtText:
         if (firstValue || Cell.Value.GetType() != vtText)
-            ValueToCell(Cell, Raw, ValueType, DisplayFormat, false, 0);
+            ValueToCell(Cell, r.Raw, ValueType, r.DisplayFormat, false, 0);
         break;
     case xvtDate:
         if (firstValue || Cell.Value.GetType() != vtDate)
-            ValueToCell(Cell, Raw, ValueType, DisplayFormat, false, 0);
+            ValueToCell(Cell, r.Raw, ValueType, r.DisplayFormat, false, 0);
         break;
     case xvtLogical:
         if (!merge || Cell.Value.GetType() != vtLogical)
-            ValueToCell(Cell, Raw, ValueType, DisplayFormat, false, 0);
+            ValueToCell(Cell, r.Raw, ValueType, r.DisplayFormat, false, 0);
         break;
     default:
         break;
@@ -345,7 +348,7 @@ void TXRTotalItem::Prepare(TXRInfo& info, TDataSet* dataSet, TXRGroup* level, co
     }
     DisplayFormat = DisplayFormatOf(ValueType, Format, NegativeFormat, ZeroFormat);
     if (Source == 0 && ValueType == xvtNumber && DisplayFormat == QStringLiteral(";;") && FirstColumn)
-        DisplayFormat = FirstColumn->DisplayFormat;
+        DisplayFormat = FirstColumn->Run().DisplayFormat;
     if ((Method == 0 || Method == 2 || Method == 3) && ValueType != xvtNumber) {
         const TXRTotalLine* line = Line();
         throw EXReportError(13014, QStringList{Name, line ? line->Name : QString(),
@@ -356,7 +359,7 @@ void TXRTotalItem::Prepare(TXRInfo& info, TDataSet* dataSet, TXRGroup* level, co
 void TXRTotalItem::Evaluate()
 {
     if (Source == 0) {
-        Value = FirstColumn ? FirstColumn->Raw : QVariant();
+        Value = FirstColumn ? FirstColumn->Run().Raw : QVariant();
         return;
     }
     if (!Formula) {

@@ -29,7 +29,17 @@ void CopyColumnKeys(TXColumnKeys& target, const TXColumnKeys& source)
 // ---------------------------------------------------------------------------
 // Columns
 
+TXRColumnRun::TXRColumnRun() = default;
+TXRColumnRun::~TXRColumnRun() = default;
+
 TXRColumn::TXRColumn() = default;
+
+TXRColumnRun& TXRColumn::Run()
+{
+    if (!m_run)
+        m_run = std::make_unique<TXRColumnRun>();
+    return *m_run;
+}
 
 TXRColumn::~TXRColumn()
 {
@@ -145,12 +155,17 @@ void TXRColumn::SetAlignment(int value)
 
 void TXRColumn::SetData(const void* bytes, int length)
 {
-    m_data.Set(bytes, length);
+    if (!m_data) {
+        if (length <= 0)
+            return;
+        m_data = std::make_unique<TXRDataValue>();
+    }
+    m_data->Set(bytes, length);
 }
 
 int TXRColumn::GetData(void* buffer, int maxLength) const
 {
-    return m_data.Get(buffer, maxLength);
+    return m_data ? m_data->Get(buffer, maxLength) : 0;
 }
 
 void TXRColumn::LinkTotalItem(TXRTotalItem* item)
@@ -662,7 +677,7 @@ void TXRHeaderItem::LoadFromBase(TCustomConfigBase& base, int parentPart, bool k
         TXRColumn* column = withSubItems ? nullptr : GetColumn();
         if (coll.IsValid()) {
             if (keepRaw)
-                RawData = ReadRawCollection(base, coll.Get());
+                RawData = TStoredImageKey::Of(ReadRawCollection(base, coll.Get()), TStoredImageKey::TLetters::Exact);
             TCfgProps p(base, coll.Get());
             p.Str(10, Description);
             p.Str(20, Caption);

@@ -9,6 +9,7 @@
 // same name holding them.
 #include "common/KList.h"
 #include "common/MValue.h"
+#include "configbase/StoredImageKey.h"
 #include "reports/RUtils.h"
 #include "reports/XRCell.h"
 #include "reports/XRCollection.h"
@@ -69,6 +70,24 @@ constexpr uint8_t xvtDate = 2;
 constexpr uint8_t xvtLogical = 3;
 constexpr uint8_t xvtUnknown = 255;
 
+// What a column holds while a report is built: the compiled formula with its
+// constants, the lookup, the bound source field, the decoded field's value
+// list, the display format, the raw value (Empty or Null variants included),
+// the merged number and the running sum.
+struct TXRColumnRun {
+    TXRColumnRun();
+    ~TXRColumnRun();
+    std::unique_ptr<TEvaluate> Formula;
+    std::unique_ptr<TEvConstMan> FormulaConstants;
+    std::unique_ptr<TXRColumnLookup> Lookup;
+    TField* SourceField = nullptr;
+    QString ValueList;
+    QString DisplayFormat;
+    QVariant Raw;
+    double Merged = 0;
+    double RunningSum = 0;
+};
+
 // One report column; it lives in the column collection and belongs to its leaf.
 class TXRColumn : public TXRCollectionItem {
 public:
@@ -112,20 +131,11 @@ public:
     bool ByColumns = false;        // 1098
     QString OfficialNumber;        // 1001
 
-    // Build state: the compiled formula with its constants, the lookup, the
-    // bound source field, the decoded field's value list, the display format,
-    // the raw value (Empty or Null variants included), the merged number and
-    // the running sum; and the cell of the line being assembled or read.
-    std::unique_ptr<TEvaluate> Formula;
-    std::unique_ptr<TEvConstMan> FormulaConstants;
-    std::unique_ptr<TXRColumnLookup> Lookup;
-    TField* SourceField = nullptr;
-    QString ValueList;
-    QString DisplayFormat;
-    QVariant Raw;
-    double Merged = 0;
-    double RunningSum = 0;
+    // The cell of the line being assembled or read.
     TXRCell Cell;
+
+    // The build state, made by the first build step that asks for it.
+    TXRColumnRun& Run();
 
     // Build operations: the formula, lookup or field bound to the data set;
     // the raw value of the current source record; the cell from the raw
@@ -141,7 +151,8 @@ public:
     {
         Cell.Clear();
         m_overrideUnset = true;
-        m_data.Clear();
+        if (m_data)
+            m_data->Clear();
     }
     bool AlignmentSet() const { return !m_overrideUnset; }
 
@@ -157,7 +168,7 @@ public:
     void SetData(const void* bytes, int length);
     // The bytes copied: all, or at most maxLength when that is not negative.
     int GetData(void* buffer, int maxLength) const;
-    int DataLength() const { return m_data.Length(); }
+    int DataLength() const { return m_data ? m_data->Length() : 0; }
 
     // The total items that cover the column; they are freed with it.
     void LinkTotalItem(TXRTotalItem* item);
@@ -177,7 +188,10 @@ private:
     bool m_overrideUnset = true;
     std::unique_ptr<std::vector<TXRTotalItem*>> m_totalItems;
     std::vector<TXRTotalItem*> m_referrers;
-    TXRDataValue m_data;
+    // Both only while a report is built: the columns of the templates a
+    // catalogue reads (tens of thousands) never need them.
+    std::unique_ptr<TXRColumnRun> m_run;
+    std::unique_ptr<TXRDataValue> m_data;
 };
 
 class TXRColumns : public TXRCollection<TXRColumn> {
@@ -258,7 +272,8 @@ public:
     void* TreeNode = nullptr;
     // Layout values of the report view (line count, measured sizes, ...).
     std::array<int32_t, 11> Layout{};
-    QByteArray RawData;
+    // The stored collection, for the identity test of two templates.
+    TStoredImageKey RawData;
 
     TXRHeaderLevel* Level() const { return static_cast<TXRHeaderLevel*>(Collection()); }
     TXRHeaderItem* GetParent() const;

@@ -20,7 +20,13 @@ TSystemPrinters::~TSystemPrinters() = default;
 
 QStringList TSystemPrinters::Printers()
 {
-    return QPrinterInfo::availablePrinterNames();
+    // Reads of templates side by side ask at once: one of them asks the system.
+    const std::lock_guard<std::mutex> lock(m_listLock);
+    if (!m_listAge.isValid() || m_listAge.hasExpired(1000)) {
+        m_list = QPrinterInfo::availablePrinterNames();
+        m_listAge.start();
+    }
+    return m_list;
 }
 
 QString TSystemPrinters::DefaultPrinter()

@@ -5,9 +5,12 @@
 // printer and the QFontDialog chooses fonts.
 #include "reports/PrtInfo.h"
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <mutex>
 
 class QPrinter;
 
@@ -30,6 +33,15 @@ public:
 
 protected:
     std::unique_ptr<QPrinter> m_device;
+
+private:
+    // Every report template read refreshes the printer list; asking the
+    // print system (a round trip to its server) for each of hundreds of
+    // templates cost more than reading them. A list asked for within a
+    // second of the last answer is that answer.
+    std::mutex m_listLock;
+    QStringList m_list;
+    QElapsedTimer m_listAge;
 };
 
 void RegisterReportWindows();

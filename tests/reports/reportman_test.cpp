@@ -289,4 +289,67 @@ TEST_F(ReportManTest, CheckAliasTexts)
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(ReportManTest, ManyTemplatesReadSideBySideAsOneByOne)
+{
+    // Enough templates in one file for it to be read in parts at once, each
+    // with a heading column and printer settings of its own; the system lists
+    // a printer the application's list lacks.
+    const int count = 600;
+    const QString file = MakeDat("many.dat", QStringLiteral("RE"), 50);
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Open(file, false, QString(), 0));
+        for (int n = 0; n < count; ++n) {
+            TXRInfo info;
+            info.EditorMode = 1;
+            info.Alias = QStringLiteral("R%1").arg(n, 3, 10, QLatin1Char('0'));
+            info.Caption = QStringLiteral("Отчет %1").arg(n);
+            info.TableAlias = QStringLiteral("ORDERS");
+            TXRHeaderItem* cell = info.HeaderRoot()->AddSubItem();
+            cell->Name = QStringLiteral("C");
+            cell->Description = QString::number(n);
+            cell->GetColumn()->FieldName = QStringLiteral("F%1").arg(n);
+            info.PrtInfo.LeftMargin = n;
+            info.SaveToBase(base, -1);
+        }
+        base.Close();
+    }
+    man.SetMainFile(file, 50);
+    printer->System = {QStringLiteral("PDF")};
+    AppPrinter();
+    printer->System = {QStringLiteral("PDF"), QStringLiteral("LASER")};
+
+    std::vector<std::unique_ptr<TXRInfo>> together;
+    std::vector<std::pair<TXRItemPtr, TXRInfo*>> reports;
+    for (int i = 0; i < man.GetItems().Count(); ++i) {
+        together.push_back(std::make_unique<TXRInfo>());
+        together.back()->EditorMode = 1;
+        reports.emplace_back(man.GetItems().GetItem(i), together.back().get());
+    }
+    ASSERT_EQ(reports.size(), std::size_t(count));
+    man.LoadReportItems(reports, true);
+
+    for (int n = 0; n < count; ++n) {
+        SCOPED_TRACE(n);
+        TXRInfo alone;
+        alone.EditorMode = 1;
+        man.LoadReportItem(reports[std::size_t(n)].first, alone, true);
+        const TXRInfo& read = *together[std::size_t(n)];
+        EXPECT_EQ(read.Alias, QStringLiteral("R%1").arg(n, 3, 10, QLatin1Char('0')));
+        EXPECT_EQ(read.Caption, alone.Caption);
+        EXPECT_EQ(read.RawData, alone.RawData);
+        EXPECT_EQ(read.Item, reports[std::size_t(n)].first);
+        EXPECT_EQ(read.PrtInfo.LeftMargin, n);
+        const TXRHeaderItem* cell = read.FindItem(QStringLiteral("C"));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->Description, QString::number(n));
+        EXPECT_EQ(cell->RawData, alone.FindItem(QStringLiteral("C"))->RawData);
+        ASSERT_NE(cell->Column, nullptr);
+        EXPECT_EQ(cell->Column->FieldName, QStringLiteral("F%1").arg(n));
+    }
+    // Every read refreshed the one list: the new printer is in it once.
+    EXPECT_EQ(AppPrinter().Printers, (QStringList{QStringLiteral("PDF"), QStringLiteral("LASER")}));
+    EXPECT_TRUE(boxes.empty());
+}
+
 } // namespace
