@@ -47,11 +47,10 @@ void RaiseDatNotOpened(const QString& file, const QString& typeCode)
 }
 
 void ReadInParallel(TConfigBase& base, const QString& file, std::size_t count,
-                  const std::function<void(TConfigBase&, std::size_t)>& read)
+                  const std::function<void(TConfigBase&, std::size_t)>& read, std::size_t perPart)
 {
-    // A part is worth opening from a few hundred descriptions on. A base in
-    // database tables is read where its connection lives.
-    constexpr std::size_t perPart = 250;
+    // A base in database tables is read where its connection lives.
+    perPart = std::max<std::size_t>(perPart, 1);
     const std::size_t parts = std::min(count / perPart, std::size_t(ParallelThreads()));
     auto* store = dynamic_cast<TConfigBaseFile*>(base.GetStore());
     // Every part reads the one image of the file that the base reads.

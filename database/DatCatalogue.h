@@ -37,9 +37,10 @@ QString AddDatFileLine(QStringList& lines, const QString& file, int priority);
 // through a read-only base of its own over the one image of the file that
 // the base reads (a file changed on disk meanwhile is refused), with the
 // boxes and failure of RunInParallel (common/Parallel.h). read must not
-// change what another i reads.
+// change what another i reads. A part is worth opening from perPart
+// descriptions on: a few hundred small ones, fewer large ones.
 void ReadInParallel(TConfigBase& base, const QString& file, std::size_t count,
-                  const std::function<void(TConfigBase&, std::size_t)>& read);
+                  const std::function<void(TConfigBase&, std::size_t)>& read, std::size_t perPart = 250);
 // "Описание '<name>' содержится одновременно в дат-файлах <file> и <chosen file>".
 QString DuplicateDescriptionLine(const QString& fullName, const QString& file, const QString& chosenFile);
 

@@ -419,9 +419,11 @@ void TReportMan::ReadItems(const std::vector<TXRItemPtr>& items,
         if (!base.OpenReadOnly(true, files[f], false, kTypeCode, 0))
             throw EAbort();
         const std::vector<std::size_t>& indexes = byFile[std::size_t(f)];
+        // A template is a tree of tens of collections: a part is worth it
+        // from a few dozen on.
         if (sideBySide)
-            ReadInParallel(base, files[f], indexes.size(),
-                           [&](TConfigBase& from, std::size_t k) { read(from, indexes[k]); });
+            ReadInParallel(
+                base, files[f], indexes.size(), [&](TConfigBase& from, std::size_t k) { read(from, indexes[k]); }, 25);
         else
             for (std::size_t i : indexes)
                 read(base, i);

@@ -257,7 +257,7 @@ void TUpgradeTree::Renumber(TUpgradeNode* parent, int from)
 
 void TUpgradeTree::SetLevels(TUpgradeNode* node, int level)
 {
-    node->m_level = level;
+    node->m_level = int16_t(level);
     for (TUpgradeNode* c : node->m_children)
         SetLevels(c, level + 1);
 }
@@ -279,7 +279,7 @@ TUpgradeNode* TUpgradeTree::InsertChild(TUpgradeNode* parent, int position, cons
     node->m_data = data;
     node->m_parent = parent;
     node->m_tree = this;
-    node->m_level = parent ? parent->m_level + 1 : 0;
+    node->m_level = int16_t(parent ? parent->m_level + 1 : 0);
     if (Notifying())
         m_observer->BeginInsert(parent, position, position);
     s.insert(s.begin() + position, node);

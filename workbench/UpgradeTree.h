@@ -13,7 +13,7 @@
 #include <vector>
 
 // State picture of a node.
-enum NodeState : int {
+enum NodeState : int8_t {
     nsNone = -1,
     nsNew = 1,
     nsDiff = 2,
@@ -84,16 +84,16 @@ private:
     }
     void BuildChildren() const;
     TUpgradeNode* NextAfterSubtree() const;
+    // Packed: a full catalogue's trees hold hundreds of thousands of nodes.
     QString m_text;
     TObjectHandle m_data;
     TUpgradeNode* m_parent = nullptr;
     TUpgradeTree* m_tree = nullptr;
-    int m_level = 0;
     int m_index = 0;
-    // Beside the flags, so that the typed data costs a node no room.
+    int16_t m_level = 0;
     NodeState m_state = nsNone;
-    bool m_expanded = false;
-    bool m_pending = false;
+    bool m_expanded : 1 = false;
+    bool m_pending : 1 = false;
     // Owned by the tree, which keeps its nodes in blocks of its own.
     std::vector<TUpgradeNode*> m_children;
 };
