@@ -4,6 +4,7 @@
 // MemoryFill.h, and InstallMemoryFillHook(), which main() calls first thing.
 // A second inclusion in the same program fails to link, as it should.
 #include "common/MemoryFill.h"
+#include "common/ThreadHeap.h"
 
 #include <malloc.h>
 
@@ -15,6 +16,7 @@ void InstallMemoryFillHook()
     // runs on; grown 32 MB at a time they cost address space only, as pages
     // are given memory when first written.
     mallopt(M_TOP_PAD, 32 << 20);
+    AdviseLargePagesForFirstHeap();
     EnableMemoryFill();
 }
 

@@ -54,6 +54,9 @@ void RunInParallel(int count, const std::function<void(int)>& part)
 {
     if (count <= 0)
         return;
+    // The calling thread's part grows the first heap: marked as it stands
+    // now, and again for what the read made it.
+    AdviseLargePagesForFirstHeap();
     std::vector<TPartResult> results(static_cast<size_t>(count));
     std::atomic<int> next{0};
     auto work = [&] {
@@ -73,6 +76,7 @@ void RunInParallel(int count, const std::function<void(int)>& part)
     work();
     for (std::thread& t : threads)
         t.join();
+    AdviseLargePagesForFirstHeap();
     for (TPartResult& r : results) {
         for (const TMessageBoxRequest& box : r.Boxes)
             ShowMessageBoxRequest(box);

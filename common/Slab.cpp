@@ -1,16 +1,16 @@
 #include "common/Slab.h"
 
+#include "common/ThreadHeap.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
 
-#include <sys/mman.h>
-
 namespace {
 
-constexpr std::size_t ChunkSize = std::size_t(2) << 20;  // one large page
+constexpr std::size_t ChunkSize = LargePageSize;
 constexpr std::size_t ChunkHead = 64;
 constexpr std::size_t Largest = ChunkSize / 8;
 
@@ -26,26 +26,15 @@ std::atomic<long> g_mapped{0};
 void Drop(TChunk* chunk, long count = 1)
 {
     if (chunk->Live.fetch_sub(count, std::memory_order_acq_rel) == count) {
-        ::munmap(chunk, ChunkSize);
+        UnmapLargePage(chunk);
         g_mapped.fetch_sub(1, std::memory_order_relaxed);
     }
 }
 
 TChunk* MapChunk()
 {
-    // Twice the size, cut down to one aligned chunk: an object finds its
-    // chunk by masking its address.
-    void* p = ::mmap(nullptr, 2 * ChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(p);
-    const std::uintptr_t aligned = (start + ChunkSize - 1) & ~(ChunkSize - 1);
-    if (aligned > start)
-        ::munmap(p, aligned - start);
-    if (aligned + ChunkSize < start + 2 * ChunkSize)
-        ::munmap(reinterpret_cast<void*>(aligned + ChunkSize), start + 2 * ChunkSize - aligned - ChunkSize);
-    ::madvise(reinterpret_cast<void*>(aligned), ChunkSize, MADV_HUGEPAGE);
-    auto* chunk = new (reinterpret_cast<void*>(aligned)) TChunk{};
+    // Aligned to its size: an object finds its chunk by masking its address.
+    auto* chunk = new (MapLargePage()) TChunk{};
     chunk->Live.store(1, std::memory_order_relaxed);
     g_mapped.fetch_add(1, std::memory_order_relaxed);
     return chunk;

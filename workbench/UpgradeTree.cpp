@@ -1,10 +1,11 @@
 #include "workbench/UpgradeTree.h"
 
+#include "common/ThreadHeap.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 
-#include <sys/mman.h>
 
 void TUpgradeNode::BuildChildren() const
 {
@@ -139,15 +140,19 @@ void TUpgradeTree::ReleaseAllNodes()
         FreeSubtree(n, false);
     m_roots.clear();
     m_freeNodes.clear();
-    for (const TNodeBlock& b : m_blocks)
-        std::free(b.Nodes);
+    for (const TNodeBlock& b : m_blocks) {
+        if (b.Mapped)
+            UnmapLargePage(b.Nodes);
+        else
+            std::free(b.Nodes);
+    }
     m_blocks.clear();
     m_blockUsed = 0;
 }
 
 namespace {
 
-constexpr std::size_t HugePage = std::size_t(2) << 20;
+constexpr std::size_t HugePage = LargePageSize;
 constexpr std::size_t FirstBlockNodes = 256;
 
 } // namespace
@@ -164,16 +169,13 @@ TUpgradeNode* TUpgradeTree::NewNode()
         std::size_t bytes = m_blocks.empty() ? FirstBlockNodes * sizeof(TUpgradeNode)
                                              : std::min(m_blocks.back().Capacity * sizeof(TUpgradeNode) * 2, HugePage);
         void* raw = nullptr;
-        if (bytes == HugePage) {
-            raw = std::aligned_alloc(HugePage, HugePage);
-            if (raw)
-                madvise(raw, HugePage, MADV_HUGEPAGE);
-        } else {
+        if (bytes == HugePage)
+            raw = MapLargePage();
+        else
             raw = std::malloc(bytes);
-        }
         if (!raw)
             throw std::bad_alloc();
-        m_blocks.push_back({static_cast<TUpgradeNode*>(raw), bytes / sizeof(TUpgradeNode)});
+        m_blocks.push_back({static_cast<TUpgradeNode*>(raw), bytes / sizeof(TUpgradeNode), bytes == HugePage});
         m_blockUsed = 0;
     }
     return new (m_blocks.back().Nodes + m_blockUsed++) TUpgradeNode();

@@ -208,6 +208,7 @@ private:
     struct TNodeBlock {
         TUpgradeNode* Nodes = nullptr;
         std::size_t Capacity = 0;
+        bool Mapped = false;  // a large page of its own, else from malloc
     };
     std::vector<TNodeBlock> m_blocks;
     std::size_t m_blockUsed = 0;

@@ -1,8 +1,11 @@
 // The malloc heap of a thread marked for large pages: the mapping that holds
 // the thread's blocks carries the mark afterwards on a helper thread (an
 // arena's own heap); the first thread's heap (the program break's) is left
-// unmarked.
+// unmarked by that, and marked as it stands by a call of its own and where a
+// read side by side ends.
 #include "common/ThreadHeap.h"
+
+#include "common/Parallel.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -68,6 +72,41 @@ TEST(ThreadHeapTest, AHelperThreadsHeapIsMarkedTheFirstThreadsIsNot)
     AdviseLargePagesForThreadHeap();
     EXPECT_EQ(MarkedForLargePages(block), before);
     std::free(block);
+}
+
+TEST(ThreadHeapTest, TheFirstThreadsHeapIsMarkedAsItStandsAndAgainAfterAReadSideBySide)
+{
+    if (OtherAllocator)
+        GTEST_SKIP() << "the sanitizer's allocator has heaps of its own";
+    void* before = std::malloc(64);
+    AdviseLargePagesForFirstHeap();
+    EXPECT_TRUE(MarkedForLargePages(before));
+    // A part on the calling thread grows the heap well past its room: the
+    // growth is marked once the read is over.
+    std::vector<void*> grown;
+    RunInParallel(1, [&](int) {
+        for (int i = 0; i < 2000; ++i)
+            grown.push_back(std::malloc(16 * 1024));
+    });
+    EXPECT_TRUE(MarkedForLargePages(grown.front()));
+    EXPECT_TRUE(MarkedForLargePages(grown.back()));
+    for (void* block : grown)
+        std::free(block);
+    std::free(before);
+}
+
+TEST(ThreadHeapTest, ALargePageOfItsOwnIsAlignedMarkedAndGivenBack)
+{
+    void* page = MapLargePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(page) % LargePageSize, 0u);
+    auto* bytes = static_cast<unsigned char*>(page);
+    bytes[0] = 1;
+    bytes[LargePageSize - 1] = 2;
+    EXPECT_TRUE(MarkedForLargePages(page));
+    EXPECT_TRUE(MarkedForLargePages(bytes + LargePageSize - 1));
+    UnmapLargePage(page);
+    EXPECT_FALSE(MarkedForLargePages(page));
 }
 
 } // namespace
