@@ -1,6 +1,7 @@
 #include "configbase/CfgRecordIO.h"
 #include "configbase/StoredText.h"
 #include "configbase/ConfigBaseFile.h"
+#include "configbase/DatBlockFormat.h"
 
 #include <QtEndian>
 
@@ -320,7 +321,16 @@ void TCfgProps::ReadPlain(const TCfgPlainRead* reads, size_t count)
         } else if (r.Kind == TPlainKind::Stored) {
             auto* text = static_cast<TStoredText*>(r.Member);
             if (s.Type == cptStr) {
-                text->SetStored(value, s.Size > 0 ? size_t(s.Size - 1) : 0);
+                const size_t size = s.Size > 0 ? size_t(s.Size - 1) : 0;
+                // Bytes of a collection as read lie in the file's image:
+                // the text keeps their place instead of a copy.
+                const bool inImage = size > 0 && d->Image && !(d->Flags & cdfChanged);
+                const Dat::TChainPlace place =
+                    inImage ? Dat::ChainPlace(s.Pos + s.HeaderSize, d->ImageBlockSize) : Dat::TChainPlace{-1, 0};
+                if (place.Index >= 0 && place.Index < int64_t(d->Blocks.size()))
+                    text->SetStored(d->Image, d->ImageBlockSize, d->Blocks[size_t(place.Index)], place.Offset, size);
+                else
+                    text->SetStored(value, size);
             } else {
                 QString shown;
                 if (DatValueString(s.Type, value, s.Size, shown))

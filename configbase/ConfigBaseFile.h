@@ -59,6 +59,10 @@ struct TCfgPropStart {
     int32_t Size = 0;  // value size
 };
 
+namespace Dat {
+class TImage;
+}
+
 struct TCfgDescriptor {
     uint16_t Flags = 0;
     uint8_t Kind = cdkPart;
@@ -85,6 +89,11 @@ struct TCfgDescriptor {
     // By number, where in Starts the property lies; only entries whose bit
     // is set in Present mean anything, so a load never clears it.
     std::vector<uint16_t> Slot;
+    // The image of the file every block of the chain was read from, with
+    // its block size: while Data is as read (not changed), its bytes lie
+    // there as well, and a text read needs no copy of its own.
+    std::shared_ptr<const Dat::TImage> Image;
+    int32_t ImageBlockSize = 0;
 
     bool InUse() const { return Flags & cdfInUse; }
 };
@@ -115,10 +124,6 @@ struct TDatVersion {
     int64_t Changed = 0;
     bool operator==(const TDatVersion&) const = default;
 };
-
-namespace Dat {
-class TImage;
-}
 
 // Fault injection for tests: called before every change that goes to disk
 // (a write, a flush, a truncation, a rename or a deletion of a DAT file, its

@@ -21,6 +21,20 @@ inline int64_t BlocksFor(int64_t length, int blockSize)
     return n < 1 ? 1 : n;
 }
 
+// Where byte pos of an object's data lies along its chain: the block's place
+// in chain order and the offset in that block.
+struct TChainPlace {
+    int64_t Index;
+    int Offset;
+};
+inline TChainPlace ChainPlace(int64_t pos, int blockSize)
+{
+    if (pos < blockSize - 8)
+        return {0, int(pos + 8)};
+    const int64_t rest = pos - (blockSize - 8);
+    return {1 + rest / (blockSize - 2), int(2 + rest % (blockSize - 2))};
+}
+
 constexpr uint32_t OwnerFree = 0x10001;   // on the free list
 constexpr uint32_t OwnerTaken = 0x10002;  // allocated, not yet part of a written object
 

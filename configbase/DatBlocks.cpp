@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -207,11 +208,19 @@ void TConfigBaseFile::ReadChain(uint16_t firstBlock, TCfgDescriptor& d)
     const QString incomplete = QStringLiteral("Объект загружен неполностью.");
     const QString badLength = QStringLiteral("Неверная длина блока.");
     const uint8_t* buf = nullptr;
+    d.Image.reset();
+    // Whether every block came from the file's image (not from a block
+    // changed here or a run read ahead).
+    const auto imageStart = m_image ? reinterpret_cast<uintptr_t>(m_image->Data()) : 0;
+    const auto imageEnd = m_image ? imageStart + uintptr_t(m_image->Length()) : 0;
+    bool fromImage = m_image != nullptr;
 
     auto readBlock = [&](uint16_t block) {
         if (block > Header.LastBlock || int64_t(block) + 1 > FileBlocks(int64_t(block) + 1))
             FileError(incomplete);
         buf = BlockData(block);
+        const auto at = reinterpret_cast<uintptr_t>(buf);
+        fromImage = fromImage && at >= imageStart && at + uintptr_t(b) <= imageEnd;
     };
 
     readBlock(firstBlock);
@@ -255,6 +264,10 @@ void TConfigBaseFile::ReadChain(uint16_t firstBlock, TCfgDescriptor& d)
         MarkOwner(block, owner);
     d.Length = length;
     d.BlockCount = int32_t(d.Blocks.size());
+    if (fromImage) {
+        d.Image = m_image;
+        d.ImageBlockSize = b;
+    }
 }
 
 void TConfigBaseFile::WriteObject(TCfgDescriptor& d)
@@ -304,4 +317,5 @@ void TConfigBaseFile::WriteObject(TCfgDescriptor& d)
         WriteAt(int64_t(d.Blocks[i]) * b, buf, size_t(b));
     }
     d.Flags &= uint16_t(~cdfChanged);
+    d.Image.reset();  // Data is what was written now
 }

@@ -60,7 +60,6 @@ void DecodeInto(QString& out, const uint8_t* bytes, size_t size)
         out.clear();  // a null text: resizing one would allocate
         return;
     }
-    const TCp1251Table& t = Cp1251();
     // A text of its own is reused; a new one is made to the exact size:
     // growing an empty one rounds its block up to a power of two, a third
     // more memory on average for every text a catalogue holds.
@@ -68,7 +67,12 @@ void DecodeInto(QString& out, const uint8_t* bytes, size_t size)
         out.resize(qsizetype(size));
     else
         out = QString(qsizetype(size), Qt::Uninitialized);
-    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    DecodeTo(reinterpret_cast<char16_t*>(out.data()), bytes, size);
+}
+
+void DecodeTo(char16_t* dst, const uint8_t* bytes, size_t size)
+{
+    const TCp1251Table& t = Cp1251();
     size_t i = 0;
 #if defined(__SSE2__)
     // Stored texts are mostly ASCII, which maps to itself: sixteen bytes

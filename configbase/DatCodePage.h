@@ -11,6 +11,8 @@ namespace Dat {
 
 // Decodes into the given text, reusing its storage.
 void DecodeInto(QString& out, const uint8_t* bytes, size_t size);
+// Decodes into size characters from dst on.
+void DecodeTo(char16_t* dst, const uint8_t* bytes, size_t size);
 // Encodes into the given buffer, reusing its storage; characters outside the
 // code page become "?". The text ends at a zero character.
 void EncodeInto(std::string& out, QStringView text);

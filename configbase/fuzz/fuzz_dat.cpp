@@ -11,8 +11,10 @@
 //
 // With DAT_FUZZ_MAKE_SEEDS=<folder> it writes a small seed corpus there and
 // ends.
+#include "configbase/CfgRecordIO.h"
 #include "configbase/ConfigBaseFile.h"
 #include "configbase/DatJournal.h"
+#include "configbase/StoredText.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +81,13 @@ void WalkCollection(TConfigBaseFile& base, int coll)
         base.ReadString(coll, rec.Number, text);
         base.ReadBinary(coll, rec.Number, buffer, sizeof buffer);
         base.GetBinarySize(coll, rec.Number);
+        // A stored text kept where the file's image holds it reads as the
+        // plain read of the same property.
+        TStoredText stored;
+        const TCfgPlainRead read{rec.Number, TCfgPlainRead::TKind::Stored, &stored};
+        TCfgProps(base, coll).ReadPlain(&read, 1);
+        if (base.ReadString(coll, rec.Number, text) && stored.ToString() != text)
+            abort();
     }
 }
 
@@ -243,6 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TConfigBaseFile base;
         Quietly([&] {
             if (base.Open(path, false, QString(), 0)) {
+                base.ShareWholeFile();
                 int objects = 0;
                 WalkPart(base, -1, objects);
             }

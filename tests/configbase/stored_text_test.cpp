@@ -5,6 +5,11 @@
 
 #include "configbase/CfgRecord.h"
 #include "configbase/StoredText.h"
+#include "platform/CodePage.h"
+
+#include <QFile>
+
+#include <functional>
 
 namespace {
 
@@ -120,6 +125,193 @@ TEST_F(StoredTextTest, EqualWhenTheTextsAre)
     TStoredText replaced = stored.Text;
     replaced = QStringLiteral("новый");
     EXPECT_EQ(replaced.ToString(), QStringLiteral("новый"));
+}
+
+// Texts read from the image of a whole file keep their place in it instead
+// of a copy: they must read, compare and outlive the file as a copy would.
+const QString kLongText = [] {
+    QString t;
+    for (int i = 0; i < 12; ++i)
+        t += QStringLiteral("    Строка %1: A%1 = B%1 + «ё»\r\n").arg(i);
+    return t;
+}();
+
+class StoredTextInImageTest : public FacadeFixture {
+protected:
+    // Small blocks, so that a text runs over several of them.
+    static constexpr int kBlock = 128;
+
+    void WriteFile(const QString& name, const std::function<void(TConfigBaseFile&)>& fill)
+    {
+        TConfigBaseFile file;
+        ASSERT_TRUE(file.Create(Path(name), kBlock));
+        fill(file);
+        file.Close();
+    }
+    static void WriteTexts(TConfigBaseFile& file, const QString& path, const QStringList& texts)
+    {
+        const int c = file.OpenPath(-1, path, true, true);
+        for (int n = 0; n < texts.size(); ++n)
+            file.WriteString(c, n + 1, texts[n]);
+        file.CloseCollection(c);
+    }
+    // Property n of the collection as a stored text, read where the base
+    // reads its whole file; the plain read beside it.
+    static TStoredText ReadText(TConfigBaseFile& file, const QString& path, int n, QString* plain = nullptr,
+                                bool fromImage = true)
+    {
+        const int c = file.OpenPath(-1, path, true, false);
+        if (fromImage)
+            EXPECT_NE(file.GetHandleInfo(c)->Image, nullptr) << qPrintable(path) << " was not read from the image";
+        TStoredText text;
+        {
+            TCfgProps p(file, c);
+            const TCfgPlainRead read{n, TCfgPlainRead::TKind::Stored, &text};
+            p.ReadPlain(&read, 1);
+        }
+        if (plain)
+            file.ReadString(c, n, *plain);
+        file.CloseCollection(c);
+        return text;
+    }
+    bool OpenWhole(TConfigBaseFile& file, const QString& name)
+    {
+        return file.Open(Path(name), false, QString(), 0) && file.ShareWholeFile();
+    }
+};
+
+TEST_F(StoredTextInImageTest, ReadsTheTextWhereverItStartsInTheChain)
+{
+    // A text after a lead of every length up to past two blocks starts at
+    // every offset of the first blocks, their ends included.
+    constexpr int kLeads = 2 * kBlock + 8;
+    WriteFile("A.DAT", [](TConfigBaseFile& f) {
+        for (int lead = 0; lead <= kLeads; ++lead)
+            WriteTexts(f, QStringLiteral("L\\C%1").arg(lead), {QString(lead, QLatin1Char('x')), kLongText});
+    });
+    TConfigBaseFile file;
+    ASSERT_TRUE(OpenWhole(file, "A.DAT"));
+    for (int lead = 0; lead <= kLeads; ++lead) {
+        QString plain;
+        const TStoredText text = ReadText(file, QStringLiteral("L\\C%1").arg(lead), 2, &plain);
+        ASSERT_EQ(text.ToString(), kLongText) << "lead " << lead;
+        ASSERT_EQ(plain, kLongText) << "lead " << lead;
+    }
+    file.Close();
+}
+
+TEST_F(StoredTextInImageTest, ComparesAndCopiesAcrossTwoFiles)
+{
+    QString sameLength = kLongText;
+    sameLength[sameLength.size() - 3] = QLatin1Char('#');  // in the last block
+    QString firstBlock = kLongText;
+    firstBlock[0] = QLatin1Char('#');
+    WriteFile("A.DAT", [&](TConfigBaseFile& f) { WriteTexts(f, QStringLiteral("P\\PROP"), {kLongText, QString()}); });
+    // The same text at another place of its chain in the other file.
+    WriteFile("B.DAT", [&](TConfigBaseFile& f) {
+        WriteTexts(f, QStringLiteral("P\\PROP"), {QStringLiteral("lead"), kLongText, sameLength, firstBlock,
+                                                  kLongText.chopped(1), QString()});
+    });
+    TConfigBaseFile a, b;
+    ASSERT_TRUE(OpenWhole(a, "A.DAT"));
+    ASSERT_TRUE(OpenWhole(b, "B.DAT"));
+    const TStoredText text = ReadText(a, QStringLiteral("P\\PROP"), 1);
+    const TStoredText empty = ReadText(a, QStringLiteral("P\\PROP"), 2);
+    const TStoredText same = ReadText(b, QStringLiteral("P\\PROP"), 2);
+    const TStoredText lastDiffers = ReadText(b, QStringLiteral("P\\PROP"), 3);
+    const TStoredText firstDiffers = ReadText(b, QStringLiteral("P\\PROP"), 4);
+    const TStoredText shorter = ReadText(b, QStringLiteral("P\\PROP"), 5);
+    const TStoredText otherEmpty = ReadText(b, QStringLiteral("P\\PROP"), 6);
+    a.Close();
+    b.Close();
+    const TStoredText copy = text;
+    TStoredText assigned;
+    assigned = same;
+    TStoredText copied;
+    copied.SetStored(reinterpret_cast<const uint8_t*>(ToCp1251(kLongText).constData()), size_t(kLongText.size()));
+    struct {
+        const char* What;
+        TStoredText A, B;
+        bool Equal;
+    } cases[] = {
+        {"the same text in two files", text, same, true},
+        {"a copy", text, copy, true},
+        {"an assigned copy of the other file's", text, assigned, true},
+        {"bytes copied out", text, copied, true},
+        {"bytes copied out, the other way", copied, same, true},
+        {"set by the program", text, TStoredText(kLongText), true},
+        {"differs in the last block", text, lastDiffers, false},
+        {"differs in the first block", text, firstDiffers, false},
+        {"differs from a copy", lastDiffers, copied, false},
+        {"one character shorter", text, shorter, false},
+        {"empty in both", empty, otherEmpty, true},
+        {"empty and set empty", empty, TStoredText(QString()), true},
+        {"empty and a text", empty, text, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.A == c.B, c.Equal) << c.What;
+        EXPECT_EQ(c.B == c.A, c.Equal) << c.What;
+        EXPECT_EQ(c.A.ToString() == c.B.ToString(), c.Equal) << c.What;
+    }
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_TRUE(empty.ToString().isNull());
+    EXPECT_EQ(lastDiffers.ToString(), sameLength);
+    EXPECT_EQ(shorter.ToString(), kLongText.chopped(1));
+
+    // Set by the program, the text is the one given.
+    TStoredText replaced = text;
+    replaced = QStringLiteral("новый");
+    EXPECT_EQ(replaced.ToString(), QStringLiteral("новый"));
+    EXPECT_FALSE(replaced == text);
+    EXPECT_EQ(text.ToString(), kLongText);
+}
+
+TEST_F(StoredTextInImageTest, StaysTheTextLoadedWhenTheFileChanges)
+{
+    const QString other = QString(kLongText).replace(QLatin1Char('A'), QLatin1Char('Z'));
+    WriteFile("A.DAT", [&](TConfigBaseFile& f) { WriteTexts(f, QStringLiteral("P\\PROP"), {kLongText}); });
+    TConfigBaseFile file;
+    ASSERT_TRUE(OpenWhole(file, "A.DAT"));
+    const TStoredText text = ReadText(file, QStringLiteral("P\\PROP"), 1);
+    file.Close();
+
+    // Rewritten in place by another writer, then gone.
+    TConfigBaseFile writer;
+    ASSERT_TRUE(writer.Open(Path("A.DAT"), false, QString(), 0));
+    WriteTexts(writer, QStringLiteral("P\\PROP"), {other});
+    writer.Close();
+    ASSERT_TRUE(OpenWhole(file, "A.DAT"));
+    EXPECT_EQ(ReadText(file, QStringLiteral("P\\PROP"), 1).ToString(), other);
+    file.Close();
+    EXPECT_EQ(text.ToString(), kLongText);
+    ASSERT_TRUE(QFile::remove(Path("A.DAT")));
+    EXPECT_EQ(text.ToString(), kLongText);
+    EXPECT_TRUE(text == TStoredText(kLongText));
+}
+
+TEST_F(StoredTextInImageTest, ACollectionChangedHereReadsItsOwnBytes)
+{
+    WriteFile("A.DAT", [&](TConfigBaseFile& f) { WriteTexts(f, QStringLiteral("P\\PROP"), {kLongText, kLongText}); });
+    TConfigBaseFile file;
+    ASSERT_TRUE(OpenWhole(file, "A.DAT"));
+    const int c = file.OpenPath(-1, QStringLiteral("P\\PROP"), true, false);
+    ASSERT_NE(file.GetHandleInfo(c)->Image, nullptr);
+    file.WriteString(c, 1, QStringLiteral("короче"));
+    TStoredText first, second;
+    {
+        TCfgProps p(file, c);
+        const TCfgPlainRead reads[] = {{1, TCfgPlainRead::TKind::Stored, &first},
+                                       {2, TCfgPlainRead::TKind::Stored, &second}};
+        p.ReadPlain(reads, 2);
+    }
+    file.CloseCollection(c);
+    EXPECT_EQ(first.ToString(), QStringLiteral("короче"));
+    EXPECT_EQ(second.ToString(), kLongText);
+    // Written and read again: the new bytes, not the image's.
+    EXPECT_EQ(ReadText(file, QStringLiteral("P\\PROP"), 1, nullptr, false).ToString(), QStringLiteral("короче"));
+    EXPECT_EQ(ReadText(file, QStringLiteral("P\\PROP"), 2, nullptr, false).ToString(), kLongText);
+    file.Close();
+    EXPECT_EQ(second.ToString(), kLongText);
 }
 
 }  // namespace
