@@ -324,7 +324,7 @@ void TCfgProps::ReadPlain(const TCfgPlainRead* reads, size_t count)
                 const size_t size = s.Size > 0 ? size_t(s.Size - 1) : 0;
                 // Bytes of a collection as read lie in the file's image:
                 // the text keeps their place instead of a copy.
-                const bool inImage = size > 0 && d->Image && !(d->Flags & cdfChanged);
+                const bool inImage = size > 0 && d->FromImage && d->Image && !(d->Flags & cdfChanged);
                 const Dat::TChainPlace place =
                     inImage ? Dat::ChainPlace(s.Pos + s.HeaderSize, d->ImageBlockSize) : Dat::TChainPlace{-1, 0};
                 if (place.Index >= 0 && place.Index < int64_t(d->Blocks.size()))

@@ -163,7 +163,7 @@ void TConfigBaseFile::ReleaseDescriptor(int handle)
     d.Repeats = false;
     d.Present = {};
     d.Indexed = false;
-    d.Image.reset();
+    d.FromImage = false;
 }
 
 void TConfigBaseFile::BadHandle()

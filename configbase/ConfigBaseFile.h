@@ -89,9 +89,12 @@ struct TCfgDescriptor {
     // By number, where in Starts the property lies; only entries whose bit
     // is set in Present mean anything, so a load never clears it.
     std::vector<uint16_t> Slot;
-    // The image of the file every block of the chain was read from, with
-    // its block size: while Data is as read (not changed), its bytes lie
-    // there as well, and a text read needs no copy of its own.
+    // Whether every block of the chain was read from Image, the image of the
+    // file, with its block size: while Data is as read (not changed), its
+    // bytes lie there as well, and a text read needs no copy of its own.
+    // The image stays with the descriptor from load to load (no count taken
+    // per object by threads that read one image) until the file closes.
+    bool FromImage = false;
     std::shared_ptr<const Dat::TImage> Image;
     int32_t ImageBlockSize = 0;
 

@@ -208,7 +208,7 @@ void TConfigBaseFile::ReadChain(uint16_t firstBlock, TCfgDescriptor& d)
     const QString incomplete = QStringLiteral("Объект загружен неполностью.");
     const QString badLength = QStringLiteral("Неверная длина блока.");
     const uint8_t* buf = nullptr;
-    d.Image.reset();
+    d.FromImage = false;
     // Whether every block came from the file's image (not from a block
     // changed here or a run read ahead).
     const auto imageStart = m_image ? reinterpret_cast<uintptr_t>(m_image->Data()) : 0;
@@ -265,8 +265,10 @@ void TConfigBaseFile::ReadChain(uint16_t firstBlock, TCfgDescriptor& d)
     d.Length = length;
     d.BlockCount = int32_t(d.Blocks.size());
     if (fromImage) {
-        d.Image = m_image;
+        if (d.Image != m_image)
+            d.Image = m_image;
         d.ImageBlockSize = b;
+        d.FromImage = true;
     }
 }
 
@@ -317,5 +319,5 @@ void TConfigBaseFile::WriteObject(TCfgDescriptor& d)
         WriteAt(int64_t(d.Blocks[i]) * b, buf, size_t(b));
     }
     d.Flags &= uint16_t(~cdfChanged);
-    d.Image.reset();  // Data is what was written now
+    d.FromImage = false;  // Data is what was written now
 }

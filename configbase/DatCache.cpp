@@ -392,5 +392,9 @@ void TConfigBaseFile::CloseFile()
     LeaveFile();
     m_cacheStart = m_cacheSize = 0;
     m_image.reset();
+    for (TCfgDescriptor& d : Descriptors) {
+        d.FromImage = false;
+        d.Image.reset();
+    }
     m_version = TDatVersion();
 }

@@ -162,7 +162,7 @@ protected:
     {
         const int c = file.OpenPath(-1, path, true, false);
         if (fromImage)
-            EXPECT_NE(file.GetHandleInfo(c)->Image, nullptr) << qPrintable(path) << " was not read from the image";
+            EXPECT_TRUE(file.GetHandleInfo(c)->FromImage) << qPrintable(path) << " was not read from the image";
         TStoredText text;
         {
             TCfgProps p(file, c);
@@ -295,7 +295,7 @@ TEST_F(StoredTextInImageTest, ACollectionChangedHereReadsItsOwnBytes)
     TConfigBaseFile file;
     ASSERT_TRUE(OpenWhole(file, "A.DAT"));
     const int c = file.OpenPath(-1, QStringLiteral("P\\PROP"), true, false);
-    ASSERT_NE(file.GetHandleInfo(c)->Image, nullptr);
+    ASSERT_TRUE(file.GetHandleInfo(c)->FromImage);
     file.WriteString(c, 1, QStringLiteral("короче"));
     TStoredText first, second;
     {
