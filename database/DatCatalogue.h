@@ -153,13 +153,13 @@ protected:
     void ReadEntries(TConfigBase& base, const QString& file, int priority, TGroupWalk walk, Read read)
     {
         const std::vector<TGroupedName> names = ListGroupedItems(base, walk);
-        std::vector<TPtr> items;
-        items.reserve(names.size());
-        for (const TGroupedName& name : names) {
-            items.push_back(NewEntry(file, priority, base.IsReadOnly()));
-            items.back()->FullName = name.FullName();
-        }
+        // Each entry is made where it is read: the reading threads' heaps
+        // take large pages, the first thread's is given memory page by page.
+        std::vector<TPtr> items(names.size());
+        const bool readOnly = base.IsReadOnly();
         ReadInParallel(base, file, names.size(), [&](TConfigBase& from, std::size_t i) {
+            items[i] = NewEntry(file, priority, readOnly);
+            items[i]->FullName = names[i].FullName();
             read(from, *items[i]->Info, names[i].Group, names[i].Alias);
         });
         m_all.insert(m_all.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
