@@ -253,3 +253,48 @@ TEST_F(BPMasterTest, FailuresChangeNothing)
     ASSERT_TRUE(QFile::rename(aside, curPath));
     EXPECT_EQ(FileBytes(curPath), before);
 }
+
+// A catalogue large enough to be read side by side keeps its texts where the
+// file's image holds them: they compare across the two files as texts, and
+// a text carried over is written whole, while the installed texts read
+// before stay as they were loaded.
+TEST_F(BPMasterTest, TextsOfACatalogueReadSideBySide)
+{
+    constexpr int kCount = 600;
+    auto text = [](int n, const QString& last) {
+        QString t;
+        for (int i = 0; i < 40; ++i)
+            t += QStringLiteral("    A%1 = B%1 + %2\r\n").arg(i).arg(n);
+        return t + last;
+    };
+    std::vector<TProcPtr> fresh, installed;
+    for (int n = 0; n < kCount; ++n) {
+        const QString group = QStringLiteral("G%1").arg(n % 7);
+        const QString alias = QStringLiteral("P%1").arg(n);
+        fresh.push_back(MakeProcedure(group, alias, text(n, QStringLiteral("end"))));
+        // Every fiftieth differs in its last line, every fiftieth but one in
+        // trailing blanks alone.
+        const QString last = n % 50 == 0 ? QStringLiteral("end 2") : n % 50 == 1 ? QStringLiteral("end   ") : QStringLiteral("end");
+        installed.push_back(MakeProcedure(group, alias, text(n, last)));
+    }
+    OpenProcedures(fresh, installed);
+    auto textNode = [](const QString& name) { return name + QStringLiteral("/Текст процедуры"); };
+    for (int n = 0; n < kCount; ++n) {
+        const QString name = QStringLiteral("G%1.P%2").arg(n % 7).arg(n);
+        ASSERT_TRUE(NewNode(textNode(name))) << qPrintable(name);
+        EXPECT_EQ(NewNode(textNode(name))->State(), n % 50 == 0 ? nsDiff : nsNone) << qPrintable(name);
+    }
+    const TBPInfo* before = CurNode(QStringLiteral("G0.P350"))->Data().As<TBPInfo>();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->Text, text(350, QStringLiteral("end 2")));
+
+    ASSERT_TRUE(wb->ReplaceNode(NewNode(textNode(QStringLiteral("G0.P0"))), true, true));
+    EXPECT_EQ(InstalledProcedure(QStringLiteral("G0.P0"))->Text, text(0, QStringLiteral("end")));
+    EXPECT_EQ(NewNode(textNode(QStringLiteral("G0.P0")))->State(), nsNone);
+    // Read before the file changed: as loaded, in memory and in the file.
+    EXPECT_EQ(before->Text, text(350, QStringLiteral("end 2")));
+    EXPECT_EQ(InstalledProcedure(QStringLiteral("G0.P350"))->Text, text(350, QStringLiteral("end 2")));
+    ASSERT_TRUE(wb->ReplaceNode(NewNode(textNode(QStringLiteral("G0.P350"))), true, true));
+    EXPECT_EQ(InstalledProcedure(QStringLiteral("G0.P350"))->Text, text(350, QStringLiteral("end")));
+    EXPECT_EQ(InstalledProcedure(QStringLiteral("G0.P0"))->Text, text(0, QStringLiteral("end")));
+}
