@@ -677,7 +677,7 @@ void TXRHeaderItem::LoadFromBase(TCustomConfigBase& base, int parentPart, bool k
         TXRColumn* column = withSubItems ? nullptr : GetColumn();
         if (coll.IsValid()) {
             if (keepRaw)
-                RawData = TStoredImageKey::Of(ReadRawCollection(base, coll.Get()), TStoredImageKey::TLetters::Exact);
+                RawData = ReadCollectionKey(base, coll.Get(), TStoredImageKey::TLetters::Exact);
             TCfgProps p(base, coll.Get());
             p.Str(10, Description);
             p.Str(20, Caption);

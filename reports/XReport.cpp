@@ -2,6 +2,7 @@
 
 #include "common/MessageBox.h"
 #include "common/MiscUtils.h"
+#include "common/ThreadHeap.h"
 #include "evaluator/Evaluate.h"
 #include "platform/Exception.h"
 #include "platform/db/DataSet.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_set>
 #include <vector>
 
@@ -139,7 +141,7 @@ void WidenCopy(const uint8_t* text, qsizetype length, char16_t* out)
 }
 
 // The largest chunks that blocks are cut from.
-constexpr size_t kLargestChunk = size_t(2) << 20;
+constexpr size_t kLargestChunk = LargePageSize;
 
 // Largest chunks that freed stores leave for the next report. Fresh memory
 // is costly to fault in (the kernel zeroes it first), and reports are built
@@ -160,12 +162,14 @@ public:
                 return chunk;
             }
         }
-        auto* chunk = static_cast<uint8_t*>(std::aligned_alloc(kLargestChunk, kLargestChunk));
-        if (!chunk)
+        // A page of its own: a heap block aligned to its size would leave
+        // the cut-off parts in the heap, each holding a large page.
+        uint8_t* chunk = nullptr;
+        try {
+            chunk = static_cast<uint8_t*>(MapLargePage());
+        } catch (const std::bad_alloc&) {
             return nullptr;
-#ifdef MADV_HUGEPAGE
-        madvise(chunk, kLargestChunk, MADV_HUGEPAGE);
-#endif
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         m_issued.insert(chunk);
         return chunk;
@@ -179,7 +183,7 @@ public:
             return false;
         if (m_kept.size() >= Most) {
             m_issued.erase(chunk);
-            std::free(chunk);
+            UnmapLargePage(chunk);
             return true;
         }
 #ifdef MADV_FREE
