@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "OwnWorkFolder.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const TOwnWorkFolder work;
+    if (!work.Entered)
+        return 2;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Обновление"));
     QApplication::setOrganizationName(QStringLiteral("Talvek"));

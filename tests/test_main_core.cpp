@@ -2,10 +2,15 @@
 // show a window, so every request for an answer takes its default.
 #include <gtest/gtest.h>
 
+#include "OwnWorkFolder.h"
+
 #include <QCoreApplication>
 
 int main(int argc, char** argv)
 {
+    const TOwnWorkFolder work;
+    if (!work.Entered)
+        return 2;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Обновление"));
     QCoreApplication::setOrganizationName(QStringLiteral("Talvek"));
