@@ -1,0 +1,22 @@
+#pragma once
+// The one action of each command of the program's registry: every menu,
+// tool panel, context menu and window key shows that same action, so a
+// change of the command's state reaches all of them at once. The action
+// lives as long as the command.
+#include <QString>
+
+class QAbstractButton;
+class QAction;
+class QWidget;
+
+// Null for a command that is not registered.
+QAction* CommandAction(const QString& id);
+// Adds the command's action to a menu, a tool panel or a window (for its
+// key); null, adding nothing, for a command that is not registered.
+QAction* AddCommand(QWidget* place, const QString& id);
+// A push button of a command panel: its caption stays its own, its
+// enabled and visible state follow the command, as does its tool tip while
+// the command states a hint; a click runs the command.
+void BindCommandButton(QAbstractButton* button, const QString& id);
+// Runs a command as its places do: an error is shown, an abort says nothing.
+void RunCommandShowingErrors(const QString& id);
