@@ -9,6 +9,7 @@
 #include "app/ServiceCommands.h"
 #include "workbench/ToolServices.h"
 #include "commonwin/About.h"
+#include "commonwin/CommandActions.h"
 #include "commonwin/Help.h"
 #include "common/MessageBox.h"
 
@@ -21,11 +22,27 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
-namespace {
+TRegistrations MainFormCommands()
+{
+    return ProgramCommands().RegisterAll({
+        CommandDef(MainCmd::Exit, QStringLiteral("Выход")),
+        CommandDef(MainCmd::Config, QStringLiteral("Конфигурация")),
+        CommandDef(MainCmd::PacketOp, QStringLiteral("Массовые операции")),
+        CommandDef(MainCmd::DbAdmin, QStringLiteral("Администратор БД")),
+        CommandDef(MainCmd::Contents, QStringLiteral("Содержание")),
+        CommandDef(MainCmd::About, QStringLiteral("О программе")),
+    });
+}
 
-const char* const TagProperty = "tag";
+void RegisterMainFormCommands()
+{
+    TStartupTokens<&MainFormCommands>::Register();
+}
 
-} // namespace
+void ReleaseMainFormCommands()
+{
+    TStartupTokens<&MainFormCommands>::Release();
+}
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
@@ -47,33 +64,30 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(m_workspace);
     statusBar()->setSizeGripEnabled(true);
 
+    m_commands.SetHandler(MainCmd::Exit, [this] { miExitClick(); });
+    m_commands.SetHandler(MainCmd::Config, [this] { miConfigClick(); });
+    m_commands.SetHandler(MainCmd::PacketOp, [this] { miPacketOpClick(1); });
+    m_commands.SetHandler(MainCmd::DbAdmin, [this] { miPacketOpClick(2); });
+    m_commands.SetHandler(MainCmd::Contents, [this] { miContentsClick(); });
+    m_commands.SetHandler(MainCmd::About, [this] { miAboutClick(); });
+    m_commandsBound = ProgramCommands().Bind(m_commands);
+
     QMenu* upgrade = menuBar()->addMenu(QStringLiteral("Обновление"));
     AddMasterItems(upgrade);
-    AddItem(upgrade, QStringLiteral("Выход"), "miExit", &TMainForm::miExitClick);
+    AddCommand(upgrade, MainCmd::Exit);
 
     QMenu* service = menuBar()->addMenu(QStringLiteral("Сервис"));
-    AddItem(service, QStringLiteral("Конфигурация"), "miConfig", &TMainForm::miConfigClick);
-    AddItem(service, QStringLiteral("Массовые операции"), "miPacketOp", &TMainForm::miPacketOpClick, 1);
-    AddItem(service, QStringLiteral("Администратор БД"), "miDbAdmin", &TMainForm::miPacketOpClick, 2);
+    for (const QString& id : {MainCmd::Config, MainCmd::PacketOp, MainCmd::DbAdmin})
+        AddCommand(service, id);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("?"));
-    AddItem(help, QStringLiteral("Содержание"), "miContents", &TMainForm::miContentsClick);
-    AddItem(help, QStringLiteral("О программе"), "miAbout", &TMainForm::miAboutClick);
-
+    AddCommand(help, MainCmd::Contents);
+    AddCommand(help, MainCmd::About);
 
     resize(775, 431);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     FormCreate();
-}
-
-QAction* TMainForm::AddItem(QMenu* menu, const QString& caption, const char* name, void (TMainForm::*slot)(), int tag)
-{
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setProperty(TagProperty, tag);
-    connect(action, &QAction::triggered, this, slot);
-    return action;
 }
 
 void TMainForm::AddMasterItems(QMenu* menu)
@@ -83,21 +97,19 @@ void TMainForm::AddMasterItems(QMenu* menu)
         if (previous && previous->MenuGroup != kind->MenuGroup)
             menu->addSeparator();
         previous = kind;
-        QAction* action = menu->addAction(kind->Caption);
-        action->setObjectName(kind->MenuName);
-        action->setProperty(TagProperty, 0);
-        const MasterKind id = kind->Id;
-        connect(action, &QAction::triggered, this, [id] { RunMasterEntry(id); });
+        AddCommand(menu, KindCommandId(*kind));
     }
     if (previous)
         menu->addSeparator();
 }
 
-QAction* TMainForm::FindAction(const QString& caption) const
+QAction* TMainForm::FindAction(const QString& id) const
 {
-    for (QAction* action : findChildren<QAction*>())
-        if (action->text() == caption)
-            return action;
+    for (QAction* title : menuBar()->actions())
+        if (title->menu())
+            for (QAction* action : title->menu()->actions())
+                if (action->objectName() == id)
+                    return action;
     return nullptr;
 }
 
@@ -147,10 +159,8 @@ void TMainForm::miConfigClick()
     }
 }
 
-void TMainForm::miPacketOpClick()
+void TMainForm::miPacketOpClick(int tag)
 {
-    const QObject* s = sender();
-    const int tag = s ? s->property(TagProperty).toInt() : 1;
     RunPacketOperation(this, tag, m_tag);
 }
 

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/MainForm.h"
 #include "app/MainFormCfgDBdef.h"
 
 #include "admin/AdminServices.h"
@@ -55,6 +56,7 @@
 #include "tables/TableServices.h"
 #include "tables/XTableServices.h"
 #include "workbench/CfgUpgrade.h"
+#include "workbench/WorkbenchCommands.h"
 
 // Start-up, after DisableWindowGhosting:
 //   memory-fill hook; help file name; the evaluator's base-function and
@@ -62,8 +64,8 @@
 //   common places; the DAT container's name list; the query catalogues over
 //   "trigger.dat" and "proc.dat"; the per-database extras (with the
 //   session's aliases, its login dialog and the logon memory); the
-//   main-connection record; the tool's settings; the event log's writing
-//   switch (off).
+//   main-connection record; the tool's settings; the commands of the main
+//   window and the workbench; the event log's writing switch (off).
 TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
 {
     return {
@@ -125,6 +127,9 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Logon memory", DATABASE_CONNECT_SAVE::CreateLogonMap},
         {"Main connection", CreateMainConnection},
         {"UpgradeSettings", CreateUpgradeSettings},
+        // Commands before the kinds, whose menu commands join them.
+        {"Main window commands", RegisterMainFormCommands},
+        {"Workbench commands", RegisterWorkbenchCommands},
         {"Masters", RegisterMasters},
         {"Event log off", SwitchOffEventLog},
     };
@@ -137,6 +142,8 @@ TProgramSteps ShutdownSteps()
     return {
         {"UpgradeSettings", FreeUpgradeSettings},
         {"Masters", ReleaseMasters},
+        {"Workbench commands", ReleaseWorkbenchCommands},
+        {"Main window commands", ReleaseMainFormCommands},
         {"Print launch", ReleasePrintLaunch},
         {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},

@@ -26,12 +26,6 @@ struct TKeyQueue {
     void push_back(const T& item) { Items.push_back(item); }
 };
 
-void SetPair(TCommandState& button, TCommandState& item, bool enabled)
-{
-    button.Enabled = enabled;
-    item.Enabled = enabled;
-}
-
 bool UpgradeSettingsUseExternal()
 {
     return UpgradeSettings() && UpgradeSettings()->UseExternalComparer &&
@@ -57,16 +51,16 @@ void TWorkbench::UpdateCounters()
     DiffCount.Text = QString::number(diff);
 
     if (fresh == 0 && diff == 0) {
-        SetPair(CmdAdd, MenuAdd, false);
-        SetPair(CmdReplace, MenuReplace, false);
-        SetPair(CmdMerge, MenuMerge, false);
-        SetPair(CmdRaise, MenuRaise, false);
-        MenuAddReplace.Enabled = false;
+        Commands.SetEnabled(WbCmd::Add, false);
+        Commands.SetEnabled(WbCmd::Replace, false);
+        Commands.SetEnabled(WbCmd::Merge, false);
+        Commands.SetEnabled(WbCmd::Raise, false);
+        Commands.SetEnabled(WbCmd::AddReplace, false);
     }
     if (fresh + diff == all)
-        CmdHideIdentical.Enabled = false;
+        Commands.SetEnabled(WbCmd::HideIdentical, false);
     else
-        CmdHideIdentical.Enabled = !KindTraits(Kind).FixedOrder;
+        Commands.SetEnabled(WbCmd::HideIdentical, !KindTraits(Kind).FixedOrder);
 
     NewFreshCaption.Color = fresh != 0 ? QColor(Qt::blue) : QColor(Qt::black);
     CurFreshCaption.Color = curNew != 0 ? QColor(Qt::blue) : QColor(Qt::black);
@@ -74,36 +68,36 @@ void TWorkbench::UpdateCounters()
     DiffCaption.Bold = diff == 0;
 
     if (tvNew->IsEmpty() && tvCur->IsEmpty())
-        CmdDiffObject.Enabled = false;
+        Commands.SetEnabled(WbCmd::DiffObject, false);
     emit Changed();
 }
 
 void TWorkbench::UpdateCommandState(TUpgradeNode* n)
 {
     auto disableChanges = [this] {
-        SetPair(CmdAdd, MenuAdd, false);
+        Commands.SetEnabled(WbCmd::Add, false);
         EnableMove(false);
-        SetPair(CmdReplace, MenuReplace, false);
-        SetPair(CmdMerge, MenuMerge, false);
-        SetPair(CmdDelete, MenuDelete, false);
-        SetPair(CmdRaise, MenuRaise, false);
-        MenuAddReplace.Enabled = false;
+        Commands.SetEnabled(WbCmd::Replace, false);
+        Commands.SetEnabled(WbCmd::Merge, false);
+        Commands.SetEnabled(WbCmd::Delete, false);
+        Commands.SetEnabled(WbCmd::Raise, false);
+        Commands.SetEnabled(WbCmd::AddReplace, false);
     };
     if (!n) {
         disableChanges();
-        CmdExternal.Visible = false;
+        Commands.SetVisible(WbCmd::External, false);
         emit Changed();
         return;
     }
 
     const bool showExternal = KindTraits(Kind).ComparerExtension && UpgradeSettingsUseExternal();
     if (showExternal) {
-        CmdExternal.Visible = true;
-        CmdExternal.Hint = ExternalComparerHint();
-        CmdExternal.Enabled = n->State() != nsNew && n->Parent() && n->Parent()->State() != nsNew &&
-                             !n->HasChildren() && IsExternalTextNode(n);
+        Commands.SetVisible(WbCmd::External, true);
+        Commands.SetHint(WbCmd::External, ExternalComparerHint());
+        Commands.SetEnabled(WbCmd::External, n->State() != nsNew && n->Parent() && n->Parent()->State() != nsNew &&
+                                                 !n->HasChildren() && IsExternalTextNode(n));
     } else {
-        CmdExternal.Visible = false;
+        Commands.SetVisible(WbCmd::External, false);
     }
 
     const bool isNew = n->State() == nsNew;
@@ -113,11 +107,11 @@ void TWorkbench::UpdateCommandState(TUpgradeNode* n)
     TCompareServices& services = CompareServices(Kind);
     if (std::optional<TNodeCommandStates> own = services.NodeCommands(*this, n)) {
         disableChanges();
-        SetPair(CmdAdd, MenuAdd, own->Add);
+        Commands.SetEnabled(WbCmd::Add, own->Add);
         EnableMove(own->Add);
-        SetPair(CmdReplace, MenuReplace, own->Replace);
-        SetPair(CmdMerge, MenuMerge, own->Merge);
-        MenuAddReplace.Enabled = MenuAdd.Enabled || MenuReplace.Enabled;
+        Commands.SetEnabled(WbCmd::Replace, own->Replace);
+        Commands.SetEnabled(WbCmd::Merge, own->Merge);
+        Commands.SetEnabled(WbCmd::AddReplace, Commands.Enabled(WbCmd::Add) || Commands.Enabled(WbCmd::Replace));
         emit Changed();
         return;
     }
@@ -133,17 +127,17 @@ void TWorkbench::UpdateCommandState(TUpgradeNode* n)
         add = isNew && !KindTraits(Kind).TableKept;
         merge = !blocked && n->HasChildren() && isDiff;
     }
-    SetPair(CmdAdd, MenuAdd, add);
+    Commands.SetEnabled(WbCmd::Add, add);
     EnableMove(add);
-    SetPair(CmdReplace, MenuReplace, isDiff);
-    SetPair(CmdMerge, MenuMerge, merge);
-    MenuAddReplace.Enabled = MenuAdd.Enabled || MenuReplace.Enabled;
-    SetPair(CmdRaise, MenuRaise, false);
+    Commands.SetEnabled(WbCmd::Replace, isDiff);
+    Commands.SetEnabled(WbCmd::Merge, merge);
+    Commands.SetEnabled(WbCmd::AddReplace, Commands.Enabled(WbCmd::Add) || Commands.Enabled(WbCmd::Replace));
+    Commands.SetEnabled(WbCmd::Raise, false);
 
     if (isDiff && n->HasChildren()) {
         for (TUpgradeNode* d = n->Next(); d && d->Level() > level; d = d->Next()) {
             if (d->State() == nsNew || (d->State() == nsDiff && services.IsGrowthNode(d))) {
-                SetPair(CmdRaise, MenuRaise, true);
+                Commands.SetEnabled(WbCmd::Raise, true);
                 break;
             }
         }
@@ -281,7 +275,7 @@ void TWorkbench::HideIdenticalCommand()
         HideIdentical();
     }
     UpdateCounters();
-    CmdHideIdentical.Enabled = false;
+    Commands.SetEnabled(WbCmd::HideIdentical, false);
     ClearEmptySidePanes();
     TUpgradeTree* chosen = nullptr;
     if (!tvNew->IsEmpty()) {
@@ -299,7 +293,7 @@ void TWorkbench::HideIdenticalCommand()
         return;
     }
     TUpgradeNode* sel = chosen->Selected();
-    CmdDiffObject.Enabled = sel && sel->State() == nsDiff;
+    Commands.SetEnabled(WbCmd::DiffObject, sel && sel->State() == nsDiff);
     emit Changed();
 }
 

@@ -2,6 +2,7 @@
 
 #include "workbench/CompareServices.h"
 #include "workbench/MasterDispatch.h"
+#include "common/Commands.h"
 #include "common/MessageBox.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ TCompareServices& NoServices()
 } // namespace
 
 TKindRegistration::TKindRegistration(TKindRegistration&& other) noexcept
-    : m_kind(other.m_kind), m_active(other.m_active)
+    : m_kind(other.m_kind), m_active(other.m_active), m_command(std::move(other.m_command))
 {
     other.m_active = false;
 }
@@ -43,6 +44,7 @@ TKindRegistration& TKindRegistration::operator=(TKindRegistration&& other) noexc
         Release();
         m_kind = other.m_kind;
         m_active = other.m_active;
+        m_command = std::move(other.m_command);
         other.m_active = false;
     }
     return *this;
@@ -53,6 +55,7 @@ void TKindRegistration::Release()
     if (m_active)
         Slots()[m_kind].reset();
     m_active = false;
+    m_command.Release();
 }
 
 TKindRegistration RegisterKind(TKindDescriptor descriptor)
@@ -68,8 +71,19 @@ TKindRegistration RegisterKind(TKindDescriptor descriptor)
                     .arg(Named(descriptor), descriptor.AutoTypeCode, Named(*held)));
     }
     const MasterKind kind = descriptor.Id;
+    TCommandDef command;
+    command.Id = KindCommandId(descriptor);
+    command.Caption = descriptor.Caption;
+    command.Handler = [kind] { RunMasterEntry(kind); };
+    TRegistration commandToken = ProgramCommands().Register(std::move(command));
     Slots()[kind] = std::make_unique<TKindDescriptor>(std::move(descriptor));
-    return TKindRegistration(kind);
+    return TKindRegistration(kind, std::move(commandToken));
+}
+
+QString KindCommandId(const TKindDescriptor& descriptor)
+{
+    return QStringLiteral("master.") +
+           (descriptor.MenuName.isEmpty() ? QString::number(int(descriptor.Id)) : descriptor.MenuName);
 }
 
 const TKindDescriptor* FindKind(int kind)

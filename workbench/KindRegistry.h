@@ -7,6 +7,7 @@
 #include "workbench/MasterKinds.h"
 #include "workbench/ToolServices.h"
 
+#include "common/Registration.h"
 #include "platform/Exception.h"
 
 #include <QString>
@@ -51,7 +52,11 @@ public:
 class TKindRegistration {
 public:
     TKindRegistration() = default;
-    explicit TKindRegistration(MasterKind kind) : m_kind(kind), m_active(true) {}
+    // The kind's slot and its main-menu command go together.
+    TKindRegistration(MasterKind kind, TRegistration command)
+        : m_kind(kind), m_active(true), m_command(std::move(command))
+    {
+    }
     TKindRegistration(TKindRegistration&& other) noexcept;
     TKindRegistration& operator=(TKindRegistration&& other) noexcept;
     TKindRegistration(const TKindRegistration&) = delete;
@@ -62,13 +67,18 @@ public:
 private:
     MasterKind m_kind = MasterKind(0);
     bool m_active = false;
+    TRegistration m_command;
 };
 using TKindRegistrations = std::vector<TKindRegistration>;
 
 // Refuses a second kind of the same byte or command-line type code with
-// EKindConflict naming both; nothing is registered then.
+// EKindConflict naming both, a command the program's registry refuses with
+// its ECommandConflict; nothing is registered then. The kind's main-menu
+// command (KindCommandId) runs its entry.
 [[nodiscard]] TKindRegistration RegisterKind(TKindDescriptor descriptor);
 const TKindDescriptor* FindKind(int kind);
+// "master." and the menu command's object name (the kind's number without one).
+QString KindCommandId(const TKindDescriptor& descriptor);
 // In menu order.
 std::vector<const TKindDescriptor*> RegisteredKinds();
 // The kind started by a command-line type code (compared in upper case).

@@ -152,7 +152,7 @@ bool TWorkbench::SelectVersions(const QString& title, const QString& defaultFile
         newPath = newText;
         installedPath = curText;
         Caption += QStringLiteral(" - ") + title;
-        CmdMove.Visible = false;
+        Commands.SetVisible(WbCmd::Move, false);
         DiffHeader << QStringLiteral("--- Сравнение описаний - ") + title + QStringLiteral(" ---");
         NewPath = newPath;
         CurPath = installedPath;
@@ -213,7 +213,7 @@ bool TWorkbench::SelectVersions(const QString& title, const QString& defaultFile
     }
 
     Caption += QStringLiteral(" - ") + title;
-    CmdMove.Visible = false;
+    Commands.SetVisible(WbCmd::Move, false);
     DiffHeader << QStringLiteral("--- Сравнение описаний - ") + title + QStringLiteral(" ---");
     DiffHeader << QStringLiteral("Новая версия - ") + newPath << QStringLiteral("Обновляемая версия - ") + installedPath
                   << QString(75, QLatin1Char('-')) << QString();
@@ -414,13 +414,13 @@ bool TWorkbench::PrepareComparison()
     if (!step(QStringLiteral("настройка")))
         return false;
     ClearNewSubtrees(tvCur, nullptr);
-    CmdHideIdentical.Enabled = !traits.FixedOrder;
+    Commands.SetEnabled(WbCmd::HideIdentical, !traits.FixedOrder);
 
     if (s && s->ViewDiff && !traits.FixedOrder) {
         if (!step(QStringLiteral("удаление одинаковых")))
             return false;
         HideIdentical();
-        CmdHideIdentical.Enabled = false;
+        Commands.SetEnabled(WbCmd::HideIdentical, false);
         ClearEmptySidePanes();
     }
     if (!step(QStringLiteral("установка счетчиков")))

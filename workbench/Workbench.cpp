@@ -30,9 +30,8 @@ const QChar Quote = QLatin1Char('"');
 
 TWorkbench::TWorkbench(MasterKind kind, QObject* parent) : QObject(parent), Kind(kind)
 {
-    CmdDelete.Enabled = false;
-    MenuDelete.Enabled = false;
-    CmdProtocol.Enabled = false;
+    Commands.SetEnabled(WbCmd::Delete, false);
+    Commands.SetEnabled(WbCmd::Protocol, false);
     // The window's controls run their handlers through the trees' events,
     // whether the user or a command moved the selection.
     NewTree().OnChange = [this](TUpgradeNode* n) { NewTreeSelected(n); };
@@ -291,7 +290,7 @@ void TWorkbench::WindowCreated()
 
 void TWorkbench::WindowShown()
 {
-    CmdProtocol.Enabled = UpgradeSettings() && UpgradeSettings()->MasterProt;
+    Commands.SetEnabled(WbCmd::Protocol, UpgradeSettings() && UpgradeSettings()->MasterProt);
     if (KindTraits(Kind).ProtocolOnShow) {
         const QString dashes35(35, QLatin1Char('-'));
         const QStringList lines{QStringLiteral("Новая версия - ") + NewPathShown,
@@ -335,7 +334,7 @@ void TWorkbench::AddCommand()
 
 void TWorkbench::DeleteFromNewVersion(TUpgradeNode* node)
 {
-    if (!node || node->Level() != 0 || !CmdMove.Enabled)
+    if (!node || node->Level() != 0 || !Commands.Enabled(WbCmd::Move))
         return;
     SwapSides();
     try {
@@ -488,8 +487,7 @@ void TWorkbench::RaiseCommand()
             d = d->Next();
         }
         HideWaitWindow();
-        CmdRaise.Enabled = false;
-        MenuRaise.Enabled = false;
+        Commands.SetEnabled(WbCmd::Raise, false);
     }
     emit FocusRequested(&NewTree());
     if (!Syncing)
@@ -516,8 +514,7 @@ void TWorkbench::DeleteCommand()
         emit FocusRequested(&CurTree());
         UpdateDeleteState();
     } else {
-        CmdDelete.Enabled = false;
-        MenuDelete.Enabled = false;
+        Commands.SetEnabled(WbCmd::Delete, false);
         CurPane.Clear();
         CurObjectShown.clear();
     }
@@ -536,7 +533,7 @@ void TWorkbench::HelpCommand()
 
 void TWorkbench::EnableMove(bool addEnabled)
 {
-    CmdMove.Enabled = addEnabled && KindTraits(Kind).Movable;
+    Commands.SetEnabled(WbCmd::Move, addEnabled && KindTraits(Kind).Movable);
 }
 
 namespace {
@@ -553,16 +550,14 @@ bool DeleteAllowed(const TWorkbench& wb, const TUpgradeNode* node)
 void TWorkbench::UpdateDeleteState()
 {
     const bool on = DeleteAllowed(*this, CurTree().Selected());
-    CmdDelete.Enabled = on;
-    MenuDelete.Enabled = on;
+    Commands.SetEnabled(WbCmd::Delete, on);
 }
 
 void TWorkbench::NewTreeEntered()
 {
     Tag = 1;
     FocusedTree = &NewTree();
-    CmdDelete.Enabled = false;
-    MenuDelete.Enabled = false;
+    Commands.SetEnabled(WbCmd::Delete, false);
 }
 
 void TWorkbench::CurTreeEntered()
@@ -597,7 +592,7 @@ void TWorkbench::NewTreeSelected(TUpgradeNode* node)
     UpdateCommandState(node);
     if (!Syncing)
         ShowNodePair(&CurTree(), node);
-    CmdDiffObject.Enabled = ObjectIsDiff(node);
+    Commands.SetEnabled(WbCmd::DiffObject, ObjectIsDiff(node));
     emit Changed();
 }
 
@@ -611,9 +606,8 @@ void TWorkbench::CurTreeSelected(TUpgradeNode* node)
         ShowNodePair(&NewTree(), node);
     }
     const bool on = FocusedTree == &CurTree() && DeleteAllowed(*this, node);
-    CmdDelete.Enabled = on;
-    MenuDelete.Enabled = on;
-    CmdDiffObject.Enabled = ObjectIsDiff(node);
+    Commands.SetEnabled(WbCmd::Delete, on);
+    Commands.SetEnabled(WbCmd::DiffObject, ObjectIsDiff(node));
     emit Changed();
 }
 

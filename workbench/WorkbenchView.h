@@ -2,6 +2,9 @@
 // What the workbench window shows: captions, the two text panes, the path
 // and object edits, the counters and the state of every command. The window
 // draws it; the commands and tests read and set it.
+#include "common/Commands.h"
+#include "workbench/WorkbenchCommands.h"
+
 #include <QColor>
 #include <QList>
 #include <QPair>
@@ -9,13 +12,6 @@
 
 class QWidget;
 class TUpgradeTree;
-
-// Enabled and visible state of a button or menu item.
-struct TCommandState {
-    bool Enabled = true;
-    bool Visible = true;
-    QString Hint;
-};
 
 // A read-only text pane; BoldRanges are (start, length) in characters.
 struct TTextPane {
@@ -46,9 +42,10 @@ struct TWorkbenchView {
     QString CurObjectShown;
     TTextPane NewPane;
     TTextPane CurPane;
-    TCommandState CmdAdd, CmdReplace, CmdMerge, CmdRaise, CmdDelete, CmdExternal, CmdMove;
-    TCommandState CmdProtocol, CmdDiffAll, CmdDiffObject, CmdHideIdentical;
-    TCommandState MenuAdd, MenuReplace, MenuMerge, MenuRaise, MenuDelete, MenuAddReplace, MenuJournal;
+    // The state of the workbench's commands (ids in WbCmd), one for a
+    // button and the menu item of the same command; lent to the program's
+    // registry while the window shows this workbench.
+    TCommandContext Commands;
     TCounterLabel NewTotal, NewFresh, CurTotal, CurFresh, DiffCount;
     // Captions "Новых" (both versions) and "Различия" beside the counts.
     TCounterLabel NewFreshCaption{QStringLiteral("Новых"), Qt::black, false};

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "workbench/CfgUpgrade.h"
+#include "commonwin/CommandActions.h"
 #include "commonwin/ModalRun.h"
 #include "workbench/UpgradeTreeView.h"
 #include "common/MessageBox.h"
@@ -54,18 +55,6 @@ QTextEdit* Pane(QWidget* parent)
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     return t;
-}
-
-void ApplyCommand(QPushButton* b, const TCommandState& s)
-{
-    b->setEnabled(s.Enabled);
-    b->setVisible(s.Visible);
-}
-
-void ApplyCommand(QAction* a, const TCommandState& s)
-{
-    a->setEnabled(s.Enabled);
-    a->setVisible(s.Visible);
 }
 
 void ApplyCounter(QLabel* l, const TCounterLabel& c)
@@ -284,20 +273,20 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
     root->addLayout(bar);
 
     pmTree = new QMenu(this);
-    auto item = [this](const QString& text, const QKeySequence& key) {
-        QAction* a = pmTree->addAction(text);
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
+    // The pop-up's commands, their keys working anywhere in the window.
+    auto item = [this](const QString& id) {
+        QAction* a = CommandAction(id);
+        pmTree->addAction(a);
         addAction(a);
         return a;
     };
-    miAdd = item(QStringLiteral("Добавить"), QKeySequence(Qt::CTRL | Qt::Key_A));
-    miReplace = item(QStringLiteral("Заменить"), QKeySequence(Qt::CTRL | Qt::Key_R));
-    miMerge = item(QStringLiteral("Обновить"), QKeySequence(Qt::CTRL | Qt::Key_M));
-    miRaise = item(QStringLiteral("Дополнить"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    miDelete = item(QStringLiteral("Удалить"), QKeySequence(Qt::CTRL | Qt::Key_D));
-    miAddReplace = item(QStringLiteral("Добавить или заменить"), QKeySequence(Qt::CTRL | Qt::Key_W));
-    miJournal = item(QStringLiteral("Журнал изменений"), QKeySequence(Qt::CTRL | Qt::Key_J));
+    miAdd = item(WbCmd::Add);
+    miReplace = item(WbCmd::Replace);
+    miMerge = item(WbCmd::Merge);
+    miRaise = item(WbCmd::Raise);
+    miDelete = item(WbCmd::Delete);
+    miAddReplace = item(WbCmd::AddReplace);
+    miJournal = item(WbCmd::Journal);
 
     for (TUpgradeTreeView* v : {tvNew, tvCur}) {
         v->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -331,47 +320,51 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
         Refresh();
     });
 
-    connect(buAdd, &QPushButton::clicked, this, [this] { Run(&TWorkbench::AddCommand); });
-    connect(miAdd, &QAction::triggered, this, [this] { Run(&TWorkbench::AddCommand); });
-    connect(buReplace, &QPushButton::clicked, this, [this] { Run(&TWorkbench::ReplaceCommand); });
-    connect(miReplace, &QAction::triggered, this, [this] { Run(&TWorkbench::ReplaceCommand); });
-    connect(buMerge, &QPushButton::clicked, this, [this] { Run(&TWorkbench::MergeCommand); });
-    connect(miMerge, &QAction::triggered, this, [this] { Run(&TWorkbench::MergeCommand); });
-    connect(buRaise, &QPushButton::clicked, this, [this] { Run(&TWorkbench::RaiseCommand); });
-    connect(miRaise, &QAction::triggered, this, [this] { Run(&TWorkbench::RaiseCommand); });
-    connect(buDelete, &QPushButton::clicked, this, [this] { Run(&TWorkbench::DeleteCommand); });
-    connect(miDelete, &QAction::triggered, this, [this] { Run(&TWorkbench::DeleteCommand); });
-    connect(miAddReplace, &QAction::triggered, this, [this] { Run(&TWorkbench::AddReplaceCommand); });
-    connect(buMove, &QPushButton::clicked, this, [this] { Run(&TWorkbench::MoveCommand); });
-    connect(buExternal, &QPushButton::clicked, this, [this] { Run(&TWorkbench::ExternalCompareCommand); });
-    connect(buProtocol, &QPushButton::clicked, this, [this] { Run(&TWorkbench::ProtocolCommand); });
-    connect(buHideIdentical, &QPushButton::clicked, this, [this] { Run(&TWorkbench::HideIdenticalCommand); });
-    connect(buExit, &QPushButton::clicked, this, [this] { Run(&TWorkbench::ExitCommand); });
-    connect(buHelp, &QPushButton::clicked, this, [this] { Run(&TWorkbench::HelpCommand); });
-    connect(buProtDiffAll, &QPushButton::clicked, this, [this] {
-        try {
-            m_bench->DiffReportCommand(TDiffSender::All);
-        } catch (const std::exception& e) {
-            ShowExceptionMessage(this, &e);
-        }
-        Refresh();
-    });
-    connect(buProtDiffObj, &QPushButton::clicked, this, [this] {
-        try {
-            m_bench->DiffReportCommand(TDiffSender::Object);
-        } catch (const std::exception& e) {
-            ShowExceptionMessage(this, &e);
-        }
-        Refresh();
-    });
-    connect(miJournal, &QAction::triggered, this, [this] {
-        try {
-            m_bench->DiffReportCommand(TDiffSender::Journal);
-        } catch (const std::exception& e) {
-            ShowExceptionMessage(this, &e);
-        }
-        Refresh();
-    });
+    // One command for a button and its pop-up item; the workbench states
+    // them, the window runs them.
+    TCommandContext& commands = wb.Commands;
+    const std::pair<const QString&, void (TWorkbench::*)()> plain[] = {
+        {WbCmd::Add, &TWorkbench::AddCommand},
+        {WbCmd::Replace, &TWorkbench::ReplaceCommand},
+        {WbCmd::Merge, &TWorkbench::MergeCommand},
+        {WbCmd::Raise, &TWorkbench::RaiseCommand},
+        {WbCmd::Delete, &TWorkbench::DeleteCommand},
+        {WbCmd::AddReplace, &TWorkbench::AddReplaceCommand},
+        {WbCmd::Move, &TWorkbench::MoveCommand},
+        {WbCmd::External, &TWorkbench::ExternalCompareCommand},
+        {WbCmd::Protocol, &TWorkbench::ProtocolCommand},
+        {WbCmd::HideIdentical, &TWorkbench::HideIdenticalCommand},
+        {WbCmd::Exit, &TWorkbench::ExitCommand},
+        {WbCmd::Help, &TWorkbench::HelpCommand},
+    };
+    for (const auto& [id, command] : plain)
+        commands.SetHandler(id, [this, command] { Run(command); });
+    const std::pair<const QString&, TDiffSender> reports[] = {
+        {WbCmd::DiffAll, TDiffSender::All},
+        {WbCmd::DiffObject, TDiffSender::Object},
+        {WbCmd::Journal, TDiffSender::Journal},
+    };
+    for (const auto& [id, sender] : reports)
+        commands.SetHandler(id, [this, sender] {
+            try {
+                m_bench->DiffReportCommand(sender);
+            } catch (const std::exception& e) {
+                ShowExceptionMessage(this, &e);
+            }
+            Refresh();
+        });
+    m_commands = ProgramCommands().Bind(commands);
+    const std::pair<QPushButton*, const QString&> buttons[] = {
+        {buAdd, WbCmd::Add},           {buReplace, WbCmd::Replace},
+        {buMerge, WbCmd::Merge},       {buRaise, WbCmd::Raise},
+        {buDelete, WbCmd::Delete},     {buExternal, WbCmd::External},
+        {buMove, WbCmd::Move},         {buProtocol, WbCmd::Protocol},
+        {buProtDiffAll, WbCmd::DiffAll}, {buProtDiffObj, WbCmd::DiffObject},
+        {buHideIdentical, WbCmd::HideIdentical}, {buExit, WbCmd::Exit},
+        {buHelp, WbCmd::Help},
+    };
+    for (const auto& [button, id] : buttons)
+        BindCommandButton(button, id);
     connect(RxSplitter1, &QSplitter::splitterMoved, this, &TfmUpgrade::RxSplitter1PosChanged);
     connect(RxSplitter2, &QSplitter::splitterMoved, this, &TfmUpgrade::RxSplitter2PosChanged);
 
@@ -410,6 +403,8 @@ void TfmUpgrade::Refresh()
 {
     if (!tvNew)
         return;
+    m_popupBound.Release();
+    m_popupCommands.Clear();
     const TWorkbench& wb = *m_bench;
     setWindowTitle(wb.Caption);
     laNew->setText(wb.NewCaption);
@@ -422,24 +417,6 @@ void TfmUpgrade::Refresh()
     }
     ApplyPane(reNew, wb.NewPane);
     ApplyPane(reCur, wb.CurPane);
-    ApplyCommand(buAdd, wb.CmdAdd);
-    ApplyCommand(buReplace, wb.CmdReplace);
-    ApplyCommand(buMerge, wb.CmdMerge);
-    ApplyCommand(buRaise, wb.CmdRaise);
-    ApplyCommand(buDelete, wb.CmdDelete);
-    ApplyCommand(buExternal, wb.CmdExternal);
-    ApplyCommand(buMove, wb.CmdMove);
-    ApplyCommand(buProtocol, wb.CmdProtocol);
-    ApplyCommand(buProtDiffAll, wb.CmdDiffAll);
-    ApplyCommand(buProtDiffObj, wb.CmdDiffObject);
-    ApplyCommand(buHideIdentical, wb.CmdHideIdentical);
-    ApplyCommand(miAdd, wb.MenuAdd);
-    ApplyCommand(miReplace, wb.MenuReplace);
-    ApplyCommand(miMerge, wb.MenuMerge);
-    ApplyCommand(miRaise, wb.MenuRaise);
-    ApplyCommand(miDelete, wb.MenuDelete);
-    ApplyCommand(miAddReplace, wb.MenuAddReplace);
-    ApplyCommand(miJournal, wb.MenuJournal);
     ApplyCounter(laNewAll, wb.NewTotal);
     ApplyCounter(laNewNew, wb.NewFresh);
     ApplyCounter(laCurAll, wb.CurTotal);
@@ -452,8 +429,6 @@ void TfmUpgrade::Refresh()
         font.setBold(state->Bold);
         label->setFont(font);
     }
-    buExternal->setToolTip(wb.CmdExternal.Hint.isEmpty() ? QStringLiteral("Сравнить тексты внешней программой")
-                                                        : wb.CmdExternal.Hint);
 }
 
 void TfmUpgrade::showEvent(QShowEvent* event)
@@ -482,11 +457,20 @@ void TfmUpgrade::PreparePopup(TUpgradeTreeView* view, const QPoint& pos)
         view->setCurrentIndex(index);
     Refresh();
     // Add, replace, update, extend read the new tree's selection; delete the
-    // installed tree's; the journal covers both.
+    // installed tree's; the journal covers both. The restriction is a
+    // context over the workbench's own, gone with the next refresh.
     const bool overNew = view == tvNew;
-    for (QAction* a : {miAdd, miReplace, miMerge, miRaise, miAddReplace})
-        a->setEnabled(a->isEnabled() && overNew);
-    miDelete->setEnabled(miDelete->isEnabled() && !overNew);
+    QStringList off;
+    if (overNew)
+        off << WbCmd::Delete;
+    else
+        off << WbCmd::Add << WbCmd::Replace << WbCmd::Merge << WbCmd::Raise << WbCmd::AddReplace;
+    for (const QString& id : off) {
+        TCommandState state = ProgramCommands().State(id);
+        state.Enabled = false;
+        m_popupCommands.SetState(id, state);
+    }
+    m_popupBound = ProgramCommands().Bind(m_popupCommands);
 }
 
 void TfmUpgrade::RxSplitter1PosChanged()

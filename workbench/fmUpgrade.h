@@ -5,6 +5,7 @@
 #include "workbench/MasterKinds.h"
 #include "workbench/MasterRun.h"
 #include "workbench/Workbench.h"
+#include "common/Commands.h"
 
 #include <QDialog>
 
@@ -94,4 +95,10 @@ private:
     void Run(void (TWorkbench::*command)());
     std::unique_ptr<TWorkbench> m_bench;
     bool m_shown = false;
+    // The workbench's commands lent to the program's registry; they go
+    // before the workbench does.
+    TRegistration m_commands;
+    // What the pop-up disables over the tree it opened on.
+    TCommandContext m_popupCommands;
+    TRegistration m_popupBound;
 };

@@ -9,6 +9,7 @@
 #include "database/DatabaseServices.h"
 #include "workbench/ToolServices.h"
 #include "commonwin/About.h"
+#include "commonwin/CommandActions.h"
 #include "commonwin/ModalRun.h"
 #include "commonwin/WaitBox.h"
 #include "Screenshots.h"
@@ -45,6 +46,8 @@ protected:
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return texts;
     }
+    // As start-up registers them.
+    TRegistrations mainCommands = MainFormCommands();
     TKindRegistrations kinds;
     std::unique_ptr<TMainForm> form;
 };
@@ -68,14 +71,23 @@ TEST_F(MainFormTest, CaptionAndMenus)
                            "Мастер настроек блокировок", "-", "Выход"}));
     EXPECT_EQ(MenuTexts(1), (QStringList{"Конфигурация", "Массовые операции", "Администратор БД"}));
     EXPECT_EQ(MenuTexts(2), (QStringList{"Содержание", "О программе"}));
-    for (QAction* a : form->findChildren<QAction*>())
-        EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+    // Every entry is a registered command's one action.
+    for (QAction* title : form->menuBar()->actions())
+        for (QAction* a : title->menu()->actions()) {
+            EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+            if (a->isSeparator())
+                continue;
+            ASSERT_TRUE(ProgramCommands().Find(a->objectName())) << a->text().toStdString();
+            EXPECT_EQ(CommandAction(a->objectName()), a) << a->text().toStdString();
+        }
     EXPECT_EQ(form->Tag(), 1);
 }
 
 TEST_F(MainFormTest, EveryMasterCommandStartsItsKind)
 {
     QStringList started;
+    // The menu shows the kinds' commands registered when the window is made.
+    form.reset();
     kinds.clear();
     kinds = RegisterLandedKinds([&started](MasterKind k) {
         return [&started, k](const QString& n, const QString& i) {
@@ -83,24 +95,41 @@ TEST_F(MainFormTest, EveryMasterCommandStartsItsKind)
             started << MasterSectionTable().at(k);
         };
     });
+    form = std::make_unique<TMainForm>();
     const struct {
+        const char* id;
         const char* caption;
         const char* section;
     } cases[] = {
-        {"Мастер таблиц", "Tbl"}, {"Мастер печатных форм", "Prn"}, {"Мастер экранных форм", "Scr"},
-        {"Менеджер ролей", "RO"}, {"Мастер табличных форм", "Tf"}, {"Менеджер типов таблиц", "Tt"},
-        {"Администратор меню", "Menu"}, {"Эталонный массив ОМ", "EMOM"}, {"Базовый массив ОМ", "BMOM"},
-        {"Мастер отчетов", "Rep"}, {"Мастер запросов", "Qry"}, {"Мастер бизнес-процедур", "BP"},
-        {"Мастер подготовительных действий", "BegAct"}, {"Мастер заключительных действий", "EndAct"},
-        {"Мастер настроек рабочего места", "Conf"}, {"Мастер списка функций", "LFun"},
-        {"Мастер списка действий", "LAct"}, {"Отражение документов", "Mirrors"}, {"Таблица транслятора", "Tabtran"},
-        {"Мастер монопольных операций", "LockOper"}, {"Мастер объектов блокировок", "LockOper"},
-        {"Мастер настроек блокировок", "LockOper"},
+        {"master.miTblMan", "Мастер таблиц", "Tbl"},
+        {"master.miPrnMan", "Мастер печатных форм", "Prn"},
+        {"master.miScrMan", "Мастер экранных форм", "Scr"},
+        {"master.miRoleMan", "Менеджер ролей", "RO"},
+        {"master.miTfMan", "Мастер табличных форм", "Tf"},
+        {"master.miTtMan", "Менеджер типов таблиц", "Tt"},
+        {"master.miMnuAdm", "Администратор меню", "Menu"},
+        {"master.miEMOM", "Эталонный массив ОМ", "EMOM"},
+        {"master.miBMOM", "Базовый массив ОМ", "BMOM"},
+        {"master.miRepMan", "Мастер отчетов", "Rep"},
+        {"master.miQryMan", "Мастер запросов", "Qry"},
+        {"master.miBPMan", "Мастер бизнес-процедур", "BP"},
+        {"master.miVspActBeg", "Мастер подготовительных действий", "BegAct"},
+        {"master.miVspActEnd", "Мастер заключительных действий", "EndAct"},
+        {"master.miConfigTF", "Мастер настроек рабочего места", "Conf"},
+        {"master.miLFun", "Мастер списка функций", "LFun"},
+        {"master.miLAct", "Мастер списка действий", "LAct"},
+        {"master.sbuMirrors", "Отражение документов", "Mirrors"},
+        {"master.sbuTabtran", "Таблица транслятора", "Tabtran"},
+        {"master.miLockOper", "Мастер монопольных операций", "LockOper"},
+        {"master.miLockObj", "Мастер объектов блокировок", "LockOper"},
+        {"master.miLockList", "Мастер настроек блокировок", "LockOper"},
     };
     for (const auto& c : cases) {
         started.clear();
-        QAction* a = form->FindAction(QString::fromUtf8(c.caption));
-        ASSERT_TRUE(a) << c.caption;
+        QAction* a = form->FindAction(QString::fromLatin1(c.id));
+        ASSERT_TRUE(a) << c.id;
+        EXPECT_EQ(a->text(), QString::fromUtf8(c.caption)) << c.id;
+        EXPECT_EQ(a, CommandAction(QString::fromLatin1(c.id))) << "the menu shows the command's one action";
         a->trigger();
         EXPECT_EQ(started, QStringList{QString::fromLatin1(c.section)}) << c.caption;
     }
@@ -109,15 +138,15 @@ TEST_F(MainFormTest, EveryMasterCommandStartsItsKind)
 
 TEST_F(MainFormTest, AMasterNotInThisBuildSaysSo)
 {
-    form->FindAction("Мастер отчетов")->trigger();
+    form->FindAction("master.miRepMan")->trigger();
     EXPECT_EQ(Texts(), QStringList{"«Мастер отчетов» в этой сборке программы недоступен."});
 }
 
 TEST_F(MainFormTest, ServiceCommandsNeedTheConfigurationFileFirst)
 {
-    for (const char* caption : {"Массовые операции", "Администратор БД"}) {
+    for (const QString& id : {MainCmd::PacketOp, MainCmd::DbAdmin}) {
         boxes.clear();
-        form->FindAction(QString::fromUtf8(caption))->trigger();
+        form->FindAction(id)->trigger();
         EXPECT_EQ(Texts(), QStringList{"Перед запуском процедуры необходимо установить свойство \n'Путь к файлу "
                                        "конфигурации'\nв меню \\Настройки\\Конфигурация на вкладке 'Параметры "
                                        "автоматического обновления'"});
@@ -188,7 +217,7 @@ protected:
 
 TEST_F(ServiceCommandTest, BatchOperationsAskThenOpen)
 {
-    form->FindAction("Массовые операции")->trigger();
+    form->FindAction(MainCmd::PacketOp)->trigger();
     EXPECT_EQ(form->Tag(), 1);
     EXPECT_EQ(Texts(), QStringList{"Путь к файлу конфигурации:\n" + Path("inst.cfg") +
                                    ".\nПуть к файлу настройки связи с БД:\n/inst/vevedoro.ini.\n\nЗапустить процедуру "
@@ -203,7 +232,7 @@ TEST_F(ServiceCommandTest, BatchOperationsAskThenOpen)
 TEST_F(ServiceCommandTest, DatabaseAdministratorAnsweredNo)
 {
     answers = {IDNO};
-    form->FindAction("Администратор БД")->trigger();
+    form->FindAction(MainCmd::DbAdmin)->trigger();
     EXPECT_EQ(form->Tag(), 2);
     EXPECT_EQ(Texts(), QStringList{"Путь к файлу настройки связи с БД:\n/inst/vevedoro.ini.\n\nЗапустить процедуру "
                                    "\"Администратор БД\"?"});
@@ -214,14 +243,14 @@ TEST_F(ServiceCommandTest, DatabaseAdministratorAnsweredNo)
 TEST_F(ServiceCommandTest, RefusedLogonAndRefusedConfiguration)
 {
     logonOk = false;
-    form->FindAction("Массовые операции")->trigger();
+    form->FindAction(MainCmd::PacketOp)->trigger();
     EXPECT_EQ(calls, (QStringList{"logon", "clear"}));
     EXPECT_TRUE(boxes.empty());
 
     calls.clear();
     logonOk = true;
     configOk = false;
-    form->FindAction("Администратор БД")->trigger();
+    form->FindAction(MainCmd::DbAdmin)->trigger();
     EXPECT_EQ(Texts(), QStringList{"Версия базы данных не соответствует"});
     // The logical databases stay loaded after a refused configuration check.
     EXPECT_EQ(calls, (QStringList{"logon", "configdb"}));
@@ -231,7 +260,7 @@ TEST_F(ServiceCommandTest, RefusedLogonAndRefusedConfiguration)
 TEST_F(ServiceCommandTest, AnExceptionIsShownAndTheDatabasesReleased)
 {
     catalogFails = true;
-    form->FindAction("Массовые операции")->trigger();
+    form->FindAction(MainCmd::PacketOp)->trigger();
     EXPECT_EQ(Texts(), QStringList{"Нет каталога."});
     EXPECT_EQ(calls.last(), "clear");
 }
@@ -252,7 +281,7 @@ TEST_F(MainFormTest, AboutShowsTheModuleItsVersionAndTheToolsVersion)
         SaveScreenshot(about, QStringLiteral("about"));
         return int(QDialog::Accepted);
     }};
-    form->FindAction(QStringLiteral("О программе"))->trigger();
+    form->FindAction(MainCmd::About)->trigger();
     EXPECT_EQ(seen, (QStringList{"КИС ТАЛВЕК", "ТАЛВЕК: Обновление", "12.86.03.50 (02.04.2024)",
                                  "12.86.03.50 (07.03.2024)", "", ""}));
 }

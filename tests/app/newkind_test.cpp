@@ -133,6 +133,7 @@ protected:
 
 TEST_F(NewKindTest, MenuCommandRunsTheWholeMasterAndSavesTheReplace)
 {
+    const TRegistrations mainCommands = MainFormCommands();
     TKindRegistrations landed = RegisterLandedKinds();
     TKindRegistration sample = RegisterKind(Sample());
     TMainForm form;
@@ -142,11 +143,11 @@ TEST_F(NewKindTest, MenuCommandRunsTheWholeMasterAndSavesTheReplace)
     // Its command stands last in its group, before the group's separator.
     EXPECT_EQ(menu.indexOf("Мастер примеров"), menu.indexOf("Мастер настроек рабочего места") + 1);
     EXPECT_EQ(menu.at(menu.indexOf("Мастер примеров") + 1), "-");
-    ASSERT_TRUE(form.FindAction("Мастер примеров"));
-    EXPECT_EQ(form.FindAction("Мастер примеров")->objectName(), "miSample");
+    ASSERT_TRUE(form.FindAction("master.miSample"));
+    EXPECT_EQ(form.FindAction("master.miSample")->text(), "Мастер примеров");
 
     TModalPresenterScope modal(UserSession());
-    form.FindAction("Мастер примеров")->trigger();
+    form.FindAction("master.miSample")->trigger();
     EXPECT_TRUE(boxes.empty()) << Texts().join(" | ").toStdString();
     EXPECT_EQ(windowTitle, "Обновление - Мастер примеров");
     EXPECT_EQ(states, (QStringList{"AAA:" + QString::number(nsDiff), "BBB:" + QString::number(nsNone)}));
@@ -233,6 +234,8 @@ TEST_F(NewKindTest, AHalfRegisteredBatchIsTakenBack)
 // Shut-down takes every kind back, in whatever order the steps run.
 TEST_F(NewKindTest, ShutDownLeavesNoKind)
 {
+    // Start-up registers the workbench's commands itself.
+    workbenchCommands.clear();
     InitializeProgram(StartupSteps());
     TKindRegistration sample = RegisterKind(Sample());
     EXPECT_EQ(RegisteredKinds().size(), 23u);

@@ -20,6 +20,7 @@ TEST_F(AppTest, Screenshots)
         GTEST_SKIP() << "TALVEK_SCREENSHOTS not set";
     MakeSettings();
     // The menu as start-up leaves it: one command per registered kind.
+    const TRegistrations commands = MainFormCommands();
     const TKindRegistrations kinds = RegisterLandedKinds();
     TMainForm form;
     form.show();

@@ -10,7 +10,12 @@
 #include "database/ConfigDB.h"
 #include "platform/Exception.h"
 
+#include "app/MainForm.h"
+#include "common/Commands.h"
 #include "common/Service.h"
+#include "common/WindowOpeners.h"
+#include "workbench/KindRegistry.h"
+#include "workbench/WorkbenchCommands.h"
 #include "workbench/MasterKinds.h"
 #include "workbench/ToolServices.h"
 
@@ -30,6 +35,13 @@ const QHash<QString, QString> NotYetBuilt = {
      QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
     // No work planned yet: the filter translation of the table-form windows.
     {QStringLiteral("Перевод фильтра табличной формы в SQL"), QString()},
+    // The openers of windows by kind and name.
+    {OpenerServiceName(TWindowKind::TableForm), QStringLiteral("Table-form window and opening table forms")},
+    {OpenerServiceName(TWindowKind::Lookup), QStringLiteral("Table-form window and opening table forms")},
+    {OpenerServiceName(TWindowKind::Tree), QStringLiteral("Lookup and tree windows, group maintenance, detail lookups")},
+    {OpenerServiceName(TWindowKind::Query), QStringLiteral("Query windows: run, result, lookup, editing, small windows")},
+    {OpenerServiceName(TWindowKind::Report), QStringLiteral("Report view, header layout, charts")},
+    {OpenerServiceName(TWindowKind::ScreenForm), QStringLiteral("Form interpreter and interpreted form window")},
 };
 
 QStringList Unfilled()
@@ -90,6 +102,60 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
     QStringList expected = before;
     expected.sort();
     EXPECT_EQ(after, expected);
+}
+
+// Every window kind has its opener after start-up or waits, listed above,
+// for the work that brings it.
+TEST(Startup, EveryWindowKindOpensOrWaitsForItsWork)
+{
+    InitializeProgram(StartupSteps());
+    for (int k = 0; k < WindowKindCount; ++k) {
+        const auto kind = TWindowKind(k);
+        EXPECT_NE(HasOpener(kind), NotYetBuilt.contains(OpenerServiceName(kind)))
+            << OpenerServiceName(kind).toStdString();
+    }
+    FinalizeProgram(ShutdownSteps());
+}
+
+// Start-up registers the commands of the main window, the workbench and
+// every kind's menu entry, and shut-down takes them back. A key taken twice
+// stops the start-up with a message naming both commands.
+TEST(Startup, CommandsAndAKeyTakenTwice)
+{
+    InitializeProgram(StartupSteps());
+    for (const QString& id : {MainCmd::Exit, MainCmd::About, WbCmd::Add, WbCmd::Help})
+        EXPECT_TRUE(ProgramCommands().Find(id)) << id.toStdString();
+    for (const TKindDescriptor* kind : RegisteredKinds())
+        EXPECT_TRUE(ProgramCommands().Find(KindCommandId(*kind))) << kind->Caption.toStdString();
+    FinalizeProgram(ShutdownSteps());
+    EXPECT_TRUE(ProgramCommands().Ids().isEmpty()) << ProgramCommands().Ids().join(", ").toStdString();
+
+    // A folder whose command takes the workbench's Ctrl+D before it.
+    TRegistration early;
+    TProgramSteps steps = StartupSteps();
+    const auto workbench = std::find_if(steps.begin(), steps.end(), [](const TProgramStep& s) {
+        return QString::fromUtf8(s.Name) == QLatin1String("Workbench commands");
+    });
+    ASSERT_NE(workbench, steps.end());
+    steps.insert(workbench, {"Early command", [&early] {
+                                 TCommandDef d;
+                                 d.Id = QStringLiteral("early.duplicate");
+                                 d.Caption = QStringLiteral("Дублировать");
+                                 d.Shortcut = QStringLiteral("Ctrl+D");
+                                 early = ProgramCommands().Register(d);
+                             }});
+    try {
+        InitializeProgram(steps);
+        ADD_FAILURE() << "the start-up went on";
+    } catch (const ECommandConflict& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Команда «Удалить» (workbench.delete) не зарегистрирована: сочетание "
+                                              "клавиш Ctrl+D уже занято командой «Дублировать» (early.duplicate)."));
+    }
+    EXPECT_FALSE(ProgramCommands().Find(WbCmd::Add)) << "none of the refused batch stays";
+    EXPECT_TRUE(RegisteredKinds().empty()) << "the start-up stopped there";
+    FinalizeProgram(ShutdownSteps());
+    early.Release();
+    EXPECT_TRUE(ProgramCommands().Ids().isEmpty());
 }
 
 // The steps that lend services to earlier folders.

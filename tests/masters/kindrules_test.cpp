@@ -97,10 +97,10 @@ TEST(KindRules, CommandStatesFollowTheKindsCaptions)
         f.Load(c.newTree, c.curTree);
         f.Wb->CompareNodes(f.Wb->TreeOf(false), nullptr, false, false, false, nullptr, f.Wb->TreeOf(true));
         f.Wb->UpdateCommandState(f.New(QString::fromUtf8(c.node)));
-        EXPECT_EQ(f.Wb->CmdAdd.Enabled, c.add) << c.name;
-        EXPECT_EQ(f.Wb->CmdReplace.Enabled, c.replace) << c.name;
-        EXPECT_EQ(f.Wb->CmdMerge.Enabled, c.merge) << c.name;
-        EXPECT_EQ(f.Wb->CmdRaise.Enabled, c.raise) << c.name;
+        EXPECT_EQ(f.Wb->Commands.Enabled(WbCmd::Add), c.add) << c.name;
+        EXPECT_EQ(f.Wb->Commands.Enabled(WbCmd::Replace), c.replace) << c.name;
+        EXPECT_EQ(f.Wb->Commands.Enabled(WbCmd::Merge), c.merge) << c.name;
+        EXPECT_EQ(f.Wb->Commands.Enabled(WbCmd::Raise), c.raise) << c.name;
     }
 }
 

@@ -1,6 +1,7 @@
 // The masters' tests run with the program's kinds standing registered; a
 // test that registers a kind itself stands in for it until it is done.
 #include "masters/MasterRegistration.h"
+#include "workbench/StandingCommands.h"
 #include "workbench/TestKinds.h"
 
 namespace {

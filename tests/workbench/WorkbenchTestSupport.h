@@ -4,6 +4,7 @@
 // boxes seen and answered by the test, and small DAT files.
 #include "PlainDialogInputs.h"
 #include "workbench/CfgUpgrade.h"
+#include "workbench/WorkbenchCommands.h"
 #include "workbench/MasterKinds.h"
 #include "TestKinds.h"
 #include "common/MessageBox.h"
@@ -104,4 +105,6 @@ protected:
     std::optional<TMessageBoxPresenterScope> presenter;
     TPlainDialogInputs plainInputs;
     TServiceScope<IDialogInputs> inputsScope{&plainInputs};
+    // The workbench window's commands, as start-up registers them.
+    TRegistrations workbenchCommands = WorkbenchCommands();
 };

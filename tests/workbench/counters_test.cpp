@@ -30,7 +30,7 @@ TEST(CountersTest, CountsColoursAndHideAfterTheFirstComparison)
     EXPECT_EQ(f.Wb->CurTotal.Text, "9");
     EXPECT_EQ(f.Wb->CurFresh.Text, "1");
     EXPECT_EQ(f.Wb->DiffCount.Text, "3");
-    EXPECT_TRUE(f.Wb->CmdHideIdentical.Enabled);
+    EXPECT_TRUE(f.Wb->Commands.Enabled(WbCmd::HideIdentical));
     EXPECT_EQ(f.Wb->NewFreshCaption.Color, QColor(Qt::blue));
     EXPECT_EQ(f.Wb->DiffCaption.Color, QColor(Qt::red));
     EXPECT_FALSE(f.Wb->DiffCaption.Bold);
@@ -40,7 +40,7 @@ TEST(CountersTest, CountsColoursAndHideAfterTheFirstComparison)
     EXPECT_EQ(f.Wb->TreeOf(true)->RootCount(), 4);
     EXPECT_EQ(f.Wb->NewObjects->Texts(), (QStringList{"D0", "D1", "D2", "N0", "N1"}));
     EXPECT_EQ(f.Wb->CurObjects->Texts(), (QStringList{"D0", "D1", "D2", "OLD"}));
-    EXPECT_FALSE(f.Wb->CmdHideIdentical.Enabled);
+    EXPECT_FALSE(f.Wb->Commands.Enabled(WbCmd::HideIdentical));
     EXPECT_EQ(f.Wb->NewTotal.Text, "5");
 }
 
@@ -53,15 +53,15 @@ TEST(CountersTest, HidingEverythingClearsBothSides)
         f.Compare();
         EXPECT_EQ(f.Wb->DiffCount.Text, "0");
         EXPECT_TRUE(f.Wb->DiffCaption.Bold);
-        EXPECT_FALSE(f.Wb->CmdAdd.Enabled);
-        EXPECT_FALSE(f.Wb->MenuAddReplace.Enabled);
+        EXPECT_FALSE(f.Wb->Commands.Enabled(WbCmd::Add));
+        EXPECT_FALSE(f.Wb->Commands.Enabled(WbCmd::AddReplace));
         f.Wb->NewPane.Text = f.Wb->CurPane.Text = QStringLiteral("x");
         f.Wb->HideIdenticalCommand();
         EXPECT_TRUE(f.Wb->TreeOf(false)->IsEmpty());
         EXPECT_TRUE(f.Wb->TreeOf(true)->IsEmpty());
         EXPECT_TRUE(f.Wb->NewPane.Text.isEmpty());
         EXPECT_TRUE(f.Wb->CurPane.Text.isEmpty());
-        EXPECT_FALSE(f.Wb->CmdDiffObject.Enabled);
+        EXPECT_FALSE(f.Wb->Commands.Enabled(WbCmd::DiffObject));
     }
 }
 
@@ -96,15 +96,16 @@ TEST(CountersTest, CommandStatesForTheSelectedNewNode)
         f.Compare();
         f.Wb->CompareNodes(f.Wb->TreeOf(false), nullptr, false, false, false, nullptr, f.Wb->TreeOf(true));
         f.Wb->UpdateCommandState(f.New(QString::fromUtf8(c.node)));
-        EXPECT_EQ(f.Wb->CmdAdd.Enabled, c.add) << c.name;
-        EXPECT_EQ(f.Wb->CmdReplace.Enabled, c.replace) << c.name;
-        EXPECT_EQ(f.Wb->CmdMerge.Enabled, c.merge) << c.name;
-        EXPECT_EQ(f.Wb->CmdRaise.Enabled, c.raise) << c.name;
-        EXPECT_EQ(f.Wb->MenuAddReplace.Enabled, c.add || c.replace) << c.name;
+        EXPECT_EQ(f.Wb->Commands.Enabled(WbCmd::Add), c.add) << c.name;
+        EXPECT_EQ(f.Wb->Commands.Enabled(WbCmd::Replace), c.replace) << c.name;
+        EXPECT_EQ(f.Wb->Commands.Enabled(WbCmd::Merge), c.merge) << c.name;
+        EXPECT_EQ(f.Wb->Commands.Enabled(WbCmd::Raise), c.raise) << c.name;
+        EXPECT_EQ(f.Wb->Commands.Enabled(WbCmd::AddReplace), c.add || c.replace) << c.name;
     }
     TWorkbenchFixture f(Tt);
     f.Wb->UpdateCommandState(nullptr);
-    EXPECT_FALSE(f.Wb->CmdAdd.Enabled || f.Wb->CmdReplace.Enabled || f.Wb->CmdMerge.Enabled || f.Wb->CmdRaise.Enabled);
-    EXPECT_FALSE(f.Wb->CmdExternal.Visible);
+    for (const QString& id : {WbCmd::Add, WbCmd::Replace, WbCmd::Merge, WbCmd::Raise})
+        EXPECT_FALSE(f.Wb->Commands.Enabled(id)) << id.toStdString();
+    EXPECT_FALSE(f.Wb->Commands.Visible(WbCmd::External));
 }
 }  // namespace

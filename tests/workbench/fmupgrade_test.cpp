@@ -4,12 +4,14 @@
 #include "Screenshots.h"
 #include "WorkbenchTestMaster.h"
 
+#include "commonwin/CommandActions.h"
 #include "commonwin/ModalRun.h"
 #include "common/Version.h"
 #include "workbench/UpgradeTreeView.h"
 #include "workbench/fmUpgrade.h"
 
 #include <QKeyEvent>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -155,6 +157,69 @@ TEST_F(FmUpgradeTest, PopupCommandsActOnTheNodeUnderThePopup)
         window->Refresh();
     }
     window->close();
+}
+
+// Each button and its pop-up item are one registered command, found by its
+// id: the workbench states it once and both follow; the keys are the
+// commands' own.
+TEST_F(FmUpgradeTest, ButtonsAndItemsAreTheRegisteredCommands)
+{
+    auto window = std::make_unique<TfmUpgrade>(nullptr, Rep);
+    window->show();
+    QCoreApplication::processEvents();
+    const struct {
+        QString id;
+        QPushButton* button;
+        QAction* item;
+        const char* key;
+    } cases[] = {
+        {WbCmd::Add, window->buAdd, window->miAdd, "Ctrl+A"},
+        {WbCmd::Replace, window->buReplace, window->miReplace, "Ctrl+R"},
+        {WbCmd::Merge, window->buMerge, window->miMerge, "Ctrl+M"},
+        {WbCmd::Raise, window->buRaise, window->miRaise, "Ctrl+S"},
+        {WbCmd::Delete, window->buDelete, window->miDelete, "Ctrl+D"},
+        {WbCmd::AddReplace, nullptr, window->miAddReplace, "Ctrl+W"},
+        {WbCmd::Journal, nullptr, window->miJournal, "Ctrl+J"},
+        {WbCmd::External, window->buExternal, nullptr, ""},
+        {WbCmd::Move, window->buMove, nullptr, ""},
+        {WbCmd::Protocol, window->buProtocol, nullptr, ""},
+        {WbCmd::DiffAll, window->buProtDiffAll, nullptr, ""},
+        {WbCmd::DiffObject, window->buProtDiffObj, nullptr, ""},
+        {WbCmd::HideIdentical, window->buHideIdentical, nullptr, ""},
+        {WbCmd::Exit, window->buExit, nullptr, ""},
+        {WbCmd::Help, window->buHelp, nullptr, ""},
+    };
+    TCommandContext& commands = window->Bench().Commands;
+    for (const auto& c : cases) {
+        const std::string id = c.id.toStdString();
+        QAction* action = CommandAction(c.id);
+        ASSERT_TRUE(action) << id;
+        if (c.item) {
+            EXPECT_EQ(c.item, action) << id;
+            EXPECT_TRUE(window->pmTree->actions().contains(action)) << id;
+            EXPECT_TRUE(window->actions().contains(action)) << id << ": its key works in the window";
+        }
+        EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(c.key))) << id;
+        commands.SetVisible(c.id, true);
+        for (const bool enabled : {false, true, false}) {
+            commands.SetEnabled(c.id, enabled);
+            EXPECT_EQ(action->isEnabled(), enabled) << id;
+            if (c.button)
+                EXPECT_EQ(c.button->isEnabled(), enabled) << id;
+        }
+    }
+    // A click on a disabled command's button runs nothing; enabled, it runs
+    // the workbench's command ("Выход" closes the window).
+    EXPECT_TRUE(window->isVisible());
+    window->buExit->click();
+    EXPECT_TRUE(window->isVisible());
+    commands.SetEnabled(WbCmd::Exit, true);
+    window->buExit->click();
+    EXPECT_FALSE(window->isVisible());
+    // The window's handlers go with it; the command stays registered.
+    window.reset();
+    EXPECT_TRUE(CommandAction(WbCmd::Exit));
+    EXPECT_FALSE(ProgramCommands().Run(WbCmd::Exit));
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_F(WorkbenchFrameTest, FullRunLoadsComparesAndWritesTheProtocolHeader)
     EXPECT_EQ(wb.DiffHeaderLines().last(), QString());
     EXPECT_EQ(wb.VersionPath(false), newPath);
     EXPECT_EQ(wb.VersionPath(true), curPath);
-    EXPECT_FALSE(wb.CmdMove.Visible);
+    EXPECT_FALSE(wb.Commands.Visible(WbCmd::Move));
 
     // Both trees loaded; the equal pair stays, unmarked, but is skipped.
     EXPECT_EQ(RootTexts(wb.NewTree()), QStringList({"AAA", "BBB", "CCC"}));
@@ -255,7 +255,7 @@ TEST_F(WorkbenchFrameTest, TransferDeletesFromTheNewVersionThroughSwappedSides)
     TUpgradeNode* c = Root(wb.NewTree(), "CCC");
     wb.NewTree().Select(c);
     wb.EnableMove(true);
-    ASSERT_TRUE(wb.CmdMove.Enabled);
+    ASSERT_TRUE(wb.Commands.Enabled(WbCmd::Move));
     wb.MoveCommand();
     EXPECT_TRUE(master.Calls.contains("AddNodeData CCC"));
     EXPECT_TRUE(master.Calls.contains("DeleteNodeData CCC"));
@@ -279,9 +279,9 @@ TEST_F(WorkbenchFrameTest, TransferAllowedOnlyForDatKindsWithFiles)
     for (const auto& c : cases) {
         TWorkbench wb(c.kind);
         wb.EnableMove(true);
-        EXPECT_EQ(wb.CmdMove.Enabled, c.enabled) << int(c.kind);
+        EXPECT_EQ(wb.Commands.Enabled(WbCmd::Move), c.enabled) << int(c.kind);
         wb.EnableMove(false);
-        EXPECT_FALSE(wb.CmdMove.Enabled);
+        EXPECT_FALSE(wb.Commands.Enabled(WbCmd::Move));
     }
 }
 
@@ -308,12 +308,12 @@ TEST_F(WorkbenchFrameTest, DeleteAsksWithTheAncestorsNames)
     TUpgradeNode* d = Root(wb.CurTree(), "DDD");
     wb.CurTreeEntered();
     wb.CurTree().Select(d);
-    EXPECT_TRUE(wb.CmdDelete.Enabled) << "an installed-only object with parts may go";
+    EXPECT_TRUE(wb.Commands.Enabled(WbCmd::Delete)) << "an installed-only object with parts may go";
     answers = {IDNO};
     wb.DeleteCommand();
     EXPECT_EQ(Texts(), QStringList({QStringLiteral("Удалить объект DDD?")}));
     wb.NewTreeEntered();
-    EXPECT_FALSE(wb.CmdDelete.Enabled);
+    EXPECT_FALSE(wb.Commands.Enabled(WbCmd::Delete));
     EXPECT_EQ(wb.Tag, 1);
 }
 
