@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/WholeFile.h"
 
 #include <QDate>
 #include <QDir>
@@ -68,6 +69,36 @@ void CloseFd(int& fd)
     fd = -1;
 }
 
+// A table written goes to an unseen copy of its file, which takes the
+// file's place at Close: a failed or interrupted write leaves the table as
+// it was. Returns a descriptor for reading and writing the copy.
+int OpenWhole(std::unique_ptr<TWholeFile>& whole, const QString& path, bool copy, const QString& error)
+{
+    try {
+        whole = std::make_unique<TWholeFile>(path);
+        if (copy) {
+            QFile old(path);
+            if (!old.open(QIODevice::ReadOnly))
+                whole->Fail(old.errorString() + QLatin1Char('.'));
+            for (QByteArray part; !(part = old.read(1 << 20)).isEmpty();)
+                whole->Write(part);
+            if (old.error() != QFileDevice::NoError)
+                whole->Fail(old.errorString() + QLatin1Char('.'));
+            whole->Flush();
+        }
+    } catch (const EFileWrite& e) {
+        whole.reset();
+        throw Exception(error + QStringLiteral(":\n") + e.Cause());
+    }
+    const int fd = OpenFd(whole->LibraryPath(), O_RDWR);
+    if (fd < 0) {
+        const int cause = errno;
+        whole.reset();
+        throw Exception(error + QStringLiteral(":\n") + FileWriteFaultText(cause));
+    }
+    return fd;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- names
@@ -124,7 +155,7 @@ void TDBFFile::WriteAt(int fd, qint64 offset, const char* data, qint64 size, con
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw Exception(error);
+            throw Exception(error + QStringLiteral(":\n") + FileWriteFaultText(n < 0 ? errno : ENOSPC));
         done += n;
     }
 }
@@ -132,15 +163,11 @@ void TDBFFile::WriteAt(int fd, qint64 offset, const char* data, qint64 size, con
 void TDBFFile::Create(const QString& fileName, const TDBFFieldMap& fields)
 {
     m_fileName = fileName;
-    m_fd = OpenFd(fileName, O_RDWR | O_CREAT | O_TRUNC);
-    if (m_fd < 0)
-        throw Exception(QStringLiteral("Ошибка создания файла ") + fileName);
+    m_fd = OpenWhole(m_whole, fileName, false, QStringLiteral("Ошибка создания файла ") + fileName);
     WriteHeader(fields);
     if (MemoFlag) {
         MakeMemoFileName(false);
-        m_memoFd = OpenFd(m_memoFileName, O_RDWR | O_CREAT | O_TRUNC);
-        if (m_memoFd < 0)
-            throw Exception(QStringLiteral("Ошибка открытия файла ") + m_memoFileName);
+        m_memoFd = OpenWhole(m_memoWhole, m_memoFileName, false, QStringLiteral("Ошибка открытия файла ") + m_memoFileName);
         WriteMemoHeader();
     }
     ResolveFields(fields);
@@ -244,7 +271,10 @@ void TDBFFile::Open(const QString& fileName)
     m_fileName = FindFileAnyCase(fileName);
     if (!QFileInfo(m_fileName).isFile())
         throw Exception(QStringLiteral("Ошибка открытия файла ") + fileName + QStringLiteral(": файл не найден"));
-    m_fd = OpenFd(m_fileName, ReadOnly ? O_RDONLY : O_RDWR);
+    if (ReadOnly)
+        m_fd = OpenFd(m_fileName, O_RDONLY);
+    else
+        m_fd = OpenWhole(m_whole, m_fileName, true, QStringLiteral("Ошибка открытия файла ") + m_fileName);
     if (m_fd < 0)
         throw Exception(QStringLiteral("Ошибка открытия файла ") + m_fileName);
     ReadHeader();
@@ -253,9 +283,7 @@ void TDBFFile::Open(const QString& fileName)
         if (!QFileInfo(m_memoFileName).isFile())
             throw Exception(QStringLiteral("Ошибка открытия файла ") + m_memoFileName +
                             QStringLiteral(": файл не найден"));
-        m_memoFd = OpenFd(m_memoFileName, O_RDWR);
-        if (m_memoFd < 0)
-            throw Exception(QStringLiteral("Ошибка открытия файла ") + m_memoFileName);
+        m_memoFd = OpenWhole(m_memoWhole, m_memoFileName, true, QStringLiteral("Ошибка открытия файла ") + m_memoFileName);
         ReadMemoHeader();
     }
 }
@@ -504,6 +532,11 @@ void TDBFFile::Close()
         UnmapHeader();
         CloseFd(m_fd);
     }
+    // The memo file first: its blocks are only added to, so the table as it
+    // was still reads its own memos should the second step fail.
+    for (std::unique_ptr<TWholeFile>* whole : {&m_memoWhole, &m_whole})
+        if (const std::unique_ptr<TWholeFile> file = std::move(*whole))
+            file->Commit();
 }
 
 std::vector<TDbfColumn> ReadDbfColumns(const QString& path)
