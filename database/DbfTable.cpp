@@ -69,36 +69,6 @@ void CloseFd(int& fd)
     fd = -1;
 }
 
-// A table written goes to an unseen copy of its file, which takes the
-// file's place at Close: a failed or interrupted write leaves the table as
-// it was. Returns a descriptor for reading and writing the copy.
-int OpenWhole(std::unique_ptr<TWholeFile>& whole, const QString& path, bool copy, const QString& error)
-{
-    try {
-        whole = std::make_unique<TWholeFile>(path);
-        if (copy) {
-            QFile old(path);
-            if (!old.open(QIODevice::ReadOnly))
-                whole->Fail(old.errorString() + QLatin1Char('.'));
-            for (QByteArray part; !(part = old.read(1 << 20)).isEmpty();)
-                whole->Write(part);
-            if (old.error() != QFileDevice::NoError)
-                whole->Fail(old.errorString() + QLatin1Char('.'));
-            whole->Flush();
-        }
-    } catch (const EFileWrite& e) {
-        whole.reset();
-        throw Exception(error + QStringLiteral(":\n") + e.Cause());
-    }
-    const int fd = OpenFd(whole->LibraryPath(), O_RDWR);
-    if (fd < 0) {
-        const int cause = errno;
-        whole.reset();
-        throw Exception(error + QStringLiteral(":\n") + FileWriteFaultText(cause));
-    }
-    return fd;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- names
@@ -163,11 +133,22 @@ void TDBFFile::WriteAt(int fd, qint64 offset, const char* data, qint64 size, con
 void TDBFFile::Create(const QString& fileName, const TDBFFieldMap& fields)
 {
     m_fileName = fileName;
-    m_fd = OpenWhole(m_whole, fileName, false, QStringLiteral("Ошибка создания файла ") + fileName);
+    // A folder or a device is refused before the truncation.
+    try {
+        CheckPlainFileTarget(fileName);
+    } catch (const EFileWrite& e) {
+        throw Exception(QStringLiteral("Ошибка создания файла ") + fileName + QStringLiteral(":\n") + e.Cause());
+    }
+    m_fd = OpenFd(fileName, O_RDWR | O_CREAT | O_TRUNC);
+    if (m_fd < 0)
+        throw Exception(QStringLiteral("Ошибка создания файла ") + fileName + QStringLiteral(":\n") +
+                        FileWriteFaultText(errno));
     WriteHeader(fields);
     if (MemoFlag) {
         MakeMemoFileName(false);
-        m_memoFd = OpenWhole(m_memoWhole, m_memoFileName, false, QStringLiteral("Ошибка открытия файла ") + m_memoFileName);
+        m_memoFd = OpenFd(m_memoFileName, O_RDWR | O_CREAT | O_TRUNC);
+        if (m_memoFd < 0)
+            throw Exception(QStringLiteral("Ошибка открытия файла ") + m_memoFileName);
         WriteMemoHeader();
     }
     ResolveFields(fields);
@@ -271,10 +252,7 @@ void TDBFFile::Open(const QString& fileName)
     m_fileName = FindFileAnyCase(fileName);
     if (!QFileInfo(m_fileName).isFile())
         throw Exception(QStringLiteral("Ошибка открытия файла ") + fileName + QStringLiteral(": файл не найден"));
-    if (ReadOnly)
-        m_fd = OpenFd(m_fileName, O_RDONLY);
-    else
-        m_fd = OpenWhole(m_whole, m_fileName, true, QStringLiteral("Ошибка открытия файла ") + m_fileName);
+    m_fd = OpenFd(m_fileName, ReadOnly ? O_RDONLY : O_RDWR);
     if (m_fd < 0)
         throw Exception(QStringLiteral("Ошибка открытия файла ") + m_fileName);
     ReadHeader();
@@ -283,7 +261,9 @@ void TDBFFile::Open(const QString& fileName)
         if (!QFileInfo(m_memoFileName).isFile())
             throw Exception(QStringLiteral("Ошибка открытия файла ") + m_memoFileName +
                             QStringLiteral(": файл не найден"));
-        m_memoFd = OpenWhole(m_memoWhole, m_memoFileName, true, QStringLiteral("Ошибка открытия файла ") + m_memoFileName);
+        m_memoFd = OpenFd(m_memoFileName, O_RDWR);
+        if (m_memoFd < 0)
+            throw Exception(QStringLiteral("Ошибка открытия файла ") + m_memoFileName);
         ReadMemoHeader();
     }
 }
@@ -532,11 +512,6 @@ void TDBFFile::Close()
         UnmapHeader();
         CloseFd(m_fd);
     }
-    // The memo file first: its blocks are only added to, so the table as it
-    // was still reads its own memos should the second step fail.
-    for (std::unique_ptr<TWholeFile>* whole : {&m_memoWhole, &m_whole})
-        if (const std::unique_ptr<TWholeFile> file = std::move(*whole))
-            file->Commit();
 }
 
 std::vector<TDbfColumn> ReadDbfColumns(const QString& path)

@@ -12,8 +12,6 @@
 #include <memory>
 #include <vector>
 
-class TWholeFile;
-
 using TDBFFieldMap = std::map<QString, std::unique_ptr<TDBFField>>;
 
 // The two open files of a table and their byte layout.
@@ -82,7 +80,6 @@ private:
     QByteArray m_record;
     QByteArray m_memoBuffer;
     int m_fd = -1;
-    std::unique_ptr<TWholeFile> m_whole, m_memoWhole;
     char* m_mappedHeader = nullptr;
     int m_memoFd = -1;
     qint64 m_recordPosition = 0;
