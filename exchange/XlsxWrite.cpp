@@ -17,6 +17,10 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -361,9 +365,19 @@ void WriteXlsxFile(const TWorkbookModel& book, const QString& path)
         WriteFileWholeBy(path, [&](TWholeFile& file) {
             const QString folder = QFileInfo(path).absolutePath();
             WriteWorkbook(book, QFile::encodeName(file.LibraryPath()), folder);
+            // The disk takes the file while it is read back: the commit's
+            // sync then finds nothing left to write.
+            const int written = ::open(QFile::encodeName(file.LibraryPath()).constData(), O_RDONLY | O_CLOEXEC);
+            std::thread sync([written] {
+                if (written >= 0)
+                    ::fdatasync(written);
+            });
             // A part cut short by a failed write of the library still makes
             // a valid archive: every part is read back before the rename.
             const QString damaged = CheckXlsxArchive(file.LibraryPath());
+            sync.join();
+            if (written >= 0)
+                ::close(written);
             if (!damaged.isEmpty()) {
                 const int error = LikelyWriteError(folder);
                 Fail(error ? FileWriteFaultText(error) : damaged);
