@@ -182,11 +182,18 @@ void WholeSaveAgainstInPlace(benchmark::State& state)
         sheet.SetValues({1, 1, Rows, Columns}, values.data(), Columns, Rows);
     }
     std::vector<double> whole, inPlace;
+    // The two take turns at going first.
+    bool wholeFirst = true;
     for (auto _ : state) {
-        whole.push_back(InChild([](const QString& p) { WriteXlsxFile(book, p); },
-                                dir.filePath(QStringLiteral("whole.xlsx"))).Seconds);
-        inPlace.push_back(InChild([](const QString& p) { WriteXlsxFileInPlace(book, p); },
-                                  dir.filePath(QStringLiteral("inplace.xlsx"))).Seconds);
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == wholeFirst)
+                whole.push_back(InChild([](const QString& p) { WriteXlsxFile(book, p); },
+                                        dir.filePath(QStringLiteral("whole.xlsx"))).Seconds);
+            else
+                inPlace.push_back(InChild([](const QString& p) { WriteXlsxFileInPlace(book, p); },
+                                          dir.filePath(QStringLiteral("inplace.xlsx"))).Seconds);
+        }
+        wholeFirst = !wholeFirst;
     }
     // The part of the difference that is reading the archive back.
     std::vector<double> check;
