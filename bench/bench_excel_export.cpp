@@ -8,6 +8,9 @@
 // constant-memory mode). Each run is a process of its own, so that its peak
 // memory is its own; the counters give both and their ratios.
 #include "exchange/OleSheet.h"
+#include "exchange/SheetModel.h"
+#include "exchange/XlsxCheck.h"
+#include "exchange/XlsxWrite.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +21,9 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,8 +151,69 @@ void ExcelReportAgainstLibrary(benchmark::State& state)
     state.counters["file_MB"] = fileMB;
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The workbook saved whole (unseen file, checks, archive read back, sync,
+// rename) against the same workbook written straight into the target. The
+// model is made once, before the children fork; each save replaces the
+// file of the one before, as a user's repeated save does.
+void WholeSaveAgainstInPlace(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    static TWorkbookModel book;
+    if (book.Sheets.empty()) {
+        book.Sheets.push_back(std::make_shared<TWorksheetModel>(book, QStringLiteral("Лист1")));
+        TWorksheetModel& sheet = *book.Sheets[0];
+        const TSheetAreas all{TSheetArea{1, 1, Rows, Columns}};
+        for (TCellProperty edge : {TCellProperty::BorderLeft, TCellProperty::BorderRight, TCellProperty::BorderTop,
+                                   TCellProperty::BorderBottom})
+            sheet.SetProperty(all, edge, bwThin);
+        sheet.SetTextProperty(all, TCellProperty::NumberFormat, QStringLiteral("#,##0.00"));
+        std::vector<TSheetValue> values;
+        values.reserve(size_t(Rows) * Columns);
+        for (int row = 1; row <= Rows; ++row)
+            for (int col = 1; col <= Columns; ++col)
+                values.push_back(TSheetValue::OfNumber(CellValue(row, col)));
+        sheet.SetValues({1, 1, Rows, Columns}, values.data(), Columns, Rows);
+    }
+    std::vector<double> whole, inPlace;
+    // The two take turns at going first.
+    bool wholeFirst = true;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == wholeFirst)
+                whole.push_back(InChild([](const QString& p) { WriteXlsxFile(book, p); },
+                                        dir.filePath(QStringLiteral("whole.xlsx"))).Seconds);
+            else
+                inPlace.push_back(InChild([](const QString& p) { WriteXlsxFileInPlace(book, p); },
+                                          dir.filePath(QStringLiteral("inplace.xlsx"))).Seconds);
+        }
+        wholeFirst = !wholeFirst;
+    }
+    // The part of the difference that is reading the archive back.
+    std::vector<double> check;
+    for (int i = 0; i < 7; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!CheckXlsxArchive(dir.filePath(QStringLiteral("whole.xlsx"))).isEmpty())
+            state.SkipWithError("the workbook is damaged");
+        check.push_back(double(clock.nsecsElapsed()) / 1e9);
+    }
+    state.counters["check_median_s"] = Median(check);
+    state.counters["file_MB"] = double(QFile(dir.filePath(QStringLiteral("whole.xlsx"))).size()) / 1e6;
+    state.counters["whole_median_s"] = Median(whole);
+    state.counters["in_place_median_s"] = Median(inPlace);
+    state.counters["time_ratio"] = Median(whole) / Median(inPlace);
+}
+
 }  // namespace
 
+BENCHMARK(WholeSaveAgainstInPlace)->Unit(benchmark::kSecond)->Iterations(7);
 BENCHMARK(ExcelReportAgainstLibrary)->Unit(benchmark::kSecond)->Iterations(3);
 
 BENCHMARK_MAIN();

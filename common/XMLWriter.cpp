@@ -2,8 +2,9 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/WholeFile.h"
 
-#include <QFile>
+#include <exception>
 
 QString XmlEscape(const QString& text)
 {
@@ -36,6 +37,9 @@ TXMLWriter::TXMLWriter() : m_lineEnd(QStringLiteral("\n")) {}
 
 TXMLWriter::~TXMLWriter()
 {
+    // A writer left by an exception leaves the file as it was.
+    if (std::uncaught_exceptions() > m_unwinding)
+        m_file.reset();
     try {
         Close();
     } catch (...) {
@@ -72,24 +76,20 @@ void TXMLWriter::BeginFile(const QString& fileName, const QString& encoding, con
 {
     if (!IsUtf8(encoding) && encoding.compare(QLatin1String("windows-1251"), Qt::CaseInsensitive) != 0)
         throw Exception(QStringLiteral("Не поддерживаемая кодировка: ") + encoding);
-    auto file = std::make_unique<QFile>(fileName);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Exception(QStringLiteral("Не удается создать файл %1.\n%2").arg(fileName, file->errorString()));
+    auto file = std::make_unique<TWholeFile>(fileName);
     Close();
-    m_stream = file.release();
-    m_ownsStream = true;
-    Begin(m_stream, encoding, instruction);
+    m_file = std::move(file);
+    m_unwinding = std::uncaught_exceptions();
+    Begin(&m_file->Device(), encoding, instruction);
 }
 
 void TXMLWriter::Close()
 {
-    if (m_ownsStream && m_stream) {
-        m_stream->close();
-        delete m_stream;
-    }
+    std::unique_ptr<TWholeFile> file = std::move(m_file);
     m_stream = nullptr;
-    m_ownsStream = false;
     m_elements.reset();
+    if (file)
+        file->Commit();
 }
 
 QByteArray TXMLWriter::Encode(const QString& text) const
@@ -106,7 +106,9 @@ void TXMLWriter::CheckOpen() const
 void TXMLWriter::WriteBytes(const QByteArray& bytes)
 {
     CheckOpen();
-    if (m_stream->write(bytes) != bytes.size())
+    if (m_file)
+        m_file->Write(bytes);
+    else if (m_stream->write(bytes) != bytes.size())
         throw Exception(QStringLiteral("Ошибка записи в поток: %1").arg(m_stream->errorString()));
 }
 

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class TWholeFile;
+
 // Tab, line feed, carriage return, quotes, ampersand and angle brackets as
 // character references.
 QString XmlEscape(const QString& text);
@@ -24,7 +26,9 @@ public:
     // Encoding blank or "UTF-8" or "windows-1251" (any case); any other raises
     // "Не поддерживаемая кодировка: <encoding>" and nothing is written.
     void Begin(QIODevice* stream, const QString& encoding, const QString& instruction);
-    // Creates (or truncates) the file and owns it.
+    // Writes the file whole: it takes the new text at Close (or when the
+    // writer ends other than by an exception), and is left as it was when
+    // anything fails.
     void BeginFile(const QString& fileName, const QString& encoding, const QString& instruction);
     void Close();
 
@@ -61,7 +65,8 @@ private:
 
     std::unique_ptr<QStringList> m_elements;
     QIODevice* m_stream = nullptr;
-    bool m_ownsStream = false;
+    std::unique_ptr<TWholeFile> m_file;
+    int m_unwinding = 0;
     QString m_encoding;
     int m_level = 0;
     QString m_lineEnd;

@@ -10,6 +10,7 @@
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/FileKind.h"
+#include "platform/WholeFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +25,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStyle>
 #include <QTextBlock>
@@ -83,10 +83,11 @@ void SaveProtocolLines(const QStringList& lines, const QString& fileName, TTextF
             data += '\n';
         }
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw Exception(QStringLiteral("Невозможно создать файл \"") + fileName + QStringLiteral("\". ")
-                        + file.errorString());
+    try {
+        WriteFileWhole(fileName, data);
+    } catch (const EFileWrite& e) {
+        throw Exception(QStringLiteral("Невозможно создать файл \"") + fileName + QStringLiteral("\". ") + e.Cause());
+    }
 }
 
 TCashBookProtocolDlg::TCashBookProtocolDlg(QWidget* parent) : QDialog(parent)

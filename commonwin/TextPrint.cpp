@@ -3,6 +3,7 @@
 #include "commonwin/EdPrnPrew.h"
 #include "common/MessageBox.h"
 #include "commonwin/PreviewPrinter.h"
+#include "commonwin/PrintFileWhole.h"
 #include "platform/Exception.h"
 
 #include <QApplication>
@@ -152,9 +153,11 @@ void TEditPrn::BeginDoc(bool toPreview)
         return;
     }
     Printer->setDocName(Title);
+    m_printFile = std::make_unique<TPrintFileWhole>(*Printer);
     m_printerPainter = std::make_unique<QPainter>();
     if (!m_printerPainter->begin(Printer.get())) {
         m_printerPainter.reset();
+        m_printFile.reset();
         throw Exception(QStringLiteral("Не удалось начать печать на принтере ") + Printer->printerName());
     }
 }
@@ -177,6 +180,8 @@ void TEditPrn::EndDoc(bool toPreview)
         m_printerPainter->end();
         m_printerPainter.reset();
     }
+    if (const std::unique_ptr<TPrintFileWhole> file = std::move(m_printFile))
+        file->Commit();
 }
 
 void TEditPrn::PrintLines(bool toPreview, int firstPage, int lastPage)
@@ -207,6 +212,7 @@ void TEditPrn::PrintLines(bool toPreview, int firstPage, int lastPage)
                              Lines.at(i));
         }
     } catch (...) {
+        m_printFile.reset();  // a document cut short is no file of the user's
         EndDoc(toPreview);
         throw;
     }

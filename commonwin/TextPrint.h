@@ -17,6 +17,7 @@ class QPrintDialog;
 class QPrinter;
 class QTextEdit;
 class TPreviewPrinter;
+class TPrintFileWhole;
 
 class TEditPrn {
 public:
@@ -53,6 +54,7 @@ public:
 
 private:
     int FontPoints() const;
+    std::unique_ptr<TPrintFileWhole> m_printFile;
     std::unique_ptr<QPainter> m_printerPainter;
 };
 

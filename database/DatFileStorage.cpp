@@ -8,10 +8,10 @@
 #include "platform/FileKind.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -94,9 +94,7 @@ void TDatFileStorageIni::WritePathStore(const QString& path, TDatFileDescList& l
         if (!old.open(QIODevice::ReadOnly))
             fail(EACCES);
         const QByteArray bytes = old.readAll();
-        QSaveFile bak(backup);
-        if (!bak.open(QIODevice::WriteOnly) || bak.write(bytes) != bytes.size() || !bak.commit())
-            throw Exception(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(backup, bak.errorString()));
+        WriteFileWhole(backup, bytes);
     }
     ini.UpdateFile();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/WholeFile.h"
 
 #include <QDate>
 #include <QDir>
@@ -124,7 +125,7 @@ void TDBFFile::WriteAt(int fd, qint64 offset, const char* data, qint64 size, con
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw Exception(error);
+            throw Exception(error + QStringLiteral(":\n") + FileWriteFaultText(n < 0 ? errno : ENOSPC));
         done += n;
     }
 }
@@ -132,9 +133,16 @@ void TDBFFile::WriteAt(int fd, qint64 offset, const char* data, qint64 size, con
 void TDBFFile::Create(const QString& fileName, const TDBFFieldMap& fields)
 {
     m_fileName = fileName;
+    // A folder or a device is refused before the truncation.
+    try {
+        CheckPlainFileTarget(fileName);
+    } catch (const EFileWrite& e) {
+        throw Exception(QStringLiteral("Ошибка создания файла ") + fileName + QStringLiteral(":\n") + e.Cause());
+    }
     m_fd = OpenFd(fileName, O_RDWR | O_CREAT | O_TRUNC);
     if (m_fd < 0)
-        throw Exception(QStringLiteral("Ошибка создания файла ") + fileName);
+        throw Exception(QStringLiteral("Ошибка создания файла ") + fileName + QStringLiteral(":\n") +
+                        FileWriteFaultText(errno));
     WriteHeader(fields);
     if (MemoFlag) {
         MakeMemoFileName(false);

@@ -2,10 +2,10 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 // The library's header declares no C linkage of its own.
 extern "C" {
@@ -123,46 +123,30 @@ void WriteTable(const QString& path, FILE* file, const std::vector<TPxField>& fi
     px.Close();
 }
 
-// Writes the table under a fresh name of its own beside the target (made
-// with O_EXCL, so nothing planted there is followed), flushes it and renames
-// it over the target: a failure leaves the target as it was.
+// Writes the table whole: a failure leaves the target as it was.
 void ReplaceTable(const QString& path, const std::vector<TPxField>& fields, const std::vector<QByteArray>& records,
                   const QString& password, int codePage, int keyCount = 0)
 {
-    const QByteArray target = QFile::encodeName(path);
-    struct stat st;
-    const bool existed = ::stat(target.constData(), &st) == 0;
-    QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd == -1; ++attempt) {
-        temp = target + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd == -1 && errno != EEXIST)
-            break;
-    }
-    if (fd == -1)
-        throw Exception(QStringLiteral("Не удалось заменить файл ") + path);
-    if (existed)
-        ::fchmod(fd, st.st_mode & 07777);
-    FILE* file = ::fdopen(fd, "w+b");
-    if (!file) {
-        ::close(fd);
-        ::unlink(temp.constData());
-        throw Exception(QStringLiteral("Не удалось заменить файл ") + path);
-    }
-    bool written = false;
     try {
-        WriteTable(path, file, fields, records, password, codePage, keyCount);
-        written = std::fflush(file) == 0 && ::fsync(fd) == 0;
-    } catch (...) {
-        std::fclose(file);
-        ::unlink(temp.constData());
-        throw;
-    }
-    written = std::fclose(file) == 0 && written;
-    if (!written || std::rename(temp.constData(), target.constData()) != 0) {
-        ::unlink(temp.constData());
-        throw Exception(QStringLiteral("Не удалось заменить файл ") + path);
+        WriteFileWholeBy(path, [&](TWholeFile& whole) {
+            FILE* file = std::fopen(QFile::encodeName(whole.LibraryPath()).constData(), "w+b");
+            if (!file)
+                whole.Fail(errno);
+            try {
+                WriteTable(path, file, fields, records, password, codePage, keyCount);
+            } catch (...) {
+                std::fclose(file);
+                throw;
+            }
+            // The library does not look at what its writes return.
+            errno = 0;
+            const bool failed = std::fflush(file) != 0 || std::ferror(file);
+            const int error = errno;
+            if (std::fclose(file) != 0 || failed)
+                whole.Fail(error ? error : LikelyWriteError(QFileInfo(path).absolutePath()));
+        });
+    } catch (const EFileWrite& e) {
+        throw Exception(QStringLiteral("Не удалось заменить файл ") + path + QStringLiteral(":\n") + e.Cause());
     }
 }
 
@@ -403,11 +387,15 @@ void WriteParadoxPrimaryIndex(const QString& path, int keyCount)
         defs[i].px_fdc = 0;
     }
     const QString indexPath = PrimaryIndexPath(path);
-    if (PX_create_file(doc, defs, keyCount, QFile::encodeName(indexPath).constData(), pxfFileTypPrimIndex) < 0)
-        index.Fail(indexPath);
-    index.SetOpen();
-    if (PX_write_primary_index(table.Doc(), doc) < 0)
-        index.Fail(indexPath);
+    WriteFileWholeBy(indexPath, [&](TWholeFile& whole) {
+        if (PX_create_file(doc, defs, keyCount, QFile::encodeName(whole.LibraryPath()).constData(),
+                           pxfFileTypPrimIndex) < 0)
+            index.Fail(indexPath);
+        index.SetOpen();
+        if (PX_write_primary_index(table.Doc(), doc) < 0)
+            index.Fail(indexPath);
+        index.Close();
+    });
 }
 
 void DropParadoxPrimaryIndex(const QString& path)

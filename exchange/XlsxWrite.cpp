@@ -2,22 +2,25 @@
 
 #include "common/SysUtils.h"
 #include "exchange/SheetModel.h"
+#include "exchange/XlsxCheck.h"
 #include "platform/Exception.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <deque>
+#include <thread>
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,6 +117,32 @@ uint8_t VerticalAlign(int code)
     }
 }
 
+// The text as XML 1.0 can hold it: the control characters other than tab
+// and line breaks, U+FFFE, U+FFFF and halves of surrogate pairs are dropped,
+// else the part that holds them is no XML a spreadsheet program reads.
+QByteArray XmlText(const QString& text)
+{
+    auto allowed = [](char16_t c) {
+        return (c >= 0x20 && c < 0xD800) || c == 0x09 || c == 0x0A || c == 0x0D || (c >= 0xE000 && c < 0xFFFE);
+    };
+    qsizetype i = 0;
+    while (i < text.size() && allowed(text.at(i).unicode()))
+        ++i;
+    if (i == text.size())
+        return text.toUtf8();
+    QString kept = text.left(i);
+    for (; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            kept += text.mid(i, 2);
+            ++i;
+        } else if (allowed(c)) {
+            kept += QChar(c);
+        }
+    }
+    return kept.toUtf8();
+}
+
 // A header or footer part: "&" is the code sign there and doubles.
 QString HeaderPart(const QString& code, const QString& text)
 {
@@ -122,16 +151,17 @@ QString HeaderPart(const QString& code, const QString& text)
 
 class TXlsxWriter {
 public:
-    TXlsxWriter(const TWorkbookModel& book, lxw_workbook* wb)
-        : m_book(book), m_wb(wb), m_formats(book.StyleCount(), nullptr)
+    TXlsxWriter(const TWorkbookModel& book, lxw_workbook* wb, const QString& folder)
+        : m_book(book), m_wb(wb), m_folder(folder), m_formats(book.StyleCount(), nullptr)
     {
     }
 
     void WriteSheet(const TWorksheetModel& sheet, bool active)
     {
-        lxw_worksheet* ws = workbook_add_worksheet(m_wb, Keep(sheet.Name.toUtf8()));
+        lxw_worksheet* ws = workbook_add_worksheet(m_wb, Keep(XmlText(sheet.Name)));
         if (!ws)
             Fail(QStringLiteral("недопустимое имя листа \"%1\"").arg(sheet.Name));
+        m_sheets.push_back(ws);
         if (active)
             worksheet_activate(ws);
         WriteColumns(sheet, ws);
@@ -140,6 +170,19 @@ public:
         for (size_t r = 0; r < rows.size(); ++r)
             for (const TSheetCell& cell : rows[r].Cells)
                 WriteCell(ws, lxw_row_t(r), cell);
+    }
+
+    // The first fault met by the library's files of rows, 0 when none.
+    int RowFilesError() const
+    {
+        for (lxw_worksheet* ws : m_sheets)
+            for (FILE* f : {ws->optimize_tmpfile, ws->file})
+                if (f) {
+                    errno = 0;
+                    if (std::fflush(f) != 0 || std::ferror(f))
+                        return errno ? errno : LikelyWriteError(m_folder);
+                }
+        return 0;
     }
 
 private:
@@ -156,7 +199,7 @@ private:
             return f;
         const TCellStyle& s = m_book.Style(index);
         f = workbook_add_format(m_wb);
-        format_set_font_name(f, Keep((s.FontName ? m_book.Text(s.FontName) : m_book.DefaultFontName).toUtf8()));
+        format_set_font_name(f, Keep(XmlText(s.FontName ? m_book.Text(s.FontName) : m_book.DefaultFontName)));
         format_set_font_size(f, s.FontSize > 0 ? s.FontSize : m_book.DefaultFontSize);
         if (s.Bold)
             format_set_bold(f);
@@ -165,7 +208,7 @@ private:
         if (s.Underline)
             format_set_underline(f, LXW_UNDERLINE_SINGLE);
         if (s.NumberFormat)
-            format_set_num_format(f, Keep(m_book.Text(s.NumberFormat).toUtf8()));
+            format_set_num_format(f, Keep(XmlText(m_book.Text(s.NumberFormat))));
         format_set_left(f, BorderStyle(s.Border[0]));
         format_set_right(f, BorderStyle(s.Border[1]));
         format_set_top(f, BorderStyle(s.Border[2]));
@@ -213,11 +256,11 @@ private:
         const QString header = HeaderPart(QStringLiteral("&L"), page.LeftHeader) +
                                HeaderPart(QStringLiteral("&C"), page.CenterHeader);
         if (!header.isEmpty())
-            Check(worksheet_set_header(ws, Keep(header.toUtf8())));
+            Check(worksheet_set_header(ws, Keep(XmlText(header))));
         const QString footer = HeaderPart(QStringLiteral("&L"), page.LeftFooter) +
                                HeaderPart(QStringLiteral("&C"), page.CenterFooter);
         if (!footer.isEmpty())
-            Check(worksheet_set_footer(ws, Keep(footer.toUtf8())));
+            Check(worksheet_set_footer(ws, Keep(XmlText(footer))));
         std::vector<lxw_row_t> breaks;
         for (int row : page.RowBreaks)
             if (row > 1)
@@ -239,13 +282,24 @@ private:
                 Check(worksheet_write_blank(ws, row, col, Format(cell.Style)));
             return;
         case TCellKind::Number:
+            // No number of the file is NaN or infinite: such a cell stays empty.
+            if (!std::isfinite(cell.Number)) {
+                if (cell.Style != 0)
+                    Check(worksheet_write_blank(ws, row, col, Format(cell.Style)));
+                return;
+            }
             Check(worksheet_write_number(ws, row, col, cell.Number, Format(cell.Style)));
             return;
         case TCellKind::Text:
-            Check(worksheet_write_string(ws, row, col, m_book.Text(cell.Text).toUtf8().constData(),
+            Check(worksheet_write_string(ws, row, col, XmlText(m_book.Text(cell.Text)).constData(),
                                          Format(cell.Style)));
             return;
         case TCellKind::Date: {
+            if (!std::isfinite(cell.Number)) {
+                if (cell.Style != 0)
+                    Check(worksheet_write_blank(ws, row, col, Format(cell.Style)));
+                return;
+            }
             quint16 y = 0, m = 0, d = 0, h = 0, n = 0, s = 0, ms = 0;
             DecodeDate(cell.Number, y, m, d);
             DecodeTime(cell.Number, h, n, s, ms);
@@ -258,64 +312,89 @@ private:
 
     const TWorkbookModel& m_book;
     lxw_workbook* m_wb;
+    QString m_folder;
     std::vector<lxw_format*> m_formats;
     std::deque<QByteArray> m_kept;
+    std::vector<lxw_worksheet*> m_sheets;
 };
 
-// The permissions a new file gets from the process's mask; an existing
-// target keeps its own.
-void TakePermissions(const QString& from, const QString& target)
+}  // namespace
+
+namespace {
+
+// The library's writing of the workbook into the named file, its own
+// temporary files in the folder.
+void WriteWorkbook(const TWorkbookModel& book, const QByteArray& fileName, const QString& folder)
 {
-    struct stat st {};
-    mode_t mode = 0;
-    if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    // Its temporary files hold the sheets' rows: beside the target they meet
+    // the same disk and the same limits.
+    QByteArray tmpdir = QFile::encodeName(folder);
+    options.tmpdir = tmpdir.data();
+    lxw_workbook* wb = workbook_new_opt(fileName.constData(), &options);
+    if (!wb)
+        Fail(QStringLiteral("недостаточно памяти"));
+    try {
+        TXlsxWriter writer(book, wb, folder);
+        int index = 0;
+        for (const auto& sheet : book.Sheets)
+            writer.WriteSheet(*sheet, index++ == book.ActiveSheet);
+        // Rows the library could not keep in its files it drops without a
+        // word: its files' error flags tell.
+        if (const int error = writer.RowFilesError())
+            Fail(FileWriteFaultText(error));
+    } catch (...) {
+        workbook_close(wb);
+        throw;
     }
-    ::chmod(QFile::encodeName(from).constData(), mode);
+    Check(workbook_close(wb));
+}
+
+[[noreturn]] void SaveFailed(const QString& path, const QString& cause)
+{
+    throw Exception(QStringLiteral("Не удалось сохранить книгу Excel в файл \"%1\":\n%2")
+                        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), cause));
 }
 
 }  // namespace
 
 void WriteXlsxFile(const TWorkbookModel& book, const QString& path)
 {
-    const QFileInfo target(path);
-    const QString where = QDir::toNativeSeparators(target.absoluteFilePath());
     try {
-        if (!target.absoluteDir().exists())
-            Fail(QStringLiteral("папка не найдена"));
-        if (target.isDir())
-            Fail(QStringLiteral("это папка"));
-        QTemporaryFile temp(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-        if (!temp.open())
-            Fail(QStringLiteral("в папку нельзя записать (%1)").arg(temp.errorString()));
-        const QString tempName = temp.fileName();
-        temp.close();
-
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        const QByteArray tempPath = QFile::encodeName(tempName);
-        lxw_workbook* wb = workbook_new_opt(tempPath.constData(), &options);
-        if (!wb)
-            Fail(QStringLiteral("недостаточно памяти"));
-        try {
-            TXlsxWriter writer(book, wb);
-            int index = 0;
-            for (const auto& sheet : book.Sheets)
-                writer.WriteSheet(*sheet, index++ == book.ActiveSheet);
-        } catch (...) {
-            workbook_close(wb);
-            throw;
-        }
-        Check(workbook_close(wb));
-        TakePermissions(tempName, target.absoluteFilePath());
-        if (::rename(tempPath.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-            Fail(QString::fromLocal8Bit(std::strerror(errno)));
-        temp.setAutoRemove(false);
+        WriteFileWholeBy(path, [&](TWholeFile& file) {
+            const QString folder = QFileInfo(path).absolutePath();
+            WriteWorkbook(book, QFile::encodeName(file.LibraryPath()), folder);
+            // The disk takes the file while it is read back: the commit's
+            // sync then finds nothing left to write.
+            const int written = ::open(QFile::encodeName(file.LibraryPath()).constData(), O_RDONLY | O_CLOEXEC);
+            std::thread sync([written] {
+                if (written >= 0)
+                    ::fdatasync(written);
+            });
+            // A part cut short by a failed write of the library still makes
+            // a valid archive: every part is read back before the rename.
+            const QString damaged = CheckXlsxArchive(file.LibraryPath());
+            sync.join();
+            if (written >= 0)
+                ::close(written);
+            if (!damaged.isEmpty()) {
+                const int error = LikelyWriteError(folder);
+                Fail(error ? FileWriteFaultText(error) : damaged);
+            }
+        });
     } catch (const ESaveFailed& e) {
-        throw Exception(QStringLiteral("Не удалось сохранить книгу Excel в файл \"%1\":\n%2").arg(where, e.Message()));
+        SaveFailed(path, e.Message());
+    } catch (const EFileWrite& e) {
+        SaveFailed(path, e.Cause());
+    }
+}
+
+void WriteXlsxFileInPlace(const TWorkbookModel& book, const QString& path)
+{
+    try {
+        WriteWorkbook(book, QFile::encodeName(path), QFileInfo(path).absolutePath());
+    } catch (const ESaveFailed& e) {
+        SaveFailed(path, e.Message());
     }
 }

@@ -4,9 +4,16 @@
 
 class TWorkbookModel;
 
-// Writes the workbook into a temporary file beside the target and renames
-// it over the target, so that a failed save leaves an existing file whole.
+// Writes the workbook whole (platform/WholeFile.h): into an unseen file
+// beside the target, every result of the library checked and the finished
+// archive read back before it takes the target's name, so that a failed
+// save leaves an existing file as it was.
 // One cell format per distinct style in use, each on the workbook's
 // default font unless the style names its own. Raises Exception with the
 // path and the reason when the file cannot be written.
 void WriteXlsxFile(const TWorkbookModel& book, const QString& path);
+
+// The same workbook written straight into the path, as the library writes
+// it: no unseen file and no check of the archive. What the whole save costs
+// is measured against it; a save for the user goes through WriteXlsxFile.
+void WriteXlsxFileInPlace(const TWorkbookModel& book, const QString& path);

@@ -2,9 +2,9 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 // One line of the file as read, with what it means.
 struct TIniLine {
@@ -92,10 +92,7 @@ void Save(const QString& fileName, const TIniText& ini)
         text += l.text;
         text += ini.eol;
     }
-    QSaveFile f(fileName);
-    const QByteArray bytes = ToCp1251(text);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw Exception(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, f.errorString()));
+    WriteFileWhole(fileName, ToCp1251(text));
 }
 
 bool SameName(const QString& a, const QString& b)

@@ -1,6 +1,7 @@
 #include "printforms/WizPrinter.h"
 
 #include "common/NumUtils.h"
+#include "commonwin/PrintFileWhole.h"
 #include "platform/Exception.h"
 #include "reports/PrtInfo.h"
 
@@ -623,9 +624,16 @@ void TWizPrinter::BeginDoc()
     m_savedPrinterIndex = AppPrinter().PrinterIndex();
     AppPrinter().SetPrinterIndex(int(AppPrinter().Printers.indexOf(m_deviceName)));
     m_printer->setDocName(Title);
+    try {
+        m_printFile = std::make_unique<TPrintFileWhole>(*m_printer);
+    } catch (...) {
+        RestorePrinter();
+        throw;
+    }
     m_painter = std::make_unique<QPainter>();
     if (!m_painter->begin(m_printer.get())) {
         m_painter.reset();
+        m_printFile.reset();
         RestorePrinter();
         throw Exception(QStringLiteral("Не открыть принтер"));
     }
@@ -644,6 +652,8 @@ void TWizPrinter::EndDoc()
         m_painter.reset();
     }
     RestorePrinter();
+    if (const std::unique_ptr<TPrintFileWhole> file = std::move(m_printFile))
+        file->Commit();
 }
 
 void TWizPrinter::Abort()
@@ -653,6 +663,7 @@ void TWizPrinter::Abort()
         m_painter->end();
         m_painter.reset();
     }
+    m_printFile.reset();
     RestorePrinter();
 }
 

@@ -18,6 +18,7 @@
 class QPainter;
 class QPrinter;
 class QWidget;
+class TPrintFileWhole;
 
 // The part of the driver's settings block the setup keeps: the values at
 // byte offsets 44, 46, 48 and 50 of a stored block, and which are set.
@@ -153,6 +154,7 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     static constexpr int kNoSavedPrinter = -2;
     int m_savedPrinterIndex = kNoSavedPrinter;
+    std::unique_ptr<TPrintFileWhole> m_printFile;
     std::unique_ptr<QPainter> m_painter;
     int m_topMargin = 200;
     int m_bottomMargin = 200;

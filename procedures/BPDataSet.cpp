@@ -7,6 +7,7 @@
 #include "database/RecordSql.h"
 #include "platform/CodePage.h"
 #include "platform/db/DataSet.h"
+#include "platform/WholeFile.h"
 #include "procedures/BPError.h"
 #include "procedures/BPGlobals.h"
 #include "procedures/BPMemberOf.h"
@@ -20,7 +21,6 @@
 #include <QMetaObject>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -493,15 +493,15 @@ void SaveBlob(TDataSet& dataSet, const QString& fieldName, const QString& fileNa
 {
     TField& field = BlobField(dataSet, fieldName);
     const QString path = CheckedBlobPath(fileName, true);
-    // Written aside and renamed over the target: a failed write leaves the
-    // old file as it was.
-    QSaveFile file(path);
     TXTable* table = BlobTableOf(field);
     const QByteArray bytes = field.DataType() == ftMemo
                                  ? (table ? table->ReadBlobText(&field) : field.AsString()).toUtf8()
                                  : (table ? ToCp1251(table->ReadBlobText(&field)) : field.AsBytes());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QStringLiteral("Ошибка записи файла ") + fileName + QStringLiteral(": ") + file.errorString());
+    try {
+        WriteFileWhole(path, bytes);
+    } catch (const EFileWrite& e) {
+        throw Exception(QStringLiteral("Ошибка записи файла ") + fileName + QStringLiteral(": ") + e.Cause());
+    }
 }
 
 QString StateName(const TDataSet& dataSet)

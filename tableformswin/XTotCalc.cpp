@@ -7,6 +7,7 @@
 #include "commonwin/Help.h"
 #include "commonwin/TextPrint.h"
 #include "platform/CodePage.h"
+#include "platform/WholeFile.h"
 #include "tables/XTable.h"
 #include "tables/XTableTotals.h"
 
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -476,13 +476,14 @@ void TfrmXTotCalc::SaveBtnClick()
             QStringList lines;
             BuildResultText(lines, nullptr);
             // Written whole or not at all: a failure leaves an earlier file as it was.
-            QSaveFile file(fileName);
-            if (!file.open(QIODevice::WriteOnly))
-                throw Exception(QStringLiteral("Не удалось создать файл '%1':\n%2").arg(fileName, file.errorString()));
-            for (const QString& line : lines)
-                file.write(ToCp1251(line) + "\r\n");
-            if (!file.commit())
-                throw Exception(QStringLiteral("Не удалось записать файл '%1':\n%2").arg(fileName, file.errorString()));
+            try {
+                TWholeFile file(fileName);
+                for (const QString& line : lines)
+                    file.Write(ToCp1251(line) + "\r\n");
+                file.Commit();
+            } catch (const EFileWrite& e) {
+                throw Exception(QStringLiteral("Не удалось создать файл '%1':\n%2").arg(fileName, e.Cause()));
+            }
         }
     } catch (const Exception& e) {
         ShowExceptionMessage(&e);

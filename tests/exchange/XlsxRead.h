@@ -69,6 +69,21 @@ public:
             zip_fclose(f);
             return data;
         };
+        // Every XML part is well-formed, or no spreadsheet program opens
+        // the book.
+        for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+            const QByteArray name = zip_get_name(zip, zip_uint64_t(i), 0);
+            if (!name.endsWith(".xml") && !name.endsWith(".rels"))
+                continue;
+            QXmlStreamReader xml(part(name.constData()));
+            while (!xml.atEnd())
+                xml.readNext();
+            if (xml.hasError()) {
+                zip_close(zip);
+                throw std::runtime_error("part " + name.toStdString() + " is no well-formed XML: " +
+                                         xml.errorString().toStdString());
+            }
+        }
         const QStringList shared = ReadShared(part("xl/sharedStrings.xml"));
         book.ReadStyles(part("xl/styles.xml"));
         QHash<QString, QString> targets;

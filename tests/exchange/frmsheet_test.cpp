@@ -129,7 +129,7 @@ TEST_F(TSheetTest, AFailedSaveLeavesTheOldFileWhole)
     target.Sheet->Workbook->Sheets[0]->Name = QStringLiteral("Sheet1");
     EXPECT_FALSE(target.Save());
     ASSERT_EQ(Boxes.size(), 1);
-    EXPECT_TRUE(Boxes[0].endsWith(QStringLiteral("папка не найдена"))) << Boxes[0].toStdString();
+    EXPECT_TRUE(Boxes[0].endsWith(QStringLiteral("Папка не найдена."))) << Boxes[0].toStdString();
     // Once quit, the workbook is gone unsaved.
     Boxes.clear();
     target.FileName = path;

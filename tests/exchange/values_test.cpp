@@ -5,6 +5,8 @@
 #include "common/Guards.h"
 #include "platform/Exception.h"
 
+#include <cmath>
+
 namespace {
 
 QString ValueAt(const TOleSheet& sheet, int row, int col)
@@ -197,6 +199,62 @@ TEST_F(TSheetTest, TypedAndTypedInValues)
         }
         EXPECT_EQ(s.Cells.value(address).Type, QLatin1String(c.type));
         EXPECT_EQ(s.Cells.value(address).Value, QString::fromUtf8(c.value));
+    }
+}
+
+// Texts XML cannot hold and numbers a file cannot: the workbook stays one a
+// spreadsheet program opens (every part well-formed, as the reader checks),
+// the characters XML forbids dropped, NaN and infinity empty cells.
+TEST_F(TSheetTest, HostileTextsAndNumbers)
+{
+    auto sheet = MakeSheet();
+    const struct {
+        const char* what;
+        std::function<void(TOleSheet&)> put;
+        const char* type;
+        QString value;
+    } cases[] = {
+        {"U+FFFE and U+FFFF", [](TOleSheet& s) { s.PutText(QString::fromUtf16(u"a\uFFFEb\uFFFFc")); }, "inlineStr",
+         QStringLiteral("abc")},
+        {"control characters",
+         [](TOleSheet& s) { s.PutText(QStringLiteral("x") + QChar(1) + QStringLiteral("y") + QChar(0x1F) + u'z'); },
+         "inlineStr", QStringLiteral("xyz")},
+        {"tab and line feed stay", [](TOleSheet& s) { s.PutText(QStringLiteral("a\tb\nc")); }, "inlineStr",
+         QStringLiteral("a\tb\nc")},
+        {"half a surrogate pair", [](TOleSheet& s) { s.PutText(QChar(0xD800) + QStringLiteral("q")); }, "inlineStr",
+         QStringLiteral("q")},
+        {"a whole surrogate pair stays", [](TOleSheet& s) { s.PutText(QString::fromUtf16(u"\U0001F600")); },
+         "inlineStr", QString::fromUtf16(u"\U0001F600")},
+        {"NaN: an empty cell", [](TOleSheet& s) { s.PutTypedValue(TMValue(std::nan(""))); }, nullptr, QString()},
+        {"infinity: an empty cell", [](TOleSheet& s) { s.PutTypedValue(TMValue(HUGE_VAL)); }, nullptr, QString()},
+        {"minus infinity: an empty cell", [](TOleSheet& s) { s.PutTypedValue(TMValue(-HUGE_VAL)); }, nullptr,
+         QString()},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        sheet->SelectRange(++row, 1, row, 1);
+        c.put(*sheet);
+    }
+    // A font name and a sheet name with control characters.
+    sheet->Worksheet->SetTextProperty({TSheetArea{1, 1, 1, 1}}, TCellProperty::FontName,
+                                      QStringLiteral("Ari") + QChar(2) + QStringLiteral("al"));
+    sheet->Worksheet->Name = QStringLiteral("Лист") + QChar(0xFFFF) + QChar(7);
+    sheet->Finish();
+    const auto book = SaveAndRead(*sheet);
+    const auto& s = book.Sheets.at(0);
+    EXPECT_EQ(s.Name, QStringLiteral("Лист"));
+    EXPECT_EQ(book.FormatOf(s, QStringLiteral("A1")).FontName, QStringLiteral("Arial"));
+    row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString address = QStringLiteral("A%1").arg(++row);
+        if (!c.type) {
+            EXPECT_FALSE(s.Cells.contains(address) && !s.Cells.value(address).Value.isEmpty())
+                << s.Cells.value(address).Value.toStdString();
+            continue;
+        }
+        EXPECT_EQ(s.Cells.value(address).Type, QLatin1String(c.type));
+        EXPECT_EQ(s.Cells.value(address).Value, c.value);
     }
 }
 

@@ -1,0 +1,43 @@
+#include "commonwin/PrintFileWhole.h"
+
+#include "platform/WholeFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+
+TPrintFileWhole::TPrintFileWhole(QPrinter& printer) : m_printer(printer)
+{
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
+        return;
+    m_target = printer.outputFileName();
+    m_file = std::make_unique<TWholeFile>(m_target);
+    printer.setOutputFileName(m_file->LibraryPath());
+}
+
+TPrintFileWhole::~TPrintFileWhole()
+{
+    if (!m_target.isEmpty())
+        m_printer.setOutputFileName(m_target);
+}
+
+void TPrintFileWhole::Commit()
+{
+    if (!m_file)
+        return;
+    const std::unique_ptr<TWholeFile> file = std::move(m_file);
+    // The printer does not report its failed writes: a document cut short
+    // lacks its end mark.
+    QFile written(file->LibraryPath());
+    bool whole = false;
+    if (written.open(QIODevice::ReadOnly) && written.size() > 16) {
+        const QByteArray head = written.read(8);
+        written.seek(written.size() - 16);
+        whole = head.startsWith("%PDF-") && written.read(16).trimmed().endsWith("%%EOF");
+    }
+    if (!whole) {
+        const int error = LikelyWriteError(QFileInfo(m_target).absolutePath());
+        file->Fail(error ? FileWriteFaultText(error) : QStringLiteral("Документ записан не полностью."));
+    }
+    file->Commit();
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Files the user gets are written whole or not at all: the new contents go
+// to an unseen file in the target's folder, every write, the flush and the
+// sync are checked, and only then does the file take the target's name in
+// one step. On any fault the target keeps its old bytes, the unseen file is
+// gone, and the caller gets a Russian message naming the file and the cause.
+#include "platform/Exception.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QIODevice;
+class QSaveFile;
+
+// The user's words for a failed write: "Нет места на диске.", "Файл
+// слишком велик.", no right to write, or the system's own text.
+QString FileWriteFaultText(int error);
+
+// For a writer whose library hides the cause of a failed write: no space
+// left on the folder's disk, or a file-size limit in force; else 0.
+int LikelyWriteError(const QString& folder);
+
+// Refuses, before anything is written, a target that names a folder, a
+// device or anything else that is no plain file, or that lies in no folder.
+void CheckPlainFileTarget(const QString& path);
+
+// The fault of a file written whole; the message names the file and the cause.
+class EFileWrite : public Exception {
+public:
+    EFileWrite(const QString& path, const QString& cause);
+    const QString& Cause() const { return m_cause; }
+
+private:
+    QString m_cause;
+};
+
+class TWholeFile {
+public:
+    // Checks the target and opens the unseen file; raises EFileWrite.
+    explicit TWholeFile(const QString& path);
+    ~TWholeFile();
+    TWholeFile(const TWholeFile&) = delete;
+    TWholeFile& operator=(const TWholeFile&) = delete;
+
+    // The stream for writers that want one; its faults show at Commit.
+    QIODevice& Device();
+    // Buffered; mixed with writes to Device only after Flush.
+    void Write(const QByteArray& bytes);
+    void Flush();
+    // A name by which a library that opens files itself writes the unseen
+    // file (the same file, not a copy).
+    QString LibraryPath() const;
+    // Syncs the contents and puts them under the target's name.
+    void Commit();
+    // Drops what was written and raises the message for the cause.
+    [[noreturn]] void Fail(const QString& cause);
+    [[noreturn]] void Fail(int error);
+    QString TargetPath() const { return m_path; }
+
+private:
+    [[noreturn]] void FailWithDevice();
+    QString m_path;
+    std::unique_ptr<QSaveFile> m_file;
+    QByteArray m_buffer;
+};
+
+// The message of a file that could not be written, for writers that raise
+// their own (a library's refusal, say).
+QString FileWriteFailedText(const QString& path, const QString& cause);
+
+// Writes the bytes as the whole file.
+void WriteFileWhole(const QString& path, const QByteArray& bytes);
+
+// For libraries that write a file by name: write gets the name to give
+// them and raises on a fault; nothing reaches the target unless it returns.
+void WriteFileWholeBy(const QString& path, const std::function<void(TWholeFile& file)>& write);
