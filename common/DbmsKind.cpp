@@ -71,12 +71,14 @@ QString GetTableDbmsName(TDataSet* dataSet, const QString& tableAlias)
                     + QStringLiteral("\nНевозможно определить тип СУБД"));
 }
 
-QString GetAliasDbmsName(const QString& alias)
+QString GetAliasDbmsName(const QString& alias, bool knownOnly)
 {
     const QString driver = AliasDriver(alias);
     if (IsNative(driver))
         return Canonical(driver);
     IDbmsCatalog& catalog = TService<IDbmsCatalog>::Get();
+    if (knownOnly && !TSession::Default().IsAlias(alias) && !catalog.IsStandardAlias(alias))
+        return QString();
     if (catalog.IsStandardAlias(alias))
         return GetTableDbmsName(nullptr, QStringLiteral("CFG_USERACCS"));
     const QString table = catalog.FindTableOfDbAlias(alias);

@@ -29,6 +29,9 @@ public:
 bool IsNonNativeDriver(const QString& driverName);
 bool IsNonNativeAlias(const QString& alias);
 QString GetTableDbmsName(TDataSet* dataSet, const QString& tableAlias);
-QString GetAliasDbmsName(const QString& alias);
+// The kind of a database alias. With knownOnly, an alias that neither the
+// engine's alias file nor the system's built-in aliases know is unknown and
+// answered with an empty text, its kind not guessed from the table catalogue.
+QString GetAliasDbmsName(const QString& alias, bool knownOnly = false);
 // The kind name of a table description's server type, empty outside 0..7.
 QString DbmsNameOfServerType(int serverType);

@@ -175,7 +175,8 @@ struct TMssqlHistory {
 
     // The delete part of history mode 1: the history rows of the new row's
     // key values (and date) go; with an extra condition for the rows it
-    // covers. Without a key or date condition nothing is deleted.
+    // covers. Without a key or date condition nothing is deleted. Every
+    // condition begins with a blank, after the one that follows WHERE.
     QString Delete(const QString& from, const QString& extra) const
     {
         if (!Replace.Active)
@@ -192,7 +193,7 @@ struct TMssqlHistory {
         if (conditions.isEmpty())
             return QString();
         QString text = QStringLiteral("DELETE ") + Table + QStringLiteral(" FROM ") + Table + QStringLiteral(", ") +
-                       from + QStringLiteral(" WHERE") + conditions.join(QStringLiteral(" AND"));
+                       from + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND"));
         if (!extra.isEmpty())
             text += QStringLiteral(" AND (") + extra + u')';
         return text;

@@ -103,7 +103,7 @@ void TServerStoredObject::RestoreFromInit()
 
 // ---------------------------------------------------------------- progress
 
-void TServerStoredObject::ShowProgress(bool show)
+void TServerStoredObject::ShowProgress(bool show, bool cancellable)
 {
     if (CurrentProgressMode() == 0x400)
         return;
@@ -125,7 +125,7 @@ void TServerStoredObject::ShowProgress(bool show)
         m_progressBox->SetText(caption);
         m_progressBox->SetStatus(status);
         m_progressBox->SetVisible(true);
-    } else if (!CancelQuestion.isEmpty()) {
+    } else if (!CancelQuestion.isEmpty() || cancellable) {
         m_progressBox = std::make_unique<TWaitBox>(caption, status, [this](QObject*) { CancelProgress(); });
     } else if (IsWaitWindowShown() && IsEmptyValue(status)) {
         WaitMessage(caption, WAIT_STATUS);

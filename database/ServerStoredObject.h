@@ -216,7 +216,8 @@ public:
     // Ends an operation: the modes back to the initial ones, the progress
     // box closed; nothing while HoldModes is set.
     void RestoreFromInit();
-    void ShowProgress(bool show);
+    // A cancellable box takes the cancel also without a CancelQuestion.
+    void ShowProgress(bool show, bool cancellable = false);
     void UpdateProgress(const QString& text, const QString& status);
     // The progress box's cancel handler. It runs inside the wait window's
     // event processing, so it only marks the cancel; the running operation

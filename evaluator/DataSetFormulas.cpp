@@ -171,6 +171,7 @@ public:
     {
         TEvaluate evaluator(formula, TEvaluate::efCompileOnly | 0x10, true);
         AddFieldScope(evaluator, info);
+        AddQualifiedFieldScope(evaluator, info);
         const TEvError error = evaluator.EvaluateSelf();
         TCompiledExpression result;
         result.Ok = error.Code == 0;
@@ -203,16 +204,28 @@ public:
     }
 
 private:
-    // The fields by their names in the table, typed by the description.
-    static void AddFieldScope(TEvaluate& evaluator, const TTblInfoBase& info)
+    // The fields by their names in the table, typed by the description;
+    // with a prefix, under "prefix.name".
+    static void AddFieldScope(TEvaluate& evaluator, const TTblInfoBase& info, const QString& scopeName = QStringLiteral("$FIELDS"),
+                              const QString& prefix = QString())
     {
-        auto* scope = new TEvIdsBF(QStringLiteral("$FIELDS"), QString());
+        auto* scope = new TEvIdsBF(scopeName, QString());
         for (const auto& field : info.Fields) {
             const int type = TblFieldTypeToEvType(field->FieldType, field->SubType);
-            scope->Add(new TEvIdMem(TEvSId(field->FieldName), TEvSId(), quint8(type == evNone ? evNumber : type),
-                                    TEvCallback(), field->Caption));
+            scope->Add(new TEvIdMem(TEvSId(prefix + field->FieldName), TEvSId(),
+                                    quint8(type == evNone ? evNumber : type), TEvCallback(), field->Caption));
         }
         evaluator.AddIds(scope, true, true);
+    }
+
+    // The same fields under the table's name, as the data set's scope
+    // knows them when the formula runs; the formula builder lists only
+    // the plain names.
+    static void AddQualifiedFieldScope(TEvaluate& evaluator, const TTblInfoBase& info)
+    {
+        const QString table = TEvIdsDB::KeyOfAlias(info.Alias);
+        if (!table.isEmpty())
+            AddFieldScope(evaluator, info, QStringLiteral("$TABLE"), table + u'.');
     }
 };
 TDataSetFormulas g_formulas;

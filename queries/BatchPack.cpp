@@ -59,7 +59,7 @@ void TPackModel::Prepare(TTblMan& man, TQueryMan* procs, bool restructEnabled, T
         seen.insert(alias.toLower());
         QString kind;
         try {
-            kind = GetAliasDbmsName(alias);
+            kind = GetAliasDbmsName(alias, true);
         } catch (const std::exception&) {
             kind.clear();
         }

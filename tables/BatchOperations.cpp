@@ -415,7 +415,7 @@ int CheckDuplicateTableNames(QStringList& errors, TBatchTableList& work, QString
 
 int RunBatchOperations(TBatchRequest& request)
 {
-    const int kind = BatchServerKind(GetAliasDbmsName(request.Alias));
+    const int kind = BatchServerKind(GetAliasDbmsName(request.Alias, true));
     TCallRestrCond defaults;
     if (!request.Options)
         request.Options = &defaults;

@@ -4,6 +4,7 @@
 #include "common/WaitBox.h"
 #include "database/DatFilePath.h"
 #include "database/KQuery.h"
+#include "filters/CondText.h"
 #include "dataset/XTableError.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -258,6 +259,40 @@ const TTblIndex* FindIndexByFields(const TTblInfo& info, const QString& names)
     }
     throw Exception(QStringLiteral("Не найден индекс для ") +
                     (names.count(u';') == 0 ? QStringLiteral("поля ") : QStringLiteral("полей ")) + names);
+}
+
+void SetOrderByIndexFields(TXTable& table, const QString& names)
+{
+    // The table's description, kept or working, is always a full one.
+    const auto* info = static_cast<const TTblInfo*>(table.GetTblInfo());
+    const TTblIndex* index = nullptr;
+    try {
+        index = FindIndexByFields(*info, names);
+    } catch (const Exception&) {
+        // answered below with the table's own message
+    }
+    if (!index)
+        throw Exception(QStringLiteral("Таблица с псевдонимом ") + info->Alias +
+                        QStringLiteral("\nне имеет индекса по полям ") + names);
+    // Oracle keeps its primary key as a named order unless a work table stands in.
+    if (index->Primary && !(info->ServerType == stOracle && !table.KeepsOriginalTblInfo()))
+        table.SetOrderByName(QString());
+    else
+        table.SetOrderByName(index->IndexName);
+}
+
+void SetOrderByFieldAliases(TXTable& table, const QString& aliases)
+{
+    const auto* info = static_cast<const TTblInfo*>(table.GetTblInfo());
+    QStringList names;
+    for (const QString& alias : aliases.split(u';').mid(0, 16)) {
+        const TTblField* field = info->FindField(alias);
+        if (!field)
+            throw Exception(QStringLiteral("Таблица '") + table.GetPhysicalName() +
+                            QStringLiteral("' не содержит поля с псевдонимом '") + alias + u'\'');
+        names << field->FieldName;
+    }
+    SetOrderByIndexFields(table, names.join(u';'));
 }
 
 // ---------------------------------------------------------------- statements

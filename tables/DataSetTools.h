@@ -161,6 +161,12 @@ private:
 // The first index whose key fields begin with the names (";"-separated, at
 // most 16); raises "Не найден индекс для поля ..." when there is none.
 const TTblIndex* FindIndexByFields(const TTblInfo& info, const QString& names);
+// The order of the index over the field names (";"-separated) becomes the
+// table's; the primary index is the default order, save on Oracle without a
+// kept original description. Raises when no index covers the names.
+void SetOrderByIndexFields(TXTable& table, const QString& names);
+// The same for field aliases; an unknown alias raises.
+void SetOrderByFieldAliases(TXTable& table, const QString& aliases);
 
 // The rows each statement changed, in order; parameters of the same names
 // take the given values. An error stops the run and reaches the caller.

@@ -279,7 +279,8 @@ bool ApplyFieldDefault(const TTblField& described, TField& field)
             field.SetValue(type == 0 ? QVariant(key) : QVariant(QString::number(key)));
             return true;
         }
-        if (text.trimmed().isEmpty() && !IsTextField(field.DataType())) {
+        // Only an empty default clears; blanks alone are no value for a number or a date.
+        if (text.isEmpty() && !IsTextField(field.DataType())) {
             field.SetValue(QVariant());
         } else {
             QVariant value(text.trimmed());

@@ -11,6 +11,8 @@
 
 #include <QScopeGuard>
 
+#include <functional>
+
 namespace {
 
 const QString kRestructRefused = QStringLiteral("Отказ от изменения структуры");
@@ -300,9 +302,55 @@ QString RowsKeptText(const QString& source)
     return QStringLiteral("\nДанные таблицы сохранены во временной таблице ") + source + u'.';
 }
 
+// The old table back under its name gets what the rebuild would have given
+// it: key and indexes, the auto-increment generator and trigger, the
+// history and catalogue triggers. Server errors are silent here; answers
+// what could not be made.
+QStringList RestoreTableObjects(TServerStoredObject& server, const TTblInfoBase& info)
+{
+    QStringList missing;
+    auto attempt = [&](const QString& what, const std::function<bool()>& make) {
+        bool made = false;
+        try {
+            // Silent, and a failed statement is a failure, not a skip.
+            server.SetModes(0x04 | 0x20);
+            made = make();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception&) {
+            made = false;
+        }
+        if (!made)
+            missing << what;
+    };
+    const bool allIndexes = info.IndexCreation == 1 || info.IndexCreation == 2;
+    for (const auto& index : info.Indexes)
+        if (index->Primary || allIndexes)
+            attempt(QStringLiteral("индекс ") + index->IndexName.trimmed(),
+                    [&] { return server.CreateIndex(index.get(), false); });
+    if (!server.BuildAutoIncTriggerSql(QString()).isEmpty())
+        attempt(QStringLiteral("триггер ") + server.GetObjectCatalogName(QString(), okAutoIncTrigger), [&] {
+            // The failed create dropped the generator it had made anew.
+            if (!server.ObjectExists(server.GetObjectCatalogName(QString(), okTableGenerator), okSequence)) {
+                if (!server.RecreateGenerator(1, QString()))
+                    return false;
+                server.SyncGenerator(0, QString());
+            }
+            return server.CreateAutoIncTrigger(QString());
+        });
+    attempt(QStringLiteral("триггер ") + server.GetObjectCatalogName(QString(), okUpdateTrigger),
+            [&] { return server.CreateUpdateTrigger(); });
+    attempt(QStringLiteral("триггер ") + server.GetObjectCatalogName(QString(), okDeleteTrigger),
+            [&] { return server.CreateDeleteTrigger(); });
+    for (const auto& trigger : info.Triggers)
+        attempt(QStringLiteral("триггер ") + trigger->TriggerName.trimmed(),
+                [&] { return server.CreateTrigger(*trigger, false); });
+    return missing;
+}
+
 // The new table could not be made: the moved table goes back under its
-// name; when it cannot, or the source was a leftover, the error says where
-// the rows are.
+// name with its indexes and triggers; when it cannot, or the source was a
+// leftover, the error says where the rows are.
 [[noreturn]] void RaiseNotCreated(TServerStoredObject& server, const QString& table, const QString& source,
                                   bool movedAside, const QString& cause)
 {
@@ -323,8 +371,14 @@ QString RowsKeptText(const QString& source)
             restored = false;
         }
     }
-    text += restored ? QStringLiteral("\nПрежняя таблица восстановлена, её индексы и триггеры не созданы.")
-                     : RowsKeptText(source);
+    if (!restored)
+        throw Exception(text + RowsKeptText(source));
+    text += QStringLiteral("\nПрежняя таблица восстановлена.");
+    if (const TTblInfoBase* info = server.TblInfo()) {
+        const QStringList missing = RestoreTableObjects(server, *info);
+        if (!missing.isEmpty())
+            text += QStringLiteral("\nНе удалось создать заново: ") + missing.join(QStringLiteral(", ")) + u'.';
+    }
     throw Exception(text);
 }
 

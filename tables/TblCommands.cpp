@@ -114,7 +114,8 @@ bool TTblMan::CreateIndex(const TTblInfo& info, const TTblIndex* index)
     TXTable& table = GetWorkTable();
     table.Close();
     table.SetTblInfo(&info);
-    return table.Server()->SetModes(0x400).CreateIndex(index, false);
+    // An index of that name already there is dropped first, its errors ignored.
+    return table.Server()->SetModes(0x400).CreateIndex(index, true);
 }
 
 bool TTblMan::CreateIndexes(const TTblInfo& info, bool withPrimary)
@@ -146,7 +147,10 @@ bool TTblMan::DropTable(const TTblInfo& info)
     TXTable& table = GetWorkTable();
     table.Close();
     table.SetTblInfo(&info);
-    return table.DropServerTable(false);
+    // Cautious: a table that is gone while its generator is left asks about
+    // the generator; dropping only that is no table dropped.
+    const bool existed = table.Server()->TableExists();
+    return table.DropServerTable(true) && existed;
 }
 
 bool TTblMan::OpenTableByAlias(const QString& alias, TXTable& table)

@@ -328,7 +328,25 @@ void TXTable::LoadRowByRow(TDataSet* source, const QStringList& pairs, int& copi
             Close();
     };
 
+    // The count of the rows and the user's cancel go through the progress
+    // box. When no run of this operation has one open, the load opens its
+    // own, whatever the progress mode: the data set's is no box, which left
+    // the user without count and cancel.
+    const bool ownBox = !m_server->ProgressBox();
+    const int progressMode = m_server->ProgressMode;
+    auto closeOwnBox = [&] {
+        if (!ownBox)
+            return;
+        m_server->ProgressMode = 0x100;
+        m_server->ShowProgress(false);
+        m_server->ProgressMode = progressMode;
+    };
     try {
+        if (ownBox) {
+            m_server->ProgressMode = 0x100;
+            m_server->ShowProgress(true, true);
+            m_server->ProgressMode = progressMode;
+        }
         m_server->UpdateProgress(QStringLiteral("Загрузка данных в таблицу '") + m_tblInfo.TableName +
                                      QStringLiteral("' построчно"),
                                  QString());
@@ -506,9 +524,11 @@ void TXTable::LoadRowByRow(TDataSet* source, const QStringList& pairs, int& copi
         }
     } catch (...) {
         m_server->ShowProgress(false);
+        closeOwnBox();
         restoreStates();
         throw;
     }
+    closeOwnBox();
     restoreStates();
     if (targetWasOpen && !sourceEmpty)
         Requery();

@@ -11,11 +11,12 @@ class TWaitWindowModel : public IWaitWindow {
 public:
     TWaitWindowModel() : m_scope(this) {}
 
-    void PushLevel(const QString& text, bool all, QObject*, const TNotifyEvent&) override
+    void PushLevel(const QString& text, bool all, QObject*, const TNotifyEvent& onCancel) override
     {
         if (!Levels.isEmpty() && !all)
             Levels.removeLast();
         Levels.append(text);
+        Cancel = onCancel;
         m_visible = true;
     }
     // The window closes with its last level, or at once for all of them.
@@ -28,7 +29,12 @@ public:
             m_visible = false;
         }
     }
-    void SetStatus(const QString& text) override { Status = text; }
+    void SetStatus(const QString& text) override
+    {
+        Status = text;
+        if (OnStatus)
+            OnStatus(text);
+    }
     void ShowWindow(bool show) override
     {
         if (Exists())
@@ -41,6 +47,10 @@ public:
 
     QStringList Levels;
     QString Status;
+    // The top level's cancel button, empty when it has none; what a status
+    // line shows as it is written.
+    TNotifyEvent Cancel;
+    std::function<void(const QString&)> OnStatus;
 
 private:
     bool m_visible = false;

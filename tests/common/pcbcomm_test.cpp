@@ -63,7 +63,10 @@ TEST(DbmsKind, DriverNamesAndCatalogue)
             if (alias == "ODD_TABLE") { type = 9; return true; }
             return false;
         }
-        QString FindTableOfDbAlias(const QString& db) override { return db == "KIND_ODBC" ? QString("ODBC_TABLE") : QString(); }
+        QString FindTableOfDbAlias(const QString& db) override
+        {
+            return db == "KIND_ODBC" || db == "KIND_GONE" ? QString("ODBC_TABLE") : QString();
+        }
         bool IsStandardAlias(const QString&) override { return false; }
     } catalog;
     catalog.Sys = &sys;
@@ -71,6 +74,11 @@ TEST(DbmsKind, DriverNamesAndCatalogue)
     EXPECT_THROW(GetAliasDbmsName("KIND_ODBC"), EServiceMissing);
     TServiceScope<IDbmsCatalog> scope(&catalog);
     EXPECT_EQ(GetAliasDbmsName("KIND_ODBC"), "MSSQL");
+    // An alias the alias file does not know: guessed from the catalogue, or
+    // unknown when asked for known ones only.
+    EXPECT_EQ(GetAliasDbmsName("KIND_GONE"), "MSSQL");
+    EXPECT_EQ(GetAliasDbmsName("KIND_GONE", true), "");
+    EXPECT_EQ(GetAliasDbmsName("KIND_ODBC", true), "MSSQL");
     EXPECT_EQ(GetTableDbmsName(nullptr, "ODBC_TABLE"), "MSSQL");
     try {
         GetTableDbmsName(nullptr, "");

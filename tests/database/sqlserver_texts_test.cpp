@@ -342,9 +342,9 @@ TEST_F(HistoryTriggers, TextsOfEachServerByHistorySetting)
              t.HistoryMode = 1;
              t.HistoryDateField = " DT ";
          },
-         MsUpdateHead + "DELETE TH FROM TH, " + MsPairs + " WHERE TH.ID=inserted.ID AND TH.DT=inserted.DT AND (" +
+         MsUpdateHead + "DELETE TH FROM TH, " + MsPairs + " WHERE  TH.ID=inserted.ID AND TH.DT=inserted.DT AND (" +
              MsChanged + ")\n" + MsInsert,
-         MsDeleteHead + "DELETE TH FROM TH, inserted WHERE TH.ID=inserted.ID AND TH.DT=inserted.DT" + MsDeleteInsert,
+         MsDeleteHead + "DELETE TH FROM TH, inserted WHERE  TH.ID=inserted.ID AND TH.DT=inserted.DT" + MsDeleteInsert,
          OraUpdateHead + "EXECUTE IMMEDIATE 'DELETE FROM TH WHERE  ID=:1 AND DT=:2' USING  :NEW.ID, :NEW.DT;" +
              OraInsert + "\nEND IF;\nEND;",
          OraDeleteHead + "EXECUTE IMMEDIATE 'DELETE FROM TH WHERE  ID=:1 AND DT=:2' USING  :NEW.ID, :NEW.DT;" +
@@ -356,8 +356,8 @@ TEST_F(HistoryTriggers, TextsOfEachServerByHistorySetting)
              t.HistoryDateField = "DT";
          },
          MsUpdateHead + "DELETE TH FROM TH, " + MsPairs +
-             " WHERE TH.ID=inserted.ID AND TH.F=inserted.F AND TH.DT=inserted.DT AND (" + MsChanged + ")\n" + MsInsert,
-         MsDeleteHead + "DELETE TH FROM TH, inserted WHERE TH.ID=inserted.ID AND TH.F=inserted.F AND TH.DT=inserted.DT" +
+             " WHERE  TH.ID=inserted.ID AND TH.F=inserted.F AND TH.DT=inserted.DT AND (" + MsChanged + ")\n" + MsInsert,
+         MsDeleteHead + "DELETE TH FROM TH, inserted WHERE  TH.ID=inserted.ID AND TH.F=inserted.F AND TH.DT=inserted.DT" +
              MsDeleteInsert,
          OraUpdateHead +
              "EXECUTE IMMEDIATE 'DELETE FROM TH WHERE  ID=:1 AND F=:2 AND DT=:3' USING  :NEW.ID, :NEW.F, :NEW.DT;" +
@@ -371,9 +371,9 @@ TEST_F(HistoryTriggers, TextsOfEachServerByHistorySetting)
              t.HistoryMode = 1;
              t.HistoryDateField = "MISSING";
          },
-         MsUpdateHead + "DELETE TH FROM TH, " + MsPairs + " WHERE TH.ID=inserted.ID AND (" + MsChanged + ")\n" +
+         MsUpdateHead + "DELETE TH FROM TH, " + MsPairs + " WHERE  TH.ID=inserted.ID AND (" + MsChanged + ")\n" +
              MsInsert,
-         MsDeleteHead + "DELETE TH FROM TH, inserted WHERE TH.ID=inserted.ID" + MsDeleteInsert,
+         MsDeleteHead + "DELETE TH FROM TH, inserted WHERE  TH.ID=inserted.ID" + MsDeleteInsert,
          OraUpdateHead + "EXECUTE IMMEDIATE 'DELETE FROM TH WHERE  ID=:1' USING  :NEW.ID;" + OraInsert +
              "\nEND IF;\nEND;",
          OraDeleteHead + "EXECUTE IMMEDIATE 'DELETE FROM TH WHERE  ID=:1' USING  :NEW.ID;" + OraInsert + " END;"},

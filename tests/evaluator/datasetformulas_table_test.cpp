@@ -87,8 +87,11 @@ TEST_F(FormulasOverTable_, TheLentServiceAnswersTheFieldChecks)
     EXPECT_EQ(positive.Type, 3);
     EXPECT_TRUE(positive.Value.toBool());
     EXPECT_THROW(formulas.EvaluateForDataSet("NOPE > 1", table), Exception);
-    EXPECT_EQ(formulas.CheckTblExpression("SUMMA * 2", info), "");
-    EXPECT_NE(formulas.CheckTblExpression("SUMMA * NOPE", info), "");
+    // Fields plain or under the table's name, as the data set's scope knows them.
+    for (const auto& [formula, compiles] : {std::pair{"SUMMA * 2", true}, std::pair{"SUMMA * NOPE", false},
+                                            std::pair{"DOC.SUMMA * 2", true}, std::pair{"doc.summa > 1", true},
+                                            std::pair{"DOC.NOPE * 2", false}, std::pair{"OTHER.SUMMA * 2", false}})
+        EXPECT_EQ(formulas.CheckTblExpression(formula, info).isEmpty(), compiles) << formula;
     // The table editor's check of a verify formula: its type, or the
     // message with the error's position.
     int type = -1;

@@ -12,16 +12,40 @@
 #include "tables/TblInfo.h"
 
 #include <deque>
+#include <functional>
 
 namespace {
 
-// No table of the catalogue tells an unknown database's kind.
-class TNoCatalog : public IDbmsCatalog {
+// The kinds the described tables tell, as the table catalogue answers them:
+// a database the engine does not know still has a described table.
+class TDescribedCatalog : public IDbmsCatalog {
 public:
+    explicit TDescribedCatalog(TTblMan& man) : m_man(man) {}
     TDatabase* SystemDatabase() override { return nullptr; }
-    bool FindTableServerType(const QString&, int&) override { return false; }
-    QString FindTableOfDbAlias(const QString&) override { return QString(); }
+    bool FindTableServerType(const QString& alias, int& type) override
+    {
+        const TTblInfo* info = Find([&](const TTblInfo& i) { return i.Alias == alias; });
+        if (info)
+            type = info->ServerType;
+        return info;
+    }
+    QString FindTableOfDbAlias(const QString& db) override
+    {
+        const TTblInfo* info = Find([&](const TTblInfo& i) { return i.DbAlias == db; });
+        return info ? info->Alias : QString();
+    }
     bool IsStandardAlias(const QString&) override { return false; }
+
+private:
+    const TTblInfo* Find(const std::function<bool(const TTblInfo&)>& match) const
+    {
+        TTblCollect& items = m_man.GetItems();
+        for (int i = 0; i < items.Count(); ++i)
+            if (match(*items.GetItem(i)->TblInfo))
+                return items.GetItem(i)->TblInfo.get();
+        return nullptr;
+    }
+    TTblMan& m_man;
 };
 
 class TColumnKinds : public ITblFieldKinds {
@@ -76,8 +100,6 @@ protected:
     }
 
     TFbTestDatabase Db{QStringLiteral("PACKDB")};
-    TNoCatalog catalog;
-    TServiceScope<IDbmsCatalog> catalogScope{&catalog};
     std::vector<TMessageBoxRequest> shown;
     std::deque<int> answers;
     THookScope<IMessageBoxPresenter> presenter{[this](const TMessageBoxRequest& r) {
@@ -91,6 +113,8 @@ protected:
     TColumnKinds kinds;
     TServiceScope<ITblFieldKinds> kindsScope{&kinds};
     TTblMan man;
+    TDescribedCatalog catalog{man};
+    TServiceScope<IDbmsCatalog> catalogScope{&catalog};
     TPackModel pack;
     TCallRestrCond settings;
 };

@@ -44,28 +44,42 @@ TEST(TfDataSetWindow, AWrongColumnFormulaInTheWarningBox)
     bad->ColumnKind = 1;
     bad->Title = "Ошибочная";
     bad->Formula = "SUM * NOPE";
+    TTfColumn* qualified = form.Columns.Add();
+    qualified->ColumnKind = 1;
+    qualified->Title = "По имени таблицы";
+    qualified->Formula = "DOC.SUM * 2";
 
     QMainWindow main;
     main.resize(400, 300);
     main.show();
     QApplication::setActiveWindow(&main);
     QString text, title;
-    QTimer::singleShot(0, [&] {
+    int shown = 0;
+    // Every box is answered, so that one too many is counted, not waited for.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        text = box->text();
-        title = box->windowTitle();
-        EXPECT_EQ(box->icon(), QMessageBox::Warning);
-        SaveScreenshot(box, QStringLiteral("tf_column_formula_warning"));
+        if (!box)
+            return;
+        if (++shown == 1) {
+            text = box->text();
+            title = box->windowTitle();
+            EXPECT_EQ(box->icon(), QMessageBox::Warning);
+            SaveScreenshot(box, QStringLiteral("tf_column_formula_warning"));
+        }
         box->buttons().first()->click();
     });
+    answer.start(0);
     SetTfInfo(table, &form);
+    answer.stop();
+    EXPECT_EQ(shown, 1) << "a name under the table's name compiles";
     ReleaseDataSetFormulas();
     EXPECT_EQ(title, "Таблица DOC. Мастер табличных форм");
     EXPECT_TRUE(text.startsWith("Ошибка в формуле колонки \"Ошибочная\".\n")) << text.toStdString();
     EXPECT_GT(text.size(), QString("Ошибка в формуле колонки \"Ошибочная\".\n").size()) << "with the compiler's words";
     EXPECT_EQ(table.WorkingTblInfo().TTblInfoBase::FindField("X_CALC1")->CalcExpression, "SUM * 2");
     EXPECT_EQ(table.WorkingTblInfo().TTblInfoBase::FindField("X_CALC2")->CalcExpression, "\"???\"");
+    EXPECT_EQ(table.WorkingTblInfo().TTblInfoBase::FindField("X_CALC3")->CalcExpression, "DOC.SUM * 2");
 }
 
 }  // namespace

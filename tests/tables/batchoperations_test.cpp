@@ -3,6 +3,7 @@
 // server objects, the operator's cancel and the refused local database.
 #include "StructureFixture.h"
 
+#include "common/DbmsKind.h"
 #include "common/ProtocolView.h"
 #include "configbase/ConfigBase.h"
 #include "database/CallRestrCond.h"
@@ -301,6 +302,27 @@ TEST_F(BatchOperations, LocalAndUnknownDatabasesAreRefusedBeforeAnything)
     EXPECT_THROW(RunBatchOperations(request), Exception);
     EXPECT_TRUE(Boxes.empty());
     TSession::Default().DeleteAlias(QStringLiteral("PDX"));
+
+    // A database the alias file does not know, though a described table names it.
+    struct TNamingCatalog : IDbmsCatalog {
+        TDatabase* SystemDatabase() override { return nullptr; }
+        bool FindTableServerType(const QString&, int& type) override
+        {
+            type = 4;
+            return true;
+        }
+        QString FindTableOfDbAlias(const QString&) override { return QStringLiteral("GOODS"); }
+        bool IsStandardAlias(const QString&) override { return false; }
+    } naming;
+    TServiceScope<IDbmsCatalog> namingScope(&naming);
+    request.Alias = QStringLiteral("NOSUCH");
+    try {
+        RunBatchOperations(request);
+        ADD_FAILURE() << "an unknown database is run";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Неизвестный тип СУБД");
+    }
+    EXPECT_TRUE(Boxes.empty());
 }
 
 }  // namespace

@@ -22,6 +22,17 @@ protected:
         options.Result = false;
         return options;
     }
+    // The indexes and triggers of GOODS, by name.
+    QStringList GoodsIndexes() const
+    {
+        return Column("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'GOODS' AND "
+                      "RDB$INDEX_NAME NOT STARTING WITH 'RDB$' ORDER BY 1");
+    }
+    QStringList GoodsTriggers() const
+    {
+        return Column("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE RDB$RELATION_NAME = 'GOODS' AND "
+                      "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+    }
     std::string Raised(const std::function<void()>& action)
     {
         try {
@@ -54,11 +65,9 @@ TEST_F(Restructure, AddedAndWidenedColumnsKeepTheRowsTheirKeysIndexesAndTriggers
     // The deferred default came after the load, the generator goes on after the rows.
     Db.Exec("INSERT INTO GOODS (NAME) VALUES ('новый')");
     EXPECT_EQ(Column("SELECT ID || ':' || NOTE FROM GOODS WHERE NAME = 'новый'"), QStringList{"4:x"});
-    EXPECT_EQ(Column("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'GOODS' AND "
-                     "RDB$INDEX_NAME NOT STARTING WITH 'RDB$' ORDER BY 1"),
+    EXPECT_EQ(GoodsIndexes(),
               (QStringList{"IX_GOODS_NAME", "PK_GOODS"}));
-    EXPECT_EQ(Column("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE RDB$RELATION_NAME = 'GOODS' AND "
-                     "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"),
+    EXPECT_EQ(GoodsTriggers(),
               (QStringList{"GOODS_ATRG", "GOODS_BU"}));
     EXPECT_FALSE(Exists("GOODS__"));
     EXPECT_EQ(table.Server()->GetTableName(), QStringLiteral("GOODS"));
@@ -96,8 +105,7 @@ TEST_F(Restructure, AMissingSourceGivesTheTableEmptyWithItsIndexesAndTriggers)
     TCallRestrCond options = Automatic();
     EXPECT_TRUE(RunTableRestructure(table, &options, true, false, 0));
     EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM GOODS").toInt(), 0);
-    EXPECT_EQ(Column("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE RDB$RELATION_NAME = 'GOODS' AND "
-                     "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"),
+    EXPECT_EQ(GoodsTriggers(),
               (QStringList{"GOODS_ATRG", "GOODS_BU"}));
     EXPECT_EQ(Column("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_GOODS_NAME'"),
               QStringList{"IX_GOODS_NAME"});
@@ -142,14 +150,27 @@ TEST_F(Restructure, ATableThatCannotBeCreatedPutsTheOldOneBack)
     TTblField* odd = broken.Fields.Add();
     odd->Alias = odd->FieldName = QStringLiteral("ODD");
     odd->FieldType = 9;  // no server type serves it
+    TTblIndex* byOdd = broken.Indexes.Add();
+    byOdd->IndexName = QStringLiteral("IX_GOODS_ODD");
+    byOdd->KeyFields = QStringLiteral("ODD");
     TXTable table;
     table.SetTblInfo(&broken);
     TCallRestrCond options = Automatic();
     const std::string message = Raised([&] { RunTableRestructure(table, &options, true, false, 0); });
     EXPECT_NE(message.find("Не удалось создать таблицу GOODS"), std::string::npos) << message;
-    EXPECT_NE(message.find("Прежняя таблица восстановлена"), std::string::npos) << message;
+    EXPECT_NE(message.find("Прежняя таблица восстановлена.\nНе удалось создать заново: индекс IX_GOODS_ODD."),
+              std::string::npos)
+        << "only what the old table cannot have is named: " << message;
     EXPECT_EQ(Column("SELECT NAME FROM GOODS ORDER BY ID"), (QStringList{"товар 1", "товар 2", "товар 3"}));
     EXPECT_FALSE(Exists("GOODS__"));
+    // Its key, index and triggers are back, and the generator goes on after its rows.
+    EXPECT_EQ(GoodsIndexes(),
+              (QStringList{"IX_GOODS_NAME", "PK_GOODS"}));
+    EXPECT_EQ(GoodsTriggers(),
+              (QStringList{"GOODS_ATRG", "GOODS_BU"}));
+    Release();
+    Db.Exec("INSERT INTO GOODS (NAME) VALUES ('новый')");
+    EXPECT_EQ(Column("SELECT ID FROM GOODS WHERE NAME = 'новый'"), QStringList{"4"});
 }
 
 TEST_F(Restructure, PairingBySourceColumnNames)

@@ -96,6 +96,9 @@ TEST(TblDescOps, DefaultsWrittenIntoDataSetFields)
         {"a number as text", "NUM", "12.5", false, false, true,
          [](const QVariant& v) { return v.toDouble() == 12.5; }},
         {"no number", "NUM", "двенадцать", false, false, false, nullptr},
+        {"an empty default clears a number", "NUM", "", false, false, true, [](const QVariant& v) { return v.isNull(); }},
+        {"blanks are no number", "NUM", "   ", false, false, false, nullptr},
+        {"blanks are no date", "DAT", " ", false, false, false, nullptr},
         {"a logical", "FLAG", "true", false, false, true, [](const QVariant& v) { return v.toBool(); }},
     };
     for (const TCase& c : cases) {

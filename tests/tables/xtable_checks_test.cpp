@@ -4,6 +4,7 @@
 #include "XTableWriteFixture.h"
 
 #include "dataset/XTableError.h"
+#include "filters/CondText.h"
 #include "platform/db/Database.h"
 #include "tables/DataSetTools.h"
 #include "tables/SavePos.h"
@@ -289,6 +290,47 @@ TEST_F(DataSetTools_, IndexesStatementsCountsAndScopes)
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), QString::fromUtf8(message));
         }
+    }
+
+    // Orders chosen by an index's fields or by their aliases.
+    {
+        TTblIndex* ix = Info.Indexes.Add();
+        ix->IndexName = "IX_W_CODE";
+        ix->KeyFields = "CODE;NAME";
+        Info.Fields.FindByName("CODE")->Alias = "Код";
+        TXTable ordered;
+        OpenW(ordered);
+        const struct {
+            const char* what;
+            std::function<void()> set;
+            const char* order;
+            const char* error;
+        } cases[] = {
+            {"fields of an index", [&] { SetOrderByIndexFields(ordered, "CODE"); }, "IX_W_CODE", nullptr},
+            {"the primary key is the default order", [&] { SetOrderByIndexFields(ordered, "ID"); }, "", nullptr},
+            {"aliases", [&] { SetOrderByFieldAliases(ordered, "код"); }, "IX_W_CODE", nullptr},
+            {"no index over the fields", [&] { SetOrderByIndexFields(ordered, "NAME"); }, "IX_W_CODE",
+             "Таблица с псевдонимом W\nне имеет индекса по полям NAME"},
+            {"an unknown alias", [&] { SetOrderByFieldAliases(ordered, "Код;Имя"); }, "IX_W_CODE",
+             "Таблица 'W' не содержит поля с псевдонимом 'Имя'"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            try {
+                c.set();
+                EXPECT_EQ(c.error, nullptr);
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), QString::fromUtf8(c.error ? c.error : ""));
+            }
+            EXPECT_EQ(ordered.GetOrderName(), QString::fromUtf8(c.order));
+        }
+        ordered.Close();
+        Info.ServerType = stOracle;
+        TXTable oracle;
+        oracle.SetTblInfo(&Info);
+        SetOrderByIndexFields(oracle, "ID");
+        EXPECT_EQ(oracle.GetOrderName(), "PK_W") << "Oracle names its primary order";
+        Info.ServerType = stInterbase;
     }
 
     EXPECT_EQ(CountRowsWhere(info, "ID > 1"), 2);

@@ -2,6 +2,7 @@
 // embedded Firebird: which way a move takes, what it counts, the
 // auto-increment key copied, and what a move leaves behind.
 #include "XTableWriteFixture.h"
+#include "../common/WaitWindowModel.h"
 
 #include "configbase/TfInfoBase.h"
 #include "dataset/XTableError.h"
@@ -124,6 +125,56 @@ TEST_F(XTableTransfer_, TheMessageOfACopy)
         EXPECT_EQ(message, QString::fromUtf8(c.Message));
     }
     EXPECT_EQ(TargetRows(), "1:один,2:два,3:три");
+}
+
+// A row-by-row load shows its count in a progress box whose cancel ends it
+// after the current row; the cancelled load leaves the old rows.
+TEST_F(XTableTransfer_, ARowByRowLoadShowsItsCountAndCanBeCancelled)
+{
+    for (int id = 4; id <= 25; ++id)
+        Other.Exec(QStringLiteral("INSERT INTO W VALUES (%1, 'x', 'ещё', 1, 'м')").arg(id));
+    const QStringList names{"ID", "CODE", "NAME", "QTY", "MEMO"};
+    const struct {
+        const char* what;
+        bool cancel;
+        const char* error;
+        const char* status;
+    } cases[] = {
+        {"the whole load", false, "", "Загружено 20, ошибок 1"},
+        {"cancelled at the first count", true, "Таблица:  T\nПеренос данных прерван", "Загружено 10, ошибок 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Db.Exec("DELETE FROM T WHERE ID <> 2");
+        TWaitWindowModel window;
+        QStringList seen;
+        window.OnStatus = [&](const QString& status) {
+            if (!status.startsWith(QStringLiteral("Загружено")))
+                return;
+            seen << window.Levels.join(u'|') + u':' + status;
+            if (c.cancel && window.Cancel)
+                window.Cancel(nullptr);
+        };
+        TXTable target;
+        target.SetTblInfo(&TargetInfo);
+        TXTable source;
+        source.SetTblInfo(&OtherInfo);
+        qint64 generator = 0;
+        QString error;
+        try {
+            target.CopyDataFrom(&source, names, names, {0, -1, 2, -1, 4}, generator, false, false, true, false,
+                                QString(), true, false);
+        } catch (const EXTableError& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+        ASSERT_FALSE(seen.isEmpty()) << "no count was shown";
+        EXPECT_EQ(seen.last(), QStringLiteral("Загрузка данных в таблицу 'T' построчно:") + QString::fromUtf8(c.status));
+        EXPECT_FALSE(window.Exists()) << "the box closes with the load";
+        EXPECT_EQ(TargetRows().startsWith("1:один,2:занято,3:три"), !c.cancel) << TargetRows().toStdString();
+        if (c.cancel)
+            EXPECT_EQ(TargetRows(), "2:занято");
+    }
 }
 
 TEST_F(XTableTransfer_, CopiedAutoIncrementKeysKeepTheirValues)

@@ -199,15 +199,17 @@ TEST_F(XTableHooks_, RefusalsDefaultsAndRequiredFields)
     t.FieldByName("QTY")->SetValue(1);
     t.Post();
     EXPECT_EQ(Db.Scalar("SELECT QTY FROM W WHERE ID = 1").toInt(), 99);
-    qty->DefaultValue = "много";
-    t.Edit();
-    try {
-        t.Post();
-        ADD_FAILURE();
-    } catch (const EXTableError& e) {
-        EXPECT_EQ(e.Message(), "Таблица:  W\nОшибочное значение по умолчанию 'много' для поля QTY");
+    for (const auto& [value, shown] : {std::pair<QString, QString>{"много", "много"}, {"   ", "<пробел>"}}) {
+        qty->DefaultValue = value;
+        t.Edit();
+        try {
+            t.Post();
+            ADD_FAILURE() << shown.toStdString();
+        } catch (const EXTableError& e) {
+            EXPECT_EQ(e.Message(), "Таблица:  W\nОшибочное значение по умолчанию '" + shown + "' для поля QTY");
+        }
+        t.Cancel();
     }
-    t.Cancel();
     qty->HasDefault = false;
 
     // Required fields at the post, not the auto-increment or special ones.

@@ -252,6 +252,15 @@ TEST_F(TblEditForm_, CommandsReportSuccessOnlyAfterSuccess)
     EXPECT_EQ(shown, QStringList{"Таблица успешно создана"});
     EXPECT_EQ(ServerText("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'W'"), "1");
 
+    // The primary key the new table has already is dropped and made again.
+    ASSERT_EQ(form->IndexList->currentRow(), 0);
+    shown.clear();
+    form->CreatIndexBtn->click();
+    EXPECT_EQ(shown, QStringList{"Индекс успешно создан."});
+    EXPECT_EQ(ServerText("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = 'W' AND "
+                         "RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"),
+              "1");
+
     // An index over a column the table lacks fails: no success box.
     form->NewIndexBtn->click();
     form->IndexNameEdit->setText("BY_NOTHING");
@@ -270,6 +279,16 @@ TEST_F(TblEditForm_, CommandsReportSuccessOnlyAfterSuccess)
     form->DeleteTable->click();
     EXPECT_EQ(shown, (QStringList{"Удалить таблицу?", "Таблица успешно удалена"}));
     EXPECT_EQ(ServerText("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'W'"), "0");
+
+    // The table is gone and its generator left: asked about the generator,
+    // which goes, and no table is said to be dropped.
+    form->Editor().Info().Fields.FindByName("ID")->SubType = 15;
+    Db.Exec("CREATE SEQUENCE W_GEN");
+    shown.clear();
+    answers = {IDYES, IDYES};
+    form->DeleteTable->click();
+    EXPECT_EQ(shown, (QStringList{"Удалить таблицу?", "Таблицы не существует. Удалить генератор?"}));
+    EXPECT_EQ(ServerText("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'W_GEN'"), "0");
 }
 
 TEST_F(TblEditForm_, TitleBarCloseAsksLikeCancel)
