@@ -1,8 +1,10 @@
 #include "admin/RoleEdit.h"
 
+#include "admin/AdmUser.h"
 #include "admin/EventLog.h"
 #include "common/MessageBox.h"
 #include "common/SysUtils.h"
+#include "platform/Exception.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -109,7 +111,18 @@ bool TRoleEditModel::AskSave()
 
 QString TRoleListModel::CountText() const
 {
-    return QString::number(Lines.size()) + u" шаблон(а,ов)"_s;
+    QString text = QString::number(Lines.size()) + u" шаблон(а,ов)"_s;
+    if (MultiSelect)
+        text += u"     Выделено: "_s + QString::number(SelectedLines.size());
+    return text;
+}
+
+void TRoleListModel::Select(const std::vector<int>& lines)
+{
+    if (!MultiSelect)
+        return;
+    SelectedLines = lines;
+    OkEnabled = !SelectedLines.empty();
 }
 
 void TRoleListModel::Show()
@@ -130,7 +143,10 @@ void TRoleListModel::Show()
         Current = 0;
         SetButtons(true);
     }
-    OkEnabled = !Lines.empty();
+    // Several lines to pick: OK waits for the first one picked.
+    if (MultiSelect)
+        SelectedLines.clear();
+    OkEnabled = !Lines.empty() && !MultiSelect;
 }
 
 void TRoleListModel::SetButtons(bool on)
@@ -149,6 +165,10 @@ void TRoleListModel::Sort(int column)
     if (column == SortColumn)
         return;
     const TRoleItemPtr current = CurrentItem();
+    std::vector<TRoleItemPtr> picked;
+    for (int line : SelectedLines)
+        if (line >= 0 && line < static_cast<int>(Lines.size()))
+            picked.push_back(Lines[line]);
     auto key = [column](const TRoleItemPtr& item) { return column == 0 ? item->Info.RoleName : item->Info.RoleDesc; };
     std::stable_sort(Lines.begin(), Lines.end(), [&](const TRoleItemPtr& a, const TRoleItemPtr& b) {
         return key(a).compare(key(b), Qt::CaseInsensitive) < 0;
@@ -156,6 +176,10 @@ void TRoleListModel::Sort(int column)
     SortColumn = column;
     if (current)
         Current = static_cast<int>(std::find(Lines.begin(), Lines.end(), current) - Lines.begin());
+    // The picked roles stay picked on their new lines.
+    SelectedLines.clear();
+    for (const TRoleItemPtr& item : picked)
+        SelectedLines.push_back(static_cast<int>(std::find(Lines.begin(), Lines.end(), item) - Lines.begin()));
 }
 
 TRoleItemPtr TRoleListModel::CurrentItem() const
@@ -273,7 +297,13 @@ bool TRoleMan::EditRole(const TRoleItemPtr& item, bool readOnly, TRoleInfo* info
     }
     editor.Info.Item = item;
     editor.ReadOnly = readOnly;
-    editor.NameLimit = 255;
+    // The longest designation the users' role column takes; without a
+    // description of that column the editor keeps its own limit.
+    try {
+        if (const int limit = AdmUser().GetRoleNameLimit(); limit > 0)
+            editor.NameLimit = limit;
+    } catch (const Exception&) {
+    }
     IRoleWindows* windows = TService<IRoleWindows>::Find();
     if (!windows)
         return false;

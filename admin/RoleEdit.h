@@ -68,7 +68,10 @@ public:
     // Empty: the window's own.
     QString Caption;
 
+    // The number of lines and, where several may be picked, of those picked.
     QString CountText() const;
+    // The lines now picked, where several may be.
+    void Select(const std::vector<int>& lines);
     void Show();
     void SetButtons(bool on);
     void Sort(int column);

@@ -160,6 +160,17 @@ TRoleListForm::TRoleListForm(TRoleListModel& model, QWidget* owner) : QDialog(ow
         GuardedRoleAction([this] { Model.EditCurrent(); });
         Refresh();
     });
+    connect(RoleList, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!Model.MultiSelect)
+            return;
+        std::vector<int> lines;
+        for (QTreeWidgetItem* item : RoleList->selectedItems())
+            lines.push_back(RoleList->indexOfTopLevelItem(item));
+        Model.Select(lines);
+        NumItemsLabel->setText(Model.CountText());
+        OkBtn->setEnabled(Model.OkEnabled);
+        OkBtn->setDefault(Model.OkEnabled);
+    });
     connect(RoleList->header(), &QHeaderView::sectionClicked, this, [this](int section) {
         Model.Sort(section);
         Refresh();
@@ -238,8 +249,17 @@ void FillRoleLines(QTreeWidget* list, QLabel* count, const TRoleListModel& model
     list->clear();
     for (const TRoleItemPtr& item : model.Lines)
         list->addTopLevelItem(new QTreeWidgetItem({item->Info.RoleName, item->Info.RoleDesc}));
-    if (model.Current >= 0)
+    if (model.MultiSelect) {
+        // Where several lines are picked, the current line is not picked by
+        // becoming current: the picked ones are the model's.
+        if (model.Current >= 0)
+            list->setCurrentItem(list->topLevelItem(model.Current), 0, QItemSelectionModel::NoUpdate);
+        for (int line : model.SelectedLines)
+            if (QTreeWidgetItem* item = list->topLevelItem(line))
+                item->setSelected(true);
+    } else if (model.Current >= 0) {
         list->setCurrentItem(list->topLevelItem(model.Current));
+    }
     count->setText(model.CountText());
 }
 } // namespace

@@ -9,7 +9,7 @@
 namespace {
 QString CaptionOr(const QString& caption, const char* fallback)
 {
-    return IsEmptyValue(caption) ? QString::fromUtf8(fallback) : caption;
+    return caption.isEmpty() ? QString::fromUtf8(fallback) : caption;
 }
 
 int ShowBox(const QString& text, const QString& caption, quint16 flags, bool beep)

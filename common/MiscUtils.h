@@ -9,8 +9,8 @@
 #include <Qt>
 
 
-// OK-only boxes; a blank caption gives "Ошибка", "Предупреждение" or
-// "Сообщение".
+// OK-only boxes; an empty caption gives "Ошибка", "Предупреждение" or
+// "Сообщение", a blank one the application title.
 void ShowErrorBox(const QString& text, const QString& caption = QString(), bool beep = false);
 void ShowWarningBox(const QString& text, const QString& caption = QString());
 void ShowInfoBox(const QString& text, const QString& caption = QString());

@@ -26,6 +26,8 @@ public:
     // table TableAlias, bound to the array; opened when asked. The array
     // owns it. On failure nothing is kept and the error passes on.
     void OpenDataSet(bool open);
+    // Formulas that ask for the prefix name the places by the table alias.
+    QString PrintPrefix() const override { return TableAlias; }
 
     QString Name;
     QString Extra1;

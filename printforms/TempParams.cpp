@@ -59,30 +59,32 @@ void TSampleView::SetSample(int pageWidth, int pageHeight, const QRect& margins)
     update();
 }
 
-double TSampleView::Scale() const
+TSampleView::TScale TSampleView::Scale() const
 {
     if (m_width <= 0 || m_height <= 0 || width() <= 0 || height() <= 0)
-        return 0;
-    double s = double(m_width) / width();
-    if (std::trunc(m_height / s) > height())
-        s = double(m_height) / height();
+        return {};
+    // The scale is a ratio of whole numbers and is kept as one: dividing by a
+    // rounded quotient drew a 2100 wide page in 250 pixels as 249.
+    TScale s{m_width, width()};
+    if (s.Apply(m_height) > height())
+        s = {m_height, height()};
     return s;
 }
 
 QRect TSampleView::PageRect() const
 {
-    const double s = Scale();
-    if (s <= 0)
+    const TScale s = Scale();
+    if (!s.Valid())
         return {};
-    const int w = int(m_width / s);
-    const int h = int(m_height / s);
+    const int w = s.Apply(m_width);
+    const int h = s.Apply(m_height);
     return QRect((width() - w) / 2, (height() - h) / 2, w, h);
 }
 
 void TSampleView::paintEvent(QPaintEvent*)
 {
-    const double s = Scale();
-    if (s <= 0)
+    const TScale s = Scale();
+    if (!s.Valid())
         return;
     const QRect page = PageRect();
     const int x = page.x(), y = page.y(), w = page.width(), h = page.height();
@@ -91,10 +93,10 @@ void TSampleView::paintEvent(QPaintEvent*)
     p.setPen(Qt::black);
     p.setBrush(Qt::NoBrush);
     p.drawRect(x, y, w, h);
-    const int ml = int(m_margins.left() / s);
-    const int mr = int(m_margins.right() / s);
-    const int mt = int(m_margins.top() / s);
-    const int mb = int(m_margins.bottom() / s);
+    const int ml = s.Apply(m_margins.left());
+    const int mr = s.Apply(m_margins.right());
+    const int mt = s.Apply(m_margins.top());
+    const int mb = s.Apply(m_margins.bottom());
     const int bottom = y + h - mb;
     for (int line = y + mt; line < bottom; line += 15) {
         p.drawLine(x + ml + 3, line, x + w - mr, line);

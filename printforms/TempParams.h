@@ -36,7 +36,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    double Scale() const;
+    // Tenths of a millimetre per pixel, as Units / Pixels.
+    struct TScale {
+        qint64 Units = 0;
+        qint64 Pixels = 0;
+        bool Valid() const { return Units > 0 && Pixels > 0; }
+        // A length in pixels, truncated toward zero.
+        int Apply(qint64 tenths) const { return int(tenths * Pixels / Units); }
+    };
+    TScale Scale() const;
     int m_width = 0;
     int m_height = 0;
     QRect m_margins;

@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStandardItemModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -238,16 +239,32 @@ TfmAskRepParams::TfmAskRepParams(QWidget* owner, TXReport& report) : QDialog(own
 {
     setWindowTitle(QStringLiteral("Параметры для формирования отчета"));
     auto* layout = new QVBoxLayout(this);
+    // The header stands apart from the grid, with widths of its own: sizing a
+    // column of the grid leaves it as it is.
+    auto* headings = new QStandardItemModel(0, 2, this);
+    headings->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значение")});
+    Header = new QHeaderView(Qt::Horizontal, this);
+    Header->setModel(headings);
+    Header->setDefaultAlignment(Qt::AlignCenter);
+    Header->setSectionsClickable(false);
+    Header->setStretchLastSection(false);
+    Header->resizeSection(0, 202);
+    Header->resizeSection(1, 240);
+    Header->setEnabled(false);
     sgParams = new QTableWidget(8, 2, this);
-    sgParams->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значение")});
-    sgParams->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    sgParams->horizontalHeader()->setSectionsClickable(false);
+    // As high as the grid's own header would be.
+    Header->setFixedHeight(sgParams->horizontalHeader()->sizeHint().height());
+    sgParams->horizontalHeader()->hide();
     sgParams->verticalHeader()->hide();
     sgParams->verticalHeader()->setDefaultSectionSize(19);
     sgParams->setColumnWidth(0, 200);
     sgParams->setColumnWidth(1, 235);
-    sgParams->setMinimumSize(460, 8 * 19 + 30);
-    layout->addWidget(sgParams);
+    sgParams->setMinimumSize(460, 8 * 19 + 4);
+    auto* grid = new QVBoxLayout();
+    grid->setSpacing(0);
+    grid->addWidget(Header);
+    grid->addWidget(sgParams);
+    layout->addLayout(grid);
     auto* info = new QFormLayout();
     lbType = new QLabel(this);
     lbName = new QLabel(this);

@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QHeaderView;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -67,6 +68,7 @@ public:
 
     TRepParamsAsk Ask;
     bool HistoryOn = false;
+    QHeaderView* Header;
     QTableWidget* sgParams;
     QLabel* lbType;
     QLabel* lbName;

@@ -1,6 +1,8 @@
 #include "screenforms/PlaceActions.h"
 
 #include "common/MessageBox.h"
+#include "common/NumUtils.h"
+#include "common/TextUtils.h"
 #include "platform/DllFunc.h"
 #include "screenforms/MasOb.h"
 #include "screenforms/PlaceControls.h"
@@ -164,7 +166,7 @@ void DocumentDateRule(TMesto& place, TMasOb& masOb, const TValidInfo& context)
             }
         }
         if (found && std::fabs(rate - ratePlace->AsFloat()) > 0.00005 &&
-            AskYes(QStringLiteral("Для новой даты курс должен быть ") + QString::number(rate, 'f', 4).trimmed() +
+            AskYes(QStringLiteral("Для новой даты курс должен быть ") + TrimText(NumberToText(rate, 10, 4)) +
                    QStringLiteral(" руб. Изменить?"))) {
             TValidInfo info(ratePlace->Value);
             info.Value = TMValue(rate);

@@ -509,8 +509,8 @@ void TTblEditForm::LoadControls()
         DbAliasCmb->setCurrentIndex(found);
     } else {
         if (!info.DbAlias.isEmpty())
-            ShowOwnedMessageBox(this, QStringLiteral("Неизвестная база данных '%1'").arg(info.DbAlias), QString(),
-                                MB_ICONEXCLAMATION);
+            ShowOwnedMessageBox(this, QStringLiteral("Неизвестная база данных '%1'").arg(info.DbAlias),
+                                QStringLiteral("Предупреждение"), MB_ICONEXCLAMATION);
         DbAliasCmb->setCurrentText(info.DbAlias);
     }
     FillDbmsCombo(TrimText(DbAliasCmb->currentText()));

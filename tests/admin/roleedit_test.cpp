@@ -4,6 +4,7 @@
 #include "UsersFixture.h"
 
 #include "admin/RoleEdit.h"
+#include "tables/TblMan.h"
 
 #include <functional>
 
@@ -83,6 +84,31 @@ TEST_F(RoleEditTest, ListShowsSortsAndKeepsTheCurrentRole)
     none.Show();
     EXPECT_EQ(none.CountText(), "0 шаблон(а,ов)");
     EXPECT_FALSE(none.DelEnabled || none.ChngEnabled || none.NewFromEnabled || none.OkEnabled);
+
+    // Several lines to pick: the count of picked ones, OK only with one
+    // picked, the picked roles kept across a sort.
+    TRoleListModel pick(Man);
+    pick.ViewOnly = pick.MultiSelect = true;
+    pick.Show();
+    EXPECT_EQ(pick.CountText(), "3 шаблон(а,ов)     Выделено: 0");
+    EXPECT_FALSE(pick.OkEnabled);
+    struct Step {
+        std::vector<int> lines;
+        const char* count;
+        bool ok;
+    };
+    for (const Step& step : {Step{{0, 2}, "3 шаблон(а,ов)     Выделено: 2", true},
+                             Step{{1}, "3 шаблон(а,ов)     Выделено: 1", true},
+                             Step{{}, "3 шаблон(а,ов)     Выделено: 0", false}}) {
+        pick.Select(step.lines);
+        EXPECT_EQ(pick.CountText(), step.count);
+        EXPECT_EQ(pick.OkEnabled, step.ok) << step.count;
+    }
+    pick.Select({0});  // ADM
+    pick.Sort(1);
+    ASSERT_EQ(pick.SelectedLines.size(), 1u);
+    EXPECT_EQ(pick.Lines[pick.SelectedLines[0]]->Info.RoleName, "ADM");
+    EXPECT_EQ(pick.CountText(), "3 шаблон(а,ов)     Выделено: 1");
 }
 
 TEST_F(RoleEditTest, NewRoleCancelledIsDroppedSavedIsWritten)
@@ -172,6 +198,68 @@ TEST_F(RoleEditTest, EditorChecksAndEvents)
         EXPECT_EQ(texts, c.Boxes);
         EXPECT_EQ(Log.Log->Lines, c.Events);
     }
+}
+
+// The editor's limit is the length of the users' role column as the table
+// catalogue describes it; without that description its own 255.
+TEST_F(RoleEditTest, NameLimitIsTheUsersRoleColumn)
+{
+    MakeDat("t/TBLMAN.DAT", "TB", 50);
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Open(Path("t/TBLMAN.DAT"), false, QString(), 0));
+        TTblInfo roles;
+        roles.Alias = roles.TableName = QStringLiteral("CFG_ROLELIST");
+        for (auto [name, length] : {std::pair{"LOGIN", 30}, std::pair{"ROLE", 4}}) {
+            TTblField* f = roles.Fields.Add();
+            f->Alias = f->FieldName = QString::fromLatin1(name);
+            f->FieldType = 1;
+            f->Length = length;
+        }
+        roles.WriteParts(base, -1, false);
+        base.Close();
+    }
+    struct Case {
+        bool described;
+        int limit;
+        QStringList boxes;
+    };
+    const Case cases[] = {
+        {true, 4,
+         {"Длина имени роли превышает 4 символов. Вы не сможете назначить эту роль пользователю.\nВсе равно "
+          "сохранить описание роли?"}},
+        {false, 255, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        FreeGlobalTblMan();
+        if (c.described) {
+            GlobalTblMan().SetUsePriorities(false);
+            GlobalTblMan().SetDatFiles({{Path("t/TBLMAN.DAT"), 0}});
+        }
+        Boxes.Boxes.clear();
+        TRoleListModel list(Man);
+        list.Show();
+        int limit = 0;
+        bool saved = false;
+        Windows.OnEdit = [&](TRoleEditModel& m) {
+            limit = m.NameLimit;
+            m.Entries.Name = "SKLAD";
+            m.Entries.Desc = "Склад";
+            m.Changed();
+            saved = m.Save();
+        };
+        list.New(false);
+        EXPECT_EQ(limit, c.limit);
+        EXPECT_EQ(saved, c.boxes.isEmpty());
+        QStringList texts;
+        for (const auto& b : Boxes.Boxes)
+            texts << b.text;
+        EXPECT_EQ(texts, c.boxes);
+        if (const auto added = Man.FindRole("SKLAD"))
+            Man.DeleteRole(added);
+    }
+    FreeGlobalTblMan();
 }
 
 TEST_F(RoleEditTest, CopyNeedsAnotherDesignationAndDeleteAsks)

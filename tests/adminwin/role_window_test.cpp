@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -128,8 +129,14 @@ TEST_F(RoleWindowTest, ImportChooserTakesSeveralRoles)
         ASSERT_NE(list, nullptr);
         EXPECT_TRUE(list->windowTitle().startsWith("Импорт описания роли  (Файл: "));
         EXPECT_FALSE(list->NewBtn->isEnabled() || list->ImportBtn->isEnabled());
+        // The count of picked lines follows the picking; OK waits for one.
+        EXPECT_EQ(list->NumItemsLabel->text(), "3 шаблон(а,ов)     Выделено: 0");
+        EXPECT_FALSE(list->OkBtn->isEnabled());
         list->RoleList->topLevelItem(2)->setSelected(true);
+        EXPECT_EQ(list->NumItemsLabel->text(), "3 шаблон(а,ов)     Выделено: 1");
+        EXPECT_TRUE(list->OkBtn->isEnabled());
         list->RoleList->topLevelItem(0)->setSelected(true);
+        EXPECT_EQ(list->NumItemsLabel->text(), "3 шаблон(а,ов)     Выделено: 2");
         SaveScreenshot(list, "roleimport");
         list->OkBtn->click();
     });

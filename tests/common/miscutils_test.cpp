@@ -2,6 +2,7 @@
 
 #include "common/MessageBox.h"
 
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -94,15 +95,37 @@ TEST(MiscUtils, BoxesBySeverity)
         boxes.push_back(r);
         return IDOK;
     });
-    ShowErrorBox(QStringLiteral("e"), QString());
-    ShowWarningBox(QStringLiteral("w"), QStringLiteral("  "));
-    ShowInfoBox(QStringLiteral("i"), QStringLiteral("Своё"));
-    ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[0].caption, QStringLiteral("Ошибка"));
-    EXPECT_EQ(boxes[0].flags & 0xFF, MB_ICONHAND);
-    EXPECT_EQ(boxes[1].caption, QStringLiteral("Предупреждение"));
-    EXPECT_EQ(boxes[1].flags & 0xFF, MB_ICONEXCLAMATION);
-    EXPECT_EQ(boxes[2].caption, QStringLiteral("Своё"));
-    EXPECT_EQ(boxes[2].flags & 0xFF, MB_ICONINFORMATION);
-    EXPECT_TRUE(boxes[0].arrowCursor && !boxes[0].beep);
+    const QString title = QCoreApplication::applicationName();
+    ASSERT_FALSE(title.isEmpty());
+    // An empty caption is the box's own; a blank one is the application title.
+    struct Case {
+        void (*show)(const QString& caption);
+        QString caption;
+        QString shown;
+        quint16 icon;
+    };
+    const Case cases[] = {
+        {[](const QString& c) { ShowErrorBox(QStringLiteral("e"), c); }, QString(), QStringLiteral("Ошибка"),
+         MB_ICONHAND},
+        {[](const QString& c) { ShowErrorBox(QStringLiteral("e"), c); }, QStringLiteral(" "), title, MB_ICONHAND},
+        {[](const QString& c) { ShowWarningBox(QStringLiteral("w"), c); }, QString(), QStringLiteral("Предупреждение"),
+         MB_ICONEXCLAMATION},
+        {[](const QString& c) { ShowWarningBox(QStringLiteral("w"), c); }, QStringLiteral("  "), title,
+         MB_ICONEXCLAMATION},
+        {[](const QString& c) { ShowInfoBox(QStringLiteral("i"), c); }, QString(), QStringLiteral("Сообщение"),
+         MB_ICONINFORMATION},
+        {[](const QString& c) { ShowInfoBox(QStringLiteral("i"), c); }, QStringLiteral("\t"), title,
+         MB_ICONINFORMATION},
+        {[](const QString& c) { ShowInfoBox(QStringLiteral("i"), c); }, QStringLiteral("Своё"), QStringLiteral("Своё"),
+         MB_ICONINFORMATION},
+    };
+    for (const Case& c : cases)
+        c.show(c.caption);
+    ASSERT_EQ(boxes.size(), std::size(cases));
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_EQ(boxes[i].caption, cases[i].shown) << i;
+        EXPECT_EQ(boxes[i].flags & 0xFF, cases[i].icon) << i;
+        EXPECT_TRUE(boxes[i].arrowCursor) << i;
+    }
+    EXPECT_FALSE(boxes[0].beep);
 }

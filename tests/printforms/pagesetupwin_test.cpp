@@ -159,6 +159,29 @@ TEST_F(PageSetupWindows, TemplateParamsFormulasTabAndLeavingBadMargins)
     EXPECT_TRUE(window.gbSampleView->isVisibleTo(&window));
 }
 
+// The page fills the sample's width or height exactly: the scale is a ratio
+// of whole numbers, so no size comes out one pixel short.
+TEST(SampleView, PageFillsTheSampleAtItsScale)
+{
+    struct Case {
+        int pageWidth, pageHeight, viewWidth, viewHeight;
+        QRect page;
+    };
+    const Case cases[] = {
+        {2100, 2970, 186, 126, QRect(48, 0, 89, 126)},   // the window's own sample
+        {2100, 2970, 252, 400, QRect(0, 22, 252, 356)},
+        {2970, 2100, 400, 250, QRect(23, 0, 353, 250)},  // landscape: full height, centred
+        {2100, 2970, 0, 126, QRect()},
+    };
+    for (const Case& c : cases) {
+        TSampleView view;
+        view.resize(c.viewWidth, c.viewHeight);
+        view.SetSample(c.pageWidth, c.pageHeight, QRect(250, 200, 250, 200));
+        EXPECT_EQ(view.PageRect(), c.page) << c.pageWidth << "x" << c.pageHeight << " in " << c.viewWidth << "x"
+                                           << c.viewHeight;
+    }
+}
+
 void TypeZoom(TMFPreview& preview, const QString& text)
 {
     preview.cbScale->setEditText(text);

@@ -329,6 +329,41 @@ TEST_F(MarkerSources, RowListOpensByTableFormBeforeTableAlias)
     EXPECT_EQ(wrong.TfInfo, nullptr);
 }
 
+// A row list asked for prefixed names names its places by its table alias.
+TEST_F(MarkerSources, RowListNamesItsPlacesByItsTableAlias)
+{
+    TPrtMasob rows;
+    rows.TableAlias = "GOODS";
+    rows.BuildFromTblInfo(Old, 2);
+    ASSERT_NE(rows.FindMesto("_FIELDS@NAME"), nullptr);
+    rows.FindMesto("_FIELDS@NAME")->Value = TMValue(QStringLiteral("товар"));
+    TPrtMasob bare;
+    bare.BuildFromTblInfo(Old, 2);
+    bare.FindMesto("_FIELDS@NAME")->Value = TMValue(QStringLiteral("товар"));
+    struct Case {
+        TPrtMasob* array;
+        bool usePrefix;
+        bool noUnderscore;
+        const char* name;
+    };
+    const Case cases[] = {
+        {&rows, true, false, "_GOODS@NAME"},  {&rows, true, false, "_GOODS.NAME"},
+        {&rows, true, true, "GOODS@NAME"},    {&rows, false, false, "_FIELDS@NAME"},
+        {&bare, true, false, "_FIELDS@NAME"},  // no table alias: no prefix
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TEvIdsBF> scope(c.array->CreateEvIdsOfTypes({1}, true, c.usePrefix, c.noUnderscore));
+        TEvaluate evaluator;
+        evaluator.AddIds(scope.get(), true, false);
+        EXPECT_NO_THROW(evaluator.Calculate(QString::fromUtf8(c.name))) << c.name;
+        EXPECT_EQ(evaluator.GetResult().AsString(), QStringLiteral("товар")) << c.name;
+    }
+    std::unique_ptr<TEvIdsBF> prefixed(rows.CreateEvIdsOfTypes({1}, true, true, false));
+    TEvaluate evaluator;
+    evaluator.AddIds(prefixed.get(), true, false);
+    EXPECT_THROW(evaluator.Calculate(QStringLiteral("_FIELDS@NAME")), EEvExcept);
+}
+
 // An array that counts the living ones.
 class TCountedMasob : public TPrtMasob {
 public:

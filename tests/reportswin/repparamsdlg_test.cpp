@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -196,6 +197,24 @@ TEST_F(RepParamsDlgTest, AskingOverAQuery)
     dialog.sgParams->setCurrentCell(1, 1);
     EXPECT_EQ(dialog.lbType->text(), "неизвестный");
     EXPECT_EQ(dialog.lbName->text(), "AMT");
+    {
+        // One header shows the headings, at its own widths whatever the
+        // grid's columns are.
+        dialog.sgParams->setColumnWidth(0, 150);
+        QList<QHeaderView*> shown;
+        for (QHeaderView* header : dialog.findChildren<QHeaderView*>())
+            if (header->orientation() == Qt::Horizontal && header->isVisibleTo(&dialog))
+                shown << header;
+        ASSERT_EQ(shown.size(), 1);
+        const QHeaderView* header = shown[0];
+        ASSERT_EQ(header->count(), 2);
+        EXPECT_EQ(header->model()->headerData(0, Qt::Horizontal).toString(), "Параметр");
+        EXPECT_EQ(header->model()->headerData(1, Qt::Horizontal).toString(), "Значение");
+        EXPECT_EQ(header->sectionSize(0), 202);
+        EXPECT_EQ(header->sectionSize(1), 240);
+        EXPECT_FALSE(header->isEnabled());
+        dialog.sgParams->setColumnWidth(0, 200);
+    }
     SaveScreenshot(&dialog, "askrepparams");
 
     // A refused number keeps the dialog open.

@@ -2,6 +2,7 @@
 // result decides, and the document date rule.
 #include "MasObTestUtil.h"
 
+#include "common/NumUtils.h"
 #include "screenforms/PlaceActions.h"
 #include "screenforms/PlaceControls.h"
 
@@ -216,11 +217,19 @@ TEST_F(PlaceActions, ANewRegisterDateAsksForTheRateOnlyBeyondItsPrecision)
     TMesto& rate = AddText(QStringLiteral("VAL"), QStringLiteral("VALCURS"));
     TRates rates;
     TServiceScope<IDocumentServices> ratesScope(&rates);
+    // The rate is written as the program writes numbers: the logon lends the
+    // rounding switch their rounding reads.
+    struct TRounding : IRoundingSwitch {
+        bool UseRoundN() override { return false; }
+    } rounding;
+    TServiceScope<IRoundingSwitch> roundingScope(&rounding);
     struct Case {
         double rate;
         bool asked;
+        const char* shown;  // in the program's decimal separator
     };
-    for (const Case& c : {Case{90.00004, false}, Case{90.0001, true}, Case{89.9999, true}}) {
+    for (const Case& c : {Case{90.00004, false, ""}, Case{90.0001, true, "90,0001"}, Case{89.9999, true, "89,9999"},
+                          Case{1234.56789, true, "1234,5679"}}) {
         rate.Value = TMValue(90.0);
         boxes.clear();
         rates.Rate = c.rate;
@@ -231,7 +240,7 @@ TEST_F(PlaceActions, ANewRegisterDateAsksForTheRateOnlyBeyondItsPrecision)
         EXPECT_EQ(boxes.size(), c.asked ? 1 : 0) << c.rate;
         if (c.asked)
             EXPECT_EQ(boxes.first(), QStringLiteral("Для новой даты курс должен быть ") +
-                                         QString::number(c.rate, 'f', 4) + QStringLiteral(" руб. Изменить?"));
+                                         QString::fromUtf8(c.shown) + QStringLiteral(" руб. Изменить?"));
     }
 }
 

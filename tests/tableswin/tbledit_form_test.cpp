@@ -89,10 +89,12 @@ protected:
     } m_changes{&audit};
 
     QStringList audit;
-    QStringList shown;  // text of every box, in order
+    QStringList shown;     // text of every box, in order
+    QStringList captions;  // and its caption
     std::deque<int> answers;
     TMessageBoxPresenterScope answering{[this](const TMessageBoxRequest& r) {
         shown << r.text;
+        captions << r.caption;
         if (answers.empty())
             return (r.flags & 0x0F) == MB_YESNO || (r.flags & 0x0F) == MB_YESNOCANCEL ? IDYES : IDOK;
         const int a = answers.front();
@@ -167,6 +169,33 @@ TEST_F(TblEditForm_, SaveChecksFocusTheirControls)
         } else {
             EXPECT_EQ(man.GetTblInfo("W")->DbAlias, "");
         }
+    }
+}
+
+// A database the list does not know is warned of when the window opens,
+// under the warning's own caption, and kept as typed.
+TEST_F(TblEditForm_, UnknownDatabaseAtOpeningWarns)
+{
+    struct {
+        const char* Db;
+        QStringList Boxes;
+        QString Shown;
+    } const cases[] = {
+        {"NOWHERE", {"Неизвестная база данных 'NOWHERE'"}, "NOWHERE"},
+        {"talvek", {}, "TALVEK"},
+        {"", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Db);
+        TTblInfo info;
+        man.GetItemTblInfo(man.FindItem("W"), info);
+        info.DbAlias = c.Db;
+        shown.clear();
+        captions.clear();
+        TTblEditForm form(man, info, QStringList{"XWDB", "TALVEK"}, false);
+        EXPECT_EQ(shown, c.Boxes);
+        EXPECT_EQ(captions, c.Boxes.isEmpty() ? QStringList() : QStringList{"Предупреждение"});
+        EXPECT_EQ(form.DbAliasCmb->currentText(), c.Shown);
     }
 }
 
