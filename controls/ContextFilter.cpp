@@ -57,8 +57,10 @@ bool TContextPanel::event(QEvent* e)
 
 bool TContextPanel::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == lblSize) {
-        auto* m = static_cast<QMouseEvent*>(e);
+    // The label gets paint, enter and leave events too: only mouse events
+    // are read as such.
+    const auto* m = watched == lblSize ? dynamic_cast<const QMouseEvent*>(e) : nullptr;
+    if (m) {
         if (e->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
             m_sizing = true;
             m_grab = m->position().toPoint();

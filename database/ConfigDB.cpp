@@ -153,6 +153,25 @@ QDate ConfigLastDay()
 
 // ---------------------------------------------------------------- registry
 
+// ---------------------------------------------------------------- a module's list
+
+TDescript& TDescriptList::Add(std::unique_ptr<TDescript> descript)
+{
+    m_items.push_back(descript.get());
+    m_owned.push_back(std::move(descript));
+    return *m_items.back();
+}
+
+TDescript* TDescriptList::Find(const QString& designation) const
+{
+    for (TDescript* d : m_items)
+        if (d->Designation == designation)
+            return d;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- registry
+
 TConfigDB::TConfigDB()
 {
     Registered.reserve(256);
@@ -172,6 +191,7 @@ void TConfigDB::Clear()
         if (d && d->Owned)
             delete d;
     Registered.clear();
+    m_moduleLists.clear();
     CloseQueries();
     Generation = 0;
     DatabaseName.clear();
@@ -203,6 +223,35 @@ void TConfigDB::RegisterDescripts(TDescript* first, int count)
 void TConfigDB::RegisterDescripts(const std::vector<TDescript*>& descripts)
 {
     Registered.insert(Registered.end(), descripts.begin(), descripts.end());
+}
+
+TDescriptList& TConfigDB::ModuleDescripts(const QString& module, const std::function<void(TDescriptList&)>& make)
+{
+    for (auto& [name, list] : m_moduleLists)
+        if (name == module)
+            return *list;
+    auto list = std::make_unique<TDescriptList>();
+    make(*list);
+    m_moduleLists.emplace_back(module, std::move(list));
+    return *m_moduleLists.back().second;
+}
+
+void TConfigDB::RegisterOnce(const TDescriptList& list)
+{
+    for (TDescript* d : list.Items())
+        if (std::find(Registered.begin(), Registered.end(), d) == Registered.end())
+            Registered.push_back(d);
+}
+
+void TConfigDB::DropModuleDescripts(const QString& module)
+{
+    const auto it = std::find_if(m_moduleLists.begin(), m_moduleLists.end(),
+                                 [&module](const auto& entry) { return entry.first == module; });
+    if (it == m_moduleLists.end())
+        return;
+    const std::vector<TDescript*>& items = it->second->Items();
+    std::erase_if(Registered, [&items](TDescript* d) { return std::find(items.begin(), items.end(), d) != items.end(); });
+    m_moduleLists.erase(it);
 }
 
 bool TConfigDB::IsOperatorDependent(const TDescript& descript)

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TCfgDBdef;
@@ -68,6 +69,21 @@ void FormatValueText(const TDescript& descript, QString& result);
 QString DefaultValueText(const TDescript& descript);
 // The default of a parameter known only from "X_DESCR".
 QString DescrDefaultText(int valueType);
+
+// A module's own declarations, made from its table; the registry keeps the
+// list (see TConfigDB::ModuleDescripts) and lists its items while they are
+// registered.
+class TDescriptList {
+public:
+    TDescript& Add(std::unique_ptr<TDescript> descript);
+    const std::vector<TDescript*>& Items() const { return m_items; }
+    TDescript* operator[](std::size_t index) const { return m_items.at(index); }
+    TDescript* Find(const QString& designation) const;
+
+private:
+    std::vector<std::unique_ptr<TDescript>> m_owned;
+    std::vector<TDescript*> m_items;
+};
 
 // What the configuration database needs of the users part: the current
 // operator, his rights, the branch data and the event log. Lent by the users
@@ -166,6 +182,13 @@ public:
     TDescript* FindDescript(const QString& designation, int mode);
     void RegisterDescripts(TDescript* first, int count);
     void RegisterDescripts(const std::vector<TDescript*>& descripts);
+    // A module's declarations: made by `make` on first use and kept here
+    // until DropModuleDescripts or Clear; not registered by this.
+    TDescriptList& ModuleDescripts(const QString& module, const std::function<void(TDescriptList&)>& make);
+    // Registers those of the list that are not registered yet.
+    void RegisterOnce(const TDescriptList& list);
+    // Out of the registry, then freed.
+    void DropModuleDescripts(const QString& module);
     bool IsOperatorDependent(const TDescript& descript);
 
     bool GetDescriptString(TDescript& descript, QString& value);
@@ -193,7 +216,8 @@ public:
     void Invalidate();
     void CloseQueries();
     // Back to the state before the first opening: the registry empty (the
-    // declarations it owns freed), no queries; a registered component stays.
+    // declarations it owns and the modules' lists freed), no queries; a
+    // registered component stays.
     void Clear();
 
     // Writing (the flag and the period carry no behaviour).
@@ -240,6 +264,7 @@ private:
     std::unique_ptr<TKQuery> m_operValueQuery;
     std::unique_ptr<TKQuery> m_descrQuery;
     bool m_systemIdsRegistered = false;
+    std::vector<std::pair<QString, std::unique_ptr<TDescriptList>>> m_moduleLists;
 };
 
 // The program's configuration database.

@@ -67,68 +67,60 @@ const TDeclaration kKeyService[] = {
     {"cfg_ID_TimeOut", "Время ожидания выдачи нового ID, сек", "0", false, cfgInteger, true},
 };
 
-std::vector<TDescript*> Build(const TDeclaration* first, const TDeclaration* last)
+// The declarations of one table, kept by the registry under the module's
+// name until shut-down empties it.
+const TDescriptList& Declared(const QString& module, const TDeclaration* first, const TDeclaration* last)
 {
-    std::vector<TDescript*> list;
-    for (const TDeclaration* d = first; d != last; ++d)
-        list.push_back(new TDescript(QString::fromUtf8(d->Designation), QString::fromUtf8(d->Name), d->Type,
-                                     d->PerOperator, QString::fromUtf8(d->Default), d->NoCache));
-    return list;
+    return ConfigDB().ModuleDescripts(module, [first, last](TDescriptList& list) {
+        for (const TDeclaration* d = first; d != last; ++d)
+            list.Add(std::make_unique<TDescript>(QString::fromUtf8(d->Designation), QString::fromUtf8(d->Name),
+                                                 d->Type, d->PerOperator, QString::fromUtf8(d->Default), d->NoCache));
+    });
 }
 
-// Built once and kept for the whole run: the registry never frees them, and
-// it may outlive any owner of theirs.
-const std::vector<TDescript*>& LogonDescripts()
+const TDescriptList& LogonDescripts()
 {
-    static const std::vector<TDescript*> list = Build(std::begin(kLogon), std::end(kLogon));
-    return list;
+    return Declared(QStringLiteral("logon"), std::begin(kLogon), std::end(kLogon));
 }
 
-const std::vector<TDescript*>& WordDescripts()
+const TDescriptList& WordDescripts()
 {
-    static const std::vector<TDescript*> list = Build(std::begin(kWords), std::end(kWords));
-    return list;
+    return Declared(QStringLiteral("words"), std::begin(kWords), std::end(kWords));
 }
 
-const std::vector<TDescript*>& KeyDescripts()
+const TDescriptList& KeyDescripts()
 {
-    static const std::vector<TDescript*> list = Build(std::begin(kKeyService), std::end(kKeyService));
-    return list;
+    return Declared(QStringLiteral("key service"), std::begin(kKeyService), std::end(kKeyService));
 }
 
 }  // namespace
 
 TDescript* KeyServiceDescript(const QString& designation)
 {
-    for (TDescript* d : KeyDescripts())
-        if (d->Designation == designation)
-            return d;
+    if (TDescript* d = KeyDescripts().Find(designation))
+        return d;
     throw Exception(QStringLiteral("Параметр ") + designation + QStringLiteral(" не объявлен"));
 }
 
 void RegisterLogonDescripts()
 {
-    ConfigDB().RegisterDescripts(LogonDescripts());
+    ConfigDB().RegisterDescripts(LogonDescripts().Items());
 }
 
 void RegisterConfigParams()
 {
     TConfigDB& db = ConfigDB();
-    auto registered = [&db](const std::vector<TDescript*>& list) {
-        for (TDescript* d : list)
-            if (std::find(db.Registered.begin(), db.Registered.end(), d) == db.Registered.end())
-                db.Registered.push_back(d);
-    };
-    registered(LogonDescripts());
-    registered(WordDescripts());
-    registered(KeyDescripts());
+    db.RegisterOnce(LogonDescripts());
+    db.RegisterOnce(WordDescripts());
+    db.RegisterOnce(KeyDescripts());
     TService<IConfigParams>::Register(&db);
 }
 
 void ReleaseConfigParams()
 {
     TService<IConfigParams>::Unregister(&ConfigDB());
-    // The prepared queries go while the databases are still there.
+    // The prepared queries go while the databases are still there; the
+    // declarations go with the registry that keeps them.
     ConfigDB().Clear();
 }
 

@@ -25,12 +25,15 @@ void ShowWarning(const QString& text)
     ShowMessageBox(text, QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION);
 }
 
-TDescript& CalcMonthDescript()
+// Kept by the registry until the accounting month is released.
+const QString kMonthModule = QStringLiteral("accounting month");
+
+const TDescriptList& CalcMonthDescripts()
 {
-    // Kept for the whole run: the registry never frees it.
-    static TDescript* d = new TDescript(QStringLiteral("kfg_perm"), QStringLiteral("Текущий расчетный месяц (ггггмм)"),
-                                        cfgText, false, QStringLiteral("199901"), false, 3, 0);
-    return *d;
+    return ConfigDB().ModuleDescripts(kMonthModule, [](TDescriptList& list) {
+        list.Add(std::make_unique<TDescript>(QStringLiteral("kfg_perm"), QStringLiteral("Текущий расчетный месяц (ггггмм)"),
+                                             cfgText, false, QStringLiteral("199901"), false, 3, 0));
+    });
 }
 
 QString ReadText(const QString& designation)
@@ -136,12 +139,10 @@ QString GetCurrentCalcMonth()
 
 void RegisterAccountingMonth()
 {
-    TConfigDB& db = ConfigDB();
-    TDescript* d = &CalcMonthDescript();
-    if (std::find(db.Registered.begin(), db.Registered.end(), d) == db.Registered.end())
-        db.Registered.push_back(d);
+    ConfigDB().RegisterOnce(CalcMonthDescripts());
 }
 
 void ReleaseAccountingMonth()
 {
+    ConfigDB().DropModuleDescripts(kMonthModule);
 }

@@ -255,17 +255,16 @@ const TParamDecl kParams[] = {
     {"cfg_BHolColor", "Цвет фона предпраздничных дней", cfgText},
 };
 
-// Kept for the whole run: the registry never frees them.
-std::vector<TDescript*>& CalendarDescripts()
+// Kept by the registry until the calendar is released.
+const QString kCalendarModule = QStringLiteral("calendar");
+
+const TDescriptList& CalendarDescripts()
 {
-    static std::vector<TDescript*> list = [] {
-        std::vector<TDescript*> l;
+    return ConfigDB().ModuleDescripts(kCalendarModule, [](TDescriptList& list) {
         for (const TParamDecl& p : kParams)
-            l.push_back(new TDescript(QString::fromLatin1(p.Designation), QString::fromUtf8(p.Name), p.Type, true,
-                                      p.Type == cfgLogical ? QStringLiteral("False") : QString()));
-        return l;
-    }();
-    return list;
+            list.Add(std::make_unique<TDescript>(QString::fromLatin1(p.Designation), QString::fromUtf8(p.Name), p.Type,
+                                                 true, p.Type == cfgLogical ? QStringLiteral("False") : QString()));
+    });
 }
 
 quint32* ColorOf(TCalendarColors& c, int index)
@@ -320,7 +319,7 @@ void LoadCalendarSettings()
         return;
     s.Loaded = true;
     s.Colors = TCalendarColors();
-    std::vector<TDescript*>& list = CalendarDescripts();
+    const TDescriptList& list = CalendarDescripts();
     for (int i = 0; i < 4; ++i) {
         TDescript* d = list[std::size_t(i + 1)];
         quint32* color = ColorOf(s.Colors, i);
@@ -406,14 +405,12 @@ void InitCalendarParams(TCalendarParams& params)
 
 void RegisterCalendar()
 {
-    TConfigDB& db = ConfigDB();
-    for (TDescript* d : CalendarDescripts())
-        if (std::find(db.Registered.begin(), db.Registered.end(), d) == db.Registered.end())
-            db.Registered.push_back(d);
+    ConfigDB().RegisterOnce(CalendarDescripts());
 }
 
 void ReleaseCalendar()
 {
     KalendMaster().Clear();
     ResetCalendarSettings();
+    ConfigDB().DropModuleDescripts(kCalendarModule);
 }

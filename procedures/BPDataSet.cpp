@@ -314,17 +314,19 @@ void StorageAfterClose(TDataSet* dataSet, const std::function<void(TDataSet*)>& 
     const QString key = StorageKey(dataSet);
     TConst* entry = tables->Consts.Lookup(key).Get();
     tables->Consts.Remove(key);
-    delete entry;
+    std::erase_if(tables->OwnConsts, [entry](const std::unique_ptr<TConst>& c) { return c.get() == entry; });
 }
 
 PBPObject StorageFor(TDataSet* dataSet)
 {
-    TBPConstList& consts = BPGlobalTables().Consts;
+    TBPGlobalTables& tables = BPGlobalTables();
+    TBPConstList& consts = tables.Consts;
     const QString key = StorageKey(dataSet);
     if (TConst* entry = consts.Lookup(key).Get())
         return entry->Value.AsObject();
     PBPObject storage(new BP_Storage);
-    consts.Insert(key, T_Ref<TConst>(new TConst(xVar(storage))));
+    tables.OwnConsts.push_back(std::make_unique<TConst>(xVar(storage)));
+    consts.Insert(key, T_Ref<TConst>(tables.OwnConsts.back().get()));
     dataSet->AfterClose = [saved = dataSet->AfterClose](TDataSet* closed) { StorageAfterClose(closed, saved); };
     return storage;
 }

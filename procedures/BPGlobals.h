@@ -6,11 +6,18 @@
 #include "procedures/BPKeyWords.h"
 #include "procedures/BPObject.h"
 
+#include <memory>
+#include <vector>
+
 struct TBPGlobalTables {
     T_StrRefHashTable<TFunction> Functions;
     T_StrRefHashTable<TClsHandle> Classes;
     TBPConstList Consts;
     TKeyWordList KeyWords;
+    // The constants the program makes for itself (a data set's "@Temp"
+    // storage): owned here, so that a data set closed after the catalogue
+    // leaves none behind.
+    std::vector<std::unique_ptr<TConst>> OwnConsts;
 };
 
 // The tables of the program's procedure catalogue (GlobalBPMan), which is

@@ -5,6 +5,7 @@
 #include "platform/db/Termination.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -54,6 +55,17 @@ TDbmsKind DbmsKindOfDriver(const QString& driverName)
 TSession& TSession::Default()
 {
     static TSession session;
+    // The databases it made by alias need Qt SQL and the engine's client,
+    // which do not outlive the application object, while this static
+    // would: they go with the application, the newest first.
+    static const bool releasedWithApplication = [] {
+        qAddPostRoutine([] {
+            while (!session.m_owned.empty())
+                session.m_owned.pop_back();
+        });
+        return true;
+    }();
+    Q_UNUSED(releasedWithApplication);
     return session;
 }
 

@@ -9,6 +9,8 @@
 #include "common/ConfigAccess.h"
 #include "database/ConfigDB.h"
 #include "platform/Exception.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Database.h"
 
 #include "app/MainForm.h"
 #include "common/Commands.h"
@@ -21,7 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSet>
 
 #include <algorithm>
@@ -269,4 +274,59 @@ TEST(Startup, ParameterDeclarationsAnswerWithTheirDefaults)
     FinalizeProgram(ShutdownSteps());
     EXPECT_EQ(MainFormCfgDBdef(), nullptr);
     EXPECT_FALSE(ConfigDB().DefRegistered) << "shut-down withdraws the component";
+}
+
+namespace {
+const char* const ExitDatabaseVariable = "TALVEK_EXIT_DB";
+}
+
+// The child: the program's start-up, a database that the session opens by
+// its alias for a query, the program's shut-down, and the end of the process.
+TEST(Startup, DISABLED_SessionDatabaseChild)
+{
+    const QString path = qEnvironmentVariable(ExitDatabaseVariable);
+    ASSERT_FALSE(path.isEmpty());
+    InitializeProgram(StartupSteps());
+    TSession::Default().AddAlias({QStringLiteral("EXITDB"), QStringLiteral("INTRBASE"),
+                                  {QStringLiteral("SERVER NAME=") + path, QStringLiteral("USER NAME=SYSDBA")}});
+    {
+        TQuery q;
+        q.DatabaseName = QStringLiteral("EXITDB");
+        q.SetSQL(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+        q.Open();
+        EXPECT_EQ(q.Fields(0)->AsInteger(), 1);
+    }
+    ASSERT_NE(TSession::Default().FindDatabase(QStringLiteral("EXITDB")), nullptr) << "the session's own";
+    FinalizeProgram(ShutdownSteps());
+}
+
+// A process whose session opened a database of its own ends with status 0:
+// that database is closed with the application object, while Qt SQL and the
+// engine are still there, not by the session's static at the very end.
+TEST(Startup, ProcessWithASessionDatabaseEndsCleanly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/exit.fdb");
+    CreateFirebirdDatabase(path);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(ExitDatabaseVariable), path);
+    // The child runs its one case whichever part of the program this is.
+    for (const char* shard : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"})
+        env.remove(QString::fromLatin1(shard));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=Startup.DISABLED_SessionDatabaseChild")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    const bool ended = child.waitForFinished(120000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    const std::string out = (child.readAllStandardOutput() + child.readAllStandardError()).toStdString();
+    ASSERT_TRUE(ended) << out;
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out;
+    EXPECT_EQ(child.exitCode(), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }

@@ -13,6 +13,7 @@
 #include "screenforms/PlaceActions.h"
 
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -180,8 +181,9 @@ TEST_F(AssignDb, AssignmentCases)
          {QStringLiteral("64|Счет|") + kNotFit + QStringLiteral(".\nДокумент с таким номером записывать в реестр не разрешается")},
          {}, {QStringLiteral("АБ-0041/К|4|10.03.2021|*")}, nullptr},
     };
-    QList<int> changed;
-    OnNumberingChanged = [&](int tip) { changed << tip; };
+    // A vector: Qt 6.4 compares two empty integer lists with a null memcmp.
+    std::vector<int> changed;
+    OnNumberingChanged = [&](int tip) { changed.push_back(tip); };
     for (const TAssignCase& c : cases) {
         SCOPED_TRACE(c.Name);
         ResetTypes();
@@ -209,7 +211,7 @@ TEST_F(AssignDb, AssignmentCases)
         const bool written = c.Type != nullptr;
         EXPECT_EQ(TypeRow(c.Tip), written ? QString::fromUtf8(c.Type) : firstRow.section(u'|', 0, 0) + u'|' +
                                                                              firstRow.section(u'|', 2, 2));
-        EXPECT_EQ(changed, written ? QList<int>{c.Tip} : QList<int>{});
+        EXPECT_EQ(changed, written ? std::vector<int>{c.Tip} : std::vector<int>{});
         if (c.NumInUse && c.Result != 0)
             EXPECT_EQ(masOb.FindMesto(QStringLiteral("DOC@NUM"))->AsInteger(), 50);
     }
@@ -344,8 +346,8 @@ TEST_F(AssignDb, ReleasedNumberCases)
         {"with the numeric place the largest earlier number is found", "3", "000041", 1, true, {IDYES}, true, {reuse41},
          {QStringLiteral("000040|1|15.03.2021|*")}, "000040|10.03.2021"},
     };
-    QList<int> changed;
-    OnNumberingChanged = [&](int tip) { changed << tip; };
+    std::vector<int> changed;
+    OnNumberingChanged = [&](int tip) { changed.push_back(tip); };
     for (const TReleaseCase& c : cases) {
         SCOPED_TRACE(c.Name);
         ResetTypes();
@@ -371,7 +373,7 @@ TEST_F(AssignDb, ReleasedNumberCases)
         if (QLatin1String(c.Level) == QLatin1String("3"))
             EXPECT_EQ(CounterRows(22), c.Counter);
         EXPECT_EQ(TypeRow(22), c.Type ? QString::fromUtf8(c.Type) : QStringLiteral("000041|10.03.2021"));
-        EXPECT_EQ(changed, c.Type ? QList<int>{22} : QList<int>{});
+        EXPECT_EQ(changed, c.Type ? std::vector<int>{22} : std::vector<int>{});
     }
 }
 
