@@ -10,6 +10,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -506,6 +508,95 @@ TEST_F(DBGrid_, ADraggedColumnMovesInTheCollectionAndSwallowsOneClick)
     g.TitleClick(g.Columns().Items(2), Qt::ShiftModifier);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(g.GetSortText(), QStringLiteral("CODE"));
+}
+
+TEST_F(DBGrid_, RowsFollowEveryChangeMadeThroughTheDataSet)
+{
+    TPreXDBGrid g;
+    Show(g);
+    struct TCase {
+        const char* what;
+        std::function<void()> change;
+        int rows;
+    };
+    const TCase cases[] = {
+        {"a row appended and posted", [&] { t.Append(); t.FieldByName("ID")->SetValue(6); t.Post(); }, 6},
+        {"a row inserted and posted", [&] { t.First(); t.Insert(); t.FieldByName("ID")->SetValue(7); t.Post(); }, 7},
+        {"a row being inserted", [&] { t.Last(); t.Insert(); }, 8},
+        {"the new row cancelled", [&] { t.Cancel(); }, 7},
+        {"an edit posted", [&] { t.Locate("ID", {3}); t.Edit(); t.FieldByName("NAME")->SetValue("x"); t.Post(); }, 7},
+        {"a row deleted", [&] { t.Locate("ID", {2}); t.Delete(); }, 6},
+        {"a refresh", [&] { t.Requery(); }, 6},
+        {"a filter", [&] {
+             t.SetFilterHandler([](TDataSet* ds) { return ds->FieldByName("QTY")->AsInteger() >= 30; });
+             t.SetFiltered(true);
+         }, 3},
+        {"a row posted while filtered", [&] { t.Append(); t.FieldByName("ID")->SetValue(8); t.Post(); }, 4},
+        {"the filter off", [&] { t.SetFiltered(false); }, 7},
+        {"another order", [&] { t.SetOrderByFields("NAME DESC"); }, 7},
+        {"a walk with controls disabled", [&] {
+             t.DisableControls();
+             for (t.First(); !t.Eof(); t.Next())
+                 ;
+             t.Append();
+             t.FieldByName("ID")->SetValue(9);
+             t.Post();
+             t.EnableControls();
+         }, 8},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        QApplication::processEvents();
+        EXPECT_EQ(g.Model()->rowCount(), c.rows);
+        EXPECT_EQ(g.Model()->rowCount(), t.ViewRowCount());
+        EXPECT_EQ(g.currentIndex().row(), t.ViewCurrentRow());
+        const int current = t.ViewCurrentRow();
+        if (current >= 0 && t.State() == dsBrowse)
+            EXPECT_EQ(g.Model()->data(g.Model()->index(current, 0)).toString(), t.FieldByName("ID")->AsString());
+    }
+}
+
+TEST_F(DBGrid_, AClickOnRow500MovesOnceAndReopensEachDetailOnce)
+{
+    Db.Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 6; BEGIN WHILE (I <= 1000) DO BEGIN "
+            "INSERT INTO W (ID, CODE, NAME, QTY) VALUES (:I, 'k' || :I, 'имя ' || :I, :I); I = I + 1; END END");
+    t.Requery();
+    ASSERT_EQ(t.RecordCount(), 1000);
+    // Two details that follow the master as a table's details do.
+    TQuery details[2];
+    int reopens[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        details[i].DatabaseName = Db.Alias;
+        details[i].SetSQL("SELECT ID, NAME FROM W WHERE ID = :ID");
+        t.AddScrollListener([&, i](TDataSet*) {
+            ++reopens[i];
+            details[i].Close();
+            details[i].ParamByName("ID")->SetValue(t.FieldByName("ID")->Value());
+            details[i].Open();
+        });
+    }
+    TPreXDBGrid g;
+    g.resize(420, 300);
+    Show(g, 420);
+    int scrolls = 0;
+    t.AfterScroll = [&](TDataSet*) { ++scrolls; };
+    reopens[0] = reopens[1] = 0;
+    QSignalSpy current(TDataSetModel::Of(&t), &TDataSetModel::CurrentRowChanged);
+    int rowChanges = 0;
+    g.OnRowChanged = [&](QObject*) { ++rowChanges; };
+    static_cast<QTableView&>(g).scrollTo(g.Model()->index(499, 1), QAbstractItemView::PositionAtCenter);
+    QApplication::processEvents();
+    ASSERT_EQ(scrolls, 0) << "scrolling the view moves no record";
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::NoModifier, g.visualRect(g.Model()->index(499, 1)).center());
+    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 500);
+    EXPECT_EQ(scrolls, 1);
+    EXPECT_EQ(current.count(), 1);
+    EXPECT_EQ(rowChanges, 1);
+    EXPECT_EQ(reopens[0], 1);
+    EXPECT_EQ(reopens[1], 1);
+    EXPECT_EQ(details[0].FieldByName("ID")->AsInteger(), 500);
+    EXPECT_EQ(g.currentIndex().row(), 499);
 }
 
 TEST_F(DBGrid_, SelectedRowsOfAClosedDataSetRaise)
