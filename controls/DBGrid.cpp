@@ -418,8 +418,21 @@ void TXCustomGrid::EditorGone(TXInplaceEdit* editor)
 
 void TXCustomGrid::SetFixedColumns(int count)
 {
-    m_fixedColumns = std::max(0, count);
-    if (m_fixedColumns > 0 && !m_frozen && model()) {
+    if (count < 0)
+        throw EGridError(QStringLiteral("Grid index out of range"));
+    m_fixedColumns = count;
+    if (model() && count < model()->columnCount())
+        SetFixedCount(count);
+}
+
+void TXCustomGrid::SetFixedCount(int count)
+{
+    if (count < 0)
+        throw EGridError(QStringLiteral("Grid index out of range"));
+    if (!model() || count >= model()->columnCount())
+        throw EGridError(QStringLiteral("Fixed column count must be less than column count"));
+    m_fixedCount = count;
+    if (m_fixedCount > 0 && !m_frozen) {
         m_frozen = new QTableView(this);
         if (QHeaderView* header = CreateFrozenHeader())
             m_frozen->setHorizontalHeader(header);
@@ -439,7 +452,7 @@ void TXCustomGrid::SetFixedColumns(int count)
         connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
                 &QAbstractSlider::setValue);
         connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int index, int, int size) {
-            if (m_frozen && index < m_fixedColumns) {
+            if (m_frozen && index < m_fixedCount) {
                 m_frozen->setColumnWidth(index, size);
                 LayoutFrozen();
             }
@@ -447,8 +460,11 @@ void TXCustomGrid::SetFixedColumns(int count)
         connect(m_frozen, &QTableView::clicked, this, [this](const QModelIndex& i) { setCurrentIndex(i); });
     }
     if (m_frozen)
-        m_frozen->setVisible(m_fixedColumns > 0);
+        m_frozen->setVisible(m_fixedCount > 0);
     LayoutFrozen();
+    // The current cell starts again at the first data column.
+    if (currentIndex().isValid() && currentIndex().column() != 0)
+        setCurrentIndex(model()->index(currentIndex().row(), 0));
 }
 
 void TXCustomGrid::DropFrozen()
@@ -463,7 +479,7 @@ void TXCustomGrid::LayoutFrozen()
         return;
     int width = 0;
     for (int c = 0; c < model()->columnCount(); ++c) {
-        const bool frozen = c < m_fixedColumns;
+        const bool frozen = c < m_fixedCount;
         m_frozen->setColumnHidden(c, !frozen);
         if (frozen) {
             m_frozen->setColumnWidth(c, columnWidth(c));
@@ -494,16 +510,16 @@ void TXCustomGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
     // Frozen columns never scroll away; the others are brought into view
     // to the right of them.
-    if (index.column() >= m_fixedColumns || !m_frozen)
+    if (index.column() >= m_fixedCount || !m_frozen)
         QTableView::scrollTo(index, hint);
 }
 
 QModelIndex TXCustomGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     QModelIndex current = QTableView::moveCursor(action, modifiers);
-    if (m_frozen && action == MoveLeft && current.column() >= m_fixedColumns) {
+    if (m_frozen && action == MoveLeft && current.column() >= m_fixedCount) {
         int frozenWidth = 0;
-        for (int c = 0; c < m_fixedColumns; ++c)
+        for (int c = 0; c < m_fixedCount; ++c)
             frozenWidth += columnWidth(c);
         if (visualRect(current).topLeft().x() < frozenWidth) {
             const int value = horizontalScrollBar()->value() + visualRect(current).topLeft().x() - frozenWidth;

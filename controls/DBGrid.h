@@ -109,8 +109,14 @@ public:
     bool AlwaysShowEditor = false;
 
     // Frozen data columns: they stay at the left while the rest scroll.
+    // The count asked for is kept; it applies while it is less than the
+    // columns, else the frozen columns stay as they were.
     int FixedColumns() const { return m_fixedColumns; }
     void SetFixedColumns(int count);
+    // The frozen columns now; raises EGridError when negative or not less
+    // than the columns.
+    int FixedCount() const { return m_fixedCount; }
+    void SetFixedCount(int count);
     QTableView* FrozenView() const { return m_frozen; }
 
     // The editor showing now, or null.
@@ -137,6 +143,7 @@ private:
 
     bool m_canEditModify = true;
     int m_fixedColumns = 0;
+    int m_fixedCount = 0;
     QTableView* m_frozen = nullptr;
     TXInplaceEdit* m_editor = nullptr;
     QPersistentModelIndex m_editorCell;

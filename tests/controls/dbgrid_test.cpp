@@ -128,6 +128,48 @@ TEST_F(DBGrid_, ShiftGestureTellsTheSortOnceWhenShiftIsReleased)
     EXPECT_EQ(g.GetSortText(), QStringLiteral("CODE DESC"));
 }
 
+TEST_F(DBGrid_, FixedColumnsOutOfRange)
+{
+    TPreXDBGrid g;
+    Show(g, 220);
+    ASSERT_EQ(g.Model()->columnCount(), 5);
+    g.SetFixedColumns(2);
+    ASSERT_EQ(g.FixedCount(), 2);
+    struct TCase {
+        const char* what;
+        std::function<void()> set;
+        const char* error;
+        int asked;
+    };
+    const TCase cases[] = {
+        {"a negative count", [&] { g.SetFixedColumns(-1); }, "Grid index out of range", 2},
+        {"as many as the columns: kept, not applied", [&] { g.SetFixedColumns(5); }, "", 5},
+        {"more than the columns: kept, not applied", [&] { g.SetFixedColumns(9); }, "", 9},
+        {"the fixed count itself negative", [&] { g.SetFixedCount(-2); }, "Grid index out of range", 9},
+        {"the fixed count not less than the columns", [&] { g.SetFixedCount(5); },
+         "Fixed column count must be less than column count", 9},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        try {
+            c.set();
+        } catch (const EGridError& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+        EXPECT_EQ(g.FixedCount(), 2) << "the frozen columns stay";
+        EXPECT_EQ(g.FixedColumns(), c.asked);
+    }
+    // A count that fits applies, and the current cell starts at the first
+    // data column again.
+    g.setCurrentIndex(g.Model()->index(1, 3));
+    g.SetFixedColumns(1);
+    EXPECT_EQ(g.FixedCount(), 1);
+    EXPECT_EQ(g.currentIndex().column(), 0);
+    EXPECT_EQ(g.currentIndex().row(), 1);
+}
+
 TEST_F(DBGrid_, FrozenColumnsStayWhileTheRestScroll)
 {
     TPreXDBGrid g;
