@@ -577,9 +577,11 @@ void TXTitleHeader::paintSection(QPainter* painter, const QRect& rect, int logic
         painter->drawText(rect.left() + line.X, rect.top() + line.Y + fm.ascent(), line.Text);
     const int image = SortMarkImage(*column);
     if (image >= 0) {
+        // Ten pixels left of the cell's outer edge, one past its last pixel.
+        const int x = rect.left() + rect.width() - 10;
         const int y = rect.top() + int(std::nearbyint((rect.height() - 12) / 2.0));
-        painter->fillRect(QRect(rect.right() - 10, y, 9, 12), palette().button());
-        DrawGridImage(*painter, image, QPoint(rect.right() - 10, y));
+        painter->fillRect(QRect(x, y, 9, 12), palette().button());
+        DrawGridImage(*painter, image, QPoint(x, y));
     }
     painter->restore();
 }

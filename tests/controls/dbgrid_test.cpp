@@ -128,6 +128,40 @@ TEST_F(DBGrid_, ShiftGestureTellsTheSortOnceWhenShiftIsReleased)
     EXPECT_EQ(g.GetSortText(), QStringLiteral("CODE DESC"));
 }
 
+TEST_F(DBGrid_, SortMarkSitsTenPixelsInsideTheTitleCellsOuterEdge)
+{
+    TPreXDBGrid g;
+    Show(g);
+    g.SetSortMarks({QStringLiteral("CODE=ASC"), QStringLiteral("NAME=DESC")});
+    QApplication::processEvents();
+    QHeaderView* h = g.horizontalHeader();
+    const QImage image = h->grab().toImage();
+    for (int section : {1, 2}) {
+        SCOPED_TRACE(section);
+        // The red triangle of the mark: its leftmost and topmost pixels.
+        const int from = h->sectionViewportPosition(section);
+        const int to = from + h->sectionSize(section);
+        int left = to;
+        int top = image.height();
+        int bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = from; x < to; ++x)
+                if (image.pixelColor(x, y) == QColor(Qt::red)) {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(bottom, 0) << "no mark drawn";
+        EXPECT_EQ(left, to - 10);
+        const int y = int(std::nearbyint((h->height() - 12) / 2.0));
+        if (section == 1)
+            EXPECT_EQ(top, y) << "ascending: the triangle at the top";
+        else
+            EXPECT_EQ(bottom, y + 11) << "descending: the triangle at the bottom";
+    }
+    SaveScreenshot(&g, QStringLiteral("dbgrid-sort-mark-place"));
+}
+
 TEST_F(DBGrid_, FixedColumnsOutOfRange)
 {
     TPreXDBGrid g;
