@@ -158,7 +158,10 @@ QModelIndex TXDBGridModel::SourceIndex(int row, int column) const
 
 QString TXDBGridModel::CellText(int row, int column) const
 {
-    return SourceIndex(row, column).data(Qt::DisplayRole).toString();
+    if (!m_source || column < 0 || column >= m_grid->m_columns.Count())
+        return {};
+    const TField* field = m_grid->m_columns.Items(column)->GetField();
+    return field && field->DataSet() == m_source->DataSet() ? m_source->CellText(row, field->Index()) : QString();
 }
 
 QVariant TXDBGridModel::data(const QModelIndex& index, int role) const
@@ -173,6 +176,8 @@ QVariant TXDBGridModel::data(const QModelIndex& index, int role) const
     }
     if (role == TDataSetModel::CurrentRowRole)
         return index.row() == CurrentRow();
+    if (role == Qt::DisplayRole)
+        return CellText(index.row(), index.column());
     return SourceIndex(index.row(), index.column()).data(role);
 }
 

@@ -30,6 +30,14 @@ QString TDataSetModel::DisplayText(const TField* field, const QVariant& value)
     }
 }
 
+QString TDataSetModel::CellText(int row, int column) const
+{
+    if (row < 0 || row >= m_rows || column < 0 || column >= m_columns || column >= m_dataSet->FieldCount())
+        return {};
+    const TField* field = m_dataSet->Fields(column);
+    return DisplayText(field, m_dataSet->ViewValue(row, field));
+}
+
 bool TDataSetModel::MoveTo(int row)
 {
     if (row < 0 || row >= m_dataSet->ViewRowCount())
@@ -50,10 +58,7 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
         column >= m_dataSet->FieldCount())
         return {};
     switch (role) {
-    case Qt::DisplayRole: {
-        const TField* field = m_dataSet->Fields(column);
-        return DisplayText(field, m_dataSet->ViewValue(row, field));
-    }
+    case Qt::DisplayRole: return CellText(row, column);
     case Qt::EditRole:
     case ValueRole: return m_dataSet->ViewValue(row, m_dataSet->Fields(column));
     case Qt::TextAlignmentRole: {

@@ -36,6 +36,8 @@ public:
     static QString DisplayText(const TField* field, const QVariant& value);
     // The place of the current record, -1 when none.
     int CurrentRow() const { return m_dataSet->ViewCurrentRow(); }
+    // The text of a cell, as the display role gives it, without an index.
+    QString CellText(int row, int column) const;
     // Makes a row current in one move; false when it is no row.
     bool MoveTo(int row);
 

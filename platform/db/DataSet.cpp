@@ -1120,9 +1120,20 @@ QVariant TDataSet::ViewValue(int row, const TField* field) const
 {
     if (!field || field->DataSet() != this || row < 0 || row >= ViewRowCount())
         return QVariant();
-    if (row == ViewCurrentRow())
-        return RawCell(field->Index(), field->m_null);
-    const int raw = RawOfShown(m_state == dsInsert && row > InsertViewRow() ? row - 1 : row);
+    int raw;
+    if (m_state == dsBrowse) {
+        raw = RawOfShown(row);
+        // The current record reads through the fields, its calculated
+        // values kept between reads.
+        if (raw == m_cur)
+            return RawCell(field->Index(), field->m_null);
+    } else {
+        // The record edited or inserted shows its edit buffer; every other
+        // row, the current one under a new record among them, its cells.
+        if (row == ViewCurrentRow())
+            return RawCell(field->Index(), field->m_null);
+        raw = RawOfShown(m_state == dsInsert && row > InsertViewRow() ? row - 1 : row);
+    }
     if (raw < 0)
         return field->m_null;
     const TRow& r = m_rows[size_t(raw)];

@@ -169,6 +169,14 @@ TEST_F(DataSetModel_, CellsAreReadByPlaceWithoutMovingTheCursor)
     EXPECT_EQ(model->data(model->index(1, 1)).toString(), "имя 2");
     m.Cancel();
     EXPECT_EQ(model->data(model->index(2, 1)).toString(), "имя 3");
+    // A new record shows empty at its place; the record it was inserted
+    // before, one row down, keeps its own values.
+    m.Insert();
+    EXPECT_EQ(model->data(model->index(2, 1)).toString(), "");
+    EXPECT_EQ(model->data(model->index(3, 1)).toString(), "имя 3");
+    EXPECT_EQ(model->data(model->index(3, 3)).toInt(), 6);
+    EXPECT_EQ(model->data(model->index(4, 1)).toString(), "имя 4");
+    m.Cancel();
 }
 
 TEST_F(DataSetModel_, OutOfRangeAnswersEmptyAndLeavesTheDataSet)
