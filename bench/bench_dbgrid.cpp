@@ -3,6 +3,12 @@
 // marks, beside a plain table view over the same rows (goal: the grid
 // within 1.5 times the plain view). Each painting shows another place of
 // the rows.
+//
+// The grid scrolled from the top to the bottom, a screen at a time, with
+// every cell a screen shows read as its painting reads it, beside the same
+// rows read through the data set alone (goal: within 1.2 times); and a
+// click on a row of a master with two details (goal: each detail opened
+// once a click).
 #include "BenchOffscreenMain.h"
 #include "BenchTableDb.h"
 #include "controls/DBGrid.h"
@@ -87,6 +93,108 @@ private:
     TDataSet* m_ds;
 };
 
+// The columns of every test grid: all fields, two-line titles.
+void AddColumns(TPreXDBGrid& grid, TXTable& t)
+{
+    grid.Columns().DataSet = &t;
+    for (int c = 0; c < kColumns; ++c) {
+        TXColumn* col = grid.Columns().Add();
+        col->SetFieldName(t.Fields(c)->FieldName());
+        col->Title().SetCaption(QString("Поле %1;в рублях").arg(c));
+    }
+    grid.SetDataSet(&t, "ID");
+}
+
+// What painting one screen reads: the text of each cell shown.
+qint64 ReadScreen(QTableView& view)
+{
+    const QAbstractItemModel* model = view.model();
+    const int first = view.rowAt(0);
+    int last = view.rowAt(view.viewport()->height() - 1);
+    if (last < 0)
+        last = model->rowCount() - 1;
+    qint64 characters = 0;
+    for (int row = first; row <= last; ++row)
+        for (int column = 0; column < model->columnCount(); ++column)
+            characters += model->data(model->index(row, column)).toString().size();
+    return characters;
+}
+
+void BM_ReadRowsThroughTheDataSet(benchmark::State& state)
+{
+    TXTable& t = Db().table;
+    for (auto _ : state) {
+        qint64 characters = 0;
+        t.DisableControls();
+        for (t.First(); !t.Eof(); t.Next())
+            for (int c = 0; c < kColumns; ++c)
+                characters += t.Fields(c)->AsString().size();
+        t.EnableControls();
+        benchmark::DoNotOptimize(characters);
+    }
+}
+BENCHMARK(BM_ReadRowsThroughTheDataSet)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_GridScrolledTopToBottom(benchmark::State& state)
+{
+    TPreXDBGrid grid;
+    AddColumns(grid, Db().table);
+    grid.resize(1024, 700);
+    grid.show();
+    QApplication::processEvents();
+    QScrollBar* bar = grid.verticalScrollBar();
+    qint64 screens = 0;
+    for (auto _ : state) {
+        qint64 characters = 0;
+        for (int value = 0;; value += bar->pageStep()) {
+            bar->setValue(std::min(value, bar->maximum()));
+            characters += ReadScreen(grid);
+            ++screens;
+            if (value >= bar->maximum())
+                break;
+        }
+        benchmark::DoNotOptimize(characters);
+    }
+    state.counters["screens"] = benchmark::Counter(double(screens), benchmark::Counter::kAvgIterations);
+    if (grid.model()->rowCount() != kRows)
+        state.SkipWithError("not every row is shown");
+}
+BENCHMARK(BM_GridScrolledTopToBottom)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_ClickOnAMasterRowWithTwoDetails(benchmark::State& state)
+{
+    TXTable& t = Db().table;
+    TQuery details[2];
+    int opens[2] = {0, 0};
+    int listeners[2];
+    for (int i = 0; i < 2; ++i) {
+        details[i].DatabaseName = "BENCH";
+        details[i].SetSQL("SELECT ID, F1 FROM G WHERE ID = :ID");
+        listeners[i] = t.AddScrollListener([&, i](TDataSet*) {
+            ++opens[i];
+            details[i].Close();
+            details[i].ParamByName("ID")->SetValue(t.FieldByName("ID")->Value());
+            details[i].Open();
+        });
+    }
+    TPreXDBGrid grid;
+    AddColumns(grid, t);
+    grid.resize(1024, 700);
+    grid.show();
+    QApplication::processEvents();
+    opens[0] = opens[1] = 0;
+    qint64 clicks = 0;
+    for (auto _ : state) {
+        const int row = int((++clicks * 7919) % kRows);
+        grid.setCurrentIndex(grid.model()->index(row, 1));
+    }
+    for (int i = 0; i < 2; ++i)
+        t.RemoveScrollListener(listeners[i]);
+    state.counters["detail1_opens_per_click"] = double(opens[0]) / double(clicks);
+    state.counters["detail2_opens_per_click"] = double(opens[1]) / double(clicks);
+}
+BENCHMARK(BM_ClickOnAMasterRowWithTwoDetails)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
 void PaintScreens(benchmark::State& state, QTableView& view)
 {
     view.resize(1024, 700);
@@ -114,14 +222,7 @@ BENCHMARK(BM_PlainTableView)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_DataGrid(benchmark::State& state)
 {
     TPreXDBGrid grid;
-    TXTable& t = Db().table;
-    grid.Columns().DataSet = &t;
-    for (int c = 0; c < kColumns; ++c) {
-        TXColumn* col = grid.Columns().Add();
-        col->SetFieldName(t.Fields(c)->FieldName());
-        col->Title().SetCaption(QString("Поле %1;в рублях").arg(c));
-    }
-    grid.SetDataSet(&t, "ID");
+    AddColumns(grid, Db().table);
     grid.SetSortMarks({"F1=ASC", "F2=DESC", "ID=ASC"});
     grid.SetFixedColumns(1);
     PaintScreens(state, grid);

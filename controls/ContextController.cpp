@@ -61,7 +61,7 @@ bool TContextSimpleController::AnyChecked() const
 
 namespace {
 
-bool HiddenInTableEditing(const TTfColumn& c) { return c.Caption.startsWith(u'c'); }
+bool HiddenInTableEditing(const TTfColumn& c) { return c.HiddenInEdit; }
 
 }  // namespace
 

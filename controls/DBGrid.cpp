@@ -27,17 +27,6 @@ bool IsNumberType(TFieldType t)
     return t == ftSmallint || t == ftInteger || t == ftLargeint || t == ftFloat || t == ftBCD || t == ftCurrency;
 }
 
-QString DisplayText(const TField* field, const QVariant& v)
-{
-    if (v.isNull())
-        return {};
-    switch (field->DataType()) {
-    case ftBlob: return QStringLiteral("(BLOB)");
-    case ftMemo: return v.toString().section(u'\n', 0, 0);
-    default: return FieldValueText(field->DataType(), v);
-    }
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ pictures
@@ -88,41 +77,62 @@ void DrawGridImage(QPainter& p, int image, const QPoint& at)
 
 TXDBGridModel::TXDBGridModel(TXCustomDBGrid* grid) : QAbstractTableModel(grid), m_grid(grid) {}
 
-void TXDBGridModel::Reset()
+template <typename F>
+void TXDBGridModel::Following(F&& step)
 {
+    const bool was = m_grid->m_moving;
+    m_grid->m_moving = true;
+    step();
+    m_grid->m_moving = was;
+}
+
+void TXDBGridModel::SetSource(TDataSetModel* source)
+{
+    if (source == m_source)
+        return;
     beginResetModel();
-    m_map.clear();
-    m_calcCache.clear();
-    TDataSet* ds = m_grid->DataSet();
-    m_rows = ds && ds->Active() ? ds->RecordCount() : 0;
-    if (ds && ds->Active() && ds->Filtered() && m_rows > 0 && ds->State() == dsBrowse) {
-        // The raw place of each shown row, found once.
-        const bool was = m_grid->m_moving;
-        m_grid->m_moving = true;
-        const TBookmark here = ds->GetBookmark();
-        ds->DisableControls();
-        for (ds->First(); !ds->Eof(); ds->Next())
-            m_map.push_back(ds->RecNo() - 1);
-        if (ds->BookmarkValid(here))
-            ds->GotoBookmark(here);
-        ds->EnableControls();
-        m_grid->m_moving = was;
-        m_rows = int(m_map.size());
+    for (const auto& link : m_links)
+        disconnect(link);
+    m_links.clear();
+    m_source = source;
+    if (source) {
+        auto rowCall = [this](auto member) {
+            return [this, member](const QModelIndex&, int first, int last) { (this->*member)(QModelIndex(), first, last); };
+        };
+        m_links = {
+            connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                    rowCall(&TXDBGridModel::beginInsertRows)),
+            connect(source, &QAbstractItemModel::rowsInserted, this, [this] { Following([this] { endInsertRows(); }); }),
+            connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                    rowCall(&TXDBGridModel::beginRemoveRows)),
+            connect(source, &QAbstractItemModel::rowsRemoved, this, [this] { Following([this] { endRemoveRows(); }); }),
+            connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); }),
+            connect(source, &QAbstractItemModel::modelReset, this, [this] { Following([this] { endResetModel(); }); }),
+            connect(source, &QAbstractItemModel::dataChanged, this,
+                    [this](const QModelIndex& from, const QModelIndex& to) {
+                        if (columnCount() > 0)
+                            emit dataChanged(index(from.row(), 0), index(to.row(), columnCount() - 1));
+                    }),
+            connect(source, &TDataSetModel::CurrentRowChanged, this, [this] { m_grid->FollowDataSet(); }),
+            connect(source, &QObject::destroyed, this, [this] {
+                beginResetModel();
+                m_links.clear();
+                endResetModel();
+            }),
+        };
     }
     endResetModel();
 }
 
-int TXDBGridModel::GridRowOfRaw(int raw) const
+void TXDBGridModel::Reset()
 {
-    if (m_map.empty())
-        return raw;
-    auto it = std::lower_bound(m_map.begin(), m_map.end(), raw);
-    return it != m_map.end() && *it == raw ? int(it - m_map.begin()) : -1;
+    beginResetModel();
+    endResetModel();
 }
 
 int TXDBGridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_rows + (Appending() ? 1 : 0);
+    return parent.isValid() || !m_source ? 0 : m_source->rowCount();
 }
 
 bool TXDBGridModel::Appending() const
@@ -131,74 +141,51 @@ bool TXDBGridModel::Appending() const
     return m_grid->m_appending && ds && ds->State() == dsInsert;
 }
 
-int TXDBGridModel::CurrentRow() const
-{
-    TDataSet* ds = m_grid->DataSet();
-    if (!ds || !ds->Active())
-        return -1;
-    return Appending() ? m_rows : GridRowOfRaw(ds->RecNo() - 1);
-}
+int TXDBGridModel::CurrentRow() const { return m_source ? m_source->CurrentRow() : -1; }
 
 int TXDBGridModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_grid->m_columns.Count();
 }
 
-QString TXDBGridModel::CellText(int row, int column) const
+QModelIndex TXDBGridModel::SourceIndex(int row, int column) const
 {
-    TDataSet* ds = m_grid->DataSet();
-    if (!ds || !ds->Active() || column >= m_grid->m_columns.Count())
+    if (!m_source || column < 0 || column >= m_grid->m_columns.Count())
         return {};
     const TField* field = m_grid->m_columns.Items(column)->GetField();
-    if (!field)
+    return field && field->DataSet() == m_source->DataSet() ? m_source->index(row, field->Index()) : QModelIndex();
+}
+
+QString TXDBGridModel::CellText(int row, int column) const
+{
+    if (!m_source || column < 0 || column >= m_grid->m_columns.Count())
         return {};
-    // The current record shows its edit buffer.
-    if (row == CurrentRow())
-        return DisplayText(field, field->Value());
-    if (row >= m_rows)
-        return {};
-    const int raw = RawRow(row);
-    if (!field->Calculated())
-        return DisplayText(field, ds->RowValue(raw, field));
-    // A calculated value needs the record current: visit it in browse
-    // state only, and keep what was seen.
-    const qint64 key = (qint64(raw) << 16) | field->Index();
-    auto it = m_calcCache.constFind(key);
-    if (it != m_calcCache.cend())
-        return *it;
-    if (ds->State() != dsBrowse)
-        return {};
-    const bool was = m_grid->m_moving;
-    m_grid->m_moving = true;
-    const int here = GridRowOfRaw(ds->RecNo() - 1);
-    ds->MoveBy(row - here);
-    const QString text = DisplayText(field, field->Value());
-    ds->MoveBy(here - row);
-    m_grid->m_moving = was;
-    m_calcCache.insert(key, text);
-    return text;
+    const TField* field = m_grid->m_columns.Items(column)->GetField();
+    return field && field->DataSet() == m_source->DataSet() ? m_source->CellText(row, field->Index()) : QString();
 }
 
 QVariant TXDBGridModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid())
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return CellText(index.row(), index.column());
     if (role == Qt::TextAlignmentRole) {
         const TXColumn* c = m_grid->m_columns.Items(index.column());
         const int a = c->GetAlignment();
         return int((a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft) |
                    Qt::AlignVCenter);
     }
-    return {};
+    if (role == TDataSetModel::CurrentRowRole)
+        return index.row() == CurrentRow();
+    if (role == Qt::DisplayRole)
+        return CellText(index.row(), index.column());
+    return SourceIndex(index.row(), index.column()).data(role);
 }
 
 QVariant TXDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (role != Qt::DisplayRole)
         return {};
-    if (orientation == Qt::Horizontal && section < m_grid->m_columns.Count())
+    if (orientation == Qt::Horizontal && section >= 0 && section < m_grid->m_columns.Count())
         return m_grid->m_columns.Items(section)->Title().GetCaption();
     return {};
 }
@@ -341,14 +328,13 @@ void TXGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     }
     QStyleOptionViewItem opt(option);
     TDataSet* ds = grid->DataSet();
-    const bool current = index.row() == grid->Model()->CurrentRow();
-    const bool appended = index.row() >= grid->Model()->CachedRows();
-    const int raw = appended ? -1 : grid->Model()->RawRow(index.row());
+    const bool current = index.data(TDataSetModel::CurrentRowRole).toBool();
+    const bool appended = current && ds && ds->State() == dsInsert;
     bool highlight = false;
     if ((grid->Options() & dgMultiSelect) && ds && ds->Active() && !appended) {
         const QString key = grid->SelectedRows().KeyFields().isEmpty()
                                 ? (current ? grid->SelectedRows().CurrentKey() : QString())
-                                : grid->SelectedRows().RowKey(raw);
+                                : grid->SelectedRows().RowKey(index.row());
         highlight = !key.isEmpty() && grid->SelectedRows().IsSelected(key);
     }
     const TXColumn* column = index.column() < grid->Columns().Count() ? grid->Columns().Items(index.column()) : nullptr;
@@ -437,8 +423,21 @@ void TXCustomGrid::EditorGone(TXInplaceEdit* editor)
 
 void TXCustomGrid::SetFixedColumns(int count)
 {
-    m_fixedColumns = std::max(0, count);
-    if (m_fixedColumns > 0 && !m_frozen && model()) {
+    if (count < 0)
+        throw EGridError(QStringLiteral("Grid index out of range"));
+    m_fixedColumns = count;
+    if (model() && count < model()->columnCount())
+        SetFixedCount(count);
+}
+
+void TXCustomGrid::SetFixedCount(int count)
+{
+    if (count < 0)
+        throw EGridError(QStringLiteral("Grid index out of range"));
+    if (!model() || count >= model()->columnCount())
+        throw EGridError(QStringLiteral("Fixed column count must be less than column count"));
+    m_fixedCount = count;
+    if (m_fixedCount > 0 && !m_frozen) {
         m_frozen = new QTableView(this);
         if (QHeaderView* header = CreateFrozenHeader())
             m_frozen->setHorizontalHeader(header);
@@ -458,7 +457,7 @@ void TXCustomGrid::SetFixedColumns(int count)
         connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
                 &QAbstractSlider::setValue);
         connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int index, int, int size) {
-            if (m_frozen && index < m_fixedColumns) {
+            if (m_frozen && index < m_fixedCount) {
                 m_frozen->setColumnWidth(index, size);
                 LayoutFrozen();
             }
@@ -466,8 +465,11 @@ void TXCustomGrid::SetFixedColumns(int count)
         connect(m_frozen, &QTableView::clicked, this, [this](const QModelIndex& i) { setCurrentIndex(i); });
     }
     if (m_frozen)
-        m_frozen->setVisible(m_fixedColumns > 0);
+        m_frozen->setVisible(m_fixedCount > 0);
     LayoutFrozen();
+    // The current cell starts again at the first data column.
+    if (currentIndex().isValid() && currentIndex().column() != 0)
+        setCurrentIndex(model()->index(currentIndex().row(), 0));
 }
 
 void TXCustomGrid::DropFrozen()
@@ -482,7 +484,7 @@ void TXCustomGrid::LayoutFrozen()
         return;
     int width = 0;
     for (int c = 0; c < model()->columnCount(); ++c) {
-        const bool frozen = c < m_fixedColumns;
+        const bool frozen = c < m_fixedCount;
         m_frozen->setColumnHidden(c, !frozen);
         if (frozen) {
             m_frozen->setColumnWidth(c, columnWidth(c));
@@ -513,16 +515,16 @@ void TXCustomGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
     // Frozen columns never scroll away; the others are brought into view
     // to the right of them.
-    if (index.column() >= m_fixedColumns || !m_frozen)
+    if (index.column() >= m_fixedCount || !m_frozen)
         QTableView::scrollTo(index, hint);
 }
 
 QModelIndex TXCustomGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     QModelIndex current = QTableView::moveCursor(action, modifiers);
-    if (m_frozen && action == MoveLeft && current.column() >= m_fixedColumns) {
+    if (m_frozen && action == MoveLeft && current.column() >= m_fixedCount) {
         int frozenWidth = 0;
-        for (int c = 0; c < m_fixedColumns; ++c)
+        for (int c = 0; c < m_fixedCount; ++c)
             frozenWidth += columnWidth(c);
         if (visualRect(current).topLeft().x() < frozenWidth) {
             const int value = horizontalScrollBar()->value() + visualRect(current).topLeft().x() - frozenWidth;
@@ -580,9 +582,11 @@ void TXTitleHeader::paintSection(QPainter* painter, const QRect& rect, int logic
         painter->drawText(rect.left() + line.X, rect.top() + line.Y + fm.ascent(), line.Text);
     const int image = SortMarkImage(*column);
     if (image >= 0) {
+        // Ten pixels left of the cell's outer edge, one past its last pixel.
+        const int x = rect.left() + rect.width() - 10;
         const int y = rect.top() + int(std::nearbyint((rect.height() - 12) / 2.0));
-        painter->fillRect(QRect(rect.right() - 10, y, 9, 12), palette().button());
-        DrawGridImage(*painter, image, QPoint(rect.right() - 10, y));
+        painter->fillRect(QRect(x, y, 9, 12), palette().button());
+        DrawGridImage(*painter, image, QPoint(x, y));
     }
     painter->restore();
 }
@@ -695,8 +699,7 @@ TXCustomDBGrid::TXCustomDBGrid(QWidget* parent) : TXCustomGrid(parent)
 
 TXCustomDBGrid::~TXCustomDBGrid()
 {
-    if (m_link.DataSet && m_scrollListener >= 0)
-        m_link.DataSet->RemoveScrollListener(m_scrollListener);
+    m_model->SetSource(nullptr);
     // The headers read the columns while they hide: hide them while the
     // columns still exist.
     hide();
@@ -705,9 +708,6 @@ TXCustomDBGrid::~TXCustomDBGrid()
 
 void TXCustomDBGrid::SetDataSet(TDataSet* dataSet, const QString& keyFields)
 {
-    if (m_link.DataSet && m_scrollListener >= 0)
-        m_link.DataSet->RemoveScrollListener(m_scrollListener);
-    m_scrollListener = -1;
     m_link.DataSet = dataSet;
     m_columns.DataSet = dataSet;
     // A table's rows are known by its key, so that a selection outlives a
@@ -721,8 +721,7 @@ void TXCustomDBGrid::SetDataSet(TDataSet* dataSet, const QString& keyFields)
         }
     }
     m_selected.SetDataSet(dataSet, keys);
-    if (dataSet)
-        m_scrollListener = dataSet->AddScrollListener([this](TDataSet*) { FollowDataSet(); });
+    m_model->SetSource(TDataSetModel::Of(dataSet));
     m_selected.LinkActive(dataSet && dataSet->Active());
     LayoutChanged();
 }
@@ -791,7 +790,6 @@ void TXCustomDBGrid::DataSetChanged()
 {
     if (m_appending && (!m_link.DataSet || m_link.DataSet->State() != dsInsert))
         m_appending = false;
-    m_model->Reset();
     m_link.Modified = false;
     FollowDataSet();
 }
@@ -801,13 +799,10 @@ void TXCustomDBGrid::FollowDataSet()
     if (m_moving)
         return;
     TDataSet* ds = m_link.DataSet;
-    if (!ds || !ds->Active()) {
-        if (m_model->CachedRows() != 0)
-            m_model->Reset();
+    if (!ds || !ds->Active())
         return;
-    }
-    if (m_model->CachedRows() != ds->RecordCount() || ds->Filtered())
-        m_model->Reset();
+    if (m_appending && ds->State() != dsInsert)
+        m_appending = false;
     const int row = m_model->CurrentRow();
     if (row >= 0 && row != currentIndex().row()) {
         m_moving = true;
@@ -828,24 +823,16 @@ void TXCustomDBGrid::FollowDataSet()
 void TXCustomDBGrid::GoToRow(int row)
 {
     TDataSet* ds = m_link.DataSet;
-    if (!ds || !ds->Active() || row < 0)
+    if (!ds || !ds->Active() || row < 0 || !m_model->Source())
         return;
-    int here = m_model->CurrentRow();
-    if (here == row)
+    if (m_model->CurrentRow() == row)
         return;
     m_moving = true;
     try {
-        // An appended record without changes goes; one with changes posts.
-        const bool leavingNew = m_model->Appending();
-        ds->CheckBrowseMode();
-        if (leavingNew) {
+        // One jump; a new record without changes goes, one with changes posts.
+        m_model->Source()->MoveTo(row);
+        if (ds->State() != dsInsert)
             m_appending = false;
-            m_moving = false;
-            m_model->Reset();
-            m_moving = true;
-            here = m_model->CurrentRow();
-        }
-        ds->MoveBy(row - here);
     } catch (const std::exception& e) {
         m_moving = false;
         ShowMessageBox(QString::fromUtf8(e.what()), QString(), MB_OK | MB_ICONHAND);
@@ -855,14 +842,6 @@ void TXCustomDBGrid::GoToRow(int row)
         m_moving = false;
         return;
     }
-    m_moving = false;
-    // A post may have added or dropped rows; otherwise only calculated
-    // values seen before may have changed.
-    if (m_model->CachedRows() != ds->RecordCount() || ds->Filtered())
-        m_model->Reset();
-    else
-        m_model->ForgetCalculated();
-    m_moving = true;
     setCurrentIndex(m_model->index(m_model->CurrentRow(), std::max(0, currentIndex().column())));
     m_moving = false;
     viewport()->update();
@@ -1309,9 +1288,6 @@ bool TXCustomDBGrid::AppendFromKey()
     }
     m_appending = true;
     const int column = std::max(0, currentIndex().column());
-    m_moving = false;
-    m_model->Reset();
-    m_moving = true;
     setCurrentIndex(m_model->index(m_model->CurrentRow(), column));
     m_moving = false;
     viewport()->update();

@@ -5,6 +5,7 @@
 // laid over the left edge), and the cell editor with its per-key gates.
 #include "controls/GridColumns.h"
 #include "controls/GridDataLink.h"
+#include "dataset/DataSetModel.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -23,8 +24,9 @@ class TField;
 class TXCustomGrid;
 class TXCustomDBGrid;
 
-// The rows of the grid's data set in the grid's columns, read without
-// moving the data set where it can.
+// The grid's columns over the data set's model: each column shows its
+// field's cells; the rows, their changes and the current record are the
+// data set model's, told on as they come.
 class TXDBGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -36,24 +38,27 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-    // The data set's rows or layout changed.
+    // The data set's model the rows come from (null: none).
+    void SetSource(TDataSetModel* source);
+    TDataSetModel* Source() const { return m_source; }
+    // The columns changed.
     void Reset();
-    // The raw row of a grid row.
-    int RawRow(int row) const { return m_map.empty() ? row : m_map.at(size_t(row)); }
-    int GridRowOfRaw(int raw) const;
     QString CellText(int row, int column) const;
-    // The grid row of the current record: the new row while one is appended.
+    // The grid row of the current record: the new row while one is inserted.
     int CurrentRow() const;
     // A record appended from the grid shows as a row after the last.
     bool Appending() const;
-    void ForgetCalculated() { m_calcCache.clear(); }
-    int CachedRows() const { return m_rows; }
 
 private:
+    QModelIndex SourceIndex(int row, int column) const;
+    // The grid's current cell follows the data set, not the view's own
+    // guesses, while rows come and go.
+    template <typename F>
+    void Following(F&& step);
+
     TXCustomDBGrid* m_grid;
-    std::vector<int> m_map;  // grid row -> raw row, when the data set filters
-    int m_rows = 0;
-    mutable QHash<qint64, QString> m_calcCache;
+    QPointer<TDataSetModel> m_source;
+    std::vector<QMetaObject::Connection> m_links;
 };
 
 // The cell editor: a line edit whose keys pass the grid's gates.
@@ -104,8 +109,14 @@ public:
     bool AlwaysShowEditor = false;
 
     // Frozen data columns: they stay at the left while the rest scroll.
+    // The count asked for is kept; it applies while it is less than the
+    // columns, else the frozen columns stay as they were.
     int FixedColumns() const { return m_fixedColumns; }
     void SetFixedColumns(int count);
+    // The frozen columns now; raises EGridError when negative or not less
+    // than the columns.
+    int FixedCount() const { return m_fixedCount; }
+    void SetFixedCount(int count);
     QTableView* FrozenView() const { return m_frozen; }
 
     // The editor showing now, or null.
@@ -132,6 +143,7 @@ private:
 
     bool m_canEditModify = true;
     int m_fixedColumns = 0;
+    int m_fixedCount = 0;
     QTableView* m_frozen = nullptr;
     TXInplaceEdit* m_editor = nullptr;
     QPersistentModelIndex m_editorCell;
@@ -335,7 +347,6 @@ private:
     TDBGridOptions m_options;
     QString m_editText;
     int m_editColumn = -1;
-    int m_scrollListener = -1;
     bool m_moving = false;
     bool m_layoutLock = false;
     QPoint m_hot{-1, -1};

@@ -46,7 +46,7 @@ QVariantList KeyValuesOf(TDataSet* ds, const QStringList& names, int row)
     QVariantList values;
     for (const QString& n : names) {
         const TField* f = ds->FieldByName(n);
-        values << (row < 0 ? f->Value() : ds->RowValue(row, f));
+        values << (row < 0 ? f->Value() : ds->ViewValue(row, f));
     }
     return values;
 }

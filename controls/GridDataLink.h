@@ -62,7 +62,7 @@ public:
     QString Items(int index) const;
     // The key text of the current record; empty on an empty data set.
     QString CurrentKey() const;
-    // The key text of a row at a position, without moving the cursor.
+    // The key text of the row shown at a place, without moving the cursor.
     QString RowKey(int row) const;
     bool GetCurrentRowSelected() const;
     void SetCurrentRowSelected(bool on);

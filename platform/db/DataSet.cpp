@@ -194,6 +194,8 @@ void TBlobStream::close()
 TDataSet::TDataSet() = default;
 TDataSet::~TDataSet()
 {
+    // The model goes first: nothing of the rows is read through it after.
+    m_observer.reset();
     // A data set that dies open closes for those who listen to its close.
     if (Active() && AfterClose) {
         try {
@@ -207,6 +209,8 @@ void TDataSet::Open()
 {
     if (Active())
         return;
+    TResetScope reset(this);
+    RowsMoved();
     m_rows.clear();
     m_deleted.clear();
     m_blocks.clear();
@@ -224,6 +228,8 @@ void TDataSet::Close()
 {
     if (!Active())
         return;
+    TResetScope reset(this);
+    RowsMoved();
     InternalClose();
     m_rows.clear();
     m_deleted.clear();
@@ -270,6 +276,7 @@ TField* TDataSet::FieldByName(const QString& name) const
 
 void TDataSet::DefineFields(const std::vector<TFieldDef>& defs)
 {
+    TResetScope reset(this);
     ++m_calcStamp;
     bool same = defs.size() == size_t(m_dataFields);
     for (size_t i = 0; same && i < defs.size(); ++i)
@@ -299,6 +306,7 @@ void TDataSet::DefineCalculatedFields(const std::vector<TCalcFieldDef>& defs)
 {
     if (m_state == dsEdit || m_state == dsInsert)
         throw EDatabaseError(QStringLiteral("Dataset is being edited: cannot change its fields"));
+    TResetScope reset(this);
     ++m_calcStamp;
     std::vector<std::unique_ptr<TField>> kept;
     for (size_t i = size_t(m_dataFields); i < m_fields.size(); ++i)
@@ -368,6 +376,7 @@ void TDataSet::EnsureCalculated() const
 
 void TDataSet::AppendRow(QVector<QVariant>&& values)
 {
+    RowsMoved();
     TRow row;
     row.Values = std::move(values);
     row.Id = m_nextId++;
@@ -383,6 +392,7 @@ QVariant* TDataSet::AppendRowCells()
         m_blocks.push_back(std::make_unique<QVariant[]>(size_t(kRowsPerBlock * width)));
         m_blockFree = kRowsPerBlock * width;
     }
+    RowsMoved();
     QVariant* cells = m_blocks.back().get() + (kRowsPerBlock * width - m_blockFree);
     m_blockFree -= width;
     TRow row;
@@ -497,6 +507,8 @@ void TDataSet::SetRawValue(TField* field, const QVariant& value)
         }
     }
     m_modified = true;
+    if (Notifying())
+        m_observer->RowChanged(ViewCurrentRow());
     if (field->OnChange)
         field->OnChange(field);
 }
@@ -507,6 +519,8 @@ void TDataSet::Scrolled()
     DoAfterScroll();
     if (AfterScroll)
         AfterScroll(this);
+    if (Notifying())
+        m_observer->CurrentChanged(ViewCurrentRow());
     // A listener may remove itself or others while it runs.
     const auto listeners = m_scrollListeners;
     for (const auto& [id, listener] : listeners)
@@ -542,6 +556,7 @@ int TDataSet::VisibleFrom(int index, int step) const
 
 void TDataSet::FilterRows()
 {
+    RowsMoved();
     for (TRow& row : m_rows)
         row.Hidden = false;
     m_hiddenCount = 0;
@@ -581,6 +596,7 @@ void TDataSet::Refilter()
     if (!Active())
         return;
     CheckBrowseMode();
+    TResetScope reset(this);
     FilterRows();
     First();
 }
@@ -733,10 +749,14 @@ void TDataSet::Edit()
     OwnCells(m_edit);
     m_modified = false;
     m_state = dsEdit;
+    if (Notifying())
+        m_observer->RowChanged(ViewCurrentRow());
     DoAfterEdit();
 }
 
-void TDataSet::Insert()
+void TDataSet::Insert() { InsertAt(false); }
+
+void TDataSet::InsertAt(bool atEnd)
 {
     CheckActive();
     CheckBrowseMode();
@@ -747,9 +767,19 @@ void TDataSet::Insert()
     for (int i = 0; i < m_dataFields; ++i)
         m_edit.Values[i] = QVariant(MetaTypeOfField(m_fields[size_t(i)]->DataType()));
     m_edit.Status = usInserted;
-    m_insertAt = m_cur < 0 ? 0 : m_cur;
+    // The new row shows at its place from now on.
+    const int at = atEnd ? int(m_rows.size()) : m_cur < 0 ? 0 : m_cur;
+    const bool notify = Notifying();
+    const int place = ShownOfRaw(at);
+    if (notify)
+        m_observer->BeginInsert(place, place);
+    m_insertAt = at;
     m_modified = false;
     m_state = dsInsert;
+    if (notify) {
+        m_observer->EndInsert();
+        m_observer->CurrentChanged(place);
+    }
     try {
         DoOnNewRecord();
     } catch (...) {
@@ -759,11 +789,7 @@ void TDataSet::Insert()
     DoAfterInsert();
 }
 
-void TDataSet::Append()
-{
-    Insert();
-    m_insertAt = int(m_rows.size());
-}
+void TDataSet::Append() { InsertAt(true); }
 
 void TDataSet::Post()
 {
@@ -792,11 +818,15 @@ void TDataSet::Post()
             UpdateNow(row, ukInsert);
         const int at = std::clamp(m_insertAt, 0, int(m_rows.size()));
         m_rows.insert(m_rows.begin() + at, std::move(row));
+        RowsMoved();
         m_cur = at;
     }
     m_state = dsBrowse;
     m_modified = false;
     m_eof = m_bof = false;
+    // An inserted row stays at the place it showed at while new.
+    if (Notifying())
+        m_observer->RowChanged(ViewCurrentRow());
     DoAfterPost();
 }
 
@@ -816,10 +846,24 @@ void TDataSet::Cancel()
 {
     if (m_state != dsEdit && m_state != dsInsert)
         return;
+    const bool notify = Notifying();
+    const bool inserting = m_state == dsInsert;
+    if (notify && inserting) {
+        const int place = InsertViewRow();
+        m_observer->BeginRemove(place, place);
+    }
     m_edit = TRow();
     m_state = dsBrowse;
     m_modified = false;
     ++m_calcStamp;
+    if (!notify)
+        return;
+    if (inserting) {
+        m_observer->EndRemove();
+        m_observer->CurrentChanged(ViewCurrentRow());
+    } else {
+        m_observer->RowChanged(ViewCurrentRow());
+    }
 }
 
 void TDataSet::CheckBrowseMode()
@@ -856,11 +900,19 @@ void TDataSet::Delete()
         row.Status = usDeleted;
         m_deleted.push_back(std::move(row));
     }
+    const bool notify = Notifying();
+    if (notify) {
+        const int place = ViewCurrentRow();
+        m_observer->BeginRemove(place, place);
+    }
     m_rows.erase(m_rows.begin() + m_cur);
+    RowsMoved();
     const int after = VisibleFrom(m_cur, 1);
     m_cur = after >= 0 ? after : VisibleFrom(m_cur - 1, -1);
     m_eof = IsEmpty();
     m_bof = IsEmpty();
+    if (notify)
+        m_observer->EndRemove();
     Scrolled();
     DoAfterDelete();
 }
@@ -942,6 +994,8 @@ void TDataSet::CommitUpdates()
 void TDataSet::CancelUpdates()
 {
     Cancel();
+    TResetScope reset(this);
+    RowsMoved();
     std::vector<TRow> kept;
     for (TRow& row : m_rows) {
         if (row.Status == usInserted)
@@ -968,6 +1022,177 @@ void TDataSet::CancelUpdates()
     m_cur = VisibleFrom(0, 1);
     m_eof = m_bof = m_cur < 0;
     ++m_calcStamp;
+}
+
+// ---------------------------------------------------------------- views
+
+void TDataSet::EnableControls()
+{
+    if (m_controlsDisabled == 0)
+        return;
+    if (--m_controlsDisabled == 0 && m_held) {
+        m_held = false;
+        SendReset();
+    }
+}
+
+void TDataSet::SetObserver(std::unique_ptr<TDataSetObserver> observer)
+{
+    m_observer = std::move(observer);
+    m_held = false;
+}
+
+bool TDataSet::Notifying()
+{
+    if (!m_observer || m_resetDepth > 0)
+        return false;
+    if (m_controlsDisabled > 0) {
+        m_held = true;
+        return false;
+    }
+    return true;
+}
+
+void TDataSet::SendReset()
+{
+    if (!Notifying())
+        return;
+    m_observer->Reset();
+    m_observer->CurrentChanged(ViewCurrentRow());
+}
+
+TDataSet::TResetScope::~TResetScope()
+{
+    if (--DataSet->m_resetDepth == 0)
+        DataSet->SendReset();
+}
+
+void TDataSet::InvalidateCalcFields()
+{
+    ++m_calcStamp;
+    if (m_dataFields < FieldCount() && Notifying())
+        m_observer->RowChanged(-1);
+}
+
+int TDataSet::RawOfShown(int shown) const
+{
+    if (m_hiddenCount == 0)
+        return shown >= 0 && shown < int(m_rows.size()) ? shown : -1;
+    if (!m_shownValid) {
+        m_shown.clear();
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            if (!m_rows[i].Hidden)
+                m_shown.push_back(int(i));
+        m_shownValid = true;
+    }
+    return shown >= 0 && shown < int(m_shown.size()) ? m_shown[size_t(shown)] : -1;
+}
+
+int TDataSet::ShownOfRaw(int raw) const
+{
+    if (m_hiddenCount == 0)
+        return raw;
+    RawOfShown(0);  // builds the map
+    return int(std::lower_bound(m_shown.begin(), m_shown.end(), raw) - m_shown.begin());
+}
+
+int TDataSet::InsertViewRow() const { return ShownOfRaw(std::clamp(m_insertAt, 0, int(m_rows.size()))); }
+
+int TDataSet::ViewRowCount() const
+{
+    if (!Active())
+        return 0;
+    return RecordCount() + (m_state == dsInsert ? 1 : 0);
+}
+
+int TDataSet::ViewCurrentRow() const
+{
+    if (!Active())
+        return -1;
+    if (m_state == dsInsert)
+        return InsertViewRow();
+    if (m_cur < 0 || m_cur >= int(m_rows.size()) || m_rows[size_t(m_cur)].Hidden)
+        return -1;
+    return ShownOfRaw(m_cur);
+}
+
+QVariant TDataSet::ViewValue(int row, const TField* field) const
+{
+    if (!field || field->DataSet() != this || row < 0 || row >= ViewRowCount())
+        return QVariant();
+    int raw;
+    if (m_state == dsBrowse) {
+        raw = RawOfShown(row);
+        // The current record reads through the fields, its calculated
+        // values kept between reads.
+        if (raw == m_cur)
+            return RawCell(field->Index(), field->m_null);
+    } else {
+        // The record edited or inserted shows its edit buffer; every other
+        // row, the current one under a new record among them, its cells.
+        if (row == ViewCurrentRow())
+            return RawCell(field->Index(), field->m_null);
+        raw = RawOfShown(m_state == dsInsert && row > InsertViewRow() ? row - 1 : row);
+    }
+    if (raw < 0)
+        return field->m_null;
+    const TRow& r = m_rows[size_t(raw)];
+    if (field->Calculated())
+        return OtherRowCalcCell(r, field->Index(), field->m_null);
+    return field->Index() < RowWidth(r) ? RowCells(r)[field->Index()] : field->m_null;
+}
+
+const QVariant& TDataSet::OtherRowCalcCell(const TRow& row, int field, const QVariant& null) const
+{
+    // A calculation already running (a filter, an update) is not entered
+    // again.
+    if (m_calculating || m_applyRow)
+        return null;
+    if (m_otherCalcRow != &row || m_otherCalcAt != m_calcStamp) {
+        // The calculation reads the row through the fields, as it does while
+        // a filter tests a row: the cursor stays and no scroll event runs.
+        auto* self = const_cast<TDataSet*>(this);
+        std::vector<QVariant> current = std::move(m_calcValues);
+        const quint64 currentAt = m_calcAt;
+        const void* currentRow = m_calcRow;
+        const quint64 stamp = m_calcStamp;
+        self->m_applyRow = &row;
+        try {
+            m_calcAt = 0;
+            EnsureCalculated();
+        } catch (...) {
+            m_calcValues.assign(m_fields.size() - size_t(m_dataFields), QVariant());
+        }
+        self->m_applyRow = nullptr;
+        m_otherCalc = std::move(m_calcValues);
+        m_otherCalcAt = stamp;
+        m_otherCalcRow = &row;
+        m_calcValues = std::move(current);
+        m_calcAt = currentAt;
+        m_calcRow = currentRow;
+    }
+    const size_t at = size_t(field - m_dataFields);
+    return at < m_otherCalc.size() ? m_otherCalc[at] : null;
+}
+
+void TDataSet::MoveToViewRow(int row)
+{
+    CheckActive();
+    if (m_state != dsBrowse) {
+        const bool inserting = m_state == dsInsert;
+        const int place = InsertViewRow();
+        const int before = ViewRowCount();
+        CheckBrowseMode();
+        // A new record cancelled took its place with it; a posted one keeps it.
+        if (inserting && ViewRowCount() < before && row > place)
+            --row;
+    }
+    const int raw = RawOfShown(row);
+    if (raw < 0 || raw == m_cur)
+        return;
+    m_cur = raw;
+    m_eof = m_bof = false;
+    Scrolled();
 }
 
 // ---------------------------------------------------------------- parameters

@@ -131,6 +131,26 @@ struct TColumnInfo {
 
 enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
 
+// What a view of the rows hears, in its own terms. The rows shown are the
+// ones the filter keeps, with the record being inserted at its place.
+// Inserts and removes come as pairs around the change, so that between
+// them the rows read as before it; while controls are disabled the data set
+// holds them back and sends one reset when they are enabled again.
+class TDataSetObserver {
+public:
+    virtual ~TDataSetObserver() = default;
+    virtual void BeginInsert(int first, int last) = 0;
+    virtual void EndInsert() = 0;
+    virtual void BeginRemove(int first, int last) = 0;
+    virtual void EndRemove() = 0;
+    // Rows, fields or their order changed: everything is read again.
+    virtual void Reset() = 0;
+    // The values of a row changed; -1: of every row (calculated ones).
+    virtual void RowChanged(int row) = 0;
+    // The current record is now the row shown at this place (-1: none).
+    virtual void CurrentChanged(int row) = 0;
+};
+
 class TDataSet {
 public:
     TDataSet();
@@ -174,14 +194,29 @@ public:
     void GotoBookmark(TBookmark bm);
 
     // Bound controls stop following the data set while it is disabled; the
-    // calls nest.
+    // calls nest. The observer hears nothing meanwhile and one reset at the
+    // end when anything changed.
     void DisableControls() { ++m_controlsDisabled; }
-    void EnableControls()
-    {
-        if (m_controlsDisabled > 0)
-            --m_controlsDisabled;
-    }
+    void EnableControls();
     bool ControlsDisabled() const { return m_controlsDisabled > 0; }
+
+    // The one observer of the rows (the item model), owned by the data set.
+    void SetObserver(std::unique_ptr<TDataSetObserver> observer);
+    TDataSetObserver* Observer() const { return m_observer.get(); }
+
+    // The rows as a view shows them: those the filter keeps, and the record
+    // being inserted at its place.
+    int ViewRowCount() const;
+    // The place of the current record among them, -1 when none.
+    int ViewCurrentRow() const;
+    // A field's value in the row shown at a place, read without moving the
+    // cursor: the edit buffer for the current record, calculated fields
+    // computed for that row alone. Null outside the rows or the fields.
+    QVariant ViewValue(int row, const TField* field) const;
+    // Makes the row shown at a place current in one move (one scroll
+    // event); an edit or insert in progress is posted or cancelled first.
+    // A place outside the rows leaves the cursor where it is.
+    void MoveToViewRow(int row);
 
     // Changes.
     void Edit();
@@ -223,7 +258,7 @@ public:
     // One more calculated field; a field of that name and type is kept.
     TField* AddCalculatedField(const TCalcFieldDef& def);
     // Computes the calculated fields again on their next read.
-    void InvalidateCalcFields() { ++m_calcStamp; }
+    void InvalidateCalcFields();
     bool Calculating() const { return m_calculating; }
 
     // The client-side record filter: while Filtered, the rows the handler
@@ -309,6 +344,22 @@ private:
     void CheckActive() const;
     void CheckBrowseState(const char* what) const;
     void Scrolled();
+    void InsertAt(bool atEnd);
+    // Notices to the observer: none while there is none, while controls are
+    // disabled (held for one reset) or inside a change that resets anyway.
+    bool Notifying();
+    void SendReset();
+    struct TResetScope {
+        explicit TResetScope(TDataSet* ds) : DataSet(ds) { ++ds->m_resetDepth; }
+        ~TResetScope();
+        TDataSet* DataSet;
+    };
+    // Row places: the raw row of a kept row's place and back.
+    int RawOfShown(int shown) const;
+    int ShownOfRaw(int raw) const;
+    int InsertViewRow() const;
+    void RowsMoved() { m_shownValid = false; }
+    const QVariant& OtherRowCalcCell(const TRow& row, int field, const QVariant& null) const;
     void ApplyOne(TRow& row, TUpdateKind kind);
     void UpdateNow(TRow& row, TUpdateKind kind);
 
@@ -329,6 +380,16 @@ private:
     std::vector<std::pair<int, std::function<void(TDataSet*)>>> m_scrollListeners;
     int m_nextListener = 1;
     int m_controlsDisabled = 0;
+    std::unique_ptr<TDataSetObserver> m_observer;
+    int m_resetDepth = 0;
+    bool m_held = false;  // a notice was held back while controls were disabled
+    // The raw rows of the kept rows in order, while the filter hides some.
+    mutable std::vector<int> m_shown;
+    mutable bool m_shownValid = false;
+    // The calculated values of one other row than the current one.
+    mutable std::vector<QVariant> m_otherCalc;
+    mutable quint64 m_otherCalcAt = 0;
+    mutable const void* m_otherCalcRow = nullptr;
     int m_dataFields = 0;
     // The calculated values of the current record, valid while the stamp
     // they were computed at is the data set's.

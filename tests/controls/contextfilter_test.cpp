@@ -93,7 +93,8 @@ TEST(ContextFilterWindow, ColumnChooserCases)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
         TTfColumns cols;
-        Describe(cols, {"Код", "cСлужебная", "Имя", "Сумма"});
+        Describe(cols, {"Код", "Служебная", "Имя", "Сумма"});
+        cols.GetItem(1)->HiddenInEdit = true;
         TPreXDBGrid grid;
         grid.resize(300, 150);
         grid.show();

@@ -10,6 +10,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -124,6 +126,82 @@ TEST_F(DBGrid_, ShiftGestureTellsTheSortOnceWhenShiftIsReleased)
     // A click without Shift changes no mark.
     ClickTitle(h, name, Qt::NoModifier);
     EXPECT_EQ(g.GetSortText(), QStringLiteral("CODE DESC"));
+}
+
+TEST_F(DBGrid_, SortMarkSitsTenPixelsInsideTheTitleCellsOuterEdge)
+{
+    TPreXDBGrid g;
+    Show(g);
+    g.SetSortMarks({QStringLiteral("CODE=ASC"), QStringLiteral("NAME=DESC")});
+    QApplication::processEvents();
+    QHeaderView* h = g.horizontalHeader();
+    const QImage image = h->grab().toImage();
+    for (int section : {1, 2}) {
+        SCOPED_TRACE(section);
+        // The red triangle of the mark: its leftmost and topmost pixels.
+        const int from = h->sectionViewportPosition(section);
+        const int to = from + h->sectionSize(section);
+        int left = to;
+        int top = image.height();
+        int bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = from; x < to; ++x)
+                if (image.pixelColor(x, y) == QColor(Qt::red)) {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(bottom, 0) << "no mark drawn";
+        EXPECT_EQ(left, to - 10);
+        const int y = int(std::nearbyint((h->height() - 12) / 2.0));
+        if (section == 1)
+            EXPECT_EQ(top, y) << "ascending: the triangle at the top";
+        else
+            EXPECT_EQ(bottom, y + 11) << "descending: the triangle at the bottom";
+    }
+    SaveScreenshot(&g, QStringLiteral("dbgrid-sort-mark-place"));
+}
+
+TEST_F(DBGrid_, FixedColumnsOutOfRange)
+{
+    TPreXDBGrid g;
+    Show(g, 220);
+    ASSERT_EQ(g.Model()->columnCount(), 5);
+    g.SetFixedColumns(2);
+    ASSERT_EQ(g.FixedCount(), 2);
+    struct TCase {
+        const char* what;
+        std::function<void()> set;
+        const char* error;
+        int asked;
+    };
+    const TCase cases[] = {
+        {"a negative count", [&] { g.SetFixedColumns(-1); }, "Grid index out of range", 2},
+        {"as many as the columns: kept, not applied", [&] { g.SetFixedColumns(5); }, "", 5},
+        {"more than the columns: kept, not applied", [&] { g.SetFixedColumns(9); }, "", 9},
+        {"the fixed count itself negative", [&] { g.SetFixedCount(-2); }, "Grid index out of range", 9},
+        {"the fixed count not less than the columns", [&] { g.SetFixedCount(5); },
+         "Fixed column count must be less than column count", 9},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        try {
+            c.set();
+        } catch (const EGridError& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+        EXPECT_EQ(g.FixedCount(), 2) << "the frozen columns stay";
+        EXPECT_EQ(g.FixedColumns(), c.asked);
+    }
+    // A count that fits applies, and the current cell starts at the first
+    // data column again.
+    g.setCurrentIndex(g.Model()->index(1, 3));
+    g.SetFixedColumns(1);
+    EXPECT_EQ(g.FixedCount(), 1);
+    EXPECT_EQ(g.currentIndex().column(), 0);
+    EXPECT_EQ(g.currentIndex().row(), 1);
 }
 
 TEST_F(DBGrid_, FrozenColumnsStayWhileTheRestScroll)
@@ -506,6 +584,95 @@ TEST_F(DBGrid_, ADraggedColumnMovesInTheCollectionAndSwallowsOneClick)
     g.TitleClick(g.Columns().Items(2), Qt::ShiftModifier);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(g.GetSortText(), QStringLiteral("CODE"));
+}
+
+TEST_F(DBGrid_, RowsFollowEveryChangeMadeThroughTheDataSet)
+{
+    TPreXDBGrid g;
+    Show(g);
+    struct TCase {
+        const char* what;
+        std::function<void()> change;
+        int rows;
+    };
+    const TCase cases[] = {
+        {"a row appended and posted", [&] { t.Append(); t.FieldByName("ID")->SetValue(6); t.Post(); }, 6},
+        {"a row inserted and posted", [&] { t.First(); t.Insert(); t.FieldByName("ID")->SetValue(7); t.Post(); }, 7},
+        {"a row being inserted", [&] { t.Last(); t.Insert(); }, 8},
+        {"the new row cancelled", [&] { t.Cancel(); }, 7},
+        {"an edit posted", [&] { t.Locate("ID", {3}); t.Edit(); t.FieldByName("NAME")->SetValue("x"); t.Post(); }, 7},
+        {"a row deleted", [&] { t.Locate("ID", {2}); t.Delete(); }, 6},
+        {"a refresh", [&] { t.Requery(); }, 6},
+        {"a filter", [&] {
+             t.SetFilterHandler([](TDataSet* ds) { return ds->FieldByName("QTY")->AsInteger() >= 30; });
+             t.SetFiltered(true);
+         }, 3},
+        {"a row posted while filtered", [&] { t.Append(); t.FieldByName("ID")->SetValue(8); t.Post(); }, 4},
+        {"the filter off", [&] { t.SetFiltered(false); }, 7},
+        {"another order", [&] { t.SetOrderByFields("NAME DESC"); }, 7},
+        {"a walk with controls disabled", [&] {
+             t.DisableControls();
+             for (t.First(); !t.Eof(); t.Next())
+                 ;
+             t.Append();
+             t.FieldByName("ID")->SetValue(9);
+             t.Post();
+             t.EnableControls();
+         }, 8},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        QApplication::processEvents();
+        EXPECT_EQ(g.Model()->rowCount(), c.rows);
+        EXPECT_EQ(g.Model()->rowCount(), t.ViewRowCount());
+        EXPECT_EQ(g.currentIndex().row(), t.ViewCurrentRow());
+        const int current = t.ViewCurrentRow();
+        if (current >= 0 && t.State() == dsBrowse)
+            EXPECT_EQ(g.Model()->data(g.Model()->index(current, 0)).toString(), t.FieldByName("ID")->AsString());
+    }
+}
+
+TEST_F(DBGrid_, AClickOnRow500MovesOnceAndReopensEachDetailOnce)
+{
+    Db.Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 6; BEGIN WHILE (I <= 1000) DO BEGIN "
+            "INSERT INTO W (ID, CODE, NAME, QTY) VALUES (:I, 'k' || :I, 'имя ' || :I, :I); I = I + 1; END END");
+    t.Requery();
+    ASSERT_EQ(t.RecordCount(), 1000);
+    // Two details that follow the master as a table's details do.
+    TQuery details[2];
+    int reopens[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        details[i].DatabaseName = Db.Alias;
+        details[i].SetSQL("SELECT ID, NAME FROM W WHERE ID = :ID");
+        t.AddScrollListener([&, i](TDataSet*) {
+            ++reopens[i];
+            details[i].Close();
+            details[i].ParamByName("ID")->SetValue(t.FieldByName("ID")->Value());
+            details[i].Open();
+        });
+    }
+    TPreXDBGrid g;
+    g.resize(420, 300);
+    Show(g, 420);
+    int scrolls = 0;
+    t.AfterScroll = [&](TDataSet*) { ++scrolls; };
+    reopens[0] = reopens[1] = 0;
+    QSignalSpy current(TDataSetModel::Of(&t), &TDataSetModel::CurrentRowChanged);
+    int rowChanges = 0;
+    g.OnRowChanged = [&](QObject*) { ++rowChanges; };
+    static_cast<QTableView&>(g).scrollTo(g.Model()->index(499, 1), QAbstractItemView::PositionAtCenter);
+    QApplication::processEvents();
+    ASSERT_EQ(scrolls, 0) << "scrolling the view moves no record";
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::NoModifier, g.visualRect(g.Model()->index(499, 1)).center());
+    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 500);
+    EXPECT_EQ(scrolls, 1);
+    EXPECT_EQ(current.count(), 1);
+    EXPECT_EQ(rowChanges, 1);
+    EXPECT_EQ(reopens[0], 1);
+    EXPECT_EQ(reopens[1], 1);
+    EXPECT_EQ(details[0].FieldByName("ID")->AsInteger(), 500);
+    EXPECT_EQ(g.currentIndex().row(), 499);
 }
 
 TEST_F(DBGrid_, SelectedRowsOfAClosedDataSetRaise)

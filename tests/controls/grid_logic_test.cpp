@@ -342,23 +342,36 @@ TEST(ContextController, SelectAllFollowsTheItems)
 
 TEST(ContextController, ColumnChooserSkipsEditHiddenColumnsAndWritesBack)
 {
+    // The column's own flag decides, never its caption.
+    struct TCase {
+        const char* caption;
+        bool hiddenInEdit;
+    };
+    const TCase columns[] = {{"Код", false}, {"Служебная", true}, {"cумма в валюте", false}, {"Имя", false},
+                             {"Сумма", false}, {"cлужебная вторая", true}};
     TTfColumns cols;
-    const char* captions[] = {"Код", "cСлужебная", "Имя", "Сумма"};
-    for (const char* cap : captions)
-        cols.Add()->Caption = QString::fromUtf8(cap);
-    cols.GetItem(3)->LayoutHidden = 1;
+    for (const TCase& c : columns) {
+        TTfColumn* column = cols.Add();
+        column->Caption = QString::fromUtf8(c.caption);
+        column->HiddenInEdit = c.hiddenInEdit;
+    }
+    cols.GetItem(4)->LayoutHidden = 1;
     auto lines = ColumnChooserLines(cols);
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].Text, QStringLiteral("Код"));
+    EXPECT_EQ(lines[1].Text, QStringLiteral("cумма в валюте"));
+    EXPECT_EQ(lines[2].Text, QStringLiteral("Имя"));
     EXPECT_TRUE(lines[0].Checked);
-    EXPECT_EQ(lines[1].Text, QStringLiteral("Имя"));
-    EXPECT_FALSE(lines[2].Checked);
-    lines[1].Checked = false;
-    lines[2].Checked = true;
+    EXPECT_FALSE(lines[3].Checked);
+    lines[2].Checked = false;
+    lines[3].Checked = true;
     ApplyColumnChooser(cols, lines);
     EXPECT_LE(cols.GetItem(0)->LayoutHidden, 0);
     EXPECT_EQ(cols.GetItem(1)->LayoutHidden, -1) << "the edit-hidden column is left alone";
-    EXPECT_EQ(cols.GetItem(2)->LayoutHidden, 1);
-    EXPECT_LE(cols.GetItem(3)->LayoutHidden, 0);
+    EXPECT_LE(cols.GetItem(2)->LayoutHidden, 0);
+    EXPECT_EQ(cols.GetItem(3)->LayoutHidden, 1);
+    EXPECT_LE(cols.GetItem(4)->LayoutHidden, 0);
+    EXPECT_EQ(cols.GetItem(5)->LayoutHidden, -1);
 }
 
 TEST(ContextController, PanelAtTheScreenEdgeMovesInside)
