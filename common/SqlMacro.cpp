@@ -112,6 +112,10 @@ void MarkSqlMacro(QString& text, const QString& value, const QString& name, QStr
         SubstituteSqlMacro(text, value, name);
         return;
     }
+    // A value that is itself the macro, outside its literals, is refused as
+    // before; inside a literal the macro is text.
+    if (!name.isEmpty() && text.contains(u'%') && IndexOutsideQuotes(value, QString(u'%' + name)) >= 0)
+        throw Exception(QStringLiteral("Замещающая строка не должна содержать шаблон"));
     const QString place = QString(QChar(PlaceMark)) + QChar(char16_t(FirstPlace + values.size()));
     SubstituteSqlMacro(text, place, name);
     values << value;
