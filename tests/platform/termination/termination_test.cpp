@@ -35,6 +35,34 @@ std::unique_ptr<TDatabase> Open(const QString& path, const QString& name)
     return db;
 }
 
+// Runs a disabled test of this program as the child, on the database.
+void StartChild(QProcess& child, const QString& path, const char* test, const QString& moment = QString())
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(DatabaseVariable), path);
+    env.insert(QString::fromLatin1(MomentVariable), moment);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=Termination.") + test});
+}
+
+// What the child printed until the line (or its end, or 30 s).
+QByteArray ReadUntil(QProcess& child, const char* line)
+{
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains(line) && clock.elapsed() < 30000 && child.state() == QProcess::Running) {
+        child.waitForReadyRead(20);
+        out += child.readAllStandardOutput();
+    }
+    return out;
+}
+
 QString Name(TDatabase& db, int id)
 {
     TQuery q;
@@ -87,21 +115,10 @@ TEST(Termination, SigtermEndsAProgramInAModalWindowAndRollsBack)
     }  // the child's engine must have the file to itself
 
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(DatabaseVariable), path);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=Termination.DISABLED_Child")});
+    StartChild(child, path, "DISABLED_Child");
     ASSERT_TRUE(child.waitForStarted(10000));
-    QByteArray out;
+    QByteArray out = ReadUntil(child, "ready");
     QElapsedTimer clock;
-    clock.start();
-    while (!out.contains("ready") && clock.elapsed() < 30000 && child.state() == QProcess::Running) {
-        child.waitForReadyRead(500);
-        out += child.readAllStandardOutput();
-    }
     ASSERT_TRUE(out.contains("ready")) << out.toStdString() << child.readAllStandardError().toStdString();
 
     clock.restart();
@@ -212,24 +229,10 @@ TEST(Termination, SigtermAtEveryMomentEndsTheProgramInOrder)
             db->Execute("INSERT INTO T VALUES (1, 'n1')");
         }
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(DatabaseVariable), path);
-        env.insert(QString::fromLatin1(MomentVariable), QString::fromLatin1(m.Name));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-        env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_also_run_disabled_tests"),
-                     QStringLiteral("--gtest_filter=Termination.DISABLED_Moment")});
+        StartChild(child, path, "DISABLED_Moment", QString::fromLatin1(m.Name));
         ASSERT_TRUE(child.waitForStarted(10000));
-        QByteArray out;
+        QByteArray out = ReadUntil(child, m.Ready);
         QElapsedTimer clock;
-        clock.start();
-        while (!out.contains(m.Ready) && clock.elapsed() < 30000 && child.state() == QProcess::Running) {
-            child.waitForReadyRead(20);
-            out += child.readAllStandardOutput();
-        }
         ASSERT_TRUE(out.contains(m.Ready)) << out.toStdString() << child.readAllStandardError().toStdString();
         if (m.DelayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(m.DelayMs));
