@@ -194,6 +194,13 @@ int TFbConnection::BytesPerChar(unsigned charSetId)
 TFbConnection::TFbConnection(const TOptions& options)
     : m_serial(g_serial.fetchAndAddRelaxed(1) + 1), m_status(FbMaster()->getStatus())
 {
+    // A program that is ending opens nothing more: a first attachment loads
+    // the engine, which can take longer than the ending may.
+    if (TTerminationWatch::Requested()) {
+        m_status.dispose();
+        throw EDatabaseError(QStringLiteral("Программа завершается: подключение к базе данных не выполняется"),
+                             TDbErrorKind::ConnectFailed);
+    }
     m_charSet = options.CharSet.trimmed().toUpper();
     if (m_charSet.isEmpty())
         m_charSet = QStringLiteral("WIN1251");

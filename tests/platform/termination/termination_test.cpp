@@ -156,12 +156,12 @@ void Say(const char* text)
 
 // The program's last steps after the signal: what is under way is left,
 // the windows end.
-int LiveInAWindow(TDatabase& db)
+int LiveInAWindow(TDatabase* db)
 {
     QDialog window;
     QTimer::singleShot(0, [] { Say("in the window"); });
     window.exec();
-    std::printf("left the windows; in a transaction: %d\n", int(db.InTransaction()));
+    std::printf("left the windows; in a transaction: %d\n", int(db && db->InTransaction()));
     std::fflush(stdout);
     return 0;
 }
@@ -181,15 +181,16 @@ TEST(Termination, DISABLED_Moment)
     if (moment == "start-up") {
         Say("starting");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    } else if (moment == "connection") {
-        Say("connecting");
-        // Connections come and go for a while, the first one loading the engine.
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; clock.elapsed() < 3000 && !TTerminationWatch::Requested(); ++i)
-            Open(path, QStringLiteral("C%1").arg(i));
     }
-    {
+    try {
+        if (moment == "connection") {
+            Say("connecting");
+            // Connections come and go for a while, the first one loading the engine.
+            QElapsedTimer clock;
+            clock.start();
+            for (int i = 0; clock.elapsed() < 3000; ++i)
+                Open(path, QStringLiteral("C%1").arg(i));
+        }
         auto db = Open(path, QStringLiteral("CHILD"));
         db->StartTransaction();
         db->Execute("UPDATE T SET NAME = 'half done' WHERE ID = 1");
@@ -202,7 +203,11 @@ TEST(Termination, DISABLED_Moment)
                 Say("the statement was cancelled");
             }
         }
-        status = LiveInAWindow(*db);
+        status = LiveInAWindow(db.get());
+    } catch (const std::exception&) {
+        // A program that is ending connects no more; its windows still end in order.
+        Say("no connection");
+        status = LiveInAWindow(nullptr);
     }
     std::exit(TTerminationWatch::ExitStatus(status));
 }
