@@ -100,6 +100,65 @@ void SubstituteSqlMacro(QString& text, const QString& value, const QString& name
 }
 
 namespace {
+// A value's place: a noncharacter no template holds, then the value's number.
+constexpr char16_t PlaceMark = 0xFDD0;
+constexpr char16_t FirstPlace = 0xE000;
+constexpr qsizetype MaxPlaces = 0x1900;  // the private use area
+}  // namespace
+
+void MarkSqlMacro(QString& text, const QString& value, const QString& name, QStringList& values)
+{
+    if (value.isEmpty() || values.size() >= MaxPlaces) {
+        SubstituteSqlMacro(text, value, name);
+        return;
+    }
+    // A value that is itself the macro, outside its literals, is refused as
+    // before; inside a literal the macro is text.
+    if (!name.isEmpty() && text.contains(u'%') && IndexOutsideQuotes(value, QString(u'%' + name)) >= 0)
+        throw Exception(QStringLiteral("Замещающая строка не должна содержать шаблон"));
+    const QString place = QString(QChar(PlaceMark)) + QChar(char16_t(FirstPlace + values.size()));
+    SubstituteSqlMacro(text, place, name);
+    values << value;
+}
+
+QString PutSqlValues(const QString& text, const QStringList& values)
+{
+    if (values.isEmpty())
+        return text;
+    QString out;
+    out.reserve(text.size() + values.size() * 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].unicode() == PlaceMark && i + 1 < text.size()) {
+            const qsizetype n = qsizetype(text[i + 1].unicode()) - FirstPlace;
+            if (n >= 0 && n < values.size()) {
+                out += values[n];
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+qsizetype IndexOutsideQuotes(const QString& text, QStringView what, qsizetype from)
+{
+    QChar quote;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (QStringView(text).mid(i).startsWith(what)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+namespace {
 QStringList Words(const QString& text)
 {
     QStringList words;

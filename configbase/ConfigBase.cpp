@@ -192,6 +192,16 @@ bool TConfigBase::OpenReadOnly(bool readOnly, const QString& name, bool create, 
     return MakeStore(resolved).OpenReadOnly(readOnly, resolved, create, typeCode, priorityThreshold);
 }
 
+bool TConfigBase::OpenImageOf(const TConfigBaseFile& first)
+{
+    Close();
+    auto store = std::make_unique<TConfigBaseFile>();
+    if (!store->OpenImageOf(first))
+        return false;
+    m_store = std::move(store);
+    return true;
+}
+
 void TConfigBase::Close()
 {
     if (!m_store)

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class TConfigBaseFile;
+
 class TConfigBase : public TCustomConfigBase {
 public:
     TConfigBase() = default;
@@ -65,6 +67,9 @@ public:
     void SetVersion(uint8_t version, const QString& typeCode) override;
     bool GetPriority(uint8_t& value) override;
     void SetPriority(uint8_t value) override;
+
+    // A base of a file reading what `first` read of it (TConfigBaseFile::OpenImageOf).
+    bool OpenImageOf(const TConfigBaseFile& first);
 
     // The store in use, none while no base is open.
     TCustomConfigBase* GetStore() const { return m_store.get(); }

@@ -493,7 +493,7 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
     // A save that a crash or a kill stopped is rolled back before anything
     // is read; a file that cannot be rolled back is not read at all. A file
     // this process has open already has been through this.
-    if (!IsOpenInProcess(path) && !RecoverJournal(true))
+    if (!m_pinned && !IsOpenInProcess(path) && !RecoverJournal(true))
         return false;
 
     bool fresh = false;
@@ -520,7 +520,9 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
         return false;
     }
     FileHandle = m_share->Fd;
-    if (fresh) {
+    if (m_pinned) {
+        // Everything is read from the image: nothing to wait for.
+    } else if (fresh) {
         // Read only between saves: a save in progress is waited for. A writer
         // stopped between the roll-back above and this lock left its journal.
         for (int round = 0;; ++round) {
@@ -560,7 +562,12 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
         m_fileSize = ::fstat(FileHandle, &st) == 0 && !S_ISDIR(st.st_mode) ? st.st_size : 0;
     }
     NoteVersion();
-    if (m_share->Before) {
+    if (m_pinned) {
+        m_version = m_pinned->Version();
+        m_image = std::move(m_pinned);
+        m_frozen = true;
+        m_fileSize = m_image->Length();
+    } else if (m_share->Before) {
         m_image = m_share->Before;
         m_frozen = true;
         m_fileSize = m_image->Length();

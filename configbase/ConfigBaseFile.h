@@ -238,6 +238,10 @@ public:
     // A base opened beside `first` to read a share of the same run: a file
     // error unless the file is still the version `first` opened.
     void RequireVersionOf(const TConfigBaseFile& first);
+    // Opens the file `first` reads, to read a share of the same run from the
+    // image `first` holds (see ShareWholeFile): the version `first` opened,
+    // whatever another process has saved since, and no lock on the file.
+    bool OpenImageOf(const TConfigBaseFile& first);
 
 protected:
     QString FileName;
@@ -288,6 +292,7 @@ private:
     bool ReadBefore();
     bool m_readBefore = false;
     bool m_frozen = false;  // reads come from m_image alone
+    std::shared_ptr<const Dat::TImage> m_pinned;  // the image OpenImageOf opens
     void RemoveStaleTemporaries();
     void MarkOwner(uint16_t block, uint32_t owner);
     QString WalkStructure(std::vector<uint32_t>& owner);

@@ -383,6 +383,18 @@ void TConfigBaseFile::RequireVersionOf(const TConfigBaseFile& first)
         ChangedOnDisk();
 }
 
+bool TConfigBaseFile::OpenImageOf(const TConfigBaseFile& first)
+{
+    Close();
+    if (!first.IsOpen() || !first.m_image)
+        return false;
+    ReadOnly = true;
+    m_pinned = first.m_image;
+    const bool opened = Open(first.FileName, false, QString(), 0);
+    m_pinned.reset();
+    return opened;
+}
+
 void TConfigBaseFile::CloseFile()
 {
     // A created file is this store's own; an opened one the process's.

@@ -60,12 +60,12 @@ void ReadInParallel(TConfigBase& base, const QString& file, std::size_t count,
         return;
     }
     RunInParallel(int(parts), [&](int k) {
+        // Each part reads the version the base opened, even while another
+        // process saves the file: a catalogue of one version, and no load
+        // refused for a save made meanwhile.
         TConfigBase copy;
-        if (!copy.OpenReadOnly(true, file, false, QString(), 0))
+        if (!copy.OpenImageOf(*store))
             RaiseDatNotOpened(file, QString());
-        // A file changed since the base opened it would give a catalogue of
-        // two versions.
-        static_cast<TConfigBaseFile*>(copy.GetStore())->RequireVersionOf(*store);
         for (std::size_t i = count * std::size_t(k) / parts; i < count * std::size_t(k + 1) / parts; ++i)
             read(copy, i);
         copy.Close();

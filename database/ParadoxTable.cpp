@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <vector>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -74,6 +75,113 @@ private:
     pxdoc_t* m_doc;
     bool m_open = false;
 };
+
+[[noreturn]] void Damaged(const QString& path)
+{
+    throw Exception(QStringLiteral("Файл ") + path + QStringLiteral(" поврежден"));
+}
+
+// pxlib believes the header: field lengths past the record size make the
+// record reads overrun, counts past the file make it read beyond the header,
+// and a chain of data blocks that runs in a circle makes its open walk it
+// for ever. The header, the fields and the chain are checked against the
+// file's size before the library sees the file.
+void CheckParadoxFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;  // the library says why
+    constexpr int BaseHeader = 0x58;
+    constexpr int DataHeader = 0x20;  // tables of level 4 and later
+    constexpr int BlockHead = 6;
+    const qint64 size = file.size();
+    QByteArray head = file.read(BaseHeader);
+    if (head.size() < BaseHeader)
+        Damaged(path);
+    auto u8 = [&head](qint64 at) { return int(quint8(head[at])); };
+    auto u16 = [&](qint64 at) { return u8(at) | (u8(at + 1) << 8); };
+    const int recordSize = u16(0x00);
+    const int headerSize = u16(0x02);
+    const int fileType = u8(0x04);
+    const int blockKb = u8(0x05);
+    const qint64 records = qint32(quint32(u16(0x06)) | (quint32(u16(0x08)) << 16));
+    const int fileBlocks = u16(0x0C);
+    const int firstBlock = u16(0x0E);
+    const int fields = int(qint16(u16(0x21)));
+    const int level = u8(0x39);
+    if (fileType > 8 || blockKb < 1 || blockKb > 32 || level < 3 || level > 12 || recordSize <= 0 || fields < 1 ||
+        records < 0 || headerSize > size)
+        Damaged(path);
+    // A table (not one of its index files) carries the field names.
+    const bool table = fileType == pxfFileTypIndexDB || fileType == pxfFileTypNonIndexDB;
+    const int blockSize = blockKb * 0x400;
+    const qint64 fieldsAt = table && level >= 5 ? BaseHeader + DataHeader : BaseHeader;
+    const qint64 namesAt = fieldsAt + qint64(fields) * (table ? 2 + 4 : 2) + 4 + (level >= 12 ? 261 : 79);
+    if (namesAt > headerSize || recordSize > blockSize - BlockHead)
+        Damaged(path);
+    file.seek(0);
+    head = file.read(headerSize);
+    if (head.size() != headerSize)
+        Damaged(path);
+    int length = 0;
+    for (int i = 0; i < fields; ++i) {
+        const int type = u8(fieldsAt + 2 * i);
+        const int bytes = type == pxfBCD ? 17 : u8(fieldsAt + 2 * i + 1);
+        if (bytes == 0)
+            Damaged(path);
+        length += bytes;
+    }
+    // An index's records carry the block number and count besides.
+    if (table ? length != recordSize : length > recordSize)
+        Damaged(path);
+    for (qsizetype at = namesAt, i = 0; table && i < fields; ++i) {
+        at = head.indexOf('\0', at);
+        if (at < 0)
+            Damaged(path);
+        ++at;
+    }
+    // Data blocks: as many as the file holds, records no more than fit.
+    if (headerSize + qint64(fileBlocks) * blockSize > size ||
+        records > qint64(fileBlocks) * ((blockSize - BlockHead) / recordSize))
+        Damaged(path);
+    // The chain of blocks of an unencrypted table: numbers within the file,
+    // each block once, and the records it holds. An encrypted table's block
+    // heads are encrypted as well: its chain the library walks no further
+    // than its count of blocks.
+    quint32 encryption = quint32(u16(0x25)) | (quint32(u16(0x27)) << 16);
+    if (encryption == 0xFF00FF00u && level >= 5)
+        encryption = quint32(u16(BaseHeader + 4)) | (quint32(u16(BaseHeader + 6)) << 16);
+    if (encryption != 0)
+        return;
+    std::vector<bool> seen(size_t(fileBlocks) + 1, false);
+    qint64 held = 0;
+    for (int block = firstBlock; block != 0;) {
+        if (block > fileBlocks || seen[size_t(block)])
+            Damaged(path);
+        seen[size_t(block)] = true;
+        unsigned char b[BlockHead];
+        if (!file.seek(headerSize + qint64(block - 1) * blockSize) ||
+            file.read(reinterpret_cast<char*>(b), BlockHead) != BlockHead)
+            Damaged(path);
+        const int used = int(qint16(b[4] | (b[5] << 8)));
+        // A block marked as larger than it can be holds deleted records only.
+        if (used >= 0 && used <= blockSize - BlockHead - recordSize)
+            held += used / recordSize + 1;
+        block = b[0] | (b[1] << 8);
+    }
+    if (records > held)
+        Damaged(path);
+}
+
+// Opens the checked file in the document.
+void OpenChecked(TPxDoc& px, const QString& path)
+{
+    CheckParadoxFile(path);
+    const QByteArray file = QFile::encodeName(path);
+    if (PX_open_file(px.Doc(), file.constData()) < 0)
+        px.Fail(path);
+    px.SetOpen();
+}
 
 QString DecodeText(const QByteArray& bytes, int codePage)
 {
@@ -156,10 +264,7 @@ TParadoxTable::TParadoxTable(const QString& path)
 {
     TPxDoc px;
     pxdoc_t* doc = px.Doc();
-    const QByteArray file = QFile::encodeName(path);
-    if (PX_open_file(doc, file.constData()) < 0)
-        px.Fail(path);
-    px.SetOpen();
+    OpenChecked(px, path);
     const pxhead_t* head = doc->px_head;
     CodePage = head->px_doscodepage;
     Encrypted = head->px_encryption != 0;
@@ -177,6 +282,8 @@ TParadoxTable::TParadoxTable(const QString& path)
         int offset = 0;
         for (int i = 0; i < n; ++i) {
             const int len = fields[i].px_flen;
+            if (len < 0 || offset + len > buffer.size())
+                Damaged(path);
             if (fields[i].px_ftype == pxfAlpha) {
                 QByteArray raw(buffer.constData() + offset, len);
                 const qsizetype nul = raw.indexOf('\0');
@@ -246,10 +353,7 @@ TRawTable ReadRawTable(const QString& path, int spare, bool withRecords)
     TRawTable raw;
     TPxDoc px;
     pxdoc_t* doc = px.Doc();
-    const QByteArray file = QFile::encodeName(path);
-    if (PX_open_file(doc, file.constData()) < 0)
-        px.Fail(path);
-    px.SetOpen();
+    OpenChecked(px, path);
     raw.CodePage = doc->px_head->px_doscodepage;
     raw.Encrypted = doc->px_head->px_encryption != 0;
     const int n = PX_get_num_fields(doc);
@@ -409,10 +513,7 @@ bool MaxParadoxInteger(const QString& path, const QString& field, qint64& value)
 {
     TPxDoc px;
     pxdoc_t* doc = px.Doc();
-    const QByteArray file = QFile::encodeName(path);
-    if (PX_open_file(doc, file.constData()) < 0)
-        px.Fail(path);
-    px.SetOpen();
+    OpenChecked(px, path);
     const int codePage = doc->px_head->px_doscodepage;
     const int n = PX_get_num_fields(doc);
     pxfield_t* defs = PX_get_fields(doc);

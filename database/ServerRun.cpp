@@ -188,8 +188,11 @@ bool TServerStoredObject::OpenSql(const QString& text, TQuery* dataSet) { return
 void TServerStoredObject::SplitStatements(const QString& text)
 {
     StatementList.clear();
-    for (const QString& piece : text.split(QStringLiteral("$#")))
-        StatementList << piece.trimmed();
+    // A "$#" inside a literal is the literal's own.
+    qsizetype from = 0;
+    for (qsizetype at; (at = IndexOutsideQuotes(text, u"$#", from)) >= 0; from = at + 2)
+        StatementList << text.mid(from, at - from).trimmed();
+    StatementList << text.mid(from).trimmed();
     for (int i = StatementList.size() - 1; i >= 0; --i)
         if (StatementList[i].isEmpty())
             StatementList.removeAt(i);

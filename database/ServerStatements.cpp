@@ -42,12 +42,15 @@ int ExistsTemplateOfKind(int kind)
 void TServerStoredObject::Fill(const QString& name, const QString& value)
 {
     CheckSqlValue(value);
-    SubstituteSqlMacro(SqlText, value, name);
+    MarkSqlMacro(SqlText, value, name, m_filled);
 }
 
 QString TServerStoredObject::Finish()
 {
+    // The template's own comment markers go; the values' stay as given.
     RemoveCommentMarkers(SqlText);
+    SqlText = PutSqlValues(SqlText, m_filled);
+    m_filled.clear();
     return SqlText;
 }
 

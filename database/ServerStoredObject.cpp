@@ -71,10 +71,8 @@ void CheckSqlObjectName(const QString& name)
 
 void CheckSqlValue(const QString& value)
 {
-    qsizetype at = value.indexOf(u'$');
-    while (at >= 0 && (at + 1 >= value.size() || value.at(at + 1) != u'#'))
-        at = value.indexOf(u'$', at + 1);
-    if (at >= 0)
+    // Inside a literal it is text like any other.
+    if (IndexOutsideQuotes(value, u"$#") >= 0)
         throw Exception(
             QStringLiteral("Недопустимое значение '%1' в тексте SQL: \"$#\" разделяет операторы").arg(value));
 }
@@ -144,6 +142,7 @@ void TServerStoredObject::SelectOperation(int templateId)
     OperationId = int8_t(templateId);
     CurrentEM = templateId >= 0 && templateId < ServerEMCount ? ServerEMTable()[size_t(templateId)] : TServerEM();
     SqlText = GetSqlTemplate(templateId);
+    m_filled.clear();
 }
 
 void TServerStoredObject::SetMessageMacro(const QString& value, const QString& name)

@@ -404,6 +404,7 @@ private:
     // Fills a placeholder of the current statement text.
     void Fill(const QString& name, const QString& value);
     QString Finish();
+    QStringList m_filled;  // the values Fill put into SqlText, until Finish
     // The object's table as a statement names it: checked, and quoted as a
     // full name for file tables.
     QString TableNameText() const;

@@ -3,6 +3,7 @@
 #include "common/FmtSQL.h"
 #include "common/MValue.h"
 #include "common/TextUtils.h"
+#include "database/ServerStoredObject.h"
 #include "database/SqlNames.h"
 #include "evaluator/Evaluate.h"
 #include "platform/db/DataSet.h"
@@ -151,7 +152,12 @@ QString BuildSelectFromCondText(const QString& text, const TTblInfo& info, TEval
             }
         }
     }
-    QString select = QStringLiteral("Select * From ") + info.TableName;
+    // The description's table name is a name, never a piece of the statement.
+    const QString table = info.TableName.trimmed();
+    if (table.isEmpty())
+        throw Exception(QStringLiteral("Таблица:  %1\nНе задано имя таблицы").arg(info.Alias));
+    CheckSqlTableName(table);
+    QString select = QStringLiteral("Select * From ") + SqlIdentifier(table);
     if (!condition.isEmpty())
         select += QStringLiteral(" Where ") + condition;
     return select + order;

@@ -190,8 +190,13 @@ QString TRestrictInfo::BuildWhere(const QString& prefix, const TTblInfo* tblInfo
             where += QStringLiteral(" AND ");
         ++clauses;
         grouped = false;
-        where += pre + KeyFields[last].trimmed() + QStringLiteral(" LIKE '") + Quoted(TrimRight(KeyVals[last]))
-                 + QStringLiteral("%'");
+        // "_" and "%" of the typed prefix are letters like the others.
+        QString prefix = TrimRight(KeyVals[last]);
+        const bool escaped = prefix.contains(u'_') || prefix.contains(u'%') || prefix.contains(u'\\');
+        if (escaped)
+            prefix.replace(u'\\', QStringLiteral("\\\\")).replace(u'_', QStringLiteral("\\_")).replace(u'%', QStringLiteral("\\%"));
+        where += pre + KeyFields[last].trimmed() + QStringLiteral(" LIKE '") + Quoted(prefix) + QStringLiteral("%'")
+                 + (escaped ? QStringLiteral(" ESCAPE '\\'") : QString());
     }
     if (where.trimmed().isEmpty())
         return QString();

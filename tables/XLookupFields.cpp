@@ -162,7 +162,7 @@ void TXLookupField::BuildJoin()
     const QString result = Column->LookupResult.trimmed();
     if (!OwnJoin) {
         if (TXLookupField* sharing = m_collection->FindByKey(KeyText, true)) {
-            if (sharing->AddColumn(result + u' ' + Quote(LookupFieldName))) {
+            if (sharing->AddColumn(Quote(result) + u' ' + Quote(LookupFieldName))) {
                 ColumnExpr = Ref(result, QStringLiteral("LKP") + QString::number(sharing->Index()));
                 return;
             }
@@ -286,7 +286,8 @@ void TXLookupField::BuildJoin()
             JoinText += Ref(own[i], QStringLiteral("MAIN"));
         WhereText += keys[i] + QStringLiteral(" = :") + own[i];
     }
-    SelectList = result + u' ' + Quote(LookupFieldName);
+    // The result is a column name as the description spells it, quoted like every other.
+    SelectList = Quote(result) + u' ' + Quote(LookupFieldName);
     PrepareQuery();
 }
 

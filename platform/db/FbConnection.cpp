@@ -5,11 +5,21 @@
 
 #include <QAtomicInteger>
 
+#include <algorithm>
+#include <ibase.h>
+#include <mutex>
+#include <vector>
+
 using namespace Firebird;
 
 namespace {
 
 QAtomicInteger<quint64> g_serial;
+
+// The attachments of the process, for a cancel from another thread: an
+// attachment leaves before it is detached, under the same lock.
+std::mutex g_attachedLock;
+std::vector<Firebird::IAttachment*> g_attached;
 
 // The character sets a connection may speak, with the code page of their
 // bytes. NONE passes bytes unconverted: they are taken as the system's own
@@ -184,6 +194,13 @@ int TFbConnection::BytesPerChar(unsigned charSetId)
 TFbConnection::TFbConnection(const TOptions& options)
     : m_serial(g_serial.fetchAndAddRelaxed(1) + 1), m_status(FbMaster()->getStatus())
 {
+    // A program that is ending opens nothing more: a first attachment loads
+    // the engine, which can take longer than the ending may.
+    if (TTerminationWatch::Requested()) {
+        m_status.dispose();
+        throw EDatabaseError(QStringLiteral("Программа завершается: подключение к базе данных не выполняется"),
+                             TDbErrorKind::ConnectFailed);
+    }
     m_charSet = options.CharSet.trimmed().toUpper();
     if (m_charSet.isEmpty())
         m_charSet = QStringLiteral("WIN1251");
@@ -222,6 +239,8 @@ TFbConnection::TFbConnection(const TOptions& options)
                                                                    dpb->getBuffer(&m_status));
         // The engine, loaded by the first attachment, takes SIGTERM for itself.
         TTerminationWatch::Reinstall();
+        std::lock_guard attached(g_attachedLock);
+        g_attached.push_back(m_attachment);
     } catch (const FbException& e) {
         EDatabaseError err = MakeError(e.getStatus()->getErrors(), this, QString(), true, TDbErrorKind::ConnectFailed);
         m_status.dispose();
@@ -231,6 +250,10 @@ TFbConnection::TFbConnection(const TOptions& options)
 
 TFbConnection::~TFbConnection()
 {
+    {
+        std::lock_guard guard(g_attachedLock);
+        std::erase(g_attached, m_attachment);
+    }
     if (m_transaction)
         FbEndOrRelease(m_transaction, [this](ITransaction* t) { t->rollback(&m_status); });
     if (m_attachment)
@@ -238,6 +261,18 @@ TFbConnection::~TFbConnection()
     m_transaction = nullptr;
     m_attachment = nullptr;
     m_status.dispose();
+}
+
+void TFbConnection::CancelRunningStatements()
+{
+    CheckStatusWrapper status(FbMaster()->getStatus());
+    std::lock_guard guard(g_attachedLock);
+    for (IAttachment* a : g_attached) {
+        // Nothing running is nothing to cancel: the engine's error says so.
+        status.init();
+        a->cancelOperation(&status, fb_cancel_raise);
+    }
+    status.dispose();
 }
 
 QString TFbConnection::Decode(QByteArrayView bytes) const

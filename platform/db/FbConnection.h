@@ -65,6 +65,11 @@ public:
     // Bytes of one character of a Firebird character set, by its number.
     static int BytesPerChar(unsigned charSetId);
 
+    // Cancels the statement each attachment of the process is running, from
+    // another thread than the one waiting in it: the statement fails with
+    // the engine's error and its thread goes on.
+    static void CancelRunningStatements();
+
 private:
     bool IsTransactionActive(qint64 number);
 

@@ -1,13 +1,19 @@
 #include "platform/db/Termination.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/FbConnection.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <thread>
+
 #include <fcntl.h>
+#include <ibase.h>
+#include <semaphore.h>
 #include <unistd.h>
 
 namespace {
@@ -15,6 +21,11 @@ namespace {
 int g_pipe[2] = {-1, -1};
 std::atomic<bool> g_installed{false};
 volatile std::sig_atomic_t g_requested = 0;
+// Wakes the thread that cancels running statements: the main thread may be
+// waiting in one, far from its event loop.
+sem_t g_wake;
+std::atomic<bool> g_stopCanceller{false};
+std::thread* g_canceller = nullptr;  // not ended by exit(): its object outlives it
 
 extern "C" void OnTerminate(int)
 {
@@ -28,6 +39,25 @@ extern "C" void OnTerminate(int)
     g_requested = 1;
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
+    ::sem_post(&g_wake);
+}
+
+// The engine's shutdown on a signal (its handler runs beside ours from the
+// first attachment on) would cut the connections under the program's feet
+// and race its exit: refused when the signal is our termination.
+int RefuseSignalShutdown(const int reason, const int, void*)
+{
+    return reason == fb_shutrsn_signal && g_requested ? 1 : 0;
+}
+
+void RefuseEngineShutdownOnce()
+{
+    static const bool done = [] {
+        ISC_STATUS_ARRAY status = {};
+        fb_shutdown_callback(status, RefuseSignalShutdown, fb_shut_confirmation, nullptr);
+        return true;
+    }();
+    (void)done;
 }
 
 void InstallHandler()
@@ -48,6 +78,18 @@ TTerminationWatch::TTerminationWatch()
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TTerminationWatch::Terminate);
     g_requested = 0;
+    RefuseEngineShutdownOnce();
+    ::sem_init(&g_wake, 0, 0);
+    g_stopCanceller = false;
+    g_canceller = new std::thread([] {
+        while (true) {
+            if (::sem_wait(&g_wake) != 0 && errno == EINTR)
+                continue;
+            if (g_stopCanceller)
+                return;
+            TFbConnection::CancelRunningStatements();
+        }
+    });
     InstallHandler();
     g_installed = true;
 }
@@ -58,6 +100,12 @@ TTerminationWatch::~TTerminationWatch()
         return;
     g_installed = false;
     std::signal(SIGTERM, SIG_DFL);
+    g_stopCanceller = true;
+    ::sem_post(&g_wake);
+    g_canceller->join();
+    delete g_canceller;
+    g_canceller = nullptr;
+    ::sem_destroy(&g_wake);
     delete m_notifier;
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);

@@ -3,7 +3,10 @@
 
 #include "database/ParadoxTable.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -173,6 +176,65 @@ TEST_F(ParadoxStoreTest, ReadsRowsAddsTheDescriptionColumnOnceAndForgetsThePassw
     store.ReadPathStore(Path("c/absent.db"), none);
     EXPECT_EQ(none.GetCount(), 0);
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// A damaged table is refused with a message of its own, at once: no read
+// past a record, no open that never ends.
+TEST_F(ParadoxStoreTest, DamagedTablesAreRefusedAtOnce)
+{
+    const QString good = Path("d/Good.db");
+    QDir().mkpath(Path("d"));
+    std::vector<QStringList> rows;
+    for (int i = 0; i < 200; ++i)  // a few data blocks
+        rows.push_back({QString::number(i), QStringLiteral("строка %1").arg(i)});
+    CreateParadoxTable(good, {"ID", "NAME"}, {10, 40}, rows);
+    QFile in(good);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray sound = in.readAll();
+    in.close();
+    ASSERT_EQ(TParadoxTable(good).Rows.size(), rows.size());
+    const int header = quint8(sound[2]) | (quint8(sound[3]) << 8);
+    auto put16 = [](QByteArray& b, int at, int v) {
+        b[at] = char(v & 0xFF);
+        b[at + 1] = char((v >> 8) & 0xFF);
+    };
+    struct TDamage {
+        const char* Name;
+        std::function<void(QByteArray&)> Apply;
+    };
+    const std::vector<TDamage> damages = {
+        {"cut to 58 bytes", [](QByteArray& b) { b.truncate(58); }},
+        {"cut inside the header", [&](QByteArray& b) { b.truncate(header - 1); }},
+        {"a field longer than the record", [](QByteArray& b) { b[0x78 + 1] = char(0xFF); }},
+        {"a record longer than the fields", [&](QByteArray& b) { put16(b, 0, 200); }},
+        {"a header larger than the file", [&](QByteArray& b) { put16(b, 2, 0xFFF0); }},
+        {"more fields than the header holds", [&](QByteArray& b) { put16(b, 0x21, 0x7000); }},
+        {"more records than the blocks hold", [&](QByteArray& b) { put16(b, 6, 0x7FFF); }},
+        {"more blocks than the file holds", [&](QByteArray& b) { put16(b, 0x0C, 0x7FFF); }},
+        {"a first block past the last", [&](QByteArray& b) { put16(b, 0x0E, 0x7FFF); }},
+        {"a chain of blocks in a circle", [&](QByteArray& b) { put16(b, header, 1); }},
+        {"an unknown block size", [](QByteArray& b) { b[5] = char(0); }},
+    };
+    const QString bad = Path("d/Bad.db");
+    for (const TDamage& d : damages) {
+        SCOPED_TRACE(d.Name);
+        QByteArray bytes = sound;
+        d.Apply(bytes);
+        QFile out(bad);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            TParadoxTable table(bad);
+            ADD_FAILURE() << table.Rows.size() << " rows";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Файл ") + bad + QStringLiteral(" поврежден"));
+        }
+        EXPECT_THROW(ReadParadoxFields(bad), Exception);
+        EXPECT_LT(clock.elapsed(), 1000);
+    }
 }
 
 // The table is rewritten under a fresh name of its own and renamed over the

@@ -96,6 +96,19 @@ TEST_F(Selection_, WhatIsNoSqlValueIsRefused)
     EXPECT_EQ(BuildSelectFromCondText(Bar + QStringList{"", "KOD", "=", "'it''s'"}.join(Bar), Info, Ev),
               "Select * From GOODS Where KOD = 'it''s'");
     EXPECT_EQ(BuildSelectFromCondText(";SUM_N > <[LIMIT]>", Info, Ev), "Select * From GOODS Where SUM_N > 100");
+
+    // The description's table name is a name or nothing.
+    for (const char* name : {"GOODS WHERE 1=0 UNION SELECT * FROM G2", "GOODS;", ""}) {
+        Info.TableName = QString::fromUtf8(name);
+        try {
+            const QString select = BuildSelectFromCondText(";SUM_N > 1", Info, Ev);
+            ADD_FAILURE() << select.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith(*name ? QStringLiteral("Недопустимое имя таблицы '") + Info.TableName + u'\''
+                                                     : QStringLiteral("Таблица:  G\nНе задано имя таблицы")))
+                << e.Message().toStdString();
+        }
+    }
 }
 
 TEST_F(Selection_, MarkersParametersAndRestrictions)

@@ -54,6 +54,8 @@ TEST(RestrictInfo, BuildWhere)
         {"a blank number adds nothing", {{"NUM_D", " "}, {"KOD", "A"}}, 2, false, "T", "(T.KOD='A')"},
         {"the prefix alone after blank numbers", {{"NUM_D", ""}, {"KOD", "A"}}, 2, true, "T", "(T.KOD LIKE 'A%')"},
         {"only the prefix", {{"KOD", "A'B"}}, 1, true, "T", "(T.KOD LIKE 'A''B%')"},
+        {"a prefix with the pattern's own characters", {{"KOD", "A_B%\\"}}, 1, true, "T",
+         "(T.KOD LIKE 'A\\_B\\%\\\\%' ESCAPE '\\')"},
         {"negative and decimal numbers", {{"NUM_D", "-1.5"}}, 1, false, "", "(NUM_D=-1.5)"},
     };
     for (const Case& c : cases) {

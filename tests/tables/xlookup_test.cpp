@@ -159,7 +159,7 @@ TEST_F(XLookup_, NamesOfClientsThroughOneSharedJoinAndAChainedLookup)
     const TXLookupField& chained = *t.LookupFields->Items(2);
     EXPECT_EQ(names.JoinText, R"( LEFT JOIN "CLIENTS" LKP0 ON LKP0."ID" = MAIN."CL_ID")");
     EXPECT_EQ(names.ColumnExpr, R"(LKP0."NAME")");
-    EXPECT_EQ(names.LookupQuery.SQLText(), R"(SELECT NAME "NAME_CL", CITY_ID "CITY_CL" FROM "CLIENTS" WHERE ID = :CL_ID)");
+    EXPECT_EQ(names.LookupQuery.SQLText(), R"(SELECT "NAME" "NAME_CL", "CITY_ID" "CITY_CL" FROM "CLIENTS" WHERE ID = :CL_ID)");
     EXPECT_FALSE(cities.OwnJoin);
     EXPECT_EQ(cities.JoinText, "");
     EXPECT_EQ(cities.ColumnExpr, R"(LKP0."CITY_ID")");

@@ -2,6 +2,7 @@
 // embedded Firebird, with the condition dialogs answered in code. Where a search ran shows in what it finds: the server sees rows
 // changed behind the data set's back, the client only what it holds.
 #include "../filters/AnsweredCondDialogs.h"
+#include "HostileValues.h"
 #include "XTableWriteFixture.h"
 
 #include "common/ConfigAccess.h"
@@ -192,6 +193,52 @@ TEST_F(XTableSearch_, ASilentAbortInTheServerSearchIsNoFind)
     EXPECT_TRUE(t.SearchOption) << "the server stays allowed";
     EXPECT_TRUE(t.FindFirst());
     EXPECT_EQ(Id(t), 3);
+}
+
+// Whatever a typed value holds, a search on the server and a filter entry
+// with it find exactly the rows whose column equals it.
+TEST_F(XTableSearch_, HostileValuesFindExactlyTheirRows)
+{
+    const QStringList rows = hostile::Rows();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        Db.Exec(QStringLiteral("INSERT INTO W (ID, NAME) VALUES (%1, %2)").arg(100 + i).arg(hostile::Literal(rows[i])));
+    for (const QString& typed : hostile::Typed()) {
+        SCOPED_TRACE(typed.toStdString());
+        QList<int> expected;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (rows[i] == typed)
+                expected << int(100 + i);
+        try {
+            TXTable searched;
+            Open(searched);
+            searched.SearchOption = true;
+            TCondItem* name = searched.SearchGroup.GetItem(1);
+            name->Operator = coEqual;
+            TValueItem::SetText(name->Values.Add()->Value, typed);
+            dialogs.Cond = ConfirmCondDialog;
+            QList<int> found;
+            if (searched.FindFirst())
+                for (found << Id(searched); searched.FindNext();)
+                    found << Id(searched);
+            EXPECT_EQ(found, expected) << "search";
+
+            TXTable filtered;
+            Open(filtered);
+            dialogs.Cond = [&](TCondDialog& d) {
+                TCondItem* item = d.Work->GetItem(1);
+                d.SetOperator(*item, coEqual);
+                TValueItem::SetText(item->Values.Add()->Value, typed);
+                return ConfirmCondDialog(d);
+            };
+            ASSERT_TRUE(filtered.EditFilter(true));
+            QList<int> shown;
+            for (filtered.First(); !filtered.Eof(); filtered.Next())
+                shown << Id(filtered);
+            EXPECT_EQ(shown, expected) << "filter";
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+    }
 }
 
 TEST_F(XTableSearch_, FilterEntriesAndColouringEntry)

@@ -3,6 +3,7 @@
 // and the picture read once per record visit.
 #include "../database/CheckedLogonUsers.h"
 #include "../platform/FbTestDatabase.h"
+#include "HostileValues.h"
 
 #include "common/DatabaseConnectSave.h"
 #include "common/FieldAccess.h"
@@ -141,6 +142,55 @@ TEST_F(XTable_, ServerFiltersJoinAndValuesStayLiterals)
     EXPECT_EQ(t.SelectWhere, "(MAIN.PARENT = 1) AND (MAIN.NAME <> 'it''s :NAME')");
     EXPECT_EQ(t.Params().Count(), 0) << "a colon inside a literal is no parameter";
     EXPECT_EQ(Column(t, "ID"), (QStringList{"2", "3"}));
+}
+
+// Whatever a typed value holds (quotes, comment marks, the template's macros,
+// the statement separator, LIKE's own characters, line feeds), a server
+// filter or a restriction with it shows exactly the rows whose column equals
+// it, or starts with it for a prefix restriction.
+TEST_F(XTable_, HostileValuesSelectExactlyTheirRows)
+{
+    const QStringList rows = hostile::Rows();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        Db.Exec(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (%1, %2)").arg(100 + i).arg(hostile::Literal(rows[i])));
+    auto expected = [&](const QString& typed, bool prefix) {
+        QStringList ids;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (prefix ? rows[i].startsWith(typed) : rows[i] == typed)
+                ids << QString::number(100 + i);
+        return ids;
+    };
+    auto shown = [](TXTable& t) {
+        QStringList ids;
+        for (t.First(); !t.Eof(); t.Next())
+            if (t.FieldByName("ID")->AsInteger() >= 100)
+                ids << t.FieldByName("ID")->AsString();
+        return ids;
+    };
+    for (const QString& typed : hostile::Typed()) {
+        SCOPED_TRACE(typed.toStdString());
+        try {
+            TXTable filtered;
+            filtered.SetTblInfo(&Info);
+            filtered.ServFilters.Add("MAIN.NAME = " + FmtSQL(TMValue(typed)));
+            filtered.Open();
+            EXPECT_EQ(shown(filtered), expected(typed, false)) << "filter";
+            for (const bool prefix : {false, true}) {
+                TXTable restricted;
+                restricted.SetTblInfo(&Info);
+                restricted.Open();
+                TRestrictInfo r;
+                r.KeyFields[0] = "NAME";
+                r.KeyVals[0] = typed;
+                r.CheckPrefix = prefix;
+                r.UpdateCounts();
+                restricted.SetRestriction(&r);
+                EXPECT_EQ(shown(restricted), expected(typed, prefix)) << (prefix ? "prefix" : "restriction");
+            }
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+    }
 }
 
 TEST_F(XTable_, SortOrderFromSettingsIsCheckedBeforeItReachesTheStatement)

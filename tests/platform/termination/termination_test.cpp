@@ -17,10 +17,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
 const char* const DatabaseVariable = "TALVEK_TERMINATION_DB";
+const char* const MomentVariable = "TALVEK_TERMINATION_MOMENT";
 
 std::unique_ptr<TDatabase> Open(const QString& path, const QString& name)
 {
@@ -31,6 +33,34 @@ std::unique_ptr<TDatabase> Open(const QString& path, const QString& name)
     db->AliasName = name;
     db->Open();
     return db;
+}
+
+// Runs a disabled test of this program as the child, on the database.
+void StartChild(QProcess& child, const QString& path, const char* test, const QString& moment = QString())
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(DatabaseVariable), path);
+    env.insert(QString::fromLatin1(MomentVariable), moment);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=Termination.") + test});
+}
+
+// What the child printed until the line (or its end, or 30 s).
+QByteArray ReadUntil(QProcess& child, const char* line)
+{
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains(line) && clock.elapsed() < 30000 && child.state() == QProcess::Running) {
+        child.waitForReadyRead(20);
+        out += child.readAllStandardOutput();
+    }
+    return out;
 }
 
 QString Name(TDatabase& db, int id)
@@ -85,21 +115,10 @@ TEST(Termination, SigtermEndsAProgramInAModalWindowAndRollsBack)
     }  // the child's engine must have the file to itself
 
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(DatabaseVariable), path);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=Termination.DISABLED_Child")});
+    StartChild(child, path, "DISABLED_Child");
     ASSERT_TRUE(child.waitForStarted(10000));
-    QByteArray out;
+    QByteArray out = ReadUntil(child, "ready");
     QElapsedTimer clock;
-    clock.start();
-    while (!out.contains("ready") && clock.elapsed() < 30000 && child.state() == QProcess::Running) {
-        child.waitForReadyRead(500);
-        out += child.readAllStandardOutput();
-    }
     ASSERT_TRUE(out.contains("ready")) << out.toStdString() << child.readAllStandardError().toStdString();
 
     clock.restart();
@@ -125,4 +144,126 @@ TEST(Termination, SigtermEndsAProgramInAModalWindowAndRollsBack)
     TSession::Default().DeleteAlias(QStringLiteral("PARENT"));
     TSession::Default().DeleteAlias(QStringLiteral("CHILD"));
     DropFirebirdDatabase(path);
+}
+
+namespace {
+
+void Say(const char* text)
+{
+    std::puts(text);
+    std::fflush(stdout);
+}
+
+// The program's last steps after the signal: what is under way is left,
+// the windows end.
+int LiveInAWindow(TDatabase* db)
+{
+    QDialog window;
+    QTimer::singleShot(0, [] { Say("in the window"); });
+    window.exec();
+    std::printf("left the windows; in a transaction: %d\n", int(db && db->InTransaction()));
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
+// The child for the moments the signal may come: before any connection,
+// while connecting (the engine's first attachment installs its own
+// handlers), and while the main thread waits in a long statement.
+TEST(Termination, DISABLED_Moment)
+{
+    const QString path = qEnvironmentVariable(DatabaseVariable);
+    const QString moment = qEnvironmentVariable(MomentVariable);
+    ASSERT_FALSE(path.isEmpty());
+    TTerminationWatch watch;
+    int status = 0;
+    if (moment == "start-up") {
+        Say("starting");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    try {
+        if (moment == "connection") {
+            Say("connecting");
+            // Connections come and go for a while, the first one loading the engine.
+            QElapsedTimer clock;
+            clock.start();
+            for (int i = 0; clock.elapsed() < 3000; ++i)
+                Open(path, QStringLiteral("C%1").arg(i));
+        }
+        auto db = Open(path, QStringLiteral("CHILD"));
+        db->StartTransaction();
+        db->Execute("UPDATE T SET NAME = 'half done' WHERE ID = 1");
+        if (moment == "statement") {
+            Say("running");
+            try {
+                db->Execute("EXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN WHILE (I < 100000000000) DO I = I + 1; END");
+                Say("the statement ran to its end");
+            } catch (const std::exception&) {
+                Say("the statement was cancelled");
+            }
+        }
+        status = LiveInAWindow(db.get());
+    } catch (const std::exception&) {
+        // A program that is ending connects no more; its windows still end in order.
+        Say("no connection");
+        status = LiveInAWindow(nullptr);
+    }
+    std::exit(TTerminationWatch::ExitStatus(status));
+}
+
+// SIGTERM at start-up, while connecting and during a long statement: the
+// program ends within seconds with 128 + SIGTERM, by its own hand, and what
+// it had under way is rolled back.
+TEST(Termination, SigtermAtEveryMomentEndsTheProgramInOrder)
+{
+    struct TMoment {
+        const char* Name;
+        const char* Ready;  // the child's line after which the signal comes
+        int DelayMs;
+    };
+    for (const TMoment& m : {TMoment{"start-up", "starting", 50}, TMoment{"connection", "connecting", 0},
+                             TMoment{"statement", "running", 500}}) {
+        SCOPED_TRACE(m.Name);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/moment.fdb");
+        CreateFirebirdDatabase(path);
+        {
+            auto db = Open(path, QStringLiteral("PARENT"));
+            db->Execute("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+            db->Execute("INSERT INTO T VALUES (1, 'n1')");
+        }
+        QProcess child;
+        StartChild(child, path, "DISABLED_Moment", QString::fromLatin1(m.Name));
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QByteArray out = ReadUntil(child, m.Ready);
+        QElapsedTimer clock;
+        ASSERT_TRUE(out.contains(m.Ready)) << out.toStdString() << child.readAllStandardError().toStdString();
+        if (m.DelayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m.DelayMs));
+
+        clock.restart();
+        ::kill(pid_t(child.processId()), SIGTERM);
+        const bool ended = child.waitForFinished(5000);
+        const qint64 took = clock.elapsed();
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        out += child.readAllStandardOutput();
+        const QByteArray err = child.readAllStandardError();
+        ASSERT_TRUE(ended) << "SIGTERM left the program running\n" << out.toStdString() << err.toStdString();
+        EXPECT_LT(took, 5000);
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "ended by its own hand, not by a crash";
+        EXPECT_EQ(child.exitCode(), 128 + SIGTERM) << out.toStdString() << err.toStdString();
+        EXPECT_FALSE(err.contains("connection shutdown")) << err.toStdString();
+        EXPECT_FALSE(out.contains("ran to its end")) << out.toStdString();
+
+        auto db = Open(path, QStringLiteral("PARENT"));
+        EXPECT_EQ(Name(*db, 1), "n1") << "what was under way is rolled back";
+        EXPECT_EQ(db->Execute("UPDATE T SET NAME = 'free' WHERE ID = 1"), 1);
+        db.reset();
+        TSession::Default().DeleteAlias(QStringLiteral("PARENT"));
+        DropFirebirdDatabase(path);
+    }
 }
