@@ -4,12 +4,14 @@
 
 #include "admin/UserReg.h"
 #include "app/CfgUpgradeForm.h"
+#include "app/MenuCommand.h"
 #include "workbench/KindRegistry.h"
 #include "app/Program.h"
 #include "app/ServiceCommands.h"
 #include "workbench/ToolServices.h"
 #include "commonwin/About.h"
 #include "commonwin/Help.h"
+#include "commonwin/ModalRun.h"
 #include "common/MessageBox.h"
 
 #include <QAction>
@@ -72,7 +74,7 @@ QAction* TMainForm::AddItem(QMenu* menu, const QString& caption, const char* nam
     QAction* action = menu->addAction(caption);
     action->setObjectName(QString::fromLatin1(name));
     action->setProperty(TagProperty, tag);
-    connect(action, &QAction::triggered, this, slot);
+    connect(action, &QAction::triggered, this, [this, slot] { RunMenuCommand(this, [this, slot] { (this->*slot)(); }); });
     return action;
 }
 
@@ -87,7 +89,7 @@ void TMainForm::AddMasterItems(QMenu* menu)
         action->setObjectName(kind->MenuName);
         action->setProperty(TagProperty, 0);
         const MasterKind id = kind->Id;
-        connect(action, &QAction::triggered, this, [id] { RunMasterEntry(id); });
+        connect(action, &QAction::triggered, this, [this, id] { RunMenuCommand(this, [id] { RunMasterEntry(id); }); });
     }
     if (previous)
         menu->addSeparator();
@@ -138,13 +140,9 @@ void TMainForm::miExitClick()
 
 void TMainForm::miConfigClick()
 {
-    try {
-        TfmCfgUpgrade dialog(nullptr);
-        dialog.pcCfg->setCurrentWidget(dialog.tsCommon);
-        dialog.exec();
-    } catch (const std::exception& e) {
-        ShowExceptionMessage(&e);
-    }
+    TfmCfgUpgrade dialog(nullptr);
+    dialog.pcCfg->setCurrentWidget(dialog.tsCommon);
+    ExecModal(dialog);
 }
 
 void TMainForm::miPacketOpClick()
@@ -161,9 +159,5 @@ void TMainForm::miContentsClick()
 
 void TMainForm::miAboutClick()
 {
-    try {
-        ShowAbout(m_moduleTitle, m_buildVersionText, true);
-    } catch (const std::exception& e) {
-        ShowExceptionMessage(&e);
-    }
+    ShowAbout(m_moduleTitle, m_buildVersionText, true);
 }
