@@ -45,18 +45,32 @@ bool ReadTypeCode(const QString& path, QString& typeCode, std::uint8_t* priority
     return true;
 }
 
-// The kind holding the type code starts; a code no kind holds starts nothing.
-void StartMaster(const QString& typeCode, const QString& newPath, const QString& installedPath)
+// The kind holding the type code starts; false when no kind holds it.
+bool StartMaster(const QString& typeCode, const QString& newPath, const QString& installedPath)
 {
     const TKindDescriptor* kind = KindOfAutoTypeCode(typeCode);
-    if (!kind)
-        return;
+    if (!kind) {
+        ShowMessageBox(QStringLiteral("Для файла ") + newPath + QStringLiteral(" (тип \"") + typeCode +
+                           QStringLiteral("\") нет мастера обновления."),
+                       QString(), MB_OK);
+        return false;
+    }
     if (kind->AutoEntry) {
         const TMasterEntry entry = kind->AutoEntry;
         entry(newPath, installedPath);
-        return;
+        return true;
     }
     RunMasterEntry(kind->Id, newPath, installedPath);
+    return true;
+}
+
+// A folder where a file is expected would only be called damaged later.
+bool RefuseFolder(const QString& path, const QString& which)
+{
+    if (!QFileInfo(ResolveDatFileName(path)).isDir())
+        return false;
+    ShowMessageBox(QStringLiteral("Вместо файла ") + which + QStringLiteral(" указана папка\n") + path, QString(), MB_OK);
+    return true;
 }
 
 } // namespace
@@ -98,12 +112,14 @@ bool CheckAutomaticArguments(const QStringList& args)
         ShowMessageBox(QStringLiteral("Не найден файл новой версии\n") + newPath, QString(), MB_OK);
         return false;
     }
+    if (RefuseFolder(newPath, QStringLiteral("новой версии")))
+        return false;
     const QString& installedPath = args.at(2);
     if (IsDatPath(installedPath) && !QFileInfo::exists(ResolveDatFileName(installedPath))) {
         ShowMessageBox(QStringLiteral("Не найден файл обновляемой версии\n") + installedPath, QString(), MB_OK);
         return false;
     }
-    return true;
+    return !RefuseFolder(installedPath, QStringLiteral("обновляемой версии"));
 }
 
 bool RunSelfTest()
@@ -121,15 +137,13 @@ bool RunSelfTest()
     return passed;
 }
 
-void RunAutomaticMode(const QStringList& args)
+bool RunAutomaticMode(const QStringList& args)
 {
-    if (IsSelfTestMode(args)) {
-        RunSelfTest();
-        return;
-    }
+    if (IsSelfTestMode(args))
+        return RunSelfTest();
     SetSaveDialogSettings(false);
     if (!CheckAutomaticArguments(args))
-        return;
+        return false;
 
     const QString& newPath = args.at(1);
     const QString& installedPath = args.at(2);
@@ -139,22 +153,22 @@ void RunAutomaticMode(const QStringList& args)
     // A file that cannot be opened has been reported; comparing its type
     // would only add a misleading second message.
     if (!ReadTypeCode(newPath, t1, UpgradeSettings() ? &UpgradeSettings()->NewPriority : nullptr))
-        return;
+        return false;
     // An installed configuration file is no configuration base: its type
     // code is not compared, so it is not opened (that would only report it).
     if (!notDat && !ReadTypeCode(installedPath, t2, UpgradeSettings() ? &UpgradeSettings()->CurPriority : nullptr))
-        return;
+        return false;
 
-    if (notDat || t1 == t2) {
-        if (UpgradeSettings())
-            UpgradeSettings()->IsAutoMode = true;
-        StartMaster(t1, newPath, installedPath);
-    } else {
+    if (!notDat && t1 != t2) {
         ShowMessageBox(QStringLiteral("Не соответствуют типы файлов."), QString(), MB_OK);
+        return false;
     }
+    if (UpgradeSettings())
+        UpgradeSettings()->IsAutoMode = true;
+    return StartMaster(t1, newPath, installedPath);
 }
 
-void RunAutomaticMode()
+bool RunAutomaticMode()
 {
-    RunAutomaticMode(ProgramArguments());
+    return RunAutomaticMode(ProgramArguments());
 }

@@ -11,8 +11,10 @@ bool IsSelfTestMode(const QStringList& args);
 bool IsSelfTestMode();
 // Checks the arguments of an automatic update and reports what is wrong.
 bool CheckAutomaticArguments(const QStringList& args);
-void RunAutomaticMode(const QStringList& args);
-void RunAutomaticMode();
+// False when the run was refused (its message shown): the program's exit
+// status tells a script so.
+bool RunAutomaticMode(const QStringList& args);
+bool RunAutomaticMode();
 
 // The self-test of NormalizeText; writes its result lines to the standard
 // error stream and tells whether it passed.

@@ -11,6 +11,7 @@
 #include "commonwin/About.h"
 #include "commonwin/CommandActions.h"
 #include "commonwin/Help.h"
+#include "commonwin/ModalRun.h"
 #include "common/MessageBox.h"
 
 #include <QAction>
@@ -150,13 +151,9 @@ void TMainForm::miExitClick()
 
 void TMainForm::miConfigClick()
 {
-    try {
-        TfmCfgUpgrade dialog(nullptr);
-        dialog.pcCfg->setCurrentWidget(dialog.tsCommon);
-        dialog.exec();
-    } catch (const std::exception& e) {
-        ShowExceptionMessage(&e);
-    }
+    TfmCfgUpgrade dialog(nullptr);
+    dialog.pcCfg->setCurrentWidget(dialog.tsCommon);
+    ExecModal(dialog);
 }
 
 void TMainForm::miPacketOpClick(int tag)
@@ -171,9 +168,5 @@ void TMainForm::miContentsClick()
 
 void TMainForm::miAboutClick()
 {
-    try {
-        ShowAbout(m_moduleTitle, m_buildVersionText, true);
-    } catch (const std::exception& e) {
-        ShowExceptionMessage(&e);
-    }
+    ShowAbout(m_moduleTitle, m_buildVersionText, true);
 }

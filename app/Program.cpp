@@ -123,6 +123,13 @@ int WinMain(int& argc, char** argv, const TProgramSteps& startup, const TProgram
         return RunSelfTest() ? 0 : 1;
     }
     if (!DisplayAvailable()) {
+        // A script is told first what is wrong with the files it named;
+        // with no one to show it, the message goes to standard error.
+        if (IsAutomaticMode(args)) {
+            QCoreApplication app(argc, argv);
+            if (!CheckAutomaticArguments(args))
+                return 1;
+        }
         std::fputs(NoDisplayText, stderr);
         return 1;
     }
@@ -132,6 +139,7 @@ int WinMain(int& argc, char** argv, const TProgramSteps& startup, const TProgram
     QApplication::setApplicationName(QStringLiteral("Обновление"));
     QApplication::setOrganizationName(QStringLiteral("Talvek"));
     TTerminationWatch termination;
+    int status = 0;
     try {
         InitializeProgram(startup);
         // The program's version, lent for the whole run.
@@ -144,15 +152,17 @@ int WinMain(int& argc, char** argv, const TProgramSteps& startup, const TProgram
             app.exec();
         } else {
             // Without a main form the message loop has nothing to run.
-            RunAutomaticMode();
+            if (!RunAutomaticMode())
+                status = 1;
         }
     } catch (const std::exception& e) {
         ShowExceptionMessage(&e);
+        status = 1;
     }
     try {
         FinalizeProgram(shutdown);
     } catch (const std::exception& e) {
         ShowExceptionMessage(&e);
     }
-    return TTerminationWatch::ExitStatus(0);
+    return TTerminationWatch::ExitStatus(status);
 }

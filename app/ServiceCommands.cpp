@@ -13,15 +13,40 @@
 
 #include <cstdint>
 
+namespace {
+
+// The logon may open the batch window itself, when the database asks for a
+// restructuring and the administrator agrees: the batch command then does
+// not open it a second time.
+class TBatchWindowWatch : public IDatabaseServices {
+public:
+    explicit TBatchWindowWatch(IDatabaseServices& services) : m_services(services) {}
+    bool Shown = false;
+
+    bool LogonToDatabases(const QString& name) override { return m_services.LogonToDatabases(name); }
+    bool OpenConfigDB() override { return m_services.OpenConfigDB(); }
+    QString ConfigCheckText() override { return m_services.ConfigCheckText(); }
+    void LoadSystemTblCatalog() override { m_services.LoadSystemTblCatalog(); }
+    QString AliasFilePath() override { return m_services.AliasFilePath(); }
+    void ShowBatchOperations() override
+    {
+        Shown = true;
+        m_services.ShowBatchOperations();
+    }
+    void OpenDbSettings() override { m_services.OpenDbSettings(); }
+    void ClearAliases() override { m_services.ClearAliases(); }
+
+private:
+    IDatabaseServices& m_services;
+};
+
+} // namespace
+
 void RunPacketOperation(QWidget* owner, int tag, int& formTag)
 {
     const QString configPath = UpgradeSettings() ? UpgradeSettings()->PathToConfigFile : QString();
-    if (configPath.trimmed().isEmpty()) {
-        ShowOwnedMessageBox(owner,
-                            QStringLiteral("Перед запуском процедуры необходимо установить свойство \n'Путь к файлу "
-                                           "конфигурации'\nв меню \\Настройки\\Конфигурация на вкладке 'Параметры "
-                                           "автоматического обновления'"),
-                            QString(), MB_OK);
+    if (const QString problem = ConfigurationPathProblem(configPath); !problem.isEmpty()) {
+        ShowOwnedMessageBox(owner, problem, QString(), MB_OK);
         return;
     }
     IDatabaseServices* services = TService<IDatabaseServices>::Find();
@@ -44,6 +69,8 @@ void RunPacketOperation(QWidget* owner, int tag, int& formTag)
         if (tag == 1 && !programVersion.isEmpty())
             SetProgramVersionText(programVersion);
     });
+    TBatchWindowWatch watch(*services);
+    const TServiceScope<IDatabaseServices> watchScope(&watch);
     try {
         if (services->LogonToDatabases(QString())) {
             if (tag == 1)
@@ -52,6 +79,10 @@ void RunPacketOperation(QWidget* owner, int tag, int& formTag)
                 // The logical databases stay loaded, as after a refused check.
                 HideWaitWindow();
                 ShowOwnedMessageBox(owner, services->ConfigCheckText(), QString(), MB_OK);
+                return;
+            }
+            if (tag == 1 && watch.Shown) {
+                services->ClearAliases();
                 return;
             }
             QString question;

@@ -47,6 +47,16 @@ QString ExceptionText(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
+// The message as a sentence: a full stop after it, unless it ends one
+// already (two full stops read as a slip).
+QString Sentence(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.endsWith(u'.') || trimmed.endsWith(u'!') || trimmed.endsWith(u'?') || trimmed.endsWith(u'…'))
+        return text;
+    return text + u'.';
+}
+
 bool ShowsNothing(const std::exception* e)
 {
     return e == nullptr || dynamic_cast<const EAbort*>(e) != nullptr;
@@ -115,14 +125,14 @@ void ShowExceptionMessage(const std::exception* e)
 {
     if (ShowsNothing(e))
         return;
-    ShowMessageBox(ExceptionText(*e) + u'.', QString(), MB_ICONHAND);
+    ShowMessageBox(Sentence(ExceptionText(*e)), QString(), MB_ICONHAND);
 }
 
 void ShowExceptionMessage(QWidget* owner, const std::exception* e)
 {
     if (ShowsNothing(e))
         return;
-    ShowOwnedMessageBox(owner, ExceptionText(*e) + u'.', QString(), MB_ICONHAND);
+    ShowOwnedMessageBox(owner, Sentence(ExceptionText(*e)), QString(), MB_ICONHAND);
 }
 
 int ShowMessageBoxRequest(TMessageBoxRequest request)

@@ -2,6 +2,7 @@
 
 #include "common/Commands.h"
 #include "common/MessageBox.h"
+#include "common/WaitBox.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -114,12 +115,19 @@ void BindCommandButton(QAbstractButton* button, const QString& id)
     QObject::connect(button, &QAbstractButton::clicked, a, [a] { a->trigger(); });
 }
 
+// The one guard of every command: nothing may leave an event handler, or Qt
+// ends the program; a wait window the command left open goes first.
 void RunCommandShowingErrors(const QString& id)
 {
     try {
         ProgramCommands().Run(id);
     } catch (const EAbort&) {
+        HideWaitWindow();
     } catch (const std::exception& e) {
+        HideWaitWindow();
         ShowExceptionMessage(&e);
+    } catch (...) {
+        HideWaitWindow();
+        ShowMessageBox(QStringLiteral("Команда прервана непредвиденной ошибкой."), QString(), MB_OK | MB_ICONHAND);
     }
 }

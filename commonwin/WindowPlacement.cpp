@@ -2,6 +2,7 @@
 
 #include "platform/Registry.h"
 
+#include <QFontMetrics>
 #include <QStringList>
 #include <QWidget>
 
@@ -34,4 +35,11 @@ void RestoreWindowPlacement(QWidget* window, const QString& valueName)
     if (v[2] < 100 || v[3] < 100)
         return;
     window->setGeometry(v[0], v[1], v[2], v[3]);
+}
+
+int TitleBarWidth(const QWidget* window)
+{
+    QFont bold = window->font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + 160;
 }

@@ -9,3 +9,8 @@ void SaveWindowPlacement(const QWidget* window, const QString& valueName);
 // Puts the kept place back; a value that is not four numbers, or a size
 // below 100 by 100, leaves the window as it is.
 void RestoreWindowPlacement(QWidget* window, const QString& valueName);
+
+// The width a window needs to show its whole title in the title bar: the
+// title in the application font in bold (the window system's own font is a
+// fair match) with room for the icon and the three buttons beside it.
+int TitleBarWidth(const QWidget* window);

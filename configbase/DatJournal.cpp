@@ -186,10 +186,13 @@ TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t
 
 bool ClearJournal(const QByteArray& journalPath, int fd)
 {
-    // It stands for the journal's deletion, and goes past the fault hook as
-    // one: the save is over, no write of it is left to fail.
+    // The save is over: the journal goes, so that a journal on disk always
+    // means a save that did not finish. Only one that cannot be deleted has
+    // its header cleared, which makes it guard nothing.
     if (!Allowed(TDatDiskOp::Remove, journalPath))
         return false;
+    if (::unlink(journalPath.constData()) == 0 || errno == ENOENT)
+        return true;
     static constexpr uint8_t cleared[JournalHeaderSize] = {};
     const int own = fd == -1 ? ::open(journalPath.constData(), O_WRONLY | O_CLOEXEC) : -1;
     const int use = fd != -1 ? fd : own;
@@ -198,7 +201,7 @@ bool ClearJournal(const QByteArray& journalPath, int fd)
     }
     if (own != -1)
         ::close(own);
-    return n == ssize_t(sizeof cleared) || (::unlink(journalPath.constData()) == 0 || errno == ENOENT);
+    return n == ssize_t(sizeof cleared);
 }
 
 TRecovery RecoverFrom(int fd, const QByteArray& path, QByteArray& aside)
@@ -429,8 +432,8 @@ void TConfigBaseFile::Commit()
         BusyError();
     TContentsRelease release{m_share};
 
-    // The journal of the last save is written over; a new one (none yet, or
-    // one this user may not write) needs its folder entry flushed too.
+    // A save's journal is new (its folder entry flushed too); only one an
+    // older save could not delete is written over in place.
     const QByteArray journalPath = JournalPath(m_path);
     int fd = ::open(journalPath.constData(), O_WRONLY | O_CLOEXEC);
     bool created = false;
@@ -475,9 +478,8 @@ void TConfigBaseFile::Commit()
             ClearJournal(journalPath, fd);
         throw;
     }
-    // 3. The journal's header is cleared, or else the journal goes. Should
-    // that be lost, the next opening finds the file holding every new block
-    // and ends the journal again.
+    // 3. The journal is deleted. Should that be lost, the next opening finds
+    // the file holding every new block and ends the journal again.
     ClearJournal(journalPath, fd);
     RememberSave(FileHandle, Header, m_owner);
 

@@ -1,6 +1,6 @@
 #pragma once
 // The rollback journal of a save: written and flushed before the file is
-// touched, cleared once the file is flushed; found whole at opening, it ends
+// touched, deleted once the file is flushed; found whole at opening, it ends
 // the save that a crash or a kill stopped.
 #include <QByteArray>
 
@@ -15,9 +15,9 @@ QByteArray JournalPath(const QByteArray& path);
 // True when the journal still guards a save (its header checks out), or
 // cannot be read; false when it is missing or cleared after its save.
 bool HotJournal(const QByteArray& journalPath);
-// Ends a journal whose save is over or undone: its header cleared (through
-// fd when given), so that the next save writes over it in place; removed
-// when it cannot be written. False when neither works.
+// Ends a journal whose save is over or undone: deleted, or its header
+// cleared (through fd when given) when it cannot be deleted. False when
+// neither works.
 bool ClearJournal(const QByteArray& journalPath, int fd = -1);
 
 enum class TJournalEnd { Nothing, Done, RolledBack, Foreign, Failed };

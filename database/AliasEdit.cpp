@@ -215,9 +215,11 @@ void TDbSettings::SetTerminalMode(bool on)
 TDbSettings::TStoreResult TDbSettings::Store(TAliasMan& man, const std::function<bool(const QString&)>& connect,
                                              const std::function<void()>& saveIni)
 {
-    WriteComputerNumber(ComputerNumber);
-    if (!Changed)
+    // Nothing reaches a file before the user has confirmed the change.
+    if (!Changed) {
+        WriteComputerNumber(ComputerNumber);
         return TStoreResult::Stored;
+    }
     if (ShowMessageBox(QStringLiteral("Изменить параметры базы данных?"), QStringLiteral("Подтверждение"),
                        MB_YESNO) != IDYES)
         return TStoreResult::KeepOpen;
@@ -241,6 +243,7 @@ TDbSettings::TStoreResult TDbSettings::Store(TAliasMan& man, const std::function
             return TStoreResult::KeepOpen;
         }
     }
+    WriteComputerNumber(ComputerNumber);
     saveIni();
     if (IUserRightsReload* rights = TService<IUserRightsReload>::Find())
         rights->DropBranchCache();

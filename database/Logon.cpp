@@ -9,6 +9,7 @@
 #include "database/ConfigParams.h"
 #include "database/DatFilePath.h"
 #include "database/MainConnection.h"
+#include "database/ServerErrorView.h"
 #include "platform/Paths.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
@@ -227,9 +228,7 @@ bool ConnectAlias(const QString& name, bool quiet, bool checkVersion)
     } catch (const EAbort&) {
         connected = false;
     } catch (const Exception& e) {
-        const Exception shown(QStringLiteral("Не установить связь с '") + info->BdeAlias + QStringLiteral("'\n") +
-                              e.Message());
-        ShowExceptionMessage(&shown);
+        ShowEngineError(QStringLiteral("Не установить связь с '") + info->BdeAlias + u'\'', e);
         connected = false;
     }
     info->Connected = connected;

@@ -33,6 +33,8 @@ QString EngineErrorKindText(TDbErrorKind kind)
         return QStringLiteral("Нарушение ссылочной целостности: нет связанной записи или на запись есть ссылки.");
     case TDbErrorKind::ValueTooLong: return QStringLiteral("Значение не помещается в поле.");
     case TDbErrorKind::ConnectionLost: return QStringLiteral("Соединение с сервером потеряно.");
+    case TDbErrorKind::ConnectFailed: return QStringLiteral("Не удалось подключиться к базе данных.");
+    case TDbErrorKind::ObjectMissing: return QStringLiteral("Таблица или другой объект не найден в базе данных.");
     default: return QString();
     }
 }
@@ -43,6 +45,36 @@ QString EngineErrorUserText(TDbErrorKind kind, const QString& table)
     if (text.isEmpty() || table.isEmpty())
         return text;
     return QStringLiteral("Таблица ") + table + u'\n' + text;
+}
+
+QString EngineCauseText(const std::exception& error)
+{
+    const auto* engine = dynamic_cast<const EDatabaseError*>(&error);
+    if (!engine)
+        return QString();
+    const QString words = EngineErrorKindText(engine->Kind());
+    if (!words.isEmpty())
+        return words;
+    QList<TDBError> entries;
+    int first = 0;
+    EngineErrorsOf(&error, entries, first);
+    QStringList lines;
+    for (int i = first; i < entries.size(); ++i)
+        for (const QString& line : entries[i].Message.split(u'\n'))
+            if (!line.trimmed().isEmpty() && !lines.contains(line.trimmed()))
+                lines << line.trimmed();
+    return lines.join(u' ');
+}
+
+QString WithEngineCause(const std::exception& error, const QString& message)
+{
+    const QString cause = EngineCauseText(error);
+    if (cause.isEmpty() || message.contains(cause))
+        return message;
+    QString text = message.trimmed();
+    while (text.endsWith(u'.'))
+        text.chop(1);
+    return text.isEmpty() ? cause : text + QStringLiteral(": ") + cause;
 }
 
 int NativeErrorNumber(const QString& nativeCode)

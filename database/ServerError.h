@@ -44,10 +44,17 @@ private:
 
 // The user's words for the engine errors met every day (a row held or
 // changed by another user, a key or reference violated, a text too long, a
-// lost connection); empty for any other kind.
+// connection refused or lost, a table not there); empty for any other kind.
 QString EngineErrorKindText(TDbErrorKind kind);
 // Those words headed by "Таблица NAME" when the table is known; empty as above.
 QString EngineErrorUserText(TDbErrorKind kind, const QString& table);
+
+// Why an engine operation failed, as the user reads it: the words of its
+// kind when the kind is an everyday one, else the engine's own text on one
+// line; empty for an error that is no engine error.
+QString EngineCauseText(const std::exception& error);
+// The message with that cause after it (when it does not hold it already).
+QString WithEngineCause(const std::exception& error, const QString& message);
 
 // The engine entries an error carries and the index of its first own one:
 // a server error's list, one entry for another database error (the server's

@@ -1,5 +1,7 @@
 #include "database/ServerErrorView.h"
 
+#include "common/MessageBox.h"
+
 namespace {
 
 const QString DetailsClosed = QStringLiteral("Детали >>");
@@ -154,4 +156,23 @@ int RequestServerErrorAnswer(const std::exception* error, int buttonFlags, int d
     if (std::unique_ptr<IServerErrorWindow> window = NewServerErrorWindow())
         return window->Execute(error, buttonFlags, detailsPage);
     return DefaultServerErrorAnswer(error, buttonFlags, detailsPage);
+}
+
+void ShowEngineError(const QString& heading, const std::exception& error)
+{
+    const auto* engine = dynamic_cast<const EDatabaseError*>(&error);
+    const QString words = engine ? EngineErrorKindText(engine->Kind()) : QString();
+    const QString own = dynamic_cast<const Exception*>(&error) ? static_cast<const Exception&>(error).Message()
+                                                                 : QString::fromUtf8(error.what());
+    if (words.isEmpty()) {
+        const Exception shown(heading + u'\n' + own);
+        ShowExceptionMessage(&shown);
+        return;
+    }
+    const EServerError shown(heading + u'\n' + words, QString(), -1, &error);
+    if (std::unique_ptr<IServerErrorWindow> window = NewServerErrorWindow()) {
+        window->Execute(&shown, esNoSkip | esNoRetry, 0);
+        return;
+    }
+    ShowMessageBox(heading + u'\n' + words + QStringLiteral("\n\nДетали:\n") + own, QString(), MB_ICONHAND);
 }

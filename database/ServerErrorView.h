@@ -111,3 +111,9 @@ int DefaultServerErrorAnswer(const std::exception* error, int buttonFlags, int d
 // Asks in a window of its own, freed after use; the default answer with no
 // window library.
 int RequestServerErrorAnswer(const std::exception* error, int buttonFlags, int detailsPage);
+
+// Shows a failed engine operation under its heading. An everyday engine
+// error is told in the user's words, the engine's own text under "Детали"
+// of the server-error window (after the words when no such window is
+// lent); any other error with its own text, as a message.
+void ShowEngineError(const QString& heading, const std::exception& error);

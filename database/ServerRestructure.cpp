@@ -4,6 +4,7 @@
 #include "common/MessageBox.h"
 #include "configbase/TblInfoBase.h"
 #include "database/CallRestrCond.h"
+#include "database/ServerError.h"
 #include "database/ServerStoredObject.h"
 #include "platform/Exception.h"
 
@@ -155,18 +156,24 @@ int TServerStoredObject::RecreateIndexes(QStringList* failures)
     for (int i = 0; m_tblInfo && i < m_tblInfo->Indexes.Count(); ++i) {
         const TTblIndex* index = m_tblInfo->Indexes.GetItem(i);
         bool made = false;
+        LastFailureCause.clear();
+        QString cause;
         try {
             made = CreateIndex(index, false);
         } catch (const EAbort&) {
             throw;
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             made = false;
+            cause = EngineCauseText(e);
         }
+        if (cause.isEmpty())
+            cause = LastFailureCause;
         if (made || !m_tblInfo->AutoCreate)
             continue;
         ++count;
         if (failures)
-            failures->append(prefix + QStringLiteral("Ошибка создания индекса ") + index->IndexName.trimmed());
+            failures->append(prefix + QStringLiteral("Ошибка создания индекса ") + index->IndexName.trimmed() +
+                             (cause.isEmpty() ? QString() : QStringLiteral(": ") + cause));
     }
     return count;
 }

@@ -238,6 +238,7 @@ bool TServerStoredObject::RunStatements(const QString& text, bool executeOnly, T
             } catch (const EAbort&) {
                 throw;
             } catch (const Exception& e) {
+                LastFailureCause = EngineCauseText(e);
                 try {
                     const EServerError handled(CurrentEM.ErrorText, QString(), -1, &e);
                     const int mode = CurrentErrorMode();

@@ -373,6 +373,9 @@ public:
     int InitProgressMode = 0x100;
     int ProgressMode = 0;
     QString ProgressCaption;
+    // Why the last failed statement failed (the engine's cause, in the
+    // user's words where its kind is known), for lists of failures.
+    QString LastFailureCause;
     QStringList StatementList;
 
     bool OwnsTblInfo() const { return m_ownsTblInfo; }

@@ -1,14 +1,18 @@
 #include "databasewin/SelAliases.h"
 
 #include "commonwin/Help.h"
+#include "commonwin/WindowPlacement.h"
 #include "common/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+
+#include <algorithm>
 
 TSelAliases::TSelAliases(QWidget* owner, TAliasChoice& choice) : QDialog(owner), m_choice(choice)
 {
@@ -51,6 +55,15 @@ TSelAliases::TSelAliases(QWidget* owner, TAliasChoice& choice) : QDialog(owner),
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TSelAliases::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // The title names the master ("Обновление - Отражение документов"):
+    // the window widens rather than have it cut.
+    if (event->type() == QEvent::WindowTitleChange)
+        setFixedWidth(std::max(340, TitleBarWidth(this)));
 }
 
 void TSelAliases::showEvent(QShowEvent* event)

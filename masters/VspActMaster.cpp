@@ -315,6 +315,7 @@ std::optional<bool> TVspActMaster::ReplaceNodeData(IMasterContext& wb, TUpgradeN
             list.Move(list.IndexOf(to), target);
         });
         curNode->Tree()->DeleteChildren(curNode);
+        ShowCaption(wb, curNode, *to);
         AddActionLines(curNode, m_final);
         RecompareAll(wb);
         return true;
@@ -356,8 +357,18 @@ std::optional<bool> TVspActMaster::ReplaceNodeData(IMasterContext& wb, TUpgradeN
         }
     });
     if (line == vlName)
-        curNode->Parent()->SetText(to->Caption);
+        ShowCaption(wb, curNode->Parent(), *to);
     return true;
+}
+
+void TVspActMaster::ShowCaption(IMasterContext& wb, TUpgradeNode* node, TVspActItem& action)
+{
+    // The tree and the object list name an operation by its caption.
+    node->SetText(action.Caption);
+    TObjectList& objects = *wb.ObjectsOf(true);
+    const int index = objects.IndexOfObject(&action);
+    if (index >= 0)
+        objects.SetText(index, action.Caption);
 }
 
 std::optional<bool> TVspActMaster::DeleteNodeData(IMasterContext& wb, TUpgradeNode* node)

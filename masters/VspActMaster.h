@@ -64,6 +64,7 @@ private:
     // The position line's change: right after the counterpart of the new
     // operation's predecessor, or first.
     void CopyPosition(IMasterContext& wb, TVspActItem* newOp, TVspActItem* curOp);
+    void ShowCaption(IMasterContext& wb, TUpgradeNode* node, TVspActItem& action);
     // Changes the installed list and saves it; a failed save puts the list
     // back as it was, order and values.
     template <class Change>

@@ -10,6 +10,7 @@
 #include "database/ConfigVersion.h"
 #include "database/Logon.h"
 #include "database/ServerStoredObject.h"
+#include "database/ServerError.h"
 #include "dataset/XTableError.h"
 #include "platform/Exception.h"
 #include "platform/db/Database.h"
@@ -137,7 +138,7 @@ int BatchLoadTables(TBatchRun& run, bool removeProcessed, int& processed, bool& 
         } catch (const EAbort&) {
             // The operator's confirmed cancel: the walk ends on the flag.
         } catch (const Exception& e) {
-            run.Errors << prefix + e.Message();
+            run.Errors << prefix + WithEngineCause(e, e.Message());
             ++errors;
         }
         ++i;
@@ -177,7 +178,7 @@ int BatchRecreateServerObjects(TBatchRun& run, const TBatchObjectList& objects, 
             ++processed;
         } catch (const EAbort&) {
         } catch (const Exception& e) {
-            run.Errors << prefix + e.Message();
+            run.Errors << prefix + WithEngineCause(e, e.Message());
             ++errors;
         }
     };
@@ -316,7 +317,7 @@ int RunBatchTableOperation(TBatchRun& run, int kind, bool removeProcessed, const
                 ++i;
                 continue;
             } catch (const Exception& e) {
-                run.Errors << prefix + e.Message();
+                run.Errors << prefix + WithEngineCause(e, e.Message());
                 ++errors;
                 ++i;
                 continue;

@@ -71,6 +71,17 @@ bool IsConfigurationFile(const QString& path)
     return !found.isEmpty() && DetectFileKind(found) == TFileKind::Configuration;
 }
 
+// What is wrong with an installed version that is no configuration: a file
+// not there is not called a wrong kind of file.
+QString NotConfigurationText(const QString& path)
+{
+    const QString found = FindExistingPath(path, QString());
+    if (found.isEmpty())
+        return QStringLiteral("Не найден файл ") + path + QStringLiteral(" (cfg-файл обновляемой версии).");
+    return QStringLiteral("Файл ") + path + QStringLiteral(" не является cfg-файлом: это ") +
+        FileKindText(DetectFileKind(found)) + u'.';
+}
+
 // Switches to the installed configuration with the dialog's priority.
 void UseConfiguration(const TMasterFileQuery& query, const QString& dataName)
 {
@@ -106,8 +117,8 @@ QString CheckMasterFile(const TMasterFileQuery& query, const QString& masterName
         if (!IsConfigurationFile(query.InstalledPath)) {
             if (!strict)
                 return masterName;
-            ShowMessageBox(QStringLiteral("Файл ") + query.InstalledPath +
-                               QStringLiteral(" не является cfg-файлом: мастер в нем не найти."),
+            ShowMessageBox(NotConfigurationText(query.InstalledPath) +
+                               QStringLiteral("\nМастер ищется в cfg-файле обновляемой версии."),
                            QString(), MB_OK);
             throw EAbort();
         }
@@ -152,8 +163,7 @@ bool ListMasterFileCandidates(const TMasterFileQuery& query, const QString& mast
         return false;
     const TLoadOnly loadOnly;
     if (!IsConfigurationFile(query.InstalledPath)) {
-        ShowMessageBox(QStringLiteral("Файл ") + query.InstalledPath + QStringLiteral(" не является cfg-файлом."),
-                       QString(), MB_OK);
+        ShowMessageBox(NotConfigurationText(query.InstalledPath), QString(), MB_OK);
         return false;
     }
     QString newType;

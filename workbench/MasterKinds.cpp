@@ -8,6 +8,7 @@
 #include "commonwin/WaitBox.h"
 #include "configbase/ConfigBase.h"
 #include "platform/Exception.h"
+#include "platform/FileKind.h"
 
 #include <QDir>
 #include <algorithm>
@@ -211,10 +212,29 @@ bool CheckDatVersions(const QString& installedPath, const QString& newPath, Mast
     return true;
 }
 
+QString ConfigurationPathProblem(const QString& configPath)
+{
+    // The setting lives in this program's own "Конфигурация" window.
+    const QString where = QStringLiteral("в меню \\Сервис\\Конфигурация на вкладке 'Общие настройки'");
+    if (configPath.trimmed().isEmpty())
+        return QStringLiteral("Перед запуском процедуры необходимо установить свойство \n'Путь к файлу "
+                              "конфигурации'\n") +
+            where;
+    const TFileKind kind = DetectFileKind(QString(configPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (kind == TFileKind::Missing || kind == TFileKind::Empty || kind == TFileKind::Configuration)
+        return QString();
+    return QStringLiteral("Файл ") + configPath + QStringLiteral(" не является cfg-файлом: это ") +
+        FileKindText(kind) + QStringLiteral(".\nУкажите путь к файлу конфигурации ") + where + u'.';
+}
+
 bool CheckSystemDatFile(std::uint8_t* version, TTblMan* tblMan)
 {
     IDatPaths& paths = TService<IDatPaths>::Get();
     const QString configPath = UpgradeSettings() ? UpgradeSettings()->PathToConfigFile : QString();
+    if (const QString problem = ConfigurationPathProblem(configPath); !problem.isEmpty()) {
+        ShowMessageBox(problem, QString(), MB_OK);
+        return false;
+    }
     UseConfigurationFile(configPath, QString());
     paths.CreateDatFilePaths(configPath);
     if (!paths.RegisterDatFiles(tblMan))

@@ -148,6 +148,11 @@ bool CheckDatVersions(const QString& installedPath, const QString& newPath, Mast
                       const QString& programVersion, std::uint8_t& installedVersion,
                       std::uint8_t& newVersion);
 
+// Why the configuration file of the settings cannot serve a command (not
+// set, a folder, no configuration), empty when it can; a file not there yet
+// is left to the paths that read it.
+QString ConfigurationPathProblem(const QString& configPath);
+
 // Checks the configuration named in the settings and hands out the version
 // byte of its "TBLMAN.DAT".
 bool CheckSystemDatFile(std::uint8_t* version = nullptr, TTblMan* tblMan = nullptr);

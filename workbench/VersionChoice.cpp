@@ -212,7 +212,7 @@ void TVersionChoice::SetFileType(int type)
     m_fileType = type == 1 ? 1 : 0;
     if (m_fileType == 1)
         NewFile = false;
-    SetInstalledPath(InitialPath(1, DefaultFileName()));
+    SetInstalledPath(InstalledPathTyped ? InstalledPathText : InitialPath(1, DefaultFileName()));
 }
 
 void TVersionChoice::SetNewFile(bool on)
@@ -291,6 +291,7 @@ void TVersionChoice::NewPathEntered(const QString& path)
 
 void TVersionChoice::InstalledPathEntered(const QString& path)
 {
+    InstalledPathTyped = true;
     SetInstalledPath(path);
     CheckMasterFileNow(false);
 }

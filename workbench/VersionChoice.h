@@ -39,6 +39,10 @@ public:
     int Sort = 0;            // administrator's tree order: 0 by name, 1 by date of change
     QString UseraccsPath;    // the menu master's access-rights file
     bool NewEditActive = true; // which path edit F7 chooses for
+    // The installed path was typed by the user: a change of the file type
+    // keeps it (the check at OK says when it does not fit). A chosen file
+    // is remembered instead, and the type points into its folder.
+    bool InstalledPathTyped = false;
 
     static const QStringList& BlockSizes();
     int BlockSize() const;

@@ -11,6 +11,8 @@
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 
+#include "commonwin/WindowPlacement.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <QFontMetrics>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -146,6 +149,22 @@ TKGDialog::TKGDialog(QWidget* parent) : QDialog(parent)
     connect(gbOK, &QPushButton::clicked, this, &TKGDialog::accept);
     connect(gbCancel, &QPushButton::clicked, this, &TKGDialog::reject);
     connect(gbHelp, &QPushButton::clicked, this, &TKGDialog::gbHelpClick);
+    for (IInputEdit* path : {geNewPath, geCurPath})
+        path->Widget()->installEventFilter(this);
+}
+
+bool TKGDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && gbOK->isEnabled()) {
+            // OK validates the typed path first.
+            gbOK->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 TKGDialog::~TKGDialog() = default;
@@ -218,12 +237,7 @@ void TKGDialog::Setup(const QString& defaultFileName, MasterKind kind)
 
 int TKGDialog::TitleWidth() const
 {
-    // The title bar's font is the window system's; the application font in
-    // bold is a fair measure, and the icon and the three buttons take room
-    // beside the text.
-    QFont bold = font();
-    bold.setBold(true);
-    return QFontMetrics(bold).horizontalAdvance(windowTitle()) + 160;
+    return TitleBarWidth(this);
 }
 
 void TKGDialog::FitTitle()
@@ -241,9 +255,20 @@ void TKGDialog::changeEvent(QEvent* event)
 
 void TKGDialog::SetFileType(int type)
 {
+    // Text typed and not yet validated is the user's too.
+    if (geCurPath->Text() != Choice.InstalledPathText)
+        Choice.InstalledPathTyped = true;
     Collect();
     Choice.SetFileType(type);
     ShowSwitches();
+    ShowPaths();
+}
+
+void TKGDialog::SetPaths(const QString& newPath, const QString& installedPath)
+{
+    Collect();
+    Choice.NewPathText = newPath;
+    Choice.SetInstalledPath(installedPath);
     ShowPaths();
 }
 

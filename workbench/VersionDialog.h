@@ -30,6 +30,9 @@ public:
     virtual void Setup(const QString& defaultFileName, MasterKind kind);
 
     void SetFileType(int type);
+    // Both paths given (automatic mode): the installed one as a choice of
+    // it would be, with the working priority of its own PRIORITY.DAT.
+    void SetPaths(const QString& newPath, const QString& installedPath);
     int GetFileType() const { return Choice.FileType(); }
     int GetCurrentPriority() const { return rseCurrentPriority->value(); }
     QString GetInstalledPath() const { return geCurPath->Text(); }
@@ -97,6 +100,8 @@ protected:
     void ShowPaths();
     void CheckMasterFileNow(bool strict);
     void changeEvent(QEvent* event) override;
+    // Enter in a path field presses OK, as in the dialog's other fields.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FitTitle();

@@ -174,8 +174,7 @@ bool TWorkbench::SelectVersions(const QString& title, const QString& defaultFile
         const bool cfg = newPath.toUpper().contains(QStringLiteral(".CFG")) ||
                          installedPath.toUpper().contains(QStringLiteral(".CFG"));
         dialog->SetFileType(cfg ? 1 : 0);
-        dialog->geNewPath->SetValue(newPath);
-        dialog->geCurPath->SetValue(installedPath);
+        dialog->SetPaths(newPath, installedPath);
     }
     bool ok = ExecModal(*dialog) == QDialog::Accepted;
     if (ok) {

@@ -1,4 +1,5 @@
 #include "workbench/WorkbenchTestSupport.h"
+#include "FileHashes.h"
 
 #include "LandedKinds.h"
 
@@ -69,10 +70,17 @@ TEST_F(AutoModeTest, BadArgumentsAreReportedAndStartNothing)
         {{"-a", " ", dat}, "Не найден файл новой версии."},
         {{"-a", Path("none.dat"), dat}, "Не найден файл новой версии\n%A"},
         {{"-a", dat, Path("none.DAT")}, "Не найден файл обновляемой версии\n%A"},
+        {{"-a", Path("folder.dat"), dat}, "Вместо файла новой версии указана папка\n%A"},
+        {{"-a", dat, Path("folder.dat")}, "Вместо файла обновляемой версии указана папка\n%A"},
+        {{"-a", dat, Path("folder.cfg")}, "Вместо файла обновляемой версии указана папка\n%A"},
     };
+    QDir().mkpath(Path("folder.dat"));
+    QDir().mkpath(Path("folder.cfg"));
+    const auto files = FileHashes(dir.path());
     for (const auto& c : cases) {
         boxes.clear();
-        RunAutomaticMode(c.args);
+        EXPECT_FALSE(RunAutomaticMode(c.args)) << "a refused run fails";
+        EXPECT_EQ(FileHashes(dir.path()), files) << "a refusal changes no file";
         const QString named = c.args.size() > 2 && QString::fromUtf8(c.message).contains("обновляемой") ? c.args[2]
                               : c.args.size() > 1                                                      ? c.args[1]
                                                                                                        : QString();
@@ -101,15 +109,19 @@ TEST_F(AutoModeTest, TheNewFilesTypeCodeChoosesTheMaster)
         boxes.clear();
         const QString n = MakeDat("n.dat", QString::fromLatin1(c.newType), 86);
         const QString i = MakeDat("i.dat", QString::fromLatin1(c.installedType), 86);
-        RunAutomaticMode({"-a", n, i});
+        EXPECT_EQ(RunAutomaticMode({"-a", n, i}), c.master != nullptr) << "a script sees a refused run";
         if (c.master) {
             EXPECT_EQ(started, QStringList{QStringLiteral("%1 %2 %3").arg(QLatin1String(c.master), n, i)});
             EXPECT_TRUE(boxes.empty());
         } else {
             EXPECT_TRUE(started.isEmpty());
+            EXPECT_EQ(boxes.size(), 1u) << "a refusal says why";
         }
         if (QByteArray(c.newType) != QByteArray(c.installedType))
             EXPECT_EQ(Texts(), QStringList{"Не соответствуют типы файлов."});
+        else if (!c.master)
+            EXPECT_EQ(Texts(), QStringList{"Для файла " + n + " (тип \"" + QString::fromLatin1(c.newType) +
+                                           "\") нет мастера обновления."});
     }
     EXPECT_TRUE(UpgradeSettings()->IsAutoMode);
 }
@@ -220,16 +232,24 @@ TEST(AutoModeProgram, WithoutADisplayTheSelfTestRunsAndOtherRunsEndWithOneLine)
     } cases[] = {
         {{"-a", "-t"}, 0, "[ TEST ] PASSED\n"},
         {{}, 1, QByteArray(NoDisplayText)},
-        {{"-a", "n.dat", "i.dat"}, 1, QByteArray(NoDisplayText)},
+        // What is wrong with the files comes first, on standard error.
+        {{"-a", "n.dat", "i.dat"}, 1, "Не найден файл новой версии\nn.dat\n"},
+        {{"-a", "good.dat", "i.dat"}, 1, "Не найден файл обновляемой версии\ni.dat\n"},
+        {{"-a", "good.dat", "good.dat"}, 1, QByteArray(NoDisplayText)},
     };
+    QTemporaryDir work;
+    QFile good(work.filePath("good.dat"));
+    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+    good.close();
     for (const auto& c : cases) {
         QProcess p;
+        p.setWorkingDirectory(work.path());
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(TALVEK_UPGRADE_EXE), c.args);
         ASSERT_TRUE(p.waitForFinished(30000)) << c.args.join(' ').toStdString();
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), c.status) << c.args.join(' ').toStdString();
-        EXPECT_EQ(p.readAllStandardError(), c.err) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(p.readAllStandardError().endsWith(c.err)) << c.args.join(' ').toStdString();
     }
 }
 

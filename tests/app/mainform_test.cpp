@@ -10,10 +10,13 @@
 #include "workbench/ToolServices.h"
 #include "commonwin/About.h"
 #include "commonwin/CommandActions.h"
+#include "commonwin/Help.h"
 #include "commonwin/ModalRun.h"
 #include "commonwin/WaitBox.h"
 #include "Screenshots.h"
+#include "FileHashes.h"
 #include "platform/Exception.h"
+#include "database/DatFilePath.h"
 
 #include <QAction>
 #include <QLabel>
@@ -146,10 +149,11 @@ TEST_F(MainFormTest, ServiceCommandsNeedTheConfigurationFileFirst)
 {
     for (const QString& id : {MainCmd::PacketOp, MainCmd::DbAdmin}) {
         boxes.clear();
+        // The setting is where this program keeps it: Сервис, Конфигурация.
         form->FindAction(id)->trigger();
         EXPECT_EQ(Texts(), QStringList{"Перед запуском процедуры необходимо установить свойство \n'Путь к файлу "
-                                       "конфигурации'\nв меню \\Настройки\\Конфигурация на вкладке 'Параметры "
-                                       "автоматического обновления'"});
+                                       "конфигурации'\nв меню \\Сервис\\Конфигурация на вкладке 'Общие "
+                                       "настройки'"});
         EXPECT_FALSE(IsWaitWindowShown());
     }
     EXPECT_EQ(form->Tag(), 1);
@@ -173,12 +177,20 @@ protected:
     bool logonOk = true;
     bool configOk = true;
     bool catalogFails = false;
+    bool restructureNow = false;
 
     struct TPaths : IDatPaths {
         QString Tblman;
         void FreeDatFilePaths() override {}
         void CreateDatFilePaths(const QString&) override {}
-        bool RegisterDatFiles(TTblMan*) override { return true; }
+        bool PrioritiesMissing = false;
+        bool RegisterDatFiles(TTblMan*) override
+        {
+            // As the program's own paths do when PRIORITY.DAT is not beside it.
+            if (PrioritiesMissing)
+                throw EPriorityDatNotFound(QStringLiteral("/opt/talvek/PRIORITY.DAT"));
+            return true;
+        }
         QString GetDatFile(const QString&, int) override { return Tblman; }
         void ReadPriorityFile(const QString&, int&, int&, int&) override {}
         void SetPriorities(int, int, int) override {}
@@ -199,6 +211,10 @@ protected:
         bool OpenConfigDB() override
         {
             t.calls << "configdb";
+            // As the version check does when the administrator agrees to
+            // restructure the database now.
+            if (t.restructureNow)
+                TService<IDatabaseServices>::Get().ShowBatchOperations();
             return t.configOk;
         }
         QString ConfigCheckText() override { return QStringLiteral("Версия базы данных не соответствует"); }
@@ -227,6 +243,15 @@ TEST_F(ServiceCommandTest, BatchOperationsAskThenOpen)
     EXPECT_EQ(calls, (QStringList{"logon", "configdb", "catalog", "batch 10.83", "clear"}));
     EXPECT_EQ(ProgramVersionText(), "10.86");
     EXPECT_FALSE(IsWaitWindowShown());
+}
+
+TEST_F(ServiceCommandTest, BatchWindowOpenedByTheRestructuringQuestionOpensOnce)
+{
+    restructureNow = true;
+    form->FindAction("Массовые операции")->trigger();
+    EXPECT_EQ(calls, (QStringList{"logon", "configdb", "batch 10.83", "clear"}));
+    EXPECT_TRUE(boxes.empty()) << Texts().join('|').toStdString();
+    EXPECT_EQ(ProgramVersionText(), "10.86");
 }
 
 TEST_F(ServiceCommandTest, DatabaseAdministratorAnsweredNo)
@@ -263,6 +288,54 @@ TEST_F(ServiceCommandTest, AnExceptionIsShownAndTheDatabasesReleased)
     form->FindAction(MainCmd::PacketOp)->trigger();
     EXPECT_EQ(Texts(), QStringList{"Нет каталога."});
     EXPECT_EQ(calls.last(), "clear");
+}
+
+// Every menu command whose first check fails shows why and leaves the main
+// window up: no error escapes the command into the event loop.
+TEST_F(ServiceCommandTest, EveryMenuCommandWithItsFirstCheckFailingKeepsTheProgramUp)
+{
+    const QString priorityMissing = "Не найден файл /opt/talvek/PRIORITY.DAT.\nРабота программы не возможна.";
+    kinds.clear();
+    kinds = RegisterLandedKinds([](MasterKind) {
+        return [](const QString&, const QString&) {
+            throw EPriorityDatNotFound(QStringLiteral("/opt/talvek/PRIORITY.DAT"));
+        };
+    });
+    // The menu shows the kinds registered when the window is made.
+    form = std::make_unique<TMainForm>();
+    paths.PrioritiesMissing = true;
+    TModalPresenterScope dialogs{[](QDialog& dialog) -> int {
+        throw Exception(QStringLiteral("Окно «") + dialog.windowTitle() + QStringLiteral("» не открыто"));
+    }};
+    THelpFiles help;
+    help.HelpFileName = QStringLiteral("help\\none.chm");
+    TServiceScope<THelpFiles> helpScope{&help};
+    form->show();
+    const auto files = FileHashes(dir.path());
+    int commands = 0;
+    for (QAction* a : form->findChildren<QAction*>()) {
+        if (a->isSeparator() || a->menu() || a->text().isEmpty() || a->objectName() == MainCmd::Exit)
+            continue;
+        ++commands;
+        boxes.clear();
+        calls.clear();
+        EXPECT_NO_THROW(a->trigger()) << a->text().toStdString();
+        ASSERT_EQ(boxes.size(), 1u) << a->text().toStdString();
+        const QString text = boxes.front().text;
+        if (a->objectName() == MainCmd::Config)
+            EXPECT_EQ(text, "Окно «Конфигурация» не открыто.");
+        else if (a->objectName() == MainCmd::About)
+            EXPECT_EQ(text, "Окно «КИС ТАЛВЕК» не открыто.");
+        else if (a->objectName() == MainCmd::Contents)
+            EXPECT_TRUE(text.contains("none.chm")) << text.toStdString();
+        else
+            EXPECT_EQ(text, priorityMissing) << a->text().toStdString();
+        EXPECT_TRUE(form->isVisible()) << a->text().toStdString();
+        EXPECT_FALSE(IsWaitWindowShown()) << a->text().toStdString();
+        EXPECT_TRUE(calls.isEmpty()) << "no logon before the check";
+        EXPECT_EQ(FileHashes(dir.path()), files) << a->text().toStdString();
+    }
+    EXPECT_EQ(commands, 22 + 3 + 2);
 }
 
 } // namespace

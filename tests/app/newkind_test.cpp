@@ -179,15 +179,17 @@ TEST_F(NewKindTest, ACodeNoKindHoldsKeepsTheMismatchPath)
         const char* message;
     } const cases[] = {
         {"SA", "TB", "Не соответствуют типы файлов."},
-        {"SA", "SA", nullptr},  // the sample kind is not registered: nothing starts
-        {"ZZ", "ZZ", nullptr},
+        // The sample kind is not registered: nothing starts, and the run
+        // says why (%N: the new file).
+        {"SA", "SA", "Для файла %N (тип \"SA\") нет мастера обновления."},
+        {"ZZ", "ZZ", "Для файла %N (тип \"ZZ\") нет мастера обновления."},
     };
     for (const auto& c : cases) {
         boxes.clear();
         WriteFixtureDat(newPath, c.newCode, 0, {"AAA|Шапка|текст"});
         WriteFixtureDat(curPath, c.curCode, 0, {"AAA|Шапка|текст"});
-        RunAutomaticMode({"-a", newPath, curPath});
-        EXPECT_EQ(Texts(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList()) << c.newCode;
+        EXPECT_FALSE(RunAutomaticMode({"-a", newPath, curPath}));
+        EXPECT_EQ(Texts(), QStringList{QString::fromUtf8(c.message).replace("%N", newPath)}) << c.newCode;
         EXPECT_TRUE(windowTitle.isEmpty());
     }
 }

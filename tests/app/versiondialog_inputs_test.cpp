@@ -85,4 +85,66 @@ TEST_F(VersionDialogInputs, TypedPathIsValidatedOnLeavingAndF7Chooses)
     EXPECT_EQ(d.result(), QDialog::Accepted) << Texts().join("|").toStdString();
 }
 
+// Enter in a path field, typing or not, presses OK: the typed path is
+// validated and the dialog closes on it.
+TEST_F(VersionDialogInputs, EnterInAPathFieldPressesOk)
+{
+    const QString n = Touch("n/tblman.dat");
+    const QString i = Touch("i/tblman.dat");
+    for (const bool typing : {true, false}) {
+        SCOPED_TRACE(typing ? "typing" : "after typing");
+        TKGDialog d;
+        d.Setup("tblman.dat", Tbl);
+        d.SetFileType(0);
+        d.geNewPath->SetValue(n);
+        d.show();
+        QApplication::setActiveWindow(&d);
+        auto* edit = static_cast<TGetInputEdit*>(d.geCurPath);
+        edit->setFocus();
+        Key(edit, Qt::Key_F9);
+        edit->selectAll();
+        edit->insert(i);
+        if (!typing)
+            Key(edit, Qt::Key_F9);
+        Key(edit, Qt::Key_Return);
+        EXPECT_EQ(d.result(), QDialog::Accepted) << Texts().join("|").toStdString();
+        EXPECT_EQ(d.GetInstalledPath(), i);
+    }
+}
+
+// Choosing the file type keeps an installed path the user typed (validated
+// or not); a path the dialog proposed, or a chosen file's folder, follows the type.
+TEST_F(VersionDialogInputs, ChoosingTheFileTypeKeepsTheTypedPath)
+{
+    const QString typed = Path("typed/inst.dat");
+    const struct {
+        const char* how;  // "typed", "validated" or "proposed"
+        int type;
+    } cases[] = {{"typed", 1}, {"validated", 1}, {"typed", 0}, {"proposed", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        TKGDialog d;
+        d.Setup("tblman.dat", Tbl);
+        d.SetFileType(1 - c.type);
+        d.show();
+        QApplication::setActiveWindow(&d);
+        const QString proposed = d.geCurPath->Text();
+        auto* edit = static_cast<TGetInputEdit*>(d.geCurPath);
+        if (QByteArray(c.how) != "proposed") {
+            edit->setFocus();
+            Key(edit, Qt::Key_F9);
+            edit->selectAll();
+            edit->insert(typed);
+            if (QByteArray(c.how) == "validated")
+                Key(edit, Qt::Key_F9);
+        }
+        static_cast<TGetInputChoice*>(d.grgFileType)->ClickItem(c.type);
+        EXPECT_EQ(d.GetFileType(), c.type);
+        if (QByteArray(c.how) == "proposed")
+            EXPECT_NE(d.geCurPath->Text(), typed) << proposed.toStdString();
+        else
+            EXPECT_EQ(d.geCurPath->Text(), typed);
+    }
+}
+
 }  // namespace

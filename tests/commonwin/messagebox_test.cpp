@@ -138,7 +138,7 @@ TEST_F(MessageBoxes, ErrorsWarningsAndExceptions)
     EXPECT_EQ(shown[0].flags, MB_ICONHAND | MB_TASKMODAL);
     EXPECT_EQ(shown[1].caption, "Предупреждение");
     EXPECT_EQ(shown[1].flags, MB_ICONEXCLAMATION | MB_TASKMODAL);
-    EXPECT_EQ(shown[2].text, "Файл не найден..");
+    EXPECT_EQ(shown[2].text, "Файл не найден.") << "one full stop, never two";
     EXPECT_EQ(shown[2].caption, Title());
     EXPECT_EQ(shown[2].flags, MB_ICONHAND | MB_TASKMODAL);
     EXPECT_EQ(shown[3].text, "boom.");

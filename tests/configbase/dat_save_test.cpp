@@ -177,16 +177,22 @@ public:
         base.Close();
     }
 
-    // Files beside the base but the base; a journal cleared after its save
-    // stays for the next one and is none of them.
+    // Files beside the base but the base: a journal among them is a save
+    // that did not finish.
     QStringList LeftOver() const
     {
         QStringList names = QDir(dir.path()).entryList(QDir::Files);
         names.removeAll(QStringLiteral("TBLMAN.DAT"));
         names.removeAll(QStringLiteral("before.dat"));
-        if (!JournalIsHot())
-            names.removeAll(QStringLiteral("TBLMAN.DAT-journal"));
         return names;
+    }
+
+    // A journal an older save cleared but did not delete: a header of
+    // zeros and the records of `blocks` blocks after it.
+    void WriteClearedJournal(int blocks)
+    {
+        WriteAll(journal, QByteArray(40 + blocks * (16 + 128), '\0'));
+        ASSERT_FALSE(JournalIsHot());
     }
 
     struct TStates {
@@ -301,26 +307,19 @@ std::vector<TDiskStep> CountSteps(const std::function<void()>& make, const std::
     return count.Steps;
 }
 
-// With the journal the last save left, with one left by a save of more
-// blocks (records of that save past this one's), and with none yet (a first
-// save, which makes it).
+// With no journal beside the file (a save deletes its own), and with a
+// cleared one an older save left, shorter or longer than this save's
+// (records past this one's), which the save writes over and deletes.
 TEST_F(DatSaveTest, SaveOfSeveralObjectsIsAllOrNothingAtEveryStep)
 {
     enum TJournal { Kept, KeptLonger, None };
-    for (const TJournal j : {Kept, KeptLonger, None}) {
-        SCOPED_TRACE(j == Kept ? "journal kept" : j == KeptLonger ? "longer journal kept" : "no journal yet");
+    for (const TJournal j : {None, Kept, KeptLonger}) {
+        SCOPED_TRACE(j == Kept ? "cleared journal kept" : j == KeptLonger ? "longer journal kept" : "no journal");
         const auto make = [&] {
             MakeBefore();
-            if (j == KeptLonger) {
-                // Every table written over in place: a journal of most blocks.
-                TConfigBaseFile base;
-                ASSERT_TRUE(base.Open(path, false, QString(), 0));
-                for (int i = 1; i <= 5; ++i)
-                    WriteTable(base, QStringLiteral("T%1").arg(i), 3 + i, 40 + 20 * i);
-                base.SetVersion(86, "TB");
-                base.Close();
-                ASSERT_GT(QFileInfo(journal).size(), 5 * 128);
-            }
+            EXPECT_FALSE(QFileInfo::exists(journal)) << "a finished save leaves no journal";
+            if (j != None)
+                WriteClearedJournal(j == KeptLonger ? 40 : 1);
         };
         const auto steps = CountSteps(
             [&] {
@@ -344,18 +343,17 @@ TEST_F(DatSaveTest, CreatedFileReplacesTheOldOneAllOrNothing)
 }
 
 // What reaches the disk, in order: the journal flushed (a new one with its
-// folder) before the file is touched, the file flushed before the journal's
-// header is cleared. The cleared journal stays for the next save.
+// folder) before the file is touched, the file flushed before the journal is
+// deleted. No journal stays: one on disk means a save that did not finish.
 TEST_F(DatSaveTest, JournalIsOnDiskBeforeTheFileChanges)
 {
     const QString folder = QFileInfo(path).absolutePath();
     for (const bool keepJournal : {true, false}) {
-        SCOPED_TRACE(keepJournal ? "journal kept" : "no journal yet");
+        SCOPED_TRACE(keepJournal ? "cleared journal of an older save" : "no journal");
         MakeBefore();
-        ASSERT_TRUE(QFileInfo::exists(journal));
-        ASSERT_FALSE(JournalIsHot());
-        if (!keepJournal)
-            QFile::remove(journal);
+        ASSERT_FALSE(QFileInfo::exists(journal));
+        if (keepJournal)
+            WriteClearedJournal(2);
         std::vector<TDiskStep> steps;
         {
             TDiskFaults count(TDiskFaults::Count, 0);
@@ -377,10 +375,10 @@ TEST_F(DatSaveTest, JournalIsOnDiskBeforeTheFileChanges)
             ++i;
         EXPECT_GE(i - firstFileWrite, 2u);
         EXPECT_TRUE(is(i++, TDatDiskOp::Flush, path));
-        EXPECT_TRUE(is(i++, TDatDiskOp::Remove, journal));  // header cleared
+        EXPECT_TRUE(is(i++, TDatDiskOp::Remove, journal));
         EXPECT_EQ(i, steps.size());
-        EXPECT_TRUE(QFileInfo::exists(journal));
-        EXPECT_FALSE(JournalIsHot());
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        EXPECT_EQ(LeftOver(), QStringList());
     }
 
     // A save that changes nothing writes nothing.
@@ -394,12 +392,12 @@ TEST_F(DatSaveTest, JournalIsOnDiskBeforeTheFileChanges)
     EXPECT_EQ(ReadAll(path), file);
 }
 
-// The cleared journal of another user's save, which this user may not
-// write, gives way to one of this user's.
+// The cleared journal of another user's older save, which this user may
+// not write, gives way to one of this user's, deleted in its turn.
 TEST_F(DatSaveTest, JournalThisUserMayNotWriteIsReplaced)
 {
     MakeBefore();
-    ASSERT_FALSE(JournalIsHot());
+    WriteClearedJournal(1);
     const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
                                    QFile::ReadOther | QFile::WriteOther;
     QFile::setPermissions(dir.path(), all | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
@@ -427,7 +425,44 @@ TEST_F(DatSaveTest, JournalThisUserMayNotWriteIsReplaced)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(Contents().count(QStringLiteral("/T7/PROPERTY")));
-    EXPECT_TRUE(QFileInfo(journal).permissions() & QFile::WriteOwner);
+    EXPECT_FALSE(QFileInfo::exists(journal));
+}
+
+// A journal that cannot be deleted (no right to change the folder) is
+// cleared instead: it guards nothing, and the next save goes on over it.
+TEST_F(DatSaveTest, JournalThatCannotBeDeletedIsCleared)
+{
+    MakeBefore();
+    WriteClearedJournal(1);
+    QFile::setPermissions(journal, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                                       QFile::ReadOther | QFile::WriteOther);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                                    QFile::ReadOther | QFile::WriteOther);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::ExeOther);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        TConfigBaseFile base;
+        if (!base.Open(path, false, QString(), 0))
+            ::_exit(3);
+        try {
+            WriteTable(base, "T7", 2, 10);
+            base.Close();
+        } catch (...) {
+            ::_exit(4);
+        }
+        ::_exit(messages.isEmpty() ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(Contents().count(QStringLiteral("/T7/PROPERTY")));
+    EXPECT_TRUE(QFileInfo::exists(journal));
     EXPECT_FALSE(JournalIsHot());
 }
 
@@ -765,7 +800,7 @@ TEST_F(DatSaveTest, HotJournalIsRolledBackOnOpen)
     TConfigBaseFile base;
     ASSERT_TRUE(base.OpenReadOnly(true, path, false, QString(), 0));
     EXPECT_EQ(ReadAll(path), before);
-    EXPECT_FALSE(JournalIsHot());
+    EXPECT_FALSE(QFileInfo::exists(journal)) << "the ended save's journal goes";
     base.Close();
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -886,7 +921,7 @@ TEST_F(DatSaveTest, StoppedSaveIsReadAsBeforeByAUserWhoMayNotEndIt)
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         Reopen();
         EXPECT_EQ(ReadAll(path), before);
-        EXPECT_FALSE(JournalIsHot());
+        EXPECT_EQ(LeftOver(), QStringList());
     }
 }
 

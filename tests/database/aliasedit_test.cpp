@@ -3,6 +3,7 @@
 #include "AliasTestUtil.h"
 
 #include "../platform/FbTestDatabase.h"
+#include "FileHashes.h"
 
 #include "database/AliasEdit.h"
 #include "database/ConfigDB.h"
@@ -192,6 +193,7 @@ TEST_F(DbSettings, StoreReconnectsAllButTheReserveAndWritesTheFile)
     SelectName(s, "DOCS");
     s.SetPrompt(true);  // asks at start: no password stored
     s.SetTransIsolation(2);
+    s.ComputerNumber = 7;
     QStringList asked;
     auto saved = TSession::Default().SetLoginDialog([&asked](const QString& db, QString& user, QString& password) {
         asked << db;
@@ -212,6 +214,7 @@ TEST_F(DbSettings, StoreReconnectsAllButTheReserveAndWritesTheFile)
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].text, "Изменить параметры базы данных?");
     EXPECT_EQ(rights.Drops, 1) << "the branch data are read again";
+    EXPECT_EQ(ReadComputerNumber(), 7) << "written once confirmed";
 }
 
 TEST_F(DbSettings, FailedReconnectionKeepsTheWindowOnItAndWritesNoFile)
@@ -224,7 +227,10 @@ TEST_F(DbSettings, FailedReconnectionKeepsTheWindowOnItAndWritesNoFile)
     s.Load(AliasMan(), "", "TALVEK");
     SelectName(s, "DOCS");
     s.SetBdeAlias("BADDB");
+    s.ComputerNumber = 5;
+    const auto files = FileHashes(Dir.path());
     ASSERT_EQ(Store(s), TDbSettings::TStoreResult::KeepOpen);
+    EXPECT_EQ(FileHashes(Dir.path()), files);
     EXPECT_EQ(s.Selected()->Name, "DOCS");
     EXPECT_EQ(s.CancelCaption, "Закончить");
     EXPECT_EQ(ReadIni(), before);
@@ -234,10 +240,12 @@ TEST_F(DbSettings, FailedReconnectionKeepsTheWindowOnItAndWritesNoFile)
 TEST_F(DbSettings, RefusalsKeepEverything)
 {
     const QString before = ReadIni();
+    const auto files = FileHashes(Dir.path());
     {
         TBoxRecorder boxes(IDNO);
         TDbSettings s;
         s.Load(AliasMan(), "", "TALVEK");
+        s.ComputerNumber = 5;
         s.SetUserName("other");
         EXPECT_EQ(Store(s), TDbSettings::TStoreResult::KeepOpen) << "question answered No";
     }
@@ -247,6 +255,7 @@ TEST_F(DbSettings, RefusalsKeepEverything)
         s.Load(AliasMan(), "", "TALVEK");
         SelectName(s, "DOCS");
         s.SetBdeAlias("");
+        s.ComputerNumber = 5;
         EXPECT_EQ(Store(s), TDbSettings::TStoreResult::KeepOpen);
         EXPECT_EQ(s.Selected()->Name, "DOCS");
         ASSERT_EQ(boxes.Boxes.size(), 2u);
@@ -254,6 +263,9 @@ TEST_F(DbSettings, RefusalsKeepEverything)
     }
     EXPECT_FALSE(Connected.contains("DOCS"));
     EXPECT_EQ(ReadIni(), before);
+    // The workstation number waits for the confirmation too (TALVEK.INI).
+    EXPECT_EQ(FileHashes(Dir.path()), files);
+    EXPECT_EQ(ReadComputerNumber(), 0);
     EXPECT_EQ(Info("TALVEK").Credentials.UserName, "SYSDBA");
 }
 

@@ -322,8 +322,13 @@ TEST_F(StoredObjects, RecreateIndexesCountsFailuresOnlyForTablesMadeAutomaticall
         info->AutoCreate = automatic;
         QStringList failures;
         EXPECT_EQ(ib->RecreateIndexes(&failures), automatic ? 1 : 0);
-        EXPECT_EQ(failures, automatic ? QStringList{QStringLiteral("ORDERS. Ошибка создания индекса IX_BAD")}
-                                      : QStringList());
+        // The engine's cause follows: the index's column is not there.
+        ASSERT_EQ(failures.size(), automatic ? 1 : 0);
+        if (automatic) {
+            EXPECT_TRUE(failures[0].startsWith(QStringLiteral("ORDERS. Ошибка создания индекса IX_BAD: ")))
+                << failures[0].toStdString();
+            EXPECT_TRUE(failures[0].contains(QStringLiteral("Unknown columns"))) << failures[0].toStdString();
+        }
         EXPECT_TRUE(ib->ObjectExists(QStringLiteral("IX_ORDERS_QTY"), okIndex));
         EXPECT_FALSE(ib->ObjectExists(QStringLiteral("IX_ORDERS_NAME"), okIndex));
     }

@@ -5,6 +5,7 @@
 #include "Screenshots.h"
 #include "../workbench/WorkbenchTestSupport.h"
 
+#include "commonwin/WindowPlacement.h"
 #include "databasewin/SelAliases.h"
 #include "masters/AliasChooser.h"
 #include "platform/IniFile.h"
@@ -151,13 +152,27 @@ TEST_F(SelAliasesTest, VersionSelectionOfATableKindRunsThroughIt)
     EXPECT_EQ(installedPath, "LST_FUNC (FB_CUR)");
 }
 
+// The title the workbench gives it is read whole: the window widens for a
+// long one and keeps its own width for a short one.
+TEST_F(SelAliasesTest, TheTitleIsNeverCut)
+{
+    TAliasChoice choice(SettingsFilePath(), MasterSectionTable().value(LAct), AliasKindTable(LAct));
+    for (const char* title : {"Обновление - Мастер монопольных операций", "Обновление - Отражение документов",
+                              "Список"}) {
+        TSelAliases chooser(nullptr, choice);
+        chooser.setWindowTitle(QString::fromUtf8(title));
+        EXPECT_GE(chooser.width(), TitleBarWidth(&chooser)) << title;
+        EXPECT_GE(chooser.width(), 340) << title;
+    }
+}
+
 TEST_F(SelAliasesTest, Screenshot)
 {
     if (ScreenshotFolder().isEmpty())
         GTEST_SKIP() << "TALVEK_SCREENSHOTS not set";
-    TAliasChoice choice(SettingsFilePath(), MasterSectionTable().value(LAct), AliasKindTable(LAct));
+    TAliasChoice choice(SettingsFilePath(), MasterSectionTable().value(Mirrors), AliasKindTable(Mirrors));
     TSelAliases chooser(nullptr, choice);
-    chooser.setWindowTitle("Список действий");
+    chooser.setWindowTitle("Обновление - Отражение документов");
     chooser.show();
     QApplication::processEvents();
     chooser.cbNewBDEAlias->setCurrentIndex(chooser.cbNewBDEAlias->findText("MS_NEW"));

@@ -144,14 +144,17 @@ TEST_F(ServerRun, RaiseModeCarriesTheOperationsTextAndTheEnginesEntries)
         ExpectInitialModes();
     }
 
-    // Without an error text of its own the operation shows the engine's message.
+    // Without an error text of its own the operation shows the user's words
+    // of an everyday engine error (a table not there), the engine's message
+    // among the details.
     ib->SelectOperation(64);
     try {
         ib->SetModes(0x402).OpenSql("SELECT A FROM NOPE");
         FAIL() << "no error raised";
     } catch (const EServerError& e) {
         ASSERT_EQ(e.ErrorCount(), 1);
-        EXPECT_EQ(e.Details, e.Errors()[0].Message);
+        EXPECT_EQ(e.Details, QStringLiteral("Таблица или другой объект не найден в базе данных."));
+        EXPECT_TRUE(e.Errors()[0].Message.contains(QStringLiteral("NOPE"))) << e.Errors()[0].Message.toStdString();
     }
 }
 

@@ -62,9 +62,10 @@ public:
     {
         Close();
         wb = std::make_unique<TWorkbench>(Tbl);
-        TModalPresenterScope modal([priority](QDialog& d) {
+        TModalPresenterScope modal([this, priority](QDialog& d) {
             auto& dialog = static_cast<TKGDialog&>(d);
             EXPECT_EQ(dialog.GetFileType(), 1);
+            shownPriority = dialog.rseCurrentPriority->value();
             dialog.geMasterFromCfg->SetValue(QStringLiteral("TBLMAN.DAT"));
             if (priority >= 0)
                 dialog.rseCurrentPriority->setValue(priority);
@@ -86,6 +87,7 @@ public:
     }
 
     std::optional<TCfgInstallation> cfg;
+    int shownPriority = -1;
     QString systemPath;
     QString userPath;
     QString cfgPath;
@@ -98,6 +100,10 @@ TEST_F(TblMasterCfgTest, UserChangesLandInTheFileOfWorkingPriority)
     const QByteArray systemBefore = TCfgInstallation::FileBytes(systemPath);
     ASSERT_TRUE(Run()) << (boxes.empty() ? std::string() : boxes.front().toStdString());
     EXPECT_EQ(wb->VersionPath(true), cfgPath);
+    // The priority of the configuration's own PRIORITY.DAT, in the dialog
+    // and beside the installed path alike.
+    EXPECT_EQ(shownPriority, 50);
+    EXPECT_TRUE(wb->CurPathShown.endsWith(cfgPath + "  Текущий приоритет: 50")) << wb->CurPathShown.toStdString();
     EXPECT_EQ(wb->ConfigurationMasterFile(), QStringLiteral("TBLMAN.DAT"));
     EXPECT_EQ(RootTexts(wb->CurTree()), (QStringList{"A", "B", "C"}));
     EXPECT_EQ(RootTexts(wb->NewTree()), (QStringList{"A", "C", "D"}));

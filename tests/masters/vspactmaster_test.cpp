@@ -70,10 +70,17 @@ TEST_F(VspActMasterTest, EveryCommandRereadsTheMenuFile)
         {"whole", EndAct, [](VspActMasterTest& t) { return t.wb->ReplaceNode(t.NewNode(QStringLiteral("Проверка")), true, true); },
          {QStringLiteral("Старая"), QStringLiteral("Проверка")}},
     };
+    const auto sorted = [](QStringList list) {
+        list.sort();
+        return list;
+    };
     for (const Case& c : cases) {
         Open(c.kind);
         ASSERT_TRUE(c.command(*this)) << c.what;
         EXPECT_EQ(ReadCaptions(curPath, c.kind == BegAct), c.expected) << c.what;
+        // The installed tree and object list name what the file now holds.
+        EXPECT_EQ(sorted(RootTexts(wb->CurTree())), sorted(c.expected)) << c.what;
+        EXPECT_EQ(sorted(wb->CurObjects->Texts()), sorted(c.expected)) << c.what;
     }
 }
 

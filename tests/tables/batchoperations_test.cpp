@@ -33,7 +33,10 @@ protected:
     ~BatchOperations() override { LastLoadSourceAlias.clear(); }
 
     // A plain table: ID integer key and NAME.
-    static void Plain(TConfigBase& base, const QString& alias, const QString& table, bool autoCreate = true)
+    // With `broken` its NAME longer than the engine allows: the engine
+    // refuses to create it.
+    static void Plain(TConfigBase& base, const QString& alias, const QString& table, bool autoCreate = true,
+                      bool broken = false)
     {
         TTblInfo info;
         info.Alias = alias;
@@ -46,7 +49,7 @@ protected:
             f->Alias = f->FieldName = QString::fromUtf8(name);
             f->FieldType = name[0] == 'I' ? 0 : 1;
             f->SubType = name[0] == 'I' ? 11 : 33;
-            f->Length = name[0] == 'I' ? 0 : 20;
+            f->Length = name[0] == 'I' ? 0 : broken ? 40000 : 20;
             f->NotNull = name[0] == 'I';
         }
         TTblIndex* key = info.Indexes.Add();
@@ -57,14 +60,14 @@ protected:
     }
     // The catalogue: GOODS (on the server, old structure), NEWT (missing),
     // ABC1 and ABC2 on one physical name, OFF (no automatic creation).
-    void Catalogue()
+    void Catalogue(bool brokenNewt = false)
     {
         const QString path = dir.filePath(QStringLiteral("TBLMAN.DAT"));
         TConfigBase base;
         ASSERT_TRUE(base.Create(path, 512));
         base.SetVersion(86, QStringLiteral("TB"));
         New.WriteParts(base, -1, false);
-        Plain(base, "NEWT", "NEWT");
+        Plain(base, "NEWT", "NEWT", true, brokenNewt);
         Plain(base, "ABC1", "ABC");
         Plain(base, "ABC2", "abc");
         Plain(base, "OFF", "OFFT", false);
@@ -230,6 +233,24 @@ TEST_F(BatchOperations, RefusedCreationIsTheItemErrorAndTheListIsSavedAsPackErr)
     EXPECT_NE(joined.indexOf(QStringLiteral("NEWT. ")), -1) << joined.toStdString();
     EXPECT_NE(joined.indexOf(QStringLiteral("Отказ от создания")), -1) << joined.toStdString();
     EXPECT_EQ(Texts().first(), QStringLiteral("Таблица NEWT не найдена. Создать таблицу?"));
+}
+
+// A table the engine does not create: its line of the error list says why,
+// after the operation's own text.
+TEST_F(BatchOperations, AFailedCreationNamesTheEnginesCause)
+{
+    Catalogue(true);
+    MakeOldTable();
+    request.Operations = 1 << boCreate;
+    Answers = {IDYES, IDYES};  // create NEWT, show the list
+    EXPECT_GE(RunBatchOperations(request), 1);
+    QString line;
+    for (const QString& l : protocol)
+        if (l.startsWith(QStringLiteral("NEWT. ")))
+            line = l;
+    EXPECT_TRUE(line.startsWith(QStringLiteral("NEWT. Ошибка при создании таблицы NEWT: ")))
+        << protocol.join(u'\n').toStdString() << Texts().join(u'|').toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("-842"))) << line.toStdString();
 }
 
 TEST_F(BatchOperations, ACancelSkipsTheLaterWalksButKeepsTheirLines)

@@ -1,6 +1,7 @@
 // DAT files of a configuration kept in the database tables (an embedded
 // Firebird database), and the master file chosen inside a configuration.
 #include "../database/DatPathTestUtil.h"
+#include "FileHashes.h"
 
 #include "workbench/MasterFromCfg.h"
 #include "workbench/ToolServices.h"
@@ -103,6 +104,31 @@ TEST_F(MasterFileTest, CheckAcceptsProposesOrRefusesNames)
     EXPECT_THROW(CheckMasterFile(tbl, QStringLiteral("nothing.dat"), true), EAbort);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], QStringLiteral("В обновляемой версии не найден мастер \"nothing.dat\"."));
+
+    // An installed version that is no configuration: missing is not called
+    // a wrong kind of file.
+    QDir().mkpath(Path("Inst/Folder.cfg"));
+    const struct {
+        QString installed;
+        QString message;
+    } notCfg[] = {
+        {Path("Inst/Absent.cfg"), "Не найден файл " + Path("Inst/Absent.cfg") + " (cfg-файл обновляемой версии)."},
+        {Path("Inst/Folder.cfg"), "Файл " + Path("Inst/Folder.cfg") + " не является cfg-файлом: это папка."},
+        {Path("new/tblman.dat"), "Файл " + Path("new/tblman.dat") + " не является cfg-файлом: это dat-файл."},
+    };
+    const auto files = FileHashes(dir.path());
+    for (const auto& c : notCfg) {
+        messages.clear();
+        TMasterFileQuery q = tbl;
+        q.InstalledPath = c.installed;
+        EXPECT_THROW(CheckMasterFile(q, QStringLiteral("sys_tbl.dat"), true), EAbort);
+        EXPECT_EQ(messages, QStringList{c.message + "\nМастер ищется в cfg-файле обновляемой версии."});
+        TMasterFileChoice choice;
+        messages.clear();
+        EXPECT_FALSE(ListMasterFileCandidates(q, QString(), choice));
+        EXPECT_EQ(messages, QStringList{c.message});
+        EXPECT_EQ(FileHashes(dir.path()), files);
+    }
 
     TMasterFileQuery datFile = tbl;
     datFile.FileType = 0;

@@ -1,4 +1,5 @@
 #include "WorkbenchTestSupport.h"
+#include "FileHashes.h"
 
 #include "workbench/MasterKinds.h"
 #include "workbench/ToolServices.h"
@@ -212,6 +213,31 @@ TEST_F(ConfigurationTest, CheckSystemDatFileRefusals)
         EXPECT_FALSE(CheckSystemDatFile());
         EXPECT_EQ(Texts(), QStringList{QString::fromUtf8(c.message).replace("%P", tblman)});
     }
+    // The configuration setting itself: not set, or not a configuration.
+    QDir().mkpath(Path("folder.cfg"));
+    const QString datAsCfg = MakeDat("tblman.cfg", "TB", 86);
+    const struct {
+        QString config;
+        QString message;
+    } settings[] = {
+        {"", "Перед запуском процедуры необходимо установить свойство \n'Путь к файлу конфигурации'\nв меню "
+             "\\Сервис\\Конфигурация на вкладке 'Общие настройки'"},
+        {Path("folder.cfg"), "Файл " + Path("folder.cfg") + " не является cfg-файлом: это папка.\nУкажите путь к "
+                             "файлу конфигурации в меню \\Сервис\\Конфигурация на вкладке 'Общие настройки'."},
+        {datAsCfg, "Файл " + datAsCfg + " не является cfg-файлом: это dat-файл.\nУкажите путь к файлу "
+                   "конфигурации в меню \\Сервис\\Конфигурация на вкладке 'Общие настройки'."},
+    };
+    const auto files = FileHashes(dir.path());
+    for (const auto& c : settings) {
+        boxes.clear();
+        calls.clear();
+        UpgradeSettings()->PathToConfigFile = c.config;
+        EXPECT_FALSE(CheckSystemDatFile());
+        EXPECT_EQ(FileHashes(dir.path()), files);
+        EXPECT_EQ(Texts(), QStringList{c.message});
+        EXPECT_TRUE(calls.isEmpty()) << "nothing is read from it";
+    }
+    UpgradeSettings()->PathToConfigFile = Path("inst.cfg");
     // A resolver that cannot register says why itself.
     boxes.clear();
     registerOk = false;
