@@ -169,10 +169,7 @@ void ShowEngineError(const QString& heading, const std::exception& error)
         ShowExceptionMessage(&shown);
         return;
     }
-    const EServerError shown(heading + u'\n' + words, QString(), -1, &error);
-    if (std::unique_ptr<IServerErrorWindow> window = NewServerErrorWindow()) {
-        window->Execute(&shown, esNoSkip | esNoRetry, 0);
-        return;
-    }
+    // One message box, not the server-error window: the logon also fails
+    // inside other dialogs' checks, where a box is the one answer expected.
     ShowMessageBox(heading + u'\n' + words + QStringLiteral("\n\nДетали:\n") + own, QString(), MB_ICONHAND);
 }

@@ -113,7 +113,6 @@ int DefaultServerErrorAnswer(const std::exception* error, int buttonFlags, int d
 int RequestServerErrorAnswer(const std::exception* error, int buttonFlags, int detailsPage);
 
 // Shows a failed engine operation under its heading. An everyday engine
-// error is told in the user's words, the engine's own text under "Детали"
-// of the server-error window (after the words when no such window is
-// lent); any other error with its own text, as a message.
+// error is told in the user's words, the engine's own text after "Детали:"
+// in the same message; any other error with its own text, as a message.
 void ShowEngineError(const QString& heading, const std::exception& error);

@@ -149,33 +149,6 @@ TEST_F(Logon, ConnectAliasFailures)
     EXPECT_FALSE(Info("BAD").OwnerIsUser);
     EXPECT_EQ(Terminated, 0) << "quiet";
 
-    // With the server-error window lent, the engine's text is under its
-    // details.
-    {
-        struct TWindow : IServerErrorWindow {
-            QStringList* Seen;
-            explicit TWindow(QStringList* seen) : Seen(seen) {}
-            int Execute(const std::exception* error, int, int) override
-            {
-                const auto* server = dynamic_cast<const EServerError*>(error);
-                *Seen << (server ? server->Details : QString());
-                for (const TDBError& entry : server ? server->Errors() : QList<TDBError>())
-                    *Seen << entry.Message.section(u'\n', 0, 0);
-                return esAnswerCancel;
-            }
-        };
-        struct TRequest : IServerErrorRequest {
-            QStringList Seen;
-            std::unique_ptr<IServerErrorWindow> NewWindow() override { return std::make_unique<TWindow>(&Seen); }
-        } request;
-        TServiceScope<IServerErrorRequest> scope(&request);
-        const size_t before = Boxes.Boxes.size();
-        EXPECT_FALSE(ConnectAlias("BAD", true, true));
-        EXPECT_EQ(Boxes.Boxes.size(), before);
-        EXPECT_EQ(request.Seen, (QStringList{"Не установить связь с 'BADDB'\nНе удалось подключиться к базе данных.",
-                                             "Cannot connect to database 'BAD'"}));
-    }
-
     // Not quiet: without the settings window the program ends.
     EXPECT_FALSE(ConnectAlias("BAD", false, true));
     EXPECT_EQ(Terminated, 1);
