@@ -248,7 +248,7 @@ TEST_F(ServiceCommandTest, BatchOperationsAskThenOpen)
 TEST_F(ServiceCommandTest, BatchWindowOpenedByTheRestructuringQuestionOpensOnce)
 {
     restructureNow = true;
-    form->FindAction("Массовые операции")->trigger();
+    form->FindAction(MainCmd::PacketOp)->trigger();
     EXPECT_EQ(calls, (QStringList{"logon", "configdb", "batch 10.83", "clear"}));
     EXPECT_TRUE(boxes.empty()) << Texts().join('|').toStdString();
     EXPECT_EQ(ProgramVersionText(), "10.86");
@@ -313,7 +313,11 @@ TEST_F(ServiceCommandTest, EveryMenuCommandWithItsFirstCheckFailingKeepsTheProgr
     form->show();
     const auto files = FileHashes(dir.path());
     int commands = 0;
-    for (QAction* a : form->findChildren<QAction*>()) {
+    QList<QAction*> entries;
+    for (QAction* title : form->menuBar()->actions())
+        if (title->menu())
+            entries += title->menu()->actions();
+    for (QAction* a : entries) {
         if (a->isSeparator() || a->menu() || a->text().isEmpty() || a->objectName() == MainCmd::Exit)
             continue;
         ++commands;
