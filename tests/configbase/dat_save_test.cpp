@@ -189,6 +189,30 @@ public:
 
     // A journal an older save cleared but did not delete: a header of
     // zeros and the records of `blocks` blocks after it.
+    // A child process saves a table as an unprivileged user (permissions
+    // bind everyone but the superuser); its wait status.
+    int SaveAsNobody()
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(2);
+            TConfigBaseFile base;
+            if (!base.Open(path, false, QString(), 0))
+                ::_exit(3);
+            try {
+                WriteTable(base, "T7", 2, 10);
+                base.Close();
+            } catch (...) {
+                ::_exit(4);
+            }
+            ::_exit(messages.isEmpty() ? 0 : 5);
+        }
+        int status = -1;
+        if (child > 0)
+            ::waitpid(child, &status, 0);
+        return status;
+    }
     void WriteClearedJournal(int blocks)
     {
         WriteAll(journal, QByteArray(40 + blocks * (16 + 128), '\0'));
@@ -403,25 +427,7 @@ TEST_F(DatSaveTest, JournalThisUserMayNotWriteIsReplaced)
     QFile::setPermissions(dir.path(), all | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     QFile::setPermissions(path, all);
     QFile::setPermissions(journal, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Permissions bind everyone but the superuser.
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(2);
-        TConfigBaseFile base;
-        if (!base.Open(path, false, QString(), 0))
-            ::_exit(3);
-        try {
-            WriteTable(base, "T7", 2, 10);
-            base.Close();
-        } catch (...) {
-            ::_exit(4);
-        }
-        ::_exit(messages.isEmpty() ? 0 : 5);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = SaveAsNobody();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(Contents().count(QStringLiteral("/T7/PROPERTY")));
@@ -440,24 +446,7 @@ TEST_F(DatSaveTest, JournalThatCannotBeDeletedIsCleared)
                                     QFile::ReadOther | QFile::WriteOther);
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
                                           QFile::ReadOther | QFile::ExeOther);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(2);
-        TConfigBaseFile base;
-        if (!base.Open(path, false, QString(), 0))
-            ::_exit(3);
-        try {
-            WriteTable(base, "T7", 2, 10);
-            base.Close();
-        } catch (...) {
-            ::_exit(4);
-        }
-        ::_exit(messages.isEmpty() ? 0 : 5);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = SaveAsNobody();
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
