@@ -32,6 +32,7 @@
 #include "evaluator/AmountInWords.h"
 #include "commonwin/DbLoginDialog.h"
 #include "masters/MasterRegistration.h"
+#include "platform/KeptObjects.h"
 #include "procedures/BPPlaceActions.h"
 #include "procedures/BPServices.h"
 #include "queries/DataLibrary.h"
@@ -136,7 +137,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
 }
 
 // Shut-down: the settings first, then the report-engine wrapper, the user
-// and administration modules, and the start-up objects in reverse order.
+// and administration modules, the start-up objects in reverse order, and
+// last the objects kept since their first use.
 TProgramSteps ShutdownSteps()
 {
     return {
@@ -194,6 +196,8 @@ TProgramSteps ShutdownSteps()
         {"Small pickers", ReleaseSmallPickers},
         {"Dialog inputs", ReleaseDialogInputs},
         {"Common windows", ReleaseCommonWindows},
+        // Last: what the subsystems kept for the whole run, made on first use.
+        {"Kept objects", ReleaseKeptObjects},
     };
 }
 
