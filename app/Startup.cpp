@@ -43,6 +43,7 @@
 #include "reports/ReportServices.h"
 #include "reportswin/ReportWindows.h"
 #include "exchange/ExchangeServices.h"
+#include "exchangewin/ExchangeWindows.h"
 #include "screenforms/MBases.h"
 #include "screenforms/ScreenFormServices.h"
 #include "screenforms/TableTypeList.h"
@@ -107,6 +108,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Report catalogue", RegisterReportServices},
         {"Report windows", RegisterReportWindows},
         {"Exchange services", RegisterExchangeServices},
+        {"Exchange windows", RegisterExchangeWindows},
         {"Menu and roles", RegisterMenuServices},
         {"Base kinds of common places", CreateMBases},
         {"Table-type list", RegisterTableTypeList},
@@ -147,6 +149,7 @@ TProgramSteps ShutdownSteps()
         {"Print launch", ReleasePrintLaunch},
         {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},
+        {"Exchange windows", ReleaseExchangeWindows},
         {"Exchange services", ReleaseExchangeServices},
         {"Report windows", ReleaseReportWindows},
         {"Form stores", ReleaseFormStores},
