@@ -189,6 +189,7 @@ TFImportKladr::TFImportKladr(QWidget* parent, int pixelsPerInch) : QDialog(paren
     for (QPushButton* b : {btnLoadRegions, static_cast<QPushButton*>(btnCheckAll), btnUncheckAll}) {
         b->setEnabled(false);
         b->setAutoDefault(false);
+        b->setMinimumWidth(b->sizeHint().width() + 8);
         side->addWidget(b);
     }
     side->addStretch();

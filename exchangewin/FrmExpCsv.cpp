@@ -159,6 +159,9 @@ TfrmExpCSV::TfrmExpCSV(QWidget* parent) : QDialog(parent)
     sbExportNew->setSizeGripEnabled(false);
     root->addWidget(sbExportNew);
 
+    // Enter belongs to the file edit: no button takes it as the default.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
     connect(OkBtn, &QPushButton::clicked, this, &TfrmExpCSV::OkBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(deTableButton, &QToolButton::clicked, this, &TfrmExpCSV::deTableButtonClick);

@@ -16,9 +16,29 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTest>
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace {
+
+void PressEnter(QWidget* widget)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(widget, &press);
+}
+
+void Click(QWidget* widget)
+{
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
 
 void Shot(QWidget& widget, const char* name)
 {
@@ -114,7 +134,7 @@ TEST_F(CsvDialogTest, EnterChecksTheFileName)
     for (const TCase& c : cases) {
         Boxes.clear();
         dialog.deTable->setText(QString::fromUtf8(c.Name));
-        QTest::keyClick(dialog.deTable, Qt::Key_Return);
+        PressEnter(dialog.deTable);
         ASSERT_EQ(Boxes.size(), 1u) << c.Name;
         EXPECT_EQ(Boxes[0].text, QString::fromUtf8(c.Box));
         EXPECT_FALSE(dialog.OkBtn->isEnabled());
@@ -122,7 +142,7 @@ TEST_F(CsvDialogTest, EnterChecksTheFileName)
     Boxes.clear();
     Answers = {IDOK};
     dialog.deTable->setText(dir.filePath("ok.csv"));
-    QTest::keyClick(dialog.deTable, Qt::Key_Return);
+    PressEnter(dialog.deTable);
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].text, "Экспорт завершён успешно");
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("ok.csv")));
@@ -166,10 +186,10 @@ TEST_F(KladrDialogTest, StartRegionListAndTheMarks)
 
     dialog.fneStreet->SetText(Street);
     EXPECT_EQ(dialog.CheckAllMode(), 1);
-    QTest::mouseClick(dialog.btnCheckAll, Qt::LeftButton);
+    Click(dialog.btnCheckAll);
     EXPECT_EQ(States(dialog), (QList<int>{2, 2, 2}));
     EXPECT_EQ(dialog.CheckAllMode(), 2);
-    QTest::mouseClick(dialog.btnCheckAll, Qt::LeftButton);
+    Click(dialog.btnCheckAll);
     EXPECT_EQ(States(dialog), (QList<int>{1, 1, 1}));
     EXPECT_EQ(dialog.CheckAllMode(), 1);
     Shot(dialog, "kladr_check_all_twice");
