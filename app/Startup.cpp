@@ -44,6 +44,7 @@
 #include "reports/ReportServices.h"
 #include "reportswin/ReportWindows.h"
 #include "exchange/ExchangeServices.h"
+#include "exchangewin/ExchangeWindows.h"
 #include "screenforms/MBases.h"
 #include "screenforms/ScreenFormServices.h"
 #include "screenforms/TableTypeList.h"
@@ -108,6 +109,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Report catalogue", RegisterReportServices},
         {"Report windows", RegisterReportWindows},
         {"Exchange services", RegisterExchangeServices},
+        {"Exchange windows", RegisterExchangeWindows},
         {"Menu and roles", RegisterMenuServices},
         {"Base kinds of common places", CreateMBases},
         {"Table-type list", RegisterTableTypeList},
@@ -149,6 +151,7 @@ TProgramSteps ShutdownSteps()
         {"Print launch", ReleasePrintLaunch},
         {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},
+        {"Exchange windows", ReleaseExchangeWindows},
         {"Exchange services", ReleaseExchangeServices},
         {"Report windows", ReleaseReportWindows},
         {"Form stores", ReleaseFormStores},

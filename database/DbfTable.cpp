@@ -513,9 +513,12 @@ void TDBFFile::Close()
         CloseFd(m_memoFd);
     }
     if (m_fd >= 0) {
-        SeekEnd();
-        const char end = EndMark;
-        WriteAt(m_fd, m_recordPosition, &end, 1, QStringLiteral("Ошибка записи в файл ") + m_fileName);
+        // A file opened for reading only is left exactly as it was.
+        if (!ReadOnly) {
+            SeekEnd();
+            const char end = EndMark;
+            WriteAt(m_fd, m_recordPosition, &end, 1, QStringLiteral("Ошибка записи в файл ") + m_fileName);
+        }
         UnmapHeader();
         CloseFd(m_fd);
     }

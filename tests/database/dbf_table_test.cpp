@@ -46,6 +46,15 @@ protected:
         }
     }
 
+    // Posts records of a lone C column "A" (width 5).
+    void PostRows1(TDBFTable& table, std::initializer_list<const char*> rows)
+    {
+        for (const char* a : rows) {
+            table.FieldByName("A")->Text = QByteArray(a).leftJustified(5, ' ', true);
+            table.Post();
+        }
+    }
+
     // Posts memos of the given lengths through a text field.
     void PostMemos(TDBFTable& table, std::initializer_list<int> lengths)
     {
@@ -187,6 +196,31 @@ TEST_F(DbfTable, ReadingSkipsDeletedRecordsAndStopsAtANul)
     EXPECT_FALSE(table->Next());
     ASSERT_TRUE(table->First()) << "First after the end reads the first record again";
     EXPECT_EQ(table->FieldByName("A")->GetText(), "one");
+}
+
+TEST_F(DbfTable, AFileOpenedForReadingOnlyClosesUntouched)
+{
+    {
+        auto table = Make("RO.DBF", {Descriptor("A", 'C', 5)}, false);
+        PostRows1(*table, {"one", "two"});
+        table->CloseTable();
+    }
+    // Without its end mark: a reader must not add one.
+    QByteArray b = FileBytes(Path("RO.DBF"));
+    b.chop(1);
+    WriteBytes(Path("RO.DBF"), b);
+
+    TDBFTable table;
+    table.Folder = dir.path() + u'/';
+    table.TableName = QStringLiteral("RO.DBF");
+    table.File()->ReadOnly = true;
+    table.OpenTable(true);
+    QStringList seen;
+    for (bool more = table.First(); more; more = table.Next())
+        seen << table.FieldByName("A")->GetText().trimmed();
+    EXPECT_EQ(seen, QStringList({"one", "two"}));
+    EXPECT_NO_THROW(table.CloseTable());
+    EXPECT_EQ(FileBytes(Path("RO.DBF")), b);
 }
 
 TEST_F(DbfTable, NumericDescriptorsOfWidthNineOrDecimalsAreFloatingPoint)

@@ -1,0 +1,167 @@
+#include "exchange/CsvExp.h"
+
+#include "common/Guards.h"
+#include "common/SysUtils.h"
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "platform/WholeFile.h"
+#include "platform/db/DataSet.h"
+
+#include <QIODevice>
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// Bytes go to the stream in blocks: a write per value costs more than the
+// conversion itself.
+constexpr int kFlushAt = 64 * 1024;
+
+}  // namespace
+
+TCSVExp::TCSVExp(const QString& fileName, QChar separator, QChar decimalSeparator, const QString& dateFormat,
+                 int valuesPerLine)
+    : m_separator(separator), m_decimalSeparator(decimalSeparator), m_dateFormat(dateFormat),
+      m_valuesPerLine(valuesPerLine)
+{
+    m_file = std::make_unique<TWholeFile>(fileName);
+    m_stream = &m_file->Device();
+}
+
+TCSVExp::TCSVExp(QIODevice* stream, QChar separator, QChar decimalSeparator, const QString& dateFormat,
+                 int valuesPerLine)
+    : m_separator(separator), m_decimalSeparator(decimalSeparator), m_dateFormat(dateFormat), m_stream(stream),
+      m_valuesPerLine(valuesPerLine)
+{
+}
+
+TCSVExp::~TCSVExp()
+{
+    try {
+        if (m_stream && m_valuesInLine > 0 && m_valuesInLine == m_valuesPerLine)
+            Put(QByteArrayLiteral("\r\n"));
+        // A caller's stream gets what was written; an own file that was not
+        // closed stays unseen and goes.
+        if (m_stream && !m_file && !m_buffer.isEmpty())
+            m_stream->write(m_buffer);
+    } catch (...) {
+    }
+}
+
+void TCSVExp::Put(const QByteArray& bytes)
+{
+    if (!m_stream)
+        throw Exception(QStringLiteral("Файл CSV закрыт"));
+    m_buffer += bytes;
+    if (m_buffer.size() >= kFlushAt) {
+        if (m_stream->write(m_buffer) != m_buffer.size() && !m_file)
+            throw Exception(m_stream->errorString());
+        m_buffer.clear();
+    }
+}
+
+void TCSVExp::Write(const QString& value)
+{
+    QString text = value;
+    text.replace(u'"', QStringLiteral("\"\""));
+    if (text.contains(QStringLiteral("\"\"")) || text.contains(m_separator) || text.contains(u'\r') ||
+        text.contains(u'\n'))
+        text = u'"' + text + u'"';
+    QByteArray bytes;
+    if (m_valuesInLine > 0)
+        bytes += ToCp1251(QString(m_separator));
+    bytes += ToCp1251(text);
+    Put(bytes);
+    ++m_valuesInLine;
+}
+
+void TCSVExp::Write(qint32 value)
+{
+    Write(QString::number(value));
+}
+
+void TCSVExp::Write(bool value)
+{
+    Write(value ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+void TCSVExp::Write(double value)
+{
+    QString text;
+    {
+        TLocal_DecimalSeparator local(m_decimalSeparator);
+        text = FloatToStr(value);
+    }
+    Write(text);
+}
+
+void TCSVExp::WriteCurrency(double value)
+{
+    Write(std::round(value * 10000.0) / 10000.0);
+}
+
+void TCSVExp::Write(const TNullDate& value)
+{
+    if (value.IsNull()) {
+        Write(QString());
+        return;
+    }
+    QString text;
+    {
+        TLocal_DateFormat local(m_dateFormat);
+        text = DateTimeToStr(value.AsDateTime());
+    }
+    Write(text);
+}
+
+void TCSVExp::Write(const TField& field)
+{
+    if (field.IsNull()) {
+        Write(QString());
+        return;
+    }
+    switch (field.DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint: Write(QString::number(field.AsLargeInt())); return;
+    case ftBoolean: Write(field.AsBoolean()); return;
+    case ftFloat:
+    case ftBCD: Write(field.AsFloat()); return;
+    case ftCurrency: WriteCurrency(field.AsFloat()); return;
+    case ftDate:
+    case ftDateTime: Write(TNullDate(DateTimeFromQDateTime(field.AsDateTime()))); return;
+    default: Write(field.AsString()); return;
+    }
+}
+
+void TCSVExp::EndLine()
+{
+    if (m_valuesInLine != m_valuesPerLine) {
+        const int written = m_valuesInLine;
+        m_valuesInLine = 0;
+        throw Exception(QStringLiteral("Некорректное число полей.\nЗаписано %1 при необходимых %2")
+                            .arg(written)
+                            .arg(m_valuesPerLine));
+    }
+    Put(QByteArrayLiteral("\r\n"));
+    m_valuesInLine = 0;
+}
+
+void TCSVExp::Close()
+{
+    if (!m_stream)
+        return;
+    if (m_valuesInLine > 0)
+        EndLine();
+    m_valuesPerLine = 0;
+    const QByteArray pending = std::exchange(m_buffer, {});
+    // An own file's write faults show at its commit.
+    if (m_stream->write(pending) != pending.size() && !m_file)
+        throw Exception(m_stream->errorString());
+    if (m_file) {
+        m_file->Commit();
+        m_file.reset();
+    }
+    m_stream = nullptr;
+}

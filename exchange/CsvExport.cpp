@@ -1,0 +1,286 @@
+#include "exchange/CsvExport.h"
+
+#include "common/SysUtils.h"
+#include "common/TextUtils.h"
+#include "configbase/ConfigBase.h"
+#include "configbase/TfLayout.h"
+#include "exchange/CsvExp.h"
+#include "platform/Exception.h"
+#include "tableforms/FieldTypeNames.h"
+#include "tables/DataSetTools.h"
+#include "tables/SavePos.h"
+#include "tables/TblInfo.h"
+#include "tables/XTable.h"
+
+#include <QFileInfo>
+
+#include <memory>
+
+namespace {
+
+const QString kInfo = QStringLiteral("Info");
+const QString kFailed = QStringLiteral("Не удалось выполнить экспорт в CSV\n");
+
+QString FieldError(const QString& name)
+{
+    return QStringLiteral("Ошибка при обработке поля ") + name;
+}
+
+// Qt's date letters in the program's: months are "m" there, and "/" and
+// ":" stand for the program's separators unless quoted.
+QString ProgramDateFormat(const QString& qtFormat)
+{
+    QString result;
+    bool quoted = false;
+    for (const QChar c : qtFormat) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (!quoted && (c == u'/' || c == u':'))
+            result += u'"' + QString(c) + u'"';
+        else
+            result += !quoted && c == u'M' ? QChar(u'm') : c;
+    }
+    return result;
+}
+
+bool ContainsNoCase(const QStringList& list, const QString& name, int* index = nullptr)
+{
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i].compare(name, Qt::CaseInsensitive) == 0) {
+            if (index)
+                *index = i;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+TCsvLocale CsvLocaleOf(const QLocale& locale)
+{
+    TCsvLocale result;
+    const QString point = locale.decimalPoint();
+    result.DecimalSeparator = point.isEmpty() ? QChar(u'.') : point.at(0);
+    result.Separator = result.DecimalSeparator == u',' ? QChar(u';') : QChar(u',');
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    result.DateFormat = format.isEmpty() ? FormatSettings().ShortDateFormat : ProgramDateFormat(format);
+    return result;
+}
+
+QString CsvFieldTypeText(int fieldType, int subType)
+{
+    QString text = GetFieldTypeName(fieldType).left(10);
+    const QString sub = GetFieldSubtypeName(subType);
+    if (!sub.isEmpty())
+        text += u'/' + sub;
+    return text;
+}
+
+QString CsvSettingsKey(const QString& physicalName, const QString& tableName)
+{
+    QString name = physicalName.trimmed();
+    if (name.isEmpty())
+        return tableName;
+    // A file table is named by its file; a server table may carry its owner.
+    const QFileInfo file(name);
+    if (!file.suffix().isEmpty() && (name.contains(u'/') || name.contains(u'\\') ||
+                                     file.suffix().compare(QLatin1String("db"), Qt::CaseInsensitive) == 0 ||
+                                     file.suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0))
+        return file.completeBaseName();
+    const int dot = int(name.lastIndexOf(u'.'));
+    return dot < 0 ? name : name.mid(dot + 1);
+}
+
+void TCsvExport::Prepare(TXTable* dataSet)
+{
+    m_dataSet = dataSet;
+    m_savedLoadAll = dataSet->LoadAllFields;
+    Rows.clear();
+    const TTblInfoBase* info = dataSet->GetTblInfo();
+    for (const auto& holder : info->Fields) {
+        TTblField* field = holder.get();
+        if (!field->Show)
+            continue;
+        if (field->FieldName.isEmpty())
+            throw Exception(FieldError(field->Alias));
+        TCsvExportRow row;
+        row.Caption = row.PhysicalName = field->FieldName;
+        row.TypeText = CsvFieldTypeText(field->FieldType, field->SubType);
+        row.Field = field;
+        Rows.push_back(row);
+    }
+    SettingsKey = CsvSettingsKey(dataSet->GetPhysicalName(), info->TableName);
+    FileName = SettingsKey + QStringLiteral(".csv");
+    if (SettingsFile.isEmpty())
+        SettingsFile = GetConfigDatName();
+}
+
+int TCsvExport::OpenSettings(TConfigBase& base, const QString& name, bool create, int* tablePart) const
+{
+    const QString file = SettingsFile.isEmpty() ? GetConfigDatName() : SettingsFile;
+    if (!base.Open(file, false, QString(), 0))
+        throw Exception(QStringLiteral("Невозможно открыть файл ") + file);
+    int part = base.OpenPath(-1, PartName(), false, create);
+    if (part < 0)
+        return -1;
+    part = base.OpenPart(part, SettingsKey, create);
+    if (tablePart)
+        *tablePart = part;
+    if (part < 0 || name.isEmpty())
+        return part;
+    return base.OpenCollection(part, name, create);
+}
+
+QStringList TCsvExport::SettingNames() const
+{
+    TConfigBase base;
+    const int part = OpenSettings(base, QString(), false);
+    QStringList names;
+    if (part < 0)
+        return names;
+    TCfgSearchRec rec;
+    QString name;
+    for (bool found = base.FindFirst(part, name, rec); found; found = base.FindNext(part, name, rec))
+        if (rec.IsCollection && !rec.IsPart)
+            names << name;
+    return names;
+}
+
+QString TCsvExport::DefaultSettingName() const
+{
+    TConfigBase base;
+    const int part = OpenSettings(base, QString(), false);
+    if (part < 0)
+        return {};
+    const int info = base.OpenPart(part, kInfo, false);
+    const int collection = info < 0 ? -1 : base.OpenCollection(info, kInfo, false);
+    QString name;
+    if (collection >= 0)
+        base.ReadString(collection, 0, name);
+    return name;
+}
+
+void TCsvExport::WriteDefaultSettingName(const QString& name) const
+{
+    TConfigBase base;
+    const int part = OpenSettings(base, QString(), true);
+    const int info = base.OpenPart(part, kInfo, true);
+    base.WriteString(base.OpenCollection(info, kInfo, true), 0, name);
+}
+
+void TCsvExport::ApplySetting(const QString& name)
+{
+    QString texts[3];
+    {
+        TConfigBase base;
+        const int collection = OpenSettings(base, name, false);
+        if (collection >= 0)
+            for (int i = 0; i < 3; ++i)
+                base.ReadString(collection, i, texts[i]);
+    }
+    QStringList unticked, changed, captions;
+    SplitText(texts[0], unticked, QStringLiteral(","));
+    SplitText(texts[1], changed, QStringLiteral(","));
+    SplitText(texts[2], captions, QStringLiteral(","));
+    for (TCsvExportRow& row : Rows) {
+        row.Checked = !ContainsNoCase(unticked, row.PhysicalName);
+        int at = -1;
+        row.Caption = ContainsNoCase(changed, row.PhysicalName, &at) && at < captions.size() ? captions[at]
+                                                                                           : row.PhysicalName;
+    }
+}
+
+void TCsvExport::SaveSetting(const QString& name) const
+{
+    QStringList unticked, changed, captions;
+    for (const TCsvExportRow& row : Rows) {
+        if (!row.Checked)
+            unticked << row.PhysicalName;
+        if (row.Caption.compare(row.PhysicalName, Qt::CaseInsensitive) != 0) {
+            if (row.Caption.contains(u','))
+                throw Exception(QStringLiteral("Название поля \"%1\" не может содержать запятую").arg(row.Caption));
+            changed << row.PhysicalName;
+            captions << row.Caption;
+        }
+    }
+    TConfigBase base;
+    const int collection = OpenSettings(base, name, true);
+    base.WriteString(collection, 0, unticked.join(u','));
+    base.WriteString(collection, 1, changed.join(u','));
+    base.WriteString(collection, 2, captions.join(u','));
+}
+
+void TCsvExport::DeleteSetting(const QString& name) const
+{
+    bool wasDefault = false;
+    {
+        TConfigBase base;
+        int part = -1;
+        OpenSettings(base, QString(), false, &part);
+        if (part >= 0)
+            base.DeleteCollection(part, name);
+    }
+    wasDefault = !name.isEmpty() && DefaultSettingName() == name;
+    if (wasDefault)
+        WriteDefaultSettingName(QString());
+}
+
+int TCsvExport::CheckedCount() const
+{
+    int count = 0;
+    for (const TCsvExportRow& row : Rows)
+        count += row.Checked ? 1 : 0;
+    return count;
+}
+
+void TCsvExport::SetAllChecked(bool checked)
+{
+    for (TCsvExportRow& row : Rows)
+        row.Checked = checked;
+}
+
+bool TCsvExport::Export(const TCsvLocale& locale)
+{
+    TXTable* table = m_dataSet;
+    TLocal_DisableControls controls(table);
+    TLocal_SavePos position(table);
+    if (!m_savedLoadAll && !table->LoadAllFields) {
+        table->LoadAllFields = true;
+        table->Requery();
+    }
+    if (QFileInfo::exists(FileName) && ConfirmReplace && !ConfirmReplace(FileName))
+        return false;
+    try {
+        std::vector<const TCsvExportRow*> ticked;
+        for (const TCsvExportRow& row : Rows)
+            if (row.Checked)
+                ticked.push_back(&row);
+        TCSVExp writer(FileName, locale.Separator, locale.DecimalSeparator, locale.DateFormat, int(ticked.size()));
+        if (IncludeCaptions) {
+            for (const TCsvExportRow* row : ticked)
+                writer.Write(row->Caption);
+            writer.EndLine();
+        }
+        std::vector<const TField*> fields;
+        for (const TCsvExportRow* row : ticked) {
+            if (!row->Field || !row->Field->DataField)
+                throw Exception(FieldError(row->Caption));
+            fields.push_back(row->Field->DataField);
+        }
+        for (table->First(); !table->Eof(); table->Next()) {
+            for (const TField* field : fields)
+                writer.Write(*field);
+            writer.EndLine();
+        }
+        writer.Close();
+    } catch (const Exception& e) {
+        throw Exception(kFailed + e.Message());
+    }
+    return true;
+}
+
+void TCsvExport::RestoreLoadAllFields()
+{
+    if (m_dataSet)
+        m_dataSet->LoadAllFields = m_savedLoadAll;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// "Экспорт в CSV": the file, the columns ticked and renamed for the header
+// line, and the column settings kept per table. A thin view over TCsvExport.
+#include "exchange/CsvExport.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidgetItem;
+class QPushButton;
+class QStatusBar;
+class QToolButton;
+class TGetListView;
+class TXTable;
+
+class TfrmExpCSV : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmExpCSV(QWidget* parent = nullptr);
+
+    // Raises "Ошибка при обработке поля " for a shown field without description.
+    void Prepare(TXTable* dataSet);
+    void LoadSettingsList();
+    void SaveSettings(const QString& name);
+    void SetDefaultCheck(bool value);
+    void UpdateButtons();
+    void UpdateStatus();
+
+    // The locale of the run; the system's unless a test sets another.
+    TCsvLocale Locale;
+    TCsvExport& Export() { return m_export; }
+
+    // The controls, named as the form names them.
+    QCheckBox* capt;
+    QLineEdit* deTable;
+    QToolButton* deTableButton;
+    QComboBox* cbFieldsConfig;
+    QPushButton* bSaveFields;
+    QPushButton* bDeleteFields;
+    QCheckBox* cbDefaultFields;
+    TGetListView* lvExportFields;
+    QPushButton* bSelectAll;
+    QPushButton* bDeselectAll;
+    QLabel* lDescr;
+    QStatusBar* sbExportNew;
+    QPushButton* OkBtn;
+    QPushButton* CancelBtn;
+
+    // The name the save asks for; the input box when unset (tests answer).
+    std::function<bool(QString& name)> AskSettingName;
+
+public slots:
+    void OkBtnClick();
+    void deTableButtonClick();
+    void deTableReturnPressed();
+    void bSelectAllClick();
+    void bDeselectAllClick();
+    void bSaveFieldsClick();
+    void cbFieldsConfigChange();
+    void bDeleteFieldsClick();
+    void cbDefaultFieldsClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+
+private:
+    void FillList();
+    void ReadRows();
+    void ItemChanged(QListWidgetItem* item);
+    QString SelectedSetting() const;
+
+    TCsvExport m_export;
+    bool m_silentDefault = false;
+    bool m_filling = false;
+    bool m_restored = false;
+};
+
+// Opens the dialog over the data set; true when it ended (OK or Cancel).
+bool ExportToCSV(TXTable* dataSet);

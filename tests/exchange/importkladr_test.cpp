@@ -1,0 +1,225 @@
+// The import of the address classifier on a real embedded Firebird: the four
+// classifier files written with our DBF module, the stored queries of the
+// group in a "quercomm.dat" of the test, the levels loaded all at once or
+// region by region in their transactions, the indexes of the unfiltered
+// loads, the header bytes, the cancel, the refused region codes and the work
+// tables that never stay behind.
+#include "KladrFixture.h"
+
+#include "platform/Exception.h"
+
+#include <QFile>
+
+namespace {
+
+using ImportKladrTest = TKladrFixture;
+
+}  // namespace
+
+TEST(KladrProgress, LinesOfTheReports)
+{
+    struct TCase {
+        int Percent;
+        const char* Message;
+        const char* Line;
+    } cases[] = {
+        {45, "Записано: 1200", "Улицы РФ\n45%загружено 1200 записей"},
+        {-1, "Записано: 7", "Улицы РФ\nзагружено 7 записей"},
+        {0, "без двоеточия", "Улицы РФ\n0%загруженобез двоеточия записей"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TImportKladr::ProgressLine("Улицы РФ", c.Percent, QString::fromUtf8(c.Message)),
+                  QString::fromUtf8(c.Line));
+}
+
+TEST_F(ImportKladrTest, RegionListFromTheMainFile)
+{
+    auto import = NewImport();
+    QStringList codes{"old"}, items{"old"};
+    import->LoadRegions(Kladr, 0, &codes, &items);
+    EXPECT_EQ(codes, (QStringList{"50", "77", "78"}));
+    EXPECT_EQ(items, (QStringList{"50 Московская обл", "77 Москва г", "78 Санкт-Петербург г"}));
+    EXPECT_EQ(WorkTablesLeft(), 0);
+    EXPECT_TRUE(Statuses.last().startsWith("Регионы РФ\n100%загружено 8 записей")) << Statuses.last().toStdString();
+}
+
+TEST_F(ImportKladrTest, NoRegionListLoadsEverythingWithoutIndexesMeanwhile)
+{
+    Db.Exec("INSERT INTO KLAD_N (CODE, NAME) VALUES ('9900000000100', 'stale')");
+    std::vector<int> indexesWhileLoading;
+    OnStatus = [&](const QString& line) {
+        if (line == "Населенные пункты РФ")
+            indexesWhileLoading.push_back(Indexes("KLAD_N"));
+        if (line == "Улицы РФ")
+            indexesWhileLoading.push_back(Indexes("STREET"));
+        if (line == "Дома РФ")
+            indexesWhileLoading.push_back(Indexes("DOMA"));
+    };
+    auto import = NewImport();
+    ASSERT_TRUE(ImportAll(*import, {}, {}, true, true));
+    EXPECT_EQ(Codes("KLAD_"), (QStringList{"5000000000000", "7700000000000", "7800000000000"}));
+    EXPECT_EQ(Codes("KLAD_R"), (QStringList{"5000100000000", "7800100000000"}));
+    EXPECT_EQ(Codes("KLAD_G"), (QStringList{"5000000100000"}));
+    EXPECT_EQ(Codes("KLAD_N"), (QStringList{"5000100000100", "7700000000100"})) << "emptied first";
+    EXPECT_EQ(Codes("STREET").size(), 3);
+    EXPECT_EQ(Codes("DOMA").size(), 2);
+    EXPECT_EQ(Column("SELECT SOCRNAME FROM SOCR ORDER BY 1"), (QStringList{"Город", "Область"}));
+    EXPECT_EQ(Column("SELECT NAME FROM KLAD_ WHERE CODE = '7700000000000'"), QStringList{"Москва"});
+    EXPECT_EQ(indexesWhileLoading, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(Indexes("KLAD_N"), 1);
+    EXPECT_EQ(Indexes("STREET"), 1);
+    EXPECT_EQ(Indexes("DOMA"), 1);
+    EXPECT_TRUE(Statuses.contains("Населенные пункты РФ\nиндексация"));
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(WorkTablesLeft(), 0);
+}
+
+TEST_F(ImportKladrTest, LocalitiesOnlyWithAStreetsFileStopsAtTheStreets)
+{
+    auto import = NewImport();
+    EXPECT_FALSE(ImportAll(*import, {"50", "77", "78"}, {}, true, false));
+    EXPECT_EQ(BoxTexts(), QStringList{"Нет данных для загрузки улиц"});
+    EXPECT_EQ(Codes("KLAD_").size(), 3);
+    EXPECT_TRUE(Codes("STREET").isEmpty());
+    EXPECT_TRUE(Codes("DOMA").isEmpty());
+    EXPECT_TRUE(Column("SELECT SCNAME FROM SOCR").isEmpty()) << "no step after the streets";
+
+    // Without a streets file the houses load nothing and say nothing.
+    Boxes.clear();
+    auto again = NewImport();
+    EXPECT_TRUE(ImportAll(*again, {"50", "77", "78"}, {}, true, false, QStringLiteral("")));
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_TRUE(Codes("DOMA").isEmpty());
+    EXPECT_EQ(Column("SELECT SCNAME FROM SOCR").size(), 2);
+    EXPECT_EQ(WorkTablesLeft(), 0);
+}
+
+TEST_F(ImportKladrTest, OneRegionExcludedTwoChosenRegionByRegion)
+{
+    Db.Exec("INSERT INTO KLAD_ (CODE, NAME) VALUES ('7800000000000', 'прежний')");
+    Db.Exec("INSERT INTO KLAD_ (CODE, NAME) VALUES ('7700000000000', 'прежний')");
+    auto import = NewImport();
+    ASSERT_TRUE(ImportAll(*import, {"50", "77"}, {"77"}, false, false));
+    EXPECT_EQ(Column("SELECT CODE || ' ' || NAME FROM KLAD_ ORDER BY CODE"),
+              (QStringList{"5000000000000 Московская", "7700000000000 Москва", "7800000000000 прежний"}));
+    EXPECT_EQ(Codes("KLAD_R"), QStringList{"5000100000000"});
+    EXPECT_EQ(Codes("KLAD_N"), (QStringList{"5000100000100", "7700000000100"}));
+    EXPECT_EQ(Codes("STREET"), QStringList{"77000000000000100"});
+    EXPECT_EQ(Codes("DOMA"), QStringList{"7700000000000010001"});
+    EXPECT_FALSE(Statuses.join('|').contains("индексация")) << "per region the indexes stay";
+    // Every level of the first region, then of the second.
+    QStringList deletes;
+    for (const QString& s : Statuses)
+        if (s.endsWith("\nудаление"))
+            deletes << s.section('\n', 0, 0);
+    EXPECT_EQ(deletes, (QStringList{"Регионы РФ", "Районы РФ", "Города РФ", "Населенные пункты РФ", "Регионы РФ",
+                                    "Районы РФ", "Города РФ", "Населенные пункты РФ", "Улицы РФ", "Дома РФ",
+                                    "Справочник сокращений"}));
+    EXPECT_EQ(WorkTablesLeft(), 0);
+}
+
+TEST_F(ImportKladrTest, EveryRegionExcludedLoadsNothing)
+{
+    auto import = NewImport();
+    EXPECT_FALSE(ImportAll(*import, {}, {}, false, false));
+    EXPECT_EQ(BoxTexts(), QStringList{"Нет данных для загрузки регоинов, районов,городов и населенных пунктов"});
+    EXPECT_TRUE(Codes("KLAD_").isEmpty());
+}
+
+TEST_F(ImportKladrTest, ACancelBetweenTheDistrictsDeleteAndLoadLeavesThemAsTheyWere)
+{
+    Db.Exec("INSERT INTO KLAD_R (CODE, NAME) VALUES ('7700100000000', 'прежний')");
+    int districts = 0;
+    OnStatus = [&](const QString& line) {
+        if (line == "Районы РФ" && ++districts == 2)
+            Stop = true;
+    };
+    auto import = NewImport();
+    EXPECT_FALSE(ImportAll(*import, {"50", "77"}, {"50", "77"}, false, true));
+    EXPECT_EQ(Codes("KLAD_R"), (QStringList{"5000100000000", "7700100000000"})) << "the delete rolled back";
+    EXPECT_EQ(Codes("KLAD_"), (QStringList{"5000000000000", "7700000000000"}));
+    EXPECT_EQ(Codes("KLAD_G"), QStringList{"5000000100000"}) << "nothing after the cancel";
+    EXPECT_TRUE(Codes("STREET").isEmpty());
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(WorkTablesLeft(), 0);
+}
+
+TEST_F(ImportKladrTest, ARegionCodeIsTwoDigitsOrRefused)
+{
+    for (const char* code : {"7'", "777", "7", "7%", "ab"}) {
+        SCOPED_TRACE(code);
+        auto import = NewImport();
+        try {
+            ImportAll(*import, {QString::fromUtf8(code)}, {}, false, false);
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith("Неверный код региона")) << e.Message().toStdString();
+        }
+    }
+    EXPECT_TRUE(Codes("KLAD_").isEmpty());
+    EXPECT_EQ(WorkTablesLeft(), 0);
+}
+
+TEST_F(ImportKladrTest, HeaderBytesAreRewritten)
+{
+    auto setBytes = [](const QString& path, char b28, char b29) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(28);
+        f.write(&b28, 1);
+        f.write(&b29, 1);
+    };
+    auto bytes = [](const QString& path) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray b = f.readAll();
+        return std::make_pair(int(quint8(b[28])), int(quint8(b[29])));
+    };
+    setBytes(Socr, 1, 0x65);
+    auto import = NewImport();
+    import->PrepareDbfHeader(Socr, 0x57);
+    EXPECT_EQ(bytes(Socr), std::make_pair(0, 0x57));
+    EXPECT_EQ(ReadDbfCodePage(Socr), 0x57);
+    import->PrepareDbfHeader(Socr, 0);
+    EXPECT_EQ(bytes(Socr), std::make_pair(0, 0));
+    EXPECT_EQ(ReadDbfCodePage(Path("none.dbf")), 0);
+    // A file read in code page 1251 when its byte says so.
+    setBytes(Socr, 0, 0x26);
+    EXPECT_TRUE(import->Import(QString(), 0, QString(), 0, QString(), 0, Socr, 0x57, {}, {}, true, true));
+    EXPECT_NE(Column("SELECT SOCRNAME FROM SOCR ORDER BY 1"), (QStringList{"Город", "Область"}))
+        << "866 bytes read as 1251";
+    EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(ImportKladrTest, MissingAndDamagedFiles)
+{
+    auto import = NewImport();
+    EXPECT_FALSE(import->Import(Path("nope.dbf"), 0, QString(), 0, QString(), 0, QString(), 0, {}, {}, true, true));
+    EXPECT_EQ(BoxTexts(), QStringList{"Файл " + Path("nope.dbf") + " не найден"});
+
+    QFile damaged(Path("kladr.dbf"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(QByteArray(40, '\x03'));
+    damaged.close();
+    auto again = NewImport();
+    try {
+        again->Import(Kladr, 0, QString(), 0, QString(), 0, QString(), 0, {}, {}, true, true);
+        ADD_FAILURE() << "imported";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains("kladr.dbf")) << e.Message().toStdString();
+    }
+    EXPECT_EQ(WorkTablesLeft(), 0);
+
+    // A query missing from the container is named with its full alias.
+    QFile::remove(QueryFile);
+    ASSERT_TRUE(TConfigBase().Create(QueryFile, 512));
+    auto third = NewImport();
+    try {
+        third->Import(QString(), 0, QString(), 0, QString(), 0, Socr, 0, {}, {}, true, true);
+        ADD_FAILURE() << "imported";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith("Ошибка при выполнении запроса Импорт КЛАДР.SOCR_DEL\nДиагностика: "))
+            << e.Message().toStdString();
+    }
+    EXPECT_EQ(WorkTablesLeft(), 0);
+}

@@ -1,0 +1,237 @@
+// The CSV export dialog and the KLADR import dialog offscreen, over a real
+// embedded Firebird: what each shows at start, the gestures that reach the
+// logic (settings, marks, the region list), and their pictures when
+// TALVEK_SHOTS names a folder.
+#include "../exchange/CsvFixture.h"
+#include "../exchange/KladrFixture.h"
+
+#include "controls/GetButton.h"
+#include "controls/GetListView.h"
+#include "exchangewin/FImportKladr.h"
+#include "exchangewin/FrmExpCsv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace {
+
+void PressEnter(QWidget* widget)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(widget, &press);
+}
+
+void Click(QWidget* widget)
+{
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+void Shot(QWidget& widget, const char* name)
+{
+    const QString folder = qEnvironmentVariable("TALVEK_SHOTS");
+    if (!folder.isEmpty())
+        widget.grab().save(folder + u'/' + QString::fromUtf8(name) + QStringLiteral(".png"));
+}
+
+class CsvDialogTest : public TCsvTableFixture {
+protected:
+    void Open(TfrmExpCSV& dialog)
+    {
+        dialog.Export().SettingsFile = ConfigPath;
+        dialog.Prepare(&Table);
+        dialog.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+class KladrDialogTest : public TKladrFixture {
+protected:
+    void Prepare(TFImportKladr& dialog)
+    {
+        dialog.WorkDatabase = Db.Alias;
+        dialog.QueryFile = QueryFile;
+        dialog.show();
+        QCoreApplication::processEvents();
+    }
+    static QList<int> States(const TFImportKladr& dialog)
+    {
+        QList<int> states;
+        for (int i = 0; i < dialog.RegionsList->count(); ++i)
+            states << dialog.RegionState(i);
+        return states;
+    }
+};
+
+}  // namespace
+
+TEST_F(CsvDialogTest, SettingsTicksAndTheDefault)
+{
+    {
+        TCsvExport keep;
+        keep.SettingsFile = ConfigPath;
+        keep.Prepare(&Table);
+        keep.Rows[2].Checked = false;
+        keep.Rows[1].Caption = QStringLiteral("Наименование");
+        keep.SaveSetting("Короткая");
+        keep.WriteDefaultSettingName("Короткая");
+    }
+    TfrmExpCSV dialog;
+    Open(dialog);
+    ASSERT_EQ(dialog.lvExportFields->count(), 4);
+    EXPECT_EQ(dialog.cbFieldsConfig->currentText(), "Короткая") << "the default is applied at opening";
+    EXPECT_TRUE(dialog.cbDefaultFields->isChecked());
+    EXPECT_EQ(dialog.lvExportFields->item(1)->text(), "Наименование");
+    EXPECT_EQ(dialog.lvExportFields->item(2)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(dialog.sbExportNew->currentMessage(), "Полей: 4   Отмечено: 3");
+    EXPECT_EQ(dialog.deTable->text(), "T_CSV.csv");
+    Shot(dialog, "csv_dialog_settings");
+
+    // Saved under another name: the box clears, the stored default stays.
+    dialog.AskSettingName = [](QString& name) {
+        name = QStringLiteral("  Другая ");
+        return true;
+    };
+    dialog.bSaveFieldsClick();
+    EXPECT_EQ(dialog.cbFieldsConfig->currentText(), "Другая");
+    EXPECT_FALSE(dialog.cbDefaultFields->isChecked());
+    EXPECT_EQ(dialog.Export().DefaultSettingName(), "Короткая");
+
+    dialog.bSelectAllClick();
+    EXPECT_EQ(dialog.sbExportNew->currentMessage(), "Полей: 4   Отмечено: 4");
+    dialog.cbFieldsConfig->setCurrentIndex(dialog.cbFieldsConfig->findText("Короткая"));
+    EXPECT_TRUE(dialog.cbDefaultFields->isChecked());
+    Answers = {IDYES};
+    dialog.bDeleteFieldsClick();
+    ASSERT_FALSE(Boxes.empty());
+    EXPECT_EQ(Boxes.back().text, "Удалить настройку 'Короткая'?");
+    EXPECT_EQ(dialog.cbFieldsConfig->currentIndex(), -1);
+    EXPECT_FALSE(dialog.bDeleteFields->isEnabled());
+    EXPECT_EQ(dialog.Export().DefaultSettingName(), "");
+}
+
+TEST_F(CsvDialogTest, EnterChecksTheFileName)
+{
+    TfrmExpCSV dialog;
+    Open(dialog);
+    struct TCase {
+        const char* Name;
+        const char* Box;
+    } cases[] = {{"out.txt", "Расширение файла должно быть .csv"}, {"a|b.csv", "Неправильное имя файла"}};
+    for (const TCase& c : cases) {
+        Boxes.clear();
+        dialog.deTable->setText(QString::fromUtf8(c.Name));
+        PressEnter(dialog.deTable);
+        ASSERT_EQ(Boxes.size(), 1u) << c.Name;
+        EXPECT_EQ(Boxes[0].text, QString::fromUtf8(c.Box));
+        EXPECT_FALSE(dialog.OkBtn->isEnabled());
+    }
+    Boxes.clear();
+    Answers = {IDOK};
+    dialog.deTable->setText(dir.filePath("ok.csv"));
+    PressEnter(dialog.deTable);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].text, "Экспорт завершён успешно");
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("ok.csv")));
+    EXPECT_TRUE(dialog.OkBtn->isEnabled());
+}
+
+TEST_F(KladrDialogTest, StartRegionListAndTheMarks)
+{
+    TFImportKladr dialog(nullptr, 96);
+    Prepare(dialog);
+    EXPECT_TRUE(dialog.fneKladr->isEnabled());
+    EXPECT_FALSE(dialog.fneStreet->isEnabled());
+    EXPECT_FALSE(dialog.btnOK->isEnabled());
+    EXPECT_FALSE(dialog.btnLoadRegions->isEnabled());
+    EXPECT_FALSE(dialog.PanelLegenda->isVisible());
+    EXPECT_EQ(dialog.CheckAllMode(), 2);
+    Shot(dialog, "kladr_start");
+
+    // A name without extension enables only its code page box.
+    dialog.fneKladr->SetText(Kladr.chopped(4));
+    EXPECT_TRUE(dialog.cbCodePageKladr->isEnabled());
+    EXPECT_FALSE(dialog.btnLoadRegions->isEnabled());
+    dialog.fneKladr->SetText(Kladr);
+    EXPECT_TRUE(dialog.btnLoadRegions->isEnabled());
+    EXPECT_TRUE(dialog.btnOK->isEnabled());
+    EXPECT_EQ(dialog.cbCodePageKladr->currentIndex(), 1) << "written in code page 866";
+
+    dialog.btnLoadRegionsClick();
+    ASSERT_EQ(dialog.RegionsList->count(), 3);
+    EXPECT_EQ(dialog.RegionsList->item(1)->text(), "77 Москва г");
+    EXPECT_EQ(dialog.RegionCodes(), (QStringList{"50", "77", "78"}));
+    EXPECT_EQ(States(dialog), (QList<int>{1, 1, 1}));
+    EXPECT_TRUE(dialog.PanelLegenda->isVisible());
+    EXPECT_TRUE(dialog.btnCheckAll->isEnabled());
+    Shot(dialog, "kladr_regions");
+
+    // Without a streets file every press gives localities only.
+    dialog.btnCheckAllClick();
+    EXPECT_EQ(States(dialog), (QList<int>{1, 1, 1}));
+    EXPECT_EQ(dialog.CheckAllMode(), 2);
+
+    dialog.fneStreet->SetText(Street);
+    EXPECT_EQ(dialog.CheckAllMode(), 1);
+    Click(dialog.btnCheckAll);
+    EXPECT_EQ(States(dialog), (QList<int>{2, 2, 2}));
+    EXPECT_EQ(dialog.CheckAllMode(), 2);
+    Click(dialog.btnCheckAll);
+    EXPECT_EQ(States(dialog), (QList<int>{1, 1, 1}));
+    EXPECT_EQ(dialog.CheckAllMode(), 1);
+    Shot(dialog, "kladr_check_all_twice");
+
+    // A houses file that is not there switches the button back.
+    dialog.fneDoma->SetText(dir.filePath("none"));
+    EXPECT_EQ(dialog.CheckAllMode(), 2);
+
+    // Every region excluded: the import says so and the dialog stays.
+    dialog.btnUncheckAllClick();
+    EXPECT_EQ(States(dialog), (QList<int>{0, 0, 0}));
+    Boxes.clear();
+    dialog.btnOKClick();
+    ASSERT_FALSE(Boxes.empty());
+    EXPECT_EQ(Boxes[0].text, "Нет данных для загрузки регоинов, районов,городов и населенных пунктов");
+    EXPECT_TRUE(dialog.isVisible());
+
+    // A classifier name that names nothing resets the rest.
+    dialog.fneKladr->SetText(dir.filePath("nothing"));
+    EXPECT_EQ(dialog.RegionsList->count(), 0);
+    EXPECT_FALSE(dialog.fneStreet->isEnabled());
+    EXPECT_TRUE(dialog.fneStreet->Text().isEmpty());
+    EXPECT_FALSE(dialog.PanelLegenda->isVisible());
+}
+
+TEST_F(KladrDialogTest, At120PixelsPerInchTheFormGrows)
+{
+    TFImportKladr dialog(nullptr, 120);
+    Prepare(dialog);
+    EXPECT_EQ(dialog.size(), QSize(708, 620));
+    dialog.fneKladr->SetText(Kladr);
+    dialog.btnLoadRegionsClick();
+    Shot(dialog, "kladr_120dpi");
+}
+
+TEST(KladrDialog, DbfExtensionAndCodePages)
+{
+    EXPECT_EQ(AddDbfExtension("kladr"), "kladr.dbf");
+    EXPECT_EQ(AddDbfExtension("kladr.DBF"), "kladr.DBF");
+    EXPECT_EQ(AddDbfExtension("  "), "  ");
+    EXPECT_EQ(CodePageOfIndex(-1), 0);
+    EXPECT_EQ(CodePageOfIndex(0), 0);
+    EXPECT_EQ(CodePageOfIndex(1), 0x26);
+    EXPECT_EQ(CodePageOfIndex(2), 0x57);
+}
