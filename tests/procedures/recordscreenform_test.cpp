@@ -5,8 +5,12 @@
 // same record.
 #include "tables/XTableWriteFixture.h"
 
+#include "configbase/ConfigBase.h"
+#include "procedures/BPMan.h"
 #include "procedures/RecordScreenForm.h"
 #include "tableforms/TfInfo.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -129,6 +133,72 @@ TEST_F(RecordScreenForm, FailuresBeforeTheFormShows)
         EXPECT_EQ(table.State(), dsBrowse);
         EXPECT_EQ(ServerText("SELECT COUNT(*) FROM W"), "0");
     }
+}
+
+// Choosers that name the form of the next record: an empty name ends the
+// stepping, a refusal of editing switches the open form to view mode, a
+// read-only call never re-opens the form for editing.
+TEST_F(RecordScreenForm, StepsChosenByAProcedure)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bp.dat");
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(path, 512));
+        base.SetVersion(86, "BP");
+        base.SetPriority(50);
+        const std::pair<const char*, const char*> procs[] = {
+            {"NONE", "v = @Arg[1]\nv.Value = \"\""},
+            {"SAME", "v = @Arg[1]\nv.Apply = 1"},
+            {"LOOK", "v = @Arg[1]\nv.Apply = 0"},
+            {"OTHER", "v = @Arg[1]\nv.Value = \"W_OTHER\""},
+        };
+        for (const auto& [alias, text] : procs) {
+            TBPInfo info;
+            info.Alias = QString::fromUtf8(alias);
+            info.Text = QString::fromUtf8(text);
+            info.SaveToBase(base);
+        }
+        base.Close();
+    }
+    DoneBPMan();
+    InitBPMan();
+    GlobalBPMan().AddDatFile(path, 50);
+    GlobalBPMan().Refresh();
+
+    struct TCase {
+        const char* chooser;
+        bool viewOnly;
+        QStringList calls;
+    } cases[] = {
+        {"NONE", false, {"load W_CARD", "execute linked=1 id=1", "end"}},
+        {"SAME", true, {"load W_CARD ro", "execute linked=1 id=1"}},
+        {"LOOK", false, {"load W_CARD", "execute linked=1 id=1", "view"}},
+        {"OTHER", false, {"load W_CARD", "execute linked=1 id=1", "end", "load W_OTHER", "execute linked=1 id=2"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.chooser);
+        log.Calls.clear();
+        boxes.clear();
+        form.ScreenFormOptions.On = true;
+        form.ScreenFormOptions.ChooserAlias = c.chooser;
+        TXTable table;
+        OpenW(table);
+        TFakeRunner runner(log, table);
+        TServiceScope<IScreenFormRunner> scope(&runner);
+        // The user moves on once, from the first form shown.
+        bool stepped = false;
+        log.DuringExecute = [&stepped, &table](TFakeForm& shown) {
+            if (!stepped && shown.StepRecord) {
+                stepped = true;
+                shown.StepRecord(&table, 1);
+            }
+        };
+        EXPECT_TRUE(ShowRecordScreenForm(table, form, c.viewOnly));
+        EXPECT_EQ(log.Calls, c.calls);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("/").toStdString();
+    }
+    DoneBPMan();
 }
 
 TEST_F(RecordScreenForm, LocateSameRecord)
