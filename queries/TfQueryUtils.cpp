@@ -205,6 +205,24 @@ QString QualifyFilterFields(TDataSet* dataSet, const QString& filter, int option
     return RewriteNullComparisons(text);
 }
 
+QPoint PopupPosNearCell(const QRect* cell, const QSize& size, const QRect& screen, const QRect& mainClient)
+{
+    if (!cell)
+        return {mainClient.x() + (mainClient.width() - size.width()) / 2,
+                mainClient.y() + (mainClient.height() - size.height()) / 2};
+    const int cellRight = cell->x() + cell->width();
+    const int cellBottom = cell->y() + cell->height();
+    int left = cell->x();
+    if (screen.x() + screen.width() < cellRight + size.width())
+        left = cell->x() - size.width();
+    else if (cell->x() - size.width() < screen.x())
+        left = cellRight;
+    int top = cellBottom;
+    if (screen.y() + screen.height() < cellBottom + size.height())
+        top = cell->y() - size.height();
+    return {left, top};
+}
+
 namespace {
 
 class TFilterTextToSql : public IFilterTextToSql {

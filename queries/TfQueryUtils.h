@@ -2,6 +2,9 @@
 // Formulas over a table, the value formulas of stored queries, queries
 // loaded with saved parameter values, and the rewriting of filter texts
 // into SQL conditions: small services of the table-form windows.
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -44,6 +47,13 @@ QString RewriteNullComparisons(const QString& text);
 // identifier only; anything else raises), NULL comparisons rewritten. The
 // parser's error on a bad filter passes on.
 QString QualifyFilterFields(TDataSet* dataSet, const QString& filter, int options, const QString& prefix);
+
+// Where a pop-up window of the size goes: below the grid's current cell
+// (screen coordinates) starting at its left edge, left of the cell when the
+// screen ends too soon on the right, right of it when it would start off
+// the screen's left, above the cell when the screen ends too soon below.
+// Without a cell: centred on the main window's client area.
+QPoint PopupPosNearCell(const QRect* cell, const QSize& size, const QRect& screen, const QRect& mainClient);
 
 // Lends the query value formulas and the filter translation.
 void RegisterTfQueryUtils();

@@ -222,4 +222,29 @@ TEST(TfQueryUtils, QualifyFilterFields)
     ReleaseTfQueryUtils();
 }
 
+TEST(TfQueryUtils, PopupPosNearCell)
+{
+    const QRect screen(0, 0, 800, 600);
+    const QRect client(100, 50, 400, 300);
+    const QSize size(200, 100);
+    struct TCase {
+        const char* name;
+        QRect cell;
+        QPoint pos;
+    } cases[] = {
+        {"below, from the cell's left edge", {300, 200, 80, 20}, {300, 220}},
+        {"the last screen column: left of the cell", {700, 200, 100, 20}, {500, 220}},
+        {"the first screen column: right of the cell", {0, 200, 80, 20}, {80, 220}},
+        {"near the bottom: above the cell", {300, 560, 80, 20}, {300, 460}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(PopupPosNearCell(&c.cell, size, screen, client), c.pos) << c.name;
+    // A cell starting before the pop-up's width with the screen shifted:
+    // it starts right of the cell.
+    const QRect cell(850, 200, 80, 20);
+    EXPECT_EQ(PopupPosNearCell(&cell, size, QRect(800, 0, 800, 600), client), QPoint(930, 220));
+    EXPECT_EQ(PopupPosNearCell(nullptr, size, screen, client), QPoint(200, 150));
+    EXPECT_EQ(PopupPosNearCell(nullptr, QSize(201, 101), screen, client), QPoint(199, 149));
+}
+
 }  // namespace
