@@ -4,7 +4,7 @@
 #include "commonwin/Clipboard.h"
 #include "controls/ContextFilter.h"
 #include "controls/TfCellPainter.h"
-#include "database/ConfigDB.h"
+#include "common/ConfigAccess.h"
 #include "queries/AutoComplete.h"
 #include "tableforms/TfColors.h"
 #include "tableforms/TfGridLayout.h"
@@ -26,16 +26,14 @@ namespace {
 void ReadRowSelectFromConfig(int& on, QString& background, QString& font)
 {
     // The designations begin with the Cyrillic "с".
-    ConfigDB().GetInteger(QStringLiteral("сfg_RowSelect"), on, 3);
+    ReadConfigInteger(QStringLiteral("сfg_RowSelect"), on);
     if (on == 0)
         return;
-    ConfigDB().GetString(QStringLiteral("сfg_RowSelectB"), background, 3);
-    ConfigDB().GetString(QStringLiteral("сfg_RowSelectF"), font, 3);
+    ReadConfigString(QStringLiteral("сfg_RowSelectB"), background);
+    ReadConfigString(QStringLiteral("сfg_RowSelectF"), font);
 }
 
 }  // namespace
-
-std::function<void(int&, QString&, QString&)> TXDBGrid::RowSelectReader;
 
 TXDBGrid::TXDBGrid(QWidget* parent) : TPreXDBGrid(parent)
 {
@@ -58,10 +56,7 @@ void TXDBGrid::ReadRowSelectSettings()
     QString background;
     QString font;
     try {
-        if (RowSelectReader)
-            RowSelectReader(on, background, font);
-        else
-            ReadRowSelectFromConfig(on, background, font);
+        ReadRowSelectFromConfig(on, background, font);
     } catch (const std::exception& e) {
         ShowExceptionMessage(&e);
     }

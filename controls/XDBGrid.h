@@ -7,12 +7,12 @@
 #include "controls/DBGrid.h"
 #include "tables/XTableGrid.h"
 
+#include <QMenu>
 #include <QPointer>
 
 #include <functional>
 #include <vector>
 
-class QMenu;
 class TTfColumn;
 class TTfInfo;
 
@@ -35,9 +35,6 @@ public:
     // "сfg_RowSelect", "сfg_RowSelectB", "сfg_RowSelectF" into the current
     // row's highlight; errors are shown and what was read stands.
     void ReadRowSelectSettings();
-    // Reads the three settings; the configuration database's unless a test
-    // gives its own.
-    static std::function<void(int& on, QString& background, QString& font)> RowSelectReader;
 
     // Columns from the description (the lookup-mode ones when choiceOnly,
     // all when none is), then the data set; applyFilter applies a table's

@@ -1,7 +1,7 @@
 #include "tableforms/TfCellLook.h"
 
 #include "common/MessageBox.h"
-#include "database/ConfigDB.h"
+#include "common/ConfigAccess.h"
 #include "filters/CondGroup.h"
 #include "tables/XTable.h"
 
@@ -18,8 +18,8 @@ const QString kReadOnlyReg = QStringLiteral("сfg_ReadOnlyReg");
 
 void ReadFromConfig(QString& readOnlyCol, int& readOnlyReg)
 {
-    ConfigDB().GetString(kReadOnlyCol, readOnlyCol, 3);
-    ConfigDB().GetInteger(kReadOnlyReg, readOnlyReg, 3);
+    ReadConfigString(kReadOnlyCol, readOnlyCol);
+    ReadConfigInteger(kReadOnlyReg, readOnlyReg);
 }
 
 // The lowest-numbered group of the mask of the wanted kind, or null.

@@ -67,7 +67,7 @@ public:
     int ReadOnlyColoring = -1;
     TTfColor ReadOnlyColor = clTfWindow;
     // Reads "cfg_ReadOnlyCol" and "сfg_ReadOnlyReg"; the configuration
-    // database's unless a test gives its own. Raises on a failed read.
+    // parameters' unless the owner gives its own. Raises on a failed read.
     std::function<void(QString& readOnlyCol, int& readOnlyReg)> ReadSettings;
 
     void Init();

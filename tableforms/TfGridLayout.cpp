@@ -2,7 +2,7 @@
 
 #include "common/NullDate.h"
 #include "configbase/TfInfoBase.h"
-#include "database/ConfigDB.h"
+#include "common/ConfigAccess.h"
 #include "dataset/Orders.h"
 
 #include <QDate>
@@ -21,7 +21,7 @@ int ReadTfDefaultColumnWidth()
     int value = 0;
     bool read = false;
     try {
-        read = ConfigDB().GetInteger(QStringLiteral("kfg_DefColWidth"), value, 3);
+        read = ReadConfigInteger(QStringLiteral("kfg_DefColWidth"), value);
     } catch (const std::exception&) {
         read = false;
     }
