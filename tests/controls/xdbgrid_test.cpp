@@ -90,7 +90,7 @@ protected:
                                     std::pair{"AMOUNT", "Сумма"}}) {
             TTfColumn* c = Form.Columns.Add();
             c->FieldName = QString::fromUtf8(field);
-            c->Title = QString::fromUtf8(title);
+            c->Title = c->Caption = QString::fromUtf8(title);
         }
         Params.Values["сfg_RowSelect"] = "0";
     }
@@ -248,6 +248,7 @@ TEST_F(XDBGrid_, ColumnCommands)
             chooser.show();
             QTreeWidget* tree = chooser.TreeViewResults;
             EXPECT_EQ(tree->topLevelItemCount(), 5);
+            EXPECT_EQ(tree->topLevelItem(2)->text(0), "Количество");
             for (int i = 0; i < tree->topLevelItemCount(); ++i)
                 EXPECT_EQ(tree->topLevelItem(i)->checkState(0) == Qt::Checked, i != 2) << i;
             SaveScreenshot(&chooser, QStringLiteral("xdbgrid_show_chooser"));
@@ -319,9 +320,6 @@ TEST_F(XDBGrid_, ShortDateCompletedAndCtrlDeleteDeletesNothing)
     ASSERT_NE(e, nullptr);
     e->setInputMask(QString());
     e->setText("1.2");
-    e->setModified(true);
-    for (QChar c : QStringLiteral("1.2"))
-        (void)c;
     g.SetCellEditText("1.2");
     g.DataLink().Modified = true;
     if (t.State() == dsBrowse)
