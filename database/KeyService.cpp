@@ -6,6 +6,7 @@
 #include "database/ConfigDB.h"
 #include "database/ConfigParams.h"
 #include "database/KQuery.h"
+#include "database/SqlNames.h"
 #include "database/MainConnection.h"
 #include "database/Transaction.h"
 #include "database/XTableRecord.h"
@@ -211,8 +212,9 @@ int SelectMaxInRange(int rangeStart, int rangeEnd, const QString& tableName, con
 {
     TKQuery q;
     q.DatabaseName = databaseName;
-    q.SetSQL(QStringLiteral("select max(") + fieldName + QStringLiteral(") from ") + tableName +
-             QStringLiteral(" where ") + fieldName + QStringLiteral(" between ") + QString::number(rangeStart) +
+    const QString column = SqlColumnName(fieldName);
+    q.SetSQL(QStringLiteral("select max(") + column + QStringLiteral(") from ") + SqlIdentifier(tableName) +
+             QStringLiteral(" where ") + column + QStringLiteral(" between ") + QString::number(rangeStart) +
              QStringLiteral(" and ") + QString::number(rangeEnd));
     q.Open();
     return q.Fields(0)->IsNull() ? 0 : q.Fields(0)->AsInteger();

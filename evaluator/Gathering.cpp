@@ -1,5 +1,4 @@
 #include "evaluator/Gathering.h"
-#include "database/SqlNames.h"
 
 #include "common/FieldAccess.h"
 #include "common/FmtSQL.h"
@@ -8,6 +7,7 @@
 #include "common/TextUtils.h"
 #include "configbase/TblInfoBase.h"
 #include "database/KQuery.h"
+#include "database/SqlNames.h"
 #include "evaluator/EvDBFilter.h"
 #include "evaluator/EvError.h"
 #include "evaluator/EvIdsDB.h"
