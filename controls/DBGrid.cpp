@@ -158,16 +158,22 @@ QModelIndex TXDBGridModel::SourceIndex(int row, int column) const
 
 QString TXDBGridModel::CellText(int row, int column) const
 {
-    if (!m_source || column < 0 || column >= m_grid->m_columns.Count())
+    // Read cell after cell while painting: straight from the data set's row,
+    // which checks the place itself, without a copy of the value.
+    const TDataSetModel* source = m_source.data();
+    if (!source || column < 0 || column >= m_grid->m_columns.Count())
         return {};
     const TField* field = m_grid->m_columns.Items(column)->GetField();
-    return field && field->DataSet() == m_source->DataSet() ? m_source->CellText(row, field->Index()) : QString();
+    const TDataSet* ds = source->DataSet();
+    return field && field->DataSet() == ds ? TDataSetModel::DisplayText(field, ds->ViewCell(row, field)) : QString();
 }
 
 QVariant TXDBGridModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+    if (!index.isValid() || index.row() >= TXDBGridModel::rowCount() || index.column() >= m_grid->m_columns.Count())
         return {};
+    if (role == Qt::DisplayRole)
+        return CellText(index.row(), index.column());
     if (role == Qt::TextAlignmentRole) {
         const TXColumn* c = m_grid->m_columns.Items(index.column());
         const int a = c->GetAlignment();
@@ -176,8 +182,6 @@ QVariant TXDBGridModel::data(const QModelIndex& index, int role) const
     }
     if (role == TDataSetModel::CurrentRowRole)
         return index.row() == CurrentRow();
-    if (role == Qt::DisplayRole)
-        return CellText(index.row(), index.column());
     return SourceIndex(index.row(), index.column()).data(role);
 }
 

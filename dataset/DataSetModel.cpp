@@ -21,12 +21,12 @@ void TDataSetModel::Count()
 
 QString TDataSetModel::DisplayText(const TField* field, const QVariant& value)
 {
-    if (!field || value.isNull())
+    if (!field)
         return {};
     switch (field->DataType()) {
-    case ftBlob: return QStringLiteral("(BLOB)");
-    case ftMemo: return value.toString().section(u'\n', 0, 0);
-    default: return FieldValueText(field->DataType(), value);
+    case ftBlob: return value.isNull() ? QString() : QStringLiteral("(BLOB)");
+    case ftMemo: return value.isNull() ? QString() : value.toString().section(u'\n', 0, 0);
+    default: return FieldValueText(field->DataType(), value);  // empty for null
     }
 }
 
@@ -35,7 +35,7 @@ QString TDataSetModel::CellText(int row, int column) const
     if (row < 0 || row >= m_rows || column < 0 || column >= m_columns || column >= m_dataSet->FieldCount())
         return {};
     const TField* field = m_dataSet->Fields(column);
-    return DisplayText(field, m_dataSet->ViewValue(row, field));
+    return DisplayText(field, m_dataSet->ViewCell(row, field));
 }
 
 bool TDataSetModel::MoveTo(int row)

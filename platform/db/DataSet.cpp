@@ -1174,10 +1174,11 @@ int TDataSet::ViewCurrentRow() const
     return ShownOfRaw(m_cur);
 }
 
-QVariant TDataSet::ViewValue(int row, const TField* field) const
+const QVariant& TDataSet::ViewCell(int row, const TField* field) const
 {
+    static const QVariant none;
     if (!field || field->DataSet() != this || row < 0 || row >= ViewRowCount())
-        return QVariant();
+        return none;
     int raw;
     if (m_state == dsBrowse) {
         raw = RawOfShown(row);

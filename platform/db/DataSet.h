@@ -212,7 +212,10 @@ public:
     // A field's value in the row shown at a place, read without moving the
     // cursor: the edit buffer for the current record, calculated fields
     // computed for that row alone. Null outside the rows or the fields.
-    QVariant ViewValue(int row, const TField* field) const;
+    QVariant ViewValue(int row, const TField* field) const { return ViewCell(row, field); }
+    // The same without a copy, for reading cell after cell: the reference
+    // holds until the data set changes or another row's calculated field is read.
+    const QVariant& ViewCell(int row, const TField* field) const;
     // Makes the row shown at a place current in one move (one scroll
     // event); an edit or insert in progress is posted or cancelled first.
     // A place outside the rows leaves the cursor where it is.
