@@ -32,6 +32,7 @@
 #include "evaluator/AmountInWords.h"
 #include "commonwin/DbLoginDialog.h"
 #include "masters/MasterRegistration.h"
+#include "platform/KeptObjects.h"
 #include "procedures/BPPlaceActions.h"
 #include "procedures/BPServices.h"
 #include "queries/DataLibrary.h"
@@ -51,6 +52,7 @@
 #include "tableforms/TableFormServices.h"
 #include "tableforms/TableTypeServices.h"
 #include "tableformswin/TableFormWindows.h"
+#include "queries/TfQueryUtils.h"
 #include "tableswin/CondForms.h"
 #include "tableswin/TblLoadForm.h"
 #include "tableswin/TblRestructForm.h"
@@ -101,6 +103,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Procedure catalogue", RegisterBPServices},
         {"Place-action procedures", RegisterBPPlaceActions},
         {"Query catalogue", RegisterQueryServices},
+        {"Table-form query utilities", RegisterTfQueryUtils},
         {"Translator query functions", RegisterTabTranQueries},
         {"Procedure data library", RegisterDataLibrary},
         {"Query windows", RegisterQueryWindows},
@@ -138,7 +141,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
 }
 
 // Shut-down: the settings first, then the report-engine wrapper, the user
-// and administration modules, and the start-up objects in reverse order.
+// and administration modules, the start-up objects in reverse order, and
+// last the objects kept since their first use.
 TProgramSteps ShutdownSteps()
 {
     return {
@@ -163,6 +167,7 @@ TProgramSteps ShutdownSteps()
         {"Query parameter history", ReleaseQueryParamHistory},
         {"Query windows", ReleaseQueryWindows},
         {"Translator query functions", ReleaseTabTranQueries},
+        {"Table-form query utilities", ReleaseTfQueryUtils},
         {"Query catalogue", ReleaseQueryServices},
         {"Place-action procedures", ReleaseBPPlaceActions},
         {"Procedure catalogue", ReleaseBPServices},
@@ -197,6 +202,8 @@ TProgramSteps ShutdownSteps()
         {"Small pickers", ReleaseSmallPickers},
         {"Dialog inputs", ReleaseDialogInputs},
         {"Common windows", ReleaseCommonWindows},
+        // Last: what the subsystems kept for the whole run, made on first use.
+        {"Kept objects", ReleaseKeptObjects},
     };
 }
 

@@ -3,11 +3,24 @@
 // side: through the data-access layer, through plain QSqlQuery over Qt's
 // Firebird driver, and through the client library's object interface
 // directly. Every way turns the values into Qt's types, as a program must.
+//
+// Then the table data set beside the client library doing the same work at
+// 10,000 and 100,000 rows (1,000,000 too with TALVEK_BENCH_MILLION=1):
+// appending record by record (the table's own INSERT, prepared and
+// committed per record as the table does), reading every row once, and
+// scrolling a grid from top to bottom over the rows held in memory. The
+// "us_per_row" counter is the time per row.
+#include "../tests/database/CheckedLogonUsers.h"
+#include "BenchFirebird.h"
+#include "common/DatabaseConnectSave.h"
+#include "database/XTableRecord.h"
 #include "platform/CodePage.h"
+#include "tables/XTable.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -17,6 +30,7 @@
 #include <firebird/Interface.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -308,6 +322,378 @@ void BM_ReadRaw(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// ---------------------------------------------------------------- the table data set
+
+class TPlainKinds : public ITblFieldKinds {
+public:
+    int FieldKind(const TTblField&) override { return 0; }
+};
+
+std::vector<int> TableSizes()
+{
+    std::vector<int> sizes{10000, 100000};
+    if (const char* million = std::getenv("TALVEK_BENCH_MILLION"); million && *million && *million != '0')
+        sizes.push_back(1000000);
+    return sizes;
+}
+
+QString ReadTable(int rows) { return QStringLiteral("R%1").arg(rows); }
+
+// A statement of the client library with the values of one row bound by
+// the types the engine describes.
+struct TRawRow {
+    qint32 Id = 0;
+    QByteArray Name;
+    double Amount = 0;
+    QDate Date;
+};
+
+void FillInput(Firebird::ThrowStatusWrapper& st, Firebird::IMessageMetadata* meta, const QStringList& names,
+               const TRawRow& row, std::vector<unsigned char>& buf)
+{
+    buf.assign(meta->getMessageLength(&st), 0);
+    for (unsigned i = 0; i < meta->getCount(&st); ++i) {
+        unsigned char* at = &buf[meta->getOffset(&st, i)];
+        const QString& name = names.at(qsizetype(i));
+        const unsigned type = meta->getType(&st, i) & ~1u;
+        if (name == u"ID") {
+            std::memcpy(at, &row.Id, sizeof row.Id);
+        } else if (name == u"NAME") {
+            const ISC_USHORT len = ISC_USHORT(row.Name.size());
+            std::memcpy(at, &len, sizeof len);
+            std::memcpy(at + 2, row.Name.constData(), len);
+        } else if (name == u"AMOUNT" && type == SQL_INT64) {
+            const ISC_INT64 v = std::llround(row.Amount * std::pow(10.0, -meta->getScale(&st, i)));
+            std::memcpy(at, &v, sizeof v);
+        } else if (name == u"D" && type == SQL_TYPE_DATE) {
+            const ISC_DATE d = ISC_DATE(row.Date.toJulianDay() - kDateBase);
+            std::memcpy(at, &d, sizeof d);
+        } else {
+            qFatal("unexpected parameter %s", qPrintable(name));
+        }
+    }
+}
+
+struct TTableDb {
+    QTemporaryDir dir;
+    QString path;
+    TPlainKinds kinds;
+    TCheckedUsers users;
+    std::unique_ptr<TDatabase> db;
+    std::unique_ptr<TRaw> raw;
+    std::vector<std::unique_ptr<TTblInfo>> infos;
+
+    TTableDb()
+    {
+        TService<ITblFieldKinds>::Register(&kinds);
+        TService<ILogonUsers>::Register(&users);
+        DATABASE_CONNECT_SAVE::CreateLogonMap();
+        path = dir.path() + "/table.fdb";
+        CreateUnforcedFirebirdDatabase(path);
+        TSession::Default().AddAlias({"TBENCH", "INTRBASE", {"SERVER NAME=" + path, "USER NAME=SYSDBA"}});
+        db = std::make_unique<TDatabase>();
+        db->DatabaseName = "TBENCH";
+        db->AliasName = "TBENCH";
+        db->Open();
+        QStringList tables{"AL", "AR"};
+        for (int rows : TableSizes())
+            tables << ReadTable(rows);
+        for (const QString& t : tables)
+            db->Execute(QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), "
+                                       "AMOUNT NUMERIC(15,2), D DATE)").arg(t));
+        for (int rows : TableSizes())
+            db->Execute(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                                       "INSERT INTO %2 VALUES (:I, 'Строка номер ' || :I, :I * 0.25, "
+                                       "DATE '2004-01-01' + MOD(:I, 3000)); I = I + 1; END END")
+                            .arg(rows).arg(ReadTable(rows)));
+        raw = std::make_unique<TRaw>(path);
+    }
+    ~TTableDb()
+    {
+        raw.reset();
+        db.reset();
+        DropFirebirdDatabase(path);
+    }
+    TTblInfo* Info(const QString& table)
+    {
+        for (const auto& info : infos)
+            if (info->TableName == table)
+                return info.get();
+        auto info = std::make_unique<TTblInfo>();
+        info->Alias = info->TableName = table;
+        info->DbAlias = "TBENCH";
+        info->ServerType = 4;
+        for (const char* name : {"ID", "NAME", "AMOUNT", "D"}) {
+            TTblField* f = info->Fields.Add();
+            f->Alias = f->FieldName = name;
+            f->FieldType = QByteArray(name) == "NAME" ? 1 : 0;
+            f->Length = QByteArray(name) == "NAME" ? 40 : 0;
+        }
+        TTblIndex* key = info->Indexes.Add();
+        key->IndexName = "PK_" + table;
+        key->KeyFields = "ID";
+        key->Primary = true;
+        infos.push_back(std::move(info));
+        return infos.back().get();
+    }
+    void Empty(benchmark::State& state, const QString& table)
+    {
+        state.PauseTiming();
+        db->Execute("DELETE FROM " + table);
+        db->Execute("SELECT COUNT(*) FROM " + table);
+        state.ResumeTiming();
+    }
+};
+
+TTableDb& TableDb()
+{
+    static TTableDb db;
+    return db;
+}
+
+// The statements the table itself runs, "?" in place of its ":NAME"s.
+struct TTableStatements {
+    QByteArray Insert;
+    QStringList InsertNames;
+    QByteArray Select;
+};
+
+TTableStatements StatementsOf(const QString& table, int rows)
+{
+    TXTable t;
+    t.SetTblInfo(TableDb().Info(table));
+    t.Open();
+    TTableStatements out;
+    out.Select = t.SQLText().toUtf8();
+    t.Append();
+    t.Fields(0)->SetValue(-1);
+    t.Post();
+    QString insert = t.UpdateSQL.InsertSQL();
+    t.Delete();
+    static const QRegularExpression param(QStringLiteral(":(\\w+)"));
+    for (auto it = param.globalMatch(insert); it.hasNext();)
+        out.InsertNames << it.next().captured(1).toUpper();
+    insert.replace(param, QStringLiteral("?"));
+    out.Insert = insert.toUtf8();
+    Q_UNUSED(rows);
+    return out;
+}
+
+void PerRow(benchmark::State& state, int rows)
+{
+    state.SetItemsProcessed(state.iterations() * rows);
+    // A rate inverted: seconds per millionth of the rows, microseconds per row.
+    state.counters["us_per_row"] = benchmark::Counter(double(rows) * double(state.iterations()) / 1e6,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_TableAppend(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    TTblInfo* info = TableDb().Info("AL");
+    for (auto _ : state) {
+        TableDb().Empty(state, "AL");
+        TXTable t;
+        t.SetTblInfo(info);
+        t.Open();
+        TField* id = t.FieldByName("ID");
+        TField* name = t.FieldByName("NAME");
+        TField* amount = t.FieldByName("AMOUNT");
+        TField* d = t.FieldByName("D");
+        for (int i = 0; i < rows; ++i) {
+            t.Append();
+            id->SetValue(i);
+            name->SetValue(kName + QString::number(i));
+            amount->SetValue(i * 0.25);
+            d->SetValue(DateOf(i));
+            t.Post();
+        }
+        if (t.RecordCount() != rows)
+            state.SkipWithError("wrong row count");
+    }
+    PerRow(state, rows);
+}
+
+void BM_TableAppendRaw(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const TTableStatements sql = StatementsOf("AR", rows);
+    TRaw& raw = *TableDb().raw;
+    std::vector<unsigned char> buf;
+    for (auto _ : state) {
+        TableDb().Empty(state, "AR");
+        for (int i = 0; i < rows; ++i) {
+            Firebird::ITransaction* tx = raw.Begin();
+            Firebird::IStatement* stmt = raw.att->prepare(&raw.st, tx, 0, sql.Insert.constData(), SQL_DIALECT_V6,
+                                                          Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+            Firebird::IMessageMetadata* meta = stmt->getInputMetadata(&raw.st);
+            const QVariant values[] = {i, kName + QString::number(i), i * 0.25, DateOf(i)};
+            FillInput(raw.st, meta, sql.InsertNames,
+                      {values[0].toInt(), ToCp1251(values[1].toString()), values[2].toDouble(), values[3].toDate()},
+                      buf);
+            stmt->execute(&raw.st, tx, meta, buf.data(), nullptr, nullptr);
+            meta->release();
+            stmt->free(&raw.st);
+            tx->commit(&raw.st);
+        }
+    }
+    PerRow(state, rows);
+}
+
+void BM_TableRead(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    TTblInfo* info = TableDb().Info(ReadTable(rows));
+    for (auto _ : state) {
+        TXTable t;
+        t.SetTblInfo(info);
+        t.Open();
+        qint64 sum = 0;
+        double total = 0;
+        TField* id = t.Fields(0);
+        TField* name = t.Fields(1);
+        TField* amount = t.Fields(2);
+        TField* d = t.Fields(3);
+        for (t.First(); !t.Eof(); t.Next()) {
+            sum += id->AsInteger() + name->AsString().size() + d->AsDateTime().date().day();
+            total += amount->AsFloat();
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(total);
+        if (t.RecordCount() != rows)
+            state.SkipWithError("wrong row count");
+    }
+    PerRow(state, rows);
+}
+
+// The rows of the table's SELECT, each value turned into Qt's type; every
+// row handed to the visitor as it is fetched.
+template <class Visit>
+int FetchRaw(const QByteArray& select, Visit&& visit)
+{
+    TRaw& raw = *TableDb().raw;
+    Firebird::ITransaction* tx = raw.Begin();
+    Firebird::IStatement* stmt = raw.att->prepare(&raw.st, tx, 0, select.constData(), SQL_DIALECT_V6,
+                                                  Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+    Firebird::IMessageMetadata* meta = stmt->getOutputMetadata(&raw.st);
+    std::vector<unsigned char> buf(meta->getMessageLength(&raw.st));
+    unsigned off[4], nul[4];
+    for (unsigned i = 0; i < 4; ++i) {
+        off[i] = meta->getOffset(&raw.st, i);
+        nul[i] = meta->getNullOffset(&raw.st, i);
+    }
+    Firebird::IResultSet* rs = stmt->openCursor(&raw.st, tx, nullptr, nullptr, meta, 0);
+    int n = 0;
+    auto isNull = [&](int i) { short v; std::memcpy(&v, &buf[nul[i]], sizeof v); return v != 0; };
+    while (rs->fetchNext(&raw.st, buf.data()) == Firebird::IStatus::RESULT_OK) {
+        ISC_LONG id;
+        std::memcpy(&id, &buf[off[0]], sizeof id);
+        ISC_USHORT len;
+        std::memcpy(&len, &buf[off[1]], sizeof len);
+        ISC_INT64 amount;
+        std::memcpy(&amount, &buf[off[2]], sizeof amount);
+        ISC_DATE d;
+        std::memcpy(&d, &buf[off[3]], sizeof d);
+        visit(isNull(0) ? QVariant() : QVariant(int(id)),
+              isNull(1) ? QVariant() : QVariant(FromCp1251(QByteArrayView(&buf[off[1] + 2], len))),
+              isNull(2) ? QVariant() : QVariant(double(amount) / 100),
+              isNull(3) ? QVariant() : QVariant(QDate::fromJulianDay(d + kDateBase)));
+        ++n;
+    }
+    rs->close(&raw.st);
+    meta->release();
+    stmt->free(&raw.st);
+    tx->commit(&raw.st);
+    return n;
+}
+
+void BM_TableReadRaw(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const QByteArray select = StatementsOf(ReadTable(rows), rows).Select;
+    for (auto _ : state) {
+        qint64 sum = 0;
+        double total = 0;
+        const int n = FetchRaw(select, [&](const QVariant& id, const QVariant& name, const QVariant& amount,
+                                           const QVariant& d) {
+            sum += id.toInt() + name.toString().size() + d.toDate().day();
+            total += amount.toDouble();
+        });
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(total);
+        if (n != rows)
+            state.SkipWithError("wrong row count");
+    }
+    PerRow(state, rows);
+}
+
+// A grid over the table: opened, then moved row by row from the top to
+// the bottom, each row's values read as the grid paints them.
+void BM_TableScroll(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    TTblInfo* info = TableDb().Info(ReadTable(rows));
+    for (auto _ : state) {
+        TXTable t;
+        t.SetTblInfo(info);
+        t.Open();
+        const TField* fields[4] = {t.Fields(0), t.Fields(1), t.Fields(2), t.Fields(3)};
+        qsizetype chars = 0;
+        const int count = t.ViewRowCount();
+        for (int row = 0; row < count; ++row) {
+            t.MoveToViewRow(row);
+            for (const TField* f : fields)
+                chars += FieldValueText(f->DataType(), t.ViewValue(row, f)).size();
+        }
+        benchmark::DoNotOptimize(chars);
+        if (count != rows)
+            state.SkipWithError("wrong row count");
+    }
+    PerRow(state, rows);
+}
+
+// The same rows fetched into memory by the client library, then walked
+// from the top to the bottom the same way.
+void BM_TableScrollRaw(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const QByteArray select = StatementsOf(ReadTable(rows), rows).Select;
+    const TFieldType types[4] = {ftInteger, ftString, ftBCD, ftDate};
+    for (auto _ : state) {
+        std::vector<QVariant> cells;
+        FetchRaw(select, [&](const QVariant& id, const QVariant& name, const QVariant& amount, const QVariant& d) {
+            cells.push_back(id);
+            cells.push_back(name);
+            cells.push_back(amount);
+            cells.push_back(d);
+        });
+        qsizetype chars = 0;
+        const int count = int(cells.size() / 4);
+        for (int row = 0; row < count; ++row)
+            for (int f = 0; f < 4; ++f)
+                chars += FieldValueText(types[f], cells[size_t(row) * 4 + size_t(f)]).size();
+        benchmark::DoNotOptimize(chars);
+        if (count != rows)
+            state.SkipWithError("wrong row count");
+    }
+    PerRow(state, rows);
+}
+
+void TableBenchmarks()
+{
+    for (int rows : TableSizes()) {
+        const int iterations = rows <= 10000 ? 3 : 1;
+        using TBench = void (*)(benchmark::State&);
+        const std::pair<const char*, TBench> benches[] = {
+            {"BM_TableAppend", BM_TableAppend}, {"BM_TableAppendRaw", BM_TableAppendRaw},
+            {"BM_TableRead", BM_TableRead},     {"BM_TableReadRaw", BM_TableReadRaw},
+            {"BM_TableScroll", BM_TableScroll}, {"BM_TableScrollRaw", BM_TableScrollRaw},
+        };
+        for (const auto& [name, fn] : benches)
+            benchmark::RegisterBenchmark(name, fn)->Arg(rows)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+    }
+}
+
 BENCHMARK(BM_InsertLayer)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertQt)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -321,6 +707,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    TableBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -9,9 +9,18 @@
 // rows read through the data set alone (goal: within 1.2 times); and a
 // click on a row of a master with two details (goal: each detail opened
 // once a click).
+//
+// The table-form grid built from a 30-column description over 100,000 rows,
+// two colour groups on and its cell painter drawing, beside the data grid
+// over the same rows and columns (goal: within 1.3 times).
 #include "BenchOffscreenMain.h"
 #include "BenchTableDb.h"
 #include "controls/DBGrid.h"
+#include "controls/TfCellPainter.h"
+#include "controls/XDBGrid.h"
+#include "common/ConfigAccess.h"
+#include "filters/CondGroup.h"
+#include "tableforms/TfInfo.h"
 #include "database/XTableRecord.h"
 #include "tables/XTable.h"
 
@@ -228,6 +237,129 @@ void BM_DataGrid(benchmark::State& state)
     PaintScreens(state, grid);
 }
 BENCHMARK(BM_DataGrid)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// ------------------------------------------------- the table-form grid
+
+constexpr int kFormColumns = 30;
+
+struct TKindsByColumn : ITblFieldKinds {
+    int FieldKind(const TTblField& field) override { return field.ColumnKind; }
+};
+
+// Every configuration parameter at its default.
+struct TNoParams : IConfigParams {
+    bool GetInteger(const QString&, int&) override { return false; }
+    bool GetString(const QString&, QString&) override { return false; }
+};
+
+// 30 columns (numbers and texts), the colour masks, two colour groups and
+// the table form describing every column.
+struct TFormDb : TBenchTableDb {
+    TKindsByColumn kinds;
+    TNoParams params;
+    TTblInfo info;
+    TXTable table;
+    TTfInfo form;
+
+    TFormDb()
+        : TBenchTableDb(QStringLiteral("form.fdb"), false, QStringLiteral("BENCH30"))
+    {
+        TService<ITblFieldKinds>::Register(&kinds);
+        TService<IConfigParams>::Register(&params);
+        QString create = "CREATE TABLE F (ID INTEGER NOT NULL PRIMARY KEY";
+        QString values = ":I";
+        for (int c = 1; c < kFormColumns; ++c) {
+            const bool text = c % 2 == 1;
+            create += QString(", F%1 %2").arg(c).arg(text ? "VARCHAR(30)" : "DOUBLE PRECISION");
+            values += text ? QString(", 'Строка ' || :I || '/%1'").arg(c) : QString(", (:I - 50000) * %1.5").arg(c);
+        }
+        db->Execute(create + ")");
+        db->Execute(QString("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                            "INSERT INTO F VALUES (%2); I = I + 1; END END")
+                        .arg(kRows)
+                        .arg(values));
+        info.Alias = info.TableName = "F";
+        info.DbAlias = "BENCH30";
+        info.ServerType = 4;
+        for (int c = 0; c < kFormColumns; ++c) {
+            TTblField* f = info.Fields.Add();
+            f->Alias = f->FieldName = c == 0 ? QString("ID") : QString("F%1").arg(c);
+            f->FieldType = c % 2 == 1 ? 1 : 0;
+            f->Length = c % 2 == 1 ? 30 : 0;
+            TTfColumn* column = form.Columns.Add();
+            column->FieldName = f->FieldName;
+            column->Title = column->Caption = QString("Поле %1;в рублях").arg(c);
+        }
+        for (const char* name : {"X_CalcCondDraw", "X_CalcCondDrawT"}) {
+            TTblField* mask = info.Fields.Add();
+            mask->FieldName = mask->Alias = QString::fromLatin1(name);
+            mask->Described = false;
+            mask->ColumnKind = 1;
+            mask->SubType = 11;
+        }
+        TTblIndex* key = info.Indexes.Add();
+        key->IndexName = "PK_F";
+        key->KeyFields = "ID";
+        key->Primary = true;
+        form.Alias = "F_FORM";
+        form.TblAlias = "F";
+        // Rows whose F2 is above 1000 on yellow, rows whose F3 text begins
+        // with "Строка 6" in blue letters.
+        auto group = [](const char* field, uint8_t op, const char* value, uint32_t color, bool font) {
+            auto g = std::make_unique<TCondGroup>(QStringLiteral("c"), color, font);
+            TCondItem* item = g->Add();
+            item->FieldNames = QString::fromLatin1(field);
+            item->Operator = op;
+            item->Values.SetFromText(QString::fromUtf8(value), true);
+            return g;
+        };
+        table.ColorGroupsUsed = true;
+        table.UserColorGroups[2] = group("F2", coGreater, "1000", 0x00FFFF, false);
+        table.FormColorGroups[5] = group("F3", coBeginsWith, "Строка 6", 0xFF0000, true);
+        table.SetTblInfo(&info);
+        table.Open();
+    }
+};
+
+TFormDb& FormDb()
+{
+    static TFormDb db;
+    return db;
+}
+
+void BM_DataGridOf30Columns(benchmark::State& state)
+{
+    TXTable& t = FormDb().table;
+    TPreXDBGrid grid;
+    grid.Columns().DataSet = &t;
+    for (int c = 0; c < kFormColumns; ++c) {
+        TXColumn* col = grid.Columns().Add();
+        col->SetFieldName(t.Fields(c)->FieldName());
+        col->Title().SetCaption(QString("Поле %1;в рублях").arg(c));
+    }
+    grid.SetDataSet(&t, "ID");
+    PaintScreens(state, grid);
+}
+BENCHMARK(BM_DataGridOf30Columns)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_TableFormGridWithColourGroups(benchmark::State& state)
+{
+    TFormDb& db = FormDb();
+    TXDBGrid grid;
+    TTfCellPainter painter;
+    painter.Look.OnRow = PaintCondRowColors;
+    painter.Look.ReadSettings = [](QString&, int& coloured) { coloured = 0; };
+    grid.SetupFromDescription(&db.form, &db.table, false, false);
+    painter.Attach(&grid);
+    PaintScreens(state, grid);
+    if (grid.Columns().Count() != kFormColumns)
+        state.SkipWithError("not every column is built");
+    // Row 60000 has F2 above 1000 and its F3 begins with "Строка 6".
+    if (grid.model()->index(60000, 1).data(Qt::BackgroundRole).toUInt() != 0x00FFFFu ||
+        grid.model()->index(60000, 1).data(Qt::ForegroundRole).toUInt() != 0xFF0000u)
+        state.SkipWithError("the colour groups colour nothing");
+}
+BENCHMARK(BM_TableFormGridWithColourGroups)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 // from 50,000 group rows read in an order that makes the fix-up move half
 // of them (goal: under 0.5 s).
 #include "BenchTableDb.h"
-#include "controls/GroupTree.h"
+#include "tableforms/GroupTree.h"
 #include "database/XTableRecord.h"
 #include "tableforms/PrefixSearch.h"
 #include "tables/XTable.h"

@@ -2,6 +2,8 @@
 
 #include "common/ThreadHeap.h"
 
+#include "platform/KeptObjects.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -45,17 +47,26 @@ TChunk* MapChunk()
 // Each thread takes a small batch of it at a time and makes its objects
 // there without a lock: threads reading a catalogue side by side would
 // otherwise queue at the lock for every object.
+// Released at shut-down: it lets go of its chunk, which goes back to the
+// system once the objects made there are freed.
 struct TCursor {
     std::mutex Lock;
     TChunk* Chunk = nullptr;
     char* Next = nullptr;
     char* End = nullptr;
+
+    ~TCursor()
+    {
+        if (Chunk)
+            Drop(Chunk);
+    }
 };
+
+constinit TKept<TCursor> g_cursor;
 
 TCursor& Cursor()
 {
-    static TCursor* cursor = new TCursor;  // outlives every object
-    return *cursor;
+    return g_cursor.Get();
 }
 
 constexpr std::size_t BatchSize = 64 * 1024;

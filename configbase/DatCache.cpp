@@ -5,6 +5,7 @@
 #include "configbase/DatCache.h"
 
 #include "common/Parallel.h"
+#include "platform/KeptObjects.h"
 
 #include <algorithm>
 #include <atomic>
@@ -67,10 +68,11 @@ struct TKeptImages {
     std::vector<std::weak_ptr<const TImage>> Images;
 };
 
+constinit TKept<TKeptImages> g_kept;
+
 TKeptImages& Kept()
 {
-    static TKeptImages* kept = new TKeptImages;  // outlives every base
-    return *kept;
+    return g_kept.Get();
 }
 
 std::shared_ptr<const TImage> FindKept(TKeptImages& kept, const TDatVersion& version)

@@ -1,34 +1,32 @@
 #pragma once
-// The group tree window over TGroupTree: shows its nodes, filters the data
-// set by the chosen node and moves records by dragging nodes.
-#include "controls/GroupTree.h"
+// The group tree window: a view over TGroupTree, which is its model. The
+// current node selects (and filters) through the tree; a drop moves the
+// dragged node's record and the tree tells the view.
+#include "tableforms/GroupTree.h"
 
-#include <QTreeWidget>
+#include <QTreeView>
 
-#include <map>
-
-class TDBTreeView : public QTreeWidget {
+class TDBTreeView : public QTreeView {
     Q_OBJECT
 public:
     explicit TDBTreeView(QWidget* parent = nullptr);
+    ~TDBTreeView() override;
 
     TGroupTree Tree;
 
-    void BuildTree();
-    void BuildTreeFromDataSet();
+    void BuildTree() { Tree.BuildTree(); }
+    void BuildTreeFromDataSet() { Tree.BuildTreeFromDataSet(); }
     void GotoSelectedItem();
-    void ApplySelection();
-    QTreeWidgetItem* ItemOf(const TGroupNode* node) const;
-    TGroupNode* NodeOf(QTreeWidgetItem* item) const;
+    QModelIndex IndexOf(const TGroupNode* node) const { return Tree.IndexOf(node); }
+    TGroupNode* NodeOf(const QModelIndex& index) const { return Tree.NodeOf(index); }
     // The drop as the mouse ends it; whether the record moved.
-    bool DropOnto(QTreeWidgetItem* dragged, QTreeWidgetItem* target);
+    bool DropOnto(const QModelIndex& dragged, const QModelIndex& target);
 
 protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void Fill();
-    std::map<const TGroupNode*, QTreeWidgetItem*> m_items;
-    std::map<QTreeWidgetItem*, TGroupNode*> m_nodes;
-    bool m_filling = false;
+    // After a rebuild: the tree's selected node becomes current, its group open.
+    void ShowSelected();
 };

@@ -6,7 +6,21 @@
 
 namespace {
 
-// The characters a field shows, as the field's display width.
+bool IsNumberField(const TField* field)
+{
+    switch (field->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint:
+    case ftFloat:
+    case ftBCD:
+    case ftCurrency: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
 int FieldDisplayWidth(const TField* field)
 {
     switch (field->DataType()) {
@@ -23,21 +37,6 @@ int FieldDisplayWidth(const TField* field)
     default: return 15;
     }
 }
-
-bool IsNumberField(const TField* field)
-{
-    switch (field->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftLargeint:
-    case ftFloat:
-    case ftBCD:
-    case ftCurrency: return true;
-    default: return false;
-    }
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- title
 

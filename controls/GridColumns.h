@@ -17,6 +17,9 @@ class TXColumn;
 enum TColumnButtonStyle { cbsAuto, cbsEllipsis, cbsNone };
 enum TColumnAlignment { taLeftJustify, taRightJustify, taCenter };
 
+// The characters a field shows, as the field's display width.
+int FieldDisplayWidth(const TField* field);
+
 // Text width in pixels of a text in some font; the window lends the font.
 using TTextWidth = std::function<int(const QString&)>;
 

@@ -6,6 +6,7 @@
 #include "configbase/ConfigBase.h"
 #include "database/MainConnection.h"
 #include "platform/IniFile.h"
+#include "platform/KeptObjects.h"
 #include "platform/Paths.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
@@ -468,12 +469,15 @@ void TAliasMan::GetUsableAliases(QStringList& list)
     }
 }
 
+namespace {
+// The program's shut-down clears it while the database layer is still
+// there, and frees it last.
+constinit TKept<TAliasMan> g_aliasMan;
+} // namespace
+
 TAliasMan& AliasMan()
 {
-    // Lives to the end of the process: the program's shut-down clears it
-    // while the database layer is still there.
-    static TAliasMan* man = new TAliasMan;
-    return *man;
+    return g_aliasMan.Get();
 }
 
 QString AliasServerKind(const QString& aliasName)

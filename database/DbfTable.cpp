@@ -139,14 +139,21 @@ void TDBFFile::Create(const QString& fileName, const TDBFFieldMap& fields)
     } catch (const EFileWrite& e) {
         throw Exception(QStringLiteral("Ошибка создания файла ") + fileName + QStringLiteral(":\n") + e.Cause());
     }
-    m_fd = OpenFd(fileName, O_RDWR | O_CREAT | O_TRUNC);
+    // Made aside, the table and its memo file are opened through the unseen
+    // files; the targets keep their bytes until Close puts both in place.
+    if (WriteWhole)
+        m_whole = std::make_unique<TWholeFile>(fileName);
+    m_fd = m_whole ? OpenFd(m_whole->LibraryPath(), O_RDWR) : OpenFd(fileName, O_RDWR | O_CREAT | O_TRUNC);
     if (m_fd < 0)
         throw Exception(QStringLiteral("Ошибка создания файла ") + fileName + QStringLiteral(":\n") +
                         FileWriteFaultText(errno));
     WriteHeader(fields);
     if (MemoFlag) {
         MakeMemoFileName(false);
-        m_memoFd = OpenFd(m_memoFileName, O_RDWR | O_CREAT | O_TRUNC);
+        if (WriteWhole)
+            m_wholeMemo = std::make_unique<TWholeFile>(m_memoFileName);
+        m_memoFd = m_wholeMemo ? OpenFd(m_wholeMemo->LibraryPath(), O_RDWR)
+                               : OpenFd(m_memoFileName, O_RDWR | O_CREAT | O_TRUNC);
         if (m_memoFd < 0)
             throw Exception(QStringLiteral("Ошибка открытия файла ") + m_memoFileName);
         WriteMemoHeader();
@@ -515,6 +522,14 @@ void TDBFFile::Close()
         UnmapHeader();
         CloseFd(m_fd);
     }
+    // The memo first: a table in place never points into a memo file that
+    // is not.
+    const std::unique_ptr<TWholeFile> memo = std::move(m_wholeMemo);
+    const std::unique_ptr<TWholeFile> table = std::move(m_whole);
+    if (memo)
+        memo->Commit();
+    if (table)
+        table->Commit();
 }
 
 std::vector<TDbfColumn> ReadDbfColumns(const QString& path)
@@ -587,6 +602,7 @@ void TDBFTable::CreateTable()
 {
     if (!m_file)
         throw Exception(QStringLiteral("Таблица ") + TableName + QStringLiteral(" недоступна"));
+    m_file->WriteWhole = WrittenWhole;
     try {
         m_file->Create(Path(), m_fields);
     } catch (...) {

@@ -5,6 +5,7 @@
 // 8-byte block header. Files come from other programs too: every length a
 // header gives is checked against the file before anything is read by it.
 #include "database/DbfField.h"
+#include "platform/WholeFile.h"
 
 #include <QString>
 
@@ -29,6 +30,9 @@ public:
     void Create(const QString& fileName, const TDBFFieldMap& fields);
     // Read only: the header and descriptors, no memo file.
     bool ReadOnly = false;
+    // Create makes the files aside and Close puts them under their names
+    // whole; a fault before leaves the old files as they were.
+    bool WriteWhole = false;
     // Opens an existing file; a missing one is not made.
     void Open(const QString& fileName);
     void Close();
@@ -82,6 +86,8 @@ private:
     int m_fd = -1;
     char* m_mappedHeader = nullptr;
     int m_memoFd = -1;
+    std::unique_ptr<TWholeFile> m_whole;
+    std::unique_ptr<TWholeFile> m_wholeMemo;
     qint64 m_recordPosition = 0;
     QString m_fileName;
     QString m_memoFileName;
@@ -105,7 +111,12 @@ public:
     void AddField(const TField& field);
     // A column from a 32-byte descriptor image.
     void AddFieldDef(const char* descriptor);
+    // A new table. Live by default: each posted record is in the file at
+    // once, for readers of the file while it grows. With WrittenWhole (an
+    // export, a table made for a description) it is made aside and appears
+    // under its name whole at CloseTable, or not at all.
     void CreateTable();
+    bool WrittenWhole = false;
     // With the append flag the records stay and new ones follow them;
     // without it the table is emptied first.
     void OpenTable(bool append);

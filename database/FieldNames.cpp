@@ -1,4 +1,5 @@
 #include "database/FieldNames.h"
+#include "database/SqlNames.h"
 
 #include "common/DbmsKind.h"
 #include "configbase/TblInfoBase.h"
@@ -47,7 +48,7 @@ void GetTableColumnNames(const QString& dbAlias, const QString& tableName, QStri
     CheckSqlTableName(tableName);
     TKQuery query;
     query.DatabaseName = dbAlias;
-    query.SetSQL(QStringLiteral("SELECT * FROM ") + tableName);
+    query.SetSQL(QStringLiteral("SELECT * FROM ") + SqlIdentifier(tableName));
     for (const TColumnInfo& column : query.DescribeColumns())
         list << column.Name;
 }

@@ -710,6 +710,7 @@ bool TDBaseStoredObject::IsTableSetFile(const QString& suffix) const
 void TDBaseStoredObject::CreateTableFile(const QString& path, const TTblInfoBase& info)
 {
     TDBFTable table;
+    table.WrittenWhole = true;
     const QFileInfo file(path);
     table.Folder = file.absolutePath() + u'/';
     table.TableName = file.fileName();

@@ -1,6 +1,7 @@
 #include "database/InterbaseStoredObject.h"
 
 #include "configbase/TblInfoBase.h"
+#include "database/SqlNames.h"
 
 #include <QRegularExpression>
 
@@ -42,7 +43,7 @@ const TTypeConversion InterbaseTypes[] = {
 QString SwitchAllTriggersText(const QString& state)
 {
     return QStringLiteral(" EXECUTE BLOCK AS  DECLARE T VARCHAR(63) CHARACTER SET UNICODE_FSS;  BEGIN  FOR SELECT TRIM(RDB$TRIGGER_NAME)"
-                          " FROM RDB$TRIGGERS  WHERE RDB$RELATION_NAME = upper('%TABLE_NAME')  AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
+                          " FROM RDB$TRIGGERS  WHERE RDB$RELATION_NAME = '%TABLE_NAME'  AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
                           "  INTO :T DO  EXECUTE STATEMENT 'ALTER TRIGGER \"' || REPLACE(T, '\"', '\"\"') || '\" ") +
            state + QStringLiteral("';  END");
 }
@@ -66,7 +67,8 @@ QString TInterbaseStoredObject::GetSqlTemplate(int templateId) const
     // read-only (13, 15, 34), a double-quoted word is a name (39), a column
     // name shared by two tables must be qualified (39) and a table named by
     // its alias only by that (47); catalogue names come trimmed of their
-    // padding.
+    // padding. The catalogue keeps a table's name (and its generator's and
+    // triggers') as the rule of names wrote it: it is compared as it is.
     switch (templateId) {
     case 1:  // create table
         return QStringLiteral("CREATE TABLE %TABLE_NAME ( %FIELD_LIST/*,CONSTRAINT %CONSTRAINT_NAME PRIMARY KEY ( %PK_FIELDLIST )*/\n) ");
@@ -103,7 +105,7 @@ QString TInterbaseStoredObject::GetSqlTemplate(int templateId) const
     case 18:  // the table's indexes with their constraint names
         return QStringLiteral(" SELECT TRIM(I.RDB$INDEX_NAME) AS RDB$INDEX_NAME, TRIM(C.RDB$CONSTRAINT_NAME) AS RDB$CONSTRAINT_NAME   FROM RDB$INDICES I LEFT JOIN  RDB$RELATION_CONSTRAINTS C  ON I.RDB$INDEX_NAME = C.RDB$INDEX_NAME  WHERE I.RDB$RELATION_NAME = '%TABLE_NAME'");
     case 19:  // table exists
-        return QStringLiteral(" SELECT RDB$RELATION_NAME  FROM RDB$RELATIONS  WHERE RDB$SYSTEM_FLAG = 0 AND  (RDB$VIEW_SOURCE IS NOT NULL OR RDB$VIEW_BLR IS NULL)  AND RDB$RELATION_NAME =upper('%OBJECT_NAME')");
+        return QStringLiteral(" SELECT RDB$RELATION_NAME  FROM RDB$RELATIONS  WHERE RDB$SYSTEM_FLAG = 0 AND  (RDB$VIEW_SOURCE IS NOT NULL OR RDB$VIEW_BLR IS NULL)  AND RDB$RELATION_NAME ='%OBJECT_NAME'");
     case 20:  // view exists
         return QStringLiteral(" SELECT RDB$RELATION_NAME  from RDB$RELATIONS  where (RDB$VIEW_SOURCE is not null or RDB$VIEW_BLR is not null) and RDB$RELATION_NAME = upper('%OBJECT_NAME')");
     case 21:  // trigger exists
@@ -132,13 +134,13 @@ QString TInterbaseStoredObject::GetSqlTemplate(int templateId) const
     case 35:  // list tables
         return QStringLiteral(" SELECT TRIM(RDB$RELATION_NAME) AS RDB$RELATION_NAME FROM RDB$RELATIONS  WHERE RDB$SYSTEM_FLAG = 0  AND (RDB$VIEW_SOURCE IS NULL OR RDB$VIEW_BLR IS NULL)  ORDER BY RDB$RELATION_NAME");
     case 36:  // list columns
-        return QStringLiteral(" SELECT TRIM(R.RDB$FIELD_NAME) AS RDB$FIELD_NAME  FROM RDB$RELATION_FIELDS R, RDB$FIELDS F  WHERE  R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME  AND R.RDB$RELATION_NAME = upper('%TABLE_NAME')  ORDER BY R.RDB$FIELD_POSITION ASC ");
+        return QStringLiteral(" SELECT TRIM(R.RDB$FIELD_NAME) AS RDB$FIELD_NAME  FROM RDB$RELATION_FIELDS R, RDB$FIELDS F  WHERE  R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME  AND R.RDB$RELATION_NAME = '%TABLE_NAME'  ORDER BY R.RDB$FIELD_POSITION ASC ");
     case 37:  // maximum of a column
         return QStringLiteral("SELECT MAX(%FIELD_NAME) FROM %TABLE_NAME");
     case 38:  // current generator value
         return QStringLiteral("SELECT GEN_ID(%TABLE_NAME_GEN,0) as I, count(*) FROM RDB$DATABASE");
     case 39:  // structure query
-        return QStringLiteral("select TRIM(RDB$RELATION_FIELDS.RDB$FIELD_NAME) as FIELDNAME, RDB$RELATION_FIELDS.RDB$NULL_FLAG  as NOTNULL, TRIM(RDB$TYPES.RDB$TYPE_NAME) as DATATYPE, RDB$FIELDS.RDB$FIELD_SUB_TYPE as SUBTYPE, RDB$FIELDS.RDB$FIELD_LENGTH as LEN, -RDB$FIELDS.RDB$FIELD_SCALE as DECI, RDB$FIELDS.RDB$CHARACTER_SET_ID, RDB$FIELDS.RDB$CHARACTER_LENGTH, CAST(RDB$RELATION_FIELDS.RDB$DEFAULT_SOURCE AS VARCHAR(8000)) as DEFAULTVAL from RDB$RELATION_FIELDS  ,  RDB$FIELDS, RDB$TYPES where  RDB$RELATION_FIELDS.RDB$FIELD_SOURCE = RDB$FIELDS.RDB$FIELD_NAME and RDB$TYPES.RDB$TYPE = RDB$FIELDS.RDB$FIELD_TYPE  and RDB$TYPES.RDB$FIELD_NAME = 'RDB$FIELD_TYPE'  and RDB$RELATION_FIELDS.RDB$RELATION_NAME = upper('%TABLE_NAME') order by RDB$FIELD_ID ");
+        return QStringLiteral("select TRIM(RDB$RELATION_FIELDS.RDB$FIELD_NAME) as FIELDNAME, RDB$RELATION_FIELDS.RDB$NULL_FLAG  as NOTNULL, TRIM(RDB$TYPES.RDB$TYPE_NAME) as DATATYPE, RDB$FIELDS.RDB$FIELD_SUB_TYPE as SUBTYPE, RDB$FIELDS.RDB$FIELD_LENGTH as LEN, -RDB$FIELDS.RDB$FIELD_SCALE as DECI, RDB$FIELDS.RDB$CHARACTER_SET_ID, RDB$FIELDS.RDB$CHARACTER_LENGTH, CAST(RDB$RELATION_FIELDS.RDB$DEFAULT_SOURCE AS VARCHAR(8000)) as DEFAULTVAL from RDB$RELATION_FIELDS  ,  RDB$FIELDS, RDB$TYPES where  RDB$RELATION_FIELDS.RDB$FIELD_SOURCE = RDB$FIELDS.RDB$FIELD_NAME and RDB$TYPES.RDB$TYPE = RDB$FIELDS.RDB$FIELD_TYPE  and RDB$TYPES.RDB$FIELD_NAME = 'RDB$FIELD_TYPE'  and RDB$RELATION_FIELDS.RDB$RELATION_NAME = '%TABLE_NAME' order by RDB$FIELD_ID ");
     case 40:  // current value after an insert
         return QStringLiteral("SELECT GEN_ID(%TABLE_NAME_GEN,0) as I, count(*) FROM RDB$DATABASE");
     case 41:  // typed null column
@@ -150,13 +152,13 @@ QString TInterbaseStoredObject::GetSqlTemplate(int templateId) const
     case 44:  // copy rows into a copy table
         return QStringLiteral(" INSERT INTO %TABLE_COPY_NAME (%FIELD_LIST) SELECT  %FIELD_LIST FROM  %TABLE_NAME ");
     case 45:  // name of the auto-increment column
-        return QStringLiteral(" select TRIM(RDB$FIELD_NAME) as AUTOINCFIELD from RDB$DEPENDENCIES  where RDB$DEPENDED_ON_NAME = upper('%TABLE_NAME')  and   RDB$DEPENDENT_NAME = upper('%TABLE_NAME_ATRG'); ");
+        return QStringLiteral(" select TRIM(RDB$FIELD_NAME) as AUTOINCFIELD from RDB$DEPENDENCIES  where RDB$DEPENDED_ON_NAME = '%TABLE_NAME'  and   RDB$DEPENDENT_NAME = '%TABLE_NAME_ATRG'; ");
     case 46:  // switch the auto-increment on
         return QStringLiteral("ALTER TRIGGER %TABLE_NAME_ATRG ACTIVE");
     case 47:  // constraints with their columns (no operation selects this id)
-        return QStringLiteral(" select TRIM(RC.RDB$CONSTRAINT_NAME) as CONSTRAINT_NAME,  TRIM(RC.RDB$CONSTRAINT_TYPE) as CONSTRAINT_TYPE   ,  TRIM(RI.RDB$FIELD_NAME) as FIELD_NAME  from RDB$RELATION_CONSTRAINTS RC LEFT JOIN RDB$INDEX_SEGMENTS RI ON RI.RDB$INDEX_NAME = RC.RDB$INDEX_NAME  where RC.RDB$RELATION_NAME = upper('%TABLE_NAME')/* and   RC.RDB$CONSTRAINT_TYPE %CONSTRAINT_CONDITION */ order by RC.RDB$CONSTRAINT_TYPE, RC.RDB$CONSTRAINT_NAME, RI.RDB$FIELD_POSITION; ");
+        return QStringLiteral(" select TRIM(RC.RDB$CONSTRAINT_NAME) as CONSTRAINT_NAME,  TRIM(RC.RDB$CONSTRAINT_TYPE) as CONSTRAINT_TYPE   ,  TRIM(RI.RDB$FIELD_NAME) as FIELD_NAME  from RDB$RELATION_CONSTRAINTS RC LEFT JOIN RDB$INDEX_SEGMENTS RI ON RI.RDB$INDEX_NAME = RC.RDB$INDEX_NAME  where RC.RDB$RELATION_NAME = '%TABLE_NAME'/* and   RC.RDB$CONSTRAINT_TYPE %CONSTRAINT_CONDITION */ order by RC.RDB$CONSTRAINT_TYPE, RC.RDB$CONSTRAINT_NAME, RI.RDB$FIELD_POSITION; ");
     case 49:  // the table's own triggers
-        return QStringLiteral(" SELECT TRIM(RDB$TRIGGER_NAME) AS RDB$TRIGGER_NAME FROM RDB$TRIGGERS  WHERE RDB$RELATION_NAME = upper('%TABLE_NAME')  AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0  ORDER BY RDB$TRIGGER_SEQUENCE, RDB$TRIGGER_NAME");
+        return QStringLiteral(" SELECT TRIM(RDB$TRIGGER_NAME) AS RDB$TRIGGER_NAME FROM RDB$TRIGGERS  WHERE RDB$RELATION_NAME = '%TABLE_NAME'  AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0  ORDER BY RDB$TRIGGER_SEQUENCE, RDB$TRIGGER_NAME");
     case 50:  // switch a trigger on
         return QStringLiteral("ALTER TRIGGER %OBJECT_NAME ACTIVE");
     case 51:  // switch a trigger off
@@ -206,7 +208,8 @@ QString TInterbaseStoredObject::BuildInsert(const QString& table, const QString&
     // The base checks the names and makes the operation current.
     if (TServerStoredObject::BuildInsert(table, followUp).isEmpty())
         return QString();
-    SqlText = QStringLiteral(" INSERT INTO ") + (table.isEmpty() ? GetTableName() : table) +
+    const QString target = table.isEmpty() ? GetTableName() : table;
+    SqlText = QStringLiteral(" INSERT INTO ") + (IsPlainSqlIdentifier(target) ? SqlIdentifier(target) : target) +
               QStringLiteral(" DEFAULT VALUES ") + (followUp.trimmed().isEmpty() ? QString() : u';' + followUp);
     return SqlText;
 }

@@ -164,7 +164,10 @@ QString TServerStoredObject::BuildSetDefaultSql(const QString& fieldName)
     CheckSqlObjectName(fieldName);
     SelectOperation(27);
     QString text = SqlText;
-    FillChecked(text, QStringLiteral("TABLE_NAME"), table);
+    if (PutsTableName(QStringLiteral("TABLE_NAME"), table))
+        PutTableNameMacro(text, QStringLiteral("TABLE_NAME"), table);
+    else
+        FillChecked(text, QStringLiteral("TABLE_NAME"), table);
     // Firebird's own statement takes the column as CREATE TABLE wrote it,
     // quoted: a plain name may be a reserved word there.
     FillChecked(text, QStringLiteral("FIELD_NAME"),

@@ -5,6 +5,7 @@
 #include "common/SqlMacro.h"
 #include "configbase/TblInfoBase.h"
 #include "database/ServerStoredObject.h"
+#include "database/SqlNames.h"
 #include "database/StoredObjectTexts.h"
 #include "platform/Exception.h"
 
@@ -42,8 +43,25 @@ QString TServerStoredObject::BuildObjectText(const QString& name, int kind, cons
     if (result.trimmed().isEmpty())
         return result;
     SubstituteSqlMacro(result, WithoutOwner(name), QStringLiteral("OBJECT_NAME"));
-    SubstituteSqlMacro(result, GetObjectCatalogName(QString(), okTable), QStringLiteral("TABLE_NAME"));
+    PutTableMacro(result);
     return result;
+}
+
+// A name read from Firebird's catalogue is kept letter for letter there.
+QString TServerStoredObject::CatalogueSqlName(const QString& name) const
+{
+    return ServerKind == skInterbase && IsPlainSqlIdentifier(name) ? SqlIdentifier(name) : name;
+}
+
+// A trigger's text names its table and, after it, itself ("%TABLE_NAME_BU").
+void TServerStoredObject::PutTableMacro(QString& text) const
+{
+    const QString table = GetObjectCatalogName(QString(), okTable);
+    const QString macro = QStringLiteral("TABLE_NAME");
+    if (PutsTableName(macro, table))
+        PutTableNameMacro(text, macro, table);
+    else
+        SubstituteSqlMacro(text, table, macro);
 }
 
 QString TServerStoredObject::GetObjectNameFromText(const QString& name, int kind, const QString& text) const
@@ -55,7 +73,7 @@ QString TServerStoredObject::GetObjectNameFromText(const QString& name, int kind
         return QString();
     const QString bare = WithoutOwner(name);
     SubstituteSqlMacro(source, bare, QStringLiteral("OBJECT_NAME"));
-    SubstituteSqlMacro(source, GetObjectCatalogName(QString(), okTable), QStringLiteral("TABLE_NAME"));
+    PutTableMacro(source);
     const QString created = GetCreatedObjectName(source);
     return created.isEmpty() ? bare : created;
 }
@@ -119,7 +137,7 @@ bool TServerStoredObject::DropAllTriggers(bool withSystem)
             if (withSystem)
                 DropDeleteTrigger();
         } else {
-            DropTrigger(name);
+            DropTrigger(CatalogueSqlName(name));
         }
     }
     return true;
@@ -137,7 +155,7 @@ bool TServerStoredObject::DisableTriggers(bool all)
     for (const QVariantList& row : rows) {
         const QString name = row.value(0).toString().trimmed();
         if (!name.isEmpty() && name.compare(autoInc, Qt::CaseInsensitive) != 0)
-            DisableTrigger(name);
+            DisableTrigger(CatalogueSqlName(name));
     }
     return true;
 }

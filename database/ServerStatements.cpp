@@ -42,7 +42,21 @@ int ExistsTemplateOfKind(int kind)
 void TServerStoredObject::Fill(const QString& name, const QString& value)
 {
     CheckSqlValue(value);
+    if (PutsTableName(name, value)) {
+        PutTableNameMacro(SqlText, name, value);
+        return;
+    }
     MarkSqlMacro(SqlText, value, name, m_filled);
+}
+
+// Firebird's texts name the table bare, and its generator and triggers after
+// it: the name and those made of it are written by the one rule of names.
+// The other servers' texts quote the table themselves; a value given
+// already quoted goes as it is.
+bool TServerStoredObject::PutsTableName(const QString& macro, const QString& value) const
+{
+    return ServerKind == skInterbase && IsPlainSqlIdentifier(value) &&
+           (macro == TableNameKey || macro == u"TABLE_NAME_TO" || macro == u"TABLE_COPY_NAME");
 }
 
 QString TServerStoredObject::Finish()
@@ -159,9 +173,12 @@ QString TServerStoredObject::BuildCreateTableSql(const TTblInfoBase* info)
 
     SelectOperation(1);
     QString text = SqlText;
-    auto fill = [&text](const QString& key, const QString& value) {
+    auto fill = [&text, this](const QString& key, const QString& value) {
         CheckSqlValue(value);
-        SubstituteSqlMacro(text, value, key);
+        if (PutsTableName(key, value))
+            PutTableNameMacro(text, key, value);
+        else
+            SubstituteSqlMacro(text, value, key);
     };
     fill(TableNameKey, name);
     QString fields;

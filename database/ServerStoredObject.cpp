@@ -65,7 +65,8 @@ void CheckSqlTableName(const QString& name)
 
 void CheckSqlObjectName(const QString& name)
 {
-    if (!name.isEmpty() && !IsPlainSqlIdentifier(name))
+    // A name as a text or the catalogue spells it may come quoted.
+    if (!name.isEmpty() && !IsPlainSqlIdentifier(name) && !IsQuotedPlainSqlName(name))
         throw Exception(QStringLiteral("Недопустимое имя '%1' в тексте SQL").arg(name) + PlainNameRule);
 }
 

@@ -119,6 +119,8 @@ public:
     // and "%TABLE_NAME" filled; without a named object, the name without
     // its owner part.
     QString GetObjectNameFromText(const QString& name, int kind, const QString& text) const;
+    void PutTableMacro(QString& text) const;
+    QString CatalogueSqlName(const QString& name) const;
 
     // ---- statement texts; an empty text means there is nothing to run
     QString BuildCreateTableSql(const TTblInfoBase* info = nullptr);
@@ -406,6 +408,7 @@ private:
     bool IsFileServer() const { return ServerKind == skParadox || ServerKind == skDBase; }
     // Fills a placeholder of the current statement text.
     void Fill(const QString& name, const QString& value);
+    bool PutsTableName(const QString& macro, const QString& value) const;
     QString Finish();
     QStringList m_filled;  // the values Fill put into SqlText, until Finish
     // The object's table as a statement names it: checked, and quoted as a

@@ -32,6 +32,14 @@ bool IsPlainSqlIdentifier(const QString& name)
     return !start;
 }
 
+bool IsQuotedPlainSqlName(const QString& name)
+{
+    if (name.size() < 3 || !name.startsWith(u'"') || !name.endsWith(u'"'))
+        return false;
+    const QString inner = name.mid(1, name.size() - 2);
+    return IsPlainSqlIdentifier(inner) && !inner.contains(u'.');
+}
+
 QString QuotedSqlName(const QString& name)
 {
     if (!name.contains(u'"'))
@@ -41,14 +49,62 @@ QString QuotedSqlName(const QString& name)
     return u'"' + quoted + u'"';
 }
 
-QString SqlIdentifier(const QString& name)
-{
-    return IsPlainSqlIdentifier(name) ? name : QuotedSqlName(name);
-}
-
 QString SqlColumnName(const QString& name)
 {
     if (IsPlainSqlIdentifier(name) && !name.contains(u'.') && name == name.toUpper())
         return name;
     return QuotedSqlName(name);
+}
+
+QString SqlIdentifier(const QString& name)
+{
+    if (!IsPlainSqlIdentifier(name))
+        return QuotedSqlName(name);
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot < 0)
+        return SqlColumnName(name);
+    return SqlColumnName(name.left(dot)) + u'.' + SqlColumnName(name.mid(dot + 1));
+}
+
+void PutTableNameMacro(QString& text, const QString& macro, const QString& table)
+{
+    const QString key = u'%' + macro;
+    QString out;
+    out.reserve(text.size() + 16);
+    bool inLiteral = false;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        if (c == u'\'') {
+            inLiteral = !inLiteral;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c != u'%' || !QStringView(text).mid(i).startsWith(key)) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype end = i + key.size();
+        while (end < text.size() && (IsLetter(text[end].unicode()) || IsDigit(text[end].unicode()) ||
+                                     text[end] == u'$'))
+            ++end;
+        const QString suffix = text.mid(i + key.size(), end - i - key.size());
+        // "%TABLE_NAME_TO" is a macro of its own.
+        if (suffix == u"_TO") {
+            out += QStringView(text).mid(i, end - i);
+            i = end;
+            continue;
+        }
+        const QString name = table + suffix;
+        if (inLiteral) {
+            QString literal = name;
+            out += literal.replace(u'\'', QStringLiteral("''"));
+        } else {
+            out += SqlIdentifier(name);
+        }
+        i = end;
+    }
+    text = out;
 }

@@ -1,6 +1,7 @@
 #include "database/StorData.h"
 
 #include "configbase/TblInfoBase.h"
+#include "database/SqlNames.h"
 
 #include <QStringList>
 
@@ -60,7 +61,7 @@ QString TStorData::BuildSelect(bool withWhere) const
     QStringList cols;
     for (const auto& f : TblInfo->Fields)
         cols << (f->FieldName == f->Alias ? f->FieldName : f->FieldName + QStringLiteral(" AS ") + f->Alias);
-    QString sql = QStringLiteral("select ") + cols.join(u',') + QStringLiteral(" from ") + TblInfo->TableName;
+    QString sql = QStringLiteral("select ") + cols.join(u',') + QStringLiteral(" from ") + SqlIdentifier(TblInfo->TableName);
     if (withWhere)
         sql += QStringLiteral(" where ") + BuildWhere();
     return sql;
@@ -68,7 +69,7 @@ QString TStorData::BuildSelect(bool withWhere) const
 
 QString TStorData::BuildDelete(bool withWhere) const
 {
-    QString sql = QStringLiteral("delete from ") + TblInfo->TableName;
+    QString sql = QStringLiteral("delete from ") + SqlIdentifier(TblInfo->TableName);
     if (withWhere)
         sql += QStringLiteral(" where ") + BuildWhere();
     return sql;
@@ -87,7 +88,7 @@ QString TStorData::BuildUpdate(bool withWhere) const
         if (!inKey)
             set << f->FieldName + QStringLiteral(" = :") + f->Alias;
     }
-    QString sql = QStringLiteral("update ") + TblInfo->TableName + QStringLiteral(" set ") + set.join(u',');
+    QString sql = QStringLiteral("update ") + SqlIdentifier(TblInfo->TableName) + QStringLiteral(" set ") + set.join(u',');
     if (withWhere)
         sql += QStringLiteral(" where ") + BuildWhere();
     return sql;
@@ -103,7 +104,7 @@ QString TStorData::BuildInsert() const
         names << f->FieldName;
         values << QLatin1Char(':') + f->Alias;
     }
-    return QStringLiteral("insert into ") + TblInfo->TableName + QLatin1Char('(') + names.join(u',') +
+    return QStringLiteral("insert into ") + SqlIdentifier(TblInfo->TableName) + QLatin1Char('(') + names.join(u',') +
            QStringLiteral(") values (") + values.join(u',') + QLatin1Char(')');
 }
 

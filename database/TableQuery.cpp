@@ -124,7 +124,9 @@ std::unique_ptr<TKUpdateSQL> TTableQuery::BuildUpdateSql(TTableQuery* query, con
         if (info.ServerType == 7) {
             auto key = std::make_unique<TKQuery>();
             key->DatabaseName = info.DbAlias;
-            key->SetSQL(QStringLiteral("SELECT ") + SqlIdentifier(info.TableName + QStringLiteral("_SEQ"))
+            // The sequence is created bare, in the server's upper case.
+            const QString sequence = info.TableName + QStringLiteral("_SEQ");
+            key->SetSQL(QStringLiteral("SELECT ") + (IsPlainSqlIdentifier(sequence) ? sequence : QuotedSqlName(sequence))
                         + QStringLiteral(".CURRVAL FROM SYS.DUAL"));
             query->m_keyQuery = std::move(key);
         } else if (info.ServerType == 3) {

@@ -1,4 +1,5 @@
 #include "evaluator/Gathering.h"
+#include "database/SqlNames.h"
 
 #include "common/FieldAccess.h"
 #include "common/FmtSQL.h"
@@ -291,7 +292,7 @@ Calc_Value* SBOR_OB(Calc_Value* result, const TAppContextRec*, TEvIdTabTran* id,
         E.AddIds(arguments.release(), true, true);
 
     if (sqlMode) {
-        const QString tableName = CheckedSqlTableName(table->GetPhysicalName());
+        const QString tableName = SqlIdentifier(CheckedSqlTableName(table->GetPhysicalName()));
         const QString select = SubstituteGatheringSql(id->GetFormula(), E, *args);
         const QString where = SubstituteGatheringSql(sqlCondition, E, *args);
         TKQuery query;
@@ -308,7 +309,7 @@ Calc_Value* SBOR_OB(Calc_Value* result, const TAppContextRec*, TEvIdTabTran* id,
             info.GatherFilter->Condition = QStringLiteral("1=1");
             table->Requery();
         } else {
-            const QString tableName = CheckedSqlTableName(table->GetPhysicalName());
+            const QString tableName = SqlIdentifier(CheckedSqlTableName(table->GetPhysicalName()));
             query = std::make_unique<TKQuery>();
             query->DatabaseName = table->GetDatabaseName();
             query->SetSQL(QStringLiteral("Select * From ") + tableName + QStringLiteral(" Where ") +

@@ -24,13 +24,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,19 +42,12 @@ constexpr bool TCallRestrCond::*CondFields[6] = {&TCallRestrCond::TypeFld, &TCal
 // The index check's remarks, read-only, until "TBLINDEX" has its table form.
 void ShowIndexRemarks(QWidget* owner, const QString& caption, const std::vector<TIndexRemark>& rows)
 {
+    TIndexRemarkModel model(rows);
     QDialog dialog(owner);
     dialog.setWindowTitle(caption);
-    auto* grid = new QTableWidget(int(rows.size()), 8, &dialog);
-    grid->setHorizontalHeaderLabels({"NOM", "DESCRIPTION", "INDEXNAME", "INDEXKEY", "ISPRIMARY", "ISUNIQUE",
-                                     "ISCASEINS", "UNIQVIOLMSG"});
+    auto* grid = new QTableView(&dialog);
+    grid->setModel(&model);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (int r = 0; r < int(rows.size()); ++r) {
-        const TIndexRemark& row = rows[size_t(r)];
-        const QString values[] = {QString::number(row.Nom), row.Description, row.IndexName, row.IndexKey,
-                                  row.IsPrimary,            row.IsUnique,    row.IsCaseIns, row.UniqViolMsg};
-        for (int c = 0; c < 8; ++c)
-            grid->setItem(r, c, new QTableWidgetItem(values[c]));
-    }
     grid->resizeColumnsToContents();
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(grid);
@@ -75,8 +68,10 @@ TfmPack::TfmPack(QWidget* owner) : QDialog(owner), m_table(std::make_unique<TXTa
 
     auto* label1 = new QLabel(QStringLiteral("Псевдонимы:"), this);
     label1->setGeometry(8, 4, 120, 16);
-    lbAliases = new QListWidget(this);
+    lbAliases = new QListView(this);
     lbAliases->setGeometry(8, 22, 166, 96);
+    lbAliases->setModel(&m_aliases);
+    lbAliases->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cbCreate = new QCheckBox(QStringLiteral("Создание"), this);
     cbRestruct = new QCheckBox(QStringLiteral("Реструктуризация"), this);
     cbIndex = new QCheckBox(QStringLiteral("Переиндексация"), this);
@@ -111,7 +106,7 @@ TfmPack::TfmPack(QWidget* owner) : QDialog(owner), m_table(std::make_unique<TXTa
     buHelp = new QPushButton(QStringLiteral("Справка"), this);
     buHelp->setGeometry(248, 188, 80, 26);
 
-    connect(lbAliases, &QListWidget::currentRowChanged, this, [this] { lbAliasesClick(); });
+    connect(lbAliases->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { lbAliasesClick(); });
     connect(buRestrReg, &QPushButton::clicked, this, [this] { buRestrRegClick(); });
     connect(btnCheckIndex, &QToolButton::clicked, this, [this] { btnCheckIndexClick(); });
     connect(buOK, &QPushButton::clicked, this, [this] { buOKClick(); });
@@ -129,11 +124,9 @@ void TfmPack::Prepare()
     TQueryMan& procs = ProcQueryMan();
     // Restructuring is what this tool is for: it is always offered here.
     m_model.Prepare(GlobalTblMan(), &procs, true, CallRestrCond());
-    lbAliases->clear();
-    for (const TPackModel::TAliasEntry& entry : m_model.Aliases)
-        lbAliases->addItem(entry.Text);
+    m_aliases.Refill();
     if (!m_model.Aliases.empty())
-        lbAliases->setCurrentRow(0);
+        lbAliases->setCurrentIndex(m_aliases.index(0));
     cbRestruct->setEnabled(m_model.RestructEnabled);
     lbAliasesClick();
 }
@@ -146,7 +139,7 @@ void TfmPack::ShowSettings()
 
 void TfmPack::lbAliasesClick()
 {
-    m_model.Selected = lbAliases->currentRow();
+    m_model.Selected = lbAliases->currentIndex().row();
     const TAliasItem* item = m_model.Current();
     const TAliasItem none{QString()};
     const TAliasItem& shown = item ? *item : none;
@@ -278,8 +271,6 @@ TfmRestrReg::TfmRestrReg(const TPackModel& pack, QWidget* owner) : QDialog(owner
         cbCond[i] = new QCheckBox(QString::fromUtf8(condTexts[i]));
         g->addWidget(cbCond[i]);
         connect(cbCond[i], &QCheckBox::toggled, this, [this] {
-            if (m_filling)
-                return;
             ReadBoxes();
             m_model.ConditionClicked();
             WriteBoxes();
@@ -317,21 +308,16 @@ TfmRestrReg::TfmRestrReg(const TPackModel& pack, QWidget* owner) : QDialog(owner
     PageControl1->addTab(common, QStringLiteral("Настройки массовых операций"));
     // cbMoreFld and cbRecreateTriggers share cbSelect's handler.
     for (QCheckBox* box : {cbSelect, cbMoreFld, cbRecreateTriggers})
-        connect(box, &QCheckBox::clicked, this, [this] {
-            m_model.SetSelect(false, cbSelect->isChecked());
-            FillList(false);
-        });
-    connect(cbSelectProc, &QCheckBox::clicked, this, [this] {
-        m_model.SetSelect(true, cbSelectProc->isChecked());
-        FillList(true);
-    });
+        connect(box, &QCheckBox::clicked, this, [this] { m_tables.SetSelect(cbSelect->isChecked()); });
+    connect(cbSelectProc, &QCheckBox::clicked, this, [this] { m_procs.SetSelect(cbSelectProc->isChecked()); });
 
-    auto makeListPage = [this](bool procs, QTreeWidget*& list, QLabel*& counter, const QString& caption) {
+    auto makeListPage = [this](bool procs, QTreeView*& list, QLabel*& counter, const QString& caption) {
+        TRestrRegListModel& model = List(procs);
         auto* page = new QWidget;
         auto* l = new QVBoxLayout(page);
-        list = new QTreeWidget;
-        list->setColumnCount(2);
-        list->setHeaderLabels({QStringLiteral("Псевдоним"), QStringLiteral("Описание")});
+        list = new QTreeView;
+        list->setModel(&model);
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
         list->header()->resizeSection(0, 168);
         list->header()->setSectionsClickable(true);
         list->setRootIsDecorated(false);
@@ -345,31 +331,15 @@ TfmRestrReg::TfmRestrReg(const TPackModel& pack, QWidget* owner) : QDialog(owner
         bottom->addWidget(none);
         l->addLayout(bottom);
         PageControl1->addTab(page, caption);
-        connect(all, &QPushButton::clicked, this, [this, procs] {
-            m_model.SetAll(procs, true);
-            FillList(procs);
-        });
-        connect(none, &QPushButton::clicked, this, [this, procs] {
-            m_model.SetAll(procs, false);
-            FillList(procs);
-        });
-        connect(list, &QTreeWidget::itemChanged, this, [this, procs, list](QTreeWidgetItem* item) {
-            if (m_filling)
-                return;
-            m_model.SetChecked(procs, list->indexOfTopLevelItem(item), item->checkState(0) == Qt::Checked);
-            FillList(procs);
-        });
-        connect(list, &QTreeWidget::itemDoubleClicked, this, [this, procs, list](QTreeWidgetItem* item) {
-            const int i = list->indexOfTopLevelItem(item);
-            const auto& entries = procs ? m_model.Procs : m_model.Tables;
-            if (i >= 0)
-                m_model.SetChecked(procs, i, !entries[size_t(i)].Item.Checked);
-            FillList(procs);
-        });
+        connect(all, &QPushButton::clicked, &model, [&model] { model.SetAll(true); });
+        connect(none, &QPushButton::clicked, &model, [&model] { model.SetAll(false); });
+        connect(list, &QTreeView::doubleClicked, &model, [&model](const QModelIndex& index) { model.Toggle(index.row()); });
+        connect(&model, &QAbstractItemModel::dataChanged, this, [this, procs] { ShowMarks(procs); });
+        connect(&model, &QAbstractItemModel::modelReset, this, [this, procs] { ShowMarks(procs); });
         connect(list->header(), &QHeaderView::sectionClicked, this, [this](int column) {
             m_model.SortBy(column);
-            FillList(false);
-            FillList(true);
+            m_tables.Refill();
+            m_procs.Refill();
         });
     };
     makeListPage(false, rclbSelObj, sbSelect, QStringLiteral("Выбор таблиц для обработки"));
@@ -401,13 +371,12 @@ void TfmRestrReg::FormShow(TCallRestrCond& settings)
     m_model.Show(settings, m_pack);
     SrcAliasCmb->setCurrentIndex(SrcAliasCmb->findText(settings.LoadSourceAlias));
     WriteBoxes();
-    FillList(false);
-    FillList(true);
+    m_tables.Refill();
+    m_procs.Refill();
 }
 
 void TfmRestrReg::WriteBoxes()
 {
-    m_filling = true;
     const TCallRestrCond& e = m_model.Edit;
     for (int i = 0; i < 6; ++i)
         SetCheckedSilently(cbCond[i], e.*CondFields[i]);
@@ -423,7 +392,6 @@ void TfmRestrReg::WriteBoxes()
     SetCheckedSilently(cbSelectProc, e.SelectProc);
     if (e.TmpTblExist < 4)
         rgTmpTblExist[e.TmpTblExist]->setChecked(true);
-    m_filling = false;
 }
 
 void TfmRestrReg::ReadBoxes()
@@ -446,19 +414,10 @@ void TfmRestrReg::ReadBoxes()
     e.LoadSourceAlias = SrcAliasCmb->currentText();
 }
 
-void TfmRestrReg::FillList(bool procs)
+void TfmRestrReg::ShowMarks(bool procs)
 {
-    m_filling = true;
-    QTreeWidget* list = procs ? rclbSelProc : rclbSelObj;
-    list->clear();
-    for (const TRestrRegModel::TEntry& e : procs ? m_model.Procs : m_model.Tables) {
-        auto* item = new QTreeWidgetItem(list, {e.Name, e.Caption});
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, e.Item.Checked ? Qt::Checked : Qt::Unchecked);
-    }
     (procs ? lSelProc : sbSelect)->setText(m_model.Counter(procs));
     SetCheckedSilently(procs ? cbSelectProc : cbSelect, procs ? m_model.Edit.SelectProc : m_model.Edit.Select);
-    m_filling = false;
 }
 
 void TfmRestrReg::buOKClick(TCallRestrCond& settings)

@@ -1,7 +1,7 @@
 #pragma once
 // "Массовые операции" and "Настройки массовых операций": thin windows over
 // the batch window's model; the runner does the work.
-#include "queries/BatchPack.h"
+#include "queries/BatchModels.h"
 
 #include <QDialog>
 
@@ -11,12 +11,12 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QToolButton;
-class QTreeWidget;
+class QTreeView;
 class TXTable;
 
 class TfmPack : public QDialog {
@@ -35,7 +35,7 @@ public:
     void btnCheckIndexClick();
     void buHelpClick();
 
-    QListWidget* lbAliases;
+    QListView* lbAliases;
     QCheckBox* cbCreate;
     QCheckBox* cbRestruct;
     QCheckBox* cbIndex;
@@ -53,6 +53,7 @@ public:
 
 private:
     TPackModel m_model;
+    TPackAliasModel m_aliases{m_model};
     std::unique_ptr<TXTable> m_table;
 };
 
@@ -64,6 +65,7 @@ public:
     void FormShow(TCallRestrCond& settings);
     void buOKClick(TCallRestrCond& settings);
     TRestrRegModel& Model() { return m_model; }
+    TRestrRegListModel& List(bool procs) { return procs ? m_procs : m_tables; }
 
     QTabWidget* PageControl1;
     QCheckBox* cbCrQuestion;
@@ -79,9 +81,9 @@ public:
     QCheckBox* cbSelectProc;
     QComboBox* SrcAliasCmb;
     QCheckBox* cbRecreateTriggers;
-    QTreeWidget* rclbSelObj;
+    QTreeView* rclbSelObj;
     QLabel* sbSelect;
-    QTreeWidget* rclbSelProc;
+    QTreeView* rclbSelProc;
     QLabel* lSelProc;
     QPushButton* buOK;
     QPushButton* buCancel;
@@ -89,10 +91,12 @@ public:
 private:
     void ReadBoxes();
     void WriteBoxes();
-    void FillList(bool procs);
+    // The counter and the switch under a list follow its marks.
+    void ShowMarks(bool procs);
     const TPackModel& m_pack;
     TRestrRegModel m_model;
-    bool m_filling = false;
+    TRestrRegListModel m_tables{m_model, false};
+    TRestrRegListModel m_procs{m_model, true};
 };
 
 // Lends the batch operations window and the system table catalogue.

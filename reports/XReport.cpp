@@ -5,6 +5,7 @@
 #include "common/ThreadHeap.h"
 #include "evaluator/Evaluate.h"
 #include "platform/Exception.h"
+#include "platform/KeptObjects.h"
 #include "platform/db/DataSet.h"
 #include "reports/PrtInfo.h"
 #include "reports/RUtils.h"
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <unordered_set>
 #include <vector>
 
 #include <sys/mman.h>
@@ -164,46 +164,45 @@ public:
         }
         // A page of its own: a heap block aligned to its size would leave
         // the cut-off parts in the heap, each holding a large page.
-        uint8_t* chunk = nullptr;
         try {
-            chunk = static_cast<uint8_t*>(MapLargePage());
+            return static_cast<uint8_t*>(MapLargePage());
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_issued.insert(chunk);
-        return chunk;
     }
 
-    // Takes back a chunk it gave out; false for any other memory.
-    bool Give(uint8_t* chunk)
+    // Takes back a chunk that Take gave out (this pool or one before it).
+    void Give(uint8_t* chunk)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_issued.contains(chunk))
-            return false;
         if (m_kept.size() >= Most) {
-            m_issued.erase(chunk);
             UnmapLargePage(chunk);
-            return true;
+            return;
         }
 #ifdef MADV_FREE
         madvise(chunk, kLargestChunk, MADV_FREE);
 #endif
         m_kept.push_back(chunk);
-        return true;
+    }
+
+    ~TChunkPool()
+    {
+        for (uint8_t* chunk : m_kept)
+            UnmapLargePage(chunk);
     }
 
 private:
     std::mutex m_mutex;
     std::vector<uint8_t*> m_kept;
-    std::unordered_set<uint8_t*> m_issued;
 };
 
-// Never destroyed: a report freed while the program ends still finds it.
+// Released at shut-down; a report freed after that gives its chunks to a
+// pool made anew, released at exit.
+constinit TKept<TChunkPool> g_chunkPool;
+
 TChunkPool& ChunkPool()
 {
-    static auto* pool = new TChunkPool;
-    return *pool;
+    return g_chunkPool.Get();
 }
 
 }  // namespace
@@ -601,7 +600,9 @@ void TXReport::SetHeader(int32_t handle, int field, int32_t value)
 
 void TXReport::TFreeChunk::operator()(uint8_t* p) const
 {
-    if (!ChunkPool().Give(p))
+    if (Mapped)
+        ChunkPool().Give(p);
+    else
         std::free(p);
 }
 
@@ -618,7 +619,7 @@ int32_t TXReport::NewBlock(int32_t size, int32_t before, int32_t previous)
                                                  : static_cast<uint8_t*>(std::aligned_alloc(64, chunk));
             if (!bytes)
                 return 0;
-            store.Chunks.emplace_back(bytes);
+            store.Chunks.emplace_back(bytes, TFreeChunk{chunk == kLargestChunk});
             store.ChunkSize = chunk;
             store.ChunkUsed = 0;
             store.ChunkBytes += int64_t(chunk);

@@ -266,6 +266,7 @@ private:
         std::unique_ptr<uint8_t[]> Own;  // a block of its own size; else a slice of a chunk
     };
     struct TFreeChunk {
+        bool Mapped = false;  // a large page of the chunk pool; else a heap block
         void operator()(uint8_t* p) const;
     };
     // The chain, owned by the primary report and shared by its second views.

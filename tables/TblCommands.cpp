@@ -180,11 +180,13 @@ void TTblMan::DropPhysicalTable(const QString& tableName, int serverType, const 
     CheckSqlTableName(name);
     std::optional<QString> error;
     if (serverType == skInterbase) {
-        error = TryExec(databaseName, QStringLiteral("DROP TABLE ") + name);
+        // The table and its generator are named as the description spells
+        // the table, the way they were created.
+        error = TryExec(databaseName, QStringLiteral("DROP TABLE ") + SqlIdentifier(name));
         const QString generator = name + QStringLiteral("_GEN");
-        if (withGenerator && IbGeneratorExists(databaseName, generator)) {
+        if (withGenerator && IbGeneratorExists(databaseName, QuotedSqlName(generator))) {
             const std::optional<QString> generatorError =
-                TryExec(databaseName, QStringLiteral("DROP SEQUENCE ") + SqlColumnName(generator.toUpper()));
+                TryExec(databaseName, QStringLiteral("DROP SEQUENCE ") + SqlIdentifier(generator));
             if (generatorError)
                 error = generatorError;
             else if (error)
@@ -277,7 +279,9 @@ int TTblMan::DropTemporaryObjects(const QString& databaseName)
                 const QString path = FindLocalTableFile(databaseName, name);
                 dropped = QFile::exists(path) && QFile::remove(path);
             } else {
-                dropped = !TryExec(databaseName, QStringLiteral("DROP TABLE ") + target);
+                // Names read from Firebird's catalogue are kept letter for letter.
+                dropped = !TryExec(databaseName, QStringLiteral("DROP TABLE ") +
+                                                     (IsInterbaseKind(kind) ? SqlIdentifier(target) : target));
             }
             if (dropped)
                 ++count;
@@ -289,10 +293,10 @@ int TTblMan::DropTemporaryObjects(const QString& databaseName)
                 const QString table = tableGenerator ? name.left(name.size() - 4) : name;
                 box.SetStatus(QStringLiteral("генератор ") + table);
                 if (tableGenerator)
-                    DropIbTableGenerator(table, databaseName, true);
+                    DropIbTableGenerator(QuotedSqlName(table), databaseName, true);
                 else
                     TryExec(databaseName, QStringLiteral("DROP SEQUENCE ") + SqlColumnName(name));
-                if (!IbGeneratorExists(databaseName, name))
+                if (!IbGeneratorExists(databaseName, QuotedSqlName(name)))
                     ++count;
             } else {
                 box.SetStatus(QStringLiteral("последовательность ") + name);

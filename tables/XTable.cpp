@@ -445,15 +445,17 @@ void TXTable::DoOnCalcFields()
     CalcCondDraw = CalcCondDrawT = 0;
     if (!ColorGroupsUsed || IsEmpty())
         return;
-    auto mask = [](std::array<std::unique_ptr<TCondGroup>, 16>& groups) {
-        quint16 bits = 0;
-        for (int n = 0; n < 16; ++n)
-            if (groups[size_t(n)] && groups[size_t(n)]->Active && MatchRecord(*groups[size_t(n)], false))
-                bits |= quint16(1u << (15 - n));
-        return bits;
-    };
-    CalcCondDraw = mask(UserColorGroups);
-    CalcCondDrawT = mask(FormColorGroups);
+    CalcCondDraw = ColourMask(UserColorGroups);
+    CalcCondDrawT = ColourMask(FormColorGroups);
+}
+
+quint16 TXTable::ColourMask(std::array<std::unique_ptr<TCondGroup>, 16>& groups)
+{
+    quint16 bits = 0;
+    for (int n = 0; n < 16; ++n)
+        if (groups[size_t(n)] && groups[size_t(n)]->Active && MatchRecord(*groups[size_t(n)], false))
+            bits |= quint16(1u << (15 - n));
+    return bits;
 }
 
 void TXTable::FollowMaster(TXTable* master)

@@ -27,6 +27,7 @@
 #include <memory>
 
 class IDataSetEvaluator;
+class IScreenFormRun;
 class ITableGrid;
 class QObject;
 class TDatabase;
@@ -197,6 +198,9 @@ public:
     void DoOnCalcFields();
     quint16 CalcCondDraw = 0;   // "X_CalcCondDraw": user colouring groups
     quint16 CalcCondDrawT = 0;  // "X_CalcCondDrawT": table-form colouring groups
+    // The bits of the groups whose conditions hold for the record the
+    // fields read (group n is the bit 2^(15-n)).
+    quint16 ColourMask(std::array<std::unique_ptr<TCondGroup>, 16>& groups);
 
     // ---- BLOB, memo and picture columns: read for the current record by a
     // query of their own, written by statements of their own
@@ -381,6 +385,10 @@ public:
     std::function<void(TXTable*)> OnDeleteQuery;
     std::function<void(TXTable*)> OnCalcCallLookup;
     std::function<void(TXTable*)> OnFormEvent;
+    // The screen form that shows the current record now, null when none.
+    IScreenFormRun* ScreenFormShown = nullptr;
+    // A table-form component's own handlers, after the data set's checks.
+    std::function<void(TDataSet*)> BeforeEditEvent, NewRecordEvent, BeforeDeleteEvent, AfterDeleteEvent;
     bool LookupTablesChecked = false;
     bool TableNotCreated = false;
     bool NoOpenChecks = false;

@@ -244,7 +244,13 @@ void TXTable::CalculateFields()
     if (!NoCalcFields) {
         for (const TCalcStep& step : m_calcSteps) {
             if (step.Mask) {
-                step.Target->SetValue(*step.Mask);
+                // Worked out for the row calculated: a row other than the
+                // current one (a grid's reading) has conditions of its own.
+                if (!ColorGroupsUsed)
+                    step.Target->SetValue(0);
+                else
+                    step.Target->SetValue(
+                        ColourMask(step.Mask == &CalcCondDrawT ? FormColorGroups : UserColorGroups));
             } else if (step.Decoded) {
                 if (step.Decoded->IsNull())
                     continue;

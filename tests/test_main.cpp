@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "OwnWorkFolder.h"
+#include "platform/KeptObjects.h"
 
 #include <QApplication>
 
@@ -23,5 +24,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     ReleaseWaitWindow();
+    ReleaseKeptObjects();
     return result;
 }

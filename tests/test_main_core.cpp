@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "OwnWorkFolder.h"
+#include "platform/KeptObjects.h"
 
 #include <QCoreApplication>
 
@@ -15,5 +16,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Обновление"));
     QCoreApplication::setOrganizationName(QStringLiteral("Talvek"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    ReleaseKeptObjects();
+    return result;
 }

@@ -213,6 +213,7 @@ void TDataSet::Open()
     RowsMoved();
     m_rows.clear();
     m_deleted.clear();
+    m_pending.clear();
     m_blocks.clear();
     m_blockFree = 0;
     ++m_calcStamp;
@@ -233,6 +234,7 @@ void TDataSet::Close()
     InternalClose();
     m_rows.clear();
     m_deleted.clear();
+    m_pending.clear();
     m_blocks.clear();
     m_blockFree = 0;
     m_hiddenCount = 0;
@@ -804,12 +806,18 @@ void TDataSet::Post()
     TRow row = m_edit;
     if (m_state == dsEdit) {
         TRow& original = m_rows[size_t(m_cur)];
-        if (original.Status == usUnmodified) {
+        const bool wasPending = original.Status != usUnmodified;
+        if (!wasPending) {
             row.Old = RowValues(original);
             row.Status = usModified;
         }
-        if (!CachedUpdates)
+        if (!CachedUpdates) {
             UpdateNow(row, row.Status == usInserted ? ukInsert : ukModify);
+            if (wasPending)
+                ForgetPending(row.Id);
+        } else if (!wasPending) {
+            m_pending.push_back({row.Id, m_cur});
+        }
         m_rows[size_t(m_cur)] = std::move(row);
     } else {
         row.Id = m_nextId++;
@@ -817,6 +825,8 @@ void TDataSet::Post()
         if (!CachedUpdates)
             UpdateNow(row, ukInsert);
         const int at = std::clamp(m_insertAt, 0, int(m_rows.size()));
+        if (CachedUpdates)
+            m_pending.push_back({row.Id, at});
         m_rows.insert(m_rows.begin() + at, std::move(row));
         RowsMoved();
         m_cur = at;
@@ -889,6 +899,8 @@ void TDataSet::Delete()
     DoBeforeDelete();
     Cancel();
     TRow row = m_rows[size_t(m_cur)];
+    if (row.Status != usUnmodified)
+        ForgetPending(row.Id);
     if (!CachedUpdates) {
         if (row.Status == usUnmodified)
             row.Old = RowValues(row);
@@ -919,8 +931,31 @@ void TDataSet::Delete()
 
 bool TDataSet::UpdatesPending() const
 {
-    return !m_deleted.empty()
-        || std::any_of(m_rows.begin(), m_rows.end(), [](const TRow& r) { return r.Status != usUnmodified; });
+    return !m_deleted.empty() || !m_pending.empty();
+}
+
+int TDataSet::FindPendingRow(const TPending& pending) const
+{
+    // Outward from the place it was posted at: the rows inserted or deleted
+    // since moved it by that many places.
+    const int count = int(m_rows.size());
+    for (int d = 0;; ++d) {
+        const int below = pending.At - d;
+        const int above = pending.At + d;
+        if (below < 0 && above >= count)
+            return -1;
+        if (above >= 0 && above < count && m_rows[size_t(above)].Id == pending.Id)
+            return above;
+        if (d > 0 && below >= 0 && below < count && m_rows[size_t(below)].Id == pending.Id)
+            return below;
+    }
+}
+
+void TDataSet::ForgetPending(TBookmark id)
+{
+    const auto it = std::find_if(m_pending.begin(), m_pending.end(), [id](const TPending& p) { return p.Id == id; });
+    if (it != m_pending.end())
+        m_pending.erase(it);
 }
 
 TUpdateStatus TDataSet::UpdateStatus() const
@@ -973,22 +1008,44 @@ void TDataSet::ApplyUpdates()
             ApplyOne(row, ukDelete);
             row.Status = usUnmodified;  // applied: not sent again
         }
-    for (TRow& row : m_rows) {
-        if (row.Status == usUnmodified)
-            continue;
-        ApplyOne(row, row.Status == usInserted ? ukInsert : ukModify);
-        row.Status = usUnmodified;
-        row.Old.clear();
+    std::vector<int> places;
+    places.reserve(m_pending.size());
+    for (const TPending& pending : m_pending) {
+        const int at = FindPendingRow(pending);
+        if (at >= 0 && m_rows[size_t(at)].Status != usUnmodified)
+            places.push_back(at);
     }
+    std::sort(places.begin(), places.end());
+    size_t applied = 0;
+    try {
+        for (; applied < places.size(); ++applied) {
+            TRow& row = m_rows[size_t(places[applied])];
+            ApplyOne(row, row.Status == usInserted ? ukInsert : ukModify);
+            row.Status = usUnmodified;
+            row.Old.clear();
+        }
+    } catch (...) {
+        // What was applied is not sent again; the rest stays pending.
+        m_pending.clear();
+        for (size_t i = applied; i < places.size(); ++i)
+            m_pending.push_back({m_rows[size_t(places[i])].Id, places[i]});
+        throw;
+    }
+    m_pending.clear();
 }
 
 void TDataSet::CommitUpdates()
 {
     m_deleted.clear();
-    for (TRow& row : m_rows) {
+    for (const TPending& pending : m_pending) {
+        const int at = FindPendingRow(pending);
+        if (at < 0)
+            continue;
+        TRow& row = m_rows[size_t(at)];
         row.Status = usUnmodified;
         row.Old.clear();
     }
+    m_pending.clear();
 }
 
 void TDataSet::CancelUpdates()
@@ -1017,6 +1074,7 @@ void TDataSet::CancelUpdates()
             kept.push_back(std::move(row));
         }
     m_deleted.clear();
+    m_pending.clear();
     m_rows = std::move(kept);
     FilterRows();
     m_cur = VisibleFrom(0, 1);

@@ -368,6 +368,17 @@ private:
     qsizetype m_blockFree = 0;  // cells left in the last block
     std::vector<TRow> m_rows;
     std::vector<TRow> m_deleted;
+    // The rows changed since the last commit, in the order posted: the id
+    // and the raw place the row had then. Later inserts and deletes shift
+    // that place by a few rows at most, so a commit finds its rows without
+    // walking the others.
+    struct TPending {
+        TBookmark Id = 0;
+        int At = 0;
+    };
+    std::vector<TPending> m_pending;
+    int FindPendingRow(const TPending& pending) const;
+    void ForgetPending(TBookmark id);
     TRow m_edit;
     const TRow* m_applyRow = nullptr;
     int m_cur = -1;

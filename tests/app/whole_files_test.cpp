@@ -70,10 +70,6 @@ struct TWriter {
     std::function<void(const QString& path, int rows)> Write;
     // Empty when the file holds the rows, else what is wrong.
     std::function<QString(const QString& path, int rows)> ReadBack;
-    // A database table written record by record in place: after a fault it
-    // holds whole records (the count in its header right) instead of the
-    // old bytes; ReadBack with no rows asks only that.
-    bool InPlace = false;
 };
 
 std::vector<TWriter> Writers()
@@ -147,6 +143,7 @@ std::vector<TWriter> Writers()
          [](const QString& path, int rows) {
              TRows source(rows);
              TDBFTable table;
+             table.WrittenWhole = true;
              table.Folder = QFileInfo(path).absolutePath() + u'/';
              table.TableName = QFileInfo(path).fileName();
              for (int i = 0; i < source.FieldCount(); ++i)
@@ -170,16 +167,13 @@ std::vector<TWriter> Writers()
              }
              TDBFFieldMap fields;
              file.CreateFields(fields);
-             if (rows == 0)
-                 return QString();
              if (int(file.RecordCount()) != rows || !file.SeekRecord(rows - 1))
                  return QStringLiteral("records lost");
              file.ReadRecord(fields);
              return fields.at(QStringLiteral("NAME"))->GetText().trimmed() == QStringLiteral("Строка %1").arg(rows - 1)
                         ? QString()
                         : QStringLiteral("the last record is wrong");
-         },
-         true},
+         }},
         {"paradox", QStringLiteral("TABLE.DB"),
          [](const QString& path, int rows) {
              std::vector<QStringList> records;
@@ -248,15 +242,7 @@ QString Findings(const QString& folder, const TWriter& writer, const QString& me
     left.removeAll(QStringLiteral("filler"));
     if (!left.isEmpty())
         found << QStringLiteral("left: ") + left.join(u',');
-    if (faulted && writer.InPlace) {
-        // Refused before anything was written, the old file stays; else the
-        // table holds whole records.
-        if (Bytes(path) != OldBytes) {
-            const QString wrong = writer.ReadBack(path, 0);
-            if (!wrong.isEmpty())
-                found << wrong;
-        }
-    } else if (faulted) {
+    if (faulted) {
         if (Bytes(path) != OldBytes)
             found << QStringLiteral("the old file changed");
     } else {

@@ -2,6 +2,7 @@
 // freed on any thread, and every chunk given back once its objects are gone
 // (but the one being filled).
 #include "common/Slab.h"
+#include "platform/KeptObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,32 @@ TEST(SlabTest, ObjectsOfManyThreadsKeepTheirBytesAndEveryChunkGoesBack)
     here.clear();
     Make(here, 10, 5);
     EXPECT_TRUE(Intact(here, 5));
+}
+
+// At shut-down the chunk being filled goes back too, once its objects are
+// gone; objects made after that take a chunk anew.
+TEST(SlabTest, TheChunkBeingFilledGoesBackAtShutDown)
+{
+    // Made and freed on a thread that ends, so that no batch of it holds a
+    // chunk; more than one chunk's worth, so that the chunk being filled
+    // is one no other thread's batch holds.
+    std::thread([] {
+        TItems<750> items;
+        Make(items, 6000, 1);
+    }).join();
+    const long filled = SlabChunksMapped();
+    ASSERT_GE(filled, 1);
+    ReleaseKeptObjects();
+    EXPECT_EQ(SlabChunksMapped(), filled - 1);
+
+    std::thread([] {
+        TItems<24> items;
+        Make(items, 100, 9);
+        EXPECT_TRUE(Intact(items, 9));
+    }).join();
+    EXPECT_EQ(SlabChunksMapped(), filled);
+    ReleaseKeptObjects();
+    EXPECT_EQ(SlabChunksMapped(), filled - 1);
 }
 
 } // namespace

@@ -391,3 +391,51 @@ TEST_F(DbfTable, TablesStayInTheirFolderAndExtensionsMatchInAnyCase)
     EXPECT_EQ(U32At(FileBytes(Path("UP.DBT")), 0), 3u);
     EXPECT_EQ(U32At(FileBytes(Path("UP.Dbf")), 4), 2u);
 }
+
+TEST_F(DbfTable, ATableWrittenWholeAppearsWithItsMemoOnlyWhenClosed)
+{
+    const QByteArray oldTable = "the table before\n";
+    const QByteArray oldMemo = "the memo before\n";
+    auto writeOld = [&] {
+        for (const auto& [name, bytes] : {std::pair{QStringLiteral("W.DBF"), oldTable}, {QStringLiteral("W.dbt"), oldMemo}}) {
+            QFile f(Path(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+    };
+    auto make = [&] {
+        auto table = std::make_unique<TDBFTable>();
+        table->WrittenWhole = true;
+        table->Folder = dir.path() + u'/';
+        table->TableName = QStringLiteral("W.DBF");
+        table->AddFieldDef(Descriptor("NOTE", 'M', 10).constData());
+        table->File()->MemoFlag = true;
+        table->CreateTable();
+        table->Append();
+        PostMemos(*table, {20, 2000});
+        return table;
+    };
+    const QStringList alone{QStringLiteral("W.DBF"), QStringLiteral("W.dbt")};
+
+    // Given up before the close (a fault, a cancelled export): both old
+    // files stay byte for byte and nothing is left beside them.
+    writeOld();
+    make().reset();
+    EXPECT_EQ(FileBytes(Path("W.DBF")), oldTable);
+    EXPECT_EQ(FileBytes(Path("W.dbt")), oldMemo);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), alone);
+
+    // Closed, both are new and read back.
+    auto table = make();
+    EXPECT_EQ(FileBytes(Path("W.DBF")), oldTable) << "nothing shows before the close";
+    table->CloseTable();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), alone);
+    const QByteArray t = FileBytes(Path("W.DBF"));
+    EXPECT_EQ(quint8(t[0]), 0x8B);
+    EXPECT_EQ(U32At(t, 4), 2u);
+    EXPECT_EQ(t.mid(66 + 11, 10), QByteArray("         2")) << "the second memo from block 2";
+    const QByteArray m = FileBytes(Path("W.dbt"));
+    EXPECT_EQ(U32At(m, 0), 4u);
+    EXPECT_EQ(m.size(), 4 * 1024);
+    EXPECT_EQ(U32At(m, 2048 + 4), 2008u);
+}

@@ -141,13 +141,14 @@ TEST_F(InterbaseServer, ExistenceChecksFindAndMiss)
         bool Found;
     };
     const TCase cases[] = {
-        {"", okTable, true},           {"orders", okTable, true},      {"NOPE", okTable, false},
+        {"", okTable, true},           {"orders", okTable, false},      {"NOPE", okTable, false},
         {"ORDERS_V", okTable, true},   {"ORDERS_V", okView, true},     {"ORDERS", okView, false},
         {"ORDERS_ATRG", okTrigger, true}, {"NOPE_ATRG", okTrigger, false},
         {"ORDERS_GEN", okSequence, true}, {"NOPE_GEN", okSequence, false},
         {"IX_ORDERS_NAME", okIndex, true}, {"NOPE", okIndex, false},
         {"PK_ORDERS", okConstraint, true}, {"NOPE", okConstraint, false},
     };
+    // A table is the one its name spells: "orders" is a table of its own.
     for (const TCase& c : cases)
         EXPECT_EQ(Exists(c.Name, c.Kind), c.Found) << c.Name << ' ' << c.Kind;
     EXPECT_TRUE(Column(ib->BuildTableListSql()).contains("ORDERS"));

@@ -87,7 +87,7 @@ TEST_F(ServerTexts, BuildersGiveTheTemplatesFilled)
          "I.RDB$RELATION_NAME = 'ORDERS'"},
         {"table exists", [](auto& o) { return o.BuildTableExistsSql(""); },
          " SELECT RDB$RELATION_NAME  FROM RDB$RELATIONS  WHERE RDB$SYSTEM_FLAG = 0 AND  (RDB$VIEW_SOURCE IS NOT "
-         "NULL OR RDB$VIEW_BLR IS NULL)  AND RDB$RELATION_NAME =upper('ORDERS')"},
+         "NULL OR RDB$VIEW_BLR IS NULL)  AND RDB$RELATION_NAME ='ORDERS'"},
         {"generator exists", [](auto& o) { return o.BuildObjectExistsSql("ORDERS_GEN", okSequence); },
          " SELECT RDB$GENERATOR_NAME  from RDB$GENERATORS where   RDB$GENERATOR_NAME = upper('ORDERS_GEN')"},
         {"trigger exists", [](auto& o) { return o.BuildObjectExistsSql("T1", okTrigger); },
@@ -99,7 +99,7 @@ TEST_F(ServerTexts, BuildersGiveTheTemplatesFilled)
          "(RDB$VIEW_SOURCE IS NULL OR RDB$VIEW_BLR IS NULL)  ORDER BY RDB$RELATION_NAME"},
         {"column list", [](auto& o) { return o.BuildColumnListSql(); },
          " SELECT TRIM(R.RDB$FIELD_NAME) AS RDB$FIELD_NAME  FROM RDB$RELATION_FIELDS R, RDB$FIELDS F  WHERE  "
-         "R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME  AND R.RDB$RELATION_NAME = upper('ORDERS')  ORDER BY "
+         "R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME  AND R.RDB$RELATION_NAME = 'ORDERS'  ORDER BY "
          "R.RDB$FIELD_POSITION ASC "},
         {"maximum", [](auto& o) { return o.BuildMaxAutoIncSql("ID"); }, "SELECT MAX(\"ID\") FROM \"ORDERS\""},
         {"current value", [](auto& o) { return o.BuildDatabaseAutoIncSql(); },
@@ -115,7 +115,7 @@ TEST_F(ServerTexts, BuildersGiveTheTemplatesFilled)
          "RDB$FIELDS.RDB$CHARACTER_LENGTH, CAST(RDB$RELATION_FIELDS.RDB$DEFAULT_SOURCE AS VARCHAR(8000)) as DEFAULTVAL from "
          "RDB$RELATION_FIELDS  ,  RDB$FIELDS, RDB$TYPES where  RDB$RELATION_FIELDS.RDB$FIELD_SOURCE = "
          "RDB$FIELDS.RDB$FIELD_NAME and RDB$TYPES.RDB$TYPE = RDB$FIELDS.RDB$FIELD_TYPE  and RDB$TYPES.RDB$FIELD_NAME "
-         "= 'RDB$FIELD_TYPE'  and RDB$RELATION_FIELDS.RDB$RELATION_NAME = upper('ORDERS') order by RDB$FIELD_ID "},
+         "= 'RDB$FIELD_TYPE'  and RDB$RELATION_FIELDS.RDB$RELATION_NAME = 'ORDERS' order by RDB$FIELD_ID "},
         {"typed null column", [](auto& o) { return o.GetFieldTypeSql(*o.TblInfo()->Fields.GetItem(2), "", true); },
          " CAST (NULL AS NUMERIC(10,2)) AS \"SUM\""},
         {"switch auto-increment off", [](auto& o) { return o.BuildDisableAutoIncSql(); },
@@ -126,7 +126,7 @@ TEST_F(ServerTexts, BuildersGiveTheTemplatesFilled)
          " INSERT INTO ORDERS__ (ID,NAME) SELECT  ID,NAME FROM  ORDERS "},
         {"auto-increment column", [](auto& o) { return o.BuildAutoIncFieldSql(); },
          " select TRIM(RDB$FIELD_NAME) as AUTOINCFIELD from RDB$DEPENDENCIES  where RDB$DEPENDED_ON_NAME = "
-         "upper('ORDERS')  and   RDB$DEPENDENT_NAME = upper('ORDERS_ATRG'); "},
+         "'ORDERS'  and   RDB$DEPENDENT_NAME = 'ORDERS_ATRG'; "},
         // What InterBase has no text for runs nothing.
         {"update trigger", [](auto& o) { return o.BuildUpdateTriggerSql(); }, ""},
         {"drop delete trigger", [](auto& o) { return o.BuildDropDeleteTriggerSql(); }, ""},
@@ -134,7 +134,7 @@ TEST_F(ServerTexts, BuildersGiveTheTemplatesFilled)
         // server's own texts serve on Firebird.
         {"trigger list", [](auto& o) { return o.BuildTriggerListSql(); },
          " SELECT TRIM(RDB$TRIGGER_NAME) AS RDB$TRIGGER_NAME FROM RDB$TRIGGERS  WHERE RDB$RELATION_NAME = "
-         "upper('ORDERS')  AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0  ORDER BY RDB$TRIGGER_SEQUENCE, RDB$TRIGGER_NAME"},
+         "'ORDERS'  AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0  ORDER BY RDB$TRIGGER_SEQUENCE, RDB$TRIGGER_NAME"},
         {"drop a trigger", [](auto& o) { return o.BuildDropTriggerSql("T1"); }, " DROP TRIGGER T1"},
         {"switch a trigger on", [](auto& o) { return o.BuildEnableTriggerSql("T1"); }, "ALTER TRIGGER T1 ACTIVE"},
         {"switch a trigger off", [](auto& o) { return o.BuildDisableTriggerSql("T1"); }, "ALTER TRIGGER T1 INACTIVE"},
@@ -155,6 +155,51 @@ TEST_F(ServerTexts, BuildersGiveTheTemplatesFilled)
     };
     for (const TTextCase& c : cases)
         EXPECT_EQ(c.Build(*ib), U(c.Expected)) << c.What;
+}
+
+// A table whose name is not plain upper case is quoted wherever a statement
+// names it, and so are the generator and triggers named after it; the
+// catalogue is asked for the name as it keeps it.
+TEST_F(ServerTexts, ATableNameOfMixedCaseIsNamedLetterForLetterEverywhere)
+{
+    info = MakeOrdersInfo(QString(), QStringLiteral("Orders"));
+    ib = std::make_unique<TInterbaseStoredObject>(info.get(), false);
+    const TTblIndex* ix = Index(1);
+    const TTextCase cases[] = {
+        {"create table", [](auto& o) { return o.BuildCreateTableSql().left(22); }, "CREATE TABLE \"Orders\" "},
+        {"index", [ix](auto& o) { return o.BuildCreateIndexSql(ix); },
+         "CREATE UNIQUE INDEX IX_ORDERS_NAME ON \"Orders\" (NAME);"},
+        {"generator", [](auto& o) { return o.BuildCreateGenerator(1, ""); },
+         "CREATE GENERATOR \"Orders_GEN\";$# SET GENERATOR \"Orders_GEN\" TO 0 ;"},
+        {"auto-increment trigger", [](auto& o) { return o.BuildAutoIncTriggerSql(""); },
+         " CREATE TRIGGER \"Orders_ATRG\"  FOR \"Orders\"  ACTIVE BEFORE INSERT POSITION 0  AS  BEGIN  NEW.ID = "
+         "GEN_ID(\"Orders_GEN\", 1);  END;"},
+        {"insert values", [](auto& o) { return o.BuildInsertValuesSql("", "A", "1", ""); },
+         " INSERT INTO \"Orders\" ( A ) VALUES ( 1 ) "},
+        {"insert default row", [](auto& o) { return o.BuildInsert("", " "); },
+         " INSERT INTO \"Orders\" DEFAULT VALUES "},
+        {"clear", [](auto& o) { return o.BuildClearTableSql(); }, " DELETE FROM \"Orders\""},
+        {"drop named table", [](auto& o) { return o.BuildDropTableSql("Orders"); }, " DROP TABLE \"Orders\""},
+        {"drop table generator", [](auto& o) { return o.BuildDropGeneratorSql(); },
+         " DROP SEQUENCE \"Orders_GEN\";"},
+        {"next key", [](auto& o) { return o.BuildNextAutoIncSql(); },
+         "SELECT GEN_ID(\"Orders_GEN\",1) as I, count(*) FROM RDB$DATABASE"},
+        {"switch auto-increment off", [](auto& o) { return o.BuildDisableAutoIncSql(); },
+         "ALTER TRIGGER \"Orders_ATRG\" INACTIVE"},
+        {"table exists", [](auto& o) { return o.BuildTableExistsSql("").right(31); },
+         "AND RDB$RELATION_NAME ='Orders'"},
+        {"auto-increment column", [](auto& o) { return o.BuildAutoIncFieldSql(); },
+         " select TRIM(RDB$FIELD_NAME) as AUTOINCFIELD from RDB$DEPENDENCIES  where RDB$DEPENDED_ON_NAME = "
+         "'Orders'  and   RDB$DEPENDENT_NAME = 'Orders_ATRG'; "},
+        {"a trigger's text", [](auto& o) {
+             return o.BuildObjectText("T", okTrigger, "CREATE TRIGGER %TABLE_NAME_BU FOR %TABLE_NAME AS BEGIN END");
+         },
+         "CREATE TRIGGER \"Orders_BU\" FOR \"Orders\" AS BEGIN END"},
+    };
+    for (const TTextCase& c : cases)
+        EXPECT_EQ(c.Build(*ib), U(c.Expected)) << c.What;
+    // A name the catalogue gives back is written as it keeps it.
+    EXPECT_EQ(ib->BuildDropTriggerSql(SqlIdentifier("Orders_BU")), U(" DROP TRIGGER \"Orders_BU\""));
 }
 
 TEST_F(ServerTexts, BuildersWithoutAnAutoIncrementFieldGiveNothing)

@@ -2,6 +2,7 @@
 // checked by Qt's model tester while the data set changes from outside, its
 // rows counted against the data set's after each change, cells read without
 // moving the cursor, and moves made in one jump.
+#include "../ModelTesterFailures.h"
 #include "../platform/FbTestDatabase.h"
 
 #include "dataset/DataSetModel.h"
@@ -14,27 +15,6 @@
 namespace {
 
 constexpr int kRows = 1000;
-
-// Collects what Qt's model tester finds wrong.
-struct TTesterFailures {
-    TTesterFailures() { Instance() = this, m_previous = qInstallMessageHandler(Handler); }
-    ~TTesterFailures() { qInstallMessageHandler(m_previous), Instance() = nullptr; }
-    QStringList Failures;
-
-private:
-    static TTesterFailures*& Instance()
-    {
-        static TTesterFailures* instance = nullptr;
-        return instance;
-    }
-    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (Instance() && type == QtWarningMsg && QByteArray(context.category ? context.category : "")
-                                                      .startsWith("qt.modeltest"))
-            Instance()->Failures << text;
-    }
-    QtMessageHandler m_previous = nullptr;
-};
 
 class DataSetModel_ : public ::testing::Test {
 protected:

@@ -175,3 +175,76 @@ TEST_F(DataSetRows, TheRecordFilterSeesTheCalculatedValuesOfEachRow)
     EXPECT_EQ(Names(), "3:n3 4:n4");
     EXPECT_EQ(q.FieldByName("TWICE")->AsInteger(), 8) << "after the walk: the current record's";
 }
+
+// Each apply sends the changes posted since the last one, in the order of
+// the rows, every row once; a failed apply keeps the rows it did not send.
+TEST_F(DataSetRows, ApplySendsWhatWasPostedSinceTheLastCommit)
+{
+    QStringList sent;
+    int failId = 0;
+    q.OnUpdateRecord = [&](TDataSet* ds, TUpdateKind kind, TUpdateAction& action) {
+        const int id = ds->Fields(0)->AsInteger();
+        sent << QStringLiteral("%1%2").arg(QChar("mid"[kind])).arg(id);
+        action = id == failId ? uaFail : uaApplied;
+    };
+    auto edit = [&](int id, const QString& name) {
+        ASSERT_TRUE(q.Locate("ID", {id}));
+        q.Edit();
+        q.FieldByName("NAME")->SetValue(name);
+        q.Post();
+    };
+    auto apply = [&] {
+        sent.clear();
+        q.ApplyUpdates();
+        q.CommitUpdates();
+        return sent.join(u' ');
+    };
+
+    edit(3, "a3");
+    q.Locate("ID", {1});
+    q.Insert();
+    q.FieldByName("ID")->SetValue(9);
+    q.Post();
+    q.Append();
+    q.FieldByName("ID")->SetValue(7);
+    q.Post();
+    edit(9, "b9");  // still one insert
+    edit(3, "c3");  // still one change
+    q.Locate("ID", {2});
+    q.Delete();
+    edit(4, "a4");
+    q.Locate("ID", {4});
+    q.Delete();  // a changed row deleted: only the delete goes
+    q.Append();
+    q.FieldByName("ID")->SetValue(8);
+    q.Post();
+    q.Delete();  // an inserted row deleted: nothing goes
+    EXPECT_TRUE(q.UpdatesPending());
+    EXPECT_EQ(apply(), "d2 d4 i9 m3 i7");
+    EXPECT_FALSE(q.UpdatesPending());
+    EXPECT_EQ(Names(), "9:b9 1:n1 3:c3 7:");
+
+    edit(1, "x1");
+    EXPECT_EQ(apply(), "m1");
+    EXPECT_EQ(apply(), "");
+
+    // A failure stops the apply; what went before it is not sent again.
+    edit(7, "y7");
+    edit(1, "y1");
+    edit(9, "y9");
+    failId = 1;
+    sent.clear();
+    EXPECT_THROW(q.ApplyUpdates(), EDatabaseError);
+    EXPECT_EQ(sent.join(u' '), "m9 m1");
+    EXPECT_TRUE(q.UpdatesPending());
+    failId = 0;
+    EXPECT_EQ(apply(), "m1 m7");
+    EXPECT_FALSE(q.UpdatesPending());
+
+    // Forgotten without an apply: nothing goes later.
+    edit(3, "z3");
+    q.CommitUpdates();
+    EXPECT_FALSE(q.UpdatesPending());
+    EXPECT_EQ(apply(), "");
+    EXPECT_EQ(Names(), "9:y9 1:y1 3:z3 7:y7");
+}

@@ -1,6 +1,8 @@
 // The batch window's model and its settings dialog's model: which databases
 // are offered, the switches of each, the settings summary, the selection
-// lists; and the index check's rows written into "TBLINDEX" on Firebird.
+// lists and their item models; and the index check's rows written into
+// "TBLINDEX" on Firebird.
+#include "../ModelTesterFailures.h"
 #include "../platform/FbTestDatabase.h"
 #include "../tables/TblTestUtil.h"
 
@@ -8,8 +10,12 @@
 #include "database/CallRestrCond.h"
 #include "database/ServerStoredObject.h"
 #include "database/XTableRecord.h"
+#include "queries/BatchModels.h"
 #include "queries/BatchPack.h"
 #include "tables/TblInfo.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 #include <deque>
 #include <functional>
@@ -233,6 +239,73 @@ TEST_F(BatchPack, TheSettingsDialogsSelectionLists)
     // Unchecking the limit clears the marks.
     again.SetSelect(false, false);
     EXPECT_EQ(again.Counter(false), "Выбрано 0 из 2");
+}
+
+TEST_F(BatchPack, TheListsAsItemModels)
+{
+    Load({{"ZT", "PACKDB", "альфа"}, {"AT", "packdb", "яблоко"}, {"MT", "PACKDB", "мята"}});
+    TTesterFailures failures;
+    TPackAliasModel aliases(pack);
+    QAbstractItemModelTester aliasTester(&aliases, QAbstractItemModelTester::FailureReportingMode::Warning);
+    EXPECT_EQ(aliases.rowCount(), 0);
+    pack.Prepare(man, nullptr, true, settings);
+    aliases.Refill();
+    ASSERT_EQ(aliases.rowCount(), int(pack.Aliases.size()));
+    EXPECT_EQ(aliases.index(0, 0).data().toString(), pack.Aliases[0].Text);
+
+    TRestrRegModel dialog;
+    TRestrRegListModel tables(dialog, false);
+    QAbstractItemModelTester tester(&tables, QAbstractItemModelTester::FailureReportingMode::Warning);
+    dialog.Show(settings, pack);
+    tables.Refill();
+    // The names in list order with a "+" on the marked ones, read through the model.
+    auto shown = [&] {
+        QStringList names;
+        for (int row = 0; row < tables.rowCount(); ++row)
+            names << tables.index(row, 0).data().toString()
+                         + (tables.index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked ? "+" : "");
+        return names.join(u',');
+    };
+    QSignalSpy changes(&tables, &QAbstractItemModel::dataChanged);
+    struct TCase {
+        const char* name;
+        std::function<void()> change;
+        const char* shown;
+        bool select;
+        int changes;
+    } cases[] = {
+        {"a mark set by the view", [&] { tables.setData(tables.index(1, 0), Qt::Checked, Qt::CheckStateRole); },
+         "AT,MT+,ZT", true, 1},
+        {"a description takes no mark", [&] { tables.setData(tables.index(0, 1), Qt::Checked, Qt::CheckStateRole); },
+         "AT,MT+,ZT", true, 0},
+        {"toggled by a double click", [&] { tables.Toggle(0); }, "AT+,MT+,ZT", true, 1},
+        {"toggled back", [&] { tables.Toggle(1); }, "AT+,MT,ZT", true, 1},
+        {"a row past the end", [&] { tables.Toggle(3); }, "AT+,MT,ZT", true, 0},
+        {"sorted by the description", [&] { dialog.SortBy(1), tables.Refill(); }, "ZT,MT,AT+", true, 0},
+        {"all marked", [&] { tables.SetAll(true); }, "ZT+,MT+,AT+", true, 1},
+        {"the switch off clears the marks", [&] { tables.SetSelect(false); }, "ZT,MT,AT", false, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        changes.clear();
+        c.change();
+        EXPECT_EQ(shown(), c.shown);
+        EXPECT_EQ(dialog.Edit.Select, c.select);
+        EXPECT_EQ(changes.size(), c.changes);
+        EXPECT_EQ(failures.Failures, QStringList());
+        failures.Failures.clear();
+    }
+    EXPECT_EQ(tables.headerData(1, Qt::Horizontal).toString(), "Описание");
+    EXPECT_FALSE(tables.flags(tables.index(0, 1)) & Qt::ItemIsUserCheckable);
+
+    TIndexRemarkModel remarks({{0, "нет первичного", "", "", "", "", "", ""}, {2, "дубль", "IX", "A", "T", "F", "F", ""}});
+    QAbstractItemModelTester remarkTester(&remarks, QAbstractItemModelTester::FailureReportingMode::Warning);
+    EXPECT_EQ(remarks.columnCount(), 8);
+    EXPECT_EQ(remarks.headerData(7, Qt::Horizontal).toString(), "UNIQVIOLMSG");
+    EXPECT_EQ(remarks.index(1, 0).data().toString(), "2");
+    EXPECT_EQ(remarks.index(1, 2).data().toString(), "IX");
+    EXPECT_FALSE(remarks.index(2, 0).data().isValid()) << "no third row";
+    EXPECT_EQ(failures.Failures, QStringList());
 }
 
 TEST_F(BatchPack, IndexRemarksReplaceTblindexOnlyAfterTheQuestionNamingItsRows)

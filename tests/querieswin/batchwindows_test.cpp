@@ -18,16 +18,18 @@
 #include "tables/TblInfo.h"
 #include "tables/TblMan.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -112,8 +114,9 @@ TEST_F(BatchWindows, TheWindowOffersTheDatabaseAndItsSwitches)
     window.show();
     SaveScreenshot(&window, "batch_pack");
     EXPECT_EQ(window.windowTitle(), "Массовые операции");
-    ASSERT_EQ(window.lbAliases->count(), 1);
-    EXPECT_EQ(window.lbAliases->item(0)->text(), "BWDB (INTERBASE)");
+    ASSERT_EQ(window.lbAliases->model()->rowCount(), 1);
+    EXPECT_EQ(window.lbAliases->model()->index(0, 0).data().toString(), "BWDB (INTERBASE)");
+    EXPECT_EQ(window.lbAliases->currentIndex().row(), 0);
     EXPECT_EQ(window.Model().Tables.size(), 2u) << "CFGDB_VAL is no table of the batch";
     EXPECT_EQ(window.Model().Objects.size(), 2u);
     EXPECT_TRUE(window.cbCreate->isChecked() && window.cbRestruct->isChecked() && window.cbProc->isChecked());
@@ -144,8 +147,13 @@ TEST_F(BatchWindows, TheSettingsDialogStoresOnOkOnly)
         dialog.cbCond[0]->click();
         EXPECT_TRUE(dialog.rgRegims[2]->isChecked()) << "вызывать при условии";
         dialog.PageControl1->setCurrentIndex(1);
-        ASSERT_EQ(dialog.rclbSelObj->topLevelItemCount(), 2);
-        dialog.rclbSelObj->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QAbstractItemModel* tables = dialog.rclbSelObj->model();
+        ASSERT_EQ(tables->rowCount(), 2);
+        // The space key on the current row marks it, as the list's delegate takes it.
+        dialog.rclbSelObj->setCurrentIndex(tables->index(0, 0));
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(dialog.rclbSelObj, &space);
+        EXPECT_EQ(tables->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
         EXPECT_EQ(dialog.sbSelect->text(), "Выбрано 1 из 2");
         EXPECT_TRUE(dialog.cbSelect->isChecked());
         if (ok) {
@@ -171,7 +179,7 @@ TEST_F(BatchWindows, TheServiceOpensTheWindowForAnAdministratorOnly)
     TModalPresenterScope modal([&opened](QDialog& dialog) {
         if (auto* pack = dynamic_cast<TfmPack*>(&dialog)) {
             ++opened;
-            EXPECT_EQ(pack->lbAliases->count(), 1);
+            EXPECT_EQ(pack->lbAliases->model()->rowCount(), 1);
             SaveScreenshot(pack, "batch_pack_service");
         }
         return int(QDialog::Rejected);

@@ -142,7 +142,7 @@ TEST_F(GroupTreeLinkTest, TheSelectedNodeAndHowItSelects)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Key);
         tree->Tree.SelectionMode = c.Mode;
-        tree->setCurrentItem(tree->ItemOf(tree->Tree.FindNode(QString::fromLatin1(c.Key))));
+        tree->setCurrentIndex(tree->IndexOf(tree->Tree.FindNode(QString::fromLatin1(c.Key))));
         ASSERT_TRUE(link.FindSelection(table, selection));
         EXPECT_EQ(selection.Text, QString::fromUtf8(c.Text));
         EXPECT_EQ(selection.ThroughSubGroups, c.Through);

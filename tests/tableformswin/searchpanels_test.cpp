@@ -238,19 +238,20 @@ TEST_F(SearchPanels_, GroupTreeWindowWithADrag)
     view.expandAll();
     view.show();
     SaveScreenshot(&view, "group-tree");
-    QTreeWidgetItem* b1 = view.ItemOf(view.Tree.FindNode("B1"));
-    QTreeWidgetItem* a = view.ItemOf(view.Tree.FindNode("A"));
-    view.setCurrentItem(b1);
+    const QModelIndex b1 = view.IndexOf(view.Tree.FindNode("B1"));
+    const QModelIndex a = view.IndexOf(view.Tree.FindNode("A"));
+    view.setCurrentIndex(b1);
     EXPECT_EQ(q.RecordCount(), 0) << "B1 has no children";
     // Dropped as the mouse ends a drag: onto the item under the pointer.
     QMimeData data;
-    QDropEvent drop(QPointF(view.visualItemRect(a).center()), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(view.visualRect(a).center()), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     view.Drop(&drop);
     EXPECT_EQ(drop.dropAction(), Qt::IgnoreAction) << "the items follow the records, not the view's own move";
     view.expandAll();
-    EXPECT_EQ(view.ItemOf(view.Tree.FindNode("B1"))->parent()->text(0), "Материалы");
+    EXPECT_EQ(view.IndexOf(view.Tree.FindNode("B1")).parent().data().toString(), "Материалы");
+    EXPECT_EQ(view.currentIndex(), view.IndexOf(view.Tree.FindNode("B1"))) << "the moved node stays current";
     SaveScreenshot(&view, "group-tree-after-drag");
-    view.setCurrentItem(view.topLevelItem(0));
+    view.setCurrentIndex(view.model()->index(0, 0));
     EXPECT_FALSE(q.Filtered());
 }
 

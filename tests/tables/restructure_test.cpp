@@ -222,3 +222,95 @@ TEST_F(Restructure, MissingTableWithOptions)
     EXPECT_NE(Raised([&] { CheckTableStructure(table, &options); }).find("Таблица GOODS не найдена."),
               std::string::npos);
 }
+
+// A table is the one its description spells: created, filled through the
+// data set, rebuilt and dropped under that name, with its index, generator
+// and triggers named after it, whatever the case of its letters.
+TEST_F(Restructure, ATableOfAnyCaseGoesThroughItsWholeLifeUnderItsOwnName)
+{
+    for (const char* spelled : {"Goods", "goods", "GOODS"}) {
+        const QString name = QString::fromUtf8(spelled);
+        SCOPED_TRACE(spelled);
+        const QString sql = name == name.toUpper() ? name : u'"' + name + u'"';
+        Old.TableName = New.TableName = name;
+        auto catalogue = [&](const char* query) {
+            return Column(QString::fromUtf8(query).arg(name));
+        };
+        const char* triggers = "SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE RDB$RELATION_NAME = '%1' AND "
+                               "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1";
+        const char* indexes = "SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$RELATION_NAME = '%1' AND "
+                              "RDB$INDEX_NAME NOT STARTING WITH 'RDB$' ORDER BY 1";
+        const char* generator = "SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = '%1_GEN'";
+
+        {
+            TInterbaseStoredObject object(&Old, false);
+            object.SetInitModes(0x422);
+            ASSERT_TRUE(object.CreateTable(true, true, true, 1));
+            EXPECT_TRUE(object.TableExists(name));
+        }
+        EXPECT_TRUE(Exists(spelled));
+        EXPECT_EQ(Exists("GOODS"), name == u"GOODS") << "no other table took the name";
+        EXPECT_EQ(catalogue(indexes), (QStringList{"IX_GOODS_NAME", "PK_GOODS"}));
+        EXPECT_EQ(catalogue(triggers), (QStringList{name + "_ATRG", name + "_BU"}));
+        EXPECT_EQ(catalogue(generator), QStringList{name + "_GEN"});
+        Release();
+
+        // Insert, update and delete through the data set, each written out
+        // as the table window's cache does; the keys come from the table's
+        // generator through its trigger.
+        {
+            TXTable t;
+            t.SetTblInfo(&Old);
+            t.Open();
+            for (const char* value : {"один", "два", "три"}) {
+                t.Append();
+                t.FieldByName("NAME")->SetValue(QString::fromUtf8(value));
+                t.Post();
+                t.ApplyUpdates();
+            t.CommitUpdates();
+            }
+            ASSERT_TRUE(t.Locate(QStringLiteral("NAME"), {QStringLiteral("два")}));
+            t.Edit();
+            t.FieldByName("NAME")->SetValue(QStringLiteral("второй"));
+            t.Post();
+            t.ApplyUpdates();
+            t.CommitUpdates();
+            ASSERT_TRUE(t.Locate(QStringLiteral("NAME"), {QStringLiteral("три")}));
+            t.Delete();
+            t.ApplyUpdates();
+            t.CommitUpdates();
+            t.Close();
+        }
+        EXPECT_EQ(Column("SELECT ID || ':' || NAME FROM " + sql + " ORDER BY ID"), (QStringList{"1:один", "2:второй"}));
+        Release();
+
+        // Rebuilt with the new columns: the rows, index and triggers stay.
+        {
+            TXTable table;
+            table.SetTblInfo(&New);
+            TCallRestrCond options = Automatic();
+            EXPECT_TRUE(CheckTableStructure(table, &options));
+            EXPECT_FALSE(CheckTableStructure(table, &options)) << "the table fits now";
+        }
+        EXPECT_EQ(Column("SELECT ID || ':' || NAME || ':' || QTY FROM " + sql + " ORDER BY ID"),
+                  (QStringList{"1:один:7", "2:второй:7"}));
+        EXPECT_EQ(catalogue(indexes), (QStringList{"IX_GOODS_NAME", "PK_GOODS"}));
+        EXPECT_EQ(catalogue(triggers), (QStringList{name + "_ATRG", name + "_BU"}));
+        EXPECT_FALSE(Exists(QString(name + "__").toUtf8().constData()));
+        Release();
+        Db.Exec("INSERT INTO " + sql + " (NAME) VALUES ('новый')");
+        EXPECT_EQ(Column("SELECT ID FROM " + sql + " WHERE NAME = 'новый'"), QStringList{"3"});
+        Release();
+
+        // Dropped with its generator and triggers.
+        {
+            TXTable table;
+            table.SetTblInfo(&New);
+            EXPECT_TRUE(table.DropServerTable(false));
+        }
+        EXPECT_FALSE(Exists(spelled));
+        EXPECT_EQ(catalogue(generator), QStringList());
+        EXPECT_EQ(catalogue(triggers), QStringList());
+        Release();
+    }
+}

@@ -322,6 +322,49 @@ TEST_F(XTable_, ColouringGroupsGiveTheirBits)
     EXPECT_EQ(t.CalcCondDrawT, 0);
 }
 
+// The mask fields read for a row that is not the current one (as a grid
+// reads its rows) hold that row's bits, not the current record's.
+TEST_F(XTable_, ColouringMaskFieldsFollowTheirRow)
+{
+    struct TByKind : ITblFieldKinds {
+        int FieldKind(const TTblField& field) override { return field.ColumnKind; }
+    } byKind;
+    TServiceScope<ITblFieldKinds> byKindScope{&byKind};
+    for (const char* name : {"X_CalcCondDraw", "X_CalcCondDrawT"}) {
+        TTblField* mask = Info.Fields.Add();
+        mask->FieldName = mask->Alias = QString::fromLatin1(name);
+        mask->Described = false;
+        mask->ColumnKind = 1;
+        mask->SubType = 11;
+    }
+    TXTable t;
+    t.SetTblInfo(&Info);
+    auto group = [](const char* value) {
+        auto g = std::make_unique<TCondGroup>(QStringLiteral("c"));
+        TCondItem* item = g->Add();
+        item->FieldNames = "NAME";
+        item->Operator = 0;
+        item->Values.SetFromText(QString::fromUtf8(value), true);
+        return g;
+    };
+    t.ColorGroupsUsed = true;
+    t.UserColorGroups[0] = group("a");
+    t.FormColorGroups[15] = group("c");
+    t.Open();
+    const TField* user = t.FindField("X_CalcCondDraw");
+    const TField* form = t.FindField("X_CalcCondDrawT");
+    ASSERT_NE(user, nullptr);
+    ASSERT_NE(form, nullptr);
+    QStringList masks;
+    for (int row = 0; row < t.ViewRowCount(); ++row)
+        masks << t.ViewValue(row, t.FindField("NAME")).toString() + '=' + t.ViewValue(row, user).toString() + '/' +
+                     t.ViewValue(row, form).toString();
+    EXPECT_EQ(masks.join(u','), "корень=0/0,b:1=0/0,a=32768/0,c=0/1");
+    t.Locate("ID", {3});
+    EXPECT_EQ(user->AsInteger(), 32768) << "the current record through its fields";
+    EXPECT_EQ(t.ViewValue(3, form).toInt(), 1);
+}
+
 TEST_F(XTable_, TwoDataSetsOpenPrivateConnectionsUnlessShared)
 {
     TXTable a, b;

@@ -3,14 +3,16 @@
 // key of its group and a text. Two top nodes stand for all records and for
 // the top group; every record hangs under its group's node. Selecting a
 // node filters the data set to that group; dragging a node moves its record
-// into another group. The tree window sits over this model.
+// into another group. The tree is its own item model (one column, the node's
+// text): a view reads the nodes in place and hears every change.
+#include <QAbstractItemModel>
 #include <QHashFunctions>
 #include <QString>
 
 #include <cstdint>
 #include <deque>
-#include <list>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -30,17 +32,20 @@ public:
     QString Text;
     TCodes* Record = nullptr;  // null for the first top node
     TGroupNode* Parent = nullptr;
-    std::list<TGroupNode*> Children;
-    std::list<TGroupNode*>::iterator Place;  // in the parent's children
+    std::vector<TGroupNode*> Children;
+    int Row = 0;  // the place among the parent's children, or among the top nodes
 };
 
 enum TSelectionMode { smStrict, smTotal };
 
-class TGroupTree {
+class TGroupTree : public QAbstractItemModel {
+    Q_OBJECT
 public:
-    TGroupTree() = default;
-    TGroupTree(const TGroupTree&) = delete;
-    TGroupTree& operator=(const TGroupTree&) = delete;
+    enum TRole {
+        KeyRole = Qt::UserRole + 1,  // the record's key; none for the first top node
+    };
+
+    explicit TGroupTree(QObject* parent = nullptr) : QAbstractItemModel(parent) {}
 
     TDataSet* DataSet = nullptr;  // not owned
     QString Caption1;
@@ -56,7 +61,8 @@ public:
     QString SQL;
 
     // From a private query over the data set's table (or the own SQL), with
-    // the fix-up of orphans and of children read before their group.
+    // the fix-up of orphans and of children read before their group. The rows
+    // are read before the tree changes: a failed read leaves it as it was.
     void BuildTree();
     // From the data set's own records, without fix-up.
     void BuildTreeFromDataSet();
@@ -66,6 +72,8 @@ public:
     const std::deque<TCodes>& Records() const { return m_records; }
     TGroupNode* FindNode(const QString& key) const;
     TCodes* NodeRecord(const TGroupNode* node) const { return node ? node->Record : nullptr; }
+    QModelIndex IndexOf(const TGroupNode* node) const;
+    TGroupNode* NodeOf(const QModelIndex& index) const;
     // Nodes in display order (parents before children), as the window's indexes run.
     std::vector<TGroupNode*> NodesInOrder() const;
     TGroupNode* Selected() const { return m_selected; }
@@ -88,16 +96,29 @@ public:
     // Whether the record moved.
     bool DropNode(TGroupNode* dragged, TGroupNode* target);
 
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // The two fixed nodes of a filtering tree take a new caption in place.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+
 private:
     struct TRow {
         QString Key, Group, Text, Text3;
     };
     void Reset();
+    void Rebuild(const std::vector<TRow>& rows, bool fixUp, const std::optional<QString>& selectedKey);
     void LoadRows(const std::vector<TRow>& rows);
     void FixUp();
     TGroupNode* NewNode(const QString& text, TCodes* record);
-    static void Detach(TGroupNode* node);
-    static void AddChild(TGroupNode* parent, TGroupNode* node, bool first);
+    void Detach(TGroupNode* node);
+    static void AddChild(TGroupNode* parent, TGroupNode* node);
+    static void Renumber(const std::vector<TGroupNode*>& nodes, size_t from = 0);
+    bool IsFixed(const TGroupNode* node) const;
     void AddRecord(const TCodes& record);
     std::vector<TRow> DataSetRows() const;
 

@@ -1,11 +1,16 @@
 // The group tree over a Firebird data set: where each record hangs, how the
 // fix-up places orphans and early children, the filter by the selected
-// group, the drop rule and the key paths.
+// group, the drop rule and the key paths; the tree as an item model under
+// Qt's model tester.
+#include "../ModelTesterFailures.h"
 #include "../QtPrinters.h"
 #include "../platform/FbTestDatabase.h"
 
 #include "common/MessageBox.h"
-#include "controls/GroupTree.h"
+#include "tableforms/GroupTree.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 #include <functional>
 
@@ -56,6 +61,19 @@ protected:
         for (const TGroupNode* n : Tree.TopNodes())
             tops << Shape(n);
         return tops.join(u' ');
+    }
+    // The same text read through the item model alone.
+    QString ModelShape(const QModelIndex& parent = QModelIndex()) const
+    {
+        QStringList nodes;
+        for (int row = 0; row < Tree.rowCount(parent); ++row) {
+            const QModelIndex index = Tree.index(row, 0, parent);
+            QString s = index.data().toString();
+            if (Tree.rowCount(index) > 0)
+                s += u'(' + ModelShape(index).replace(u' ', u',') + u')';
+            nodes << s;
+        }
+        return nodes.join(u' ');
     }
     QString Visible()
     {
@@ -173,6 +191,75 @@ TEST_F(GroupTree_, PathsJoinKeysWithTheSeparator)
     EXPECT_EQ(Tree.GetRecordNumber(Tree.FindNode("A1")), "A.A1.1");
     EXPECT_EQ(Tree.GetRecordNumber(Tree.FindNode("A")), "A.2") << "not a child yet: count + 1";
     EXPECT_EQ(Tree.GetRecordNumber(nullptr), "");
+}
+
+TEST_F(GroupTree_, TheModelFollowsEveryChangeOfTheTree)
+{
+    Fill({{"A", "0", "a"}, {"A1", "A", "a1"}, {"B", "0", "b"}, {"B1", "B", "b1"}, {"X", "none", "x"}});
+    TTesterFailures failures;
+    QAbstractItemModelTester tester(&Tree, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QSignalSpy resets(&Tree, &QAbstractItemModel::modelReset);
+    QSignalSpy moves(&Tree, &QAbstractItemModel::rowsMoved);
+    QSignalSpy changes(&Tree, &QAbstractItemModel::dataChanged);
+    auto node = [&](const char* key) { return Tree.FindNode(QString::fromLatin1(key)); };
+    struct TCase {
+        const char* name;
+        std::function<void()> change;
+        const char* shape;
+        int resets, moves, changes;
+    } cases[] = {
+        {"built with the fix-up", [&] { Tree.BuildTree(); }, "Все Верхний(a(a1),b(b1)) x", 1, 0, 0},
+        {"built from the data set", [&] { Tree.BuildTreeFromDataSet(); }, "Все Верхний(a(a1),b(b1),x)", 1, 0, 0},
+        {"built again", [&] { Tree.BuildTree(); }, "Все Верхний(a(a1),b(b1)) x", 1, 0, 0},
+        {"a group dropped into another", [&] { Tree.DropNode(node("B"), node("A1")); },
+         "Все Верхний(a(a1(b(b1)))) x", 0, 1, 0},
+        {"an orphan dropped into a group", [&] { Tree.DropNode(node("X"), node("B1")); },
+         "Все Верхний(a(a1(b(b1(x)))))", 0, 1, 0},
+        {"a node dropped onto its own group stays last", [&] { Tree.DropNode(node("X"), node("B1")); },
+         "Все Верхний(a(a1(b(b1(x)))))", 0, 0, 0},
+        {"a refused drop", [&] { Tree.DropNode(node("A"), node("X")); }, "Все Верхний(a(a1(b(b1(x)))))", 0, 0, 0},
+        {"the top group renamed in place",
+         [&] { Tree.setData(Tree.IndexOf(Tree.TopNodes()[1]), QStringLiteral("Группы")); },
+         "Все Группы(a(a1(b(b1(x)))))", 0, 0, 1},
+        {"a record's node is not renamed", [&] { Tree.setData(Tree.IndexOf(node("A")), QStringLiteral("?")); },
+         "Все Группы(a(a1(b(b1(x)))))", 0, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        resets.clear(), moves.clear(), changes.clear();
+        c.change();
+        EXPECT_EQ(Shape(), c.shape);
+        EXPECT_EQ(ModelShape(), c.shape);
+        EXPECT_EQ(resets.size(), c.resets);
+        EXPECT_EQ(moves.size(), c.moves);
+        EXPECT_EQ(changes.size(), c.changes);
+        EXPECT_EQ(failures.Failures, QStringList());
+        failures.Failures.clear();
+    }
+    EXPECT_EQ(Tree.Caption2, "Группы") << "the renamed top group keeps its caption";
+    for (TGroupNode* n : Tree.NodesInOrder())
+        EXPECT_EQ(Tree.NodeOf(Tree.IndexOf(n)), n);
+    EXPECT_EQ(Tree.IndexOf(node("B")).data(TGroupTree::KeyRole).toString(), "B");
+    EXPECT_FALSE(Tree.IndexOf(Tree.TopNodes()[0]).data(TGroupTree::KeyRole).isValid());
+    EXPECT_TRUE(Tree.flags(Tree.IndexOf(Tree.TopNodes()[0])) & Qt::ItemIsEditable);
+    EXPECT_FALSE(Tree.flags(Tree.IndexOf(node("A"))) & Qt::ItemIsEditable);
+}
+
+TEST_F(GroupTree_, AFailedRebuildLeavesTheTreeAsItWas)
+{
+    Fill({{"A", "0", "a"}, {"A1", "A", "a1"}});
+    Tree.AutoFilter = false;  // the data set keeps all its rows for the second build
+    Tree.BuildTree();
+    Tree.Select(Tree.FindNode("A1"));
+    QSignalSpy resets(&Tree, &QAbstractItemModel::modelReset);
+    Tree.SQL = "SELECT NO_SUCH_COLUMN FROM G";
+    EXPECT_ANY_THROW(Tree.BuildTree());
+    EXPECT_EQ(Shape(), "Все Верхний(a(a1))");
+    EXPECT_EQ(Tree.Selected(), Tree.FindNode("A1"));
+    EXPECT_EQ(resets.size(), 0);
+    Tree.SQL.clear();
+    Tree.BuildTree();
+    EXPECT_EQ(Tree.Selected(), Tree.FindNode("A1")) << "the selected key is found again";
 }
 
 TEST_F(GroupTree_, GroupPathsBeyond65536Records)

@@ -1,4 +1,4 @@
-#include "controls/GroupTree.h"
+#include "tableforms/GroupTree.h"
 
 #include "common/MessageBox.h"
 #include "database/KQuery.h"
@@ -38,18 +38,25 @@ TGroupNode* TGroupTree::NewNode(const QString& text, TCodes* record)
     return node;
 }
 
+void TGroupTree::Renumber(const std::vector<TGroupNode*>& nodes, size_t from)
+{
+    for (size_t i = from; i < nodes.size(); ++i)
+        nodes[i]->Row = int(i);
+}
+
 void TGroupTree::Detach(TGroupNode* node)
 {
-    if (!node->Parent)
-        return;
-    node->Parent->Children.erase(node->Place);
+    std::vector<TGroupNode*>& siblings = node->Parent ? node->Parent->Children : m_top;
+    siblings.erase(siblings.begin() + node->Row);
+    Renumber(siblings, size_t(node->Row));
     node->Parent = nullptr;
 }
 
-void TGroupTree::AddChild(TGroupNode* parent, TGroupNode* node, bool first)
+void TGroupTree::AddChild(TGroupNode* parent, TGroupNode* node)
 {
     node->Parent = parent;
-    node->Place = parent->Children.insert(first ? parent->Children.begin() : parent->Children.end(), node);
+    node->Row = int(parent->Children.size());
+    parent->Children.push_back(node);
 }
 
 void TGroupTree::AddRecord(const TCodes& record)
@@ -68,6 +75,19 @@ void TGroupTree::Reset()
     m_top.push_back(NewNode(Caption1, nullptr));
     AddRecord({TopGroupText, TopGroupText, QString(), nullptr});
     m_top.push_back(NewNode(Caption2, &m_records.back()));
+    Renumber(m_top);
+}
+
+void TGroupTree::Rebuild(const std::vector<TRow>& rows, bool fixUp, const std::optional<QString>& selectedKey)
+{
+    beginResetModel();
+    Reset();
+    LoadRows(rows);
+    if (selectedKey)
+        m_selected = FindNode(*selectedKey);
+    if (fixUp)
+        FixUp();
+    endResetModel();
 }
 
 TGroupNode* TGroupTree::FindNode(const QString& key) const
@@ -83,7 +103,7 @@ void TGroupTree::LoadRows(const std::vector<TRow>& rows)
         if (!parent)
             parent = m_top[1];
         AddRecord({row.Key, row.Group, row.Text3, nullptr});
-        AddChild(parent, NewNode(row.Text, &m_records.back()), false);
+        AddChild(parent, NewNode(row.Text, &m_records.back()));
     }
 }
 
@@ -97,22 +117,46 @@ bool TGroupTree::IsAncestor(const TGroupNode* ancestor, const TGroupNode* node)
 
 void TGroupTree::FixUp()
 {
-    TGroupNode* lastOrphan = nullptr;
+    // Walking backwards, a node that moves goes first among its group's
+    // children and an orphan before the orphan after it: both end in load
+    // order. Each node is visited once, still in its load-time place, so a
+    // move leaves a hole there and the children are packed once at the end:
+    // thousands of moves cost no more than one pass.
+    std::unordered_map<TGroupNode*, std::vector<TGroupNode*>> firsts;  // last moved first
+    std::vector<TGroupNode*> orphans;                                    // last found first
+    auto unlink = [](TGroupNode* node) {
+        node->Parent->Children[size_t(node->Row)] = nullptr;
+        node->Parent = nullptr;
+    };
     for (auto it = m_records.rbegin(); it != m_records.rend(); ++it) {
         TGroupNode* node = it->Node;
+        if (!node->Parent)
+            continue;  // the top group's own node
         TGroupNode* group = FindNode(it->Group);
         if (!group) {
-            Detach(node);
-            m_top.erase(std::remove(m_top.begin(), m_top.end(), node), m_top.end());
-            // Walking backwards: each orphan goes before the one after it.
-            auto at = lastOrphan ? std::find(m_top.begin(), m_top.end(), lastOrphan) : m_top.begin() + 2;
-            m_top.insert(at, node);
-            lastOrphan = node;
+            unlink(node);
+            orphans.push_back(node);
         } else if (group != node && !IsAncestor(group, node) && !IsAncestor(node, group)) {
-            Detach(node);
-            AddChild(group, node, true);
+            unlink(node);
+            node->Parent = group;
+            firsts[group].push_back(node);
         }
     }
+    for (const auto& owned : m_nodes) {
+        TGroupNode* node = owned.get();
+        const auto moved = firsts.find(node);
+        std::vector<TGroupNode*> children;
+        if (moved != firsts.end())
+            children.assign(moved->second.rbegin(), moved->second.rend());
+        else if (std::find(node->Children.begin(), node->Children.end(), nullptr) == node->Children.end())
+            continue;
+        std::copy_if(node->Children.begin(), node->Children.end(), std::back_inserter(children),
+                     [](const TGroupNode* child) { return child != nullptr; });
+        node->Children = std::move(children);
+        Renumber(node->Children);
+    }
+    m_top.insert(m_top.end(), orphans.rbegin(), orphans.rend());
+    Renumber(m_top);
 }
 
 std::vector<TGroupTree::TRow> TGroupTree::DataSetRows() const
@@ -155,9 +199,9 @@ void TGroupTree::BuildTree()
         DataSet->Open();
 
     TControlsOff off(DataSet);
-    const QString selectedKey = GetSelectedKey();
-    const bool hadSelection = m_selected && m_selected->Record;
-    Reset();
+    std::optional<QString> selectedKey;
+    if (m_selected && m_selected->Record)
+        selectedKey = m_selected->Record->Key;
     std::vector<TRow> rows;
     if (ownQuery) {
         const int columns = query.FieldCount();
@@ -167,11 +211,8 @@ void TGroupTree::BuildTree()
     } else {
         rows = DataSetRows();
     }
-    LoadRows(rows);
-    if (hadSelection)
-        m_selected = FindNode(selectedKey);
-    FixUp();
     query.Close();
+    Rebuild(rows, true, selectedKey);
 }
 
 void TGroupTree::BuildTreeFromDataSet()
@@ -181,8 +222,7 @@ void TGroupTree::BuildTreeFromDataSet()
     if (!DataSet->Active())
         DataSet->Open();
     TControlsOff off(DataSet);
-    Reset();
-    LoadRows(DataSetRows());
+    Rebuild(DataSetRows(), false, std::nullopt);
 }
 
 std::vector<TGroupNode*> TGroupTree::NodesInOrder() const
@@ -344,9 +384,14 @@ bool TGroupTree::DropNode(TGroupNode* dragged, TGroupNode* target)
             DataSet->Edit();
             DataSet->Fields(GroupFieldNo)->SetAsString(key);
             DataSet->Post();
+            const int row = dragged->Row;
+            const int end = int(target->Children.size());
+            // False only for a node already last under the target: nothing moves.
+            const bool told = beginMoveRows(IndexOf(dragged->Parent), row, row, IndexOf(target), end);
             Detach(dragged);
-            m_top.erase(std::remove(m_top.begin(), m_top.end(), dragged), m_top.end());
-            AddChild(target, dragged, false);
+            AddChild(target, dragged);
+            if (told)
+                endMoveRows();
             dragged->Record->Group = key;
             moved = true;
         }
@@ -358,4 +403,86 @@ bool TGroupTree::DropNode(TGroupNode* dragged, TGroupNode* target)
     }
     DataSet->SetFiltered(filtered);
     return moved;
+}
+
+bool TGroupTree::IsFixed(const TGroupNode* node) const
+{
+    return node->Text == Caption1 || node->Text == Caption2;
+}
+
+QModelIndex TGroupTree::IndexOf(const TGroupNode* node) const
+{
+    return node ? createIndex(node->Row, 0, const_cast<TGroupNode*>(node)) : QModelIndex();
+}
+
+TGroupNode* TGroupTree::NodeOf(const QModelIndex& index) const
+{
+    return index.isValid() && index.model() == this ? static_cast<TGroupNode*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex TGroupTree::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0 || parent.column() > 0)
+        return QModelIndex();
+    const TGroupNode* owner = NodeOf(parent);
+    const std::vector<TGroupNode*>& nodes = owner ? owner->Children : m_top;
+    return row < int(nodes.size()) ? createIndex(row, 0, nodes[size_t(row)]) : QModelIndex();
+}
+
+QModelIndex TGroupTree::parent(const QModelIndex& child) const
+{
+    const TGroupNode* node = NodeOf(child);
+    return node ? IndexOf(node->Parent) : QModelIndex();
+}
+
+int TGroupTree::rowCount(const QModelIndex& parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    const TGroupNode* node = NodeOf(parent);
+    return int(node ? node->Children.size() : (parent.isValid() ? 0 : m_top.size()));
+}
+
+int TGroupTree::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+QVariant TGroupTree::data(const QModelIndex& index, int role) const
+{
+    const TGroupNode* node = NodeOf(index);
+    if (!node)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return node->Text;
+    case KeyRole:
+        return node->Record ? QVariant(node->Record->Key) : QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags TGroupTree::flags(const QModelIndex& index) const
+{
+    const TGroupNode* node = NodeOf(index);
+    if (!node)
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    if (AutoFilter && IsFixed(node))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool TGroupTree::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    TGroupNode* node = NodeOf(index);
+    if (!node || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    node->Text = value.toString();
+    if (m_top.size() > 1 && node == m_top[1])
+        Caption2 = node->Text;
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
 }
