@@ -443,13 +443,22 @@ void TImportKladr::ImportLocalities(TQueryCom& com, bool allRegions, const QStri
         RunLevel(com, QStringLiteral("KLAD_N_DEL"), deleteValues, QStringLiteral("KLADR2KLAD_N"), loadValues);
         return;
     }
-    // An unfiltered load goes without the indexes, rebuilt once afterwards.
+    WithoutIndexes(QStringLiteral("KLAD_N"), [&] {
+        return RunLevel(com, QStringLiteral("KLAD_N_TRUNC"), nullptr, QStringLiteral("KLADR2KLAD_N"), loadValues);
+    });
+}
+
+bool TImportKladr::WithoutIndexes(const QString& table, const std::function<bool()>& load)
+{
+    // An unfiltered load goes without the indexes, rebuilt once afterwards
+    // whether it ran, failed or was cancelled.
     TTblInfo info;
-    Tables().LoadTblInfo(QStringLiteral("KLAD_N"), info, 0);
+    Tables().LoadTblInfo(table, info, 0);
     const bool oracle = info.ServerType == 7;
     Tables().DropIndexes(info, oracle);
+    bool result = false;
     try {
-        RunLevel(com, QStringLiteral("KLAD_N_TRUNC"), nullptr, QStringLiteral("KLADR2KLAD_N"), loadValues);
+        result = load();
     } catch (...) {
         SetStatus(m_stage + kIndexing);
         try {
@@ -460,6 +469,7 @@ void TImportKladr::ImportLocalities(TQueryCom& com, bool allRegions, const QStri
     }
     SetStatus(m_stage + kIndexing);
     Tables().CreateIndexes(info, oracle);
+    return result;
 }
 
 bool TImportKladr::ImportFileLevel(const TLevel& level, const QString& path, quint8 codePage,
@@ -481,8 +491,6 @@ bool TImportKladr::ImportFileLevel(const TLevel& level, const QString& path, qui
     try {
         SetStage(level.Stage);
         const QString workTable = OpenClassifier(path, codePage);
-        std::unique_ptr<TTblInfo> info;
-        bool oracle = false;
         const int count = allRegions ? 1 : int(regions.size());
         for (int i = 0; i < count && result; ++i) {
             QStringList deleteValues, loadValues{workTable};
@@ -494,31 +502,12 @@ bool TImportKladr::ImportFileLevel(const TLevel& level, const QString& path, qui
                                   u'\'';
             }
             SetStage(level.Stage);
-            if (allRegions) {
-                info = std::make_unique<TTblInfo>();
-                Tables().LoadTblInfo(level.Table, *info, 0);
-                oracle = info->ServerType == 7;
-                Tables().DropIndexes(*info, oracle);
-            }
-            try {
-                result = RunLevel(com, allRegions ? level.Truncate : level.Delete, allRegions ? nullptr : &deleteValues,
-                                  level.Load, loadValues) &&
-                         !Cancelled();
-            } catch (...) {
-                if (info) {
-                    SetStatus(m_stage + kIndexing);
-                    try {
-                        Tables().CreateIndexes(*info, oracle);
-                    } catch (...) {
-                    }
-                }
-                throw;
-            }
-            if (info) {
-                SetStatus(m_stage + kIndexing);
-                Tables().CreateIndexes(*info, oracle);
-                info.reset();
-            }
+            auto run = [&] {
+                return RunLevel(com, allRegions ? level.Truncate : level.Delete, allRegions ? nullptr : &deleteValues,
+                                level.Load, loadValues) &&
+                       !Cancelled();
+            };
+            result = allRegions ? WithoutIndexes(level.Table, run) : run();
         }
     } catch (const EKladrCancelled&) {
         result = false;

@@ -81,6 +81,9 @@ private:
                   const QString& loadName, const QStringList& loadValues);
     void ImportLocalities(TQueryCom& com, bool allRegions, const QStringList* deleteValues,
                           const QStringList& loadValues);
+    // Drops the table's indexes, runs the load and rebuilds them, also when
+    // the load fails.
+    bool WithoutIndexes(const QString& table, const std::function<bool()>& load);
     bool ImportFileLevel(const TLevel& level, const QString& path, quint8 codePage, const QStringList& regions,
                          bool allRegions);
     bool ImportAbbreviations(const QString& path, quint8 codePage);

@@ -8,7 +8,12 @@
 
 #include "platform/Exception.h"
 
+#include "common/MessageBox.h"
+
 #include <QFile>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -222,4 +227,81 @@ TEST_F(ImportKladrTest, MissingAndDamagedFiles)
             << e.Message().toStdString();
     }
     EXPECT_EQ(WorkTablesLeft(), 0);
+}
+
+// A file nobody may write: the header stays, the message names the file and
+// the code page, and the import goes on. Run by an unprivileged child, as the
+// superuser writes anything.
+TEST(KladrHeader, AReadOnlyFileIsReportedAndLeftAsItIs)
+{
+    QTemporaryDir dir;
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    const QString path = dir.filePath("kladr.dbf");
+    {
+        TDBFTable table;
+        table.Folder = dir.path() + u'/';
+        table.TableName = QStringLiteral("kladr.dbf");
+        QByteArray d(32, '\0');
+        d.replace(0, 4, "CODE");
+        d[11] = 'C';
+        d[16] = char(13);
+        table.AddFieldDef(d.constData());
+        table.CreateTable();
+        table.CloseTable();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(28);
+    file.write("\x01\x65", 2);
+    file.close();
+    const QByteArray before = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        QString answer;
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            answer = QStringLiteral("skip");
+        } else {
+            QStringList texts;
+            THookScope<IMessageBoxPresenter> presenter{[&texts](const TMessageBoxRequest& r) {
+                texts << r.text;
+                return IDOK;
+            }};
+            TImportKladr import(QStringLiteral("NONE"));
+            import.PrepareDbfHeader(path, 0x57);
+            import.PrepareDbfHeader(path, 0x65);
+            answer = texts.join(u'|');
+        }
+        const QByteArray bytes = answer.toUtf8();
+        (void)!::write(channel[1], bytes.constData(), size_t(bytes.size()));
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, n);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (answer == "skip")
+        GTEST_SKIP() << "no unprivileged user";
+    // The code page message replaces the index flag's; with the code page
+    // already right only the flag is reported.
+    EXPECT_EQ(QString::fromUtf8(answer),
+              "Невозможно поменять кодовую страницу в файле " + path + "\n Файл доступен только для чтения|" +
+                  "Невозможно поменять признак использования индексов в файле " + path +
+                  "\n Файл доступен только для чтения");
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
 }
