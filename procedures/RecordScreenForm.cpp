@@ -10,7 +10,24 @@
 #include "tableforms/TfInfo.h"
 #include "tables/XTable.h"
 
+#include <QHash>
+
 namespace {
+
+// The data sets whose record a screen form of ours shows now.
+QHash<const TXTable*, IScreenFormRun*>& ShownForms()
+{
+    static QHash<const TXTable*, IScreenFormRun*> forms;
+    return forms;
+}
+
+void SetShown(const TXTable& dataSet, IScreenFormRun* form)
+{
+    if (form)
+        ShownForms().insert(&dataSet, form);
+    else
+        ShownForms().remove(&dataSet);
+}
 
 // Shows the screen form pass after pass while stepping between records asks
 // for another form.
@@ -46,7 +63,7 @@ private:
 bool TFormSkipper::ShowForm()
 {
     GoOn = false;
-    DataSet.ScreenFormShown = nullptr;
+    SetShown(DataSet, nullptr);
     if (FormAlias.isEmpty()) {
         QString alias;
         if (TfInfo.GetScreenFormAlias(alias, true))
@@ -68,7 +85,7 @@ bool TFormSkipper::ShowForm()
         model->LoadSmart(&DataSet, 0);
         form = runner.CreateFormRun(*model);
         Interpreter = form.get();
-        DataSet.ScreenFormShown = form.get();
+        SetShown(DataSet, form.get());
         if (!ChooserProc.isEmpty())
             form->StepRecord = [this](TDataSet* dataSet, int direction) { StepRecord(dataSet, direction); };
         try {
@@ -93,7 +110,7 @@ bool TFormSkipper::ShowForm()
         shown = false;
     }
     Interpreter = nullptr;
-    DataSet.ScreenFormShown = nullptr;
+    SetShown(DataSet, nullptr);
     form.reset();
     model.reset();
     return shown;
@@ -170,6 +187,11 @@ bool HasUniqueFirstField(const TTblInfoBase& info)
 }
 
 }  // namespace
+
+IScreenFormRun* ScreenFormShownFor(const TXTable& dataSet)
+{
+    return ShownForms().value(&dataSet);
+}
 
 bool ShowRecordScreenForm(TXTable& dataSet, TTfInfo& info, bool viewOnly)
 {

@@ -40,6 +40,10 @@ public:
     virtual std::unique_ptr<IScreenFormRun> CreateFormRun(TMasOb& model) = 0;
 };
 
+// The screen form that shows the data set's current record now; null when
+// none does.
+IScreenFormRun* ScreenFormShownFor(const TXTable& dataSet);
+
 // True when at least one form was shown. Never raises: errors are shown.
 bool ShowRecordScreenForm(TXTable& dataSet, TTfInfo& info, bool viewOnly);
 

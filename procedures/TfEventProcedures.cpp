@@ -28,7 +28,7 @@ public:
     {
         if (procedure.trimmed().isEmpty())
             return true;
-        QObject* window = run.Control ? run.Control : GetTableWindow(object);
+        QObject* window = run.Control ? WindowOf(run.Control, GetTableWindow(object)) : GetTableWindow(object);
         TLockForm lock(window, run.Control != nullptr, run.DeferClose);
         if (!lock.Acquired())
             return false;
@@ -61,6 +61,21 @@ public:
     }
 
 private:
+    // The window holding the control: locking the control alone would let
+    // the window close, or another of its buttons start a second run, under
+    // the running procedure.
+    static QObject* WindowOf(QObject* control, QObject* tableWindow)
+    {
+        for (QObject* o = control; o; o = o->parent())
+            if (o == tableWindow)
+                return tableWindow;
+        QObject* window = control;
+        while (!window->inherits("QDialog") && !window->inherits("QMainWindow") && window->parent() &&
+               window->parent()->isWidgetType())
+            window = window->parent();
+        return window;
+    }
+
     // The open table of the table-form window (not a reference book) whose
     // component the data set belongs to: the procedure's places are read
     // from its current record.

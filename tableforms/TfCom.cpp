@@ -120,10 +120,6 @@ void TTfCom::BindDataSetEvents(TXTable& table)
     table.BeforePost = BeforePost;
     table.AfterPost = AfterPost;
     table.OnCalcFields = OnCalcFields;
-    table.BeforeEditEvent = BeforeEdit;
-    table.BeforeDeleteEvent = BeforeDelete;
-    table.AfterDeleteEvent = AfterDelete;
-    table.NewRecordEvent = OnNewRecord;
     table.SetOnFilterRecord(OnFilterRecord);
     table.OnFieldCheck = OnFieldValidate;
     table.EmptyFieldValid = EmptyFieldValid;

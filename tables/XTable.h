@@ -27,7 +27,6 @@
 #include <memory>
 
 class IDataSetEvaluator;
-class IScreenFormRun;
 class ITableGrid;
 class QObject;
 class TDatabase;
@@ -385,10 +384,6 @@ public:
     std::function<void(TXTable*)> OnDeleteQuery;
     std::function<void(TXTable*)> OnCalcCallLookup;
     std::function<void(TXTable*)> OnFormEvent;
-    // The screen form that shows the current record now, null when none.
-    IScreenFormRun* ScreenFormShown = nullptr;
-    // A table-form component's own handlers, after the data set's checks.
-    std::function<void(TDataSet*)> BeforeEditEvent, NewRecordEvent, BeforeDeleteEvent, AfterDeleteEvent;
     bool LookupTablesChecked = false;
     bool TableNotCreated = false;
     bool NoOpenChecks = false;

@@ -67,8 +67,6 @@ void TXTable::DoBeforeEdit()
         return;
     if (ReadOnly)
         throw Exception(XTableStringFmt(XTS_ReadOnlyTable, m_tblInfo.Alias));
-    if (BeforeEditEvent)
-        BeforeEditEvent(this);
 }
 
 void TXTable::DoAfterEdit() {}
@@ -92,8 +90,6 @@ void TXTable::DoOnNewRecord()
     ApplyRestrictionValues();
     InitNewRecord();
     AllocateNewKey();
-    if (NewRecordEvent)
-        NewRecordEvent(this);
 }
 
 // ---------------------------------------------------------------- post
@@ -191,8 +187,6 @@ void TXTable::DoBeforeDelete()
     const TField* firstField = first ? FindField(first->FieldName) : nullptr;
     if (firstField && !firstField->IsNull())
         remembered = firstField->AsString();
-    if (BeforeDeleteEvent)
-        BeforeDeleteEvent(this);
     DeleteProcPending = true;
     bool refused = false;
     try {
@@ -230,8 +224,6 @@ void TXTable::DoAfterDelete()
     CommitCache();
     if (InternalPost)
         return;
-    if (AfterDeleteEvent)
-        AfterDeleteEvent(this);
     TEventProcSaver saver(&AfterDeleteProc, this);
     if (!saver.ShouldRun())
         return;

@@ -33,7 +33,7 @@ public:
     {
         m_log.Calls << QStringLiteral("execute%1 linked=%2 id=%3")
                            .arg(inserting ? " new" : "")
-                           .arg(m_table.ScreenFormShown == this)
+                           .arg(ScreenFormShownFor(m_table) == this)
                            .arg(m_table.FieldByName("ID")->AsString());
         if (m_log.DuringExecute)
             m_log.DuringExecute(*this);
@@ -81,7 +81,7 @@ TEST_F(RecordScreenForm, ShownOnTheCurrentRecord)
     TServiceScope<IScreenFormRunner> scope(&runner);
     EXPECT_TRUE(ShowRecordScreenForm(table, form, false));
     EXPECT_EQ(log.Calls, QStringList({"load W_CARD", "execute linked=1 id=2"}));
-    EXPECT_EQ(table.ScreenFormShown, nullptr);
+    EXPECT_EQ(ScreenFormShownFor(table), nullptr);
 
     log.Calls.clear();
     EXPECT_TRUE(ShowRecordScreenForm(table, form, true));

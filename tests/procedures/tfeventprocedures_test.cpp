@@ -163,16 +163,22 @@ TEST_F(TfEventRuns, TheWindowIsLockedForTheRunAndNestsForDataSetEvents)
     EXPECT_TRUE(OutLines().isEmpty());
 }
 
-TEST_F(TfEventRuns, ASecondRunFromAButtonOfABusyControlIsRefusedUnrun)
+TEST_F(TfEventRuns, AButtonLocksItsWindowAndASecondRunFromItIsRefused)
 {
-    QObject button;
-    button.setProperty("windowTitle", "Кнопка");
-    TLockForm busy(&button, true, false);
+    QObject button(&window);
+    window.setProperty("windowTitle", "Клиенты");
+    // The button's run holds the window, not only the button.
+    EXPECT_TRUE(Run("Probe\n", false, &button));
+    EXPECT_EQ(OutLines(), QStringList{"lock 1"});
+
+    OutLines().clear();
+    TLockForm busy(&window, false, false);
     boxes.clear();
     EXPECT_FALSE(Run("Probe\n", false, &button));
     EXPECT_TRUE(OutLines().isEmpty());
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].endsWith("вторую запускать нельзя"));
+    EXPECT_EQ(FormLocks().LockCount(&window), 1);
 }
 
 TEST_F(TfEventRuns, TextOrAlias)

@@ -148,7 +148,6 @@ TEST(TfCom, DataSetTakesEventsAndRestriction)
     int calc = 0;
     com.OnCalcFields = [&calc](TDataSet*) { ++calc; };
     com.AfterPost = [](TDataSet*) {};
-    com.BeforeEdit = [](TDataSet*) {};
     com.EmptyFieldValid = true;
     com.RestrictInfo.KeyFields[0] = "KOD";
     com.RestrictInfo.NumKeyFields = 1;
@@ -159,7 +158,6 @@ TEST(TfCom, DataSetTakesEventsAndRestriction)
     table.OnCalcFields(&table);
     EXPECT_EQ(calc, 1);
     EXPECT_TRUE(table.AfterPost);
-    EXPECT_TRUE(table.BeforeEditEvent);
     EXPECT_TRUE(table.EmptyFieldValid);
     // Empty events go as empty.
     EXPECT_FALSE(table.BeforePost);
