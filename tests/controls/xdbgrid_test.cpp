@@ -4,9 +4,9 @@
 // procedures and the cell painter's colours.
 #include "../tables/XTableWriteFixture.h"
 #include "ControlsTestUtils.h"
+#include "ConfigParamsDouble.h"
 #include "Screenshots.h"
 
-#include "common/ConfigAccess.h"
 #include "commonwin/ModalRun.h"
 #include "controls/ContextFilter.h"
 #include "controls/TfCellPainter.h"
@@ -27,28 +27,6 @@
 
 namespace xwrite {
 namespace {
-
-class TParams : public IConfigParams {
-public:
-    bool GetInteger(const QString& designation, int& value) override
-    {
-        auto it = Values.find(designation);
-        if (it == Values.end())
-            return false;
-        bool ok = false;
-        value = it->second.toInt(&ok);
-        return ok;
-    }
-    bool GetString(const QString& designation, QString& value) override
-    {
-        auto it = Values.find(designation);
-        if (it == Values.end())
-            return false;
-        value = it->second;
-        return true;
-    }
-    std::map<QString, QString> Values;
-};
 
 void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
 {
@@ -76,13 +54,7 @@ protected:
         DescribeTable(TInfo, "T", {{"ID", 0}, {"NAME", 1}, {"QTY", 0}, {"D", 2}, {"AMOUNT", 0}}, "ID");
         TInfo.TTblInfoBase::FindField("NAME")->Length = 200;
         TInfo.TTblInfoBase::FindField("AMOUNT")->Decimals = 2;
-        for (const char* name : {"X_CalcCondDraw", "X_CalcCondDrawT"}) {
-            TTblField* mask = TInfo.Fields.Add();
-            mask->FieldName = mask->Alias = QString::fromLatin1(name);
-            mask->Described = false;
-            mask->ColumnKind = 1;
-            mask->SubType = 11;
-        }
+        AddColourMaskFields(TInfo);
         Form.Alias = "T_FORM";
         Form.TblAlias = "T";
         for (auto [field, title] : {std::pair{"ID", "Код"}, std::pair{"NAME", "Наименование"},
@@ -141,7 +113,7 @@ protected:
         int FieldKind(const TTblField& field) override { return field.ColumnKind; }
     } ownKinds;
     TServiceScope<ITblFieldKinds> ownKindsScope{&ownKinds};
-    TParams Params;
+    TConfigParamsDouble Params;
     TServiceScope<IConfigParams> paramsScope{&Params};
     TTblInfo TInfo;
     TTfInfo Form;
