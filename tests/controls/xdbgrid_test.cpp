@@ -140,8 +140,11 @@ TEST_F(XDBGrid_, DefaultWidthLimitsWideFieldsOnly)
             EXPECT_EQ(name->GetWidth(), digit * 50 + 4) << c.Value;
         EXPECT_FALSE(g.Columns().Items(ColumnOf(g, "QTY"))->WidthAssigned()) << "a narrow field keeps its own";
         EXPECT_EQ(Captions(g), (QStringList{"Код", "Наименование", "Количество", "Дата", "Сумма"}));
+        EXPECT_EQ(t.TableGrid, &g) << "the table's grid";
+        EXPECT_EQ(t.TableGrid->SelectedField(), t.FindField("ID"));
         SaveScreenshot(&g, QStringLiteral("xdbgrid_defcolwidth_%1").arg(c.Value));
     }
+    EXPECT_EQ(t.TableGrid, nullptr) << "a grid gone is no longer the table's";
 }
 
 TEST_F(XDBGrid_, SavedPlacesAndWidths)
@@ -404,6 +407,14 @@ TEST_F(XDBGrid_, PainterColoursRowsAndNegativesButNotTheFocusedCell)
     EXPECT_EQ(colourAt(0, ColumnOf(g, "ID")), QColor(192, 192, 192)) << "a read-only column";
     EXPECT_NE(colourAt(1, name), QColor(255, 255, 0)) << "the focused cell keeps the grid's colours";
     SaveScreenshot(&g, QStringLiteral("xdbgrid_painter"));
+
+    // A painter that goes first hands the cells back to the grid.
+    {
+        TTfCellPainter early;
+        early.Attach(&g);
+    }
+    g.viewport()->repaint();
+    EXPECT_FALSE(g.Model()->index(1, name).data(Qt::BackgroundRole).isValid());
 }
 
 }  // namespace
