@@ -38,6 +38,39 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kColumns = 20;
 
+// A table of kRows rows described as it is: ID, then text columns (odd,
+// "Строка " and the row's number) and number columns (even, the row's
+// expression with %1 for the column) in turn, named F1, F2, ...
+void MakeRowsTable(TDatabase& db, TTblInfo& info, const QString& name, const QString& alias, int columns,
+                   int textLength, const QString& numberValue)
+{
+    QString create = "CREATE TABLE " + name + " (ID INTEGER NOT NULL PRIMARY KEY";
+    QString values = ":I";
+    for (int c = 1; c < columns; ++c) {
+        const bool text = c % 2 == 1;
+        create += QString(", F%1 %2").arg(c).arg(text ? QString("VARCHAR(%1)").arg(textLength) : "DOUBLE PRECISION");
+        values += text ? QString(", 'Строка ' || :I || '/%1'").arg(c) : ", " + numberValue.arg(c);
+    }
+    db.Execute(create + ")");
+    db.Execute(QString("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                       "INSERT INTO %2 VALUES (%3); I = I + 1; END END")
+                   .arg(kRows)
+                   .arg(name, values));
+    info.Alias = info.TableName = name;
+    info.DbAlias = alias;
+    info.ServerType = 4;
+    for (int c = 0; c < columns; ++c) {
+        TTblField* f = info.Fields.Add();
+        f->Alias = f->FieldName = c == 0 ? QString("ID") : QString("F%1").arg(c);
+        f->FieldType = c % 2 == 1 ? 1 : 0;
+        f->Length = c % 2 == 1 ? textLength : 0;
+    }
+    TTblIndex* key = info.Indexes.Add();
+    key->IndexName = "PK_" + name;
+    key->KeyFields = "ID";
+    key->Primary = true;
+}
+
 struct TBenchDb : TBenchTableDb {
     TTblInfo info;
     TXTable table;
@@ -45,31 +78,7 @@ struct TBenchDb : TBenchTableDb {
     TBenchDb()
         : TBenchTableDb(QStringLiteral("grid.fdb"))
     {
-        QString create = "CREATE TABLE G (ID INTEGER NOT NULL PRIMARY KEY";
-        QString values = ":I";
-        for (int c = 1; c < kColumns; ++c) {
-            const bool text = c % 2 == 1;
-            create += QString(", F%1 %2").arg(c).arg(text ? "VARCHAR(20)" : "DOUBLE PRECISION");
-            values += text ? QString(", 'Строка ' || :I || '/%1'").arg(c) : QString(", :I * %1.25").arg(c);
-        }
-        db->Execute(create + ")");
-        db->Execute(QString("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
-                            "INSERT INTO G VALUES (%2); I = I + 1; END END")
-                        .arg(kRows)
-                        .arg(values));
-        info.Alias = info.TableName = "G";
-        info.DbAlias = "BENCH";
-        info.ServerType = 4;
-        for (int c = 0; c < kColumns; ++c) {
-            TTblField* f = info.Fields.Add();
-            f->Alias = f->FieldName = c == 0 ? QString("ID") : QString("F%1").arg(c);
-            f->FieldType = c % 2 == 1 ? 1 : 0;
-            f->Length = c % 2 == 1 ? 20 : 0;
-        }
-        TTblIndex* key = info.Indexes.Add();
-        key->IndexName = "PK_G";
-        key->KeyFields = "ID";
-        key->Primary = true;
+        MakeRowsTable(*db, info, "G", "BENCH", kColumns, 20, ":I * %1.25");
         table.SetTblInfo(&info);
         table.Open();
     }
@@ -266,41 +275,13 @@ struct TFormDb : TBenchTableDb {
     {
         TService<ITblFieldKinds>::Register(&kinds);
         TService<IConfigParams>::Register(&params);
-        QString create = "CREATE TABLE F (ID INTEGER NOT NULL PRIMARY KEY";
-        QString values = ":I";
-        for (int c = 1; c < kFormColumns; ++c) {
-            const bool text = c % 2 == 1;
-            create += QString(", F%1 %2").arg(c).arg(text ? "VARCHAR(30)" : "DOUBLE PRECISION");
-            values += text ? QString(", 'Строка ' || :I || '/%1'").arg(c) : QString(", (:I - 50000) * %1.5").arg(c);
-        }
-        db->Execute(create + ")");
-        db->Execute(QString("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
-                            "INSERT INTO F VALUES (%2); I = I + 1; END END")
-                        .arg(kRows)
-                        .arg(values));
-        info.Alias = info.TableName = "F";
-        info.DbAlias = "BENCH30";
-        info.ServerType = 4;
+        MakeRowsTable(*db, info, "F", "BENCH30", kFormColumns, 30, "(:I - 50000) * %1.5");
         for (int c = 0; c < kFormColumns; ++c) {
-            TTblField* f = info.Fields.Add();
-            f->Alias = f->FieldName = c == 0 ? QString("ID") : QString("F%1").arg(c);
-            f->FieldType = c % 2 == 1 ? 1 : 0;
-            f->Length = c % 2 == 1 ? 30 : 0;
             TTfColumn* column = form.Columns.Add();
-            column->FieldName = f->FieldName;
+            column->FieldName = info.Fields.GetItem(c)->FieldName;
             column->Title = column->Caption = QString("Поле %1;в рублях").arg(c);
         }
-        for (const char* name : {"X_CalcCondDraw", "X_CalcCondDrawT"}) {
-            TTblField* mask = info.Fields.Add();
-            mask->FieldName = mask->Alias = QString::fromLatin1(name);
-            mask->Described = false;
-            mask->ColumnKind = 1;
-            mask->SubType = 11;
-        }
-        TTblIndex* key = info.Indexes.Add();
-        key->IndexName = "PK_F";
-        key->KeyFields = "ID";
-        key->Primary = true;
+        AddColourMaskFields(info);
         form.Alias = "F_FORM";
         form.TblAlias = "F";
         // Rows whose F2 is above 1000 on yellow, rows whose F3 text begins

@@ -20,6 +20,7 @@ public:
         if (!m_painter->DrawColumnCell(m_grid, painter, option, index))
             TXGridDelegate::paint(painter, option, index);
     }
+    TTfCellPainter* Painter() const { return m_painter; }
 
 private:
     TXCustomDBGrid* m_grid;
@@ -55,11 +56,20 @@ TTfCellPainter::~TTfCellPainter()
 {
     if (m_model)
         m_model->CellLook = nullptr;
+    auto* own = m_grid ? dynamic_cast<TTfCellDelegate*>(m_grid->itemDelegate()) : nullptr;
+    if (own && own->Painter() == this) {
+        m_grid->setItemDelegate(new TXGridDelegate(m_grid));
+        if (m_grid->FrozenView())
+            m_grid->FrozenView()->setItemDelegate(m_grid->itemDelegate());
+        delete own;
+    }
 }
 
 void TTfCellPainter::Attach(TXCustomDBGrid* grid)
 {
-    if (!dynamic_cast<TTfCellDelegate*>(grid->itemDelegate())) {
+    m_grid = grid;
+    auto* current = dynamic_cast<TTfCellDelegate*>(grid->itemDelegate());
+    if (!current || current->Painter() != this) {
         QAbstractItemDelegate* old = grid->itemDelegate();
         grid->setItemDelegate(new TTfCellDelegate(grid, this));
         if (grid->FrozenView())

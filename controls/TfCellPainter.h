@@ -10,11 +10,12 @@
 #include <QModelIndex>
 #include <QStyleOptionViewItem>
 
+#include "controls/DBGrid.h"
+
 class QPainter;
 class QPalette;
 class TDataSetModel;
 class TXColumn;
-class TXCustomDBGrid;
 
 // A kept colour on the screen, system colours from the palette.
 QColor TfScreenColor(TTfColor color, const QPalette& palette);
@@ -39,5 +40,8 @@ public:
                         const QModelIndex& index);
 
 private:
+    // The grid drawn and the model looked at, handed back when the painter
+    // goes first.
+    QPointer<TXCustomDBGrid> m_grid;
     QPointer<TDataSetModel> m_model;
 };

@@ -318,13 +318,7 @@ void SetTfInfo(TXTable& table, TTfInfo* form, TTfCom* owner)
     table.FromTfInfo = true;
     table.LoadAllFields = !form->LoadFormFieldsOnly;
 
-    for (const char* name : {"X_CalcCondDraw", "X_CalcCondDrawT"}) {
-        if (info.TTblInfoBase::FindField(QString::fromUtf8(name)))
-            continue;
-        TTblField* mask = Append(info, QString::fromUtf8(name), 1);
-        mask->FieldType = 0;
-        mask->SubType = 11;
-    }
+    AddColourMaskFields(info);
     for (const auto& field : info.Fields)
         if (!field->Described)
             if (TField* bound = table.FindField(field->FieldName))

@@ -69,6 +69,10 @@ private:
 // The name of the master/detail server filter of a detail data set.
 inline const QString MasterDetailFilterName = QStringLiteral("MASTER/DETAIL_SERVFILTER");
 
+// Adds the calculated fields "X_CalcCondDraw" and "X_CalcCondDrawT" (the
+// colour groups' bits of each row) to a description that lacks them.
+void AddColourMaskFields(TTblInfoBase& info);
+
 class TXTable : public TKQuery,
                 public IXTableRecord,
                 public IServerFilterSource,

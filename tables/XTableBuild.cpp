@@ -66,6 +66,20 @@ bool IsColourMask(const TTblField& field)
 
 }  // namespace
 
+void AddColourMaskFields(TTblInfoBase& info)
+{
+    for (const char* name : {"X_CalcCondDraw", "X_CalcCondDrawT"}) {
+        if (info.FindField(QString::fromLatin1(name)))
+            continue;
+        TTblField* mask = info.Fields.Add();
+        mask->FieldName = mask->Alias = QString::fromLatin1(name);
+        mask->Described = false;
+        mask->ColumnKind = 1;
+        mask->FieldType = 0;
+        mask->SubType = 11;
+    }
+}
+
 bool TXTable::SelectableAsNull(const TTblField& field) const
 {
     // A column left out is selected as a typed NULL; a type the server

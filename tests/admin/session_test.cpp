@@ -3,6 +3,7 @@
 // steering texts, the change-of-user dialog, the titles and the session
 // switches. The users live on a real Firebird file; the main window, the
 // logon loop, the action runner and the parameters are doubles.
+#include "ConfigParamsDouble.h"
 #include "UsersFixture.h"
 
 #include "admin/AdminRequests.h"
@@ -68,26 +69,7 @@ public:
     QString SplashPicture;  // the picture the logon was to keep up
 };
 
-class TParamsDouble : public IConfigParams {
-public:
-    bool GetInteger(const QString& designation, int& value) override
-    {
-        auto it = Values.find(designation);
-        if (it == Values.end())
-            return false;
-        value = it->second.toInt();
-        return true;
-    }
-    bool GetString(const QString& designation, QString& value) override
-    {
-        auto it = Values.find(designation);
-        if (it == Values.end())
-            return false;
-        value = it->second;
-        return true;
-    }
-    std::map<QString, QString> Values;
-};
+using TParamsDouble = TConfigParamsDouble;
 
 // The logon dialog of a change of user: each entry a name and a password;
 // cancelled when they run ou

@@ -4,9 +4,9 @@
 // procedures and the cell painter's colours.
 #include "../tables/XTableWriteFixture.h"
 #include "ControlsTestUtils.h"
+#include "ConfigParamsDouble.h"
 #include "Screenshots.h"
 
-#include "common/ConfigAccess.h"
 #include "commonwin/ModalRun.h"
 #include "controls/ContextFilter.h"
 #include "controls/TfCellPainter.h"
@@ -27,28 +27,6 @@
 
 namespace xwrite {
 namespace {
-
-class TParams : public IConfigParams {
-public:
-    bool GetInteger(const QString& designation, int& value) override
-    {
-        auto it = Values.find(designation);
-        if (it == Values.end())
-            return false;
-        bool ok = false;
-        value = it->second.toInt(&ok);
-        return ok;
-    }
-    bool GetString(const QString& designation, QString& value) override
-    {
-        auto it = Values.find(designation);
-        if (it == Values.end())
-            return false;
-        value = it->second;
-        return true;
-    }
-    std::map<QString, QString> Values;
-};
 
 void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
 {
@@ -76,13 +54,7 @@ protected:
         DescribeTable(TInfo, "T", {{"ID", 0}, {"NAME", 1}, {"QTY", 0}, {"D", 2}, {"AMOUNT", 0}}, "ID");
         TInfo.TTblInfoBase::FindField("NAME")->Length = 200;
         TInfo.TTblInfoBase::FindField("AMOUNT")->Decimals = 2;
-        for (const char* name : {"X_CalcCondDraw", "X_CalcCondDrawT"}) {
-            TTblField* mask = TInfo.Fields.Add();
-            mask->FieldName = mask->Alias = QString::fromLatin1(name);
-            mask->Described = false;
-            mask->ColumnKind = 1;
-            mask->SubType = 11;
-        }
+        AddColourMaskFields(TInfo);
         Form.Alias = "T_FORM";
         Form.TblAlias = "T";
         for (auto [field, title] : {std::pair{"ID", "Код"}, std::pair{"NAME", "Наименование"},
@@ -141,7 +113,7 @@ protected:
         int FieldKind(const TTblField& field) override { return field.ColumnKind; }
     } ownKinds;
     TServiceScope<ITblFieldKinds> ownKindsScope{&ownKinds};
-    TParams Params;
+    TConfigParamsDouble Params;
     TServiceScope<IConfigParams> paramsScope{&Params};
     TTblInfo TInfo;
     TTfInfo Form;
@@ -168,8 +140,11 @@ TEST_F(XDBGrid_, DefaultWidthLimitsWideFieldsOnly)
             EXPECT_EQ(name->GetWidth(), digit * 50 + 4) << c.Value;
         EXPECT_FALSE(g.Columns().Items(ColumnOf(g, "QTY"))->WidthAssigned()) << "a narrow field keeps its own";
         EXPECT_EQ(Captions(g), (QStringList{"Код", "Наименование", "Количество", "Дата", "Сумма"}));
+        EXPECT_EQ(t.TableGrid, &g) << "the table's grid";
+        EXPECT_EQ(t.TableGrid->SelectedField(), t.FindField("ID"));
         SaveScreenshot(&g, QStringLiteral("xdbgrid_defcolwidth_%1").arg(c.Value));
     }
+    EXPECT_EQ(t.TableGrid, nullptr) << "a grid gone is no longer the table's";
 }
 
 TEST_F(XDBGrid_, SavedPlacesAndWidths)
@@ -432,6 +407,14 @@ TEST_F(XDBGrid_, PainterColoursRowsAndNegativesButNotTheFocusedCell)
     EXPECT_EQ(colourAt(0, ColumnOf(g, "ID")), QColor(192, 192, 192)) << "a read-only column";
     EXPECT_NE(colourAt(1, name), QColor(255, 255, 0)) << "the focused cell keeps the grid's colours";
     SaveScreenshot(&g, QStringLiteral("xdbgrid_painter"));
+
+    // A painter that goes first hands the cells back to the grid.
+    {
+        TTfCellPainter early;
+        early.Attach(&g);
+    }
+    g.viewport()->repaint();
+    EXPECT_FALSE(g.Model()->index(1, name).data(Qt::BackgroundRole).isValid());
 }
 
 }  // namespace

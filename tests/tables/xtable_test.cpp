@@ -297,22 +297,25 @@ TEST_F(XTable_, DeferredFieldIsLoadedWhenTheOrderOrTheFilterUsesIt)
     EXPECT_EQ(t.BuildColumnText(name, "MAIN"), R"(MAIN."NAME")");
 }
 
+// A colouring group of the rows whose NAME equals the value.
+std::unique_ptr<TCondGroup> NameGroup(const char* value)
+{
+    auto g = std::make_unique<TCondGroup>(QStringLiteral("c"));
+    TCondItem* item = g->Add();
+    item->FieldNames = "NAME";
+    item->Operator = 0;  // equal
+    item->Values.SetFromText(QString::fromUtf8(value), true);
+    return g;
+}
+
 TEST_F(XTable_, ColouringGroupsGiveTheirBits)
 {
     TXTable t;
     t.SetTblInfo(&Info);
-    auto group = [](const char* value) {
-        auto g = std::make_unique<TCondGroup>(QStringLiteral("c"));
-        TCondItem* item = g->Add();
-        item->FieldNames = "NAME";
-        item->Operator = 0;  // equal
-        item->Values.SetFromText(QString::fromUtf8(value), true);
-        return g;
-    };
     t.ColorGroupsUsed = true;
-    t.UserColorGroups[0] = group("a");
-    t.UserColorGroups[15] = group("c");
-    t.FormColorGroups[15] = group("a");
+    t.UserColorGroups[0] = NameGroup("a");
+    t.UserColorGroups[15] = NameGroup("c");
+    t.FormColorGroups[15] = NameGroup("a");
     t.Open();
     t.Locate("ID", {3});
     EXPECT_EQ(t.CalcCondDraw, 32768);
@@ -330,26 +333,12 @@ TEST_F(XTable_, ColouringMaskFieldsFollowTheirRow)
         int FieldKind(const TTblField& field) override { return field.ColumnKind; }
     } byKind;
     TServiceScope<ITblFieldKinds> byKindScope{&byKind};
-    for (const char* name : {"X_CalcCondDraw", "X_CalcCondDrawT"}) {
-        TTblField* mask = Info.Fields.Add();
-        mask->FieldName = mask->Alias = QString::fromLatin1(name);
-        mask->Described = false;
-        mask->ColumnKind = 1;
-        mask->SubType = 11;
-    }
+    AddColourMaskFields(Info);
     TXTable t;
     t.SetTblInfo(&Info);
-    auto group = [](const char* value) {
-        auto g = std::make_unique<TCondGroup>(QStringLiteral("c"));
-        TCondItem* item = g->Add();
-        item->FieldNames = "NAME";
-        item->Operator = 0;
-        item->Values.SetFromText(QString::fromUtf8(value), true);
-        return g;
-    };
     t.ColorGroupsUsed = true;
-    t.UserColorGroups[0] = group("a");
-    t.FormColorGroups[15] = group("c");
+    t.UserColorGroups[0] = NameGroup("a");
+    t.FormColorGroups[15] = NameGroup("c");
     t.Open();
     const TField* user = t.FindField("X_CalcCondDraw");
     const TField* form = t.FindField("X_CalcCondDrawT");
