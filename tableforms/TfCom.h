@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class TDataSet;
 class TTfInfo;
@@ -47,11 +48,21 @@ public:
     TXTable* Table = nullptr;
     TTfInfo* TfInfo = nullptr;
     std::function<void(TTfCom*)> OnInit;
+    // Set by OnInit to stop the opening; the opening clears it again.
+    bool AbortOpen = false;
+    // Letters of options: "L" carried into reference-book choices; "0", "3"
+    // and "S" mark record-mode and tree-lookup openings.
+    QString OptionText;
+    // Called when the opening made the window.
+    std::function<void(TTfCom*)> OnFormCreate;
     // Computes the columns the program computes (OnCalcFields of the data set).
     std::function<void(TDataSet*)> OnCalcFields;
 
     // The component's events and restriction go to the data set.
     virtual void BindToTable(TXTable& table);
+    // The copy a MultiForm opening works on: the settings and handlers,
+    // unbound and unregistered.
+    virtual std::unique_ptr<TTfCom> Copy() const;
 
     bool IsBound() const { return !Window.isNull(); }
     bool IsRegistered() const { return m_registered; }
