@@ -55,6 +55,11 @@ public:
     QString OptionText;
     // Called when the opening made the window.
     std::function<void(TTfCom*)> OnFormCreate;
+    // Asked before a deletion; the answer starts at 0: 1 deletes without
+    // the question, 2 stops the deletion.
+    std::function<void(TTfCom*, int& answer)> OnMinusRecord;
+    // Take the place of the record's screen form and of the print menu.
+    std::function<bool(TTfCom*)> OnCallScrForm;
     // Computes the columns the program computes (OnCalcFields of the data set).
     std::function<void(TDataSet*)> OnCalcFields;
 

@@ -151,6 +151,8 @@ std::unique_ptr<TTfCom> TTfCom::Copy() const
     copy->OnCalcFields = OnCalcFields;
     copy->OptionText = OptionText;
     copy->OnFormCreate = OnFormCreate;
+    copy->OnMinusRecord = OnMinusRecord;
+    copy->OnCallScrForm = OnCallScrForm;
     return copy;
 }
 

@@ -19,7 +19,7 @@ TTfToolLayout PlaceToolButtons(TTfInfo& info, bool readOnly, bool chartsOffered)
 {
     TTfToolLayout layout;
     layout.ChartShift = chartsOffered ? 0 : TfToolStep;
-    const bool hasConds = info.Conds.HasConditions();
+    const bool hasConds = info.Conds.Count() > 0;
     for (const auto& itemPtr : info.ToolBar) {
         TTfToolItem* item = itemPtr.get();
         if (item->InheritReadOnly && readOnly)
@@ -45,7 +45,7 @@ std::vector<TTfMenuPlan> PlanToolMenu(const TTfInfo& info, bool readOnly,
                                       const std::function<QString(const QString&)>& findCommand)
 {
     std::vector<TTfMenuPlan> plans;
-    const bool hasConds = info.Conds.HasConditions();
+    const bool hasConds = info.Conds.Count() > 0;
     for (const auto& itemPtr : info.ToolBar) {
         TTfToolItem* item = itemPtr.get();
         if (!item->LocalMenu || (item->HideWhenReadOnly && readOnly))

@@ -4,6 +4,7 @@
 #include "tableformswin/GroupTreeLink.h"
 #include "tableformswin/OrdersWindow.h"
 #include "tableformswin/TableChoosers.h"
+#include "tableformswin/TfWndForm.h"
 #include "tableformswin/XTotCalc.h"
 #include "tables/XTable.h"
 
@@ -39,6 +40,7 @@ void RegisterTableFormWindows()
     TService<IQuickTotalsWindow>::Register(&g_quickTotals);
     RegisterTableChoosers();
     RegisterGroupTreeLink();
+    RegisterTfWindows();
 }
 
 void ReleaseTableFormWindows()
@@ -47,4 +49,5 @@ void ReleaseTableFormWindows()
     TService<IQuickTotalsWindow>::Unregister(&g_quickTotals);
     ReleaseTableChoosers();
     ReleaseGroupTreeLink();
+    ReleaseTfWindows();
 }
