@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QSplitter>
 #include <QStyle>
@@ -88,6 +89,21 @@ QToolButton* MakeButton(QWidget* panel, const QString& name, int left)
     return button;
 }
 
+// A picture of a letter or two for the buttons the style has none for.
+QIcon LetterIcon(const QString& text)
+{
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(text.size() > 1 ? 9 : 13);
+    painter.setFont(font);
+    painter.setPen(QColor(0, 0, 128));
+    painter.drawText(picture.rect(), Qt::AlignCenter, text);
+    return QIcon(picture);
+}
+
 bool IsTextMemo(const TTblField& field)
 {
     return field.MemoFlag;
@@ -137,10 +153,9 @@ void TTfWndForm::BuildDesign()
     layout->addWidget(m_toolPanel);
     for (const TDesignedButton& b : kButtons) {
         QToolButton* button = MakeButton(m_toolPanel, QString::fromUtf8(b.Name), b.Left);
-        if (b.Picture != QStyle::SP_CustomBase)
-            button->setIcon(style()->standardIcon(b.Picture));
-        else
-            button->setText(QString::fromUtf8(b.Text));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setIcon(b.Picture != QStyle::SP_CustomBase ? style()->standardIcon(b.Picture)
+                                                           : LetterIcon(QString::fromUtf8(b.Text)));
         m_buttons.insert(button->objectName(), button);
     }
     for (int left : {130, 411, kBevel3Left}) {
@@ -204,6 +219,7 @@ void TTfWndForm::BuildDesign()
     m_calendar = new QCalendarWidget(page);
     m_calendar->setObjectName(QStringLiteral("pCalendar"));
     m_calendar->setGridVisible(true);
+    m_calendar->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     pageLayout->addWidget(m_calendar);
     m_calendar2Panel = new QWidget(page);
@@ -212,6 +228,7 @@ void TTfWndForm::BuildDesign()
     c2->setContentsMargins(0, 0, 0, 0);
     m_calendar2 = new QCalendarWidget(m_calendar2Panel);
     m_calendar2->setGridVisible(true);
+    m_calendar2->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     m_calendar2->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     c2->addWidget(m_calendar2);
     m_calendar2Panel->hide();
@@ -334,11 +351,10 @@ void TTfWndForm::BuildCommands()
             edit->addAction(action);
         if (*row.Button)
             if (QToolButton* button = m_buttons.value(QString::fromUtf8(row.Button))) {
-                const QIcon icon = button->icon();
-                const QString text = button->text();
+                action->setIcon(button->icon());
                 button->setDefaultAction(action);
-                button->setIcon(icon);
-                button->setText(text);
+                // The menus show the captions without the pictures.
+                action->setIconVisibleInMenu(false);
                 button->setToolTip(HintOf(row.Hint));
             }
     }
@@ -359,6 +375,8 @@ void TTfWndForm::BuildCommands()
     m_commands.SetEnabled(TfCmd::SubFilter, false);
     m_commands.SetEnabled(TfCmd::ManageSorts, false);
     m_commands.SetEnabled(TfCmd::Calendar, false);
+    // Shown only for a table with file fields, which a later part serves.
+    m_commands.SetState(TfCmd::BlobFile, TCommandState{false, false, false, QString()});
     for (const QString& id : {QStringLiteral("miCut"), QStringLiteral("miCopy"), QStringLiteral("miPaste"),
                               QStringLiteral("miDel")})
         m_commands.SetState(id, TCommandState{false, false, false, QString()});
@@ -406,11 +424,26 @@ void TTfWndForm::Setup(TTfOpening& opening)
     setWindowTitle(TfWindowCaption(QString(), m_info->Caption, restriction.KeyVals[0], restriction.NumKeyVals > 0));
 
     m_grid->setModel(TDataSetModel::Of(m_dataSet.get()));
+    // The form's columns; a form without columns shows the table's own
+    // fields that come with the rows.
+    const bool formColumns = m_info->Columns.Count() > 0;
+    QStringList titles;
     for (int i = 0; i < m_dataSet->FieldCount(); ++i) {
-        const TTblField* field = m_dataSet->GetTblField(m_dataSet->Fields(i));
-        if (field && !field->Caption.isEmpty())
-            m_grid->model()->setHeaderData(i, Qt::Horizontal, field->Caption);
+        const TField* dataField = m_dataSet->Fields(i);
+        const TTblField* field = m_dataSet->GetTblField(dataField);
+        bool shown = field != nullptr;
+        QString title = field ? field->Caption : QString();
+        if (field && formColumns) {
+            shown = field->FormColumn != nullptr;
+            if (shown)
+                title = !field->FormColumn->Title.isEmpty() ? field->FormColumn->Title : field->FormColumn->Caption;
+        } else if (field) {
+            shown = field->Described && !m_dataSet->DeferredFields.contains(dataField->FieldName(), Qt::CaseInsensitive);
+        }
+        m_grid->setColumnHidden(i, !shown);
+        titles << title;
     }
+    TDataSetModel::Of(m_dataSet.get())->ColumnTitle = [titles](int column) { return titles.value(column); };
     connect(TDataSetModel::Of(m_dataSet.get()), &TDataSetModel::CurrentRowChanged, this, [this](int row) {
         if (row >= 0 && m_grid->currentIndex().row() != row)
             m_grid->setCurrentIndex(m_grid->model()->index(row, std::max(0, m_grid->currentIndex().column())));
@@ -459,7 +492,7 @@ void TTfWndForm::PlaceToolButtons()
             const int count = std::max(1, int(place.Item->GlyphCount));
             button->setIcon(QIcon(glyph.copy(0, 0, glyph.width() / count, glyph.height())));
         } else {
-            button->setText(QString::number(place.Number));
+            button->setIcon(LetterIcon(QString::number(place.Number)));
         }
         button->setToolTip(place.Item->Hint);
         TTfToolItem* item = place.Item;

@@ -62,6 +62,7 @@ struct TDef {
     uint8_t Type;  // 0 N, 1 C
     const char* Default = nullptr;
     bool OnChange = false;
+    const char* Caption = "";
 };
 
 void Describe(TTblInfo& info, const QString& alias, std::initializer_list<TDef> fields)
@@ -74,6 +75,7 @@ void Describe(TTblInfo& info, const QString& alias, std::initializer_list<TDef> 
         TTblField* f = info.Fields.Add();
         f->Alias = f->FieldName = QString::fromUtf8(d.Name);
         f->FieldType = d.Type;
+        f->Caption = QString::fromUtf8(d.Caption);
         f->Length = d.Type == 1 ? 30 : 0;
         if (d.Default) {
             f->HasDefault = true;
@@ -115,8 +117,10 @@ protected:
         Db.Exec("INSERT INTO NOTES VALUES (3, 'c', 'ivanov', 'petrov', 'ivanov')");
 
         TTblInfo goods, grps, notes, events;
-        Describe(events, "EVENTS", {{"ID", 0}, {"D", 2}});
-        Describe(goods, "GOODS", {{"ID", 0}, {"NAME", 1}, {"GRP", 0}, {"X_BRANCH_OFFICE", 0}});
+        Describe(events, "EVENTS", {{"ID", 0, nullptr, false, "Номер"}, {"D", 2, nullptr, false, "Дата события"}});
+        Describe(goods, "GOODS",
+                 {{"ID", 0, nullptr, false, "Код"}, {"NAME", 1, nullptr, false, "Наименование"},
+                  {"GRP", 0, nullptr, false, "Группа"}, {"X_BRANCH_OFFICE", 0, nullptr, false, "Филиал"}});
         Describe(grps, "GRPS", {{"ID", 0}, {"NAME", 1}});
         Describe(notes, "NOTES",
                  {{"ID", 0}, {"TXT", 1}, {"AUTHOR", 1, kAuthor}, {"OWNER2", 1, kAuthor}, {"EDITOR", 1, kAuthor, true}});
@@ -154,13 +158,21 @@ protected:
     }
 
     // A form over the table; the changer may give it a tree, events...
-    TTfItemPtr Form(const QString& alias, const QString& table, const std::function<void(TTfInfo&)>& change = {})
+    TTfItemPtr Form(const QString& alias, const QString& tableAlias, const std::function<void(TTfInfo&)>& change = {})
     {
         TTfInfo info;
         info.Alias = alias;
         info.Caption = QStringLiteral("Форма ") + alias;
-        info.TblAlias = table;
+        info.TblAlias = tableAlias;
         info.CanLookup = true;
+        // A column for every field of the table, as the form editor makes them.
+        TTblInfo table;
+        if (GlobalTblMan().FillTblInfo(tableAlias, table, 0))
+            for (const auto& field : table.Fields) {
+                TTfColumn* column = info.Columns.Add();
+                column->FieldName = field->FieldName;
+                column->Caption = field->Caption.isEmpty() ? field->FieldName : field->Caption;
+            }
         if (change)
             change(info);
         TConfigBase base;

@@ -180,9 +180,6 @@ TEST_F(TfWndForm_, SortFilterAndSchemas)
         o->Name = o->Caption = "По наименованию";
         o->SetOrderText("NAME");
         o->Default = true;
-        TTfColumn* c = info.Columns.Add();
-        c->FieldName = "NAME";
-        c->Caption = "Наименование";
     });
     {
         TConfigBase base;
