@@ -38,11 +38,7 @@ namespace {
 const QHash<QString, QString> NotYetBuilt = {
     {QStringLiteral("Выбор значения поля"),
      QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
-    // No work planned yet: the filter translation of the table-form windows.
-    {QStringLiteral("Перевод фильтра табличной формы в SQL"), QString()},
     // The openers of windows by kind and name.
-    {OpenerServiceName(TWindowKind::TableForm), QStringLiteral("Table-form window and opening table forms")},
-    {OpenerServiceName(TWindowKind::Lookup), QStringLiteral("Table-form window and opening table forms")},
     {OpenerServiceName(TWindowKind::Tree), QStringLiteral("Lookup and tree windows, group maintenance, detail lookups")},
     {OpenerServiceName(TWindowKind::Query), QStringLiteral("Query windows: run, result, lookup, editing, small windows")},
     {OpenerServiceName(TWindowKind::Report), QStringLiteral("Report view, header layout, charts")},
