@@ -3,6 +3,7 @@
 #include "common/ConfigAccess.h"
 #include "common/MessageBox.h"
 #include "common/WindowOpeners.h"
+#include "admin/UserList.h"
 #include "commonwin/Help.h"
 #include "configbase/ConfigBase.h"
 #include "database/RecordSql.h"
@@ -111,8 +112,31 @@ bool IsTextMemo(const TTblField& field)
 
 }  // namespace
 
+namespace {
+// The open windows, for the event procedures that look for the window of
+// a data set.
+QList<QPointer<TTfWndForm>>& OpenWindows()
+{
+    static QList<QPointer<TTfWndForm>> windows;
+    return windows;
+}
+
+class TTfEventForms : public ITfEventForms {
+public:
+    ITfEventForm* FormOf(const TXTable& dataSet) override
+    {
+        for (const QPointer<TTfWndForm>& w : OpenWindows())
+            if (w && w->DataSet() == &dataSet)
+                return w.data();
+        return nullptr;
+    }
+};
+TTfEventForms g_eventForms;
+}  // namespace
+
 TTfWndForm::TTfWndForm(QWidget* owner) : QWidget(owner, Qt::Window)
 {
+    OpenWindows() << this;
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(1130, 672);
     BuildDesign();
@@ -121,6 +145,8 @@ TTfWndForm::TTfWndForm(QWidget* owner) : QWidget(owner, Qt::Window)
 
 TTfWndForm::~TTfWndForm()
 {
+    OpenWindows().removeAll(QPointer<TTfWndForm>(this));
+    OpenWindows().removeAll(QPointer<TTfWndForm>());
     if (!m_closed) {
         m_closed = true;
         if (m_component) {
@@ -786,6 +812,27 @@ void TTfWndForm::ExecuteToolButton(TTfToolItem* item)
         throw EServiceMissing(QStringLiteral("Кнопки типов таблиц"));
 }
 
+TAfterChangeProcs TTfWndForm::AfterChangeProcs() const
+{
+    TAfterChangeProcs procs;
+    if (!m_info)
+        return procs;
+    const QStringList& names = TfEventNames();
+    const auto text = [&](const char* name) {
+        const qsizetype at = names.indexOf(QString::fromUtf8(name));
+        return at >= 0 ? m_info->Events[size_t(at)].Text : QString();
+    };
+    procs.AfterInsertPost = text("после сохранения новой записи");
+    procs.AfterEditPost = text("после сохранения старой записи");
+    procs.AfterDelete = text("после удаления записи");
+    return procs;
+}
+
+bool TTfWndForm::RunTfEventProcedure(const QString& procedure, TXTable& dataSet)
+{
+    return TService<ITfEventProcedures>::Get().RunTfEventProcedure(procedure, dataSet, false);
+}
+
 bool TTfWndForm::ShowRecordForm()
 {
     CheckCurrentRecord();
@@ -1115,6 +1162,25 @@ public:
 };
 
 TTfWindows g_windows;
+
+// The module types of one login: the form "CFG_USERACCS_M" over his rows.
+void ShowModuleTypes(const QString& login)
+{
+    try {
+        TTfInfo info;
+        GlobalTfMan().LoadTfInfo(QStringLiteral("CFG_USERACCS_M"), info, false, true, true);
+        TRestrictInfo& r = info.Restrict;
+        if (r.KeyFields[0].trimmed().isEmpty())
+            r.KeyFields[0] = QStringLiteral("LOGIN");
+        r.KeyVals[0] = login;
+        r.NumKeyFields = std::max(1, int(r.NumKeyFields));
+        r.NumKeyVals = 1;
+        GlobalTfMan().ShowFormModal(nullptr, info, false, QString(), false, TTfOpenCaller::Any);
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(&e);
+    }
+}
+TFunctionHook<IModuleTypesForm> g_moduleTypes(ShowModuleTypes);
 TRegistration g_tableFormOpener;
 TRegistration g_lookupOpener;
 
@@ -1141,11 +1207,17 @@ void SetTfModalHook(std::function<void(TTfWndForm*)> hook)
 void RegisterTfWindows()
 {
     TService<ITfFormWindows>::Register(&g_windows);
+    TService<ITfEventForms>::Register(&g_eventForms);
+    TService<IModuleTypesForm>::Register(&g_moduleTypes);
     g_tableFormOpener = RegisterOpener(TWindowKind::TableForm, OpenTableForm);
     g_lookupOpener = RegisterOpener(TWindowKind::Lookup, [](const TOpenRequest& request, TOpenScope& scope) {
-        TOpenRequest asForm = request;
-        asForm.Mode = TOpenMode::Modal;
-        return OpenTableForm(asForm, scope);
+        TXTable* dataSet = scope.Make<TXTable>();
+        const bool chosen = GlobalTfMan().Lookup(*dataSet, request.Owner, nullptr, nullptr, nullptr, request.Name);
+        if (!chosen)
+            return scope.Refused();
+        TOpenResult result;
+        result.Accepted = true;
+        return result;
     });
 }
 
@@ -1154,4 +1226,6 @@ void ReleaseTfWindows()
     g_lookupOpener = TRegistration();
     g_tableFormOpener = TRegistration();
     TService<ITfFormWindows>::Unregister(&g_windows);
+    TService<ITfEventForms>::Unregister(&g_eventForms);
+    TService<IModuleTypesForm>::Unregister(&g_moduleTypes);
 }

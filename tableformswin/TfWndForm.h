@@ -8,6 +8,7 @@
 #include "common/Registration.h"
 #include "tableforms/TfOpen.h"
 #include "tableforms/TfWindowLogic.h"
+#include "tables/EventProcSaver.h"
 
 #include <QHash>
 #include <QWidget>
@@ -27,7 +28,7 @@ class QToolButton;
 class TTfToolItem;
 class TServFilter;
 
-class TTfWndForm : public QWidget {
+class TTfWndForm : public QWidget, public ITfEventForm {
     Q_OBJECT
 public:
     explicit TTfWndForm(QWidget* owner = nullptr);
@@ -78,6 +79,12 @@ public:
     int CloseLeft() const;
     int ChartLeft() const;
     bool ChartShown() const;
+
+    // ---- ITfEventForm: the event procedures of the window's data set.
+    TAfterChangeProcs AfterChangeProcs() const override;
+    bool RunTfEventProcedure(const QString& procedure, TXTable& dataSet) override;
+    // No form locks yet: nothing is postponed.
+    bool DeferIfFormLocked(void (*)(TDataSet*), TDataSet*) override { return false; }
 
     // Tests and the modal opener.
     void ShowToolPanel(bool on);
