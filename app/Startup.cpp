@@ -50,6 +50,7 @@
 #include "tableforms/TableFormServices.h"
 #include "tableforms/TableTypeServices.h"
 #include "tableformswin/TableFormWindows.h"
+#include "queries/TfQueryUtils.h"
 #include "tableswin/CondForms.h"
 #include "tableswin/TblLoadForm.h"
 #include "tableswin/TblRestructForm.h"
@@ -100,6 +101,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Procedure catalogue", RegisterBPServices},
         {"Place-action procedures", RegisterBPPlaceActions},
         {"Query catalogue", RegisterQueryServices},
+        {"Table-form query utilities", RegisterTfQueryUtils},
         {"Translator query functions", RegisterTabTranQueries},
         {"Procedure data library", RegisterDataLibrary},
         {"Query windows", RegisterQueryWindows},
@@ -160,6 +162,7 @@ TProgramSteps ShutdownSteps()
         {"Query parameter history", ReleaseQueryParamHistory},
         {"Query windows", ReleaseQueryWindows},
         {"Translator query functions", ReleaseTabTranQueries},
+        {"Table-form query utilities", ReleaseTfQueryUtils},
         {"Query catalogue", ReleaseQueryServices},
         {"Place-action procedures", ReleaseBPPlaceActions},
         {"Procedure catalogue", ReleaseBPServices},

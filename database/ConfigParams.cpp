@@ -60,6 +60,16 @@ const TDeclaration kWords[] = {
     {"kfg_even", "\"Ровно\" по английски", "only", false, cfgText},
 };
 
+// The table forms' row highlight and read-only columns. Four designations
+// begin with the Cyrillic "с": they are stored and looked up so.
+const TDeclaration kTableForms[] = {
+    {"сfg_RowSelect", "Выделять текущую строку табличной формы", "1", true, cfgInteger},
+    {"сfg_RowSelectB", "Цвет фона текущей строки", "", true, cfgText},
+    {"сfg_RowSelectF", "Цвет шрифта текущей строки", "", true, cfgText},
+    {"сfg_ReadOnlyReg", "Выделять цветом колонки только для чтения", "0", true, cfgInteger},
+    {"cfg_ReadOnlyCol", "Цвет колонок только для чтения", "", true, cfgText},
+};
+
 // The key service's range and time-out, always read from the database.
 const TDeclaration kKeyService[] = {
     {"cid_DBEGIN", "Начало диапазона новых ID", "0", false, cfgInteger, true},
@@ -88,6 +98,11 @@ const TDescriptList& WordDescripts()
     return Declared(QStringLiteral("words"), std::begin(kWords), std::end(kWords));
 }
 
+const TDescriptList& TableFormDescripts()
+{
+    return Declared(QStringLiteral("table forms"), std::begin(kTableForms), std::end(kTableForms));
+}
+
 const TDescriptList& KeyDescripts()
 {
     return Declared(QStringLiteral("key service"), std::begin(kKeyService), std::end(kKeyService));
@@ -113,6 +128,7 @@ void RegisterConfigParams()
     db.RegisterOnce(LogonDescripts());
     db.RegisterOnce(WordDescripts());
     db.RegisterOnce(KeyDescripts());
+    db.RegisterOnce(TableFormDescripts());
     TService<IConfigParams>::Register(&db);
 }
 

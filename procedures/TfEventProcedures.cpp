@@ -5,8 +5,13 @@
 #include "evaluator/EvId.h"
 #include "evaluator/EvIds.h"
 #include "procedures/BPMan.h"
+#include "screenforms/MasOb.h"
+#include "tableforms/FormLocks.h"
+#include "tableforms/TfCom.h"
 #include "tables/TfEventProcedures.h"
 #include "tables/XTable.h"
+
+#include <memory>
 
 namespace {
 
@@ -14,7 +19,34 @@ class TBPTfEventProcedures : public ITfEventProcedures {
 public:
     bool RunTfEventProcedure(const QString& procedure, TXTable& dataSet, bool tolerant) override
     {
-        return Run(procedure, dataSet, tolerant, nullptr);
+        TTfEventRun run;
+        run.Tolerant = tolerant;
+        return RunTfEventProcedure(procedure, &dataSet, run);
+    }
+
+    bool RunTfEventProcedure(const QString& procedure, TDataSet* object, const TTfEventRun& run) override
+    {
+        if (procedure.trimmed().isEmpty())
+            return true;
+        QObject* window = run.Control ? WindowOf(run.Control, GetTableWindow(object)) : GetTableWindow(object);
+        TLockForm lock(window, run.Control != nullptr, run.DeferClose);
+        if (!lock.Acquired())
+            return false;
+        TMasOb* model = run.Model;
+        std::unique_ptr<TMasOb> temporary;
+        TDataSet* browsing = nullptr;
+        if (!model)
+            if (TDataSet* own = OwnWindowTable(object)) {
+                temporary = std::make_unique<TMasOb>();
+                temporary->LoadSmart(own, 0);
+                model = temporary.get();
+                if (own->State() == dsBrowse)
+                    browsing = own;
+            }
+        const bool passes = Run(procedure, object, run.Tolerant, run.Scope, model);
+        if (browsing)
+            browsing->CheckBrowseMode();
+        return passes;
     }
 
     bool RunFieldEventProcedure(const QString& procedure, const QString&, TXTable& dataSet,
@@ -23,21 +55,51 @@ public:
         TEvIdsBF params(QStringLiteral("PARAMS"), QStringLiteral("Параметры"));
         params.AddId(new TEvIdConst(TEvSId("CURFIELD"), TEvSId(QStringLiteral("ТЕКПОЛЕ")), fieldAlias,
                                     QStringLiteral("Текущее поле")));
-        return Run(procedure, dataSet, false, &params);
+        if (procedure.trimmed().isEmpty())
+            return true;
+        return Run(procedure, &dataSet, false, &params, nullptr);
     }
 
 private:
+    // The window holding the control: locking the control alone would let
+    // the window close, or another of its buttons start a second run, under
+    // the running procedure.
+    static QObject* WindowOf(QObject* control, QObject* tableWindow)
+    {
+        for (QObject* o = control; o; o = o->parent())
+            if (o == tableWindow)
+                return tableWindow;
+        QObject* window = control;
+        while (!window->inherits("QDialog") && !window->inherits("QMainWindow") && window->parent() &&
+               window->parent()->isWidgetType())
+            window = window->parent();
+        return window;
+    }
+
+    // The open table of the table-form window (not a reference book) whose
+    // component the data set belongs to: the procedure's places are read
+    // from its current record.
+    static TDataSet* OwnWindowTable(TDataSet* object)
+    {
+        auto* table = dynamic_cast<TXTable*>(object);
+        TTfCom* com = table ? table->OwnerForm : nullptr;
+        if (!com || !com->Window || !com->Table || !com->Table->Active())
+            return nullptr;
+        auto* window = dynamic_cast<ITfComWindow*>(com->Window.data());
+        if (!window || window->IsLookupWindow())
+            return nullptr;
+        return com->Table;
+    }
+
     // The result text "0" is success; a failure whose error was shown is
     // "ошибка", which a tolerant run lets pass.
-    static bool Run(const QString& procedure, TXTable& dataSet, bool tolerant, TEvIds* scope)
+    static bool Run(const QString& procedure, TDataSet* object, bool tolerant, TEvIds* scope, TMasOb* model)
     {
-        if (procedure.trimmed().isEmpty())
-            return true;
         QString result;
         if (procedure.contains(u'\n'))
-            GlobalBPMan().ExecuteProcedure(procedure, &dataSet, result, true, QString(), scope, nullptr);
+            GlobalBPMan().ExecuteProcedure(procedure, object, result, true, QString(), scope, model);
         else
-            GlobalBPMan().ExecuteByAlias(procedure.trimmed(), &dataSet, result, true, scope, nullptr);
+            GlobalBPMan().ExecuteByAlias(procedure.trimmed(), object, result, true, scope, model);
         if (result == QLatin1String("0"))
             return true;
         return tolerant && result == u"ошибка";

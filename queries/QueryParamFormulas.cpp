@@ -65,6 +65,11 @@ void FillQueryParamsFromTexts(TQueryInfo& info, const QString& alias, const QStr
                               const QString& macroText)
 {
     GlobalQueryMan().LoadQuery(alias, info);
+    ApplyQuerySettings(info, paramText, macroText);
+}
+
+void ApplyQuerySettings(TQueryInfo& info, const QString& paramText, const QString& macroText)
+{
     const QStringList params = Lines(paramText);
     for (qsizetype i = 0; i + 1 < params.size(); i += 2)
         if (TQueryParam* param = info.Params.FindParam(params.at(i)))

@@ -17,3 +17,7 @@ void EvalQueryParams(TQueryInfo& info, TDataSet* dataSet);
 // by position from the second lines of the pairs of macroText.
 void FillQueryParamsFromTexts(TQueryInfo& info, const QString& alias, const QString& paramText,
                               const QString& macroText);
+// The parameters named in the line pairs of paramText take the second
+// lines; the macro parameters take, by position, the second lines of the
+// pairs of macroText.
+void ApplyQuerySettings(TQueryInfo& info, const QString& paramText, const QString& macroText);

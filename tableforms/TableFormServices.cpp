@@ -2,7 +2,6 @@
 
 #include "database/DatFilePath.h"
 #include "tableforms/FieldGroupMan.h"
-#include "tableforms/FilterText.h"
 #include "tableforms/TfMan.h"
 
 namespace {
@@ -23,13 +22,11 @@ TTfCatalogue g_catalogue;
 void RegisterTableFormServices()
 {
     TService<IDatCatalogue<TTfMan>>::Register(&g_catalogue);
-    RegisterFilterTextToSql();
 }
 
 void ReleaseTableFormServices()
 {
     TService<IDatCatalogue<TTfMan>>::Unregister(&g_catalogue);
-    ReleaseFilterTextToSql();
     FreeGlobalTfMan();
     FreeGlobalFieldGroupMan();
 }

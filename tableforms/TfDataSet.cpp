@@ -88,12 +88,6 @@ void FindCardForm(TTfColumn& column, const TTblInfoBase& info)
 
 }  // namespace
 
-void TTfCom::BindToTable(TXTable& table)
-{
-    if (OnCalcFields)
-        table.OnCalcFields = OnCalcFields;
-}
-
 void SetTfInfo(TXTable& table, TTfInfo* form, TTfCom* owner)
 {
     if (table.QuietReopen)

@@ -126,8 +126,10 @@ TTfMan::TTfMan()
 
 TTfMan::~TTfMan()
 {
-    for (TTfCom* component : m_components)
+    for (TTfCom* component : m_components) {
         component->m_registered = false;
+        component->m_catalogue = nullptr;
+    }
 }
 
 void TTfMan::AddDatFile(const QString& path, int priority)
@@ -373,6 +375,7 @@ void TTfMan::RegisterTfCom(TTfCom* component)
         return;
     m_components.push_back(component);
     component->m_registered = true;
+    component->m_catalogue = this;
 }
 
 void TTfMan::UnregisterTfCom(TTfCom* component)
@@ -382,6 +385,7 @@ void TTfMan::UnregisterTfCom(TTfCom* component)
         return;
     m_components.erase(it);
     component->m_registered = false;
+    component->m_catalogue = nullptr;
 }
 
 TTfCom* TTfMan::FindTfCom(const QString& alias, const QString& tableType, bool lookupMode) const

@@ -51,6 +51,14 @@ bool RunShowProcedure(TTfInfo& info, TXTable& dataSet)
     return TService<ITfEventProcedures>::Get().RunTfEventProcedure(text, dataSet, false);
 }
 
+// The copy a MultiForm opening works on, owned by the opening.
+std::unique_ptr<TTfCom> CopyOf(const TTfCom& component)
+{
+    std::unique_ptr<TTfCom> copy(TTfCom::CreateCopy(component));
+    copy->setParent(nullptr);
+    return copy;
+}
+
 // Finds the component for the opening or makes a private one.
 void ChooseComponent(const TTfMan& man, TTfOpening& opening, TTfCom* given, bool lookupMode)
 {
@@ -59,7 +67,7 @@ void ChooseComponent(const TTfMan& man, TTfOpening& opening, TTfCom* given, bool
         component = man.FindTfCom(opening.Info->Alias, opening.DataSet->GetTblInfo()->TableType,
                                              lookupMode);
     if (component && component->MultiForm) {
-        opening.OwnedComponent = component->Copy();
+        opening.OwnedComponent = CopyOf(*component);
         component = opening.OwnedComponent.get();
     } else if (!component) {
         opening.OwnedComponent = std::make_unique<TTfCom>();
@@ -122,7 +130,7 @@ QObject* MakeWindow(TTfOpening& opening)
     if (!window)
         return nullptr;
     if (component->OnFormCreate)
-        component->OnFormCreate(component);
+        component->OnFormCreate(window);
     bool shown = false;
     try {
         shown = RunShowProcedure(*info, *dataSet);
@@ -138,23 +146,6 @@ QObject* MakeWindow(TTfOpening& opening)
 }
 
 }  // namespace
-
-std::unique_ptr<TTfCom> TTfCom::Copy() const
-{
-    auto copy = std::make_unique<TTfCom>();
-    copy->TfAlias = TfAlias;
-    copy->TblType = TblType;
-    copy->MultiForm = false;
-    copy->NoLookupMode = NoLookupMode;
-    copy->MadeAsCopy = true;
-    copy->OnInit = OnInit;
-    copy->OnCalcFields = OnCalcFields;
-    copy->OptionText = OptionText;
-    copy->OnFormCreate = OnFormCreate;
-    copy->OnMinusRecord = OnMinusRecord;
-    copy->OnCallScrForm = OnCallScrForm;
-    return copy;
-}
 
 TTfOpening::TTfOpening() = default;
 
@@ -297,17 +288,17 @@ bool TTfMan::ShowFormModal(QObject* owner, const TTfInfo& info, bool recordMode,
         if (!opening.OwnedComponent)
             registered = opening.Component;
         TTfCom& c = *opening.Component;
-        savedOptions = c.OptionText;
+        savedOptions = c.WindowOptions;
         for (QChar letter : options)
-            if (!c.OptionText.contains(letter))
-                c.OptionText += letter;
+            if (!c.WindowOptions.contains(letter))
+                c.WindowOptions += letter;
         struct TRestore {
             TTfCom* c;
             QString text;
             ~TRestore()
             {
                 if (c)
-                    c->OptionText = text;
+                    c->WindowOptions = text;
             }
         } restore{registered, savedOptions};
         if (RunOnInit(opening))
@@ -360,7 +351,7 @@ bool TTfMan::Lookup(TXTable& dataSet, QObject* caller, const TPositionParams* po
 
         TTfCom* component = FindTfCom(opening.Info->Alias, dataSet.GetTblInfo()->TableType, true);
         if (component && component->MultiForm) {
-            opening.OwnedComponent = component->Copy();
+            opening.OwnedComponent = CopyOf(*component);
             component = opening.OwnedComponent.get();
         } else if (!component) {
             opening.OwnedComponent = std::make_unique<TTfCom>();
@@ -412,8 +403,8 @@ bool TTfMan::Lookup(TXTable& dataSet, QObject* caller, const TPositionParams* po
         if (positionDataSet) {
             run.PositionDataSet = positionDataSet;
             TTfCom* from = positionDataSet->OwnerForm;
-            if (from && from->OptionText.contains(u'L') && !component->OptionText.contains(u'L'))
-                component->OptionText += u'L';
+            if (from && from->WindowOptions.contains(u'L') && !component->WindowOptions.contains(u'L'))
+                component->WindowOptions += u'L';
         } else if (position && !keyField.isEmpty()) {
             run.KeyField = keyField;
             run.KeyValue = position->KeyValue.AsVariant();

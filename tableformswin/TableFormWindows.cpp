@@ -1,6 +1,8 @@
 #include "tableformswin/TableFormWindows.h"
 
+#include "controls/KGetForm.h"
 #include "dataset/Orders.h"
+#include "tableforms/FormLocks.h"
 #include "tableformswin/GroupTreeLink.h"
 #include "tableformswin/OrdersWindow.h"
 #include "tableformswin/TableChoosers.h"
@@ -32,12 +34,21 @@ public:
 };
 TQuickTotalsWindow g_quickTotals;
 
+// The dialogs ask the table-form locks whether a procedure runs for them.
+class TFormLockQuery : public IFormLockQuery {
+public:
+    bool IsFormLocked(QWidget* form) override { return FormLocks().IsLocked(form); }
+    bool IsOperationClosed(QWidget* form, const QString& text) override { return ::IsOperationClosed(form, text); }
+};
+TFormLockQuery g_formLockQuery;
+
 }  // namespace
 
 void RegisterTableFormWindows()
 {
     TService<IOrderListWindow>::Register(&g_orderList);
     TService<IQuickTotalsWindow>::Register(&g_quickTotals);
+    TService<IFormLockQuery>::Register(&g_formLockQuery);
     RegisterTableChoosers();
     RegisterGroupTreeLink();
     RegisterTfWindows();
@@ -47,6 +58,10 @@ void ReleaseTableFormWindows()
 {
     TService<IOrderListWindow>::Unregister(&g_orderList);
     TService<IQuickTotalsWindow>::Unregister(&g_quickTotals);
+    TService<IFormLockQuery>::Unregister(&g_formLockQuery);
+    // Windows still locked get their close handling back; their filed work
+    // is dropped.
+    FormLocks().Clear();
     ReleaseTableChoosers();
     ReleaseGroupTreeLink();
     ReleaseTfWindows();

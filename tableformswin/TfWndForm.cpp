@@ -411,12 +411,22 @@ void TTfWndForm::BuildCommands()
     });
 }
 
-QToolButton* TTfWndForm::ToolButton(const QString& name) const
+QToolButton* TTfWndForm::FindToolButton(const QString& name) const
 {
     for (QToolButton* b : m_toolButtons)
         if (b->objectName() == name)
             return b;
     return nullptr;
+}
+
+void TTfWndForm::EnableScreenFormCommand(bool on)
+{
+    m_commands.SetEnabled(TfCmd::ScrForm, on);
+}
+
+void TTfWndForm::PrintGridReport()
+{
+    throw EServiceMissing(QStringLiteral("Стандартный отчет по табличной форме"));
 }
 
 void TTfWndForm::ShowToolPanel(bool on)
@@ -488,7 +498,7 @@ void TTfWndForm::Setup(TTfOpening& opening)
     m_commands.SetEnabled(TfCmd::Totals, m_info->Totals.Count() > 0);
     QString screenForm;
     m_commands.SetEnabled(TfCmd::ScrForm, !m_info->GetScreenFormAlias(screenForm, false) ||
-                                              (m_component && m_component->OnCallScrForm));
+                                              (m_component && m_component->OnCallScrForm()));
     UpdateSortState();
     PlaceToolMenu();
     bool memo = false;
@@ -836,8 +846,10 @@ bool TTfWndForm::RunTfEventProcedure(const QString& procedure, TXTable& dataSet)
 bool TTfWndForm::ShowRecordForm()
 {
     CheckCurrentRecord();
-    if (m_component && m_component->OnCallScrForm)
-        return m_component->OnCallScrForm(m_component);
+    if (m_component && m_component->OnCallScrForm()) {
+        m_component->OnCallScrForm()(this);
+        return true;
+    }
     ITfRecordScreenForm* forms = TService<ITfRecordScreenForm>::Find();
     if (!forms)
         throw EServiceMissing(ITfRecordScreenForm::ServiceName());
@@ -872,11 +884,11 @@ void TTfWndForm::DeleteRecord()
         return;
     }
     CheckCurrentRecord();
-    int answer = 0;
+    TMRMode answer = TMRMode::Ask;
     const bool handler = m_component && m_component->OnMinusRecord;
     if (handler)
         m_component->OnMinusRecord(m_component, answer);
-    switch (DeleteStepOf(empty, inserting, d.Modified(), handler, answer)) {
+    switch (DeleteStepOf(empty, inserting, d.Modified(), handler, int(answer))) {
     case TTfDeleteStep::Beep: QApplication::beep(); return;
     case TTfDeleteStep::Stop: return;
     case TTfDeleteStep::Ask:
@@ -975,8 +987,10 @@ void TTfWndForm::RunCommand(const QString& id)
                 throw EServiceMissing(ITfDbfExport::ServiceName());
             dbf->Call(d);
         } else if (id == TfCmd::Report) {
-            if (m_component && m_component->OnCallScrForm)
+            if (m_component && m_component->OnPrintClick) {
+                m_component->OnPrintClick(this);
                 return;
+            }
             throw EServiceMissing(QStringLiteral("Меню печати табличной формы"));
         } else if (id == TfCmd::FillColumn || id == TfCmd::FindReplace || id == TfCmd::CopyRecord)
             throw EServiceMissing(QStringLiteral("Заполнение колонки и копирование записи"));
@@ -1147,8 +1161,10 @@ public:
     bool ShowRecordScreenForm(TTfOpening& opening) override
     {
         ITfRecordScreenForm* forms = TService<ITfRecordScreenForm>::Find();
-        if (opening.Component && opening.Component->OnCallScrForm)
-            return opening.Component->OnCallScrForm(opening.Component);
+        if (opening.Component && opening.Component->OnCallScrForm()) {
+            opening.Component->OnCallScrForm()(nullptr);
+            return true;
+        }
         if (!forms)
             throw EServiceMissing(ITfRecordScreenForm::ServiceName());
         return forms->Call(*opening.DataSet, *opening.Info);
@@ -1190,7 +1206,10 @@ TOpenResult OpenTableForm(const TOpenRequest& request, TOpenScope& scope)
     if (!item)
         return scope.Refused(TfManString(TFS_NoTfInfo).arg(request.Name));
     const bool modal = request.Mode == TOpenMode::Modal;
-    if (!GlobalTfMan().OpenForm(request.Owner, item, nullptr, modal, TTfOpenCaller::Any))
+    // A component that opens its own form is that form's component.
+    auto* component = dynamic_cast<TTfCom*>(request.Owner);
+    QObject* owner = component ? component->parent() : request.Owner;
+    if (!GlobalTfMan().OpenForm(owner, item, component, modal, TTfOpenCaller::Any))
         return scope.Refused();
     TOpenResult result;
     result.Accepted = true;

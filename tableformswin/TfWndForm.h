@@ -6,11 +6,13 @@
 // one action per command for button, pop-up item, menu and key.
 #include "common/Commands.h"
 #include "common/Registration.h"
+#include "tableforms/TfCom.h"
 #include "tableforms/TfOpen.h"
 #include "tableforms/TfWindowLogic.h"
 #include "tables/EventProcSaver.h"
 
 #include <QHash>
+#include <QToolButton>
 #include <QWidget>
 
 #include <memory>
@@ -28,7 +30,7 @@ class QToolButton;
 class TTfToolItem;
 class TServFilter;
 
-class TTfWndForm : public QWidget, public ITfEventForm {
+class TTfWndForm : public QWidget, public ITfEventForm, public ITfComWindow {
     Q_OBJECT
 public:
     explicit TTfWndForm(QWidget* owner = nullptr);
@@ -43,7 +45,7 @@ public:
     TCommandRegistry& Commands() { return m_commands; }
     QAction* Action(const QString& id) const { return m_actions.value(id); }
     // The tool button of a description's item, by its name ("Tool12Btn").
-    QToolButton* ToolButton(const QString& name) const;
+    QToolButton* FindToolButton(const QString& name) const;
     // The designed button of a command.
     QToolButton* Button(const QString& name) const { return m_buttons.value(name); }
     QMenu* PopupMenu() const { return m_popup; }
@@ -52,7 +54,11 @@ public:
     void RunCommand(const QString& id);
     virtual void ExecuteToolButton(TTfToolItem* item);
     virtual bool ShowRecordForm();
-    void UpdateSortState();
+    void UpdateSortState() override;
+    // ---- ITfComWindow: what the component asks of its window.
+    void EnableScreenFormCommand(bool on) override;
+    void PrintGridReport() override;
+    QObject* ToolButton(const QString& name) override { return FindToolButton(name); }
     void ApplyCalendarFilter();
     // The user's calendar choice; Apply... runs after each change.
     TCalendarChoice CalendarChoice() const;

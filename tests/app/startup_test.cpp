@@ -38,6 +38,7 @@ namespace {
 const QHash<QString, QString> NotYetBuilt = {
     {QStringLiteral("Выбор значения поля"),
      QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
+    {QStringLiteral("Интерпретатор экранных форм"), QStringLiteral("Form interpreter and interpreted form window")},
     // The openers of windows by kind and name.
     {OpenerServiceName(TWindowKind::Tree), QStringLiteral("Lookup and tree windows, group maintenance, detail lookups")},
     {OpenerServiceName(TWindowKind::Query), QStringLiteral("Query windows: run, result, lookup, editing, small windows")},
@@ -175,7 +176,8 @@ const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral(
                                QStringLiteral("Database windows"), QStringLiteral("Alias chooser"),
                                QStringLiteral("Exchange services"), QStringLiteral("Table-form windows"),
                                QStringLiteral("Table loading window"), QStringLiteral("Table editor windows"),
-                               QStringLiteral("Condition dialog windows"), QStringLiteral("Print launch")};
+                               QStringLiteral("Condition dialog windows"), QStringLiteral("Print launch"),
+                               QStringLiteral("Table-form query utilities")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)

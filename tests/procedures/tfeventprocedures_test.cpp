@@ -54,3 +54,141 @@ TEST_F(TfEventProcedures, AShownFailurePassesOnlyATolerantRun)
 }
 
 }  // namespace
+
+#include "BPRunTestUtil.h"
+#include "tableforms/FormLocks.h"
+#include "tableforms/TfCom.h"
+
+#include <QObject>
+
+namespace {
+
+QObject* g_probedWindow = nullptr;
+
+// Sets the running program's result text.
+class TSetResultFunction : public TFunction {
+public:
+    TSetResultFunction() : TFunction(QStringLiteral("SetRes"), 1) {}
+    void Execute(TValueList& args, TClsObject* self) override
+    {
+        xVar value;
+        args.Item(0).GetValue(value);
+        if (auto* program = dynamic_cast<BPPrg*>(self))
+            program->ResultText = value.AsString();
+        else
+            throw Exception("no program");
+    }
+};
+
+// Records the lock level of the probed window and whether places came.
+class TProbeFunction : public TFunction {
+public:
+    TProbeFunction() : TFunction(QStringLiteral("Probe"), 0) {}
+    void Execute(TValueList&, TClsObject*) override
+    {
+        OutLines() << QStringLiteral("lock %1").arg(FormLocks().LockCount(g_probedWindow));
+    }
+};
+
+class TfEventRuns : public TfEventProcedures {
+protected:
+    TfEventRuns()
+    {
+        if (!BPGlobalTables().Functions.Get(QStringLiteral("SetRes")))
+            AddMethod(nullptr, QStringLiteral("SetRes"), new TSetResultFunction);
+        if (!BPGlobalTables().Functions.Get(QStringLiteral("Probe")))
+            AddMethod(nullptr, QStringLiteral("Probe"), new TProbeFunction);
+
+        OutLines().clear();
+        com.Window = &window;
+        table.OwnerForm = &com;
+        g_probedWindow = &window;
+    }
+    ~TfEventRuns() override
+    {
+        table.OwnerForm = nullptr;
+        FormLocks().Clear();
+        g_probedWindow = nullptr;
+    }
+    bool Run(const char* text, bool tolerant = false, QObject* control = nullptr)
+    {
+        TTfEventRun run;
+        run.Tolerant = tolerant;
+        run.Control = control;
+        return TService<ITfEventProcedures>::Get().RunTfEventProcedure(QString::fromUtf8(text), &table, run);
+    }
+    QObject window;
+    TTfCom com;
+    TXTable table;
+};
+
+TEST_F(TfEventRuns, ResultsDecideWhetherTheOperationGoesOn)
+{
+    struct TCase {
+        const char* text;
+        bool tolerant;
+        bool passes;
+    } cases[] = {
+        {"Probe\n", false, true},                   // no result set: "0"
+        {"SetRes(\"0\")\n", false, true},
+        {"SetRes(\"1\")\n", false, false},
+        {"SetRes(\"\")\n", false, false},           // an empty result stops too
+        {"y = 2 +\n", false, false},                // failed: "ошибка"
+        {"y = 2 +\n", true, true},
+        {"SetRes(\"ошибка\")\n", true, true},
+    };
+    for (const TCase& c : cases) {
+        boxes.clear();
+        EXPECT_EQ(Run(c.text, c.tolerant), c.passes) << c.text << " tolerant " << c.tolerant << " " << boxes.join("/").toStdString();
+        EXPECT_FALSE(FormLocks().IsLocked(&window)) << c.text;
+    }
+}
+
+TEST_F(TfEventRuns, TheWindowIsLockedForTheRunAndNestsForDataSetEvents)
+{
+    EXPECT_TRUE(Run("Probe\n"));
+    EXPECT_EQ(OutLines(), QStringList{"lock 1"});
+
+    OutLines().clear();
+    {
+        TLockForm outer(&window, false, false);
+        EXPECT_TRUE(Run("Probe\n"));
+        EXPECT_EQ(FormLocks().LockCount(&window), 1);
+    }
+    EXPECT_EQ(OutLines(), QStringList{"lock 2"});
+
+    // An empty entry runs nothing and locks nothing.
+    OutLines().clear();
+    EXPECT_TRUE(Run(""));
+    EXPECT_TRUE(OutLines().isEmpty());
+}
+
+TEST_F(TfEventRuns, AButtonLocksItsWindowAndASecondRunFromItIsRefused)
+{
+    QObject button(&window);
+    window.setProperty("windowTitle", "Клиенты");
+    // The button's run holds the window, not only the button.
+    EXPECT_TRUE(Run("Probe\n", false, &button));
+    EXPECT_EQ(OutLines(), QStringList{"lock 1"});
+
+    OutLines().clear();
+    TLockForm busy(&window, false, false);
+    boxes.clear();
+    EXPECT_FALSE(Run("Probe\n", false, &button));
+    EXPECT_TRUE(OutLines().isEmpty());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].endsWith("вторую запускать нельзя"));
+    EXPECT_EQ(FormLocks().LockCount(&window), 1);
+}
+
+TEST_F(TfEventRuns, TextOrAlias)
+{
+    // One line of code ending in a line break is a text, not an alias.
+    EXPECT_TRUE(Run("Probe\n"));
+    EXPECT_EQ(OutLines(), QStringList{"lock 1"});
+    // Without the break it is an alias that names no procedure.
+    EXPECT_THROW(Run("Probe"), Exception);
+    EXPECT_FALSE(FormLocks().IsLocked(&window)) << "an error releases the lock";
+}
+
+}  // namespace

@@ -4,7 +4,6 @@
 #include "dataset/Orders.h"
 #include "filters/ServFilters.h"
 #include "platform/ShortCut.h"
-#include "tableforms/FilterText.h"
 #include "tableforms/TfInfo.h"
 #include "tableforms/TfWindowLogic.h"
 
@@ -195,29 +194,3 @@ TEST(TfWindowLogic, DeleteSteps)
     EXPECT_EQ(TfWindowCaption("Своё", "x", "", false), "Своё");
 }
 
-// Filter texts become SQL with the alias; texts are literals again and a
-// "number" that is none is refused, so nothing reaches the server unparsed.
-TEST(TfFilterText, ToSql)
-{
-    struct Case {
-        const char* Text;
-        const char* Alias;
-        const char* Sql;  // null: refused
-    };
-    const Case cases[] = {
-        {"", "MAIN", ""},
-        {"NAME = 'Болт'", "MAIN", "MAIN.NAME = 'Болт'"},
-        {"(ID > 5) AND (NAME <> 'O''Neil')", "M", "(M.ID > 5) AND (M.NAME <> 'O''Neil')"},
-        {"[GRP] = NULL", "", "GRP = NULL"},
-        {"NOT (QTY >= -1.5E2)", "MAIN", "NOT (MAIN.QTY >= -1.5E2)"},
-        {"ID = 5--", "MAIN", nullptr},
-        {"ID = 5 OR", "MAIN", nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Text);
-        if (c.Sql)
-            EXPECT_EQ(FilterTextToSql(QString::fromUtf8(c.Text), c.Alias), QString::fromUtf8(c.Sql));
-        else
-            EXPECT_ANY_THROW(FilterTextToSql(QString::fromUtf8(c.Text), c.Alias));
-    }
-}
