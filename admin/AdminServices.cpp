@@ -1,6 +1,7 @@
 #include "admin/AdminServices.h"
 
 #include "admin/AdmModules.h"
+#include "admin/Access.h"
 #include "admin/AdmUser.h"
 #include "admin/BranchData.h"
 #include "admin/EventLog.h"
@@ -11,6 +12,7 @@
 #include "database/AppConfiguration.h"
 #include "common/NumUtils.h"
 #include "database/ConfigDB.h"
+#include "tableforms/TfCom.h"
 #include "tables/TableRestructure.h"
 #include "tables/XTable.h"
 
@@ -83,6 +85,16 @@ TFunctionHook<ITableStructureHook> g_structureHook(RepairDescribedTable);
 TFunctionHook<INewRecordBranch> g_newRecordBranch([](TXTable& table) {
     TBranchData::GetInstance().StampBranchField(&table);
 });
+// The user's rights to a table form come from the main-menu items that open it.
+class TTableFormAccess : public ITableFormAccess {
+public:
+    int GetTableFormAccess(const QString& alias) override { return ::GetTableFormAccess(alias); }
+    bool ShowTableFormRefused(int access, const QString& caption) override
+    {
+        return ::ShowTableFormRefused(access, caption) != 0;
+    }
+};
+TTableFormAccess g_tableFormAccess;
 } // namespace
 
 void RegisterAdminServices()
@@ -93,6 +105,7 @@ void RegisterAdminServices()
     TService<ITableStructureRepair>::Register(&g_structureRepair);
     TService<ITableStructureHook>::Register(&g_structureHook);
     TService<INewRecordBranch>::Register(&g_newRecordBranch);
+    TService<ITableFormAccess>::Register(&g_tableFormAccess);
     RegisterEventLogServices();
     RegisterLogonUsers();
     RegisterSessionServices();
@@ -110,6 +123,7 @@ void ReleaseAdminServices()
     TService<ITableStructureRepair>::Unregister(&g_structureRepair);
     TService<ITableStructureHook>::Unregister(&g_structureHook);
     TService<INewRecordBranch>::Unregister(&g_newRecordBranch);
+    TService<ITableFormAccess>::Unregister(&g_tableFormAccess);
     ReleaseEventLogServices();
     ReleaseLogonUsers();
     ReleaseSessionServices();

@@ -86,6 +86,11 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= m_columns ||
         section >= m_dataSet->FieldCount())
         return {};
+    if (ColumnTitle) {
+        const QString title = ColumnTitle(section);
+        if (!title.isEmpty())
+            return title;
+    }
     return m_dataSet->Fields(section)->FieldName();
 }
 

@@ -30,6 +30,9 @@ public:
     // BackgroundRole, FontRole), set by whoever knows them (a table form's
     // colour groups); an invalid value leaves the window's own.
     std::function<QVariant(int row, int column, int role)> CellLook;
+    // A column's title when the form that shows it gives one; an empty text
+    // leaves the field's name.
+    std::function<QString(int column)> ColumnTitle;
 
     // The text a cell shows: dates "dd.mm.yyyy", a memo's first line, a blob
     // "(BLOB)", null empty.

@@ -40,22 +40,6 @@ QString RegisterBranch(const TTblInfo& table)
 
 }  // namespace
 
-bool TPositionParams::SetValueFrom(const TMValue& source, bool integer)
-{
-    if (source.IsEmptyOrNull() || source.AsString().trimmed().isEmpty())
-        return false;
-    if (integer) {
-        bool ok = false;
-        const int value = source.AsString().trimmed().toInt(&ok);
-        if (!ok)
-            return false;
-        KeyValue = TMValue(value);
-    } else {
-        KeyValue = source;
-    }
-    return true;
-}
-
 TReePos::TReePos(const TMValue& source)
 {
     TPositionParams params;

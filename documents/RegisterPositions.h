@@ -2,6 +2,7 @@
 // A document's position in its register for the choice window, and the
 // loading of a found document into the array of common places.
 #include "common/MValue.h"
+#include "tableforms/PositionParams.h"
 
 #include <QString>
 
@@ -11,24 +12,6 @@ class TDataSet;
 class TMasOb;
 class TServFilters;
 class TTblInfo;
-
-// The positioning of a choice window: the record whose key field holds the
-// value.
-class TPositionParams {
-public:
-    TPositionParams() = default;
-    TPositionParams(const QString& tfAlias, const QString& keyField, const TMValue& keyValue)
-        : TfAlias(tfAlias), KeyField(keyField), KeyValue(keyValue)
-    {
-    }
-    // The value of a control or field; with the integer flag it must read as
-    // an integer. False for no value or an empty one.
-    bool SetValueFrom(const TMValue& source, bool integer);
-
-    QString TfAlias;
-    QString KeyField;
-    TMValue KeyValue;
-};
 
 class TReePos {
 public:

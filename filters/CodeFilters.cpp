@@ -102,6 +102,14 @@ QString TCodeFilters::BuildWhereText(int kind, const QString& alias) const
     return out;
 }
 
+bool TCodeFilters::UsesField(const QString& fieldName) const
+{
+    for (const auto& [name, filter] : m_filters)
+        if (filter->Enabled && filter->UsesField(fieldName))
+            return true;
+    return false;
+}
+
 bool TCodeFilters::AcceptRecord(TDataSet* dataSet) const
 {
     for (const auto& [name, filter] : m_filters) {

@@ -52,6 +52,9 @@ public:
     uint8_t TotalsUse = 1;    // 2 keeps it out of the client-side totals
 
     virtual bool IsClientOnly() { return ClientOnly; }
+    // Whether the record test reads the field (by name): the data set must
+    // then load it with the rows.
+    virtual bool UsesField(const QString&) const { return false; }
     virtual void Bind(TDataSet* dataSet) { DataSet = dataSet; }
     // A copy owned by the caller; null when the class makes none.
     virtual std::unique_ptr<TCodeFilter> Clone() { return nullptr; }
@@ -79,6 +82,8 @@ public:
     void Remove(TCodeFilter* filter);
     bool HasActive() const;
     bool HasClientOnly() const;
+    // Whether an enabled filter reads the field.
+    bool UsesField(const QString& fieldName) const;
     // Kind 0: all but those kept out of reports; 1: the marked ones; 2: those
     // that SQL can express; another kind: every enabled filter.
     QString BuildWhereText(int kind, const QString& alias) const;
@@ -112,6 +117,7 @@ public:
     std::unique_ptr<TCodeFilter> Clone() override;
     QString GetSqlCondition(const QString& alias) override;
     void Accept(bool& accepted) override;
+    bool UsesField(const QString& name) const override { return FieldNames.contains(name, Qt::CaseInsensitive); }
 };
 
 // A condition group as a record filter.

@@ -12,6 +12,7 @@
 #include "platform/Exception.h"
 #include "platform/db/Database.h"
 #include "queries/QueryMan.h"
+#include "tableforms/TfOpen.h"
 #include "tables/TblIndexCheck.h"
 #include "tables/TblMan.h"
 #include "tables/XTable.h"
@@ -39,7 +40,8 @@ constexpr bool TCallRestrCond::*CondFields[6] = {&TCallRestrCond::TypeFld, &TCal
                                                  &TCallRestrCond::DecFld,  &TCallRestrCond::NoFld,
                                                  &TCallRestrCond::DelFld,  &TCallRestrCond::NotNull};
 
-// The index check's remarks, read-only, until "TBLINDEX" has its table form.
+// The index check's remarks, read-only, for a catalogue without the
+// "TBLINDEX" table form.
 void ShowIndexRemarks(QWidget* owner, const QString& caption, const std::vector<TIndexRemark>& rows)
 {
     TIndexRemarkModel model(rows);
@@ -229,7 +231,19 @@ void TfmPack::btnCheckIndexClick()
         ShowExceptionMessage(this, &e);
         return;
     }
-    ShowIndexRemarks(this, QStringLiteral("Замечания по индексам ") + alias, rows);
+    const QString caption = QStringLiteral("Замечания по индексам ") + alias;
+    if (!GlobalTfMan().FindItem(QStringLiteral("TBLINDEX"))) {
+        ShowIndexRemarks(this, caption, rows);
+        return;
+    }
+    try {
+        TTfInfo info;
+        GlobalTfMan().LoadTfInfo(QStringLiteral("TBLINDEX"), info, false, true, true);
+        info.Caption = caption;
+        GlobalTfMan().ShowFormModal(this, info, false, QString(), false, TTfOpenCaller::Any);
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
 }
 
 void TfmPack::buHelpClick() { OpenHtmlHelp(this, QStringLiteral("..\\help\\Talvek2.chm"), 15, 103); }

@@ -18,8 +18,13 @@
 #include <memory>
 #include <vector>
 
+class QObject;
+class TPositionParams;
+class TRestrictInfo;
+class TRestrictParam;
 class TTfCom;
 class TXTable;
+enum class TTfOpenCaller;
 
 // String resources of the catalogue.
 enum : int {
@@ -147,6 +152,33 @@ public:
     static void SetBranchFilter(TXTable& dataSet);
     // Switches an existing "BranchSF" off.
     static void ClearBranchFilter(TXTable& dataSet);
+
+    // ---- openings (TfOpen.cpp). Each checks the rights first, shows its
+    // errors and leaves nothing made when it answers false.
+    // True when a window was shown or brought forward, or the component
+    // stopped the opening.
+    bool OpenForm(QObject* owner, const TTfItemPtr& item, TTfCom* component, bool modal,
+                  TTfOpenCaller caller);
+    // A description in hand, modally; in record mode the record's screen
+    // form, the text then the preset key value (else the reason).
+    bool ShowFormModal(QObject* owner, const TTfInfo& info, bool recordMode, const QString& text, bool readOnly,
+                       TTfOpenCaller caller, bool lookupAuthorize = false);
+    // A reference-book choice over the data set; true when a record was
+    // chosen (the data set stands on it).
+    bool Lookup(TXTable& dataSet, QObject* caller, const TPositionParams* position, TXTable* positionDataSet,
+                const TRestrictInfo* restriction, const QString& alias);
+    bool LookupRestricted(TXTable& dataSet, QObject* caller, const TPositionParams* position,
+                          TXTable* positionDataSet, const TRestrictParam* restriction, const QString& alias);
+    // The group data set of the current tree, opened; null without a
+    // separate group table. In a tree lookup a restriction on a tree's group
+    // field is cut before that key; elsewhere it switches the tree off.
+    static std::unique_ptr<TXTable> PrepareTreeDataSet(bool treeLookup, TTfInfo& info, TXTable& dataSet,
+                                                       bool skipRestrictions);
+    // The code filter of the user's own records (Authorization.cpp).
+    static void SetAuthorizationFilter(TXTable& dataSet);
+    // The user's server filter of a form whose server-filter bits are not 0;
+    // false when the data set is not to be shown.
+    static bool ApplyUserFilter(TTfCom& component);
 
     // The table catalogue that tells a form's table type and database; the
     // program's when none.

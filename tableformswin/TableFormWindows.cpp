@@ -6,6 +6,7 @@
 #include "tableformswin/GroupTreeLink.h"
 #include "tableformswin/OrdersWindow.h"
 #include "tableformswin/TableChoosers.h"
+#include "tableformswin/TfWndForm.h"
 #include "tableformswin/XTotCalc.h"
 #include "tables/XTable.h"
 
@@ -50,6 +51,7 @@ void RegisterTableFormWindows()
     TService<IFormLockQuery>::Register(&g_formLockQuery);
     RegisterTableChoosers();
     RegisterGroupTreeLink();
+    RegisterTfWindows();
 }
 
 void ReleaseTableFormWindows()
@@ -62,4 +64,5 @@ void ReleaseTableFormWindows()
     FormLocks().Clear();
     ReleaseTableChoosers();
     ReleaseGroupTreeLink();
+    ReleaseTfWindows();
 }

@@ -40,8 +40,6 @@ const QHash<QString, QString> NotYetBuilt = {
      QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
     {QStringLiteral("Интерпретатор экранных форм"), QStringLiteral("Form interpreter and interpreted form window")},
     // The openers of windows by kind and name.
-    {OpenerServiceName(TWindowKind::TableForm), QStringLiteral("Table-form window and opening table forms")},
-    {OpenerServiceName(TWindowKind::Lookup), QStringLiteral("Table-form window and opening table forms")},
     {OpenerServiceName(TWindowKind::Tree), QStringLiteral("Lookup and tree windows, group maintenance, detail lookups")},
     {OpenerServiceName(TWindowKind::Query), QStringLiteral("Query windows: run, result, lookup, editing, small windows")},
     {OpenerServiceName(TWindowKind::Report), QStringLiteral("Report view, header layout, charts")},

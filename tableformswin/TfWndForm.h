@@ -1,0 +1,164 @@
+#pragma once
+// The window in which a table form runs on its own: the tool panel, the
+// grid over the data set's one model, the calendar at the left, the filter
+// schemas and the status line below. What it decides comes from
+// tableforms/TfWindowLogic.h; its commands live in one registry of its own,
+// one action per command for button, pop-up item, menu and key.
+#include "common/Commands.h"
+#include "common/Registration.h"
+#include "tableforms/TfCom.h"
+#include "tableforms/TfOpen.h"
+#include "tableforms/TfWindowLogic.h"
+#include "tables/EventProcSaver.h"
+
+#include <QHash>
+#include <QToolButton>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QButtonGroup;
+class QCalendarWidget;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class TTfToolItem;
+class TServFilter;
+
+class TTfWndForm : public QWidget, public ITfEventForm, public ITfComWindow {
+    Q_OBJECT
+public:
+    explicit TTfWndForm(QWidget* owner = nullptr);
+    ~TTfWndForm() override;
+
+    // Takes over the opening's parts and builds the window from them.
+    void Setup(TTfOpening& opening);
+
+    TXTable* DataSet() const { return m_dataSet.get(); }
+    TTfInfo* Info() const { return m_info.get(); }
+    TTfCom* Component() const { return m_component; }
+    TCommandRegistry& Commands() { return m_commands; }
+    QAction* Action(const QString& id) const { return m_actions.value(id); }
+    // The tool button of a description's item, by its name ("Tool12Btn").
+    QToolButton* FindToolButton(const QString& name) const;
+    // The designed button of a command.
+    QToolButton* Button(const QString& name) const { return m_buttons.value(name); }
+    QMenu* PopupMenu() const { return m_popup; }
+
+    // Runs a command as its places do: errors shown, nothing when disabled.
+    void RunCommand(const QString& id);
+    virtual void ExecuteToolButton(TTfToolItem* item);
+    virtual bool ShowRecordForm();
+    void UpdateSortState() override;
+    // ---- ITfComWindow: what the component asks of its window.
+    void EnableScreenFormCommand(bool on) override;
+    void PrintGridReport() override;
+    QObject* ToolButton(const QString& name) override { return FindToolButton(name); }
+    void ApplyCalendarFilter();
+    // The user's calendar choice; Apply... runs after each change.
+    TCalendarChoice CalendarChoice() const;
+    void SetCalendarDate(const QDate& date, int mode);
+    void SetCalendarEmpty(bool on);
+    void SetCalendarCustom(const QDate& second);
+    void ToggleCalendar();
+    bool CalendarOn() const;
+    QString CalendarCaption() const;
+    QString SortText() const;
+    QString SubFilterText() const;
+    void StartSubFilter(const QString& fieldName);
+    void FillFilterSchemas();
+    QStringList FilterSchemas() const;
+    // The grid's double click.
+    void GridDoubleClick();
+    // The component's answer to "Удалить строку"; for the window's own use.
+    void DeleteRecord();
+    // Answered by the close question; false keeps the window.
+    bool CloseQuery();
+
+    // Screen placement of the tool panel's parts.
+    int HelpLeft() const;
+    int CloseLeft() const;
+    int ChartLeft() const;
+    bool ChartShown() const;
+
+    // ---- ITfEventForm: the event procedures of the window's data set.
+    TAfterChangeProcs AfterChangeProcs() const override;
+    bool RunTfEventProcedure(const QString& procedure, TXTable& dataSet) override;
+    // No form locks yet: nothing is postponed.
+    bool DeferIfFormLocked(void (*)(TDataSet*), TDataSet*) override { return false; }
+
+    // Tests and the modal opener.
+    void ShowToolPanel(bool on);
+    bool CloseConfirmed = false;
+    int Result = 0;
+
+signals:
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildDesign();
+    void BuildCommands();
+    void PlaceToolButtons();
+    void PlaceToolMenu();
+    void SetExportRights();
+    void SetupCalendar();
+    void UpdateCommandStates();
+    void RunToolItem(TTfToolItem* item);
+    void CheckCurrentRecord();
+    void CloseWindow();
+    TServFilter* CalendarFilter();
+
+    std::unique_ptr<TTfInfo> m_info;
+    std::unique_ptr<TXTable> m_dataSet;
+    std::unique_ptr<TXTable> m_groupDataSet;
+    TTfCom* m_component = nullptr;
+    std::unique_ptr<TTfCom> m_ownedComponent;
+    TTfItemPtr m_item;
+    bool m_readOnly = false;
+    QString m_reason;
+    bool m_setUp = false;
+    bool m_closed = false;
+
+    TCommandRegistry m_commands;
+    TRegistrations m_registrations;
+    QHash<QString, QAction*> m_actions;
+    QHash<QString, QToolButton*> m_buttons;
+    QHash<QString, TTfToolItem*> m_takenBy;  // command id -> the tool item that took it over
+    std::vector<QToolButton*> m_toolButtons;
+    QWidget* m_toolPanel = nullptr;
+    QTableView* m_grid = nullptr;
+    QMenu* m_popup = nullptr;
+    QAction* m_popupSeparator = nullptr;
+    bool m_popupTailSeparator = false;
+    QMenuBar* m_menuBar = nullptr;
+    QComboBox* m_schemas = nullptr;
+    QLabel* m_filterCaption = nullptr;
+    QLabel* m_sortText = nullptr;
+    QWidget* m_leftPanel = nullptr;
+    QTabWidget* m_calendarPages = nullptr;
+    QCalendarWidget* m_calendar = nullptr;
+    QCalendarWidget* m_calendar2 = nullptr;
+    QWidget* m_calendar2Panel = nullptr;
+    QButtonGroup* m_periods = nullptr;
+    QToolButton* m_empty = nullptr;
+    QToolButton* m_custom = nullptr;
+    TServFilter* m_calendarFilter = nullptr;
+    QString m_calendarCaption;
+    QString m_subFilterField;
+    int m_chartShift = 0;
+};
+
+// The window lender and the openers of table forms and reference books.
+void RegisterTfWindows();
+void ReleaseTfWindows();
+// A test's hand on a modal window: called in place of its event loop.
+void SetTfModalHook(std::function<void(TTfWndForm*)> hook);

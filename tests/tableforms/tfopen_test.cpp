@@ -1,0 +1,434 @@
+// Openings of table forms on a real embedded Firebird: rights, the
+// component's abort, the group table of a tree, branches, the user's own
+// records, positions and the record mode; the windows are recorded.
+#include "../database/CheckedLogonUsers.h"
+#include "../platform/FbTestDatabase.h"
+
+#include "common/ChoiceRequest.h"
+#include "common/DatabaseConnectSave.h"
+#include "common/MessageBox.h"
+#include "configbase/ConfigBase.h"
+#include "database/AliasMan.h"
+#include "database/RecordSql.h"
+#include "filters/CondText.h"
+#include "tableforms/Authorization.h"
+#include "tableforms/BranchFilter.h"
+#include "tableforms/PositionParams.h"
+#include "tableforms/TfCom.h"
+#include "tableforms/TfMan.h"
+#include "tableforms/TfOpen.h"
+#include "tableforms/TfWindowLogic.h"
+#include "tables/TfEventProcedures.h"
+#include "tables/TblMan.h"
+#include "tables/XTable.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "TfOpenFixture.h"
+
+namespace {
+
+using namespace tfopen;
+
+// Windows as records: what each opening handed over.
+class TWindows : public ITfFormWindows {
+public:
+    struct TMade {
+        std::unique_ptr<QObject> Window;
+        std::unique_ptr<TTfInfo> Info;
+        std::unique_ptr<TXTable> DataSet;
+        std::unique_ptr<TXTable> Group;
+        std::unique_ptr<TTfCom> Component;
+        bool Tree = false;
+        bool ReadOnly = false;
+        bool Modal = false;
+        QStringList Rows;
+    };
+    void BringForward(QObject*) override { ++Forward; }
+    QObject* CreateWindow(TTfOpening& o) override
+    {
+        auto made = std::make_unique<TMade>();
+        made->Window = std::make_unique<QObject>();
+        made->Tree = o.Tree;
+        made->ReadOnly = o.ReadOnly;
+        made->Modal = o.Modal;
+        made->Info = std::move(o.Info);
+        made->Group = std::move(o.GroupDataSet);
+        made->Component = std::move(o.OwnedComponent);
+        o.Component = nullptr;
+        made->DataSet = std::move(o.DataSet);
+        for (made->DataSet->First(); !made->DataSet->Eof(); made->DataSet->Next())
+            made->Rows << made->DataSet->Fields(0)->AsString();
+        QObject* w = made->Window.get();
+        Made.push_back(std::move(made));
+        return w;
+    }
+    void ShowWindow(QObject*, bool modal) override { Shown << modal; }
+    void CloseWindow(QObject* window) override
+    {
+        for (auto it = Made.begin(); it != Made.end(); ++it)
+            if ((*it)->Window.get() == window) {
+                Made.erase(it);
+                ++Closed;
+                return;
+            }
+    }
+    bool ShowRecordScreenForm(TTfOpening& o) override
+    {
+        RecordForms << o.DataSet->Fields(0)->AsString();
+        return true;
+    }
+    bool RunLookup(const TTfLookupRun& run) override
+    {
+        Lookups.push_back(run);
+        LookupRows.clear();
+        for (run.DataSet->First(); !run.DataSet->Eof(); run.DataSet->Next())
+            LookupRows << run.DataSet->Fields(0)->AsString();
+        LookupRestrictionValues = run.Restriction ? run.Restriction->NumKeyVals : -1;
+        return ChooseInLookup;
+    }
+
+    std::vector<std::unique_ptr<TMade>> Made;
+    int Forward = 0;
+    int Closed = 0;
+    QList<bool> Shown;
+    QStringList RecordForms;
+    std::vector<TTfLookupRun> Lookups;
+    QStringList LookupRows;
+    int LookupRestrictionValues = -1;
+    bool ChooseInLookup = true;
+};
+
+class TfOpen_ : public TfOpenFixture {
+protected:
+    TWindows windows;
+    TServiceScope<ITfFormWindows> windowScope{&windows};
+};
+
+}  // namespace
+
+// The openings of a catalogue item: brought forward, modal, refused,
+// stopped by the component, the tree's group table, the show procedure.
+TEST_F(TfOpen_, OpeningsOfAnItem)
+{
+    struct Case {
+        const char* Name;
+        int Access;              // of the form
+        bool Modal;
+        int Openings;            // how often it is opened in a row
+        bool AbortInInit;
+        bool ShowProcedure;      // refuses when set
+        const char* GroupTable;  // a mode-2 tree with this group table; null none
+        bool Result;             // of the last opening
+        int Windows;             // left made
+        int Forward;
+        const char* Box;         // a part of the one box shown, or null
+    };
+    const Case cases[] = {
+        {"one window", 2, false, 1, false, false, nullptr, true, 1, 0, nullptr},
+        {"an open window comes forward unread", 2, false, 2, false, false, nullptr, true, 1, 1, nullptr},
+        {"a modal one is always new", 2, true, 2, false, false, nullptr, true, 2, 0, nullptr},
+        {"a refused right makes nothing", 6, false, 1, false, false, nullptr, false, 0, 0, nullptr},
+        {"read only is allowed", 4, false, 1, false, false, nullptr, true, 1, 0, nullptr},
+        {"the component stops it", 2, false, 1, true, false, nullptr, true, 0, 0, nullptr},
+        {"a refusing show procedure leaves nothing", 2, false, 1, false, true, nullptr, false, 0, 0, nullptr},
+        {"an empty group table", 2, false, 1, false, false, "", false, 0, 0, "Ошибка в описании табличной формы 'F1'"},
+        {"a group table of its own", 2, false, 1, false, false, "GRPS", true, 1, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        windows.Made.clear();
+        windows.Forward = 0;
+        boxes.clear();
+        services.Access = {{QStringLiteral("F1"), c.Access}};
+        services.ShowAllowed = !c.ShowProcedure;
+        const TTfItemPtr item = Form("F1", "GOODS", [&](TTfInfo& info) {
+            if (c.ShowProcedure)
+                info.Events[0].Text = QStringLiteral("SHOWPROC");
+            if (c.GroupTable)
+                Tree(info, 2, "GRP", QString::fromUtf8(c.GroupTable));
+        });
+        ASSERT_TRUE(item);
+        TTfCom component;
+        component.TfAlias = "F1";
+        if (c.AbortInInit) {
+            component.OnInit = [](TTfCom* com) { com->AbortOpen = true; };
+            Man.RegisterTfCom(&component);
+        }
+        bool result = false;
+        for (int i = 0; i < c.Openings; ++i)
+            result = Man.OpenForm(nullptr, item, nullptr, c.Modal, TTfOpenCaller::Any);
+        Man.UnregisterTfCom(&component);
+        EXPECT_EQ(result, c.Result);
+        EXPECT_EQ(int(windows.Made.size()), c.Windows);
+        EXPECT_EQ(windows.Forward, c.Forward);
+        EXPECT_FALSE(component.AbortOpen);
+        EXPECT_EQ(component.Table, nullptr);
+        if (c.Box) {
+            ASSERT_EQ(boxes.size(), 1) << boxes.join("\n").toStdString();
+            EXPECT_TRUE(boxes[0].contains(QString::fromUtf8(c.Box))) << boxes[0].toStdString();
+        } else {
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+        }
+        if (c.Windows > 0) {
+            const auto& made = *windows.Made.back();
+            EXPECT_EQ(made.Rows, (QStringList{"1", "2", "15"}));
+            EXPECT_EQ(made.ReadOnly, c.Access == 4);
+            EXPECT_EQ(made.DataSet->ReadOnly, c.Access == 4);
+            EXPECT_EQ(made.Tree, c.GroupTable != nullptr);
+            EXPECT_EQ(made.Group != nullptr, c.GroupTable != nullptr);
+            if (made.Group)
+                EXPECT_EQ(made.Group->RecordCount(), 1);
+        }
+        if (!c.Modal && c.Windows > 0)
+            EXPECT_EQ(item->OpenWindow.data(), windows.Made.back()->Window.get());
+        item->OpenWindow = nullptr;
+    }
+}
+
+// Only the menu's own check skips the rights; a refusal asks nothing more.
+TEST_F(TfOpen_, TheRightsAreAskedUnlessTheMenuChecked)
+{
+    services.Access = {{QStringLiteral("F1"), 6}};
+    const TTfItemPtr item = Form("F1", "GOODS");
+    EXPECT_FALSE(Man.OpenForm(nullptr, item, nullptr, true, TTfOpenCaller::Any));
+    EXPECT_FALSE(Man.OpenForm(nullptr, item, nullptr, true, TTfOpenCaller::LookupWindow));
+    EXPECT_TRUE(windows.Made.empty());
+    EXPECT_TRUE(Man.OpenForm(nullptr, item, nullptr, true, TTfOpenCaller::CheckedByMenu));
+    EXPECT_EQ(windows.Made.size(), 1u);
+    EXPECT_FALSE(Man.OpenForm(nullptr, nullptr, nullptr, true, TTfOpenCaller::CheckedByMenu)) << "no item";
+}
+
+// A reference book checks the rights too; a component's abort answers false.
+TEST_F(TfOpen_, LookupRightsAbortAndPosition)
+{
+    struct Case {
+        const char* Name;
+        int Access;
+        bool Abort;
+        bool Result;
+        int Runs;
+    };
+    const Case cases[] = {
+        {"allowed", 2, false, true, 1},
+        {"refused shows no rows", 6, false, false, 0},
+        {"the component stops it", 2, true, false, 0},
+    };
+    Form("F1", "GOODS");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        windows.Lookups.clear();
+        services.Access = {{QStringLiteral("F1"), c.Access}};
+        TTfCom component;
+        component.TfAlias = "F1";
+        component.OnInit = [&](TTfCom* com) { com->AbortOpen = c.Abort; };
+        Man.RegisterTfCom(&component);
+        TXTable dataSet;
+        TPositionParams position(TMValue(QStringLiteral(" 15 ")), QStringLiteral("ID"), true);
+        EXPECT_EQ(Man.Lookup(dataSet, nullptr, &position, nullptr, nullptr, "F1"), c.Result) << boxes.join("\n").toStdString();
+        Man.UnregisterTfCom(&component);
+        EXPECT_EQ(int(windows.Lookups.size()), c.Runs);
+        EXPECT_FALSE(component.AbortOpen);
+        EXPECT_EQ(component.Table, nullptr);
+        if (c.Runs) {
+            EXPECT_EQ(windows.Lookups[0].KeyField, "ID");
+            EXPECT_EQ(windows.Lookups[0].KeyValue.toInt(), 15);
+            EXPECT_EQ(windows.LookupRows, (QStringList{"1", "2", "15"}));
+        }
+    }
+}
+
+// A restriction on a tree's group field switches the tree off in a window
+// and is cut before that key in a tree lookup.
+TEST_F(TfOpen_, ARestrictedGroupField)
+{
+    const TTfItemPtr item = Form("F1", "GOODS", [](TTfInfo& info) {
+        Tree(info, 1, "GRP", QString());
+        info.Restrict.KeyFields[0] = "GRP";
+        info.Restrict.KeyVals[0] = "2";
+        info.Restrict.NumKeyFields = 1;
+        info.Restrict.NumKeyVals = 1;
+    });
+    ASSERT_TRUE(Man.OpenForm(nullptr, item, nullptr, true, TTfOpenCaller::Any));
+    ASSERT_EQ(windows.Made.size(), 1u);
+    EXPECT_FALSE(windows.Made[0]->Tree);
+    EXPECT_EQ(windows.Made[0]->Rows, (QStringList{"2", "15"}));
+
+    TXTable dataSet;
+    ASSERT_TRUE(Man.Lookup(dataSet, nullptr, nullptr, nullptr, nullptr, "F1"));
+    EXPECT_EQ(windows.Lookups.back().Kind, 1) << "the tree stays";
+    EXPECT_EQ(windows.LookupRestrictionValues, 0);
+}
+
+// The branch filter: all branches give none, one branch its rows.
+TEST_F(TfOpen_, BranchesOfTheForm)
+{
+    const TTfItemPtr item = Form("F1", "GOODS");
+    for (const auto& [code, rows] : {std::pair<QString, QStringList>{"*", {"1", "2", "15"}},
+                                     std::pair<QString, QStringList>{"1", {"1", "15"}}}) {
+        SCOPED_TRACE(code.toStdString());
+        windows.Made.clear();
+        services.Branch = code;
+        ASSERT_TRUE(Man.OpenForm(nullptr, item, nullptr, true, TTfOpenCaller::Any));
+        ASSERT_EQ(windows.Made.size(), 1u);
+        EXPECT_EQ(windows.Made[0]->Rows, rows);
+        EXPECT_EQ(windows.Made[0]->DataSet->ServFilters.Find(QLatin1String(kBranchServerFilter)) != nullptr,
+                  code != "*");
+    }
+}
+
+// Two creation-only author fields: one warning and a filter over both; the
+// one filled on every change is left out. The login goes in as a literal.
+TEST_F(TfOpen_, AuthorisationOverTheAuthorFields)
+{
+    services.Access = {{QStringLiteral("F2"), 3}};
+    const TTfItemPtr item = Form("F2", "NOTES");
+    struct Case {
+        const char* Login;
+        QStringList Rows;
+    };
+    const Case cases[] = {{"ivanov", {"1"}}, {"O'Neil", {"2"}}, {"nobody", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Login);
+        windows.Made.clear();
+        boxes.clear();
+        services.LoginName = QString::fromUtf8(c.Login);
+        ASSERT_TRUE(Man.OpenForm(nullptr, item, nullptr, true, TTfOpenCaller::Any));
+        ASSERT_EQ(windows.Made.size(), 1u);
+        EXPECT_EQ(boxes, QStringList{"Таблица NOTES|В описании таблицы NOTES имеется несколько\n"
+                                     "равнозначных полей, содержащих имя пользователя"});
+        TXTable& dataSet = *windows.Made[0]->DataSet;
+        auto* filter = dynamic_cast<TAutorizationFilter*>(dataSet.CodeFilters.Get(kAuthorizationFilterName));
+        ASSERT_NE(filter, nullptr);
+        EXPECT_EQ(filter->FieldNames, (QStringList{"AUTHOR", "OWNER2"}));
+        EXPECT_EQ(windows.Made[0]->Rows, c.Rows) << "on the client";
+        // The same on the server, as reports use it.
+        TXTable server;
+        server.LoadTableAlias("NOTES");
+        TServFilter* sf = server.ServFilters.Find("AUTH", true);
+        sf->Condition = filter->GetSqlCondition("MAIN");
+        sf->Active = true;
+        server.Open();
+        QStringList rows;
+        for (server.First(); !server.Eof(); server.Next())
+            rows << server.FieldByName("ID")->AsString();
+        EXPECT_EQ(rows, c.Rows) << sf->Condition.toStdString();
+    }
+    TAutorizationFilter blank(QString(), {"AUTHOR"});
+    EXPECT_EQ(blank.GetSqlCondition("M"), "(M.AUTHOR IS NULL OR M.AUTHOR = ' ')");
+    EXPECT_EQ(TAutorizationFilter().Caption, "Фильтр авторизации");
+}
+
+// Which fields count as authors.
+TEST(TfAuthorFields, CreationOnlyFieldsWin)
+{
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<const char*, int>> Fields;  // 0 plain, 1 creation, 2 every change
+        QStringList Expected;
+    };
+    const Case cases[] = {
+        {"none", {{"A", 0}}, {}},
+        {"changes only", {{"A", 2}, {"B", 2}}, {"A", "B"}},
+        {"a creation field clears those before", {{"A", 2}, {"B", 1}, {"C", 2}}, {"B"}},
+        {"two creation fields", {{"A", 1}, {"B", 0}, {"C", 1}}, {"A", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTblInfo info;
+        for (const auto& [name, kind] : c.Fields) {
+            TTblField* f = info.Fields.Add();
+            f->FieldName = f->Alias = name;
+            f->FieldType = 1;
+            f->HasDefault = kind != 0;
+            f->DefaultValue = kind ? QString::fromUtf8(kAuthor) : QString();
+            f->DefaultOnChange = kind == 2;
+        }
+        EXPECT_EQ(AuthorFields(info), c.Expected);
+    }
+}
+
+// Positions from texts: a numeric key trims, a non-number is refused.
+TEST(TfPositionParams, ValuesOfAKey)
+{
+    struct Case {
+        TMValue Source;
+        bool Integer;
+        bool Taken;
+        QVariant Value;
+    };
+    const Case cases[] = {
+        {TMValue(QStringLiteral(" 15 ")), true, true, 15},
+        {TMValue(QStringLiteral("A1")), true, false, {}},
+        {TMValue(QStringLiteral("A1")), false, true, QStringLiteral("A1")},
+        {TMValue(QStringLiteral("  ")), false, false, {}},
+        {TMValue(), false, false, {}},
+        {TMValue(7), true, true, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Source.AsString().toStdString());
+        TPositionParams p(c.Source, QStringLiteral("KEY"), c.Integer);
+        EXPECT_EQ(p.FieldAlias.isEmpty(), !c.Taken);
+        if (c.Taken)
+            EXPECT_EQ(p.KeyValue.AsVariant().toString(), c.Value.toString());
+    }
+}
+
+// Record mode: the record's screen form, or a box when there is none.
+TEST_F(TfOpen_, RecordMode)
+{
+    Form("F1", "GOODS", [](TTfInfo& info) {
+        info.Restrict.KeyFields[0] = "ID";
+        info.Restrict.KeyVals[0] = "99";
+        info.Restrict.NumKeyFields = 1;
+        info.Restrict.NumKeyVals = 1;
+    });
+    TTfInfo info;
+    Man.LoadTfInfo("F1", info, false, true, true);
+    EXPECT_FALSE(Man.ShowFormModal(nullptr, info, true, QString(), false, TTfOpenCaller::Any));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].endsWith("|Запись справочной таблицы не найдена")) << boxes[0].toStdString();
+    EXPECT_TRUE(windows.RecordForms.isEmpty());
+
+    info.Restrict.KeyVals[0] = "15";
+    EXPECT_TRUE(Man.ShowFormModal(nullptr, info, true, QString(), false, TTfOpenCaller::Any));
+    EXPECT_EQ(windows.RecordForms, QStringList{"15"});
+    EXPECT_TRUE(windows.Made.empty());
+
+    EXPECT_TRUE(Man.ShowFormModal(nullptr, info, false, QString(), false, TTfOpenCaller::Any));
+    ASSERT_EQ(windows.Made.size(), 1u);
+    EXPECT_TRUE(windows.Made[0]->Modal);
+}
+
+// The calendar's dates reach the server bound, whatever the locale; a
+// day's last moment still belongs to it, and "Пусто" finds the rows
+// without a date.
+TEST_F(TfOpen_, CalendarRowsOnTheServer)
+{
+    struct Case {
+        const char* Name;
+        TCalendarChoice Choice;
+        QStringList Rows;
+    };
+    const QDate wed(2026, 12, 16);
+    const Case cases[] = {
+        {"day", {"MAIN.D", false, false, QDate(2026, 12, 18), 0, {}, 0}, {"2"}},
+        {"work week", {"MAIN.D", false, false, wed, 1, {}, 0}, {"1", "2"}},
+        {"week", {"MAIN.D", false, false, wed, 2, {}, 0}, {"1", "2", "3"}},
+        {"swapped custom", {"MAIN.D", false, true, QDate(2026, 12, 19), 0, QDate(2026, 12, 14), 0}, {"1", "2", "3"}},
+        {"empty", {"MAIN.D", true, false, wed, 0, {}, 0}, {"4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TXTable t;
+        t.LoadTableAlias("EVENTS");
+        ApplyCalendarClause(*t.ServFilters.Find("CAL", true), BuildCalendarClause(c.Choice));
+        t.Open();
+        QStringList rows;
+        for (t.First(); !t.Eof(); t.Next())
+            rows << t.FieldByName("ID")->AsString();
+        EXPECT_EQ(rows, c.Rows);
+    }
+}

@@ -1,0 +1,363 @@
+// The table-form window over a real Firebird table, offscreen: tool
+// buttons placed from the description and commands taken over by their
+// keys, the sort and sub-string filter texts, filter schemas, the calendar,
+// the close question, export rights, deletion and a record gone from the
+// server. Pictures go where TALVEK_SCREENSHOTS says.
+#include "../Screenshots.h"
+#include "../tableforms/TfOpenFixture.h"
+
+#include "common/ConfigAccess.h"
+#include "common/WindowOpeners.h"
+#include "platform/ShortCut.h"
+#include "tableforms/TfWindowCommands.h"
+#include "tableformswin/TfWndForm.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolButton>
+
+namespace {
+
+using namespace tfopen;
+
+class TCloseParam : public IConfigParams {
+public:
+    bool GetInteger(const QString& name, int& value) override
+    {
+        Asked << name;
+        value = Value;
+        return true;
+    }
+    bool GetString(const QString&, QString&) override { return false; }
+    int Value = 0;
+    QStringList Asked;
+};
+
+class TfWndForm_ : public TfOpenFixture {
+protected:
+    TfWndForm_()
+    {
+        RegisterTfWindows();
+        RegisterDatFilePath("CONFIG.DAT", Dir.path() + "/");
+    }
+    ~TfWndForm_() override
+    {
+        for (TTfWndForm* w : opened)
+            delete w;
+        ReleaseTfWindows();
+    }
+
+    // Opens the form as a window of its own, its tool panel shown.
+    TTfWndForm* Open(const TTfItemPtr& item)
+    {
+        EXPECT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join("\n").toStdString();
+        auto* window = qobject_cast<TTfWndForm*>(item->OpenWindow.data());
+        EXPECT_NE(window, nullptr);
+        if (window) {
+            window->setAttribute(Qt::WA_DeleteOnClose, false);
+            window->ShowToolPanel(true);
+            opened << window;
+        }
+        return window;
+    }
+    static QStringList Rows(TTfWndForm* w)
+    {
+        QStringList rows;
+        TXTable* d = w->DataSet();
+        for (d->First(); !d->Eof(); d->Next())
+            rows << d->FieldByName("ID")->AsString();
+        return rows;
+    }
+    static TTfToolItem* Button(TTfInfo& info, const QString& id, uint16_t key, bool menu, const QString& action = {})
+    {
+        TTfToolItem* b = info.ToolBar.Add();
+        b->ButtonId = id;
+        b->Hint = QStringLiteral("Кнопка ") + id;
+        b->HotKey = key;
+        b->LocalMenu = menu;
+        b->Action = action;
+        return b;
+    }
+
+    QList<TTfWndForm*> opened;
+};
+
+QAction* PopupItem(TTfWndForm* w, const QString& text)
+{
+    for (QAction* a : w->PopupMenu()->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+}  // namespace
+
+// Fourteen buttons: eleven in the slots, Tool12Btn 275 pixels right of the
+// first; the help and close buttons 75 - 25 pixels right of their designed
+// place (the chart button hidden).
+TEST_F(TfWndForm_, FourteenToolButtons)
+{
+    const TTfItemPtr item = Form("F1", "GOODS", [](TTfInfo& info) {
+        for (int i = 1; i <= 14; ++i)
+            Button(info, QStringLiteral("B%1").arg(i), 0, false, QStringLiteral("PROC%1").arg(i));
+    });
+    TTfWndForm* w = Open(item);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->FindToolButton("Tool12Btn"));
+    ASSERT_TRUE(w->FindToolButton("Tool14Btn"));
+    EXPECT_FALSE(w->FindToolButton("Tool15Btn"));
+    EXPECT_EQ(w->FindToolButton("Tool12Btn")->x() - w->FindToolButton("Tool1Btn")->x(), 275);
+    EXPECT_EQ(w->FindToolButton("Tool1Btn")->x(), 389);
+    EXPECT_FALSE(w->ChartShown());
+    EXPECT_EQ(w->HelpLeft(), 693 + 75 - 25);
+    EXPECT_EQ(w->CloseLeft(), 718 + 75 - 25);
+    w->FindToolButton("Tool12Btn")->click();
+    EXPECT_EQ(services.Procedures, QStringList{"PROC12"});
+    EXPECT_EQ(w->windowTitle(), "Форма F1");
+    w->show();
+    SaveScreenshot(w, "tfwnd_14_buttons");
+}
+
+// F9 on a button takes over "Экранная форма...", its button and the double
+// click; Alt+F3 wakes "Заполнить колонку..." which keeps its own work;
+// "COND_DRAW" without a key gets Ctrl+D before the separator.
+TEST_F(TfWndForm_, CommandsTakenOverByKeys)
+{
+    const TTfItemPtr item = Form("F1", "GOODS", [](TTfInfo& info) {
+        info.Conds.Add()->Operator = coEqual;
+        info.Conds.GetItem(0)->FieldNames = "NAME";
+        Button(info, "SCR", 0x78, true, "PROC_F9");
+        Button(info, "FILL", scAlt | 0x72, true, "PROC_FILL");
+        Button(info, "COND_DRAW", 0, true);
+        Button(info, "OWN", scCtrl | 'Q', true, "PROC_OWN");
+    });
+    TTfWndForm* w = Open(item);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->Action(TfCmd::ScrForm)->text(), "Кнопка SCR");
+    w->RunCommand(TfCmd::ScrForm);
+    w->Button("ScrFormBtn")->click();
+    w->GridDoubleClick();
+    EXPECT_EQ(services.Procedures, (QStringList{"PROC_F9", "PROC_F9", "PROC_F9"}));
+
+    QAction* fill = w->Action(TfCmd::FillColumn);
+    EXPECT_TRUE(fill->isVisible());
+    EXPECT_TRUE(fill->isEnabled());
+    EXPECT_EQ(fill->shortcut(), QKeySequence("Alt+F3"));
+    services.Procedures.clear();
+    boxes.clear();
+    fill->trigger();
+    EXPECT_TRUE(services.Procedures.isEmpty()) << "the fill keeps its own work";
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains("Заполнение колонки")) << boxes[0].toStdString();
+    EXPECT_FALSE(w->Action(TfCmd::CopyRecord)->isVisible()) << "not taken over: stays dormant";
+
+    const QList<QAction*> items = w->PopupMenu()->actions();
+    QAction* draw = PopupItem(w, "Кнопка COND_DRAW");
+    ASSERT_TRUE(draw);
+    EXPECT_EQ(draw->shortcut(), QKeySequence("Ctrl+D"));
+    const qsizetype at = items.indexOf(draw);
+    ASSERT_LT(at + 1, items.size());
+    EXPECT_TRUE(items[at + 1]->isSeparator()) << "before the designed separator";
+    EXPECT_EQ(items[at - 1]->text(), "Отчет...");
+    QAction* own = PopupItem(w, "Кнопка OWN");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->shortcut(), QKeySequence("Ctrl+Q"));
+    EXPECT_TRUE(items[items.size() - 2]->isSeparator());
+    own->trigger();
+    EXPECT_EQ(services.Procedures, QStringList{"PROC_OWN"});
+    w->show();
+    w->PopupMenu()->popup(w->mapToGlobal(QPoint(200, 200)));
+    QApplication::processEvents();
+    SaveScreenshot(w->PopupMenu(), "tfwnd_popup_takeover");
+    w->PopupMenu()->hide();
+}
+
+// The sort text, the sub-string filter caption and the stored schemas.
+TEST_F(TfWndForm_, SortFilterAndSchemas)
+{
+    const TTfItemPtr item = Form("F1", "GOODS", [](TTfInfo& info) {
+        TOrder* o = info.Orders.Add();
+        o->Name = o->Caption = "По наименованию";
+        o->SetOrderText("NAME");
+        o->Default = true;
+    });
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(Dir.filePath("CONFIG.DAT"), 256));
+        for (const char* name : {"Болты", "Гайки"})
+            base.ClosePart(base.OpenPath(-1, QStringLiteral("TFORMS\\F1\\TABLE_FILTER\\") + name, false, true));
+        base.Close();
+    }
+    TTfWndForm* w = Open(item);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->SortText(), "Сортировка: По наименованию");
+    w->StartSubFilter("NAME");
+    EXPECT_EQ(w->SubFilterText(), "фильтр по 'Наименование'");
+    EXPECT_EQ(w->FilterSchemas(), (QStringList{"", "Болты", "Гайки"}));
+    w->show();
+    SaveScreenshot(w, "tfwnd_sort_filter_schemas");
+}
+
+// Day, week, swapped custom and "Пусто" over the dated rows.
+TEST_F(TfWndForm_, CalendarOfTheWindow)
+{
+    const TTfItemPtr item = Form("F3", "EVENTS", [](TTfInfo& info) {
+        info.Calendar.DateField = "D";
+        info.Calendar.CalendarShown = true;
+    });
+    TTfWndForm* w = Open(item);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->CalendarOn());
+    w->show();
+    struct Step {
+        const char* Name;
+        std::function<void()> Do;
+        QStringList Rows;
+        const char* Caption;
+    };
+    const Step steps[] = {
+        {"day", [&] { w->SetCalendarDate(QDate(2026, 12, 18), 0); }, {"2"}, "Календарь (18.12.26)"},
+        {"week", [&] { w->SetCalendarDate(QDate(2026, 12, 16), 2); }, {"1", "2", "3"},
+         "Календарь (14.12.26 - 20.12.26)"},
+        {"swapped custom", [&] {
+             w->SetCalendarDate(QDate(2026, 12, 19), 0);
+             w->SetCalendarCustom(QDate(2026, 12, 14));
+         }, {"1", "2", "3"}, "Календарь (14.12.26 - 19.12.26)"},
+        {"empty", [&] { w->SetCalendarEmpty(true); }, {"4"}, "Календарь (пусто)"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.Name);
+        s.Do();
+        EXPECT_EQ(Rows(w), s.Rows);
+        EXPECT_EQ(w->CalendarCaption(), QString::fromUtf8(s.Caption));
+        SaveScreenshot(w, QStringLiteral("tfwnd_calendar_") + QString::fromUtf8(s.Name).replace(' ', '_'));
+    }
+    w->ToggleCalendar();
+    EXPECT_EQ(Rows(w), (QStringList{"1", "2", "3", "4"})) << "the calendar off filters nothing";
+}
+
+// "cfg_CloseTf" asks once; no answers keep the window.
+TEST_F(TfWndForm_, TheCloseQuestion)
+{
+    TCloseParam params;
+    TServiceScope<IConfigParams> scope(&params);
+    const TTfItemPtr item = Form("F1", "GOODS");
+    for (int value : {0, 1}) {
+        SCOPED_TRACE(value);
+        params.Value = value;
+        TTfWndForm* w = Open(item);
+        ASSERT_TRUE(w);
+        w->show();
+        int answer = IDNO;
+        int asked = 0;
+        TMessageBoxPresenterScope presenter([&](const TMessageBoxRequest& r) {
+            EXPECT_EQ(r.text, "Закрыть табличную форму?");
+            ++asked;
+            return answer;
+        });
+        EXPECT_EQ(w->close(), value == 0);
+        EXPECT_EQ(asked, value);
+        answer = IDYES;
+        if (value) {
+            EXPECT_TRUE(w->close());
+            EXPECT_EQ(asked, 2);
+        }
+        EXPECT_FALSE(w->DataSet()->Active());
+        EXPECT_EQ(item->OpenWindow.data(), nullptr);
+    }
+}
+
+// Export mode 0 refuses the listed users, mode 1 all but them.
+TEST_F(TfWndForm_, ExportRights)
+{
+    struct Case {
+        int Mode;
+        const char* List;
+        bool Enabled;
+    };
+    const Case cases[] = {{0, "", true}, {0, "petrov;ivanov", false}, {1, "", false}, {1, "ivanov", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Mode) + c.List);
+        const TTfItemPtr item = Form("F1", "GOODS", [&](TTfInfo& info) {
+            info.ExcelAccess = info.DbfAccess = info.CsvAccess = c.Mode;
+            info.ExcelAccessList = info.DbfAccessList = info.CsvAccessList = c.List;
+        });
+        TTfWndForm* w = Open(item);
+        ASSERT_TRUE(w);
+        for (const QString& id : {TfCmd::Excel, TfCmd::Dbf, TfCmd::Csv})
+            EXPECT_EQ(w->Action(id)->isEnabled(), c.Enabled) << id.toStdString();
+        EXPECT_EQ(w->Button("btCSV")->isEnabled(), c.Enabled);
+        if (c.Mode == 1 && !*c.List) {
+            w->show();
+            SaveScreenshot(w, "tfwnd_export_refused");
+        }
+        delete w;
+        opened.clear();
+        item->OpenWindow = nullptr;
+    }
+}
+
+// The component's answer decides: 0 asks, 1 deletes, 2 stops.
+TEST_F(TfWndForm_, OnMinusRecord)
+{
+    struct Case {
+        int Answer;
+        int BoxAnswer;
+        int Questions;
+        int RowsLeft;
+    };
+    const Case cases[] = {{0, IDNO, 1, 3}, {0, IDYES, 1, 2}, {1, IDNO, 0, 2}, {2, IDYES, 0, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Answer * 10 + c.BoxAnswer);
+        Db.Exec("DELETE FROM GOODS");
+        Db.Exec("INSERT INTO GOODS VALUES (1, 'Болт', 1, 1)");
+        Db.Exec("INSERT INTO GOODS VALUES (2, 'Гайка', 2, 2)");
+        Db.Exec("INSERT INTO GOODS VALUES (15, 'Шайба', 2, 1)");
+        const TTfItemPtr item = Form("F1", "GOODS");
+        TTfCom component;
+        component.TfAlias = "F1";
+        component.OnMinusRecord = [&](TTfCom*, TMRMode& answer) { answer = TMRMode(c.Answer); };
+        Man.RegisterTfCom(&component);
+        TTfWndForm* w = Open(item);
+        Man.UnregisterTfCom(&component);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->Component(), &component);
+        int questions = 0;
+        TMessageBoxPresenterScope presenter([&](const TMessageBoxRequest& r) {
+            EXPECT_EQ(r.text, "Удалить запись?");
+            EXPECT_EQ(r.caption, "Внимание");
+            ++questions;
+            return c.BoxAnswer;
+        });
+        w->RunCommand(TfCmd::Delete);
+        EXPECT_EQ(questions, c.Questions);
+        EXPECT_EQ(w->DataSet()->RecordCount(), c.RowsLeft);
+        delete w;
+        opened.clear();
+        item->OpenWindow = nullptr;
+        EXPECT_EQ(component.Window, nullptr);
+    }
+}
+
+// A record gone from the server stops the tool button with error 16010.
+TEST_F(TfWndForm_, ARecordGoneOnTheServer)
+{
+    const TTfItemPtr item = Form("F1", "GOODS", [](TTfInfo& info) { Button(info, "B1", 0, false, "PROC1"); });
+    TTfWndForm* w = Open(item);
+    ASSERT_TRUE(w);
+    const_cast<TTblInfoBase*>(w->DataSet()->GetTblInfo())->RefreshBeforeEdit = true;
+    w->DataSet()->First();
+    Db.Exec("DELETE FROM GOODS WHERE ID = 1");
+    boxes.clear();
+    w->FindToolButton("Tool1Btn")->click();
+    EXPECT_TRUE(services.Procedures.isEmpty());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains("запись была удалена на сервере")) << boxes[0].toStdString();
+}
+
+// The program opens a table form by kind and name.
+TEST_F(TfWndForm_, OpenedByKindAndName)
+{
+    EXPECT_TRUE(HasOpener(TWindowKind::TableForm));
+    EXPECT_TRUE(HasOpener(TWindowKind::Lookup));
+}
