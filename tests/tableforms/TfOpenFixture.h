@@ -98,6 +98,8 @@ protected:
     {
         DATABASE_CONNECT_SAVE::CreateLogonMap();
         AliasMan().Clear();
+        // Saved layouts go to the test's folder, not the working one.
+        RegisterDatFilePath(QStringLiteral("CONFIG.DAT"), Dir.path() + '/');
         Db.Exec("CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30), GRP INTEGER, "
                 "X_BRANCH_OFFICE INTEGER)");
         Db.Exec("CREATE TABLE GRPS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30))");
@@ -152,6 +154,7 @@ protected:
     }
     ~TfOpenFixture() override
     {
+        RegisterDatFilePath(QStringLiteral("CONFIG.DAT"), QString());
         FreeGlobalTblMan();
         AliasMan().Clear();
         DATABASE_CONNECT_SAVE::FreeLogonMap();

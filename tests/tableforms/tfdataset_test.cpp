@@ -36,8 +36,11 @@ public:
 
 class TfDataSet_ : public ::testing::Test {
 protected:
+    QTemporaryDir configDir;
     TfDataSet_()
     {
+        // Saved layouts go to the test's folder, not the working one.
+        RegisterDatFilePath(QStringLiteral("CONFIG.DAT"), configDir.path() + '/');
         info.Alias = info.TableName = "DOC";
         info.RefreshAfterSave = 2;
         info.ServerType = 4;
@@ -57,6 +60,7 @@ protected:
         form.Alias = "DOC_FORM";
         form.TblAlias = "DOC";
     }
+    ~TfDataSet_() override { RegisterDatFilePath(QStringLiteral("CONFIG.DAT"), QString()); }
     TTfColumn* Column(uint8_t kind, const char* field, const char* title)
     {
         TTfColumn* c = form.Columns.Add();

@@ -8,9 +8,13 @@
 #include "tableforms/TfInfo.h"
 #include "tables/XTable.h"
 
+#include "configbase/ConfigBase.h"
+
 #include <QAbstractButton>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -23,6 +27,10 @@ public:
 TEST(TfDataSetWindow, AWrongColumnFormulaInTheWarningBox)
 {
     TCommonWindowsScope windows;
+    // Saved layouts go to the test's folder, not the working one.
+    QTemporaryDir dir;
+    RegisterDatFilePath(QStringLiteral("CONFIG.DAT"), dir.path() + '/');
+    const auto unregister = qScopeGuard([] { RegisterDatFilePath(QStringLiteral("CONFIG.DAT"), QString()); });
     TKinds kinds;
     TServiceScope<ITblFieldKinds> kindsScope{&kinds};
     RegisterDataSetFormulas();
