@@ -7,6 +7,7 @@
 #include "../platform/FbTestDatabase.h"
 
 #include "common/ConfigAccess.h"
+#include "configbase/ConfigBase.h"
 #include "common/DatabaseConnectSave.h"
 #include "common/MessageBox.h"
 #include "database/AliasMan.h"
@@ -17,6 +18,7 @@
 #include "tables/TblInfo.h"
 
 #include <QHash>
+#include <QTemporaryDir>
 
 #include <deque>
 #include <vector>
@@ -57,6 +59,8 @@ protected:
         DATABASE_CONNECT_SAVE::CreateLogonMap();
         AliasMan().Clear();
         AliasMan().AliasBaseName.clear();
+        // Settings a data set keeps go to the test's folder, not the working one.
+        RegisterDatFilePath(QStringLiteral("CONFIG.DAT"), ConfigDir.path() + '/');
         services.Triggers[QStringLiteral("GD_BU")] = QStringLiteral(
             "CREATE TRIGGER %TABLE_NAME_BU FOR %TABLE_NAME ACTIVE BEFORE UPDATE POSITION 5 AS BEGIN END");
         Describe(Old, 10, false);
@@ -64,6 +68,7 @@ protected:
     }
     ~TStructureFixture() override
     {
+        RegisterDatFilePath(QStringLiteral("CONFIG.DAT"), QString());
         AliasMan().Clear();
         DATABASE_CONNECT_SAVE::FreeLogonMap();
     }
@@ -160,6 +165,7 @@ protected:
     TCheckedUsers users;
     TServiceScope<ILogonUsers> usersScope{&users};
     TFbTestDatabase Db{QStringLiteral("RSDB")};
+    QTemporaryDir ConfigDir;
     TTblInfo Old;
     TTblInfo New;
 };
