@@ -230,6 +230,24 @@ void BM_InsertRaw(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// Every read benchmark walks its rows the same way, touching each of the
+// four columns once, so that their figures compare like with like.
+void WalkRows(TDataSet& rows)
+{
+    qint64 sum = 0;
+    double total = 0;
+    TField* id = rows.Fields(0);
+    TField* name = rows.Fields(1);
+    TField* amount = rows.Fields(2);
+    TField* d = rows.Fields(3);
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        sum += id->AsInteger() + name->AsString().size() + d->AsDateTime().date().day();
+        total += amount->AsFloat();
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(total);
+}
+
 void BM_ReadLayer(benchmark::State& state)
 {
     WarmUp();
@@ -238,18 +256,7 @@ void BM_ReadLayer(benchmark::State& state)
         q.DatabaseName = "BENCH";
         q.SetSQL("SELECT ID, NAME, AMOUNT, D FROM R");
         q.Open();
-        qint64 sum = 0;
-        double total = 0;
-        TField* id = q.Fields(0);
-        TField* name = q.Fields(1);
-        TField* amount = q.Fields(2);
-        TField* d = q.Fields(3);
-        for (q.First(); !q.Eof(); q.Next()) {
-            sum += id->AsInteger() + name->AsString().size() + d->AsDateTime().date().day();
-            total += amount->AsFloat();
-        }
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(total);
+        WalkRows(q);
         if (q.RecordCount() != kRows)
             state.SkipWithError("wrong row count");
     }
@@ -548,18 +555,7 @@ void BM_TableRead(benchmark::State& state)
         TXTable t;
         t.SetTblInfo(info);
         t.Open();
-        qint64 sum = 0;
-        double total = 0;
-        TField* id = t.Fields(0);
-        TField* name = t.Fields(1);
-        TField* amount = t.Fields(2);
-        TField* d = t.Fields(3);
-        for (t.First(); !t.Eof(); t.Next()) {
-            sum += id->AsInteger() + name->AsString().size() + d->AsDateTime().date().day();
-            total += amount->AsFloat();
-        }
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(total);
+        WalkRows(t);
         if (t.RecordCount() != rows)
             state.SkipWithError("wrong row count");
     }
