@@ -11,7 +11,8 @@
 // once a click).
 //
 // The table-form grid built from a 30-column description over 100,000 rows,
-// two colour groups on and its cell painter drawing, beside the data grid
+// its numbers in a display format, two colour groups on and its cell
+// painter drawing, beside the data grid
 // over the same rows and columns (goal: within 1.3 times).
 #include "BenchOffscreenMain.h"
 #include "BenchTableDb.h"
@@ -280,6 +281,8 @@ struct TFormDb : TBenchTableDb {
             TTfColumn* column = form.Columns.Add();
             column->FieldName = info.Fields.GetItem(c)->FieldName;
             column->Title = column->Caption = QString("Поле %1;в рублях").arg(c);
+            // Numbers shown as the forms show money; texts take no format.
+            column->DisplayFormat = QStringLiteral("#,##0.00");
         }
         AddColourMaskFields(info);
         form.Alias = "F_FORM";

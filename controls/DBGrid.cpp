@@ -1,6 +1,7 @@
 #include "controls/DBGrid.h"
 
 #include "common/MessageBox.h"
+#include "controls/EditMask.h"
 #include "controls/LookupListBox.h"
 #include "platform/db/DataSet.h"
 #include "tables/XTable.h"
@@ -163,9 +164,14 @@ QString TXDBGridModel::CellText(int row, int column) const
     const TDataSetModel* source = m_source.data();
     if (!source || column < 0 || column >= m_grid->m_columns.Count())
         return {};
-    const TField* field = m_grid->m_columns.Items(column)->GetField();
+    const TXColumn* c = m_grid->m_columns.Items(column);
+    const TField* field = c->GetField();
     const TDataSet* ds = source->DataSet();
-    return field && field->DataSet() == ds ? TDataSetModel::DisplayText(field, ds->ViewCell(row, field)) : QString();
+    if (!field || field->DataSet() != ds)
+        return {};
+    const QVariant& value = ds->ViewCell(row, field);
+    const QString shown = TDataSetModel::DisplayText(field, value);
+    return c->DisplayFormat.isEmpty() ? shown : ColumnValueText(*c, field, value, false, shown);
 }
 
 QVariant TXDBGridModel::data(const QModelIndex& index, int role) const
@@ -1082,8 +1088,25 @@ int TXCustomDBGrid::TranslateEditKey(int ch)
 
 QString TXCustomDBGrid::GetEditText(int row, int column)
 {
-    m_editText = m_model->CellText(row, column);
+    const TXColumn* c = column >= 0 && column < m_columns.Count() ? m_columns.Items(column) : nullptr;
+    const TField* field = c ? c->GetField() : nullptr;
+    TDataSet* ds = DataSet();
+    // A formatted column edits its number in the edit format and its date
+    // as the field's own text.
+    if (c && field && ds && field->DataSet() == ds && (!c->EditFormat.isEmpty() || !c->DisplayFormat.isEmpty()) &&
+        row >= 0 && row < ds->ViewRowCount()) {
+        const QVariant& value = ds->ViewCell(row, field);
+        m_editText = ColumnValueText(*c, field, value, true, TDataSetModel::DisplayText(field, value));
+    } else {
+        m_editText = m_model->CellText(row, column);
+    }
     return m_editText;
+}
+
+QString TXCustomDBGrid::GetEditMask(int, int column)
+{
+    const TXColumn* c = column >= 0 && column < m_columns.Count() ? m_columns.Items(column) : nullptr;
+    return c ? QtInputMask(c->EditMask) : QString();
 }
 
 void TXCustomDBGrid::SetEditText(int, int column, const QString& value)

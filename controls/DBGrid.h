@@ -313,6 +313,7 @@ public:
     bool CanEditBegin() override;
     int TranslateEditKey(int ch) override;
     QString GetEditText(int row, int column) override;
+    QString GetEditMask(int row, int column) override;
     void SetEditText(int row, int column, const QString& value) override;
     int GetEditLimit() override;
 

@@ -1,10 +1,23 @@
 #include "controls/GridColumns.h"
 
+#include "common/SysUtils.h"
 #include "platform/db/DataSet.h"
 
 #include <algorithm>
 
 namespace {
+
+// The section of "positive;negative;zero" a number takes; an empty
+// negative or zero section gives way to the positive one.
+QString NumberSection(const QString& format, double value)
+{
+    const QStringList sections = format.split(u';');
+    if (value < 0 && !sections.value(1).isEmpty())
+        return sections[1];
+    if (value == 0 && !sections.value(2).isEmpty())
+        return sections[2];
+    return sections.value(0);
+}
 
 bool IsNumberField(const TField* field)
 {
@@ -20,6 +33,24 @@ bool IsNumberField(const TField* field)
 }
 
 }  // namespace
+
+QString ColumnValueText(const TXColumn& column, const TField* field, const QVariant& value, bool editing,
+                        const QString& shown)
+{
+    if (!field || value.isNull())
+        return shown;
+    const QString& format = editing ? column.EditFormat : column.DisplayFormat;
+    if (format.isEmpty())
+        return shown;
+    if (IsNumberField(field)) {
+        const double number = value.toDouble();
+        return NumberSection(format, number).isEmpty() ? shown : FormatFloat(format, number);
+    }
+    if (!editing && (field->DataType() == ftDate || field->DataType() == ftDateTime))
+        return FormatDateTime(format, field->DataType() == ftDate ? DateTimeFromQDate(value.toDate())
+                                                                   : DateTimeFromQDateTime(value.toDateTime()));
+    return shown;
+}
 
 int FieldDisplayWidth(const TField* field)
 {
@@ -190,6 +221,9 @@ void TXColumn::Assign(const TXColumn& source)
     LongTextAsHint = source.LongTextAsHint;
     ButtonStyle = source.ButtonStyle;
     m_pickList = source.m_pickList;
+    DisplayFormat = source.DisplayFormat;
+    EditFormat = source.EditFormat;
+    EditMask = source.EditMask;
     Tag = source.Tag;
     Changed();
     if (m_collection)

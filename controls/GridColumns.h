@@ -20,6 +20,12 @@ enum TColumnAlignment { taLeftJustify, taRightJustify, taCenter };
 // The characters a field shows, as the field's display width.
 int FieldDisplayWidth(const TField* field);
 
+// A cell's text in its column: a number through the column's display (or,
+// editing, edit) format, a date through its display format; a format whose
+// section for the value is empty, and anything else, as the shown text.
+QString ColumnValueText(const TXColumn& column, const TField* field, const QVariant& value, bool editing,
+                        const QString& shown);
+
 // Text width in pixels of a text in some font; the window lends the font.
 using TTextWidth = std::function<int(const QString&)>;
 
@@ -67,6 +73,12 @@ public:
     int UserIndex = -1;
     int UserWidth = -1;
     bool HyperLink = false;
+    // The texts of a number or date field: "positive;negative;zero" number
+    // formats or a date format; empty keeps the field's own text.
+    QString DisplayFormat;
+    QString EditFormat;
+    // The in-place editor's mask (the system's syntax).
+    QString EditMask;
 
     const QString& FieldName() const { return m_fieldName; }
     void SetFieldName(const QString& name);

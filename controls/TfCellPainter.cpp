@@ -110,8 +110,7 @@ bool TTfCellPainter::DrawColumnCell(TXCustomDBGrid* grid, QPainter* painter, con
         colors.Brush = TfColorFromArgb(grid->CurrentRowColor.rgba());
         colors.Font = TfColorFromArgb(grid->CurrentRowFontColor.rgba());
     }
-    Look.ColourFromRoles(column->GetReadOnly(), index.data(Qt::BackgroundRole), index.data(Qt::ForegroundRole),
-                         field, colors);
+    Look.Colour(ds, index.row(), field, column->GetReadOnly(), colors);
 
     painter->save();
     painter->fillRect(option.rect, TfScreenColor(colors.Brush, palette));

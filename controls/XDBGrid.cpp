@@ -1,6 +1,7 @@
 #include "controls/XDBGrid.h"
 
 #include "common/MessageBox.h"
+#include "common/SysUtils.h"
 #include "commonwin/Clipboard.h"
 #include "controls/ContextFilter.h"
 #include "controls/TfCellPainter.h"
@@ -191,6 +192,14 @@ TXColumn* TXDBGrid::AddColumn(TTfColumn& c, TField* field)
     const int chars = TfColumnDisplayChars(c.Width, DefaultColumnWidth, FieldDisplayWidth(field));
     if (chars > 0)
         column->SetWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 4);
+    const TFieldType type = field->DataType();
+    const bool number = type == ftSmallint || type == ftInteger || type == ftLargeint || type == ftFloat ||
+                        type == ftBCD || type == ftCurrency;
+    const TTfColumnFormats formats =
+        TfColumnFormats(c, number, type == ftDate || type == ftDateTime, FormatSettings().ShortDateFormat);
+    column->DisplayFormat = formats.DisplayFormat;
+    column->EditFormat = formats.EditFormat;
+    column->EditMask = formats.EditMask;
     column->HyperLink = (OnHyperLinkClick && c.ProcHyperlinkEvent) || (c.HyperlinkToCard && !c.HyperlinkForm.isEmpty());
     return column;
 }

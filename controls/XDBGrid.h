@@ -69,6 +69,8 @@ public:
     bool FormActive() const override;
     void FocusForm() override;
     bool ScreenFormRunning() const override { return ScreenFormRunningHook && ScreenFormRunningHook(); }
+    int SelectedIndex() const override { return GetSelectedIndex(); }
+    void SelectIndex(int index) override { SetSelectedIndex(index); }
 
     void DoSortChanged() override;
     void ColumnWidthChanged(TXColumn* column) override;

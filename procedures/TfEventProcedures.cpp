@@ -52,12 +52,15 @@ public:
     bool RunFieldEventProcedure(const QString& procedure, const QString&, TXTable& dataSet,
                                 const QString& fieldAlias) override
     {
+        if (procedure.trimmed().isEmpty())
+            return true;
         TEvIdsBF params(QStringLiteral("PARAMS"), QStringLiteral("Параметры"));
         params.AddId(new TEvIdConst(TEvSId("CURFIELD"), TEvSId(QStringLiteral("ТЕКПОЛЕ")), fieldAlias,
                                     QStringLiteral("Текущее поле")));
-        if (procedure.trimmed().isEmpty())
-            return true;
-        return Run(procedure, &dataSet, false, &params, nullptr);
+        // Like every event of the form: its window locked, its places read.
+        TTfEventRun run;
+        run.Scope = &params;
+        return RunTfEventProcedure(procedure, &dataSet, run);
     }
 
 private:

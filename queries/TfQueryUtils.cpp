@@ -111,6 +111,42 @@ void LoadQueryInfoWithSettings(std::unique_ptr<TQueryInfo>& holder, const QStrin
     ApplyQuerySettings(*holder, paramSettings, macroSettings);
 }
 
+QString QueryFieldTypeLetter(int type)
+{
+    static const char letters[] = "NCDLIMP";
+    return type >= 0 && type <= 6 ? QString(QLatin1Char(letters[type])) : QStringLiteral("*");
+}
+
+void FillQueryFieldList(TQueryFieldLines& list, const TQueryInfo& info, bool details)
+{
+    list.Clear();
+    for (const TQueryResultField& field : QueryResultFields(info)) {
+        QString line = field.Name;
+        if (details) {
+            line += QStringLiteral(" - [") + QueryFieldTypeLetter(field.Type);
+            if (!field.Description.isEmpty())
+                line += QStringLiteral(", ") + field.Description;
+            line += QLatin1Char(']');
+        }
+        list.Add(line, field);
+    }
+}
+
+const QString& ReservedTfKeys()
+{
+    static const QString keys = QStringLiteral(
+        "F9\nCtrl+X\nCtrl+B\nCtrl+S\nEsc\nCtrl+N\nF4\nF2\nF6\nF5\nAlt+F6\nAlt+F5\nF7\nF8\nIns\nCtrl+W\n"
+        "Alt+Ins\nF1\nCtrl+F4\nAlt+Tab\nCtrl+Tab\nAlt+F4\nCtrl+F4\nCtrl+F6\nCtrl+I");
+    return keys;
+}
+
+const QString& TfKeyPurposes()
+{
+    static const QString purposes = QStringLiteral(
+        "F9=вызова экранной формы\nCtrl+N=добавления записи\nCtrl+I=вставки новой записи");
+    return purposes;
+}
+
 QString FormatFieldCaptionSuffix(const TTblInfoBase& table, const QString& fieldName)
 {
     const TTblField* field = table.FindField(fieldName);

@@ -9,6 +9,9 @@
 
 #include <memory>
 
+#include "queries/QueryResultField.h"
+#include "tables/TblInfo.h"
+
 class TDataSet;
 class TEvIds;
 class TQueryInfo;
@@ -37,6 +40,19 @@ void EvalQueryValues(TQueryInfo& info, TXTable* table, TEvIds* scope);
 // description in the holder.
 void LoadQueryInfoWithSettings(std::unique_ptr<TQueryInfo>& holder, const QString& name,
                                const QString& paramSettings, TQueryMan& catalogue, const QString& macroSettings);
+// A query result field's type as one letter: 0 "N", 1 "C", 2 "D", 3 "L",
+// 4 "I", 5 "M", 6 "P", any other "*".
+QString QueryFieldTypeLetter(int type);
+// One line per result field, the field its object: its name, with details
+// "NAME - [N, caption]" (", caption" only when there is one).
+using TQueryFieldLines = TObjectLines<TQueryResultField>;
+void FillQueryFieldList(TQueryFieldLines& list, const TQueryInfo& info, bool details);
+
+// The keys table forms reserve, one a line, and the purposes of those a
+// shortcut chosen for a user command is told about ("key=what for").
+const QString& ReservedTfKeys();
+const QString& TfKeyPurposes();
+
 // " - [caption]" of the table's field, " - [???]" when it has none.
 QString FormatFieldCaptionSuffix(const TTblInfoBase& table, const QString& fieldName);
 

@@ -5,6 +5,7 @@
 #include "tables/XTable.h"
 
 #include <QEvent>
+#include <QMetaMethod>
 #include <QVariant>
 
 #include <algorithm>
@@ -20,6 +21,22 @@ struct TEventHolder {
     void* Sender;
     TDeferredHandler Handler;
 };
+
+// Whether anyone listens to a button's clicks.
+struct TSignalProbe : QObject {
+    static bool Connected(const QObject* object, const QMetaMethod& signal)
+    {
+        // The member named through this class, called on any object.
+        const auto isConnected = &TSignalProbe::isSignalConnected;
+        return (object->*isConnected)(signal);
+    }
+};
+
+bool HasClickHandler(const QObject* button)
+{
+    const int index = button->metaObject()->indexOfSignal("clicked(bool)");
+    return index >= 0 && TSignalProbe::Connected(button, button->metaObject()->method(index));
+}
 
 }  // namespace
 
@@ -203,7 +220,7 @@ TControlDisabler::TControlDisabler(QObject* control) : m_control(control)
 {
     if (!control || !(control->isWidgetType() || control->inherits("QAction")))
         return;
-    if (control->inherits("QAbstractButton")) {
+    if ((control->inherits("QPushButton") || control->inherits("QToolButton")) && HasClickHandler(control)) {
         m_signalsWereBlocked = control->blockSignals(true);
         m_blockedSignals = true;
         return;

@@ -88,8 +88,9 @@ private:
     bool m_acquired;
 };
 
-// Makes a button inert while the work it started runs: a button keeps its
-// look and its clicks reach nobody; any other control is disabled.
+// Makes a button inert while the work it started runs: a push or tool
+// button with a click handler keeps its look and its clicks reach nobody;
+// any other control (a button without a handler too) is disabled.
 class TControlDisabler {
 public:
     explicit TControlDisabler(QObject* control);

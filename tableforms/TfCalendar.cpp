@@ -4,6 +4,11 @@
 
 #include <algorithm>
 
+QLocale TfCalendarLocale()
+{
+    return QLocale(QLocale::Russian, QLocale::Russia);
+}
+
 namespace {
 
 // 1 Sunday to 7 Saturday.
@@ -124,7 +129,7 @@ QString TTfCalendar::CellText(int column, int row) const
     if (row == 0) {
         // 0 Sunday; QLocale counts 1 Monday to 7 Sunday.
         const int weekday = (column + m_startOfWeek) % 7;
-        return QLocale().dayName(weekday == 0 ? 7 : weekday, QLocale::ShortFormat);
+        return TfCalendarLocale().dayName(weekday == 0 ? 7 : weekday, QLocale::ShortFormat);
     }
     return QString::number(CellDate(column, row).day());
 }

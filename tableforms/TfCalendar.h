@@ -4,7 +4,12 @@
 // of the neighbouring months in the cells the month leaves free. A period
 // (a day, a work week, a week or the month) follows the current cell.
 #include <QDate>
+#include <QLocale>
 #include <QString>
+
+// The day and month names of table-form calendars: Russian whatever the
+// program's locale, as the window's calendar panel shows them.
+QLocale TfCalendarLocale();
 
 class TTfCalendar {
 public:

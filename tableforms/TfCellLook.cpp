@@ -54,7 +54,10 @@ void ChooseCondRowColors(quint16 userMask, quint16 formMask, const TCondGroupOf&
     const TCondGroup* font = FirstGroup(userMask, userGroup, true);
     if (!font)
         font = FirstGroup(formMask, formGroup, true);
-    if (background && font && background->Color == font->Color)
+    // The colours the row would get, the cell's own where no group chose.
+    const TTfColor brush = background ? background->Color : colors.Brush;
+    const TTfColor text = font ? font->Color : colors.Font;
+    if (brush == text)
         return;
     if (background)
         colors.Brush = background->Color;
@@ -154,25 +157,18 @@ QVariant TTfCellLook::RoleValue(TDataSet* dataSet, int row, const TField* field,
     return color == kUnchanged ? QVariant() : QVariant(uint(color));
 }
 
-void TTfCellLook::ColourFromRoles(bool readOnlyColumn, const QVariant& background, const QVariant& foreground,
-                                  const TField* field, TTfCellColors& colors)
+void TTfCellLook::Colour(TDataSet* dataSet, int row, const TField* field, bool readOnlyColumn,
+                         TTfCellColors& colors)
 {
     EnsureSettings();
     if (readOnlyColumn && ReadOnlyColoring > 0 && colors.Brush != clTfBtnFace)
         colors.Brush = ReadOnlyColor;
-    if (background.isValid())
-        colors.Brush = TTfColor(background.toUInt());
-    if (foreground.isValid())
-        colors.Font = TTfColor(foreground.toUInt());
+    // The row's colours against the cell's real ones: a group colour equal
+    // to the other colour of the cell changes nothing.
+    if (dataSet && dataSet->Active())
+        DataColours(dataSet, row, field, colors);
     if (OnBackground)
         OnBackground(field, colors.Brush);
     if (OnFont)
         OnFont(field, colors.Font);
-}
-
-void TTfCellLook::Colour(TDataSet* dataSet, int row, const TField* field, bool readOnlyColumn,
-                         TTfCellColors& colors)
-{
-    ColourFromRoles(readOnlyColumn, RoleValue(dataSet, row, field, Qt::BackgroundRole),
-                    RoleValue(dataSet, row, field, Qt::ForegroundRole), field, colors);
 }

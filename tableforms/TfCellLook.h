@@ -78,12 +78,9 @@ public:
     // The data's own look of a cell (the row callback, then the red of a
     // negative number) as a role value: a kept colour, or invalid.
     QVariant RoleValue(TDataSet* dataSet, int row, const TField* field, int role) const;
-    // A coloured cell of an active data set from the grid's colours: the
-    // read-only colour, the data's look (role values as RoleValue gives
-    // them), then the owner's callbacks.
-    void ColourFromRoles(bool readOnlyColumn, const QVariant& background, const QVariant& foreground,
-                         const TField* field, TTfCellColors& colors);
-    // The same reading the data directly.
+    // A coloured cell from the grid's colours: the read-only colour, the
+    // row's colours and the red of a negative number (of an active data
+    // set), then the owner's callbacks.
     void Colour(TDataSet* dataSet, int row, const TField* field, bool readOnlyColumn, TTfCellColors& colors);
 
 private:

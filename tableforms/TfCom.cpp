@@ -117,9 +117,16 @@ void TTfCom::SetMultiForm(bool value)
 
 void TTfCom::BindDataSetEvents(TXTable& table)
 {
+    table.BeforeEdit = BeforeEdit;
     table.BeforePost = BeforePost;
     table.AfterPost = AfterPost;
+    table.BeforeDelete = BeforeDelete;
+    table.AfterDelete = AfterDelete;
     table.OnCalcFields = OnCalcFields;
+    table.OnNewRecord = OnNewRecord;
+    table.OnEditError = OnEditError;
+    table.OnPostError = OnPostError;
+    table.OnDeleteError = OnDeleteError;
     table.SetOnFilterRecord(OnFilterRecord);
     table.OnFieldCheck = OnFieldValidate;
     table.EmptyFieldValid = EmptyFieldValid;

@@ -4,6 +4,7 @@
 // catalogue, which finds it when such a form opens and binds it to the
 // form's window.
 #include "common/Service.h"
+#include "platform/db/DataSet.h"
 #include "tables/RestrictInfo.h"
 
 #include <QObject>
@@ -52,8 +53,6 @@ public:
     virtual QObject* ToolButton(const QString&) { return nullptr; }
 };
 
-// What a data set's error events may answer.
-enum class TDataAction { Fail, Abort, Retry };
 // What a deletion asks of the user: 0 ask, 1 delete without asking, 2 refuse.
 enum class TMRMode { Ask = 0, Delete = 1, Refuse = 2 };
 

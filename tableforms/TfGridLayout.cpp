@@ -37,6 +37,31 @@ int TfColumnDisplayChars(int descriptionWidth, int defaultWidth, int fieldChars)
     return -1;
 }
 
+TTfColumnFormats TfColumnFormats(const TTfColumn& column, bool numberField, bool dateField,
+                                 const QString& shortDateFormat)
+{
+    TTfColumnFormats f;
+    if (numberField) {
+        // Three empty sections format nothing: left empty, the field's own
+        // text is drawn without a look at the format.
+        if (!column.DisplayFormat.isEmpty() || !column.NegativeFormat.isEmpty() || !column.NullFormat.isEmpty())
+            f.DisplayFormat = column.DisplayFormat + u';' + column.NegativeFormat + u';' + column.NullFormat;
+        f.EditFormat = column.EditFormat;
+        if (f.EditFormat.isEmpty() && !column.DisplayFormat.isEmpty())
+            f.EditFormat = QString(column.DisplayFormat).remove(u',');
+        return f;
+    }
+    f.EditMask = column.EditFormat;
+    if (dateField) {
+        f.DisplayFormat = column.DisplayFormat;
+        if (column.EditFormat.isEmpty())
+            f.EditMask = shortDateFormat.contains(QLatin1String("yyyy"), Qt::CaseInsensitive)
+                             ? QStringLiteral("##.##.####")
+                             : QStringLiteral("##.##.##");
+    }
+    return f;
+}
+
 bool TfColumnShown(const TTfColumn& column, bool choiceOnly, bool hasField)
 {
     if (!hasField)

@@ -23,6 +23,20 @@ int ReadTfDefaultColumnWidth();
 // keep the field's own.
 int TfColumnDisplayChars(int descriptionWidth, int defaultWidth, int fieldChars);
 
+// A grid column's formats from its description column: a number field
+// shows "main;negative;zero" and edits in the edit format (else the main
+// format without its thousands commas); other fields take the edit format
+// as their mask, and a date the main format as its display and, without an
+// edit format, a day mask with four year digits when the short date format
+// has them.
+struct TTfColumnFormats {
+    QString DisplayFormat;
+    QString EditFormat;
+    QString EditMask;
+};
+TTfColumnFormats TfColumnFormats(const TTfColumn& column, bool numberField, bool dateField,
+                                 const QString& shortDateFormat);
+
 // Whether a description column gets a grid column (its field exists in the
 // data set: hasField).
 bool TfColumnShown(const TTfColumn& column, bool choiceOnly, bool hasField);

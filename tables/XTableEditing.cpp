@@ -21,6 +21,16 @@ bool TXTable::SetGridEditing(bool on, TField* field)
     return grid->EditorMode();
 }
 
+void AppendKeepingColumn(TXTable& table)
+{
+    ITableGrid* grid = table.TableGrid;
+    const bool keep = grid && !grid->EditorMode();
+    const int column = keep ? grid->SelectedIndex() : -1;
+    table.Append();
+    if (keep && column >= 0 && grid->SelectedIndex() != column)
+        grid->SelectIndex(column);
+}
+
 bool TXTable::CopyFieldFromPrevious(TField* field)
 {
     const TTblField* described = GetTblField(field);

@@ -19,7 +19,15 @@ public:
     virtual void FocusForm() = 0;
     // A screen form of the data set is running over the grid.
     virtual bool ScreenFormRunning() const = 0;
+    // The selected column's index; -1 for none.
+    virtual int SelectedIndex() const { return -1; }
+    virtual void SelectIndex(int) {}
 };
+
+class TXTable;
+// Appends a record; the grid of the table's form, its cell editor closed,
+// keeps the column that was selected before.
+void AppendKeepingColumn(TXTable& table);
 
 // The table-form window's internal field error: a value its reference book
 // does not contain, with the mode and field of the check.

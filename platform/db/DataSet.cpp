@@ -745,15 +745,38 @@ void TDataSet::Edit()
         Insert();
         return;
     }
+    if (BeforeEdit)
+        BeforeEdit(this);
     DoBeforeEdit();
-    ++m_calcStamp;
-    m_edit = m_rows[size_t(m_cur)];
-    OwnCells(m_edit);
-    m_modified = false;
-    m_state = dsEdit;
+    CheckOperation([this] {
+        ++m_calcStamp;
+        m_edit = m_rows[size_t(m_cur)];
+        OwnCells(m_edit);
+        m_modified = false;
+        m_state = dsEdit;
+    }, OnEditError);
     if (Notifying())
         m_observer->RowChanged(ViewCurrentRow());
     DoAfterEdit();
+}
+
+void TDataSet::CheckOperation(const std::function<void()>& operation, const TDataErrorEvent& onError)
+{
+    for (;;) {
+        try {
+            operation();
+            return;
+        } catch (const EDatabaseError& e) {
+            if (!onError)
+                throw;
+            TDataAction action = TDataAction::Fail;
+            onError(this, e, action);
+            if (action == TDataAction::Fail)
+                throw;
+            if (action == TDataAction::Abort)
+                throw EAbort();
+        }
+    }
 }
 
 void TDataSet::Insert() { InsertAt(false); }
@@ -784,6 +807,8 @@ void TDataSet::InsertAt(bool atEnd)
     }
     try {
         DoOnNewRecord();
+        if (OnNewRecord)
+            OnNewRecord(this);
     } catch (...) {
         Cancel();
         throw;
@@ -799,6 +824,12 @@ void TDataSet::Post()
     if (m_state != dsEdit && m_state != dsInsert)
         return;
     DoBeforePost();
+    CheckOperation([this] { PostRecord(); }, OnPostError);
+    DoAfterPost();
+}
+
+void TDataSet::PostRecord()
+{
     ++m_calcStamp;
     for (const auto& f : m_fields)
         if (!f->Calculated() && f->Required && m_edit.Values[f->Index()].isNull())
@@ -837,7 +868,6 @@ void TDataSet::Post()
     // An inserted row stays at the place it showed at while new.
     if (Notifying())
         m_observer->RowChanged(ViewCurrentRow());
-    DoAfterPost();
 }
 
 void TDataSet::DoBeforePost()
@@ -896,22 +926,26 @@ void TDataSet::Delete()
     }
     if (IsEmpty())
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (BeforeDelete)
+        BeforeDelete(this);
     DoBeforeDelete();
     Cancel();
-    TRow row = m_rows[size_t(m_cur)];
-    if (row.Status != usUnmodified)
-        ForgetPending(row.Id);
-    if (!CachedUpdates) {
-        if (row.Status == usUnmodified)
-            row.Old = RowValues(row);
-        row.Status = usDeleted;
-        UpdateNow(row, ukDelete);
-    } else if (row.Status != usInserted) {
-        if (row.Status == usUnmodified)
-            row.Old = RowValues(row);
-        row.Status = usDeleted;
-        m_deleted.push_back(std::move(row));
-    }
+    CheckOperation([this] {
+        TRow row = m_rows[size_t(m_cur)];
+        if (row.Status != usUnmodified)
+            ForgetPending(row.Id);
+        if (!CachedUpdates) {
+            if (row.Status == usUnmodified)
+                row.Old = RowValues(row);
+            row.Status = usDeleted;
+            UpdateNow(row, ukDelete);
+        } else if (row.Status != usInserted) {
+            if (row.Status == usUnmodified)
+                row.Old = RowValues(row);
+            row.Status = usDeleted;
+            m_deleted.push_back(std::move(row));
+        }
+    }, OnDeleteError);
     const bool notify = Notifying();
     if (notify) {
         const int place = ViewCurrentRow();
@@ -927,6 +961,8 @@ void TDataSet::Delete()
         m_observer->EndRemove();
     Scrolled();
     DoAfterDelete();
+    if (AfterDelete)
+        AfterDelete(this);
 }
 
 bool TDataSet::UpdatesPending() const

@@ -25,6 +25,9 @@ enum TFieldType {
 };
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+// What an error event makes of a failed edit, post or delete: the error
+// goes on, a silent abort, or another try.
+enum class TDataAction { Fail, Abort, Retry };
 enum TUpdateKind { ukModify = 0, ukInsert = 1, ukDelete = 2 };
 enum TUpdateAction { uaFail = 0, uaAbort = 1, uaSkip = 2, uaRetry = 3, uaApplied = 4 };
 enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
@@ -243,6 +246,18 @@ public:
     std::function<void(TDataSet*, const EDatabaseError&, TUpdateKind, TUpdateAction&)> OnUpdateError;
     std::function<void(TDataSet*)> AfterPost;
     std::function<void(TDataSet*)> BeforePost;
+    // Before an edit or a delete, ahead of the data set's own work before
+    // it; after a delete, and once a new record is filled, behind its own.
+    std::function<void(TDataSet*)> BeforeEdit;
+    std::function<void(TDataSet*)> BeforeDelete;
+    std::function<void(TDataSet*)> AfterDelete;
+    std::function<void(TDataSet*)> OnNewRecord;
+    // A database error of the edit, post or delete itself (not of the
+    // events before it); the action says what follows.
+    using TDataErrorEvent = std::function<void(TDataSet*, const EDatabaseError&, TDataAction&)>;
+    TDataErrorEvent OnEditError;
+    TDataErrorEvent OnPostError;
+    TDataErrorEvent OnDeleteError;
     std::function<void(TDataSet*)> AfterScroll;
     // Runs once a close has emptied the data set.
     std::function<void(TDataSet*)> AfterClose;
@@ -348,6 +363,10 @@ private:
     void CheckBrowseState(const char* what) const;
     void Scrolled();
     void InsertAt(bool atEnd);
+    // Runs the operation, its database errors handed to the error event.
+    void CheckOperation(const std::function<void()>& operation, const TDataErrorEvent& onError);
+    // The post itself, between the events before and after it.
+    void PostRecord();
     // Notices to the observer: none while there is none, while controls are
     // disabled (held for one reset) or inside a change that resets anyway.
     bool Notifying();

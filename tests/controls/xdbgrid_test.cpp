@@ -9,6 +9,7 @@
 
 #include "commonwin/ModalRun.h"
 #include "controls/ContextFilter.h"
+#include "controls/EditMask.h"
 #include "controls/TfCellPainter.h"
 #include "controls/XDBGrid.h"
 #include "tableforms/TfHyperlink.h"
@@ -313,6 +314,65 @@ TEST_F(XDBGrid_, ShortDateCompletedAndCtrlDeleteDeletesNothing)
     EXPECT_EQ(t.RecordCount(), rows);
     EXPECT_EQ(ServerText("SELECT COUNT(*) FROM T"), "3");
     EXPECT_TRUE(boxes.isEmpty()) << "not even asked";
+}
+
+TEST_F(XDBGrid_, NumberAndDateFormatsAndTheDateMask)
+{
+    FormatSettings().ShortDateFormat = "dd.MM.yyyy";
+    Column("AMOUNT")->DisplayFormat = "#,##0.00";
+    Column("AMOUNT")->NegativeFormat = "(#,##0.00)";
+    Column("AMOUNT")->NullFormat = "'нет'";
+    Column("D")->DisplayFormat = "dd mmm yy";
+    Open();
+    TXDBGrid g;
+    Show(g);
+    const int amount = ColumnOf(g, "AMOUNT");
+    const int d = ColumnOf(g, "D");
+    const int qty = ColumnOf(g, "QTY");
+    // Rows by ID: -12.5 and a date, 7, 0.
+    EXPECT_EQ(g.Model()->CellText(0, amount), "(12,50)");
+    EXPECT_EQ(g.Model()->CellText(1, amount), "7,00");
+    EXPECT_EQ(g.Model()->CellText(2, amount), "нет");
+    EXPECT_EQ(g.Model()->CellText(0, d), "05 янв 24");
+    EXPECT_EQ(g.Model()->CellText(1, d), "") << "an empty date stays empty";
+    EXPECT_EQ(g.Model()->CellText(0, qty), "30") << "a column without formats";
+    // Editing: the number in the main format without commas, the date as
+    // the field's own text under the day mask.
+    EXPECT_EQ(g.GetEditText(0, amount), "-12,50");
+    EXPECT_EQ(g.GetEditText(0, d), t.FieldByName("D")->AsString());
+    EXPECT_EQ(g.GetEditMask(0, d), QtInputMask("##.##.####"));
+    EXPECT_EQ(g.GetEditMask(0, amount), "");
+    SaveScreenshot(&g, QStringLiteral("xdbgrid_formats"));
+
+    // A short date typed under the mask is completed before it is written.
+    g.setCurrentIndex(g.Model()->index(1, d));
+    Key(&g, Qt::Key_F2);
+    QApplication::processEvents();
+    TXInplaceEdit* e = g.InplaceEditor();
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->inputMask().startsWith(QtInputMask("##.##.####"))) << e->inputMask().toStdString();
+    e->setFocus();
+    e->setCursorPosition(0);
+    for (const char* key : {"1", ".", "2"})
+        Key(e, key[0] == '.' ? Qt::Key_Period : Qt::Key_0 + (key[0] - '0'), Qt::NoModifier, key);
+    SaveScreenshot(&g, QStringLiteral("xdbgrid_date_mask_typed"));
+    Key(e, Qt::Key_Return);
+    QApplication::processEvents();
+    if (t.State() != dsBrowse)
+        t.Post();
+    EXPECT_EQ(t.FieldByName("D")->AsDateTime().date(), QDate(QDate::currentDate().year(), 2, 1));
+}
+
+TEST_F(XDBGrid_, AnAppendKeepsTheSelectedColumn)
+{
+    Open();
+    TXDBGrid g;
+    Show(g);
+    g.SetSelectedIndex(2);
+    AppendKeepingColumn(t);
+    EXPECT_EQ(t.State(), dsInsert);
+    EXPECT_EQ(g.GetSelectedIndex(), 2);
+    t.Cancel();
 }
 
 TEST_F(XDBGrid_, HyperlinkProcedureGetsTheField)

@@ -248,3 +248,84 @@ TEST_F(DataSetRows, ApplySendsWhatWasPostedSinceTheLastCommit)
     EXPECT_EQ(apply(), "");
     EXPECT_EQ(Names(), "9:y9 1:y1 3:z3 7:y7");
 }
+
+// The events around an edit, a delete and a new record, and what an error
+// event's action makes of a failed post or delete: the error, a silent
+// abort, or another try.
+TEST_F(DataSetRows, ChangeEventsAndTheActionsOfErrorEvents)
+{
+    QStringList seen;
+    q.BeforeEdit = [&seen](TDataSet*) { seen << "before edit"; };
+    q.BeforeDelete = [&seen](TDataSet*) { seen << "before delete"; };
+    q.AfterDelete = [&seen](TDataSet*) { seen << "after delete"; };
+    q.OnNewRecord = [&seen](TDataSet* ds) {
+        seen << "new record";
+        ds->FieldByName("NAME")->SetValue("def");
+    };
+    q.Locate("ID", {2});
+    q.Edit();
+    q.Cancel();
+    q.Append();
+    EXPECT_EQ(q.FieldByName("NAME")->AsString(), "def");
+    q.Cancel();
+    q.Delete();
+    EXPECT_EQ(seen, (QStringList{"before edit", "new record", "before delete", "after delete"}));
+
+    q.CachedUpdates = false;
+    int failures = 0;
+    q.OnUpdateRecord = [&failures](TDataSet*, TUpdateKind, TUpdateAction& action) {
+        action = failures-- > 0 ? uaFail : uaApplied;
+    };
+    const struct {
+        TDataAction action;
+        bool raises;
+        bool aborts;
+        bool done;
+    } cases[] = {
+        {TDataAction::Fail, true, false, false},
+        {TDataAction::Abort, true, true, false},
+        {TDataAction::Retry, false, false, true},
+    };
+    for (const auto& c : cases) {
+        int errors = 0;
+        auto handler = [&errors, &c](TDataSet*, const EDatabaseError&, TDataAction& action) {
+            ++errors;
+            action = c.action;
+        };
+        q.OnPostError = handler;
+        q.OnDeleteError = handler;
+        // A post.
+        q.Locate("ID", {1});
+        q.Edit();
+        q.FieldByName("NAME")->SetValue("p");
+        failures = 1;
+        bool raised = false, aborted = false;
+        try {
+            q.Post();
+        } catch (const EAbort&) {
+            raised = aborted = true;
+        } catch (const EDatabaseError&) {
+            raised = true;
+        }
+        EXPECT_EQ(raised, c.raises) << int(c.action);
+        EXPECT_EQ(aborted, c.aborts) << int(c.action);
+        EXPECT_EQ(q.State() == dsBrowse, c.done) << int(c.action);
+        EXPECT_EQ(errors, 1);
+        q.Cancel();
+        // A delete.
+        const int rows = q.RecordCount();
+        failures = 1;
+        raised = aborted = false;
+        try {
+            q.Delete();
+        } catch (const EAbort&) {
+            raised = aborted = true;
+        } catch (const EDatabaseError&) {
+            raised = true;
+        }
+        EXPECT_EQ(raised, c.raises) << int(c.action);
+        EXPECT_EQ(aborted, c.aborts) << int(c.action);
+        EXPECT_EQ(q.RecordCount(), c.done ? rows - 1 : rows) << int(c.action);
+        EXPECT_EQ(errors, 2);
+    }
+}

@@ -90,6 +90,18 @@ public:
     }
 };
 
+// Notes its argument.
+class TNoteFunction : public TFunction {
+public:
+    TNoteFunction() : TFunction(QStringLiteral("Note"), 1) {}
+    void Execute(TValueList& args, TClsObject*) override
+    {
+        xVar value;
+        args.Item(0).GetValue(value);
+        OutLines() << value.AsString();
+    }
+};
+
 class TfEventRuns : public TfEventProcedures {
 protected:
     TfEventRuns()
@@ -98,6 +110,8 @@ protected:
             AddMethod(nullptr, QStringLiteral("SetRes"), new TSetResultFunction);
         if (!BPGlobalTables().Functions.Get(QStringLiteral("Probe")))
             AddMethod(nullptr, QStringLiteral("Probe"), new TProbeFunction);
+        if (!BPGlobalTables().Functions.Get(QStringLiteral("Note")))
+            AddMethod(nullptr, QStringLiteral("Note"), new TNoteFunction);
 
         OutLines().clear();
         com.Window = &window;
@@ -179,6 +193,19 @@ TEST_F(TfEventRuns, AButtonLocksItsWindowAndASecondRunFromItIsRefused)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].endsWith("вторую запускать нельзя"));
     EXPECT_EQ(FormLocks().LockCount(&window), 1);
+}
+
+TEST_F(TfEventRuns, AFieldEventNamesItsFieldAndLocksTheWindowLikeAnyEvent)
+{
+    ITfEventProcedures& runner = TService<ITfEventProcedures>::Get();
+    EXPECT_TRUE(runner.RunFieldEventProcedure("Note(CURFIELD)\nNote(ТЕКПОЛЕ)\nProbe\n", "переход по гиперссылке",
+                                              table, "NAME"));
+    EXPECT_EQ(OutLines(), (QStringList{"NAME", "NAME", "lock 1"}));
+    EXPECT_FALSE(FormLocks().IsLocked(&window));
+    // An empty entry runs nothing.
+    OutLines().clear();
+    EXPECT_TRUE(runner.RunFieldEventProcedure("", "переход по гиперссылке", table, "NAME"));
+    EXPECT_TRUE(OutLines().isEmpty());
 }
 
 TEST_F(TfEventRuns, TextOrAlias)

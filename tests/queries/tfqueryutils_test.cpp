@@ -15,6 +15,8 @@
 #include "tables/TblInfo.h"
 #include "tables/XTable.h"
 
+#include <tuple>
+
 namespace {
 
 const char* const Raises = "<raises>";
@@ -170,6 +172,42 @@ TEST(TfQueryUtils, FieldCaptionSuffix)
     f->Caption = "Наименование";
     EXPECT_EQ(FormatFieldCaptionSuffix(table, "NAME"), " - [Наименование]");
     EXPECT_EQ(FormatFieldCaptionSuffix(table, "NOPE"), " - [???]");
+}
+
+TEST(TfQueryUtils, QueryFieldListsAndTypeLetters)
+{
+    const struct {
+        int type;
+        const char* letter;
+    } letters[] = {{0, "N"}, {1, "C"}, {2, "D"}, {3, "L"}, {4, "I"}, {5, "M"}, {6, "P"}, {7, "*"}, {-1, "*"}};
+    for (const auto& l : letters)
+        EXPECT_EQ(QueryFieldTypeLetter(l.type), l.letter) << l.type;
+
+    TQueryInfo info;
+    for (auto [name, type, caption] : {std::tuple{"KOD", 4, "Код"}, std::tuple{"SUMMA", 0, ""}}) {
+        TFieldDesc* f = info.Fields.Add();
+        f->Name = name;
+        f->Type = type;
+        f->Description = QString::fromUtf8(caption);
+    }
+    TQueryFieldLines list;
+    list.Add("old", {});
+    FillQueryFieldList(list, info, false);
+    EXPECT_EQ(list.Lines, (QStringList{"KOD", "SUMMA"}));
+    ASSERT_EQ(list.Objects.size(), 2u);
+    EXPECT_EQ(list.Objects[1].Name, "SUMMA");
+    FillQueryFieldList(list, info, true);
+    EXPECT_EQ(list.Lines, (QStringList{"KOD - [I, Код]", "SUMMA - [N]"}));
+}
+
+TEST(TfQueryUtils, ReservedKeysAndTheirPurposes)
+{
+    const QStringList keys = ReservedTfKeys().split(u'\n');
+    EXPECT_EQ(keys, (QStringList{"F9",      "Ctrl+X",  "Ctrl+B",  "Ctrl+S",  "Esc",     "Ctrl+N", "F4",
+                                 "F2",      "F6",      "F5",      "Alt+F6",  "Alt+F5",  "F7",     "F8",
+                                 "Ins",     "Ctrl+W",  "Alt+Ins", "F1",      "Ctrl+F4", "Alt+Tab", "Ctrl+Tab",
+                                 "Alt+F4",  "Ctrl+F4", "Ctrl+F6", "Ctrl+I"}));
+    EXPECT_EQ(TfKeyPurposes(), "F9=вызова экранной формы\nCtrl+N=добавления записи\nCtrl+I=вставки новой записи");
 }
 
 TEST(TfQueryUtils, RewriteNullComparisons)

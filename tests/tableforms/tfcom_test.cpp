@@ -167,6 +167,60 @@ TEST(TfCom, DataSetTakesEventsAndRestriction)
     EXPECT_EQ(table.Restriction.KeyVals[0], "15");
 }
 
+TEST(TfCom, EveryDataSetEventGoesToTheDataSet)
+{
+    using TNotify = std::function<void(TDataSet*)>;
+    using TError = std::function<void(TDataSet*, const EDatabaseError&, TDataAction&)>;
+    const struct {
+        TNotify TTfCom::*component;
+        TNotify TDataSet::*dataSet;
+    } notifies[] = {
+        {&TTfCom::BeforeEdit, &TDataSet::BeforeEdit},     {&TTfCom::BeforePost, &TDataSet::BeforePost},
+        {&TTfCom::AfterPost, &TDataSet::AfterPost},       {&TTfCom::BeforeDelete, &TDataSet::BeforeDelete},
+        {&TTfCom::AfterDelete, &TDataSet::AfterDelete},   {&TTfCom::OnCalcFields, &TDataSet::OnCalcFields},
+        {&TTfCom::OnNewRecord, &TDataSet::OnNewRecord},
+    };
+    const struct {
+        TError TTfCom::*component;
+        TError TDataSet::*dataSet;
+    } errors[] = {
+        {&TTfCom::OnEditError, &TDataSet::OnEditError},
+        {&TTfCom::OnPostError, &TDataSet::OnPostError},
+        {&TTfCom::OnDeleteError, &TDataSet::OnDeleteError},
+    };
+    TXTable table;
+    TTfCom com;
+    int calls = 0;
+    for (const auto& e : notifies)
+        com.*e.component = [&calls](TDataSet*) { ++calls; };
+    for (const auto& e : errors)
+        com.*e.component = [&calls](TDataSet*, const EDatabaseError&, TDataAction& action) {
+            ++calls;
+            action = TDataAction::Retry;
+        };
+    com.BindDataSetEvents(table);
+    const EDatabaseError error(QStringLiteral("x"));
+    for (const auto& e : notifies) {
+        const int before = calls;
+        ASSERT_TRUE(table.*e.dataSet);
+        (table.*e.dataSet)(&table);
+        EXPECT_EQ(calls, before + 1);
+    }
+    for (const auto& e : errors) {
+        TDataAction action = TDataAction::Fail;
+        ASSERT_TRUE(table.*e.dataSet);
+        (table.*e.dataSet)(&table, error, action);
+        EXPECT_EQ(action, TDataAction::Retry);
+    }
+    // A component without them leaves them empty.
+    TTfCom bare;
+    bare.BindDataSetEvents(table);
+    for (const auto& e : notifies)
+        EXPECT_FALSE(table.*e.dataSet);
+    for (const auto& e : errors)
+        EXPECT_FALSE(table.*e.dataSet);
+}
+
 TEST(TfCom, ScreenFormCommandFollowsTheEventOnTableFormWindowsOnly)
 {
     struct Case {

@@ -43,6 +43,38 @@ TEST(TfGridLayout, DefaultColumnWidthAndDisplayChars)
             << c.Description << " " << c.Default << " " << c.Field;
 }
 
+TEST(TfGridLayout, ColumnFormats)
+{
+    struct {
+        const char* Name;
+        const char *Display, *Negative, *Zero, *Edit;
+        bool Number, Date;
+        const char* ShortDate;
+        TTfColumnFormats Expected;
+    } cases[] = {
+        {"number, all three sections", "#,##0.00", "(#,##0.00)", "-", "", true, false, "dd.MM.yyyy",
+         {"#,##0.00;(#,##0.00);-", "###0.00", ""}},
+        {"number with its own edit format", "#,##0", "", "", "0.000", true, false, "dd.MM.yyyy", {"#,##0;;", "0.000", ""}},
+        {"number without formats", "", "", "", "", true, false, "dd.MM.yyyy", {"", "", ""}},
+        {"number with a zero text only", "", "", "'нет'", "", true, false, "dd.MM.yyyy", {";;'нет'", "", ""}},
+        {"text: the edit format is its mask", "#,##0", "", "", ">LLL", false, false, "dd.MM.yyyy", {"", "", ">LLL"}},
+        {"date, four year digits", "dd/mm/yy", "", "", "", false, true, "dd.MM.yyyy", {"dd/mm/yy", "", "##.##.####"}},
+        {"date, two year digits", "", "", "", "", false, true, "dd.MM.yy", {"", "", "##.##.##"}},
+        {"date with its own mask", "", "", "", "99.99.9999", false, true, "dd.MM.yyyy", {"", "", "99.99.9999"}},
+    };
+    for (const auto& c : cases) {
+        TTfColumn column;
+        column.DisplayFormat = QString::fromUtf8(c.Display);
+        column.NegativeFormat = QString::fromUtf8(c.Negative);
+        column.NullFormat = QString::fromUtf8(c.Zero);
+        column.EditFormat = QString::fromUtf8(c.Edit);
+        const TTfColumnFormats f = TfColumnFormats(column, c.Number, c.Date, QString::fromUtf8(c.ShortDate));
+        EXPECT_EQ(f.DisplayFormat, c.Expected.DisplayFormat) << c.Name;
+        EXPECT_EQ(f.EditFormat, c.Expected.EditFormat) << c.Name;
+        EXPECT_EQ(f.EditMask, c.Expected.EditMask) << c.Name;
+    }
+}
+
 TEST(TfGridLayout, SavedPlaces)
 {
     struct {
@@ -309,6 +341,23 @@ TEST(TfCellLook, RowColoursOfConditionGroups)
         EXPECT_EQ(colors.Font, c.Font) << c.Name;
     }
 
+    // A group's colour equal to the cell's other colour keeps the row too.
+    struct {
+        const char* Name;
+        quint16 User, Form;
+        TTfCellColors Before, After;
+    } own[] = {
+        {"a background the colour of the text", bit(0), 0, {1, 0x0000AA}, {1, 0x0000AA}},
+        {"a font the colour of the brush", bit(5), 0, {0x00CC00, 2}, {0x00CC00, 2}},
+        {"a background beside another text colour", bit(0), 0, {1, 2}, {0x0000AA, 2}},
+    };
+    for (const auto& c : own) {
+        TTfCellColors colors = c.Before;
+        ChooseCondRowColors(c.User, c.Form, of(user), of(form), colors);
+        EXPECT_EQ(colors.Brush, c.After.Brush) << c.Name;
+        EXPECT_EQ(colors.Font, c.After.Font) << c.Name;
+    }
+
     TRows rows({{"X_CalcCondDraw", ftInteger, 0}}, {{32768}});
     TTfCellColors colors{1, 2};
     EXPECT_FALSE(PaintCondRowColors(colors, &rows, 0)) << "not a table data set";
@@ -343,6 +392,27 @@ protected:
     void Changed() override { ++Changes; }
 };
 
+TEST(TfCalendar, DayNamesAreRussianWhateverTheLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    TRecordedCalendar c;
+    c.SetCalendarDate(QDate(2024, 9, 10));
+    const struct {
+        int startOfWeek;
+        QStringList names;
+    } cases[] = {
+        {1, {"пн", "вт", "ср", "чт", "пт", "сб", "вс"}},
+        {0, {"вс", "пн", "вт", "ср", "чт", "пт", "сб"}},
+    };
+    for (const auto& k : cases) {
+        c.SetStartOfWeek(k.startOfWeek);
+        for (int column = 0; column < 7; ++column)
+            EXPECT_EQ(c.CellText(column, 0), k.names[column]) << k.startOfWeek << " " << column;
+    }
+    QLocale::setDefault(before);
+}
+
 TEST(TfCalendar, FirstDayInTheLastColumn)
 {
     TRecordedCalendar c;
@@ -355,12 +425,12 @@ TEST(TfCalendar, FirstDayInTheLastColumn)
         EXPECT_EQ(c.CellText(column, 1), QString::number(26 + column));
     }
     EXPECT_EQ(c.CellDate(6, 1), QDate(2024, 9, 1));
-    EXPECT_EQ(c.CellText(0, 0), QLocale().dayName(1, QLocale::ShortFormat));
-    EXPECT_EQ(c.CellText(6, 0), QLocale().dayName(7, QLocale::ShortFormat));
+    EXPECT_EQ(c.CellText(0, 0), "пн");
+    EXPECT_EQ(c.CellText(6, 0), "вс");
 
     c.SetStartOfWeek(0);
     EXPECT_EQ(c.MonthOffset(), 1) << "from Sunday the first opens the month";
-    EXPECT_EQ(c.CellText(0, 0), QLocale().dayName(7, QLocale::ShortFormat));
+    EXPECT_EQ(c.CellText(0, 0), "вс");
 
     // Offsets of every month of a year against the weekday of its first.
     c.SetStartOfWeek(1);

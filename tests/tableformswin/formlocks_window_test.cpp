@@ -47,27 +47,39 @@ TEST(FormLocksWindow, ControlDisabler)
     QWidget panel;
     auto* push = new QPushButton("Запуск", &panel);
     auto* speed = new QToolButton(&panel);
+    auto* idle = new QToolButton(&panel);  // no click handler
     auto* edit = new QLineEdit(&panel);
     auto* check = new QCheckBox(&panel);
-    check->setEnabled(false);
+    auto* off = new QLineEdit(&panel);
+    off->setEnabled(false);
     int clicks = 0;
     QObject::connect(push, &QPushButton::clicked, [&clicks] { ++clicks; });
     QObject::connect(speed, &QToolButton::clicked, [&clicks] { ++clicks; });
+    QObject::connect(check, &QCheckBox::clicked, [&clicks] { ++clicks; });
     {
-        TControlDisabler p(push), s(speed), e(edit), c(check), none(nullptr);
-        // Buttons keep their look; their clicks reach nobody.
+        TControlDisabler p(push), s(speed), i(idle), e(edit), c(check), o(off), none(nullptr);
+        // Buttons with a handler keep their look; their clicks reach nobody.
         EXPECT_TRUE(push->isEnabled());
+        EXPECT_TRUE(speed->isEnabled());
         push->click();
         speed->click();
         EXPECT_EQ(clicks, 0);
+        EXPECT_FALSE(idle->isEnabled()) << "a button without a handler is disabled";
+        EXPECT_FALSE(check->isEnabled()) << "a check box is no push or speed button";
         EXPECT_FALSE(edit->isEnabled());
-        EXPECT_FALSE(check->isEnabled());
+        EXPECT_FALSE(off->isEnabled());
     }
     push->click();
     speed->click();
     EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(idle->isEnabled());
+    EXPECT_TRUE(check->isEnabled());
     EXPECT_TRUE(edit->isEnabled());
-    EXPECT_FALSE(check->isEnabled()) << "the saved state comes back";
+    EXPECT_FALSE(off->isEnabled()) << "the saved state comes back";
+    // A non-control object is left alone.
+    QObject object;
+    { TControlDisabler d(&object); }
+    EXPECT_FALSE(object.signalsBlocked());
 }
 
 }  // namespace
