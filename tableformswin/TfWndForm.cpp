@@ -8,8 +8,10 @@
 #include "admin/UserList.h"
 #include "commonwin/Help.h"
 #include "configbase/ConfigBase.h"
+#include "database/ConfigDB.h"
 #include "database/RecordSql.h"
 #include "dataset/DataSetModel.h"
+#include "dataset/Orders.h"
 #include "dataset/XTableError.h"
 #include "platform/Exception.h"
 #include "platform/ShortCut.h"
@@ -283,6 +285,19 @@ void TTfWndForm::BuildDesign()
     m_schemas->setToolTip(QStringLiteral("Выбор фильтра"));
     filtersLayout->addWidget(m_schemas);
     bottomLayout->addWidget(filters);
+    // The prefix search and the sub-string filter share one place.
+    m_searchAndFilter = new TSearchAndFilterPanel(bottom);
+    m_searchAndFilter->setObjectName(QStringLiteral("SearchAndFilterPanel"));
+    m_searchAndFilter->setFixedSize(330, 21);
+    m_prefixSearch = new TPrefixSearchPanel(m_searchAndFilter);
+    m_prefixSearch->setObjectName(QStringLiteral("InplaceSearchPanel"));
+    m_prefixSearch->Label()->hide();
+    m_subFilter = new TXTableFilterPanel(m_searchAndFilter);
+    m_subFilter->setObjectName(QStringLiteral("SubFilterPanel"));
+    m_subFilter->hide();
+    m_searchAndFilter->SetSearchControl(m_prefixSearch);
+    m_searchAndFilter->hide();
+    bottomLayout->addWidget(m_searchAndFilter);
     connect(m_schemas, &QComboBox::activated, this, [this](int index) {
         if (!m_dataSet)
             return;
@@ -660,6 +675,7 @@ void TTfWndForm::Setup(TTfOpening& opening)
     m_grid->OnSortChanged = [this](QObject*) { UpdateSortState(); };
     m_grid->BeforeEditCell = [this](QObject*) { CheckCurrentRecord(); };
     m_grid->OnRowChanged = [this](QObject*) {
+        m_prefixSearch->ClearPrefix();
         if (m_component && m_component->OnRowChanged)
             m_component->OnRowChanged(m_component);
         UpdateCommandStates();
@@ -691,6 +707,9 @@ void TTfWndForm::Setup(TTfOpening& opening)
         m_commands.SetState(TfCmd::Memo, TCommandState{false, false, false, QString()});
     SetExportRights();
     SetupCalendar();
+    m_searchAndFilter->LoadMode();
+    m_searchAndFilter->setVisible((m_prefixSearch->isEnabled() && m_commands.State(TfCmd::PrefixFind).Enabled) ||
+                                  m_subFilterBound);
     FillFilterSchemas();
     // The form's editor for those who may edit table forms.
     m_editPanel->setVisible(GetSystemProcedureAccess(3) == 2);
@@ -756,7 +775,7 @@ void TTfWndForm::PlaceToolButtons()
         }
         button->setToolTip(place.Item->Hint);
         TTfToolItem* item = place.Item;
-        connect(button, &QToolButton::clicked, this, [this, item] { RunToolItem(item); });
+        connect(button, &QToolButton::clicked, this, [this, item, button] { RunToolItem(item, button); });
         button->show();
         m_toolButtons.push_back(button);
     }
@@ -954,6 +973,14 @@ void TTfWndForm::UpdateSortState()
     m_commands.SetEnabled(TfCmd::Sort, state.SortEnabled);
     m_commands.SetEnabled(TfCmd::ManageSorts, state.ManageEnabled);
     m_sortText->setText(state.Text);
+    const bool search = m_prefixSearch->SetTable(m_dataSet.get(), false);
+    m_commands.SetState(TfCmd::PrefixFind, TCommandState{search, search, false, QString()});
+    m_prefixSearch->setVisible(search);
+    if (search)
+        m_searchAndFilter->show();
+    if (!m_subFilterBound && m_prefixSearch->SearchField())
+        if (const TTblField* field = m_dataSet->GetTblField(m_prefixSearch->SearchField()))
+            StartSubFilter(field->FieldName);
 }
 
 QString TTfWndForm::SubFilterText() const
@@ -966,9 +993,35 @@ void TTfWndForm::StartSubFilter(const QString& fieldName)
     const TTblField* field = m_dataSet->WorkingTblInfo().TTblInfoBase::FindField(fieldName);
     if (!field || !CanFilterByField(field))
         return;
-    m_subFilterField = fieldName;
-    m_filterCaption->setText(QStringLiteral("фильтр по ") + QuotedColumnCaption(field, m_info.get()));
-    m_filterCaption->show();
+    bool bound = m_subFilter->Filter().Table() == m_dataSet.get() && m_subFilter->Filter().Field() == field;
+    if (!bound) {
+        bound = m_subFilter->SetField(m_dataSet.get(), field, m_info.get());
+        if (bound)
+            m_subFilter->ClearFilter(false);
+    }
+    if (bound) {
+        m_subFilterBound = true;
+        m_searchAndFilter->SetFilterControl(m_subFilter);
+        m_searchAndFilter->SetMode(1);
+        m_searchAndFilter->show();
+        if (m_subFilter->Edit()->isVisible() && m_subFilter->isEnabled())
+            m_subFilter->SetFocus();
+        // "фильтр по '...'" in the first status panel, as wide as its text.
+        m_filterCaption->setText(QStringLiteral("фильтр по ") + QuotedColumnCaption(field, m_info.get()));
+        m_filterCaption->setFixedWidth(m_filterCaption->fontMetrics().horizontalAdvance(m_filterCaption->text()) + 5);
+        m_filterCaption->show();
+        return;
+    }
+    if (m_commands.State(TfCmd::PrefixFind).Enabled)
+        m_searchAndFilter->SetMode(0);
+    else
+        m_searchAndFilter->hide();
+}
+
+void TTfWndForm::FlushPendingFilter()
+{
+    if (m_subFilter->PendingApply())
+        m_subFilter->ApplyPending();
 }
 
 void TTfWndForm::FillFilterSchemas()
@@ -1083,14 +1136,40 @@ void TTfWndForm::CheckCurrentRecord()
         throw EXTableError::Res(m_dataSet->TableName, XTS_RecordGone);
 }
 
-void TTfWndForm::RunToolItem(TTfToolItem* item)
+void TTfWndForm::RunToolItem(TTfToolItem* item, QObject* button)
 {
     try {
+        FlushPendingFilter();
         CheckCurrentRecord();
+        if (m_grid->EditorMode()) {
+            m_grid->UpdateData();
+            m_grid->SetEditorMode(false);
+        }
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+        return;
+    }
+    m_pendingClose = false;
+    m_toolButtonRunning = true;
+    try {
+        // The pressed button stays inert while its work runs.
+        TControlDisabler disabler(button);
         ExecuteToolButton(item);
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
+        m_pendingClose = false;
     }
+    m_toolButtonRunning = false;
+    if (m_pendingClose) {
+        m_pendingClose = false;
+        QCoreApplication::processEvents();
+        close();
+    }
+}
+
+void TTfWndForm::SetPendingClose()
+{
+    m_pendingClose = true;
 }
 
 void TTfWndForm::ExecuteToolButton(TTfToolItem* item)
@@ -1255,6 +1334,11 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl)
     const TTfCommandRow* row = FindTfCommand(id);
     const bool clearField = id == QLatin1String("miDel") && !m_grid->EditorMode();
     const bool asks = row && *row->BusyText && (id != QLatin1String("miDel") || clearField);
+    const bool noFlush = id == TfCmd::CopyField || id == TfCmd::BlobFile || id == TfCmd::Memo ||
+                         id == TfCmd::FillColumn || id == TfCmd::FindReplace || id == TfCmd::CopyRecord ||
+                         id == TfCmd::Calendar || id.startsWith(QLatin1String("mi"));
+    if ((asks && !noFlush) || id == TfCmd::Csv)
+        FlushPendingFilter();
     if (asks && (fromControl || id == TfCmd::BlobFile) && IsOperationClosed(this, QString::fromUtf8(row->BusyText)))
         return;
     try {
@@ -1304,9 +1388,19 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl)
             m_commands.SetEnabled(TfCmd::FindNext, d.FindNext());
         else if (id == TfCmd::Sort) {
             d.ChooseOrder(this);
+            m_grid->ClearSortMarks();
             UpdateSortState();
+            if (d.Orders.Current)
+                m_grid->SetSortMarks(d.Orders.Current->FieldList());
         } else if (id == TfCmd::ManageSorts) {
+            const TOrder* before = d.Orders.Current;
             d.Orders.ManageSorts(this);
+            if (d.Orders.Current != before) {
+                m_grid->ClearSortMarks();
+                d.Requery();
+                if (d.Orders.Current)
+                    m_grid->SetSortMarks(d.Orders.Current->FieldList());
+            }
             UpdateSortState();
             d.Orders.SaveUserSorts(m_info->Alias);
         } else if (id == TfCmd::ScrForm)
@@ -1316,7 +1410,11 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl)
                 QApplication::beep();
         } else if (id == TfCmd::Refresh)
             d.Requery();
-        else if (id == TfCmd::PrefixFind || id == TfCmd::SubFilter) {
+        else if (id == TfCmd::PrefixFind) {
+            m_searchAndFilter->SetMode(0);
+            m_searchAndFilter->show();
+            m_prefixSearch->SetFocus();
+        } else if (id == TfCmd::SubFilter) {
             if (TField* field = m_grid->GetSelectedField())
                 StartSubFilter(field->FieldName());
         } else if (id == TfCmd::Calendar)
@@ -1515,6 +1613,14 @@ void TTfWndForm::CloseWindow()
     if (!keepDescription && m_dataSet && m_dataSet->Active())
         m_dataSet->Close();
     GlobalTblMan().ReleaseUnusedTables();
+    // The mode is the operator's: without one there is nowhere to keep it.
+    if (TService<IConfigOperator>::Find()) {
+        try {
+            m_searchAndFilter->SaveMode();
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(this, &e);
+        }
+    }
 }
 
 void TTfWndForm::showEvent(QShowEvent* event)

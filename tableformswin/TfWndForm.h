@@ -6,6 +6,7 @@
 // one action per command for button, pop-up item, menu and key.
 #include "common/Commands.h"
 #include "common/Registration.h"
+#include "tableforms/FormLocks.h"
 #include "tableforms/TfCom.h"
 #include "tableforms/TfOpen.h"
 #include "tableforms/TfWindowLogic.h"
@@ -32,8 +33,11 @@ class TServFilter;
 class TField;
 class TXCalendar;
 class TXDBGrid;
+class TPrefixSearchPanel;
+class TSearchAndFilterPanel;
+class TXTableFilterPanel;
 
-class TTfWndForm : public QWidget, public ITfEventForm, public ITfComWindow {
+class TTfWndForm : public QWidget, public ITfEventForm, public ITfComWindow, public ITfPendingClose {
     Q_OBJECT
 public:
     explicit TTfWndForm(QWidget* owner = nullptr);
@@ -80,6 +84,8 @@ public:
     QString SortText() const;
     QString SubFilterText() const;
     void StartSubFilter(const QString& fieldName);
+    // A sub-string filter text still waiting for its delay goes now.
+    void FlushPendingFilter();
     void FillFilterSchemas();
     QStringList FilterSchemas() const;
     // The grid's double click.
@@ -100,6 +106,10 @@ public:
     bool RunTfEventProcedure(const QString& procedure, TXTable& dataSet) override;
     // No form locks yet: nothing is postponed.
     bool DeferIfFormLocked(void (*)(TDataSet*), TDataSet*) override { return false; }
+
+    // Asked to close while a tool button's procedure ran: closes when it ends.
+    void SetPendingClose() override;
+    bool ToolButtonRunning() const { return m_toolButtonRunning; }
 
     // Tests and the modal opener.
     void ShowToolPanel(bool on);
@@ -123,7 +133,7 @@ private:
     void SetExportRights();
     void SetupCalendar();
     void UpdateCommandStates();
-    void RunToolItem(TTfToolItem* item);
+    void RunToolItem(TTfToolItem* item, QObject* button = nullptr);
     void CheckCurrentRecord();
     void CloseWindow();
     void SyncCalendarControls();
@@ -177,6 +187,12 @@ private:
     QToolButton* m_custom = nullptr;
     TServFilter* m_calendarFilter = nullptr;
     bool m_shown = false;
+    bool m_pendingClose = false;
+    bool m_toolButtonRunning = false;
+    TSearchAndFilterPanel* m_searchAndFilter = nullptr;
+    TPrefixSearchPanel* m_prefixSearch = nullptr;
+    TXTableFilterPanel* m_subFilter = nullptr;
+    bool m_subFilterBound = false;
     // The marked-rows list the opener attached.
     bool m_markedRows = false;
     QWidget* m_editPanel = nullptr;

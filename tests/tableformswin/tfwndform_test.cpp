@@ -14,6 +14,7 @@
 
 #include "controls/XDBGrid.h"
 #include "tableforms/FormLocks.h"
+#include "tableformswin/SearchPanels.h"
 #include "tableformswin/XCalendar.h"
 
 #include <QAction>
@@ -201,6 +202,13 @@ TEST_F(TfWndForm_, SortFilterAndSchemas)
     w->StartSubFilter("NAME");
     EXPECT_EQ(w->SubFilterText(), "фильтр по 'Наименование'");
     EXPECT_EQ(w->FilterSchemas(), (QStringList{"", "Болты", "Гайки"}));
+    // The sub-string filter narrows the rows; a command given meanwhile
+    // applies a text still waiting for its delay first.
+    auto* panel = w->findChild<TXTableFilterPanel*>("SubFilterPanel");
+    ASSERT_TRUE(panel);
+    panel->Edit()->setText("Гай");
+    w->Action(TfCmd::Refresh)->trigger();
+    EXPECT_EQ(Rows(w), QStringList{"2"});
     w->show();
     SaveScreenshot(w, "tfwnd_sort_filter_schemas");
 }
