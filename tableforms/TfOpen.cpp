@@ -2,12 +2,14 @@
 
 #include "common/ChoiceRequest.h"
 #include "common/MessageBox.h"
+#include "common/WaitBox.h"
 #include "filters/CondText.h"
 #include "platform/Exception.h"
 #include "tableforms/BranchFilter.h"
 #include "tableforms/PositionParams.h"
 #include "tableforms/TfCom.h"
 #include "tableforms/TfDataSet.h"
+#include "tableforms/TfWindowServices.h"
 #include "tables/TfEventProcedures.h"
 #include "tables/XTable.h"
 
@@ -90,6 +92,27 @@ bool RunOnInit(TTfOpening& opening)
     return true;
 }
 
+// The hourglass while an opening works, the arrow when it ends.
+struct THourglass {
+    THourglass() { SetHourglassCursor(); }
+    ~THourglass() { SetArrowCursor(); }
+};
+
+// A read-only opening puts the component in view mode: the reason first,
+// then the flags that hide the buttons that would change data. Until its
+// lender lands the data set's own read-only mark stands alone.
+void SetViewMode(TTfOpening& opening, int flags)
+{
+    if (!opening.ReadOnly)
+        return;
+    ITfViewMode* viewMode = TService<ITfViewMode>::Find();
+    if (!viewMode)
+        return;
+    BindTfCom(*opening.Component, opening.Info.get(), opening.DataSet.get());
+    viewMode->Call(*opening.Component, 0, opening.Reason);
+    viewMode->Call(*opening.Component, flags, QString());
+}
+
 // Opens the data set with the key restriction of its form in force.
 void OpenRestricted(TXTable& dataSet)
 {
@@ -142,6 +165,7 @@ QObject* MakeWindow(TTfOpening& opening)
         windows.CloseWindow(window);
         return nullptr;
     }
+    SetArrowCursor();
     return window;
 }
 
@@ -225,6 +249,7 @@ bool TTfMan::OpenForm(QObject* owner, const TTfItemPtr& item, TTfCom* component,
     opening.Item = item;
     opening.Modal = modal;
     TPhase phase = TPhase::Description;
+    THourglass hourglass;
     try {
         opening.Info = std::make_unique<TTfInfo>();
         LoadTfInfoFromItem(item, *opening.Info, false, true, true);
@@ -236,6 +261,8 @@ bool TTfMan::OpenForm(QObject* owner, const TTfItemPtr& item, TTfCom* component,
             return true;
         opening.ReadOnly = readOnly;
         opening.Reason = reason;
+        // Hides "TO_GX", "DEL_GX" and "ID_BOOK".
+        SetViewMode(opening, 24);
         phase = TPhase::DataSet;
         ConfigureDataSet(opening, authorize, true, false, true);
         phase = TPhase::Window;
@@ -276,6 +303,7 @@ bool TTfMan::ShowFormModal(QObject* owner, const TTfInfo& info, bool recordMode,
     opening.Owner = owner;
     opening.Modal = true;
     TPhase phase = TPhase::Description;
+    THourglass hourglass;
     QString savedOptions;
     TTfCom* registered = nullptr;
     try {
@@ -305,6 +333,8 @@ bool TTfMan::ShowFormModal(QObject* owner, const TTfInfo& info, bool recordMode,
             return true;
         opening.ReadOnly = readOnly;
         opening.Reason = recordMode ? QString() : text;
+        // Also hides "SETOPL".
+        SetViewMode(opening, 56);
         phase = TPhase::DataSet;
         ConfigureDataSet(opening, authorize, !recordMode, false, !recordMode);
         phase = TPhase::Window;
@@ -334,6 +364,7 @@ bool TTfMan::Lookup(TXTable& dataSet, QObject* caller, const TPositionParams* po
     TTfOpening opening;
     TTfLookupRun run;
     TPhase phase = TPhase::Description;
+    THourglass hourglass;
     try {
         // A reference book answers to the same rights as its form.
         opening.Info = std::make_unique<TTfInfo>();
@@ -409,6 +440,7 @@ bool TTfMan::Lookup(TXTable& dataSet, QObject* caller, const TPositionParams* po
             run.KeyField = keyField;
             run.KeyValue = position->KeyValue.AsVariant();
         }
+        SetArrowCursor();
         const bool chosen = TService<ITfFormWindows>::Get().RunLookup(run);
         // The chosen record stays; the data set is the caller's.
         opening.GroupDataSet.reset();

@@ -101,22 +101,16 @@ public:
 void BindTfCom(TTfCom& component, TTfInfo* info, TXTable* dataSet);
 void UnbindTfCom(TTfCom& component);
 
-// The exports of a table-form window that later work lends; without a
-// lender the command says which one is missing.
-class ITfCsvExport : public IHook<void, TXTable&> {
-public:
-    static QString ServiceName() { return QStringLiteral("Экспорт в CSV"); }
-    static constexpr bool Optional = true;
-};
+// The exports of a table-form window that later work lends (the CSV one is
+// the exchange windows' dialog); without a lender the command says which
+// one is missing.
 class ITfExcelExport : public IHook<void, TXTable&> {
 public:
     static QString ServiceName() { return QStringLiteral("Экспорт в MS Excel"); }
-    static constexpr bool Optional = true;
 };
 class ITfDbfExport : public IHook<void, TXTable&> {
 public:
     static QString ServiceName() { return QStringLiteral("Экспорт в DBF"); }
-    static constexpr bool Optional = true;
 };
 // The screen form of a table data set's current record; its answer.
 class ITfRecordScreenForm : public IHook<bool, TXTable&, TTfInfo&> {

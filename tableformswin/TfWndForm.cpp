@@ -1,25 +1,37 @@
 #include "tableformswin/TfWndForm.h"
 
 #include "common/ConfigAccess.h"
+#include "common/ExchangeDialogs.h"
 #include "common/MessageBox.h"
 #include "common/WindowOpeners.h"
+#include "admin/Access.h"
 #include "admin/UserList.h"
 #include "commonwin/Help.h"
 #include "configbase/ConfigBase.h"
+#include "database/ConfigDB.h"
 #include "database/RecordSql.h"
 #include "dataset/DataSetModel.h"
+#include "dataset/Orders.h"
 #include "dataset/XTableError.h"
 #include "platform/Exception.h"
+#include "platform/ShortCut.h"
 #include "tableforms/FilterPanel.h"
 #include "tableforms/TfCom.h"
 #include "tableforms/TfWindowCommands.h"
 #include "tableformswin/SearchPanels.h"
 #include "tables/TfEventProcedures.h"
+#include "tables/TblMan.h"
 #include "tables/XTable.h"
+#include "configbase/TfLayout.h"
+#include "controls/TfCellPainter.h"
+#include "controls/XDBGrid.h"
+#include "tableforms/FormLocks.h"
+#include "tableforms/TfWindowServices.h"
+#include "tableformswin/XCalendar.h"
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCalendarWidget>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
@@ -29,9 +41,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QScopedValueRollback>
+#include <QLineEdit>
 #include <QSplitter>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -156,8 +173,10 @@ TTfWndForm::~TTfWndForm()
     }
     if (m_item && m_item->OpenWindow == this)
         m_item->OpenWindow = nullptr;
-    if (m_grid)
-        m_grid->setModel(nullptr);
+    // The grid goes while the description and the data set it shows live.
+    m_painter.reset();
+    delete m_grid;
+    m_grid = nullptr;
     m_groupDataSet.reset();
     m_dataSet.reset();
 }
@@ -202,91 +221,39 @@ void TTfWndForm::BuildDesign()
     auto* leftLayout = new QVBoxLayout(m_leftPanel);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     m_calendarPages = new QTabWidget(m_leftPanel);
+    m_calendarPages->setObjectName(QStringLiteral("Panel1Pages"));
     leftLayout->addWidget(m_calendarPages);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsCalendar"));
     m_calendarPages->addTab(page, QStringLiteral("Календарь"));
-    auto* pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(2, 2, 2, 2);
-    auto* periods = new QWidget(page);
-    auto* periodLayout = new QGridLayout(periods);
-    periodLayout->setContentsMargins(0, 0, 0, 0);
-    periodLayout->setSpacing(1);
-    m_periods = new QButtonGroup(this);
-    const QStringList periodCaptions = {QStringLiteral("День"), QStringLiteral("Рабочая неделя"),
-                                        QStringLiteral("Неделя"), QStringLiteral("Месяц"),
-                                        QStringLiteral("Произвольный")};
-    auto* today = new QToolButton(periods);
-    today->setObjectName(QStringLiteral("sbToday"));
-    today->setText(QStringLiteral("Сегодня"));
-    periodLayout->addWidget(today, 0, 0);
-    connect(today, &QToolButton::clicked, this, [this] {
-        m_calendar->setSelectedDate(QDate::currentDate());
-    });
-    for (int i = 0; i < periodCaptions.size(); ++i) {
-        auto* b = new QToolButton(periods);
-        b->setText(periodCaptions[i]);
-        b->setCheckable(true);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        m_periods->addButton(b, i);
-        periodLayout->addWidget(b, 1 + i / 2, i % 2);
-    }
-    m_custom = qobject_cast<QToolButton*>(m_periods->button(4));
-    m_custom->setObjectName(QStringLiteral("sbCalendarCustom"));
-    m_periods->button(0)->setChecked(true);
-    m_empty = new QToolButton(periods);
-    m_empty->setObjectName(QStringLiteral("sbUnknown"));
-    m_empty->setText(QStringLiteral("Пусто"));
-    m_empty->setCheckable(true);
-    m_empty->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    periodLayout->addWidget(m_empty, 3, 1);
-    pageLayout->addWidget(periods);
-    m_calendar = new QCalendarWidget(page);
-    m_calendar->setObjectName(QStringLiteral("pCalendar"));
-    m_calendar->setGridVisible(true);
-    m_calendar->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    pageLayout->addWidget(m_calendar);
-    m_calendar2Panel = new QWidget(page);
-    m_calendar2Panel->setObjectName(QStringLiteral("pCalendar2"));
-    auto* c2 = new QVBoxLayout(m_calendar2Panel);
-    c2->setContentsMargins(0, 0, 0, 0);
-    m_calendar2 = new QCalendarWidget(m_calendar2Panel);
-    m_calendar2->setGridVisible(true);
-    m_calendar2->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
-    m_calendar2->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    c2->addWidget(m_calendar2);
-    m_calendar2Panel->hide();
-    pageLayout->addWidget(m_calendar2Panel);
-    pageLayout->addStretch();
-    connect(m_calendar, &QCalendarWidget::selectionChanged, this, &TTfWndForm::ApplyCalendarFilter);
-    connect(m_calendar2, &QCalendarWidget::selectionChanged, this, &TTfWndForm::ApplyCalendarFilter);
-    connect(m_periods, &QButtonGroup::idClicked, this, [this](int) { ApplyCalendarFilter(); });
-    connect(m_empty, &QToolButton::toggled, this, [this](bool) { ApplyCalendarFilter(); });
+    BuildCalendarPage(page);
 
     auto* centre = new QWidget(splitter);
     centre->setObjectName(QStringLiteral("TfCt"));
     auto* centreLayout = new QVBoxLayout(centre);
     centreLayout->setContentsMargins(0, 0, 0, 0);
     centreLayout->setSpacing(0);
-    m_grid = new QTableView(centre);
+    m_grid = new TXDBGrid(centre);
     m_grid->setObjectName(QStringLiteral("Grid"));
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->verticalHeader()->setDefaultSectionSize(20);
-    m_grid->verticalHeader()->setFixedWidth(12);
+    m_grid->SetOptions(m_grid->Options() | dgTitles | dgIndicator | dgEditing | dgColumnResize | dgColLines |
+                       dgRowLines | dgCancelOnExit);
     QFont titleFont = m_grid->horizontalHeader()->font();
     titleFont.setBold(true);
     m_grid->horizontalHeader()->setFont(titleFont);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     centreLayout->addWidget(m_grid, 1);
     connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex&) { GridDoubleClick(); });
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        if (QApplication::keyboardModifiers() != Qt::NoModifier || !m_dataSet || section >= m_dataSet->FieldCount())
+    m_grid->OnTitleClick = [this](QObject*, TXColumn* column, Qt::KeyboardModifiers shift) {
+        // Shift, Alt or Ctrl held: a sort gesture, not the filter.
+        if (shift & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier))
             return;
-        StartSubFilter(m_dataSet->Fields(section)->FieldName());
-    });
+        if (column && column->GetField() && m_dataSet)
+            StartSubFilter(column->GetField()->FieldName());
+    };
+    m_grid->OnColumnCommand = [this](const QString& command, QObject*, TXColumn* column) {
+        m_grid->ExecuteColumnCommand(command, column);
+    };
+    m_grid->OnTitleMenu = [this](QObject* sender) { m_grid->CreateColumnMenu(sender); };
 
     auto* bottom = new QWidget(centre);
     bottom->setObjectName(QStringLiteral("BottomPanel"));
@@ -294,6 +261,20 @@ void TTfWndForm::BuildDesign()
     auto* bottomLayout = new QHBoxLayout(bottom);
     bottomLayout->setContentsMargins(2, 0, 2, 0);
     bottomLayout->setSpacing(4);
+    m_editPanel = new QWidget(bottom);
+    m_editPanel->setObjectName(QStringLiteral("TfEditPanel"));
+    m_editPanel->setFixedWidth(25);
+    auto* editLayout = new QHBoxLayout(m_editPanel);
+    editLayout->setContentsMargins(0, 0, 0, 0);
+    auto* editButton = new QToolButton(m_editPanel);
+    editButton->setObjectName(QStringLiteral("TfEditButton"));
+    editButton->setToolTip(QStringLiteral("Описание табличной формы"));
+    editButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    editButton->setAutoRaise(true);
+    editLayout->addWidget(editButton);
+    connect(editButton, &QToolButton::clicked, this, [this] { EditDescription(); });
+    m_editPanel->hide();
+    bottomLayout->addWidget(m_editPanel);
     auto* filters = new QWidget(bottom);
     filters->setObjectName(QStringLiteral("FiltersPanel"));
     filters->setFixedWidth(162);
@@ -304,6 +285,19 @@ void TTfWndForm::BuildDesign()
     m_schemas->setToolTip(QStringLiteral("Выбор фильтра"));
     filtersLayout->addWidget(m_schemas);
     bottomLayout->addWidget(filters);
+    // The prefix search and the sub-string filter share one place.
+    m_searchAndFilter = new TSearchAndFilterPanel(bottom);
+    m_searchAndFilter->setObjectName(QStringLiteral("SearchAndFilterPanel"));
+    m_searchAndFilter->setFixedSize(330, 21);
+    m_prefixSearch = new TPrefixSearchPanel(m_searchAndFilter);
+    m_prefixSearch->setObjectName(QStringLiteral("InplaceSearchPanel"));
+    m_prefixSearch->Label()->hide();
+    m_subFilter = new TXTableFilterPanel(m_searchAndFilter);
+    m_subFilter->setObjectName(QStringLiteral("SubFilterPanel"));
+    m_subFilter->hide();
+    m_searchAndFilter->SetSearchControl(m_prefixSearch);
+    m_searchAndFilter->hide();
+    bottomLayout->addWidget(m_searchAndFilter);
     connect(m_schemas, &QComboBox::activated, this, [this](int index) {
         if (!m_dataSet)
             return;
@@ -334,10 +328,183 @@ void TTfWndForm::BuildDesign()
     layout->addWidget(splitter, 1);
 }
 
+namespace {
+
+const QStringList& MonthNames()
+{
+    static const QStringList names = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
+                                      "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+    return names;
+}
+
+// An up-down pair: the upper button steps on, the lower one back.
+QWidget* MakeUpDown(QWidget* parent, const QString& name, std::function<void(int)> step)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(name);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int direction : {1, -1}) {
+        auto* b = new QToolButton(box);
+        b->setObjectName(name + (direction > 0 ? QStringLiteral("Up") : QStringLiteral("Down")));
+        b->setArrowType(direction > 0 ? Qt::UpArrow : Qt::DownArrow);
+        b->setFixedSize(15, 10);
+        QObject::connect(b, &QToolButton::clicked, box, [step, direction] { step(direction); });
+        layout->addWidget(b);
+    }
+    return box;
+}
+
+}  // namespace
+
+void TTfWndForm::BuildCalendarPage(QWidget* page)
+{
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(2, 2, 2, 2);
+    pageLayout->setSpacing(2);
+    auto* back = new QWidget(page);
+    back->setObjectName(QStringLiteral("pBack"));
+    auto* grid = new QGridLayout(back);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(1);
+    m_today = new QToolButton(back);
+    m_today->setObjectName(QStringLiteral("sbToday"));
+    m_today->setText(QStringLiteral("Сегодня"));
+    m_today->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    grid->addWidget(m_today, 0, 0);
+    m_periods = new QButtonGroup(this);
+    const char* const names[] = {"sbCalendarDay", "sbCalendarWorkWeek", "sbCalendarWeek", "sbCalendarMonth",
+                                 "sbCalendarCustom"};
+    const QStringList captions = {QStringLiteral("День"), QStringLiteral("Рабочая неделя"),
+                                  QStringLiteral("Неделя"), QStringLiteral("Месяц"),
+                                  QStringLiteral("Произвольный")};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* b = new QToolButton(back);
+        b->setObjectName(QString::fromUtf8(names[i]));
+        b->setText(captions[i]);
+        b->setCheckable(true);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_periods->addButton(b, i);
+        grid->addWidget(b, (i + 1) / 2, (i + 1) % 2);
+    }
+    m_custom = qobject_cast<QToolButton*>(m_periods->button(4));
+    m_periods->button(0)->setChecked(true);
+    m_empty = new QToolButton(back);
+    m_empty->setObjectName(QStringLiteral("sbUnknown"));
+    m_empty->setText(QStringLiteral("Пусто"));
+    m_empty->setCheckable(true);
+    m_empty->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    grid->addWidget(m_empty, 3, 0);
+    pageLayout->addWidget(back);
+
+    // The month list and the year edit with their up-downs over a calendar.
+    const auto monthYear = [this](QWidget* parent, const QString& suffix, TXCalendar** calendar, QComboBox*& month,
+                                  QLineEdit*& year) {
+        auto* row = new QWidget(parent);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(1);
+        month = new QComboBox(row);
+        month->setObjectName(QStringLiteral("cbMonth") + suffix);
+        month->addItems(MonthNames());
+        layout->addWidget(month, 1);
+        layout->addWidget(MakeUpDown(row, QStringLiteral("udMonth") + suffix,
+                                     [calendar](int step) { (*calendar)->MoveMonth(step); }));
+        year = new QLineEdit(row);
+        year->setObjectName(QStringLiteral("edYear") + suffix);
+        year->setFixedWidth(44);
+        layout->addWidget(year);
+        layout->addWidget(MakeUpDown(row, QStringLiteral("udYear") + suffix,
+                                     [calendar](int step) { (*calendar)->MoveYear(step); }));
+        connect(month, &QComboBox::activated, this, [this, calendar](int index) {
+            if (IsOperationClosed(this, QString::fromUtf8(kLockedText))) {
+                SyncCalendarControls();
+                return;
+            }
+            (*calendar)->SetMonth(index + 1);
+        });
+        QLineEdit* edit = year;
+        connect(year, &QLineEdit::editingFinished, this, [this, calendar, edit] {
+            if (IsOperationClosed(this, QString::fromUtf8(kLockedText))) {
+                SyncCalendarControls();
+                return;
+            }
+            bool ok = false;
+            const int value = edit->text().trimmed().toInt(&ok);
+            if (ok && value > 0 && value <= 9999 && value != (*calendar)->Year())
+                (*calendar)->SetYear(value);
+        });
+        return row;
+    };
+    m_monthYear = monthYear(page, QString(), &m_calendar, m_month, m_year);
+    pageLayout->addWidget(m_monthYear);
+    m_calendar = new TXCalendar(page);
+    m_calendar->setObjectName(QStringLiteral("Calendar1"));
+    auto* first = new QWidget(page);
+    first->setObjectName(QStringLiteral("pCalendar"));
+    auto* firstLayout = new QVBoxLayout(first);
+    firstLayout->setContentsMargins(0, 0, 0, 0);
+    m_calendar->setParent(first);
+    firstLayout->addWidget(m_calendar);
+    pageLayout->addWidget(first);
+
+    m_calendar2Panel = new QWidget(page);
+    m_calendar2Panel->setObjectName(QStringLiteral("pCalendar2"));
+    auto* c2 = new QVBoxLayout(m_calendar2Panel);
+    c2->setContentsMargins(0, 0, 0, 0);
+    c2->setSpacing(1);
+    auto* panel3 = new QWidget(m_calendar2Panel);
+    panel3->setObjectName(QStringLiteral("Panel3"));
+    auto* p3 = new QHBoxLayout(panel3);
+    p3->setContentsMargins(0, 0, 0, 0);
+    p3->setSpacing(1);
+    auto* today2 = new QToolButton(panel3);
+    today2->setObjectName(QStringLiteral("sbToday2"));
+    today2->setText(QStringLiteral("Сегодня"));
+    p3->addWidget(today2);
+    p3->addWidget(monthYear(panel3, QStringLiteral("2"), &m_calendar2, m_month2, m_year2), 1);
+    c2->addWidget(panel3);
+    m_calendar2 = new TXCalendar(m_calendar2Panel);
+    m_calendar2->setObjectName(QStringLiteral("Calendar2"));
+    c2->addWidget(m_calendar2);
+    m_calendar2Panel->hide();
+    pageLayout->addWidget(m_calendar2Panel);
+    pageLayout->addStretch();
+
+    connect(m_today, &QToolButton::clicked, this, [this] { m_calendar->SetCalendarDate(QDate::currentDate()); });
+    connect(today2, &QToolButton::clicked, this, [this] { m_calendar2->SetCalendarDate(QDate::currentDate()); });
+    m_calendar->OnChange = [this](TXCalendar*) {
+        if (!m_calendarQuiet)
+            ApplyCalendarFilter();
+    };
+    m_calendar2->OnChange = [this](TXCalendar*) {
+        if (!m_calendarQuiet)
+            ApplyCalendarFilter();
+    };
+    connect(m_periods, &QButtonGroup::idClicked, this, [this](int id) {
+        if (id == 4) {
+            // Both calendars by the day, the second one shown.
+            m_calendar2Panel->show();
+            {
+                const QScopedValueRollback quiet(m_calendarQuiet, true);
+                m_calendar2->SetPeriodMode(0);
+                m_calendar->SetPeriodMode(0);
+            }
+            ApplyCalendarFilter();
+            return;
+        }
+        m_calendar->SetPeriodMode(id);
+    });
+    connect(m_empty, &QToolButton::clicked, this, [this](bool) { ApplyCalendarFilter(); });
+}
+
 void TTfWndForm::BuildCommands()
 {
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenu"));
+    connect(m_popup, &QMenu::aboutToShow, this, &TTfWndForm::UpdatePopupState);
     QMenu* edit = m_menuBar->addMenu(QStringLiteral("Правка"));
     m_menuBar->addMenu(QStringLiteral("Се&рвис"));
     std::vector<TCommandDef> defs;
@@ -370,7 +537,7 @@ void TTfWndForm::BuildCommands()
             action->setToolTip(HintOf(row.Hint));
         addAction(action);
         m_actions.insert(id, action);
-        connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+        connect(action, &QAction::triggered, this, [this, id] { RunCommand(id, true); });
         if (*row.Caption)
             m_popup->addAction(action);
         if (*row.EditMenu)
@@ -426,7 +593,11 @@ void TTfWndForm::EnableScreenFormCommand(bool on)
 
 void TTfWndForm::PrintGridReport()
 {
-    throw EServiceMissing(QStringLiteral("Стандартный отчет по табличной форме"));
+    m_dataSet->CheckBrowseMode();
+    if (m_dataSet->State() != dsBrowse)
+        return;
+    m_grid->SetEditorMode(false);
+    TService<ITfGridReport>::Get().Call(this, windowTitle());
 }
 
 void TTfWndForm::ShowToolPanel(bool on)
@@ -456,59 +627,131 @@ void TTfWndForm::Setup(TTfOpening& opening)
         m_component->Window = this;
         BindTfCom(*m_component, m_info.get(), m_dataSet.get());
     }
-    const TRestrictInfo& restriction = m_dataSet->Restriction;
-    setWindowTitle(TfWindowCaption(QString(), m_info->Caption, restriction.KeyVals[0], restriction.NumKeyVals > 0));
-
-    m_grid->setModel(TDataSetModel::Of(m_dataSet.get()));
-    // The form's columns; a form without columns shows the table's own
-    // fields that come with the rows.
-    const bool formColumns = m_info->Columns.Count() > 0;
-    QStringList titles;
-    for (int i = 0; i < m_dataSet->FieldCount(); ++i) {
-        const TField* dataField = m_dataSet->Fields(i);
-        const TTblField* field = m_dataSet->GetTblField(dataField);
-        bool shown = field != nullptr;
-        QString title = field ? field->Caption : QString();
-        if (field && formColumns) {
-            shown = field->FormColumn != nullptr;
-            if (shown)
-                title = !field->FormColumn->Title.isEmpty() ? field->FormColumn->Title : field->FormColumn->Caption;
-        } else if (field) {
-            shown = field->Described && !m_dataSet->DeferredFields.contains(dataField->FieldName(), Qt::CaseInsensitive);
+    if (m_component) {
+        m_component->Grid = m_grid;
+        m_grid->EventSender = m_component;
+        if (m_component->OnKeyDown)
+            m_grid->installEventFilter(this);
+        if (m_dataSet->ReadOnly && !m_component->ViewModeReason.isEmpty()) {
+            m_popup->addSeparator();
+            auto* why = m_popup->addAction(QStringLiteral("Почему у табличной формы режим \"просмотр\"?"));
+            why->setObjectName(QStringLiteral("ROReason"));
+            TTfCom* component = m_component;
+            connect(why, &QAction::triggered, this, [component] { component->ShowViewModeReason(); });
+            m_popupTailSeparator = true;
         }
-        m_grid->setColumnHidden(i, !shown);
-        titles << title;
+        if (auto* menu = qobject_cast<QMenu*>(m_component->PopupMenu.data())) {
+            if (!m_popupTailSeparator)
+                m_popup->addSeparator();
+            m_popupTailSeparator = true;
+            // Copies run the component's own items.
+            for (QAction* item : menu->actions()) {
+                if (item->isSeparator()) {
+                    m_popup->addSeparator();
+                    continue;
+                }
+                auto* copy = m_popup->addAction(item->text());
+                copy->setObjectName(item->objectName());
+                copy->setShortcut(item->shortcut());
+                copy->setCheckable(item->isCheckable());
+                copy->setChecked(item->isChecked());
+                copy->setEnabled(item->isEnabled());
+                copy->setVisible(item->isVisible());
+                copy->setToolTip(item->toolTip());
+                copy->setMenu(item->menu());
+                connect(copy, &QAction::triggered, item, &QAction::trigger);
+            }
+        }
     }
-    TDataSetModel::Of(m_dataSet.get())->ColumnTitle = [titles](int column) { return titles.value(column); };
-    connect(TDataSetModel::Of(m_dataSet.get()), &TDataSetModel::CurrentRowChanged, this, [this](int row) {
-        if (row >= 0 && m_grid->currentIndex().row() != row)
-            m_grid->setCurrentIndex(m_grid->model()->index(row, std::max(0, m_grid->currentIndex().column())));
-    });
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& index) {
-                if (index.isValid())
-                    TDataSetModel::Of(m_dataSet.get())->MoveTo(index.row());
-                UpdateCommandStates();
-            });
+    const TRestrictInfo& restriction = m_dataSet->Restriction;
+    setWindowTitle(TfWindowCaption(m_component ? m_component->Caption() : QString(), m_info->Caption,
+                                   restriction.KeyVals[0], restriction.NumKeyVals > 0));
 
     PlaceToolButtons();
+
+    // Cells drawn by the form's painter: the colouring conditions' rows.
+    m_painter = std::make_unique<TTfCellPainter>();
+    m_painter->Look.OnRow = PaintCondRowColors;
+    m_grid->OnSortChanged = [this](QObject*) { UpdateSortState(); };
+    m_grid->BeforeEditCell = [this](QObject*) { CheckCurrentRecord(); };
+    m_grid->OnRowChanged = [this](QObject*) {
+        m_prefixSearch->ClearPrefix();
+        if (m_component && m_component->OnRowChanged)
+            m_component->OnRowChanged(m_component);
+        UpdateCommandStates();
+    };
+    const bool applyFilter = !(m_info->GetTreeMode() != 0 && m_dataSet->FilterGroup.HasConditions());
+    m_grid->SetupFromDescription(m_info.get(), m_dataSet.get(), applyFilter, false);
+    m_painter->Attach(m_grid);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (current.column() != previous.column())
+                    ColumnEntered();
+                UpdateCommandStates();
+            });
+    ColumnEntered();
+
     m_commands.SetEnabled(TfCmd::Filter, m_dataSet->FilterGroup.Count() > 0);
     m_commands.SetEnabled(TfCmd::Find, m_dataSet->FilterGroup.Count() > 0);
     m_commands.SetEnabled(TfCmd::FindNext, m_info->Conds.HasConditions());
     m_commands.SetEnabled(TfCmd::Totals, m_info->Totals.Count() > 0);
+    UpdateSortState();
     QString screenForm;
     m_commands.SetEnabled(TfCmd::ScrForm, !m_info->GetScreenFormAlias(screenForm, false) ||
                                               (m_component && m_component->OnCallScrForm()));
-    UpdateSortState();
     PlaceToolMenu();
     bool memo = false;
     for (const auto& field : m_dataSet->WorkingTblInfo().Fields)
         memo = memo || IsTextMemo(*field);
-    m_commands.SetState(TfCmd::Memo, TCommandState{memo, memo, false, QString()});
+    if (!memo)
+        m_commands.SetState(TfCmd::Memo, TCommandState{false, false, false, QString()});
     SetExportRights();
     SetupCalendar();
+    m_searchAndFilter->LoadMode();
+    m_searchAndFilter->setVisible((m_prefixSearch->isEnabled() && m_commands.State(TfCmd::PrefixFind).Enabled) ||
+                                  m_subFilterBound);
     FillFilterSchemas();
+    // The form's editor for those who may edit table forms.
+    m_editPanel->setVisible(GetSystemProcedureAccess(3) == 2);
     UpdateCommandStates();
+}
+
+void TTfWndForm::EditDescription()
+{
+    try {
+        const TTfItemPtr item = GlobalTfMan().FindItem(m_info->Alias);
+        if (!item) {
+            ShowOwnedMessageBox(this, QStringLiteral("Описание табличной формы не найдено"), m_info->Alias,
+                                MB_ICONINFORMATION);
+            return;
+        }
+        if (TService<ITfFormEditor>::Get().Call(this, item))
+            ShowOwnedMessageBox(this,
+                                QStringLiteral("Табличная форма изменена. Чтобы увидеть изменения, необходимо "
+                                               "открыть табличную форму заново"),
+                                item->Caption, MB_ICONINFORMATION);
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
+}
+
+void TTfWndForm::ColumnEntered()
+{
+    TField* field = m_grid->GetSelectedField();
+    if (!field)
+        return;
+    const TTblField* tableField = m_dataSet->GetTblField(field);
+    m_commands.SetEnabled(TfCmd::Lookup, tableField && !tableField->LookupTable.Text().trimmed().isEmpty());
+    const bool fill = tableField && !m_dataSet->ReadOnly;
+    for (const QString& id : {TfCmd::FillColumn, TfCmd::FindReplace}) {
+        TCommandState state = m_commands.State(id);
+        if (state.Visible) {
+            state.Enabled = fill;
+            m_commands.SetState(id, state);
+        }
+    }
+    if (m_component && m_component->OnColEnter)
+        m_component->OnColEnter(m_component);
 }
 
 void TTfWndForm::PlaceToolButtons()
@@ -532,7 +775,7 @@ void TTfWndForm::PlaceToolButtons()
         }
         button->setToolTip(place.Item->Hint);
         TTfToolItem* item = place.Item;
-        connect(button, &QToolButton::clicked, this, [this, item] { RunToolItem(item); });
+        connect(button, &QToolButton::clicked, this, [this, item, button] { RunToolItem(item, button); });
         button->show();
         m_toolButtons.push_back(button);
     }
@@ -590,21 +833,25 @@ void TTfWndForm::SetupCalendar()
     if (m_info->Calendar.DateField.trimmed().isEmpty())
         return;
     {
-        const QSignalBlocker b1(m_calendar), b2(m_calendar2);
-        m_calendar->setSelectedDate(QDate::currentDate());
-        m_calendar2->setSelectedDate(QDate::currentDate());
+        const QScopedValueRollback quiet(m_calendarQuiet, true);
+        m_calendar->SetCalendarDate(QDate::currentDate());
+        m_calendar2->SetCalendarDate(QDate::currentDate());
+        m_calendar->SetPeriodMode(std::clamp(int(m_info->Calendar.CalendarSetting), 0, 3));
     }
-    const int mode = std::clamp(int(m_info->Calendar.CalendarSetting), 0, 3);
-    m_periods->button(mode)->setChecked(true);
     m_commands.SetEnabled(TfCmd::Calendar, true);
-    if (m_info->Calendar.CalendarShown)
-        ToggleCalendar();
+    // Checked the other way round and clicked once: the stored state, the
+    // filter applied.
+    TCommandState state = m_commands.State(TfCmd::Calendar);
+    state.Checked = !m_info->Calendar.CalendarShown;
+    m_commands.SetState(TfCmd::Calendar, state);
+    ToggleCalendar();
 }
 
 TServFilter* TTfWndForm::CalendarFilter()
 {
     if (!m_calendarFilter) {
         m_calendarFilter = m_dataSet->ServFilters.Find(QLatin1String(kCalendarFilter), true);
+        m_calendarFilter->Condition.clear();
         m_calendarFilter->Active = false;
     }
     return m_calendarFilter;
@@ -621,31 +868,31 @@ TCalendarChoice TTfWndForm::CalendarChoice() const
     choice.DateField = QStringLiteral("MAIN.") + name;
     choice.Empty = m_empty->isChecked();
     choice.Custom = m_custom->isChecked();
-    choice.First = m_calendar->selectedDate();
-    choice.FirstMode = choice.Custom ? 0 : std::max(0, m_periods->checkedId());
-    choice.Second = m_calendar2->selectedDate();
+    choice.First = m_calendar->CalendarDate();
+    choice.FirstMode = m_calendar->PeriodMode();
+    choice.Second = m_calendar2->CalendarDate();
+    choice.SecondMode = m_calendar2->PeriodMode();
     return choice;
 }
 
 void TTfWndForm::SetCalendarDate(const QDate& date, int mode)
 {
-    const QSignalBlocker block(m_calendar);
-    m_periods->button(std::clamp(mode, 0, 3))->setChecked(true);
-    m_calendar->setSelectedDate(date);
-    ApplyCalendarFilter();
+    if (QAbstractButton* b = m_periods->button(std::clamp(mode, 0, 3)))
+        b->click();
+    m_calendar->SetCalendarDate(date);
 }
 
 void TTfWndForm::SetCalendarEmpty(bool on)
 {
-    m_empty->setChecked(on);
+    if (m_empty->isChecked() != on)
+        m_empty->click();
 }
 
 void TTfWndForm::SetCalendarCustom(const QDate& second)
 {
-    const QSignalBlocker block(m_calendar2);
-    m_custom->setChecked(true);
-    m_calendar2->setSelectedDate(second);
-    ApplyCalendarFilter();
+    if (!m_custom->isChecked())
+        m_custom->click();
+    m_calendar2->SetCalendarDate(second);
 }
 
 bool TTfWndForm::CalendarOn() const
@@ -661,21 +908,48 @@ void TTfWndForm::ToggleCalendar()
     TCommandState state = m_commands.State(TfCmd::Calendar);
     state.Checked = on;
     m_commands.SetState(TfCmd::Calendar, state);
-    m_leftPanel->setVisible(on);
+    m_calendarPages->tabBar()->setVisible(on);
+    if (on) {
+        m_leftPanel->show();
+        if (m_leftPanel->width() < 195)
+            m_leftPanel->resize(195, m_leftPanel->height());
+    } else if (m_calendarPages->count() < 2) {
+        m_leftPanel->hide();
+    } else {
+        m_calendarPages->setCurrentIndex((m_calendarPages->currentIndex() + 1) % m_calendarPages->count());
+    }
     ApplyCalendarFilter();
+}
+
+void TTfWndForm::SyncCalendarControls()
+{
+    const bool empty = m_empty->isChecked();
+    m_month->setCurrentIndex(m_calendar->Month() - 1);
+    m_year->setText(QString::number(m_calendar->Year()));
+    for (QWidget* w : m_monthYear->findChildren<QWidget*>())
+        w->setEnabled(!empty);
+    m_monthYear->setEnabled(!empty);
+    m_calendar->setEnabled(!empty);
+    m_today->setEnabled(!empty);
+    if (m_custom->isChecked()) {
+        m_month2->setCurrentIndex(m_calendar2->Month() - 1);
+        m_year2->setText(QString::number(m_calendar2->Year()));
+    } else {
+        m_calendar2Panel->hide();
+        const int mode = m_calendar->PeriodMode();
+        if (!empty && mode >= 1 && mode <= 3)
+            m_periods->button(mode)->setChecked(true);
+    }
 }
 
 void TTfWndForm::ApplyCalendarFilter()
 {
     if (!m_dataSet || m_info->Calendar.DateField.trimmed().isEmpty())
         return;
+    if (IsOperationClosed(this, QString::fromUtf8(kLockedText)))
+        return;
+    SyncCalendarControls();
     const TCalendarChoice choice = CalendarChoice();
-    const bool empty = choice.Empty;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_calendar, m_buttons.value("sbToday")})
-        if (w)
-            w->setEnabled(!empty);
-    m_calendar->setEnabled(!empty);
-    m_calendar2Panel->setVisible(choice.Custom);
     const TCalendarClause clause = BuildCalendarClause(choice);
     TServFilter* filter = CalendarFilter();
     ApplyCalendarClause(*filter, clause);
@@ -686,7 +960,8 @@ void TTfWndForm::ApplyCalendarFilter()
         if (m_dataSet->Active())
             m_dataSet->Requery();
     } catch (const std::exception& e) {
-        ShowExceptionMessage(this, &e);
+        if (!QString::fromUtf8(e.what()).contains(QLatin1String(" of table")))
+            ShowExceptionMessage(this, &e);
     }
 }
 
@@ -698,6 +973,14 @@ void TTfWndForm::UpdateSortState()
     m_commands.SetEnabled(TfCmd::Sort, state.SortEnabled);
     m_commands.SetEnabled(TfCmd::ManageSorts, state.ManageEnabled);
     m_sortText->setText(state.Text);
+    const bool search = m_prefixSearch->SetTable(m_dataSet.get(), false);
+    m_commands.SetState(TfCmd::PrefixFind, TCommandState{search, search, false, QString()});
+    m_prefixSearch->setVisible(search);
+    if (search)
+        m_searchAndFilter->show();
+    if (!m_subFilterBound && m_prefixSearch->SearchField())
+        if (const TTblField* field = m_dataSet->GetTblField(m_prefixSearch->SearchField()))
+            StartSubFilter(field->FieldName);
 }
 
 QString TTfWndForm::SubFilterText() const
@@ -710,9 +993,35 @@ void TTfWndForm::StartSubFilter(const QString& fieldName)
     const TTblField* field = m_dataSet->WorkingTblInfo().TTblInfoBase::FindField(fieldName);
     if (!field || !CanFilterByField(field))
         return;
-    m_subFilterField = fieldName;
-    m_filterCaption->setText(QStringLiteral("фильтр по ") + QuotedColumnCaption(field, m_info.get()));
-    m_filterCaption->show();
+    bool bound = m_subFilter->Filter().Table() == m_dataSet.get() && m_subFilter->Filter().Field() == field;
+    if (!bound) {
+        bound = m_subFilter->SetField(m_dataSet.get(), field, m_info.get());
+        if (bound)
+            m_subFilter->ClearFilter(false);
+    }
+    if (bound) {
+        m_subFilterBound = true;
+        m_searchAndFilter->SetFilterControl(m_subFilter);
+        m_searchAndFilter->SetMode(1);
+        m_searchAndFilter->show();
+        if (m_subFilter->Edit()->isVisible() && m_subFilter->isEnabled())
+            m_subFilter->SetFocus();
+        // "фильтр по '...'" in the first status panel, as wide as its text.
+        m_filterCaption->setText(QStringLiteral("фильтр по ") + QuotedColumnCaption(field, m_info.get()));
+        m_filterCaption->setFixedWidth(m_filterCaption->fontMetrics().horizontalAdvance(m_filterCaption->text()) + 5);
+        m_filterCaption->show();
+        return;
+    }
+    if (m_commands.State(TfCmd::PrefixFind).Enabled)
+        m_searchAndFilter->SetMode(0);
+    else
+        m_searchAndFilter->hide();
+}
+
+void TTfWndForm::FlushPendingFilter()
+{
+    if (m_subFilter->PendingApply())
+        m_subFilter->ApplyPending();
 }
 
 void TTfWndForm::FillFilterSchemas()
@@ -753,10 +1062,8 @@ void TTfWndForm::UpdateCommandStates()
 {
     if (!m_dataSet)
         return;
-    const QModelIndex index = m_grid->currentIndex();
-    const TTblField* field = index.isValid() && index.column() < m_dataSet->FieldCount()
-                                 ? m_dataSet->GetTblField(m_dataSet->Fields(index.column()))
-                                 : nullptr;
+    TField* dataField = m_grid->GetSelectedField();
+    const TTblField* field = dataField ? m_dataSet->GetTblField(dataField) : nullptr;
     TCommandState sub = m_commands.State(TfCmd::SubFilter);
     sub.Enabled = field && CanFilterByField(field);
     m_commands.SetState(TfCmd::SubFilter, sub);
@@ -766,6 +1073,62 @@ void TTfWndForm::UpdateCommandStates()
                                              : QStringLiteral("Подстрочный фильтр"));
 }
 
+void TTfWndForm::UpdatePopupState()
+{
+    if (!m_dataSet)
+        return;
+    const int selected = m_grid->GetSelectedIndex();
+    const int columns = m_grid->Columns().Count();
+    QAction* fix = m_actions.value(TfCmd::FixColumn);
+    const bool column = m_grid->SelectedColumn() != nullptr && selected >= 0 && selected < columns - 1;
+    fix->setEnabled(column);
+    fix->setChecked(column && selected < m_grid->FixedColumns());
+    // The items take the states of their buttons, taken over or not.
+    for (const QString& id : {TfCmd::Lookup, TfCmd::Find, TfCmd::FindNext, TfCmd::Filter, TfCmd::Sort, TfCmd::Totals,
+                              TfCmd::ScrForm})
+        m_actions.value(id)->setEnabled(m_commands.State(id).Enabled);
+    const bool editing = m_grid->EditorMode();
+    QLineEdit* editor = m_grid->InplaceEditor();
+    const bool selectedText = editor && editor->hasSelectedText();
+    for (const char* id : {"miCut", "miCopy", "miPaste", "miDel"})
+        m_actions.value(QString::fromUtf8(id))->setVisible(editing);
+    for (const QString& id : {TfCmd::Insert, TfCmd::New, TfCmd::Delete, TfCmd::Refresh})
+        m_actions.value(id)->setVisible(!editing && m_commands.State(id).Visible);
+    QAction* del = m_actions.value(QStringLiteral("miDel"));
+    if (editing) {
+        m_actions.value(QStringLiteral("miCut"))->setEnabled(selectedText);
+        m_actions.value(QStringLiteral("miCopy"))->setEnabled(selectedText);
+        m_actions.value(QStringLiteral("miPaste"))->setEnabled(!QApplication::clipboard()->text().isEmpty());
+        del->setEnabled(true);
+        del->setText(selectedText ? QStringLiteral("Удалить выделенное") : QStringLiteral("Удалить символ"));
+    } else {
+        const bool clearable = ClearableField() != nullptr;
+        del->setVisible(clearable);
+        del->setEnabled(clearable);
+        del->setText(QStringLiteral("Очистить поле"));
+    }
+    UpdateCommandStates();
+}
+
+TField* TTfWndForm::ClearableField() const
+{
+    if (m_dataSet->ReadOnly)
+        return nullptr;
+    TField* shown = m_grid->GetSelectedField();
+    const TTblField* field = shown ? m_dataSet->GetTblField(shown) : nullptr;
+    if (!field)
+        return nullptr;
+    const TTblInfo& table = m_dataSet->WorkingTblInfo();
+    const TTblField* target = nullptr;
+    if (field->ColumnKind == 3 && !(field->FormColumn && field->FormColumn->ReadOnly))
+        target = table.FindField(field->DecodedField.Text());
+    else if (field->ColumnKind == 2 && field->LookupLink == 1)
+        target = table.FindField(field->LookupOwnKeys.Text());
+    if (!target || target->NotNull)
+        return nullptr;
+    return m_dataSet->FindField(target->FieldName);
+}
+
 void TTfWndForm::CheckCurrentRecord()
 {
     if (m_dataSet && m_dataSet->Active() && !m_dataSet->IsEmpty() && m_dataSet->State() == dsBrowse &&
@@ -773,14 +1136,40 @@ void TTfWndForm::CheckCurrentRecord()
         throw EXTableError::Res(m_dataSet->TableName, XTS_RecordGone);
 }
 
-void TTfWndForm::RunToolItem(TTfToolItem* item)
+void TTfWndForm::RunToolItem(TTfToolItem* item, QObject* button)
 {
     try {
+        FlushPendingFilter();
         CheckCurrentRecord();
+        if (m_grid->EditorMode()) {
+            m_grid->UpdateData();
+            m_grid->SetEditorMode(false);
+        }
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+        return;
+    }
+    m_pendingClose = false;
+    m_toolButtonRunning = true;
+    try {
+        // The pressed button stays inert while its work runs.
+        TControlDisabler disabler(button);
         ExecuteToolButton(item);
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
+        m_pendingClose = false;
     }
+    m_toolButtonRunning = false;
+    if (m_pendingClose) {
+        m_pendingClose = false;
+        QCoreApplication::processEvents();
+        close();
+    }
+}
+
+void TTfWndForm::SetPendingClose()
+{
+    m_pendingClose = true;
 }
 
 void TTfWndForm::ExecuteToolButton(TTfToolItem* item)
@@ -797,9 +1186,27 @@ void TTfWndForm::ExecuteToolButton(TTfToolItem* item)
         return;
     }
     if (!item->Action.trimmed().isEmpty()) {
+        // A button in the place of a record command runs as that command
+        // would; any other with the data set's controls disabled.
+        const QString command = TfCommandOfShortcut(ShortCutToText(item->HotKey));
+        const bool direct = command == TfCmd::ScrForm || command == TfCmd::New || command == TfCmd::Insert ||
+                            command == TfCmd::CopyRecord;
+        if (!direct)
+            m_dataSet->DisableControls();
+        struct TEnable {
+            TXTable* d;
+            ~TEnable()
+            {
+                if (d)
+                    d->EnableControls();
+            }
+        } enable{direct ? nullptr : m_dataSet.get()};
         TService<ITfEventProcedures>::Get().RunTfEventProcedure(item->Action, *m_dataSet, false);
         return;
     }
+    TLockForm lock(this, true, false);
+    if (!lock.Acquired())
+        return;
     const QString id = item->ButtonId.toUpper();
     if (id == QLatin1String("MEMO")) {
         if (!m_commands.State(TfCmd::Memo).Visible) {
@@ -807,19 +1214,18 @@ void TTfWndForm::ExecuteToolButton(TTfToolItem* item)
                                 MB_ICONINFORMATION);
             return;
         }
-        throw EServiceMissing(QStringLiteral("Редактор многострочного текста"));
-    }
-    if (id == QLatin1String("COND_DRAW")) {
+        TService<ITfMemoEditor>::Get().Call(m_grid, *m_dataSet);
+    } else if (id == QLatin1String("COND_DRAW")) {
         if (m_dataSet->EditColorGroups(true))
             m_grid->viewport()->update();
-        return;
+    } else if (id == QLatin1String("XFILE")) {
+        if (TField* field = m_grid->GetSelectedField())
+            TService<ITfFileFields>::Get().Call(this, *m_dataSet, field->FieldName());
+    } else if (id == QLatin1String("INSBUTTON") && m_markedRows) {
+        TService<ITfMarkedRows>::Get().Call(this, *m_dataSet);
+    } else if (m_component) {
+        TService<ITfTypeButtonRun>::Get().Call(m_component, item->ButtonId);
     }
-    if (id == QLatin1String("XFILE"))
-        throw EServiceMissing(QStringLiteral("Файловые поля табличной формы"));
-    if (id == QLatin1String("INSBUTTON"))
-        throw EServiceMissing(QStringLiteral("Отмеченные строки табличной формы"));
-    if (m_component)
-        throw EServiceMissing(QStringLiteral("Кнопки типов таблиц"));
 }
 
 TAfterChangeProcs TTfWndForm::AfterChangeProcs() const
@@ -867,8 +1273,16 @@ void TTfWndForm::GridDoubleClick()
             ShowRecordForm();
             return;
         }
-        if (m_commands.State(TfCmd::Memo).Visible)
-            throw EServiceMissing(QStringLiteral("Редактор многострочного текста"));
+        if (m_commands.State(TfCmd::Memo).Visible) {
+            TService<ITfMemoEditor>::Get().Call(m_grid, *m_dataSet);
+            return;
+        }
+        if (m_component)
+            for (const auto& button : m_info->ToolBar)
+                if (button->ButtonId.compare(QLatin1String("EDIT_TEXTDOC"), Qt::CaseInsensitive) == 0) {
+                    TService<ITfTypeButtonRun>::Get().Call(m_component, button->ButtonId);
+                    return;
+                }
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
     }
@@ -908,12 +1322,24 @@ void TTfWndForm::DeleteRecord()
     }
 }
 
-void TTfWndForm::RunCommand(const QString& id)
+void TTfWndForm::RunCommand(const QString& id, bool fromControl)
 {
     if (!m_dataSet)
         return;
     const TCommandState state = m_commands.State(id);
     if (!state.Enabled || !state.Visible)
+        return;
+    // While a procedure runs for the window the command's own controls are
+    // told why nothing happens; "Файл..." asks whoever calls it.
+    const TTfCommandRow* row = FindTfCommand(id);
+    const bool clearField = id == QLatin1String("miDel") && !m_grid->EditorMode();
+    const bool asks = row && *row->BusyText && (id != QLatin1String("miDel") || clearField);
+    const bool noFlush = id == TfCmd::CopyField || id == TfCmd::BlobFile || id == TfCmd::Memo ||
+                         id == TfCmd::FillColumn || id == TfCmd::FindReplace || id == TfCmd::CopyRecord ||
+                         id == TfCmd::Calendar || id.startsWith(QLatin1String("mi"));
+    if ((asks && !noFlush) || id == TfCmd::Csv)
+        FlushPendingFilter();
+    if (asks && (fromControl || id == TfCmd::BlobFile) && IsOperationClosed(this, QString::fromUtf8(row->BusyText)))
         return;
     try {
         // A description's button that took the command over runs instead,
@@ -924,11 +1350,25 @@ void TTfWndForm::RunCommand(const QString& id)
             return;
         }
         TXTable& d = *m_dataSet;
-        if (id == TfCmd::Save)
+        if (id == TfCmd::Save) {
             d.CheckBrowseMode();
-        else if (id == TfCmd::Cancel) {
-            if (d.State() == dsEdit || d.State() == dsInsert)
-                d.Cancel();
+            m_grid->SetEditorMode(false);
+        } else if (id == TfCmd::Cancel) {
+            // Esc as the grid takes it: an edited cell first.
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(m_grid, &esc);
+        } else if (id == TfCmd::FixColumn) {
+            const int selected = m_grid->GetSelectedIndex();
+            if (selected >= 0)
+                m_grid->SetFixedColumns(selected < m_grid->FixedColumns() ? selected : selected + 1);
+        } else if (id == QLatin1String("miDel") && clearField) {
+            if (TField* field = ClearableField()) {
+                if (d.IsEmpty() && d.State() != dsInsert)
+                    d.Append();
+                else if (d.State() != dsEdit && d.State() != dsInsert)
+                    d.Edit();
+                field->Clear();
+            }
         } else if (id == TfCmd::Insert)
             d.Insert();
         else if (id == TfCmd::New)
@@ -948,58 +1388,69 @@ void TTfWndForm::RunCommand(const QString& id)
             m_commands.SetEnabled(TfCmd::FindNext, d.FindNext());
         else if (id == TfCmd::Sort) {
             d.ChooseOrder(this);
+            m_grid->ClearSortMarks();
             UpdateSortState();
+            if (d.Orders.Current)
+                m_grid->SetSortMarks(d.Orders.Current->FieldList());
         } else if (id == TfCmd::ManageSorts) {
+            const TOrder* before = d.Orders.Current;
             d.Orders.ManageSorts(this);
+            if (d.Orders.Current != before) {
+                m_grid->ClearSortMarks();
+                d.Requery();
+                if (d.Orders.Current)
+                    m_grid->SetSortMarks(d.Orders.Current->FieldList());
+            }
             UpdateSortState();
             d.Orders.SaveUserSorts(m_info->Alias);
         } else if (id == TfCmd::ScrForm)
             ShowRecordForm();
         else if (id == TfCmd::CopyField) {
-            const QModelIndex index = m_grid->currentIndex();
-            if (index.isValid() && index.column() < d.FieldCount() && !d.CopyFieldFromPrevious(d.Fields(index.column())))
+            if (TField* field = m_grid->GetSelectedField(); field && !d.CopyFieldFromPrevious(field))
                 QApplication::beep();
         } else if (id == TfCmd::Refresh)
             d.Requery();
-        else if (id == TfCmd::PrefixFind || id == TfCmd::SubFilter) {
-            const QModelIndex index = m_grid->currentIndex();
-            if (index.isValid() && index.column() < d.FieldCount())
-                StartSubFilter(d.Fields(index.column())->FieldName());
+        else if (id == TfCmd::PrefixFind) {
+            m_searchAndFilter->SetMode(0);
+            m_searchAndFilter->show();
+            m_prefixSearch->SetFocus();
+        } else if (id == TfCmd::SubFilter) {
+            if (TField* field = m_grid->GetSelectedField())
+                StartSubFilter(field->FieldName());
         } else if (id == TfCmd::Calendar)
             ToggleCalendar();
         else if (id == TfCmd::Close)
             close();
         else if (id == TfCmd::Help)
             ShowHelpTopic(this, m_info->HelpId);
-        else if (id == TfCmd::Csv) {
-            auto* csv = TService<ITfCsvExport>::Find();
-            if (!csv)
-                throw EServiceMissing(ITfCsvExport::ServiceName());
-            csv->Call(d);
-        } else if (id == TfCmd::Excel) {
-            auto* excel = TService<ITfExcelExport>::Find();
-            if (!excel)
-                throw EServiceMissing(ITfExcelExport::ServiceName());
-            excel->Call(d);
-        } else if (id == TfCmd::Dbf) {
-            auto* dbf = TService<ITfDbfExport>::Find();
-            if (!dbf)
-                throw EServiceMissing(ITfDbfExport::ServiceName());
-            dbf->Call(d);
-        } else if (id == TfCmd::Report) {
-            if (m_component && m_component->OnPrintClick) {
-                m_component->OnPrintClick(this);
+        else if (id == TfCmd::Csv)
+            TService<ICsvExportDialog>::Get().Call(&d);
+        else if (id == TfCmd::Excel)
+            TService<ITfExcelExport>::Get().Call(d);
+        else if (id == TfCmd::Dbf)
+            TService<ITfDbfExport>::Get().Call(d);
+        else if (id == TfCmd::Report) {
+            d.CheckBrowseMode();
+            if (d.State() != dsBrowse)
                 return;
-            }
-            throw EServiceMissing(QStringLiteral("Меню печати табличной формы"));
-        } else if (id == TfCmd::FillColumn || id == TfCmd::FindReplace || id == TfCmd::CopyRecord)
-            throw EServiceMissing(QStringLiteral("Заполнение колонки и копирование записи"));
+            m_grid->SetEditorMode(false);
+            CheckCurrentRecord();
+            if (m_component && m_component->OnPrintClick)
+                m_component->OnPrintClick(this);
+            else
+                TService<ITfPrintMenu>::Get().Call(this, d, *m_info);
+        } else if (id == TfCmd::FillColumn || id == TfCmd::FindReplace) {
+            if (TField* field = m_grid->GetSelectedField())
+                TService<ITfColumnFill>::Get().Call(this, d, field->FieldName(), id == TfCmd::FindReplace);
+        } else if (id == TfCmd::CopyRecord)
+            TService<ITfRecordCopy>::Get().Call(d);
         else if (id == TfCmd::Memo)
-            throw EServiceMissing(QStringLiteral("Редактор многострочного текста"));
-        else if (id == TfCmd::BlobFile)
-            throw EServiceMissing(QStringLiteral("Файловые поля табличной формы"));
-        else if (id == TfCmd::Lookup)
-            throw EServiceMissing(QStringLiteral("Выбор из справочника в таблице"));
+            TService<ITfMemoEditor>::Get().Call(m_grid, d);
+        else if (id == TfCmd::BlobFile) {
+            if (TField* field = m_grid->GetSelectedField())
+                TService<ITfFileFields>::Get().Call(this, d, field->FieldName());
+        } else if (id == TfCmd::Lookup)
+            throw EServiceMissing(QStringLiteral("Выбор значения поля"));
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
     }
@@ -1063,14 +1514,69 @@ void TTfWndForm::closeEvent(QCloseEvent* event)
     emit Closed();
 }
 
+namespace {
+
+// A description the component keeps after its window: it goes with it.
+class TKeptDescription : public QObject {
+public:
+    explicit TKeptDescription(QObject* owner) : QObject(owner) {}
+    std::unique_ptr<TTfInfo> Info;
+};
+
+// The window's grid as the saved layout reads it.
+class TWindowLayoutGrid : public TLayoutGrid {
+public:
+    TWindowLayoutGrid(TXDBGrid& grid, bool ownWindow) : m_grid(grid), m_ownWindow(ownWindow) {}
+    int GetFixedColumns() const override { return m_grid.FixedColumns(); }
+    TWindowKind GetWindowKind() const override { return m_ownWindow ? wkOwnWindow : wkMdiChild; }
+    int GetColumnOwnWidth(const TXColumn* column) const override
+    {
+        return column->WidthAssigned() ? column->GetWidth() : -1;
+    }
+    int GetColumnPosition(const TXColumn* column) const override { return column->Index(); }
+    int ColumnIndex(const TXColumn* column) const override
+    {
+        for (int i = 0; i < m_grid.Columns().Count(); ++i)
+            if (m_grid.Columns().Items(i) == column)
+                return i;
+        return -1;
+    }
+    bool IsColumnHiddenByDescription(const TTfColumn&) const override { return false; }
+    void SaveSlaveLayouts() override {}
+
+private:
+    TXDBGrid& m_grid;
+    bool m_ownWindow;
+};
+
+}  // namespace
+
 void TTfWndForm::CloseWindow()
 {
     if (m_closed)
         return;
     m_closed = true;
     if (m_info) {
-        m_info->Calendar.CalendarSetting = std::max(0, m_periods->checkedId() == 4 ? 0 : m_periods->checkedId());
+        if (!isMinimized()) {
+            const bool child = !isModal();
+            if (child)
+                m_info->WindowState = isMaximized() ? 2 : 0;
+            if (!isMaximized()) {
+                const QRect r = geometry();
+                (child ? m_info->ChildLeft : m_info->FormLeft) = r.left();
+                (child ? m_info->ChildTop : m_info->FormTop) = r.top();
+                (child ? m_info->ChildWidth : m_info->FormWidth) = r.width();
+                (child ? m_info->ChildHeight : m_info->FormHeight) = r.height();
+            }
+        }
+        m_info->Calendar.CalendarSetting = m_calendar->PeriodMode();
         m_info->Calendar.CalendarShown = m_calendar->isEnabled() && CalendarOn();
+        try {
+            TWindowLayoutGrid layout(*m_grid, isModal());
+            TTfInfoBase::SaveGridLayout(*m_info, layout);
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(this, &e);
+        }
     }
     if (m_item && m_item->OpenWindow == this)
         m_item->OpenWindow = nullptr;
@@ -1078,23 +1584,91 @@ void TTfWndForm::CloseWindow()
         m_dataSet->ServFilters.Delete(m_dataSet->ServFilters.IndexOf(m_calendarFilter));
         m_calendarFilter = nullptr;
     }
+    bool keepDescription = false;
     if (m_component) {
-        UnbindTfCom(*m_component);
-        m_component->Window = nullptr;
+        TTfCom* component = m_component;
+        if (component->OnFormClose && component->FormCloseBeforeTable) {
+            try {
+                component->OnFormClose(this);
+            } catch (const std::exception& e) {
+                ShowExceptionMessage(this, &e);
+            }
+        }
+        if (component->NoCloseTable) {
+            // The component keeps the data set and the description.
+            keepDescription = true;
+            component->TakeDataSet(std::move(m_dataSet));
+            auto* holder = new TKeptDescription(component);
+            holder->Info = std::move(m_info);
+        } else {
+            UnbindTfCom(*component);
+        }
+        component->Window = nullptr;
+        component->Grid = nullptr;
+        m_grid->SetDataSet(nullptr);
+        if (component->OnFormClose && !component->FormCloseBeforeTable)
+            component->OnFormClose(this);
     }
-    m_grid->setModel(nullptr);
-    if (m_dataSet && m_dataSet->Active())
+    m_grid->SetDataSet(nullptr);
+    if (!keepDescription && m_dataSet && m_dataSet->Active())
         m_dataSet->Close();
+    GlobalTblMan().ReleaseUnusedTables();
+    // The mode is the operator's: without one there is nowhere to keep it.
+    if (TService<IConfigOperator>::Find()) {
+        try {
+            m_searchAndFilter->SaveMode();
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(this, &e);
+        }
+    }
 }
 
 void TTfWndForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_dataSet)
+    if (!m_dataSet || m_shown)
         return;
-    const int at = m_schemas->findText(m_dataSet->FilterGroup.Name, Qt::MatchFixedString);
-    if (at > 0)
-        m_schemas->setCurrentIndex(at);
+    m_shown = true;
+    // The saved bounds: a child window's own, a modal window's when they lie
+    // on the screen.
+    const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1280, 1024);
+    if (!isModal()) {
+        if (m_info->ChildWidth > 0 && m_info->ChildHeight > 0)
+            setGeometry(m_info->ChildLeft, m_info->ChildTop, m_info->ChildWidth, m_info->ChildHeight);
+    } else if (m_info->FormLeft >= 0 && m_info->FormLeft < screen.width() && m_info->FormTop >= 0 &&
+               m_info->FormTop < 0.9 * screen.height()) {
+        const int width = m_info->FormWidth > screen.width() ? this->width() : m_info->FormWidth;
+        const int height = m_info->FormHeight > 0.9 * screen.height() ? this->height() : m_info->FormHeight;
+        setGeometry(m_info->FormLeft, m_info->FormTop, width, height);
+    }
+    if (m_component && m_component->OnPlusRecord && !m_component->OnInsRecord)
+        m_commands.SetEnabled(TfCmd::Insert, false);
+    if (m_info->GetTreeMode() != 0 && m_dataSet->FilterGroup.HasConditions()) {
+        try {
+            m_dataSet->ApplyFilterSetting(m_dataSet->FilterGroup.Name);
+            m_dataSet->First();
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(this, &e);
+        }
+    }
+    const bool named = !m_dataSet->FilterGroup.Name.isEmpty();
+    if (named && ((m_info->FilterFlags != 0 && m_dataSet->FilterGroup.FilterMode == 2) ||
+                  m_dataSet->FilterGroup.HasConditions())) {
+        const QSignalBlocker block(m_schemas);
+        m_schemas->setCurrentIndex(m_schemas->findText(m_dataSet->FilterGroup.Name, Qt::MatchFixedString));
+    }
+}
+
+bool TTfWndForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && m_component && m_component->OnKeyDown) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        quint16 code = quint16(key->key());
+        m_component->OnKeyDown(this, code, int(key->modifiers()));
+        if (code == 0)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------
@@ -1169,10 +1743,7 @@ public:
             throw EServiceMissing(ITfRecordScreenForm::ServiceName());
         return forms->Call(*opening.DataSet, *opening.Info);
     }
-    bool RunLookup(const TTfLookupRun&) override
-    {
-        throw EServiceMissing(QStringLiteral("Окно выбора из справочника"));
-    }
+    bool RunLookup(const TTfLookupRun& run) override { return TService<ITfLookupWindow>::Get().Call(run); }
     // A test's hand on the modal window instead of the event loop.
     std::function<void(TTfWndForm*)> OnModal;
 };

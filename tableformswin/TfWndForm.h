@@ -6,6 +6,7 @@
 // one action per command for button, pop-up item, menu and key.
 #include "common/Commands.h"
 #include "common/Registration.h"
+#include "tableforms/FormLocks.h"
 #include "tableforms/TfCom.h"
 #include "tableforms/TfOpen.h"
 #include "tableforms/TfWindowLogic.h"
@@ -19,18 +20,24 @@
 
 class QAction;
 class QButtonGroup;
-class QCalendarWidget;
 class QComboBox;
+class QLineEdit;
 class QLabel;
 class QMenu;
 class QMenuBar;
 class QTabWidget;
-class QTableView;
 class QToolButton;
+class TTfCellPainter;
 class TTfToolItem;
 class TServFilter;
+class TField;
+class TXCalendar;
+class TXDBGrid;
+class TPrefixSearchPanel;
+class TSearchAndFilterPanel;
+class TXTableFilterPanel;
 
-class TTfWndForm : public QWidget, public ITfEventForm, public ITfComWindow {
+class TTfWndForm : public QWidget, public ITfEventForm, public ITfComWindow, public ITfPendingClose {
     Q_OBJECT
 public:
     explicit TTfWndForm(QWidget* owner = nullptr);
@@ -51,7 +58,9 @@ public:
     QMenu* PopupMenu() const { return m_popup; }
 
     // Runs a command as its places do: errors shown, nothing when disabled.
-    void RunCommand(const QString& id);
+    // From one of its own controls it first asks the form locks with the
+    // command's busy text; called from code it does not.
+    void RunCommand(const QString& id, bool fromControl = false);
     virtual void ExecuteToolButton(TTfToolItem* item);
     virtual bool ShowRecordForm();
     void UpdateSortState() override;
@@ -68,9 +77,15 @@ public:
     void ToggleCalendar();
     bool CalendarOn() const;
     QString CalendarCaption() const;
+    TXCalendar* Calendar(int number) const { return number == 2 ? m_calendar2 : m_calendar; }
+    TXDBGrid* Grid() const { return m_grid; }
+    // The pop-up menu's states as it opens.
+    void UpdatePopupState();
     QString SortText() const;
     QString SubFilterText() const;
     void StartSubFilter(const QString& fieldName);
+    // A sub-string filter text still waiting for its delay goes now.
+    void FlushPendingFilter();
     void FillFilterSchemas();
     QStringList FilterSchemas() const;
     // The grid's double click.
@@ -92,6 +107,10 @@ public:
     // No form locks yet: nothing is postponed.
     bool DeferIfFormLocked(void (*)(TDataSet*), TDataSet*) override { return false; }
 
+    // Asked to close while a tool button's procedure ran: closes when it ends.
+    void SetPendingClose() override;
+    bool ToolButtonRunning() const { return m_toolButtonRunning; }
+
     // Tests and the modal opener.
     void ShowToolPanel(bool on);
     bool CloseConfirmed = false;
@@ -103,6 +122,8 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The component's key handler sees the grid's keys first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildDesign();
@@ -112,10 +133,16 @@ private:
     void SetExportRights();
     void SetupCalendar();
     void UpdateCommandStates();
-    void RunToolItem(TTfToolItem* item);
+    void RunToolItem(TTfToolItem* item, QObject* button = nullptr);
     void CheckCurrentRecord();
     void CloseWindow();
+    void SyncCalendarControls();
+    void BuildCalendarPage(QWidget* page);
+    void EditDescription();
     TServFilter* CalendarFilter();
+    void ColumnEntered();
+    // The field "Очистить поле" clears, or null.
+    TField* ClearableField() const;
 
     std::unique_ptr<TTfInfo> m_info;
     std::unique_ptr<TXTable> m_dataSet;
@@ -135,7 +162,8 @@ private:
     QHash<QString, TTfToolItem*> m_takenBy;  // command id -> the tool item that took it over
     std::vector<QToolButton*> m_toolButtons;
     QWidget* m_toolPanel = nullptr;
-    QTableView* m_grid = nullptr;
+    TXDBGrid* m_grid = nullptr;
+    std::unique_ptr<TTfCellPainter> m_painter;
     QMenu* m_popup = nullptr;
     QAction* m_popupSeparator = nullptr;
     bool m_popupTailSeparator = false;
@@ -145,14 +173,31 @@ private:
     QLabel* m_sortText = nullptr;
     QWidget* m_leftPanel = nullptr;
     QTabWidget* m_calendarPages = nullptr;
-    QCalendarWidget* m_calendar = nullptr;
-    QCalendarWidget* m_calendar2 = nullptr;
+    TXCalendar* m_calendar = nullptr;
+    TXCalendar* m_calendar2 = nullptr;
+    QComboBox* m_month = nullptr;
+    QLineEdit* m_year = nullptr;
+    QComboBox* m_month2 = nullptr;
+    QLineEdit* m_year2 = nullptr;
+    QWidget* m_monthYear = nullptr;
+    QToolButton* m_today = nullptr;
     QWidget* m_calendar2Panel = nullptr;
     QButtonGroup* m_periods = nullptr;
     QToolButton* m_empty = nullptr;
     QToolButton* m_custom = nullptr;
     TServFilter* m_calendarFilter = nullptr;
+    bool m_shown = false;
+    bool m_pendingClose = false;
+    bool m_toolButtonRunning = false;
+    TSearchAndFilterPanel* m_searchAndFilter = nullptr;
+    TPrefixSearchPanel* m_prefixSearch = nullptr;
+    TXTableFilterPanel* m_subFilter = nullptr;
+    bool m_subFilterBound = false;
+    // The marked-rows list the opener attached.
+    bool m_markedRows = false;
+    QWidget* m_editPanel = nullptr;
     QString m_calendarCaption;
+    bool m_calendarQuiet = false;
     QString m_subFilterField;
     int m_chartShift = 0;
 };

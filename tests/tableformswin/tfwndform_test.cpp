@@ -12,7 +12,15 @@
 #include "tableforms/TfWindowCommands.h"
 #include "tableformswin/TfWndForm.h"
 
+#include "controls/XDBGrid.h"
+#include "tableforms/FormLocks.h"
+#include "tableformswin/SearchPanels.h"
+#include "tableformswin/XCalendar.h"
+
 #include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
 
@@ -194,6 +202,13 @@ TEST_F(TfWndForm_, SortFilterAndSchemas)
     w->StartSubFilter("NAME");
     EXPECT_EQ(w->SubFilterText(), "фильтр по 'Наименование'");
     EXPECT_EQ(w->FilterSchemas(), (QStringList{"", "Болты", "Гайки"}));
+    // The sub-string filter narrows the rows; a command given meanwhile
+    // applies a text still waiting for its delay first.
+    auto* panel = w->findChild<TXTableFilterPanel*>("SubFilterPanel");
+    ASSERT_TRUE(panel);
+    panel->Edit()->setText("Гай");
+    w->Action(TfCmd::Refresh)->trigger();
+    EXPECT_EQ(Rows(w), QStringList{"2"});
     w->show();
     SaveScreenshot(w, "tfwnd_sort_filter_schemas");
 }
@@ -214,22 +229,45 @@ TEST_F(TfWndForm_, CalendarOfTheWindow)
         std::function<void()> Do;
         QStringList Rows;
         const char* Caption;
+        QDate MarkedFrom, MarkedTo;  // the first calendar's period, drawn marked
     };
     const Step steps[] = {
-        {"day", [&] { w->SetCalendarDate(QDate(2026, 12, 18), 0); }, {"2"}, "Календарь (18.12.26)"},
+        {"day", [&] { w->SetCalendarDate(QDate(2026, 12, 18), 0); }, {"2"}, "Календарь (18.12.26)",
+         QDate(2026, 12, 18), QDate(2026, 12, 18)},
         {"week", [&] { w->SetCalendarDate(QDate(2026, 12, 16), 2); }, {"1", "2", "3"},
-         "Календарь (14.12.26 - 20.12.26)"},
+         "Календарь (14.12.26 - 20.12.26)", QDate(2026, 12, 14), QDate(2026, 12, 20)},
+        {"work week", [&] { w->SetCalendarDate(QDate(2026, 12, 16), 1); }, {"1", "2"},
+         "Календарь (14.12.26 - 18.12.26)", QDate(2026, 12, 14), QDate(2026, 12, 18)},
         {"swapped custom", [&] {
              w->SetCalendarDate(QDate(2026, 12, 19), 0);
              w->SetCalendarCustom(QDate(2026, 12, 14));
-         }, {"1", "2", "3"}, "Календарь (14.12.26 - 19.12.26)"},
-        {"empty", [&] { w->SetCalendarEmpty(true); }, {"4"}, "Календарь (пусто)"},
+         }, {"1", "2", "3"}, "Календарь (14.12.26 - 19.12.26)", QDate(2026, 12, 19), QDate(2026, 12, 19)},
+        {"empty", [&] { w->SetCalendarEmpty(true); }, {"4"}, "Календарь (пусто)", QDate(2026, 12, 19),
+         QDate(2026, 12, 19)},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.Name);
         s.Do();
         EXPECT_EQ(Rows(w), s.Rows);
         EXPECT_EQ(w->CalendarCaption(), QString::fromUtf8(s.Caption));
+        // The whole period is marked on the calendar, not the chosen day only.
+        EXPECT_EQ(w->Calendar(1)->PeriodStart(), s.MarkedFrom);
+        EXPECT_EQ(w->Calendar(1)->PeriodEnd(), s.MarkedTo);
+        int marked = 0;
+        for (int row = 1; row < 7; ++row)
+            for (int column = 0; column < 7; ++column)
+                marked += w->Calendar(1)->InPeriod(column, row) ? 1 : 0;
+        // A day alone is drawn as the selection, a longer period marked.
+        EXPECT_EQ(marked, s.MarkedFrom == s.MarkedTo ? 0 : s.MarkedFrom.daysTo(s.MarkedTo) + 1);
+        auto* month = w->findChild<QComboBox*>("cbMonth");
+        ASSERT_TRUE(month);
+        EXPECT_EQ(month->currentText(), "Декабрь");
+        // "Пусто" greys the first calendar with its month and year.
+        const bool empty = QString::fromUtf8(s.Name) == "empty";
+        EXPECT_EQ(w->Calendar(1)->isEnabled(), !empty);
+        EXPECT_EQ(month->isEnabled(), !empty);
+        EXPECT_EQ(w->findChild<QLineEdit*>("edYear")->isEnabled(), !empty);
+        EXPECT_EQ(w->findChild<QToolButton*>("sbToday")->isEnabled(), !empty);
         SaveScreenshot(w, QStringLiteral("tfwnd_calendar_") + QString::fromUtf8(s.Name).replace(' ', '_'));
     }
     w->ToggleCalendar();
@@ -360,4 +398,77 @@ TEST_F(TfWndForm_, OpenedByKindAndName)
 {
     EXPECT_TRUE(HasOpener(TWindowKind::TableForm));
     EXPECT_TRUE(HasOpener(TWindowKind::Lookup));
+}
+
+// While a procedure runs for the window, a command given from its own
+// controls tells why it does nothing, in its own words; called from code it
+// runs without asking.
+TEST_F(TfWndForm_, BusyTextsWhileAProcedureRuns)
+{
+    const TTfItemPtr item = Form("F1", "GOODS", [](TTfInfo& info) { info.Totals.Add(); });
+    TTfWndForm* w = Open(item);
+    ASSERT_TRUE(w);
+    w->show();
+    struct Case {
+        QString Id;
+        const char* Busy;
+    };
+    const Case cases[] = {
+        {TfCmd::Save, "эта операция закрыта"},      {TfCmd::Cancel, "эта операция закрыта"},
+        {TfCmd::Insert, "добавлять строки нельзя"}, {TfCmd::New, "добавлять строки нельзя"},
+        {TfCmd::Delete, "удалять строки нельзя"},   {TfCmd::Totals, "подсчет итогов закрыт"},
+        {TfCmd::Report, "печать форм закрыта"},     {TfCmd::Refresh, "обновлять таблицу нельзя"},
+        {TfCmd::CopyField, "эта операция закрыта"}, {TfCmd::Excel, "эта операция закрыта"},
+        {TfCmd::Dbf, "эта операция закрыта"},
+    };
+    ASSERT_TRUE(FormLocks().Lock(w, false, false));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Id.toStdString());
+        const int rows = w->DataSet()->RecordCount();
+        boxes.clear();
+        w->Action(c.Id)->trigger();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("До завершения процедуры ") + QString::fromUtf8(c.Busy)))
+            << boxes[0].toStdString();
+        EXPECT_EQ(w->DataSet()->State(), dsBrowse);
+        EXPECT_EQ(w->DataSet()->RecordCount(), rows);
+    }
+    // From code: no question, the command runs.
+    boxes.clear();
+    w->RunCommand(TfCmd::New);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+    EXPECT_EQ(w->DataSet()->State(), dsInsert);
+    w->DataSet()->Cancel();
+    FormLocks().Unlock(w);
+    boxes.clear();
+    w->Action(TfCmd::Refresh)->trigger();
+    EXPECT_TRUE(boxes.isEmpty()) << "free again";
+}
+
+// The grid is the form's: each column as wide as its title and its values,
+// the date-time values whole.
+TEST_F(TfWndForm_, ColumnsWideEnoughForTitlesAndValues)
+{
+    for (const char* form : {"F1", "F3"}) {
+        SCOPED_TRACE(form);
+        const TTfItemPtr item = Form(form, QString::fromUtf8(form) == "F1" ? "GOODS" : "EVENTS");
+        TTfWndForm* w = Open(item);
+        ASSERT_TRUE(w);
+        w->show();
+        QApplication::processEvents();
+        TXDBGrid* grid = w->Grid();
+        const QFontMetrics title(grid->horizontalHeader()->font());
+        const QFontMetrics cells(grid->font());
+        ASSERT_GT(grid->Columns().Count(), 1);
+        for (int c = 0; c < grid->Columns().Count(); ++c) {
+            TXColumn* column = grid->Columns().Items(c);
+            SCOPED_TRACE(column->Title().GetCaption().toStdString());
+            const int width = grid->columnWidth(c);
+            EXPECT_GE(width, title.horizontalAdvance(column->Title().GetCaption()));
+            for (int row = 0; row < grid->Model()->rowCount(); ++row)
+                EXPECT_GE(width, cells.horizontalAdvance(grid->Model()->CellText(row, c)))
+                    << grid->Model()->CellText(row, c).toStdString();
+        }
+        SaveScreenshot(w, QStringLiteral("tfwnd_columns_") + form);
+    }
 }

@@ -1,0 +1,75 @@
+#pragma once
+// What the table-form window asks of work that lands after it: each piece
+// is a service, and a command whose lender is missing says which one.
+#include "common/Service.h"
+#include "tableforms/TfMan.h"
+#include "tableforms/TfOpen.h"
+
+#include <QString>
+
+class QObject;
+class TTfCom;
+class TTfInfo;
+class TXTable;
+
+// The memo editing of the current record over the window's grid.
+class ITfMemoEditor : public IHook<void, QObject*, TXTable&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Редактор многострочного текста"); }
+};
+// The file operations of the grid's selected field.
+class ITfFileFields : public IHook<void, QObject*, TXTable&, const QString&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Файловые поля табличной формы"); }
+};
+// The window's marked rows: the current row marked or unmarked.
+class ITfMarkedRows : public IHook<void, QObject*, TXTable&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Отмеченные строки табличной формы"); }
+};
+// The fill of a column (find and replace when asked) for the selected field.
+class ITfColumnFill : public IHook<void, QObject*, TXTable&, const QString&, bool> {
+public:
+    static QString ServiceName() { return QStringLiteral("Заполнение колонки"); }
+};
+// A new record with the current record's values.
+class ITfRecordCopy : public IHook<void, TXTable&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Копирование записи"); }
+};
+// The buttons the table types carry out, by the component and the name.
+class ITfTypeButtonRun : public IHook<void, TTfCom*, const QString&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Выполнение кнопок типов таблиц"); }
+};
+// The print menu of a window in its automatic mode.
+class ITfPrintMenu : public IHook<void, QObject*, TXTable&, TTfInfo&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Меню печати табличной формы"); }
+};
+// The grid printed as a report titled with the window's caption.
+class ITfGridReport : public IHook<void, QObject*, const QString&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Стандартный отчет по табличной форме"); }
+};
+// The window of the data set's user sorts; true when the order changed.
+class ITfSortManagement : public IHook<bool, QObject*, TXTable&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Управление сортировками"); }
+};
+// The view mode of a component: flags and the reason shown on request.
+class ITfViewMode : public IHook<void, TTfCom&, int, const QString&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Режим просмотра табличной формы"); }
+};
+// The table-form editor over a catalogue item; true when it changed it.
+class ITfFormEditor : public IHook<bool, QObject*, const TTfItemPtr&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Редактор табличных форм"); }
+};
+// The reference-book windows (plain, tree, detail, memo); true when the user
+// chose a record.
+class ITfLookupWindow : public IHook<bool, const TTfLookupRun&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Окно выбора из справочника"); }
+};
