@@ -97,14 +97,20 @@ void TCsvExport::Prepare(TXTable* dataSet)
     m_savedLoadAll = dataSet->LoadAllFields;
     Rows.clear();
     const TTblInfoBase* info = dataSet->GetTblInfo();
-    for (const auto& holder : info->Fields) {
-        TTblField* field = holder.get();
-        if (!field->Show)
-            continue;
-        if (field->FieldName.isEmpty())
-            throw Exception(FieldError(field->Alias));
+    TFieldLines list;
+    if (const auto* full = dynamic_cast<const TTblInfo*>(info)) {
+        full->FillFieldList(list, false);
+    } else {
+        for (const auto& holder : info->Fields)
+            if (holder->Show)
+                list.Add(holder->FieldName, holder.get());
+    }
+    for (int i = 0; i < list.Count(); ++i) {
+        TTblField* field = list.Objects[size_t(i)];
+        if (!field)
+            throw Exception(FieldError(list.Lines[i]));
         TCsvExportRow row;
-        row.Caption = row.PhysicalName = field->FieldName;
+        row.Caption = row.PhysicalName = list.Lines[i];
         row.TypeText = CsvFieldTypeText(field->FieldType, field->SubType);
         row.Field = field;
         Rows.push_back(row);
@@ -261,13 +267,17 @@ bool TCsvExport::Export(const TCsvLocale& locale)
                 writer.Write(row->Caption);
             writer.EndLine();
         }
+        // A field without its data-set field fails at the first record: an
+        // empty data set writes its header alone.
         std::vector<const TField*> fields;
-        for (const TCsvExportRow* row : ticked) {
-            if (!row->Field || !row->Field->DataField)
-                throw Exception(FieldError(row->Caption));
-            fields.push_back(row->Field->DataField);
-        }
-        for (table->First(); !table->Eof(); table->Next()) {
+        table->First();
+        if (!table->Eof())
+            for (const TCsvExportRow* row : ticked) {
+                if (!row->Field || !row->Field->DataField)
+                    throw Exception(FieldError(row->Caption));
+                fields.push_back(row->Field->DataField);
+            }
+        for (; !table->Eof(); table->Next()) {
             for (const TField* field : fields)
                 writer.Write(*field);
             writer.EndLine();

@@ -210,7 +210,7 @@ bool TImportKladr::Cancelled() const
 void TImportKladr::Report(const QString& text)
 {
     m_wait->Hide();
-    ShowMessageBox(text, QString(), MB_ICONINFORMATION);
+    ShowOwnedMessageBox(Owner, text, QString(), MB_ICONINFORMATION);
 }
 
 QString TImportKladr::ProgressLine(const QString& stage, int percent, const QString& message)
@@ -373,15 +373,15 @@ void TImportKladr::RunQuery(TQueryCom& com, const QString& name, const QStringLi
 }
 
 bool TImportKladr::RunLevel(TQueryCom& com, const QString& deleteName, const QStringList* deleteValues,
-                            const QString& loadName, const QStringList& loadValues)
+                            const QString& loadName, const QStringList& loadValues, bool checkCancel)
 {
     TTransaction transaction;
     SetStatus(m_stage + kDeleting);
-    if (Cancelled())
+    if (checkCancel && Cancelled())
         return false;
     RunQuery(com, deleteName, deleteValues, false, &transaction);
     SetStatus(m_stage);
-    if (Cancelled())
+    if (checkCancel && Cancelled())
         return false;
     RunQuery(com, loadName, &loadValues, true, &transaction);
     transaction.Commit();
@@ -443,15 +443,19 @@ void TImportKladr::ImportLocalities(TQueryCom& com, bool allRegions, const QStri
         RunLevel(com, QStringLiteral("KLAD_N_DEL"), deleteValues, QStringLiteral("KLADR2KLAD_N"), loadValues);
         return;
     }
-    WithoutIndexes(QStringLiteral("KLAD_N"), [&] {
+    WithoutIndexes(com, QStringLiteral("KLAD_N_TRUNC"), QStringLiteral("KLAD_N"), [&] {
         return RunLevel(com, QStringLiteral("KLAD_N_TRUNC"), nullptr, QStringLiteral("KLADR2KLAD_N"), loadValues);
     });
 }
 
-bool TImportKladr::WithoutIndexes(const QString& table, const std::function<bool()>& load)
+bool TImportKladr::WithoutIndexes(TQueryCom& com, const QString& truncateName, const QString& table,
+                                  const std::function<bool()>& load)
 {
     // An unfiltered load goes without the indexes, rebuilt once afterwards
-    // whether it ran, failed or was cancelled.
+    // whether it ran, failed or was cancelled. A table missing from the
+    // catalogue is told as a fault of the emptying query it goes with.
+    com.SetPath(QueryFile);
+    com.SetQueryAlias(kGroup + truncateName);
     TTblInfo info;
     Tables().LoadTblInfo(table, info, 0);
     const bool oracle = info.ServerType == 7;
@@ -507,7 +511,7 @@ bool TImportKladr::ImportFileLevel(const TLevel& level, const QString& path, qui
                                 level.Load, loadValues) &&
                        !Cancelled();
             };
-            result = allRegions ? WithoutIndexes(level.Table, run) : run();
+            result = allRegions ? WithoutIndexes(com, level.Truncate, level.Table, run) : run();
         }
     } catch (const EKladrCancelled&) {
         result = false;
@@ -528,7 +532,8 @@ bool TImportKladr::ImportAbbreviations(const QString& path, quint8 codePage)
     try {
         SetStage(QStringLiteral("Справочник сокращений"));
         const QStringList values{OpenClassifier(path, codePage)};
-        RunLevel(com, QStringLiteral("SOCR_DEL"), nullptr, QStringLiteral("SOCR2SOCR"), values);
+        // No stop between the two: the flag is looked at when both ran.
+        RunLevel(com, QStringLiteral("SOCR_DEL"), nullptr, QStringLiteral("SOCR2SOCR"), values, false);
     } catch (const EKladrCancelled&) {
         return false;
     } catch (const Exception& e) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class QWidget;
 class TDatabase;
 class TQueryCom;
 class TTblMan;
@@ -59,6 +60,8 @@ public:
     std::function<void(const QString& status)> OnStatus;
 
     QString QueryFile = QStringLiteral("quercomm.dat");
+    // The owner of the import's message boxes (the dialog).
+    QWidget* Owner = nullptr;
     int BatchRows = 2000;
     // The catalogue of the tables whose indexes an unfiltered load drops;
     // the program's one when none is given.
@@ -78,12 +81,13 @@ private:
                   TTransaction* transaction);
     // Delete and load of one level in one transaction; false on a cancel.
     bool RunLevel(TQueryCom& com, const QString& deleteName, const QStringList* deleteValues,
-                  const QString& loadName, const QStringList& loadValues);
+                  const QString& loadName, const QStringList& loadValues, bool checkCancel = true);
     void ImportLocalities(TQueryCom& com, bool allRegions, const QStringList* deleteValues,
                           const QStringList& loadValues);
     // Drops the table's indexes, runs the load and rebuilds them, also when
     // the load fails.
-    bool WithoutIndexes(const QString& table, const std::function<bool()>& load);
+    bool WithoutIndexes(TQueryCom& com, const QString& truncateName, const QString& table,
+                        const std::function<bool()>& load);
     bool ImportFileLevel(const TLevel& level, const QString& path, quint8 codePage, const QStringList& regions,
                          bool allRegions);
     bool ImportAbbreviations(const QString& path, quint8 codePage);

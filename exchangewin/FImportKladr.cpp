@@ -189,7 +189,6 @@ TFImportKladr::TFImportKladr(QWidget* parent, int pixelsPerInch) : QDialog(paren
     for (QPushButton* b : {btnLoadRegions, static_cast<QPushButton*>(btnCheckAll), btnUncheckAll}) {
         b->setEnabled(false);
         b->setAutoDefault(false);
-        b->setMinimumWidth(b->sizeHint().width() + 8);
         side->addWidget(b);
     }
     side->addStretch();
@@ -386,13 +385,15 @@ void TFImportKladr::btnLoadRegionsClick()
 {
     TImportKladr import(WorkDatabase, this, [](QObject* sender) { WaitClick().AskStop(sender); });
     import.QueryFile = QueryFile;
+    import.Owner = this;
     RegionsList->setUpdatesEnabled(false);
     try {
         TWaitBox wait(QStringLiteral("Загрузка перечня регионов"), {}, this);
         if (FileExists(fneKladr->Text())) {
+            // The list goes with the codes, also when the load fails half way.
+            RegionsList->clear();
             QStringList items;
             import.LoadRegions(fneKladr->Text(), CodePageOfIndex(cbCodePageKladr->currentIndex()), &m_codes, &items);
-            RegionsList->clear();
             for (const QString& text : items) {
                 auto* item = new QListWidgetItem(text, RegionsList);
                 item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsUserTristate);
@@ -436,6 +437,7 @@ void TFImportKladr::btnOKClick()
     {
         TImportKladr import(WorkDatabase, this, [](QObject* sender) { WaitClick().AskStop(sender); });
         import.QueryFile = QueryFile;
+    import.Owner = this;
         import.ResetCancel = [] { WaitClick().GetCancelHandler(2); };
         import.IsCancelled = [] { return WaitClick().Stopped; };
         QStringList regions, fullRegions;

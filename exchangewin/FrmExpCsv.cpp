@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -75,6 +76,21 @@ public:
         editor->setGeometry(text);
     }
 };
+
+// The file-name part of a path and its extension with the dot ("" when
+// the name has no dot: "out." gives ".").
+QString FileNamePart(const QString& path)
+{
+    const int slash = int(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')));
+    return path.mid(slash + 1);
+}
+
+QString FileExtension(const QString& path)
+{
+    const QString name = FileNamePart(path);
+    const int dot = int(name.lastIndexOf(u'.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
 
 QLabel* HeaderLabel(const QString& text, int width, QWidget* parent)
 {
@@ -242,7 +258,7 @@ void TfrmExpCSV::LoadSettingsList()
     const QString name = m_export.DefaultSettingName();
     if (name.trimmed().isEmpty())
         return;
-    const int at = cbFieldsConfig->findText(name, Qt::MatchExactly);
+    const int at = cbFieldsConfig->findText(name, Qt::MatchFixedString);
     if (at < 0) {
         SetDefaultCheck(false);
         return;
@@ -320,8 +336,10 @@ void TfrmExpCSV::bDeleteFieldsClick()
         cbFieldsConfig->removeItem(cbFieldsConfig->currentIndex());
         cbFieldsConfig->setCurrentIndex(-1);
     }
-    if (cbDefaultFields->isChecked())
+    if (cbDefaultFields->isChecked()) {
+        m_export.WriteDefaultSettingName(QString());
         SetDefaultCheck(false);
+    }
     UpdateButtons();
 }
 
@@ -368,20 +386,28 @@ void TfrmExpCSV::bDeselectAllClick()
 
 void TfrmExpCSV::deTableButtonClick()
 {
-    const QFileInfo current(deTable->text());
-    const QString fileName = current.suffix().isEmpty() ? QString() : current.fileName();
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Выбор директории для таблицы"),
-                                                             current.absolutePath());
+    // The file name is kept across folder choices: a bare folder typed in
+    // the edit still gets the name chosen before.
+    const QString text = deTable->text();
+    if (!FileExtension(text).isEmpty())
+        m_rememberedFile = FileNamePart(text);
+    const QString start = QFileInfo(text).absolutePath();
+    const QString folder = AskFolder ? AskFolder(start)
+                                     : QFileDialog::getExistingDirectory(
+                                           this, QStringLiteral("Выбор директории для таблицы"), start);
     if (folder.isEmpty())
         return;
-    deTable->setText(QDir(folder).filePath(fileName));
+    QString path = QDir::toNativeSeparators(folder);
+    if (!path.endsWith(QDir::separator()) && !path.endsWith(u':'))
+        path += QDir::separator();
+    deTable->setText(path + m_rememberedFile);
 }
 
 void TfrmExpCSV::deTableReturnPressed()
 {
     const QString text = deTable->text();
-    const QString suffix = QFileInfo(text).suffix();
-    const QString extension = suffix.isEmpty() ? QStringLiteral(".csv") : u'.' + suffix;
+    const QString suffix = FileExtension(text);
+    const QString extension = suffix.isEmpty() ? QStringLiteral(".csv") : suffix;
     static const QString forbidden = QStringLiteral("<>\"[]|");
     bool valid = !text.isEmpty();
     for (const QChar c : forbidden)

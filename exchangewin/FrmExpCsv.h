@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -51,6 +53,8 @@ public:
 
     // The name the save asks for; the input box when unset (tests answer).
     std::function<bool(QString& name)> AskSettingName;
+    // The folder the browse button chooses; the folder dialog when unset.
+    std::function<QString(const QString& start)> AskFolder;
 
 public slots:
     void OkBtnClick();
@@ -77,6 +81,7 @@ private:
     bool m_silentDefault = false;
     bool m_filling = false;
     bool m_restored = false;
+    QString m_rememberedFile;
 };
 
 // Opens the dialog over the data set; true when it ended (OK or Cancel).

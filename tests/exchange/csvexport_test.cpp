@@ -175,6 +175,15 @@ TEST_F(CsvExportTest, AnUnboundFieldFailsAndLeavesNoFile)
         EXPECT_EQ(e.Message(), "Не удалось выполнить экспорт в CSV\nОшибка при обработке поля Цена");
     }
     EXPECT_EQ(Written(), QByteArray("<none>"));
+
+    // Without records the field is never asked for: the header alone.
+    Db.Exec("DELETE FROM T_CSV");
+    Table.Close();
+    Table.Open();
+    Row(exp, "PRICE").Field->DataField = nullptr;
+    exp.IncludeCaptions = true;
+    ASSERT_TRUE(exp.Export(Russian()));
+    EXPECT_EQ(Written(), ToCp1251(QStringLiteral("ID;NAME;Цена;D\r\n")));
 }
 
 TEST_F(CsvExportTest, AnExistingFileAnsweredNoStaysAsItWas)

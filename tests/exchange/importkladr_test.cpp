@@ -149,6 +149,45 @@ TEST_F(ImportKladrTest, ACancelBetweenTheDistrictsDeleteAndLoadLeavesThemAsTheyW
     EXPECT_EQ(WorkTablesLeft(), 0);
 }
 
+TEST_F(ImportKladrTest, TheAbbreviationsRunBothQueriesBeforeLookingAtACancel)
+{
+    OnStatus = [&](const QString& line) {
+        if (line == "Справочник сокращений\nудаление")
+            Stop = true;
+    };
+    auto import = NewImport();
+    EXPECT_FALSE(import->Import(QString(), 0, QString(), 0, QString(), 0, Socr, 0, {}, {}, true, true));
+    EXPECT_EQ(Column("SELECT SOCRNAME FROM SOCR ORDER BY 1"), (QStringList{"Город", "Область"}));
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(WorkTablesLeft(), 0);
+}
+
+TEST_F(ImportKladrTest, ATableMissingFromTheCatalogueIsToldWithItsEmptyingQuery)
+{
+    Db.Exec("INSERT INTO STREET (CODE, NAME) VALUES ('77000000000000900', 'прежняя')");
+    const QString path = Path("EMPTY.DAT");
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(path, 512));
+        base.SetVersion(86, QStringLiteral("TB"));
+    }
+    TTblMan empty;
+    empty.SetUsePriorities(false);
+    empty.SetDatFiles({{path, 0}});
+    empty.LoadCatalog();
+    auto import = NewImport();
+    import->Catalogue = &empty;
+    try {
+        import->Import(QString(), 0, Street, 0, QString(), 0, QString(), 0, {}, {}, true, true);
+        ADD_FAILURE() << "imported";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith("Ошибка при выполнении запроса Импорт КЛАДР.STREET_TRUNC\nДиагностика: "))
+            << e.Message().toStdString();
+    }
+    EXPECT_EQ(Codes("STREET"), QStringList{"77000000000000900"}) << "the table as it was";
+    EXPECT_EQ(WorkTablesLeft(), 0);
+}
+
 TEST_F(ImportKladrTest, ARegionCodeIsTwoDigitsOrRefused)
 {
     for (const char* code : {"7'", "777", "7", "7%", "ab"}) {

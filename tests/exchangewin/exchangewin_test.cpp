@@ -1,7 +1,8 @@
 // The CSV export dialog and the KLADR import dialog offscreen, over a real
 // embedded Firebird: what each shows at start, the gestures that reach the
 // logic (settings, marks, the region list), and their pictures when
-// TALVEK_SHOTS names a folder.
+// TALVEK_SCREENSHOTS names a folder.
+#include "../Screenshots.h"
 #include "../exchange/CsvFixture.h"
 #include "../exchange/KladrFixture.h"
 
@@ -42,9 +43,7 @@ void Click(QWidget* widget)
 
 void Shot(QWidget& widget, const char* name)
 {
-    const QString folder = qEnvironmentVariable("TALVEK_SHOTS");
-    if (!folder.isEmpty())
-        widget.grab().save(folder + u'/' + QString::fromUtf8(name) + QStringLiteral(".png"));
+    SaveScreenshot(&widget, QString::fromUtf8(name));
 }
 
 class CsvDialogTest : public TCsvTableFixture {
@@ -130,23 +129,50 @@ TEST_F(CsvDialogTest, EnterChecksTheFileName)
     struct TCase {
         const char* Name;
         const char* Box;
-    } cases[] = {{"out.txt", "Расширение файла должно быть .csv"}, {"a|b.csv", "Неправильное имя файла"}};
+        bool Written;  // the file is there under the name as typed
+    } cases[] = {
+        {"out.txt", "Расширение файла должно быть .csv", false},
+        {"a|b.csv", "Неправильное имя файла", false},
+        {"a>b", "Неправильное имя файла", false},
+        {"", "Неправильное имя файла", false},
+        {"out.", "Расширение файла должно быть .csv", false},
+        {"ok.CSV", "Экспорт завершён успешно", true},
+        {"noext", "Экспорт завершён успешно", true},
+    };
     for (const TCase& c : cases) {
         Boxes.clear();
-        dialog.deTable->setText(QString::fromUtf8(c.Name));
+        Answers = {IDOK};
+        const QString name = *c.Name ? dir.filePath(QString::fromUtf8(c.Name)) : QString();
+        dialog.deTable->setText(name);
         PressEnter(dialog.deTable);
         ASSERT_EQ(Boxes.size(), 1u) << c.Name;
-        EXPECT_EQ(Boxes[0].text, QString::fromUtf8(c.Box));
-        EXPECT_FALSE(dialog.OkBtn->isEnabled());
+        EXPECT_EQ(Boxes[0].text, QString::fromUtf8(c.Box)) << c.Name;
+        EXPECT_EQ(dialog.OkBtn->isEnabled(), c.Written) << c.Name;
+        EXPECT_EQ(QFileInfo(name).isFile(), c.Written) << c.Name;
     }
-    Boxes.clear();
-    Answers = {IDOK};
-    dialog.deTable->setText(dir.filePath("ok.csv"));
-    PressEnter(dialog.deTable);
-    ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].text, "Экспорт завершён успешно");
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath("ok.csv")));
-    EXPECT_TRUE(dialog.OkBtn->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("noext.csv"))) << "written without .csv";
+}
+
+TEST_F(CsvDialogTest, TheBrowsedFolderKeepsTheFileName)
+{
+    TfrmExpCSV dialog;
+    Open(dialog);
+    QString started;
+    dialog.AskFolder = [&](const QString& start) {
+        started = start;
+        return dir.path();
+    };
+    dialog.deTable->setText(QStringLiteral("/tmp/out.csv"));
+    dialog.deTableButtonClick();
+    EXPECT_EQ(started, "/tmp");
+    EXPECT_EQ(dialog.deTable->text(), dir.path() + "/out.csv");
+    // A bare folder typed in: the name chosen before comes back.
+    dialog.deTable->setText(QStringLiteral("/tmp/"));
+    dialog.deTableButtonClick();
+    EXPECT_EQ(dialog.deTable->text(), dir.path() + "/out.csv");
+    dialog.AskFolder = [](const QString&) { return QString(); };
+    dialog.deTableButtonClick();
+    EXPECT_EQ(dialog.deTable->text(), dir.path() + "/out.csv") << "a cancelled dialog changes nothing";
 }
 
 TEST_F(KladrDialogTest, StartRegionListAndTheMarks)
@@ -220,9 +246,43 @@ TEST_F(KladrDialogTest, At120PixelsPerInchTheFormGrows)
     TFImportKladr dialog(nullptr, 120);
     Prepare(dialog);
     EXPECT_EQ(dialog.size(), QSize(708, 620));
+    Shot(dialog, "kladr_120dpi_start");
     dialog.fneKladr->SetText(Kladr);
     dialog.btnLoadRegionsClick();
-    Shot(dialog, "kladr_120dpi");
+    Shot(dialog, "kladr_120dpi_regions");
+    dialog.fneStreet->SetText(Street);
+    dialog.btnCheckAllClick();
+    dialog.btnCheckAllClick();
+    EXPECT_EQ(States(dialog), (QList<int>{1, 1, 1}));
+    Shot(dialog, "kladr_120dpi_check_all_twice");
+}
+
+TEST_F(KladrDialogTest, BrowsingToTheClassifierAsksForTheRegionList)
+{
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        TFImportKladr dialog(nullptr, 96);
+        Prepare(dialog);
+        Boxes.clear();
+        Answers = {answer};
+        dialog.fneKladrAfterDialog(Kladr);
+        ASSERT_FALSE(Boxes.empty());
+        EXPECT_EQ(Boxes[0].text, "Загрузить перечень регионов?");
+        EXPECT_EQ(dialog.fneKladr->Text(), Kladr);
+        EXPECT_TRUE(dialog.fneStreet->isEnabled());
+        EXPECT_EQ(dialog.RegionsList->count(), answer == IDYES ? 3 : 0);
+    }
+    // A name that names nothing empties the other edits.
+    TFImportKladr dialog(nullptr, 96);
+    Prepare(dialog);
+    dialog.fneKladr->SetText(Kladr);
+    dialog.fneStreet->SetText(Street);
+    Boxes.clear();
+    dialog.fneKladrAfterDialog(dir.filePath("none.dbf"));
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_TRUE(dialog.fneStreet->Text().isEmpty());
+    EXPECT_FALSE(dialog.fneStreet->isEnabled());
+    EXPECT_EQ(dialog.cbCodePageKladr->currentIndex(), -1);
 }
 
 TEST(KladrDialog, DbfExtensionAndCodePages)
