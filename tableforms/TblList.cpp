@@ -91,11 +91,18 @@ void TTblListModel::Sort()
         std::stable_sort(m_rows.begin(), m_rows.end(), KeyLess);
 }
 
+int TTblListModel::InsertRow(const TTblListRow& row, int unsortedAt)
+{
+    const auto at = m_sorted ? std::upper_bound(m_rows.begin(), m_rows.end(), row, KeyLess)
+                             : m_rows.begin() + std::clamp(unsortedAt, 0, Count());
+    const int index = int(at - m_rows.begin());
+    m_rows.insert(at, row);
+    return index;
+}
+
 int TTblListModel::Insert(const TTblItemPtr& item)
 {
-    TTblListRow row{item ? KeyOf(*item) : QString(), item, false};
-    auto at = m_sorted ? std::upper_bound(m_rows.begin(), m_rows.end(), row, KeyLess) : m_rows.end();
-    return int(m_rows.insert(at, row) - m_rows.begin());
+    return InsertRow({item ? KeyOf(*item) : QString(), item, false}, Count());
 }
 
 // Takes the entry out and puts it back by its key.
@@ -106,8 +113,7 @@ void TTblListModel::Reposition(int index)
     TTblListRow row = m_rows[size_t(index)];
     row.Key = KeyOf(*row.Item);
     m_rows.erase(m_rows.begin() + index);
-    auto at = m_sorted ? std::upper_bound(m_rows.begin(), m_rows.end(), row, KeyLess) : m_rows.begin() + index;
-    Current = int(m_rows.insert(at, row) - m_rows.begin());
+    Current = InsertRow(row, index);
 }
 
 void TTblListModel::RekeyAll()
@@ -311,11 +317,9 @@ void TTblListModel::RemoveEntry(const TTblItemPtr& item)
 
 void TTblListModel::New(QObject* owner)
 {
-    const TTblItemPtr item = AddCatalogueItem();
     // An empty key: the entry comes first until it is saved.
-    TTblListRow row{QString(), item, false};
-    auto at = m_sorted ? std::upper_bound(m_rows.begin(), m_rows.end(), row, KeyLess) : m_rows.end();
-    Current = int(m_rows.insert(at, row) - m_rows.begin());
+    const TTblItemPtr item = AddCatalogueItem();
+    Current = InsertRow({QString(), item, false}, Count());
     EnableItemButtons(true);
     Notify();
     EditCurrent(owner);
@@ -333,9 +337,7 @@ void TTblListModel::NewFromCurrent(QObject* owner)
     item->TblInfo->Alias = alias;
     info.SetNew(true);
     info.Item = item;
-    TTblListRow row{QString(), item, false};
-    auto at = m_sorted ? std::upper_bound(m_rows.begin(), m_rows.end(), row, KeyLess) : m_rows.end();
-    Current = int(m_rows.insert(at, row) - m_rows.begin());
+    Current = InsertRow({QString(), item, false}, Count());
     EnableItemButtons(true);
     Notify();
     Man.EditTblInfo(owner, item, &info, false);

@@ -126,6 +126,8 @@ private:
     void Notify();
     void Sort();
     int Insert(const TTblItemPtr& item);
+    // Where the row went: by its key, or at the place given while unsorted.
+    int InsertRow(const TTblListRow& row, int unsortedAt);
     void Reposition(int index);
     void RemoveEntry(const TTblItemPtr& item);
     void RekeyAll();
