@@ -180,6 +180,13 @@ public:
     // false when the data set is not to be shown.
     static bool ApplyUserFilter(TTfCom& component);
 
+    // The chooser "Табличные формы": the forms without the one of the
+    // first argument, or, when it reads "TblType=TYPE", only the forms over
+    // tables of that type; only lookup forms when asked; the current alias
+    // preselected. The chosen item, or null (an error is shown).
+    TTfItemPtr SelectTableForm(QObject* owner, const QString& excludedOrFilter, bool onlyLookup,
+                               const QString& currentAlias);
+
     // The table catalogue that tells a form's table type and database; the
     // program's when none.
     TTblMan* Tables = nullptr;
@@ -201,6 +208,24 @@ private:
 
     void EnsureLoaded();
     std::vector<TTfItemPtr> Resolve(const std::vector<TTfItemPtr>& all, QStringList& protocol) const;
+};
+
+// What the table-form chooser shows: its caption, the rows in catalogue
+// order and the alias to preselect.
+struct TTfChooserRows {
+    QString Caption;
+    std::vector<TTfItemPtr> Items;
+    QString CurrentAlias;
+};
+TTfChooserRows TfChooserRows(TTfMan& man, const QString& excludedOrFilter, bool onlyLookup,
+                             const QString& currentAlias);
+
+// The chooser window, lent by the window library.
+class ITableFormChooser {
+public:
+    static QString ServiceName() { return QStringLiteral("Выбор табличной формы"); }
+    virtual ~ITableFormChooser() = default;
+    virtual TTfItemPtr Choose(QObject* owner, const TTfChooserRows& rows) = 0;
 };
 
 // A warning captioned "Менеджер табличных форм" naming the form.

@@ -29,9 +29,9 @@ QTreeWidget* MakeTwoColumnList(const QString& first, const QString& second)
 
 } // namespace
 
-TSelTableForm::TSelTableForm(QWidget* owner) : QDialog(owner)
+TSelRowsForm::TSelRowsForm(const QString& caption, QWidget* owner) : QDialog(owner)
 {
-    setWindowTitle(QStringLiteral("Таблицы"));
+    setWindowTitle(caption);
     auto* root = new QVBoxLayout(this);
     ListBox = MakeTwoColumnList(QStringLiteral("Псевдоним"), QStringLiteral("Описание"));
     ListBox->header()->setSectionsClickable(true);
@@ -47,50 +47,43 @@ TSelTableForm::TSelTableForm(QWidget* owner) : QDialog(owner)
     buttons->addWidget(CancelBtn);
     root->addLayout(buttons);
     resize(388, 360);
-    connect(OkBtn, &QPushButton::clicked, this, &TSelTableForm::OkBtnClick);
+    connect(OkBtn, &QPushButton::clicked, this, &TSelRowsForm::OkBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ListBox, &QTreeWidget::itemDoubleClicked, this, &TSelTableForm::OkBtnClick);
-    connect(ListBox->header(), &QHeaderView::sectionClicked, this, &TSelTableForm::HeaderControlSectionClick);
+    connect(ListBox, &QTreeWidget::itemDoubleClicked, this, &TSelRowsForm::OkBtnClick);
+    connect(ListBox->header(), &QHeaderView::sectionClicked, this, &TSelRowsForm::HeaderControlSectionClick);
 }
 
-QString TSelTableForm::TextOf(const TTblItemPtr& item, int column) const
+void TSelRowsForm::AddObjectRow(int object)
 {
-    if (!item || !item->TblInfo)
-        return QString();
-    return column == 0 ? item->TblInfo->Alias : item->TblInfo->Caption;
-}
-
-void TSelTableForm::AddRow(const TTblItemPtr& item)
-{
-    const QString key = TextOf(item, SortColumn);
+    const QString key = TextOf(object, SortColumn);
     // Sorted by key without regard to case; equal keys keep their order.
     const auto at = std::upper_bound(m_rows.begin(), m_rows.end(), key, [](const QString& k, const TRow& row) {
         return k.compare(row.Key, Qt::CaseInsensitive) < 0;
     });
-    m_rows.insert(at, TRow{key, item});
+    m_rows.insert(at, TRow{key, object});
     Fill();
 }
 
-void TSelTableForm::Fill()
+void TSelRowsForm::Fill()
 {
     const QSignalBlocker block(ListBox);
     ListBox->clear();
     for (const TRow& row : m_rows)
-        ListBox->addTopLevelItem(new QTreeWidgetItem({TextOf(row.Item, 0), TextOf(row.Item, 1)}));
+        ListBox->addTopLevelItem(new QTreeWidgetItem({TextOf(row.Object, 0), TextOf(row.Object, 1)}));
 }
 
-TTblItemPtr TSelTableForm::RowItem(int row) const
+int TSelRowsForm::RowObject(int row) const
 {
-    return row >= 0 && row < RowCount() ? m_rows[size_t(row)].Item : nullptr;
+    return row >= 0 && row < RowCount() ? m_rows[size_t(row)].Object : -1;
 }
 
-int TSelTableForm::SelectedRow() const
+int TSelRowsForm::SelectedRow() const
 {
     QTreeWidgetItem* current = ListBox->currentItem();
     return current && current->isSelected() ? ListBox->indexOfTopLevelItem(current) : -1;
 }
 
-void TSelTableForm::SelectRow(int row)
+void TSelRowsForm::SelectRow(int row)
 {
     QTreeWidgetItem* item = ListBox->topLevelItem(row);
     ListBox->setCurrentItem(item);
@@ -98,7 +91,7 @@ void TSelTableForm::SelectRow(int row)
         ListBox->clearSelection();
 }
 
-void TSelTableForm::SelectAlias(const QString& alias)
+void TSelRowsForm::SelectAlias(const QString& alias)
 {
     int found = RowCount() > 0 ? 0 : -1;
     for (int i = 0; i < RowCount(); ++i)
@@ -109,31 +102,31 @@ void TSelTableForm::SelectAlias(const QString& alias)
     SelectRow(found);
 }
 
-void TSelTableForm::ShowForm()
+void TSelRowsForm::ShowForm()
 {
     StatusLabel->setText(QStringLiteral("%1 шаблон(а,ов)").arg(RowCount()));
 }
 
-void TSelTableForm::OkBtnClick()
+void TSelRowsForm::OkBtnClick()
 {
     const int row = SelectedRow();
     if (row < 0) {
         reject();
         return;
     }
-    Chosen = RowItem(row);
+    TakeChosen(RowObject(row));
     accept();
 }
 
-void TSelTableForm::HeaderControlSectionClick(int section)
+void TSelRowsForm::HeaderControlSectionClick(int section)
 {
     if (section == SortColumn)
         return;
     const int selected = SelectedRow();
     const bool noted = selected >= 0;
-    const QString key = noted ? TextOf(RowItem(selected), section) : QString();
+    const QString key = noted ? TextOf(RowObject(selected), section) : QString();
     for (TRow& row : m_rows)
-        row.Key = TextOf(row.Item, section);
+        row.Key = TextOf(row.Object, section);
     std::stable_sort(m_rows.begin(), m_rows.end(),
                      [](const TRow& a, const TRow& b) { return a.Key.compare(b.Key, Qt::CaseInsensitive) < 0; });
     Fill();
@@ -144,6 +137,50 @@ void TSelTableForm::HeaderControlSectionClick(int section)
             if (m_rows[size_t(i)].Key == key)
                 last = i;
     SelectRow(last);
+}
+
+TSelTableForm::TSelTableForm(QWidget* owner) : TSelRowsForm(QStringLiteral("Таблицы"), owner) {}
+
+QString TSelTableForm::TextOf(int object, int column) const
+{
+    const TTblItemPtr& item = m_items[size_t(object)];
+    if (!item || !item->TblInfo)
+        return QString();
+    return column == 0 ? item->TblInfo->Alias : item->TblInfo->Caption;
+}
+
+void TSelTableForm::AddRow(const TTblItemPtr& item)
+{
+    m_items.push_back(item);
+    AddObjectRow(int(m_items.size()) - 1);
+}
+
+TTblItemPtr TSelTableForm::RowItem(int row) const
+{
+    const int object = RowObject(row);
+    return object >= 0 ? m_items[size_t(object)] : nullptr;
+}
+
+TSelTfForm::TSelTfForm(QWidget* owner) : TSelRowsForm(QStringLiteral("Табличные формы"), owner) {}
+
+QString TSelTfForm::TextOf(int object, int column) const
+{
+    const TTfItemPtr& item = m_items[size_t(object)];
+    if (!item)
+        return QString();
+    return column == 0 ? item->Alias : item->Caption;
+}
+
+void TSelTfForm::AddRow(const TTfItemPtr& item)
+{
+    m_items.push_back(item);
+    AddObjectRow(int(m_items.size()) - 1);
+}
+
+TTfItemPtr TSelTfForm::RowItem(int row) const
+{
+    const int object = RowObject(row);
+    return object >= 0 ? m_items[size_t(object)] : nullptr;
 }
 
 TTableTypeForm::TTableTypeForm(QWidget* owner) : QDialog(owner)
@@ -233,14 +270,31 @@ public:
 };
 TTableChoosers g_choosers;
 
+class TTableFormChooser : public ITableFormChooser {
+public:
+    TTfItemPtr Choose(QObject* owner, const TTfChooserRows& rows) override
+    {
+        TSelTfForm form(qobject_cast<QWidget*>(owner));
+        form.setWindowTitle(rows.Caption);
+        for (const TTfItemPtr& item : rows.Items)
+            form.AddRow(item);
+        form.SelectAlias(rows.CurrentAlias);
+        form.ShowForm();
+        return form.exec() == QDialog::Accepted ? form.Chosen : nullptr;
+    }
+};
+TTableFormChooser g_tfChooser;
+
 } // namespace
 
 void RegisterTableChoosers()
 {
     TService<ITableChoosers>::Register(&g_choosers);
+    TService<ITableFormChooser>::Register(&g_tfChooser);
 }
 
 void ReleaseTableChoosers()
 {
     TService<ITableChoosers>::Unregister(&g_choosers);
+    TService<ITableFormChooser>::Unregister(&g_tfChooser);
 }

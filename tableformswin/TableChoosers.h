@@ -1,6 +1,8 @@
 #pragma once
-// The table chooser "Таблицы" and the table-type chooser "Выбор типа
-// таблицы", lent to the table editor and the table catalogue.
+// The table chooser "Таблицы", the table-form chooser "Табличные формы"
+// and the table-type chooser "Выбор типа таблицы", lent to the editors and
+// the catalogues.
+#include "tableforms/TfMan.h"
 #include "tables/TblMan.h"
 
 #include <QDialog>
@@ -13,42 +15,82 @@ class QTreeWidget;
 class TTTypeMan;
 
 // Rows of alias and description over catalogue entries, sorted by either
-// column; after OK the chosen entry.
-class TSelTableForm : public QDialog {
+// column (keys compared without regard to case); after OK the chosen row.
+class TSelRowsForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TSelTableForm(QWidget* owner = nullptr);
+    TSelRowsForm(const QString& caption, QWidget* owner);
 
     QTreeWidget* ListBox;
     QLabel* StatusLabel;
     QPushButton* OkBtn;
     QPushButton* CancelBtn;
 
-    // A row keyed by its alias.
-    void AddRow(const TTblItemPtr& item);
+    // The row whose key equals the alias without regard to case, else the first.
     void SelectAlias(const QString& alias);
     int RowCount() const { return int(m_rows.size()); }
-    // The row's entry as shown, top to bottom.
-    TTblItemPtr RowItem(int row) const;
     int SelectedRow() const;
     void SelectRow(int row);
 
     int SortColumn = 0;
-    TTblItemPtr Chosen;
 
 public slots:
     void ShowForm();
     void OkBtnClick();
     void HeaderControlSectionClick(int section);
 
+protected:
+    // Rows stand for the subclass's objects by their number.
+    void AddObjectRow(int object);
+    int RowObject(int row) const;
+    virtual QString TextOf(int object, int column) const = 0;
+    virtual void TakeChosen(int object) = 0;
+
 private:
     struct TRow {
         QString Key;
-        TTblItemPtr Item;
+        int Object;
     };
     void Fill();
-    QString TextOf(const TTblItemPtr& item, int column) const;
     std::vector<TRow> m_rows;
+};
+
+// "Таблицы": table descriptions.
+class TSelTableForm : public TSelRowsForm {
+    Q_OBJECT
+public:
+    explicit TSelTableForm(QWidget* owner = nullptr);
+    // A row keyed by its alias.
+    void AddRow(const TTblItemPtr& item);
+    // The row's entry as shown, top to bottom.
+    TTblItemPtr RowItem(int row) const;
+
+    TTblItemPtr Chosen;
+
+protected:
+    QString TextOf(int object, int column) const override;
+    void TakeChosen(int object) override { Chosen = m_items[size_t(object)]; }
+
+private:
+    std::vector<TTblItemPtr> m_items;
+};
+
+// "Табличные формы": table-form descriptions.
+class TSelTfForm : public TSelRowsForm {
+    Q_OBJECT
+public:
+    explicit TSelTfForm(QWidget* owner = nullptr);
+    void AddRow(const TTfItemPtr& item);
+    TTfItemPtr RowItem(int row) const;
+
+    TTfItemPtr Chosen;
+
+protected:
+    QString TextOf(int object, int column) const override;
+    void TakeChosen(int object) override { Chosen = m_items[size_t(object)]; }
+
+private:
+    std::vector<TTfItemPtr> m_items;
 };
 
 // "Выбор типа таблицы": "<нет>" ("Тип не задан") and every type of the

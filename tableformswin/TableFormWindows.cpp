@@ -3,6 +3,7 @@
 #include "controls/KGetForm.h"
 #include "dataset/Orders.h"
 #include "tableforms/FormLocks.h"
+#include "tableformswin/ComProtDlg.h"
 #include "tableformswin/GroupTreeLink.h"
 #include "tableformswin/OrdersWindow.h"
 #include "tableformswin/TableChoosers.h"
@@ -50,6 +51,7 @@ void RegisterTableFormWindows()
     TService<IQuickTotalsWindow>::Register(&g_quickTotals);
     TService<IFormLockQuery>::Register(&g_formLockQuery);
     RegisterTableChoosers();
+    RegisterComparisonProtocolWindow();
     RegisterGroupTreeLink();
     RegisterTfWindows();
 }
@@ -63,6 +65,7 @@ void ReleaseTableFormWindows()
     // is dropped.
     FormLocks().Clear();
     ReleaseTableChoosers();
+    ReleaseComparisonProtocolWindow();
     ReleaseGroupTreeLink();
     ReleaseTfWindows();
 }

@@ -401,13 +401,15 @@ void TTblMan::SaveTblInfo(TTblInfo& info, bool translateIndexNames)
         audit = QStringLiteral("Изменено описание таблицы ");
     }
     info.WriteParts(base, -1, translateIndexNames);
+    uint8_t stored = 0;
+    const int targetPriority = base.GetPriority(stored) ? stored : working;
+    // The entry changes only once the file holds the save.
+    base.Close();
     if (moving) {
-        uint8_t priority = 0;
-        item->Priority = base.GetPriority(priority) ? priority : working;
+        item->Priority = targetPriority;
         item->DatFile = target;
         item->ReadOnly = false;
     }
-    base.Close();
 
     info.Item = item;
     auto saved = std::make_shared<TTblInfo>();

@@ -186,6 +186,11 @@ public:
     QStringList EditorDatabaseNames();
     // The chosen entry of the table chooser, or null.
     TTblItemPtr SelectTable(QObject* owner, const QString& excludedAlias, const QString& currentAlias);
+    // Runs the list window over the catalogue: as the master without a
+    // result alias, else as a chooser of one alias or, with a result list,
+    // of several (appended in list order); importing opens it view-only.
+    // False when a chooser was cancelled or the run failed (the error shown).
+    bool ExecuteMaster(QObject* owner, QString* resultAlias, bool importing, QStringList* resultList);
 
     // ---- the shared lookup data sets (LookupTables.cpp)
     // An open data set of the table, cached in its entry and counted per
@@ -260,6 +265,27 @@ public:
     // holds what was saved).
     virtual bool Edit(TTblMan& man, QObject* owner, TTblInfo& info, const QStringList& databases,
                       bool readOnly) = 0;
+};
+
+// One run of the table master's list window.
+struct TTblMasterRun {
+    QString Caption;
+    bool Chooser = false;
+    bool MultiSelect = false;
+    bool Importing = false;
+    // Out: what the user confirmed.
+    QString ChosenAlias;
+    QStringList ChosenAliases;
+};
+
+// The list window, lent by its window library. While it runs, saves of the
+// catalogue refresh its current entry.
+class ITableMasterWindow {
+public:
+    static QString ServiceName() { return QStringLiteral("Мастер таблиц баз данных"); }
+    virtual ~ITableMasterWindow() = default;
+    // Modal; true when the window closed with OK (a chooser confirmed).
+    virtual bool Run(TTblMan& man, QObject* owner, TTblMasterRun& run) = 0;
 };
 
 // The choosers the table-form windows lend: a table type (an empty name for

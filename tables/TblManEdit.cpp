@@ -1,5 +1,6 @@
 #include "tables/TblMan.h"
 
+#include "common/MiscUtils.h"
 #include "common/Service.h"
 #include "database/AliasMan.h"
 #include "platform/db/Database.h"
@@ -43,4 +44,34 @@ TTblItemPtr TTblMan::SelectTable(QObject* owner, const QString& excludedAlias, c
 {
     ITableChoosers* choosers = TService<ITableChoosers>::Find();
     return choosers ? choosers->SelectTable(*this, owner, excludedAlias, currentAlias) : nullptr;
+}
+
+bool TTblMan::ExecuteMaster(QObject* owner, QString* resultAlias, bool importing, QStringList* resultList)
+{
+    const std::function<void()> savedHook = OnSaved;
+    bool confirmed = false;
+    try {
+        ReleaseUnusedTables();
+        TTblMasterRun run;
+        run.Caption = (importing ? QStringLiteral("Импорт описания таблицы  (Файл: %1)")
+                                 : QStringLiteral("Описания таблиц баз данных  (Файл: %1)"))
+                          .arg(CurrentFile());
+        run.Chooser = resultAlias != nullptr;
+        run.MultiSelect = run.Chooser && resultList != nullptr;
+        run.Importing = run.Chooser && importing;
+        confirmed = TService<ITableMasterWindow>::Get().Run(*this, owner, run);
+        if (run.Chooser && confirmed) {
+            if (resultList)
+                *resultList << run.ChosenAliases;
+            else
+                *resultAlias = run.ChosenAlias;
+        }
+        if (!run.Chooser)
+            confirmed = true;
+    } catch (const std::exception& e) {
+        ShowErrorBox(QString::fromUtf8(e.what()), QString(), true);
+        confirmed = false;
+    }
+    OnSaved = savedHook;
+    return confirmed;
 }

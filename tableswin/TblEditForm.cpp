@@ -9,6 +9,7 @@
 #include "commonwin/MiscWidgets.h"
 #include "tables/TableRestructure.h"
 #include "tables/TblDescOps.h"
+#include "tables/TblEditCaptions.h"
 #include "tables/TblFieldTypes.h"
 #include "tables/TblLoad.h"
 #include "tables/TblMan.h"
@@ -73,6 +74,7 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     : QDialog(owner), m_editor(&man), m_readOnly(readOnly)
 {
     m_editor.Load(info);
+    const TTblEditCaptions& c = TblEditCaptions();
     auto* root = new QVBoxLayout(this);
     TblPage = new QTabWidget;
     root->addWidget(TblPage);
@@ -80,29 +82,29 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     // ---- "Общие сведения"
     TblSheet = new QWidget;
     auto* tblForm = new QFormLayout(TblSheet);
-    TblDescEdit = AddEdit(tblForm, QStringLiteral("Полное название таблицы:"));
-    TblAliasEdit = AddEdit(tblForm, QStringLiteral("Псевдоним таблицы:"));
+    TblDescEdit = AddEdit(tblForm, c.TblDescLabel);
+    TblAliasEdit = AddEdit(tblForm, c.TblAliasLabel);
     auto* typeRow = new QHBoxLayout;
     TblTypeEdit = new QLineEdit;
     TblTypeEdit->setReadOnly(true);
     typeRow->addWidget(TblTypeEdit, 1);
     TblTypeBtn = AddButton(typeRow, QStringLiteral("Выбрать..."));
-    tblForm->addRow(QStringLiteral("Тип таблицы:"), typeRow);
+    tblForm->addRow(c.TblTypeLabel, typeRow);
     auto* dbGroup = new QGroupBox(QStringLiteral("Таблица в базе данных"));
     auto* dbForm = new QFormLayout(dbGroup);
     DbAliasCmb = new QComboBox;
     DbAliasCmb->setEditable(true);
     DbAliasCmb->addItems(databases);
-    dbForm->addRow(QStringLiteral("База данных:"), DbAliasCmb);
+    dbForm->addRow(c.Label1, DbAliasCmb);
     auto* nameRow = new QHBoxLayout;
     TblNameEdit = new QLineEdit;
     nameRow->addWidget(TblNameEdit, 1);
     // The chooser of a physical table comes with its own window later.
     SelTblNameBtn = AddButton(nameRow, QStringLiteral("Выбрать..."));
     SelTblNameBtn->setEnabled(false);
-    dbForm->addRow(QStringLiteral("Имя таблицы:"), nameRow);
+    dbForm->addRow(c.Label2, nameRow);
     DBMSCmb = new QComboBox;
-    dbForm->addRow(QStringLiteral("СУБД:"), DBMSCmb);
+    dbForm->addRow(c.DBMSLabel, DBMSCmb);
     auto* cmdRow = new QHBoxLayout;
     CreatTableBtn = AddButton(cmdRow, QStringLiteral("Создать таблицу"));
     LoadDataBtn = AddButton(cmdRow, QStringLiteral("Загрузить данные..."));
@@ -114,7 +116,7 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     NumIndexesLabel = new QLabel;
     tblForm->addRow(QStringLiteral("Полей в записи:"), NumFieldsLabel);
     tblForm->addRow(QStringLiteral("Индексов:"), NumIndexesLabel);
-    TblPage->addTab(TblSheet, QStringLiteral("Общие сведения"));
+    TblPage->addTab(TblSheet, c.TblSheet);
 
     // ---- "Поля таблицы"
     FieldsSheet = new QWidget;
@@ -151,17 +153,17 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
 
     FldMainSheet = new QWidget;
     auto* fldForm = new QFormLayout(FldMainSheet);
-    FldDescEdit = AddEdit(fldForm, QStringLiteral("Описание поля:"));
-    FldAliasEdit = AddEdit(fldForm, QStringLiteral("Псевдоним поля:"));
-    FieldNameEdit = AddEdit(fldForm, QStringLiteral("Имя поля в таблице:"));
+    FldDescEdit = AddEdit(fldForm, c.FldDescLabel);
+    FldAliasEdit = AddEdit(fldForm, c.FldAliasLabel);
+    FieldNameEdit = AddEdit(fldForm, c.FieldNameLabel);
     FldTypeCmb = new QComboBox;
     for (int code : {0, 1, 3, 2, 4})
         FldTypeCmb->addItem(FieldTypeText(code), code);
-    fldForm->addRow(QStringLiteral("Тип поля:"), FldTypeCmb);
+    fldForm->addRow(c.FldTypeLabel, FldTypeCmb);
     FldSubTypeCmb = new QComboBox;
-    fldForm->addRow(QStringLiteral("Подтип:"), FldSubTypeCmb);
-    FldLenEdit = AddEdit(fldForm, QStringLiteral("Длина:"));
-    FldDecEdit = AddEdit(fldForm, QStringLiteral("Дес. точность:"));
+    fldForm->addRow(c.FldSubTypeLabel, FldSubTypeCmb);
+    FldLenEdit = AddEdit(fldForm, c.FldLenLabel);
+    FldDecEdit = AddEdit(fldForm, c.FldDecLabel);
     m_decLabel = fldForm->labelForField(FldDecEdit);
     auto* nullBox = new QWidget;
     auto* nullRow = new QHBoxLayout(nullBox);
@@ -170,10 +172,10 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     FldNoNullRbtn = new QRadioButton(QStringLiteral("нет"));
     nullRow->addWidget(FldAllowNullRbtn);
     nullRow->addWidget(FldNoNullRbtn);
-    fldForm->addRow(QStringLiteral("Пустое значение:"), nullBox);
-    cbMemoField = new QCheckBox(QStringLiteral("Многострочный текст"));
+    fldForm->addRow(c.FldNullLabel, nullBox);
+    cbMemoField = new QCheckBox(c.cbMemoField);
     fldForm->addRow(cbMemoField);
-    auto* listBox = new QGroupBox(QStringLiteral(" Список допустимых значений "));
+    auto* listBox = new QGroupBox(c.FldValListGrBox);
     auto* listLay = new QGridLayout(listBox);
     FldIsValListRbtn = new QRadioButton(QStringLiteral("есть"));
     FldNoValListRbtn = new QRadioButton(QStringLiteral("нет"));
@@ -185,13 +187,13 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     listLay->addWidget(FldValListCount, 2, 0);
     listLay->addWidget(FldValListMemo, 0, 1, 3, 1);
     fldForm->addRow(listBox);
-    auto* defBox = new QGroupBox(QStringLiteral(" Значение по умолчанию "));
+    auto* defBox = new QGroupBox(c.FldDefaultValGrBox);
     auto* defLay = new QVBoxLayout(defBox);
     auto* defButtons = new QHBoxLayout;
     FldIsDefaultValRbtn = new QRadioButton(QStringLiteral("есть"));
     FldNoDefaultValRbtn = new QRadioButton(QStringLiteral("нет"));
-    FldIsDefDateRbtn = new QRadioButton(QStringLiteral("дата"));
-    FldIsDefUserRbtn = new QRadioButton(QStringLiteral("автор"));
+    FldIsDefDateRbtn = new QRadioButton(c.FldIsDefDateRbtn);
+    FldIsDefUserRbtn = new QRadioButton(c.FldIsDefUserRbtn);
     FldIsDefUniqRbtn = new QRadioButton(QStringLiteral("уник."));
     for (QRadioButton* b : {FldIsDefaultValRbtn, FldNoDefaultValRbtn, FldIsDefDateRbtn, FldIsDefUserRbtn,
                             FldIsDefUniqRbtn})
@@ -200,35 +202,35 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     FldDefaultValCmb = new QComboBox;
     FldDefaultValCmb->setEditable(true);
     defLay->addWidget(FldDefaultValCmb);
-    cbChangedVal = new QCheckBox(QStringLiteral("заполнять при любом изменении"));
+    cbChangedVal = new QCheckBox(c.cbChangedVal);
     defLay->addWidget(cbChangedVal);
     fldForm->addRow(defBox);
     FldPage->addTab(FldMainSheet, QStringLiteral("Определение поля"));
 
     FldValidateSheet = new QWidget;
     auto* valLay = new QVBoxLayout(FldValidateSheet);
-    auto* uniqBox = new QGroupBox(QStringLiteral("Контроль уникальности"));
+    auto* uniqBox = new QGroupBox(c.FldUniqGrBox);
     auto* uniqLay = new QFormLayout(uniqBox);
     auto* uniqButtons = new QHBoxLayout;
-    FldUniqNoneRbtn = new QRadioButton(QStringLiteral("не задан"));
-    FldUniqYesRbtn = new QRadioButton(QStringLiteral("строгий контроль"));
-    FldUniqWarnRbtn = new QRadioButton(QStringLiteral("на уровне предупреждения"));
+    FldUniqNoneRbtn = new QRadioButton(c.FldUniqNoneRbtn);
+    FldUniqYesRbtn = new QRadioButton(c.FldUniqYesRbtn);
+    FldUniqWarnRbtn = new QRadioButton(c.FldUniqWarnRbtn);
     for (QRadioButton* b : {FldUniqNoneRbtn, FldUniqYesRbtn, FldUniqWarnRbtn})
         uniqButtons->addWidget(b);
     uniqLay->addRow(uniqButtons);
-    UniqErrorMsgEdit = AddEdit(uniqLay, QStringLiteral("Текст сообщения в случае ошибки"));
-    cbUseTrim = new QCheckBox(QStringLiteral("сравнивать без учета пробелов"));
+    UniqErrorMsgEdit = AddEdit(uniqLay, c.UniqErrorMsgLabel);
+    cbUseTrim = new QCheckBox(c.cbUseTrim);
     uniqLay->addRow(cbUseTrim);
     valLay->addWidget(uniqBox);
-    auto* rangeBox = new QGroupBox(QStringLiteral("Контроль на попадание в диапазон"));
+    auto* rangeBox = new QGroupBox(c.FldRangeGrBox);
     auto* rangeLay = new QFormLayout(rangeBox);
     FldRangeChkBx = new QCheckBox(QStringLiteral("задан"));
     rangeLay->addRow(FldRangeChkBx);
-    FldRangeBeginEdit = AddEdit(rangeLay, QStringLiteral("от"));
-    FldRangeEndEdit = AddEdit(rangeLay, QStringLiteral("до"));
-    RangeCheckErrorMsgEdit = AddEdit(rangeLay, QStringLiteral("Текст сообщения в случае ошибки"));
+    FldRangeBeginEdit = AddEdit(rangeLay, c.FldRangeBeginLabel);
+    FldRangeEndEdit = AddEdit(rangeLay, c.FldRangeEndLabel);
+    RangeCheckErrorMsgEdit = AddEdit(rangeLay, c.RangeCheckErrorMsgLabel);
     valLay->addWidget(rangeBox);
-    auto* verifyBox = new QGroupBox(QStringLiteral("Контроль на истинность выражения"));
+    auto* verifyBox = new QGroupBox(c.FldVerifyExprGrBox);
     auto* verifyLay = new QFormLayout(verifyBox);
     FldVerifyExprChkBx = new QCheckBox(QStringLiteral("задан"));
     verifyLay->addRow(FldVerifyExprChkBx);
@@ -240,7 +242,7 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     FldVerifyExprWizardBtn = AddButton(exprRow, QStringLiteral("…"));
     FldVerifyExprWizardBtn->setToolTip(QStringLiteral("Конструктор"));
     verifyLay->addRow(QStringLiteral("Выражение"), exprRow);
-    FldVerifyErrMsgEdit = AddEdit(verifyLay, QStringLiteral("Текст сообщения в случае ошибки"));
+    FldVerifyErrMsgEdit = AddEdit(verifyLay, c.FldVerifyErrMsgLabel);
     valLay->addWidget(verifyBox);
     valLay->addStretch();
     FldPage->addTab(FldValidateSheet, QStringLiteral("Контроль валидности"));
@@ -256,12 +258,12 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     NoChngFieldType = new QCheckBox(QStringLiteral("запрет на изменение типа и подтипа поля"));
     NoChngFieldLen = new QCheckBox(QStringLiteral("запрет на изменение длины поля"));
     CanBeFake = new QCheckBox(QStringLiteral("Может не присутствовать в табличной форме"));
-    NoHistory = new QCheckBox(QStringLiteral("Не учитывать при ведении истории"));
+    NoHistory = new QCheckBox(c.NoHistory);
     for (QCheckBox* b : {NoChngFieldName, NoChngFieldType, NoChngFieldLen, CanBeFake, NoHistory})
         fldSpecLay->addWidget(b);
     fldSpecLay->addStretch();
     FldPage->addTab(FldSpecialSheet, QStringLiteral("Спец. настройка"));
-    TblPage->addTab(FieldsSheet, QStringLiteral("Поля таблицы"));
+    TblPage->addTab(FieldsSheet, c.FieldsSheet);
 
     // ---- "Индексы"
     IndexesSheet = new QWidget;
@@ -286,23 +288,23 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
 
     IndexDescSheet = new QWidget;
     auto* idxForm = new QFormLayout(IndexDescSheet);
-    IndexNameEdit = AddEdit(idxForm, QStringLiteral("Имя индекса в базе данных:"));
-    IndexDescEdit = AddEdit(idxForm, QStringLiteral("Название индекса:"));
+    IndexNameEdit = AddEdit(idxForm, c.IndexNameLabel);
+    IndexDescEdit = AddEdit(idxForm, c.IndexDescLabel);
     auto* keyRow = new QHBoxLayout;
     IndexKeyEdit = new QLineEdit;
     keyRow->addWidget(IndexKeyEdit, 1);
     IndexKeyBtn = AddButton(keyRow, QStringLiteral("…"));
     IndexKeyBtn->setToolTip(QStringLiteral("Поля таблицы"));
-    idxForm->addRow(QStringLiteral("Список полей, задающих ключ: "), keyRow);
+    idxForm->addRow(c.IndexKeyLabel, keyRow);
     auto* options = new QGroupBox(QStringLiteral("Опции"));
     auto* optLay = new QVBoxLayout(options);
-    IndexPrimary = new QCheckBox(QStringLiteral("первичный индекс"));
-    IndexUniq = new QCheckBox(QStringLiteral("уникальные ключи"));
-    IndexCaseInsensitive = new QCheckBox(QStringLiteral("нечувствительность к регистру"));
+    IndexPrimary = new QCheckBox(c.IndexPrimary);
+    IndexUniq = new QCheckBox(c.IndexUniq);
+    IndexCaseInsensitive = new QCheckBox(c.IndexCaseInsensitive);
     for (QCheckBox* b : {IndexPrimary, IndexUniq, IndexCaseInsensitive})
         optLay->addWidget(b);
     idxForm->addRow(options);
-    UniqViolMsgEdit = AddEdit(idxForm, QStringLiteral("Сообщение при нарушении уникальности:"));
+    UniqViolMsgEdit = AddEdit(idxForm, c.UniqViolMsgLabel);
     IndexSheets->addTab(IndexDescSheet, QStringLiteral("Описание индекса"));
 
     IndexSpecialSheet = new QWidget;
@@ -311,25 +313,30 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     IndexKeyTypeRgr = new QComboBox;
     IndexKeyTypeRgr->addItems({QStringLiteral("списком полей"), QStringLiteral("выражением")});
     idxSpecForm->addRow(QStringLiteral("Ключ задается"), IndexKeyTypeRgr);
-    IndexNoOpen = new QCheckBox(QStringLiteral(
-        "Не открывать таблицу при отсутствии индекса и запрете на его создание при открытии таблицы"));
-    idxSpecForm->addRow(IndexNoOpen);
+    IndexNoOpen = new QCheckBox(c.IndexNoOpen);
+    auto* noOpenLabel = new QLabel(c.IndexNoOpenLabel);
+    noOpenLabel->setWordWrap(true);
+    noOpenLabel->setBuddy(IndexNoOpen);
+    auto* noOpenRow = new QHBoxLayout;
+    noOpenRow->addWidget(IndexNoOpen);
+    noOpenRow->addWidget(noOpenLabel, 1);
+    idxSpecForm->addRow(noOpenRow);
     IndexSheets->addTab(IndexSpecialSheet, QStringLiteral("Спец. настройка"));
 
     // The table's index creation mode and the primary-key command belong to
     // the page, not to one index.
-    cbCreateIndexes = new QCheckBox(QStringLiteral("Создавать индексы при открытии таблицы"));
-    cbCreateIndexes1 = new QCheckBox(QStringLiteral("Создавать индексы при создании таблицы"));
+    cbCreateIndexes = new QCheckBox(c.cbCreateIndexes);
+    cbCreateIndexes1 = new QCheckBox(c.cbCreateIndexes1);
     idxRight->addWidget(cbCreateIndexes);
     idxRight->addWidget(cbCreateIndexes1);
     bPK_IndexDelete = new QPushButton(QStringLiteral("Удалить первичный индекс из индексов"));
     bPK_IndexDelete->setAutoDefault(false);
     idxRight->addWidget(bPK_IndexDelete, 0, Qt::AlignLeft);
-    TblPage->addTab(IndexesSheet, QStringLiteral("Индексы"));
+    TblPage->addTab(IndexesSheet, c.IndexesSheet);
 
     // The trigger list comes with its own sheet later; saving keeps the triggers.
     tsTriggers = new QWidget;
-    TblPage->addTab(tsTriggers, QStringLiteral("Триггеры"));
+    TblPage->addTab(tsTriggers, c.tsTriggers);
     TblPage->setTabEnabled(TblPage->indexOf(tsTriggers), false);
 
     // ---- "Спец. настройка"
@@ -341,7 +348,7 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     RichEditScript->setReadOnly(true);
     scriptLay->addWidget(RichEditScript);
     specLay->addWidget(scriptBox, 1);
-    cbCreateTable = new QCheckBox(QStringLiteral("Создавать таблицу в автоматическом режиме"));
+    cbCreateTable = new QCheckBox(c.cbCreateTable);
     specLay->addWidget(cbCreateTable);
     rbRefreshAfter = new QComboBox;
     rbRefreshAfter->addItems({QStringLiteral("не обновлять данные в таблице"),
@@ -362,17 +369,17 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
         button->setToolTip(hint);
         histForm->addRow(label, row);
     };
-    editWithButton(QStringLiteral("Псевдоним таблицы с историей"), AliasTblHistoryEdit, AliasTblHistoryBtn,
+    editWithButton(c.AliasTblHistoryLabel, AliasTblHistoryEdit, AliasTblHistoryBtn,
                    QStringLiteral("Таблицы"));
-    editWithButton(QStringLiteral("Список полей, идентифицирующих объект"), FieldRealUniqEdit, FieldRealUniqBtn,
+    editWithButton(c.FieldRealUniqLabel, FieldRealUniqEdit, FieldRealUniqBtn,
                    QStringLiteral("Поля таблицы"));
     HistoryRegimRadioGroup = new QComboBox;
-    HistoryRegimRadioGroup->addItems({QStringLiteral("дополнять всегда"), QStringLiteral("с точностью до даты")});
-    histForm->addRow(QStringLiteral(" Режим работы с историей "), HistoryRegimRadioGroup);
-    editWithButton(QStringLiteral("Поле с датой записи"), FieldDateHistoryEdit, FieldDateHistoryBtn,
+    HistoryRegimRadioGroup->addItems(c.HistoryRegimItems);
+    histForm->addRow(c.HistoryRegimRadioGroup, HistoryRegimRadioGroup);
+    editWithButton(c.FieldDateHistoryLabel, FieldDateHistoryEdit, FieldDateHistoryBtn,
                    QStringLiteral("Поля таблицы"));
     specLay->addWidget(gbHistory);
-    TblPage->addTab(TblSpecialSheet, QStringLiteral("Спец. настройка"));
+    TblPage->addTab(TblSpecialSheet, c.TblSpecialSheet);
 
     // ---- buttons
     auto* buttons = new QHBoxLayout;

@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "tables/TblMan.h"
 #include "tables/XTable.h"
+#include "tableswin/TblListForm.h"
 #include "tableswin/TblEditForm.h"
 
 #include <QApplication>
@@ -417,10 +418,12 @@ void RegisterTableEditorWindows()
 {
     TService<ITableRestructDialog>::Register(&g_restructDialog);
     TService<ITableEditorWindow>::Register(&g_tableEditor);
+    RegisterTableMasterWindow();
 }
 
 void ReleaseTableEditorWindows()
 {
     TService<ITableRestructDialog>::Unregister(&g_restructDialog);
     TService<ITableEditorWindow>::Unregister(&g_tableEditor);
+    ReleaseTableMasterWindow();
 }
