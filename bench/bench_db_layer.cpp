@@ -5,7 +5,7 @@
 // directly. Every way turns the values into Qt's types, as a program must.
 //
 // Then the table data set beside the client library doing the same work at
-// 10,000 and 100,000 rows (1,000,000 too with TALVEK_BENCH_MILLION=1):
+// 10,000, 100,000 and 1,000,000 rows:
 // appending record by record (the table's own INSERT, prepared and
 // committed per record as the table does), reading every row once, and
 // scrolling a grid from top to bottom over the rows held in memory. The
@@ -336,11 +336,17 @@ public:
     int FieldKind(const TTblField&) override { return 0; }
 };
 
+// TALVEK_BENCH_ROWS="10000,100000" measures those sizes alone (a profile
+// of one size need not fill the others' tables).
 std::vector<int> TableSizes()
 {
-    std::vector<int> sizes{10000, 100000};
-    if (const char* million = std::getenv("TALVEK_BENCH_MILLION"); million && *million && *million != '0')
-        sizes.push_back(1000000);
+    std::vector<int> sizes{10000, 100000, 1000000};
+    if (const char* chosen = std::getenv("TALVEK_BENCH_ROWS"); chosen && *chosen) {
+        sizes.clear();
+        for (const QByteArray& size : QByteArray(chosen).split(','))
+            if (const int rows = size.trimmed().toInt(); rows > 0)
+                sizes.push_back(rows);
+    }
     return sizes;
 }
 

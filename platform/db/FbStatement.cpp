@@ -253,17 +253,19 @@ TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction,
 {
     const QByteArray text = connection.Encode(sql, QStringLiteral("The statement"));
     ThrowStatusWrapper& st = connection.Status();
-    IMetadataBuilder* builder = nullptr;
     try {
         m_statement = connection.Attachment()->prepare(&st, transaction, unsigned(text.size()), text.constData(),
                                                         SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
         m_type = m_statement->getType(&st);
         m_cursor = m_statement->getFlags(&st) & IStatement::FLAG_HAS_CURSOR;
-        const QString verb = LeadingWord(sql);
-        m_changesRows = m_type == isc_info_sql_stmt_insert || m_type == isc_info_sql_stmt_update
-            || m_type == isc_info_sql_stmt_delete
-            || (m_type == isc_info_sql_stmt_exec_procedure
-                && (verb == u"INSERT" || verb == u"UPDATE" || verb == u"DELETE" || verb == u"MERGE"));
+        // A plain change gives no row: its output message is not asked for.
+        const bool plainChange = m_type == isc_info_sql_stmt_insert || m_type == isc_info_sql_stmt_update
+            || m_type == isc_info_sql_stmt_delete;
+        m_changesRows = plainChange;
+        if (m_type == isc_info_sql_stmt_exec_procedure) {
+            const QString verb = LeadingWord(sql);
+            m_changesRows = verb == u"INSERT" || verb == u"UPDATE" || verb == u"DELETE" || verb == u"MERGE";
+        }
 
         // Parameters: texts of the connection's character set travel as
         // they are, others as UTF-8, and the engine converts them to the
@@ -272,51 +274,13 @@ TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction,
         // bytes a character, so that a text too long for its column is the
         // engine's error too. Exact numbers travel as 64-bit integers of the
         // parameter's scale, and the engine checks the range of the column.
-        IMessageMetadata* described = m_statement->getInputMetadata(&st);
-        const unsigned inCount = described->getCount(&st);
-        bool sameCharSet = false;
-        auto build = [&](TInput& input, bool allUtf8) {
-            builder = described->getBuilder(&st);
-            for (unsigned i = 0; i < inCount; ++i) {
-                const unsigned type = described->getType(&st, i) & ~1u;
-                const unsigned cs = described->getCharSet(&st, i);
-                if (type == SQL_TEXT || type == SQL_VARYING) {
-                    builder->setType(&st, i, SQL_VARYING + 1);
-                    if (cs != kOctets && cs != kNone) {
-                        const unsigned chars = described->getLength(&st, i) / unsigned(TFbConnection::BytesPerChar(cs));
-                        const bool same = !allUtf8 && cs == connection.CharSetId();
-                        sameCharSet = sameCharSet || same;
-                        builder->setCharSet(&st, i, same ? cs : kUtf8);
-                        builder->setLength(&st, i, std::min(kMaxVarchar, chars * 4));
-                    }
-                } else if (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64) {
-                    builder->setType(&st, i, SQL_INT64 + 1);
-                    builder->setLength(&st, i, sizeof(ISC_INT64));
-                    builder->setScale(&st, i, described->getScale(&st, i));
-                } else {
-                    builder->setType(&st, i, type | 1);
-                }
-            }
-            input.Meta = builder->getMetadata(&st);
-            builder->release();
-            builder = nullptr;
-            input.Buffer.assign(input.Meta->getMessageLength(&st), 0);
-            for (unsigned i = 0; i < inCount; ++i)
-                input.Slots.push_back(SlotOf(st, input.Meta, i));
-        };
-        try {
-            build(m_in, connection.CharSetId() == kUtf8);
-            if (sameCharSet)
-                build(m_utf8, true);
-        } catch (...) {
-            described->release();
-            throw;
-        }
-        described->release();
+        m_described = m_statement->getInputMetadata(&st);
+        m_utf8Wanted = BuildInput(m_in, connection.CharSetId() == kUtf8);
 
-        m_outMeta = m_statement->getOutputMetadata(&st);
-        const unsigned outCount = m_outMeta->getCount(&st);
-        m_outBuffer.assign(m_outMeta->getMessageLength(&st), 0);
+        if (!plainChange)
+            m_outMeta = m_statement->getOutputMetadata(&st);
+        const unsigned outCount = m_outMeta ? m_outMeta->getCount(&st) : 0;
+        m_outBuffer.assign(m_outMeta ? m_outMeta->getMessageLength(&st) : 0, 0);
         for (unsigned i = 0; i < outCount; ++i) {
             TOutSlot s;
             static_cast<TSlot&>(s) = SlotOf(st, m_outMeta, i);
@@ -357,12 +321,50 @@ TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction,
             m_columns.push_back(std::move(c));
         }
     } catch (const FbException& e) {
-        if (builder)
-            builder->release();
         EDatabaseError err = connection.Error(e, sql, connection.TransactionMode().Snapshot);
         Release();
         throw err;
     }
+}
+
+bool TFbStatement::BuildInput(TInput& input, bool allUtf8)
+{
+    ThrowStatusWrapper& st = m_connection.Status();
+    IMessageMetadata* described = m_described;
+    const unsigned inCount = described->getCount(&st);
+    bool sameCharSet = false;
+    IMetadataBuilder* builder = described->getBuilder(&st);
+    try {
+        for (unsigned i = 0; i < inCount; ++i) {
+            const unsigned type = described->getType(&st, i) & ~1u;
+            const unsigned cs = described->getCharSet(&st, i);
+            if (type == SQL_TEXT || type == SQL_VARYING) {
+                builder->setType(&st, i, SQL_VARYING + 1);
+                if (cs != kOctets && cs != kNone) {
+                    const unsigned chars = described->getLength(&st, i) / unsigned(TFbConnection::BytesPerChar(cs));
+                    const bool same = !allUtf8 && cs == m_connection.CharSetId();
+                    sameCharSet = sameCharSet || same;
+                    builder->setCharSet(&st, i, same ? cs : kUtf8);
+                    builder->setLength(&st, i, std::min(kMaxVarchar, chars * 4));
+                }
+            } else if (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64) {
+                builder->setType(&st, i, SQL_INT64 + 1);
+                builder->setLength(&st, i, sizeof(ISC_INT64));
+                builder->setScale(&st, i, described->getScale(&st, i));
+            } else {
+                builder->setType(&st, i, type | 1);
+            }
+        }
+        input.Meta = builder->getMetadata(&st);
+    } catch (...) {
+        builder->release();
+        throw;
+    }
+    builder->release();
+    input.Buffer.assign(input.Meta->getMessageLength(&st), 0);
+    for (unsigned i = 0; i < inCount; ++i)
+        input.Slots.push_back(SlotOf(st, input.Meta, i));
+    return sameCharSet;
 }
 
 TFbStatement::TSlot TFbStatement::SlotOf(ThrowStatusWrapper& st, IMessageMetadata* meta, unsigned i)
@@ -389,6 +391,9 @@ void TFbStatement::Release()
     for (TInput* input : {&m_in, &m_utf8})
         if (input->Meta)
             input->Meta->release();
+    if (m_described)
+        m_described->release();
+    m_described = nullptr;
     if (m_statement)
         m_statement->release();
     m_outMeta = m_in.Meta = m_utf8.Meta = nullptr;
@@ -471,6 +476,15 @@ TFbStatement::TInput& TFbStatement::Bind(const TFbWork& work, const std::vector<
                                  .arg(values.size()));
     static const QString unnamed;
     for (TInput* input : {&m_in, &m_utf8}) {
+        if (input == &m_utf8 && !m_utf8.Meta && m_utf8Wanted) {
+            // Made the first time a text does not fit the connection's
+            // character set: most statements never need it.
+            try {
+                BuildInput(m_utf8, true);
+            } catch (const FbException& e) {
+                Fail(e, work);
+            }
+        }
         if (!input->Meta)
             break;
         bool complete = true;

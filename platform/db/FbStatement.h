@@ -70,6 +70,9 @@ private:
         std::vector<unsigned char> Buffer;
     };
 
+    // Lays out an input message from the statement's parameters; true when
+    // some text of it goes in the connection's own character set.
+    bool BuildInput(TInput& input, bool allUtf8);
     static TSlot SlotOf(Firebird::ThrowStatusWrapper& st, Firebird::IMessageMetadata* meta, unsigned i);
     void Release();
     // Fills an input message with the values; the message to run with.
@@ -92,8 +95,10 @@ private:
     // Texts of the connection's character set go as they are; when one
     // cannot be carried, the values go once more as UTF-8, and the engine
     // reports what does not fit (none when no text would go differently).
+    Firebird::IMessageMetadata* m_described = nullptr;  // the parameters as the engine describes them
     TInput m_in;
     TInput m_utf8;
+    bool m_utf8Wanted = false;
     std::vector<TOutSlot> m_outs;
     std::vector<TColumn> m_columns;
     std::vector<unsigned char> m_outBuffer;
