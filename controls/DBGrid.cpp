@@ -165,7 +165,11 @@ QString TXDBGridModel::CellText(int row, int column) const
         return {};
     const TField* field = m_grid->m_columns.Items(column)->GetField();
     const TDataSet* ds = source->DataSet();
-    return field && field->DataSet() == ds ? TDataSetModel::DisplayText(field, ds->ViewCell(row, field)) : QString();
+    if (!field || field->DataSet() != ds)
+        return QString();
+    if (m_grid->CellTextHook)
+        return m_grid->CellTextHook(field, ds->ViewCell(row, field));
+    return TDataSetModel::DisplayText(field, ds->ViewCell(row, field));
 }
 
 QVariant TXDBGridModel::data(const QModelIndex& index, int role) const
