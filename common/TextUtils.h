@@ -134,3 +134,7 @@ QByteArray Utf8ToAnsiText(const QByteArray& text);
 
 QVariant TextToVariant(const QString& text);
 QString VariantToText(const QVariant& value);
+
+// The SQL text with every "/*" ... "*/" comment outside single and double
+// quotes removed; an unclosed comment runs to the end.
+QString RemoveSqlComments(const QString& sql);

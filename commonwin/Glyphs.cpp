@@ -142,3 +142,24 @@ QIcon MakeGlyph(TGlyph glyph)
     p.end();
     return QIcon(pm);
 }
+
+QIcon LoadTableFormIcon()
+{
+    // A small table: a navy title row over white cells.
+    static const QIcon icon = [] {
+        QPixmap picture(16, 16);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.fillRect(1, 2, 14, 12, Qt::white);
+        p.fillRect(1, 2, 14, 3, QColor(0, 0, 128));
+        p.setPen(QColor(96, 96, 96));
+        p.drawRect(1, 2, 13, 11);
+        for (int y : {8, 11})
+            p.drawLine(1, y, 14, y);
+        for (int x : {5, 10})
+            p.drawLine(x, 5, x, 13);
+        p.end();
+        return QIcon(picture);
+    }();
+    return icon;
+}

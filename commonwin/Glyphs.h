@@ -8,3 +8,6 @@ enum class TGlyph {
 };
 
 QIcon MakeGlyph(TGlyph glyph);
+
+// The shared window icon of table-form, query and lookup windows.
+QIcon LoadTableFormIcon();

@@ -170,6 +170,8 @@ QString TXDBGridModel::CellText(int row, int column) const
     if (!field || field->DataSet() != ds)
         return {};
     const QVariant& value = ds->ViewCell(row, field);
+    if (m_grid->CellTextHook)
+        return m_grid->CellTextHook(field, value);
     const QString shown = TDataSetModel::DisplayText(field, value);
     return c->DisplayFormat.isEmpty() ? shown : ColumnValueText(*c, field, value, false, shown);
 }

@@ -262,6 +262,9 @@ public:
     // The column whose title was last right-clicked.
     TXColumn* CurrentColumn = nullptr;
     std::function<bool(QObject*)> OnCanEditCell;
+    // The text of a data cell when the owner formats it (display formats);
+    // unset: the data set model's text.
+    std::function<QString(const TField*, const QVariant&)> CellTextHook;
     std::function<void(QObject*)> OnEditButtonClick;
     // Asks whether to delete; the grid's own question box when unset.
     std::function<bool(const QString& question)> ConfirmDelete;

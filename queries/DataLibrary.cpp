@@ -65,10 +65,8 @@ void SetItemValues(TItems& items, const QStringList& texts, bool blankForEmpty)
 void SetQueryMacroValues(TQueryInfo& info, const QStringList& lines) { SetItemValues(info.MacroParams, lines, true); }
 void SetParamValues(TQueryInfo& info, const QStringList& values) { SetItemValues(info.Params, values, false); }
 
-bool RefreshAfterQueries()
+bool SwitchOn(TDescript& descript)
 {
-    static TDescript descript(QStringLiteral("cfg_BPRefresh"), QStringLiteral("Обновлять данные после запросов из БП"),
-                              cfgInteger, true, QStringLiteral("0"));
     int value = 0;
     try {
         ConfigDB().GetDescriptInteger(descript, value);
@@ -76,6 +74,13 @@ bool RefreshAfterQueries()
         value = 0;
     }
     return value != 0;
+}
+
+bool RefreshAfterQueries()
+{
+    static TDescript descript(QStringLiteral("cfg_BPRefresh"), QStringLiteral("Обновлять данные после запросов из БП"),
+                              cfgInteger, true, QStringLiteral("0"));
+    return SwitchOn(descript);
 }
 
 void RefreshAllTableForms()
@@ -553,4 +558,11 @@ void RegisterDataLibrary()
     AddCommand("GetTableList", QStringLiteral("Возвращает список таблиц в системе"), -1, GetTableList);
     AddCommand("GetFieldList", QStringLiteral("Возвращает список полей в таблице"), -1, GetFieldList);
     AddFunction("SelectTable", QStringLiteral("Выбор таблицы"), -1, SelectTable);
+}
+
+bool RefreshAfterModifyingQueries()
+{
+    static TDescript descript(QStringLiteral("cfg_MNRefresh"), QStringLiteral("Обновлять данные после запросов из меню"),
+                              cfgInteger, true, QStringLiteral("0"));
+    return SwitchOn(descript);
 }

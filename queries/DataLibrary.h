@@ -50,3 +50,7 @@ void RegisterDataLibrary();
 // The statements of a script, split at ";" outside quotes and comments;
 // blank statements are left out.
 QStringList SplitSqlScript(const QString& text);
+
+// "cfg_MNRefresh": the table forms are read again after a data-modifying
+// query run from a menu.
+bool RefreshAfterModifyingQueries();

@@ -51,6 +51,7 @@ public:
 using TQueryItemPtr = std::shared_ptr<TQueryItem>;
 
 class TQueryCom;
+struct TLookupKey;
 
 class TQueryCollect : public TDatEntries<TQueryItem> {
 public:
@@ -145,6 +146,34 @@ public:
     static void GetFromTables(const QString& sql, QStringList& tables);
     // Puts the ordering in place of the text's ORDER BY, or adds one.
     static void AddOrderBy(QStringList& sqlLines, const QString& order);
+
+    // ---- putting a stored query to work (QueryRun.cpp)
+    // The result window of the description, or null (no data set, no
+    // fields, parameters not confirmed). Errors pass on.
+    QObject* CreateQueryForm(const std::shared_ptr<TQueryInfo>& info, bool noAsk);
+    QObject* CreateQueryFormByAlias(const QString& fullName, bool noAsk);
+    // Shows the result window, or brings the open one forward.
+    bool ShowQueryForm(const std::shared_ptr<TQueryInfo>& info, bool noAsk);
+    bool ShowQueryFormByAlias(const QString& fullName, bool noAsk);
+    // Runs the text without its comments in a modal result window; the
+    // description's text and window are put back in every case.
+    bool TestQuery(const std::shared_ptr<TQueryInfo>& info, bool noAsk);
+    bool TestQueryByAlias(const QString& fullName, bool noAsk);
+    // Line i becomes the value of parameter i (absent ones counted).
+    static void SetParamValues(TQueryInfo& info, const QStringList& values);
+    void SetParamValuesByAlias(const QString& fullName, const QStringList& values);
+    void SetQueryCaption(const QString& fullName, const QString& caption);
+    // Runs a data-modifying query after asking its parameters and, unless
+    // told not to, a confirmation.
+    void ExecuteModifyingQuery(const QString& fullName, bool noAsk, bool noConfirm);
+    void OpenWizard();
+    // The lookup window over an open data set of the query; true when the
+    // user chose a row (the data set then stands on it).
+    bool LookupByQuery(const QString& fullName, TDataSet& dataSet, const QString& captionSuffix,
+                       const TLookupKey* key);
+    // The result field of the row whose key fields have the values.
+    static QString LookupValue(TDataSet* dataSet, const QString& keyFields, const QVariantList& keyValues,
+                               const QString& resultField);
 
     TQueryCollect& Items() { return m_items; }
     const TQueryList& QueryList() const { return m_list; }

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 class TDataSet;
 class TQueryInfo;
 class TQueryMan;
@@ -27,6 +29,26 @@ class IQueryLookup : public IHook<bool, const QString&, TDataSet&, const QString
 public:
     static QString ServiceName() { return QStringLiteral("Выбор из запроса"); }
     static constexpr bool Optional = true;
+};
+
+// The query windows themselves, lent by the window library: the result
+// window made for a description (its logic has run; errors pass on), shown
+// or brought forward, run modally; the lookup window over a data set.
+class IQueryFormWindows {
+public:
+    static QString ServiceName() { return QStringLiteral("Окна запросов"); }
+    virtual ~IQueryFormWindows() = default;
+    virtual QObject* CreateResultWindow(const std::shared_ptr<TQueryInfo>& info) = 0;
+    // Whether the window's query is open.
+    virtual bool DataSetOpen(QObject* window) = 0;
+    virtual bool Shown(QObject* window) = 0;
+    virtual void ShowWindow(QObject* window) = 0;
+    virtual void BringToFront(QObject* window) = 0;
+    virtual void ShowModal(QObject* window) = 0;
+    // The choice window over the caller's data set; -1 when it did not open,
+    // else whether it closed with OK.
+    virtual int Lookup(const std::shared_ptr<TQueryInfo>& info, TDataSet& dataSet, const QString& captionSuffix,
+                       const TLookupKey* key) = 0;
 };
 
 // Shows the rows of an open data set in the test window, modally.

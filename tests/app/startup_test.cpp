@@ -41,7 +41,6 @@ const QHash<QString, QString> NotYetBuilt = {
     {QStringLiteral("Интерпретатор экранных форм"), QStringLiteral("Form interpreter and interpreted form window")},
     // The openers of windows by kind and name.
     {OpenerServiceName(TWindowKind::Tree), QStringLiteral("Lookup and tree windows, group maintenance, detail lookups")},
-    {OpenerServiceName(TWindowKind::Query), QStringLiteral("Query windows: run, result, lookup, editing, small windows")},
     {OpenerServiceName(TWindowKind::Report), QStringLiteral("Report view, header layout, charts")},
     {OpenerServiceName(TWindowKind::ScreenForm), QStringLiteral("Form interpreter and interpreted form window")},
     // What the table-form window asks of later work.
