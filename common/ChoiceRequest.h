@@ -16,6 +16,8 @@ struct TChoiceQuestion {
     int Selected = 0;
     QString GroupCaption;
     int HelpContext = 0;
+    // The OK button's caption; empty keeps the usual one.
+    QString OkCaption;
 };
 
 class IChoiceRequest : public IHook<int, const TChoiceQuestion&> {

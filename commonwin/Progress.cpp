@@ -10,17 +10,6 @@
 #include <QProgressBar>
 #include <QScreen>
 
-TWaitClick& WaitClick()
-{
-    if (TWaitClick* request = TService<TWaitClick>::Find())
-        return *request;
-    // Without the wait window nobody can ask to stop: a request that is
-    // never stopped, fresh at every call.
-    static TWaitClick none;
-    none = TWaitClick();
-    return none;
-}
-
 TProgressDialog::TProgressDialog(QWidget* ownerWindow) : Form(new TProgresControlForm(ownerWindow)) {}
 
 TProgressDialog::~TProgressDialog()
@@ -119,32 +108,4 @@ void HideSimpleProgress()
 TProgresSimpleForm* SimpleProgressForm()
 {
     return g_simple;
-}
-
-// ---------------------------------------------------------------------------
-
-TNotifyEvent TWaitClick::GetCancelHandler(int mode)
-{
-    Stopped = false;
-    FinishCurrent = mode == 2;
-    if (mode == 0)
-        Question.clear();
-    else if (mode == 1)
-        Question = QStringLiteral("Вы действительно хотите прервать обработку?");
-    else
-        Question = QStringLiteral("Вы действительно хотите прервать обработку?\n(текущая строка будет обработана до конца)");
-    return [this](QObject* sender) { AskStop(sender); };
-}
-
-void TWaitClick::AskStop(QObject*)
-{
-    if (Question.isEmpty()) {
-        Stopped = true;
-        return;
-    }
-    HideWaitWindow();
-    const int answer = ShowMessageBox(Question, QString(), MB_YESNO | MB_ICONQUESTION);
-    Stopped = answer == IDYES;
-    if (!Stopped || FinishCurrent)
-        ShowWaitWindow(true);
 }

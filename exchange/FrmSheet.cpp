@@ -57,3 +57,43 @@ void TfrmSheet::Show()
 {
     Sheet->SetVisible(true);
 }
+
+void TfrmSheet::SetStart(int, int)
+{
+    m_fresh = false;
+}
+
+void TfrmSheet::SetMargins(double left, double right, double top, double bottom)
+{
+    Sheet->SetLeftMargin(left);
+    Sheet->SetRightMargin(right);
+    Sheet->SetTopMargin(top);
+    Sheet->SetBottomMargin(bottom);
+}
+
+void TfrmSheet::PutNumber(double value)
+{
+    Sheet->PutTypedValue(TMValue(value));
+}
+
+void TfrmSheet::PutDate(const TNullDate& date, const QString& format)
+{
+    const QString separator = Sheet->DateSeparator.isEmpty() ? QStringLiteral(".") : Sheet->DateSeparator;
+    Sheet->PutDate(date, format.trimmed().isEmpty()
+                             ? QStringLiteral("dd") + separator + QStringLiteral("mm") + separator + QStringLiteral("yyyy")
+                             : format);
+}
+
+void TfrmSheet::SetOutputFileName(const QString& name)
+{
+    FileName = name.trimmed();
+    if (!FileName.isEmpty() && QFileInfo(FileName).suffix().isEmpty())
+        FileName += QStringLiteral(".xlsx");
+    NewFile = !FileName.isEmpty() && !QFileInfo::exists(FileName);
+}
+
+void TfrmSheet::ShowAndRelease()
+{
+    Sheet->SetVisible(true);
+    Sheet->ReleaseExcel();
+}

@@ -52,6 +52,9 @@ public:
     uint8_t TotalsUse = 1;    // 2 keeps it out of the client-side totals
 
     virtual bool IsClientOnly() { return ClientOnly; }
+    // How much of the filter SQL can say: 0 all of it, 1 a part (the record
+    // test is still needed), 2 nothing.
+    virtual int SqlAbility() { return IsClientOnly() ? 2 : 0; }
     // Whether the record test reads the field (by name): the data set must
     // then load it with the rows.
     virtual bool UsesField(const QString&) const { return false; }

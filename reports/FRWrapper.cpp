@@ -57,6 +57,11 @@ void TFRWrapper::PullParams(TXRInfo&)
     throw EFastReportIsOutOfService();
 }
 
+bool TFRWrapper::BuildReport(TXReport&)
+{
+    throw EFastReportIsOutOfService();
+}
+
 void TFRWrapper::FreeReport(TFastReport*)
 {
     // No engine made a report that could be freed.

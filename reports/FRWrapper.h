@@ -12,6 +12,7 @@
 class TCustomConfigBase;
 class TFastReport;  // the engine's report object
 class TXRInfo;
+class TXReport;
 
 class EFastReportIsOutOfService : public Exception {
 public:
@@ -30,6 +31,8 @@ public:
     virtual TFastReport* CreateReport(const QByteArray& stream, TXRInfo& info);
     virtual void PushParams(TXRInfo& info);
     virtual void PullParams(TXRInfo& info);
+    // Builds a template of the engine's own (kind 3); the answer of the build.
+    virtual bool BuildReport(TXReport& report);
     // Frees an engine report; none is allowed.
     virtual void FreeReport(TFastReport* report);
 };

@@ -49,6 +49,7 @@ QString ReportMessageText(int ident)
     case 13017: return QStringLiteral("В справочной таблице '%s' нет поля '%s'");
     case 13018: return QStringLiteral("Ошибка чтения шаблона SQL-запроса '%s'.\n%s");
     case 13019: return QStringLiteral("Ошибка выполнения SQL-запроса '%s'.\n%s");
+    case 13020: return QStringLiteral("В шаблоне отчета не заданы колонки!");
     case 13021: return QStringLiteral("Запрос '%s' не возвращает набор данных!");
     case 13022: return QStringLiteral("Не задан псевдоним справочной таблицы!");
     case 13023: return QStringLiteral("Не задан перечень ключевых полей основной или справочной таблицы!");

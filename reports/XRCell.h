@@ -45,6 +45,9 @@ struct TXRLineCounter {
     int32_t NumberingBase = 0;
 };
 
+// The set of one line attribute member.
+constexpr uint16_t LineAttrBit(int member) { return uint16_t(1u << member); }
+
 // Members 4, 5 and 6 from the styles.
 inline uint16_t StyleAttrs(bool bold, bool italic, bool underline)
 {

@@ -133,6 +133,8 @@ public:
 
     // The cell of the line being assembled or read.
     TXRCell Cell;
+    // The text shown last, for the duplicates modes of a build.
+    QString RepeatedText;
 
     // The build state, made by the first build step that asks for it.
     TXRColumnRun& Run();

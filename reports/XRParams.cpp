@@ -1,5 +1,8 @@
 #include "reports/XRParams.h"
 
+#include "reports/XRInfo.h"
+#include "reports/XReport.h"
+
 #include "configbase/CfgRecordIO.h"
 #include "database/KQuery.h"
 #include "queries/QueryInfo.h"
@@ -262,6 +265,20 @@ std::unique_ptr<TDataSet> TRepQueryInfo::CreateDataSet(const QString& alias, con
         ReportQueryError(13019, {alias, ErrorText(e)});
         return nullptr;
     }
+}
+
+std::unique_ptr<TDataSet> TRepQueryInfo::CreateDataSet(const QString& alias, const QString& path, TXReport& report,
+                                                       TCodeFilters* filters)
+{
+    TQueryInfo* info = GetQueryInfo(alias, path);
+    if (!info)
+        return nullptr;
+    report.BuildFilterCondition(filters, info);
+    TReportQueryContext context;
+    context.SourceKind = report.Template().SourceKind;
+    context.QueryAlias = report.Template().QueryAlias;
+    context.MacroValues = report.MacroTexts();
+    return CreateDataSet(alias, path, &context, nullptr);
 }
 
 void TRepQueryInfo::AddParamConstants(TEvConstMan& constants) const

@@ -56,6 +56,8 @@ class TEvConstMan;
 class TDataSet;
 class TQueryInfo;
 class TReportQueryCom;
+class TXReport;
+class TCodeFilters;
 
 // Every parameter as a constant, group "Параметры отчета".
 void AddParamConstants(TEvConstMan& constants, const TXRParams& params);
@@ -96,6 +98,11 @@ public:
     // report's handler, parameter values and macro values take part.
     std::unique_ptr<TDataSet> CreateDataSet(const QString& alias, const QString& path,
                                             const TReportQueryContext* report, const QStringList* parameterValues);
+    // The same for a report being built: the filters' SQL condition goes
+    // into the report's macro texts (filled once), the rest into its own
+    // filters. A filter's error reaches the caller.
+    std::unique_ptr<TDataSet> CreateDataSet(const QString& alias, const QString& path, TXReport& report,
+                                            TCodeFilters* filters);
     // The query's parameters as constants, group "Параметры запроса " + alias.
     void AddParamConstants(TEvConstMan& constants) const;
 

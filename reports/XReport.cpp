@@ -744,7 +744,21 @@ bool TXReport::AddStart()
     }
     if (OutputFormat == 1) {
         // The sheet writer takes the lines; nothing is stored.
+        if (!StartExcelOutput()) {
+            m_state = 6;
+            return false;
+        }
+        ExcelRun = TExcelRun();
+        ExcelRun.CaptionWidths.assign(size_t(m_printable), 0);
+        for (int i = 0; i < m_columns.Count(); ++i)
+            m_columns.GetItem(i)->Cell.LongestText = 0;
+        LayoutExcelHeader(HeaderRoot(), -1);
+        ExcelRun.HeadsPending = GetPageGroupMode() == 0;
+        if (Template().HasTitle() && OnDrawBand)
+            OnDrawBand(*this, xbReportTitle, 0, SheetState.CurrentRow);
         ClearCurrentRecord();
+        SetExcelColumnWidths(false);
+        m_sheet->SetColumnCount(m_printable);
         return true;
     }
     if (m_store->Count > 0) {
@@ -924,7 +938,13 @@ void TXReport::AddRecord()
 {
     if (m_state == 6)
         return;
-    if (OutputFormat == 1 || m_state != 1 || m_store->Count == 0) {
+    if (OutputFormat == 1) {
+        if (m_state == 1 && m_sheet)
+            WriteExcelLine();
+        ClearCurrentRecord();
+        return;
+    }
+    if (m_state != 1 || m_store->Count == 0) {
         ClearCurrentRecord();
         return;
     }
@@ -951,8 +971,16 @@ void TXReport::AddFinish()
     if (m_state == 6)
         return;
     m_state = 2;
-    if (OutputFormat == 1)
+    if (OutputFormat == 1) {
+        if (!m_sheet)
+            return;
+        if (Template().HasFooter() && OnDrawBand) {
+            ++SheetState.CurrentRow;
+            OnDrawBand(*this, xbReportFooter, 0, SheetState.CurrentRow);
+        }
+        SetExcelColumnWidths(true);
         return;
+    }
     if (m_store->Count > 0 && Header(m_store->Last, bhCount) == 0)
         FreeMemory();
     else

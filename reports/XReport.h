@@ -13,12 +13,14 @@
 // kept one byte a character when all its characters have one (ASCII,
 // Cyrillic and the signs U+00A0..U+00BF), else in UTF-16; its length counts
 // characters either way.
+#include "common/NullDate.h"
 #include "common/Service.h"
 #include "filters/CodeFilters.h"
 #include "reports/XRGroups.h"
 #include "reports/XRHeader.h"
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +36,8 @@ class TEvaluate;
 class TPrtInfo;
 class TXRInfo;
 class TXReport;
+class TXRBandCanvas;
+class TQueryInfo;
 
 enum TXROption : int {
     xoTitleBand = 0,
@@ -67,10 +71,66 @@ public:
     virtual void Close(TXReport& report) = 0;
 };
 
-// The sheet an Excel output writes to; the export library makes it.
+// The sheet an Excel output writes to; the export library makes it. Rows
+// and columns count from 1, sheets too. Border codes: 0 none, 1 thin,
+// 2 medium, 4 thick. Horizontal alignment: 2 left, 3 centre, 4 right,
+// 7 centre across the selection; vertical: 2 centred.
 class TXRSheet {
 public:
     virtual ~TXRSheet() = default;
+
+    // The workbook was made by this output, not opened.
+    virtual bool IsNewWorkbook() const = 0;
+    virtual int SheetCount() = 0;
+    virtual QString SheetName(int position) = 0;
+    virtual void ActivateSheet(int position) = 0;
+    virtual void AddSheets(int position, int count) = 0;
+    virtual void DeleteSheets(int position, int count) = 0;
+    virtual void RenameSheet(int position, const QString& name) = 0;
+    virtual void ClearSheet() = 0;
+    // Where the report starts and how many columns its lines have.
+    virtual void SetStart(int firstRow, int firstColumn) = 0;
+    virtual void SetColumnCount(int count) = 0;
+
+    // Page setup; margins in inches.
+    virtual void SetMargins(double left, double right, double top, double bottom) = 0;
+    virtual void SetLandscape(bool landscape) = 0;
+    virtual void SetPrintGridlines(bool print) = 0;
+    virtual void SetPageHeader(const QString& text) = 0;
+    virtual void SetPageFooter(const QString& text) = 0;
+    virtual void AddPageBreak(int row) = 0;
+    // Widths of 255 and more are taken as 1/320 of a character (x 44/35).
+    virtual void SetColumnWidth(int column, double width) = 0;
+
+    // The current range and its formats. A row past the workbook's limit
+    // raises the sheet's message.
+    virtual void SelectRange(int row1, int column1, int row2, int column2) = 0;
+    virtual void SetFont(const QString& face, int pointSize, bool bold, bool italic, bool underline) = 0;
+    virtual void SetBorders(int all, int left, int right, int top, int bottom) = 0;
+    virtual void SetAlignment(int horizontal, bool wrap, int vertical, bool rotated) = 0;
+    virtual void HighlightRange() = 0;
+    virtual void SetNumberFormat(const QString& format) = 0;
+    // The default amount format: thousands groups, "##0", two decimals.
+    virtual void SetAmountFormat() = 0;
+    virtual void SetIntegerFormat() = 0;
+
+    // Values into the current range's first cell. An empty format keeps the
+    // one set; a blank date format takes the sheet's own.
+    virtual void PutValue(const QString& text, const QString& format) = 0;
+    virtual void PutNumber(double value) = 0;
+    virtual void PutDate(const TNullDate& date, const QString& format) = 0;
+
+    // Pending values written, A1 selected, the sheet shown from its top.
+    virtual void Finish() = 0;
+    // The workbook file the dialog named; empty: the sheet is shown.
+    virtual QString OutputFileName() const = 0;
+    virtual void SetOutputFileName(const QString& name) = 0;
+    // False when nothing was written (the reason told).
+    virtual bool Save() = 0;
+    // Shows the workbook and lets it go: the user keeps it.
+    virtual void ShowAndRelease() = 0;
+    // Drops the workbook unsaved.
+    virtual void Quit() = 0;
 };
 
 // Settings an Excel output keeps in the report, given by the caller or asked
@@ -97,6 +157,7 @@ struct TXRSheetState {
     QString SheetName;
     QString PageNumberSegment;
     TXRSheetPreset Preset;
+    bool HasPreset = false;  // the caller gave the preset record
     bool UsePreset = false;
 };
 
@@ -256,8 +317,68 @@ public:
     uint8_t BoldLine = 0;
 
     // Prepares the default bands before records are added; answers whether
-    // the build may go on. Unset: the bands are taken as they are.
+    // the build may go on. Unset: the bands are taken as they are;
+    // the build puts DefaultPreparePrint in.
     std::function<bool(TXReport&)> PreparePrint;
+
+    // Build and output.
+    // Builds the report from the given data set (none: the template's
+    // source); false when cancelled, refused or failed (already shown).
+    bool BuildReport(TDataSet* dataSet, QString& sourceAlias, TCodeFilters* filters, const QString& condition);
+    // Before a pending line is written because its group closes.
+    void CheckOneLineGroup(TXRGroup* group);
+    // The template's table selected with the filters' and the caller's
+    // condition and the template's sort, or its stored query; none after
+    // an error (shown).
+    std::unique_ptr<TDataSet> OpenSource(QString& sourceAlias, const QString& condition, TCodeFilters* filters);
+    // The SELECT text OpenSource opens for the table source: the table
+    // description filled first. Raises for a sort name the table lacks.
+    QString SourceSelectText(const QString& condition, TCodeFilters* filters);
+    // The SQL condition of the filters that SQL can express; the others
+    // are copied into the report's own filters. With a query description,
+    // the macro texts are filled once.
+    QString BuildFilterCondition(TCodeFilters* filters, const TQueryInfo* query);
+    bool DefaultPreparePrint();
+    void DefaultMeasureBand(TXRBandType band, int& height);
+    void DefaultDrawBand(TXRBandType band, int x, int y);
+    // The rectangle with its bottom set for the text word-wrapped within
+    // its width; raises without an output canvas.
+    QRect MeasureText(const QString& text, QRect rect);
+    void DrawText(const QString& text, QRect rect);
+    void DrawBar(int x, int y, int width, int height);
+    // After a build: the print dialog, or the Excel sheet finished. 0 for a
+    // failed build or a saved workbook, 2 for a sheet left open, else the
+    // dialog's byte.
+    uint8_t Print(QObject* owner, uint8_t options);
+
+    // The width the default bands are laid out in.
+    int32_t BandWidth = 0;
+    // The canvas of the printout in progress (not owned).
+    TXRBandCanvas* Canvas = nullptr;
+    // Whole-report state of the Excel output.
+    struct TExcelRun {
+        int32_t HeaderDepth = 0;
+        // The column headings are still to be written before the next line.
+        bool HeadsPending = false;
+        // Longest caption line per report column (by PrintNumber - 1).
+        std::vector<int32_t> CaptionWidths;
+        // Level and column span of each heading cell.
+        std::map<const TXRHeaderItem*, std::pair<int, int>> Items;
+    } ExcelRun;
+    // Excel side of the record store (XRExcel.cpp).
+    bool StartExcelOutput();
+    void LayoutExcelHeader(TXRHeaderItem* item, int level);
+    // The template's page header made into Excel's: see XRExcel.cpp.
+    void LayoutExcelPageHeader();
+    void WriteExcelBand(int32_t& row, bool footer);
+    void WriteExcelColumnHeads(int32_t& row);
+    void WriteExcelHeaderItem(TXRHeaderItem* item, int32_t firstRow, int32_t firstColumn);
+    void WriteExcelColumnCell(TXRColumn& column, int32_t row, int32_t sheetColumn);
+    void WriteExcelTotalCell(TXRTotalItem& item, int32_t row, int32_t firstColumn, int32_t lastColumn);
+    void WriteExcelCell(int32_t row, int32_t firstColumn, int32_t lastColumn, const TMValue& value,
+                        const QString& text, int alignment, int fontType, bool wrap, const QString& format);
+    void WriteExcelLine();
+    void SetExcelColumnWidths(bool final);
 
 private:
     struct TBlock {

@@ -1,6 +1,8 @@
 #include "reportswin/ReportWindows.h"
 
 #include "reportswin/ReportFonts.h"
+#include "reportswin/RepParamsDlg.h"
+#include "reports/ReportOutput.h"
 
 #include <QDialog>
 #include <QFontMetrics>
@@ -13,6 +15,7 @@
 
 namespace {
 std::unique_ptr<TSystemPrinters> g_printers;
+TFunctionHook<IReportParamsRequest> g_params([](TXReport& report) { return AskReportParams(report); });
 }
 
 TSystemPrinters::TSystemPrinters() = default;
@@ -109,10 +112,12 @@ void RegisterReportWindows()
         g_printers = std::make_unique<TSystemPrinters>();
     TService<IPrinterSystem>::Register(g_printers.get());
     TService<IFontDialog>::Register(&QFontDialogChoice());
+    TService<IReportParamsRequest>::Register(&g_params);
 }
 
 void ReleaseReportWindows()
 {
+    TService<IReportParamsRequest>::Unregister(&g_params);
     TService<IFontDialog>::Unregister(&QFontDialogChoice());
     TService<IPrinterSystem>::Unregister(g_printers.get());
     g_printers.reset();
