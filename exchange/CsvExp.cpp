@@ -27,6 +27,7 @@ TCSVExp::TCSVExp(const QString& fileName, QChar separator, QChar decimalSeparato
 {
     m_file = std::make_unique<TWholeFile>(fileName);
     m_stream = &m_file->Device();
+    m_buffer.reserve(kFlushAt + 4096);
 }
 
 TCSVExp::TCSVExp(QIODevice* stream, QChar separator, QChar decimalSeparator, const QString& dateFormat,
@@ -54,26 +55,50 @@ void TCSVExp::Put(const QByteArray& bytes)
     if (!m_stream)
         throw Exception(QStringLiteral("Файл CSV закрыт"));
     m_buffer += bytes;
+    FlushFull();
+}
+
+void TCSVExp::FlushFull()
+{
     if (m_buffer.size() >= kFlushAt) {
         if (m_stream->write(m_buffer) != m_buffer.size() && !m_file)
             throw Exception(m_stream->errorString());
-        m_buffer.clear();
+        m_buffer.resize(0);
     }
 }
 
 void TCSVExp::Write(const QString& value)
 {
-    QString text = value;
-    text.replace(u'"', QStringLiteral("\"\""));
-    if (text.contains(QStringLiteral("\"\"")) || text.contains(m_separator) || text.contains(u'\r') ||
-        text.contains(u'\n'))
-        text = u'"' + text + u'"';
-    QByteArray bytes;
+    if (!m_stream)
+        throw Exception(QStringLiteral("Файл CSV закрыт"));
+    // One pass decides the quoting: a double quote (doubled inside), the
+    // separator or a line break.
+    bool quote = false, quotes = false;
+    for (const QChar c : value) {
+        if (c == u'"') {
+            quote = quotes = true;
+            break;
+        }
+        if (c == m_separator || c == u'\r' || c == u'\n')
+            quote = true;
+    }
     if (m_valuesInLine > 0)
-        bytes += ToCp1251(QString(m_separator));
-    bytes += ToCp1251(text);
-    Put(bytes);
+        AppendCp1251(m_buffer, QStringView(&m_separator, 1));
+    if (!quote) {
+        AppendCp1251(m_buffer, value);
+    } else {
+        m_buffer += '"';
+        if (quotes) {
+            QString text = value;
+            text.replace(u'"', QStringLiteral("\"\""));
+            AppendCp1251(m_buffer, text);
+        } else {
+            AppendCp1251(m_buffer, value);
+        }
+        m_buffer += '"';
+    }
     ++m_valuesInLine;
+    FlushFull();
 }
 
 void TCSVExp::Write(qint32 value)
@@ -88,12 +113,9 @@ void TCSVExp::Write(bool value)
 
 void TCSVExp::Write(double value)
 {
-    QString text;
-    {
-        TLocal_DecimalSeparator local(m_decimalSeparator);
-        text = FloatToStr(value);
-    }
-    Write(text);
+    // The writer's separator given to the conversion itself: the program's
+    // own is never touched.
+    Write(FloatToStrSep(value, m_decimalSeparator));
 }
 
 void TCSVExp::WriteCurrency(double value)
@@ -107,11 +129,23 @@ void TCSVExp::Write(const TNullDate& value)
         Write(QString());
         return;
     }
-    QString text;
-    {
-        TLocal_DateFormat local(m_dateFormat);
-        text = DateTimeToStr(value.AsDateTime());
+    const TDateTime moment = value.AsDateTime();
+    if (m_dateFormat.isEmpty()) {
+        QString text;
+        {
+            TLocal_DateFormat local(m_dateFormat);
+            text = DateTimeToStr(moment);
+        }
+        Write(text);
+        return;
     }
+    // DateTimeToStr under the writer's short date format, without putting
+    // that format in force: the date, and the time when it is not midnight.
+    QString text = FormatDateTime(m_dateFormat, moment);
+    quint16 hour, minute, second, msec;
+    DecodeTime(moment, hour, minute, second, msec);
+    if (hour || minute || second || msec)
+        text += u' ' + FormatDateTime(FormatSettings().LongTimeFormat, moment);
     Write(text);
 }
 

@@ -51,6 +51,7 @@ public:
 
 private:
     void Put(const QByteArray& bytes);
+    void FlushFull();
 
     QChar m_separator;
     QChar m_decimalSeparator;

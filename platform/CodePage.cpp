@@ -43,10 +43,9 @@ const TByteTables& Cp866()
     return tables;
 }
 
-QByteArray ToTable(const TByteTables& t, QStringView text, bool* complete)
+// Writes the bytes of text at o; the number written.
+qsizetype ToTableAt(const TByteTables& t, QStringView text, char* o, bool* complete)
 {
-    QByteArray out(text.size(), Qt::Uninitialized);
-    char* o = out.data();
     bool all = true;
     qsizetype n = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -66,9 +65,15 @@ QByteArray ToTable(const TByteTables& t, QStringView text, bool* complete)
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i;
     }
-    out.truncate(n);
     if (complete)
         *complete = all;
+    return n;
+}
+
+QByteArray ToTable(const TByteTables& t, QStringView text, bool* complete)
+{
+    QByteArray out(text.size(), Qt::Uninitialized);
+    out.truncate(ToTableAt(t, text, out.data(), complete));
     return out;
 }
 
@@ -88,6 +93,13 @@ bool IsCp1251Name(const QByteArray& name) { return name.compare("windows-1251", 
 }  // namespace
 
 QByteArray ToCp1251(QStringView text, bool* complete) { return ToTable(Cp1251(), text, complete); }
+
+void AppendCp1251(QByteArray& out, QStringView text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    out.truncate(at + ToTableAt(Cp1251(), text, out.data() + at, nullptr));
+}
 
 QString FromCp1251(QByteArrayView bytes) { return FromTable(Cp1251(), bytes); }
 

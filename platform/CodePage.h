@@ -8,6 +8,8 @@
 // A character that the code page lacks becomes 0x1A; `complete`, when given,
 // tells whether every character found its place.
 QByteArray ToCp1251(QStringView text, bool* complete = nullptr);
+// The same bytes added to the end of out, for texts written piece by piece.
+void AppendCp1251(QByteArray& out, QStringView text);
 QString FromCp1251(QByteArrayView bytes);
 QByteArray ToCp866(QStringView text);
 QString FromCp866(QByteArrayView bytes);

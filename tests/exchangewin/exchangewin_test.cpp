@@ -153,6 +153,25 @@ TEST_F(CsvDialogTest, EnterChecksTheFileName)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("noext.csv"))) << "written without .csv";
 }
 
+TEST_F(CsvDialogTest, EscDuringAnEditEndsTheEditOnly)
+{
+    TfrmExpCSV dialog;
+    Open(dialog);
+    dialog.activateWindow();
+    QListWidgetItem* item = dialog.lvExportFields->item(1);
+    dialog.lvExportFields->setCurrentItem(item);
+    dialog.lvExportFields->editItem(item);
+    QCoreApplication::processEvents();
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Другое"));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(editor, &esc);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(item->text(), "NAME") << "the edit is dropped";
+}
+
 TEST_F(CsvDialogTest, TheBrowsedFolderKeepsTheFileName)
 {
     TfrmExpCSV dialog;
