@@ -190,6 +190,7 @@ TEST_F(XDBGrid_, ColumnCommands)
     ASSERT_EQ(g.Columns().Count(), int(before.size()));
     for (int i = 0; i < g.Columns().Count(); ++i)
         EXPECT_EQ(g.Columns().Items(i), before[size_t(i)]) << "nor a rebuilding";
+    SaveScreenshot(&g, QStringLiteral("xdbgrid_reset_nothing_customised"));
 
     // The title menu calls the owner's handler with the clicked column.
     QStringList commands;
@@ -236,6 +237,7 @@ TEST_F(XDBGrid_, ColumnCommands)
     }
     EXPECT_EQ(Captions(g), (QStringList{"Код", "Наименование", "Количество", "Дата", "Сумма"}));
     EXPECT_EQ(Resets(), 2);
+    SaveScreenshot(&g, QStringLiteral("xdbgrid_shown_again"));
 
     // "RESET" after a change: rebuilt and re-queried.
     g.ExecuteColumnCommand("HIDE", g.Columns().Items(0));
@@ -280,6 +282,7 @@ TEST_F(XDBGrid_, TitleSortAndTheLastMarkCleared)
     EXPECT_EQ(t.Orders.FindByName(OrderTempSort, false), nullptr);
     EXPECT_EQ(t.Orders.Current, byName);
     EXPECT_EQ(ids(), "2,1,3");
+    SaveScreenshot(&g, QStringLiteral("xdbgrid_title_sort_cleared"));
 }
 
 TEST_F(XDBGrid_, ShortDateCompletedAndCtrlDeleteDeletesNothing)
@@ -314,6 +317,7 @@ TEST_F(XDBGrid_, ShortDateCompletedAndCtrlDeleteDeletesNothing)
     EXPECT_EQ(t.RecordCount(), rows);
     EXPECT_EQ(ServerText("SELECT COUNT(*) FROM T"), "3");
     EXPECT_TRUE(boxes.isEmpty()) << "not even asked";
+    SaveScreenshot(&g, QStringLiteral("xdbgrid_ctrl_delete"));
 }
 
 TEST_F(XDBGrid_, NumberAndDateFormatsAndTheDateMask)
@@ -323,6 +327,7 @@ TEST_F(XDBGrid_, NumberAndDateFormatsAndTheDateMask)
     Column("AMOUNT")->NegativeFormat = "(#,##0.00)";
     Column("AMOUNT")->NullFormat = "'нет'";
     Column("D")->DisplayFormat = "dd mmm yy";
+    Column("NAME")->Width = 12;  // every column in the picture
     Open();
     TXDBGrid g;
     Show(g);
