@@ -204,6 +204,35 @@ TXColumn* TXDBGrid::AddColumn(TTfColumn& c, TField* field)
     return column;
 }
 
+void TXDBGrid::RebuildColumns(TTfInfo* description)
+{
+    TDataSet* ds = DataSet();
+    if (ds)
+        ds->DisableControls();
+    try {
+        m_description = description;
+        Alias = description ? description->Alias : QString();
+        Rebuild();
+    } catch (...) {
+        if (ds)
+            ds->EnableControls();
+        throw;
+    }
+    if (ds)
+        ds->EnableControls();
+}
+
+QPoint TXDBGrid::MouseCoord(int x, int y) const
+{
+    const QModelIndex at = indexAt(QPoint(x, y));
+    return at.isValid() ? QPoint(at.column(), at.row()) : QPoint(-1, -1);
+}
+
+QRect TXDBGrid::CellRect(int column, int row) const
+{
+    return model() ? visualRect(model()->index(row, column)) : QRect();
+}
+
 void TXDBGrid::Rebuild()
 {
     const bool choiceOnly = m_choiceOnly;

@@ -43,6 +43,18 @@ public:
     TTfInfo* Description() const { return m_description; }
     // True when any column was built.
     bool BuildColumns(bool choiceOnly);
+    // The columns of the description built again, the data set's controls
+    // held meanwhile.
+    void RebuildColumns(TTfInfo* description);
+
+    // The grid's cell mapping for outside code: the (column, row) under a
+    // point of the grid's cells, a cell's rectangle, the current cell.
+    QPoint MouseCoord(int x, int y) const;
+    QRect CellRect(int column, int row) const;
+    int GetCurrentCol() const { return currentIndex().column(); }
+    int GetCurrentRow() const { return currentIndex().row(); }
+    int IndexOfColumn(const TXColumn* column) { return Columns().IndexOf(column); }
+    TXColumn* GetColumn(int index) { return index >= 0 && index < Columns().Count() ? Columns().Items(index) : nullptr; }
     // The description column a grid column shows, or null.
     TTfColumn* DescriptionColumn(const TXColumn* column) const;
     // The grid column of the description column's field.

@@ -368,6 +368,26 @@ TEST_F(XDBGrid_, NumberAndDateFormatsAndTheDateMask)
     EXPECT_EQ(t.FieldByName("D")->AsDateTime().date(), QDate(QDate::currentDate().year(), 2, 1));
 }
 
+TEST_F(XDBGrid_, CellMappingAndRebuiltColumns)
+{
+    Open();
+    TXDBGrid g;
+    Show(g);
+    g.setCurrentIndex(g.Model()->index(2, 1));
+    EXPECT_EQ(g.GetCurrentCol(), 1);
+    EXPECT_EQ(g.GetCurrentRow(), 2);
+    const QRect cell = g.CellRect(1, 2);
+    EXPECT_EQ(g.MouseCoord(cell.center().x(), cell.center().y()), QPoint(1, 2));
+    EXPECT_EQ(g.MouseCoord(-5, -5), QPoint(-1, -1));
+    EXPECT_EQ(g.IndexOfColumn(g.GetColumn(3)), 3);
+    EXPECT_EQ(g.GetColumn(9), nullptr);
+
+    Column("NAME")->HiddenInEdit = true;
+    g.RebuildColumns(&Form);
+    EXPECT_EQ(Captions(g), (QStringList{"Код", "Количество", "Дата", "Сумма"}));
+    EXPECT_TRUE(t.Active());
+}
+
 TEST_F(XDBGrid_, AnAppendKeepsTheSelectedColumn)
 {
     Open();
