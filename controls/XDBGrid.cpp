@@ -204,6 +204,18 @@ TXColumn* TXDBGrid::AddColumn(TTfColumn& c, TField* field)
     return column;
 }
 
+bool TXDBGrid::HasMemoFields() const
+{
+    const auto* table = dynamic_cast<const TXTable*>(DataSet());
+    const TTblInfoBase* info = table ? table->GetWorkingTblInfo() : nullptr;
+    if (!info)
+        return false;
+    for (int i = 0; i < info->Fields.Count(); ++i)
+        if (info->Fields.GetItem(i)->IsMemo())
+            return true;
+    return false;
+}
+
 void TXDBGrid::RebuildColumns(TTfInfo* description)
 {
     TDataSet* ds = DataSet();

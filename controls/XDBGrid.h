@@ -43,6 +43,8 @@ public:
     TTfInfo* Description() const { return m_description; }
     // True when any column was built.
     bool BuildColumns(bool choiceOnly);
+    // The grid's table has a field of multi-line text.
+    bool HasMemoFields() const;
     // The columns of the description built again, the data set's controls
     // held meanwhile.
     void RebuildColumns(TTfInfo* description);

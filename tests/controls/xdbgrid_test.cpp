@@ -381,6 +381,7 @@ TEST_F(XDBGrid_, CellMappingAndRebuiltColumns)
     EXPECT_EQ(g.MouseCoord(-5, -5), QPoint(-1, -1));
     EXPECT_EQ(g.IndexOfColumn(g.GetColumn(3)), 3);
     EXPECT_EQ(g.GetColumn(9), nullptr);
+    EXPECT_FALSE(g.HasMemoFields()) << "no field of multi-line text";
 
     Column("NAME")->HiddenInEdit = true;
     g.RebuildColumns(&Form);
