@@ -389,6 +389,68 @@ TEST_F(XDBGrid_, CellMappingAndRebuiltColumns)
     EXPECT_TRUE(t.Active());
 }
 
+// The memo windows as the grid asks for them.
+struct TMemoCalls : ITfGridMemos {
+    QStringList Calls;
+    void ShowMemoEditor(TXDBGrid&, const QString& fieldName, int key) override
+    {
+        Calls << QStringLiteral("show %1 %2").arg(fieldName).arg(key);
+    }
+    void RecordChanged(TXDBGrid&) override { Calls << "record"; }
+    void SaveLayouts(TXDBGrid&) override { Calls << "layouts"; }
+};
+
+TEST_F(XDBGrid_, MultiLineTextGoesToItsEditor)
+{
+    TInfo.TTblInfoBase::FindField("NAME")->SetMemo(true);
+    Open();
+    TMemoCalls memos;
+    TServiceScope<ITfGridMemos> memosScope{&memos};
+    TXDBGrid g;
+    Show(g);
+    ASSERT_TRUE(g.HasMemoFields());
+    const int name = ColumnOf(g, "NAME");
+
+    // One field: Shift+F9 opens its editor at once.
+    memos.Calls.clear();
+    Key(&g, Qt::Key_F9, Qt::ShiftModifier);
+    EXPECT_EQ(memos.Calls, QStringList{"show NAME 0"});
+    Key(&g, Qt::Key_F9, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(memos.Calls.size(), 1) << "only with Shift alone";
+
+    // A key typed into the field goes to its editor, not into the cell.
+    g.setCurrentIndex(g.Model()->index(0, name));
+    memos.Calls.clear();
+    EXPECT_FALSE(g.CanEditModify2('x'));
+    EXPECT_EQ(memos.Calls, QStringList{"show NAME 120"});
+    g.setCurrentIndex(g.Model()->index(0, ColumnOf(g, "QTY")));
+    memos.Calls.clear();
+    EXPECT_FALSE(g.EditMemoOnKey('5'));
+    EXPECT_TRUE(memos.Calls.isEmpty());
+
+    // Moving to another record lets the editors read their texts again.
+    memos.Calls.clear();
+    g.setCurrentIndex(g.Model()->index(1, 0));
+    QApplication::processEvents();
+    EXPECT_TRUE(memos.Calls.contains("record"));
+    g.SaveMemoEditorLayouts();
+    EXPECT_EQ(memos.Calls.last(), "layouts");
+}
+
+TEST_F(XDBGrid_, WithoutMemoWindowsTheMissingServiceIsNamed)
+{
+    TInfo.TTblInfoBase::FindField("NAME")->SetMemo(true);
+    Open();
+    TXDBGrid g;
+    Show(g);
+    errors.Messages.clear();
+    boxes.clear();
+    Key(&g, Qt::Key_F9, Qt::ShiftModifier);
+    const QString shown = (errors.Messages + boxes).join(u'|');
+    EXPECT_TRUE(shown.contains("Окна редактирования текстов табличной формы")) << shown.toStdString();
+    g.SaveMemoEditorLayouts();  // nothing to store, nothing said
+}
+
 TEST_F(XDBGrid_, AnAppendKeepsTheSelectedColumn)
 {
     Open();
