@@ -7,12 +7,26 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
+namespace {
+
+// Unchecks a radio button too, which its exclusive group would refuse.
+void SetButtonChecked(QAbstractButton* button, bool checked)
+{
+    const bool exclusive = button->autoExclusive();
+    if (!checked)
+        button->setAutoExclusive(false);
+    button->setChecked(checked);
+    button->setAutoExclusive(exclusive);
+}
+
+}  // namespace
+
 void SetRadioChecked(QRadioButton* button, bool checked)
 {
     if (!button)
         return;
     const QSignalBlocker quiet(button);
-    button->setChecked(checked);
+    SetButtonChecked(button, checked);
 }
 
 void EnableControlTree(QWidget* control, bool enabled)
@@ -25,14 +39,8 @@ void EnableControlTree(QWidget* control, bool enabled)
             edit->clear();
         else if (auto* combo = qobject_cast<QComboBox*>(control))
             combo->setCurrentIndex(-1);
-        else if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control)) {
-            auto* button = static_cast<QAbstractButton*>(control);
-            // A radio button of an exclusive group unchecks only outside it.
-            const bool exclusive = button->autoExclusive();
-            button->setAutoExclusive(false);
-            button->setChecked(false);
-            button->setAutoExclusive(exclusive);
-        }
+        else if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control))
+            SetButtonChecked(static_cast<QAbstractButton*>(control), false);
     }
     for (QObject* child : control->children())
         if (child->isWidgetType())

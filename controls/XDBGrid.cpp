@@ -2,6 +2,7 @@
 
 #include "common/MessageBox.h"
 #include "common/SysUtils.h"
+#include "commonwin/AskChoice.h"
 #include "commonwin/Clipboard.h"
 #include "controls/ContextFilter.h"
 #include "controls/TfCellPainter.h"
@@ -204,6 +205,128 @@ TXColumn* TXDBGrid::AddColumn(TTfColumn& c, TField* field)
     return column;
 }
 
+namespace {
+
+// The table's fields of multi-line text.
+std::vector<const TTblField*> MemoFields(const TDataSet* dataSet)
+{
+    std::vector<const TTblField*> fields;
+    const auto* table = dynamic_cast<const TXTable*>(dataSet);
+    const TTblInfoBase* info = table ? table->GetWorkingTblInfo() : nullptr;
+    if (info)
+        for (int i = 0; i < info->Fields.Count(); ++i)
+            if (info->Fields.GetItem(i)->IsMemo())
+                fields.push_back(info->Fields.GetItem(i));
+    return fields;
+}
+
+}  // namespace
+
+bool TXDBGrid::HasMemoFields() const
+{
+    return !MemoFields(DataSet()).empty();
+}
+
+void TXDBGrid::EditMemo()
+{
+    const std::vector<const TTblField*> fields = MemoFields(DataSet());
+    if (fields.empty())
+        return;
+    int chosen = 0;
+    if (fields.size() > 1) {
+        QStringList lines;
+        const TField* selected = GetSelectedField();
+        int initial = 0;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            lines << fields[i]->Caption + QStringLiteral(" (") + fields[i]->FieldName + u')';
+            if (selected && selected->FieldName().compare(fields[i]->FieldName, Qt::CaseInsensitive) == 0)
+                initial = int(i);
+        }
+        chosen = SelectFromList(lines, QStringLiteral("Выберите текст для редактирования:"), initial);
+        if (chosen < 0)
+            return;
+    }
+    ShowMemoEditor(fields[size_t(chosen)]->FieldName, 0);
+}
+
+bool TXDBGrid::EditMemoOnKey(int key)
+{
+    const TField* selected = GetSelectedField();
+    if (!selected)
+        return false;
+    for (const TTblField* field : MemoFields(DataSet()))
+        if (selected->FieldName().compare(field->FieldName, Qt::CaseInsensitive) == 0) {
+            ShowMemoEditor(field->FieldName, key);
+            return true;
+        }
+    return false;
+}
+
+void TXDBGrid::ShowMemoEditor(const QString& fieldName, int key)
+{
+    try {
+        TService<ITfGridMemos>::Get().ShowMemoEditor(*this, fieldName, key);
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(&e);
+    }
+}
+
+void TXDBGrid::SaveMemoEditorLayouts()
+{
+    if (ITfGridMemos* memos = TService<ITfGridMemos>::Find())
+        memos->SaveLayouts(*this);
+}
+
+bool TXDBGrid::CanEditModify()
+{
+    const bool base = TPreXDBGrid::CanEditModify();
+    return !EditMemoOnKey(0) && base;
+}
+
+bool TXDBGrid::CanEditModify2(int key)
+{
+    // The base's own answer: its CanEditModify2 would ask CanEditModify
+    // here, opening the editor once more.
+    const bool base = TPreXDBGrid::CanEditModify();
+    return !EditMemoOnKey(key) && base;
+}
+
+void TXDBGrid::UpdateActive()
+{
+    TPreXDBGrid::UpdateActive();
+    if (ITfGridMemos* memos = TService<ITfGridMemos>::Find())
+        memos->RecordChanged(*this);
+}
+
+void TXDBGrid::RebuildColumns(TTfInfo* description)
+{
+    TDataSet* ds = DataSet();
+    if (ds)
+        ds->DisableControls();
+    try {
+        m_description = description;
+        Alias = description ? description->Alias : QString();
+        Rebuild();
+    } catch (...) {
+        if (ds)
+            ds->EnableControls();
+        throw;
+    }
+    if (ds)
+        ds->EnableControls();
+}
+
+QPoint TXDBGrid::MouseCoord(int x, int y) const
+{
+    const QModelIndex at = indexAt(QPoint(x, y));
+    return at.isValid() ? QPoint(at.column(), at.row()) : QPoint(-1, -1);
+}
+
+QRect TXDBGrid::CellRect(int column, int row) const
+{
+    return model() ? visualRect(model()->index(row, column)) : QRect();
+}
+
 void TXDBGrid::Rebuild()
 {
     const bool choiceOnly = m_choiceOnly;
@@ -362,6 +485,11 @@ void TXDBGrid::keyPressEvent(QKeyEvent* event)
 {
     // Ctrl+Delete deletes no record here.
     if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_F9 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        EditMemo();
         event->accept();
         return;
     }

@@ -15,6 +15,23 @@
 
 class TTfColumn;
 class TTfInfo;
+class TXDBGrid;
+
+// The editing windows of a grid's multi-line text fields, one a field;
+// the memo windows lend them.
+class ITfGridMemos {
+public:
+    static QString ServiceName() { return QStringLiteral("Окна редактирования текстов табличной формы"); }
+    virtual ~ITfGridMemos() = default;
+    // The field's editor found, or made and shown, or brought forward; it
+    // takes over the cell editor's caret and selection and the key typed
+    // (0 none), then the grid's OnMemoFormShow runs and it shows.
+    virtual void ShowMemoEditor(TXDBGrid& grid, const QString& fieldName, int key) = 0;
+    // The grid's record changed: every open editor reads its text again.
+    virtual void RecordChanged(TXDBGrid& grid) = 0;
+    // Every open editor stores its layout.
+    virtual void SaveLayouts(TXDBGrid& grid) = 0;
+};
 
 class TXDBGrid : public TPreXDBGrid, public ITableGrid {
     Q_OBJECT
@@ -43,6 +60,29 @@ public:
     TTfInfo* Description() const { return m_description; }
     // True when any column was built.
     bool BuildColumns(bool choiceOnly);
+    // The grid's table has a field of multi-line text.
+    bool HasMemoFields() const;
+    // Called with a memo editor before it shows.
+    std::function<void(QObject* editor)> OnMemoFormShow;
+    // The multi-line text fields of the table: its one field's editor, or
+    // the one the user picks of several (the selected field first).
+    void EditMemo();
+    // A key typed into a multi-line text field goes to its editor: true.
+    bool EditMemoOnKey(int key);
+    void ShowMemoEditor(const QString& fieldName, int key);
+    void SaveMemoEditorLayouts();
+    // The columns of the description built again, the data set's controls
+    // held meanwhile.
+    void RebuildColumns(TTfInfo* description);
+
+    // The grid's cell mapping for outside code: the (column, row) under a
+    // point of the grid's cells, a cell's rectangle, the current cell.
+    QPoint MouseCoord(int x, int y) const;
+    QRect CellRect(int column, int row) const;
+    int GetCurrentCol() const { return currentIndex().column(); }
+    int GetCurrentRow() const { return currentIndex().row(); }
+    int IndexOfColumn(const TXColumn* column) { return Columns().IndexOf(column); }
+    TXColumn* GetColumn(int index) { return index >= 0 && index < Columns().Count() ? Columns().Items(index) : nullptr; }
     // The description column a grid column shows, or null.
     TTfColumn* DescriptionColumn(const TXColumn* column) const;
     // The grid column of the description column's field.
@@ -74,6 +114,9 @@ public:
 
     void DoSortChanged() override;
     void ColumnWidthChanged(TXColumn* column) override;
+    bool CanEditModify() override;
+    bool CanEditModify2(int key) override;
+    void UpdateActive() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -155,7 +155,14 @@ void ApplyTitleSort(TOrders& orders, const QString& sortText)
 
 QString CompleteDateText(const QString& text)
 {
-    const QString trimmed = text.trimmed();
+    QString trimmed = text.trimmed();
+    // The day mask keeps the separators of the sections left empty: "1.2."
+    // is "1.2", the separators alone are no date at all.
+    if (!trimmed.isEmpty() &&
+        std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c == u'.' || c == u' ' || c == u'_'; }))
+        return QString();
+    while (trimmed.endsWith(u'.'))
+        trimmed.chop(1);
     if (trimmed.isEmpty() || trimmed.size() >= 10)
         return text;
     bool ok = true;

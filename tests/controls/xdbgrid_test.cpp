@@ -190,6 +190,7 @@ TEST_F(XDBGrid_, ColumnCommands)
     ASSERT_EQ(g.Columns().Count(), int(before.size()));
     for (int i = 0; i < g.Columns().Count(); ++i)
         EXPECT_EQ(g.Columns().Items(i), before[size_t(i)]) << "nor a rebuilding";
+    SaveScreenshot(&g, QStringLiteral("xdbgrid_reset_nothing_customised"));
 
     // The title menu calls the owner's handler with the clicked column.
     QStringList commands;
@@ -236,6 +237,7 @@ TEST_F(XDBGrid_, ColumnCommands)
     }
     EXPECT_EQ(Captions(g), (QStringList{"Код", "Наименование", "Количество", "Дата", "Сумма"}));
     EXPECT_EQ(Resets(), 2);
+    SaveScreenshot(&g, QStringLiteral("xdbgrid_shown_again"));
 
     // "RESET" after a change: rebuilt and re-queried.
     g.ExecuteColumnCommand("HIDE", g.Columns().Items(0));
@@ -280,6 +282,7 @@ TEST_F(XDBGrid_, TitleSortAndTheLastMarkCleared)
     EXPECT_EQ(t.Orders.FindByName(OrderTempSort, false), nullptr);
     EXPECT_EQ(t.Orders.Current, byName);
     EXPECT_EQ(ids(), "2,1,3");
+    SaveScreenshot(&g, QStringLiteral("xdbgrid_title_sort_cleared"));
 }
 
 TEST_F(XDBGrid_, ShortDateCompletedAndCtrlDeleteDeletesNothing)
@@ -314,6 +317,7 @@ TEST_F(XDBGrid_, ShortDateCompletedAndCtrlDeleteDeletesNothing)
     EXPECT_EQ(t.RecordCount(), rows);
     EXPECT_EQ(ServerText("SELECT COUNT(*) FROM T"), "3");
     EXPECT_TRUE(boxes.isEmpty()) << "not even asked";
+    SaveScreenshot(&g, QStringLiteral("xdbgrid_ctrl_delete"));
 }
 
 TEST_F(XDBGrid_, NumberAndDateFormatsAndTheDateMask)
@@ -323,6 +327,7 @@ TEST_F(XDBGrid_, NumberAndDateFormatsAndTheDateMask)
     Column("AMOUNT")->NegativeFormat = "(#,##0.00)";
     Column("AMOUNT")->NullFormat = "'нет'";
     Column("D")->DisplayFormat = "dd mmm yy";
+    Column("NAME")->Width = 12;  // every column in the picture
     Open();
     TXDBGrid g;
     Show(g);
@@ -361,6 +366,89 @@ TEST_F(XDBGrid_, NumberAndDateFormatsAndTheDateMask)
     if (t.State() != dsBrowse)
         t.Post();
     EXPECT_EQ(t.FieldByName("D")->AsDateTime().date(), QDate(QDate::currentDate().year(), 2, 1));
+}
+
+TEST_F(XDBGrid_, CellMappingAndRebuiltColumns)
+{
+    Open();
+    TXDBGrid g;
+    Show(g);
+    g.setCurrentIndex(g.Model()->index(2, 1));
+    EXPECT_EQ(g.GetCurrentCol(), 1);
+    EXPECT_EQ(g.GetCurrentRow(), 2);
+    const QRect cell = g.CellRect(1, 2);
+    EXPECT_EQ(g.MouseCoord(cell.center().x(), cell.center().y()), QPoint(1, 2));
+    EXPECT_EQ(g.MouseCoord(-5, -5), QPoint(-1, -1));
+    EXPECT_EQ(g.IndexOfColumn(g.GetColumn(3)), 3);
+    EXPECT_EQ(g.GetColumn(9), nullptr);
+    EXPECT_FALSE(g.HasMemoFields()) << "no field of multi-line text";
+
+    Column("NAME")->HiddenInEdit = true;
+    g.RebuildColumns(&Form);
+    EXPECT_EQ(Captions(g), (QStringList{"Код", "Количество", "Дата", "Сумма"}));
+    EXPECT_TRUE(t.Active());
+}
+
+// The memo windows as the grid asks for them.
+struct TMemoCalls : ITfGridMemos {
+    QStringList Calls;
+    void ShowMemoEditor(TXDBGrid&, const QString& fieldName, int key) override
+    {
+        Calls << QStringLiteral("show %1 %2").arg(fieldName).arg(key);
+    }
+    void RecordChanged(TXDBGrid&) override { Calls << "record"; }
+    void SaveLayouts(TXDBGrid&) override { Calls << "layouts"; }
+};
+
+TEST_F(XDBGrid_, MultiLineTextGoesToItsEditor)
+{
+    TInfo.TTblInfoBase::FindField("NAME")->SetMemo(true);
+    Open();
+    TMemoCalls memos;
+    TServiceScope<ITfGridMemos> memosScope{&memos};
+    TXDBGrid g;
+    Show(g);
+    ASSERT_TRUE(g.HasMemoFields());
+    const int name = ColumnOf(g, "NAME");
+
+    // One field: Shift+F9 opens its editor at once.
+    memos.Calls.clear();
+    Key(&g, Qt::Key_F9, Qt::ShiftModifier);
+    EXPECT_EQ(memos.Calls, QStringList{"show NAME 0"});
+    Key(&g, Qt::Key_F9, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(memos.Calls.size(), 1) << "only with Shift alone";
+
+    // A key typed into the field goes to its editor, not into the cell.
+    g.setCurrentIndex(g.Model()->index(0, name));
+    memos.Calls.clear();
+    EXPECT_FALSE(g.CanEditModify2('x'));
+    EXPECT_EQ(memos.Calls, QStringList{"show NAME 120"});
+    g.setCurrentIndex(g.Model()->index(0, ColumnOf(g, "QTY")));
+    memos.Calls.clear();
+    EXPECT_FALSE(g.EditMemoOnKey('5'));
+    EXPECT_TRUE(memos.Calls.isEmpty());
+
+    // Moving to another record lets the editors read their texts again.
+    memos.Calls.clear();
+    g.setCurrentIndex(g.Model()->index(1, 0));
+    QApplication::processEvents();
+    EXPECT_TRUE(memos.Calls.contains("record"));
+    g.SaveMemoEditorLayouts();
+    EXPECT_EQ(memos.Calls.last(), "layouts");
+}
+
+TEST_F(XDBGrid_, WithoutMemoWindowsTheMissingServiceIsNamed)
+{
+    TInfo.TTblInfoBase::FindField("NAME")->SetMemo(true);
+    Open();
+    TXDBGrid g;
+    Show(g);
+    errors.Messages.clear();
+    boxes.clear();
+    Key(&g, Qt::Key_F9, Qt::ShiftModifier);
+    const QString shown = (errors.Messages + boxes).join(u'|');
+    EXPECT_TRUE(shown.contains("Окна редактирования текстов табличной формы")) << shown.toStdString();
+    g.SaveMemoEditorLayouts();  // nothing to store, nothing said
 }
 
 TEST_F(XDBGrid_, AnAppendKeepsTheSelectedColumn)

@@ -171,6 +171,10 @@ TEST(TfGridLayout, ShortDatesCompleted)
         {"", ""},
         {"ab", "ab"},                  // not a date: left to the field's check
         {"31.2", "31.2"},
+        // Under the day mask the separators of sections left empty stay.
+        {"1.2.", "01.02." + year},
+        {"..", ""},                    // the mask alone: no date
+        {" .  . ", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CompleteDateText(c.Typed), c.Written) << c.Typed.toStdString();
