@@ -472,3 +472,104 @@ TEST_F(TfWndForm_, ColumnsWideEnoughForTitlesAndValues)
         SaveScreenshot(w, QStringLiteral("tfwnd_columns_") + form);
     }
 }
+
+// A tool button's detail form opens as a slave: an unknown alias is error
+// 12011; a registered component that serves one window refuses; read-only
+// is handed on with its reason.
+TEST_F(TfWndForm_, SlaveFormsOfToolButtons)
+{
+    // A read-only form reads how to colour its read-only cells.
+    TCloseParam params;
+    TServiceScope<IConfigParams> scope(&params);
+    Form("F2", "GRPS");
+    const TTfItemPtr item = Form("F1", "GOODS", [](TTfInfo& info) {
+        for (const char* detail : {"F2", "NOFORM"}) {
+            TTfToolItem* b = Button(info, QStringLiteral("D_") + detail, 0, false);
+            b->DetailForm = QString::fromUtf8(detail);
+            b->DetailReadOnly = true;
+        }
+    });
+    TTfWndForm* w = Open(item);
+    ASSERT_TRUE(w);
+    struct Case {
+        const char* Button;
+        bool Registered;
+        const char* Box;  // part of the one box shown, or empty: opened
+    };
+    const Case cases[] = {
+        {"Tool2Btn", false, "Нет описания табличной формы\nс псевдонимом 'NOFORM'"},
+        {"Tool1Btn", true, "Табличную форму F2 (Форма F2) нельзя открывать в качестве подчиненной"},
+        {"Tool1Btn", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Button + std::to_string(c.Registered));
+        TTfCom single;
+        single.TfAlias = "F2";
+        if (c.Registered)
+            Man.RegisterTfCom(&single);
+        boxes.clear();
+        const TTfItemPtr slave = Man.FindItem("F2");
+        w->FindToolButton(c.Button)->click();
+        if (c.Registered)
+            Man.UnregisterTfCom(&single);
+        if (*c.Box) {
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_TRUE(boxes[0].contains(QString::fromUtf8(c.Box))) << boxes[0].toStdString();
+            EXPECT_EQ(slave->OpenWindow.data(), nullptr);
+            continue;
+        }
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+        auto* opened = qobject_cast<TTfWndForm*>(slave->OpenWindow.data());
+        ASSERT_TRUE(opened);
+        EXPECT_TRUE(opened->DataSet()->ReadOnly) << "the detail read-only is handed on";
+        EXPECT_EQ(opened->windowTitle(), "Форма F2");
+        delete opened;
+    }
+}
+
+// "Фиксация колонки" fixes up to the selected column, and on a fixed one
+// releases it and those right of it; the pop-up shows the state.
+TEST_F(TfWndForm_, FixedColumnsAndThePopupState)
+{
+    const TTfItemPtr item = Form("F1", "GOODS");
+    TTfWndForm* w = Open(item);
+    ASSERT_TRUE(w);
+    w->show();
+    TXDBGrid* grid = w->Grid();
+    QAction* fix = w->Action(TfCmd::FixColumn);
+    struct Step {
+        int Column;
+        int Fixed;
+    };
+    for (const Step& s : {Step{1, 2}, Step{0, 0}, Step{2, 3}, Step{1, 1}}) {
+        SCOPED_TRACE(s.Column);
+        grid->SetSelectedIndex(s.Column);
+        w->UpdatePopupState();
+        EXPECT_TRUE(fix->isEnabled());
+        EXPECT_EQ(fix->isChecked(), s.Column < grid->FixedColumns());
+        fix->trigger();
+        EXPECT_EQ(grid->FixedColumns(), s.Fixed);
+    }
+    grid->SetSelectedIndex(grid->Columns().Count() - 1);
+    w->UpdatePopupState();
+    EXPECT_FALSE(fix->isEnabled()) << "the last column is never fixed";
+    grid->SetSelectedIndex(1);
+    w->UpdatePopupState();
+    EXPECT_EQ(w->Action(TfCmd::SubFilter)->text(), "Подстрочный фильтр по 'Наименование'");
+    EXPECT_FALSE(w->Action("miCut")->isVisible()) << "no cell editor: the row items";
+    EXPECT_TRUE(w->Action(TfCmd::New)->isVisible());
+    EXPECT_FALSE(w->Action("miDel")->isVisible()) << "a plain field is not cleared";
+}
+
+// Message 1025 makes the window re-read its table.
+TEST_F(TfWndForm_, RequeryMessage)
+{
+    const TTfItemPtr item = Form("F1", "GOODS");
+    TTfWndForm* w = Open(item);
+    ASSERT_TRUE(w);
+    Db.Exec("INSERT INTO GOODS VALUES (7, 'Винт', 1, 1)");
+    EXPECT_EQ(Rows(w).size(), 3);
+    QEvent message{QEvent::Type(TfRequeryMessage)};
+    QApplication::sendEvent(w, &message);
+    EXPECT_EQ(Rows(w).size(), 4);
+}
