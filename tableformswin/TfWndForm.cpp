@@ -256,8 +256,13 @@ void TTfWndForm::BuildDesign()
     m_grid->OnTitleMenu = [this](QObject* sender) { m_grid->CreateColumnMenu(sender); };
     // The main menu shows while the grid has the focus.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (m_grid && isAncestorOf(now))
-            m_menuBar->setVisible(now == m_grid || m_grid->isAncestorOf(now));
+        if (!m_grid || !isAncestorOf(now))
+            return;
+        const bool grid = now == m_grid || m_grid->isAncestorOf(now);
+        if (m_menuBar->isVisible() != grid) {
+            m_menuBar->setVisible(grid);
+            this->layout()->activate();
+        }
     });
 
     auto* bottom = new QWidget(centre);
@@ -683,7 +688,18 @@ void TTfWndForm::Setup(TTfOpening& opening)
     m_painter = std::make_unique<TTfCellPainter>();
     m_painter->Look.OnRow = PaintCondRowColors;
     m_grid->OnSortChanged = [this](QObject*) { UpdateSortState(); };
-    m_grid->BeforeEditCell = [this](QObject*) { CheckCurrentRecord(); };
+    // The record is re-read before a cell is edited (16010 when it is gone),
+    // then the component has its say.
+    m_grid->BeforeEditCell = [this](QObject* sender) {
+        CheckCurrentRecord();
+        if (m_component && m_component->BeforeEditCell)
+            m_component->BeforeEditCell(sender);
+    };
+    if (m_component && m_component->AfterEditCell)
+        m_grid->AfterEditCell = m_component->AfterEditCell;
+    m_grid->OnHyperLinkClick = [this](QObject*) {
+        m_grid->FollowHyperlink(m_grid->DescriptionColumn(m_grid->SelectedColumn()));
+    };
     m_grid->OnRowChanged = [this](QObject*) {
         m_prefixSearch->ClearPrefix();
         if (m_component && m_component->OnRowChanged)

@@ -18,6 +18,8 @@
 #include "tableformswin/XCalendar.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -572,4 +574,45 @@ TEST_F(TfWndForm_, RequeryMessage)
     QEvent message{QEvent::Type(TfRequeryMessage)};
     QApplication::sendEvent(w, &message);
     EXPECT_EQ(Rows(w).size(), 4);
+}
+
+// A modal window keeps its rectangle when it closes and takes it again
+// while it lies on the screen; a top at 0.9 of the screen's height or
+// below keeps the designed bounds, a saved width wider than the screen the
+// current one.
+TEST_F(TfWndForm_, SavedBoundsOfAModalWindow)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    struct Case {
+        QRect Saved;
+        QRect Expected;  // empty: the designed size
+    };
+    const int tooLow = int(0.9 * screen.height()) + 1;
+    const Case cases[] = {
+        {QRect(10, 20, 600, 400), QRect(10, 20, 600, 400)},
+        {QRect(10, tooLow, 600, 400), QRect()},
+        {QRect(10, 20, screen.width() + 10, 400), QRect(10, 20, 1130, 400)},
+    };
+    const TTfItemPtr item = Form("F1", "GOODS");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Saved.top());
+        QRect shown;
+        for (bool again : {false, true}) {
+            SetTfModalHook([&](TTfWndForm* w) {
+                w->show();
+                if (again)
+                    shown = w->geometry();
+                else
+                    w->setGeometry(c.Saved);
+                w->CloseConfirmed = true;
+                w->close();
+            });
+            EXPECT_TRUE(Man.OpenForm(nullptr, item, nullptr, true, TTfOpenCaller::Any));
+        }
+        SetTfModalHook({});
+        if (c.Expected.isEmpty())
+            EXPECT_EQ(shown.size(), QSize(1130, 672));
+        else
+            EXPECT_EQ(shown, c.Expected);
+    }
 }
