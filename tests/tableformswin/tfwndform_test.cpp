@@ -90,6 +90,9 @@ protected:
     }
 
     QList<TTfWndForm*> opened;
+    // Every parameter at 0: the painter reads how to colour read-only cells.
+    TCloseParam noParams;
+    TServiceScope<IConfigParams> paramsScope{&noParams};
 };
 
 QAction* PopupItem(TTfWndForm* w, const QString& text)
@@ -288,10 +291,12 @@ TEST_F(TfWndForm_, TheCloseQuestion)
         TTfWndForm* w = Open(item);
         ASSERT_TRUE(w);
         w->show();
+        SaveScreenshot(w, QStringLiteral("tfwnd_cfg_closetf_%1").arg(value));
         int answer = IDNO;
         int asked = 0;
         TMessageBoxPresenterScope presenter([&](const TMessageBoxRequest& r) {
-            EXPECT_EQ(r.text, "Закрыть табличную форму?");
+            EXPECT_EQ(r.text, "Закрыть табличную форму?") << r.text.toStdString();
+            EXPECT_EQ(r.caption, "Форма F1");
             ++asked;
             return answer;
         });
@@ -327,10 +332,8 @@ TEST_F(TfWndForm_, ExportRights)
         for (const QString& id : {TfCmd::Excel, TfCmd::Dbf, TfCmd::Csv})
             EXPECT_EQ(w->Action(id)->isEnabled(), c.Enabled) << id.toStdString();
         EXPECT_EQ(w->Button("btCSV")->isEnabled(), c.Enabled);
-        if (c.Mode == 1 && !*c.List) {
-            w->show();
-            SaveScreenshot(w, "tfwnd_export_refused");
-        }
+        w->show();
+        SaveScreenshot(w, QStringLiteral("tfwnd_export_mode%1_%2").arg(c.Mode).arg(*c.List ? "listed" : "empty"));
         delete w;
         opened.clear();
         item->OpenWindow = nullptr;
@@ -370,6 +373,8 @@ TEST_F(TfWndForm_, OnMinusRecord)
             return c.BoxAnswer;
         });
         w->RunCommand(TfCmd::Delete);
+        w->show();
+        SaveScreenshot(w, QStringLiteral("tfwnd_minus_record_%1_%2").arg(c.Answer).arg(c.BoxAnswer == IDYES ? "yes" : "no"));
         EXPECT_EQ(questions, c.Questions);
         EXPECT_EQ(w->DataSet()->RecordCount(), c.RowsLeft);
         delete w;
@@ -393,6 +398,8 @@ TEST_F(TfWndForm_, ARecordGoneOnTheServer)
     EXPECT_TRUE(services.Procedures.isEmpty());
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].contains("запись была удалена на сервере")) << boxes[0].toStdString();
+    w->show();
+    SaveScreenshot(w, "tfwnd_record_gone_16010");
 }
 
 // The program opens a table form by kind and name.
@@ -480,9 +487,6 @@ TEST_F(TfWndForm_, ColumnsWideEnoughForTitlesAndValues)
 // is handed on with its reason.
 TEST_F(TfWndForm_, SlaveFormsOfToolButtons)
 {
-    // A read-only form reads how to colour its read-only cells.
-    TCloseParam params;
-    TServiceScope<IConfigParams> scope(&params);
     Form("F2", "GRPS");
     const TTfItemPtr item = Form("F1", "GOODS", [](TTfInfo& info) {
         for (const char* detail : {"F2", "NOFORM"}) {
