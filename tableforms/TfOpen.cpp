@@ -246,6 +246,7 @@ bool TTfMan::OpenForm(QObject* owner, const TTfItemPtr& item, TTfCom* component,
 
     TTfOpening opening;
     opening.Owner = owner;
+    opening.Catalogue = this;
     opening.Item = item;
     opening.Modal = modal;
     TPhase phase = TPhase::Description;
@@ -301,6 +302,7 @@ bool TTfMan::ShowFormModal(QObject* owner, const TTfInfo& info, bool recordMode,
 
     TTfOpening opening;
     opening.Owner = owner;
+    opening.Catalogue = this;
     opening.Modal = true;
     TPhase phase = TPhase::Description;
     THourglass hourglass;

@@ -41,6 +41,8 @@ enum class TTfOpenCaller { Any, CheckedByMenu, LookupWindow };
 // Everything one opening made; the window takes it over.
 struct TTfOpening {
     QObject* Owner = nullptr;
+    // The catalogue that opened it: slave forms come from the same one.
+    TTfMan* Catalogue = nullptr;
     TTfItemPtr Item;
     std::unique_ptr<TTfInfo> Info;
     std::unique_ptr<TXTable> DataSet;

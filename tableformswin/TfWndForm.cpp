@@ -254,6 +254,16 @@ void TTfWndForm::BuildDesign()
         m_grid->ExecuteColumnCommand(command, column);
     };
     m_grid->OnTitleMenu = [this](QObject* sender) { m_grid->CreateColumnMenu(sender); };
+    // The main menu shows while the grid has the focus.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!m_grid || !isAncestorOf(now))
+            return;
+        const bool grid = now == m_grid || m_grid->isAncestorOf(now);
+        if (m_menuBar->isVisible() != grid) {
+            m_menuBar->setVisible(grid);
+            this->layout()->activate();
+        }
+    });
 
     auto* bottom = new QWidget(centre);
     bottom->setObjectName(QStringLiteral("BottomPanel"));
@@ -520,7 +530,7 @@ void TTfWndForm::BuildCommands()
         def.Shortcut = QString::fromUtf8(row.Shortcut);
         def.State.Enabled = !row.Dormant;
         def.State.Visible = !row.Dormant;
-        def.Checkable = id == TfCmd::Calendar;
+        def.Checkable = id == TfCmd::Calendar || id == TfCmd::FixColumn;
         def.Handler = [this, id] { RunCommand(id); };
         defs.push_back(def);
 
@@ -619,6 +629,7 @@ void TTfWndForm::Setup(TTfOpening& opening)
     m_component = opening.Component;
     opening.Component = nullptr;
     m_item = opening.Item;
+    m_catalogue = opening.Catalogue;
     m_readOnly = opening.ReadOnly || m_dataSet->ReadOnly;
     m_reason = opening.Reason;
     m_setUp = true;
@@ -630,8 +641,12 @@ void TTfWndForm::Setup(TTfOpening& opening)
     if (m_component) {
         m_component->Grid = m_grid;
         m_grid->EventSender = m_component;
-        if (m_component->OnKeyDown)
+        if (m_component->OnKeyDown) {
             m_grid->installEventFilter(this);
+            // The component's key handler takes F1 over from the help.
+            if (QAction* help = m_actions.value(TfCmd::Help))
+                help->setShortcut(QKeySequence());
+        }
         if (m_dataSet->ReadOnly && !m_component->ViewModeReason.isEmpty()) {
             m_popup->addSeparator();
             auto* why = m_popup->addAction(QStringLiteral("Почему у табличной формы режим \"просмотр\"?"));
@@ -673,7 +688,18 @@ void TTfWndForm::Setup(TTfOpening& opening)
     m_painter = std::make_unique<TTfCellPainter>();
     m_painter->Look.OnRow = PaintCondRowColors;
     m_grid->OnSortChanged = [this](QObject*) { UpdateSortState(); };
-    m_grid->BeforeEditCell = [this](QObject*) { CheckCurrentRecord(); };
+    // The record is re-read before a cell is edited (16010 when it is gone),
+    // then the component has its say.
+    m_grid->BeforeEditCell = [this](QObject* sender) {
+        CheckCurrentRecord();
+        if (m_component && m_component->BeforeEditCell)
+            m_component->BeforeEditCell(sender);
+    };
+    if (m_component && m_component->AfterEditCell)
+        m_grid->AfterEditCell = m_component->AfterEditCell;
+    m_grid->OnHyperLinkClick = [this](QObject*) {
+        m_grid->FollowHyperlink(m_grid->DescriptionColumn(m_grid->SelectedColumn()));
+    };
     m_grid->OnRowChanged = [this](QObject*) {
         m_prefixSearch->ClearPrefix();
         if (m_component && m_component->OnRowChanged)
@@ -719,7 +745,7 @@ void TTfWndForm::Setup(TTfOpening& opening)
 void TTfWndForm::EditDescription()
 {
     try {
-        const TTfItemPtr item = GlobalTfMan().FindItem(m_info->Alias);
+        const TTfItemPtr item = (m_catalogue ? *m_catalogue : GlobalTfMan()).FindItem(m_info->Alias);
         if (!item) {
             ShowOwnedMessageBox(this, QStringLiteral("Описание табличной формы не найдено"), m_info->Alias,
                                 MB_ICONINFORMATION);
@@ -1110,6 +1136,34 @@ void TTfWndForm::UpdatePopupState()
     UpdateCommandStates();
 }
 
+TField* TTfWndForm::CopiedField() const
+{
+    TField* shown = m_grid->GetSelectedField();
+    const TTblField* field = shown ? m_dataSet->GetTblField(shown) : nullptr;
+    TXColumn* column = m_grid->SelectedColumn();
+    const bool columnReadOnly = column && column->GetReadOnly();
+    if (!field)
+        return columnReadOnly ? nullptr : shown;
+    const TTblInfo& table = m_dataSet->WorkingTblInfo();
+    const TTblField* target = nullptr;
+    if (field->ColumnKind == 3) {
+        // The explained field, unless the explanation may not change.
+        if (columnReadOnly || m_dataSet->ReadOnly)
+            return nullptr;
+        target = table.FindField(field->DecodedField.Text());
+    } else if (field->ColumnKind == 2) {
+        if (m_dataSet->ReadOnly)
+            return nullptr;
+        target = table.FindField(field->LookupOwnKeys.Text());
+        const TTfColumn* keyColumn = target ? target->FormColumn : nullptr;
+        if (field->LookupLink != 1 && keyColumn && keyColumn->ReadOnly)
+            return nullptr;
+    } else {
+        return columnReadOnly ? nullptr : shown;
+    }
+    return target ? m_dataSet->FindField(target->FieldName) : nullptr;
+}
+
 TField* TTfWndForm::ClearableField() const
 {
     if (m_dataSet->ReadOnly)
@@ -1172,17 +1226,62 @@ void TTfWndForm::SetPendingClose()
     m_pendingClose = true;
 }
 
+void TTfWndForm::OpenSlaveForm(TTfToolItem* item, bool modal)
+{
+    const QString alias = item->DetailForm.trimmed();
+    TTfMan& man = m_catalogue ? *m_catalogue : GlobalTfMan();
+    const TTfItemPtr detail = man.FindItem(alias);
+    if (!detail)
+        throw ETfError::ResFmt(TFS_NoTfInfo, alias);
+    const QString refusal = QStringLiteral("Табличную форму ") + alias + QStringLiteral(" (") + detail->Caption +
+                            QStringLiteral(") нельзя открывать в качестве подчиненной");
+    if (QObject* open = detail->OpenWindow.data()) {
+        if (!modal) {
+            TService<ITfFormWindows>::Get().CloseWindow(open);
+            QCoreApplication::processEvents();
+            if (detail->OpenWindow)
+                throw Exception(QStringLiteral("Для открытия табличной формы '") + detail->Caption +
+                                QStringLiteral(" имеющуюся открытую табличную форму надо закрыть"));
+        } else if (auto* window = qobject_cast<TTfWndForm*>(open);
+                   window && window->Component() && !window->Component()->MultiForm) {
+            ShowOwnedMessageBox(this, refusal, windowTitle(), MB_ICONINFORMATION);
+            return;
+        }
+    }
+    TTblItemPtr table = man.Tables ? man.Tables->FindItem(detail->TblAlias) : GlobalTblMan().FindItem(detail->TblAlias);
+    if (!table)
+        throw Exception(FormatTableMessage(detail->TblAlias, QStringLiteral("Не задан псевдоним таблицы")));
+    // The registered component of the slave, a copy when it serves several
+    // windows; one that serves a single window refuses.
+    std::unique_ptr<TTfCom> made;
+    TTfCom* component = man.FindTfCom(alias, table->TblInfo->TableType, false);
+    if (!component) {
+        made = std::make_unique<TTfCom>();
+        made->MultiForm = false;
+        made->MadeAsCopy = true;
+    } else if (component->MultiForm) {
+        made.reset(TTfCom::CreateCopy(*component));
+        made->setParent(nullptr);
+    } else {
+        ShowOwnedMessageBox(this, refusal, windowTitle(), MB_ICONINFORMATION);
+        return;
+    }
+    if (item->DetailReadOnly) {
+        const QString reason = item->InheritReadOnly ? QStringLiteral("режим наследован от основной табличной формы")
+                                                     : QStringLiteral("настройка панели инструментов основной табличной формы");
+        detail->SetReadOnlyRequest(true, &reason);
+    }
+    TTfCom* slave = made.get();
+    // The slave's window owns its component from now on.
+    if (man.OpenForm(nullptr, detail, slave, modal, TTfOpenCaller::Any) && detail->OpenWindow && !modal) {
+        made.release()->setParent(detail->OpenWindow.data());
+    }
+}
+
 void TTfWndForm::ExecuteToolButton(TTfToolItem* item)
 {
     if (!item->DetailForm.trimmed().isEmpty()) {
-        const TTfItemPtr detail = GlobalTfMan().FindItem(item->DetailForm);
-        if (!detail)
-            throw ETfError::ResFmt(TFS_NoTfInfo, item->DetailForm);
-        if (item->DetailReadOnly)
-            detail->SetReadOnlyRequest(true, new QString(item->InheritReadOnly
-                                                             ? QStringLiteral("режим наследован от основной табличной формы")
-                                                             : QStringLiteral("настройка панели инструментов основной табличной формы")));
-        GlobalTfMan().OpenForm(nullptr, detail, nullptr, parentWidget() == nullptr && isModal(), TTfOpenCaller::Any);
+        OpenSlaveForm(item, !(parentWidget() == nullptr && !isModal()));
         return;
     }
     if (!item->Action.trimmed().isEmpty()) {
@@ -1249,6 +1348,13 @@ bool TTfWndForm::RunTfEventProcedure(const QString& procedure, TXTable& dataSet)
     return TService<ITfEventProcedures>::Get().RunTfEventProcedure(procedure, dataSet, false);
 }
 
+void TTfWndForm::OpenRecordForm()
+{
+    if (m_grid->EditorMode())
+        m_grid->UpdateData();
+    ShowRecordForm();
+}
+
 bool TTfWndForm::ShowRecordForm()
 {
     CheckCurrentRecord();
@@ -1270,7 +1376,13 @@ void TTfWndForm::GridDoubleClick()
                 RunToolItem(item);
                 return;
             }
-            ShowRecordForm();
+            TLockForm lock(this, true, false);
+            if (!lock.Acquired())
+                return;
+            if (m_dataSet->State() == dsInsert)
+                OpenRecordForm();
+            else
+                RunCommand(TfCmd::ScrForm);
             return;
         }
         if (m_commands.State(TfCmd::Memo).Visible) {
@@ -1361,6 +1473,26 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl)
             const int selected = m_grid->GetSelectedIndex();
             if (selected >= 0)
                 m_grid->SetFixedColumns(selected < m_grid->FixedColumns() ? selected : selected + 1);
+        } else if (id.startsWith(QLatin1String("mi")) && id != TfCmd::Memo && id != TfCmd::BlobFile &&
+                   id != TfCmd::SubFilter && m_grid->EditorMode()) {
+            // The cell editor's clipboard commands, each as its key would be
+            // let through: a memo field opens its editor instead.
+            QLineEdit* editor = m_grid->InplaceEditor();
+            if (!editor)
+                return;
+            if (id == QLatin1String("miCut")) {
+                if (editor->hasSelectedText() && m_grid->CanEditModify2(24))
+                    editor->cut();
+            } else if (id == QLatin1String("miCopy")) {
+                if (editor->hasSelectedText())
+                    editor->copy();
+            } else if (id == QLatin1String("miPaste")) {
+                if (!QApplication::clipboard()->text().isEmpty() && m_grid->CanEditModify2(22))
+                    editor->paste();
+            } else if (id == QLatin1String("miDel") && m_grid->CanEditModify2(7)) {
+                // One character at the caret, or the selection.
+                editor->del();
+            }
         } else if (id == QLatin1String("miDel") && clearField) {
             if (TField* field = ClearableField()) {
                 if (d.IsEmpty() && d.State() != dsInsert)
@@ -1403,10 +1535,23 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl)
             }
             UpdateSortState();
             d.Orders.SaveUserSorts(m_info->Alias);
-        } else if (id == TfCmd::ScrForm)
-            ShowRecordForm();
+        } else if (id == TfCmd::ScrForm) {
+            // The grid stands aside while the dialog runs and comes back after.
+            const TDBGridOptions options = m_grid->Options();
+            m_grid->SetOptions(options & ~dgCancelOnExit);
+            m_grid->setEnabled(false);
+            try {
+                OpenRecordForm();
+            } catch (const std::exception& e) {
+                ShowExceptionMessage(this, &e);
+            }
+            m_grid->SetOptions(m_grid->Options() | dgCancelOnExit);
+            m_grid->setEnabled(true);
+            if (m_grid->isVisible())
+                m_grid->setFocus();
+        }
         else if (id == TfCmd::CopyField) {
-            if (TField* field = m_grid->GetSelectedField(); field && !d.CopyFieldFromPrevious(field))
+            if (TField* field = CopiedField(); field && !d.CopyFieldFromPrevious(field))
                 QApplication::beep();
         } else if (id == TfCmd::Refresh)
             d.Requery();
@@ -1659,6 +1804,21 @@ void TTfWndForm::showEvent(QShowEvent* event)
     }
 }
 
+bool TTfWndForm::event(QEvent* event)
+{
+    // Another part of the program asks the window to re-read its table.
+    if (int(event->type()) == TfRequeryMessage) {
+        try {
+            if (m_dataSet && m_dataSet->Active())
+                m_dataSet->Requery();
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(this, &e);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 bool TTfWndForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && m_component && m_component->OnKeyDown) {
@@ -1706,7 +1866,11 @@ public:
         if (!window)
             return;
         if (!modal) {
-            window->show();
+            // The window state the description keeps: 2 maximised.
+            if (window->Info() && window->Info()->WindowState == 2)
+                window->showMaximized();
+            else
+                window->show();
             return;
         }
         window->ShowToolPanel(true);

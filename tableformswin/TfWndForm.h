@@ -37,6 +37,9 @@ class TPrefixSearchPanel;
 class TSearchAndFilterPanel;
 class TXTableFilterPanel;
 
+// Sent to a table-form window, it makes the window re-read its table.
+constexpr int TfRequeryMessage = 1025;
+
 class TTfWndForm : public QWidget, public ITfEventForm, public ITfComWindow, public ITfPendingClose {
     Q_OBJECT
 public:
@@ -62,6 +65,9 @@ public:
     // command's busy text; called from code it does not.
     void RunCommand(const QString& id, bool fromControl = false);
     virtual void ExecuteToolButton(TTfToolItem* item);
+    // The item's detail form over the current record, modal or among the
+    // main window's children.
+    void OpenSlaveForm(TTfToolItem* item, bool modal);
     virtual bool ShowRecordForm();
     void UpdateSortState() override;
     // ---- ITfComWindow: what the component asks of its window.
@@ -124,6 +130,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     // The component's key handler sees the grid's keys first.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void BuildDesign();
@@ -143,6 +150,10 @@ private:
     void ColumnEntered();
     // The field "Очистить поле" clears, or null.
     TField* ClearableField() const;
+    // The field "Скопировать поле" copies from the previous record, or null.
+    TField* CopiedField() const;
+    // The cell editor's text written, then the record's screen form.
+    void OpenRecordForm();
 
     std::unique_ptr<TTfInfo> m_info;
     std::unique_ptr<TXTable> m_dataSet;
@@ -150,6 +161,7 @@ private:
     TTfCom* m_component = nullptr;
     std::unique_ptr<TTfCom> m_ownedComponent;
     TTfItemPtr m_item;
+    TTfMan* m_catalogue = nullptr;
     bool m_readOnly = false;
     QString m_reason;
     bool m_setUp = false;

@@ -18,6 +18,7 @@
 #include "tableforms/TfMan.h"
 #include "tableforms/TfOpen.h"
 #include "tableforms/TfWindowLogic.h"
+#include "tableforms/TfWindowServices.h"
 #include "tables/TfEventProcedures.h"
 #include "tables/TblMan.h"
 #include "tables/XTable.h"
@@ -430,5 +431,52 @@ TEST_F(TfOpen_, CalendarRowsOnTheServer)
         for (t.First(); !t.Eof(); t.Next())
             rows << t.FieldByName("ID")->AsString();
         EXPECT_EQ(rows, c.Rows);
+    }
+}
+
+// A read-only opening puts its component in view mode: the reason first,
+// then the flags that hide the changing buttons (24 for a catalogue item,
+// 56 for a description in hand); a writable one does not.
+TEST_F(TfOpen_, ReadOnlyOpeningsSetTheViewMode)
+{
+    struct TCall {
+        int Flags;
+        QString Reason;
+        bool operator==(const TCall&) const = default;
+    };
+    std::vector<TCall> calls;
+    THookScope<ITfViewMode> viewMode([&](TTfCom&, int flags, const QString& reason) {
+        calls.push_back({flags, reason});
+    });
+    const TTfItemPtr item = Form("F1", "GOODS");
+    struct Case {
+        int Access;
+        bool InHand;
+        std::vector<TCall> Calls;
+    };
+    const Case cases[] = {
+        {2, false, {}},
+        {4, false, {{0, "по правам"}, {24, ""}}},
+        {4, true, {{0, "по правам"}, {56, ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Access * 10 + c.InHand);
+        calls.clear();
+        services.Access = {{QStringLiteral("F1"), c.Access}};
+        if (c.InHand) {
+            TTfInfo info;
+            Man.LoadTfInfo("F1", info, false, true, true);
+            EXPECT_TRUE(Man.ShowFormModal(nullptr, info, false, "по правам", false, TTfOpenCaller::Any));
+        } else {
+            const QString reason = QStringLiteral("по правам");
+            item->SetReadOnlyRequest(false, &reason);
+            EXPECT_TRUE(Man.OpenForm(nullptr, item, nullptr, true, TTfOpenCaller::Any));
+        }
+        EXPECT_EQ(calls.size(), c.Calls.size());
+        for (size_t i = 0; i < std::min(calls.size(), c.Calls.size()); ++i) {
+            EXPECT_EQ(calls[i].Flags, c.Calls[i].Flags);
+            EXPECT_EQ(calls[i].Reason, c.Calls[i].Reason);
+        }
+        windows.Made.clear();
     }
 }

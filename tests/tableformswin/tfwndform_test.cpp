@@ -18,6 +18,8 @@
 #include "tableformswin/XCalendar.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -88,6 +90,9 @@ protected:
     }
 
     QList<TTfWndForm*> opened;
+    // Every parameter at 0: the painter reads how to colour read-only cells.
+    TCloseParam noParams;
+    TServiceScope<IConfigParams> paramsScope{&noParams};
 };
 
 QAction* PopupItem(TTfWndForm* w, const QString& text)
@@ -286,10 +291,12 @@ TEST_F(TfWndForm_, TheCloseQuestion)
         TTfWndForm* w = Open(item);
         ASSERT_TRUE(w);
         w->show();
+        SaveScreenshot(w, QStringLiteral("tfwnd_cfg_closetf_%1").arg(value));
         int answer = IDNO;
         int asked = 0;
         TMessageBoxPresenterScope presenter([&](const TMessageBoxRequest& r) {
-            EXPECT_EQ(r.text, "Закрыть табличную форму?");
+            EXPECT_EQ(r.text, "Закрыть табличную форму?") << r.text.toStdString();
+            EXPECT_EQ(r.caption, "Форма F1");
             ++asked;
             return answer;
         });
@@ -325,10 +332,8 @@ TEST_F(TfWndForm_, ExportRights)
         for (const QString& id : {TfCmd::Excel, TfCmd::Dbf, TfCmd::Csv})
             EXPECT_EQ(w->Action(id)->isEnabled(), c.Enabled) << id.toStdString();
         EXPECT_EQ(w->Button("btCSV")->isEnabled(), c.Enabled);
-        if (c.Mode == 1 && !*c.List) {
-            w->show();
-            SaveScreenshot(w, "tfwnd_export_refused");
-        }
+        w->show();
+        SaveScreenshot(w, QStringLiteral("tfwnd_export_mode%1_%2").arg(c.Mode).arg(*c.List ? "listed" : "empty"));
         delete w;
         opened.clear();
         item->OpenWindow = nullptr;
@@ -368,6 +373,8 @@ TEST_F(TfWndForm_, OnMinusRecord)
             return c.BoxAnswer;
         });
         w->RunCommand(TfCmd::Delete);
+        w->show();
+        SaveScreenshot(w, QStringLiteral("tfwnd_minus_record_%1_%2").arg(c.Answer).arg(c.BoxAnswer == IDYES ? "yes" : "no"));
         EXPECT_EQ(questions, c.Questions);
         EXPECT_EQ(w->DataSet()->RecordCount(), c.RowsLeft);
         delete w;
@@ -391,6 +398,8 @@ TEST_F(TfWndForm_, ARecordGoneOnTheServer)
     EXPECT_TRUE(services.Procedures.isEmpty());
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].contains("запись была удалена на сервере")) << boxes[0].toStdString();
+    w->show();
+    SaveScreenshot(w, "tfwnd_record_gone_16010");
 }
 
 // The program opens a table form by kind and name.
@@ -470,5 +479,144 @@ TEST_F(TfWndForm_, ColumnsWideEnoughForTitlesAndValues)
                     << grid->Model()->CellText(row, c).toStdString();
         }
         SaveScreenshot(w, QStringLiteral("tfwnd_columns_") + form);
+    }
+}
+
+// A tool button's detail form opens as a slave: an unknown alias is error
+// 12011; a registered component that serves one window refuses; read-only
+// is handed on with its reason.
+TEST_F(TfWndForm_, SlaveFormsOfToolButtons)
+{
+    Form("F2", "GRPS");
+    const TTfItemPtr item = Form("F1", "GOODS", [](TTfInfo& info) {
+        for (const char* detail : {"F2", "NOFORM"}) {
+            TTfToolItem* b = Button(info, QStringLiteral("D_") + detail, 0, false);
+            b->DetailForm = QString::fromUtf8(detail);
+            b->DetailReadOnly = true;
+        }
+    });
+    TTfWndForm* w = Open(item);
+    ASSERT_TRUE(w);
+    struct Case {
+        const char* Button;
+        bool Registered;
+        const char* Box;  // part of the one box shown, or empty: opened
+    };
+    const Case cases[] = {
+        {"Tool2Btn", false, "Нет описания табличной формы\nс псевдонимом 'NOFORM'"},
+        {"Tool1Btn", true, "Табличную форму F2 (Форма F2) нельзя открывать в качестве подчиненной"},
+        {"Tool1Btn", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Button + std::to_string(c.Registered));
+        TTfCom single;
+        single.TfAlias = "F2";
+        if (c.Registered)
+            Man.RegisterTfCom(&single);
+        boxes.clear();
+        const TTfItemPtr slave = Man.FindItem("F2");
+        w->FindToolButton(c.Button)->click();
+        if (c.Registered)
+            Man.UnregisterTfCom(&single);
+        if (*c.Box) {
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_TRUE(boxes[0].contains(QString::fromUtf8(c.Box))) << boxes[0].toStdString();
+            EXPECT_EQ(slave->OpenWindow.data(), nullptr);
+            continue;
+        }
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+        auto* opened = qobject_cast<TTfWndForm*>(slave->OpenWindow.data());
+        ASSERT_TRUE(opened);
+        EXPECT_TRUE(opened->DataSet()->ReadOnly) << "the detail read-only is handed on";
+        EXPECT_EQ(opened->windowTitle(), "Форма F2");
+        delete opened;
+    }
+}
+
+// "Фиксация колонки" fixes up to the selected column, and on a fixed one
+// releases it and those right of it; the pop-up shows the state.
+TEST_F(TfWndForm_, FixedColumnsAndThePopupState)
+{
+    const TTfItemPtr item = Form("F1", "GOODS");
+    TTfWndForm* w = Open(item);
+    ASSERT_TRUE(w);
+    w->show();
+    TXDBGrid* grid = w->Grid();
+    QAction* fix = w->Action(TfCmd::FixColumn);
+    struct Step {
+        int Column;
+        int Fixed;
+    };
+    for (const Step& s : {Step{1, 2}, Step{0, 0}, Step{2, 3}, Step{1, 1}}) {
+        SCOPED_TRACE(s.Column);
+        grid->SetSelectedIndex(s.Column);
+        w->UpdatePopupState();
+        EXPECT_TRUE(fix->isEnabled());
+        EXPECT_EQ(fix->isChecked(), s.Column < grid->FixedColumns());
+        fix->trigger();
+        EXPECT_EQ(grid->FixedColumns(), s.Fixed);
+    }
+    grid->SetSelectedIndex(grid->Columns().Count() - 1);
+    w->UpdatePopupState();
+    EXPECT_FALSE(fix->isEnabled()) << "the last column is never fixed";
+    grid->SetSelectedIndex(1);
+    w->UpdatePopupState();
+    EXPECT_EQ(w->Action(TfCmd::SubFilter)->text(), "Подстрочный фильтр по 'Наименование'");
+    EXPECT_FALSE(w->Action("miCut")->isVisible()) << "no cell editor: the row items";
+    EXPECT_TRUE(w->Action(TfCmd::New)->isVisible());
+    EXPECT_FALSE(w->Action("miDel")->isVisible()) << "a plain field is not cleared";
+}
+
+// Message 1025 makes the window re-read its table.
+TEST_F(TfWndForm_, RequeryMessage)
+{
+    const TTfItemPtr item = Form("F1", "GOODS");
+    TTfWndForm* w = Open(item);
+    ASSERT_TRUE(w);
+    Db.Exec("INSERT INTO GOODS VALUES (7, 'Винт', 1, 1)");
+    EXPECT_EQ(Rows(w).size(), 3);
+    QEvent message{QEvent::Type(TfRequeryMessage)};
+    QApplication::sendEvent(w, &message);
+    EXPECT_EQ(Rows(w).size(), 4);
+}
+
+// A modal window keeps its rectangle when it closes and takes it again
+// while it lies on the screen; a top at 0.9 of the screen's height or
+// below keeps the designed bounds, a saved width wider than the screen the
+// current one.
+TEST_F(TfWndForm_, SavedBoundsOfAModalWindow)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    struct Case {
+        QRect Saved;
+        QRect Expected;  // empty: the designed size
+    };
+    const int tooLow = int(0.9 * screen.height()) + 1;
+    const Case cases[] = {
+        {QRect(10, 20, 600, 400), QRect(10, 20, 600, 400)},
+        {QRect(10, tooLow, 600, 400), QRect()},
+        {QRect(10, 20, screen.width() + 10, 400), QRect(10, 20, 1130, 400)},
+    };
+    const TTfItemPtr item = Form("F1", "GOODS");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Saved.top());
+        QRect shown;
+        for (bool again : {false, true}) {
+            SetTfModalHook([&](TTfWndForm* w) {
+                w->show();
+                if (again)
+                    shown = w->geometry();
+                else
+                    w->setGeometry(c.Saved);
+                w->CloseConfirmed = true;
+                w->close();
+            });
+            EXPECT_TRUE(Man.OpenForm(nullptr, item, nullptr, true, TTfOpenCaller::Any));
+        }
+        SetTfModalHook({});
+        if (c.Expected.isEmpty())
+            EXPECT_EQ(shown.size(), QSize(1130, 672));
+        else
+            EXPECT_EQ(shown, c.Expected);
     }
 }
