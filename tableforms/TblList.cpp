@@ -3,6 +3,7 @@
 #include "common/FileDialogs.h"
 #include "common/MessageBox.h"
 #include "common/MiscUtils.h"
+#include "configbase/ConfigBase.h"
 #include "tableforms/TblCompare.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <map>
 #include <exception>
 #include <memory>
 
@@ -431,6 +433,39 @@ std::unique_ptr<TTblMan> OpenOtherCatalogue(const QString& path, int priority, b
     return other;
 }
 
+// Reads the descriptions of one pass over a catalogue with each of its
+// files opened once, as LoadTblInfo reads them one by one.
+class TPassReader {
+public:
+    explicit TPassReader(TTblMan& man) : m_man(man) {}
+    void Read(const QString& alias, TTblInfo& info)
+    {
+        const TTblItemPtr item = alias.isEmpty() ? nullptr : m_man.FindItem(alias);
+        if (!item) {
+            m_man.LoadTblInfo(alias, info, 0);  // raises the catalogue's own error
+            return;
+        }
+        if (!info.ReadParts(Base(item->DatFile), -1, item->TblInfo->Alias, 0, false))
+            throw EConfigBase(QStringLiteral("Нет описания таблицы '%1'").arg(alias));
+        info.Item = item;
+    }
+
+private:
+    TConfigBase& Base(const QString& path)
+    {
+        std::unique_ptr<TConfigBase>& base = m_bases[path];
+        if (!base) {
+            auto opened = std::make_unique<TConfigBase>();
+            if (!opened->OpenReadOnly(true, path, false, QString(), 0))
+                throw EConfigBase(QStringLiteral("Не удалось открыть файл описаний таблиц:\n") + path);
+            base = std::move(opened);
+        }
+        return *base;
+    }
+    TTblMan& m_man;
+    std::map<QString, std::unique_ptr<TConfigBase>> m_bases;
+};
+
 } // namespace
 
 bool TTblListModel::SaveNewEntry(TTblInfo& info, const TTblItemPtr& item)
@@ -567,6 +602,8 @@ void TTblListModel::CompareLists(QObject* owner)
     auto failed = [&](const QString& message) {
         return ShowMessageBox(message, kListsCaption, MB_OKCANCEL | MB_ICONINFORMATION) == IDCANCEL;
     };
+    TPassReader mineReader(Man);
+    TPassReader theirReader(*other);
     // The list may grow while it is walked: entries are taken by item.
     std::vector<TTblItemPtr> items;
     items.reserve(m_rows.size());
@@ -579,8 +616,8 @@ void TTblListModel::CompareLists(QObject* owner)
         int code = CMP_MORE;
         QString message;
         try {
-            Man.LoadTblInfo(alias, mine, 0);
-            other->LoadTblInfo(alias, theirs, 0);
+            mineReader.Read(alias, mine);
+            theirReader.Read(alias, theirs);
             CompareTblInfo(mine, theirs, leftFile, rightFile, code);
         } catch (const std::exception& e) {
             code = -1;

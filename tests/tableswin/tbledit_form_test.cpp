@@ -9,6 +9,7 @@
 #include "configbase/ConfigBase.h"
 #include "tables/TblMan.h"
 #include "tables/XTableChecks.h"
+#include "tables/TblEditCaptions.h"
 #include "tableswin/TblEditForm.h"
 #include "tableswin/TblFieldChooser.h"
 #include "tableswin/TblRestructForm.h"
@@ -26,6 +27,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QGroupBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 
@@ -347,6 +349,53 @@ TEST_F(TblEditForm_, RestructureWaitsForTheLogonComponent)
         EXPECT_FALSE(form->SelTblNameBtn->isEnabled());
     }
     SetUserRegApplied(false);
+}
+
+// The editor shows the captions of the one table the comparison labels
+// its protocol with.
+TEST_F(TblEditForm_, CaptionsComeFromTheCaptionTable)
+{
+    auto form = Open("W");
+    const TTblEditCaptions& c = TblEditCaptions();
+    auto labelOf = [](QWidget* field) {
+        for (QWidget* w = field; w; w = w->parentWidget())
+            if (auto* layout = qobject_cast<QFormLayout*>(w->parentWidget() ? w->parentWidget()->layout() : nullptr))
+                if (auto* label = qobject_cast<QLabel*>(layout->labelForField(w)))
+                    return label->text();
+        return QString();
+    };
+    const std::vector<std::pair<QString, QString>> shownAndTable = {
+        {form->TblPage->tabText(0), c.TblSheet},
+        {form->TblPage->tabText(1), c.FieldsSheet},
+        {form->TblPage->tabText(2), c.IndexesSheet},
+        {labelOf(form->TblDescEdit), c.TblDescLabel},
+        {labelOf(form->DbAliasCmb), c.Label1},
+        {labelOf(form->FldAliasEdit), c.FldAliasLabel},
+        {labelOf(form->FldDecEdit), c.FldDecLabel},
+        {labelOf(form->IndexNameEdit), c.IndexNameLabel},
+        {form->cbCreateTable->text(), c.cbCreateTable},
+        {form->cbMemoField->text(), c.cbMemoField},
+        {form->FldUniqWarnRbtn->text(), c.FldUniqWarnRbtn},
+        {form->cbUseTrim->text(), c.cbUseTrim},
+        {form->NoHistory->text(), c.NoHistory},
+        {form->IndexUniq->text(), c.IndexUniq},
+        {form->cbCreateIndexes1->text(), c.cbCreateIndexes1},
+        {form->IndexNoOpen->text(), QString()},
+        {form->HistoryRegimRadioGroup->itemText(1), c.HistoryRegimItems.at(1)},
+    };
+    for (const auto& [shownText, tableText] : shownAndTable)
+        EXPECT_EQ(shownText, tableText);
+    // Per lookup source.
+    TTblEditCaptions query = c;
+    SetLookupCaptions(query, 2);
+    EXPECT_EQ(query.FldLookupTfLabel, QStringLiteral("Псевдоним запросной формы:"));
+    EXPECT_EQ(query.FldLookupFieldLabel, QStringLiteral("Поле связи в запросе:"));
+    SetLookupCaptions(query, 1);
+    EXPECT_EQ(query.FldLookupFieldLabel, QStringLiteral("Элемент массива общих мест:"));
+    EXPECT_EQ(query.TabSheet3, QStringLiteral("Выражение для типа документа"));
+    EXPECT_EQ(query.FldLookupTfLabel, c.FldLookupTfLabel);
+    SetLookupCaptions(query, 0);
+    EXPECT_EQ(query.TabSheet4, QStringLiteral("Фильтр"));
 }
 
 TEST_F(TblEditForm_, PagesPictured)
