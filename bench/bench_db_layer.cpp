@@ -478,8 +478,13 @@ TTableStatements StatementsOf(const QString& table, int rows)
     t.Open();
     TTableStatements out;
     out.Select = t.SQLText().toUtf8();
+    // A row of every column, as the appends write: the table leaves null
+    // columns out of its INSERT.
     t.Append();
     t.Fields(0)->SetValue(-1);
+    t.Fields(1)->SetValue(kName);
+    t.Fields(2)->SetValue(0.25);
+    t.Fields(3)->SetValue(DateOf(0));
     t.Post();
     QString insert = t.UpdateSQL.InsertSQL();
     t.Delete();

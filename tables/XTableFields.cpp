@@ -272,8 +272,21 @@ void TXTable::CheckFieldValue(TField* field)
     if (!described)
         return;
     const TXColumnSettings settings = ColumnSettingsOf(*described);
-    const QString text = field->AsString();
-    if (field->IsNull() || text.trimmed().isEmpty()) {
+    // The shown text only where it decides: a date or a number is blank
+    // only when it is null or an invalid date, and formatting one for
+    // every value set would cost more than the check.
+    QString text;
+    bool blank = field->IsNull();
+    if (!blank) {
+        const TFieldType type = field->DataType();
+        if (type == ftDate)
+            blank = !field->CurrentCell().toDate().isValid();
+        else if (type != ftFloat && type != ftBCD && type != ftCurrency)
+            blank = (text = field->AsString()).trimmed().isEmpty();
+        if (!blank && text.isNull() && (described->HasValueList || described->UniqueCheck != 0))
+            text = field->AsString();
+    }
+    if (blank) {
         if (described->NotNull)
             throw EXTableError::Res(TableName, XTS_ValueRequired);
         if (settings.ColumnKind == 2)

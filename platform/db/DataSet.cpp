@@ -90,7 +90,7 @@ int TField::DataSize() const
 
 QVariant TField::Value() const { return m_dataSet->RawValue(m_index); }
 QVariant TField::OldValue() const { return m_dataSet->RawOldValue(m_index); }
-bool TField::IsNull() const { return Value().isNull(); }
+bool TField::IsNull() const { return CurrentCell().isNull(); }
 
 QString FieldValueText(TFieldType type, const QVariant& v)
 {
@@ -112,15 +112,16 @@ QString FieldValueText(TFieldType type, const QVariant& v)
     }
 }
 
+// The accessors read the cell in place: a field is read row after row.
 QString TField::AsString() const
 {
-    return FieldValueText(m_type, Value());
+    return FieldValueText(m_type, CurrentCell());
 }
 
-qint32 TField::AsInteger() const { return Value().toInt(); }
-qint64 TField::AsLargeInt() const { return Value().toLongLong(); }
-double TField::AsFloat() const { return Value().toDouble(); }
-bool TField::AsBoolean() const { return Value().toBool(); }
+qint32 TField::AsInteger() const { return CurrentCell().toInt(); }
+qint64 TField::AsLargeInt() const { return CurrentCell().toLongLong(); }
+double TField::AsFloat() const { return CurrentCell().toDouble(); }
+bool TField::AsBoolean() const { return CurrentCell().toBool(); }
 
 namespace {
 
@@ -144,7 +145,7 @@ QDateTime LocalMidnight(QDate date)
 
 QDateTime TField::AsDateTime() const
 {
-    const QVariant v = Value();
+    const QVariant& v = CurrentCell();
     if (v.isNull())
         return {};
     if (v.metaType() == QMetaType::fromType<QDate>())

@@ -257,10 +257,11 @@ TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction,
         m_statement = connection.Attachment()->prepare(&st, transaction, unsigned(text.size()), text.constData(),
                                                         SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
         m_type = m_statement->getType(&st);
-        m_cursor = m_statement->getFlags(&st) & IStatement::FLAG_HAS_CURSOR;
-        // A plain change gives no row: its output message is not asked for.
+        // A plain change gives no row: neither its cursor nor its output
+        // message is asked for.
         const bool plainChange = m_type == isc_info_sql_stmt_insert || m_type == isc_info_sql_stmt_update
             || m_type == isc_info_sql_stmt_delete;
+        m_cursor = !plainChange && (m_statement->getFlags(&st) & IStatement::FLAG_HAS_CURSOR);
         m_changesRows = plainChange;
         if (m_type == isc_info_sql_stmt_exec_procedure) {
             const QString verb = LeadingWord(sql);
