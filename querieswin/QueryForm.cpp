@@ -48,6 +48,22 @@ void Guarded(QWidget* owner, F step)
     }
 }
 
+// The rows read again leave the grid on its first column: the column the
+// user works in stays selected over a command.
+class TKeepColumn {
+public:
+    explicit TKeepColumn(TXCustomDBGrid* grid) : m_grid(grid), m_column(grid->GetSelectedIndex()) {}
+    ~TKeepColumn()
+    {
+        if (m_grid && m_column >= 0 && m_grid->GetSelectedIndex() != m_column)
+            m_grid->SetSelectedIndex(m_column);
+    }
+
+private:
+    QPointer<TXCustomDBGrid> m_grid;
+    int m_column;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- result window
@@ -272,6 +288,7 @@ void TQueryForm::RunCommand(const QString& id)
 {
     if (!m_logic->Commands().State(id).Enabled)
         return;
+    TKeepColumn keep(Grid);
     Guarded(this, [&] { m_logic->RunCommand(id); });
     Grid->viewport()->update();
 }
@@ -335,6 +352,8 @@ void TQueryForm::BuildGridColumns()
 {
     TPreXDBGridColumns& columns = Grid->Columns();
     columns.BeginUpdate();
+    // Customised first: the switch itself makes a column per field.
+    columns.SetState(csCustomized);
     columns.Clear();
     for (const TQueryColumn& c : m_logic->Columns()) {
         TXColumn* x = columns.Add();
@@ -353,7 +372,6 @@ void TQueryForm::BuildGridColumns()
             x->SetWidth(c.Desc->Width * Grid->fontMetrics().horizontalAdvance(u'0') + 4);
         x->Tag = int(&c - m_logic->Columns().data());
     }
-    columns.SetState(csCustomized);
     columns.EndUpdate();
     Grid->SetFixedColumns(m_logic->Info().FixedColumns);
     TDBGridOptions options = Grid->Options() & ~dgEditing;
@@ -525,6 +543,7 @@ void TQueryForm::IndicatorClicked(Qt::KeyboardModifiers modifiers)
 
 void TQueryForm::IncrementalChanged()
 {
+    TKeepColumn keep(Grid);
     TDBGridOptions options = Grid->Options() & ~dgEditing;
     if (m_logic->GridEditing())
         options |= dgEditing;
@@ -566,6 +585,7 @@ void TQueryForm::GridKey(QKeyEvent* event, bool& handled)
         ch = event->text().at(0);
     if (ch.isNull())
         return;
+    TKeepColumn keep(Grid);
     Guarded(this, [&] { m_logic->IncrementalKey(ch); });
     handled = true;
 }
