@@ -448,6 +448,7 @@ void TQueryForm::SetupTree()
     if (!info.DrawTree)
         return;
     TV->show();
+    m_splitter->setSizes({180, std::max(200, width() - 180)});
     TGroupTree& tree = TV->Tree;
     tree.DataSet = Query();
     tree.KeyFieldNo = uint8_t(info.KeyField - 1);

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -40,6 +41,15 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 inline void PrintTo(const QStringList& s, std::ostream* os) { *os << s.join(" | ").toStdString(); }
 
 namespace {
+
+// Typed characters as key events (the test library's keys are ASCII only).
+void Type(QWidget* target, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+    }
+}
 
 TFieldDesc* AddField(TQueryInfo& info, const QString& name, const QString& caption, int type)
 {
@@ -378,11 +388,11 @@ TEST_F(QueryFormTest, IncrementalSearchKeepsTheLastGoodText)
     EXPECT_FALSE(w->Action(QfCmd::Insert)->isEnabled());
     EXPECT_FALSE(w->Grid->Options() & dgEditing) << "read-only while searching";
     // Typed into the grid as the user does.
-    QTest::keyClicks(w->Grid, QStringLiteral("п"));
+    Type(w->Grid, QStringLiteral("п"));
     EXPECT_EQ(w->Query()->FieldByName("NAME")->AsString(), "Петров");
     EXPECT_EQ(w->Grid->GetSelectedIndex(), 1) << "the searched column stays selected";
     EXPECT_EQ(w->StatusPanel1->text(), "п");
-    QTest::keyClicks(w->Grid, QStringLiteral("ж"));
+    Type(w->Grid, QStringLiteral("ж"));
     EXPECT_EQ(Texts(), QStringList{"Нет записей,\nсоответствующих условиям поиска!"});
     EXPECT_EQ(l.IncrementalText(), "п");
     EXPECT_EQ(w->Query()->FieldByName("NAME")->AsString(), "Петров") << "the row stays";
