@@ -130,6 +130,10 @@ void TQueryForm::BuildDesign()
     SpeedPanel = new QWidget(this);
     SpeedPanel->setObjectName(QStringLiteral("SpeedPanel"));
     SpeedPanel->setFixedHeight(42);
+    // One small font for the whole panel: its buttons take it over.
+    QFont small = SpeedPanel->font();
+    small.setPixelSize(10);
+    SpeedPanel->setFont(small);
     auto* speed = new QHBoxLayout(SpeedPanel);
     speed->setContentsMargins(2, 2, 2, 2);
     speed->setSpacing(0);
@@ -146,9 +150,6 @@ void TQueryForm::BuildDesign()
         b->setText(Text(row.ButtonText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(u'|'));
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setAutoRaise(true);
-        QFont f = b->font();
-        f.setPixelSize(10);
-        b->setFont(f);
         b->setFixedHeight(36);
         m->addWidget(b);
         m_buttons.insert(b->objectName(), b);
@@ -167,9 +168,6 @@ void TQueryForm::BuildDesign()
         b->setText(name == std::string("btHelp") ? QStringLiteral("Справка") : QStringLiteral("Закрыть\nформу"));
         b->setAutoRaise(true);
         b->setFixedHeight(36);
-        QFont f = b->font();
-        f.setPixelSize(10);
-        b->setFont(f);
         e->addWidget(b);
         m_buttons.insert(b->objectName(), b);
     }
