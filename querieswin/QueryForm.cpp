@@ -4,6 +4,7 @@
 #include "commonwin/Clipboard.h"
 #include "commonwin/Glyphs.h"
 #include "commonwin/ModalRun.h"
+#include "commonwin/WindowPlacement.h"
 #include "configbase/TfInfoBase.h"
 #include "controls/DBTreeView.h"
 #include "queries/QueryCom.h"
@@ -339,6 +340,40 @@ void TQueryForm::Create()
     BuildToolButtons();
     setWindowTitle(m_logic->Caption());
     SetupTree();
+    WireEvents();
+    if (PlacementKept())
+        RestoreWindowPlacement(this, PlacementName());
+}
+
+QString TQueryForm::PlacementName() const
+{
+    return m_logic->Info().Alias;
+}
+
+void TQueryForm::WireEvents()
+{
+    TQueryCom* com = m_logic->Component();
+    connect(Grid->selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
+            [this](const QModelIndex& current) {
+                if (!m_logic->LookupMode())
+                    Guarded(this, [&] { m_logic->ColumnEntered(ColumnDesc(current.column())); });
+            });
+    if (!com || m_logic->LookupMode())
+        return;
+    Grid->OnRowChanged = [com](QObject* sender) {
+        if (com->OnRowChanged)
+            com->OnRowChanged(sender);
+    };
+    Grid->BeforeEditCell = [com](QObject* sender) {
+        if (com->BeforeEditCell)
+            com->BeforeEditCell(sender);
+    };
+    Grid->AfterEditCell = [com](QObject* sender) {
+        if (com->AfterEditCell)
+            com->AfterEditCell(sender);
+    };
+    if (com->OnCalcFields)
+        Query()->OnCalcFields = [com](TDataSet* ds) { com->OnCalcFields(ds); };
 }
 
 QColor TQueryForm::MarkedRowColor(int) const
@@ -519,6 +554,8 @@ void TQueryForm::closeEvent(QCloseEvent* event)
         com->OnFormClose(this);
     if (m_logic->Source()->ResultWindow == this)
         m_logic->Source()->ResultWindow = nullptr;
+    if (PlacementKept())
+        SaveWindowPlacement(this, PlacementName());
     QDialog::closeEvent(event);
     if (!isModal() && !m_logic->LookupMode())
         deleteLater();
@@ -688,7 +725,10 @@ TQueryLookupForm::TQueryLookupForm(QWidget* owner, TDataSet* dataSet, std::share
     resize(640, 420);
 }
 
-TQueryLookupForm::~TQueryLookupForm() = default;
+TQueryLookupForm::~TQueryLookupForm()
+{
+    SaveWindowPlacement(this, PlacementName());
+}
 
 bool TQueryLookupForm::CreateLookup()
 {
@@ -706,6 +746,8 @@ bool TQueryLookupForm::CreateLookup()
     SetupTree();
     const TQueryInfo& info = m_logic->Info();
     EditBtn->setEnabled(info.Editable || !info.EditForm.trimmed().isEmpty());
+    WireEvents();
+    RestoreWindowPlacement(this, PlacementName());
     return true;
 }
 

@@ -187,6 +187,7 @@ protected:
     QTemporaryDir dir;
     TQueryDatFolder folder;
     TServiceScope<TQueryDatFolder> folderScope{&folder};
+    TTempUserSettings settings;
     TConfigParamsDouble params;
     TServiceScope<IConfigParams> paramsScope{&params};
     TBoxRecorder boxes;
