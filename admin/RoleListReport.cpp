@@ -51,7 +51,9 @@ bool TRegRoleListRep::Register()
 
 void RoleListReportInit(QObject* sender)
 {
-    if (sender && sender->isWidgetType())
+    // Only the query's result window shows the rows; the window library is
+    // above this folder, so its class is asked by name.
+    if (sender && sender->inherits("TQueryForm"))
         BuildUserAccessReport();
 }
 

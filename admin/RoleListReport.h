@@ -27,8 +27,8 @@ private:
     std::unique_ptr<TQueryCom> m_queryCom;
 };
 
-// The handler of the component's initialisation: a result window (any
-// window of the query) gets the rows built; any other sender nothing.
+// The handler of the component's initialisation: the query's result window
+// (TQueryForm) gets the rows built; any other sender nothing.
 void RoleListReportInit(QObject* sender);
 
 // The registration the logon makes, and the one alive.

@@ -1014,6 +1014,8 @@ void TQueryFormLogic::ReferenceCheck(TField* field)
             if (field->AsString() == text) {
                 if (m_query->State() == dsBrowse)
                     m_query->Edit();
+                // Nothing chosen: the same text is checked again.
+                m_checking = false;
                 field->SetAsString(text);
             }
         } else if (answer == TNotFoundAnswer::Cancel) {

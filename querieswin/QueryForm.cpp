@@ -4,6 +4,7 @@
 #include "commonwin/Clipboard.h"
 #include "commonwin/Glyphs.h"
 #include "commonwin/ModalRun.h"
+#include "commonwin/WindowPlacement.h"
 #include "configbase/TfInfoBase.h"
 #include "controls/DBTreeView.h"
 #include "queries/QueryCom.h"
@@ -47,6 +48,22 @@ void Guarded(QWidget* owner, F step)
         ShowExceptionMessage(owner, &e);
     }
 }
+
+// The rows read again leave the grid on its first column: the column the
+// user works in stays selected over a command.
+class TKeepColumn {
+public:
+    explicit TKeepColumn(TXCustomDBGrid* grid) : m_grid(grid), m_column(grid->GetSelectedIndex()) {}
+    ~TKeepColumn()
+    {
+        if (m_grid && m_column >= 0 && m_grid->GetSelectedIndex() != m_column)
+            m_grid->SetSelectedIndex(m_column);
+    }
+
+private:
+    QPointer<TXCustomDBGrid> m_grid;
+    int m_column;
+};
 
 }  // namespace
 
@@ -114,6 +131,10 @@ void TQueryForm::BuildDesign()
     SpeedPanel = new QWidget(this);
     SpeedPanel->setObjectName(QStringLiteral("SpeedPanel"));
     SpeedPanel->setFixedHeight(42);
+    // One small font for the whole panel: its buttons take it over.
+    QFont small = SpeedPanel->font();
+    small.setPixelSize(10);
+    SpeedPanel->setFont(small);
     auto* speed = new QHBoxLayout(SpeedPanel);
     speed->setContentsMargins(2, 2, 2, 2);
     speed->setSpacing(0);
@@ -130,9 +151,6 @@ void TQueryForm::BuildDesign()
         b->setText(Text(row.ButtonText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(u'|'));
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setAutoRaise(true);
-        QFont f = b->font();
-        f.setPixelSize(10);
-        b->setFont(f);
         b->setFixedHeight(36);
         m->addWidget(b);
         m_buttons.insert(b->objectName(), b);
@@ -151,9 +169,6 @@ void TQueryForm::BuildDesign()
         b->setText(name == std::string("btHelp") ? QStringLiteral("Справка") : QStringLiteral("Закрыть\nформу"));
         b->setAutoRaise(true);
         b->setFixedHeight(36);
-        QFont f = b->font();
-        f.setPixelSize(10);
-        b->setFont(f);
         e->addWidget(b);
         m_buttons.insert(b->objectName(), b);
     }
@@ -272,6 +287,7 @@ void TQueryForm::RunCommand(const QString& id)
 {
     if (!m_logic->Commands().State(id).Enabled)
         return;
+    TKeepColumn keep(Grid);
     Guarded(this, [&] { m_logic->RunCommand(id); });
     Grid->viewport()->update();
 }
@@ -324,6 +340,40 @@ void TQueryForm::Create()
     BuildToolButtons();
     setWindowTitle(m_logic->Caption());
     SetupTree();
+    WireEvents();
+    if (PlacementKept())
+        RestoreWindowPlacement(this, PlacementName());
+}
+
+QString TQueryForm::PlacementName() const
+{
+    return m_logic->Info().Alias;
+}
+
+void TQueryForm::WireEvents()
+{
+    TQueryCom* com = m_logic->Component();
+    connect(Grid->selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
+            [this](const QModelIndex& current) {
+                if (!m_logic->LookupMode())
+                    Guarded(this, [&] { m_logic->ColumnEntered(ColumnDesc(current.column())); });
+            });
+    if (!com || m_logic->LookupMode())
+        return;
+    Grid->OnRowChanged = [com](QObject* sender) {
+        if (com->OnRowChanged)
+            com->OnRowChanged(sender);
+    };
+    Grid->BeforeEditCell = [com](QObject* sender) {
+        if (com->BeforeEditCell)
+            com->BeforeEditCell(sender);
+    };
+    Grid->AfterEditCell = [com](QObject* sender) {
+        if (com->AfterEditCell)
+            com->AfterEditCell(sender);
+    };
+    if (com->OnCalcFields)
+        Query()->OnCalcFields = [com](TDataSet* ds) { com->OnCalcFields(ds); };
 }
 
 QColor TQueryForm::MarkedRowColor(int) const
@@ -335,6 +385,8 @@ void TQueryForm::BuildGridColumns()
 {
     TPreXDBGridColumns& columns = Grid->Columns();
     columns.BeginUpdate();
+    // Customised first: the switch itself makes a column per field.
+    columns.SetState(csCustomized);
     columns.Clear();
     for (const TQueryColumn& c : m_logic->Columns()) {
         TXColumn* x = columns.Add();
@@ -353,7 +405,6 @@ void TQueryForm::BuildGridColumns()
             x->SetWidth(c.Desc->Width * Grid->fontMetrics().horizontalAdvance(u'0') + 4);
         x->Tag = int(&c - m_logic->Columns().data());
     }
-    columns.SetState(csCustomized);
     columns.EndUpdate();
     Grid->SetFixedColumns(m_logic->Info().FixedColumns);
     TDBGridOptions options = Grid->Options() & ~dgEditing;
@@ -430,6 +481,7 @@ void TQueryForm::SetupTree()
     if (!info.DrawTree)
         return;
     TV->show();
+    m_splitter->setSizes({180, std::max(200, width() - 180)});
     TGroupTree& tree = TV->Tree;
     tree.DataSet = Query();
     tree.KeyFieldNo = uint8_t(info.KeyField - 1);
@@ -502,6 +554,8 @@ void TQueryForm::closeEvent(QCloseEvent* event)
         com->OnFormClose(this);
     if (m_logic->Source()->ResultWindow == this)
         m_logic->Source()->ResultWindow = nullptr;
+    if (PlacementKept())
+        SaveWindowPlacement(this, PlacementName());
     QDialog::closeEvent(event);
     if (!isModal() && !m_logic->LookupMode())
         deleteLater();
@@ -525,6 +579,7 @@ void TQueryForm::IndicatorClicked(Qt::KeyboardModifiers modifiers)
 
 void TQueryForm::IncrementalChanged()
 {
+    TKeepColumn keep(Grid);
     TDBGridOptions options = Grid->Options() & ~dgEditing;
     if (m_logic->GridEditing())
         options |= dgEditing;
@@ -566,6 +621,7 @@ void TQueryForm::GridKey(QKeyEvent* event, bool& handled)
         ch = event->text().at(0);
     if (ch.isNull())
         return;
+    TKeepColumn keep(Grid);
     Guarded(this, [&] { m_logic->IncrementalKey(ch); });
     handled = true;
 }
@@ -669,7 +725,10 @@ TQueryLookupForm::TQueryLookupForm(QWidget* owner, TDataSet* dataSet, std::share
     resize(640, 420);
 }
 
-TQueryLookupForm::~TQueryLookupForm() = default;
+TQueryLookupForm::~TQueryLookupForm()
+{
+    SaveWindowPlacement(this, PlacementName());
+}
 
 bool TQueryLookupForm::CreateLookup()
 {
@@ -687,6 +746,8 @@ bool TQueryLookupForm::CreateLookup()
     SetupTree();
     const TQueryInfo& info = m_logic->Info();
     EditBtn->setEnabled(info.Editable || !info.EditForm.trimmed().isEmpty());
+    WireEvents();
+    RestoreWindowPlacement(this, PlacementName());
     return true;
 }
 

@@ -89,6 +89,11 @@ protected:
     void ApplyCommandState(const QString& id);
     virtual void WindowCommand(const QString& id);
     void IncrementalChanged();
+    void WireEvents();
+    // The kept place of the window: the alias (the lookup window's "-S").
+    virtual QString PlacementName() const;
+    // The modal dress keeps no place.
+    virtual bool PlacementKept() const { return true; }
 
     std::unique_ptr<TQueryFormLogic> m_logic;
     TTfCellPainter m_painter;
@@ -108,6 +113,7 @@ public:
 
 protected:
     TQueryModalForm(std::shared_ptr<TQueryInfo> source, TDataSet* lookupDataSet, QWidget* owner);
+    bool PlacementKept() const override { return false; }
 };
 
 // The choice window of lookups over the caller's data set.
@@ -136,6 +142,7 @@ public:
     void Choose();
 
 protected:
+    QString PlacementName() const override { return TQueryForm::PlacementName() + QStringLiteral("-S"); }
     void GridKey(QKeyEvent* event, bool& handled) override;
     void resizeEvent(QResizeEvent* event) override;
     void WindowCommand(const QString& id) override;

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -389,7 +390,9 @@ TfrmNotFound::TfrmNotFound(QWidget* owner) : QDialog(owner)
     MsgText->setFixedSize(219, 48);
     top->addWidget(MsgText, 1);
     layout->addWidget(panel, 1);
-    auto* buttons = new QHBoxLayout;
+    // The long caption takes a row of its own.
+    auto* buttons = new QGridLayout;
+    buttons->setSpacing(4);
     LookupBtn = new QPushButton(QStringLiteral("&Вызвать справочник"), this);
     LookupBtn->setObjectName(QStringLiteral("LookupBtn"));
     LookupBtn->setDefault(true);
@@ -397,8 +400,11 @@ TfrmNotFound::TfrmNotFound(QWidget* owner) : QDialog(owner)
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     IgnoreBtn = new QPushButton(QStringLiteral("&Игнорировать"), this);
     IgnoreBtn->setObjectName(QStringLiteral("IgnoreBtn"));
-    for (QPushButton* b : {LookupBtn, CancelBtn, IgnoreBtn})
-        buttons->addWidget(b);
+    buttons->addWidget(LookupBtn, 0, 0, 1, 2);
+    buttons->addWidget(CancelBtn, 1, 0);
+    buttons->addWidget(IgnoreBtn, 1, 1);
+    layout->setContentsMargins(6, 4, 6, 6);
+    layout->setSpacing(2);
     layout->addLayout(buttons);
     connect(LookupBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

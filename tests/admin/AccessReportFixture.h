@@ -1,4 +1,5 @@
 #pragma once
+#include "configbase/TfInfoBase.h"
 // The user access report on a real Firebird file: the report table and the
 // tables its sections read, described in a table catalogue written here
 // (the report table and the branch rights under other physical names than
@@ -126,6 +127,14 @@ protected:
             query.Alias = QString::fromUtf8(alias);
             query.DbAlias = Fb->Alias;
             query.SQL = QString::fromUtf8(sql);
+            // The result fields and columns, as the wizard writes them.
+            const QString select = query.SQL.section(u' ', 1).section(QStringLiteral(" FROM"), 0, 0);
+            for (const QString& name : select.split(u',')) {
+                query.Fields.Add()->Name = name.trimmed();
+                TTfColumn* column = query.Columns.Add();
+                column->FieldName = name.trimmed();
+                column->Caption = name.trimmed();
+            }
             query.SaveToBase(base);
         };
         add("REP_USERS", "SELECT LOGIN FROM CFG_USERACCS");

@@ -1,10 +1,13 @@
-// The role-list report on screen (offscreen): the query's window, made as
-// its result window is, gets the report rows built before it shows them.
+// The role-list report on screen (offscreen): the query's result window
+// gets the report rows built before it shows them; another window does not.
 #include "admin/AccessReportFixture.h"
 #include "Screenshots.h"
 
 #include "admin/RoleListReport.h"
 #include "queries/QueryCom.h"
+#include "queries/QueryMan.h"
+#include "querieswin/QueryForm.h"
+#include "querieswin/QueryWindowServices.h"
 #include "querieswin/TestQuery.h"
 
 #include <QApplication>
@@ -24,16 +27,20 @@ TEST_F(RoleListReportWindowTest, RowsAreBuiltBeforeTheWindowShowsThem)
     TRegRoleListRep reg;
     ASSERT_TRUE(reg.Register());
 
-    // What the result window does as it is made: the component of its query
-    // gets OnInit with the window, then the query is opened and the grid
-    // built over it.
     TQueryCom* com = TQueryMan::FindQueryComponent(QString::fromUtf8(kRoleListQuery));
     ASSERT_NE(com, nullptr);
-    std::unique_ptr<TDataSet> rows = com->CreateDataSet();
-    TfrmTestQuery window(nullptr, nullptr);
-    com->OnInit(&window);
-    rows->Open();
-    window.Grid->SetDataSet(rows.get());
+    // Another window of the query builds nothing.
+    TfrmTestQuery other(nullptr, nullptr);
+    com->OnInit(&other);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM REP_ROLES").toInt(), 0);
+
+    // The result window: its component gets OnInit with it before the
+    // query opens.
+    RegisterQueryWindows();
+    std::unique_ptr<QObject> made(GlobalQueryMan().CreateQueryFormByAlias(QString::fromUtf8(kRoleListQuery), true));
+    auto* form = qobject_cast<TQueryForm*>(made.get());
+    ASSERT_NE(form, nullptr);
+    TQueryForm& window = *form;
     window.resize(720, 420);
     window.show();
     QApplication::processEvents();
@@ -43,6 +50,8 @@ TEST_F(RoleListReportWindowTest, RowsAreBuiltBeforeTheWindowShowsThem)
     EXPECT_EQ(window.Grid->model()->rowCount(), built);
     EXPECT_EQ(window.Grid->model()->data(window.Grid->model()->index(0, 0)).toString(), "adm");
     SaveScreenshot(&window, "role_list_report");
+    made.reset();
+    ReleaseQueryWindows();
 }
 
 }  // namespace

@@ -383,3 +383,22 @@ TEST(TextUtils, BlobsAndVariants)
     EXPECT_EQ(VariantToText(QVariant(1.5)), "1,5");
     fs.DecimalSeparator = saved;
 }
+
+TEST(RemoveSqlComments, CommentsGoQuotedTextStays)
+{
+    const struct {
+        const char* In;
+        const char* Out;
+    } cases[] = {
+        {"SELECT /* все */ ID FROM T", "SELECT  ID FROM T"},
+        {"SELECT '/* нет */' FROM T", "SELECT '/* нет */' FROM T"},
+        {"SELECT \"A/*B\" FROM T /* x */", "SELECT \"A/*B\" FROM T "},
+        {"SELECT 1 /* a */ + /* b */ 2", "SELECT 1  +  2"},
+        {"SELECT 1 /* unclosed", "SELECT 1 "},
+        {"SELECT 'it''s' /* c */", "SELECT 'it''s' "},
+        {"SELECT 2/3*4", "SELECT 2/3*4"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RemoveSqlComments(QString::fromUtf8(c.In)), QString::fromUtf8(c.Out)) << c.In;
+}
