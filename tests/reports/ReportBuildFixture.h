@@ -79,9 +79,10 @@ protected:
     ReportBuildFixture()
     {
         DATABASE_CONNECT_SAVE::CreateLogonMap();
-        Db.Exec("CREATE TABLE SALES (N INTEGER, GRP VARCHAR(5), AMOUNT DOUBLE PRECISION, NAME VARCHAR(20))");
-        const char* rows[] = {"1, 'A', 10, 'один'", "2, 'A', 20, 'два'", "3, 'B', 30, 'три'",
-                              "4, 'B', 40, 'три'", "5, 'C', 50, 'пять'"};
+        Db.Exec("CREATE TABLE SALES (N INTEGER, GRP VARCHAR(5), AMOUNT DOUBLE PRECISION, NAME VARCHAR(20), D DATE)");
+        const char* rows[] = {"1, 'A', 10, 'один', '2024-01-05'", "2, 'A', 20, 'два', NULL",
+                              "3, 'B', 30, 'три', '2024-02-01'", "4, 'B', 40, 'три', NULL",
+                              "5, 'C', 50, 'пять', '2024-03-09'"};
         for (const char* row : rows)
             Db.Exec(QStringLiteral("INSERT INTO SALES VALUES (%1)").arg(QString::fromUtf8(row)));
         Db.Exec("CREATE TABLE BIG (N INTEGER, GRP VARCHAR(5), AMOUNT DOUBLE PRECISION, NAME VARCHAR(20))");
@@ -90,7 +91,7 @@ protected:
 
         TTblInfo sales, big, desk, dbase, odd;
         const std::initializer_list<TFieldDef> fields = {{"N", 0}, {"GRP", 1}, {"AMOUNT", 0}, {"NAME", 1}};
-        DescribeTable(sales, "SALES", "SALES", Db.Alias, stInterbase, fields);
+        DescribeTable(sales, "SALES", "SALES", Db.Alias, stInterbase, {{"N", 0}, {"GRP", 1}, {"AMOUNT", 0}, {"NAME", 1}, {"D", 2}});
         DescribeTable(big, "BIG", "BIG", Db.Alias, stInterbase, fields);
         DescribeTable(desk, "DESK", "goods", Db.Alias, 0, {{"A", 0}, {"B", 1}});
         DescribeTable(dbase, "XBASE", "clients", Db.Alias, 1, {{"A", 0}});
