@@ -44,6 +44,9 @@ const QHash<QString, QString> NotYetBuilt = {
     {OpenerServiceName(TWindowKind::Query), QStringLiteral("Query windows: run, result, lookup, editing, small windows")},
     {OpenerServiceName(TWindowKind::Report), QStringLiteral("Report view, header layout, charts")},
     {OpenerServiceName(TWindowKind::ScreenForm), QStringLiteral("Form interpreter and interpreted form window")},
+    {QStringLiteral("Окно печати отчета"), QStringLiteral("Report printout, print dialog, preview")},
+    {QStringLiteral("Окно выгрузки отчета в MS Excel"),
+     QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids")},
 };
 
 QStringList Unfilled()

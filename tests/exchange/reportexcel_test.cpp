@@ -298,4 +298,26 @@ TEST_F(ReportExcelTest, NoFileNameLeavesTheSheetOpen)
     QFile::remove(opened[0]);
 }
 
+TEST_F(ReportExcelTest, TheAfterExcelProcedureRunsAfterTheSave)
+{
+    // The procedure's error is shown once the workbook is saved, and the
+    // answer stays 0.
+    const QString file = Path(QStringLiteral("after.xlsx"));
+    auto report = MakeReport([](TXRInfo& i) { i.ExcelFinalProc = QStringLiteral("Отчеты.НетТакой"); }, file,
+                             [](TXRSheetPreset& p) { p.CloseAfterSaving = false; });
+    ASSERT_TRUE(Build(*report));
+    bool savedBefore = false;
+    TMessageBoxPresenterScope presenter{[&](const TMessageBoxRequest& r) {
+        boxes.push_back({r.caption, r.text});
+        savedBefore = QFileInfo::exists(file);
+        return IDOK;
+    }};
+    EXPECT_EQ(report->Print(nullptr, 0), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].Text.startsWith(QStringLiteral("Нет бизнес-процедуры с псевдонимом Отчеты.НетТакой")));
+    EXPECT_TRUE(savedBefore);
+    // With a procedure the sheet is let go, not shown.
+    EXPECT_FALSE(Sheet->Sheet->ExcelApp);
+}
+
 }  // namespace
