@@ -143,10 +143,19 @@ QByteArray XmlText(const QString& text)
     return kept.toUtf8();
 }
 
-// A header or footer part: "&" is the code sign there and doubles.
+// A header or footer part: "&" is the code sign there and doubles, but
+// "&P", the page number a report's page header asks for, stays a code.
 QString HeaderPart(const QString& code, const QString& text)
 {
-    return text.isEmpty() ? QString() : code + QString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
+    if (text.isEmpty())
+        return QString();
+    QString part = code;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        part += text[i];
+        if (text[i] == u'&' && (i + 1 >= text.size() || text[i + 1] != u'P'))
+            part += u'&';
+    }
+    return part;
 }
 
 class TXlsxWriter {

@@ -632,8 +632,10 @@ bool TXReport::BuildReport(TDataSet* dataSet, QString& sourceAlias, TCodeFilters
                 TXRColumn* c = m_columns.GetItem(i);
                 if (c->Repeats == 0)
                     continue;
-                if (opened)
+                if (opened) {
+                    c->RepeatedText = c->Cell.Text;
                     continue;
+                }
                 if (c->Cell.Text == c->RepeatedText) {
                     if (c->Repeats == 1) {
                         c->Cell.Text.clear();
@@ -663,6 +665,7 @@ bool TXReport::BuildReport(TDataSet* dataSet, QString& sourceAlias, TCodeFilters
         if (aborted) {
             abortExcel();
             click->Question.clear();
+            m_state = 6;
             return false;
         }
         click->Question.clear();

@@ -141,7 +141,9 @@ int ReportValueType(int fieldType)
 
 QString FormatReportNumber(const QString& format, double number)
 {
-    if (format == QStringLiteral(";;"))
+    // ";;" means plain, and so does a display format made of it with blank
+    // negative and zero sections (";;;;"): only separators.
+    if (!format.isEmpty() && format.count(u';') == format.size())
         return FloatToStr(number);
     return FormatFloat(format, number);
 }

@@ -64,6 +64,14 @@ QStringList BandLines(const QString& text)
     return lines;
 }
 
+// Excel keeps a page header or footer with its position code in 255
+// characters: the text itself gets 253.
+constexpr int kHeaderLength = 253;
+
+// The widest column a sheet takes: 255 characters, in 1/320 of one
+// (x 44/35).
+constexpr double kWidestColumn = 255.0 * 320.0 * 35.0 / 44.0;
+
 int SheetAlignment(int alignment) { return alignment == 1 ? 4 : alignment == 2 ? 3 : 2; }
 
 }  // namespace
@@ -93,7 +101,7 @@ QString TakePageNumberSegment(QStringList& lines, QChar open, QChar close)
             closing = segment.size() - 1;
         if (opening >= 0)
             segment.replace(opening, closing - opening + 1, QStringLiteral("&P"));
-        return segment.left(255);
+        return segment.left(kHeaderLength);
     }
     return {};
 }
@@ -156,6 +164,12 @@ bool TXReport::StartExcelOutput()
     sheet.SetOutputFileName(choice.FileName);
 
     try {
+        // Read once: every number cell asks.
+        int amountsOnly = 0;
+        if (IConfigParams* config = TService<IConfigParams>::Find())
+            ExcelAmountFormatOnly = config->GetInteger(QStringLiteral("kfg_RepExelNum"), amountsOnly) && amountsOnly != 0;
+        else
+            ExcelAmountFormatOnly = false;
         sheet.SetStart(SheetState.FirstRow, SheetState.ColumnOffset + 1);
         const qsizetype found = choice.SheetName.trimmed().isEmpty() ? -1 : sheets.indexOf(choice.SheetName);
         if (found >= 0) {
@@ -194,7 +208,7 @@ bool TXReport::StartExcelOutput()
         }
         if (info.HasPageFooter()) {
             BandTexts[xbPageFooter] = BuildReportBandText(info.PageFooter, this, false);
-            sheet.SetPageFooter(BandTexts[xbPageFooter].left(255));
+            sheet.SetPageFooter(BandTexts[xbPageFooter].left(kHeaderLength));
         } else {
             sheet.SetPageFooter(QString());
         }
@@ -361,10 +375,7 @@ void TXReport::WriteExcelCell(int32_t row, int32_t firstColumn, int32_t lastColu
     const bool blank = IsBlankExcelFormat(format);
     switch (value.GetType()) {
     case vtNumber: {
-        int asNumbers = 0;
-        if (ReadConfigInteger(QStringLiteral("kfg_RepExelNum"), asNumbers) && asNumbers != 0)
-            m_sheet->SetAmountFormat();
-        else if (blank)
+        if (ExcelAmountFormatOnly || blank)
             m_sheet->SetAmountFormat();
         else
             m_sheet->SetNumberFormat(format);
@@ -483,7 +494,7 @@ void TXReport::SetExcelColumnWidths(bool final)
             continue;
         const int32_t at = SheetState.ColumnOffset + column->PrintNumber;
         if (column->Width > 0) {
-            m_sheet->SetColumnWidth(at, double(column->Width) * factor);
+            m_sheet->SetColumnWidth(at, std::min(double(column->Width) * factor, kWidestColumn));
             continue;
         }
         if (!final)
@@ -492,6 +503,6 @@ void TXReport::SetExcelColumnWidths(bool final)
         const int32_t caption = index < ExcelRun.CaptionWidths.size() ? ExcelRun.CaptionWidths[index] : 0;
         const int32_t longest = std::max(column->Cell.LongestText - 1, caption);
         if (longest > 0)
-            m_sheet->SetColumnWidth(at, double(longest + 1) * factor);
+            m_sheet->SetColumnWidth(at, std::min(double(longest + 1) * factor, kWidestColumn));
     }
 }

@@ -365,6 +365,8 @@ public:
         // Level and column span of each heading cell.
         std::map<const TXRHeaderItem*, std::pair<int, int>> Items;
     } ExcelRun;
+    // "kfg_RepExelNum": every number in the default amount format.
+    bool ExcelAmountFormatOnly = false;
     // Excel side of the record store (XRExcel.cpp).
     bool StartExcelOutput();
     void LayoutExcelHeader(TXRHeaderItem* item, int level);

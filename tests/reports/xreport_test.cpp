@@ -2,6 +2,7 @@
 // many mixed lines read back every way, oversized records, damaged blocks
 // reported without reading outside them, second views, user data, binding
 // of total items and the template's alias.
+#include "NullSheet.h"
 #include "ReportTestUtil.h"
 
 #include "reports/ReportMan.h"
@@ -565,7 +566,7 @@ private:
     int& m_alive;
 };
 
-class TCountedSheet : public TXRSheet {
+class TCountedSheet : public TNullSheet {
 public:
     explicit TCountedSheet(int& alive) : m_alive(alive) { ++m_alive; }
     ~TCountedSheet() override { --m_alive; }

@@ -2,6 +2,8 @@
 // clipping, wrapping and measuring, and its font table.
 #include "reports/ReportTestUtil.h"
 
+#include "reports/XReport.h"
+#include "reportswin/BandCanvas.h"
 #include "reportswin/RCanvas.h"
 
 #include <QFontMetrics>
@@ -327,3 +329,24 @@ TEST_F(RCanvasTest, FontTableKeepsItsFontsPastTheThirtieth)
 }
 
 }  // namespace
+
+// The report's default bands on the printout's canvas: measured word-wrapped
+// in the band width, drawn where asked, a bar filled black.
+TEST_F(RCanvasTest, DefaultBandsOnTheCanvas)
+{
+    TXReport report;
+    TRBandCanvas bands(canvas);
+    report.Canvas = &bands;
+    report.BandWidth = 10 * ch;
+    report.BandTexts[0] = QStringLiteral("один два три четыре пять");
+    int height = 0;
+    report.DefaultMeasureBand(0, height);
+    EXPECT_EQ(height, 3 * canvas.LineHeight());  // "один два", "три", "четыре пять" in ten characters
+    report.DrawText(QStringLiteral("ab"), QRect(20, 200, 10 * ch, 0));
+    const QRect ink = Ink(QRect(0, 190, 400, 40));
+    EXPECT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.left(), 20);
+    report.DrawBar(300, 10, 20, 5);
+    EXPECT_EQ(Ink(QRect(290, 0, 40, 30)), QRect(300, 10, 20, 5));
+}
+
