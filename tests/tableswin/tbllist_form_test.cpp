@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -144,6 +145,17 @@ TEST_F(TblListForm_, TheMasterDrawsAndTakesGestures)
         Key(w->TblList, Qt::Key_Insert);
         EXPECT_EQ(editor.Calls, 1);
         EXPECT_EQ(w->TblList->topLevelItemCount(), 2);
+
+        // "&Псевдонимы БД" opens the alias list.
+        QString aliasesTitle;
+        QTimer::singleShot(0, [&] {
+            QWidget* aliases = QApplication::activeModalWidget();
+            ASSERT_NE(aliases, nullptr);
+            aliasesTitle = aliases->windowTitle();
+            aliases->close();
+        });
+        w->AlBtn->click();
+        EXPECT_EQ(aliasesTitle, QStringLiteral("Псевдонимы баз данных"));
         w->ExitBtn->click();
     });
     EXPECT_TRUE(man.ExecuteMaster(nullptr, nullptr, false, nullptr));
