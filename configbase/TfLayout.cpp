@@ -266,6 +266,7 @@ void TTfInfoBase::SaveGridLayout(TTfInfoBase& info, TLayoutGrid& grid, const QSt
             base.Close();
         }
         grid.SaveSlaveLayouts();
+        grid.SaveMemoEditorLayouts();
     } catch (const Exception& e) {
         ShowExceptionMessage(&e);
     }

@@ -62,6 +62,8 @@ public:
     virtual bool IsColumnHiddenByDescription(const TTfColumn& column) const = 0;
     // Saves the layouts of the table forms attached to the grid.
     virtual void SaveSlaveLayouts() = 0;
+    // Lets the grid's open memo windows store their own layouts.
+    virtual void SaveMemoEditorLayouts() {}
 };
 
 // "CONFIG.DAT".

@@ -1688,6 +1688,7 @@ public:
     }
     bool IsColumnHiddenByDescription(const TTfColumn&) const override { return false; }
     void SaveSlaveLayouts() override {}
+    void SaveMemoEditorLayouts() override { m_grid.SaveMemoEditorLayouts(); }
 
 private:
     TXDBGrid& m_grid;

@@ -620,3 +620,22 @@ TEST_F(TfWndForm_, SavedBoundsOfAModalWindow)
             EXPECT_EQ(shown, c.Expected);
     }
 }
+
+// Closing the window stores the grid's layout and lets its memo windows
+// store theirs.
+TEST_F(TfWndForm_, MemoWindowsStoreTheirLayoutsWhenTheWindowCloses)
+{
+    struct TMemos : ITfGridMemos {
+        int Layouts = 0;
+        void ShowMemoEditor(TXDBGrid&, const QString&, int) override {}
+        void RecordChanged(TXDBGrid&) override {}
+        void SaveLayouts(TXDBGrid&) override { ++Layouts; }
+    } memos;
+    TServiceScope<ITfGridMemos> scope(&memos);
+    TTfWndForm* w = Open(Form("F1", "GOODS"));
+    ASSERT_TRUE(w);
+    w->show();
+    EXPECT_EQ(memos.Layouts, 0);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(memos.Layouts, 1);
+}
