@@ -439,6 +439,22 @@ QString ColumnFormat(const TTfColumn& c, const TField* field)
 
 }  // namespace
 
+void TQueryFormLogic::AddColumn(TTfColumn& c, TField* field)
+{
+    TQueryColumn col;
+    col.Desc = &c;
+    col.Field = field;
+    col.Title = TitleCaptionText(c.Caption);
+    col.TitleAlignment = c.TitleAlignment;
+    col.ReadOnly = c.ReadOnly || field->ReadOnly;
+    col.Alignment = c.Alignment == 1 ? 0 : c.Alignment == 2 ? 1 : c.Alignment == 3 ? 2 : -1;
+    col.EditMask = c.EditFormat;
+    const QString format = ColumnFormat(c, field);
+    if (!format.isEmpty())
+        m_formats.insert(field, format);
+    m_columns.push_back(col);
+}
+
 void TQueryFormLogic::BuildGrid(bool lookupMode)
 {
     auto build = [this](bool lookup) {
@@ -451,19 +467,8 @@ void TQueryFormLogic::BuildGrid(bool lookupMode)
                 continue;
             if (lookup ? !c.LookupVisible : c.HiddenInEdit)
                 continue;
-            TQueryColumn col;
-            col.Desc = &c;
-            col.Field = field;
-            col.Title = TitleCaptionText(c.Caption);
-            col.TitleAlignment = c.TitleAlignment;
-            col.ReadOnly = c.ReadOnly || field->ReadOnly;
             PrepareLookupQuery(c);
-            col.Alignment = c.Alignment == 1 ? 0 : c.Alignment == 2 ? 1 : c.Alignment == 3 ? 2 : -1;
-            col.EditMask = c.EditFormat;
-            const QString format = ColumnFormat(c, field);
-            if (!format.isEmpty())
-                m_formats.insert(field, format);
-            m_columns.push_back(col);
+            AddColumn(c, field);
         }
         return !m_columns.empty();
     };
@@ -482,18 +487,7 @@ void TQueryFormLogic::BuildLookupColumns()
         TField* field = m_query->FindField(c.FieldName);
         if (!field || !field->Visible)
             continue;
-        TQueryColumn col;
-        col.Desc = &c;
-        col.Field = field;
-        col.Title = TitleCaptionText(c.Caption);
-        col.TitleAlignment = c.TitleAlignment;
-        col.ReadOnly = c.ReadOnly || field->ReadOnly;
-        col.Alignment = c.Alignment == 1 ? 0 : c.Alignment == 2 ? 1 : c.Alignment == 3 ? 2 : -1;
-        col.EditMask = c.EditFormat;
-        const QString format = ColumnFormat(c, field);
-        if (!format.isEmpty())
-            m_formats.insert(field, format);
-        m_columns.push_back(col);
+        AddColumn(c, field);
     }
     m_gridEditing = false;
 }

@@ -222,6 +222,7 @@ public:
 
 private:
     void PrepareLookupQuery(const TTfColumn& column);
+    void AddColumn(TTfColumn& column, TField* field);
     void AfterReopen();
     void UpdateEditCommands();
     void CheckTreeFields() const;

@@ -205,7 +205,7 @@ void TQueryForm::BuildDesign()
     Grid->OnTitleClick = [this](QObject*, TXColumn* column, Qt::KeyboardModifiers modifiers) {
         TitleClicked(column, modifiers);
     };
-    if (auto* corner = Grid->findChild<QAbstractButton*>()) {
+    if (auto* corner = Grid->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
         corner->disconnect();
         connect(corner, &QAbstractButton::clicked, this,
                 [this] { IndicatorClicked(QApplication::keyboardModifiers()); });
@@ -552,12 +552,15 @@ void TQueryForm::closeEvent(QCloseEvent* event)
     }
     if (com && com->OnFormClose && Query()->Active())
         com->OnFormClose(this);
-    if (m_logic->Source()->ResultWindow == this)
+    // The catalogue's open window goes on close; a window someone else
+    // holds stays theirs.
+    const bool catalogued = m_logic->Source()->ResultWindow == this;
+    if (catalogued)
         m_logic->Source()->ResultWindow = nullptr;
     if (PlacementKept())
         SaveWindowPlacement(this, PlacementName());
     QDialog::closeEvent(event);
-    if (!isModal() && !m_logic->LookupMode())
+    if (catalogued && !isModal())
         deleteLater();
 }
 

@@ -729,6 +729,7 @@ TEST_F(QueryFormTest, ShowingByAlias)
     auto* form = qobject_cast<TQueryForm*>(first.data());
     ASSERT_TRUE(form);
     EXPECT_TRUE(form->isVisible());
+    SaveScreenshot(form, "query_shown_by_alias");
     form->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(first);
@@ -775,21 +776,31 @@ TEST_F(QueryFormTest, ModifyingQueries)
     TQueryInfo& bad = Add("MODBAD", "UPDATE NO_TABLE SET NAME = 'x'");
     bad.ReturnsDataSet = false;
     Save();
-    TWaitWindowModel wait;
+    struct TSeenWait : TWaitWindowModel {
+        QStringList Pushed;
+        void PushLevel(const QString& text, bool all, QObject* owner, const TNotifyEvent& cancel) override
+        {
+            Pushed << text;
+            TWaitWindowModel::PushLevel(text, all, owner, cancel);
+        }
+    } wait;
     boxes.SetAnswer(IDNO);
     GlobalQueryMan().ExecuteModifyingQuery("MOD", true, false);
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].text, "Запрос на модификацию данных. Выполнить запрос?");
     EXPECT_EQ(boxes.Boxes[0].caption, "Правка имён");
     EXPECT_EQ(Db("SELECT NAME FROM T WHERE ID = 1"), "Иванов");
+    EXPECT_TRUE(wait.Pushed.isEmpty());
     EXPECT_TRUE(wait.Levels.isEmpty());
     boxes.SetAnswer(IDYES);
     GlobalQueryMan().ExecuteModifyingQuery("MOD", true, false);
     EXPECT_EQ(Db("SELECT NAME FROM T WHERE ID = 1"), "изменено");
+    EXPECT_EQ(wait.Pushed, QStringList{"Выполняется запрос..."});
     EXPECT_TRUE(wait.Levels.isEmpty());
     boxes.Boxes.clear();
     GlobalQueryMan().ExecuteModifyingQuery("MODBAD", true, true);
     ASSERT_EQ(boxes.Boxes.size(), 1u) << "the server's error";
+    EXPECT_EQ(wait.Pushed.size(), 2) << "the wait message stood while it ran";
     EXPECT_TRUE(wait.Levels.isEmpty()) << "and is gone after the failure";
 }
 
