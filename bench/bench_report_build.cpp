@@ -119,6 +119,17 @@ TReportDb& Db()
     return db;
 }
 
+// Builds the report in the format; false when it was not built.
+bool Build(TXReport& report, uint8_t format)
+{
+    TXRInfo info;
+    TReportDb::Template(info);
+    report.SetTemplate(info);
+    report.OutputFormat = format;
+    QString alias;
+    return report.BuildReport(nullptr, alias, nullptr, QString());
+}
+
 void BM_FetchThroughKQuery(benchmark::State& state)
 {
     Db();
@@ -145,13 +156,8 @@ void BM_BuildIntoStore(benchmark::State& state)
 {
     Db();
     for (auto _ : state) {
-        TXRInfo info;
-        TReportDb::Template(info);
         TXReport report;
-        report.SetTemplate(info);
-        report.OutputFormat = 0;
-        QString alias;
-        if (!report.BuildReport(nullptr, alias, nullptr, QString()))
+        if (!Build(report, 0))
             state.SkipWithError("not built");
         // 100,000 data lines, 100 group totals and the grand total.
         if (report.RecordCount() != Rows + 100)
@@ -163,11 +169,7 @@ void BM_BuildIntoExcel(benchmark::State& state)
 {
     Db();
     for (auto _ : state) {
-        TXRInfo info;
-        TReportDb::Template(info);
         TXReport report;
-        report.SetTemplate(info);
-        report.OutputFormat = 1;
         auto* sheet = new TfrmSheet();
         sheet->SetOutputFileName(Db().dir.filePath("report.xlsx"));
         QFile::remove(sheet->OutputFileName());
@@ -175,8 +177,7 @@ void BM_BuildIntoExcel(benchmark::State& state)
         report.SheetState.UsePreset = report.SheetState.HasPreset = true;
         report.SheetState.Preset.StartRow = 1;
         report.SheetState.Preset.CloseAfterSaving = true;
-        QString alias;
-        if (!report.BuildReport(nullptr, alias, nullptr, QString()) || report.Print(nullptr, 0) != 0)
+        if (!Build(report, 1) || report.Print(nullptr, 0) != 0)
             state.SkipWithError("not written");
     }
 }
