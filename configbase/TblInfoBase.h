@@ -119,6 +119,7 @@ public:
     TField* DataField = nullptr; // bound while a data set is open
     TTfColumn* FormColumn = nullptr;
     QString CalcExpression;      // kind 1 formula, kind 2 hidden column name, kind 3 value list
+    TSparseText PresetValue;     // a record form's key value given by its caller
     // Set for a form's lookup and decoding columns only: one word each.
     TSparseText LookupTable, LookupOwnKeys, LookupKeys, LookupResult;
     TSparseText DecodedField;

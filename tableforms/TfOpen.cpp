@@ -347,6 +347,13 @@ bool TTfMan::ShowFormModal(QObject* owner, const TTfInfo& info, bool recordMode,
                                MB_ICONINFORMATION);
                 return false;
             }
+            if (!readOnly && !text.isEmpty()) {
+                const TRestrictInfo& r = opening.Info->Restrict;
+                const TTblInfoBase* table = opening.DataSet->GetTblInfo();
+                for (int i = 0; table && i < TRestrictInfo::MaxKeys && !r.KeyFields[i].isEmpty(); ++i)
+                    if (TTblField* field = table->FindField(r.KeyFields[i]))
+                        field->PresetValue = text;
+            }
             return windows.ShowRecordScreenForm(opening);
         }
         QObject* window = MakeWindow(opening);

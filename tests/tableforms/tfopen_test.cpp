@@ -79,6 +79,8 @@ public:
     bool ShowRecordScreenForm(TTfOpening& o) override
     {
         RecordForms << o.DataSet->Fields(0)->AsString();
+        const TTblField* key = o.DataSet->GetTblInfo()->FindField(QStringLiteral("ID"));
+        Presets << (key ? key->PresetValue.Text() : QStringLiteral("?"));
         return true;
     }
     bool RunLookup(const TTfLookupRun& run) override
@@ -96,6 +98,7 @@ public:
     int Closed = 0;
     QList<bool> Shown;
     QStringList RecordForms;
+    QStringList Presets;  // the key field's preset value as each record form saw it
     std::vector<TTfLookupRun> Lookups;
     QStringList LookupRows;
     int LookupRestrictionValues = -1;
@@ -401,6 +404,11 @@ TEST_F(TfOpen_, RecordMode)
     EXPECT_TRUE(Man.ShowFormModal(nullptr, info, false, QString(), false, TTfOpenCaller::Any));
     ASSERT_EQ(windows.Made.size(), 1u);
     EXPECT_TRUE(windows.Made[0]->Modal);
+
+    // A given text presets the restricted key, unless the opening is read-only.
+    EXPECT_TRUE(Man.ShowFormModal(nullptr, info, true, QStringLiteral("15"), false, TTfOpenCaller::Any));
+    EXPECT_TRUE(Man.ShowFormModal(nullptr, info, true, QStringLiteral("15"), true, TTfOpenCaller::Any));
+    EXPECT_EQ(windows.Presets, (QStringList{"", "15", ""}));
 }
 
 // The calendar's dates reach the server bound, whatever the locale; a
