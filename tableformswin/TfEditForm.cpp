@@ -11,6 +11,7 @@
 #include "tableforms/TfMan.h"
 #include "tableforms/TfWindowServices.h"
 #include "tableformswin/TfReportList.h"
+#include "tables/TblDescOps.h"
 #include "tables/TblEdit.h"
 #include "tableswin/TblFieldChooser.h"
 
@@ -372,7 +373,13 @@ QWidget* TTfEditForm::BuildColumnDescription()
     field->addRow(ReadOnlyChkBx);
     field->addRow(LVChkBx);
     FldCalcExprEdit = new QLineEdit;
-    field->addRow(QStringLiteral("Формула:"), FldCalcExprEdit);
+    FldCalcExprWizardBtn = new QPushButton(QStringLiteral("Конструктор"));
+    FldCalcExprCheckBtn = new QPushButton(QStringLiteral("Проверить"));
+    auto* formulaRow = new QHBoxLayout;
+    formulaRow->addWidget(FldCalcExprEdit, 1);
+    formulaRow->addWidget(FldCalcExprWizardBtn);
+    formulaRow->addWidget(FldCalcExprCheckBtn);
+    field->addRow(QStringLiteral("Формула:"), formulaRow);
     FldCalcTypeCmb = new QComboBox;
     for (auto [code, text] : {std::pair{0, "Числовой"}, {1, "Символьный"}, {3, "Логический"}, {2, "Дата"},
                               {4, "Специальный"}})
@@ -407,12 +414,39 @@ QWidget* TTfEditForm::BuildColumnDescription()
         MarkModified();
     });
     connect(ColFieldNameCmb, &QComboBox::activated, this, [this] { FieldChosen(); });
-    connect(FldCalcTypeCmb, &QComboBox::activated, this, [this] {
+    auto typeChanged = [this] {
         const bool text = ComboCode(FldCalcTypeCmb) == 1;
         FldCalcLenEdit->setEnabled(text && !m_readOnly);
         if (!text)
             FldCalcLenEdit->clear();
         MarkModified();
+    };
+    connect(FldCalcTypeCmb, &QComboBox::activated, this, typeChanged);
+    // Lookup-table columns of the form come into formulas with the form's description (a later issue).
+    connect(FldCalcExprWizardBtn, &QPushButton::clicked, this, [this, typeChanged] {
+        QString text = FldCalcExprEdit->text();
+        int type = -1;
+        if (!EditTblExpression(m_tblInfo, text, &type, this))
+            return;
+        FldCalcExprEdit->setText(text);
+        if (type >= 0 && type <= 3)
+            SetCombo(FldCalcTypeCmb, type);
+        typeChanged();
+    });
+    connect(FldCalcExprCheckBtn, &QPushButton::clicked, this, [this, typeChanged] {
+        const QString text = FldCalcExprEdit->text().trimmed();
+        if (text.isEmpty())
+            return;
+        int type = -1;
+        if (!CheckTblExpression(m_tblInfo, text, &type, nullptr)) {
+            FldCalcExprEdit->setFocus();
+            return;
+        }
+        if (type >= 0 && type <= 3)
+            SetCombo(FldCalcTypeCmb, type);
+        typeChanged();
+        ShowOwnedMessageBox(this, QStringLiteral("Ошибок нет"), QStringLiteral("Проверка формулы"),
+                            MB_OK | MB_ICONINFORMATION);
     });
     for (QCheckBox* b : {ReadOnlyChkBx, LVChkBx, ColLookupVisibleChkBx, ColHiddenChkBx})
         connect(b, &QCheckBox::clicked, this, [this] { MarkModified(); });
@@ -519,7 +553,13 @@ QWidget* TTfEditForm::BuildColumnValidity()
     verifyLayout->addRow(ColVerifyExprChkBx);
     ColVerifyExprEdit = new QLineEdit;
     ColVerifyErrMsgEdit = new QLineEdit;
-    verifyLayout->addRow(QStringLiteral("Выражение"), ColVerifyExprEdit);
+    ColVerifyExprWizardBtn = new QPushButton(QStringLiteral("Конструктор"));
+    ColVerifyExprCheckBtn = new QPushButton(QStringLiteral("Проверить"));
+    auto* verifyRow = new QHBoxLayout;
+    verifyRow->addWidget(ColVerifyExprEdit, 1);
+    verifyRow->addWidget(ColVerifyExprWizardBtn);
+    verifyRow->addWidget(ColVerifyExprCheckBtn);
+    verifyLayout->addRow(QStringLiteral("Выражение"), verifyRow);
     verifyLayout->addRow(QStringLiteral("Текст сообщения в случае ошибки"), ColVerifyErrMsgEdit);
     layout->addWidget(verify);
     layout->addStretch();
@@ -544,6 +584,31 @@ QWidget* TTfEditForm::BuildColumnValidity()
                          ColVerifyExprEdit, ColVerifyErrMsgEdit})
         connect(e, &QLineEdit::textEdited, this, [this] { MarkModified(); });
     connect(cbUseTrim, &QCheckBox::clicked, this, [this] { MarkModified(); });
+    connect(ColVerifyExprWizardBtn, &QPushButton::clicked, this, [this] {
+        QString text = ColVerifyExprEdit->text();
+        int type = 3;
+        if (EditTblExpression(m_tblInfo, text, &type, this)) {
+            ColVerifyExprEdit->setText(text);
+            MarkModified();
+        }
+    });
+    connect(ColVerifyExprCheckBtn, &QPushButton::clicked, this, [this] {
+        const QString text = ColVerifyExprEdit->text();
+        if (text.isEmpty())
+            return;
+        int type = -1;
+        if (!CheckTblExpression(m_tblInfo, text, &type, nullptr)) {
+            ColVerifyExprEdit->setFocus();
+            return;
+        }
+        if (type == 3) {
+            ShowOwnedMessageBox(this, QStringLiteral("Ошибок нет"), QStringLiteral("Проверка формулы"),
+                                MB_OK | MB_ICONINFORMATION);
+            return;
+        }
+        ShowErrorBox(QStringLiteral("Формула должна возвращать логический тип"), QStringLiteral("Ошибка"), true);
+        ColVerifyExprEdit->setFocus();
+    });
     return page;
 }
 
@@ -589,9 +654,9 @@ QWidget* TTfEditForm::BuildColumnSpecial()
 void TTfEditForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (m_tracking || m_closingChecked)
+    if (m_tracking || m_loadedOnce)
         return;
-    m_closingChecked = true;
+    m_loadedOnce = true;
     LoadPages();
     (m_readOnly ? static_cast<QWidget*>(CancelBtn) : TfAliasEdit)->setFocus();
 }
@@ -1029,6 +1094,8 @@ void TTfEditForm::PutColumnControls()
     LVChkBx->setChecked(c.Kind == 3 && c.AllowedValueChoice);
     FldCalcExprEdit->setText(c.Kind == 1 ? c.Formula : QString());
     FldCalcExprEdit->setEnabled(on && c.Kind == 1);
+    FldCalcExprWizardBtn->setEnabled(edit && c.Kind == 1);
+    FldCalcExprCheckBtn->setEnabled(edit && c.Kind == 1);
     SetCombo(FldCalcTypeCmb, c.Kind == 1 ? c.ResultType : -1);
     FldCalcTypeCmb->setEnabled(on && c.Kind == 1);
     FldCalcLenEdit->setText(c.ResultLengthText);
@@ -1096,6 +1163,8 @@ void TTfEditForm::PutColumnControls()
     ColVerifyErrMsgEdit->setText(c.VerifyMessage);
     ColVerifyExprEdit->setEnabled(validity && c.VerifyCheck);
     ColVerifyErrMsgEdit->setEnabled(validity && c.VerifyCheck);
+    ColVerifyExprWizardBtn->setEnabled(validity && c.VerifyCheck && !m_readOnly);
+    ColVerifyExprCheckBtn->setEnabled(validity && c.VerifyCheck && !m_readOnly);
     LookupGroupNoEdit->setText(c.LinkGroupText);
     LookupGroupNoEdit->setEnabled(on && c.LinkGroupEnabled);
     // Special settings by kind.
@@ -1119,7 +1188,6 @@ void TTfEditForm::PutColumnControls()
     DelAllColBtn->setEnabled(listOn);
     ColMovUpBtn->setEnabled(listOn);
     ColMovDownBtn->setEnabled(listOn);
-    Q_UNUSED(edit);
     m_tracking = tracking;
 }
 

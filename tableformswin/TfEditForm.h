@@ -94,6 +94,8 @@ public:
     QCheckBox* ReadOnlyChkBx;
     QCheckBox* LVChkBx;
     QLineEdit* FldCalcExprEdit;
+    QPushButton* FldCalcExprWizardBtn;
+    QPushButton* FldCalcExprCheckBtn;
     QComboBox* FldCalcTypeCmb;
     QLineEdit* FldCalcLenEdit;
     QLineEdit* LookupFieldTblEdit;
@@ -120,6 +122,8 @@ public:
     QLineEdit* RangeCheckErrorMsgEdit;
     QCheckBox* ColVerifyExprChkBx;
     QLineEdit* ColVerifyExprEdit;
+    QPushButton* ColVerifyExprWizardBtn;
+    QPushButton* ColVerifyExprCheckBtn;
     QLineEdit* ColVerifyErrMsgEdit;
     QLineEdit* LookupGroupNoEdit;
     QCheckBox* EventBox[8]; // programmer: lookup, change, validate, calc; procedures: lookup, change, validate, hyperlink
@@ -136,7 +140,7 @@ private:
     bool m_readOnly;
     bool m_tracking = false;
     bool m_fieldsPending = true;
-    bool m_closingChecked = false;
+    bool m_loadedOnce = false;
     int m_lastPage = 0;
     TTblItemPtr m_tblItem;
     TTblInfo m_tblInfo;

@@ -243,3 +243,56 @@ TEST_F(TfEditFormTest, ReadOnlyModeAndReportList)
     EXPECT_EQ(dialog.tvForms->topLevelItemCount(), 1);
     SaveScreenshot(&dialog, "tfedit_report_list");
 }
+
+namespace {
+// Always chooses the named table.
+struct TChooseTable : ITableChoosers {
+    QString alias;
+    bool SelectTableType(QObject*, QString&) override { return false; }
+    TTblItemPtr SelectTable(TTblMan& man, QObject*, const QString&, const QString&) override
+    {
+        return man.FindItem(alias);
+    }
+    QString TableTypeCaption(const QString&, bool& known) override
+    {
+        known = false;
+        return QString();
+    }
+};
+} // namespace
+
+TEST_F(TfEditFormTest, ChoosingATableKeepsAnExistingAliasAndNamesANewForm)
+{
+    TBoxRecorder boxes;
+    TChooseTable chooser;
+    chooser.alias = "GOODS";
+    TService<ITableChoosers>::Register(&chooser);
+
+    TTfInfo info;
+    auto form = Open(info);
+    form->TblAliasBtn->click();
+    EXPECT_EQ(form->TfAliasEdit->text(), "GOODS_TF");
+    EXPECT_TRUE(form->SaveBtn->isEnabled());
+
+    // A new description: OK checks and saves it under the table's alias.
+    TTfItemPtr item = man.GetItems().AddItem(QString());
+    TTfInfo fresh;
+    fresh.Clear();
+    fresh.SetNew(true);
+    fresh.Item = item;
+    TTfEditForm newForm(man, fresh, false);
+    newForm.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(newForm.SaveBtn->isEnabled());
+    newForm.OkBtn->click();
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, "Не задан псевдоним табличной формы.");
+    newForm.TblAliasBtn->click();
+    EXPECT_EQ(newForm.TfAliasEdit->text(), "GOODS");
+    EXPECT_EQ(newForm.TfTitleEdit->text(), "Товары");
+    newForm.OkBtn->click();
+    EXPECT_EQ(newForm.result(), QDialog::Accepted);
+    EXPECT_FALSE(item->New);
+    EXPECT_EQ(item->Alias, "GOODS");
+    TService<ITableChoosers>::Register(nullptr);
+}
