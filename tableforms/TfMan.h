@@ -136,6 +136,10 @@ public:
     // the item's priority is below the working one) and logs the change.
     void SaveTfInfo(TTfInfo& info, bool withTableType);
     void DeleteTfInfo(const TTfItemPtr& item, bool reload);
+    // The editor "Табличная форма" over a copy of the given description, else
+    // of the item's stored one (an empty one for a new item without an
+    // alias); true when it closed with OK.
+    bool EditTfInfo(QObject* owner, const TTfItemPtr& item, bool readOnly, const TTfInfo* info = nullptr);
 
     void RegisterTfCom(TTfCom* component);
     void UnregisterTfCom(TTfCom* component);
@@ -226,6 +230,16 @@ public:
     static QString ServiceName() { return QStringLiteral("Выбор табличной формы"); }
     virtual ~ITableFormChooser() = default;
     virtual TTfItemPtr Choose(QObject* owner, const TTfChooserRows& rows) = 0;
+};
+
+// The table-form editor window, lent by its window library.
+class ITableFormEditor {
+public:
+    static QString ServiceName() { return QStringLiteral("Редактор табличной формы"); }
+    virtual ~ITableFormEditor() = default;
+    // Runs modally over the working copy (its item and new flag set); true
+    // when it closed with OK.
+    virtual bool Edit(TTfMan& man, QObject* owner, TTfInfo& info, bool readOnly) = 0;
 };
 
 // A warning captioned "Менеджер табличных форм" naming the form.

@@ -7,6 +7,7 @@
 #include "tableformswin/GroupTreeLink.h"
 #include "tableformswin/OrdersWindow.h"
 #include "tableformswin/TableChoosers.h"
+#include "tableformswin/TfEditForm.h"
 #include "tableformswin/TfWndForm.h"
 #include "tableformswin/XTotCalc.h"
 #include "tables/XTable.h"
@@ -54,6 +55,7 @@ void RegisterTableFormWindows()
     RegisterComparisonProtocolWindow();
     RegisterGroupTreeLink();
     RegisterTfWindows();
+    RegisterTfEditWindow();
 }
 
 void ReleaseTableFormWindows()
@@ -68,4 +70,5 @@ void ReleaseTableFormWindows()
     ReleaseComparisonProtocolWindow();
     ReleaseGroupTreeLink();
     ReleaseTfWindows();
+    ReleaseTfEditWindow();
 }

@@ -60,8 +60,6 @@ const QHash<QString, QString> NotYetBuilt = {
      QStringLiteral("Embedded table-form control, local menu, view modes, slave forms, user sorts (issue 124)")},
     {QStringLiteral("Окно выбора из справочника"),
      QStringLiteral("Lookup and tree windows, group maintenance, detail lookups (issue 125)")},
-    {QStringLiteral("Редактор табличных форм"),
-     QStringLiteral("Table-form editor: frame, general page, report list, columns (issue 127)")},
     {QStringLiteral("Выполнение кнопок типов таблиц"),
      QStringLiteral("Value-list chooser, tool-button execution, table-type editor and list (issue 128)")},
     {QStringLiteral("Меню печати табличной формы"),

@@ -1,0 +1,298 @@
+// "Табличная форма" over a TFMAN.DAT and a TBLMAN.DAT made here: OK on an
+// unchanged description saves nothing, a new one is checked and saved, a
+// refused save keeps the file and "Сохранить", Cancel asks, the close box
+// does not, Test stores nothing, later pages come back byte for byte, and
+// every page is pictured (also read-only and the report list).
+#include "../Screenshots.h"
+#include "../common/RequestTestUtils.h"
+#include "../tableforms/TfManFixture.h"
+
+#include "tableformswin/TfEditForm.h"
+#include "tableformswin/TfReportList.h"
+#include "reports/ReportMan.h"
+
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+
+QByteArray Bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TfEditFormTest : public TfManTest {
+protected:
+    void SetUp() override
+    {
+        const QString tblDat = MakeDat("TBLMAN.DAT", "TB", 50);
+        {
+            TConfigBase base;
+            ASSERT_TRUE(base.Open(tblDat, false, QString(), 0));
+            TTblInfo goods;
+            goods.Alias = goods.TableName = "GOODS";
+            goods.Caption = "Товары";
+            for (auto [name, type] : {std::pair{"KOD", 1}, {"NAME", 1}, {"PRICE", 0}, {"DAT", 2}}) {
+                TTblField* f = goods.Fields.Add();
+                f->FieldName = f->Alias = name;
+                f->Caption = QString("Поле ") + name;
+                f->FieldType = static_cast<uint8_t>(type);
+                f->Length = 10;
+            }
+            goods.WriteParts(base, -1, false);
+            base.Close();
+        }
+        tblMan.SetDatFiles({{tblDat, 50}});
+        man.Tables = &tblMan;
+        dat = MakeDat("TFMAN.DAT", "TF", 50);
+        {
+            TConfigBase base;
+            ASSERT_TRUE(base.Open(dat, false, QString(), 0));
+            TTfInfo info;
+            info.Alias = "GOODS_TF";
+            info.Caption = "Товары";
+            info.TblAlias = "GOODS";
+            info.ReportTemplates = "R1;@P";
+            TTfColumn* c = info.Columns.Add();
+            c->FieldName = "KOD";
+            c->Caption = "Код";
+            c->Title = "Код;товара";
+            c->UniqueCheck = 1;
+            c->UniqueMessage = "повтор";
+            info.Columns.Add()->FieldName = "NAME";
+            info.Columns.GetItem(1)->Caption = "Название";
+            TTfToolItem* b = info.ToolBar.Add();
+            b->ButtonId = "B1";
+            b->Hint = "Кнопка";
+            info.WriteParts(base, -1, false);
+            base.Close();
+        }
+        man.AddDatFile(dat, 50);
+        man.LoadCatalog();
+    }
+
+    std::unique_ptr<TTfEditForm> Open(TTfInfo& info, bool readOnly = false)
+    {
+        info.Item = man.FindItem("GOODS_TF");
+        man.LoadTfInfoFromItem(man.FindItem("GOODS_TF"), info, false, true, false);
+        info.SetNew(false);
+        auto form = std::make_unique<TTfEditForm>(man, info, readOnly);
+        form->ShowTest = [this](const TTfInfo& shown) { tested << shown.Alias; };
+        form->show();
+        QApplication::processEvents();
+        return form;
+    }
+
+    QString dat;
+    QStringList tested;
+};
+
+TEST_F(TfEditFormTest, OkUnchangedSavesNothingAndFailedSaveKeepsTheFile)
+{
+    TBoxRecorder boxes;
+    TTfInfo info;
+    auto form = Open(info);
+    EXPECT_EQ(form->windowTitle(), "Табличная форма:  Товары");
+    EXPECT_EQ(form->ColumnList->count(), 2);
+    EXPECT_FALSE(form->SaveBtn->isEnabled());
+    const QByteArray before = Bytes(dat);
+    form->OkBtn->click();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(Bytes(dat), before);
+    EXPECT_TRUE(boxes.Boxes.empty());
+
+    // An alias with a backslash is refused like an empty one; the file stays.
+    form = Open(info);
+    form->TfAliasEdit->setText("BAD\\ALIAS");
+    EXPECT_TRUE(form->SaveBtn->isEnabled());
+    form->SaveBtn->click();
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, "Не задан псевдоним табличной формы.");
+    EXPECT_TRUE(form->SaveBtn->isEnabled());
+    EXPECT_EQ(Bytes(dat), before);
+    EXPECT_TRUE(form->isVisible());
+    SaveScreenshot(form.get(), "tfedit_general");
+}
+
+TEST_F(TfEditFormTest, SaveKeepsLaterPagesAndTestStoresNothing)
+{
+    TBoxRecorder boxes;
+    TTfInfo info;
+    auto form = Open(info);
+    form->TfTitleEdit->setText("Товары склада");
+    form->TestBtn->click();
+    EXPECT_EQ(tested, QStringList{"GOODS_TF"});
+    EXPECT_TRUE(form->SaveBtn->isEnabled());
+    form->SaveBtn->click();
+    EXPECT_TRUE(boxes.Boxes.empty()) << (boxes.Boxes.empty() ? "" : boxes.Boxes[0].text.toStdString());
+    EXPECT_FALSE(form->SaveBtn->isEnabled());
+
+    TTfInfo saved;
+    man.LoadTfInfo("GOODS_TF", saved, false, true, false);
+    EXPECT_EQ(saved.Caption, "Товары склада");
+    EXPECT_EQ(saved.ReportTemplates, "R1;@P");
+    ASSERT_EQ(saved.ToolBar.Count(), 1);
+    EXPECT_EQ(saved.ToolBar.GetItem(0)->Hint, "Кнопка");
+    ASSERT_EQ(saved.Columns.Count(), 2);
+    EXPECT_EQ(saved.Columns.GetItem(0)->Title, "Код;товара");
+    EXPECT_EQ(saved.Columns.GetItem(0)->UniqueMessage, "повтор");
+}
+
+TEST_F(TfEditFormTest, CancelAsksAndTheCloseBoxDoesNot)
+{
+    TBoxRecorder boxes(IDCANCEL);
+    TTfInfo info;
+    auto form = Open(info);
+    form->TfTitleEdit->setText("другое");
+    form->CancelBtn->click();
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, "Сохранить изменения формы?");
+    EXPECT_TRUE(form->isVisible());
+    boxes.SetAnswer(IDNO);
+    const QByteArray before = Bytes(dat);
+    form->CancelBtn->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(Bytes(dat), before);
+
+    form = Open(info);
+    form->TfTitleEdit->setText("ещё");
+    boxes.Boxes.clear();
+    form->close();
+    EXPECT_TRUE(boxes.Boxes.empty());
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+}
+
+TEST_F(TfEditFormTest, ColumnsPageShowsKindsAndChecks)
+{
+    TBoxRecorder boxes;
+    TTfInfo info;
+    auto form = Open(info);
+    form->TfPage->setCurrentIndex(1);
+    EXPECT_EQ(form->ColNameEdit->text(), "Код");
+    EXPECT_EQ(form->ColFieldNameCmb->currentData().toString(), "KOD");
+    EXPECT_EQ(form->UniqErrorMsgEdit->text(), "повтор");
+    SaveScreenshot(form.get(), "tfedit_columns");
+    form->ColumnPage->setCurrentIndex(1);
+    SaveScreenshot(form.get(), "tfedit_columns_look");
+    form->ColumnPage->setCurrentIndex(2);
+    SaveScreenshot(form.get(), "tfedit_columns_validity");
+    form->ColumnPage->setCurrentIndex(4);
+    SaveScreenshot(form.get(), "tfedit_columns_special");
+
+    // A calculated column without a formula cannot be left.
+    form->KindBtn[1]->click();
+    EXPECT_FALSE(form->UniqBtn[0]->isEnabled());
+    EXPECT_FALSE(form->CheckColumn());
+    ASSERT_FALSE(boxes.Boxes.empty());
+    EXPECT_EQ(boxes.Boxes.back().text, "Не задана формула");
+    form->KindBtn[0]->click();
+    EXPECT_EQ(form->ColFieldNameCmb->currentData().toString(), "KOD");
+    EXPECT_TRUE(form->CheckColumn());
+
+    // Add all adds the fields without columns; a second run adds nothing.
+    boxes.SetAnswer(IDYES);
+    form->AddAllColBtn->click();
+    EXPECT_EQ(form->ColumnList->count(), 4);
+    form->AddAllColBtn->click();
+    EXPECT_EQ(form->ColumnList->count(), 4);
+    form->DelAllColBtn->click();
+    EXPECT_EQ(form->ColumnList->count(), 0);
+    EXPECT_FALSE(form->FixedColEdit->isEnabled());
+    EXPECT_FALSE(form->DelAllColBtn->isEnabled());
+}
+
+TEST_F(TfEditFormTest, ReadOnlyModeAndReportList)
+{
+    TBoxRecorder boxes;
+    TTfInfo info;
+    auto form = Open(info, true);
+    EXPECT_FALSE(form->OkBtn->isEnabled());
+    EXPECT_FALSE(form->SaveBtn->isEnabled());
+    EXPECT_FALSE(form->TestBtn->isEnabled());
+    EXPECT_TRUE(form->CancelBtn->isEnabled());
+    EXPECT_TRUE(form->HelpBtn->isEnabled());
+    form->TfPage->setCurrentIndex(1);
+    EXPECT_EQ(form->TfPage->currentIndex(), 1);
+    EXPECT_EQ(form->HelpContext(), 19);
+    SaveScreenshot(form.get(), "tfedit_readonly_columns");
+    form->CancelBtn->click();
+    EXPECT_TRUE(boxes.Boxes.empty());
+
+    TRepCollect reports;
+    for (auto [alias, name] : {std::pair{"R1", "Прайс"}, {"R2", "Остатки"}}) {
+        TXRItemPtr item = reports.AddNew(1, QString());
+        item->Alias = alias;
+        item->Description = name;
+        item->SourceKind = 0;
+        item->SourceTable = "GOODS";
+    }
+    TListReports dialog("R1", "GOODS", "GOODS_TF", reports, {});
+    dialog.show();
+    EXPECT_EQ(dialog.lvDefined->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog.tvForms->topLevelItemCount(), 1);
+    SaveScreenshot(&dialog, "tfedit_report_list");
+}
+
+namespace {
+// Always chooses the named table.
+struct TChooseTable : ITableChoosers {
+    QString alias;
+    bool SelectTableType(QObject*, QString&) override { return false; }
+    TTblItemPtr SelectTable(TTblMan& man, QObject*, const QString&, const QString&) override
+    {
+        return man.FindItem(alias);
+    }
+    QString TableTypeCaption(const QString&, bool& known) override
+    {
+        known = false;
+        return QString();
+    }
+};
+} // namespace
+
+TEST_F(TfEditFormTest, ChoosingATableKeepsAnExistingAliasAndNamesANewForm)
+{
+    TBoxRecorder boxes;
+    TChooseTable chooser;
+    chooser.alias = "GOODS";
+    TService<ITableChoosers>::Register(&chooser);
+
+    TTfInfo info;
+    auto form = Open(info);
+    form->TblAliasBtn->click();
+    EXPECT_EQ(form->TfAliasEdit->text(), "GOODS_TF");
+    EXPECT_TRUE(form->SaveBtn->isEnabled());
+
+    // A new description: OK checks and saves it under the table's alias.
+    TTfItemPtr item = man.GetItems().AddItem(QString());
+    TTfInfo fresh;
+    fresh.Clear();
+    fresh.SetNew(true);
+    fresh.Item = item;
+    TTfEditForm newForm(man, fresh, false);
+    newForm.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(newForm.SaveBtn->isEnabled());
+    newForm.OkBtn->click();
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, "Не задан псевдоним табличной формы.");
+    newForm.TblAliasBtn->click();
+    EXPECT_EQ(newForm.TfAliasEdit->text(), "GOODS");
+    EXPECT_EQ(newForm.TfTitleEdit->text(), "Товары");
+    newForm.OkBtn->click();
+    EXPECT_EQ(newForm.result(), QDialog::Accepted);
+    EXPECT_FALSE(item->New);
+    EXPECT_EQ(item->Alias, "GOODS");
+    TService<ITableChoosers>::Register(nullptr);
+}
