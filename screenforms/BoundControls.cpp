@@ -1,5 +1,6 @@
 #include "screenforms/BoundControls.h"
 
+#include "common/FieldAccess.h"
 #include "common/FmtSQL.h"
 #include "common/MessageBox.h"
 #include "common/Service.h"
@@ -347,6 +348,32 @@ int TChoiceValues::IndexOf(const TMValue& value) const
         if (m_values[i] == value)
             return int(i);
     return -1;
+}
+
+bool ValidateChoice(const TChoiceValues& values, int picked, TMesto& place, TMasOb& masOb, int& chosen)
+{
+    TValidInfo info;
+    if (picked >= 0 && picked < values.Count())
+        info.Value = values.Item(picked);
+    if (place.Valid)
+        ValidateMesto(place.Valid.get(), info, place, masOb);
+    chosen = values.IndexOf(info.Value);
+    if (info.Apply && chosen >= 0)
+        place.Value = values.Item(chosen);
+    return info.Apply;
+}
+
+bool ValidateCheck(bool& checkedState, const TMValue& checked, const TMValue& unchecked, TMesto& place,
+                   TMasOb& masOb)
+{
+    TValidInfo info;
+    info.Value = checkedState ? checked : unchecked;
+    if (place.Valid)
+        ValidateMesto(place.Valid.get(), info, place, masOb);
+    checkedState = info.Value == checked;
+    if (info.Apply)
+        place.Value = checkedState ? checked : unchecked;
+    return info.Apply;
 }
 
 bool CheckChoiceType(const TMValue& value, const TMesto& place)

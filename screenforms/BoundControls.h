@@ -169,6 +169,15 @@ private:
     std::vector<TMValue> m_values;
 };
 
+// Validates the item the user picked through the place's validation action
+// (none: taken as it is); chosen gets the item whose value the validation
+// left (-1 none). When it holds and an item is chosen the place gets its
+// value; false when the validation refused.
+bool ValidateChoice(const TChoiceValues& values, int picked, TMesto& place, TMasOb& masOb, int& chosen);
+// The same for a check box: the proposed state in, the validated out.
+bool ValidateCheck(bool& checkedState, const TMValue& checked, const TMValue& unchecked, TMesto& place,
+                   TMasOb& masOb);
+
 // The value a choice control gives the place: "Неверное значение для места"
 // for one of another type than the place's.
 bool CheckChoiceType(const TMValue& value, const TMesto& place);
