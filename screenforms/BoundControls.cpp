@@ -528,3 +528,33 @@ QString UpdateConditionSegment(QString& condition, const QString& field, const Q
         condition.replace(oldSegment, field + QLatin1Char('=') + literal);
     return shown;
 }
+
+int SetColumnOverRows(TXTable& table, const QString& fieldName, const TMValue& value)
+{
+    TField* field = table.FindField(fieldName);
+    if (!field || !table.Active())
+        return 0;
+    if (table.State() == dsEdit || table.State() == dsInsert) {
+        if (table.Modified())
+            table.Post();
+        else
+            table.Cancel();
+    }
+    int written = 0;
+    table.DisableControls();
+    try {
+        for (table.First(); !table.Eof(); table.Next()) {
+            table.Edit();
+            SetFieldValue(field, value, true);
+            table.Post();
+            ++written;
+        }
+    } catch (...) {
+        if (table.State() == dsEdit)
+            table.Cancel();
+        table.EnableControls();
+        throw;
+    }
+    table.EnableControls();
+    return written;
+}

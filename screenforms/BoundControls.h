@@ -237,6 +237,12 @@ private:
 bool RestrictionFits(const TRestrictInfo& info, const QStringList& fields);
 void RebuildRestriction(TRestrictInfo& info, const QStringList& fields);
 
+// A column set from a place: every row the grid's data set shows (its
+// restriction and master link already applied) gets the value, row by row;
+// never the whole table. The number of rows written.
+class TXTable;
+int SetColumnOverRows(TXTable& table, const QString& fieldName, const TMValue& value);
+
 // The segment FIELD=old of a condition text becomes FIELD=literal; the
 // literal through FmtSQL. Returns the display text of the value.
 QString UpdateConditionSegment(QString& condition, const QString& field, const QString& oldText,
