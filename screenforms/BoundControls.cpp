@@ -13,6 +13,7 @@
 #include "screenforms/MasOb.h"
 #include "screenforms/PlaceActions.h"
 #include "tables/RestrictInfo.h"
+#include "tables/SavePos.h"
 #include "tables/TblInfo.h"
 #include "tables/XTable.h"
 
@@ -557,4 +558,25 @@ int SetColumnOverRows(TXTable& table, const QString& fieldName, const TMValue& v
     }
     table.EnableControls();
     return written;
+}
+
+TMValue ComputeTotalOverRows(TXTable& table, int kind, const QString& fieldName)
+{
+    TTotalFold fold(kind);
+    TField* field = table.FieldByName(fieldName);
+    {
+        TLocal_SavePos position(&table);
+        table.DisableControls();
+        try {
+            for (table.First(); !table.Eof(); table.Next())
+                fold.Add(TMValue(*field));
+        } catch (...) {
+            table.EnableControls();
+            throw;
+        }
+        table.EnableControls();
+        if (!position.Restore())
+            ShowMessageBox(QStringLiteral("Не удалось востановить позицию курсора."), QString(), 0);
+    }
+    return fold.Result();
 }

@@ -19,6 +19,7 @@ class TMasOb;
 class TMesto;
 class IMestoControl;
 class TRestrictInfo;
+class TXTable;
 
 // A formula over places: the names it uses, its evaluator and the scope of
 // constants holding the places' values.
@@ -232,6 +233,11 @@ private:
     TMValue m_date;
 };
 
+// A total of kind 1, 4 or 5 over the field in every row of the data set;
+// the position comes back afterwards ("Не удалось востановить позицию
+// курсора." when it cannot).
+TMValue ComputeTotalOverRows(TXTable& table, int kind, const QString& fieldName);
+
 // Whether a grid's restriction stays for the fields its formulas set, or
 // is rebuilt from them (key values emptied).
 bool RestrictionFits(const TRestrictInfo& info, const QStringList& fields);
@@ -240,7 +246,6 @@ void RebuildRestriction(TRestrictInfo& info, const QStringList& fields);
 // A column set from a place: every row the grid's data set shows (its
 // restriction and master link already applied) gets the value, row by row;
 // never the whole table. The number of rows written.
-class TXTable;
 int SetColumnOverRows(TXTable& table, const QString& fieldName, const TMValue& value);
 
 // The segment FIELD=old of a condition text becomes FIELD=literal; the

@@ -21,3 +21,25 @@ TEST_F(BoundGridColumn, OnlyTheShownRowsChange)
         << "the row the grid does not show stays";
     EXPECT_EQ(SetColumnOverRows(table, QStringLiteral("NO_FIELD"), TMValue(1)), 0);
 }
+
+TEST_F(BoundGridColumn, TotalsOverTheRowsKeepThePosition)
+{
+    TXTable table;
+    OpenW(table);
+    table.Next();
+    struct Case {
+        int kind;
+        double result;
+    };
+    for (const Case c : {Case{1, 60}, Case{4, 30}, Case{5, 10}}) {
+        EXPECT_DOUBLE_EQ(ComputeTotalOverRows(table, c.kind, QStringLiteral("QTY")).AsFloat(), c.result) << c.kind;
+        EXPECT_EQ(table.FieldByName(QStringLiteral("ID"))->Value().toInt(), 2) << "the position comes back";
+    }
+    EXPECT_TRUE(boxes.isEmpty());
+
+    TXTable none;
+    none.SetExtraFilter(QStringLiteral("ID > 100"));
+    OpenW(none);
+    for (int kind : {1, 4, 5})
+        EXPECT_DOUBLE_EQ(ComputeTotalOverRows(none, kind, QStringLiteral("QTY")).AsFloat(), 0) << kind;
+}
