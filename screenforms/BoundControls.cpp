@@ -9,6 +9,8 @@
 #include "evaluator/EvId.h"
 #include "evaluator/EvIds.h"
 #include "evaluator/Evaluate.h"
+#include "configbase/TfInfoBase.h"
+#include "platform/ShortCut.h"
 #include "platform/db/DataSet.h"
 #include "screenforms/MasOb.h"
 #include "screenforms/PlaceActions.h"
@@ -419,6 +421,15 @@ TConfiguredButtons& GlobalConfiguredButtons()
 {
     static TConfiguredButtons buttons;
     return buttons;
+}
+
+std::vector<TConfiguredTool> ConfiguredToolsOf(const TTfToolBar& toolBar)
+{
+    std::vector<TConfiguredTool> tools;
+    for (const auto& item : toolBar)
+        tools.push_back({item->ButtonId, item->Hint, item->Action, item->HideWhenReadOnly,
+                         item->HotKey ? ShortCutToText(item->HotKey) : QString()});
+    return tools;
 }
 
 std::vector<const TConfiguredTool*> SelectConfiguredTools(const QStringList& names,

@@ -211,6 +211,11 @@ struct TConfiguredTool {
     bool ChangesData = false;
     QString Shortcut;
 };
+class TTfToolBar;
+// The tool buttons of a table form as the configured commands see them
+// (the button hidden while read-only is the one that changes data).
+std::vector<TConfiguredTool> ConfiguredToolsOf(const TTfToolBar& toolBar);
+
 // The tools the grid offers, in the configured order: known, with a
 // procedure, not changing data on a read-only grid, and with no shortcut
 // the menu has already.

@@ -8,6 +8,10 @@
 #include "evaluator/Evaluate.h"
 #include "screenforms/PlaceActions.h"
 #include "screenformswin/BoundControlsQt.h"
+#include "screenformswin/ConfiguredButtons.h"
+#include "configbase/TfInfoBase.h"
+
+#include <QMenu>
 
 #include <QFormLayout>
 #include <QLabel>
@@ -207,4 +211,16 @@ TEST_F(BoundFormTest, FormOfBoundControls)
     form.Commands.clear();
     close->Click();
     EXPECT_EQ(form.Commands, QList<int>({7, 5}));
+}
+
+TEST_F(BoundFormTest, NoConfiguredButtonsWithoutTheirTable)
+{
+    GlobalConfiguredButtons().Reset();
+    TTfToolBar toolBar;
+    QMenu menu;
+    menu.addAction(QStringLiteral("Обновить"));
+    AddConfiguredButtons(menu, QStringLiteral("DOCS"), toolBar, nullptr, &array, false);
+    EXPECT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(GlobalConfiguredButtons().Reads(), 0) << "no table: no query";
+    // The catalogue has no file here: its own message, and still no query.
 }
