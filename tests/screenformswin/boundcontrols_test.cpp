@@ -9,8 +9,11 @@
 #include "screenforms/PlaceActions.h"
 #include "screenformswin/BoundControlsQt.h"
 #include "screenformswin/ConfiguredButtons.h"
+#include "screenformswin/MasImage.h"
+#include "common/TextUtils.h"
 #include "configbase/TfInfoBase.h"
 
+#include <QFile>
 #include <QMenu>
 
 #include <QFormLayout>
@@ -27,7 +30,8 @@ public:
     void Add(const QString& caption, QWidget* control, IPlaceMessageTarget* target)
     {
         static_cast<QFormLayout*>(layout())->addRow(caption, control);
-        m_targets.push_back(target);
+        if (target)
+            m_targets.push_back(target);
     }
     void PerformMessage(quint32 message, qintptr wParam, const QString& name) override
     {
@@ -223,4 +227,50 @@ TEST_F(BoundFormTest, NoConfiguredButtonsWithoutTheirTable)
     EXPECT_EQ(menu.actions().size(), 1);
     EXPECT_EQ(GlobalConfiguredButtons().Reads(), 0) << "no table: no query";
     // The catalogue has no file here: its own message, and still no query.
+}
+
+TEST_F(BoundFormTest, PictureLoadedClearedAndRefreshedAsBytes)
+{
+    TMesto* photo = array.AddMesto(MakeRef<TMesto>(
+        TMName(QStringLiteral("PHOTO"), QStringLiteral("F"), QString(), QString(), QString(), QString(), QString()), 0));
+    photo->Value = TMValue(TBlobValue());
+    auto* picture = new TMasImage(photo, &array);
+    picture->setFixedSize(120, 80);
+    form.Add(QStringLiteral("Фото"), picture, nullptr);
+    form.resize(220, 110);
+    form.show();
+    SaveScreenshot(&form, QStringLiteral("bound_picture_empty"));
+
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(QColor(30, 120, 200));
+    const QString bmp = dir.filePath(QStringLiteral("синий.bmp"));
+    ASSERT_TRUE(image.save(bmp, "BMP"));
+    ASSERT_TRUE(picture->LoadFile(bmp));
+    const QByteArray stored = photo->Value.AsBlob().Data();
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_EQ(QImage::fromData(stored).size(), QSize(60, 40));
+    EXPECT_TRUE(form.Messages.contains(QStringLiteral("F@PHOTO")));
+    SaveScreenshot(&form, QStringLiteral("bound_picture_loaded"));
+
+    // A file that is no picture leaves the place as it was.
+    const QString text = dir.filePath(QStringLiteral("текст.bmp"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("не картинка");
+    file.close();
+    EXPECT_FALSE(picture->LoadFile(text));
+    EXPECT_EQ(photo->Value.AsBlob().Data(), stored);
+    EXPECT_EQ(boxes.size(), 1);
+
+    picture->RunCommand(4);
+    EXPECT_FALSE(picture->HasPicture());
+    EXPECT_TRUE(photo->Value.AsBlob().IsEmpty()) << "cleared: empty binary data";
+
+    photo->Value = TMValue([&] {
+        TBlobValue blob;
+        blob.SetData(stored);
+        return blob;
+    }());
+    EXPECT_EQ(picture->RefreshFromPlace(), 1);
+    EXPECT_EQ(picture->Bitmap().size(), QSize(60, 40));
 }
