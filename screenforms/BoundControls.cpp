@@ -353,6 +353,27 @@ int TChoiceValues::IndexOf(const TMValue& value) const
     return -1;
 }
 
+bool TChoiceBinding::SetValue(const TMValue& value)
+{
+    if (Place && !CheckChoiceType(value, *Place))
+        return false;
+    LastValue = value;
+    if (Place)
+        Place->Value = value;
+    return true;
+}
+
+bool TChoiceBinding::Refresh(int current, const std::function<void(int)>& select) const
+{
+    if (!Place)
+        return false;
+    if (current >= 0 && current < Values.Count() && Values.Item(current) == Place->Value)
+        return false;
+    const int found = Values.IndexOf(Place->Value);
+    select(found);
+    return found >= 0;
+}
+
 bool ValidateChoice(const TChoiceValues& values, int picked, TMesto& place, TMasOb& masOb, int& chosen)
 {
     TValidInfo info;

@@ -170,6 +170,22 @@ private:
     std::vector<TMValue> m_values;
 };
 
+// A radio group's or combo box's place and item values.
+class TChoiceBinding {
+public:
+    TChoiceBinding(TMesto* place, TMasOb* masOb) : Place(place), MasOb(masOb) {}
+    // Checks the type, then the place takes the value directly.
+    bool SetValue(const TMValue& value);
+    // Selects, through select, the item of the place's value (-1 none) unless
+    // the current one holds it; whether an item was selected.
+    bool Refresh(int current, const std::function<void(int)>& select) const;
+
+    TChoiceValues Values;
+    TMValue LastValue;
+    TMesto* Place;
+    TMasOb* MasOb;
+};
+
 // Validates the item the user picked through the place's validation action
 // (none: taken as it is); chosen gets the item whose value the validation
 // left (-1 none). When it holds and an item is chosen the place gets its

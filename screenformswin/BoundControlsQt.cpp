@@ -293,20 +293,21 @@ bool TMasCheckBox::PlaceMessage(quint32 message, qintptr wParam, const QString&,
 // --- radio group
 
 TMasRadioGroup::TMasRadioGroup(TMesto* place, TMasOb* masOb, const QString& caption, QWidget* parent)
-    : TGetRadioGroup(caption, parent), Place(place), MasOb(masOb)
+    : TGetRadioGroup(caption, parent), Binding(place, masOb)
 {
     if (!place)
         return;
     place->Control = this;
     OnValid = [this](QObject*, TValidInfo& info) {
-        if (!Place || !MasOb)
+        TChoiceBinding& b = Binding;
+        if (!b.MasOb)
             return;
         int chosen = -1;
-        info.Apply = ValidateChoice(Values, info.Value.AsInteger(), *Place, *MasOb, chosen);
+        info.Apply = ValidateChoice(b.Values, info.Value.AsInteger(), *b.Place, *b.MasOb, chosen);
         info.Value = TMValue(chosen);
         if (info.Apply) {
-            LastValue = Place->Value;
-            Announce(this, Place, MasOb);
+            b.LastValue = b.Place->Value;
+            Announce(this, b.Place, b.MasOb);
         }
     };
 }
@@ -316,40 +317,29 @@ void TMasRadioGroup::AddItem(const QString& caption, const TMValue& value)
     QStringList items = Items();
     items << caption;
     SetItems(items);
-    Values.Add(value);
+    Binding.Values.Add(value);
 }
 
 void TMasRadioGroup::ClearItems()
 {
-    Values.Clear();
+    Binding.Values.Clear();
     SetItems({});
 }
 
 void TMasRadioGroup::SetValue(const TMValue& value)
 {
-    if (Place && !CheckChoiceType(value, *Place))
-        return;
-    LastValue = value;
-    if (Place)
-        Place->Value = value;
-    RefreshFromPlace();
+    if (Binding.SetValue(value))
+        RefreshFromPlace();
 }
 
 qintptr TMasRadioGroup::RefreshFromPlace()
 {
-    if (!Place)
-        return 0;
-    const int index = ItemIndex();
-    if (index >= 0 && index < Values.Count() && Values.Item(index) == Place->Value)
-        return 0;
-    const int found = Values.IndexOf(Place->Value);
-    SetItemIndex(found);
-    return found >= 0 ? 1 : 0;
+    return Binding.Refresh(ItemIndex(), [this](int index) { SetItemIndex(index); }) ? 1 : 0;
 }
 
 void TMasRadioGroup::NotifyPlaceChanged(const QString& fullName)
 {
-    SendPlaceChanged(this, MasOb, fullName);
+    SendPlaceChanged(this, Binding.MasOb, fullName);
 }
 
 bool TMasRadioGroup::PlaceMessage(quint32 message, qintptr wParam, const QString&, qintptr& result)
@@ -360,14 +350,15 @@ bool TMasRadioGroup::PlaceMessage(quint32 message, qintptr wParam, const QString
 // --- combo box
 
 TMasComboBox::TMasComboBox(TMesto* place, TMasOb* masOb, QWidget* parent)
-    : TGetComboBox(parent), Place(place), MasOb(masOb)
+    : TGetComboBox(parent), Binding(place, masOb)
 {
     setEditable(false);
     if (!place)
         return;
     place->Control = this;
     OnValid = [this](QObject*, TValidInfo& info) {
-        if (!Place || !MasOb)
+        TChoiceBinding& b = Binding;
+        if (!b.MasOb)
             return;
         const int picked = findText(info.Value.AsString(), Qt::MatchExactly);
         if (picked < 0) {
@@ -377,12 +368,12 @@ TMasComboBox::TMasComboBox(TMesto* place, TMasOb* masOb, QWidget* parent)
             return;
         }
         int chosen = -1;
-        info.Apply = ValidateChoice(Values, picked, *Place, *MasOb, chosen);
+        info.Apply = ValidateChoice(b.Values, picked, *b.Place, *b.MasOb, chosen);
         if (chosen >= 0)
             info.Value = TMValue(itemText(chosen));
         if (info.Apply) {
-            LastValue = Place->Value;
-            Announce(this, Place, MasOb);
+            b.LastValue = b.Place->Value;
+            Announce(this, b.Place, b.MasOb);
         }
     };
 }
@@ -391,41 +382,30 @@ void TMasComboBox::AddItem(const QString& caption, const TMValue& value)
 {
     const QSignalBlocker blocker(this);
     addItem(caption);
-    Values.Add(value);
+    Binding.Values.Add(value);
 }
 
 void TMasComboBox::ClearItems()
 {
     const QSignalBlocker blocker(this);
-    Values.Clear();
+    Binding.Values.Clear();
     clear();
 }
 
 void TMasComboBox::SetValue(const TMValue& value)
 {
-    if (Place && !CheckChoiceType(value, *Place))
-        return;
-    LastValue = value;
-    if (Place)
-        Place->Value = value;
-    RefreshFromPlace();
+    if (Binding.SetValue(value))
+        RefreshFromPlace();
 }
 
 qintptr TMasComboBox::RefreshFromPlace()
 {
-    if (!Place)
-        return 0;
-    const int index = ItemIndex();
-    if (index >= 0 && index < Values.Count() && Values.Item(index) == Place->Value)
-        return 0;
-    const int found = Values.IndexOf(Place->Value);
-    SetItemIndexQuiet(found);
-    return found >= 0 ? 1 : 0;
+    return Binding.Refresh(ItemIndex(), [this](int index) { SetItemIndexQuiet(index); }) ? 1 : 0;
 }
 
 void TMasComboBox::NotifyPlaceChanged(const QString& fullName)
 {
-    SendPlaceChanged(this, MasOb, fullName);
+    SendPlaceChanged(this, Binding.MasOb, fullName);
 }
 
 bool TMasComboBox::PlaceMessage(quint32 message, qintptr wParam, const QString&, qintptr& result)

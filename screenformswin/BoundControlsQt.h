@@ -110,16 +110,13 @@ public:
     TMasRadioGroup(TMesto* place, TMasOb* masOb, const QString& caption = QString(), QWidget* parent = nullptr);
     void AddItem(const QString& caption, const TMValue& value);
     void ClearItems();
-    int ItemCount() const { return Values.Count(); }
+    int ItemCount() const { return Binding.Values.Count(); }
     void SetValue(const TMValue& value);
     qintptr RefreshFromPlace() override;
     void NotifyPlaceChanged(const QString& fullName) override;
     bool PlaceMessage(quint32 message, qintptr wParam, const QString& name, qintptr& result) override;
 
-    TChoiceValues Values;
-    TMValue LastValue;
-    TMesto* Place;
-    TMasOb* MasOb;
+    TChoiceBinding Binding;
 };
 
 class TMasComboBox : public TGetComboBox, public IMestoControl, public IPlaceMessageTarget {
@@ -128,14 +125,11 @@ public:
     TMasComboBox(TMesto* place, TMasOb* masOb, QWidget* parent = nullptr);
     void AddItem(const QString& caption, const TMValue& value);
     void ClearItems();
-    int ItemCount() const { return Values.Count(); }
+    int ItemCount() const { return Binding.Values.Count(); }
     void SetValue(const TMValue& value);
     qintptr RefreshFromPlace() override;
     void NotifyPlaceChanged(const QString& fullName) override;
     bool PlaceMessage(quint32 message, qintptr wParam, const QString& name, qintptr& result) override;
 
-    TChoiceValues Values;
-    TMValue LastValue;
-    TMesto* Place;
-    TMasOb* MasOb;
+    TChoiceBinding Binding;
 };
