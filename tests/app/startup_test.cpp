@@ -208,7 +208,8 @@ const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral(
                                QStringLiteral("Exchange services"), QStringLiteral("Table-form windows"),
                                QStringLiteral("Table loading window"), QStringLiteral("Table editor windows"),
                                QStringLiteral("Condition dialog windows"), QStringLiteral("Print launch"),
-                               QStringLiteral("Table-form query utilities"), QStringLiteral("Exchange windows")};
+                               QStringLiteral("Table-form query utilities"), QStringLiteral("Exchange windows"),
+                               QStringLiteral("Query windows")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)
