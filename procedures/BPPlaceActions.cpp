@@ -66,6 +66,16 @@ void TBPPlaceActionRunner::Run(TBPActionCall& call)
     }
 }
 
+QString TBPPlaceActionRunner::RunButtonProcedure(const QString& commandText, TMasOb& places)
+{
+    QString result;
+    if (commandText.contains(QChar(13)))
+        GlobalBPMan().ExecuteProcedure(commandText, places.DataSet, result, true, QString(), nullptr, &places);
+    else
+        GlobalBPMan().ExecuteByAlias(commandText, places.DataSet, result, true, nullptr, &places);
+    return result;
+}
+
 void RegisterBPPlaceActions()
 {
     TService<IBPActionRunner>::Register(&g_placeActionRunner);

@@ -7,6 +7,7 @@ class TBPPlaceActionRunner : public IBPActionRunner {
 public:
     bool HasProcedure(const QString& alias) override;
     void Run(TBPActionCall& call) override;
+    QString RunButtonProcedure(const QString& commandText, TMasOb& places) override;
 };
 
 void RegisterBPPlaceActions();

@@ -406,6 +406,9 @@ public:
     // print run's array reads; "(нет)" for none.
     QString TfAlias;
 
+    // The formula edits being recomputed now, by place name and edit.
+    std::vector<std::pair<QString, const void*>> Recomputing;
+
     // Expires with the array: a procedure running on it learns that its form
     // was closed meanwhile.
     std::weak_ptr<const void> LifeToken() const { return m_life; }

@@ -74,6 +74,14 @@ public:
     // Runs with "@Arg" (the context object) and "@ArgCount" set. EAbort
     // passes; any other failure of the run raises EBPActionError.
     virtual void Run(TBPActionCall& call) = 0;
+    // A form button's procedure: an alias, or an inline text (one with a
+    // carriage return), over the array's data set; the result text.
+    virtual QString RunButtonProcedure(const QString& commandText, TMasOb& places)
+    {
+        (void)commandText;
+        (void)places;
+        return QString();
+    }
 };
 
 // The services of document and accounting functions that place actions

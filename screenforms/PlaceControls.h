@@ -32,6 +32,7 @@ public:
     virtual bool IsScreenForm() const { return false; }
     virtual bool IsInputForm() const { return true; }
     virtual void SaveData() {}
+    virtual void PrintDocument() {}
 };
 
 // The choice state of a place edit, which the edit owns.
