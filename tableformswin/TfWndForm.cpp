@@ -162,6 +162,9 @@ TTfWndForm::TTfWndForm(QWidget* owner) : QWidget(owner, Qt::Window)
 
 TTfWndForm::~TTfWndForm()
 {
+    // Hiding the children below fires focus changes: this window is no
+    // longer one to answer them.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     OpenWindows().removeAll(QPointer<TTfWndForm>(this));
     OpenWindows().removeAll(QPointer<TTfWndForm>());
     if (!m_closed) {
