@@ -76,6 +76,13 @@ QString TBPPlaceActionRunner::RunButtonProcedure(const QString& commandText, TMa
     return result;
 }
 
+QString TBPPlaceActionRunner::RunGridProcedure(const QString& text, TXTable& dataSet, TMasOb& places)
+{
+    QString result;
+    GlobalBPMan().ExecuteProcedure(text, &dataSet, result, true, QString(), nullptr, &places);
+    return result;
+}
+
 void RegisterBPPlaceActions()
 {
     TService<IBPActionRunner>::Register(&g_placeActionRunner);

@@ -8,6 +8,7 @@ public:
     bool HasProcedure(const QString& alias) override;
     void Run(TBPActionCall& call) override;
     QString RunButtonProcedure(const QString& commandText, TMasOb& places) override;
+    QString RunGridProcedure(const QString& text, TXTable& dataSet, TMasOb& places) override;
 };
 
 void RegisterBPPlaceActions();

@@ -14,6 +14,7 @@
 #include <functional>
 
 class TMasOb;
+class TXTable;
 class TMesto;
 
 // Handed first to every action function; the window side fills it.
@@ -79,6 +80,14 @@ public:
     virtual QString RunButtonProcedure(const QString& commandText, TMasOb& places)
     {
         (void)commandText;
+        (void)places;
+        return QString();
+    }
+    // A grid's totals procedure text over the grid's data set; the result text.
+    virtual QString RunGridProcedure(const QString& text, TXTable& dataSet, TMasOb& places)
+    {
+        (void)text;
+        (void)dataSet;
         (void)places;
         return QString();
     }

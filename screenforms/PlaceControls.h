@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+class IMasGridControl;
+class TMasGridLogic;
 class TMesto;
 class TValList;
 class TXTable;
@@ -33,6 +35,8 @@ public:
     virtual bool IsInputForm() const { return true; }
     virtual void SaveData() {}
     virtual void PrintDocument() {}
+    // An interpreted form opens a grid whose opening it deferred.
+    virtual void OpenDeferredGrid(IMasGridControl& grid) { (void)grid; }
 };
 
 // The choice state of a place edit, which the edit owns.
@@ -80,6 +84,9 @@ public:
     // The grid's own table-form control shown.
     virtual void ShowTableControl() {}
     virtual void Refresh() {}
+    // The grid's master link, restrictions and totals; null for grids
+    // without them.
+    virtual TMasGridLogic* GridLogic() { return nullptr; }
 };
 
 // Pictures of binary places kept in the table's image side table; until a
