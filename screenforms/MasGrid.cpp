@@ -101,6 +101,18 @@ void TMasGridLogic::SetupMasterLink()
     }
 }
 
+void TMasGridLogic::Open()
+{
+    if (!(Table.Active() && Table.CheckRecordOnServer(false)))
+        SetupMasterLink();
+    if (Table.Active())
+        return;
+    Table.Open();
+    // The restriction's filter needs the data set's fields.
+    if (HRestrictInfo.NumKeyVals > 0)
+        ApplyToTable();
+}
+
 void TMasGridLogic::PropagateMasterKeys()
 {
     TMasterDetailServFilter* filter = FindMasterDetailFilter(Table);

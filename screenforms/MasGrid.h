@@ -61,6 +61,9 @@ public:
     // The master grid named by MasterPlace; null when the place has no grid.
     IMasGridControl* MasterGrid() const;
     void SetupMasterLink();
+    // The opening step: the master link (unless the current record is still
+    // on the server), the data set, the restriction in force.
+    void Open();
     // On a detail: its rows take the master's key values being written.
     void PropagateMasterKeys();
     void OpenDetails();

@@ -79,10 +79,7 @@ void TMasGrid::Open()
 
 void TMasGrid::DoOpen()
 {
-    if (!(m_table->Active() && m_table->CheckRecordOnServer(false)))
-        Logic.SetupMasterLink();
-    if (!m_table->Active())
-        m_table->Open();
+    Logic.Open();
     m_grid->SetupFromDescription(m_info.get(), m_table.get(), true, false);
     if (auto* panel = dynamic_cast<TPrefixSearchPanelMG*>(m_search)) {
         panel->GridActive = true;

@@ -6,6 +6,8 @@
 #include "evaluator/Evaluate.h"
 #include "screenforms/MasObRee.h"
 #include "screenforms/StdBases.h"
+#include "common/FieldAccess.h"
+#include "tables/TblInfo.h"
 
 namespace {
 
