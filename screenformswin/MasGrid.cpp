@@ -40,7 +40,9 @@ TMasGrid::~TMasGrid()
 {
     if (m_place && m_place->Control == this)
         m_place->Control = nullptr;
-    m_grid->SetDataSet(nullptr);
+    // The grid and the strip go before the data set and the form they show.
+    delete m_grid;
+    delete m_search;
 }
 
 void TMasGrid::SetTfInfo(std::unique_ptr<TTfInfo> info)
