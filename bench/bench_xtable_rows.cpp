@@ -2,13 +2,21 @@
 // Firebird table: three sum totals computed by a query of their own and by
 // the loop over the data set (goal: each under 0.5 s), and the client-side
 // filter of a three-condition group beside the group's record test alone
-// over the same records (goal: within 1.5 times the test alone).
+// over the same records (goal: within 1.5 times the test alone). A screen
+// form grid's totals of kinds 1, 4 and 5 written into places over 10,000
+// rows, beside a plain walk reading the same field as often (goal: within
+// 1.3 times the walk).
 #include "../tests/database/CheckedLogonUsers.h"
 #include "BenchFirebird.h"
 #include "common/DatabaseConnectSave.h"
 #include "database/XTableRecord.h"
 #include "evaluator/DataSetFormulas.h"
 #include "filters/CondMatch.h"
+#include "configbase/ConfigBase.h"
+#include "screenforms/MBases.h"
+#include "screenforms/MasGrid.h"
+#include "screenforms/MasOb.h"
+#include "screenforms/PlaceControls.h"
 #include "tables/XTable.h"
 
 #include <QCoreApplication>
@@ -162,6 +170,69 @@ void BM_ClientFilter(benchmark::State& state)
     state.counters["kept"] = kept;
 }
 BENCHMARK(BM_ClientFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 10,000 rows of the table, as a detail grid shows them.
+void OpenDetailRows(TXTable& table)
+{
+    table.SetTblInfo(&Db().info);
+    table.SetExtraFilter(QStringLiteral("ID < 10000"));
+    table.Open();
+}
+
+void BM_PlainWalkThreeTimes(benchmark::State& state)
+{
+    TXTable table;
+    OpenDetailRows(table);
+    TField* field = table.FieldByName(QStringLiteral("AMOUNT"));
+    double sum = 0;
+    for (auto _ : state) {
+        table.DisableControls();
+        for (int pass = 0; pass < 3; ++pass)
+            for (table.First(); !table.Eof(); table.Next())
+                sum += TMValue(*field).AsFloat();
+        table.EnableControls();
+    }
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_PlainWalkThreeTimes)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+class TBenchGrid : public IMasGridControl, public IMestoControl, public IMasGridView {
+public:
+    TXTable* Table() const override { return m_table; }
+    bool Active() const override { return m_table->Active(); }
+    qintptr RefreshFromPlace() override { return 0; }
+    void NotifyPlaceChanged(const QString&) override {}
+    void NotifyForm(const QString&) override {}
+    void ShowError(const std::exception&) override { ++Errors; }
+    TXTable* m_table = nullptr;
+    int Errors = 0;
+};
+
+void BM_GridTotalsIntoPlaces(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    RegisterDatFilePath(QStringLiteral("MASOB.DAT"), dir.filePath(QStringLiteral("MASOB.DAT")));
+    FreeMBases();
+    CreateMBases();
+    TXTable table;
+    OpenDetailRows(table);
+    TMasOb places;
+    for (const char* name : {"SUM", "MAX", "MIN"})
+        places.AddMesto(MakeRef<TMesto>(TMName(QString::fromLatin1(name), QStringLiteral("T"), QStringLiteral("NUMBER"),
+                                               QString(), QString(), QString(), QString()),
+                                        0))
+            ->Value = TMValue(0.0);
+    TBenchGrid grid;
+    grid.m_table = &table;
+    TMasGridLogic logic(grid, grid, nullptr, &places, table);
+    logic.Totals = QStringList{"1", "AMOUNT", "T@SUM", "4", "AMOUNT", "T@MAX", "5", "AMOUNT", "T@MIN"};
+    for (auto _ : state)
+        logic.ComputeTotals();
+    if (grid.Errors != 0 || places.FindMesto(QStringLiteral("T@MAX"))->AsFloat() != 9999 * 0.25)
+        state.SkipWithError("the totals went wrong");
+    FreeMBases();
+}
+BENCHMARK(BM_GridTotalsIntoPlaces)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -1,12 +1,19 @@
 #include "screenformswin/BoundControlsQt.h"
 
 #include "common/FieldAccess.h"
+#include "configbase/TblInfoBase.h"
+#include "controls/LookupListBox.h"
+#include "queries/AutoComplete.h"
 #include "common/MessageBox.h"
 #include "common/Service.h"
 #include "platform/db/DataSet.h"
 #include "screenforms/PlaceActions.h"
 #include "tableforms/FormLocks.h"
 #include "tables/XTable.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSignalBlocker>
 
 #include <optional>
 
@@ -56,7 +63,8 @@ bool ChoiceMessage(IMestoControl& control, quint32 message, qintptr wParam, qint
 
 // --- edit
 
-TMasEdit::TMasEdit(TMesto* place, TMasOb* masOb, QWidget* parent) : TGetEdit(parent), Logic(*this, this, place, masOb)
+TMasEdit::TMasEdit(TMesto* place, TMasOb* masOb, QWidget* parent)
+    : TGetEdit(parent), Logic(*this, this, place, masOb), SuggestionsEnabled(SuggestSettings().On)
 {
     if (!place)
         return;
@@ -70,6 +78,97 @@ TMasEdit::TMasEdit(TMesto* place, TMasOb* masOb, QWidget* parent) : TGetEdit(par
             if (Logic.Place && Logic.Place->Spr && Logic.MasOb)
                 RunSprAction(*Logic.Place->Spr, info, *Logic.Place, *Logic.MasOb);
         });
+}
+
+void TMasEdit::RunShiftReferenceBook(QObject*, TF7Info& info)
+{
+    if (Logic.Place && Logic.Place->ShiftSpr && Logic.MasOb)
+        RunSprAction(*Logic.Place->ShiftSpr, info, *Logic.Place, *Logic.MasOb);
+}
+
+void TMasEdit::UpdateSuggestions()
+{
+    if (!Logic.Place || !SuggestionsEnabled)
+        return;
+    if (!m_list) {
+        auto* table = dynamic_cast<TXTable*>(Logic.MasOb ? Logic.MasOb->GetDataSet() : nullptr);
+        const TTblInfoBase* info = table ? table->GetTblInfo() : nullptr;
+        const TTblField* field = info ? info->FindField(Logic.Place->Name.FieldName) : nullptr;
+        // A field without suggestions is not asked again.
+        SuggestionsEnabled = CanAutoComplete(field);
+        if (!SuggestionsEnabled)
+            return;
+        m_list = new TLookupListBox(this);
+        m_list->hide();
+        m_list->OnChoose = [this](TLookupListBox*) { SuggestionChosen(); };
+        SuggestionsEnabled = m_list->SetLookup(table, field);
+    }
+    m_list->SetText(text());
+}
+
+void TMasEdit::SuggestionChosen()
+{
+    QListWidgetItem* chosen = m_list ? m_list->currentItem() : nullptr;
+    if (!chosen)
+        return;
+    SetEditMode(true);
+    {
+        const QSignalBlocker quiet(this);
+        setText(chosen->text());
+    }
+    SetEditMode(false);
+    if (!InEditMode())
+        focusNextChild();
+}
+
+bool TMasEdit::KeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    const bool plain = !(modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (m_list && m_list->Dropped() && plain && (enter || key == Qt::Key_Escape)) {
+        m_list->CloseUp(enter);
+        return true;
+    }
+    return TGetEdit::KeyDown(key, modifiers);
+}
+
+bool TMasEdit::KeyPress(QChar c)
+{
+    const bool leftOver = TGetEdit::KeyPress(c);
+    if (leftOver)
+        m_refreshOnKeyUp = true;
+    return leftOver;
+}
+
+void TMasEdit::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    m_refreshOnKeyUp = key == Qt::Key_Delete;
+    if (m_list && m_list->Dropped() &&
+        (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+        QKeyEvent copy(event->type(), key, event->modifiers(), event->text());
+        QApplication::sendEvent(m_list, &copy);
+        event->accept();
+        return;
+    }
+    const bool paste = event->matches(QKeySequence::Paste);
+    TGetEdit::keyPressEvent(event);
+    if (paste)
+        UpdateSuggestions();
+}
+
+void TMasEdit::keyReleaseEvent(QKeyEvent* event)
+{
+    TGetEdit::keyReleaseEvent(event);
+    if (m_refreshOnKeyUp)
+        UpdateSuggestions();
+}
+
+void TMasEdit::focusOutEvent(QFocusEvent* event)
+{
+    if (m_list && QApplication::activeWindow() != m_list)
+        m_list->CloseUp(false);
+    TGetEdit::focusOutEvent(event);
 }
 
 void TMasEdit::SetHintText(const QString& hint)

@@ -13,6 +13,7 @@
 #include "screenforms/PlaceControls.h"
 
 class IPlaceForm;
+class TLookupListBox;
 
 // A control that takes the form messages; true when it answered.
 class IPlaceMessageTarget {
@@ -56,8 +57,29 @@ public:
     QRect ScreenRect() const override;
     bool PlaceMessage(quint32 message, qintptr wParam, const QString& name, qintptr& result) override;
 
+    // The reference book of the place's Shift, Ctrl and Alt keys.
+    void RunShiftReferenceBook(QObject* sender, TF7Info& info);
+    // The list of suggestions from the bound field's reference book: made
+    // the first time when the field offers them, then given the text.
+    void UpdateSuggestions();
+    // The chosen suggestion becomes the edit's text and is accepted; the
+    // focus then moves on.
+    void SuggestionChosen();
+    TLookupListBox* SuggestionList() const { return m_list; }
+    // Off for good once the field offered no suggestions.
+    bool SuggestionsEnabled;
+
+protected:
+    bool KeyDown(int key, Qt::KeyboardModifiers modifiers) override;
+    bool KeyPress(QChar c) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     TMasEditChoice m_choice;
+    TLookupListBox* m_list = nullptr;
+    bool m_refreshOnKeyUp = false;
 };
 
 class TMasButton : public TGetButton, public IMasButtonView, public IMestoControl, public IPlaceMessageTarget {

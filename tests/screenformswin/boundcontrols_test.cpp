@@ -6,7 +6,9 @@
 
 #include "common/Service.h"
 #include "evaluator/Evaluate.h"
+#include "screenforms/MBases.h"
 #include "screenforms/PlaceActions.h"
+#include "tableforms/FormLocks.h"
 #include "screenformswin/BoundControlsQt.h"
 #include "screenformswin/ConfiguredButtons.h"
 #include "screenformswin/MasImage.h"
@@ -52,10 +54,12 @@ public:
         return result;
     }
     void SaveData() override { ++Saves; }
+    void PrintDocument() override { ++Prints; }
 
     QList<int> Commands;
     QStringList Messages;
     int Saves = 0;
+    int Prints = 0;
 
 private:
     std::vector<IPlaceMessageTarget*> m_targets;
@@ -63,8 +67,16 @@ private:
 
 class TButtonProcedures : public IBPActionRunner {
 public:
-    bool HasProcedure(const QString& alias) override { return alias == QStringLiteral("ЗАКРЫТЬ"); }
-    void Run(TBPActionCall&) override {}
+    bool HasProcedure(const QString& alias) override
+    {
+        return alias == QStringLiteral("ЗАКРЫТЬ") || alias == QStringLiteral("ПРОВЕРКА");
+    }
+    void Run(TBPActionCall& call) override
+    {
+        Ran << call.Alias;
+        if (OnRun)
+            OnRun(call);
+    }
     QString RunButtonProcedure(const QString& text, TMasOb&) override
     {
         Ran << text;
@@ -75,6 +87,7 @@ public:
     QStringList Ran;
     QString Result = QStringLiteral("Ok");
     std::function<void()> During;
+    std::function<void(TBPActionCall&)> OnRun;
 };
 
 class BoundFormTest : public MasObFixture {
@@ -215,6 +228,59 @@ TEST_F(BoundFormTest, FormOfBoundControls)
     form.Commands.clear();
     close->Click();
     EXPECT_EQ(form.Commands, QList<int>({7, 5}));
+}
+
+TEST_F(BoundFormTest, ValidationAndPrintButtons)
+{
+    // The validation button runs the place's action; its result decides.
+    struct Case {
+        bool withAction;
+        const char* result;
+        qint16 editOpen;
+        bool notified;
+        bool enabledAfter;
+        const char* message;
+    };
+    const Case cases[] = {
+        {false, "0", mrOk, false, true, "Эта операция в данном модуле не предусмотрена."},
+        {true, "0", mrOk, true, true, nullptr},
+        {true, "0", 6, true, true, nullptr},   // the lock goes at once, the others are refreshed
+        {true, "0", 7, true, false, nullptr},  // the button stays unavailable
+        {true, "-1", mrOk, false, true, nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        TMesto* place = Add(QStringLiteral("CHECK") + QString::number(n++), QStringLiteral("PLNUM"), TMValue(1));
+        if (c.withAction)
+            place->Valid = std::make_shared<TMValid>(QStringLiteral("ПРОВЕРКА"), QStringLiteral("<BP.DAT>"), false);
+        procedures.OnRun = [&c](TBPActionCall& call) {
+            call.Result = QString::fromUtf8(c.result);
+            call.Valid->EditOpen = c.editOpen;
+        };
+        boxes.clear();
+        form.Messages.clear();
+        auto* check = new TMasButton(place, &array, QStringLiteral("Проверить"), &form);
+        check->Logic.ButtonCommand = bcValidate;
+        check->Click();
+        EXPECT_EQ(form.Messages.contains(place->FullName()), c.notified) << c.editOpen << c.result;
+        EXPECT_EQ(check->isEnabled(), c.enabledAfter) << c.editOpen;
+        EXPECT_EQ(boxes.value(0), QString::fromUtf8(c.message ? c.message : "")) << c.editOpen;
+        EXPECT_FALSE(FormLocks().IsLocked(&form)) << "the form is free again";
+    }
+    procedures.OnRun = nullptr;
+
+    // The print button prints, except while a procedure holds the form.
+    auto* print = new TMasButton(nullptr, &array, QStringLiteral("Печать"), &form);
+    print->Logic.ButtonCommand = bcPrint;
+    print->Click();
+    EXPECT_EQ(form.Prints, 1);
+    boxes.clear();
+    {
+        TLockForm lock(&form, false, false);
+        print->Click();
+    }
+    EXPECT_EQ(form.Prints, 1);
+    EXPECT_EQ(boxes.size(), 1) << "the user is told the printing is closed";
 }
 
 TEST_F(BoundFormTest, NoConfiguredButtonsWithoutTheirTable)

@@ -10,6 +10,7 @@
 #include "evaluator/Evaluate.h"
 #include "screenforms/MBases.h"
 #include "screenformswin/MasGrid.h"
+#include "tableforms/FormLocks.h"
 #include "tableforms/TfInfo.h"
 #include "tableformswin/SearchPanels.h"
 
@@ -163,6 +164,16 @@ TEST_F(MasGridWindowTest, DetailGridFollowsItsMasterAndShowsItsTotal)
     EXPECT_EQ(form.Messages.last(), QString());
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
     EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
+
+    // While a procedure holds the form the totals wait for its release.
+    {
+        TLockForm lock(&form, false, false);
+        detail->Table()->Edit();
+        detail->Table()->FieldByName(QStringLiteral("QTY"))->SetAsInteger(36);
+        detail->Table()->Post();
+        EXPECT_DOUBLE_EQ(sum->AsFloat(), 35) << "deferred";
+    }
+    EXPECT_DOUBLE_EQ(sum->AsFloat(), 36) << "computed when the form was released";
 
     master->Table()->First();
     detail->Logic.ComputeTotals();
