@@ -4,6 +4,9 @@
 // does not, Test stores nothing, later pages come back byte for byte, and
 // every page is pictured (also read-only and the report list).
 #include "../Screenshots.h"
+#include "../commonwin/WindowTestUtils.h"
+#include "../configbase/FacadeTestUtil.h"
+#include "../tableforms/TfFormFill.h"
 #include "../common/RequestTestUtils.h"
 #include "../tableforms/TfManFixture.h"
 
@@ -36,7 +39,7 @@ class TfEditFormTest : public TfManTest {
 protected:
     void SetUp() override
     {
-        const QString tblDat = MakeDat("TBLMAN.DAT", "TB", 50);
+        tblDat = MakeDat("TBLMAN.DAT", "TB", 50);
         {
             TConfigBase base;
             ASSERT_TRUE(base.Open(tblDat, false, QString(), 0));
@@ -95,6 +98,7 @@ protected:
     }
 
     QString dat;
+    QString tblDat;
     QStringList tested;
 };
 
@@ -295,4 +299,84 @@ TEST_F(TfEditFormTest, ChoosingATableKeepsAnExistingAliasAndNamesANewForm)
     EXPECT_FALSE(item->New);
     EXPECT_EQ(item->Alias, "GOODS");
     TService<ITableChoosers>::Register(nullptr);
+}
+
+namespace {
+// The description of a base with the stored caption and the last change
+// (who and when) of every form's PROPERTY collection left out.
+QStringList DescribeWithoutChangeMarks(const QString& path)
+{
+    TConfigBase base;
+    if (!base.OpenReadOnly(true, path, false, QString(), 0))
+        return {"<not opened>"};
+    QStringList lines = DescribeBase(base);
+    base.Close();
+    QStringList kept;
+    QString collection;
+    for (const QString& line : lines) {
+        const QString text = line.trimmed();
+        if (text.startsWith("COLL ") || text.startsWith("PART "))
+            collection = text;
+        const int number = text.section(':', 0, 0).toInt();
+        if (collection == "COLL PROPERTY" && line.startsWith("    ") && !line.startsWith("     ") &&
+            (number == 1 || number == 103 || number == 104))
+            continue;
+        kept << line;
+    }
+    return kept;
+}
+} // namespace
+
+TEST_F(TfEditFormTest, ASaveKeepsEveryOtherPartByteForByte)
+{
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Open(tblDat, false, QString(), 0));
+        TTblInfo zakaz;
+        zakaz.Alias = zakaz.TableName = "ZAKAZ";
+        zakaz.Caption = "Заказы";
+        for (auto [name, type] : {std::pair{"ID", 1}, {"NAME", 1}, {"NOTE", 1}, {"DATE_D", 2}, {"ORG", 1},
+                                  {"YEAR", 1}, {"SUMMA", 0}, {"KOD", 1}}) {
+            TTblField* f = zakaz.Fields.Add();
+            f->FieldName = f->Alias = name;
+            f->FieldType = static_cast<uint8_t>(type);
+            f->Length = 10;
+        }
+        zakaz.WriteParts(base, -1, false);
+        TTfInfo full;
+        FillForm(full);
+        // Settings of this editor's own pages as it stores them: a prefix
+        // check keeps one key field; a field column keeps no formula.
+        full.Restrict.CheckPrefix = false;
+        full.Columns.GetItem(0)->Formula.clear();
+        base.Close();
+        ASSERT_TRUE(base.Open(dat, false, QString(), 0));
+        full.WriteParts(base, -1, false);
+        base.Close();
+    }
+    tblMan.SetDatFiles({{tblDat, 50}});
+    man.LoadCatalog();
+    const QStringList before = DescribeWithoutChangeMarks(dat);
+
+    TBoxRecorder boxes;
+    TTfInfo info;
+    info.Item = man.FindItem("ZAKAZ_TF");
+    ASSERT_TRUE(info.Item.lock());
+    man.LoadTfInfoFromItem(info.Item.lock(), info, false, true, false);
+    info.SetNew(false);
+    TTfEditForm form(man, info, false);
+    form.show();
+    QApplication::processEvents();
+    for (int page = 0; page < form.TfPage->count(); ++page)
+        form.TfPage->setCurrentIndex(page);
+    form.TfPage->setCurrentIndex(0);
+    form.TfTitleEdit->setText("Заказы покупателей");
+    form.SaveBtn->click();
+    EXPECT_TRUE(boxes.Boxes.empty()) << (boxes.Boxes.empty() ? "" : boxes.Boxes[0].text.toStdString());
+    ASSERT_FALSE(form.SaveBtn->isEnabled());
+    const QStringList after = DescribeWithoutChangeMarks(dat);
+    EXPECT_EQ(after.join('\n').toStdString(), before.join('\n').toStdString());
+    TTfInfo saved;
+    man.LoadTfInfo("ZAKAZ_TF", saved, false, true, false);
+    EXPECT_EQ(saved.Caption, "Заказы покупателей");
 }
