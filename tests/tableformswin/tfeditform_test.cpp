@@ -10,6 +10,7 @@
 #include "../common/RequestTestUtils.h"
 #include "../tableforms/TfManFixture.h"
 
+#include "tableforms/TfWindowServices.h"
 #include "tableformswin/TfEditForm.h"
 #include "tableformswin/TfReportList.h"
 #include "reports/ReportMan.h"
@@ -379,4 +380,70 @@ TEST_F(TfEditFormTest, ASaveKeepsEveryOtherPartByteForByte)
     TTfInfo saved;
     man.LoadTfInfo("ZAKAZ_TF", saved, false, true, false);
     EXPECT_EQ(saved.Caption, "Заказы покупателей");
+}
+
+TEST_F(TfEditFormTest, ScreenAndPrintFormsThroughTheirChoosers)
+{
+    TBoxRecorder boxes;
+    TTfInfo info;
+    auto form = Open(info);
+    // A cancelled chooser changes nothing and marks nothing.
+    QString screenAsked;
+    bool screenAnswer = false;
+    TFunctionHook<ITfScreenFormChooser> screen([&](QString& name) {
+        screenAsked = name;
+        name = "SF_NEW";
+        return screenAnswer;
+    });
+    TFunctionHook<ITfPrintFormsChooser> print([&](QString& list, const TTfInfoBase& of, const QString& caption) {
+        EXPECT_EQ(of.Alias, "GOODS_TF");
+        EXPECT_TRUE(caption.isEmpty());
+        list = "PF1;PF2";
+        return true;
+    });
+    TServiceScope<ITfScreenFormChooser> screenScope(&screen);
+    TServiceScope<ITfPrintFormsChooser> printScope(&print);
+    form->ScrFormBtn->click();
+    EXPECT_EQ(screenAsked, "");
+    EXPECT_EQ(info.ScreenForms, "");
+    EXPECT_FALSE(form->SaveBtn->isEnabled());
+    screenAnswer = true;
+    form->ScrFormBtn->click();
+    EXPECT_EQ(info.ScreenForms, "SF_NEW");
+    form->PrtFormBtn->click();
+    EXPECT_EQ(info.PrintForms, "PF1;PF2");
+    EXPECT_TRUE(form->SaveBtn->isEnabled());
+    EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+TEST_F(TfEditFormTest, TheFormWindowHearsOfAChangeOnlyWhenOneWasStored)
+{
+    TBoxRecorder boxes;
+    FreeGlobalTfMan();
+    GlobalTfMan().AddDatFile(dat, 50);
+    GlobalTfMan().Tables = &tblMan;
+    GlobalTfMan().LoadCatalog();
+    RegisterTfEditWindow();
+    const TTfItemPtr item = GlobalTfMan().FindItem("GOODS_TF");
+    ASSERT_TRUE(item);
+
+    OnModal<TTfEditForm>([](TTfEditForm* f) { f->OkBtn->click(); });
+    EXPECT_FALSE(TService<ITfFormEditor>::Get().Call(nullptr, item)) << "OK on an unchanged description";
+
+    OnModal<TTfEditForm>([](TTfEditForm* f) {
+        f->TfTitleEdit->setText("Товары склада");
+        f->OkBtn->click();
+    });
+    EXPECT_TRUE(TService<ITfFormEditor>::Get().Call(nullptr, item)) << "OK after a change saves it";
+
+    // Stored with "Сохранить", then left with "Отменить": still a change.
+    OnModal<TTfEditForm>([](TTfEditForm* f) {
+        f->TfTitleEdit->setText("Товары");
+        f->SaveBtn->click();
+        f->CancelBtn->click();
+    });
+    EXPECT_TRUE(TService<ITfFormEditor>::Get().Call(nullptr, item));
+    EXPECT_TRUE(boxes.Boxes.empty());
+    ReleaseTfEditWindow();
+    FreeGlobalTfMan();
 }
