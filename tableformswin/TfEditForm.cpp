@@ -421,11 +421,10 @@ QWidget* TTfEditForm::BuildColumnDescription()
         MarkModified();
     };
     connect(FldCalcTypeCmb, &QComboBox::activated, this, typeChanged);
-    // Lookup-table columns of the form come into formulas with the form's description (a later issue).
     connect(FldCalcExprWizardBtn, &QPushButton::clicked, this, [this, typeChanged] {
         QString text = FldCalcExprEdit->text();
         int type = -1;
-        if (!EditTblExpression(m_tblInfo, text, &type, this))
+        if (!FormulaTool(true, text, &type))
             return;
         FldCalcExprEdit->setText(text);
         if (type >= 0 && type <= 3)
@@ -433,11 +432,11 @@ QWidget* TTfEditForm::BuildColumnDescription()
         typeChanged();
     });
     connect(FldCalcExprCheckBtn, &QPushButton::clicked, this, [this, typeChanged] {
-        const QString text = FldCalcExprEdit->text().trimmed();
+        QString text = FldCalcExprEdit->text().trimmed();
         if (text.isEmpty())
             return;
         int type = -1;
-        if (!CheckTblExpression(m_tblInfo, text, &type, nullptr)) {
+        if (!FormulaTool(false, text, &type)) {
             FldCalcExprEdit->setFocus();
             return;
         }
@@ -1438,6 +1437,16 @@ void TTfEditForm::KindClicked(int kind)
                                 QStringLiteral("Ошибка"), MB_OK);
     }
     MarkModified();
+}
+
+bool TTfEditForm::FormulaTool(bool build, QString& text, int* type)
+{
+    // Outside the compatibility mode formulas also know the form's own
+    // computed columns, by the names its data set gives them.
+    if (m_info.LookupCompat)
+        return build ? EditTblExpression(m_tblInfo, text, type, this) : CheckTblExpression(m_tblInfo, text, type, nullptr);
+    return build ? EditTblExpression(m_tblInfo, text, type, this, m_info, m_man.Tables)
+                 : CheckTblExpression(m_tblInfo, text, type, nullptr, m_info, m_man.Tables);
 }
 
 void TTfEditForm::FieldChosen()

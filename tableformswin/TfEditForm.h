@@ -186,6 +186,8 @@ private:
     void MoveColumn(int step);
     void KindClicked(int kind);
     void FieldChosen();
+    // The formula builder (build) or the check of a calculated column's formula.
+    bool FormulaTool(bool build, QString& text, int* type);
 };
 
 // Registers the editor as the table-form catalogue's editor window.

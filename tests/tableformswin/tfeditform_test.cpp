@@ -13,6 +13,7 @@
 #include "tableforms/TfWindowServices.h"
 #include "tableformswin/TfEditForm.h"
 #include "tableformswin/TfReportList.h"
+#include "evaluator/DataSetFormulas.h"
 #include "reports/ReportMan.h"
 
 #include <QRadioButton>
@@ -27,6 +28,11 @@
 #include <QTreeWidget>
 
 namespace {
+
+void SetCombo(QComboBox* combo, int code)
+{
+    combo->setCurrentIndex(combo->findData(code));
+}
 
 QByteArray Bytes(const QString& path)
 {
@@ -446,4 +452,76 @@ TEST_F(TfEditFormTest, TheFormWindowHearsOfAChangeOnlyWhenOneWasStored)
     EXPECT_TRUE(boxes.Boxes.empty());
     ReleaseTfEditWindow();
     FreeGlobalTfMan();
+}
+
+// "Проверить" of a calculated column knows the form's computed columns
+// unless the form is in the compatibility mode; the verify expression knows
+// only the table's fields.
+TEST_F(TfEditFormTest, FormulasKnowTheFormsColumnsOutsideTheCompatibilityMode)
+{
+    RegisterDataSetFormulas();
+    TBoxRecorder boxes;
+    TTfInfo info;
+    info.Item = man.FindItem("GOODS_TF");
+    man.LoadTfInfoFromItem(info.Item.lock(), info, false, true, false);
+    info.SetNew(false);
+    TTfColumn* margin = info.Columns.Add();
+    margin->ColumnKind = 1;
+    margin->CalcName = "MARGIN";
+    margin->Formula = "PRICE/10";
+    margin->Caption = "Наценка";
+    TTfColumn* supplier = info.Columns.Add();
+    supplier->ColumnKind = 2;
+    supplier->CalcName = "SUPPLIER";
+    supplier->LookupTable = "GOODS";
+    supplier->LookupResultField = "NAME";
+    supplier->KeyFields = supplier->LookupKeyFields = "KOD";
+    supplier->Caption = "Поставщик";
+    TTfColumn* calc = info.Columns.Add();
+    calc->ColumnKind = 1;
+    calc->Caption = "Расчёт";
+    calc->Formula = "1";
+
+    struct Case {
+        bool compat;
+        const char* formula;
+        const char* box; // the first words of the box shown
+        int type;        // the result type then selected, -1 unchanged
+    } cases[] = {
+        {false, "PRICE + MARGIN", "Ошибок нет", 0},
+        {false, "SUPPLIER", "Ошибок нет", 1},
+        {true, "PRICE + MARGIN", "Сообщение:", -1},
+        {true, "PRICE*2", "Ошибок нет", 0},
+    };
+    for (const Case& c : cases) {
+        info.LookupCompat = c.compat;
+        TTfEditForm form(man, info, false);
+        form.show();
+        QApplication::processEvents();
+        form.TfPage->setCurrentIndex(1);
+        form.ColumnList->setCurrentRow(4);
+        ASSERT_EQ(form.ColNameEdit->text(), "Расчёт");
+        SetCombo(form.FldCalcTypeCmb, 2);
+        form.FldCalcExprEdit->setText(c.formula);
+        boxes.Boxes.clear();
+        form.FldCalcExprCheckBtn->click();
+        ASSERT_EQ(boxes.Boxes.size(), 1u) << c.formula;
+        EXPECT_TRUE(boxes.Boxes[0].text.startsWith(c.box)) << c.formula << ": " << boxes.Boxes[0].text.toStdString();
+        EXPECT_EQ(form.FldCalcTypeCmb->currentData().toInt(), c.type < 0 ? 2 : c.type) << c.formula;
+
+        // The verify expression of a column: the table's fields only.
+        if (c.compat)
+            continue;
+        form.ColumnList->setCurrentRow(0);
+        ASSERT_EQ(form.ColNameEdit->text(), "Код");
+        form.ColVerifyExprChkBx->click();
+        ASSERT_TRUE(form.ColVerifyExprCheckBtn->isEnabled());
+        form.ColVerifyExprEdit->setText("MARGIN > 0");
+        boxes.Boxes.clear();
+        form.ColVerifyExprCheckBtn->click();
+        ASSERT_FALSE(boxes.Boxes.empty());
+        EXPECT_TRUE(boxes.Boxes[0].text.startsWith("Сообщение:")) << boxes.Boxes[0].text.toStdString();
+        form.CancelBtn->click();
+    }
+    ReleaseDataSetFormulas();
 }
