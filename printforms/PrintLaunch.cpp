@@ -13,6 +13,7 @@
 #include "documents/RegisterPositions.h"
 #include "evaluator/Evaluate.h"
 #include "platform/Exception.h"
+#include "printforms/FormChoosers.h"
 #include "printforms/PrintInterpr.h"
 #include "printforms/WizPrinter.h"
 #include "queries/DataLibrary.h"
@@ -21,6 +22,7 @@
 #include "tableforms/DocumentPrint.h"
 #include "tableforms/TfInfo.h"
 #include "tableforms/TfMan.h"
+#include "tableforms/TfWindowServices.h"
 #include "tables/DataSetTools.h"
 #include "tables/XTable.h"
 #include "tables/XTableGrid.h"
@@ -466,17 +468,25 @@ public:
 
 TDocumentPrintLender g_documentPrint;
 TTemplateChooserLender g_templateChooser;
+// The table-form editor's choosers of a screen form and of print forms.
+TFunctionHook<ITfScreenFormChooser> g_screenFormChooser([](QString& name) { return ChooseScreenForm(name); });
+TFunctionHook<ITfPrintFormsChooser> g_printFormsChooser(
+    [](QString& list, const TTfInfoBase& info, const QString& caption) { return AssignPrintForms(list, info, caption); });
 
 }  // namespace
 
 void RegisterPrintLaunch()
 {
+    TService<ITfScreenFormChooser>::Register(&g_screenFormChooser);
+    TService<ITfPrintFormsChooser>::Register(&g_printFormsChooser);
     TService<IDocumentPrint>::Register(&g_documentPrint);
     TService<IPrintTemplateChooser>::Register(&g_templateChooser);
 }
 
 void ReleasePrintLaunch()
 {
+    TService<ITfScreenFormChooser>::Unregister(&g_screenFormChooser);
+    TService<ITfPrintFormsChooser>::Unregister(&g_printFormsChooser);
     TService<IDocumentPrint>::Unregister(&g_documentPrint);
     TService<IPrintTemplateChooser>::Unregister(&g_templateChooser);
 }

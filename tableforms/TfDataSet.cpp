@@ -2,6 +2,7 @@
 
 #include "common/MessageBox.h"
 #include "tables/DataSetUtils.h"
+#include "tables/TblDescOps.h"
 #include "tables/TblMan.h"
 #include "tables/XTable.h"
 #include "tables/XTableChecks.h"
@@ -43,14 +44,6 @@ void TakeReferenceSettings(TTblField& field, const TTfColumn& column, bool all)
     field.LookupServerFilter = column.LookupServerFilter;
     field.LookupServerFilterCheck = column.LookupServerFilterCheck != 0;
     field.LookupHideEdit = column.LookupHideEdit != 0;
-}
-
-// "X_CALC" and the column's position from 1, unless the own name is free.
-QString AddedName(const TTblInfoBase& info, const QString& own, const QString& prefix, int k)
-{
-    if (own.isEmpty() || info.FindField(own))
-        return prefix + QString::number(k + 1);
-    return own;
 }
 
 TTblField* Append(TTblInfoBase& info, const QString& name, uint8_t kind)
@@ -179,7 +172,7 @@ void SetTfInfo(TXTable& table, TTfInfo* form, TTfCom* owner)
             break;
         }
         case 1:
-            field = Append(info, AddedName(info, column.CalcName, QStringLiteral("X_CALC"), k), 1);
+            field = Append(info, FormColumnFieldName(info, column, k), 1);
             field->CalcExpression = column.CalcEvent ? QString() : column.Formula;
             field->FieldType = column.ResultType;
             field->Length = column.ResultLength;
@@ -189,7 +182,7 @@ void SetTfInfo(TXTable& table, TTfInfo* form, TTfCom* owner)
                 continue;
             if (!column.HyperlinkToCard && !column.ProcHyperlinkEvent)
                 FindCardForm(column, info);
-            field = Append(info, AddedName(info, column.CalcName, QStringLiteral("X_CALC"), k), 2);
+            field = Append(info, FormColumnFieldName(info, column, k), 2);
             field->LookupTable = column.LookupTable;
             field->LookupOwnKeys = column.KeyFields;
             field->LookupKeys = column.LookupKeyFields;
@@ -223,7 +216,7 @@ void SetTfInfo(TXTable& table, TTfInfo* form, TTfCom* owner)
                     width = std::max(width, int(QString(line.mid(tab + 1)).remove(u'\r').size()));
             }
             const QString values = decoded->ValueList;
-            field = Append(info, AddedName(info, column.CalcName, QStringLiteral("_DICT_"), k), 3);
+            field = Append(info, FormColumnFieldName(info, column, k), 3);
             field->Length = width;
             field->FieldType = 1;
             field->CalcExpression = values;

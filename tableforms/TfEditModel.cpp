@@ -762,7 +762,7 @@ void TTfColumnEditor::LookupEventClicked(bool procedureBox, bool checked)
 
 // ---- Opening the editor ------------------------------------------------------
 
-bool TTfMan::EditTfInfo(QObject* owner, const TTfItemPtr& item, bool readOnly, const TTfInfo* info)
+bool TTfMan::EditTfInfo(QObject* owner, const TTfItemPtr& item, bool readOnly, const TTfInfo* info, bool* saved)
 {
     ITableFormEditor& window = TService<ITableFormEditor>::Get();
     TTfInfo work;
@@ -777,5 +777,9 @@ bool TTfMan::EditTfInfo(QObject* owner, const TTfItemPtr& item, bool readOnly, c
     if (item)
         work.SetNew(item->New);
     work.Item = item;
-    return window.Edit(*this, owner, work, readOnly);
+    bool stored = false;
+    const bool accepted = window.Edit(*this, owner, work, readOnly, stored);
+    if (saved)
+        *saved = stored;
+    return accepted;
 }

@@ -138,8 +138,10 @@ public:
     void DeleteTfInfo(const TTfItemPtr& item, bool reload);
     // The editor "Табличная форма" over a copy of the given description, else
     // of the item's stored one (an empty one for a new item without an
-    // alias); true when it closed with OK.
-    bool EditTfInfo(QObject* owner, const TTfItemPtr& item, bool readOnly, const TTfInfo* info = nullptr);
+    // alias); true when it closed with OK. Saved, when given, tells whether
+    // the editor stored the description at least once.
+    bool EditTfInfo(QObject* owner, const TTfItemPtr& item, bool readOnly, const TTfInfo* info = nullptr,
+                    bool* saved = nullptr);
 
     void RegisterTfCom(TTfCom* component);
     void UnregisterTfCom(TTfCom* component);
@@ -238,8 +240,8 @@ public:
     static QString ServiceName() { return QStringLiteral("Редактор табличной формы"); }
     virtual ~ITableFormEditor() = default;
     // Runs modally over the working copy (its item and new flag set); true
-    // when it closed with OK.
-    virtual bool Edit(TTfMan& man, QObject* owner, TTfInfo& info, bool readOnly) = 0;
+    // when it closed with OK; saved tells whether it stored the description.
+    virtual bool Edit(TTfMan& man, QObject* owner, TTfInfo& info, bool readOnly, bool& saved) = 0;
 };
 
 // A warning captioned "Менеджер табличных форм" naming the form.

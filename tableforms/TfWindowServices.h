@@ -10,6 +10,7 @@
 class QObject;
 class TTfCom;
 class TTfInfo;
+class TTfInfoBase;
 class TXTable;
 
 // The memo editing of the current record over the window's grid.
@@ -66,6 +67,18 @@ public:
 class ITfFormEditor : public IHook<bool, QObject*, const TTfItemPtr&> {
 public:
     static QString ServiceName() { return QStringLiteral("Редактор табличных форм"); }
+};
+// The screen-form chooser of the editor's general page: true when a form was
+// chosen with OK, the name then replaced (empty when cleared).
+class ITfScreenFormChooser : public IHook<bool, QString&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Выбор экранной формы"); }
+};
+// The print-form list of a table form: true when closed with OK, the list
+// text then replaced; a blank caption keeps the dialog's own.
+class ITfPrintFormsChooser : public IHook<bool, QString&, const TTfInfoBase&, const QString&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Печатные формы табличной формы"); }
 };
 // The reference-book windows (plain, tree, detail, memo); true when the user
 // chose a record.

@@ -10,6 +10,7 @@
 #include "commonwin/PlatformHelpers.h"
 #include "tableforms/TfMan.h"
 #include "tableforms/TfWindowServices.h"
+#include "tableformswin/FBAccess.h"
 #include "tableformswin/TfReportList.h"
 #include "tables/TblDescOps.h"
 #include "tables/TblEdit.h"
@@ -221,11 +222,6 @@ void TTfEditForm::BuildGeneral()
     for (QPushButton* b : {ScrFormBtn, TblInfoBtn, PrtFormBtn, RepFormBtn, bnAccess})
         formButtons->addWidget(b);
     grid->addLayout(formButtons, row++, 0, 1, 3);
-    // The screen-form and print-form choosers and the export rights come with their own folders.
-    for (QPushButton* b : {ScrFormBtn, PrtFormBtn, bnAccess}) {
-        b->setEnabled(false);
-        b->setToolTip(QStringLiteral("Недоступно в этой сборке"));
-    }
 
     edCLDDateField = new QLineEdit;
     btCLDDateField = new QPushButton(QStringLiteral("..."));
@@ -280,6 +276,9 @@ void TTfEditForm::BuildGeneral()
         }
     });
     connect(RepFormBtn, &QPushButton::clicked, this, [this] { EditReports(); });
+    connect(ScrFormBtn, &QPushButton::clicked, this, [this] { ChooseScreenForm(); });
+    connect(PrtFormBtn, &QPushButton::clicked, this, [this] { ChoosePrintForms(); });
+    connect(bnAccess, &QPushButton::clicked, this, [this] { EditExportRights(); });
     connect(btCLDDateField, &QPushButton::clicked, this, [this] { ChooseCalendarField(); });
     connect(btMemoField, &QPushButton::clicked, this, [this] { ChooseMemoField(); });
 }
@@ -422,11 +421,10 @@ QWidget* TTfEditForm::BuildColumnDescription()
         MarkModified();
     };
     connect(FldCalcTypeCmb, &QComboBox::activated, this, typeChanged);
-    // Lookup-table columns of the form come into formulas with the form's description (a later issue).
     connect(FldCalcExprWizardBtn, &QPushButton::clicked, this, [this, typeChanged] {
         QString text = FldCalcExprEdit->text();
         int type = -1;
-        if (!EditTblExpression(m_tblInfo, text, &type, this))
+        if (!FormulaTool(true, text, &type))
             return;
         FldCalcExprEdit->setText(text);
         if (type >= 0 && type <= 3)
@@ -434,11 +432,11 @@ QWidget* TTfEditForm::BuildColumnDescription()
         typeChanged();
     });
     connect(FldCalcExprCheckBtn, &QPushButton::clicked, this, [this, typeChanged] {
-        const QString text = FldCalcExprEdit->text().trimmed();
+        QString text = FldCalcExprEdit->text().trimmed();
         if (text.isEmpty())
             return;
         int type = -1;
-        if (!CheckTblExpression(m_tblInfo, text, &type, nullptr)) {
+        if (!FormulaTool(false, text, &type)) {
             FldCalcExprEdit->setFocus();
             return;
         }
@@ -686,12 +684,9 @@ void TTfEditForm::LoadPages()
     HelpIDEdit->setText(m_info.HelpId);
     SetCombo(TotalsMode, m_info.TotalsByLoop ? 1 : 0);
     UseServerFilter->setChecked(values.UseServerFilter);
+    // Shown as stored: only a click on the request forces SQL totals and the
+    // server filter, so a save of an untouched page keeps what it read.
     cbFilterReg->setChecked(values.AskServerFilter);
-    if (values.AskServerFilter) {
-        SetCombo(TotalsMode, 0);
-        TotalsMode->setEnabled(false);
-        UseServerFilter->setEnabled(false);
-    }
 
     m_shown = nullptr;
     ColumnList->clear();
@@ -909,6 +904,7 @@ bool TTfEditForm::CheckAndSave()
         return false;
     }
     SaveBtn->setEnabled(false);
+    m_saved = true;
     return true;
 }
 
@@ -996,6 +992,49 @@ void TTfEditForm::EditReports()
         m_info.ReportTemplates = text;
         MarkModified();
     }
+}
+
+void TTfEditForm::ChooseScreenForm()
+{
+    try {
+        QString name = m_info.ScreenForms;
+        if (TService<ITfScreenFormChooser>::Get().Call(name)) {
+            m_info.ScreenForms = name;
+            MarkModified();
+        }
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
+}
+
+void TTfEditForm::ChoosePrintForms()
+{
+    try {
+        QString list = m_info.PrintForms;
+        if (TService<ITfPrintFormsChooser>::Get().Call(list, m_info, QString())) {
+            m_info.PrintForms = list;
+            MarkModified();
+        }
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
+}
+
+void TTfEditForm::EditExportRights()
+{
+    const int kind = AskChoice(QStringLiteral("Разграничение доступа"), QString(),
+                               QStringLiteral("выгрузка в Excel\nвыгрузка в DBF\nвыгрузка в CSV"), 0, 0,
+                               QStringLiteral(" Выберите вид выгрузки "));
+    if (kind < 0)
+        return;
+    const TTfExportRight right = TfExportRight(m_info, kind);
+    QString list = *right.List;
+    const int mode = EditAccessList(TfExportRightsCaption(TfAliasEdit->text()), right.Feature, *right.Mode, list);
+    if (mode == -1)
+        return;
+    *right.Mode = mode;
+    *right.List = list;
+    MarkModified();
 }
 
 void TTfEditForm::ChooseCalendarField()
@@ -1400,6 +1439,16 @@ void TTfEditForm::KindClicked(int kind)
     MarkModified();
 }
 
+bool TTfEditForm::FormulaTool(bool build, QString& text, int* type)
+{
+    // Outside the compatibility mode formulas also know the form's own
+    // computed columns, by the names its data set gives them.
+    if (m_info.LookupCompat)
+        return build ? EditTblExpression(m_tblInfo, text, type, this) : CheckTblExpression(m_tblInfo, text, type, nullptr);
+    return build ? EditTblExpression(m_tblInfo, text, type, this, m_info, m_man.Tables)
+                 : CheckTblExpression(m_tblInfo, text, type, nullptr, m_info, m_man.Tables);
+}
+
 void TTfEditForm::FieldChosen()
 {
     if (!m_shown || ColFieldNameCmb->currentIndex() < 0)
@@ -1427,21 +1476,25 @@ namespace {
 
 class TTfEditorService : public ITableFormEditor {
 public:
-    bool Edit(TTfMan& man, QObject* owner, TTfInfo& info, bool readOnly) override
+    bool Edit(TTfMan& man, QObject* owner, TTfInfo& info, bool readOnly, bool& saved) override
     {
         TTfEditForm form(man, info, readOnly, qobject_cast<QWidget*>(owner));
-        return form.exec() == QDialog::Accepted;
+        const bool accepted = form.exec() == QDialog::Accepted;
+        saved = form.Saved();
+        return accepted;
     }
 };
 TTfEditorService g_tfEditor;
 
-// The description command of a table-form window.
+// The description command of a table-form window: a change is a description
+// stored, not merely a window closed with OK.
 class TTfFormEditorHook : public ITfFormEditor {
 public:
     bool Call(QObject* owner, const TTfItemPtr& item) override
     {
-        TTfMan& man = GlobalTfMan();
-        return man.EditTfInfo(owner, item, false);
+        bool saved = false;
+        GlobalTfMan().EditTfInfo(owner, item, false, nullptr, &saved);
+        return saved;
     }
 };
 TTfFormEditorHook g_formEditorHook;

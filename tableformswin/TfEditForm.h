@@ -34,6 +34,8 @@ public:
     bool ConfirmClose();
     bool CheckColumn();
     bool IsModified() const;
+    // Whether the description was stored since the window opened.
+    bool Saved() const { return m_saved; }
     void MarkModified();
     // What "Тест..." shows; the table-form window by default.
     std::function<void(const TTfInfo&)> ShowTest;
@@ -139,6 +141,7 @@ private:
     TTfInfo& m_info;
     bool m_readOnly;
     bool m_tracking = false;
+    bool m_saved = false;
     bool m_fieldsPending = true;
     bool m_loadedOnce = false;
     int m_lastPage = 0;
@@ -162,6 +165,9 @@ private:
     TTfPageChecks PageChecks();
     void ChooseTable();
     void EditReports();
+    void ChooseScreenForm();
+    void ChoosePrintForms();
+    void EditExportRights();
     void ChooseCalendarField();
     void ChooseMemoField();
     void FilterRequestClicked();
@@ -180,6 +186,8 @@ private:
     void MoveColumn(int step);
     void KindClicked(int kind);
     void FieldChosen();
+    // The formula builder (build) or the check of a calculated column's formula.
+    bool FormulaTool(bool build, QString& text, int* type);
 };
 
 // Registers the editor as the table-form catalogue's editor window.

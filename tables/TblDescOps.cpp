@@ -4,6 +4,9 @@
 #include "common/MiscUtils.h"
 #include "common/Service.h"
 #include "configbase/TblInfoBase.h"
+#include "configbase/TfInfoBase.h"
+#include "tables/TblInfo.h"
+#include "tables/TblMan.h"
 #include "tables/XTableChecks.h"
 
 #include <exception>
@@ -36,6 +39,75 @@ bool EditTblExpression(const TTblInfoBase& info, QString& expression, int* resul
         ShowExceptionMessage(&e);
         return false;
     }
+}
+
+QString FormColumnFieldName(const TTblInfoBase& info, const TTfColumn& column, int position)
+{
+    const QString& own = column.CalcName;
+    if (own.isEmpty() || info.FindField(own))
+        return (column.ColumnKind == 3 ? QStringLiteral("_DICT_") : QStringLiteral("X_CALC")) +
+               QString::number(position + 1);
+    return own;
+}
+
+void AddFormColumnFields(TTblInfo& info, const TTfInfoBase& form, TTblMan* tables)
+{
+    int k = -1;
+    for (const auto& columnPtr : form.Columns) {
+        ++k;
+        const TTfColumn& column = *columnPtr;
+        if (column.ColumnKind < 1 || column.ColumnKind > 3)
+            continue;
+        const QString name = FormColumnFieldName(info, column, k);
+        TTblField* field = info.Fields.Add();
+        field->FieldName = field->Alias = name;
+        field->Caption = column.Title;
+        field->Described = false;
+        field->ColumnKind = column.ColumnKind;
+        field->FieldType = 1;
+        if (column.ColumnKind == 1) {
+            field->FieldType = column.ResultType;
+            field->Length = column.ResultLength;
+        } else if (column.ColumnKind == 2) {
+            try {
+                TTblInfo other;
+                (tables ? *tables : GlobalTblMan()).LoadTblInfo(column.LookupTable, other, 0);
+                if (const TTblField* result = other.TTblInfoBase::FindField(column.LookupResultField)) {
+                    field->FieldType = result->FieldType;
+                    field->SubType = result->SubType;
+                }
+            } catch (const std::exception&) {
+                // An unknown other table leaves the column a text; its own check reports it.
+            }
+        }
+    }
+}
+
+namespace {
+
+// The table's description with the form's columns added.
+void WithFormColumns(TTblInfo& work, const TTblInfo& info, const TTfInfoBase& form, TTblMan* tables)
+{
+    work.Assign(info);
+    AddFormColumnFields(work, form, tables);
+}
+
+} // namespace
+
+bool CheckTblExpression(const TTblInfo& info, const QString& expression, int* resultType, QString* errorText,
+                        const TTfInfoBase& form, TTblMan* tables)
+{
+    TTblInfo work;
+    WithFormColumns(work, info, form, tables);
+    return CheckTblExpression(work, expression, resultType, errorText);
+}
+
+bool EditTblExpression(const TTblInfo& info, QString& expression, int* resultType, QObject* owner,
+                       const TTfInfoBase& form, TTblMan* tables)
+{
+    TTblInfo work;
+    WithFormColumns(work, info, form, tables);
+    return EditTblExpression(work, expression, resultType, owner);
 }
 
 std::vector<TDescFieldDef> CreateFields(const TTblInfoBase& info)

@@ -11,7 +11,11 @@
 
 class QObject;
 class TTblField;
+class TTblInfo;
 class TTblInfoBase;
+class TTblMan;
+class TTfColumn;
+class TTfInfoBase;
 
 // Compiles the expression against the description's fields through the
 // data-set formula service. On success the result type (0 number, 1 text,
@@ -24,6 +28,21 @@ bool CheckTblExpression(const TTblInfoBase& info, const QString& expression, int
 // accepted: the expression is the builder's text and its type (0 to 3) goes
 // to resultType. An error is shown and answers false.
 bool EditTblExpression(const TTblInfoBase& info, QString& expression, int* resultType, QObject* owner);
+
+// The name under which a table form's column of kind 1 to 3 joins the
+// table's fields: its own calculated name unless empty or taken, else the
+// kind's prefix ("X_CALC", for decoding "_DICT_") and its position from 1.
+QString FormColumnFieldName(const TTblInfoBase& info, const TTfColumn& column, int position);
+// The fields a table form adds to the table's for its columns (calculated,
+// lookup-table and decoding ones), as its data set has them. The type of a
+// lookup-table column is its result field's in the other table (tables:
+// that catalogue, the program's when none); text when that is unknown.
+void AddFormColumnFields(TTblInfo& info, const TTfInfoBase& form, TTblMan* tables = nullptr);
+// The two above over the table's fields with the form's columns added.
+bool CheckTblExpression(const TTblInfo& info, const QString& expression, int* resultType, QString* errorText,
+                        const TTfInfoBase& form, TTblMan* tables = nullptr);
+bool EditTblExpression(const TTblInfo& info, QString& expression, int* resultType, QObject* owner,
+                       const TTfInfoBase& form, TTblMan* tables = nullptr);
 
 // A data-set field of the description: numeric a float, character a
 // string, date a date, logical a boolean, GUID a string of 36, text (133)

@@ -554,8 +554,9 @@ struct TEditorSpy : ITableFormEditor {
     QString alias, caption;
     bool isNew = false, readOnly = false;
     TTfItem* item = nullptr;
-    bool Edit(TTfMan&, QObject*, TTfInfo& info, bool ro) override
+    bool Edit(TTfMan&, QObject*, TTfInfo& info, bool ro, bool& saved) override
     {
+        saved = answer;
         ++runs;
         alias = info.Alias;
         caption = info.Caption;

@@ -4,11 +4,16 @@
 // does not, Test stores nothing, later pages come back byte for byte, and
 // every page is pictured (also read-only and the report list).
 #include "../Screenshots.h"
+#include "../commonwin/WindowTestUtils.h"
+#include "../configbase/FacadeTestUtil.h"
+#include "../tableforms/TfFormFill.h"
 #include "../common/RequestTestUtils.h"
 #include "../tableforms/TfManFixture.h"
 
+#include "tableforms/TfWindowServices.h"
 #include "tableformswin/TfEditForm.h"
 #include "tableformswin/TfReportList.h"
+#include "evaluator/DataSetFormulas.h"
 #include "reports/ReportMan.h"
 
 #include <QRadioButton>
@@ -24,6 +29,11 @@
 
 namespace {
 
+void SetCombo(QComboBox* combo, int code)
+{
+    combo->setCurrentIndex(combo->findData(code));
+}
+
 QByteArray Bytes(const QString& path)
 {
     QFile f(path);
@@ -36,7 +46,7 @@ class TfEditFormTest : public TfManTest {
 protected:
     void SetUp() override
     {
-        const QString tblDat = MakeDat("TBLMAN.DAT", "TB", 50);
+        tblDat = MakeDat("TBLMAN.DAT", "TB", 50);
         {
             TConfigBase base;
             ASSERT_TRUE(base.Open(tblDat, false, QString(), 0));
@@ -95,6 +105,7 @@ protected:
     }
 
     QString dat;
+    QString tblDat;
     QStringList tested;
 };
 
@@ -295,4 +306,222 @@ TEST_F(TfEditFormTest, ChoosingATableKeepsAnExistingAliasAndNamesANewForm)
     EXPECT_FALSE(item->New);
     EXPECT_EQ(item->Alias, "GOODS");
     TService<ITableChoosers>::Register(nullptr);
+}
+
+namespace {
+// The description of a base with the stored caption and the last change
+// (who and when) of every form's PROPERTY collection left out.
+QStringList DescribeWithoutChangeMarks(const QString& path)
+{
+    TConfigBase base;
+    if (!base.OpenReadOnly(true, path, false, QString(), 0))
+        return {"<not opened>"};
+    QStringList lines = DescribeBase(base);
+    base.Close();
+    QStringList kept;
+    QString collection;
+    for (const QString& line : lines) {
+        const QString text = line.trimmed();
+        if (text.startsWith("COLL ") || text.startsWith("PART "))
+            collection = text;
+        const int number = text.section(':', 0, 0).toInt();
+        if (collection == "COLL PROPERTY" && line.startsWith("    ") && !line.startsWith("     ") &&
+            (number == 1 || number == 103 || number == 104))
+            continue;
+        kept << line;
+    }
+    return kept;
+}
+} // namespace
+
+TEST_F(TfEditFormTest, ASaveKeepsEveryOtherPartByteForByte)
+{
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Open(tblDat, false, QString(), 0));
+        TTblInfo zakaz;
+        zakaz.Alias = zakaz.TableName = "ZAKAZ";
+        zakaz.Caption = "Заказы";
+        for (auto [name, type] : {std::pair{"ID", 1}, {"NAME", 1}, {"NOTE", 1}, {"DATE_D", 2}, {"ORG", 1},
+                                  {"YEAR", 1}, {"SUMMA", 0}, {"KOD", 1}}) {
+            TTblField* f = zakaz.Fields.Add();
+            f->FieldName = f->Alias = name;
+            f->FieldType = static_cast<uint8_t>(type);
+            f->Length = 10;
+        }
+        zakaz.WriteParts(base, -1, false);
+        TTfInfo full;
+        FillForm(full);
+        // Settings of this editor's own pages as it stores them: a prefix
+        // check keeps one key field; a field column keeps no formula.
+        full.Restrict.CheckPrefix = false;
+        full.Columns.GetItem(0)->Formula.clear();
+        base.Close();
+        ASSERT_TRUE(base.Open(dat, false, QString(), 0));
+        full.WriteParts(base, -1, false);
+        base.Close();
+    }
+    tblMan.SetDatFiles({{tblDat, 50}});
+    man.LoadCatalog();
+    const QStringList before = DescribeWithoutChangeMarks(dat);
+
+    TBoxRecorder boxes;
+    TTfInfo info;
+    info.Item = man.FindItem("ZAKAZ_TF");
+    ASSERT_TRUE(info.Item.lock());
+    man.LoadTfInfoFromItem(info.Item.lock(), info, false, true, false);
+    info.SetNew(false);
+    TTfEditForm form(man, info, false);
+    form.show();
+    QApplication::processEvents();
+    for (int page = 0; page < form.TfPage->count(); ++page)
+        form.TfPage->setCurrentIndex(page);
+    form.TfPage->setCurrentIndex(0);
+    form.TfTitleEdit->setText("Заказы покупателей");
+    form.SaveBtn->click();
+    EXPECT_TRUE(boxes.Boxes.empty()) << (boxes.Boxes.empty() ? "" : boxes.Boxes[0].text.toStdString());
+    ASSERT_FALSE(form.SaveBtn->isEnabled());
+    const QStringList after = DescribeWithoutChangeMarks(dat);
+    EXPECT_EQ(after.join('\n').toStdString(), before.join('\n').toStdString());
+    TTfInfo saved;
+    man.LoadTfInfo("ZAKAZ_TF", saved, false, true, false);
+    EXPECT_EQ(saved.Caption, "Заказы покупателей");
+}
+
+TEST_F(TfEditFormTest, ScreenAndPrintFormsThroughTheirChoosers)
+{
+    TBoxRecorder boxes;
+    TTfInfo info;
+    auto form = Open(info);
+    // A cancelled chooser changes nothing and marks nothing.
+    QString screenAsked;
+    bool screenAnswer = false;
+    TFunctionHook<ITfScreenFormChooser> screen([&](QString& name) {
+        screenAsked = name;
+        name = "SF_NEW";
+        return screenAnswer;
+    });
+    TFunctionHook<ITfPrintFormsChooser> print([&](QString& list, const TTfInfoBase& of, const QString& caption) {
+        EXPECT_EQ(of.Alias, "GOODS_TF");
+        EXPECT_TRUE(caption.isEmpty());
+        list = "PF1;PF2";
+        return true;
+    });
+    TServiceScope<ITfScreenFormChooser> screenScope(&screen);
+    TServiceScope<ITfPrintFormsChooser> printScope(&print);
+    form->ScrFormBtn->click();
+    EXPECT_EQ(screenAsked, "");
+    EXPECT_EQ(info.ScreenForms, "");
+    EXPECT_FALSE(form->SaveBtn->isEnabled());
+    screenAnswer = true;
+    form->ScrFormBtn->click();
+    EXPECT_EQ(info.ScreenForms, "SF_NEW");
+    form->PrtFormBtn->click();
+    EXPECT_EQ(info.PrintForms, "PF1;PF2");
+    EXPECT_TRUE(form->SaveBtn->isEnabled());
+    EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+TEST_F(TfEditFormTest, TheFormWindowHearsOfAChangeOnlyWhenOneWasStored)
+{
+    TBoxRecorder boxes;
+    FreeGlobalTfMan();
+    GlobalTfMan().AddDatFile(dat, 50);
+    GlobalTfMan().Tables = &tblMan;
+    GlobalTfMan().LoadCatalog();
+    RegisterTfEditWindow();
+    const TTfItemPtr item = GlobalTfMan().FindItem("GOODS_TF");
+    ASSERT_TRUE(item);
+
+    OnModal<TTfEditForm>([](TTfEditForm* f) { f->OkBtn->click(); });
+    EXPECT_FALSE(TService<ITfFormEditor>::Get().Call(nullptr, item)) << "OK on an unchanged description";
+
+    OnModal<TTfEditForm>([](TTfEditForm* f) {
+        f->TfTitleEdit->setText("Товары склада");
+        f->OkBtn->click();
+    });
+    EXPECT_TRUE(TService<ITfFormEditor>::Get().Call(nullptr, item)) << "OK after a change saves it";
+
+    // Stored with "Сохранить", then left with "Отменить": still a change.
+    OnModal<TTfEditForm>([](TTfEditForm* f) {
+        f->TfTitleEdit->setText("Товары");
+        f->SaveBtn->click();
+        f->CancelBtn->click();
+    });
+    EXPECT_TRUE(TService<ITfFormEditor>::Get().Call(nullptr, item));
+    EXPECT_TRUE(boxes.Boxes.empty());
+    ReleaseTfEditWindow();
+    FreeGlobalTfMan();
+}
+
+// "Проверить" of a calculated column knows the form's computed columns
+// unless the form is in the compatibility mode; the verify expression knows
+// only the table's fields.
+TEST_F(TfEditFormTest, FormulasKnowTheFormsColumnsOutsideTheCompatibilityMode)
+{
+    RegisterDataSetFormulas();
+    TBoxRecorder boxes;
+    TTfInfo info;
+    info.Item = man.FindItem("GOODS_TF");
+    man.LoadTfInfoFromItem(info.Item.lock(), info, false, true, false);
+    info.SetNew(false);
+    TTfColumn* margin = info.Columns.Add();
+    margin->ColumnKind = 1;
+    margin->CalcName = "MARGIN";
+    margin->Formula = "PRICE/10";
+    margin->Caption = "Наценка";
+    TTfColumn* supplier = info.Columns.Add();
+    supplier->ColumnKind = 2;
+    supplier->CalcName = "SUPPLIER";
+    supplier->LookupTable = "GOODS";
+    supplier->LookupResultField = "NAME";
+    supplier->KeyFields = supplier->LookupKeyFields = "KOD";
+    supplier->Caption = "Поставщик";
+    TTfColumn* calc = info.Columns.Add();
+    calc->ColumnKind = 1;
+    calc->Caption = "Расчёт";
+    calc->Formula = "1";
+
+    struct Case {
+        bool compat;
+        const char* formula;
+        const char* box; // the first words of the box shown
+        int type;        // the result type then selected, -1 unchanged
+    } cases[] = {
+        {false, "PRICE + MARGIN", "Ошибок нет", 0},
+        {false, "SUPPLIER", "Ошибок нет", 1},
+        {true, "PRICE + MARGIN", "Сообщение:", -1},
+        {true, "PRICE*2", "Ошибок нет", 0},
+    };
+    for (const Case& c : cases) {
+        info.LookupCompat = c.compat;
+        TTfEditForm form(man, info, false);
+        form.show();
+        QApplication::processEvents();
+        form.TfPage->setCurrentIndex(1);
+        form.ColumnList->setCurrentRow(4);
+        ASSERT_EQ(form.ColNameEdit->text(), "Расчёт");
+        SetCombo(form.FldCalcTypeCmb, 2);
+        form.FldCalcExprEdit->setText(c.formula);
+        boxes.Boxes.clear();
+        form.FldCalcExprCheckBtn->click();
+        ASSERT_EQ(boxes.Boxes.size(), 1u) << c.formula;
+        EXPECT_TRUE(boxes.Boxes[0].text.startsWith(c.box)) << c.formula << ": " << boxes.Boxes[0].text.toStdString();
+        EXPECT_EQ(form.FldCalcTypeCmb->currentData().toInt(), c.type < 0 ? 2 : c.type) << c.formula;
+
+        // The verify expression of a column: the table's fields only.
+        if (c.compat)
+            continue;
+        form.ColumnList->setCurrentRow(0);
+        ASSERT_EQ(form.ColNameEdit->text(), "Код");
+        form.ColVerifyExprChkBx->click();
+        ASSERT_TRUE(form.ColVerifyExprCheckBtn->isEnabled());
+        form.ColVerifyExprEdit->setText("MARGIN > 0");
+        boxes.Boxes.clear();
+        form.ColVerifyExprCheckBtn->click();
+        ASSERT_FALSE(boxes.Boxes.empty());
+        EXPECT_TRUE(boxes.Boxes[0].text.startsWith("Сообщение:")) << boxes.Boxes[0].text.toStdString();
+        form.CancelBtn->click();
+    }
+    ReleaseDataSetFormulas();
 }

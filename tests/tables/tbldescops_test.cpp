@@ -8,8 +8,10 @@
 #include "platform/db/DataSet.h"
 #include "tables/DataSetUtils.h"
 #include "tables/TblDescOps.h"
+#include "configbase/TfInfoBase.h"
 #include "tables/TblIndexDesc.h"
 #include "tables/TblInfo.h"
+#include "tables/TblMan.h"
 
 #include <gtest/gtest.h>
 
@@ -273,4 +275,48 @@ TEST(TblDescOps, FieldSearchByNameAliasOrCaption)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindTblField(info, QString::fromUtf8(c.text), c.from), c.found) << c.text << " from " << c.from;
+}
+
+// A form's computed columns join the table's fields under the names its data
+// set gives them, typed as it types them; field columns add nothing.
+TEST(TblDescOps, FormColumnsJoinTheFieldsUnderTheirDataSetNames)
+{
+    TTblMan tables;
+    TTblInfo table;
+    table.Alias = "GOODS";
+    for (auto [name, type] : {std::pair{"KOD", 1}, {"PRICE", 0}}) {
+        TTblField* f = table.Fields.Add();
+        f->FieldName = f->Alias = name;
+        f->FieldType = uint8_t(type);
+    }
+    TTfInfoBase form;
+    struct Column {
+        uint8_t kind;
+        const char* calcName;
+        uint8_t resultType;
+    } columns[] = {
+        {0, "", 0},         // a field column: nothing added
+        {1, "MARGIN", 0},   // its own name
+        {1, "", 2},         // no name: X_CALC and its position
+        {1, "PRICE", 3},    // a taken name: likewise
+        {3, "", 0},         // decoding: _DICT_
+        {2, "SUPPLIER", 0}, // lookup table unknown here: a text
+    };
+    for (const Column& c : columns) {
+        TTfColumn* col = form.Columns.Add();
+        col->ColumnKind = c.kind;
+        col->CalcName = c.calcName;
+        col->ResultType = c.resultType;
+        col->LookupTable = "NO_SUCH_TABLE";
+    }
+    AddFormColumnFields(table, form, &tables);
+    QStringList names;
+    QList<int> types;
+    for (int i = 2; i < table.Fields.Count(); ++i) {
+        names << table.Fields.GetItem(i)->FieldName;
+        types << table.Fields.GetItem(i)->FieldType;
+        EXPECT_FALSE(table.Fields.GetItem(i)->Described);
+    }
+    EXPECT_EQ(names, QStringList({"MARGIN", "X_CALC3", "X_CALC4", "_DICT_5", "SUPPLIER"}));
+    EXPECT_EQ(types, QList<int>({0, 2, 3, 1, 1}));
 }
