@@ -9,6 +9,7 @@
 #include "tableformswin/TableChoosers.h"
 #include "tableformswin/TfEditForm.h"
 #include "tableformswin/TfWndForm.h"
+#include "tableformswin/ValListForm.h"
 #include "tableformswin/XTotCalc.h"
 #include "tables/XTable.h"
 
@@ -52,6 +53,7 @@ void RegisterTableFormWindows()
     TService<IQuickTotalsWindow>::Register(&g_quickTotals);
     TService<IFormLockQuery>::Register(&g_formLockQuery);
     RegisterTableChoosers();
+    RegisterValListWindow();
     RegisterComparisonProtocolWindow();
     RegisterGroupTreeLink();
     RegisterTfWindows();
@@ -67,6 +69,7 @@ void ReleaseTableFormWindows()
     // is dropped.
     FormLocks().Clear();
     ReleaseTableChoosers();
+    ReleaseValListWindow();
     ReleaseComparisonProtocolWindow();
     ReleaseGroupTreeLink();
     ReleaseTfWindows();
