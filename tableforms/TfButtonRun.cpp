@@ -125,6 +125,11 @@ int TTfButList::FindFormEntry(const TTfInfo& info) const
 // ---------------------------------------------------------------------------
 // The dispatch
 
+bool TTTypeMan::RunToolButton(TTfCom* component, const QString& buttonId)
+{
+    return ::RunToolButton(*this, component, buttonId);
+}
+
 bool RunToolButton(TTTypeMan& man, TTfCom* component, const QString& buttonId)
 {
     QString typeName;

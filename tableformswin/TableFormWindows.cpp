@@ -7,6 +7,7 @@
 #include "tableformswin/GroupTreeLink.h"
 #include "tableformswin/OrdersWindow.h"
 #include "tableformswin/TableChoosers.h"
+#include "tableformswin/TTypeListForm.h"
 #include "tableformswin/TfEditForm.h"
 #include "tableformswin/TfWndForm.h"
 #include "tableformswin/ValListForm.h"
@@ -54,6 +55,7 @@ void RegisterTableFormWindows()
     TService<IFormLockQuery>::Register(&g_formLockQuery);
     RegisterTableChoosers();
     RegisterValListWindow();
+    RegisterTTypeWindows();
     RegisterComparisonProtocolWindow();
     RegisterGroupTreeLink();
     RegisterTfWindows();
@@ -70,6 +72,7 @@ void ReleaseTableFormWindows()
     FormLocks().Clear();
     ReleaseTableChoosers();
     ReleaseValListWindow();
+    ReleaseTTypeWindows();
     ReleaseComparisonProtocolWindow();
     ReleaseGroupTreeLink();
     ReleaseTfWindows();
