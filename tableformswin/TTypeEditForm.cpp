@@ -184,6 +184,7 @@ TTTypeEditForm::TTTypeEditForm(TTTypeMan& man, TTTypeInfo& info, bool readOnly, 
     toolsLayout->addWidget(listGroup, 2);
 
     PageControl1 = new QTabWidget;
+    PageControl1->setUsesScrollButtons(false);
     auto* buttonSheet = new QWidget;
     auto* b = new QGridLayout(buttonSheet);
     ToolHintEdit = new QLineEdit;
@@ -312,7 +313,7 @@ TTTypeEditForm::TTTypeEditForm(TTTypeMan& man, TTTypeInfo& info, bool readOnly, 
     edBPName->installEventFilter(this);
 
     FillControls();
-    resize(620, 400);
+    resize(760, 420);
 }
 
 bool TTTypeEditForm::IsModified() const
