@@ -7,6 +7,8 @@
 #include "common/TextUtils.h"
 #include "configbase/ConfigBase.h"
 #include "database/DatFilePath.h"
+#include "filters/CondGroup.h"
+#include "tableforms/ValList.h"
 #include "tables/TblMan.h"
 
 #include <QFileInfo>
@@ -26,6 +28,23 @@ bool SameFile(const QString& a, const QString& b)
 }
 
 } // namespace
+
+bool SelectTableTypeFromList(TTTypeMan& man, QString& typeName)
+{
+    const QString none = QStringLiteral("<нет>");
+    QStringList lines{none + QStringLiteral("\tТип не задан")};
+    TTTypeList types;
+    man.GetNames(&types, false);
+    for (const TTTypeListEntry& entry : types)
+        if (entry.Item)
+            lines << entry.Item->Info.Name + QLatin1Char('\t') + entry.Item->Info.Description;
+    TSelVals holder;
+    holder.Text = typeName.trimmed().isEmpty() ? none : typeName;
+    if (SelectFromValueList(lines, nullptr, &holder, QStringLiteral("Выбор типа таблицы"), 0) < 0)
+        return false;
+    typeName = holder.Text == none ? QString() : holder.Text;
+    return true;
+}
 
 QString TTypeListCaption(const TTTypeMan& man, bool importing)
 {

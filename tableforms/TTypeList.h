@@ -29,6 +29,11 @@ struct TTTypeListButtons {
     QString ChngCaption = QStringLiteral("&Редактировать...");
 };
 
+// "Выбор типа таблицы": "<нет>" and every listed type in the value-list
+// chooser, the current type preselected; "<нет>" gives the empty name.
+// False when nothing was chosen.
+bool SelectTableTypeFromList(TTTypeMan& man, QString& typeName);
+
 // The caption of the list: master mode or the import chooser.
 QString TTypeListCaption(const TTTypeMan& man, bool importing);
 
