@@ -4,6 +4,7 @@
 // item of the new one changed or new) and two catalogues of 500 types of 20
 // buttons each (every tenth type changed).
 #include "BenchOffscreenMain.h"
+#include "BenchTypes.h"
 #include "admin/MenuAdmin.h"
 #include "admin/MenuServices.h"
 #include "common/MessageBox.h"
@@ -28,18 +29,9 @@
 
 namespace {
 
-void CreateDat(const QString& path, const QString& code)
-{
-    QFile::remove(path);
-    TConfigBase base;
-    base.Create(path, 1024);
-    base.SetVersion(10, code);
-    base.Close();
-}
-
 void WriteMenuFile(const QString& path, bool newVersion)
 {
-    CreateDat(path, QStringLiteral("ME"));
+    CreateBenchDat(path, QStringLiteral("ME"));
     TMenuAdmin menu;
     menu.SetMainFile(path, 0);
     menu.UsePriorities = false;
@@ -68,29 +60,6 @@ void WriteMenuFile(const QString& path, bool newVersion)
     menu.Save();
 }
 
-void WriteTypesFile(const QString& path, bool newVersion)
-{
-    CreateDat(path, QStringLiteral("TT"));
-    TConfigBase base;
-    base.Open(path, false, QString(), 0);
-    const int part = base.OpenPart(-1, QStringLiteral("TblTypes"), true);
-    for (int t = 0; t < 500; ++t) {
-        TTTypeInfo info;
-        info.Name = QStringLiteral("TYPE%1").arg(t);
-        info.Description = QStringLiteral("Тип %1").arg(t);
-        info.ChangedAt = QStringLiteral("01.02.2020 10:00:00");
-        for (int b = 0; b < 20; ++b) {
-            TTfToolItem* button = info.ToolBar.Add();
-            button->ButtonId = QStringLiteral("B%1").arg(b);
-            button->Hint = QStringLiteral("Кнопка %1").arg(b);
-            button->Action = newVersion && t % 10 == 0 && b == 3 ? QStringLiteral("NEW_BP") : QStringLiteral("BP%1").arg(b);
-        }
-        info.Write(base, part);
-    }
-    base.ClosePart(part);
-    base.Close();
-}
-
 struct TGround {
     QTemporaryDir dir;
     TUpgradeSettingsLender upgrade{dir.filePath(QStringLiteral("upgr_cfg.ini"))};
@@ -112,8 +81,8 @@ struct TGround {
                 kinds.push_back(std::move(k));
         WriteMenuFile(newMenu, true);
         WriteMenuFile(curMenu, false);
-        WriteTypesFile(newTypes, true);
-        WriteTypesFile(curTypes, false);
+        WriteBenchTypesFile(newTypes, true);
+        WriteBenchTypesFile(curTypes, false);
     }
     TKindRegistrations kinds;
 };

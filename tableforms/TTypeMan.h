@@ -26,7 +26,9 @@
 #include <memory>
 #include <vector>
 
+class QObject;
 class TConfigBase;
+class TTfCom;
 class TTTypeItem;
 using TTTypeItemPtr = std::shared_ptr<TTTypeItem>;
 
@@ -173,6 +175,17 @@ public:
     // Removes the type from its file and from the catalogue; a type of the
     // same designation in a file of lower priority shows again.
     void DeleteItem(const TTTypeItemPtr& item);
+
+    // The list window in master mode (no result wanted), or as a chooser of
+    // one type or, with a list, of several; false when a chooser was not
+    // confirmed. Only the administrator changes types there.
+    bool ExecuteMaster(QObject* owner, QString* resultName, QStringList* resultList, bool importing);
+    // The editor over a catalogue entry, from the given description or the
+    // one the entry stands for; true when it saved.
+    bool EditTTypeInfo(QObject* owner, const TTTypeItemPtr& item, bool readOnly, const TTTypeInfo* info = nullptr);
+    // A tool button a table-form window left unhandled; true when an entry
+    // of the built-in or the type's buttons took it.
+    bool RunToolButton(TTfCom* component, const QString& buttonId);
 
     // Error box captioned "Менеджер типов таблиц", with a beep.
     static void ShowError(const QString& text);

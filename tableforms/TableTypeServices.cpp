@@ -3,6 +3,7 @@
 #include "database/DatFilePath.h"
 #include "tableforms/TTypeMan.h"
 #include "tableforms/TableTypeButtons.h"
+#include "tableforms/TfButtonRun.h"
 
 namespace {
 class TTTypeCatalogue : public IDatCatalogue<TTTypeMan> {
@@ -35,11 +36,13 @@ void RegisterTableTypeServices()
 {
     TService<IDatCatalogue<TTTypeMan>>::Register(&g_typeCatalogue);
     TService<ITableTypeButtons>::Register(&g_buttons);
+    RegisterTypeButtonRun();
 }
 
 void ReleaseTableTypeServices()
 {
     TService<IDatCatalogue<TTTypeMan>>::Unregister(&g_typeCatalogue);
     TService<ITableTypeButtons>::Unregister(&g_buttons);
+    ReleaseTypeButtonRun();
     FreeGlobalTTypeMan();
 }

@@ -4,16 +4,29 @@
 // a table alias and ":"), found without regard to letter case. The table-type
 // catalogue keeps its built-in buttons in one, and every table type a list
 // of its own that starts empty.
+#include <QPointer>
+#include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+
+class TTfCom;
+class TTfInfo;
 
 class TCustButItem {
 public:
     virtual ~TCustButItem() = default;
 
+    // The first handler; OnExecute runs only when it is empty.
+    std::function<void(TCustButItem*, const QString& buttonId)> OnClick;
+    std::function<void(TTfCom*, TCustButItem*, const QString& buttonId)> OnExecute;
+    // A window a handler opened for a component, and the component the entry
+    // last ran for (set before OnClick).
+    QPointer<QObject> ChildForm;
+    TTfCom* OwnerCom = nullptr;
     QString Text1;
     QString Text2;
     QString Hint;        // offered by the standard-button chooser
@@ -23,6 +36,7 @@ public:
 class TTfButList {
 public:
     TTfButList() = default;
+    ~TTfButList();
     TTfButList(const TTfButList&) = delete;
     TTfButList& operator=(const TTfButList&) = delete;
 
@@ -43,6 +57,19 @@ public:
         return m_entries.back().second.get();
     }
     void Clear() { m_entries.clear(); }
+
+    // The entry for the button in the component's form: keyed by the form's
+    // alias, else by its table's alias, else by the identifier alone; its
+    // handler runs. False when none is listed.
+    bool Run(TTfCom* component, const QString& buttonId);
+    // What an unhandled button does: "GOTOMASTER" returns to the master
+    // window; anything else says the form has no action for it.
+    static void RunStandard(TTfCom* component, const QString& buttonId);
+    // Asks the windows opened for the component whether they may close.
+    void CanCloseChildren(TTfCom* key, bool& canClose);
+    void CloseChildren(TTfCom* key);
+    // The first entry keyed by the form's alias and "." with a Text1; -1 when none.
+    int FindFormEntry(const TTfInfo& info) const;
 
 private:
     std::vector<std::pair<QString, std::unique_ptr<TCustButItem>>> m_entries;

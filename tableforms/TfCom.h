@@ -51,6 +51,13 @@ public:
     virtual void PrintGridReport() {}
     // The control of the tool button of that name, or null.
     virtual QObject* ToolButton(const QString&) { return nullptr; }
+    // The return to the master window: a child of the main window stays
+    // and the master comes to the front; any other closes as cancelled.
+    virtual bool IsMdiChild() const { return true; }
+    virtual void CloseCancelled() {}
+    virtual void ShowInFront() {}
+    // Whether the window may close now (its own questions asked).
+    virtual bool CanClose() { return true; }
 };
 
 // What a deletion asks of the user: 0 ask, 1 delete without asking, 2 refuse.

@@ -1,4 +1,5 @@
 #include "tableformswin/TableChoosers.h"
+#include "tableforms/TTypeList.h"
 
 #include "common/Service.h"
 #include "tableforms/TTypeMan.h"
@@ -183,67 +184,13 @@ TTfItemPtr TSelTfForm::RowItem(int row) const
     return object >= 0 ? m_items[size_t(object)] : nullptr;
 }
 
-TTableTypeForm::TTableTypeForm(QWidget* owner) : QDialog(owner)
-{
-    setWindowTitle(QStringLiteral("Выбор типа таблицы"));
-    auto* root = new QVBoxLayout(this);
-    ListBox = MakeTwoColumnList(QStringLiteral("Тип"), QStringLiteral("Описание"));
-    root->addWidget(ListBox, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("OK"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    root->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ListBox, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
-    resize(420, 360);
-}
-
-void TTableTypeForm::Fill(const QString& current, TTTypeMan* man)
-{
-    ListBox->clear();
-    ListBox->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("<нет>"), QStringLiteral("Тип не задан")}));
-    TTTypeList types;
-    (man ? *man : GlobalTTypeMan()).GetNames(&types, false);
-    QTreeWidgetItem* selected = ListBox->topLevelItem(0);
-    for (const TTTypeListEntry& entry : types) {
-        if (!entry.Item)
-            continue;
-        auto* line = new QTreeWidgetItem({entry.Item->Info.Name, entry.Item->Info.Description});
-        ListBox->addTopLevelItem(line);
-        if (entry.Item->Info.Name.compare(current, Qt::CaseInsensitive) == 0)
-            selected = line;
-    }
-    ListBox->setCurrentItem(selected);
-}
-
-QString TTableTypeForm::ChosenType() const
-{
-    QTreeWidgetItem* line = ListBox->currentItem();
-    return !line || ListBox->indexOfTopLevelItem(line) == 0 ? QString() : line->text(0);
-}
-
 namespace {
-
-bool ChooseTableType(QWidget* owner, QString& typeName)
-{
-    TTableTypeForm form(owner);
-    form.Fill(typeName);
-    if (form.exec() != QDialog::Accepted || !form.ListBox->currentItem())
-        return false;
-    typeName = form.ChosenType();
-    return true;
-}
 
 class TTableChoosers : public ITableChoosers {
 public:
     bool SelectTableType(QObject* owner, QString& typeName) override
     {
-        return ChooseTableType(qobject_cast<QWidget*>(owner), typeName);
+        return SelectTableTypeFromList(GlobalTTypeMan(), typeName);
     }
 
     TTblItemPtr SelectTable(TTblMan& man, QObject* owner, const QString& excludedAlias,

@@ -1,7 +1,7 @@
 #pragma once
-// The table chooser "Таблицы", the table-form chooser "Табличные формы"
-// and the table-type chooser "Выбор типа таблицы", lent to the editors and
-// the catalogues.
+// The table chooser "Таблицы" and the table-form chooser "Табличные
+// формы", lent to the editors and the catalogues; the table-type choice
+// is the value-list chooser's.
 #include "tableforms/TfMan.h"
 #include "tables/TblMan.h"
 
@@ -91,19 +91,6 @@ protected:
 
 private:
     std::vector<TTfItemPtr> m_items;
-};
-
-// "Выбор типа таблицы": "<нет>" ("Тип не задан") and every type of the
-// catalogue with its caption; "<нет>" gives an empty name.
-class TTableTypeForm : public QDialog {
-    Q_OBJECT
-public:
-    explicit TTableTypeForm(QWidget* owner = nullptr);
-    // The lines, the current type preselected (else "<нет>").
-    void Fill(const QString& current, TTTypeMan* man = nullptr);
-    QString ChosenType() const;
-
-    QTreeWidget* ListBox;
 };
 
 void RegisterTableChoosers();

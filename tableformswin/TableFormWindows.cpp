@@ -7,8 +7,10 @@
 #include "tableformswin/GroupTreeLink.h"
 #include "tableformswin/OrdersWindow.h"
 #include "tableformswin/TableChoosers.h"
+#include "tableformswin/TTypeListForm.h"
 #include "tableformswin/TfEditForm.h"
 #include "tableformswin/TfWndForm.h"
+#include "tableformswin/ValListForm.h"
 #include "tableformswin/XTotCalc.h"
 #include "tables/XTable.h"
 
@@ -52,6 +54,8 @@ void RegisterTableFormWindows()
     TService<IQuickTotalsWindow>::Register(&g_quickTotals);
     TService<IFormLockQuery>::Register(&g_formLockQuery);
     RegisterTableChoosers();
+    RegisterValListWindow();
+    RegisterTTypeWindows();
     RegisterComparisonProtocolWindow();
     RegisterGroupTreeLink();
     RegisterTfWindows();
@@ -67,6 +71,8 @@ void ReleaseTableFormWindows()
     // is dropped.
     FormLocks().Clear();
     ReleaseTableChoosers();
+    ReleaseValListWindow();
+    ReleaseTTypeWindows();
     ReleaseComparisonProtocolWindow();
     ReleaseGroupTreeLink();
     ReleaseTfWindows();

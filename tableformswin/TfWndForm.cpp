@@ -1330,6 +1330,15 @@ void TTfWndForm::ExecuteToolButton(TTfToolItem* item)
     }
 }
 
+void TTfWndForm::ShowInFront()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
 TAfterChangeProcs TTfWndForm::AfterChangeProcs() const
 {
     TAfterChangeProcs procs;

@@ -74,6 +74,11 @@ public:
     void EnableScreenFormCommand(bool on) override;
     void PrintGridReport() override;
     QObject* ToolButton(const QString& name) override { return FindToolButton(name); }
+    // A modal window closes for its master; any other brings the master forward.
+    bool IsMdiChild() const override { return !isModal(); }
+    void CloseCancelled() override { close(); }
+    void ShowInFront() override;
+    bool CanClose() override { return CloseQuery(); }
     void ApplyCalendarFilter();
     // The user's calendar choice; Apply... runs after each change.
     TCalendarChoice CalendarChoice() const;

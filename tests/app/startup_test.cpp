@@ -60,8 +60,6 @@ const QHash<QString, QString> NotYetBuilt = {
      QStringLiteral("Embedded table-form control, local menu, view modes, slave forms, user sorts (issue 124)")},
     {QStringLiteral("Окно выбора из справочника"),
      QStringLiteral("Lookup and tree windows, group maintenance, detail lookups (issue 125)")},
-    {QStringLiteral("Выполнение кнопок типов таблиц"),
-     QStringLiteral("Value-list chooser, tool-button execution, table-type editor and list (issue 128)")},
     {QStringLiteral("Меню печати табличной формы"),
      QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids (issue 129)")},
     {QStringLiteral("Стандартный отчет по табличной форме"),

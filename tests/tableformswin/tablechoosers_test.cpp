@@ -4,7 +4,10 @@
 #include "../Screenshots.h"
 #include "../tableforms/TTypeManFixture.h"
 
+#include "tableforms/TTypeList.h"
 #include "tableformswin/TableChoosers.h"
+#include "tableformswin/ValListForm.h"
+#include "../commonwin/WindowTestUtils.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -77,23 +80,37 @@ namespace {
 
 TEST_F(TTypeManTest, TableTypeChooserOffersNoneAndEveryType)
 {
+    RegisterValListWindow();
     TTTypeMan man;
     man.AddDatFile(MakeTypes("cfg/types.dat", 50, {{"REE", "Реестр", {}}, {"DOC", "Документ", {}}}), 50);
-    TTableTypeForm form;
     const struct {
         const char* current;
-        const char* preselected;
+        int preselected;
+        int chosenRow;
         const char* chosen;
-    } cases[] = {{"doc", "DOC", "DOC"}, {"", "<нет>", ""}, {"XYZ", "<нет>", ""}};
+    } cases[] = {{"DOC", 2, 2, "DOC"}, {" REE ", 1, 0, ""}, {"", 0, 1, "REE"}, {"doc", -1, 1, "REE"}};
     for (const auto& c : cases) {
-        form.Fill(c.current, &man);
-        ASSERT_EQ(form.ListBox->topLevelItemCount(), 3);
-        EXPECT_EQ(form.ListBox->topLevelItem(0)->text(1), "Тип не задан");
-        EXPECT_EQ(form.ListBox->currentItem()->text(0), c.preselected) << c.current;
-        EXPECT_EQ(form.ChosenType(), c.chosen) << c.current;
+        OnModal<TValListLookupForm>([&c](TValListLookupForm* form) {
+            EXPECT_EQ(form->windowTitle(), "Выбор типа таблицы");
+            ASSERT_EQ(form->ListBox->topLevelItemCount(), 3);
+            EXPECT_EQ(form->ListBox->topLevelItem(0)->text(0), "<нет>");
+            EXPECT_EQ(form->ListBox->topLevelItem(0)->text(1), "Тип не задан");
+            EXPECT_EQ(form->SelectedRow(), c.preselected) << c.current;
+            if (c.preselected == 2)
+                SaveScreenshot(form, "tabletype_chooser");
+            form->SelectRow(c.chosenRow);
+            form->OkBtn->click();
+        });
+        QString name = c.current;
+        EXPECT_TRUE(SelectTableTypeFromList(man, name)) << c.current;
+        EXPECT_EQ(name, c.chosen) << c.current;
     }
-    form.show();
-    SaveScreenshot(&form, "tabletype_chooser");
+    // Cancelled: the name stays.
+    OnModal<TValListLookupForm>([](TValListLookupForm* form) { form->CancelBtn->click(); });
+    QString name = "DOC";
+    EXPECT_FALSE(SelectTableTypeFromList(man, name));
+    EXPECT_EQ(name, "DOC");
+    ReleaseValListWindow();
 }
 
 }  // namespace
