@@ -1,5 +1,7 @@
 #include "queries/DataLibrary.h"
 
+#include "common/TableFormsRefresh.h"
+
 #include "database/ConfigDB.h"
 #include "database/KQuery.h"
 #include "database/MainConnection.h"
@@ -85,8 +87,8 @@ bool RefreshAfterQueries()
 
 void RefreshAllTableForms()
 {
-    if (ITableFormRefresher* refresher = TService<ITableFormRefresher>::Find())
-        refresher->Call(QString());
+    if (IRefreshTableForms* refresher = TService<IRefreshTableForms>::Find())
+        refresher->Call(QString(), nullptr);
 }
 
 // The macro values of a ListBox argument at the index, when it holds one;
@@ -548,7 +550,7 @@ void RegisterDataLibrary()
                                             ArgText(a, 5));
     });
     AddCommand("xRefresh", QStringLiteral("Обновление таблиц"), 1,
-               [](TValueList& a, TClsObject*) { Needed<ITableFormRefresher>().Call(ArgText(a, 0)); });
+               [](TValueList& a, TClsObject*) { Needed<IRefreshTableForms>().Call(ArgText(a, 0), nullptr); });
     RegisterTransactionClass();
     AddFunction("GetReeIdFieldName", QStringLiteral("Имя колонки таблицы имеющей ЭМОМ DOC@ID"), 1, GetReeIdFieldName);
     AddFunction("SelectPF", QStringLiteral("Выбор псевдонима печатной формы"), -1, SelectPF);

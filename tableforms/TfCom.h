@@ -51,6 +51,10 @@ public:
     virtual void PrintGridReport() {}
     // The control of the tool button of that name, or null.
     virtual QObject* ToolButton(const QString&) { return nullptr; }
+    // The data set the window shows, for the refresh of changed tables.
+    virtual TDataSet* ShownDataSet() const { return nullptr; }
+    // The window's own refresh command ("Обновить"; Ctrl+R of a lookup).
+    virtual void RefreshByMenu() {}
 };
 
 // What a deletion asks of the user: 0 ask, 1 delete without asking, 2 refuse.

@@ -11,6 +11,7 @@
 #include "procedures/BPDataSet.h"
 #include "procedures/BPMan.h"
 #include "queries/DataLibrary.h"
+#include "common/TableFormsRefresh.h"
 #include "queries/QueryMan.h"
 #include "tableforms/TfCom.h"
 #include "tables/EventProcSaver.h"
@@ -605,7 +606,7 @@ TEST_F(DataLibraryLists, ChoosersRefreshAndFilesGoThroughTheirLenders)
         calls << "template " + list + "|" + pre + "|" + caption;
         return QString("B");
     });
-    THookScope<ITableFormRefresher> refresh([&](const QString& table) { calls << "refresh " + table; });
+    THookScope<IRefreshTableForms> refresh([&](const QString& table, TDataSet*) { calls << "refresh " + table; });
     struct TFiles : IXFileRunner {
         QStringList* Calls;
         void ShowMenu(const QString& t, const QString& k, const QString& v) override { *Calls << "menu " + t + k + v; }
