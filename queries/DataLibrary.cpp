@@ -1,6 +1,7 @@
 #include "queries/DataLibrary.h"
 
 #include "common/TableFormsRefresh.h"
+#include "tables/FileFields.h"
 
 #include "database/ConfigDB.h"
 #include "database/KQuery.h"
@@ -535,8 +536,26 @@ QStringList SplitSqlScript(const QString& text)
     return statements;
 }
 
+namespace {
+// The file fields of a record named by its key, for "XFile" and "XFileEx".
+class TXFileRunner : public IXFileRunner {
+public:
+    void ShowMenu(const QString& table, const QString& keyField, const QString& keyValue) override
+    {
+        FileFieldCommandByKey(table, keyField, keyValue);
+    }
+    void RunOperation(const QString& table, const QString& keyField, const QString& keyValue,
+                      const QString& fileField, int operation, const QString& path) override
+    {
+        RunFileOperationByKey(table, keyField, keyValue, fileField, operation, path);
+    }
+};
+TXFileRunner g_xfileRunner;
+}  // namespace
+
 void RegisterDataLibrary()
 {
+    TService<IXFileRunner>::Register(&g_xfileRunner);
     RegisterListBoxClass();
     AddClass(QStringLiteral("SQL"), new H_BP_DataSet);
     AddMethod(nullptr, QStringLiteral("RunSQL"), new Exec_RunSQL);

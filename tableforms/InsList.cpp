@@ -37,7 +37,7 @@ void TInsList::Attach(TField* keyField)
 
 QString TInsList::KeyOfRow(int row) const
 {
-    return FieldValueText(m_keyField->DataType(), m_keyField->DataSet()->RowValue(row, m_keyField));
+    return FieldValueText(m_keyField->DataType(), m_keyField->DataSet()->ViewCell(row, m_keyField));
 }
 
 bool TInsList::IsCurrentMarked()
@@ -91,7 +91,7 @@ void TInsList::MarkAll()
     if (!m_keyField)
         return;
     TDataSet* dataSet = m_keyField->DataSet();
-    const int rows = dataSet->RecordCount();
+    const int rows = dataSet->ViewRowCount();
     m_marked.reserve(rows);
     for (int row = 0; row < rows; ++row) {
         const QString key = KeyOfRow(row);
@@ -106,7 +106,7 @@ void TInsList::ToggleRange(int currentRow, int previousRow)
 {
     if (!m_keyField || currentRow == previousRow)
         return;
-    const int rows = m_keyField->DataSet()->RecordCount();
+    const int rows = m_keyField->DataSet()->ViewRowCount();
     const int step = previousRow > currentRow ? 1 : -1;
     ToggleRow(currentRow);
     for (int k = 1, row = currentRow + step; k <= std::abs(previousRow - currentRow); ++k, row += step) {

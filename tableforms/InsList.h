@@ -1,7 +1,7 @@
 #pragma once
 // The marked rows of one grid: the key texts of the marked records in the
 // order of marking, the mark colour ("cfg_inscolor") and the counter's
-// text. Rows are tested by position, so painting and marking never move
+// text. Rows are tested by their place in the view, so painting and marking never move
 // the data set's cursor.
 #include "tables/ArchiveSupport.h"
 

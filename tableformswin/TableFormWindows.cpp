@@ -6,6 +6,7 @@
 #include "tableformswin/ComProtDlg.h"
 #include "tableformswin/GroupTreeLink.h"
 #include "tableformswin/OrdersWindow.h"
+#include "tableformswin/RecordToolWindows.h"
 #include "tableformswin/TableChoosers.h"
 #include "tableformswin/TfEditForm.h"
 #include "tableformswin/TfWndForm.h"
@@ -56,6 +57,7 @@ void RegisterTableFormWindows()
     RegisterGroupTreeLink();
     RegisterTfWindows();
     RegisterTfEditWindow();
+    RegisterRecordToolWindows();
 }
 
 void ReleaseTableFormWindows()
@@ -71,4 +73,5 @@ void ReleaseTableFormWindows()
     ReleaseGroupTreeLink();
     ReleaseTfWindows();
     ReleaseTfEditWindow();
+    ReleaseRecordToolWindows();
 }

@@ -205,8 +205,8 @@ TColumnFillResult FillColumn(TXTable& table, TField* shown, bool replace)
                 BindValue(statement.ParamByName(QStringLiteral("val")), value, kind);
         }
         const bool useStatement = bySql && keyField;
-        const int currentRow = table.RecNo() - 1;
-        const int rows = table.RecordCount();
+        const int currentRow = table.ViewCurrentRow();
+        const int rows = table.ViewRowCount();
         if (currentChanged)
             ++result.Changed;
         if (useStatement) {
@@ -216,7 +216,7 @@ TColumnFillResult FillColumn(TXTable& table, TField* shown, bool replace)
                 if (row == currentRow && currentChanged)
                     continue;
                 if (replace) {
-                    const QVariant cell = table.RowValue(row, field);
+                    const QVariant cell = table.ViewCell(row, field);
                     const QString text = kind == TKind::Date
                                              ? (cell.isNull() ? QString() : TextOf(TMValue(cell), kind))
                                              : cell.toString();
@@ -225,7 +225,7 @@ TColumnFillResult FillColumn(TXTable& table, TField* shown, bool replace)
                         continue;
                     }
                 }
-                SetParamVariant(key, table.RowValue(row, keyField));
+                SetParamVariant(key, table.ViewCell(row, keyField));
                 statement.ExecSQL();
                 if (statement.RowsAffected() > 0) {
                     ++changedBySql;
@@ -238,7 +238,7 @@ TColumnFillResult FillColumn(TXTable& table, TField* shown, bool replace)
             TLocal_DisableControls held(&table);
             table.First();
             while (!table.Eof() && !stop.Stopped) {
-                const bool isCurrent = table.RecNo() - 1 == currentRow;
+                const bool isCurrent = table.ViewCurrentRow() == currentRow;
                 if (!(isCurrent && currentChanged)) {
                     if (replace && FieldText(*field, kind) != findText) {
                         ++result.Skipped;

@@ -587,10 +587,12 @@ TEST_F(DataLibraryLists, ChoosersRefreshAndFilesGoThroughTheirLenders)
         {"SelectTable", "x = SelectTable(\"GOODS\")", {}, "Служба \"Выбор таблицы\" не подключена."},
         {"SelectField", "x = SelectField(\"GOODS\")", {}, "Служба \"Выбор поля таблицы\" не подключена."},
         {"SelectPF", "x = SelectPF(\"A;B\")", {}, "Служба \"Выбор печатной формы\" не подключена."},
-        {"xRefresh", "xRefresh \"GOODS\"", {}, "Служба \"Обновление табличных форм\" не подключена."},
+        {"xRefresh", "xRefresh \"GOODS\"", {}, "Служба \"Обновление открытых табличных форм\" не подключена."},
         {"XFile", "XFile \"GOODS\", \"ID\", \"1\"", {}, "Служба \"X-файлы записей таблиц\" не подключена."},
         {"nothing to choose", "Out SelectPF(\"\"), SelectField(\"\")", {"s:", "s:"}},
     };
+    // The program lends the file runner with the library: taken away here.
+    TServiceScope<IXFileRunner> noFiles(nullptr);
     RUN_CASES(missing)
 
     QStringList calls;
