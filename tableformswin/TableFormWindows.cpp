@@ -5,6 +5,7 @@
 #include "tableforms/FormLocks.h"
 #include "tableformswin/ComProtDlg.h"
 #include "tableformswin/GroupTreeLink.h"
+#include "tableformswin/MemoEditForm.h"
 #include "tableformswin/OrdersWindow.h"
 #include "tableformswin/RecordToolWindows.h"
 #include "tableformswin/TableChoosers.h"
@@ -58,6 +59,7 @@ void RegisterTableFormWindows()
     RegisterTfWindows();
     RegisterTfEditWindow();
     RegisterRecordToolWindows();
+    RegisterMemoWindows();
 }
 
 void ReleaseTableFormWindows()
@@ -74,4 +76,5 @@ void ReleaseTableFormWindows()
     ReleaseTfWindows();
     ReleaseTfEditWindow();
     ReleaseRecordToolWindows();
+    ReleaseMemoWindows();
 }

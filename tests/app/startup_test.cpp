@@ -39,15 +39,11 @@ const QHash<QString, QString> NotYetBuilt = {
     {QStringLiteral("Выбор значения поля"),
      QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
     {QStringLiteral("Интерпретатор экранных форм"), QStringLiteral("Form interpreter and interpreted form window")},
-    {QStringLiteral("Окна редактирования текстов табличной формы"),
-     QStringLiteral("Marked rows, refresh, saved position, file fields, memo windows")},
     // The openers of windows by kind and name.
     {OpenerServiceName(TWindowKind::Tree), QStringLiteral("Lookup and tree windows, group maintenance, detail lookups")},
     {OpenerServiceName(TWindowKind::Report), QStringLiteral("Report view, header layout, charts")},
     {OpenerServiceName(TWindowKind::ScreenForm), QStringLiteral("Form interpreter and interpreted form window")},
     // What the table-form window asks of later work.
-    {QStringLiteral("Редактор многострочного текста"),
-     QStringLiteral("Marked rows, refresh, saved position, file fields, memo windows (issue 126)")},
     {QStringLiteral("Режим просмотра табличной формы"),
      QStringLiteral("Embedded table-form control, local menu, view modes, slave forms, user sorts (issue 124)")},
     {QStringLiteral("Окно выбора из справочника"),
