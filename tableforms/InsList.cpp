@@ -1,6 +1,5 @@
 #include "tableforms/InsList.h"
 
-#include "common/ConfigAccess.h"
 #include "database/ConfigDB.h"
 #include "platform/db/DataSet.h"
 
@@ -16,22 +15,21 @@ void TInsList::Attach(TField* keyField)
     m_keyField = keyField;
     TDescript& descript = ColorDescript();
     descript.DefaultText = QStringLiteral("%1").arg(m_color, 10);
-    if (TService<IConfigParams>::Find()) {
-        QString text;
-        try {
-            ConfigDB().GetDescriptString(descript, text);
-        } catch (const std::exception&) {
-            text.clear();
-        }
-        text = text.trimmed();
-        bool digits = !text.isEmpty();
-        for (QChar c : text)
-            digits = digits && c.isDigit() && c.unicode() < 128;
-        bool ok = false;
-        const quint32 color = text.toUInt(&ok);
-        if (digits && ok)
-            m_color = color;
+    // A value that cannot be read, or is not all digits, keeps the colour.
+    QString text;
+    try {
+        ConfigDB().GetDescriptString(descript, text);
+    } catch (const std::exception&) {
+        text.clear();
     }
+    text = text.trimmed();
+    bool digits = !text.isEmpty();
+    for (QChar c : text)
+        digits = digits && c.isDigit() && c.unicode() < 128;
+    bool ok = false;
+    const quint32 color = text.toUInt(&ok);
+    if (digits && ok)
+        m_color = color;
     m_keyFieldName = keyField ? keyField->FieldName() : QString();
 }
 

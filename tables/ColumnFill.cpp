@@ -11,6 +11,8 @@
 #include "tables/DataSetTools.h"
 #include "tables/XTable.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
 enum class TKind { None, Text, Integer, Logical, Number, Date };
@@ -205,6 +207,16 @@ TColumnFillResult FillColumn(TXTable& table, TField* shown, bool replace)
                 BindValue(statement.ParamByName(QStringLiteral("val")), value, kind);
         }
         const bool useStatement = bySql && keyField;
+        // The count shown at the first change and then a few times a second.
+        QElapsedTimer shown;
+        int lastShown = -1;
+        const auto showProgress = [&] {
+            if (result.Changed == lastShown || (lastShown >= 0 && shown.isValid() && shown.elapsed() < 200))
+                return;
+            lastShown = result.Changed;
+            shown.start();
+            wait.SetStatus(QStringLiteral("Обработано ") + QString::number(result.Changed));
+        };
         const int currentRow = table.ViewCurrentRow();
         const int rows = table.ViewRowCount();
         if (currentChanged)
@@ -231,8 +243,7 @@ TColumnFillResult FillColumn(TXTable& table, TField* shown, bool replace)
                     ++changedBySql;
                     ++result.Changed;
                 }
-                if ((row & 1023) == 0)
-                    wait.SetStatus(QStringLiteral("Обработано ") + QString::number(result.Changed));
+                showProgress();
             }
         } else {
             TLocal_DisableControls held(&table);
@@ -247,7 +258,7 @@ TColumnFillResult FillColumn(TXTable& table, TField* shown, bool replace)
                         ++result.Changed;
                     }
                 }
-                wait.SetStatus(QStringLiteral("Обработано ") + QString::number(result.Changed));
+                showProgress();
                 table.Next();
             }
         }
