@@ -52,13 +52,9 @@ TEST_F(InsList_, InsTogglesMovesOnAndCounts)
     EXPECT_EQ(Counter, "Отмечено: 2");
     Table.First();
     List.MarkCommand(false);
-    Table.First();
+    EXPECT_EQ(Marked(), QStringList{"2"});
     List.MarkCommand(false);
-    Table.First();
-    List.MarkCommand(false);
-    EXPECT_EQ(Marked(), QStringList{"1"});
-    Table.First();
-    List.MarkCommand(false);
+    EXPECT_TRUE(Marked().isEmpty());
     EXPECT_EQ(Counter, "Отмечено: 0");
     EXPECT_EQ(CounterColor, 0u);
     EXPECT_GT(Repaints, 0);
@@ -107,9 +103,12 @@ TEST_F(InsList_, ShiftClickTwoRowsBelowTogglesThree)
     // Previous row 1 (ID 2), clicked row 3 (ID 4): rows 3, 2 and 1.
     List.ToggleRange(3, 1);
     EXPECT_EQ(Marked(), (QStringList{"4", "3", "2"}));
-    // Upwards past the top stops at the first row.
+    // Clicked above the previous row: the rows down to it.
     List.ToggleRange(0, 1);
-    EXPECT_EQ(Marked(), (QStringList{"4", "3"}));
+    EXPECT_EQ(Marked(), (QStringList{"4", "3", "1"}));
+    // A previous row beyond the end: the walk stops at the last record.
+    List.ToggleRange(4, 7);
+    EXPECT_EQ(Marked(), (QStringList{"4", "3", "1", "5"}));
 }
 
 TEST_F(InsList_, MarkedRowsTakeTheColourOthersAskThePreviousHandler)
@@ -161,9 +160,10 @@ TEST_F(InsListColour_, TheStoredColourIsTrimmedChosenAndKept)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Why);
         ConfigDB().Clear();
+        TInsList::ColorDescript().CacheStamp = 0;
         Db.Exec("DELETE FROM X_VALUE");
         if (*c.Stored)
-            AddRow("cfg_inscolor", c.Stored, "1900-01-01", "2095-12-07");
+            AddRow("cfg_inscolor", c.Stored, "1900-01-01", "2095-12-07", Services.Code);
         OpenOrFail();
         TInsList list;
         list.Attach(nullptr);

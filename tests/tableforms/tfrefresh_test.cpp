@@ -10,7 +10,10 @@
 #include "tableforms/TfMan.h"
 #include "tableforms/TfRefresh.h"
 #include "tables/DataSetTools.h"
+#include "configbase/ConfigBase.h"
 #include "tables/TblMan.h"
+
+#include <QTemporaryDir>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -33,7 +36,18 @@ protected:
         ClearPendingRefreshes();
         FreeGlobalTfMan();
         FreeGlobalTblMan();
-        GlobalTfMan().LoadCatalog();
+        GlobalTfMan().SetLoaded(true);
+        const QString tbl = m_dir.filePath("TBLMAN.DAT");
+        {
+            TConfigBase base;
+            EXPECT_TRUE(base.Create(tbl, 512));
+            base.SetVersion(86, QStringLiteral("TB"));
+            base.SetPriority(50);
+            Info.WriteParts(base, -1, false);
+            base.Close();
+        }
+        GlobalTblMan().SetUsePriorities(false);
+        GlobalTblMan().SetDatFiles({{tbl, 50}});
         GlobalTblMan().LoadCatalog();
         OpenW(Table);
         Window.Shown = &Table;
@@ -59,6 +73,7 @@ protected:
         auto other = Db.OpenSecond("XW_OTHER");
         other->Execute(QStringLiteral("INSERT INTO W (ID, CODE) VALUES (%1, 'x')").arg(id));
     }
+    QTemporaryDir m_dir;
     TXTable Table;
     TShownWindow Window;
 };
