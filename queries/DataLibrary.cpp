@@ -1,5 +1,8 @@
 #include "queries/DataLibrary.h"
 
+#include "common/TableFormsRefresh.h"
+#include "tables/FileFields.h"
+
 #include "database/ConfigDB.h"
 #include "database/KQuery.h"
 #include "database/MainConnection.h"
@@ -85,8 +88,8 @@ bool RefreshAfterQueries()
 
 void RefreshAllTableForms()
 {
-    if (ITableFormRefresher* refresher = TService<ITableFormRefresher>::Find())
-        refresher->Call(QString());
+    if (IRefreshTableForms* refresher = TService<IRefreshTableForms>::Find())
+        refresher->Call(QString(), nullptr);
 }
 
 // The macro values of a ListBox argument at the index, when it holds one;
@@ -533,8 +536,26 @@ QStringList SplitSqlScript(const QString& text)
     return statements;
 }
 
+namespace {
+// The file fields of a record named by its key, for "XFile" and "XFileEx".
+class TXFileRunner : public IXFileRunner {
+public:
+    void ShowMenu(const QString& table, const QString& keyField, const QString& keyValue) override
+    {
+        FileFieldCommandByKey(table, keyField, keyValue);
+    }
+    void RunOperation(const QString& table, const QString& keyField, const QString& keyValue,
+                      const QString& fileField, int operation, const QString& path) override
+    {
+        RunFileOperationByKey(table, keyField, keyValue, fileField, operation, path);
+    }
+};
+TXFileRunner g_xfileRunner;
+}  // namespace
+
 void RegisterDataLibrary()
 {
+    TService<IXFileRunner>::Register(&g_xfileRunner);
     RegisterListBoxClass();
     AddClass(QStringLiteral("SQL"), new H_BP_DataSet);
     AddMethod(nullptr, QStringLiteral("RunSQL"), new Exec_RunSQL);
@@ -548,7 +569,7 @@ void RegisterDataLibrary()
                                             ArgText(a, 5));
     });
     AddCommand("xRefresh", QStringLiteral("Обновление таблиц"), 1,
-               [](TValueList& a, TClsObject*) { Needed<ITableFormRefresher>().Call(ArgText(a, 0)); });
+               [](TValueList& a, TClsObject*) { Needed<IRefreshTableForms>().Call(ArgText(a, 0), nullptr); });
     RegisterTransactionClass();
     AddFunction("GetReeIdFieldName", QStringLiteral("Имя колонки таблицы имеющей ЭМОМ DOC@ID"), 1, GetReeIdFieldName);
     AddFunction("SelectPF", QStringLiteral("Выбор псевдонима печатной формы"), -1, SelectPF);

@@ -10,11 +10,8 @@ class TTblInfo;
 
 // What the data functions ask of windows that come later in the build. A
 // call that needs one that nobody lent fails with a procedure error naming it.
-class ITableFormRefresher : public IHook<void, const QString& /*tableAlias*/> {
-public:
-    static QString ServiceName() { return QStringLiteral("Обновление табличных форм"); }
-    static constexpr bool Optional = true;
-};
+// The open table forms are refreshed through IRefreshTableForms
+// (common/TableFormsRefresh.h).
 // The file menu of a record's file field, or one operation on it; the key
 // value is bound by the lender, never pasted into SQL.
 class IXFileRunner {

@@ -1,7 +1,10 @@
 #include "screenforms/ScreenFormServices.h"
 
 #include "database/DatFilePath.h"
+#include "screenforms/PlaceControls.h"
 #include "screenforms/WMan.h"
+#include "tables/SideTables.h"
+#include "tables/XTable.h"
 
 namespace {
 
@@ -22,6 +25,22 @@ private:
     T* (*m_global)();
 };
 
+// Pictures of binary places kept in the table's image side table.
+class TSideImages : public ISideImages {
+public:
+    bool ReadSideImage(TXTable& table, const TMValue& key, TMValue& picture) override
+    {
+        picture.Type = vtBinary;
+        ReadPicture(table.GetTblInfo()->Alias, key, picture);
+        return !IsEmptyValue(picture) && !picture.Value.isNull();
+    }
+    void WriteSideImage(TXTable& table, const QString& fieldName, const TMValue& picture) override
+    {
+        WritePicture(table.GetTblInfo()->Alias, picture, table.FieldByName(fieldName));
+    }
+};
+TSideImages g_sideImages;
+
 TFormCatalogue<TFWMan> g_forms(&GlobalFormStore);
 TFormCatalogue<TPWMan> g_templates(&GlobalTemplateStore);
 
@@ -33,11 +52,13 @@ void RegisterFormStores()
     GlobalTemplateStore();
     TService<IDatCatalogue<TFWMan>>::Register(&g_forms);
     TService<IDatCatalogue<TPWMan>>::Register(&g_templates);
+    TService<ISideImages>::Register(&g_sideImages);
 }
 
 void ReleaseFormStores()
 {
     TService<IDatCatalogue<TFWMan>>::Unregister(&g_forms);
     TService<IDatCatalogue<TPWMan>>::Unregister(&g_templates);
+    TService<ISideImages>::Unregister(&g_sideImages);
     FreeFormStores();
 }

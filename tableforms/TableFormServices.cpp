@@ -3,6 +3,7 @@
 #include "database/DatFilePath.h"
 #include "tableforms/FieldGroupMan.h"
 #include "tableforms/TfMan.h"
+#include "tableforms/TfRefresh.h"
 
 namespace {
 // DAT files of a configuration join the program's table-form catalogue, the
@@ -22,11 +23,13 @@ TTfCatalogue g_catalogue;
 void RegisterTableFormServices()
 {
     TService<IDatCatalogue<TTfMan>>::Register(&g_catalogue);
+    RegisterTableFormsRefresh();
 }
 
 void ReleaseTableFormServices()
 {
     TService<IDatCatalogue<TTfMan>>::Unregister(&g_catalogue);
+    ReleaseTableFormsRefresh();
     FreeGlobalTfMan();
     FreeGlobalFieldGroupMan();
 }

@@ -58,6 +58,10 @@ public:
     virtual void ShowInFront() {}
     // Whether the window may close now (its own questions asked).
     virtual bool CanClose() { return true; }
+    // The data set the window shows, for the refresh of changed tables.
+    virtual TDataSet* ShownDataSet() const { return nullptr; }
+    // The window's own refresh command ("Обновить"; Ctrl+R of a lookup).
+    virtual void RefreshByMenu() {}
 };
 
 // What a deletion asks of the user: 0 ask, 1 delete without asking, 2 refuse.

@@ -18,26 +18,6 @@ class ITfMemoEditor : public IHook<void, QObject*, TXTable&> {
 public:
     static QString ServiceName() { return QStringLiteral("Редактор многострочного текста"); }
 };
-// The file operations of the grid's selected field.
-class ITfFileFields : public IHook<void, QObject*, TXTable&, const QString&> {
-public:
-    static QString ServiceName() { return QStringLiteral("Файловые поля табличной формы"); }
-};
-// The window's marked rows: the current row marked or unmarked.
-class ITfMarkedRows : public IHook<void, QObject*, TXTable&> {
-public:
-    static QString ServiceName() { return QStringLiteral("Отмеченные строки табличной формы"); }
-};
-// The fill of a column (find and replace when asked) for the selected field.
-class ITfColumnFill : public IHook<void, QObject*, TXTable&, const QString&, bool> {
-public:
-    static QString ServiceName() { return QStringLiteral("Заполнение колонки"); }
-};
-// A new record with the current record's values.
-class ITfRecordCopy : public IHook<void, TXTable&> {
-public:
-    static QString ServiceName() { return QStringLiteral("Копирование записи"); }
-};
 // The buttons the table types carry out, by the component and the name.
 class ITfTypeButtonRun : public IHook<void, TTfCom*, const QString&> {
 public:

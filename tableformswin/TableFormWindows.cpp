@@ -5,7 +5,9 @@
 #include "tableforms/FormLocks.h"
 #include "tableformswin/ComProtDlg.h"
 #include "tableformswin/GroupTreeLink.h"
+#include "tableformswin/MemoEditForm.h"
 #include "tableformswin/OrdersWindow.h"
+#include "tableformswin/RecordToolWindows.h"
 #include "tableformswin/TableChoosers.h"
 #include "tableformswin/TTypeListForm.h"
 #include "tableformswin/TfEditForm.h"
@@ -60,6 +62,8 @@ void RegisterTableFormWindows()
     RegisterGroupTreeLink();
     RegisterTfWindows();
     RegisterTfEditWindow();
+    RegisterRecordToolWindows();
+    RegisterMemoWindows();
 }
 
 void ReleaseTableFormWindows()
@@ -77,4 +81,6 @@ void ReleaseTableFormWindows()
     ReleaseGroupTreeLink();
     ReleaseTfWindows();
     ReleaseTfEditWindow();
+    ReleaseRecordToolWindows();
+    ReleaseMemoWindows();
 }

@@ -1,5 +1,10 @@
 #include "tableformswin/TfWndForm.h"
 
+#include "tableformswin/MarkedRows.h"
+#include "tables/ColumnFill.h"
+#include "tables/FileFields.h"
+#include "tables/RecordCopy.h"
+
 #include "common/ConfigAccess.h"
 #include "common/ExchangeDialogs.h"
 #include "common/MessageBox.h"
@@ -712,6 +717,7 @@ void TTfWndForm::Setup(TTfOpening& opening)
     const bool applyFilter = !(m_info->GetTreeMode() != 0 && m_dataSet->FilterGroup.HasConditions());
     m_grid->SetupFromDescription(m_info.get(), m_dataSet.get(), applyFilter, false);
     m_painter->Attach(m_grid);
+    SetupMarkedRows();
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
                 if (current.column() != previous.column())
@@ -734,6 +740,8 @@ void TTfWndForm::Setup(TTfOpening& opening)
         memo = memo || IsTextMemo(*field);
     if (!memo)
         m_commands.SetState(TfCmd::Memo, TCommandState{false, false, false, QString()});
+    if (HasFileFields(*m_dataSet))
+        m_commands.SetState(TfCmd::BlobFile, TCommandState{true, true, false, QString()});
     SetExportRights();
     SetupCalendar();
     m_searchAndFilter->LoadMode();
@@ -1321,10 +1329,9 @@ void TTfWndForm::ExecuteToolButton(TTfToolItem* item)
         if (m_dataSet->EditColorGroups(true))
             m_grid->viewport()->update();
     } else if (id == QLatin1String("XFILE")) {
-        if (TField* field = m_grid->GetSelectedField())
-            TService<ITfFileFields>::Get().Call(this, *m_dataSet, field->FieldName());
-    } else if (id == QLatin1String("INSBUTTON") && m_markedRows) {
-        TService<ITfMarkedRows>::Get().Call(this, *m_dataSet);
+        RunFileCommand();
+    } else if (id == QLatin1String("INSBUTTON") && m_insList) {
+        m_insList->MarkCommand(false);
     } else if (m_component) {
         TService<ITfTypeButtonRun>::Get().Call(m_component, item->ButtonId);
     }
@@ -1597,15 +1604,25 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl)
             else
                 TService<ITfPrintMenu>::Get().Call(this, d, *m_info);
         } else if (id == TfCmd::FillColumn || id == TfCmd::FindReplace) {
-            if (TField* field = m_grid->GetSelectedField())
-                TService<ITfColumnFill>::Get().Call(this, d, field->FieldName(), id == TfCmd::FindReplace);
-        } else if (id == TfCmd::CopyRecord)
-            TService<ITfRecordCopy>::Get().Call(d);
-        else if (id == TfCmd::Memo)
+            if (TField* field = m_grid->GetSelectedField()) {
+                m_grid->SetEditorMode(false);
+                FillColumn(d, field, id == TfCmd::FindReplace);
+                m_grid->viewport()->update();
+            }
+        } else if (id == TfCmd::CopyRecord) {
+            m_grid->SetEditorMode(false);
+            TXCopyRecord(d).Execute();
+        } else if (id == TfCmd::Memo)
             TService<ITfMemoEditor>::Get().Call(m_grid, d);
-        else if (id == TfCmd::BlobFile) {
-            if (TField* field = m_grid->GetSelectedField())
-                TService<ITfFileFields>::Get().Call(this, d, field->FieldName());
+        else if (id == TfCmd::BlobFile)
+            RunFileCommand();
+        else if (id == TfCmd::Mark && m_insList)
+            m_insList->MarkCommand(false);
+        else if (id == TfCmd::UnmarkAll && m_insList)
+            m_insList->MarkCommand(true);
+        else if (id == TfCmd::Colors && m_insList) {
+            if (m_insList->ChooseColor())
+                m_grid->viewport()->update();
         } else if (id == TfCmd::Lookup)
             throw EServiceMissing(QStringLiteral("Выбор значения поля"));
     } catch (const std::exception& e) {
@@ -1996,3 +2013,67 @@ void ReleaseTfWindows()
     TService<ITfEventForms>::Unregister(&g_eventForms);
     TService<IModuleTypesForm>::Unregister(&g_moduleTypes);
 }
+
+void TTfWndForm::SetupMarkedRows()
+{
+    // A list when the form has the marking button of its own (no procedure,
+    // no detail form) and the table's key is one field.
+    bool wanted = false;
+    for (const auto& button : m_info->ToolBar)
+        wanted = wanted || (button->ButtonId.compare(QLatin1String("INSBUTTON"), Qt::CaseInsensitive) == 0 &&
+                            button->Action.trimmed().isEmpty() && button->DetailForm.trimmed().isEmpty());
+    const QStringList& keys = m_dataSet->GetKeyFields();
+    TField* key = wanted && keys.size() == 1 ? m_dataSet->FindField(keys.front()) : nullptr;
+    if (!key)
+        return;
+    m_insList = std::make_unique<TInsList>();
+    m_insList->Attach(key);
+    m_insList->Repaint = [this] { m_grid->viewport()->update(); };
+    // The marked rows take the mark colour over the row colours.
+    m_painter->Look.OnRow = [this](TTfCellColors& colors, TDataSet* dataSet, int row) {
+        const bool coloured = PaintCondRowColors(colors, dataSet, row);
+        if (m_insList && m_insList->IsRowMarked(row)) {
+            colors.Brush = m_insList->MarkColor();
+            return true;
+        }
+        return coloured;
+    };
+    for (const QString& id : {TfCmd::Mark, TfCmd::UnmarkAll, TfCmd::Colors})
+        m_commands.SetState(id, TCommandState{true, true, false, QString()});
+    m_gridSel = std::make_unique<TGridSel>();
+    m_gridSel->Attach(m_grid, m_insList.get());
+}
+
+void TTfWndForm::RunFileCommand()
+{
+    TFileGridAccess access;
+    access.ReadOnly = m_readOnly || m_grid->ReadOnly;
+    TField* field = m_grid->GetSelectedField();
+    if (field && HasFileFields(*m_dataSet)) {
+        std::vector<TFileFieldEntry> list;
+        ForEachFileField(*m_dataSet, {}, &list, false);
+        // The selected column when it is a file field, else the user's pick.
+        const bool selected = std::any_of(list.begin(), list.end(), [&](const TFileFieldEntry& e) { return e.Field == field; });
+        if (!selected)
+            field = ChooseFileField(*m_dataSet);
+    } else {
+        field = ChooseFileField(*m_dataSet);
+    }
+    if (!field)
+        return;
+    for (int i = 0; i < m_grid->Columns().Count(); ++i) {
+        const TXColumn* column = m_grid->Columns().Items(i);
+        if (column->FieldName().compare(field->FieldName(), Qt::CaseInsensitive) == 0) {
+            access.ColumnReadOnly = column->GetReadOnly();
+            break;
+        }
+    }
+    const int operation = AskFileOperation(field, &access);
+    if (operation >= 0)
+        RunFileOperation(*m_dataSet, field, operation, QString());
+    m_grid->viewport()->update();
+}
+
+TDataSet* TTfWndForm::ShownDataSet() const { return m_dataSet.get(); }
+
+void TTfWndForm::RefreshByMenu() { RunCommand(TfCmd::Refresh); }

@@ -33,6 +33,8 @@ class TServFilter;
 class TField;
 class TXCalendar;
 class TXDBGrid;
+class TGridSel;
+class TInsList;
 class TPrefixSearchPanel;
 class TSearchAndFilterPanel;
 class TXTableFilterPanel;
@@ -79,6 +81,10 @@ public:
     void CloseCancelled() override { close(); }
     void ShowInFront() override;
     bool CanClose() override { return CloseQuery(); }
+    TDataSet* ShownDataSet() const override;
+    void RefreshByMenu() override;
+    // The marked rows; null when the form has none.
+    TInsList* MarkedRows() const { return m_insList.get(); }
     void ApplyCalendarFilter();
     // The user's calendar choice; Apply... runs after each change.
     TCalendarChoice CalendarChoice() const;
@@ -159,6 +165,9 @@ private:
     TField* CopiedField() const;
     // The cell editor's text written, then the record's screen form.
     void OpenRecordForm();
+    void SetupMarkedRows();
+    // "Файл...": the selected file field (or the one picked) and its operation.
+    void RunFileCommand();
 
     std::unique_ptr<TTfInfo> m_info;
     std::unique_ptr<TXTable> m_dataSet;
@@ -210,8 +219,9 @@ private:
     TPrefixSearchPanel* m_prefixSearch = nullptr;
     TXTableFilterPanel* m_subFilter = nullptr;
     bool m_subFilterBound = false;
-    // The marked-rows list the opener attached.
-    bool m_markedRows = false;
+    // The marked rows, when the form has its marking button.
+    std::unique_ptr<TInsList> m_insList;
+    std::unique_ptr<TGridSel> m_gridSel;
     QWidget* m_editPanel = nullptr;
     QString m_calendarCaption;
     bool m_calendarQuiet = false;

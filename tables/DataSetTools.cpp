@@ -1,6 +1,7 @@
 #include "tables/DataSetTools.h"
 
 #include "common/MessageBox.h"
+#include "common/TableFormsRefresh.h"
 #include "common/WaitBox.h"
 #include "database/DatFilePath.h"
 #include "database/KQuery.h"
@@ -54,6 +55,9 @@ void TTransaction::Finish(bool commit)
         database->Commit();
     else
         database->Rollback();
+    // Refreshes asked for meanwhile are carried out or dropped now.
+    if (IRefreshTableForms* refresh = TService<IRefreshTableForms>::Find())
+        refresh->Call(commit ? QStringLiteral("commit tran") : QStringLiteral("rollback tran"), nullptr);
 }
 
 void TTransaction::Commit() { Finish(true); }

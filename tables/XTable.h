@@ -72,6 +72,8 @@ inline const QString MasterDetailFilterName = QStringLiteral("MASTER/DETAIL_SERV
 // Adds the calculated fields "X_CalcCondDraw" and "X_CalcCondDrawT" (the
 // colour groups' bits of each row) to a description that lacks them.
 void AddColourMaskFields(TTblInfoBase& info);
+// The single field of a unique index made of the description's first field.
+const TTblField* UniqueFirstField(const TTblInfoBase& info);
 
 class TXTable : public TKQuery,
                 public IXTableRecord,
@@ -209,6 +211,10 @@ public:
     // query of their own, written by statements of their own
     QString ReadBlobText(TField* field);
     void WriteBlobText(TField* field, const QString& text);
+    // The column's raw value (bytes of a binary BLOB) for the current record.
+    QVariant ReadBlobValue(TField* field);
+    bool IsBlobColumn(const TField* field) const { return IsBlobField(field); }
+    void WriteBlobValue(TField* field, const QVariant& value);
     // Writes the BLOB columns changed in the current record.
     void WriteBlobFields();
     int BlobReads = 0;

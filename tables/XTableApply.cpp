@@ -351,15 +351,17 @@ bool TXTable::IsBlobField(const TField* field) const
     return field && std::find(BlobFields.begin(), BlobFields.end(), field) != BlobFields.end();
 }
 
-QString TXTable::ReadBlobText(TField* field)
+QString TXTable::ReadBlobText(TField* field) { return BlobValueText(*field, ReadBlobValue(field)); }
+
+QVariant TXTable::ReadBlobValue(TField* field)
 {
     if (!IsBlobField(field))
         throw Exception(QStringLiteral("Не нашли BLOB-поле"));
-    // A new record, or a text given in this edit, is not on the server yet.
+    // A new record, or a value given in this edit, is not on the server yet.
     if (State() == dsInsert || (State() == dsEdit && m_blobsWritten.contains(field) && BlobChanged(*field)))
-        return BlobValueText(*field, field->Value());
+        return field->Value();
     if (IsEmpty())
-        return QString();
+        return QVariant();
     ++BlobReads;
     TKQuery query;
     query.DatabaseName = DatabaseName;
@@ -368,18 +370,20 @@ QString TXTable::ReadBlobText(TField* field)
                                          BuildKeyList(true, false, QStringLiteral("MAIN"), true, true)));
     query.Open();
     if (query.IsEmpty())
-        return QString();
-    return BlobValueText(*query.Fields(0), query.Fields(0)->Value());
+        return QVariant();
+    return query.Fields(0)->Value();
 }
 
-void TXTable::WriteBlobText(TField* field, const QString& text)
+void TXTable::WriteBlobText(TField* field, const QString& text) { WriteBlobValue(field, BlobTextValue(*field, text)); }
+
+void TXTable::WriteBlobValue(TField* field, const QVariant& value)
 {
     if (!IsBlobField(field))
         throw Exception(QStringLiteral("Не нашли BLOB-поле"));
     if (State() != dsEdit && State() != dsInsert)
         Edit();
-    // The record carries the text until the record is written.
-    field->SetValue(BlobTextValue(*field, text));
+    // The record carries the value until the record is written.
+    field->SetValue(value);
     if (!m_blobsWritten.contains(field))
         m_blobsWritten << field;
 }

@@ -2,6 +2,8 @@
 // table form's event procedures, defaults, required fields, the record
 // written at once, and the cache committed in batches.
 #include "tables/XTable.h"
+#include "tables/FileFields.h"
+#include "common/MessageBox.h"
 
 #include "common/FieldAccess.h"
 #include "dataset/XTableError.h"
@@ -26,7 +28,8 @@ QString DefaultShown(const QString& text)
     return text;
 }
 
-// The single field of a unique index made of the description's first field.
+}  // namespace
+
 const TTblField* UniqueFirstField(const TTblInfoBase& info)
 {
     if (info.Fields.Count() == 0)
@@ -39,8 +42,6 @@ const TTblField* UniqueFirstField(const TTblInfoBase& info)
     }
     return nullptr;
 }
-
-}  // namespace
 
 bool TXTable::RunHeldEventProc(QString& procedure, int quiet)
 {
@@ -217,6 +218,15 @@ void TXTable::DoBeforeDelete()
             throw EAbort();
     }
     ApplyRecord(ukDelete, false);
+    // The files of the record's side rows go only once the record is gone;
+    // a fault with them leaves the deletion done.
+    if (HasFileFields(*this)) {
+        try {
+            DeleteIxFiles(*this);
+        } catch (const Exception& e) {
+            ShowExceptionMessage(&e);
+        }
+    }
 }
 
 void TXTable::DoAfterDelete()

@@ -11,6 +11,7 @@
 #include "procedures/BPDataSet.h"
 #include "procedures/BPMan.h"
 #include "queries/DataLibrary.h"
+#include "common/TableFormsRefresh.h"
 #include "queries/QueryMan.h"
 #include "tableforms/TfCom.h"
 #include "tables/EventProcSaver.h"
@@ -586,10 +587,12 @@ TEST_F(DataLibraryLists, ChoosersRefreshAndFilesGoThroughTheirLenders)
         {"SelectTable", "x = SelectTable(\"GOODS\")", {}, "Служба \"Выбор таблицы\" не подключена."},
         {"SelectField", "x = SelectField(\"GOODS\")", {}, "Служба \"Выбор поля таблицы\" не подключена."},
         {"SelectPF", "x = SelectPF(\"A;B\")", {}, "Служба \"Выбор печатной формы\" не подключена."},
-        {"xRefresh", "xRefresh \"GOODS\"", {}, "Служба \"Обновление табличных форм\" не подключена."},
+        {"xRefresh", "xRefresh \"GOODS\"", {}, "Служба \"Обновление открытых табличных форм\" не подключена."},
         {"XFile", "XFile \"GOODS\", \"ID\", \"1\"", {}, "Служба \"X-файлы записей таблиц\" не подключена."},
         {"nothing to choose", "Out SelectPF(\"\"), SelectField(\"\")", {"s:", "s:"}},
     };
+    // The program lends the file runner with the library: taken away here.
+    TServiceScope<IXFileRunner> noFiles(nullptr);
     RUN_CASES(missing)
 
     QStringList calls;
@@ -605,7 +608,7 @@ TEST_F(DataLibraryLists, ChoosersRefreshAndFilesGoThroughTheirLenders)
         calls << "template " + list + "|" + pre + "|" + caption;
         return QString("B");
     });
-    THookScope<ITableFormRefresher> refresh([&](const QString& table) { calls << "refresh " + table; });
+    THookScope<IRefreshTableForms> refresh([&](const QString& table, TDataSet*) { calls << "refresh " + table; });
     struct TFiles : IXFileRunner {
         QStringList* Calls;
         void ShowMenu(const QString& t, const QString& k, const QString& v) override { *Calls << "menu " + t + k + v; }
