@@ -346,7 +346,8 @@ TEST_F(TblEditForm_, RestructureWaitsForTheLogonComponent)
         SetUserRegApplied(applied);
         auto form = Open("W");
         EXPECT_EQ(form->RestructBtn->isEnabled(), applied);
-        EXPECT_FALSE(form->SelTblNameBtn->isEnabled());
+        // The physical-table chooser is there whatever the logon.
+        EXPECT_TRUE(form->SelTblNameBtn->isEnabled());
     }
     SetUserRegApplied(false);
 }
