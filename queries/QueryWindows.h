@@ -15,6 +15,7 @@
 class TDataSet;
 class TQueryInfo;
 class TQueryMan;
+class TTblInfoBase;
 
 // The record a lookup window opens on.
 struct TLookupKey {
@@ -94,3 +95,14 @@ bool ChooseQueryInWizard(QString& alias, const QString& datPath);
 bool EditQueryInWizard(TQueryMan& catalogue, TQueryInfo& info, QStringList* groups, int flag);
 // The chooser behind TQueryCom::ChooseQuery.
 bool SelectQueryAlias(QString& alias, const QString& datPath);
+
+// The editor of a query's parameter or macro-parameter values over a table
+// description's fields (the table editor's lookup sheet); lent by the
+// table-form editor's windows.
+class IQueryParamsEditor {
+public:
+    static QString ServiceName() { return QStringLiteral("Редактор значений параметров запроса"); }
+    virtual ~IQueryParamsEditor() = default;
+    // True when the user confirmed the values.
+    virtual bool Edit(QObject* owner, TQueryInfo& info, bool macros, const TTblInfoBase& table) = 0;
+};

@@ -111,6 +111,26 @@ void LoadQueryInfoWithSettings(std::unique_ptr<TQueryInfo>& holder, const QStrin
     ApplyQuerySettings(*holder, paramSettings, macroSettings);
 }
 
+QString QueryParamsText(const TQueryInfo& info, bool macros)
+{
+    auto bare = [](const QString& value) { return value.isEmpty() || value == QLatin1String("0"); };
+    QString text;
+    if (macros) {
+        for (const auto& macro : info.MacroParams)
+            if (!macro->Absent)
+                text += macro->Description + u'\n' + (bare(macro->Value) ? QStringLiteral(" ") : macro->Value) + u'\n';
+        return text;
+    }
+    for (const auto& param : info.Params) {
+        if (param->Absent)
+            continue;
+        const QString value = bare(param->Value) ? (param->Type == 1 ? QStringLiteral(" ") : QStringLiteral("0"))
+                                                 : param->Value;
+        text += param->Name + u'\n' + value + u'\n';
+    }
+    return text;
+}
+
 QString QueryFieldTypeLetter(int type)
 {
     static const char letters[] = "NCDLIMP";

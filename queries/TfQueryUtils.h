@@ -40,6 +40,11 @@ void EvalQueryValues(TQueryInfo& info, TXTable* table, TEvIds* scope);
 // description in the holder.
 void LoadQueryInfoWithSettings(std::unique_ptr<TQueryInfo>& holder, const QString& name,
                                const QString& paramSettings, TQueryMan& catalogue, const QString& macroSettings);
+// The values a lookup field keeps for its query: line pairs of a name and a
+// value per parameter (an empty or "0" value as "0", a blank for a text
+// parameter) or per macro-parameter (named by its description; an empty or
+// "0" value as a blank).
+QString QueryParamsText(const TQueryInfo& info, bool macros);
 // A query result field's type as one letter: 0 "N", 1 "C", 2 "D", 3 "L",
 // 4 "I", 5 "M", 6 "P", any other "*".
 QString QueryFieldTypeLetter(int type);

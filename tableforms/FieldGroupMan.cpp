@@ -1,5 +1,8 @@
 #include "tableforms/FieldGroupMan.h"
 
+#include "common/MessageBox.h"
+#include "tables/ValueListChooser.h"
+
 #include "common/TextUtils.h"
 #include "configbase/CfgRecordIO.h"
 #include "configbase/ConfigBase.h"
@@ -182,4 +185,28 @@ TFieldGroupMan& GlobalFieldGroupMan()
 void FreeGlobalFieldGroupMan()
 {
     FieldGroupSlot().reset();
+}
+
+bool TFieldGroupMan::ChooseGroup(QString& code, bool withNone, const QString& current, QObject* owner)
+{
+    try {
+        const TFieldGroupList& groups = GetGroups();
+        QStringList lines;
+        if (withNone)
+            lines << QStringLiteral("\tнет учетной группы");
+        for (const auto& [groupCode, group] : groups)
+            lines << groupCode + u'\t' + group->Description;
+        IValueListChooser* chooser = TService<IValueListChooser>::Find();
+        if (!chooser)
+            return false;
+        QString value = current;
+        if (chooser->Choose(owner, lines, value,
+                            QStringLiteral("Выбор учетной группы\nКод группы\nОписание учетной группы"), 100) < 0)
+            return false;
+        code = value;
+        return true;
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(&e);
+        return false;
+    }
 }

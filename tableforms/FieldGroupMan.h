@@ -4,6 +4,7 @@
 // in "GROUPS.DAT" (part "FIELDGROUPS", one part per group with the
 // collection "COMMON"); eighteen built-in groups exist even when the file
 // lacks them.
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -59,6 +60,9 @@ public:
     bool DeleteGroup(const QString& code);
     // The file's groups, then every built-in group the file lacks.
     void Load();
+    // The chooser "Выбор учетной группы" (with "нет учетной группы" first
+    // when asked); true with the chosen code.
+    bool ChooseGroup(QString& code, bool withNone, const QString& current, QObject* owner = nullptr);
     bool IsLoaded() const { return m_loaded; }
 
 private:

@@ -1,6 +1,8 @@
 #include "tableforms/TfMan.h"
 
 #include "common/MessageBox.h"
+#include "tableforms/TfInfo.h"
+#include "tables/TblMan.h"
 
 #include <exception>
 
@@ -45,5 +47,56 @@ TTfItemPtr TTfMan::SelectTableForm(QObject* owner, const QString& excludedOrFilt
     } catch (const std::exception& e) {
         ShowExceptionMessage(&e);
         return nullptr;
+    }
+}
+
+bool GetTfFieldCaption(const TTfItemPtr& item, const QString& fieldName, QString& caption, TTfMan* man,
+                       const TTblInfoBase* table)
+{
+    caption = QStringLiteral("???");
+    if (!item || fieldName.isEmpty())
+        return false;
+    if (table) {
+        if (const TTblField* f = table->FindField(fieldName)) {
+            caption = f->Caption;
+            return true;
+        }
+    } else {
+        TTblInfo read;
+        if (GlobalTblMan().FillTblInfo(item->TblAlias, read, 0))
+            if (const TTblField* f = read.FindField(fieldName)) {
+                caption = f->Caption;
+                return true;
+            }
+    }
+    TTfInfo info;
+    (man ? *man : GlobalTfMan()).LoadTfInfoFromItem(item, info, false, false, false);
+    if (const TTfColumn* column = info.FindColumn(fieldName)) {
+        caption = column->Title;
+        return true;
+    }
+    return false;
+}
+
+void BuildTfFieldTable(const TTfItemPtr& item, TTblInfo& table, bool withLookup, TTfMan* man)
+{
+    if (!item)
+        return;
+    GlobalTblMan().FillTblInfo(item->TblAlias, table, 0);
+    TTfInfo info;
+    (man ? *man : GlobalTfMan()).LoadTfInfoFromItem(item, info, false, false, false);
+    for (int i = 0; i < info.Columns.Count(); ++i) {
+        const TTfColumn* column = info.Columns.GetItem(i);
+        const bool wanted = column->ColumnKind == 1 || (withLookup && column->ColumnKind == 2);
+        const QString name = column->ColumnKind == 1 || column->ColumnKind == 2 ? column->CalcName : column->FieldName;
+        if (!wanted || name.isEmpty() || table.FindField(name))
+            continue;
+        TTblField* f = table.Fields.Add();
+        f->FieldName = f->Alias = name;
+        f->Caption = column->Title;
+        if (column->ColumnKind == 1) {
+            f->FieldType = column->ResultType;
+            f->Length = column->ResultLength;
+        }
     }
 }

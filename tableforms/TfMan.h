@@ -249,4 +249,14 @@ void ShowTfManagerMessage(const QString& alias, const QString& text);
 
 // The program's catalogue, made on first use and freed by the finaliser.
 TTfMan& GlobalTfMan();
+
+// The caption of a field of a table form: a field of the given description,
+// else of the form's table, else the title of the form's column of that
+// name; "???" and false otherwise. The catalogues are the global ones when
+// none are given.
+bool GetTfFieldCaption(const TTfItemPtr& item, const QString& fieldName, QString& caption, TTfMan* man = nullptr,
+                       const TTblInfoBase* table = nullptr);
+// The form's table with its calculated (and, when asked, its lookup)
+// columns as further fields, for the field choosers.
+void BuildTfFieldTable(const TTfItemPtr& item, TTblInfo& table, bool withLookup, TTfMan* man = nullptr);
 void FreeGlobalTfMan();

@@ -118,6 +118,43 @@ bool TTblMan::CreateIndex(const TTblInfo& info, const TTblIndex* index)
     return table.Server()->SetModes(0x400).CreateIndex(index, true);
 }
 
+namespace {
+
+TServerStoredObject& TriggerServer(TTblMan& man, const TTblInfo& info)
+{
+    for (int i = 0; i < info.Triggers.Count(); ++i) {
+        const QString& name = info.Triggers.GetItem(i)->TriggerName;
+        if (!IsPlainSqlIdentifier(name.toUpper()))
+            throw EXTableError(QString(), QStringLiteral("Недопустимое имя триггера: \"") + name + u'"');
+    }
+    TXTable& table = man.GetWorkTable();
+    table.Close();
+    table.SetTblInfo(&info);
+    return *table.Server();
+}
+
+} // namespace
+
+bool TTblMan::CreateTrigger(const TTblInfo& info, const TTblTrigger& trigger)
+{
+    return TriggerServer(*this, info).CreateTrigger(trigger, true);
+}
+
+bool TTblMan::CreateTriggers(const TTblInfo& info)
+{
+    return TriggerServer(*this, info).CreateTriggers(true);
+}
+
+bool TTblMan::DropTrigger(const TTblInfo& info, const TTblTrigger& trigger)
+{
+    return TriggerServer(*this, info).DropTriggerByName(trigger);
+}
+
+bool TTblMan::DropTriggers(const TTblInfo& info)
+{
+    return TriggerServer(*this, info).DropAllTriggers(false);
+}
+
 bool TTblMan::CreateIndexes(const TTblInfo& info, bool withPrimary)
 {
     std::unique_ptr<TXTable> table = CommandTable(info);

@@ -216,6 +216,13 @@ public:
     bool CreateIndex(const TTblInfo& info, const TTblIndex* index);
     bool CreateIndexes(const TTblInfo& info, bool withPrimary);
     bool DropIndexes(const TTblInfo& info, bool withPrimary);
+    // The description's triggers on the server, from the texts of the
+    // trigger-query catalogue; a name that is no plain identifier is refused.
+    bool CreateTrigger(const TTblInfo& info, const TTblTrigger& trigger);
+    bool CreateTriggers(const TTblInfo& info);
+    bool DropTrigger(const TTblInfo& info, const TTblTrigger& trigger);
+    // Every trigger of the table but the system's own ones.
+    bool DropTriggers(const TTblInfo& info);
     bool CheckTable(const TTblInfo& info);
     bool TableExists(const TTblInfo& info);
     bool DropTable(const TTblInfo& info);

@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,9 +100,7 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     auto* nameRow = new QHBoxLayout;
     TblNameEdit = new QLineEdit;
     nameRow->addWidget(TblNameEdit, 1);
-    // The chooser of a physical table comes with its own window later.
     SelTblNameBtn = AddButton(nameRow, QStringLiteral("Выбрать..."));
-    SelTblNameBtn->setEnabled(false);
     dbForm->addRow(c.Label2, nameRow);
     DBMSCmb = new QComboBox;
     dbForm->addRow(c.DBMSLabel, DBMSCmb);
@@ -156,6 +155,11 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     FldDescEdit = AddEdit(fldForm, c.FldDescLabel);
     FldAliasEdit = AddEdit(fldForm, c.FldAliasLabel);
     FieldNameEdit = AddEdit(fldForm, c.FieldNameLabel);
+    auto* groupRow = new QHBoxLayout;
+    FldGroupEdit = new QLineEdit;
+    groupRow->addWidget(FldGroupEdit, 1);
+    FldGroupBtn = AddButton(groupRow, QStringLiteral("…"));
+    fldForm->addRow(c.lbGroup, groupRow);
     FldTypeCmb = new QComboBox;
     for (int code : {0, 1, 3, 2, 4})
         FldTypeCmb->addItem(FieldTypeText(code), code);
@@ -247,10 +251,9 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     valLay->addStretch();
     FldPage->addTab(FldValidateSheet, QStringLiteral("Контроль валидности"));
 
-    // The lookup settings come with their own sheet later; saving keeps them.
     FldLookupSheet = new QWidget;
+    BuildLookupSheet();
     FldPage->addTab(FldLookupSheet, QStringLiteral("Связь со справочником"));
-    FldPage->setTabEnabled(FldPage->indexOf(FldLookupSheet), false);
 
     FldSpecialSheet = new QWidget;
     auto* fldSpecLay = new QVBoxLayout(FldSpecialSheet);
@@ -334,10 +337,9 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     idxRight->addWidget(bPK_IndexDelete, 0, Qt::AlignLeft);
     TblPage->addTab(IndexesSheet, c.IndexesSheet);
 
-    // The trigger list comes with its own sheet later; saving keeps the triggers.
     tsTriggers = new QWidget;
+    BuildTriggersPage();
     TblPage->addTab(tsTriggers, c.tsTriggers);
-    TblPage->setTabEnabled(TblPage->indexOf(tsTriggers), false);
 
     // ---- "Спец. настройка"
     TblSpecialSheet = new QWidget;
@@ -414,6 +416,9 @@ TTblEditForm::TTblEditForm(TTblMan& man, const TTblInfo& info, const QStringList
     connect(CreatIndexBtn, &QPushButton::clicked, this, &TTblEditForm::CreatIndexBtnClick);
     connect(CreatAllIndexBtn, &QPushButton::clicked, this, &TTblEditForm::CreatAllIndexBtnClick);
     connect(TblTypeBtn, &QPushButton::clicked, this, &TTblEditForm::TblTypeBtnClick);
+    connect(SelTblNameBtn, &QPushButton::clicked, this, &TTblEditForm::SelTblNameBtnClick);
+    connect(FldGroupBtn, &QPushButton::clicked, this, &TTblEditForm::FldGroupBtnClick);
+    connect(FldGroupEdit, &QLineEdit::textEdited, this, &TTblEditForm::MarkChanged);
     connect(FldMovUpBtn, &QPushButton::clicked, this, &TTblEditForm::FldMovUpBtnClick);
     connect(FldMovDownBtn, &QPushButton::clicked, this, &TTblEditForm::FldMovDownBtnClick);
     connect(IndexMovUpBtn, &QPushButton::clicked, this, &TTblEditForm::IndexMovUpBtnClick);
@@ -541,6 +546,14 @@ void TTblEditForm::LoadControls()
     for (int i = 0; i < info.Indexes.Count(); ++i)
         IndexList->addItem(info.Indexes.GetItem(i)->Caption);
     NumIndexesLabel->setText(QString::number(info.Indexes.Count()));
+    TriggersList->clear();
+    for (int i = 0; i < info.Triggers.Count(); ++i)
+        TriggersList->addItem(info.Triggers.GetItem(i)->TriggerName);
+    m_curTrigger = nullptr;
+    EnableTriggerCommands(false);
+    bCreateAllTriggers->setEnabled(!m_readOnly);
+    bNewTrigger->setEnabled(!m_readOnly);
+    m_curImport = nullptr;
     m_curField = nullptr;
     m_curIndex = nullptr;
     if (FieldList->count() > 0)
@@ -766,6 +779,35 @@ bool TTblEditForm::eventFilter(QObject* watched, QEvent* event)
             btnFindNextField->setDefault(false);
         }
     }
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        // A right click on a chooser's edit chooses.
+        if (watched == FldLookupTfEdit && FldLookupTfBtn->isEnabled())
+            FldLookupTfBtnClick();
+        else if (watched == FldLookupFieldEdit && FldLookupFieldBtn->isEnabled())
+            FldLookupFieldBtnClick();
+        else if (watched == LinkFieldReeEdit && LinkFieldReeBtn->isEnabled())
+            LinkFieldReeBtnClick();
+        else if (watched == ImportFieldEdit && ImportFieldBtn->isEnabled())
+            ImportFieldBtnClick();
+        else
+            return QDialog::eventFilter(watched, event);
+        return true;
+    }
+    if (watched == FldLookupAddLabel && event->type() == QEvent::MouseButtonPress)
+        FldLookupAddLabelClick();
+    if (watched == TriggersList && event->type() == QEvent::FocusIn)
+        SelectTrigger();
+    if (watched == TriggersList && event->type() == QEvent::KeyPress && !m_readOnly) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Insert) {
+            bNewTriggerClick();
+            return true;
+        }
+        if (key == Qt::Key_Delete && bDropTrigger->isEnabled()) {
+            bDropTriggerClick();
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -871,6 +913,9 @@ TFieldPageInput TTblEditForm::FieldPage() const
     in.NoRetype = NoChngFieldType->isChecked();
     in.NoResize = NoChngFieldLen->isChecked();
     in.NoHistory = NoHistory->isChecked();
+    in.Group = FldGroupEdit->text();
+    in.LookupType = m_curField ? m_curField->LookupLink : 0;
+    in.LookupGroupText = FldLookupGroupNomEdit->text();
     return in;
 }
 
@@ -879,6 +924,22 @@ bool TTblEditForm::StoreField()
     if (!m_curField || m_readOnly)
         return true;
     TFieldPageInput in = FieldPage();
+    if (in.LookupType != 0 && CheckedLookupSource() != 1) {
+        // The group number stands on the lookup sheet.
+        bool ok = true;
+        if (!TrimText(in.LookupGroupText).isEmpty())
+            TrimText(in.LookupGroupText).toInt(&ok);
+        if (!ok) {
+            ShowOwnedMessageBox(this, QStringLiteral("Неверный номер группы"), QStringLiteral("Ошибка"), MB_ICONHAND);
+            TblPage->setCurrentWidget(FieldsSheet);
+            FldPage->setCurrentWidget(FldLookupSheet);
+            LookupPage->setCurrentWidget(MainLinkPage);
+            FldLookupGroupNomEdit->setFocus();
+            return false;
+        }
+    }
+    if (CheckedLookupSource() == 1)
+        in.LookupGroupText.clear();
     const TTblEditCheck check = ::StoreField(m_editor.Info(), *m_curField, in);
     const bool loaded = m_loaded;
     m_loaded = false;
@@ -887,6 +948,8 @@ bool TTblEditForm::StoreField()
     m_loaded = loaded;
     if (!Accepted(check))
         return false;
+    StoreLookup(true, true);
+    StoreImport();
     if (QListWidgetItem* line = FieldList->item(m_editor.Info().Fields.IndexOf(m_curField)))
         line->setText(m_curField->Caption);
     return true;
@@ -938,6 +1001,9 @@ void TTblEditForm::ShowField(TTblField* field)
     FldDescEdit->setText(field ? in.Caption : QString());
     FldAliasEdit->setText(field ? in.Alias : QString());
     FieldNameEdit->setText(field ? in.FieldName : QString());
+    FldGroupEdit->setText(field ? in.Group : QString());
+    FldGroupEdit->setEnabled(edit);
+    FldGroupBtn->setEnabled(edit);
     FldTypeCmb->setCurrentIndex(field ? FldTypeCmb->findData(in.FieldType) : -1);
     FldSubTypeCmb->clear();
     if (const TCodeText* table = FieldSubtypeTable(in.FieldType))
@@ -962,6 +1028,7 @@ void TTblEditForm::ShowField(TTblField* field)
     FldDefaultValCmb->setCurrentText(in.DefaultText);
     cbChangedVal->setChecked(field && in.ChangedVal);
     ShowValidity(field);
+    ShowFieldLookup(field);
     m_loaded = loaded;
 }
 

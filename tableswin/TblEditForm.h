@@ -3,6 +3,7 @@
 // special page over a working copy (TTblEditor) that reaches the catalogue
 // only on "Сохранить", OK or before a command on the physical table.
 #include "tables/TblEdit.h"
+#include "tables/TblLookupEdit.h"
 
 #include <QDialog>
 
@@ -19,6 +20,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTextEdit;
+class TQueryInfo;
 
 class TTblEditForm : public QDialog {
     Q_OBJECT
@@ -155,6 +157,96 @@ public:
     QCheckBox* IndexNoOpen;
     QCheckBox* cbCreateIndexes;
     QCheckBox* cbCreateIndexes1;
+    QLineEdit* FldGroupEdit;
+    QPushButton* FldGroupBtn;
+
+    // "Связь со справочником"
+    QTabWidget* LookupPage;
+    QWidget* MainLinkPage;
+    QWidget* ImportLinkPage;
+    QWidget* ChildLinkPage;
+    QLabel* FldLookupTypeLabel;
+    QComboBox* FldLookupTypeCmb;
+    QRadioButton* TFormRBtn;
+    QRadioButton* ReeRBtn;
+    QRadioButton* QFormRBtn;
+    QLabel* FldLookupTfLabel;
+    QLineEdit* FldLookupTfEdit;
+    QPushButton* FldLookupTfBtn;
+    QLabel* FldLookupFieldLabel;
+    QLineEdit* FldLookupFieldEdit;
+    QPushButton* FldLookupFieldBtn;
+    QLineEdit* LinkFieldReeEdit;
+    QPushButton* LinkFieldReeBtn;
+    QLabel* FldLookupGroupLabel;
+    QLineEdit* FldLookupGroupNomEdit;
+    QPushButton* btnGroup;
+    QLabel* FldLookupAddLabel;
+    QCheckBox* FldLookupAutoAddChkBx;
+    QTabWidget* LookupOptions;
+    QWidget* TabSheet3;
+    QWidget* TabSheet4;
+    QWidget* tsFldLookupSFilter;
+    QWidget* TabSheet1;
+    QWidget* tsMsgText;
+    QLineEdit* FldLookupRestrictExprEdit;
+    QPushButton* FldLookupRestrictExprWizardBtn;
+    QPushButton* FldLookupRestrictExprCheckBtn;
+    QCheckBox* FldLookupRestrictPrefixChkBx;
+    QCheckBox* FldLookupRestrictValidateChkBx;
+    QLineEdit* FldLookupFilterExprEdit;
+    QPushButton* FldLookupFilterExprWizardBtn;
+    QPushButton* FldLookupFilterExprCheckBtn;
+    QCheckBox* FldLookupFilterValidateChkBx;
+    QLineEdit* FldLookupSFilterExprEdit;
+    QPushButton* FldLookupSFilterExprWizardBtn;
+    QPushButton* FldLookupSFilterExprCheckBtn;
+    QCheckBox* FldLookupSFilterValidateChkBx;
+    QCheckBox* FldLookupSHideEditButtonChkBx;
+    QLineEdit* FormCaptionEdit;
+    QPushButton* FormCaptionExprWizardBtn;
+    QPushButton* FormCaptionExprCheckBtn;
+    QLabel* lbMsgText;
+    QPlainTextEdit* mmMsgText;
+    QGroupBox* QueryParamsBox;
+    QLabel* QFormParamsCountLabel;
+    QLabel* QFormMParamsCountLabel;
+    QPushButton* QParamsEditBitBtn;
+    QPushButton* MacroParamsBitBtn;
+    QPushButton* QueryTestBitBtn;
+    QPushButton* QueryEditBtn;
+    // "Забор значения"
+    QLabel* ImportGroupNoLabel;
+    QLineEdit* ImportGroupNoEdit;
+    QPushButton* btnImportGroup;
+    QLabel* LabelIstVib;
+    QLabel* LabLookupSource;
+    QLabel* ImportTfLabel;
+    QLineEdit* ImportTfEdit;
+    QLabel* ImportFieldLabel;
+    QLineEdit* ImportFieldEdit;
+    QPushButton* ImportFieldBtn;
+    QCheckBox* CheckOwnLink;
+    QLabel* LabelAbsent;
+    QComboBox* ComboAbsent;
+    QListWidget* ListImport;
+    QPushButton* btnAddImported;
+    QPushButton* btnDelImported;
+    // "Связанные поля"
+    QLabel* Label16;
+    QLabel* LabelMainField;
+    QListWidget* ListChildren;
+
+    // "Триггеры"
+    QListWidget* TriggersList;
+    QPushButton* bNewTrigger;
+    QPushButton* bDropTrigger;
+    QPushButton* bTriggerChange;
+    QPushButton* bTriggerEdit;
+    QPushButton* bCreateTrigger;
+    QPushButton* bCreateAllTriggers;
+    QPushButton* bDeleteTrigger;
+    QPushButton* bDropTriggers;
 
 public slots:
     void OkBtnClick();
@@ -201,8 +293,71 @@ public slots:
     void FldVerifyExprCheckBtnClick();
     void FldVerifyExprWizardBtnClick();
     void NoChangeBoxesClick();
+    void SelTblNameBtnClick();
+    void FldGroupBtnClick();
+    // The lookup sheet.
+    void FldLookupTypeCmbClick();
+    void TFormRBtnClick();
+    void ReeRBtnClick();
+    void FldLookupTfBtnClick();
+    void FldLookupFieldBtnClick();
+    void LinkFieldReeBtnClick();
+    void LinkFieldReeEditChange();
+    void FldLookupAddLabelClick();
+    void btnGroupClick();
+    void QParamsEditBitBtnClick();
+    void MacroParamsBitBtnClick();
+    void QueryTestBitBtnClick();
+    void QueryEditBtnClick();
+    // The import sheet.
+    void ListImportClick();
+    void btnAddImportedClick();
+    void btnDelImportedClick();
+    void btnImportGroupClick();
+    void ImportFieldBtnClick();
+    void CheckOwnLinkClick();
+    // The triggers page.
+    void SelectTrigger();
+    void bNewTriggerClick();
+    void bDropTriggerClick();
+    void bTriggerChangeClick();
+    void bTriggerEditClick();
+    void bCreateTriggerClick();
+    void bCreateAllTriggersClick();
+    void bDeleteTriggerClick();
+    void bDropTriggersClick();
 
 public:
+    void SetLookupCaptions(int source);
+    void EnableLookupControls(bool target, bool options);
+    void ShowLookup(bool target, bool options);
+    void StoreLookup(bool target, bool options);
+    void ShowLookupTarget(const QString& object, const QString& link);
+    void SwitchLookupSource();
+    void LoadLookupQuery();
+    void ChooseLookupQuery();
+    void ChooseLookupTf();
+    void ShowImportsAndLinks();
+    void ShowImport(TImportedLookup* lookup);
+    void ShowImportTarget(int source, const QString& object, const QString& link);
+    void StoreImport();
+    void UpdateImportLine();
+    void EnableImportControls(bool on);
+    void SetImportSourceCaptions(int source);
+    int GetImportSource() const;
+    TTblTrigger* ChooseTrigger(TTblTrigger* trigger);
+    void EnableTriggerCommands(bool on);
+    // The expression checks: 0 restriction, 1 filter, 2 server filter, 3 caption.
+    void CheckLookupExpression(int which);
+    void LookupExpressionWizard(int which);
+    // Test hooks: the choosers of a trigger query, a query form and a
+    // register element, and the columns of a physical table.
+    std::function<QString(QWidget*)> ChooseTriggerQuery;
+    std::function<QString(QWidget*)> ChooseLookupQueryName;
+    std::function<bool(QWidget*, QString&)> PickPlace;
+    TImportedLookup* CurImport() const { return m_curImport; }
+    TTblTrigger* CurTrigger() const { return m_curTrigger; }
+
     // Appends a chosen field of the description to the edit (";"-separated).
     void ChooseTblField(QLineEdit* edit, int button);
     void SearchField(bool fromStart);
@@ -240,7 +395,25 @@ private:
     bool SaveBeforeCommand();
     void ShowCommandError(const std::exception& e);
 
+    void BuildLookupSheet();
+    void BuildTriggersPage();
+    void ShowFieldLookup(TTblField* field);
+    void FillLookupTypes(bool reduced);
+    int CurrentLookupType() const;
+    int CheckedLookupSource() const;
+    TLookupPageInput LookupPageInput() const;
+    QLineEdit* LookupExpressionEdit(int which) const;
+    void RunTriggerCommand(const std::function<bool(TTblMan&, const TTblInfo&)>& command);
+    int TypeOfLookup() const;
+
     TTblEditor m_editor;
+    TLookupSourceMemory m_sourceMemory;
+    std::unique_ptr<TQueryInfo> m_lookupQuery;
+    std::unique_ptr<TTblInfo> m_lookupInfo;
+    std::unique_ptr<TTblInfo> m_importInfo;
+    TImportedLookup* m_curImport = nullptr;
+    TTblTrigger* m_curTrigger = nullptr;
+    bool m_lookupFull = true;
     QWidget* m_decLabel = nullptr;
     bool m_readOnly;
     bool m_loaded = false;

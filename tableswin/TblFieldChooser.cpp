@@ -1,5 +1,6 @@
 #include "tableswin/TblFieldChooser.h"
 
+#include "tableforms/TfMan.h"
 #include "tables/TblInfo.h"
 
 #include <QCheckBox>
@@ -66,4 +67,17 @@ QString SelectSortField(const TTblInfo& info, QWidget* owner, const QString& cur
     if (oracle && form.cbNullsFirst->isChecked())
         result += QStringLiteral(" NULLS FIRST");
     return result;
+}
+
+QString SelectTfField(const std::shared_ptr<TTfItem>& item, const QString& currentName, bool withLookup,
+                      QWidget* owner, QString* caption, TTfMan* man)
+{
+    TTblInfo table;
+    BuildTfFieldTable(item, table, withLookup, man);
+    const TTblField* field = SelectTableField(table, owner, currentName);
+    if (!field)
+        return QString();
+    if (caption)
+        *caption = field->Caption;
+    return field->FieldName;
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -21,3 +22,10 @@ using TSortFieldEntry = std::pair<QString, TSelFieldObject>;
 // Oracle, " NULLS FIRST" when checked; empty when cancelled.
 QString SelectSortField(const TTblInfo& info, QWidget* owner, const QString& current,
                         const std::vector<TSortFieldEntry>& further);
+
+class TTfItem;
+class TTfMan;
+// The field chooser over a table form's table and its calculated (and, when
+// asked, lookup) columns: the chosen name, empty when cancelled.
+QString SelectTfField(const std::shared_ptr<TTfItem>& item, const QString& currentName, bool withLookup,
+                      QWidget* owner, QString* caption = nullptr, TTfMan* man = nullptr);

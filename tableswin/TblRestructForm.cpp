@@ -1,4 +1,5 @@
 #include "tableswin/TblRestructForm.h"
+#include "tableswin/ValListLookup.h"
 
 #include "common/MessageBox.h"
 #include "common/Version.h"
@@ -419,6 +420,7 @@ void RegisterTableEditorWindows()
     TService<ITableRestructDialog>::Register(&g_restructDialog);
     TService<ITableEditorWindow>::Register(&g_tableEditor);
     RegisterTableMasterWindow();
+    RegisterValueListChooser();
 }
 
 void ReleaseTableEditorWindows()
@@ -426,4 +428,5 @@ void ReleaseTableEditorWindows()
     TService<ITableRestructDialog>::Unregister(&g_restructDialog);
     TService<ITableEditorWindow>::Unregister(&g_tableEditor);
     ReleaseTableMasterWindow();
+    ReleaseValueListChooser();
 }

@@ -346,7 +346,8 @@ TEST_F(TblEditForm_, RestructureWaitsForTheLogonComponent)
         SetUserRegApplied(applied);
         auto form = Open("W");
         EXPECT_EQ(form->RestructBtn->isEnabled(), applied);
-        EXPECT_FALSE(form->SelTblNameBtn->isEnabled());
+        // The physical-table chooser is there whatever the logon.
+        EXPECT_TRUE(form->SelTblNameBtn->isEnabled());
     }
     SetUserRegApplied(false);
 }
@@ -393,7 +394,11 @@ TEST_F(TblEditForm_, CaptionsComeFromTheCaptionTable)
     SetLookupCaptions(query, 1);
     EXPECT_EQ(query.FldLookupFieldLabel, QStringLiteral("Элемент массива общих мест:"));
     EXPECT_EQ(query.TabSheet3, QStringLiteral("Выражение для типа документа"));
-    EXPECT_EQ(query.FldLookupTfLabel, c.FldLookupTfLabel);
+    // The register has no object: its label stands empty.
+    EXPECT_TRUE(query.FldLookupTfLabel.isEmpty());
+    // The query form leaves the option pages' captions as they were.
+    SetLookupCaptions(query, 2);
+    EXPECT_EQ(query.TabSheet3, QStringLiteral("Выражение для типа документа"));
     SetLookupCaptions(query, 0);
     EXPECT_EQ(query.TabSheet4, QStringLiteral("Фильтр"));
 }
