@@ -345,15 +345,40 @@ bool TRegisterSearch::ChoiceWindow(TTfInfo& info, std::unique_ptr<TTfCom> copy, 
 {
     m_table->Last();
     const QString trimmed = m_number.trimmed();
-    QString caption = m_info.NAME_F.isEmpty() ? info.Caption + QStringLiteral(": документы") : m_info.NAME_F.trimmed();
+    TTfCom* component = copy.get();
+    std::unique_ptr<IRegisterChoiceWindow> window;
+    if (IRegisterDocumentChoice* windows = TService<IRegisterDocumentChoice>::Find())
+        window = windows->CreateWindow(*m_table, info, std::move(copy));
+    QString caption = m_info.NAME_F.isEmpty() ? (window ? window->Caption() : info.Caption) + QStringLiteral(": документы")
+                                              : m_info.NAME_F.trimmed();
     caption += QStringLiteral(" с номером ") + trimmed + m_partnerText + m_branchText;
-    if (copy && copy->OnInit) {
+    if (window)
+        window->SetCaption(caption);
+
+    // The wait window would stand over the choice and the boxes.
+    const bool waitShown = IsWaitWindowShown();
+    if (waitShown)
+        ShowWaitWindow(false);
+    const auto closeUnshown = [&] {
+        if (window)
+            window->CloseUnshown();
+        else
+            m_table->Close();
+        return false;
+    };
+    if (component) {
         try {
-            copy->OnInit(copy.get());
+            if (component->OnInit)
+                component->OnInit(component);
         } catch (const std::exception& e) {
             ShowExceptionMessage(&e);
-            m_table->Close();
-            return false;
+            return closeUnshown();
+        }
+        try {
+            if (component->OnFormCreate)
+                component->OnFormCreate(component);
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(&e);
         }
     }
     if (m_table->IsEmpty()) {
@@ -365,15 +390,15 @@ bool TRegisterSearch::ChoiceWindow(TTfInfo& info, std::unique_ptr<TTfCom> copy, 
                 (one ? QStringLiteral(".\nДокумент с этим номером использовать нельзя")
                      : QStringLiteral(".\nВыбор одного из документов произвести невозможно")),
             QString(), MB_OK | MB_ICONHAND);
-        m_table->Close();
-        return false;
+        return closeUnshown();
     }
-    TRegisterChoice choice;
-    choice.DataSet = m_table.get();
-    choice.Info = &info;
-    choice.Component = std::move(copy);
-    choice.Caption = caption;
-    return TService<IRegisterDocumentChoice>::Get().ChooseDocument(choice) == 1;
+    if (!window)
+        throw EServiceMissing(IRegisterDocumentChoice::ServiceName());
+    if (window->ShowModal() != 1)
+        return false;
+    if (waitShown)
+        ShowWaitWindow(true);
+    return true;
 }
 
 bool TRegisterSearch::Absent()

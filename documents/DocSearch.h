@@ -52,20 +52,26 @@ TPartnerChoiceClause PartnerChoiceClause(int serverType, const QString& typeColu
                                          const QString& payerColumn, const QString& receiverColumn, int partner,
                                          const QString& branch);
 
-// The choice among the documents of one number that the operator may see,
-// lent by the table-form windows: the register's data set (standing on its
-// last record), its description, the copy of its component (the window
-// takes it) and the caption. 1 when the user chose a document.
-struct TRegisterChoice {
-    TXTable* DataSet = nullptr;
-    TTfInfo* Info = nullptr;
-    std::unique_ptr<TTfCom> Component;
-    QString Caption;
+// The choice window of the counting route over the documents of one number
+// that the operator may see: made over the register's data set (standing on
+// its last record), its description and the copy of its component, which
+// the window owns from then on; lent by the documents' windows.
+class IRegisterChoiceWindow {
+public:
+    virtual ~IRegisterChoiceWindow() = default;
+    // The caption its set-up gave, and the one it shows.
+    virtual QString Caption() const = 0;
+    virtual void SetCaption(const QString& caption) = 0;
+    // Modal; 1 when the user chose a document (the data set stands on it).
+    virtual int ShowModal() = 0;
+    // Never shown: the data set is closed and the window's close handler
+    // runs with the action 0.
+    virtual void CloseUnshown() = 0;
 };
 class IRegisterDocumentChoice {
 public:
     static QString ServiceName() { return QStringLiteral("Выбор документа с номером в реестре"); }
-    static constexpr bool Optional = true;
     virtual ~IRegisterDocumentChoice() = default;
-    virtual int ChooseDocument(TRegisterChoice& choice) = 0;
+    virtual std::unique_ptr<IRegisterChoiceWindow> CreateWindow(TXTable& dataSet, TTfInfo& info,
+                                                                std::unique_ptr<TTfCom> component) = 0;
 };

@@ -15,7 +15,9 @@
 #include "database/XTableRecord.h"
 #include "queries/QueryInfo.h"
 #include "queries/QueryMan.h"
+#include "screenforms/MBases.h"
 #include "screenforms/MasOb.h"
+#include "screenforms/StdBases.h"
 #include "tableforms/TfInfo.h"
 #include "tableforms/TfMan.h"
 #include "tables/TblInfo.h"
@@ -110,9 +112,28 @@ protected:
                  {{"TIP", 4}, {"NAME_D", 1, 40}, {"NAME_R", 1, 20}, {"NAME_F", 1, 40}, {"N_START", 1, 20},
                   {"N_POS", 4}, {"SKL_OTN", 4}});
         Describe(reg, "REG", db,
-                 {{"ID", 4}, {"TIP", 4, 0, "DOC@TYP_D"}, {"NOM", 1, 20, "DOC@NOM_D"},
-                  {"NUM", 4}, {"PLAT", 4, 0, "PLAT@COD1"}, {"POL", 4, 0, "POL@COD1"},
+                 {{"ID", 4, 0, "DOC@ID"}, {"TIP", 4, 0, "DOC@TYP_D"}, {"NOM", 1, 20, "DOC@NOM_D"},
+                  {"NUM", 4, 0, "DOC@NUM"}, {"PLAT", 4, 0, "PLAT@COD1"}, {"POL", 4, 0, "POL@COD1"},
                   {"X_BRANCH_OFFICE", 4}});
+        // The register's identifier and stored number are places that only
+        // "MASOB.DAT" defines.
+        RegisterDatFilePath(QStringLiteral("MASOB.DAT"), Dir.filePath(QStringLiteral("MASOB.DAT")));
+        {
+            TConfigBase base;
+            EXPECT_TRUE(base.Create(Dir.filePath(QStringLiteral("MASOB.DAT")), 512));
+            base.SetVersion(86, QStringLiteral("EM"));
+            base.Close();
+        }
+        FreeMBases();
+        EXPECT_TRUE(GetMBases()->AddBase(new TMBasePlainInt));
+        {
+            TMasOb definitions;
+            for (const char* name : {"ID", "NUM"})
+                definitions.SaveMesto(MakeRef<TMesto>(TMName(QString::fromLatin1(name), QStringLiteral("DOC"),
+                                                             QStringLiteral("PLINT"), QString(), QString(), QString(),
+                                                             QString()),
+                                                       0));
+        }
         const QString tbl = Dir.filePath(QStringLiteral("TBLMAN.DAT"));
         {
             TConfigBase base;
@@ -188,6 +209,8 @@ protected:
         FreeGlobalTfMan();
         FreeGlobalTblMan();
         RegisterDatFilePath(QStringLiteral("CONFIG.DAT"), QString());
+        FreeMBases();
+        RegisterDatFilePath(QStringLiteral("MASOB.DAT"), QString());
         AliasMan().Clear();
         DATABASE_CONNECT_SAVE::FreeLogonMap();
     }

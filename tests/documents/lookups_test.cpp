@@ -503,6 +503,50 @@ TEST_F(RegisterSearch, SeveralVisibleDocumentsNeedTheChoiceWindow)
     EXPECT_TRUE(Requests.first().contains(IRegisterDocumentChoice::ServiceName())) << Requests.first().toStdString();
 }
 
+TEST_F(RegisterSearch, IdentifierAndStoredNumberRoutes)
+{
+    // A number kept only in the stored integer column.
+    Db.Exec("INSERT INTO REG VALUES (6, 5, 'A-31', 31, 10, 20, 1)");
+    struct Case {
+        const char* Name;
+        const char* Typed;
+        int Id;          // in, 0 none
+        int Partner;
+        bool WithPlaces;
+        bool Result;
+        const char* Number;  // afterwards
+        int IdAfter;
+        QList<int> Answers;
+    };
+    const Case cases[] = {
+        {"identifier among three documents of one number", "00016", 3, 0, true, true, "00016", 3, {}},
+        {"identifier without places", "00016", 4, 0, false, true, "00016", 4, {}},
+        {"an unknown identifier is absent", "00016", 99, 0, true, false, "00016", 99, {IDNO}},
+        {"table route: the stored integer", "31", 0, 0, false, true, "A-31", 6, {}},
+        {"counting route: the stored integer with a partner", "31", 0, 10, false, true, "A-31", 6, {}},
+        {"counting route with places: the stored integer", "31", 0, 0, true, true, "A-31", 6, {}},
+        {"counting route: another partner's document is absent", "31", 0, 30, false, false, "31", 0, {IDNO}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Requests.clear();
+        Answers = c.Answers;
+        TMasOb places;
+        DocumentPlaces(places);
+        QString number = QString::fromUtf8(c.Typed);
+        int id = c.Id;
+        EXPECT_EQ(SelectDocument(5, number, nullptr, dsoNoCompletion, c.WithPlaces ? &places : nullptr, c.Partner, &id),
+                  c.Result);
+        EXPECT_EQ(number, QString::fromUtf8(c.Number));
+        EXPECT_EQ(id, c.IdAfter);
+        if (c.Result && c.WithPlaces) {
+            EXPECT_EQ(Text(places, "DOC@ID"), QString::number(c.IdAfter));
+            EXPECT_EQ(Text(places, "DOC@NOM_D"), QString::fromUtf8(c.Number));
+        }
+        EXPECT_EQ(Requests.size(), c.Answers.size()) << Requests.join(u'\n').toStdString();
+    }
+}
+
 TEST(PartnerChoiceClause, ServersPartnersAndBranches)
 {
     const QString t = QStringLiteral("TIP"), p = QStringLiteral("PLAT"), r = QStringLiteral("POL");
