@@ -59,6 +59,9 @@ class TConfig : public IConfigParams {
 public:
     bool GetInteger(const QString& name, int& value) override
     {
+        // The grid's row highlight is declared too, without a value.
+        if (name == QStringLiteral("сfg_RowSelect"))
+            return false;
         if (name != QLatin1String("cfg_AutoGP_GO"))
             throw Exception(QStringLiteral("Неизвестный конфигурационный параметр: ") + name);
         value = AutoPair;
@@ -160,6 +163,15 @@ protected:
                 info.Alias = info.TblAlias = QString::fromLatin1(alias);
                 info.Caption = QStringLiteral("Форма ") + info.Alias;
                 info.CanLookup = true;
+                if (info.Alias == QLatin1String("REG"))
+                    for (const auto& [field, title] : {std::pair{"NOM", "Номер"}, std::pair{"TIP", "Тип"},
+                                                       std::pair{"PLAT", "Плательщик"},
+                                                       std::pair{"POL", "Получатель"}, std::pair{"ID", "Код"}}) {
+                        TTfColumn* column = info.Columns.Add();
+                        column->FieldName = QString::fromLatin1(field);
+                        column->Caption = QString::fromUtf8(title);
+                        column->Width = 10;
+                    }
                 info.WriteParts(base, -1, false);
             }
             base.Close();
