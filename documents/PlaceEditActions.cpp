@@ -286,3 +286,17 @@ QString TValList::First(const TMesto& place, TMasOb& masOb)
         Reload(place, masOb);
     return Values.isEmpty() ? QString() : Values.first();
 }
+
+bool SetMasEditChosenValue(TMesto* place, const TMValue& value)
+{
+    auto* edit = place ? dynamic_cast<IMasEditControl*>(place->Control) : nullptr;
+    if (!edit)
+        return false;
+    TMasEditChoice& choice = edit->Choice();
+    choice.ChangedFields = QStringList();
+    choice.SavedValues.clear();
+    choice.ChosenValue = value;
+    if (IsEmptyValue(value))
+        choice.ChosenEmpty = true;
+    return true;
+}

@@ -53,3 +53,7 @@ void RunMasEditValList(TF7Info& info, TMesto& place, TMasOb& masOb);
 // The place bound to a data-set field: the place its description names,
 // else "_FIELDS@" + the field's name.
 TMesto* PlaceOfField(TMasOb& masOb, const QString& fieldName);
+
+// Records the value as the chosen value of the place's edit, its changed
+// fields forgotten; false when the place's control is no place edit.
+bool SetMasEditChosenValue(TMesto* place, const TMValue& value);

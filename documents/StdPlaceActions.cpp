@@ -3,7 +3,11 @@
 #include "common/MessageBox.h"
 #include "documents/DocNumberAssign.h"
 #include "documents/DocNumbers.h"
+#include "documents/PartnerChecks.h"
+#include "documents/Personnel.h"
 #include "documents/PlaceEditActions.h"
+#include "documents/RefChecks.h"
+#include "tableforms/TfMan.h"
 #include "screenforms/MasOb.h"
 #include "screenforms/PlaceControls.h"
 #include "tables/TblMan.h"
@@ -362,6 +366,38 @@ QString TDocumentServices::NewDocNumber(TMasOb& masOb, int mode, TMesto* changed
 bool TDocumentServices::CheckDocNumber(TMasOb& masOb, const QString&, QString& number)
 {
     return ValidateDocNumber(masOb, number, false, QString(), true) != 0;
+}
+
+int TDocumentServices::CheckPartnerCode(TMasOb& masOb, const QString& group, int codeKind, bool pick, TMValue& code)
+{
+    int value = code.AsInteger();
+    if (!::CheckPartnerCode(value, pick ? 1 : 0, &masOb, group, qint16(codeKind), nullptr, nullptr))
+        return 0;
+    code = TMValue(value);
+    return 1;
+}
+
+bool TDocumentServices::PickPerson(TMasOb& masOb, const QString& group, TMValue& value)
+{
+    QString number = value.AsString();
+    if (!PersonnelNumberLookup(number, true, &masOb, group, 7, nullptr, 1, nullptr))
+        return false;
+    value = TMValue(number);
+    return true;
+}
+
+QString TDocumentServices::CheckDepartmentCode(const QString& code)
+{
+    QString checked = code;
+    // A refused code is not taken: the place keeps what it had.
+    if (!CheckOtdel(checked, true, false, nullptr, nullptr))
+        throw EAbort();
+    return checked;
+}
+
+bool TDocumentServices::TableFormExists(const QString& tableForm)
+{
+    return GlobalTfMan().FindItem(tableForm) != nullptr;
 }
 
 QStringList StdPlaceActionNames()

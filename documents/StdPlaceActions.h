@@ -13,6 +13,10 @@ public:
     void ValidateByTable(TValidInfo& info, TMesto& place, TMasOb& masOb) override;
     QString NewDocNumber(TMasOb& masOb, int mode, TMesto* changed, const TValidInfo* context) override;
     bool CheckDocNumber(TMasOb& masOb, const QString& docType, QString& number) override;
+    int CheckPartnerCode(TMasOb& masOb, const QString& group, int codeKind, bool pick, TMValue& code) override;
+    bool PickPerson(TMasOb& masOb, const QString& group, TMValue& value) override;
+    QString CheckDepartmentCode(const QString& code) override;
+    bool TableFormExists(const QString& tableForm) override;
 };
 
 // The names the standard actions are registered under.

@@ -7,6 +7,7 @@
 #include "documentswin/AccountingMonthDialogs.h"
 #include "documentswin/CalendarWindow.h"
 #include "documentswin/DatePlaceAction.h"
+#include "documentswin/RegisterChoice.h"
 #include "documentswin/SelecTip.h"
 
 #include <QPoint>
@@ -61,6 +62,7 @@ void RegisterDocumentsWindows()
     TService<IDatePicker>::Register(&g_pickers);
     TService<IDocTypeSelect>::Register(&g_docTypeSelect);
     RegisterDatePlaceAction();
+    RegisterRegisterChoice();
 }
 
 void ReleaseDocumentsWindows()
@@ -69,4 +71,5 @@ void ReleaseDocumentsWindows()
     TService<IDatePicker>::Unregister(&g_pickers);
     TService<IDocTypeSelect>::Unregister(&g_docTypeSelect);
     ReleaseDatePlaceAction();
+    ReleaseRegisterChoice();
 }

@@ -227,33 +227,28 @@ TEST_F(PlaceEditActions, PersonnelNumbersArePaddedToTheirField)
     FreeGlobalTblMan();
 }
 
-TEST_F(PlaceEditActions, AnActionWithoutItsServiceRefusesWithTheServicesMessage)
+TEST_F(PlaceEditActions, PartnerAndDepartmentActionsReachTheirReferenceBooks)
 {
     RegisterPlaceActions();
     Add(QStringLiteral("DOC"), QStringLiteral("TYP_D"), QString(), TMValue(QStringLiteral("ПП")));
     TMesto& place = Add(QStringLiteral("PLAT"), QStringLiteral("COD1"), QString(), TMValue(QStringLiteral("5")));
-    struct Case {
-        const char* action;
-        bool validation;
-        const char* service;
-    };
-    const Case cases[] = {
-        {"TCod1Validaction", true, "Справочник партнеров"},
-        {"TCod1Spraction", false, "Справочник партнеров"},
-        {"TOtdelValidaction", true, "Справочник подразделений"},
-    };
-    for (const Case& c : cases) {
+    // The documents lend the partner and department services now: the
+    // actions get as far as the reference tables, which this catalogue
+    // does not describe, and nothing is applied.
+    const std::pair<const char*, bool> cases[] = {
+        {"TCod1Validaction", true}, {"TCod1Spraction", false}, {"TOtdelValidaction", true}};
+    for (const auto& [action, validation] : cases) {
         TValidInfo valid;
         valid.Value = TMValue(QStringLiteral("12"));
         TF7Info f7;
         try {
-            FindPlaceAction(QString::fromUtf8(c.action))(nullptr, c.validation ? static_cast<void*>(&valid) : &f7,
-                                                         &place, &masOb);
-            ADD_FAILURE() << c.action;
+            FindPlaceAction(QString::fromUtf8(action))(nullptr, validation ? static_cast<void*>(&valid) : &f7, &place,
+                                                       &masOb);
         } catch (const EServiceMissing& error) {
-            EXPECT_EQ(error.Message(), EServiceMissing(QString::fromUtf8(c.service)).Message()) << c.action;
+            ADD_FAILURE() << action << ": " << error.Message().toStdString();
+        } catch (const std::exception&) {
         }
-        EXPECT_FALSE(f7.Apply) << c.action;
+        EXPECT_FALSE(f7.Apply) << action;
     }
     EXPECT_EQ(FindPlaceAction(QStringLiteral("TDateSpraction")), nullptr) << "the calendar is the window side's";
     ReleasePlaceActions();

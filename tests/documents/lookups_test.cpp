@@ -1,0 +1,586 @@
+#include "LookupsFixture.h"
+
+#include "documents/DocSearch.h"
+#include "documents/PartnerChecks.h"
+#include "documents/Personnel.h"
+#include "documents/RefChecks.h"
+#include "documents/RefQueries.h"
+#include "tableforms/BranchFilter.h"
+#include "tables/XTable.h"
+
+using namespace lookups;
+
+namespace {
+
+QString Day(int offset)
+{
+    return QDate::currentDate().addDays(offset).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString DayText(int offset)
+{
+    return QDate::currentDate().addDays(offset).toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+}  // namespace
+
+// ---- reference books ----------------------------------------------------------------
+
+TEST_F(LookupsDb, ReferenceBooksFindPaddedCodesAndRefuseOtherBranches)
+{
+    struct Case {
+        const char* Name;
+        const char* Table;  // "OTDEL" or "KOD_S_S"
+        const char* Typed;
+        bool Quiet;
+        const char* Branch;  // null: branches off
+        bool Result;
+        const char* Stored;
+        const char* Box;
+    };
+    const Case cases[] = {
+        {"cost item typed without its blanks", "KOD_S_S", "123", false, nullptr, true, "   123", ""},
+        {"department typed without its zeros", "OTDEL", "42", false, nullptr, true, "0042", ""},
+        {"department typed without its blanks (no trimmed retry)", "OTDEL", "17", false, nullptr, true, "  17", ""},
+        {"a quiet check has no padded retry", "OTDEL", "42", true, nullptr, false, "42", ""},
+        {"an empty code is valid", "OTDEL", "", false, nullptr, true, "", ""},
+        {"all branches accept every row", "OTDEL", "0042", false, "*", true, "0042", ""},
+        {"another branch's department", "OTDEL", "0042", false, "1", false, "0042",
+         "48||Подразделение с кодом 0042 не найдено в справочнике"},
+        {"a quote is a character of the code", "OTDEL", "1'5", false, nullptr, false, "1'5",
+         "48||Подразделение с кодом 1'5 не найдено в справочнике"},
+        {"a percent sign is no pattern", "KOD_S_S", "%", false, nullptr, false, "%",
+         "48||Статья затрат с кодом % не найдена в справочнике"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Requests.clear();
+        TBranchData::Install(c.Branch != nullptr);
+        SetCurrentBranchCode(c.Branch ? QString::fromLatin1(c.Branch) : QStringLiteral("*"));
+        QString code = QString::fromUtf8(c.Typed);
+        const bool result = QLatin1String(c.Table) == QLatin1String("OTDEL")
+                                ? CheckOtdel(code, true, c.Quiet, nullptr, nullptr)
+                                : CheckCostItem(code, 1, c.Quiet, nullptr, nullptr);
+        EXPECT_EQ(result, c.Result);
+        EXPECT_EQ(code, QString::fromUtf8(c.Stored));
+        EXPECT_EQ(Requests.join(u'\n'), QString::fromUtf8(c.Box));
+    }
+}
+
+TEST_F(LookupsDb, ReferenceBookFillsParametersOnlyForAFoundCode)
+{
+    TParams params;
+    params.CreateParam(ftUnknown, QStringLiteral("NAME"), ptInputOutput);
+    QString code = QStringLiteral("42");
+    ASSERT_TRUE(CheckOtdel(code, true, false, &params, nullptr));
+    EXPECT_EQ(params.Items(0)->AsString(), QStringLiteral("Цех 42"));
+    params.Items(0)->SetValue(QStringLiteral("было"));
+    code.clear();
+    ASSERT_TRUE(CheckOtdel(code, true, false, &params, nullptr));
+    EXPECT_EQ(params.Items(0)->AsString(), QStringLiteral("было"));
+}
+
+TEST_F(LookupsDb, ReferenceBookChoiceWithoutWindowRefusesWithTheServiceMessage)
+{
+    QString code = QStringLiteral("0042");
+    EXPECT_FALSE(CheckOtdel(code, false, false, nullptr, nullptr));
+    EXPECT_EQ(code, QStringLiteral("0042"));
+    ASSERT_EQ(Requests.size(), 1);
+    EXPECT_TRUE(Requests.first().contains(QStringLiteral("не подключена"))) << Requests.first().toStdString();
+}
+
+// ---- partners -------------------------------------------------------------------
+
+class PartnerChecks : public LookupsDb {
+protected:
+    PartnerChecks()
+    {
+        for (const char* group : {"PLAT", "GRPOL"})
+            for (const char* name : {"COD1", "PYR3", "RS1", "BANK", "ADRES"})
+                Place(Places, QString::fromLatin1(group), QString::fromLatin1(name), TMValue(QString()));
+        Places.FindMesto(QStringLiteral("PLAT@COD1"))->Value = TMValue(0);
+        Places.FindMesto(QStringLiteral("GRPOL@COD1"))->Value = TMValue(0);
+    }
+    TMasOb Places;
+};
+
+TEST_F(PartnerChecks, CodesFillTheirGroups)
+{
+    struct Case {
+        const char* Name;
+        int Code;
+        int Choose;
+        int Mode;
+        int AutoPair;
+        bool DefinedName;  // PLAT@PYR3 holds "Старое" and is defined
+        bool Result;
+        const char* Name3;   // PLAT@PYR3 afterwards
+        const char* Paired;  // GRPOL@PYR3|GRPOL@ADRES afterwards
+        const char* Box;
+    };
+    const Case cases[] = {
+        {"code 0 clears every place in mode 2", 0, 0, 2, 0, true, true, "", "|", ""},
+        {"code 0 keeps defined places in mode 3", 0, 0, 3, 0, true, true, "Старое", "|", ""},
+        {"a known code fills the group", 10, 0, 2, 0, false, true, "Альфа", "|", ""},
+        {"mode 3 leaves a defined place", 10, 0, 3, 0, true, true, "Старое", "|", ""},
+        {"paired group filled with its consignee address", 10, 0, 2, 1, false, true, "Альфа", "Альфа|Склад в Туле",
+         ""},
+        {"an unknown code warns in mode 1", 99, 0, 1, 0, false, false, "", "|",
+         "48|Проверка кода партнера|Партнера с кодом 99 нет в справочнике."},
+        {"an unknown code offers correction in mode 0", 99, 0, 0, 0, false, false, "", "|",
+         "36|Проверка кода партнера|Партнера с кодом 99 нет в справочнике.\nБудем корректировать справочник "
+         "партнеров?"},
+        {"an unknown code is silent in mode 2", 99, 0, 2, 0, false, false, "", "|", ""},
+        {"no choice in mode 4", 10, 1, 4, 0, false, false, "", "|", ""},
+        {"no choice in mode 5", 10, 1, 5, 0, false, false, "", "|", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Requests.clear();
+        Answers = {IDNO};
+        Config.AutoPair = c.AutoPair;
+        for (const char* name : {"PLAT@PYR3", "GRPOL@PYR3", "GRPOL@ADRES"}) {
+            TMesto* place = Places.FindMesto(QString::fromLatin1(name));
+            place->Value = TMValue(QString());
+            place->Value.Defined = false;
+        }
+        if (c.DefinedName)
+            Places.FindMesto(QStringLiteral("PLAT@PYR3"))->Value = TMValue(QStringLiteral("Старое"));
+        Places.FindMesto(QStringLiteral("GRPOL@COD1"))->Value = TMValue(0);
+        int code = c.Code;
+        EXPECT_EQ(CheckPartnerCode(code, c.Choose, &Places, QStringLiteral("PLAT"), qint16(c.Mode), nullptr, nullptr),
+                  c.Result);
+        EXPECT_EQ(Text(Places, "PLAT@PYR3"), QString::fromUtf8(c.Name3));
+        EXPECT_EQ(Text(Places, "GRPOL@PYR3") + u'|' + Text(Places, "GRPOL@ADRES"), QString::fromUtf8(c.Paired));
+        EXPECT_EQ(Requests.join(u'\n'), QString::fromUtf8(c.Box));
+    }
+}
+
+TEST_F(PartnerChecks, ConsigneeGroupTakesTheConsigneeAddress)
+{
+    int code = 10;
+    ASSERT_TRUE(CheckPartnerCode(code, 0, &Places, QStringLiteral("GRPOL"), 2, nullptr, nullptr));
+    EXPECT_EQ(Text(Places, "GRPOL@ADRES"), QStringLiteral("Склад в Туле"));
+    code = 20;
+    ASSERT_TRUE(CheckPartnerCode(code, 0, &Places, QStringLiteral("GRPOL"), 2, nullptr, nullptr));
+    EXPECT_EQ(Text(Places, "GRPOL@ADRES"), QStringLiteral("Тверь"));
+}
+
+TEST_F(PartnerChecks, ParameterSetTakesThePartnerRow)
+{
+    TCod1Info info;
+    int code = 20;
+    ASSERT_TRUE(CheckPartnerCode(code, 0, nullptr, QString(), 2, &info, nullptr));
+    EXPECT_EQ(info.GetValue(QStringLiteral("PYR3")).AsString(), QStringLiteral("Бета"));
+    EXPECT_EQ(info.GetValue(QStringLiteral("RS1")).AsString(), QStringLiteral("40703"));
+    EXPECT_THROW(info.GetValue(QStringLiteral("NOPE")), std::exception);
+}
+
+TEST_F(PartnerChecks, AKeptBorrowedAccountKeepsItsBankDetails)
+{
+    Db.Exec("INSERT INTO DOP_ACC (COD1, RS1, BANK) VALUES (10, '40999', 'Банк второго счета')");
+    Places.FindMesto(QStringLiteral("PLAT@RS1"))->Value = TMValue(QStringLiteral("40999"));
+    int code = 10;
+    // 6: account reconciliation on, then mode 2; the account has a row and
+    // no dates, so it is kept without a question.
+    ASSERT_TRUE(CheckPartnerCode(code, 0, &Places, QStringLiteral("PLAT"), 6, nullptr, nullptr));
+    EXPECT_EQ(Text(Places, "PLAT@RS1"), QStringLiteral("40999"));
+    EXPECT_EQ(Text(Places, "PLAT@BANK"), QStringLiteral("Банк второго счета"));
+    EXPECT_EQ(Text(Places, "PLAT@PYR3"), QStringLiteral("Альфа"));
+    EXPECT_TRUE(Requests.isEmpty()) << Requests.join(u'\n').toStdString();
+}
+
+TEST_F(PartnerChecks, AccountQuestionsAndAnswers)
+{
+    Db.Exec(QStringLiteral("INSERT INTO DOP_ACC (COD1, RS1, DATA_OTKR) VALUES (10, 'NEW', '%1')").arg(Day(5)));
+    Db.Exec(QStringLiteral("INSERT INTO DOP_ACC (COD1, RS1, DATA_ZAKR) VALUES (10, 'OLD', '%1')").arg(Day(-5)));
+    Db.Exec("INSERT INTO DOP_ACC (COD1, RS1) VALUES (10, 'SIDE')");
+    const QString today = DayText(0);
+    const QString borrow = QStringLiteral("Заимствование реквизитов из основания или образца");
+    struct Case {
+        const char* Name;
+        const char* Account;
+        int Mode;
+        QList<int> Answers;
+        bool Result;
+        QString Boxes;
+    };
+    const Case cases[] = {
+        {"a missing account, take the reference book's", "NONE", 2, {IDYES}, false,
+         QStringLiteral("36|%1|Партнер с кодом 10: у партнера нет расчетного счета NONE.\nИспользовать основные "
+                        "банковские реквизиты из справочника?")
+             .arg(borrow)},
+        {"a not yet open account, keep it", "NEW", 2, {IDNO}, true,
+         QStringLiteral("36|%1|Партнер с кодом 10: расчетный счет NEW\nна %2 еще не открыт. Дата открытия счета: "
+                        "%3.\nИспользовать основные банковские реквизиты из справочника?")
+             .arg(borrow, today, DayText(5))},
+        {"a closed account, negative mode, No is the default", "OLD", -1, {IDNO}, false,
+         QStringLiteral("292||Партнер с кодом 10: расчетный счет OLD\nна %1 уже закрыт. Дата закрытия счета: "
+                        "%2.\nВы хотите использовать этот расчетный счет?")
+             .arg(today, DayText(-5))},
+        {"a valid side account, negative mode, Yes", "SIDE", -1, {IDYES}, true,
+         QStringLiteral("36||У партнера с кодом 10 расчетный счет\nSIDE не является основным.\nВы хотите "
+                        "использовать этот расчетный счет?")},
+        {"a valid side account in mode 2 needs no question", "SIDE", 2, {}, true, QString()},
+        {"a missing account in a negative mode asks nothing", "NONE", -1, {}, false, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Requests.clear();
+        Answers = c.Answers;
+        EXPECT_EQ(CheckBorrowedAccount(10, QStringLiteral("PLAT"), QString::fromLatin1(c.Account), Places, c.Mode),
+                  c.Result);
+        EXPECT_EQ(Requests.join(u'\n'), c.Boxes);
+    }
+}
+
+TEST_F(PartnerChecks, AMissingAccountKeptIsAddedToThePartnersAccounts)
+{
+    Place(Places, QStringLiteral("PLAT"), QStringLiteral("COD1"), TMValue(10));
+    Place(Places, QStringLiteral("PLAT"), QStringLiteral("RS1"), TMValue(QStringLiteral("4'0%")));
+    Place(Places, QStringLiteral("PLAT"), QStringLiteral("BANK"), TMValue(QStringLiteral("Банк из образца")));
+    Answers = {IDNO, IDYES};
+    EXPECT_TRUE(CheckBorrowedAccount(10, QStringLiteral("PLAT"), QStringLiteral("4'0%"), Places, 2));
+    ASSERT_EQ(Requests.size(), 3);
+    EXPECT_EQ(Requests[1], QStringLiteral("36|Заимствование реквизитов из основания или образца|Добавить счет 4'0% в "
+                                          "перечень счетов партнера?"));
+    EXPECT_EQ(Requests[2], QStringLiteral("64|Заимствование реквизитов из основания или образца|Cчет 4'0% добавлен в "
+                                          "перечень счетов партнера"));
+    EXPECT_EQ(Db.Scalar(QStringLiteral("SELECT BANK FROM DOP_ACC WHERE COD1 = 10 AND RS1 = '4''0%'")).toString(),
+              QStringLiteral("Банк из образца"));
+}
+
+// ---- personnel ------------------------------------------------------------------
+
+TEST(ShortPersonName, TableOfCases)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"Иванов", "Петр Сергеевич", "Иванов П.С."},
+        {" Иванов ", " Петр ", "Иванов П."},
+        {"Иванов", "", "Иванов"},
+        {"Иванов", "Петр ", "Иванов П."},
+    };
+    for (const auto& [surname, names, expected] : cases)
+        EXPECT_EQ(ShortPersonName(QString::fromUtf8(surname), QString::fromUtf8(names)), QString::fromUtf8(expected));
+}
+
+TEST_F(LookupsDb, PersonnelNumbersFillTheGroup)
+{
+    struct Case {
+        const char* Name;
+        const char* Number;
+        int Mode;
+        const char* Branch;
+        bool Result;
+        const char* Fio;     // POL@FIO afterwards (it held "Было")
+        const char* Dolg;    // POL@DOLG afterwards (it held nothing)
+        const char* Box;
+    };
+    const Case cases[] = {
+        {"an empty number empties the places", "", 2, nullptr, true, "", "", ""},
+        {"an empty number in mode 3 keeps filled places", "", 3, nullptr, true, "Было", "", ""},
+        {"an empty FAMALIO gives the short name", "00007", 2, nullptr, true, "Иванов П.С.", "Мастер", ""},
+        {"mode 3 keeps a filled place", "00007", 3, nullptr, true, "Было", "Мастер", ""},
+        {"another branch's employee is not found", "00007", 1, "2", false, "Было", "",
+         "48|Проверка табельного номера|Работника с номером 00007 нет в справочнике."},
+        {"mode 0 offers no new employee for another branch", "00007", 0, "2", false, "Было", "",
+         "48|Проверка табельного номера|Работника с номером 00007 нет в справочнике."},
+        {"mode 0 offers a new employee", "1'5", 0, nullptr, false, "Было", "",
+         "36|Проверка табельного номера|Работника с номером 1'5 нет в справочнике.\nБудем принимать нового?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Requests.clear();
+        Answers = {IDNO};
+        TBranchData::Install(c.Branch != nullptr);
+        SetCurrentBranchCode(c.Branch ? QString::fromLatin1(c.Branch) : QStringLiteral("*"));
+        TMasOb places;
+        Place(places, QStringLiteral("POL"), QStringLiteral("TAB_N"), TMValue(QString()));
+        Place(places, QStringLiteral("POL"), QStringLiteral("FIO"), TMValue(QStringLiteral("Было")));
+        Place(places, QStringLiteral("POL"), QStringLiteral("DOLG"), TMValue(QString()));
+        QString number = QString::fromUtf8(c.Number);
+        EXPECT_EQ(PersonnelNumberLookup(number, false, &places, QString(), c.Mode, nullptr, 0, nullptr), c.Result);
+        EXPECT_EQ(Text(places, "POL@FIO"), QString::fromUtf8(c.Fio));
+        EXPECT_EQ(Text(places, "POL@DOLG"), QString::fromUtf8(c.Dolg));
+        EXPECT_EQ(Requests.join(u'\n'), QString::fromUtf8(c.Box));
+    }
+}
+
+TEST_F(LookupsDb, PersonnelListAndExternalValues)
+{
+    TKadryInfo list;
+    QStringList suffixes;
+    for (int i = 0; i < list.Count(); ++i)
+        suffixes << list.GetItem(i)->Name() + u'>' + list.GetItem(i)->Suffix;
+    EXPECT_EQ(suffixes.join(u' '), QStringLiteral("FULLNAME>FULLNAME PYR3>PYR3 FAMALIO>FIO TELEFON>TELEF "
+                                                  "ADR_IND>INDEKS DOLGN>DOLG TAB_N>TAB_N FAMALY>FAMALY "
+                                                  "IMY_OT>IMY_OT X_BRANCH_OFFICE>X_BRANCH_OFFICE"));
+    QString number = QStringLiteral("00007");
+    ASSERT_TRUE(PersonnelNumberLookup(number, false, nullptr, QString(), 2, &list, 0, nullptr));
+    EXPECT_EQ(list.GetValue(QStringLiteral("FIO")).AsString(), QStringLiteral("Иванов П.С."));
+    EXPECT_EQ(list.GetValue(QStringLiteral("PYR3")).AsString(), QStringLiteral("Иванов Петр Сергеевич"));
+    EXPECT_EQ(list.GetValue(QStringLiteral("TELEF")).AsString(), QStringLiteral("555"));
+    try {
+        list.GetValue(QStringLiteral("NOPE"));
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Нет элемента 'NOPE'"));
+    }
+}
+
+// ---- look-ups by query ----------------------------------------------------------
+
+TEST_F(LookupsDb, LookupBySqlCases)
+{
+    Db.Exec("INSERT INTO OTDEL VALUES ('1''5', 'С кавычкой', NULL)");
+    Db.Exec("INSERT INTO OTDEL VALUES ('%', 'Процент', NULL)");
+    Db.Exec("INSERT INTO OTDEL VALUES (' ', 'Пустой', NULL)");
+    QString keys17 = QStringLiteral("PL_TR;PYR3");
+    QString values17;
+    for (int k = 1; k <= 17; ++k) {
+        keys17 += QStringLiteral(";COD1");
+        values17 += k == 17 ? QStringLiteral(";не число") : (k == 1 ? QStringLiteral("10") : QStringLiteral(";10"));
+    }
+    struct Case {
+        QString Spec, Values, Result, Error;
+    };
+    const Case cases[] = {
+        {"OTDEL;NAME;COD", "0042", "Цех 42", ""},
+        {"OTDEL;NAME;COD", "1'5", "С кавычкой", ""},
+        {"OTDEL;NAME;COD", "%", "Процент", ""},
+        {"OTDEL;NAME;COD", "", "Пустой", ""},
+        {"PL_TR;PYR3;COD1;RS1", "20;40703", "Бета", ""},
+        {"PL_TR;PYR3;COD1;RS1", "20", "Бета", ""},
+        {"PL_TR;PYR3;COD1", "1 OR 1=1", "", "Значение '1 OR 1=1' ключевого поля 'COD1' не является числом"},
+        {"PL_TR;PYR3;COD1", "77", "", ""},
+        {keys17, values17, "Альфа", ""},
+        {"", "", "", "Не задан псевдоним таблицы"},
+        {"PL_TR", "", "", "Не задано поле результата"},
+        {"PL_TR;PYR3", "10", "", "Не задано ключевое поле"},
+        {"PL_TR;PYR3;;COD1", "10;10", "", "Не задано ключевое поле 1"},
+        {"PL_TR;NOPE;COD1", "10", "", "В таблице 'PL_TR' нет поля с псевдонимом 'NOPE'"},
+        {"PL_TR;PYR3;NOPE", "10", "", "В таблице 'PL_TR' нет поля с псевдонимом 'NOPE'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Spec.toStdString() + " / " + c.Values.toStdString());
+        try {
+            EXPECT_EQ(LookupBySql(c.Spec, c.Values), c.Result);
+            EXPECT_TRUE(c.Error.isEmpty());
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.Error);
+        }
+    }
+}
+
+TEST_F(LookupsDb, DocumentTypesOfPlacesAndColumns)
+{
+    TMasOb places;
+    Place(places, QStringLiteral("DOC"), QStringLiteral("TYP_D"), TMValue(6));
+    places.TfAlias = QStringLiteral("OTDEL");
+    EXPECT_EQ(DocTypeOfPlaces(places), 6);
+    places.FindMesto(QStringLiteral("DOC@TYP_D"))->Value = TMValue(0);
+    // The form has no restriction: the registry's type of the register.
+    Db.Exec("INSERT INTO SPR_DOK VALUES (8, 'Приказ', 'OTDEL', NULL, NULL, 1, 0)");
+    EXPECT_EQ(DocTypeOfPlaces(places), 8);
+    places.TfAlias = QStringLiteral("1' OR '1'='1");
+    EXPECT_EQ(DocTypeOfPlaces(places), 0);
+    places.TfAlias.clear();
+    EXPECT_EQ(DocTypeOfPlaces(places), 0);
+
+    EXPECT_EQ(SprDokFieldByType(6, QStringLiteral("NAME_D")), QStringLiteral("Накладная"));
+    EXPECT_EQ(SprDokFieldByType(99, QStringLiteral("NAME_D")), QString());
+    EXPECT_THROW(SprDokFieldByType(6, QStringLiteral("NAME_D FROM SPR_DOK --")), Exception);
+}
+
+// ---- documents in registers -----------------------------------------------------
+
+class TFormBranches : public ITableFormBranches {
+public:
+    bool Enabled() override { return true; }
+    QString CurrentBranchCode() override { return Code; }
+    bool IsCommonTable(const QString&) override { return false; }
+    void HideBranchColumns(TXTable&) override {}
+    QString Code = QStringLiteral("*");
+};
+
+class RegisterSearch : public LookupsDb {
+protected:
+    TFormBranches Branches;
+    TServiceScope<ITableFormBranches> BranchesScope{&Branches};
+
+    void DocumentPlaces(TMasOb& places)
+    {
+        for (const char* name : {"NOM_D", "TYP_D", "ID", "NUM"})
+            Place(places, QStringLiteral("DOC"), QString::fromLatin1(name), TMValue(QString()));
+    }
+
+    RegisterSearch()
+    {
+        Db.Exec("INSERT INTO REG VALUES (1, 5, '00015', 15, 10, 20, 1)");
+        Db.Exec("INSERT INTO REG VALUES (2, 5, '00016', 16, 10, 20, 2)");
+        Db.Exec("INSERT INTO REG VALUES (3, 5, '00016', 16, 20, 10, 2)");
+        Db.Exec("INSERT INTO REG VALUES (4, 5, '00016', 16, 10, 10, 2)");
+        Db.Exec("INSERT INTO REG VALUES (5, 6, '1''5', 0, 10, 20, 1)");
+    }
+};
+
+
+TEST_F(RegisterSearch, NumbersFoundAbsentOrRefused)
+{
+    const QString absent = QStringLiteral("292|Проверка документа|");
+    struct Case {
+        const char* Name;
+        int Type;
+        const char* Typed;
+        int Options;
+        bool WithPlaces;
+        QList<int> Answers;
+        bool Result;
+        const char* Number;  // afterwards
+        QString Boxes;
+    };
+    const Case cases[] = {
+        {"table route: typed 15 found as 00015", 5, "15", 0, false, {}, true, "00015", QString()},
+        {"a quote in the number is a character", 6, "1'5", 0, false, {}, true, "1'5", QString()},
+        {"absent, accepted", 5, "77", 0, true, {IDYES}, true, "77",
+         absent + QStringLiteral("Счет с номером 77\nотсутствует в реестре!\nПринять ввод?")},
+        {"absent, refused", 5, "77", 0, false, {IDNO}, false, "77",
+         absent + QStringLiteral("Счет с номером 77\nотсутствует в реестре!\nПринять ввод?")},
+        {"absent warehouse document", 6, "%", 0, true, {IDNO}, false, "%",
+         absent + QStringLiteral("Накладная с номером %\nотсутствует в реестре.\nВозможно, этот складской документ "
+                                 "уже в архиве.\nПринять ввод?")},
+        {"absent is an error with bit 2", 5, "77", 2, true, {}, false, "77",
+         QStringLiteral("48|Проверка документа|Счет с номером 77\nотсутствует в реестре!")},
+        {"absent quietly", 5, "77", 4, true, {}, false, "77", QString()},
+        {"a type without register with bit 32", 7, "1", 32, true, {}, true, "1", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Requests.clear();
+        Answers = c.Answers;
+        TMasOb places;
+        DocumentPlaces(places);
+        QString number = QString::fromUtf8(c.Typed);
+        EXPECT_EQ(SelectDocument(c.Type, number, nullptr, c.Options | dsoNoCompletion, c.WithPlaces ? &places : nullptr,
+                                 0, nullptr),
+                  c.Result);
+        EXPECT_EQ(number, QString::fromUtf8(c.Number));
+        EXPECT_EQ(Requests.join(u'\n'), c.Boxes);
+    }
+}
+
+TEST_F(RegisterSearch, DocumentsTheOperatorMayNotSeeAreRefusedEvenQuietly)
+{
+    // The register's form shows branch 1 only; the documents are of branch 2.
+    Branches.Code = QStringLiteral("1");
+    for (int options : {0, int(dsoQuiet)}) {
+        SCOPED_TRACE(options);
+        Requests.clear();
+        TMasOb places;
+        QString number = QStringLiteral("00016");
+        EXPECT_FALSE(SelectDocument(5, number, nullptr, options | dsoNoCompletion, &places, 10, nullptr));
+        EXPECT_EQ(Requests.join(u'\n'),
+                  QStringLiteral("16||Найдено 3 документа с номером 00016,\nно оператор не имеет доступа ни к одному "
+                                 "из них.\nВыбор одного из документов произвести невозможно"));
+    }
+    Requests.clear();
+    TMasOb places;
+    DocumentPlaces(places);
+    // One visible document of the partner, typed without its zeros: the
+    // counting route finds it without a window.
+    QString number = QStringLiteral("15");
+    EXPECT_TRUE(SelectDocument(5, number, nullptr, dsoNoCompletion, &places, 10, nullptr));
+    EXPECT_EQ(number, QStringLiteral("00015"));
+    EXPECT_TRUE(Requests.isEmpty()) << Requests.join(u'\n').toStdString();
+}
+
+TEST_F(RegisterSearch, SeveralVisibleDocumentsNeedTheChoiceWindow)
+{
+    TMasOb places;
+    QString number = QStringLiteral("00016");
+    EXPECT_FALSE(SelectDocument(5, number, nullptr, dsoNoCompletion, &places, 10, nullptr));
+    ASSERT_EQ(Requests.size(), 1);
+    EXPECT_TRUE(Requests.first().contains(IRegisterDocumentChoice::ServiceName())) << Requests.first().toStdString();
+}
+
+TEST_F(RegisterSearch, IdentifierAndStoredNumberRoutes)
+{
+    // A number kept only in the stored integer column.
+    Db.Exec("INSERT INTO REG VALUES (6, 5, 'A-31', 31, 10, 20, 1)");
+    struct Case {
+        const char* Name;
+        const char* Typed;
+        int Id;          // in, 0 none
+        int Partner;
+        bool WithPlaces;
+        bool Result;
+        const char* Number;  // afterwards
+        int IdAfter;
+        QList<int> Answers;
+    };
+    const Case cases[] = {
+        {"identifier among three documents of one number", "00016", 3, 0, true, true, "00016", 3, {}},
+        {"identifier without places", "00016", 4, 0, false, true, "00016", 4, {}},
+        {"an unknown identifier is absent", "00016", 99, 0, true, false, "00016", 99, {IDNO}},
+        {"table route: the stored integer", "31", 0, 0, false, true, "A-31", 6, {}},
+        {"counting route: the stored integer with a partner", "31", 0, 10, false, true, "A-31", 6, {}},
+        {"counting route with places: the stored integer", "31", 0, 0, true, true, "A-31", 6, {}},
+        {"counting route: another partner's document is absent", "31", 0, 30, false, false, "31", 0, {IDNO}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Requests.clear();
+        Answers = c.Answers;
+        TMasOb places;
+        DocumentPlaces(places);
+        QString number = QString::fromUtf8(c.Typed);
+        int id = c.Id;
+        EXPECT_EQ(SelectDocument(5, number, nullptr, dsoNoCompletion, c.WithPlaces ? &places : nullptr, c.Partner, &id),
+                  c.Result);
+        EXPECT_EQ(number, QString::fromUtf8(c.Number));
+        EXPECT_EQ(id, c.IdAfter);
+        if (c.Result && c.WithPlaces) {
+            EXPECT_EQ(Text(places, "DOC@ID"), QString::number(c.IdAfter));
+            EXPECT_EQ(Text(places, "DOC@NOM_D"), QString::fromUtf8(c.Number));
+        }
+        EXPECT_EQ(Requests.size(), c.Answers.size()) << Requests.join(u'\n').toStdString();
+    }
+}
+
+TEST(PartnerChoiceClause, ServersPartnersAndBranches)
+{
+    const QString t = QStringLiteral("TIP"), p = QStringLiteral("PLAT"), r = QStringLiteral("POL");
+    struct Case {
+        const char* Name;
+        int Server;
+        QString Payer, Receiver;
+        int Partner;
+        const char* Branch;
+        const char* Clause;
+        const char* Texts;
+    };
+    const Case cases[] = {
+        {"Oracle", 7, p, r, 123, "",
+         "MAIN.TIP=5 AND (NVL(MAIN.PLAT,0)=123 OR NVL(MAIN.POL,0)=123)", " по партнеру с кодом 123|"},
+        {"MS SQL", 3, p, r, 123, "",
+         "MAIN.TIP=5 AND (ISNULL(MAIN.PLAT,0)=123 OR ISNULL(MAIN.POL,0)=123)", " по партнеру с кодом 123|"},
+        {"Firebird", 4, p, r, 123, "",
+         "MAIN.TIP=5 AND (COALESCE(MAIN.PLAT,0)=123 OR COALESCE(MAIN.POL,0)=123)", " по партнеру с кодом 123|"},
+        {"only a payer column", 4, p, QString(), 123, "", "MAIN.TIP=5 AND (MAIN.PLAT=123)",
+         " по заказчику с кодом 123|"},
+        {"only a receiver column", 4, QString(), r, 123, "", "MAIN.TIP=5 AND (MAIN.POL=123)",
+         " по исполнителю с кодом 123|"},
+        {"no partner columns", 4, QString(), QString(), 123, "", "MAIN.TIP=5", "|"},
+        {"a negative partner is none", 4, p, r, -3, "", "MAIN.TIP=5", "|"},
+        {"one branch", 4, p, QString(), 123, "2", "MAIN.TIP=5 AND (MAIN.PLAT=123) AND MAIN.X_BRANCH_OFFICE=2",
+         " по заказчику с кодом 123| и филиалу 2"},
+        {"one branch, no partner", 4, p, r, 0, "2", "MAIN.TIP=5 AND MAIN.X_BRANCH_OFFICE=2", "| по филиалу 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TPartnerChoiceClause clause =
+            PartnerChoiceClause(c.Server, t, 5, c.Payer, c.Receiver, c.Partner, QString::fromLatin1(c.Branch));
+        EXPECT_EQ(clause.Clause, QString::fromUtf8(c.Clause));
+        EXPECT_EQ(clause.PartnerText + u'|' + clause.BranchText, QString::fromUtf8(c.Texts));
+    }
+}

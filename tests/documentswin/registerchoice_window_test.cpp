@@ -1,0 +1,280 @@
+// The document search on screen: the choice among a register's documents
+// of one number, the component's handlers around it, the wait window
+// stepping aside; and the partner account questions as the boxes the
+// program shows.
+#include "../documents/LookupsFixture.h"
+#include "Screenshots.h"
+
+#include "common/WaitBox.h"
+#include "commonwin/MessageBoxWindow.h"
+#include "commonwin/ModalRun.h"
+#include "commonwin/WindowTestUtils.h"
+#include "controls/XDBGrid.h"
+#include "documents/DocSearch.h"
+#include "documents/PartnerChecks.h"
+#include "documentswin/RegisterChoice.h"
+#include "tableforms/BranchFilter.h"
+#include "tableforms/TfCom.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace lookups;
+
+namespace {
+
+class TFormBranches : public ITableFormBranches {
+public:
+    bool Enabled() override { return true; }
+    QString CurrentBranchCode() override { return Code; }
+    bool IsCommonTable(const QString&) override { return false; }
+    void HideBranchColumns(TXTable&) override {}
+    QString Code = QStringLiteral("*");
+};
+
+// The wait window as the program keeps it: up, or stepped aside.
+class TWaitWindow : public IWaitWindow {
+public:
+    void PushLevel(const QString&, bool, QObject*, const TNotifyEvent&) override {}
+    void PopLevel(bool) override {}
+    void SetStatus(const QString&) override {}
+    void ShowWindow(bool show) override { Up = show; }
+    bool Exists() const override { return true; }
+    bool Shown() const override { return Up; }
+    void ProcessPending() override {}
+    void ApplyCursor(Qt::CursorShape) override {}
+    bool Up = false;
+};
+
+class RegisterChoiceWindow : public LookupsDb {
+protected:
+    RegisterChoiceWindow()
+    {
+        Db.Exec("INSERT INTO REG VALUES (2, 5, '00016', 16, 10, 20, 2)");
+        Db.Exec("INSERT INTO REG VALUES (3, 5, '00016', 16, 20, 10, 2)");
+        Db.Exec("INSERT INTO REG VALUES (4, 5, '00016', 16, 10, 10, 2)");
+        Db.Exec("INSERT INTO REG VALUES (7, 6, 'Н-1', 0, 10, 20, 1)");
+        Db.Exec("INSERT INTO REG VALUES (8, 6, 'Н-1', 0, 20, 10, 1)");
+        for (const char* name : {"NOM_D", "TYP_D", "ID", "NUM"})
+            Place(Places, QStringLiteral("DOC"), QString::fromLatin1(name), TMValue(QString()));
+        RegisterRegisterChoice();
+    }
+    ~RegisterChoiceWindow() override { ReleaseRegisterChoice(); }
+
+    TFormBranches Branches;
+    TServiceScope<ITableFormBranches> BranchesScope{&Branches};
+    TWaitWindow Wait;
+    TServiceScope<IWaitWindow> WaitScope{&Wait};
+    TMasOb Places;
+};
+
+TEST_F(RegisterChoiceWindow, SeveralVisibleDocumentsAreChosenInTheWindow)
+{
+    struct Case {
+        const char* Name;
+        int Type;
+        const char* Typed;
+        int Row;  // chosen, -1 cancel
+        bool Result;
+        const char* Caption;
+        const char* Number;
+        int Id;
+    };
+    const Case cases[] = {
+        {"the first of three", 5, "00016", 0, true, "Справочник: Форма REG: документы с номером 00016 и партнером 10",
+         "00016", 2},
+        {"cancelled: no question follows", 5, "00016", -1, false,
+         "Справочник: Форма REG: документы с номером 00016 и партнером 10", "00016", 0},
+        {"the type's own register caption", 6, "Н-1", 1, true, "Накладные с номером Н-1 и партнером 10", "Н-1", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Requests.clear();
+        Wait.Up = true;
+        int shown = 0;
+        bool waitUpMeanwhile = true;
+        TModalPresenterScope presenter([&](QDialog& dialog) {
+            ++shown;
+            auto& form = dynamic_cast<TRegisterChoiceForm&>(dialog);
+            waitUpMeanwhile = Wait.Up;
+            EXPECT_EQ(form.windowTitle(), QString::fromUtf8(c.Caption));
+            EXPECT_EQ(form.OkBtn->text(), QStringLiteral("Выбрать"));
+            EXPECT_EQ(form.CancelBtn->text(), QStringLiteral("Отменить"));
+            EXPECT_TRUE(form.EditBtn->isHidden());
+            EXPECT_EQ(form.HelpBtn->y(), form.EditBtn->y());
+            EXPECT_EQ(form.height(), 210);
+            EXPECT_EQ(form.Grid->model()->rowCount(), c.Type == 5 ? 3 : 2);
+            // It opens on the last document.
+            EXPECT_EQ(form.Grid->currentIndex().row(), form.Grid->model()->rowCount() - 1);
+            form.show();
+            if (c.Type == 5 && c.Row == 0)
+                SaveScreenshot(&form, QStringLiteral("register_choice"));
+            if (c.Row < 0) {
+                form.CancelBtn->click();
+            } else {
+                form.Grid->setCurrentIndex(form.Grid->model()->index(c.Row, 0));
+                form.OkBtn->click();
+            }
+            form.hide();
+            return dialog.result();
+        });
+        QString number = QString::fromUtf8(c.Typed);
+        int id = 0;
+        EXPECT_EQ(SelectDocument(c.Type, number, nullptr, dsoNoCompletion, &Places, 10, &id), c.Result);
+        EXPECT_EQ(shown, 1);
+        EXPECT_FALSE(waitUpMeanwhile);
+        EXPECT_EQ(Wait.Up, c.Result) << "the wait window comes back only after a choice";
+        EXPECT_EQ(number, QString::fromUtf8(c.Number));
+        EXPECT_EQ(id, c.Id);
+        if (c.Result)
+            EXPECT_EQ(Text(Places, "DOC@ID"), QString::number(c.Id));
+        EXPECT_TRUE(Requests.isEmpty()) << Requests.join(u'\n').toStdString();
+    }
+}
+
+// The register's component: a copy of it serves the window, its start and
+// creation run before the window shows and its close handler when it goes.
+TEST_F(RegisterChoiceWindow, TheComponentsHandlersFrameTheWindow)
+{
+    QStringList calls;
+    TTfCom component;
+    component.TfAlias = QStringLiteral("REG");
+    component.Loaded();
+    bool initFails = false;
+    component.OnInit = [&](TTfCom* c) {
+        calls << QStringLiteral("init%1").arg(c->MadeAsCopy ? QStringLiteral(" copy") : QString());
+        if (initFails)
+            throw Exception(QStringLiteral("Форма не готова"));
+    };
+    component.OnFormCreate = [&](QObject*) { calls << QStringLiteral("create"); };
+    component.OnFormClose = [&](QObject* window) {
+        calls << QStringLiteral("close%1").arg(qobject_cast<TRegisterChoiceForm*>(window) ? QString()
+                                                                                        : QStringLiteral("?"));
+    };
+    struct Case {
+        const char* Name;
+        bool InitFails;
+        const char* Branch;
+        bool Shown;
+        const char* Calls;
+        const char* Boxes;
+    };
+    const Case cases[] = {
+        {"chosen", false, "*", true, "init copy|create|shown|close", ""},
+        {"a failing start closes the window unseen", true, "*", false, "init copy|close", "16||Форма не готова."},
+        {"none visible: the box, and the window closes unseen", false, "1", false, "init copy|create|close",
+         "16||Найдено 3 документа с номером 00016,\nно оператор не имеет доступа ни к одному из них.\nВыбор одного из "
+         "документов произвести невозможно"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        calls.clear();
+        Requests.clear();
+        initFails = c.InitFails;
+        Branches.Code = QString::fromLatin1(c.Branch);
+        TModalPresenterScope presenter([&](QDialog& dialog) {
+            calls << QStringLiteral("shown");
+            dynamic_cast<TRegisterChoiceForm&>(dialog).OkBtn->click();
+            return dialog.result();
+        });
+        QString number = QStringLiteral("00016");
+        EXPECT_EQ(SelectDocument(5, number, nullptr, dsoNoCompletion, &Places, 10, nullptr), c.Shown);
+        EXPECT_EQ(calls.join(u'|'), QString::fromLatin1(c.Calls));
+        EXPECT_EQ(Requests.join(u'\n').toStdString(), c.Boxes);
+    }
+}
+
+// ---- the account questions on screen --------------------------------------------------
+
+class AccountBoxes : public LookupsDb {
+protected:
+    AccountBoxes()
+    {
+        for (const char* name : {"COD1", "PYR3", "RS1", "BANK"})
+            Place(Places, QStringLiteral("PLAT"), QString::fromLatin1(name), TMValue(QString()));
+        Places.FindMesto(QStringLiteral("PLAT@COD1"))->Value = TMValue(10);
+        const QString day = QDate::currentDate().addDays(5).toString(QStringLiteral("yyyy-MM-dd"));
+        Db.Exec(QStringLiteral("INSERT INTO DOP_ACC (COD1, RS1, DATA_OTKR) VALUES (10, 'NEW', '%1')").arg(day));
+        Db.Exec("INSERT INTO DOP_ACC (COD1, RS1) VALUES (10, 'SIDE')");
+        Db.Exec(QStringLiteral("INSERT INTO DOP_ACC (COD1, RS1, DATA_ZAKR) VALUES (10, 'OLD', '%1')")
+                    .arg(QDate::currentDate().addDays(-5).toString(QStringLiteral("yyyy-MM-dd"))));
+    }
+    TMasOb Places;
+};
+
+TEST_F(AccountBoxes, AskedInTheProgramsBoxes)
+{
+    struct TShown {
+        QString Title, Text;
+        QMessageBox::Icon Icon;
+        QString Default;
+    };
+    QList<TShown> shown;
+    QList<QMessageBox::StandardButton> answers;
+    QString shotName;
+    int shot = 0;
+    TMessageBoxPresenterScope onScreen([&](const TMessageBoxRequest& request) {
+        OnModal<QMessageBox>([&](QMessageBox* box) {
+            shown.append({box->windowTitle(), box->text(), box->icon(),
+                          box->defaultButton() ? box->defaultButton()->text() : QString()});
+            SaveScreenshot(box, shotName + QString::number(++shot));
+            box->button(answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst())->click();
+        });
+        return ShowWindowMessageBox(request);
+    });
+    struct Case {
+        const char* Name;
+        const char* Account;
+        int Mode;  // as the completion and the code places pass it
+        QList<QMessageBox::StandardButton> Answers;
+        bool Kept;
+        QStringList Texts;
+        QString Default;  // of the first box
+    };
+    const QString borrow = QStringLiteral("Заимствование реквизитов из основания или образца");
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    const Case cases[] = {
+        {"account_not_open", "NEW", 6, {QMessageBox::Yes}, false,
+         {QStringLiteral("Партнер с кодом 10: расчетный счет NEW\nна %1 еще не открыт. Дата открытия счета: %2.\n"
+                         "Использовать основные банковские реквизиты из справочника?")
+              .arg(today, QDate::currentDate().addDays(5).toString(QStringLiteral("dd.MM.yyyy")))},
+         QStringLiteral("Да")},
+        {"account_side", "SIDE", 7, {QMessageBox::Yes}, true,
+         {QStringLiteral("У партнера с кодом 10 расчетный счет\nSIDE не является основным.\nВы хотите использовать "
+                         "этот расчетный счет?")},
+         QStringLiteral("Да")},
+        {"account_closed", "OLD", 7, {QMessageBox::Yes}, true,
+         {QStringLiteral("Партнер с кодом 10: расчетный счет OLD\nна %1 уже закрыт. Дата закрытия счета: %2.\n"
+                         "Вы хотите использовать этот расчетный счет?")
+              .arg(today, QDate::currentDate().addDays(-5).toString(QStringLiteral("dd.MM.yyyy")))},
+         QStringLiteral("Нет")},
+        {"account_missing", "NONE", 6, {QMessageBox::No, QMessageBox::Yes, QMessageBox::Ok}, true,
+         {QStringLiteral("Партнер с кодом 10: у партнера нет расчетного счета NONE.\nИспользовать основные банковские "
+                         "реквизиты из справочника?"),
+          QStringLiteral("Добавить счет NONE в перечень счетов партнера?"),
+          QStringLiteral("Cчет NONE добавлен в перечень счетов партнера")},
+         QStringLiteral("Да")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        shown.clear();
+        answers = c.Answers;
+        shotName = QString::fromLatin1(c.Name);
+        shot = 0;
+        Places.FindMesto(QStringLiteral("PLAT@RS1"))->Value = TMValue(QString::fromLatin1(c.Account));
+        int code = 10;
+        EXPECT_TRUE(CheckPartnerCode(code, 0, &Places, QStringLiteral("PLAT"), qint16(c.Mode), nullptr, nullptr));
+        EXPECT_EQ(Text(Places, "PLAT@RS1"), c.Kept ? QString::fromLatin1(c.Account) : QStringLiteral("40702"));
+        QStringList texts;
+        for (const TShown& box : shown)
+            texts << box.Text;
+        EXPECT_EQ(texts, c.Texts);
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.first().Icon, QMessageBox::Question);
+        EXPECT_EQ(shown.first().Default, c.Default);
+        if (c.Mode == 6)
+            EXPECT_EQ(shown.first().Title, borrow);
+    }
+}
+
+}  // namespace
