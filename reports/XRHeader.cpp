@@ -72,6 +72,7 @@ void TXRColumn::Assign(const TXRColumn& source)
         Number = source.Number;
     TextWidths = source.TextWidths;
     ContentWidth = source.ContentWidth;
+    PrintNumber = source.PrintNumber;
     Alias = source.Alias;
     SourceKind = source.SourceKind;
     ValueType = source.ValueType;

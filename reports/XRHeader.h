@@ -58,6 +58,8 @@ public:
     virtual void DrawTextClipped(const QRect& rect, int flags, const QString& text, int lines, const QRect& clip) = 0;
     // A black filled rectangle.
     virtual void Rule(int x, int y, int width, int height) = 0;
+    // The rectangle in the background colour.
+    virtual void FillBackground(const QRect& rect) = 0;
     // The screen's raised cell: highlight from bottom left over top left to
     // top right, black from there over bottom right back to bottom left.
     virtual void RaisedFrame(int left, int top, int right, int bottom) = 0;
@@ -124,6 +126,9 @@ private:
     void ComputeSizes(TXRHeaderItem& item, IHeaderCanvas& canvas);
     void Distribute(TXRHeaderItem& item, int32_t extraWidth, int32_t height);
     void DrawItem(TXRHeaderItem& item, IHeaderPainter& canvas, int x, int y);
+    // The headings of the fixed columns among the first columnCount, side by
+    // side from left, standing on the line bottom; answers where they end.
+    int DrawFixedHeadings(IHeaderPainter& canvas, int left, int bottom, int columnCount);
 };
 
 // A key of a column copy made by a cross query: the copy shows a record's

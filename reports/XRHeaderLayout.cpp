@@ -250,6 +250,28 @@ void TXRHeader::DrawItem(TXRHeaderItem& item, IHeaderPainter& canvas, int x, int
     }
 }
 
+int TXRHeader::DrawFixedHeadings(IHeaderPainter& canvas, int left, int bottom, int columnCount)
+{
+    TXRColumns* columns = RootLevel ? RootLevel->Columns() : nullptr;
+    const bool screen = !canvas.PrinterMode();
+    const int top = Root() ? bottom - Root()->Layout[hlFinalHeight] : bottom;
+    for (int i = 0; columns && i < columnCount && i < columns->Count(); ++i) {
+        TXRColumn* column = columns->GetItem(i);
+        if (!column->IsFixed() || column->IsHidden() || !column->HeaderItem)
+            continue;
+        TXRHeaderItem* cell = column->HeaderItem;
+        for (TXRHeaderItem* parent = cell->GetParent();
+             parent && !parent->IsRoot() && parent->FirstSubItem() == cell; parent = cell->GetParent())
+            cell = parent;
+        const int width = std::max(column->GetPrintWidth(), 0) + VLineWidth;
+        if (screen)  // what the heading does not cover goes: it stood over other columns
+            canvas.FillBackground(QRect(left, top, width, bottom - top));
+        DrawItem(*cell, canvas, left, bottom - cell->Layout[hlFinalHeight]);
+        left += width;
+    }
+    return left;
+}
+
 void TXRHeader::Paint(IHeaderPainter& canvas, int x, int right, int columnCount, int y)
 {
     TXRHeaderItem* root = Root();
@@ -259,6 +281,10 @@ void TXRHeader::Paint(IHeaderPainter& canvas, int x, int right, int columnCount,
     if (!canvas.PrinterMode()) {
         canvas.SetButtonFaceBackground(true);
         DrawItem(*root, canvas, x, y);
+        // Scrolled, the window keeps the fixed columns at its left edge over
+        // the others: their headings go over the others' too.
+        if (columnCount > 0)
+            DrawFixedHeadings(canvas, Clip.left(), y + root->Layout[hlFinalHeight], columnCount);
         canvas.SetButtonFaceBackground(false);
         return;
     }
@@ -278,19 +304,7 @@ void TXRHeader::Paint(IHeaderPainter& canvas, int x, int right, int columnCount,
     }
     if (x < Clip.left()) {
         canvas.Rule(left, y, VLineWidth, rootHeight + HLineWidth);
-        left += VLineWidth;
-        TXRColumns* columns = RootLevel ? RootLevel->Columns() : nullptr;
-        for (int i = 0; columns && i < columnCount && i < columns->Count(); ++i) {
-            TXRColumn* column = columns->GetItem(i);
-            if (!column->IsFixed() || column->IsHidden() || !column->HeaderItem)
-                continue;
-            TXRHeaderItem* cell = column->HeaderItem;
-            for (TXRHeaderItem* parent = cell->GetParent();
-                 parent && !parent->IsRoot() && parent->FirstSubItem() == cell; parent = cell->GetParent())
-                cell = parent;
-            DrawItem(*cell, canvas, left, y + rootHeight + HLineWidth - cell->Layout[hlFinalHeight]);
-            left += std::max(column->GetPrintWidth(), 0) + VLineWidth;
-        }
+        left = DrawFixedHeadings(canvas, left + VLineWidth, y + rootHeight + HLineWidth, columnCount);
     }
     canvas.RestrictTo(QRect(QPoint(left, y), QPoint(right, Clip.bottom())));
     DrawItem(*root, canvas, x + VLineWidth, y + HLineWidth);

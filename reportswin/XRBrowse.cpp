@@ -62,13 +62,28 @@ TRowAboveTracker& RowAbove()
 
 void THeaderCanvas::DrawTextClipped(const QRect& rect, int flags, const QString& text, int lines, const QRect& clip)
 {
-    if (m_buttonFace)
-        if (QPainter* dc = m_canvas.GetDC()) {
-            const QRect face = rect.adjusted(-1, -1, 0, 0) & (clip.isValid() ? clip : rect.adjusted(-1, -1, 0, 0));
-            if (!face.isEmpty())
-                dc->fillRect(face, ButtonFace());
-        }
     m_canvas.DrawTextClipped(rect, flags, text, lines, clip);
+}
+
+void THeaderCanvas::SetButtonFaceBackground(bool on)
+{
+    // The canvas fills a text's box with the painter's background.
+    QPainter* dc = m_canvas.GetDC();
+    if (!dc || on == m_buttonFace)
+        return;
+    m_buttonFace = on;
+    if (on) {
+        m_savedBackground = dc->background();
+        dc->setBackground(ButtonFace());
+    } else {
+        dc->setBackground(m_savedBackground);
+    }
+}
+
+void THeaderCanvas::FillBackground(const QRect& rect)
+{
+    if (QPainter* dc = m_canvas.GetDC(); dc && !rect.isEmpty())
+        dc->fillRect(rect, dc->background());
 }
 
 void THeaderCanvas::Rule(int x, int y, int width, int height)
@@ -111,6 +126,8 @@ void THeaderCanvas::RestrictTo(const QRect& rect)
 TXRBrowse::TXRBrowse(TXReport& report, QPaintDevice* surface)
     : TBrowsew(8, int32_t(sizeof(void*)), surface), m_headerCanvas(Canvas())
 {
+    if (!surface)
+        Canvas().SetSurface(&m_measure);
     report.PrepareLayout();
     m_report = std::make_unique<TXReport>(report);
     TPrtInfo& settings = m_report->GetPrtInfo();
@@ -150,6 +167,8 @@ TXRBrowse::TXRBrowse(TXReport& report, QPaintDevice* surface)
 TXRBrowse::~TXRBrowse()
 {
     DestroyEngine();
+    Canvas().ReleaseDC();
+    Canvas().SetSurface(nullptr);
 }
 
 TCellFlags TXRBrowse::RecordFlags() const
@@ -354,8 +373,11 @@ void TXRBrowse::DrawNumberCell(TBrowseCellInfo& info)
         }
         return;
     }
+    const QBrush savedBackground = dc->background();
     dc->fillRect(rect, ButtonFace());
+    dc->setBackground(ButtonFace());
     canvas.DrawText(rect, rtCenter | rtVCenter, text, 1);
+    dc->setBackground(savedBackground);
     m_headerCanvas.RaisedFrame(info.Left, info.Top, info.Right - 1, info.Bottom - 1);
 }
 
@@ -389,19 +411,23 @@ void TXRBrowse::DrawCell(TBrowseCellInfo& info, bool specialLine, uint8_t rowByt
     text.setTop(text.top() + RuleExtra(rules.Top, ThinLine, ThickLine, vPadding));
     text.setBottom(text.bottom() - RuleExtra(rules.Bottom, ThinLine, ThickLine, vPadding));
     const QPen savedPen = dc->pen();
+    const QBrush savedBackground = dc->background();
     if (highlighted) {
         const QPalette palette = QApplication::palette();
         dc->fillRect(QRect(QPoint(info.Left, info.Top), QPoint(info.Right, info.Bottom)),
                      palette.color(QPalette::Highlight));
         dc->setPen(palette.color(QPalette::HighlightedText));
+        dc->setBackground(palette.color(QPalette::Highlight));
     }
     if (!content.Text.isEmpty()) {
         canvas.SelectFont(FontTypeOf(totalLine, flags, content.Text.isEmpty()));
         const int align = content.Alignment == 1 ? rtRight : content.Alignment == 2 ? rtCenter : 0;
         canvas.DrawText(text, align | rtVCenter | rtWideIndent, content.Text, CountTextLines(content.Text));
     }
-    if (highlighted)
+    if (highlighted) {
         dc->setPen(savedPen);
+        dc->setBackground(savedBackground);
+    }
 
     // Rules, in the cell widened by the paddings and within the clip.
     const int h = std::max<int>(GetLineWidths() & 0xFF, 0);

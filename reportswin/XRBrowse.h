@@ -10,6 +10,9 @@
 #include "reports/XReport.h"
 #include "reportswin/Browsew.h"
 
+#include <QBrush>
+#include <QImage>
+
 #include <memory>
 #include <vector>
 
@@ -33,13 +36,15 @@ public:
     QRect ClipRect() override { return m_canvas.GetClipRect(); }
     void DrawTextClipped(const QRect& rect, int flags, const QString& text, int lines, const QRect& clip) override;
     void Rule(int x, int y, int width, int height) override;
+    void FillBackground(const QRect& rect) override;
     void RaisedFrame(int left, int top, int right, int bottom) override;
-    void SetButtonFaceBackground(bool on) override { m_buttonFace = on; }
+    void SetButtonFaceBackground(bool on) override;
     void RestrictTo(const QRect& rect) override;
 
 private:
     TRCanvas& m_canvas;
     bool m_buttonFace = false;
+    QBrush m_savedBackground;
     bool m_restricted = false;
 };
 
@@ -107,6 +112,8 @@ private:
     // Column heading mode of the settings after a switch.
     void FollowHeadingMode();
 
+    // Texts are measured between paintings on a picture of the screen's resolution.
+    QImage m_measure{1, 1, QImage::Format_ARGB32_Premultiplied};
     std::unique_ptr<TXReport> m_report;
     THeaderCanvas m_headerCanvas;
     bool m_headings = true;

@@ -57,6 +57,7 @@ public:
         Texts.push_back({rect, text, flags});
     }
     void Rule(int x, int y, int w, int h) override { Rules.push_back(QRect(x, y, w, h)); }
+    void FillBackground(const QRect&) override {}
     void RaisedFrame(int, int, int, int) override { ++Frames; }
     void SetButtonFaceBackground(bool) override {}
     void RestrictTo(const QRect& rect) override { Restricted.push_back(rect); }
