@@ -50,6 +50,7 @@ void TXRTotalItem::Assign(const TXRTotalItem& source)
     if (&source == this)
         return;
     Number = source.Number;
+    ContentWidth = source.ContentWidth;
     SetColumns(source.FirstColumn, source.LastColumn, false);
     FirstCellName = source.FirstCellName;
     LastCellName = source.LastCellName;

@@ -26,6 +26,7 @@ class TXRRecordSink;
 class TXReport;
 class TXRGroup;
 class TXRTotalLine;
+class TLineLayout;
 
 using TXRTotalLines = std::vector<std::unique_ptr<TXRTotalLine>>;
 
@@ -126,6 +127,8 @@ public:
     bool ZeroTotals = true;        // 56
     uint8_t BandKind = 0;          // 30: 0 group header band, 1 group footer band
     TXRGroup* Group;
+    // The line layout a report view made for the line (the view owns it).
+    TLineLayout* ViewLayout = nullptr;
     QByteArray RawData;
 
     void Assign(const TXRTotalLine& source);

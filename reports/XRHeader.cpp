@@ -71,6 +71,8 @@ void TXRColumn::Assign(const TXRColumn& source)
     if (source.Number >= 0)
         Number = source.Number;
     TextWidths = source.TextWidths;
+    ContentWidth = source.ContentWidth;
+    PrintNumber = source.PrintNumber;
     Alias = source.Alias;
     SourceKind = source.SourceKind;
     ValueType = source.ValueType;

@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QRect>
 #include <QString>
 #include <QVariant>
 
@@ -36,14 +37,98 @@ class TXRHeaderItem;
 class TXRHeaderLevel;
 class TXRTotalItem;
 
-// The heading of a built report: what the model reads of it. The report
-// view lays it out.
+// What laying out a heading asks of a text canvas. Flags as the text
+// canvas takes them (1 centre, 4 right, 8 wider indent, 0x10 centre
+// vertically, 0x80 turned).
+class IHeaderCanvas {
+public:
+    virtual ~IHeaderCanvas() = default;
+    // Printing or previewing: line widths count, vertical captions turn.
+    virtual bool PrinterMode() const = 0;
+    virtual void SelectFont(int fontType) = 0;
+    virtual int CharWidth() = 0;
+    virtual int WrapText(int width, const QString& text, QString& out, bool keepLongWords) = 0;
+    virtual int MeasureText(const QString& text, int flags, int* width, int* height) = 0;
+};
+
+// What painting a heading asks of it besides.
+class IHeaderPainter : public IHeaderCanvas {
+public:
+    virtual QRect ClipRect() = 0;
+    virtual void DrawTextClipped(const QRect& rect, int flags, const QString& text, int lines, const QRect& clip) = 0;
+    // A black filled rectangle.
+    virtual void Rule(int x, int y, int width, int height) = 0;
+    // The rectangle in the background colour.
+    virtual void FillBackground(const QRect& rect) = 0;
+    // The screen's raised cell: highlight from bottom left over top left to
+    // top right, black from there over bottom right back to bottom left.
+    virtual void RaisedFrame(int left, int top, int right, int bottom) = 0;
+    // The screen's heading stands on the button face.
+    virtual void SetButtonFaceBackground(bool on) = 0;
+    // Drawing restricted to the rectangle; an empty one lifts it back to the clip.
+    virtual void RestrictTo(const QRect& rect) = 0;
+};
+
+// Layout values of a heading cell (TXRHeaderItem::Layout), device units.
+enum THeaderLayoutValue : int {
+    hlLines = 0,
+    hlCaptionWidth,      // measured
+    hlCaptionHeight,     // measured
+    hlSubWidth,          // the visible sub-cells' needed widths added
+    hlSubHeight,         // the highest needed height among them
+    hlNeededWidth,
+    hlNeededHeight,
+    hlCaptionBox,        // caption height as distributed
+    hlSubBox,            // height left for the sub-cells
+    hlFinalWidth,
+    hlFinalHeight,
+};
+
+class TXReport;
+
+// The heading of a built report: its tree (the report owns the root level),
+// line widths and fonts, laid out over a canvas and painted above the columns.
 class TXRHeader {
 public:
+    explicit TXRHeader(TXReport* report = nullptr) : Report(report) {}
     virtual ~TXRHeader() = default;
+    TXReport* Report;
+    TXRHeaderLevel* RootLevel = nullptr;
     // Copies of cells keep the reserved cells (else they are dropped).
     bool KeepReserved = false;
-    int32_t VLineWidth = 0;
+    int32_t HLineWidth = 1;
+    int32_t VLineWidth = 1;
+    TRepFontTable Fonts;
+    // The canvas's clip at the last painting.
+    QRect Clip;
+
+    TXRHeaderItem* Root() const;
+    // Line widths, the tree (whole levels, empty levels dropped) and the fonts.
+    void Assign(const TXRHeader& source);
+    void Clear();
+    TXRHeaderItem* FindItem(const QString& name) const;
+    TXRHeaderItem* FindItemByKey(const QString& name, int32_t key) const;
+    TXRHeaderItem* FindItemByTextKey(const QString& name, const QString& textKey) const;
+    TXRHeaderItem* FindNextByKey(const QString& name, int32_t minKey) const;
+    TXRHeaderItem* FindNextByTextKey(const QString& name, const QString& minTextKey) const;
+
+    // Width in the low 16 bits, height in the high 16 bits.
+    uint32_t Layout(IHeaderCanvas& canvas);
+    // Top left at (x, y); right limits the drawing (0 or less: the header's
+    // own width); the first columnCount columns are those scrolled out to
+    // the left, whose fixed ones get their headings repeated.
+    void Paint(IHeaderPainter& canvas, int x, int right, int columnCount, int y);
+    // Printing asks for the heading's rules.
+    bool HeaderLines() const;
+
+private:
+    void MeasureCaption(TXRHeaderItem& item, IHeaderCanvas& canvas);
+    void ComputeSizes(TXRHeaderItem& item, IHeaderCanvas& canvas);
+    void Distribute(TXRHeaderItem& item, int32_t extraWidth, int32_t height);
+    void DrawItem(TXRHeaderItem& item, IHeaderPainter& canvas, int x, int y);
+    // The headings of the fixed columns among the first columnCount, side by
+    // side from left, standing on the line bottom; answers where they end.
+    int DrawFixedHeadings(IHeaderPainter& canvas, int left, int bottom, int columnCount);
 };
 
 // A key of a column copy made by a cross query: the copy shows a record's

@@ -207,10 +207,10 @@ void TXRInfo::Assign(const TXRInfo& source, bool dropEmpty)
     ChartFooter = source.ChartFooter;
     ChartLeftText = source.ChartLeftText;
     ChartRightText = source.ChartRightText;
-    YColumnText = source.YColumnText;
     XColumnText = source.XColumnText;
-    YColumnIndex = source.YColumnIndex;
+    YColumnText = source.YColumnText;
     XColumnIndex = source.XColumnIndex;
+    YColumnIndex = source.YColumnIndex;
     ChartSeries = source.ChartSeries;
     SeriesColumns = source.SeriesColumns;
     GanttChart = source.GanttChart;
@@ -256,10 +256,10 @@ bool TXRInfo::LoadFromBase(TCustomConfigBase& base, int parentPart, bool keepRaw
     p.Str(106, ChartFooter);
     p.Str(107, ChartLeftText);
     p.Str(108, ChartRightText);
-    p.Str(109, YColumnText);
-    p.Str(110, XColumnText);
-    p.Long(111, YColumnIndex);
-    p.Long(112, XColumnIndex);
+    p.Str(109, XColumnText);
+    p.Str(110, YColumnText);
+    p.Long(111, XColumnIndex);
+    p.Long(112, YColumnIndex);
     QString text;
     ChartSeries = p.Str(113, text) ? TextToLines(text) : QStringList();
     // A reload replaces the series columns rather than adding to them.
@@ -391,10 +391,10 @@ void TXRInfo::SaveToBase(TCustomConfigBase& base, int parentPart)
     p.WStr(106, ChartFooter);
     p.WStr(107, ChartLeftText);
     p.WStr(108, ChartRightText);
-    p.WStr(109, YColumnText);
-    p.WStr(110, XColumnText);
-    p.WLong(111, YColumnIndex);
-    p.WLong(112, XColumnIndex);
+    p.WStr(109, XColumnText);
+    p.WStr(110, YColumnText);
+    p.WLong(111, XColumnIndex);
+    p.WLong(112, YColumnIndex);
     p.WStr(113, LinesToText(ChartSeries));
     p.WStr(114, FormatSeriesColumns());
     p.WLong(116, GanttChart ? 1 : 0);

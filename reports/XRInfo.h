@@ -123,10 +123,10 @@ public:
     QString ChartFooter;          // 106
     QString ChartLeftText;        // 107
     QString ChartRightText;       // 108
-    QString YColumnText;          // 109
-    QString XColumnText;          // 110
-    int32_t YColumnIndex = 0;     // 111
-    int32_t XColumnIndex = 0;     // 112
+    QString XColumnText;          // 109
+    QString YColumnText;          // 110
+    int32_t XColumnIndex = 0;     // 111
+    int32_t YColumnIndex = 0;     // 112
     QStringList ChartSeries;      // 113
     QList<int32_t> SeriesColumns; // 114
     bool GanttChart = false;      // 116

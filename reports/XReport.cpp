@@ -225,6 +225,8 @@ TXReport::TXReport(QObject* owner)
       m_rootLevel(std::make_unique<TXRHeaderLevel>(nullptr, &m_columns, &m_header)),
       m_groups(this)
 {
+    m_header.Report = this;
+    m_header.RootLevel = m_rootLevel.get();
     m_rootLevel->AddItem();
 }
 
@@ -271,6 +273,11 @@ TXReport::TXReport(TXReport& source)
     SheetState = source.SheetState;
     PageNumber = FragmentNumber = PrintedCounter = 0;
 
+    m_header.Report = this;
+    m_header.RootLevel = m_rootLevel.get();
+    m_header.HLineWidth = source.m_header.HLineWidth;
+    m_header.VLineWidth = source.m_header.VLineWidth;
+    RepFontTableCopy(m_header.Fonts, source.m_header.Fonts);
     m_rootLevel->Assign(*source.m_rootLevel);
     m_groups.Assign(source.m_groups);
     for (int i = 0; i < m_groups.Count(); ++i)
@@ -650,6 +657,30 @@ int32_t TXReport::RecordCount() const
     return m_store->Records;
 }
 
+int32_t TXReport::RecordIndex() const
+{
+    if (m_store->Count == 0 || !m_current)
+        return 0;
+    int32_t index = 0;
+    for (int32_t handle = m_store->First; handle && handle != m_current && Block(handle);
+         handle = Header(handle, bhNext))
+        index += Header(handle, bhCount);
+    return index + m_cursor;
+}
+
+void TXReport::PrepareLayout()
+{
+    for (TXRTotalLine* line : m_lineIndex)
+        line->ViewLayout = nullptr;
+    TXRHeaderItemList items;
+    m_rootLevel->ListItems(items, false);
+    m_rootLevel->ListItems(items, true);
+    for (auto& entry : items)
+        entry.second->Layout.fill(0);
+    if (TXRHeaderItem* root = HeaderRoot())
+        root->Layout.fill(0);
+}
+
 int64_t TXReport::StoredBytes() const
 {
     int64_t total = m_store->ChunkBytes;
@@ -981,6 +1012,12 @@ void TXReport::AddFinish()
         SetExcelColumnWidths(true);
         return;
     }
+    // A view sizes each cell's content by the longest text written.
+    for (int i = 0; i < m_columns.Count(); ++i)
+        m_columns.GetItem(i)->ContentWidth = m_columns.GetItem(i)->Cell.LongestText;
+    for (TXRTotalLine* line : m_lineIndex)
+        for (int i = 0; i < line->Count(); ++i)
+            line->GetItem(i)->ContentWidth = line->GetItem(i)->Cell.LongestText;
     if (m_store->Count > 0 && Header(m_store->Last, bhCount) == 0)
         FreeMemory();
     else

@@ -233,6 +233,13 @@ public:
     TXRGroup* FindGroup(const QString& name) const;
     TXRTotalLine* FindTotalLine(const QString& name) const;
     int GetPageGroupMode() const;
+    // The view's name for it: 0 no group repeats the column header, 1 one
+    // does under a condition, 2 all that do use "1".
+    int GetHeaderMode() const { return GetPageGroupMode(); }
+    TXRHeader& ReportHeader() { return m_header; }
+    const TXRHeader& ReportHeader() const { return m_header; }
+    // Forgets the layout a view made of the heading and the total lines.
+    void PrepareLayout();
 
     TPrtInfo& GetPrtInfo();
     QString Title;
@@ -303,6 +310,8 @@ public:
 
     int32_t BlockCount() const;
     int32_t RecordCount() const;
+    // The cursor's record counted from the first (0); 0 for an empty report.
+    int32_t RecordIndex() const;
     // Bytes held by the store's blocks.
     int64_t StoredBytes() const;
     // The bytes of a block (none for an unknown handle), for checks of the
@@ -351,6 +360,10 @@ public:
     // dialog's byte.
     uint8_t Print(QObject* owner, uint8_t options);
 
+    // Where the view's rows stand across the page, for the printout's lines.
+    int32_t LinesXOffset = 0;
+    int32_t LinesLeft = 0;
+    int32_t LinesRight = 0;
     // The width the default bands are laid out in.
     int32_t BandWidth = 0;
     // The canvas of the printout in progress (not owned).

@@ -40,10 +40,10 @@ protected:
         info.ChartFooter = QStringLiteral("Подвал диаграммы");
         info.ChartLeftText = QStringLiteral("слева");
         info.ChartRightText = QStringLiteral("справа");
-        info.YColumnText = QStringLiteral("Сумма");
-        info.XColumnText = QStringLiteral("Дата");
-        info.YColumnIndex = 3;
-        info.XColumnIndex = 1;
+        info.XColumnText = QStringLiteral("Сумма");
+        info.YColumnText = QStringLiteral("Дата");
+        info.XColumnIndex = 3;
+        info.YColumnIndex = 1;
         info.ChartSeries = {QStringLiteral("Ряд 1"), QStringLiteral("Ряд 2")};
         info.SeriesColumns = {2, 4};
         info.GanttChart = true;
@@ -154,10 +154,10 @@ protected:
         EXPECT_EQ(a.ChartFooter, b.ChartFooter);
         EXPECT_EQ(a.ChartLeftText, b.ChartLeftText);
         EXPECT_EQ(a.ChartRightText, b.ChartRightText);
-        EXPECT_EQ(a.YColumnText, b.YColumnText);
         EXPECT_EQ(a.XColumnText, b.XColumnText);
-        EXPECT_EQ(a.YColumnIndex, b.YColumnIndex);
+        EXPECT_EQ(a.YColumnText, b.YColumnText);
         EXPECT_EQ(a.XColumnIndex, b.XColumnIndex);
+        EXPECT_EQ(a.YColumnIndex, b.YColumnIndex);
         EXPECT_EQ(a.ChartSeries, b.ChartSeries);
         EXPECT_EQ(a.SeriesColumns, b.SeriesColumns);
         EXPECT_EQ(a.GanttChart, b.GanttChart);

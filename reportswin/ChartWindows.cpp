@@ -1,0 +1,512 @@
+#include "reportswin/ChartWindows.h"
+
+#include "common/MessageBox.h"
+#include "commonwin/Help.h"
+#include "configbase/TblInfoBase.h"
+#include "reports/XRInfo.h"
+#include "reports/XReport.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QButtonGroup>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHorizontalStackedBarSeries>
+#include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+
+namespace {
+
+// A category axis takes each text once: equal legends of different points
+// are told apart by zero-width spaces.
+QStringList DistinctCategories(const QStringList& legends)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString& legend : legends) {
+        QString text = legend;
+        while (seen.contains(text))
+            text += QChar(0x200B);
+        seen.insert(text);
+        out << text;
+    }
+    return out;
+}
+
+// The right title on an axis of its own that shows only the title.
+void AddRightTitle(QChart* chart, QAbstractSeries* series, const QString& title, qreal min, qreal max)
+{
+    if (title.isEmpty())
+        return;
+    auto* right = new QValueAxis;
+    right->setRange(min, max);
+    right->setLabelsVisible(false);
+    right->setGridLineVisible(false);
+    right->setTickCount(2);
+    right->setTitleText(title);
+    chart->addAxis(right, Qt::AlignRight);
+    series->attachAxis(right);
+}
+
+}  // namespace
+
+// ---- TDiagram
+
+TDiagram::TDiagram(const TChartData& data, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Диаграмма"));
+    m_chart = new QChart;
+    m_chart->setTitle(data.Titles[ctTop]);
+    m_chart->legend()->setAlignment(Qt::AlignBottom);
+    const QStringList categories = DistinctCategories(data.PointLegends);
+    qreal low = 0;
+    qreal high = 0;
+    for (const auto& values : data.Values) {
+        qreal total = 0;
+        for (float v : values) {
+            low = std::min<qreal>(low, v);
+            high = std::max<qreal>(high, v);
+        }
+        (void)total;
+    }
+    if (data.Type == kChartGantt) {
+        auto* series = new QHorizontalStackedBarSeries;
+        for (int i = 0; i < data.SeriesCount(); ++i) {
+            auto* set = new QBarSet(data.SeriesLegends.value(i));
+            for (float v : data.Values[size_t(i)])
+                *set << v;
+            if (i == 0 && data.FirstSeriesHidden) {
+                // The part before each start in the chart's background.
+                set->setColor(Qt::transparent);
+                set->setBorderColor(Qt::transparent);
+            }
+            series->append(set);
+        }
+        m_chart->addSeries(series);
+        if (data.FirstSeriesHidden && !series->barSets().isEmpty())
+            m_chart->legend()->markers(series).value(0)->setVisible(false);
+        auto* works = new QBarCategoryAxis;
+        works->append(categories);
+        works->setTitleText(data.Titles[ctLeft]);
+        m_chart->addAxis(works, Qt::AlignLeft);
+        series->attachAxis(works);
+        auto* days = new QCategoryAxis;
+        days->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        const double span = std::max(double(data.Latest) - double(data.Earliest), 1.0);
+        days->setRange(0, span);
+        for (int k = 0; k < data.DateLabels.size(); ++k)
+            days->append(data.DateLabels[k], k * 7.0);
+        days->setTitleText(data.Titles[ctBottom]);
+        m_chart->addAxis(days, Qt::AlignBottom);
+        series->attachAxis(days);
+        // Across the bars the axis counts categories: the title's axis keeps their places.
+        AddRightTitle(m_chart, series, data.Titles[ctRight], -0.5, categories.size() - 0.5);
+    } else {
+        auto* series = new QBarSeries;
+        for (int i = 0; i < data.SeriesCount(); ++i) {
+            auto* set = new QBarSet(data.SeriesLegends.value(i));
+            for (float v : data.Values[size_t(i)])
+                *set << v;
+            series->append(set);
+        }
+        m_chart->addSeries(series);
+        auto* points = new QBarCategoryAxis;
+        points->append(categories);
+        points->setTitleText(data.Titles[ctBottom]);
+        m_chart->addAxis(points, Qt::AlignBottom);
+        series->attachAxis(points);
+        auto* values = new QValueAxis;
+        values->setRange(low, high > low ? high : low + 1);
+        values->applyNiceNumbers();
+        values->setTitleText(data.Titles[ctLeft]);
+        m_chart->addAxis(values, Qt::AlignLeft);
+        series->attachAxis(values);
+        AddRightTitle(m_chart, series, data.Titles[ctRight], values->min(), values->max());
+    }
+    auto* view = new QChartView(m_chart, this);
+    view->setRenderHint(QPainter::Antialiasing);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);  // the chart fills the window as it is resized
+    resize(720, 480);
+}
+
+// ---- TChartSettingsPanel
+
+TChartSettingsPanel::TChartSettingsPanel(QWidget* parent) : QTabWidget(parent)
+{
+    Coordinats = new QWidget;
+    Captions = new QWidget;
+    addTab(Coordinats, QStringLiteral("Оси координат"));
+    addTab(Captions, QStringLiteral("Заголовки диаграммы"));
+
+    auto* typeBox = new QGroupBox(QStringLiteral("Тип диаграммы"));
+    rbOrdinary = new QRadioButton(QStringLiteral("Обычная"));
+    rbGantt = new QRadioButton(QStringLiteral("Ганта"));
+    rgType = new QButtonGroup(this);
+    rgType->addButton(rbOrdinary, kChartOrdinary);
+    rgType->addButton(rbGantt, kChartGantt);
+    auto* typeLayout = new QHBoxLayout(typeBox);
+    typeLayout->addWidget(rbOrdinary);
+    typeLayout->addWidget(rbGantt);
+
+    lblAbscis = new QLabel;
+    lblOrdinat = new QLabel;
+    gcbOrdinat = new QComboBox;
+    gcbAbscis = new QComboBox;
+    for (QComboBox* c : {gcbOrdinat, gcbAbscis}) {
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->setMinimumWidth(220);
+    }
+    lblListSeries = new QLabel;
+    ListSeries = new QListWidget;
+    sbAddSeries = new QToolButton;
+    sbAddSeries->setText(QStringLiteral("+"));
+    sbAddSeries->setToolTip(QStringLiteral("Добавить серию"));
+    sbDelSeries = new QToolButton;
+    sbDelSeries->setText(QStringLiteral("−"));
+    sbDelSeries->setToolTip(QStringLiteral("Удалить серию"));
+    sbClearSeries = new QToolButton;
+    sbClearSeries->setText(QStringLiteral("×"));
+    sbClearSeries->setToolTip(QStringLiteral("Очистить список"));
+
+    auto* axes = new QGridLayout(Coordinats);
+    axes->addWidget(typeBox, 0, 0, 1, 2);
+    axes->addWidget(lblAbscis, 1, 0);
+    axes->addWidget(gcbOrdinat, 1, 1);
+    axes->addWidget(lblOrdinat, 2, 0);
+    axes->addWidget(gcbAbscis, 2, 1);
+    axes->addWidget(lblListSeries, 3, 0, Qt::AlignTop);
+    auto* seriesRow = new QHBoxLayout;
+    seriesRow->addWidget(ListSeries, 1);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(sbAddSeries);
+    buttons->addWidget(sbDelSeries);
+    buttons->addWidget(sbClearSeries);
+    buttons->addStretch();
+    seriesRow->addLayout(buttons);
+    axes->addLayout(seriesRow, 3, 1);
+
+    geCaption = new QLineEdit;
+    geBottom = new QLineEdit;
+    geLeft = new QLineEdit;
+    geRight = new QLineEdit;
+    auto* texts = new QFormLayout(Captions);
+    texts->addRow(QStringLiteral("Заголовок диаграммы"), geCaption);
+    texts->addRow(QStringLiteral("Подвал диаграммы"), geBottom);
+    texts->addRow(QStringLiteral("Надпись слева"), geLeft);
+    texts->addRow(QStringLiteral("Надпись справа"), geRight);
+
+    SetChartType(kChartOrdinary);
+    rbOrdinary->setChecked(true);
+    // A user's type switch empties the series list.
+    connect(rgType, &QButtonGroup::idClicked, this, [this](int id) {
+        SetChartType(id == kChartGantt ? kChartGantt : kChartOrdinary);
+        ClearSeries();
+    });
+    const auto guarded = [this](void (TChartSettingsPanel::*action)()) {
+        return [this, action] {
+            try {
+                (this->*action)();
+            } catch (const Exception& e) {
+                ShowExceptionMessage(this, &e);
+            }
+        };
+    };
+    connect(sbAddSeries, &QToolButton::clicked, this, guarded(&TChartSettingsPanel::AddSeries));
+    connect(sbDelSeries, &QToolButton::clicked, this, guarded(&TChartSettingsPanel::DeleteSeries));
+    connect(sbClearSeries, &QToolButton::clicked, this, guarded(&TChartSettingsPanel::ClearSeries));
+    connect(ListSeries, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (m_filling)
+            return;
+        const int row = ListSeries->row(item);
+        if (row >= 0 && row < m_series.Checked.size())
+            m_series.Checked[row] = item->checkState() == Qt::Checked;
+        Changed();
+    });
+    for (QLineEdit* e : {geCaption, geBottom, geLeft, geRight})
+        connect(e, &QLineEdit::textEdited, this, [this] { Changed(); });
+    for (QComboBox* c : {gcbOrdinat, gcbAbscis})
+        connect(c, &QComboBox::activated, this, [this] { Changed(); });
+}
+
+void TChartSettingsPanel::Changed()
+{
+    if (!m_filling && OnChanged)
+        OnChanged();
+}
+
+void TChartSettingsPanel::FillColumns(const QStringList& lines)
+{
+    const QSignalBlocker a(gcbOrdinat), b(gcbAbscis);
+    for (QComboBox* c : {gcbOrdinat, gcbAbscis}) {
+        const QString shown = c->currentText();
+        const int selected = c->currentIndex();
+        c->clear();
+        c->addItems(lines);
+        c->setCurrentIndex(selected < lines.size() ? selected : -1);
+        c->setEditText(shown);
+    }
+}
+
+void TChartSettingsPanel::SetChartType(int type)
+{
+    if (type == m_type)
+        return;
+    m_type = type;
+    const TChartLabels labels = ChartTypeLabels(type);
+    lblAbscis->setText(labels.X);
+    lblOrdinat->setText(labels.Y);
+    lblListSeries->setText(labels.Series);
+    const QSignalBlocker block(rgType);
+    (type == kChartGantt ? rbGantt : rbOrdinary)->setChecked(true);
+}
+
+void TChartSettingsPanel::SetSeries(const TChartSeriesList& series)
+{
+    m_series = series;
+    ShowSeries();
+}
+
+void TChartSettingsPanel::ShowSeries()
+{
+    m_filling = true;
+    ListSeries->clear();
+    for (int i = 0; i < m_series.Count(); ++i) {
+        auto* item = new QListWidgetItem(m_series.Lines[i], ListSeries);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(m_series.Checked.value(i, true) ? Qt::Checked : Qt::Unchecked);
+    }
+    m_filling = false;
+}
+
+TChartTexts TChartSettingsPanel::Texts() const
+{
+    return {geCaption->text(), geBottom->text(), geLeft->text(), geRight->text()};
+}
+
+void TChartSettingsPanel::SetTexts(const TChartTexts& texts)
+{
+    geCaption->setText(texts.Caption);
+    geBottom->setText(texts.Footer);
+    geLeft->setText(texts.Left);
+    geRight->setText(texts.Right);
+}
+
+void TChartSettingsPanel::AddSeries()
+{
+    const int column = gcbAbscis->currentIndex();
+    SeriesListAdd(Types, m_series, column, gcbAbscis->currentText(), Aliases.value(column), m_type);
+    ShowSeries();
+    ListSeries->setCurrentRow(m_series.Count() - 1);
+    Changed();
+}
+
+void TChartSettingsPanel::DeleteSeries()
+{
+    SeriesListDelete(m_series, ListSeries->currentRow());
+    ShowSeries();
+    Changed();
+}
+
+void TChartSettingsPanel::ClearSeries()
+{
+    SeriesListClear(m_series);
+    ShowSeries();
+    Changed();
+}
+
+// ---- TSettingsChart
+
+TSettingsChart::TSettingsChart(QWidget* owner, TXReport& report) : QDialog(owner), m_report(&report)
+{
+    Build();
+    const TXRInfo& info = report.Template();
+    m_panel->SetTexts({info.ChartTitle, info.ChartFooter, info.ChartLeftText, info.ChartRightText});
+    m_panel->SetChartType(info.GanttChart ? kChartGantt : kChartOrdinary);
+    TChartSeriesList series;
+    series.Assign(info.ChartSeries, info.SeriesColumns);
+    m_panel->SetSeries(series);
+    m_panel->Types = ReportColumnTypes(report.Columns());
+    FormActivate();
+}
+
+TSettingsChart::TSettingsChart(QWidget* owner, const QString& settingsPath, TDataSet& table,
+                               const TTblInfoBase& info)
+    : QDialog(owner), m_table(&table), m_info(&info), m_settingsPath(settingsPath)
+{
+    Build();
+    for (QComboBox* c : {m_panel->gcbOrdinat, m_panel->gcbAbscis})
+        c->setEditable(false);
+    m_panel->Types = TableFieldTypes(info);
+    FormActivate();
+}
+
+void TSettingsChart::Build()
+{
+    setWindowTitle(QStringLiteral("Параметры диаграммы"));
+    m_panel = new TChartSettingsPanel(this);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    QPushButton* help = buttons->addButton(QStringLiteral("Справка"), QDialogButtonBox::HelpRole);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, [this] { BtnOKClick(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this,
+            [this] { OpenHtmlHelp(this, QStringLiteral("..\\help\\Talvek2.chm"), 15, 117); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_panel);
+    layout->addWidget(buttons);
+    ShowDiagram = [](TDiagram& d) { d.exec(); };
+}
+
+bool TSettingsChart::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QDialog::event(event);
+}
+
+void TSettingsChart::FormActivate()
+{
+    if (m_report) {
+        m_panel->FillColumns(ReportChartColumnLines(m_report->Columns()));
+        const TXRInfo& info = m_report->Template();
+        const QSignalBlocker a(m_panel->gcbOrdinat), b(m_panel->gcbAbscis);
+        m_panel->gcbOrdinat->setCurrentIndex(info.XColumnIndex);
+        m_panel->gcbOrdinat->setEditText(info.XColumnText);
+        m_panel->gcbAbscis->setCurrentIndex(info.YColumnIndex);
+        m_panel->gcbAbscis->setEditText(info.YColumnText);
+        return;
+    }
+    if (!m_info)
+        return;
+    QStringList aliases;
+    m_panel->FillColumns(TableChartColumnLines(*m_info, &aliases));
+    m_panel->Aliases = aliases;
+    TChartTableSettings settings;
+    if (!settings.Load(m_settingsPath))
+        return;
+    m_panel->gcbOrdinat->setCurrentIndex(int(aliases.indexOf(settings.XAlias)));
+    m_panel->gcbAbscis->setCurrentIndex(int(aliases.indexOf(settings.YAlias)));
+    m_panel->SetTexts(settings.Texts);
+    TChartSeriesList series;
+    const QStringList lines = TableChartColumnLines(*m_info);
+    for (const QString& alias : settings.SeriesAliases) {
+        const int index = int(aliases.indexOf(alias));
+        if (index < 0)
+            continue;
+        series.Lines << lines[index];
+        series.Checked << true;
+        series.Columns << index;
+        series.Aliases << alias;
+    }
+    // The stored type first: choosing it empties the list the stored series then fill.
+    m_panel->SetChartType(settings.Type == kChartGantt ? kChartGantt : kChartOrdinary);
+    m_panel->SetSeries(series);
+}
+
+bool TSettingsChart::BtnOKClick()
+{
+    try {
+        if (m_panel->gcbOrdinat->currentText().trimmed().isEmpty())
+            throw Exception(QStringLiteral("Колонка для оси X должна быть определена"));
+        if (m_panel->gcbAbscis->currentText().trimmed().isEmpty() && m_panel->Series().Count() == 0)
+            throw Exception(QStringLiteral("Колонка для оси Y должна быть определена"));
+        if (m_panel->Series().Count() == 0)
+            m_panel->AddSeries();
+        const QList<int32_t> series = m_panel->Series().CheckedColumns();
+        const int xColumn = m_panel->gcbOrdinat->currentIndex();
+        const QChar separator = FormatSettings().DecimalSeparator;
+        if (m_report) {
+            TReportChartRecords records(*m_report);
+            ShowChart(m_panel->ChartType() == kChartGantt
+                          ? BuildGanttChart(records, xColumn, series, m_panel->Texts(), separator)
+                          : BuildOrdinaryChart(records, xColumn, series, m_panel->Texts(), separator));
+            return true;
+        }
+        TChartTableSettings settings;
+        settings.XAlias = m_panel->Aliases.value(xColumn);
+        settings.YAlias = m_panel->Aliases.value(m_panel->gcbAbscis->currentIndex());
+        settings.Texts = m_panel->Texts();
+        settings.SeriesAliases = m_panel->Series().Aliases;
+        settings.Type = m_panel->ChartType();
+        settings.Save(m_settingsPath);
+        TDataSetChartRecords records(*m_table, m_info);
+        ShowChart(m_panel->ChartType() == kChartGantt
+                      ? BuildGanttChart(records, xColumn, series, m_panel->Texts(), separator)
+                      : BuildOrdinaryChart(records, xColumn, series, m_panel->Texts(), separator));
+        accept();
+        return true;
+    } catch (const Exception& e) {
+        ShowExceptionMessage(this, &e);
+        return false;
+    }
+}
+
+void TSettingsChart::ShowChart(const TChartData& data)
+{
+    if (!data.Warning.isEmpty())
+        ShowErrorMessage(data.Warning);
+    TDiagram diagram(data, this);
+    ShowDiagram(diagram);
+    FormActivate();
+}
+
+// ---- TChartPage
+
+void TChartPage::LoadTemplate(const TXRInfo& info)
+{
+    FillColumns(ReportChartColumnLines(info.Columns));
+    Types = ReportColumnTypes(info.Columns);
+    {
+        const QSignalBlocker a(gcbOrdinat), b(gcbAbscis);
+        gcbOrdinat->setCurrentIndex(info.XColumnIndex);
+        gcbOrdinat->setEditText(info.XColumnText);
+        gcbAbscis->setCurrentIndex(info.YColumnIndex);
+        gcbAbscis->setEditText(info.YColumnText);
+    }
+    SetTexts({info.ChartTitle, info.ChartFooter, info.ChartLeftText, info.ChartRightText});
+    SetChartType(info.GanttChart ? kChartGantt : kChartOrdinary);
+    TChartSeriesList series;
+    series.Assign(info.ChartSeries, info.SeriesColumns);
+    SetSeries(series);
+}
+
+void TChartPage::StoreTemplate(TXRInfo& info) const
+{
+    info.XColumnText = gcbOrdinat->currentText();
+    info.XColumnIndex = gcbOrdinat->currentIndex();
+    info.YColumnText = gcbAbscis->currentText();
+    info.YColumnIndex = gcbAbscis->currentIndex();
+    const TChartTexts texts = Texts();
+    info.ChartTitle = texts.Caption;
+    info.ChartFooter = texts.Footer;
+    info.ChartLeftText = texts.Left;
+    info.ChartRightText = texts.Right;
+    info.ChartSeries = Series().Lines;
+    info.SeriesColumns = Series().Columns;
+    info.GanttChart = ChartType() == kChartGantt;
+}
