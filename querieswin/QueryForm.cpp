@@ -10,6 +10,8 @@
 #include "queries/QueryCom.h"
 #include "queries/QueryMan.h"
 #include "queries/QueryWindows.h"
+#include "tableforms/TfMan.h"
+#include "tableforms/TfOpen.h"
 #include "querieswin/QuerySmallWindows.h"
 #include "tables/DataSetTools.h"
 #include "tables/TfEventProcedures.h"
@@ -815,7 +817,10 @@ void TQueryLookupForm::EditRows()
         GlobalQueryMan().TestQuery(m_logic->Source(), false);
         return;
     }
-    throw EServiceMissing(QStringLiteral("Правка справочника в табличной форме"));
+    TTfInfo form;
+    GlobalTfMan().LoadTfInfo(info.EditForm.trimmed(), form, false, true, true);
+    GlobalTfMan().ShowFormModal(this, form, false, QString(), false, TTfOpenCaller::Any);
+    m_logic->Reread();
 }
 
 // ---------------------------------------------------------------- the lender

@@ -895,6 +895,30 @@ TEST_F(QueryFormTest, TheLookupCommandFillsTheCell)
     EXPECT_EQ(w->Query()->State(), dsEdit);
 }
 
+TEST_F(QueryFormTest, EditingTheReferenceBookGoesToItsTableForm)
+{
+    Rows();
+    TQueryInfo& refq = *m_infos.back();
+    refq.EditForm = "REFFORM";
+    Save();
+    TKQuery refs;
+    auto info = GlobalQueryMan().FindQueryInfo("REFQ", 0);
+    TQueryMan::PrepareDataSet(&refs, *info);
+    refs.Open();
+    TQueryLookupForm lookup(nullptr, &refs, info);
+    ASSERT_TRUE(lookup.CreateLookup());
+    lookup.show();
+    EXPECT_EQ(lookup.Logic().Info().EditForm, "REFFORM");
+    EXPECT_TRUE(lookup.EditBtn->isEnabled()) << "not editable, but a table form is named";
+    // No table-form catalogue here: its error is shown, the window stays.
+    lookup.EditBtn->click();
+    ASSERT_EQ(Texts().size(), 1);
+    EXPECT_TRUE(Texts()[0].contains("табличных форм")) << Texts()[0].toStdString();
+    EXPECT_FALSE(Texts()[0].contains("Правка справочника")) << "no service is missing";
+    EXPECT_TRUE(lookup.isVisible());
+    EXPECT_TRUE(refs.Active());
+}
+
 TEST_F(QueryFormTest, OkOnAnEmptyLookupBeepsAndStays)
 {
     Rows();
