@@ -1890,6 +1890,11 @@ public:
         }
         delete guard.data();
     }
+    void SetModalMark(QObject* window, bool modal) override
+    {
+        if (auto* w = qobject_cast<TTfWndForm*>(window); w && !w->isVisible())
+            w->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    }
     void CloseWindow(QObject* window) override
     {
         if (auto* w = qobject_cast<TTfWndForm*>(window)) {

@@ -18,6 +18,7 @@
 #include "tableformswin/XCalendar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QComboBox>
@@ -104,6 +105,45 @@ QAction* PopupItem(TTfWndForm* w, const QString& text)
 }
 
 }  // namespace
+
+// The show procedure sees the window as it will run (modal or among the
+// main window's children); the filter group of a window's data set is the
+// form's own filter.
+TEST_F(TfWndForm_, TheShowProcedureKnowsHowTheWindowRuns)
+{
+    const TTfItemPtr item = Form("F1", "GOODS", [](TTfInfo& info) { info.Events[0].Text = "SHOWPROC"; });
+    QList<bool> modalDuringShow;
+    services.OnProcedure = [&](TXTable&) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<TTfWndForm*>(w))
+                modalDuringShow << form->isModal();
+    };
+    for (const bool modal : {true, false}) {
+        SCOPED_TRACE(modal);
+        modalDuringShow.clear();
+        bool modalWhenRun = false;
+        bool ownFilter = false;
+        SetTfModalHook([&](TTfWndForm* w) {
+            modalWhenRun = w->isModal();
+            ownFilter = (w->DataSet()->FilterGroup.Options & 1) != 0;
+            w->CloseConfirmed = true;
+            w->close();
+        });
+        if (modal) {
+            EXPECT_TRUE(Man.OpenForm(nullptr, item, nullptr, true, TTfOpenCaller::Any));
+            EXPECT_TRUE(modalWhenRun);
+            EXPECT_TRUE(ownFilter);
+        } else {
+            TTfWndForm* w = Open(item);
+            ASSERT_TRUE(w);
+            EXPECT_FALSE(w->isModal()) << "the mark goes with the procedure";
+            EXPECT_TRUE(w->DataSet()->FilterGroup.Options & 1);
+        }
+        SetTfModalHook({});
+        EXPECT_EQ(modalDuringShow, QList<bool>{modal});
+    }
+    services.OnProcedure = {};
+}
 
 // Fourteen buttons: eleven in the slots, Tool12Btn 275 pixels right of the
 // first; the help and close buttons 75 - 25 pixels right of their designed
