@@ -581,6 +581,8 @@ TEST_F(TfWndForm_, FixedColumnsAndThePopupState)
     TTfWndForm* w = Open(item);
     ASSERT_TRUE(w);
     w->show();
+    ASSERT_TRUE(w->Action("miSubFilter"));
+    EXPECT_EQ(w->Action("miSubFilter")->toolTip(), "Перейти к подстрочному фильтру");
     TXDBGrid* grid = w->Grid();
     QAction* fix = w->Action(TfCmd::FixColumn);
     struct Step {
