@@ -613,6 +613,11 @@ void TTfWndForm::PrintGridReport()
     TService<ITfGridReport>::Get().Call(this, windowTitle());
 }
 
+QString TTfWndForm::ReportTableAlias() const
+{
+    return m_dataSet ? m_dataSet->GetTblInfo()->Alias : QString();
+}
+
 void TTfWndForm::ShowToolPanel(bool on)
 {
     m_toolPanel->setVisible(on);

@@ -11,6 +11,8 @@
 #include "platform/ShortCut.h"
 #include "tableforms/TfWindowCommands.h"
 #include "tableformswin/TfWndForm.h"
+#include "reports/XReport.h"
+#include "tableforms/Authorization.h"
 
 #include "controls/XDBGrid.h"
 #include "tableforms/FormLocks.h"
@@ -143,6 +145,23 @@ TEST_F(TfWndForm_, TheShowProcedureKnowsHowTheWindowRuns)
         EXPECT_EQ(modalDuringShow, QList<bool>{modal});
     }
     services.OnProcedure = {};
+}
+
+// A report asked for by the window writes its filter conditions for the
+// window's table (the audit text of a standard report is the print
+// window's, not this one's).
+TEST_F(TfWndForm_, ReportsOfTheWindowNameItsTable)
+{
+    TTfWndForm* w = Open(Form("F1", "GOODS"));
+    ASSERT_TRUE(w);
+    TXReport report(w);
+    TCodeFilters filters;
+    TAutorizationFilter author(QStringLiteral("O'Neil"), {QStringLiteral("AUTHOR")});
+    filters.Add(QStringLiteral("AutorizationFilter"), &author);
+    const QString condition = report.BuildFilterCondition(&filters, nullptr);
+    filters.Remove(&author);
+    EXPECT_TRUE(condition.startsWith(QStringLiteral("(GOODS.AUTHOR"))) << condition.toStdString();
+    EXPECT_TRUE(dynamic_cast<IReportOwner*>(static_cast<QObject*>(w))->ReportTableFormAlias().isEmpty());
 }
 
 // Fourteen buttons: eleven in the slots, Tool12Btn 275 pixels right of the
