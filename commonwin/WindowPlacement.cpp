@@ -10,16 +10,16 @@ namespace {
 const QString kPlacementKey = QStringLiteral("Software\\Talvek\\SQL\\Settings");
 }  // namespace
 
-void SaveWindowPlacement(const QWidget* window, const QString& valueName)
+void SaveWindowPlacement(const QWidget* window, const QString& valueName, const QString& keyPath)
 {
     const QRect g = window->geometry();
-    RegWriteString(kPlacementKey, valueName,
+    RegWriteString(keyPath.isEmpty() ? kPlacementKey : keyPath, valueName,
                    QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
 }
 
-void RestoreWindowPlacement(QWidget* window, const QString& valueName)
+void RestoreWindowPlacement(QWidget* window, const QString& valueName, const QString& keyPath)
 {
-    const std::optional<QString> text = RegReadString(kPlacementKey, valueName);
+    const std::optional<QString> text = RegReadString(keyPath.isEmpty() ? kPlacementKey : keyPath, valueName);
     if (!text)
         return;
     const QStringList parts = text->split(QLatin1Char(','));

@@ -5,10 +5,11 @@
 
 class QWidget;
 
-void SaveWindowPlacement(const QWidget* window, const QString& valueName);
+// Another key may be named for windows that keep their place elsewhere.
+void SaveWindowPlacement(const QWidget* window, const QString& valueName, const QString& keyPath = QString());
 // Puts the kept place back; a value that is not four numbers, or a size
 // below 100 by 100, leaves the window as it is.
-void RestoreWindowPlacement(QWidget* window, const QString& valueName);
+void RestoreWindowPlacement(QWidget* window, const QString& valueName, const QString& keyPath = QString());
 
 // The width a window needs to show its whole title in the title bar: the
 // title in the application font in bold (the window system's own font is a

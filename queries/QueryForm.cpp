@@ -868,6 +868,13 @@ void TQueryFormLogic::Refresh()
     LocateKey(keyField, key);
 }
 
+void TQueryFormLogic::Reread()
+{
+    Close();
+    m_query->Open();
+    AfterReopen();
+}
+
 // ---------------------------------------------------------------- editing
 
 void TQueryFormLogic::ApplyUpdates()

@@ -189,6 +189,9 @@ public:
     // The sort by the column's field; null: back to the initial text.
     void SortBy(TField* field);
     void Refresh();
+    // The rows read again after someone else changed them (the lookup
+    // window's reference book edited in its table form).
+    void Reread();
     const QString& InitialSql() const { return m_initialSql; }
 
     // ---- editing

@@ -10,8 +10,11 @@
 #include "queries/QueryCom.h"
 #include "queries/QueryMan.h"
 #include "queries/QueryWindows.h"
+#include "tableforms/TfMan.h"
+#include "tableforms/TfOpen.h"
 #include "querieswin/QuerySmallWindows.h"
 #include "tables/DataSetTools.h"
+#include "tables/TfEventProcedures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -211,11 +214,13 @@ void TQueryForm::BuildDesign()
                 [this] { IndicatorClicked(QApplication::keyboardModifiers()); });
     }
     Grid->OnColumnMoved = [this](QObject*, int from, int to) {
-        // The description's order follows, for this window and the next.
-        TTfColumn* a = ColumnDesc(from);
-        TTfColumn* b = ColumnDesc(to);
-        const int f = a ? m_logic->Info().Columns.IndexOf(a) : -1;
-        const int t = b ? m_logic->Info().Columns.IndexOf(b) : -1;
+        // The description's order follows, for this window and the next:
+        // the moved column takes the place of the one it was dropped on
+        // (hidden columns between them keep theirs).
+        TTfColumn* moved = ColumnDesc(to);
+        TTfColumn* displaced = ColumnDesc(from < to ? to - 1 : to + 1);
+        const int f = moved ? m_logic->Info().Columns.IndexOf(moved) : -1;
+        const int t = displaced ? m_logic->Info().Columns.IndexOf(displaced) : -1;
         if (f >= 0 && t >= 0)
             m_logic->MoveColumn(f, t);
     };
@@ -403,6 +408,7 @@ void TQueryForm::BuildGridColumns()
             x->SetAlignment(TColumnAlignment(c.Alignment));
         if (c.Desc && c.Desc->Width > 0)
             x->SetWidth(c.Desc->Width * Grid->fontMetrics().horizontalAdvance(u'0') + 4);
+        x->EditMask = c.EditMask;
         x->Tag = int(&c - m_logic->Columns().data());
     }
     columns.EndUpdate();
@@ -458,12 +464,15 @@ void TQueryForm::BuildToolButtons()
                 if (item->Action.trimmed().isEmpty())
                     return;
                 TLocal_DisableControls off(Query());
-                throw EServiceMissing(QStringLiteral("Процедуры событий табличных форм"));
+                TTfEventRun run;
+                run.Control = b;
+                TService<ITfEventProcedures>::Get().RunTfEventProcedure(item->Action, Query(), run);
             });
         });
         m_toolButtons.push_back(b);
     }
-    if (UserPanel->width() < left)
+    // The panel's width comes from the layout: keep room for every button.
+    if (!m_toolButtons.empty())
         UserPanel->setMinimumWidth(left + 2);
 }
 
@@ -808,7 +817,10 @@ void TQueryLookupForm::EditRows()
         GlobalQueryMan().TestQuery(m_logic->Source(), false);
         return;
     }
-    throw EServiceMissing(QStringLiteral("Правка справочника в табличной форме"));
+    TTfInfo form;
+    GlobalTfMan().LoadTfInfo(info.EditForm.trimmed(), form, false, true, true);
+    GlobalTfMan().ShowFormModal(this, form, false, QString(), false, TTfOpenCaller::Any);
+    m_logic->Reread();
 }
 
 // ---------------------------------------------------------------- the lender

@@ -4,6 +4,8 @@
 #include "commonwin/FindInMemo.h"
 #include "commonwin/Glyphs.h"
 #include "commonwin/TextPrint.h"
+#include "commonwin/WindowPlacement.h"
+#include "platform/Registry.h"
 #include "platform/WholeFile.h"
 #include "queries/QueryForm.h"
 
@@ -59,7 +61,7 @@ TfrmView::TfrmView(QWidget* owner) : QDialog(owner)
     tools->addStretch();
     layout->addWidget(panel);
 
-    auto* splitter = new QSplitter(this);
+    auto* splitter = m_splitter = new QSplitter(this);
     splitter->setObjectName(QStringLiteral("RxSplitter1"));
     List = new QListWidget(splitter);
     List->setObjectName(QStringLiteral("List"));
@@ -171,6 +173,26 @@ void TfrmView::HideFindBar()
 bool TfrmView::FindText()
 {
     return FindInMemo(Memo, eTexToFind->text(), cbMachCase->isChecked(), rbDown->isChecked());
+}
+
+void TfrmView::showEvent(QShowEvent* event)
+{
+    if (!m_restored) {
+        m_restored = true;
+        RestoreWindowPlacement(this, QStringLiteral("Placement"), StorageKey());
+        const int list = RegReadInteger(StorageKey(), QStringLiteral("ListWidth"), 0);
+        const int all = m_splitter->width() > 0 ? m_splitter->width() : width();
+        if (list > 0 && list < all)
+            m_splitter->setSizes({list, all - list});
+    }
+    QDialog::showEvent(event);
+}
+
+void TfrmView::hideEvent(QHideEvent* event)
+{
+    SaveWindowPlacement(this, QStringLiteral("Placement"), StorageKey());
+    RegWriteInteger(StorageKey(), QStringLiteral("ListWidth"), List->width());
+    QDialog::hideEvent(event);
 }
 
 bool TfrmView::eventFilter(QObject* watched, QEvent* event)

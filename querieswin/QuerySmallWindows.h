@@ -17,6 +17,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
 class QStandardItemModel;
 class QToolButton;
 class QTreeView;
@@ -47,9 +48,17 @@ public:
     void ShowFindBar();
     void HideFindBar();
     bool FindText();
+    // Where the window and the width of its list are kept between runs.
+    static QString StorageKey() { return QStringLiteral("Talvek\\Settings\\FView"); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QSplitter* m_splitter = nullptr;
+    bool m_restored = false;
 };
 
 class TSelQueryForm : public QDialog {

@@ -126,6 +126,10 @@ void ConfigureDataSet(TTfOpening& opening, bool authorize, bool userFilter, bool
 {
     TXTable& dataSet = *opening.DataSet;
     opening.Component->FirstConfig = false;
+    // A window's filter group is the form's own filter (record mode has
+    // none): the filter dialog and the totals treat it as such.
+    if (userFilter)
+        dataSet.FilterGroup.Options |= 1;
     SetTfInfo(dataSet, opening.Info.get(), opening.Component);
     if (prepareTree)
         opening.GroupDataSet = TTfMan::PrepareTreeDataSet(treeLookup, *opening.Info, dataSet, false);
@@ -156,6 +160,13 @@ QObject* MakeWindow(TTfOpening& opening)
         component->OnFormCreate(window);
     bool shown = false;
     try {
+        // The procedure sees the window as it will run: modal or not.
+        windows.SetModalMark(window, opening.Modal);
+        struct TClearMark {
+            ITfFormWindows& Windows;
+            QObject* Window;
+            ~TClearMark() { Windows.SetModalMark(Window, false); }
+        } clear{windows, window};
         shown = RunShowProcedure(*info, *dataSet);
     } catch (...) {
         windows.CloseWindow(window);

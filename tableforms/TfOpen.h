@@ -93,6 +93,9 @@ public:
     // The window runs modally, or shows among the main window's children.
     virtual void ShowWindow(QObject* window, bool modal) = 0;
     virtual void CloseWindow(QObject* window) = 0;
+    // The window counts as modal (or not) before it runs: its show
+    // procedure is told how it will be shown.
+    virtual void SetModalMark(QObject* /*window*/, bool /*modal*/) {}
     // The screen form of the data set's current record; its answer.
     virtual bool ShowRecordScreenForm(TTfOpening& opening) = 0;
     // True when the user chose a record.

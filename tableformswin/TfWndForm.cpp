@@ -618,6 +618,11 @@ void TTfWndForm::PrintGridReport()
     TService<ITfGridReport>::Get().Call(this, windowTitle());
 }
 
+QString TTfWndForm::ReportTableAlias() const
+{
+    return m_dataSet ? m_dataSet->GetTblInfo()->Alias : QString();
+}
+
 void TTfWndForm::ShowToolPanel(bool on)
 {
     m_toolPanel->setVisible(on);
@@ -1915,6 +1920,11 @@ public:
             loop.exec();
         }
         delete guard.data();
+    }
+    void SetModalMark(QObject* window, bool modal) override
+    {
+        if (auto* w = qobject_cast<TTfWndForm*>(window); w && !w->isVisible())
+            w->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     }
     void CloseWindow(QObject* window) override
     {

@@ -6,6 +6,7 @@
 // one action per command for button, pop-up item, menu and key.
 #include "common/Commands.h"
 #include "common/Registration.h"
+#include "reports/ReportOutput.h"
 #include "tableforms/FormLocks.h"
 #include "tableforms/TfCom.h"
 #include "tableforms/TfOpen.h"
@@ -42,7 +43,11 @@ class TXTableFilterPanel;
 // Sent to a table-form window, it makes the window re-read its table.
 constexpr int TfRequeryMessage = 1025;
 
-class TTfWndForm : public QWidget, public ITfEventForm, public ITfComWindow, public ITfPendingClose {
+class TTfWndForm : public QWidget,
+                   public ITfEventForm,
+                   public ITfComWindow,
+                   public ITfPendingClose,
+                   public IReportOwner {
     Q_OBJECT
 public:
     explicit TTfWndForm(QWidget* owner = nullptr);
@@ -75,6 +80,9 @@ public:
     // ---- ITfComWindow: what the component asks of its window.
     void EnableScreenFormCommand(bool on) override;
     void PrintGridReport() override;
+    // A report asked for here prefixes its filter conditions with the
+    // window's table.
+    QString ReportTableAlias() const override;
     QObject* ToolButton(const QString& name) override { return FindToolButton(name); }
     // A modal window closes for its master; any other brings the master forward.
     bool IsMdiChild() const override { return !isModal(); }

@@ -7,7 +7,12 @@
 #include "common/ConfigAccess.h"
 #include "exchange/FrmSheet.h"
 #include "exchange/OleSheet.h"
+#include "configbase/ConfigBase.h"
+#include "procedures/BPInfo.h"
+#include "procedures/BPMan.h"
+#include "procedures/BPObject.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -318,6 +323,71 @@ TEST_F(ReportExcelTest, TheAfterExcelProcedureRunsAfterTheSave)
     EXPECT_TRUE(savedBefore);
     // With a procedure the sheet is let go, not shown.
     EXPECT_FALSE(Sheet->Sheet->ExcelApp);
+}
+
+
+// What a procedure handed out while it ran.
+QStringList& Recorded()
+{
+    static QStringList values;
+    return values;
+}
+
+class TRecordFunction : public TFunction {
+public:
+    TRecordFunction() : TFunction(QStringLiteral("RecordValue"), -1) {}
+    void Execute(TValueList& args, TClsObject*) override
+    {
+        for (int i = 0; i < args.Count(); ++i) {
+            xVar value;
+            args.Item(i).GetValue(value);
+            Recorded() << value.AsString();
+        }
+    }
+};
+
+TEST_F(ReportExcelTest, TheAfterExcelProcedureKnowsTheSavedFile)
+{
+    // A stored procedure of the catalogue, run by its alias with the
+    // report's alias and the workbook's full path.
+    const QString dat = Path(QStringLiteral("BPMAN.DAT"));
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(dat, 512));
+        base.SetVersion(86, "BP");
+        base.SetPriority(50);
+        TBPInfo info;
+        info.Group = QStringLiteral("Отчеты");
+        info.Alias = QStringLiteral("ПослеВыгрузки");
+        info.Text = QStringLiteral("RecordValue REP_FILENAME, ФАЙЛ_ОТЧЕТА, REP_ALIAS, АЛИАС_ОТЧЕТА");
+        info.SaveToBase(base);
+        base.Close();
+    }
+    DoneBPMan();
+    InitBPMan();
+    GlobalBPMan().AddDatFile(dat, 50);
+    GlobalBPMan().Refresh();
+    AddMethod(nullptr, QStringLiteral("RecordValue"), new TRecordFunction);
+    Recorded().clear();
+
+    // A relative name: the procedure gets the whole path.
+    const QString file = Path(QStringLiteral("after.xlsx"));
+    const QString relative = QDir::current().relativeFilePath(file);
+    ASSERT_TRUE(QDir::isRelativePath(relative));
+    auto report = MakeReport([](TXRInfo& i) { i.ExcelFinalProc = QStringLiteral(" Отчеты.ПослеВыгрузки "); },
+                             relative);
+    ASSERT_TRUE(Build(*report));
+    EXPECT_EQ(report->Print(nullptr, 0), 0);
+    for (const TBox& box : boxes)
+        ADD_FAILURE() << box.Text.toStdString();
+    const QString full = QFileInfo(file).absoluteFilePath();
+    ASSERT_EQ(Recorded().size(), 4) << Recorded().join(" | ").toStdString();
+    EXPECT_EQ(Recorded()[0], full);
+    EXPECT_EQ(Recorded()[1], full);
+    EXPECT_EQ(Recorded()[2], report->Template().Alias);
+    EXPECT_EQ(Recorded()[3], report->Template().Alias);
+    EXPECT_TRUE(QFileInfo::exists(full));
+    DoneBPMan();
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "configbase/ConfigBase.h"
 #include "configbase/TfInfoBase.h"
 #include "controls/DBTreeView.h"
+#include "controls/EditMask.h"
+#include "platform/Registry.h"
 #include "queries/QueryCom.h"
 #include "queries/QueryForm.h"
 #include "queries/QueryMan.h"
@@ -20,8 +22,11 @@
 #include "querieswin/QueryForm.h"
 #include "querieswin/QuerySmallWindows.h"
 #include "querieswin/QueryWindowServices.h"
+#include "tables/TfEventProcedures.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QSplitter>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -890,6 +895,30 @@ TEST_F(QueryFormTest, TheLookupCommandFillsTheCell)
     EXPECT_EQ(w->Query()->State(), dsEdit);
 }
 
+TEST_F(QueryFormTest, EditingTheReferenceBookGoesToItsTableForm)
+{
+    Rows();
+    TQueryInfo& refq = *m_infos.back();
+    refq.EditForm = "REFFORM";
+    Save();
+    TKQuery refs;
+    auto info = GlobalQueryMan().FindQueryInfo("REFQ", 0);
+    TQueryMan::PrepareDataSet(&refs, *info);
+    refs.Open();
+    TQueryLookupForm lookup(nullptr, &refs, info);
+    ASSERT_TRUE(lookup.CreateLookup());
+    lookup.show();
+    EXPECT_EQ(lookup.Logic().Info().EditForm, "REFFORM");
+    EXPECT_TRUE(lookup.EditBtn->isEnabled()) << "not editable, but a table form is named";
+    // No table-form catalogue here: its error is shown, the window stays.
+    lookup.EditBtn->click();
+    ASSERT_EQ(Texts().size(), 1);
+    EXPECT_TRUE(Texts()[0].contains("табличных форм")) << Texts()[0].toStdString();
+    EXPECT_FALSE(Texts()[0].contains("Правка справочника")) << "no service is missing";
+    EXPECT_TRUE(lookup.isVisible());
+    EXPECT_TRUE(refs.Active());
+}
+
 TEST_F(QueryFormTest, OkOnAnEmptyLookupBeepsAndStays)
 {
     Rows();
@@ -905,6 +934,206 @@ TEST_F(QueryFormTest, OkOnAnEmptyLookupBeepsAndStays)
     lookup.OkBtn->click();
     EXPECT_TRUE(lookup.isVisible());
     EXPECT_EQ(lookup.result(), 0);
+}
+
+
+TEST_F(QueryFormTest, ColumnsEditUnderTheirMasks)
+{
+    TQueryInfo& info = Rows();
+    info.Columns.GetItem(1)->EditFormat = "LL-00;1;_";
+    Save();
+    auto w = Open("ROWS");
+    const QString mask = QtInputMask("LL-00;1;_");
+    ASSERT_FALSE(mask.isEmpty());
+    EXPECT_EQ(w->Grid->GetEditMask(0, 1), mask) << "NAME";
+    EXPECT_EQ(w->Grid->GetEditMask(0, 0), QString()) << "ID has none";
+}
+
+TEST_F(QueryFormTest, MovedColumnsReorderTheDescriptionAndTheNextWindow)
+{
+    Rows();
+    Save();
+    auto names = [](const TQueryInfo& info) {
+        QStringList n;
+        for (const auto& c : info.Columns)
+            n << c->FieldName;
+        return n;
+    };
+    auto w = Open("ROWS");
+    // NAME dropped on NOTE; the hidden GRP keeps its place.
+    w->Grid->ColumnMoved(1, 3);
+    const QStringList once{"ID", "GRP", "AMOUNT", "NOTE", "NAME", "REF", "REFNAME"};
+    EXPECT_EQ(names(w->Logic().Info()), once);
+    EXPECT_EQ(names(*GlobalQueryMan().FindQueryInfo("ROWS", 0)), once) << "the catalogue's description follows";
+    w->Grid->ColumnMoved(5, 0);
+    EXPECT_EQ(names(w->Logic().Info()), QStringList({"REFNAME", "ID", "GRP", "AMOUNT", "NOTE", "NAME", "REF"}));
+    auto next = Open("ROWS");
+    QStringList shown;
+    for (int i = 0; i < next->Grid->Columns().Count(); ++i)
+        shown << next->Grid->Columns().Items(i)->FieldName();
+    EXPECT_EQ(shown, QStringList({"REFNAME", "ID", "AMOUNT", "NOTE", "NAME", "REF"}));
+}
+
+namespace {
+struct TRunRecorder : ITfEventProcedures {
+    QStringList Runs;
+    QObject* Control = nullptr;
+    TDataSet* Object = nullptr;
+    bool RunTfEventProcedure(const QString& procedure, TXTable&, bool) override
+    {
+        Runs << procedure;
+        return true;
+    }
+    bool RunTfEventProcedure(const QString& procedure, TDataSet* object, const TTfEventRun& run) override
+    {
+        Runs << procedure;
+        Control = run.Control;
+        Object = object;
+        return true;
+    }
+    bool RunFieldEventProcedure(const QString&, const QString&, TXTable&, const QString&) override { return true; }
+};
+}  // namespace
+
+TEST_F(QueryFormTest, DescriptionToolButtonsRunTheirProcedures)
+{
+    TQueryInfo& info = Rows();
+    auto add = [&info](const QString& id, const QString& hint, const QString& action, bool hidden) {
+        TTfToolItem* item = info.ToolBar.Add();
+        item->ButtonId = id;
+        item->Hint = hint;
+        item->Action = action;
+        item->Hidden = hidden;
+    };
+    add("7", "Пересчёт", "RECALC", false);
+    add("8", "Скрытая", "HIDDEN", true);
+    add("9", "Пустая", "", false);
+    Save();
+    TRunRecorder procedures;
+    TServiceScope<ITfEventProcedures> scope{&procedures};
+    auto w = Open("ROWS");
+    w->show();
+    ASSERT_TRUE(w->ToolButton(7) && w->ToolButton(8) && w->ToolButton(9));
+    EXPECT_EQ(w->ToolButton(7)->toolTip(), "Пересчёт");
+    EXPECT_FALSE(w->ToolButton(8)->isVisible());
+    EXPECT_EQ(w->ToolButton(7)->x(), 2);
+    EXPECT_EQ(w->ToolButton(9)->x(), w->ToolButton(8)->x() + w->ToolButton(8)->width());
+    w->ToolButton(9)->click();
+    EXPECT_TRUE(procedures.Runs.isEmpty()) << "no procedure, nothing run";
+    w->ToolButton(7)->click();
+    EXPECT_EQ(procedures.Runs, QStringList{"RECALC"});
+    EXPECT_EQ(procedures.Object, w->Query()) << "over the window's query";
+    EXPECT_EQ(procedures.Control, w->ToolButton(7));
+    EXPECT_TRUE(Texts().isEmpty()) << Texts().join("\n").toStdString();
+    SaveScreenshot(w.get(), "query_tool_buttons");
+
+    // An identifier that is not a number fails the window.
+    m_infos.clear();
+    Rows().ToolBar.Add()->ButtonId = "x1";
+    Save();
+    TQueryForm bad(GlobalQueryMan().FindQueryInfo("ROWS", 0));
+    EXPECT_THROW(bad.Create(), Exception);
+}
+
+TEST_F(QueryFormTest, PasteAndRefresh)
+{
+    Rows();
+    TQueryInfo& plain = Add("PLAIN", "SELECT ID, NAME FROM T");
+    AddField(plain, "ID", "Номер", 4)->Unique = true;
+    AddField(plain, "NAME", "Имя", 1);
+    AddColumn(plain, "ID", "Номер");
+    AddColumn(plain, "NAME", "Имя");
+    Save();
+    auto w = Open("ROWS");
+    w->Query()->Locate("ID", {2});
+    w->Grid->SetSelectedIndex(1);
+    QApplication::clipboard()->setText(QString());
+    w->RunCommand(QfCmd::Paste);
+    EXPECT_EQ(w->Query()->State(), dsBrowse) << "an empty text changes nothing";
+    QApplication::clipboard()->setText("Павлов");
+    w->RunCommand(QfCmd::Paste);
+    EXPECT_EQ(w->Query()->FieldByName("NAME")->AsString(), "Павлов");
+    w->RunCommand(QfCmd::Post);
+    EXPECT_EQ(Db("SELECT NAME FROM T WHERE ID = 2"), "Павлов");
+
+    // A window that cannot edit takes no paste.
+    auto readOnly = Open("PLAIN");
+    readOnly->Grid->SetSelectedIndex(1);
+    readOnly->RunCommand(QfCmd::Paste);
+    EXPECT_EQ(readOnly->Query()->State(), dsBrowse);
+
+    // Refresh reads the rows again and stays on the row by its unique key.
+    fb.Exec("UPDATE T SET NAME = 'Заново' WHERE ID = 3");
+    readOnly->Query()->Locate("ID", {3});
+    readOnly->RunCommand(QfCmd::Refresh);
+    EXPECT_EQ(readOnly->Query()->FieldByName("ID")->AsInteger(), 3);
+    EXPECT_EQ(readOnly->Query()->FieldByName("NAME")->AsString(), "Заново");
+}
+
+TEST_F(QueryFormTest, ParameterValuesCaptionsAndACancelledParameterDialog)
+{
+    TQueryInfo& info = Add("BYP", "SELECT ID, NAME FROM T WHERE ID >= :FROM_ID");
+    AddField(info, "ID", "Номер", 4)->Unique = true;
+    AddColumn(info, "ID", "Номер");
+    TQueryParam* from = info.Params.Add();
+    from->Name = "FROM_ID";
+    from->Type = 4;
+    from->Value = "1";
+    Save();
+    // Lines beyond the parameters are left.
+    GlobalQueryMan().SetParamValuesByAlias("BYP", {"4", "лишнее"});
+    auto byp = GlobalQueryMan().FindQueryInfo("BYP", 0);
+    ASSERT_EQ(byp->Params.Count(), 1);
+    EXPECT_EQ(byp->Params.GetItem(0)->Value, "4");
+    // Absent parameters take their line too.
+    TQueryInfo local;
+    local.Params.Add()->Absent = true;
+    local.Params.Add()->Name = "B";
+    GlobalQueryMan().SetParamValues(local, {"1", "2", "3"});
+    EXPECT_EQ(local.Params.GetItem(0)->Value, "1");
+    EXPECT_EQ(local.Params.GetItem(1)->Value, "2");
+    EXPECT_EQ(local.Params.Count(), 2);
+
+    GlobalQueryMan().SetQueryCaption("BYP", "Начиная с номера");
+    GlobalQueryMan().SetQueryCaption("NOWHERE", "Никуда");
+    EXPECT_EQ(boxes.Boxes.size(), 1u) << "an unknown name is reported";
+
+    int asked = 0;
+    int answer = QDialog::Rejected;
+    TModalPresenterScope modal([&](QDialog&) {
+        ++asked;
+        return answer;
+    });
+    EXPECT_EQ(GlobalQueryMan().CreateQueryFormByAlias("BYP", false), nullptr) << "cancelled: no window";
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(byp->ResultWindow);
+    QObject* made = GlobalQueryMan().CreateQueryFormByAlias("BYP", true);
+    EXPECT_EQ(asked, 1) << "not asked";
+    EXPECT_EQ(byp->ResultWindow.data(), made);
+    auto* form = qobject_cast<TQueryForm*>(made);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), "Начиная с номера");
+    EXPECT_EQ(Column(form->Query(), "ID"), QStringList({"4"}));
+    delete form;
+}
+
+TEST(QueryViewer, KeepsItsPlaceAndListWidth)
+{
+    TTempUserSettings settings;
+    {
+        TfrmView view;
+        view.show();
+        view.setGeometry(40, 50, 800, 420);
+        view.findChild<QSplitter*>("RxSplitter1")->setSizes({200, 600});
+        QApplication::processEvents();
+        view.close();
+    }
+    EXPECT_TRUE(RegValueExists(TfrmView::StorageKey(), "ListWidth"));
+    TfrmView again;
+    again.show();
+    QApplication::processEvents();
+    EXPECT_EQ(again.size(), QSize(800, 420));
+    EXPECT_EQ(again.List->width(), 200);
 }
 
 // ---------------------------------------------------------------- small windows

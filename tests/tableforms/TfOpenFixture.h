@@ -21,6 +21,8 @@
 #include "tables/XTable.h"
 
 #include <QMap>
+
+#include <functional>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,9 +44,11 @@ public:
     QString CurrentBranchCode() override { return Branch; }
     bool IsCommonTable(const QString&) override { return false; }
     void HideBranchColumns(TXTable&) override {}
-    bool RunTfEventProcedure(const QString& procedure, TXTable&, bool) override
+    bool RunTfEventProcedure(const QString& procedure, TXTable& dataSet, bool) override
     {
         Procedures << procedure;
+        if (OnProcedure)
+            OnProcedure(dataSet);
         return ShowAllowed;
     }
     bool RunFieldEventProcedure(const QString&, const QString&, TXTable&, const QString&) override { return true; }
@@ -54,6 +58,8 @@ public:
     QStringList Asked;
     QString Branch = QStringLiteral("*");
     QStringList Procedures;
+    // Looks at the world while a procedure runs.
+    std::function<void(TXTable&)> OnProcedure;
     bool ShowAllowed = true;
 };
 

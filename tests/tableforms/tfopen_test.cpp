@@ -81,6 +81,7 @@ public:
         RecordForms << o.DataSet->Fields(0)->AsString();
         const TTblField* key = o.DataSet->GetTblInfo()->FindField(QStringLiteral("ID"));
         Presets << (key ? key->PresetValue.Text() : QStringLiteral("?"));
+        RecordOwnFilter << ((o.DataSet->FilterGroup.Options & 1) != 0);
         return true;
     }
     bool RunLookup(const TTfLookupRun& run) override
@@ -99,6 +100,7 @@ public:
     QList<bool> Shown;
     QStringList RecordForms;
     QStringList Presets;  // the key field's preset value as each record form saw it
+    QList<bool> RecordOwnFilter;  // whether the data set's filter group was marked the form's filter
     std::vector<TTfLookupRun> Lookups;
     QStringList LookupRows;
     int LookupRestrictionValues = -1;
@@ -404,6 +406,9 @@ TEST_F(TfOpen_, RecordMode)
     EXPECT_TRUE(Man.ShowFormModal(nullptr, info, false, QString(), false, TTfOpenCaller::Any));
     ASSERT_EQ(windows.Made.size(), 1u);
     EXPECT_TRUE(windows.Made[0]->Modal);
+    // Outside record mode the filter group is the window's own filter.
+    EXPECT_TRUE(windows.Made[0]->DataSet->FilterGroup.Options & 1);
+    EXPECT_EQ(windows.RecordOwnFilter, QList<bool>{false});
 
     // A given text presets the restricted key, unless the opening is read-only.
     EXPECT_TRUE(Man.ShowFormModal(nullptr, info, true, QStringLiteral("15"), false, TTfOpenCaller::Any));

@@ -11,6 +11,8 @@
 #include "platform/ShortCut.h"
 #include "tableforms/TfWindowCommands.h"
 #include "tableformswin/TfWndForm.h"
+#include "reports/XReport.h"
+#include "tableforms/Authorization.h"
 
 #include "controls/XDBGrid.h"
 #include "tableforms/FormLocks.h"
@@ -18,6 +20,7 @@
 #include "tableformswin/XCalendar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QComboBox>
@@ -104,6 +107,62 @@ QAction* PopupItem(TTfWndForm* w, const QString& text)
 }
 
 }  // namespace
+
+// The show procedure sees the window as it will run (modal or among the
+// main window's children); the filter group of a window's data set is the
+// form's own filter.
+TEST_F(TfWndForm_, TheShowProcedureKnowsHowTheWindowRuns)
+{
+    const TTfItemPtr item = Form("F1", "GOODS", [](TTfInfo& info) { info.Events[0].Text = "SHOWPROC"; });
+    QList<bool> modalDuringShow;
+    services.OnProcedure = [&](TXTable&) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<TTfWndForm*>(w))
+                modalDuringShow << form->isModal();
+    };
+    for (const bool modal : {true, false}) {
+        SCOPED_TRACE(modal);
+        modalDuringShow.clear();
+        bool modalWhenRun = false;
+        bool ownFilter = false;
+        SetTfModalHook([&](TTfWndForm* w) {
+            modalWhenRun = w->isModal();
+            ownFilter = (w->DataSet()->FilterGroup.Options & 1) != 0;
+            w->CloseConfirmed = true;
+            w->close();
+        });
+        if (modal) {
+            EXPECT_TRUE(Man.OpenForm(nullptr, item, nullptr, true, TTfOpenCaller::Any));
+            EXPECT_TRUE(modalWhenRun);
+            EXPECT_TRUE(ownFilter);
+        } else {
+            TTfWndForm* w = Open(item);
+            ASSERT_TRUE(w);
+            EXPECT_FALSE(w->isModal()) << "the mark goes with the procedure";
+            EXPECT_TRUE(w->DataSet()->FilterGroup.Options & 1);
+        }
+        SetTfModalHook({});
+        EXPECT_EQ(modalDuringShow, QList<bool>{modal});
+    }
+    services.OnProcedure = {};
+}
+
+// A report asked for by the window writes its filter conditions for the
+// window's table (the audit text of a standard report is the print
+// window's, not this one's).
+TEST_F(TfWndForm_, ReportsOfTheWindowNameItsTable)
+{
+    TTfWndForm* w = Open(Form("F1", "GOODS"));
+    ASSERT_TRUE(w);
+    TXReport report(w);
+    TCodeFilters filters;
+    TAutorizationFilter author(QStringLiteral("O'Neil"), {QStringLiteral("AUTHOR")});
+    filters.Add(QStringLiteral("AutorizationFilter"), &author);
+    const QString condition = report.BuildFilterCondition(&filters, nullptr);
+    filters.Remove(&author);
+    EXPECT_TRUE(condition.startsWith(QStringLiteral("(GOODS.AUTHOR"))) << condition.toStdString();
+    EXPECT_TRUE(dynamic_cast<IReportOwner*>(static_cast<QObject*>(w))->ReportTableFormAlias().isEmpty());
+}
 
 // Fourteen buttons: eleven in the slots, Tool12Btn 275 pixels right of the
 // first; the help and close buttons 75 - 25 pixels right of their designed
@@ -541,6 +600,8 @@ TEST_F(TfWndForm_, FixedColumnsAndThePopupState)
     TTfWndForm* w = Open(item);
     ASSERT_TRUE(w);
     w->show();
+    ASSERT_TRUE(w->Action("miSubFilter"));
+    EXPECT_EQ(w->Action("miSubFilter")->toolTip(), "Перейти к подстрочному фильтру");
     TXDBGrid* grid = w->Grid();
     QAction* fix = w->Action(TfCmd::FixColumn);
     struct Step {
