@@ -179,3 +179,22 @@ TEST_F(MasGridWindowTest, DetailGridFollowsItsMasterAndShowsItsTotal)
     detail->Logic.ComputeTotals();
     SaveScreenshot(&form, QStringLiteral("bound_grid_master_detail"));
 }
+
+TEST_F(MasGridWindowTest, CancelAndEmptyProcedureButtons)
+{
+    TXTable w;
+    OpenW(w);
+    masOb.SetDataSet(&w);
+    w.Edit();
+    w.FieldByName(QStringLiteral("QTY"))->SetAsInteger(99);
+    auto* cancel = new TMasButton(nullptr, &masOb, QStringLiteral("Отменить"), &form);
+    cancel->Logic.ButtonCommand = bcCancel;
+    cancel->Click();
+    EXPECT_EQ(w.State(), dsBrowse) << "the array's pending changes are dropped";
+    EXPECT_EQ(w.FieldByName(QStringLiteral("QTY"))->AsInteger(), 10);
+
+    auto* procedure = new TMasButton(nullptr, &masOb, QStringLiteral("Выполнить"), &form);
+    procedure->Logic.ButtonCommand = bcProcedure;
+    procedure->Click();
+    EXPECT_EQ(boxes, QStringList{"Не задано имя бизнес-процедуры..."});
+}
