@@ -14,6 +14,7 @@
 #include "tableforms/TfInfo.h"
 #include "tableformswin/SearchPanels.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -174,6 +175,18 @@ TEST_F(MasGridWindowTest, DetailGridFollowsItsMasterAndShowsItsTotal)
         EXPECT_DOUBLE_EQ(sum->AsFloat(), 35) << "deferred";
     }
     EXPECT_DOUBLE_EQ(sum->AsFloat(), 36) << "computed when the form was released";
+
+    // Leaving the grid posts its pending record when the grid asks for it.
+    detail->Logic.PostOnExit = true;
+    QApplication::setActiveWindow(&form);
+    detail->Grid()->setFocus();
+    QApplication::processEvents();
+    detail->Table()->Edit();
+    detail->Table()->FieldByName(QStringLiteral("QTY"))->SetAsInteger(37);
+    total->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(detail->Table()->State(), dsBrowse);
+    EXPECT_DOUBLE_EQ(sum->AsFloat(), 37);
 
     master->Table()->First();
     detail->Logic.ComputeTotals();
