@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QVBoxLayout>
 
 TMasGrid::TMasGrid(TMesto* place, TMasOb* masOb, QWidget* parent)
@@ -120,7 +121,12 @@ void TMasGrid::ShowError(const std::exception& error)
 bool TMasGrid::DeferWhileLocked(const std::function<void()>& work)
 {
     auto* window = dynamic_cast<QObject*>(Form());
-    return window && DeferIfFormLocked(window, this, false, [work](void*) { work(); });
+    // The grid may be gone by the time the form is released.
+    QPointer<TMasGrid> self(this);
+    return window && DeferIfFormLocked(window, this, false, [self, work](void*) {
+        if (self)
+            work();
+    });
 }
 
 void TMasGrid::OpenDeferredGrid(IMasGridControl& grid)

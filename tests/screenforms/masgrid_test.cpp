@@ -5,6 +5,7 @@
 #include "MasObTestUtil.h"
 
 #include "evaluator/Evaluate.h"
+#include "screenforms/BoundControls.h"
 #include "screenforms/MasGrid.h"
 #include "screenforms/PlaceActions.h"
 #include "screenforms/PlaceControls.h"
@@ -67,6 +68,24 @@ public:
     }
     void NotifyPlaceChanged(const QString&) override {}
     int Refreshes = 0;
+};
+
+// A formula edit as its logic sees it.
+class TFieldEdit : public IMasEditView, public IMestoControl {
+public:
+    TFieldEdit(TMesto* place, TMasOb* masOb) : Logic(*this, this, place, masOb) { place->Control = this; }
+    TMValue ShownValue() const override { return Shown; }
+    void ShowValue(const TMValue& value) override { Shown = value; }
+    void SetHintText(const QString&) override {}
+    void ShowError(const std::exception& error) override { Errors << QString::fromUtf8(error.what()); }
+    void Notify(const QString& name) override { Sent << name; }
+    qintptr RefreshFromPlace() override { return Logic.RefreshFromPlace() ? 1 : 0; }
+    void NotifyPlaceChanged(const QString&) override {}
+
+    TMasEditLogic Logic;
+    TMValue Shown;
+    QStringList Sent;
+    QStringList Errors;
 };
 
 class TTotalsProcedures : public IBPActionRunner {
@@ -329,4 +348,26 @@ TEST_F(MasGridTest, ChangesOfTheGridsDataAreAnnounced)
     EXPECT_TRUE(grid.Logic.IsColumnMarked(2));
     EXPECT_FALSE(grid.Logic.IsColumnMarked(1));
     EXPECT_FALSE(grid.Logic.IsColumnMarked(5));
+}
+
+TEST_F(MasGridTest, AFormulaEditWritesItsPlacesField)
+{
+    Info.FindField(QStringLiteral("QTY"))->Place = QStringLiteral("G@Q");  // the field the place is bound to
+    TXTable w;
+    OpenW(w);
+    masOb.SetDataSet(&w);
+    TMesto* a = Add(QStringLiteral("A"), QStringLiteral("NUMBER"), TMValue(4.0));
+    TMesto* qty = Add(QStringLiteral("Q"), QStringLiteral("NUMBER"), TMValue(0.0), QStringLiteral("QTY"));
+    TFieldEdit edit(qty, &masOb);
+    edit.Logic.SetFormula(QStringLiteral("G@A * 2"));
+
+    a->Value = TMValue(6.0);
+    edit.Logic.PlaceChanged(true, QStringLiteral("G@A"));
+    EXPECT_DOUBLE_EQ(qty->AsFloat(), 12);
+    EXPECT_EQ(w.State(), dsEdit) << "the data set was put into edit state";
+    EXPECT_EQ(w.FieldByName(QStringLiteral("QTY"))->AsInteger(), 12);
+    EXPECT_EQ(edit.Sent, QStringList{"G@Q"});
+    w.Post();
+    EXPECT_EQ(ServerText(QStringLiteral("SELECT QTY FROM W WHERE ID = 1")), QStringLiteral("12"));
+    EXPECT_TRUE(edit.Errors.isEmpty()) << edit.Errors.join('\n').toStdString();
 }

@@ -1,5 +1,6 @@
 // The commands "CFG_BUTTONS" gives screen-form grids, read through the
 // stored query of "quercomm.dat" from a real table on Firebird.
+#include "../ConfigParamsDouble.h"
 #include "../database/CheckedLogonUsers.h"
 #include "procedures/CatalogueTestUtil.h"
 
@@ -14,6 +15,8 @@
 #include "queries/QueryMan.h"
 #include "screenforms/BoundControls.h"
 #include "screenformswin/ConfiguredButtons.h"
+#include "screenformswin/MasGrid.h"
+#include "tableforms/TfInfo.h"
 #include "tables/TblInfo.h"
 #include "tables/TblMan.h"
 #include "tables/TfEventProcedures.h"
@@ -82,7 +85,12 @@ protected:
     }
     void Tool(const char* id, const char* caption, const char* procedure, bool changesData, quint16 hotKey)
     {
-        TTfToolItem* item = toolBar.Add();
+        Tool(toolBar, id, caption, procedure, changesData, hotKey);
+    }
+    static void Tool(TTfToolBar& bar, const char* id, const char* caption, const char* procedure, bool changesData,
+                     quint16 hotKey)
+    {
+        TTfToolItem* item = bar.Add();
         item->ButtonId = QString::fromUtf8(id);
         item->Hint = QString::fromUtf8(caption);
         item->Action = QString::fromUtf8(procedure);
@@ -139,4 +147,20 @@ TEST_F(ConfiguredButtonsTest, TwoGridsOfOneFormReadTheConfigurationOnce)
     AddConfiguredButtons(menu, QStringLiteral("DOCS_F"), toolBar, &table, nullptr, false);
     menu.actions().at(1)->trigger();
     EXPECT_EQ(procedures.Runs, QStringList{"PRINTPROC"});
+}
+
+TEST_F(ConfiguredButtonsTest, TheGridOffersThemInItsLocalMenu)
+{
+    RegisterDatFilePath(QStringLiteral("CONFIG.DAT"), dir.path() + u'/');
+    TConfigParamsDouble params;
+    TServiceScope<IConfigParams> paramsScope{&params};
+    TMasGrid grid(nullptr, nullptr);
+    auto info = std::make_unique<TTfInfo>();
+    info->Alias = QStringLiteral("DOCS_F");
+    Tool(info->ToolBar, "PRINT", "Печать списка", "PRINTPROC", false, 0);
+    Tool(info->ToolBar, "DEL", "Удалить отмеченные", "DELPROC", true, 0);
+    grid.SetTfInfo(std::move(info));
+    grid.AddConfiguredCommands();
+    EXPECT_EQ(Captions(*grid.LocalMenu()), (QStringList{"-", "Печать списка", "Удалить отмеченные"}));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
 }

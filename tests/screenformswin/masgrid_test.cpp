@@ -14,6 +14,7 @@
 #include "tableforms/TfInfo.h"
 #include "tableformswin/SearchPanels.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -175,7 +176,38 @@ TEST_F(MasGridWindowTest, DetailGridFollowsItsMasterAndShowsItsTotal)
     }
     EXPECT_DOUBLE_EQ(sum->AsFloat(), 36) << "computed when the form was released";
 
+    // Leaving the grid posts its pending record when the grid asks for it.
+    detail->Logic.PostOnExit = true;
+    QApplication::setActiveWindow(&form);
+    detail->Grid()->setFocus();
+    QApplication::processEvents();
+    detail->Table()->Edit();
+    detail->Table()->FieldByName(QStringLiteral("QTY"))->SetAsInteger(37);
+    total->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(detail->Table()->State(), dsBrowse);
+    EXPECT_DOUBLE_EQ(sum->AsFloat(), 37);
+
     master->Table()->First();
     detail->Logic.ComputeTotals();
     SaveScreenshot(&form, QStringLiteral("bound_grid_master_detail"));
+}
+
+TEST_F(MasGridWindowTest, CancelAndEmptyProcedureButtons)
+{
+    TXTable w;
+    OpenW(w);
+    masOb.SetDataSet(&w);
+    w.Edit();
+    w.FieldByName(QStringLiteral("QTY"))->SetAsInteger(99);
+    auto* cancel = new TMasButton(nullptr, &masOb, QStringLiteral("Отменить"), &form);
+    cancel->Logic.ButtonCommand = bcCancel;
+    cancel->Click();
+    EXPECT_EQ(w.State(), dsBrowse) << "the array's pending changes are dropped";
+    EXPECT_EQ(w.FieldByName(QStringLiteral("QTY"))->AsInteger(), 10);
+
+    auto* procedure = new TMasButton(nullptr, &masOb, QStringLiteral("Выполнить"), &form);
+    procedure->Logic.ButtonCommand = bcProcedure;
+    procedure->Click();
+    EXPECT_EQ(boxes, QStringList{"Не задано имя бизнес-процедуры..."});
 }
