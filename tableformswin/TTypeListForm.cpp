@@ -93,12 +93,7 @@ TTTypeListForm::TTTypeListForm(TTTypeMan& man, QWidget* owner) : QDialog(owner),
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn2, &QPushButton::clicked, this, &TTTypeListForm::HelpBtnClick);
     connect(TTypeList, &QTreeWidget::itemSelectionChanged, this, &TTTypeListForm::TTypeListClick);
-    connect(TTypeList, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (PanelOk->isVisible())
-            OkBtnClick();
-        else
-            ChngBtnClick();
-    });
+    connect(TTypeList, &QTreeWidget::itemDoubleClicked, this, &TTTypeListForm::ChngBtnClick);
     connect(TTypeList->header(), &QHeaderView::sectionClicked, this, &TTTypeListForm::HeaderSectionClick);
     m_model.Changed = [this] { Rebuild(); };
     resize(640, 380);

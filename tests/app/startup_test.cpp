@@ -50,6 +50,9 @@ const QHash<QString, QString> NotYetBuilt = {
      QStringLiteral("Embedded table-form control, local menu, view modes, slave forms, user sorts (issue 124)")},
     {QStringLiteral("Окно выбора из справочника"),
      QStringLiteral("Lookup and tree windows, group maintenance, detail lookups (issue 125)")},
+    // The table-type editor's procedure buttons.
+    {QStringLiteral("Выбор бизнес-процедуры"), QStringLiteral("Procedure chooser and procedure wizard")},
+    {QStringLiteral("Мастер бизнес-процедуры"), QStringLiteral("Procedure chooser and procedure wizard")},
     {QStringLiteral("Меню печати табличной формы"),
      QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids (issue 129)")},
     {QStringLiteral("Стандартный отчет по табличной форме"),

@@ -19,14 +19,22 @@
 
 namespace {
 
+// A window that counts what the buttons asked of it.
 class TFakeWindow : public QObject, public ITfComWindow {
 public:
     bool Mdi = true;
+    bool Allow = true;
     int Closed = 0;
     int Shown = 0;
+    int Asked = 0;
     bool IsMdiChild() const override { return Mdi; }
     void CloseCancelled() override { ++Closed; }
     void ShowInFront() override { ++Shown; }
+    bool CanClose() override
+    {
+        ++Asked;
+        return Allow;
+    }
 };
 
 // A form "ORDERS" over the table "W" of the type "DOC".
@@ -242,6 +250,49 @@ TEST_F(TfButtonRun, ChosenStandardButtonBringsHintAndPicture)
 
     window.Answer = -1;
     EXPECT_FALSE(SelectStandardButton(man, "", "DOC", choice));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TfButList, ChildWindowsOfOneComponentAndFormEntries)
+{
+    TTfCom mine, other;
+    TFakeWindow a, b, c;
+    TTfButList list;
+    const auto add = [&](const QString& key, TTfCom* owner, QObject* window, const QString& text1) {
+        auto item = std::make_unique<TCustButItem>();
+        item->OwnerCom = owner;
+        item->ChildForm = window;
+        item->Text1 = text1;
+        list.Add(key, std::move(item));
+    };
+    add("SEND", &mine, &a, "");
+    add("ORDERS.PRINT", &other, &b, "");
+    add("ORDERS.SIGN", &mine, &c, "подпись");
+
+    bool canClose = false;
+    list.CanCloseChildren(&mine, canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_EQ(a.Asked + b.Asked + c.Asked, 2);
+    EXPECT_EQ(b.Asked, 0);
+    // The first refusal stops the asking.
+    a.Allow = false;
+    list.CanCloseChildren(&mine, canClose);
+    EXPECT_FALSE(canClose);
+    EXPECT_EQ(c.Asked, 1);
+
+    list.CloseChildren(&mine);
+    EXPECT_EQ(a.Closed, 1);
+    EXPECT_EQ(b.Closed, 0);
+    EXPECT_EQ(c.Closed, 1);
+
+    TTfInfo form;
+    form.Alias = "ORDERS";
+    EXPECT_EQ(list.FindFormEntry(form), 2);  // the first with a Text1
+    form.Alias = "orders";                   // letter case counts here
+    EXPECT_EQ(list.FindFormEntry(form), -1);
 }
 
 }  // namespace

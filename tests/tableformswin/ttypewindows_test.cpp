@@ -147,6 +147,7 @@ TEST_F(TTypeWindows, MasterListSortsAndOpensTheEditor)
         EXPECT_EQ(Column(form->TTypeList, 1), QStringList({"Акт", "Документ", "Реестр"}));
         OnModal<TTTypeEditForm>([](TTTypeEditForm* editor) {
             EXPECT_EQ(editor->windowTitle(), "Тип таблиц:  Реестр");
+            SaveScreenshot(editor, "ttypeedit_from_master");
             editor->CancelBtn->click();
         });
         form->ChngBtn->click();
