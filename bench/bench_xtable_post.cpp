@@ -1,12 +1,15 @@
 // Posting 10,000 edited records of a described table of (INTEGER,
 // VARCHAR(40), NUMERIC(15,2), DATE) through the table data set, beside the
 // same bound UPDATEs run through a query of the data-access layer, one
-// statement and one commit per record both ways.
+// statement and one commit per record both ways. Filling a column of
+// 100,000 records by the column fill's prepared statement, beside the same
+// bound UPDATEs of the layer.
 #include "../tests/database/CheckedLogonUsers.h"
 #include "common/DatabaseConnectSave.h"
 #include "database/XTableRecord.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
+#include "tables/ColumnFill.h"
 #include "tables/XTable.h"
 
 #include "BenchFirebird.h"
@@ -19,6 +22,7 @@
 namespace {
 
 constexpr int kRows = 10000;
+constexpr int kFillRows = 100000;
 
 class TPlainKinds : public ITblFieldKinds {
 public:
@@ -31,6 +35,7 @@ struct TPostDb {
     TPlainKinds kinds;
     TCheckedUsers users;
     TTblInfo info;
+    TTblInfo fillInfo;
     int round = 0;
 
     TPostDb()
@@ -61,6 +66,24 @@ struct TPostDb {
         key->IndexName = "PK_R";
         key->KeyFields = "ID";
         key->Primary = true;
+
+        db->Execute("CREATE TABLE F (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40))");
+        db->Execute("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 100000) DO BEGIN "
+                    "INSERT INTO F VALUES (:I, 'Строка ' || :I); I = I + 1; END END");
+        fillInfo.Alias = fillInfo.TableName = "F";
+        fillInfo.DbAlias = "POST";
+        fillInfo.ServerType = 4;
+        for (const char* name : {"ID", "NAME"}) {
+            TTblField* f = fillInfo.Fields.Add();
+            f->Alias = f->FieldName = name;
+            f->FieldType = QByteArray(name) == "NAME" ? 1 : 0;
+            f->Length = 40;
+        }
+        TTblIndex* fillKey = fillInfo.Indexes.Add();
+        fillKey->IndexName = "PK_F";
+        fillKey->KeyFields = "ID";
+        fillKey->Primary = true;
+        fillKey->Unique = true;
     }
 };
 
@@ -111,6 +134,53 @@ void BM_PostXTable(benchmark::State& state)
     state.counters["records"] = kRows;
 }
 
+// The layer's own bound UPDATEs of one column, record by record.
+void BM_FillByLayer(benchmark::State& state)
+{
+    Db();
+    TQuery q;
+    q.DatabaseName = "POST";
+    q.SetSQL("UPDATE F SET NAME=:val WHERE ID=:key");
+    q.Prepare();
+    for (auto _ : state) {
+        const QString value = QStringLiteral("Слой %1").arg(++Db().round);
+        q.ParamByName("val")->SetTyped(ftString, value);
+        for (int i = 0; i < kFillRows; ++i) {
+            q.ParamByName("key")->SetTyped(ftInteger, i);
+            q.ExecSQL();
+        }
+    }
+    state.counters["records"] = kFillRows;
+}
+
+class TFillAnswer : public IColumnFillRequest {
+public:
+    bool Call(TColumnFillAsk& ask) override
+    {
+        ask.Value = TMValue(QStringLiteral("Колонка %1").arg(++Db().round));
+        return true;
+    }
+};
+
+// "Заполнить колонку..." over the open data set: its prepared statement,
+// then the data set read again.
+void BM_FillColumn(benchmark::State& state)
+{
+    TFillAnswer answer;
+    TServiceScope<IColumnFillRequest> scope(&answer);
+    TXTable t;
+    t.SetTblInfo(&Db().fillInfo);
+    t.Open();
+    for (auto _ : state) {
+        const TColumnFillResult r = FillColumn(t, t.FieldByName("NAME"), false);
+        if (r.Changed != kFillRows)
+            state.SkipWithError("not every record was filled");
+    }
+    state.counters["records"] = kFillRows;
+}
+
+BENCHMARK(BM_FillByLayer)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FillColumn)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UpdateLayer)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PostXTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 

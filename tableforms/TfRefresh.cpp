@@ -96,13 +96,14 @@ void RefreshTableForms(const QString& what, TDataSet* except, TTfMan& forms, TTb
     TTblItemPtr tableItem;
     QString tableName;
     if (kind == TWhat::Table) {
-        tableItem = tables.FindItem(what);
-        if (tableItem) {
-            try {
+        // A catalogue that cannot be read still lets the forms of the alias
+        // be found by their own table alias.
+        try {
+            tableItem = tables.FindItem(what);
+            if (tableItem)
                 tableName = tables.GetTblInfo(what)->TableName;
-            } catch (const std::exception&) {
-                tableName.clear();
-            }
+        } catch (const std::exception&) {
+            tableName.clear();
         }
     }
     auto& pending = Pending();

@@ -87,18 +87,26 @@ TFMemoEdit::TFMemoEdit(TMemoEditList* owner, const QString& fieldAlias) : m_owne
 
 TFMemoEdit::~TFMemoEdit()
 {
+    // The memo's last signals, sent while the children go, find no handler.
+    Memo1->disconnect(this);
+    LeaveOwner();
+}
+
+void TFMemoEdit::LeaveOwner()
+{
     // Closed by the user: the entry goes and the grid's form comes back.
-    if (!m_ownerCloses && m_owner) {
-        TMemoEditList* owner = m_owner;
-        m_owner = nullptr;
-        if (TMemoEdit* entry = owner->FindByField(m_fieldAlias); entry && entry->m_window == this) {
-            entry->m_window = nullptr;
-            QWidget* form = owner->Grid() ? owner->Grid()->window() : nullptr;
-            owner->Remove(entry);
-            if (form && form->isVisible())
-                form->activateWindow();
-        }
-    }
+    if (m_ownerCloses || !m_owner)
+        return;
+    TMemoEditList* owner = m_owner;
+    m_owner = nullptr;
+    TMemoEdit* entry = owner->FindByField(m_fieldAlias);
+    if (!entry || entry->m_window != this)
+        return;
+    entry->m_window = nullptr;
+    QWidget* form = owner->Grid() ? owner->Grid()->window() : nullptr;
+    owner->Remove(entry);
+    if (form && form->isVisible())
+        form->activateWindow();
 }
 
 void TFMemoEdit::BuildDesign()
@@ -569,8 +577,11 @@ void TFMemoEdit::closeEvent(QCloseEvent* event)
         ShowExceptionMessage(this, &e);
     }
     QDialog::closeEvent(event);
-    if (event->isAccepted())
+    if (event->isAccepted()) {
+        // The entry goes now: the grid's next request opens a new window.
+        LeaveOwner();
         deleteLater();
+    }
 }
 
 // ---------------------------------------------------------------- entries
@@ -635,11 +646,13 @@ void TMemoEdit::ShowEditor(const QString& title, int caret)
         return;
     }
     window->setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Closing the window ends this entry: nothing of it is touched after.
+    QPointer<TFMemoEdit> guard = window;
     if (ModalHook()) {
         window->show();
         ModalHook()(window);
-        if (m_window && m_window->isVisible())
-            m_window->close();
+        if (guard && guard->isVisible())
+            guard->close();
         return;
     }
     window->exec();

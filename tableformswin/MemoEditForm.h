@@ -92,6 +92,7 @@ private:
     TField* Field() const;
     void BuildDesign();
     void FormShow();
+    void LeaveOwner();
 
     TMemoEditList* m_owner;
     QString m_fieldAlias;

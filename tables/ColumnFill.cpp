@@ -224,6 +224,7 @@ TColumnFillResult FillColumn(TXTable& table, TField* shown, bool replace)
         if (useStatement) {
             // Rows read by position: the cursor stays where it is.
             TParam* key = statement.ParamByName(QStringLiteral("key"));
+            const TFieldType keyType = keyField->DataType();
             for (int row = 0; row < rows && !stop.Stopped; ++row) {
                 if (row == currentRow && currentChanged)
                     continue;
@@ -237,7 +238,7 @@ TColumnFillResult FillColumn(TXTable& table, TField* shown, bool replace)
                         continue;
                     }
                 }
-                SetParamVariant(key, table.ViewCell(row, keyField));
+                key->SetTyped(keyType, table.ViewCell(row, keyField));
                 statement.ExecSQL();
                 if (statement.RowsAffected() > 0) {
                     ++changedBySql;

@@ -71,7 +71,7 @@ struct TDef {
     const char* Caption = "";
 };
 
-void Describe(TTblInfo& info, const QString& alias, std::initializer_list<TDef> fields)
+inline void Describe(TTblInfo& info, const QString& alias, std::initializer_list<TDef> fields)
 {
     info.Alias = info.TableName = alias;
     info.Caption = QStringLiteral("Таблица ") + alias;

@@ -57,7 +57,7 @@ protected:
         Db.Exec("INSERT INTO DOCS (ID, NAME, BODY) VALUES (2, 'Акт', 'второй')");
         Db.Exec("INSERT INTO DOCS (ID, NAME, BODY) VALUES (3, 'Счёт', '')");
         TTblInfo docs;
-        Describe(docs, "DOCS",
+        tfopen::Describe(docs, "DOCS",
                  {{"ID", 0, nullptr, false, "Номер"}, {"NAME", 1, nullptr, false, "Документ"},
                   {"BODY", 1, nullptr, false, "Текст"}, {"DOC", 4, nullptr, false, "Скан"}});
         docs.Fields.GetItem(2)->MemoFlag = true;
@@ -70,9 +70,6 @@ protected:
             docs.WriteParts(base, -1, false);
             base.Close();
         }
-        FreeGlobalTblMan();
-        GlobalTblMan().SetUsePriorities(false);
-        GlobalTblMan().SetDatFiles({{Dir.filePath("TBLMAN.DAT"), 50}});
         GlobalTblMan().LoadCatalog();
         RegisterTfWindows();
         RegisterRecordToolWindows();
@@ -139,6 +136,7 @@ TEST_F(RecordToolsWindow_, InsMarksRowsAndThePainterColoursThem)
     ASSERT_TRUE(mark && mark->isVisible());
     EXPECT_EQ(mark->text(), "Отметить строку");
     EXPECT_EQ(mark->shortcut(), QKeySequence("Ins"));
+    QApplication::setActiveWindow(w);
     w->Grid()->setFocus();
     QTest::keyClick(w->Grid(), Qt::Key_Insert);
     QTest::keyClick(w->Grid(), Qt::Key_Insert);
@@ -249,7 +247,7 @@ TEST_F(MemoWindow_, EscapeUndoesAsksOrCloses)
         EXPECT_TRUE(memo->isVisible());
         // A changed text: asked, and OK brings the loaded text back.
         memo->Memo1->selectAll();
-        QTest::keyClicks(memo->Memo1, "другое");
+        QTest::keyClicks(memo->Memo1, "other");
         QTest::keyClick(memo->Memo1, Qt::Key_Escape);
         EXPECT_EQ(questions, QStringList{"Многосточный текст|Отменить все внесенные изменения?"});
         EXPECT_EQ(memo->Memo1->toPlainText(), "первый текст");
@@ -332,7 +330,10 @@ TEST_F(RecordToolsWindow_, TheFileCommandAndTheColumnFillAsk)
     AtNextModal("tfwnd_file_command");
     w->RunCommand(TfCmd::BlobFile);
 
+    // Shown as a tool button in its place shows it.
+    w->Commands().SetState(TfCmd::FillColumn, TCommandState{true, true, false, QString()});
     SelectField(w->Grid(), "NAME");
+    ASSERT_TRUE(w->Action(TfCmd::FillColumn)->isEnabled());
     AtNextModal("tfwnd_fill_column");
     w->RunCommand(TfCmd::FillColumn);
     EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM DOCS WHERE NAME = 'Договор'").toInt(), 1) << "cancelled";

@@ -220,7 +220,7 @@ TEST_F(TfWndForm_, CommandsTakenOverByKeys)
     fill->trigger();
     EXPECT_TRUE(services.Procedures.isEmpty()) << "the fill keeps its own work";
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].contains("Заполнение колонки")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains("Ввод значения для заполнения колонки")) << boxes[0].toStdString();
     EXPECT_FALSE(w->Action(TfCmd::CopyRecord)->isVisible()) << "not taken over: stays dormant";
 
     const QList<QAction*> items = w->PopupMenu()->actions();

@@ -164,6 +164,26 @@ TEST_F(ColumnFill_, WithoutAUniqueFirstFieldEachRecordIsEdited)
     EXPECT_EQ(Column("QTY"), (QStringList{"5", "5", "5"}));
 }
 
+TEST_F(ColumnFill_, PseudoColumnsWriteTheFieldBehindThem)
+{
+    TField* shown = Table.FieldByName("NAME");
+    TTblField* described = Table.GetTblField(shown);
+    struct TCase {
+        uint8_t Kind;
+        const char* Link;
+        const char* Written;  // empty: cannot be filled
+    };
+    for (const TCase& c : {TCase{0, "", "NAME"}, TCase{1, "", ""}, TCase{2, "QTY", "QTY"}, TCase{3, "D", "D"},
+                           TCase{2, "NO_SUCH", ""}}) {
+        described->ColumnKind = c.Kind;
+        described->LookupOwnKeys = QString(c.Link);
+        described->DecodedField = QString(c.Link);
+        TField* target = FillTargetField(Table, shown);
+        EXPECT_EQ(target ? target->FieldName() : QString(), c.Written) << int(c.Kind) << c.Link;
+    }
+    described->ColumnKind = 0;
+}
+
 TEST_F(ColumnFill_, CancelsAndRefusals)
 {
     // The dialog cancelled: nothing changes.
