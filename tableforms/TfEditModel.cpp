@@ -225,7 +225,7 @@ void TTfGeneralValues::Load(const TTfInfo& info, const TTblInfoBase* table)
     Alias = info.Alias;
     Caption = info.Caption;
     CanLookup = info.CanLookup != 0;
-    LoadOnlyFormFields = info.LoadFormFieldsOnly;
+    LoadOnlyFormFields = !info.LoadAllFields;
     Compatibility = info.LookupCompat;
     FixedColumnsText = QString::number(info.FixedColumns);
     HelpId = info.HelpId;
@@ -245,7 +245,7 @@ void StoreTfGeneral(TTfInfo& info, const TTfGeneralValues& values, const QString
     info.Caption = values.Caption;
     info.TblAlias = values.TableAlias;
     info.CanLookup = values.CanLookup ? 1 : 0;
-    info.LoadFormFieldsOnly = values.LoadOnlyFormFields;
+    info.LoadAllFields = !values.LoadOnlyFormFields;
     info.LookupCompat = values.Compatibility;
     info.FixedColumns = TfLeadingNumber(values.FixedColumnsText);
     info.HelpId = values.HelpId.trimmed();

@@ -13,6 +13,7 @@
 #include "tableforms/TfWindowServices.h"
 #include "tableformswin/TfEditForm.h"
 #include "tableformswin/TfReportList.h"
+#include "commonwin/Help.h"
 #include "evaluator/DataSetFormulas.h"
 #include "reports/ReportMan.h"
 
@@ -20,6 +21,10 @@
 #include <QSpinBox>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -524,4 +529,116 @@ TEST_F(TfEditFormTest, FormulasKnowTheFormsColumnsOutsideTheCompatibilityMode)
         form.CancelBtn->click();
     }
     ReleaseDataSetFormulas();
+}
+
+// Read-only: every page and column sub-page pictured and browsed without
+// checks; F1 opens the help at the page's context.
+TEST_F(TfEditFormTest, ReadOnlyPagesAndTheirHelp)
+{
+    TBoxRecorder boxes;
+    QTemporaryDir helpDir;
+    QDir().mkpath(helpDir.filePath("help"));
+    {
+        QFile chm(helpDir.filePath("help/Talvek2.chm"));
+        ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
+    }
+    THelpFiles files;
+    files.FrameworkHelpFileName =
+        QDir(QCoreApplication::applicationDirPath()).relativeFilePath(helpDir.path()).replace('/', '\\') +
+        "\\help\\Talvek2.chm";
+    TServiceScope<THelpFiles> filesScope(&files);
+    QList<qint64> contexts;
+    THookScope<IHelpViewer> viewer([&](const THelpCall& call) {
+        EXPECT_EQ(call.Command, HH_HELP_CONTEXT);
+        EXPECT_EQ(QFileInfo(call.Path).fileName(), "Talvek2.chm");
+        contexts << call.Data;
+        return true;
+    });
+
+    TTfInfo info;
+    auto form = Open(info, true);
+    const struct {
+        int page, subPage;
+        const char* shot;
+        qint64 context;
+    } cases[] = {
+        {0, -1, "tfedit_ro_general", 18},     {1, 0, "tfedit_ro_columns", 19},
+        {1, 1, "tfedit_ro_columns_look", 20}, {1, 2, "tfedit_ro_columns_validity", 21},
+        {1, 3, "tfedit_ro_columns_link", 22}, {1, 4, "tfedit_ro_columns_special", 19},
+        {2, -1, "tfedit_ro_conditions", 23},  {3, -1, "tfedit_ro_orders", 24},
+        {4, -1, "tfedit_ro_totals", 25},      {5, -1, "tfedit_ro_tools", 44},
+        {6, -1, "tfedit_ro_trees", 46},
+    };
+    for (const auto& c : cases) {
+        form->TfPage->setCurrentIndex(c.page);
+        if (c.subPage >= 0)
+            form->ColumnPage->setCurrentIndex(c.subPage);
+        EXPECT_EQ(form->TfPage->currentIndex(), c.page);
+        contexts.clear();
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.get(), &f1);
+        EXPECT_EQ(contexts, QList<qint64>{c.context}) << c.shot;
+        SaveScreenshot(form.get(), c.shot);
+    }
+    contexts.clear();
+    form->HelpBtn->click();
+    EXPECT_EQ(contexts, QList<qint64>{46});
+    // Read-only: the right button opens no chooser.
+    emit form->TblAliasEdit->customContextMenuRequested({});
+    EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+// The right button on the table edit opens the table chooser as its button does.
+TEST_F(TfEditFormTest, TheRightButtonOpensTheTableChooser)
+{
+    TBoxRecorder boxes;
+    struct TCountingChooser : ITableChoosers {
+        int runs = 0;
+        bool SelectTableType(QObject*, QString&) override { return false; }
+        TTblItemPtr SelectTable(TTblMan&, QObject*, const QString& excluded, const QString& current) override
+        {
+            ++runs;
+            EXPECT_TRUE(excluded.isEmpty());
+            EXPECT_EQ(current, "GOODS");
+            return nullptr;
+        }
+        QString TableTypeCaption(const QString&, bool& known) override
+        {
+            known = false;
+            return QString();
+        }
+    } chooser;
+    TServiceScope<ITableChoosers> scope(&chooser);
+    TTfInfo info;
+    auto form = Open(info);
+    emit form->TblAliasEdit->customContextMenuRequested({});
+    EXPECT_EQ(chooser.runs, 1);
+    EXPECT_EQ(form->TblAliasEdit->text(), "GOODS - [Товары]");
+    EXPECT_FALSE(form->SaveBtn->isEnabled()) << "nothing chosen: nothing changed";
+    EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+// Property 105 is "load all fields": its check box shows the inverse, and a
+// click writes the inverse back at once.
+TEST_F(TfEditFormTest, TheLoadAllFieldsBoxShowsTheInverse)
+{
+    for (bool loadAll : {true, false}) {
+        TTfInfo info;
+        auto form = Open(info);
+        info.LoadAllFields = loadAll;
+        form->LoadPages();
+        EXPECT_EQ(form->cbNoLoadAllFields->isChecked(), !loadAll);
+        form->cbNoLoadAllFields->click();
+        EXPECT_EQ(info.LoadAllFields, loadAll ? false : true);
+        EXPECT_TRUE(form->SaveBtn->isEnabled());
+        form->StorePages();
+        EXPECT_EQ(info.LoadAllFields, !loadAll);
+    }
+    TTfInfo fresh;
+    fresh.Clear();
+    TTfEditForm form(man, fresh, false);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(form.cbNoLoadAllFields->isChecked()) << "a new description loads every field";
+    EXPECT_TRUE(form.cbLookupCompatibility->isChecked());
 }
