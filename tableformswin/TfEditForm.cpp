@@ -322,6 +322,8 @@ void TTfEditForm::BuildColumns()
     layout->addLayout(left, 1);
 
     ColumnPage = new QTabWidget;
+    // All five sub-pages in sight: the window grows rather than scroll its tabs.
+    ColumnPage->setUsesScrollButtons(false);
     ColumnPage->addTab(BuildColumnDescription(), QStringLiteral("Описание колонки"));
     ColumnPage->addTab(BuildColumnLook(), QStringLiteral("Вид на экране"));
     ColumnPage->addTab(BuildColumnValidity(), QStringLiteral("Контроль валидности"));
