@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QComboBox>
 #include <QLineEdit>
@@ -641,4 +642,26 @@ TEST_F(TfEditFormTest, TheLoadAllFieldsBoxShowsTheInverse)
     QApplication::processEvents();
     EXPECT_FALSE(form.cbNoLoadAllFields->isChecked()) << "a new description loads every field";
     EXPECT_TRUE(form.cbLookupCompatibility->isChecked());
+}
+
+// "Шаблоны отчетов" keeps its place, size and column widths between runs.
+TEST_F(TfEditFormTest, TheReportListKeepsItsPlacement)
+{
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    TRepCollect reports;
+    {
+        TListReports dialog("", "GOODS", "GOODS_TF", reports, {});
+        EXPECT_EQ(dialog.tvForms->columnWidth(0), 95);
+        dialog.show();
+        dialog.setGeometry(40, 50, 700, 400);
+        dialog.tvForms->setColumnWidth(0, 120);
+        dialog.lvDefined->setColumnWidth(0, 80);
+        dialog.reject();
+    }
+    TListReports again("", "GOODS", "GOODS_TF", reports, {});
+    EXPECT_EQ(again.size(), QSize(700, 400));
+    EXPECT_EQ(again.tvForms->columnWidth(0), 120);
+    EXPECT_EQ(again.lvDefined->columnWidth(0), 80);
 }
