@@ -1065,6 +1065,15 @@ void TTfEditForm::ChooseCalendarField()
 
 void TTfEditForm::ChooseMemoField()
 {
+    try {
+        PickMemoField();
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
+}
+
+void TTfEditForm::PickMemoField()
+{
     if (!m_tblItem)
         return;
     QStringList pieces;

@@ -665,3 +665,36 @@ TEST_F(TfEditFormTest, TheReportListKeepsItsPlacement)
     EXPECT_EQ(again.tvForms->columnWidth(0), 120);
     EXPECT_EQ(again.lvDefined->columnWidth(0), 80);
 }
+
+// Deleting columns: the last of several leaves the new last one selected;
+// the only one switches the sub-page back and every column control off.
+TEST_F(TfEditFormTest, DeletingColumnsDownToNone)
+{
+    TBoxRecorder boxes(IDYES);
+    TTfInfo info;
+    auto form = Open(info);
+    form->TfPage->setCurrentIndex(1);
+    form->ColumnList->setCurrentRow(1);
+    form->ColumnPage->setCurrentIndex(2);
+    form->DelColBtn->click();
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].caption, "Удалить колонку?");
+    EXPECT_EQ(boxes.Boxes[0].text, "Название");
+    EXPECT_EQ(form->ColumnList->count(), 1);
+    EXPECT_EQ(form->ColumnList->currentRow(), 0);
+    EXPECT_EQ(form->ColNameEdit->text(), "Код");
+
+    form->DelColBtn->click();
+    EXPECT_EQ(form->ColumnList->count(), 0);
+    EXPECT_EQ(form->ColumnPage->currentIndex(), 0);
+    for (QWidget* w : std::initializer_list<QWidget*>{form->ColNameEdit, form->KindBtn[0], form->ColFieldNameCmb,
+                                                      form->DelColBtn, form->DelAllColBtn, form->ColMovUpBtn,
+                                                      form->ColMovDownBtn, form->FixedColEdit})
+        EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+    EXPECT_EQ(form->FixedColEdit->value(), 0);
+    EXPECT_TRUE(form->NewColBtn->isEnabled());
+    EXPECT_TRUE(form->AddAllColBtn->isEnabled());
+    form->StorePages();
+    EXPECT_EQ(info.Columns.Count(), 0);
+    EXPECT_EQ(info.FixedColumns, 0);
+}
