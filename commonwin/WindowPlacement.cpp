@@ -37,6 +37,32 @@ void RestoreWindowPlacement(QWidget* window, const QString& valueName, const QSt
     window->setGeometry(v[0], v[1], v[2], v[3]);
 }
 
+void SaveWindowNumbers(const QString& valueName, const QList<int>& numbers)
+{
+    QStringList parts;
+    for (int n : numbers)
+        parts << QString::number(n);
+    RegWriteString(kPlacementKey, valueName, parts.join(QLatin1Char(',')));
+}
+
+QList<int> RestoreWindowNumbers(const QString& valueName, int count)
+{
+    const std::optional<QString> text = RegReadString(kPlacementKey, valueName);
+    if (!text)
+        return {};
+    const QStringList parts = text->split(QLatin1Char(','));
+    if (parts.size() != count)
+        return {};
+    QList<int> numbers;
+    for (const QString& part : parts) {
+        bool ok = false;
+        numbers << part.toInt(&ok);
+        if (!ok)
+            return {};
+    }
+    return numbers;
+}
+
 int TitleBarWidth(const QWidget* window)
 {
     QFont bold = window->font();

@@ -1,6 +1,7 @@
 #pragma once
 // A window's place and size kept in the registry under
 // "Software\Talvek\SQL\Settings" as "left,top,width,height".
+#include <QList>
 #include <QString>
 
 class QWidget;
@@ -10,6 +11,11 @@ void SaveWindowPlacement(const QWidget* window, const QString& valueName, const 
 // Puts the kept place back; a value that is not four numbers, or a size
 // below 100 by 100, leaves the window as it is.
 void RestoreWindowPlacement(QWidget* window, const QString& valueName, const QString& keyPath = QString());
+// Further numbers of a window kept beside its place (column widths), as
+// "a,b,...". Restoring gives them only when there are exactly count whole
+// numbers, else nothing.
+void SaveWindowNumbers(const QString& valueName, const QList<int>& numbers);
+QList<int> RestoreWindowNumbers(const QString& valueName, int count);
 
 // The width a window needs to show its whole title in the title bar: the
 // title in the application font in bold (the window system's own font is a

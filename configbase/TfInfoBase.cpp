@@ -453,7 +453,7 @@ const TCfgRecordTable<TTfInfoBase>& TTfInfoBase::PropsAfterTrees()
     static const TCfgRecordTable<T> table{
         {103, S::Str, &T::ChangedBy},
         {104, S::Str, &T::ChangedAt},
-        {105, S::Bool, &T::LoadFormFieldsOnly},
+        {105, S::Bool, &T::LoadAllFields},
         {106, S::Bool, &T::FilterAllColumns},
         {110, S::Str, {}, [](TCfgProps& p, T& t) { p.Str(110, t.Calendar.DateField); },
          [](TCfgProps& p, const T& t) { p.WStr(110, t.Calendar.DateField); }},

@@ -258,7 +258,7 @@ public:
     QString Caption;
     QString TblAlias;
     uint8_t CanLookup = 0;
-    bool LoadFormFieldsOnly = true;
+    bool LoadAllFields = true;
     bool FilterAllColumns = false;
     int32_t FixedColumns = 0;
     QString ScreenForms;

@@ -68,7 +68,7 @@ const TTblNodeProps<TTfInfo>& TfFormNodeProps()
          TF_TEXT(T, return TfServerFilterText(r.FilterFlags)), TF_COPY(T, c.FilterFlags = s.FilterFlags)},
         // Stored as "load every field": shown the other way round.
         {QStringLiteral("При открытии заполнять значениями поля из таблицы только присутствующие в табличной форме"),
-         TF_TEXT(T, return r.LoadFormFieldsOnly ? YesNo(false) : YesNo(true)), TF_COPY(T, c.LoadFormFieldsOnly = s.LoadFormFieldsOnly)},
+         TF_TEXT(T, return r.LoadAllFields ? YesNo(false) : YesNo(true)), TF_COPY(T, c.LoadAllFields = s.LoadAllFields)},
         {QStringLiteral("Режим совместимости с 10 версией для полей, вычисляемых по другой таблице"),
          TF_TEXT(T, return YesNo(r.LookupCompat)), TF_COPY(T, c.LookupCompat = s.LookupCompat)},
         {QStringLiteral("Поиск и фильтр по всем колонкам"), TF_TEXT(T, return YesNo(r.FilterAllColumns)),

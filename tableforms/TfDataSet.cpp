@@ -309,7 +309,7 @@ void SetTfInfo(TXTable& table, TTfInfo* form, TTfCom* owner)
     table.BeforeEditPostQuiet = eventText("перед сохранением старой записи").Mode;
     table.BeforeDeleteQuiet = eventText("перед удалением записи").Mode;
     table.FromTfInfo = true;
-    table.LoadAllFields = !form->LoadFormFieldsOnly;
+    table.LoadAllFields = form->LoadAllFields;
 
     AddColourMaskFields(info);
     for (const auto& field : info.Fields)

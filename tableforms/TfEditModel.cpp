@@ -4,6 +4,7 @@
 #include "common/TextUtils.h"
 #include "configbase/TblInfoBase.h"
 #include "tableforms/TfMan.h"
+#include "tables/TblInfo.h"
 
 #include <algorithm>
 #include <limits>
@@ -60,6 +61,8 @@ QString TfEditMessage(int code)
         return QStringLiteral("Количество ключевых полей\nв текущей и справочной таблице\nдолжно быть одинаковым");
     case 15016: return QStringLiteral("Псевдоним '%s' уже используется.\nВведите другое имя!");
     case 11026: return QStringLiteral("Неизвестный псевдоним таблицы '%s'");
+    case 11030: return QStringLiteral("Таблица:  %s\n");
+    case 10022: return QStringLiteral("Нет поля с псевдонимом '%s'");
     default: return QString();
     }
 }
@@ -147,6 +150,17 @@ TTfEditFault CheckTfTableChosen(bool chosen)
                  QStringLiteral("Не задана таблицы базы данных."));
 }
 
+TTfEditFault CheckTfFieldAlias(const QString& text, const TTblInfo& table, TTfEditPage page)
+{
+    if (text.isEmpty())
+        return Fault(page, TTfEditFocus::PageOwn, ErrorCaption, QStringLiteral("Псевдоним поля должен быть указан"));
+    if (table.FindField(text))
+        return {};
+    return Fault(page, TTfEditFocus::PageOwn, ErrorCaption,
+                 TfEditMessage(11030).replace(QStringLiteral("%s"), table.Alias) +
+                     TfEditMessage(10022).replace(QStringLiteral("%s"), text));
+}
+
 // ---- Key restriction --------------------------------------------------------
 
 void TTfKeyPanel::FieldChanged(int k, const TTblInfoBase* table)
@@ -225,7 +239,7 @@ void TTfGeneralValues::Load(const TTfInfo& info, const TTblInfoBase* table)
     Alias = info.Alias;
     Caption = info.Caption;
     CanLookup = info.CanLookup != 0;
-    LoadOnlyFormFields = info.LoadFormFieldsOnly;
+    LoadOnlyFormFields = !info.LoadAllFields;
     Compatibility = info.LookupCompat;
     FixedColumnsText = QString::number(info.FixedColumns);
     HelpId = info.HelpId;
@@ -245,7 +259,7 @@ void StoreTfGeneral(TTfInfo& info, const TTfGeneralValues& values, const QString
     info.Caption = values.Caption;
     info.TblAlias = values.TableAlias;
     info.CanLookup = values.CanLookup ? 1 : 0;
-    info.LoadFormFieldsOnly = values.LoadOnlyFormFields;
+    info.LoadAllFields = !values.LoadOnlyFormFields;
     info.LookupCompat = values.Compatibility;
     info.FixedColumns = TfLeadingNumber(values.FixedColumnsText);
     info.HelpId = values.HelpId.trimmed();

@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 
+class TTblInfo;
 class TTblInfoBase;
 class TTblField;
 class TTfMan;
@@ -77,6 +78,10 @@ TTfEditFault CheckTfMemoField(const QString& text, const TTblInfoBase* table);
 // No other catalogue item has the alias (case ignored); own is skipped.
 TTfEditFault CheckTfAliasUnique(const QString& aliasText, TTfMan& catalogue, const TTfItem* own);
 TTfEditFault CheckTfTableChosen(bool chosen);
+// A field alias typed on a page: given, and an alias of the table's fields
+// (without regard to case); the fault keeps the page, the page's own edit
+// takes the focus.
+TTfEditFault CheckTfFieldAlias(const QString& text, const TTblInfo& table, TTfEditPage page);
 
 // Whether the field may be a decoding field of the lookup window.
 bool IsTfMemoFieldType(const TTblField& field);

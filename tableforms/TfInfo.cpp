@@ -126,7 +126,7 @@ void TTfInfo::Clear()
     FilterAllColumns = false;
     ExcelAccess = DbfAccess = CsvAccess = 0;
     FilterFlags = 0;
-    LoadFormFieldsOnly = true;
+    LoadAllFields = true;
     LookupCompat = true;
     Calendar = TCalendarInfo();
     Columns.Clear();

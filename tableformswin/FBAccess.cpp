@@ -66,7 +66,7 @@ TFBAccess::TFBAccess(const QString& caption, const QString& feature, int mode, c
     connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this,
-            [this] { OpenHtmlHelp(this, QStringLiteral("..\\help\\Talvek2.chm"), 15, 121); });
+            [this] { OpenHtmlHelp(this, FrameworkHelpFileName(), HH_HELP_CONTEXT, 121); });
     connect(SBAdd, &QPushButton::clicked, this, [this] { Move(true); });
     connect(SBremuv, &QPushButton::clicked, this, [this] { Move(false); });
 }

@@ -39,8 +39,6 @@
 
 namespace {
 
-const QString HelpFile = QStringLiteral("..\\help\\Talvek2.chm");
-
 QString TableDisplayText(const TTblItem& item)
 {
     return item.TblInfo->Alias + QStringLiteral(" - [") + item.TblInfo->Caption + QStringLiteral("]");
@@ -125,7 +123,7 @@ TTfEditForm::TTfEditForm(TTfMan& man, TTfInfo& info, bool readOnly, QWidget* own
             reject();
     });
     connect(HelpBtn, &QPushButton::clicked, this,
-            [this] { OpenHtmlHelp(this, HelpFile, 15, HelpContext()); });
+            [this] { OpenHtmlHelp(this, FrameworkHelpFileName(), HH_HELP_CONTEXT, HelpContext()); });
     connect(TestBtn, &QPushButton::clicked, this, [this] {
         if (!Report(CheckTfBeforeTest(!TblAliasEdit->text().isEmpty(), PageChecks())))
             return;
@@ -259,7 +257,7 @@ void TTfEditForm::BuildGeneral()
         if (m_col.C.On)
             ColLookupVisibleChkBx->setEnabled(on && !m_readOnly);
     });
-    connect(cbNoLoadAllFields, &QCheckBox::toggled, this, [this](bool on) { m_info.LoadFormFieldsOnly = on; });
+    connect(cbNoLoadAllFields, &QCheckBox::toggled, this, [this](bool on) { m_info.LoadAllFields = !on; });
     connect(cbLookupCompatibility, &QCheckBox::toggled, this, [this](bool on) { m_info.LookupCompat = on; });
     connect(cbFilterReg, &QCheckBox::clicked, this, [this] { FilterRequestClicked(); });
     connect(TblAliasBtn, &QPushButton::clicked, this, [this] { ChooseTable(); });
@@ -281,6 +279,18 @@ void TTfEditForm::BuildGeneral()
     connect(bnAccess, &QPushButton::clicked, this, [this] { EditExportRights(); });
     connect(btCLDDateField, &QPushButton::clicked, this, [this] { ChooseCalendarField(); });
     connect(btMemoField, &QPushButton::clicked, this, [this] { ChooseMemoField(); });
+    // Chooser edits open their chooser on the right button, as their small buttons do.
+    const std::pair<QLineEdit*, void (TTfEditForm::*)()> choosers[] = {
+        {TblAliasEdit, &TTfEditForm::ChooseTable},
+        {edCLDDateField, &TTfEditForm::ChooseCalendarField},
+        {edMemoField, &TTfEditForm::ChooseMemoField}};
+    for (const auto& [edit, choose] : choosers) {
+        edit->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(edit, &QLineEdit::customContextMenuRequested, this, [this, choose] {
+            if (!m_readOnly)
+                (this->*choose)();
+        });
+    }
 }
 
 void TTfEditForm::BuildColumns()
@@ -312,6 +322,8 @@ void TTfEditForm::BuildColumns()
     layout->addLayout(left, 1);
 
     ColumnPage = new QTabWidget;
+    // All five sub-pages in sight: the window grows rather than scroll its tabs.
+    ColumnPage->setUsesScrollButtons(false);
     ColumnPage->addTab(BuildColumnDescription(), QStringLiteral("Описание колонки"));
     ColumnPage->addTab(BuildColumnLook(), QStringLiteral("Вид на экране"));
     ColumnPage->addTab(BuildColumnValidity(), QStringLiteral("Контроль валидности"));
@@ -667,7 +679,7 @@ void TTfEditForm::LoadPages()
     TfTitleEdit->setText(m_info.Caption);
     setWindowTitle(TfEditWindowCaption(m_info.Caption));
     CanLookup->setChecked(m_info.CanLookup != 0);
-    cbNoLoadAllFields->setChecked(m_info.LoadFormFieldsOnly);
+    cbNoLoadAllFields->setChecked(!m_info.LoadAllFields);
     cbLookupCompatibility->setChecked(m_info.LookupCompat);
     m_tblItem = m_info.TblAlias.isEmpty() ? nullptr : tables.FindItem(m_info.TblAlias);
     TblAliasEdit->setText(m_tblItem ? TableDisplayText(*m_tblItem) : QString());
@@ -934,7 +946,7 @@ int TTfEditForm::HelpContext() const
 void TTfEditForm::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
-        OpenHtmlHelp(this, HelpFile, 15, HelpContext());
+        OpenHtmlHelp(this, FrameworkHelpFileName(), HH_HELP_CONTEXT, HelpContext());
         return;
     }
     if (event->key() == Qt::Key_Escape) {
@@ -1052,6 +1064,15 @@ void TTfEditForm::ChooseCalendarField()
 }
 
 void TTfEditForm::ChooseMemoField()
+{
+    try {
+        PickMemoField();
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
+}
+
+void TTfEditForm::PickMemoField()
 {
     if (!m_tblItem)
         return;

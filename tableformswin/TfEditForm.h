@@ -170,6 +170,7 @@ private:
     void EditExportRights();
     void ChooseCalendarField();
     void ChooseMemoField();
+    void PickMemoField();
     void FilterRequestClicked();
 
     // Columns.

@@ -1,6 +1,7 @@
 #include "tableformswin/TfReportList.h"
 
 #include "common/MessageBox.h"
+#include "commonwin/WindowPlacement.h"
 #include "procedures/BPMan.h"
 #include "reports/ReportMan.h"
 
@@ -128,6 +129,17 @@ TListReports::TListReports(const QString& listText, const QString& tableAlias, c
         // The procedure chooser comes with the business-procedure windows.
         ShowOwnedMessageBox(this, QStringLiteral("Выбор бизнес-процедуры в этой сборке недоступен"), windowTitle(),
                             MB_OK | MB_ICONINFORMATION);
+    });
+    // Place, size and column widths are kept between runs.
+    RestoreWindowPlacement(this, QStringLiteral("ListReports"));
+    const QList<int> widths = RestoreWindowNumbers(QStringLiteral("ListReportsColumns"), 4);
+    for (int i = 0; i < widths.size(); ++i)
+        (i < 2 ? lvDefined : tvForms)->setColumnWidth(i % 2, widths[i]);
+    connect(this, &QDialog::finished, this, [this] {
+        SaveWindowPlacement(this, QStringLiteral("ListReports"));
+        SaveWindowNumbers(QStringLiteral("ListReportsColumns"),
+                          {lvDefined->columnWidth(0), lvDefined->columnWidth(1), tvForms->columnWidth(0),
+                           tvForms->columnWidth(1)});
     });
     for (QTreeWidget* list : {tvForms, lvDefined})
         connect(list, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });

@@ -96,7 +96,7 @@ void FillForm(TTfInfoBase& f)
     f.Caption = QStringLiteral("Заказы");
     f.TblAlias = "ZAKAZ";
     f.CanLookup = 1;
-    f.LoadFormFieldsOnly = false;
+    f.LoadAllFields = false;
     f.FilterAllColumns = true;
     f.FixedColumns = 2;
     f.ScreenForms = "SF";

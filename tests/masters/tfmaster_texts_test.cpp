@@ -26,7 +26,7 @@ public:
 TEST_F(TfMasterTextsTest, FormAndItsProperties)
 {
     auto f = MakeForm(QStringLiteral("TF_A"));
-    f->LoadFormFieldsOnly = true;  // property 105 set
+    f->LoadAllFields = true;  // property 105 set
     f->FilterFlags = 3;
     f->TotalsByLoop = true;
     f->Restrict.KeyFields[0] = QStringLiteral("DOC");

@@ -47,7 +47,7 @@ inline void FillForm(TTfInfo& f)
     f.ReportTemplates = "RT";
     f.ChangedBy = "ivanov";
     f.ChangedAt = "01.02.2026 10:00:00";
-    f.LoadFormFieldsOnly = false;
+    f.LoadAllFields = false;
     f.FilterAllColumns = true;
     f.Calendar.DateField = "DATE_D";
     f.LookupCompat = false;

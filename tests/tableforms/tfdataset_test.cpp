@@ -113,7 +113,7 @@ TEST_F(TfDataSet_, ColumnsAddedNamedAndTakenOnce)
     form.Conds.Add()->FieldNames = "SUM";
     form.Events[1] = {QStringLiteral("NEWPROC"), 1};
     form.Events[6] = {QStringLiteral("DELPROC"), 0};
-    form.LoadFormFieldsOnly = false;
+    form.LoadAllFields = false; // property 105 cleared
     form.TotalsByLoop = true;
     form.Trees.Add()->GroupCodeFields = "KIND=ID";
     form.Totals.Add();
@@ -170,7 +170,7 @@ TEST_F(TfDataSet_, ColumnsAddedNamedAndTakenOnce)
     EXPECT_EQ(table.NewRecordProcQuiet, 1);
     EXPECT_EQ(table.BeforeDeleteProc, "DELPROC");
     EXPECT_TRUE(table.FromTfInfo);
-    EXPECT_TRUE(table.LoadAllFields);
+    EXPECT_FALSE(table.LoadAllFields) << "only the fields present in the form are filled";
     ASSERT_NE(table.FormColorGroups[2], nullptr);
     EXPECT_EQ(table.FormColorGroups[2]->Number, 3);
     int filled = 0;

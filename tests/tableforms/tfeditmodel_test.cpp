@@ -594,3 +594,31 @@ TEST_F(TfEditModelTest, EditTfInfoGivesTheEditorItsCopy)
     EXPECT_EQ(spy.runs, 3);
     TService<ITableFormEditor>::Register(nullptr);
 }
+
+// A field alias typed on a page (the tree page's code and group fields).
+TEST(TfEditFieldAlias, GivenAndKnownByAlias)
+{
+    TTblInfo table;
+    table.Alias = "GOODS";
+    TTblField* f = table.Fields.Add();
+    f->FieldName = "F_KOD";
+    f->Alias = "KOD";
+    struct Case {
+        const char* text;
+        const char* message; // empty: passes
+    } cases[] = {
+        {"KOD", ""},
+        {"kod", ""},
+        {"", "Псевдоним поля должен быть указан"},
+        {"F_KOD", "Таблица:  GOODS\nНет поля с псевдонимом 'F_KOD'"},
+    };
+    for (const Case& c : cases) {
+        const TTfEditFault fault = CheckTfFieldAlias(c.text, table, TTfEditPage::Trees);
+        EXPECT_EQ(fault.Text, c.message) << c.text;
+        EXPECT_EQ(bool(fault), *c.message != 0) << c.text;
+        if (fault) {
+            EXPECT_EQ(fault.Page, TTfEditPage::Trees);
+            EXPECT_EQ(fault.Caption, "Ошибка");
+        }
+    }
+}

@@ -348,7 +348,7 @@ TEST(TfInfoOps, CopiesAndClear)
     EXPECT_EQ(b.Columns.Count(), 0);
     EXPECT_EQ(b.Conds.Count(), 0);
     EXPECT_EQ(b.Trees.Count(), 0);
-    EXPECT_TRUE(b.LoadFormFieldsOnly);
+    EXPECT_TRUE(b.LoadAllFields);
     EXPECT_TRUE(b.LookupCompat);
     EXPECT_EQ(b.Events[3].Text, "");
     EXPECT_EQ(b.GetFixedColumns(), 0);

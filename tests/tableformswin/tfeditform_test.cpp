@@ -13,6 +13,7 @@
 #include "tableforms/TfWindowServices.h"
 #include "tableformswin/TfEditForm.h"
 #include "tableformswin/TfReportList.h"
+#include "commonwin/Help.h"
 #include "evaluator/DataSetFormulas.h"
 #include "reports/ReportMan.h"
 
@@ -20,6 +21,11 @@
 #include <QSpinBox>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -524,4 +530,171 @@ TEST_F(TfEditFormTest, FormulasKnowTheFormsColumnsOutsideTheCompatibilityMode)
         form.CancelBtn->click();
     }
     ReleaseDataSetFormulas();
+}
+
+// Read-only: every page and column sub-page pictured and browsed without
+// checks; F1 opens the help at the page's context.
+TEST_F(TfEditFormTest, ReadOnlyPagesAndTheirHelp)
+{
+    TBoxRecorder boxes;
+    QTemporaryDir helpDir;
+    QDir().mkpath(helpDir.filePath("help"));
+    {
+        QFile chm(helpDir.filePath("help/Talvek2.chm"));
+        ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
+    }
+    THelpFiles files;
+    files.FrameworkHelpFileName =
+        QDir(QCoreApplication::applicationDirPath()).relativeFilePath(helpDir.path()).replace('/', '\\') +
+        "\\help\\Talvek2.chm";
+    TServiceScope<THelpFiles> filesScope(&files);
+    QList<qint64> contexts;
+    THookScope<IHelpViewer> viewer([&](const THelpCall& call) {
+        EXPECT_EQ(call.Command, HH_HELP_CONTEXT);
+        EXPECT_EQ(QFileInfo(call.Path).fileName(), "Talvek2.chm");
+        contexts << call.Data;
+        return true;
+    });
+
+    TTfInfo info;
+    auto form = Open(info, true);
+    const struct {
+        int page, subPage;
+        const char* shot;
+        qint64 context;
+    } cases[] = {
+        {0, -1, "tfedit_ro_general", 18},     {1, 0, "tfedit_ro_columns", 19},
+        {1, 1, "tfedit_ro_columns_look", 20}, {1, 2, "tfedit_ro_columns_validity", 21},
+        {1, 3, "tfedit_ro_columns_link", 22}, {1, 4, "tfedit_ro_columns_special", 19},
+        {2, -1, "tfedit_ro_conditions", 23},  {3, -1, "tfedit_ro_orders", 24},
+        {4, -1, "tfedit_ro_totals", 25},      {5, -1, "tfedit_ro_tools", 44},
+        {6, -1, "tfedit_ro_trees", 46},
+    };
+    for (const auto& c : cases) {
+        form->TfPage->setCurrentIndex(c.page);
+        if (c.subPage >= 0)
+            form->ColumnPage->setCurrentIndex(c.subPage);
+        EXPECT_EQ(form->TfPage->currentIndex(), c.page);
+        contexts.clear();
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.get(), &f1);
+        EXPECT_EQ(contexts, QList<qint64>{c.context}) << c.shot;
+        SaveScreenshot(form.get(), c.shot);
+    }
+    contexts.clear();
+    form->HelpBtn->click();
+    EXPECT_EQ(contexts, QList<qint64>{46});
+    // Read-only: the right button opens no chooser.
+    emit form->TblAliasEdit->customContextMenuRequested({});
+    EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+// The right button on the table edit opens the table chooser as its button does.
+TEST_F(TfEditFormTest, TheRightButtonOpensTheTableChooser)
+{
+    TBoxRecorder boxes;
+    struct TCountingChooser : ITableChoosers {
+        int runs = 0;
+        bool SelectTableType(QObject*, QString&) override { return false; }
+        TTblItemPtr SelectTable(TTblMan&, QObject*, const QString& excluded, const QString& current) override
+        {
+            ++runs;
+            EXPECT_TRUE(excluded.isEmpty());
+            EXPECT_EQ(current, "GOODS");
+            return nullptr;
+        }
+        QString TableTypeCaption(const QString&, bool& known) override
+        {
+            known = false;
+            return QString();
+        }
+    } chooser;
+    TServiceScope<ITableChoosers> scope(&chooser);
+    TTfInfo info;
+    auto form = Open(info);
+    emit form->TblAliasEdit->customContextMenuRequested({});
+    EXPECT_EQ(chooser.runs, 1);
+    EXPECT_EQ(form->TblAliasEdit->text(), "GOODS - [Товары]");
+    EXPECT_FALSE(form->SaveBtn->isEnabled()) << "nothing chosen: nothing changed";
+    EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+// Property 105 is "load all fields": its check box shows the inverse, and a
+// click writes the inverse back at once.
+TEST_F(TfEditFormTest, TheLoadAllFieldsBoxShowsTheInverse)
+{
+    for (bool loadAll : {true, false}) {
+        TTfInfo info;
+        auto form = Open(info);
+        info.LoadAllFields = loadAll;
+        form->LoadPages();
+        EXPECT_EQ(form->cbNoLoadAllFields->isChecked(), !loadAll);
+        form->cbNoLoadAllFields->click();
+        EXPECT_EQ(info.LoadAllFields, loadAll ? false : true);
+        EXPECT_TRUE(form->SaveBtn->isEnabled());
+        form->StorePages();
+        EXPECT_EQ(info.LoadAllFields, !loadAll);
+    }
+    TTfInfo fresh;
+    fresh.Clear();
+    TTfEditForm form(man, fresh, false);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(form.cbNoLoadAllFields->isChecked()) << "a new description loads every field";
+    EXPECT_TRUE(form.cbLookupCompatibility->isChecked());
+}
+
+// "Шаблоны отчетов" keeps its place, size and column widths between runs.
+TEST_F(TfEditFormTest, TheReportListKeepsItsPlacement)
+{
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    TRepCollect reports;
+    {
+        TListReports dialog("", "GOODS", "GOODS_TF", reports, {});
+        EXPECT_EQ(dialog.tvForms->columnWidth(0), 95);
+        dialog.show();
+        dialog.setGeometry(40, 50, 700, 400);
+        dialog.tvForms->setColumnWidth(0, 120);
+        dialog.lvDefined->setColumnWidth(0, 80);
+        dialog.reject();
+    }
+    TListReports again("", "GOODS", "GOODS_TF", reports, {});
+    EXPECT_EQ(again.size(), QSize(700, 400));
+    EXPECT_EQ(again.tvForms->columnWidth(0), 120);
+    EXPECT_EQ(again.lvDefined->columnWidth(0), 80);
+}
+
+// Deleting columns: the last of several leaves the new last one selected;
+// the only one switches the sub-page back and every column control off.
+TEST_F(TfEditFormTest, DeletingColumnsDownToNone)
+{
+    TBoxRecorder boxes(IDYES);
+    TTfInfo info;
+    auto form = Open(info);
+    form->TfPage->setCurrentIndex(1);
+    form->ColumnList->setCurrentRow(1);
+    form->ColumnPage->setCurrentIndex(2);
+    form->DelColBtn->click();
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].caption, "Удалить колонку?");
+    EXPECT_EQ(boxes.Boxes[0].text, "Название");
+    EXPECT_EQ(form->ColumnList->count(), 1);
+    EXPECT_EQ(form->ColumnList->currentRow(), 0);
+    EXPECT_EQ(form->ColNameEdit->text(), "Код");
+
+    form->DelColBtn->click();
+    EXPECT_EQ(form->ColumnList->count(), 0);
+    EXPECT_EQ(form->ColumnPage->currentIndex(), 0);
+    for (QWidget* w : std::initializer_list<QWidget*>{form->ColNameEdit, form->KindBtn[0], form->ColFieldNameCmb,
+                                                      form->DelColBtn, form->DelAllColBtn, form->ColMovUpBtn,
+                                                      form->ColMovDownBtn, form->FixedColEdit})
+        EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+    EXPECT_EQ(form->FixedColEdit->value(), 0);
+    EXPECT_TRUE(form->NewColBtn->isEnabled());
+    EXPECT_TRUE(form->AddAllColBtn->isEnabled());
+    form->StorePages();
+    EXPECT_EQ(info.Columns.Count(), 0);
+    EXPECT_EQ(info.FixedColumns, 0);
 }
