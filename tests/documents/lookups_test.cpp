@@ -424,6 +424,8 @@ protected:
         Db.Exec("INSERT INTO REG VALUES (3, 5, '00016', 16, 20, 10, 2)");
         Db.Exec("INSERT INTO REG VALUES (4, 5, '00016', 16, 10, 10, 2)");
         Db.Exec("INSERT INTO REG VALUES (5, 6, '1''5', 0, 10, 20, 1)");
+        Db.Exec("INSERT INTO SPR_DOK VALUES (9, 'Приказ', 'OTDEL', NULL, NULL, 1, 0)");
+        Db.Exec("INSERT INTO SPR_DOK VALUES (10, 'Акт', 'NOFORM', NULL, NULL, 1, 0)");
     }
 };
 
@@ -456,6 +458,12 @@ TEST_F(RegisterSearch, NumbersFoundAbsentOrRefused)
          QStringLiteral("48|Проверка документа|Счет с номером 77\nотсутствует в реестре!")},
         {"absent quietly", 5, "77", 4, true, {}, false, "77", QString()},
         {"a type without register with bit 32", 7, "1", 32, true, {}, true, "1", QString()},
+        {"a register without a number place", 9, "15", 0, true, {}, false, "15",
+         QStringLiteral("48||В массиве общих мест для таблицы OTDEL отсутствует элемент для номера документа")},
+        {"a register without a number place, quietly", 9, "15", 4, true, {}, false, "15", QString()},
+        {"a register without its form", 10, "15", 0, true, {}, false, "15",
+         QStringLiteral("64||Нет описания табличной формы\nс псевдонимом 'NOFORM'")},
+        {"a register without its form, quietly", 10, "15", 4, true, {}, false, "15", QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
