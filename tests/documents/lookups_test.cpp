@@ -5,7 +5,10 @@
 #include "documents/Personnel.h"
 #include "documents/RefChecks.h"
 #include "documents/RefQueries.h"
+#include "documents/StdPlaceActions.h"
+#include "screenforms/PlaceActions.h"
 #include "tableforms/BranchFilter.h"
+#include "tableforms/TfOpen.h"
 #include "tables/XTable.h"
 
 using namespace lookups;
@@ -421,6 +424,8 @@ protected:
         Db.Exec("INSERT INTO REG VALUES (3, 5, '00016', 16, 20, 10, 2)");
         Db.Exec("INSERT INTO REG VALUES (4, 5, '00016', 16, 10, 10, 2)");
         Db.Exec("INSERT INTO REG VALUES (5, 6, '1''5', 0, 10, 20, 1)");
+        Db.Exec("INSERT INTO SPR_DOK VALUES (9, 'Приказ', 'OTDEL', NULL, NULL, 1, 0)");
+        Db.Exec("INSERT INTO SPR_DOK VALUES (10, 'Акт', 'NOFORM', NULL, NULL, 1, 0)");
     }
 };
 
@@ -453,6 +458,12 @@ TEST_F(RegisterSearch, NumbersFoundAbsentOrRefused)
          QStringLiteral("48|Проверка документа|Счет с номером 77\nотсутствует в реестре!")},
         {"absent quietly", 5, "77", 4, true, {}, false, "77", QString()},
         {"a type without register with bit 32", 7, "1", 32, true, {}, true, "1", QString()},
+        {"a register without a number place", 9, "15", 0, true, {}, false, "15",
+         QStringLiteral("48||В массиве общих мест для таблицы OTDEL отсутствует элемент для номера документа")},
+        {"a register without a number place, quietly", 9, "15", 4, true, {}, false, "15", QString()},
+        {"a register without its form", 10, "15", 0, true, {}, false, "15",
+         QStringLiteral("64||Нет описания табличной формы\nс псевдонимом 'NOFORM'")},
+        {"a register without its form, quietly", 10, "15", 4, true, {}, false, "15", QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -545,6 +556,77 @@ TEST_F(RegisterSearch, IdentifierAndStoredNumberRoutes)
         }
         EXPECT_EQ(Requests.size(), c.Answers.size()) << Requests.join(u'\n').toStdString();
     }
+}
+
+// The screen forms' place actions reach the partner and department books
+// through the documents' services.
+TEST_F(LookupsDb, PlaceActionsCheckAndChooseInTheReferenceBooks)
+{
+    TDocumentServices services;
+    TServiceScope<IDocumentServices> servicesScope{&services};
+    TFormBranches branches;
+    TServiceScope<ITableFormBranches> branchesScope{&branches};
+    RegisterPlaceActions();
+    TMasOb places;
+    for (const char* name : {"COD1", "PYR3", "FIO"})
+        Place(places, QStringLiteral("PLAT"), QString::fromLatin1(name), TMValue(QString()));
+    places.FindMesto(QStringLiteral("PLAT@COD1"))->Value = TMValue(0);
+    places.FindMesto(QStringLiteral("PLAT@COD1"))->Name.FieldName = QStringLiteral("PLAT");
+    TMesto* department = Place(places, QStringLiteral("OTHER"), QStringLiteral("OTD"), TMValue(QStringLiteral("12")));
+    const QString missingWindows = QStringLiteral("16||Служба \"") + ITfFormWindows::ServiceName();
+
+    struct Case {
+        const char* Name;
+        const char* Action;
+        const char* Place;
+        const char* Entered;  // a validation's value; none for a choice
+        bool Applied;
+        const char* Name3;  // PLAT@PYR3 afterwards
+        QString Box;        // its beginning
+    };
+    const Case cases[] = {
+        {"a known partner code fills the group", "TCod1Validaction", "PLAT@COD1", "10", true, "Альфа", QString()},
+        {"an unknown partner code warns", "TCod1Validaction", "PLAT@COD1", "99", false, "Альфа",
+         QStringLiteral("48|Проверка кода партнера|Партнера с кодом 99 нет в справочнике.")},
+        {"an unknown department is refused", "TOtdelValidaction", "OTHER@OTD", "99", false, "Альфа",
+         QStringLiteral("48||Подразделение с кодом 99 не найдено в справочнике")},
+        {"a partner name choice needs the lookup window", "TPyr3Spraction", "PLAT@FIO", nullptr, false, "Альфа",
+         missingWindows},
+        {"a department choice needs the table-form pick", "TOtdelSpraction", "OTHER@OTD", nullptr, false, "Альфа",
+         QStringLiteral("16||Служба \"Выбор в табличной форме\"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Requests.clear();
+        TMesto* place = places.FindMesto(QString::fromLatin1(c.Place));
+        ASSERT_NE(place, nullptr);
+        TValidInfo valid;
+        TF7Info f7;
+        bool applied = false;
+        try {
+            if (c.Entered) {
+                valid.Value = place->Value.GetType() == vtInteger ? TMValue(QString::fromLatin1(c.Entered).toInt())
+                                                                   : TMValue(QString::fromLatin1(c.Entered));
+                FindPlaceAction(QString::fromLatin1(c.Action))(nullptr, &valid, place, &places);
+                applied = valid.Apply;
+            } else {
+                FindPlaceAction(QString::fromLatin1(c.Action))(nullptr, &f7, place, &places);
+                applied = f7.Apply;
+            }
+        } catch (const EAbort&) {
+            applied = false;
+        } catch (const Exception& e) {
+            ShowExceptionMessage(&e);
+            applied = false;
+        }
+        EXPECT_EQ(applied, c.Applied);
+        EXPECT_EQ(Text(places, "PLAT@PYR3"), QString::fromUtf8(c.Name3));
+        EXPECT_EQ(department->AsText(), QStringLiteral("12")) << "a refused department leaves the place";
+        ASSERT_EQ(Requests.size(), c.Box.isEmpty() ? 0 : 1) << Requests.join(u'\n').toStdString();
+        if (!c.Box.isEmpty())
+            EXPECT_TRUE(Requests.first().startsWith(c.Box)) << Requests.first().toStdString();
+    }
+    ReleasePlaceActions();
 }
 
 TEST(PartnerChoiceClause, ServersPartnersAndBranches)
