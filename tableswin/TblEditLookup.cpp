@@ -1117,9 +1117,7 @@ void TTblEditForm::QueryEditBtnClick()
         QStringList groups;
         if (!EditQueryInWizard(GlobalQueryMan(), info, &groups, 0))
             return;
-        QString alias = info.Alias;
-        if (!info.Group.isEmpty() && info.Group.compare(QStringLiteral("Основная"), Qt::CaseInsensitive) != 0)
-            alias = info.Group + u'.' + alias;
+        const QString alias = LookupQueryName(info.Group, info.Alias);
         if (alias != name)
             MarkChanged();
         const bool loaded = m_loaded;
