@@ -4,6 +4,7 @@
 #include "BenchOffscreenMain.h"
 #include "TableCatalogPair.h"
 #include "tables/TblEdit.h"
+#include "tables/TblLookupEdit.h"
 #include "tables/TblMan.h"
 #include "tableswin/TblEditForm.h"
 
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QTabWidget>
 
 namespace {
 
@@ -49,6 +51,65 @@ void BM_TblEditOpen300Fields(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TblEditOpen300Fields)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
+
+// 300 fields linked to a form in groups of ten, nine value imports each:
+// moving from field to field through the whole list (aim: under 5 ms a
+// field), and the lines of the field-group chooser (aim: under 20 ms).
+void FillLinkedFields(TTblInfo& info)
+{
+    info.Fields.Clear();
+    info.Indexes.Clear();
+    for (int i = 0; i < 300; ++i) {
+        TTblField* f = info.Fields.Add();
+        f->Alias = f->FieldName = QStringLiteral("FIELD_%1").arg(i);
+        f->Caption = QStringLiteral("Поле номер %1").arg(i);
+        f->Length = 20;
+        f->LookupLink = uint8_t(1 + i % 4);
+        f->LookupGroup = 1 + i / 10;
+        f->LookupForm = QStringLiteral("FORM_%1").arg(i / 10);
+        f->LookupField = QStringLiteral("CODE");
+        for (int k = 0; k < 9; ++k) {
+            TImportedLookup* l = f->ImportedLookups.Add();
+            l->GroupNo = uint16_t(1 + (i + k) % 30);
+            l->Form = QStringLiteral("FORM_%1").arg((i + k) % 30);
+            l->Field = QStringLiteral("NAME");
+        }
+    }
+    info.DbAlias = QStringLiteral("NOWHERE");
+}
+
+void BM_TblEditMoveThrough300LinkedFields(benchmark::State& state)
+{
+    TTblMan man;
+    TTblInfo info;
+    info.Alias = QStringLiteral("LINKED");
+    FillLinkedFields(info);
+    TTblEditForm form(man, info, {QStringLiteral("TALVEK")}, false);
+    form.show();
+    form.FldPage->setCurrentWidget(form.FldLookupSheet);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        for (int row = 0; row < form.FieldList->count(); ++row)
+            form.FieldList->setCurrentRow(row);
+        benchmark::DoNotOptimize(form.ListImport->count());
+    }
+}
+BENCHMARK(BM_TblEditMoveThrough300LinkedFields)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+
+void BM_TblEditGroupChooserLines(benchmark::State& state)
+{
+    TTblInfo info;
+    FillLinkedFields(info);
+    const TLookupCaptionOf caption = [](int, const QString& object) { return object; };
+    for (auto _ : state) {
+        const TLookupGroupLines lines =
+            LookupGroupLines(info, 0, QStringLiteral("FORM_3"), QStringLiteral("4"), caption);
+        const TImportGroupLines imports =
+            ImportGroupLines(info, 0, QStringLiteral("FORM_3"), QStringLiteral("4"), caption);
+        benchmark::DoNotOptimize(lines.Lines.size() + imports.Lines.size());
+    }
+}
+BENCHMARK(BM_TblEditGroupChooserLines)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
 
 // The audit event of a save, written nowhere.
 struct TNoAudit : IMetaDataChanges {

@@ -70,7 +70,11 @@ bool GetTfFieldCaption(const TTfItemPtr& item, const QString& fieldName, QString
             }
     }
     TTfInfo info;
-    (man ? *man : GlobalTfMan()).LoadTfInfoFromItem(item, info, false, false, false);
+    try {
+        (man ? *man : GlobalTfMan()).LoadTfInfoFromItem(item, info, false, false, false);
+    } catch (const std::exception&) {
+        return false;  // a form that cannot be read names nothing
+    }
     if (const TTfColumn* column = info.FindColumn(fieldName)) {
         caption = column->Title;
         return true;

@@ -156,6 +156,13 @@ void TLookupSourceMemory::Switch(TTblField& field, int oldSource, const TLookupT
     field.LookupFilter = kept.Filter;
 }
 
+QString LookupQueryName(const QString& group, const QString& alias)
+{
+    if (group.isEmpty() || group.compare(QStringLiteral("Основная"), Qt::CaseInsensitive) == 0)
+        return alias;
+    return group + u'.' + alias;
+}
+
 // ---- the field-group chooser
 
 TLookupGroupLines LookupGroupLines(const TTblInfoBase& info, int currentSource, const QString& currentObject,

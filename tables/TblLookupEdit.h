@@ -119,6 +119,9 @@ private:
     std::array<TLookupTexts, 3> m_texts;
 };
 
+// The object name of a query: bare in the group "Основная", else "GROUP.ALIAS".
+QString LookupQueryName(const QString& group, const QString& alias);
+
 // A caption of a table form (source 0) or query (source 2); "???" unknown.
 using TLookupCaptionOf = std::function<QString(int source, const QString& object)>;
 

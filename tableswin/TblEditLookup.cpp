@@ -576,9 +576,13 @@ TLookupPageInput TTblEditForm::LookupPageInput() const
     in.ServerFilter = FldLookupSFilterExprEdit->text();
     in.ServerFilterCheck = FldLookupSFilterValidateChkBx->isChecked();
     in.HideEdit = FldLookupSHideEditButtonChkBx->isChecked();
-    if (m_lookupQuery) {
+    if (m_lookupQuery && !m_lookupQuery->Alias.isEmpty()) {
         in.QueryParams = QueryParamsText(*m_lookupQuery, false);
         in.QueryMacros = QueryParamsText(*m_lookupQuery, true);
+    } else if (m_curField) {
+        // A query that cannot be read keeps the values the field has.
+        in.QueryParams = m_curField->LookupRestrict;
+        in.QueryMacros = m_curField->LookupFilter;
     }
     return in;
 }
@@ -1117,9 +1121,7 @@ void TTblEditForm::QueryEditBtnClick()
         QStringList groups;
         if (!EditQueryInWizard(GlobalQueryMan(), info, &groups, 0))
             return;
-        QString alias = info.Alias;
-        if (!info.Group.isEmpty() && info.Group.compare(QStringLiteral("Основная"), Qt::CaseInsensitive) != 0)
-            alias = info.Group + u'.' + alias;
+        const QString alias = LookupQueryName(info.Group, info.Alias);
         if (alias != name)
             MarkChanged();
         const bool loaded = m_loaded;

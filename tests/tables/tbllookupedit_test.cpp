@@ -146,6 +146,14 @@ TEST(TblLookupEdit, StoreLookupBySource)
     EXPECT_EQ(f.LookupGroup, 12);
 }
 
+TEST(TblLookupEdit, QueryNamesByGroup)
+{
+    EXPECT_EQ(LookupQueryName(QStringLiteral("Основная"), QStringLiteral("Q1")), QStringLiteral("Q1"));
+    EXPECT_EQ(LookupQueryName(QStringLiteral("основная"), QStringLiteral("Q1")), QStringLiteral("Q1"));
+    EXPECT_EQ(LookupQueryName(QString(), QStringLiteral("Q1")), QStringLiteral("Q1"));
+    EXPECT_EQ(LookupQueryName(QStringLiteral("Склад"), QStringLiteral("Q1")), QStringLiteral("Склад.Q1"));
+}
+
 TEST(TblLookupEdit, GroupChooserLines)
 {
     TTblInfo info;
