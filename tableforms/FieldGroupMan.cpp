@@ -1,7 +1,8 @@
 #include "tableforms/FieldGroupMan.h"
 
 #include "common/MessageBox.h"
-#include "tables/ValueListChooser.h"
+#include "tableforms/ValList.h"
+#include "filters/CondGroup.h"
 
 #include "common/TextUtils.h"
 #include "configbase/CfgRecordIO.h"
@@ -196,14 +197,12 @@ bool TFieldGroupMan::ChooseGroup(QString& code, bool withNone, const QString& cu
             lines << QStringLiteral("\tнет учетной группы");
         for (const auto& [groupCode, group] : groups)
             lines << groupCode + u'\t' + group->Description;
-        IValueListChooser* chooser = TService<IValueListChooser>::Find();
-        if (!chooser)
+        TSelVals holder(owner);
+        holder.Text = current;
+        if (SelectFromValueList(lines, nullptr, &holder,
+                                QStringLiteral("Выбор учетной группы\nКод группы\nОписание учетной группы"), 100) < 0)
             return false;
-        QString value = current;
-        if (chooser->Choose(owner, lines, value,
-                            QStringLiteral("Выбор учетной группы\nКод группы\nОписание учетной группы"), 100) < 0)
-            return false;
-        code = value;
+        code = holder.Text;
         return true;
     } catch (const std::exception& e) {
         ShowExceptionMessage(&e);

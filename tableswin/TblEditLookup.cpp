@@ -17,7 +17,7 @@
 #include "tables/TblMan.h"
 #include "tables/XTable.h"
 #include "tableswin/TblFieldChooser.h"
-#include "tableswin/ValListLookup.h"
+#include "tableforms/ValList.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,6 +41,21 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The group choosers are the value-list window with their own titles; the
+// row chosen, -1 for none.
+int ChooseGroupLine(const QStringList& texts, int selected, const QString& caption, const QString& valueTitle,
+                    const QString& commentTitle)
+{
+    TValListRequest request;
+    request.Lines = texts;
+    request.Header.Caption = caption;
+    request.Header.ValueTitle = valueTitle;
+    request.Header.CommentTitle = commentTitle;
+    request.WidthHint = 95;
+    request.Selected = selected;
+    return TService<IValListWindow>::Get().Choose(request);
+}
 
 const QString kUnknown = QStringLiteral(" - [???]");
 const QString kParamsCount = QStringLiteral("Кол-во параметров в запросе            -  ");
@@ -893,22 +908,14 @@ void TTblEditForm::btnGroupClick()
         const TLookupGroupLines lines =
             LookupGroupLines(m_editor.Info(), kind, AliasOfDisplayText(FldLookupTfEdit->text()),
                              FldLookupGroupNomEdit->text(), CaptionOfObject);
-        TValListLookupForm form(this);
-        form.setWindowTitle(QStringLiteral("Выбор группы полей"));
-        form.SetTitles(QStringLiteral("N группы и поле"), QStringLiteral("Табличная или запросная форма справочника"));
-        const int before = form.Header()->sectionSize(0) + form.Header()->sectionSize(1);
-        form.SetSectionWidths(95, 260);
-        form.resize(form.width() + 355 - before, form.height());
         QStringList texts;
         for (const TLookupGroupLine& line : lines.Lines)
             texts << line.Text;
-        form.SetLines(texts);
-        form.SelectRow(lines.Selected);
         QApplication::restoreOverrideCursor();
-        if (form.exec() != QDialog::Accepted)
-            return;
-        const int row = form.SelectedRow();
-        if (row < 0)
+        const int row = ChooseGroupLine(texts, lines.Selected, QStringLiteral("Выбор группы полей"),
+                                        QStringLiteral("N группы и поле"),
+                                        QStringLiteral("Табличная или запросная форма справочника"));
+        if (row < 0 || row >= int(lines.Lines.size()))
             return;
         const TLookupGroupLine& line = lines.Lines[size_t(row)];
         QString number;
@@ -1379,20 +1386,14 @@ void TTblEditForm::btnImportGroupClick()
                                 QApplication::applicationName(), MB_OK);
             return;
         }
-        TValListLookupForm form(this);
-        form.setWindowTitle(QStringLiteral("Выбор группы колонок"));
-        form.SetTitles(QStringLiteral("№ группы и поле"), QStringLiteral("Форма справочника"));
-        const int before = form.Header()->sectionSize(0) + form.Header()->sectionSize(1);
-        form.SetSectionWidths(95, 260);
-        form.resize(form.width() + 355 - before, form.height());
         QStringList texts;
         for (const TImportGroupLine& line : lines.Lines)
             texts << line.Text;
-        form.SetLines(texts);
-        form.SelectRow(lines.Selected);
-        if (form.exec() != QDialog::Accepted || form.SelectedRow() < 0)
+        const int row = ChooseGroupLine(texts, lines.Selected, QStringLiteral("Выбор группы колонок"),
+                                        QStringLiteral("№ группы и поле"), QStringLiteral("Форма справочника"));
+        if (row < 0 || row >= int(lines.Lines.size()))
             return;
-        const TImportGroupLine& line = lines.Lines[size_t(form.SelectedRow())];
+        const TImportGroupLine& line = lines.Lines[size_t(row)];
         const TTblField& def = *line.Field;
         SetImportSourceCaptions(def.LookupSource);
         ShowImportTarget(def.LookupSource, def.LookupSource == 1 ? def.LookupRestrict : def.LookupForm, link);

@@ -1,5 +1,4 @@
 #include "tableswin/TblRestructForm.h"
-#include "tableswin/ValListLookup.h"
 
 #include "common/MessageBox.h"
 #include "common/Version.h"
@@ -420,7 +419,6 @@ void RegisterTableEditorWindows()
     TService<ITableRestructDialog>::Register(&g_restructDialog);
     TService<ITableEditorWindow>::Register(&g_tableEditor);
     RegisterTableMasterWindow();
-    RegisterValueListChooser();
 }
 
 void ReleaseTableEditorWindows()
@@ -428,5 +426,4 @@ void ReleaseTableEditorWindows()
     TService<ITableRestructDialog>::Unregister(&g_restructDialog);
     TService<ITableEditorWindow>::Unregister(&g_tableEditor);
     ReleaseTableMasterWindow();
-    ReleaseValueListChooser();
 }

@@ -13,10 +13,9 @@
 #include "tableforms/FieldGroupMan.h"
 #include "tableforms/TfMan.h"
 #include "tables/TblMan.h"
-#include "tables/ValueListChooser.h"
 #include "tableswin/TblEditForm.h"
 #include "tableswin/TblNameForm.h"
-#include "tableswin/ValListLookup.h"
+#include "tableforms/ValList.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -67,19 +66,30 @@ void OnModal(Action action)
     timer->start();
 }
 
+// Stands in for the value-list window (its own tests show it): answers with
+// the row asked for (-1: the last) and keeps the lines and caption shown.
+class TAnsweredValList : public IValListWindow {
+public:
+    int Row = -1;
+    QStringList* Lines = nullptr;
+    QString* Title = nullptr;
+    int Choose(const TValListRequest& request) override
+    {
+        if (Lines)
+            *Lines = request.Lines;
+        if (Title)
+            *Title = request.Header.Caption;
+        return Row < 0 ? int(request.Lines.size()) - 1 : Row;
+    }
+};
+TAnsweredValList g_valList;
+
 // Answers the next value-list window by choosing a row (-1: the last).
 void AnswerValueList(int row, QStringList* lines = nullptr, QString* title = nullptr)
 {
-    OnModal<TValListLookupForm>([=](TValListLookupForm* form) {
-        if (lines)
-            for (int i = 0; i < form->ListBox->topLevelItemCount(); ++i)
-                *lines << form->ListBox->topLevelItem(i)->data(0, Qt::UserRole).toString();
-        if (title)
-            *title = form->windowTitle();
-        SaveScreenshot(form, QStringLiteral("tbledit_group_chooser"));
-        form->SelectRow(row < 0 ? form->ListBox->topLevelItemCount() - 1 : row);
-        form->OkBtn->click();
-    });
+    g_valList.Row = row;
+    g_valList.Lines = lines;
+    g_valList.Title = title;
 }
 
 class TblEditLookup_ : public xwrite::TWriteFixture {
@@ -150,13 +160,13 @@ protected:
         });
         GlobalQueryMan().Reload();
         TriggerQueryMan().Reload();
-        RegisterValueListChooser();
+        TService<IValListWindow>::Register(&g_valList);
         RegisterDataSetFormulas();
     }
     ~TblEditLookup_() override
     {
         ReleaseDataSetFormulas();
-        ReleaseValueListChooser();
+        TService<IValListWindow>::Unregister(&g_valList);
         FreeGlobalTfMan();
         // The catalogues over this test's files go with them.
         DoneQueryMan();
@@ -659,27 +669,3 @@ TEST_F(TblEditLookup_, ChooserOnADatabaseThatDoesNotOpen)
     EXPECT_TRUE(chooser.SelectBtn->isEnabled());
 }
 
-TEST_F(TblEditLookup_, ValueListWindow)
-{
-    // A chosen value goes into the holder; Cancel leaves it.
-    const QStringList lines{"A\tпервый", " B \tвторой", "B\tтретий", "C"};
-    QString value = QStringLiteral("B");
-    OnModal<TValListLookupForm>([](TValListLookupForm* form) {
-        EXPECT_EQ(form->SelectedRow(), 2);  // the later of two equal values
-        EXPECT_EQ(form->windowTitle(), QStringLiteral("Стандартные кнопки"));
-        EXPECT_EQ(form->ListBox->headerItem()->text(1), QStringLiteral("Подсказка"));
-        SaveScreenshot(form, QStringLiteral("tbledit_value_list"));
-        form->SearchKey(u'c');
-        EXPECT_EQ(form->SelectedRow(), 3);
-        form->SearchKey(u'a');  // wraps to the top
-        EXPECT_EQ(form->SelectedRow(), 0);
-        form->OkBtn->click();
-    });
-    const QString header = QStringLiteral("Стандартные кнопки\nИдентификатор\nПодсказка");
-    EXPECT_EQ(SelectFromValueList(lines, nullptr, &value, header, 0), 0);
-    EXPECT_EQ(value, QStringLiteral("A"));
-    OnModal<TValListLookupForm>([](TValListLookupForm* form) { form->CancelBtn->click(); });
-    EXPECT_EQ(SelectFromValueList(lines, nullptr, &value, QString(), 0), -1);
-    EXPECT_EQ(value, QStringLiteral("A"));
-    EXPECT_EQ(SelectFromValueList(lines, nullptr, nullptr, QString(), 0), -1);
-}
