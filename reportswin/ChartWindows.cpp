@@ -37,6 +37,9 @@
 
 namespace {
 
+// Points named one by one on the axis; more share the labels.
+constexpr int kAllLabels = 50;
+
 // A category axis takes each text once: equal legends of different points
 // are told apart by zero-width spaces.
 QStringList DistinctCategories(const QStringList& legends)
@@ -81,14 +84,11 @@ TDiagram::TDiagram(const TChartData& data, QWidget* parent) : QDialog(parent)
     const QStringList categories = DistinctCategories(data.PointLegends);
     qreal low = 0;
     qreal high = 0;
-    for (const auto& values : data.Values) {
-        qreal total = 0;
+    for (const auto& values : data.Values)
         for (float v : values) {
             low = std::min<qreal>(low, v);
             high = std::max<qreal>(high, v);
         }
-        (void)total;
-    }
     if (data.Type == kChartGantt) {
         auto* series = new QHorizontalStackedBarSeries;
         for (int i = 0; i < data.SeriesCount(); ++i) {
@@ -130,8 +130,22 @@ TDiagram::TDiagram(const TChartData& data, QWidget* parent) : QDialog(parent)
             series->append(set);
         }
         m_chart->addSeries(series);
-        auto* points = new QBarCategoryAxis;
-        points->append(categories);
+        QAbstractAxis* points = nullptr;
+        if (categories.size() <= kAllLabels) {
+            auto* all = new QBarCategoryAxis;
+            all->append(categories);
+            points = all;
+        } else {
+            // Thousands of labels can be neither read nor drawn fast: every
+            // n-th point is named, at its place.
+            auto* some = new QCategoryAxis;
+            some->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+            some->setRange(-0.5, categories.size() - 0.5);
+            const int step = int((categories.size() + kAllLabels - 1) / kAllLabels);
+            for (int i = 0; i < categories.size(); i += step)
+                some->append(categories[i], i);
+            points = some;
+        }
         points->setTitleText(data.Titles[ctBottom]);
         m_chart->addAxis(points, Qt::AlignBottom);
         series->attachAxis(points);

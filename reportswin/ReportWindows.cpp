@@ -2,6 +2,7 @@
 
 #include "reportswin/ReportFonts.h"
 #include "reportswin/RepParamsDlg.h"
+#include "reportswin/XRViewWindow.h"
 #include "reports/ReportOutput.h"
 
 #include <QDialog>
@@ -15,6 +16,7 @@
 
 namespace {
 std::unique_ptr<TSystemPrinters> g_printers;
+TRegistration g_reportOpener;
 TFunctionHook<IReportParamsRequest> g_params([](TXReport& report) { return AskReportParams(report); });
 }
 
@@ -108,6 +110,7 @@ bool TSystemPrinters::ShowProperties(QWidget* owner, const QString& name, bool& 
 
 void RegisterReportWindows()
 {
+    g_reportOpener = RegisterOpener(TWindowKind::Report, OpenReportView);
     if (!g_printers)
         g_printers = std::make_unique<TSystemPrinters>();
     TService<IPrinterSystem>::Register(g_printers.get());
@@ -117,6 +120,7 @@ void RegisterReportWindows()
 
 void ReleaseReportWindows()
 {
+    g_reportOpener = TRegistration();
     TService<IReportParamsRequest>::Unregister(&g_params);
     TService<IFontDialog>::Unregister(&QFontDialogChoice());
     TService<IPrinterSystem>::Unregister(g_printers.get());

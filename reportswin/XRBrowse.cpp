@@ -275,9 +275,9 @@ const void* TXRBrowse::GetCellText(TBrowseCellInfo& info)
     TRCanvas& canvas = Canvas();
     canvas.SelectFont(FontTypeOf(totalLine, joined, false));
     QString wrapped;
-    canvas.WrapText(std::max(info.InnerWidth, 1), text, wrapped, false);
-    int height = 0;
-    canvas.MeasureText(wrapped, 0, nullptr, &height);
+    // The measured height of the wrapped lines: their count times the line height.
+    const int lines = canvas.WrapText(std::max(info.InnerWidth, 1), text, wrapped, false);
+    int height = std::max(lines, 1) * canvas.LineHeight();
     const double interval = m_report->GetPrtInfo().LineInterval;
     if (interval != 1.0 && interval > 0)
         height = int(interval * height);
@@ -429,15 +429,12 @@ void TXRBrowse::DrawCell(TBrowseCellInfo& info, bool specialLine, uint8_t rowByt
         dc->setBackground(savedBackground);
     }
 
-    // Rules, in the cell widened by the paddings and within the clip.
+    // Rules, in the cell widened by the paddings; the painter keeps them
+    // within the painted area.
     const int h = std::max<int>(GetLineWidths() & 0xFF, 0);
     const int v = std::max<int>((GetLineWidths() >> 8) & 0xFF, 0);
     const QRect outer(QPoint(info.Left - hPadding, info.Top - vPadding),
                       QPoint(info.Right + hPadding, info.Bottom + vPadding));
-    dc->save();
-    const QRect clip = canvas.GetClipRect();
-    if (clip.isValid())
-        dc->setClipRect(clip, Qt::IntersectClip);
     const int topWidth = rules.Top == rkThin ? ThinLine : rules.Top == rkThick ? ThickLine : 0;
     const int bottomWidth = rules.Bottom == rkThin ? ThinLine : rules.Bottom == rkThick ? ThickLine : 0;
     if (topWidth > 0 && !HasCellFlag(flags, cfHeaderAbove))
@@ -452,9 +449,8 @@ void TXRBrowse::DrawCell(TBrowseCellInfo& info, bool specialLine, uint8_t rowByt
         dc->fillRect(outer.left(), outer.top(), v, outer.height(), Qt::black);
         dc->fillRect(outer.right() + 1 - v, outer.top(), v, outer.height(), Qt::black);
     }
-    if (m_report->GetPrtInfo().HorizontalLines && !totalLine && !above.RowAboveTotal)
+    if (m_horizontalLines && !totalLine && !above.RowAboveTotal)
         dc->fillRect(outer.left(), outer.top(), outer.width(), 1, Qt::black);
-    dc->restore();
 }
 
 bool TXRBrowse::Step(int n)
@@ -564,6 +560,7 @@ void TXRBrowse::SetWindow(QWidget* window)
     m_firstPage = true;
     m_pageHeadings = true;
     m_headerLines = settings.HeaderLines;
+    m_horizontalLines = settings.HorizontalLines;
     Window = window;
     CreateFonts();
     TBrowsew::SetWindow(window);

@@ -119,6 +119,7 @@ private:
     bool m_headings = true;
     bool m_numbers = true;
     bool m_headerLines = true;
+    bool m_horizontalLines = false;
     bool m_firstPage = true;
     bool m_pageHeadings = true;
     TXRBookmark m_saved;

@@ -43,7 +43,6 @@ const QHash<QString, QString> NotYetBuilt = {
     {QStringLiteral("Интерпретатор экранных форм"), QStringLiteral("Form interpreter and interpreted form window")},
     // The openers of windows by kind and name.
     {OpenerServiceName(TWindowKind::Tree), QStringLiteral("Lookup and tree windows, group maintenance, detail lookups")},
-    {OpenerServiceName(TWindowKind::Report), QStringLiteral("Report view, header layout, charts")},
     {OpenerServiceName(TWindowKind::ScreenForm), QStringLiteral("Form interpreter and interpreted form window")},
     // What the table-form window asks of later work.
     {QStringLiteral("Режим просмотра табличной формы"),
@@ -62,6 +61,7 @@ const QHash<QString, QString> NotYetBuilt = {
     {QStringLiteral("Экспорт в DBF"),
      QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids (issue 129)")},
     {QStringLiteral("Окно печати отчета"), QStringLiteral("Report printout, print dialog, preview")},
+    {QStringLiteral("Окно поиска в отчете"), QStringLiteral("Report printout, print dialog, preview")},
     {QStringLiteral("Окно выгрузки отчета в MS Excel"),
      QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids")},
 };

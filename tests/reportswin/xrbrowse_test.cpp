@@ -8,6 +8,7 @@
 
 #include "reports/XRView.h"
 #include "reportswin/XRBrowse.h"
+#include "reportswin/XRViewWindow.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -283,6 +284,34 @@ TEST_F(XRBrowseTest, ScrollBarFollowsTheRecords)
     browse.KeyDown(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
     EXPECT_GT(e.RowCount(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The opener of the kind "отчет" refuses the modes without a window of its
+// own; a template it cannot read reaches the caller with nothing made.
+TEST_F(XRBrowseTest, ReportOpenerRefusesWhatItCannotShow)
+{
+    const TRegistration opener = RegisterOpener(TWindowKind::Report, OpenReportView);
+    const TOpenResult lookup = OpenWindow({TWindowKind::Report, QStringLiteral("SALES_VIEW"), TOpenMode::Lookup});
+    EXPECT_TRUE(lookup.Refused);
+    EXPECT_EQ(lookup.Reason, QStringLiteral("Отчет SALES_VIEW открывается только в окне"));
+    EXPECT_ANY_THROW(OpenWindow({TWindowKind::Report, QStringLiteral("NO_SUCH"), TOpenMode::Window}));
+}
+
+// The window the opener shows, over a built report.
+TEST_F(XRBrowseTest, ReportViewWindow)
+{
+    BuildReport();
+    auto own = std::make_unique<TXReport>(report);
+    TReportViewWindow window(std::move(own));
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(window.Browse().BrowseEngine().ColumnCount, 4);
+    EXPECT_GT(window.Browse().BrowseEngine().RowCount(), 5);
+    SaveScreenshot(&window, QStringLiteral("report-view-window"));
 }
 
 }  // namespace
