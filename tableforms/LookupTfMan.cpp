@@ -40,34 +40,3 @@ void TLookupTfMan::Build(const TTfInfo& form, const TTblInfo* table, bool calcul
         }
     }
 }
-
-bool GetTfFieldCaption(const TTfItemPtr& item, const QString& fieldName, TTfMan* forms, const TTblInfo* table,
-                       QString& caption)
-{
-    caption = QStringLiteral("???");
-    if (table) {
-        if (const TTblField* field = table->Fields.FindByName(fieldName)) {
-            caption = field->Caption;
-            return true;
-        }
-    }
-    if (!item)
-        return false;
-    try {
-        TTblInfo own;
-        if (GlobalTblMan().FillTblInfo(item->TblAlias, own, 0))
-            if (const TTblField* field = own.Fields.FindByName(fieldName)) {
-                caption = field->Caption;
-                return true;
-            }
-        TTfInfo form;
-        (forms ? *forms : GlobalTfMan()).LoadTfInfoFromItem(item, form, false, false, false);
-        if (const TTfColumn* column = form.FindColumn(fieldName)) {
-            caption = column->Title;
-            return true;
-        }
-    } catch (const std::exception&) {
-        caption = QStringLiteral("???");
-    }
-    return false;
-}

@@ -20,8 +20,3 @@ public:
     TTblInfo Info;
 };
 
-// The caption of a field of the item's form: a field of the given table
-// description, else of the form's table, else the title of the form's column
-// of that name; "???" and false when none has it.
-bool GetTfFieldCaption(const TTfItemPtr& item, const QString& fieldName, TTfMan* forms, const TTblInfo* table,
-                       QString& caption);

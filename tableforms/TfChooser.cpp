@@ -54,31 +54,32 @@ bool GetTfFieldCaption(const TTfItemPtr& item, const QString& fieldName, QString
                        const TTblInfoBase* table)
 {
     caption = QStringLiteral("???");
-    if (!item || fieldName.isEmpty())
+    if (fieldName.isEmpty())
         return false;
-    if (table) {
+    if (table)
         if (const TTblField* f = table->FindField(fieldName)) {
             caption = f->Caption;
             return true;
         }
-    } else {
+    if (!item)
+        return false;
+    try {
         TTblInfo read;
         if (GlobalTblMan().FillTblInfo(item->TblAlias, read, 0))
             if (const TTblField* f = read.FindField(fieldName)) {
                 caption = f->Caption;
                 return true;
             }
-    }
-    TTfInfo info;
-    try {
+        TTfInfo info;
         (man ? *man : GlobalTfMan()).LoadTfInfoFromItem(item, info, false, false, false);
+        if (const TTfColumn* column = info.FindColumn(fieldName)) {
+            caption = column->Title;
+            return true;
+        }
     } catch (const std::exception&) {
-        return false;  // a form that cannot be read names nothing
+        // a form or table that cannot be read names nothing
     }
-    if (const TTfColumn* column = info.FindColumn(fieldName)) {
-        caption = column->Title;
-        return true;
-    }
+    caption = QStringLiteral("???");
     return false;
 }
 

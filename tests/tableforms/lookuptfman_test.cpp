@@ -2,6 +2,7 @@
 // calculated and computed columns asked for, each name once.
 #include "tableforms/LookupTfMan.h"
 #include "tableforms/TfInfo.h"
+#include "tableforms/TfMan.h"
 
 #include <gtest/gtest.h>
 
@@ -63,9 +64,9 @@ TEST(LookupTfMan, CalculatedAndComputedColumnsJoinTheTable)
     EXPECT_EQ(added->ColumnKind, 1);
 
     QString caption;
-    EXPECT_TRUE(GetTfFieldCaption(nullptr, "NAME", nullptr, &table, caption));
+    EXPECT_TRUE(GetTfFieldCaption(nullptr, "NAME", caption, nullptr, &table));
     EXPECT_EQ(caption, "Поле NAME");
-    EXPECT_FALSE(GetTfFieldCaption(nullptr, "NOPE", nullptr, &table, caption));
+    EXPECT_FALSE(GetTfFieldCaption(nullptr, "NOPE", caption, nullptr, &table));
     EXPECT_EQ(caption, "???");
     (void)Names;
 }
