@@ -588,6 +588,11 @@ void TTfWndForm::BuildCommands()
                 button->setToolTip(HintOf(row.Hint));
             }
     }
+    // Help answers F1 with any shift keys.
+    QList<QKeySequence> helpKeys;
+    for (const char* shift : {"", "Shift+", "Ctrl+", "Alt+", "Ctrl+Shift+", "Alt+Shift+", "Ctrl+Alt+", "Ctrl+Alt+Shift+"})
+        helpKeys << QKeySequence(QString::fromUtf8(shift) + QStringLiteral("F1"));
+    m_actions.value(TfCmd::Help)->setShortcuts(helpKeys);
     // "Правка" has items of its own that give the same commands as their
     // controls; the keys stay with the commands' actions.
     for (const TTfMenuRow& row : TfEditMenuRows()) {
@@ -707,7 +712,7 @@ void TTfWndForm::Setup(TTfOpening& opening)
             m_grid->installEventFilter(this);
             // The component's key handler takes F1 over from the help.
             if (QAction* help = m_actions.value(TfCmd::Help))
-                help->setShortcut(QKeySequence());
+                help->setShortcuts({});
         }
         if (m_dataSet->ReadOnly && !m_component->ViewModeReason.isEmpty()) {
             m_popup->addSeparator();

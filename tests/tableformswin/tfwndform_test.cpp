@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -320,6 +321,28 @@ TEST_F(TfWndForm_, MainMenuAndItsTakeover)
     QApplication::processEvents();
     SaveScreenshot(shown, "tfwnd_main_menu_takeover");
     shown->hide();
+}
+
+// Help answers F1 with any shift keys.
+TEST_F(TfWndForm_, HelpByF1WithAnyShiftKeys)
+{
+    const TTfItemPtr item = Form("F1", "GOODS", [](TTfInfo& info) { info.HelpId = "12@nohelp.chm"; });
+    TTfWndForm* w = Open(item);
+    ASSERT_TRUE(w);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->Grid()->setFocus();
+    for (const Qt::KeyboardModifiers shift :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+          Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::AltModifier),
+          Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier}) {
+        SCOPED_TRACE(int(shift));
+        boxes.clear();
+        QTest::keyClick(w->Grid(), Qt::Key_F1, shift);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].contains("Не удалось найти файл справки")) << boxes[0].toStdString();
+    }
 }
 
 // The sort text, the sub-string filter caption and the stored schemas.
