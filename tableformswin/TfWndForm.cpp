@@ -345,6 +345,8 @@ void TTfWndForm::BuildDesign()
             if (m_dataSet->State() != dsBrowse)
                 return;
             m_dataSet->ApplyFilterSetting(index <= 0 ? QString() : m_schemas->itemText(index));
+            if (m_info->FilterFlags != 0)
+                TTfMan::ApplyGroupToUserFilter(*m_dataSet);
         } catch (const std::exception& e) {
             ShowExceptionMessage(this, &e);
             m_schemas->setCurrentIndex(std::max(0, m_schemas->findText(m_dataSet->FilterGroup.Name)));
@@ -1598,8 +1600,8 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl, bool designed)
         else if (id == TfCmd::Totals)
             d.ShowQuickTotals();
         else if (id == TfCmd::Filter) {
-            const bool confirmed = m_component && m_info->FilterFlags != 0 ? TTfMan::ApplyUserFilter(*m_component)
-                                                                           : d.EditFilter(true);
+            const bool confirmed =
+                m_component && m_info->FilterFlags != 0 ? TTfMan::EditUserFilter(d) : d.EditFilter(true);
             if (confirmed)
                 FillFilterSchemas();
         } else if (id == TfCmd::Find)

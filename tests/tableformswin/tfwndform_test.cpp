@@ -4,8 +4,10 @@
 // the close question, export rights, deletion and a record gone from the
 // server. Pictures go where TALVEK_SCREENSHOTS says.
 #include "../Screenshots.h"
+#include "../filters/AnsweredCondDialogs.h"
 #include "../tableforms/TfOpenFixture.h"
 
+#include "common/ChoiceRequest.h"
 #include "common/ConfigAccess.h"
 #include "common/WindowOpeners.h"
 #include "platform/ShortCut.h"
@@ -342,6 +344,45 @@ TEST_F(TfWndForm_, HelpByF1WithAnyShiftKeys)
         QTest::keyClick(w->Grid(), Qt::Key_F1, shift);
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_TRUE(boxes[0].contains("Не удалось найти файл справки")) << boxes[0].toStdString();
+    }
+}
+
+// F6 of a form with server-filter bits runs the user's filter dialog over
+// the server filter, whatever the asking bit, and asks no questions.
+TEST_F(TfWndForm_, FilterDialogOfTheUsersServerFilter)
+{
+    for (const int bits : {1, 3}) {
+        SCOPED_TRACE(bits);
+        const TTfItemPtr item = Form("F1", "GOODS", [bits](TTfInfo& info) {
+            info.FilterFlags = bits;
+            info.Conds.Add()->Operator = coEqual;
+            info.Conds.GetItem(0)->FieldNames = "NAME";
+        });
+        TAnsweredCondDialogs dialogs;
+        int shown = 0;
+        dialogs.Cond = [&](TCondDialog& d) {
+            ++shown;
+            return ConfirmCondDialog(d);
+        };
+        TServiceScope<ICondDialogs> dialogsScope{&dialogs};
+        int questions = 0;
+        THookScope<IChoiceRequest> choice([&](const TChoiceQuestion&) {
+            ++questions;
+            return 1;  // load everything
+        });
+        TTfWndForm* w = Open(item);
+        ASSERT_TRUE(w);
+        shown = questions = 0;
+        w->RunCommand(TfCmd::Filter);
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(questions, 0);
+        const TServFilter* filter = w->DataSet()->ServFilters.Find("ServUserFilter");
+        ASSERT_TRUE(filter);
+        EXPECT_FALSE(filter->Active);
+        EXPECT_EQ(Rows(w), (QStringList{"1", "2", "15"}));
+        delete w;
+        opened.clear();
+        item->OpenWindow = nullptr;
     }
 }
 
