@@ -296,9 +296,10 @@ void TQueryForm::BuildCommands()
         follow();
     }
     PopupMenu1->addAction(m_actions.value(QfCmd::Refresh));
-    // The "Правка" menu: its hidden items keep their keys working.
+    // The "Правка" menu; "&Записать" and "&Отменить" are not shown there,
+    // their keys work through the window.
     for (const QString& id : {QfCmd::Insert, QfCmd::Delete, QfCmd::Copy, QfCmd::Paste, QfCmd::Print, QfCmd::Excel,
-                              QfCmd::ScrForm, QfCmd::Post, QfCmd::Cancel})
+                              QfCmd::ScrForm})
         EditMenu->addAction(m_actions.value(id));
 }
 

@@ -557,6 +557,20 @@ TEST_F(QueryFormTest, ThePopupMenuOfTheResultWindow)
     ASSERT_TRUE(post) << "the item of its own";
     post->trigger();
     EXPECT_EQ(Db("SELECT NAME FROM T WHERE ID = 1"), "Новое");
+
+    // "&Записать" and "&Отменить" are not shown in "Правка"; Ctrl+S still writes.
+    for (QAction* a : w->EditMenu->actions())
+        EXPECT_TRUE(a->objectName() != QfCmd::Post && a->objectName() != QfCmd::Cancel) << a->text().toStdString();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->Grid->setFocus();
+    q->First();
+    q->Edit();
+    q->FieldByName("NAME")->SetAsString("Ещё");
+    q->Post();
+    QTest::keyClick(w->Grid, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Db("SELECT NAME FROM T WHERE ID = 1"), "Ещё");
 }
 
 TEST_F(QueryFormTest, CancelDiscardsTwoCachedRows)
