@@ -269,11 +269,37 @@ void TQueryForm::BuildCommands()
         PopupMenu3->addAction(m_actions.value(id));
     }
     PopupMenu1->addSeparator();
-    for (const QString& id : {QfCmd::Insert, QfCmd::Delete, QfCmd::Post, QfCmd::Cancel, QfCmd::Refresh})
-        PopupMenu1->addAction(m_actions.value(id));
-    // The "Правка" menu: its hidden items keep their keys working.
+    // The row items of the pop-up menu have captions of their own; they give
+    // the commands of the main-menu items and follow their state.
+    const struct {
+        const QString& Command;
+        const char* Name;
+        const char* Caption;
+    } rowItems[] = {{QfCmd::Insert, "nIns", "Вставить строку"},
+                    {QfCmd::Delete, "nDel", "Удалить строку"},
+                    {QfCmd::Post, "nPost", "Записать"},
+                    {QfCmd::Cancel, "nEsc", "Отменить"}};
+    for (const auto& row : rowItems) {
+        QAction* command = m_actions.value(row.Command);
+        QString caption = Text(row.Caption);
+        if (!command->shortcut().isEmpty())
+            caption += u'\t' + command->shortcut().toString(QKeySequence::NativeText);
+        QAction* item = PopupMenu1->addAction(caption);
+        item->setObjectName(Text(row.Name));
+        const QString id = row.Command;
+        connect(item, &QAction::triggered, this, [this, id] { RunCommand(id); });
+        const auto follow = [item, command] {
+            item->setEnabled(command->isEnabled());
+            item->setVisible(command->isVisible());
+        };
+        connect(command, &QAction::changed, item, follow);
+        follow();
+    }
+    PopupMenu1->addAction(m_actions.value(QfCmd::Refresh));
+    // The "Правка" menu; "&Записать" and "&Отменить" are not shown there,
+    // their keys work through the window.
     for (const QString& id : {QfCmd::Insert, QfCmd::Delete, QfCmd::Copy, QfCmd::Paste, QfCmd::Print, QfCmd::Excel,
-                              QfCmd::ScrForm, QfCmd::Post, QfCmd::Cancel})
+                              QfCmd::ScrForm})
         EditMenu->addAction(m_actions.value(id));
 }
 

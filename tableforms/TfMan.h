@@ -185,6 +185,14 @@ public:
     // The user's server filter of a form whose server-filter bits are not 0;
     // false when the data set is not to be shown.
     static bool ApplyUserFilter(TTfCom& component);
+    // The window's filter dialog over the user's server filter, without
+    // questions; true when confirmed.
+    static bool EditUserFilter(TXTable& dataSet);
+    // The user's server filter takes the conditions of the filter group
+    // now in force (a filter schema loaded into it).
+    static void ApplyGroupToUserFilter(TXTable& dataSet);
+    // The lookup window's start: the saved conditions, when bit 0 asks.
+    static void ApplySavedUserFilter(TXTable& dataSet, const TTfInfo& info);
 
     // The chooser "Табличные формы": the forms without the one of the
     // first argument, or, when it reads "TblType=TYPE", only the forms over

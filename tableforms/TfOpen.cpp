@@ -558,7 +558,62 @@ void ModeTwoAdjustment(TXTable& dataSet)
     }
 }
 
+// The server filter carries the condition text (off when it is blank);
+// removing switches it off. An error is shown.
+void ApplyUserCondition(TXTable& dataSet, TServFilter& filter, const QString& condition, bool on)
+{
+    try {
+        if (on) {
+            dataSet.ClientFiltering = dataSet.FilterGroup.HasConditions();
+            filter.Condition = condition;
+            filter.Active = !condition.trimmed().isEmpty();
+        } else {
+            dataSet.ClientFiltering = false;
+            filter.Active = false;
+        }
+        QCoreApplication::processEvents();
+        dataSet.Requery();
+        dataSet.RefreshClientFilter();
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(&e);
+    }
+}
+
 }  // namespace
+
+bool TTfMan::EditUserFilter(TXTable& dataSet)
+{
+    dataSet.CheckBrowseMode();
+    if (dataSet.State() != dsBrowse)
+        return false;
+    TServFilter* filter = dataSet.ServFilters.Find(QLatin1String(kUserServerFilter), true);
+    QString condition;
+    // No questions here: the check only builds the condition text.
+    auto check = [&](TCondGroup& g) {
+        condition = g.HasConditions() ? GroupCondition(dataSet) : QString();
+        return 1;
+    };
+    auto apply = [&](bool on) { ApplyUserCondition(dataSet, *filter, condition, on); };
+    return dataSet.FilterGroup.ExecuteDialog(dataSet.SettingsBase,
+                                             dataSet.SettingsSection + QStringLiteral("TABLE_FILTER\\"), &dataSet,
+                                             apply, false, true, check, nullptr, nullptr) == 1;
+}
+
+void TTfMan::ApplyGroupToUserFilter(TXTable& dataSet)
+{
+    TServFilter* filter = dataSet.ServFilters.Find(QLatin1String(kUserServerFilter), true);
+    const QString condition = dataSet.FilterGroup.HasConditions() ? GroupCondition(dataSet) : QString();
+    ApplyUserCondition(dataSet, *filter, condition, true);
+}
+
+void TTfMan::ApplySavedUserFilter(TXTable& dataSet, const TTfInfo& info)
+{
+    if (!(info.FilterFlags & 1))
+        return;
+    dataSet.FilterGroup.Options &= ~1;
+    ApplyGroupToUserFilter(dataSet);
+    ModeTwoAdjustment(dataSet);
+}
 
 bool TTfMan::ApplyUserFilter(TTfCom& component)
 {
@@ -609,23 +664,7 @@ bool TTfMan::ApplyUserFilter(TTfCom& component)
                 "Без фильтра загрузка данных может занять много времени и даже привести к сбою в работе программы"));
         return 1;
     };
-    auto apply = [&](bool on) {
-        try {
-            if (on) {
-                dataSet.ClientFiltering = group.HasConditions();
-                filter->Condition = condition;
-                filter->Active = !condition.trimmed().isEmpty();
-            } else {
-                dataSet.ClientFiltering = false;
-                filter->Active = false;
-            }
-            QCoreApplication::processEvents();
-            dataSet.Requery();
-            dataSet.RefreshClientFilter();
-        } catch (const std::exception& e) {
-            ShowExceptionMessage(&e);
-        }
-    };
+    auto apply = [&](bool on) { ApplyUserCondition(dataSet, *filter, condition, on); };
     const int answer = group.ExecuteDialog(dataSet.SettingsBase, dataSet.SettingsSection + QStringLiteral("TABLE_FILTER\\"),
                                            &dataSet, apply, false, true, check, nullptr, nullptr);
     if (answer == 7) {

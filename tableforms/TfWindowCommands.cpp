@@ -13,9 +13,8 @@ const std::vector<TTfCommandRow>& TfCommandRows()
         {"SortItem", "Сортировка...", "SortBtn", "Сортировка", "Ctrl+O", "сортировку менять нельзя"},
         {"mnuAddSort", "Управление сортировками...", "", "", "", ""},
         {"TotalsItem", "Подсчет итогов...", "TotalsBtn", "Итоги", "F2", "подсчет итогов закрыт"},
-        {"ScrFormItem", "Экранная форма...", "ScrFormBtn", "Экранная форма", "F9", "эта операция закрыта", false,
-         "Экранная форма"},
-        {"ReportItem", "Отчет...", "PrintBtn", "Печать", "F8", "печать форм закрыта", false, "Печать..."},
+        {"ScrFormItem", "Экранная форма...", "ScrFormBtn", "Экранная форма", "F9", "эта операция закрыта"},
+        {"ReportItem", "Отчет...", "PrintBtn", "Печать", "F8", "печать форм закрыта"},
         {"", "", "", "", "", ""},
         {"miCut", "Вырезать", "", "", "Shift+Del", ""},
         {"miCopy", "Копировать", "", "", "Ctrl+Ins", ""},
@@ -25,16 +24,12 @@ const std::vector<TTfCommandRow>& TfCommandRows()
         {"FillColItem", "Заполнить колонку...", "", "", "Alt+F3", "эта операция закрыта", true},
         {"FindReplaceItem", "Найти и заменить...", "", "", "Ctrl+H", "эта операция закрыта", true},
         {"CopyRecItem", "Новая из текущей", "", "", "Ctrl+F3", "эта операция закрыта", true},
-        {"InsRecItem", "Вставить строку", "", "", "Ctrl+I", "добавлять строки нельзя", false, "&Вставить строку"},
-        {"NewRecItem", "Добавить строку", "NewRecBtn", "Новая запись", "Ctrl+N", "добавлять строки нельзя", false,
-         "&Добавить строку"},
-        {"DelRecItem", "Удалить строку", "DelRecBtn", "Удалить запись", "F4", "удалять строки нельзя", false,
-         "&Удалить строку"},
-        {"SaveRecItem", "Сохранить изменения", "SaveBtn", "Сохранить запись", "Ctrl+S", "эта операция закрыта", false,
-         "&Записать"},
-        {"CancelRecItem", "Отменить изменения", "CancelBtn", "Отменить изменения", "Esc", "эта операция закрыта",
-         false, "&Отменить"},
-        {"popRefresh", "Обновить таблицу", "", "", "Ctrl+R", "обновлять таблицу нельзя", false, "О&бновить"},
+        {"InsRecItem", "Вставить строку", "", "", "Ctrl+I", "добавлять строки нельзя"},
+        {"NewRecItem", "Добавить строку", "NewRecBtn", "Новая запись", "Ctrl+N", "добавлять строки нельзя"},
+        {"DelRecItem", "Удалить строку", "DelRecBtn", "Удалить запись", "F4", "удалять строки нельзя"},
+        {"SaveRecItem", "Сохранить изменения", "SaveBtn", "Сохранить запись", "Ctrl+S", "эта операция закрыта"},
+        {"CancelRecItem", "Отменить изменения", "CancelBtn", "Отменить изменения", "Esc", "эта операция закрыта"},
+        {"popRefresh", "Обновить таблицу", "", "", "Ctrl+R", "обновлять таблицу нельзя"},
         {"InsItem", "Отметить строку", "", "", "Ins", "", true},
         {"AltInsItem", "Снять все отметки", "", "", "Alt+Ins", "", true},
         {"ColorItem", "Настройка цветов", "", "", "Ctrl+F9", "", true},
@@ -42,14 +37,25 @@ const std::vector<TTfCommandRow>& TfCommandRows()
         {"miBLOBFile", "Файл...", "", "", "Ctrl+F8", "эта операция закрыта"},
         {"N2", "Календарь", "", "", "", "эта операция закрыта"},
         // Buttons and main-menu items without a pop-up item.
-        {"MSExcel", "", "btExcel", "Экспорт в\r\nMS Excel", "Ctrl+X", "эта операция закрыта", false,
-         "Экспорт в MS Excel"},
-        {"DBF", "", "ExportToDBF", "Экспорт в\r\nформат DBF", "Ctrl+B", "эта операция закрыта", false,
-         "Экспорт в DBF"},
+        {"MSExcel", "", "btExcel", "Экспорт в\r\nMS Excel", "Ctrl+X", "эта операция закрыта"},
+        {"DBF", "", "ExportToDBF", "Экспорт в\r\nформат DBF", "Ctrl+B", "эта операция закрыта"},
         {"btCSV", "", "btCSV", "Экспорт в\r\nформат CSV", "", ""},
         {"ShowChartsBtn", "", "ShowChartsBtn", "Построить график", "", ""},
         {"HelpBtn", "", "HelpBtn", "Справка", "F1", ""},
         {"CloseBtn", "", "CloseBtn", "Закрыть форму", "", ""},
+    };
+    return rows;
+}
+
+const std::vector<TTfMenuRow>& TfEditMenuRows()
+{
+    static const std::vector<TTfMenuRow> rows = {
+        {"mnIns", "&Вставить строку", "InsRecItem"},   {"mnAdd", "&Добавить строку", "NewRecItem"},
+        {"mnDel", "&Удалить строку", "DelRecItem"},    {"mnEsc", "&Отменить", "CancelRecItem"},
+        {"mnPost", "&Записать", "SaveRecItem"},        {"mnRefresh", "О&бновить", "popRefresh"},
+        {"", "", ""},
+        {"MSExcel", "Экспорт в MS Excel", "MSExcel"},  {"DBF", "Экспорт в DBF", "DBF"},
+        {"mnScreenForm", "Экранная форма", "ScrFormItem"}, {"mnPrintForm", "Печать...", "ReportItem"},
     };
     return rows;
 }

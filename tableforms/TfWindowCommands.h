@@ -16,13 +16,20 @@ struct TTfCommandRow {
     // Starts hidden and disabled: a tool button of the description brings
     // it to life by its key.
     bool Dormant = false;
-    // Main-menu "Правка" caption, or empty.
-    const char* EditMenu = "";
+};
+
+// An item of the main menu's "Правка": its name, caption and command.
+struct TTfMenuRow {
+    const char* Name;  // empty: the separator
+    const char* Caption;
+    const char* Command;
 };
 
 // In the order of the grid's pop-up menu; a row with an empty id is its
 // separator.
 const std::vector<TTfCommandRow>& TfCommandRows();
+// "Правка" of the main menu, in its order.
+const std::vector<TTfMenuRow>& TfEditMenuRows();
 const TTfCommandRow* FindTfCommand(const QString& id);
 // The command whose key reads as the text ("F9", "Alt+F3"); empty for none.
 QString TfCommandOfShortcut(const QString& shortcut);

@@ -102,6 +102,32 @@ QString HintOf(const char* text)
     return hint.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
 }
 
+// A menu item's caption with the key of its command shown at the right.
+QString MenuCaption(const QString& caption, const QAction* command)
+{
+    return command->shortcut().isEmpty()
+               ? caption
+               : caption + u'\t' + command->shortcut().toString(QKeySequence::NativeText);
+}
+
+// Another control of the command: shown and enabled as the command is.
+void FollowState(QAction* control, QAction* command)
+{
+    const auto follow = [control, command] {
+        control->setEnabled(command->isEnabled());
+        control->setVisible(command->isVisible());
+    };
+    QObject::connect(command, &QAction::changed, control, follow);
+    follow();
+}
+
+// The commands whose main-menu item and tool button go with their pop-up
+// item when a description's tool button takes the key over.
+bool TakesOverMenuItem(const QString& id)
+{
+    return id == TfCmd::ScrForm || id == TfCmd::New || id == TfCmd::Insert;
+}
+
 QToolButton* MakeButton(QWidget* panel, const QString& name, int left)
 {
     auto* button = new QToolButton(panel);
@@ -324,6 +350,8 @@ void TTfWndForm::BuildDesign()
             if (m_dataSet->State() != dsBrowse)
                 return;
             m_dataSet->ApplyFilterSetting(index <= 0 ? QString() : m_schemas->itemText(index));
+            if (m_info->FilterFlags != 0)
+                TTfMan::ApplyGroupToUserFilter(*m_dataSet);
         } catch (const std::exception& e) {
             ShowExceptionMessage(this, &e);
             m_schemas->setCurrentIndex(std::max(0, m_schemas->findText(m_dataSet->FilterGroup.Name)));
@@ -558,8 +586,6 @@ void TTfWndForm::BuildCommands()
         connect(action, &QAction::triggered, this, [this, id] { RunCommand(id, true); });
         if (*row.Caption)
             m_popup->addAction(action);
-        if (*row.EditMenu)
-            edit->addAction(action);
         if (*row.Button)
             if (QToolButton* button = m_buttons.value(QString::fromUtf8(row.Button))) {
                 action->setIcon(button->icon());
@@ -568,6 +594,31 @@ void TTfWndForm::BuildCommands()
                 action->setIconVisibleInMenu(false);
                 button->setToolTip(HintOf(row.Hint));
             }
+    }
+    // Help answers F1 with any shift keys.
+    QList<QKeySequence> helpKeys;
+    for (const char* shift : {"", "Shift+", "Ctrl+", "Alt+", "Ctrl+Shift+", "Alt+Shift+", "Ctrl+Alt+", "Ctrl+Alt+Shift+"})
+        helpKeys << QKeySequence(QString::fromUtf8(shift) + QStringLiteral("F1"));
+    m_actions.value(TfCmd::Help)->setShortcuts(helpKeys);
+    // "Правка" has items of its own that give the same commands as their
+    // controls; the keys stay with the commands' actions.
+    for (const TTfMenuRow& row : TfEditMenuRows()) {
+        if (!*row.Name) {
+            edit->addSeparator();
+            continue;
+        }
+        const QString id = QString::fromUtf8(row.Command);
+        QAction* command = m_actions.value(id);
+        if (command->objectName() == QLatin1String(row.Name)) {
+            command->setText(QString::fromUtf8(row.Caption));
+            edit->addAction(command);
+            continue;
+        }
+        QAction* item = edit->addAction(MenuCaption(QString::fromUtf8(row.Caption), command));
+        item->setObjectName(QString::fromUtf8(row.Name));
+        m_menuItems.insert(id, item);
+        connect(item, &QAction::triggered, this, [this, id] { RunCommand(id, true, !TakesOverMenuItem(id)); });
+        FollowState(item, command);
     }
     m_registrations = m_commands.RegisterAll(std::move(defs));
     connect(&m_commands, &TCommandRegistry::StateChanged, this, [this](const QString& id) {
@@ -594,6 +645,16 @@ void TTfWndForm::BuildCommands()
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         m_popup->popup(m_grid->viewport()->mapToGlobal(at));
     });
+}
+
+QAction* TTfWndForm::MainMenuItem(const QString& name) const
+{
+    for (QAction* menu : m_menuBar->actions())
+        if (menu->menu())
+            for (QAction* item : menu->menu()->actions())
+                if (item->objectName() == name)
+                    return item;
+    return nullptr;
 }
 
 QToolButton* TTfWndForm::FindToolButton(const QString& name) const
@@ -658,7 +719,7 @@ void TTfWndForm::Setup(TTfOpening& opening)
             m_grid->installEventFilter(this);
             // The component's key handler takes F1 over from the help.
             if (QAction* help = m_actions.value(TfCmd::Help))
-                help->setShortcut(QKeySequence());
+                help->setShortcuts({});
         }
         if (m_dataSet->ReadOnly && !m_component->ViewModeReason.isEmpty()) {
             m_popup->addSeparator();
@@ -837,8 +898,28 @@ void TTfWndForm::PlaceToolMenu()
             const QString id = plan.TakenCommand;
             m_takenBy.insert(id, item);
             m_commands.SetState(id, TCommandState{true, true, false, item->Hint});
-            if (QAction* action = m_actions.value(id))
-                action->setText(item->Hint);
+            QAction* action = m_actions.value(id);
+            if (!action)
+                continue;
+            action->setText(item->Hint);
+            if (TakesOverMenuItem(id)) {
+                if (QAction* menuItem = m_menuItems.value(id))
+                    menuItem->setText(MenuCaption(item->Hint, action));
+                continue;
+            }
+            // Only the pop-up item goes over: the tool button keeps the
+            // window's own work and hint.
+            const TTfCommandRow* row = FindTfCommand(id);
+            QToolButton* button = row ? m_buttons.value(QString::fromUtf8(row->Button)) : nullptr;
+            if (!button)
+                continue;
+            auto* own = new QAction(action->icon(), HintOf(row->Hint), button);
+            own->setToolTip(button->toolTip());
+            connect(own, &QAction::triggered, this, [this, id] { RunCommand(id, true, true); });
+            FollowState(own, action);
+            button->removeAction(action);
+            button->setDefaultAction(own);
+            button->setToolTip(HintOf(row->Hint));
             continue;
         }
         auto* action = new QAction(item->Hint, this);
@@ -1458,13 +1539,21 @@ void TTfWndForm::DeleteRecord()
     }
 }
 
-void TTfWndForm::RunCommand(const QString& id, bool fromControl)
+void TTfWndForm::RunCommand(const QString& id, bool fromControl, bool designed)
 {
     if (!m_dataSet)
         return;
     const TCommandState state = m_commands.State(id);
     if (!state.Enabled || !state.Visible)
         return;
+    // A description's button that took the command over runs instead, as
+    // its own button would (no busy question); the column fill keeps its
+    // own work.
+    if (TTfToolItem* item = m_takenBy.value(id);
+        item && !designed && id != TfCmd::FillColumn && id != TfCmd::FindReplace) {
+        RunToolItem(item);
+        return;
+    }
     // While a procedure runs for the window the command's own controls are
     // told why nothing happens; "Файл..." asks whoever calls it.
     const TTfCommandRow* row = FindTfCommand(id);
@@ -1478,13 +1567,6 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl)
     if (asks && (fromControl || id == TfCmd::BlobFile) && IsOperationClosed(this, QString::fromUtf8(row->BusyText)))
         return;
     try {
-        // A description's button that took the command over runs instead,
-        // but the column fill keeps its own work.
-        if (TTfToolItem* item = m_takenBy.value(id);
-            item && id != TfCmd::FillColumn && id != TfCmd::FindReplace) {
-            RunToolItem(item);
-            return;
-        }
         TXTable& d = *m_dataSet;
         if (id == TfCmd::Save) {
             d.CheckBrowseMode();
@@ -1534,8 +1616,8 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl)
         else if (id == TfCmd::Totals)
             d.ShowQuickTotals();
         else if (id == TfCmd::Filter) {
-            const bool confirmed = m_component && m_info->FilterFlags != 0 ? TTfMan::ApplyUserFilter(*m_component)
-                                                                           : d.EditFilter(true);
+            const bool confirmed =
+                m_component && m_info->FilterFlags != 0 ? TTfMan::EditUserFilter(d) : d.EditFilter(true);
             if (confirmed)
                 FillFilterSchemas();
         } else if (id == TfCmd::Find)

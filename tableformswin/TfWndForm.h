@@ -61,6 +61,8 @@ public:
     TTfCom* Component() const { return m_component; }
     TCommandRegistry& Commands() { return m_commands; }
     QAction* Action(const QString& id) const { return m_actions.value(id); }
+    // An item of the main menu's "Правка" by its name.
+    QAction* MainMenuItem(const QString& name) const;
     // The tool button of a description's item, by its name ("Tool12Btn").
     QToolButton* FindToolButton(const QString& name) const;
     // The designed button of a command.
@@ -70,7 +72,9 @@ public:
     // Runs a command as its places do: errors shown, nothing when disabled.
     // From one of its own controls it first asks the form locks with the
     // command's busy text; called from code it does not.
-    void RunCommand(const QString& id, bool fromControl = false);
+    // `designed`: the control keeps the window's own work even when a tool
+    // button of the description took the command's key over.
+    void RunCommand(const QString& id, bool fromControl = false, bool designed = false);
     virtual void ExecuteToolButton(TTfToolItem* item);
     // The item's detail form over the current record, modal or among the
     // main window's children.
@@ -194,6 +198,7 @@ private:
     QHash<QString, QAction*> m_actions;
     QHash<QString, QToolButton*> m_buttons;
     QHash<QString, TTfToolItem*> m_takenBy;  // command id -> the tool item that took it over
+    QHash<QString, QAction*> m_menuItems;     // command id -> its item of "Правка"
     std::vector<QToolButton*> m_toolButtons;
     QWidget* m_toolPanel = nullptr;
     TXDBGrid* m_grid = nullptr;

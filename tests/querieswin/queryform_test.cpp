@@ -535,6 +535,44 @@ TEST_F(QueryFormTest, RowsAreWrittenAtOnceOrOnSave)
     }
 }
 
+// The grid's pop-up menu in its designed order and captions; its row items
+// give the commands ("Записать" writes the cached row).
+TEST_F(QueryFormTest, ThePopupMenuOfTheResultWindow)
+{
+    Rows().CachedUpdates = true;
+    Save();
+    auto w = Open("ROWS");
+    QStringList texts;
+    for (QAction* a : w->PopupMenu1->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text().section(u'\t', 0, 0));
+    EXPECT_EQ(texts, (QStringList{"Справочник", "Поиск ...", "Поиск следующего", "Поиск по мере ввода",
+                                  "Подсчет итогов", "Фильтр ...", "-", "Вставить строку", "Удалить строку",
+                                  "Записать", "Отменить", "Обновить запрос"}));
+    TDataSet* q = w->Query();
+    q->First();
+    q->Edit();
+    q->FieldByName("NAME")->SetAsString("Новое");
+    q->Post();
+    QAction* post = w->PopupMenu1->findChild<QAction*>("nPost");
+    ASSERT_TRUE(post) << "the item of its own";
+    post->trigger();
+    EXPECT_EQ(Db("SELECT NAME FROM T WHERE ID = 1"), "Новое");
+
+    // "&Записать" and "&Отменить" are not shown in "Правка"; Ctrl+S still writes.
+    for (QAction* a : w->EditMenu->actions())
+        EXPECT_TRUE(a->objectName() != QfCmd::Post && a->objectName() != QfCmd::Cancel) << a->text().toStdString();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->Grid->setFocus();
+    q->First();
+    q->Edit();
+    q->FieldByName("NAME")->SetAsString("Ещё");
+    q->Post();
+    QTest::keyClick(w->Grid, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Db("SELECT NAME FROM T WHERE ID = 1"), "Ещё");
+}
+
 TEST_F(QueryFormTest, CancelDiscardsTwoCachedRows)
 {
     Rows().CachedUpdates = true;

@@ -2,6 +2,7 @@
 // component's abort, the group table of a tree, branches, the user's own
 // records, positions and the record mode; the windows are recorded.
 #include "../database/CheckedLogonUsers.h"
+#include "../filters/AnsweredCondDialogs.h"
 #include "../platform/FbTestDatabase.h"
 
 #include "common/ChoiceRequest.h"
@@ -190,6 +191,76 @@ TEST_F(TfOpen_, OpeningsOfAnItem)
         }
         if (!c.Modal && c.Windows > 0)
             EXPECT_EQ(item->OpenWindow.data(), windows.Made.back()->Window.get());
+        item->OpenWindow = nullptr;
+    }
+}
+
+// The user's server filter of a form with server-filter bits: without the
+// asking bit the rows come straight; with it the data set opens empty under
+// "1=2", the condition dialog shows, and accepting no conditions asks whether
+// to load everything; a cancelled dialog ends the opening silently.
+TEST_F(TfOpen_, TheUsersServerFilter)
+{
+    struct Case {
+        const char* Name;
+        int Bits;
+        int DialogAnswer;  // IDOK: confirmed as its button does
+        int Choice;        // of "Отбор записей для просмотра"; -1 cancelled
+        bool Result;
+        int Dialogs;
+        const char* Question;  // asked, or null
+        const char* Rows;      // of the window; null: no window
+    };
+    const Case cases[] = {
+        {"no asking bit", 1, IDOK, 1, true, 0, nullptr, "1,2,15"},
+        {"bits 3, load everything", 3, IDOK, 1, true, 1, "Без фильтра загрузка данных", "1,2,15"},
+        {"bits 3, the dialog cancelled", 3, IDCANCEL, 1, false, 1, nullptr, nullptr},
+        {"bits 3, the question cancelled", 3, IDOK, -1, false, 1, "Без фильтра загрузка данных", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        windows.Made.clear();
+        boxes.clear();
+        TAnsweredCondDialogs dialogs;
+        int shown = 0;
+        QStringList rowsInDialog;
+        dialogs.Cond = [&](TCondDialog& d) {
+            ++shown;
+            for (d.DataSet->First(); !d.DataSet->Eof(); d.DataSet->Next())
+                rowsInDialog << d.DataSet->Fields(0)->AsString();
+            return c.DialogAnswer == IDOK ? ConfirmCondDialog(d) : IDCANCEL;
+        };
+        TServiceScope<ICondDialogs> dialogsScope{&dialogs};
+        TFilterCallbackParams params;
+        TServiceScope<IConfigParams> paramsScope{&params};
+        QStringList questions;
+        THookScope<IChoiceRequest> choice([&](const TChoiceQuestion& q) {
+            EXPECT_EQ(q.Caption, "Отбор записей для просмотра");
+            EXPECT_EQ(q.Items, (QStringList{"Повторить установку фильтра", "Загрузить данные целиком"}));
+            questions << q.Question;
+            return c.Choice;
+        });
+        const TTfItemPtr item = Form("F1", "GOODS", [&](TTfInfo& info) {
+            info.FilterFlags = c.Bits;
+            info.Conds.Add()->Operator = coEqual;
+            info.Conds.GetItem(0)->FieldNames = "NAME";
+        });
+        EXPECT_EQ(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any), c.Result);
+        EXPECT_EQ(shown, c.Dialogs);
+        EXPECT_TRUE(rowsInDialog.isEmpty()) << "opened empty under 1=2";
+        if (c.Question) {
+            ASSERT_EQ(questions.size(), 1);
+            EXPECT_TRUE(questions[0].startsWith(QString::fromUtf8(c.Question))) << questions[0].toStdString();
+        } else {
+            EXPECT_TRUE(questions.isEmpty());
+        }
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+        if (c.Rows) {
+            ASSERT_EQ(windows.Made.size(), 1u);
+            EXPECT_EQ(windows.Made[0]->Rows.join(','), c.Rows);
+        } else {
+            EXPECT_TRUE(windows.Made.empty());
+        }
         item->OpenWindow = nullptr;
     }
 }

@@ -4,8 +4,10 @@
 // the close question, export rights, deletion and a record gone from the
 // server. Pictures go where TALVEK_SCREENSHOTS says.
 #include "../Screenshots.h"
+#include "../filters/AnsweredCondDialogs.h"
 #include "../tableforms/TfOpenFixture.h"
 
+#include "common/ChoiceRequest.h"
 #include "common/ConfigAccess.h"
 #include "common/WindowOpeners.h"
 #include "platform/ShortCut.h"
@@ -27,6 +29,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -242,6 +246,144 @@ TEST_F(TfWndForm_, CommandsTakenOverByKeys)
     QApplication::processEvents();
     SaveScreenshot(w->PopupMenu(), "tfwnd_popup_takeover");
     w->PopupMenu()->hide();
+}
+
+// "Правка" of the main menu: its own items in the designed order; a tool
+// button taking a key over takes "Экранная форма", "&Добавить строку" and
+// "&Вставить строку" with the pop-up item; any other taken command keeps its
+// main-menu item and tool button, and the taken item asks no busy question.
+TEST_F(TfWndForm_, MainMenuAndItsTakeover)
+{
+    const TTfItemPtr item = Form("F1", "GOODS", [](TTfInfo& info) {
+        Button(info, "SCR", 0x78, true, "PROC_F9");
+        Button(info, "NEW", scCtrl | 'N', true, "PROC_NEW");
+        Button(info, "DEL", 0x73, true, "PROC_DEL");
+    });
+    TTfWndForm* w = Open(item);
+    ASSERT_TRUE(w);
+    const QMenu* edit = w->findChild<QMenuBar*>("MainMenu1")->actions().value(0)->menu();
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->title(), "Правка");
+    struct Case {
+        const char* Name;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {"mnIns", "&Вставить строку\tCtrl+I"}, {"mnAdd", "Кнопка NEW\tCtrl+N"},
+        {"mnDel", "&Удалить строку\tF4"},      {"mnEsc", "&Отменить\tEsc"},
+        {"mnPost", "&Записать\tCtrl+S"},       {"mnRefresh", "О&бновить\tCtrl+R"},
+        {"", ""},
+        {"MSExcel", "Экспорт в MS Excel"},     {"DBF", "Экспорт в DBF"},
+        {"mnScreenForm", "Кнопка SCR\tF9"},   {"mnPrintForm", "Печать...\tF8"},
+    };
+    const QList<QAction*> items = edit->actions();
+    ASSERT_EQ(items.size(), std::size(cases));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        EXPECT_EQ(items[i]->isSeparator(), !*cases[i].Name);
+        EXPECT_EQ(items[i]->objectName(), cases[i].Name);
+        EXPECT_EQ(items[i]->text(), QString::fromUtf8(cases[i].Text));
+    }
+    EXPECT_EQ(w->findChild<QMenuBar*>("MainMenu1")->actions().value(1)->text(), "Се&рвис");
+
+    {
+        int questions = 0;
+        TMessageBoxPresenterScope presenter([&](const TMessageBoxRequest& r) {
+            EXPECT_EQ(r.text, "Удалить запись?");
+            ++questions;
+            return IDNO;
+        });
+        w->MainMenuItem("mnScreenForm")->trigger();
+        w->MainMenuItem("mnAdd")->trigger();
+        w->Button("NewRecBtn")->click();
+        w->Action(TfCmd::Delete)->trigger();
+        EXPECT_EQ(services.Procedures, (QStringList{"PROC_F9", "PROC_NEW", "PROC_NEW", "PROC_DEL"}));
+        EXPECT_EQ(questions, 0);
+        w->Button("DelRecBtn")->click();
+        w->MainMenuItem("mnDel")->trigger();
+        EXPECT_EQ(questions, 2) << "the button and the main-menu item still delete";
+        EXPECT_EQ(w->Button("DelRecBtn")->toolTip(), "Удалить запись");
+        EXPECT_EQ(services.Procedures.size(), 4);
+    }
+
+    ASSERT_TRUE(FormLocks().Lock(w, false, false));
+    services.Procedures.clear();
+    boxes.clear();
+    w->Action(TfCmd::ScrForm)->trigger();
+    EXPECT_EQ(services.Procedures, QStringList{"PROC_F9"});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+    boxes.clear();
+    w->MainMenuItem("mnDel")->trigger();
+    ASSERT_EQ(boxes.size(), 1) << "the designed command still asks";
+    EXPECT_TRUE(boxes[0].endsWith("До завершения процедуры удалять строки нельзя")) << boxes[0].toStdString();
+    FormLocks().Unlock(w);
+    w->show();
+    auto* shown = const_cast<QMenu*>(edit);
+    shown->popup(w->mapToGlobal(QPoint(10, 30)));
+    QApplication::processEvents();
+    SaveScreenshot(shown, "tfwnd_main_menu_takeover");
+    shown->hide();
+}
+
+// Help answers F1 with any shift keys.
+TEST_F(TfWndForm_, HelpByF1WithAnyShiftKeys)
+{
+    const TTfItemPtr item = Form("F1", "GOODS", [](TTfInfo& info) { info.HelpId = "12@nohelp.chm"; });
+    TTfWndForm* w = Open(item);
+    ASSERT_TRUE(w);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->Grid()->setFocus();
+    for (const Qt::KeyboardModifiers shift :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+          Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::AltModifier),
+          Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier}) {
+        SCOPED_TRACE(int(shift));
+        boxes.clear();
+        QTest::keyClick(w->Grid(), Qt::Key_F1, shift);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].contains("Не удалось найти файл справки")) << boxes[0].toStdString();
+    }
+}
+
+// F6 of a form with server-filter bits runs the user's filter dialog over
+// the server filter, whatever the asking bit, and asks no questions.
+TEST_F(TfWndForm_, FilterDialogOfTheUsersServerFilter)
+{
+    for (const int bits : {1, 3}) {
+        SCOPED_TRACE(bits);
+        const TTfItemPtr item = Form("F1", "GOODS", [bits](TTfInfo& info) {
+            info.FilterFlags = bits;
+            info.Conds.Add()->Operator = coEqual;
+            info.Conds.GetItem(0)->FieldNames = "NAME";
+        });
+        TAnsweredCondDialogs dialogs;
+        int shown = 0;
+        dialogs.Cond = [&](TCondDialog& d) {
+            ++shown;
+            return ConfirmCondDialog(d);
+        };
+        TServiceScope<ICondDialogs> dialogsScope{&dialogs};
+        int questions = 0;
+        THookScope<IChoiceRequest> choice([&](const TChoiceQuestion&) {
+            ++questions;
+            return 1;  // load everything
+        });
+        TTfWndForm* w = Open(item);
+        ASSERT_TRUE(w);
+        shown = questions = 0;
+        w->RunCommand(TfCmd::Filter);
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(questions, 0);
+        const TServFilter* filter = w->DataSet()->ServFilters.Find("ServUserFilter");
+        ASSERT_TRUE(filter);
+        EXPECT_FALSE(filter->Active);
+        EXPECT_EQ(Rows(w), (QStringList{"1", "2", "15"}));
+        delete w;
+        opened.clear();
+        item->OpenWindow = nullptr;
+    }
 }
 
 // The sort text, the sub-string filter caption and the stored schemas.
