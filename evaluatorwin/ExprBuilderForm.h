@@ -1,0 +1,78 @@
+#pragma once
+// The "Конструктор формул" dialog over TExprBuilderModel, and the builder
+// lent to the folders that edit formulas.
+#include "controls/KGetForm.h"
+#include "evaluator/ExprBuilder.h"
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+class QWidget;
+
+class TExprBuilder : public TKGetForm {
+    Q_OBJECT
+public:
+    TExprBuilder(TEvaluate& evaluator, qint16 expectedType, const TFormulaArgTypes& argTypes);
+    ~TExprBuilder() override;
+
+    TExprBuilderModel& Model() { return *m_model; }
+    QLineEdit* FormulaEdit() const { return eFormula; }
+    QTreeWidget* Tree() const { return tvFuncs; }
+    QToolButton* ArgButton(int k) const { return sbArg[k - 1]; }
+    QToolButton* CheckButton() const { return sbCheck; }
+    QLabel* MessageLine() const { return lMsg; }
+    // Puts a text into the edit, as a held window does when it is shown again.
+    void Reload(const QString& text);
+    // OK runs the dialog's validation, which stores the formula.
+    void accept() override;
+
+private:
+    void BuildButtons(QWidget* parent);
+    void BuildLower(QWidget* parent);
+    void FillTreeWidget();
+    void FillStandardFunctions();
+    void Insert(const std::function<void(TExprBuilderModel&)>& act);
+    void ShowModelEdit();
+    void UpdateCheckState();
+    void ShowInfo();
+    void Search(bool restart);
+
+    std::unique_ptr<TExprBuilderModel> m_model;
+    bool m_inserting = false;
+    QLineEdit* eFormula = nullptr;
+    QToolButton* sbCheck = nullptr;
+    QToolButton* sbTranslate = nullptr;
+    QToolButton* sbUndo = nullptr;
+    QToolButton* sbArg[5] = {};
+    QWidget* pArgs = nullptr;
+    QWidget* pBottom = nullptr;
+    QLabel* lMsg = nullptr;
+    QComboBox* cbLists[4] = {};
+    QTreeWidget* tvFuncs = nullptr;
+    QCheckBox* cbEnglish = nullptr;
+    QPushButton* bAdd = nullptr;
+    QPushButton* gbOk = nullptr;
+    QLabel* lName = nullptr;
+    QLabel* lType = nullptr;
+    QLabel* lDescr = nullptr;
+    QLabel* lDescrLabel = nullptr;
+    QComboBox* cbFindSign = nullptr;
+    QLineEdit* eFindVal = nullptr;
+    QToolButton* FindBtn = nullptr;
+    QToolButton* FindNextBtn = nullptr;
+    int m_findPosition = 0;
+};
+
+// Shows the builder modally; true after OK, which stores the text and the
+// static type into the evaluator.
+bool EditFormula(TEvaluate& evaluator, int expectedType, const QString& caption);
+bool EditFormulaWithObject(TEvaluate& evaluator, const TFormulaArgTypes& argTypes, int expectedType);
+
+void RegisterFormulaBuilder();
+void ReleaseFormulaBuilder();
