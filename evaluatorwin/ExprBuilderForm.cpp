@@ -409,13 +409,23 @@ void TExprBuilder::Search(bool restart)
 
 namespace {
 
-bool RunBuilder(TEvaluate& evaluator, const TFormulaArgTypes& argTypes, int expectedType, const QString& caption)
+bool RunBuilder(THoldExprBuilder* hold, TEvaluate& evaluator, const TFormulaArgTypes& argTypes, int expectedType,
+                const QString& caption)
 {
     try {
-        TExprBuilder dialog(evaluator, qint16(expectedType), argTypes);
+        std::unique_ptr<TExprBuilder> own;
+        TExprBuilder* dialog = hold ? hold->Window() : nullptr;
+        if (dialog) {
+            dialog->Reload(evaluator.GetText());
+        } else {
+            own = std::make_unique<TExprBuilder>(evaluator, qint16(expectedType), argTypes);
+            dialog = own.get();
+            if (hold)
+                hold->Hold(std::move(own));
+        }
         if (!caption.isEmpty())
-            dialog.setWindowTitle(caption);
-        return dialog.exec() == QDialog::Accepted;
+            dialog->setWindowTitle(caption);
+        return dialog->exec() == QDialog::Accepted;
     } catch (const std::exception& e) {
         ShowExceptionMessage(&e);
         return false;
@@ -426,7 +436,7 @@ class TFormulaBuilderLender : public IFormulaBuilder {
 public:
     bool EditFormula(TEvaluate& evaluator, QObject*, const QString& caption) override
     {
-        return RunBuilder(evaluator, TFormulaArgTypes(), 7, caption);
+        return RunBuilder(nullptr, evaluator, TFormulaArgTypes(), 7, caption);
     }
 };
 
@@ -436,12 +446,23 @@ TFormulaBuilderLender g_builder;
 
 bool EditFormula(TEvaluate& evaluator, int expectedType, const QString& caption)
 {
-    return RunBuilder(evaluator, TFormulaArgTypes(), expectedType, caption);
+    return EditFormulaIn(nullptr, evaluator, expectedType, caption);
+}
+
+bool EditFormulaIn(THoldExprBuilder* hold, TEvaluate& evaluator, int expectedType, const QString& caption)
+{
+    return RunBuilder(hold, evaluator, TFormulaArgTypes(), expectedType, caption);
 }
 
 bool EditFormulaWithObject(TEvaluate& evaluator, const TFormulaArgTypes& argTypes, int expectedType)
 {
-    return RunBuilder(evaluator, argTypes, expectedType, QString());
+    return EditFormulaWithObjectIn(nullptr, evaluator, argTypes, expectedType);
+}
+
+bool EditFormulaWithObjectIn(THoldExprBuilder* hold, TEvaluate& evaluator, const TFormulaArgTypes& argTypes,
+                             int expectedType)
+{
+    return RunBuilder(hold, evaluator, argTypes, expectedType, QString());
 }
 
 void RegisterFormulaBuilder()

@@ -69,10 +69,28 @@ private:
     int m_findPosition = 0;
 };
 
+// Holds one builder window for reuse; the window goes with the holder.
+class THoldExprBuilder {
+public:
+    THoldExprBuilder() = default;
+    THoldExprBuilder(const THoldExprBuilder&) = delete;
+    THoldExprBuilder& operator=(const THoldExprBuilder&) = delete;
+    TExprBuilder* Window() const { return m_window.get(); }
+    void Hold(std::unique_ptr<TExprBuilder> window) { m_window = std::move(window); }
+
+private:
+    std::unique_ptr<TExprBuilder> m_window;
+};
+
 // Shows the builder modally; true after OK, which stores the text and the
 // static type into the evaluator.
 bool EditFormula(TEvaluate& evaluator, int expectedType, const QString& caption);
 bool EditFormulaWithObject(TEvaluate& evaluator, const TFormulaArgTypes& argTypes, int expectedType);
+// The same with a held window: a held one keeps the evaluator, types and tree
+// of its first call and only takes the evaluator's text again.
+bool EditFormulaIn(THoldExprBuilder* hold, TEvaluate& evaluator, int expectedType, const QString& caption);
+bool EditFormulaWithObjectIn(THoldExprBuilder* hold, TEvaluate& evaluator, const TFormulaArgTypes& argTypes,
+                             int expectedType);
 
 void RegisterFormulaBuilder();
 void ReleaseFormulaBuilder();

@@ -103,3 +103,23 @@ TEST_F(ExprBuilderWindow, LentToOtherFolders)
     EXPECT_EQ(ev.GetText(), QStringLiteral("qty * 2"));
     ReleaseFormulaBuilder();
 }
+
+TEST_F(ExprBuilderWindow, HeldWindowIsReused)
+{
+    THoldExprBuilder hold;
+    TExprBuilder* first = nullptr;
+    for (const char* text : {"price", "qty"}) {
+        ev.SetText(QString::fromUtf8(text));
+        QTimer::singleShot(0, [&first, text] {
+            auto* dialog = qobject_cast<TExprBuilder*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            if (!first)
+                first = dialog;
+            EXPECT_EQ(dialog, first) << "the held window serves again";
+            EXPECT_EQ(dialog->FormulaEdit()->text(), QString::fromUtf8(text));
+            dialog->reject();
+        });
+        EXPECT_FALSE(EditFormulaIn(&hold, ev, 7, QString()));
+    }
+    EXPECT_EQ(hold.Window(), first);
+}
