@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QAbstractItemView>
@@ -118,6 +119,24 @@ TExprBuilder::TExprBuilder(TEvaluate& evaluator, qint16 expectedType, const TFor
 
 TExprBuilder::~TExprBuilder() = default;
 
+bool TExprBuilder::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == eFormula && event->type() == QEvent::FocusOut) {
+        TFormulaCaretMemory::Position = eFormula->cursorPosition();
+    } else if (watched == eFormula && event->type() == QEvent::FocusIn) {
+        // After the edit's own focus handling, which may select everything.
+        QTimer::singleShot(0, this, [this] {
+            m_model->SetEdit(eFormula->text(), eFormula->cursorPosition(), 0);
+            m_model->Enter();
+            if (m_model->Selection() > 0)
+                eFormula->setSelection(m_model->Caret(), m_model->Selection());
+            else
+                eFormula->setCursorPosition(m_model->Caret());
+        });
+    }
+    return TKGetForm::eventFilter(watched, event);
+}
+
 void TExprBuilder::accept()
 {
     if (Request(3))
@@ -205,6 +224,7 @@ void TExprBuilder::BuildLower(QWidget* parent)
     eFormula = new QLineEdit(parent);
     eFormula->setGeometry(0, 4, 335, 21);
     eFormula->setMaxLength(255);
+    eFormula->installEventFilter(this);
     sbCheck = Tool(parent, QStringLiteral("✓"), QString(), 340, 4, 25);
     lMsg = Label(parent, QString(), 4, 28, 361, 25);
     lMsg->setWordWrap(true);

@@ -32,6 +32,10 @@ public:
     // OK runs the dialog's validation, which stores the formula.
     void accept() override;
 
+protected:
+    // The caret of the formula edit is remembered for the next window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void BuildButtons(QWidget* parent);
     void BuildLower(QWidget* parent);

@@ -9,6 +9,7 @@
 #include "evaluatorwin/ExprBuilderForm.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -122,4 +123,23 @@ TEST_F(ExprBuilderWindow, HeldWindowIsReused)
         EXPECT_FALSE(EditFormulaIn(&hold, ev, 7, QString()));
     }
     EXPECT_EQ(hold.Window(), first);
+}
+
+TEST_F(ExprBuilderWindow, CaretRememberedAcrossWindows)
+{
+    ev.SetText(QStringLiteral("price + qty"));
+    {
+        TExprBuilder first(ev, 7, TFormulaArgTypes());
+        first.FormulaEdit()->setCursorPosition(5);
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(first.FormulaEdit(), &out);
+    }
+    EXPECT_EQ(TFormulaCaretMemory::Position, 5);
+    ev.SetText(QStringLiteral("qty * price"));
+    TExprBuilder second(ev, 7, TFormulaArgTypes());
+    second.FormulaEdit()->setCursorPosition(0);
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(second.FormulaEdit(), &in);
+    QApplication::processEvents();
+    EXPECT_EQ(second.FormulaEdit()->cursorPosition(), 5) << "entering the edit puts the caret back";
 }
