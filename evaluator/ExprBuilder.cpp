@@ -2,6 +2,7 @@
 
 #include "common/TextUtils.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -433,6 +434,25 @@ QString TExprBuilderModel::HelpTopic(const TEvId& id)
         latin.mid(5) == local.mid(9))
         return QString();
     return latin;
+}
+
+QString TExprBuilderModel::HelpReference(const QString& name, const QString& programHelpFile) const
+{
+    TEvId* id = name.isEmpty() ? nullptr : Lookup(name);
+    if (!id)
+        return QString();
+    QString reference = HelpTopic(*id);
+    TEvId::Release(id);
+    if (reference.isEmpty())
+        return reference;
+    if (!reference.contains(u'@'))
+        return reference + u'@' + programHelpFile;
+    // A topic from a description names its own file: only one in the help folder.
+    const QString file = QDir::cleanPath(reference.section(u'@', 1).replace(u'\\', u'/'));
+    const bool bare = !file.contains(u'/') && !file.startsWith(QStringLiteral(".."));
+    const bool inHelp = file.startsWith(QStringLiteral("../help/"), Qt::CaseInsensitive) &&
+                        !file.mid(8).contains(QStringLiteral(".."));
+    return bare || inHelp ? reference : QString();
 }
 
 void TExprBuilderModel::Commit()

@@ -112,6 +112,10 @@ public:
     int Find(const QString& text, int mode, int from) const;
     static bool MatchFindWords(const QStringList& words, const QString& text, int mode);
     static QString HelpTopic(const TEvId& id);
+    // The help reference "topic@file" for an identifier of the tree, with the
+    // program's help file when the topic names none; empty when there is no
+    // topic or its file lies outside the help folder.
+    QString HelpReference(const QString& name, const QString& programHelpFile) const;
 
     // OK: the text and the static type of the formula go to the caller's evaluator.
     void Commit();

@@ -3,6 +3,7 @@
 #include "common/MessageBox.h"
 #include "common/Service.h"
 #include "common/TextUtils.h"
+#include "commonwin/Help.h"
 #include "evaluator/FormulaBuilder.h"
 
 #include <QCheckBox>
@@ -85,6 +86,15 @@ TExprBuilder::TExprBuilder(TEvaluate& evaluator, qint16 expectedType, const TFor
     help->setGeometry(311, 71, 75, 25);
     connect(gbOk, &QPushButton::clicked, this, &TExprBuilder::accept);
     connect(cancel, &QPushButton::clicked, this, &TExprBuilder::reject);
+    connect(help, &QPushButton::clicked, this, [this] {
+        QTreeWidgetItem* item = tvFuncs->currentItem();
+        const QString name = item && item->parent() ? item->data(0, Qt::UserRole).toString() : QString();
+        const QString reference = m_model->HelpReference(name, HelpFileName());
+        if (reference.isEmpty())
+            OpenHtmlHelp(this, QStringLiteral("..\\HELP\\DOZOVE.chm"), 15, 10000);
+        else
+            ShowHelpTopic(this, reference);
+    });
 
     BuildButtons(this);
     pBottom = new QWidget(this);

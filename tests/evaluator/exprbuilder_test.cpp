@@ -295,4 +295,21 @@ TEST_F(ExprBuilder, HelpTopics)
     EXPECT_EQ(info.DescriptionLabel, QStringLiteral("Описание (см.справку):"));
     EXPECT_EQ(model.IdentifierInfo(QStringLiteral("price")).Type, QStringLiteral("Числовой"));
     EXPECT_EQ(model.IdentifierInfo(QStringLiteral("zz")).Name, QStringLiteral("zz"));
+
+    // References: the program's file added; a topic's own file only inside the help folder.
+    const QString program = QStringLiteral("..\\HELP\\TALVEK.chm");
+    EXPECT_EQ(model.HelpReference(QStringLiteral("price"), program), QStringLiteral("PRICE@..\\HELP\\TALVEK.chm"));
+    EXPECT_EQ(model.HelpReference(QString(), program), QString());
+    const struct {
+        const char* Own;
+        bool Kept;
+    } files[] = {{"t@..\\HELP\\DOZOVE.chm", true}, {"t@OTHER.chm", true},       {"t@..\\..\\secret.chm", false},
+                 {"t@..\\help\\..\\x.chm", false}, {"t@C:\\Windows\\x.chm", false}, {"t@..", false}};
+    TEvIdMem* own = nullptr;
+    scope.AddId(own = new TEvIdMem(QStringLiteral("withtopic"), QString(), 0, TEvCallback(), QString()));
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.Own);
+        own->SetHelpTopic(QString::fromUtf8(f.Own));
+        EXPECT_EQ(model.HelpReference(QStringLiteral("withtopic"), program).isEmpty(), !f.Kept);
+    }
 }
