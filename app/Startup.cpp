@@ -12,6 +12,7 @@
 #include "database/ConfigBaseDB.h"
 #include "controls/GetDialogInputs.h"
 #include "controls/SmallPickers.h"
+#include "evaluatorwin/ExprBuilderForm.h"
 #include "database/ConfigParams.h"
 #include "workbench/DatPathServices.h"
 #include "evaluator/DataSetFormulas.h"
@@ -77,6 +78,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Wait window", RegisterWaitWindow},
         {"Dialog inputs", RegisterDialogInputs},
         {"Small pickers", RegisterSmallPickers},
+        {"Formula builder", RegisterFormulaBuilder},
         // Services that later subsystems lend the earlier ones.
         {"RegisterAdminServices", RegisterAdminServices},
         {"RegisterConfigParams", RegisterConfigParams},
@@ -200,6 +202,7 @@ TProgramSteps ShutdownSteps()
         {"Evaluator translator table", DestroyTabTranScope},
         {"Evaluator scopes", DestroyBaseFunctionScopes},
         {"Small pickers", ReleaseSmallPickers},
+        {"Formula builder", ReleaseFormulaBuilder},
         {"Dialog inputs", ReleaseDialogInputs},
         {"Common windows", ReleaseCommonWindows},
         // Last: what the subsystems kept for the whole run, made on first use.

@@ -3,6 +3,7 @@
 // stream are created through the print-element factory, laid out on one
 // continuous strip in printer pixels and cut into page pictures for the
 // preview and the printer.
+#include "screenforms/WizardInfo.h"
 #include "printforms/AnyParams.h"
 #include "screenforms/CreateCtls.h"
 
@@ -58,7 +59,7 @@ struct TDocumentFacts {
     // The document made from the template without a window; its file name.
     std::function<QString(int kind, TPrintInterpr& in)> GenerateToFile;
     // Some window of the program holds a Word template open for editing.
-    std::function<bool()> WordTemplateEditing;
+    std::function<bool()> WordTemplateEditing = [] { return FindWizardOfKind(1) != nullptr; };
 };
 void SetDocumentFacts(const TDocumentFacts& facts);
 const TDocumentFacts& DocumentFacts();
