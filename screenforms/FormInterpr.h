@@ -1,0 +1,144 @@
+#pragma once
+// The widget-free core of running a stored screen form: reading the form
+// element, the two passes over the control tree (creation and placing, then
+// properties), the tab order, and the anchoring of controls to the window's
+// edges. The window side supplies the platform controls through the element
+// factory and an IFormBuildHost.
+#include "screenforms/CreateCtls.h"
+#include "screenforms/FormSizeLimits.h"
+#include "screenforms/WizRW.h"
+
+#include <QString>
+
+#include <vector>
+
+// Property codes of the form element and the common ones of the controls.
+enum : TPropCode {
+    fpCentred = 20,          // 1, logical
+    fpMinWidth = 577,        // 36, integer
+    fpMinHeight = 593,       // 37
+    fpMaxWidth = 609,        // 38
+    fpMaxHeight = 625,       // 39
+    fpEventProcedure = 947,  // 59, text
+    fpTabOrder = 97,         // 6, integer
+    fpAnchors = 561,         // 35, integer
+};
+
+// Anchoring flags.
+enum : qint32 {
+    faFollowVert = 1,
+    faFollowHorz = 2,
+    faStretchVert = 4,
+    faStretchHorz = 8,
+};
+
+struct TFormElement {
+    TPropHeader Header;
+    bool Centred = false;
+    TFormSizeLimits Limits;
+    QString EventProcedure;
+};
+
+// The form element's group; unknown properties are passed over.
+TFormElement ReadFormElement(TFWReader& reader);
+
+// Limits not given, or a fixed size, keep the window's border a dialog one.
+bool HasDialogBorder(const TFormSizeLimits& limits);
+
+// "Ошибка в элементе <name>:\n<message>".
+QString PropertyErrorText(const QString& elementName, const QString& message);
+
+struct TCtlGeometry {
+    qint32 Left = 0;
+    qint32 Top = 0;
+    qint32 Width = 0;
+    qint32 Height = 0;
+    bool operator==(const TCtlGeometry&) const = default;
+};
+
+// An element of a running form: anchoring and the kept size, and the two
+// steps around its properties. The window side adds the platform control.
+class TFormCtl : public TCreateCtl {
+public:
+    using TCreateCtl::TCreateCtl;
+
+    virtual void BeforeProperties() {}
+    virtual void AfterProperties() {}
+
+    // The stretch a move passes on to a container's children (0 where the
+    // control did not stretch).
+    struct TStretch {
+        qint32 X = 0;
+        qint32 Y = 0;
+        bool Any() const { return X != 0 || Y != 0; }
+    };
+    // Moves or stretches the geometry by the window's growth. The kept size
+    // grows in whole pixels, so repeated resizing accumulates exactly.
+    TStretch Follow(TCtlGeometry& geometry, qint32 dx, qint32 dy);
+    // Keeps the size the platform control took from its bounds.
+    void KeepSize(qint32 width, qint32 height)
+    {
+        KeptWidth = width;
+        KeptHeight = height;
+    }
+
+    qint32 Anchors = 0;
+    qint32 KeptWidth = 0;
+    qint32 KeptHeight = 0;
+    TFWRect Bounds;
+    // Its place does not exist: it stays hidden.
+    bool Hidden = false;
+};
+
+// What the window side does while the tree is read.
+class IFormBuildHost {
+public:
+    virtual ~IFormBuildHost() = default;
+    // Puts a created control on the window (container null) or into the
+    // container, on the page when the page is not empty.
+    virtual void PlaceControl(TCreateCtl& control, TCreateCtl* container, const TParentProp& page) = 0;
+    // A container's page block: a page control makes its tab sheet.
+    virtual void OpenPage(TCreateCtl& container, const TParentProp& page) = 0;
+    // Whether the control's platform control can hold children.
+    virtual bool HoldsChildren(TCreateCtl& control) = 0;
+    // One property failed; the build goes on.
+    virtual void ShowPropertyError(const QString& text) = 0;
+};
+
+struct TTabItem {
+    TCreateCtl* Control = nullptr;
+    qint16 Order = 0;
+    bool Given = false;
+};
+
+// Ascending by order; an entry without an order keeps its stream position
+// as its order.
+void SortTabItems(std::vector<TTabItem>& items);
+
+// Reads the control tree after the form element in two passes over the same
+// bytes and applies the tab order.
+class TFormTreeReader {
+public:
+    TFormTreeReader(TFWReader& reader, TCreateCtls& factory, IFormBuildHost& host)
+        : m_reader(reader), m_factory(factory), m_host(host)
+    {
+    }
+
+    // False when the form has no control tree. An unknown element class or
+    // a damaged stream raises.
+    bool Read();
+    const std::vector<TTabItem>& TabItems() const { return m_tabs; }
+
+private:
+    void BuildElement(TCreateCtl* container, const TParentsProps& pages);
+    void ApplyElement(size_t& tabCounter);
+    void ApplyProperties(TCreateCtl& control, TTabItem* tab);
+    void SkipPages();
+
+    TFWReader& m_reader;
+    TCreateCtls& m_factory;
+    IFormBuildHost& m_host;
+    std::vector<TTabItem> m_tabs;
+    std::vector<TCreateCtl*> m_created;
+    size_t m_next = 0;
+};
