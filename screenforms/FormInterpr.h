@@ -22,6 +22,9 @@ enum : TPropCode {
     fpEventProcedure = 947,  // 59, text
     fpTabOrder = 97,         // 6, integer
     fpAnchors = 561,         // 35, integer
+    fpBinding = 419,         // 26, text: the place and further fields
+    fpCaption = 435,         // 27, text
+    fpFont = 515,            // 32, text
 };
 
 // Anchoring flags.
