@@ -185,3 +185,143 @@ void TFormTreeReader::ApplyElement(size_t& tabCounter)
             ApplyElement(tabCounter);
     }
 }
+
+void ApplySizeLimits(const TFormSizeLimits& limits, qint32 frameWidth, qint32 frameHeight, int edge, TFWRect& rect)
+{
+    const auto fit = [](qint32 minimum, qint32 maximum, qint32 client, qint32 frame, qint32& size) {
+        if (maximum != 0 && maximum < client)
+            size = maximum + frame;
+        else if (minimum != 0 && minimum > client)
+            size = minimum + frame;
+        else
+            return false;
+        return true;
+    };
+    qint32 width = 0;
+    if (fit(limits.MinWidth, limits.MaxWidth, rect.Width() - frameWidth, frameWidth, width)) {
+        if (edge == 1 || edge == 4 || edge == 7)
+            rect.Left = rect.Right - width;
+        else
+            rect.Right = rect.Left + width;
+    }
+    qint32 height = 0;
+    if (fit(limits.MinHeight, limits.MaxHeight, rect.Height() - frameHeight, frameHeight, height)) {
+        if (edge == 3 || edge == 4 || edge == 5)
+            rect.Top = rect.Bottom - height;
+        else
+            rect.Bottom = rect.Top + height;
+    }
+}
+
+TGridOpenOrder::TItem* TGridOpenOrder::Find(std::vector<TItem>& items, const QString& place) const
+{
+    for (TItem& item : items)
+        if (item.Place == place)
+            return &item;
+    return nullptr;
+}
+
+void TGridOpenOrder::CheckMasters(std::vector<TItem>& items) const
+{
+    for (TItem& item : items)
+        if (!item.Master.isEmpty() && !Exists(item.Master)) {
+            MasterMissing(item.Place);
+            item.Master.clear();
+        }
+}
+
+int TGridOpenOrder::CompareChain(std::vector<TItem>& items, const QString& a, const QString& b, QStringList seenA,
+                                 QStringList seenB) const
+{
+    // A master met again along one side closes a circle: no order there.
+    const auto circle = [this](const QString& place) {
+        if (!m_cycleTold && MasterCycle) {
+            m_cycleTold = true;
+            MasterCycle(place);
+        }
+        return 0;
+    };
+    int result = 0;
+    TItem* itemA = Find(items, a);
+    if (itemA && !itemA->Master.isEmpty()) {
+        if (itemA->Master == b)
+            return -1;
+        if (!Exists(itemA->Master)) {
+            MasterMissing(itemA->Place);
+            itemA->Master.clear();
+        } else if (seenA.contains(itemA->Master)) {
+            result = circle(itemA->Master);
+        } else {
+            seenA << itemA->Master;
+            result = CompareChain(items, itemA->Master, b, seenA, seenB);
+        }
+    }
+    TItem* itemB = Find(items, b);
+    if (result == 0 && itemB && !itemB->Master.isEmpty()) {
+        if (itemB->Master == a)
+            return 1;
+        if (!Exists(itemB->Master)) {
+            MasterMissing(itemB->Place);
+            itemB->Master.clear();
+        } else if (seenB.contains(itemB->Master)) {
+            result = circle(itemB->Master);
+        } else {
+            seenB << itemB->Master;
+            result = CompareChain(items, a, itemB->Master, seenA, seenB);
+        }
+    }
+    return result;
+}
+
+int TGridOpenOrder::Compare(std::vector<TItem>& items, size_t a, size_t b) const
+{
+    QStringList seenA{items[a].Place}, seenB{items[b].Place};
+    return CompareChain(items, items[a].Place, items[b].Place, seenA, seenB);
+}
+
+void TGridOpenOrder::BreakCircles(std::vector<TItem>& items) const
+{
+    // A grid whose chain of masters comes back to it is unordered.
+    std::vector<size_t> circled;
+    for (size_t i = 0; i < items.size(); ++i) {
+        QStringList seen{items[i].Place};
+        for (TItem* item = &items[i]; item && !item->Master.isEmpty(); item = Find(items, item->Master)) {
+            if (item->Master == items[i].Place) {
+                circled.push_back(i);
+                break;
+            }
+            if (seen.contains(item->Master))
+                break;  // a circle further on, not through this grid
+            seen << item->Master;
+        }
+    }
+    for (size_t i : circled) {
+        if (!m_cycleTold && MasterCycle) {
+            m_cycleTold = true;
+            MasterCycle(items[i].Place);
+        }
+        items[i].Master.clear();
+    }
+}
+
+void TGridOpenOrder::Sort(std::vector<TItem>& items) const
+{
+    m_cycleTold = false;
+    BreakCircles(items);
+    const size_t count = items.size();
+    // Bounded: comparisons that are not an order must not spin for ever.
+    for (size_t pass = 0; pass <= count * count; ++pass) {
+        bool swapped = false;
+        for (size_t i = 0; i + 1 < count; ++i)
+            for (size_t j = i + 1; j < count; ++j)
+                if (Compare(items, i, j) == -1) {
+                    std::swap(items[i], items[j]);
+                    swapped = true;
+                    i = j;
+                    if (i + 1 >= count)
+                        break;
+                }
+        if (!swapped)
+            return;
+    }
+}

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // Property codes of the form element and the common ones of the controls.
@@ -144,4 +145,41 @@ private:
     std::vector<TTabItem> m_tabs;
     std::vector<TCreateCtl*> m_created;
     size_t m_next = 0;
+};
+
+// The sizing rule: the proposed window rectangle of a drag kept within the
+// limits of the client size. The frame is the window's size less its
+// client size; the edge is the dragged one (1 left, 2 right, 3 top, 4 top
+// left, 5 top right, 6 bottom, 7 bottom left, 8 bottom right).
+void ApplySizeLimits(const TFormSizeLimits& limits, qint32 frameWidth, qint32 frameHeight, int edge, TFWRect& rect);
+
+// The order in which a form opens its grids: every master before its
+// details.
+class TGridOpenOrder {
+public:
+    struct TItem {
+        QString Place;   // the grid's place
+        QString Master;  // the master's place; empty when none
+    };
+    // Whether the array holds the place.
+    std::function<bool(const QString&)> Exists;
+    // A grid names a master the array lacks; its master is then cleared.
+    std::function<void(const QString& place)> MasterMissing;
+    // Masters naming each other in a circle: told once per sort.
+    std::function<void(const QString& place)> MasterCycle;
+
+    // Drops the masters the array lacks, telling each once.
+    void CheckMasters(std::vector<TItem>& items) const;
+    // Masters first. Grids whose masters run in a circle lose their
+    // masters and count as unordered; the circle is told once.
+    void Sort(std::vector<TItem>& items) const;
+    // -1: a must follow b; 1: b must follow a; 0: no order.
+    int Compare(std::vector<TItem>& items, size_t a, size_t b) const;
+
+private:
+    int CompareChain(std::vector<TItem>& items, const QString& a, const QString& b, QStringList seenA,
+                     QStringList seenB) const;
+    TItem* Find(std::vector<TItem>& items, const QString& place) const;
+    void BreakCircles(std::vector<TItem>& items) const;
+    mutable bool m_cycleTold = false;
 };

@@ -313,3 +313,67 @@ TEST(FormInterpreter, TruncatedTreeIsRefused)
     TFormTreeReader tree(reader, ctls, host);
     EXPECT_THROW(tree.Read(), Exception);
 }
+
+TEST(FormInterpreter, SizingRuleKeepsTheClientWithinItsLimits)
+{
+    struct TCase {
+        const char* Name;
+        TFormSizeLimits Limits;
+        int Edge;
+        TFWRect Proposed;
+        TFWRect Result;
+    };
+    // Frame 10 wide, 30 high: a client of 300 x 200 is a window of 310 x 230.
+    const TCase cases[] = {
+        {"fixed, right edge", {300, 200, 300, 200}, 2, {0, 0, 400, 230}, {0, 0, 310, 230}},
+        {"fixed, left edge moves left", {300, 200, 300, 200}, 1, {-90, 0, 310, 230}, {0, 0, 310, 230}},
+        {"fixed, top-left corner", {300, 200, 300, 200}, 4, {50, 40, 310, 230}, {0, 0, 310, 230}},
+        {"fixed, bottom edge", {300, 200, 300, 200}, 6, {0, 0, 310, 100}, {0, 0, 310, 230}},
+        {"minimum only, larger allowed", {100, 100, 0, 0}, 8, {0, 0, 900, 700}, {0, 0, 900, 700}},
+        {"minimum only, smaller refused", {100, 100, 0, 0}, 8, {0, 0, 50, 60}, {0, 0, 110, 130}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFWRect rect = c.Proposed;
+        ApplySizeLimits(c.Limits, 10, 30, c.Edge, rect);
+        EXPECT_EQ(rect, c.Result);
+    }
+}
+
+TEST(FormInterpreter, GridsOpenMastersFirstAndCirclesEnd)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<TGridOpenOrder::TItem> Stored;
+        QStringList Order;
+        QStringList Missing;
+        int Circles;
+    };
+    const QString a = QStringLiteral("D@A"), b = QStringLiteral("D@B"), c = QStringLiteral("D@C");
+    const TCase cases[] = {
+        {"A names B", {{a, b}, {b, {}}}, {b, a}, {}, 0},
+        {"chain C -> A -> B", {{c, a}, {a, b}, {b, {}}}, {b, a, c}, {}, 0},
+        {"missing master told once", {{a, QStringLiteral("D@GONE")}, {b, {}}}, {a, b}, {a}, 0},
+        {"A -> B -> A", {{a, b}, {b, a}}, {a, b}, {}, 1},
+        {"A -> A", {{a, a}, {b, {}}}, {a, b}, {}, 1},
+        {"C into the circle A <-> B", {{c, a}, {a, b}, {b, a}}, {a, c, b}, {}, 1},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.Name);
+        QStringList missing;
+        int circles = 0;
+        TGridOpenOrder order;
+        order.Exists = [&](const QString& name) { return name != QStringLiteral("D@GONE"); };
+        order.MasterMissing = [&](const QString& place) { missing << place; };
+        order.MasterCycle = [&](const QString&) { ++circles; };
+        std::vector<TGridOpenOrder::TItem> items = t.Stored;
+        order.CheckMasters(items);
+        order.Sort(items);
+        QStringList result;
+        for (const auto& item : items)
+            result << item.Place;
+        EXPECT_EQ(result, t.Order);
+        EXPECT_EQ(missing, t.Missing);
+        EXPECT_EQ(circles, t.Circles);
+    }
+}
