@@ -15,7 +15,15 @@
 
 namespace {
 
-QString PlaceNameOf(const QString& binding) { return binding.section(QLatin1Char(';'), 0, 0); }
+// The place a binding text names; a name the array lacks hides the control.
+TMesto* BindingPlace(TMasOb& masOb, const QString& binding, bool& hidden)
+{
+    const QString name = binding.section(QLatin1Char(';'), 0, 0);
+    TMesto* place = masOb.FindMesto(name);
+    if (!place)
+        hidden = !name.isEmpty();
+    return place;
+}
 
 class TFICtlLabel : public TFICtl {
 public:
@@ -91,12 +99,9 @@ public:
 protected:
     void Bind(const QString& binding) override
     {
-        const QString name = PlaceNameOf(binding);
-        TMesto* place = m_edit->Logic.MasOb->FindMesto(name);
-        if (!place) {
-            Hidden = !name.isEmpty();
+        TMesto* place = BindingPlace(*m_edit->Logic.MasOb, binding, Hidden);
+        if (!place)
             return;
-        }
         m_edit->SetValue(place->Value);
         // An edit with a formula keeps the place; any other binding gives way.
         auto* other = dynamic_cast<TMasEdit*>(place->Control);
@@ -123,12 +128,9 @@ public:
 protected:
     void Bind(const QString& binding) override
     {
-        const QString name = PlaceNameOf(binding);
-        TMesto* place = m_box->MasOb->FindMesto(name);
-        if (!place) {
-            Hidden = !name.isEmpty();
+        TMesto* place = BindingPlace(*m_box->MasOb, binding, Hidden);
+        if (!place)
             return;
-        }
         m_box->Bind(place);
         m_box->SetItemValues(binding);
         m_box->SetValue(place->Value);
