@@ -406,6 +406,12 @@ bool TMasCheckBox::PlaceMessage(quint32 message, qintptr wParam, const QString&,
 TMasRadioGroup::TMasRadioGroup(TMesto* place, TMasOb* masOb, const QString& caption, QWidget* parent)
     : TGetRadioGroup(caption, parent), Binding(place, masOb)
 {
+    Bind(place);
+}
+
+void TMasRadioGroup::Bind(TMesto* place)
+{
+    Binding.Place = place;
     if (!place)
         return;
     place->Control = this;

@@ -134,6 +134,8 @@ class TMasRadioGroup : public TGetRadioGroup, public IMestoControl, public IPlac
     Q_OBJECT
 public:
     TMasRadioGroup(TMesto* place, TMasOb* masOb, const QString& caption = QString(), QWidget* parent = nullptr);
+    // Becomes the place's control with its validation.
+    void Bind(TMesto* place);
     void AddItem(const QString& caption, const TMValue& value);
     void ClearItems();
     int ItemCount() const { return Binding.Values.Count(); }

@@ -2,6 +2,7 @@
 
 #include "common/MessageBox.h"
 #include "screenformswin/BoundControlsQt.h"
+#include "screenforms/ValueList.h"
 #include "screenformswin/FormFontQt.h"
 
 #include <QApplication>
@@ -141,6 +142,42 @@ private:
     TMasCheckBox* m_box;
 };
 
+class TFICtlRadioGroup : public TFIWinCtl {
+public:
+    TFICtlRadioGroup(const QString& name, TFormInterpr& interpreter, TMasRadioGroup* group)
+        : TFIWinCtl(name, interpreter, group), m_group(group)
+    {
+    }
+    void ApplyProperty(const TPropValue& value) override
+    {
+        if (value.Code == MakePropCode(31, pkInteger))
+            m_group->SetColumns(VarToInteger(value.Value));
+        else
+            TFIWinCtl::ApplyProperty(value);
+    }
+
+protected:
+    // The place, then value and caption pairs.
+    void Bind(const QString& binding) override
+    {
+        TMesto* place = BindingPlace(*m_group->Binding.MasOb, binding, Hidden);
+        if (!place)
+            return;
+        m_group->ClearItems();
+        QString list = binding.section(QLatin1Char(';'), 1);
+        QString caption;
+        TMValue item;
+        while (NextValueItem(place->Value.GetType(), list, caption, item))
+            m_group->AddItem(caption, item);
+        m_group->Bind(place);
+        m_group->SetValue(place->Value);
+    }
+    void SetText(const QString& text) override { m_group->setTitle(text); }
+
+private:
+    TMasRadioGroup* m_group;
+};
+
 class TFICtlButton : public TFIWinCtl {
 public:
     TFICtlButton(const QString& name, TFormInterpr& interpreter, TMasButton* button)
@@ -268,6 +305,14 @@ TCreateCtl* TFICtls::CreatePages(const QString& name) { return new TFICtlPages(n
 TCreateCtl* TFICtls::CreateGroup(const QString& name) { return new TFICtlGroup(name, m_interpreter); }
 TCreateCtl* TFICtls::CreateLabel(const QString& name) { return new TFICtlLabel(name, m_interpreter); }
 TCreateCtl* TFICtls::CreateShape(const QString& name) { return new TFICtlShape(name, m_interpreter); }
+
+TCreateCtl* TFICtls::CreateRadioGroup(const QString& name)
+{
+    TInterpForm& window = *m_interpreter.Window();
+    auto* group = new TMasRadioGroup(nullptr, &window.MasOb());
+    window.AddMessageTarget(group);
+    return new TFICtlRadioGroup(name, m_interpreter, group);
+}
 
 TCreateCtl* TFICtls::CreateCheckBox(const QString& name)
 {

@@ -91,6 +91,7 @@ public:
     TCreateCtl* CreateLabel(const QString& name) override;
     TCreateCtl* CreateShape(const QString& name) override;
     TCreateCtl* CreateCheckBox(const QString& name) override;
+    TCreateCtl* CreateRadioGroup(const QString& name) override;
 
 private:
     TFormInterpr& m_interpreter;

@@ -148,3 +148,26 @@ TEST_F(FormInterprTest, UnknownElementClassIsShownAndTheLoadFails)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0], QStringLiteral("Неверный тип элемента: 'TWizCtlBogus'."));
 }
+
+TEST_F(FormInterprTest, RadioGroupOverANumericPlaceTakesItsValueCaptionPairs)
+{
+    Add(QStringLiteral("KIND"), QStringLiteral("PLINT"), TMValue(2));
+    TTestForm form;
+    form.Form = TTestElement(QStringLiteral("TWizCtlForm"), QStringLiteral("Вид"), {0, 0, 200, 120});
+    form.HasTree = true;
+    form.Controls = {TTestElement(QStringLiteral("TWizCtlRadioGroup"), QStringLiteral("KindGroup"), {8, 8, 190, 100},
+                                  {Text(fpBinding, QStringLiteral("F@KIND;1;Приход;2;Расход")),
+                                   Text(fpCaption, QStringLiteral("Операция")), Int(fpTabOrder, 0)})};
+    const QByteArray bytes = WriteForm(form);
+    TFormInterpr interpreter(array, false);
+    ASSERT_TRUE(interpreter.ReadForm(bytes));
+    auto* group = interpreter.Window()->findChild<TMasRadioGroup*>(QStringLiteral("KindGroup"));
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->ItemCount(), 2);
+    EXPECT_EQ(group->Binding.Values.IndexOf(TMValue(1)), 0);
+    EXPECT_EQ(group->Binding.Values.IndexOf(TMValue(2)), 1);
+    EXPECT_EQ(group->ItemIndex(), 1);
+    EXPECT_EQ(group->title(), QStringLiteral("Операция"));
+    interpreter.Window()->show();
+    SaveScreenshot(interpreter.Window(), QStringLiteral("interp_form_radio"));
+}
