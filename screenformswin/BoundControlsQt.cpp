@@ -66,6 +66,12 @@ bool ChoiceMessage(IMestoControl& control, quint32 message, qintptr wParam, qint
 TMasEdit::TMasEdit(TMesto* place, TMasOb* masOb, QWidget* parent)
     : TGetEdit(parent), Logic(*this, this, place, masOb), SuggestionsEnabled(SuggestSettings().On)
 {
+    Bind(place);
+}
+
+void TMasEdit::Bind(TMesto* place)
+{
+    Logic.Place = place;
     if (!place)
         return;
     place->Control = this;
@@ -338,6 +344,12 @@ void TMasButton::RunProcedure()
 TMasCheckBox::TMasCheckBox(TMesto* place, TMasOb* masOb, const QString& caption, QWidget* parent)
     : TGetCheckBox(caption, parent), Place(place), MasOb(masOb)
 {
+    Bind(place);
+}
+
+void TMasCheckBox::Bind(TMesto* place)
+{
+    Place = place;
     if (!place)
         return;
     place->Control = this;
@@ -394,6 +406,12 @@ bool TMasCheckBox::PlaceMessage(quint32 message, qintptr wParam, const QString&,
 TMasRadioGroup::TMasRadioGroup(TMesto* place, TMasOb* masOb, const QString& caption, QWidget* parent)
     : TGetRadioGroup(caption, parent), Binding(place, masOb)
 {
+    Bind(place);
+}
+
+void TMasRadioGroup::Bind(TMesto* place)
+{
+    Binding.Place = place;
     if (!place)
         return;
     place->Control = this;

@@ -35,6 +35,8 @@ class TMasEdit : public TGetEdit,
 public:
     TMasEdit(TMesto* place, TMasOb* masOb, QWidget* parent = nullptr);
     TMasEditLogic Logic;
+    // Becomes the place's control with its validation and reference book.
+    void Bind(TMesto* place);
 
     // IMasEditView
     TMValue ShownValue() const override { return Value(); }
@@ -113,6 +115,8 @@ class TMasCheckBox : public TGetCheckBox, public IMestoControl, public IPlaceMes
     Q_OBJECT
 public:
     TMasCheckBox(TMesto* place, TMasOb* masOb, const QString& caption = QString(), QWidget* parent = nullptr);
+    // Becomes the place's control with its validation.
+    void Bind(TMesto* place);
     void SetItemValues(const QString& binding);
     void SetValue(const TMValue& value);
     qintptr RefreshFromPlace() override;
@@ -130,6 +134,8 @@ class TMasRadioGroup : public TGetRadioGroup, public IMestoControl, public IPlac
     Q_OBJECT
 public:
     TMasRadioGroup(TMesto* place, TMasOb* masOb, const QString& caption = QString(), QWidget* parent = nullptr);
+    // Becomes the place's control with its validation.
+    void Bind(TMesto* place);
     void AddItem(const QString& caption, const TMValue& value);
     void ClearItems();
     int ItemCount() const { return Binding.Values.Count(); }

@@ -14,7 +14,7 @@ constexpr int kValueSection = 65;
 constexpr int kCommentSection = 175;
 } // namespace
 
-TValListLookupForm::TValListLookupForm(QWidget* owner) : QDialog(owner)
+TValListChooserForm::TValListChooserForm(QWidget* owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("Допустимые значения"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -44,9 +44,9 @@ TValListLookupForm::TValListLookupForm(QWidget* owner) : QDialog(owner)
     layout->addWidget(Panel1);
     Panel1->installEventFilter(this);
 
-    connect(OkBtn, &QPushButton::clicked, this, &TValListLookupForm::OkBtnClick);
+    connect(OkBtn, &QPushButton::clicked, this, &TValListChooserForm::OkBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ListBox, &QTreeWidget::itemDoubleClicked, this, &TValListLookupForm::OkBtnClick);
+    connect(ListBox, &QTreeWidget::itemDoubleClicked, this, &TValListChooserForm::OkBtnClick);
 
     const int ppi = logicalDpiY() > 0 ? logicalDpiY() : 96;
     resize(kDesignWidth, kDesignHeight * ppi / 96);
@@ -54,7 +54,7 @@ TValListLookupForm::TValListLookupForm(QWidget* owner) : QDialog(owner)
     ListBox->header()->resizeSection(1, kCommentSection);
 }
 
-TValListGeometry TValListLookupForm::BuiltGeometry() const
+TValListGeometry TValListChooserForm::BuiltGeometry() const
 {
     TValListGeometry g;
     g.ValueWidth = ListBox->header()->sectionSize(0);
@@ -66,7 +66,7 @@ TValListGeometry TValListLookupForm::BuiltGeometry() const
     return g;
 }
 
-void TValListLookupForm::Setup(const TValListRequest& request)
+void TValListChooserForm::Setup(const TValListRequest& request)
 {
     m_lines = request.Lines;
     setWindowTitle(request.Header.Caption);
@@ -85,13 +85,13 @@ void TValListLookupForm::Setup(const TValListRequest& request)
     Panel1Resize();
 }
 
-int TValListLookupForm::SelectedRow() const
+int TValListChooserForm::SelectedRow() const
 {
     const QList<QTreeWidgetItem*> selected = ListBox->selectedItems();
     return selected.isEmpty() ? -1 : ListBox->indexOfTopLevelItem(selected.first());
 }
 
-void TValListLookupForm::SelectRow(int row)
+void TValListChooserForm::SelectRow(int row)
 {
     QTreeWidgetItem* item = row >= 0 ? ListBox->topLevelItem(row) : nullptr;
     if (!item) {
@@ -103,7 +103,7 @@ void TValListLookupForm::SelectRow(int row)
     ListBox->scrollToItem(item);
 }
 
-void TValListLookupForm::OkBtnClick()
+void TValListChooserForm::OkBtnClick()
 {
     const int row = SelectedRow();
     if (row < 0 || row >= m_lines.size()) {
@@ -114,13 +114,13 @@ void TValListLookupForm::OkBtnClick()
     accept();
 }
 
-void TValListLookupForm::FormShow()
+void TValListChooserForm::FormShow()
 {
     MinTrack = QSize(OkBtn->width() + CancelBtn->width() + 24, height() - ListBox->height() * 2 / 3);
     setMinimumSize(MinTrack);
 }
 
-void TValListLookupForm::Panel1Resize()
+void TValListChooserForm::Panel1Resize()
 {
     const int gap = (Panel1->width() - OkBtn->width() - CancelBtn->width()) / 3;
     const int top = (Panel1->height() - OkBtn->height()) / 2;
@@ -128,14 +128,14 @@ void TValListLookupForm::Panel1Resize()
     CancelBtn->move(2 * gap + OkBtn->width(), top);
 }
 
-void TValListLookupForm::showEvent(QShowEvent* event)
+void TValListChooserForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     FormShow();
     Panel1Resize();
 }
 
-bool TValListLookupForm::eventFilter(QObject* watched, QEvent* event)
+bool TValListChooserForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Panel1 && event->type() == QEvent::Resize)
         Panel1Resize();
@@ -158,7 +158,7 @@ class TValListWindow : public IValListWindow {
 public:
     int Choose(const TValListRequest& request) override
     {
-        TValListLookupForm form;
+        TValListChooserForm form;
         form.Setup(request);
         if (form.exec() != QDialog::Accepted)
             return -1;

@@ -9,10 +9,10 @@ class QFrame;
 class QPushButton;
 class QTreeWidget;
 
-class TValListLookupForm : public QDialog {
+class TValListChooserForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TValListLookupForm(QWidget* owner = nullptr);
+    explicit TValListChooserForm(QWidget* owner = nullptr);
 
     QTreeWidget* ListBox;
     QFrame* Panel1;

@@ -90,7 +90,7 @@ TEST_F(TTypeManTest, TableTypeChooserOffersNoneAndEveryType)
         const char* chosen;
     } cases[] = {{"DOC", 2, 2, "DOC"}, {" REE ", 1, 0, ""}, {"", 0, 1, "REE"}, {"doc", -1, 1, "REE"}};
     for (const auto& c : cases) {
-        OnModal<TValListLookupForm>([&c](TValListLookupForm* form) {
+        OnModal<TValListChooserForm>([&c](TValListChooserForm* form) {
             EXPECT_EQ(form->windowTitle(), "Выбор типа таблицы");
             ASSERT_EQ(form->ListBox->topLevelItemCount(), 3);
             EXPECT_EQ(form->ListBox->topLevelItem(0)->text(0), "<нет>");
@@ -106,7 +106,7 @@ TEST_F(TTypeManTest, TableTypeChooserOffersNoneAndEveryType)
         EXPECT_EQ(name, c.chosen) << c.current;
     }
     // Cancelled: the name stays.
-    OnModal<TValListLookupForm>([](TValListLookupForm* form) { form->CancelBtn->click(); });
+    OnModal<TValListChooserForm>([](TValListChooserForm* form) { form->CancelBtn->click(); });
     QString name = "DOC";
     EXPECT_FALSE(SelectTableTypeFromList(man, name));
     EXPECT_EQ(name, "DOC");

@@ -46,7 +46,7 @@ TEST(ValListWindow, SizedToTextsWithKeySearch)
     request.Header = ParseValListHeader("Стандартные кнопки\nИдентификатор\nПодсказка");
     request.WidthHint = 104;
     request.Selected = 1;
-    TValListLookupForm form;
+    TValListChooserForm form;
     const TValListGeometry built = form.BuiltGeometry();
     form.Setup(request);
     EXPECT_EQ(form.windowTitle(), "Стандартные кнопки");
@@ -72,7 +72,7 @@ TEST(ValListWindow, SizedToTextsWithKeySearch)
     EXPECT_EQ(form.ChosenLine, "MEMO\tМногострочный текст");
 
     // One column for lines without comments; OK without a row cancels.
-    TValListLookupForm plain;
+    TValListChooserForm plain;
     request.Lines = {"Январь", "Февраль", "Март"};
     request.Header = TValListHeader();
     request.WidthHint = 0;
@@ -90,7 +90,7 @@ TEST(ValListWindow, ChosenThroughSelectFromValueList)
     RegisterValListWindow();
     TSelVals holder;
     holder.Text = "B";
-    OnModal<TValListLookupForm>([](TValListLookupForm* form) {
+    OnModal<TValListChooserForm>([](TValListChooserForm* form) {
         EXPECT_EQ(form->windowTitle(), "Выбор типа таблицы");
         EXPECT_EQ(form->SelectedRow(), 1);
         form->SelectRow(2);
