@@ -139,29 +139,26 @@ TTTypeEditForm::TTTypeEditForm(TTTypeMan& man, TTTypeInfo& info, bool readOnly, 
     TTypePage = new QTabWidget(this);
     layout->addWidget(TTypePage, 1);
 
-    // "Общие сведения"
-    auto* general = new QWidget;
-    auto* g = new QGridLayout(general);
+    // "Общие сведения" and "Шаблоны документов": two captioned edits each.
+    auto twoEditPage = [this](const QString& title, const QString& caption1, QLineEdit* edit1,
+                              const QString& caption2, QLineEdit* edit2) {
+        auto* page = new QWidget;
+        auto* g = new QGridLayout(page);
+        g->addWidget(Caption(caption1, edit1), 0, 0);
+        g->addWidget(edit1, 0, 1);
+        g->addWidget(Caption(caption2, edit2), 1, 0);
+        g->addWidget(edit2, 1, 1);
+        g->setRowStretch(2, 1);
+        TTypePage->addTab(page, title);
+    };
     TTypeDescEdit = new QLineEdit;
     TTypeNameEdit = new QLineEdit;
-    g->addWidget(Caption(QStringLiteral("Наименование"), TTypeDescEdit), 0, 0);
-    g->addWidget(TTypeDescEdit, 0, 1);
-    g->addWidget(Caption(QStringLiteral("Обозначение"), TTypeNameEdit), 1, 0);
-    g->addWidget(TTypeNameEdit, 1, 1);
-    g->setRowStretch(2, 1);
-    TTypePage->addTab(general, QStringLiteral("Общие сведения"));
-
-    // "Шаблоны документов"
-    auto* templates = new QWidget;
-    auto* t = new QGridLayout(templates);
+    twoEditPage(QStringLiteral("Общие сведения"), QStringLiteral("Наименование"), TTypeDescEdit,
+                QStringLiteral("Обозначение"), TTypeNameEdit);
     TmplModuleEdit = new QLineEdit;
     TmplFuncEdit = new QLineEdit;
-    t->addWidget(Caption(QStringLiteral("Модуль:"), TmplModuleEdit), 0, 0);
-    t->addWidget(TmplModuleEdit, 0, 1);
-    t->addWidget(Caption(QStringLiteral("Функция:"), TmplFuncEdit), 1, 0);
-    t->addWidget(TmplFuncEdit, 1, 1);
-    t->setRowStretch(2, 1);
-    TTypePage->addTab(templates, QStringLiteral("Шаблоны документов"));
+    twoEditPage(QStringLiteral("Шаблоны документов"), QStringLiteral("Модуль:"), TmplModuleEdit,
+                QStringLiteral("Функция:"), TmplFuncEdit);
 
     // "Инструменты"
     auto* tools = new QWidget;

@@ -307,6 +307,7 @@ public slots:
     void btnGroupClick();
     void QParamsEditBitBtnClick();
     void MacroParamsBitBtnClick();
+    void EditLookupQueryParams(bool macros);
     void QueryTestBitBtnClick();
     void QueryEditBtnClick();
     // The import sheet.

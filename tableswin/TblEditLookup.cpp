@@ -1066,21 +1066,18 @@ void TTblEditForm::LookupExpressionWizard(int which)
 
 void TTblEditForm::QParamsEditBitBtnClick()
 {
-    if (!m_lookupQuery || m_lookupQuery->Params.CountActive() == 0)
-        return;
-    IQueryParamsEditor* editor = TService<IQueryParamsEditor>::Find();
-    if (!editor) {
-        ShowOwnedMessageBox(this, QStringLiteral("Редактор параметров запроса в этой программе недоступен."),
-                            QStringLiteral("Мастер таблиц"), MB_ICONINFORMATION);
-        return;
-    }
-    if (editor->Edit(this, *m_lookupQuery, false, m_editor.Info()))
-        MarkChanged();
+    EditLookupQueryParams(false);
 }
 
 void TTblEditForm::MacroParamsBitBtnClick()
 {
-    if (!m_lookupQuery || m_lookupQuery->MacroParams.CountActive() == 0)
+    EditLookupQueryParams(true);
+}
+
+void TTblEditForm::EditLookupQueryParams(bool macros)
+{
+    if (!m_lookupQuery
+        || (macros ? m_lookupQuery->MacroParams.CountActive() : m_lookupQuery->Params.CountActive()) == 0)
         return;
     IQueryParamsEditor* editor = TService<IQueryParamsEditor>::Find();
     if (!editor) {
@@ -1088,7 +1085,7 @@ void TTblEditForm::MacroParamsBitBtnClick()
                             QStringLiteral("Мастер таблиц"), MB_ICONINFORMATION);
         return;
     }
-    if (editor->Edit(this, *m_lookupQuery, true, m_editor.Info()))
+    if (editor->Edit(this, *m_lookupQuery, macros, m_editor.Info()))
         MarkChanged();
 }
 
