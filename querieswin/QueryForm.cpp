@@ -284,6 +284,8 @@ void TQueryForm::BuildCommands()
         QString caption = Text(row.Caption);
         if (!command->shortcut().isEmpty())
             caption += u'\t' + command->shortcut().toString(QKeySequence::NativeText);
+        else if (row.Command == QfCmd::Cancel)
+            caption += QStringLiteral("\tEsc");  // the grid's key, see GridKey
         QAction* item = PopupMenu1->addAction(caption);
         item->setObjectName(Text(row.Name));
         const QString id = row.Command;
@@ -646,8 +648,17 @@ void TQueryForm::GridKey(QKeyEvent* event, bool& handled)
             return;
         }
     }
-    if (!m_logic->IncrementalOn())
+    if (!m_logic->IncrementalOn()) {
+        // Outside the incremental search Esc is the pop-up menu's "Отменить":
+        // the pending changes go; with nothing to cancel it goes on as before.
+        QAction* cancel = m_actions.value(QfCmd::Cancel);
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && cancel
+            && cancel->isEnabled()) {
+            RunCommand(QfCmd::Cancel);
+            handled = true;
+        }
         return;
+    }
     QChar ch;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         ch = QChar(13);

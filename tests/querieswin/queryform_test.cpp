@@ -571,6 +571,21 @@ TEST_F(QueryFormTest, ThePopupMenuOfTheResultWindow)
     q->Post();
     QTest::keyClick(w->Grid, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(Db("SELECT NAME FROM T WHERE ID = 1"), "Ещё");
+
+    // Esc is the key of "Отменить": a cached change goes, the window stays.
+    QAction* esc = w->PopupMenu1->findChild<QAction*>("nEsc");
+    ASSERT_TRUE(esc);
+    EXPECT_EQ(esc->text().section(u'\t', 1), QStringLiteral("Esc"));
+    q->First();
+    q->Edit();
+    q->FieldByName("NAME")->SetAsString("Забыть");
+    q->Post();
+    QTest::keyClick(w->Grid, Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    q->First();
+    EXPECT_EQ(q->FieldByName("NAME")->AsString(), QStringLiteral("Ещё"));
+    QTest::keyClick(w->Grid, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Db("SELECT NAME FROM T WHERE ID = 1"), "Ещё");
 }
 
 TEST_F(QueryFormTest, CancelDiscardsTwoCachedRows)
