@@ -1,6 +1,8 @@
 #include "commonwin/Glyphs.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -162,4 +164,55 @@ QIcon LoadTableFormIcon()
         return QIcon(picture);
     }();
     return icon;
+}
+
+QByteArray ProgramBitmap(const QString& name)
+{
+    enum { Memo, XFile, MoveTo, CondDraw } kind;
+    if (name == QLatin1String("BM_MEMO"))
+        kind = Memo;
+    else if (name == QLatin1String("BM_XFILE"))
+        kind = XFile;
+    else if (name == QLatin1String("BM_MOVE_TO"))
+        kind = MoveTo;
+    else if (name == QLatin1String("BM_COND_DRAW"))
+        kind = CondDraw;
+    else
+        return {};
+    // Bitmaps of buttons have no alpha: the grey of a button face stands behind.
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(QColor(192, 192, 192));
+    QPainter p(&image);
+    p.setPen(QPen(QColor(40, 40, 40), 1));
+    switch (kind) {
+    case Memo:
+        Page(p, QRectF(2.5, 1.5, 11, 13));
+        for (int y = 4; y <= 12; y += 2)
+            p.drawLine(QPointF(4.5, y + 0.5), QPointF(y == 12 ? 8.5 : 11.5, y + 0.5));
+        break;
+    case XFile:
+        p.setBrush(QColor(240, 200, 80));
+        p.drawRect(QRectF(1.5, 4.5, 13, 9));
+        p.drawRect(QRectF(1.5, 2.5, 5, 2));
+        break;
+    case MoveTo:
+        p.setBrush(QColor(240, 200, 80));
+        p.drawRect(QRectF(7.5, 5.5, 7, 8));
+        p.fillRect(QRectF(0, 8, 3, 2), QColor(20, 60, 150));
+        Triangle(p, {2.5, 5}, {2.5, 13}, {6.5, 9});
+        break;
+    case CondDraw:
+        p.fillRect(QRectF(1, 2, 14, 4), QColor(230, 80, 80));
+        p.fillRect(QRectF(1, 6, 14, 4), QColor(250, 250, 250));
+        p.fillRect(QRectF(1, 10, 14, 4), QColor(90, 180, 90));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(0.5, 1.5, 15, 13));
+        break;
+    }
+    p.end();
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return data;
 }

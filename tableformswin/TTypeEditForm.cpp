@@ -4,6 +4,7 @@
 #include "common/MessageBox.h"
 #include "common/MiscUtils.h"
 #include "commonwin/Clipboard.h"
+#include "commonwin/Glyphs.h"
 #include "commonwin/Help.h"
 #include "platform/ShortCut.h"
 #include "procedures/BPInfo.h"
@@ -656,7 +657,8 @@ void TTTypeEditForm::ToolIDBtnClick()
         ToolHintEditChange();
     }
     MarkModified();
-    if (!choice.Glyph.isEmpty() && SetPicture(choice.Glyph))
+    const QByteArray picture = !choice.Glyph.isEmpty() ? choice.Glyph : ProgramBitmap(choice.PictureName);
+    if (!picture.isEmpty() && SetPicture(picture))
         if (TTfToolItem* button = m_model.Button(m_model.Current))
             button->Glyph = Picture;
 }

@@ -7,6 +7,7 @@
 #include "../tableforms/TTypeManFixture.h"
 
 #include "common/FileDialogs.h"
+#include "commonwin/Glyphs.h"
 #include "filters/CondGroup.h"
 #include "platform/Registry.h"
 #include "tableforms/TfButtonRun.h"
@@ -271,6 +272,31 @@ TEST_F(TTypeWindows, ReadOnlyEditorAsksNothing)
     });
     EXPECT_FALSE(man.EditTTypeInfo(nullptr, man.FindItem("ACT"), false));
     EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+TEST_F(TTypeWindows, ABuiltInButtonBringsTheProgramsPicture)
+{
+    TBoxRecorder boxes;
+    OnModal<TTTypeEditForm>([](TTTypeEditForm* form) {
+        form->TTypePage->setCurrentIndex(2);
+        EXPECT_EQ(form->ToolIDEdit->text(), "SEND");
+        OnModal<TValListChooserForm>([](TValListChooserForm* chooser) {
+            for (int i = 0; i < chooser->ListBox->topLevelItemCount(); ++i)
+                if (chooser->ListBox->topLevelItem(i)->text(0).trimmed() == "XFILE")
+                    chooser->SelectRow(i);
+            chooser->OkBtn->click();
+        });
+        form->ToolIDBtn->click();
+        EXPECT_EQ(form->ToolIDEdit->text(), "XFILE");
+        EXPECT_EQ(form->Picture, ProgramBitmap("BM_XFILE"));
+        form->OkBtn->click();
+    });
+    EXPECT_TRUE(man.EditTTypeInfo(nullptr, man.FindItem("REE"), false));
+    TTTypeInfo saved;
+    man.LoadTTypeInfo("REE", saved);
+    const TTfToolItem* file = saved.ToolBar.FindItem("XFILE");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Glyph, ProgramBitmap("BM_XFILE"));
 }
 
 }  // namespace
