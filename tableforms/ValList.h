@@ -1,71 +1,17 @@
 #pragma once
-// Choosing one value of a value list: lines of a value, optionally a tab and
-// a comment. The chooser window is sized to the texts, preselects the
-// current value and hands the choice into a holder text or a data-set field
-// (a character field too short for it refuses). The window itself is lent
-// by the window library; the rules it follows live here.
-#include "common/Service.h"
-
-#include <QString>
-#include <QStringList>
+// The value-list chooser handing its choice into a holder text or a
+// data-set field (a character field too short for it refuses); the window
+// and its sizing rules are those of common/ValList.h.
+#include "common/ValList.h"
 
 class TField;
 class TSelVals;
 class TTblField;
 
-// The value of a line (before its first tab) and its comment (after it).
-QString ValListValue(const QString& line);
-QString ValListComment(const QString& line);
-
-// Up to three lines: caption, value title, comment title; a blank line keeps
-// the default.
-struct TValListHeader {
-    QString Caption = QStringLiteral("Допустимые значения");
-    QString ValueTitle = QStringLiteral("Значение");
-    QString CommentTitle = QStringLiteral("Комментарий");
-};
-TValListHeader ParseValListHeader(const QString& header);
-
-// The window's measures in pixels: as built, and as sized to the texts.
-struct TValListGeometry {
-    int ValueWidth = 65;
-    int CommentWidth = 175;
-    int WindowWidth = 252;
-    int ClientHeight = 188;
-    int ListHeight = 0;
-    int Ppi = 96;
-    bool OneColumn = false;  // the comment column is gone
-};
-
-// The row of the current value (the last of equal ones; values compared
-// trimmed, letter case counting), -1 when none.
-int ValListPreselected(const QStringList& lines, const QString& current);
-// The measures grown for the lines; the hint is the least value-column width
-// in pixels at 96 per inch, 0 for none.
-TValListGeometry LayoutValList(const QStringList& lines, int widthHint, const TValListGeometry& built);
-// The row a typed character moves to: the next one (wrapping to the top)
-// whose line starts with it, letter case aside; the selected row when none.
-int ValListKeySearch(const QStringList& lines, int selected, QChar typed);
-
 // Writes a chosen value into a data-set field: a character field of a table
 // data set shorter than the value is refused, an empty data set gets a
 // record first, the data set goes into editing.
 void WriteValListValue(TField& field, const QString& value);
-
-// What the window is asked to show; its answer is the chosen row or -1.
-struct TValListRequest {
-    QStringList Lines;
-    TValListHeader Header;
-    int WidthHint = 0;
-    int Selected = -1;
-};
-
-class IValListWindow {
-public:
-    static QString ServiceName() { return QStringLiteral("Окно допустимых значений"); }
-    virtual ~IValListWindow() = default;
-    virtual int Choose(const TValListRequest& request) = 0;
-};
 
 // Shows the list and hands the chosen value into the holder (or, without
 // one, the field); the chosen row, -1 when nothing was chosen or an error

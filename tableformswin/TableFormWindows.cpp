@@ -12,7 +12,7 @@
 #include "tableformswin/TTypeListForm.h"
 #include "tableformswin/TfEditForm.h"
 #include "tableformswin/TfWndForm.h"
-#include "tableformswin/ValListForm.h"
+#include "commonwin/ValListForm.h"
 #include "tableformswin/XTotCalc.h"
 #include "tables/XTable.h"
 

@@ -2,18 +2,15 @@
 
 #include "workbench/ToolServices.h"
 #include "common/MessageBox.h"
+#include "commonwin/ValListForm.h"
 #include "configbase/ConfigBase.h"
 #include "platform/Exception.h"
 #include "platform/FileKind.h"
 #include "platform/Paths.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QFontMetrics>
 #include <QHeaderView>
-#include <QPushButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -214,33 +211,24 @@ QString ChooseMasterFile(QWidget* owner, const TMasterFileQuery& query, const QS
         if (!ListMasterFileCandidates(query, masterName, choice))
             return masterName;
 
-        QDialog dlg(owner);
-        dlg.setWindowTitle(QStringLiteral("Допустимые значения"));
-        auto* layout = new QVBoxLayout(&dlg);
-        auto* tree = new QTreeWidget(&dlg);
-        tree->setRootIsDecorated(false);
-        tree->setColumnCount(2);
-        tree->setHeaderLabels({QStringLiteral("Значение"), QStringLiteral("Описание")});
-        for (const QString& line : choice.Lines)
-            new QTreeWidgetItem(tree, line.split(QLatin1Char('\t')));
-        const int ch = QFontMetrics(tree->font()).averageCharWidth();
-        const int w1 = 10 * ch;
-        const int w2 = (choice.TotalWidth - 10) * ch;
+        // The program's value-list window, sized by this chooser's own rule
+        // from the window's measures as built.
+        TValListChooserForm form(owner);
+        const int w1 = form.ListBox->header()->sectionSize(0);
+        const int w2 = form.ListBox->header()->sectionSize(1);
+        const QSize built = form.size();
+        TValListRequest request;
+        request.Lines = choice.Lines;
+        request.Header.CommentTitle = QStringLiteral("Описание");
+        request.Selected = choice.Selected;
+        form.Setup(request);
         const TChooserGrowth g = MasterChooserGrowth(choice, w1, w2);
-        tree->header()->resizeSection(0, w1 + g.Section1);
-        tree->header()->resizeSection(1, std::max(w2 + g.Section2, ch));
-        if (choice.Selected >= 0)
-            tree->setCurrentItem(tree->topLevelItem(choice.Selected));
-        layout->addWidget(tree);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-        QObject::connect(tree, &QTreeWidget::itemDoubleClicked, &dlg, &QDialog::accept);
-        layout->addWidget(buttons);
-        dlg.resize(w1 + w2 + g.Section1 + g.Section2 + 4 * ch, 20 * QFontMetrics(tree->font()).height());
-        if (dlg.exec() == QDialog::Accepted && tree->currentItem())
-            return tree->currentItem()->text(0);
+        form.ListBox->header()->resizeSection(0, w1 + g.Section1);
+        if (form.ListBox->columnCount() > 1)
+            form.ListBox->header()->resizeSection(1, w2 + g.Section2);
+        form.resize(built.width() + g.Section1 + g.Section2, form.height());
+        if (form.exec() == QDialog::Accepted && !form.ChosenLine.isEmpty())
+            return ValListValue(form.ChosenLine);
     } catch (const EAbort&) {
     } catch (const Exception& e) {
         ShowExceptionMessage(&e);

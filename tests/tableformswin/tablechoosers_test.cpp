@@ -6,7 +6,7 @@
 
 #include "tableforms/TTypeList.h"
 #include "tableformswin/TableChoosers.h"
-#include "tableformswin/ValListForm.h"
+#include "commonwin/ValListForm.h"
 #include "../commonwin/WindowTestUtils.h"
 
 #include <QLabel>

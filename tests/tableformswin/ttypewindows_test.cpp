@@ -13,7 +13,8 @@
 #include "tableforms/TfButtonRun.h"
 #include "tableformswin/TTypeEditForm.h"
 #include "tableformswin/TTypeListForm.h"
-#include "tableformswin/ValListForm.h"
+#include "commonwin/ValListForm.h"
+#include "tableforms/ValList.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

@@ -2,11 +2,18 @@
 // Firebird database), and the master file chosen inside a configuration.
 #include "../database/DatPathTestUtil.h"
 #include "FileHashes.h"
+#include "Screenshots.h"
+#include "../commonwin/WindowTestUtils.h"
 
 #include "workbench/MasterFromCfg.h"
 #include "workbench/ToolServices.h"
 #include "workbench/DatPathServices.h"
 #include "platform/FbTestDatabase.h"
+#include "commonwin/ValListForm.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
 
 class DatabaseDatFilesTest : public DatPathFixture {};
 
@@ -149,6 +156,19 @@ TEST_F(MasterFileTest, MenuFilesArePointedAtTheModulesMenuFile)
     ASSERT_TRUE(ListMasterFileCandidates(menu, QStringLiteral("Acc.dat"), choice));
     EXPECT_EQ(choice.Lines, QStringList({"ACC.DAT\tМеню"}));
     EXPECT_EQ(choice.Selected, 0);
+
+    // F7 shows the lines in the program's value-list window; OK takes the
+    // value, Cancel keeps the name as it was.
+    OnModal<TValListChooserForm>([](TValListChooserForm* form) {
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Допустимые значения"));
+        EXPECT_EQ(form->ListBox->headerItem()->text(1), QStringLiteral("Описание"));
+        EXPECT_EQ(form->SelectedRow(), 0);
+        SaveScreenshot(form, QStringLiteral("masterfile_chooser"));
+        form->OkBtn->click();
+    });
+    EXPECT_EQ(ChooseMasterFile(nullptr, menu, QStringLiteral("acc.dat")), QStringLiteral("ACC.DAT"));
+    OnModal<TValListChooserForm>([](TValListChooserForm* form) { form->CancelBtn->click(); });
+    EXPECT_EQ(ChooseMasterFile(nullptr, menu, QStringLiteral("acc.dat")), QStringLiteral("acc.dat"));
 
     ASSERT_TRUE(ListMasterFileCandidates(Query(Tf, "tfman.dat"), QString(), choice));
     EXPECT_TRUE(choice.Lines.isEmpty());  // "USER_" files are never offered

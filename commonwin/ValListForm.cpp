@@ -1,4 +1,4 @@
-#include "tableformswin/ValListForm.h"
+#include "commonwin/ValListForm.h"
 
 #include <QFrame>
 #include <QHeaderView>

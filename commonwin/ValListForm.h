@@ -1,7 +1,7 @@
 #pragma once
 // "Допустимые значения": one value of a value list is picked; the window is
-// sized to the texts by the rules of tableforms/ValList.h.
-#include "tableforms/ValList.h"
+// sized to the texts by the rules of common/ValList.h.
+#include "common/ValList.h"
 
 #include <QDialog>
 
