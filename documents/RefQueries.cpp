@@ -64,17 +64,17 @@ int FormRestrictionType(const TRestrictInfo& restriction)
 
 }  // namespace
 
-QString LookupBySql(const QString& specification, const QString& values)
+QString LookupBySql(const QString& lookupText, const QString& values)
 {
-    int specPos = 1;
+    int textPos = 1;
     int valuePos = 1;
-    const QString tableAlias = NextToken(specification, specPos, false, u';');
+    const QString tableAlias = NextToken(lookupText, textPos, false, u';');
     if (tableAlias.isEmpty())
         throw Exception(QStringLiteral("Не задан псевдоним таблицы"));
-    const QString resultAlias = specPos < 0 ? QString() : NextToken(specification, specPos, false, u';');
+    const QString resultAlias = textPos < 0 ? QString() : NextToken(lookupText, textPos, false, u';');
     if (resultAlias.isEmpty())
         throw Exception(QStringLiteral("Не задано поле результата"));
-    if (specPos < 0)
+    if (textPos < 0)
         throw Exception(QStringLiteral("Не задано ключевое поле"));
 
     const std::shared_ptr<TTblInfo> table = GlobalTblMan().GetTblInfo(tableAlias);
@@ -84,8 +84,8 @@ QString LookupBySql(const QString& specification, const QString& values)
     QString sql = QStringLiteral("Select ") + SqlColumnName(result->FieldName) + QStringLiteral(" From ") +
                   SqlIdentifier(table->TableName) + QStringLiteral(" Where ");
     QList<std::pair<QString, QVariant>> params;
-    for (int k = 1; k <= 16 && specPos >= 0 && valuePos >= 0; ++k) {
-        const QString keyAlias = NextToken(specification, specPos, false, u';');
+    for (int k = 1; k <= 16 && textPos >= 0 && valuePos >= 0; ++k) {
+        const QString keyAlias = NextToken(lookupText, textPos, false, u';');
         const QString value = NextToken(values, valuePos, true, u';');
         if (keyAlias.isEmpty())
             throw Exception(QStringLiteral("Не задано ключевое поле ") + QString::number(k));

@@ -8,7 +8,7 @@ class TMasOb;
 // "TABLE;RESULT;KEY1;KEY2..." and "value1;value2...": the text of the
 // result field of the first row whose keys hold the values (at most 16
 // keys); empty when there is none. Values are bound, never spliced.
-QString LookupBySql(const QString& specification, const QString& values);
+QString LookupBySql(const QString& lookupText, const QString& values);
 
 // The document type of the array's document: its "DOC@TYP_D", the key of
 // its data set's restriction, its form's restriction, else the registry's
