@@ -308,6 +308,8 @@ public slots:
     void QParamsEditBitBtnClick();
     void MacroParamsBitBtnClick();
     void EditLookupQueryParams(bool macros);
+    // The reference book's form is named and found; else says so under the caption.
+    bool LookupFormNamed(const QString& caption);
     void QueryTestBitBtnClick();
     void QueryEditBtnClick();
     // The import sheet.

@@ -1001,21 +1001,26 @@ std::unique_ptr<TTblInfo> ExpressionTable(const TTblInfo& own, const TTblInfo* s
 
 } // namespace
 
+bool TTblEditForm::LookupFormNamed(const QString& caption)
+{
+    const QString object = FldLookupTfEdit->text();
+    if (!object.isEmpty() && !object.endsWith(kUnknown))
+        return true;
+    ShowOwnedMessageBox(this,
+                        object.isEmpty() ? QStringLiteral("Сначала укажите табличную форму справочника")
+                                         : QStringLiteral("Табличная форма справочника не найдена"),
+                        caption, MB_ICONINFORMATION);
+    return false;
+}
+
 void TTblEditForm::CheckLookupExpression(int which)
 {
     QLineEdit* edit = LookupExpressionEdit(which);
     const QString text = TrimText(edit->text());
     const TExprRule rule = ExprRule(which, CheckedLookupSource());
-    if (rule.NeedsForm) {
-        const QString object = FldLookupTfEdit->text();
-        if (object.isEmpty() || object.endsWith(kUnknown)) {
-            ShowOwnedMessageBox(this,
-                                object.isEmpty() ? QStringLiteral("Сначала укажите табличную форму справочника")
-                                                 : QStringLiteral("Табличная форма справочника не найдена"),
-                                QStringLiteral("Конструктор формул"), MB_ICONINFORMATION);
-            edit->setFocus();
-            return;
-        }
+    if (rule.NeedsForm && !LookupFormNamed(QStringLiteral("Конструктор формул"))) {
+        edit->setFocus();
+        return;
     }
     if (!text.isEmpty()) {
         try {
@@ -1043,16 +1048,8 @@ void TTblEditForm::LookupExpressionWizard(int which)
 {
     QLineEdit* edit = LookupExpressionEdit(which);
     const TExprRule rule = ExprRule(which, CheckedLookupSource());
-    if (rule.NeedsForm) {
-        const QString object = FldLookupTfEdit->text();
-        if (object.isEmpty() || object.endsWith(kUnknown)) {
-            ShowOwnedMessageBox(this,
-                                object.isEmpty() ? QStringLiteral("Сначала укажите табличную форму справочника")
-                                                 : QStringLiteral("Табличная форма справочника не найдена"),
-                                QStringLiteral("Проверка формулы"), MB_ICONINFORMATION);
-            return;
-        }
-    }
+    if (rule.NeedsForm && !LookupFormNamed(QStringLiteral("Проверка формулы")))
+        return;
     const auto table = ExpressionTable(m_editor.Info(), rule.NeedsForm ? m_lookupInfo.get() : nullptr);
     QString expression = edit->text();
     int type = rule.Type;
