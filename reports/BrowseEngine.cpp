@@ -590,7 +590,10 @@ void TBrowseEngine::LayoutRows(bool remeasure, bool headerFlag)
     Flags &= ~(efReachesBottom | efLastRowCut);
     Flags |= efAllRowsStart;
     const int32_t fixed = FixedHeaderInFlow(headerFlag);
-    const int32_t headerAbove = (Flags & efPrint) ? 0 : FixedHeader;
+    // On paper the header stands above the first row of each page (and the
+    // rows that repeat it): it takes its room there, or the page's clip,
+    // which starts at the top of the rows, would cut it away.
+    const int32_t headerAbove = FixedHeader;
     const int32_t bottom = Top + Height;
     int32_t y = Top + fixed;
     int visible = 0;

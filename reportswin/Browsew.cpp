@@ -823,7 +823,10 @@ int TBrowsew::PrintColumns(int firstColumn, bool measureOnly, int& count)
         e.ClipTop = e.Top;
         e.ClipRight = e.Width;
         e.ClipBottom = e.Top + e.Height + e.HLineWidth;
-        dc->setClipRect(QRect(0, e.Top, e.Width, e.Height + e.HLineWidth), Qt::IntersectClip);
+        const QRect area(0, e.Top, e.Width, e.Height + e.HLineWidth);
+        dc->setClipRect(area, Qt::IntersectClip);
+        // The heading's cells clip themselves to the canvas's rectangle on paper.
+        m_canvas.SetClipRect(area);
         for (int row = 0; row < e.RowCount(); ++row) {
             const TLineLayout& layout = *e.Rows[static_cast<size_t>(row)].Layout;
             int lastCell = layout.Count() - 1;

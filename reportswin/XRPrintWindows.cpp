@@ -733,9 +733,16 @@ void TPrintDlgForm::showEvent(QShowEvent* event)
         });
         return;
     }
+    if (!PreviewBtn->isEnabled() || !PreviewBtn->isVisible())
+        return;
     int automatic = 0;
-    if (PreviewBtn->isEnabled() && PreviewBtn->isVisible() &&
-        ReadConfigInteger(QStringLiteral("cfg_APreview"), automatic) && automatic != 0)
+    try {
+        if (!ReadConfigInteger(QStringLiteral("cfg_APreview"), automatic))
+            automatic = 0;
+    } catch (const std::exception&) {
+        automatic = 0;  // no parameters to ask: the preview waits for the button
+    }
+    if (automatic != 0)
         QTimer::singleShot(0, PreviewBtn, &QPushButton::click);
 }
 

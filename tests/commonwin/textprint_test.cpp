@@ -1,3 +1,4 @@
+#include "../PdfReadBack.h"
 #include "commonwin/WindowTestUtils.h"
 #include "commonwin/EdPrnPrew.h"
 #include "commonwin/PreviewPrinter.h"
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -29,26 +29,6 @@ QStringList Numbered(int count)
     for (int i = 0; i < count; ++i)
         lines << Line(i);
     return lines;
-}
-
-int PdfPages(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {pdf});
-    p.waitForFinished(30000);
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    for (const QString& line : out.split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    return -1;
-}
-
-QString PdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 void ToPdf(QPrinter* printer, const QString& file)

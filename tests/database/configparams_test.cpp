@@ -29,6 +29,10 @@ TEST(ConfigParams, DefaultsReachTheCommonLibrary)
     EXPECT_EQ(s, QStringLiteral("060"));
     EXPECT_TRUE(ReadConfigString(QStringLiteral("kfg_even"), s));
     EXPECT_EQ(s, QStringLiteral("only"));
+    // The print dialog's automatic preview is declared, off by default.
+    v = 7;
+    EXPECT_TRUE(ReadConfigInteger(QStringLiteral("cfg_APreview"), v));
+    EXPECT_EQ(v, 0);
     EXPECT_FALSE(ConfigDatabaseActive());
     try {
         ReadConfigInteger(QStringLiteral("cfg_nowhere"), v);

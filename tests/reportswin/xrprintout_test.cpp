@@ -1,0 +1,593 @@
+// A report built on Firebird counted and printed to PDF through Qt's
+// printer, read back with pdfinfo and pdftotext: bands, separated title
+// and footer, fragments, ranges, the stop; the preview's recorded sheets;
+// the print dialog and the preview window over them.
+#include "../PdfReadBack.h"
+#include "../commonwin/WindowTestUtils.h"
+#include "../reports/ReportBuildFixture.h"
+#include "Screenshots.h"
+
+#include "commonwin/PreviewPrinter.h"
+#include "commonwin/ProgresControlForm.h"
+#include "common/ConfigAccess.h"
+#include "reports/FRWrapper.h"
+#include "reportswin/ReportWindows.h"
+#include "reportswin/XRBrowse.h"
+#include "reportswin/XRPrintWindows.h"
+#include "reportswin/XRPrintout.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QPainter>
+#include <QProgressBar>
+#include <QLabel>
+#include <QPageSize>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+namespace {
+
+// One printer, "PDF", printing into the test's file.
+class TPdfPrinters : public TSystemPrinters {
+public:
+    QString File;
+    int Opened = 0;
+    QStringList Printers() override { return {QStringLiteral("PDF")}; }
+    QString DefaultPrinter() override { return QStringLiteral("PDF"); }
+    bool CanOpen(const QString& name) override { return name == QLatin1String("PDF"); }
+    QPrinter& Device(const QString&, bool landscape) override
+    {
+        if (!m_device) {
+            m_device = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            m_device->setOutputFormat(QPrinter::PdfFormat);
+            m_device->setPageSize(QPageSize(QPageSize::A4));
+        }
+        return TSystemPrinters::Device(QString(), landscape);
+    }
+    void OpenDevice(const QString&, QPrinter& device) override
+    {
+        ++Opened;
+        device.setOutputFormat(QPrinter::PdfFormat);
+        device.setOutputFileName(File);
+        device.setPageSize(QPageSize(QPageSize::A4));
+    }
+};
+
+class XRPrintoutTest : public ReportBuildFixture {
+protected:
+    XRPrintoutTest()
+    {
+        pdf.File = Path("out.pdf");
+    }
+
+    // BIG's 250 rows; the set-up changes the template.
+    void BuildBig(const std::function<void(TXRInfo&)>& setUp = {})
+    {
+        SalesTemplate(info, [&](TXRInfo& i) {
+            i.Alias = QStringLiteral("BIG_REP");
+            i.TableAlias = QStringLiteral("BIG");
+            if (setUp)
+                setUp(i);
+        });
+        report.SetTemplate(info);
+        report.OutputFormat = 0;
+        ASSERT_TRUE(Build(report));
+        report.Title = QStringLiteral("Большой отчет");
+        report.GetPrtInfo().PrinterName = QStringLiteral("PDF");
+        report.Options &= TXROptions(~XROption(xoNoPageNumber));
+    }
+
+    // Bands of the given heights in parts of the page's height (0: off);
+    // each draws its name.
+    void Bands(double title, double footer, double header, double pageFooter)
+    {
+        const double parts[4] = {title, footer, header, pageFooter};
+        for (int band = 0; band < 4; ++band)
+            if (parts[band] > 0)
+                report.Options |= XROption(band == 0 ? xoTitleBand
+                                           : band == 1 ? xoFooterBand
+                                           : band == 2 ? xoPageHeaderBand
+                                                       : xoPageFooterBand);
+        report.OnMeasureBand = [this, parts](TXReport&, TXRBandType band, int& height) {
+            height = int(printout->View().PageHeight * parts[band]);
+        };
+        report.OnDrawBand = [](TXReport& r, TXRBandType band, int x, int y) {
+            static const char* names[] = {"ЗАГОЛОВОК", "ПОДВАЛ", "ШАПКА", "НИЗ"};
+            r.DrawText(QString::fromUtf8(names[band]), QRect(x, y, r.BandWidth, 0));
+        };
+    }
+
+    TXRPrintoutXRepImpl& Printout()
+    {
+        printout = std::make_unique<TXRPrintoutXRepImpl>(report);
+        printout->ShowPreview = [this](TXRPrintoutXRepImpl& p) { previewPages = p.PreviewPrinter()->PageCount(); };
+        return *printout;
+    }
+
+    QStringList PageTexts()
+    {
+        QStringList pages;
+        for (int p = 1; p <= PdfPages(pdf.File); ++p)
+            pages << PdfText(pdf.File, p);
+        return pages;
+    }
+
+    TPdfPrinters pdf;
+    TServiceScope<IPrinterSystem> printers{&pdf};
+    TXRInfo info;
+    TXReport report;
+    std::unique_ptr<TXRPrintoutXRepImpl> printout;
+    int previewPages = -1;
+    int32_t pages = 0;
+    int32_t fragments = 0;
+};
+
+TEST_F(XRPrintoutTest, WithoutBandHandlersTheBandsGoAndEveryRowIsPrinted)
+{
+    BuildBig();
+    report.OnMeasureBand = nullptr;
+    report.Options |= XROption(xoTitleBand) | XROption(xoPageFooterBand);
+    TXRPrintoutXRepImpl& p = Printout();
+    p.Prepare(pages, fragments);
+    EXPECT_GT(pages, 1);
+    EXPECT_EQ(fragments, 1);
+    EXPECT_FALSE(p.Report().Options & XROption(xoTitleBand));  // removed and left so
+    EXPECT_FALSE(p.Report().Options & XROption(xoPageFooterBand));
+    EXPECT_EQ(report.State(), 2);
+    p.Print(nullptr, false, 0, pages - 1);
+    ASSERT_EQ(PdfPages(pdf.File), pages);
+    const QStringList texts = PageTexts();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("стр. 1 / %1").arg(pages))) << texts[0].toStdString();
+    EXPECT_TRUE(texts.last().contains(QStringLiteral("стр. %1 / %1").arg(pages)));
+    EXPECT_TRUE(texts.join('\n').contains(QStringLiteral("250")));
+    // Each row once: the first and the last numbers on the pages they start and end.
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("\n1\n")) || texts[0].contains(QStringLiteral(" 1 ")));
+}
+
+TEST_F(XRPrintoutTest, BandsOfTheSheets)
+{
+    struct Case {
+        const char* What;
+        double Title, Footer;
+        TXROptions Options;
+        int ExtraPages;        // beyond the pages of rows
+        int TitleSeparated;
+    } const cases[] = {
+        {"small title and footer on the row pages", 0.05, 0.05, 0, 0, 0},
+        {"a title over two thirds of the page", 0.75, 0, 0, 1, 1},
+        {"the title separated by option", 0.05, 0, XROption(xoTitleSeparated), 1, 1},
+        {"a footer that does not fit", 0, 0.95, 0, 1, 0},
+        {"the footer on a page of its own", 0, 0.05, XROption(xoFooterSeparatePage), 1, 0},
+    };
+    int rowPages = 0;
+    {
+        BuildBig();
+        Printout().Prepare(rowPages, fragments);
+        printout.reset();
+        report.Release();
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TXReport one;
+        TXRInfo oneInfo;
+        SalesTemplate(oneInfo, [](TXRInfo& i) {
+            i.Alias = QStringLiteral("BIG_REP");
+            i.TableAlias = QStringLiteral("BIG");
+        });
+        one.SetTemplate(oneInfo);
+        one.OutputFormat = 0;
+        ASSERT_TRUE(Build(one));
+        one.GetPrtInfo().PrinterName = QStringLiteral("PDF");
+        one.Options = c.Options;
+        const double parts[4] = {c.Title, c.Footer, 0.03, 0.03};
+        one.Options |= XROption(xoPageHeaderBand) | XROption(xoPageFooterBand);
+        if (c.Title > 0)
+            one.Options |= XROption(xoTitleBand);
+        if (c.Footer > 0)
+            one.Options |= XROption(xoFooterBand);
+        std::unique_ptr<TXRPrintoutXRepImpl> p;
+        one.OnMeasureBand = [&p, parts](TXReport&, TXRBandType band, int& height) {
+            height = int(p->View().PageHeight * parts[band]);
+        };
+        one.OnDrawBand = [](TXReport& r, TXRBandType band, int x, int y) {
+            static const char* names[] = {"ЗАГОЛОВОК", "ПОДВАЛ", "ШАПКА", "НИЗ"};
+            r.DrawText(QString::fromUtf8(names[band]), QRect(x, y, r.BandWidth, 0));
+        };
+        p = std::make_unique<TXRPrintoutXRepImpl>(one);
+        p->Prepare(pages, fragments);
+        EXPECT_EQ(p->TitleSeparated(), c.TitleSeparated);
+        // The page footer takes room from the rows: a page more or less is the bands' doing.
+        EXPECT_GE(pages, rowPages + c.ExtraPages);
+        if (c.TitleSeparated) {
+            EXPECT_EQ(p->PageToIndex(1, 1), 0);
+            EXPECT_EQ(p->PageToIndex(2, 1), 1);
+        }
+        QFile::remove(pdf.File);
+        p->Print(nullptr, false, 0, p->PageToIndex(pages, fragments));
+        ASSERT_EQ(PdfPages(pdf.File), pages);
+        const QString first = PdfText(pdf.File, 1);
+        const QString last = PdfText(pdf.File, pages);
+        if (c.Title > 0)
+            EXPECT_TRUE(first.contains(QStringLiteral("ЗАГОЛОВОК"))) << first.toStdString();
+        if (c.TitleSeparated) {
+            // Only the page-number line and the title.
+            EXPECT_FALSE(first.contains(QStringLiteral("ШАПКА"))) << first.toStdString();
+            EXPECT_FALSE(first.contains(QStringLiteral("\n1\n")));
+            EXPECT_TRUE(first.contains(QStringLiteral("стр. 1 / %1").arg(pages)));
+            EXPECT_TRUE(PdfText(pdf.File, 2).contains(QStringLiteral("ШАПКА")));
+        }
+        if (c.Footer > 0) {
+            EXPECT_TRUE(last.contains(QStringLiteral("ПОДВАЛ"))) << last.toStdString();
+            EXPECT_FALSE(PdfText(pdf.File, pages - 1).contains(QStringLiteral("ПОДВАЛ")));
+        }
+        if (c.ExtraPages > 0 && c.Footer > 0) {
+            // The footer's own page: number line, page header and footer, no rows.
+            EXPECT_TRUE(last.contains(QStringLiteral("ШАПКА")));
+            EXPECT_FALSE(last.contains(QStringLiteral("250")));
+        }
+        p.reset();
+        one.Release();
+    }
+}
+
+TEST_F(XRPrintoutTest, ThreeFragmentsPerPage)
+{
+    BuildBig([](TXRInfo& i) {
+        i.Columns.GetItem(0)->Width = 80;
+        i.Columns.GetItem(1)->Width = 80;
+        i.Columns.GetItem(2)->Width = 30;
+        i.Columns.GetItem(3)->Width = 30;
+    });
+    TXRPrintoutXRepImpl& p = Printout();
+    p.Prepare(pages, fragments);
+    ASSERT_EQ(fragments, 3);
+    ASSERT_GE(pages, 2);
+    EXPECT_EQ(p.PageToIndex(1, 1), 0);
+    EXPECT_EQ(p.PageToIndex(2, 3), 5);
+    // Page 2, fragment 3 alone.
+    p.Print(nullptr, false, 5, 5);
+    ASSERT_EQ(PdfPages(pdf.File), 1);
+    const QString sheet = PdfText(pdf.File, 1);
+    EXPECT_TRUE(sheet.contains(QStringLiteral("стр. 2-3 / (%1-3)").arg(pages))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("AMOUNT"))) << sheet.toStdString();
+    EXPECT_FALSE(sheet.contains(QStringLiteral("GRP")));
+}
+
+TEST_F(XRPrintoutTest, RangeFromMidReportPrintsOnlyThoseSheetsAndCountsThem)
+{
+    BuildBig();
+    int progressMax = -1;
+    report.OnPageBegin = [&](TXReport&) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TProgresControlForm*>(w); f && f->isVisible())
+                progressMax = f->ProgressBar->maximum();
+    };
+    TXRPrintoutXRepImpl& p = Printout();
+    p.Prepare(pages, fragments);
+    ASSERT_GE(pages, 4);
+    p.Print(nullptr, false, 2, 3);
+    ASSERT_EQ(PdfPages(pdf.File), 2);
+    EXPECT_TRUE(PdfText(pdf.File, 1).contains(QStringLiteral("стр. 3 / %1").arg(pages)));
+    EXPECT_TRUE(PdfText(pdf.File, 2).contains(QStringLiteral("стр. 4 / %1").arg(pages)));
+    EXPECT_EQ(progressMax, 2);
+
+    // First above last: the printer is not even opened.
+    QFile::remove(pdf.File);
+    const int opened = pdf.Opened;
+    p.Print(nullptr, false, 3, 2);
+    EXPECT_EQ(pdf.Opened, opened);
+    EXPECT_FALSE(QFile::exists(pdf.File));
+}
+
+TEST_F(XRPrintoutTest, StopEndsAfterTheCurrentSheetAndStopPrintingRunsOnce)
+{
+    BuildBig();
+    int stops = 0;
+    report.OnPageEnd = [](TXReport&) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TProgresControlForm*>(w))
+                f->StopRequested = true;
+    };
+    report.OnStopPrinting = [&](TXReport&) { ++stops; };
+    TXRPrintoutXRepImpl& p = Printout();
+    p.Prepare(pages, fragments);
+    ASSERT_GE(pages, 3);
+    p.Print(nullptr, false, 0, pages - 1);
+    EXPECT_EQ(stops, 1);
+    EXPECT_LE(PdfPages(pdf.File), 1);  // the aborted document holds the sheet done, or nothing
+    EXPECT_EQ(report.State(), 2);
+}
+
+TEST_F(XRPrintoutTest, ZeroMillimetresIsRefusedInWords)
+{
+    BuildBig();
+    TXRPrintoutXRepImpl& p = Printout();
+    p.Prepare(pages, fragments);
+    TPrtInfo& settings = p.Settings();
+    settings.PrintableWidthMm = 0;
+    // Prepare measures again from the printer: a printer telling no size is faked after it.
+    p.MakePrinter = [](const TPrtInfo&) { return std::make_unique<QPrinter>(); };
+    try {
+        p.Print(nullptr, true, 0, 0);
+    } catch (...) {
+    }
+    EXPECT_EQ(report.State(), 2);
+    TPreviewPrinter none;
+    none.SetPageMetrics(QSize(0, 0), QSizeF(0, 0), 0, 0);
+    try {
+        none.LeftMargin(96);
+        ADD_FAILURE() << "measured nothing";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Не удалось вычислить отступ слева"));
+    }
+}
+
+TEST_F(XRPrintoutTest, PreviewRecordsTheSheetsAndTheWindowPagesAndZooms)
+{
+    BuildBig();
+    TXRPrintoutXRepImpl& p = Printout();
+    p.Prepare(pages, fragments);
+    ASSERT_GE(pages, 4);
+    std::unique_ptr<TXRPreviewForm> shown;
+    p.ShowPreview = [&](TXRPrintoutXRepImpl& printout) {
+        previewPages = printout.PreviewPrinter()->PageCount();
+        TXRPreviewForm form(nullptr, printout.PreviewPrinter());
+        form.Printout = &printout;
+        form.resize(800, 600);
+        form.show();
+        QApplication::processEvents();
+        EXPECT_EQ(form.lbNumPage->text(), QStringLiteral("из %1").arg(pages));
+        EXPECT_FALSE(form.PrevBtn->isEnabled());
+        EXPECT_FALSE(form.FirstBtn->isEnabled());
+        EXPECT_TRUE(form.NextBtn->isEnabled());
+        SaveScreenshot(&form, QStringLiteral("report-preview"));
+        form.UpDown1->setValue(500);
+        EXPECT_EQ(form.UpDown1->value(), pages);
+        EXPECT_EQ(form.Preview->GetPreviewPage(), pages);
+        EXPECT_FALSE(form.NextBtn->isEnabled());
+        EXPECT_TRUE(form.PrevBtn->isEnabled());
+        form.Preview->SetZoom(95);
+        form.ZoomInBtnClick();
+        EXPECT_EQ(form.Preview->Zoom(), 100);
+        EXPECT_FALSE(form.ZoomInBtn->isEnabled());
+        form.Preview->SetZoom(15);
+        form.ZoomOutBtnClick();
+        EXPECT_EQ(form.Preview->Zoom(), 10);
+        EXPECT_FALSE(form.ZoomOutBtn->isEnabled());
+        EXPECT_TRUE(form.ZoomInBtn->isEnabled());
+        form.ZoomToWidthBtn->click();
+        form.FirstBtn->click();
+        SaveScreenshot(&form, QStringLiteral("report-preview-width"));
+        // Printing sheets 2 to 3 from the preview leaves its pages alone.
+        form.UpDownFirst->setValue(2);
+        form.UpDownLast->setValue(3);
+        form.PrintBtnClick();
+        EXPECT_EQ(printout.PreviewPrinter()->PageCount(), pages);
+    };
+    p.Print(nullptr, true, 0, pages - 1);
+    EXPECT_EQ(previewPages, pages);
+    EXPECT_EQ(p.PreviewPrinter()->PageCount(), 0);  // cleared after the window
+    ASSERT_EQ(PdfPages(pdf.File), 2);
+    EXPECT_TRUE(PdfText(pdf.File, 1).contains(QStringLiteral("стр. 2 / %1").arg(pages)));
+}
+
+TEST_F(XRPrintoutTest, PreviewOfOnePage)
+{
+    SalesTemplate(info);
+    report.SetTemplate(info);
+    report.OutputFormat = 0;
+    ASSERT_TRUE(Build(report));
+    report.GetPrtInfo().PrinterName = QStringLiteral("PDF");
+    TXRPrintoutXRepImpl& p = Printout();
+    p.Prepare(pages, fragments);
+    ASSERT_EQ(pages, 1);
+    p.ShowPreview = [&](TXRPrintoutXRepImpl& printout) {
+        TXRPreviewForm form(nullptr, printout.PreviewPrinter());
+        form.show();
+        for (QToolButton* b : {form.PrevBtn, form.NextBtn, form.FirstBtn, form.LastBtn})
+            EXPECT_FALSE(b->isEnabled());
+        EXPECT_EQ(form.lbNumPage->text(), QStringLiteral("из 1"));
+        SaveScreenshot(&form, QStringLiteral("report-preview-one"));
+    };
+    p.Print(nullptr, true, 0, 0);
+}
+
+// ---- the print dialog
+
+TEST_F(XRPrintoutTest, DialogOfOnePageAndOneFragment)
+{
+    SalesTemplate(info);
+    report.SetTemplate(info);
+    report.OutputFormat = 0;
+    ASSERT_TRUE(Build(report));
+    report.Title = QStringLiteral("Продажи");
+    report.GetPrtInfo().PrinterName = QStringLiteral("PDF");
+    TPrintDlgForm form;
+    form.SetReport(report);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Печать отчета:  Продажи"));
+    EXPECT_EQ(form.PageCountLabel->text(), QStringLiteral("1"));
+    EXPECT_EQ(form.FrgmCountLabel->text(), QStringLiteral("1"));
+    for (QSpinBox* e : {form.edPageFrom, form.edPageTo, form.edFrgmFrom, form.edFrgmTo}) {
+        EXPECT_EQ(e->value(), 1);
+        EXPECT_FALSE(e->isEnabled());
+    }
+    EXPECT_EQ(form.PrinterNamePanel->text(), QStringLiteral(" PDF"));
+    form.show();
+    SaveScreenshot(&form, QStringLiteral("report-print-dialog"));
+    form.PrintBtnClick();
+    EXPECT_EQ(form.Result, 2);
+    EXPECT_EQ(PdfPages(pdf.File), 1);
+}
+
+TEST_F(XRPrintoutTest, DialogRanges)
+{
+    BuildBig([](TXRInfo& i) {
+        i.Columns.GetItem(0)->Width = 80;
+        i.Columns.GetItem(1)->Width = 80;
+        i.Columns.GetItem(2)->Width = 30;
+        i.Columns.GetItem(3)->Width = 30;
+    });
+    TPrintDlgForm form;
+    form.SetReport(report);
+    ASSERT_EQ(form.Fragments(), 3);
+    const int count = form.Pages();
+    EXPECT_TRUE(form.edPageFrom->isEnabled());
+    EXPECT_EQ(form.edPageTo->value(), count);
+    form.edPageTo->setValue(count + 5);  // falls back while typed
+    EXPECT_EQ(form.edPageTo->value(), count);
+    // (2,1) to (1,3) is refused, nothing printed.
+    form.edPageFrom->setValue(2);
+    form.edFrgmFrom->setValue(1);
+    form.edPageTo->setValue(1);
+    form.edFrgmTo->setValue(3);
+    form.PrintBtnClick();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.back().Text, QStringLiteral("Неправильно заданы начало и конец печати."));
+    EXPECT_FALSE(QFile::exists(pdf.File));
+    // (1,3) to (2,1): indexes 2 and 3.
+    form.edPageFrom->setValue(1);
+    form.edFrgmFrom->setValue(3);
+    form.edPageTo->setValue(2);
+    form.edFrgmTo->setValue(1);
+    form.edCopies->setValue(1);
+    form.PrintBtnClick();
+    EXPECT_EQ(form.Result, 2);
+    ASSERT_EQ(PdfPages(pdf.File), 2);
+    EXPECT_TRUE(PdfText(pdf.File, 1).contains(QStringLiteral("стр. 1-3 / (%1-3)").arg(count)));
+    EXPECT_TRUE(PdfText(pdf.File, 2).contains(QStringLiteral("стр. 2-1 / (%1-3)").arg(count)));
+}
+
+TEST_F(XRPrintoutTest, DialogWithoutPrinterKeepsSettingsViewAndChart)
+{
+    SalesTemplate(info);
+    report.SetTemplate(info);
+    report.OutputFormat = 0;
+    ASSERT_TRUE(Build(report));
+    report.GetPrtInfo().Printer->Printers.clear();  // the machine has none
+    TPrintDlgForm form;
+    form.SetReport(report);
+    EXPECT_FALSE(form.PrintBtn->isEnabled());
+    EXPECT_FALSE(form.PreviewBtn->isEnabled());
+    EXPECT_TRUE(form.SetupBtn->isEnabled());
+    EXPECT_TRUE(form.ViewBtn->isEnabled());
+    EXPECT_TRUE(form.DiagramBtn->isEnabled());
+    EXPECT_TRUE(form.PageCountLabel->text().isEmpty());
+    EXPECT_FALSE(form.edPageFrom->isEnabled());
+    form.show();
+    SaveScreenshot(&form, QStringLiteral("report-print-dialog-no-printer"));
+}
+
+TEST_F(XRPrintoutTest, EngineTemplateIsRefusedByTheBridgeWithoutEngine)
+{
+    SalesTemplate(info);
+    report.SetTemplate(info);
+    report.OutputFormat = 0;
+    ASSERT_TRUE(Build(report));
+    report.Template().TemplateKind = 3;
+    TPrintDlgForm form;
+    EXPECT_THROW(form.SetReport(report), EFastReportIsOutOfService);
+    EXPECT_FALSE(form.SetupBtn->isEnabled());
+    EXPECT_FALSE(form.ViewBtn->isEnabled());
+    EXPECT_FALSE(form.DiagramBtn->isEnabled());
+    EXPECT_FALSE(form.PrinterGrBox->isEnabled());
+}
+
+TEST_F(XRPrintoutTest, PrintAtOnceClosesWithResultTwo)
+{
+    SalesTemplate(info);
+    report.SetTemplate(info);
+    report.OutputFormat = 0;
+    ASSERT_TRUE(Build(report));
+    report.GetPrtInfo().PrinterName = QStringLiteral("PDF");
+    TPrintDlgForm form;
+    form.SetReport(report);
+    form.PrintAtOnce = true;
+    EXPECT_EQ(form.exec(), QDialog::Accepted);
+    EXPECT_EQ(form.Result, 2);
+    EXPECT_EQ(PdfPages(pdf.File), 1);
+}
+
+// ---- the data view
+
+TEST_F(XRPrintoutTest, DataViewFindsAndSwitchesHeadings)
+{
+    SalesTemplate(info);
+    report.SetTemplate(info);
+    report.OutputFormat = 0;
+    ASSERT_TRUE(Build(report));
+    report.Title = QStringLiteral("Продажи");
+    int asked = 0;
+    bool answer = false;
+    THookScope<IReportFindRequest> request([&](QWidget*, QString& text, bool& whole) {
+        ++asked;
+        text = QStringLiteral("три");
+        whole = true;
+        return answer;
+    });
+    TXRViewForm form;
+    form.SetReport(report);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Данные отчета:  Продажи"));
+    form.ToolPanel->show();
+    form.resize(640, 360);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(form.FindNextBtn->isEnabled());
+    form.FindFirstItemClick();  // cancelled
+    EXPECT_FALSE(form.FindNextBtn->isEnabled());
+    answer = true;
+    form.FindFirstItemClick();
+    EXPECT_TRUE(form.FindNextBtn->isEnabled());
+    form.PopupMenuSetup();
+    EXPECT_TRUE(form.EnableHeaderItem->isChecked());
+    EXPECT_TRUE(form.FindNextItem->isEnabled());
+    SaveScreenshot(&form, QStringLiteral("report-data-view"));
+    form.ColNumerateItem->trigger();
+    form.EnableHeaderItem->trigger();  // headings off turn numbers on
+    form.PopupMenuSetup();
+    EXPECT_FALSE(form.EnableHeaderItem->isChecked());
+    EXPECT_TRUE(form.ColNumerateItem->isChecked());
+    SaveScreenshot(&form, QStringLiteral("report-data-view-no-headings"));
+    boxes.clear();
+    form.FindNextItemClick();  // the second "три" (row 4), then none
+    form.FindNextItemClick();
+    EXPECT_FALSE(form.FindNextBtn->isEnabled());
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(XRPrintoutTest, AutomaticPreviewByConfiguration)
+{
+    SalesTemplate(info);
+    report.SetTemplate(info);
+    report.OutputFormat = 0;
+    ASSERT_TRUE(Build(report));
+    report.GetPrtInfo().PrinterName = QStringLiteral("PDF");
+    struct TParams : IConfigParams {
+        int Value = 0;
+        bool GetInteger(const QString& designation, int& value) override
+        {
+            if (designation != QLatin1String("cfg_APreview"))
+                return false;
+            value = Value;
+            return true;
+        }
+        bool GetString(const QString&, QString&) override { return false; }
+    } params;
+    TServiceScope<IConfigParams> scope(&params);
+    for (int setting : {0, 1}) {
+        params.Value = setting;
+        TPrintDlgForm form;
+        form.SetReport(report);
+        int previews = 0;
+        auto& impl = dynamic_cast<TXRPrintoutXRepImpl&>(static_cast<TXRPrintout*>(form.Printout())->Impl());
+        impl.ShowPreview = [&](TXRPrintoutXRepImpl&) { ++previews; };
+        form.show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(previews, setting) << setting;
+    }
+}
+
+}  // namespace
