@@ -150,39 +150,61 @@ public:
     explicit TKPreviewPage(TKPreview* view) : QWidget(view), m_view(view) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), palette().dark());
-        const double s = m_view->Scale();
-        const QSize px = m_view->m_recorder->PagePixels();
-        const QRectF page(kMargin, kMargin, px.width() * s, px.height() * s);
-        p.fillRect(page.translated(4, 4), Qt::black);
-        p.fillRect(page, Qt::white);
-        // Played onto an image of the page: the picture's own clipping
-        // does not mix with the widget's.
-        QImage image(page.size().toSize(), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        {
-            QPainter ip(&image);
-            ip.setRenderHint(QPainter::TextAntialiasing);
-            ip.scale(s, s);
-            ip.drawPicture(0, 0, m_view->m_recorder->Page(m_view->m_page));
-        }
-        p.drawImage(page.topLeft(), image);
-    }
+    void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         if (e->button() == Qt::LeftButton)
             emit m_view->clicked();
     }
 
-public:
-    static constexpr int kMargin = 12;
-
 private:
     TKPreview* m_view;
 };
+
+void TKPreviewPage::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().dark());
+    const QRect sheet = m_view->SheetRect();
+    const int s = TKPreview::kShadow;
+    const int L = sheet.left(), T = sheet.top(), R = sheet.right() + 1, B = sheet.bottom() + 1;
+    p.setPen(Qt::black);
+    p.drawRect(L - 1, T - 1, R - L + 1, B - T + 1);
+    p.fillRect(L, T, R - L, B - T, Qt::white);
+    for (int i = 1; i < s; ++i) {
+        p.drawLine(L + s - 2, B + i, R + s - 2, B + i);
+        p.drawLine(R + i, T + s - 2, R + i, B + s);
+    }
+    const TPreviewPrinter& recorder = *m_view->m_recorder;
+    const int ppi = m_view->Ppi();
+    QRect area;
+    try {
+        const double sx = double(R - L) / recorder.PageWidth(ppi);
+        const double sy = double(B - T) / recorder.PageHeight(ppi);
+        const int left = recorder.LeftMargin(ppi);
+        const int top = recorder.TopMargin(ppi);
+        area = QRect(QPoint(L + qRound(left * sx), T + qRound(top * sy)),
+                     QPoint(L + qRound((left + recorder.PrintableWidth(ppi)) * sx) - 1,
+                            T + qRound((top + recorder.PrintableHeight(ppi)) * sy) - 1));
+    } catch (const Exception&) {
+        return;  // a page that cannot be measured shows empty
+    }
+    if (area.isEmpty())
+        return;
+    // Played onto an image of the area: the picture's own clipping does not
+    // mix with the widget's.
+    QImage image(area.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter ip(&image);
+        ip.setRenderHint(QPainter::TextAntialiasing);
+        const QSize px = recorder.PagePixels();
+        if (px.width() > 0 && px.height() > 0)
+            ip.scale(double(area.width()) / px.width(), double(area.height()) / px.height());
+        ip.drawPicture(0, 0, recorder.Page(m_view->m_page));
+    }
+    p.drawImage(area.topLeft(), image);
+}
 
 TKPreview::TKPreview(QWidget* owner, TPreviewPrinter* recorder)
     : QScrollArea(owner), m_recorder(recorder), m_surface(new TKPreviewPage(this))
@@ -190,56 +212,146 @@ TKPreview::TKPreview(QWidget* owner, TPreviewPrinter* recorder)
     setObjectName(QStringLiteral("Preview"));
     setWidget(m_surface);
     setWidgetResizable(false);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setBackgroundRole(QPalette::Dark);
-    Relayout();
+    m_surface->resize(10, 10);
 }
 
-double TKPreview::Scale() const
+int TKPreview::Ppi() const
 {
-    const double screenDpi = logicalDpiX() > 0 ? logicalDpiX() : 96.0;
-    return m_zoom / 100.0 * screenDpi / m_recorder->DpiX();
+    return logicalDpiX() > 0 ? logicalDpiX() : 96;
+}
+
+QSize TKPreview::Visible() const
+{
+    return maximumViewportSize();
+}
+
+void TKPreview::SetPanel(int width, int height)
+{
+    m_surface->resize(std::max(width, 1), std::max(height, 1));
+    m_surface->update();
+}
+
+QSize TKPreview::PanelSize() const
+{
+    return m_surface->size();
+}
+
+QRect TKPreview::SheetRect() const
+{
+    const int L = kShadow + m_offsetX;
+    const int T = kShadow + m_offsetY;
+    return QRect(QPoint(L, T), QPoint(m_surface->width() - L - 1, m_surface->height() - T - 1));
+}
+
+int TKPreview::ZoomTo(int percent)
+{
+    m_mode = LayingOut;
+    m_zoom = percent;
+    m_offsetX = m_offsetY = kMargin;
+    const QSize visible = Visible();
+    int pw = 0, ph = 0;
+    try {
+        pw = m_recorder->PageWidth(Ppi());
+        ph = m_recorder->PageHeight(Ppi());
+    } catch (const Exception&) {
+    }
+    int w = pw * percent / 100 + (m_offsetX + kShadow) * 2;
+    if (w < visible.width()) {
+        m_offsetX += (visible.width() - w) / 2;
+        w = visible.width();
+    }
+    int h = ph * percent / 100 + (m_offsetY + kShadow) * 2;
+    if (h < visible.height()) {
+        m_offsetY += (visible.height() - h) / 2;
+        h = visible.height();
+    }
+    SetPanel(w, h);
+    m_mode = FixedZoom;
+    return m_zoom;
+}
+
+int TKPreview::FitHeight()
+{
+    m_mode = LayingOut;
+    m_offsetX = m_offsetY = kMargin;
+    const QSize visible = Visible();
+    const QSize sheet = m_recorder->PhysicalPixels();
+    const int b = kMargin + kShadow;
+    int w = sheet.height() > 0 ? int(int64_t(sheet.width()) * (visible.height() - 2 * b) / sheet.height()) + 2 * b : 0;
+    if (w < visible.width()) {
+        m_offsetX = (visible.width() - w) / 2 + kMargin;
+        w = visible.width();
+    }
+    SetPanel(w, visible.height());
+    int ph = 0;
+    try {
+        ph = m_recorder->PageHeight(Ppi());
+    } catch (const Exception&) {
+    }
+    m_zoom = visible.height() * 100 / std::max(1, ph + (m_offsetY + kShadow) * 2);
+    m_mode = PageHeight;
+    return m_zoom;
+}
+
+int TKPreview::FitWidth()
+{
+    m_mode = LayingOut;
+    m_offsetX = m_offsetY = kMargin;
+    const QSize visible = Visible();
+    const QSize sheet = m_recorder->PhysicalPixels();
+    const int b = kMargin + kShadow;
+    int h = sheet.width() > 0 ? int(int64_t(sheet.height()) * (visible.width() - 2 * b) / sheet.width()) + 2 * b : 0;
+    if (h < visible.height()) {
+        m_offsetY = (visible.height() - h) / 2 + kMargin;
+        h = visible.height();
+    }
+    SetPanel(visible.width(), h);
+    int pw = 0;
+    try {
+        pw = m_recorder->PageWidth(Ppi());
+    } catch (const Exception&) {
+    }
+    m_zoom = visible.width() * 100 / std::max(1, pw + (m_offsetX + kShadow) * 2);
+    m_mode = PageWidth;
+    return m_zoom;
+}
+
+int TKPreview::FitPage()
+{
+    const QSize visible = Visible();
+    const QSize sheet = m_recorder->PhysicalPixels();
+    // W / H >= PW / PH: the window is wider than the sheet, its height decides.
+    if (int64_t(visible.width()) * sheet.height() >= int64_t(sheet.width()) * visible.height())
+        FitHeight();
+    else
+        FitWidth();
+    m_mode = WholePage;
+    return m_zoom;
 }
 
 void TKPreview::Relayout()
 {
-    const double s = Scale();
-    const QSize px = m_recorder->PagePixels();
-    m_surface->resize(int(std::ceil(px.width() * s)) + 2 * TKPreviewPage::kMargin + 4,
-                      int(std::ceil(px.height() * s)) + 2 * TKPreviewPage::kMargin + 4);
-    m_surface->update();
+    switch (m_mode) {
+    case WholePage: FitPage(); break;
+    case PageWidth: FitWidth(); break;
+    case PageHeight: FitHeight(); break;
+    case FixedZoom: ZoomTo(m_zoom); break;
+    default: break;  // a layout in progress resizes the panel: no second one
+    }
+}
+
+void TKPreview::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    Relayout();
 }
 
 void TKPreview::SetPreviewPage(int n)
 {
+    if (n < 1 || n > m_recorder->PageCount())
+        return;
     m_page = n;
     verticalScrollBar()->setValue(0);
     m_surface->update();
-}
-
-void TKPreview::SetZoom(int percent)
-{
-    m_zoom = std::max(1, percent);
-    Relayout();
-}
-
-void TKPreview::FitToWidth()
-{
-    const double screenDpi = logicalDpiX() > 0 ? logicalDpiX() : 96.0;
-    const double pageAt100 = m_recorder->PagePixels().width() * screenDpi / m_recorder->DpiX();
-    const int avail = viewport()->width() - 2 * TKPreviewPage::kMargin - 4 - verticalScrollBar()->sizeHint().width();
-    if (pageAt100 > 0)
-        SetZoom(int(avail * 100.0 / pageAt100));
-}
-
-void TKPreview::FitWholePage()
-{
-    const double screenDpi = logicalDpiX() > 0 ? logicalDpiX() : 96.0;
-    const QSize px = m_recorder->PagePixels();
-    const double w100 = px.width() * screenDpi / m_recorder->DpiX();
-    const double h100 = px.height() * screenDpi / m_recorder->DpiX();
-    const int availW = viewport()->width() - 2 * TKPreviewPage::kMargin - 4;
-    const int availH = viewport()->height() - 2 * TKPreviewPage::kMargin - 4;
-    if (w100 > 0 && h100 > 0)
-        SetZoom(int(std::min(availW * 100.0 / w100, availH * 100.0 / h100)));
 }

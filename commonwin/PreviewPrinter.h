@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QSizeF>
 
+#include <algorithm>
+
 #include <memory>
 
 class QPainter;
@@ -72,30 +74,55 @@ private:
 
 class TKPreviewPage;
 
-// A scroll box showing one page of a recorder at a zoom in per cent of the
-// page's real size.
+// A scroll box showing one page of a recorder as a white sheet with a
+// shadow and the recorded printable area on it, at a zoom in per cent of
+// the sheet's real size or fitted to the visible area; the fit is kept on
+// every resize.
 class TKPreview : public QScrollArea {
     Q_OBJECT
 public:
     TKPreview(QWidget* owner, TPreviewPrinter* recorder);
 
+    enum TMode { WholePage = 0, PageWidth = 1, PageHeight = 2, FixedZoom = 3, LayingOut = 4 };
+
     void SetPreviewPage(int n);
     int GetPreviewPage() const { return m_page; }
-    void SetZoom(int percent);
+    // Each answers the zoom it comes to.
+    int ZoomTo(int percent);
+    int FitPage();
+    int FitWidth();
+    int FitHeight();
     int Zoom() const { return m_zoom; }
-    void FitToWidth();
-    void FitWholePage();
+    int Mode() const { return m_mode; }
+    // Where the sheet stands in the page panel.
+    QRect SheetRect() const;
+    QSize PanelSize() const;
+
+    // The names the text preview uses.
+    void SetZoom(int percent) { ZoomTo(std::max(1, percent)); }
+    void FitToWidth() { FitWidth(); }
+    void FitWholePage() { FitPage(); }
 
 signals:
     void clicked();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     friend class TKPreviewPage;
-    double Scale() const;
     void Relayout();
+    void SetPanel(int width, int height);
+    int Ppi() const;
+    QSize Visible() const;
 
+    static constexpr int kShadow = 3;
+    static constexpr int kMargin = 20;
     TPreviewPrinter* m_recorder;
     TKPreviewPage* m_surface;
     int m_page = 1;
     int m_zoom = 100;
+    int m_mode = FixedZoom;
+    int m_offsetX = kMargin;
+    int m_offsetY = kMargin;
 };
