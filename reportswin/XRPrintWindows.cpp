@@ -151,6 +151,8 @@ void TRViewCtl::SetReport(TXReport& report)
     if (m_browse)
         return;
     m_browse = std::make_unique<TXRBrowse>(report);
+    // The window sizes itself; the view is not fitted to its fixed columns.
+    m_browse->BrowseEngine().Flags &= ~efFitFirstResize;
     m_view = new TBrowseView(*m_browse, this);
     m_browse->SetWindow(m_view->viewport());
     layout()->addWidget(m_view);
@@ -218,6 +220,19 @@ TXRViewForm::TXRViewForm(QWidget* owner) : QDialog(owner)
     connect(CloseBtn, &QToolButton::clicked, this, &QDialog::close);
     connect(HelpBtn, &QToolButton::clicked, this, [this] { OpenHtmlHelp(this, kHelpFile, 15, 112); });
     resize(502, 378);
+}
+
+TXRViewForm::~TXRViewForm()
+{
+    // The view's report leans on the one it views: it goes first.
+    delete RViewCtl;
+    RViewCtl = nullptr;
+}
+
+void TXRViewForm::TakeReport(std::unique_ptr<TXReport> report)
+{
+    m_own = std::move(report);
+    SetReport(*m_own);
 }
 
 void TXRViewForm::SetReport(TXReport& report)

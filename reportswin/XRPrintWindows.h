@@ -44,7 +44,10 @@ private:
 class TXRViewForm : public QDialog {
 public:
     explicit TXRViewForm(QWidget* owner = nullptr);
+    ~TXRViewForm() override;
     void SetReport(TXReport& report);
+    // A report of the window's own: a report opened by name.
+    void TakeReport(std::unique_ptr<TXReport> report);
     TXReport* Report() const { return m_report; }
 
     TRViewCtl* RViewCtl = nullptr;
@@ -70,6 +73,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    std::unique_ptr<TXReport> m_own;
     TXReport* m_report = nullptr;
 };
 

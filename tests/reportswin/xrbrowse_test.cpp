@@ -8,6 +8,7 @@
 
 #include "reports/XRView.h"
 #include "reportswin/XRBrowse.h"
+#include "reportswin/XRPrintWindows.h"
 #include "reportswin/XRViewWindow.h"
 
 #include <QApplication>
@@ -306,11 +307,13 @@ TEST_F(XRBrowseTest, ReportViewWindow)
 {
     BuildReport();
     auto own = std::make_unique<TXReport>(report);
-    TReportViewWindow window(std::move(own));
+    TXRViewForm window;
+    window.TakeReport(std::move(own));
+    window.resize(800, 560);
     window.show();
     QApplication::processEvents();
-    EXPECT_EQ(window.Browse().BrowseEngine().ColumnCount, 4);
-    EXPECT_GT(window.Browse().BrowseEngine().RowCount(), 5);
+    EXPECT_EQ(window.RViewCtl->RBrowse()->BrowseEngine().ColumnCount, 4);
+    EXPECT_GT(window.RViewCtl->RBrowse()->BrowseEngine().RowCount(), 5);
     SaveScreenshot(&window, QStringLiteral("report-view-window"));
 }
 
