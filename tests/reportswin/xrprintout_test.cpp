@@ -301,6 +301,45 @@ TEST_F(XRPrintoutTest, StopEndsAfterTheCurrentSheetAndStopPrintingRunsOnce)
     EXPECT_EQ(report.State(), 2);
 }
 
+TEST_F(XRPrintoutTest, AnExceptionWhilePrintingEndsTheDocumentOnce)
+{
+    BuildBig();
+    int stops = 0;
+    int begun = 0;
+    report.OnPageBegin = [&](TXReport&) {
+        if (++begun == 2)
+            throw Exception(QStringLiteral("Сбой на второй странице"));
+    };
+    report.OnStopPrinting = [&](TXReport&) { ++stops; };
+    TXRPrintoutXRepImpl& p = Printout();
+    p.Prepare(pages, fragments);
+    boxes.clear();
+    p.Print(nullptr, false, 0, pages - 1);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(report.State(), 2);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, QStringLiteral("Ошибка печати"));
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("Сбой на второй странице"));
+    EXPECT_EQ(PdfPages(pdf.File), 2);  // ended, not left half-written
+}
+
+// The report's print reaches the dialog lent at start-up; at once it prints and closes.
+TEST_F(XRPrintoutTest, ReportPrintAtOnceThroughTheLentDialog)
+{
+    SalesTemplate(info);
+    report.SetTemplate(info);
+    report.OutputFormat = 0;
+    ASSERT_TRUE(Build(report));
+    report.GetPrtInfo().PrinterName = QStringLiteral("PDF");
+    RegisterReportPrintWindows();
+    report.AddRef();  // the print lets the report go once
+    const uint8_t result = report.Print(nullptr, 1);
+    ReleaseReportPrintWindows();
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(PdfPages(pdf.File), 1);
+    EXPECT_TRUE(PdfText(pdf.File).contains(QStringLiteral("пять")));
+}
+
 TEST_F(XRPrintoutTest, ZeroMillimetresIsRefusedInWords)
 {
     BuildBig();
