@@ -1,6 +1,7 @@
 #include "reportswin/XRPrintout.h"
 
 #include "common/MessageBox.h"
+#include "common/WaitBox.h"
 #include "commonwin/PreviewPrinter.h"
 #include "commonwin/Progress.h"
 #include "reports/FRWrapper.h"
@@ -17,6 +18,7 @@
 #include <QPrinter>
 
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -54,6 +56,16 @@ void SetPreviewPage(TPreviewPrinter& preview, const TPrtInfo& s)
     preview.SetPageMetrics(QSize(s.PrintableWidth, s.PrintableHeight), QSizeF(s.PrintableWidthMm, s.PrintableHeightMm),
                            dpi(s.PrintableWidth, s.PrintableWidthMm), dpi(s.PrintableHeight, s.PrintableHeightMm));
     preview.SetPhysicalPage(QSize(s.PhysicalWidth, s.PhysicalHeight), QPoint(s.PhysicalOffsetX, s.PhysicalOffsetY));
+}
+
+// 0.3 mm in device pixels; a printer that tells no size cannot be ruled
+// (nor its cell margins divided out).
+int32_t LineWidth(const TPrinterMetrics& m)
+{
+    const int32_t line = MulDiv(m.HorzRes, 3, 10 * int64_t(m.HorzSize));
+    if (line == -1 || m.VertSize <= 0 || m.HorzRes <= 0 || m.VertRes <= 0)
+        throw Exception(QStringLiteral("Не удалось вычислить толщину контурных линий"));
+    return line;
 }
 
 const QString kTooLarge = QStringLiteral("\nВозможно отчет слишком большой.");
@@ -96,10 +108,7 @@ void TXRPrintoutXRepImpl::SetupPage(QPainter& dc)
     m_startColumn = m_nextStartColumn = 1;
 
     const TPrinterMetrics metrics = SettingsMetrics(m_settings);
-    // 0.3 mm in device pixels; a printer that tells no size cannot be ruled.
-    const int32_t line = MulDiv(metrics.HorzRes, 3, 10 * int64_t(metrics.HorzSize));
-    if (line == -1 || metrics.VertSize <= 0 || metrics.HorzRes <= 0 || metrics.VertRes <= 0)
-        throw Exception(QStringLiteral("Не удалось вычислить толщину контурных линий"));
+    const int32_t line = LineWidth(metrics);
     m_view->SetLineWidths(line, line);
     m_report->ReportHeader().HLineWidth = line;
     m_report->ReportHeader().VLineWidth = line;
@@ -355,6 +364,7 @@ void TXRPrintoutXRepImpl::Prepare(int32_t& pages, int32_t& fragments)
     } catch (...) {
         Set(sPreview, false);
         m_previewPrinter->Reset();
+        Finish();
         throw;
     }
     Set(sPreview, false);
@@ -391,11 +401,15 @@ void TXRPrintoutXRepImpl::Print(QWidget* owner, bool preview, int32_t first, int
 {
     if (last - first + 1 <= 0)
         return;
+    // The hourglass while the preview records, put back however it ends.
+    std::optional<TWaitCursor> cursor;
+    if (preview)
+        cursor.emplace();
     PrintRun(owner, preview, first, last);
     if (!preview)
         return;
     Set(sPreview, false);
-    QGuiApplication::restoreOverrideCursor();
+    cursor.reset();
     QString message;
     try {
         if (ShowPreview)
@@ -421,9 +435,14 @@ void TXRPrintoutXRepImpl::PrintRun(QWidget* owner, bool preview, int32_t first, 
     std::unique_ptr<TProgressDialog> progress;
     QPainter* dc = nullptr;
     if (preview) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         report.SetState(5);
         m_settings.Prepare();
+        try {
+            LineWidth(SettingsMetrics(m_settings));  // refused before anything is recorded
+        } catch (...) {
+            Finish();
+            throw;
+        }
         if (!m_previewPrinter)
             m_previewPrinter = std::make_unique<TPreviewPrinter>();
         SetPreviewPage(*m_previewPrinter, m_settings);
@@ -439,6 +458,13 @@ void TXRPrintoutXRepImpl::PrintRun(QWidget* owner, bool preview, int32_t first, 
         progress->SetText(QStringLiteral("Отчет:  ") + report.Title);
         progress->SetShown(true);
         m_settings.Prepare();
+        try {
+            LineWidth(SettingsMetrics(m_settings));  // refused before the printer is touched
+        } catch (...) {
+            progress.reset();
+            Finish();
+            throw;
+        }
         printer = MakePrinter(m_settings);
         printer->setDocName(report.Title);
         painter = std::make_unique<QPainter>();

@@ -10,6 +10,7 @@
 #include "commonwin/PreviewPrinter.h"
 #include "commonwin/ProgresControlForm.h"
 #include "common/ConfigAccess.h"
+#include "common/WaitBox.h"
 #include "reports/FRWrapper.h"
 #include "reportswin/ReportWindows.h"
 #include "reportswin/XRBrowse.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QPainter>
 #include <QProgressBar>
@@ -130,6 +132,9 @@ TEST_F(XRPrintoutTest, WithoutBandHandlersTheBandsGoAndEveryRowIsPrinted)
     BuildBig();
     report.OnMeasureBand = nullptr;
     report.Options |= XROption(xoTitleBand) | XROption(xoPageFooterBand);
+    // Each record once, page by page: none lost or repeated where pages meet.
+    int printed = 0;
+    report.OnRecordPrinted = [&](TXReport&) { ++printed; };
     TXRPrintoutXRepImpl& p = Printout();
     p.Prepare(pages, fragments);
     EXPECT_GT(pages, 1);
@@ -137,7 +142,9 @@ TEST_F(XRPrintoutTest, WithoutBandHandlersTheBandsGoAndEveryRowIsPrinted)
     EXPECT_FALSE(p.Report().Options & XROption(xoTitleBand));  // removed and left so
     EXPECT_FALSE(p.Report().Options & XROption(xoPageFooterBand));
     EXPECT_EQ(report.State(), 2);
+    EXPECT_EQ(printed, 0);  // counting reports no record
     p.Print(nullptr, false, 0, pages - 1);
+    EXPECT_EQ(printed, report.RecordCount());
     ASSERT_EQ(PdfPages(pdf.File), pages);
     const QStringList texts = PageTexts();
     EXPECT_TRUE(texts[0].contains(QStringLiteral("стр. 1 / %1").arg(pages))) << texts[0].toStdString();
@@ -340,28 +347,44 @@ TEST_F(XRPrintoutTest, ReportPrintAtOnceThroughTheLentDialog)
     EXPECT_TRUE(PdfText(pdf.File).contains(QStringLiteral("пять")));
 }
 
+// A printer that tells no millimetres: refused in words, before any document.
+class TZeroMmPrinters : public TPdfPrinters {
+public:
+    TPrinterPage Page(const QString& name, bool landscape, int copies) override
+    {
+        TPrinterPage page = TPdfPrinters::Page(name, landscape, copies);
+        page.PrintableWidthMm = 0;  // the fonts are measured down the page: they still are
+        return page;
+    }
+};
+
 TEST_F(XRPrintoutTest, ZeroMillimetresIsRefusedInWords)
 {
     BuildBig();
+    TZeroMmPrinters zero;
+    zero.File = pdf.File;
+    TServiceScope<IPrinterSystem> scope(&zero);
     TXRPrintoutXRepImpl& p = Printout();
-    p.Prepare(pages, fragments);
-    TPrtInfo& settings = p.Settings();
-    settings.PrintableWidthMm = 0;
-    // Prepare measures again from the printer: a printer telling no size is faked after it.
-    p.MakePrinter = [](const TPrtInfo&) { return std::make_unique<QPrinter>(); };
+    const QString refusal = QStringLiteral("Не удалось вычислить толщину контурных линий");
     try {
-        p.Print(nullptr, true, 0, 0);
-    } catch (...) {
-    }
-    EXPECT_EQ(report.State(), 2);
-    TPreviewPrinter none;
-    none.SetPageMetrics(QSize(0, 0), QSizeF(0, 0), 0, 0);
-    try {
-        none.LeftMargin(96);
-        ADD_FAILURE() << "measured nothing";
+        p.Prepare(pages, fragments);
+        ADD_FAILURE() << "counted";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Не удалось вычислить отступ слева"));
+        EXPECT_EQ(e.Message(), refusal);
     }
+    for (bool preview : {false, true}) {
+        try {
+            p.Print(nullptr, preview, 0, 0);
+            ADD_FAILURE() << "printed";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), refusal);
+        }
+        EXPECT_EQ(zero.Opened, 0);
+        EXPECT_FALSE(QFile::exists(pdf.File));
+        EXPECT_EQ(report.State(), 2);
+        EXPECT_EQ(GetScreenCursor(), Qt::ArrowCursor);
+    }
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(XRPrintoutTest, PreviewRecordsTheSheetsAndTheWindowPagesAndZooms)
