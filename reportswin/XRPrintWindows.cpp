@@ -2,6 +2,7 @@
 
 #include "common/ConfigAccess.h"
 #include "common/MessageBox.h"
+#include "common/WaitBox.h"
 #include "commonwin/Help.h"
 #include "commonwin/PreviewPrinter.h"
 #include "reports/PrtInfo.h"
@@ -582,7 +583,7 @@ TPrintDlgForm::~TPrintDlgForm() = default;
 
 void TPrintDlgForm::SetReport(TXReport& report)
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const TWaitCursor wait;
     m_report = &report;
     const TXRInfo& info = report.Template();
     DiagramBtn->setEnabled(info.SourceKind != 2);
@@ -590,14 +591,8 @@ void TPrintDlgForm::SetReport(TXReport& report)
     if (info.TemplateKind == 3)
         for (QWidget* w : std::initializer_list<QWidget*>{SetupBtn, ViewBtn, DiagramBtn, PrinterGrBox})
             w->setEnabled(false);
-    try {
-        m_printout = std::make_unique<TXRPrintout>(report);
-        UpdateSize();
-    } catch (...) {
-        QGuiApplication::restoreOverrideCursor();
-        throw;
-    }
-    QGuiApplication::restoreOverrideCursor();
+    m_printout = std::make_unique<TXRPrintout>(report);
+    UpdateSize();
 }
 
 void TPrintDlgForm::UpdateSize()
@@ -605,14 +600,10 @@ void TPrintDlgForm::UpdateSize()
     TPrtInfo& settings = m_report->GetPrtInfo();
     if (settings.SelectPrinter(false)) {
         PrinterNamePanel->setText(QStringLiteral(" ") + settings.PrinterName);
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        try {
+        {
+            const TWaitCursor wait;
             m_printout->Prepare(m_pages, m_fragments);
-        } catch (...) {
-            QGuiApplication::restoreOverrideCursor();
-            throw;
         }
-        QGuiApplication::restoreOverrideCursor();
         PageCountLabel->setText(QString::number(m_pages));
         FrgmCountLabel->setText(QString::number(m_fragments));
         const auto set = [](QSpinBox* edit, int value, bool enabled) {
