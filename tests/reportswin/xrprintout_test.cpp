@@ -13,6 +13,7 @@
 #include "common/WaitBox.h"
 #include "reports/FRWrapper.h"
 #include "reportswin/ReportWindows.h"
+#include "reports/XRCell.h"
 #include "reportswin/XRBrowse.h"
 #include "reportswin/XRPrintWindows.h"
 #include "reportswin/XRPrintout.h"
@@ -25,6 +26,7 @@
 #include <QProgressBar>
 #include <QLabel>
 #include <QPageSize>
+#include <QPicture>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -455,6 +457,61 @@ TEST_F(XRPrintoutTest, PreviewOfOnePage)
         SaveScreenshot(&form, QStringLiteral("report-preview-one"));
     };
     p.Print(nullptr, true, 0, 0);
+}
+
+// On paper a merged row has no inner vertical lines (flag 7), a merged row
+// without lines none at all (8); the other rows are ruled at every column.
+TEST_F(XRPrintoutTest, MergedRowsOnPaper)
+{
+    SalesTemplate(info, [](TXRInfo& i) { i.TableAlias.clear(); });
+    report.SetTemplate(info);
+    report.OutputFormat = 0;
+    report.AddStart();
+    const uint16_t kinds[] = {0, LineAttrBit(7), uint16_t(LineAttrBit(7) | LineAttrBit(8)), 0};
+    for (uint16_t attrs : kinds) {
+        for (int c = 0; c < 4; ++c)
+            report.Columns().GetItem(c)->Cell.Text = QStringLiteral("ячейка %1").arg(c);
+        report.LineAttrs = attrs;
+        report.AddRecord();
+    }
+    report.AddFinish();
+    report.GetPrtInfo().PrinterName = QStringLiteral("PDF");
+    TXRPrintoutXRepImpl& p = Printout();
+    p.Prepare(pages, fragments);
+    ASSERT_EQ(pages, 1);
+    QImage page;
+    constexpr double kScale = 0.25;
+    p.ShowPreview = [&](TXRPrintoutXRepImpl& printout) {
+        const QPicture& picture = printout.PreviewPrinter()->Page(1);
+        const QSize px = printout.PreviewPrinter()->PagePixels();
+        page = QImage((QSizeF(px) * kScale).toSize(), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.scale(kScale, kScale);
+        painter.drawPicture(0, 0, picture);
+    };
+    p.Print(nullptr, true, 0, 0);
+    ASSERT_FALSE(page.isNull());
+    page.save(Path("merged.png"));
+    TBrowseEngine& e = p.View().BrowseEngine();
+    ASSERT_EQ(e.RowCount(), 4);
+    EXPECT_EQ(e.Rows[1].Merged, 1);
+    EXPECT_EQ(e.Rows[2].NoLines, 1);
+    // The rule between the first two columns, in the middle of each row.
+    const int x = int((p.View().PageX + e.XOffset + e.MainLayout->Cells[1]->X - e.VLineWidth / 2.0) * kScale);
+    const auto ruled = [&](int row) {
+        const int y = int((e.Rows[size_t(row)].Top + e.Rows[size_t(row)].Height / 2) * kScale);
+        for (int dx = -2; dx <= 2; ++dx)
+            if (qGray(page.pixel(x + dx, y)) < 128)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(ruled(0));
+    EXPECT_FALSE(ruled(1));
+    EXPECT_FALSE(ruled(2));
+    EXPECT_TRUE(ruled(3));
+    if (const QByteArray dir = qgetenv("TALVEK_SCREENSHOTS"); !dir.isEmpty())
+        page.copy(0, 0, page.width(), page.height() / 4).save(QString::fromLocal8Bit(dir) + "/report-merged-rows-paper.png");
 }
 
 // ---- the print dialog
