@@ -167,12 +167,6 @@ const QString& TfKeyPurposes()
     return purposes;
 }
 
-QString FormatFieldCaptionSuffix(const TTblInfoBase& table, const QString& fieldName)
-{
-    const TTblField* field = table.FindField(fieldName);
-    return QStringLiteral(" - [") + (field ? field->Caption : QStringLiteral("???")) + QLatin1Char(']');
-}
-
 namespace {
 
 // Marks the characters inside quoted literals (the quotes too).
