@@ -302,7 +302,7 @@ void TTfLinkEditor::ShowLinkForm(const TTfColumn& column, const QString& alias, 
         if (IsTfBlank(field)) {
             V.Page.LinkText.clear();
         } else {
-            GetTfFieldCaption(item, field, caption, &m_forms);
+            GetTfFieldCaption(item, field, caption, &m_forms, &LookupTbl);
             V.Page.LinkText = TfDisplayText(field, caption);
         }
         if (column.ColumnKind == 2) {
@@ -522,7 +522,7 @@ void TTfLinkEditor::FormChosen(const TTfColumn& column, const TTfItemPtr& item)
     const QString field = AliasOfDisplayText(V.Page.LinkText);
     m_tables.LoadTblInfo(item->TblAlias, LookupTbl, 0);
     QString caption;
-    if (IsTfBlank(field) || !GetTfFieldCaption(item, field, caption, &m_forms))
+    if (IsTfBlank(field) || !GetTfFieldCaption(item, field, caption, &m_forms, &LookupTbl))
         V.Page.LinkText.clear();
     else
         V.Page.LinkText = TfDisplayText(field, caption);
@@ -733,7 +733,7 @@ void TTfImportEditor::ShowSource(int source, const QString& alias, const QString
             m_tables.LoadTblInfo(item->TblAlias, ImportTbl, 0);
             QString caption;
             if (!field.isEmpty()) {
-                GetTfFieldCaption(item, field, caption, &m_forms);
+                GetTfFieldCaption(item, field, caption, &m_forms, &ImportTbl);
                 V.FieldText = TfDisplayText(field, caption);
             }
         } else {
