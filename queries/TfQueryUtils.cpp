@@ -1,5 +1,7 @@
 #include "queries/TfQueryUtils.h"
 
+#include "queries/QueryParamValues.h"
+
 #include "common/NullDate.h"
 #include "common/SysUtils.h"
 #include "configbase/TblInfoBase.h"
@@ -297,10 +299,12 @@ void RegisterTfQueryUtils()
 {
     TService<IFilterTextToSql>::Register(&g_filterTextToSql);
     TService<IQueryValueFormulas>::Register(&g_queryValueFormulas);
+    RegisterTfQueryLookups();
 }
 
 void ReleaseTfQueryUtils()
 {
     TService<IFilterTextToSql>::Unregister(&g_filterTextToSql);
     TService<IQueryValueFormulas>::Unregister(&g_queryValueFormulas);
+    ReleaseTfQueryLookups();
 }
