@@ -214,6 +214,12 @@ public:
     void GroupChosen(const TGroupLines& lines, int row);
 
     TTfColumn* Column() const { return m_column; }
+    // The column is gone or another is about to be shown: nothing to store.
+    void Forget()
+    {
+        m_current = nullptr;
+        m_column = nullptr;
+    }
 
 private:
     TTfMan& m_forms;
