@@ -226,13 +226,12 @@ QString TTfLinkEditor::QueryValueText(bool macros, const QString& kept) const
 void TTfLinkEditor::ColumnSelected(TTfColumn* column)
 {
     m_memory.Clear();
+    Touched = false;
     V.LinkFieldOff = false;
     if (!column || (column->ColumnKind != 0 && column->ColumnKind != 2)) {
         V = TTfLinkView{};
         return;
     }
-    if (column->ColumnKind == 2)
-        column->LookupSource = 0;
     V.Codes = TfLinkCodes(column->ColumnKind, column->LookupSource, column->LookupField);
     V.Entry = EntryOf(V.Codes, column->LookupLink);
     ShowLookupSource(*column);
@@ -429,6 +428,7 @@ void TTfLinkEditor::LinkTypeChanged(TTfColumn& column, int entry)
     const int old = column.LookupLink;
     if (code == old)
         return;
+    Touched = true;
     const bool reg = V.Source == 1;
     if (old != 0)
         StoreColumnLink(column, true, old != 4 || reg);
@@ -474,6 +474,7 @@ void TTfLinkEditor::SwitchSource(TTfColumn& column, int source)
     shown.Restrict = old == 2 ? QueryValueText(false, column.LookupRestrict) : V.Page.Restrict;
     shown.Filter = old == 2 ? QueryValueText(true, column.LookupFilter) : V.Page.Filter;
     m_memory.Switch(column, old, shown, source);
+    Touched = true;
     V.Source = source;
     V.Page.Source = source;
     if (source == 2) {
@@ -507,6 +508,7 @@ void TTfLinkEditor::RegisterLinkChanged(TTfColumn& column)
 void TTfLinkEditor::QueryChosen(TTfColumn& column, const QString& name, std::shared_ptr<TQueryInfo> query)
 {
     column.LookupForm = name;
+    Touched = true;
     Query = std::move(query);
     ShowLinkForm(column, name, QString());
     EnableLinkControls(column, true, true);

@@ -117,8 +117,11 @@ public:
     TTblInfo LookupTbl;
     // The query of a query-form link.
     std::shared_ptr<TQueryInfo> Query;
+    // The type, source or query changed since the column was selected.
+    bool Touched = false;
 
-    // A column selected: memory forgotten, list, source and page filled.
+    // A column selected: memory forgotten, list, source and page filled
+    // (the column itself unchanged).
     void ColumnSelected(TTfColumn* column);
     void ShowLookupSource(const TTfColumn& column);
     void ShowColumnLink(const TTfColumn& column, bool withForm, bool details);

@@ -1507,6 +1507,9 @@ void TTfEditForm::KindClicked(int kind)
         return;
     ReadColumnControls();
     StoreLinkPages();
+    // A lookup-table column links to table forms only.
+    if (kind == 2 && m_shown->ColumnKind != 2)
+        m_shown->LookupSource = 0;
     m_col.SwitchKind(*m_shown, kind);
     PutColumnControls();
     ShowLinkPages();

@@ -580,6 +580,9 @@ void TTfEditForm::StoreLinkPages()
     m_imp.StoreCurrent();
     if (m_shown->ColumnKind != 0 && m_shown->ColumnKind != 2)
         return;
+    // An unlinked column shown and left keeps what it stored.
+    if (m_shown->LookupLink == 0 && !m_link.Touched)
+        return;
     ReadLinkView();
     m_link.StoreColumnLink(*m_shown, true, true);
 }

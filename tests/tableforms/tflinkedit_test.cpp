@@ -257,11 +257,9 @@ TEST_F(TfLinkEditTest, LookupColumnTypeOneKeepsTheFormButLocksTheLinkField)
     TTfColumn* col = info.Columns.Add();
     col->ColumnKind = 2;
     col->LookupTable = "T_GOODS";
-    col->LookupSource = 1; // a lookup column knows only table forms
     ed.V.LookupTableAlias = "T_GOODS";
     ed.V.LookupResultText = "NAME - [Наименование]";
     ed.ColumnSelected(col);
-    EXPECT_EQ(col->LookupSource, 0);
     EXPECT_EQ(ed.V.Codes, (std::vector<int>{0, 1}));
     EXPECT_FALSE(ed.V.SourceButtons);
     ed.LinkTypeChanged(*col, 1);
