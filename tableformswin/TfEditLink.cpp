@@ -612,7 +612,7 @@ void TTfEditForm::ShowLookupTable()
             LookupFieldTblEdit->setText(TfTableDisplay(tables, c.LookupTable));
             tables.LoadTblInfo(c.LookupTable, m_lookupTbl, 0);
             TFieldLines lines;
-            m_lookupTbl.FillFieldList(lines, false);
+            m_lookupTbl.FillFieldList(lines, true);
             for (int i = 0; i < lines.Lines.size(); ++i)
                 AddComboField(LookupResultFieldCmb, lines.Lines[i], lines.Objects[size_t(i)]);
             SelectComboField(LookupResultFieldCmb, c.LookupResultField);
