@@ -77,6 +77,8 @@ int ChooseLine(const QStringList& lines, int selected, const QString& valueTitle
     request.Header.CommentTitle = commentTitle;
     request.WidthHint = 95;
     request.Selected = selected;
+    request.ValueWidth = 95;
+    request.CommentWidth = 260;
     return TService<IValListWindow>::Get().Choose(request);
 }
 
@@ -208,6 +210,8 @@ QWidget* TTfEditForm::BuildLinkMain()
     query->addWidget(QueryEditBtn, 1, 2);
     query->setColumnStretch(0, 1);
     layout->addWidget(QueryParamsBox);
+    // The query box keeps its height when the option pages are hidden.
+    layout->addStretch(0);
 
     connect(TFormRBtn, &QRadioButton::clicked, this, [this] { SourceClicked(0); });
     connect(ReeRBtn, &QRadioButton::clicked, this, [this] { SourceClicked(1); });
