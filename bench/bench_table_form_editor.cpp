@@ -34,7 +34,7 @@ struct TFiles {
     TTblMan tables;
     TTfMan man;
 
-    explicit TFiles(int forms)
+    explicit TFiles(int forms, bool linked = false)
     {
         TConfigBaseFile tbl;
         if (!tbl.Create(tblPath, 512))
@@ -60,6 +60,8 @@ struct TFiles {
             TTfInfo info;
             Fill(info, n == 0 ? QStringLiteral("BIG_TF") : QStringLiteral("TF_%1").arg(n, 4, 10, QLatin1Char('0')),
                  n == 0 ? 300 : 10, n == 0 ? 40 : 0, n == 0 ? 20 : 0);
+            if (n == 0 && linked)
+                Link(info);
             info.WriteParts(tf, -1, false);
         }
         tf.SetVersion(86, QStringLiteral("TF"));
@@ -99,6 +101,27 @@ struct TFiles {
         }
     }
 
+    // Every column linked to TF_0001 in one of ten groups, with query-like
+    // value texts and nine value imports.
+    static void Link(TTfInfo& info)
+    {
+        for (int i = 0; i < info.Columns.Count(); ++i) {
+            TTfColumn* c = info.Columns.GetItem(i);
+            c->LookupLink = uint8_t(1 + i % 3);
+            c->LookupGroup = 1 + i % 10;
+            c->LookupForm = QStringLiteral("TF_0001");
+            c->LookupField = QStringLiteral("FIELD_%1").arg(i % 10);
+            c->LookupRestrict = QStringLiteral("P1\nFIELD_1\nP2\n 0\n");
+            c->LookupFilter = QStringLiteral("M1\n \n");
+            for (int k = 0; k < 9; ++k) {
+                TImportedLookup* imp = c->ImportedLookups.Add();
+                imp->GroupNo = uint16_t(1 + (i + k) % 10);
+                imp->Form = QStringLiteral("TF_0001");
+                imp->Field = QStringLiteral("FIELD_%1").arg(k);
+            }
+        }
+    }
+
     void Load(TTfInfo& info, const QString& alias)
     {
         const TTfItemPtr item = man.FindItem(alias);
@@ -123,6 +146,51 @@ void BM_TfEditOpen300Columns(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TfEditOpen300Columns)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
+
+// Moving through 300 linked columns on "Связь со справочником" (each page
+// shown, the one left stored, its linked fields listed): aim under 5 ms a
+// column; the counter gives the time per column.
+void BM_TfEditMoveThrough300LinkedColumns(benchmark::State& state)
+{
+    TFiles files(2, true);
+    TTfInfo info;
+    files.Load(info, QStringLiteral("BIG_TF"));
+    TTfEditForm form(files.man, info, false);
+    form.show();
+    form.TfPage->setCurrentWidget(form.ColumnSheet);
+    form.ColumnPage->setCurrentIndex(3);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        for (int row = 0; row < form.ColumnList->count(); ++row)
+            form.ColumnList->setCurrentRow(row);
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(form.ListChildren->count());
+    }
+    state.counters["ms_per_column"] =
+        benchmark::Counter(300.0 * double(state.iterations()) / 1000.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TfEditMoveThrough300LinkedColumns)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+
+// Both group choosers' lines over 300 linked columns: aim under 20 ms.
+void BM_TfEditGroupChoosers300(benchmark::State& state)
+{
+    TFiles files(2, true);
+    TTfInfo info;
+    files.Load(info, QStringLiteral("BIG_TF"));
+    TTblInfo table;
+    files.tables.LoadTblInfo(QStringLiteral("T300"), table, 0);
+    TTfLinkEditor link(files.man, files.tables);
+    TTfImportEditor imports(files.man, files.tables);
+    TTfColumn* shown = info.Columns.GetItem(5);
+    link.ColumnSelected(shown);
+    imports.ShowColumnImports(info, table, shown);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(link.GroupLines(info, table, *shown).Lines.size());
+        benchmark::DoNotOptimize(imports.GroupLines(info, table).Lines.size());
+    }
+}
+BENCHMARK(BM_TfEditGroupChoosers300)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
 
 // One form of the middle of the file saved again with another caption.
 void BM_TfSaveTfInfoInto1600(benchmark::State& state)

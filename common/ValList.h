@@ -48,6 +48,10 @@ struct TValListRequest {
     TValListHeader Header;
     int WidthHint = 0;
     int Selected = -1;
+    // Callers that set both sections' widths (0: sized to the lines); the
+    // window changes by the difference.
+    int ValueWidth = 0;
+    int CommentWidth = 0;
 };
 
 class IValListWindow {

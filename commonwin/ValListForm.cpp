@@ -74,7 +74,12 @@ void TValListChooserForm::Setup(const TValListRequest& request)
     ListBox->clear();
     for (const QString& line : m_lines)
         ListBox->addTopLevelItem(new QTreeWidgetItem({ValListValue(line), ValListComment(line)}));
-    const TValListGeometry g = LayoutValList(m_lines, request.WidthHint, BuiltGeometry());
+    TValListGeometry g = LayoutValList(m_lines, request.WidthHint, BuiltGeometry());
+    if (request.ValueWidth > 0 && request.CommentWidth > 0 && !g.OneColumn) {
+        g.WindowWidth += request.ValueWidth + request.CommentWidth - g.ValueWidth - g.CommentWidth;
+        g.ValueWidth = request.ValueWidth;
+        g.CommentWidth = request.CommentWidth;
+    }
     if (g.OneColumn)
         ListBox->setColumnCount(1);
     ListBox->header()->resizeSection(0, g.ValueWidth);

@@ -1,5 +1,7 @@
 #include "queries/TfQueryUtils.h"
 
+#include "queries/QueryParamValues.h"
+
 #include "common/NullDate.h"
 #include "common/SysUtils.h"
 #include "configbase/TblInfoBase.h"
@@ -167,12 +169,6 @@ const QString& TfKeyPurposes()
     return purposes;
 }
 
-QString FormatFieldCaptionSuffix(const TTblInfoBase& table, const QString& fieldName)
-{
-    const TTblField* field = table.FindField(fieldName);
-    return QStringLiteral(" - [") + (field ? field->Caption : QStringLiteral("???")) + QLatin1Char(']');
-}
-
 namespace {
 
 // Marks the characters inside quoted literals (the quotes too).
@@ -303,10 +299,12 @@ void RegisterTfQueryUtils()
 {
     TService<IFilterTextToSql>::Register(&g_filterTextToSql);
     TService<IQueryValueFormulas>::Register(&g_queryValueFormulas);
+    RegisterTfQueryLookups();
 }
 
 void ReleaseTfQueryUtils()
 {
     TService<IFilterTextToSql>::Unregister(&g_filterTextToSql);
     TService<IQueryValueFormulas>::Unregister(&g_queryValueFormulas);
+    ReleaseTfQueryLookups();
 }

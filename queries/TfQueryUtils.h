@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "queries/QueryResultField.h"
+#include "tables/TblEdit.h" // FormatFieldCaptionSuffix
 #include "tables/TblInfo.h"
 
 class TDataSet;
@@ -58,8 +59,6 @@ void FillQueryFieldList(TQueryFieldLines& list, const TQueryInfo& info, bool det
 const QString& ReservedTfKeys();
 const QString& TfKeyPurposes();
 
-// " - [caption]" of the table's field, " - [???]" when it has none.
-QString FormatFieldCaptionSuffix(const TTblInfoBase& table, const QString& fieldName);
 
 // "A = NULL" becomes "A IS NULL ", "B <> NULL" "B IS NOT NULL ". A NULL
 // inside a quoted literal, or with no comparison before it, stays.

@@ -7,7 +7,9 @@
 #include "commonwin/WindowPlacement.h"
 #include "platform/Registry.h"
 #include "platform/WholeFile.h"
+#include "commonwin/ModalRun.h"
 #include "queries/QueryForm.h"
+#include "queries/QueryParamValues.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -229,7 +231,9 @@ TSelQueryForm::TSelQueryForm(QWidget* owner, bool useDatList, const QString& dat
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Группа запросов:"), this));
+    auto* groupLabel = new QLabel(QStringLiteral("Группа запросов:"), this);
+    groupLabel->setObjectName(QStringLiteral("GroupLabel"));
+    top->addWidget(groupLabel);
     cbGroup = new QComboBox(this);
     cbGroup->setObjectName(QStringLiteral("cbGroup"));
     top->addWidget(cbGroup, 1);
@@ -431,4 +435,29 @@ TfrmNotFound::TfrmNotFound(QWidget* owner) : QDialog(owner)
     connect(LookupBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(IgnoreBtn, &QPushButton::clicked, this, [this] { done(Ignore); });
+}
+
+QString ChooseLookupQueryForm(QWidget* owner)
+{
+    TSelQueryForm form(owner, true, QString());
+    // Every group, and only the queries marked as lookups.
+    form.cbGroup->setCurrentIndex(0);
+    form.cbGroup->hide();
+    if (QWidget* label = form.findChild<QLabel*>(QStringLiteral("GroupLabel")))
+        label->hide();
+    form.setWindowTitle(QStringLiteral("Запросные формы - справочники"));
+    auto* model = qobject_cast<QStandardItemModel*>(form.ListBox->model());
+    for (int row = form.RowCount() - 1; model && row >= 0; --row) {
+        QString alias, caption;
+        form.GetItemTexts(row, alias, caption);
+        if (!IsLookupQuery(alias))
+            model->removeRow(row);
+    }
+    form.StatusLabel->setText(QStringLiteral("%1 шаблон(а,ов)").arg(form.RowCount()));
+    form.OkBtn->setEnabled(form.RowCount() > 0);
+    if (form.RowCount() > 0)
+        form.ListBox->setCurrentIndex(form.ListBox->model()->index(0, 0));
+    if (ExecModal(form) != QDialog::Accepted)
+        return {};
+    return form.ChosenName;
 }

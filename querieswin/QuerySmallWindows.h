@@ -96,6 +96,10 @@ private:
     int m_sortColumn = 0;
 };
 
+// "Запросные формы - справочники": the chooser of a query marked as usable
+// for a lookup (no group selector); its full name, or empty.
+QString ChooseLookupQueryForm(QWidget* owner);
+
 class TfrmItog : public QDialog {
     Q_OBJECT
 public:

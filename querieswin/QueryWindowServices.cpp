@@ -3,6 +3,7 @@
 #include "commonwin/ModalRun.h"
 #include "querieswin/BatchWindows.h"
 #include "querieswin/AskParams.h"
+#include "querieswin/AskQueryParams.h"
 #include "querieswin/QueryForm.h"
 #include "querieswin/TestQuery.h"
 #include "common/WindowOpeners.h"
@@ -55,6 +56,7 @@ void RegisterQueryWindows()
     TService<ITestQueryWindow>::Register(g_testWindow.get());
     TService<IQueryParamsDialog>::Register(g_paramsDialog.get());
     RegisterBatchWindows();
+    RegisterAskQueryParams();
     RegisterQueryFormWindows();
     g_queryOpener = RegisterOpener(TWindowKind::Query, OpenQuery);
 }
@@ -64,6 +66,7 @@ void ReleaseQueryWindows()
     g_queryOpener = TRegistration();
     ReleaseQueryFormWindows();
     ReleaseBatchWindows();
+    ReleaseAskQueryParams();
     TService<ITestQueryWindow>::Unregister(g_testWindow.get());
     TService<IQueryParamsDialog>::Unregister(g_paramsDialog.get());
     g_testWindow.reset();

@@ -65,7 +65,8 @@ bool GetTfFieldCaption(const TTfItemPtr& item, const QString& fieldName, QString
         return false;
     try {
         TTblInfo read;
-        if (GlobalTblMan().FillTblInfo(item->TblAlias, read, 0))
+        TTblMan& tables = man && man->Tables ? *man->Tables : GlobalTblMan();
+        if (tables.FillTblInfo(item->TblAlias, read, 0))
             if (const TTblField* f = read.FindField(fieldName)) {
                 caption = f->Caption;
                 return true;

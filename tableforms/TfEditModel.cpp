@@ -1,4 +1,5 @@
 #include "tableforms/TfEditModel.h"
+#include "tableforms/TfLinkEdit.h"
 
 #include "common/Service.h"
 #include "common/TextUtils.h"
@@ -529,6 +530,9 @@ void TTfColumnEditor::ShowKind(const TTfColumn& column)
         C.LinkGroupText.clear();
         break;
     case 2:
+        C.ReadOnly = column.ReadOnly;
+        C.HyperlinkToCard = column.HyperlinkToCard;
+        C.HyperlinkForm = column.HyperlinkForm;
         C.LookupTable = column.LookupTable;
         C.KeyFields = column.KeyFields;
         C.LookupKeyFields = column.LookupKeyFields;
@@ -569,6 +573,9 @@ void TTfColumnEditor::StoreKindSettings(TTfColumn& column) const
         column.ReadOnly = true;
         break;
     case 2:
+        column.ReadOnly = C.ReadOnly;
+        column.HyperlinkToCard = C.HyperlinkToCard;
+        column.HyperlinkForm = C.HyperlinkForm;
         column.LookupTable = C.LookupTable;
         column.KeyFields = C.KeyFields;
         column.LookupKeyFields = C.LookupKeyFields;
@@ -589,6 +596,8 @@ void TTfColumnEditor::SwitchKind(TTfColumn& column, int kind)
         return;
     if (column.ColumnKind != kind) {
         StoreKindSettings(column);
+        if (kind == 2)
+            column.ReadOnly = true;
         column.ColumnKind = static_cast<uint8_t>(kind);
     }
     ShowKind(column);
@@ -672,13 +681,13 @@ TTfEditFault TTfColumnEditor::Check() const
         return ColumnFault(12015, TTfColumnSubPage::Link, TTfEditFocus::LinkGroup);
     if (C.Kind != 2)
         return {};
-    if (C.LookupTable.trimmed().isEmpty())
+    if (!IsTfCleanName(C.LookupTable))
         return ColumnFault(12016, TTfColumnSubPage::Description, TTfEditFocus::LookupTable);
-    if (C.KeyFields.trimmed().isEmpty())
+    if (!IsTfCleanName(C.KeyFields))
         return ColumnFault(12017, TTfColumnSubPage::Description, TTfEditFocus::KeyFields);
     if (C.LookupResultField.isEmpty())
         return ColumnFault(12018, TTfColumnSubPage::Description, TTfEditFocus::LookupResultField);
-    if (C.LookupKeyFields.trimmed().isEmpty())
+    if (!IsTfCleanName(C.LookupKeyFields))
         return ColumnFault(12019, TTfColumnSubPage::Description, TTfEditFocus::LookupKeyFields);
     if (C.KeyFields.count(QLatin1Char(';')) != C.LookupKeyFields.count(QLatin1Char(';')))
         return ColumnFault(12020, TTfColumnSubPage::Description, TTfEditFocus::KeyFields);

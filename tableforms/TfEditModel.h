@@ -208,6 +208,8 @@ struct TTfColumnControls {
     QString KeyFields;
     QString LookupKeyFields;
     QString LookupResultField;
+    bool HyperlinkToCard = false;
+    QString HyperlinkForm;
     bool LinkGroupEnabled = false;
     QString LinkGroupText;
     // Look.

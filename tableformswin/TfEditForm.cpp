@@ -14,6 +14,7 @@
 #include "tableformswin/TfReportList.h"
 #include "tables/TblDescOps.h"
 #include "tables/TblEdit.h"
+#include "tableswin/TableCombos.h"
 #include "tableswin/TblFieldChooser.h"
 
 #include <QButtonGroup>
@@ -69,8 +70,10 @@ int ComboCode(const QComboBox* combo)
 } // namespace
 
 TTfEditForm::TTfEditForm(TTfMan& man, TTfInfo& info, bool readOnly, QWidget* owner)
-    : QDialog(owner), m_man(man), m_info(info), m_readOnly(readOnly)
+    : QDialog(owner), m_man(man), m_info(info), m_readOnly(readOnly),
+      m_link(man, man.Tables ? *man.Tables : GlobalTblMan()), m_imp(man, man.Tables ? *man.Tables : GlobalTblMan())
 {
+    m_link.ReadOnlyMode = m_imp.ReadOnlyMode = readOnly;
     setWindowTitle(QStringLiteral("Табличная форма"));
     auto* layout = new QVBoxLayout(this);
     TfPage = new QTabWidget;
@@ -327,12 +330,7 @@ void TTfEditForm::BuildColumns()
     ColumnPage->addTab(BuildColumnDescription(), QStringLiteral("Описание колонки"));
     ColumnPage->addTab(BuildColumnLook(), QStringLiteral("Вид на экране"));
     ColumnPage->addTab(BuildColumnValidity(), QStringLiteral("Контроль валидности"));
-    auto* link = new QWidget;
-    auto* linkLayout = new QFormLayout(link);
-    LookupGroupNoEdit = new QLineEdit;
-    linkLayout->addRow(QStringLiteral("Номер группы:"), LookupGroupNoEdit);
-    linkLayout->addRow(new QLabel(QStringLiteral("Связь со справочником сохраняется без изменений.")));
-    ColumnPage->addTab(link, QStringLiteral("Связь со справочником"));
+    ColumnPage->addTab(BuildColumnLink(), QStringLiteral("Связь со справочником"));
     ColumnPage->addTab(BuildColumnSpecial(), QStringLiteral("Спец. настройка"));
     layout->addWidget(ColumnPage, 3);
     TfPage->addTab(ColumnSheet, QStringLiteral("Колонки"));
@@ -398,15 +396,52 @@ QWidget* TTfEditForm::BuildColumnDescription()
     field->addRow(QStringLiteral("Тип результата:"), FldCalcTypeCmb);
     FldCalcLenEdit = new QLineEdit;
     field->addRow(QStringLiteral("Длина результата:"), FldCalcLenEdit);
-    LookupFieldTblEdit = new QLineEdit;
-    KeyFieldsEdit = new QLineEdit;
-    LookupResultFieldEdit = new QLineEdit;
-    LookupKeyFieldsEdit = new QLineEdit;
-    field->addRow(QStringLiteral("Справочная таблица:"), LookupFieldTblEdit);
-    field->addRow(QStringLiteral("Ключевые поля:"), KeyFieldsEdit);
-    field->addRow(QStringLiteral("Поле результата:"), LookupResultFieldEdit);
-    field->addRow(QStringLiteral("Ключевые поля справочника:"), LookupKeyFieldsEdit);
     layout->addLayout(field);
+    LookupTblGroup = new QGroupBox(QStringLiteral(" Вычисление по справочной таблице "));
+    auto* lookup = new QGridLayout(LookupTblGroup);
+    auto chooser = [](const QString& hint) {
+        auto* b = new QPushButton(QStringLiteral("..."));
+        b->setFixedWidth(28);
+        b->setToolTip(hint);
+        return b;
+    };
+    LookupFieldTblEdit = new QLineEdit;
+    LookupFieldTblEdit->setReadOnly(true);
+    LookupFieldTblBtn = chooser(QStringLiteral("Выбрать"));
+    KeyFieldsEdit = new QLineEdit;
+    btKeyFields = chooser(QStringLiteral("Выбрать"));
+    LookupKeyFieldsEdit = new QLineEdit;
+    btLookupKeyFields = chooser(QStringLiteral("Выбрать"));
+    LookupResultFieldCmb = new QComboBox;
+    cbLookupReadOnly = new QCheckBox(QStringLiteral("запрет редактирования колонки"));
+    cbHypeLinkToCard = new QCheckBox(QStringLiteral("гиперссылка на карточку для табличной формы:"));
+    edHyperLinkToCard = new QLineEdit;
+    edHyperLinkToCard->setReadOnly(true);
+    btnHyperLinkToCard = chooser(QStringLiteral("Выбрать"));
+    btnHyperLinkTFClear = new QPushButton(QStringLiteral("×"));
+    btnHyperLinkTFClear->setFixedWidth(28);
+    btnHyperLinkTFClear->setToolTip(QStringLiteral("Очистить"));
+    int row = 0;
+    auto addRow = [&](const QString& label, QWidget* edit, QWidget* button) {
+        lookup->addWidget(new QLabel(label), row, 0);
+        lookup->addWidget(edit, row, 1);
+        if (button)
+            lookup->addWidget(button, row, 2);
+        ++row;
+    };
+    addRow(QStringLiteral("Таблица:"), LookupFieldTblEdit, LookupFieldTblBtn);
+    addRow(QStringLiteral("Ключевые поля в текущей таблице:"), KeyFieldsEdit, btKeyFields);
+    addRow(QStringLiteral("Ключевые поля в справочной таблице:"), LookupKeyFieldsEdit, btLookupKeyFields);
+    addRow(QStringLiteral("Поле результата в справочной таблице:"), LookupResultFieldCmb, nullptr);
+    lookup->addWidget(cbLookupReadOnly, row++, 0, 1, 3);
+    lookup->addWidget(cbHypeLinkToCard, row++, 0, 1, 3);
+    auto* card = new QHBoxLayout;
+    card->addWidget(edHyperLinkToCard, 1);
+    card->addWidget(btnHyperLinkToCard);
+    card->addWidget(btnHyperLinkTFClear);
+    lookup->addLayout(card, row++, 0, 1, 3);
+    lookup->setColumnStretch(1, 1);
+    layout->addWidget(LookupTblGroup);
     ColLookupVisibleChkBx = new QCheckBox(QStringLiteral("выводить в режиме подбора из справочника"));
     ColHiddenChkBx = new QCheckBox(QStringLiteral("cкрыть в режиме редактирования таблицы"));
     layout->addWidget(ColLookupVisibleChkBx);
@@ -460,8 +495,24 @@ QWidget* TTfEditForm::BuildColumnDescription()
     });
     for (QCheckBox* b : {ReadOnlyChkBx, LVChkBx, ColLookupVisibleChkBx, ColHiddenChkBx})
         connect(b, &QCheckBox::clicked, this, [this] { MarkModified(); });
-    for (QLineEdit* e : {FldCalcExprEdit, FldCalcLenEdit, LookupFieldTblEdit, KeyFieldsEdit, LookupResultFieldEdit,
-                         LookupKeyFieldsEdit})
+    connect(LookupFieldTblBtn, &QPushButton::clicked, this, [this] { ChooseLookupTable(); });
+    connect(btKeyFields, &QPushButton::clicked, this, [this] { ChooseKeyField(KeyFieldsEdit, m_tblInfo); });
+    connect(btLookupKeyFields, &QPushButton::clicked, this, [this] { ChooseKeyField(LookupKeyFieldsEdit, m_lookupTbl); });
+    connect(LookupResultFieldCmb, &QComboBox::activated, this, [this] {
+        // The link page's field follows the result while its form is of the lookup table.
+        const TTfItemPtr item = m_man.FindItem(AliasOfDisplayText(LinkTfEdit->text()));
+        if (item && item->TblAlias == AliasOfDisplayText(LookupFieldTblEdit->text()))
+            LinkFieldEdit->setText(LookupResultFieldCmb->currentText());
+        MarkModified();
+    });
+    connect(cbLookupReadOnly, &QCheckBox::clicked, this, [this] { LookupReadOnlyClicked(); });
+    connect(cbHypeLinkToCard, &QCheckBox::clicked, this, [this] { MarkModified(); });
+    connect(btnHyperLinkToCard, &QPushButton::clicked, this, [this] { ChooseCardForm(); });
+    connect(btnHyperLinkTFClear, &QPushButton::clicked, this, [this] {
+        edHyperLinkToCard->clear();
+        MarkModified();
+    });
+    for (QLineEdit* e : {FldCalcExprEdit, FldCalcLenEdit, KeyFieldsEdit, LookupKeyFieldsEdit})
         connect(e, &QLineEdit::textEdited, this, [this] { MarkModified(); });
     return page;
 }
@@ -885,7 +936,7 @@ bool TTfEditForm::Report(const TTfEditFault& fault)
     case TTfEditFocus::LinkGroup: focus = LookupGroupNoEdit; break;
     case TTfEditFocus::LookupTable: focus = LookupFieldTblEdit; break;
     case TTfEditFocus::KeyFields: focus = KeyFieldsEdit; break;
-    case TTfEditFocus::LookupResultField: focus = LookupResultFieldEdit; break;
+    case TTfEditFocus::LookupResultField: focus = LookupResultFieldCmb; break;
     case TTfEditFocus::LookupKeyFields: focus = LookupKeyFieldsEdit; break;
     default: break;
     }
@@ -1149,7 +1200,7 @@ void TTfEditForm::PutColumnControls()
     ColFieldNameCmb->setCurrentIndex(fieldKind ? ColFieldNameCmb->findData(c.FieldName) : -1);
     ColFieldNameCmb->setEnabled(fieldKind);
     ReadOnlyChkBx->setChecked(on && c.ReadOnly);
-    ReadOnlyChkBx->setEnabled(on && c.Kind == 0);
+    ReadOnlyChkBx->setEnabled(on && (c.Kind == 0 || c.Kind == 2));
     LVChkBx->setVisible(c.Kind == 3);
     LVChkBx->setChecked(c.Kind == 3 && c.AllowedValueChoice);
     FldCalcExprEdit->setText(c.Kind == 1 ? c.Formula : QString());
@@ -1160,12 +1211,9 @@ void TTfEditForm::PutColumnControls()
     FldCalcTypeCmb->setEnabled(on && c.Kind == 1);
     FldCalcLenEdit->setText(c.ResultLengthText);
     FldCalcLenEdit->setEnabled(on && c.Kind == 1 && c.ResultType == 1);
-    for (auto [edit2, text] : {std::pair{LookupFieldTblEdit, c.LookupTable}, {KeyFieldsEdit, c.KeyFields},
-                               {LookupResultFieldEdit, c.LookupResultField},
-                               {LookupKeyFieldsEdit, c.LookupKeyFields}}) {
-        edit2->setText(c.Kind == 2 ? text : QString());
-        edit2->setEnabled(on && c.Kind == 2);
-    }
+    LookupTblGroup->setVisible(c.Kind == 2);
+    if (c.Kind == 2)
+        ShowLookupTable();
     ColLookupVisibleChkBx->setChecked(c.LookupVisible);
     ColLookupVisibleChkBx->setEnabled(on && CanLookup->isChecked());
     ColHiddenChkBx->setChecked(c.HiddenInEdit);
@@ -1264,10 +1312,15 @@ void TTfEditForm::ReadColumnControls()
     c.Formula = FldCalcExprEdit->text();
     c.ResultType = ComboCode(FldCalcTypeCmb);
     c.ResultLengthText = FldCalcLenEdit->text();
-    c.LookupTable = LookupFieldTblEdit->text();
-    c.KeyFields = KeyFieldsEdit->text();
-    c.LookupResultField = LookupResultFieldEdit->text();
-    c.LookupKeyFields = LookupKeyFieldsEdit->text();
+    if (c.Kind == 2) {
+        c.LookupTable = AliasOfDisplayText(LookupFieldTblEdit->text());
+        c.KeyFields = KeyFieldsEdit->text();
+        c.LookupKeyFields = LookupKeyFieldsEdit->text();
+        c.LookupResultField = GetComboField(LookupResultFieldCmb);
+        c.ReadOnly = cbLookupReadOnly->isChecked();
+        c.HyperlinkToCard = cbHypeLinkToCard->isChecked();
+        c.HyperlinkForm = AliasOfDisplayText(edHyperLinkToCard->text());
+    }
     c.LookupVisible = ColLookupVisibleChkBx->isChecked();
     c.HiddenInEdit = ColHiddenChkBx->isChecked();
     c.WidthText = ColWidthEdit->text();
@@ -1306,6 +1359,7 @@ bool TTfEditForm::LeaveColumn(bool check)
     if (check && !Report(m_col.Check()))
         return false;
     m_col.Store(*m_shown);
+    StoreLinkPages();
     return true;
 }
 
@@ -1320,6 +1374,7 @@ void TTfEditForm::ShowColumn(int row)
     m_col.Show(m_shown);
     m_col.C.FieldComboHasLines = ColFieldNameCmb->count() > 0;
     PutColumnControls();
+    ShowLinkPages();
     if (!m_shown)
         ColumnPage->setCurrentIndex(0);
     UpdateColumnButtons();
@@ -1367,6 +1422,7 @@ void TTfEditForm::DeleteColumn()
         return;
     }
     m_shown = nullptr;
+    m_imp.Forget();
     m_info.Columns.Delete(row);
     {
         QSignalBlocker block(ColumnList);
@@ -1415,6 +1471,7 @@ void TTfEditForm::DeleteAllColumns()
         return;
     }
     m_shown = nullptr;
+    m_imp.Forget();
     m_info.Columns.Clear();
     {
         QSignalBlocker block(ColumnList);
@@ -1449,8 +1506,13 @@ void TTfEditForm::KindClicked(int kind)
     if (!m_shown)
         return;
     ReadColumnControls();
+    StoreLinkPages();
+    // A lookup-table column links to table forms only.
+    if (kind == 2 && m_shown->ColumnKind != 2)
+        m_shown->LookupSource = 0;
     m_col.SwitchKind(*m_shown, kind);
     PutColumnControls();
+    ShowLinkPages();
     if (kind == 3 && !m_col.C.FieldName.isEmpty()) {
         const TTblField* field = m_tblInfo.FindField(m_col.C.FieldName);
         if (field && !field->HasValueList)

@@ -4,6 +4,7 @@
 // column kinds, titles, validity texts) are TfEditModel's; this window
 // copies them to and from its controls.
 #include "tableforms/TfEditModel.h"
+#include "tableforms/TfLinkEdit.h"
 #include "tables/TblInfo.h"
 #include "tables/TblMan.h"
 
@@ -100,10 +101,19 @@ public:
     QPushButton* FldCalcExprCheckBtn;
     QComboBox* FldCalcTypeCmb;
     QLineEdit* FldCalcLenEdit;
+    QGroupBox* LookupTblGroup; // " Вычисление по справочной таблице "
     QLineEdit* LookupFieldTblEdit;
+    QPushButton* LookupFieldTblBtn;
     QLineEdit* KeyFieldsEdit;
+    QPushButton* btKeyFields;
     QLineEdit* LookupKeyFieldsEdit;
-    QLineEdit* LookupResultFieldEdit;
+    QPushButton* btLookupKeyFields;
+    QComboBox* LookupResultFieldCmb;
+    QCheckBox* cbLookupReadOnly;
+    QCheckBox* cbHypeLinkToCard;
+    QLineEdit* edHyperLinkToCard;
+    QPushButton* btnHyperLinkToCard;
+    QPushButton* btnHyperLinkTFClear;
     QCheckBox* ColLookupVisibleChkBx;
     QCheckBox* ColHiddenChkBx;
     QLineEdit* ColWidthEdit;
@@ -127,7 +137,79 @@ public:
     QPushButton* ColVerifyExprWizardBtn;
     QPushButton* ColVerifyExprCheckBtn;
     QLineEdit* ColVerifyErrMsgEdit;
+    // "Связь со справочником".
+    QTabWidget* LinkPages;
+    QGroupBox* LookupSourceGroupBox;
+    QRadioButton* TFormRBtn;
+    QRadioButton* ReeRBtn;
+    QRadioButton* QFormRBtn;
+    QComboBox* LinkTypeCmb;
+    QLabel* LinkTfLabel;
+    QLineEdit* LinkTfEdit;
+    QPushButton* LinkTfBtn;
+    QLabel* LinkFieldLabel;
+    QLineEdit* LinkFieldEdit;
+    QPushButton* LinkFieldBtn;
+    QLineEdit* LinkFieldReeEdit;
+    QPushButton* LinkFieldReeBtn;
+    QLabel* LookupGroupNoLabel;
     QLineEdit* LookupGroupNoEdit;
+    QPushButton* btnGroup;
+    QCheckBox* LinkAutoAddChkBx;
+    QTabWidget* FldLookupOptPage;
+    QWidget* TabSheet3;
+    QWidget* TabSheet4;
+    QWidget* MessageSheet;
+    QWidget* CaptionSheet;
+    QWidget* SFilterSheet;
+    QLineEdit* LookupRestrictExprEdit;
+    QPushButton* LookupRestrictExprWizardBtn;
+    QPushButton* LookupRestrictExprCheckBtn;
+    QCheckBox* LookupRestrictPrefixChkBx;
+    QCheckBox* LookupRestrictValidateChkBx;
+    QLineEdit* LookupFilterExprEdit;
+    QPushButton* LookupFilterExprWizardBtn;
+    QPushButton* LookupFilterExprCheckBtn;
+    QCheckBox* LookupFilterValidateChkBx;
+    QLabel* lbMsgText;
+    QPlainTextEdit* mmMsgText;
+    QLineEdit* FormCaptionEdit;
+    QPushButton* FormCaptionExprWizardBtn;
+    QPushButton* FormCaptionExprCheckBtn;
+    QLineEdit* LookupSFilterExprEdit;
+    QPushButton* LookupSFilterExprWizardBtn;
+    QPushButton* LookupSFilterExprCheckBtn;
+    QCheckBox* LookupSFilterValidateChkBx;
+    QCheckBox* LookupSHideEditButtonChkBx;
+    QGroupBox* QueryParamsBox;
+    QLabel* QFormParamsCountLabel;
+    QLabel* QFormMParamsCountLabel;
+    QPushButton* QParamsEditBitBtn;
+    QPushButton* MacroParamsBitBtn;
+    QPushButton* QueryTestBitBtn;
+    QPushButton* QueryEditBtn;
+    // "Забор значения".
+    QListWidget* ListImport;
+    QPushButton* btnAddImported;
+    QPushButton* btnDelImported;
+    QLabel* LabLookupSource;
+    QLabel* ImportGroupNoLabel;
+    QLineEdit* ImportGroupNoEdit;
+    QPushButton* btnImportGroup;
+    QLabel* ImportTfLabel;
+    QLineEdit* ImportTfEdit;
+    QLabel* ImportFieldLabel;
+    QLineEdit* ImportFieldEdit;
+    QPushButton* ImportFieldBtn;
+    QCheckBox* CheckOwnLink;
+    QLabel* LabelAbsent;
+    QComboBox* ComboAbsent;
+    // "Связанные поля".
+    QLabel* LabelMainField;
+    QListWidget* ListChildren;
+    // Choices that the wizard library makes; tests answer them.
+    std::function<bool(QWidget*, QString&)> PickPlace;
+    std::function<QString(QWidget*)> ChooseQueryName;
     QCheckBox* EventBox[8]; // programmer: lookup, change, validate, calc; procedures: lookup, change, validate, hyperlink
     QLineEdit* CustCalcFieldNameEdit;
 
@@ -150,6 +232,9 @@ private:
     TTfKeyPanel m_keys;
     TTfColumnEditor m_col;
     TTfColumn* m_shown = nullptr;
+    TTfLinkEditor m_link;
+    TTfImportEditor m_imp;
+    TTblInfo m_lookupTbl; // the lookup-table column's table
 
     void BuildGeneral();
     void BuildColumns();
@@ -187,6 +272,34 @@ private:
     void MoveColumn(int step);
     void KindClicked(int kind);
     void FieldChosen();
+    // The lookup pages.
+    QWidget* BuildColumnLink();
+    QWidget* BuildLinkMain();
+    QWidget* BuildLinkImport();
+    QWidget* BuildLinkChildren();
+    void ShowLinkPages();
+    void SourceClicked(int source);
+    void PutLinkView();
+    void ReadLinkView();
+    void PutImportView();
+    void ReadImportView();
+    void StoreLinkPages();
+    void ShowLookupTable();
+    void ChooseLookupTable();
+    void ChooseKeyField(QLineEdit* edit, const TTblInfo& table);
+    void LookupReadOnlyClicked();
+    void ChooseCardForm();
+    void LinkTfBtnClick();
+    void ChooseQueryForm();
+    void LinkFieldBtnClick();
+    void LinkFieldReeBtnClick();
+    void GroupBtnClick();
+    void LinkFormula(int which, bool build);
+    void EditQueryValues(bool macros);
+    void TestLookupQuery();
+    void EditLookupQuery();
+    void ImportFieldBtnClick();
+    void ImportGroupBtnClick();
     // The formula builder (build) or the check of a calculated column's formula.
     bool FormulaTool(bool build, QString& text, int* type);
 };

@@ -355,6 +355,12 @@ QString AliasOfDisplayText(const QString& text)
     return {};
 }
 
+QString FormatFieldCaptionSuffix(const TTblInfoBase& table, const QString& fieldName)
+{
+    const TTblField* field = table.FindField(fieldName);
+    return QStringLiteral(" - [") + (field ? field->Caption : QStringLiteral("???")) + QLatin1Char(']');
+}
+
 int ServerTypeOfKind(const QString& kind)
 {
     const QString k = TrimText(kind).toUpper();

@@ -147,6 +147,8 @@ bool IndexModeAtCreation(int mode);
 
 // The type before " - [" of a shown table type; empty otherwise.
 QString AliasOfDisplayText(const QString& text);
+// " - [caption]" of the table's field, " - [???]" when it has none.
+QString FormatFieldCaptionSuffix(const TTblInfoBase& table, const QString& fieldName);
 
 // The server type choices for a database alias.
 struct TDbmsChoice {

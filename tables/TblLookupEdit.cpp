@@ -117,43 +117,78 @@ int WholeNumberOf(const QString& text)
     return ok ? value : 0;
 }
 
-void StoreLookup(TTblField& field, const TLookupPageInput& in, bool target, bool options)
+namespace {
+
+// A table field and a form column keep their links under the same names.
+template <class TRecord>
+void StoreLookupInto(TRecord& rec, const TLookupPageInput& in, bool target, bool options, int group)
 {
     if (target) {
-        field.LookupForm = AliasOfDisplayText(in.ObjectText);
-        field.LookupSource = static_cast<uint8_t>(in.Source == 1 || in.Source == 2 ? in.Source : 0);
-        field.LookupField = in.Source == 1 ? in.RegisterText : AliasOfDisplayText(in.LinkText);
-        field.LookupGroup = WholeNumberOf(in.GroupText);
+        rec.LookupForm = AliasOfDisplayText(in.ObjectText);
+        rec.LookupSource = static_cast<uint8_t>(in.Source == 1 || in.Source == 2 ? in.Source : 0);
+        rec.LookupField = in.Source == 1 ? in.RegisterText : AliasOfDisplayText(in.LinkText);
+        rec.LookupGroup = group;
     }
     if (!options)
         return;
     if (in.Source == 2) {
-        field.LookupRestrict = in.QueryParams;
-        field.LookupFilter = in.QueryMacros;
+        rec.LookupRestrict = in.QueryParams;
+        rec.LookupFilter = in.QueryMacros;
         return;
     }
-    field.LookupAutoFill = in.AutoFill;
-    field.LookupRestrict = in.Restrict;
-    field.LookupPrefix = in.Prefix;
-    field.LookupCaption = in.Caption;
-    field.LookupFilter = in.Filter;
-    field.LookupMessage = in.Message;
-    field.LookupRestrictCheck = in.RestrictCheck;
-    field.LookupFilterCheck = in.FilterCheck;
-    field.LookupServerFilter = in.ServerFilter;
-    field.LookupServerFilterCheck = in.ServerFilterCheck;
-    field.LookupHideEdit = in.HideEdit;
+    rec.LookupAutoFill = in.AutoFill;
+    rec.LookupRestrict = in.Restrict;
+    rec.LookupPrefix = in.Prefix;
+    rec.LookupCaption = in.Caption;
+    rec.LookupFilter = in.Filter;
+    rec.LookupMessage = in.Message;
+    rec.LookupRestrictCheck = in.RestrictCheck;
+    rec.LookupFilterCheck = in.FilterCheck;
+    rec.LookupServerFilter = in.ServerFilter;
+    rec.LookupServerFilterCheck = in.ServerFilterCheck;
+    rec.LookupHideEdit = in.HideEdit;
+}
+
+template <class TRecord>
+void TakeSourceTexts(TRecord& rec, int source, const TLookupTexts& kept)
+{
+    rec.LookupSource = static_cast<uint8_t>(source);
+    rec.LookupForm = kept.Object;
+    rec.LookupField = kept.Link;
+    rec.LookupRestrict = kept.Restrict;
+    rec.LookupFilter = kept.Filter;
+}
+
+int LeadingGroupNumber(const QString& text)
+{
+    int digits = 0;
+    while (digits < text.size() && text.at(digits).isDigit())
+        ++digits;
+    return digits == 0 ? 0 : text.left(digits).toInt();
+}
+
+} // namespace
+
+void StoreLookup(TTblField& field, const TLookupPageInput& in, bool target, bool options)
+{
+    StoreLookupInto(field, in, target, options, WholeNumberOf(in.GroupText));
+}
+
+void StoreLookup(TTfColumn& column, const TLookupPageInput& in, bool target, bool options)
+{
+    StoreLookupInto(column, in, target, options, LeadingGroupNumber(in.GroupText));
 }
 
 void TLookupSourceMemory::Switch(TTblField& field, int oldSource, const TLookupTexts& shown, int newSource)
 {
     m_texts[Slot(oldSource)] = shown;
-    field.LookupSource = static_cast<uint8_t>(Slot(newSource));
-    const TLookupTexts& kept = m_texts[Slot(newSource)];
-    field.LookupForm = kept.Object;
-    field.LookupField = kept.Link;
-    field.LookupRestrict = kept.Restrict;
-    field.LookupFilter = kept.Filter;
+    TakeSourceTexts(field, int(Slot(newSource)), m_texts[Slot(newSource)]);
+}
+
+void TLookupSourceMemory::Switch(TTfColumn& column, int oldSource, const TLookupTexts& shown, int newSource)
+{
+    m_texts[Slot(oldSource)] = shown;
+    TakeSourceTexts(column, int(Slot(newSource)), m_texts[Slot(newSource)]);
 }
 
 QString LookupQueryName(const QString& group, const QString& alias)

@@ -3,6 +3,7 @@
 // without widgets: which controls a lookup source and type enable, what each
 // source remembers, the lines of the group choosers and of the variant and
 // linked-field lists, and the names a chosen table or trigger gives.
+#include "configbase/TfInfoBase.h"
 #include "tables/TblEdit.h"
 
 #include <QString>
@@ -96,6 +97,8 @@ struct TLookupPageInput {
 // StoreLookup: the object, source, link and group with target; the options
 // with options (for the query form only the two value texts).
 void StoreLookup(TTblField& field, const TLookupPageInput& input, bool target, bool options);
+// The same for a form column; its group is the text's leading number.
+void StoreLookup(TTfColumn& column, const TLookupPageInput& input, bool target, bool options);
 // A whole number of the text; 0 when empty or not a number.
 int WholeNumberOf(const QString& text);
 
@@ -113,6 +116,7 @@ public:
     // Remembers what the old source showed, takes the new source and puts
     // its remembered texts into the field.
     void Switch(TTblField& field, int oldSource, const TLookupTexts& shown, int newSource);
+    void Switch(TTfColumn& column, int oldSource, const TLookupTexts& shown, int newSource);
 
 private:
     static size_t Slot(int source) { return source >= 0 && source <= 2 ? size_t(source) : 0; }

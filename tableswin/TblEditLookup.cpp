@@ -818,29 +818,7 @@ void TTblEditForm::ChooseLookupQuery()
     if (ChooseLookupQueryName) {
         name = ChooseLookupQueryName(this);
     } else {
-        TSelQueryForm form(this, true, QString());
-        // Only the queries marked as lookup forms, without the group selector.
-        form.cbGroup->setCurrentIndex(0);
-        form.cbGroup->hide();
-        form.setWindowTitle(QStringLiteral("Запросные формы - справочники"));
-        auto* model = qobject_cast<QStandardItemModel*>(form.ListBox->model());
-        for (int row = form.RowCount() - 1; model && row >= 0; --row) {
-            QString alias, caption;
-            form.GetItemTexts(row, alias, caption);
-            std::shared_ptr<TQueryInfo> info;
-            try {
-                info = GlobalQueryMan().FindQueryInfo(alias, 0);
-            } catch (const std::exception&) {
-            }
-            if (!info || !info->ReferenceBook)
-                model->removeRow(row);
-        }
-        form.StatusLabel->setText(QStringLiteral("%1 шаблон(а,ов)").arg(form.RowCount()));
-        form.OkBtn->setEnabled(form.RowCount() > 0);
-        if (form.RowCount() > 0)
-            form.ListBox->setCurrentIndex(form.ListBox->model()->index(0, 0));
-        if (form.exec() == QDialog::Accepted)
-            name = form.ChosenName;
+        name = ChooseLookupQueryForm(this);
     }
     if (name.isEmpty() || !m_curField)
         return;

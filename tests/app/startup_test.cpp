@@ -36,8 +36,6 @@ namespace {
 // Services whose lender is not part of this build yet, each with the work
 // that brings it; an entry leaves this list when its lender lands.
 const QHash<QString, QString> NotYetBuilt = {
-    {QStringLiteral("Редактор значений параметров запроса"),
-     QStringLiteral("Table-form editor: lookups, query lookups, value import (issue 137)")},
     {QStringLiteral("Выбор значения поля"),
      QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
     {QStringLiteral("Интерпретатор экранных форм"), QStringLiteral("Form interpreter and interpreted form window")},

@@ -16,6 +16,7 @@
 #include "commonwin/ValListForm.h"
 #include "tableforms/ValList.h"
 
+#include <QToolButton>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QImage>
