@@ -390,8 +390,13 @@ void LoadTreeChoice(TTfInfoBase& info)
 {
     TDescript descript = TreeChoiceDescript(info.Alias);
     QString name;
-    if (!ConfigDB().GetDescriptString(descript, name) || name.trimmed().isEmpty())
+    // A remembered tree is a convenience: without the parameters the default stands.
+    try {
+        if (!ConfigDB().GetDescriptString(descript, name) || name.trimmed().isEmpty())
+            return;
+    } catch (const std::exception&) {
         return;
+    }
     for (int i = 0; i < info.Trees.Count(); ++i) {
         TTreeInfoItem* tree = info.Trees.GetItem(i);
         if (tree->TreeName == name && !tree->Off && tree->Mode != 0) {
@@ -407,6 +412,10 @@ void SaveTreeChoice(const TTfInfoBase& info)
     if (!tree || tree->TreeName.isEmpty())
         return;
     TDescript descript = TreeChoiceDescript(info.Alias);
-    ConfigDB().SetDescriptString(descript, tree->TreeName, 1, DateTimeFromQDate(ConfigFirstDay()),
-                                 DateTimeFromQDate(ConfigLastDay()));
+    try {
+        ConfigDB().SetDescriptString(descript, tree->TreeName, 1, DateTimeFromQDate(ConfigFirstDay()),
+                                     DateTimeFromQDate(ConfigLastDay()));
+    } catch (const std::exception&) {
+        // Not remembered; the next opening takes the default tree.
+    }
 }

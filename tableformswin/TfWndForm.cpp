@@ -1,4 +1,5 @@
 #include "tableformswin/TfWndForm.h"
+#include "tableformswin/WindowLayoutGrid.h"
 
 #include "tableformswin/MarkedRows.h"
 #include "tables/ColumnFill.h"
@@ -1784,32 +1785,6 @@ public:
     std::unique_ptr<TTfInfo> Info;
 };
 
-// The window's grid as the saved layout reads it.
-class TWindowLayoutGrid : public TLayoutGrid {
-public:
-    TWindowLayoutGrid(TXDBGrid& grid, bool ownWindow) : m_grid(grid), m_ownWindow(ownWindow) {}
-    int GetFixedColumns() const override { return m_grid.FixedColumns(); }
-    TWindowKind GetWindowKind() const override { return m_ownWindow ? wkOwnWindow : wkMdiChild; }
-    int GetColumnOwnWidth(const TXColumn* column) const override
-    {
-        return column->WidthAssigned() ? column->GetWidth() : -1;
-    }
-    int GetColumnPosition(const TXColumn* column) const override { return column->Index(); }
-    int ColumnIndex(const TXColumn* column) const override
-    {
-        for (int i = 0; i < m_grid.Columns().Count(); ++i)
-            if (m_grid.Columns().Items(i) == column)
-                return i;
-        return -1;
-    }
-    bool IsColumnHiddenByDescription(const TTfColumn&) const override { return false; }
-    void SaveSlaveLayouts() override {}
-    void SaveMemoEditorLayouts() override { m_grid.SaveMemoEditorLayouts(); }
-
-private:
-    TXDBGrid& m_grid;
-    bool m_ownWindow;
-};
 
 }  // namespace
 

@@ -47,8 +47,6 @@ const QHash<QString, QString> NotYetBuilt = {
     // What the table-form window asks of later work.
     {QStringLiteral("Режим просмотра табличной формы"),
      QStringLiteral("Embedded table-form control, local menu, view modes, slave forms, user sorts (issue 124)")},
-    {QStringLiteral("Окно выбора из справочника"),
-     QStringLiteral("Lookup and tree windows, group maintenance, detail lookups (issue 125)")},
     // The table-type editor's procedure buttons.
     {QStringLiteral("Выбор бизнес-процедуры"), QStringLiteral("Procedure chooser and procedure wizard")},
     {QStringLiteral("Мастер бизнес-процедуры"), QStringLiteral("Procedure chooser and procedure wizard")},
