@@ -106,6 +106,14 @@ QString CheckGroupRemoval(TXTable& table, const TCodeCheck& check, const QString
     return QString();
 }
 
+QString RecordPath(const TGroupTree& tree, const QString& groupCode, const QString& code, const QString& separator)
+{
+    QStringList chain{code.trimmed()};
+    for (const TGroupNode* group = tree.FindNode(groupCode); group && group->Record; group = group->Parent)
+        chain.prepend(group->Record->Key.trimmed());
+    return chain.join(separator);
+}
+
 QString ReplacePathTail(const QString& path, const QString& code, const QString& separator)
 {
     const qsizetype at = separator.isEmpty() ? -1 : path.lastIndexOf(separator);

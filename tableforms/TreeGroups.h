@@ -48,6 +48,10 @@ QString CheckGroupRemoval(TXTable& table, const TCodeCheck& check, const QString
 // Records in the group of the code, counted by a bound statement.
 int CountGroupMembers(TXTable& table, const TCodeCheck& check, const QString& code);
 
+// The full path of a record in the tree shown: the codes of its groups
+// from the top down, then its own code.
+QString RecordPath(const TGroupTree& tree, const QString& groupCode, const QString& code, const QString& separator);
+
 // The full path of the current record for a tree not shown: the trimmed
 // code replaces the text after the last separator (the whole text without one).
 QString ReplacePathTail(const QString& path, const QString& code, const QString& separator);

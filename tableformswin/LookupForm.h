@@ -24,6 +24,7 @@ class QSplitter;
 class QToolButton;
 class QWidget;
 class TDBTreeView;
+class TGroupTreePane;
 class TGridSel;
 class TInsList;
 class TPrefixSearchPanelLF;
@@ -158,47 +159,26 @@ public:
     void BeforeRecordEdit(TXTable& dataSet, TTfCom* component) override;
 
     // The group data set of a mode-2 tree, the opener's.
-    void SetGroupDataSet(TXTable* groups);
-    TXTable* GroupDataSet() const { return m_groupDataSet; }
-    TDBTreeView* Tree() const { return m_tree; }
-    QComboBox* TreeChooser() const { return m_trees; }
-    QString TreeStatus() const;
-    bool StrictSelection = true;
+    void SetGroupDataSet(TXTable* groups) { m_groupDataSet = groups; }
+    TGroupTreePane* Pane() const { return m_pane; }
+    TDBTreeView* Tree() const;
+    QComboBox* TreeChooser() const;
     bool TreeActive = false;
 
-    // The node's records in the grid; `user` false: a call from code.
-    void NodeChanged(bool user);
-    void ToggleSelectionMode();
-    void RefreshTree();
     void ExpandClick();
-    void DefNodeItemClick();
     bool ChooseGroupRecord();
-    // Another tree chosen in the selector; false when refused.
-    bool SwitchTree(int index);
     void OkTreeClick();
-
     void FormClose() override;
 
 protected:
     bool HasTree() const { return m_treeShown; }
     void HideTree();
 
-    QWidget* m_treePanel = nullptr;
-    TDBTreeView* m_tree = nullptr;
-    QComboBox* m_trees = nullptr;
-    QLabel* m_treeStatus = nullptr;
-    QMenu* m_treeMenu = nullptr;
+    TGroupTreePane* m_pane = nullptr;
     TXTable* m_groupDataSet = nullptr;
-    std::unique_ptr<TXTable> m_ownGroups;  // of a tree chosen here
-    TTreeGroupFields m_fields;
-    TTreeFilterState m_filterState;
-    QString m_groupField;
     QStringList m_treeCodeFields;  // the code fields of mode-1 trees
-    QString m_baseFilter;
-    bool m_hadBaseFilter = false;
     bool m_setupDone = false;
     bool m_treeShown = true;
-    bool m_switching = false;
 };
 
 // The rows of a detail form that belong to the current row, below the grid.

@@ -1,6 +1,7 @@
 // The tree, detail and memo variants of the reference-book window, and the
 // lender that the table-form catalogue runs them through.
 #include "tableformswin/LookupForm.h"
+#include "tableformswin/GroupTreePane.h"
 
 #include "commonwin/Help.h"
 #include "common/MessageBox.h"
@@ -19,6 +20,7 @@
 #include "tableforms/TfInfo.h"
 #include "tableforms/TfMan.h"
 #include "tableforms/TfOpen.h"
+#include "tableforms/TfWindowLogic.h"
 #include "tableforms/TfWindowServices.h"
 #include "tableforms/TreeGroups.h"
 #include "tables/DataSetTools.h"
@@ -37,20 +39,6 @@
 
 namespace {
 
-// Filter errors about a table the filter does not know stay quiet.
-void ShowUnlessOfTable(QWidget* owner, const std::exception& e)
-{
-    if (!QString::fromUtf8(e.what()).contains(QStringLiteral(" of table")))
-        ShowExceptionMessage(owner, &e);
-}
-
-int FieldIndex(const TXTable& dataSet, const TTblInfo& table, const QString& alias)
-{
-    const TTblField* f = alias.trimmed().isEmpty() ? nullptr : table.FindField(alias.trimmed());
-    const TField* field = f ? dataSet.FindField(f->FieldName) : nullptr;
-    return field ? field->Index() : -1;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- TFTreeLookup
@@ -58,77 +46,54 @@ int FieldIndex(const TXTable& dataSet, const TTblInfo& table, const QString& ali
 TFTreeLookup::TFTreeLookup(QWidget* owner) : TLookupForm(owner)
 {
     setObjectName(QStringLiteral("FTreeLookup"));
-    m_treePanel = new QWidget(m_split);
-    m_treePanel->setObjectName(QStringLiteral("TreePanel"));
-    auto* layout = new QVBoxLayout(m_treePanel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(1);
-    auto* pTrees = new QWidget(m_treePanel);
-    pTrees->setObjectName(QStringLiteral("pTrees"));
-    auto* pl = new QHBoxLayout(pTrees);
-    pl->setContentsMargins(0, 0, 0, 0);
-    m_trees = new QComboBox(pTrees);
-    m_trees->setObjectName(QStringLiteral("cbTrees"));
-    pl->addWidget(m_trees);
-    layout->addWidget(pTrees);
-    m_tree = new TDBTreeView(m_treePanel);
-    m_tree->setObjectName(QStringLiteral("DBTV1"));
-    m_tree->setHeaderHidden(true);
-    m_tree->Tree.AutoFilter = false;
-    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    layout->addWidget(m_tree, 1);
-    m_treeStatus = new QLabel(m_treePanel);
-    m_treeStatus->setObjectName(QStringLiteral("DBStatusBar"));
-    m_treeStatus->hide();
-    layout->addWidget(m_treeStatus);
-    m_split->insertWidget(0, m_treePanel);
+    m_pane = new TGroupTreePane(m_split);
+    m_split->insertWidget(0, m_pane);
     m_split->setSizes({200, 440});
     m_expand->show();
     m_edit->setText(QStringLiteral(" Правка    "));
     m_help->setText(QStringLiteral("Справка  "));
-
-    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        if (!m_switching)
-            NodeChanged(true);
-    });
-    connect(m_tree, &QTreeView::doubleClicked, this, [this] {
+    m_pane->OnSelected = [this] {
+        m_grid->SelectedRows().Clear();
+        ShowSortCaption();
+        m_sortBtn->setEnabled(SortStateOf(m_dataSet->Orders).SortEnabled);
+        BindSearchPanels();
+    };
+    m_pane->OnTreeSwitched = [this] {
+        if (m_component && m_component->OnTreeSelect)
+            m_component->OnTreeSelect(this);
+    };
+    connect(Tree(), &QTreeView::doubleClicked, this, [this] {
         TreeActive = true;
         OkTreeClick();
     });
     connect(m_grid, &QTableView::doubleClicked, this, [this] { TreeActive = false; });
     connect(m_expand, &QPushButton::clicked, this, [this] { ExpandClick(); });
-    connect(m_trees, &QComboBox::activated, this, [this](int index) { SwitchTree(index); });
-    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (m_treeMenu)
-            m_treeMenu->popup(m_tree->viewport()->mapToGlobal(at));
-    });
     disconnect(m_ok, nullptr, this, nullptr);
     connect(m_ok, &QPushButton::clicked, this, [this] { OkTreeClick(); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now == m_tree)
+        if (now && now == Tree())
             TreeActive = true;
-        else if (now == m_grid)
+        else if (now && now == m_grid)
             TreeActive = false;
     });
 }
 
 TFTreeLookup::~TFTreeLookup() = default;
 
-void TFTreeLookup::SetGroupDataSet(TXTable* groups)
+TDBTreeView* TFTreeLookup::Tree() const
 {
-    m_ownGroups.reset();
-    m_groupDataSet = groups;
+    return m_pane->Tree();
 }
 
-QString TFTreeLookup::TreeStatus() const
+QComboBox* TFTreeLookup::TreeChooser() const
 {
-    return m_treeStatus->isVisible() || !m_treeStatus->isHidden() ? m_treeStatus->text() : QString();
+    return m_pane->Chooser();
 }
 
 void TFTreeLookup::HideTree()
 {
     m_treeShown = false;
-    m_treePanel->hide();
+    m_pane->hide();
     m_expand->hide();
 }
 
@@ -141,205 +106,55 @@ void TFTreeLookup::Setup(TXTable* dataSet, TTfInfo* info, TTfCom* component)
     }
     if (!m_treeShown)
         return;
-    if (m_trees->count() == 0) {
-        const auto* table = static_cast<const TTblInfo*>(dataSet->GetTblInfo());
-        for (int i = 0; i < info->Trees.Count(); ++i) {
-            TTreeInfoItem* tree = info->Trees.GetItem(i);
-            if (tree->Off)
-                continue;
-            m_trees->addItem(tree->TreeName, i);
-            const TTblField* code = tree->Mode == 1 && table ? table->FindField(tree->CodeField) : nullptr;
-            if (!code)
-                continue;
-            m_treeCodeFields << code->FieldName;
-            if (!tree->FullPathField.trimmed().isEmpty() && code->SubType == 15)
-                NewRecordRefusal = QStringLiteral("Добавлять записи в этой форме не допускается");
-        }
-        if (!info->GetCurrentTree())
-            info->SetCurrentTree(info->Trees.GetDefaultLookupTree());
-        if (QWidget* pTrees = m_trees->parentWidget())
-            pTrees->setVisible(m_trees->count() > 1 && (!component || component->ShowTreeChoice));
+    const auto* table = static_cast<const TTblInfo*>(dataSet->GetTblInfo());
+    for (int i = 0; table && i < info->Trees.Count(); ++i) {
+        const TTreeInfoItem* tree = info->Trees.GetItem(i);
+        const TTblField* code = !tree->Off && tree->Mode == 1 ? table->FindField(tree->CodeField) : nullptr;
+        if (!code)
+            continue;
+        m_treeCodeFields << code->FieldName;
+        if (!tree->FullPathField.trimmed().isEmpty() && code->SubType == 15)
+            NewRecordRefusal = QStringLiteral("Добавлять записи в этой форме не допускается");
     }
-    TTreeInfoItem* tree = info->GetCurrentTree();
-    if (!tree)
-        return;
-    for (int i = 0; i < m_trees->count(); ++i)
-        if (info->Trees.GetItem(m_trees->itemData(i).toInt()) == tree)
-            m_trees->setCurrentIndex(i);
+    if (!info->GetCurrentTree())
+        info->SetCurrentTree(info->Trees.GetDefaultLookupTree());
     if (first && info->TreePanelWidth >= 0)
         m_split->setSizes({std::max(20, int(info->TreePanelWidth)), std::max(100, width() - info->TreePanelWidth)});
-    TGroupTree& model = m_tree->Tree;
-    if (!tree->AllGroupsCaption.isEmpty())
-        model.Caption1 = tree->AllGroupsCaption;
-    if (!tree->ByGroupsCaption.isEmpty())
-        model.Caption2 = tree->ByGroupsCaption;
     if (!dataSet->ReadOnly)
         m_newRecordItem->setEnabled(NewRecordRefusal.isEmpty());
-
-    TXTable& treeData = m_groupDataSet ? *m_groupDataSet : *dataSet;
-    const auto* treeTable = static_cast<const TTblInfo*>(treeData.GetTblInfo());
-    if (treeTable) {
-        model.KeyFieldNo = uint8_t(std::max(0, FieldIndex(treeData, *treeTable, tree->CodeField)));
-        model.GroupFieldNo = uint8_t(std::max(0, FieldIndex(treeData, *treeTable, tree->GroupRefField)));
-        model.TextFieldNo = uint8_t(std::max(0, FieldIndex(treeData, *treeTable, tree->NameField)));
-    }
-    delete m_treeMenu;
-    m_treeMenu = new QMenu(m_treePanel);
-    m_treeMenu->setObjectName(QStringLiteral("TreeMenu"));
-    const auto* table = static_cast<const TTblInfo*>(dataSet->GetTblInfo());
-    m_fields = table ? TreeGroupFields(*tree, *table, dataSet) : TTreeGroupFields();
-    m_groupField = m_fields.Names.isEmpty() ? QString() : m_fields.Names.back();
-    m_treeStatus->hide();
-    if (tree->Mode == 2 && !tree->GroupingMode) {
-        if (tree->FilterMode & 1)
-            StrictSelection = false;
-        if (tree->FilterMode & 2) {
-            m_treeStatus->show();
-            m_treeMenu->addAction(QStringLiteral("Режим отбора"), this, [this] { ToggleSelectionMode(); });
-        }
-    }
-    m_treeMenu->addAction(QStringLiteral("По умолчанию"), this, [this] { DefNodeItemClick(); });
-    m_treeMenu->addAction(QStringLiteral("Обновить"), this, [this] { RefreshTree(); });
-
+    const TRestrictInfo& r = info->Restrict;
+    const QString value = r.NumKeyVals > r.NumKeyFields && r.NumKeyFields < TRestrictInfo::MaxKeys
+                              ? r.KeyVals[size_t(r.NumKeyFields)]
+                              : QString();
     try {
-        TTreeSqlInput input;
-        if (ITableFormBranches* branches = TService<ITableFormBranches>::Find()) {
-            input.BranchAccess = branches->Enabled();
-            if (input.BranchAccess)
-                input.BranchCode = branches->CurrentBranchCode();
-        }
-        model.DataSet = &treeData;
-        model.TopGroupText = tree->TopGroupCode;
-        model.SQL = BuildTreeSql(treeData, *tree, input);
-        m_switching = true;
-        m_tree->BuildTree();
-        m_tree->collapseAll();
-        if (model.TopNodes().size() > 1)
-            m_tree->expand(m_tree->IndexOf(model.TopNodes()[1]));
-        const TRestrictInfo& r = info->Restrict;
-        const QString value = r.NumKeyVals > r.NumKeyFields && r.NumKeyFields < TRestrictInfo::MaxKeys
-                                  ? r.KeyVals[size_t(r.NumKeyFields)]
-                                  : QString();
-        TGroupNode* start = StartNode(model, *tree, value);
-        if (start) {
-            if (start->Parent)
-                m_tree->expand(m_tree->IndexOf(start->Parent));
-            m_tree->setCurrentIndex(m_tree->IndexOf(start));
-        }
-        m_switching = false;
-        NodeChanged(true);
-    } catch (const std::exception& e) {
-        m_switching = false;
-        ShowExceptionMessage(this, &e);
-    }
-    SaveTreeChoice(*info);
-}
-
-void TFTreeLookup::NodeChanged(bool user)
-{
-    if (!m_dataSet || !m_info || !m_info->GetCurrentTree())
-        return;
-    TTreeInfoItem& tree = *m_info->GetCurrentTree();
-    m_grid->SelectedRows().Clear();
-    try {
-        m_dataSet->CheckBrowseMode();
-        const TGroupNode* node = user ? m_tree->Tree.Selected() : nullptr;
-        const TTreeNodeSelection selection =
-            NodeSelection(m_tree->Tree, node, !StrictSelection, tree.TopGroupCode);
-        if (tree.GroupingMode) {
-            if (!m_groupField.isEmpty())
-                ApplyTreeRestriction(*m_dataSet, m_groupField, &selection, user);
-        } else {
-            ApplyTreeFilter(*m_dataSet, tree, m_fields, m_filterState, node ? &selection : nullptr);
-        }
-        m_treeStatus->setText(SelectionModeText(StrictSelection));
-        ShowSortCaption();
-        BindSearchPanels();
-    } catch (const std::exception& e) {
-        ShowUnlessOfTable(this, e);
-    }
-}
-
-void TFTreeLookup::ToggleSelectionMode()
-{
-    StrictSelection = !StrictSelection;
-    m_tree->Tree.SelectionMode = StrictSelection ? smStrict : smTotal;
-    NodeChanged(true);
-}
-
-void TFTreeLookup::RefreshTree()
-{
-    const QString kept = m_tree->Tree.GetSelectedKey();
-    m_switching = true;
-    try {
-        m_tree->BuildTree();
-        m_tree->collapseAll();
-        const auto& top = m_tree->Tree.TopNodes();
-        TGroupNode* node = kept.isEmpty() ? nullptr : m_tree->Tree.FindNode(kept);
-        if (!node || NodePlace(m_tree->Tree, node) < 2) {
-            if (top.size() > 1)
-                m_tree->expand(m_tree->IndexOf(top[1]));
-            if (!node)
-                node = top.empty() ? nullptr : top[0];
-        }
-        if (node) {
-            if (node->Parent)
-                m_tree->expand(m_tree->IndexOf(node->Parent));
-            m_tree->setCurrentIndex(m_tree->IndexOf(node));
-        }
+        m_pane->Setup(dataSet, info, m_groupDataSet, QString(), value);
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
     }
-    m_switching = false;
-    NodeChanged(true);
+    if (component && !component->ShowTreeChoice)
+        m_pane->Chooser()->parentWidget()->hide();
 }
 
 void TFTreeLookup::ExpandClick()
 {
     if (m_expand->text() == QStringLiteral("Раскрыть")) {
-        TLocal_DisableControls off(m_tree->Tree.DataSet);
-        m_tree->expandAll();
+        TLocal_DisableControls off(m_pane->TreeDataSet());
+        Tree()->expandAll();
         m_expand->setText(QStringLiteral("Свернуть"));
     } else {
-        m_tree->collapseAll();
+        Tree()->collapseAll();
         m_expand->setText(QStringLiteral("Раскрыть"));
     }
-    NodeChanged(true);
+    m_pane->NodeChanged(true);
     m_grid->setFocus();
-}
-
-void TFTreeLookup::DefNodeItemClick()
-{
-    const QString caption = QStringLiteral("Элемент по умолчанию");
-    const TGroupNode* node = m_tree->Tree.Selected();
-    if (node && NodePlace(m_tree->Tree, node) == 2) {
-        const TCodes* record = m_tree->Tree.NodeRecord(node);
-        if (!record) {
-            ShowMessageBox(QStringLiteral("Не удалось найти текущий элемент"), caption, MB_ICONINFORMATION);
-            return;
-        }
-        if (ShowMessageBox(QStringLiteral("Установить текущий элемент в качестве умолчания?"), caption,
-                           MB_YESNO | MB_ICONQUESTION) == IDYES)
-            m_info->SetDefaultGroup(record->Key);
-        return;
-    }
-    if (m_info->GetDefaultGroup().isEmpty()) {
-        ShowMessageBox(QStringLiteral("При таком положении в дереве умолчание отменяется.\nНо оно не было "
-                                      "установлено или уже было отменено"),
-                       caption, MB_ICONINFORMATION);
-        return;
-    }
-    if (ShowMessageBox(QStringLiteral("При таком положении в дереве умолчание отменяется"), caption,
-                       MB_OKCANCEL | MB_ICONINFORMATION) == IDOK)
-        m_info->SetDefaultGroup(QString());
 }
 
 bool TFTreeLookup::ChooseGroupRecord()
 {
-    TGroupNode* node = m_tree->Tree.Selected();
+    TGroupNode* node = Tree()->Tree.Selected();
     if (!node)
         return false;
-    const TCodes* record = m_tree->Tree.NodeRecord(node);
+    const TCodes* record = Tree()->Tree.NodeRecord(node);
     const QString code = record ? record->Key : QStringLiteral("0");
     const TTreeInfoItem* tree = m_info->GetCurrentTree();
     const auto* table = static_cast<const TTblInfo*>(m_dataSet->GetTblInfo());
@@ -347,11 +162,10 @@ bool TFTreeLookup::ChooseGroupRecord()
     if (!codeField)
         return false;
     TLocal_DisableControls off(m_dataSet);
-    if (node->Parent)
-        m_tree->setCurrentIndex(m_tree->IndexOf(node->Parent));
+    m_pane->SelectNode(node->Parent);
     if (m_dataSet->Locate(codeField->FieldName, {code}, loCaseInsensitive))
         return true;
-    m_tree->setCurrentIndex(m_tree->IndexOf(node));
+    m_pane->SelectNode(node);
     QApplication::beep();
     return false;
 }
@@ -360,9 +174,8 @@ void TFTreeLookup::OkTreeClick()
 {
     ApplyPendingFilter();
     if (TreeActive && m_treeShown) {
-        const TGroupNode* node = m_tree->Tree.Selected();
-        const int place = NodePlace(m_tree->Tree, node);
-        if (place < 2)
+        const TGroupNode* node = Tree()->Tree.Selected();
+        if (NodePlace(Tree()->Tree, node) < 2)
             return;
         const TTreeInfoItem* tree = m_info->GetCurrentTree();
         if (tree && tree->Mode == 2) {
@@ -376,57 +189,19 @@ void TFTreeLookup::OkTreeClick()
     OkBtnClick();
 }
 
-bool TFTreeLookup::SwitchTree(int index)
-{
-    TTreeInfoItem* old = m_info->GetCurrentTree();
-    TTreeInfoItem* chosen = m_info->Trees.GetItem(m_trees->itemData(index).toInt());
-    auto refuse = [&] {
-        for (int i = 0; i < m_trees->count(); ++i)
-            if (m_info->Trees.GetItem(m_trees->itemData(i).toInt()) == old)
-                m_trees->setCurrentIndex(i);
-        return false;
-    };
-    if (!chosen || chosen == old)
-        return false;
-    try {
-        m_dataSet->CheckBrowseMode();
-        if (m_dataSet->State() != dsBrowse)
-            return refuse();
-        m_info->SetCurrentTree(chosen);
-        std::unique_ptr<TXTable> groups = TTfMan::PrepareTreeDataSet(true, *m_info, *m_dataSet, true);
-        if (chosen->Mode == 2 && !groups) {
-            m_info->SetCurrentTree(old);
-            return refuse();
-        }
-        m_info->SetCurrentTree(old);
-        NodeChanged(false);
-        RemoveTreeFilter(*m_dataSet, m_filterState);
-        m_info->SetCurrentTree(chosen);
-        m_ownGroups = std::move(groups);
-        m_groupDataSet = m_ownGroups.get();
-        m_groupField.clear();
-        Setup(m_dataSet, m_info, m_component);
-        if (m_component && m_component->OnTreeSelect)
-            m_component->OnTreeSelect(this);
-        return true;
-    } catch (const std::exception& e) {
-        m_info->SetCurrentTree(old);
-        ShowExceptionMessage(this, &e);
-        return refuse();
-    }
-}
-
 void TFTreeLookup::DoRecordEvent(TXTable& dataSet)
 {
     const TTreeInfoItem* current = m_info->GetCurrentTree();
-    if (current && !m_groupField.isEmpty()) {
-        const TGroupNode* node = m_tree->Tree.Selected();
-        const int place = NodePlace(m_tree->Tree, node);
+    const QString groupField = m_pane->GroupField();
+    const TGroupTree& model = Tree()->Tree;
+    if (current && m_treeShown && !groupField.isEmpty()) {
+        const TGroupNode* node = model.Selected();
+        const int place = NodePlace(model, node);
         if (place == 2 || !m_groupDataSet) {
-            if (!dataSet.Restriction.IsKeyField(m_groupField))
-                if (TField* field = dataSet.FindField(m_groupField)) {
-                    const TCodes* record = m_tree->Tree.NodeRecord(node);
-                    SetFieldFromText(dataSet, *field, record ? record->Key : m_tree->Tree.TopGroupText);
+            if (!dataSet.Restriction.IsKeyField(groupField))
+                if (TField* field = dataSet.FindField(groupField)) {
+                    const TCodes* record = model.NodeRecord(node);
+                    SetFieldFromText(dataSet, *field, record ? record->Key : model.TopGroupText);
                 }
         }
     }
@@ -461,18 +236,14 @@ void TFTreeLookup::DoRecordEvent2(TXTable& dataSet)
         TField* path = pathField ? dataSet.FindField(pathField->FieldName) : nullptr;
         if (!code || !path)
             continue;
+        const TGroupTree& model = Tree()->Tree;
+        const QString separator = model.Separator.isEmpty() ? QStringLiteral("/") : model.Separator;
         QString text;
-        if (tree == m_info->GetCurrentTree() && &dataSet == m_dataSet) {
-            const TGroupNode* group = m_tree->Tree.FindNode(dataSet.FindField(m_groupField)
-                                                                ? dataSet.FindField(m_groupField)->AsString()
-                                                                : QString());
-            QStringList chain{code->AsString().trimmed()};
-            for (; group && group->Record; group = group->Parent)
-                chain.prepend(group->Record->Key.trimmed());
-            text = chain.join(m_tree->Tree.Separator.isEmpty() ? QStringLiteral("/") : m_tree->Tree.Separator);
+        if (tree == m_info->GetCurrentTree() && &dataSet == m_dataSet && m_treeShown) {
+            const TField* group = dataSet.FindField(m_pane->GroupField());
+            text = RecordPath(model, group ? group->AsString() : QString(), code->AsString(), separator);
         } else {
-            text = ReplacePathTail(path->AsString(), code->AsString(),
-                                   m_tree->Tree.Separator.isEmpty() ? QStringLiteral("/") : m_tree->Tree.Separator);
+            text = ReplacePathTail(path->AsString(), code->AsString(), separator);
         }
         path->SetAsString(text);
     }
@@ -489,12 +260,10 @@ void TFTreeLookup::BeforeRecordEdit(TXTable& dataSet, TTfCom* component)
 
 void TFTreeLookup::FormClose()
 {
-    if (m_dataSet)
-        RemoveTreeFilter(*m_dataSet, m_filterState);
+    m_pane->Release();
     if (m_info && m_treeShown && !isMinimized())
-        m_info->TreePanelWidth = m_treePanel->width();
+        m_info->TreePanelWidth = m_pane->width();
     m_groupDataSet = nullptr;
-    m_ownGroups.reset();
     TLookupForm::FormClose();
 }
 

@@ -10,6 +10,7 @@
 #include "tableforms/GroupTree.h"
 #include "tableforms/TfInfo.h"
 #include "tableforms/TfWindowServices.h"
+#include "tableformswin/GroupTreePane.h"
 #include "tableformswin/LookupForm.h"
 
 #include <QAction>
