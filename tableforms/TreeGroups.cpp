@@ -109,7 +109,8 @@ QString CheckGroupRemoval(TXTable& table, const TCodeCheck& check, const QString
 QString RecordPath(const TGroupTree& tree, const QString& groupCode, const QString& code, const QString& separator)
 {
     QStringList chain{code.trimmed()};
-    for (const TGroupNode* group = tree.FindNode(groupCode); group && group->Record; group = group->Parent)
+    for (const TGroupNode* group = tree.FindNode(groupCode); group && NodePlace(tree, group) == 2;
+         group = group->Parent)
         chain.prepend(group->Record->Key.trimmed());
     return chain.join(separator);
 }

@@ -1,4 +1,5 @@
 #include "tableformswin/TfWndForm.h"
+#include "tableformswin/TfTreeForm.h"
 #include "tableformswin/WindowLayoutGrid.h"
 
 #include "tableformswin/MarkedRows.h"
@@ -1793,6 +1794,7 @@ void TTfWndForm::CloseWindow()
     if (m_closed)
         return;
     m_closed = true;
+    FormClosing();
     if (m_info) {
         if (!isMinimized()) {
             const bool child = !isModal();
@@ -1942,10 +1944,14 @@ public:
     }
     QObject* CreateWindow(TTfOpening& opening) override
     {
-        auto* window = new TTfWndForm(qobject_cast<QWidget*>(opening.Owner));
+        const bool tree = opening.Tree;
+        TTfWndForm* window = tree ? new TTfTreeForm(qobject_cast<QWidget*>(opening.Owner))
+                                  : new TTfWndForm(qobject_cast<QWidget*>(opening.Owner));
         window->setAttribute(Qt::WA_DeleteOnClose, !opening.Modal);
         try {
             window->Setup(opening);
+            if (tree)
+                static_cast<TTfTreeForm*>(window)->SetupTree();
         } catch (...) {
             delete window;
             throw;
@@ -2031,6 +2037,7 @@ void ShowModuleTypes(const QString& login)
 TFunctionHook<IModuleTypesForm> g_moduleTypes(ShowModuleTypes);
 TRegistration g_tableFormOpener;
 TRegistration g_lookupOpener;
+TRegistration g_treeOpener;
 
 TOpenResult OpenTableForm(const TOpenRequest& request, TOpenScope& scope)
 {
@@ -2061,6 +2068,8 @@ void RegisterTfWindows()
     TService<ITfEventForms>::Register(&g_eventForms);
     TService<IModuleTypesForm>::Register(&g_moduleTypes);
     g_tableFormOpener = RegisterOpener(TWindowKind::TableForm, OpenTableForm);
+    // A form whose description has a tree opens as the tree window.
+    g_treeOpener = RegisterOpener(TWindowKind::Tree, OpenTableForm);
     g_lookupOpener = RegisterOpener(TWindowKind::Lookup, [](const TOpenRequest& request, TOpenScope& scope) {
         TXTable* dataSet = scope.Make<TXTable>();
         const bool chosen = GlobalTfMan().Lookup(*dataSet, request.Owner, nullptr, nullptr, nullptr, request.Name);
@@ -2075,6 +2084,7 @@ void RegisterTfWindows()
 void ReleaseTfWindows()
 {
     g_lookupOpener = TRegistration();
+    g_treeOpener = TRegistration();
     g_tableFormOpener = TRegistration();
     TService<ITfFormWindows>::Unregister(&g_windows);
     TService<ITfEventForms>::Unregister(&g_eventForms);

@@ -42,7 +42,6 @@ const QHash<QString, QString> NotYetBuilt = {
      QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
     {QStringLiteral("Интерпретатор экранных форм"), QStringLiteral("Form interpreter and interpreted form window")},
     // The openers of windows by kind and name.
-    {OpenerServiceName(TWindowKind::Tree), QStringLiteral("Lookup and tree windows, group maintenance, detail lookups")},
     {OpenerServiceName(TWindowKind::ScreenForm), QStringLiteral("Form interpreter and interpreted form window")},
     // What the table-form window asks of later work.
     {QStringLiteral("Режим просмотра табличной формы"),

@@ -271,6 +271,8 @@ TEST_F(TreeSelection_, TheTreeOpensOnTheDefaultElementElseOnTheStartGroup)
         {0, "gone", "", top[0]},
         {0, "A1", "A11", tree.FindNode("A11")},
     };
+    EXPECT_EQ(RecordPath(tree, "A1", "r2", "/"), "A/A1/r2") << "the groups from the top, then the record";
+    EXPECT_EQ(RecordPath(tree, "", "r4", "/"), "r4");
     for (const Case& c : cases) {
         Tree1.StartGroup = c.start;
         Tree1.LayoutText = c.def;
