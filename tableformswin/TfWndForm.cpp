@@ -2091,6 +2091,12 @@ void ReleaseTfWindows()
     TService<IModuleTypesForm>::Unregister(&g_moduleTypes);
 }
 
+void TTfWndForm::RepaintGrid()
+{
+    if (m_grid)
+        m_grid->viewport()->update();
+}
+
 void TTfWndForm::SetupMarkedRows()
 {
     // A list when the form has the marking button of its own (no procedure,

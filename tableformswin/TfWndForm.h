@@ -97,6 +97,8 @@ public:
     void RefreshByMenu() override;
     // The marked rows; null when the form has none.
     TInsList* MarkedRows() const { return m_insList.get(); }
+    TInsList* MarkedRowList() const override { return m_insList.get(); }
+    void RepaintGrid() override;
     void ApplyCalendarFilter();
     // The user's calendar choice; Apply... runs after each change.
     TCalendarChoice CalendarChoice() const;
