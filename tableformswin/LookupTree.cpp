@@ -4,6 +4,7 @@
 #include "tableformswin/GroupTreePane.h"
 
 #include "commonwin/Help.h"
+#include "documents/DocType.h"
 #include "common/MessageBox.h"
 #include "common/Service.h"
 #include "controls/DBTreeView.h"
@@ -502,14 +503,29 @@ public:
 
 TLookupWindows g_lookupWindows;
 
+// The document types are chosen in the reference book of their table form.
+class TDocTypeLookup : public IDocTypeLookup {
+public:
+    int LookupDocType(TXTable& dataSet, const TPositionParams& position, const TRestrictParam* restriction) override
+    {
+        return GlobalTfMan().LookupRestricted(dataSet, nullptr, &position, nullptr, restriction,
+                                              QStringLiteral("SPR_DOK"))
+                   ? 1
+                   : 0;
+    }
+};
+TDocTypeLookup g_docTypes;
+
 }  // namespace
 
 void RegisterLookupWindows()
 {
     TService<ITfLookupWindow>::Register(&g_lookupWindows);
+    TService<IDocTypeLookup>::Register(&g_docTypes);
 }
 
 void ReleaseLookupWindows()
 {
     TService<ITfLookupWindow>::Unregister(&g_lookupWindows);
+    TService<IDocTypeLookup>::Unregister(&g_docTypes);
 }

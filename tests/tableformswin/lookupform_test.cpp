@@ -6,6 +6,10 @@
 #include "../tableforms/TfOpenFixture.h"
 
 #include "controls/DBTreeView.h"
+#include "documents/DocType.h"
+#include "tableforms/PositionParams.h"
+#include "tables/RestrictInfo.h"
+#include "tables/TblInfo.h"
 #include "controls/XDBGrid.h"
 #include "tableforms/GroupTree.h"
 #include "tableforms/TfInfo.h"
@@ -236,6 +240,50 @@ TEST_F(LookupWindow_, TheDetailPaneFollowsTheRowAndFallsBackToTheDetailCaption)
         SaveScreenshot(w, "lookup_detail");
         w->reject();
     });
+}
+
+TEST_F(LookupWindow_, TheDocumentTypeChooserIsTheReferenceBookOfItsForm)
+{
+    Db.Exec("CREATE TABLE SPR_DOK (TIP INTEGER NOT NULL PRIMARY KEY, NAME_D VARCHAR(40))");
+    Db.Exec("INSERT INTO SPR_DOK VALUES (1, 'Счет')");
+    Db.Exec("INSERT INTO SPR_DOK VALUES (3, 'Накладная')");
+    Db.Exec("INSERT INTO SPR_DOK VALUES (7, 'Акт')");
+    TTblInfo types;
+    tfopen::Describe(types, "SPR_DOK", {{"TIP", 0, nullptr, false, "Тип"}, {"NAME_D", 1, nullptr, false, "Документ"}});
+    {
+        TConfigBase base;
+        EXPECT_TRUE(base.Open(Dir.filePath("TBLMAN.DAT"), false, QString(), 0));
+        types.WriteParts(base, -1, false);
+        base.Close();
+    }
+    GlobalTblMan().LoadCatalog();
+    Form("SPR_DOK", "SPR_DOK");
+    TXTable dataSet;
+    dataSet.LoadTableAlias("SPR_DOK");
+    dataSet.ServFilters.Add("MAIN.TIP IN (1, 3)")->Name = "PartialLookup";
+    TPositionParams position;
+    position.KeyField = "TIP";
+    position.KeyValue = TMValue(3);
+    TRestrictParam restriction;
+    restriction.Caption = "Выбор разрешенных типов документов";
+    QString caption;
+    bool shown = false;
+    SetLookupModalHook([&](TLookupForm* w) {
+        shown = true;
+        w->resize(520, 300);
+        QApplication::processEvents();
+        caption = w->windowTitle();
+        EXPECT_TRUE(w->Button("EditBtn")->isHidden());
+        EXPECT_EQ(w->DataSet()->FieldByName("TIP")->AsInteger(), 3) << "opened on the given type";
+        SaveScreenshot(w, "lookup_doctype");
+        QTest::keyClick(w->Grid(), Qt::Key_Return);
+    });
+    GlobalTfMan().SetLoaded(false);
+    EXPECT_EQ(TService<IDocTypeLookup>::Get().LookupDocType(dataSet, position, &restriction), 1)
+        << boxes.join("\n").toStdString();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(caption, "Выбор разрешенных типов документов");
+    EXPECT_EQ(dataSet.FieldByName("TIP")->AsInteger(), 3);
 }
 
 }  // namespace
