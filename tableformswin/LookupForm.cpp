@@ -26,6 +26,7 @@
 #include "tableformswin/MarkedRows.h"
 #include "tableformswin/SearchPanels.h"
 #include "tableformswin/WindowLayoutGrid.h"
+#include "tables/ArchiveSupport.h"
 #include "tables/DataSetTools.h"
 #include "tables/TblInfo.h"
 #include "tables/TfEventProcedures.h"
@@ -156,8 +157,11 @@ TLookupForm::TLookupForm(QWidget* owner) : QDialog(owner)
     m_find = NamedButton(findPanel, "FindBtn", QStringLiteral("Поиск"));
     m_findNext = NamedButton(findPanel, "FindNextBtn", QStringLiteral("Следующий"));
     m_filterBtn = NamedButton(findPanel, "FilterBtn", QStringLiteral("Фильтр"));
-    for (QWidget* w : {static_cast<QWidget*>(m_insCount), static_cast<QWidget*>(m_find),
-                       static_cast<QWidget*>(m_findNext), static_cast<QWidget*>(m_filterBtn)})
+    m_archiveBtn = NamedButton(findPanel, "btArchive", QStringLiteral("Скрыть архив"));
+    m_archiveBtn->hide();
+    for (QWidget* w : {static_cast<QWidget*>(m_insCount), static_cast<QWidget*>(m_archiveBtn),
+                       static_cast<QWidget*>(m_find), static_cast<QWidget*>(m_findNext),
+                       static_cast<QWidget*>(m_filterBtn)})
         find->addWidget(w);
     right->addWidget(findPanel);
     right->addStretch(1);
@@ -372,6 +376,71 @@ void TLookupForm::AttachMarkedRows()
     AddMarkCommands(*InsList, m_popup, true);
     m_gridSel = std::make_unique<TGridSel>();
     m_gridSel->Attach(m_grid, InsList);
+}
+
+void TLookupForm::InstallArchiveSupport()
+{
+    if (!m_dataSet || !m_dataSet->GetTblInfo() || !ArchiveStatusField(*m_dataSet->GetTblInfo()))
+        return;
+    m_archive = std::make_unique<TArchiveSupport>(m_dataSet);
+    const bool configured = TService<IConfigOperator>::Find() != nullptr;
+    if (configured) {
+        try {
+            TDescript* color = &StatusKodColorDescript();
+            ReadColorParams(&m_archive->ArchiveColor, &color, 1, QStringLiteral("Y"));
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(this, &e);
+        }
+    }
+    m_archive->MarkedRows = m_gridSel ? InsList : nullptr;
+    // Painted by the row's place: the cursor stays where it is.
+    const TTblField* described = ArchiveStatusField(*m_dataSet->GetTblInfo());
+    const TField* status = m_dataSet->FindField(described->FieldName);
+    TInsList* marks = m_gridSel ? InsList : nullptr;
+    TArchiveSupport* archive = m_archive.get();
+    m_painter.Look.OnRow = [archive, status, marks](TTfCellColors& colors, TDataSet* dataSet, int row) {
+        const bool coloured = PaintCondRowColors(colors, dataSet, row);
+        if (marks && marks->IsRowMarked(row)) {
+            colors.Brush = marks->MarkColor();
+            return true;
+        }
+        const QVariant value = status ? dataSet->ViewCell(row, status) : QVariant();
+        if (!value.isNull() && value.toLongLong() != 0) {
+            colors.Brush = archive->ArchiveColor;
+            return true;
+        }
+        return coloured;
+    };
+    if (m_archive->MarkedRows)
+        return;
+    if (configured) {
+        int hide = 0;
+        try {
+            if (ConfigDB().GetDescriptInteger(StatusKodHideDescript(), hide))
+                m_archive->HideArchive = hide != 0;
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(this, &e);
+        }
+    }
+    m_archiveBtn->setToolTip(QStringLiteral("Скрыть / показать архивные коды"));
+    m_archiveBtn->show();
+    auto toggle = [this, configured](bool bySender) {
+        QString caption = windowTitle();
+        try {
+            // Without an operator the choice holds for this window only.
+            if (bySender && !configured) {
+                m_archive->HideArchive = !m_archive->HideArchive;
+                bySender = false;
+            }
+            m_archive->ToggleArchive(bySender, caption);
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(this, &e);
+        }
+        setWindowTitle(caption);
+        m_archiveBtn->setText(m_archive->ButtonCaption);
+    };
+    connect(m_archiveBtn, &QPushButton::clicked, this, [toggle] { toggle(true); });
+    toggle(false);
 }
 
 void TLookupForm::ShowSortCaption()
@@ -870,6 +939,7 @@ bool RunLookupForm(TLookupForm* window, TXTable* dataSet, TTfInfo* info,
             window->setWindowTitle(dataSet->Restriction.Caption);
         window->Setup(dataSet, info, component);
         window->AttachMarkedRows();
+        window->InstallArchiveSupport();
         const QString& show = info->Events[0].Text;
         if (!show.trimmed().isEmpty()) {
             TLocal_DisableControls off(dataSet);

@@ -23,6 +23,7 @@ class QPushButton;
 class QSplitter;
 class QToolButton;
 class QWidget;
+class TArchiveSupport;
 class TDBTreeView;
 class TGroupTreePane;
 class TGridSel;
@@ -90,6 +91,11 @@ public:
     // The marked-rows counter ("Отмечено: N") beside the search buttons.
     QPushButton* InsCountButton() const { return m_insCount; }
     void AttachMarkedRows();
+    // Tables with archive codes: archived rows coloured and, without marked
+    // rows, the button that hides or shows them.
+    void InstallArchiveSupport();
+    TArchiveSupport* Archive() const { return m_archive.get(); }
+    QPushButton* ArchiveButton() const { return m_archiveBtn; }
 
     // Set while the table form edits this data set; its window clears it
     // when it refreshed this one itself.
@@ -124,6 +130,8 @@ protected:
     QPushButton* m_findNext = nullptr;
     QPushButton* m_filterBtn = nullptr;
     QPushButton* m_expand = nullptr;  // "Раскрыть" of the tree variant
+    QPushButton* m_archiveBtn = nullptr;
+    std::unique_ptr<TArchiveSupport> m_archive;
     QLabel* m_sortPanel = nullptr;
     QToolButton* m_sortBtn = nullptr;
     QMenu* m_popup = nullptr;

@@ -286,4 +286,42 @@ TEST_F(LookupWindow_, TheDocumentTypeChooserIsTheReferenceBookOfItsForm)
     EXPECT_EQ(dataSet.FieldByName("TIP")->AsInteger(), 3);
 }
 
+TEST_F(LookupWindow_, ArchivedCodesAreHiddenAndShownByTheButton)
+{
+    Db.Exec("CREATE TABLE ARCH (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30), STATUS_KOD INTEGER)");
+    Db.Exec("INSERT INTO ARCH VALUES (1, 'Действующий', 0)");
+    Db.Exec("INSERT INTO ARCH VALUES (2, 'Архивный', 1)");
+    Db.Exec("INSERT INTO ARCH VALUES (3, 'Без статуса', NULL)");
+    TTblInfo arch;
+    tfopen::Describe(arch, "ARCH", {{"ID", 0, nullptr, false, "Код"}, {"NAME", 1, nullptr, false, "Наименование"},
+                                    {"STATUS_KOD", 0, nullptr, false, "Статус"}});
+    {
+        TConfigBase base;
+        EXPECT_TRUE(base.Open(Dir.filePath("TBLMAN.DAT"), false, QString(), 0));
+        arch.WriteParts(base, -1, false);
+        base.Close();
+    }
+    GlobalTblMan().LoadCatalog();
+    Form("FA", "ARCH");
+    TXTable dataSet;
+    Run("FA", dataSet, [&](TLookupForm* w) {
+        QPushButton* button = w->ArchiveButton();
+        ASSERT_FALSE(button->isHidden());
+        EXPECT_EQ(button->toolTip(), "Скрыть / показать архивные коды");
+        EXPECT_EQ(button->text(), "Скрыть архив");
+        SaveScreenshot(w, "lookup_archive");
+        button->click();
+        EXPECT_EQ(Rows(*w->DataSet()), (QStringList{"1", "3"}));
+        EXPECT_TRUE(w->windowTitle().endsWith(" (кроме архивных)"));
+        EXPECT_EQ(button->text(), "Показ архива");
+        button->click();
+        button->click();
+        button->click();
+        EXPECT_EQ(Rows(*w->DataSet()), (QStringList{"1", "2", "3"}));
+        EXPECT_FALSE(w->windowTitle().contains("архивных"));
+        EXPECT_EQ(w->DataSet()->ServFilters.Count(), 1) << "one filter, switched on and off";
+        w->reject();
+    });
+}
+
 }  // namespace
