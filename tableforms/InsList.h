@@ -54,6 +54,12 @@ public:
     std::function<bool(TDataSet*, quint32&)> PreviousRowColor;
 
     int Count() const { return int(m_marked.size()); }
+    // Every mark goes; the counter and the grid are the caller's.
+    void Clear()
+    {
+        m_keys.clear();
+        m_marked.clear();
+    }
     const QStringList& Keys() const { return m_keys; }
     // "Отмечено: N"
     QString CounterText() const;

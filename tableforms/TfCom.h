@@ -39,6 +39,8 @@ class EDatabaseError;
 
 // What a table-form window (or reference-book window) offers its component;
 // the window implements it beside its widget base.
+class TInsList;
+
 class ITfComWindow {
 public:
     virtual ~ITfComWindow() = default;
@@ -62,6 +64,9 @@ public:
     virtual TDataSet* ShownDataSet() const { return nullptr; }
     // The window's own refresh command ("Обновить"; Ctrl+R of a lookup).
     virtual void RefreshByMenu() {}
+    // The window's marked rows, null without; the grid shows changed marks.
+    virtual TInsList* MarkedRowList() const { return nullptr; }
+    virtual void RepaintGrid() {}
 };
 
 // What a deletion asks of the user: 0 ask, 1 delete without asking, 2 refuse.

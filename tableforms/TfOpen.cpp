@@ -1,4 +1,5 @@
 #include "tableforms/TfOpen.h"
+#include "tableforms/TreeSelection.h"
 
 #include "common/ChoiceRequest.h"
 #include "common/MessageBox.h"
@@ -428,8 +429,11 @@ bool TTfMan::Lookup(TXTable& dataSet, QObject* caller, const TPositionParams* po
         TTfMan::SetBranchFilter(dataSet);
         if (rights.Authorize)
             SetAuthorizationFilter(dataSet);
-        if (TTreeInfoItem* tree = opening.Info->Trees.GetDefaultLookupTree())
+        if (TTreeInfoItem* tree = opening.Info->Trees.GetDefaultLookupTree()) {
             opening.Info->SetCurrentTree(tree);
+            if (!tree->GetDefaultLookup())
+                LoadTreeChoice(*opening.Info);
+        }
         TTreeInfoItem* tree = opening.Info->GetCurrentTree();
         const bool treeWindow = tree && !tree->Off && tree->Mode != 0;
         opening.GroupDataSet = PrepareTreeDataSet(treeWindow, *opening.Info, dataSet, false);

@@ -1,4 +1,5 @@
 #include "tableformswin/TableFormWindows.h"
+#include "tableformswin/LookupForm.h"
 
 #include "controls/KGetForm.h"
 #include "dataset/Orders.h"
@@ -64,6 +65,7 @@ void RegisterTableFormWindows()
     RegisterTfEditWindow();
     RegisterRecordToolWindows();
     RegisterMemoWindows();
+    RegisterLookupWindows();
 }
 
 void ReleaseTableFormWindows()
@@ -83,4 +85,5 @@ void ReleaseTableFormWindows()
     ReleaseTfEditWindow();
     ReleaseRecordToolWindows();
     ReleaseMemoWindows();
+    ReleaseLookupWindows();
 }

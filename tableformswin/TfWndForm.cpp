@@ -1,4 +1,6 @@
 #include "tableformswin/TfWndForm.h"
+#include "tableformswin/TfTreeForm.h"
+#include "tableformswin/WindowLayoutGrid.h"
 
 #include "tableformswin/MarkedRows.h"
 #include "tables/ColumnFill.h"
@@ -1784,32 +1786,6 @@ public:
     std::unique_ptr<TTfInfo> Info;
 };
 
-// The window's grid as the saved layout reads it.
-class TWindowLayoutGrid : public TLayoutGrid {
-public:
-    TWindowLayoutGrid(TXDBGrid& grid, bool ownWindow) : m_grid(grid), m_ownWindow(ownWindow) {}
-    int GetFixedColumns() const override { return m_grid.FixedColumns(); }
-    TWindowKind GetWindowKind() const override { return m_ownWindow ? wkOwnWindow : wkMdiChild; }
-    int GetColumnOwnWidth(const TXColumn* column) const override
-    {
-        return column->WidthAssigned() ? column->GetWidth() : -1;
-    }
-    int GetColumnPosition(const TXColumn* column) const override { return column->Index(); }
-    int ColumnIndex(const TXColumn* column) const override
-    {
-        for (int i = 0; i < m_grid.Columns().Count(); ++i)
-            if (m_grid.Columns().Items(i) == column)
-                return i;
-        return -1;
-    }
-    bool IsColumnHiddenByDescription(const TTfColumn&) const override { return false; }
-    void SaveSlaveLayouts() override {}
-    void SaveMemoEditorLayouts() override { m_grid.SaveMemoEditorLayouts(); }
-
-private:
-    TXDBGrid& m_grid;
-    bool m_ownWindow;
-};
 
 }  // namespace
 
@@ -1818,6 +1794,7 @@ void TTfWndForm::CloseWindow()
     if (m_closed)
         return;
     m_closed = true;
+    FormClosing();
     if (m_info) {
         if (!isMinimized()) {
             const bool child = !isModal();
@@ -1967,10 +1944,14 @@ public:
     }
     QObject* CreateWindow(TTfOpening& opening) override
     {
-        auto* window = new TTfWndForm(qobject_cast<QWidget*>(opening.Owner));
+        const bool tree = opening.Tree;
+        TTfWndForm* window = tree ? new TTfTreeForm(qobject_cast<QWidget*>(opening.Owner))
+                                  : new TTfWndForm(qobject_cast<QWidget*>(opening.Owner));
         window->setAttribute(Qt::WA_DeleteOnClose, !opening.Modal);
         try {
             window->Setup(opening);
+            if (tree)
+                static_cast<TTfTreeForm*>(window)->SetupTree();
         } catch (...) {
             delete window;
             throw;
@@ -2056,6 +2037,7 @@ void ShowModuleTypes(const QString& login)
 TFunctionHook<IModuleTypesForm> g_moduleTypes(ShowModuleTypes);
 TRegistration g_tableFormOpener;
 TRegistration g_lookupOpener;
+TRegistration g_treeOpener;
 
 TOpenResult OpenTableForm(const TOpenRequest& request, TOpenScope& scope)
 {
@@ -2086,6 +2068,8 @@ void RegisterTfWindows()
     TService<ITfEventForms>::Register(&g_eventForms);
     TService<IModuleTypesForm>::Register(&g_moduleTypes);
     g_tableFormOpener = RegisterOpener(TWindowKind::TableForm, OpenTableForm);
+    // A form whose description has a tree opens as the tree window.
+    g_treeOpener = RegisterOpener(TWindowKind::Tree, OpenTableForm);
     g_lookupOpener = RegisterOpener(TWindowKind::Lookup, [](const TOpenRequest& request, TOpenScope& scope) {
         TXTable* dataSet = scope.Make<TXTable>();
         const bool chosen = GlobalTfMan().Lookup(*dataSet, request.Owner, nullptr, nullptr, nullptr, request.Name);
@@ -2100,10 +2084,17 @@ void RegisterTfWindows()
 void ReleaseTfWindows()
 {
     g_lookupOpener = TRegistration();
+    g_treeOpener = TRegistration();
     g_tableFormOpener = TRegistration();
     TService<ITfFormWindows>::Unregister(&g_windows);
     TService<ITfEventForms>::Unregister(&g_eventForms);
     TService<IModuleTypesForm>::Unregister(&g_moduleTypes);
+}
+
+void TTfWndForm::RepaintGrid()
+{
+    if (m_grid)
+        m_grid->viewport()->update();
 }
 
 void TTfWndForm::SetupMarkedRows()

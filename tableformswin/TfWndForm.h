@@ -97,6 +97,8 @@ public:
     void RefreshByMenu() override;
     // The marked rows; null when the form has none.
     TInsList* MarkedRows() const { return m_insList.get(); }
+    TInsList* MarkedRowList() const override { return m_insList.get(); }
+    void RepaintGrid() override;
     void ApplyCalendarFilter();
     // The user's calendar choice; Apply... runs after each change.
     TCalendarChoice CalendarChoice() const;
@@ -149,6 +151,11 @@ signals:
     void Closed();
 
 protected:
+    // The side pages: the calendar's and, in a tree window, the tree's.
+    QTabWidget* SidePages() const { return m_calendarPages; }
+    TXTable* GroupDataSet() const { return m_groupDataSet.get(); }
+    // The window closes: its own filters leave the data set first.
+    virtual void FormClosing() {}
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // The component's key handler sees the grid's keys first.

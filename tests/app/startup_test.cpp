@@ -40,13 +40,10 @@ const QHash<QString, QString> NotYetBuilt = {
      QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
     {QStringLiteral("Интерпретатор экранных форм"), QStringLiteral("Form interpreter and interpreted form window")},
     // The openers of windows by kind and name.
-    {OpenerServiceName(TWindowKind::Tree), QStringLiteral("Lookup and tree windows, group maintenance, detail lookups")},
     {OpenerServiceName(TWindowKind::ScreenForm), QStringLiteral("Form interpreter and interpreted form window")},
     // What the table-form window asks of later work.
     {QStringLiteral("Режим просмотра табличной формы"),
      QStringLiteral("Embedded table-form control, local menu, view modes, slave forms, user sorts (issue 124)")},
-    {QStringLiteral("Окно выбора из справочника"),
-     QStringLiteral("Lookup and tree windows, group maintenance, detail lookups (issue 125)")},
     // The table-type editor's procedure buttons.
     {QStringLiteral("Выбор бизнес-процедуры"), QStringLiteral("Procedure chooser and procedure wizard")},
     {QStringLiteral("Мастер бизнес-процедуры"), QStringLiteral("Procedure chooser and procedure wizard")},

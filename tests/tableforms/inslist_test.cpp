@@ -6,6 +6,8 @@
 
 #include "common/ChoiceRequest.h"
 #include "tableforms/InsList.h"
+#include "tableforms/MarkedRowFunctions.h"
+#include "tableforms/TfCom.h"
 
 #include <optional>
 
@@ -93,6 +95,42 @@ TEST_F(InsList_, MarkAllKeepsTheCursorAndAltInsClears)
     List.MarkCommand(true);
     EXPECT_EQ(List.Count(), 0);
     EXPECT_EQ(Counter, "Отмечено: 0");
+}
+
+// The procedures' functions reach the list through the data set's component
+// and its window; without them they do nothing.
+class TMarkingWindow : public QObject, public ITfComWindow {
+public:
+    TInsList* List = nullptr;
+    int Repaints = 0;
+    TInsList* MarkedRowList() const override { return List; }
+    void RepaintGrid() override { ++Repaints; }
+};
+
+TEST_F(InsList_, ProceduresMarkThroughTheWindowOfTheDataSet)
+{
+    EXPECT_EQ(GetMarkedRowList(&Table), nullptr) << "no component";
+    EXPECT_EQ(GetMarkedRowCount(nullptr), 0);
+    MarkAllRows(&Table);
+    EXPECT_TRUE(Marked().isEmpty());
+
+    TTfCom component;
+    TMarkingWindow window;
+    window.List = &List;
+    component.Window = &window;
+    Table.OwnerForm = &component;
+    Table.First();
+    ToggleCurrentRowMark(&Table);
+    EXPECT_EQ(Marked(), QStringList{"1"});
+    EXPECT_EQ(Table.RecNo(), 1) << "a procedure's toggle stays on the record";
+    EXPECT_TRUE(IsCurrentRowMarked(&Table));
+    MarkAllRows(&Table);
+    EXPECT_EQ(GetMarkedRowCount(&Table), 3);
+    EXPECT_EQ(Table.RecNo(), 1);
+    ClearMarkedRows(&Table);
+    EXPECT_EQ(GetMarkedRowCount(&Table), 0);
+    EXPECT_EQ(window.Repaints, 3);
+    Table.OwnerForm = nullptr;
 }
 
 TEST_F(InsList_, ShiftClickTwoRowsBelowTogglesThree)

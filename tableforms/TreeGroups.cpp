@@ -1,0 +1,166 @@
+#include "tableforms/TreeGroups.h"
+
+#include "common/SysUtils.h"
+#include "database/KQuery.h"
+#include "tableforms/GroupTree.h"
+#include "tables/TblInfo.h"
+#include "tables/XTable.h"
+
+namespace {
+
+QString KindOf(const TGroupTree& tree, const TGroupNode* node)
+{
+    const TCodes* r = tree.NodeRecord(node);
+    return r ? r->Text3.trimmed() : QString();
+}
+
+// One bound count over the table: "SELECT COUNT(f) FROM t WHERE w=:cod".
+int CountWhere(TXTable& table, const TCodeCheck& check, const QString& where, const QString& code)
+{
+    TKQuery query;
+    query.DatabaseName = table.GetDatabaseName();
+    query.SetSQL(QStringList{QStringLiteral("SELECT COUNT(") + CheckedFieldName(check.GroupField) + u')',
+                             QStringLiteral("FROM ") + CheckedFieldName(check.Table),
+                             QStringLiteral("WHERE ") + CheckedFieldName(where) + QStringLiteral("=:cod")});
+    TParam* param = query.ParamByName(QStringLiteral("cod"));
+    if (check.NumericCode)
+        param->SetTyped(ftInteger, code.trimmed().toLongLong());
+    else
+        param->SetTyped(ftString, code);
+    query.Open();
+    const int count = query.Fields(0)->AsInteger();
+    query.Close();
+    return count;
+}
+
+QString InGroupText(const TCodeCheck& check, const QString& code)
+{
+    return QStringLiteral("В группе с кодом ") + code.trimmed() + u' ' + check.GroupMessage.trimmed();
+}
+
+}  // namespace
+
+std::vector<TGroupCodeAssignment> NewRecordGroupCodes(const TGroupTree& tree, const TGroupNode* selected,
+                                                      const TTreeGroupFields& fields, const QString& topGroupCode)
+{
+    std::vector<TGroupCodeAssignment> out;
+    const auto& top = tree.TopNodes();
+    const TGroupNode* reference = selected;
+    if (!reference || (!top.empty() && reference == top[0]))
+        reference = top.size() > 1 ? top[1] : nullptr;
+    const TCodes* record = tree.NodeRecord(reference);
+    const QString code = record && !record->Key.isEmpty() ? record->Key : topGroupCode;
+    const QString kind = KindOf(tree, reference);
+    const TGroupNode* walk = reference;
+    for (int i = fields.Count() - 1; i >= 0; --i) {
+        const QString own = fields.Kinds.value(i);
+        if (kind.isEmpty() || own.isEmpty() || own == kind) {
+            out.push_back({i, code});
+            break;
+        }
+        // The nearest group above of the field's kind; a later field walks on from here.
+        std::optional<QString> found;
+        while (walk && (walk = walk->Parent) != nullptr && NodePlace(tree, walk) == 2) {
+            const QString k = KindOf(tree, walk);
+            if (k.isEmpty() || k == own) {
+                found = tree.NodeRecord(walk)->Key;
+                break;
+            }
+        }
+        out.push_back({i, found});
+    }
+    return out;
+}
+
+int CountGroupMembers(TXTable& table, const TCodeCheck& check, const QString& code)
+{
+    return CountWhere(table, check, check.GroupField, code);
+}
+
+QString CheckCodeChange(TXTable& table, const TCodeCheck& check, const QString& remembered, const QString& code,
+                        bool inserting)
+{
+    const bool empty = code.trimmed().isEmpty() || (check.NumericCode && code.trimmed().toLongLong() == 0);
+    if (empty)
+        return QStringLiteral("Какой-то код должен быть задан");
+    if (code == remembered)
+        return QString();
+    if (!inserting && !remembered.trimmed().isEmpty() && CountGroupMembers(table, check, remembered) > 0)
+        return InGroupText(check, remembered) + QStringLiteral("\nКод группы менять нельзя");
+    if (CountWhere(table, check, check.CodeField, code) > 0)
+        return check.DupCodeMessage + QStringLiteral(" уже есть такой код");
+    return QString();
+}
+
+QString CheckGroupDelete(TXTable& table, const TCodeCheck& check, const QString& code)
+{
+    if (CountGroupMembers(table, check, code) > 0)
+        return InGroupText(check, code);
+    return QString();
+}
+
+QString CheckGroupRemoval(TXTable& table, const TCodeCheck& check, const QString& code)
+{
+    if (CountGroupMembers(table, check, code) > 0)
+        return InGroupText(check, code) + QStringLiteral("\nЭту группу нельзя исключать из списка");
+    return QString();
+}
+
+QString RecordPath(const TGroupTree& tree, const QString& groupCode, const QString& code, const QString& separator)
+{
+    QStringList chain{code.trimmed()};
+    for (const TGroupNode* group = tree.FindNode(groupCode); group && NodePlace(tree, group) == 2;
+         group = group->Parent)
+        chain.prepend(group->Record->Key.trimmed());
+    return chain.join(separator);
+}
+
+QString ReplacePathTail(const QString& path, const QString& code, const QString& separator)
+{
+    const qsizetype at = separator.isEmpty() ? -1 : path.lastIndexOf(separator);
+    if (at < 0)
+        return code.trimmed();
+    return path.left(at + separator.size()) + code.trimmed();
+}
+
+void SetFieldFromText(TXTable& table, TField& field, const QString& text)
+{
+    bool digits = !text.isEmpty();
+    for (QChar c : text)
+        digits = digits && c >= u'0' && c <= u'9';
+    if (digits) {
+        field.SetAsString(text);
+        return;
+    }
+    const TTblField* described = table.GetTblField(&field);
+    switch (described ? described->FieldType : 1) {
+    case 1:
+    case 4:
+        field.SetAsString(text);
+        break;
+    case 2:
+        if (text.trimmed().isEmpty())
+            field.Clear();
+        else
+            field.SetValue(QVariant::fromValue(DateTimeToQDateTime(StrToDateTime(text.trimmed()))));
+        break;
+    case 3:
+        field.SetAsString(text.left(1));
+        break;
+    default:
+        break;  // a number keeps its value
+    }
+}
+
+int DropTargetField(const TTreeGroupFields& fields, const QStringList& currentCodes, const QString& code,
+                    const QString& kind)
+{
+    int target = -1;
+    for (int i = fields.Count() - 1; i >= 0; --i) {
+        if (currentCodes.value(i) == code)
+            return -2;
+        if (target < 0 && fields.Serves(i, kind))
+            target = i;
+    }
+    return target;
+}

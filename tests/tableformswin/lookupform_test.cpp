@@ -1,0 +1,327 @@
+// The reference-book windows over real Firebird tables, offscreen, run
+// through the catalogue's lookup: the plain window, the tree, detail and memo
+// variants, their captions, rights, choosing and placement. The decisions are
+// tested in tableforms/. Pictures go where TALVEK_SCREENSHOTS says.
+#include "../Screenshots.h"
+#include "../tableforms/TfOpenFixture.h"
+
+#include "controls/DBTreeView.h"
+#include "documents/DocType.h"
+#include "tableforms/PositionParams.h"
+#include "tables/RestrictInfo.h"
+#include "tables/TblInfo.h"
+#include "controls/XDBGrid.h"
+#include "tableforms/GroupTree.h"
+#include "tableforms/TfInfo.h"
+#include "tableforms/TfWindowServices.h"
+#include "tableformswin/GroupTreePane.h"
+#include "tableformswin/LookupForm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using namespace tfopen;
+
+// The catalogue's windows: a lookup goes to the lender of the window library.
+class TLookupOnly : public ITfFormWindows {
+public:
+    void BringForward(QObject*) override {}
+    QObject* CreateWindow(TTfOpening&) override { return nullptr; }
+    void ShowWindow(QObject*, bool) override {}
+    void CloseWindow(QObject*) override {}
+    bool ShowRecordScreenForm(TTfOpening&) override { return false; }
+    bool RunLookup(const TTfLookupRun& run) override { return TService<ITfLookupWindow>::Get().Call(run); }
+};
+
+class LookupWindow_ : public TfOpenFixture {
+protected:
+    LookupWindow_()
+    {
+        RegisterLookupWindows();
+        // The windows read further forms from the program's catalogue.
+        FreeGlobalTfMan();
+        GlobalTfMan().AddDatFile(Dir.filePath("TFMAN.DAT"), 50);
+        GlobalTfMan().Tables = &GlobalTblMan();
+        Db.Exec("INSERT INTO GRPS VALUES (2, 'Метизы')");
+        Db.Exec("INSERT INTO GOODS VALUES (20, 'Винт', 2, 1)");
+    }
+    ~LookupWindow_() override
+    {
+        SetLookupModalHook(nullptr);
+        ReleaseLookupWindows();
+        FreeGlobalTfMan();
+    }
+    // Runs the lookup of the form with the hand on the shown window.
+    bool Run(const QString& alias, TXTable& dataSet, const std::function<void(TLookupForm*)>& hand)
+    {
+        bool shown = false;
+        SetLookupModalHook([&](TLookupForm* w) {
+            shown = true;
+            w->resize(720, 380);
+            QApplication::processEvents();
+            hand(w);
+        });
+        GlobalTfMan().SetLoaded(false);
+        const bool chosen = GlobalTfMan().Lookup(dataSet, nullptr, nullptr, nullptr, nullptr, alias);
+        EXPECT_TRUE(shown) << boxes.join("\n").toStdString();
+        return chosen;
+    }
+    static QStringList Rows(TXTable& t, int field = 0)
+    {
+        QStringList rows;
+        for (t.First(); !t.Eof(); t.Next())
+            rows << t.Fields(field)->AsString();
+        return rows;
+    }
+    TLookupOnly windows;
+    TServiceScope<ITfFormWindows> windowsScope{&windows};
+};
+
+TEST_F(LookupWindow_, TheRowIsChosenByEnterAndTheCaptionNamesTheForm)
+{
+    Form("F1", "GOODS");
+    TXTable dataSet;
+    QString caption;
+    bool editEnabled = false;
+    const bool chosen = Run("F1", dataSet, [&](TLookupForm* w) {
+        caption = w->windowTitle();
+        editEnabled = w->Button("EditBtn")->isEnabled();
+        EXPECT_EQ(w->Grid()->model()->rowCount(), 4);
+        w->DataSet()->Locate("ID", {15});
+        SaveScreenshot(w, "lookup_plain");
+        QTest::keyClick(w->Grid(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(dataSet.FieldByName("ID")->AsInteger(), 15) << "the data set stands on the chosen row";
+    EXPECT_EQ(caption, "Справочник: Форма F1");
+    EXPECT_TRUE(editEnabled);
+
+    // Cancel: nothing chosen.
+    TXTable again;
+    EXPECT_FALSE(Run("F1", again, [](TLookupForm* w) { w->Button("CancelBtn")->click(); }));
+}
+
+TEST_F(LookupWindow_, ReadOnlyAccessAndPartialLookupsTakeTheEditCommandsAway)
+{
+    Form("F1", "GOODS", [](TTfInfo& info) { info.ScreenForms = "SF_GOODS"; });
+    services.Access["F1"] = 4;
+    TXTable dataSet;
+    Run("F1", dataSet, [&](TLookupForm* w) {
+        EXPECT_FALSE(w->Button("EditBtn")->isEnabled());
+        EXPECT_FALSE(w->Item("EditItem")->isVisible());
+        EXPECT_EQ(w->Item("ScreenFormItem")->text(), "Просмотр в экранной форме");
+        w->reject();
+    });
+
+    services.Access["F1"] = 2;
+    TXTable partial;
+    partial.ServFilters.Add("1=1")->Name = "PartialLookup";
+    Run("F1", partial, [&](TLookupForm* w) {
+        EXPECT_TRUE(w->Button("EditBtn")->isHidden()) << "a partial lookup edits nothing";
+        w->reject();
+    });
+}
+
+TEST_F(LookupWindow_, OkOnAnEmptySetKeepsTheWindowWhileEnterChoosesAnyway)
+{
+    Form("F1", "GOODS", [](TTfInfo& info) {
+        info.Restrict.KeyFields[0] = "GRP";
+        info.Restrict.KeyVals[0] = "99";
+        info.Restrict.NumKeyFields = info.Restrict.NumKeyVals = 1;
+    });
+    TXTable dataSet;
+    int afterOk = -1;
+    EXPECT_TRUE(Run("F1", dataSet, [&](TLookupForm* w) {
+        ASSERT_TRUE(w->DataSet()->IsEmpty());
+        w->Button("OkBtn")->click();
+        afterOk = w->result();
+        EXPECT_TRUE(w->isVisible()) << "the button beeps on an empty set";
+        QTest::keyClick(w->Grid(), Qt::Key_Enter);
+    }));
+    EXPECT_EQ(afterOk, 0);
+}
+
+TEST_F(LookupWindow_, ThePlacementIsSavedUnlessTheCreatorSaysNot)
+{
+    Form("F1", "GOODS");
+    for (bool noSave : {true, false}) {
+        TXTable dataSet;
+        int saved = -2, left = -3;
+        Run("F1", dataSet, [&](TLookupForm* w) {
+            w->setGeometry(40, 50, 600, 300);
+            w->NoSavePosition = noSave;
+            left = w->geometry().left();
+            w->FormClose();
+            saved = w->Info()->LookupLeft;
+            w->accept();
+        });
+        EXPECT_EQ(saved, noSave ? -1 : left) << noSave;
+    }
+}
+
+TEST_F(LookupWindow_, TheTreeSelectsTheGroupsRecordsAndChoosesAGroupRecordOfItsOwnTable)
+{
+    Form("FT", "GOODS", [](TTfInfo& info) {
+        Tree(info, 2, "GRP", "GRPS");
+        TTreeInfoItem* tree = info.Trees.GetItem(0);
+        tree->CodeField = "ID";
+        tree->GroupRefField = "ID";
+        tree->NameField = "NAME";
+        tree->TopGroupCode = "0";
+        tree->StartGroup = 0;
+    });
+    TXTable dataSet;
+    QStringList all, second;
+    QString status;
+    Run("FT", dataSet, [&](TLookupForm* form) {
+        auto* w = qobject_cast<TFTreeLookup*>(form);
+        ASSERT_NE(w, nullptr);
+        TGroupTree& tree = w->Tree()->Tree;
+        ASSERT_NE(tree.FindNode("2"), nullptr) << "the groups of the group table";
+        all = Rows(*w->DataSet());
+        w->Tree()->setCurrentIndex(w->Tree()->IndexOf(tree.FindNode("2")));
+        QApplication::processEvents();
+        second = Rows(*w->DataSet());
+        EXPECT_TRUE(w->TreeChooser()->parentWidget()->isHidden()) << "one tree: no chooser";
+        SaveScreenshot(w, "lookup_tree");
+        w->reject();
+    });
+    EXPECT_EQ(all, (QStringList{"1", "2", "15", "20"}));
+    EXPECT_EQ(second, (QStringList{"2", "15", "20"}));
+}
+
+TEST_F(LookupWindow_, TheMemoPaneShowsTheNamedFieldsOfTheRow)
+{
+    Form("FM", "GOODS", [](TTfInfo& info) {
+        info.MemoField = "NAME;NOPE;ID";
+        info.MemoCaption = "Описание";
+    });
+    TXTable dataSet;
+    Run("FM", dataSet, [&](TLookupForm* form) {
+        auto* w = qobject_cast<TMemoLookup*>(form);
+        ASSERT_NE(w, nullptr);
+        w->DataSet()->Locate("ID", {2});
+        w->RowChanged();
+        EXPECT_EQ(w->Memo()->toPlainText(), "Гайка\n2");
+        EXPECT_EQ(w->HeaderText(), "Описание");
+        EXPECT_TRUE(w->Tree()->parentWidget()->isHidden()) << "no tree in the form";
+        SaveScreenshot(w, "lookup_memo");
+        w->reject();
+    });
+}
+
+TEST_F(LookupWindow_, TheDetailPaneFollowsTheRowAndFallsBackToTheDetailCaption)
+{
+    Form("FG", "GOODS");
+    Form("FD", "GRPS", [](TTfInfo& info) {
+        info.DetailForm = "FG";
+        info.DetailMasterFields = "ID";
+        info.DetailKeyFields = "GRP";
+        info.DetailCaption = "1 + 1";  // a number: the detail form's caption instead
+    });
+    TXTable dataSet;
+    Run("FD", dataSet, [&](TLookupForm* form) {
+        auto* w = qobject_cast<TDetailLookup*>(form);
+        ASSERT_NE(w, nullptr);
+        w->DataSet()->Locate("ID", {2});
+        w->RowChanged();
+        EXPECT_EQ(Rows(*w->Detail()), (QStringList{"2", "15", "20"}));
+        EXPECT_EQ(w->HeaderText(), "Форма FG");
+        w->DataSet()->Locate("ID", {1});
+        w->RowChanged();
+        EXPECT_EQ(Rows(*w->Detail()), QStringList{"1"});
+        SaveScreenshot(w, "lookup_detail");
+        w->reject();
+    });
+}
+
+TEST_F(LookupWindow_, TheDocumentTypeChooserIsTheReferenceBookOfItsForm)
+{
+    Db.Exec("CREATE TABLE SPR_DOK (TIP INTEGER NOT NULL PRIMARY KEY, NAME_D VARCHAR(40))");
+    Db.Exec("INSERT INTO SPR_DOK VALUES (1, 'Счет')");
+    Db.Exec("INSERT INTO SPR_DOK VALUES (3, 'Накладная')");
+    Db.Exec("INSERT INTO SPR_DOK VALUES (7, 'Акт')");
+    TTblInfo types;
+    tfopen::Describe(types, "SPR_DOK", {{"TIP", 0, nullptr, false, "Тип"}, {"NAME_D", 1, nullptr, false, "Документ"}});
+    {
+        TConfigBase base;
+        EXPECT_TRUE(base.Open(Dir.filePath("TBLMAN.DAT"), false, QString(), 0));
+        types.WriteParts(base, -1, false);
+        base.Close();
+    }
+    GlobalTblMan().LoadCatalog();
+    Form("SPR_DOK", "SPR_DOK");
+    TXTable dataSet;
+    dataSet.LoadTableAlias("SPR_DOK");
+    dataSet.ServFilters.Add("MAIN.TIP IN (1, 3)")->Name = "PartialLookup";
+    TPositionParams position;
+    position.KeyField = "TIP";
+    position.KeyValue = TMValue(3);
+    TRestrictParam restriction;
+    restriction.Caption = "Выбор разрешенных типов документов";
+    QString caption;
+    bool shown = false;
+    SetLookupModalHook([&](TLookupForm* w) {
+        shown = true;
+        w->resize(520, 300);
+        QApplication::processEvents();
+        caption = w->windowTitle();
+        EXPECT_TRUE(w->Button("EditBtn")->isHidden());
+        EXPECT_EQ(w->DataSet()->FieldByName("TIP")->AsInteger(), 3) << "opened on the given type";
+        SaveScreenshot(w, "lookup_doctype");
+        QTest::keyClick(w->Grid(), Qt::Key_Return);
+    });
+    GlobalTfMan().SetLoaded(false);
+    EXPECT_EQ(TService<IDocTypeLookup>::Get().LookupDocType(dataSet, position, &restriction), 1)
+        << boxes.join("\n").toStdString();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(caption, "Выбор разрешенных типов документов");
+    EXPECT_EQ(dataSet.FieldByName("TIP")->AsInteger(), 3);
+}
+
+TEST_F(LookupWindow_, ArchivedCodesAreHiddenAndShownByTheButton)
+{
+    Db.Exec("CREATE TABLE ARCH (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30), STATUS_KOD INTEGER)");
+    Db.Exec("INSERT INTO ARCH VALUES (1, 'Действующий', 0)");
+    Db.Exec("INSERT INTO ARCH VALUES (2, 'Архивный', 1)");
+    Db.Exec("INSERT INTO ARCH VALUES (3, 'Без статуса', NULL)");
+    TTblInfo arch;
+    tfopen::Describe(arch, "ARCH", {{"ID", 0, nullptr, false, "Код"}, {"NAME", 1, nullptr, false, "Наименование"},
+                                    {"STATUS_KOD", 0, nullptr, false, "Статус"}});
+    {
+        TConfigBase base;
+        EXPECT_TRUE(base.Open(Dir.filePath("TBLMAN.DAT"), false, QString(), 0));
+        arch.WriteParts(base, -1, false);
+        base.Close();
+    }
+    GlobalTblMan().LoadCatalog();
+    Form("FA", "ARCH");
+    TXTable dataSet;
+    Run("FA", dataSet, [&](TLookupForm* w) {
+        QPushButton* button = w->ArchiveButton();
+        ASSERT_FALSE(button->isHidden());
+        EXPECT_EQ(button->toolTip(), "Скрыть / показать архивные коды");
+        EXPECT_EQ(button->text(), "Скрыть архив");
+        SaveScreenshot(w, "lookup_archive");
+        button->click();
+        EXPECT_EQ(Rows(*w->DataSet()), (QStringList{"1", "3"}));
+        EXPECT_TRUE(w->windowTitle().endsWith(" (кроме архивных)"));
+        EXPECT_EQ(button->text(), "Показ архива");
+        button->click();
+        button->click();
+        button->click();
+        EXPECT_EQ(Rows(*w->DataSet()), (QStringList{"1", "2", "3"}));
+        EXPECT_FALSE(w->windowTitle().contains("архивных"));
+        EXPECT_EQ(w->DataSet()->ServFilters.Count(), 1) << "one filter, switched on and off";
+        w->reject();
+    });
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The tree window of a table form whose groups live in its own table, over
+// a real Firebird table, offscreen: the tree tab, the selection, a new
+// record's group, refused deletions and code changes, "PARENT" and "UPDATE".
+// Pictures go where TALVEK_SCREENSHOTS says.
+#include "../Screenshots.h"
+#include "../tableforms/TfOpenFixture.h"
+
+#include "controls/DBTreeView.h"
+#include "controls/XDBGrid.h"
+#include "tableforms/GroupTree.h"
+#include "tableforms/TfInfo.h"
+#include "tableformswin/GroupTreePane.h"
+#include "tableformswin/TfTreeForm.h"
+
+#include <QApplication>
+#include <QTabWidget>
+
+namespace {
+
+using namespace tfopen;
+
+class TreeWindow_ : public TfOpenFixture {
+protected:
+    TreeWindow_()
+    {
+        Db.Exec("CREATE TABLE ITEMS (CODE VARCHAR(10) NOT NULL PRIMARY KEY, GRP VARCHAR(10), NAME VARCHAR(30), "
+                "FLAG CHAR(1), FPATH VARCHAR(60))");
+        for (const char* row : {"('A', '', 'Материалы', 'T', NULL)", "('A1', 'A', 'Металл', 'T', NULL)",
+                                "('B', '', 'Услуги', 'T', NULL)", "('r1', 'A', 'Лист', NULL, NULL)",
+                                "('r2', 'A1', 'Пруток', NULL, NULL)", "('r3', 'B', 'Доставка', NULL, NULL)"})
+            Db.Exec(QStringLiteral("INSERT INTO ITEMS VALUES ") + QString::fromUtf8(row));
+        TTblInfo items;
+        tfopen::Describe(items, "ITEMS",
+                         {{"CODE", 1, nullptr, false, "Код"}, {"GRP", 1, nullptr, false, "Группа"},
+                          {"NAME", 1, nullptr, false, "Наименование"}, {"FLAG", 1, nullptr, false, "Группа?"},
+                          {"FPATH", 1, nullptr, false, "Путь"}});
+        {
+            TConfigBase base;
+            EXPECT_TRUE(base.Open(Dir.filePath("TBLMAN.DAT"), false, QString(), 0));
+            items.WriteParts(base, -1, false);
+            base.Close();
+        }
+        GlobalTblMan().LoadCatalog();
+        RegisterTfWindows();
+    }
+    ~TreeWindow_() override
+    {
+        for (TTfWndForm* w : opened)
+            delete w;
+        ReleaseTfWindows();
+    }
+    TTfTreeForm* Open()
+    {
+        const TTfItemPtr item = Form("IT", "ITEMS", [](TTfInfo& info) {
+            Tree(info, 1, "GRP", QString());
+            TTreeInfoItem* tree = info.Trees.GetItem(0);
+            tree->CodeField = "CODE";
+            tree->NameField = "NAME";
+            tree->GroupFlagField = "FLAG";
+            tree->FullPathField = "FPATH";
+            tree->GroupMessage = "есть записи";
+            tree->DupCodeMessage = "В справочнике";
+            tree->StartGroup = 1;
+            for (const char* id : {"PARENT", "UPDATE"}) {
+                TTfToolItem* b = info.ToolBar.Add();
+                b->ButtonId = QString::fromLatin1(id);
+                b->Hint = QStringLiteral("Кнопка ") + b->ButtonId;
+            }
+        });
+        EXPECT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join("\n").toStdString();
+        auto* window = qobject_cast<TTfTreeForm*>(item->OpenWindow.data());
+        EXPECT_NE(window, nullptr) << "a form with a tree opens the tree window";
+        if (window) {
+            window->setAttribute(Qt::WA_DeleteOnClose, false);
+            window->ShowToolPanel(true);
+            window->resize(900, 420);
+            window->show();
+            opened << window;
+        }
+        return window;
+    }
+    static QStringList Codes(TXTable& t)
+    {
+        QStringList codes;
+        for (t.First(); !t.Eof(); t.Next())
+            codes << t.FieldByName("CODE")->AsString();
+        codes.sort();
+        return codes;
+    }
+    void Select(TTfTreeForm* w, const QString& code)
+    {
+        TGroupTree& tree = w->Pane()->Tree()->Tree;
+        w->Pane()->SelectNode(tree.FindNode(code));
+        QApplication::processEvents();
+    }
+    QList<TTfWndForm*> opened;
+};
+
+TEST_F(TreeWindow_, TheTreeTabLimitsTheGridToTheChosenGroup)
+{
+    TTfTreeForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto* pages = w->findChild<QTabWidget*>("Panel1Pages");
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->tabText(pages->currentIndex()), "Дерево");
+    EXPECT_EQ(w->Pane()->StatusText(), "Режим: строгий отбор");
+    EXPECT_EQ(Codes(*w->DataSet()), (QStringList{"A", "B"})) << "start group 1: the top groups";
+    Select(w, "A");
+    EXPECT_EQ(Codes(*w->DataSet()), (QStringList{"A1", "r1"}));
+    SaveScreenshot(w, "tftree_window");
+    w->Pane()->ToggleSelectionMode();
+    EXPECT_EQ(Codes(*w->DataSet()), (QStringList{"A1", "r1", "r2"})) << "through selection";
+    EXPECT_EQ(w->Pane()->StatusText(), "Режим: сквозной отбор");
+}
+
+TEST_F(TreeWindow_, ANewRecordTakesTheChosenGroupAndItsPath)
+{
+    TTfTreeForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    Select(w, "A1");
+    TXTable& t = *w->DataSet();
+    t.Insert();
+    EXPECT_EQ(t.FieldByName("GRP")->AsString(), "A1");
+    t.FieldByName("CODE")->SetAsString("r9");
+    t.FieldByName("NAME")->SetAsString("Уголок");
+    t.Post();
+    EXPECT_EQ(Db.Scalar("SELECT FPATH FROM ITEMS WHERE CODE = 'r9'").toString(), "A/A1/r9");
+}
+
+TEST_F(TreeWindow_, GroupsWithRecordsKeepTheirCodesAndRows)
+{
+    TTfTreeForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    TXTable& t = *w->DataSet();
+    ASSERT_TRUE(t.Locate("CODE", {"A"}));
+    EXPECT_THROW(t.Delete(), std::exception);
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM ITEMS WHERE CODE = 'A'").toInt(), 1) << "the row stays";
+
+    boxes.clear();
+    t.Edit();
+    t.FieldByName("CODE")->SetAsString("AX");
+    EXPECT_EQ(t.FieldByName("CODE")->AsString(), "A") << "the old code back";
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].endsWith("В группе с кодом A есть записи\nКод группы менять нельзя")) << boxes[0].toStdString();
+    t.Cancel();
+}
+
+TEST_F(TreeWindow_, ParentMakesAGroupAndUpdateWritesEveryPathUntilStopped)
+{
+    TTfTreeForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    Select(w, "A");
+    TXTable& t = *w->DataSet();
+    ASSERT_TRUE(t.Locate("CODE", {"r1"}));
+    w->MakeGroup();
+    EXPECT_EQ(Db.Scalar("SELECT FLAG FROM ITEMS WHERE CODE = 'r1'").toString(), "T");
+    EXPECT_NE(w->Pane()->Tree()->Tree.FindNode("r1"), nullptr) << "its node under the group";
+
+    w->Pane()->SelectNode(w->Pane()->Tree()->Tree.TopNodes()[0]);
+    QApplication::processEvents();
+    int visited = 0;
+    EXPECT_FALSE(w->UpdatePaths([&] { return ++visited > 1; })) << "stopped after the first record";
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM ITEMS WHERE FPATH IS NOT NULL").toInt(), 1)
+        << "the visited record keeps its new path";
+    EXPECT_TRUE(w->UpdatePaths());
+    EXPECT_EQ(Db.Scalar("SELECT FPATH FROM ITEMS WHERE CODE = 'r3'").toString(), "B/r3");
+}
+
+}  // namespace
