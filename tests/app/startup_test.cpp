@@ -40,10 +40,8 @@ const QHash<QString, QString> NotYetBuilt = {
      QStringLiteral("Table-form editor: lookups, query lookups, value import (issue 137)")},
     {QStringLiteral("Выбор значения поля"),
      QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
-    {QStringLiteral("Интерпретатор экранных форм"), QStringLiteral("Form interpreter and interpreted form window")},
     // The openers of windows by kind and name.
     {OpenerServiceName(TWindowKind::Tree), QStringLiteral("Lookup and tree windows, group maintenance, detail lookups")},
-    {OpenerServiceName(TWindowKind::ScreenForm), QStringLiteral("Form interpreter and interpreted form window")},
     // What the table-form window asks of later work.
     {QStringLiteral("Режим просмотра табличной формы"),
      QStringLiteral("Embedded table-form control, local menu, view modes, slave forms, user sorts (issue 124)")},
