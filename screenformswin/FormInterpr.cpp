@@ -41,10 +41,15 @@ public:
     void BeforeProperties() override { Label()->setTextFormat(Qt::PlainText); }
     void ApplyProperty(const TPropValue& value) override
     {
-        if (value.Code == MakePropCode(30, pkLogical))
+        if (value.Code == MakePropCode(30, pkLogical)) {
             Label()->setWordWrap(VarToBool(value.Value));
-        else
+        } else if (value.Code == MakePropCode(7, pkControlName)) {
+            // The control the label's accelerator moves the focus to.
+            TFICtl* target = m_interpreter.FindByName(VarToString(value.Value));
+            Label()->setBuddy(target && !target->IsWindowless() ? target->GetControl() : nullptr);
+        } else {
             TFICtl::ApplyProperty(value);
+        }
     }
 
 protected:
@@ -789,6 +794,11 @@ bool TFormInterpr::BuildControls(TFWReader& reader)
 TFICtl* TFormInterpr::FindFICtl(const QWidget* control) const
 {
     return m_byWidget.value(control);
+}
+
+TFICtl* TFormInterpr::FindByName(const QString& name) const
+{
+    return m_ctls ? dynamic_cast<TFICtl*>(m_ctls->FindElement(name)) : nullptr;
 }
 
 void TFormInterpr::SetTabOrder(QWidget* control, int order)

@@ -207,6 +207,8 @@ public:
 
     TInterpForm* Window() const { return m_window.get(); }
     TFICtl* FindFICtl(const QWidget* control) const;
+    // The interpreted control of the element name; null when none.
+    TFICtl* FindByName(const QString& name) const;
     const TFormSizeLimits& Limits() const { return m_limits; }
     // Puts the control in the tab chain of its parent at the position.
     void SetTabOrder(QWidget* control, int order);

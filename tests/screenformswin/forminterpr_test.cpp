@@ -253,6 +253,12 @@ TEST_F(FormInterprTest, TwoFormulaEditsOnOnePlaceKeepOneFormulaAndAFileNameIsRea
         TTestElement(QStringLiteral("TWizCtlEdit"), QStringLiteral("Sum2"), {8, 40, 160, 61},
                      {Text(fpBinding, QStringLiteral("F@SUM")), Text(PropOf(34, pkText), QStringLiteral("F@A*F@B")),
                       Int(fpTabOrder, 1)}),
+        TTestElement(QStringLiteral("TWizCtlLabel"), QStringLiteral("FileLabel"), {8, 100, 100, 113},
+                     {Text(fpCaption, QStringLiteral("&Файл")),
+                      TPropValue(PropOf(7, pkControlName), Variant(QStringLiteral("File")))}),
+        TTestElement(QStringLiteral("TWizCtlLabel"), QStringLiteral("SumLabel"), {120, 100, 200, 113},
+                     {Text(fpCaption, QStringLiteral("Сумма")),
+                      TPropValue(PropOf(7, pkControlName), Variant(QStringLiteral("FileLabel")))}),
         TTestElement(QStringLiteral("TWizCtlEdit"), QStringLiteral("File"), {8, 72, 260, 93},
                      {Text(fpBinding, QStringLiteral("F@FILE")), Text(fpCaption, QString()), Int(fpTabOrder, 2)}),
     }));
@@ -272,6 +278,12 @@ TEST_F(FormInterprTest, TwoFormulaEditsOnOnePlaceKeepOneFormulaAndAFileNameIsRea
     EXPECT_TRUE(fileEdit->IsReadOnly());
     EXPECT_EQ(fileEdit->toolTip(), QStringLiteral("Для работы с файлом нажмите правую кнопку мыши"));
     EXPECT_EQ(window->MasOb().FindMesto(QStringLiteral("F@FILE"))->Valid->Function, QStringLiteral("MasEditValid"));
+    // A label's focus control is a windowed element named later in the
+    // stream; a windowless one gives none.
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("FileLabel"))->buddy(), fileEdit);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("SumLabel"))->buddy(), nullptr);
+    window->show();
+    SaveScreenshot(window, QStringLiteral("interp_form_edits"));
 }
 
 TEST_F(FormInterprTest, ButtonTakesItsCommandAndAFormulaDisabledAcceptForbidsSaving)
