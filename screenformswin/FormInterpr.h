@@ -23,6 +23,7 @@ class TMasButton;
 class TMasGrid;
 class QTabWidget;
 class QIODevice;
+class QKeyEvent;
 class TInsList;
 
 // The record the validation and save hooks get: the first byte says
@@ -79,12 +80,14 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The first button among the window's own children that accepts or
     // saves, when its formula forbids saving.
     bool SavingForbidden() const;
+    // F1 and F8; true when taken.
+    bool FormKeyDown(const QKeyEvent& event);
     void PositionRecord();
 
     TFormInterpr* m_interpreter;

@@ -190,10 +190,12 @@ TInterpForm::TInterpForm(TFormInterpr* interpreter, bool testMode, const TMasOb&
     : TKGetForm(nullptr), m_interpreter(interpreter), m_testMode(testMode), m_masOb(std::make_unique<TMasOb>(masOb))
 {
     m_masOb->OwnerForm = this;
+    qApp->installEventFilter(this);
 }
 
 TInterpForm::~TInterpForm()
 {
+    qApp->removeEventFilter(this);
     m_targets.clear();
     if (m_masOb && m_masOb->OwnerForm == this)
         m_masOb->OwnerForm = nullptr;
@@ -346,6 +348,9 @@ void TInterpForm::FormActivate()
             if ((parent && parent->isVisible()) != showing)
                 continue;
             grid->OpenGrid(true, show(grid));
+            // A grid on a page out of sight is not painted as its rows move.
+            if (grid->Grid()->Active() && parent && !parent->isVisible())
+                grid->Grid()->Table()->DisableControls();
             grid->AfterOpen();
         }
     if (interpreter.FirstActivationHook)
@@ -369,9 +374,15 @@ void TInterpForm::OpenDeferredGrid(IMasGridControl& control)
 void TInterpForm::PageChanged(QTabWidget* pages)
 {
     QApplication::processEvents();
-    for (TFICtlGrid* grid : m_interpreter->Grids)
-        if (grid->Deferred && grid->ParentShowing())
+    for (TFICtlGrid* grid : m_interpreter->Grids) {
+        if (grid->Deferred && grid->ParentShowing()) {
             OpenDeferredGrid(*grid->Grid());
+            continue;
+        }
+        TXTable& table = *grid->Grid()->Table();
+        if (grid->Grid()->Active() && grid->ParentShowing() && table.ControlsDisabled())
+            table.EnableControls();
+    }
     QApplication::processEvents();
     if (m_interpreter->PageChangeHook)
         m_interpreter->PageChangeHook(*m_interpreter, pages);
@@ -542,31 +553,41 @@ void TInterpForm::closeEvent(QCloseEvent* event)
         m_interpreter->SaveLayout();
 }
 
-void TInterpForm::keyPressEvent(QKeyEvent* event)
+bool TInterpForm::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
-    if (plain && event->key() == Qt::Key_F8) {
+    // The window sees F1 and F8 before the control in focus does.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this)
+        if (FormKeyDown(*static_cast<QKeyEvent*>(event)))
+            return true;
+    return TKGetForm::eventFilter(watched, event);
+}
+
+bool TInterpForm::FormKeyDown(const QKeyEvent& event)
+{
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
+        return false;
+    if (event.key() == Qt::Key_F8) {
         try {
             PrintDocument();
         } catch (const std::exception& e) {
             ShowExceptionMessage(this, &e);
         }
-        return;
+        return true;
     }
-    if (plain && event->key() == Qt::Key_F1) {
-        TMesto* help = m_masOb->FindMesto(QStringLiteral("CMD@HELP"));
-        if (help && help->Valid) {
-            try {
-                TValidInfo info(help->Value);
-                info.Value = help->Value;
-                RunValidAction(*help->Valid, info, *help, *m_masOb);
-            } catch (const std::exception& e) {
-                ShowExceptionMessage(this, &e);
-            }
-            return;
-        }
+    if (event.key() != Qt::Key_F1)
+        return false;
+    TMesto* help = m_masOb->FindMesto(QStringLiteral("CMD@HELP"));
+    if (!help || !help->Valid)
+        return false;
+    try {
+        TValidInfo info(help->Value);
+        info.Value = help->Value;
+        RunValidAction(*help->Valid, info, *help, *m_masOb);
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
     }
-    TKGetForm::keyPressEvent(event);
+    return true;
 }
 
 // ---- interpreter: loading, running, resizing and the layout

@@ -148,6 +148,10 @@ TEST_F(FormInterprGridsTest, MastersOpenFirstAndAGridOnItsPageOpensWhenThePageSh
     EXPECT_EQ(goods->Table()->RecordCount(), 1) << "the goods of the first group";
     EXPECT_FALSE(late->Active()) << "waits for its page";
     EXPECT_TRUE(interpreter.FindGrid(*late)->Deferred);
+    auto* lost = window->findChild<TMasGrid*>(QStringLiteral("LostGrid"));
+    ASSERT_TRUE(lost->Active()) << "opened as a grid without master";
+    EXPECT_TRUE(lost->Table()->ControlsDisabled()) << "its page is out of sight";
+    EXPECT_FALSE(goods->Table()->ControlsDisabled());
     SaveScreenshot(window, QStringLiteral("interp_form_grids"));
 
     auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("Pages"));
@@ -155,6 +159,7 @@ TEST_F(FormInterprGridsTest, MastersOpenFirstAndAGridOnItsPageOpensWhenThePageSh
     QApplication::processEvents();
     EXPECT_TRUE(late->Active());
     EXPECT_FALSE(interpreter.FindGrid(*late)->Deferred) << "opened once";
+    EXPECT_FALSE(lost->Table()->ControlsDisabled());
     EXPECT_EQ(late->Table()->RecordCount(), 3);
     SaveScreenshot(window, QStringLiteral("interp_form_grids_page2"));
     EXPECT_EQ(boxes.size(), 1);
@@ -168,4 +173,51 @@ TEST_F(FormInterprGridsTest, AFormMissingFromTheStoreIsToldAndNotBuilt)
     EXPECT_FALSE(interpreter.LoadForm(QStringLiteral("NO_FORM"), false));
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Обновление|Ошибка загрузки формы NO_FORM.")});
     EXPECT_TRUE(interpreter.Alias.isEmpty());
+}
+
+#include "screenformswin/ScreenFormWindows.h"
+#include "tableforms/TfOpen.h"
+
+#include <QTimer>
+
+TEST_F(FormInterprGridsTest, RecordScreenFormOfATableFormSavesTheEditedRecord)
+{
+    TTestForm form;
+    form.Form = TTestElement(QStringLiteral("TWizCtlForm"), QStringLiteral("Товар"), {0, 0, 320, 120});
+    form.HasTree = true;
+    form.Controls = {
+        TTestElement(QStringLiteral("TWizCtlEdit"), QStringLiteral("Name"), {8, 8, 300, 29},
+                     {GridText(fpBinding, QStringLiteral("_FIELDS@NAME")), GridInt(fpTabOrder, 0)}),
+        TTestElement(QStringLiteral("TWizCtlButton"), QStringLiteral("Ok"), {220, 80, 300, 105},
+                     {GridText(fpCaption, QStringLiteral("OK")), GridInt(GridCode(10, pkInteger), 1),
+                      GridInt(fpTabOrder, 1)}),
+    };
+    StoreForm(QStringLiteral("GOODS_SF"), QStringLiteral("Товар"), WriteForm(form));
+    RegisterScreenFormWindows();
+    TXTable table;
+    table.LoadTableAlias(QStringLiteral("GOODS"));
+    table.Open();
+    TTfInfo info;
+    info.Alias = QStringLiteral("F_GOODS");
+    info.ScreenForms = QStringLiteral("GOODS_SF");
+
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<TInterpForm*>(QApplication::activeModalWidget());
+        if (!window)
+            return;
+        SaveScreenshot(window, QStringLiteral("interp_form_record"));
+        auto* edit = window->findChild<TMasEdit*>(QStringLiteral("Name"));
+        shown = edit->text().trimmed();
+        window->MasOb().FindMesto(QStringLiteral("_FIELDS@NAME"))->SetValue(TMValue(QStringLiteral("Болт М8")));
+        window->SetModified(true);
+        if (window->FormValid())
+            window->done(mrOk);
+    });
+    // What F9 "Экранная форма" of a table-form window calls.
+    EXPECT_TRUE(TService<ITfRecordScreenForm>::Get().Call(table, info));
+    ReleaseScreenFormWindows();
+    EXPECT_EQ(shown, QStringLiteral("Болт"));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    EXPECT_EQ(Db.Scalar("SELECT NAME FROM GOODS WHERE ID = 1").toString(), QStringLiteral("Болт М8"));
 }

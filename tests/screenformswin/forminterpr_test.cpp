@@ -354,7 +354,8 @@ TEST_F(FormInterprTest, CancellingAModifiedFormAsksAndPrintingInTestModeIsRefuse
     interpreter.Window()->SetModified(false);
     EXPECT_TRUE(interpreter.Window()->FormVCancel()) << "nothing to ask";
     QKeyEvent f8(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
-    QApplication::sendEvent(interpreter.Window(), &f8);
+    // The window sees the key before the edit in focus.
+    QApplication::sendEvent(interpreter.Window()->findChild<TMasEdit*>(QStringLiteral("Name")), &f8);
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Печать в режиме тестирования не предусмотрена.")});
 }
 
