@@ -307,9 +307,13 @@ void TInterpForm::FormActivate()
     }
 
     // Masters first; a missing master is told once and forgotten.
+    // Masters by their full names, however the form wrote them.
     std::vector<TGridOpenOrder::TItem> items;
-    for (TFICtlGrid* grid : interpreter.Grids)
-        items.push_back({grid->Place()->FullName(), grid->Grid()->Logic.MasterPlace});
+    for (TFICtlGrid* grid : interpreter.Grids) {
+        const QString& master = grid->Grid()->Logic.MasterPlace;
+        const TMesto* masterPlace = master.isEmpty() ? nullptr : m_masOb->FindMesto(master);
+        items.push_back({grid->Place()->FullName(), masterPlace ? masterPlace->FullName() : master});
+    }
     TGridOpenOrder order;
     order.Exists = [this](const QString& name) { return m_masOb->FindMesto(name) != nullptr; };
     order.MasterMissing = [](const QString& place) {

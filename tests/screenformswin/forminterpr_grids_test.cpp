@@ -112,7 +112,7 @@ TEST_F(FormInterprGridsTest, MastersOpenFirstAndAGridOnItsPageOpensWhenThePageSh
     // The detail is stored before its master.
     pages.Children = {
         GridElement(QStringLiteral("GoodsGrid"), {4, 170, 496, 340}, QStringLiteral("G@GOODS"),
-                    QStringLiteral("F_GOODS"), QStringLiteral("G@GROUPS"), QStringLiteral("ID\nGRP"), false, 0),
+                    QStringLiteral("F_GOODS"), QStringLiteral("g@groups"), QStringLiteral("ID\nGRP"), false, 0),
         GridElement(QStringLiteral("GroupsGrid"), {4, 4, 496, 160}, QStringLiteral("G@GROUPS"),
                     QStringLiteral("F_GRPS"), QString(), QString(), false, 0),
         GridElement(QStringLiteral("LateGrid"), {4, 4, 496, 160}, QStringLiteral("G@LATE"), QStringLiteral("F_GOODS"),
