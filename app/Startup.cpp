@@ -30,6 +30,7 @@
 #include "documents/StdPlaceActions.h"
 #include "adminwin/AdminWindows.h"
 #include "documentswin/DocumentsWindows.h"
+#include "screenformswin/ScreenFormWindows.h"
 #include "evaluator/AmountInWords.h"
 #include "commonwin/DbLoginDialog.h"
 #include "masters/MasterRegistration.h"
@@ -127,6 +128,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Accounting month", RegisterAccountingMonth},
         {"Calendar", RegisterCalendar},
         {"Documents windows", RegisterDocumentsWindows},
+        {"Screen form windows", RegisterScreenFormWindows},
         {"Admin windows", RegisterAdminWindows},
         {"Print launch", RegisterPrintLaunch},
         {"Engine aliases", LoadProgramEngineAliases},
@@ -182,6 +184,7 @@ TProgramSteps ShutdownSteps()
         {"Alias chooser", ReleaseAliasChooser},
         {"Metadata in database tables", ReleaseConfigBaseDBStores},
         {"Admin windows", ReleaseAdminWindows},
+        {"Screen form windows", ReleaseScreenFormWindows},
         {"Documents windows", ReleaseDocumentsWindows},
         {"Calendar", ReleaseCalendar},
         {"Accounting month", ReleaseAccountingMonth},

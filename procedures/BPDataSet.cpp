@@ -11,6 +11,9 @@
 #include "procedures/BPError.h"
 #include "procedures/BPGlobals.h"
 #include "procedures/BPMemberOf.h"
+#include "procedures/BPPrg.h"
+#include "screenforms/MasOb.h"
+#include "screenforms/PlaceControls.h"
 #include "procedures/BPValueList.h"
 #include "tableforms/TfCom.h"
 #include "tables/EventProcSaver.h"
@@ -50,6 +53,19 @@ TDataSet& DataSetOf(TClsObject* target)
 TXTable* TableOf(TDataSet* dataSet)
 {
     return dynamic_cast<TXTable*>(dataSet);
+}
+
+// The screen form showing the places of the object's program when they are
+// bound to the object's own data set.
+IPlaceForm* ScreenFormOfOwnPlaces(TClsObject* target)
+{
+    auto* program = dynamic_cast<BPPrg*>(MemberTarget<BP_DataSet>(target).OwnerProgram());
+    TMasOb* places = program ? program->Places() : nullptr;
+    TDataSet* dataSet = DataSetObjectOf(target).DataSet();
+    if (!places || !dataSet || static_cast<TDataSet*>(places->DataSet) != dataSet || !places->OwnerForm ||
+        !places->OwnerForm->IsScreenForm())
+        return nullptr;
+    return places->OwnerForm;
 }
 
 // ------------------------------------------------------------ field values
@@ -648,7 +664,14 @@ void RegisterMembers(BP_DataSet* o)
     AddExec(o, "Delete", 0, [](TValueList&, TClsObject* t) { DataSetOf(t).Delete(); });
     AddMethod(o, QStringLiteral("Append"), new Exec_Insert(true));
     AddExec(o, "Cancel", 0, [](TValueList&, TClsObject* t) { DataSetOf(t).Cancel(); });
-    AddExec(o, "Post", 0, [](TValueList&, TClsObject* t) { DataSetOf(t).Post(); });
+    AddExec(o, "Post", 0, [](TValueList&, TClsObject* t) {
+        // The record a screen form shows is saved by its form, places and all.
+        if (IPlaceForm* form = ScreenFormOfOwnPlaces(t)) {
+            form->SaveData();
+            return;
+        }
+        DataSetOf(t).Post();
+    });
     AddExec(o, "Refresh", 0, [](TValueList&, TClsObject* t) {
         TDataSet* ds = DataSetObjectOf(t).DataSet();
         if (ds && ds->State() != dsEdit && ds->State() != dsInsert)

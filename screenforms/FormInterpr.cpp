@@ -1,5 +1,9 @@
 #include "screenforms/FormInterpr.h"
 
+#include "configbase/CfgRecordIO.h"
+#include "configbase/ConfigBase.h"
+#include "configbase/TfLayout.h"
+
 #include <algorithm>
 
 TFormElement ReadFormElement(TFWReader& reader)
@@ -324,4 +328,116 @@ void TGridOpenOrder::Sort(std::vector<TItem>& items) const
         if (!swapped)
             return;
     }
+}
+
+QString FormOpenLogText(const QString& alias, bool testMode, bool inserting, bool readOnly)
+{
+    QString text = QStringLiteral("Псевдоним ") + (alias.isEmpty() ? QStringLiteral("неизвестен") : alias);
+    if (testMode)
+        text += QStringLiteral(", тест формы");
+    else if (inserting)
+        text += QStringLiteral(", новая запись");
+    else if (readOnly)
+        text += QStringLiteral(", только чтение");
+    else
+        text += QStringLiteral(", редактирование");
+    return text;
+}
+
+namespace {
+
+QString LayoutPath(const QString& alias) { return QStringLiteral("SFORMS\\") + alias + u'\\'; }
+const QString kLayoutCollection = QStringLiteral("LAYOUT");
+
+}  // namespace
+
+TFormLayout LoadFormLayout(const QString& alias)
+{
+    TFormLayout layout;
+    TConfigBase base;
+    TCfgBaseOpen open(base, GetConfigDatName(), false, QStringLiteral("CO"));
+    if (!open)
+        return layout;
+    TCfgHandle part(base, base.OpenPath(-1, LayoutPath(alias), false, false), false);
+    if (!part.IsValid())
+        return layout;
+    TCfgHandle coll(base, base.OpenCollection(part.Get(), kLayoutCollection, false), true);
+    if (!coll.IsValid())
+        return layout;
+    TCfgProps p(base, coll.Get());
+    const auto read = [&p](int number, std::optional<qint32>& member) {
+        int32_t value = 0;
+        if (p.Long(number, value))
+            member = value;
+    };
+    // Written as 32 bits, read back as 16.
+    int32_t state = 0;
+    if (p.ShortInt(10, state))
+        layout.State = qint16(state);
+    read(20, layout.Left);
+    read(30, layout.Top);
+    read(40, layout.Width);
+    read(50, layout.Height);
+    return layout;
+}
+
+void SaveFormLayout(const QString& alias, qint32 state, const TFWRect& place, bool withSize)
+{
+    TConfigBase base;
+    TCfgBaseOpen open(base, GetConfigDatName(), true, QStringLiteral("CO"));
+    if (!open)
+        return;
+    TCfgHandle part(base, base.OpenPath(-1, LayoutPath(alias), false, true), false);
+    if (!part.IsValid())
+        return;
+    TCfgHandle coll(base, base.OpenCollection(part.Get(), kLayoutCollection, true), true);
+    if (!coll.IsValid())
+        return;
+    TCfgProps p(base, coll.Get());
+    p.WLong(10, state);
+    if (state != flsNormal)
+        return;
+    p.WLong(20, place.Left);
+    p.WLong(30, place.Top);
+    if (withSize) {
+        p.WLong(40, place.Width());
+        p.WLong(50, place.Height());
+    }
+}
+
+TFWRect PullOntoScreen(const TFWRect& place, const TFWRect& screen)
+{
+    const bool apart = place.Right <= screen.Left || place.Left >= screen.Right || place.Bottom <= screen.Top ||
+                       place.Top >= screen.Bottom;
+    if (!apart)
+        return place;
+    const qint32 width = std::min(place.Width(), screen.Width());
+    const qint32 height = std::min(place.Height(), screen.Height());
+    const qint32 left = std::clamp(place.Left, screen.Left, screen.Right - width);
+    const qint32 top = std::clamp(place.Top, screen.Top, screen.Bottom - height);
+    return TFWRect{left, top, left + width, top + height};
+}
+
+bool AskToSaveOnCancel(bool closeSFormSetting, const QString& tableFormModes)
+{
+    return closeSFormSetting && !tableFormModes.contains(u'E');
+}
+
+QString ButtonCommandText(const QString& binding)
+{
+    if (binding.contains(QChar(13)))
+        return binding;
+    const qsizetype bracket = binding.indexOf(u'[');
+    return bracket < 0 ? QString() : binding.left(bracket).trimmed();
+}
+
+int AllowedF7Keys(const QString& baseName, bool readOnly)
+{
+    if (!readOnly)
+        return f7kAll;
+    if (baseName == QStringLiteral("N_DOG_M"))
+        return f7kCtrl | f7kAlt;
+    if (baseName.startsWith(QStringLiteral("COD1")) || baseName == QStringLiteral("N_OSN"))
+        return f7kAlt;
+    return 0;
 }

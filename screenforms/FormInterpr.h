@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Property codes of the form element and the common ones of the controls.
@@ -183,3 +184,39 @@ private:
     void BreakCircles(std::vector<TItem>& items) const;
     mutable bool m_cycleTold = false;
 };
+
+// The log entry of a form's opening: "Псевдоним <alias>" ("неизвестен"
+// without one) and the way it runs.
+inline const QString FormOpenLogCaption = QStringLiteral("Открытие экранной формы");
+QString FormOpenLogText(const QString& alias, bool testMode, bool inserting, bool readOnly);
+
+// Where a form's window stood, kept per form in the workplace settings
+// under "SFORMS\<alias>\", collection "LAYOUT": 10 state (0 normal,
+// 2 maximised), 20 left, 30 top, 40 width, 50 height.
+struct TFormLayout {
+    std::optional<qint32> State;
+    std::optional<qint32> Left, Top, Width, Height;
+};
+enum : qint32 { flsNormal = 0, flsMinimised = 1, flsMaximised = 2 };
+// Nothing is read when the file, the path or the collection is missing.
+TFormLayout LoadFormLayout(const QString& alias);
+// The state always; place and size only when the state is normal, the
+// size only for a sizeable window.
+void SaveFormLayout(const QString& alias, qint32 state, const TFWRect& place, bool withSize);
+// A stored place wholly off the screen comes back onto it; one that shows
+// at least partly stays.
+TFWRect PullOntoScreen(const TFWRect& place, const TFWRect& screen);
+
+// Whether cancelling a modified form asks to save: the workplace setting
+// "cfg_CloseSForm" says so and the table form does not edit in place ("E").
+bool AskToSaveOnCancel(bool closeSFormSetting, const QString& tableFormModes);
+
+// A button's command text: a text with a carriage return is a procedure of
+// its own, kept whole; otherwise the alias before "[" (empty without one).
+QString ButtonCommandText(const QString& binding);
+
+// The reference-book keys an edit of the place's base allows: bit 0 F7,
+// 1 Shift, 2 Alt, 3 Ctrl. A read-only edit keeps only those its base
+// still needs.
+enum : int { f7kPlain = 1, f7kShift = 2, f7kAlt = 4, f7kCtrl = 8, f7kAll = 15 };
+int AllowedF7Keys(const QString& baseName, bool readOnly);

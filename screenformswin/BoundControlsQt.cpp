@@ -470,6 +470,12 @@ TMasComboBox::TMasComboBox(TMesto* place, TMasOb* masOb, QWidget* parent)
     : TGetComboBox(parent), Binding(place, masOb)
 {
     setEditable(false);
+    Bind(place);
+}
+
+void TMasComboBox::Bind(TMesto* place)
+{
+    Binding.Place = place;
     if (!place)
         return;
     place->Control = this;

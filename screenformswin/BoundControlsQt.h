@@ -151,6 +151,8 @@ class TMasComboBox : public TGetComboBox, public IMestoControl, public IPlaceMes
     Q_OBJECT
 public:
     TMasComboBox(TMesto* place, TMasOb* masOb, QWidget* parent = nullptr);
+    // Becomes the place's control with its validation.
+    void Bind(TMesto* place);
     void AddItem(const QString& caption, const TMValue& value);
     void ClearItems();
     int ItemCount() const { return Binding.Values.Count(); }

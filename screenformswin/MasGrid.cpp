@@ -37,6 +37,16 @@ TMasGrid::TMasGrid(TMesto* place, TMasOb* masOb, QWidget* parent)
         place->Control = this;
 }
 
+void TMasGrid::SetPlace(TMesto* place)
+{
+    if (m_place && m_place->Control == this)
+        m_place->Control = nullptr;
+    m_place = place;
+    Logic.Place = place;
+    if (place)
+        place->Control = this;
+}
+
 TMasGrid::~TMasGrid()
 {
     if (m_place && m_place->Control == this)

@@ -31,6 +31,9 @@ public:
     // The place's bound control becomes the grid.
     TMasGrid(TMesto* place, TMasOb* masOb, QWidget* parent = nullptr);
     ~TMasGrid() override;
+    // Becomes the place's bound control.
+    void SetPlace(TMesto* place);
+    TMesto* Place() const { return m_place; }
 
     // The table form the grid shows; its restriction is the one the
     // formulas fill. The data set takes the form's table.

@@ -38,9 +38,7 @@ namespace {
 const QHash<QString, QString> NotYetBuilt = {
     {QStringLiteral("Выбор значения поля"),
      QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
-    {QStringLiteral("Интерпретатор экранных форм"), QStringLiteral("Form interpreter and interpreted form window")},
     // The openers of windows by kind and name.
-    {OpenerServiceName(TWindowKind::ScreenForm), QStringLiteral("Form interpreter and interpreted form window")},
     // What the table-form window asks of later work.
     {QStringLiteral("Режим просмотра табличной формы"),
      QStringLiteral("Embedded table-form control, local menu, view modes, slave forms, user sorts (issue 124)")},
@@ -191,7 +189,7 @@ const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral(
                                QStringLiteral("Table loading window"), QStringLiteral("Table editor windows"),
                                QStringLiteral("Condition dialog windows"), QStringLiteral("Print launch"),
                                QStringLiteral("Table-form query utilities"), QStringLiteral("Exchange windows"),
-                               QStringLiteral("Query windows")};
+                               QStringLiteral("Query windows"), QStringLiteral("Screen form windows")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)

@@ -3,7 +3,10 @@
 // failing property, an unknown class, tab pages, and anchoring arithmetic.
 #include "FormTestUtil.h"
 
+#include "configbase/ConfigBase.h"
 #include "screenforms/FormInterpr.h"
+
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -376,4 +379,93 @@ TEST(FormInterpreter, GridsOpenMastersFirstAndCirclesEnd)
         EXPECT_EQ(missing, t.Missing);
         EXPECT_EQ(circles, t.Circles);
     }
+}
+
+TEST(FormInterpreter, OpeningLogTextNamesTheAliasAndTheWayTheFormRuns)
+{
+    struct TCase {
+        const char* alias;
+        bool test, inserting, readOnly;
+        const char* text;
+    } cases[] = {
+        {"CARD", true, true, true, "Псевдоним CARD, тест формы"},
+        {"CARD", false, true, true, "Псевдоним CARD, новая запись"},
+        {"CARD", false, false, true, "Псевдоним CARD, только чтение"},
+        {"CARD", false, false, false, "Псевдоним CARD, редактирование"},
+        {"", false, false, false, "Псевдоним неизвестен, редактирование"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(FormOpenLogText(QString::fromUtf8(c.alias), c.test, c.inserting, c.readOnly), QString::fromUtf8(c.text));
+    EXPECT_EQ(FormOpenLogCaption, QStringLiteral("Открытие экранной формы"));
+}
+
+TEST(FormInterpreter, ButtonCommandTextIsTheAliasBeforeItsCaptionOrAWholeProcedure)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("PRINT_DOC [Печать]"), QStringLiteral("PRINT_DOC")},
+        {QStringLiteral("  PRINT_DOC   [Печать]"), QStringLiteral("PRINT_DOC")},
+        {QStringLiteral("PRINT_DOC"), QString()},
+        {QStringLiteral("x = 1;\r\nShowMessage(\"[a]\")"), QStringLiteral("x = 1;\r\nShowMessage(\"[a]\")")},
+    };
+    for (const auto& [binding, command] : cases)
+        EXPECT_EQ(ButtonCommandText(binding), command) << binding.toStdString();
+}
+
+TEST(FormInterpreter, StoredPlaceWhollyOffTheScreenComesBack)
+{
+    const TFWRect screen{0, 0, 800, 600};
+    struct TCase {
+        TFWRect stored, shown;
+    } cases[] = {
+        {{100, 100, 400, 300}, {100, 100, 400, 300}},     // on the screen
+        {{700, 500, 1000, 700}, {700, 500, 1000, 700}},   // partly: stays
+        {{5000, 4000, 5300, 4200}, {500, 400, 800, 600}}, // beyond the bottom right
+        {{-900, -900, -600, -700}, {0, 0, 300, 200}},     // beyond the top left
+        {{-3000, 50, -100, 250}, {0, 50, 800, 250}},      // wider than the screen
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(PullOntoScreen(c.stored, screen), c.shown) << c.stored.Left << "," << c.stored.Top;
+}
+
+TEST(FormInterpreter, CancellingAsksUnlessTheSettingOrTheTableFormSaysNot)
+{
+    EXPECT_TRUE(AskToSaveOnCancel(true, QString()));
+    EXPECT_TRUE(AskToSaveOnCancel(true, QStringLiteral("AR")));
+    EXPECT_FALSE(AskToSaveOnCancel(false, QString()));
+    EXPECT_FALSE(AskToSaveOnCancel(true, QStringLiteral("RE")));
+}
+
+TEST(FormInterpreter, ReadOnlyEditsKeepOnlyTheReferenceKeysTheirBaseNeeds)
+{
+    EXPECT_EQ(AllowedF7Keys(QStringLiteral("N_DOG_M"), false), int(f7kAll));
+    EXPECT_EQ(AllowedF7Keys(QStringLiteral("N_DOG_M"), true), f7kCtrl | f7kAlt);
+    EXPECT_EQ(AllowedF7Keys(QStringLiteral("COD1_PARTNER"), true), int(f7kAlt));
+    EXPECT_EQ(AllowedF7Keys(QStringLiteral("N_OSN"), true), int(f7kAlt));
+    EXPECT_EQ(AllowedF7Keys(QStringLiteral("SUMMA"), true), 0);
+}
+
+TEST(FormInterpreter, LayoutIsKeptUnderTheFormsAliasAsItsNumbers)
+{
+    QTemporaryDir dir;
+    ClearDatFilePaths();
+    RegisterDatFilePath(QStringLiteral("CONFIG.DAT"), dir.path() + u'/');
+    EXPECT_FALSE(LoadFormLayout(QStringLiteral("CARD")).State) << "nothing stored yet";
+
+    SaveFormLayout(QStringLiteral("CARD"), flsNormal, {10, 20, 310, 220}, true);
+    TFormLayout layout = LoadFormLayout(QStringLiteral("CARD"));
+    EXPECT_EQ(layout.State, flsNormal);
+    EXPECT_EQ(layout.Left, 10);
+    EXPECT_EQ(layout.Top, 20);
+    EXPECT_EQ(layout.Width, 300);
+    EXPECT_EQ(layout.Height, 200);
+
+    // Maximised: the state alone changes; the normal place stays.
+    SaveFormLayout(QStringLiteral("CARD"), flsMaximised, {0, 0, 800, 600}, true);
+    layout = LoadFormLayout(QStringLiteral("CARD"));
+    EXPECT_EQ(layout.State, flsMaximised);
+    EXPECT_EQ(layout.Width, 300);
+
+    // Stored for one form only.
+    EXPECT_FALSE(LoadFormLayout(QStringLiteral("OTHER")).State);
+    ClearDatFilePaths();
 }

@@ -8,6 +8,14 @@
 #include "evaluator/Evaluate.h"
 #include "screenformswin/BoundControlsQt.h"
 #include "screenformswin/FormInterpr.h"
+#include "admin/EventLog.h"
+#include "configbase/ConfigBase.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTimer>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -170,4 +178,270 @@ TEST_F(FormInterprTest, RadioGroupOverANumericPlaceTakesItsValueCaptionPairs)
     EXPECT_EQ(group->title(), QStringLiteral("Операция"));
     interpreter.Window()->show();
     SaveScreenshot(interpreter.Window(), QStringLiteral("interp_form_radio"));
+}
+
+namespace {
+
+TPropValue Bool(TPropCode code, bool value) { return TPropValue(code, Variant(value)); }
+constexpr TPropCode PropOf(int number, int kind) { return TPropCode((number << 4) | kind); }
+
+// A form of the given controls, sizeable between the limits when given.
+TTestForm FormOf(std::vector<TTestElement> controls, TFWRect bounds = {0, 0, 300, 200}, bool sizeable = false)
+{
+    TTestForm form;
+    std::vector<TPropValue> props;
+    if (sizeable)
+        props = {Int(fpMinWidth, 100), Int(fpMinHeight, 80), Int(fpMaxWidth, 0), Int(fpMaxHeight, 0)};
+    form.Form = TTestElement(QStringLiteral("TWizCtlForm"), QStringLiteral("Форма"), bounds, props);
+    form.HasTree = true;
+    form.Controls = std::move(controls);
+    return form;
+}
+
+}  // namespace
+
+TEST_F(FormInterprTest, ComboBoxStyleFromItsText)
+{
+    struct TCase {
+        const char* style;
+        bool editable;
+        const char* error;
+    } cases[] = {
+        {"0;", false, nullptr},
+        {"1;", true, nullptr},
+        {"5;", false, nullptr},
+        {"1", false, "Ошибка в элементе Combo:\n'' не является правильным целым числом"},
+        {"x;", false, "Ошибка в элементе Combo:\n'x' не является правильным целым числом"},
+    };
+    Add(QStringLiteral("KIND"), QStringLiteral("PLINT"), TMValue(2));
+    for (const TCase& c : cases) {
+        boxes.clear();
+        const QByteArray bytes = WriteForm(FormOf({TTestElement(
+            QStringLiteral("TWizCtlComboBox"), QStringLiteral("Combo"), {8, 8, 160, 29},
+            {Text(fpBinding, QStringLiteral("F@KIND;1;Приход;2;Расход")), Text(fpCaption, QStringLiteral("Вид")),
+             Text(PropOf(33, pkText), QString::fromUtf8(c.style)), Int(fpTabOrder, 0)})}));
+        TFormInterpr interpreter(array, false);
+        ASSERT_TRUE(interpreter.ReadForm(bytes));
+        auto* combo = interpreter.Window()->findChild<TMasComboBox*>(QStringLiteral("Combo"));
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->isEditable(), c.editable) << c.style;
+        EXPECT_EQ(combo->ItemCount(), 2);
+        EXPECT_EQ(combo->ItemIndex(), 1) << "the chosen item stays";
+        EXPECT_EQ(combo->geometry(), QRect(8, 8, 152, 21)) << c.style;
+        EXPECT_EQ(boxes, c.error ? QStringList{QString::fromUtf8(c.error)} : QStringList()) << c.style;
+        if (QByteArray(c.style) == "0;") {
+            interpreter.Window()->show();
+            SaveScreenshot(interpreter.Window(), QStringLiteral("interp_form_combo"));
+        }
+    }
+}
+
+TEST_F(FormInterprTest, TwoFormulaEditsOnOnePlaceKeepOneFormulaAndAFileNameIsReadOnly)
+{
+    Add(QStringLiteral("A"), QStringLiteral("PLNUM"), TMValue(2.0));
+    Add(QStringLiteral("B"), QStringLiteral("PLNUM"), TMValue(3.0));
+    Add(QStringLiteral("SUM"), QStringLiteral("PLNUM"), TMValue(0.0));
+    TMesto* file = array.AddMesto(MakeRef<TMesto>(
+        TMName(QStringLiteral("FILE"), QStringLiteral("F"), QStringLiteral("NAME_D"), QStringLiteral("Файл"),
+               QStringLiteral("FNAME"), QString(), QString()),
+        0));
+    file->Value = TMValue(QStringLiteral("scan.pdf"));
+    const QByteArray bytes = WriteForm(FormOf({
+        TTestElement(QStringLiteral("TWizCtlEdit"), QStringLiteral("Sum1"), {8, 8, 160, 29},
+                     {Text(fpBinding, QStringLiteral("F@SUM")), Text(PropOf(34, pkText), QStringLiteral("F@A+F@B")),
+                      Int(fpTabOrder, 0)}),
+        TTestElement(QStringLiteral("TWizCtlEdit"), QStringLiteral("Sum2"), {8, 40, 160, 61},
+                     {Text(fpBinding, QStringLiteral("F@SUM")), Text(PropOf(34, pkText), QStringLiteral("F@A*F@B")),
+                      Int(fpTabOrder, 1)}),
+        TTestElement(QStringLiteral("TWizCtlLabel"), QStringLiteral("FileLabel"), {8, 100, 100, 113},
+                     {Text(fpCaption, QStringLiteral("&Файл")),
+                      TPropValue(PropOf(7, pkControlName), Variant(QStringLiteral("File")))}),
+        TTestElement(QStringLiteral("TWizCtlLabel"), QStringLiteral("SumLabel"), {120, 100, 200, 113},
+                     {Text(fpCaption, QStringLiteral("Сумма")),
+                      TPropValue(PropOf(7, pkControlName), Variant(QStringLiteral("FileLabel")))}),
+        TTestElement(QStringLiteral("TWizCtlEdit"), QStringLiteral("File"), {8, 72, 260, 93},
+                     {Text(fpBinding, QStringLiteral("F@FILE")), Text(fpCaption, QString()), Int(fpTabOrder, 2)}),
+    }));
+    TFormInterpr interpreter(array, false);
+    ASSERT_TRUE(interpreter.ReadForm(bytes));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("Элемент F@SUM указан в двух полях ввода с формулой.\nБудет учитываться "
+                                       "только одна из этих формул"));
+    TInterpForm* window = interpreter.Window();
+    auto* first = window->findChild<TMasEdit*>(QStringLiteral("Sum1"));
+    auto* second = window->findChild<TMasEdit*>(QStringLiteral("Sum2"));
+    EXPECT_TRUE(first->Logic.Formula.HasFormula());
+    EXPECT_FALSE(second->Logic.Formula.HasFormula());
+    EXPECT_EQ(window->MasOb().FindMesto(QStringLiteral("F@SUM"))->Control, static_cast<IMestoControl*>(first));
+
+    auto* fileEdit = window->findChild<TMasEdit*>(QStringLiteral("File"));
+    EXPECT_TRUE(fileEdit->IsReadOnly());
+    EXPECT_EQ(fileEdit->toolTip(), QStringLiteral("Для работы с файлом нажмите правую кнопку мыши"));
+    EXPECT_EQ(window->MasOb().FindMesto(QStringLiteral("F@FILE"))->Valid->Function, QStringLiteral("MasEditValid"));
+    // A label's focus control is a windowed element named later in the
+    // stream; a windowless one gives none.
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("FileLabel"))->buddy(), fileEdit);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("SumLabel"))->buddy(), nullptr);
+    window->show();
+    SaveScreenshot(window, QStringLiteral("interp_form_edits"));
+}
+
+TEST_F(FormInterprTest, ButtonTakesItsCommandAndAFormulaDisabledAcceptForbidsSaving)
+{
+    Add(QStringLiteral("NAME"), QStringLiteral("PLTEXT"), TMValue(QStringLiteral("Гвозди")));
+    const QByteArray bytes = WriteForm(FormOf({
+        TTestElement(QStringLiteral("TWizCtlEdit"), QStringLiteral("Name"), {8, 8, 200, 29},
+                     {Text(fpBinding, QStringLiteral("F@NAME")), Int(fpTabOrder, 0)}),
+        TTestElement(QStringLiteral("TWizCtlButton"), QStringLiteral("Ok"), {8, 160, 100, 185},
+                     {Text(fpCaption, QStringLiteral("OK")), Int(PropOf(10, pkInteger), 1),
+                      Text(PropOf(34, pkText), QStringLiteral("1=1")), Int(fpTabOrder, 1)}),
+        TTestElement(QStringLiteral("TWizCtlButton"), QStringLiteral("Proc"), {110, 160, 200, 185},
+                     {Text(fpCaption, QStringLiteral("Печать")), Int(PropOf(10, pkInteger), 110),
+                      Text(fpBinding, QStringLiteral("PRINT_DOC [Печать]")), Bool(PropOf(50, pkLogical), true),
+                      Int(fpTabOrder, 2)}),
+    }));
+    TFormInterpr interpreter(array, false);
+    ASSERT_TRUE(interpreter.ReadForm(bytes));
+    TInterpForm* window = interpreter.Window();
+    auto* ok = window->findChild<TMasButton*>(QStringLiteral("Ok"));
+    auto* proc = window->findChild<TMasButton*>(QStringLiteral("Proc"));
+    EXPECT_TRUE(ok->AutoClose);
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_TRUE(ok->Logic.Disabled) << "the formula forbids saving";
+    EXPECT_EQ(proc->Logic.CommandText, QStringLiteral("PRINT_DOC"));
+    ASSERT_EQ(window->ViewModeButtons.size(), 1u);
+
+    // Accepting a modified form keeps it open with its changes.
+    window->MasOb().FindMesto(QStringLiteral("F@NAME"))->SetValue(TMValue(QStringLiteral("Шурупы")));
+    window->SetModified(true);
+    EXPECT_FALSE(window->FormValid());
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Операция прервана - сохранение изменений запрещено")});
+    EXPECT_TRUE(window->Modified);
+    EXPECT_EQ(window->MasOb().FindMesto(QStringLiteral("F@NAME"))->AsText(), QStringLiteral("Шурупы"));
+
+    // View mode disables the listed buttons and says so in the caption.
+    window->SetViewMode(QString());
+    EXPECT_FALSE(proc->isEnabled());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Форма (просмотр)"));
+    window->show();
+    SaveScreenshot(window, QStringLiteral("interp_form_buttons"));
+}
+
+TEST_F(FormInterprTest, CancellingAModifiedFormAsksAndPrintingInTestModeIsRefused)
+{
+    Add(QStringLiteral("NAME"), QStringLiteral("PLTEXT"), TMValue(QStringLiteral("Гвозди")));
+    const QByteArray bytes = WriteForm(FormOf({TTestElement(
+        QStringLiteral("TWizCtlEdit"), QStringLiteral("Name"), {8, 8, 200, 29}, {Text(fpBinding, QStringLiteral("F@NAME"))})}));
+    struct TCase {
+        int answer;
+        bool closes;
+    } cases[] = {{IDCANCEL, false}, {IDNO, true}};
+    for (const TCase& c : cases) {
+        TMessageBoxPresenterScope answer{[&](const TMessageBoxRequest& r) {
+            boxes << r.text;
+            return c.answer;
+        }};
+        boxes.clear();
+        TFormInterpr interpreter(array, true);
+        ASSERT_TRUE(interpreter.ReadForm(bytes));
+        interpreter.Window()->SetModified(true);
+        EXPECT_EQ(interpreter.Window()->FormVCancel(), c.closes);
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("Сохранить измененные данные?")});
+    }
+    boxes.clear();
+    TFormInterpr interpreter(array, true);
+    ASSERT_TRUE(interpreter.ReadForm(bytes));
+    interpreter.Window()->SetModified(false);
+    EXPECT_TRUE(interpreter.Window()->FormVCancel()) << "nothing to ask";
+    QKeyEvent f8(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
+    // The window sees the key before the edit in focus.
+    QApplication::sendEvent(interpreter.Window()->findChild<TMasEdit*>(QStringLiteral("Name")), &f8);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Печать в режиме тестирования не предусмотрена.")});
+}
+
+TEST_F(FormInterprTest, AnchoredControlsFollowTheWindowAndTheLayoutIsKept)
+{
+    ClearDatFilePaths();
+    RegisterDatFilePath(QStringLiteral("CONFIG.DAT"), dir.path() + u'/');
+    TTestElement group(QStringLiteral("TWizCtlGroup"), QStringLiteral("Box"), {8, 40, 292, 150},
+                       {Text(fpCaption, QStringLiteral("Примечание")), Int(fpAnchors, faFollowHorz | faStretchHorz |
+                                                                                     faFollowVert | faStretchVert)});
+    group.Children = {TTestElement(QStringLiteral("TWizCtlLabel"), QStringLiteral("Right"), {200, 20, 270, 33},
+                                   {Text(fpCaption, QStringLiteral("справа")), Int(fpAnchors, faFollowHorz)})};
+    const QByteArray bytes = WriteForm(FormOf(
+        {TTestElement(QStringLiteral("TWizCtlLabel"), QStringLiteral("Wide"), {8, 8, 292, 21},
+                      {Text(fpCaption, QStringLiteral("Растёт")), Int(fpAnchors, faFollowHorz | faStretchHorz)}),
+         group,
+         TTestElement(QStringLiteral("TWizCtlButton"), QStringLiteral("Close"), {200, 165, 292, 190},
+                      {Text(fpCaption, QStringLiteral("Закрыть")), Int(fpAnchors, faFollowHorz | faFollowVert),
+                       Int(fpTabOrder, 0)})},
+        {50, 60, 350, 260}, true));
+    TFormInterpr interpreter(array, false);
+    ASSERT_TRUE(interpreter.ReadForm(bytes));
+    interpreter.Alias = QStringLiteral("NOTE");
+    TInterpForm* window = interpreter.Window();
+    EXPECT_FALSE(interpreter.HasDialogBorder());
+    EXPECT_EQ(window->minimumSize(), QSize(100, 80));
+    window->show();
+    window->resize(360, 240);
+    QApplication::processEvents();
+    auto* wide = window->findChild<QLabel*>(QStringLiteral("Wide"));
+    EXPECT_EQ(wide->geometry(), QRect(8, 8, 344, 13)) << "2|8 grows";
+    EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("Close"))->geometry(), QRect(260, 205, 92, 25)) << "2|1 moves";
+    EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("Box"))->geometry(), QRect(8, 40, 344, 150));
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("Right"))->geometry(), QRect(260, 20, 70, 13))
+        << "moved by its container's stretch";
+    // Back and forth: whole pixels, nothing drifts.
+    for (int i = 0; i < 5; ++i) {
+        window->resize(300 + 7 * i, 200 + 3 * i);
+        QApplication::processEvents();
+    }
+    window->resize(360, 240);
+    QApplication::processEvents();
+    EXPECT_EQ(wide->geometry(), QRect(8, 8, 344, 13));
+    SaveScreenshot(window, QStringLiteral("interp_form_anchors"));
+
+    window->move(70, 80);
+    interpreter.SaveLayout();
+    const TFormLayout stored = LoadFormLayout(QStringLiteral("NOTE"));
+    EXPECT_EQ(stored.State, flsNormal);
+    EXPECT_EQ(stored.Width, 360);
+    EXPECT_EQ(stored.Height, 240);
+    EXPECT_EQ(stored.Left, window->geometry().left());
+
+    // A state stored as minimised is not restored; a place far off the
+    // screen comes back onto it.
+    SaveFormLayout(QStringLiteral("NOTE"), flsMinimised, {0, 0, 1, 1}, true);
+    SaveFormLayout(QStringLiteral("NOTE"), flsNormal, {9000, 9000, 9320, 9220}, true);
+    SaveFormLayout(QStringLiteral("NOTE"), flsMinimised, {0, 0, 1, 1}, true);
+    window->resize(300, 200);
+    interpreter.LoadLayout();
+    EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
+    EXPECT_EQ(window->size(), QSize(320, 220));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.intersects(window->geometry()));
+    ClearDatFilePaths();
+}
+
+TEST_F(FormInterprTest, ExecuteLogsTheOpeningAndRunsTheInitActionsOfThePlaces)
+{
+    Add(QStringLiteral("NAME"), QStringLiteral("PLTEXT"), TMValue(QStringLiteral("Гвозди")));
+    auto log = std::make_unique<TDBCacheEventLog>();
+    TDBCacheEventLog* events = log.get();
+    SetGlobalEventLog(std::move(log));
+    const QByteArray bytes = WriteForm(FormOf({TTestElement(
+        QStringLiteral("TWizCtlEdit"), QStringLiteral("Name"), {8, 8, 200, 29}, {Text(fpBinding, QStringLiteral("F@NAME"))})}));
+    TFormInterpr interpreter(array, false);
+    ASSERT_TRUE(interpreter.ReadForm(bytes));
+    interpreter.Alias = QStringLiteral("CARD");
+    bool activated = false;
+    interpreter.FirstActivationHook = [&](TFormInterpr&) { activated = true; };
+    QTimer::singleShot(0, interpreter.Window(), [&] { interpreter.Window()->done(mrOk); });
+    EXPECT_EQ(interpreter.Execute(false, false), mrOk);
+    EXPECT_TRUE(activated);
+    EXPECT_FALSE(interpreter.Window()->Modified) << "an existing record not being edited";
+    ASSERT_EQ(events->Events().size(), 1u);
+    EXPECT_EQ(events->Events()[0]->Caption, QStringLiteral("Открытие экранной формы"));
+    EXPECT_EQ(events->Events()[0]->Message, QStringLiteral("Псевдоним CARD, редактирование"));
+    SetGlobalEventLog(nullptr);
 }
