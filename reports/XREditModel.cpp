@@ -135,6 +135,9 @@ TXREditFocus TXREditModel::CheckAlias(const QString& alias)
             const TXRItemPtr item = items.GetItem(i);
             if (!item || item == Info.Item || item->Alias.compare(trimmed, Qt::CaseInsensitive) != 0)
                 continue;
+            // A copy at a higher priority stands in for a template of a lower file.
+            if (Man->UsePriorities && Info.Item && item->Priority < Info.Item->Priority)
+                continue;
             ShowMessageBox(QStringLiteral("Псевдоним '") + trimmed + QStringLiteral("' уже используется.\nВведите другое имя!"),
                            QStringLiteral("Сообщение"), MB_ICONINFORMATION);
             return refused;
