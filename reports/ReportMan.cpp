@@ -486,6 +486,11 @@ void TReportMan::SaveReport(TXRInfo& info)
         item->SourceKind = info.SourceKind;
     }
     info.Item = item;
+    // A copy saved at a higher priority hides the template it stands in for.
+    std::erase_if(m_items.m_items, [&](const TXRItemPtr& other) {
+        return other != item && other->Priority < item->Priority &&
+               other->Alias.compare(item->Alias, Qt::CaseInsensitive) == 0;
+    });
     if (OnSaved)
         OnSaved();
 }
