@@ -111,7 +111,7 @@ TXREditForm::TXREditForm(TXREditModel& model, QWidget* parent)
     connect(CancelBtn, &QPushButton::clicked, this, &TXREditForm::CancelBtnClick);
     connect(SaveBtn, &QPushButton::clicked, this, &TXREditForm::SaveBtnClick);
     connect(HelpBtn, &QPushButton::clicked, this, &TXREditForm::HelpBtnClick);
-    resize(760, 560);
+    resize(920, 580);
 
     m_model.Stores.Chart = [this] { ChartPage->StoreTemplate(m_model.Info); };
     LoadTemplate();
