@@ -115,6 +115,23 @@ TXREditForm::TXREditForm(TXREditModel& model, QWidget* parent)
 
     m_model.Stores.Chart = [this] { ChartPage->StoreTemplate(m_model.Info); };
     LoadTemplate();
+    // Leaving a page stores what it edits; a refused store keeps the page.
+    connect(RepPages, &QTabWidget::currentChanged, this, [this](int page) {
+        const int left = m_page;
+        m_page = page;
+        bool stored = true;
+        if (left == int(TXREditPage::Header))
+            stored = m_model.StoreHeaderItem(false);
+        else if (left == int(TXREditPage::Groups) && m_model.Stores.Group)
+            stored = m_model.Stores.Group(false);
+        else if (left == int(TXREditPage::Bands) && m_model.Stores.Bands)
+            m_model.Stores.Bands();
+        if (!stored) {
+            const QSignalBlocker block(RepPages);
+            RepPages->setCurrentIndex(left);
+            m_page = left;
+        }
+    });
 }
 
 TXREditForm::~TXREditForm()
@@ -695,6 +712,8 @@ void TXREditForm::SelectHeaderItem(TXRHeaderItem* item)
     if (!item || !item->TreeNode)
         item = m_model.Root();
     auto* node = static_cast<QTreeWidgetItem*>(item->TreeNode);
+    // A selection the window makes itself stores nothing.
+    const QSignalBlocker block(HeaderTreeView);
     HeaderTreeView->setCurrentItem(node);
     HeaderTreeView->scrollToItem(node);
     ShowElement(item);

@@ -150,6 +150,7 @@ private:
     bool m_tableDescLoaded = false;
     bool m_queryDescLoaded = false;
     bool m_closing = false;
+    int m_page = 0;
 };
 
 // Shows the editor over the model modally; true when it closed with OK.

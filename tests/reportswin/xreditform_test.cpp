@@ -195,6 +195,10 @@ TEST_F(XREditFormTest, HeaderTreeKeysAndButtons)
     w->SelectHeaderItem(model.Info.FindItem("ITEM2"));
     w->ItemMovUpBtn->click();
     EXPECT_EQ(NodeText(tree, 0), "Наименование");
+    EXPECT_TRUE(model.TreeRestructured);
+    w->RepPages->setCurrentIndex(0);  // leaving the page stores the element: columns renumbered
+    EXPECT_FALSE(model.TreeRestructured);
+    EXPECT_EQ(model.Info.Columns.GetItem(0)->HeaderItem->Name, "ITEM2");
     EXPECT_FALSE(w->DropOn(model.Root()));
     EXPECT_TRUE(w->DropOn(model.Info.FindItem("ITEM1")));
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->childCount(), 1);
