@@ -7,7 +7,10 @@
 
 #include "queries/QueryInfo.h"
 #include "reports/XREditModel.h"
+#include "tableforms/TfInfo.h"
+#include "tableforms/TfMan.h"
 #include "tables/TblInfo.h"
+#include "tables/TblMan.h"
 
 namespace {
 
@@ -577,6 +580,78 @@ TEST_F(XREditTreeTest, ColumnsByAllFields)
     boxes.SetAnswer(IDNO);
     source.Fields.Add()->FieldName = "NEW";
     EXPECT_EQ(model.ColumnsByAllFields(source), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A template from a table form: its table as source, one column per form column.
+TEST_F(XREditModelTest, TemplateFromATableForm)
+{
+    const QString tbl = MakeDat("TBLMAN.DAT", "TB", 50);
+    const QString tf = MakeDat("TFMAN.DAT", "TF", 50);
+    {
+        TTblInfo goods;
+        goods.Alias = goods.TableName = "GOODS";
+        goods.Caption = "Товары";
+        for (const auto& [name, type] : {std::pair{"N", 0}, {"NAME", 1}}) {
+            TTblField* f = goods.Fields.Add();
+            f->Alias = f->FieldName = name;
+            f->Caption = QStringLiteral("Поле ") + name;
+            f->FieldType = uint8_t(type);
+            f->Decimals = type == 0 ? 2 : 0;
+        }
+        TConfigBase base;
+        ASSERT_TRUE(base.Open(tbl, false, QString(), 0));
+        goods.WriteParts(base, -1, false);
+        base.Close();
+        TTfInfo form;
+        form.Alias = "GOODS_TF";
+        form.Caption = "Товары на складе";
+        form.TblAlias = "GOODS";
+        for (const auto& [field, caption, kind] :
+             {std::tuple{"N", "", 0}, {"NAME", "Название", 0}, {"", "Сумма", 1}}) {
+            TTfColumn* column = form.Columns.Add();
+            column->FieldName = field;
+            column->Caption = caption;
+            column->ColumnKind = uint8_t(kind);
+            column->Formula = kind == 1 ? "N * 2" : "";
+            column->ResultType = 0;
+        }
+        ASSERT_TRUE(base.Open(tf, false, QString(), 0));
+        form.WriteParts(base, -1, false);
+        base.Close();
+    }
+    TTblMan tables;
+    tables.SetUsePriorities(false);
+    tables.SetDatFiles({{tbl, 50}});
+    TTfMan forms;
+    forms.SetUsePriorities(false);
+    forms.Tables = &tables;
+    forms.AddDatFile(tf, 50);
+
+    TXRInfo info;
+    ASSERT_TRUE(info.CreateFromTableForm("GOODS_TF", &forms));
+    EXPECT_EQ(info.Alias, "GOODS_TF");
+    EXPECT_EQ(info.Caption, "Товары на складе");
+    EXPECT_EQ(info.SourceKind, 0);
+    EXPECT_EQ(info.TableAlias, "GOODS");
+    EXPECT_EQ(info.TableFormAlias, "GOODS_TF");
+    EXPECT_EQ(Tree(info.HeaderRoot()), "ITEM1 ITEM2 ITEM3");
+    const TXRHeaderItem* first = info.FindItem("ITEM1");
+    EXPECT_EQ(first->Description, "Поле N") << "no form caption: the field's";
+    EXPECT_EQ(first->Column->FieldName, "N");
+    EXPECT_EQ(first->Column->ValueType, 0);
+    EXPECT_EQ(first->Column->Decimals, 2);
+    EXPECT_EQ(info.FindItem("ITEM2")->Description, "Название");
+    EXPECT_EQ(info.FindItem("ITEM3")->Column->SourceKind, 1);
+    EXPECT_EQ(info.FindItem("ITEM3")->Column->Expression, "N * 2");
+
+    TXRInfo missing;
+    EXPECT_FALSE(missing.CreateFromTableForm("NOSUCH", &forms));
+    ASSERT_FALSE(boxes.Boxes.empty());
+    EXPECT_TRUE(boxes.Boxes.back().beep);
 }
 
 }  // namespace
