@@ -750,28 +750,29 @@ void TXREditForm::ShowElement(TXRHeaderItem* item)
                                                         : QStringLiteral("Запрос: ") + item->CrossQueryAlias);
 }
 
+void TXREditForm::ShowTreeChange(TXRHeaderItem* select, bool focusTree)
+{
+    FillHeaderTree();
+    if (focusTree)
+        HeaderTreeView->setFocus();
+    SelectHeaderItem(select);
+    ShowSaveState();
+}
+
 void TXREditForm::NewItemBtnClick()
 {
-    TXRHeaderItem* item = m_model.AddItem(SelectedHeaderItem());
-    if (!item)
-        return;
-    FillHeaderTree();
-    HeaderTreeView->setFocus();
-    SelectHeaderItem(item);
-    ElementPages->setCurrentIndex(0);
-    ShowSaveState();
+    if (TXRHeaderItem* item = m_model.AddItem(SelectedHeaderItem())) {
+        ShowTreeChange(item, true);
+        ElementPages->setCurrentIndex(0);
+    }
 }
 
 void TXREditForm::AddToSubLvlBtnClick()
 {
-    TXRHeaderItem* item = m_model.AddToSubLevel(SelectedHeaderItem());
-    if (!item)
-        return;
-    FillHeaderTree();
-    HeaderTreeView->setFocus();
-    SelectHeaderItem(item);
-    ElementPages->setCurrentIndex(0);
-    ShowSaveState();
+    if (TXRHeaderItem* item = m_model.AddToSubLevel(SelectedHeaderItem())) {
+        ShowTreeChange(item, true);
+        ElementPages->setCurrentIndex(0);
+    }
 }
 
 void TXREditForm::DelItemBtnClick()
@@ -780,32 +781,22 @@ void TXREditForm::DelItemBtnClick()
         return;
     bool deleted = false;
     TXRHeaderItem* next = m_model.DeleteItem(SelectedHeaderItem(), &deleted);
-    if (!deleted)
-        return;
-    FillHeaderTree();
-    HeaderTreeView->setFocus();
-    SelectHeaderItem(next);
-    ShowSaveState();
+    if (deleted)
+        ShowTreeChange(next, true);
 }
 
 void TXREditForm::ItemMovUpBtnClick()
 {
     TXRHeaderItem* item = SelectedHeaderItem();
-    if (!m_model.MoveUp(item))
-        return;
-    FillHeaderTree();
-    SelectHeaderItem(item);
-    ShowSaveState();
+    if (m_model.MoveUp(item))
+        ShowTreeChange(item, false);
 }
 
 void TXREditForm::ItemMovDownBtnClick()
 {
     TXRHeaderItem* item = SelectedHeaderItem();
-    if (!m_model.MoveDown(item))
-        return;
-    FillHeaderTree();
-    SelectHeaderItem(item);
-    ShowSaveState();
+    if (m_model.MoveDown(item))
+        ShowTreeChange(item, false);
 }
 
 bool TXREditForm::DropOn(TXRHeaderItem* target)
@@ -813,20 +804,14 @@ bool TXREditForm::DropOn(TXRHeaderItem* target)
     TXRHeaderItem* item = SelectedHeaderItem();
     if (!m_model.Drop(item, target))
         return false;
-    FillHeaderTree();
-    SelectHeaderItem(item);
-    ShowSaveState();
+    ShowTreeChange(item, false);
     return true;
 }
 
 void TXREditForm::ColsByFldsBtnClick()
 {
-    if (!m_source)
-        return;
-    if (m_model.ColumnsByAllFields(*m_source) == 0)
-        return;
-    FillHeaderTree();
-    ShowSaveState();
+    if (m_source && m_model.ColumnsByAllFields(*m_source) > 0)
+        ShowTreeChange(m_model.Root(), false);
 }
 
 // ---------------------------------------------------------------------------

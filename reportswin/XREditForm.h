@@ -140,6 +140,8 @@ private:
     void LoadSourceQuery();
     void SetSourceTable(const TTblInfo* description);
     void AddNode(QTreeWidgetItem* parent, TXRHeaderItem* item);
+    // The tree rebuilt after a change, the element selected.
+    void ShowTreeChange(TXRHeaderItem* select, bool focusTree);
     void MakeReadOnly();
     void Finish(int result);
 

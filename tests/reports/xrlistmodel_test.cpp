@@ -4,6 +4,7 @@
 // report DAT file.
 #include "../common/RequestTestUtils.h"
 #include "ReportManFixture.h"
+#include "TemplateWindowsDouble.h"
 
 #include "reports/FRWrapper.h"
 #include "reports/ReportWindowsService.h"
@@ -12,23 +13,7 @@
 
 namespace {
 
-// The windows answered in code.
-struct TWindows : IReportTemplateWindows {
-    std::function<bool(TXREditModel&)> Edit;
-    std::function<bool(TReportMan&, TXRListRequest&)> List;
-    int Edited = 0;
-    int Listed = 0;
-    bool EditTemplate(QObject*, TXREditModel& model) override
-    {
-        ++Edited;
-        return Edit ? Edit(model) : false;
-    }
-    bool ShowList(QObject*, TReportMan& man, TXRListRequest& request) override
-    {
-        ++Listed;
-        return List ? List(man, request) : false;
-    }
-};
+using TWindows = TTemplateWindowsDouble;
 
 class XRListModelTest : public ReportManTest {
 protected:
@@ -165,7 +150,7 @@ TEST_F(XRListModelTest, ImportChecks)
 TEST_F(XRListModelTest, ImportStoresNewAndEditsTakenAliases)
 {
     const QString other = MakeRepDat("other.dat", 10, {{"NEW", "новый"}, {"C", "занятый"}, {"E", "второй занятый"}});
-    windows.List = [&](TReportMan& source, TXRListRequest& request) {
+    windows.List = [&](QObject*, TReportMan& source, TXRListRequest& request) {
         EXPECT_EQ(source.MainFile, other);
         EXPECT_TRUE(request.Chooser);
         EXPECT_TRUE(request.Multiple);
@@ -207,7 +192,7 @@ TEST_F(XRListModelTest, ImportStoresNewAndEditsTakenAliases)
 TEST_F(XRListModelTest, ImportFailuresAreNamed)
 {
     const QString other = MakeRepDat("other.dat", 10, {{"NEW", "новый"}});
-    windows.List = [&](TReportMan&, TXRListRequest& request) {
+    windows.List = [&](QObject*, TReportMan&, TXRListRequest& request) {
         request.ChosenAliases = {"NEW", "MISSING"};
         return true;
     };
@@ -220,7 +205,7 @@ TEST_F(XRListModelTest, ImportFailuresAreNamed)
     EXPECT_TRUE(PartsOf(file).contains("NEW"));
 
     boxes.Boxes.clear();
-    windows.List = [](TReportMan&, TXRListRequest&) { return false; };
+    windows.List = [](QObject*, TReportMan&, TXRListRequest&) { return false; };
     EXPECT_TRUE(list.Import(other, nullptr, {}).isEmpty()) << "a closed chooser imports nothing";
     EXPECT_TRUE(boxes.Boxes.empty());
 }
@@ -307,7 +292,7 @@ TEST_F(XRListModelTest, EngineTemplatesDesignedThroughTheBridge)
 
 TEST_F(XRListModelTest, ShowListAsChooser)
 {
-    windows.List = [](TReportMan&, TXRListRequest& request) {
+    windows.List = [](QObject*, TReportMan&, TXRListRequest& request) {
         EXPECT_TRUE(request.Chooser);
         request.SelectedAlias = "b";
         request.ChosenAliases = {"b", "C"};
@@ -319,7 +304,7 @@ TEST_F(XRListModelTest, ShowListAsChooser)
     EXPECT_EQ(alias, "b");
     EXPECT_TRUE(man.ShowList(nullptr, &alias, &aliases, true));
     EXPECT_EQ(aliases, QStringList({"b", "C"}));
-    windows.List = [](TReportMan&, TXRListRequest&) { return false; };
+    windows.List = [](QObject*, TReportMan&, TXRListRequest&) { return false; };
     EXPECT_FALSE(man.ShowList(nullptr, &alias, nullptr, false));
     EXPECT_TRUE(man.ShowList(nullptr, nullptr, nullptr, false)) << "a browser always answers true";
 }

@@ -4,6 +4,7 @@
 // forbid, imports refused and done, and the chooser of one or several.
 #include "Screenshots.h"
 #include "reports/ReportManFixture.h"
+#include "reports/TemplateWindowsDouble.h"
 
 #include "common/FileDialogs.h"
 #include "commonwin/ModalRun.h"
@@ -21,21 +22,6 @@
 
 namespace {
 
-struct TWindows : IReportTemplateWindows {
-    std::function<bool(TXREditModel&)> Edit;
-    std::function<bool(TReportMan&, TXRListRequest&)> List;
-    int Edited = 0;
-    bool EditTemplate(QObject*, TXREditModel& model) override
-    {
-        ++Edited;
-        return Edit ? Edit(model) : false;
-    }
-    bool ShowList(QObject* owner, TReportMan& man, TXRListRequest& request) override
-    {
-        return List ? List(man, request) : ShowReportList(owner, man, request);
-    }
-};
-
 class XRListFormTest : public ReportManTest {
 protected:
     XRListFormTest()
@@ -45,6 +31,7 @@ protected:
         man.SetMainFile(sys, 40);
         man.SetMainFile(file, 50);
         man.LoadCatalogue();
+        windows.List = ShowReportList;  // the import's chooser is the real window
     }
 
     std::unique_ptr<TXRListForm> Browser()
@@ -79,7 +66,7 @@ protected:
 
     QString sys;
     QString file;
-    TWindows windows;
+    TTemplateWindowsDouble windows;
     TServiceScope<IReportTemplateWindows> windowsScope{&windows};
     TBoxRecorder boxes{IDYES};
 };
