@@ -68,6 +68,11 @@ bool TFRWrapper::BuildReport(TXReport&)
     throw EFastReportIsOutOfService();
 }
 
+bool TFRWrapper::DesignReport(TXRInfo&)
+{
+    throw EFastReportIsOutOfService();
+}
+
 void TFRWrapper::FreeReport(TFastReport*)
 {
     // No engine made a report that could be freed.

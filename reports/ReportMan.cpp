@@ -1,6 +1,8 @@
 #include "reports/ReportMan.h"
 
+#include "common/MessageBox.h"
 #include "common/MiscUtils.h"
+#include "common/WaitBox.h"
 #include "common/ProtocolView.h"
 #include "configbase/CfgRecordIO.h"
 #include "configbase/ConfigBase.h"
@@ -8,7 +10,10 @@
 #include "database/DatFilePath.h"
 #include "reports/FRWrapper.h"
 #include "reports/RUtils.h"
+#include "reports/ReportWindowsService.h"
+#include "reports/XREditModel.h"
 #include "reports/XRInfo.h"
+#include "reports/XReport.h"
 #include "tables/TblMan.h"
 
 #include <QDir>
@@ -481,6 +486,11 @@ void TReportMan::SaveReport(TXRInfo& info)
         item->SourceKind = info.SourceKind;
     }
     info.Item = item;
+    // A copy saved at a higher priority hides the template it stands in for.
+    std::erase_if(m_items.m_items, [&](const TXRItemPtr& other) {
+        return other != item && other->Priority < item->Priority &&
+               other->Alias.compare(item->Alias, Qt::CaseInsensitive) == 0;
+    });
     if (OnSaved)
         OnSaved();
 }
@@ -518,6 +528,96 @@ bool TReportMan::CheckAlias(const TXRInfo& info)
         ShowInfoBox(QStringLiteral("Псевдоним '") + alias + QStringLiteral("' уже используется.\nВведите другое имя!"));
         return false;
     }
+    return true;
+}
+
+bool TReportMan::EditReport(QObject* owner, const TXRItemPtr& item, bool readOnly, const TXRInfo* source)
+{
+    TWaitCursor wait;
+    if (!item)
+        return false;
+    if (item->Kind == 2)
+        throw Exception(QStringLiteral("Составные отчеты находятся в разработке"));
+    std::unique_ptr<TXREditModel> model;
+    std::unique_ptr<TXRInfo> own;
+    if (item->Kind == 1) {
+        model = std::make_unique<TXREditModel>(this);
+        model->ViewOnly = readOnly;
+    } else {
+        own = std::make_unique<TXRInfo>();
+    }
+    TXRInfo& info = model ? model->Info : *own;
+    const auto link = [&] {
+        info.Item = item;
+        item->DatFile = m_items.MainFile.isEmpty() ? MainFile : m_items.MainFile;
+        info.PrtInfo.SettingsFile = item->DatFile;
+    };
+    if (source) {
+        info.Assign(*source, false);
+        link();
+    } else if (item->IsNew && item->Alias.isEmpty()) {
+        info.Clear();
+        link();
+        info.PrtInfo.LoadDefaults();
+    } else {
+        LoadReportItem(item, info, false);
+        if (item->IsNew)
+            link();
+    }
+    info.IsNew = item->IsNew;
+    info.TemplateKind = item->Kind;
+
+    if (model) {
+        model->Load();
+        return TService<IReportTemplateWindows>::Get().EditTemplate(owner, *model);
+    }
+    if (info.IsNew) {
+        item->Alias = info.Alias = QStringLiteral("NewReport");
+        item->Description = info.Caption = QStringLiteral("Новый отчет");
+    }
+    while (FRWrapper().DesignReport(info)) {
+        if (ShowMessageBox(QStringLiteral("Сохранить внесенные изменения?"), QString(), MB_YESNO | MB_ICONQUESTION) !=
+            IDYES)
+            break;
+        if (CheckAlias(info)) {
+            SaveReport(info);
+            break;
+        }
+    }
+    return true;
+}
+
+bool TReportMan::RunReport(QObject* owner, const QString& alias)
+{
+    try {
+        TXReport report;
+        report.SetRepAlias(alias);
+        QString sourceAlias = QString::number(0);
+        const bool built = report.BuildReport(nullptr, sourceAlias, nullptr, QString());
+        if (built)
+            report.Print(owner, 0);
+        return built;
+    } catch (const Exception& e) {
+        ReportError(e.Message());
+        return false;
+    }
+}
+
+bool TReportMan::ShowList(QObject* owner, QString* chosenAlias, QStringList* chosenAliases, bool importMode)
+{
+    TXRListRequest request;
+    request.Chooser = chosenAlias != nullptr;
+    request.Multiple = request.Chooser && chosenAliases != nullptr;
+    request.ImportMode = importMode;
+    const bool accepted = TService<IReportTemplateWindows>::Get().ShowList(owner, *this, request);
+    if (!request.Chooser)
+        return true;
+    if (!accepted)
+        return false;
+    if (request.Multiple)
+        *chosenAliases << request.ChosenAliases;
+    else
+        *chosenAlias = request.SelectedAlias;
     return true;
 }
 

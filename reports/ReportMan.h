@@ -20,6 +20,7 @@
 
 class TConfigBase;
 class TCustomConfigBase;
+class QObject;
 class TXRInfo;
 
 class TXRItem {
@@ -125,6 +126,18 @@ public:
     void SaveReport(TXRInfo& info);
     void DeleteReport(const TXRItemPtr& item, bool reload);
     bool CheckAlias(const TXRInfo& info);
+
+    // The template of an entry in its editor (kind 1) or in the external
+    // engine's designer (kind 3); kind 2 is refused. A source template is
+    // the content of a new entry. True when the editor closed with OK.
+    bool EditReport(QObject* owner, const TXRItemPtr& item, bool readOnly, const TXRInfo* source);
+    // Builds the template of the program's catalogue and outputs it; an
+    // error is shown in the catalogue's box and answers false.
+    bool RunReport(QObject* owner, const QString& alias);
+    // The list window: a browser, or with chosenAlias a chooser of one
+    // alias (or of several into chosenAliases); false when a chooser was
+    // not closed with OK.
+    bool ShowList(QObject* owner, QString* chosenAlias, QStringList* chosenAliases, bool importMode);
     // An error box captioned "Менеджер отчетов".
     static void ReportError(const QString& text);
 

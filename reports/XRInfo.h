@@ -29,6 +29,7 @@ class TEvConstMan;
 class TEvaluate;
 class TFastReport;
 class TXRItem;
+class TTfMan;
 
 // Band numbers of the band operations.
 enum TXRBand { xbReportTitle = 0, xbReportFooter = 1, xbPageHeader = 2, xbPageFooter = 3 };
@@ -204,6 +205,10 @@ public:
     // The caption of an item from its caption formula, for columns that a
     // cross query multiplies.
     void EvaluateCaptionFormula(TXRHeaderItem& item, TRepQueryInfo* querySource, TDataSet* dataSet);
+    // The template filled from a table form's description: alias, caption,
+    // the form's table as source and one column per form column. An error
+    // reading the descriptions is shown; false then.
+    bool CreateFromTableForm(const QString& formAlias, TTfMan* forms = nullptr);
 
 private:
     void FreeEngineReport();

@@ -1,5 +1,8 @@
 #include "reportswin/ReportWindows.h"
 
+#include "reports/ReportWindowsService.h"
+#include "reportswin/XREditForm.h"
+#include "reportswin/XRListForm.h"
 #include "reportswin/ReportFonts.h"
 #include "reportswin/RepParamsDlg.h"
 #include "reportswin/XRPrintWindows.h"
@@ -109,8 +112,22 @@ bool TSystemPrinters::ShowProperties(QWidget* owner, const QString& name, bool& 
     return true;
 }
 
+namespace {
+
+// The catalogue's editor and list windows.
+struct TTemplateWindows : IReportTemplateWindows {
+    bool EditTemplate(QObject* owner, TXREditModel& model) override { return EditReportTemplate(owner, model); }
+    bool ShowList(QObject* owner, TReportMan& man, TXRListRequest& request) override
+    {
+        return ShowReportList(owner, man, request);
+    }
+} g_templateWindows;
+
+}  // namespace
+
 void RegisterReportWindows()
 {
+    TService<IReportTemplateWindows>::Register(&g_templateWindows);
     g_reportOpener = RegisterOpener(TWindowKind::Report, OpenReportView);
     if (!g_printers)
         g_printers = std::make_unique<TSystemPrinters>();
@@ -122,6 +139,7 @@ void RegisterReportWindows()
 
 void ReleaseReportWindows()
 {
+    TService<IReportTemplateWindows>::Unregister(&g_templateWindows);
     g_reportOpener = TRegistration();
     ReleaseReportPrintWindows();
     TService<IReportParamsRequest>::Unregister(&g_params);
