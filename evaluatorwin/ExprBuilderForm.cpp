@@ -310,8 +310,8 @@ void TExprBuilder::BuildButtons(QWidget* parent)
         int Key;
         int Width;
     } keys[] = {{"<=", "Удалить символ слева", Qt::Key_Backspace, 25}, {"<-", "На символ влево", Qt::Key_Left, 25},
-                {"->", "На символ вправо", Qt::Key_Right, 25},      {"Начало", "В начало формулы", Qt::Key_Home, 45},
-                {"Конец", "В конец формулы", Qt::Key_End, 40}};
+                {"->", "На символ вправо", Qt::Key_Right, 25},      {"Начало", "В начало формулы", Qt::Key_Home, 42},
+                {"Конец", "В конец формулы", Qt::Key_End, 38}};
     x = 142;
     for (const TKeyButton& k : keys) {
         const int key = k.Key;
@@ -325,7 +325,8 @@ void TExprBuilder::BuildButtons(QWidget* parent)
     }
     sbUndo = Tool(parent, QStringLiteral("↶"), QStringLiteral("Отменить действие"), x, 144);
     sbUndo->setEnabled(false);
-    sbTranslate = Tool(parent, QStringLiteral("Перевод"), LanguageHint(), x + 27, 144, 55);
+    // The row ends inside the dialog's 390 pixels.
+    sbTranslate = Tool(parent, QStringLiteral("Перевод"), LanguageHint(), x + 27, 144, 52);
     sbTranslate->setEnabled(false);
 }
 

@@ -348,6 +348,36 @@ TEST_F(TblEditLookup_, TableFormToQueryFormAndBack)
     EXPECT_TRUE(code->LookupFilter.isEmpty());
 }
 
+TEST_F(TblEditLookup_, UnreadableQueryKeepsTheFieldsParameterValues)
+{
+    TTblInfo info;
+    man.GetItemTblInfo(man.FindItem(QStringLiteral("W")), info);
+    TTblField* code = info.Fields.GetItem(1);
+    code->LookupSource = 2;
+    code->LookupForm = QStringLiteral("GONE");
+    code->LookupField = QStringLiteral("ID");
+    code->LookupRestrict = QStringLiteral("P1\n5\n");
+    code->LookupFilter = QStringLiteral("Склад\nОсновной\n");
+    TTblEditForm form(man, info, QStringList{"XWDB"}, false);
+    form.show();
+    QApplication::processEvents();
+    ShowLookupOf(form, 1);
+    EXPECT_TRUE(form.QFormRBtn->isChecked());
+    EXPECT_TRUE(form.FldLookupTfEdit->text().startsWith(QStringLiteral("GONE"))) << form.FldLookupTfEdit->text().toStdString();
+    // A change on the sheet stores the lookup again; the values the query
+    // cannot give are the field's own.
+    form.FldLookupTypeCmb->setCurrentIndex(1);
+    form.FldLookupTypeCmbClick();
+    form.FieldList->setCurrentRow(0);
+    QApplication::processEvents();
+    ASSERT_TRUE(form.SaveDescription());
+    const TTblField* stored = Stored()->Fields.GetItem(1);
+    EXPECT_EQ(stored->LookupLink, 1);
+    EXPECT_EQ(stored->LookupForm, QStringLiteral("GONE"));
+    EXPECT_EQ(stored->LookupRestrict, QStringLiteral("P1\n5\n"));
+    EXPECT_EQ(stored->LookupFilter, QStringLiteral("Склад\nОсновной\n"));
+}
+
 TEST_F(TblEditLookup_, ExpressionChecks)
 {
     auto form = Open();
