@@ -383,6 +383,9 @@ void TExprBuilder::BuildLower(QWidget* parent)
     connect(sbCheck, &QToolButton::clicked, this, [this] {
         m_model->SetEdit(eFormula->text(), eFormula->cursorPosition(), 0);
         const TExprBuilderModel::TCheckResult r = m_model->Check();
+        QPalette black = lMsg->palette();
+        black.setColor(QPalette::WindowText, Qt::black);
+        lMsg->setPalette(black);
         lMsg->setText(r.Message);
         if (r.ErrorPosition >= 0)
             eFormula->setCursorPosition(r.ErrorPosition);

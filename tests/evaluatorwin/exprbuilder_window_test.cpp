@@ -279,6 +279,28 @@ TEST_F(ExprBuilderWindow, StandardListInsertsAndF1HoldsItOnce)
     EXPECT_EQ(list->currentIndex(), -1) << "a chosen line is never kept";
 }
 
+TEST_F(ExprBuilderWindow, F1WithoutATopicOpensTheBuildersPage)
+{
+    TBoxRecorder boxes;
+    TExprBuilder dialog(ev, 7, TFormulaArgTypes());
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    // No node selected, then a group node: no identifier, so no topic of its own.
+    for (QTreeWidgetItem* node : {static_cast<QTreeWidgetItem*>(nullptr), dialog.Tree()->topLevelItem(0)}) {
+        dialog.Tree()->setCurrentItem(node);
+        boxes.Boxes.clear();
+        QTest::keyClick(dialog.FormulaEdit(), Qt::Key_F1);
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_TRUE(boxes.Boxes[0].text.endsWith(QStringLiteral("HELP/DOZOVE.chm"), Qt::CaseInsensitive))
+            << boxes.Boxes[0].text.toStdString();
+    }
+    // With a modifier F1 is no help key.
+    boxes.Boxes.clear();
+    QTest::keyClick(dialog.FormulaEdit(), Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_TRUE(boxes.Boxes.empty());
+}
+
 namespace {
 
 class ExprBuilderLanguage : public ConfigDBTest {
