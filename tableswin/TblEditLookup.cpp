@@ -822,6 +822,10 @@ void TTblEditForm::ChooseLookupQuery()
         // Only the queries marked as lookup forms, without the group selector.
         form.cbGroup->setCurrentIndex(0);
         form.cbGroup->hide();
+        // Its label goes with it; the list takes their place.
+        for (QLabel* label : form.findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Группа запросов:"))
+                label->hide();
         form.setWindowTitle(QStringLiteral("Запросные формы - справочники"));
         auto* model = qobject_cast<QStandardItemModel*>(form.ListBox->model());
         for (int row = form.RowCount() - 1; model && row >= 0; --row) {
@@ -835,7 +839,7 @@ void TTblEditForm::ChooseLookupQuery()
             if (!info || !info->ReferenceBook)
                 model->removeRow(row);
         }
-        form.StatusLabel->setText(QStringLiteral("%1 шаблон(а,ов)").arg(form.RowCount()));
+        // The status line counts what is left when the chooser shows.
         form.OkBtn->setEnabled(form.RowCount() > 0);
         if (form.RowCount() > 0)
             form.ListBox->setCurrentIndex(form.ListBox->model()->index(0, 0));
