@@ -3,6 +3,8 @@
 // 1,700-table TBLMAN.DAT (aim: under 10 ms).
 #include "BenchOffscreenMain.h"
 #include "TableCatalogPair.h"
+#include "configbase/ConfigBase.h"
+#include "tableforms/TfMan.h"
 #include "tables/TblEdit.h"
 #include "tables/TblLookupEdit.h"
 #include "tables/TblMan.h"
@@ -78,9 +80,49 @@ void FillLinkedFields(TTblInfo& info)
     info.DbAlias = QStringLiteral("NOWHERE");
 }
 
+// The thirty lookup forms FORM_0..FORM_29 over one table OTHER (CODE,
+// NAME), as the table-form catalogue knows them; freed with the object.
+struct TLookupForms {
+    TLookupForms()
+    {
+        const QString path = dir.filePath(QStringLiteral("TBLMAN.DAT"));
+        TConfigBase base;
+        base.Create(path, 512);
+        base.SetVersion(86, QStringLiteral("TB"));
+        TTblInfo other;
+        other.Alias = other.TableName = QStringLiteral("OTHER");
+        for (const auto& [name, type] : {std::pair{"CODE", 0}, std::pair{"NAME", 1}}) {
+            TTblField* f = other.Fields.Add();
+            f->Alias = f->FieldName = QString::fromLatin1(name);
+            f->Caption = f->FieldName;
+            f->FieldType = uint8_t(type);
+            f->Length = 20;
+        }
+        other.WriteParts(base, -1, false);
+        base.Close();
+        man.SetUsePriorities(false);
+        man.SetDatFiles({{path, 0}});
+        TTfMan& forms = GlobalTfMan();
+        forms.Tables = &man;
+        forms.SetLoaded(true);
+        for (int i = 0; i < 30; ++i) {
+            TTfItemPtr item = forms.GetItems().AddItem(QString());
+            item->Alias = QStringLiteral("FORM_%1").arg(i);
+            item->Caption = QStringLiteral("Форма %1").arg(i);
+            item->TblAlias = QStringLiteral("OTHER");
+            item->CanLookup = true;
+            item->DatFile = dir.filePath(QStringLiteral("TFMAN.DAT"));
+        }
+    }
+    ~TLookupForms() { FreeGlobalTfMan(); }
+    QTemporaryDir dir;
+    TTblMan man;
+};
+
 void BM_TblEditMoveThrough300LinkedFields(benchmark::State& state)
 {
-    TTblMan man;
+    TLookupForms forms;
+    TTblMan& man = forms.man;
     TTblInfo info;
     info.Alias = QStringLiteral("LINKED");
     FillLinkedFields(info);

@@ -187,12 +187,18 @@ public:
 
     bool EditTblExpression(QString& formula, const TTblInfoBase& info, QObject* owner, int* resultType) override
     {
+        return EditTblExpressionOfType(formula, info, owner, resultType, 7);
+    }
+
+    bool EditTblExpressionOfType(QString& formula, const TTblInfoBase& info, QObject* owner, int* resultType,
+                                 int requiredType) override
+    {
         IFormulaBuilder* builder = FindFormulaBuilder();
         if (!builder)
             return false;
         TEvaluate evaluator(formula, TEvaluate::efCompileOnly | 0x10, true);
         AddFieldScope(evaluator, info);
-        if (!builder->EditFormula(evaluator, owner, QString()))
+        if (!builder->EditFormulaOfType(evaluator, owner, QString(), requiredType, TFormulaArgTypes()))
             return false;
         formula = evaluator.GetText();
         if (resultType) {

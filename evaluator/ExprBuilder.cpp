@@ -1,6 +1,8 @@
 #include "evaluator/ExprBuilder.h"
 
+#include "common/SysUtils.h"
 #include "common/TextUtils.h"
+#include "database/ConfigDB.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -47,6 +49,26 @@ QString NodeText(const TEvId& id)
 }
 
 }  // namespace
+
+TDescript& TransLangDescript()
+{
+    static TDescript descript(QStringLiteral("cfg_translang"), QStringLiteral("Язык переменных транслятора"),
+                              cfgInteger, true, QStringLiteral("0"));
+    return descript;
+}
+
+bool TransLangLatin()
+{
+    int value = 0;
+    ConfigDB().GetDescriptInteger(TransLangDescript(), value);
+    return value != 0;
+}
+
+void StoreTransLang(bool latin)
+{
+    // The whole period of validity, its last day first (07.12.2095, 01.01.1900).
+    ConfigDB().SetDescriptInteger(TransLangDescript(), latin ? 1 : 0, 1, TDateTime(71565.0), TDateTime(2.0));
+}
 
 int TFormulaArgTypes::Count() const
 {
@@ -453,6 +475,21 @@ QString TExprBuilderModel::HelpReference(const QString& name, const QString& pro
     const bool inHelp = file.startsWith(QStringLiteral("../help/"), Qt::CaseInsensitive) &&
                         !file.mid(8).contains(QStringLiteral(".."));
     return bare || inHelp ? reference : QString();
+}
+
+QString TExprBuilderModel::StandardHelpReference(int kind, const QString& name) const
+{
+    static const char* const prefixes[] = {"STR_F_", "NUM_F_", "DATE_F_", "BOOL_F_"};
+    if (kind < lkText || kind > lkLogical || name.isEmpty())
+        return QString();
+    TEvId* id = Lookup(name);
+    if (!id)
+        return QString();
+    QString topic = id->GetName().GetText();
+    if (topic.isEmpty())
+        topic = id->GetLocalName().GetText();
+    TEvId::Release(id);
+    return QString::fromLatin1(prefixes[kind]) + topic + QStringLiteral("@..\\HELP\\DOZOVE.chm");
 }
 
 void TExprBuilderModel::Commit()

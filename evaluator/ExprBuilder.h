@@ -9,6 +9,7 @@
 // cancelled dialog leaves text, flags and result type exactly as they were.
 // Commit() stores the text and the result type of the last compilation.
 #include "evaluator/Evaluate.h"
+#include "evaluator/FormulaBuilder.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,15 +17,15 @@
 #include <memory>
 #include <vector>
 
-// Value types of the formula arguments @1 to @5; 7 means none and the first
-// 7 ends the list.
-struct TFormulaArgTypes {
-    TFormulaArgTypes() = default;
-    TFormulaArgTypes(qint16 t1, qint16 t2, qint16 t3, qint16 t4, qint16 t5) : Types{t1, t2, t3, t4, t5} {}
-    int Count() const;
 
-    qint16 Types[5] = {7, 7, 7, 7, 7};
-};
+class TDescript;
+
+// "cfg_translang", the builder's language of names for the whole run: 0
+// the localised names, any other value the Latin ones. Read from the
+// declaration's cached value; stored for the current operator.
+TDescript& TransLangDescript();
+bool TransLangLatin();
+void StoreTransLang(bool latin);
 
 // Caret position and selection length of the formula edit, shared by every
 // builder window for the whole run; -1 until a window remembers them.
@@ -116,6 +117,10 @@ public:
     // program's help file when the topic names none; empty when there is no
     // topic or its file lies outside the help folder.
     QString HelpReference(const QString& name, const QString& programHelpFile) const;
+    // F1 on a standard-function list of the kind: the list's prefix and the
+    // function's Latin name (else its localised one) in the builder's help
+    // file; empty when the name is unknown.
+    QString StandardHelpReference(int kind, const QString& name) const;
 
     // OK: the text and the static type of the formula go to the caller's evaluator.
     void Commit();

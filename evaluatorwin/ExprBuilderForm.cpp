@@ -4,12 +4,12 @@
 #include "common/Service.h"
 #include "common/TextUtils.h"
 #include "commonwin/Help.h"
+#include "controls/GetComboBox.h"
 #include "evaluator/FormulaBuilder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +19,10 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -39,6 +43,19 @@ QLabel* Label(QWidget* parent, const QString& text, int x, int y, int w, int h =
     return l;
 }
 
+// A standard-function list that says when it drops down.
+class TFunctionList : public TGetComboBox {
+public:
+    using TGetComboBox::TGetComboBox;
+    std::function<void()> OnDropDown;
+    void showPopup() override
+    {
+        if (OnDropDown)
+            OnDropDown();
+        TGetComboBox::showPopup();
+    }
+};
+
 QString LanguageHint()
 {
     const QString language = QLocale::system().nativeLanguageName().left(100);
@@ -52,8 +69,9 @@ QString LanguageHint()
 TExprBuilder::TExprBuilder(TEvaluate& evaluator, qint16 expectedType, const TFormulaArgTypes& argTypes)
     : TKGetForm(nullptr)
 {
-    // The language of names comes from the process-wide setting.
-    m_model = std::make_unique<TExprBuilderModel>(evaluator, expectedType, argTypes, false);
+    // The language of names comes from the setting shared by the whole run.
+    const bool latin = TransLangLatin();
+    m_model = std::make_unique<TExprBuilderModel>(evaluator, expectedType, argTypes, latin);
     setWindowTitle(m_model->Caption(QStringLiteral("Конструктор формул")));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
@@ -66,15 +84,30 @@ TExprBuilder::TExprBuilder(TEvaluate& evaluator, qint16 expectedType, const TFor
         const int kind = order[i];
         const int x = 8 + (i % 2) * 145, y = 16 + (i / 2) * 40;
         Label(functions, QString::fromUtf8(captions[kind]), x, y, 135);
-        auto* list = new QComboBox(functions);
+        auto* list = new TFunctionList(functions);
         list->setGeometry(x, y + 16, 135, 21);
-        list->view()->setMinimumWidth(300);
+        // Name and description side by side when dropped down, the name alone when closed.
+        list->MultiColumn = true;
+        list->SetColumnSep(QStringLiteral("="));
+        list->ColumnsView = QStringLiteral("0");
+        list->ColumnsWidths = QStringLiteral("80");
+        list->DroppedWidth = 300;
         cbLists[kind] = list;
-        connect(list, &QComboBox::activated, this, [this, list](int index) {
-            const QString name = list->itemData(index).toString();
-            list->setCurrentIndex(-1);
-            Insert([name](TExprBuilderModel& m) { m.InsertByName(name, true); });
-        });
+        list->OnDropDown = [this, list] {
+            if (m_helpCombo == list)
+                m_helpCombo = nullptr;
+        };
+        // A chosen line is inserted, never kept as the list's value.
+        list->OnValid = [this, list](QObject*, TValidInfo& info) {
+            info.Apply = false;
+            if (m_helpCombo == list)
+                return;
+            const QString name = info.Value.AsString().section(u'=', 0, 0);
+            QTimer::singleShot(0, this, [this, name] {
+                Insert([name](TExprBuilderModel& m) { m.InsertByName(name, true); });
+            });
+        };
+        list->view()->installEventFilter(this);
     }
 
     gbOk = new QPushButton(QStringLiteral("OK"), this);
@@ -86,14 +119,13 @@ TExprBuilder::TExprBuilder(TEvaluate& evaluator, qint16 expectedType, const TFor
     help->setGeometry(311, 71, 75, 25);
     connect(gbOk, &QPushButton::clicked, this, &TExprBuilder::accept);
     connect(cancel, &QPushButton::clicked, this, &TExprBuilder::reject);
-    connect(help, &QPushButton::clicked, this, [this] {
-        QTreeWidgetItem* item = tvFuncs->currentItem();
-        const QString name = item && item->parent() ? item->data(0, Qt::UserRole).toString() : QString();
-        const QString reference = m_model->HelpReference(name, HelpFileName());
-        if (reference.isEmpty())
-            OpenHtmlHelp(this, QStringLiteral("..\\HELP\\DOZOVE.chm"), 15, 10000);
-        else
-            ShowHelpTopic(this, reference);
+    connect(help, &QPushButton::clicked, this, &TExprBuilder::HelpClick);
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [this] {
+        for (TGetComboBox* list : cbLists)
+            if (list->Dropped())
+                return;
+        HelpClick();
     });
 
     BuildButtons(this);
@@ -121,16 +153,84 @@ TExprBuilder::TExprBuilder(TEvaluate& evaluator, qint16 expectedType, const TFor
         m_model->SetEdit(eFormula->text(), eFormula->cursorPosition(), 0);
         m_model->Commit();
     };
+    cbEnglish->setChecked(latin);
+    sbTranslate->setToolTip(latin ? QStringLiteral("Перевод имен в формуле на латиницу") : LanguageHint());
     FillStandardFunctions();
     if (m_model->HasTree())
         FillTreeWidget();
+    m_promptTimer = new QTimer(this);
+    m_promptTimer->setSingleShot(true);
+    connect(m_promptTimer, &QTimer::timeout, this, &TExprBuilder::EndFindPrompt);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && isAncestorOf(now))
+            UpdateDefaultButton(now);
+    });
     Reload(evaluator.GetText());
+}
+
+void TExprBuilder::HelpClick()
+{
+    QTreeWidgetItem* item = tvFuncs->currentItem();
+    const QString name = item && item->parent() ? item->data(0, Qt::UserRole).toString() : QString();
+    const QString reference = m_model->HelpReference(name, HelpFileName());
+    if (reference.isEmpty())
+        OpenHtmlHelp(this, QStringLiteral("..\\HELP\\DOZOVE.chm"), HH_HELP_CONTEXT, 10000);
+    else
+        ShowHelpTopic(this, reference);
+}
+
+void TExprBuilder::ListHelp(TGetComboBox* list)
+{
+    const QModelIndex line = list->view()->currentIndex();
+    if (!line.isValid())
+        return;
+    const int kind = int(std::find(std::begin(cbLists), std::end(cbLists), list) - std::begin(cbLists));
+    const QString reference =
+        m_model->StandardHelpReference(kind, list->itemText(line.row()).section(u'=', 0, 0));
+    if (reference.isEmpty())
+        return;
+    m_helpCombo = list;
+    ShowHelpTopic(this, reference);
+}
+
+void TExprBuilder::UpdateDefaultButton(QWidget* focused)
+{
+    if (focused == tvFuncs || tvFuncs->isAncestorOf(focused)) {
+        bAdd->setDefault(true);
+        gbOk->setDefault(false);
+    } else if (focused == eFindVal || focused == cbFindSign) {
+        // Enter belongs to the search there.
+        bAdd->setDefault(false);
+        gbOk->setDefault(false);
+    } else {
+        bAdd->setDefault(false);
+        gbOk->setDefault(true);
+    }
 }
 
 TExprBuilder::~TExprBuilder() = default;
 
 bool TExprBuilder::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        if ((watched == eFindVal || watched == cbFindSign) &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+            if (!eFindVal->hasFocus())
+                eFindVal->setFocus();
+            if (FindBtn->isEnabled() && !m_prompting)
+                Search(!FindNextBtn->isEnabled() || mods == Qt::ControlModifier);
+            return true;
+        }
+        if (key->key() == Qt::Key_F1 && mods == Qt::NoModifier)
+            for (TGetComboBox* list : cbLists)
+                if (watched == list->view()) {
+                    ListHelp(list);
+                    return true;
+                }
+    }
     if (watched == eFormula && event->type() == QEvent::FocusOut) {
         TFormulaCaretMemory::Position = eFormula->cursorPosition();
     } else if (watched == eFormula && event->type() == QEvent::FocusIn) {
@@ -210,8 +310,8 @@ void TExprBuilder::BuildButtons(QWidget* parent)
         int Key;
         int Width;
     } keys[] = {{"<=", "Удалить символ слева", Qt::Key_Backspace, 25}, {"<-", "На символ влево", Qt::Key_Left, 25},
-                {"->", "На символ вправо", Qt::Key_Right, 25},      {"Начало", "В начало формулы", Qt::Key_Home, 45},
-                {"Конец", "В конец формулы", Qt::Key_End, 40}};
+                {"->", "На символ вправо", Qt::Key_Right, 25},      {"Начало", "В начало формулы", Qt::Key_Home, 42},
+                {"Конец", "В конец формулы", Qt::Key_End, 38}};
     x = 142;
     for (const TKeyButton& k : keys) {
         const int key = k.Key;
@@ -225,7 +325,8 @@ void TExprBuilder::BuildButtons(QWidget* parent)
     }
     sbUndo = Tool(parent, QStringLiteral("↶"), QStringLiteral("Отменить действие"), x, 144);
     sbUndo->setEnabled(false);
-    sbTranslate = Tool(parent, QStringLiteral("Перевод"), LanguageHint(), x + 27, 144, 55);
+    // The row ends inside the dialog's 390 pixels.
+    sbTranslate = Tool(parent, QStringLiteral("Перевод"), LanguageHint(), x + 27, 144, 52);
     sbTranslate->setEnabled(false);
 }
 
@@ -264,6 +365,8 @@ void TExprBuilder::BuildLower(QWidget* parent)
     eFindVal = new QLineEdit(box);
     eFindVal->setPlaceholderText(QStringLiteral("Введите текст для поиска"));
     eFindVal->setGeometry(154, 174, 170, 21);
+    eFindVal->installEventFilter(this);
+    cbFindSign->installEventFilter(this);
     FindBtn = Tool(box, QStringLiteral("⌕"), QStringLiteral("Поиск сначала"), 328, 174);
     FindNextBtn = Tool(box, QStringLiteral("»"), QStringLiteral("Поиск следующего"), 355, 174);
     FindBtn->setEnabled(false);
@@ -280,6 +383,9 @@ void TExprBuilder::BuildLower(QWidget* parent)
     connect(sbCheck, &QToolButton::clicked, this, [this] {
         m_model->SetEdit(eFormula->text(), eFormula->cursorPosition(), 0);
         const TExprBuilderModel::TCheckResult r = m_model->Check();
+        QPalette black = lMsg->palette();
+        black.setColor(QPalette::WindowText, Qt::black);
+        lMsg->setPalette(black);
         lMsg->setText(r.Message);
         if (r.ErrorPosition >= 0)
             eFormula->setCursorPosition(r.ErrorPosition);
@@ -300,7 +406,8 @@ void TExprBuilder::BuildLower(QWidget* parent)
         }
         eFormula->setFocus();
     });
-    connect(cbEnglish, &QCheckBox::toggled, this, [this](bool on) {
+    connect(cbEnglish, &QCheckBox::clicked, this, [this](bool on) {
+        StoreTransLang(on);
         m_model->SetLatin(on);
         sbTranslate->setToolTip(on ? QStringLiteral("Перевод имен в формуле на латиницу") : LanguageHint());
         ShowInfo();
@@ -320,11 +427,10 @@ void TExprBuilder::BuildLower(QWidget* parent)
         FindBtn->setEnabled(!IsEmptyValue(text));
         FindNextBtn->setEnabled(false);
     });
-    connect(FindBtn, &QToolButton::clicked, this, [this] { Search(true); });
-    connect(FindNextBtn, &QToolButton::clicked, this, [this] { Search(false); });
-    connect(eFindVal, &QLineEdit::returnPressed, this, [this] {
-        if (FindBtn->isEnabled())
-            Search(!FindNextBtn->isEnabled() || (QGuiApplication::keyboardModifiers() & Qt::ControlModifier));
+    connect(FindBtn, &QToolButton::clicked, this, &TExprBuilder::FindClick);
+    connect(FindNextBtn, &QToolButton::clicked, this, [this] {
+        if (!m_prompting)
+            Search(false);
     });
 }
 
@@ -370,12 +476,11 @@ void TExprBuilder::UpdateCheckState()
 void TExprBuilder::FillStandardFunctions()
 {
     for (int kind = 0; kind < 4; ++kind) {
-        QComboBox* list = cbLists[kind];
+        TGetComboBox* list = cbLists[kind];
+        // Filling selects the first line: no choice of the user.
+        const QSignalBlocker quiet(list);
         list->clear();
-        for (const QString& line : m_model->StandardLines(kind)) {
-            const QString name = line.section(u'=', 0, 0);
-            list->addItem(name + u'\t' + line.section(u'=', 1), name);
-        }
+        list->addItems(m_model->StandardLines(kind));
         list->setCurrentIndex(-1);
     }
 }
@@ -407,18 +512,77 @@ void TExprBuilder::ShowInfo()
     lDescrLabel->setText(info.DescriptionLabel);
 }
 
+void TExprBuilder::FindClick()
+{
+    if (m_prompting)
+        return;
+    if (IsEmptyValue(eFindVal->text())) {
+        eFindVal->setFocus();
+        {
+            const QSignalBlocker quiet(eFindVal);
+            eFindVal->clear();
+        }
+        ShowFindPrompt(QStringLiteral("Введите текст здесь"), Qt::darkGreen, 2000);
+        return;
+    }
+    Search(true);
+}
+
+void TExprBuilder::ShowFindPrompt(const QString& text, const QColor& color, int ms)
+{
+    if (!m_prompting) {
+        m_keptFindText = eFindVal->text();
+        m_keptCursor = eFindVal->cursorPosition();
+    }
+    m_prompting = true;
+    QPalette palette = eFindVal->palette();
+    palette.setColor(QPalette::Text, color);
+    eFindVal->setPalette(palette);
+    // Read-only hides the caret and keeps typing out of the prompt.
+    eFindVal->setReadOnly(true);
+    {
+        const QSignalBlocker quiet(eFindVal);
+        eFindVal->setText(text);
+    }
+    if (ms > 0)
+        m_promptTimer->start(ms);
+}
+
+void TExprBuilder::EndFindPrompt()
+{
+    if (!m_prompting)
+        return;
+    m_promptTimer->stop();
+    m_prompting = false;
+    eFindVal->setPalette(QPalette());
+    eFindVal->setReadOnly(false);
+    {
+        const QSignalBlocker quiet(eFindVal);
+        eFindVal->setText(m_keptFindText);
+    }
+    eFindVal->setCursorPosition(m_keptCursor);
+    FindBtn->setEnabled(!IsEmptyValue(m_keptFindText));
+}
+
 void TExprBuilder::Search(bool restart)
 {
     if (restart)
         m_findPosition = 0;
-    const int found = m_model->Find(eFindVal->text(), cbFindSign->currentIndex(), m_findPosition);
+    const QString text = eFindVal->text();
+    ShowFindPrompt(QStringLiteral("Поиск..."), Qt::blue, 0);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    int found = -1;
+    try {
+        found = m_model->Find(text, cbFindSign->currentIndex(), m_findPosition);
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(&e);
+    }
     if (found < 0) {
         FindNextBtn->setEnabled(false);
-        const QString text = eFindVal->text();
-        eFindVal->setText(QStringLiteral("Не найдено"));
-        eFindVal->setText(text);
+        ShowFindPrompt(QStringLiteral("Не найдено"), Qt::red, 1000);
         return;
     }
+    EndFindPrompt();
     m_findPosition = found + 1;
     // Nodes stand in the tree in the model's order.
     int index = 0;
@@ -434,6 +598,8 @@ void TExprBuilder::Search(bool restart)
         }
         index += group->childCount();
     }
+    tvFuncs->scrollToItem(tvFuncs->currentItem());
+    tvFuncs->horizontalScrollBar()->setValue(0);
     FindNextBtn->setEnabled(m_findPosition < int(m_model->Nodes().size()));
 }
 
@@ -467,6 +633,11 @@ public:
     bool EditFormula(TEvaluate& evaluator, QObject*, const QString& caption) override
     {
         return RunBuilder(nullptr, evaluator, TFormulaArgTypes(), 7, caption);
+    }
+    bool EditFormulaOfType(TEvaluate& evaluator, QObject*, const QString& caption, int expectedType,
+                           const TFormulaArgTypes& argTypes) override
+    {
+        return RunBuilder(nullptr, evaluator, argTypes, expectedType, caption);
     }
 };
 

@@ -7,10 +7,13 @@
 #include <memory>
 
 class QCheckBox;
+class QColor;
 class QComboBox;
+class TGetComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QWidget;
@@ -27,6 +30,23 @@ public:
     QToolButton* ArgButton(int k) const { return sbArg[k - 1]; }
     QToolButton* CheckButton() const { return sbCheck; }
     QLabel* MessageLine() const { return lMsg; }
+    QCheckBox* EnglishBox() const { return cbEnglish; }
+    QToolButton* TranslateButton() const { return sbTranslate; }
+    // The standard-function lists by kind (text, number, date, logical).
+    TGetComboBox* List(int kind) const { return cbLists[kind]; }
+    QLineEdit* FindEdit() const { return eFindVal; }
+    QComboBox* FindSign() const { return cbFindSign; }
+    QToolButton* FindButton() const { return FindBtn; }
+    QToolButton* FindNextButton() const { return FindNextBtn; }
+    QPushButton* OkButton() const { return gbOk; }
+    QPushButton* AddButton() const { return bAdd; }
+    // The list on which F1 last opened help; it inserts nothing until it
+    // drops down again.
+    TGetComboBox* HelpCombo() const { return m_helpCombo; }
+    // "Справка" and F1: the selected identifier's topic, else the builder's page.
+    void HelpClick();
+    // F1 on a dropped-down list, on its highlighted line.
+    void ListHelp(TGetComboBox* list);
     // Puts a text into the edit, as a held window does when it is shown again.
     void Reload(const QString& text);
     // OK runs the dialog's validation, which stores the formula.
@@ -46,6 +66,12 @@ private:
     void UpdateCheckState();
     void ShowInfo();
     void Search(bool restart);
+    void FindClick();
+    // A coloured text in the search box for a while, the box's own text,
+    // caret and selection coming back afterwards.
+    void ShowFindPrompt(const QString& text, const QColor& color, int ms);
+    void EndFindPrompt();
+    void UpdateDefaultButton(QWidget* focused);
 
     std::unique_ptr<TExprBuilderModel> m_model;
     bool m_inserting = false;
@@ -57,7 +83,8 @@ private:
     QWidget* pArgs = nullptr;
     QWidget* pBottom = nullptr;
     QLabel* lMsg = nullptr;
-    QComboBox* cbLists[4] = {};
+    TGetComboBox* cbLists[4] = {};
+    TGetComboBox* m_helpCombo = nullptr;
     QTreeWidget* tvFuncs = nullptr;
     QCheckBox* cbEnglish = nullptr;
     QPushButton* bAdd = nullptr;
@@ -71,6 +98,10 @@ private:
     QToolButton* FindBtn = nullptr;
     QToolButton* FindNextBtn = nullptr;
     int m_findPosition = 0;
+    QTimer* m_promptTimer = nullptr;
+    bool m_prompting = false;
+    QString m_keptFindText;
+    int m_keptCursor = 0;
 };
 
 // Holds one builder window for reuse; the window goes with the holder.

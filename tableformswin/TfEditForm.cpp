@@ -647,8 +647,8 @@ QWidget* TTfEditForm::BuildColumnValidity()
     connect(cbUseTrim, &QCheckBox::clicked, this, [this] { MarkModified(); });
     connect(ColVerifyExprWizardBtn, &QPushButton::clicked, this, [this] {
         QString text = ColVerifyExprEdit->text();
-        int type = 3;
-        if (EditTblExpression(m_tblInfo, text, &type, this)) {
+        int type = 3;  // logical
+        if (EditTblExpression(m_tblInfo, text, &type, this, type)) {
             ColVerifyExprEdit->setText(text);
             MarkModified();
         }

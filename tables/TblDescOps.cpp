@@ -31,10 +31,12 @@ bool CheckTblExpression(const TTblInfoBase& info, const QString& expression, int
     return true;
 }
 
-bool EditTblExpression(const TTblInfoBase& info, QString& expression, int* resultType, QObject* owner)
+bool EditTblExpression(const TTblInfoBase& info, QString& expression, int* resultType, QObject* owner,
+                       int requiredType)
 {
     try {
-        return TService<IDataSetFormulas>::Get().EditTblExpression(expression, info, owner, resultType);
+        return TService<IDataSetFormulas>::Get().EditTblExpressionOfType(expression, info, owner, resultType,
+                                                                          requiredType);
     } catch (const std::exception& e) {
         ShowExceptionMessage(&e);
         return false;
@@ -103,11 +105,11 @@ bool CheckTblExpression(const TTblInfo& info, const QString& expression, int* re
 }
 
 bool EditTblExpression(const TTblInfo& info, QString& expression, int* resultType, QObject* owner,
-                       const TTfInfoBase& form, TTblMan* tables)
+                       const TTfInfoBase& form, TTblMan* tables, int requiredType)
 {
     TTblInfo work;
     WithFormColumns(work, info, form, tables);
-    return EditTblExpression(work, expression, resultType, owner);
+    return EditTblExpression(work, expression, resultType, owner, requiredType);
 }
 
 std::vector<TDescFieldDef> CreateFields(const TTblInfoBase& info)
@@ -137,6 +139,14 @@ std::vector<TDescFieldDef> CreateFields(const TTblInfoBase& info)
             defs.push_back(def);
     }
     return defs;
+}
+
+void CreateFieldsOn(TDataSet& dataSet, const TTblInfoBase& info)
+{
+    std::vector<TDataSet::TCalcFieldDef> defs;
+    for (const TDescFieldDef& d : CreateFields(info))
+        defs.push_back({d.Name, d.Type, d.Size});
+    dataSet.DefineCalculatedFields(defs);
 }
 
 int MapDataSetFieldType(TFieldType type, int& subType)

@@ -26,8 +26,10 @@ bool CheckTblExpression(const TTblInfoBase& info, const QString& expression, int
 // Opens the formula builder over the description's fields on the
 // expression through the data-set formula service. True when the user
 // accepted: the expression is the builder's text and its type (0 to 3) goes
-// to resultType. An error is shown and answers false.
-bool EditTblExpression(const TTblInfoBase& info, QString& expression, int* resultType, QObject* owner);
+// to resultType. The builder demands requiredType (7 any type). An error is
+// shown and answers false.
+bool EditTblExpression(const TTblInfoBase& info, QString& expression, int* resultType, QObject* owner,
+                       int requiredType = 7);
 
 // The name under which a table form's column of kind 1 to 3 joins the
 // table's fields: its own calculated name unless empty or taken, else the
@@ -42,7 +44,7 @@ void AddFormColumnFields(TTblInfo& info, const TTfInfoBase& form, TTblMan* table
 bool CheckTblExpression(const TTblInfo& info, const QString& expression, int* resultType, QString* errorText,
                         const TTfInfoBase& form, TTblMan* tables = nullptr);
 bool EditTblExpression(const TTblInfo& info, QString& expression, int* resultType, QObject* owner,
-                       const TTfInfoBase& form, TTblMan* tables = nullptr);
+                       const TTfInfoBase& form, TTblMan* tables = nullptr, int requiredType = 7);
 
 // A data-set field of the description: numeric a float, character a
 // string, date a date, logical a boolean, GUID a string of 36, text (133)
@@ -53,6 +55,9 @@ struct TDescFieldDef {
     int Size = 0;
 };
 std::vector<TDescFieldDef> CreateFields(const TTblInfoBase& info);
+// The description's fields on a data set that is not open, so that
+// formulas naming them compile and read empty values.
+void CreateFieldsOn(TDataSet& dataSet, const TTblInfoBase& info);
 
 // The description type of an engine field type; the subtype goes out.
 // An unknown type gives 255 with subtype 0.

@@ -90,6 +90,13 @@ public:
         (void)resultType;
         return false;
     }
+    // The same demanding a result type of the builder (7 any type).
+    virtual bool EditTblExpressionOfType(QString& formula, const TTblInfoBase& info, QObject* owner, int* resultType,
+                                         int requiredType)
+    {
+        (void)requiredType;
+        return EditTblExpression(formula, info, owner, resultType);
+    }
     // The data set's own evaluator; null where none can be made.
     virtual std::unique_ptr<IDataSetEvaluator> MakeEvaluator(TXTable& dataSet)
     {

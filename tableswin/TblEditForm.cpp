@@ -1696,7 +1696,7 @@ void TTblEditForm::FldVerifyExprCheckBtnClick()
 void TTblEditForm::FldVerifyExprWizardBtnClick()
 {
     QString expression = FldVerifyExprEdit->text();
-    if (EditTblExpression(m_editor.Info(), expression, nullptr, this))
+    if (EditTblExpression(m_editor.Info(), expression, nullptr, this, 3 /* logical */))
         FldVerifyExprEdit->setText(expression);
 }
 

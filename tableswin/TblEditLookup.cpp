@@ -1031,7 +1031,7 @@ void TTblEditForm::LookupExpressionWizard(int which)
     const auto table = ExpressionTable(m_editor.Info(), rule.NeedsForm ? m_lookupInfo.get() : nullptr);
     QString expression = edit->text();
     int type = rule.Type;
-    if (EditTblExpression(*table, expression, &type, this)) {
+    if (EditTblExpression(*table, expression, &type, this, rule.Type)) {
         edit->setText(expression);
         MarkChanged();
     }
@@ -1073,6 +1073,7 @@ void TTblEditForm::QueryTestBitBtnClick()
         copy->Assign(*m_lookupQuery);
         TXTable table;
         table.SetTblInfo(&m_editor.Info());
+        CreateFieldsOn(table, m_editor.Info());
         EvalQueryValues(*copy, &table, nullptr);
         GlobalQueryMan().TestQuery(copy, false);
     } catch (const std::exception& e) {

@@ -127,6 +127,39 @@ TEST(DataSetFormulas, TableExpressionGoesThroughTheBuilder)
     ReleaseDataSetFormulas();
 }
 
+TEST(DataSetFormulas, RequiredResultTypeReachesTheBuilder)
+{
+    TBoxes boxes;
+    RegisterDataSetFormulas();
+    TTblInfo info;
+    TTblField* f = info.Fields.Add();
+    f->FieldName = f->Alias = QStringLiteral("SUMMA");
+    struct TBuilder : IFormulaBuilder {
+        int Required = -1;
+        int Arguments = -1;
+        bool EditFormula(TEvaluate&, QObject*, const QString&) override { return false; }
+        bool EditFormulaOfType(TEvaluate&, QObject*, const QString&, int expectedType,
+                               const TFormulaArgTypes& argTypes) override
+        {
+            Required = expectedType;
+            Arguments = argTypes.Count();
+            return true;
+        }
+    } builder;
+    TServiceScope<IFormulaBuilder> scope(&builder);
+    for (const auto& [given, seen] : {std::pair{-1, 7}, std::pair{3, 3}, std::pair{7, 7}, std::pair{1, 1}}) {
+        QString expression = QStringLiteral("SUMMA");
+        builder.Required = -1;
+        const bool ok = given < 0 ? EditTblExpression(info, expression, nullptr, nullptr)
+                                  : EditTblExpression(info, expression, nullptr, nullptr, given);
+        EXPECT_TRUE(ok) << given;
+        EXPECT_EQ(builder.Required, seen) << given;
+        EXPECT_EQ(builder.Arguments, 0) << "table expressions take no arguments";
+    }
+    EXPECT_TRUE(boxes.Texts.isEmpty());
+    ReleaseDataSetFormulas();
+}
+
 TEST(DataSetScope, KeysOfAliases)
 {
     EXPECT_EQ(TEvIdsDB::KeyOfAlias("C:\\DATA\\doc.db"), "DOC");

@@ -233,6 +233,25 @@ TEST_F(ExprBuilder, StandardListsHoldEachNameOnce)
     EXPECT_TRUE(model.StandardLines(TExprBuilderModel::lkText).contains(QStringLiteral("ZLEN=Длина")));
     EXPECT_TRUE(model.InsertByName(QStringLiteral("zabs"), true));
     EXPECT_EQ(model.Text(), QStringLiteral("ZABS"));
+
+    // F1 on a list: the list's prefix, the Latin name (else the localised
+    // one) in the builder's own help file.
+    Fn(*base, QString(), QStringLiteral("здата"), 2, QStringLiteral("Дата"), TEvGroup(QString(), 2));
+    const struct {
+        int Kind;
+        const char* Name;
+        const char* Reference;
+    } help[] = {
+        {TExprBuilderModel::lkText, "ЗДЛИНА", "STR_F_ZLEN@..\\HELP\\DOZOVE.chm"},
+        {TExprBuilderModel::lkNumber, "ZABS", "NUM_F_ZABS@..\\HELP\\DOZOVE.chm"},
+        {TExprBuilderModel::lkDate, "здата", "DATE_F_ЗДАТА@..\\HELP\\DOZOVE.chm"},
+        {TExprBuilderModel::lkLogical, "ZABS", "BOOL_F_ZABS@..\\HELP\\DOZOVE.chm"},
+        {TExprBuilderModel::lkText, "nothing", ""},
+        {TExprBuilderModel::lkText, "", ""},
+    };
+    for (const auto& h : help)
+        EXPECT_EQ(model.StandardHelpReference(h.Kind, QString::fromUtf8(h.Name)), QString::fromUtf8(h.Reference))
+            << h.Name;
 }
 
 TEST_F(ExprBuilder, TreeGroupsAndOrder)

@@ -12,6 +12,7 @@
 #include "queries/QueryMan.h"
 #include "queries/QueryWindows.h"
 #include "queries/TfQueryUtils.h"
+#include "tables/TblDescOps.h"
 #include "tables/TblInfo.h"
 #include "tables/XTable.h"
 
@@ -117,6 +118,37 @@ TEST(TfQueryUtils, AnExtraScopeServesOnlyWithATable)
     EXPECT_EQ(EvalFormula("CURFIELD+\"!\"", 1, &table, &scope), "NAME!");
     // The scope stays the caller's and leaves the evaluator: usable again.
     EXPECT_EQ(EvalFormula("CURFIELD", 1, &table, &scope), "NAME");
+}
+
+// "Тест запроса" in the table editor: the value formulas name the edited
+// table's fields, which an unopened data set has only once they are made
+// from the description.
+TEST(TfQueryUtils, FormulasNameFieldsOfAnUnopenedTable)
+{
+    TTblInfo info;
+    info.Alias = QStringLiteral("SKLAD");
+    for (const auto& [name, type] : {std::pair{"SUMMA", 0}, std::pair{"NAME", 1}, std::pair{"DAT", 2}}) {
+        TTblField* f = info.Fields.Add();
+        f->FieldName = f->Alias = QString::fromLatin1(name);
+        f->FieldType = uint8_t(type);
+        f->Length = 20;
+    }
+    auto run = [&](bool withFields) {
+        TQueryInfo query;
+        for (const auto& [kind, formula] : {std::pair{0, "SUMMA+5"}, std::pair{1, "NAME+\"!\""}}) {
+            TQueryParam* p = query.Params.Add();
+            p->Type = int8_t(kind);
+            p->Value = QString::fromUtf8(formula);
+        }
+        TXTable table;
+        table.SetTblInfo(&info);
+        if (withFields)
+            CreateFieldsOn(table, info);
+        EvalQueryValues(query, &table, nullptr);
+        return QStringList{query.Params.GetItem(0)->Value, query.Params.GetItem(1)->Value};
+    };
+    EXPECT_EQ(run(false), (QStringList{QString(), QString()})) << "without fields the formulas fail and empty";
+    EXPECT_EQ(run(true), (QStringList{QStringLiteral("5"), QStringLiteral("!")}));
 }
 
 class TfQuerySettings : public CatalogueFixture {

@@ -10,6 +10,7 @@
 #include "evaluator/DataSetFormulas.h"
 #include "queries/QueryInfo.h"
 #include "queries/QueryMan.h"
+#include "querieswin/QuerySmallWindows.h"
 #include "tableforms/FieldGroupMan.h"
 #include "tableforms/TfMan.h"
 #include "tables/TblMan.h"
@@ -346,6 +347,71 @@ TEST_F(TblEditLookup_, TableFormToQueryFormAndBack)
     // The parameter's empty value of text type is kept as a blank.
     EXPECT_EQ(code->LookupRestrict, QStringLiteral("P1\n \n"));
     EXPECT_TRUE(code->LookupFilter.isEmpty());
+}
+
+TEST_F(TblEditLookup_, QueryChooserOffersOnlyLookupQueries)
+{
+    WriteQueries(QStringLiteral("queries.dat"), {
+        Query(QStringLiteral("Q1"), QStringLiteral("Запрос 1"), QStringLiteral("SELECT ID, NAME FROM OTHER WHERE ID > :P1"), true),
+        Query(QStringLiteral("Q2"), QStringLiteral("Запрос 2"), QStringLiteral("SELECT ID, NAME FROM OTHER"), false),
+    });
+    GlobalQueryMan().Reload();
+    auto form = Open();
+    ShowLookupOf(*form, 1);
+    form->QFormRBtn->click();
+    QString caption, status;
+    int rows = -1;
+    bool ok = false, groupShown = true;
+    QTimer::singleShot(0, [&] {
+        auto* chooser = qobject_cast<TSelQueryForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(chooser, nullptr);
+        caption = chooser->windowTitle();
+        status = chooser->StatusLabel->text();
+        rows = chooser->RowCount();
+        ok = chooser->OkBtn->isEnabled();
+        groupShown = chooser->cbGroup->isVisible();
+        for (QLabel* label : chooser->findChildren<QLabel*>())
+            groupShown = groupShown || (label->isVisible() && label->text().startsWith(QStringLiteral("Группа")));
+        SaveScreenshot(chooser, QStringLiteral("tbledit_lookup_query_chooser"));
+        chooser->OkClick();
+    });
+    form->FldLookupTfBtn->click();
+    EXPECT_EQ(caption, QStringLiteral("Запросные формы - справочники"));
+    EXPECT_EQ(rows, 1) << "the query not marked as a lookup form is left out";
+    EXPECT_EQ(status, QStringLiteral("1 шаблон(а,ов)"));
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(groupShown);
+    EXPECT_EQ(form->FldLookupTfEdit->text(), QStringLiteral("Q1 - [Запрос 1]"));
+}
+
+TEST_F(TblEditLookup_, UnreadableQueryKeepsTheFieldsParameterValues)
+{
+    TTblInfo info;
+    man.GetItemTblInfo(man.FindItem(QStringLiteral("W")), info);
+    TTblField* code = info.Fields.GetItem(1);
+    code->LookupSource = 2;
+    code->LookupForm = QStringLiteral("GONE");
+    code->LookupField = QStringLiteral("ID");
+    code->LookupRestrict = QStringLiteral("P1\n5\n");
+    code->LookupFilter = QStringLiteral("Склад\nОсновной\n");
+    TTblEditForm form(man, info, QStringList{"XWDB"}, false);
+    form.show();
+    QApplication::processEvents();
+    ShowLookupOf(form, 1);
+    EXPECT_TRUE(form.QFormRBtn->isChecked());
+    EXPECT_TRUE(form.FldLookupTfEdit->text().startsWith(QStringLiteral("GONE"))) << form.FldLookupTfEdit->text().toStdString();
+    // A change on the sheet stores the lookup again; the values the query
+    // cannot give are the field's own.
+    form.FldLookupTypeCmb->setCurrentIndex(1);
+    form.FldLookupTypeCmbClick();
+    form.FieldList->setCurrentRow(0);
+    QApplication::processEvents();
+    ASSERT_TRUE(form.SaveDescription());
+    const TTblField* stored = Stored()->Fields.GetItem(1);
+    EXPECT_EQ(stored->LookupLink, 1);
+    EXPECT_EQ(stored->LookupForm, QStringLiteral("GONE"));
+    EXPECT_EQ(stored->LookupRestrict, QStringLiteral("P1\n5\n"));
+    EXPECT_EQ(stored->LookupFilter, QStringLiteral("Склад\nОсновной\n"));
 }
 
 TEST_F(TblEditLookup_, ExpressionChecks)
