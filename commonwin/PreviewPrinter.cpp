@@ -1,5 +1,7 @@
 #include "commonwin/PreviewPrinter.h"
 
+#include "platform/Exception.h"
+
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +23,80 @@ void TPreviewPrinter::SetPageMetrics(QSize pixels, QSizeF millimetres, int dpiX,
     m_mm = millimetres;
     m_dpiX = dpiX > 0 ? dpiX : 600;
     m_dpiY = dpiY > 0 ? dpiY : 600;
+}
+
+void TPreviewPrinter::SetPhysicalPage(QSize pixels, QPoint offset)
+{
+    m_physical = pixels;
+    m_offset = offset;
+}
+
+namespace {
+
+// a * b / c rounded; -1 for a zero divisor or a result out of range.
+int Scaled(int64_t a, int64_t b, int64_t c)
+{
+    if (c == 0)
+        return -1;
+    const int64_t product = a * b;
+    const int64_t half = (c < 0 ? -c : c) / 2;
+    const int64_t result = ((product < 0) != (c < 0) ? product - half : product + half) / c;
+    return result > INT32_MAX || result < INT32_MIN ? -1 : int(result);
+}
+
+int Checked(int value, const char* message)
+{
+    if (value == -1)
+        throw Exception(QString::fromUtf8(message));
+    return value;
+}
+
+}  // namespace
+
+// Printer pixels to screen pixels go through millimetres: pixels x mm x ppi / (pixels x 25.4).
+int TPreviewPrinter::LeftMargin(int ppi) const
+{
+    return Checked(Scaled(int64_t(PhysicalOffset().x()) * 10 * ppi, qRound(m_mm.width()), int64_t(m_pixels.width()) * 254),
+                   "Не удалось вычислить отступ слева");
+}
+
+int TPreviewPrinter::TopMargin(int ppi) const
+{
+    return Checked(Scaled(int64_t(PhysicalOffset().y()) * 10 * ppi, qRound(m_mm.height()), int64_t(m_pixels.height()) * 254),
+                   "Не удалось вычислить отступ сверху");
+}
+
+int TPreviewPrinter::PrintableWidth(int ppi) const
+{
+    return Checked(m_mm.width() <= 0 ? -1 : Scaled(qRound(m_mm.width()), int64_t(ppi) * 10, 254),
+                   "Не удалось вычислить ширину области печати");
+}
+
+int TPreviewPrinter::PrintableHeight(int ppi) const
+{
+    return Checked(m_mm.height() <= 0 ? -1 : Scaled(qRound(m_mm.height()), int64_t(ppi) * 10, 254),
+                   "Не удалось вычислить высоту области печати");
+}
+
+int TPreviewPrinter::PageWidth(int ppi) const
+{
+    return Checked(Scaled(int64_t(PhysicalPixels().width()) * 10 * ppi, qRound(m_mm.width()), int64_t(m_pixels.width()) * 254),
+                   "Не удалось вычислить ширину страницы");
+}
+
+int TPreviewPrinter::PageHeight(int ppi) const
+{
+    return Checked(Scaled(int64_t(PhysicalPixels().height()) * 10 * ppi, qRound(m_mm.height()), int64_t(m_pixels.height()) * 254),
+                   "Не удалось вычислить высоту страницы");
+}
+
+void TPreviewPrinter::Reset()
+{
+    if (m_painter)
+        m_painter->end();
+    m_painter.reset();
+    m_current.reset();
+    m_pages.clear();
 }
 
 void TPreviewPrinter::StartPage()

@@ -2,6 +2,7 @@
 // The page recorder used in place of the printer (pages kept as pictures in
 // printer pixels) and the preview surface that shows one recorded page.
 #include <QList>
+#include <QPoint>
 #include <QPicture>
 #include <QScrollArea>
 #include <QSize>
@@ -25,6 +26,25 @@ public:
     QSizeF PageMillimetres() const { return m_mm; }
     int DpiX() const { return m_dpiX; }
     int DpiY() const { return m_dpiY; }
+    // The whole sheet in printer pixels and where the printable area starts
+    // on it; without them the sheet is the printable area.
+    void SetPhysicalPage(QSize pixels, QPoint offset);
+    QSize PhysicalPixels() const { return m_physical.isEmpty() ? m_pixels : m_physical; }
+    QPoint PhysicalOffset() const { return m_physical.isEmpty() ? QPoint() : m_offset; }
+
+    // In screen pixels at ppi pixels per inch; a page that cannot be
+    // measured raises.
+    int LeftMargin(int ppi) const;
+    int TopMargin(int ppi) const;
+    int PrintableWidth(int ppi) const;
+    int PrintableHeight(int ppi) const;
+    int PageWidth(int ppi) const;
+    int PageHeight(int ppi) const;
+
+    // 0 empty, 1 recording, 2 recorded.
+    int State() const { return m_painter ? 1 : (m_pages.isEmpty() ? 0 : 2); }
+    // Forgets the recorded pages.
+    void Reset();
 
     // Null outside a document.
     QPainter* Canvas() const { return m_painter.get(); }
@@ -40,6 +60,8 @@ private:
     void FinishPage();
 
     QSize m_pixels{4960, 7016};
+    QSize m_physical;
+    QPoint m_offset;
     QSizeF m_mm{210, 297};
     int m_dpiX = 600;
     int m_dpiY = 600;

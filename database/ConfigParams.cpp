@@ -70,6 +70,11 @@ const TDeclaration kTableForms[] = {
     {"cfg_ReadOnlyCol", "Цвет колонок только для чтения", "", true, cfgText},
 };
 
+// The report print dialog opens the preview by itself when it is not 0.
+const TDeclaration kReports[] = {
+    {"cfg_APreview", "Сразу открывать предварительный просмотр отчета", "0", true, cfgInteger},
+};
+
 // The key service's range and time-out, always read from the database.
 const TDeclaration kKeyService[] = {
     {"cid_DBEGIN", "Начало диапазона новых ID", "0", false, cfgInteger, true},
@@ -103,6 +108,11 @@ const TDescriptList& TableFormDescripts()
     return Declared(QStringLiteral("table forms"), std::begin(kTableForms), std::end(kTableForms));
 }
 
+const TDescriptList& ReportDescripts()
+{
+    return Declared(QStringLiteral("reports"), std::begin(kReports), std::end(kReports));
+}
+
 const TDescriptList& KeyDescripts()
 {
     return Declared(QStringLiteral("key service"), std::begin(kKeyService), std::end(kKeyService));
@@ -129,6 +139,7 @@ void RegisterConfigParams()
     db.RegisterOnce(WordDescripts());
     db.RegisterOnce(KeyDescripts());
     db.RegisterOnce(TableFormDescripts());
+    db.RegisterOnce(ReportDescripts());
     TService<IConfigParams>::Register(&db);
 }
 

@@ -1,4 +1,5 @@
 #include "reports/FRWrapper.h"
+#include "reports/XRPrintPlan.h"
 
 #include "configbase/CustomConfigBase.h"
 
@@ -53,6 +54,11 @@ void TFRWrapper::PushParams(TXRInfo&)
 }
 
 void TFRWrapper::PullParams(TXRInfo&)
+{
+    throw EFastReportIsOutOfService();
+}
+
+std::unique_ptr<TCustomXRPrintout> TFRWrapper::CreatePrintout(TXReport&)
 {
     throw EFastReportIsOutOfService();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class TCustomConfigBase;
+class TCustomXRPrintout;
 class TFastReport;  // the engine's report object
 class TXRInfo;
 class TXReport;
@@ -33,6 +34,8 @@ public:
     virtual void PullParams(TXRInfo& info);
     // Builds a template of the engine's own (kind 3); the answer of the build.
     virtual bool BuildReport(TXReport& report);
+    // The printout of a built engine template.
+    virtual std::unique_ptr<TCustomXRPrintout> CreatePrintout(TXReport& report);
     // Frees an engine report; none is allowed.
     virtual void FreeReport(TFastReport* report);
 };

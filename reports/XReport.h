@@ -245,6 +245,8 @@ public:
     QString Title;
     QString BandTexts[4];
     int32_t PageNumber = 1;
+    // The page-number line of the sheet being printed.
+    QString PageNumberText;
     int32_t FragmentNumber = 1;
     int32_t PrintedCounter = 0;
     // 0 standard, 1 Excel, 2 not chosen.

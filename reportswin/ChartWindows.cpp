@@ -17,6 +17,7 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
+#include <QGraphicsItem>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -71,11 +72,106 @@ void AddRightTitle(QChart* chart, QAbstractSeries* series, const QString& title,
     series->attachAxis(right);
 }
 
+// The bars themselves. Qt Charts makes an item per bar, which takes seconds
+// for tens of thousands of points; here the plot area is painted in one go
+// from the values, over the axes' ranges. The chart's bar series keep empty
+// sets only, for the legend and the colours.
+class TChartBars : public QGraphicsItem {
+public:
+    TChartBars(QChart* chart, const TChartData& data, QAbstractBarSeries* series, QValueAxis* along)
+        : QGraphicsItem(chart), m_chart(chart), m_data(data), m_series(series), m_along(along)
+    {
+        setZValue(2);  // over the grid, under the labels
+        QObject::connect(chart, &QChart::plotAreaChanged, chart, [this](const QRectF&) {
+            prepareGeometryChange();
+            update();
+        });
+    }
+    QRectF boundingRect() const override { return m_chart->plotArea(); }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
+
+private:
+    QChart* m_chart;
+    const TChartData& m_data;
+    QAbstractBarSeries* m_series;
+    QValueAxis* m_along;
+};
+
+void TChartBars::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    const QRectF area = m_chart->plotArea();
+    const int points = m_data.PointCount();
+    const int count = m_data.SeriesCount();
+    if (points == 0 || count == 0 || area.isEmpty())
+        return;
+    const bool horizontal = m_data.Type == kChartGantt;
+    const qreal lo = m_along->min();
+    const qreal hi = m_along->max();
+    if (!(hi > lo))
+        return;
+    // Categories sit at 0, 1, ... in slots of one; values run lo..hi.
+    const qreal slot = (horizontal ? area.height() : area.width()) / points;
+    const qreal valueSpan = horizontal ? area.width() : area.height();
+    const auto valuePos = [&](qreal v) {
+        const qreal t = (std::clamp(v, lo, hi) - lo) / (hi - lo) * valueSpan;
+        return horizontal ? area.left() + t : area.bottom() - t;
+    };
+    const qreal width = m_series->barWidth() * slot;
+    const QList<QBarSet*> sets = m_series->barSets();
+    painter->save();
+    painter->setClipRect(area);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(Qt::NoPen);
+    // A bar at least a pixel wide: dense charts still show every series.
+    const auto band = [](qreal a, qreal b) {
+        const int from = int(std::floor(a));
+        return std::pair<int, int>(from, std::max(from + 1, int(std::floor(b))));
+    };
+    if (horizontal) {
+        // Stacked from the left: each series continues where the one before ended.
+        std::vector<qreal> ends(size_t(points), 0.0);
+        for (int s = 0; s < count; ++s) {
+            const auto& values = m_data.Values[size_t(s)];
+            const bool hidden = s == 0 && m_data.FirstSeriesHidden;
+            const QColor color = sets.value(s) ? sets[s]->color() : QColor(Qt::gray);
+            for (int i = 0; i < points; ++i) {
+                const qreal from = ends[size_t(i)];
+                const qreal to = from + values[size_t(i)];
+                ends[size_t(i)] = to;
+                if (hidden)
+                    continue;
+                // Category 0 at the bottom, as Qt Charts lays out a left category axis.
+                const qreal centre = area.bottom() - (i + 0.5) * slot;
+                const auto [y0, y1] = band(centre - width / 2, centre + width / 2);
+                const qreal x0 = valuePos(std::min(from, to));
+                const qreal x1 = valuePos(std::max(from, to));
+                painter->fillRect(QRect(int(x0), y0, std::max(1, int(x1) - int(x0)), y1 - y0), color);
+            }
+        }
+    } else {
+        const qreal zero = valuePos(0);
+        const qreal each = width / count;
+        for (int s = 0; s < count; ++s) {
+            const auto& values = m_data.Values[size_t(s)];
+            const QColor color = sets.value(s) ? sets[s]->color() : QColor(Qt::gray);
+            for (int i = 0; i < points; ++i) {
+                const qreal left = area.left() + (i + 0.5) * slot - width / 2 + s * each;
+                const auto [x0, x1] = band(left, left + each);
+                const qreal y = valuePos(values[size_t(i)]);
+                const int top = int(std::min(y, zero));
+                const int bottom = int(std::max(y, zero));
+                painter->fillRect(QRect(x0, top, x1 - x0, std::max(1, bottom - top)), color);
+            }
+        }
+    }
+    painter->restore();
+}
+
 }  // namespace
 
 // ---- TDiagram
 
-TDiagram::TDiagram(const TChartData& data, QWidget* parent) : QDialog(parent)
+TDiagram::TDiagram(const TChartData& data, QWidget* parent) : QDialog(parent), m_data(data)
 {
     setWindowTitle(QStringLiteral("Диаграмма"));
     m_chart = new QChart;
@@ -89,22 +185,25 @@ TDiagram::TDiagram(const TChartData& data, QWidget* parent) : QDialog(parent)
             low = std::min<qreal>(low, v);
             high = std::max<qreal>(high, v);
         }
+    // The sets stay empty: they name the series in the legend and give their
+    // colours; the bars are drawn by TChartBars.
+    QAbstractBarSeries* series = nullptr;
+    if (data.Type == kChartGantt)
+        series = new QHorizontalStackedBarSeries;
+    else
+        series = new QBarSeries;
+    for (int i = 0; i < data.SeriesCount(); ++i)
+        series->append(new QBarSet(data.SeriesLegends.value(i)));
+    m_chart->addSeries(series);
+    QAbstractAxis* across = nullptr;
+    QValueAxis* along = nullptr;
     if (data.Type == kChartGantt) {
-        auto* series = new QHorizontalStackedBarSeries;
-        for (int i = 0; i < data.SeriesCount(); ++i) {
-            auto* set = new QBarSet(data.SeriesLegends.value(i));
-            for (float v : data.Values[size_t(i)])
-                *set << v;
-            if (i == 0 && data.FirstSeriesHidden) {
-                // The part before each start in the chart's background.
-                set->setColor(Qt::transparent);
-                set->setBorderColor(Qt::transparent);
-            }
-            series->append(set);
-        }
-        m_chart->addSeries(series);
-        if (data.FirstSeriesHidden && !series->barSets().isEmpty())
+        if (data.FirstSeriesHidden && !series->barSets().isEmpty()) {
+            // The part before each start in the chart's background.
+            series->barSets()[0]->setColor(Qt::transparent);
+            series->barSets()[0]->setBorderColor(Qt::transparent);
             m_chart->legend()->markers(series).value(0)->setVisible(false);
+        }
         auto* works = new QBarCategoryAxis;
         works->append(categories);
         works->setTitleText(data.Titles[ctLeft]);
@@ -113,50 +212,45 @@ TDiagram::TDiagram(const TChartData& data, QWidget* parent) : QDialog(parent)
         auto* days = new QCategoryAxis;
         days->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
         const double span = std::max(double(data.Latest) - double(data.Earliest), 1.0);
-        days->setRange(0, span);
         for (int k = 0; k < data.DateLabels.size(); ++k)
             days->append(data.DateLabels[k], k * 7.0);
         days->setTitleText(data.Titles[ctBottom]);
         m_chart->addAxis(days, Qt::AlignBottom);
         series->attachAxis(days);
+        days->setRange(0, span);
+        along = days;
         // Across the bars the axis counts categories: the title's axis keeps their places.
         AddRightTitle(m_chart, series, data.Titles[ctRight], -0.5, categories.size() - 0.5);
     } else {
-        auto* series = new QBarSeries;
-        for (int i = 0; i < data.SeriesCount(); ++i) {
-            auto* set = new QBarSet(data.SeriesLegends.value(i));
-            for (float v : data.Values[size_t(i)])
-                *set << v;
-            series->append(set);
-        }
-        m_chart->addSeries(series);
-        QAbstractAxis* points = nullptr;
         if (categories.size() <= kAllLabels) {
             auto* all = new QBarCategoryAxis;
             all->append(categories);
-            points = all;
+            across = all;
         } else {
             // Thousands of labels can be neither read nor drawn fast: every
             // n-th point is named, at its place.
             auto* some = new QCategoryAxis;
             some->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-            some->setRange(-0.5, categories.size() - 0.5);
             const int step = int((categories.size() + kAllLabels - 1) / kAllLabels);
             for (int i = 0; i < categories.size(); i += step)
                 some->append(categories[i], i);
-            points = some;
+            across = some;
         }
-        points->setTitleText(data.Titles[ctBottom]);
-        m_chart->addAxis(points, Qt::AlignBottom);
-        series->attachAxis(points);
+        across->setTitleText(data.Titles[ctBottom]);
+        m_chart->addAxis(across, Qt::AlignBottom);
+        series->attachAxis(across);
+        if (auto* some = qobject_cast<QCategoryAxis*>(across))
+            some->setRange(-0.5, categories.size() - 0.5);
         auto* values = new QValueAxis;
         values->setRange(low, high > low ? high : low + 1);
         values->applyNiceNumbers();
         values->setTitleText(data.Titles[ctLeft]);
         m_chart->addAxis(values, Qt::AlignLeft);
         series->attachAxis(values);
+        along = values;
         AddRightTitle(m_chart, series, data.Titles[ctRight], values->min(), values->max());
     }
+    new TChartBars(m_chart, m_data, series, along);
     auto* view = new QChartView(m_chart, this);
     view->setRenderHint(QPainter::Antialiasing);
     auto* layout = new QVBoxLayout(this);

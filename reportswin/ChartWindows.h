@@ -30,8 +30,11 @@ class TDiagram : public QDialog {
 public:
     explicit TDiagram(const TChartData& data, QWidget* parent = nullptr);
     QChart* Chart() const { return m_chart; }
+    // What the bars show: Values[series][point].
+    const TChartData& Data() const { return m_data; }
 
 private:
+    TChartData m_data;
     QChart* m_chart = nullptr;
 };
 

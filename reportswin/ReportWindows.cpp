@@ -2,6 +2,7 @@
 
 #include "reportswin/ReportFonts.h"
 #include "reportswin/RepParamsDlg.h"
+#include "reportswin/XRPrintWindows.h"
 #include "reportswin/XRViewWindow.h"
 #include "reports/ReportOutput.h"
 
@@ -116,11 +117,13 @@ void RegisterReportWindows()
     TService<IPrinterSystem>::Register(g_printers.get());
     TService<IFontDialog>::Register(&QFontDialogChoice());
     TService<IReportParamsRequest>::Register(&g_params);
+    RegisterReportPrintWindows();
 }
 
 void ReleaseReportWindows()
 {
     g_reportOpener = TRegistration();
+    ReleaseReportPrintWindows();
     TService<IReportParamsRequest>::Unregister(&g_params);
     TService<IFontDialog>::Unregister(&QFontDialogChoice());
     TService<IPrinterSystem>::Unregister(g_printers.get());

@@ -60,8 +60,6 @@ const QHash<QString, QString> NotYetBuilt = {
      QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids (issue 129)")},
     {QStringLiteral("Экспорт в DBF"),
      QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids (issue 129)")},
-    {QStringLiteral("Окно печати отчета"), QStringLiteral("Report printout, print dialog, preview")},
-    {QStringLiteral("Окно поиска в отчете"), QStringLiteral("Report printout, print dialog, preview")},
     {QStringLiteral("Окно выгрузки отчета в MS Excel"),
      QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids")},
 };

@@ -11,6 +11,8 @@
 #include <QBarSet>
 #include <QChart>
 #include <QComboBox>
+#include <QGraphicsView>
+#include <QImage>
 #include <QHorizontalStackedBarSeries>
 #include <QLabel>
 #include <QListWidget>
@@ -50,19 +52,14 @@ protected:
         w.ShowDiagram = [this](TDiagram& d) {
             ++shown;
             series.clear();
-            for (QAbstractSeries* s : d.Chart()->series()) {
-                QList<QBarSet*> sets;
-                if (auto* bars = qobject_cast<QBarSeries*>(s))
-                    sets = bars->barSets();
-                if (auto* stacked = qobject_cast<QHorizontalStackedBarSeries*>(s))
-                    sets = stacked->barSets();
-                for (QBarSet* set : sets) {
-                    QList<qreal> values;
-                    for (int i = 0; i < set->count(); ++i)
-                        values << set->at(i);
-                    series << values;
-                }
-            }
+            // The bars are painted from the window's data, a value per set and point.
+            for (const auto& set : d.Data().Values)
+                series << QList<qreal>(set.begin(), set.end());
+            legends.clear();
+            for (QAbstractSeries* s : d.Chart()->series())
+                if (auto* bars = qobject_cast<QAbstractBarSeries*>(s))
+                    for (QBarSet* set : bars->barSets())
+                        legends << set->label();
             if (!shotName.isEmpty()) {
                 d.show();
                 SaveScreenshot(&d, shotName);
@@ -73,6 +70,7 @@ protected:
     TXReport report;
     int shown = 0;
     QList<QList<qreal>> series;
+    QStringList legends;
     QString shotName;
 };
 
@@ -231,3 +229,87 @@ TEST_F(ChartWindowsTest, TemplateEditorChartPage)
 }
 
 }  // namespace
+
+namespace {
+
+// The colour at a point of the chart given in the axes' values.
+QColor PixelAt(TDiagram& d, const QImage& image, QPointF value)
+{
+    QAbstractSeries* series = d.Chart()->series().front();
+    const QPointF inChart = d.Chart()->mapToPosition(value, series);
+    auto* view = d.findChild<QGraphicsView*>();
+    const QPoint inView = view->mapFromScene(d.Chart()->mapToScene(inChart));
+    return image.pixelColor(view->viewport()->mapTo(&d, inView));
+}
+
+QImage Drawn(TDiagram& d)
+{
+    d.resize(640, 480);
+    d.show();
+    QImage image(d.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    d.render(&image);
+    return image;
+}
+
+QColor SetColour(TDiagram& d, int set)
+{
+    auto* bars = qobject_cast<QAbstractBarSeries*>(d.Chart()->series().front());
+    return bars->barSets().at(set)->color();
+}
+
+}  // namespace
+
+TEST(ChartBarsTest, BarsStandOnZeroAndNegativeOnesHangBelow)
+{
+    TChartData data;
+    data.Values = {{40, -20, 10}, {30, 10, -10}};
+    data.PointLegends = {QStringLiteral("а"), QStringLiteral("б"), QStringLiteral("в")};
+    data.SeriesLegends = {QStringLiteral("Первая"), QStringLiteral("Вторая")};
+    TDiagram d(data);
+    const QImage image = Drawn(d);
+    const QColor first = SetColour(d, 0);
+    const QColor second = SetColour(d, 1);
+    ASSERT_NE(first, second);
+    // A point's group is half a slot wide: the first set on the left, the second on the right.
+    struct Case {
+        QPointF at;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {{-0.12, 35}, first},   // inside the first bar
+        {{-0.12, 45}, QColor(Qt::white)},  // above it
+        {{0.12, 25}, second},
+        {{0.88, -15}, first},   // a negative value below zero
+        {{0.88, 5}, QColor(Qt::white)},
+        {{2.12, -5}, second},
+    };
+    for (const Case& c : cases) {
+        const QColor got = PixelAt(d, image, c.at);
+        if (c.expected == QColor(Qt::white))
+            EXPECT_NE(got, first) << c.at.x() << "," << c.at.y();
+        else
+            EXPECT_EQ(got, c.expected) << c.at.x() << "," << c.at.y();
+    }
+    SaveScreenshot(&d, QStringLiteral("chart-negative"));
+}
+
+TEST(ChartBarsTest, GanttBarsStartAfterTheirHiddenPart)
+{
+    TChartData data;
+    data.Type = kChartGantt;
+    data.Stacked = data.FirstSeriesHidden = true;
+    data.Values = {{0, 10}, {5, 4}};
+    data.PointLegends = {QStringLiteral("Раз"), QStringLiteral("Два")};
+    data.SeriesLegends = {QStringLiteral("Начало"), QStringLiteral("Дни")};
+    data.Latest = data.Earliest + 14;
+    data.DateLabels = {QStringLiteral("01.01.2024"), QStringLiteral("08.01.2024"), QStringLiteral("15.01.2024")};
+    TDiagram d(data);
+    const QImage image = Drawn(d);
+    const QColor days = SetColour(d, 1);
+    // Horizontal: x is the value, y the category.
+    EXPECT_EQ(PixelAt(d, image, {2, 0}), days);   // work 1: days 0..5
+    EXPECT_NE(PixelAt(d, image, {7, 0}), days);
+    EXPECT_NE(PixelAt(d, image, {5, 1}), days);   // work 2 starts on day 10
+    EXPECT_EQ(PixelAt(d, image, {12, 1}), days);
+}
