@@ -240,13 +240,13 @@ TalvekResult ErrorInfoGetDescription(TalvekObject* object, TalvekText* out)
 const TalvekSlot* IErrorInfo::Slots()
 {
     using S = TUnknownSlots<TStringErrorInfo>;
-    static const TalvekSlot slots[] = {
+    static const TalvekSlot table[] = {
         reinterpret_cast<TalvekSlot>(&S::QueryInterface),
         reinterpret_cast<TalvekSlot>(&S::AddRef),
         reinterpret_cast<TalvekSlot>(&S::Release),
         reinterpret_cast<TalvekSlot>(&ErrorInfoGetDescription),
     };
-    return slots;
+    return table;
 }
 
 TalvekResult TStringErrorInfo::GetDescription(TalvekText* out)
@@ -277,14 +277,14 @@ TalvekResult ApplicationShowHelp(TalvekObject* object, void* window, int32_t com
 const TalvekSlot* IApplication::Slots()
 {
     using S = TUnknownSlots<TApplication>;
-    static const TalvekSlot slots[] = {
+    static const TalvekSlot table[] = {
         reinterpret_cast<TalvekSlot>(&S::QueryInterface),
         reinterpret_cast<TalvekSlot>(&S::AddRef),
         reinterpret_cast<TalvekSlot>(&S::Release),
         reinterpret_cast<TalvekSlot>(&ApplicationGetApplication),
         reinterpret_cast<TalvekSlot>(&ApplicationShowHelp),
     };
-    return slots;
+    return table;
 }
 
 TalvekResult TApplication::GetApplication(void** out)

@@ -3,7 +3,7 @@
 #include "common/MValue.h"
 #include "common/SysUtils.h"
 #include "components/FastReport.h"
-#include "database/ConfigDB.h"
+#include "common/ConfigAccess.h"
 #include "database/KQuery.h"
 #include "documents/RegisterPositions.h"
 #include "evaluator/EvId.h"
@@ -187,13 +187,13 @@ struct TFieldSlots {
 const TalvekSlot* FieldSlots()
 {
     using S = TFieldSlots;
-    static const TalvekSlot slots[] = {
+    static const TalvekSlot table[] = {
         SLOT(S::QueryInterface), SLOT(S::AddRef),       SLOT(S::Release),        SLOT(S::GetDataType),
         SLOT(S::GetIsNull),      SLOT(S::GetFieldName), SLOT(S::GetDataSet),     SLOT(S::GetOnGetText),
         SLOT(S::GetDisplayText), SLOT(S::GetValue),     SLOT(S::GetAsInteger),   SLOT(S::SetAsInteger),
         SLOT(S::GetAsFloat),     SLOT(S::GetDisplayWidth), SLOT(S::GetDisplayLabel), SLOT(S::GetErrorText),
     };
-    return slots;
+    return table;
 }
 
 }  // namespace
@@ -386,7 +386,7 @@ struct TDataSetSlots {
 const TalvekSlot* DataSetSlots()
 {
     using S = TDataSetSlots;
-    static const TalvekSlot slots[] = {
+    static const TalvekSlot table[] = {
         SLOT(S::QueryInterface), SLOT(S::AddRef),           SLOT(S::Release),      SLOT(S::GetActive),
         SLOT(S::GetEof),         SLOT(S::GetBof),           SLOT(S::GetField),     SLOT(S::GetFilter),
         SLOT(S::SetFilter),      SLOT(S::GetFiltered),      SLOT(S::SetFiltered),  SLOT(S::GetFieldNames),
@@ -396,8 +396,8 @@ const TalvekSlot* DataSetSlots()
         SLOT(S::Post),           SLOT(S::SetMasterDataSet), SLOT(S::SetParams),    SLOT(S::SetAfterClose),
         SLOT(S::GetErrorText),
     };
-    static_assert(sizeof(slots) / sizeof(slots[0]) == 29);
-    return slots;
+    static_assert(sizeof(table) / sizeof(table[0]) == 29);
+    return table;
 }
 
 }  // namespace
@@ -659,11 +659,11 @@ struct TQueryManSlots {
 const TalvekSlot* IQueryMan::Slots()
 {
     using S = TQueryManSlots;
-    static const TalvekSlot slots[] = {
+    static const TalvekSlot table[] = {
         SLOT(S::U::QueryInterface), SLOT(S::U::AddRef),   SLOT(S::U::Release),
         SLOT(S::GetQuery),          SLOT(S::EditQuery),   SLOT(S::EditDescription),
     };
-    return slots;
+    return table;
 }
 
 namespace {
@@ -866,13 +866,13 @@ struct TEvaluateSlots {
 const TalvekSlot* IEvaluate::Slots()
 {
     using S = TEvaluateSlots;
-    static const TalvekSlot slots[] = {
+    static const TalvekSlot table[] = {
         SLOT(S::U::QueryInterface), SLOT(S::U::AddRef),      SLOT(S::U::Release),
         SLOT(S::Calculate),         SLOT(S::EditFormula),    SLOT(S::AddDataSet),
         SLOT(S::RenameDataSet),     SLOT(S::AddScope),       SLOT(S::RemoveScope),
         SLOT(S::AddConstant),
     };
-    return slots;
+    return table;
 }
 
 TFastReportEvaluate::TFastReportEvaluate() : Implementation(&IID_EvaluateNone) {}
@@ -894,13 +894,13 @@ void TFastReportEvaluate::Init()
     m_dataSets = new TReportIdsDB;
     m_evaluator->AddIds(m_dataSets, true, true);
     int self = 0;
-    if (!ConfigDB().GetInteger(QStringLiteral("kfg_self"), self, 3))
+    if (!TService<IConfigParams>::Get().GetInteger(QStringLiteral("kfg_self"), self))
         self = 1;
     m_places->AddReePlaces(QStringLiteral("REE"));
     m_places->SetValue(QStringLiteral("POL@COD1"), TMValue(self));
     if (IStandardPlaces* places = TService<IStandardPlaces>::Find())
         places->CompleteStandardPlaces(*m_places, false, nullptr);
-    m_evaluator->AddIds(m_places->CreateEvIds(false), true, true);
+    m_evaluator->AddIds(m_places->CreateEvIds(true), true, true);
 }
 
 QVariant TFastReportEvaluate::Calculate(const QString& formula)

@@ -58,6 +58,11 @@ void TFRWrapper::PullParams(TXRInfo&)
     throw EFastReportIsOutOfService();
 }
 
+bool TFRWrapper::DesignReport(TXRInfo&)
+{
+    throw EFastReportIsOutOfService();
+}
+
 std::unique_ptr<TCustomXRPrintout> TFRWrapper::CreatePrintout(TXReport&)
 {
     throw EFastReportIsOutOfService();

@@ -34,6 +34,8 @@ public:
     virtual void PullParams(TXRInfo& info);
     // Builds a template of the engine's own (kind 3); the answer of the build.
     virtual bool BuildReport(TXReport& report);
+    // The engine's designer on the template; true when it changed.
+    virtual bool DesignReport(TXRInfo& info);
     // The printout of a built engine template.
     virtual std::unique_ptr<TCustomXRPrintout> CreatePrintout(TXReport& report);
     // Frees an engine report; none is allowed.
