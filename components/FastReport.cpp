@@ -337,7 +337,11 @@ void TFastReport::FinishPrepare()
 bool TFastReport::Design(TalvekEngineSaveCallback callback, void* user)
 {
     uint8_t changed = 0;
+    m_saveError = nullptr;
     CheckComponentResult(Engine(), CallSlot<TalvekEngineDesign>(Engine(), 8, callback, user, &changed));
+    // A save that failed inside the designer could not cross the engine.
+    if (std::exception_ptr error = std::exchange(m_saveError, nullptr))
+        std::rethrow_exception(error);
     return changed != 0;
 }
 
@@ -437,9 +441,14 @@ void TFastReport::DesignerSaved(void* user)
     auto* report = static_cast<TFastReport*>(user);
     if (!report || !report->m_owner)
         return;
-    report->StoreDesign(report->m_owner);
-    if (TReportMan* catalogue = GetReportMan())
-        catalogue->SaveReport(*report->m_owner);
+    try {
+        report->StoreDesign(report->m_owner);
+        if (TReportMan* catalogue = GetReportMan())
+            catalogue->SaveReport(*report->m_owner);
+    } catch (...) {
+        if (!report->m_saveError)
+            report->m_saveError = std::current_exception();
+    }
 }
 
 // ---- variables

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -100,6 +101,7 @@ private:
     TalvekComponent::TUnknownPtr m_evaluator;
     TalvekComponent::TUnknownPtr m_queryManager;
     TalvekComponent::TUnknownPtr m_engineReport;
+    std::exception_ptr m_saveError;
 };
 
 // A loaded engine report of the template; the exception of a failed load

@@ -133,8 +133,10 @@ bool TFastReportImpl::DesignReport(TXRInfo& info)
     }
     // A template from a file of the system's priority or below stays as it is.
     bool readOnly = false;
-    if (TDatFilePath* paths = GetDatFilePaths(); paths && info.Item)
-        readOnly = paths->GetSystemPriority() >= info.Item->Priority;
+    TReportMan* catalogue = GetReportMan();
+    if (info.Item && (!catalogue || catalogue->UsePriorities))
+        if (TDatFilePath* paths = GetDatFilePaths())
+            readOnly = paths->GetSystemPriority() >= info.Item->Priority;
     engine->SetReadOnly(readOnly);
     const bool changed = engine->Design(&TFastReport::DesignerSaved, engine);
     if (changed)

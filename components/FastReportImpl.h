@@ -1,6 +1,7 @@
 #pragma once
 // The report-engine bridge that does the work through "TalvekFR.dll": the
 // report master installs it before it reads any report catalogue.
+#include "components/ComponentAbi.h"
 #include "reports/FRWrapper.h"
 #include "reports/XRPrintPlan.h"
 

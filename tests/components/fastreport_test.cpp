@@ -17,7 +17,10 @@
 #include "queries/QueryCom.h"
 #include "queries/QueryInfo.h"
 #include "queries/QueryMan.h"
+#include "reports/ReportMan.h"
+#include "tables/TblMan.h"
 #include "reports/XRInfo.h"
+#include "queries/QueryWindows.h"
 #include "reports/XReport.h"
 
 #include <QFile>
@@ -82,7 +85,11 @@ protected:
         InstallFastReportEngine();
         ClearComponentErrorText();
     }
-    ~FastReportBridge() override { RecreateFRWrapper(); }
+    ~FastReportBridge() override
+    {
+        DoneReportMan();
+        RecreateFRWrapper();
+    }
 
     // A kind-3 template whose engine template is the text.
     static void EngineTemplate(TXRInfo& info, const QString& text)
@@ -137,7 +144,7 @@ TEST_F(FastReportBridge, ParametersTravelByNameAndComeBackAsText)
 
 TEST_F(FastReportBridge, TheEnginesTemplateIsPropertyOneHundredFifteen)
 {
-    const QString path = MakeDat("REPMAN.DAT", "RM", 50);
+    const QString path = MakeDat("REPMAN.DAT", "RE", 50);
     TConfigBase base;
     ASSERT_TRUE(base.OpenReadOnly(false, path, false, QString(), 0));
     const int part = base.OpenCollection(base.OpenPart(-1, "ENGINE_REP", true), "PROPERTIES", true);
@@ -201,6 +208,56 @@ TEST_F(FastReportBridge, ABuildWithoutAQueryHandlerCachesOneDataSetPerFileAndAli
     auto* queryMan = static_cast<TFastReportQueryManager*>(
         static_cast<TObjectHeader*>(report.Template().GetEngineReport()->QueryManager())->Owner);
     EXPECT_EQ(queryMan->CachedCount(), 1) << "one data set for one file and alias in any case";
+}
+
+TEST_F(FastReportBridge, ReportVariablesReachTheEngineByExactName)
+{
+    TFastReportVar& variables = *FastReportVariables();
+    variables.Clear();
+    variables.SetValue("Период", "2024");
+    variables.SetValue("период", 7);
+    variables.SetValue("Период", "2025");
+    EXPECT_EQ(variables.Count(), 2) << "names differing in case are two variables";
+    EXPECT_FALSE(variables.GetValue("ПЕРИОД").isValid());
+    TXReport report;
+    TXRInfo info;
+    EngineTemplate(info, "NAME=R\n");
+    report.SetTemplate(info);
+    engine.ClearLog();
+    ASSERT_TRUE(FRWrapper().BuildReport(report));
+    EXPECT_TRUE(engine.Log().contains("VAR Период=2025\nVAR период=7\n")) << engine.Log().toStdString();
+    variables.Clear();
+}
+
+TEST_F(FastReportBridge, EveryDesignerSaveReachesTheCatalogueFile)
+{
+    struct TChanges : IMetaDataChanges {
+        void Write(const QString& message, const QString&) override { Written << message; }
+        QStringList Written;
+    } changes;
+    TServiceScope<IMetaDataChanges> changesScope{&changes};
+    const QString repman = MakeDat("REPMAN.DAT", "RE", 50);
+    InitReportMan();
+    GetReportMan()->MainFile = repman;
+    GetReportMan()->UsePriorities = false;
+    TXRInfo info;
+    EngineTemplate(info, "NAME=SAVED\nCAPTION=Отчет\n");
+    info.Item = std::make_shared<TXRItem>();
+    info.Item->Alias = "SAVED";
+    info.Item->DatFile = repman;
+    info.Item->IsNew = false;
+    info.IsNew = false;
+    engine.Design(1, false, "Сохранен");
+    EXPECT_FALSE(FRWrapper().DesignReport(info));
+    TConfigBase base;
+    ASSERT_TRUE(base.OpenReadOnly(true, repman, false, QString(), 0));
+    const int part = base.OpenPart(-1, "SAVED", false);
+    ASSERT_GE(part, 0) << "the save in the designer wrote the template";
+    const int properties = base.OpenCollection(part, "PROPERTIES", false);
+    EXPECT_GT(base.GetBinarySize(properties, 115), 0);
+    base.Close();
+    EXPECT_EQ(info.Caption, "Сохранен 1");
+    EXPECT_EQ(changes.Written, QStringList{"Изменен шаблон отчета SAVED"});
 }
 
 TEST_F(FastReportBridge, DesigningNamesANewTemplateAndSavesEachTimeTheUserDoes)
@@ -413,6 +470,42 @@ TEST_F(OfferedObjects, TheEvaluatorFindsDataSetsByTheirLatestNameAndKeepsItsFlag
     EXPECT_THROW(e->EditFormula(formula), Exception) << "no formula builder here";
     EXPECT_EQ(e->Evaluator()->GetFlags(), flags) << "flags restored after a failure";
     ReleaseOf(orders);
+}
+
+namespace {
+
+class TGroupingWizard : public IQueryWizard {
+public:
+    void ShowQueryWizard(TQueryMan&) override {}
+    bool ChooseQuery(TQueryMan&, QString&) override { return false; }
+    bool EditQuery(TQueryMan& catalogue, TQueryInfo& info, QStringList*, int) override
+    {
+        Files << catalogue.MainFile;
+        info.Group = Group;
+        return true;
+    }
+    QString Group;
+    QStringList Files;
+};
+
+}  // namespace
+
+TEST_F(OfferedObjects, ASavedQueryComesBackUnderItsGroup)
+{
+    TGroupingWizard wizard;
+    TServiceScope<IQueryWizard> scope{&wizard};
+    for (const auto& [group, expected] : {std::pair{QString("Основная"), QString("ORDERS")},
+                                          std::pair{QString("Отчеты"), QString("Отчеты.ORDERS")}}) {
+        wizard.Group = group;
+        QString file = "  ";
+        QString alias = "ORDERS";
+        ASSERT_TRUE(manager->EditQueryDescription(file, alias));
+        EXPECT_EQ(file, "queries.dat") << "a blank file means the query file, and says so";
+        EXPECT_EQ(alias, expected);
+    }
+    QString file = queries;
+    QString alias = "NOBODY";
+    EXPECT_THROW(manager->EditQueryDescription(file, alias), Exception);
 }
 
 TEST_F(OfferedObjects, KfgSelfGoesIntoTheFirstCodePlace)
