@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/ComponentServices.h"
 #include "app/MainForm.h"
 #include "app/MainFormCfgDBdef.h"
 
@@ -113,6 +114,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Query parameter history", RegisterQueryParamHistory},
         {"Report catalogue", RegisterReportServices},
         {"Report windows", RegisterReportWindows},
+        {"Component libraries", RegisterComponentServices},
         {"Exchange services", RegisterExchangeServices},
         {"Exchange windows", RegisterExchangeWindows},
         {"Menu and roles", RegisterMenuServices},
@@ -157,6 +159,7 @@ TProgramSteps ShutdownSteps()
         {"Print launch", ReleasePrintLaunch},
         {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},
+        {"Component libraries", ReleaseComponentServices},
         {"Exchange windows", ReleaseExchangeWindows},
         {"Exchange services", ReleaseExchangeServices},
         {"Report windows", ReleaseReportWindows},

@@ -44,6 +44,18 @@ void TEvIdsDB::AddDataSet(TDataSet* dataSet, const TEvSId& alias, bool lookup)
 
 TEvIdsDB::~TEvIdsDB() = default;
 
+bool TEvIdsDB::RekeyEntry(const QString& oldKey, const QString& newKey)
+{
+    auto node = m_entries.extract(oldKey);
+    if (node.empty())
+        return false;
+    TDSInfo* entry = node.mapped();
+    m_entries.erase(newKey);
+    m_entries.emplace(newKey, entry);
+    m_cursor = m_entries.cend();
+    return true;
+}
+
 void TEvIdsDB::AddAlias(const QString& alias)
 {
     auto entry = std::make_unique<TDSInfo>();

@@ -63,6 +63,10 @@ public:
     // The key of the first entry holding the data set; empty when none.
     QString KeyOfDataSet(const TDataSet* dataSet) const;
 
+protected:
+    // Files the entry of the key under another key; false when none.
+    bool RekeyEntry(const QString& oldKey, const QString& newKey);
+
 private:
     TEvId* AtCursor();
     std::map<QString, TDSInfo*> m_entries;

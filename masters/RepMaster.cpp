@@ -17,6 +17,7 @@
 #include "database/DatFilePath.h"
 #include "masters/RepMasterNodes.h"
 #include "platform/Exception.h"
+#include "components/FastReportImpl.h"
 #include "reports/FRWrapper.h"
 #include "reports/XRInfo.h"
 
@@ -147,8 +148,9 @@ std::optional<bool> TRepMaster::LoadVersion(IMasterContext& wb, bool installed, 
 {
     TObjectList& list = installed ? *wb.ObjectsOf(true) : *wb.ObjectsOf(false);
     if (!installed) {
-        // The run starts with a fresh report-engine bridge.
-        RecreateFRWrapper();
+        // The run starts with a fresh report-engine bridge, the engine's own
+        // (loaded only when a template's engine report is asked for).
+        InstallFastReportEngine();
     } else {
         m_curIsConfiguration = configuration;
     }

@@ -46,7 +46,7 @@ QString FindPluginLibrary(const QString& name)
         if (found.Found() && QFileInfo(found.Path).isFile())
             return found.Path;
     }
-    throw Exception(QStringLiteral("Не найдена библиотека ") + Quoted(name));
+    throw EPluginLibraryMissing(QStringLiteral("Не найдена библиотека ") + Quoted(name));
 }
 
 TDllFunc::TDllFunc() = default;

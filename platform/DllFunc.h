@@ -15,9 +15,16 @@ class QLibrary;
 // "plugins" beside the program.
 QString PluginFolder();
 
+// A permitted library name whose file is not in the plugin folder.
+class EPluginLibraryMissing : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // The file in the plugin folder that a library name means, whatever the
 // letter case: "lib<base>.so", then "<base>.so", the base being the name
-// without ".dll" or ".so". Raises for a refused name and for a missing file.
+// without ".dll" or ".so". Raises for a refused name, EPluginLibraryMissing
+// for a missing file.
 QString FindPluginLibrary(const QString& name);
 
 class TDllFunc {

@@ -93,6 +93,9 @@ public:
 void OpenQueryWizard(TQueryMan& catalogue);
 bool ChooseQueryInWizard(QString& alias, const QString& datPath);
 bool EditQueryInWizard(TQueryMan& catalogue, TQueryInfo& info, QStringList* groups, int flag);
+// The query of the alias in the DAT file (blank: "queries.dat") in the
+// wizard; true when saved.
+bool EditQueryAliasInWizard(const QString& alias, const QString& datPath);
 // The chooser behind TQueryCom::ChooseQuery.
 bool SelectQueryAlias(QString& alias, const QString& datPath);
 

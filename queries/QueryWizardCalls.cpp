@@ -52,6 +52,19 @@ bool EditQueryInWizard(TQueryMan& catalogue, TQueryInfo& info, QStringList* grou
     return WithWizard([&](IQueryWizard& w) { return w.EditQuery(catalogue, info, groups, flag); });
 }
 
+bool EditQueryAliasInWizard(const QString& alias, const QString& datPath)
+{
+    const QString path = datPath.trimmed().isEmpty() ? DefaultQueryDatName : datPath;
+    return WithWizard([&](IQueryWizard& w) {
+        TQueryMan catalogue(path);
+        std::shared_ptr<TQueryInfo> info = catalogue.FindQueryInfo(alias, 0);
+        if (!info)
+            throw Exception(QStringLiteral("Запрос с псевдонимом '") + alias + QStringLiteral("' в ДАТ-файле '") +
+                            path + QStringLiteral("' не найден"));
+        return w.EditQuery(catalogue, *info, nullptr, 0);
+    });
+}
+
 bool SelectQueryAlias(QString& alias, const QString& datPath)
 {
     return ChooseQueryInWizard(alias, datPath);

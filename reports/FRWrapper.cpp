@@ -58,17 +58,17 @@ void TFRWrapper::PullParams(TXRInfo&)
     throw EFastReportIsOutOfService();
 }
 
+bool TFRWrapper::DesignReport(TXRInfo&)
+{
+    throw EFastReportIsOutOfService();
+}
+
 std::unique_ptr<TCustomXRPrintout> TFRWrapper::CreatePrintout(TXReport&)
 {
     throw EFastReportIsOutOfService();
 }
 
 bool TFRWrapper::BuildReport(TXReport&)
-{
-    throw EFastReportIsOutOfService();
-}
-
-bool TFRWrapper::DesignReport(TXRInfo&)
 {
     throw EFastReportIsOutOfService();
 }

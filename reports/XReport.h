@@ -38,6 +38,7 @@ class TXRInfo;
 class TXReport;
 class TXRBandCanvas;
 class TQueryInfo;
+class TQueryCom;
 
 enum TXROption : int {
     xoTitleBand = 0,
@@ -194,7 +195,8 @@ public:
     std::function<void(TXReport&)> OnStartPrinting, OnStopPrinting, OnPageBegin, OnPageEnd, OnFrgmBegin,
         OnFrgmEnd, OnRecordPrinted, OnFreeMemory;
     std::function<void(TDataSet*, bool& accept)> OnFilterRecord;
-    std::function<void(TXReport&)> OnQueryInit;
+    // Each query an engine template opens, its component the sender.
+    std::function<void(TXReport&, TQueryCom& sender)> OnQueryInit;
 
     QObject* Owner() const { return m_owner; }
     bool IsPrimary() const { return m_primary; }

@@ -175,6 +175,7 @@ TEST(Startup, CommandsAndAKeyTakenTwice)
 const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral("RegisterAdminServices"), QStringLiteral("RegisterConfigParams"),
                                QStringLiteral("DAT paths"), QStringLiteral("Table services"),
                                QStringLiteral("Report catalogue"), QStringLiteral("Report windows"),
+                               QStringLiteral("Component libraries"),
                                QStringLiteral("Form stores"),
                                QStringLiteral("Condition groups"), QStringLiteral("Table-form catalogue"),
                                QStringLiteral("Database services"), QStringLiteral("Document services"),
