@@ -12,6 +12,7 @@
 #include "tables/TblInfo.h"
 #include "controls/XDBGrid.h"
 #include "tableforms/GroupTree.h"
+#include "tableforms/InsList.h"
 #include "tableforms/TfInfo.h"
 #include "tableforms/TfWindowServices.h"
 #include "tableformswin/GroupTreePane.h"
@@ -59,7 +60,8 @@ protected:
         FreeGlobalTfMan();
     }
     // Runs the lookup of the form with the hand on the shown window.
-    bool Run(const QString& alias, TXTable& dataSet, const std::function<void(TLookupForm*)>& hand)
+    bool Run(const QString& alias, TXTable& dataSet, const std::function<void(TLookupForm*)>& hand,
+             QObject* caller = nullptr)
     {
         bool shown = false;
         SetLookupModalHook([&](TLookupForm* w) {
@@ -69,7 +71,7 @@ protected:
             hand(w);
         });
         GlobalTfMan().SetLoaded(false);
-        const bool chosen = GlobalTfMan().Lookup(dataSet, nullptr, nullptr, nullptr, nullptr, alias);
+        const bool chosen = GlobalTfMan().Lookup(dataSet, caller, nullptr, nullptr, nullptr, alias);
         EXPECT_TRUE(shown) << boxes.join("\n").toStdString();
         return chosen;
     }
@@ -322,6 +324,46 @@ TEST_F(LookupWindow_, ArchivedCodesAreHiddenAndShownByTheButton)
         EXPECT_EQ(w->DataSet()->ServFilters.Count(), 1) << "one filter, switched on and off";
         w->reject();
     });
+}
+
+// The calling window's marked rows: counted and toggled in the lookup, the
+// list given back to the caller's field when it closes.
+class TMarkingCaller : public QObject, public ITfComWindow {
+public:
+    TInsList* List = nullptr;
+    TInsList* MarkedRowList() const override { return List; }
+};
+
+TEST_F(LookupWindow_, TheCallersMarkedRowsAreCountedInTheLookup)
+{
+    Form("F1", "GOODS");
+    TXTable own;
+    own.LoadTableAlias("GOODS");
+    own.Open();
+    TInsList list;
+    list.Attach(own.FieldByName("ID"));
+    int callerCounts = 0;
+    list.ShowCounter = [&](const QString&, quint32) { ++callerCounts; };
+    TMarkingCaller caller;
+    caller.List = &list;
+    TXTable dataSet;
+    QString before, after;
+    Run("F1", dataSet, [&](TLookupForm* w) {
+        QPushButton* counter = w->InsCountButton();
+        ASSERT_FALSE(counter->isHidden());
+        before = counter->text();
+        w->DataSet()->Locate("ID", {2});
+        counter->click();
+        after = counter->text();
+        SaveScreenshot(w, "lookup_marked");
+        w->reject();
+    }, &caller);
+    EXPECT_EQ(before, "Отмечено: 0");
+    EXPECT_EQ(after, "Отмечено: 1");
+    EXPECT_EQ(list.Keys(), QStringList{"2"});
+    EXPECT_EQ(list.KeyField(), own.FieldByName("ID")) << "back on the caller's field";
+    list.MarkCommand(true);
+    EXPECT_EQ(callerCounts, 1) << "the caller's counter again";
 }
 
 }  // namespace
