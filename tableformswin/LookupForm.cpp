@@ -591,9 +591,8 @@ bool TLookupForm::eventFilter(QObject* watched, QEvent* event)
                 return true;
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            // Enter chooses even on an empty data set.
-            ApplyPendingFilter();
-            accept();
+            // As the button: an empty data set has no record to hand back.
+            OkBtnClick();
             return true;
         }
         if (key->modifiers() & Qt::ControlModifier && key->key() == Qt::Key_PageUp) {

@@ -131,7 +131,7 @@ TEST_F(LookupWindow_, ReadOnlyAccessAndPartialLookupsTakeTheEditCommandsAway)
     });
 }
 
-TEST_F(LookupWindow_, OkOnAnEmptySetKeepsTheWindowWhileEnterChoosesAnyway)
+TEST_F(LookupWindow_, NeitherOkNorEnterChoosesOnAnEmptySet)
 {
     Form("F1", "GOODS", [](TTfInfo& info) {
         info.Restrict.KeyFields[0] = "GRP";
@@ -139,15 +139,18 @@ TEST_F(LookupWindow_, OkOnAnEmptySetKeepsTheWindowWhileEnterChoosesAnyway)
         info.Restrict.NumKeyFields = info.Restrict.NumKeyVals = 1;
     });
     TXTable dataSet;
-    int afterOk = -1;
-    EXPECT_TRUE(Run("F1", dataSet, [&](TLookupForm* w) {
+    int afterOk = -1, afterEnter = -1;
+    EXPECT_FALSE(Run("F1", dataSet, [&](TLookupForm* w) {
         ASSERT_TRUE(w->DataSet()->IsEmpty());
         w->Button("OkBtn")->click();
         afterOk = w->result();
-        EXPECT_TRUE(w->isVisible()) << "the button beeps on an empty set";
         QTest::keyClick(w->Grid(), Qt::Key_Enter);
+        afterEnter = w->result();
+        EXPECT_TRUE(w->isVisible()) << "both beep and keep the window";
+        w->reject();
     }));
     EXPECT_EQ(afterOk, 0);
+    EXPECT_EQ(afterEnter, 0);
 }
 
 TEST_F(LookupWindow_, ThePlacementIsSavedUnlessTheCreatorSaysNot)
