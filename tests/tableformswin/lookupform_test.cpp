@@ -5,6 +5,7 @@
 #include "../Screenshots.h"
 #include "../tableforms/TfOpenFixture.h"
 
+#include "common/ConfigAccess.h"
 #include "controls/DBTreeView.h"
 #include "documents/DocType.h"
 #include "tableforms/PositionParams.h"
@@ -367,6 +368,80 @@ TEST_F(LookupWindow_, TheCallersMarkedRowsAreCountedInTheLookup)
     EXPECT_EQ(list.KeyField(), own.FieldByName("ID")) << "back on the caller's field";
     list.MarkCommand(true);
     EXPECT_EQ(callerCounts, 1) << "the caller's counter again";
+}
+
+class TNoLookupParams : public IConfigParams {
+public:
+    bool GetInteger(const QString&, int& value) override
+    {
+        value = 0;
+        return true;
+    }
+    bool GetString(const QString&, QString&) override { return false; }
+};
+
+// A record edited in the registered component's screen form over a copy of
+// the data set: the window re-reads and stands on the edited record.
+TEST_F(LookupWindow_, AnEditInACopyLeavesTheWindowOnTheEditedRecord)
+{
+    TNoLookupParams params;
+    TServiceScope<IConfigParams> paramsScope(&params);
+    Form("F1", "GOODS");
+    TTfCom component;
+    component.TfAlias = "F1";
+    component.NoLookupMode = true;  // the lookup works with a private one
+    QStringList edited;
+    component.SetOnCallScrForm([&](QObject*) {
+        TXTable* t = component.Table;
+        ASSERT_NE(t, nullptr);
+        edited << t->FieldByName("ID")->AsString();
+        t->Edit();
+        t->FieldByName("NAME")->SetAsString("Правлено");
+        t->Post();
+    });
+    component.Loaded();
+    TXTable dataSet;
+    QString after;
+    Run("F1", dataSet, [&](TLookupForm* w) {
+        w->DataSet()->Locate("ID", {15});
+        w->EditInScreenForm(false);
+        after = w->DataSet()->FieldByName("ID")->AsString() + "|" + w->DataSet()->FieldByName("NAME")->AsString();
+        w->reject();
+    });
+    EXPECT_EQ(edited, QStringList{"15"}) << boxes.join("\n").toStdString();
+    EXPECT_EQ(after, "15|Правлено");
+    EXPECT_EQ(component.Table, nullptr) << "the copy is let go";
+    EXPECT_EQ(Db.Scalar("SELECT NAME FROM GOODS WHERE ID = 15").toString(), "Правлено");
+}
+
+// A component that edits in the lookup's own data set: the record form works
+// on the window's record, which stays current.
+TEST_F(LookupWindow_, AnEditInPlaceLeavesTheWindowOnTheEditedRecord)
+{
+    TNoLookupParams params;
+    TServiceScope<IConfigParams> paramsScope(&params);
+    Form("F1", "GOODS");
+    TTfCom component;
+    component.TfAlias = "F1";
+    component.EditInOwnDataSet = true;
+    component.SetOnCallScrForm([&](QObject*) {
+        TXTable* t = component.Table;
+        ASSERT_NE(t, nullptr);
+        t->Edit();
+        t->FieldByName("NAME")->SetAsString("На месте");
+        t->Post();
+    });
+    component.Loaded();
+    TXTable dataSet;
+    QString after;
+    Run("F1", dataSet, [&](TLookupForm* w) {
+        w->DataSet()->Locate("ID", {2});
+        w->EditInScreenForm(false);
+        after = w->DataSet()->FieldByName("ID")->AsString() + "|" + w->DataSet()->FieldByName("NAME")->AsString();
+        w->reject();
+    });
+    EXPECT_EQ(after, "2|На месте") << boxes.join("\n").toStdString();
+    EXPECT_EQ(Db.Scalar("SELECT NAME FROM GOODS WHERE ID = 2").toString(), "На месте");
 }
 
 }  // namespace
