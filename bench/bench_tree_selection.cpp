@@ -2,8 +2,6 @@
 // over 100,000 records of a table that keeps its groups itself, the
 // condition built from the tree and the rows read through the data set,
 // against the same SELECT written by hand through TKQuery.
-#include "../tests/database/CheckedLogonUsers.h"
-#include "common/DatabaseConnectSave.h"
 #include "configbase/TfInfoBase.h"
 #include "database/KQuery.h"
 #include "platform/db/DataSet.h"
@@ -13,7 +11,7 @@
 #include "tables/TblMan.h"
 #include "tables/XTable.h"
 
-#include "BenchFirebird.h"
+#include "BenchTableDb.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -24,16 +22,9 @@ namespace {
 
 constexpr int kRecords = 100000;
 
-class TPlainKinds : public ITblFieldKinds {
-public:
-    int FieldKind(const TTblField&) override { return 0; }
-};
-
 struct TTreeDb {
-    QTemporaryDir dir;
-    std::unique_ptr<TDatabase> db;
-    TPlainKinds kinds;
-    TCheckedUsers users;
+    TBenchTableDb base{"tree.fdb", false, "TREES"};
+    TDatabase* db = base.db.get();
     TTblInfo info;
     TTreeInfoItem tree;
     TXTable table;
@@ -41,16 +32,6 @@ struct TTreeDb {
 
     TTreeDb()
     {
-        TService<ITblFieldKinds>::Register(&kinds);
-        TService<ILogonUsers>::Register(&users);
-        DATABASE_CONNECT_SAVE::CreateLogonMap();
-        const QString path = dir.path() + "/tree.fdb";
-        CreateUnforcedFirebirdDatabase(path);
-        TSession::Default().AddAlias({"TREES", "INTRBASE", {"SERVER NAME=" + path, "USER NAME=SYSDBA"}});
-        db = std::make_unique<TDatabase>();
-        db->DatabaseName = "TREES";
-        db->AliasName = "TREES";
-        db->Open();
         db->Execute("CREATE TABLE TR (CODE INTEGER NOT NULL PRIMARY KEY, GRP INTEGER, NAME VARCHAR(40), FLAG CHAR(1))");
         db->Execute("CREATE INDEX TR_GRP ON TR (GRP)");
         // Groups 1..500 under group 1 (a heap: g under g / 2), 501..1000 under 501; records spread over all.
