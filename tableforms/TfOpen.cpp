@@ -448,6 +448,8 @@ bool TTfMan::Lookup(TXTable& dataSet, QObject* caller, const TPositionParams* po
         run.GroupDataSet = opening.GroupDataSet.get();
         run.Component = component;
         run.Caller = caller;
+        if (auto* window = dynamic_cast<ITfComWindow*>(caller))
+            run.MarkedRows = window->MarkedRowList();
         if (!opening.Info->DetailForm.trimmed().isEmpty())
             run.Kind = 2;
         else if (!opening.Info->MemoField.trimmed().isEmpty())

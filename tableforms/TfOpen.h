@@ -64,6 +64,8 @@ struct TTfOpening {
 };
 
 // A reference-book choice in hand for the window.
+class TInsList;
+
 struct TTfLookupRun {
     TTfInfo* Info = nullptr;
     TXTable* DataSet = nullptr;
@@ -78,6 +80,8 @@ struct TTfLookupRun {
     QVariant KeyValue;
     TXTable* PositionDataSet = nullptr;
     const TRestrictInfo* Restriction = nullptr;
+    // The marked rows of the calling table-form window, or null.
+    TInsList* MarkedRows = nullptr;
 };
 
 // The windows of the openings, lent by the window library.

@@ -372,10 +372,16 @@ void TLookupForm::AttachMarkedRows()
     TField* key = m_dataSet->FindField(InsList->KeyFieldName());
     if (!key)
         return;
+    // The list is the caller's: it goes back to its own field when this window closes.
+    m_callerKey = InsList->KeyField();
+    m_callerCounter = InsList->ShowCounter;
+    m_callerRepaint = InsList->Repaint;
     InsList->Attach(key);
     AddMarkCommands(*InsList, m_popup, true);
     m_gridSel = std::make_unique<TGridSel>();
     m_gridSel->Attach(m_grid, InsList);
+    // From the button the current record's mark toggles.
+    connect(m_insCount, &QPushButton::clicked, this, [this] { InsList->MarkCommand(false); });
 }
 
 void TLookupForm::InstallArchiveSupport()
@@ -490,8 +496,6 @@ void TLookupForm::ShowEvent()
     if (InsList && m_gridSel) {
         m_insCount->show();
         m_insCount->setText(InsList->CounterText());
-        connect(m_insCount, &QPushButton::clicked, this, [this] { InsList->MarkCommand(false); },
-                Qt::UniqueConnection);
         QPointer<QPushButton> counter(m_insCount);
         InsList->ShowCounter = [counter](const QString& text, quint32 color) {
             if (!counter)
@@ -503,13 +507,16 @@ void TLookupForm::ShowEvent()
             counter->setPalette(p);
         };
         InsList->Repaint = [this] { m_grid->viewport()->update(); };
-        if (!m_painter.Look.OnFont) {
-            TInsList* list = InsList;
-            m_painter.Look.OnFont = [list](const TField*, TTfColor& color) {
-                if (list->IsCurrentMarked())
-                    color = list->MarkColor();
-            };
-        }
+        // The text of marked rows in the mark colour, asked by the row's place.
+        TInsList* list = InsList;
+        auto previous = m_painter.Look.OnRow;
+        m_painter.Look.OnRow = [previous, list](TTfCellColors& colors, TDataSet* dataSet, int row) {
+            const bool coloured = previous && previous(colors, dataSet, row);
+            if (!list->IsRowMarked(row))
+                return coloured;
+            colors.Font = list->MarkColor();
+            return true;
+        };
     }
     if (!NoSavePosition && windowState() == Qt::WindowNoState && m_info) {
         const QRect saved(m_info->LookupLeft, m_info->LookupTop, m_info->LookupWidth, m_info->LookupHeight);
@@ -584,9 +591,8 @@ bool TLookupForm::eventFilter(QObject* watched, QEvent* event)
                 return true;
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            // Enter chooses even on an empty data set.
-            ApplyPendingFilter();
-            accept();
+            // As the button: an empty data set has no record to hand back.
+            OkBtnClick();
             return true;
         }
         if (key->modifiers() & Qt::ControlModifier && key->key() == Qt::Key_PageUp) {
@@ -912,9 +918,10 @@ void TLookupForm::FormClose()
         if (m_component->OnFormClose)
             m_component->OnFormClose(m_component);
     }
-    if (InsList) {
-        InsList->ShowCounter = nullptr;
-        InsList->Repaint = nullptr;
+    if (InsList && m_gridSel) {
+        InsList->ShowCounter = m_callerCounter;
+        InsList->Repaint = m_callerRepaint;
+        InsList->Attach(m_callerKey);
     }
     m_gridSel.reset();
     // The mode is the operator's: without one there is nowhere to keep it.

@@ -26,6 +26,7 @@ class QWidget;
 class TArchiveSupport;
 class TDBTreeView;
 class TGroupTreePane;
+class TField;
 class TGridSel;
 class TInsList;
 class TPrefixSearchPanelLF;
@@ -146,6 +147,9 @@ protected:
     TSearchAndFilterPanel* m_searchFilter = nullptr;
     TTfCellPainter m_painter;
     std::unique_ptr<TGridSel> m_gridSel;
+    TField* m_callerKey = nullptr;
+    std::function<void(const QString&, quint32)> m_callerCounter;
+    std::function<void()> m_callerRepaint;
     std::function<void(TDataSet*)> m_savedOnNewRecord, m_savedBeforePost;
     bool m_hadRowSelect = false;
     bool m_hadMultiSelect = false;

@@ -486,6 +486,7 @@ public:
         default:
             window = new TLookupForm(owner);
         }
+        window->InsList = run.MarkedRows;
         // The catalogue keeps the group data set; the window reads it.
         if (tree)
             tree->SetGroupDataSet(run.GroupDataSet);

@@ -117,6 +117,17 @@ void TTfTreeForm::BindRecordHooks()
     data.OnNewRecord = [this](TDataSet* d) {
         TXTable& t = *static_cast<TXTable*>(d);
         const TTreeInfoItem* current = Info()->GetCurrentTree();
+        // Another tree that keeps paths of generated codes cannot place the record.
+        const auto* table = static_cast<const TTblInfo*>(t.GetTblInfo());
+        for (int i = 0; table && i < Info()->Trees.Count(); ++i) {
+            const TTreeInfoItem* other = Info()->Trees.GetItem(i);
+            if (other == current || other->Off || other->Mode != 1 || other->FullPathField.trimmed().isEmpty())
+                continue;
+            const TTblField* code = table->FindField(other->CodeField);
+            if (code && code->SubType == 15)
+                throw Exception(QStringLiteral("Добавлять записи в этой форме допускается только\nпри использовании дерева '")
+                                + other->TreeName + u'\'');
+        }
         const TGroupTree& model = m_pane->Tree()->Tree;
         if (current && (!current->GroupingMode || NodePlace(model, model.Selected()) == 0)) {
             for (const TGroupCodeAssignment& a :
@@ -216,6 +227,19 @@ bool TTfTreeForm::ShowRecordForm()
 {
     RememberCodes();
     return TTfWndForm::ShowRecordForm();
+}
+
+bool TTfTreeForm::CloseQuery()
+{
+    const TTreeInfoItem* tree = Info() ? Info()->GetCurrentTree() : nullptr;
+    if (tree && tree->UpdatePath && DataSet() && DataSet()->Active()) {
+        try {
+            UpdatePaths();
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(this, &e);
+        }
+    }
+    return TTfWndForm::CloseQuery();
 }
 
 void TTfTreeForm::ExecuteToolButton(TTfToolItem* item)

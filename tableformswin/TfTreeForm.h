@@ -24,6 +24,8 @@ public:
 
     void ExecuteToolButton(TTfToolItem* item) override;
     bool ShowRecordForm() override;
+    // "Обновлять пути при закрытии формы": every path written first.
+    bool CloseQuery() override;
 
     // ---- group maintenance of a tree kept in the table itself
     void RememberCodes();

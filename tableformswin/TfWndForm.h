@@ -124,7 +124,7 @@ public:
     // The component's answer to "Удалить строку"; for the window's own use.
     void DeleteRecord();
     // Answered by the close question; false keeps the window.
-    bool CloseQuery();
+    virtual bool CloseQuery();
 
     // Screen placement of the tool panel's parts.
     int HelpLeft() const;

@@ -5,6 +5,7 @@
 #include "../Screenshots.h"
 #include "../tableforms/TfOpenFixture.h"
 
+#include "common/ConfigAccess.h"
 #include "controls/DBTreeView.h"
 #include "documents/DocType.h"
 #include "tableforms/PositionParams.h"
@@ -12,6 +13,7 @@
 #include "tables/TblInfo.h"
 #include "controls/XDBGrid.h"
 #include "tableforms/GroupTree.h"
+#include "tableforms/InsList.h"
 #include "tableforms/TfInfo.h"
 #include "tableforms/TfWindowServices.h"
 #include "tableformswin/GroupTreePane.h"
@@ -59,7 +61,8 @@ protected:
         FreeGlobalTfMan();
     }
     // Runs the lookup of the form with the hand on the shown window.
-    bool Run(const QString& alias, TXTable& dataSet, const std::function<void(TLookupForm*)>& hand)
+    bool Run(const QString& alias, TXTable& dataSet, const std::function<void(TLookupForm*)>& hand,
+             QObject* caller = nullptr)
     {
         bool shown = false;
         SetLookupModalHook([&](TLookupForm* w) {
@@ -69,7 +72,7 @@ protected:
             hand(w);
         });
         GlobalTfMan().SetLoaded(false);
-        const bool chosen = GlobalTfMan().Lookup(dataSet, nullptr, nullptr, nullptr, nullptr, alias);
+        const bool chosen = GlobalTfMan().Lookup(dataSet, caller, nullptr, nullptr, nullptr, alias);
         EXPECT_TRUE(shown) << boxes.join("\n").toStdString();
         return chosen;
     }
@@ -129,7 +132,7 @@ TEST_F(LookupWindow_, ReadOnlyAccessAndPartialLookupsTakeTheEditCommandsAway)
     });
 }
 
-TEST_F(LookupWindow_, OkOnAnEmptySetKeepsTheWindowWhileEnterChoosesAnyway)
+TEST_F(LookupWindow_, NeitherOkNorEnterChoosesOnAnEmptySet)
 {
     Form("F1", "GOODS", [](TTfInfo& info) {
         info.Restrict.KeyFields[0] = "GRP";
@@ -137,15 +140,18 @@ TEST_F(LookupWindow_, OkOnAnEmptySetKeepsTheWindowWhileEnterChoosesAnyway)
         info.Restrict.NumKeyFields = info.Restrict.NumKeyVals = 1;
     });
     TXTable dataSet;
-    int afterOk = -1;
-    EXPECT_TRUE(Run("F1", dataSet, [&](TLookupForm* w) {
+    int afterOk = -1, afterEnter = -1;
+    EXPECT_FALSE(Run("F1", dataSet, [&](TLookupForm* w) {
         ASSERT_TRUE(w->DataSet()->IsEmpty());
         w->Button("OkBtn")->click();
         afterOk = w->result();
-        EXPECT_TRUE(w->isVisible()) << "the button beeps on an empty set";
         QTest::keyClick(w->Grid(), Qt::Key_Enter);
+        afterEnter = w->result();
+        EXPECT_TRUE(w->isVisible()) << "both beep and keep the window";
+        w->reject();
     }));
     EXPECT_EQ(afterOk, 0);
+    EXPECT_EQ(afterEnter, 0);
 }
 
 TEST_F(LookupWindow_, ThePlacementIsSavedUnlessTheCreatorSaysNot)
@@ -322,6 +328,120 @@ TEST_F(LookupWindow_, ArchivedCodesAreHiddenAndShownByTheButton)
         EXPECT_EQ(w->DataSet()->ServFilters.Count(), 1) << "one filter, switched on and off";
         w->reject();
     });
+}
+
+// The calling window's marked rows: counted and toggled in the lookup, the
+// list given back to the caller's field when it closes.
+class TMarkingCaller : public QObject, public ITfComWindow {
+public:
+    TInsList* List = nullptr;
+    TInsList* MarkedRowList() const override { return List; }
+};
+
+TEST_F(LookupWindow_, TheCallersMarkedRowsAreCountedInTheLookup)
+{
+    Form("F1", "GOODS");
+    TXTable own;
+    own.LoadTableAlias("GOODS");
+    own.Open();
+    TInsList list;
+    list.Attach(own.FieldByName("ID"));
+    int callerCounts = 0;
+    list.ShowCounter = [&](const QString&, quint32) { ++callerCounts; };
+    TMarkingCaller caller;
+    caller.List = &list;
+    TXTable dataSet;
+    QString before, after;
+    Run("F1", dataSet, [&](TLookupForm* w) {
+        QPushButton* counter = w->InsCountButton();
+        ASSERT_FALSE(counter->isHidden());
+        before = counter->text();
+        w->DataSet()->Locate("ID", {2});
+        counter->click();
+        after = counter->text();
+        SaveScreenshot(w, "lookup_marked");
+        w->reject();
+    }, &caller);
+    EXPECT_EQ(before, "Отмечено: 0");
+    EXPECT_EQ(after, "Отмечено: 1");
+    EXPECT_EQ(list.Keys(), QStringList{"2"});
+    EXPECT_EQ(list.KeyField(), own.FieldByName("ID")) << "back on the caller's field";
+    list.MarkCommand(true);
+    EXPECT_EQ(callerCounts, 1) << "the caller's counter again";
+}
+
+class TNoLookupParams : public IConfigParams {
+public:
+    bool GetInteger(const QString&, int& value) override
+    {
+        value = 0;
+        return true;
+    }
+    bool GetString(const QString&, QString&) override { return false; }
+};
+
+// A record edited in the registered component's screen form over a copy of
+// the data set: the window re-reads and stands on the edited record.
+TEST_F(LookupWindow_, AnEditInACopyLeavesTheWindowOnTheEditedRecord)
+{
+    TNoLookupParams params;
+    TServiceScope<IConfigParams> paramsScope(&params);
+    Form("F1", "GOODS");
+    TTfCom component;
+    component.TfAlias = "F1";
+    component.NoLookupMode = true;  // the lookup works with a private one
+    QStringList edited;
+    component.SetOnCallScrForm([&](QObject*) {
+        TXTable* t = component.Table;
+        ASSERT_NE(t, nullptr);
+        edited << t->FieldByName("ID")->AsString();
+        t->Edit();
+        t->FieldByName("NAME")->SetAsString("Правлено");
+        t->Post();
+    });
+    component.Loaded();
+    TXTable dataSet;
+    QString after;
+    Run("F1", dataSet, [&](TLookupForm* w) {
+        w->DataSet()->Locate("ID", {15});
+        w->EditInScreenForm(false);
+        after = w->DataSet()->FieldByName("ID")->AsString() + "|" + w->DataSet()->FieldByName("NAME")->AsString();
+        w->reject();
+    });
+    EXPECT_EQ(edited, QStringList{"15"}) << boxes.join("\n").toStdString();
+    EXPECT_EQ(after, "15|Правлено");
+    EXPECT_EQ(component.Table, nullptr) << "the copy is let go";
+    EXPECT_EQ(Db.Scalar("SELECT NAME FROM GOODS WHERE ID = 15").toString(), "Правлено");
+}
+
+// A component that edits in the lookup's own data set: the record form works
+// on the window's record, which stays current.
+TEST_F(LookupWindow_, AnEditInPlaceLeavesTheWindowOnTheEditedRecord)
+{
+    TNoLookupParams params;
+    TServiceScope<IConfigParams> paramsScope(&params);
+    Form("F1", "GOODS");
+    TTfCom component;
+    component.TfAlias = "F1";
+    component.EditInOwnDataSet = true;
+    component.SetOnCallScrForm([&](QObject*) {
+        TXTable* t = component.Table;
+        ASSERT_NE(t, nullptr);
+        t->Edit();
+        t->FieldByName("NAME")->SetAsString("На месте");
+        t->Post();
+    });
+    component.Loaded();
+    TXTable dataSet;
+    QString after;
+    Run("F1", dataSet, [&](TLookupForm* w) {
+        w->DataSet()->Locate("ID", {2});
+        w->EditInScreenForm(false);
+        after = w->DataSet()->FieldByName("ID")->AsString() + "|" + w->DataSet()->FieldByName("NAME")->AsString();
+        w->reject();
+    });
+    EXPECT_EQ(after, "2|На месте") << boxes.join("\n").toStdString();
+    EXPECT_EQ(Db.Scalar("SELECT NAME FROM GOODS WHERE ID = 2").toString(), "На месте");
 }
 
 }  // namespace

@@ -49,9 +49,9 @@ protected:
             delete w;
         ReleaseTfWindows();
     }
-    TTfTreeForm* Open()
+    TTfTreeForm* Open(bool updateOnClose = false)
     {
-        const TTfItemPtr item = Form("IT", "ITEMS", [](TTfInfo& info) {
+        const TTfItemPtr item = Form("IT", "ITEMS", [updateOnClose](TTfInfo& info) {
             Tree(info, 1, "GRP", QString());
             TTreeInfoItem* tree = info.Trees.GetItem(0);
             tree->CodeField = "CODE";
@@ -61,6 +61,7 @@ protected:
             tree->GroupMessage = "есть записи";
             tree->DupCodeMessage = "В справочнике";
             tree->StartGroup = 1;
+            tree->UpdatePath = updateOnClose;
             for (const char* id : {"PARENT", "UPDATE"}) {
                 TTfToolItem* b = info.ToolBar.Add();
                 b->ButtonId = QString::fromLatin1(id);
@@ -164,6 +165,16 @@ TEST_F(TreeWindow_, ParentMakesAGroupAndUpdateWritesEveryPathUntilStopped)
         << "the visited record keeps its new path";
     EXPECT_TRUE(w->UpdatePaths());
     EXPECT_EQ(Db.Scalar("SELECT FPATH FROM ITEMS WHERE CODE = 'r3'").toString(), "B/r3");
+}
+
+TEST_F(TreeWindow_, PathsAreWrittenOnClosingWhenTheTreeSaysSo)
+{
+    TTfTreeForm* w = Open(true);
+    ASSERT_NE(w, nullptr);
+    w->Pane()->SelectNode(w->Pane()->Tree()->Tree.TopNodes()[0]);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->CloseQuery());
+    EXPECT_EQ(Db.Scalar("SELECT FPATH FROM ITEMS WHERE CODE = 'r2'").toString(), "A/A1/r2");
 }
 
 }  // namespace
