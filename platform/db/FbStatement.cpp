@@ -348,10 +348,6 @@ bool TFbStatement::BuildInput(TInput& input, bool allUtf8)
                     builder->setCharSet(&st, i, same ? cs : kUtf8);
                     builder->setLength(&st, i, std::min(kMaxVarchar, chars * 4));
                 }
-            } else if (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64) {
-                builder->setType(&st, i, SQL_INT64 + 1);
-                builder->setLength(&st, i, sizeof(ISC_INT64));
-                builder->setScale(&st, i, described->getScale(&st, i));
             } else {
                 builder->setType(&st, i, type | 1);
             }
@@ -541,6 +537,8 @@ bool TFbStatement::Put(const TFbWork& work, TInput& input, const TSlot& slot, co
         std::memcpy(p + sizeof(ISC_USHORT), bytes.constData(), size_t(bytes.size()));
         return true;
     }
+    case SQL_SHORT:
+    case SQL_LONG:
     case SQL_INT64: {
         const int decimals = -slot.Scale;
         qint64 n = 0;
@@ -577,7 +575,18 @@ bool TFbStatement::Put(const TFbWork& work, TInput& input, const TSlot& slot, co
             }
         }
         }
-        Store<ISC_INT64>(p, n);
+        // Sent in the column's own width, so the range is checked here.
+        if (slot.Type == SQL_LONG) {
+            if (n > std::numeric_limits<ISC_LONG>::max() || n < std::numeric_limits<ISC_LONG>::min())
+                OutOfRange(value, name);
+            Store<ISC_LONG>(p, ISC_LONG(n));
+        } else if (slot.Type == SQL_SHORT) {
+            if (n > std::numeric_limits<ISC_SHORT>::max() || n < std::numeric_limits<ISC_SHORT>::min())
+                OutOfRange(value, name);
+            Store<ISC_SHORT>(p, ISC_SHORT(n));
+        } else {
+            Store<ISC_INT64>(p, n);
+        }
         return true;
     }
     case SQL_FLOAT:

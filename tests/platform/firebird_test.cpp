@@ -297,8 +297,20 @@ TEST_F(FirebirdEngine, NumbersDatesAndTimesAreExact)
         {"C", QString("-9223372036854775808"), "-9223372036854775808"},
         {"C", QString("9223372036854775808"), nullptr},
         {"D", 123456789012345.0, "123456789012345"},
-        {"H", 40000, nullptr},  // the engine checks the column's range
+        {"H", 40000, nullptr},  // the column's range is checked
         {"J", QString("-0.0005"), "-0.001"},
+        // Small integers travel in their own width: each end of it fits, a step past it is refused.
+        {"ID", 2147483647, "2147483647"},
+        {"ID", qlonglong(-2147483648LL), "-2147483648"},
+        {"ID", qlonglong(2147483648LL), nullptr},
+        {"ID", QString("-2147483649"), nullptr},
+        {"ID", 12.5, "13"},
+        {"H", -32768, "-32768"},
+        {"H", QString("32767"), "32767"},
+        {"H", -32769, nullptr},
+        {"J", QString("2147483.647"), "2147483.647"},
+        {"J", QString("-2147483.6485"), nullptr},
+        {"J", 2147483.648, nullptr},
     };
     for (const Case& c : cases) {
         auto upd = Query(QStringLiteral("UPDATE N SET %1 = :V").arg(c.column));
