@@ -426,6 +426,10 @@ TEST_F(FirebirdEngine, ErrorsCarrySqlcodeGdsCodeAndTheEnginesText)
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.Kind(), TDbErrorKind::ValueTooLong) << e.what();
     }
+    // Blanks past the column's length are dropped, as the engine drops them.
+    q->ParamByName("NAME")->SetValue(QString(40, u'я') + QStringLiteral("   "));
+    q->ExecSQL();
+    EXPECT_EQ(Scalar("SELECT NAME FROM T WHERE ID = 1", db->Alias).toString(), QString(40, u'я'));
 }
 
 TEST_F(FirebirdEngine, AConnectionEndedByTheServerIsALostConnection)
