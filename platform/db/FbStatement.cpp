@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -272,13 +271,10 @@ TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction,
         // Parameters: texts of the connection's character set travel as
         // they are, others as UTF-8, and the engine converts them to the
         // column's character set, so that a character it cannot store is the
-        // engine's error, not a silent "?". A text of another character set
-        // has room for four bytes a character, so that one too long for its
-        // column is the engine's error too; one of the connection's own is
-        // measured here by the engine's rule. Exact numbers travel in the
-        // parameter's own width and scale, their range checked here. A
-        // statement whose parameters all travel as the engine describes
-        // them binds by that description itself.
+        // engine's error, not a silent "?". Every text has room for four
+        // bytes a character, so that a text too long for its column is the
+        // engine's error too. Exact numbers travel in the parameter's own
+        // width and scale, their range checked here.
         m_described = m_statement->getInputMetadata(&st);
         m_utf8Wanted = BuildInput(m_in, connection.CharSetId() == kUtf8);
 
@@ -338,46 +334,30 @@ bool TFbStatement::BuildInput(TInput& input, bool allUtf8)
     IMessageMetadata* described = m_described;
     const unsigned inCount = described->getCount(&st);
     bool sameCharSet = false;
-    // Whether every parameter travels as described: nullable, texts varying
-    // and of the connection's character set.
-    bool asDescribed = true;
-    for (unsigned i = 0; i < inCount && asDescribed; ++i) {
-        const unsigned raw = described->getType(&st, i);
-        const unsigned cs = described->getCharSet(&st, i);
-        asDescribed = (raw & 1u) && raw != SQL_TEXT + 1 &&
-                      (raw != SQL_VARYING + 1 || (!allUtf8 && (cs == kOctets || cs == kNone || cs == m_connection.CharSetId())));
-        sameCharSet = sameCharSet || (raw == SQL_VARYING + 1 && cs == m_connection.CharSetId());
-    }
-    if (asDescribed) {
-        described->addRef();
-        input.Meta = described;
-    } else {
-        sameCharSet = false;
-        IMetadataBuilder* builder = described->getBuilder(&st);
-        try {
-            for (unsigned i = 0; i < inCount; ++i) {
-                const unsigned type = described->getType(&st, i) & ~1u;
-                const unsigned cs = described->getCharSet(&st, i);
-                if (type == SQL_TEXT || type == SQL_VARYING) {
-                    builder->setType(&st, i, SQL_VARYING + 1);
-                    if (cs != kOctets && cs != kNone) {
-                        const unsigned chars = described->getLength(&st, i) / unsigned(TFbConnection::BytesPerChar(cs));
-                        const bool same = !allUtf8 && cs == m_connection.CharSetId();
-                        sameCharSet = sameCharSet || same;
-                        builder->setCharSet(&st, i, same ? cs : kUtf8);
-                        builder->setLength(&st, i, std::min(kMaxVarchar, chars * 4));
-                    }
-                } else {
-                    builder->setType(&st, i, type | 1);
+    IMetadataBuilder* builder = described->getBuilder(&st);
+    try {
+        for (unsigned i = 0; i < inCount; ++i) {
+            const unsigned type = described->getType(&st, i) & ~1u;
+            const unsigned cs = described->getCharSet(&st, i);
+            if (type == SQL_TEXT || type == SQL_VARYING) {
+                builder->setType(&st, i, SQL_VARYING + 1);
+                if (cs != kOctets && cs != kNone) {
+                    const unsigned chars = described->getLength(&st, i) / unsigned(TFbConnection::BytesPerChar(cs));
+                    const bool same = !allUtf8 && cs == m_connection.CharSetId();
+                    sameCharSet = sameCharSet || same;
+                    builder->setCharSet(&st, i, same ? cs : kUtf8);
+                    builder->setLength(&st, i, std::min(kMaxVarchar, chars * 4));
                 }
+            } else {
+                builder->setType(&st, i, type | 1);
             }
-            input.Meta = builder->getMetadata(&st);
-        } catch (...) {
-            builder->release();
-            throw;
         }
+        input.Meta = builder->getMetadata(&st);
+    } catch (...) {
         builder->release();
+        throw;
     }
+    builder->release();
     input.Buffer.assign(input.Meta->getMessageLength(&st), 0);
     for (unsigned i = 0; i < inCount; ++i)
         input.Slots.push_back(SlotOf(st, input.Meta, i));
@@ -549,11 +529,6 @@ bool TFbStatement::Put(const TFbWork& work, TInput& input, const TSlot& slot, co
             if (!complete)
                 return false;
         }
-        // Blanks past the column's length are dropped, anything else past
-        // it is refused: the engine's own rule.
-        if (unsigned(bytes.size()) > slot.Length && slot.CharSet != kOctets &&
-            std::all_of(bytes.cbegin() + slot.Length, bytes.cend(), [](char c) { return c == ' '; }))
-            bytes.truncate(slot.Length);
         if (unsigned(bytes.size()) > slot.Length)
             throw EDatabaseError(
                 QStringLiteral("String right truncation: the text of parameter '%1' is longer than its column").arg(name),
