@@ -2,11 +2,13 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 
 using namespace Firebird;
 
@@ -328,7 +330,79 @@ TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction,
     }
 }
 
+namespace {
+
+// Input layouts of a connection by the description they were laid out
+// from: a statement prepared again for every run (a table's posts) lays
+// its parameters out once.
+struct TInputLayouts : TFbConnection::TStatementMemo {
+    struct TLayout {
+        std::vector<unsigned> Key;
+        IMessageMetadata* Meta = nullptr;
+        std::vector<unsigned char> SlotBytes;
+        bool SameCharSet = false;
+    };
+    static constexpr size_t Kept = 16;
+    std::vector<TLayout> Layouts;  // the latest first
+
+    ~TInputLayouts() override
+    {
+        for (TLayout& l : Layouts)
+            l.Meta->release();
+    }
+};
+
+}  // namespace
+
 bool TFbStatement::BuildInput(TInput& input, bool allUtf8)
+{
+    ThrowStatusWrapper& st = m_connection.Status();
+    IMessageMetadata* described = m_described;
+    const unsigned inCount = described->getCount(&st);
+    static_assert(std::is_trivially_copyable_v<TSlot>);
+    // Everything the layout depends on.
+    std::vector<unsigned> key{unsigned(allUtf8), m_connection.CharSetId(), inCount};
+    key.reserve(3 + size_t(inCount) * 5);
+    for (unsigned i = 0; i < inCount; ++i) {
+        key.push_back(described->getType(&st, i));
+        key.push_back(unsigned(described->getSubType(&st, i)));
+        key.push_back(described->getLength(&st, i));
+        key.push_back(unsigned(described->getScale(&st, i)));
+        key.push_back(described->getCharSet(&st, i));
+    }
+    std::unique_ptr<TFbConnection::TStatementMemo>& memo = m_connection.StatementMemo();
+    if (!memo)
+        memo = std::make_unique<TInputLayouts>();
+    auto& layouts = static_cast<TInputLayouts&>(*memo).Layouts;
+    for (size_t k = 0; k < layouts.size(); ++k) {
+        if (layouts[k].Key != key)
+            continue;
+        std::rotate(layouts.begin(), layouts.begin() + qsizetype(k), layouts.begin() + qsizetype(k) + 1);
+        const TInputLayouts::TLayout& l = layouts.front();
+        l.Meta->addRef();
+        input.Meta = l.Meta;
+        input.Slots.resize(l.SlotBytes.size() / sizeof(TSlot));
+        std::memcpy(static_cast<void*>(input.Slots.data()), l.SlotBytes.data(), l.SlotBytes.size());
+        input.Buffer.assign(input.Meta->getMessageLength(&st), 0);
+        return l.SameCharSet;
+    }
+    const bool sameCharSet = LayOutInput(input, allUtf8);
+    TInputLayouts::TLayout l;
+    l.Key = std::move(key);
+    l.Meta = input.Meta;
+    l.Meta->addRef();
+    l.SlotBytes.resize(input.Slots.size() * sizeof(TSlot));
+    std::memcpy(l.SlotBytes.data(), static_cast<const void*>(input.Slots.data()), l.SlotBytes.size());
+    l.SameCharSet = sameCharSet;
+    if (layouts.size() == TInputLayouts::Kept) {
+        layouts.back().Meta->release();
+        layouts.pop_back();
+    }
+    layouts.insert(layouts.begin(), std::move(l));
+    return sameCharSet;
+}
+
+bool TFbStatement::LayOutInput(TInput& input, bool allUtf8)
 {
     ThrowStatusWrapper& st = m_connection.Status();
     IMessageMetadata* described = m_described;
