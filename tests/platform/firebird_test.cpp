@@ -361,6 +361,44 @@ TEST_F(FirebirdEngine, NumbersDatesAndTimesAreExact)
     EXPECT_THROW(byText->ExecSQL(), EDatabaseError);
 }
 
+TEST_F(FirebirdEngine, EachStatementBindsByItsOwnParameters)
+{
+    // Statements prepared one after another on one connection, their
+    // parameters alike or not: each text, number and date is measured and
+    // placed by its own column, whichever statement ran before.
+    db->Exec("CREATE TABLE S (C VARCHAR(5), N INTEGER, D DATE)");
+    db->Exec("INSERT INTO S VALUES ('a', 1, NULL)");
+    const struct {
+        const char* set;
+        QVariant value;
+        const char* read;
+        const char* stored;  // nullptr: refused
+    } cases[] = {
+        {"UPDATE S SET C = :V", QString("12345"), "SELECT C FROM S", "12345"},
+        {"UPDATE T SET NAME = :V WHERE ID = 1", QString(40, u'ж'), "SELECT NAME FROM T WHERE ID = 1",
+         "жжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжж"},
+        {"UPDATE S SET C = :V", QString("123456"), "SELECT C FROM S", nullptr},
+        {"UPDATE S SET N = :V", 70000, "SELECT N FROM S", "70000"},
+        {"UPDATE S SET D = :V", QDate(2004, 2, 29), "SELECT D FROM S", "2004-02-29"},
+        {"UPDATE S SET N = :V", qlonglong(3000000000LL), "SELECT N FROM S", nullptr},
+        {"UPDATE T SET NAME = :V WHERE ID = 1", QString(41, u'ж'), "SELECT NAME FROM T WHERE ID = 1", nullptr},
+        {"UPDATE S SET C = :V", QString("абвгд"), "SELECT C FROM S", "абвгд"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        auto upd = Query(QString::fromUtf8(c.set));
+        upd->ParamByName("V")->SetValue(c.value);
+        try {
+            upd->ExecSQL();
+            ASSERT_NE(c.stored, nullptr) << c.value.toString().toStdString() << " accepted";
+            const QString read = QStringLiteral("SELECT CAST(X AS VARCHAR(60)) FROM (%1) AS R (X)").arg(QString::fromUtf8(c.read));
+            EXPECT_EQ(Scalar(read, db->Alias).toString(), QString::fromUtf8(c.stored));
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(c.stored, nullptr) << c.value.toString().toStdString() << ": " << e.what();
+        }
+    }
+}
+
 TEST_F(FirebirdEngine, BlobsTravelInSegments)
 {
     db->Exec("CREATE TABLE B (ID INTEGER NOT NULL, BIN BLOB SUB_TYPE 0, MEMO BLOB SUB_TYPE 1)");
