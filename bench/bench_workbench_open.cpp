@@ -14,9 +14,10 @@
 // tables, hide identical (1) or show everything (0), and expand every table
 // of both trees after the window is shown (1).
 //
-// The query, procedure, table-form and report masters on the pairs their
-// own benchmarks load (MasterPairs.h). Arguments: the kind (1 table forms,
-// 6 reports, 7 queries, 8 procedures) and hide identical (1) or not (0).
+// The query, procedure, table-form, report and screen-form masters on the
+// pairs their own benchmarks load (MasterPairs.h, ScreenFormPair.h).
+// Arguments: the kind (1 table forms, 6 reports, 7 queries, 8 procedures,
+// 9 screen forms) and hide identical (1) or not (0).
 //
 // With TALVEK_SCREENSHOTS set the child saves the window it shows there.
 #include "app/Program.h"
@@ -45,6 +46,7 @@
 
 #include "DiffAnchor.h"
 #include "MasterPairs.h"
+#include "ScreenFormPair.h"
 #include "TableCatalogPair.h"
 
 #include <benchmark/benchmark.h>
@@ -225,9 +227,13 @@ TSized& KindPair(MasterKind kind)
         const QDir root(s.dir->path());
         root.mkpath(QStringLiteral("new"));
         root.mkpath(QStringLiteral("cur"));
-        s.newPath = root.filePath(QStringLiteral("new/") + benchkinds::DatName(kind));
-        s.curPath = root.filePath(QStringLiteral("cur/") + benchkinds::DatName(kind));
-        benchkinds::WritePair(kind, s.newPath, s.curPath);
+        const QString name = kind == Scr ? QStringLiteral("FORMS.DAT") : benchkinds::DatName(kind);
+        s.newPath = root.filePath(QStringLiteral("new/") + name);
+        s.curPath = root.filePath(QStringLiteral("cur/") + name);
+        if (kind == Scr)
+            benchscreens::WritePair(s.newPath, s.curPath);
+        else
+            benchkinds::WritePair(kind, s.newPath, s.curPath);
         Finish(s, root.path(), QStringLiteral("pair of kind %1").arg(int(kind)));
     }
     return s;
@@ -315,7 +321,7 @@ void BM_OpenMaster(benchmark::State& state)
 }
 BENCHMARK(BM_OpenMaster)
     ->ArgNames({"kind", "hide"})
-    ->ArgsProduct({{Qry, BP, Tf, Rep}, {1, 0}})
+    ->ArgsProduct({{Qry, BP, Tf, Rep, Scr}, {1, 0}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

@@ -349,6 +349,7 @@ int RunBatchTableOperation(TBatchRun& run, int kind, bool removeProcessed, const
 void TXTable::SetServer(std::unique_ptr<TServerStoredObject> server)
 {
     m_server = std::move(server);
+    m_lastInsert = TInsertText();
     if (m_server && m_tblInfo.ServerType == m_server->ServerKind)
         m_server->SetTblInfo(&m_tblInfo);
 }

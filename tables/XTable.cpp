@@ -114,6 +114,7 @@ void TXTable::ApplyTblInfo(const TTblInfo* info)
     BindFieldsToDescription(false);
     if (m_server && m_server->TblInfo() && m_server->TblInfo()->ServerType != info->ServerType)
         m_server.reset();
+    m_lastInsert = TInsertText();
     m_tblInfo.CopyFrom(*info);
     if (m_server)
         m_server->SetTblInfo(&m_tblInfo);

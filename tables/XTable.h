@@ -25,6 +25,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class IDataSetEvaluator;
 class ITableGrid;
@@ -152,6 +154,15 @@ public:
     bool FieldValueChanged(const TField& field);
     bool RunBeforeDeleteProc();
     TKUpdateSQL UpdateSQL;
+    // The INSERT text last made and what it was made of (BuildInsertSQL).
+    struct TInsertText {
+        const TServerStoredObject* Server = nullptr;
+        bool WithIdentity = false;
+        QString Table;
+        std::vector<std::pair<QString, QString>> Names;  // column, parameter
+        QString Text;
+    };
+    TInsertText m_lastInsert;
     // The SELECT of the deferred query: the current record by its key.
     void BuildDeferredSelect();
     // Closes and opens the deferred query on the current record.

@@ -9,6 +9,8 @@
 #include "tables/DataSetTools.h"
 #include "tables/DataSetUtils.h"
 
+#include <QVarLengthArray>
+
 namespace {
 
 bool IsGuidField(const TTblField& field)
@@ -112,7 +114,9 @@ void TXTable::BuildInsertSQL(bool withIdentity)
     QString& text = UpdateSQL.SQL(ukInsert);
     text.clear();
     const QString autoInc = GetAutoIncField();
-    QStringList columns, values;
+    // The columns written: their description and the field that gives the value.
+    QVarLengthArray<std::pair<const TTblField*, TField*>, 32> written;
+    bool castNeeded = false;
     for (int i = 0; i < FieldCount(); ++i) {
         TField* field = Fields(i);
         const TTblField* described = GetTblField(field);
@@ -122,8 +126,33 @@ void TXTable::BuildInsertSQL(bool withIdentity)
             continue;
         if (field->IsNull() && !described->HasDefault)
             continue;
-        if (IsGuidField(*described) && field->AsString().isEmpty())
+        const bool guid = IsGuidField(*described);
+        if (guid && field->AsString().isEmpty())
             continue;
+        castNeeded = castNeeded || guid;
+        written.push_back({described, field});
+    }
+    // Rows appended one after another write the same columns: the text of
+    // the row before serves again. Whatever it was made of is compared; a
+    // cast of a value depends on more, so such texts are always made anew.
+    TInsertText& last = m_lastInsert;
+    auto sameAsLast = [&] {
+        if (castNeeded || last.Server != m_server.get() || last.WithIdentity != withIdentity ||
+            last.Table != m_tblInfo.TableName || last.Names.size() != size_t(written.size()))
+            return false;
+        for (qsizetype i = 0; i < written.size(); ++i)
+            if (last.Names[size_t(i)].first != written[i].first->FieldName ||
+                last.Names[size_t(i)].second != written[i].second->FieldName())
+                return false;
+        return true;
+    };
+    if (sameAsLast()) {
+        text = last.Text;
+        return;
+    }
+    last = TInsertText();
+    QStringList columns, values;
+    for (const auto& [described, field] : written) {
         QString value = u':' + field->FieldName();
         if (IsGuidField(*described))
             value = m_server->CastFieldExpression(value, described, field);
@@ -134,6 +163,14 @@ void TXTable::BuildInsertSQL(bool withIdentity)
     const QString table = m_server->GetTableReference(m_tblInfo.TableName, QString());
     text = columns.isEmpty() ? m_server->BuildInsert(table, tail)
                              : m_server->BuildInsertValuesSql(table, columns.join(u','), values.join(u','), tail);
+    if (castNeeded || columns.isEmpty())
+        return;
+    last.Server = m_server.get();
+    last.WithIdentity = withIdentity;
+    last.Table = m_tblInfo.TableName;
+    for (const auto& [described, field] : written)
+        last.Names.emplace_back(described->FieldName, field->FieldName());
+    last.Text = text;
 }
 
 QString TXTable::BuildDeleteSQL()

@@ -10,6 +10,8 @@
 
 #include <firebird/Interface.h>
 
+#include <memory>
+
 // How a transaction begins: read committed (record versions) or snapshot,
 // and how long it waits for a row that another transaction holds (0: not at
 // all, the conflict is reported at once).
@@ -38,6 +40,13 @@ public:
     // Unique among all connections of the process, never reused: prepared
     // statements remember it to know whether they still belong here.
     quint64 Serial() const { return m_serial; }
+
+    // What the statements of this connection keep between preparations;
+    // only they know its contents. Let go with the connection.
+    struct TStatementMemo {
+        virtual ~TStatementMemo() = default;
+    };
+    std::unique_ptr<TStatementMemo>& StatementMemo() { return m_statementMemo; }
     Firebird::IAttachment* Attachment() const { return m_attachment; }
     Firebird::ThrowStatusWrapper& Status() { return m_status; }
 
@@ -82,6 +91,7 @@ private:
     QByteArray m_codePage;
     enum class TCodec { Cp1251, Utf8, Other } m_codec = TCodec::Cp1251;
     unsigned m_charSetId = 0;
+    std::unique_ptr<TStatementMemo> m_statementMemo;
 };
 
 // The transaction one piece of work runs in: the connection's explicit one

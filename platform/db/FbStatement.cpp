@@ -2,11 +2,13 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 
 using namespace Firebird;
 
@@ -273,8 +275,8 @@ TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction,
         // column's character set, so that a character it cannot store is the
         // engine's error, not a silent "?". Every text has room for four
         // bytes a character, so that a text too long for its column is the
-        // engine's error too. Exact numbers travel as 64-bit integers of the
-        // parameter's scale, and the engine checks the range of the column.
+        // engine's error too. Exact numbers travel in the parameter's own
+        // width and scale, their range checked here.
         m_described = m_statement->getInputMetadata(&st);
         m_utf8Wanted = BuildInput(m_in, connection.CharSetId() == kUtf8);
 
@@ -328,7 +330,79 @@ TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction,
     }
 }
 
+namespace {
+
+// Input layouts of a connection by the description they were laid out
+// from: a statement prepared again for every run (a table's posts) lays
+// its parameters out once.
+struct TInputLayouts : TFbConnection::TStatementMemo {
+    struct TLayout {
+        std::vector<unsigned> Key;
+        IMessageMetadata* Meta = nullptr;
+        std::vector<unsigned char> SlotBytes;
+        bool SameCharSet = false;
+    };
+    static constexpr size_t Kept = 16;
+    std::vector<TLayout> Layouts;  // the latest first
+
+    ~TInputLayouts() override
+    {
+        for (TLayout& l : Layouts)
+            l.Meta->release();
+    }
+};
+
+}  // namespace
+
 bool TFbStatement::BuildInput(TInput& input, bool allUtf8)
+{
+    ThrowStatusWrapper& st = m_connection.Status();
+    IMessageMetadata* described = m_described;
+    const unsigned inCount = described->getCount(&st);
+    static_assert(std::is_trivially_copyable_v<TSlot>);
+    // Everything the layout depends on.
+    std::vector<unsigned> key{unsigned(allUtf8), m_connection.CharSetId(), inCount};
+    key.reserve(3 + size_t(inCount) * 5);
+    for (unsigned i = 0; i < inCount; ++i) {
+        key.push_back(described->getType(&st, i));
+        key.push_back(unsigned(described->getSubType(&st, i)));
+        key.push_back(described->getLength(&st, i));
+        key.push_back(unsigned(described->getScale(&st, i)));
+        key.push_back(described->getCharSet(&st, i));
+    }
+    std::unique_ptr<TFbConnection::TStatementMemo>& memo = m_connection.StatementMemo();
+    if (!memo)
+        memo = std::make_unique<TInputLayouts>();
+    auto& layouts = static_cast<TInputLayouts&>(*memo).Layouts;
+    for (size_t k = 0; k < layouts.size(); ++k) {
+        if (layouts[k].Key != key)
+            continue;
+        std::rotate(layouts.begin(), layouts.begin() + qsizetype(k), layouts.begin() + qsizetype(k) + 1);
+        const TInputLayouts::TLayout& l = layouts.front();
+        l.Meta->addRef();
+        input.Meta = l.Meta;
+        input.Slots.resize(l.SlotBytes.size() / sizeof(TSlot));
+        std::memcpy(static_cast<void*>(input.Slots.data()), l.SlotBytes.data(), l.SlotBytes.size());
+        input.Buffer.assign(input.Meta->getMessageLength(&st), 0);
+        return l.SameCharSet;
+    }
+    const bool sameCharSet = LayOutInput(input, allUtf8);
+    TInputLayouts::TLayout l;
+    l.Key = std::move(key);
+    l.Meta = input.Meta;
+    l.Meta->addRef();
+    l.SlotBytes.resize(input.Slots.size() * sizeof(TSlot));
+    std::memcpy(l.SlotBytes.data(), static_cast<const void*>(input.Slots.data()), l.SlotBytes.size());
+    l.SameCharSet = sameCharSet;
+    if (layouts.size() == TInputLayouts::Kept) {
+        layouts.back().Meta->release();
+        layouts.pop_back();
+    }
+    layouts.insert(layouts.begin(), std::move(l));
+    return sameCharSet;
+}
+
+bool TFbStatement::LayOutInput(TInput& input, bool allUtf8)
 {
     ThrowStatusWrapper& st = m_connection.Status();
     IMessageMetadata* described = m_described;
@@ -348,10 +422,6 @@ bool TFbStatement::BuildInput(TInput& input, bool allUtf8)
                     builder->setCharSet(&st, i, same ? cs : kUtf8);
                     builder->setLength(&st, i, std::min(kMaxVarchar, chars * 4));
                 }
-            } else if (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64) {
-                builder->setType(&st, i, SQL_INT64 + 1);
-                builder->setLength(&st, i, sizeof(ISC_INT64));
-                builder->setScale(&st, i, described->getScale(&st, i));
             } else {
                 builder->setType(&st, i, type | 1);
             }
@@ -541,6 +611,8 @@ bool TFbStatement::Put(const TFbWork& work, TInput& input, const TSlot& slot, co
         std::memcpy(p + sizeof(ISC_USHORT), bytes.constData(), size_t(bytes.size()));
         return true;
     }
+    case SQL_SHORT:
+    case SQL_LONG:
     case SQL_INT64: {
         const int decimals = -slot.Scale;
         qint64 n = 0;
@@ -577,7 +649,18 @@ bool TFbStatement::Put(const TFbWork& work, TInput& input, const TSlot& slot, co
             }
         }
         }
-        Store<ISC_INT64>(p, n);
+        // Sent in the column's own width, so the range is checked here.
+        if (slot.Type == SQL_LONG) {
+            if (n > std::numeric_limits<ISC_LONG>::max() || n < std::numeric_limits<ISC_LONG>::min())
+                OutOfRange(value, name);
+            Store<ISC_LONG>(p, ISC_LONG(n));
+        } else if (slot.Type == SQL_SHORT) {
+            if (n > std::numeric_limits<ISC_SHORT>::max() || n < std::numeric_limits<ISC_SHORT>::min())
+                OutOfRange(value, name);
+            Store<ISC_SHORT>(p, ISC_SHORT(n));
+        } else {
+            Store<ISC_INT64>(p, n);
+        }
         return true;
     }
     case SQL_FLOAT:

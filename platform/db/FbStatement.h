@@ -73,6 +73,7 @@ private:
     // Lays out an input message from the statement's parameters; true when
     // some text of it goes in the connection's own character set.
     bool BuildInput(TInput& input, bool allUtf8);
+    bool LayOutInput(TInput& input, bool allUtf8);
     static TSlot SlotOf(Firebird::ThrowStatusWrapper& st, Firebird::IMessageMetadata* meta, unsigned i);
     void Release();
     // Fills an input message with the values; the message to run with.

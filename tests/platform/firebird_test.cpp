@@ -297,8 +297,20 @@ TEST_F(FirebirdEngine, NumbersDatesAndTimesAreExact)
         {"C", QString("-9223372036854775808"), "-9223372036854775808"},
         {"C", QString("9223372036854775808"), nullptr},
         {"D", 123456789012345.0, "123456789012345"},
-        {"H", 40000, nullptr},  // the engine checks the column's range
+        {"H", 40000, nullptr},  // the column's range is checked
         {"J", QString("-0.0005"), "-0.001"},
+        // Small integers travel in their own width: each end of it fits, a step past it is refused.
+        {"ID", 2147483647, "2147483647"},
+        {"ID", qlonglong(-2147483648LL), "-2147483648"},
+        {"ID", qlonglong(2147483648LL), nullptr},
+        {"ID", QString("-2147483649"), nullptr},
+        {"ID", 12.5, "13"},
+        {"H", -32768, "-32768"},
+        {"H", QString("32767"), "32767"},
+        {"H", -32769, nullptr},
+        {"J", QString("2147483.647"), "2147483.647"},
+        {"J", QString("-2147483.6485"), nullptr},
+        {"J", 2147483.648, nullptr},
     };
     for (const Case& c : cases) {
         auto upd = Query(QStringLiteral("UPDATE N SET %1 = :V").arg(c.column));
@@ -347,6 +359,44 @@ TEST_F(FirebirdEngine, NumbersDatesAndTimesAreExact)
     EXPECT_TRUE(all->FieldByName("K")->AsBoolean());
     byText->ParamByName("E")->SetValue(QString("31.02.2004"));
     EXPECT_THROW(byText->ExecSQL(), EDatabaseError);
+}
+
+TEST_F(FirebirdEngine, EachStatementBindsByItsOwnParameters)
+{
+    // Statements prepared one after another on one connection, their
+    // parameters alike or not: each text, number and date is measured and
+    // placed by its own column, whichever statement ran before.
+    db->Exec("CREATE TABLE S (C VARCHAR(5), N INTEGER, D DATE)");
+    db->Exec("INSERT INTO S VALUES ('a', 1, NULL)");
+    const struct {
+        const char* set;
+        QVariant value;
+        const char* read;
+        const char* stored;  // nullptr: refused
+    } cases[] = {
+        {"UPDATE S SET C = :V", QString("12345"), "SELECT C FROM S", "12345"},
+        {"UPDATE T SET NAME = :V WHERE ID = 1", QString(40, u'ж'), "SELECT NAME FROM T WHERE ID = 1",
+         "жжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжж"},
+        {"UPDATE S SET C = :V", QString("123456"), "SELECT C FROM S", nullptr},
+        {"UPDATE S SET N = :V", 70000, "SELECT N FROM S", "70000"},
+        {"UPDATE S SET D = :V", QDate(2004, 2, 29), "SELECT D FROM S", "2004-02-29"},
+        {"UPDATE S SET N = :V", qlonglong(3000000000LL), "SELECT N FROM S", nullptr},
+        {"UPDATE T SET NAME = :V WHERE ID = 1", QString(41, u'ж'), "SELECT NAME FROM T WHERE ID = 1", nullptr},
+        {"UPDATE S SET C = :V", QString("абвгд"), "SELECT C FROM S", "абвгд"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        auto upd = Query(QString::fromUtf8(c.set));
+        upd->ParamByName("V")->SetValue(c.value);
+        try {
+            upd->ExecSQL();
+            ASSERT_NE(c.stored, nullptr) << c.value.toString().toStdString() << " accepted";
+            const QString read = QStringLiteral("SELECT CAST(X AS VARCHAR(60)) FROM (%1) AS R (X)").arg(QString::fromUtf8(c.read));
+            EXPECT_EQ(Scalar(read, db->Alias).toString(), QString::fromUtf8(c.stored));
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(c.stored, nullptr) << c.value.toString().toStdString() << ": " << e.what();
+        }
+    }
 }
 
 TEST_F(FirebirdEngine, BlobsTravelInSegments)
@@ -414,6 +464,10 @@ TEST_F(FirebirdEngine, ErrorsCarrySqlcodeGdsCodeAndTheEnginesText)
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.Kind(), TDbErrorKind::ValueTooLong) << e.what();
     }
+    // Blanks past the column's length are dropped, as the engine drops them.
+    q->ParamByName("NAME")->SetValue(QString(40, u'я') + QStringLiteral("   "));
+    q->ExecSQL();
+    EXPECT_EQ(Scalar("SELECT NAME FROM T WHERE ID = 1", db->Alias).toString(), QString(40, u'я'));
 }
 
 TEST_F(FirebirdEngine, AConnectionEndedByTheServerIsALostConnection)

@@ -102,6 +102,53 @@ TEST_F(XTableStatements_, GeneratedTextsAndWhatReachesTheServer)
     EXPECT_EQ(w.BuildDeleteSQL(), "DELETE FROM \"W\"\n WHERE \"CODE\" IS NULL");
 }
 
+TEST_F(XTableStatements_, EachAppendWritesExactlyTheColumnsItsRowHolds)
+{
+    // Rows appended one after another through one data set, the set of
+    // columns with a value changing between them, then the same data set
+    // opened over another table.
+    struct TRow {
+        int Id;
+        const char* Name;  // nullptr: left empty
+        const char* Insert;
+    };
+    const TRow rows[] = {
+        {11, "один", " INSERT INTO \"W\" ( \"ID\",\"NAME\" ) VALUES ( :ID,:NAME ) "},
+        {12, "два", " INSERT INTO \"W\" ( \"ID\",\"NAME\" ) VALUES ( :ID,:NAME ) "},
+        {13, nullptr, " INSERT INTO \"W\" ( \"ID\" ) VALUES ( :ID ) "},
+        {14, "четыре", " INSERT INTO \"W\" ( \"ID\",\"NAME\" ) VALUES ( :ID,:NAME ) "},
+    };
+    TXTable t;
+    t.SetTblInfo(&Info);
+    t.Open();
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.Id);
+        t.Append();
+        t.FieldByName("ID")->SetValue(r.Id);
+        if (r.Name)
+            t.FieldByName("NAME")->SetValue(QString::fromUtf8(r.Name));
+        t.Post();
+        EXPECT_EQ(t.UpdateSQL.InsertSQL(), QString::fromUtf8(r.Insert));
+    }
+    EXPECT_EQ(ServerText("SELECT LIST(ID || '=' || COALESCE(NAME, '-'), ' ') FROM (SELECT ID, NAME FROM W "
+                         "WHERE ID > 10 ORDER BY ID)"),
+              "11=один 12=два 13=- 14=четыре");
+
+    Db.Exec("CREATE TABLE W2 (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+    TTblInfo other;
+    DescribeTable(other, "W2", {{"ID", 0}, {"NAME", 1}}, "ID");
+    t.Close();
+    t.SetTblInfo(&other);
+    t.Open();
+    t.Append();
+    t.FieldByName("ID")->SetValue(1);
+    t.FieldByName("NAME")->SetValue("другая");
+    t.Post();
+    EXPECT_EQ(t.UpdateSQL.InsertSQL(), " INSERT INTO \"W2\" ( \"ID\",\"NAME\" ) VALUES ( :ID,:NAME ) ");
+    EXPECT_EQ(ServerText("SELECT NAME FROM W2 WHERE ID = 1"), "другая");
+    EXPECT_EQ(ServerText("SELECT COUNT(*) FROM W WHERE ID = 1 AND NAME = 'другая'"), "0");
+}
+
 TEST_F(XTableStatements_, NothingWritableSendsNothing)
 {
     // Every column of the description is excluded: the key is the
