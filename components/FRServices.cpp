@@ -922,7 +922,8 @@ bool TFastReportEvaluate::EditFormula(QString& formula)
     IFormulaBuilder* builder = FindFormulaBuilder();
     if (!builder)
         throw Exception(QStringLiteral("Конструктор формул недоступен."));
-    if (!builder->EditFormula(*m_evaluator, nullptr, QStringLiteral("Конструктор формул")))
+    // Builder mode 7: a formula of any type.
+    if (!builder->EditFormulaOfType(*m_evaluator, nullptr, QStringLiteral("Конструктор формул"), 7, TFormulaArgTypes()))
         return false;
     formula = m_evaluator->GetText();
     return true;
