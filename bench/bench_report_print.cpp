@@ -4,6 +4,7 @@
 // preview window.
 #include "BenchOffscreenMain.h"
 #include "BenchReports.h"
+#include "../tests/reportswin/PdfPrinters.h"
 #include "BenchPdfPrinters.h"
 #include "commonwin/PreviewPrinter.h"
 #include "reports/XRInfo.h"
@@ -28,31 +29,6 @@ namespace {
 
 constexpr int kColumns = 30;
 
-// The PDF printer of the benches with its page and fonts measured on a real
-// PDF device.
-class TMeasuredPdfPrinters : public TSystemPrinters {
-public:
-    QString File;
-    QStringList Printers() override { return {QStringLiteral("PDF")}; }
-    QString DefaultPrinter() override { return QStringLiteral("PDF"); }
-    bool CanOpen(const QString& name) override { return name == QLatin1String("PDF"); }
-    QPrinter& Device(const QString&, bool landscape) override
-    {
-        if (!m_device) {
-            m_device = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            m_pdf.OpenDevice(QString(), *m_device);
-        }
-        return TSystemPrinters::Device(QString(), landscape);
-    }
-    void OpenDevice(const QString&, QPrinter& device) override
-    {
-        m_pdf.File = File;
-        m_pdf.OpenDevice(QString(), device);
-    }
-
-private:
-    TBenchPdfPrinters m_pdf;
-};
 
 std::unique_ptr<TXReport> PrintedReport(int lines, int columns)
 {
@@ -66,7 +42,7 @@ struct TPrintScope {
     TBenchNoRounding rounding;
     TServiceScope<IRoundingSwitch> roundingScope{&rounding};
     QTemporaryDir dir;
-    TMeasuredPdfPrinters printers;
+    TPdfPrinters printers;
     TServiceScope<IPrinterSystem> printerScope{&printers};
     TPrintScope()
     {
