@@ -15,11 +15,13 @@
 #include "reports/FRWrapper.h"
 #include "reportswin/ReportWindows.h"
 #include "reports/XRCell.h"
+#include "reportswin/PrtInfoEditForm.h"
 #include "reportswin/XRBrowse.h"
 #include "reportswin/XRPrintWindows.h"
 #include "reportswin/XRPrintout.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QGroupBox>
@@ -30,6 +32,7 @@
 #include <QPicture>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -541,6 +544,39 @@ TEST_F(XRPrintoutTest, DialogRanges)
     ASSERT_EQ(PdfPages(pdf.File), 2);
     EXPECT_TRUE(PdfText(pdf.File, 1).contains(QStringLiteral("стр. 1-3 / (%1-3)").arg(count)));
     EXPECT_TRUE(PdfText(pdf.File, 2).contains(QStringLiteral("стр. 2-1 / (%1-3)").arg(count)));
+}
+
+// The settings button: the settings bound to the report, a new template
+// offers no saving; a change accepted counts the report again.
+TEST_F(XRPrintoutTest, DialogSettingsCountAgain)
+{
+    BuildBig();
+    report.RepAlias = QStringLiteral("BIG_REP");
+    TPrintDlgForm form;
+    form.SetReport(report);
+    const int portrait = form.Pages();
+    bool saveOffered = true;
+    OnModal<TPrtInfoEditForm>([&](TPrtInfoEditForm* f) {
+        saveOffered = !f->SaveSettingsBox->isHidden();
+        f->LandscapeBtn->click();
+        SaveScreenshot(f, QStringLiteral("report-print-settings-from-dialog"));
+        f->OkBtnClick();
+    });
+    form.SetupBtnClick();
+    EXPECT_FALSE(saveOffered);
+    EXPECT_EQ(report.GetPrtInfo().SettingsPath, QStringLiteral("BIG_REP"));
+    EXPECT_TRUE(report.GetPrtInfo().SettingsFile.isEmpty());
+    EXPECT_EQ(report.GetPrtInfo().Landscape, 1);
+    EXPECT_GT(form.Pages(), portrait);  // a landscape page holds fewer rows
+    EXPECT_EQ(form.PageCountLabel->text(), QString::number(form.Pages()));
+    // Cancelled: nothing counted again.
+    const int landscape = form.Pages();
+    OnModal<TPrtInfoEditForm>([](TPrtInfoEditForm* f) {
+        f->PortraitBtn->click();
+        f->CancelBtnClick();
+    });
+    form.SetupBtnClick();
+    EXPECT_EQ(form.Pages(), landscape);
 }
 
 TEST_F(XRPrintoutTest, DialogWithoutPrinterKeepsSettingsViewAndChart)
