@@ -3,6 +3,8 @@
 // same sheets, recorded, straight onto the PDF printer; a page turn in the
 // preview window.
 #include "BenchOffscreenMain.h"
+#include "BenchReports.h"
+#include "../tests/reportswin/PdfPrinters.h"
 #include "BenchPdfPrinters.h"
 #include "commonwin/PreviewPrinter.h"
 #include "reports/XRInfo.h"
@@ -27,52 +29,10 @@ namespace {
 
 constexpr int kColumns = 30;
 
-// The PDF printer of the benches with its page and fonts measured on a real
-// PDF device.
-class TMeasuredPdfPrinters : public TSystemPrinters {
-public:
-    QString File;
-    QStringList Printers() override { return {QStringLiteral("PDF")}; }
-    QString DefaultPrinter() override { return QStringLiteral("PDF"); }
-    bool CanOpen(const QString& name) override { return name == QLatin1String("PDF"); }
-    QPrinter& Device(const QString&, bool landscape) override
-    {
-        if (!m_device) {
-            m_device = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            m_pdf.OpenDevice(QString(), *m_device);
-        }
-        return TSystemPrinters::Device(QString(), landscape);
-    }
-    void OpenDevice(const QString&, QPrinter& device) override
-    {
-        m_pdf.File = File;
-        m_pdf.OpenDevice(QString(), device);
-    }
 
-private:
-    TBenchPdfPrinters m_pdf;
-};
-
-std::unique_ptr<TXReport> BuiltReport(int lines, int columns)
+std::unique_ptr<TXReport> PrintedReport(int lines, int columns)
 {
-    TXRInfo info;
-    for (int i = 0; i < columns; ++i) {
-        TXRHeaderItem* item = info.HeaderRoot()->AddSubItem();
-        item->Name = QStringLiteral("C%1").arg(i);
-        item->Caption = QStringLiteral("Колонка %1").arg(i + 1);
-        item->GetColumn()->ValueType = i == 0 ? 1 : 0;
-    }
-    auto report = std::make_unique<TXReport>();
-    report->SetTemplate(info);
-    report->OutputFormat = 0;
-    report->AddStart();
-    for (int n = 0; n < lines; ++n) {
-        for (int c = 0; c < columns; ++c)
-            report->Columns().GetItem(c)->Cell.Text =
-                c == 0 ? QStringLiteral("Строка %1").arg(n) : QString::number(n * 10 + c);
-        report->AddRecord();
-    }
-    report->AddFinish();
+    std::unique_ptr<TXReport> report = BuiltReport(lines, columns);
     report->Title = QStringLiteral("Отчет");
     report->GetPrtInfo().PrinterName = QStringLiteral("PDF");
     return report;
@@ -82,7 +42,7 @@ struct TPrintScope {
     TBenchNoRounding rounding;
     TServiceScope<IRoundingSwitch> roundingScope{&rounding};
     QTemporaryDir dir;
-    TMeasuredPdfPrinters printers;
+    TPdfPrinters printers;
     TServiceScope<IPrinterSystem> printerScope{&printers};
     TPrintScope()
     {
@@ -94,7 +54,7 @@ struct TPrintScope {
 void BM_CountPages(benchmark::State& state)
 {
     TPrintScope scope;
-    const std::unique_ptr<TXReport> report = BuiltReport(200000, kColumns);
+    const std::unique_ptr<TXReport> report = PrintedReport(200000, kColumns);
     TXRPrintoutXRepImpl printout(*report);
     int32_t pages = 0, fragments = 0;
     for (auto _ : state)
@@ -106,7 +66,7 @@ BENCHMARK(BM_CountPages)->Unit(benchmark::kMillisecond)->Iterations(2);
 // 100 sheets from a report counted once.
 struct TPrinted {
     TPrintScope Scope;
-    std::unique_ptr<TXReport> Report = BuiltReport(20000, kColumns);
+    std::unique_ptr<TXReport> Report = PrintedReport(20000, kColumns);
     TXRPrintoutXRepImpl Printout{*Report};
     int32_t Pages = 0, Fragments = 0;
     TPrinted() { Printout.Prepare(Pages, Fragments); }

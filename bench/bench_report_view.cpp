@@ -4,6 +4,7 @@
 // three-level template laid out; a chart of 10,000 records with 5 series
 // made and drawn.
 #include "BenchOffscreenMain.h"
+#include "BenchReports.h"
 #include "reports/ReportChart.h"
 #include "reports/XRInfo.h"
 #include "reports/XReport.h"
@@ -23,30 +24,6 @@
 namespace {
 
 constexpr int kColumns = 30;
-
-// A report of the lines, every cell filled, built straight into the store.
-std::unique_ptr<TXReport> BuiltReport(int lines, int columns)
-{
-    TXRInfo info;
-    for (int i = 0; i < columns; ++i) {
-        TXRHeaderItem* item = info.HeaderRoot()->AddSubItem();
-        item->Name = QStringLiteral("C%1").arg(i);
-        item->Caption = QStringLiteral("Колонка %1").arg(i + 1);
-        item->GetColumn()->ValueType = i == 0 ? 1 : 0;
-    }
-    auto report = std::make_unique<TXReport>();
-    report->SetTemplate(info);
-    report->OutputFormat = 0;
-    report->AddStart();
-    for (int n = 0; n < lines; ++n) {
-        for (int c = 0; c < columns; ++c)
-            report->Columns().GetItem(c)->Cell.Text =
-                c == 0 ? QStringLiteral("Строка %1").arg(n) : QString::number(n * 10 + c);
-        report->AddRecord();
-    }
-    report->AddFinish();
-    return report;
-}
 
 TXReport& BigReport()
 {

@@ -298,9 +298,13 @@ int TKPreview::FitWidth()
 {
     m_mode = LayingOut;
     m_offsetX = m_offsetY = kMargin;
-    const QSize visible = Visible();
+    QSize visible = Visible();
     const QSize sheet = m_recorder->PhysicalPixels();
     const int b = kMargin + kShadow;
+    // A sheet taller than the window brings the vertical scroll bar: the width left beside it is fitted,
+    // or a horizontal bar would follow for nothing.
+    if (sheet.width() > 0 && int64_t(sheet.height()) * (visible.width() - 2 * b) / sheet.width() + 2 * b > visible.height())
+        visible.rwidth() -= verticalScrollBar()->sizeHint().width();
     int h = sheet.width() > 0 ? int(int64_t(sheet.height()) * (visible.width() - 2 * b) / sheet.width()) + 2 * b : 0;
     if (h < visible.height()) {
         m_offsetY = (visible.height() - h) / 2 + kMargin;

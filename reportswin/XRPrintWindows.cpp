@@ -81,7 +81,7 @@ public:
             form->setAttribute(Qt::WA_DeleteOnClose);
             form->setWindowFlag(Qt::WindowMinimizeButtonHint);
             m_shown[&report] = form;
-            report.AddRef();
+            // The window has the caller's hold on the report and lets it go on closing.
             QObject::connect(form, &QObject::destroyed, [this, r = &report] {
                 m_shown.erase(r);
                 r->Release();
@@ -577,6 +577,7 @@ TPrintDlgForm::TPrintDlgForm(QWidget* owner) : QDialog(owner)
     connect(HelpBtn, &QPushButton::clicked, this, [this] { OpenHtmlHelp(this, kHelpFile, 15, 111); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     ShowModal = [](QDialog& d) { d.exec(); };
+    PrintBtn->setFocus();  // the active control
 }
 
 TPrintDlgForm::~TPrintDlgForm() = default;

@@ -351,7 +351,12 @@ void TXRPrintoutXRepImpl::Prepare(int32_t& pages, int32_t& fragments)
 {
     m_report->SetState(3);
     m_view->KeepGroups = m_settings.KeepGroups;
-    m_settings.Prepare();
+    try {
+        m_settings.Prepare();
+    } catch (...) {
+        Finish();
+        throw;
+    }
     if (!m_previewPrinter)
         m_previewPrinter = std::make_unique<TPreviewPrinter>();
     // Counted on the preview's page: nothing reaches a printer.
@@ -436,8 +441,8 @@ void TXRPrintoutXRepImpl::PrintRun(QWidget* owner, bool preview, int32_t first, 
     QPainter* dc = nullptr;
     if (preview) {
         report.SetState(5);
-        m_settings.Prepare();
         try {
+            m_settings.Prepare();
             LineWidth(SettingsMetrics(m_settings));  // refused before anything is recorded
         } catch (...) {
             Finish();
@@ -457,8 +462,8 @@ void TXRPrintoutXRepImpl::PrintRun(QWidget* owner, bool preview, int32_t first, 
         progress->SetMax(n);
         progress->SetText(QStringLiteral("Отчет:  ") + report.Title);
         progress->SetShown(true);
-        m_settings.Prepare();
         try {
+            m_settings.Prepare();
             LineWidth(SettingsMetrics(m_settings));  // refused before the printer is touched
         } catch (...) {
             progress.reset();
@@ -482,7 +487,6 @@ void TXRPrintoutXRepImpl::PrintRun(QWidget* owner, bool preview, int32_t first, 
         dc = painter.get();
     }
 
-    bool stopped = false;
     try {
         SetupPage(*dc);
         Set(sSilent, true);
@@ -514,7 +518,6 @@ void TXRPrintoutXRepImpl::PrintRun(QWidget* owner, bool preview, int32_t first, 
                 progress->SetPosition(j + 1);
                 if (progress->IsStopped()) {
                     printer->abort();
-                    stopped = true;
                     break;
                 }
             }
@@ -551,7 +554,6 @@ void TXRPrintoutXRepImpl::PrintRun(QWidget* owner, bool preview, int32_t first, 
         ShowMessageBox(QString::fromUtf8(e.what()), QStringLiteral("Ошибка печати"), MB_ICONHAND);
     }
     Set(sSilent, false);
-    (void)stopped;
     Finish();
     if (report.OnStopPrinting)
         report.OnStopPrinting(report);

@@ -1,6 +1,7 @@
 // Report fonts as drawn and the system's printers: a font table's fonts made
 // once and shared, put on a painter; every printer font measured on a real
 // device (a PDF printer).
+#include "PdfPrinters.h"
 #include "reports/ReportTestUtil.h"
 
 #include "reports/RUtils.h"
@@ -48,21 +49,6 @@ TEST_F(ReportPrintingTest, FontTableFontsAreMadeOnceSharedAndSelected)
     EXPECT_EQ(other.Count, 0);
 }
 
-// The system's printers with one printer, "PDF", that prints into a file.
-class TPdfPrinters : public TSystemPrinters {
-public:
-    QStringList Printers() override { return {QStringLiteral("PDF")}; }
-    QString DefaultPrinter() override { return QStringLiteral("PDF"); }
-    bool CanOpen(const QString& name) override { return name == QLatin1String("PDF"); }
-    QPrinter& Device(const QString&, bool landscape) override
-    {
-        if (!m_device) {
-            m_device = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            m_device->setOutputFormat(QPrinter::PdfFormat);
-        }
-        return TSystemPrinters::Device(QString(), landscape);
-    }
-};
 
 TEST_F(ReportPrintingTest, PrepareMeasuresEveryFontOnAPrinter)
 {

@@ -2,6 +2,7 @@
 // printer, read back with pdfinfo and pdftotext: bands, separated title
 // and footer, fragments, ranges, the stop; the preview's recorded sheets;
 // the print dialog and the preview window over them.
+#include "PdfPrinters.h"
 #include "../PdfReadBack.h"
 #include "../commonwin/WindowTestUtils.h"
 #include "../reports/ReportBuildFixture.h"
@@ -14,11 +15,13 @@
 #include "reports/FRWrapper.h"
 #include "reportswin/ReportWindows.h"
 #include "reports/XRCell.h"
+#include "reportswin/PrtInfoEditForm.h"
 #include "reportswin/XRBrowse.h"
 #include "reportswin/XRPrintWindows.h"
 #include "reportswin/XRPrintout.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QGroupBox>
@@ -29,36 +32,12 @@
 #include <QPicture>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
 
 namespace {
 
-// One printer, "PDF", printing into the test's file.
-class TPdfPrinters : public TSystemPrinters {
-public:
-    QString File;
-    int Opened = 0;
-    QStringList Printers() override { return {QStringLiteral("PDF")}; }
-    QString DefaultPrinter() override { return QStringLiteral("PDF"); }
-    bool CanOpen(const QString& name) override { return name == QLatin1String("PDF"); }
-    QPrinter& Device(const QString&, bool landscape) override
-    {
-        if (!m_device) {
-            m_device = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            m_device->setOutputFormat(QPrinter::PdfFormat);
-            m_device->setPageSize(QPageSize(QPageSize::A4));
-        }
-        return TSystemPrinters::Device(QString(), landscape);
-    }
-    void OpenDevice(const QString&, QPrinter& device) override
-    {
-        ++Opened;
-        device.setOutputFormat(QPrinter::PdfFormat);
-        device.setOutputFileName(File);
-        device.setPageSize(QPageSize(QPageSize::A4));
-    }
-};
 
 class XRPrintoutTest : public ReportBuildFixture {
 protected:
@@ -84,24 +63,14 @@ protected:
         report.Options &= TXROptions(~XROption(xoNoPageNumber));
     }
 
-    // Bands of the given heights in parts of the page's height (0: off);
-    // each draws its name.
-    void Bands(double title, double footer, double header, double pageFooter)
+    // SALES's five rows on one page.
+    void BuildSales()
     {
-        const double parts[4] = {title, footer, header, pageFooter};
-        for (int band = 0; band < 4; ++band)
-            if (parts[band] > 0)
-                report.Options |= XROption(band == 0 ? xoTitleBand
-                                           : band == 1 ? xoFooterBand
-                                           : band == 2 ? xoPageHeaderBand
-                                                       : xoPageFooterBand);
-        report.OnMeasureBand = [this, parts](TXReport&, TXRBandType band, int& height) {
-            height = int(printout->View().PageHeight * parts[band]);
-        };
-        report.OnDrawBand = [](TXReport& r, TXRBandType band, int x, int y) {
-            static const char* names[] = {"ЗАГОЛОВОК", "ПОДВАЛ", "ШАПКА", "НИЗ"};
-            r.DrawText(QString::fromUtf8(names[band]), QRect(x, y, r.BandWidth, 0));
-        };
+        SalesTemplate(info);
+        report.SetTemplate(info);
+        report.OutputFormat = 0;
+        ASSERT_TRUE(Build(report));
+        report.GetPrtInfo().PrinterName = QStringLiteral("PDF");
     }
 
     TXRPrintoutXRepImpl& Printout()
@@ -227,6 +196,12 @@ TEST_F(XRPrintoutTest, BandsOfTheSheets)
             EXPECT_FALSE(first.contains(QStringLiteral("\n1\n")));
             EXPECT_TRUE(first.contains(QStringLiteral("стр. 1 / %1").arg(pages)));
             EXPECT_TRUE(PdfText(pdf.File, 2).contains(QStringLiteral("ШАПКА")));
+            // Sheets 1 to 1 (as the preview asks): the title page alone.
+            QFile::remove(pdf.File);
+            p->Print(nullptr, false, 0, 0);
+            ASSERT_EQ(PdfPages(pdf.File), 1);
+            EXPECT_TRUE(PdfText(pdf.File, 1).contains(QStringLiteral("ЗАГОЛОВОК")));
+            EXPECT_FALSE(PdfText(pdf.File, 1).contains(QStringLiteral("ШАПКА")));
         }
         if (c.Footer > 0) {
             EXPECT_TRUE(last.contains(QStringLiteral("ПОДВАЛ"))) << last.toStdString();
@@ -335,11 +310,8 @@ TEST_F(XRPrintoutTest, AnExceptionWhilePrintingEndsTheDocumentOnce)
 // The report's print reaches the dialog lent at start-up; at once it prints and closes.
 TEST_F(XRPrintoutTest, ReportPrintAtOnceThroughTheLentDialog)
 {
-    SalesTemplate(info);
-    report.SetTemplate(info);
-    report.OutputFormat = 0;
-    ASSERT_TRUE(Build(report));
-    report.GetPrtInfo().PrinterName = QStringLiteral("PDF");
+    BuildSales();
+    ASSERT_FALSE(HasFatalFailure());
     RegisterReportPrintWindows();
     report.AddRef();  // the print lets the report go once
     const uint8_t result = report.Print(nullptr, 1);
@@ -440,11 +412,8 @@ TEST_F(XRPrintoutTest, PreviewRecordsTheSheetsAndTheWindowPagesAndZooms)
 
 TEST_F(XRPrintoutTest, PreviewOfOnePage)
 {
-    SalesTemplate(info);
-    report.SetTemplate(info);
-    report.OutputFormat = 0;
-    ASSERT_TRUE(Build(report));
-    report.GetPrtInfo().PrinterName = QStringLiteral("PDF");
+    BuildSales();
+    ASSERT_FALSE(HasFatalFailure());
     TXRPrintoutXRepImpl& p = Printout();
     p.Prepare(pages, fragments);
     ASSERT_EQ(pages, 1);
@@ -518,10 +487,8 @@ TEST_F(XRPrintoutTest, MergedRowsOnPaper)
 
 TEST_F(XRPrintoutTest, DialogOfOnePageAndOneFragment)
 {
-    SalesTemplate(info);
-    report.SetTemplate(info);
-    report.OutputFormat = 0;
-    ASSERT_TRUE(Build(report));
+    BuildSales();
+    ASSERT_FALSE(HasFatalFailure());
     report.Title = QStringLiteral("Продажи");
     report.GetPrtInfo().PrinterName = QStringLiteral("PDF");
     TPrintDlgForm form;
@@ -579,12 +546,43 @@ TEST_F(XRPrintoutTest, DialogRanges)
     EXPECT_TRUE(PdfText(pdf.File, 2).contains(QStringLiteral("стр. 2-1 / (%1-3)").arg(count)));
 }
 
+// The settings button: the settings bound to the report, a new template
+// offers no saving; a change accepted counts the report again.
+TEST_F(XRPrintoutTest, DialogSettingsCountAgain)
+{
+    BuildBig();
+    report.RepAlias = QStringLiteral("BIG_REP");
+    TPrintDlgForm form;
+    form.SetReport(report);
+    const int portrait = form.Pages();
+    bool saveOffered = true;
+    OnModal<TPrtInfoEditForm>([&](TPrtInfoEditForm* f) {
+        saveOffered = !f->SaveSettingsBox->isHidden();
+        f->LandscapeBtn->click();
+        SaveScreenshot(f, QStringLiteral("report-print-settings-from-dialog"));
+        f->OkBtnClick();
+    });
+    form.SetupBtnClick();
+    EXPECT_FALSE(saveOffered);
+    EXPECT_EQ(report.GetPrtInfo().SettingsPath, QStringLiteral("BIG_REP"));
+    EXPECT_TRUE(report.GetPrtInfo().SettingsFile.isEmpty());
+    EXPECT_EQ(report.GetPrtInfo().Landscape, 1);
+    EXPECT_GT(form.Pages(), portrait);  // a landscape page holds fewer rows
+    EXPECT_EQ(form.PageCountLabel->text(), QString::number(form.Pages()));
+    // Cancelled: nothing counted again.
+    const int landscape = form.Pages();
+    OnModal<TPrtInfoEditForm>([](TPrtInfoEditForm* f) {
+        f->PortraitBtn->click();
+        f->CancelBtnClick();
+    });
+    form.SetupBtnClick();
+    EXPECT_EQ(form.Pages(), landscape);
+}
+
 TEST_F(XRPrintoutTest, DialogWithoutPrinterKeepsSettingsViewAndChart)
 {
-    SalesTemplate(info);
-    report.SetTemplate(info);
-    report.OutputFormat = 0;
-    ASSERT_TRUE(Build(report));
+    BuildSales();
+    ASSERT_FALSE(HasFatalFailure());
     report.GetPrtInfo().Printer->Printers.clear();  // the machine has none
     TPrintDlgForm form;
     form.SetReport(report);
@@ -601,10 +599,8 @@ TEST_F(XRPrintoutTest, DialogWithoutPrinterKeepsSettingsViewAndChart)
 
 TEST_F(XRPrintoutTest, EngineTemplateIsRefusedByTheBridgeWithoutEngine)
 {
-    SalesTemplate(info);
-    report.SetTemplate(info);
-    report.OutputFormat = 0;
-    ASSERT_TRUE(Build(report));
+    BuildSales();
+    ASSERT_FALSE(HasFatalFailure());
     report.Template().TemplateKind = 3;
     TPrintDlgForm form;
     EXPECT_THROW(form.SetReport(report), EFastReportIsOutOfService);
@@ -616,11 +612,8 @@ TEST_F(XRPrintoutTest, EngineTemplateIsRefusedByTheBridgeWithoutEngine)
 
 TEST_F(XRPrintoutTest, PrintAtOnceClosesWithResultTwo)
 {
-    SalesTemplate(info);
-    report.SetTemplate(info);
-    report.OutputFormat = 0;
-    ASSERT_TRUE(Build(report));
-    report.GetPrtInfo().PrinterName = QStringLiteral("PDF");
+    BuildSales();
+    ASSERT_FALSE(HasFatalFailure());
     TPrintDlgForm form;
     form.SetReport(report);
     form.PrintAtOnce = true;
@@ -633,10 +626,8 @@ TEST_F(XRPrintoutTest, PrintAtOnceClosesWithResultTwo)
 
 TEST_F(XRPrintoutTest, DataViewFindsAndSwitchesHeadings)
 {
-    SalesTemplate(info);
-    report.SetTemplate(info);
-    report.OutputFormat = 0;
-    ASSERT_TRUE(Build(report));
+    BuildSales();
+    ASSERT_FALSE(HasFatalFailure());
     report.Title = QStringLiteral("Продажи");
     int asked = 0;
     bool answer = false;
@@ -676,13 +667,35 @@ TEST_F(XRPrintoutTest, DataViewFindsAndSwitchesHeadings)
     EXPECT_EQ(asked, 2);
 }
 
+// A modeless data view of the report's view operation: one window per
+// report, brought forward when asked again; closing it lets the report go.
+TEST_F(XRPrintoutTest, ModelessDataViewLetsTheReportGoWhenClosed)
+{
+    BuildSales();
+    ASSERT_FALSE(HasFatalFailure());
+    RegisterReportPrintWindows();
+    report.AddRef();  // the view's hold, handed over
+    const int held = report.UseCount();
+    report.NonModalView = true;
+    report.ShowView(nullptr);
+    IReportView& views = TService<IReportView>::Get();
+    EXPECT_TRUE(views.IsShown(report));
+    report.ShowView(nullptr);
+    int windows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        windows += dynamic_cast<TXRViewForm*>(w) && w->isVisible() ? 1 : 0;
+    EXPECT_EQ(windows, 1);
+    report.CloseView();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(views.IsShown(report));
+    EXPECT_EQ(report.UseCount(), held - 1);
+    ReleaseReportPrintWindows();
+}
+
 TEST_F(XRPrintoutTest, AutomaticPreviewByConfiguration)
 {
-    SalesTemplate(info);
-    report.SetTemplate(info);
-    report.OutputFormat = 0;
-    ASSERT_TRUE(Build(report));
-    report.GetPrtInfo().PrinterName = QStringLiteral("PDF");
+    BuildSales();
+    ASSERT_FALSE(HasFatalFailure());
     struct TParams : IConfigParams {
         int Value = 0;
         bool GetInteger(const QString& designation, int& value) override
