@@ -7,6 +7,7 @@
 #include "screenformswin/MasGrid.h"
 #include "screenformswin/MasImage.h"
 #include "common/SysUtils.h"
+#include "tables/DataSetUtils.h"
 #include "tables/TblInfo.h"
 #include "tables/XTable.h"
 #include "tables/MasterDetailFilter.h"
@@ -336,7 +337,22 @@ private:
         } else if (field->HasValueList) {
             place->Spr = MasEditValList();
             m_edit->SetOnF7(reference);
+            if (field->HasDefault && place->Value.IsEmptyOrNull())
+                TakeValueListDefault(*field, *place, masOb);
         }
+    }
+    // An empty place of a field that asks for a default starts with it.
+    void TakeValueListDefault(const TTblField& field, TMesto& place, TMasOb& masOb)
+    {
+        const QString text = ValueListDefaultText(field);
+        if (text.isEmpty())
+            return;
+        TMValue value = place.Value;
+        if (!value.SetAsText(text, false))
+            return;
+        place.SetValue(value);
+        m_edit->SetValue(place.Value);
+        masOb.Modified = true;
     }
 
     TMasEdit* m_edit;
