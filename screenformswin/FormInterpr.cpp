@@ -7,6 +7,7 @@
 #include "screenformswin/MasGrid.h"
 #include "screenformswin/MasImage.h"
 #include "common/SysUtils.h"
+#include "tables/DataSetUtils.h"
 #include "tables/TblInfo.h"
 #include "tables/XTable.h"
 #include "tables/MasterDetailFilter.h"
@@ -19,6 +20,8 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <functional>
+#include <set>
 
 namespace {
 
@@ -336,7 +339,22 @@ private:
         } else if (field->HasValueList) {
             place->Spr = MasEditValList();
             m_edit->SetOnF7(reference);
+            if (field->HasDefault && place->Value.IsEmptyOrNull())
+                TakeValueListDefault(*field, *place, masOb);
         }
+    }
+    // An empty place of a field that asks for a default starts with it.
+    void TakeValueListDefault(const TTblField& field, TMesto& place, TMasOb& masOb)
+    {
+        const QString text = ValueListDefaultText(field);
+        if (text.isEmpty())
+            return;
+        TMValue value = place.Value;
+        if (!value.SetAsText(text, false))
+            return;
+        place.SetValue(value);
+        m_edit->SetValue(place.Value);
+        masOb.Modified = true;
     }
 
     TMasEdit* m_edit;
@@ -810,11 +828,58 @@ void TFormInterpr::SetTabOrder(QWidget* control, int order)
     chain.insert(chain.begin() + std::min<size_t>(size_t(order), chain.size()), control);
 }
 
+QWidget* TFormInterpr::TabOwner(QWidget* parent) const
+{
+    // The control (or the window) a parent's controls are tabbed into: a
+    // page control's sheets sit in its stack, not straight under it.
+    for (QWidget* widget = parent; widget; widget = widget->parentWidget())
+        if (widget == m_window.get() || (widget != parent && FindFICtl(widget)))
+            return widget;
+    return nullptr;
+}
+
 void TFormInterpr::ChainTabOrder()
 {
+    // One chain for the window, as the designer tabs: a parent's controls in
+    // their order, each container's own controls right after it (a page
+    // control's pages in page order), then on.
+    std::vector<QWidget*> order;
+    std::set<QWidget*> walked;
+    std::function<void(QWidget*)> walk = [&](QWidget* parent) {
+        if (!walked.insert(parent).second)
+            return;
+        if (const auto it = m_tabChains.find(parent); it != m_tabChains.end())
+            for (QWidget* control : it->second) {
+                order.push_back(control);
+                walk(control);
+            }
+        std::vector<QWidget*> sheets;
+        for (const auto& [other, chain] : m_tabChains)
+            if (other != parent && !walked.count(other) && TabOwner(other) == parent)
+                sheets.push_back(other);
+        if (auto* pages = qobject_cast<QTabWidget*>(parent))
+            std::stable_sort(sheets.begin(), sheets.end(), [pages](QWidget* a, QWidget* b) {
+                return pages->indexOf(a) < pages->indexOf(b);
+            });
+        for (QWidget* sheet : sheets)
+            walk(sheet);
+    };
+    walk(m_window.get());
+    for (size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    // The first in tab order that can take the focus has it when the window
+    // shows (Qt would give it to the first control made).
+    const auto first = std::find_if(order.begin(), order.end(), [this](QWidget* w) {
+        return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(m_window.get());
+    });
+    if (first != order.end())
+        (*first)->setFocus();
+    // Controls inside a container left out of the tab order still tab among
+    // themselves.
     for (const auto& [parent, chain] : m_tabChains)
-        for (size_t i = 1; i < chain.size(); ++i)
-            QWidget::setTabOrder(chain[i - 1], chain[i]);
+        if (!walked.count(parent))
+            for (size_t i = 1; i < chain.size(); ++i)
+                QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void TFormInterpr::PlaceControl(TCreateCtl& control, TCreateCtl* container, const TParentProp& page)

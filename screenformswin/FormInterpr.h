@@ -241,6 +241,7 @@ public:
 
 private:
     void ChainTabOrder();
+    QWidget* TabOwner(QWidget* parent) const;
     void DefaultPrint();
     void ResizeChildren(QWidget* parent, qint32 dx, qint32 dy);
 

@@ -61,6 +61,20 @@ bool IsInValueList(const TTblField& field, const QString& text)
     return false;
 }
 
+QString ValueListDefaultText(const TTblField& field)
+{
+    const QString wanted = field.DefaultValue.trimmed();
+    if (!field.HasValueList || !field.HasDefault || wanted.isEmpty())
+        return QString();
+    const QStringList lines = field.ValueList.split(u'\n');
+    for (const QString& line : lines) {
+        const QString value = line.section(u'\t', 0, 0).trimmed();
+        if (value == wanted)
+            return value;
+    }
+    return QString();
+}
+
 bool IsInValueList(const TField* field)
 {
     if (!field)

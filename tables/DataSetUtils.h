@@ -29,6 +29,10 @@ bool HasValueList(const TTblField* field);
 bool IsInValueList(const TTblField& field, const QString& text);
 // The same for a data-set field of a table data set; false for none.
 bool IsInValueList(const TField* field);
+// The value of the list's line that is the field's default (a field with a
+// value list keeps one of its values as the default); empty when the field
+// has no list or no default, or the default is no longer in the list.
+QString ValueListDefaultText(const TTblField& field);
 
 // The quoted physical names of the description's data fields joined by ",";
 // auto-increment fields only when asked.

@@ -221,3 +221,45 @@ TEST_F(FormInterprGridsTest, RecordScreenFormOfATableFormSavesTheEditedRecord)
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
     EXPECT_EQ(Db.Scalar("SELECT NAME FROM GOODS WHERE ID = 1").toString(), QStringLiteral("Болт М8"));
 }
+
+TEST_F(FormInterprGridsTest, AnEmptyFieldWithAValueListStartsWithTheListsDefault)
+{
+    Db.Exec("INSERT INTO GOODS VALUES (20, NULL, 1, 1)");
+    TTestForm form;
+    form.Form = TTestElement(QStringLiteral("TWizCtlForm"), QStringLiteral("Товар"), {0, 0, 320, 80});
+    form.HasTree = true;
+    form.Controls = {TTestElement(QStringLiteral("TWizCtlEdit"), QStringLiteral("Name"), {8, 8, 300, 29},
+                                  {GridText(fpBinding, QStringLiteral("_FIELDS@NAME")), GridText(fpCaption, QString()),
+                                   GridInt(fpTabOrder, 0)})};
+    const QByteArray stream = WriteForm(form);
+    struct TCase {
+        int Id;
+        bool HasDefault;
+        const char* Shown;
+        bool Modified;
+    };
+    for (const TCase& c : {TCase{20, true, "Винт", true}, TCase{1, true, "Болт", false}, TCase{20, false, "", false}}) {
+        TXTable table;
+        table.LoadTableAlias(QStringLiteral("GOODS"));
+        table.Open();
+        ASSERT_TRUE(table.Locate(QStringLiteral("ID"), {c.Id}));
+        TTblField* name = table.GetTblField(table.FieldByAlias(QStringLiteral("NAME")));
+        ASSERT_NE(name, nullptr);
+        name->HasValueList = true;
+        name->ValueList = QStringLiteral("Болт\tкрепёж\nВинт\tкрепёж с головкой");
+        name->HasDefault = c.HasDefault;
+        name->DefaultValue = QStringLiteral("Винт");
+        TMasOb record;
+        record.LoadSmart(&table, 0);
+        TFormInterpr interpreter(record, false);
+        ASSERT_TRUE(interpreter.ReadForm(stream));
+        TInterpForm* window = interpreter.Window();
+        TMesto* place = window->MasOb().FindMesto(QStringLiteral("_FIELDS@NAME"));
+        EXPECT_EQ(window->findChild<TMasEdit*>(QStringLiteral("Name"))->text().trimmed(), QString::fromUtf8(c.Shown))
+            << c.Id;
+        EXPECT_EQ(place->Value.GetText().trimmed(), QString::fromUtf8(c.Shown)) << c.Id;
+        EXPECT_EQ(window->MasOb().Modified, c.Modified) << c.Id;
+        EXPECT_EQ(place->Spr->Function, QStringLiteral("MasEditValList"));
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    }
+}

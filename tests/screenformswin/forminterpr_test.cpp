@@ -445,3 +445,39 @@ TEST_F(FormInterprTest, ExecuteLogsTheOpeningAndRunsTheInitActionsOfThePlaces)
     EXPECT_EQ(events->Events()[0]->Message, QStringLiteral("Псевдоним CARD, редактирование"));
     SetGlobalEventLog(nullptr);
 }
+
+TEST_F(FormInterprTest, TabRunsIntoEachContainerRightAfterIt)
+{
+    const auto edit = [](const char* name, TFWRect bounds, int order, qint32 page = -1) {
+        return TTestElement(QStringLiteral("TWizCtlEdit"), QString::fromUtf8(name), bounds, {Int(fpTabOrder, order)},
+                            page);
+    };
+    TTestElement group(QStringLiteral("TWizCtlGroup"), QStringLiteral("Box"), {8, 40, 292, 120},
+                       {Text(fpCaption, QStringLiteral("Адрес")), Int(fpTabOrder, 1)});
+    group.Children = {edit("Street", {8, 20, 140, 41}, 1), edit("Town", {8, 50, 140, 71}, 0)};
+    TTestElement pages(QStringLiteral("TWizCtlPages"), QStringLiteral("Pages"), {8, 130, 292, 210}, {Int(fpTabOrder, 2)});
+    pages.Pages = {TParentProp(QStringLiteral("Pages1"), QStringLiteral("Первая")),
+                   TParentProp(QStringLiteral("Pages2"), QStringLiteral("Вторая"))};
+    // The second page's edit is stored before the first page's.
+    pages.Children = {edit("Second", {8, 8, 140, 29}, 0, 1), edit("First", {8, 8, 140, 29}, 0, 0)};
+    // The last edit is stored first, the group's edits after the pages.
+    const QByteArray bytes = WriteForm(FormOf({edit("Last", {8, 220, 140, 241}, 3), pages,
+                                               edit("Code", {8, 8, 140, 29}, 0), group},
+                                              {0, 0, 300, 250}));
+    TFormInterpr interpreter(array, false);
+    ASSERT_TRUE(interpreter.ReadForm(bytes));
+    TInterpForm* window = interpreter.Window();
+    const QStringList edits{"Code", "Town", "Street", "First", "Second", "Last"};
+    QWidget* start = window->findChild<QWidget*>(QStringLiteral("Code"));
+    ASSERT_NE(start, nullptr);
+    QStringList chain{start->objectName()};
+    for (QWidget* w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain())
+        if (edits.contains(w->objectName()))
+            chain << w->objectName();
+    EXPECT_EQ(chain, edits);
+    // The first in tab order, not the first stored, has the focus.
+    window->show();
+    QApplication::setActiveWindow(window);
+    EXPECT_EQ(window->focusWidget(), start);
+    SaveScreenshot(window, QStringLiteral("interp_form_tab_chain"));
+}

@@ -50,6 +50,31 @@ TEST(DataSetUtils, ValueListAcceptsTheValueNotTheCaption)
     EXPECT_FALSE(IsInValueList(nullptr));
 }
 
+TEST(DataSetUtils, ValueListDefaultIsTheLineOfTheDefaultValue)
+{
+    struct TCase {
+        const char* List;
+        bool HasList;
+        bool HasDefault;
+        const char* Default;
+        const char* Expected;
+    };
+    for (const TCase& c : {TCase{"01\tПервый\n 02 \tВторой", true, true, "02", "02"},
+                           TCase{"01\tПервый\r\n02\tВторой", true, true, " 01 ", "01"},
+                           TCase{"01\tПервый\n02\tВторой", true, true, "Второй", ""},
+                           TCase{"01\tПервый\n02\tВторой", true, true, "03", ""},
+                           TCase{"01\tПервый\n02\tВторой", true, false, "02", ""},
+                           TCase{"01\tПервый\n02\tВторой", false, true, "02", ""},
+                           TCase{"01\tПервый\n\tПусто", true, true, "", ""}}) {
+        TTblField field;
+        field.ValueList = QString::fromUtf8(c.List);
+        field.HasValueList = c.HasList;
+        field.HasDefault = c.HasDefault;
+        field.DefaultValue = QString::fromUtf8(c.Default);
+        EXPECT_EQ(ValueListDefaultText(field), QString::fromUtf8(c.Expected)) << c.List << " / " << c.Default;
+    }
+}
+
 TEST(DataSetUtils, ValuesCondition)
 {
     EXPECT_EQ(BuildValuesCondition("A;B", QVariantList{1, "x"}), "A=1 AND B='x'");
