@@ -278,6 +278,7 @@ private:
     QWidget* BuildLinkImport();
     QWidget* BuildLinkChildren();
     void ShowLinkPages();
+    void ChooseOnRightPress(QLineEdit* edit, const std::function<void()>& choose);
     void SourceClicked(int source);
     void PutLinkView();
     void ReadLinkView();

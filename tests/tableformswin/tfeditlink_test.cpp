@@ -380,3 +380,48 @@ TEST_F(TfEditLinkTest, LookupTableColumnBox)
     EXPECT_EQ(col->LookupTable, "UNITS");
     EXPECT_EQ(col->LookupResultField, "NAME");
 }
+
+TEST_F(TfEditLinkTest, QueryValueTextsOnlyALoadedDescriptionRewrites)
+{
+    struct Case {
+        const char* name;
+        QString form, params, macros;
+        QString storedParams, storedMacros;
+    } const cases[] = {
+        {"loaded", "Склад.Q1", "KOD\n7\n", "M1\nX\n", "KOD\n7\nNAME\n \n", "M1\nX\n"},
+        {"missing query keeps its texts", "Склад.NONE", "KOD\n7\n", "M1\nX\n", "KOD\n7\n", "M1\nX\n"},
+        {"not pairs: nothing loads, the text stays", "Склад.Q1", "KOD\n7\nNAME\n", "M1\nX\n", "KOD\n7\nNAME\n",
+         "M1\nX\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTfLinkEditor ed(man, tblMan);
+        TTfColumn col;
+        col.FieldName = "UNIT";
+        col.LookupLink = 1;
+        col.LookupSource = 2;
+        col.LookupForm = c.form;
+        col.LookupRestrict = c.params;
+        col.LookupFilter = c.macros;
+        ed.ColumnSelected(&col);
+        ed.StoreColumnLink(col, true, true);
+        EXPECT_EQ(col.LookupForm, c.form);
+        EXPECT_EQ(col.LookupRestrict, c.storedParams);
+        EXPECT_EQ(col.LookupFilter, c.storedMacros);
+    }
+}
+
+TEST_F(TfEditLinkTest, RightPressOpensTheCardPicker)
+{
+    TBoxRecorder boxes;
+    auto form = Open();
+    form->ColumnList->setCurrentRow(3);
+    QApplication::processEvents();
+    bool opened = false;
+    OnModal<TSelTfForm>([&opened](TSelTfForm* picker) {
+        opened = true;
+        picker->reject();
+    });
+    emit form->edHyperLinkToCard->customContextMenuRequested(QPoint());
+    EXPECT_TRUE(opened);
+}
