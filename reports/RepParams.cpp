@@ -1,5 +1,7 @@
 #include "reports/RepParams.h"
 
+#include "queries/QueryParamValues.h"
+
 #include "common/MessageBox.h"
 #include "common/NullDate.h"
 #include "common/SysUtils.h"
@@ -60,14 +62,8 @@ bool QueryHasParams(TDataSet* dataSet)
 
 QString ParamTypeName(int type)
 {
-    switch (type) {
-    case 0: return QStringLiteral("числовой");
-    case 1: return QStringLiteral("символьный");
-    case 2: return QStringLiteral("дата");
-    case 3: return QStringLiteral("логический");
-    case 4: return QStringLiteral("целый");
-    default: return QStringLiteral("неизвестный");
-    }
+    // The report parameters name their types as the stored queries do.
+    return QueryParamTypeName(type);
 }
 
 QStringList ParamTypeCaptions()

@@ -82,6 +82,23 @@ QString CaptionOfForm(TTfMan& forms, int source, const QString& alias)
     return item ? item->Caption : QStringLiteral("???");
 }
 
+// A value text is pairs of lines (name, value), each ending with a line feed.
+bool IsPairText(const QString& text)
+{
+    if (text.isEmpty())
+        return true;
+    QStringList lines = text.split(u'\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines.size() % 2 == 0;
+}
+
+// What a query takes from a stored value text: nothing from a broken one.
+QString PairsOnly(const QString& text)
+{
+    return IsPairText(text) ? text : QString();
+}
+
 QString CurrentText(const QString& shown)
 {
     const QString alias = AliasOfDisplayText(shown);
@@ -216,9 +233,10 @@ void TTfLinkEditor::SetCaptions(int source)
 
 QString TTfLinkEditor::QueryValueText(bool macros, const QString& kept) const
 {
-    // Only a loaded description rewrites the texts: a missing query keeps them.
+    // Only a loaded description rewrites the texts: a missing query keeps
+    // them, and so does a text that is not pairs of lines.
     ITfQueryLookups* queries = TService<ITfQueryLookups>::Find();
-    if (!Query || !queries || queries->View(*Query).Alias.isEmpty())
+    if (!Query || !queries || queries->View(*Query).Alias.isEmpty() || !IsPairText(kept))
         return kept;
     return queries->ValueText(*Query, macros);
 }
@@ -256,7 +274,9 @@ void TTfLinkEditor::ShowLookupSource(const TTfColumn& column)
     const int source = column.LookupSource;
     if (source == 2) {
         ITfQueryLookups* queries = TService<ITfQueryLookups>::Find();
-        Query = queries ? queries->Load(column.LookupForm, column.LookupRestrict, column.LookupFilter) : nullptr;
+        Query = queries ? queries->Load(column.LookupForm, PairsOnly(column.LookupRestrict),
+                                        PairsOnly(column.LookupFilter))
+                        : nullptr;
     }
     V.Source = source <= 2 ? source : -1;
     V.Page.Source = V.Source < 0 ? 0 : V.Source;
@@ -479,7 +499,9 @@ void TTfLinkEditor::SwitchSource(TTfColumn& column, int source)
     V.Page.Source = source;
     if (source == 2) {
         ITfQueryLookups* queries = TService<ITfQueryLookups>::Find();
-        Query = queries ? queries->Load(column.LookupForm, column.LookupRestrict, column.LookupFilter) : nullptr;
+        Query = queries ? queries->Load(column.LookupForm, PairsOnly(column.LookupRestrict),
+                                        PairsOnly(column.LookupFilter))
+                        : nullptr;
     }
     ShowLinkForm(column, column.LookupForm, column.LookupField);
     V.Codes = TfLinkCodes(column.ColumnKind, source, column.LookupField);

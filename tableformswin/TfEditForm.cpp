@@ -496,6 +496,10 @@ QWidget* TTfEditForm::BuildColumnDescription()
     for (QCheckBox* b : {ReadOnlyChkBx, LVChkBx, ColLookupVisibleChkBx, ColHiddenChkBx})
         connect(b, &QCheckBox::clicked, this, [this] { MarkModified(); });
     connect(LookupFieldTblBtn, &QPushButton::clicked, this, [this] { ChooseLookupTable(); });
+    ChooseOnRightPress(LookupFieldTblEdit, [this] { ChooseLookupTable(); });
+    ChooseOnRightPress(KeyFieldsEdit, [this] { ChooseKeyField(KeyFieldsEdit, m_tblInfo); });
+    ChooseOnRightPress(LookupKeyFieldsEdit, [this] { ChooseKeyField(LookupKeyFieldsEdit, m_lookupTbl); });
+    ChooseOnRightPress(edHyperLinkToCard, [this] { ChooseCardForm(); });
     connect(btKeyFields, &QPushButton::clicked, this, [this] { ChooseKeyField(KeyFieldsEdit, m_tblInfo); });
     connect(btLookupKeyFields, &QPushButton::clicked, this, [this] { ChooseKeyField(LookupKeyFieldsEdit, m_lookupTbl); });
     connect(LookupResultFieldCmb, &QComboBox::activated, this, [this] {

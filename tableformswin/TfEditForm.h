@@ -210,6 +210,9 @@ public:
     // Choices that the wizard library makes; tests answer them.
     std::function<bool(QWidget*, QString&)> PickPlace;
     std::function<QString(QWidget*)> ChooseQueryName;
+    // The builder (build) or the check of a link expression: 0 restriction,
+    // 1 filter, 2 server filter, 3 caption.
+    void LinkFormula(int which, bool build);
     QCheckBox* EventBox[8]; // programmer: lookup, change, validate, calc; procedures: lookup, change, validate, hyperlink
     QLineEdit* CustCalcFieldNameEdit;
 
@@ -278,6 +281,7 @@ private:
     QWidget* BuildLinkImport();
     QWidget* BuildLinkChildren();
     void ShowLinkPages();
+    void ChooseOnRightPress(QLineEdit* edit, const std::function<void()>& choose);
     void SourceClicked(int source);
     void PutLinkView();
     void ReadLinkView();
@@ -294,7 +298,6 @@ private:
     void LinkFieldBtnClick();
     void LinkFieldReeBtnClick();
     void GroupBtnClick();
-    void LinkFormula(int which, bool build);
     void EditQueryValues(bool macros);
     void TestLookupQuery();
     void EditLookupQuery();

@@ -84,6 +84,16 @@ int ChooseLine(const QStringList& lines, int selected, const QString& valueTitle
 
 } // namespace
 
+void TTfEditForm::ChooseOnRightPress(QLineEdit* edit, const std::function<void()>& choose)
+{
+    // The choosers answer the right mouse button on their edits.
+    edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edit, &QLineEdit::customContextMenuRequested, this, [this, choose] {
+        if (!m_readOnly)
+            choose();
+    });
+}
+
 QWidget* TTfEditForm::BuildColumnLink()
 {
     LinkPages = new QTabWidget;
@@ -251,6 +261,9 @@ QWidget* TTfEditForm::BuildLinkMain()
     for (QCheckBox* b : {LinkAutoAddChkBx, LookupRestrictPrefixChkBx, LookupRestrictValidateChkBx,
                          LookupFilterValidateChkBx, LookupSFilterValidateChkBx, LookupSHideEditButtonChkBx})
         connect(b, &QCheckBox::clicked, this, [this] { MarkModified(); });
+    ChooseOnRightPress(LinkTfEdit, [this] { LinkTfBtnClick(); });
+    ChooseOnRightPress(LinkFieldEdit, [this] { LinkFieldBtnClick(); });
+    ChooseOnRightPress(LinkFieldReeEdit, [this] { LinkFieldReeBtnClick(); });
     connect(QParamsEditBitBtn, &QPushButton::clicked, this, [this] { EditQueryValues(false); });
     connect(MacroParamsBitBtn, &QPushButton::clicked, this, [this] { EditQueryValues(true); });
     connect(QueryTestBitBtn, &QPushButton::clicked, this, [this] { TestLookupQuery(); });
@@ -347,6 +360,7 @@ QWidget* TTfEditForm::BuildLinkImport()
         MarkModified();
     });
     connect(ImportFieldBtn, &QPushButton::clicked, this, [this] { ImportFieldBtnClick(); });
+    ChooseOnRightPress(ImportFieldEdit, [this] { ImportFieldBtnClick(); });
     connect(btnImportGroup, &QPushButton::clicked, this, [this] { ImportGroupBtnClick(); });
     return page;
 }

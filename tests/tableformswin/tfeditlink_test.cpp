@@ -380,3 +380,89 @@ TEST_F(TfEditLinkTest, LookupTableColumnBox)
     EXPECT_EQ(col->LookupTable, "UNITS");
     EXPECT_EQ(col->LookupResultField, "NAME");
 }
+
+TEST_F(TfEditLinkTest, QueryValueTextsOnlyALoadedDescriptionRewrites)
+{
+    struct Case {
+        const char* name;
+        QString form, params, macros;
+        QString storedParams, storedMacros;
+    } const cases[] = {
+        {"loaded", "Склад.Q1", "KOD\n7\n", "M1\nX\n", "KOD\n7\nNAME\n \n", "M1\nX\n"},
+        {"missing query keeps its texts", "Склад.NONE", "KOD\n7\n", "M1\nX\n", "KOD\n7\n", "M1\nX\n"},
+        {"not pairs: nothing loads, the text stays", "Склад.Q1", "KOD\n7\nNAME\n", "M1\nX\n", "KOD\n7\nNAME\n",
+         "M1\nX\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTfLinkEditor ed(man, tblMan);
+        TTfColumn col;
+        col.FieldName = "UNIT";
+        col.LookupLink = 1;
+        col.LookupSource = 2;
+        col.LookupForm = c.form;
+        col.LookupRestrict = c.params;
+        col.LookupFilter = c.macros;
+        ed.ColumnSelected(&col);
+        ed.StoreColumnLink(col, true, true);
+        EXPECT_EQ(col.LookupForm, c.form);
+        EXPECT_EQ(col.LookupRestrict, c.storedParams);
+        EXPECT_EQ(col.LookupFilter, c.storedMacros);
+    }
+}
+
+TEST_F(TfEditLinkTest, RightPressOpensTheCardPicker)
+{
+    TBoxRecorder boxes;
+    auto form = Open();
+    form->ColumnList->setCurrentRow(3);
+    QApplication::processEvents();
+    bool opened = false;
+    OnModal<TSelTfForm>([&opened](TSelTfForm* picker) {
+        opened = true;
+        picker->reject();
+    });
+    emit form->edHyperLinkToCard->customContextMenuRequested(QPoint());
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(TfEditLinkTest, EachExpressionCheck)
+{
+    struct Case {
+        const char* name;
+        int source; // 0 table form, 2 query form
+        QString form;
+        int which; // 0 restriction, 1 filter, 2 server filter, 3 caption
+        QString text;
+        QString caption, message;
+    } const cases[] = {
+        {"restriction of a form: text", 0, "", 0, "'A'", "Проверка формулы", "Ошибок нет"},
+        {"restriction of a form: a number", 0, "", 0, "1", "Ошибка", "Формула должна возвращать символьный тип."},
+        {"restriction of a query: a number", 2, "", 0, "1", "Проверка формулы", "Ошибок нет"},
+        {"filter without a form", 0, "", 1, "1=1", "Проверка формулы", "Сначала укажите табличную форму справочника"},
+        {"filter of a missing form", 0, "NOFORM - [???]", 1, "1=1", "Проверка формулы",
+         "Табличная форма справочника не найдена"},
+        {"filter of a form: logical", 0, "UNITS_TF - [Единицы]", 1, "1=1", "Проверка формулы", "Ошибок нет"},
+        {"filter of a form: a number", 0, "UNITS_TF - [Единицы]", 1, "1", "Ошибка",
+         "Формула должна возвращать логический тип."},
+        {"filter of a query: a text", 2, "", 1, "'A'", "Ошибка", "Формула должна возвращать числовой тип."},
+        {"server filter: a number", 0, "", 2, "1", "Ошибка", "Формула должна возвращать текстовый тип."},
+        {"caption: a number", 0, "", 3, "1", "Ошибка", "Формула должна возвращать строковый тип."},
+        {"caption: text", 0, "", 3, "'Выбор'", "Проверка формулы", "Ошибок нет"},
+    };
+    auto form = Open();
+    ShowLink(*form, 0);
+    QLineEdit* edits[] = {form->LookupRestrictExprEdit, form->LookupFilterExprEdit, form->LookupSFilterExprEdit,
+                          form->FormCaptionEdit};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (c.source == 2 ? form->QFormRBtn : form->TFormRBtn)->click();
+        TBoxRecorder boxes;
+        form->LinkTfEdit->setText(c.form);
+        edits[c.which]->setText(c.text);
+        form->LinkFormula(c.which, false);
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].caption, c.caption);
+        EXPECT_EQ(boxes.Boxes[0].text, c.message);
+    }
+}
