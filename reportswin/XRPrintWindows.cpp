@@ -5,7 +5,9 @@
 #include "common/WaitBox.h"
 #include "commonwin/Help.h"
 #include "commonwin/PreviewPrinter.h"
+#include "database/DatFilePath.h"
 #include "reports/PrtInfo.h"
+#include "reports/ReportMan.h"
 #include "reports/ReportOutput.h"
 #include "reports/XRInfo.h"
 #include "reportswin/ChartWindows.h"
@@ -694,9 +696,20 @@ void TPrintDlgForm::SetupBtnClick()
     if (result == 0)
         return;
     if (result == 2) {
-        if (info.Item) {
+        if (info.Item && !info.EditorMode) {
             settings.SettingsFile = QStringLiteral("CONFIG.DAT");
             settings.SettingsPath = QStringLiteral("REP_PRT_INFO\\") + info.Alias;
+        } else if (info.Item) {
+            // Open in the template editor from a file below the writable
+            // ones: the template moves into a writable file first, and its
+            // settings go with it.
+            TReportMan* catalogue = GetReportMan();
+            if (catalogue && info.Item->Priority < GetReadOnlyThreshold(catalogue->UsePriorities)) {
+                TXRInfo stored;
+                catalogue->LoadReportItem(info.Item, stored, false);
+                catalogue->SaveReport(stored);
+                settings.SettingsFile = stored.Item ? stored.Item->DatFile : info.Item->DatFile;
+            }
         }
         settings.Save();
     }

@@ -895,7 +895,7 @@ void TTfEditForm::LinkFormula(int which, bool build)
     QString text = edit->text();
     int type = -1;
     if (build) {
-        if (EditTblExpression(m_tblInfo, text, &type, this, m_info, m_man.Tables)) {
+        if (EditTblExpression(m_tblInfo, text, &type, this, m_info, m_man.Tables, required)) {
             edit->setText(text);
             MarkModified();
         }
@@ -939,6 +939,8 @@ void TTfEditForm::TestLookupQuery()
         copy->Assign(*m_link.Query);
         TXTable table;
         table.SetTblInfo(&m_tblInfo);
+        // Formulas of the values name the table's fields.
+        CreateFieldsOn(table, m_tblInfo);
         EvalQueryValues(*copy, &table, nullptr);
         GlobalQueryMan().TestQuery(copy, false);
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 // printer, read back with pdfinfo and pdftotext: bands, separated title
 // and footer, fragments, ranges, the stop; the preview's recorded sheets;
 // the print dialog and the preview window over them.
+#include "OwnWorkFolder.h"
 #include "PdfPrinters.h"
 #include "../PdfReadBack.h"
 #include "../commonwin/WindowTestUtils.h"
@@ -577,6 +578,42 @@ TEST_F(XRPrintoutTest, DialogSettingsCountAgain)
     });
     form.SetupBtnClick();
     EXPECT_EQ(form.Pages(), landscape);
+}
+
+// Saved settings of a catalogue template go to the workplace's "CONFIG.DAT";
+// a template held by the template editor keeps its own file.
+TEST_F(XRPrintoutTest, DialogSavedSettingsFollowTheTemplate)
+{
+    const QString before = QDir::currentPath();
+    TOwnWorkFolder work;  // "CONFIG.DAT" is made in the working folder
+    BuildBig();
+    report.RepAlias = QStringLiteral("BIG_REP");
+    TXRInfo& info = report.Template();
+    info.Alias = QStringLiteral("BIG_REP");
+    info.IsNew = false;
+    info.Item = std::make_shared<TXRItem>();
+    info.Item->Alias = info.Alias;
+    info.Item->DatFile = Path("REPMAN.DAT");
+    TPrintDlgForm form;
+    form.SetReport(report);
+    const auto saveTicked = [](TPrtInfoEditForm* f) {
+        f->SaveSettingsBox->setChecked(true);
+        f->OkBtnClick();
+    };
+    for (const int editorMode : {0, 1}) {
+        info.EditorMode = uint8_t(editorMode);
+        report.GetPrtInfo().SettingsFile = Path("REPMAN.DAT");
+        report.GetPrtInfo().SettingsPath = QStringLiteral("BIG_REP");
+        OnModal<TPrtInfoEditForm>(saveTicked);
+        form.SetupBtnClick();
+        if (editorMode == 0) {
+            EXPECT_EQ(report.GetPrtInfo().SettingsFile, QStringLiteral("CONFIG.DAT"));
+            EXPECT_EQ(report.GetPrtInfo().SettingsPath, QStringLiteral("REP_PRT_INFO\\BIG_REP"));
+        } else {
+            EXPECT_EQ(report.GetPrtInfo().SettingsFile, Path("REPMAN.DAT")) << "the editor's template keeps its file";
+        }
+    }
+    QDir::setCurrent(before);
 }
 
 TEST_F(XRPrintoutTest, DialogWithoutPrinterKeepsSettingsViewAndChart)
