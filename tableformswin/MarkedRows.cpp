@@ -12,13 +12,16 @@
 
 namespace {
 
-// Whether anything answers the item's click.
+// Whether anything answers the item's click. The count of receivers is
+// protected: named through a class that makes it public, it is called on the
+// action as it is, never cast to a type it is not.
 struct TActionReceivers : QAction {
     using QAction::receivers;
 };
 bool HasTriggerHandler(QAction* action)
 {
-    return static_cast<TActionReceivers*>(action)->receivers(SIGNAL(triggered(bool))) > 0;
+    constexpr auto receivers = &TActionReceivers::receivers;
+    return (action->*receivers)(SIGNAL(triggered(bool))) > 0;
 }
 
 int CurrentViewRow(TInsList* list)

@@ -5,6 +5,7 @@
 #include "tableforms/InsList.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -33,7 +34,8 @@ public:
     void RowChanged(Qt::KeyboardModifiers modifiers);
 
 private:
-    TXCustomDBGrid* m_grid = nullptr;
+    // Guarded: the grid may go first, with its handler.
+    QPointer<TXCustomDBGrid> m_grid;
     TInsList* m_list = nullptr;
     std::function<void(QObject*)> m_previous;
     bool m_busy = false;

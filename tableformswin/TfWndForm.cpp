@@ -209,7 +209,9 @@ TTfWndForm::~TTfWndForm()
     }
     if (m_item && m_item->OpenWindow == this)
         m_item->OpenWindow = nullptr;
-    // The grid goes while the description and the data set it shows live.
+    // The grid goes while the description and the data set it shows live;
+    // the mouse marking gives the grid back its row handler first.
+    m_gridSel.reset();
     m_painter.reset();
     delete m_grid;
     m_grid = nullptr;
