@@ -122,6 +122,10 @@ namespace {
 
 TServerStoredObject& TriggerServer(TTblMan& man, const TTblInfo& info)
 {
+    // The trigger statements name the table bare: only plain names reach them.
+    for (const QString& part : info.TableName.split(u'.'))
+        if (!IsPlainSqlIdentifier(part.toUpper()))
+            throw EXTableError(QString(), QStringLiteral("Недопустимое имя таблицы: \"") + info.TableName + u'"');
     for (int i = 0; i < info.Triggers.Count(); ++i) {
         const QString& name = info.Triggers.GetItem(i)->TriggerName;
         if (!IsPlainSqlIdentifier(name.toUpper()))

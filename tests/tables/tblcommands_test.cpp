@@ -207,5 +207,34 @@ TEST_F(TblCommands_, CommandsOnADescription)
     EXPECT_THROW(TTblMan::OpenDatabase(QStringLiteral("NOSUCHDB")), Exception);
 }
 
+// Trigger statements name the table and the trigger bare: a name that is no
+// identifier is refused before the server sees anything.
+TEST_F(TblCommands_, TriggerCommandsRefuseNamesThatAreNoIdentifiers)
+{
+    TTblInfo info;
+    DescribeTable(info, "CMD", {{"ID", 0}}, "ID");
+    info.Triggers.Add()->TriggerName = QStringLiteral("CMD_BI");
+    TTblMan catalogue;
+    const struct {
+        const char* Table;
+        const char* Trigger;
+        const char* Message;
+    } cases[] = {
+        {"CMD; DROP TABLE X", "CMD_BI", "Недопустимое имя таблицы: \"CMD; DROP TABLE X\""},
+        {"CMD", "X; DROP TABLE CMD", "Недопустимое имя триггера: \"X; DROP TABLE CMD\""},
+    };
+    for (const auto& c : cases) {
+        info.TableName = QString::fromUtf8(c.Table);
+        info.Triggers.GetItem(0)->TriggerName = QString::fromUtf8(c.Trigger);
+        try {
+            catalogue.CreateTriggers(info);
+            ADD_FAILURE() << c.Table;
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.Message))) << e.Message().toStdString();
+        }
+        EXPECT_THROW(catalogue.DropTriggers(info), Exception) << c.Table;
+    }
+}
+
 }  // namespace
 }  // namespace xwrite
