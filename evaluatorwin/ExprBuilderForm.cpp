@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -74,6 +75,11 @@ TExprBuilder::TExprBuilder(TEvaluate& evaluator, qint16 expectedType, const TFor
     m_model = std::make_unique<TExprBuilderModel>(evaluator, expectedType, argTypes, latin);
     setWindowTitle(m_model->Caption(QStringLiteral("Конструктор формул")));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // The window is laid out in fixed pixels; its texts take the small
+    // dialog size those were measured for, so that no caption is cut.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
 
     auto* functions = new QGroupBox(QStringLiteral("Стандартные функции"), this);
     functions->setGeometry(4, 0, 297, 100);
@@ -158,6 +164,10 @@ TExprBuilder::TExprBuilder(TEvaluate& evaluator, qint16 expectedType, const TFor
     FillStandardFunctions();
     if (m_model->HasTree())
         FillTreeWidget();
+    else
+        // The compact dialog ends above the tree: no half of its frame shows.
+        for (QGroupBox* box : pBottom->findChildren<QGroupBox*>())
+            box->hide();
     m_promptTimer = new QTimer(this);
     m_promptTimer->setSingleShot(true);
     connect(m_promptTimer, &QTimer::timeout, this, &TExprBuilder::EndFindPrompt);
