@@ -37,6 +37,25 @@ TMesto* BindingPlace(TMasOb& masOb, const QString& binding, bool& hidden)
     return place;
 }
 
+// A control of values and captions bound to its place: the binding names the
+// place, then pairs of a value and its caption.
+template <class TChoiceControl>
+TMesto* BindChoices(TChoiceControl& control, const QString& binding, bool& hidden)
+{
+    TMesto* place = BindingPlace(*control.Binding.MasOb, binding, hidden);
+    if (!place)
+        return nullptr;
+    control.ClearItems();
+    QString list = binding.section(QLatin1Char(';'), 1);
+    QString caption;
+    TMValue item;
+    while (NextValueItem(place->Value.GetType(), list, caption, item))
+        control.AddItem(caption, item);
+    control.Bind(place);
+    control.SetValue(place->Value);
+    return place;
+}
+
 class TFICtlLabel : public TFICtl {
 public:
     TFICtlLabel(const QString& name, TFormInterpr& interpreter) : TFICtl(name, interpreter, new QLabel) {}
@@ -412,17 +431,9 @@ protected:
     // The place, then value and caption pairs.
     void Bind(const QString& binding) override
     {
-        TMesto* place = BindingPlace(*m_group->Binding.MasOb, binding, Hidden);
+        TMesto* place = BindChoices(*m_group, binding, Hidden);
         if (!place)
             return;
-        m_group->ClearItems();
-        QString list = binding.section(QLatin1Char(';'), 1);
-        QString caption;
-        TMValue item;
-        while (NextValueItem(place->Value.GetType(), list, caption, item))
-            m_group->AddItem(caption, item);
-        m_group->Bind(place);
-        m_group->SetValue(place->Value);
         // A computed field is shown, never chosen.
         const TTblInfo* table = m_group->Binding.MasOb->GetTblInfo();
         const TTblField* field =
@@ -526,17 +537,7 @@ public:
 protected:
     void Bind(const QString& binding) override
     {
-        TMesto* place = BindingPlace(*m_box->Binding.MasOb, binding, Hidden);
-        if (!place)
-            return;
-        m_box->ClearItems();
-        QString list = binding.section(QLatin1Char(';'), 1);
-        QString caption;
-        TMValue item;
-        while (NextValueItem(place->Value.GetType(), list, caption, item))
-            m_box->AddItem(caption, item);
-        m_box->Bind(place);
-        m_box->SetValue(place->Value);
+        BindChoices(*m_box, binding, Hidden);
     }
     void SetText(const QString&) override {}
 
