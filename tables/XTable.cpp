@@ -18,6 +18,8 @@
 #include "tables/TfEventProcedures.h"
 #include "tables/XTableChecks.h"
 
+#include <unordered_map>
+
 using namespace DATABASE_CONNECT_SAVE;
 
 // ---------------------------------------------------------------- description
@@ -80,9 +82,39 @@ TXTable::TXTable()
     UpdateSQL.DataSet = this;
 }
 
+namespace {
+
+// The tables that follow each master: a master that goes first lets them
+// go, so that none of them reaches back into it later.
+std::unordered_multimap<const TXTable*, TXTable*>& Followers()
+{
+    static std::unordered_multimap<const TXTable*, TXTable*> followers;
+    return followers;
+}
+
+void ForgetFollower(const TXTable* master, const TXTable* follower)
+{
+    auto [first, last] = Followers().equal_range(master);
+    for (auto it = first; it != last; ++it)
+        if (it->second == follower) {
+            Followers().erase(it);
+            return;
+        }
+}
+
+}  // namespace
+
 TXTable::~TXTable()
 {
     StopFollowingMaster();
+    auto [first, last] = Followers().equal_range(this);
+    for (auto it = first; it != last; ++it) {
+        TXTable* follower = it->second;
+        follower->m_master = nullptr;
+        follower->m_masterListener = 0;
+        follower->MasterSource = nullptr;
+    }
+    Followers().erase(this);
     Close();
     DropWorkTable();
     ConnectDatabase(nullptr);
@@ -466,6 +498,7 @@ void TXTable::FollowMaster(TXTable* master)
         return;
     m_master = master;
     MasterSource = &master->SelfSource;
+    Followers().emplace(master, this);
     m_masterListener = master->AddScrollListener([this](TDataSet*) {
         if (!Active())
             return;
@@ -479,8 +512,10 @@ void TXTable::FollowMaster(TXTable* master)
 
 void TXTable::StopFollowingMaster()
 {
-    if (m_master)
+    if (m_master) {
         m_master->RemoveScrollListener(m_masterListener);
+        ForgetFollower(m_master, this);
+    }
     m_master = nullptr;
     m_masterListener = 0;
     MasterSource = nullptr;

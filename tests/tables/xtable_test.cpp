@@ -520,6 +520,27 @@ TEST_F(XTable_, LinkWithAMissingFieldIsRefusedBeforeLinking)
     EXPECT_EQ(detail.MasterSource, nullptr);
 }
 
+// A master destroyed before its detail lets the detail go: the detail never
+// reaches back into it (the sanitizers saw the grid of a screen form do so).
+TEST_F(XTable_, AMasterThatGoesFirstLetsItsDetailGo)
+{
+    TXTable detail;
+    detail.SetTblInfo(&Info);
+    {
+        TXTable master;
+        master.SetTblInfo(&Info);
+        detail.FollowMaster(&master);
+        EXPECT_EQ(detail.MasterSource, &master.SelfSource);
+    }
+    EXPECT_EQ(detail.MasterSource, nullptr);
+    detail.StopFollowingMaster();
+    TXTable other;
+    other.SetTblInfo(&Info);
+    detail.FollowMaster(&other);
+    detail.StopFollowingMaster();
+    EXPECT_EQ(detail.MasterSource, nullptr);
+}
+
 TEST_F(XTable_, PictureIsReadOncePerRecordVisit)
 {
     TXTable t;
