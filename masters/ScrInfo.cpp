@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/Exception.h"
+
+#include <QHash>
+
 namespace {
 
 // The order of CompareTextNoCase over texts already in lower case.
@@ -109,7 +113,8 @@ void TScrInfo::Assign(const TScrInfo* source, bool withTexts)
         SetChangedBy(source->GetChangedBy());
         SetChangedAt(source->GetChangedAt());
     }
-    m_item.BinData.SetBytes(source->m_item.BinData.Bytes());
+    m_item.BinData.SetBytes(source->StreamBytes());
+    m_loader = nullptr;
     Centered = source->Centered;
     Bounds = source->Bounds;
     Constraints = source->Constraints;
@@ -125,4 +130,36 @@ void TScrInfo::Assign(const TScrInfo* source, bool withTexts)
     RadioGroups = source->RadioGroups;
     ComboBoxes = source->ComboBoxes;
     Images = source->Images;
+}
+
+void TScrInfo::ReleaseStream(TStreamLoader loader)
+{
+    const QByteArray bytes = m_item.BinData.Bytes();
+    m_releasedSize = bytes.size();
+    m_releasedHash = qHash(bytes);
+    m_loader = std::move(loader);
+    m_item.BinData.Clear();
+}
+
+QByteArray TScrInfo::StreamBytes() const
+{
+    if (!m_loader)
+        return m_item.BinData.Bytes();
+    QByteArray bytes = m_loader();
+    if (bytes.size() != m_releasedSize || qHash(bytes) != m_releasedHash)
+        throw Exception(QStringLiteral("Экранная форма \"") + GetAlias() +
+                        QStringLiteral("\" изменена в файле после чтения. Сравнение нужно начать заново."));
+    return bytes;
+}
+
+void TScrInfo::EnsureStream()
+{
+    if (!m_loader)
+        return;
+    const QByteArray bytes = StreamBytes();
+    m_loader = nullptr;
+    if (bytes.isEmpty())
+        m_item.BinData.Clear();
+    else
+        m_item.BinData.SetBytes(bytes);
 }

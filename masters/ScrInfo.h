@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 
 class QBuffer;
 class QIODevice;
@@ -123,8 +125,23 @@ public:
 
     TWMan::TItem& GetItem() { return m_item; }
     // Made empty on first use.
-    QBuffer* GetStream() { return m_item.BinData.GetStream(); }
-    qint64 GetStreamSize() const { return m_item.BinData.GetSize(); }
+    QBuffer* GetStream()
+    {
+        EnsureStream();
+        return m_item.BinData.GetStream();
+    }
+    qint64 GetStreamSize() const { return m_loader ? m_releasedSize : m_item.BinData.GetSize(); }
+
+    // A read description need not hold its stream: the bytes go, and the
+    // loader reads them back from the file when the whole form is copied or
+    // saved as it stands. Raises when the file's part is no longer the one
+    // read (another writer changed it since).
+    using TStreamLoader = std::function<QByteArray()>;
+    void ReleaseStream(TStreamLoader loader);
+    // The stream's bytes, read back when released; the description stays released.
+    QByteArray StreamBytes() const;
+    // Takes the bytes back in, so that the item holds its stream again.
+    void EnsureStream();
 
     // Copies the stream, the form's own properties and every collection;
     // with texts also the item's texts. Name lists, tab paths and containers
@@ -210,4 +227,7 @@ private:
     int PositionOf(const QString& className, const QString& name) const;
 
     TWMan::TItem m_item;
+    TStreamLoader m_loader;  // set while the stream is released
+    qint64 m_releasedSize = 0;
+    size_t m_releasedHash = 0;
 };

@@ -353,7 +353,7 @@ bool TScrInfo::ReadForm(bool skipStream)
 {
     if (skipStream)
         return true;
-    const QByteArray bytes = m_item.BinData.Bytes();
+    const QByteArray bytes = StreamBytes();
     TFWStreamR reader(bytes);
     ReadFormElement(reader);
     return ReadControls(reader);
@@ -590,6 +590,7 @@ bool TScrInfo::WriteForm()
     if (!WriteFormWith(writer))
         return false;
     m_item.BinData.SetBytes(bytes);
+    m_loader = nullptr;
     return true;
 }
 

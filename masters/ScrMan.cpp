@@ -3,6 +3,7 @@
 #include "common/ProtocolView.h"
 #include "platform/Exception.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -27,42 +28,51 @@ bool TScrMan::LoadFormList(TFormList& target, bool skipStreams, const QStringLis
         for (const TWMan::TItemPtr& listed : items)
             if (!selection || selection->contains(listed->Name, Qt::CaseInsensitive))
                 chosen.push_back(listed);
-        // The streams of every chosen form in one pass over each file.
+        // The streams are read a batch at a time, in one pass over each file
+        // per batch, and each goes once its description is read: a version
+        // never holds all its streams at once.
+        constexpr size_t Batch = 128;
         std::vector<std::unique_ptr<TWMan::TItem>> loaded;
         std::vector<TWMan::TLoadRequest> requests;
-        if (!skipStreams) {
-            loaded.reserve(chosen.size());
-            requests.reserve(chosen.size());
-            for (const TWMan::TItemPtr& listed : chosen) {
-                auto item = std::make_unique<TWMan::TItem>();
-                item->DatFile = listed->DatFile;
-                item->Priority = listed->Priority;
-                requests.push_back({item.get(), listed->Name, false, {}});
-                loaded.push_back(std::move(item));
-            }
-            if (!chosen.empty())
-                alias = chosen.front()->Name;
-            m_store.LoadItems(requests);
-        }
-        for (size_t i = 0; i < chosen.size(); ++i) {
-            const TWMan::TItemPtr& listed = chosen[i];
-            alias = listed->Name;
-            std::unique_ptr<TScrInfo> info;
-            try {
-                if (skipStreams) {
-                    // The listing holds the texts; the stream is read when chosen.
-                    info = std::make_unique<TScrInfo>(*listed);
-                } else {
-                    if (requests[i].Failed)
-                        throw Exception(requests[i].Error);
-                    info = std::make_unique<TScrInfo>(*loaded[i]);
-                    loaded[i].reset();
+        for (size_t first = 0; first < chosen.size(); first += Batch) {
+            const size_t last = std::min(chosen.size(), first + Batch);
+            loaded.clear();
+            requests.clear();
+            if (!skipStreams) {
+                for (size_t i = first; i < last; ++i) {
+                    auto item = std::make_unique<TWMan::TItem>();
+                    item->DatFile = chosen[i]->DatFile;
+                    item->Priority = chosen[i]->Priority;
+                    requests.push_back({item.get(), chosen[i]->Name, false, {}});
+                    loaded.push_back(std::move(item));
                 }
-                info->GetItem().Priority = listed->Priority;
-                if (info->ReadForm(skipStreams))
+                alias = chosen[first]->Name;
+                m_store.LoadItems(requests);
+            }
+            for (size_t i = first; i < last; ++i) {
+                const TWMan::TItemPtr& listed = chosen[i];
+                alias = listed->Name;
+                std::unique_ptr<TScrInfo> info;
+                try {
+                    if (skipStreams) {
+                        // The listing holds the texts; the stream is read when chosen.
+                        info = std::make_unique<TScrInfo>(*listed);
+                    } else {
+                        const TWMan::TLoadRequest& request = requests[i - first];
+                        if (request.Failed)
+                            throw Exception(request.Error);
+                        info = std::make_unique<TScrInfo>(*loaded[i - first]);
+                        loaded[i - first].reset();
+                    }
+                    info->GetItem().Priority = listed->Priority;
+                    if (!info->ReadForm(skipStreams))
+                        continue;
+                    if (!skipStreams)
+                        info->ReleaseStream(StreamLoader(*listed));
                     target.emplace_back(alias, std::move(info));
-            } catch (const Exception& e) {
-                errors << alias + QStringLiteral(". ") + e.Message();
+                } catch (const Exception& e) {
+                    errors << alias + QStringLiteral(". ") + e.Message();
+                }
             }
         }
     } catch (const std::exception&) {
@@ -78,8 +88,25 @@ bool TScrMan::LoadFormList(TFormList& target, bool skipStreams, const QStringLis
     return true;
 }
 
+TScrInfo::TStreamLoader TScrMan::StreamLoader(const TWMan::TItem& listed)
+{
+    return [this, name = listed.Name, file = listed.DatFile, priority = listed.Priority] {
+        TWMan::TItem item;
+        item.DatFile = file;
+        item.Priority = priority;
+        std::vector<TWMan::TLoadRequest> one{{&item, name, false, {}}};
+        m_store.LoadItems(one);
+        if (one.front().Failed)
+            throw Exception(one.front().Error);
+        return item.BinData.Bytes();
+    };
+}
+
 void TScrMan::SaveForm(TScrInfo& info, bool rewriteStream)
 {
+    // Saved as it stands, the stream must be in the item.
+    if (!rewriteStream)
+        info.EnsureStream();
     if (rewriteStream && !info.WriteForm())
         throw Exception(QStringLiteral("Экранная форма \"") + info.GetAlias() + QStringLiteral("\" не записана."));
     TWMan::TItem& item = info.GetItem();
@@ -90,8 +117,10 @@ void TScrMan::SaveForm(TScrInfo& info, bool rewriteStream)
     m_store.SaveItem(item, wsStream | wsParams, info.GetAlias(), item.Author, item.SaveTime);
 }
 
-void TScrMan::DeleteForm(const TScrInfo& info)
+void TScrMan::DeleteForm(TScrInfo& info)
 {
+    // The description outlives its part: its stream must not be lost with it.
+    info.EnsureStream();
     if (!m_store.DeleteItem(info.GetAlias(), GetDatFile()))
         throw Exception(QStringLiteral("Экранная форма \"") + info.GetAlias() +
                         QStringLiteral("\" не удалена из файла \"") + GetDatFile() + QStringLiteral("\"."));

@@ -38,12 +38,15 @@ public:
     // that cannot be written saves nothing and raises.
     void SaveForm(TScrInfo& info, bool rewriteStream);
     // Raises when the form's part could not be deleted.
-    void DeleteForm(const TScrInfo& info);
+    void DeleteForm(TScrInfo& info);
 
     // The three lines of the last loading that failed.
     QString LoadError;
     TFormList Forms;
 
 private:
+    // Reads a released stream back from the form's part in its file.
+    TScrInfo::TStreamLoader StreamLoader(const TWMan::TItem& listed);
+
     TFWMan m_store;
 };

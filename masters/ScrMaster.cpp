@@ -248,6 +248,7 @@ bool IsFormContentNode(const TUpgradeNode* node)
 // The stream as it was, put back when the save fails.
 void KeepScrStream(TCommandUndo& undo, TScrInfo& info)
 {
+    info.EnsureStream();
     const QByteArray bytes = info.GetItem().BinData.Bytes();
     const bool had = info.GetStreamSize() > 0;
     TScrInfo* target = &info;

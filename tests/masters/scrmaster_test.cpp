@@ -433,7 +433,7 @@ TEST_F(ScrMasterTest, AFailedSaveChangesNothing)
     TUpgradeNode* cur = CurNode(QStringLiteral("DOC:Документ"));
     const QByteArray before = FileBytes(curPath);
     TScrInfo& info = *cur->DataAs<TScrInfo>();
-    const QByteArray stream = info.GetItem().BinData.Bytes();
+    const QByteArray stream = info.StreamBytes();
     const QString text = wb->GetSecondaryValue(ControlNode(cur, E)->Child(2));
     for (TUpgradeNode* node : {ControlNode(nw, E)->Child(2), ControlNode(nw, L)->Child(10), nw->Child(4), nw,
                                NewNode(QStringLiteral("ADDED:Новая"))}) {
@@ -446,10 +446,47 @@ TEST_F(ScrMasterTest, AFailedSaveChangesNothing)
         }
         EXPECT_FALSE(done);
         EXPECT_EQ(FileBytes(curPath), before);
-        EXPECT_EQ(info.GetItem().BinData.Bytes(), stream);
+        EXPECT_EQ(info.StreamBytes(), stream);
         EXPECT_EQ(info.GetCaption(), QStringLiteral("Документ"));
         EXPECT_EQ(wb->GetSecondaryValue(ControlNode(cur, E)->Child(2)), text);
     }
+    EXPECT_FALSE(CurNode(QStringLiteral("ADDED:Новая")));
+}
+
+// A read form lets its stream go and reads it back when copied: a form that
+// another writer changed in the new version's file since is refused, and the
+// installed file stays as it was.
+TEST_F(ScrMasterTest, AFormChangedInItsFileSinceReadingIsNotCopied)
+{
+    OpenForms();
+    const QByteArray before = FileBytes(curPath);
+    {
+        TFWMan store;
+        store.UsePriorities = false;
+        store.AddDatFile(newPath, 0);
+        TScrInfo other;
+        other.SetAlias(QStringLiteral("ADDED"));
+        other.SetCaption(QStringLiteral("Новая"));
+        other.Bounds = {1, 2, 300, 400};
+        other.Labels.Add()->Name = QStringLiteral("Чужая");
+        ASSERT_TRUE(other.WriteForm());
+        other.SetDatFile(newPath);
+        store.SaveItem(other.GetItem(), wsStream, QStringLiteral("ADDED"), QStringLiteral("sidorov"),
+                       QStringLiteral("02.02.2024 10:00:00"));
+    }
+    QString said;
+    bool done = true;
+    try {
+        done = wb->AddNode(NewNode(QStringLiteral("ADDED:Новая")), true, true) != nullptr;
+    } catch (const Exception& e) {
+        done = false;
+        said = e.Message();
+    }
+    for (const QString& box : boxes)
+        said += box;
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(said.contains(QStringLiteral("\"ADDED\" изменена в файле после чтения"))) << said.toStdString();
+    EXPECT_EQ(FileBytes(curPath), before);
     EXPECT_FALSE(CurNode(QStringLiteral("ADDED:Новая")));
 }
 
