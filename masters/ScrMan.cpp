@@ -3,7 +3,6 @@
 #include "common/ProtocolView.h"
 #include "platform/Exception.h"
 
-#include <algorithm>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -28,51 +27,46 @@ bool TScrMan::LoadFormList(TFormList& target, bool skipStreams, const QStringLis
         for (const TWMan::TItemPtr& listed : items)
             if (!selection || selection->contains(listed->Name, Qt::CaseInsensitive))
                 chosen.push_back(listed);
-        // The streams are read a batch at a time, in one pass over each file
-        // per batch, and each goes once its description is read: a version
-        // never holds all its streams at once.
-        constexpr size_t Batch = 128;
+        // The streams of every chosen form in one pass over each file; each
+        // goes once its description is read.
         std::vector<std::unique_ptr<TWMan::TItem>> loaded;
         std::vector<TWMan::TLoadRequest> requests;
-        for (size_t first = 0; first < chosen.size(); first += Batch) {
-            const size_t last = std::min(chosen.size(), first + Batch);
-            loaded.clear();
-            requests.clear();
-            if (!skipStreams) {
-                for (size_t i = first; i < last; ++i) {
-                    auto item = std::make_unique<TWMan::TItem>();
-                    item->DatFile = chosen[i]->DatFile;
-                    item->Priority = chosen[i]->Priority;
-                    requests.push_back({item.get(), chosen[i]->Name, false, {}});
-                    loaded.push_back(std::move(item));
-                }
-                alias = chosen[first]->Name;
-                m_store.LoadItems(requests);
+        if (!skipStreams) {
+            loaded.reserve(chosen.size());
+            requests.reserve(chosen.size());
+            for (const TWMan::TItemPtr& listed : chosen) {
+                auto item = std::make_unique<TWMan::TItem>();
+                item->DatFile = listed->DatFile;
+                item->Priority = listed->Priority;
+                requests.push_back({item.get(), listed->Name, false, {}});
+                loaded.push_back(std::move(item));
             }
-            for (size_t i = first; i < last; ++i) {
-                const TWMan::TItemPtr& listed = chosen[i];
-                alias = listed->Name;
-                std::unique_ptr<TScrInfo> info;
-                try {
-                    if (skipStreams) {
-                        // The listing holds the texts; the stream is read when chosen.
-                        info = std::make_unique<TScrInfo>(*listed);
-                    } else {
-                        const TWMan::TLoadRequest& request = requests[i - first];
-                        if (request.Failed)
-                            throw Exception(request.Error);
-                        info = std::make_unique<TScrInfo>(*loaded[i - first]);
-                        loaded[i - first].reset();
-                    }
-                    info->GetItem().Priority = listed->Priority;
-                    if (!info->ReadForm(skipStreams))
-                        continue;
-                    if (!skipStreams)
-                        info->ReleaseStream(StreamLoader(*listed));
-                    target.emplace_back(alias, std::move(info));
-                } catch (const Exception& e) {
-                    errors << alias + QStringLiteral(". ") + e.Message();
+            if (!chosen.empty())
+                alias = chosen.front()->Name;
+            m_store.LoadItems(requests);
+        }
+        for (size_t i = 0; i < chosen.size(); ++i) {
+            const TWMan::TItemPtr& listed = chosen[i];
+            alias = listed->Name;
+            std::unique_ptr<TScrInfo> info;
+            try {
+                if (skipStreams) {
+                    // The listing holds the texts; the stream is read when chosen.
+                    info = std::make_unique<TScrInfo>(*listed);
+                } else {
+                    if (requests[i].Failed)
+                        throw Exception(requests[i].Error);
+                    info = std::make_unique<TScrInfo>(*loaded[i]);
+                    loaded[i].reset();
                 }
+                info->GetItem().Priority = listed->Priority;
+                if (!info->ReadForm(skipStreams))
+                    continue;
+                if (!skipStreams)
+                    info->ReleaseStream(StreamLoader(*listed));
+                target.emplace_back(alias, std::move(info));
+            } catch (const Exception& e) {
+                errors << alias + QStringLiteral(". ") + e.Message();
             }
         }
     } catch (const std::exception&) {
