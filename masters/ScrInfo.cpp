@@ -5,13 +5,41 @@
 #include "platform/Exception.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace {
 
 // The order of CompareTextNoCase over texts already in lower case.
 bool FoldedLess(const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; }
 
+thread_local TScrTextPoolScope::TPool* t_pool = nullptr;
+
 } // namespace
+
+struct TScrTextPoolScope::TPool {
+    QSet<QString> Texts;
+};
+
+TScrTextPoolScope::TScrTextPoolScope() : m_pool(std::make_unique<TPool>()), m_outer(t_pool)
+{
+    t_pool = m_pool.get();
+}
+
+TScrTextPoolScope::~TScrTextPoolScope()
+{
+    t_pool = m_outer;
+}
+
+QString ScrPooled(const QString& text)
+{
+    if (!t_pool || text.isEmpty())
+        return text;
+    const auto found = t_pool->Texts.constFind(text);
+    if (found != t_pool->Texts.cend())
+        return *found;
+    t_pool->Texts.insert(text);
+    return text;
+}
 
 void TScrContainers::Add(const QString& key, const TContains& item)
 {
@@ -26,7 +54,7 @@ void TScrContainers::Add(const QString& key, const TContains& item)
         m_order.insert(m_order.begin() + m_lastAdded, index);
         return;
     }
-    const QString folded = key.toLower();
+    const QString folded = ScrPooled(key.toLower());
     const auto at = std::lower_bound(m_order.begin(), m_order.end(), folded, [this](int e, const QString& k) {
         return FoldedLess(m_entries[size_t(e)].Folded, k);
     });
@@ -74,7 +102,7 @@ std::vector<const TContains*> TScrContainers::Of(const QString& key) const
 
 void TScrNameList::Add(const QString& name)
 {
-    const QString folded = name.toLower();
+    const QString folded = ScrPooled(name.toLower());
     // Names often come in order: one after the last goes to the end.
     if (!m_folded.isEmpty() && FoldedLess(m_folded.last(), folded)) {
         m_folded.append(folded);

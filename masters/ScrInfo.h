@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 
 class QBuffer;
@@ -95,6 +96,25 @@ inline const QString RadioGroup = QStringLiteral("TWizCtlRadioGroup");
 inline const QString ComboBox = QStringLiteral("TWizCtlComboBox");
 inline const QString Image = QStringLiteral("TWizCtlImage");
 } // namespace ScrClass
+
+// Texts repeat from control to control and from form to form (names, data
+// places, fonts, containers): while a scope of this is open on the thread,
+// the forms read keep each text once and share it.
+class TScrTextPoolScope {
+public:
+    TScrTextPoolScope();
+    ~TScrTextPoolScope();
+    TScrTextPoolScope(const TScrTextPoolScope&) = delete;
+    TScrTextPoolScope& operator=(const TScrTextPoolScope&) = delete;
+
+    struct TPool;
+
+private:
+    std::unique_ptr<TPool> m_pool;
+    TPool* m_outer;
+};
+// The pooled copy of a text; the text itself when no pool is open.
+QString ScrPooled(const QString& text);
 
 // Container texts.
 inline const QString ScrTopLevel = QStringLiteral("Форма");

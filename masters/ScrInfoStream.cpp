@@ -55,10 +55,10 @@ Variant Text(const QString& v) { return Variant(v); }
 bool TakeProp(TScrEdit& c, const TPropValue& v)
 {
     switch (v.Code) {
-    case ScrProp::DataSource: c.DataSource = PropString(v.Value); return true;
+    case ScrProp::DataSource: c.DataSource = ScrPooled(PropString(v.Value)); return true;
     case ScrProp::OkCancelButtons: c.OkCancelButtons = PropBool(v.Value); return true;
     case ScrProp::WordWrap: c.WordWrap = PropBool(v.Value); return true;
-    case ScrProp::Formula: c.Formula = PropString(v.Value); return true;
+    case ScrProp::Formula: c.Formula = ScrPooled(PropString(v.Value)); return true;
     case ScrProp::ReadOnly: c.ReadOnly = PropBool(v.Value); return true;
     case ScrProp::Ctl3D: c.Ctl3D = PropInt(v.Value) != 0; return true;
     case ScrProp::EditAlignment: c.Alignment = PropInt(v.Value); return true;
@@ -79,7 +79,7 @@ void PutProps(const TScrEdit& c, TScrPropList& p)
 bool TakeProp(TScrLabel& c, const TPropValue& v)
 {
     switch (v.Code) {
-    case ScrProp::FocusControl: c.FocusControl = PropString(v.Value); return true;
+    case ScrProp::FocusControl: c.FocusControl = ScrPooled(PropString(v.Value)); return true;
     case ScrProp::WordWrap: c.WordWrap = PropBool(v.Value); return true;
     default: return false;
     }
@@ -97,7 +97,7 @@ bool TakeProp(TScrButton& c, const TPropValue& v)
     case ScrProp::Default: c.Default = PropBool(v.Value); return true;
     case ScrProp::Cancel: c.Cancel = PropBool(v.Value); return true;
     case ScrProp::ActionKind: c.ActionKind = PropInt(v.Value); return true;
-    case ScrProp::DataSource: c.ActionArg = PropString(v.Value); return true;
+    case ScrProp::DataSource: c.ActionArg = ScrPooled(PropString(v.Value)); return true;
     case ScrProp::Glyph: {
         // An image of no bytes is how a button without image is stored.
         if (VarIsEmpty(v.Value) || VarIsNull(v.Value))
@@ -110,7 +110,7 @@ bool TakeProp(TScrButton& c, const TPropValue& v)
         return true;
     }
     case ScrProp::NumGlyphs: c.NumGlyphs = PropInt(v.Value); return true;
-    case ScrProp::Hint: c.Hint = PropString(v.Value); return true;
+    case ScrProp::Hint: c.Hint = ScrPooled(PropString(v.Value)); return true;
     case ScrProp::TabOrder: c.TabOrder = PropInt(v.Value); return true;
     case ScrProp::ReadOnly: c.ReadOnlyDisabled = PropBool(v.Value); return true;
     default: return false;
@@ -164,15 +164,15 @@ void PutProps(const TScrShape& c, TScrPropList& p) { p = {{ScrProp::Text, Text(c
 bool TakeProp(TScrGrid& c, const TPropValue& v)
 {
     switch (v.Code) {
-    case ScrProp::TableForm: c.TableForm = PropString(v.Value); return true;
-    case ScrProp::DataSource: c.DataSource = PropString(v.Value); return true;
+    case ScrProp::TableForm: c.TableForm = ScrPooled(PropString(v.Value)); return true;
+    case ScrProp::DataSource: c.DataSource = ScrPooled(PropString(v.Value)); return true;
     case ScrProp::KeyFields: c.KeyFields = LinesOf(PropString(v.Value)); return true;
     case ScrProp::Calculations: c.Calculations = LinesOf(PropString(v.Value)); return true;
     case ScrProp::ReadOnly: c.ReadOnly = PropBool(v.Value); return true;
     case ScrProp::TabOrder: c.TabOrder = PropInt(v.Value); return true;
     case ScrProp::DelayedInit: c.DelayedInit = PropBool(v.Value); return true;
-    case ScrProp::MasterElement: c.MasterElement = PropString(v.Value); return true;
-    case ScrProp::MasterLinkFields: c.MasterLinkFields = PropString(v.Value); return true;
+    case ScrProp::MasterElement: c.MasterElement = ScrPooled(PropString(v.Value)); return true;
+    case ScrProp::MasterLinkFields: c.MasterLinkFields = ScrPooled(PropString(v.Value)); return true;
     default: return false;
     }
 }
@@ -194,7 +194,7 @@ void PutProps(const TScrGrid& c, TScrPropList& p)
 bool TakeProp(TScrCheckBox& c, const TPropValue& v)
 {
     switch (v.Code) {
-    case ScrProp::DataSource: c.DataSource = PropString(v.Value); return true;
+    case ScrProp::DataSource: c.DataSource = ScrPooled(PropString(v.Value)); return true;
     case ScrProp::CheckAlignment: c.Alignment = PropInt(v.Value) != 0; return true;
     case ScrProp::TabOrder: c.TabOrder = PropInt(v.Value); return true;
     case ScrProp::IgnoreFieldChecks: c.IgnoreFieldChecks = PropInt(v.Value); return true;
@@ -214,7 +214,7 @@ void PutProps(const TScrCheckBox& c, TScrPropList& p)
 bool TakeProp(TScrRadioGroup& c, const TPropValue& v)
 {
     switch (v.Code) {
-    case ScrProp::DataSource: c.DataSource = PropString(v.Value); return true;
+    case ScrProp::DataSource: c.DataSource = ScrPooled(PropString(v.Value)); return true;
     case ScrProp::Columns: c.Columns = PropInt(v.Value); return true;
     case ScrProp::TabOrder: c.TabOrder = PropInt(v.Value); return true;
     case ScrProp::IgnoreFieldChecks: c.IgnoreFieldChecks = PropInt(v.Value); return true;
@@ -234,8 +234,8 @@ void PutProps(const TScrRadioGroup& c, TScrPropList& p)
 bool TakeProp(TScrComboBox& c, const TPropValue& v)
 {
     switch (v.Code) {
-    case ScrProp::DataSource: c.DataSource = PropString(v.Value); return true;
-    case ScrProp::ListStyle: c.ListStyle = PropString(v.Value); return true;
+    case ScrProp::DataSource: c.DataSource = ScrPooled(PropString(v.Value)); return true;
+    case ScrProp::ListStyle: c.ListStyle = ScrPooled(PropString(v.Value)); return true;
     case ScrProp::TabOrder: c.TabOrder = PropInt(v.Value); return true;
     case ScrProp::IgnoreFieldChecks: c.IgnoreFieldChecks = PropInt(v.Value); return true;
     default: return false;
@@ -254,7 +254,7 @@ void PutProps(const TScrComboBox& c, TScrPropList& p)
 bool TakeProp(TScrImage& c, const TPropValue& v)
 {
     switch (v.Code) {
-    case ScrProp::DataSource: c.DataSource = PropString(v.Value); return true;
+    case ScrProp::DataSource: c.DataSource = ScrPooled(PropString(v.Value)); return true;
     case ScrProp::TabOrder: c.TabOrder = PropInt(v.Value); return true;
     default: return false;
     }
@@ -273,15 +273,17 @@ T* ReadKind(TScrCollection<T>& items, TScrNameList& names, const TPropHeader& he
             const char* place)
 {
     T* control = items.Add();
-    control->Name = header.Name;
+    control->Name = ScrPooled(header.Name);
     control->Bounds = header.Bounds;
-    names.Add(header.Name);
+    names.Add(control->Name);
     for (TPropValue value = reader.ReadProp(); !value.IsEmpty(); value = reader.ReadProp()) {
         if (value.Code == ScrProp::Text)
-            control->Text = PropString(value.Value);
+            control->Text = ScrPooled(PropString(value.Value));
         else if (!TakeProp(*control, value))
             control->GetCtlCommon(value, place);
     }
+    if (control->Font)
+        control->Font->Name = ScrPooled(control->Font->Name);
     control->ContainerText = ScrTopLevel;
     return control;
 }
@@ -499,9 +501,10 @@ bool TScrInfo::ReadElement(bool topLevel, TFWStreamR& reader, bool pageParent, Q
                 tab = TabCaption(parent);
                 containerText += QStringLiteral(" / ") + tab;
             }
-            Containers.Add(containerName, TContains{header.Name, header.ClassName, tab});
+            Containers.Add(ScrPooled(containerName),
+                           TContains{ScrPooled(header.Name), ScrPooled(header.ClassName), ScrPooled(tab)});
             if (control)
-                control->ContainerText = containerText;
+                control->ContainerText = ScrPooled(containerText);
         }
 
         const bool isPages = header.ClassName == ScrClass::Pages;

@@ -19,6 +19,7 @@ bool TScrMan::LoadFormList(TFormList& target, bool skipStreams, const QStringLis
     QStringList errors;
     const QString datFile = GetDatFile();
     QString alias;
+    const TScrTextPoolScope pool;
     try {
         TWMan::TItemList items;
         if (!m_store.LoadList(items, datFile))
