@@ -100,8 +100,19 @@ std::vector<const TContains*> TScrContainers::Of(const QString& key) const
     return result;
 }
 
+void TScrNameList::EnsureFolded() const
+{
+    if (m_folded.size() == m_names.size())
+        return;
+    m_folded.clear();
+    m_folded.reserve(m_names.size());
+    for (const QString& name : m_names)
+        m_folded.append(ScrPooled(name.toLower()));
+}
+
 void TScrNameList::Add(const QString& name)
 {
+    EnsureFolded();
     const QString folded = ScrPooled(name.toLower());
     // Names often come in order: one after the last goes to the end.
     if (!m_folded.isEmpty() && FoldedLess(m_folded.last(), folded)) {
@@ -119,6 +130,7 @@ void TScrNameList::Add(const QString& name)
 
 bool TScrNameList::Contains(const QString& name) const
 {
+    EnsureFolded();
     return std::binary_search(m_folded.begin(), m_folded.end(), name.toLower(), FoldedLess);
 }
 

@@ -66,10 +66,15 @@ public:
     int Count() const { return int(m_names.size()); }
     const QString& operator[](int index) const { return m_names.at(index); }
     bool Contains(const QString& name) const;
+    // Lets the lower-case copies go once the form is read; they come back
+    // when the list is searched or grows again.
+    void Settle() { m_folded = QStringList(); }
 
 private:
+    void EnsureFolded() const;
+
     QStringList m_names;
-    QStringList m_folded;  // the names in lower case, compared by the locale
+    mutable QStringList m_folded;  // the names in lower case, compared by the locale
 };
 
 // The form's size limits; -1 leaves a limit unset.
@@ -233,6 +238,7 @@ private:
     TScrImage* AddImage(const TPropHeader& header, TFWObjectReader& reader);
     void OrderCollections();
     void CreateTabSheets();
+    void SettleNames();
 
     // Writing.
     struct TWriteState;

@@ -396,6 +396,7 @@ bool TScrInfo::ReadControls(TFWStreamR& reader)
                 return false;
         OrderCollections();
         CreateTabSheets();
+        SettleNames();
     } catch (const Exception&) {
         ShowMessageBox(QStringLiteral("Ошибка в dat-файле \"%1\"\nпри чтении экранной формы \"%2\".\n"
                                       "Сравнение dat-файлов не может быть выполнено.")
@@ -555,6 +556,14 @@ void TScrInfo::OrderCollections()
     OrderByNames(RadioGroups, RadioGroupNames);
     OrderByNames(ComboBoxes, ComboBoxNames);
     OrderByNames(Images, ImageNames);
+}
+
+void TScrInfo::SettleNames()
+{
+    // Thousands of forms are held at once; their name lists are not searched again.
+    for (TScrNameList* names : {&EditNames, &LabelNames, &ButtonNames, &PageNames, &GroupNames, &ShapeNames,
+                                &GridNames, &CheckBoxNames, &RadioGroupNames, &ComboBoxNames, &ImageNames})
+        names->Settle();
 }
 
 void TScrInfo::CreateTabSheets()
