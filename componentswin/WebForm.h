@@ -41,6 +41,9 @@ public:
     QFrame* ToolPanel;
     QToolButton* btnClose;
 
+    // The client size the module's view is made for.
+    QSize sizeHint() const override { return {1200, 800}; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
