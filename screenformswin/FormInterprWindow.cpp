@@ -564,11 +564,15 @@ bool TInterpForm::event(QEvent* event)
     if (event->type() != TExternalEvent::EventType)
         return TKGetForm::event(event);
     event->accept();
-    TLockForm lock(this, false, true);
-    if (!lock.Acquired())
-        return true;
-    const QString result = RunExternalEventProcedure(m_externalEventBusy, static_cast<TExternalEvent*>(event),
-                                                     EventProcedure, m_masOb.get(), m_masOb->DataSet);
+    QString result;
+    {
+        TLockForm lock(this, false, true);
+        if (!lock.Acquired())
+            return true;
+        result = RunExternalEventProcedure(m_externalEventBusy, static_cast<TExternalEvent*>(event), EventProcedure,
+                                           m_masOb.get(), m_masOb->DataSet);
+    }
+    // The commands close the form: only once the lock is gone.
     if (result == u"Ok" || result == u"Cancel") {
         PerformMessage(DialogCommandMessage, result == u"Ok" ? 4 : 7, QString());
         PerformMessage(DialogCommandMessage, 5, QString());

@@ -1942,12 +1942,15 @@ void TTfWndForm::ShowCharts()
 void TTfWndForm::RunExternalEvent(TExternalEvent* event)
 {
     event->accept();
-    // A close asked for by the procedure waits for the lock's end.
-    TLockForm lock(this, false, true);
-    if (!lock.Acquired() || !m_info)
-        return;
-    const QString result = RunExternalEventProcedure(m_externalEventBusy, event, m_info->Events[TfExternalEvent].Text,
-                                                     nullptr, m_dataSet.get());
+    QString result;
+    {
+        TLockForm lock(this, false, true);
+        if (!lock.Acquired() || !m_info)
+            return;
+        result = RunExternalEventProcedure(m_externalEventBusy, event, m_info->Events[TfExternalEvent].Text, nullptr,
+                                           m_dataSet.get());
+    }
+    // Closed once the lock is gone: a locked window refuses to close.
     if (result == u"Ok") {
         close();
     } else if (result == u"Cancel") {
