@@ -81,9 +81,13 @@ void WriteGridChartData(const TGridColumnField& gridField, TXTable& table, bool 
         TXTable& Table;
         ~TEnable() { Table.EnableControls(); }
     } enable{table};
-    table.LoadAllFields = true;
-    if (table.Active())
-        table.Requery();
+    // Fields loaded on demand must come with the rows; a table that selects
+    // them all already has nothing to re-read.
+    if (!table.LoadAllFields) {
+        table.LoadAllFields = true;
+        if (table.Active())
+            table.Requery();
+    }
 
     std::vector<TChosenColumn> chosen;
     if (info) {
