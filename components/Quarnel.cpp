@@ -322,6 +322,17 @@ bool Quarnel::NotiMeToMe()
     }
 }
 
+void SetAsyncStatusControl(QObject* control)
+{
+    TheQuarnel().SetStatusControl(control);
+}
+
+void SetAsyncStatusCaption(const QString& text)
+{
+    if (QObject* control = TheQuarnel().GetStatusControl())
+        control->setProperty("text", text);
+}
+
 void Quarnel::AsyncClientEvent(const QString& kind, const QString& payload)
 {
     const auto caption = [this](const QString& text) {
@@ -414,7 +425,17 @@ QString BufferText(const char* buffer, int32_t length)
     return QString::fromUtf8(buffer, qstrnlen(buffer, size_t(length)));
 }
 
-// Waits with the window thread still answering.
+// A path the module returned: 1 to 2048 bytes, else none; the buffer goes
+// back to the module either way.
+QString TakePath(char* buffer, int32_t length, QuarnelFreeMallocedInGoFn release)
+{
+    const QString path = length > 0 && length <= PathCapacity ? BufferText(buffer, length) : QString();
+    if (buffer)
+        release(buffer);
+    return path;
+}
+
+// The module's transfer settles: a fixed second, the wait box open.
 void WaitAfterTransfer()
 {
     QThread::msleep(1000);
@@ -546,12 +567,7 @@ QString Quarnel::GetFile(const QString& fileId, int& code)
         code = get(address.constData(), Text(fileId).constData(), Text(document.DocumentName).constData(),
                    Text(document.FileReference).constData(), &buffer, &length);
         WaitAfterTransfer();
-        QString result;
-        if (length > 0 && length <= PathCapacity)
-            result = BufferText(buffer, length);
-        if (buffer)
-            release(buffer);
-        return result;
+        return TakePath(buffer, length, release);
     } catch (const std::exception& error) {
         ShowMessageBox(QStringLiteral("Error (Quarnel::GetFile):") + QString::fromUtf8(error.what()) + u'\n', QString(), 0);
         return {};
@@ -574,12 +590,7 @@ QString Quarnel::PrepareFsFilePath(int documentType, const QString& name, int8_t
         char* buffer = nullptr;
         int32_t length = 0;
         code = prepare(int32_t(flag), Text(text).constData(), Text(fileName).constData(), &buffer, &length);
-        QString result;
-        if (length > 0 && length <= PathCapacity)
-            result = BufferText(buffer, length);
-        if (buffer)
-            release(buffer);
-        return result;
+        return TakePath(buffer, length, release);
     } catch (const std::exception& error) {
         ShowMessageBox(QStringLiteral("Error (Quarnel::PrepareFsFilePath):") + QString::fromUtf8(error.what()) +
                            QStringLiteral("\nКод ошибки: ") + QString::number(code),

@@ -158,6 +158,11 @@ private:
 // The one bridge of the program.
 Quarnel& TheQuarnel();
 
+// The client's status control (any object with a "text" property) and its
+// caption; nothing without a control.
+void SetAsyncStatusControl(QObject* control);
+void SetAsyncStatusCaption(const QString& text);
+
 // The module's client callback: copies both texts and hands them to the
 // window thread.
 extern "C" void AsyncClientCallback(const char* kind, const char* payload);

@@ -27,17 +27,6 @@ public:
     }
 };
 
-class TResultFunction : public TFunction {
-public:
-    TResultFunction() : TFunction(QStringLiteral("SetResult"), 1) {}
-    void Execute(TValueList& args, TClsObject* self) override
-    {
-        xVar value;
-        args.Item(0).GetValue(value);
-        dynamic_cast<BPPrg&>(*self).ResultText = value.AsString();
-    }
-};
-
 class ExternalEvents : public BPRunFixture {
 protected:
     ExternalEvents()
@@ -49,7 +38,7 @@ protected:
         if (!BPGlobalTables().Functions.Get(QStringLiteral("Nested")))
             AddMethod(nullptr, QStringLiteral("Nested"), new TNestedEventFunction);
         if (!BPGlobalTables().Functions.Get(QStringLiteral("SetResult")))
-            AddMethod(nullptr, QStringLiteral("SetResult"), new TResultFunction);
+            AddMethod(nullptr, QStringLiteral("SetResult"), new TResultTextFunction);
         const QString dat = dir.filePath("bp.dat");
         TConfigBase base;
         EXPECT_TRUE(base.Create(dat, 512));

@@ -488,17 +488,6 @@ TEST_F(FormInterprTest, TabRunsIntoEachContainerRightAfterIt)
 
 namespace {
 
-class TSetResultFunction : public TFunction {
-public:
-    TSetResultFunction() : TFunction(QStringLiteral("SetResult"), 1) {}
-    void Execute(TValueList& args, TClsObject* self) override
-    {
-        xVar value;
-        args.Item(0).GetValue(value);
-        dynamic_cast<BPPrg&>(*self).ResultText = value.AsString();
-    }
-};
-
 // The form's command messages as they reach its controls.
 struct TCommandTarget : IPlaceMessageTarget {
     bool PlaceMessage(quint32 message, qintptr wParam, const QString&, qintptr&) override
@@ -519,7 +508,7 @@ TEST_F(FormInterprTest, ExternalEventRunsTheFormsProcedure)
     DoneBPMan();
     InitBPMan();
     AddMethod(nullptr, QStringLiteral("Out"), new TOutFunction);
-    AddMethod(nullptr, QStringLiteral("SetResult"), new TSetResultFunction);
+    AddMethod(nullptr, QStringLiteral("SetResult"), new TResultTextFunction);
     Add(QStringLiteral("NAME"), QStringLiteral("PLTEXT"), TMValue(QStringLiteral("Гвозди")));
     TFormInterpr interpreter(array, false);
     ASSERT_TRUE(interpreter.ReadForm(WriteForm(CardForm())));

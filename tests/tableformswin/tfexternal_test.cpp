@@ -37,17 +37,6 @@ public:
     QStringList Calls;
 };
 
-class TResultFunction : public TFunction {
-public:
-    TResultFunction() : TFunction(QStringLiteral("SetResult"), 1) {}
-    void Execute(TValueList& args, TClsObject* self) override
-    {
-        xVar value;
-        args.Item(0).GetValue(value);
-        dynamic_cast<BPPrg&>(*self).ResultText = value.AsString();
-    }
-};
-
 class TfExternal_ : public TfOpenFixture {
 protected:
     TfExternal_()
@@ -58,7 +47,7 @@ protected:
         if (!BPGlobalTables().Functions.Get(QStringLiteral("Out")))
             AddMethod(nullptr, QStringLiteral("Out"), new TOutFunction);
         if (!BPGlobalTables().Functions.Get(QStringLiteral("SetResult")))
-            AddMethod(nullptr, QStringLiteral("SetResult"), new TResultFunction);
+            AddMethod(nullptr, QStringLiteral("SetResult"), new TResultTextFunction);
         OutLines().clear();
     }
     ~TfExternal_() override
