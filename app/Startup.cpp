@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/ComponentServices.h"
+#include "componentswin/CoreModuleServices.h"
 #include "app/MainForm.h"
 #include "app/MainFormCfgDBdef.h"
 
@@ -115,6 +116,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Report catalogue", RegisterReportServices},
         {"Report windows", RegisterReportWindows},
         {"Component libraries", RegisterComponentServices},
+        {"External core module", RegisterCoreModuleServices},
         {"Exchange services", RegisterExchangeServices},
         {"Exchange windows", RegisterExchangeWindows},
         {"Menu and roles", RegisterMenuServices},
@@ -160,6 +162,7 @@ TProgramSteps ShutdownSteps()
         {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},
         {"Component libraries", ReleaseComponentServices},
+        {"External core module", ReleaseCoreModuleServices},
         {"Exchange windows", ReleaseExchangeWindows},
         {"Exchange services", ReleaseExchangeServices},
         {"Report windows", ReleaseReportWindows},

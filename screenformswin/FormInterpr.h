@@ -81,6 +81,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // An external event runs the form's procedure for such events.
+    bool event(QEvent* event) override;
 
 private:
     // The first button among the window's own children that accepts or
@@ -95,6 +97,7 @@ private:
     std::unique_ptr<TMasOb> m_masOb;
     std::vector<IPlaceMessageTarget*> m_targets;
     bool m_shown = false;
+    bool m_externalEventBusy = false;
 };
 
 // One element of the running form over its platform control.

@@ -7,11 +7,13 @@
 #include "common/MessageBox.h"
 #include "controls/XDBGrid.h"
 #include "database/ConfigDB.h"
+#include "procedures/ExternalEvent.h"
 #include "screenforms/PlaceActions.h"
 #include "screenforms/WMan.h"
 #include "screenformswin/BoundControlsQt.h"
 #include "screenformswin/MasGrid.h"
 #include "tableforms/DocumentPrint.h"
+#include "tableforms/FormLocks.h"
 #include "tableforms/InsList.h"
 #include "tableforms/TfCom.h"
 #include "tableforms/TfInfo.h"
@@ -555,6 +557,27 @@ void TInterpForm::closeEvent(QCloseEvent* event)
     TKGetForm::closeEvent(event);
     if (event->isAccepted())
         m_interpreter->SaveLayout();
+}
+
+bool TInterpForm::event(QEvent* event)
+{
+    if (event->type() != TExternalEvent::EventType)
+        return TKGetForm::event(event);
+    event->accept();
+    QString result;
+    {
+        TLockForm lock(this, false, true);
+        if (!lock.Acquired())
+            return true;
+        result = RunExternalEventProcedure(m_externalEventBusy, static_cast<TExternalEvent*>(event), EventProcedure,
+                                           m_masOb.get(), m_masOb->DataSet);
+    }
+    // The commands close the form: only once the lock is gone.
+    if (result == u"Ok" || result == u"Cancel") {
+        PerformMessage(DialogCommandMessage, result == u"Ok" ? 4 : 7, QString());
+        PerformMessage(DialogCommandMessage, 5, QString());
+    }
+    return true;
 }
 
 bool TInterpForm::eventFilter(QObject* watched, QEvent* event)

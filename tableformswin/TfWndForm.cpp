@@ -1,4 +1,8 @@
 #include "tableformswin/TfWndForm.h"
+
+#include "procedures/BPMan.h"
+#include "procedures/ExternalEvent.h"
+#include "tableformswin/TfCharts.h"
 #include "tableformswin/TfTreeForm.h"
 #include "tableformswin/WindowLayoutGrid.h"
 
@@ -863,7 +867,8 @@ void TTfWndForm::ColumnEntered()
 
 void TTfWndForm::PlaceToolButtons()
 {
-    const TTfToolLayout layout = ::PlaceToolButtons(*m_info, m_readOnly, false);
+    ITableFormCharts* charts = TService<ITableFormCharts>::Find();
+    const TTfToolLayout layout = ::PlaceToolButtons(*m_info, m_readOnly, charts && charts->ChartsOffered());
     m_chartShift = layout.ChartShift;
     if (m_chartShift) {
         m_buttons.value(QStringLiteral("ShowChartsBtn"))->hide();
@@ -1676,6 +1681,8 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl, bool designed)
             ToggleCalendar();
         else if (id == TfCmd::Close)
             close();
+        else if (id == TfCmd::Charts)
+            ShowCharts();
         else if (id == TfCmd::Help)
             ShowHelpTopic(this, m_info->HelpId);
         else if (id == TfCmd::Csv)
@@ -1912,7 +1919,49 @@ bool TTfWndForm::event(QEvent* event)
         }
         return true;
     }
+    if (event->type() == TExternalEvent::EventType) {
+        RunExternalEvent(static_cast<TExternalEvent*>(event));
+        return true;
+    }
     return QWidget::event(event);
+}
+
+void TTfWndForm::ShowCharts()
+{
+    // A configuration's own chart procedure comes first.
+    const QString own = QStringLiteral("CHART_SHOW");
+    if (GlobalBPMan().FindInfo(own)) {
+        QString result;
+        GlobalBPMan().ExecuteByAlias(own, m_dataSet.get(), result, true, nullptr, nullptr);
+        return;
+    }
+    TService<ITableFormCharts>::Get().ShowTableFormChart(m_grid, m_dataSet.get(), m_info.get(),
+                                                         QStringLiteral("bp_charts"), 0, nullptr, QString(), QString());
+}
+
+void TTfWndForm::RunExternalEvent(TExternalEvent* event)
+{
+    event->accept();
+    QString result;
+    {
+        TLockForm lock(this, false, true);
+        if (!lock.Acquired() || !m_info)
+            return;
+        result = RunExternalEventProcedure(m_externalEventBusy, event, m_info->Events[TfExternalEvent].Text, nullptr,
+                                           m_dataSet.get());
+    }
+    // Closed once the lock is gone: a locked window refuses to close.
+    if (result == u"Ok") {
+        close();
+    } else if (result == u"Cancel") {
+        try {
+            if (m_dataSet)
+                m_dataSet->Cancel();
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(this, &e);
+        }
+        close();
+    }
 }
 
 bool TTfWndForm::eventFilter(QObject* watched, QEvent* event)

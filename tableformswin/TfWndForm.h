@@ -33,6 +33,7 @@ class TTfToolItem;
 class TServFilter;
 class TField;
 class TXCalendar;
+class TExternalEvent;
 class TXDBGrid;
 class TGridSel;
 class TInsList;
@@ -42,6 +43,8 @@ class TXTableFilterPanel;
 
 // Sent to a table-form window, it makes the window re-read its table.
 constexpr int TfRequeryMessage = 1025;
+// The event whose procedure runs for an external event.
+constexpr int TfExternalEvent = 12;
 
 class TTfWndForm : public QWidget,
                    public ITfEventForm,
@@ -161,6 +164,8 @@ protected:
     // The component's key handler sees the grid's keys first.
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
+    void RunExternalEvent(TExternalEvent* event);
+    void ShowCharts();
 
 private:
     void BuildDesign();
@@ -190,6 +195,8 @@ private:
 
     std::unique_ptr<TTfInfo> m_info;
     std::unique_ptr<TXTable> m_dataSet;
+    // True while the window runs its external-event procedure.
+    bool m_externalEventBusy = false;
     std::unique_ptr<TXTable> m_groupDataSet;
     TTfCom* m_component = nullptr;
     std::unique_ptr<TTfCom> m_ownedComponent;

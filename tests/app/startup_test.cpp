@@ -190,7 +190,8 @@ const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral(
                                QStringLiteral("Table loading window"), QStringLiteral("Table editor windows"),
                                QStringLiteral("Condition dialog windows"), QStringLiteral("Print launch"),
                                QStringLiteral("Table-form query utilities"), QStringLiteral("Exchange windows"),
-                               QStringLiteral("Query windows"), QStringLiteral("Screen form windows")};
+                               QStringLiteral("Query windows"), QStringLiteral("Screen form windows"),
+                               QStringLiteral("External core module")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)

@@ -57,6 +57,18 @@ public:
     }
 };
 
+// SetResult v: the running program's result text, as its caller reads it.
+class TResultTextFunction : public TFunction {
+public:
+    TResultTextFunction() : TFunction(QStringLiteral("SetResult"), 1) {}
+    void Execute(TValueList& args, TClsObject* self) override
+    {
+        xVar value;
+        args.Item(0).GetValue(value);
+        dynamic_cast<BPPrg&>(*self).ResultText = value.AsString();
+    }
+};
+
 class TEchoFunction : public TFunction {
 public:
     TEchoFunction() : TFunction(QStringLiteral("Echo"), 1) {}
