@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -171,6 +172,105 @@ private:
 TConfigDBSupport g_support;
 
 }  // namespace
+
+int TEvIdCfg::TCfgList::IndexOf(const QString& key) const
+{
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].Key == key)
+            return int(i);
+    return -1;
+}
+
+void TEvIdCfg::Calculate(Calc_Value& result, TEvCallArgs& args, int depth, TEvaluate* caller)
+{
+    const QString latin = GetName().GetText();
+    const QString local = GetLocalName().GetText();
+    QString key;
+    if (latin.mid(1) == QLatin1String("_CFG") || local.mid(1) == QStringLiteral("_КФГ"))
+        key = args.Count() > 0 ? args.GetArg(0).AsString() : QString();
+    else
+        key = std::max(latin, local);
+    const int found = m_cache.IndexOf(key);
+    if (found >= 0) {
+        result = m_cache.Item(found).Value;
+        return;
+    }
+    TEvIdMem::Calculate(result, args, depth, caller);
+    m_cache.Add({key, result});
+}
+
+void TEvIdsCfg::Prepare()
+{
+    FirstId();
+    for (TEvId* id = NextId(); id; id = NextId())
+        if (auto* cfg = dynamic_cast<TEvIdCfg*>(id))
+            cfg->Cache().Clear();
+}
+
+QString ConfigText(const QString& designation)
+{
+    QString v;
+    ConfigDB().GetString(designation, v, 3);
+    return v;
+}
+
+double ConfigFloat(const QString& designation)
+{
+    double v = 0;
+    ConfigDB().GetFloat(designation, v, 3);
+    return v;
+}
+
+TNullDate ConfigDate(const QString& designation)
+{
+    TDateTime v;
+    ConfigDB().GetDate(designation, v, 3);
+    return TNullDate(v, false);
+}
+
+bool ConfigBool(const QString& designation)
+{
+    bool v = false;
+    ConfigDB().GetBool(designation, v, 3);
+    return v;
+}
+
+int ConfigInteger(const QString& designation)
+{
+    int v = 0;
+    ConfigDB().GetInteger(designation, v, 3);
+    return v;
+}
+
+void RegisterConfigIdentifiers()
+{
+    TEvFuncList* list = GetExtraFunctionScopes();
+    if (!list)
+        return;
+    auto* scope = new TEvIdsCfg;
+    auto add = [scope](const QString& latin, const QString& local, quint8 type,
+                       std::function<Number_Value(const QString&)> value) {
+        auto* id = new TEvIdCfg(latin, local, type,
+                                [value = std::move(value)](Calc_Value& r, TEvCallArgs& args) -> Calc_Value& {
+                                    r = Calc_Value(value(args.GetArg(0).AsString()));
+                                    return r;
+                                },
+                                QStringLiteral("Доступ к конфигурационным переменным"), TEvGroup(QString(), 5));
+        id->AddArg(TEvCallArg(evText, QString(), 0));
+        id->SetHidden(true);
+        scope->AddId(id);
+    };
+    add(QStringLiteral("c_cfg"), QStringLiteral("с_кфг"), evText,
+        [](const QString& d) { return Number_Value(ConfigText(d)); });
+    add(QStringLiteral("n_cfg"), QStringLiteral("ч_кфг"), evNumber,
+        [](const QString& d) { return Number_Value(ConfigFloat(d)); });
+    add(QStringLiteral("d_cfg"), QStringLiteral("д_кфг"), evDate,
+        [](const QString& d) { return Number_Value(ConfigDate(d)); });
+    // Declared as text while its value is the number 1 or 0.
+    add(QStringLiteral("b_cfg"), QStringLiteral("л_кфг"), evText,
+        [](const QString& d) { return Number_Value(ConfigBool(d) ? 1.0 : 0.0); });
+    list->Add(new TEvFuncItem(scope));
+}
 
 TEvGroup ConfigIdentifierGroup()
 {
