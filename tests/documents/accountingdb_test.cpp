@@ -6,6 +6,7 @@
 #include "../evaluator/EvalTestUtils.h"
 
 #include "documents/AccountingFunctions.h"
+#include "documents/CurrencyName.h"
 #include "documents/DocflowCheck.h"
 #include "documents/WorkingDays.h"
 #include "procedures/BPError.h"
@@ -146,6 +147,53 @@ TEST_F(AccountingDb, FunctionsOverTheTables)
     EXPECT_EQ(text("CheckTabBranch(\"00007\")"), "0");
     SetCurrentBranchCode(QStringLiteral("*"));
     EXPECT_EQ(text("CheckTabBranch(\"00008\")"), "1");
+}
+
+TEST_F(AccountingDb, CurrencyCodesAndNames)
+{
+    Db.Exec("INSERT INTO SPR_COD VALUES ('001', 'USD', 'Доллар', 'м', 2, 'dollar', 'доллар')");
+    Db.Exec("INSERT INTO SPR_COD VALUES ('  7', 'EUR', 'Евро', 'с', 2, 'euro', 'евро')");
+    // A code shorter than the field: padded with "0", then with blanks.
+    const struct {
+        const char* code;
+        int flags;
+        bool found;
+        const char* kod;
+        const char* form;
+    } cases[] = {
+        {"001", ccQuiet, true, "001", "доллар"},
+        {"1", 0, true, "001", "доллар"},
+        {"1", ccQuiet, false, "1", ""},
+        {" 7", 0, true, "  7", "евро"},
+        {"9", ccQuiet | ccRoubleFallback, true, "9", "рубль"},
+    };
+    for (const auto& c : cases) {
+        QString code = QString::fromUtf8(c.code);
+        TValKodInfo info;
+        EXPECT_EQ(CheckCurrencyCode(code, c.flags, info, 2), c.found) << c.code;
+        EXPECT_EQ(code, QString::fromUtf8(c.kod)) << c.code;
+        EXPECT_EQ(info.NameForm, QString::fromUtf8(c.form)) << c.code;
+    }
+    EXPECT_TRUE(Requests.isEmpty()) << Requests.join(u'|').toStdString();
+    QString unknown = QStringLiteral("9");
+    TValKodInfo info;
+    EXPECT_FALSE(CheckCurrencyCode(unknown, 0, info));
+    EXPECT_EQ(Requests, QStringList{QStringLiteral("Неверный код валюты: 9")});
+
+    int rounding = -1;
+    EXPECT_EQ(CurrencyText(QStringLiteral("001"), 0, false, &rounding), "USD");
+    EXPECT_EQ(rounding, 2);
+    EXPECT_EQ(CurrencyText(QStringLiteral("001"), -1, false), QStringLiteral("Доллар"));
+    EXPECT_EQ(CurrencyText(QStringLiteral("001"), 99, false), QStringLiteral("м"));
+    EXPECT_EQ(CurrencyText(QStringLiteral("XYZ"), 2, false), QStringLiteral("рубль")) << "the rouble answers";
+    EXPECT_EQ(CurrencyText(QStringLiteral("001"), 5, false), "??? ") << "no such column";
+    EXPECT_EQ(CurrencyText(QStringLiteral("001"), 5, true), "001 ");
+    EXPECT_EQ(CurrencyText(QString(), -1, false), "");
+    EXPECT_EQ(CurrencyText(QString(), 0, false), "RBL") << "no row РУБ: the built-in rouble";
+    Db.Exec("INSERT INTO SPR_COD VALUES ('РУБ', 'RUR', 'Рубль', 'м', 2, 'rouble', 'рубль')");
+    GlobalTblMan().ReleaseUnusedTables();
+    EXPECT_EQ(CurrencyText(QString(), 0, false), "RUR") << "the row РУБ of the reference";
+    EXPECT_EQ(Requests.size(), 1);
 }
 
 class Routes : public AccountingDb {
