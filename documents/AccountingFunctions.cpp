@@ -6,6 +6,7 @@
 #include "documents/ConfigIdentifiers.h"
 #include "documents/CurrencyRates.h"
 #include "documents/RefQueries.h"
+#include "documents/StandardPlaces.h"
 #include "documents/WorkingDays.h"
 
 #include "admin/BranchData.h"
@@ -380,4 +381,16 @@ void RegisterAccountingFunctions()
         return;
     AddPeriodScope(*list);
     AddFunctionScope(*list);
+}
+
+void RegisterAccountingLibrary()
+{
+    RegisterConfigIdentifiers();
+    RegisterAccountingFunctions();
+    RegisterStandardPlaces();
+}
+
+void ReleaseAccountingLibrary()
+{
+    ReleaseStandardPlaces();
 }

@@ -11,6 +11,11 @@
 // function scope. Every call appends both once more.
 void RegisterAccountingFunctions();
 
+// The start-up step: the configuration access functions, the accounting
+// library and the completion of standard places, once.
+void RegisterAccountingLibrary();
+void ReleaseAccountingLibrary();
+
 // Line n (from 1) of the text cut into lines of the widths listed (";").
 QString TextFragment(const QString& text, int n, const QString& widths);
 // Whole years (1), months (2) or days (3) from one date to a later one.

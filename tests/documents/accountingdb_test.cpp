@@ -8,6 +8,9 @@
 #include "documents/AccountingFunctions.h"
 #include "documents/CurrencyName.h"
 #include "documents/DocflowCheck.h"
+#include "documents/RegisterPositions.h"
+#include "documents/StandardPlaces.h"
+#include "screenforms/MasOb.h"
 #include "documents/WorkingDays.h"
 #include "procedures/BPError.h"
 #include "tables/XTable.h"
@@ -194,6 +197,162 @@ TEST_F(AccountingDb, CurrencyCodesAndNames)
     GlobalTblMan().ReleaseUnusedTables();
     EXPECT_EQ(CurrencyText(QString(), 0, false), "RUR") << "the row РУБ of the reference";
     EXPECT_EQ(Requests.size(), 1);
+}
+
+TEST_F(AccountingDb, RatesByQueryAndByIndexSearch)
+{
+    Db.Exec("INSERT INTO SPR_CURS VALUES ('USD', '2020-01-10', 61.5)");
+    Db.Exec("INSERT INTO SPR_CURS VALUES ('USD', '2020-02-01', 63.25)");
+    Db.Exec("INSERT INTO SPR_CURS VALUES ('EUR', '2020-03-01', 70)");
+    Db.Exec("INSERT INTO SPR_CURS VALUES ('AAA', '2019-01-01', 1)");
+    const struct {
+        const char* code;
+        TNullDate date;
+        bool found;
+        double rate;
+    } cases[] = {
+        {"USD", D(2020, 1, 10), true, 61.5},  {"USD", D(2020, 1, 31), true, 61.5},
+        {"USD", D(2020, 2, 1), true, 63.25},  {"USD", D(2021, 1, 1), true, 63.25},
+        {"USD", D(2020, 1, 9), false, -1},    {"EUR", D(2020, 2, 29), false, -1},
+        {"EUR", D(2020, 3, 1), true, 70},     {"ZZZ", D(2020, 3, 1), false, -1},
+        {"U'D", D(2020, 3, 1), false, -1},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass ? "local table" : "SQL server");
+        if (pass == 1) {
+            // A desktop table: the shared lookup data set is searched.
+            GlobalTblMan().GetTblInfo(QStringLiteral("SPR_CURS"))->ServerType = 0;
+            KursAgent().Reset();
+        }
+        for (const auto& c : cases) {
+            double rate = -1;
+            EXPECT_EQ(GetCurrencyRate(QString::fromLatin1(c.code), c.date.AsDateTime(), rate), c.found) << c.code;
+            EXPECT_DOUBLE_EQ(rate, c.rate) << c.code << " untouched when none";
+        }
+    }
+    // Without a description the table error is raised.
+    const QString other = Dir.filePath(QStringLiteral("OTHER.DAT"));
+    {
+        TTblInfo kalend;
+        Describe(kalend, "KALEND", Db.Alias, {{"ID", 4}, {"DT", 1, 10}});
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(other, 512));
+        base.SetVersion(86, QStringLiteral("TB"));
+        kalend.WriteParts(base, -1, false);
+        base.Close();
+    }
+    FreeGlobalTblMan();
+    KursAgent().Reset();
+    GlobalTblMan().SetUsePriorities(false);
+    GlobalTblMan().SetDatFiles({{other, 50}});
+    GlobalTblMan().LoadCatalog();
+    try {
+        double rate = 0;
+        GetCurrencyRate(QStringLiteral("USD"), D(2020, 3, 1).AsDateTime(), rate);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Нет описания таблицы 'SPR_CURS'"))) << e.Message().toStdString();
+    }
+}
+
+class StandardPlaces : public AccountingDb {
+protected:
+    TMesto* Place(const char* full, const TMValue* value = nullptr)
+    {
+        const QString name = QString::fromLatin1(full);
+        TMesto* place = Places.FindMesto(name);
+        if (!place)
+            place = Places.AddMesto(MakeRef<TMesto>(TMName(name.section(u'@', 1), name.section(u'@', 0, 0), QString(),
+                                                           name.section(u'@', 1), QString(), QString(), QString()),
+                                                    0));
+        if (value)
+            place->Value = *value;
+        return place;
+    }
+    TMesto* Place(const char* full, double value)
+    {
+        const TMValue v(value);
+        return Place(full, &v);
+    }
+    QString Text(const char* full) { return Places.FindMesto(QString::fromLatin1(full))->AsText(); }
+    bool Defined(const char* full) { return Places.FindMesto(QString::fromLatin1(full))->Value.Defined; }
+    TMasOb Places;
+};
+
+TEST_F(StandardPlaces, SumsRatesCurrencyAndContractDate)
+{
+    Place("SUM@SUM_D");
+    Place("SUM@SUM_DN");
+    Place("SUM@SUM_NDS");
+    Place("SUM@SUM_ZPL", 50);
+    CompleteStandardPlaces(Places, false, nullptr);
+    EXPECT_EQ(Text("SUM@SUM_D"), "50");
+    EXPECT_EQ(Text("SUM@SUM_DN"), "50");
+    EXPECT_TRUE(Defined("SUM@SUM_NDS"));
+    EXPECT_EQ(Places.FindMesto(QStringLiteral("SUM@SUM_NDS"))->AsFloat(), 0.0);
+
+    Places.Clear(false);
+    Place("SUM@SUM_D");
+    Place("SUM@SUM_DN", 120);
+    Place("SUM@SUM_NDS", 20);
+    CompleteStandardPlaces(Places, false, nullptr);
+    EXPECT_EQ(Text("SUM@SUM_D"), "100");
+    Places.FindMesto(QStringLiteral("SUM@SUM_DN"))->Value = TMValue(300.0);
+    CompleteStandardPlaces(Places, false, nullptr);
+    EXPECT_EQ(Text("SUM@SUM_D"), "100") << "a defined sum is never overwritten";
+
+    const struct {
+        double rate;
+        double inCurrency;
+        double expected;
+    } rates[] = {
+        {0.004, 4, 75},       // 300 / 4: a rate below 0.005 is missing
+        {0.005, 4, 0.005},    // stays
+        {0, 0.005, 0},        // a currency sum of exactly 0.005 is not used
+    };
+    for (const auto& r : rates) {
+        Place("VAL@VALCURS", r.rate);
+        Place("VAL@SUM_DN_V", r.inCurrency);
+        CompleteStandardPlaces(Places, false, nullptr);
+        EXPECT_DOUBLE_EQ(Places.FindMesto(QStringLiteral("VAL@VALCURS"))->AsFloat(), r.expected) << r.rate;
+    }
+    // From SUM_D / SUM_V when the other pair does not serve.
+    Place("VAL@VALCURS", 0.0);
+    Place("VAL@SUM_DN_V", 0.0);
+    Place("VAL@SUM_V", 50);
+    CompleteStandardPlaces(Places, false, nullptr);
+    EXPECT_EQ(Text("VAL@VALCURS"), "2");
+
+    Db.Exec("INSERT INTO SPR_COD VALUES ('840', 'USD', 'Доллар', 'м', 2, 'dollar', 'доллар')");
+    Db.Exec("INSERT INTO G_DOG VALUES (12, '2020-05-17')");
+    const TMValue code(QStringLiteral("840")), empty{QString()};
+    Place("VAL@VALCOD", &code);
+    Place("VAL@VALUTA", &empty);
+    Place("DOG@ID_DOG", 12);
+    Place("DOG@D_DOG", &empty);
+    CompleteStandardPlaces(Places, false, nullptr);
+    EXPECT_EQ(Text("VAL@VALUTA"), "USD");
+    EXPECT_EQ(Text("DOG@D_DOG"), "17.05.2020");
+    // Filled places stay; an unknown code is quiet.
+    Place("DOG@ID_DOG", 13);
+    const TMValue unknown(QStringLiteral("999"));
+    Place("VAL@VALCOD", &unknown);
+    Place("VAL@VALUTA", &empty);
+    CompleteStandardPlaces(Places, false, nullptr);
+    EXPECT_EQ(Text("DOG@D_DOG"), "17.05.2020");
+    EXPECT_EQ(Text("VAL@VALUTA"), "");
+    EXPECT_TRUE(Requests.isEmpty()) << Requests.join(u'|').toStdString();
+}
+
+TEST_F(StandardPlaces, LentToPrintingAndDocuments)
+{
+    RegisterStandardPlaces();
+    Place("SUM@SUM_D", 10);
+    Place("SUM@SUM_DN");
+    TService<IStandardPlaces>::Get().CompleteStandardPlaces(Places, false, nullptr);
+    EXPECT_EQ(Text("SUM@SUM_DN"), "10");
+    ReleaseStandardPlaces();
+    EXPECT_EQ(TService<IStandardPlaces>::Find(), nullptr);
 }
 
 class Routes : public AccountingDb {
