@@ -4,7 +4,6 @@
 
 #include "common/FieldAccess.h"
 #include "common/MessageBox.h"
-#include "platform/db/Database.h"
 #include "screenforms/MasGrid.h"
 #include "screenforms/MasOb.h"
 #include "screenforms/PlaceControls.h"
@@ -32,10 +31,8 @@ bool LinkedByGrid(IMasGridControl& grid)
 
 void CarryMonth(TXTable& table, TField* field, const QString& oldMonth, const QString& newMonth)
 {
-    TDatabase* db = table.GetDatabase();
-    const bool own = db && !db->InTransaction();
-    if (own)
-        db->StartTransaction();
+    // One transaction for all rows: a row refused leaves none changed.
+    TTransaction transaction(nullptr, &table);
     try {
         table.SetOrderByName(QString());
         for (table.First(); !table.Eof(); table.Next()) {
@@ -45,13 +42,12 @@ void CarryMonth(TXTable& table, TField* field, const QString& oldMonth, const QS
             SetFieldValue(field, TMValue(newMonth), true);
             table.Post();
         }
-        if (own)
-            db->Commit();
+        transaction.Commit();
     } catch (...) {
         if (table.State() == dsEdit || table.State() == dsInsert)
             table.Cancel();
-        if (own && db->InTransaction()) {
-            db->Rollback();
+        if (transaction.Active()) {
+            transaction.Rollback();
             // The rows read again as the database keeps them.
             table.Requery();
         }

@@ -8,6 +8,9 @@
 #include "documents/AccountingFunctions.h"
 #include "documents/CurrencyName.h"
 #include "documents/DocflowCheck.h"
+#include "documents/GmRasActions.h"
+#include "common/FieldAccess.h"
+#include "screenforms/PlaceControls.h"
 #include "documents/RegisterPositions.h"
 #include "documents/StandardPlaces.h"
 #include "screenforms/MasOb.h"
@@ -353,6 +356,122 @@ TEST_F(StandardPlaces, LentToPrintingAndDocuments)
     EXPECT_EQ(Text("SUM@SUM_DN"), "10");
     ReleaseStandardPlaces();
     EXPECT_EQ(TService<IStandardPlaces>::Find(), nullptr);
+}
+
+// The document's rows in a grid bound to "GRIDS@TEMPTABLE".
+class GmRas : public AccountingDb {
+protected:
+    class TGrid : public IMestoControl, public IMasGridControl {
+    public:
+        qintptr RefreshFromPlace() override { return 0; }
+        void NotifyPlaceChanged(const QString&) override {}
+        TXTable* Table() const override { return Rows; }
+        bool Active() const override { return true; }
+        TXTable* Rows = nullptr;
+    };
+    GmRas()
+    {
+        const char* months[] = {"200901", "200812", "200901", "200903", "200902"};
+        for (int i = 0; i < 5; ++i)
+            Db.Exec(QStringLiteral("INSERT INTO DOCS VALUES (%1, 5, '%2')").arg(101 + i).arg(QString::fromLatin1(months[i])));
+        Rows.SetTableAlias("DOCS");
+        Rows.Open();
+        Grid.Rows = &Rows;
+        TMesto* place = Places.AddMesto(MakeRef<TMesto>(
+            TMName(QStringLiteral("TEMPTABLE"), QStringLiteral("GRIDS"), QString(), QString(), QString(), QString(),
+                   QString()),
+            0));
+        place->Control = &Grid;
+    }
+    ~GmRas() override { Places.FindMesto(QStringLiteral("GRIDS@TEMPTABLE"))->Control = nullptr; }
+
+    TValidInfo Change(const char* from, const char* to, int answer)
+    {
+        Answer = answer;
+        TValidInfo info{TMValue(QString::fromLatin1(from))};
+        info.Value = TMValue(QString::fromLatin1(to));
+        TGm_rasValidaction(nullptr, &info, nullptr, &Places);
+        return info;
+    }
+    QString Stored()
+    {
+        QStringList months;
+        TKQuery q;
+        q.DatabaseName = Db.Alias;
+        q.SetSQL(QStringLiteral("SELECT GM_RAS FROM DOCS ORDER BY ID"));
+        for (q.Open(); !q.Eof(); q.Next())
+            months << q.Fields(0)->AsString();
+        return months.join(u' ');
+    }
+
+    TXTable Rows;
+    TGrid Grid;
+    TMasOb Places;
+    int Answer = IDYES;
+    TMessageBoxPresenterScope Asked{[this](const TMessageBoxRequest& r) {
+        Requests << QStringLiteral("%1|%2|%3").arg(r.flags & ~MB_TASKMODAL).arg(r.caption, r.text);
+        return Answer;
+    }};
+};
+
+TEST_F(GmRas, YesChangesOnlyTheRowsOfTheOldMonth)
+{
+    const TValidInfo info = Change("200901", "200902", IDYES);
+    EXPECT_TRUE(info.Apply);
+    EXPECT_EQ(info.Value.AsString(), "200902");
+    EXPECT_EQ(Requests, QStringList{QStringLiteral("%1|Расчетный месяц|Заменить во всех строках документа месяц "
+                                                   "200901 на 200902?")
+                                        .arg(MB_YESNOCANCEL | MB_ICONQUESTION)});
+    EXPECT_EQ(Stored(), "200902 200812 200902 200903 200902");
+}
+
+TEST_F(GmRas, NoAndCancelLeaveTheRows)
+{
+    TValidInfo info = Change("200901", "200902", IDNO);
+    EXPECT_TRUE(info.Apply);
+    EXPECT_EQ(info.Value.AsString(), "200902");
+    info = Change("200901", "200902", IDCANCEL);
+    EXPECT_TRUE(info.Apply);
+    EXPECT_EQ(info.Value.AsString(), "200901") << "the change of the month is taken back";
+    EXPECT_EQ(Stored(), "200901 200812 200901 200903 200902");
+}
+
+TEST_F(GmRas, BadMonthOrNoOldMonthAsksNothing)
+{
+    TValidInfo info = Change("200901", "200913", IDYES);
+    EXPECT_FALSE(info.Apply);
+    EXPECT_EQ(Requests.size(), 1);
+    EXPECT_TRUE(Requests[0].endsWith(QStringLiteral("Здесь формат \"ггггмм\"")));
+    Requests.clear();
+    info = Change("", "200902", IDYES);
+    EXPECT_TRUE(info.Apply);
+    EXPECT_TRUE(Requests.isEmpty());
+    EXPECT_EQ(Stored(), "200901 200812 200901 200903 200902");
+    TField* field = Rows.FindField(QStringLiteral("GM_RAS"));
+    EXPECT_NO_THROW(ValidateMonthField(field));
+    try {
+        Rows.Edit();
+        SetFieldValue(field, TMValue(QStringLiteral("2009")), true);
+        ValidateMonthField(field);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Здесь формат \"ггггмм\""));
+    }
+    Rows.Cancel();
+}
+
+// A row the database refuses: no row keeps the new month.
+TEST_F(GmRas, AFailureChangesNoRow)
+{
+    Db.Exec("ALTER TABLE DOCS ADD CONSTRAINT NO_FEB CHECK (ID <> 103 OR GM_RAS <> '200902')");
+    const TValidInfo info = Change("200901", "200902", IDYES);
+    EXPECT_FALSE(info.Apply);
+    EXPECT_EQ(Requests.size(), 2) << "the question, then the error";
+    EXPECT_EQ(Stored(), "200901 200812 200901 200903 200902");
+    int changed = 0;
+    for (Rows.First(); !Rows.Eof(); Rows.Next())
+        changed += Rows.FieldByName(QStringLiteral("GM_RAS"))->AsString() == QLatin1String("200902") ? 1 : 0;
+    EXPECT_EQ(changed, 1) << "the grid shows the rows as stored";
 }
 
 class Routes : public AccountingDb {
