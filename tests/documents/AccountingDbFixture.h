@@ -10,6 +10,11 @@
 #include "database/RecordSql.h"
 #include "documents/Calendar.h"
 #include "documents/CurrencyRates.h"
+#include "documents/GmRasActions.h"
+#include "common/FieldAccess.h"
+#include "database/KQuery.h"
+#include "screenforms/PlaceControls.h"
+#include "tables/XTable.h"
 
 namespace accounting {
 
@@ -125,6 +130,62 @@ protected:
 
 private:
     int m_holidays = 0;
+};
+
+// The document's rows in a grid bound to "GRIDS@TEMPTABLE".
+class GmRas : public AccountingDb {
+protected:
+    class TGrid : public IMestoControl, public IMasGridControl {
+    public:
+        qintptr RefreshFromPlace() override { return 0; }
+        void NotifyPlaceChanged(const QString&) override {}
+        TXTable* Table() const override { return Rows; }
+        bool Active() const override { return true; }
+        TXTable* Rows = nullptr;
+    };
+    GmRas()
+    {
+        const char* months[] = {"200901", "200812", "200901", "200903", "200902"};
+        for (int i = 0; i < 5; ++i)
+            Db.Exec(QStringLiteral("INSERT INTO DOCS VALUES (%1, 5, '%2')").arg(101 + i).arg(QString::fromLatin1(months[i])));
+        Rows.SetTableAlias("DOCS");
+        Rows.Open();
+        Grid.Rows = &Rows;
+        TMesto* place = Places.AddMesto(MakeRef<TMesto>(
+            TMName(QStringLiteral("TEMPTABLE"), QStringLiteral("GRIDS"), QString(), QString(), QString(), QString(),
+                   QString()),
+            0));
+        place->Control = &Grid;
+    }
+    ~GmRas() override { Places.FindMesto(QStringLiteral("GRIDS@TEMPTABLE"))->Control = nullptr; }
+
+    TValidInfo Change(const char* from, const char* to, int answer)
+    {
+        Answer = answer;
+        TValidInfo info{TMValue(QString::fromLatin1(from))};
+        info.Value = TMValue(QString::fromLatin1(to));
+        TGm_rasValidaction(nullptr, &info, nullptr, &Places);
+        return info;
+    }
+    QString Stored()
+    {
+        QStringList months;
+        TKQuery q;
+        q.DatabaseName = Db.Alias;
+        q.SetSQL(QStringLiteral("SELECT GM_RAS FROM DOCS ORDER BY ID"));
+        for (q.Open(); !q.Eof(); q.Next())
+            months << q.Fields(0)->AsString();
+        return months.join(u' ');
+    }
+
+    TXTable Rows;
+    TGrid Grid;
+    TMasOb Places;
+    int Answer = IDYES;
+    TMessageBoxPresenterScope Asked{[this](const TMessageBoxRequest& r) {
+        Requests << QStringLiteral("%1|%2|%3").arg(r.flags & ~MB_TASKMODAL).arg(r.caption, r.text);
+        return Answer;
+    }};
 };
 
 }  // namespace accounting
