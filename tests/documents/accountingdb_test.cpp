@@ -13,6 +13,7 @@
 #include "screenforms/PlaceControls.h"
 #include "documents/RegisterPositions.h"
 #include "documents/StandardPlaces.h"
+#include "documents/StdPlaceActions.h"
 #include "screenforms/MasOb.h"
 #include "documents/WorkingDays.h"
 #include "procedures/BPError.h"
@@ -233,6 +234,11 @@ TEST_F(AccountingDb, RatesByQueryAndByIndexSearch)
             EXPECT_DOUBLE_EQ(rate, c.rate) << c.code << " untouched when none";
         }
     }
+    // Lent to the place actions, which ask on a date place's value.
+    TDocumentServices services;
+    double lent = 0;
+    EXPECT_TRUE(services.CurrencyRate(QStringLiteral("USD"), TMValue(D(2020, 1, 31)), lent));
+    EXPECT_DOUBLE_EQ(lent, 61.5);
     // Without a description the table error is raised.
     const QString other = Dir.filePath(QStringLiteral("OTHER.DAT"));
     {

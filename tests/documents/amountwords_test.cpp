@@ -32,6 +32,8 @@ protected:
     }
     ~AmountWords() override
     {
+        // The currency look-up asks the table catalogue.
+        FreeGlobalTblMan();
         ReleaseDocumentServices();
         ReleaseConfigParams();
         DestroyUserFunctionList();
