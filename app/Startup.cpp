@@ -26,6 +26,7 @@
 #include "masters/AliasChooser.h"
 #include "database/EngineAliases.h"
 #include "database/MainConnection.h"
+#include "documents/AccountingFunctions.h"
 #include "documents/AccountingMonth.h"
 #include "documents/Calendar.h"
 #include "documents/CurrencyName.h"
@@ -130,6 +131,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Document services", RegisterDocumentServices},
         {"Place actions", RegisterPlaceActions},
         {"Accounting month", RegisterAccountingMonth},
+        {"Accounting functions", RegisterAccountingLibrary},
         {"Calendar", RegisterCalendar},
         {"Documents windows", RegisterDocumentsWindows},
         {"Screen form windows", RegisterScreenFormWindows},
@@ -193,6 +195,7 @@ TProgramSteps ShutdownSteps()
         {"Screen form windows", ReleaseScreenFormWindows},
         {"Documents windows", ReleaseDocumentsWindows},
         {"Calendar", ReleaseCalendar},
+        {"Accounting functions", ReleaseAccountingLibrary},
         {"Accounting month", ReleaseAccountingMonth},
         {"Place actions", ReleasePlaceActions},
         {"Document services", ReleaseDocumentServices},

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -18,40 +19,23 @@ Calc_Value& Answer(Calc_Value& result, const Number_Value& value)
     return result;
 }
 
-TEvCallback ParameterCallback(const QString& designation, int type)
+// The value of a parameter of the type, read by designation.
+std::function<Number_Value(const QString&)> ConfigReader(int type)
 {
     switch (type) {
-    case cfgInteger:
-        return [designation](Calc_Value& r, TEvCallArgs&) -> Calc_Value& {
-            int v = 0;
-            ConfigDB().GetInteger(designation, v, 3);
-            return Answer(r, Number_Value(double(v)));
-        };
-    case cfgFloat:
-        return [designation](Calc_Value& r, TEvCallArgs&) -> Calc_Value& {
-            double v = 0;
-            ConfigDB().GetFloat(designation, v, 3);
-            return Answer(r, Number_Value(v));
-        };
-    case cfgText:
-        return [designation](Calc_Value& r, TEvCallArgs&) -> Calc_Value& {
-            QString v;
-            ConfigDB().GetString(designation, v, 3);
-            return Answer(r, Number_Value(v));
-        };
-    case cfgDate:
-        return [designation](Calc_Value& r, TEvCallArgs&) -> Calc_Value& {
-            TDateTime v;
-            ConfigDB().GetDate(designation, v, 3);
-            return Answer(r, Number_Value(TNullDate(v, false)));
-        };
-    default:
-        return [designation](Calc_Value& r, TEvCallArgs&) -> Calc_Value& {
-            bool v = false;
-            ConfigDB().GetBool(designation, v, 3);
-            return Answer(r, Number_Value(v ? 1.0 : 0.0));
-        };
+    case cfgInteger: return [](const QString& d) { return Number_Value(double(ConfigInteger(d))); };
+    case cfgFloat: return [](const QString& d) { return Number_Value(ConfigFloat(d)); };
+    case cfgText: return [](const QString& d) { return Number_Value(ConfigText(d)); };
+    case cfgDate: return [](const QString& d) { return Number_Value(ConfigDate(d)); };
+    default: return [](const QString& d) { return Number_Value(ConfigBool(d) ? 1.0 : 0.0); };
     }
+}
+
+TEvCallback ParameterCallback(const QString& designation, int type)
+{
+    return [designation, read = ConfigReader(type)](Calc_Value& r, TEvCallArgs&) -> Calc_Value& {
+        return Answer(r, read(designation));
+    };
 }
 
 quint8 IdentifierType(int valueType)
@@ -171,6 +155,99 @@ private:
 TConfigDBSupport g_support;
 
 }  // namespace
+
+int TEvIdCfg::TCfgList::IndexOf(const QString& key) const
+{
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].Key == key)
+            return int(i);
+    return -1;
+}
+
+void TEvIdCfg::Calculate(Calc_Value& result, TEvCallArgs& args, int depth, TEvaluate* caller)
+{
+    const QString latin = GetName().GetText();
+    const QString local = GetLocalName().GetText();
+    QString key;
+    if (latin.mid(1) == QLatin1String("_CFG") || local.mid(1) == QStringLiteral("_КФГ"))
+        key = args.Count() > 0 ? args.GetArg(0).AsString() : QString();
+    else
+        key = std::max(latin, local);
+    const int found = m_cache.IndexOf(key);
+    if (found >= 0) {
+        result = m_cache.Item(found).Value;
+        return;
+    }
+    TEvIdMem::Calculate(result, args, depth, caller);
+    m_cache.Add({key, result});
+}
+
+void TEvIdsCfg::Prepare()
+{
+    FirstId();
+    for (TEvId* id = NextId(); id; id = NextId())
+        if (auto* cfg = dynamic_cast<TEvIdCfg*>(id))
+            cfg->Cache().Clear();
+}
+
+QString ConfigText(const QString& designation)
+{
+    QString v;
+    ConfigDB().GetString(designation, v, 3);
+    return v;
+}
+
+double ConfigFloat(const QString& designation)
+{
+    double v = 0;
+    ConfigDB().GetFloat(designation, v, 3);
+    return v;
+}
+
+TNullDate ConfigDate(const QString& designation)
+{
+    TDateTime v;
+    ConfigDB().GetDate(designation, v, 3);
+    return TNullDate(v, false);
+}
+
+bool ConfigBool(const QString& designation)
+{
+    bool v = false;
+    ConfigDB().GetBool(designation, v, 3);
+    return v;
+}
+
+int ConfigInteger(const QString& designation)
+{
+    int v = 0;
+    ConfigDB().GetInteger(designation, v, 3);
+    return v;
+}
+
+void RegisterConfigIdentifiers()
+{
+    TEvFuncList* list = GetExtraFunctionScopes();
+    if (!list)
+        return;
+    auto* scope = new TEvIdsCfg;
+    auto add = [scope](const QString& latin, const QString& local, quint8 type, int valueType) {
+        auto* id = new TEvIdCfg(latin, local, type,
+                                [read = ConfigReader(valueType)](Calc_Value& r, TEvCallArgs& args) -> Calc_Value& {
+                                    return Answer(r, read(args.GetArg(0).AsString()));
+                                },
+                                QStringLiteral("Доступ к конфигурационным переменным"), TEvGroup(QString(), 5));
+        id->AddArg(TEvCallArg(evText, QString(), 0));
+        id->SetHidden(true);
+        scope->AddId(id);
+    };
+    add(QStringLiteral("c_cfg"), QStringLiteral("с_кфг"), evText, cfgText);
+    add(QStringLiteral("n_cfg"), QStringLiteral("ч_кфг"), evNumber, cfgFloat);
+    add(QStringLiteral("d_cfg"), QStringLiteral("д_кфг"), evDate, cfgDate);
+    // Declared as text while its value is the number 1 or 0.
+    add(QStringLiteral("b_cfg"), QStringLiteral("л_кфг"), evText, cfgLogical);
+    list->Add(new TEvFuncItem(scope));
+}
 
 TEvGroup ConfigIdentifierGroup()
 {

@@ -3,116 +3,164 @@
 #include "documents/ConfigIdentifiers.h"
 
 #include "common/MessageBox.h"
-#include "common/TextUtils.h"
-#include "database/MainConnection.h"
 #include "evaluator/AmountInWords.h"
-#include "platform/db/DataSet.h"
-#include "platform/db/Database.h"
+#include "tableforms/PositionParams.h"
+#include "tableforms/TfMan.h"
+#include "tables/LookupTable.h"
+#include "tables/TblInfo.h"
+#include "tables/TblMan.h"
+#include "tables/XTable.h"
+
+#include <QCoreApplication>
 
 #include <array>
 #include <exception>
 
 namespace {
-struct TBuiltinRuble {
-    QString Kod = QStringLiteral("РУБ");
-    QString Valuta = QStringLiteral("RBL");
-    QString ValName = QStringLiteral("Рубль");
-    QString Gender = QStringLiteral("м");
-    int Rounding = 2;
-    std::array<QString, 12> Forms = {
-        QStringLiteral("rouble"),  QStringLiteral("рубль"),   QStringLiteral("roubles"), QStringLiteral("рубля"),
-        QStringLiteral("roubles"), QStringLiteral("рублей"),  QStringLiteral("kopeck"),  QStringLiteral("копейка"),
-        QStringLiteral("kopecks"), QStringLiteral("копейки"), QStringLiteral("kopecks"), QStringLiteral("копеек"),
-    };
+
+const QString kCodes = QStringLiteral("SPR_COD");
+
+const std::array<const char16_t*, 12> kRoubleForms = {
+    u"rouble",  u"рубль",   u"roubles", u"рубля",   u"roubles", u"рублей",
+    u"kopeck",  u"копейка", u"kopecks", u"копейки", u"kopecks", u"копеек",
 };
 
-const TBuiltinRuble& Ruble()
+QString TextOf(const TDataSet& dataSet, const char* column)
 {
-    static const TBuiltinRuble ruble;
-    return ruble;
+    const TField* f = dataSet.FindField(QString::fromLatin1(column));
+    return f ? f->AsString() : QString();
 }
 
-// The column of SPR_COD that holds a form; empty for a form there is none.
-QString ColumnOf(int form)
+void ReadNameForm(const TDataSet& dataSet, int form, TValKodInfo& info)
 {
     if (form >= 1 && form <= 12)
-        return QStringLiteral("VAL_NAME") + QString::number(form);
-    if (form == 99)
-        return QStringLiteral("GENDER");
-    if (form == 0)
-        return QStringLiteral("VALUTA");
-    if (form < 0)
-        return QStringLiteral("VAL_NAME");
-    return QString();
+        info.NameForm = TextOf(dataSet, QStringLiteral("VAL_NAME%1").arg(form).toLatin1().constData());
 }
 
-QString BuiltinForm(int form, int* rounding)
+// Without a description of the reference (or a catalogue) no code is known.
+bool ReferenceDescribed()
 {
-    const TBuiltinRuble& r = Ruble();
-    if (rounding)
-        *rounding = r.Rounding;
-    if (form >= 1 && form <= 12)
-        return r.Forms[std::size_t(form - 1)];
-    if (form == 99)
-        return r.Gender;
-    if (form == 0)
-        return r.Valuta;
-    if (form < 0)
-        return r.ValName;
-    return QString();
-}
-
-TDatabase* MainDatabase()
-{
-    TDBDop* dop = MainConnection();
-    if (!dop || !dop->MainDatabase || !dop->MainDatabase->Connected())
-        return nullptr;
-    return dop->MainDatabase;
-}
-
-QString LookUp(const QString& code, int form, int* rounding)
-{
-    TDatabase* db = MainDatabase();
-    if (!db)
-        return BuiltinForm(form, rounding);
-    TQuery query;
-    query.DatabaseName = db->DatabaseName;
-    query.SetSQL(QStringLiteral("select * from SPR_COD where KOD = :KOD"));
-    query.ParamByName(QStringLiteral("KOD"))->SetTyped(ftString, code);
-    query.Open();
-    if (query.IsEmpty())
-        return BuiltinForm(form, rounding);
-    if (rounding) {
-        if (const TField* f = query.FindField(QStringLiteral("ROU_VAL")))
-            *rounding = f->AsInteger();
+    try {
+        return GlobalTblMan().FindItem(kCodes) != nullptr;
+    } catch (const std::exception&) {
+        return false;
     }
-    const QString column = ColumnOf(form);
-    if (column.isEmpty())
-        return QString();
-    const TField* field = query.FindField(column);
-    return field ? field->AsString() : QString();
 }
 
+bool LocateCode(TXTable& table, const QString& keyField, const QString& code)
+{
+    return table.Locate(keyField, {code});
+}
+
+}  // namespace
+
+void TValKodInfo::ReadFromDataSet(const TDataSet& dataSet)
+{
+    Kod = TextOf(dataSet, "KOD");
+    Valuta = TextOf(dataSet, "VALUTA");
+    ValName = TextOf(dataSet, "VAL_NAME");
+    Gender = TextOf(dataSet, "GENDER");
+    const TField* rounding = dataSet.FindField(QStringLiteral("ROU_VAL"));
+    RouVal = rounding && !rounding->IsNull() ? rounding->AsInteger() : 0;
+    NameForm.clear();
+}
+
+void TValKodInfo::SetRouble()
+{
+    Kod = QStringLiteral("РУБ");
+    Valuta = QStringLiteral("RBL");
+    ValName = QStringLiteral("Рубль");
+    Gender = QStringLiteral("м");
+    RouVal = 2;
+    NameForm.clear();
+}
+
+QString RoubleNameForm(int form)
+{
+    return form >= 1 && form <= 12 ? QString::fromUtf16(kRoubleForms[std::size_t(form - 1)]) : QString();
+}
+
+bool CheckCurrencyCode(QString& code, int flags, TValKodInfo& info, int form, const TMValue* position)
+{
+    try {
+        if (code.trimmed().isEmpty()) {
+            TPositionParams positioning;
+            if (position && positioning.SetValueFrom(*position, false))
+                positioning.FieldAlias = QStringLiteral("KOD");
+            TXTable table;
+            if (!GlobalTfMan().LookupRestricted(table, nullptr, &positioning, nullptr, nullptr, kCodes))
+                return false;
+            info.ReadFromDataSet(table);
+            code = info.Kod;
+            ReadNameForm(table, form, info);
+            return true;
+        }
+        bool found = false;
+        if (ReferenceDescribed()) {
+            TLookupTable lookup(kCodes);
+            TXTable& table = *lookup.GetTable();
+            const std::shared_ptr<TTblInfo> described = GlobalTblMan().GetTblInfo(kCodes);
+            const TTblField* key = described->FindFieldC("KOD");
+            const QString keyField = key ? key->FieldName : QStringLiteral("KOD");
+            found = LocateCode(table, keyField, code);
+            if (!found && !(flags & ccQuiet)) {
+                const QString trimmed = code.trimmed();
+                const int size = key ? key->Length : 0;
+                if (trimmed.size() < size) {
+                    found = LocateCode(table, keyField, trimmed.rightJustified(size, u'0')) ||
+                            LocateCode(table, keyField, trimmed.rightJustified(size, u' '));
+                }
+                if (!found)
+                    ShowMessageBox(QStringLiteral("Неверный код валюты: ") + code,
+                                   QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION);
+            }
+            if (found) {
+                info.ReadFromDataSet(table);
+                code = info.Kod;
+                ReadNameForm(table, form, info);
+                return true;
+            }
+        }
+        if (flags & ccRoubleFallback) {
+            info.SetRouble();
+            info.NameForm = RoubleNameForm(form);
+            return true;
+        }
+        return false;
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(&e);
+        return false;
+    }
+}
+
+QString CurrencyText(const QString& code, int form, bool fallback, int* rounding)
+{
+    if (rounding)
+        *rounding = 0;
+    QString key = code;
+    QString text;
+    if (key.trimmed().isEmpty() && form < 0)
+        return QString();
+    if (key.trimmed().isEmpty() && form == 0)
+        key = QStringLiteral("РУБ");
+    TValKodInfo info;
+    if (CheckCurrencyCode(key, ccQuiet | ccRoubleFallback, info, form)) {
+        text = form == 0 ? info.Valuta : form < 0 ? info.ValName : form == 99 ? info.Gender : info.NameForm;
+        if (rounding)
+            *rounding = info.RouVal;
+    }
+    if (text.trimmed().isEmpty())
+        return (fallback ? code : QStringLiteral("???")).leftJustified(4, u' ', true);
+    return text;
+}
+
+namespace {
 class TCurrencyNames : public ICurrencyNames {
 public:
-    QString CurrencyName(const QString& code, int form) override { return GetCurrencyName(code, form); }
+    QString CurrencyName(const QString& code, int form) override { return CurrencyText(code, form, false); }
 };
 TCurrencyNames g_currencyNames;
 }  // namespace
-
-QString GetCurrencyName(const QString& code, int form, bool pad, int* rounding)
-{
-    QString result;
-    try {
-        result = LookUp(code, form, rounding);
-    } catch (const std::exception& e) {
-        ShowExceptionMessage(&e);
-        result.clear();
-    }
-    if (IsEmptyValue(result))
-        return pad ? code.leftJustified(4, u' ') : QStringLiteral("??? ");
-    return result;
-}
 
 void RegisterDocumentServices()
 {

@@ -1,7 +1,9 @@
 #include "documents/StdPlaceActions.h"
 
 #include "common/MessageBox.h"
+#include "documents/CurrencyRates.h"
 #include "documents/DocNumberAssign.h"
+#include "documents/GmRasActions.h"
 #include "documents/DocNumbers.h"
 #include "documents/PartnerChecks.h"
 #include "documents/Personnel.h"
@@ -326,6 +328,7 @@ void MasEditValList(TAppContextRec*, void* context, TMesto* place, TMasOb* masOb
 const std::pair<const char*, TPlaceActionProc> StdActions[] = {
     {"TXTblSpraction", TXTblSpraction},
     {"TDateValidaction", TDateValidaction},
+    {"TGm_rasValidaction", TGm_rasValidaction},
     {"TMolSpraction", TMolSpraction},
     {"TMolValidaction", TMolValidaction},
     {"TDocTypeValidaction", TDocTypeValidaction},
@@ -393,6 +396,11 @@ QString TDocumentServices::CheckDepartmentCode(const QString& code)
     if (!CheckOtdel(checked, true, false, nullptr, nullptr))
         throw EAbort();
     return checked;
+}
+
+bool TDocumentServices::CurrencyRate(const QString& currency, const TMValue& date, double& rate)
+{
+    return GetCurrencyRate(currency, date.AsDate().AsDateTime(), rate);
 }
 
 bool TDocumentServices::TableFormExists(const QString& tableForm)

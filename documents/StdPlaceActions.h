@@ -17,6 +17,7 @@ public:
     bool PickPerson(TMasOb& masOb, const QString& group, TMValue& value) override;
     QString CheckDepartmentCode(const QString& code) override;
     bool TableFormExists(const QString& tableForm) override;
+    bool CurrencyRate(const QString& currency, const TMValue& date, double& rate) override;
 };
 
 // The names the standard actions are registered under.

@@ -1,5 +1,7 @@
 #include "documentswin/DatePlaceAction.h"
 
+#include "documentswin/AccountingMonthDialogs.h"
+
 #include "commonwin/AppContext.h"
 #include "controls/InputPickers.h"
 #include "screenforms/MasOb.h"
@@ -39,6 +41,15 @@ void TDateSpraction(TAppContextRec*, void* context, TMesto* place, TMasOb*)
     info.Apply = true;
 }
 
+void TGm_rasSpraction(TAppContextRec*, void* context, TMesto* place, TMasOb*)
+{
+    TF7Info& info = *static_cast<TF7Info*>(context);
+    QString month = place->AsText();
+    info.Apply = AskMonth(month, dynamic_cast<QWidget*>(place->Control));
+    if (info.Apply)
+        info.Value = TMValue(month);
+}
+
 namespace {
 // Library actions get the program's context record, filled afresh.
 TFunctionHook<IActionAppContext> g_actionContext([]() -> TAppContextRec* {
@@ -50,6 +61,7 @@ TFunctionHook<IActionAppContext> g_actionContext([]() -> TAppContextRec* {
 void RegisterDatePlaceAction()
 {
     RegisterPlaceAction(QStringLiteral("TDateSpraction"), TDateSpraction);
+    RegisterPlaceAction(QStringLiteral("TGm_rasSpraction"), TGm_rasSpraction);
     TService<IActionAppContext>::Register(&g_actionContext);
 }
 
@@ -57,4 +69,5 @@ void ReleaseDatePlaceAction()
 {
     TService<IActionAppContext>::Unregister(&g_actionContext);
     UnregisterPlaceAction(QStringLiteral("TDateSpraction"));
+    UnregisterPlaceAction(QStringLiteral("TGm_rasSpraction"));
 }

@@ -19,5 +19,8 @@ QPoint DatePopupPosition(const QRect& control, const QSize& popup, const QRect& 
 
 void TDateSpraction(TAppContextRec* context, void* info, TMesto* place, TMasOb* masOb);
 
+// The calculation month picked near the place's control.
+void TGm_rasSpraction(TAppContextRec* context, void* info, TMesto* place, TMasOb* masOb);
+
 void RegisterDatePlaceAction();
 void ReleaseDatePlaceAction();

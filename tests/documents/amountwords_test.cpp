@@ -1,6 +1,8 @@
 // Amounts and numbers in words with the currency forms of the document
 // functions: the built-in ruble, and a currency of the main database's
 // reference "SPR_COD".
+#include "LookupsFixture.h"
+
 #include "common/MessageBox.h"
 #include "database/ConfigParams.h"
 #include "database/MainConnection.h"
@@ -30,6 +32,8 @@ protected:
     }
     ~AmountWords() override
     {
+        // The currency look-up asks the table catalogue.
+        FreeGlobalTblMan();
         ReleaseDocumentServices();
         ReleaseConfigParams();
         DestroyUserFunctionList();
@@ -152,6 +156,38 @@ TEST_F(AmountWords, FeminineCurrencyFromTheReference)
     db.Exec(Q("insert into SPR_COD (KOD, VALUTA) values ('ПУС', 'EMP')"));
     CreateMainConnection();
     MainConnection()->MainDatabase = db.Db.get();
+    // The reference as the table catalogue describes it.
+    QTemporaryDir dir;
+    {
+        TTblInfo codes;
+        lookups::Describe(codes, QStringLiteral("SPR_COD"), db.Alias,
+                          {{"KOD", 1, 4}, {"VALUTA", 1, 10}, {"VAL_NAME", 1, 30}, {"GENDER", 1, 1}, {"ROU_VAL", 4},
+                           {"VAL_NAME1", 1, 20}, {"VAL_NAME2", 1, 20}, {"VAL_NAME3", 1, 20}, {"VAL_NAME4", 1, 20},
+                           {"VAL_NAME5", 1, 20}, {"VAL_NAME6", 1, 20}, {"VAL_NAME7", 1, 20}, {"VAL_NAME8", 1, 20},
+                           {"VAL_NAME9", 1, 20}, {"VAL_NAME10", 1, 20}, {"VAL_NAME11", 1, 20}, {"VAL_NAME12", 1, 20}});
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(dir.filePath(QStringLiteral("TBLMAN.DAT")), 512));
+        base.SetVersion(86, QStringLiteral("TB"));
+        codes.WriteParts(base, -1, false);
+        base.Close();
+    }
+    FreeGlobalTblMan();
+    GlobalTblMan().SetUsePriorities(false);
+    GlobalTblMan().SetDatFiles({{dir.filePath(QStringLiteral("TBLMAN.DAT")), 50}});
+    GlobalTblMan().LoadCatalog();
+    TCheckedUsers users;
+    TServiceScope<ILogonUsers> usersScope(&users);
+    struct TKinds : ITblFieldKinds {
+        int FieldKind(const TTblField& field) override { return field.ColumnKind; }
+    } kinds;
+    TServiceScope<ITblFieldKinds> kindsScope(&kinds);
+    lookups::TConfig config;
+    TServiceScope<IConfigParams> configScope(&config);
+    QStringList early;
+    TMessageBoxPresenterScope earlyBoxes([&early](const TMessageBoxRequest& r) {
+        early << r.text;
+        return 1;
+    });
 
     const struct {
         const char* formula;
@@ -171,6 +207,7 @@ TEST_F(AmountWords, FeminineCurrencyFromTheReference)
     EXPECT_EQ(GetCurrencyName(Q("ГРН"), 0, false, &rounding), Q("UAH"));
     EXPECT_EQ(rounding, 2);
     EXPECT_EQ(GetCurrencyName(Q("ЕВР"), 2), Q("рубль")) << "an unknown code gives the ruble";
+    EXPECT_EQ(early, QStringList());
 
     // A reference that cannot be read is shown, and the form is blank.
     db.Exec(QStringLiteral("drop table SPR_COD"));
@@ -186,4 +223,5 @@ TEST_F(AmountWords, FeminineCurrencyFromTheReference)
 
     MainConnection()->MainDatabase = nullptr;
     FreeMainConnection();
+    FreeGlobalTblMan();
 }

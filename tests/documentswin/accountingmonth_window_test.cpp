@@ -10,7 +10,9 @@
 #include "database/ConfigParams.h"
 #include "documents/AccountingMonthFixture.h"
 #include "documentswin/AccountingMonthDialogs.h"
+#include "documentswin/DatePlaceAction.h"
 #include "documentswin/FAskRgm.h"
+#include "screenforms/MasOb.h"
 #include "commonwin/ModalRun.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +84,35 @@ TEST_F(AccountingMonth, AskMonthStartsFromTheTextAndGivesYearAndMonth)
     EXPECT_EQ(seenPosition, 0);
     EXPECT_EQ(seenYear, 1999);
     EXPECT_EQ(month, "199902");
+}
+
+// The month place's choice: the dialog starts from the place's month.
+TEST_F(AccountingMonth, GmRasChoiceStartsFromThePlace)
+{
+    int seen = -2;
+    bool confirm = true;
+    TModalPresenterScope modal([&](QDialog& d) {
+        auto& f = static_cast<TFAskRgm&>(d);
+        f.show();
+        seen = f.Position();
+        f.SpinBtnBottomClick();
+        (confirm ? f.bnOk : f.bnCancel)->click();
+        return d.result();
+    });
+    TMesto place(TMName(QStringLiteral("GM_RAS"), QStringLiteral("OTHER"), QString(), QString(), QString(), QString(),
+                        QString()),
+                 0);
+    place.Value = TMValue(QStringLiteral("200905"));
+    TF7Info info;
+    TGm_rasSpraction(nullptr, &info, &place, nullptr);
+    EXPECT_EQ(seen, 4);
+    EXPECT_TRUE(info.Apply);
+    EXPECT_EQ(info.Value.AsString(), "200904");
+    confirm = false;
+    TF7Info cancelled;
+    TGm_rasSpraction(nullptr, &cancelled, &place, nullptr);
+    EXPECT_FALSE(cancelled.Apply);
+    EXPECT_TRUE(cancelled.Value.AsString().isEmpty());
 }
 
 TEST_F(AccountingMonth, AskQuarterGivesTheQuartersMonths)
