@@ -116,11 +116,11 @@ void SetTfComViewMode(TTfCom& component, int flags, const QString& reason)
             component.SetCaption(caption);
         if (component.Table) {
             MakeFormViewOnly(*component.Table, *info, true);
-            component.Table->RightsReadOnly = true;
+            component.Table->ReadOnly = true;
         }
         HideToolButtons(*info, {QStringLiteral("VIEW_TEXTDOC")});
     }
-    if (!component.Table || !component.Table->RightsReadOnly)
+    if (!component.Table || !component.Table->ReadOnly)
         component.ViewModeReason.clear();
     else if (!reason.isEmpty())
         component.ViewModeReason = reason;

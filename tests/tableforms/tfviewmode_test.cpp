@@ -62,7 +62,7 @@ TEST_F(TViewModeFixture, FlagsZeroThenTwentyFour)
     TBoxRecorder boxes;
     SetTfComViewMode(com, 0, "по правам");
     EXPECT_EQ(info.Caption, "Товары (просмотр)");
-    EXPECT_TRUE(table.RightsReadOnly);
+    EXPECT_TRUE(table.ReadOnly);
     EXPECT_EQ(com.ViewModeReason, "по правам");
     EXPECT_EQ(linked->LookupLink, 0);
     EXPECT_TRUE(linked->RefSuspended);
@@ -79,9 +79,9 @@ TEST_F(TViewModeFixture, FlagsZeroThenTwentyFour)
     EXPECT_EQ(res, TMRMode::Refuse);
     com.OnPlusRecord(&com);
     ASSERT_EQ(boxes.Boxes.size(), 2u);
-    EXPECT_EQ(boxes.Boxes[0].Text, DenyDeleteText);
-    EXPECT_EQ(boxes.Boxes[1].Text, DenyAddText);
-    EXPECT_EQ(boxes.Boxes[1].Caption, "Товары (просмотр)");
+    EXPECT_EQ(boxes.Boxes[0].text, DenyDeleteText);
+    EXPECT_EQ(boxes.Boxes[1].text, DenyAddText);
+    EXPECT_EQ(boxes.Boxes[1].caption, "Товары (просмотр)");
     EXPECT_THROW(table.OnNewRecord(&table), EAbort);
 
     // Again with the button flags: the suffix once, the reason stays.
@@ -121,7 +121,7 @@ TEST_F(TViewModeFixture, EachButtonBitHidesItsButtons)
     com.ViewModeReason = "старая";
     SetTfComViewMode(com, 24 | 4, "x");
     EXPECT_EQ(com.ViewModeReason, "старая");
-    EXPECT_FALSE(table.RightsReadOnly);
+    EXPECT_FALSE(table.ReadOnly);
 }
 
 TEST_F(TViewModeFixture, TheComponentsCaptionWinsAndTakesTheSuffix)
