@@ -260,6 +260,16 @@ void TSlaveTF::InstallRelease()
 
 void TSlaveTF::Release(TTfCom*)
 {
+    // Called from the component's own handler: that one stays until it
+    // returns, the others go back now.
+    m_releaseInstalled = false;
+    if (TTfCom* component = m_component.data()) {
+        if (m_initInstalled)
+            component->OnInit = m_savedInit;
+        if (m_newRecordInstalled && component->Table)
+            component->Table->OnNewRecord = m_savedNewRecord;
+    }
+    m_initInstalled = m_newRecordInstalled = false;
     m_component.clear();
     m_list->Remove(this);
 }

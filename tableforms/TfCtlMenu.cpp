@@ -7,6 +7,14 @@
 
 #include <optional>
 
+namespace {
+TTfCtlMenuItem Item(const QString& name, const QString& caption, const QString& shortcut = {},
+                    const QString& tail = {}, bool hidden = false, bool invisible = false, bool noHandler = false)
+{
+    return TTfCtlMenuItem{name, caption, shortcut, tail, hidden, invisible, noHandler};
+}
+} // namespace
+
 const std::vector<TTfCtlMenuItem>& TfCtlMenuItems()
 {
     using namespace TfCtlItem;
@@ -14,40 +22,40 @@ const std::vector<TTfCtlMenuItem>& TfCtlMenuItems()
     const QString search = QStringLiteral("поиск записей закрыт");
     const QString adding = QStringLiteral("добавлять строки нельзя");
     static const std::vector<TTfCtlMenuItem> items = {
-        {FixColumn, QStringLiteral("Фиксация колонки"), QStringLiteral("Alt+F2")},
-        {Lookup, QStringLiteral("Справочник..."), QStringLiteral("F7"), QStringLiteral("выбор из справочника закрыт")},
-        {Search, QStringLiteral("Поиск..."), QStringLiteral("F5"), search},
-        {SearchNext, QStringLiteral("Поиск следующего"), QStringLiteral("Alt+F5"), search},
-        {PrefixSearch, QStringLiteral("Подстрочный поиск"), QStringLiteral("Ctrl+F")},
-        {Filter, QStringLiteral("Фильтр..."), QStringLiteral("F6"), QStringLiteral("фильтр менять нельзя")},
-        {Sort, QStringLiteral("Сортировка..."), QStringLiteral("Ctrl+O"), QStringLiteral("сортировку менять нельзя")},
-        {ManageSorts, QStringLiteral("Управление сортировками...")},
-        {Totals, QStringLiteral("Подсчет итогов..."), QStringLiteral("F2"), QStringLiteral("подсчет итогов закрыт")},
-        {ScrForm, QStringLiteral("Экранная форма..."), QStringLiteral("F9"), closed},
-        {CondDraw, QStringLiteral("Раскраска строк"), QStringLiteral("Ctrl+D"), closed},
-        {QStringLiteral("-"), QStringLiteral("-")},
-        {Cut, QStringLiteral("Вырезать"), QStringLiteral("Shift+Del")},
-        {Copy, QStringLiteral("Копировать"), QStringLiteral("Ctrl+Ins")},
-        {Paste, QStringLiteral("Вставить"), QStringLiteral("Shift+Ins")},
-        {Del, QStringLiteral("Удалить"), QStringLiteral("Del"), closed},
-        {CopyField, QStringLiteral("Скопировать поле"), QStringLiteral("F3"), closed},
-        {FillColumn, QStringLiteral("Заполнить колонку..."), QStringLiteral("Alt+F3"), closed, true},
-        {Replace, QStringLiteral("Найти и заменить..."), QStringLiteral("Ctrl+H"), closed, true},
-        {CopyRecord, QStringLiteral("Новая из текущей"), QStringLiteral("Ctrl+F3"), closed, true},
-        {InsertRow, QStringLiteral("Вставить строку"), QStringLiteral("Ctrl+I"), adding},
-        {AppendRow, QStringLiteral("Добавить строку"), QStringLiteral("Ctrl+N"), adding},
-        {DeleteRow, QStringLiteral("Удалить строку"), QStringLiteral("F4"), QStringLiteral("удалять строки нельзя")},
-        {Save, QStringLiteral("Сохранить изменения"), QStringLiteral("Ctrl+S"), closed},
-        {Cancel, QStringLiteral("Отменить изменения"), QStringLiteral("ESC"), closed},
-        {Refresh, QStringLiteral("Обновить таблицу"), QStringLiteral("Ctrl+R"), closed},
-        {QStringLiteral("MarkRow"), QStringLiteral("Отметить строку"), QStringLiteral("Ins"), QString(), true, false, true},
+        Item(FixColumn, QStringLiteral("Фиксация колонки"), QStringLiteral("Alt+F2")),
+        Item(Lookup, QStringLiteral("Справочник..."), QStringLiteral("F7"), QStringLiteral("выбор из справочника закрыт")),
+        Item(Search, QStringLiteral("Поиск..."), QStringLiteral("F5"), search),
+        Item(SearchNext, QStringLiteral("Поиск следующего"), QStringLiteral("Alt+F5"), search),
+        Item(PrefixSearch, QStringLiteral("Подстрочный поиск"), QStringLiteral("Ctrl+F")),
+        Item(Filter, QStringLiteral("Фильтр..."), QStringLiteral("F6"), QStringLiteral("фильтр менять нельзя")),
+        Item(Sort, QStringLiteral("Сортировка..."), QStringLiteral("Ctrl+O"), QStringLiteral("сортировку менять нельзя")),
+        Item(ManageSorts, QStringLiteral("Управление сортировками...")),
+        Item(Totals, QStringLiteral("Подсчет итогов..."), QStringLiteral("F2"), QStringLiteral("подсчет итогов закрыт")),
+        Item(ScrForm, QStringLiteral("Экранная форма..."), QStringLiteral("F9"), closed),
+        Item(CondDraw, QStringLiteral("Раскраска строк"), QStringLiteral("Ctrl+D"), closed),
+        Item(QStringLiteral("-"), QStringLiteral("-")),
+        Item(Cut, QStringLiteral("Вырезать"), QStringLiteral("Shift+Del")),
+        Item(Copy, QStringLiteral("Копировать"), QStringLiteral("Ctrl+Ins")),
+        Item(Paste, QStringLiteral("Вставить"), QStringLiteral("Shift+Ins")),
+        Item(Del, QStringLiteral("Удалить"), QStringLiteral("Del"), closed),
+        Item(CopyField, QStringLiteral("Скопировать поле"), QStringLiteral("F3"), closed),
+        Item(FillColumn, QStringLiteral("Заполнить колонку..."), QStringLiteral("Alt+F3"), closed, true),
+        Item(Replace, QStringLiteral("Найти и заменить..."), QStringLiteral("Ctrl+H"), closed, true),
+        Item(CopyRecord, QStringLiteral("Новая из текущей"), QStringLiteral("Ctrl+F3"), closed, true),
+        Item(InsertRow, QStringLiteral("Вставить строку"), QStringLiteral("Ctrl+I"), adding),
+        Item(AppendRow, QStringLiteral("Добавить строку"), QStringLiteral("Ctrl+N"), adding),
+        Item(DeleteRow, QStringLiteral("Удалить строку"), QStringLiteral("F4"), QStringLiteral("удалять строки нельзя")),
+        Item(Save, QStringLiteral("Сохранить изменения"), QStringLiteral("Ctrl+S"), closed),
+        Item(Cancel, QStringLiteral("Отменить изменения"), QStringLiteral("ESC"), closed),
+        Item(Refresh, QStringLiteral("Обновить таблицу"), QStringLiteral("Ctrl+R"), closed),
+        Item(QStringLiteral("MarkRow"), QStringLiteral("Отметить строку"), QStringLiteral("Ins"), QString(), true, false, true),
         // The first letter is the Latin capital C, as the item was always named.
-        {QStringLiteral("UnmarkAll"), QStringLiteral("Cнять все отметки"), QStringLiteral("Alt+Ins"), QString(), true,
-         false, true},
-        {QStringLiteral("Colors"), QStringLiteral("Настройка цветов"), QStringLiteral("Ctrl+F9"), QString(), true, false,
-         true},
-        {Memo, QStringLiteral("Многострочный текст..."), QStringLiteral("Shift+F9"), closed, false, true},
-        {File, QStringLiteral("Файл..."), QStringLiteral("Ctrl+F8"), closed, false, true},
+        Item(QStringLiteral("UnmarkAll"), QStringLiteral("Cнять все отметки"), QStringLiteral("Alt+Ins"), QString(), true,
+         false, true),
+        Item(QStringLiteral("Colors"), QStringLiteral("Настройка цветов"), QStringLiteral("Ctrl+F9"), QString(), true, false,
+         true),
+        Item(Memo, QStringLiteral("Многострочный текст..."), QStringLiteral("Shift+F9"), closed, false, true),
+        Item(File, QStringLiteral("Файл..."), QStringLiteral("Ctrl+F8"), closed, false, true),
     };
     return items;
 }

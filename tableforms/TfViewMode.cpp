@@ -135,8 +135,11 @@ QString DenialCaption(const TTfCom& component, const QString& text)
 {
     const QString caption = component.TfInfo ? component.TfInfo->Caption : QString();
     if (caption.size() > text.size() && component.TfInfo) {
-        if (TTfItemPtr item = GlobalTfMan().Find(component.TfInfo->Alias))
-            return item->Caption;
+        try {
+            if (TTfItemPtr item = GlobalTfMan().FindItem(component.TfInfo->Alias))
+                return item->Caption;
+        } catch (const std::exception&) {
+        }
     }
     return caption;
 }

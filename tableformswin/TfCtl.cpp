@@ -628,54 +628,54 @@ void TTfCtl::ManageSorts()
 
 void TTfCtl::RunCommand(const QString& name)
 {
-    using namespace TfCtlItem;
+    namespace I = TfCtlItem;
     TXTable& d = *m_dataSet;
-    if (name == FixColumn) {
+    if (name == I::FixColumn) {
         const int selected = m_grid->GetSelectedIndex();
         if (m_grid->SelectedColumn() && selected >= 0)
             m_grid->SetFixedColumns(selected < m_grid->FixedColumns() ? selected : selected + 1);
-    } else if (name == Lookup) {
+    } else if (name == I::Lookup) {
         CheckCurrentRecord();
         this->Lookup();
-    } else if (name == Search) {
+    } else if (name == I::Search) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         CanSearchNext = d.FindFirst();
         QApplication::restoreOverrideCursor();
-    } else if (name == SearchNext) {
+    } else if (name == I::SearchNext) {
         CanSearchNext = d.FindNext();
-    } else if (name == PrefixSearch) {
+    } else if (name == I::PrefixSearch) {
         if (m_search)
             m_search->SetFocus();
-    } else if (name == Filter) {
+    } else if (name == I::Filter) {
         d.EditFilter(true);
-    } else if (name == Sort) {
+    } else if (name == I::Sort) {
         d.ChooseOrder(this);
         m_grid->ClearSortMarks();
         UpdateStatus();
         if (d.Orders.Current)
             m_grid->SetSortMarks(d.Orders.Current->FieldList());
-    } else if (name == TfCtlItem::ManageSorts) {
+    } else if (name == I::ManageSorts) {
         this->ManageSorts();
-    } else if (name == Totals) {
+    } else if (name == I::Totals) {
         d.ShowQuickTotals();
-    } else if (name == ScrForm) {
+    } else if (name == I::ScrForm) {
         ShowScreenForm();
-    } else if (name == CondDraw) {
+    } else if (name == I::CondDraw) {
         if (d.EditColorGroups(true))
             m_grid->viewport()->update();
-    } else if (name == Cut || name == Copy || name == Paste || (name == Del && m_grid->EditorMode())) {
+    } else if (name == I::Cut || name == I::Copy || name == I::Paste || (name == I::Del && m_grid->EditorMode())) {
         QLineEdit* editor = m_grid->InplaceEditor();
         if (!editor)
             return;
-        if (name == Cut && editor->hasSelectedText() && m_grid->CanEditModify2(24))
+        if (name == I::Cut && editor->hasSelectedText() && m_grid->CanEditModify2(24))
             editor->cut();
-        else if (name == Copy && editor->hasSelectedText())
+        else if (name == I::Copy && editor->hasSelectedText())
             editor->copy();
-        else if (name == Paste && !QApplication::clipboard()->text().isEmpty() && m_grid->CanEditModify2(22))
+        else if (name == I::Paste && !QApplication::clipboard()->text().isEmpty() && m_grid->CanEditModify2(22))
             editor->paste();
-        else if (name == Del && m_grid->CanEditModify2(7))
+        else if (name == I::Del && m_grid->CanEditModify2(7))
             editor->del();
-    } else if (name == Del) {
+    } else if (name == I::Del) {
         if (TField* field = GetClearableField()) {
             if (d.IsEmpty() && d.State() != dsInsert)
                 d.Append();
@@ -683,7 +683,7 @@ void TTfCtl::RunCommand(const QString& name)
                 d.Edit();
             field->Clear();
         }
-    } else if (name == CopyField) {
+    } else if (name == I::CopyField) {
         TField* field = m_grid->GetSelectedField();
         const TTblField* described = field ? d.GetTblField(field) : nullptr;
         const TXColumn* column = m_grid->SelectedColumn();
@@ -702,21 +702,21 @@ void TTfCtl::RunCommand(const QString& name)
         }
         if (target && !d.CopyFieldFromPrevious(target))
             QApplication::beep();
-    } else if (name == CopyRecord) {
+    } else if (name == I::CopyRecord) {
         m_grid->SetEditorMode(false);
         TXCopyRecord(d).Execute();
-    } else if (name == FillColumn || name == Replace) {
+    } else if (name == I::FillColumn || name == I::Replace) {
         if (TField* field = m_grid->GetSelectedField()) {
             m_grid->SetEditorMode(false);
-            ::FillColumn(d, field, name == Replace);
+            ::FillColumn(d, field, name == I::Replace);
             m_grid->viewport()->update();
         }
-    } else if (name == InsertRow) {
+    } else if (name == I::InsertRow) {
         if (OnInsRecord)
             OnInsRecord(this);
         else
             d.Insert();
-    } else if (name == AppendRow) {
+    } else if (name == I::AppendRow) {
         const QString procedure = FindToolProcedure(QStringLiteral("Ctrl+N"));
         if (!procedure.isEmpty())
             TService<ITfEventProcedures>::Get().RunTfEventProcedure(procedure, d, false);
@@ -724,18 +724,18 @@ void TTfCtl::RunCommand(const QString& name)
             OnPlusRecord(this);
         else
             d.Append();
-    } else if (name == DeleteRow) {
+    } else if (name == I::DeleteRow) {
         DeleteRow();
-    } else if (name == Save) {
+    } else if (name == I::Save) {
         SaveChanges();
-    } else if (name == TfCtlItem::Cancel) {
+    } else if (name == I::Cancel) {
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(m_grid, &esc);
-    } else if (name == Refresh) {
+    } else if (name == I::Refresh) {
         d.Requery();
-    } else if (name == Memo) {
+    } else if (name == I::Memo) {
         m_grid->EditMemo();
-    } else if (name == File) {
+    } else if (name == I::File) {
         RunGridFileCommand(d, m_grid, d.ReadOnly);
     }
 }

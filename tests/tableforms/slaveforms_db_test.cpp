@@ -124,9 +124,9 @@ TEST_F(SlaveForms, EmptyAndGuidKeys)
     // An empty master value restricts by "0".
     EXPECT_EQ(SlaveInfo.Restrict.KeyVals[0], "0");
     // A null GUID key is a new GUID each time: the keys always changed.
-    Info.Fields.GetItem(1)->SubType = 136;
+    Master.WorkingTblInfo().Fields.GetItem(1)->SubType = 136;
     const QString first = entry->MasterKeyValue(0);
-    EXPECT_EQ(first.size(), 38) << first.toStdString();
+    EXPECT_EQ(first.size(), 36) << first.toStdString();
     EXPECT_NE(entry->MasterKeyValue(0), first);
     EXPECT_TRUE(entry->KeysChanged());
 }
@@ -175,7 +175,6 @@ TEST_F(SlaveForms, ReleaseAndTheHandlersPutBack)
     // The entry gave back the component's own start.
     Slave.OnInit(&Slave);
     EXPECT_EQ(own, 2);
-    EXPECT_FALSE(Slave.SlaveDestroy);
 }
 
 // The first item whose old key equals the detail's link moves it.

@@ -22,10 +22,10 @@ void Describe(TTblInfo& info, const char* alias, const char* table,
     }
 }
 
-struct THistoryFixture : ::testing::Test {
+struct THistoryFixture {
     TTblInfo table, history;
     TRestrictInfo keys;
-    void SetUp() override
+    THistoryFixture()
     {
         Describe(table, "GOODS", "GOODS", {{"ID", "ID"}, {"KOD", "KOD"}, {"NAME", "NAME"}, {"PRICE", "PRICE"}});
         Describe(history, "GOODS_H", "GOODS_HIST",
@@ -36,8 +36,12 @@ struct THistoryFixture : ::testing::Test {
     }
 };
 
-TEST_F(THistoryFixture, MacroLinesInOrder)
+TEST(TfHistory, MacroLinesInOrder)
 {
+    THistoryFixture f;
+    TTblInfo& table = f.table;
+    TTblInfo& history = f.history;
+    TRestrictInfo& keys = f.keys;
     keys.KeyFields[0] = "NAME";
     keys.KeyVals[0] = "O'Hara";
     keys.KeyFields[1] = "NOT_THERE";
@@ -80,7 +84,6 @@ TEST(TfHistory, Refusals)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         THistoryFixture f;
-        f.SetUp();
         c.Change(f);
         const THistoryQuery q = BuildHistoryQuery(f.table, f.history, f.keys, QString::fromUtf8(c.Date));
         EXPECT_EQ(q.Error, QString::fromUtf8(c.Error));
