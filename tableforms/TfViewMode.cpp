@@ -149,18 +149,6 @@ void ShowDenial(const TTfCom& component, const QString& text)
     ShowMessageBox(text, DenialCaption(component, text), MB_ICONEXCLAMATION);
 }
 
-TF7Keys AllowedF7Keys(const QString& action, bool readOnly)
-{
-    if (!readOnly)
-        return {};
-    TF7Keys keys{false, false, false, false};
-    if (action == QLatin1String("N_DOG_M"))
-        keys.Ctrl = keys.Alt = true;
-    else if (action.left(4) == QLatin1String("COD1") || action == QLatin1String("N_OSN"))
-        keys.Alt = true;
-    return keys;
-}
-
 bool FieldHasChoice(const TTblField* field, const TXTable& table, const TTfInfo* form)
 {
     if (!field)

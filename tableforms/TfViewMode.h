@@ -61,13 +61,6 @@ inline const QStringList ReadOnlyShortcuts = {
 enum TTfCtlReadOnlyFlag : int { roMenu = 1, roActivate = 2, roFields = 4 };
 inline const QString CannotOpenTableText = QStringLiteral("Не могу открыть таблицу");
 
-// The reference-book key bindings an edit keeps: plain, Shift, Ctrl, Alt.
-struct TF7Keys {
-    bool Plain = true, Shift = true, Ctrl = true, Alt = true;
-    bool operator==(const TF7Keys&) const = default;
-};
-TF7Keys AllowedF7Keys(const QString& action, bool readOnly);
-
 // Whether a field offers a reference book, a list or an editor of its own
 // value; form: the table form over the data set, for its lookup procedure.
 bool FieldHasChoice(const TTblField* field, const TXTable& table, const TTfInfo* form);

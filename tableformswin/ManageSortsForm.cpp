@@ -30,12 +30,16 @@ TfrmManageSorts::TfrmManageSorts(TOrders& orders, QWidget* owner) : QDialog(owne
     setObjectName(QStringLiteral("frmManageSorts"));
     setWindowTitle(QStringLiteral("Управление сортировками"));
     setFixedSize(443, 285);
+    // The places were measured for the small dialog font.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
     Label2 = Place(new QLabel(QStringLiteral("Список полей добавляемой сортировки"), this), "Label2", 15, 8);
     lstTempFields = Place(new QListWidget(this), "lstTempFields", 13, 30, 210, 161);
     lstTempFields->setFocusPolicy(Qt::NoFocus);
     Label1 = Place(new QLabel(QStringLiteral("Название новой сортировки"), this), "Label1", 16, 199);
     edNewName = Place(new QLineEdit(QStringLiteral("<Новая>"), this), "edNewName", 13, 218, 210, 21);
-    cbDefault = Place(new QCheckBox(QStringLiteral("По умолчанию"), this), "cbDefault", 14, 250, 100, 17);
+    cbDefault = Place(new QCheckBox(QStringLiteral("По умолчанию"), this), "cbDefault", 14, 250, 115, 17);
     cbDefault->setLayoutDirection(Qt::RightToLeft);
     btnAdd = Place(new QPushButton(QStringLiteral("&Добавить"), this), "btnAdd", 133, 248, 89, 25);
     Label3 = Place(new QLabel(QStringLiteral("Список существующих сортировок"), this), "Label3", 241, 8);
@@ -44,6 +48,9 @@ TfrmManageSorts::TfrmManageSorts(TOrders& orders, QWidget* owner) : QDialog(owne
     btnClose = Place(new QPushButton(QStringLiteral("Закрыть"), this), "btnClose", 343, 248, 89, 25);
     for (QLabel* label : {Label1, Label2, Label3})
         label->adjustSize();
+    // The two list titles share the top line: each keeps to its list.
+    Label2->setFixedWidth(222);
+    Label3->setFixedWidth(196);
     setTabOrder(edNewName, cbDefault);
     setTabOrder(cbDefault, btnAdd);
     setTabOrder(btnAdd, lstOrders);
@@ -77,7 +84,6 @@ void TfrmManageSorts::ShowState()
         Label1->setText(QStringLiteral("Название сортировки"));
         Label2->setText(QStringLiteral("Список полей выделенной сортировки"));
         Label1->adjustSize();
-        Label2->adjustSize();
         edNewName->setText(m_model.Name());
         cbDefault->setChecked(m_model.Default());
         const bool editing = m_model.EditingEnabled();

@@ -94,6 +94,12 @@ TTfCtl::TTfCtl(QWidget* owner) : QWidget(owner)
 TTfCtl::~TTfCtl()
 {
     ReleaseComponent();
+    // The grid and the strip go before the data set and the form they show.
+    m_painter.reset();
+    delete m_search;
+    m_search = nullptr;
+    delete m_grid;
+    m_grid = nullptr;
     if (m_dataSet && m_dataSet->Active()) {
         try {
             m_dataSet->Close();
@@ -349,11 +355,14 @@ void TTfCtl::DoOpen()
     if (OnPlusRecord && !OnInsRecord)
         insert->setEnabled(false);
     m_active = true;
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current, const QModelIndex& previous) {
-                if (current.column() != previous.column())
-                    ColumnEntered();
-            }, Qt::UniqueConnection);
+    if (m_grid->selectionModel() != m_watchedSelection) {
+        m_watchedSelection = m_grid->selectionModel();
+        connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this](const QModelIndex& current, const QModelIndex& previous) {
+                    if (current.column() != previous.column())
+                        ColumnEntered();
+                });
+    }
     m_grid->OnRowChanged = [this](QObject*) {
         if (m_search)
             m_search->ClearPrefix();

@@ -139,6 +139,7 @@ private:
     std::unique_ptr<TTfCellPainter> m_painter;
     std::function<void(QObject*)> m_onCallScrForm;
     bool m_statusShown = true;
+    QPointer<QObject> m_watchedSelection;
 
     void BuildMenu();
     void AlignTable();

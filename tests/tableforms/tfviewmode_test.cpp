@@ -1,6 +1,5 @@
 // View modes: the component's switch by flags, the reason kept only while
-// view-only, the reference-book keys an edit keeps and whether a field
-// offers a choice.
+// view-only, and whether a field offers a choice.
 #include "../common/RequestTestUtils.h"
 #include "common/MessageBox.h"
 #include "configbase/TblInfoBase.h"
@@ -140,29 +139,6 @@ TEST_F(TViewModeFixture, TheComponentsCaptionWinsAndTakesTheSuffix)
     EXPECT_EQ(DenialCaption(com, DenyAddText), info.Caption);
     info.Caption = "Товары";
     EXPECT_EQ(DenialCaption(com, DenyAddText), "Товары");
-}
-
-TEST(TfViewMode, AllowedF7Keys)
-{
-    struct Case {
-        const char* Action;
-        bool ReadOnly;
-        TF7Keys Keys;
-    };
-    const Case cases[] = {
-        {"N_DOG_M", false, {true, true, true, true}},
-        {"", true, {false, false, false, false}},
-        {"N_DOG_M", true, {false, false, true, true}},
-        {"COD1", true, {false, false, false, true}},
-        {"COD1_PARTNER", true, {false, false, false, true}},
-        {"COD", true, {false, false, false, false}},
-        {"N_OSN", true, {false, false, false, true}},
-        {"N_OSN2", true, {false, false, false, false}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.Action) + (c.ReadOnly ? " ro" : ""));
-        EXPECT_EQ(AllowedF7Keys(c.Action, c.ReadOnly), c.Keys);
-    }
 }
 
 TEST(TfViewMode, FieldHasChoice)

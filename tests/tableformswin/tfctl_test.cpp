@@ -6,6 +6,7 @@
 #include "../tableforms/TfOpenFixture.h"
 
 #include "controls/XDBGrid.h"
+#include "dataset/Orders.h"
 #include "platform/ShortCut.h"
 #include "tableforms/InsList.h"
 #include "tableforms/TfViewMode.h"
@@ -24,7 +25,14 @@ using namespace tfopen;
 
 class TfCtl_ : public TfOpenFixture {
 protected:
-    TTfItemPtr item = Form("F1", "GOODS");
+    TTfItemPtr item = Form("F1", "GOODS", [](TTfInfo& info) {
+        for (auto [caption, fields] : {std::pair{"По коду", "ID"}, {"По наименованию", "NAME"}}) {
+            TOrder* order = info.Orders.Add();
+            order->Caption = QString::fromUtf8(caption);
+            order->Name = order->Caption;  // an order of the form's own
+            order->SetOrderText(fields);
+        }
+    });
     std::unique_ptr<TTfCtl> Ctl(const QString& alias = "F1")
     {
         auto ctl = std::make_unique<TTfCtl>();
@@ -63,7 +71,8 @@ TEST_F(TfCtl_, Activation)
             EXPECT_TRUE(ctl->Active());
             EXPECT_EQ(Rows(ctl->DataSet()), QStringList({"1", "2", "15"}));
             EXPECT_EQ(ctl->Grid()->Columns().Count(), 4);
-            EXPECT_TRUE(ctl->StatusText().startsWith("Сортировка")) << ctl->StatusText().toStdString();
+            EXPECT_EQ(ctl->StatusText(), "Сортировка: По коду");
+            EXPECT_TRUE(ctl->CanSort);
             ctl->SetActive(false);
             EXPECT_FALSE(ctl->DataSet()->Active());
             EXPECT_FALSE(ctl->CanSort || ctl->HasSearch);
@@ -175,9 +184,10 @@ TEST_F(TfCtl_, DeletingRows)
         QStringList Left;
     };
     const Case cases[] = {
-        {2, {}, {"1", "2", "15"}},
+        {2, {}, {"1", "2", "15"}},  // refused: nothing asked, nothing gone
         {1, {}, {"2", "15"}},
         {-1, {"Удалить запись?"}, {"15"}},
+        {0, {"Удалить запись?"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Handler);
@@ -186,9 +196,12 @@ TEST_F(TfCtl_, DeletingRows)
         if (c.Handler >= 0)
             ctl->OnMinusRecord = [&c](TTfCtl*, TMRMode& res) { res = TMRMode(c.Handler); };
         d->First();
+        QApplication::processEvents();  // the grid follows the data set
         ctl->RunItem(TfCtlItem::DeleteRow);
-        EXPECT_EQ(asked, c.Asked);
-        EXPECT_EQ(Rows(d), c.Left);
+        EXPECT_EQ(asked, c.Asked) << asked.join("|").toStdString();
+        EXPECT_EQ(Db.Scalar("SELECT LIST(ID, ',') FROM (SELECT ID FROM GOODS ORDER BY ID)").toString(),
+                  c.Left.join(','));
+        d->Requery();
     }
 }
 
