@@ -11,6 +11,7 @@
 #include "screenforms/WMan.h"
 #include "screenformswin/BoundControlsQt.h"
 #include "screenformswin/MasGrid.h"
+#include "tableforms/TfViewMode.h"
 #include "tableforms/DocumentPrint.h"
 #include "tableforms/InsList.h"
 #include "tableforms/TfCom.h"
@@ -151,12 +152,23 @@ void TFICtlGrid::OpenGrid(bool applyingValidation, const std::function<void(cons
     const bool events = table.ProceduresEnabled;
     table.ProceduresEnabled = false;
     try {
+        // A read-only data set opens the grid in the control's read-only mode.
+        auto open = [&] {
+            if (table.ReadOnly)
+                SetTfCtlReadOnly(&grid, roMenu | roActivate | roFields, QString());
+            else
+                grid.Open();
+        };
         if (place && place->Valid) {
+            if (table.ReadOnly)
+                SetTfCtlReadOnly(&grid, roMenu, QString());
             ValidateGridPlace(*place, *grid.Places(), applyingValidation);
+            if (table.ReadOnly && grid.Active())
+                SetTfCtlReadOnly(&grid, roFields, QString());
         } else if (!OnItsPage || !grid.TfInfo() || grid.TfInfo()->Alias.isEmpty()) {
-            grid.Open();
+            open();
         } else if (ParentShowing()) {
-            grid.Open();
+            open();
             if (grid.Active())
                 grid.Grid()->show();
         } else {

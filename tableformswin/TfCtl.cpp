@@ -192,6 +192,13 @@ void TTfCtl::SetTfAlias(const QString& alias)
     m_alias = alias;
 }
 
+void TTfCtl::TakeInfo(std::unique_ptr<TTfInfo> info)
+{
+    SetActive(false);
+    m_info = info ? std::move(info) : std::make_unique<TTfInfo>();
+    m_alias = m_info->Alias;
+}
+
 bool TTfCtl::TrySetTfAlias(const QString& alias)
 {
     try {
@@ -246,6 +253,8 @@ void TTfCtl::SetActive(bool value)
         AlignTable();
         BindComponent();
         DoOpen();
+        // A derived opening says so through its data set.
+        m_active = m_active || m_dataSet->Active();
         m_painter->Attach(m_grid);
     } else {
         if (m_dataSet->Active())
@@ -763,6 +772,28 @@ void TTfCtl::SetMarkedRows(TInsList* list)
     m_marked.reset(list);
 }
 
+// A deletion under the hourglass; afterwards the arrow and no cell editor,
+// a database error shown as the table's message, any other passed on.
+void TTfCtl::RunDeletion(const std::function<void()>& deletion)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto cleanUp = [this] {
+        QApplication::restoreOverrideCursor();
+        m_grid->SetEditorMode(false);
+    };
+    try {
+        deletion();
+    } catch (const EDatabaseError& e) {
+        cleanUp();
+        m_dataSet->ShowTableMessage(QString::fromUtf8(e.what()));
+        return;
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+    cleanUp();
+}
+
 void TTfCtl::DeleteRow()
 {
     TXTable& d = *m_dataSet;
@@ -774,20 +805,7 @@ void TTfCtl::DeleteRow()
     if (!OnMinusRecord && !d.BeforeDelete && m_marked && m_marked->Count() > 0) {
         if (ShowOwnedMessageBox(this, QStringLiteral("Удалить отмеченные записи?"), QStringLiteral("Внимание"),
                                 MB_YESNO | MB_ICONQUESTION) == IDYES) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            try {
-                DeleteMarkedRecords(d, *m_marked);
-            } catch (const EDatabaseError& e) {
-                QApplication::restoreOverrideCursor();
-                m_grid->SetEditorMode(false);
-                d.ShowTableMessage(QString::fromUtf8(e.what()));
-                return;
-            } catch (...) {
-                QApplication::restoreOverrideCursor();
-                throw;
-            }
-            QApplication::restoreOverrideCursor();
-            m_grid->SetEditorMode(false);
+            RunDeletion([&] { DeleteMarkedRecords(d, *m_marked); });
             m_grid->viewport()->update();
         }
         return;
@@ -801,21 +819,7 @@ void TTfCtl::DeleteRow()
         ShowOwnedMessageBox(this, QStringLiteral("Удалить запись?"), QStringLiteral("Внимание"),
                             MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        d.Delete();
-    } catch (const EDatabaseError& e) {
-        QApplication::restoreOverrideCursor();
-        m_grid->SetEditorMode(false);
-        d.ShowTableMessage(QString::fromUtf8(e.what()));
-        return;
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        m_grid->SetEditorMode(false);
-        throw;
-    }
-    QApplication::restoreOverrideCursor();
-    m_grid->SetEditorMode(false);
+    RunDeletion([&] { d.Delete(); });
 }
 
 void TTfCtl::ShowViewModeReason()
@@ -922,7 +926,7 @@ void RemoveMenuShortcuts(QMenu* menu, const QString& shortcuts)
 
 void SetTfCtlReadOnly(TTfCtl* control, int flags, const QString& reason)
 {
-    if (!control || control->m_alias.isEmpty() || control->m_info->TblAlias.trimmed().isEmpty())
+    if (!control || control->m_alias.isEmpty() || !control->m_info || control->m_info->TblAlias.trimmed().isEmpty())
         throw Exception(CannotOpenTableText);
     if (flags & roMenu) {
         RemoveMenuShortcuts(control->m_popup, ReadOnlyShortcuts.join(QLatin1Char('\n')));

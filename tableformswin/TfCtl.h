@@ -45,7 +45,7 @@ public:
     virtual void SetTfAlias(const QString& alias);
     // SetTfAlias with its error shown under "Менеджер табличных форм"; false then.
     bool TrySetTfAlias(const QString& alias);
-    bool Active() const { return m_active; }
+    virtual bool Active() const { return m_active; }
     void SetActive(bool value);
     // While loading from a stored form the value is only kept; Loaded opens.
     void BeginLoading() { m_loading = true; }
@@ -114,6 +114,8 @@ public:
     void CancelChanges();
 
 protected:
+    // A description read elsewhere (a screen form's grid) taken over.
+    void TakeInfo(std::unique_ptr<TTfInfo> info);
     virtual TPrefixSearchPanel* CreateSearchPanel();
     virtual void BuildHistoryCondition(const QString& actualDate);
     virtual void DoOpen();
@@ -154,6 +156,7 @@ private:
     // A dialog over the grid: the grid stands aside while it runs.
     void OverGrid(const std::function<void()>& dialog);
     void AddViewReasonItem();
+    void RunDeletion(const std::function<void()>& deletion);
     friend void SetTfCtlReadOnly(TTfCtl*, int, const QString&);
 };
 
