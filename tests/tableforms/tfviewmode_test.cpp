@@ -139,6 +139,8 @@ TEST_F(TViewModeFixture, TheComponentsCaptionWinsAndTakesTheSuffix)
     EXPECT_EQ(DenialCaption(com, DenyAddText), info.Caption);
     info.Caption = "Товары";
     EXPECT_EQ(DenialCaption(com, DenyAddText), "Товары");
+    // The catalogue asked for goes with the test.
+    FreeGlobalTfMan();
 }
 
 TEST(TfViewMode, FieldHasChoice)
