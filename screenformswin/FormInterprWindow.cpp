@@ -184,9 +184,11 @@ void TFICtlGrid::AfterOpen()
 {
     TMasGrid& grid = *m_grid;
     TXTable& table = *grid.Table();
-    if (grid.Active() && AllowMarking && !m_marks && table.FieldCount() > 0) {
-        m_marks = std::make_unique<TInsList>();
-        m_marks->Attach(table.Fields(0));
+    // The grid, a table-form control, keeps its marked rows and frees them.
+    if (grid.Active() && AllowMarking && !grid.MarkedRows() && table.FieldCount() > 0) {
+        auto* marks = new TInsList;
+        marks->Attach(table.Fields(0));
+        grid.SetMarkedRows(marks);
     }
     grid.AddConfiguredCommands();
     // Chained once: a grid opened later on its page gets them then.
