@@ -235,13 +235,13 @@ TEST_F(MasGridWindowTest, TheGridIsTheTableFormControl)
     for (const QString& item : {TfCtlItem::AppendRow, TfCtlItem::DeleteRow, TfCtlItem::Save})
         EXPECT_FALSE(control->MenuItem(item)->isVisible()) << item.toStdString();
     EXPECT_TRUE(control->MenuItem(TfCtlItem::Refresh)->isVisible());
-    QTimer::singleShot(200, [&] {
-        if (QMenu* menu = control->PopupMenu(); menu->isVisible()) {
-            SaveScreenshot(&form, QStringLiteral("bound_grid_control"));
-            SaveScreenshot(menu, QStringLiteral("bound_grid_control_menu"));
-            menu->close();
-        }
-    });
     control->UpdatePopupState();
-    control->PopupMenu()->exec(form.mapToGlobal(QPoint(100, 60)));
+    // Opened without a loop of its own: no timer has to catch it in time.
+    QMenu* menu = control->PopupMenu();
+    menu->popup(form.mapToGlobal(QPoint(100, 60)));
+    QApplication::processEvents();
+    ASSERT_TRUE(menu->isVisible());
+    SaveScreenshot(&form, QStringLiteral("bound_grid_control"));
+    SaveScreenshot(menu, QStringLiteral("bound_grid_control_menu"));
+    menu->close();
 }

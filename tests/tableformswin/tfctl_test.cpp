@@ -299,13 +299,12 @@ TEST_F(TfCtl_, TheMenuInAWindow)
     boxes.clear();
     ctl->RunItem(TfCtlItem::Lookup);
     EXPECT_EQ(boxes, QStringList({"Сообщение|Здесь справочник не предусмотрен."}));
-    QTimer::singleShot(200, [&] {
-        if (QMenu* menu = ctl->PopupMenu(); menu->isVisible()) {
-            SaveScreenshot(menu, "tfctl_menu");
-            menu->close();
-        }
-    });
-    ctl->PopupMenu()->exec(window.mapToGlobal(QPoint(120, 60)));
+    // Opened without a loop of its own: no timer has to catch it in time.
+    QMenu* menu = ctl->PopupMenu();
+    menu->popup(window.mapToGlobal(QPoint(120, 60)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    SaveScreenshot(menu, "tfctl_menu");
+    menu->close();
 }
 
 } // namespace
