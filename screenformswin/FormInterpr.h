@@ -187,7 +187,6 @@ public:
 
 private:
     QPointer<TMasGrid> m_grid;
-    std::unique_ptr<TInsList> m_marks;
     bool m_eventsInstalled = false;
 };
 

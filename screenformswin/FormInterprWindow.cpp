@@ -12,6 +12,7 @@
 #include "screenforms/WMan.h"
 #include "screenformswin/BoundControlsQt.h"
 #include "screenformswin/MasGrid.h"
+#include "tableforms/TfViewMode.h"
 #include "tableforms/DocumentPrint.h"
 #include "tableforms/FormLocks.h"
 #include "tableforms/InsList.h"
@@ -153,12 +154,23 @@ void TFICtlGrid::OpenGrid(bool applyingValidation, const std::function<void(cons
     const bool events = table.ProceduresEnabled;
     table.ProceduresEnabled = false;
     try {
+        // A read-only data set opens the grid in the control's read-only mode.
+        auto open = [&] {
+            if (table.ReadOnly)
+                SetTfCtlReadOnly(&grid, roMenu | roActivate | roFields, QString());
+            else
+                grid.Open();
+        };
         if (place && place->Valid) {
+            if (table.ReadOnly)
+                SetTfCtlReadOnly(&grid, roMenu, QString());
             ValidateGridPlace(*place, *grid.Places(), applyingValidation);
+            if (table.ReadOnly && grid.Active())
+                SetTfCtlReadOnly(&grid, roFields, QString());
         } else if (!OnItsPage || !grid.TfInfo() || grid.TfInfo()->Alias.isEmpty()) {
-            grid.Open();
+            open();
         } else if (ParentShowing()) {
-            grid.Open();
+            open();
             if (grid.Active())
                 grid.Grid()->show();
         } else {
@@ -174,9 +186,11 @@ void TFICtlGrid::AfterOpen()
 {
     TMasGrid& grid = *m_grid;
     TXTable& table = *grid.Table();
-    if (grid.Active() && AllowMarking && !m_marks && table.FieldCount() > 0) {
-        m_marks = std::make_unique<TInsList>();
-        m_marks->Attach(table.Fields(0));
+    // The grid, a table-form control, keeps its marked rows and frees them.
+    if (grid.Active() && AllowMarking && !grid.MarkedRows() && table.FieldCount() > 0) {
+        auto* marks = new TInsList;
+        marks->Attach(table.Fields(0));
+        grid.SetMarkedRows(marks);
     }
     grid.AddConfiguredCommands();
     // Chained once: a grid opened later on its page gets them then.

@@ -17,22 +17,10 @@
 #include <QVBoxLayout>
 
 TMasGrid::TMasGrid(TMesto* place, TMasOb* masOb, QWidget* parent)
-    : QFrame(parent),
-      m_table(std::make_unique<TXTable>()),
-      Logic(*this, *this, place, masOb, *m_table),
-      m_place(place),
-      m_masOb(masOb),
-      m_grid(new TXDBGrid(this)),
-      m_menu(new QMenu(this))
+    : TTfCtl(parent), Logic(*this, *this, place, masOb, *DataSet()), m_place(place), m_masOb(masOb)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addWidget(m_grid);
-    m_grid->installEventFilter(this);
-    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { m_menu->popup(m_grid->viewport()->mapToGlobal(at)); });
+    layout()->setSpacing(2);
+    Grid()->installEventFilter(this);
     if (place)
         place->Control = this;
 }
@@ -51,21 +39,22 @@ TMasGrid::~TMasGrid()
 {
     if (m_place && m_place->Control == this)
         m_place->Control = nullptr;
-    // The grid and the strip go before the data set and the form they show.
-    delete m_grid;
+    // The strip goes before the data set it searches; the control takes
+    // the grid.
     delete m_search;
 }
 
 void TMasGrid::SetTfInfo(std::unique_ptr<TTfInfo> info)
 {
-    m_info = std::move(info);
-    ::SetTfInfo(*m_table, m_info.get());
-    Logic.FormRestrict = m_info ? &m_info->Restrict : &m_table->Restriction;
+    const bool given = info != nullptr;
+    TakeInfo(std::move(info));
+    ::SetTfInfo(*DataSet(), given ? Info() : nullptr);
+    Logic.FormRestrict = given ? &Info()->Restrict : &DataSet()->Restriction;
 }
 
 bool TMasGrid::Active() const
 {
-    return m_table->Active();
+    return DataSet()->Active();
 }
 
 IPlaceForm* TMasGrid::Form() const
@@ -82,39 +71,39 @@ TPrefixSearchPanel* TMasGrid::CreateSearchPanel()
 
 void TMasGrid::Open()
 {
-    if (!m_search) {
-        m_search = CreateSearchPanel();
-        if (m_search)
-            static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_search);
-    }
     DoOpen();
 }
 
 void TMasGrid::DoOpen()
 {
+    if (!m_search) {
+        m_search = CreateSearchPanel();
+        if (m_search)
+            static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_search);
+    }
     Logic.Open();
-    m_grid->SetupFromDescription(m_info.get(), m_table.get(), true, false);
+    Grid()->SetupFromDescription(Info(), DataSet(), true, false);
     if (auto* panel = dynamic_cast<TPrefixSearchPanelMG*>(m_search)) {
         panel->GridActive = true;
         panel->MasterFields.clear();
-        if (TMasterDetailServFilter* filter = FindMasterDetailFilter(*m_table))
-            filter->ListDetailFields(panel->MasterFields, static_cast<const TTblInfo*>(m_table->GetTblInfo()));
+        if (TMasterDetailServFilter* filter = FindMasterDetailFilter(*DataSet()))
+            filter->ListDetailFields(panel->MasterFields, static_cast<const TTblInfo*>(DataSet()->GetTblInfo()));
     }
     if (m_search)
-        m_search->SetTable(m_table.get(), true);
+        m_search->SetTable(DataSet(), true);
 }
 
 void TMasGrid::AddConfiguredCommands()
 {
-    if (m_info)
-        AddConfiguredButtons(*m_menu, m_info->Alias, m_info->ToolBar, m_table.get(), m_masOb,
-                             m_table->ReadOnly);
+    if (Info())
+        AddConfiguredButtons(*PopupMenu(), Info()->Alias, Info()->ToolBar, DataSet(), m_masOb,
+                             DataSet()->ReadOnly);
 }
 
 void TMasGrid::Refresh()
 {
-    if (m_table->Active())
-        m_table->Requery();
+    if (DataSet()->Active())
+        DataSet()->Requery();
 }
 
 void TMasGrid::NotifyForm(const QString& name)
@@ -155,21 +144,21 @@ bool TMasGrid::PlaceMessage(quint32 message, qintptr wParam, const QString& name
 
 bool TMasGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_grid && event->type() == QEvent::FocusOut) {
+    if (watched == Grid() && event->type() == QEvent::FocusOut) {
         QWidget* next = QApplication::focusWidget();
         if (!next || !isAncestorOf(next))
             DoExit();
     }
-    return QFrame::eventFilter(watched, event);
+    return TTfCtl::eventFilter(watched, event);
 }
 
 void TMasGrid::DoExit()
 {
-    if (!Logic.PostOnExit || !m_table->Active())
+    if (!Logic.PostOnExit || !DataSet()->Active())
         return;
     try {
-        if (m_table->State() == dsEdit || m_table->State() == dsInsert)
-            m_table->Post();
+        if (DataSet()->State() == dsEdit || DataSet()->State() == dsInsert)
+            DataSet()->Post();
     } catch (const std::exception& e) {
         ShowError(e);
     }

@@ -7,8 +7,7 @@
 #include "screenforms/MasOb.h"
 #include "screenforms/PlaceControls.h"
 #include "screenformswin/BoundControlsQt.h"
-
-#include <QFrame>
+#include "tableformswin/TfCtl.h"
 
 #include <memory>
 
@@ -18,14 +17,12 @@ class TTfInfo;
 class TXDBGrid;
 class TXTable;
 
-class TMasGrid : public QFrame,
+class TMasGrid : public TTfCtl,
                  public IMasGridControl,
                  public IMestoControl,
                  public IMasGridView,
                  public IPlaceMessageTarget {
     Q_OBJECT
-    // Made before the logic that works on it.
-    std::unique_ptr<TXTable> m_table;
 
 public:
     // The place's bound control becomes the grid.
@@ -38,7 +35,7 @@ public:
     // The table form the grid shows; its restriction is the one the
     // formulas fill. The data set takes the form's table.
     void SetTfInfo(std::unique_ptr<TTfInfo> info);
-    TTfInfo* TfInfo() const { return m_info.get(); }
+    TTfInfo* TfInfo() const { return Info(); }
     // Opens the data set: the master link first, then the table form's own
     // step (DoOpen); the search strip is made on the first opening.
     void Open();
@@ -46,12 +43,11 @@ public:
     void AddConfiguredCommands();
 
     TMasGridLogic Logic;
-    TXDBGrid* Grid() const { return m_grid; }
     TPrefixSearchPanel* SearchPanel() const { return m_search; }
-    QMenu* LocalMenu() const { return m_menu; }
+    QMenu* LocalMenu() const { return PopupMenu(); }
 
     // IMasGridControl
-    TXTable* Table() const override { return m_table.get(); }
+    TXTable* Table() const override { return DataSet(); }
     bool Active() const override;
     void Activate() override { Open(); }
     IMasGridControl* MasterGrid() const override { return Logic.MasterGrid(); }
@@ -73,19 +69,16 @@ public:
 
 protected:
     // The strip a screen form's grid searches with.
-    virtual TPrefixSearchPanel* CreateSearchPanel();
+    TPrefixSearchPanel* CreateSearchPanel() override;
     // The table form's own opening step.
-    virtual void DoOpen();
+    void DoOpen() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Leaving the grid posts a pending record when the grid asks for it.
     void DoExit();
 
-    std::unique_ptr<TTfInfo> m_info;
     TMesto* m_place;
     TMasOb* m_masOb;
-    TXDBGrid* m_grid;
     TPrefixSearchPanel* m_search = nullptr;
-    QMenu* m_menu;
 };

@@ -33,11 +33,6 @@ class ITfGridReport : public IHook<void, QObject*, const QString&> {
 public:
     static QString ServiceName() { return QStringLiteral("Стандартный отчет по табличной форме"); }
 };
-// The window of the data set's user sorts; true when the order changed.
-class ITfSortManagement : public IHook<bool, QObject*, TXTable&> {
-public:
-    static QString ServiceName() { return QStringLiteral("Управление сортировками"); }
-};
 // The view mode of a component: flags and the reason shown on request.
 class ITfViewMode : public IHook<void, TTfCom&, int, const QString&> {
 public:

@@ -6,6 +6,7 @@
 #include "tableforms/FormLocks.h"
 #include "tableformswin/ComProtDlg.h"
 #include "tableformswin/GroupTreeLink.h"
+#include "tableformswin/ManageSortsForm.h"
 #include "tableformswin/MemoEditForm.h"
 #include "tableformswin/OrdersWindow.h"
 #include "tableformswin/RecordToolWindows.h"
@@ -13,6 +14,7 @@
 #include "tableformswin/TTypeListForm.h"
 #include "tableformswin/TfEditForm.h"
 #include "tableformswin/TfWndForm.h"
+#include "tableformswin/ViewModes.h"
 #include "commonwin/ValListForm.h"
 #include "tableformswin/XTotCalc.h"
 #include "tables/XTable.h"
@@ -66,6 +68,8 @@ void RegisterTableFormWindows()
     RegisterRecordToolWindows();
     RegisterMemoWindows();
     RegisterLookupWindows();
+    RegisterManageSortsWindow();
+    RegisterViewModes();
 }
 
 void ReleaseTableFormWindows()
@@ -86,4 +90,6 @@ void ReleaseTableFormWindows()
     ReleaseRecordToolWindows();
     ReleaseMemoWindows();
     ReleaseLookupWindows();
+    ReleaseManageSortsWindow();
+    ReleaseViewModes();
 }

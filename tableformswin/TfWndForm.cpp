@@ -7,6 +7,7 @@
 #include "tableformswin/WindowLayoutGrid.h"
 
 #include "tableformswin/MarkedRows.h"
+#include "tableformswin/TfCtl.h"
 #include "tables/ColumnFill.h"
 #include "tables/FileFields.h"
 #include "tables/RecordCopy.h"
@@ -2180,32 +2181,7 @@ void TTfWndForm::SetupMarkedRows()
 
 void TTfWndForm::RunFileCommand()
 {
-    TFileGridAccess access;
-    access.ReadOnly = m_readOnly || m_grid->ReadOnly;
-    TField* field = m_grid->GetSelectedField();
-    if (field && HasFileFields(*m_dataSet)) {
-        std::vector<TFileFieldEntry> list;
-        ForEachFileField(*m_dataSet, {}, &list, false);
-        // The selected column when it is a file field, else the user's pick.
-        const bool selected = std::any_of(list.begin(), list.end(), [&](const TFileFieldEntry& e) { return e.Field == field; });
-        if (!selected)
-            field = ChooseFileField(*m_dataSet);
-    } else {
-        field = ChooseFileField(*m_dataSet);
-    }
-    if (!field)
-        return;
-    for (int i = 0; i < m_grid->Columns().Count(); ++i) {
-        const TXColumn* column = m_grid->Columns().Items(i);
-        if (column->FieldName().compare(field->FieldName(), Qt::CaseInsensitive) == 0) {
-            access.ColumnReadOnly = column->GetReadOnly();
-            break;
-        }
-    }
-    const int operation = AskFileOperation(field, &access);
-    if (operation >= 0)
-        RunFileOperation(*m_dataSet, field, operation, QString());
-    m_grid->viewport()->update();
+    RunGridFileCommand(*m_dataSet, m_grid, m_readOnly);
 }
 
 TDataSet* TTfWndForm::ShownDataSet() const { return m_dataSet.get(); }

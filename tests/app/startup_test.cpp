@@ -40,8 +40,6 @@ const QHash<QString, QString> NotYetBuilt = {
      QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
     // The openers of windows by kind and name.
     // What the table-form window asks of later work.
-    {QStringLiteral("Режим просмотра табличной формы"),
-     QStringLiteral("Embedded table-form control, local menu, view modes, slave forms, user sorts (issue 124)")},
     // The table-type editor's procedure buttons.
     {QStringLiteral("Выбор бизнес-процедуры"), QStringLiteral("Procedure chooser and procedure wizard")},
     {QStringLiteral("Мастер бизнес-процедуры"), QStringLiteral("Procedure chooser and procedure wizard")},

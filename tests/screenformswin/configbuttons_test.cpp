@@ -161,6 +161,10 @@ TEST_F(ConfiguredButtonsTest, TheGridOffersThemInItsLocalMenu)
     Tool(info->ToolBar, "DEL", "Удалить отмеченные", "DELPROC", true, 0);
     grid.SetTfInfo(std::move(info));
     grid.AddConfiguredCommands();
-    EXPECT_EQ(Captions(*grid.LocalMenu()), (QStringList{"-", "Печать списка", "Удалить отмеченные"}));
+    // After the table-form control's own items (the grid is that control).
+    const QStringList captions = Captions(*grid.LocalMenu());
+    ASSERT_GE(captions.size(), 4);
+    EXPECT_EQ(captions.first(), "Фиксация колонки");
+    EXPECT_EQ(captions.mid(captions.size() - 3), (QStringList{"-", "Печать списка", "Удалить отмеченные"}));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
 }

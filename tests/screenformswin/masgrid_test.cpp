@@ -12,10 +12,15 @@
 #include "screenformswin/MasGrid.h"
 #include "tableforms/FormLocks.h"
 #include "tableforms/TfInfo.h"
+#include "tableforms/TfViewMode.h"
 #include "tableformswin/SearchPanels.h"
+#include "tableformswin/TfCtl.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QAction>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -210,4 +215,33 @@ TEST_F(MasGridWindowTest, CancelAndEmptyProcedureButtons)
     procedure->Logic.ButtonCommand = bcProcedure;
     procedure->Click();
     EXPECT_EQ(boxes, QStringList{"Не задано имя бизнес-процедуры..."});
+}
+
+// The screen form's grid is the embedded table-form control: its local menu,
+// and the read-only mode a read-only data set opens it in.
+TEST_F(MasGridWindowTest, TheGridIsTheTableFormControl)
+{
+    TMasGrid* grid = Grid(QStringLiteral("STORES"), MInfo, {{"ID", "Код"}, {"NAME", "Склад"}});
+    TTfCtl* control = grid;
+    grid->Table()->ReadOnly = true;
+    form.resize(420, 260);
+    form.show();
+    SetTfCtlReadOnly(control, roMenu | roActivate | roFields, QString());
+    ASSERT_TRUE(grid->Active());
+    EXPECT_NE(dynamic_cast<TPrefixSearchPanelMG*>(grid->SearchPanel()), nullptr);
+    EXPECT_EQ(Column(*grid->Table(), "NAME"), QStringList({"Склад", "Магазин"}));
+    EXPECT_TRUE(grid->Table()->FieldByName(QStringLiteral("NAME"))->ReadOnly);
+    EXPECT_EQ(grid->LocalMenu(), control->PopupMenu());
+    for (const QString& item : {TfCtlItem::AppendRow, TfCtlItem::DeleteRow, TfCtlItem::Save})
+        EXPECT_FALSE(control->MenuItem(item)->isVisible()) << item.toStdString();
+    EXPECT_TRUE(control->MenuItem(TfCtlItem::Refresh)->isVisible());
+    control->UpdatePopupState();
+    // Opened without a loop of its own: no timer has to catch it in time.
+    QMenu* menu = control->PopupMenu();
+    menu->popup(form.mapToGlobal(QPoint(100, 60)));
+    QApplication::processEvents();
+    ASSERT_TRUE(menu->isVisible());
+    SaveScreenshot(&form, QStringLiteral("bound_grid_control"));
+    SaveScreenshot(menu, QStringLiteral("bound_grid_control_menu"));
+    menu->close();
 }

@@ -1,0 +1,310 @@
+// The embedded table-form control over a real Firebird table, offscreen:
+// activation, the component it binds and lets go, another data set's rows,
+// tool buttons taking items over, deletion, read-only modes and the menu.
+// Pictures go where TALVEK_SCREENSHOTS says.
+#include "../Screenshots.h"
+#include "../tableforms/TfOpenFixture.h"
+
+#include "controls/XDBGrid.h"
+#include "dataset/Orders.h"
+#include "platform/ShortCut.h"
+#include "tableforms/InsList.h"
+#include "tableforms/TfViewMode.h"
+#include "tableformswin/TfCtl.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using namespace tfopen;
+
+class TfCtl_ : public TfOpenFixture {
+protected:
+    TTfItemPtr item = Form("F1", "GOODS", [](TTfInfo& info) {
+        for (auto [caption, fields] : {std::pair{"По коду", "ID"}, {"По наименованию", "NAME"}}) {
+            TOrder* order = info.Orders.Add();
+            order->Caption = QString::fromUtf8(caption);
+            order->Name = order->Caption;  // an order of the form's own
+            order->SetOrderText(fields);
+        }
+    });
+    std::unique_ptr<TTfCtl> Ctl(const QString& alias = "F1")
+    {
+        auto ctl = std::make_unique<TTfCtl>();
+        ctl->Catalogue = &Man;
+        if (!alias.isEmpty())
+            ctl->SetTfAlias(alias);
+        return ctl;
+    }
+    static QStringList Rows(TXTable* d)
+    {
+        QStringList rows;
+        for (d->First(); !d->Eof(); d->Next())
+            rows << d->FieldByName("ID")->AsString();
+        return rows;
+    }
+};
+
+TEST_F(TfCtl_, Activation)
+{
+    struct Case {
+        const char* Alias;
+        int Error;  // 0: it opens
+    };
+    for (const Case& c : {Case{"", 12010}, Case{"NOPE", 12011}, Case{"F1", 0}}) {
+        SCOPED_TRACE(c.Alias);
+        int error = 0;
+        std::unique_ptr<TTfCtl> ctl;
+        try {
+            ctl = Ctl(c.Alias);
+            ctl->SetActive(true);
+        } catch (const ETfError& e) {
+            error = e.Code();
+        }
+        EXPECT_EQ(error, c.Error);
+        if (!c.Error) {
+            EXPECT_TRUE(ctl->Active());
+            EXPECT_EQ(Rows(ctl->DataSet()), QStringList({"1", "2", "15"}));
+            EXPECT_EQ(ctl->Grid()->Columns().Count(), 4);
+            EXPECT_EQ(ctl->StatusText(), "Сортировка: По коду");
+            EXPECT_TRUE(ctl->CanSort);
+            ctl->SetActive(false);
+            EXPECT_FALSE(ctl->DataSet()->Active());
+            EXPECT_FALSE(ctl->CanSort || ctl->HasSearch);
+        }
+    }
+}
+
+// A MultiForm component is bound as a copy only when asked; the copy goes
+// with the control and the registered one keeps no link to it. A component
+// that keeps its table is unbound all the same.
+TEST_F(TfCtl_, TheComponentItBindsAndLetsGo)
+{
+    struct Case {
+        bool MultiForm, Find, NoCloseTable;
+        bool Bound, Copy;
+    };
+    const Case cases[] = {
+        {true, false, false, false, false},
+        {true, true, false, true, true},
+        {false, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.MultiForm * 100 + c.Find * 10 + c.NoCloseTable);
+        TTfCom registered;
+        registered.TfAlias = "F1";
+        registered.MultiForm = c.MultiForm;
+        registered.NoCloseTable = c.NoCloseTable;
+        Man.RegisterTfCom(&registered);
+        auto ctl = Ctl();
+        ctl->FindTfCom = c.Find;
+        ctl->SetActive(true);
+        QPointer<TTfCom> bound = ctl->Component();
+        EXPECT_EQ(bound != nullptr, c.Bound);
+        EXPECT_EQ(bound && bound != &registered, c.Copy);
+        if (bound) {
+            EXPECT_EQ(bound->Table, ctl->DataSet());
+            EXPECT_EQ(bound->TfInfo, ctl->Info());
+        }
+        ctl.reset();
+        EXPECT_EQ(registered.Table, nullptr);
+        EXPECT_EQ(registered.TfInfo, nullptr);
+        EXPECT_TRUE(registered.Grid.isNull());
+        if (c.Copy)
+            EXPECT_TRUE(bound.isNull());
+        Man.UnregisterTfCom(&registered);
+    }
+}
+
+// Another data set's rows go into the control's temporary table.
+TEST_F(TfCtl_, RowsOfAnotherDataSet)
+{
+    TXTable source;
+    source.LoadTableAlias("GOODS");
+    source.Open();
+    source.Locate("ID", {15});
+    source.Delete();
+    auto ctl = Ctl();
+    ctl->SourceDataSet = &source;
+    ctl->SetActive(true);
+    EXPECT_EQ(Rows(ctl->DataSet()), QStringList({"1", "2"}));
+    EXPECT_TRUE(ctl->DataSet()->WorkTableMode);
+}
+
+// Tool buttons with Ctrl+N and F9 take their items over.
+TEST_F(TfCtl_, ToolButtonsTakeItemsOver)
+{
+    Form("F2", "GOODS", [](TTfInfo& info) {
+        const std::pair<uint16_t, const char*> buttons[] = {{scCtrl | 'N', "Новый товар"}, {0x78, "Карточка товара"}};
+        for (auto [key, hint] : buttons) {
+            TTfToolItem* b = info.ToolBar.Add();
+            b->ButtonId = hint;
+            b->Hint = QString::fromUtf8(hint);
+            b->HotKey = key;
+            b->LocalMenu = true;
+            b->Action = "PROC";
+        }
+    });
+    auto ctl = Ctl("F2");
+    ctl->SetActive(true);
+    EXPECT_FALSE(ctl->MenuItem(TfCtlItem::InsertRow)->isEnabled());
+    EXPECT_EQ(ctl->MenuItem(TfCtlItem::AppendRow)->text(), "Новый товар");
+    EXPECT_EQ(ctl->MenuItem(TfCtlItem::ScrForm)->text(), "Карточка товара");
+    EXPECT_TRUE(ctl->HasScrForm);
+    ctl->RunItem(TfCtlItem::AppendRow);
+    EXPECT_EQ(services.Procedures, QStringList({"PROC"}));
+    // Without them: the plain captions, the screen form as the event says.
+    auto plain = Ctl();
+    plain->SetActive(true);
+    EXPECT_TRUE(plain->MenuItem(TfCtlItem::InsertRow)->isEnabled());
+    EXPECT_EQ(plain->MenuItem(TfCtlItem::AppendRow)->text(), "Добавить строку");
+    EXPECT_FALSE(plain->HasScrForm);
+    plain->SetOnCallScrForm([](QObject*) {});
+    EXPECT_TRUE(plain->HasScrForm);
+}
+
+TEST_F(TfCtl_, DeletingRows)
+{
+    auto ctl = Ctl();
+    ctl->SetActive(true);
+    TXTable* d = ctl->DataSet();
+    QStringList asked;
+    TMessageBoxPresenterScope answers{[&](const TMessageBoxRequest& r) {
+        asked << r.text;
+        return IDYES;
+    }};
+    struct Case {
+        int Handler;  // -1 none, else the answer given
+        QStringList Asked;
+        QStringList Left;
+    };
+    const Case cases[] = {
+        {2, {}, {"1", "2", "15"}},  // refused: nothing asked, nothing gone
+        {1, {}, {"2", "15"}},
+        {-1, {"Удалить запись?"}, {"15"}},
+        {0, {"Удалить запись?"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Handler);
+        asked.clear();
+        ctl->OnMinusRecord = nullptr;
+        if (c.Handler >= 0)
+            ctl->OnMinusRecord = [&c](TTfCtl*, TMRMode& res) { res = TMRMode(c.Handler); };
+        d->First();
+        QApplication::processEvents();  // the grid follows the data set
+        ctl->RunItem(TfCtlItem::DeleteRow);
+        EXPECT_EQ(asked, c.Asked) << asked.join("|").toStdString();
+        EXPECT_EQ(Db.Scalar("SELECT LIST(ID, ',') FROM (SELECT ID FROM GOODS ORDER BY ID)").toString(),
+                  c.Left.join(','));
+        d->Requery();
+    }
+}
+
+// Marked rows go, each by its located record; the current record comes back
+// when it was not marked.
+TEST_F(TfCtl_, MarkedRowsGo)
+{
+    Db.Exec("INSERT INTO GOODS VALUES (20, 'Винт', 1, 1)");
+    Db.Exec("INSERT INTO GOODS VALUES (21, 'Шуруп', 1, 1)");
+    auto ctl = Ctl();
+    ctl->SetActive(true);
+    TXTable* d = ctl->DataSet();
+    auto* marks = new TInsList;
+    marks->Attach(d->FieldByName("ID"));
+    for (const char* key : {"2", "20"})
+        marks->ToggleKey(key);
+    ctl->SetMarkedRows(marks);
+    ASSERT_TRUE(d->Locate("ID", {15}));
+    QStringList asked;
+    TMessageBoxPresenterScope answers{[&](const TMessageBoxRequest& r) {
+        asked << r.text;
+        return IDYES;
+    }};
+    ctl->RunItem(TfCtlItem::DeleteRow);
+    EXPECT_EQ(asked, QStringList({"Удалить отмеченные записи?"}));
+    EXPECT_EQ(Rows(d), QStringList({"1", "15", "21"}));
+    EXPECT_EQ(marks->Count(), 0);
+    // An empty data set only beeps.
+    asked.clear();
+    ctl->SetMarkedRows(nullptr);
+    Db.Exec("DELETE FROM GOODS");
+    d->Requery();
+    ctl->RunItem(TfCtlItem::DeleteRow);
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(TfCtl_, ReadOnlyModes)
+{
+    struct Case {
+        int Flags;
+        const char* Reason;
+        bool Active, Editing, ReasonItem, FieldsReadOnly;
+        const char* Error;
+    };
+    const Case cases[] = {
+        {1, "", false, false, false, false, ""},
+        {1, "закрыт период", false, false, true, false, ""},
+        {2, "", true, true, false, false, ""},
+        {4, "", false, true, false, false, "Не могу открыть таблицу"},
+        {2 | 4, "", true, true, false, true, ""},
+        {7, "архив", true, false, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Flags);
+        auto ctl = Ctl();
+        QString error;
+        try {
+            SetTfCtlReadOnly(ctl.get(), c.Flags, QString::fromUtf8(c.Reason));
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error, QString::fromUtf8(c.Error));
+        EXPECT_EQ(ctl->Active(), c.Active);
+        EXPECT_EQ((ctl->Grid()->Options() & dgEditing) != 0, c.Editing);
+        QAction* why = ctl->MenuItem(ViewModeReasonItem);
+        EXPECT_EQ(why && why->isVisible(), c.ReasonItem);
+        for (const QString& removed : {TfCtlItem::CopyField, TfCtlItem::DeleteRow, TfCtlItem::Lookup,
+                                       TfCtlItem::InsertRow, TfCtlItem::AppendRow, TfCtlItem::Save,
+                                       TfCtlItem::Cancel})
+            EXPECT_EQ(ctl->MenuItem(removed)->isVisible(), !(c.Flags & 1)) << removed.toStdString();
+        if (c.Active)
+            EXPECT_EQ(ctl->DataSet()->FieldByName("NAME")->ReadOnly, c.FieldsReadOnly);
+    }
+    // No control, or no table: refused.
+    EXPECT_THROW(SetTfCtlReadOnly(nullptr, 1, QString()), Exception);
+    EXPECT_THROW(SetTfCtlReadOnly(Ctl(QString()).get(), 1, QString()), Exception);
+}
+
+TEST_F(TfCtl_, TheMenuInAWindow)
+{
+    QWidget window;
+    window.resize(520, 260);
+    auto* ctl = new TTfCtl(&window);
+    ctl->Catalogue = &Man;
+    ctl->setGeometry(10, 10, 500, 240);
+    ctl->SetTfAlias("F1");
+    SetTfCtlReadOnly(ctl, 2, "");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ctl->UpdatePopupState();
+    EXPECT_TRUE(ctl->MenuItem(TfCtlItem::FixColumn)->isEnabled());
+    EXPECT_FALSE(ctl->MenuItem(TfCtlItem::Cut)->isVisible());
+    SaveScreenshot(&window, "tfctl_grid");
+    // The lookup on a column without a choice says so, lock or none.
+    boxes.clear();
+    ctl->RunItem(TfCtlItem::Lookup);
+    EXPECT_EQ(boxes, QStringList({"Сообщение|Здесь справочник не предусмотрен."}));
+    // Opened without a loop of its own: no timer has to catch it in time.
+    QMenu* menu = ctl->PopupMenu();
+    menu->popup(window.mapToGlobal(QPoint(120, 60)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    SaveScreenshot(menu, "tfctl_menu");
+    menu->close();
+}
+
+} // namespace
