@@ -53,6 +53,9 @@ const QHash<QString, QString> NotYetBuilt = {
      QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids (issue 129)")},
     {QStringLiteral("Экспорт в DBF"),
      QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids (issue 129)")},
+    // The menu editor behind system procedure 1 and the extra menu line.
+    {QStringLiteral("Редактор меню"),
+     QStringLiteral("Menu editor, action editing, clipboard, operations editor, titles (issue 138)")},
     {QStringLiteral("Окно выгрузки отчета в MS Excel"),
      QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids")},
 };
