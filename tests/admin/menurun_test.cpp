@@ -1,6 +1,7 @@
 // The running main menu without a window: what an item runs on a menu
 // launch and as an action, the system procedures, the menu model of lines
 // and tool-button slots, the tool-button positions and the activators.
+#include "MenuItemBuilders.h"
 #include "UsersFixture.h"
 
 #include "admin/Activator.h"
@@ -54,22 +55,6 @@ public:
     }
     void CloseMainWindow() override { Calls << u"close main"_s; }
 };
-
-TCustMenuItem* Add(TCustMenuItems& level, const QString& code, const QString& caption, int kind = makSystemProcedure)
-{
-    TCustMenuItem* item = level.AddItem(QString(), false);
-    item->Code = code;
-    item->Caption = caption;
-    item->ActionKind = kind;
-    return item;
-}
-
-TCustMenuItem* AddSub(TCustMenuItems& level, const QString& code, const QString& caption)
-{
-    TCustMenuItem* item = Add(level, code, caption);
-    item->SubItems = std::make_unique<TCustMenuItems>(item);
-    return item;
-}
 
 class MenuRunTest : public ::testing::Test {
 protected:
@@ -158,7 +143,7 @@ TEST_F(MenuRunTest, EachKindRefusesWhatIsMissingAndWritesOneEvent)
         SCOPED_TRACE(c.name);
         boxes.Boxes.clear();
         log.Log->Lines.clear();
-        TCustMenuItem* item = Add(items(), u"I1"_s, u"Пункт"_s);
+        TCustMenuItem* item = AddMenuItem(items(), u"I1"_s, u"Пункт"_s);
         c.setup(*item);
         const QString result = c.action ? menu().RunAction(*item) : (menu().RunItem(*item), QString());
         EXPECT_EQ(Texts(), c.boxes);
@@ -170,7 +155,7 @@ TEST_F(MenuRunTest, EachKindRefusesWhatIsMissingAndWritesOneEvent)
 
 TEST_F(MenuRunTest, ErrorBoxBeeps)
 {
-    TCustMenuItem* item = Add(items(), u"I1"_s, u"Пункт"_s, makReport);
+    TCustMenuItem* item = AddMenuItem(items(), u"I1"_s, u"Пункт"_s, makReport);
     menu().RunItem(*item);
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_TRUE(boxes.Boxes[0].flags & MB_ICONHAND);
@@ -181,7 +166,7 @@ TEST_F(MenuRunTest, AnItemUnavailableNowRunsNothing)
 {
     int runs = 0;
     TRegistration procedure = RegisterSystemProcedure(20, [&runs] { ++runs; });
-    TCustMenuItem* item = Add(items(), u"I1"_s, u"Календарь"_s);
+    TCustMenuItem* item = AddMenuItem(items(), u"I1"_s, u"Календарь"_s);
     item->SystemProcedure = 20;
     menu().RunItem(*item);
     EXPECT_EQ(runs, 1);
@@ -209,7 +194,7 @@ TEST_F(MenuRunTest, ActivatorsTakeTheParameterAndTheUsersAccess)
     silent.setObjectName(u"actSilent"_s);
     silent.Loaded();
 
-    TCustMenuItem* item = Add(items(), u"ACT"_s, u"Заказы"_s, makActivator);
+    TCustMenuItem* item = AddMenuItem(items(), u"ACT"_s, u"Заказы"_s, makActivator);
     item->ActivatorName = u"actOrders"_s;
     item->ActivatorParam = u"НОВЫЕ"_s;
     // An activator's rights are its access parameter alone: level 2 runs it.
@@ -327,7 +312,7 @@ TEST_F(MenuRunFormTest, MarksOfTheMenuRightsAndTheBranchMode)
         TBranchData::Install(c.allBranches);
         SetCurrentBranchCode(c.allBranches ? u"*"_s : u"1"_s);
         levels[c.code] = c.level;
-        TCustMenuItem* item = Add(items(), c.code, u"Заказы"_s, makTableForm);
+        TCustMenuItem* item = AddMenuItem(items(), c.code, u"Заказы"_s, makTableForm);
         item->TableFormAlias = u"orders"_s;
         if (c.action)
             menu().RunAction(*item);
@@ -341,7 +326,7 @@ TEST_F(MenuRunFormTest, MarksOfTheMenuRightsAndTheBranchMode)
 
 TEST_F(MenuRunFormTest, AFormNotDescribedIsNamedAfterTwoBlanks)
 {
-    TCustMenuItem* item = Add(items(), u"F1"_s, u"Заказы"_s, makTableForm);
+    TCustMenuItem* item = AddMenuItem(items(), u"F1"_s, u"Заказы"_s, makTableForm);
     item->TableFormAlias = u"GOODS"_s;
     menu().RunItem(*item);
     EXPECT_EQ(Texts(), QStringList{u"Ошибка|Нет описания табличной формы:  GOODS"_s});
