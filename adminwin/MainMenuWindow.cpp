@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QToolBar>
 
 using namespace Qt::StringLiterals;
 
@@ -40,11 +41,25 @@ void RunMenuItem(TCustMenuItem* item)
     RunShowingErrors([item] { GlobalMenuAdmin().RunItem(*item); });
 }
 
+// A tool panel shows its widgets by their actions: hiding the widget alone
+// lasts only until the panel lays itself out again.
+void ShowButton(QAbstractButton* button, bool shown)
+{
+    if (auto* bar = qobject_cast<QToolBar*>(button->parentWidget())) {
+        for (QAction* a : bar->actions())
+            if (bar->widgetForAction(a) == button) {
+                a->setVisible(shown);
+                return;
+            }
+    }
+    button->setVisible(shown);
+}
+
 }  // namespace
 
 int TToolList::AddToolButton(QAbstractButton* control)
 {
-    control->hide();
+    ShowButton(control, false);
     QObject::disconnect(control, &QAbstractButton::clicked, nullptr, nullptr);
     m_buttons.emplace_back(control);
     return Count() - 1;
@@ -153,7 +168,7 @@ void TMainMenuBinder::ShowMainMenu(const TMainMenuModel& model)
         for (int i = 0; i < list.Count(); ++i) {
             if (QAbstractButton* b = list.Button(i)) {
                 b->setEnabled(false);
-                b->hide();
+                ShowButton(b, false);
                 QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
             }
         }
@@ -170,7 +185,7 @@ void TMainMenuBinder::ShowMainMenu(const TMainMenuModel& model)
             if (!icon.isNull())
                 b->setIcon(icon);
             b->setEnabled(true);
-            b->show();
+            ShowButton(b, true);
         }
     }
 }
