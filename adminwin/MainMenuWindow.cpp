@@ -159,7 +159,19 @@ void TMainMenuBinder::ShowMainMenu(const TMainMenuModel& model)
 {
     if (!HasMainMenu())
         return;
-    m_window->menuBar()->clear();
+    // The bar's clear leaves the menus it made to the bar: they go here,
+    // their lines with them, so that rebuilds do not pile them up.
+    QMenuBar* bar = m_window->menuBar();
+    QList<QPointer<QObject>> made;
+    for (QAction* a : bar->actions()) {
+        if (QMenu* m = a->menu(); m && m->parent() == bar)
+            made << m;
+        else if (a->parent() == bar)
+            made << a;
+    }
+    bar->clear();
+    for (const QPointer<QObject>& o : made)
+        delete o.data();
     AddLines(nullptr, model.Lines);
 
     TToolList* lists[2] = {&Upper, &Lower};

@@ -225,9 +225,16 @@ TEST_F(MainMenuWindowTest, MenuBarPanelsAndPictures)
         docs->hide();
     }
 
-    // A rebuild after the user lost the upper panel's first item.
+    // A rebuild after the user lost the upper panel's first item; the
+    // menus of the former build are gone.
     levels[u"ORD"_s] = 2;
     menu().BuildMainMenu();
+    const qsizetype menus = window.menuBar()->findChildren<QMenu*>().size();
+    const qsizetype lineCount = window.menuBar()->findChildren<QAction*>().size();
+    menu().BuildMainMenu();
+    EXPECT_EQ(window.menuBar()->findChildren<QMenu*>().size(), menus);
+    EXPECT_EQ(window.menuBar()->findChildren<QAction*>().size(), lineCount);
+    QApplication::processEvents();
     EXPECT_EQ(binder->Upper.Button(0)->toolTip(), u"Счета"_s);
     EXPECT_EQ(binder->Upper.Button(2)->toolTip(), u"Лишний"_s);
     binder->Upper.Button(0)->click();
