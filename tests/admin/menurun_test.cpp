@@ -15,6 +15,9 @@
 #include "common/ProgramExports.h"
 #include "common/WindowOpeners.h"
 #include "configbase/ConfigBase.h"
+#include "configbase/ConfigBaseFile.h"
+#include "queries/QueryInfo.h"
+#include "queries/QueryMan.h"
 #include "platform/ShortCut.h"
 #include "tableforms/TfInfo.h"
 #include "tableforms/TfMan.h"
@@ -331,6 +334,68 @@ TEST_F(MenuRunFormTest, AFormNotDescribedIsNamedAfterTwoBlanks)
     menu().RunItem(*item);
     EXPECT_EQ(Texts(), QStringList{u"Ошибка|Нет описания табличной формы:  GOODS"_s});
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// ---------------------------------------------------------------- queries
+
+class MenuRunQueryTest : public MenuRunTest {
+protected:
+    void SetUp() override
+    {
+        MenuRunTest::SetUp();
+        folder.QueryDatFolder = dir.path() + u'/';
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Create(folder.QueryDatFolder + DefaultQueryDatName, 256));
+        for (const auto& [alias, rows] : {std::pair{u"PRICES"_s, true}, std::pair{u"UPD_PRICES"_s, false}}) {
+            TQueryInfo query;
+            query.Alias = alias;
+            query.ReturnsDataSet = rows;
+            query.SQL = rows ? u"SELECT 1 FROM RDB$DATABASE"_s : u"UPDATE PRICES SET PRICE = PRICE"_s;
+            query.SaveToBase(base);
+        }
+        base.SetVersion(86, u"QR"_s);
+        base.Close();
+        GlobalQueryMan().Reload();
+        opener = RegisterOpener(TWindowKind::Query, [this](const TOpenRequest& r, TOpenScope& scope) {
+            opened << r.Name + (r.Mode == TOpenMode::Modal ? u"|modal"_s : u"|window"_s);
+            return scope.Refused();
+        });
+    }
+    void TearDown() override
+    {
+        opener.Release();
+        MenuRunTest::TearDown();
+        GlobalQueryMan().Reload();
+    }
+    QTemporaryDir dir;
+    TQueryDatFolder folder;
+    TServiceScope<TQueryDatFolder> folderScope{&folder};
+    TRegistration opener;
+    QStringList opened;
+};
+
+TEST_F(MenuRunQueryTest, RowsOpenTheirWindowAndAModifyingOneIsRefusedForAllBranches)
+{
+    TBranchData::Install(true);
+    SetCurrentBranchCode(u"*"_s);
+    TCustMenuItem* item = AddMenuItem(items(), u"Q"_s, u"Цены"_s, makQuery);
+    for (bool action : {false, true}) {
+        SCOPED_TRACE(action ? "action" : "menu");
+        boxes.Boxes.clear();
+        opened.clear();
+        item->QueryText = u"PRICES [Цены]"_s;
+        action ? (void)menu().RunAction(*item) : menu().RunItem(*item);
+        EXPECT_EQ(opened, QStringList{action ? u"PRICES|modal"_s : u"PRICES|window"_s});
+        item->QueryText = u"UPD_PRICES [Пересчет]"_s;
+        action ? (void)menu().RunAction(*item) : menu().RunItem(*item);
+        EXPECT_EQ(Texts(), QStringList{u"|Запрос UPD_PRICES [Пересчет] модифицирует данные.\n"_s
+                                       u"Такой запрос нельзя выполнять при доступе ко всем филиалам"_s});
+        item->QueryText = u"NO_SUCH [Нет]"_s;
+        boxes.Boxes.clear();
+        action ? (void)menu().RunAction(*item) : menu().RunItem(*item);
+        EXPECT_EQ(Texts(), QStringList{u"Ошибка|Нет описания запроса:  NO_SUCH [Нет]"_s});
+    }
+    SetCurrentBranchCode(QString());
 }
 
 // ---------------------------------------------------------------- system procedures
