@@ -330,7 +330,7 @@ QString TMenuAdmin::Run(TCustMenuItem& item, TLaunch launch)
             break;
         }
         QString result;
-        procedures.ExecuteProcedure(alias, nullptr, result, launch == TLaunch::Action, QString(), nullptr, nullptr);
+        procedures.ExecuteByAlias(alias, nullptr, result, launch == TLaunch::Action, nullptr, nullptr);
         if (launch == TLaunch::Action)
             return result;
         break;

@@ -16,6 +16,8 @@
 #include "common/WindowOpeners.h"
 #include "configbase/ConfigBase.h"
 #include "configbase/ConfigBaseFile.h"
+#include "procedures/BPInfo.h"
+#include "procedures/BPMan.h"
 #include "queries/QueryInfo.h"
 #include "queries/QueryMan.h"
 #include "platform/ShortCut.h"
@@ -396,6 +398,43 @@ TEST_F(MenuRunQueryTest, RowsOpenTheirWindowAndAModifyingOneIsRefusedForAllBranc
         EXPECT_EQ(Texts(), QStringList{u"Ошибка|Нет описания запроса:  NO_SUCH [Нет]"_s});
     }
     SetCurrentBranchCode(QString());
+}
+
+// ---------------------------------------------------------------- procedures
+
+// An action hands on what the procedure's run answers ("0" for a clean run,
+// "ошибка" after an error it showed); a menu line keeps nothing.
+TEST_F(MenuRunTest, AProceduresAnswerIsTheResultOfAnActionOnly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"bp.dat"_s);
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(path, 256));
+        base.SetVersion(86, u"BP"_s);
+        base.SetPriority(50);
+        for (const auto& [alias, text] : {std::pair{u"PLAIN"_s, u"x = 1"_s}, std::pair{u"BROKEN"_s, u"x = 1 +"_s}}) {
+            TBPInfo info;
+            info.Alias = alias;
+            info.Text = text;
+            info.SaveToBase(base);
+        }
+        base.Close();
+    }
+    DoneBPMan();
+    InitBPMan();
+    GlobalBPMan().AddDatFile(path, 50);
+    GlobalBPMan().Refresh();
+    TCustMenuItem* item = AddMenuItem(items(), u"P"_s, u"Шаг"_s, makProcedure);
+    item->ProcedureText = u"PLAIN [Простая]"_s;
+    EXPECT_EQ(menu().RunAction(*item), u"0"_s);
+    EXPECT_TRUE(boxes.Boxes.empty()) << Texts().join(u"; "_s).toStdString();
+    item->ProcedureText = u"BROKEN [С ошибкой]"_s;
+    EXPECT_EQ(menu().RunAction(*item), u"ошибка"_s);
+    EXPECT_EQ(boxes.Boxes.size(), 1u);
+    menu().RunItem(*item);
+    EXPECT_EQ(boxes.Boxes.size(), 2u);
+    DoneBPMan();
 }
 
 // ---------------------------------------------------------------- system procedures
