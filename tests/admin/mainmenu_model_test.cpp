@@ -8,6 +8,7 @@
 #include "admin/MenuAdmin.h"
 #include "admin/Session.h"
 #include "admin/ToolPositions.h"
+#include "common/RequestTestUtils.h"
 #include "platform/ShortCut.h"
 
 #include <gtest/gtest.h>
@@ -353,6 +354,54 @@ TEST(ShortCutText, BothWays)
         EXPECT_EQ(TextToShortCut(c.text), c.code);
         EXPECT_EQ(ShortCutToText(c.code), c.back);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The menu editor as the menu administration calls it.
+class TEditorDouble : public IMenuEditor {
+public:
+    QStringList Calls;
+    void EditMenu(TMenuAdmin& menu) override
+    {
+        Calls << QString::number(menu.GetItems()->Count()) + (menu.Initialized ? u" bound"_s : u" unbound"_s);
+    }
+};
+
+TEST_F(MainMenuRebuildTest, RunEditorChecksTheRightAgain)
+{
+    const QString user = MakeMenu("o/user.dat", 50, {Leaf("A", "Первый", "TA", "0")});
+    menu.SetMainFile(user, 50);
+    // The rights come from the configuration's users file.
+    MakeDat("u/USERACCS.DAT", "", -1);
+    WriteText("cfg/sys.ini", "[NAME]\r\nUSERACCS.DAT=Пользователи\r\n[PATH]\r\nUSERACCS.DAT=..\\u\\USERACCS.DAT\r\n");
+    TBoxRecorder boxes;
+    TEditorDouble editor;
+    AdmUser().Current.UserType = 2;
+    SessionSwitches().MAAccess = true;
+    // No menu-editor item, no administrator: the extra line is not his.
+    menu.RunEditor();
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, u"Администрирование меню вам недоступно"_s);
+
+    AdmUser().Current.UserType = 1;
+    boxes.Boxes.clear();
+    menu.RunEditor();
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, u"«Администратор меню» в этой сборке программы недоступен."_s);
+
+    {
+        TServiceScope<IMenuEditor> lent(&editor);
+        boxes.Boxes.clear();
+        menu.RunEditor();
+    }
+    // The menu was read afresh and bound again before the editor opened.
+    EXPECT_EQ(editor.Calls, QStringList{u"1 bound"_s});
+    EXPECT_GE(view.Shown, 1);
+    SessionSwitches() = TSessionSwitches();
+    FreeAdmUser();
 }
 
 }  // namespace
