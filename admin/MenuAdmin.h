@@ -281,6 +281,8 @@ private:
 // registers at start-up.
 QString SystemProcedureCommandId(int number);
 [[nodiscard]] TRegistration RegisterSystemProcedure(int number, std::function<void()> handler);
+// Several at once: all of them or, when one is refused, none.
+[[nodiscard]] TRegistrations RegisterSystemProcedures(std::vector<std::pair<int, std::function<void()>>> procedures);
 // Runs the number's operation; an unregistered one says it is not in this
 // build. 0 and the unused numbers do nothing.
 void RunSystemProcedure(int number);

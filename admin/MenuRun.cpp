@@ -434,6 +434,14 @@ TRegistration RegisterSystemProcedure(int number, std::function<void()> handler)
     return ProgramCommands().Register(std::move(def));
 }
 
+TRegistrations RegisterSystemProcedures(std::vector<std::pair<int, std::function<void()>>> procedures)
+{
+    TRegistrations made;
+    for (auto& [number, handler] : procedures)
+        made.push_back(RegisterSystemProcedure(number, std::move(handler)));
+    return made;
+}
+
 void RunSystemProcedure(int number)
 {
     const QString caption = SystemProcedureCaption(number);

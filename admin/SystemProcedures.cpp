@@ -29,6 +29,12 @@ void Arrange(TChildArrangement how)
         view->ArrangeChildWindows(how);
 }
 
+void CloseMainWindow()
+{
+    if (IMainMenuView* view = GlobalMenuAdmin().MainForm)
+        view->CloseMainWindow();
+}
+
 void CallModuleWizard(bool screenForms)
 {
     QString empty;
@@ -92,36 +98,30 @@ void DropTemporaryTables()
 
 TRegistrations AdminSystemProcedures()
 {
-    TRegistrations r;
-    auto add = [&r](int number, std::function<void()> handler) {
-        r.push_back(RegisterSystemProcedure(number, std::move(handler)));
-    };
-    add(2, [] { GlobalTblMan().ExecuteMaster(nullptr, nullptr, false, nullptr); });
-    add(5, [] { Arrange(TChildArrangement::Cascade); });
-    add(6, [] { Arrange(TChildArrangement::TileVertical); });
-    add(7, [] { Arrange(TChildArrangement::TileHorizontal); });
-    add(8, [] { GlobalMenuAdmin().CloseAllMdiChildren(); });
-    add(9, [] {
-        if (IMainMenuView* view = GlobalMenuAdmin().MainForm)
-            view->CloseMainWindow();
+    return RegisterSystemProcedures({
+        {2, [] { GlobalTblMan().ExecuteMaster(nullptr, nullptr, false, nullptr); }},
+        {5, [] { Arrange(TChildArrangement::Cascade); }},
+        {6, [] { Arrange(TChildArrangement::TileVertical); }},
+        {7, [] { Arrange(TChildArrangement::TileHorizontal); }},
+        {8, [] { GlobalMenuAdmin().CloseAllMdiChildren(); }},
+        {9, CloseMainWindow},
+        {10, [] { AdmUser().EditPassword(AdmUser().Current); }},
+        {11, [] { AdmUser().ShowUserList(QString()); }},
+        {12, [] { CallModuleWizard(true); }},
+        {13, [] { CallModuleWizard(false); }},
+        {14, BatchTableOperations},
+        {16, [] { GlobalTTypeMan().ExecuteMaster(nullptr, nullptr, nullptr, false); }},
+        {17, [] { GlobalQueryMan().OpenWizard(); }},
+        {19, [] { ShowMessageBox(u"Надстройки больше не поддерживаются."_s, QString(), MB_OK); }},
+        {22, [] { AdmUser().ChangeUser(); }},
+        {24, [] { ReloadedQueryMaster(ProcQueryMan()); }},
+        {25, [] { ReloadedQueryMaster(TriggerQueryMan()); }},
+        {28, CommonQueries},
+        {30, [] { GlobalRoleMan().ExecuteMaster(); }},
+        {34, LogSettings},
+        {35, DropTemporaryTables},
+        {36, ChangeBranch},
     });
-    add(10, [] { AdmUser().EditPassword(AdmUser().Current); });
-    add(11, [] { AdmUser().ShowUserList(QString()); });
-    add(12, [] { CallModuleWizard(true); });
-    add(13, [] { CallModuleWizard(false); });
-    add(14, BatchTableOperations);
-    add(16, [] { GlobalTTypeMan().ExecuteMaster(nullptr, nullptr, nullptr, false); });
-    add(17, [] { GlobalQueryMan().OpenWizard(); });
-    add(19, [] { ShowMessageBox(u"Надстройки больше не поддерживаются."_s, QString(), MB_OK); });
-    add(22, [] { AdmUser().ChangeUser(); });
-    add(24, [] { ReloadedQueryMaster(ProcQueryMan()); });
-    add(25, [] { ReloadedQueryMaster(TriggerQueryMan()); });
-    add(28, CommonQueries);
-    add(30, [] { GlobalRoleMan().ExecuteMaster(); });
-    add(34, LogSettings);
-    add(35, DropTemporaryTables);
-    add(36, ChangeBranch);
-    return r;
 }
 
 void RegisterAdminSystemProcedures()

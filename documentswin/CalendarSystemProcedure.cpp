@@ -7,9 +7,7 @@ namespace {
 
 TRegistrations Procedures()
 {
-    TRegistrations r;
-    r.push_back(RegisterSystemProcedure(20, [] { ShowCalendar(); }));
-    return r;
+    return RegisterSystemProcedures({{20, [] { ShowCalendar(); }}});
 }
 
 }  // namespace

@@ -7,9 +7,7 @@ namespace {
 
 TRegistrations Procedures()
 {
-    TRegistrations r;
-    r.push_back(RegisterSystemProcedure(27, [] { RunKladrImport(); }));
-    return r;
+    return RegisterSystemProcedures({{27, RunKladrImport}});
 }
 
 }  // namespace

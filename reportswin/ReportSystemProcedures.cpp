@@ -8,14 +8,15 @@ namespace {
 
 TRegistrations Procedures()
 {
-    TRegistrations r;
-    r.push_back(RegisterSystemProcedure(4, [] { EditPrintSettings(nullptr, nullptr, QString(), false); }));
-    r.push_back(RegisterSystemProcedure(15, [] {
-        if (!GetReportMan())
-            InitReportMan();
-        GetReportMan()->ShowList(nullptr, nullptr, nullptr, false);
-    }));
-    return r;
+    return RegisterSystemProcedures({
+        {4, [] { EditPrintSettings(nullptr, nullptr, QString(), false); }},
+        {15,
+         [] {
+             if (!GetReportMan())
+                 InitReportMan();
+             GetReportMan()->ShowList(nullptr, nullptr, nullptr, false);
+         }},
+    });
 }
 
 }  // namespace
