@@ -720,6 +720,7 @@ void TMenuAdmin::SetItems(const TCustMenuItems& level)
     m_items.TakeFrom(copy);
     m_loadFailure.clear();
     Save();
+    BuildMainMenu();
 }
 
 void TMenuAdmin::Load(bool reloadRights)

@@ -13,8 +13,12 @@
 // positions, not from the order of the children.
 #include "configbase/CfgRecord.h"
 
+#include "admin/MainMenu.h"
+#include "common/Registration.h"
+
 #include <QByteArray>
 #include <QMetaType>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +26,8 @@
 #include <vector>
 
 class TCustMenuItems;
+class TActivator;
+class TAcsUser;
 
 // Action kinds of an item.
 enum : int32_t {
@@ -221,7 +227,36 @@ public:
 
     static QString NewItemCode();
 
+    // ---- the running menu (MenuRun.cpp)
+    // Binds the menu to the program's main window once: loads it with the
+    // rights, reloads the query and procedure catalogues, builds the menu.
+    void Init(IMainMenuView* mainForm);
+    // The menu bar and the tool buttons of the bound window made anew.
+    void BuildMainMenu();
+    // What the last build showed.
+    const TMainMenuModel& MainMenu() const { return m_mainMenu; }
+    // Reloads the menu and runs the menu editor, when the user may.
+    void RunEditor();
+    // A main-menu line or tool button: what the item stands for, with the
+    // user's access taken again.
+    void RunItem(TCustMenuItem& item);
+    // A preparatory or final action; the text a procedure returned.
+    QString RunAction(TCustMenuItem& action);
+    void CloseAllMdiChildren();
+    // The user's access to an item; by default the users module's.
+    std::function<void(const TCustMenuItem&, TAcsUser&)> ItemAccess;
+    int ItemLevel(const TCustMenuItem& item);
+
+    // ---- activators (registration order; not owned)
+    void RegisterActivator(TActivator* activator);
+    void UnregisterActivator(TActivator* activator);
+    // One line per activator: its name, " - [", its description and "]".
+    void FillActivatorList(QStringList& lines, std::vector<TActivator*>* objects = nullptr) const;
+    TActivator* FindActivator(const QString& name) const;
+    std::vector<TActivator*> Activators() const;
+
     bool Initialized = false;
+    IMainMenuView* MainForm = nullptr;
     QString MainFile;
     int32_t SystemPriority = -1;
     bool NoRightsSave = false;
@@ -230,9 +265,27 @@ public:
     QStringList Files;
 
 private:
+    enum class TLaunch { Menu, Action };
+    QString Run(TCustMenuItem& item, TLaunch launch);
+    void RunTableForm(TCustMenuItem& item, TLaunch launch, const TAcsUser& access);
+    void RunQuery(TCustMenuItem& item, TLaunch launch);
+
     TCustMenuItems m_items;
     QString m_loadFailure;
+    TMainMenuModel m_mainMenu;
+    std::vector<QPointer<TActivator>> m_activators;
 };
+
+// System procedures: the built-in operations menu items call by number,
+// each a command of the program that the folder owning the operation
+// registers at start-up.
+QString SystemProcedureCommandId(int number);
+[[nodiscard]] TRegistration RegisterSystemProcedure(int number, std::function<void()> handler);
+// Several at once: all of them or, when one is refused, none.
+[[nodiscard]] TRegistrations RegisterSystemProcedures(std::vector<std::pair<int, std::function<void()>>> procedures);
+// Runs the number's operation; an unregistered one says it is not in this
+// build. 0 and the unused numbers do nothing.
+void RunSystemProcedure(int number);
 
 // The program's menu administration: made on first use, freed at exit.
 TMenuAdmin& GlobalMenuAdmin();

@@ -3,6 +3,7 @@
 #include "admin/AdmUser.h"
 #include "admin/MenuAdmin.h"
 #include "admin/RoleMan.h"
+#include "admin/Session.h"
 #include "admin/VspAct.h"
 #include "database/DatFilePath.h"
 
@@ -34,18 +35,24 @@ public:
 };
 TRoleCatalogue g_roles;
 
+// Preparatory and final actions run as menu items do.
+TFunctionHook<IMenuActionRunner> g_actionRunner(
+    [](TCustMenuItem& item) { return GlobalMenuAdmin().RunAction(item); });
+
 } // namespace
 
 void RegisterMenuServices()
 {
     TService<IMenuCatalogue>::Register(&g_menus);
     TService<IDatCatalogue<TRoleMan>>::Register(&g_roles);
+    TService<IMenuActionRunner>::Register(&g_actionRunner);
 }
 
 void ReleaseMenuServices()
 {
     TService<IMenuCatalogue>::Unregister(&g_menus);
     TService<IDatCatalogue<TRoleMan>>::Unregister(&g_roles);
+    TService<IMenuActionRunner>::Unregister(&g_actionRunner);
     FreeGlobalVspActions();
     FreeGlobalMenuAdmin();
     FreeGlobalRoleMan();

@@ -521,6 +521,8 @@ void TAdmUser::ChangeUser()
             return;
         if (host)
             host->BuildMainMenu();
+        // The menu bound to the main window follows the new user's rights.
+        GlobalMenuAdmin().BuildMainMenu();
         TUserReg* reg = CurrentUserReg();
         if (reg && reg->OnAfterChange)
             reg->OnAfterChange(reg);

@@ -2,6 +2,7 @@
 
 #include "admin/AdmUser.h"
 #include "admin/BranchData.h"
+#include "admin/MenuAdmin.h"
 #include "database/AliasEdit.h"
 
 namespace {
@@ -16,7 +17,12 @@ public:
         TBranchData::Reset();
         TBranchData::GetInstance();
     }
-    void ReloadMenuRights() override { AdmUser().LoadMenuRights(); }
+    void ReloadMenuRights() override
+    {
+        AdmUser().LoadMenuRights();
+        // The bound menu shows the rights now in force.
+        GlobalMenuAdmin().BuildMainMenu();
+    }
 };
 TUserRightsReload g_userRightsReload;
 

@@ -8,6 +8,10 @@
 #include "admin/AdminServices.h"
 #include "admin/EventLog.h"
 #include "admin/MenuServices.h"
+#include "admin/SystemProcedures.h"
+#include "documentswin/CalendarSystemProcedure.h"
+#include "exchangewin/KladrSystemProcedure.h"
+#include "reportswin/ReportSystemProcedures.h"
 #include "common/DatabaseConnectSave.h"
 #include "commonwin/CommonWindows.h"
 #include "commonwin/WaitBox.h"
@@ -146,6 +150,11 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Main window commands", RegisterMainFormCommands},
         {"Workbench commands", RegisterWorkbenchCommands},
         {"Masters", RegisterMasters},
+        // The operations menu items call by number.
+        {"System procedures", RegisterAdminSystemProcedures},
+        {"Report system procedures", RegisterReportSystemProcedures},
+        {"Calendar system procedure", RegisterCalendarSystemProcedure},
+        {"KLADR system procedure", RegisterKladrSystemProcedure},
         {"Event log off", SwitchOffEventLog},
     };
 }
@@ -157,6 +166,10 @@ TProgramSteps ShutdownSteps()
 {
     return {
         {"UpgradeSettings", FreeUpgradeSettings},
+        {"KLADR system procedure", ReleaseKladrSystemProcedure},
+        {"Calendar system procedure", ReleaseCalendarSystemProcedure},
+        {"Report system procedures", ReleaseReportSystemProcedures},
+        {"System procedures", ReleaseAdminSystemProcedures},
         {"Masters", ReleaseMasters},
         {"Workbench commands", ReleaseWorkbenchCommands},
         {"Main window commands", ReleaseMainFormCommands},

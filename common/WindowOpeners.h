@@ -27,6 +27,9 @@ struct TOpenRequest {
     QString Name;
     TOpenMode Mode = TOpenMode::Window;
     QObject* Owner = nullptr;
+    // The main menu has checked the user's rights and left its marks on
+    // the catalogue entry: the opener checks none of its own.
+    bool RightsChecked = false;
 };
 
 struct TOpenResult {

@@ -1,5 +1,7 @@
 #include "platform/ShortCut.h"
 
+#include <utility>
+
 namespace {
 
 QString KeyName(uint8_t key)
@@ -50,4 +52,38 @@ QString ShortCutToText(uint16_t shortCut)
     if (shortCut & scAlt)
         text += QStringLiteral("Alt+");
     return text + name;
+}
+
+uint16_t TextToShortCut(const QString& text)
+{
+    // The key's name may itself hold "+" ("Num +"): the modifiers are taken
+    // from the front while a known one leads.
+    QString rest = text.trimmed();
+    uint16_t modifiers = 0;
+    static const std::pair<const char*, uint16_t> prefixes[] = {
+        {"shift", scShift}, {"ctrl", scCtrl}, {"alt", scAlt}};
+    for (bool found = true; found;) {
+        found = false;
+        for (const auto& [name, bit] : prefixes) {
+            const QString prefix = QString::fromLatin1(name);
+            if (!rest.startsWith(prefix, Qt::CaseInsensitive))
+                continue;
+            const QString after = rest.mid(prefix.size()).trimmed();
+            if (!after.startsWith(QLatin1Char('+')) || after.size() < 2)
+                continue;
+            if (modifiers & bit)
+                return 0;
+            modifiers |= bit;
+            rest = after.mid(1).trimmed();
+            found = true;
+        }
+    }
+    if (rest.isEmpty())
+        return 0;
+    for (int key = 1; key < 256; ++key) {
+        const QString name = KeyName(uint8_t(key));
+        if (!name.isEmpty() && name.compare(rest, Qt::CaseInsensitive) == 0)
+            return uint16_t(modifiers | key);
+    }
+    return 0;
 }

@@ -12,3 +12,6 @@ constexpr uint16_t scAlt = 0x8000;
 
 // The modifiers followed by the key's name; empty for 0 or a key without one.
 QString ShortCutToText(uint16_t shortCut);
+// The reverse: 0 for a text that names no key or repeats a modifier.
+// Letter case and blanks around "+" do not matter.
+uint16_t TextToShortCut(const QString& text);

@@ -2100,7 +2100,8 @@ TOpenResult OpenTableForm(const TOpenRequest& request, TOpenScope& scope)
     // A component that opens its own form is that form's component.
     auto* component = dynamic_cast<TTfCom*>(request.Owner);
     QObject* owner = component ? component->parent() : request.Owner;
-    if (!GlobalTfMan().OpenForm(owner, item, component, modal, TTfOpenCaller::Any))
+    const TTfOpenCaller caller = request.RightsChecked ? TTfOpenCaller::CheckedByMenu : TTfOpenCaller::Any;
+    if (!GlobalTfMan().OpenForm(owner, item, component, modal, caller))
         return scope.Refused();
     TOpenResult result;
     result.Accepted = true;

@@ -4,9 +4,11 @@
 // switches. The users live on a real Firebird file; the main window, the
 // logon loop, the action runner and the parameters are doubles.
 #include "ConfigParamsDouble.h"
+#include "MenuItemBuilders.h"
 #include "UsersFixture.h"
 
 #include "admin/AdminRequests.h"
+#include "admin/AdminServices.h"
 #include "admin/BranchData.h"
 #include "admin/MenuAdmin.h"
 #include "admin/RoundSwitch.h"
@@ -16,6 +18,7 @@
 #include "common/Version.h"
 #include "configbase/ConfigBase.h"
 #include "database/DatFilePath.h"
+#include "database/AliasEdit.h"
 #include "database/DatabaseServices.h"
 #include "database/Logon.h"
 
@@ -349,10 +352,19 @@ TEST_F(SessionTest, ActionsOfTheFourMomentsAcrossAChangeOfUser)
 
     Ran.clear();
     Dialog.Answers = {{"Petr", QStringLiteral("пароль")}};
+    TCountingView bound;
+    GlobalMenuAdmin().MainForm = &bound;
     AdmUser().ChangeUser();
     EXPECT_EQ(AdmUser().Current.Login, "Petr");
     EXPECT_EQ(Ran, (QStringList{"З1 однажды", "З3 сеанс", "П2 сеанс"})) << "the once-only preparatory action ran";
     EXPECT_EQ(Host.Calls, QStringList{"menu"});
+    EXPECT_EQ(bound.Shown, 1) << "the bound menu follows the new user";
+    // So does it after the rights were read again.
+    RegisterUserRightsReload();
+    TService<IUserRightsReload>::Get().ReloadMenuRights();
+    ReleaseUserRightsReload();
+    EXPECT_EQ(bound.Shown, 2);
+    GlobalMenuAdmin().MainForm = nullptr;
 
     // The done flags of the final actions were cleared: the once-only one
     // runs again at the next change and at the exit.

@@ -2,6 +2,7 @@
 
 #include "app/MainFormCfgDBdef.h"
 #include "admin/EventLog.h"
+#include "admin/MenuAdmin.h"
 #include "evaluator/Evaluate.h"
 #include "evaluator/Gathering.h"
 #include "evaluator/TabTran.h"
@@ -51,6 +52,9 @@ const QHash<QString, QString> NotYetBuilt = {
      QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids (issue 129)")},
     {QStringLiteral("Экспорт в DBF"),
      QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids (issue 129)")},
+    // The menu editor behind system procedure 1 and the extra menu line.
+    {QStringLiteral("Редактор меню"),
+     QStringLiteral("Menu editor, action editing, clipboard, operations editor, titles (issue 138)")},
     {QStringLiteral("Окно выгрузки отчета в MS Excel"),
      QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids")},
 };
@@ -126,6 +130,37 @@ TEST(Startup, EveryWindowKindOpensOrWaitsForItsWork)
             << OpenerServiceName(kind).toStdString();
     }
     FinalizeProgram(ShutdownSteps());
+}
+
+// System procedures whose operation is not part of this build yet, each with
+// the work that brings it; until then the menu says it is not available.
+const QHash<int, QString> SystemProceduresWaiting = {
+    {1, QStringLiteral("Menu editor, action editing, clipboard, operations editor, titles (issue 138)")},
+    {3, QStringLiteral("Table-form list window, trees page, comparison of table-form descriptions (issue 141)")},
+    {18, QStringLiteral("ListBox, period dialog, chart options, procedure chooser and wizard launchers (issue 139)")},
+    {21, QStringLiteral("the calculator dialog (no open issue yet)")},
+    {23, QStringLiteral("Menu editor, action editing, clipboard, operations editor, titles (issue 138)")},
+    {26, QStringLiteral("the check of primary indexes (no open issue yet)")},
+    {29, QStringLiteral("the switch to another database (no open issue yet)")},
+    {33, QStringLiteral("the editor of configuration tables in the database (no open issue yet)")},
+    {37, QStringLiteral("Diagnostic report and system table forms (issue 132)")},
+};
+
+// Every system procedure runs its operation after start-up or waits, listed
+// above, for the work that brings it; shut-down takes them back.
+TEST(Startup, EverySystemProcedureRunsOrWaits)
+{
+    InitializeProgram(StartupSteps());
+    for (int n = 1; n <= MaxSystemProcedure; ++n) {
+        if (SystemProcedureCaption(n).isEmpty())
+            continue;
+        EXPECT_NE(ProgramCommands().Find(SystemProcedureCommandId(n)) != nullptr,
+                  SystemProceduresWaiting.contains(n))
+            << n << " " << SystemProcedureCaption(n).toStdString();
+    }
+    FinalizeProgram(ShutdownSteps());
+    for (int n = 1; n <= MaxSystemProcedure; ++n)
+        EXPECT_EQ(ProgramCommands().Find(SystemProcedureCommandId(n)), nullptr) << n;
 }
 
 // Start-up registers the commands of the main window, the workbench and

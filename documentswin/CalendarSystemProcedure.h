@@ -1,0 +1,4 @@
+#pragma once
+// The system procedure "Календарь".
+void RegisterCalendarSystemProcedure();
+void ReleaseCalendarSystemProcedure();

@@ -1,0 +1,4 @@
+#pragma once
+// The system procedure "Импорт КЛАДР".
+void RegisterKladrSystemProcedure();
+void ReleaseKladrSystemProcedure();
