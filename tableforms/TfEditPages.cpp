@@ -376,6 +376,34 @@ int TTfCondEditor::ColumnsChanged(int mode, const QString& oldName, const QStrin
     return Current;
 }
 
+void TfRealignRowColors(TTfInfo& info)
+{
+    for (auto& slot : info.RowColors) {
+        if (!slot)
+            continue;
+        auto fresh = std::make_unique<TCondGroup>();
+        fresh->Assign(info.Conds);
+        fresh->Name = slot->Name;
+        fresh->Color = slot->Color;
+        fresh->TextColor = slot->TextColor;
+        fresh->Number = slot->Number;
+        fresh->Active = slot->Active;
+        for (const auto& item : *fresh) {
+            item->SwitchOff();
+            item->Values.Clear();
+            for (const auto& old : *slot)
+                if (old->FieldNames == item->FieldNames) {
+                    item->Operator = old->Operator;
+                    item->Negated = old->Negated;
+                    item->ValueKind = old->ValueKind;
+                    item->Values.Assign(old->Values);
+                    break;
+                }
+        }
+        slot = std::move(fresh);
+    }
+}
+
 // ---- Sort orders
 
 void TTfOrderEditor::SetTable(const TTblInfoBase* table)
@@ -436,6 +464,7 @@ void TTfOrderEditor::Show(int row)
             V.Keys = Indexes[size_t(i)].Index->KeyFields;
             break;
         }
+    m_shown = V;
 }
 
 TTfEditFault TTfOrderEditor::Check() const
@@ -460,6 +489,10 @@ bool TTfOrderEditor::Store(QString* warning)
         return true;
     if (Check())
         return false;
+    // An order left as it was shown keeps its stored key and texts, also
+    // one bound to an index the table description does not list.
+    if (V == m_shown)
+        return true;
     const TTblIndex* chosen = V.Entry >= 0 && V.Entry < int(Indexes.size()) ? Indexes[size_t(V.Entry)].Index : nullptr;
     order->Name = chosen ? chosen->IndexName : V.Name;
     order->Caption = V.Name;

@@ -100,6 +100,13 @@ private:
     TCondItem* AddAutomatic(const TTfColumn& column, int number);
 };
 
+// The row colourings brought in line with the conditions: each existing
+// colouring becomes a copy of the conditions with its own name, colour,
+// switch, number and active flag, a condition keeping the operator,
+// negation and values of the old one with the same field list. Colourings
+// of gone conditions are dropped; new conditions join unset.
+void TfRealignRowColors(TTfInfo& info);
+
 // ---- Sort orders ----------------------------------------------------------------
 
 struct TTfOrderView {
@@ -111,6 +118,7 @@ struct TTfOrderView {
     int SearchMode = 0;
     bool SearchEnabled = false;
     QString Keys;
+    bool operator==(const TTfOrderView&) const = default;
 };
 
 class TTfOrderEditor {
@@ -144,6 +152,7 @@ public:
 
 private:
     TTfInfo& m_info;
+    TTfOrderView m_shown; // as the order was shown: left so, it stays as stored
 };
 
 // ---- Totals -------------------------------------------------------------------------
