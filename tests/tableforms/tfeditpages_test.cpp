@@ -770,3 +770,32 @@ TEST_F(TfEditPagesTest, EventsShownAndStored)
     EXPECT_EQ(TfEventNames().size(), TfEventCount);
     EXPECT_EQ(TfEventNames()[12], "внешнее событие (сканер шк и т.п.)");
 }
+
+TEST_F(TfEditPagesTest, RowColouringsRealignedWithTheConditions)
+{
+    Cond(0, "Сумма", "SUMMA");
+    Cond(1, "Код", "KOD");
+    info.RowColors[2] = std::make_unique<TCondGroup>("Красные", 0x0000FF, false, 3, false);
+    TCondItem* old = info.RowColors[2]->Add();
+    old->FieldNames = "SUMMA";
+    old->Operator = coGreater;
+    old->Negated = true;
+    TValueItem::SetText(old->Values.Add()->Value, "100");
+    TCondItem* gone = info.RowColors[2]->Add();
+    gone->FieldNames = "OLD_FIELD";
+    gone->Operator = coGreater;
+    TfRealignRowColors(info);
+    const TCondGroup& g = *info.RowColors[2];
+    EXPECT_EQ(g.Name, "Красные");
+    EXPECT_EQ(g.Color, 0x0000FFu);
+    EXPECT_FALSE(g.TextColor);
+    EXPECT_EQ(g.Number, 3);
+    EXPECT_FALSE(g.Active);
+    ASSERT_EQ(g.Count(), 2);
+    EXPECT_EQ(g.GetItem(0)->Operator, coGreater);
+    EXPECT_TRUE(g.GetItem(0)->Negated);
+    EXPECT_EQ(g.GetItem(0)->Values.ValuesText(), "100");
+    EXPECT_EQ(g.GetItem(1)->FieldNames, "KOD");
+    EXPECT_EQ(g.GetItem(1)->Operator, coNone);
+    EXPECT_FALSE(info.RowColors[0]);
+}
