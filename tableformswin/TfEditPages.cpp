@@ -1150,8 +1150,21 @@ void TTfEditForm::CondDrawBtnClick()
             made->BindFields(&table);
             templ = made.get();
         }
-        if (templ->EditColorSettings(table.SettingsBase, m_info.Alias + QStringLiteral("\\ROW_COLORS\\"),
-                                     table.UserColorGroups, &m_info.RowColors, &table, templ, nullptr))
+        // The description's colourings are edited over the data set's
+        // fields, and let go of them before the data set goes.
+        for (auto& group : m_info.RowColors)
+            if (group)
+                group->BindFields(&table);
+        const bool changed =
+            templ->EditColorSettings(table.SettingsBase, m_info.Alias + QStringLiteral("\\ROW_COLORS\\"),
+                                     table.UserColorGroups, &m_info.RowColors, &table, templ, nullptr);
+        for (auto& group : m_info.RowColors)
+            if (group)
+                for (const auto& item : *group) {
+                    item->Fields.fill(nullptr);
+                    item->FieldCount = 0;
+                }
+        if (changed)
             MarkModified();
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);

@@ -288,3 +288,70 @@ TEST_F(TfEditPagesWindowTest, ReadOnlyPagesOfferNoEditing)
     EXPECT_TRUE(form->Memo1->isReadOnly());
     SaveScreenshot(form.get(), "tfedit_ro_tools");
 }
+
+// ---- row colouring over a real embedded Firebird
+
+#include "../filters/AnsweredCondDialogs.h"
+#include "../tableforms/TfOpenFixture.h"
+#include "tableswin/CondForms.h"
+
+class TfEditRowColors_ : public tfopen::TfOpenFixture {};
+
+TEST_F(TfEditRowColors_, ColouringOpensOverTheFormsConditionsAndMarksTheChange)
+{
+    Form("GOODS_TF", "GOODS", [](TTfInfo& info) {
+        TCondItem* c = info.Conds.Add();
+        c->Id = 0;
+        c->Caption = "Наименование";
+        c->FieldNames = "NAME";
+        info.RowColors[0] = std::make_unique<TCondGroup>("Красные", 0x0000FF, true, 1, true);
+        TCondItem* old = info.RowColors[0]->Add();
+        old->FieldNames = "NAME";
+        old->Operator = coEqual;
+        TValueItem::SetText(old->Values.Add()->Value, "Болт");
+        TCondItem* gone = info.RowColors[0]->Add();
+        gone->FieldNames = "GRP";
+        gone->Operator = coEqual;
+    });
+    TTfInfo info;
+    info.Item = Man.FindItem("GOODS_TF");
+    Man.LoadTfInfoFromItem(info.Item.lock(), info, false, true, false);
+    info.SetNew(false);
+    TTfEditForm form(Man, info, false);
+    form.show();
+    QApplication::processEvents();
+    form.TfPage->setCurrentIndex(static_cast<int>(TTfEditPage::Conditions));
+
+    TAnsweredCondDialogs dialogs;
+    TServiceScope<ICondDialogs> dialogsScope{&dialogs};
+    QString section;
+    bool ownGroups = false;
+    dialogs.Color = [&](TCondColorDialog& d) {
+        section = d.Section;
+        ownGroups = d.FormGroups == &info.RowColors;
+        TCondColorForm window(d, nullptr);
+        window.BeforeShowModal();
+        window.show();
+        SaveScreenshot(&window, "tfedit_row_colors");
+        return IDCANCEL;
+    };
+    form.CondDrawBtn->click();
+    EXPECT_EQ(section, "GOODS_TF\\ROW_COLORS\\");
+    EXPECT_TRUE(ownGroups);
+    EXPECT_FALSE(form.SaveBtn->isEnabled()); // cancelled
+    // The colouring follows the conditions: the gone condition's setting dropped.
+    ASSERT_TRUE(info.RowColors[0]);
+    ASSERT_EQ(info.RowColors[0]->Count(), 1);
+    EXPECT_EQ(info.RowColors[0]->GetItem(0)->Operator, coEqual);
+
+    dialogs.Color = [](TCondColorDialog&) { return IDOK; };
+    form.CondDrawBtn->click();
+    EXPECT_TRUE(form.SaveBtn->isEnabled());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+
+    // Without conditions only the message.
+    info.Conds.Clear();
+    form.CondDrawBtn->click();
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.last(), "Мастер табличных форм|Для раскраски необходимо описать условия");
+}
