@@ -163,6 +163,7 @@ void TTfCondEditor::Show(int row)
         ShowLinkForm(item->LookupForm, item->LookupField);
     }
     UpdateStates();
+    m_shown = V;
 }
 
 void TTfCondEditor::ShowLinkForm(const QString& alias, const QString& field)
@@ -225,8 +226,11 @@ void TTfCondEditor::ShowLinkForm(const QString& alias, const QString& field)
 void TTfCondEditor::Store()
 {
     TCondItem* item = Item();
-    if (!item)
+    // A condition left as it was shown keeps what was stored, settings of
+    // a switched-off lookup included.
+    if (!item || V == m_shown)
         return;
+    m_shown = V;
     item->Caption = V.Name;
     item->FieldNames = V.Fields;
     item->LookupLink = V.Lookup;
@@ -517,6 +521,7 @@ bool TTfOrderEditor::Store(QString* warning)
         }
         break;
     }
+    m_shown = V;
     return true;
 }
 
@@ -909,6 +914,7 @@ void TTfEventEditor::Show(int event)
         V.AliasText = ProcCaption && ProcCaption(e.Text, caption) ? TfDisplayText(e.Text, caption) : Missing(e.Text);
         KindChosen(1, false);
     }
+    m_shown = V;
 }
 
 void TTfEventEditor::KindChosen(int kind, bool user)
@@ -921,8 +927,9 @@ void TTfEventEditor::KindChosen(int kind, bool user)
 
 void TTfEventEditor::Store()
 {
-    if (Current < 0)
+    if (Current < 0 || V == m_shown)
         return;
+    m_shown = V;
     TTfEvent& e = m_info.Events[size_t(Current)];
     StoreErrorChoice();
     switch (V.Kind) {

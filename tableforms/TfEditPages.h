@@ -49,6 +49,7 @@ struct TTfCondView {
     bool FieldsEnabled = false;
     bool DeleteEnabled = false;
     bool MoveEnabled = false;
+    bool operator==(const TTfCondView&) const = default;
 };
 
 class TTfCondEditor {
@@ -95,6 +96,7 @@ private:
     TTfMan& m_forms;
     TTblMan& m_tables;
     bool m_queryLoaded = false;
+    TTfCondView m_shown; // as the condition was shown: left so, it stays as stored
     void SetCaptions();
     void UpdateStates();
     TCondItem* AddAutomatic(const TTfColumn& column, int number);
@@ -276,6 +278,7 @@ struct TTfEventView {
     QString AliasText, ProcText;
     int ErrorChoice = -1; // -1 none
     bool ErrorVisible = false;
+    bool operator==(const TTfEventView&) const = default;
 };
 
 class TTfEventEditor {
@@ -294,4 +297,5 @@ public:
 
 private:
     TTfInfo& m_info;
+    TTfEventView m_shown;
 };

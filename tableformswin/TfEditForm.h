@@ -429,7 +429,8 @@ private:
     void LinkFieldBtnClick();
     void LinkFieldReeBtnClick();
     void GroupBtnClick();
-    void EditQueryValues(bool macros);
+    // The parameter (or macro-parameter) values of a lookup query.
+    void EditQueryValues(TQueryInfo* query, bool macros);
     void TestLookupQuery();
     void EditLookupQuery();
     // The query edited in the query wizard: its name, and its description
@@ -454,7 +455,8 @@ private:
     void DopLinkTfBtnClick();
     void DopLinkFieldBtnClick();
     void DopFormula(int which, bool build);
-    void EditDopQueryValues(bool macros);
+    // The builder (build) or the type check of a page's formula edit.
+    void ExpressionTool(QLineEdit* edit, const TTblInfo& scope, int required, const QString& wrongType, bool build);
     void ChooseCondField();
     void AllColumnFilterClicked();
     void CondDrawBtnClick();

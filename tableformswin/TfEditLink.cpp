@@ -264,8 +264,8 @@ QWidget* TTfEditForm::BuildLinkMain()
     ChooseOnRightPress(LinkTfEdit, [this] { LinkTfBtnClick(); });
     ChooseOnRightPress(LinkFieldEdit, [this] { LinkFieldBtnClick(); });
     ChooseOnRightPress(LinkFieldReeEdit, [this] { LinkFieldReeBtnClick(); });
-    connect(QParamsEditBitBtn, &QPushButton::clicked, this, [this] { EditQueryValues(false); });
-    connect(MacroParamsBitBtn, &QPushButton::clicked, this, [this] { EditQueryValues(true); });
+    connect(QParamsEditBitBtn, &QPushButton::clicked, this, [this] { EditQueryValues(m_link.Query.get(), false); });
+    connect(MacroParamsBitBtn, &QPushButton::clicked, this, [this] { EditQueryValues(m_link.Query.get(), true); });
     connect(QueryTestBitBtn, &QPushButton::clicked, this, [this] { TestLookupQuery(); });
     connect(QueryEditBtn, &QPushButton::clicked, this, [this] { EditLookupQuery(); });
     return page;
@@ -921,9 +921,8 @@ void TTfEditForm::LinkFormula(int which, bool build)
                         MB_OK | MB_ICONINFORMATION);
 }
 
-void TTfEditForm::EditQueryValues(bool macros)
+void TTfEditForm::EditQueryValues(TQueryInfo* query, bool macros)
 {
-    TQueryInfo* query = m_link.Query.get();
     if (!query || (macros ? query->MacroParams.CountActive() : query->Params.CountActive()) == 0)
         return;
     if (AskQueryParams(*query, m_tblInfo, !macros, true, this))

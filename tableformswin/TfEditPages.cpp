@@ -269,8 +269,8 @@ QWidget* TTfEditForm::BuildConditions()
     connect(DopLinkFieldBtn, &QPushButton::clicked, this, [this] { DopLinkFieldBtnClick(); });
     ChooseOnRightPress(DopLinkFieldEdit, [this] { DopLinkFieldBtnClick(); });
     connect(DopLookupRestrictPrefixChkBx, &QCheckBox::clicked, this, [this] { MarkModified(); });
-    connect(DopParamsBtn, &QPushButton::clicked, this, [this] { EditDopQueryValues(false); });
-    connect(DopMacrosBtn, &QPushButton::clicked, this, [this] { EditDopQueryValues(true); });
+    connect(DopParamsBtn, &QPushButton::clicked, this, [this] { EditQueryValues(m_cond.Query.get(), false); });
+    connect(DopMacrosBtn, &QPushButton::clicked, this, [this] { EditQueryValues(m_cond.Query.get(), true); });
     connect(DopQueryTestBtn, &QPushButton::clicked, this, [this] {
         if (!m_cond.Query)
             return;
@@ -1031,13 +1031,20 @@ void TTfEditForm::DopLinkFieldBtnClick()
 
 void TTfEditForm::DopFormula(int which, bool build)
 {
-    // 0 restriction, 1 filter, 2 caption.
+    // 0 restriction, 1 filter (over the lookup table's fields), 2 caption.
     QLineEdit* edits[] = {DopLookupRestrictExprEdit, DopLookupFilterExprEdit, DopFormCaptionEdit};
-    QLineEdit* edit = edits[which];
-    const int required = which == 1 ? 3 : 1;
+    if (which == 1)
+        ExpressionTool(edits[which], m_cond.LookupTbl, 3, QStringLiteral("Формула должна возвращать логический тип."),
+                       build);
+    else
+        ExpressionTool(edits[which], m_tblInfo, 1, QStringLiteral("Формула должна возвращать строковый тип."), build);
+}
+
+void TTfEditForm::ExpressionTool(QLineEdit* edit, const TTblInfo& scope, int required, const QString& wrongType,
+                                 bool build)
+{
     QString text = edit->text();
     int type = -1;
-    const TTblInfo& scope = which == 1 ? m_cond.LookupTbl : m_tblInfo;
     if (build) {
         if (EditTblExpression(scope, text, &type, this, m_info, m_man.Tables, required)) {
             edit->setText(text);
@@ -1053,24 +1060,12 @@ void TTfEditForm::DopFormula(int which, bool build)
         return;
     }
     if (type != required) {
-        ShowOwnedMessageBox(this,
-                            which == 1 ? QStringLiteral("Формула должна возвращать логический тип.")
-                                       : QStringLiteral("Формула должна возвращать строковый тип."),
-                            QStringLiteral("Ошибка"), MB_OK | MB_ICONHAND);
+        ShowOwnedMessageBox(this, wrongType, QStringLiteral("Ошибка"), MB_OK | MB_ICONHAND);
         edit->setFocus();
         return;
     }
     ShowOwnedMessageBox(this, QStringLiteral("Ошибок нет"), QStringLiteral("Проверка формулы"),
                         MB_OK | MB_ICONINFORMATION);
-}
-
-void TTfEditForm::EditDopQueryValues(bool macros)
-{
-    TQueryInfo* query = m_cond.Query.get();
-    if (!query || (macros ? query->MacroParams.CountActive() : query->Params.CountActive()) == 0)
-        return;
-    if (AskQueryParams(*query, m_tblInfo, !macros, true, this))
-        MarkModified();
 }
 
 void TTfEditForm::ChooseCondField()
@@ -1179,7 +1174,7 @@ void TTfEditForm::PutOrderView()
     m_tracking = false;
     const TTfOrderView& v = m_ord.V;
     const bool edit = v.On && !m_readOnly;
-    OrderDefSheet->setEnabled(v.On);
+    OrderDefSheet->setEnabled(v.On && !m_readOnly);
     {
         QSignalBlocker block(OrderIndexCmb);
         OrderIndexCmb->setCurrentIndex(v.Entry);
@@ -1276,7 +1271,7 @@ void TTfEditForm::PutTotlView()
     const bool tracking = m_tracking;
     m_tracking = false;
     const TTfTotalView& v = m_tot.V;
-    TotlDefSheet->setEnabled(v.On);
+    TotlDefSheet->setEnabled(v.On && !m_readOnly);
     PutText(TotlNameEdit, v.Name);
     PutText(TotlExprEdit, v.Expression);
     TotlExprEdit->setCursorPosition(int(v.Expression.size()));
@@ -1321,30 +1316,7 @@ void TTfEditForm::SaveTotl()
 
 void TTfEditForm::TotlFormula(bool build)
 {
-    QString text = TotlExprEdit->text();
-    int type = -1;
-    if (build) {
-        if (EditTblExpression(m_tblInfo, text, &type, this, m_info, m_man.Tables, 0)) {
-            TotlExprEdit->setText(text);
-            MarkModified();
-        }
-        return;
-    }
-    text = text.trimmed();
-    if (text.isEmpty())
-        return;
-    if (!CheckTblExpression(m_tblInfo, text, &type, nullptr, m_info, m_man.Tables)) {
-        TotlExprEdit->setFocus();
-        return;
-    }
-    if (type != 0) {
-        ShowOwnedMessageBox(this, QStringLiteral("Формула должна возвращать числовой тип."), QStringLiteral("Ошибка"),
-                            MB_OK | MB_ICONHAND);
-        TotlExprEdit->setFocus();
-        return;
-    }
-    ShowOwnedMessageBox(this, QStringLiteral("Ошибок нет"), QStringLiteral("Проверка формулы"),
-                        MB_OK | MB_ICONINFORMATION);
+    ExpressionTool(TotlExprEdit, m_tblInfo, 0, QStringLiteral("Формула должна возвращать числовой тип."), build);
 }
 
 // ---- Tool buttons

@@ -799,3 +799,32 @@ TEST_F(TfEditPagesTest, RowColouringsRealignedWithTheConditions)
     EXPECT_EQ(g.GetItem(1)->Operator, coNone);
     EXPECT_FALSE(info.RowColors[0]);
 }
+
+TEST_F(TfEditPagesTest, ItemsLeftAsShownKeepWhatWasStored)
+{
+    // A switched-off lookup's settings stay while nothing is edited.
+    TCondItem* c = Cond(0, "U", "Q");
+    c->LookupForm = "KEPT";
+    TTfCondEditor conds(info, man, tblMan);
+    conds.Show(0);
+    conds.Store();
+    EXPECT_EQ(c->LookupForm, "KEPT");
+    // An edit stored, then undone: the undoing is stored too.
+    conds.V.Name = "B";
+    conds.Store();
+    EXPECT_EQ(c->Caption, "B");
+    EXPECT_EQ(c->LookupForm, "");
+    conds.V.Name = "U";
+    conds.Store();
+    EXPECT_EQ(c->Caption, "U");
+
+    // An event whose stored mode is neither choice keeps it.
+    info.Events[3] = {"P", 7};
+    TTfEventEditor events(info);
+    events.Show(3);
+    events.Store();
+    EXPECT_EQ(info.Events[3].Mode, 7);
+    events.KindChosen(0, true);
+    events.Store();
+    EXPECT_EQ(info.Events[3].Text, "");
+}
